@@ -1,0 +1,147 @@
+# Build conventions of the handset system.
+#
+#  handset_library(NAME [DEPS ...]) and handset_sources(NAME [HOST] files...)
+#      System code, linked into the images and into tests (see below).
+#  handset_image(NAME SOURCES ... DEPS ...)
+#      A non-PIE executable linked at 0x10400000 that runs on the simulated handset.
+#  handset_test(NAME SOURCES ... DEPS ... [HOST] [LABELS ...])
+#      A GoogleTest executable registered with CTest. Without HOST it is linked like an image and
+#      runs kernels on the simulated processor; with HOST it is an ordinary AddressSanitizer build.
+#  handset_tool(NAME SOURCES ... DEPS ...)
+#      A host tool in build/bin.
+#  handset_bench(NAME SOURCES ... DEPS ...)
+#      A Google Benchmark executable in build/bin (linked like an image).
+
+set(HANDSET_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-volatile)
+set(HANDSET_UBSAN_FLAGS)
+set(HANDSET_ASAN_FLAGS)
+if(HANDSET_SANITIZE)
+  set(HANDSET_UBSAN_FLAGS -fsanitize=undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined)
+  set(HANDSET_ASAN_FLAGS -fsanitize=address ${HANDSET_UBSAN_FLAGS})
+endif()
+
+# Code of the handset: no red zone (interrupt trampolines may push onto an interrupted stack),
+# frame pointers for the crash backtrace, no RTTI, no exceptions, fixed addresses below 4 GB.
+set(HANDSET_SYSTEM_FLAGS -mno-red-zone -fno-omit-frame-pointer -fno-rtti -fno-exceptions
+    -fno-pie -fno-strict-aliasing -fno-threadsafe-statics)
+set(HANDSET_IMAGE_LINK -no-pie -Wl,-z,now -Wl,-Ttext-segment=0x10400000
+    -Wl,--section-start=.hostbrk=0x300000000)
+
+function(handset_add_all_directories)
+  foreach(root IN LISTS ARGN)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${root})
+      continue()
+    endif()
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS
+         RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${root}/CMakeLists.txt
+         ${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(l IN LISTS lists)
+      get_filename_component(d ${l} DIRECTORY)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${d} ${CMAKE_BINARY_DIR}/${d})
+    endforeach()
+  endforeach()
+endfunction()
+
+function(_handset_system_target t)
+  target_compile_options(${t} PRIVATE ${HANDSET_WARNINGS}
+      $<$<COMPILE_LANGUAGE:CXX>:${HANDSET_SYSTEM_FLAGS}>
+      $<$<COMPILE_LANGUAGE:C>:-mno-red-zone -fno-omit-frame-pointer -fno-pie>)
+  target_include_directories(${t} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# handset_library(NAME [DEPS ...]): one library of system code (ruda, jvm, native, browser, kits),
+# to which directories add their files with handset_sources. NAME_host is its AddressSanitizer
+# twin for host tests and tools; it holds only the files added with HOST.
+function(handset_library name)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  add_library(${name} STATIC)
+  _handset_system_target(${name})
+  target_compile_options(${name} PRIVATE ${HANDSET_UBSAN_FLAGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+# handset_sources(LIB [HOST] files...): files of a directory, relative to it. HOST files are also
+# built into LIB_host (they must not need the simulated processor).
+function(handset_sources lib)
+  cmake_parse_arguments(A "HOST" "" "" ${ARGN})
+  set(files)
+  foreach(f IN LISTS A_UNPARSED_ARGUMENTS)
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  target_sources(${lib} PRIVATE ${files})
+  if(A_HOST)
+    if(NOT TARGET ${lib}_host)
+      add_library(${lib}_host STATIC)
+      _handset_system_target(${lib}_host)
+      target_compile_options(${lib}_host PRIVATE ${HANDSET_ASAN_FLAGS})
+      target_link_libraries(${lib}_host PUBLIC sim)
+    endif()
+    target_sources(${lib}_host PRIVATE ${files})
+  endif()
+endfunction()
+
+function(_handset_image_link t)
+  target_link_options(${t} PRIVATE ${HANDSET_IMAGE_LINK} ${HANDSET_UBSAN_FLAGS})
+  # The boot stack must be the first object of the zero-initialised data: entry code first.
+  set_target_properties(${t} PROPERTIES POSITION_INDEPENDENT_CODE OFF
+      BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
+endfunction()
+
+function(handset_image name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/ruda/arm/entry.S ${A_SOURCES})
+  _handset_system_target(${name})
+  target_compile_options(${name} PRIVATE ${HANDSET_UBSAN_FLAGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} sim)
+  _handset_image_link(${name})
+  add_custom_command(TARGET ${name} POST_BUILD
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/check-image-layout $<TARGET_FILE:${name}>
+      VERBATIM)
+endfunction()
+
+function(handset_test name)
+  cmake_parse_arguments(A "HOST" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(A_HOST)
+    add_executable(${name} ${A_SOURCES})
+    target_compile_options(${name} PRIVATE ${HANDSET_WARNINGS} ${HANDSET_ASAN_FLAGS} -fno-pie)
+    target_link_options(${name} PRIVATE ${HANDSET_ASAN_FLAGS} -no-pie)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${A_DEPS} gtest gmock gtest_main)
+  else()
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/ruda/arm/entry.S ${A_SOURCES})
+    _handset_system_target(${name})
+    # Test code may use exceptions and RTTI-free GoogleTest.
+    target_compile_options(${name} PRIVATE ${HANDSET_UBSAN_FLAGS} -fexceptions)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} sim_testing sim gtest gmock gtest_main)
+    _handset_image_link(${name})
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+endfunction()
+
+function(handset_tool name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE ${HANDSET_WARNINGS} ${HANDSET_ASAN_FLAGS} -fno-pie)
+  target_link_options(${name} PRIVATE ${HANDSET_ASAN_FLAGS} -no-pie)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
+
+function(handset_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/ruda/arm/entry.S ${A_SOURCES})
+  _handset_system_target(${name})
+  target_compile_options(${name} PRIVATE -fexceptions)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} sim_testing sim benchmark::benchmark
+      Threads::Threads)
+  _handset_image_link(${name})
+endfunction()

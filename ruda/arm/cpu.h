@@ -1,0 +1,139 @@
+// The processor as the kernel sees it: program status register, the supervisor-call instruction,
+// wait-for-interrupt, coprocessor 15, the exception vector page and the register save of a thread
+// switch. Everything here stands for one or a few ARM instructions.
+#pragma once
+
+#include <cstdint>
+
+#include "ruda/port/types.h"
+
+// Program status register bits.
+enum : u32 {
+    PSR_MODE_MASK = 0x1f,
+    PSR_USR = 0x10,
+    PSR_FIQ = 0x11,
+    PSR_IRQ = 0x12,
+    PSR_SVC = 0x13,
+    PSR_ABT = 0x17,
+    PSR_UND = 0x1b,
+    PSR_SYS = 0x1f,
+    PSR_T = 0x20,
+    PSR_F = 0x40,
+    PSR_I = 0x80,
+};
+
+// Coprocessor 15 registers and operations that the kernel uses.
+enum Cp15Reg : u32 {
+    CP15_MAIN_ID = 0,      // c0: main ID (ARM926EJ-S)
+    CP15_CONTROL = 1,      // c1: M (bit 0), C (2), S (8), R (9), I (12), V (13, high vectors)
+    CP15_TTB = 2,          // c2: translation table base (16 KB aligned physical address)
+    CP15_DACR = 3,         // c3: domain access control, 2 bits per domain
+    CP15_FSR = 5,          // c5: data fault status
+    CP15_IFSR = 6,         // c5 opcode2 1: instruction (prefetch) fault status
+    CP15_FAR = 7,          // c6: fault address
+    CP15_TLB_INV_ALL = 8,  // c8: invalidate the whole TLB (write only)
+    CP15_TLB_INV_MVA = 9,  // c8: invalidate the TLB entry of one virtual address (write only)
+    CP15_DCACHE_CLEAN_INV_ALL = 10,  // c7: clean and invalidate the data cache (write only)
+    CP15_DCACHE_CLEAN_ALL = 11,      // c7: clean the data cache (write only)
+    CP15_DCACHE_INV_MVA = 12,        // c7: invalidate one data-cache line (write only)
+    CP15_ICACHE_INV_ALL = 13,        // c7: invalidate the instruction cache (write only)
+    CP15_DRAIN_WB = 14,              // c7: drain the write buffer (write only)
+};
+
+enum : u32 {
+    CP15_CTRL_M = 1u << 0,
+    CP15_CTRL_A = 1u << 1,
+    CP15_CTRL_C = 1u << 2,
+    CP15_CTRL_S = 1u << 8,
+    CP15_CTRL_R = 1u << 9,
+    CP15_CTRL_I = 1u << 12,
+    CP15_CTRL_V = 1u << 13,
+};
+
+// Fault status codes (bits 0-3 of the fault status registers); bits 4-7 hold the domain.
+enum : u32 {
+    FSR_ALIGNMENT = 0x1,
+    FSR_TRANSLATION_SECTION = 0x5,
+    FSR_TRANSLATION_PAGE = 0x7,
+    FSR_DOMAIN_SECTION = 0x9,
+    FSR_DOMAIN_PAGE = 0xb,
+    FSR_PERMISSION_SECTION = 0xd,
+    FSR_PERMISSION_PAGE = 0xf,
+    FSR_EXTERNAL = 0x8,
+};
+
+// Exception vectors: the vector page (0x00000000, or 0xFFFF0000 with CP15_CTRL_V) holds at offset
+// 4*n an instruction "ldr pc, [pc, #imm]" (vector_ldr_pc(imm)), which takes the handler's address
+// from the word at 4*n + 8 + imm.
+enum ArmVector : u32 {
+    VEC_RESET = 0,
+    VEC_UNDEFINED = 1,
+    VEC_SWI = 2,
+    VEC_PREFETCH_ABORT = 3,
+    VEC_DATA_ABORT = 4,
+    VEC_RESERVED = 5,
+    VEC_IRQ = 6,
+    VEC_FIQ = 7,
+};
+constexpr u32 vector_ldr_pc(u32 imm) { return 0xE59FF000u | (imm & 0xFFF); }
+constexpr u32 VECTOR_HIGH_BASE = 0xFFFF0000u;
+
+// Register state saved by an exception (interrupt, abort, undefined instruction). The handler may
+// read and change it; it is restored when the handler returns. The layout is the processor's;
+// use the accessors.
+struct ArmTrapFrame;
+
+// Handler types stored in the vector page's handler table.
+using ArmSwiVector = u64 (*)(u32 r0, u32 r1, u32 r2, u32 r3);
+using ArmTrapVector = void (*)(ArmTrapFrame* frame);
+
+// The saved state of a suspended thread: its stack pointer; the callee-saved registers are on
+// the stack itself.
+struct ArmContext {
+    u32 sp;
+};
+using ArmThreadEntry = void (*)(u32 arg);
+
+extern "C" {
+
+// Status registers. Writing a status word that clears the I bit takes a pending interrupt at once.
+u32 arm_cpsr_read(void);
+void arm_cpsr_write(u32 psr);
+u32 arm_spsr_read(void);  // saved status of the current exception mode
+void arm_spsr_write(u32 psr);
+
+// Mask IRQs and return the previous status; restore a status returned by it.
+u32 arm_irq_save(void);
+void arm_irq_restore(u32 psr);
+
+// The supervisor-call instruction with an immediate number and four argument registers; the two
+// result registers come back as the low and high word.
+u64 arm_swi(u32 number, u32 r0, u32 r1, u32 r2, u32 r3);
+// Inside the supervisor-call entry: the immediate field of the instruction that raised the call.
+u32 arm_swi_immediate(void);
+// Inside an exception entry: the link register of the exception mode (the return address).
+u32 arm_exception_lr(void);
+// Current stack pointer.
+uptr arm_sp(void);
+
+// Wait for interrupt: returns when an interrupt is pending (also while IRQs are masked), and may
+// return early.
+void arm_wfi(void);
+
+// Coprocessor 15.
+u32 cp15_read(Cp15Reg reg);
+void cp15_write(Cp15Reg reg, u32 value);
+
+// Thread switch: save the callee-saved registers on the current stack and its stack pointer in
+// `save`, then resume `load`. Returns when something switches back to `save`.
+void arm_context_switch(ArmContext* save, const ArmContext* load);
+// Prepare a context that, when first switched to, calls entry(arg) on the given stack (whose
+// highest address is stack_top). entry must never return.
+void arm_context_init(ArmContext* ctx, uptr stack_top, ArmThreadEntry entry, u32 arg);
+
+// Saved state of an exception frame, as ARM registers: r0-r12, sp (13), lr (14), pc (15).
+u32 arm_frame_reg(const ArmTrapFrame* frame, u32 n);
+u32 arm_frame_psr(const ArmTrapFrame* frame);  // status of the interrupted code
+u64 arm_frame_host_reg(const ArmTrapFrame* frame, u32 n);  // full-width registers, same numbering
+void arm_frame_set_pc(ArmTrapFrame* frame, uptr pc);
+}

@@ -1,0 +1,98 @@
+// The register bus: an access at a virtual address is translated by the memory unit and routed
+// to the device model whose register block holds the physical address.
+#include <cstring>
+
+#include "ruda/arm/regs.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+struct Block {
+    uint32_t base, size;
+    const DeviceOps* ops;
+    void* ctx;
+    const char* name;
+};
+
+constexpr int kMaxBlocks = 128;
+Block g_blocks[kMaxBlocks];
+int g_nblocks;
+
+const Block* find(uint32_t pa) {
+    for (int i = 0; i < g_nblocks; i++)
+        if (pa >= g_blocks[i].base && pa - g_blocks[i].base < g_blocks[i].size) return &g_blocks[i];
+    return nullptr;
+}
+
+uint32_t bus_read(uint32_t va, unsigned size) {
+    uint32_t pa;
+    if (!mmu_translate(va, ACC_READ, &pa)) {
+        deliver_sync_abort(va, g_cpu.cp15[CP15_FSR], false);
+        return 0;
+    }
+    if (const Block* b = find(pa)) {
+        uint32_t v = b->ops->read(b->ctx, pa - b->base, size);
+        bus_after_access();
+        return v;
+    }
+    if (uint8_t* p = phys(pa, size)) {  // registers kept in plain memory
+        uint32_t v = 0;
+        memcpy(&v, p, size);
+        return v;
+    }
+    deliver_sync_abort(va, FSR_EXTERNAL, false);
+    return 0;
+}
+
+void bus_write(uint32_t va, uint32_t value, unsigned size) {
+    uint32_t pa;
+    if (!mmu_translate(va, ACC_WRITE, &pa)) {
+        deliver_sync_abort(va, g_cpu.cp15[CP15_FSR], false);
+        return;
+    }
+    if (const Block* b = find(pa)) {
+        b->ops->write(b->ctx, pa - b->base, value, size);
+        bus_after_access();
+        return;
+    }
+    if (uint8_t* p = phys(pa, size)) {
+        memcpy(p, &value, size);
+        return;
+    }
+    deliver_sync_abort(va, FSR_EXTERNAL, false);
+}
+
+}  // namespace
+
+void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx, const char* name) {
+    for (int i = 0; i < g_nblocks; i++)
+        if (g_blocks[i].base == phys_base) {
+            g_blocks[i] = {phys_base, size, ops, ctx, name};
+            return;
+        }
+    if (g_nblocks == kMaxBlocks) fatal("too many device blocks");
+    g_blocks[g_nblocks++] = {phys_base, size, ops, ctx, name};
+}
+
+// A device access may have raised an interrupt line: take it now if it is not masked, as the
+// processor would after the store completes.
+void bus_after_access() {
+    if (!g_cpu.running) return;
+    if ((g_cpu.irq_line.load() && !(g_cpu.cpsr & PSR_I)) || (g_cpu.fiq_line.load() && !(g_cpu.cpsr & PSR_F)))
+        take_pending_interrupts();
+}
+
+}  // namespace sim
+
+using namespace sim;
+
+extern "C" {
+u8 reg_read8(u32 a) { return u8(bus_read(a, 1)); }
+u16 reg_read16(u32 a) { return u16(bus_read(a, 2)); }
+u32 reg_read32(u32 a) { return bus_read(a, 4); }
+void reg_write8(u32 a, u8 v) { bus_write(a, v, 1); }
+void reg_write16(u32 a, u16 v) { bus_write(a, v, 2); }
+void reg_write32(u32 a, u32 v) { bus_write(a, v, 4); }
+}

@@ -1,0 +1,145 @@
+// Time: the 6.5 MHz tick, following the host's monotonic clock or, in virtual time, moving only
+// when the processor waits with nothing to do, straight to the next device deadline.
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+struct Event {
+    uint64_t tick;
+    uint64_t seq;
+    EventFn fn;
+    void* ctx;
+    int id;
+    bool used;
+};
+
+constexpr int kMaxEvents = 256;
+Event g_events[kMaxEvents];
+std::mutex g_lock;
+std::condition_variable g_cv;
+uint64_t g_seq;
+int g_next_id = 1;
+bool g_virtual;
+std::atomic<uint64_t> g_virtual_ticks{0};
+uint64_t g_base_ns;
+bool g_thread_started;
+
+uint64_t mono_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+// The earliest event, by tick and then by order of posting.
+Event* earliest() {
+    Event* best = nullptr;
+    for (auto& e : g_events)
+        if (e.used && (!best || e.tick < best->tick || (e.tick == best->tick && e.seq < best->seq)))
+            best = &e;
+    return best;
+}
+
+void wall_clock_thread(void*) {
+    std::unique_lock<std::mutex> lk(g_lock);
+    for (;;) {
+        Event* e = earliest();
+        if (!e) {
+            g_cv.wait(lk);
+            continue;
+        }
+        uint64_t now = ticks();
+        if (e->tick > now) {
+            uint64_t wait_ns = (e->tick - now) * 2000 / 13;
+            g_cv.wait_for(lk, std::chrono::nanoseconds(wait_ns));
+            continue;
+        }
+        EventFn fn = e->fn;
+        void* ctx = e->ctx;
+        e->used = false;
+        lk.unlock();
+        fn(ctx);
+        lk.lock();
+    }
+}
+
+}  // namespace
+
+void clock_init(bool virtual_time) {
+    g_virtual = virtual_time;
+    g_base_ns = mono_ns();
+    if (!g_virtual && !g_thread_started) {
+        g_thread_started = true;
+        start_device_thread(wall_clock_thread, nullptr, "clock");
+    }
+}
+
+bool virtual_time() { return g_virtual; }
+
+uint64_t ticks() {
+    if (g_virtual) return g_virtual_ticks.load(std::memory_order_relaxed);
+    return (mono_ns() - g_base_ns) * 13 / 2000;
+}
+
+int schedule_event(uint64_t tick, EventFn fn, void* ctx) {
+    std::lock_guard<std::mutex> lk(g_lock);
+    for (auto& e : g_events) {
+        if (e.used) continue;
+        e = Event{tick, g_seq++, fn, ctx, g_next_id++, true};
+        if (g_next_id <= 0) g_next_id = 1;
+        g_cv.notify_all();
+        if (g_virtual) wake();
+        return e.id;
+    }
+    fatal("too many device events");
+}
+
+void cancel_event(int id) {
+    std::lock_guard<std::mutex> lk(g_lock);
+    for (auto& e : g_events)
+        if (e.used && e.id == id) e.used = false;
+    g_cv.notify_all();
+}
+
+bool clock_run_next_virtual_event() {
+    EventFn fn;
+    void* ctx;
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        Event* e = earliest();
+        if (!e) return false;
+        if (e->tick > g_virtual_ticks.load()) g_virtual_ticks.store(e->tick);
+        fn = e->fn;
+        ctx = e->ctx;
+        e->used = false;
+    }
+    if (g_options.time_limit_s > 0 &&
+        double(g_virtual_ticks.load()) / double(kTicksPerSecond) > g_options.time_limit_s)
+        halt(kExitTimeLimit, "time limit reached");
+    fn(ctx);
+    return true;
+}
+
+void start_device_thread(void (*fn)(void*), void* arg, const char* name) {
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    std::thread t([fn, arg, name] {
+        pthread_setname_np(pthread_self(), name);
+        fn(arg);
+    });
+    t.detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+}  // namespace sim

@@ -1,0 +1,126 @@
+// The kernel debug channel's host end.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr unsigned kRing = 4096;
+uint8_t g_rx[kRing];
+unsigned g_rx_head, g_rx_tail;
+std::mutex g_rx_lock;
+int g_out_fd = 1, g_in_fd = -1;
+
+void rx_thread(void*) {
+    uint8_t buf[256];
+    for (;;) {
+        ssize_t n = read(g_in_fd, buf, sizeof buf);
+        if (n <= 0) return;
+        {
+            std::lock_guard<std::mutex> lk(g_rx_lock);
+            for (ssize_t i = 0; i < n; i++) {
+                if ((g_rx_head + 1) % kRing == g_rx_tail) break;  // full: drop
+                g_rx[g_rx_head] = buf[i];
+                g_rx_head = (g_rx_head + 1) % kRing;
+            }
+        }
+        wake();
+    }
+}
+
+uint32_t port_read(void*, uint32_t off, unsigned) {
+    std::lock_guard<std::mutex> lk(g_rx_lock);
+    if (off == 0) {
+        if (g_rx_head == g_rx_tail) return 0xFFFFFFFFu;
+        uint8_t c = g_rx[g_rx_tail];
+        g_rx_tail = (g_rx_tail + 1) % kRing;
+        return c;
+    }
+    if (off == 4) return (g_rx_head != g_rx_tail ? 1u : 0u) | 2u;
+    return 0;
+}
+
+void port_write(void*, uint32_t off, uint32_t value, unsigned) {
+    if (off != 0) return;
+    char c = char(value);
+    debug_write(&c, 1);
+}
+
+const DeviceOps kOps = {port_read, port_write};
+
+int open_tcp(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
+        fatal("debug channel: cannot listen on 127.0.0.1:%d", port);
+    fprintf(stderr, "debug channel: waiting on 127.0.0.1:%d\n", port);
+    int c = accept(s, nullptr, nullptr);
+    close(s);
+    if (c < 0) fatal("debug channel: accept failed");
+    return c;
+}
+
+int open_pty() {
+    int m = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) fatal("debug channel: no pty");
+    termios t;
+    if (tcgetattr(m, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(m, TCSANOW, &t);
+    }
+    fprintf(stderr, "debug channel: %s\n", ptsname(m));
+    return m;
+}
+
+}  // namespace
+
+void debug_write(const char* data, unsigned len) {
+    while (len) {
+        ssize_t n = write(g_out_fd, data, len);
+        if (n <= 0) return;
+        data += n;
+        len -= unsigned(n);
+    }
+}
+
+void dbgport_init() {
+    switch (g_options.debug) {
+    case DebugTarget::Stdout:
+        g_out_fd = 1;
+        g_in_fd = 0;
+        break;
+    case DebugTarget::Fd:
+        g_out_fd = g_options.debug_fd;
+        g_in_fd = -1;
+        break;
+    case DebugTarget::Pty:
+        g_out_fd = g_in_fd = open_pty();
+        break;
+    case DebugTarget::Tcp:
+        g_out_fd = g_in_fd = open_tcp(g_options.debug_port);
+        break;
+    }
+    map_device(kDebugPortBase, 0x10, &kOps, nullptr, "debug channel");
+    if (g_in_fd >= 0) start_device_thread(rx_thread, nullptr, "dbgchan rx");
+}
+
+}  // namespace sim

@@ -1,0 +1,161 @@
+// Start of a simulated run: options, the boot code's part (memory, the boot arguments) and the
+// entry into the image; the end of a run.
+#include <getopt.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+Options g_options;
+char** g_argv;
+
+namespace {
+
+bool g_initialised;
+
+uint32_t sdram_size_from_config(uint32_t config) {
+    // Bits 0-2 of the SDRAM controller's configuration word select the size: 16 MB << n.
+    if (config == 0) return kDefaultSdramSize;
+    uint32_t n = config & 7;
+    if (n > 3) n = 3;  // the window is 128 MB at most below the error-code range
+    return (16u << 20) << n;
+}
+
+void time_limit_thread(void*) {
+    auto d = std::chrono::duration<double>(g_options.time_limit_s);
+    std::this_thread::sleep_for(d);
+    halt(kExitTimeLimit, "time limit reached");
+}
+
+void usage(const char* prog) {
+    printf("usage: %s [options]\n"
+           "Boots the image on the simulated handset.\n\n"
+           "  --nand FILE       NAND flash image (DiskOnChip contents)\n"
+           "  --sd FILE         SD card image\n"
+           "  --time MODE       'wall' (default): the tick follows the host clock;\n"
+           "                    'virtual': time moves only while every thread waits\n"
+           "  --limit SECONDS   stop the run after this long (exit code %d)\n"
+           "  --debug WHERE     kernel debug channel: 'stdout' (default), 'pty' or 'tcp:PORT'\n"
+           "  --sdram-mb N      SDRAM size: 16, 32, 64 (default) or 128\n"
+           "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
+           "  --help            this text\n",
+           prog, kExitTimeLimit);
+}
+
+void check_readable(const char* what, const char* path) {
+    if (!path) return;
+    FILE* f = fopen(path, "rb");
+    if (!f) {
+        fprintf(stderr, "%s: cannot open %s '%s': %s\n", g_argv[0], what, path, strerror(errno));
+        exit(2);
+    }
+    fclose(f);
+}
+
+}  // namespace
+
+const Options& options() { return g_options; }
+
+void init(const Options& opts, const ImageInfo& image) {
+    if (g_initialised) fatal("simulator initialised twice");
+    g_initialised = true;
+    g_options = opts;
+    g_cpu.own_text_start = image.text_start;
+    g_cpu.own_text_end = image.text_end;
+    memory_init(sdram_size_from_config(opts.sdram_config), true, &image);
+    clock_init(opts.virtual_time);
+    clkctl_init();
+    dbgport_init();
+    signals_init();
+    g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
+    if (opts.time_limit_s > 0 && !opts.virtual_time)
+        start_device_thread(time_limit_thread, nullptr, "time limit");
+}
+
+void host_init(uint32_t sdram) {
+    if (g_initialised) return;
+    g_initialised = true;
+    memory_init(sdram, false, nullptr);
+    g_cpu.cpsr = PSR_SYS | PSR_I | PSR_F;
+}
+
+int launch(int argc, char** argv, const ImageInfo& image) {
+    g_argv = argv;
+    Options o;
+    bool have_r0 = false;
+    static const option longopts[] = {
+        {"nand", required_argument, nullptr, 'n'}, {"sd", required_argument, nullptr, 's'},
+        {"time", required_argument, nullptr, 't'}, {"limit", required_argument, nullptr, 'l'},
+        {"debug", required_argument, nullptr, 'd'}, {"sdram-mb", required_argument, nullptr, 'm'},
+        {"r0", required_argument, nullptr, 'r'}, {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0}};
+    int c;
+    while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
+        switch (c) {
+        case 'n': o.nand_image = optarg; break;
+        case 's': o.sd_image = optarg; break;
+        case 't':
+            if (!strcmp(optarg, "virtual")) o.virtual_time = true;
+            else if (!strcmp(optarg, "wall")) o.virtual_time = false;
+            else { fprintf(stderr, "%s: --time takes 'wall' or 'virtual'\n", argv[0]); return 2; }
+            break;
+        case 'l': o.time_limit_s = atof(optarg); break;
+        case 'd':
+            if (!strcmp(optarg, "stdout")) o.debug = DebugTarget::Stdout;
+            else if (!strcmp(optarg, "pty")) o.debug = DebugTarget::Pty;
+            else if (!strncmp(optarg, "tcp:", 4)) { o.debug = DebugTarget::Tcp; o.debug_port = atoi(optarg + 4); }
+            else { fprintf(stderr, "%s: --debug takes stdout, pty or tcp:PORT\n", argv[0]); return 2; }
+            break;
+        case 'm': {
+            int mb = atoi(optarg);
+            uint32_t cfg = mb == 16 ? 8 : mb == 32 ? 9 : mb == 64 ? 10 : mb == 128 ? 11 : 0;
+            if (!cfg) { fprintf(stderr, "%s: --sdram-mb takes 16, 32, 64 or 128\n", argv[0]); return 2; }
+            o.sdram_config = cfg;
+            break;
+        }
+        case 'r': o.boot_r0 = uint32_t(strtoul(optarg, nullptr, 0)); have_r0 = true; break;
+        case 'h': usage(argv[0]); return 0;
+        default: usage(argv[0]); return 2;
+        }
+    }
+    if (optind < argc) {
+        fprintf(stderr, "%s: unexpected argument '%s'\n", argv[0], argv[optind]);
+        return 2;
+    }
+    check_readable("flash image", o.nand_image);
+    check_readable("SD card image", o.sd_image);
+    (void)have_r0;
+    init(o, image);
+    // The boot code enters the image in a privileged mode with both interrupt masks set.
+    image.entry(o.boot_r0, o.boot_r1);
+    halt(kExitHalt, nullptr);
+}
+
+[[noreturn]] void halt(int code, const char* why) {
+    if (why) fprintf(stderr, "\nsim: %s\n", why);
+    fflush(nullptr);
+    _exit(code);
+}
+
+[[noreturn]] void fatal(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    fprintf(stderr, "\nsim: fatal: %s\n", buf);
+    fflush(nullptr);
+    _exit(kExitSimFault);
+}
+
+}  // namespace sim

@@ -1,0 +1,113 @@
+// The simulated handset, host side: memory, processor, interrupts, exceptions, device models,
+// time, and the start, reset and end of a run. Only device models, the launcher and tests use
+// this header; the system's own code sees the processor through ruda/arm/cpu.h and devices
+// through ruda/arm/regs.h.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+constexpr uint32_t kSdramBase = 0x10000000u;
+constexpr uint32_t kDefaultSdramSize = 64u << 20;
+constexpr uint32_t kImageBase = 0x10400000u;
+constexpr uint64_t kTicksPerSecond = 6500000;
+
+// What the image's main passes to the launcher: its entry code and the extent of its sections.
+struct ImageInfo {
+    void (*entry)(uint32_t r0, uint32_t r1);
+    uintptr_t text_start;  // first byte of the image (0x10400000)
+    uintptr_t text_end;    // end of the image's code
+    uintptr_t end;         // end of the zero-initialised data
+};
+
+enum class DebugTarget { Stdout, Pty, Tcp, Fd };
+
+struct Options {
+    const char* nand_image = nullptr;
+    const char* sd_image = nullptr;
+    bool virtual_time = false;
+    double time_limit_s = 0;  // 0: none
+    DebugTarget debug = DebugTarget::Stdout;
+    int debug_port = 0;  // Tcp: loopback port
+    int debug_fd = 1;    // Fd: output descriptor (tests); input none
+    uint32_t sdram_config = 0;  // SDRAM controller configuration word; 0: the default 64 MB
+    bool exit_on_reset = false;  // a reset ends the process with kExitReset instead of re-exec
+    uint32_t boot_r0 = 0xFFFFFFFFu;
+    uint32_t boot_r1 = 0;
+};
+
+// Exit codes of a simulated run.
+constexpr int kExitHalt = 0;      // the system powered off
+constexpr int kExitReset = 64;    // reset with exit_on_reset
+constexpr int kExitTimeLimit = 65;
+constexpr int kExitSimFault = 70;  // a fault inside the simulator
+
+// Start a run of the image in this process: reserve the handset's address ranges, map SDRAM,
+// move the image into it, install the processor's signal handling and the device models.
+void init(const Options& options, const ImageInfo& image);
+// Only SDRAM and a privileged processor, for host tools and host tests that run kernel code
+// which never blocks, faults or takes interrupts.
+void host_init(uint32_t sdram_size = kDefaultSdramSize);
+// The image launcher: parse options, check the image files, init, enter the image.
+int launch(int argc, char** argv, const ImageInfo& image);
+
+const Options& options();
+
+// Memory, as the devices' DMA sees it.
+uint32_t sdram_size();
+uint8_t* phys(uint32_t pa, uint32_t len);  // nullptr unless [pa, pa+len) is SDRAM
+
+// Device models: a block of registers at a physical address.
+struct DeviceOps {
+    uint32_t (*read)(void* ctx, uint32_t offset, unsigned size);
+    void (*write)(void* ctx, uint32_t offset, uint32_t value, unsigned size);
+};
+void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx,
+                const char* name);
+
+// The processor's interrupt inputs (driven by the interrupt controller model).
+void set_irq_line(bool asserted);
+void set_fiq_line(bool asserted);
+bool irq_line();
+// Wake the processor from wait-for-interrupt without an interrupt.
+void wake();
+
+// Time: the 6.5 MHz tick, on the host's monotonic clock or virtual.
+uint64_t ticks();
+bool virtual_time();
+using EventFn = void (*)(void* ctx);
+// Run fn(ctx) at the given tick (on a host thread in wall time, on the processor's thread when it
+// waits in virtual time). Returns an id for cancel_event.
+int schedule_event(uint64_t tick, EventFn fn, void* ctx);
+void cancel_event(int id);
+
+// A host thread for a device model; handset signals are blocked on it.
+void start_device_thread(void (*fn)(void*), void* arg, const char* name);
+
+// Run fn(arg) on another stack (for example one in SDRAM) and come back.
+void call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top);
+
+// Blocking host calls on the processor's thread are bracketed by these (interrupts latch).
+void blocking_begin();
+void blocking_end();
+
+// The debug channel's host end.
+void debug_write(const char* data, unsigned len);
+
+[[noreturn]] void halt(int code, const char* why);
+[[noreturn]] void reset();
+[[noreturn]] void fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Counters that tests and benchmarks read.
+struct Counters {
+    uint64_t irqs_taken;
+    uint64_t irqs_latched;
+    uint64_t irqs_deferred;  // interrupted outside the system's code, retried
+    uint64_t aborts;
+    uint64_t mirror_maps;
+    uint64_t swis;
+};
+const Counters& counters();
+
+}  // namespace sim

@@ -1,0 +1,57 @@
+// Running kernels in tests: each run happens in a forked child with its own simulated handset,
+// on a stack in SDRAM, and reports what it printed on the debug channel and how it ended.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+
+namespace sim::testing {
+
+struct RunOptions {
+    bool virtual_time = true;
+    double timeout_s = 60;
+    uint32_t sdram_config = 0;
+};
+
+struct RunResult {
+    int exit_code = -1;  // the body's result, or one of sim::kExit*
+    int signal = 0;      // host signal that ended the child, if any
+    bool timed_out = false;
+    std::string output;  // everything sent on the debug channel
+    std::string errors;  // the simulator's own messages
+};
+
+// Run body in a fresh simulated handset. The body runs in system mode with IRQ and FIQ masked
+// and the memory unit off, like the entry code; its result is the exit code.
+RunResult run_kernel(const std::function<int()>& body, const RunOptions& options = {});
+
+// Run an executable of build/bin with arguments and a time limit.
+RunResult run_program(const std::string& path, const std::vector<std::string>& args,
+                      double timeout_s = 60);
+
+// Directory of the build's executables.
+std::string bin_dir();
+
+// Inside a kernel run: print on the debug channel, stop the run with a failure.
+void out(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void fail(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+#define KCHECK(cond)                                                                    \
+    do {                                                                                \
+        if (!(cond)) ::sim::testing::fail("%s:%d: check failed: %s", __FILE__, __LINE__, #cond); \
+    } while (0)
+
+// A minimal memory map for tests of the core (what vmem_init builds for the real system):
+// SDRAM and the I/O space mapped 1:1 in domain 0 (client), the high vector page on an SDRAM
+// page, the memory unit on. Returns the physical address of the first-level table.
+uint32_t minimal_memory_map();
+// Map [va, va+len) to physical pa with small pages (access permission ap, domain 0), or unmap
+// it (pa = ~0). Invalidates the TLB entries.
+void map_pages(uint32_t va, uint32_t pa, uint32_t len, uint32_t ap);
+// A free SDRAM area for tests (above the image), 1 MB aligned, 16 MB long.
+uint32_t scratch_area();
+
+}  // namespace sim::testing

@@ -1,0 +1,311 @@
+// The simulated processor core: preemption by timer interrupts, masked interrupts, the memory
+// unit's faults, the system-call table and the dual stubs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/regs.h"
+#include "ruda/arm/swi.h"
+#include "ruda/arm/vectors.h"
+#include "sim/sim.h"
+#include "sim/testing/harness.h"
+
+using namespace sim::testing;
+
+namespace {
+
+// A test timer: asserts the processor's IRQ line every `period` ticks; writing its register
+// acknowledges (deasserts) the line.
+constexpr u32 kTestTimer = 0xFFFD0000u;
+uint64_t g_period;
+volatile u32 g_timer_fires;
+
+void timer_fire(void*) {
+    g_timer_fires++;
+    sim::set_irq_line(true);
+    sim::schedule_event(sim::ticks() + g_period, timer_fire, nullptr);
+}
+
+u32 timer_read(void*, u32, unsigned) { return g_timer_fires; }
+void timer_write(void*, u32, u32, unsigned) { sim::set_irq_line(false); }
+const sim::DeviceOps kTimerOps = {timer_read, timer_write};
+
+void start_test_timer(uint64_t period) {
+    g_period = period;
+    sim::map_device(kTestTimer, 0x10, &kTimerOps, nullptr, "test timer");
+    sim::schedule_event(sim::ticks() + period, timer_fire, nullptr);
+}
+
+// --- two coroutines preempted by a timer interrupt --------------------------------------------
+
+ArmContext g_main_ctx, g_co[2];
+int g_current;
+volatile u64 g_count[2];
+volatile u32 g_switches;
+alignas(16) u8 g_co_stacks[2][64 * 1024];
+
+void preempt_irq(ArmTrapFrame*) {
+    reg_write32(kTestTimer, 0);  // acknowledge
+    int prev = g_current, next = 1 - g_current;
+    g_current = next;
+    g_switches++;
+    arm_context_switch(&g_co[prev], &g_co[next]);
+}
+
+void coroutine(u32 which) {
+    arm_cpsr_write(PSR_USR);  // user mode, interrupts enabled
+    for (;;) {
+        g_count[which]++;
+        if (which == 0 && g_switches >= 20 && g_count[0] > 1000 && g_count[1] > 1000) {
+            out("switches %u, counts nonzero %d %d\n", g_switches, g_count[0] > 0, g_count[1] > 0);
+            sim::halt(0, nullptr);
+        }
+    }
+}
+
+TEST(SimCore, TwoCoroutinesArePreemptedByTheTimer) {
+    RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 30;
+    RunResult r = run_kernel(
+        [] {
+            minimal_memory_map();
+            vector_install(VEC_IRQ, fn_word(preempt_irq));
+            for (int i = 0; i < 2; i++)
+                arm_context_init(&g_co[i], uptr(g_co_stacks[i] + sizeof g_co_stacks[i]), coroutine, u32(i));
+            start_test_timer(6500);  // 1 kHz
+            g_current = 0;
+            arm_context_switch(&g_main_ctx, &g_co[0]);
+            return 2;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("switches"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("counts nonzero 1 1"), std::string::npos) << r.output;
+}
+
+// --- an interrupt raised while the I bit is set -----------------------------------------------
+
+volatile u32 g_irq_calls;
+volatile u32 g_irq_psr;
+
+void counting_irq(ArmTrapFrame*) {
+    g_irq_calls++;
+    g_irq_psr = arm_cpsr_read();
+    sim::set_irq_line(false);
+}
+
+TEST(SimCore, MaskedInterruptIsTakenExactlyWhenTheMaskClears) {
+    RunOptions o;
+    o.virtual_time = false;
+    RunResult r = run_kernel(
+        [] {
+            minimal_memory_map();
+            vector_install(VEC_IRQ, fn_word(counting_irq));
+            // Raised from a device thread while masked: the signal only latches it.
+            std::atomic<bool> raised{false};
+            sim::start_device_thread(
+                [](void* p) {
+                    sim::set_irq_line(true);
+                    static_cast<std::atomic<bool>*>(p)->store(true);
+                },
+                &raised, "raiser");
+            while (!raised.load()) {
+            }
+            for (volatile int i = 0; i < 1000000; i++) {
+            }
+            KCHECK(g_irq_calls == 0);
+            arm_cpsr_write(PSR_SYS);  // clear I: taken here, once
+            KCHECK(g_irq_calls == 1);
+            KCHECK((g_irq_psr & PSR_MODE_MASK) == PSR_IRQ && (g_irq_psr & PSR_I));
+            for (volatile int i = 0; i < 1000000; i++) {
+            }
+            KCHECK(g_irq_calls == 1);
+            // Raised on the processor's own thread while masked, then unmasked by a restore.
+            u32 psr = arm_irq_save();
+            sim::set_irq_line(true);
+            KCHECK(g_irq_calls == 1);
+            arm_irq_restore(psr);
+            KCHECK(g_irq_calls == 2);
+            KCHECK(arm_cpsr_read() == PSR_SYS);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- the memory unit --------------------------------------------------------------------------
+
+volatile u32 g_abort_fsr, g_abort_far, g_aborts;
+u32 g_fix_pa;
+
+void fixing_abort(ArmTrapFrame*) {
+    g_aborts++;
+    g_abort_fsr = cp15_read(CP15_FSR);
+    g_abort_far = cp15_read(CP15_FAR);
+    map_pages(g_abort_far & ~0xFFFu, g_fix_pa, 4096, 3);
+}
+
+TEST(SimCore, MappedPagesAreMirroredAndUnmappedPagesAbort) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        vector_install(VEC_DATA_ABORT, fn_word(fixing_abort));
+        u32 scratch = scratch_area();
+        // A page the tables map, first touched: only a miss of the host mirror.
+        uint64_t maps = sim::counters().mirror_maps;
+        *word_ptr<volatile u32>(scratch) = 0x1234;
+        KCHECK(sim::counters().mirror_maps > maps);
+        KCHECK(g_aborts == 0);
+        // An alias: a page at 0x30000000 backed by the scratch page.
+        map_pages(0x30000000u, scratch, 4096, 3);
+        KCHECK(*word_ptr<volatile u32>(0x30000000u) == 0x1234);
+        *word_ptr<volatile u32>(0x30000004u) = 0x5678;
+        KCHECK(*word_ptr<volatile u32>(scratch + 4) == 0x5678);
+        // Unmapped page in a table: translation fault of a page, with the fault address.
+        g_fix_pa = scratch + 0x1000;
+        *word_ptr<volatile u32>(scratch + 0x1010) = 0xABCD;
+        KCHECK(*word_ptr<volatile u32>(0x30001010u) == 0xABCD);
+        KCHECK(g_aborts == 1);
+        KCHECK((g_abort_fsr & 0xF) == FSR_TRANSLATION_PAGE);
+        KCHECK(g_abort_far == 0x30001010u);
+        // No first-level entry: translation fault of a section.
+        g_fix_pa = scratch + 0x2000;
+        *word_ptr<volatile u32>(0x40000008u) = 7;
+        KCHECK(g_aborts == 2);
+        KCHECK((g_abort_fsr & 0xF) == FSR_TRANSLATION_SECTION);
+        KCHECK(g_abort_far == 0x40000008u);
+        KCHECK(*word_ptr<volatile u32>(scratch + 0x2008) == 7);
+        // Unmapping takes the host page away again.
+        map_pages(0x30000000u, ~0u, 4096, 0);
+        g_fix_pa = scratch + 0x3000;
+        (void)*word_ptr<volatile u32>(0x30000000u);
+        KCHECK(g_aborts == 3 && g_abort_far == 0x30000000u);
+        // The error-code range is never mapped.
+        g_fix_pa = scratch + 0x4000;
+        (void)*word_ptr<volatile u32>(0x80510000u);
+        KCHECK(g_aborts == 4 && g_abort_far == 0x80510000u);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+volatile u32 g_perm_fsr;
+
+void skipping_abort(ArmTrapFrame* f) {
+    g_perm_fsr = cp15_read(CP15_FSR);
+    map_pages(cp15_read(CP15_FAR) & ~0xFFFu, g_fix_pa, 4096, 3);  // make it writable, retry
+    (void)f;
+}
+
+TEST(SimCore, UserWriteToReadOnlyPageIsAPermissionFault) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        vector_install(VEC_DATA_ABORT, fn_word(skipping_abort));
+        u32 scratch = scratch_area();
+        g_fix_pa = scratch;
+        map_pages(0x30000000u, scratch, 4096, 2);  // privileged read-write, user read-only
+        *word_ptr<volatile u32>(0x30000000u) = 1;  // privileged: allowed
+        arm_cpsr_write(PSR_USR | PSR_I | PSR_F);
+        KCHECK(*word_ptr<volatile u32>(0x30000000u) == 1);  // user read: allowed
+        KCHECK(g_perm_fsr == 0);
+        *word_ptr<volatile u32>(0x30000000u) = 2;  // user write: permission fault
+        KCHECK((g_perm_fsr & 0xF) == FSR_PERMISSION_PAGE);
+        KCHECK(*word_ptr<volatile u32>(0x30000000u) == 2);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+volatile u32 g_undef;
+
+void undefined_handler(ArmTrapFrame* f) {
+    g_undef++;
+    arm_frame_set_pc(f, arm_frame_host_reg(f, 15) + 2);  // skip the two-byte instruction
+}
+
+TEST(SimCore, UndefinedInstructionReachesItsVector) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        vector_install(VEC_UNDEFINED, fn_word(undefined_handler));
+        asm volatile("ud2");
+        KCHECK(g_undef == 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- system calls -----------------------------------------------------------------------------
+
+volatile u32 g_handler_psr;
+u64 psr_recording_handler(u32 a, u32 b, u32, u32) {
+    g_handler_psr = arm_cpsr_read();
+    return swi_result(a + b, a - b);
+}
+
+TEST(SimCore, SlotZeroAndDualStubsKeepTheCallersMask) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        swi_init();
+        swi_register(0x15, psr_recording_handler);
+        // Privileged caller with IRQs enabled: handler runs masked, mask restored.
+        arm_cpsr_write(PSR_SYS);
+        u64 v = swi_call(0x15, psr_recording_handler, 7, 5);
+        KCHECK(swi_result_low(v) == 12 && swi_result_high(v) == 2);
+        KCHECK(g_handler_psr & PSR_I);
+        KCHECK(arm_cpsr_read() == PSR_SYS);
+        // Privileged caller with IRQs masked stays masked.
+        arm_cpsr_write(PSR_SVC | PSR_I);
+        swi_call(0x15, psr_recording_handler, 1, 1);
+        KCHECK(arm_cpsr_read() == (PSR_SVC | PSR_I));
+        // User mode: through the supervisor call, the handler in system mode with IRQs masked.
+        arm_cpsr_write(PSR_USR);
+        v = swi_call(0x15, psr_recording_handler, 9, 4);
+        KCHECK(swi_result_low(v) == 13 && swi_result_high(v) == 5);
+        KCHECK((g_handler_psr & PSR_MODE_MASK) == PSR_SYS && (g_handler_psr & PSR_I));
+        KCHECK(arm_cpsr_read() == PSR_USR);
+        // Slot 0 returns its first two arguments.
+        v = arm_swi(0, 0xdead, 0xbeef, 1, 2);
+        KCHECK(swi_result_low(v) == 0xdead && swi_result_high(v) == 0xbeef);
+        KCHECK(arm_cpsr_read() == PSR_USR);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(SimCore, UnregisteredAndOutOfRangeSlotsStopTheSystem) {
+    for (u32 slot : {81u, 0x07u, 0x50u, 0xFFFFu}) {
+        static u32 s_slot;
+        s_slot = slot;
+        RunResult r = run_kernel([] {
+            minimal_memory_map();
+            swi_init();
+            arm_cpsr_write(PSR_USR);
+            arm_swi(s_slot, 0, 0, 0, 0);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, sim::kExitReset) << "slot " << slot << r.output << r.errors;
+        EXPECT_NE(r.output.find("At: ruda/arm/swi:19:\r\n SYSTEM MALFUNCTION:\r\n  => SWI not implemented!"),
+                  std::string::npos)
+            << "slot " << slot << ": " << r.output;
+    }
+}
+
+// --- the images -------------------------------------------------------------------------------
+
+TEST(SimImage, BootReachesTheKernelAndPrintsOnTheDebugChannel) {
+    std::string bin = bin_dir();
+    RunResult r = run_program(bin + "/jcrvl", {"--time", "wall", "--limit", "1"}, 30);
+    EXPECT_EQ(r.exit_code, sim::kExitTimeLimit) << r.errors;
+    EXPECT_NE(r.output.find("kernel entered"), std::string::npos) << r.output << r.errors;
+}
+
+TEST(SimImage, MissingImageFileIsAClearError) {
+    RunResult r = run_program(bin_dir() + "/jcrvl", {"--nand", "/nonexistent/nand.img"}, 30);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.errors.find("cannot open flash image '/nonexistent/nand.img'"), std::string::npos)
+        << r.errors;
+}
+
+}  // namespace
