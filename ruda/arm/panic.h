@@ -3,8 +3,8 @@
 
 #include "ruda/port/types.h"
 
-[[noreturn]] void panic(const char* file, int line, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// The format is the kernel print engine's (ksnprintf), not the C library's.
+[[noreturn]] void panic(const char* file, int line, const char* format, ...);
 [[noreturn]] void assert_failed(const char* file, int line, const char* expression);
 
 #define KASSERT(e) ((e) ? (void)0 : assert_failed(__FILE__, __LINE__, #e))
