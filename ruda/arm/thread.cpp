@@ -318,7 +318,8 @@ void thr_switch_to(KernelThread* t) {
 }
 
 void thr_block_locked(KernelThread* t, u32 state) {
-    if (t->priority <= THR_PRIO_NEW) return;
+    // Never started or exited; or priority 0, the idle thread's, which is never blocked.
+    if (t->priority <= THR_PRIO_NEW || t->priority == 0) return;
     if (t == thr_current()) {
         t->state = state;
         if (t->priority > 0) t->priority = -t->priority;
