@@ -118,6 +118,83 @@ TEST(Threads, UnregisteredSlotsStopTheSystem) {
     }
 }
 
+TEST(Threads, CreateFailsCleanlyWhenStacksRunOut) {
+    RunResult r = run_kernel([] {
+        boot();
+        u32 ready = thr_ready_count();
+        u32 made = 0;
+        KernelThread* t;
+        while (!is_error_ptr(t = thr_create(nullptr, noting, 0))) made++;
+        KCHECK(made > 10 && ptr_word(t) == 0x80118000u);
+        KCHECK(thr_ready_count() == ready && g_logged == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Threads, ExitWaitsForTheGroupLockAndTheExitContextStaysUsable) {
+    RunResult r = run_kernel([] {
+        boot();
+        // The reclaim in the exit context meets the group's lock word held: it waits like any
+        // thread and finishes when the lock is handed to it.
+        KernelThread* t = thr_create(nullptr, noting, 1);
+        lock_acquire(&group_init_record.lock);
+        thr_set_priority(t, 11);
+        thr_yield();
+        KCHECK(g_logged == 1 && t->state == THR_ZOMBIE && group_init_record.lock == 1);
+        lock_release(&group_init_record.lock);
+        for (u32 w = group_init_record.first_thread; w; w = word_ptr<KernelThread>(w)->group_link)
+            KCHECK(w != ptr_word(t));
+        // Later exits pass through the same exit context.
+        for (u32 i = 2; i < 6; i++) {
+            KernelThread* j = thr_create(nullptr, noting, i);
+            thr_joinable(j);
+            thr_set_priority(j, 12);
+            KCHECK(thr_join(j) == i * 10);
+        }
+        KCHECK(g_logged == 5);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+volatile u64 g_spins[2];
+Semaphore* g_done;
+
+u32 spinning(u32 id) {
+    for (;;) {
+        g_spins[id]++;
+        if (id == 0 && g_spins[0] > 100000 && g_spins[1] > 100000 && g_done) {
+            Semaphore* d = g_done;
+            g_done = nullptr;
+            sem_signal(d);
+        }
+    }
+}
+
+u64 one_khz() { return 6500; }
+void ack_timer(ArmTrapFrame*) { reg_write32(kTestTimer, 0); }
+
+TEST(Threads, EqualPrioritiesTakeTurnsAtEveryInterrupt) {
+    RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 60;
+    RunResult r = run_kernel([] {
+        boot();
+        g_done = sem_create();
+        Semaphore* done = g_done;
+        irq_dispatch_hook = ack_timer;
+        start_test_timer(one_khz);
+        // Neither spinner yields: only the interrupts' yields let the other one run.
+        spawn(spinning, 0, 5);
+        spawn(spinning, 1, 5);
+        sem_wait(done);
+        KCHECK(g_spins[0] > 100000 && g_spins[1] > 100000);
+        return 0;
+    }, o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // --- groups -----------------------------------------------------------------------------------
 
 ThreadGroup* g_group;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
+#include "ruda/port/timer.h"
 
 using namespace sim::testing;
 using namespace kt;
@@ -211,6 +212,35 @@ TEST(Monitors, RecursionOwnershipWaitAndNotify) {
         mon_exit(&g_mon);
         mon_destroy(&g_mon);
         KCHECK(g_mon == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+u32 timed_waiter(u32 id) {
+    mon_enter(&g_mon);
+    g_result[id] = mon_wait(&g_mon, 5);
+    g_order[g_n++] = id;
+    mon_exit(&g_mon);
+    return 0;
+}
+
+TEST(Monitors, TimedWaitEndsAtItsDeadline) {
+    RunResult r = run_kernel([] {
+        boot();
+        mon_init(&g_mon);
+        spawn(timed_waiter, 0, 11);
+        thr_yield();
+        KCHECK(mon_wait_set(&g_mon) != 0);
+        timer_standin_advance(4 * TICKS_PER_MS);
+        thr_yield();
+        KCHECK(g_n == 0);
+        mon_enter(&g_mon);  // held while the deadline passes: the waiter must re-enter first
+        timer_standin_advance(TICKS_PER_MS);
+        thr_yield();
+        KCHECK(g_n == 0 && mon_entry_queue(&g_mon) != 0);
+        mon_exit(&g_mon);
+        KCHECK(g_n == 1 && g_result[0] == 0 && mon_wait_set(&g_mon) == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
