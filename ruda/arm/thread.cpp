@@ -31,6 +31,7 @@ constexpr u32 kSegIrqTop = 0xEFF0;
 constexpr u32 kSegAbortTop = 0xEEF0;
 constexpr u32 kSegStackTop = 0xECF0;
 constexpr u32 kAllDomainsClient = 0x55555555u;
+constexpr u32 ERR_THREAD = 0x80120000u;  // "JRM thread error"
 
 Zone* thread_zone;
 KernelThread exit_thread;  // the exit context
@@ -420,6 +421,8 @@ u32 thr_joinable(KernelThread* t) {
 }
 
 u32 thr_join(KernelThread* t) {
+    // Only a thread made joinable has the semaphore to wait on; anything else would wait forever.
+    if (!t || t->exit_callback != fn_word(join_signal) || !t->exit_arg) return ERR_THREAD;
     auto* s = word_ptr<Semaphore>(t->exit_arg);
     while (sem_wait(s) == ERR_INTERRUPTED) {
     }

@@ -61,6 +61,9 @@ TEST(Threads, JoinInterruptAndPriorityOfBlockedThreads) {
         thr_yield();
         KCHECK(t->state == THR_ZOMBIE && t->priority == THR_PRIO_EXITED);
         KCHECK(thr_join(t) == 70);
+        // Joining a thread that was not made joinable is refused instead of waiting forever.
+        KernelThread* plain = spawn(noting, 8, 12);
+        KCHECK(thr_join(plain) == 0x80120000u);
 
         // Interrupt of a thread that does not wait: the flag stays, its next wait ends at once
         // with "operation interrupted" without taking the unit.
@@ -273,11 +276,14 @@ TEST(KernelExceptions, NestedFramesCatchInnermostFirst) {
         eh_push(&outer);
         if (u32 code = u32(setjmp(&inner.jb))) {
             KCHECK(stage == 1 && code == 0x80800000u && eh_innermost() == &outer);
+            KCHECK(cp15_read(CP15_DACR) == 1 && domain_access_current == 1);
             stage = 2;
             eh_raise_code(0x80720005u);
         }
         eh_push(&inner);
         stage = 1;
+        cp15_write(CP15_DACR, 0x5);  // restored by the jump
+        domain_access_current = 0x5;
         EhException e{0x80800000u, 0x10401234u};
         eh_raise(&e);
     });

@@ -13,7 +13,7 @@ using namespace kt;
 namespace {
 
 constexpr u32 kThreads = 40;
-constexpr u32 kRounds = 60;
+constexpr u32 kRounds = 150;
 constexpr u32 kPool = 3;
 
 u32 g_seed;
@@ -105,7 +105,7 @@ int stress_body(bool virtual_time) {
     KCHECK(thr_ready_count() == 1 && thr_highest_priority() == 0);  // the idle thread alone
     KCHECK(group_init_record.first_thread != 0);
     arm_irq_restore(psr);
-    out("trace %08x fires>0 %d\n", virtual_time ? g_trace : 0u, g_timer_fires > 0);
+    out("trace %08x interrupts>0 %d\n", virtual_time ? g_trace : 0u, sim::counters().irqs_taken > 0);
     return 0;
 }
 
@@ -115,7 +115,7 @@ TEST(Stress, FortyThreadsUnderTimerInterrupts) {
     o.timeout_s = 120;
     RunResult r = run_kernel([] { return stress_body(false); }, o);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("fires>0 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("interrupts>0 1"), std::string::npos) << r.output;
 }
 
 TEST(Stress, RepeatableUnderVirtualTime) {
@@ -126,7 +126,7 @@ TEST(Stress, RepeatableUnderVirtualTime) {
     RunResult b = run_kernel([] { return stress_body(true); }, o);
     EXPECT_EQ(a.exit_code, 0) << a.output << a.errors;
     EXPECT_EQ(a.output, b.output);
-    EXPECT_NE(a.output.find("trace "), std::string::npos) << a.output;
+    EXPECT_NE(a.output.find("interrupts>0 1"), std::string::npos) << a.output;
 }
 
 }  // namespace
