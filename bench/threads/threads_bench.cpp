@@ -43,7 +43,8 @@ u32 sem_partner(u32) {
 u32 mon_partner(u32) {
     mon_enter(&g_mon);
     for (u32 i = 0; i < kBatch; i++) {
-        while (g_turn != 1) mon_wait(&g_mon, -1);
+        while (g_turn != 1)
+            mon_wait(&g_mon, -1);
         g_turn = 0;
         mon_notify(&g_mon, 0);
     }
@@ -57,37 +58,40 @@ double kernel_batch(bool monitor) {
     s_monitor = monitor;
     RunOptions o;
     o.virtual_time = false;
-    RunResult r = run_kernel([] {
-        kt::boot();
-        KernelThread* t;
-        u64 start;
-        if (!s_monitor) {
-            g_ping = sem_create();
-            g_pong = sem_create();
-            t = kt::spawn(sem_partner, 0, 10);
-            start = now_ns();
-            for (u32 i = 0; i < kBatch; i++) {
-                sem_signal(g_ping);
-                sem_wait(g_pong);
+    RunResult r = run_kernel(
+        [] {
+            kt::boot();
+            KernelThread* t;
+            u64 start;
+            if (!s_monitor) {
+                g_ping = sem_create();
+                g_pong = sem_create();
+                t = kt::spawn(sem_partner, 0, 10);
+                start = now_ns();
+                for (u32 i = 0; i < kBatch; i++) {
+                    sem_signal(g_ping);
+                    sem_wait(g_pong);
+                }
+            } else {
+                mon_init(&g_mon);
+                t = kt::spawn(mon_partner, 0, 10);
+                thr_yield();
+                start = now_ns();
+                mon_enter(&g_mon);
+                for (u32 i = 0; i < kBatch; i++) {
+                    g_turn = 1;
+                    mon_notify(&g_mon, 0);
+                    while (g_turn != 0)
+                        mon_wait(&g_mon, -1);
+                }
+                mon_exit(&g_mon);
             }
-        } else {
-            mon_init(&g_mon);
-            t = kt::spawn(mon_partner, 0, 10);
-            thr_yield();
-            start = now_ns();
-            mon_enter(&g_mon);
-            for (u32 i = 0; i < kBatch; i++) {
-                g_turn = 1;
-                mon_notify(&g_mon, 0);
-                while (g_turn != 0) mon_wait(&g_mon, -1);
-            }
-            mon_exit(&g_mon);
-        }
-        u64 ns = now_ns() - start;
-        (void)t;
-        out("ns=%llu\n", (unsigned long long)ns);
-        return 0;
-    }, o);
+            u64 ns = now_ns() - start;
+            (void)t;
+            out("ns=%llu\n", (unsigned long long)ns);
+            return 0;
+        },
+        o);
     size_t at = r.output.find("ns=");
     if (r.exit_code != 0 || at == std::string::npos) return -1;
     return double(strtoull(r.output.c_str() + at + 3, nullptr, 10)) / 1e9;
@@ -127,7 +131,8 @@ void BM_HostFutexPingPong(benchmark::State& state) {
         std::atomic<u32> turn{0};
         std::thread partner([&] {
             for (u32 i = 0; i < kBatch; i++) {
-                while (turn.load() != 1) futex(&turn, FUTEX_WAIT_PRIVATE, 0);
+                while (turn.load() != 1)
+                    futex(&turn, FUTEX_WAIT_PRIVATE, 0);
                 turn.store(0);
                 futex(&turn, FUTEX_WAKE_PRIVATE, 1);
             }
@@ -136,7 +141,8 @@ void BM_HostFutexPingPong(benchmark::State& state) {
         for (u32 i = 0; i < kBatch; i++) {
             turn.store(1);
             futex(&turn, FUTEX_WAKE_PRIVATE, 1);
-            while (turn.load() != 0) futex(&turn, FUTEX_WAIT_PRIVATE, 1);
+            while (turn.load() != 0)
+                futex(&turn, FUTEX_WAIT_PRIVATE, 1);
         }
         double s = double(now_ns() - start) / 1e9;
         partner.join();
@@ -145,9 +151,12 @@ void BM_HostFutexPingPong(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
 }
 
-}  // namespace
+} // namespace
 
-BENCHMARK(BM_KernelSemaphorePingPong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelSemaphorePingPong)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelMonitorHandOff)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostFutexPingPong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -16,8 +16,12 @@ namespace {
 
 constexpr u32 kAllDomainsClient = 0x55555555u;
 
-ThreadGroup* G(u32 w) { return word_ptr<ThreadGroup>(w); }
-KernelThread* T(u32 w) { return word_ptr<KernelThread>(w); }
+ThreadGroup* G(u32 w) {
+    return word_ptr<ThreadGroup>(w);
+}
+KernelThread* T(u32 w) {
+    return word_ptr<KernelThread>(w);
+}
 
 void set_dacr(u32 v) {
     domain_access_current = v;
@@ -26,7 +30,7 @@ void set_dacr(u32 v) {
 
 u64 create_handler(u32 parent_w, u32, u32, u32) {
     ThreadGroup* parent = parent_w ? G(parent_w) : group_current();
-    arm_cpsr_write(arm_cpsr_read() & ~PSR_I);  // the work needs no masked interrupts
+    arm_cpsr_write(arm_cpsr_read() & ~PSR_I); // the work needs no masked interrupts
     u32 saved = domain_access_current;
     set_dacr(kAllDomainsClient);
     u32 domain = group_space_domain(parent, parent->parent != 0);
@@ -90,7 +94,8 @@ u64 set_end_callback_handler(u32 gw, u32 cb, u32 arg, u32) {
 
 void lock_subtree(ThreadGroup* g) {
     lock_acquire(&g->lock);
-    for (u32 c = g->first_child; c; c = G(c)->next_sibling) lock_subtree(G(c));
+    for (u32 c = g->first_child; c; c = G(c)->next_sibling)
+        lock_subtree(G(c));
 }
 
 void stop_subtree(ThreadGroup* g, KernelThread* caller) {
@@ -103,7 +108,8 @@ void stop_subtree(ThreadGroup* g, KernelThread* caller) {
     }
     u32 first_child = g->first_child;
     lock_release(&g->lock);
-    for (u32 c = first_child; c; c = G(c)->next_sibling) stop_subtree(G(c), caller);
+    for (u32 c = first_child; c; c = G(c)->next_sibling)
+        stop_subtree(G(c), caller);
 }
 
 void resume_subtree(ThreadGroup* g, KernelThread* caller) {
@@ -117,7 +123,8 @@ void resume_subtree(ThreadGroup* g, KernelThread* caller) {
     }
     u32 first_child = g->first_child;
     lock_release(&g->lock);
-    for (u32 c = first_child; c; c = G(c)->next_sibling) resume_subtree(G(c), caller);
+    for (u32 c = first_child; c; c = G(c)->next_sibling)
+        resume_subtree(G(c), caller);
 }
 
 u64 stop_handler(u32 gw, u32, u32, u32) {
@@ -144,9 +151,11 @@ u64 wait_handler(u32 gw, u32, u32, u32) {
     return code;
 }
 
-void end_signal(u32 sem) { sem_signal_noyield(word_ptr<Semaphore>(sem)); }
+void end_signal(u32 sem) {
+    sem_signal_noyield(word_ptr<Semaphore>(sem));
+}
 
-}  // namespace
+} // namespace
 
 void group_init() {
     group_init_record.access_bits = domain_access_current = cp15_read(CP15_DACR);
@@ -164,19 +173,25 @@ void group_init() {
 }
 
 ThreadGroup* group_create(ThreadGroup* parent) {
-    return word_ptr<ThreadGroup>(swi_result_low(
-        swi_call(SWI_GROUP_CREATE, create_handler, parent ? ptr_word(parent) : 0)));
+    return word_ptr<ThreadGroup>(
+        swi_result_low(swi_call(SWI_GROUP_CREATE, create_handler, parent ? ptr_word(parent) : 0)));
 }
 
-void group_destroy(ThreadGroup* g) { swi_call(SWI_GROUP_DESTROY, destroy_handler, ptr_word(g)); }
+void group_destroy(ThreadGroup* g) {
+    swi_call(SWI_GROUP_DESTROY, destroy_handler, ptr_word(g));
+}
 void group_ended(ThreadGroup* g, u32 code) {
     swi_call(SWI_GROUP_ENDED, ended_handler, ptr_word(g), code);
 }
 void group_set_end_callback(ThreadGroup* g, GroupEndCallback cb, u32 arg) {
     swi_call(SWI_GROUP_SET_END_CALLBACK, set_end_callback_handler, ptr_word(g), fn_word(cb), arg);
 }
-void group_stop(ThreadGroup* g) { swi_call(SWI_GROUP_STOP, stop_handler, ptr_word(g)); }
-void group_resume(ThreadGroup* g) { swi_call(SWI_GROUP_RESUME, resume_handler, ptr_word(g)); }
+void group_stop(ThreadGroup* g) {
+    swi_call(SWI_GROUP_STOP, stop_handler, ptr_word(g));
+}
+void group_resume(ThreadGroup* g) {
+    swi_call(SWI_GROUP_RESUME, resume_handler, ptr_word(g));
+}
 u32 group_wait(ThreadGroup* g) {
     return swi_result_low(swi_call(SWI_GROUP_WAIT, wait_handler, ptr_word(g)));
 }

@@ -4,6 +4,12 @@
 
 #include "ruda/port/heap.h"
 
-u32 group_space_domain(ThreadGroup*, bool) { return 0; }
-void* group_space_alloc_record(u32 size) { return emallocz(size); }
-void group_space_free_record(void* record) { efree(record); }
+u32 group_space_domain(ThreadGroup*, bool) {
+    return 0;
+}
+void* group_space_alloc_record(u32 size) {
+    return emallocz(size);
+}
+void group_space_free_record(void* record) {
+    efree(record);
+}

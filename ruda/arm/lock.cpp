@@ -11,10 +11,10 @@ namespace {
 // One record per contended lock word. `owner` remembers who holds a word that reads 1, so a
 // relock by that owner is caught too.
 struct LockWaiter {
-    u32 word;          // address of the lock word
-    u32 first_waiter;  // KernelThread, oldest first through queue_link
-    u32 next;          // LockWaiter
-    u32 owner;         // KernelThread holding the word while it reads 1
+    u32 word;         // address of the lock word
+    u32 first_waiter; // KernelThread, oldest first through queue_link
+    u32 next;         // LockWaiter
+    u32 owner;        // KernelThread holding the word while it reads 1
 };
 
 LockWaiter waiters[LOCK_WAITER_RECORDS];
@@ -22,8 +22,12 @@ u32 active_list, free_list;
 u32 in_use;
 bool started;
 
-LockWaiter* R(u32 w) { return word_ptr<LockWaiter>(w); }
-KernelThread* T(u32 w) { return word_ptr<KernelThread>(w); }
+LockWaiter* R(u32 w) {
+    return word_ptr<LockWaiter>(w);
+}
+KernelThread* T(u32 w) {
+    return word_ptr<KernelThread>(w);
+}
 
 void start() {
     if (started) return;
@@ -68,7 +72,7 @@ u64 wake_handler(u32 word, u32, u32, u32) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void lock_wait_slow(volatile LockWord* word, u32 old) {
     start();
@@ -102,7 +106,8 @@ void lock_wait_slow(volatile LockWord* word, u32 old) {
         *word = 1;
         self->queue_link = 0;
         u32* link = &rec->first_waiter;
-        while (*link) link = &T(*link)->queue_link;
+        while (*link)
+            link = &T(*link)->queue_link;
         *link = me;
         thr_block_locked(self, THR_LOCKWAIT);
         if (*word == 0) break;
@@ -160,4 +165,6 @@ void lock_release(volatile LockWord* word) {
     if (old != me) swi_call(SWI_LOCK_WAKE, wake_handler, ptr_word(const_cast<LockWord*>(word)));
 }
 
-u32 lock_waiter_records_in_use() { return in_use; }
+u32 lock_waiter_records_in_use() {
+    return in_use;
+}

@@ -12,13 +12,19 @@
 namespace {
 
 constexpr u32 kAllocAttempts = 51;
-constexpr u64 kAllocRetryTicks = 650000;  // 100 ms
+constexpr u64 kAllocRetryTicks = 650000; // 100 ms
 
 Zone* sub_zone;
 
-KernelThread* T(u32 w) { return word_ptr<KernelThread>(w); }
-Submonitor* SUB(volatile Monitor* word) { return word_ptr<Submonitor>(*word); }
-volatile Monitor* MW(u32 w) { return word_ptr<volatile Monitor>(w); }
+KernelThread* T(u32 w) {
+    return word_ptr<KernelThread>(w);
+}
+Submonitor* SUB(volatile Monitor* word) {
+    return word_ptr<Submonitor>(*word);
+}
+volatile Monitor* MW(u32 w) {
+    return word_ptr<volatile Monitor>(w);
+}
 
 Zone* zone() {
     if (!sub_zone) sub_zone = zone_create(sizeof(Submonitor), "submonitors");
@@ -28,7 +34,8 @@ Zone* zone() {
 void append_entry(Submonitor* m, KernelThread* t) {
     t->queue_link = 0;
     u32* link = &m->entry_head;
-    while (*link) link = &T(*link)->queue_link;
+    while (*link)
+        link = &T(*link)->queue_link;
     *link = ptr_word(t);
 }
 
@@ -68,7 +75,7 @@ u32 enter_locked(volatile Monitor* word, bool interruptible) {
             if (attempt == kAllocAttempts)
                 panic("ruda/arm/mon", 43, "failed to allocate submonitor: %R", ptr_word(sub));
             sleep_ticks(kAllocRetryTicks);
-            if (*word) break;  // made by another thread meanwhile
+            if (*word) break; // made by another thread meanwhile
         }
         if (!*word)
             *word = ptr_word(sub);
@@ -100,7 +107,7 @@ u32 enter_locked(volatile Monitor* word, bool interruptible) {
             unlink_entry(m, self);
             return ERR_INTERRUPTED;
         }
-        unlink_entry(m, self);  // queues again at the tail
+        unlink_entry(m, self); // queues again at the tail
     }
 }
 
@@ -126,7 +133,9 @@ u64 enter_handler(u32 word, u32 interruptible, u32, u32) {
     return enter_locked(MW(word), interruptible != 0);
 }
 
-u64 exit_handler(u32 word, u32, u32, u32) { return word ? exit_locked(MW(word)) : ERR_NOT_OWNER; }
+u64 exit_handler(u32 word, u32, u32, u32) {
+    return word ? exit_locked(MW(word)) : ERR_NOT_OWNER;
+}
 
 u64 wait_handler(u32 w, u32 timeout_w, u32, u32) {
     volatile Monitor* word = MW(w);
@@ -138,7 +147,8 @@ u64 wait_handler(u32 w, u32 timeout_w, u32, u32) {
     if (is_error_ptr(sem)) return ptr_word(sem);
     self->mon_next = 0;
     u32* link = &m->wait_head;
-    while (*link) link = &T(*link)->mon_next;
+    while (*link)
+        link = &T(*link)->mon_next;
     *link = ptr_word(self);
     self->wait_sem = ptr_word(sem);
     u32 kept = m->count;
@@ -181,7 +191,7 @@ u64 notify_handler(u32 w, u32 all, u32, u32) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void mon_interrupt_entry_waiter(KernelThread* t) {
     Submonitor* m = t->waited_on ? SUB(MW(t->waited_on)) : nullptr;
@@ -199,7 +209,9 @@ void mon_subsystem_init() {
     swi_register(SWI_MON_NOTIFY, notify_handler);
 }
 
-void mon_init(volatile Monitor* word) { *word = 0; }
+void mon_init(volatile Monitor* word) {
+    *word = 0;
+}
 
 u32 mon_enter(volatile Monitor* word) {
     swi_call(SWI_MON_ENTER, enter_handler, ptr_word(const_cast<Monitor*>(word)), 0);
@@ -207,20 +219,23 @@ u32 mon_enter(volatile Monitor* word) {
 }
 
 u32 mon_enter_interruptible(volatile Monitor* word) {
-    return swi_result_low(swi_call(SWI_MON_ENTER, enter_handler, ptr_word(const_cast<Monitor*>(word)), 1));
+    return swi_result_low(
+        swi_call(SWI_MON_ENTER, enter_handler, ptr_word(const_cast<Monitor*>(word)), 1));
 }
 
 u32 mon_exit(volatile Monitor* word) {
-    return swi_result_low(swi_call(SWI_MON_EXIT, exit_handler, ptr_word(const_cast<Monitor*>(word))));
+    return swi_result_low(
+        swi_call(SWI_MON_EXIT, exit_handler, ptr_word(const_cast<Monitor*>(word))));
 }
 
 u32 mon_wait(volatile Monitor* word, s32 timeout_ms) {
-    return swi_result_low(
-        swi_call(SWI_MON_WAIT, wait_handler, ptr_word(const_cast<Monitor*>(word)), u32(timeout_ms)));
+    return swi_result_low(swi_call(SWI_MON_WAIT, wait_handler, ptr_word(const_cast<Monitor*>(word)),
+                                   u32(timeout_ms)));
 }
 
 u32 mon_notify(volatile Monitor* word, u32 all) {
-    return swi_result_low(swi_call(SWI_MON_NOTIFY, notify_handler, ptr_word(const_cast<Monitor*>(word)), all));
+    return swi_result_low(
+        swi_call(SWI_MON_NOTIFY, notify_handler, ptr_word(const_cast<Monitor*>(word)), all));
 }
 
 void mon_destroy(volatile Monitor* word) {
@@ -233,11 +248,25 @@ void mon_destroy(volatile Monitor* word) {
     arm_irq_restore(psr);
 }
 
-void mon_free_submonitor(Submonitor* sub) { zone_free(zone(), sub); }
+void mon_free_submonitor(Submonitor* sub) {
+    zone_free(zone(), sub);
+}
 
-bool mon_is_owner(volatile Monitor* word) { return *word && SUB(word)->owner == thr_current_word; }
-bool mon_is_held(volatile Monitor* word) { return *word && SUB(word)->owner != 0; }
-u32 mon_owner(volatile Monitor* word) { return *word ? SUB(word)->owner : 0; }
-u32 mon_count(volatile Monitor* word) { return *word ? SUB(word)->count : 0; }
-u32 mon_entry_queue(volatile Monitor* word) { return *word ? SUB(word)->entry_head : 0; }
-u32 mon_wait_set(volatile Monitor* word) { return *word ? SUB(word)->wait_head : 0; }
+bool mon_is_owner(volatile Monitor* word) {
+    return *word && SUB(word)->owner == thr_current_word;
+}
+bool mon_is_held(volatile Monitor* word) {
+    return *word && SUB(word)->owner != 0;
+}
+u32 mon_owner(volatile Monitor* word) {
+    return *word ? SUB(word)->owner : 0;
+}
+u32 mon_count(volatile Monitor* word) {
+    return *word ? SUB(word)->count : 0;
+}
+u32 mon_entry_queue(volatile Monitor* word) {
+    return *word ? SUB(word)->entry_head : 0;
+}
+u32 mon_wait_set(volatile Monitor* word) {
+    return *word ? SUB(word)->wait_head : 0;
+}

@@ -13,13 +13,17 @@ enum : u8 {
     PREP_NONE = 0,
     PREP_TOOK_UNIT = 1,
     PREP_WAITING = 2,
-    PREP_ENDED = 3,  // skipped for a pending interruption, or taken off as interrupted
+    PREP_ENDED = 3, // skipped for a pending interruption, or taken off as interrupted
 };
 
 Zone* sem_zone;
 
-KernelThread* T(u32 w) { return word_ptr<KernelThread>(w); }
-Semaphore* S(u32 w) { return word_ptr<Semaphore>(w); }
+KernelThread* T(u32 w) {
+    return word_ptr<KernelThread>(w);
+}
+Semaphore* S(u32 w) {
+    return word_ptr<Semaphore>(w);
+}
 
 // Unlink t from s's waiters; true when it was there.
 bool unlink_waiter(Semaphore* s, KernelThread* t) {
@@ -67,8 +71,12 @@ u64 destroy_handler(u32 sw, u32, u32, u32) {
     return 0;
 }
 
-u64 signal_handler(u32 sw, u32, u32, u32) { return signal_common(sw, true); }
-u64 signal_noyield_handler(u32 sw, u32, u32, u32) { return signal_common(sw, false); }
+u64 signal_handler(u32 sw, u32, u32, u32) {
+    return signal_common(sw, true);
+}
+u64 signal_noyield_handler(u32 sw, u32, u32, u32) {
+    return signal_common(sw, false);
+}
 
 u64 prepare_handler(u32 sw, u32, u32, u32) {
     KernelThread* t = thr_current();
@@ -85,7 +93,8 @@ u64 prepare_handler(u32 sw, u32, u32, u32) {
     }
     t->sem_next = 0;
     u32* link = &s->first_waiter;
-    while (*link) link = &T(*link)->sem_next;
+    while (*link)
+        link = &T(*link)->sem_next;
     *link = ptr_word(t);
     t->waited_on = sw;
     t->wait_prepared = PREP_WAITING;
@@ -134,7 +143,7 @@ u64 set_count_handler(u32 sw, u32 n_w, u32, u32) {
     return u32(old);
 }
 
-}  // namespace
+} // namespace
 
 void sem_interrupt_waiter(KernelThread* t) {
     Semaphore* s = S(t->waited_on);
@@ -159,12 +168,18 @@ Semaphore* sem_create() {
     return static_cast<Semaphore*>(zone_alloc(sem_zone));
 }
 
-void sem_destroy(Semaphore* s) { swi_call(SWI_SEM_DESTROY, destroy_handler, ptr_word(s)); }
-void sem_signal(Semaphore* s) { swi_call(SWI_SEM_SIGNAL, signal_handler, ptr_word(s)); }
+void sem_destroy(Semaphore* s) {
+    swi_call(SWI_SEM_DESTROY, destroy_handler, ptr_word(s));
+}
+void sem_signal(Semaphore* s) {
+    swi_call(SWI_SEM_SIGNAL, signal_handler, ptr_word(s));
+}
 void sem_signal_noyield(Semaphore* s) {
     swi_call(SWI_SEM_SIGNAL_NOYIELD, signal_noyield_handler, ptr_word(s));
 }
-u32 sem_wait(Semaphore* s) { return swi_result_low(swi_call(SWI_SEM_WAIT, wait_handler, ptr_word(s))); }
+u32 sem_wait(Semaphore* s) {
+    return swi_result_low(swi_call(SWI_SEM_WAIT, wait_handler, ptr_word(s)));
+}
 s32 sem_set_count(Semaphore* s, s32 n) {
     return s32(swi_result_low(swi_call(SWI_SEM_SET_COUNT, set_count_handler, ptr_word(s), u32(n))));
 }

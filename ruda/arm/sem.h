@@ -5,7 +5,7 @@
 
 struct Semaphore {
     s32 count;        // free units, or minus the number of waiters
-    u32 first_waiter;  // KernelThread, oldest first through sem_next
+    u32 first_waiter; // KernelThread, oldest first through sem_next
 };
 
 constexpr u32 ERR_INTERRUPTED = 0x80800000u;
@@ -21,11 +21,11 @@ enum : u32 {
 };
 
 void sem_init();
-Semaphore* sem_create();  // count 0, or an ErrorCode
+Semaphore* sem_create(); // count 0, or an ErrorCode
 void sem_destroy(Semaphore* s);
 void sem_signal(Semaphore* s);
 void sem_signal_noyield(Semaphore* s);
-u32 sem_wait(Semaphore* s);  // 0 or ERR_INTERRUPTED
+u32 sem_wait(Semaphore* s); // 0 or ERR_INTERRUPTED
 s32 sem_set_count(Semaphore* s, s32 n);
 void sem_wait_prepare(Semaphore* s);
 u32 sem_wait_complete();

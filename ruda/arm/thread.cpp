@@ -31,16 +31,22 @@ constexpr u32 kSegIrqTop = 0xEFF0;
 constexpr u32 kSegAbortTop = 0xEEF0;
 constexpr u32 kSegStackTop = 0xECF0;
 constexpr u32 kAllDomainsClient = 0x55555555u;
-constexpr u32 ERR_THREAD = 0x80120000u;  // "JRM thread error"
+constexpr u32 ERR_THREAD = 0x80120000u; // "JRM thread error"
 
 Zone* thread_zone;
-KernelThread exit_thread;  // the exit context
-u32 exit_stack;            // its stack segment
+KernelThread exit_thread; // the exit context
+u32 exit_stack;           // its stack segment
 Semaphore* exit_sem;
 
-KernelThread* T(u32 w) { return word_ptr<KernelThread>(w); }
-u32 W(const void* p) { return p ? ptr_word(p) : 0; }
-ThreadGroup* G(u32 w) { return word_ptr<ThreadGroup>(w); }
+KernelThread* T(u32 w) {
+    return word_ptr<KernelThread>(w);
+}
+u32 W(const void* p) {
+    return p ? ptr_word(p) : 0;
+}
+ThreadGroup* G(u32 w) {
+    return word_ptr<ThreadGroup>(w);
+}
 
 void set_dacr(u32 v) {
     domain_access_current = v;
@@ -57,7 +63,8 @@ KernelThread* dequeue_next() {
     if (!q.head) {
         q.tail = 0;
         s32 p = thr_highest - 1;
-        while (p >= 0 && !thr_run_queues[p].head) p--;
+        while (p >= 0 && !thr_run_queues[p].head)
+            p--;
         thr_highest = p;
     }
     return t;
@@ -87,7 +94,9 @@ void switch_to(KernelThread* from, KernelThread* to) {
     arm_cpsr_write(from->jmpbuf[JB_PSR]);
 }
 
-bool group_is_stopped(KernelThread* t) { return t->group && G(t->group)->stopped; }
+bool group_is_stopped(KernelThread* t) {
+    return t->group && G(t->group)->stopped;
+}
 
 // First code of every created thread.
 void thread_start(u32 self_word) {
@@ -96,7 +105,7 @@ void thread_start(u32 self_word) {
     u32 base = self->stack_base;
     auto entry = word_fn<u32(u32)>(*word_ptr<u32>(base + kSegEntry));
     u32 arg = *word_ptr<u32>(base + kSegArg);
-    arm_cpsr_write(PSR_USR);  // user mode, IRQs enabled
+    arm_cpsr_write(PSR_USR); // user mode, IRQs enabled
     thr_exit(entry(arg));
 }
 
@@ -178,7 +187,9 @@ u64 block_handler(u32 tw, u32 state, u32, u32) {
     return 0;
 }
 
-u64 wake_handler(u32 tw, u32, u32, u32) { return tw ? thr_wake_locked(T(tw)) : 0; }
+u64 wake_handler(u32 tw, u32, u32, u32) {
+    return tw ? thr_wake_locked(T(tw)) : 0;
+}
 
 u64 interrupt_handler(u32 tw, u32, u32, u32) {
     KernelThread* t = T(tw);
@@ -262,9 +273,11 @@ u64 exit_handler(u32 code, u32, u32, u32) {
     panic("ruda/arm/thread", 400, "exited thread %p resumed", t);
 }
 
-void join_signal(u32 sem) { sem_signal_noyield(word_ptr<Semaphore>(sem)); }
+void join_signal(u32 sem) {
+    sem_signal_noyield(word_ptr<Semaphore>(sem));
+}
 
-}  // namespace
+} // namespace
 
 // --- run queues -------------------------------------------------------------------------------
 
@@ -282,7 +295,8 @@ void thr_enqueue(KernelThread* t) {
 void thr_remove(KernelThread* t) {
     s32 p = t->priority;
     if (p < 0 || p >= s32(THR_PRIORITIES))
-        panic("ruda/arm/thread", 170, "trying to remove thread %p that does not exist in run queue", t);
+        panic("ruda/arm/thread", 170, "trying to remove thread %p that does not exist in run queue",
+              t);
     RunQueue& q = thr_run_queues[p];
     u32 prev = 0;
     u32 cur = q.head;
@@ -290,7 +304,9 @@ void thr_remove(KernelThread* t) {
         prev = cur;
         cur = T(cur)->queue_link;
     }
-    if (!cur) panic("ruda/arm/thread", 170, "trying to remove thread %p that does not exist in run queue", t);
+    if (!cur)
+        panic("ruda/arm/thread", 170, "trying to remove thread %p that does not exist in run queue",
+              t);
     if (prev)
         T(prev)->queue_link = t->queue_link;
     else
@@ -299,7 +315,8 @@ void thr_remove(KernelThread* t) {
     t->queue_link = 0;
     if (!q.head && p == thr_highest) {
         s32 h = p - 1;
-        while (h >= 0 && !thr_run_queues[h].head) h--;
+        while (h >= 0 && !thr_run_queues[h].head)
+            h--;
         thr_highest = h;
     }
 }
@@ -370,7 +387,8 @@ void thr_init() {
     group_current_word = ptr_word(&group_init_record);
     if (!group_init_record.first_thread) group_init_record.first_thread = ptr_word(&thr_first);
     exit_stack = vmem_stack_alloc(STACK_KIND_KERNEL, 2);
-    if (is_error(exit_stack)) panic("ruda/arm/thread", 300, "no stack for the exit context: %R", exit_stack);
+    if (is_error(exit_stack))
+        panic("ruda/arm/thread", 300, "no stack for the exit context: %R", exit_stack);
     exit_sem = sem_create();
     if (is_error_ptr(exit_sem)) panic("ruda/arm/thread", 302, "no exit semaphore");
     sem_set_count(exit_sem, 1);
@@ -394,13 +412,21 @@ void thr_set_priority(KernelThread* t, s32 priority) {
     swi_call(SWI_THR_SET_PRIORITY, set_priority_handler, W(t), u32(priority));
 }
 
-void thr_yield() { swi_call(SWI_THR_YIELD, yield_handler); }
+void thr_yield() {
+    swi_call(SWI_THR_YIELD, yield_handler);
+}
 
-void thr_block(KernelThread* t, u32 state) { swi_call(SWI_THR_BLOCK, block_handler, W(t), state); }
+void thr_block(KernelThread* t, u32 state) {
+    swi_call(SWI_THR_BLOCK, block_handler, W(t), state);
+}
 
-u32 thr_wake(KernelThread* t) { return swi_result_low(swi_call(SWI_THR_WAKE, wake_handler, W(t))); }
+u32 thr_wake(KernelThread* t) {
+    return swi_result_low(swi_call(SWI_THR_WAKE, wake_handler, W(t)));
+}
 
-void thr_interrupt(KernelThread* t) { swi_call(SWI_THR_INTERRUPT, interrupt_handler, W(t)); }
+void thr_interrupt(KernelThread* t) {
+    swi_call(SWI_THR_INTERRUPT, interrupt_handler, W(t));
+}
 
 void thr_exit(u32 code) {
     swi_call(SWI_THR_EXIT, exit_handler, code);
@@ -411,7 +437,9 @@ void thr_set_exit_callback(KernelThread* t, ThreadExitCallback callback, u32 arg
     swi_call(SWI_THR_SET_EXIT_CALLBACK, set_exit_callback_handler, W(t), fn_word(callback), arg);
 }
 
-void thr_reclaim(KernelThread* t) { swi_call(SWI_THR_RECLAIM, reclaim_handler, W(t)); }
+void thr_reclaim(KernelThread* t) {
+    swi_call(SWI_THR_RECLAIM, reclaim_handler, W(t));
+}
 
 u32 thr_joinable(KernelThread* t) {
     Semaphore* s = sem_create();
@@ -432,13 +460,16 @@ u32 thr_join(KernelThread* t) {
     return code;
 }
 
-s32 thr_highest_priority() { return thr_highest; }
+s32 thr_highest_priority() {
+    return thr_highest;
+}
 
 u32 thr_ready_count() {
     u32 psr = arm_irq_save();
     u32 n = 0;
     for (auto& q : thr_run_queues)
-        for (u32 t = q.head; t; t = T(t)->queue_link) n++;
+        for (u32 t = q.head; t; t = T(t)->queue_link)
+            n++;
     arm_irq_restore(psr);
     return n;
 }

@@ -36,16 +36,16 @@ struct KernelThread {
     u32 jmpbuf[JB_WORDS];
     s32 priority;
     u32 state;
-    u32 queue_link;  // KernelThread: run queue, lock waiters or monitor entry queue
+    u32 queue_link; // KernelThread: run queue, lock waiters or monitor entry queue
     u32 stack_base;
     u32 abort_stack_top;
     u32 irq_stack_top;
-    u32 group;       // ThreadGroup
-    u32 home_group;  // ThreadGroup
-    u32 group_link;  // KernelThread
+    u32 group;      // ThreadGroup
+    u32 home_group; // ThreadGroup
+    u32 group_link; // KernelThread
     u32 vm_env;
     u32 vm_flags;
-    u32 exit_callback;  // void (*)(u32 arg)
+    u32 exit_callback; // void (*)(u32 arg)
     u32 exit_arg;
     u32 exit_code;
     u8 interrupted;
@@ -57,24 +57,26 @@ struct KernelThread {
     u32 mon_next;      // KernelThread
     u32 wait_sem;      // Semaphore: private semaphore during a monitor wait
     u32 eh_frame;      // EhFrame: innermost kernel exception frame
-    u32 last_error[2];  // last raised error code and its program counter
+    u32 last_error[2]; // last raised error code and its program counter
 };
 
 struct RunQueue {
-    u32 head, tail;  // KernelThread
+    u32 head, tail; // KernelThread
 };
 
 // Scheduler state.
-extern u32 thr_current_word;  // KernelThread: the running thread
+extern u32 thr_current_word; // KernelThread: the running thread
 extern RunQueue thr_run_queues[THR_PRIORITIES];
-extern s32 thr_highest;             // highest non-empty run queue, -1 when all are empty
-extern u32 group_current_word;      // ThreadGroup of the running thread
-extern u32 domain_access_current;   // mirror of the processor's domain-access register
-extern u32 vm_current_env;          // the running thread's VM environment word
-extern u32 vm_exception_word;       // the running thread's Java exception word
-extern KernelThread thr_first;      // the boot context
+extern s32 thr_highest;           // highest non-empty run queue, -1 when all are empty
+extern u32 group_current_word;    // ThreadGroup of the running thread
+extern u32 domain_access_current; // mirror of the processor's domain-access register
+extern u32 vm_current_env;        // the running thread's VM environment word
+extern u32 vm_exception_word;     // the running thread's Java exception word
+extern KernelThread thr_first;    // the boot context
 
-inline KernelThread* thr_current() { return word_ptr<KernelThread>(thr_current_word); }
+inline KernelThread* thr_current() {
+    return word_ptr<KernelThread>(thr_current_word);
+}
 
 using ThreadEntry = u32 (*)(u32 arg);
 using ThreadExitCallback = void (*)(u32 arg);
@@ -93,7 +95,7 @@ enum : u32 {
 };
 
 void thr_init();
-KernelThread* thr_create(ThreadGroup* group, ThreadEntry entry, u32 arg);  // or an ErrorCode
+KernelThread* thr_create(ThreadGroup* group, ThreadEntry entry, u32 arg); // or an ErrorCode
 void thr_set_priority(KernelThread* t, s32 priority);
 void thr_yield();
 void thr_block(KernelThread* t, u32 state);
@@ -102,13 +104,13 @@ void thr_interrupt(KernelThread* t);
 [[noreturn]] void thr_exit(u32 code);
 void thr_set_exit_callback(KernelThread* t, ThreadExitCallback callback, u32 arg);
 void thr_reclaim(KernelThread* t);
-u32 thr_joinable(KernelThread* t);  // 0 or an ErrorCode
+u32 thr_joinable(KernelThread* t); // 0 or an ErrorCode
 u32 thr_join(KernelThread* t);
 s32 thr_highest_priority();
 u32 thr_ready_count();
 
 // With IRQs masked (inside system calls and interrupt dispatch).
-void thr_switch_to(KernelThread* t);  // directed switch: t runs next
+void thr_switch_to(KernelThread* t); // directed switch: t runs next
 void thr_enqueue(KernelThread* t);
 void thr_remove(KernelThread* t);
 void thr_block_locked(KernelThread* t, u32 state);

@@ -15,7 +15,7 @@ constexpr u32 kBadRange = 0x8011C000u;
 alignas(0x10000) u8 slot_pool[kSlots][kSlotSize];
 bool slot_used[kSlots];
 
-}  // namespace
+} // namespace
 
 u32 vmem_stack_alloc(u32, u32) {
     u32 psr = arm_irq_save();
@@ -32,7 +32,7 @@ u32 vmem_stack_alloc(u32, u32) {
 u32 vmem_stack_trim(u32 slot, u32, u32, u32 mode) {
     u32 first = ptr_word(slot_pool[0]);
     if (slot < first || slot >= first + kSlots * kSlotSize) return kBadRange;
-    if (mode != 0) return 0;  // shrinking and guard pages: nothing to do for a resident pool
+    if (mode != 0) return 0; // shrinking and guard pages: nothing to do for a resident pool
     u32 psr = arm_irq_save();
     slot_used[(slot - first) / kSlotSize] = false;
     arm_irq_restore(psr);

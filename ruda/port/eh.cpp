@@ -21,16 +21,20 @@ namespace {
     longjmp(&f->jb, t->last_error[0]);
 }
 
-}  // namespace
+} // namespace
 
-void eh_raise(const EhException* exception) { raise_in(thr_current(), exception); }
+void eh_raise(const EhException* exception) {
+    raise_in(thr_current(), exception);
+}
 
 void eh_raise_code(u32 code) {
     EhException e{code, u32(uptr(__builtin_return_address(0)))};
     raise_in(thr_current(), &e);
 }
 
-void eh_reraise() { raise_in(thr_current(), nullptr); }
+void eh_reraise() {
+    raise_in(thr_current(), nullptr);
+}
 
 void eh_push(EhFrame* frame) {
     KernelThread* t = thr_current();
@@ -43,6 +47,10 @@ void eh_pop(EhFrame* frame) {
     if (t->eh_frame == ptr_word(frame)) t->eh_frame = frame->link;
 }
 
-EhFrame* eh_innermost() { return word_ptr<EhFrame>(thr_current()->eh_frame); }
+EhFrame* eh_innermost() {
+    return word_ptr<EhFrame>(thr_current()->eh_frame);
+}
 
-u32 err_last_raised() { return thr_current()->last_error[0]; }
+u32 err_last_raised() {
+    return thr_current()->last_error[0];
+}

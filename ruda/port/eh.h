@@ -11,7 +11,7 @@
 
 struct EhFrame {
     JmpBuf jb;
-    u32 link;  // EhFrame: the next outer frame
+    u32 link; // EhFrame: the next outer frame
 };
 
 struct EhException {
@@ -19,7 +19,7 @@ struct EhException {
     u32 pc;
 };
 
-[[noreturn]] void eh_raise(const EhException* exception);  // 0: raise the last one again
+[[noreturn]] void eh_raise(const EhException* exception); // 0: raise the last one again
 [[noreturn]] void eh_raise_code(u32 code);
 [[noreturn]] void eh_reraise();
 void eh_push(EhFrame* frame);

@@ -7,10 +7,18 @@ struct Link {
     u32 next, prev;
 };
 
-Link* L(u32 w) { return word_ptr<Link>(w); }
-u32 head_word(MsgQueue* q) { return ptr_word(q); }
-bool closed(MsgQueue* q) { return q->items == 0 || q->space == 0; }
-Semaphore* S(u32 w) { return word_ptr<Semaphore>(w); }
+Link* L(u32 w) {
+    return word_ptr<Link>(w);
+}
+u32 head_word(MsgQueue* q) {
+    return ptr_word(q);
+}
+bool closed(MsgQueue* q) {
+    return q->items == 0 || q->space == 0;
+}
+Semaphore* S(u32 w) {
+    return word_ptr<Semaphore>(w);
+}
 
 void link_after(u32 at, void* item) {
     Link* n = static_cast<Link*>(item);
@@ -75,7 +83,7 @@ void* get(MsgQueue* q, bool tail) {
     return tail ? msgq_complete_get_tail(q) : msgq_complete_get(q);
 }
 
-}  // namespace
+} // namespace
 
 u32 msgq_init(MsgQueue* q, u32 capacity) {
     Semaphore* items = sem_create();
@@ -93,10 +101,18 @@ u32 msgq_init(MsgQueue* q, u32 capacity) {
     return 0;
 }
 
-u32 msgq_put(MsgQueue* q, void* item) { return put(q, item, false); }
-u32 msgq_put_head(MsgQueue* q, void* item) { return put(q, item, true); }
-void* msgq_get(MsgQueue* q) { return get(q, false); }
-void* msgq_get_tail(MsgQueue* q) { return get(q, true); }
+u32 msgq_put(MsgQueue* q, void* item) {
+    return put(q, item, false);
+}
+u32 msgq_put_head(MsgQueue* q, void* item) {
+    return put(q, item, true);
+}
+void* msgq_get(MsgQueue* q) {
+    return get(q, false);
+}
+void* msgq_get_tail(MsgQueue* q) {
+    return get(q, true);
+}
 
 u32 msgq_prepare_get(MsgQueue* q) {
     lock_acquire(&q->lock);

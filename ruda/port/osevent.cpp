@@ -18,16 +18,21 @@ struct OsEvent {
 static_assert(sizeof(OsEvent) == OS_EVENT_RECORD);
 
 Zone* event_zone;
-u32 list[2];  // {first, last}: circular, oldest first; points at itself when empty
+u32 list[2]; // {first, last}: circular, oldest first; points at itself when empty
 LockWord list_lock;
 Semaphore* event_sem;
 u32 dropped;
 
-OsEvent* E(u32 w) { return word_ptr<OsEvent>(w); }
-u32 head() { return ptr_word(list); }
+OsEvent* E(u32 w) {
+    return word_ptr<OsEvent>(w);
+}
+u32 head() {
+    return ptr_word(list);
+}
 
 u32 bounded_copy(char* to, u32 at, u32 limit, const char* s) {
-    while (s && *s && at < limit) to[at++] = *s++;
+    while (s && *s && at < limit)
+        to[at++] = *s++;
     return at;
 }
 
@@ -57,7 +62,7 @@ OsEvent* wait_for(const char* prefix, bool interruptible) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void osEventInit() {
     event_zone = zone_create(OS_EVENT_RECORD, "OSEvent");
@@ -125,4 +130,6 @@ void osEventWaitRemove(const char* prefix) {
     zone_free(event_zone, e);
 }
 
-u32 osEventDropped() { return dropped; }
+u32 osEventDropped() {
+    return dropped;
+}

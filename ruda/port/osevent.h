@@ -10,7 +10,7 @@ constexpr u32 OS_EVENT_MAX = 32;
 
 void osEventInit();
 void osEventPost(const char* kind, const char* event, int number);
-int osEventNext(char* buffer, int size);  // characters copied; 0 when interrupted
+int osEventNext(char* buffer, int size); // characters copied; 0 when interrupted
 void osEventWait(const char* prefix);
 void osEventWaitRemove(const char* prefix);
 

@@ -7,17 +7,19 @@
 #include "ruda/port/heap.h"
 
 struct Timer {
-    u64 deadline;  // 0 disarmed, 1 fired, else absolute
-    u32 sem;       // Semaphore
-    u32 next;      // Timer: armed list
+    u64 deadline; // 0 disarmed, 1 fired, else absolute
+    u32 sem;      // Semaphore
+    u32 next;     // Timer: armed list
 };
 
 namespace {
 
 u64 standin_now = 2;
-u32 armed;  // Timer
+u32 armed; // Timer
 
-Timer* TM(u32 w) { return word_ptr<Timer>(w); }
+Timer* TM(u32 w) {
+    return word_ptr<Timer>(w);
+}
 
 void unlink(Timer* t) {
     for (u32* link = &armed; *link; link = &TM(*link)->next) {
@@ -43,7 +45,7 @@ void fire_due() {
     }
 }
 
-}  // namespace
+} // namespace
 
 // Moves the stand-in clock forward and fires the timers that fall due (with IRQs masked).
 void timer_standin_advance(u64 ticks) {
@@ -53,7 +55,9 @@ void timer_standin_advance(u64 ticks) {
     arm_irq_restore(psr);
 }
 
-u64 ticks_now() { return standin_now; }
+u64 ticks_now() {
+    return standin_now;
+}
 
 Timer* timer_create(Semaphore* s) {
     auto* t = static_cast<Timer*>(emallocz(sizeof(Timer)));

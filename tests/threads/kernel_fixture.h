@@ -23,7 +23,7 @@ inline u32 idle_body(u32) {
     thr_yield();
     for (;;) {
         arm_wfi();
-        u32 psr = arm_irq_save();  // take what is pending
+        u32 psr = arm_irq_save(); // take what is pending
         arm_irq_restore(psr);
     }
 }
@@ -40,7 +40,7 @@ inline void boot() {
     KernelThread* idle = thr_create(nullptr, idle_body, 0);
     thr_set_priority(idle, 1);
     arm_cpsr_write(PSR_USR);
-    thr_yield();  // nothing above 10 is ready: returns at once
+    thr_yield(); // nothing above 10 is ready: returns at once
 }
 
 inline KernelThread* spawn(ThreadEntry entry, u32 arg, s32 priority) {
@@ -61,8 +61,12 @@ inline void timer_fire(void*) {
     sim::set_irq_line(true);
     sim::schedule_event(sim::ticks() + g_next_period(), timer_fire, nullptr);
 }
-inline u32 timer_read(void*, u32, unsigned) { return g_timer_fires; }
-inline void timer_write(void*, u32, u32, unsigned) { sim::set_irq_line(false); }
+inline u32 timer_read(void*, u32, unsigned) {
+    return g_timer_fires;
+}
+inline void timer_write(void*, u32, u32, unsigned) {
+    sim::set_irq_line(false);
+}
 inline const sim::DeviceOps kTimerOps = {timer_read, timer_write};
 
 inline void start_test_timer(u64 (*next_period)()) {
@@ -71,4 +75,4 @@ inline void start_test_timer(u64 (*next_period)()) {
     sim::schedule_event(sim::ticks() + next_period(), timer_fire, nullptr);
 }
 
-}  // namespace kt
+} // namespace kt

@@ -35,12 +35,15 @@ u32 getter(u32 i) {
     return 0;
 }
 
-void release_item(void* p) { g_released[g_nreleased++] = static_cast<Item*>(p)->value; }
+void release_item(void* p) {
+    g_released[g_nreleased++] = static_cast<Item*>(p)->value;
+}
 
 TEST(MsgQueues, CapacityOrderAndClose) {
     RunResult r = run_kernel([] {
         boot();
-        for (u32 i = 0; i < 8; i++) g_items[i].value = 100 + i;
+        for (u32 i = 0; i < 8; i++)
+            g_items[i].value = 100 + i;
         KCHECK(msgq_init(&g_q, 2) == 0 && msgq_is_empty(&g_q));
         // Capacity 2: the third put blocks until a get frees a place.
         KCHECK(msgq_put(&g_q, &g_items[0]) == 0 && msgq_put(&g_q, &g_items[1]) == 0);
@@ -98,7 +101,8 @@ TEST(OsEvents, TextOrderLimitAndDrops) {
         osEventPost("uart", "OSAdd", 2);
         KCHECK(osEventNext(buf, 5) == 4 && strcmp(buf, "uart") == 0);
         // 32 records: the 33rd post is dropped and counted; after one read a post succeeds.
-        for (int i = 0; i < 33; i++) osEventPost("net", "OSDel", -i);
+        for (int i = 0; i < 33; i++)
+            osEventPost("net", "OSDel", -i);
         KCHECK(osEventDropped() == 1);
         KCHECK(osEventNext(buf, sizeof buf) == 11 && strcmp(buf, "net OSDel 0") == 0);
         osEventPost("fs", "OSAdd", 7);
@@ -127,8 +131,9 @@ TEST(OsEvents, TextOrderLimitAndDrops) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("OS event dropped, queue full: net OSDel -32 (1 dropped)"), std::string::npos)
+    EXPECT_NE(r.output.find("OS event dropped, queue full: net OSDel -32 (1 dropped)"),
+              std::string::npos)
         << r.output;
 }
 
-}  // namespace
+} // namespace

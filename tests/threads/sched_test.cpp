@@ -11,7 +11,9 @@ namespace {
 
 volatile u32 g_log[16];
 volatile u32 g_logged;
-void note(u32 v) { g_log[g_logged++ % 16] = v; }
+void note(u32 v) {
+    g_log[g_logged++ % 16] = v;
+}
 
 u32 noting(u32 id) {
     note(id);
@@ -38,7 +40,7 @@ TEST(Threads, StartOrderFollowsPriorityAndFifo) {
         spawn(noting, 4, 20);
         thr_yield();
         KCHECK(g_logged == 4 && g_log[3] == 4);
-        KCHECK(never->state == THR_STARTING);  // never given a priority: never ran
+        KCHECK(never->state == THR_STARTING); // never given a priority: never ran
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -84,7 +86,7 @@ TEST(Threads, JoinInterruptAndPriorityOfBlockedThreads) {
         KCHECK(w->state == THR_SEMWAIT && w->priority == -11);
         thr_set_priority(w, 3);
         KCHECK(w->priority == -3 && w->state == THR_SEMWAIT);
-        sem_signal(g_sem);  // priority 3 < 10: queued, does not run yet
+        sem_signal(g_sem); // priority 3 < 10: queued, does not run yet
         KCHECK(w->priority == 3 && w->state == THR_RUNNING);
         KCHECK(thr_join(w) == 0);
         // Interrupting a semaphore waiter ends its wait with the interruption.
@@ -127,7 +129,8 @@ TEST(Threads, CreateFailsCleanlyWhenStacksRunOut) {
         u32 ready = thr_ready_count();
         u32 made = 0;
         KernelThread* t;
-        while (!is_error_ptr(t = thr_create(nullptr, noting, 0))) made++;
+        while (!is_error_ptr(t = thr_create(nullptr, noting, 0)))
+            made++;
         KCHECK(made > 10 && ptr_word(t) == 0x80118000u);
         KCHECK(thr_ready_count() == ready && g_logged == 0);
         return 0;
@@ -175,26 +178,32 @@ u32 spinning(u32 id) {
     }
 }
 
-u64 one_khz() { return 6500; }
-void ack_timer(ArmTrapFrame*) { reg_write32(kTestTimer, 0); }
+u64 one_khz() {
+    return 6500;
+}
+void ack_timer(ArmTrapFrame*) {
+    reg_write32(kTestTimer, 0);
+}
 
 TEST(Threads, EqualPrioritiesTakeTurnsAtEveryInterrupt) {
     RunOptions o;
     o.virtual_time = false;
     o.timeout_s = 60;
-    RunResult r = run_kernel([] {
-        boot();
-        g_done = sem_create();
-        Semaphore* done = g_done;
-        irq_dispatch_hook = ack_timer;
-        start_test_timer(one_khz);
-        // Neither spinner yields: only the interrupts' yields let the other one run.
-        spawn(spinning, 0, 5);
-        spawn(spinning, 1, 5);
-        sem_wait(done);
-        KCHECK(g_spins[0] > 100000 && g_spins[1] > 100000);
-        return 0;
-    }, o);
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            g_done = sem_create();
+            Semaphore* done = g_done;
+            irq_dispatch_hook = ack_timer;
+            start_test_timer(one_khz);
+            // Neither spinner yields: only the interrupts' yields let the other one run.
+            spawn(spinning, 0, 5);
+            spawn(spinning, 1, 5);
+            sem_wait(done);
+            KCHECK(g_spins[0] > 100000 && g_spins[1] > 100000);
+            return 0;
+        },
+        o);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
@@ -215,24 +224,29 @@ u32 group_stopper(u32) {
     // From inside the group: all other members stop, this one keeps running.
     group_stop(g_group);
     u32 seen1 = g_ticks_seen[1], seen2 = g_ticks_seen[2];
-    for (int i = 0; i < 50; i++) thr_yield();
+    for (int i = 0; i < 50; i++)
+        thr_yield();
     KCHECK(g_ticks_seen[1] == seen1 && g_ticks_seen[2] == seen2);
     // A member woken while the group is stopped stays off the run queues.
     KernelThread* sleeper = word_ptr<KernelThread>(g_group->first_thread);
-    while (sleeper && sleeper->state != THR_SEMWAIT) sleeper = word_ptr<KernelThread>(sleeper->group_link);
+    while (sleeper && sleeper->state != THR_SEMWAIT)
+        sleeper = word_ptr<KernelThread>(sleeper->group_link);
     KCHECK(sleeper != nullptr);
     sem_signal_noyield(g_sem);
     KCHECK(sleeper->state == THR_GRP_SUSPENDED && sleeper->priority > 0);
     u32 ready = thr_ready_count();
     group_resume(g_group);
     KCHECK(thr_ready_count() == ready + 3);
-    for (int i = 0; i < 5; i++) thr_yield();
+    for (int i = 0; i < 5; i++)
+        thr_yield();
     KCHECK(g_ticks_seen[1] > seen1 && g_ticks_seen[2] > seen2);
     g_ticks_seen[0] = 2000;
     return 0;
 }
 
-u32 group_sleeper(u32) { return sem_wait(g_sem) == 0 ? 5 : 6; }
+u32 group_sleeper(u32) {
+    return sem_wait(g_sem) == 0 ? 5 : 6;
+}
 
 TEST(Groups, StopFromInsideResumeAndWaitForTheEnd) {
     RunResult r = run_kernel([] {
@@ -240,7 +254,8 @@ TEST(Groups, StopFromInsideResumeAndWaitForTheEnd) {
         group_set_std_device(&group_init_record, 1, 0x1234);
         g_group = group_create(nullptr);
         KCHECK(!is_error_ptr(g_group));
-        KCHECK(g_group->std_device[1] == 0x1234 && word_ptr<ThreadGroup>(g_group->parent) == &group_init_record);
+        KCHECK(g_group->std_device[1] == 0x1234 &&
+               word_ptr<ThreadGroup>(g_group->parent) == &group_init_record);
         group_set_std_device(&group_init_record, 1, 0x5678);
         KCHECK(g_group->std_device[1] == 0x1234);
         KCHECK(group_joinable(g_group) == 0);
@@ -248,7 +263,8 @@ TEST(Groups, StopFromInsideResumeAndWaitForTheEnd) {
         KernelThread* sl = thr_create(g_group, group_sleeper, 0);
         thr_set_priority(sl, 11);
         thr_yield();
-        for (u32 i = 1; i <= 2; i++) thr_set_priority(thr_create(g_group, group_member, i), 10);
+        for (u32 i = 1; i <= 2; i++)
+            thr_set_priority(thr_create(g_group, group_member, i), 10);
         thr_set_priority(thr_create(g_group, group_stopper, 0), 10);
         // The group ends when its last thread has been reclaimed.
         u32 code = group_wait(g_group);
@@ -282,7 +298,7 @@ TEST(KernelExceptions, NestedFramesCatchInnermostFirst) {
         }
         eh_push(&inner);
         stage = 1;
-        cp15_write(CP15_DACR, 0x5);  // restored by the jump
+        cp15_write(CP15_DACR, 0x5); // restored by the jump
         domain_access_current = 0x5;
         EhException e{0x80800000u, 0x10401234u};
         eh_raise(&e);
@@ -300,4 +316,4 @@ TEST(KernelExceptions, UncaughtRaiseStopsTheSystem) {
     EXPECT_NE(r.output.find("uncaught exception: "), std::string::npos) << r.output;
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,9 @@ u32 rnd() {
     return g_seed >> 8;
 }
 
-u64 next_period() { return 650 + rnd() % 5851; }  // 650..6500 ticks: 10 kHz..1 kHz
+u64 next_period() {
+    return 650 + rnd() % 5851;
+} // 650..6500 ticks: 10 kHz..1 kHz
 
 void dispatch(ArmTrapFrame*) {
     reg_write32(kTestTimer, 0);
@@ -45,7 +47,7 @@ u32 worker(u32 id) {
     for (u32 i = 0; i < kRounds; i++) {
         lock_acquire(&g_lock);
         u32 c = g_lock_count;
-        if ((id + i) % 7 == 0) thr_yield();  // hold it across a switch
+        if ((id + i) % 7 == 0) thr_yield(); // hold it across a switch
         g_lock_count = c + 1;
         g_trace = g_trace * 31 + id;
         lock_release(&g_lock);
@@ -53,8 +55,10 @@ u32 worker(u32 id) {
         mon_enter(&g_mon);
         mon_enter(&g_mon);
         g_mon_count++;
-        if (i % 16 == 5) mon_wait(&g_mon, s32(i % 3));
-        else mon_notify(&g_mon, i % 2);
+        if (i % 16 == 5)
+            mon_wait(&g_mon, s32(i % 3));
+        else
+            mon_notify(&g_mon, i % 2);
         mon_exit(&g_mon);
         mon_exit(&g_mon);
 
@@ -92,8 +96,10 @@ int stress_body(bool virtual_time) {
         KCHECK(!is_error_ptr(threads[i]) && thr_joinable(threads[i]) == 0);
     }
     start_test_timer(next_period);
-    for (u32 i = 0; i < kThreads; i++) thr_set_priority(threads[i], s32(1 + rnd() % 20));
-    for (u32 i = 0; i < kThreads; i++) KCHECK(thr_join(threads[i]) == i);
+    for (u32 i = 0; i < kThreads; i++)
+        thr_set_priority(threads[i], s32(1 + rnd() % 20));
+    for (u32 i = 0; i < kThreads; i++)
+        KCHECK(thr_join(threads[i]) == i);
     u32 psr = arm_irq_save();
     KCHECK(g_lock_count == kThreads * kRounds && g_mon_count == kThreads * kRounds);
     KCHECK(g_lock == 0 && lock_waiter_records_in_use() == 0);
@@ -102,10 +108,11 @@ int stress_body(bool virtual_time) {
     KCHECK(g_max_in_pool <= kPool && g_in_pool == 0);
     KCHECK(msgq_is_empty(&g_q) && g_sum_put == g_sum_got);
     KCHECK(reinterpret_cast<Semaphore*>(word_ptr(g_q.items))->count == 0);
-    KCHECK(thr_ready_count() == 1 && thr_highest_priority() == 0);  // the idle thread alone
+    KCHECK(thr_ready_count() == 1 && thr_highest_priority() == 0); // the idle thread alone
     KCHECK(group_init_record.first_thread != 0);
     arm_irq_restore(psr);
-    out("trace %08x interrupts>0 %d\n", virtual_time ? g_trace : 0u, sim::counters().irqs_taken > 0);
+    out("trace %08x interrupts>0 %d\n", virtual_time ? g_trace : 0u,
+        sim::counters().irqs_taken > 0);
     return 0;
 }
 
@@ -129,4 +136,4 @@ TEST(Stress, RepeatableUnderVirtualTime) {
     EXPECT_NE(a.output.find("interrupts>0 1"), std::string::npos) << a.output;
 }
 
-}  // namespace
+} // namespace

@@ -30,7 +30,8 @@ TEST(Semaphores, WaitersWakeInArrivalOrderAndCountsFollow) {
             thr_yield();
         }
         KCHECK(g_sem->count == -3);
-        for (int i = 0; i < 3; i++) sem_signal(g_sem);  // each woken waiter runs at once
+        for (int i = 0; i < 3; i++)
+            sem_signal(g_sem); // each woken waiter runs at once
         KCHECK(g_n == 3 && g_order[0] == 0 && g_order[1] == 1 && g_order[2] == 2);
         // Nobody waits: the count rises and the next wait returns at once.
         sem_signal(g_sem);
@@ -99,10 +100,10 @@ TEST(LockWords, UncontendedStaysOutOfTheKernelAndReleaseHandsToTheOldestWaiter) 
         lock_acquire(&g_lock);
         KernelThread* low = spawn(lock_taker, 1, 3);
         spawn(lock_taker, 2, 20);
-        thr_yield();                      // the 20 runs and waits; the 3 is not yet waiting
+        thr_yield(); // the 20 runs and waits; the 3 is not yet waiting
         KCHECK(g_lock == 1 && g_n == 0);
         thr_set_priority(thr_current(), 2);
-        thr_yield();                      // the 3 runs and waits too
+        thr_yield(); // the 3 runs and waits too
         thr_set_priority(thr_current(), 10);
         KCHECK(lock_waiter_records_in_use() == 1);
         lock_release(&g_lock);
@@ -168,24 +169,27 @@ TEST(Monitors, RecursionOwnershipWaitAndNotify) {
         boot();
         mon_init(&g_mon);
         // Three enters need three exits; the fourth fails and changes nothing.
-        for (int i = 0; i < 3; i++) KCHECK(mon_enter(&g_mon) == 0);
+        for (int i = 0; i < 3; i++)
+            KCHECK(mon_enter(&g_mon) == 0);
         KCHECK(mon_count(&g_mon) == 3 && mon_is_owner(&g_mon));
         // wait with timeout 0: gives the monitor up, takes it back, same recursion count.
         KCHECK(mon_wait(&g_mon, 0) == 0 && mon_count(&g_mon) == 3 && mon_is_owner(&g_mon));
-        for (int i = 0; i < 3; i++) KCHECK(mon_exit(&g_mon) == 0);
+        for (int i = 0; i < 3; i++)
+            KCHECK(mon_exit(&g_mon) == 0);
         KCHECK(mon_exit(&g_mon) == ERR_NOT_OWNER && !mon_is_held(&g_mon));
         // Not the owner: exit, wait and notify fail.
         KCHECK(mon_wait(&g_mon, -1) == ERR_NOT_OWNER && mon_notify(&g_mon, 0) == ERR_NOT_OWNER);
         static Monitor never_used;
         KCHECK(mon_exit(&never_used) == ERR_NOT_OWNER && mon_wait(&never_used, 5) == ERR_NOT_OWNER);
         // notify wakes the thread that started waiting first; notifyAll the rest.
-        for (u32 i = 0; i < 3; i++) spawn(mon_waiter, i, 11);
+        for (u32 i = 0; i < 3; i++)
+            spawn(mon_waiter, i, 11);
         thr_yield();
         KCHECK(g_n == 3);
         mon_enter(&g_mon);
         KCHECK(mon_notify(&g_mon, 0) == 0);
         mon_exit(&g_mon);
-        thr_yield();  // the notified thread re-enters and leaves
+        thr_yield(); // the notified thread re-enters and leaves
         KCHECK(g_n == 4 && g_order[3] == 10);
         mon_enter(&g_mon);
         mon_notify(&g_mon, 1);
@@ -235,7 +239,7 @@ TEST(Monitors, TimedWaitEndsAtItsDeadline) {
         timer_standin_advance(4 * TICKS_PER_MS);
         thr_yield();
         KCHECK(g_n == 0);
-        mon_enter(&g_mon);  // held while the deadline passes: the waiter must re-enter first
+        mon_enter(&g_mon); // held while the deadline passes: the waiter must re-enter first
         timer_standin_advance(TICKS_PER_MS);
         thr_yield();
         KCHECK(g_n == 0 && mon_entry_queue(&g_mon) != 0);
@@ -246,4 +250,4 @@ TEST(Monitors, TimedWaitEndsAtItsDeadline) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace
