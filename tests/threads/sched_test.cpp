@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
+#include "ruda/arm/panic.h"
 #include "ruda/port/eh.h"
 
 using namespace sim::testing;
@@ -207,6 +208,39 @@ TEST(Threads, EqualPrioritiesTakeTurnsAtEveryInterrupt) {
         },
         o);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+u32 failing_assert(u32) {
+    KASSERT(thr_ready_count() == 12345);
+    return 0;
+}
+
+u32 panicking(u32) {
+    panic("../../ruda/arm/somewhere", 7, "stopped from thread %d", 3);
+}
+
+TEST(Threads, PanicAndAssertionFromAThreadInUserMode) {
+    struct Case {
+        ThreadEntry entry;
+        const char* text;
+    };
+    const Case cases[] = {
+        {failing_assert, "Assertion \"thr_ready_count() == 12345\" failed"},
+        {panicking,
+         "At: ruda/arm/somewhere:7:\r\n SYSTEM MALFUNCTION:\r\n  => stopped from thread 3"},
+    };
+    for (const Case& c : cases) {
+        static ThreadEntry s_entry;
+        s_entry = c.entry;
+        RunResult r = run_kernel([] {
+            boot();
+            spawn(s_entry, 0, 11);
+            thr_yield();
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+    }
 }
 
 // --- groups -----------------------------------------------------------------------------------
