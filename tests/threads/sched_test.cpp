@@ -243,6 +243,34 @@ TEST(Threads, PanicAndAssertionFromAThreadInUserMode) {
     }
 }
 
+u32 vm_words_owner(u32 id) {
+    vm_current_env = 0xE0 + id;
+    vm_exception_word = id;
+    for (int i = 0; i < 3; i++) {
+        thr_yield();
+        KCHECK(vm_current_env == 0xE0 + id && vm_exception_word == id);
+    }
+    return 0;
+}
+
+TEST(Threads, EachThreadKeepsItsTwoVmWords) {
+    RunResult r = run_kernel([] {
+        boot();
+        vm_current_env = 0x1234;
+        vm_exception_word = 4;
+        KernelThread* a = spawn(vm_words_owner, 1, 10);
+        spawn(vm_words_owner, 2, 10);
+        thr_yield();
+        KCHECK(vm_current_env == 0x1234 && vm_exception_word == 4);
+        KCHECK(a->vm_env == 0xE1 && a->vm_flags == 1);
+        for (int i = 0; i < 4; i++)
+            thr_yield();
+        KCHECK(vm_current_env == 0x1234 && vm_exception_word == 4);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // --- groups -----------------------------------------------------------------------------------
 
 ThreadGroup* g_group;
