@@ -225,8 +225,10 @@ u64 reclaim_handler(u32 tw, u32, u32, u32) {
     }
     bool empty = g->first_thread == 0;
     lock_release(&g->lock);
-    vmem_stack_trim(t->stack_base, STACK_KIND_KERNEL, 0, 0);
-    zone_free(thread_zone, t);
+    if (t != &thr_first) {  // the boot context owns neither a stack slot nor a zone record
+        vmem_stack_trim(t->stack_base, STACK_KIND_KERNEL, 0, 0);
+        zone_free(thread_zone, t);
+    }
     if (empty) group_ended(g, 0);
     return 0;
 }

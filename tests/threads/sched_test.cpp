@@ -271,6 +271,27 @@ TEST(Threads, EachThreadKeepsItsTwoVmWords) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+KernelThread* g_boot;
+
+u32 boot_joiner(u32) {
+    u32 code = thr_join(g_boot);
+    KCHECK(code == 42 && g_boot->state == THR_ZOMBIE);
+    for (u32 w = group_init_record.first_thread; w; w = word_ptr<KernelThread>(w)->group_link)
+        KCHECK(w != ptr_word(g_boot));
+    sim::halt(0, nullptr);
+}
+
+TEST(Threads, TheBootContextCanExitAndBeJoined) {
+    RunResult r = run_kernel([]() -> int {
+        boot();
+        g_boot = thr_current();
+        KCHECK(g_boot == &thr_first && thr_joinable(g_boot) == 0);
+        spawn(boot_joiner, 0, 5);
+        thr_exit(42);
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // --- groups -----------------------------------------------------------------------------------
 
 ThreadGroup* g_group;
