@@ -24,7 +24,7 @@ void write_units(FmtState* st, const void* s, s32 len, bool wide) {
         u8 c = wide ? u8(units[i]) : bytes[i];
         if (escape && (c < 0x20 || c > 0x7E)) {
             if (st->end - st->cursor < 4) {
-                st->cursor = st->end; // no partial escape: the output is full
+                st->end = st->cursor; // no partial escape, and nothing after it
                 return;
             }
             *st->cursor++ = '\\';
