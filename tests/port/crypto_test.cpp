@@ -20,13 +20,15 @@ using Bytes = std::vector<u8>;
 std::string hex(const u8* p, size_t n) {
     std::string s;
     char b[3];
-    for (size_t i = 0; i < n; i++) snprintf(b, sizeof b, "%02x", p[i]), s += b;
+    for (size_t i = 0; i < n; i++)
+        snprintf(b, sizeof b, "%02x", p[i]), s += b;
     return s;
 }
 
 Bytes unhex(const std::string& s) {
     Bytes out;
-    for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(u8(std::stoul(s.substr(i, 2), 0, 16)));
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        out.push_back(u8(std::stoul(s.substr(i, 2), 0, 16)));
     return out;
 }
 
@@ -53,12 +55,14 @@ TEST(Md5, PublishedVectors) {
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
          "d174ab98d277d9f5a5611c2c9f419d9f"},
-        {std::string(8 * 10, ' ').replace(0, 80,
-                                          "1234567890123456789012345678901234567890"
-                                          "1234567890123456789012345678901234567890"),
+        {std::string(8 * 10, ' ')
+             .replace(0, 80,
+                      "1234567890123456789012345678901234567890"
+                      "1234567890123456789012345678901234567890"),
          "57edf4a22be3c955ac49da2e2107b67a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(md5_hex(c.in), c.digest) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(md5_hex(c.in), c.digest) << c.in;
 }
 
 TEST(Sha1, PublishedVectors) {
@@ -71,7 +75,8 @@ TEST(Sha1, PublishedVectors) {
          "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
         {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
     };
-    for (const auto& c : cases) EXPECT_EQ(sha1_hex(c.in), c.digest) << c.in.size();
+    for (const auto& c : cases)
+        EXPECT_EQ(sha1_hex(c.in), c.digest) << c.in.size();
 }
 
 TEST(Sha1, FinalClearsTheContext) {
@@ -81,7 +86,8 @@ TEST(Sha1, FinalClearsTheContext) {
     u8 d[20];
     sha1_final(d, &ctx);
     const u8* p = reinterpret_cast<const u8*>(&ctx);
-    for (size_t i = 0; i < sizeof ctx; i++) ASSERT_EQ(p[i], 0) << i;
+    for (size_t i = 0; i < sizeof ctx; i++)
+        ASSERT_EQ(p[i], 0) << i;
 }
 
 // Runs the openssl command on data and returns its output (hex digests, or raw cipher text).
@@ -97,7 +103,8 @@ std::string openssl(const std::string& args, const Bytes& data, bool raw = false
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];
-    for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
     if (p) pclose(p);
     unlink(in_path);
     if (!raw) out = out.substr(0, out.find(' '));
@@ -106,7 +113,8 @@ std::string openssl(const std::string& args, const Bytes& data, bool raw = false
 
 Bytes random_bytes(std::mt19937& rng, size_t n) {
     Bytes b(n);
-    for (auto& x : b) x = u8(rng());
+    for (auto& x : b)
+        x = u8(rng());
     return b;
 }
 
@@ -200,7 +208,8 @@ TEST(Aes, RejectsBadKeyLengthsAndRoundCounts) {
         EXPECT_EQ(rounds, 77u);
     }
     ASSERT_EQ(aes_set_key(rk, &rounds, key, 16, 1), 0);
-    for (u32 r : {0u, 9u, 11u, 15u, 0xFFFFFFFFu}) EXPECT_EQ(aes_block(rk, r, 1, block, 0, block, 0), -1);
+    for (u32 r : {0u, 9u, 11u, 15u, 0xFFFFFFFFu})
+        EXPECT_EQ(aes_block(rk, r, 1, block, 0, block, 0), -1);
 }
 
 } // namespace

@@ -27,7 +27,8 @@ TEST(ErrorCode, IsErrorExactlyInTheCodeRange) {
     } cases[] = {{0, false},          {1, false},          {0x7FFFFFFF, false},
                  {0x80000000, true},  {0x80720000, true},  {0x80FFFFFF, true},
                  {0x81000000, false}, {0xFFFFFFFF, false}, {0xC0000000, false}};
-    for (auto c : cases) EXPECT_EQ(is_error(c.value), c.error) << std::hex << c.value;
+    for (auto c : cases)
+        EXPECT_EQ(is_error(c.value), c.error) << std::hex << c.value;
 }
 
 TEST(ErrorCode, TableMasksNameTheirOwnDigits) {
@@ -84,7 +85,8 @@ TEST_F(ErrorText, PrintsTheMostSpecificRow) {
         {0x807FFFFF, "application-level error in file (0xffff)"},
         {0x807F1FFF, "compression error (0xfff)"},
     };
-    for (auto c : cases) EXPECT_EQ(text("%R", c.code), c.text) << std::hex << c.code;
+    for (auto c : cases)
+        EXPECT_EQ(text("%R", c.code), c.text) << std::hex << c.code;
 }
 
 TEST_F(ErrorText, WidthAndFlagsApplyToTheText) {

@@ -33,13 +33,12 @@ template <typename T> void expect_agreement(std::initializer_list<HostCase<T>> c
 }
 
 TEST(Format, AgreesWithTheCLibraryOnIntegers) {
-    expect_agreement<int>({{"%d", 0},         {"%d", -7},        {"%5d", 42},     {"%-5d|", 42},
-                           {"%05d", 42},      {"%05d", -42},     {"%+d", 5},      {"%+d", -5},
-                           {"%#x", 255},      {"%x", 0xbeef},    {"%X", 0xbeef},  {"%o", 8},
-                           {"%#o", 8},        {"%.5d", 42},      {"%8.3d", -42},  {"%-8.3d|", 42},
-                           {"%d", INT_MIN},   {"%d", INT_MAX},   {"%.0d", 0},     {"%hd", 70000},
-                           {"%hd", -2},       
-                           {"[%3d]", 12345},  {"%x", 0},         {"%-05d|", 7}});
+    expect_agreement<int>({{"%d", 0},       {"%d", -7},       {"%5d", 42},    {"%-5d|", 42},
+                           {"%05d", 42},    {"%05d", -42},    {"%+d", 5},     {"%+d", -5},
+                           {"%#x", 255},    {"%x", 0xbeef},   {"%X", 0xbeef}, {"%o", 8},
+                           {"%#o", 8},      {"%.5d", 42},     {"%8.3d", -42}, {"%-8.3d|", 42},
+                           {"%d", INT_MIN}, {"%d", INT_MAX},  {"%.0d", 0},    {"%hd", 70000},
+                           {"%hd", -2},     {"[%3d]", 12345}, {"%x", 0},      {"%-05d|", 7}});
     expect_agreement<long long>({{"%lld", 1LL << 40},
                                  {"%lld", LLONG_MIN},
                                  {"%lld", LLONG_MAX},
@@ -104,7 +103,8 @@ TEST(Format, SystemConversions) {
         {kfmt("%6.6d", 5000), "005000"},
         {kfmt("%-6s|%6s", "ab", "cd"), "ab    |    cd"},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
 }
 
 TEST(Format, TruncatesWithinTheBuffer) {
@@ -121,8 +121,9 @@ TEST(Format, TruncatesWithinTheBuffer) {
     EXPECT_EQ(buf[0], '#');
     EXPECT_EQ(ksnprintf(nullptr, 0, "abc"), 0);
     // Widths, precisions and escapes far beyond the buffer stop at its end.
-    const char* huge[] = {"%100000d",   "%2147483647d", "%99999999999999999999d", "%.2147483647d",
-                          "%-100000d|", "%0100000x",    "%*d"};
+    const char* huge[] = {
+        "%100000d",  "%2147483647d", "%99999999999999999999d", "%.2147483647d", "%-100000d|",
+        "%0100000x", "%*d"};
     for (const char* f : huge) {
         memset(buf, '#', sizeof buf);
         EXPECT_EQ(ksnprintf(buf, 9, f, 2147483647, 7), 8) << f;
@@ -150,7 +151,9 @@ int verb_ticks(va_list* args, FmtState* st, u32, const FmtTable*) {
 }
 
 // A verb that is a flag: it asks for the alternate form and lets the engine read on.
-int verb_alternate(va_list*, FmtState*, u32, const FmtTable*) { return -int(FMT_ALT); }
+int verb_alternate(va_list*, FmtState*, u32, const FmtTable*) {
+    return -int(FMT_ALT);
+}
 
 int verb_entry(va_list*, FmtState* st, u32 entry, const FmtTable* table) {
     char text[32];
@@ -185,11 +188,12 @@ TEST(Format, InstalledVerbs) {
     EXPECT_EQ(fmt_install_verb(300, verb_first), 0);
     // Entries run out after 40 in all (6 built in).
     int installed = 0;
-    while (fmt_install_verb('Z', verb_first) == 0) installed++;
+    while (fmt_install_verb('Z', verb_first) == 0)
+        installed++;
     EXPECT_EQ(installed, 40 - 6 - 5);
     EXPECT_EQ(fmt_install_verb('Y', verb_first), -1);
     EXPECT_EQ(kfmt("%Y"), "*Y*");
     EXPECT_EQ(kfmt("%Z %d", 3), "first 3");
 }
 
-}  // namespace
+} // namespace

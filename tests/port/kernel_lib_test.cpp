@@ -29,7 +29,7 @@ TEST(DebugConsole, KprintfIndentsLinesAndSendsCarriageReturns) {
         kprintf_indent(2);
         kprintf("\nc\n");
         kprintf("d %R\n", 0x80720005u);
-        kprintf_indent(-10);  // never below zero
+        kprintf_indent(-10); // never below zero
         kprintf("e\n");
         kprintf_indent(1);
         // From user mode the call goes through the supervisor call.
@@ -40,8 +40,9 @@ TEST(DebugConsole, KprintfIndentsLinesAndSendsCarriageReturns) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("<a\r\nb\r\n  c\r\n  d No such file or directory (0x5)\r\ne\r\n f42\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("<a\r\nb\r\n  c\r\n  d No such file or directory (0x5)\r\ne\r\n f42\r\n"),
+        std::string::npos)
         << r.output;
 }
 
@@ -108,7 +109,8 @@ TEST(HashTable, SizesArePrimes) {
             KCHECK(hash_next_used(0, t) == -1);
             hash_destroy(t);
         }
-        for (u32 n : {0u, 1u, 9u, 0x7FFFFFFFu, 0xFFFFFFFFu}) KCHECK(hash_create(n) == nullptr);
+        for (u32 n : {0u, 1u, 9u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+            KCHECK(hash_create(n) == nullptr);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -117,7 +119,8 @@ TEST(HashTable, SizesArePrimes) {
 TEST(HashTable, GrowsWhenHalfFullAndRejectsDuplicates) {
     RunResult r = run_kernel([] {
         HashTable* t = hash_create(10);
-        for (u32 k = 0; k < 5; k++) KCHECK(hash_insert(k * 11, k + 100, &t) == 1);  // all collide
+        for (u32 k = 0; k < 5; k++)
+            KCHECK(hash_insert(k * 11, k + 100, &t) == 1); // all collide
         KCHECK(t->size == 11 && t->count == 5);
         KCHECK(hash_insert(7, 7, &t) == 1);
         KCHECK(t->size == 23 && t->count == 6);
@@ -132,11 +135,14 @@ TEST(HashTable, GrowsWhenHalfFullAndRejectsDuplicates) {
         KCHECK(hash_slot_empty(hash_find_slot(1234, t), t));
         KCHECK(hash_slot_empty(-1, t) && hash_slot_empty(23, t));
         // Many keys, including ones that wrap the unsigned modulo.
-        for (u32 k = 0; k < 2000; k++) KCHECK(hash_insert(k * 2654435761u, k, &t) == 1 || k == 0);
+        for (u32 k = 0; k < 2000; k++)
+            KCHECK(hash_insert(k * 2654435761u, k, &t) == 1 || k == 0);
         u32 seen = 0;
-        for (int i = hash_next_used(0, t); i >= 0; i = hash_next_used(i + 1, t)) seen++;
+        for (int i = hash_next_used(0, t); i >= 0; i = hash_next_used(i + 1, t))
+            seen++;
         KCHECK(seen == t->count && t->count <= t->size / 2 + 1);
-        for (u32 k = 1; k < 2000; k++) KCHECK(hash_get(hash_find_slot(k * 2654435761u, t), t).value == k);
+        for (u32 k = 1; k < 2000; k++)
+            KCHECK(hash_get(hash_find_slot(k * 2654435761u, t), t).value == k);
         hash_destroy(t);
         hash_destroy(nullptr);
         return 0;
@@ -149,7 +155,8 @@ TEST(BinaryHeap, DeletesInKeyOrder) {
     RunResult r = run_kernel([] {
         BinaryHeap* h = heap_create(2);
         KCHECK(h && heap_empty(h));
-        for (s32 k : {5, 3, 9, 1}) KCHECK(heap_insert(k, u32(k * 10), h) == 1);
+        for (s32 k : {5, 3, 9, 1})
+            KCHECK(heap_insert(k, u32(k * 10), h) == 1);
         KCHECK(heap_find_min(h).key == 1 && heap_find_min(h).value == 10);
         for (s32 k : {1, 3, 5, 9}) {
             HeapEntry e = heap_delete_min(h);
@@ -184,9 +191,11 @@ TEST(BinaryHeap, EmptyCapacityAndKeysBelowTheSentinel) {
     RunResult r = run_kernel([] {
         BinaryHeap* h = heap_create(0);
         KCHECK(h);
-        for (s32 k : {7, -40000, 2, -32767, 0}) KCHECK(heap_insert(k, 0, h) == 1);
+        for (s32 k : {7, -40000, 2, -32767, 0})
+            KCHECK(heap_insert(k, 0, h) == 1);
         KCHECK(h->capacity >= h->count);
-        for (s32 k : {-40000, -32767, 0, 2, 7}) KCHECK(heap_delete_min(h).key == k);
+        for (s32 k : {-40000, -32767, 0, 2, 7})
+            KCHECK(heap_delete_min(h).key == k);
         heap_destroy(h);
         KCHECK(heap_create(0xFFFFFFFFu) == nullptr);
         return 0;

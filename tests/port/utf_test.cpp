@@ -19,16 +19,16 @@ TEST(Utf8, DecodesWellFormedAndRejectsMalformed) {
         {"\xDF\xBF", 0x7FF, 2},
         {"\xE2\x82\xAC", 0x20AC, 3},
         {"\xEF\xBF\xBF", 0xFFFF, 3},
-        {"\xED\xA0\x80", 0xD800, 3},  // a surrogate unit passes through as a unit
-        {"\xA9", 0x80, 1},            // lone continuation byte
+        {"\xED\xA0\x80", 0xD800, 3}, // a surrogate unit passes through as a unit
+        {"\xA9", 0x80, 1},           // lone continuation byte
         {"\x80\x80", 0x80, 1},
-        {"\xC0\x80", 0x80, 1},        // overlong forms
+        {"\xC0\x80", 0x80, 1}, // overlong forms
         {"\xC1\xBF", 0x80, 1},
         {"\xE0\x80\x80", 0x80, 1},
         {"\xE0\x9F\xBF", 0x80, 1},
-        {"\xC3", 0x80, 1},            // truncated before the end of the string
+        {"\xC3", 0x80, 1}, // truncated before the end of the string
         {"\xE2\x82", 0x80, 1},
-        {"\xC3\x41", 0x80, 1},        // continuation missing
+        {"\xC3\x41", 0x80, 1}, // continuation missing
         {"\xE2\x41\xAC", 0x80, 1},
         {"\xF0\x9F\x98\x80", 0x80, 1}, // four-byte forms are outside the 16-bit range
         {"\xFF", 0x80, 1},
@@ -61,8 +61,8 @@ TEST(Utf8, SequenceCompleteness) {
         const char* bytes;
         u32 available;
         bool complete;
-    } cases[] = {{"", 0, false},        {"a", 1, true},          {"\xC3", 1, false},
-                 {"\xC3\xA9", 2, true}, {"\xE2\x82", 2, false},  {"\xE2\x41", 2, true},
+    } cases[] = {{"", 0, false},        {"a", 1, true},         {"\xC3", 1, false},
+                 {"\xC3\xA9", 2, true}, {"\xE2\x82", 2, false}, {"\xE2\x41", 2, true},
                  {"\xA9", 1, true},     {"\xF0\x9F", 1, true}};
     for (auto c : cases)
         EXPECT_EQ(utf8_sequence_complete(reinterpret_cast<const u8*>(c.bytes), c.available),
@@ -71,7 +71,7 @@ TEST(Utf8, SequenceCompleteness) {
 }
 
 TEST(Utf8, StringConversions) {
-    const char* text = "a\xC3\xA9\xE2\x82\xAC\xA9z";  // a, e-acute, euro, bad byte, z
+    const char* text = "a\xC3\xA9\xE2\x82\xAC\xA9z"; // a, e-acute, euro, bad byte, z
     EXPECT_EQ(utf8_unit_count(text), 5u);
     EXPECT_EQ(utf8_unit_count(""), 0u);
     u16 out[8];
@@ -96,9 +96,16 @@ TEST(Utf8, EncodingNeverWritesPartialSequences) {
         u32 room;
         bool terminated;
         const char* written;
-    } cases[] = {{6, true, "a\xE2\x82\xAC" "b"}, {5, false, "a\xE2\x82\xAC" "b"},
-                 {4, false, "a\xE2\x82\xAC"},    {3, false, "a"},
-                 {1, false, "a"},                {0, false, ""}};
+    } cases[] = {{6, true,
+                  "a\xE2\x82\xAC"
+                  "b"},
+                 {5, false,
+                  "a\xE2\x82\xAC"
+                  "b"},
+                 {4, false, "a\xE2\x82\xAC"},
+                 {3, false, "a"},
+                 {1, false, "a"},
+                 {0, false, ""}};
     for (auto c : cases) {
         u8 out[8];
         memset(out, '#', sizeof out);
@@ -126,9 +133,9 @@ TEST(Wstr, SearchAndCompare) {
     const u16 abd[] = {'a', 'b', 'd', 0}, ab[] = {'a', 'b', 0}, hi[] = {0xFFFF, 0};
     EXPECT_EQ(wstrcmp(s, s), 0);
     EXPECT_EQ(wstrcmp(s, abd), 'c' - 'd');
-    EXPECT_EQ(wstrcmp(ab, s), -int('c'));  // a ends first: minus b's next unit
+    EXPECT_EQ(wstrcmp(ab, s), -int('c')); // a ends first: minus b's next unit
     EXPECT_EQ(wstrcmp(s, ab), int('c'));
-    EXPECT_GT(wstrcmp(hi, s), 0);           // units compare unsigned
+    EXPECT_GT(wstrcmp(hi, s), 0); // units compare unsigned
     EXPECT_EQ(wstrncmp(s, abd, 2), 0);
     EXPECT_EQ(wstrncmp(s, abd, 3), 'c' - 'd');
     EXPECT_EQ(wstrncmp(ab, s, 3), -int('c'));
@@ -139,19 +146,28 @@ TEST(Wstr, SearchAndCompare) {
 TEST(DottedQuad, ParsesExactlyFourNumbersBelow256) {
     struct {
         const char* text;
-        int length;  // -1: the whole string
+        int length; // -1: the whole string
         int ok;
         u32 address;
     } cases[] = {
-        {"1.2.3.4", -1, 1, 0x01020304},     {"255.255.255.255", -1, 1, 0xFFFFFFFF},
-        {"0.0.0.0", -1, 1, 0},              {"192.168.001.010", -1, 1, 0xC0A8010A},
-        {"10.0.0.1junk", 8, 1, 0x0A000001}, {"256.1.1.1", -1, 0, 0},
-        {"1.2.3.256", -1, 0, 0},            {"1.2.3", -1, 0, 0},
-        {"1.2.3.4.5", -1, 0, 0},            {"1..2.3", -1, 0, 0},
-        {".1.2.3", -1, 0, 0},               {"1.2.3.", -1, 0, 0},
-        {"1.2.3.4 ", -1, 0, 0},             {"-1.2.3.4", -1, 0, 0},
-        {"a.b.c.d", -1, 0, 0},              {"", -1, 0, 0},
-        {"1.2.3.99999999999", -1, 0, 0},    {"1.2.3.4", 5, 0, 0},
+        {"1.2.3.4", -1, 1, 0x01020304},
+        {"255.255.255.255", -1, 1, 0xFFFFFFFF},
+        {"0.0.0.0", -1, 1, 0},
+        {"192.168.001.010", -1, 1, 0xC0A8010A},
+        {"10.0.0.1junk", 8, 1, 0x0A000001},
+        {"256.1.1.1", -1, 0, 0},
+        {"1.2.3.256", -1, 0, 0},
+        {"1.2.3", -1, 0, 0},
+        {"1.2.3.4.5", -1, 0, 0},
+        {"1..2.3", -1, 0, 0},
+        {".1.2.3", -1, 0, 0},
+        {"1.2.3.", -1, 0, 0},
+        {"1.2.3.4 ", -1, 0, 0},
+        {"-1.2.3.4", -1, 0, 0},
+        {"a.b.c.d", -1, 0, 0},
+        {"", -1, 0, 0},
+        {"1.2.3.99999999999", -1, 0, 0},
+        {"1.2.3.4", 5, 0, 0},
     };
     for (auto c : cases) {
         u32 address = 0xDEADBEEF;
