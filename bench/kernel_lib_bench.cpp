@@ -32,9 +32,8 @@ void BM_format_ksnprintf(benchmark::State& state) {
     format_cases(state, [](char* b, int n, const char* f, auto... a) { ksnprintf(b, n, f, a...); });
 }
 void BM_format_host_snprintf(benchmark::State& state) {
-    format_cases(state, [](char* b, int n, const char* f, auto... a) {
-        snprintf(b, size_t(n), f, a...);
-    });
+    format_cases(state,
+                 [](char* b, int n, const char* f, auto... a) { snprintf(b, size_t(n), f, a...); });
 }
 BENCHMARK(BM_format_ksnprintf);
 BENCHMARK(BM_format_host_snprintf);
@@ -44,7 +43,8 @@ BENCHMARK(BM_format_host_snprintf);
 const std::vector<u8>& buffer() {
     static std::vector<u8> data = [] {
         std::vector<u8> d(1 << 16);
-        for (size_t i = 0; i < d.size(); i++) d[i] = u8(i * 131 + 7);
+        for (size_t i = 0; i < d.size(); i++)
+            d[i] = u8(i * 131 + 7);
         return d;
     }();
     return data;
@@ -52,14 +52,16 @@ const std::vector<u8>& buffer() {
 
 void BM_md5_kernel(benchmark::State& state) {
     u8 out[16];
-    for (auto _ : state) md5(out, buffer().data(), u32(buffer().size()));
+    for (auto _ : state)
+        md5(out, buffer().data(), u32(buffer().size()));
     benchmark::DoNotOptimize(out);
     state.SetBytesProcessed(state.iterations() * s64(buffer().size()));
 }
 
 void BM_sha1_kernel(benchmark::State& state) {
     u8 out[20];
-    for (auto _ : state) sha1(out, buffer().data(), u32(buffer().size()));
+    for (auto _ : state)
+        sha1(out, buffer().data(), u32(buffer().size()));
     benchmark::DoNotOptimize(out);
     state.SetBytesProcessed(state.iterations() * s64(buffer().size()));
 }
@@ -67,13 +69,18 @@ void BM_sha1_kernel(benchmark::State& state) {
 void openssl_digest(benchmark::State& state, const EVP_MD* md) {
     u8 out[EVP_MAX_MD_SIZE];
     unsigned len;
-    for (auto _ : state) EVP_Digest(buffer().data(), buffer().size(), out, &len, md, nullptr);
+    for (auto _ : state)
+        EVP_Digest(buffer().data(), buffer().size(), out, &len, md, nullptr);
     benchmark::DoNotOptimize(out);
     state.SetBytesProcessed(state.iterations() * s64(buffer().size()));
 }
 
-void BM_md5_openssl(benchmark::State& state) { openssl_digest(state, EVP_md5()); }
-void BM_sha1_openssl(benchmark::State& state) { openssl_digest(state, EVP_sha1()); }
+void BM_md5_openssl(benchmark::State& state) {
+    openssl_digest(state, EVP_md5());
+}
+void BM_sha1_openssl(benchmark::State& state) {
+    openssl_digest(state, EVP_sha1());
+}
 BENCHMARK(BM_md5_kernel);
 BENCHMARK(BM_md5_openssl);
 BENCHMARK(BM_sha1_kernel);
@@ -81,7 +88,7 @@ BENCHMARK(BM_sha1_openssl);
 
 // --- AES (ECB over the same buffer) ----------------------------------------------------------
 
-const u8 kKey[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+const u8 kKey[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                      17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 void BM_aes_kernel(benchmark::State& state) {

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     format[size - 1] = 0;
     // Each conversion and each '*' takes at most one argument; 40 are passed.
     int uses = 0;
-    for (const char* p = format; *p; p++) uses += (*p == '%' || *p == '*');
+    for (const char* p = format; *p; p++)
+        uses += (*p == '%' || *p == '*');
     if (uses <= 36) {
         char* out = static_cast<char*>(malloc(buffer_size ? size_t(buffer_size) : 1));
         int n = ksnprintf(out, buffer_size, format, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A, A,

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // block holding exactly the bytes seen so far.
     for (size_t at = 0; at < size;) {
         size_t avail = 1;
-        while (at + avail <= size && !utf8_sequence_complete(data + at, u32(avail))) avail++;
+        while (at + avail <= size && !utf8_sequence_complete(data + at, u32(avail)))
+            avail++;
         if (at + avail > size) break;
         u8* window = static_cast<u8*>(malloc(avail));
         memcpy(window, data + at, avail);

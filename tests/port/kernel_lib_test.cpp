@@ -3,6 +3,7 @@
 // the binary heap and UTF-16 copies on the kernel heap.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ruda/arm/cpu.h"
@@ -10,6 +11,7 @@
 #include "ruda/arm/swi.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/port/bheap.h"
+#include "ruda/port/console.h"
 #include "ruda/port/hashtable.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
@@ -96,6 +98,77 @@ TEST(DebugConsole, PanicTextUsesTheKernelConversions) {
                             "exception: operation interrupted (pc=0x10401234)\r\n"),
               std::string::npos)
         << r.output;
+}
+
+// A scripted standard input: reads come from the script, writes (the echo) are collected.
+const char* g_script;
+char g_echo[512];
+u32 g_echo_len;
+
+s32 scripted_transfer(CharDevice*, u32, IoVector* output, IoVector* input) {
+    s32 moved = 0;
+    if (output) {
+        for (u32 i = 0; i < output->length && g_echo_len < sizeof g_echo - 1; i++, moved++)
+            g_echo[g_echo_len++] = word_ptr<char>(output->buffer)[i];
+    }
+    if (input) {
+        for (u32 i = 0; i < input->length && *g_script; i++, moved++)
+            word_ptr<char>(input->buffer)[i] = *g_script++;
+    }
+    return moved;
+}
+
+void script(const char* text) {
+    dbgcon_device.transfer = fn_word(scripted_transfer);
+    g_script = text;
+    g_echo_len = 0;
+    memset(g_echo, 0, sizeof g_echo);
+}
+
+TEST(Console, LineEditingAndEcho) {
+    RunResult r = run_kernel([] {
+        script("ab\x08"
+               "c\x7f\x7f\x7f"
+               "d\n");
+        KCHECK(console_getline_char() == 'd');
+        KCHECK(console_getline_char() == '\n');
+        KCHECK(!strcmp(g_echo, "ab\b \bc\b \b\b \bd\n"));
+        script("xyz\x15q\r\xc3\xa9\xe2\x82\xac\xc3"
+               "A\x04");
+        KCHECK(console_getline_char() == 'q');
+        KCHECK(!strcmp(g_echo, "xyz\b \b\b \b\b \bq\n"));
+        KCHECK(console_getline_char() == '\n');
+        // A broken sequence gives 0x80 and keeps the byte that broke it; control-D ends a line.
+        KCHECK(console_getline_char() == 0xE9);
+        KCHECK(console_getline_char() == 0x20AC);
+        KCHECK(console_getline_char() == 0x80);
+        KCHECK(console_getline_char() == 'A');
+        KCHECK(console_getline_char() == -1); // the script is used up
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Console, LongLinesAndGets) {
+    RunResult r = run_kernel([] {
+        static char input[400];
+        memset(input, 'k', 300);
+        strcpy(input + 300, "\nhello world\n\x04");
+        script(input);
+        u32 n = 0;
+        while (console_getline_char() == 'k')
+            n++;
+        KCHECK(n == 239); // one unit of the buffer is kept for the newline
+        char buf[8];
+        KCHECK(console_gets(buf, sizeof buf) == buf && !strcmp(buf, "hello w"));
+        KCHECK(console_gets(buf, sizeof buf) == buf && !strcmp(buf, "orld"));
+        KCHECK(console_gets(buf, sizeof buf) == nullptr && buf[0] == 0);
+        KCHECK(console_gets(buf, 0) == nullptr);
+        script("\n");
+        KCHECK(console_gets(buf, 1) == buf && buf[0] == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(HashTable, SizesArePrimes) {
