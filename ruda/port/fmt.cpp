@@ -134,17 +134,17 @@ int verb_integer(va_list* args, FmtState* st, u32, const FmtTable*) {
     for (u64 m = magnitude; m; m /= base)
         *--p = digits[m % base], n++;
     if (magnitude == 0 && precision != 0) *--p = '0', n++;
+    s64 zeros = precision > n ? s64(precision) - n : 0;
     if (flags & FMT_ALT) {
         if (base == 16)
             prefix = digits == kUpperDigits ? "0X" : "0x";
-        else if (base == 8 && *p != '0')
-            prefix = "0";
+        else if (base == 8 && zeros == 0 && (n == 0 || *p != '0'))
+            prefix = "0"; // octal's alternate form only makes sure the first digit is 0
         else if (base == 2)
             prefix = "0b";
     }
     char sign = negative ? '-' : ((flags & FMT_PLUS) && !(flags & FMT_UNSIGNED)) ? '+' : 0;
     s32 prefix_len = (sign ? 1 : 0) + s32(__builtin_strlen(prefix));
-    s64 zeros = precision > n ? s64(precision) - n : 0;
     s64 fill = s64(width) - prefix_len - zeros - n;
     bool left = flags & FMT_LEFT;
     if (!left && (flags & FMT_ZERO) && precision == FMT_NOT_GIVEN && fill > 0)

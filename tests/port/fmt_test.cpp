@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "ruda/port/print.h"
@@ -38,7 +40,8 @@ TEST(Format, AgreesWithTheCLibraryOnIntegers) {
                            {"%#x", 255},    {"%x", 0xbeef},   {"%X", 0xbeef}, {"%o", 8},
                            {"%#o", 8},      {"%.5d", 42},     {"%8.3d", -42}, {"%-8.3d|", 42},
                            {"%d", INT_MIN}, {"%d", INT_MAX},  {"%.0d", 0},    {"%hd", 70000},
-                           {"%hd", -2},     {"[%3d]", 12345}, {"%x", 0},      {"%-05d|", 7}});
+                           {"%hd", -2},     {"[%3d]", 12345}, {"%x", 0},      {"%-05d|", 7},
+                           {"%#.0o", 0},    {"%#.5o", 8},     {"%#o", 0}});
     expect_agreement<long long>({{"%lld", 1LL << 40},
                                  {"%lld", LLONG_MIN},
                                  {"%lld", LLONG_MAX},
@@ -194,6 +197,50 @@ TEST(Format, InstalledVerbs) {
     EXPECT_EQ(fmt_install_verb('Y', verb_first), -1);
     EXPECT_EQ(kfmt("%Y"), "*Y*");
     EXPECT_EQ(kfmt("%Z %d", 3), "first 3");
+}
+
+} // namespace
+
+namespace {
+
+// Random conversions from the part of the grammar where this engine and the C library agree:
+// any flags, widths and precisions on signed decimals; non-negative values for the other bases
+// (hexadecimal is signed here) with '#' only on non-zero hexadecimal; strings without '#' or '0'.
+TEST(Format, RandomConversionsAgreeWithTheCLibrary) {
+    std::mt19937 rng(110);
+    auto pick = [&](const char* set) { return set[rng() % strlen(set)]; };
+    for (int i = 0; i < 20000; i++) {
+        char verb = pick("dddxXoscu");
+        std::string f = "[%";
+        for (int k = rng() % 4; k > 0; k--) {
+            char flag = pick(verb == 's' || verb == 'c' ? "-" : "-+#0");
+            if (flag == '+' && verb != 'd' && verb != 'u') continue;
+            if (flag == '#' && verb == 'd') continue;
+            f += flag;
+        }
+        if (rng() % 2) f += std::to_string(1 + rng() % 20);
+        if (verb != 'c' && rng() % 2) f += "." + std::to_string(rng() % 12);
+        int value = int(rng());
+        if (verb != 'd' && verb != 'u') value &= 0x7FFFFFFF;
+        if (f.find('#') != std::string::npos && value == 0) value = 1;
+        f += verb == 'u' ? "ud" : std::string(1, verb);
+        f += "]";
+        std::string host_format = verb == 'u' ? f.substr(0, f.size() - 2) + "]" : f;
+        std::string got;
+        std::string want;
+        if (verb == 's') {
+            const char* text = rng() % 2 ? "short" : "a longer piece of text";
+            got = kfmt(f.c_str(), text);
+            want = hostfmt(host_format.c_str(), text);
+        } else if (verb == 'c') {
+            got = kfmt(f.c_str(), 'a' + value % 26);
+            want = hostfmt(host_format.c_str(), 'a' + value % 26);
+        } else {
+            got = kfmt(f.c_str(), value);
+            want = hostfmt(host_format.c_str(), value);
+        }
+        ASSERT_EQ(got, want) << f << " value " << value;
+    }
 }
 
 } // namespace
