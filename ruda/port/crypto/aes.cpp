@@ -50,6 +50,15 @@ constexpr Tables T = make_tables();
 constexpr u32 rotl(u32 v, int n) {
     return n ? (v << n) | (v >> (32 - n)) : v;
 }
+constexpr u32 rotl8(u32 v) {
+    return (v << 8) | (v >> 24);
+}
+constexpr u32 rotl16(u32 v) {
+    return (v << 16) | (v >> 16);
+}
+constexpr u32 rotl24(u32 v) {
+    return (v << 24) | (v >> 8);
+}
 constexpr u8 byte(u32 w, int r) {
     return u8(w >> (8 * r));
 }
@@ -115,9 +124,9 @@ int aes_block(const u32* rk, u32 rounds, int encrypt, const u8* in, u32 in_offse
     for (u32 round = 1; round < rounds; round++) {
         key += 4 * step;
         for (int c = 0; c < 4; c++) {
-            t[c] = key[c];
-            for (int r = 0; r < 4; r++)
-                t[c] ^= rotl(table[byte(s[(c + shift * r) & 3], r)], 8 * r);
+            t[c] = key[c] ^ table[u8(s[c])] ^ rotl8(table[u8(s[(c + shift) & 3] >> 8)]) ^
+                   rotl16(table[u8(s[(c + 2 * shift) & 3] >> 16)]) ^
+                   rotl24(table[s[(c + 3 * shift) & 3] >> 24]);
         }
         for (int c = 0; c < 4; c++)
             s[c] = t[c];
