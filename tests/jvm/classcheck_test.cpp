@@ -121,10 +121,21 @@ TEST_F(ClassCheck, VersionBounds) {
         w.minor = c.minor;
         Outcome o = check(w.bytes());
         EXPECT_EQ(o.code, c.code) << c.major << "." << c.minor << " " << o.message;
+        char text[64];
+        snprintf(text, sizeof text, "Unsupported major.minor version %d.%d", c.major, c.minor);
         if (c.code == -3) {
-            char text[64];
-            snprintf(text, sizeof text, "Unsupported major.minor version %d.%d", c.major, c.minor);
             EXPECT_EQ(o.message, text);
+        }
+        // the same version patched into an assembled class
+        Bytes b = test_class("t/Valid");
+        b[4] = uint8_t(c.minor >> 8);
+        b[5] = uint8_t(c.minor);
+        b[6] = uint8_t(c.major >> 8);
+        b[7] = uint8_t(c.major);
+        o = check(b, "t/Valid");
+        EXPECT_EQ(o.code, c.code) << c.major << "." << c.minor << " " << o.message;
+        if (c.code == -3) {
+            EXPECT_EQ(o.message, "t/Valid (" + std::string(text) + ")");
         }
     }
 }
