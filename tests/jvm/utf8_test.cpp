@@ -105,3 +105,41 @@ TEST(VmHelpers, BinarySearchWithUnsignedKeys) {
 }
 
 }  // namespace
+
+#include "jvm/runtime/util/jninames.h"
+
+namespace {
+
+TEST(JniNames, ShortAndLongForms) {
+    struct Case {
+        const char *cls, *method, *signature, *short_name, *long_name;
+    } cases[] = {
+        {"java/lang/Object", "hashCode", "()I", "Java_java_lang_Object_hashCode",
+         "Java_java_lang_Object_hashCode__"},
+        {"p/q/C", "my_f", "(ILjava/lang/String;[J)V", "Java_p_q_C_my_1f",
+         "Java_p_q_C_my_1f__ILjava_lang_String_2_3J"},
+        {"a/\xc3\xa9t\xc3\xa9", "x$y", "(C)V", "Java_a__000e9t_000e9_x_00024y",
+         "Java_a__000e9t_000e9_x_00024y__C"},
+    };
+    char buffer[96];
+    for (const Case& c : cases) {
+        EXPECT_EQ(util_jniShortName(c.cls, c.method, buffer, sizeof buffer),
+                  s32(strlen(c.short_name)));
+        EXPECT_STREQ(buffer, c.short_name);
+        EXPECT_EQ(util_jniLongName(c.cls, c.method, c.signature, buffer, sizeof buffer),
+                  s32(strlen(c.long_name)));
+        EXPECT_STREQ(buffer, c.long_name);
+    }
+    // too small, or no argument list: -1 and an empty name
+    char small[10];
+    EXPECT_EQ(util_jniShortName("java/lang/Object", "hashCode", small, sizeof small), -1);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(util_jniLongName("a/B", "m", "I", buffer, sizeof buffer), -1);
+    EXPECT_STREQ(buffer, "");
+    char exact[8];  // "Java_a_m" is 8 bytes: needs 9 with the NUL
+    EXPECT_EQ(util_jniShortName("a", "m", exact, sizeof exact), -1);
+    char fits[9];
+    EXPECT_EQ(util_jniShortName("a", "m", fits, sizeof fits), 8);
+}
+
+}  // namespace
