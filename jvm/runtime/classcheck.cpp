@@ -41,7 +41,13 @@ enum Access : u32 {
     kStrict = 0x800,
 };
 
-enum NameKind { kClassName = 0, kFieldName = 1, kMethodName = 2, kMethodRefName = 3, kLocalName = 4 };
+enum NameKind {
+    kClassName = 0,
+    kFieldName = 1,
+    kMethodName = 2,
+    kMethodRefName = 3,
+    kLocalName = 4
+};
 
 // A counted string inside the class file.
 struct Name {
@@ -51,7 +57,7 @@ struct Name {
 
 struct NamePair {
     Name name;
-    Name descriptor;  // length 0 and bytes null for interfaces
+    Name descriptor; // length 0 and bytes null for interfaces
 };
 
 constexpr u32 kStackPairs = 64;
@@ -62,7 +68,7 @@ struct Checker {
     const u8* end;
     ClassFileCounts* counts;
     JumpBuffer jump;
-    u32* values;  // constant-pool scratch: count value words, then count tag bytes
+    u32* values; // constant-pool scratch: count value words, then count tag bytes
     u8* tags;
     u32 pool_count;
     s32 result;
@@ -75,10 +81,12 @@ struct Checker {
     u8 skip_checks;
     u8 relaxed;
     u8 interface_class;
-    NamePair* heap_pairs;  // a pair array from the heap while one is in use
+    NamePair* heap_pairs; // a pair array from the heap while one is in use
 };
 
-u32 no_process_flags() { return 0; }
+u32 no_process_flags() {
+    return 0;
+}
 ProcessFlagsSource process_flags = no_process_flags;
 
 // ---- errors ----
@@ -133,7 +141,9 @@ void quote(Name n, char* buffer, u32 limit) {
 
 // ---- reading ----
 
-u32 remaining(const Checker* c) { return u32(c->end - c->cursor); }
+u32 remaining(const Checker* c) {
+    return u32(c->end - c->cursor);
+}
 
 void need(Checker* c, u32 n) {
     if (remaining(c) < n) cf_raiseFormatError(c, "Truncated class file");
@@ -179,7 +189,9 @@ Name cf_utf8Entry(Checker* c, u32 index) {
     return utf8_at(c, index);
 }
 
-Name cf_readUtf8Index(Checker* c) { return cf_utf8Entry(c, cf_readU2(c)); }
+Name cf_readUtf8Index(Checker* c) {
+    return cf_utf8Entry(c, cf_readU2(c));
+}
 
 Name cf_getClassName(Checker* c, u32 index) {
     if (!is_tag(c, index, kClass)) cf_raiseFormatError(c, "Illegal constant pool index");
@@ -200,17 +212,27 @@ bool name_is(Name n, const char* text) {
 
 // ---- modified UTF-8 and names ----
 
-bool continuation(u8 b) { return (b & 0xC0) == 0x80; }
+bool continuation(u8 b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // One character of [*cursor, end); a missing or malformed continuation gives 0x80.
 u16 next_char(const u8** cursor, const u8* end) {
     const u8* p = *cursor;
     u8 b = p[0];
     switch (b >> 4) {
-    case 0x0: case 0x1: case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7:
+    case 0x0:
+    case 0x1:
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6:
+    case 0x7:
         *cursor = p + 1;
         return b;
-    case 0xC: case 0xD:
+    case 0xC:
+    case 0xD:
         if (p + 1 < end && continuation(p[1])) {
             *cursor = p + 2;
             return u16(((b & 0x1F) << 6) | (p[1] & 0x3F));
@@ -234,8 +256,12 @@ u16 next_char(const u8** cursor, const u8* end) {
     }
 }
 
-bool ascii_letter(u8 b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
-bool ascii_digit(u8 b) { return b >= '0' && b <= '9'; }
+bool ascii_letter(u8 b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+bool ascii_digit(u8 b) {
+    return b >= '0' && b <= '9';
+}
 
 // Walks one field name (with '/' between parts when slash_allowed); answers the position of
 // the first character that ends it, the end, or null for an empty or malformed start.
@@ -276,7 +302,14 @@ const u8* cf_skipOverFieldSignature(const u8* start, bool void_allowed, u32 leng
     u32 dimensions = 0;
     while (p < end) {
         switch (*p) {
-        case 'B': case 'C': case 'D': case 'F': case 'I': case 'J': case 'S': case 'Z':
+        case 'B':
+        case 'C':
+        case 'D':
+        case 'F':
+        case 'I':
+        case 'J':
+        case 'S':
+        case 'Z':
             return p + 1;
         case 'V':
             return void_allowed ? p + 1 : nullptr;
@@ -344,7 +377,7 @@ u32 cf_checkMethodSignature(Checker* c, Name name, Name descriptor) {
             p = q;
         }
         if (p && p < end) {
-            p++;  // ')'
+            p++; // ')'
             if (name.length > 0 && name.bytes[0] == '<')
                 legal = end - p == 1 && *p == 'V';
             else
@@ -427,7 +460,8 @@ void sift_down(NamePair* pairs, u32 root, u32 n) {
 }
 
 bool has_duplicate(NamePair* pairs, u32 n) {
-    for (u32 i = n / 2; i-- > 0;) sift_down(pairs, i, n);
+    for (u32 i = n / 2; i-- > 0;)
+        sift_down(pairs, i, n);
     for (u32 end = n; end > 1; end--) {
         NamePair t = pairs[0];
         pairs[0] = pairs[end - 1];
@@ -503,7 +537,7 @@ void read_constant_pool(Checker* c) {
         case kDouble:
             cf_skip(c, 8);
             if (i + 1 >= count) cf_raiseFormatError(c, "Invalid constant pool entry");
-            i++;  // the empty second slot keeps tag 0
+            i++; // the empty second slot keeps tag 0
             break;
         case kClass:
         case kString:
@@ -539,7 +573,8 @@ void check_constant_indices(Checker* c) {
             break;
         case kClass:
         case kString:
-            if (!is_tag(c, v, kUtf8)) cf_raiseFormatError(c, "Bad index in constant pool #%d", int(i));
+            if (!is_tag(c, v, kUtf8))
+                cf_raiseFormatError(c, "Bad index in constant pool #%d", int(i));
             break;
         case kFieldref:
         case kMethodref:
@@ -593,8 +628,8 @@ void read_this_class(Checker* c, Name* this_name) {
             char found[256];
             quote(name, found, 255);
             if (c->message && c->message_size > 0)
-                ksnprintf(c->message, int(c->message_size), "%s (wrong name: %s)",
-                          c->expected_name, found);
+                ksnprintf(c->message, int(c->message_size), "%s (wrong name: %s)", c->expected_name,
+                          found);
             c->result = kClassWrongName;
             jump_back(&c->jump);
         }
@@ -636,7 +671,11 @@ void read_constant_value(Checker* c, Name descriptor) {
     if (index == 0 || index >= c->pool_count) cf_raiseFormatError(c, "Bad initial value");
     u8 tag = c->tags[index];
     switch (descriptor.length > 0 ? descriptor.bytes[0] : 0) {
-    case 'B': case 'C': case 'I': case 'S': case 'Z':
+    case 'B':
+    case 'C':
+    case 'I':
+    case 'S':
+    case 'Z':
         if (tag != kInteger) cf_raiseFormatError(c, "Bad index into constant pool");
         break;
     case 'D':
@@ -685,10 +724,10 @@ void read_fields(Checker* c) {
             }
         }
         if (is_static) {
-            u32 words =
-                (descriptor.length > 0 && (descriptor.bytes[0] == 'J' || descriptor.bytes[0] == 'D'))
-                    ? 2
-                    : 1;
+            u32 words = (descriptor.length > 0 &&
+                         (descriptor.bytes[0] == 'J' || descriptor.bytes[0] == 'D'))
+                            ? 2
+                            : 1;
             if (flags & kFinal)
                 c->counts->static_final_words += words;
             else
@@ -711,7 +750,8 @@ void read_line_numbers(Checker* c, u32 length, u32 code_length) {
         cf_readU2(c);
         if (start_pc >= code_length) cf_raiseFormatError(c, "Invalid pc in line number table");
     }
-    if (u32(c->cursor - start) != length) cf_raiseFormatError(c, "Line number table has wrong length");
+    if (u32(c->cursor - start) != length)
+        cf_raiseFormatError(c, "Line number table has wrong length");
 }
 
 void read_local_variables(Checker* c, u32 length, u32 code_length) {
@@ -726,7 +766,7 @@ void read_local_variables(Checker* c, u32 length, u32 code_length) {
         u32 range = cf_readU2(c);
         u32 name_index = cf_readU2(c);
         u32 descriptor_index = cf_readU2(c);
-        cf_readU2(c);  // slot
+        cf_readU2(c); // slot
         if (start_pc >= code_length || start_pc + range > code_length)
             cf_raiseFormatError(c, "Invalid start_pc/length in local var table");
         if (c->skip_checks) continue;
@@ -787,7 +827,8 @@ void read_exceptions(Checker* c, u32 length) {
         c->counts->clinit_exceptions += n;
     else
         c->counts->exceptions += n;
-    for (u32 i = 0; i < n; i++) cf_checkConstantIndex(c, cf_readU2(c), kClass, "Exception name");
+    for (u32 i = 0; i < n; i++)
+        cf_checkConstantIndex(c, cf_readU2(c), kClass, "Exception name");
     if (u32(c->cursor - start) != length)
         cf_raiseFormatError(c, "Exceptions attribute has wrong length");
 }
@@ -912,7 +953,7 @@ void check_pass(Checker* c) {
         cf_raiseFormatError(c, "Extra bytes at the end of the class file");
 }
 
-}  // namespace
+} // namespace
 
 void vm_setProcessFlagsSource(ProcessFlagsSource source) {
     process_flags = source ? source : no_process_flags;
@@ -969,7 +1010,8 @@ bool vm_dotsToSlashes(char* name) {
         // Step over a multi-byte character whole, never past the terminator.
         u32 more = (*p >= 0xE0 && *p <= 0xEF) ? 2 : (*p >= 0xC0 && *p <= 0xDF) ? 1 : 0;
         p++;
-        while (more-- > 0 && *p && continuation(*p)) p++;
+        while (more-- > 0 && *p && continuation(*p))
+            p++;
     }
     return had_slash;
 }

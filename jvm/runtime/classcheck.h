@@ -12,8 +12,8 @@ struct ClassFileCounts {
     u32 methods;
     u32 interfaces;
     u32 inner_classes;
-    u32 static_words;        // static non-final fields (2 words for J and D)
-    u32 static_final_words;  // static final fields
+    u32 static_words;       // static non-final fields (2 words for J and D)
+    u32 static_final_words; // static final fields
     // The static initialiser ("<clinit>" "()V"): code length rounded up to 4, entries of its
     // Exceptions attribute, exception-table, line-number and local-variable entries.
     u32 clinit_code;

@@ -16,5 +16,9 @@ inline u32 javaid_class(u16 ch) {
     u32 y = javaid_y[(u32(javaid_x[ch >> 8]) << 4) | ((ch >> 4) & 0xF)];
     return (javaid_a[y] >> ((ch & 0xF) << 1)) & 3;
 }
-inline bool javaid_is_start(u16 ch) { return javaid_class(ch) & 2; }
-inline bool javaid_is_part(u16 ch) { return javaid_class(ch) & 1; }
+inline bool javaid_is_start(u16 ch) {
+    return javaid_class(ch) & 2;
+}
+inline bool javaid_is_part(u16 ch) {
+    return javaid_class(ch) & 1;
+}

@@ -12,4 +12,6 @@ struct JumpBuffer {
 // are saved in that function's frame.
 #define jump_arm(buffer) (__builtin_setjmp((buffer)->words) != 0)
 
-[[noreturn]] inline void jump_back(JumpBuffer* buffer) { __builtin_longjmp(buffer->words, 1); }
+[[noreturn]] inline void jump_back(JumpBuffer* buffer) {
+    __builtin_longjmp(buffer->words, 1);
+}

@@ -9,5 +9,9 @@ struct ObjHandle {
     u32 method_table;
 };
 
-inline bool handle_is_array(const ObjHandle* h) { return (h->method_table & 0x1F) != 0; }
-inline u32 handle_array_length(const ObjHandle* h) { return h->method_table >> 5; }
+inline bool handle_is_array(const ObjHandle* h) {
+    return (h->method_table & 0x1F) != 0;
+}
+inline u32 handle_array_length(const ObjHandle* h) {
+    return h->method_table >> 5;
+}

@@ -6,13 +6,13 @@ namespace {
 
 constexpr u32 kVerbCodes = 512;
 constexpr u32 kEntries = 40;
-constexpr u32 kFirstInstalled = 6;  // 0 unknown verbs, 1-5 built in
+constexpr u32 kFirstInstalled = 6; // 0 unknown verbs, 1-5 built in
 
 u8 verb_index[kVerbCodes];
 FmtVerbFunction functions[kEntries];
 u32 used = kFirstInstalled;
 
-}  // namespace
+} // namespace
 
 int fmt_install_verb(u32 verb, FmtVerbFunction function) {
     if (verb >= kVerbCodes || used >= kEntries) return -1;

@@ -77,11 +77,11 @@ ClassFileWriter valid_writer() {
     uint16_t init = w.member_ref(10, "java/lang/Object", "<init>", "()V");
     Bytes body{0x2a, 0xb7, uint8_t(init >> 8), uint8_t(init), 0xb1};
     Bytes lines = u2(1) + u2(0) + u2(7);
-    w.methods.push_back(w.member(0x1, "<init>", "()V",
-                                 {w.attribute("Code", w.code(1, 1, body,
-                                                             {w.attribute("LineNumberTable", lines)}))}));
-    w.methods.push_back(w.member(0x1, "run", "()V",
-                                 {w.attribute("Code", w.code(0, 1, Bytes{0xb1}))}));
+    w.methods.push_back(w.member(
+        0x1, "<init>", "()V",
+        {w.attribute("Code", w.code(1, 1, body, {w.attribute("LineNumberTable", lines)}))}));
+    w.methods.push_back(
+        w.member(0x1, "run", "()V", {w.attribute("Code", w.code(0, 1, Bytes{0xb1}))}));
     w.attributes.push_back(w.attribute("SourceFile", u2(w.utf8("C.java"))));
     return w;
 }
@@ -92,7 +92,7 @@ TEST_F(ClassCheck, EveryClassOfTheLibraryPassesAllChecks) {
     ASSERT_GT(names.size(), 80u);
     for (const std::string& name : names) {
         Bytes b = read_file(std::string(JAVALIB_CLASSES_DIR) + "/" + name + ".class");
-        ASSERT_EQ(b[6] * 256 + b[7], 48) << name;  // major 48, minor 0
+        ASSERT_EQ(b[6] * 256 + b[7], 48) << name; // major 48, minor 0
         ASSERT_EQ(b[4] * 256 + b[5], 0) << name;
         Outcome o = check(b, name.c_str());
         EXPECT_EQ(o.code, kClassOk) << name << ": " << o.message;
@@ -112,11 +112,11 @@ TEST_F(ClassCheck, VersionBounds) {
     struct Case {
         u16 major, minor;
         s32 code;
-    } cases[] = {{45, 0, 0},  {45, 3, 0},     {46, 0, 0},  {47, 65535, 0}, {48, 0, 0},
-                 {48, 1, -3}, {44, 0, -3},    {49, 0, -3}, {0, 0, -3},     {65535, 65535, -3}};
+    } cases[] = {{45, 0, 0},  {45, 3, 0},  {46, 0, 0},  {47, 65535, 0}, {48, 0, 0},
+                 {48, 1, -3}, {44, 0, -3}, {49, 0, -3}, {0, 0, -3},     {65535, 65535, -3}};
     for (const Case& c : cases) {
         ClassFileWriter w = valid_writer();
-        if (c.major == 45 && c.minor <= 2) continue;  // the short Code form: see below
+        if (c.major == 45 && c.minor <= 2) continue; // the short Code form: see below
         w.major = c.major;
         w.minor = c.minor;
         Outcome o = check(w.bytes());
@@ -151,7 +151,7 @@ TEST_F(ClassCheck, OldestVersionsUseTheShortCodeForm) {
     Outcome o = check(w.bytes());
     EXPECT_EQ(o.code, 0) << o.message;
     EXPECT_EQ(o.counts.code, 4u);
-    w.minor = 3;  // now read as 16/16/32 bits: the sizes no longer fit the attribute
+    w.minor = 3; // now read as 16/16/32 bits: the sizes no longer fit the attribute
     EXPECT_EQ(check(w.bytes()).code, kClassFormatError);
 }
 
@@ -189,16 +189,16 @@ TEST_F(ClassCheck, AssembledClassesPassAndAreCounted) {
     EXPECT_EQ(o.counts.static_final_words, 2u);
     EXPECT_EQ(o.counts.exceptions, 1u);
     EXPECT_EQ(o.counts.lines, 1u);
-    EXPECT_EQ(o.counts.code, 4u + 8u);  // 5 and 4 bytes, each rounded up to 4
+    EXPECT_EQ(o.counts.code, 4u + 8u); // 5 and 4 bytes, each rounded up to 4
 
     // public static final <clinit>()V is the static initialiser; <clinit>(I)V an ordinary method
     o = check(test_class("t/Initialisers"));
     ASSERT_EQ(o.code, 0) << o.message;
     EXPECT_EQ(o.counts.fields, 4u);
-    EXPECT_EQ(o.counts.static_words, 2u);        // a J
-    EXPECT_EQ(o.counts.static_final_words, 3u);  // I and D
-    EXPECT_EQ(o.counts.clinit_code, 8u);         // lconst_1, putstatic, return: 5 bytes
-    EXPECT_EQ(o.counts.code, 4u + 8u);           // return; aload_0 invokespecial return
+    EXPECT_EQ(o.counts.static_words, 2u);       // a J
+    EXPECT_EQ(o.counts.static_final_words, 3u); // I and D
+    EXPECT_EQ(o.counts.clinit_code, 8u);        // lconst_1, putstatic, return: 5 bytes
+    EXPECT_EQ(o.counts.code, 4u + 8u);          // return; aload_0 invokespecial return
     EXPECT_EQ(o.counts.methods, 3u);
 }
 
@@ -224,127 +224,391 @@ Bytes with_code_attribute(ClassFileWriter& w, const std::vector<Bytes>& sub, uin
 
 TEST_F(ClassCheck, WrittenDefects) {
     const Defect defects[] = {
-        {"bad magic", [](ClassFileWriter& w) { w.named("a/C"); w.major = 0; }, nullptr},
-        {"zero pool count", [](ClassFileWriter& w) { w.pool_count = 0; }, "Illegal constant pool size"},
-        {"raw zero byte", [](ClassFileWriter& w) { w.named("a/C"); w.raw_utf8({'a', 0, 'b'}); },
+        {"bad magic",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.major = 0;
+         },
+         nullptr},
+        {"zero pool count", [](ClassFileWriter& w) { w.pool_count = 0; },
+         "Illegal constant pool size"},
+        {"raw zero byte",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_utf8({'a', 0, 'b'});
+         },
          "Illegal UTF8 string in constant pool"},
-        {"stray continuation", [](ClassFileWriter& w) { w.named("a/C"); w.raw_utf8({0x80}); },
+        {"stray continuation",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_utf8({0x80});
+         },
          "Illegal UTF8 string in constant pool"},
-        {"four-byte form", [](ClassFileWriter& w) { w.named("a/C"); w.raw_utf8({0xF0, 0x80, 0x80, 0x80}); },
+        {"four-byte form",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_utf8({0xF0, 0x80, 0x80, 0x80});
+         },
          "Illegal UTF8 string in constant pool"},
-        {"cut sequence", [](ClassFileWriter& w) { w.named("a/C"); w.raw_utf8({'a', 0xE0, 0x80}); },
+        {"cut sequence",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_utf8({'a', 0xE0, 0x80});
+         },
          "Illegal UTF8 string in constant pool"},
-        {"long in last slot", [](ClassFileWriter& w) { w.named("a/C"); w.raw_entry({5, 0, 0, 0, 0, 0, 0, 0, 1}); },
+        {"long in last slot",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_entry({5, 0, 0, 0, 0, 0, 0, 0, 1});
+         },
          "Invalid constant pool entry"},
-        {"tag 2", [](ClassFileWriter& w) { w.named("a/C"); w.raw_entry({2, 0, 0}); }, "Illegal constant pool type"},
-        {"tag 15", [](ClassFileWriter& w) { w.named("a/C"); w.raw_entry({15, 1, 0, 1}); }, "Illegal constant pool type"},
-        {"class to integer", [](ClassFileWriter& w) { w.named("a/C"); uint16_t i = w.integer(1); w.raw_entry({7, 0, uint8_t(i)}); },
+        {"tag 2",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_entry({2, 0, 0});
+         },
+         "Illegal constant pool type"},
+        {"tag 15",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_entry({15, 1, 0, 1});
+         },
+         "Illegal constant pool type"},
+        {"class to integer",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t i = w.integer(1);
+             w.raw_entry({7, 0, uint8_t(i)});
+         },
          "Bad index in constant pool #6"},
-        {"string index 0", [](ClassFileWriter& w) { w.named("a/C"); w.raw_entry({8, 0, 0}); },
+        {"string index 0",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_entry({8, 0, 0});
+         },
          "Bad index in constant pool #5"},
-        {"fieldref to utf8", [](ClassFileWriter& w) { w.named("a/C"); w.raw_entry({9, 0, 1, 0, 1}); },
+        {"fieldref to utf8",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_entry({9, 0, 1, 0, 1});
+         },
          "Bad index in constant pool #5"},
-        {"name-and-type out of range", [](ClassFileWriter& w) { w.named("a/C"); w.raw_entry({12, 0, 1, 0, 99}); },
+        {"name-and-type out of range",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_entry({12, 0, 1, 0, 99});
+         },
          "Bad index in constant pool #5"},
-        {"name-and-type to class", [](ClassFileWriter& w) { w.named("a/C"); w.raw_entry({12, 0, 1, 0, 2}); },
+        {"name-and-type to class",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_entry({12, 0, 1, 0, 2});
+         },
          "Bad index in constant pool."},
-        {"class name with a dot", [](ClassFileWriter& w) { w.named("a.C"); }, "Illegal Class name \"a.C\""},
-        {"class name with //", [](ClassFileWriter& w) { w.named("a//C"); }, "Illegal Class name \"a//C\""},
-        {"field name with slash", [](ClassFileWriter& w) { w.named("a/C"); w.member_ref(9, "a/C", "x/y", "I"); },
+        {"class name with a dot", [](ClassFileWriter& w) { w.named("a.C"); },
+         "Illegal Class name \"a.C\""},
+        {"class name with //", [](ClassFileWriter& w) { w.named("a//C"); },
+         "Illegal Class name \"a//C\""},
+        {"field name with slash",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.member_ref(9, "a/C", "x/y", "I");
+         },
          "Illegal Field name \"x/y\""},
-        {"field name digit first", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0, "1x", "I")); },
+        {"field name digit first",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(w.member(0, "1x", "I"));
+         },
          "Illegal Field name \"1x\""},
-        {"methodref to <clinit>", [](ClassFileWriter& w) { w.named("a/C"); w.member_ref(10, "a/C", "<clinit>", "()V"); },
+        {"methodref to <clinit>",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.member_ref(10, "a/C", "<clinit>", "()V");
+         },
          "Illegal Method name \"<clinit>\""},
-        {"field of void", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0, "f", "V")); },
+        {"field of void",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(w.member(0, "f", "V"));
+         },
          "Field \"f\" has illegal signature \"V\""},
-        {"field of L;", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0, "f", "L;")); },
+        {"field of L;",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(w.member(0, "f", "L;"));
+         },
          "Field \"f\" has illegal signature \"L;\""},
-        {"method without (", [](ClassFileWriter& w) { w.named("a/C"); w.member_ref(10, "a/C", "m", "V"); },
+        {"method without (",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.member_ref(10, "a/C", "m", "V");
+         },
          "Method \"m\" has illegal signature \"V\""},
-        {"method with trailing bytes", [](ClassFileWriter& w) { w.named("a/C"); w.member_ref(11, "a/I", "m", "()VV"); },
+        {"method with trailing bytes",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.member_ref(11, "a/I", "m", "()VV");
+         },
          "Method \"m\" has illegal signature \"()VV\""},
-        {"final abstract class", [](ClassFileWriter& w) { w.named("a/C"); w.access = 0x411; },
+        {"final abstract class",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.access = 0x411;
+         },
          "Illegal class modifiers: 0x411"},
-        {"final interface", [](ClassFileWriter& w) { w.named("a/C"); w.access = 0x610; },
+        {"final interface",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.access = 0x610;
+         },
          "Illegal class modifiers: 0x610"},
-        {"this class not a class", [](ClassFileWriter& w) { w.named("a/C"); w.this_class = 1; },
+        {"this class not a class",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.this_class = 1;
+         },
          "Illegal constant pool index"},
         {"array as this class", [](ClassFileWriter& w) { w.named("[La/C;"); }, "Bad name"},
         {"no superclass", [](ClassFileWriter& w) { w.named("a/C", ""); }, "Bad superclass index"},
-        {"superclass out of range", [](ClassFileWriter& w) { w.named("a/C"); w.super_class = 200; },
+        {"superclass out of range",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.super_class = 200;
+         },
          "Superclass name has bad constant pool index"},
-        {"superclass a utf8", [](ClassFileWriter& w) { w.named("a/C"); w.super_class = 1; },
+        {"superclass a utf8",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.super_class = 1;
+         },
          "Superclass name has bad constant type"},
-        {"array superclass", [](ClassFileWriter& w) { w.named("a/C", "[I"); }, "Bad superclass name"},
-        {"interface index 0", [](ClassFileWriter& w) { w.named("a/C"); w.interfaces.push_back(0); },
+        {"array superclass", [](ClassFileWriter& w) { w.named("a/C", "[I"); },
+         "Bad superclass name"},
+        {"interface index 0",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.interfaces.push_back(0);
+         },
          "Interface name has bad constant pool index"},
-        {"array interface", [](ClassFileWriter& w) { w.named("a/C"); w.interfaces.push_back(w.cls("[I")); },
+        {"array interface",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.interfaces.push_back(w.cls("[I"));
+         },
          "Bad interface name"},
-        {"field name index 0", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(u2(0) + u2(0) + u2(0) + u2(0)); },
+        {"field name index 0",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(u2(0) + u2(0) + u2(0) + u2(0));
+         },
          "Illegal constant pool index"},
-        {"value of wrong size", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0x18, "X", "I", {w.attribute("ConstantValue", Bytes{0, 1, 2})})); },
+        {"value of wrong size",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(
+                 w.member(0x18, "X", "I", {w.attribute("ConstantValue", Bytes{0, 1, 2})}));
+         },
          "Wrong size for VALUE attribute"},
-        {"two values", [](ClassFileWriter& w) { w.named("a/C"); uint16_t v = w.integer(1); Bytes a = w.attribute("ConstantValue", u2(v)); w.fields.push_back(w.member(0x18, "X", "I", {a, a})); },
+        {"two values",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t v = w.integer(1);
+             Bytes a = w.attribute("ConstantValue", u2(v));
+             w.fields.push_back(w.member(0x18, "X", "I", {a, a}));
+         },
          "Multiple ConstantValue attributes"},
-        {"value index 0", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0x18, "X", "I", {w.attribute("ConstantValue", u2(0))})); },
+        {"value index 0",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(w.member(0x18, "X", "I", {w.attribute("ConstantValue", u2(0))}));
+         },
          "Bad initial value"},
-        {"int from string", [](ClassFileWriter& w) { w.named("a/C"); uint16_t v = w.string("s"); w.fields.push_back(w.member(0x18, "X", "I", {w.attribute("ConstantValue", u2(v))})); },
+        {"int from string",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t v = w.string("s");
+             w.fields.push_back(w.member(0x18, "X", "I", {w.attribute("ConstantValue", u2(v))}));
+         },
          "Bad index into constant pool"},
-        {"long from int", [](ClassFileWriter& w) { w.named("a/C"); uint16_t v = w.integer(1); w.fields.push_back(w.member(0x18, "X", "J", {w.attribute("ConstantValue", u2(v))})); },
+        {"long from int",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t v = w.integer(1);
+             w.fields.push_back(w.member(0x18, "X", "J", {w.attribute("ConstantValue", u2(v))}));
+         },
          "Bad index into constant pool"},
-        {"object from string", [](ClassFileWriter& w) { w.named("a/C"); uint16_t v = w.string("s"); w.fields.push_back(w.member(0x18, "X", "Ljava/lang/Object;", {w.attribute("ConstantValue", u2(v))})); },
+        {"object from string",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t v = w.string("s");
+             w.fields.push_back(
+                 w.member(0x18, "X", "Ljava/lang/Object;", {w.attribute("ConstantValue", u2(v))}));
+         },
          "Bad string initial value"},
-        {"array from int", [](ClassFileWriter& w) { w.named("a/C"); uint16_t v = w.integer(1); w.fields.push_back(w.member(0x18, "X", "[I", {w.attribute("ConstantValue", u2(v))})); },
+        {"array from int",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t v = w.integer(1);
+             w.fields.push_back(w.member(0x18, "X", "[I", {w.attribute("ConstantValue", u2(v))}));
+         },
          "Unable to set initial value"},
-        {"255 int arguments", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(w.member(0x101, "m", "(" + std::string(255, 'I') + ")V")); },
+        {"255 int arguments",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(w.member(0x101, "m", "(" + std::string(255, 'I') + ")V"));
+         },
          "Too many arguments in signature"},
-        {"two Code attributes", [](ClassFileWriter& w) { w.named("a/C"); Bytes c = w.attribute("Code", w.code(0, 1, Bytes{0xb1})); w.methods.push_back(w.member(0x1, "m", "()V", {c, c})); },
+        {"two Code attributes",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             Bytes c = w.attribute("Code", w.code(0, 1, Bytes{0xb1}));
+             w.methods.push_back(w.member(0x1, "m", "()V", {c, c}));
+         },
          "Multiple Code attributes"},
-        {"code of 65536 bytes", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(with_code_attribute(w, {}, 1, Bytes(65536, 0))); },
+        {"code of 65536 bytes",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(with_code_attribute(w, {}, 1, Bytes(65536, 0)));
+         },
          "Code of a method longer than 65535 bytes"},
-        {"line beyond code", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(with_code_attribute(w, {w.attribute("LineNumberTable", u2(1) + u2(4) + u2(1))})); },
+        {"line beyond code",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(
+                 with_code_attribute(w, {w.attribute("LineNumberTable", u2(1) + u2(4) + u2(1))}));
+         },
          "Invalid pc in line number table"},
-        {"line table too long", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(with_code_attribute(w, {w.attribute("LineNumberTable", u2(0) + u2(0))})); },
+        {"line table too long",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(
+                 with_code_attribute(w, {w.attribute("LineNumberTable", u2(0) + u2(0))}));
+         },
          "Line number table has wrong length"},
-        {"local beyond code", [](ClassFileWriter& w) { w.named("a/C"); uint16_t n = w.utf8("this"), d = w.utf8("La/C;"); w.methods.push_back(with_code_attribute(w, {w.attribute("LocalVariableTable", u2(1) + u2(1) + u2(4) + u2(n) + u2(d) + u2(0))})); },
+        {"local beyond code",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t n = w.utf8("this"), d = w.utf8("La/C;");
+             w.methods.push_back(with_code_attribute(
+                 w, {w.attribute("LocalVariableTable",
+                                 u2(1) + u2(1) + u2(4) + u2(n) + u2(d) + u2(0))}));
+         },
          "Invalid start_pc/length in local var table"},
-        {"local name not utf8", [](ClassFileWriter& w) { w.named("a/C"); uint16_t d = w.utf8("La/C;"); w.methods.push_back(with_code_attribute(w, {w.attribute("LocalVariableTable", u2(1) + u2(0) + u2(4) + u2(2) + u2(d) + u2(0))})); },
+        {"local name not utf8",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t d = w.utf8("La/C;");
+             w.methods.push_back(with_code_attribute(
+                 w, {w.attribute("LocalVariableTable",
+                                 u2(1) + u2(0) + u2(4) + u2(2) + u2(d) + u2(0))}));
+         },
          "Local variable name has bad constant type"},
-        {"local name illegal", [](ClassFileWriter& w) { w.named("a/C"); uint16_t n = w.utf8("a;b"), d = w.utf8("I"); w.methods.push_back(with_code_attribute(w, {w.attribute("LocalVariableTable", u2(1) + u2(0) + u2(4) + u2(n) + u2(d) + u2(0))})); },
+        {"local name illegal",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t n = w.utf8("a;b"), d = w.utf8("I");
+             w.methods.push_back(with_code_attribute(
+                 w, {w.attribute("LocalVariableTable",
+                                 u2(1) + u2(0) + u2(4) + u2(n) + u2(d) + u2(0))}));
+         },
          "Illegal Variable name \"a;b\""},
-        {"local table too long", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(with_code_attribute(w, {w.attribute("LocalVariableTable", u2(0) + u2(0))})); },
+        {"local table too long",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(
+                 with_code_attribute(w, {w.attribute("LocalVariableTable", u2(0) + u2(0))}));
+         },
          "Local variables table has wrong length"},
-        {"code attribute too long", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(w.member(0x1, "m", "()V", {w.attribute("Code", w.code(0, 1, Bytes{0xb1}) + Bytes{0})})); },
+        {"code attribute too long",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(w.member(
+                 0x1, "m", "()V", {w.attribute("Code", w.code(0, 1, Bytes{0xb1}) + Bytes{0})}));
+         },
          "Code segment has wrong length"},
-        {"two Exceptions attributes", [](ClassFileWriter& w) { w.named("a/C"); Bytes e = w.attribute("Exceptions", u2(0)); w.methods.push_back(w.member(0x401, "m", "()V", {e, e})); },
+        {"two Exceptions attributes",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             Bytes e = w.attribute("Exceptions", u2(0));
+             w.methods.push_back(w.member(0x401, "m", "()V", {e, e}));
+         },
          "Multiple Exceptions attributes"},
-        {"exception not a class", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(w.member(0x401, "m", "()V", {w.attribute("Exceptions", u2(1) + u2(1))})); },
+        {"exception not a class",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(
+                 w.member(0x401, "m", "()V", {w.attribute("Exceptions", u2(1) + u2(1))}));
+         },
          "Exception name has bad constant type"},
-        {"exceptions too long", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(w.member(0x401, "m", "()V", {w.attribute("Exceptions", u2(0) + u2(0))})); },
+        {"exceptions too long",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(
+                 w.member(0x401, "m", "()V", {w.attribute("Exceptions", u2(0) + u2(0))}));
+         },
          "Exceptions attribute has wrong length"},
-        {"source of wrong size", [](ClassFileWriter& w) { w.named("a/C"); w.attributes.push_back(w.attribute("SourceFile", Bytes{0})); },
+        {"source of wrong size",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.attributes.push_back(w.attribute("SourceFile", Bytes{0}));
+         },
          "Wrong size for VALUE attribute"},
-        {"two sources", [](ClassFileWriter& w) { w.named("a/C"); Bytes s = w.attribute("SourceFile", u2(w.utf8("C.java"))); w.attributes = {s, s}; },
+        {"two sources",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             Bytes s = w.attribute("SourceFile", u2(w.utf8("C.java")));
+             w.attributes = {s, s};
+         },
          "Multiple SourceFile attributes"},
-        {"two inner-class tables", [](ClassFileWriter& w) { w.named("a/C"); Bytes s = w.attribute("InnerClasses", u2(0)); w.attributes = {s, s}; },
+        {"two inner-class tables",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             Bytes s = w.attribute("InnerClasses", u2(0));
+             w.attributes = {s, s};
+         },
          "Multiple InnerClasses attributes"},
-        {"inner index not a class", [](ClassFileWriter& w) { w.named("a/C"); w.attributes.push_back(w.attribute("InnerClasses", u2(1) + u2(1) + u2(0) + u2(0) + u2(0))); },
+        {"inner index not a class",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.attributes.push_back(
+                 w.attribute("InnerClasses", u2(1) + u2(1) + u2(0) + u2(0) + u2(0)));
+         },
          "inner_class_info_index has bad constant type"},
-        {"outer index out of range", [](ClassFileWriter& w) { w.named("a/C"); w.attributes.push_back(w.attribute("InnerClasses", u2(1) + u2(2) + u2(99) + u2(0) + u2(0))); },
+        {"outer index out of range",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.attributes.push_back(
+                 w.attribute("InnerClasses", u2(1) + u2(2) + u2(99) + u2(0) + u2(0)));
+         },
          "outer_class_info_index has bad constant pool index"},
-        {"inner name not utf8", [](ClassFileWriter& w) { w.named("a/C"); w.attributes.push_back(w.attribute("InnerClasses", u2(1) + u2(2) + u2(0) + u2(2) + u2(0))); },
+        {"inner name not utf8",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.attributes.push_back(
+                 w.attribute("InnerClasses", u2(1) + u2(2) + u2(0) + u2(2) + u2(0)));
+         },
          "inner_name_index has bad constant type"},
-        {"inner is outer", [](ClassFileWriter& w) { w.named("a/C"); w.attributes.push_back(w.attribute("InnerClasses", u2(1) + u2(2) + u2(2) + u2(0) + u2(0))); },
+        {"inner is outer",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.attributes.push_back(
+                 w.attribute("InnerClasses", u2(1) + u2(2) + u2(2) + u2(0) + u2(0)));
+         },
          "Class is both outer and inner class"},
-        {"inner final abstract", [](ClassFileWriter& w) { w.named("a/C"); w.attributes.push_back(w.attribute("InnerClasses", u2(1) + u2(2) + u2(0) + u2(0) + u2(0xC10))); },
+        {"inner final abstract",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.attributes.push_back(
+                 w.attribute("InnerClasses", u2(1) + u2(2) + u2(0) + u2(0) + u2(0xC10)));
+         },
          "Illegal class modifiers: 0xC10"},
     };
     for (const Defect& d : defects) {
         ClassFileWriter w;
         d.make(w);
         Bytes b = w.bytes();
-        if (!d.message) b[0] = 0;  // a bad magic number
+        if (!d.message) b[0] = 0; // a bad magic number
         Outcome o = check(b);
         EXPECT_EQ(o.code, kClassFormatError) << d.what;
         EXPECT_EQ(o.message, d.message ? d.message : "Bad magic number") << d.what;
@@ -353,19 +617,74 @@ TEST_F(ClassCheck, WrittenDefects) {
 
 TEST_F(ClassCheck, EdgesThatPass) {
     const Defect passing[] = {
-        {"pool count 1", [](ClassFileWriter&) {}, nullptr},  // see below: no this class
-        {"two-byte NUL", [](ClassFileWriter& w) { w.named("a/C"); w.raw_utf8({0xC0, 0x80}); }, nullptr},
-        {"255 dimensions", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0, "f", std::string(255, '[') + "I")); }, nullptr},
-        {"254 int arguments", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(w.member(0x101, "m", "(" + std::string(254, 'I') + ")V")); }, nullptr},
-        {"127 long arguments, static", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(w.member(0x109, "m", "(" + std::string(127, 'J') + ")V")); }, nullptr},
-        {"code of 65535 bytes", [](ClassFileWriter& w) { w.named("a/C"); w.methods.push_back(with_code_attribute(w, {}, 1, Bytes(65535, 0))); }, nullptr},
-        {"identifier letters", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0, "\xc3\xa9t\xc3\xa9_$1", "I")); }, nullptr},
+        {"pool count 1", [](ClassFileWriter&) {}, nullptr}, // see below: no this class
+        {"two-byte NUL",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.raw_utf8({0xC0, 0x80});
+         },
+         nullptr},
+        {"255 dimensions",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(w.member(0, "f", std::string(255, '[') + "I"));
+         },
+         nullptr},
+        {"254 int arguments",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(w.member(0x101, "m", "(" + std::string(254, 'I') + ")V"));
+         },
+         nullptr},
+        {"127 long arguments, static",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(w.member(0x109, "m", "(" + std::string(127, 'J') + ")V"));
+         },
+         nullptr},
+        {"code of 65535 bytes",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(with_code_attribute(w, {}, 1, Bytes(65535, 0)));
+         },
+         nullptr},
+        {"identifier letters",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(w.member(0, "\xc3\xa9t\xc3\xa9_$1", "I"));
+         },
+         nullptr},
         {"trailing slash", [](ClassFileWriter& w) { w.named("a/C/"); }, nullptr},
-        {"object class without superclass", [](ClassFileWriter& w) { w.named("java/lang/Object", ""); }, nullptr},
-        {"non-static value skipped", [](ClassFileWriter& w) { w.named("a/C"); w.fields.push_back(w.member(0x10, "X", "[I", {w.attribute("ConstantValue", Bytes{1, 2, 3})})); }, nullptr},
-        {"string constant", [](ClassFileWriter& w) { w.named("a/C"); uint16_t v = w.string("s"); w.fields.push_back(w.member(0x18, "S", "Ljava/lang/String;", {w.attribute("ConstantValue", u2(v))})); }, nullptr},
-        {"long constant", [](ClassFileWriter& w) { w.named("a/C"); uint16_t v = w.long_value(1); w.fields.push_back(w.member(0x18, "L", "J", {w.attribute("ConstantValue", u2(v))})); }, nullptr},
-        {"unknown attributes", [](ClassFileWriter& w) { w.named("a/C"); w.attributes.push_back(w.attribute("Whatever", Bytes(9, 7))); }, nullptr},
+        {"object class without superclass",
+         [](ClassFileWriter& w) { w.named("java/lang/Object", ""); }, nullptr},
+        {"non-static value skipped",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(
+                 w.member(0x10, "X", "[I", {w.attribute("ConstantValue", Bytes{1, 2, 3})}));
+         },
+         nullptr},
+        {"string constant",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t v = w.string("s");
+             w.fields.push_back(
+                 w.member(0x18, "S", "Ljava/lang/String;", {w.attribute("ConstantValue", u2(v))}));
+         },
+         nullptr},
+        {"long constant",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             uint16_t v = w.long_value(1);
+             w.fields.push_back(w.member(0x18, "L", "J", {w.attribute("ConstantValue", u2(v))}));
+         },
+         nullptr},
+        {"unknown attributes",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.attributes.push_back(w.attribute("Whatever", Bytes(9, 7)));
+         },
+         nullptr},
     };
     for (const Defect& d : passing) {
         ClassFileWriter w;
@@ -378,14 +697,14 @@ TEST_F(ClassCheck, EdgesThatPass) {
     ClassFileWriter w;
     w.named("a/C");
     w.fields.push_back(w.member(0, "f", std::string(256, '[') + "I"));
-    EXPECT_EQ(check(w.bytes()).message, "Field \"f\" has illegal signature \"" + std::string(93, '[') +
-                                            std::string(6, '[') + "\"");
+    EXPECT_EQ(check(w.bytes()).message, "Field \"f\" has illegal signature \"" +
+                                            std::string(93, '[') + std::string(6, '[') + "\"");
 }
 
 TEST_F(ClassCheck, InterfaceWithoutAbstractDependsOnTheProcessMode) {
     ClassFileWriter w;
     w.named("a/I");
-    w.access = 0x201;  // public interface, not abstract
+    w.access = 0x201; // public interface, not abstract
     Bytes b = w.bytes();
     EXPECT_EQ(check(b).code, 0);
     vm_setProcessFlagsSource([]() -> u32 { return 0x20; });
@@ -417,7 +736,8 @@ TEST_F(ClassCheck, ManyMembersUseTheHeapForDuplicates) {
         ClassFileWriter w;
         w.named("a/C");
         for (int i = 0; i < 300; i++)
-            w.fields.push_back(w.member(0, "f" + std::to_string(duplicate && i == 299 ? 7 : i), "I"));
+            w.fields.push_back(
+                w.member(0, "f" + std::to_string(duplicate && i == 299 ? 7 : i), "I"));
         Outcome o = check(w.bytes());
         EXPECT_EQ(o.code, duplicate ? kClassFormatError : 0) << o.message;
     }
@@ -479,11 +799,21 @@ TEST(ClassNames, Syntax) {
         bool allow_array;
         bool legal;
     } cases[] = {
-        {"java/lang/Object", false, true}, {"Object", false, true}, {"", false, false},
-        {"a//b", false, false},            {"/a", false, false},    {"a/b/", false, true},
-        {"a.b", false, false},             {"a$b_c9", false, true}, {"9a", false, false},
-        {"[I", false, false},              {"[I", true, true},      {"[V", true, false},
-        {"[La/b;", true, true},            {"[La/b", true, false},  {"[[I;", true, false},
+        {"java/lang/Object", false, true},
+        {"Object", false, true},
+        {"", false, false},
+        {"a//b", false, false},
+        {"/a", false, false},
+        {"a/b/", false, true},
+        {"a.b", false, false},
+        {"a$b_c9", false, true},
+        {"9a", false, false},
+        {"[I", false, false},
+        {"[I", true, true},
+        {"[V", true, false},
+        {"[La/b;", true, true},
+        {"[La/b", true, false},
+        {"[[I;", true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vm_checkClassNameSyntax(c.name, c.allow_array), c.legal) << c.name;
@@ -500,7 +830,7 @@ TEST(ClassNames, DotsToSlashes) {
     char c[] = "\xe2\x80\x2e.x";
     vm_dotsToSlashes(c);
     EXPECT_STREQ(c, "\xe2\x80//x");
-    char d[] = "\xe2";  // a lead byte at the end: never read past the terminator
+    char d[] = "\xe2"; // a lead byte at the end: never read past the terminator
     EXPECT_FALSE(vm_dotsToSlashes(d));
 }
 
@@ -510,9 +840,21 @@ TEST(ClassNames, NextChar) {
         u16 ch;
         int advance;
     } cases[] = {
-        {"A", 'A', 1},          {"\xc0\x80", 0, 2},        {"\xc3\xa9", 0xE9, 2},
-        {"\xe2\x82\xac", 0x20AC, 3}, {"\x80", 0x80, 1},   {"\xff", 0x80, 1},
-        {"\xc3" "A", 0x80, 1},  {"\xe2" "A", 0x80, 1},     {"\xe2\x82" "A", 0x80, 2},
+        {"A", 'A', 1},
+        {"\xc0\x80", 0, 2},
+        {"\xc3\xa9", 0xE9, 2},
+        {"\xe2\x82\xac", 0x20AC, 3},
+        {"\x80", 0x80, 1},
+        {"\xff", 0x80, 1},
+        {"\xc3"
+         "A",
+         0x80, 1},
+        {"\xe2"
+         "A",
+         0x80, 1},
+        {"\xe2\x82"
+         "A",
+         0x80, 2},
         {"\xe2\x82", 0x80, 2},
     };
     for (const Case& c : cases) {
@@ -527,11 +869,12 @@ TEST(JavaIdentifiers, Classification) {
         u16 ch;
         bool start, part;
     } cases[] = {
-        {'a', true, true},    {'Z', true, true},    {'_', true, true},     {'$', true, true},
-        {'0', false, true},   {' ', false, false},  {'/', false, false},   {0x00, false, true},
-        {0x7F, false, true},  {0xE9, true, true},   {0x20AC, true, true},  {0x0660, false, true},
-        {0x0301, false, true}, {0x4E00, true, true}, {0xD800, false, false}, {0x2028, false, false},
-        {0x200B, false, true}, {0xFFFF, false, false},
+        {'a', true, true},      {'Z', true, true},     {'_', true, true},
+        {'$', true, true},      {'0', false, true},    {' ', false, false},
+        {'/', false, false},    {0x00, false, true},   {0x7F, false, true},
+        {0xE9, true, true},     {0x20AC, true, true},  {0x0660, false, true},
+        {0x0301, false, true},  {0x4E00, true, true},  {0xD800, false, false},
+        {0x2028, false, false}, {0x200B, false, true}, {0xFFFF, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(javaid_is_start(c.ch), c.start) << std::hex << c.ch;
@@ -539,4 +882,4 @@ TEST(JavaIdentifiers, Classification) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -34,7 +34,9 @@ uint16_t ClassFileWriter::raw_utf8(const Bytes& bytes) {
     return raw_entry(e + bytes);
 }
 
-uint16_t ClassFileWriter::utf8(const std::string& s) { return raw_utf8(Bytes(s.begin(), s.end())); }
+uint16_t ClassFileWriter::utf8(const std::string& s) {
+    return raw_utf8(Bytes(s.begin(), s.end()));
+}
 
 uint16_t ClassFileWriter::cls(const std::string& name) {
     uint16_t n = utf8(name);
@@ -100,7 +102,8 @@ Bytes ClassFileWriter::member(uint16_t flags, const std::string& name,
     put_u2(m, utf8(name));
     put_u2(m, utf8(descriptor));
     put_u2(m, uint32_t(attrs.size()));
-    for (const Bytes& a : attrs) m = m + a;
+    for (const Bytes& a : attrs)
+        m = m + a;
     return m;
 }
 
@@ -112,9 +115,11 @@ Bytes ClassFileWriter::code(uint16_t max_stack, uint16_t max_locals, const Bytes
     put_u4(c, uint32_t(body.size()));
     c = c + body;
     put_u2(c, handlers);
-    for (uint16_t i = 0; i < handlers; i++) c = c + Bytes{0, 0, 0, 1, 0, 1, 0, 0};
+    for (uint16_t i = 0; i < handlers; i++)
+        c = c + Bytes{0, 0, 0, 1, 0, 1, 0, 0};
     put_u2(c, uint32_t(attrs.size()));
-    for (const Bytes& a : attrs) c = c + a;
+    for (const Bytes& a : attrs)
+        c = c + a;
     return c;
 }
 
@@ -129,12 +134,16 @@ Bytes ClassFileWriter::bytes() const {
     put_u2(b, this_class);
     put_u2(b, super_class);
     put_u2(b, uint32_t(interfaces.size()));
-    for (uint16_t i : interfaces) put_u2(b, i);
+    for (uint16_t i : interfaces)
+        put_u2(b, i);
     put_u2(b, uint32_t(fields.size()));
-    for (const Bytes& f : fields) b = b + f;
+    for (const Bytes& f : fields)
+        b = b + f;
     put_u2(b, uint32_t(methods.size()));
-    for (const Bytes& m : methods) b = b + m;
+    for (const Bytes& m : methods)
+        b = b + m;
     put_u2(b, uint32_t(attributes.size()));
-    for (const Bytes& a : attributes) b = b + a;
+    for (const Bytes& a : attributes)
+        b = b + a;
     return b;
 }

@@ -9,7 +9,7 @@ using Bytes = std::vector<uint8_t>;
 
 struct ClassFileWriter {
     uint16_t major = 48, minor = 0;
-    uint16_t access = 0x21;  // public super
+    uint16_t access = 0x21; // public super
     Bytes pool;
     uint16_t pool_count = 1;
     uint16_t this_class = 0, super_class = 0;

@@ -13,15 +13,21 @@ using Bytes = std::vector<uint8_t>;
 
 struct Layout {
     std::string super;
-    std::vector<std::pair<std::string, std::string>> fields;  // instance fields: name, descriptor
+    std::vector<std::pair<std::string, std::string>> fields; // instance fields: name, descriptor
 };
 
 struct Reader {
     const Bytes& b;
     size_t at = 0;
     uint32_t u1() { return b.at(at++); }
-    uint32_t u2() { uint32_t v = u1() << 8; return v | u1(); }
-    uint32_t u4() { uint32_t v = u2() << 16; return v | u2(); }
+    uint32_t u2() {
+        uint32_t v = u1() << 8;
+        return v | u1();
+    }
+    uint32_t u4() {
+        uint32_t v = u2() << 16;
+        return v | u2();
+    }
 };
 
 Layout read_layout(const std::string& name) {
@@ -96,7 +102,8 @@ int instance_words(const std::string& cls) {
     }
     int words = 0;
     for (const Layout& l : chain)
-        for (auto& [n, d] : l.fields) words += (d == "J" || d == "D") ? 2 : 1;
+        for (auto& [n, d] : l.fields)
+            words += (d == "J" || d == "D") ? 2 : 1;
     return words;
 }
 
@@ -105,21 +112,33 @@ TEST(ClassLibraryLayout, WordsTheVmReads) {
         const char *cls, *field;
         int word;
     } cases[] = {
-        {"java/lang/String", "value", 0},      {"java/lang/String", "offset", 1},
-        {"java/lang/String", "count", 2},      {"java/lang/Thread", "env0", 0},
-        {"java/lang/Thread", "env13", 13},     {"java/lang/Thread", "priority", 15},
-        {"java/lang/Thread", "stepping", 16},  {"java/lang/Thread", "group", 19},
-        {"java/lang/Thread", "inherited", 21}, {"java/lang/Thread", "joinLock", 22},
-        {"java/lang/Thread", "process", 25},   {"java/lang/ThreadGroup", "name", 1},
-        {"java/lang/Throwable", "trace", 0},   {"java/lang/Throwable", "traceDepth", 1},
+        {"java/lang/String", "value", 0},
+        {"java/lang/String", "offset", 1},
+        {"java/lang/String", "count", 2},
+        {"java/lang/Thread", "env0", 0},
+        {"java/lang/Thread", "env13", 13},
+        {"java/lang/Thread", "priority", 15},
+        {"java/lang/Thread", "stepping", 16},
+        {"java/lang/Thread", "group", 19},
+        {"java/lang/Thread", "inherited", 21},
+        {"java/lang/Thread", "joinLock", 22},
+        {"java/lang/Thread", "process", 25},
+        {"java/lang/ThreadGroup", "name", 1},
+        {"java/lang/Throwable", "trace", 0},
+        {"java/lang/Throwable", "traceDepth", 1},
         {"java/lang/Throwable", "detailMessage", 2},
         {"java/lang/reflect/InvocationTargetException", "target", 5},
-        {"java/lang/ref/Reference", "referent", 0}, {"java/lang/ref/Reference", "discovered", 2},
+        {"java/lang/ref/Reference", "referent", 0},
+        {"java/lang/ref/Reference", "discovered", 2},
         {"java/lang/reflect/AccessibleObject", "override", 0},
-        {"java/lang/reflect/Field", "clazz", 1},     {"java/lang/reflect/Field", "slot", 2},
-        {"java/lang/reflect/Field", "name", 3},      {"java/lang/reflect/Field", "type", 4},
-        {"java/lang/reflect/Field", "modifiers", 5}, {"java/lang/reflect/Method", "clazz", 1},
-        {"java/lang/reflect/Method", "slot", 2},     {"java/lang/reflect/Method", "name", 3},
+        {"java/lang/reflect/Field", "clazz", 1},
+        {"java/lang/reflect/Field", "slot", 2},
+        {"java/lang/reflect/Field", "name", 3},
+        {"java/lang/reflect/Field", "type", 4},
+        {"java/lang/reflect/Field", "modifiers", 5},
+        {"java/lang/reflect/Method", "clazz", 1},
+        {"java/lang/reflect/Method", "slot", 2},
+        {"java/lang/reflect/Method", "name", 3},
         {"java/lang/reflect/Method", "returnType", 4},
         {"java/lang/reflect/Method", "parameterTypes", 5},
         {"java/lang/reflect/Method", "exceptionTypes", 6},
@@ -132,12 +151,17 @@ TEST(ClassLibraryLayout, WordsTheVmReads) {
         {"java/security/AccessControlContext", "context", 0},
         {"java/security/AccessControlContext", "privileged", 1},
         {"java/security/AccessControlContext", "privilegedContext", 2},
-        {"java/lang/Boolean", "value", 0}, {"java/lang/Character", "value", 0},
-        {"java/lang/Byte", "value", 0},    {"java/lang/Short", "value", 0},
-        {"java/lang/Integer", "value", 0}, {"java/lang/Long", "value", 0},
-        {"java/lang/Float", "value", 0},   {"java/lang/Double", "value", 0},
+        {"java/lang/Boolean", "value", 0},
+        {"java/lang/Character", "value", 0},
+        {"java/lang/Byte", "value", 0},
+        {"java/lang/Short", "value", 0},
+        {"java/lang/Integer", "value", 0},
+        {"java/lang/Long", "value", 0},
+        {"java/lang/Float", "value", 0},
+        {"java/lang/Double", "value", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(word_of(c.cls, c.field), c.word) << c.cls << "." << c.field;
+    for (const Case& c : cases)
+        EXPECT_EQ(word_of(c.cls, c.field), c.word) << c.cls << "." << c.field;
     // a JProc is the group of its threads, and its name is its second word
     EXPECT_EQ(read_layout("com/veltra/jproc/JProc").super, "java/lang/ThreadGroup");
     EXPECT_EQ(read_layout("com/veltra/jproc/JProcThread").super, "java/lang/Thread");
@@ -148,4 +172,4 @@ TEST(ClassLibraryLayout, WordsTheVmReads) {
     EXPECT_EQ(instance_words("java/lang/Double"), 2);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,9 @@ using namespace sim::testing;
 
 namespace {
 
-const char* intern(const char* s) { return util_internUtf8(s, u32(strlen(s))); }
+const char* intern(const char* s) {
+    return util_internUtf8(s, u32(strlen(s)));
+}
 
 TEST(Names, InternCountsAndReleaseRemoves) {
     RunResult r = run_kernel([] {
@@ -24,7 +26,7 @@ TEST(Names, InternCountsAndReleaseRemoves) {
         const char* b = intern("java/lang/Thread");
         KCHECK(a && a == b && a != bytes);
         KCHECK(util_nameUses(a) == 2);
-        KCHECK(util_internUtf8(a, u32(strlen(a))) == a);  // by its own address
+        KCHECK(util_internUtf8(a, u32(strlen(a))) == a); // by its own address
         KCHECK(util_nameUses(a) == 3);
         // the length counts: a prefix is another name
         const char* prefix = util_internUtf8("java/lang/Thread", 9);
@@ -50,10 +52,12 @@ TEST(Names, CountDoesNotWrapAtSixteenBits) {
     RunResult r = run_kernel([] {
         KCHECK(util_initNames());
         const char* n = nullptr;
-        for (u32 i = 0; i < 65537; i++) n = intern("busy");
+        for (u32 i = 0; i < 65537; i++)
+            n = intern("busy");
         KCHECK(util_nameUses(n) == 65537);
-        for (u32 i = 0; i < 65536; i++) util_releaseUtf8(n);
-        KCHECK(util_lookupUtf8("busy") == n);  // still in use once
+        for (u32 i = 0; i < 65536; i++)
+            util_releaseUtf8(n);
+        KCHECK(util_lookupUtf8("busy") == n); // still in use once
         util_releaseUtf8(n);
         KCHECK(util_lookupUtf8("busy") == nullptr);
         return 0;
@@ -86,7 +90,7 @@ TEST(Names, ReleasingAStrangerStopsTheSystem) {
         KCHECK(util_initNames());
         intern("known");
         static char copy[] = "known";
-        util_releaseUtf8(copy);  // same bytes, not the interned address
+        util_releaseUtf8(copy); // same bytes, not the interned address
         return 0;
     });
     EXPECT_NE(r.exit_code, 0);
@@ -106,7 +110,7 @@ TEST(StringVerb, PrintsCharsCutToEightBits) {
     RunResult r = run_kernel([] {
         static u16 chars[] = {'x', 'H', 0x1069, 'i', '!', 'y'};
         static ObjHandle array = {0, (6u << 5) | 5};
-        static u32 words[3] = {0, 1, 4};  // value, offset, count
+        static u32 words[3] = {0, 1, 4}; // value, offset, count
         static ObjHandle string = {0, 0x100};
         array.data = ptr_word(chars);
         words[0] = ptr_word(&array);
@@ -138,4 +142,4 @@ TEST(StringVerb, PrintsCharsCutToEightBits) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

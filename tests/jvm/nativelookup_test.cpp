@@ -43,7 +43,7 @@ TEST(NativeLookup, FindsEveryNativeOfTheTable) {
     digest_of("java/lang/ObjecthashCode()J", digest);
     u32 flag = 77;
     EXPECT_EQ(vm_lookupNative(digest, &flag), nullptr);
-    EXPECT_EQ(flag, 77u);  // a miss leaves the flag alone
+    EXPECT_EQ(flag, 77u); // a miss leaves the flag alone
 }
 
-}  // namespace
+} // namespace

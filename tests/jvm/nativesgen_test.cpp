@@ -21,7 +21,8 @@ TEST(NativeKeys, KnownMethods) {
         {"java/lang/Object", "getClass", "()Ljava/lang/Class;", 0x1b5a6d22},
         {"java/lang/System", "currentTimeMillis", "()J", 0x6258036f},
     };
-    for (const Case& c : cases) EXPECT_EQ(native_key(c.cls, c.method, c.signature), c.key) << c.method;
+    for (const Case& c : cases)
+        EXPECT_EQ(native_key(c.cls, c.method, c.signature), c.key) << c.method;
     // only the concatenation counts, not where the parts are split
     EXPECT_EQ(native_key("java/lang/Object", "hashCode", "()I"),
               native_key("java/lang/", "ObjecthashCode", "()I"));
@@ -48,7 +49,7 @@ TEST(NativeTable, SortedByUnsignedKeyWithTheConventionBit) {
     ASSERT_NE(k0, std::string::npos);
     ASSERT_NE(f2, std::string::npos);
     EXPECT_LT(k0, k2);
-    EXPECT_LT(k2, f0);  // all keys, then all functions
+    EXPECT_LT(k2, f0); // all keys, then all functions
     EXPECT_LT(f0, f2);
     EXPECT_NE(s.find(".section .nativemethods"), std::string::npos);
 }
@@ -85,4 +86,4 @@ TEST(NativesGen, ToolWritesTheSectionAndRefusesDuplicates) {
     EXPECT_EQ(system((std::string(NATIVESGEN) + " --help >/dev/null").c_str()), 0);
 }
 
-}  // namespace
+} // namespace

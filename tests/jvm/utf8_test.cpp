@@ -48,7 +48,12 @@ TEST(ModifiedUtf8, EncodingStopsBeforeACharThatDoesNotFit) {
     struct Case {
         u32 size;
         const char* text;
-    } cases[] = {{1, ""}, {2, "a"}, {4, "a"}, {5, "a\xe2\x82\xac"}, {6, "a\xe2\x82\xac" "b"}};
+    } cases[] = {{1, ""},
+                 {2, "a"},
+                 {4, "a"},
+                 {5, "a\xe2\x82\xac"},
+                 {6, "a\xe2\x82\xac"
+                     "b"}};
     for (const Case& c : cases) {
         memset(buffer, 'x', sizeof buffer);
         vm_charsToUtf8(chars, 3, buffer, c.size);
@@ -61,8 +66,16 @@ TEST(ModifiedUtf8, DecodeMalformedAndCountPastCapacity) {
         const char* bytes;
         u16 ch;
         int advance;
-    } cases[] = {{"\x80", 0x80, 1}, {"\xbf", 0x80, 1}, {"\xf0\x80", 0x80, 1},
-                 {"\xc2" "A", 0x80, 1}, {"\xe2\x82" "A", 0x80, 2}, {"\xe2\x82\xac", 0x20AC, 3}};
+    } cases[] = {{"\x80", 0x80, 1},
+                 {"\xbf", 0x80, 1},
+                 {"\xf0\x80", 0x80, 1},
+                 {"\xc2"
+                  "A",
+                  0x80, 1},
+                 {"\xe2\x82"
+                  "A",
+                  0x80, 2},
+                 {"\xe2\x82\xac", 0x20AC, 3}};
     for (const Case& c : cases) {
         const char* p = c.bytes;
         EXPECT_EQ(vm_utf8Decode(&p), c.ch) << c.bytes;
@@ -100,11 +113,12 @@ TEST(VmHelpers, BinarySearchWithUnsignedKeys) {
             EXPECT_EQ(vm_bsearch(&keys[i], keys, n, 4, compare_u32), &keys[i]) << i << " " << n;
     }
     const u32 missing[] = {0, 2, 0x80000001};
-    for (u32 m : missing) EXPECT_EQ(vm_bsearch(&m, keys, 5, 4, compare_u32), nullptr);
+    for (u32 m : missing)
+        EXPECT_EQ(vm_bsearch(&m, keys, 5, 4, compare_u32), nullptr);
     EXPECT_EQ(vm_bsearch(&keys[0], keys, 0, 4, compare_u32), nullptr);
 }
 
-}  // namespace
+} // namespace
 
 #include "jvm/runtime/util/jninames.h"
 
@@ -136,10 +150,10 @@ TEST(JniNames, ShortAndLongForms) {
     EXPECT_STREQ(small, "");
     EXPECT_EQ(util_jniLongName("a/B", "m", "I", buffer, sizeof buffer), -1);
     EXPECT_STREQ(buffer, "");
-    char exact[8];  // "Java_a_m" is 8 bytes: needs 9 with the NUL
+    char exact[8]; // "Java_a_m" is 8 bytes: needs 9 with the NUL
     EXPECT_EQ(util_jniShortName("a", "m", exact, sizeof exact), -1);
     char fits[9];
     EXPECT_EQ(util_jniShortName("a", "m", fits, sizeof fits), 8);
 }
 
-}  // namespace
+} // namespace

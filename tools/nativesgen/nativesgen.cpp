@@ -29,7 +29,7 @@ void usage(FILE* to) {
             "  --help        this text\n");
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string output;

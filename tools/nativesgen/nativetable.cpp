@@ -30,7 +30,8 @@ bool parse_records(const std::string& text, const std::string& origin,
         std::istringstream words(line);
         std::vector<std::string> w;
         std::string word;
-        while (words >> word) w.push_back(word);
+        while (words >> word)
+            w.push_back(word);
         if (w.empty()) continue;
         std::string where = origin + ":" + std::to_string(number);
         if (w.size() != 5) {
@@ -62,7 +63,8 @@ bool parse_records(const std::string& text, const std::string& origin,
 }
 
 bool build_table(std::vector<NativeRecord>* records, std::string* error) {
-    for (NativeRecord& r : *records) r.key = native_key(r.class_name, r.method, r.signature);
+    for (NativeRecord& r : *records)
+        r.key = native_key(r.class_name, r.method, r.signature);
     std::stable_sort(records->begin(), records->end(),
                      [](const NativeRecord& a, const NativeRecord& b) { return a.key < b.key; });
     for (size_t i = 1; i < records->size(); i++) {
@@ -72,8 +74,8 @@ bool build_table(std::vector<NativeRecord>* records, std::string* error) {
         char key[16];
         snprintf(key, sizeof key, "0x%08x", a.key);
         *error = "duplicate key " + std::string(key) + ": " + a.origin + " " + a.class_name + "." +
-                 a.method + a.signature + " and " + b.origin + " " + b.class_name + "." +
-                 b.method + b.signature;
+                 a.method + a.signature + " and " + b.origin + " " + b.class_name + "." + b.method +
+                 b.signature;
         return false;
     }
     return true;
@@ -99,4 +101,4 @@ std::string emit_assembly(const std::vector<NativeRecord>& records) {
     return out.str();
 }
 
-}  // namespace nativesgen
+} // namespace nativesgen

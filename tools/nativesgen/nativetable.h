@@ -12,13 +12,13 @@ namespace nativesgen {
 enum class Convention { kStack = 0, kJni = 1 };
 
 struct NativeRecord {
-    std::string class_name;  // slash form
+    std::string class_name; // slash form
     std::string method;
     std::string signature;
-    std::string function;  // symbol of the native function
+    std::string function; // symbol of the native function
     Convention convention = Convention::kStack;
     uint32_t key = 0;
-    std::string origin;  // "file:line", for messages
+    std::string origin; // "file:line", for messages
 };
 
 uint32_t native_key(const std::string& class_name, const std::string& method,
@@ -37,4 +37,4 @@ bool build_table(std::vector<NativeRecord>* records, std::string* error);
 // with bit 0 set for the JNI convention.
 std::string emit_assembly(const std::vector<NativeRecord>& records);
 
-}  // namespace nativesgen
+} // namespace nativesgen

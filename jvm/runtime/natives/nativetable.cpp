@@ -13,7 +13,7 @@ int compare_keys(const void* key, const void* element) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
-}  // namespace
+} // namespace
 
 u32 vm_nativeCount() {
     if (!nativemethods_start || !nativemethods_functions) return 0;
@@ -21,8 +21,8 @@ u32 vm_nativeCount() {
 }
 
 void* vm_lookupNative(const u8* digest, u32* jni_flag) {
-    u32 key = u32(digest[0]) | (u32(digest[1]) << 8) | (u32(digest[2]) << 16) |
-              (u32(digest[3]) << 24);
+    u32 key =
+        u32(digest[0]) | (u32(digest[1]) << 8) | (u32(digest[2]) << 16) | (u32(digest[3]) << 24);
     const void* hit = vm_bsearch(&key, nativemethods_start, vm_nativeCount(), 4, compare_keys);
     if (!hit) return nullptr;
     u32 index = u32(static_cast<const u32*>(hit) - nativemethods_start);

@@ -51,7 +51,8 @@ void mangle(Out* o, const char* p, const char* end) {
 }
 
 const char* end_of(const char* s) {
-    while (*s) s++;
+    while (*s)
+        s++;
     return s;
 }
 
@@ -72,7 +73,7 @@ void short_name(Out* o, const char* class_name, const char* method) {
     mangle(o, method, end_of(method));
 }
 
-}  // namespace
+} // namespace
 
 s32 util_jniShortName(const char* class_name, const char* method, char* buffer, u32 size) {
     Out o{buffer, size, 0, false};
@@ -84,7 +85,8 @@ s32 util_jniLongName(const char* class_name, const char* method, const char* sig
                      char* buffer, u32 size) {
     Out o{buffer, size, 0, false};
     const char* close = signature;
-    while (*close && *close != ')') close++;
+    while (*close && *close != ')')
+        close++;
     if (signature[0] != '(' || *close != ')') {
         o.overflow = true;
         return finish(&o);

@@ -15,8 +15,8 @@
 namespace {
 
 struct NameEntry {
-    u32 next;   // NameEntry*
-    u32 count;  // uses; 0xFFFFFFFF is saturated
+    u32 next;  // NameEntry*
+    u32 count; // uses; 0xFFFFFFFF is saturated
     char bytes[1];
 };
 
@@ -28,18 +28,21 @@ struct NameTable {
     LockWord lock;
     u32 bucket_count;
     u32 entry_count;
-    u32* buckets;  // chain heads (NameEntry* words)
+    u32* buckets; // chain heads (NameEntry* words)
 };
 
 NameTable table;
 
 u32 name_hash(const char* name, u32 length) {
     u32 h = 0;
-    for (u32 i = 0; i < length; i++) h = h * 37 + u8(name[i]);
+    for (u32 i = 0; i < length; i++)
+        h = h * 37 + u8(name[i]);
     return h;
 }
 
-NameEntry* entry_of(u32 word) { return word_ptr<NameEntry>(word); }
+NameEntry* entry_of(u32 word) {
+    return word_ptr<NameEntry>(word);
+}
 NameEntry* entry_of_name(const char* name) {
     return reinterpret_cast<NameEntry*>(const_cast<char*>(name) - offsetof(NameEntry, bytes));
 }
@@ -97,13 +100,17 @@ const char* intern_locked(const char* name, u32 length) {
     return e->bytes;
 }
 
-}  // namespace
+} // namespace
 
 const char vm_emptyName[] = "";
 WellKnownNames vm_names;
 
-void util_lockNames() { lock_acquire(&table.lock); }
-void util_unlockNames() { lock_release(&table.lock); }
+void util_lockNames() {
+    lock_acquire(&table.lock);
+}
+void util_unlockNames() {
+    lock_release(&table.lock);
+}
 
 const char* util_internUtf8(const char* name, u32 length) {
     if (length == 0) return vm_emptyName;
@@ -163,7 +170,9 @@ u32 util_nameUses(const char* name) {
     return entry_of_name(interned)->count;
 }
 
-u32 util_nameCount() { return table.entry_count; }
+u32 util_nameCount() {
+    return table.entry_count;
+}
 
 bool util_initNames() {
     if (!table.buckets) {

@@ -13,10 +13,11 @@ void put(FmtState* state, char c) {
 }
 
 void put_text(FmtState* state, const char* s) {
-    while (*s) put(state, *s++);
+    while (*s)
+        put(state, *s++);
 }
 
-}  // namespace
+} // namespace
 
 int vm_printStringVerb(va_list* args, FmtState* state, int, const void*) {
     const ObjHandle* string = static_cast<const ObjHandle*>(va_arg(*args, void*));
@@ -40,4 +41,6 @@ int vm_printStringVerb(va_list* args, FmtState* state, int, const void*) {
     return 0;
 }
 
-int vm_installStringVerb() { return fmt_install_verb('S', vm_printStringVerb); }
+int vm_installStringVerb() {
+    return fmt_install_verb('S', vm_printStringVerb);
+}

@@ -7,15 +7,16 @@ namespace {
 
 u32 encoded_size(u16 ch) {
     if (ch >= 1 && ch <= 0x7F) return 1;
-    if (ch <= 0x7FF) return 2;  // 0 too
+    if (ch <= 0x7FF) return 2; // 0 too
     return 3;
 }
 
-}  // namespace
+} // namespace
 
 u32 vm_utf8Length(const u16* chars, u32 count) {
     u32 n = 1;
-    for (u32 i = 0; i < count; i++) n += encoded_size(chars[i]);
+    for (u32 i = 0; i < count; i++)
+        n += encoded_size(chars[i]);
     return n;
 }
 
@@ -78,7 +79,8 @@ void vm_utf8ToChars(const char* utf8, u16* chars, u32 capacity, u32* count) {
 void vm_slashesToDots(const char* name, char* buffer, u32 size) {
     if (size == 0) return;
     u32 i = 0;
-    for (; name[i] && i + 1 < size; i++) buffer[i] = name[i] == '/' ? '.' : name[i];
+    for (; name[i] && i + 1 < size; i++)
+        buffer[i] = name[i] == '/' ? '.' : name[i];
     buffer[i] = 0;
 }
 
