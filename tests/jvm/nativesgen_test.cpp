@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "tools/nativesgen/nativetable.h"
 
 using namespace nativesgen;
@@ -74,7 +76,8 @@ TEST(NativeTable, RefusesDuplicatesAndBadLines) {
 
 TEST(NativesGen, ToolWritesTheSectionAndRefusesDuplicates) {
     std::string dir = ::testing::TempDir();
-    std::string in = dir + "/n.natives", out = dir + "/n.S";
+    std::string stem = dir + "/nativesgen_test." + std::to_string(getpid());
+    std::string in = stem + ".natives", out = stem + ".S";
     std::ofstream(in) << "java/lang/Object hashCode ()I obj_hash stack\n";
     std::string cmd = std::string(NATIVESGEN) + " -o " + out + " " + in;
     ASSERT_EQ(system(cmd.c_str()), 0);
@@ -84,6 +87,8 @@ TEST(NativesGen, ToolWritesTheSectionAndRefusesDuplicates) {
     std::ofstream(in, std::ios::app) << "java/lang/Object hashCode ()I again stack\n";
     EXPECT_NE(system((cmd + " 2>/dev/null").c_str()), 0);
     EXPECT_EQ(system((std::string(NATIVESGEN) + " --help >/dev/null").c_str()), 0);
+    remove(in.c_str());
+    remove(out.c_str());
 }
 
 } // namespace
