@@ -31,6 +31,9 @@ TEST(Names, InternCountsAndReleaseRemoves) {
         // the length counts: a prefix is another name
         const char* prefix = util_internUtf8("java/lang/Thread", 9);
         KCHECK(prefix != a && strcmp(prefix, "java/lang") == 0);
+        // also when the prefix is asked for through the interned name's own address
+        KCHECK(util_internUtf8(a, 9) == prefix);
+        util_releaseUtf8(prefix);
         util_releaseUtf8(a);
         util_releaseUtf8(a);
         KCHECK(util_lookupUtf8("java/lang/Thread") == a);

@@ -1,5 +1,6 @@
 // The name table: chains of entries in a bucket array that doubles when it holds more than
-// four entries per bucket. An entry is {next, count, bytes, NUL}; the name is the bytes' address.
+// four entries per bucket. An entry is {next, count, length, bytes, NUL}; the name is the
+// bytes' address.
 //
 // The count is 32 bits wide and saturates: a name interned 4294967295 times stays for good
 // instead of wrapping to 0 and being freed while still in use.
@@ -15,8 +16,9 @@
 namespace {
 
 struct NameEntry {
-    u32 next;  // NameEntry*
-    u32 count; // uses; 0xFFFFFFFF is saturated
+    u32 next;   // NameEntry*
+    u32 count;  // uses; 0xFFFFFFFF is saturated
+    u32 length; // bytes before the NUL
     char bytes[1];
 };
 
@@ -49,9 +51,11 @@ NameEntry* entry_of_name(const char* name) {
 
 NameEntry* find(const char* name, u32 length, u32 h) {
     for (NameEntry* e = entry_of(table.buckets[h % table.bucket_count]); e; e = entry_of(e->next)) {
+        // The stored length is compared first, so that neither an interned name passed by its
+        // own address with another length nor a longer argument is read past the entry.
+        if (e->length != length) continue;
         if (e->bytes == name) return e;
-        if (e->bytes[0] == name[0] && memcmp(e->bytes, name, length) == 0 && e->bytes[length] == 0)
-            return e;
+        if (e->bytes[0] == name[0] && memcmp(e->bytes, name, length) == 0) return e;
     }
     return nullptr;
 }
@@ -65,7 +69,7 @@ bool grow() {
         NameEntry* e = entry_of(table.buckets[b]);
         while (e) {
             NameEntry* next = entry_of(e->next);
-            u32 h = name_hash(e->bytes, u32(strlen(e->bytes))) % count;
+            u32 h = name_hash(e->bytes, e->length) % count;
             e->next = buckets[h];
             buckets[h] = ptr_word(e);
             e = next;
@@ -92,6 +96,7 @@ const char* intern_locked(const char* name, u32 length) {
     }
     memcpy(e->bytes, name, length);
     e->bytes[length] = 0;
+    e->length = length;
     e->count = 1;
     u32 b = h % table.bucket_count;
     e->next = table.buckets[b];
