@@ -327,6 +327,18 @@ TEST_F(ClassCheck, WrittenDefects) {
              w.member_ref(10, "a/C", "<clinit>", "()V");
          },
          "Illegal Method name \"<clinit>\""},
+        {"declared method <foo>",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(w.member(0x401, "<foo>", "()V"));
+         },
+         "Illegal Method name \"<foo>\""},
+        {"flags above the method mask are dropped from the message",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.methods.push_back(w.member(0x12C3, "m", "()V"));
+         },
+         "Illegal method modifiers: 0x3"},
         {"field of void",
          [](ClassFileWriter& w) {
              w.named("a/C");
@@ -677,6 +689,12 @@ TEST_F(ClassCheck, EdgesThatPass) {
              w.named("a/C");
              uint16_t v = w.long_value(1);
              w.fields.push_back(w.member(0x18, "L", "J", {w.attribute("ConstantValue", u2(v))}));
+         },
+         nullptr},
+        {"synthetic and enum bits of a field are dropped",
+         [](ClassFileWriter& w) {
+             w.named("a/C");
+             w.fields.push_back(w.member(0x5021, "f", "I"));
          },
          nullptr},
         {"unknown attributes",
