@@ -1,0 +1,285 @@
+// The kernel heap, zones and the memory manager on the simulated processor.
+#include <gtest/gtest.h>
+
+#include "ruda/port/mmgr.h"
+#include "ruda/port/zone.h"
+#include "sim/testing/harness.h"
+#include "tests/vmem/boot.h"
+
+using namespace sim::testing;
+
+namespace {
+
+struct Rng {
+    u64 s;
+    u32 next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return u32(s >> 11);
+    }
+};
+
+// Sizes from 0 to 200 KB, most of them small as in a running system.
+u32 random_size(Rng& r) {
+    u32 k = r.next() % 1000;
+    if (k < 900) return r.next() % 512;
+    if (k < 990) return r.next() % 16384;
+    return r.next() % (200 * 1024 + 1);
+}
+
+struct Live {
+    u8* p;
+    u32 n;
+    u32 tag;
+};
+constexpr u32 kSlots = 1024;
+Live g_live[kSlots];
+
+// Every block carries its tag in its first, middle and last words.
+void stamp(const Live& b) {
+    if (b.n < 4) {
+        for (u32 i = 0; i < b.n; i++) b.p[i] = u8(b.tag + i);
+        return;
+    }
+    u32 at[3] = {0, (b.n / 2) & ~3u, (b.n - 4) & ~3u};
+    for (u32 o : at) *reinterpret_cast<u32*>(b.p + o) = b.tag ^ o;
+}
+
+bool intact(const Live& b, u32 n) {
+    if (b.n < 4) {
+        for (u32 i = 0; i < n; i++)
+            if (b.p[i] != u8(b.tag + i)) return false;
+        return true;
+    }
+    // Only the words within the first n bytes were kept (after a shrinking erealloc).
+    u32 at[3] = {0, (b.n / 2) & ~3u, (b.n - 4) & ~3u};
+    for (u32 o : at)
+        if (o + 4 <= n && *reinterpret_cast<u32*>(b.p + o) != (b.tag ^ o)) return false;
+    return true;
+}
+
+u32 run_trace(u64 seed, u32 ops) {
+    Rng r{seed};
+    u32 tag = 1;
+    for (u32 i = 0; i < ops; i++) {
+        Live& b = g_live[r.next() % kSlots];
+        u32 op = r.next() % 10;
+        if (b.p && op < 4) {
+            if (!intact(b, b.n)) fail("block %p of %u bytes corrupted at op %u", (void*)b.p, b.n, i);
+            efree(b.p);
+            b.p = nullptr;
+        } else if (b.p && op < 6) {
+            if (!intact(b, b.n)) fail("block %p corrupted before erealloc at op %u", (void*)b.p, i);
+            u32 n = random_size(r);
+            void* q = erealloc(b.p, n);
+            if (n == 0) {
+                KCHECK(q == nullptr);
+                b.p = nullptr;
+                continue;
+            }
+            KCHECK(!is_error_ptr(q));
+            Live moved{static_cast<u8*>(q), b.n, b.tag};
+            if (!intact(moved, n < b.n ? n : b.n)) fail("erealloc lost contents at op %u", i);
+            b = {static_cast<u8*>(q), n, tag++};
+            stamp(b);
+        } else if (!b.p) {
+            u32 n = random_size(r);
+            void* q = emalloc(n);
+            KCHECK(!is_error_ptr(q));
+            KCHECK(heap_block_size(q) >= n);
+            b = {static_cast<u8*>(q), n, tag++};
+            stamp(b);
+        }
+    }
+    // No two live blocks overlap.
+    for (u32 i = 0; i < kSlots; i++)
+        for (u32 j = i + 1; j < kSlots; j++) {
+            const Live &a = g_live[i], &c = g_live[j];
+            if (!a.p || !c.p) continue;
+            u32 an = heap_block_size(a.p), cn = heap_block_size(c.p);
+            if (a.p < c.p + cn && c.p < a.p + an) fail("blocks %p and %p overlap", (void*)a.p, (void*)c.p);
+        }
+    u32 live = 0;
+    for (Live& b : g_live) {
+        if (!b.p) continue;
+        live++;
+        if (!intact(b, b.n)) fail("block corrupted at the end");
+        efree(b.p);
+        b.p = nullptr;
+    }
+    return live;
+}
+
+TEST(Heap, AMillionRandomOperationsKeepBlocksIntactAndGiveThePagesBack) {
+    RunOptions o;
+    o.timeout_s = 280;
+    RunResult r = run_kernel(
+        [] {
+            boot_memory();
+            run_trace(7, 50000);
+            heap_release_pages();
+            u32 base_pages = vm_stats.free_pages, base_zone = vm_stats.zone_bytes;
+            u32 live = run_trace(12345, 1000000);
+            KCHECK(live > 100);
+            KCHECK(vm_stats.kalloc_count == 0 && vm_stats.large_count == 0);
+            heap_release_pages();
+            u32 tables = (vm_stats.zone_bytes - base_zone) / 4096;
+            out("free pages %u -> %u (tables %u)\n", base_pages, vm_stats.free_pages, tables);
+            KCHECK(vm_stats.free_pages + tables + 16 >= base_pages);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("free pages"), std::string::npos) << r.output;
+}
+
+TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        struct Case {
+            u32 request, usable;
+        };
+        const Case sizes[] = {{0, 12}, {1, 12}, {12, 12}, {13, 20}, {20, 20}, {21, 28}, {500, 500}};
+        for (const Case& c : sizes) {
+            void* p = emalloc(c.request);
+            if (heap_block_size(p) != c.usable)
+                fail("emalloc(%u): %u usable bytes instead of %u", c.request, heap_block_size(p), c.usable);
+            efree(p);
+        }
+        KCHECK(ptr_word(emalloc(0x8000001)) == HEAP_E_TOO_LARGE);
+        KCHECK(ptr_word(emalloc_nogc(0x8000001)) == HEAP_E_TOO_LARGE);
+        KCHECK(ptr_word(emalloc_fromgc(0x8000001)) == HEAP_E_FROMGC_TOO_LARGE);
+        void* small = emalloc(8);
+        KCHECK(ptr_word(erealloc(small, 0x8000001)) == HEAP_E_REALLOC_TOO_LARGE);
+        // 70,000 bytes: its own mapping, gone again after efree.
+        u32 phys = vm_stats.free_pages;
+        void* big = emalloc(70000);
+        KCHECK(!is_error_ptr(big) && vm_stats.large_count == 1 && vm_stats.large_bytes == 69632 + 4096);
+        memset(big, 0xAB, 70000);
+        efree(big);
+        KCHECK(vm_stats.large_count == 0 && vm_stats.free_pages == phys);
+        // erealloc with 0 frees; with a null pointer allocates.
+        u32 count = vm_stats.kalloc_count;
+        KCHECK(erealloc(small, 0) == nullptr && vm_stats.kalloc_count == count - 1);
+        void* fresh = erealloc(nullptr, 40);
+        KCHECK(!is_error_ptr(fresh) && heap_block_size(fresh) >= 40);
+        // Freeing null, error codes and non-blocks is harmless.
+        efree(nullptr);
+        efree(word_ptr(0x80114000u));
+        efree(static_cast<u8*>(fresh) + 8);
+        efree(fresh);
+        efree(fresh);  // a second free is refused
+        KCHECK(vm_stats.kalloc_count == count - 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output.find("emalloc(134217729)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("not a live heap block"), std::string::npos) << r.output;
+}
+
+TEST(Heap, FreeingIntoTheTopShrinksTheRegion) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        s32 start = vm_stats.heap_bytes;
+        void* blocks[6];
+        for (void*& b : blocks) b = emalloc(40000);
+        KCHECK(vm_stats.heap_bytes > start + 150000);
+        for (int i = 5; i >= 0; i--) efree(blocks[i]);
+        KCHECK(vm_stats.heap_bytes <= start + (128 << 10) + 65536);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Heap, ZoneLimitAndGrowth) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        Zone* z = zone_create(24, "test");
+        KCHECK(!is_error_ptr(z) && z->element_size == 24 && z->grow_size == 4096);
+        KCHECK(zone_set_max(z, 32) == ~0u);
+        void* e[33];
+        for (int i = 0; i < 32; i++) {
+            e[i] = zone_alloc(z);
+            KCHECK(!is_error_ptr(e[i]) && *static_cast<u32*>(e[i]) == 0);
+        }
+        KCHECK(ptr_word(zone_alloc(z)) == ZONE_E_NODES);  // full
+        KCHECK(zone_set_max(z, 10) == ZONE_E_NODES);
+        zone_free(z, e[3]);
+        e[32] = zone_alloc(z);
+        KCHECK(e[32] == e[3]);
+        void* list = nullptr;
+        Zone* y = zone_create(100, "chain");
+        KCHECK(zone_alloc_many(y, &list, 50) == 0);
+        u32 n = 0;
+        for (void* p = list; p; p = word_ptr(*static_cast<u32*>(p))) n++;
+        KCHECK(n == 50 && y->free == y->total - 50);
+        zone_free_list(y, &list);
+        KCHECK(list == nullptr && y->free == y->total);
+        KCHECK(zone_reserve(y, 200) == 0 && y->free >= 200);
+        KCHECK(is_error_ptr(zone_alloc(nullptr)));
+        zone_destroy(y);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+u32 g_events[3];
+void note_event(u32 code) { g_events[code]++; }
+
+TEST(Heap, MemoryManagerStatesEventsAndAdvice) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        mmgr_request_hook = note_event;
+        VmStats saved = vm_stats;
+        // Estimates: heap size - used + (free pages - 64) * 4096. Drive them through the stats.
+        auto set = [&](s32 free_bytes, u32 pages) {
+            vm_stats = saved;
+            vm_stats.free_pages = pages;
+            vm_stats.heap_bytes = 0;
+            vm_stats.large_bytes = 0;
+            vm_stats.kalloc_bytes = 0;
+            vm_stats.jalloc_bytes = 0;
+            s64 have = pages > 64 ? s64(pages - 64) * 4096 : 0;
+            vm_stats.heap_bytes = s32(free_bytes - have);
+        };
+        mmgr_reset();
+        set(3 << 20, 400);
+        KCHECK(mmgr_after_gc() == MEM_LOW && g_events[1] == 1);
+        KCHECK(mmgr_after_gc() == MEM_LOW && g_events[1] == 1);  // no second event
+        set(1 << 20, 200);
+        KCHECK(mmgr_after_gc() == MEM_CRITICAL && g_events[2] == 1);
+        KCHECK(mmgr_after_gc() == MEM_CRITICAL && g_events[2] == 2);  // every collection
+        set(5 << 20, 400);
+        KCHECK(mmgr_after_gc() == MEM_NORMAL);
+        // A negative estimate is critical (it must not pass as a huge unsigned amount).
+        set(-(1 << 20), 10);
+        KCHECK(mmgr_free_memory() < 0 && mmgr_after_gc() == MEM_CRITICAL);
+        set(5 << 20, 400);
+        mmgr_after_gc();
+        // Advice for 2 MB with 5 MB free only when a collection is worthwhile.
+        KCHECK(mmgr_gc_advice(2 << 20) == 0);
+        for (int i = 0; i < 11; i++) mmgr_note_exception();
+        KCHECK(mmgr_gc_worthwhile() == 1);
+        KCHECK(mmgr_gc_advice(2 << 20) != 0);
+        mmgr_after_gc();
+        for (int i = 0; i < 10; i++) mmgr_note_exception();
+        KCHECK(mmgr_gc_worthwhile() == 0);
+        // Process start: refused at exactly 1 MB.
+        set(1 << 20, 300);
+        KCHECK(mmgr_free_memory() == (1 << 20) && mmgr_can_start_jproc() == 0);
+        set(5 << 20, 400);
+        KCHECK(mmgr_can_start_jproc() == 1);
+        vm_stats = saved;
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("MemoryManager: Some non-permanent background applications will be asked to exit\r\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("mmgr_can_start_jproc() : system resources depleted - operation failing"),
+              std::string::npos)
+        << r.output;
+}
+
+}  // namespace

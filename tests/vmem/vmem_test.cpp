@@ -1,0 +1,317 @@
+// Virtual memory on the simulated processor: page runs and their headers, physical maps,
+// resizing, stack slots that grow on demand, regions, faults and bad arguments.
+#include <gtest/gtest.h>
+
+#include "ruda/arm/vm_standins.h"
+#include "sim/testing/harness.h"
+#include "tests/vmem/boot.h"
+
+using namespace sim::testing;
+
+namespace {
+
+AddressSpace* ks() { return vm_current_space(); }
+u32 mapped(u32 va) { return vm_virt_to_phys(va) != ~0u; }
+
+TEST(Vmem, RunsKeepHeadersAndCountsAcrossAllocationAndRelease) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        AddressSpace* s = ks();
+        u32 free0 = s->free_pages, phys0 = vm_stats.free_pages;
+        // One byte: one page, mapped and writable.
+        u32 a = vmem_alloc(0, 1, s, 0xF);
+        KCHECK(!is_error(a) && (a & 0xFFF) == 0 && mapped(a) && !mapped(a + 4096));
+        *word_ptr<volatile u32>(a) = 0x55;
+        KCHECK(vmem_block_size(s, a) == 4096);
+        // Offset kept; enough pages to cover va + size.
+        u32 want = a + 0x10000 + 0x123;
+        u32 b = vmem_alloc(want, 0x1000, s, 0xF);
+        KCHECK(b == want && mapped(b) && mapped(b + 0xFFF) && vmem_block_size(s, b & ~0xFFFu) == 8192);
+        // The page before each block is its header and never mapped.
+        KCHECK(!mapped((b & ~0xFFFu) - 4096));
+        // A wanted address whose run is too short: anywhere; with the fixed bit: refused.
+        u32 c = vmem_alloc(a + 4096, 3 * 4096, s, 0xF);  // a+4096 is a's successor header area
+        KCHECK(!is_error(c) && c != a + 4096);
+        KCHECK(vmem_alloc(b, 4096, s, 0xF | VM_FIXED) == VM_E_NO_VIRT);
+        // Back to back blocks are one header page apart; freeing in either order restores.
+        u32 d = vmem_alloc(0, 2 * 4096, s, 0xF), e = vmem_alloc(d + 3 * 4096, 4096, s, 0xF);
+        KCHECK(e == d + 3 * 4096 && !mapped(d + 2 * 4096));
+        KCHECK(vmem_free(e, s) == 0 && vmem_free(d, s) == 0);
+        KCHECK(vmem_free(a, s) == 0 && vmem_free(b, s) == 0 && vmem_free(c, s) == 0);
+        KCHECK(s->free_pages == free0);
+        KCHECK(vm_stats.free_pages == phys0);
+        KCHECK(!mapped(a));
+        // A one-page remainder becomes a spare slot, absorbed again by the release before it.
+        u32 f = vmem_alloc(0, 4 * 4096, s, 0xF);
+        u32 g = vmem_alloc(f + 6 * 4096, 4096, s, 0xF);  // leaves exactly page f+4 behind f
+        KCHECK(g == f + 6 * 4096);
+        KCHECK(!vmem_page_free(s, f + 4 * 4096));
+        KCHECK(vmem_free(f, s) == 0 && vmem_free(g, s) == 0 && s->free_pages == free0);
+        // Physical maps keep the page offset and map one page for 0x20 bytes.
+        u32 p = vmem_map_physical(0, 0x10F00004u, 0x20, 3);
+        KCHECK((p & 0xFFF) == 4 && vm_virt_to_phys(p) == 0x10F00004u && !mapped((p & ~0xFFFu) + 4096));
+        // An alias sees the same memory.
+        u32 h = vmem_alloc(0, 4096, s, 0xF);
+        *word_ptr<volatile u32>(h + 8) = 0xA11A5;
+        u32 al = vmem_map_alias(0, h, 4096, 0xF);
+        KCHECK(*word_ptr<volatile u32>(al + 8) == 0xA11A5 && vm_virt_to_phys(al) == vm_virt_to_phys(h));
+        // Unmapped addresses translate to -1.
+        KCHECK(vm_virt_to_phys(0x70000000u) == ~0u);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find(" mmu enabled, paging mechanisms now operating"), std::string::npos) << r.output;
+}
+
+TEST(Vmem, ResizeGrowsInPlaceUntilAUsedNeighbour) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        AddressSpace* s = ks();
+        u32 a = vmem_alloc(0, 4096, s, 0xF);
+        u32 n = vmem_alloc(a + 4 * 4096, 4096, s, 0xF);  // a used neighbour 3 pages on
+        KCHECK(n == a + 4 * 4096);
+        u32 size = 4096;
+        KCHECK(vmem_resize(a, &size, 4000, s) == a && size == 4096);  // same page count
+        size = 4096;
+        // Growth into the free pages, stopping before the neighbour's header.
+        KCHECK(vmem_resize(a, &size, 10 * 4096, s) == a && size == 3 * 4096);
+        KCHECK(mapped(a + 2 * 4096) && !mapped(a + 3 * 4096));
+        *word_ptr<volatile u32>(a + 2 * 4096) = 7;
+        // Nothing left to grow: the minimum decides.
+        size = 3 * 4096;
+        KCHECK(vmem_resize(a, &size, 8 * 4096, s) == a && size == 3 * 4096);
+        size = 5 * 4096;
+        KCHECK(vmem_resize(a, &size, 8 * 4096, s) == VM_E_NO_VIRT && size == 3 * 4096);
+        // Shrinking releases the pages.
+        u32 phys = vm_stats.free_pages;
+        size = 4096;
+        KCHECK(vmem_resize(a, &size, 4096, s) == a && size == 4096 && vm_stats.free_pages == phys + 2);
+        // A reservation reports the size it reached.
+        size = 0;
+        KCHECK(vmem_resize_reservation(s, a, &size, 20 * 4096) == a && size == 3 * 4096);
+        // Join, split, unmap.
+        KCHECK(vmem_free(n, s) == 0);
+        u32 b = vmem_alloc(0, 6 * 4096, s, 0xF);
+        KCHECK(vmem_split(s, b, b + 3 * 4096) == b + 3 * 4096);
+        KCHECK(vmem_block_size(s, b) == 2 * 4096 && vmem_block_size(s, b + 3 * 4096) == 3 * 4096);
+        KCHECK(vmem_join(s, b, b + 3 * 4096) == b && vmem_block_size(s, b) == 6 * 4096);
+        KCHECK(vmem_join(s, b, a) == VM_E_BAD_RANGE);
+        KCHECK(vmem_unmap(s, b + 4096, b, 100) == 5 && mapped(b) && !mapped(b + 4096));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Vmem, BadArgumentsGiveErrorCodes) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        AddressSpace* s = ks();
+        struct Case {
+            u32 got, want;
+        };
+        u32 a = vmem_alloc(0, 4096, s, 0xF);
+        u32 size = 4096;
+        AddressSpace used{};
+        used.base = 0x10000000u;
+        used.size = 1u << 20;
+        used.lo = 0x10000000u;
+        used.hi = 0x10100000u;
+        AddressSpace inverted{};
+        inverted.size = 4u << 20;
+        inverted.lo = 3u << 20;
+        inverted.hi = 1u << 20;
+        AddressSpace region{};
+        region.size = 1u << 20;
+        region.lo = 0;
+        region.hi = 1u << 20;
+        KCHECK(vmrange_alloc(&region) == 0);
+        region.first_page = region.lo;
+        const Case cases[] = {
+            {vmem_free(0, s), VM_E_BAD_RANGE},
+            {vmem_free(0x80510000u, s), VM_E_BAD_RANGE},
+            {vmem_free(a + 8192, s), VM_E_BAD_RANGE},  // a free page, not a block
+            {vmem_free(a, nullptr), VM_E_BAD_RANGE},
+            {vmem_alloc(0, 0, s, 0xF), VM_E_NO_VIRT},
+            {vmem_alloc(0, 0x7FFFFFFF, s, 0xF), VM_E_NO_VIRT},
+            {vmem_resize(a, nullptr, 8192, s), VM_E_BAD_RANGE},
+            {vmem_resize(a + 4096, &size, 8192, s), VM_E_BAD_RANGE},
+            {vmrange_init_fixed(&used), VM_E_RANGE_USED},
+            {vmrange_alloc(&inverted), VM_E_BAD_RANGE},
+            {vmem_region_break(&region, 2 << 20), VM_E_TOO_LARGE},
+            {vmem_region_release(&region, region.lo, 4096), VM_E_TOO_LARGE},
+            {vmem_stack_trim(0x1234, 0, 0, 0), VM_E_BAD_RANGE},
+            {vmem_map_table(nullptr, 4096, s, 0xF), VM_E_BAD_RANGE},
+        };
+        for (u32 i = 0; i < sizeof cases / sizeof cases[0]; i++)
+            if (cases[i].got != cases[i].want) fail("case %u: %#x instead of %#x", i, cases[i].got, cases[i].want);
+        // The region still works after the refused requests.
+        KCHECK(vmem_region_break(&region, 1) == region.lo + 0x10000);
+        KCHECK(vmem_region_release(&region, region.lo, 0x10000) == 16);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- faults ----------------------------------------------------------------------------------
+
+TEST(Vmem, ErrorCodeUsedAsPointerIsReportedWithItsText) {
+    for (u32 code : {0x80000000u, 0x80114000u, 0x80FFFFFCu}) {
+        static u32 s_code;
+        s_code = code;
+        RunResult r = run_kernel([] {
+            boot_memory();
+            (void)*word_ptr<volatile u32>(s_code);
+            return 0;
+        });
+        char line[128];
+        snprintf(line, sizeof line, "** Unchecked reference, program used error code %x as pointer", code);
+        EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
+        EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("unchecked reference to error code"), std::string::npos) << r.output;
+        if (code == 0x80114000u) {
+            EXPECT_NE(r.output.find("out of physical memory"), std::string::npos) << r.output;
+        }
+    }
+}
+
+TEST(Vmem, GuardAndHeaderPagesFault) {
+    // 0: a kernel stack's guard page; 1: a block's header page; 2: the null page.
+    for (int which : {0, 1, 2}) {
+        static int s_which;
+        s_which = which;
+        RunResult r = run_kernel([] {
+            boot_memory();
+            u32 target;
+            if (s_which == 0) target = vmem_stack_alloc(0, 1) - 4096;
+            else if (s_which == 1) target = vmem_alloc(0, 4096, ks(), 0xF) - 4096;
+            else target = 0x10;
+            (void)*word_ptr<volatile u32>(target);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, sim::kExitReset) << which << r.output << r.errors;
+        EXPECT_NE(r.output.find("data abort at"), std::string::npos) << which << r.output;
+    }
+}
+
+// A thread on a kernel stack slot that recurses 50 KB deep.
+ArmContext g_main, g_thread;
+volatile u32 g_depth_reached;
+
+u32 recurse(u32 depth) {
+    volatile u8 frame[1000];
+    frame[0] = u8(depth);
+    frame[999] = u8(depth);
+    if (depth == 0) return frame[0];
+    return recurse(depth - 1) + frame[999];
+}
+
+void deep_thread(u32) {
+    g_depth_reached = recurse(50);
+    arm_context_switch(&g_thread, &g_main);
+    for (;;) {
+    }
+}
+
+TEST(Vmem, KernelStackGrowsPageByPageAndTrims) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        u32 base = vmem_stack_alloc(0, 1);
+        KCHECK(!is_error(base));
+        u32 slot = base - 4096;
+        u32 stack0 = vm_stats.stack_pages;
+        KCHECK(stack0 == 1 && mapped(slot + 0xF000) && !mapped(slot + 0xE000));
+        vm_standin_stack_base = base;
+        arm_context_init(&g_thread, slot + 0x10000 - 8, deep_thread, 0);
+        arm_context_switch(&g_main, &g_thread);
+        KCHECK(g_depth_reached != 0);
+        u32 grown = vm_stats.stack_pages - stack0;
+        KCHECK(grown >= 12 && grown <= 14);  // 50 KB of frames, one page at a time
+        u32 lowest = *word_ptr<u32>(slot + 0xFFF8);
+        KCHECK(lowest < slot + 0x10000 - 12 * 4096 && lowest >= base);
+        // Shrink to a stack pointer near the top, then free the slot.
+        KCHECK(vmem_stack_trim(slot, 0, slot + 0xF800, 1) == 0);
+        KCHECK(!mapped(slot + 0xC000) && mapped(slot + 0xF000));
+        u32 phys = vm_stats.free_pages;
+        KCHECK(vmem_stack_trim(slot, 0, 0, 0) == 0 && vm_stats.free_pages > phys);
+        KCHECK(vmem_stack_alloc(0, 1) == base);  // the lowest free slot again
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+volatile u32 g_java_errors[3];
+void note_java_error(u32 which) { g_java_errors[which]++; }
+
+TEST(Vmem, JavaStackGuardsPostErrorsAndReArm) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        u32 slot = vmem_stack_alloc(1, 2);
+        KCHECK(!is_error(slot) && mapped(slot + 4096) && !mapped(slot + 0x2000));
+        vm_standin_java_stack_base = slot + 8;
+        vm_standin_java_error = note_java_error;
+        *word_ptr<volatile u32>(slot + 0x8000) = 1;  // body: mapped on demand
+        KCHECK(*word_ptr<u32>(slot) == slot + 0x8000 && g_java_errors[1] == 0);
+        *word_ptr<volatile u32>(slot + 0xE100) = 2;  // first guard page
+        KCHECK(g_java_errors[1] == 1 && *word_ptr<u16>(slot + 6) == 1);
+        *word_ptr<volatile u32>(slot + 0xE200) = 3;  // mapped now: no second report
+        KCHECK(g_java_errors[1] == 1);
+        *word_ptr<volatile u32>(slot + 0xF100) = 4;  // second guard page
+        KCHECK(g_java_errors[2] == 1 && *word_ptr<u16>(slot + 6) == 2);
+        // Re-arm with the stack pointer back in the body: both guards unmapped, hits 0.
+        KCHECK(vmem_stack_trim(slot, 1, slot + 0x100, 2) == 0);
+        KCHECK(!mapped(slot + 0xE000) && !mapped(slot + 0xF000) && *word_ptr<u16>(slot + 6) == 0);
+        *word_ptr<volatile u32>(slot + 0xE100) = 5;
+        KCHECK(g_java_errors[1] == 2);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Vmem, PhysicalPagesSafeClassReservationAndContiguousRuns) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        u32 free0 = vm_stats.free_pages, res0 = vm_stats.reserved_pages;
+        // With the safe bit only safe pages come out.
+        pagemap_mark_safe(0x13F00000u, 0x100000);
+        u32 p = pagemap_alloc_page(VM_SAFE);
+        KCHECK(!is_error(p) && (p & ~0xFFFu) >= 0x13F00000u);
+        pagemap_release_page(p);
+        // A contiguous run of at least 3 pages, up to 8.
+        u32 min = 3 * 4096;
+        u32 run = vm_allocmaxphys(&min, 8 * 4096);
+        KCHECK(!is_error(run) && min == 8 * 4096 && vm_stats.reserved_pages == res0 + 8);
+        vm_freephys(run, 8 * 4096);
+        KCHECK(vm_stats.free_pages == free0 && vm_stats.reserved_pages == res0);
+        u32 al = vm_allocphys_aligned(4096, 0x10000);
+        KCHECK(!is_error(al) && (al & 0xFFFF) == 0 && vm_stats.reserved_pages == res0 + 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Vmem, ReleasingAFreePhysicalPageStopsTheSystem) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        u32 p = pagemap_alloc_page(0xF);
+        pagemap_release_page(p);
+        pagemap_release_page(p);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
+    EXPECT_NE(r.output.find("that is already free"), std::string::npos) << r.output;
+}
+
+TEST(Vmem, BootAllocatorClosesAtStart) {
+    RunResult r = run_kernel([] {
+        pagemap_add(sim::kSdramBase, sim::sdram_size());
+        u32 before = vmem_alloc(0, 4096, nullptr, 0xF);
+        KCHECK(before >= 0x10400000u && (before & 0xFFF) == 0);  // physical, from the boot pool
+        vmem_init();
+        prevm_malloc(4096, 4096);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
+    EXPECT_NE(r.output.find("out of memory"), std::string::npos) << r.output;
+}
+
+}  // namespace
