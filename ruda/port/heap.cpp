@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ruda/arm/panic.h"
 #include "ruda/arm/vmem.h"
 #include "ruda/port/mmgr.h"
 #include "ruda/port/print.h"
@@ -387,6 +388,7 @@ void heap_run_gc(bool full) {
 
 void heap_init() {
     if (heap) return;
+    if (!vm_paging_on) panic(__FILE__, __LINE__, "heap_init: virtual memory is not on yet");
     static AddressSpace region;
     if (vm_region_init(&region, kRegionSize)) return;
     if (is_error(vmem_region_break(&region, 0x10000))) return;
