@@ -282,4 +282,26 @@ TEST(Heap, MemoryManagerStatesEventsAndAdvice) {
         << r.output;
 }
 
+TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        auto* a = static_cast<u8*>(emalloc(60000));
+        void* fence = emalloc(100);  // keeps a's chunk out of the top when freed
+        memset(a, 0x5A, 60000);
+        efree(a);
+        s32 before = vm_stats.heap_bytes;
+        heap_release_pages();
+        KCHECK(vm_stats.heap_bytes <= before - 13 * 4096);
+        auto* b = static_cast<u8*>(emalloc(60000));
+        KCHECK(b == a);  // the released chunk, taken with permission to map
+        memset(b, 0xC3, 60000);
+        for (u32 i = 0; i < 60000; i += 4096) KCHECK(b[i] == 0xC3);
+        KCHECK(vm_stats.heap_bytes >= before - 4096);
+        efree(b);
+        efree(fence);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 }  // namespace

@@ -314,4 +314,119 @@ TEST(Vmem, BootAllocatorClosesAtStart) {
     EXPECT_NE(r.output.find("out of memory"), std::string::npos) << r.output;
 }
 
+TEST(Vmem, EntryPoolsMapPagesAsTheyFill) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        static VMPool pool;
+        pool.range.size = 1u << 20;
+        pool.range.lo = 0;
+        pool.range.hi = 1u << 20;
+        KCHECK(vmrange_alloc(&pool.range) == 0);
+        KCHECK(vmpool_init(&pool, 16, 0) == 0);
+        u32 phys = vm_stats.free_pages;
+        u32 first = ptr_word(vmpool_alloc(&pool));
+        KCHECK(first == pool.range.lo && vm_stats.free_pages == phys - 1);
+        for (int i = 1; i < 256; i++) KCHECK(ptr_word(vmpool_alloc(&pool)) == first + 16 * u32(i));
+        KCHECK(vm_stats.free_pages == phys - 1);
+        u32 next = ptr_word(vmpool_alloc(&pool));  // the 257th: a second page
+        KCHECK(next == first + 4096 && vm_stats.free_pages == phys - 2);
+        // A freed entry of a full page: that page goes to the tail, behind the second page.
+        vmpool_free(&pool, word_ptr(first + 32));
+        for (u32 i = 1; i < 256; i++) KCHECK(ptr_word(vmpool_alloc(&pool)) == next + 16 * i);
+        KCHECK(ptr_word(vmpool_alloc(&pool)) == first + 32);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    RunResult bad = run_kernel([] {
+        boot_memory();
+        static VMPool pool;
+        vmpool_init(&pool, 24, 0);
+        return 0;
+    });
+    EXPECT_EQ(bad.exit_code, sim::kExitReset);
+    EXPECT_NE(bad.output.find("VMPool: entry size of 24 not supported"), std::string::npos) << bad.output;
+}
+
+TEST(Vmem, SectionBlocksMergeWithTheirBuddies) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        // Two 1 MB ranges side by side at a 2 MB boundary, released again: one 2 MB block, so
+        // that a 2 MB fixed range fits exactly there afterwards.
+        AddressSpace a{}, b{}, both{};
+        both.size = 2u << 20;
+        both.hi = 2u << 20;
+        KCHECK(vmrange_alloc(&both) == 0);
+        u32 at = both.base;
+        vmrange_release(&both);
+        a = {at, 1u << 20, at, at + 0x1000};
+        b = {at + 0x100000, 1u << 20, at + 0x100000, at + 0x101000};
+        KCHECK(vmrange_init_fixed(&a) == 0 && vmrange_init_fixed(&b) == 0);
+        both = {at, 2u << 20, at, at + 0x200000};
+        KCHECK(vmrange_init_fixed(&both) == VM_E_RANGE_USED);
+        vmrange_release(&b);
+        both = {at, 2u << 20, at, at + 0x200000};
+        KCHECK(vmrange_init_fixed(&both) == VM_E_RANGE_USED);  // a still holds half of it
+        vmrange_release(&a);
+        both = {at, 2u << 20, at, at + 0x200000};
+        KCHECK(vmrange_init_fixed(&both) == 0);
+        vmrange_release(&both);
+        // A range of 3 MB is placed on a 4 MB block.
+        AddressSpace c{};
+        c.size = 3u << 20;
+        c.lo = 0;
+        c.hi = 3u << 20;
+        KCHECK(vmrange_alloc(&c) == 0 && c.size == (4u << 20) && (c.base & ((4u << 20) - 1)) == 0);
+        rangefree();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("total range used:"), std::string::npos) << r.output;
+}
+
+TEST(Vmem, ContiguousRunShorterThanTheMinimumChangesNothing) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        // Take every free page, then give back pairs with gaps: the longest run is 2 pages.
+        static u32 pages[16384];
+        u32 n = 0;
+        for (;;) {
+            u32 p = pagemap_alloc_page(0xF);
+            if (is_error(p)) break;
+            pages[n++] = p & ~0xFFFu;
+        }
+        KCHECK(n > 1000 && vm_stats.free_pages == 0);
+        u32 back = 0;
+        for (u32 i = 0; i + 1 < n && back < 40; i++)
+            if (pages[i + 1] == pages[i] - 4096 && (i % 3) == 0) {
+                pagemap_release_page(pages[i]);
+                pagemap_release_page(pages[i + 1]);
+                back += 2;
+            }
+        u32 free0 = vm_stats.free_pages, res0 = vm_stats.reserved_pages;
+        u32 min = 3 * 4096;
+        KCHECK(vm_allocmaxphys(&min, 3 * 4096) == VM_E_NO_PHYS);
+        KCHECK(vm_stats.free_pages == free0 && vm_stats.reserved_pages == res0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("vm_allocmaxphys(3,3) failing (no bestpm)"), std::string::npos) << r.output;
+}
+
+TEST(Vmem, SafePagesServeWhenNormalPagesRunOut) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        pagemap_mark_safe(0x13000000u, 0x100000);
+        u32 safe_pages = 0, normal_after = 0;
+        for (;;) {
+            u32 p = pagemap_alloc_page(0xF);
+            if (is_error(p)) break;
+            if ((p & ~0xFFFu) >= 0x13000000u && (p & ~0xFFFu) < 0x13100000u) safe_pages++;
+            else if (safe_pages) normal_after++;
+        }
+        KCHECK(safe_pages > 200 && normal_after == 0);  // safe pages only once normal ones ran out
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 }  // namespace
