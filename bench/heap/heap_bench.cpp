@@ -14,7 +14,7 @@ constexpr u32 kSlots = 512;
 
 struct Op {
     u32 slot;
-    u32 size;  // 0: free the slot
+    u32 size; // 0: free the slot
 };
 Op* g_trace;
 
@@ -60,16 +60,18 @@ void replay(benchmark::State& state, Alloc alloc, Free release) {
 }
 
 void BM_KernelHeap(benchmark::State& state) {
-    replay(state, [](u32 n) { return emalloc(n); }, [](void* p) { efree(p); });
+    replay(
+        state, [](u32 n) { return emalloc(n); }, [](void* p) { efree(p); });
 }
 BENCHMARK(BM_KernelHeap)->Unit(benchmark::kMillisecond);
 
 void BM_HostMalloc(benchmark::State& state) {
-    replay(state, [](u32 n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+    replay(
+        state, [](u32 n) { return std::malloc(n); }, [](void* p) { std::free(p); });
 }
 BENCHMARK(BM_HostMalloc)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++)

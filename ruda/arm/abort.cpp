@@ -41,6 +41,8 @@ void data_abort_entry(ArmTrapFrame* frame) {
           cp15_read(CP15_FSR), (void*)uptr(pc));
 }
 
-}  // namespace
+} // namespace
 
-void abort_vector_install() { vector_install(VEC_DATA_ABORT, fn_word(data_abort_entry)); }
+void abort_vector_install() {
+    vector_install(VEC_DATA_ABORT, fn_word(data_abort_entry));
+}

@@ -31,7 +31,9 @@ PageMap* maps;
 PageMap* current;
 LockWord pagemap_lock;
 
-bool word_free(u32 w) { return w & 1; }
+bool word_free(u32 w) {
+    return w & 1;
+}
 
 void push(PageMap* m, u32 i, bool safe) {
     u32& head = safe ? m->safe_head : m->normal_head;
@@ -89,31 +91,44 @@ void change_reservation(u32 pa, u32 length, bool reserve) {
     PageMap* m = map_holding(first, end - first);
     if (!m) {
         lock_release(&pagemap_lock);
-        panic(__FILE__, __LINE__, reserve ? "can't find physical memory to reserve"
-                                          : "can't find physical memory to release");
+        panic(__FILE__, __LINE__,
+              reserve ? "can't find physical memory to reserve"
+                      : "can't find physical memory to release");
     }
     u32 a = (first - m->base) / PAGESIZE, b = (end - m->base) / PAGESIZE;
     for (u32 i = a; i < b; i++) {
         u32 w = m->map[i];
         if (reserve ? !word_free(w) : (w != 0 && w != 2)) {
             lock_release(&pagemap_lock);
-            panic(__FILE__, __LINE__, reserve ? "trying to reserve an allocated page"
-                                              : "trying to release a page that wasn't reserved");
+            panic(__FILE__, __LINE__,
+                  reserve ? "trying to reserve an allocated page"
+                          : "trying to release a page that wasn't reserved");
         }
     }
-    for (u32 i = a; i < b; i++) m->map[i] = reserve ? (m->map[i] & 2) : ((m->map[i] & 2) | 1);
-    if (reserve) vm_stats.reserved_pages += b - a;
-    else vm_stats.reserved_pages -= b - a;
+    for (u32 i = a; i < b; i++)
+        m->map[i] = reserve ? (m->map[i] & 2) : ((m->map[i] & 2) | 1);
+    if (reserve)
+        vm_stats.reserved_pages += b - a;
+    else
+        vm_stats.reserved_pages -= b - a;
     rebuild(m);
     lock_release(&pagemap_lock);
 }
 
-}  // namespace
+} // namespace
 
-void vm_lock_pagemaps() { lock_acquire(&pagemap_lock); }
-void vm_unlock_pagemaps() { lock_release(&pagemap_lock); }
-u32 vm_free_bytes() { return vm_stats.free_pages * PAGESIZE; }
-u32 vm_total_bytes() { return vm_stats.total_pages * PAGESIZE; }
+void vm_lock_pagemaps() {
+    lock_acquire(&pagemap_lock);
+}
+void vm_unlock_pagemaps() {
+    lock_release(&pagemap_lock);
+}
+u32 vm_free_bytes() {
+    return vm_stats.free_pages * PAGESIZE;
+}
+u32 vm_total_bytes() {
+    return vm_stats.total_pages * PAGESIZE;
+}
 
 u32 pagemap_alloc_page(u32 attrs) {
     u32 pa;
@@ -126,7 +141,8 @@ u32 pagemap_alloc_page(u32 attrs) {
 void pagemap_release_page(u32 pa) {
     pa &= ~0xFFFu;
     lock_acquire(&pagemap_lock);
-    PageMap* m = current && map_holding(pa, PAGESIZE) == current ? current : map_holding(pa, PAGESIZE);
+    PageMap* m =
+        current && map_holding(pa, PAGESIZE) == current ? current : map_holding(pa, PAGESIZE);
     if (!m) {
         lock_release(&pagemap_lock);
         return;
@@ -136,7 +152,8 @@ void pagemap_release_page(u32 pa) {
     if (word_free(w)) {
         // Linking a free page a second time would hand it out twice.
         lock_release(&pagemap_lock);
-        panic(__FILE__, __LINE__, "releasing physical page %p that is already free", (void*)uptr(pa));
+        panic(__FILE__, __LINE__, "releasing physical page %p that is already free",
+              (void*)uptr(pa));
     }
     if (w == 0 || w == 2) vm_stats.reserved_pages--;
     current = m;
@@ -156,7 +173,8 @@ void pagemap_add(u32 pa, u32 length) {
     m->count = count;
     m->free = 0;
     lock_acquire(&pagemap_lock);
-    for (u32 i = 0; i < count; i++) m->map[i] = 1;
+    for (u32 i = 0; i < count; i++)
+        m->map[i] = 1;
     m->next = maps;
     maps = m;
     current = m;
@@ -174,13 +192,18 @@ void pagemap_mark_safe(u32 pa, u32 length) {
         lock_release(&pagemap_lock);
         panic(__FILE__, __LINE__, "can't find physical memory to mark safe");
     }
-    for (u32 i = (first - m->base) / PAGESIZE; i < (end - m->base) / PAGESIZE; i++) m->map[i] |= 2;
+    for (u32 i = (first - m->base) / PAGESIZE; i < (end - m->base) / PAGESIZE; i++)
+        m->map[i] |= 2;
     rebuild(m);
     lock_release(&pagemap_lock);
 }
 
-void pagemap_reserve(u32 pa, u32 length) { change_reservation(pa, length, true); }
-void vm_freephys(u32 pa, u32 length) { change_reservation(pa, length, false); }
+void pagemap_reserve(u32 pa, u32 length) {
+    change_reservation(pa, length, true);
+}
+void vm_freephys(u32 pa, u32 length) {
+    change_reservation(pa, length, false);
+}
 
 u32 vm_allocmaxphys(u32* min_size, u32 max_size) {
     if (!min_size) return VM_E_BAD_RANGE;
@@ -226,7 +249,8 @@ u32 vm_allocmaxphys(u32* min_size, u32 max_size) {
             if (best_len >= goal) break;
         }
         if (best_len < m) continue;
-        for (u32 i = best_start; i < best_start + best_len; i++) pm->map[i] &= 2;
+        for (u32 i = best_start; i < best_start + best_len; i++)
+            pm->map[i] &= 2;
         vm_stats.reserved_pages += best_len;
         rebuild(pm);
         lock_release(&pagemap_lock);
@@ -264,7 +288,7 @@ void pagemap_rescue() {
             if (!word_free(w) || !(w & 2)) continue;
             u32 pa = m->base + i * PAGESIZE;
             u32 first = *word_ptr<volatile u32>(pa);
-            if (first != 0x72667344u && first != 0x72667348u) continue;  // "Dsfr", "Hsfr"
+            if (first != 0x72667344u && first != 0x72667348u) continue; // "Dsfr", "Hsfr"
             m->map[i] = kRescued;
             *word_ptr<u32>(pa + 16) = pagemap_rescued_head;
             pagemap_rescued_head = pa;

@@ -7,9 +7,9 @@
 
 struct Zone;
 
-extern u32 vm_l1[4096];    // first-level table (physical = virtual: image data)
-extern u32 vm_l2va[4096];  // virtual address of each section's second-level table, 0 when none
-extern u32 vm_l1_virt;     // 0 while the unit is off: translation is the identity
+extern u32 vm_l1[4096];   // first-level table (physical = virtual: image data)
+extern u32 vm_l2va[4096]; // virtual address of each section's second-level table, 0 when none
+extern u32 vm_l1_virt;    // 0 while the unit is off: translation is the identity
 extern Zone* vm_pte2_zone;
 extern AddressSpace vm_pte2_space;
 
@@ -29,7 +29,9 @@ inline u32 vm_small_page(u32 pa, u32 attrs) {
     return (pa & ~0xFFFu) | (ap << 4) | (ap << 6) | (ap << 8) | (ap << 10) |
            (attrs & (VM_BUFFERABLE | VM_CACHEABLE)) | 2;
 }
-inline bool vm_entry_mapped(u32 e) { return (e & 3) != 0; }
+inline bool vm_entry_mapped(u32 e) {
+    return (e & 3) != 0;
+}
 // Entry of an absolute virtual page: pointer, or nullptr when its section has no table (and
 // create is false or fails).
 u32* vm_entry(u32 va, bool create);
@@ -53,5 +55,5 @@ u32 vm_group_owner();
 u32 vm_group_reserve_pages();
 u32 vm_thread_stack_base();
 u32 vm_thread_java_stack_base();
-void vm_thread_post_java_error(u32 which);  // 1 StackOverflowError, 2 ThreadDeath
+void vm_thread_post_java_error(u32 which); // 1 StackOverflowError, 2 ThreadDeath
 extern u32 vm_global_ref_area;

@@ -12,11 +12,21 @@ namespace {
 AddressSpace kernel_space;
 }
 
-AddressSpace* vm_current_space() { return &kernel_space; }
-u32 vm_group_owner() { return ptr_word(&kernel_space); }
-u32 vm_group_reserve_pages() { return vm_standin_reserve_pages; }
-u32 vm_thread_stack_base() { return vm_standin_stack_base; }
-u32 vm_thread_java_stack_base() { return vm_standin_java_stack_base; }
+AddressSpace* vm_current_space() {
+    return &kernel_space;
+}
+u32 vm_group_owner() {
+    return ptr_word(&kernel_space);
+}
+u32 vm_group_reserve_pages() {
+    return vm_standin_reserve_pages;
+}
+u32 vm_thread_stack_base() {
+    return vm_standin_stack_base;
+}
+u32 vm_thread_java_stack_base() {
+    return vm_standin_java_stack_base;
+}
 void vm_thread_post_java_error(u32 which) {
     if (vm_standin_java_error) vm_standin_java_error(which);
 }

@@ -5,8 +5,8 @@
 
 #include "ruda/port/types.h"
 
-extern u32 vm_standin_stack_base;       // current kernel thread's stack base (0: none)
-extern u32 vm_standin_java_stack_base;  // current thread's Java stack base (0: none)
-extern u32 vm_standin_reserve_pages;    // current group's page reserve
+extern u32 vm_standin_stack_base;      // current kernel thread's stack base (0: none)
+extern u32 vm_standin_java_stack_base; // current thread's Java stack base (0: none)
+extern u32 vm_standin_reserve_pages;   // current group's page reserve
 // Called when a Java stack guard page is touched (1 StackOverflowError, 2 ThreadDeath).
 extern void (*vm_standin_java_error)(u32 which);

@@ -12,16 +12,18 @@ AddressSpace* heap_region;
 s32 map_on_demand(u32 va) {
     u32* e = vm_entry(va, false);
     if (!e) return -1;
-    if (vm_entry_mapped(*e)) return 0;  // mapped meanwhile: retry
+    if (vm_entry_mapped(*e)) return 0; // mapped meanwhile: retry
     u32 pa = pagemap_alloc_page(0x10F);
     if (is_error(pa)) return -1;
     *e = vm_small_page(pa, 0xF);
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-void vm_heap_region_set(AddressSpace* region) { heap_region = region; }
+void vm_heap_region_set(AddressSpace* region) {
+    heap_region = region;
+}
 
 s32 vm_data_abort(u32 a, u32 pc) {
     if (a >= 0x80000000u && a < 0x81000000u) {

@@ -62,9 +62,13 @@ u32 map_run(AddressSpace* as, u32 p, u32 n, Producer kind, u32 arg, u32 attrs) {
     return 0;
 }
 
-u32 pages_for(u32 offset, u32 size) { return u32((u64(offset) + size + 0xFFF) >> 12); }
+u32 pages_for(u32 offset, u32 size) {
+    return u32((u64(offset) + size + 0xFFF) >> 12);
+}
 
-bool inside(AddressSpace* as, u32 va) { return va >= as->lo && va < as->hi; }
+bool inside(AddressSpace* as, u32 va) {
+    return va >= as->lo && va < as->hi;
+}
 
 // va 0 means anywhere, unless the run must be fixed and 0 lies in the range (the null page).
 s32 wanted_page(AddressSpace* as, u32 va, bool fixed) {
@@ -72,8 +76,10 @@ s32 wanted_page(AddressSpace* as, u32 va, bool fixed) {
 }
 
 // A run allocated and mapped in the range; the result keeps the offset.
-u32 alloc_mapped(AddressSpace* as, u32 va, u32 offset, u32 size, u32 attrs, Producer kind, u32 arg) {
-    if (!as || size == 0 || u64(offset) + size > u64(as->hi - as->lo)) return as ? VM_E_NO_VIRT : VM_E_BAD_RANGE;
+u32 alloc_mapped(AddressSpace* as, u32 va, u32 offset, u32 size, u32 attrs, Producer kind,
+                 u32 arg) {
+    if (!as || size == 0 || u64(offset) + size > u64(as->hi - as->lo))
+        return as ? VM_E_NO_VIRT : VM_E_BAD_RANGE;
     u32 n = pages_for(offset, size);
     lock_acquire(&as->lock);
     s32 p = run_alloc(as, n, wanted_page(as, va, attrs & VM_FIXED), attrs & VM_FIXED);
@@ -98,12 +104,14 @@ s32 block_at(AddressSpace* as, u32 va) {
     u32 h = range_get(as, p - 1);
     if ((h & 0x1FFF) || h == VM_ENTRY_SPARE || (h >> 13) == 0) return -1;
     u32 first = range_get(as, p);
-    if ((first & 3) == 0 && (first & 0x1000)) return -1;  // a free run
+    if ((first & 3) == 0 && (first & 0x1000)) return -1; // a free run
     if (p + (h >> 13) > as->first_page + range_page_count(as)) return -1;
     return s32(p);
 }
 
-u32 block_len(AddressSpace* as, u32 p) { return range_get(as, p - 1) >> 13; }
+u32 block_len(AddressSpace* as, u32 p) {
+    return range_get(as, p - 1) >> 13;
+}
 
 // Grow or shrink the block at p in place towards want pages, not below min; *reached gets the
 // pages it has. Added pages are reserved, not mapped.
@@ -135,7 +143,7 @@ u32 resize_pages(AddressSpace* as, u32 p, u32 want, u32 min, u32* reached) {
         if (free_run) {
             u32 run = hdr >> 13;
             u32 target = want < len + run + 1 ? want : len + run + 1;
-            u32 take = target - len;  // pages beyond the block, the first is the run's header
+            u32 take = target - len; // pages beyond the block, the first is the run's header
             if (take == 1) {
                 // Only the header page: the run's first page becomes the new header.
                 s32 got = run_alloc(as, 1, s32(end + 1), true);
@@ -160,11 +168,15 @@ u32 resize_pages(AddressSpace* as, u32 p, u32 want, u32 min, u32* reached) {
     return 0;
 }
 
-u32 page_offset(u32 va) { return va & 0xFFF; }
+u32 page_offset(u32 va) {
+    return va & 0xFFF;
+}
 
 // --- handlers -----------------------------------------------------------------------------------
 
-void irqs_on() { arm_cpsr_write(arm_cpsr_read() & ~PSR_I); }
+void irqs_on() {
+    arm_cpsr_write(arm_cpsr_read() & ~PSR_I);
+}
 
 u64 h_alloc(u32 va, u32 size, u32 range, u32 attrs) {
     irqs_on();
@@ -263,7 +275,7 @@ u64 h_resize_reservation(u32 range, u32 va, u32 size_ptr, u32 new_size) {
     u32 want = new_size >> 12;
     if (want == 0) want = 1;
     u32 err = resize_pages(as, u32(p), want, 0, &reached);
-    *size = reached * PAGESIZE;  // the size reached, also when the growth stopped short
+    *size = reached * PAGESIZE; // the size reached, also when the growth stopped short
     lock_release(&as->lock);
     return err ? err : va;
 }
@@ -326,11 +338,15 @@ u64 h_unmap(u32 range, u32 va, u32 block, u32 count) {
     return count;
 }
 
-u64 h_unimplemented(u32, u32, u32, u32) { panic(__FILE__, __LINE__, "unimplemented"); }
+u64 h_unimplemented(u32, u32, u32, u32) {
+    panic(__FILE__, __LINE__, "unimplemented");
+}
 
-u32 low(u64 v) { return swi_result_low(v); }
+u32 low(u64 v) {
+    return swi_result_low(v);
+}
 
-}  // namespace
+} // namespace
 
 u32 prevm_malloc(u32 size, u32 align) {
     if (!boot_end) boot_end = ptr_word(_end);
@@ -346,7 +362,9 @@ u32 vm_boot_end() {
     return boot_end;
 }
 
-void vm_boot_close() { boot_limit = (vm_boot_end() + 0xFFF) & ~0xFFFu; }
+void vm_boot_close() {
+    boot_limit = (vm_boot_end() + 0xFFF) & ~0xFFFu;
+}
 
 void vm_boot_apply_attributes() {
     for (u32 i = 0; i < boot_alloc_count; i++)
@@ -409,12 +427,16 @@ u32 vmem_map_table(const u32* table, u32 size, AddressSpace* range, u32 attrs) {
     return low(swi_call(0x3b, h_map_table, ptr_word(table), size, ptr_word(range), attrs));
 }
 
-u32 vmem_kalloc(u32 va, u32 size) { return vmem_alloc(va, size, vm_current_space(), 0xF); }
+u32 vmem_kalloc(u32 va, u32 size) {
+    return vmem_alloc(va, size, vm_current_space(), 0xF);
+}
 u32 vmem_kresize(u32 va, u32 size, AddressSpace* range) {
     u32 min = size;
     return vmem_resize(va, &min, size, range ? range : vm_current_space());
 }
-u32 vmem_kfree(u32 va) { return vmem_free(va, vm_current_space()); }
+u32 vmem_kfree(u32 va) {
+    return vmem_free(va, vm_current_space());
+}
 
 u32 vmem_block_size(AddressSpace* as, u32 va) {
     lock_acquire(&as->lock);
@@ -430,7 +452,8 @@ u32 vmem_next_block(AddressSpace* as, u32 va) {
     u32 p;
     if (va == ~0u) {
         p = as->first_page;
-        while (p < last && block_at(as, as->base + (p << 12)) < 0) p++;
+        while (p < last && block_at(as, as->base + (p << 12)) < 0)
+            p++;
     } else {
         s32 b = block_at(as, va);
         p = b < 0 ? last : u32(b);

@@ -11,12 +11,12 @@ constexpr u32 SECTION_SIZE = 1u << 20;
 
 // Error codes of the virtual-memory layer.
 enum : u32 {
-    VM_E_NO_PHYS = 0x80114000u,     // "out of physical memory"
-    VM_E_HIT_LIMIT = 0x80115000u,   // "out of physical memory (hit limit)"
-    VM_E_NO_VIRT = 0x80118000u,     // "out of virtual memory"
-    VM_E_RANGE_USED = 0x80119000u,  // "virtual address range already used"
-    VM_E_TOO_LARGE = 0x8011A000u,   // "out of virtual memory (request too large)"
-    VM_E_BAD_RANGE = 0x8011C000u,   // "bad virtual address range"
+    VM_E_NO_PHYS = 0x80114000u,    // "out of physical memory"
+    VM_E_HIT_LIMIT = 0x80115000u,  // "out of physical memory (hit limit)"
+    VM_E_NO_VIRT = 0x80118000u,    // "out of virtual memory"
+    VM_E_RANGE_USED = 0x80119000u, // "virtual address range already used"
+    VM_E_TOO_LARGE = 0x8011A000u,  // "out of virtual memory (request too large)"
+    VM_E_BAD_RANGE = 0x8011C000u,  // "bad virtual address range"
 };
 
 // Attribute word of the map calls.
@@ -30,7 +30,7 @@ enum : u32 {
 
 // Page-entry bookkeeping values (entries with the two low bits 00).
 constexpr u32 VM_ENTRY_EMPTY = 0x1000;      // no table yet / free page / end of the free list
-constexpr u32 VM_ENTRY_SPARE = 0xFFFFE000u;  // a header slot between two blocks
+constexpr u32 VM_ENTRY_SPARE = 0xFFFFE000u; // a header slot between two blocks
 
 // One virtual range (kernel words, lock last).
 struct AddressSpace {
@@ -40,7 +40,7 @@ struct AddressSpace {
     u32 domain;
     u32 free_head;
     u32 first_header;
-    u32 first_page;  // for a grow-only region: the break
+    u32 first_page; // for a grow-only region: the break
     u32 free_pages;
     u32 cached_mb;
     u32 cached_table;
@@ -49,7 +49,7 @@ struct AddressSpace {
 
 // Kernel memory statistics (the crash dump prints some of them).
 struct VmStats {
-    s32 heap_bytes;  // heap pages mapped on demand or by region breaks
+    s32 heap_bytes; // heap pages mapped on demand or by region breaks
     u32 stack_pages;
     u32 free_pages;
     u32 reserved_pages;

@@ -25,7 +25,7 @@ constexpr u32 kPhysBase = 0x10000000u;
 constexpr u32 kKernelSpan = 64u << 20;
 constexpr u32 kImageBase = 0x10400000u;
 constexpr u32 kVectors = 0xFFFF0000u;
-u32 kernel_dacr = 1;  // domain 0 client, the others no access
+u32 kernel_dacr = 1; // domain 0 client, the others no access
 
 AddressSpace error_window;
 AddressSpace vector_space;
@@ -49,7 +49,7 @@ void make_fixed(AddressSpace* as, u32 base, u32 size, u32 lo, u32 hi, u32 domain
     if (err) panic(__FILE__, __LINE__, "cannot place fixed range %p: %#x", (void*)uptr(base), err);
 }
 
-}  // namespace
+} // namespace
 
 void mmu_enable(u32 l1_phys) {
     cp15_write(CP15_TTB, l1_phys);
@@ -71,7 +71,8 @@ void mmu_enable(u32 l1_phys) {
 
 void vmem_init() {
     // 1-2. Empty tables; the two 2 GB halves free.
-    for (u32 i = 0; i < 4096; i++) vm_l1[i] = vm_l2va[i] = 0;
+    for (u32 i = 0; i < 4096; i++)
+        vm_l1[i] = vm_l2va[i] = 0;
     sections_init();
     // 3. The error-code window is never mapped.
     make_fixed(&error_window, 0x80000000u, 16u << 20, 0x80000000u, 0x81000000u, 0);
@@ -131,7 +132,8 @@ void vmem_map_vectors() {
     if (got != kVectors)
         panic(__FILE__, __LINE__, "vectors mapped to %p instead of %p\n", (void*)uptr(got),
               (void*)uptr(kVectors));
-    for (u32 i = 0; i < PAGESIZE / 4; i++) word_ptr<volatile u32>(kVectors)[i] = 0;
+    for (u32 i = 0; i < PAGESIZE / 4; i++)
+        word_ptr<volatile u32>(kVectors)[i] = 0;
     cp15_write(CP15_CONTROL, cp15_read(CP15_CONTROL) | CP15_CTRL_V);
     make_fixed(&null_space, 0, PAGESIZE, 0, PAGESIZE, 15);
     got = vmem_alloc(0, PAGESIZE, &null_space, 0x100);

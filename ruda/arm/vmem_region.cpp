@@ -84,7 +84,8 @@ u64 h_region_release(u32 region, u32 va, u32 length, u32) {
     auto* r = word_ptr<AddressSpace>(region);
     if (!r) return VM_E_BAD_RANGE;
     lock_acquire(&r->lock);
-    if (length > r->first_page - r->lo || va < r->lo || va - r->lo > r->first_page - r->lo - length) {
+    if (length > r->first_page - r->lo || va < r->lo ||
+        va - r->lo > r->first_page - r->lo - length) {
         lock_release(&r->lock);
         return VM_E_TOO_LARGE;
     }
@@ -106,7 +107,7 @@ u64 h_release_pages(u32, u32 va, u32 length, u32) {
     return release(va, length);
 }
 
-}  // namespace
+} // namespace
 
 void vm_region_calls_init() {
     swi_register(0x27, h_break);
@@ -123,7 +124,7 @@ u32 vm_region_init(AddressSpace* region, u32 size) {
     region->hi = size;
     u32 err = vmrange_alloc(region);
     if (err) return err;
-    region->first_page = region->lo;  // the break
+    region->first_page = region->lo; // the break
     return 0;
 }
 

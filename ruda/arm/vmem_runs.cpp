@@ -8,37 +8,48 @@ namespace {
 constexpr u32 kEndOfList = VM_ENTRY_EMPTY;
 constexpr s32 kNoRun = -1;
 
-u32 link_word(s32 next) { return next < 0 ? kEndOfList : ((u32(next) + 1) << 13) | 0x1000; }
-s32 link_target(u32 w) { return (w >> 13) == 0 ? kNoRun : s32((w >> 13) - 1); }
+u32 link_word(s32 next) {
+    return next < 0 ? kEndOfList : ((u32(next) + 1) << 13) | 0x1000;
+}
+s32 link_target(u32 w) {
+    return (w >> 13) == 0 ? kNoRun : s32((w >> 13) - 1);
+}
 
 // The word that links to a run: the range's head, or the first entry of the previous run.
 struct LinkSlot {
     AddressSpace* as;
-    s32 prev;  // -1: the head
+    s32 prev; // -1: the head
     u32 get() const { return prev < 0 ? as->free_head : range_get(as, u32(prev)); }
     void set(u32 v) const {
-        if (prev < 0) as->free_head = v;
-        else range_set(as, u32(prev), v);
+        if (prev < 0)
+            as->free_head = v;
+        else
+            range_set(as, u32(prev), v);
     }
 };
 
-u32 header_len(AddressSpace* as, u32 run) { return range_get(as, run - 1) >> 13; }
+u32 header_len(AddressSpace* as, u32 run) {
+    return range_get(as, run - 1) >> 13;
+}
 
 bool tables_for(AddressSpace* as, u32 first, u32 last) {
-    if (first + 1 == as->first_page) first++;  // the first header lives in the range record
+    if (first + 1 == as->first_page) first++; // the first header lives in the range record
     if (s32(last) < s32(first)) return true;
     for (u32 mb = first >> 8; mb <= last >> 8; mb++)
         if (!range_entry(as, mb << 8, true)) return false;
     return true;
 }
 
-}  // namespace
+} // namespace
 
-u32 range_page_count(const AddressSpace* as) { return (as->hi - as->lo) >> 12; }
+u32 range_page_count(const AddressSpace* as) {
+    return (as->hi - as->lo) >> 12;
+}
 
 u32* range_entry(AddressSpace* as, u32 page, bool create) {
     u32 mb = page >> 8;
-    if (as->cached_mb == mb && as->cached_table) return word_ptr<u32>(as->cached_table) + (page & 0xFF);
+    if (as->cached_mb == mb && as->cached_table)
+        return word_ptr<u32>(as->cached_table) + (page & 0xFF);
     u32 section = (as->base >> 20) + mb;
     if (section >= 4096) return nullptr;
     u32* t = vm_table(section, create);
@@ -112,11 +123,13 @@ s32 run_alloc(AddressSpace* as, u32 n, s32 want, bool fixed) {
     if (!tables_for(as, r - 1, r) || !tables_for(as, start - 1, touched_end)) return kNoRun;
     s32 next = link_target(range_get(as, r));
     LinkSlot slot{as, chosen_prev};
-    as->free_pages -= len;  // taken off whole; what stays free is added back below
+    as->free_pages -= len; // taken off whole; what stays free is added back below
     s32 first_linked = kNoRun, last_linked = kNoRun;
     auto link_run = [&](u32 s) {
-        if (first_linked == kNoRun) first_linked = s32(s);
-        else range_set(as, u32(last_linked), link_word(s32(s)));
+        if (first_linked == kNoRun)
+            first_linked = s32(s);
+        else
+            range_set(as, u32(last_linked), link_word(s32(s)));
         last_linked = s32(s);
     };
     if (start >= r + 2) {
@@ -127,7 +140,8 @@ s32 run_alloc(AddressSpace* as, u32 n, s32 want, bool fixed) {
         range_set(as, r - 1, VM_ENTRY_SPARE);
     }
     range_set(as, start - 1, n << 13);
-    for (u32 p = start; p < start + n; p++) range_set(as, p, 0);
+    for (u32 p = start; p < start + n; p++)
+        range_set(as, p, 0);
     u32 rem = end - (start + n);
     u32 q = start + n;
     if (rem == 1) {
@@ -155,7 +169,7 @@ s32 run_alloc(AddressSpace* as, u32 n, s32 want, bool fixed) {
 
 void run_release(AddressSpace* as, u32 header, u32 pages) {
     u32 last = as->first_page + range_page_count(as);
-    u32 h = header, end = header + 1 + pages;  // [h + 1, end) are the run's pages
+    u32 h = header, end = header + 1 + pages; // [h + 1, end) are the run's pages
     if (end < last && range_get(as, end) == VM_ENTRY_SPARE) {
         range_set(as, end, VM_ENTRY_EMPTY);
         end++;
@@ -169,7 +183,8 @@ void run_release(AddressSpace* as, u32 header, u32 pages) {
         range_set(as, h, VM_ENTRY_SPARE);
         return;
     }
-    for (u32 p = h + 2; p < end; p++) range_set(as, p, VM_ENTRY_EMPTY);
+    for (u32 p = h + 2; p < end; p++)
+        range_set(as, p, VM_ENTRY_EMPTY);
     // Find the neighbours in the sorted list.
     s32 prev = -1, cur = link_target(as->free_head);
     while (cur != kNoRun && u32(cur) < h + 1) {
@@ -210,7 +225,7 @@ void range_unmap(AddressSpace* as, u32 p, u32 count, u32 value) {
         u32 page = p + i;
         u32* e = range_entry(as, page, false);
         if (!e) {
-            i += 255 - (page & 0xFF);  // no table: skip the rest of the MB
+            i += 255 - (page & 0xFF); // no table: skip the rest of the MB
             continue;
         }
         u32 old = *e;
@@ -243,7 +258,8 @@ u32 vmrange_alloc(AddressSpace* as) {
     if (!as || as->lo >= as->hi || as->size < as->hi || as->domain > 15) return VM_E_BAD_RANGE;
     u32 mbs = (as->size - 1) >> 20;
     u32 k = 0;
-    while ((1u << k) <= mbs) k++;
+    while ((1u << k) <= mbs)
+        k++;
     section_lock();
     s32 b = section_take(kSectionAny, k, as->domain);
     section_unlock();
@@ -266,12 +282,14 @@ u32 vmrange_init_fixed(AddressSpace* as) {
     u32 at = first, left = count;
     while (left) {
         u32 k = 11;
-        while (((1u << k) > left) || (at & ((1u << k) - 1))) k--;
+        while (((1u << k) > left) || (at & ((1u << k) - 1)))
+            k--;
         if (section_take(at, k, as->domain) < 0) {
             // Give back what this placement took.
             for (u32 s = first; s < at;) {
                 u32 kk = 11;
-                while (((1u << kk) > at - s) || (s & ((1u << kk) - 1))) kk--;
+                while (((1u << kk) > at - s) || (s & ((1u << kk) - 1)))
+                    kk--;
                 section_free(s, kk);
                 s += 1u << kk;
             }
@@ -298,7 +316,8 @@ void vmrange_release(AddressSpace* as) {
     u32 s = as->base >> 20, left = as->size >> 20;
     while (left) {
         u32 k = 11;
-        while (((1u << k) > left) || (s & ((1u << k) - 1))) k--;
+        while (((1u << k) > left) || (s & ((1u << k) - 1)))
+            k--;
         section_free(s, k);
         s += 1u << k;
         left -= 1u << k;

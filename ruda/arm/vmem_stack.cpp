@@ -8,13 +8,13 @@ AddressSpace vm_stack_space;
 namespace {
 
 constexpr u32 kSlots = 4096;
-u8 slot_bitmap[4096];  // bit 7 of byte 0 is slot 0; 1 = free
+u8 slot_bitmap[4096]; // bit 7 of byte 0 is slot 0; 1 = free
 LockWord slots_lock;
 
-constexpr u32 kStackPage = 0xFFE;  // small page, AP 3 in all fields, cacheable, bufferable
+constexpr u32 kStackPage = 0xFFE; // small page, AP 3 in all fields, cacheable, bufferable
 
 struct StackRecord {
-    u32 mapped;  // kernel: lowest mapped address; Java: highest mapped page
+    u32 mapped; // kernel: lowest mapped address; Java: highest mapped page
     u16 guards;
     u16 hits;
 };
@@ -31,9 +31,13 @@ s32 take_slot() {
     return -1;
 }
 
-void give_slot(u32 n) { slot_bitmap[n / 8] |= u8(0x80u >> (n % 8)); }
+void give_slot(u32 n) {
+    slot_bitmap[n / 8] |= u8(0x80u >> (n % 8));
+}
 
-u32 slot_address(u32 n) { return vm_stack_space.base + n * STACK_SLOT; }
+u32 slot_address(u32 n) {
+    return vm_stack_space.base + n * STACK_SLOT;
+}
 
 bool valid_slot(u32 slot) {
     return slot >= vm_stack_space.base && slot - vm_stack_space.base < kSlots * STACK_SLOT &&
@@ -134,7 +138,8 @@ u64 h_stack_trim(u32 slot, u32 kind, u32 sp, u32 mode) {
     if (!valid_slot(slot)) return VM_E_BAD_RANGE;
     if (sp == 0) {
         cp15_write(CP15_DCACHE_CLEAN_ALL, 0);
-        for (u32 i = 0; i < 16; i++) unmap_page(slot + i * PAGESIZE, VM_ENTRY_EMPTY);
+        for (u32 i = 0; i < 16; i++)
+            unmap_page(slot + i * PAGESIZE, VM_ENTRY_EMPTY);
         lock_acquire(&slots_lock);
         give_slot((slot - vm_stack_space.base) / STACK_SLOT);
         lock_release(&slots_lock);
@@ -148,17 +153,19 @@ u64 h_stack_trim(u32 slot, u32 kind, u32 sp, u32 mode) {
         u32 end = (rec->mapped + PAGESIZE) & ~0xFFFu;
         u32 from = (sp + 0xFFF) & ~0xFFFu;
         if (end > slot + 0xE000) end = slot + 0xE000;
-        for (u32 p = from; p < end; p += PAGESIZE) unmap_page(p, VM_ENTRY_EMPTY);
+        for (u32 p = from; p < end; p += PAGESIZE)
+            unmap_page(p, VM_ENTRY_EMPTY);
         rec->mapped = sp;
     } else {
         u32 from = rec->mapped & ~0xFFFu;
         if (from < slot + PAGESIZE) from = slot + PAGESIZE;
-        for (u32 p = from; p < (sp & ~0xFFFu); p += PAGESIZE) unmap_page(p, VM_ENTRY_EMPTY);
+        for (u32 p = from; p < (sp & ~0xFFFu); p += PAGESIZE)
+            unmap_page(p, VM_ENTRY_EMPTY);
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 void vm_stack_area_init() {
     vm_stack_space = {};
@@ -167,7 +174,8 @@ void vm_stack_area_init() {
     vm_stack_space.hi = 256u << 20;
     vm_stack_space.domain = 0;
     vmrange_alloc(&vm_stack_space);
-    for (u32 i = 0; i < kSlots / 8; i++) slot_bitmap[i] = 0xFF;
+    for (u32 i = 0; i < kSlots / 8; i++)
+        slot_bitmap[i] = 0xFF;
     swi_register(0x25, h_stack_alloc);
     swi_register(0x26, h_stack_trim);
 }

@@ -18,7 +18,9 @@ struct Descriptor {
 };
 static_assert(sizeof(Descriptor) == kDescriptorBytes);
 
-Descriptor* desc(u32 w) { return word_ptr<Descriptor>(w); }
+Descriptor* desc(u32 w) {
+    return word_ptr<Descriptor>(w);
+}
 
 void init_page(Descriptor* d) {
     d->free = d->entries;
@@ -32,13 +34,14 @@ u32 map_page(u32 page) {
     return is_error(end) ? end : 0;
 }
 
-}  // namespace
+} // namespace
 
 u32 vmpool_init(VMPool* pool, u32 entry_size, u32 preload) {
     if (entry_size == 0 || (entry_size & (entry_size - 1)) || entry_size >= PAGESIZE)
-        panic(__FILE__, __LINE__,
-              "VMPool: entry size of %u not supported; must be a power of 2 and less than PAGESIZE\n",
-              entry_size);
+        panic(
+            __FILE__, __LINE__,
+            "VMPool: entry size of %u not supported; must be a power of 2 and less than PAGESIZE\n",
+            entry_size);
     AddressSpace* r = &pool->range;
     u32 n = (r->hi - r->lo) / (PAGESIZE + kDescriptorBytes);
     u32 descriptors = r->lo + n * PAGESIZE;
@@ -60,13 +63,17 @@ u32 vmpool_init(VMPool* pool, u32 entry_size, u32 preload) {
         d->page = r->lo + i * PAGESIZE;
         if (i < preload_pages && !(err = map_page(d->page))) {
             init_page(d);
-            if (last_free) last_free->next = ptr_word(d);
-            else pool->head = reinterpret_cast<VMPoolPage*>(d);
+            if (last_free)
+                last_free->next = ptr_word(d);
+            else
+                pool->head = reinterpret_cast<VMPoolPage*>(d);
             last_free = d;
             pool->tail = reinterpret_cast<VMPoolPage*>(d);
         } else {
-            if (last_idle) last_idle->next = ptr_word(d);
-            else pool->idle = reinterpret_cast<VMPoolPage*>(d);
+            if (last_idle)
+                last_idle->next = ptr_word(d);
+            else
+                pool->idle = reinterpret_cast<VMPoolPage*>(d);
             last_idle = d;
         }
     }
@@ -120,8 +127,10 @@ void vmpool_free(VMPool* pool, void* entry) {
     d->free++;
     if (was_full) {
         d->next = 0;
-        if (pool->tail) reinterpret_cast<Descriptor*>(pool->tail)->next = ptr_word(d);
-        else pool->head = reinterpret_cast<VMPoolPage*>(d);
+        if (pool->tail)
+            reinterpret_cast<Descriptor*>(pool->tail)->next = ptr_word(d);
+        else
+            pool->head = reinterpret_cast<VMPoolPage*>(d);
         pool->tail = reinterpret_cast<VMPoolPage*>(d);
     }
     if (d->free == d->entries && pool->release_empty) {
@@ -129,8 +138,10 @@ void vmpool_free(VMPool* pool, void* entry) {
         Descriptor* prev = nullptr;
         for (Descriptor* c = reinterpret_cast<Descriptor*>(pool->head); c; c = desc(c->next)) {
             if (c == d) {
-                if (prev) prev->next = d->next;
-                else pool->head = reinterpret_cast<VMPoolPage*>(word_ptr(d->next));
+                if (prev)
+                    prev->next = d->next;
+                else
+                    pool->head = reinterpret_cast<VMPoolPage*>(word_ptr(d->next));
                 if (reinterpret_cast<Descriptor*>(pool->tail) == d)
                     pool->tail = reinterpret_cast<VMPoolPage*>(prev);
                 break;

@@ -21,7 +21,9 @@ constexpr u32 kInsideFree = 0x20000200u;
 u32 free_heads[kOrders];
 LockWord sections_lock;
 
-bool is_free_marker(u32 e) { return (e & 0x203) == kFreeBit; }
+bool is_free_marker(u32 e) {
+    return (e & 0x203) == kFreeBit;
+}
 
 // Unlink exactly the free block at index of the given order; false when it is not on the list.
 bool take_exact(u32 index, u32 order, u32 domain) {
@@ -29,9 +31,12 @@ bool take_exact(u32 index, u32 order, u32 domain) {
     while (cur != kNone) {
         u32 next = vm_l1[cur] >> 16;
         if (cur == index) {
-            if (prev == kNone) free_heads[order] = next;
-            else vm_l1[prev] = (next << 16) | kFreeBit;
-            for (u32 i = 0; i < (1u << order); i++) vm_l1[index + i] = domain << 5;
+            if (prev == kNone)
+                free_heads[order] = next;
+            else
+                vm_l1[prev] = (next << 16) | kFreeBit;
+            for (u32 i = 0; i < (1u << order); i++)
+                vm_l1[index + i] = domain << 5;
             return true;
         }
         prev = cur;
@@ -49,10 +54,14 @@ void give_back_table(u32 section) {
     if (table && vm_pte2_zone) zone_free(vm_pte2_zone, word_ptr(table));
 }
 
-}  // namespace
+} // namespace
 
-void section_lock() { lock_acquire(&sections_lock); }
-void section_unlock() { lock_release(&sections_lock); }
+void section_lock() {
+    lock_acquire(&sections_lock);
+}
+void section_unlock() {
+    lock_release(&sections_lock);
+}
 
 s32 section_take(u32 index, u32 order, u32 domain) {
     if (order >= kOrders) return -1;
@@ -80,20 +89,23 @@ s32 section_take(u32 index, u32 order, u32 domain) {
 }
 
 void section_free(u32 index, u32 order) {
-    for (u32 i = 0; i < (1u << order); i++) give_back_table(index + i);
+    for (u32 i = 0; i < (1u << order); i++)
+        give_back_table(index + i);
     while (order <= 10) {
         u32 buddy = index ^ (1u << order);
         if (!is_free_marker(vm_l1[buddy]) || !take_exact(buddy, order, 0)) break;
         if (buddy < index) index = buddy;
         order++;
     }
-    for (u32 i = 1; i < (1u << order); i++) vm_l1[index + i] = kInsideFree;
+    for (u32 i = 1; i < (1u << order); i++)
+        vm_l1[index + i] = kInsideFree;
     vm_l1[index] = (free_heads[order] << 16) | kFreeBit;
     free_heads[order] = index;
 }
 
 void sections_init() {
-    for (u32& h : free_heads) h = kNone;
+    for (u32& h : free_heads)
+        h = kNone;
     section_free(2048, 11);
     section_free(0, 11);
 }
@@ -103,7 +115,8 @@ void rangefree() {
     u32 used = 0, free = 0;
     for (u32 k = 0; k < kOrders; k++) {
         u32 n = 0;
-        for (u32 cur = free_heads[k]; cur != kNone; cur = vm_l1[cur] >> 16) n++;
+        for (u32 cur = free_heads[k]; cur != kNone; cur = vm_l1[cur] >> 16)
+            n++;
         kprintf("rangefree %p: %d (%p)\n", (void*)(uptr(SECTION_SIZE) << k), int(n),
                 (void*)(uptr(n) << (20 + k)));
         free += n << k;
@@ -127,7 +140,8 @@ u32* vm_table(u32 section, bool create) {
     void* t = zone_alloc_raw(vm_pte2_zone);
     if (is_error_ptr(t)) return nullptr;
     u32* table = static_cast<u32*>(t);
-    for (u32 i = 0; i < 256; i++) table[i] = VM_ENTRY_EMPTY;
+    for (u32 i = 0; i < 256; i++)
+        table[i] = VM_ENTRY_EMPTY;
     u32 pa = vm_virt_to_phys(ptr_word(t));
     vm_l2va[section] = ptr_word(t);
     vm_l1[section] = (pa & ~0x3FFu) | (e & 0x1E0) | 1;
@@ -139,7 +153,9 @@ u32* vm_entry(u32 va, bool create) {
     return t ? &t[(va >> 12) & 0xFF] : nullptr;
 }
 
-void vm_tlb_invalidate(u32 va) { cp15_write(CP15_TLB_INV_MVA, va & ~0xFFFu); }
+void vm_tlb_invalidate(u32 va) {
+    cp15_write(CP15_TLB_INV_MVA, va & ~0xFFFu);
+}
 
 u32 vm_virt_to_phys(u32 va) {
     if (!vm_l1_virt) return va;

@@ -36,18 +36,38 @@ struct HeapRecord {
 
 HeapRecord* heap;
 
-inline u32& W(u32 a) { return *word_ptr<u32>(a); }
-inline u32 csize(u32 c) { return W(c + 4) & ~kFlags; }
-inline u32 cflags(u32 c) { return W(c + 4) & kFlags; }
-inline u32& fd(u32 c) { return W(c + 8); }
-inline u32& bk(u32 c) { return W(c + 12); }
-inline u32 bin_at(u32 i) { return ptr_word(&heap->bins[i][0]) - 8; }
-inline u32& top() { return heap->bins[0][0]; }
+inline u32& W(u32 a) {
+    return *word_ptr<u32>(a);
+}
+inline u32 csize(u32 c) {
+    return W(c + 4) & ~kFlags;
+}
+inline u32 cflags(u32 c) {
+    return W(c + 4) & kFlags;
+}
+inline u32& fd(u32 c) {
+    return W(c + 8);
+}
+inline u32& bk(u32 c) {
+    return W(c + 12);
+}
+inline u32 bin_at(u32 i) {
+    return ptr_word(&heap->bins[i][0]) - 8;
+}
+inline u32& top() {
+    return heap->bins[0][0];
+}
 constexpr u32 kLastRemainder = 1;
 
-inline bool inuse(u32 c) { return W(c + csize(c) + 4) & kPrevInUse; }
-inline void set_head(u32 c, u32 size, u32 flags) { W(c + 4) = size | flags; }
-inline void set_foot(u32 c, u32 size) { W(c + size) = size; }
+inline bool inuse(u32 c) {
+    return W(c + csize(c) + 4) & kPrevInUse;
+}
+inline void set_head(u32 c, u32 size, u32 flags) {
+    W(c + 4) = size | flags;
+}
+inline void set_foot(u32 c, u32 size) {
+    W(c + size) = size;
+}
 
 u32 bin_index(u32 s) {
     if (s < 512) return s / 8;
@@ -87,7 +107,8 @@ void file(u32 c) {
         return;
     }
     u32 f = fd(bin);
-    while (f != bin && csize(f) > s) f = fd(f);
+    while (f != bin && csize(f) > s)
+        f = fd(f);
     // insert before f
     u32 b = bk(f);
     fd(c) = f;
@@ -114,8 +135,10 @@ u32 use_chunk(u32 c, u32 s, bool rest_to_remainder) {
         set_head(c, s, keep);
         set_head(rest, size - s, kPrevInUse | (cflags(c) & kReleased));
         set_foot(rest, size - s);
-        if (rest_to_remainder) set_last_remainder(rest);
-        else file(rest);
+        if (rest_to_remainder)
+            set_last_remainder(rest);
+        else
+            file(rest);
     } else {
         set_head(c, size, keep);
         W(c + size + 4) |= kPrevInUse;
@@ -123,7 +146,9 @@ u32 use_chunk(u32 c, u32 s, bool rest_to_remainder) {
     return c;
 }
 
-bool released(u32 c) { return cflags(c) & kReleased; }
+bool released(u32 c) {
+    return cflags(c) & kReleased;
+}
 
 u32 alloc_large(u32 s) {
     u32 map = (s + 4099) & ~4095u;
@@ -249,7 +274,9 @@ u32 chunk_alloc_trygc(u32 s) {
     return c;
 }
 
-u32 chunk_bytes(u32 c) { return csize(c); }
+u32 chunk_bytes(u32 c) {
+    return csize(c);
+}
 
 void count(u32 c, bool java, bool add) {
     u32 b = chunk_bytes(c);
@@ -267,7 +294,8 @@ void count(u32 c, bool java, bool add) {
 enum Kind { KERNEL, NOGC, FROMGC };
 
 void* allocate(u32 n, Kind kind) {
-    if (n > kMaxRequest) return word_ptr(kind == FROMGC ? HEAP_E_FROMGC_TOO_LARGE : HEAP_E_TOO_LARGE);
+    if (n > kMaxRequest)
+        return word_ptr(kind == FROMGC ? HEAP_E_FROMGC_TOO_LARGE : HEAP_E_TOO_LARGE);
     if (!heap) heap_init();
     u32 s = chunk_size_for(n);
     lock_acquire(&heap->lock);
@@ -336,7 +364,8 @@ void free_chunk(u32 c) {
         if (size >= kTrimThreshold) {
             u32 brk_before = heap->region.first_page;
             u32 brk = vmem_region_break(&heap->region, -s32(size - kMinChunk));
-            if (!is_error(brk) && brk < brk_before) set_head(c, size - (brk_before - brk), kPrevInUse);
+            if (!is_error(brk) && brk < brk_before)
+                set_head(c, size - (brk_before - brk), kPrevInUse);
         }
         return;
     }
@@ -377,7 +406,7 @@ void release(void* p, bool java) {
     lock_release(&heap->lock);
 }
 
-}  // namespace
+} // namespace
 
 void heap_run_gc(bool full) {
     if (heap_gc_hook) {
@@ -396,7 +425,8 @@ void heap_init() {
     memset(heap, 0, sizeof *heap);
     heap->region = region;
     heap->region.lock = 0;
-    for (u32 i = 0; i < 128; i++) heap->bins[i][0] = heap->bins[i][1] = bin_at(i);
+    for (u32 i = 0; i < 128; i++)
+        heap->bins[i][0] = heap->bins[i][1] = bin_at(i);
     heap->large.size = kLargeRange;
     heap->large.lo = 0;
     heap->large.hi = kLargeRange;
@@ -408,9 +438,15 @@ void heap_init() {
     set_head(first, heap->region.first_page - first, kPrevInUse);
 }
 
-void* emalloc(u32 n) { return allocate(n, KERNEL); }
-void* emalloc_nogc(u32 n) { return allocate(n, NOGC); }
-void* emalloc_fromgc(u32 n) { return allocate(n, FROMGC); }
+void* emalloc(u32 n) {
+    return allocate(n, KERNEL);
+}
+void* emalloc_nogc(u32 n) {
+    return allocate(n, NOGC);
+}
+void* emalloc_fromgc(u32 n) {
+    return allocate(n, FROMGC);
+}
 
 void* emallocz(u32 n) {
     void* p = emalloc(n);
@@ -424,8 +460,12 @@ void* emallocz_nogc(u32 n) {
     return p;
 }
 
-void efree(void* p) { release(p, false); }
-void efree_fromgc(void* p) { release(p, true); }
+void efree(void* p) {
+    release(p, false);
+}
+void efree_fromgc(void* p) {
+    release(p, true);
+}
 
 u32 heap_block_size(const void* p) {
     if (!heap) return 0;
@@ -531,7 +571,8 @@ void heap_release_pages() {
     if (csize(t) > kLargeThreshold + kMinChunk) {
         u32 brk_before = heap->region.first_page;
         u32 brk = vmem_region_break(&heap->region, -s32(csize(t) - kLargeThreshold - kMinChunk));
-        if (!is_error(brk) && brk < brk_before) set_head(t, csize(t) - (brk_before - brk), kPrevInUse);
+        if (!is_error(brk) && brk < brk_before)
+            set_head(t, csize(t) - (brk_before - brk), kPrevInUse);
     }
     for (u32 i = 126; i >= 100; i--) {
         u32 bin = bin_at(i);
@@ -551,7 +592,8 @@ void heap_dump() {
     kprintf("Enter malloc heap dump\n");
     u32 n = 0;
     lock_acquire(&heap->lock);
-    for (u32 c = heap->first_chunk; c < top(); c += csize(c)) n++;
+    for (u32 c = heap->first_chunk; c < top(); c += csize(c))
+        n++;
     lock_release(&heap->lock);
     u32* buf = static_cast<u32*>(emalloc((n + 4096) * 4));
     if (is_error_ptr(buf)) return;
@@ -575,7 +617,8 @@ void heap_dump() {
     } else {
         for (u32 i = 0; i < got; i += 20) {
             kprintf("SZ");
-            for (u32 j = i; j < got && j < i + 20; j++) kprintf(" %x", buf[j]);
+            for (u32 j = i; j < got && j < i + 20; j++)
+                kprintf(" %x", buf[j]);
             kprintf("\n");
         }
     }

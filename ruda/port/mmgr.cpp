@@ -27,14 +27,16 @@ void post(u32 code) {
     if (mmgr_request_hook) mmgr_request_hook(code);
 }
 
-}  // namespace
+} // namespace
 
 void mmgr_reset() {
     state = MEM_NORMAL;
     pressure = 0;
 }
 
-u32 mmgr_state() { return state; }
+u32 mmgr_state() {
+    return state;
+}
 
 s32 mmgr_free_memory() {
     s64 heap_size = s64(vm_stats.heap_bytes) + vm_stats.large_bytes;
@@ -45,9 +47,15 @@ s32 mmgr_free_memory() {
     return s32(f);
 }
 
-void mmgr_note_thread_end() { pressure += 4; }
-void mmgr_note_exception() { pressure += 1; }
-void mmgr_note_pressure() { pressure += 12; }
+void mmgr_note_thread_end() {
+    pressure += 4;
+}
+void mmgr_note_exception() {
+    pressure += 1;
+}
+void mmgr_note_pressure() {
+    pressure += 12;
+}
 
 u32 mmgr_gc_worthwhile() {
     if (pressure > 10) return 1;

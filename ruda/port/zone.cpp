@@ -8,8 +8,9 @@
 
 namespace {
 
-Zone zone_of_zones = {nullptr, nullptr, 0, (sizeof(Zone) + 3) & ~3u, 4096, 0, 0, 1024, "zone",
-                      nullptr, nullptr, 0xF, 0, 0};
+Zone zone_of_zones = {
+    nullptr, nullptr, 0, (sizeof(Zone) + 3) & ~3u, 4096, 0, 0, 1024, "zone", nullptr, nullptr,
+    0xF,     0,       0};
 Zone* zone_list;
 LockWord zone_list_lock;
 u32 zone_wasted;
@@ -38,7 +39,7 @@ u32 grow(Zone* z) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 Zone* zone_create_in(u32 size, const char* name, AddressSpace* space, u32 flags) {
     if (size == 0 || size > (16u << 20)) return word_ptr<Zone>(VM_E_BAD_RANGE);
@@ -58,7 +59,9 @@ Zone* zone_create_in(u32 size, const char* name, AddressSpace* space, u32 flags)
     return z;
 }
 
-Zone* zone_create(u32 size, const char* name) { return zone_create_in(size, name, nullptr, 0xF); }
+Zone* zone_create(u32 size, const char* name) {
+    return zone_create_in(size, name, nullptr, 0xF);
+}
 
 void* zone_alloc_raw(Zone* z) {
     if (!z || is_error_ptr(z)) return word_ptr(VM_E_BAD_RANGE);
@@ -94,7 +97,8 @@ void* zone_alloc(Zone* z) {
 u32 zone_alloc_many(Zone* z, void** list, u32 n) {
     if (!list) return VM_E_BAD_RANGE;
     u32 have = 0;
-    for (void* e = *list; e; e = word_ptr(*static_cast<u32*>(e))) have++;
+    for (void* e = *list; e; e = word_ptr(*static_cast<u32*>(e)))
+        have++;
     while (have < n) {
         void* e = zone_alloc_raw(z);
         if (is_error_ptr(e)) return ptr_word(e);
@@ -158,8 +162,10 @@ u32 zone_set_max_bytes(Zone* z, u32 bytes) {
 void zone_destroy(Zone* z) {
     if (!z || is_error_ptr(z)) return;
     lock_acquire(&zone_list_lock);
-    if (z->prev) z->prev->next = z->next;
-    else if (zone_list == z) zone_list = z->next;
+    if (z->prev)
+        z->prev->next = z->next;
+    else if (zone_list == z)
+        zone_list = z->next;
     if (z->next) z->next->prev = z->prev;
     lock_release(&zone_list_lock);
     zone_free(&zone_of_zones, z);

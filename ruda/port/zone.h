@@ -21,12 +21,12 @@ struct Zone {
     u16 reserve;
 };
 
-constexpr u32 ZONE_E_NODES = 0x80144000u;  // "out of zone nodes"
+constexpr u32 ZONE_E_NODES = 0x80144000u; // "out of zone nodes"
 
 Zone* zone_create(u32 size, const char* name);
 Zone* zone_create_in(u32 size, const char* name, AddressSpace* space, u32 flags);
-void* zone_alloc(Zone* zone);      // zeroed element or an ErrorCode
-void* zone_alloc_raw(Zone* zone);  // element without clearing it
+void* zone_alloc(Zone* zone);     // zeroed element or an ErrorCode
+void* zone_alloc_raw(Zone* zone); // element without clearing it
 u32 zone_alloc_many(Zone* zone, void** list, u32 n);
 void zone_free(Zone* zone, void* element);
 void zone_free_list(Zone* zone, void** list);

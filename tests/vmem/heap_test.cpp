@@ -39,11 +39,13 @@ Live g_live[kSlots];
 // Every block carries its tag in its first, middle and last words.
 void stamp(const Live& b) {
     if (b.n < 4) {
-        for (u32 i = 0; i < b.n; i++) b.p[i] = u8(b.tag + i);
+        for (u32 i = 0; i < b.n; i++)
+            b.p[i] = u8(b.tag + i);
         return;
     }
     u32 at[3] = {0, (b.n / 2) & ~3u, (b.n - 4) & ~3u};
-    for (u32 o : at) *reinterpret_cast<u32*>(b.p + o) = b.tag ^ o;
+    for (u32 o : at)
+        *reinterpret_cast<u32*>(b.p + o) = b.tag ^ o;
 }
 
 bool intact(const Live& b, u32 n) {
@@ -66,7 +68,8 @@ u32 run_trace(u64 seed, u32 ops) {
         Live& b = g_live[r.next() % kSlots];
         u32 op = r.next() % 10;
         if (b.p && op < 4) {
-            if (!intact(b, b.n)) fail("block %p of %u bytes corrupted at op %u", (void*)b.p, b.n, i);
+            if (!intact(b, b.n))
+                fail("block %p of %u bytes corrupted at op %u", (void*)b.p, b.n, i);
             efree(b.p);
             b.p = nullptr;
         } else if (b.p && op < 6) {
@@ -98,7 +101,8 @@ u32 run_trace(u64 seed, u32 ops) {
             const Live &a = g_live[i], &c = g_live[j];
             if (!a.p || !c.p) continue;
             u32 an = heap_block_size(a.p), cn = heap_block_size(c.p);
-            if (a.p < c.p + cn && c.p < a.p + an) fail("blocks %p and %p overlap", (void*)a.p, (void*)c.p);
+            if (a.p < c.p + cn && c.p < a.p + an)
+                fail("blocks %p and %p overlap", (void*)a.p, (void*)c.p);
         }
     u32 live = 0;
     for (Live& b : g_live) {
@@ -144,7 +148,8 @@ TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
         for (const Case& c : sizes) {
             void* p = emalloc(c.request);
             if (heap_block_size(p) != c.usable)
-                fail("emalloc(%u): %u usable bytes instead of %u", c.request, heap_block_size(p), c.usable);
+                fail("emalloc(%u): %u usable bytes instead of %u", c.request, heap_block_size(p),
+                     c.usable);
             efree(p);
         }
         KCHECK(ptr_word(emalloc(0x8000001)) == HEAP_E_TOO_LARGE);
@@ -155,7 +160,8 @@ TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
         // 70,000 bytes: its own mapping, gone again after efree.
         u32 phys = vm_stats.free_pages;
         void* big = emalloc(70000);
-        KCHECK(!is_error_ptr(big) && vm_stats.large_count == 1 && vm_stats.large_bytes == 69632 + 4096);
+        KCHECK(!is_error_ptr(big) && vm_stats.large_count == 1 &&
+               vm_stats.large_bytes == 69632 + 4096);
         memset(big, 0xAB, 70000);
         efree(big);
         KCHECK(vm_stats.large_count == 0 && vm_stats.free_pages == phys);
@@ -169,7 +175,7 @@ TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
         efree(word_ptr(0x80114000u));
         efree(static_cast<u8*>(fresh) + 8);
         efree(fresh);
-        efree(fresh);  // a second free is refused
+        efree(fresh); // a second free is refused
         KCHECK(vm_stats.kalloc_count == count - 1);
         return 0;
     });
@@ -183,9 +189,11 @@ TEST(Heap, FreeingIntoTheTopShrinksTheRegion) {
         boot_memory();
         s32 start = vm_stats.heap_bytes;
         void* blocks[6];
-        for (void*& b : blocks) b = emalloc(40000);
+        for (void*& b : blocks)
+            b = emalloc(40000);
         KCHECK(vm_stats.heap_bytes > start + 150000);
-        for (int i = 5; i >= 0; i--) efree(blocks[i]);
+        for (int i = 5; i >= 0; i--)
+            efree(blocks[i]);
         KCHECK(vm_stats.heap_bytes <= start + (128 << 10) + 65536);
         return 0;
     });
@@ -203,7 +211,7 @@ TEST(Heap, ZoneLimitAndGrowth) {
             e[i] = zone_alloc(z);
             KCHECK(!is_error_ptr(e[i]) && *static_cast<u32*>(e[i]) == 0);
         }
-        KCHECK(ptr_word(zone_alloc(z)) == ZONE_E_NODES);  // full
+        KCHECK(ptr_word(zone_alloc(z)) == ZONE_E_NODES); // full
         KCHECK(zone_set_max(z, 10) == ZONE_E_NODES);
         zone_free(z, e[3]);
         e[32] = zone_alloc(z);
@@ -212,7 +220,8 @@ TEST(Heap, ZoneLimitAndGrowth) {
         Zone* y = zone_create(100, "chain");
         KCHECK(zone_alloc_many(y, &list, 50) == 0);
         u32 n = 0;
-        for (void* p = list; p; p = word_ptr(*static_cast<u32*>(p))) n++;
+        for (void* p = list; p; p = word_ptr(*static_cast<u32*>(p)))
+            n++;
         KCHECK(n == 50 && y->free == y->total - 50);
         zone_free_list(y, &list);
         KCHECK(list == nullptr && y->free == y->total);
@@ -225,7 +234,9 @@ TEST(Heap, ZoneLimitAndGrowth) {
 }
 
 u32 g_events[3];
-void note_event(u32 code) { g_events[code]++; }
+void note_event(u32 code) {
+    g_events[code]++;
+}
 
 TEST(Heap, MemoryManagerStatesEventsAndAdvice) {
     RunResult r = run_kernel([] {
@@ -246,10 +257,10 @@ TEST(Heap, MemoryManagerStatesEventsAndAdvice) {
         mmgr_reset();
         set(3 << 20, 400);
         KCHECK(mmgr_after_gc() == MEM_LOW && g_events[1] == 1);
-        KCHECK(mmgr_after_gc() == MEM_LOW && g_events[1] == 1);  // no second event
+        KCHECK(mmgr_after_gc() == MEM_LOW && g_events[1] == 1); // no second event
         set(1 << 20, 200);
         KCHECK(mmgr_after_gc() == MEM_CRITICAL && g_events[2] == 1);
-        KCHECK(mmgr_after_gc() == MEM_CRITICAL && g_events[2] == 2);  // every collection
+        KCHECK(mmgr_after_gc() == MEM_CRITICAL && g_events[2] == 2); // every collection
         set(5 << 20, 400);
         KCHECK(mmgr_after_gc() == MEM_NORMAL);
         // A negative estimate is critical (it must not pass as a huge unsigned amount).
@@ -259,11 +270,13 @@ TEST(Heap, MemoryManagerStatesEventsAndAdvice) {
         mmgr_after_gc();
         // Advice for 2 MB with 5 MB free only when a collection is worthwhile.
         KCHECK(mmgr_gc_advice(2 << 20) == 0);
-        for (int i = 0; i < 11; i++) mmgr_note_exception();
+        for (int i = 0; i < 11; i++)
+            mmgr_note_exception();
         KCHECK(mmgr_gc_worthwhile() == 1);
         KCHECK(mmgr_gc_advice(2 << 20) != 0);
         mmgr_after_gc();
-        for (int i = 0; i < 10; i++) mmgr_note_exception();
+        for (int i = 0; i < 10; i++)
+            mmgr_note_exception();
         KCHECK(mmgr_gc_worthwhile() == 0);
         // Process start: refused at exactly 1 MB.
         set(1 << 20, 300);
@@ -274,11 +287,14 @@ TEST(Heap, MemoryManagerStatesEventsAndAdvice) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("MemoryManager: Some non-permanent background applications will be asked to exit\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find(
+            "MemoryManager: Some non-permanent background applications will be asked to exit\r\n"),
+        std::string::npos)
         << r.output;
-    EXPECT_NE(r.output.find("mmgr_can_start_jproc() : system resources depleted - operation failing"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("mmgr_can_start_jproc() : system resources depleted - operation failing"),
+        std::string::npos)
         << r.output;
 }
 
@@ -286,16 +302,17 @@ TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
     RunResult r = run_kernel([] {
         boot_memory();
         auto* a = static_cast<u8*>(emalloc(60000));
-        void* fence = emalloc(100);  // keeps a's chunk out of the top when freed
+        void* fence = emalloc(100); // keeps a's chunk out of the top when freed
         memset(a, 0x5A, 60000);
         efree(a);
         s32 before = vm_stats.heap_bytes;
         heap_release_pages();
         KCHECK(vm_stats.heap_bytes <= before - 13 * 4096);
         auto* b = static_cast<u8*>(emalloc(60000));
-        KCHECK(b == a);  // the released chunk, taken with permission to map
+        KCHECK(b == a); // the released chunk, taken with permission to map
         memset(b, 0xC3, 60000);
-        for (u32 i = 0; i < 60000; i += 4096) KCHECK(b[i] == 0xC3);
+        for (u32 i = 0; i < 60000; i += 4096)
+            KCHECK(b[i] == 0xC3);
         KCHECK(vm_stats.heap_bytes >= before - 4096);
         efree(b);
         efree(fence);
@@ -304,4 +321,4 @@ TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

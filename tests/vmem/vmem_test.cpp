@@ -10,8 +10,12 @@ using namespace sim::testing;
 
 namespace {
 
-AddressSpace* ks() { return vm_current_space(); }
-u32 mapped(u32 va) { return vm_virt_to_phys(va) != ~0u; }
+AddressSpace* ks() {
+    return vm_current_space();
+}
+u32 mapped(u32 va) {
+    return vm_virt_to_phys(va) != ~0u;
+}
 
 TEST(Vmem, RunsKeepHeadersAndCountsAcrossAllocationAndRelease) {
     RunResult r = run_kernel([] {
@@ -26,11 +30,12 @@ TEST(Vmem, RunsKeepHeadersAndCountsAcrossAllocationAndRelease) {
         // Offset kept; enough pages to cover va + size.
         u32 want = a + 0x10000 + 0x123;
         u32 b = vmem_alloc(want, 0x1000, s, 0xF);
-        KCHECK(b == want && mapped(b) && mapped(b + 0xFFF) && vmem_block_size(s, b & ~0xFFFu) == 8192);
+        KCHECK(b == want && mapped(b) && mapped(b + 0xFFF) &&
+               vmem_block_size(s, b & ~0xFFFu) == 8192);
         // The page before each block is its header and never mapped.
         KCHECK(!mapped((b & ~0xFFFu) - 4096));
         // A wanted address whose run is too short: anywhere; with the fixed bit: refused.
-        u32 c = vmem_alloc(a + 4096, 3 * 4096, s, 0xF);  // a+4096 is a's successor header area
+        u32 c = vmem_alloc(a + 4096, 3 * 4096, s, 0xF); // a+4096 is a's successor header area
         KCHECK(!is_error(c) && c != a + 4096);
         KCHECK(vmem_alloc(b, 4096, s, 0xF | VM_FIXED) == VM_E_NO_VIRT);
         // Back to back blocks are one header page apart; freeing in either order restores.
@@ -43,24 +48,27 @@ TEST(Vmem, RunsKeepHeadersAndCountsAcrossAllocationAndRelease) {
         KCHECK(!mapped(a));
         // A one-page remainder becomes a spare slot, absorbed again by the release before it.
         u32 f = vmem_alloc(0, 4 * 4096, s, 0xF);
-        u32 g = vmem_alloc(f + 6 * 4096, 4096, s, 0xF);  // leaves exactly page f+4 behind f
+        u32 g = vmem_alloc(f + 6 * 4096, 4096, s, 0xF); // leaves exactly page f+4 behind f
         KCHECK(g == f + 6 * 4096);
         KCHECK(!vmem_page_free(s, f + 4 * 4096));
         KCHECK(vmem_free(f, s) == 0 && vmem_free(g, s) == 0 && s->free_pages == free0);
         // Physical maps keep the page offset and map one page for 0x20 bytes.
         u32 p = vmem_map_physical(0, 0x10F00004u, 0x20, 3);
-        KCHECK((p & 0xFFF) == 4 && vm_virt_to_phys(p) == 0x10F00004u && !mapped((p & ~0xFFFu) + 4096));
+        KCHECK((p & 0xFFF) == 4 && vm_virt_to_phys(p) == 0x10F00004u &&
+               !mapped((p & ~0xFFFu) + 4096));
         // An alias sees the same memory.
         u32 h = vmem_alloc(0, 4096, s, 0xF);
         *word_ptr<volatile u32>(h + 8) = 0xA11A5;
         u32 al = vmem_map_alias(0, h, 4096, 0xF);
-        KCHECK(*word_ptr<volatile u32>(al + 8) == 0xA11A5 && vm_virt_to_phys(al) == vm_virt_to_phys(h));
+        KCHECK(*word_ptr<volatile u32>(al + 8) == 0xA11A5 &&
+               vm_virt_to_phys(al) == vm_virt_to_phys(h));
         // Unmapped addresses translate to -1.
         KCHECK(vm_virt_to_phys(0x70000000u) == ~0u);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find(" mmu enabled, paging mechanisms now operating"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" mmu enabled, paging mechanisms now operating"), std::string::npos)
+        << r.output;
 }
 
 TEST(Vmem, ResizeGrowsInPlaceUntilAUsedNeighbour) {
@@ -68,10 +76,10 @@ TEST(Vmem, ResizeGrowsInPlaceUntilAUsedNeighbour) {
         boot_memory();
         AddressSpace* s = ks();
         u32 a = vmem_alloc(0, 4096, s, 0xF);
-        u32 n = vmem_alloc(a + 4 * 4096, 4096, s, 0xF);  // a used neighbour 3 pages on
+        u32 n = vmem_alloc(a + 4 * 4096, 4096, s, 0xF); // a used neighbour 3 pages on
         KCHECK(n == a + 4 * 4096);
         u32 size = 4096;
-        KCHECK(vmem_resize(a, &size, 4000, s) == a && size == 4096);  // same page count
+        KCHECK(vmem_resize(a, &size, 4000, s) == a && size == 4096); // same page count
         size = 4096;
         // Growth into the free pages, stopping before the neighbour's header.
         KCHECK(vmem_resize(a, &size, 10 * 4096, s) == a && size == 3 * 4096);
@@ -85,7 +93,8 @@ TEST(Vmem, ResizeGrowsInPlaceUntilAUsedNeighbour) {
         // Shrinking releases the pages.
         u32 phys = vm_stats.free_pages;
         size = 4096;
-        KCHECK(vmem_resize(a, &size, 4096, s) == a && size == 4096 && vm_stats.free_pages == phys + 2);
+        KCHECK(vmem_resize(a, &size, 4096, s) == a && size == 4096 &&
+               vm_stats.free_pages == phys + 2);
         // A reservation reports the size it reached.
         size = 0;
         KCHECK(vmem_resize_reservation(s, a, &size, 20 * 4096) == a && size == 3 * 4096);
@@ -129,7 +138,7 @@ TEST(Vmem, BadArgumentsGiveErrorCodes) {
         const Case cases[] = {
             {vmem_free(0, s), VM_E_BAD_RANGE},
             {vmem_free(0x80510000u, s), VM_E_BAD_RANGE},
-            {vmem_free(a + 8192, s), VM_E_BAD_RANGE},  // a free page, not a block
+            {vmem_free(a + 8192, s), VM_E_BAD_RANGE}, // a free page, not a block
             {vmem_free(a, nullptr), VM_E_BAD_RANGE},
             {vmem_alloc(0, 0, s, 0xF), VM_E_NO_VIRT},
             {vmem_alloc(0, 0x7FFFFFFF, s, 0xF), VM_E_NO_VIRT},
@@ -143,7 +152,8 @@ TEST(Vmem, BadArgumentsGiveErrorCodes) {
             {vmem_map_table(nullptr, 4096, s, 0xF), VM_E_BAD_RANGE},
         };
         for (u32 i = 0; i < sizeof cases / sizeof cases[0]; i++)
-            if (cases[i].got != cases[i].want) fail("case %u: %#x instead of %#x", i, cases[i].got, cases[i].want);
+            if (cases[i].got != cases[i].want)
+                fail("case %u: %#x instead of %#x", i, cases[i].got, cases[i].want);
         // The region still works after the refused requests.
         KCHECK(vmem_region_break(&region, 1) == region.lo + 0x10000);
         KCHECK(vmem_region_release(&region, region.lo, 0x10000) == 16);
@@ -164,10 +174,12 @@ TEST(Vmem, ErrorCodeUsedAsPointerIsReportedWithItsText) {
             return 0;
         });
         char line[128];
-        snprintf(line, sizeof line, "** Unchecked reference, program used error code %x as pointer", code);
+        snprintf(line, sizeof line, "** Unchecked reference, program used error code %x as pointer",
+                 code);
         EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
         EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("unchecked reference to error code"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("unchecked reference to error code"), std::string::npos)
+            << r.output;
         if (code == 0x80114000u) {
             EXPECT_NE(r.output.find("out of physical memory"), std::string::npos) << r.output;
         }
@@ -182,9 +194,12 @@ TEST(Vmem, GuardAndHeaderPagesFault) {
         RunResult r = run_kernel([] {
             boot_memory();
             u32 target;
-            if (s_which == 0) target = vmem_stack_alloc(0, 1) - 4096;
-            else if (s_which == 1) target = vmem_alloc(0, 4096, ks(), 0xF) - 4096;
-            else target = 0x10;
+            if (s_which == 0)
+                target = vmem_stack_alloc(0, 1) - 4096;
+            else if (s_which == 1)
+                target = vmem_alloc(0, 4096, ks(), 0xF) - 4096;
+            else
+                target = 0x10;
             (void)*word_ptr<volatile u32>(target);
             return 0;
         });
@@ -225,7 +240,7 @@ TEST(Vmem, KernelStackGrowsPageByPageAndTrims) {
         arm_context_switch(&g_main, &g_thread);
         KCHECK(g_depth_reached != 0);
         u32 grown = vm_stats.stack_pages - stack0;
-        KCHECK(grown >= 12 && grown <= 14);  // 50 KB of frames, one page at a time
+        KCHECK(grown >= 12 && grown <= 14); // 50 KB of frames, one page at a time
         u32 lowest = *word_ptr<u32>(slot + 0xFFF8);
         KCHECK(lowest < slot + 0x10000 - 12 * 4096 && lowest >= base);
         // Shrink to a stack pointer near the top, then free the slot.
@@ -233,14 +248,16 @@ TEST(Vmem, KernelStackGrowsPageByPageAndTrims) {
         KCHECK(!mapped(slot + 0xC000) && mapped(slot + 0xF000));
         u32 phys = vm_stats.free_pages;
         KCHECK(vmem_stack_trim(slot, 0, 0, 0) == 0 && vm_stats.free_pages > phys);
-        KCHECK(vmem_stack_alloc(0, 1) == base);  // the lowest free slot again
+        KCHECK(vmem_stack_alloc(0, 1) == base); // the lowest free slot again
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 volatile u32 g_java_errors[3];
-void note_java_error(u32 which) { g_java_errors[which]++; }
+void note_java_error(u32 which) {
+    g_java_errors[which]++;
+}
 
 TEST(Vmem, JavaStackGuardsPostErrorsAndReArm) {
     RunResult r = run_kernel([] {
@@ -249,13 +266,13 @@ TEST(Vmem, JavaStackGuardsPostErrorsAndReArm) {
         KCHECK(!is_error(slot) && mapped(slot + 4096) && !mapped(slot + 0x2000));
         vm_standin_java_stack_base = slot + 8;
         vm_standin_java_error = note_java_error;
-        *word_ptr<volatile u32>(slot + 0x8000) = 1;  // body: mapped on demand
+        *word_ptr<volatile u32>(slot + 0x8000) = 1; // body: mapped on demand
         KCHECK(*word_ptr<u32>(slot) == slot + 0x8000 && g_java_errors[1] == 0);
-        *word_ptr<volatile u32>(slot + 0xE100) = 2;  // first guard page
+        *word_ptr<volatile u32>(slot + 0xE100) = 2; // first guard page
         KCHECK(g_java_errors[1] == 1 && *word_ptr<u16>(slot + 6) == 1);
-        *word_ptr<volatile u32>(slot + 0xE200) = 3;  // mapped now: no second report
+        *word_ptr<volatile u32>(slot + 0xE200) = 3; // mapped now: no second report
         KCHECK(g_java_errors[1] == 1);
-        *word_ptr<volatile u32>(slot + 0xF100) = 4;  // second guard page
+        *word_ptr<volatile u32>(slot + 0xF100) = 4; // second guard page
         KCHECK(g_java_errors[2] == 1 && *word_ptr<u16>(slot + 6) == 2);
         // Re-arm with the stack pointer back in the body: both guards unmapped, hits 0.
         KCHECK(vmem_stack_trim(slot, 1, slot + 0x100, 2) == 0);
@@ -305,7 +322,7 @@ TEST(Vmem, BootAllocatorClosesAtStart) {
     RunResult r = run_kernel([] {
         pagemap_add(sim::kSdramBase, sim::sdram_size());
         u32 before = vmem_alloc(0, 4096, nullptr, 0xF);
-        KCHECK(before >= 0x10400000u && (before & 0xFFF) == 0);  // physical, from the boot pool
+        KCHECK(before >= 0x10400000u && (before & 0xFFF) == 0); // physical, from the boot pool
         vmem_init();
         prevm_malloc(4096, 4096);
         return 0;
@@ -326,13 +343,15 @@ TEST(Vmem, EntryPoolsMapPagesAsTheyFill) {
         u32 phys = vm_stats.free_pages;
         u32 first = ptr_word(vmpool_alloc(&pool));
         KCHECK(first == pool.range.lo && vm_stats.free_pages == phys - 1);
-        for (int i = 1; i < 256; i++) KCHECK(ptr_word(vmpool_alloc(&pool)) == first + 16 * u32(i));
+        for (int i = 1; i < 256; i++)
+            KCHECK(ptr_word(vmpool_alloc(&pool)) == first + 16 * u32(i));
         KCHECK(vm_stats.free_pages == phys - 1);
-        u32 next = ptr_word(vmpool_alloc(&pool));  // the 257th: a second page
+        u32 next = ptr_word(vmpool_alloc(&pool)); // the 257th: a second page
         KCHECK(next == first + 4096 && vm_stats.free_pages == phys - 2);
         // A freed entry of a full page: that page goes to the tail, behind the second page.
         vmpool_free(&pool, word_ptr(first + 32));
-        for (u32 i = 1; i < 256; i++) KCHECK(ptr_word(vmpool_alloc(&pool)) == next + 16 * i);
+        for (u32 i = 1; i < 256; i++)
+            KCHECK(ptr_word(vmpool_alloc(&pool)) == next + 16 * i);
         KCHECK(ptr_word(vmpool_alloc(&pool)) == first + 32);
         return 0;
     });
@@ -344,7 +363,8 @@ TEST(Vmem, EntryPoolsMapPagesAsTheyFill) {
         return 0;
     });
     EXPECT_EQ(bad.exit_code, sim::kExitReset);
-    EXPECT_NE(bad.output.find("VMPool: entry size of 24 not supported"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("VMPool: entry size of 24 not supported"), std::string::npos)
+        << bad.output;
 }
 
 TEST(Vmem, SectionBlocksMergeWithTheirBuddies) {
@@ -365,7 +385,7 @@ TEST(Vmem, SectionBlocksMergeWithTheirBuddies) {
         KCHECK(vmrange_init_fixed(&both) == VM_E_RANGE_USED);
         vmrange_release(&b);
         both = {at, 2u << 20, at, at + 0x200000};
-        KCHECK(vmrange_init_fixed(&both) == VM_E_RANGE_USED);  // a still holds half of it
+        KCHECK(vmrange_init_fixed(&both) == VM_E_RANGE_USED); // a still holds half of it
         vmrange_release(&a);
         both = {at, 2u << 20, at, at + 0x200000};
         KCHECK(vmrange_init_fixed(&both) == 0);
@@ -409,7 +429,8 @@ TEST(Vmem, ContiguousRunShorterThanTheMinimumChangesNothing) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("vm_allocmaxphys(3,3) failing (no bestpm)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("vm_allocmaxphys(3,3) failing (no bestpm)"), std::string::npos)
+        << r.output;
 }
 
 TEST(Vmem, SafePagesServeWhenNormalPagesRunOut) {
@@ -420,13 +441,15 @@ TEST(Vmem, SafePagesServeWhenNormalPagesRunOut) {
         for (;;) {
             u32 p = pagemap_alloc_page(0xF);
             if (is_error(p)) break;
-            if ((p & ~0xFFFu) >= 0x13000000u && (p & ~0xFFFu) < 0x13100000u) safe_pages++;
-            else if (safe_pages) normal_after++;
+            if ((p & ~0xFFFu) >= 0x13000000u && (p & ~0xFFFu) < 0x13100000u)
+                safe_pages++;
+            else if (safe_pages)
+                normal_after++;
         }
-        KCHECK(safe_pages > 200 && normal_after == 0);  // safe pages only once normal ones ran out
+        KCHECK(safe_pages > 200 && normal_after == 0); // safe pages only once normal ones ran out
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace
