@@ -88,6 +88,7 @@ void rearm(u32 slot, bool java, u32 sp) {
 
 u64 h_stack_alloc(u32 kind, u32 pages, u32, u32) {
     arm_cpsr_write(arm_cpsr_read() & ~PSR_I);
+    if (!vm_stack_space.size) return VM_E_NO_VIRT; // virtual memory not started
     bool java = (kind & 0xFF) != 0;
     u32 max = java ? 14 : 15;
     if (pages == 0) pages = 1;
@@ -133,6 +134,7 @@ u64 h_stack_alloc(u32 kind, u32 pages, u32, u32) {
 
 u64 h_stack_trim(u32 slot, u32 kind, u32 sp, u32 mode) {
     arm_cpsr_write(arm_cpsr_read() & ~PSR_I);
+    if (!vm_stack_space.size) return VM_E_BAD_RANGE;
     bool java = (kind & 0xFF) != 0;
     slot &= ~(STACK_SLOT - 1);
     if (!valid_slot(slot)) return VM_E_BAD_RANGE;

@@ -409,10 +409,8 @@ void release(void* p, bool java) {
 } // namespace
 
 void heap_run_gc(bool full) {
-    if (heap_gc_hook) {
-        heap_gc_hook(full);
-        mmgr_after_gc();
-    }
+    // The collector tells the memory manager itself when it has run.
+    if (heap_gc_hook) heap_gc_hook(full);
 }
 
 void heap_init() {

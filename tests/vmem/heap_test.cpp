@@ -1,6 +1,7 @@
 // The kernel heap, zones and the memory manager on the simulated processor.
 #include <gtest/gtest.h>
 
+#include "ruda/arm/vm_standins.h"
 #include "ruda/port/mmgr.h"
 #include "ruda/port/zone.h"
 #include "sim/testing/harness.h"
@@ -319,6 +320,41 @@ TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+u32 g_collections;
+void counting_collector(bool full) {
+    g_collections += full ? 100 : 1;
+}
+
+TEST(Heap, PressureRunsTheCollectorAndTheManagerCanRefuse) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        heap_gc_hook = counting_collector;
+        void* keep = emalloc(1000);
+        // The group may take no more pages and a collection is worthwhile.
+        vm_standin_reserve_pages = 1u << 30;
+        mmgr_note_pressure();
+        void* big = emalloc(200000);
+        KCHECK(ptr_word(big) == VM_E_NO_PHYS && g_collections == 1);
+        mmgr_note_pressure();
+        u32 min = 4096;
+        KCHECK(vm_allocmaxphys(&min, 4096) == VM_E_NO_PHYS && g_collections == 1 + 1 + 100);
+        // Small requests are still served from memory the heap holds.
+        void* small = emalloc(100);
+        KCHECK(!is_error_ptr(small));
+        vm_standin_reserve_pages = 0;
+        KCHECK(!is_error_ptr(emalloc_nogc(200000)));
+        efree(keep);
+        heap_dump();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    for (const char* text :
+         {"chunk_alloc_trygc(200008) - memory manager denied",
+          "emalloc(200000) - failed after trygc", "vm_allocmaxphys(1,1) forcing gc(0)",
+          "vm_allocmaxphys(1,1) really forcing gc(1)", "vm_allocmaxphys(1,1) failing (not fullgc)",
+          "Enter malloc heap dump", "ADDR ", "BUF ", "SZ "})
+        EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
 }
 
 } // namespace

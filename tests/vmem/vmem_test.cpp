@@ -451,5 +451,18 @@ TEST(Vmem, SafePagesServeWhenNormalPagesRunOut) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+TEST(Vmem, TurningTheUnitOffGivesIdentityAddressesAgain) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        u32 a = vmem_alloc(0, 4096, ks(), 0xF);
+        u32 pa = vm_virt_to_phys(a);
+        *word_ptr<volatile u32>(a) = 0xC0FFEE;
+        mmu_disable();
+        KCHECK(!(cp15_read(CP15_CONTROL) & (CP15_CTRL_M | CP15_CTRL_C)));
+        KCHECK(*word_ptr<volatile u32>(pa) == 0xC0FFEE);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
 
 } // namespace
