@@ -50,7 +50,7 @@ void give_back_table(u32 section) {
     u32 table = vm_l2va[section];
     vm_l2va[section] = 0;
     vm_l1[section] = kInsideFree;
-    vm_tlb_invalidate(section << 20);
+    if (vm_paging_on) vm_tlb_invalidate(section << 20);
     if (table && vm_pte2_zone) zone_free(vm_pte2_zone, word_ptr(table));
 }
 
@@ -199,6 +199,6 @@ void vm_set_page_attributes(u32 va, u32 length, u32 attrs) {
         u32* e = vm_entry(p, false);
         if (!e || (*e & 3) != 2) continue;
         *e = vm_small_page(*e, attrs);
-        vm_tlb_invalidate(p);
+        if (vm_paging_on) vm_tlb_invalidate(p);
     }
 }

@@ -2,6 +2,8 @@
 // resizing, stack slots that grow on demand, regions, faults and bad arguments.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ruda/arm/vm_standins.h"
 #include "sim/testing/harness.h"
 #include "tests/vmem/boot.h"
@@ -321,6 +323,7 @@ TEST(Vmem, ReleasingAFreePhysicalPageStopsTheSystem) {
 TEST(Vmem, BootAllocatorClosesAtStart) {
     RunResult r = run_kernel([] {
         pagemap_add(sim::kSdramBase, sim::sdram_size());
+        KCHECK(vm_virt_to_phys(0x12345678u) == 0x12345678u); // identity while the unit is off
         u32 before = vmem_alloc(0, 4096, nullptr, 0xF);
         KCHECK(before >= 0x10400000u && (before & 0xFFF) == 0); // physical, from the boot pool
         vmem_init();
@@ -463,6 +466,50 @@ TEST(Vmem, TurningTheUnitOffGivesIdentityAddressesAgain) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Vmem, UserModeReachesTheCallsThroughSupervisorCalls) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        arm_cpsr_write(PSR_USR);
+        u32 before = u32(sim::counters().swis);
+        u32 a = vmem_alloc(0, 3 * 4096, ks(), 0xF);
+        KCHECK(!is_error(a) && sim::counters().swis > before);
+        *word_ptr<volatile u32>(a + 2 * 4096) = 9;
+        u32 slot = vmem_stack_alloc(0, 2);
+        KCHECK(!is_error(slot));
+        void* p = emalloc(100000);
+        KCHECK(!is_error_ptr(p));
+        memset(p, 1, 100000);
+        efree(p);
+        KCHECK(vmem_stack_trim(slot - 4096, 0, 0, 0) == 0);
+        KCHECK(vmem_free(a, ks()) == 0);
+        KCHECK(vm_virt_to_phys(a) == ~0u);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Vmem, FreeingNeighboursInEitherOrderLeavesOneRun) {
+    for (bool first_a : {true, false}) {
+        static bool s_first_a;
+        s_first_a = first_a;
+        RunResult r = run_kernel([] {
+            boot_memory();
+            AddressSpace* s = ks();
+            u32 free0 = s->free_pages;
+            u32 a = vmem_alloc(0, 2 * 4096, s, 0xF);
+            u32 b = vmem_alloc(a + 3 * 4096, 5 * 4096, s, 0xF);
+            KCHECK(b == a + 3 * 4096);
+            KCHECK(vmem_free(s_first_a ? a : b, s) == 0);
+            KCHECK(vmem_free(s_first_a ? b : a, s) == 0);
+            KCHECK(s->free_pages == free0);
+            // One run: a block as long as both with their headers fits at a's place again.
+            KCHECK(vmem_alloc(a, 8 * 4096, s, 0xF | VM_FIXED) == a);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, 0) << first_a << r.output << r.errors;
+    }
 }
 
 } // namespace
