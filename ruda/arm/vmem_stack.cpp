@@ -1,5 +1,6 @@
 // Stack slots of 64 KB for kernel stacks (growing down, guard page at the bottom) and Java
 // stacks (growing up, two guard pages at the top), mapped on demand by the data-abort handler.
+#include "ruda/arm/panic.h"
 #include "ruda/arm/swi.h"
 #include "ruda/arm/vm_internal.h"
 
@@ -175,7 +176,7 @@ void vm_stack_area_init() {
     vm_stack_space.lo = 0;
     vm_stack_space.hi = 256u << 20;
     vm_stack_space.domain = 0;
-    vmrange_alloc(&vm_stack_space);
+    if (vmrange_alloc(&vm_stack_space)) panic(__FILE__, __LINE__, "no room for the stack area");
     for (u32 i = 0; i < kSlots / 8; i++)
         slot_bitmap[i] = 0xFF;
     swi_register(0x25, h_stack_alloc);

@@ -297,6 +297,7 @@ void* allocate(u32 n, Kind kind) {
     if (n > kMaxRequest)
         return word_ptr(kind == FROMGC ? HEAP_E_FROMGC_TOO_LARGE : HEAP_E_TOO_LARGE);
     if (!heap) heap_init();
+    if (!heap) return word_ptr(VM_E_NO_VIRT);
     u32 s = chunk_size_for(n);
     lock_acquire(&heap->lock);
     u32 c = chunk_alloc(s, false);
@@ -417,8 +418,8 @@ void heap_init() {
     if (heap) return;
     if (!vm_paging_on) panic(__FILE__, __LINE__, "heap_init: virtual memory is not on yet");
     static AddressSpace region;
-    if (vm_region_init(&region, kRegionSize)) return;
-    if (is_error(vmem_region_break(&region, 0x10000))) return;
+    if (vm_region_init(&region, kRegionSize) || is_error(vmem_region_break(&region, 0x10000)))
+        panic(__FILE__, __LINE__, "heap_init: no room for the heap region");
     heap = word_ptr<HeapRecord>(region.lo);
     memset(heap, 0, sizeof *heap);
     heap->region = region;
@@ -428,7 +429,8 @@ void heap_init() {
     heap->large.size = kLargeRange;
     heap->large.lo = 0;
     heap->large.hi = kLargeRange;
-    vmrange_alloc(&heap->large);
+    if (vmrange_alloc(&heap->large))
+        panic(__FILE__, __LINE__, "heap_init: no room for large blocks");
     vm_heap_region_set(&heap->region);
     u32 first = (ptr_word(heap) + sizeof(HeapRecord) + 7) & ~7u;
     heap->first_chunk = first;
