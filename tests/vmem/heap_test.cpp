@@ -1,6 +1,9 @@
 // The kernel heap, zones and the memory manager on the simulated processor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "ruda/arm/vm_standins.h"
 #include "ruda/port/mmgr.h"
 #include "ruda/port/zone.h"
@@ -44,9 +47,9 @@ void stamp(const Live& b) {
             b.p[i] = u8(b.tag + i);
         return;
     }
-    u32 at[3] = {0, (b.n / 2) & ~3u, (b.n - 4) & ~3u};
-    for (u32 o : at)
+    for (u32 o = 0; o + 4 <= b.n; o += 256)
         *reinterpret_cast<u32*>(b.p + o) = b.tag ^ o;
+    *reinterpret_cast<u32*>(b.p + ((b.n - 4) & ~3u)) = b.tag ^ ((b.n - 4) & ~3u);
 }
 
 bool intact(const Live& b, u32 n) {
@@ -56,16 +59,29 @@ bool intact(const Live& b, u32 n) {
         return true;
     }
     // Only the words within the first n bytes were kept (after a shrinking erealloc).
-    u32 at[3] = {0, (b.n / 2) & ~3u, (b.n - 4) & ~3u};
-    for (u32 o : at)
-        if (o + 4 <= n && *reinterpret_cast<u32*>(b.p + o) != (b.tag ^ o)) return false;
-    return true;
+    for (u32 o = 0; o + 4 <= n && o + 4 <= b.n; o += 256)
+        if (*reinterpret_cast<u32*>(b.p + o) != (b.tag ^ o)) return false;
+    u32 last = (b.n - 4) & ~3u;
+    return last + 4 > n || *reinterpret_cast<u32*>(b.p + last) == (b.tag ^ last);
+}
+
+// No two live blocks overlap: sorted by address, each ends before the next begins.
+void check_no_overlap() {
+    static Live sorted[kSlots];
+    u32 n = 0;
+    for (const Live& b : g_live)
+        if (b.p) sorted[n++] = b;
+    std::sort(sorted, sorted + n, [](const Live& x, const Live& y) { return x.p < y.p; });
+    for (u32 i = 0; i + 1 < n; i++)
+        if (sorted[i].p + heap_block_size(sorted[i].p) > sorted[i + 1].p)
+            fail("blocks %p and %p overlap", (void*)sorted[i].p, (void*)sorted[i + 1].p);
 }
 
 u32 run_trace(u64 seed, u32 ops) {
     Rng r{seed};
     u32 tag = 1;
     for (u32 i = 0; i < ops; i++) {
+        if (i % 4096 == 0) check_no_overlap();
         Live& b = g_live[r.next() % kSlots];
         u32 op = r.next() % 10;
         if (b.p && op < 4) {
@@ -96,15 +112,7 @@ u32 run_trace(u64 seed, u32 ops) {
             stamp(b);
         }
     }
-    // No two live blocks overlap.
-    for (u32 i = 0; i < kSlots; i++)
-        for (u32 j = i + 1; j < kSlots; j++) {
-            const Live &a = g_live[i], &c = g_live[j];
-            if (!a.p || !c.p) continue;
-            u32 an = heap_block_size(a.p), cn = heap_block_size(c.p);
-            if (a.p < c.p + cn && c.p < a.p + an)
-                fail("blocks %p and %p overlap", (void*)a.p, (void*)c.p);
-        }
+    check_no_overlap();
     u32 live = 0;
     for (Live& b : g_live) {
         if (!b.p) continue;
@@ -156,6 +164,13 @@ TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
         KCHECK(ptr_word(emalloc(0x8000001)) == HEAP_E_TOO_LARGE);
         KCHECK(ptr_word(emalloc_nogc(0x8000001)) == HEAP_E_TOO_LARGE);
         KCHECK(ptr_word(emalloc_fromgc(0x8000001)) == HEAP_E_FROMGC_TOO_LARGE);
+        // Java-heap blocks are counted apart from the kernel's.
+        u32 kernel_blocks = vm_stats.kalloc_count;
+        void* j = emalloc_fromgc(100);
+        KCHECK(vm_stats.jalloc_count == 1 && vm_stats.jalloc_bytes == 104);
+        KCHECK(vm_stats.kalloc_count == kernel_blocks);
+        efree_fromgc(j);
+        KCHECK(vm_stats.jalloc_count == 0 && vm_stats.jalloc_bytes == 0);
         void* small = emalloc(8);
         KCHECK(ptr_word(erealloc(small, 0x8000001)) == HEAP_E_REALLOC_TOO_LARGE);
         // 70,000 bytes: its own mapping, gone again after efree.
