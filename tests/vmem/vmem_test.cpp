@@ -512,4 +512,30 @@ TEST(Vmem, FreeingNeighboursInEitherOrderLeavesOneRun) {
     }
 }
 
+TEST(Vmem, TablesOfPagesFreshMapsAndKernelConveniences) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        AddressSpace* s = ks();
+        static const u32 table[2] = {0x10F40000u, 0x10F20123u}; // low 12 bits ignored
+        u32 t = vmem_map_table(table, 2 * 4096, s, 3);
+        KCHECK(!is_error(t) && vm_virt_to_phys(t) == 0x10F40000u &&
+               vm_virt_to_phys(t + 4096 + 8) == 0x10F20008u);
+        KCHECK(vm_phys_contiguous(t, 2 * 4096) == 4096);
+        u32 p = vmem_map_physical_in(0x10F60010u, 3 * 4096, s, 3);
+        KCHECK((p & 0xFFF) == 0x10 && vm_phys_contiguous(p, 3 * 4096) == 3 * 4096);
+        // Fresh pages over part of a reserved block, and their release.
+        u32 k = vmem_kalloc(0x13000000u, 4 * 4096); // free pages follow it
+        KCHECK(k == 0x13000000u);
+        KCHECK(vmem_unmap(s, k, k, 4) == 4 && !mapped(k));
+        KCHECK(vmem_map_fresh(k + 4096, 2 * 4096) == k + 3 * 4096);
+        KCHECK(!mapped(k) && mapped(k + 4096) && mapped(k + 2 * 4096) && !mapped(k + 3 * 4096));
+        KCHECK(vmem_release_pages(k + 4096, 3 * 4096) == 2 && !mapped(k + 4096));
+        KCHECK(vmem_kresize(k, 6 * 4096, s) == k && vmem_block_size(s, k) == 6 * 4096);
+        KCHECK(mapped(k + 5 * 4096));
+        KCHECK(vmem_kfree(k) == 0 && vmem_page_free(s, k));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 } // namespace
