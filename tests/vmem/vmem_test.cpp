@@ -538,4 +538,31 @@ TEST(Vmem, TablesOfPagesFreshMapsAndKernelConveniences) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+TEST(Vmem, RamFileSystemPagesThatSurvivedAreKept) {
+    RunResult r = run_kernel([] {
+        pagemap_add(sim::kSdramBase, sim::sdram_size());
+        pagemap_mark_safe(0x13E00000u, 0x100000);
+        // Before the unit is on: a data page and a header page of the RAM file system, and a
+        // safe page with other contents.
+        *word_ptr<volatile u32>(0x13E05000u) = 0x72667344u; // "Dsfr"
+        *word_ptr<volatile u32>(0x13E07000u) = 0x72667348u; // "Hsfr"
+        *word_ptr<volatile u32>(0x13E09000u) = 0x12345678u;
+        vmem_init();
+        KCHECK(pagemap_rescued_head == 0x13E07000u);
+        u32 view = vmem_map_physical(0, 0x13E07000u, 4096, 3); // the list link is at byte 16
+        KCHECK(!is_error(view) && *word_ptr<u32>(view + 16) == 0x13E05000u);
+        bool seen_other = false;
+        for (;;) {
+            u32 p = pagemap_alloc_page(VM_SAFE);
+            if (is_error(p)) break;
+            p &= ~0xFFFu;
+            KCHECK(p != 0x13E05000u && p != 0x13E07000u);
+            if (p == 0x13E09000u) seen_other = true;
+        }
+        KCHECK(seen_other);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 } // namespace
