@@ -12,7 +12,9 @@ AddressSpace* heap_region;
 s32 map_on_demand(u32 va) {
     u32* e = vm_entry(va, false);
     if (!e) return -1;
-    if (vm_entry_mapped(*e)) return 0; // mapped meanwhile: retry
+    // A mapped page that still faults is refused by its rights or its domain: retrying would
+    // fault for ever.
+    if (vm_entry_mapped(*e)) return -1;
     u32 pa = pagemap_alloc_page(0x10F);
     if (is_error(pa)) return -1;
     *e = vm_small_page(pa, 0xF);

@@ -565,4 +565,18 @@ TEST(Vmem, RamFileSystemPagesThatSurvivedAreKept) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+TEST(Vmem, AForbiddenWriteToAMappedStackPageStopsInsteadOfLooping) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        u32 base = vmem_stack_alloc(0, 1);
+        vm_standin_stack_base = base;
+        u32 page = base + 0xE000;                // the mapped top page of the slot
+        vm_set_page_attributes(page, 4096, 0xC); // read-only
+        *word_ptr<volatile u32>(page) = 1;
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
+    EXPECT_NE(r.output.find("data abort at"), std::string::npos) << r.output;
+}
+
 } // namespace
