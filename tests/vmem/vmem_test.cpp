@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ruda/arm/vm_internal.h"
 #include "ruda/arm/vm_standins.h"
 #include "sim/testing/harness.h"
 #include "tests/vmem/boot.h"
@@ -577,6 +578,89 @@ TEST(Vmem, AForbiddenWriteToAMappedStackPageStopsInsteadOfLooping) {
     });
     EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
     EXPECT_NE(r.output.find("data abort at"), std::string::npos) << r.output;
+}
+
+// Random allocations, releases and resizes in a small range, checked after every step against
+// what the blocks say: blocks and their header pages never overlap each other or a free run, and
+// the free-page count is the sum of the free runs.
+struct Block {
+    u32 start, pages; // start page index relative to the range's base; 0: slot unused
+};
+
+void check_runs(AddressSpace* s, const Block* blocks, u32 n, u32 step) {
+    static u8 owner[512];
+    memset(owner, 0, sizeof owner);
+    u32 last = s->first_page + range_page_count(s);
+    for (u32 i = 0; i < n; i++) {
+        if (!blocks[i].pages) continue;
+        for (u32 p = blocks[i].start - 1; p < blocks[i].start + blocks[i].pages; p++) {
+            if (owner[p]) fail("step %u: page %u in two blocks", step, p);
+            owner[p] = 1;
+        }
+    }
+    u32 sum = 0, prev_end = 0;
+    for (u32 w = s->free_head; (w >> 13) != 0;) {
+        u32 run = (w >> 13) - 1, len = range_get(s, run - 1) >> 13;
+        if (run < prev_end || run + len > last || len == 0)
+            fail("step %u: bad free run %u+%u", step, run, len);
+        for (u32 p = run - 1; p < run + len; p++)
+            if (owner[p] == 1) fail("step %u: free run %u+%u over a block", step, run, len);
+        sum += len;
+        prev_end = run + len;
+        w = range_get(s, run);
+    }
+    if (sum != s->free_pages)
+        fail("step %u: free_pages %u, runs hold %u", step, s->free_pages, sum);
+}
+
+TEST(Vmem, RandomRunOperationsKeepTheBookkeepingConsistent) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        static AddressSpace s;
+        s.size = 2u << 20;
+        s.lo = 0x1000;
+        s.hi = 0x1F0000;
+        KCHECK(vmrange_alloc(&s) == 0);
+        u32 free0 = s.free_pages;
+        static Block blocks[64];
+        u64 x = 99;
+        auto rnd = [&] {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            return u32(x >> 11);
+        };
+        for (u32 step = 0; step < 20000; step++) {
+            Block& b = blocks[rnd() % 64];
+            u32 op = rnd() % 3;
+            if (!b.pages) {
+                u32 n = rnd() % 8 + 1;
+                u32 want = rnd() % 2 ? s.base + (rnd() % 500) * 4096 : 0;
+                u32 a = vmem_alloc(want, n * 4096, &s, 0xF);
+                if (!is_error(a)) b = {(a - s.base) >> 12, n};
+            } else if (op == 0) {
+                KCHECK(vmem_free(s.base + (b.start << 12), &s) == 0);
+                b.pages = 0;
+            } else {
+                u32 want = rnd() % 10 + 1, size = 4096;
+                u32 got = vmem_resize(s.base + (b.start << 12), &size, want * 4096, &s);
+                KCHECK(got == s.base + (b.start << 12) && size >= 4096);
+                b.pages = size >> 12;
+            }
+            check_runs(&s, blocks, 64, step);
+        }
+        u32 live = 0;
+        for (Block& b : blocks)
+            live += b.pages ? 1 : 0;
+        out("live blocks %u, free pages %u of %u\n", live, s.free_pages, free0);
+        for (Block& b : blocks)
+            if (b.pages) KCHECK(vmem_free(s.base + (b.start << 12), &s) == 0);
+        KCHECK(s.free_pages == free0);
+        KCHECK(vmem_alloc(s.lo, s.hi - s.lo, &s, 0xF | VM_FIXED) == s.lo); // one run again
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("live blocks"), std::string::npos) << r.output;
 }
 
 } // namespace
