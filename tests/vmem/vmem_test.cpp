@@ -641,6 +641,26 @@ TEST(Vmem, RandomRunOperationsKeepTheBookkeepingConsistent) {
             } else if (op == 0) {
                 KCHECK(vmem_free(s.base + (b.start << 12), &s) == 0);
                 b.pages = 0;
+            } else if (op == 1 && b.pages >= 3) {
+                // Split, or join with the block right behind it.
+                Block* other = nullptr;
+                for (Block& c : blocks)
+                    if (c.pages && c.start == b.start + b.pages + 1) other = &c;
+                Block* spare = nullptr;
+                for (Block& c : blocks)
+                    if (!c.pages) spare = &c;
+                if (other) {
+                    KCHECK(vmem_join(&s, s.base + (b.start << 12), s.base + (other->start << 12)) ==
+                           s.base + (b.start << 12));
+                    b.pages += other->pages + 1;
+                    other->pages = 0;
+                } else if (spare) {
+                    u32 at = b.start + 2 + rnd() % (b.pages - 2);
+                    KCHECK(vmem_split(&s, s.base + (b.start << 12), s.base + (at << 12)) ==
+                           s.base + (at << 12));
+                    *spare = {at, b.start + b.pages - at};
+                    b.pages = at - 1 - b.start;
+                }
             } else {
                 u32 want = rnd() % 10 + 1, size = 4096;
                 u32 got = vmem_resize(s.base + (b.start << 12), &size, want * 4096, &s);
