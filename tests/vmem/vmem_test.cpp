@@ -451,9 +451,12 @@ TEST(Vmem, SafePagesServeWhenNormalPagesRunOut) {
                 normal_after++;
         }
         KCHECK(safe_pages > 200 && normal_after == 0); // safe pages only once normal ones ran out
+        vm_stats_print();
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("vm_stats:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("base=0x10000000 npages=16384 nfree=0"), std::string::npos) << r.output;
 }
 TEST(Vmem, TurningTheUnitOffGivesIdentityAddressesAgain) {
     RunResult r = run_kernel([] {
