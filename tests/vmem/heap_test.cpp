@@ -82,6 +82,7 @@ u32 run_trace(u64 seed, u32 ops) {
     u32 tag = 1;
     for (u32 i = 0; i < ops; i++) {
         if (i % 4096 == 0) check_no_overlap();
+        if (i % 20000 == 19999) heap_release_pages(); // as after a collection
         Live& b = g_live[r.next() % kSlots];
         u32 op = r.next() % 10;
         if (b.p && op < 4) {
