@@ -15,6 +15,7 @@
 #include "ruda/arm/vectors.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
 
 namespace kt {
 
@@ -29,7 +30,7 @@ inline u32 idle_body(u32) {
 }
 
 inline void boot() {
-    sim::testing::minimal_memory_map();
+    boot_memory();
     swi_init();
     lock_init();
     sem_init();
