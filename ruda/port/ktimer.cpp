@@ -253,3 +253,10 @@ u32 sleep_ticks(u64 ticks) {
     sem_destroy(s);
     return r;
 }
+
+KernelTimer* timer_queue_at(u32 index) {
+    KernelTimer* q = anchor();
+    for (u32 w = q->next; w != ptr_word(q); w = at(w)->next)
+        if (index-- == 0) return at(w);
+    return nullptr;
+}

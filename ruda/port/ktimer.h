@@ -44,6 +44,7 @@ u32 timer_request(KernelTimer* t);
 void timer_service(u64 now);
 bool timer_is_queued(const KernelTimer* t);
 u32 timer_queue_length();
+KernelTimer* timer_queue_at(u32 index);  // nullptr past the end
 
 // 0, or 0x80800000 when the sleep was interrupted (after the timer has left the queue).
 u32 sleep_ticks(u64 ticks);
