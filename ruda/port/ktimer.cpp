@@ -100,10 +100,11 @@ void run_due(u64 now) {
             continue;
         }
         if (t->deadline > now) {
+            // timer_arm judges the distance as a signed count: a deadline it reports as passed
+            // is due now, whatever its unsigned value.
             u64 passed = timer_arm(t->deadline);
             if (!passed) return;
             now = passed;
-            if (t->deadline > now) continue;
         }
         unlink(t);
         signal(t);
