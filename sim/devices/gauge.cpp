@@ -1,5 +1,6 @@
 // The clock gauge: counts the 32 kHz clock and a high-frequency clock over the span between its
-// start and stop writes, as the real-time clock's calibration measures them.
+// start and stop writes (whole periods of the 32 kHz clock), as the real-time clock's calibration
+// measures them.
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -40,8 +41,9 @@ void gauge_write(void*, uint32_t off, uint32_t v, unsigned) {
     } else if (!(v & 1) && g_running) {
         g_running = false;
         double s = double(ticks() - g_start_tick) / double(kTicksPerSecond);
+        // The gauge counts whole 32 kHz periods and the high-frequency clock across them.
         g_low_count = uint32_t(s * g_low_hz);
-        double hf = s * g_hf_hz;
+        double hf = double(g_low_count) / g_low_hz * g_hf_hz;
         g_hf_count = hf >= kHfLimit ? kHfLimit : uint32_t(hf);
     }
     models_unlock();

@@ -40,8 +40,11 @@ uint32_t fiq_bits(const Bank& b) {
 
 void update_outputs();
 
-// A level-sensitive input that is still high stays pending.
-void relatch(Bank& b) { b.status |= b.input & level_bits(b); }
+// A level-sensitive line is pending exactly while its input is high.
+void relatch(Bank& b) {
+    uint32_t lvl = level_bits(b);
+    b.status = (b.status & ~lvl) | (b.input & lvl);
+}
 
 void set_input(unsigned bank, unsigned bit, bool high) {
     Bank& b = g_banks[bank];
@@ -49,7 +52,8 @@ void set_input(unsigned bank, unsigned bit, bool high) {
     bool was = (b.input & m) != 0;
     if (high) b.input |= m;
     else b.input &= ~m;
-    if (high && (!was || (b.level[bit] & 2))) b.status |= m;
+    if (high && !was) b.status |= m;
+    relatch(b);
     update_outputs();
 }
 
@@ -60,7 +64,8 @@ void update_outputs() {
     bool was = (l1.input & m) != 0;
     if (l2) l1.input |= m;
     else l1.input &= ~m;
-    if (l2 && (!was || (l1.level[kCascadeLine] & 2))) l1.status |= m;
+    if (l2 && !was) l1.status |= m;
+    relatch(l1);
     uint32_t pending = l1.status & ~l1.mask;
     uint32_t fiq = fiq_bits(l1);
     set_irq_line((pending & ~fiq) != 0);
