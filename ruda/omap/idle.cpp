@@ -3,10 +3,11 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/swi.h"
+#include "ruda/arm/thread.h"
+#include "ruda/port/kthread.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 
-void (*idle_thread_spawn)(void (*body)(u32), u32 arg, s32 priority);
 
 namespace {
 
@@ -71,13 +72,15 @@ u32 deep_idle() {
     return r;
 }
 
-void idle_thread_body(u32) {
+u32 idle_thread_body(u32) {
+    thr_set_priority(thr_current(), 0);
+    thr_yield();
     for (;;) idle_wait();
 }
 
 void idle_init() {
     swi_register(SLOT_IDLE_WAIT, idle_wait_swi);
-    if (idle_thread_spawn) idle_thread_spawn(idle_thread_body, 0, 1);
+    kernel_thread_start(idle_thread_body, 1);
 }
 
 void cache_ops_init() {

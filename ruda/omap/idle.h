@@ -9,10 +9,10 @@ constexpr u32 SLOT_DCACHE_INVALIDATE_RANGE = 0x49, SLOT_CODE_WRITTEN = 0x4a;
 
 void idle_wait();
 u32 deep_idle();
-// Registers slot 0x3d; starts the idle thread when a thread starter is set.
+// Registers slot 0x3d; starts the idle thread at priority 1 (once the scheduler runs), which
+// moves itself to priority 0.
 void idle_init();
-void idle_thread_body(u32 arg);
-extern void (*idle_thread_spawn)(void (*body)(u32), u32 arg, s32 priority);
+u32 idle_thread_body(u32 arg);
 
 void cache_ops_init();
 void dcache_flush_all();

@@ -7,12 +7,12 @@
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/ktimer.h"
+#include "ruda/port/kthread.h"
+#include "ruda/port/timer.h"
 #include "ruda/port/ticks_convert.h"
 #include "ruda/port/timeconv.h"
 
 u32 rtc_alarm_flag;
-void (*rtc_thread_spawn)(void (*body)(u32), u32 arg, s32 priority);
 u32 rtc_build_seconds = 1765843200;  // 2025-12-16
 RtcCalibration rtc_calibration = {0, 0, 0, 300, 0, false};
 u32 (*board_resume_count)();
@@ -240,7 +240,7 @@ void rtc_second(u32 clock_seconds) {
     calibrate(clock_seconds);
 }
 
-void rtc_thread_body(u32) {
+u32 rtc_thread_body(u32) {
     epoch_base_ticks = s64(rtc_build_seconds) * s64(TICKS_PER_SECOND) - s64(ticks_now());
     g_second_sem = sem_create();
     irq_set_edge(IRQ_RTC_SECOND, IRQ_RISING);
@@ -254,6 +254,11 @@ void rtc_thread_body(u32) {
 }
 
 void rtc_init() {
+    rtc_access_init();
+    kernel_thread_start(rtc_thread_body, RTC_THREAD_PRIORITY);
+}
+
+void rtc_access_init() {
     swi_register(SLOT_RTC_ACCESS, access_swi);
     u8 status = reg_read8(rtc() + kStatus);
     rtc_alarm_flag = status & kAlarmFlag;
@@ -261,5 +266,4 @@ void rtc_init() {
     reg_write8(rtc() + kStatus, u8(status | kAlarmFlag | kPowerUpFlag));
     u32 none = 0;
     rtc_access(RTC_WRITE_ENABLES, &none);
-    if (rtc_thread_spawn) rtc_thread_spawn(rtc_thread_body, 0, RTC_THREAD_PRIORITY);
 }

@@ -30,18 +30,18 @@ void rtc_set_factory_time();
 void rtc_read_bytes(u8 out[6]);
 s32 rtc_calibration_value();
 
-// Registers slot 0x4e, clears the status flags and enables, starts the RTC thread (when a thread
-// starter is set).
+// Registers slot 0x4e, clears the status flags and enables (rtc_access_init), then starts the RTC
+// thread (once the scheduler runs).
 void rtc_init();
+void rtc_access_init();
 extern u32 rtc_alarm_flag;  // status bit 6 as found at start
-extern void (*rtc_thread_spawn)(void (*body)(u32), u32 arg, s32 priority);
 // The image's build time, seconds since the epoch: the wall clock until the first clock second.
 extern u32 rtc_build_seconds;
 
 // One pass of the RTC thread after a clock second: correct the epoch base, acknowledge the line,
 // calibrate. `sleep_ms` waits for the gauge's measuring time.
 void rtc_second(u32 clock_seconds);
-void rtc_thread_body(u32 arg);
+u32 rtc_thread_body(u32 arg);
 extern u32 (*rtc_sleep_ms)(u32 ms);
 extern u32 (*board_resume_count)();
 extern void (*board_second_hook)();

@@ -4,11 +4,11 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sem.h"
 #include "ruda/omap/devregs.h"
+#include "ruda/port/kthread.h"
 
 u64 timer_armed_expiry;
 u32 tick_wrap;
 Semaphore* timer_semaphore;
-void (*timer_thread_spawn)(void (*body)(u32), u32 arg, s32 priority);
 
 namespace {
 
@@ -68,6 +68,6 @@ void timer_signal() {
 
 void timer_thread_start() {
     timer_semaphore = sem_create();
-    if (timer_thread_spawn) timer_thread_spawn(timer_thread_body, 0, TIMER_THREAD_PRIORITY);
+    kernel_thread_start(timer_thread_body, TIMER_THREAD_PRIORITY);
     timer_arm_max();
 }

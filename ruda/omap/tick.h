@@ -29,9 +29,8 @@ extern u32 tick_wrap;
 // The timer semaphore, signalled when timer 2 fires and by timer_signal.
 extern Semaphore* timer_semaphore;
 void timer_signal();
-// Create the timer semaphore and arm timer 2 with timer_arm_max; then the timer thread (when a
-// thread starter is set: it is given the thread body and priority 26).
+// Create the timer semaphore, the timer thread at priority 26 (once the scheduler runs; before
+// that, whoever drives the timers serves them) and arm timer 2 with timer_arm_max.
 void timer_thread_start();
-void timer_thread_body(u32 arg);
+u32 timer_thread_body(u32 arg);
 constexpr s32 TIMER_THREAD_PRIORITY = 26;
-extern void (*timer_thread_spawn)(void (*body)(u32), u32 arg, s32 priority);

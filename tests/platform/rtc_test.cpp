@@ -2,41 +2,28 @@
 // BCD, the alarm sleep, the epoch base's correction and the calibration.
 #include <gtest/gtest.h>
 
-#include "ruda/arm/cpu.h"
-#include "ruda/arm/regs.h"
-#include "ruda/arm/swi.h"
-#include "ruda/omap/irq.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/omap/tick.h"
 #include "ruda/port/timeconv.h"
 #include "sim/devices/devices.h"
-#include "sim/testing/harness.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
+using namespace kt;
 
 namespace {
 
 constexpr u32 kRtc = 0xFFFB4800u;
 constexpr u32 kStart = 1767225600;  // 2026-01-01 00:00:00
 
+// The scheduler, the kernel timers and the clock's register access; the RTC thread only where a
+// test starts it.
 void start() {
-    minimal_memory_map();
-    swi_init();
-    irq_init();
     sim::rtc_model_set_seconds(kStart);
-    rtc_init();
+    boot(true);
+    rtc_access_init();
 }
 
-// Waits for virtual time to pass: timer 2 raises line 30, which nobody else uses here.
-u32 wait_ms(u32 ms) {
-    u64 at = ticks_now() + u64(ms) * TICKS_PER_MS;
-    timer_arm(at);
-    while (ticks_now() < at) {
-        arm_wfi();
-        arm_irq_restore(arm_irq_save());
-    }
-    return 0;
-}
+u32 wait_ms(u32 ms) { return sleep_ticks(ticks_from_ms(ms)); }
 
 TEST(Rtc, RegistersSecondsAndRequests) {
     RunResult r = run_kernel([] {
@@ -68,21 +55,18 @@ TEST(Rtc, RegistersSecondsAndRequests) {
         KCHECK(sim::rtc_model_state().enables & RTC_ENABLE_ALARM);
         return 0;
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(Rtc, StartClearsFlagsAndEnables) {
     RunResult r = run_kernel([] {
-        minimal_memory_map();
-        swi_init();
-        irq_init();
         reg_write8(kRtc + 0x12, 0xC);
-        rtc_init();
+        start();
         sim::RtcState s = sim::rtc_model_state();
         KCHECK(s.control == 0x85 && s.enables == 0 && (s.status & 0xC0) == 0);
         return 0;
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(Rtc, SleepUntilTheAlarm) {
@@ -107,7 +91,7 @@ TEST(Rtc, SleepUntilTheAlarm) {
         KCHECK(rtc_sleep_until(now_true + 10) == 0 && rtc_get_seconds() == kStart + 10);
         return 0;
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(Rtc, EpochBaseFollowsTheClock) {
@@ -124,7 +108,7 @@ TEST(Rtc, EpochBaseFollowsTheClock) {
         KCHECK(off >= 490 && off <= 510);
         return 0;
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(Rtc, CalibrationAgainstTheGauge) {
@@ -154,7 +138,7 @@ TEST(Rtc, CalibrationAgainstTheGauge) {
             KCHECK(rtc_calibration.samples == 0);
             return 0;
         });
-        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     }
 }
 
@@ -169,7 +153,7 @@ TEST(Rtc, GaugeOverflowShortensTheMeasurement) {
         KCHECK(rtc_calibration.samples == 1 && rtc_calibration.gauge_ms <= 140);
         return 0;
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 u32 g_resumes;
@@ -188,7 +172,29 @@ TEST(Rtc, SampleAcrossSuspendIsDropped) {
         KCHECK(rtc_calibration.samples == 0 && rtc_calibration_value() == 0);
         return 0;
     });
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The RTC thread itself: the every-second interrupt keeps the wall clock on the clock's time and
+// the calibration settles at 0 against a 13 MHz gauge.
+TEST(Rtc, ThreadFollowsTheClockAndCalibrates) {
+    RunResult r = run_kernel([] {
+        sim::rtc_model_set_seconds(kStart + 30);
+        boot(true);
+        rtc_init();
+        thr_yield();  // the RTC thread starts
+        KCHECK(time_raw_ms() / 1000 == rtc_build_seconds);  // before the first clock second
+        KCHECK(sleep_ticks(20 * TICKS_PER_SECOND) == 0);
+        KCHECK(sim::rtc_model_state().enables & RTC_ENABLE_SECOND);
+        s64 diff = s64(time_raw_ms()) - s64(sim::rtc_model_seconds()) * 1000;
+        KCHECK(diff >= 0 && diff < 1000);
+        KCHECK(rtc_calibration.samples >= 11);
+        s32 v = rtc_calibration_value();
+        out("value=%d samples=%u\n", v, rtc_calibration.samples);
+        KCHECK(v >= -100 && v <= 100);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ruda/port/ktimer.h"
+#include "ruda/port/timer.h"
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/sem.h"
@@ -147,7 +147,7 @@ u64 disarm_read_swi(u32 timer, u32, u32, u32) {
 
 }  // namespace
 
-void timer_thread_body(u32) {
+u32 timer_thread_body(u32) {
     for (;;) {
         sem_wait(timer_semaphore);
         timer_service(ticks_now());
@@ -195,14 +195,20 @@ KernelTimer* timer_create_periodic(Semaphore* s, u64 period) {
     return t;
 }
 
+namespace {
+// 0 and 1 mean disarmed and fired: a deadline on those ticks (only the first two ticks after
+// start) is already past and is kept as tick 2, so that it fires instead of reading as disarmed.
+u64 armable(u64 deadline) { return deadline <= TIMER_FIRED ? TIMER_FIRED + 1 : deadline; }
+}  // namespace
+
 void timer_set(KernelTimer* t, u64 deadline, s64 period) {
-    t->deadline = deadline;
+    t->deadline = armable(deadline);
     t->period = period;
     post(t);
 }
 
 void timer_start_at(KernelTimer* t, u64 deadline) {
-    t->deadline = deadline;
+    t->deadline = armable(deadline);
     post(t);
 }
 

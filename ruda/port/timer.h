@@ -3,9 +3,9 @@
 // request table, whose slots are claimed by atomic byte swaps, so posting never blocks.
 #pragma once
 
-#include "ruda/port/errors.h"
-
-struct Semaphore;
+#include "ruda/arm/sem.h"
+#include "ruda/omap/tick.h"
+#include "ruda/port/ticks_convert.h"
 
 // 28 bytes. A timer that is not queued links to itself.
 struct __attribute__((packed, aligned(4))) KernelTimer {
@@ -15,6 +15,7 @@ struct __attribute__((packed, aligned(4))) KernelTimer {
     s64 period;      // > 0 periodic; TIMER_CANCELLED while the owner waits for the queue to let go
 };
 static_assert(sizeof(KernelTimer) == 28);
+using Timer = KernelTimer;
 
 constexpr u64 TIMER_DISARMED = 0, TIMER_FIRED = 1;
 constexpr s64 TIMER_CANCELLED = -1;  // the timer thread signals the semaphore once it let go
