@@ -9,6 +9,7 @@
 u64 timer_armed_expiry;
 u32 tick_wrap;
 Semaphore* timer_semaphore;
+KernelThread* timer_thread;
 
 namespace {
 
@@ -68,6 +69,6 @@ void timer_signal() {
 
 void timer_thread_start() {
     timer_semaphore = sem_create();
-    kernel_thread_start(timer_thread_body, TIMER_THREAD_PRIORITY);
+    timer_thread = kernel_thread_start(timer_thread_body, TIMER_THREAD_PRIORITY);
     timer_arm_max();
 }

@@ -1,6 +1,7 @@
 #include "ruda/port/timer.h"
 
 #include "ruda/arm/cpu.h"
+#include "ruda/arm/jmpbuf.h"
 #include "ruda/arm/sem.h"
 #include "ruda/arm/swi.h"
 #include "ruda/omap/tick.h"
@@ -148,6 +149,13 @@ u64 disarm_read_swi(u32 timer, u32, u32, u32) {
 }  // namespace
 
 u32 timer_thread_body(u32) {
+    // Every domain as client, kept by the thread's own context: resume a jump buffer whose
+    // domain word says so.
+    JmpBuf here;
+    if (setjmp(&here) == 0) {
+        here.dacr = TIMER_THREAD_DOMAINS;
+        longjmp(&here, 1);
+    }
     for (;;) {
         sem_wait(timer_semaphore);
         timer_service(ticks_now());

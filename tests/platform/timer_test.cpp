@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ruda/omap/idle.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -195,6 +196,26 @@ TEST(KernelTimer, InterruptedSleepLeavesNoTimerBehind) {
         KCHECK(g_sleep_result == 0x80800000u);
         KCHECK(timer_queue_length() == 0 && ticks_now() - before < 6500);
         KCHECK(sleep_ticks(11 * TICKS_PER_SECOND) == 0);  // and nothing fires into freed memory
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(KernelTimer, ServiceThreadsAndIdleAccounting) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        thr_yield();
+        // Waiting on its semaphore: blocked threads keep their priority negated.
+        KCHECK(timer_thread && timer_thread->priority == -TIMER_THREAD_PRIORITY);
+        KCHECK(timer_thread->jmpbuf[JB_DACR] == TIMER_THREAD_DOMAINS);
+        // The idle call notes where the wait began; the next interrupt adds the span.
+        idle_init();
+        u64 before = idle_ticks_total;
+        u64 at = ticks_now() + 6500;
+        timer_arm(at);
+        while (ticks_now() < at) idle_wait();
+        u64 idle = idle_ticks_total - before;
+        KCHECK(idle >= 6400 && idle <= 6500 && idle_start_stamp == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
