@@ -5,9 +5,9 @@
 
 // Written by the abort entry.
 struct SavedFault {
-    u32 status;   // fault status word
-    u32 address;  // fault address
-    u32 sp, pc;   // stack pointer and pc at the fault
+    u32 status;  // fault status word
+    u32 address; // fault address
+    u32 sp, pc;  // stack pointer and pc at the fault
 };
 extern SavedFault saved_fault;
 

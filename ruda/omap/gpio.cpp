@@ -15,7 +15,9 @@ void update(u32 line, u32 reg, u32 clear, u32 set) {
     lock_release(&g_gpio_lock);
 }
 
-u32 bit(u32 line) { return 1u << (line % 32); }
+u32 bit(u32 line) {
+    return 1u << (line % 32);
+}
 
 u32 read_reg(u32 line, u32 reg) {
     if (line >= GPIO_LINES) return 0;
@@ -25,7 +27,7 @@ u32 read_reg(u32 line, u32 reg) {
     return v;
 }
 
-}  // namespace
+} // namespace
 
 u32 gpio_field_mask(u32 high, u32 low) {
     u32 h = high % 32, l = low % 32;
@@ -43,14 +45,20 @@ void gpio_write_field(u32 high, u32 low, u32 value) {
     update(high, GPIO_DATA_OUT, m, (value << (low % 32)) & m);
 }
 
-u32 gpio_read(u32 line) { return (read_reg(line, GPIO_DATA_IN) & bit(line)) ? 1 : 0; }
+u32 gpio_read(u32 line) {
+    return (read_reg(line, GPIO_DATA_IN) & bit(line)) ? 1 : 0;
+}
 
 u32 gpio_read_field(u32 high, u32 low) {
     return (read_reg(high, GPIO_DATA_OUT) & gpio_field_mask(high, low)) >> (low % 32);
 }
 
-void gpio_set_output(u32 line) { update(line, GPIO_DIRECTION, bit(line), 0); }
-void gpio_set_input(u32 line) { update(line, GPIO_DIRECTION, 0, bit(line)); }
+void gpio_set_output(u32 line) {
+    update(line, GPIO_DIRECTION, bit(line), 0);
+}
+void gpio_set_input(u32 line) {
+    update(line, GPIO_DIRECTION, 0, bit(line));
+}
 
 void gpio_set_field_output(u32 high, u32 low) {
     update(high, GPIO_DIRECTION, gpio_field_mask(high, low), 0);

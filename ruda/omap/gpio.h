@@ -9,16 +9,18 @@ constexpr u32 GPIO_BANK_STRIDE = 0x800;
 enum : u32 {
     GPIO_DATA_IN = 0x0,
     GPIO_DATA_OUT = 0x4,
-    GPIO_DIRECTION = 0x8,  // 1 = input
-    GPIO_IRQ_EDGE = 0xC,   // 1 = rising
-    GPIO_IRQ_MASK = 0x10,  // 1 = masked
+    GPIO_DIRECTION = 0x8, // 1 = input
+    GPIO_IRQ_EDGE = 0xC,  // 1 = rising
+    GPIO_IRQ_MASK = 0x10, // 1 = masked
     GPIO_IRQ_STATUS = 0x14,
 };
 
 constexpr u32 GPIO_LINES = GPIO_BANKS * 32;
 
 // The register block of a bank (0-5).
-inline u32 gpio_bank(u32 bank) { return dev_base(DEV_GPIO) + bank * GPIO_BANK_STRIDE; }
+inline u32 gpio_bank(u32 bank) {
+    return dev_base(DEV_GPIO) + bank * GPIO_BANK_STRIDE;
+}
 
 // Lines 192 and above name no bank: writes to them change nothing and reads return 0.
 

@@ -8,7 +8,6 @@
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 
-
 namespace {
 
 constexpr u32 kSdramClockControl = 0x0C, kSdramConfig = 0x20;
@@ -38,7 +37,8 @@ u64 clean_swi(u32, u32, u32, u32) {
 }
 
 u64 invalidate_range_swi(u32 start, u32 length, u32, u32) {
-    for (u32 a = start & ~(kLine - 1); a < start + length; a += kLine) cp15_write(CP15_DCACHE_INV_MVA, a);
+    for (u32 a = start & ~(kLine - 1); a < start + length; a += kLine)
+        cp15_write(CP15_DCACHE_INV_MVA, a);
     return 0;
 }
 
@@ -53,9 +53,11 @@ u64 code_written_swi(u32, u32 length, u32, u32) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-void idle_wait() { swi_call(SLOT_IDLE_WAIT, idle_wait_swi); }
+void idle_wait() {
+    swi_call(SLOT_IDLE_WAIT, idle_wait_swi);
+}
 
 u32 deep_idle() {
     u32 psr = arm_irq_save();
@@ -75,7 +77,8 @@ u32 deep_idle() {
 u32 idle_thread_body(u32) {
     thr_set_priority(thr_current(), 0);
     thr_yield();
-    for (;;) idle_wait();
+    for (;;)
+        idle_wait();
 }
 
 void idle_init() {
@@ -90,8 +93,12 @@ void cache_ops_init() {
     swi_register(SLOT_CODE_WRITTEN, code_written_swi);
 }
 
-void dcache_flush_all() { swi_call(SLOT_DCACHE_FLUSH, flush_swi); }
-void dcache_clean_all() { swi_call(SLOT_DCACHE_CLEAN, clean_swi); }
+void dcache_flush_all() {
+    swi_call(SLOT_DCACHE_FLUSH, flush_swi);
+}
+void dcache_clean_all() {
+    swi_call(SLOT_DCACHE_CLEAN, clean_swi);
+}
 void dcache_invalidate_range(u32 start, u32 length) {
     swi_call(SLOT_DCACHE_INVALIDATE_RANGE, invalidate_range_swi, start, length);
 }

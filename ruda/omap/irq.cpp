@@ -38,11 +38,15 @@ struct BankLine {
 // The controller lines that carry GPIO banks' interrupts.
 constexpr BankLine kGpioBankLines[] = {{6, 0}, {7, 1}, {8, 2}, {42, 3}, {17, 4}, {18, 5}};
 
-u32 g_handlers[IRQ_LINES];  // Semaphore per line
+u32 g_handlers[IRQ_LINES]; // Semaphore per line
 u8 g_sensitivity[IRQ_LINES];
 
-u32 l1() { return dev_base(DEV_INTC_L1); }
-u32 l2_bank(u32 b) { return dev_base(DEV_INTC_L2) + b * kL2BankStride; }
+u32 l1() {
+    return dev_base(DEV_INTC_L1);
+}
+u32 l2_bank(u32 b) {
+    return dev_base(DEV_INTC_L2) + b * kL2BankStride;
+}
 
 // The controller bank and bit of a level-1 or level-2 line.
 void bank_of(u32 line, u32* base, u32* bit) {
@@ -71,9 +75,12 @@ void enable_controller_line(u32 line) {
     bank_of(line, &base, &bit);
     u8 s = g_sensitivity[line];
     u32 level_reg = base + kLevel + 4 * bit;
-    if (s == IRQ_RISING || s == IRQ_FALLING) reg_clear32(level_reg, kLevelSensitive);
-    else if (s == IRQ_LEVEL || s == IRQ_LEVEL_HIGH) reg_set32(level_reg, kLevelSensitive);
-    else if (s != IRQ_AS_IS) panic(kModule, __LINE__, "unsupported sensitivity");
+    if (s == IRQ_RISING || s == IRQ_FALLING)
+        reg_clear32(level_reg, kLevelSensitive);
+    else if (s == IRQ_LEVEL || s == IRQ_LEVEL_HIGH)
+        reg_set32(level_reg, kLevelSensitive);
+    else if (s != IRQ_AS_IS)
+        panic(kModule, __LINE__, "unsupported sensitivity");
     reg_write32(base + kStatus, ~(1u << bit));
     reg_clear32(base + kMask, 1u << bit);
     reg_write32((line < IRQ_FIRST_L2 ? l1() : l2_bank(0)) + kControl, 1);
@@ -88,8 +95,10 @@ void enable_gpio_line(u32 line) {
         // Arm the edge away from the present level; read again in case it moved meanwhile.
         u32 level = reg_read32(bank + GPIO_DATA_IN) & bit;
         for (int i = 0; i < 10; i++) {
-            if (level) reg_clear32(bank + GPIO_IRQ_EDGE, bit);
-            else reg_set32(bank + GPIO_IRQ_EDGE, bit);
+            if (level)
+                reg_clear32(bank + GPIO_IRQ_EDGE, bit);
+            else
+                reg_set32(bank + GPIO_IRQ_EDGE, bit);
             u32 again = reg_read32(bank + GPIO_DATA_IN) & bit;
             if (again == level) break;
             level = again;
@@ -108,8 +117,10 @@ void enable_gpio_line(u32 line) {
 }
 
 u64 enable_swi(u32 line, u32, u32, u32) {
-    if (line < IRQ_FIRST_GPIO) enable_controller_line(line);
-    else if (line < IRQ_FIRST_EXTERNAL) enable_gpio_line(line);
+    if (line < IRQ_FIRST_GPIO)
+        enable_controller_line(line);
+    else if (line < IRQ_FIRST_EXTERNAL)
+        enable_gpio_line(line);
     else if (line < IRQ_LINES) {
         if (irq_external.enable) irq_external.enable(line);
     } else {
@@ -151,8 +162,10 @@ void dispatch_line(u32 line) {
         return;
     }
     u32 s = g_handlers[line == IRQ_DMA2 ? IRQ_DMA : line];
-    if (s) sem_signal_noyield(word_ptr<Semaphore>(s));
-    else kprintf("unhandled IRQ %d\n", line);
+    if (s)
+        sem_signal_noyield(word_ptr<Semaphore>(s));
+    else
+        kprintf("unhandled IRQ %d\n", line);
 }
 
 // The pending lines of one GPIO bank, highest first; the bank's status is cleared by writing it
@@ -175,7 +188,7 @@ void account_idle() {
     idle_start_stamp = 0;
 }
 
-}  // namespace
+} // namespace
 
 void irq_dispatch() {
     account_idle();
@@ -193,8 +206,10 @@ void irq_dispatch() {
             for (int bit = 31; bit >= 0; bit--) {
                 if (!(p2 & (1u << bit))) continue;
                 u32 line = IRQ_FIRST_L2 + 32 * b + u32(bit), bank;
-                if (gpio_bank_line(line, &bank)) dispatch_gpio_bank(bank);
-                else dispatch_line(line);
+                if (gpio_bank_line(line, &bank))
+                    dispatch_gpio_bank(bank);
+                else
+                    dispatch_line(line);
                 dispatched |= 1u << bit;
             }
             reg_write32(base + kStatus, ~dispatched);
@@ -214,11 +229,19 @@ void irq_dispatch() {
     reg_write32(l1() + kControl, 1);
 }
 
-void irq_dispatch_entry(ArmTrapFrame*) { irq_dispatch(); }
+void irq_dispatch_entry(ArmTrapFrame*) {
+    irq_dispatch();
+}
 
-void irq_enable(u32 line) { swi_call(SLOT_IRQ_ENABLE, enable_swi, line); }
-void irq_disable(u32 line) { swi_call(SLOT_IRQ_DISABLE, disable_swi, line); }
-void irq_ack(u32 line) { swi_call(SLOT_IRQ_ACK, ack_swi, line); }
+void irq_enable(u32 line) {
+    swi_call(SLOT_IRQ_ENABLE, enable_swi, line);
+}
+void irq_disable(u32 line) {
+    swi_call(SLOT_IRQ_DISABLE, disable_swi, line);
+}
+void irq_ack(u32 line) {
+    swi_call(SLOT_IRQ_ACK, ack_swi, line);
+}
 
 void irq_set_edge(u32 line, u8 sensitivity) {
     if (line >= IRQ_LINES) panic(kModule, __LINE__, "unhandled edge");
@@ -247,7 +270,8 @@ Semaphore* irq_semaphore(u32 line) {
 void irq_init() {
     irq_dispatch_hook = irq_dispatch_entry;
     vector_install(VEC_IRQ, fn_word(irq_entry));
-    for (u32& h : g_handlers) h = 0;
+    for (u32& h : g_handlers)
+        h = 0;
     u32 ck = dev_base(DEV_CLOCKS);
     reg_clear16(ck + kArmCkctl, 1u << 12);
     reg_clear16(ck + kIdleControl1, 1u << 9);
@@ -269,6 +293,7 @@ void irq_init() {
     reg_write16(io + kMpuIo18, 1);
     reg_write16(io + kMpuIo0C, 0);
     irq_enable(IRQ_KERNEL_TIMER);
-    for (const BankLine& b : kGpioBankLines) irq_enable(b.line);
+    for (const BankLine& b : kGpioBankLines)
+        irq_enable(b.line);
     irq_enable(IRQ_CASCADE);
 }

@@ -22,9 +22,9 @@ enum : u8 {
     IRQ_AS_IS = 0,
     IRQ_RISING = 1,
     IRQ_FALLING = 2,
-    IRQ_BOTH_EDGES = 3,  // GPIO lines only
-    IRQ_LEVEL = 4,       // on GPIO lines: the falling edge
-    IRQ_LEVEL_HIGH = 8,  // on GPIO lines: the rising edge
+    IRQ_BOTH_EDGES = 3, // GPIO lines only
+    IRQ_LEVEL = 4,      // on GPIO lines: the falling edge
+    IRQ_LEVEL_HIGH = 8, // on GPIO lines: the rising edge
 };
 
 void irq_init();
@@ -35,7 +35,7 @@ void irq_set_edge(u32 line, u8 sensitivity);
 void irq_attach(Semaphore* s, u32 line);
 void irq_detach(Semaphore* s, u32 line);
 void irq_dispatch();
-void irq_dispatch_entry(ArmTrapFrame* frame);  // what the IRQ entry calls
+void irq_dispatch_entry(ArmTrapFrame* frame); // what the IRQ entry calls
 
 // Handlers that run inside the interrupt: the fast DMA handler is offered lines 19 and 63, the
 // camera DMA handler every other line; a handler that returns true has taken the line.

@@ -14,12 +14,14 @@ struct SavedPins {
 };
 SavedPins g_saved;
 
-u32 pinmux_reg(u32 index) { return dev_base(DEV_PINCONF) + PINMUX_FIRST + 4 * index; }
-}  // namespace
+u32 pinmux_reg(u32 index) {
+    return dev_base(DEV_PINCONF) + PINMUX_FIRST + 4 * index;
+}
+} // namespace
 
 void pinmux_select(u32 code) {
     u32 index = code & 0xF, mode = (code >> 4) & 7, field = (code >> 7) & 7;
-    if (index >= PINMUX_WORDS) return;  // no such register: a bad code changes nothing
+    if (index >= PINMUX_WORDS) return; // no such register: a bad code changes nothing
     u32 at = pinmux_reg(index), shift = 4 * field + 1;
     reg_write32(at, (reg_read32(at) & ~(7u << shift)) | mode << shift);
 }
@@ -43,12 +45,14 @@ void pins_save_apply(const PinEntry* table, u32 count) {
         g_saved.data_out[b] = reg_read32(gpio_bank(b) + GPIO_DATA_OUT);
         g_saved.direction[b] = reg_read32(gpio_bank(b) + GPIO_DIRECTION);
     }
-    for (u32 i = 0; i < PINMUX_WORDS; i++) g_saved.pinmux[i] = reg_read32(pinmux_reg(i));
+    for (u32 i = 0; i < PINMUX_WORDS; i++)
+        g_saved.pinmux[i] = reg_read32(pinmux_reg(i));
     pin_table_apply(table, count);
 }
 
 void pins_restore() {
-    for (u32 i = 0; i < PINMUX_WORDS; i++) reg_write32(pinmux_reg(i), g_saved.pinmux[i]);
+    for (u32 i = 0; i < PINMUX_WORDS; i++)
+        reg_write32(pinmux_reg(i), g_saved.pinmux[i]);
     for (u32 b = 0; b < GPIO_BANKS; b++) {
         reg_write32(gpio_bank(b) + GPIO_DIRECTION, g_saved.direction[b]);
         reg_write32(gpio_bank(b) + GPIO_DATA_OUT, g_saved.data_out[b]);

@@ -24,7 +24,7 @@ void cpu_banner();
 struct PinEntry {
     s16 pin_code;
     u8 gpio_line;
-    u8 flags;  // bit 1 output, bit 0 output level
+    u8 flags; // bit 1 output, bit 0 output level
 };
 constexpr u8 PIN_OUTPUT = 2, PIN_HIGH = 1;
 constexpr u32 PINMUX_FIRST = 0x70, PINMUX_WORDS = 14;

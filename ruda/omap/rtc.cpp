@@ -13,7 +13,7 @@
 #include "ruda/port/timeconv.h"
 
 u32 rtc_alarm_flag;
-u32 rtc_build_seconds = 1765843200;  // 2025-12-16
+u32 rtc_build_seconds = 1765843200; // 2025-12-16
 RtcCalibration rtc_calibration = {0, 0, 0, 300, 0, false};
 u32 (*board_resume_count)();
 void (*board_second_hook)();
@@ -31,12 +31,16 @@ constexpr u32 kGaugeStart = 0x10, kGaugeStatus = 0x14;
 constexpr u32 kGaugeOverflow = 0x3FFFFF;
 
 LockWord g_alarm_lock;
-Semaphore* g_sleep_sem;  // the running alarm sleep's semaphore
+Semaphore* g_sleep_sem; // the running alarm sleep's semaphore
 bool g_sleep_cancelled;
 Semaphore* g_second_sem;
 
-u32 rtc() { return dev_base(DEV_RTC); }
-u32 gauge() { return dev_base(DEV_CLOCK_GAUGE); }
+u32 rtc() {
+    return dev_base(DEV_RTC);
+}
+u32 gauge() {
+    return dev_base(DEV_CLOCK_GAUGE);
+}
 
 void read_fields(u32 base, RtcBcdTime* t) {
     t->seconds = reg_read8(base + 0);
@@ -61,17 +65,30 @@ u64 access_swi(u32 request, u32 arg, u32, u32) {
     }
     auto* t = word_ptr<RtcBcdTime>(arg);
     switch (request) {
-    case RTC_READ_ENABLES: *word_ptr<u32>(arg) = reg_read8(rtc() + kEnables); break;
-    case RTC_WRITE_ENABLES: reg_write8(rtc() + kEnables, u8(*word_ptr<u32>(arg))); break;
-    case RTC_READ_TIME: read_fields(rtc() + kTime, t); break;
-    case RTC_WRITE_TIME: write_fields(rtc() + kTime, t); break;
-    case RTC_READ_ALARM: read_fields(rtc() + kAlarm, t); break;
-    case RTC_WRITE_ALARM: write_fields(rtc() + kAlarm, t); break;
+    case RTC_READ_ENABLES:
+        *word_ptr<u32>(arg) = reg_read8(rtc() + kEnables);
+        break;
+    case RTC_WRITE_ENABLES:
+        reg_write8(rtc() + kEnables, u8(*word_ptr<u32>(arg)));
+        break;
+    case RTC_READ_TIME:
+        read_fields(rtc() + kTime, t);
+        break;
+    case RTC_WRITE_TIME:
+        write_fields(rtc() + kTime, t);
+        break;
+    case RTC_READ_ALARM:
+        read_fields(rtc() + kAlarm, t);
+        break;
+    case RTC_WRITE_ALARM:
+        write_fields(rtc() + kAlarm, t);
+        break;
     case RTC_WRITE_COMPENSATION:
         reg_write8(rtc() + kCompHigh, u8((arg >> 8) & 0xF));
         reg_write8(rtc() + kCompLow, u8(arg & 0xF));
         break;
-    default: break;
+    default:
+        break;
     }
     return request;
 }
@@ -82,7 +99,9 @@ u32 enables() {
     return e;
 }
 
-void set_enables(u32 e) { rtc_access(RTC_WRITE_ENABLES, &e); }
+void set_enables(u32 e) {
+    rtc_access(RTC_WRITE_ENABLES, &e);
+}
 
 void write_alarm_seconds(u32 clock_seconds) {
     RtcBcdTime t;
@@ -90,7 +109,7 @@ void write_alarm_seconds(u32 clock_seconds) {
     rtc_access(RTC_WRITE_ALARM, &t);
 }
 
-}  // namespace
+} // namespace
 
 u32 rtc_access(u32 request, void* argument) {
     return u32(swi_call(SLOT_RTC_ACCESS, access_swi, request, ptr_word(argument)));
@@ -108,7 +127,9 @@ void rtc_set_seconds(u32 seconds) {
     rtc_access(RTC_WRITE_TIME, &t);
 }
 
-u32 rtc_get_true_seconds() { return time_rtc_to_true(rtc_get_seconds()); }
+u32 rtc_get_true_seconds() {
+    return time_rtc_to_true(rtc_get_seconds());
+}
 
 void rtc_set_alarm(u32 true_seconds) {
     u32 clock = time_true_to_rtc(true_seconds);
@@ -117,7 +138,9 @@ void rtc_set_alarm(u32 true_seconds) {
     set_enables(enables() | RTC_ENABLE_ALARM);
 }
 
-void rtc_set_factory_time() { rtc_set_seconds(946684800); }  // 2000-01-01 00:00:00
+void rtc_set_factory_time() {
+    rtc_set_seconds(946684800);
+} // 2000-01-01 00:00:00
 
 void rtc_read_bytes(u8 out[6]) {
     RtcBcdTime t;
@@ -130,7 +153,9 @@ void rtc_read_bytes(u8 out[6]) {
     out[5] = u8(t.year);
 }
 
-s32 rtc_calibration_value() { return rtc_calibration.have_value ? rtc_calibration.value : 0; }
+s32 rtc_calibration_value() {
+    return rtc_calibration.have_value ? rtc_calibration.value : 0;
+}
 
 u32 rtc_sleep_until(u32 true_seconds) {
     lock_acquire(&g_alarm_lock);
@@ -224,17 +249,21 @@ void calibrate(u32 clock_seconds) {
     if (rtc_calibration_add(c, a, b)) rtc_access(RTC_WRITE_COMPENSATION, word_ptr(u32(c->value)));
 }
 
-u32 sleep_ms_default(u32 ms) { return sleep_ticks(ticks_from_ms(ms)); }
+u32 sleep_ms_default(u32 ms) {
+    return sleep_ticks(ticks_from_ms(ms));
+}
 
-}  // namespace
+} // namespace
 
 u32 (*rtc_sleep_ms)(u32 ms) = sleep_ms_default;
 
 void rtc_second(u32 clock_seconds) {
     s64 candidate = s64(clock_seconds) * s64(TICKS_PER_SECOND) - s64(ticks_now());
     s64 d = candidate - epoch_base_ticks;
-    if (d > s64(TICKS_PER_MS) || d < -s64(TICKS_PER_MS)) epoch_base_ticks = candidate;
-    else epoch_base_ticks += d / 2;
+    if (d > s64(TICKS_PER_MS) || d < -s64(TICKS_PER_MS))
+        epoch_base_ticks = candidate;
+    else
+        epoch_base_ticks += d / 2;
     irq_ack(IRQ_RTC_SECOND);
     if (board_second_hook) board_second_hook();
     calibrate(clock_seconds);

@@ -24,7 +24,7 @@ u32 rtc_get_seconds();
 void rtc_set_seconds(u32 seconds);
 u32 rtc_get_true_seconds();
 void rtc_set_alarm(u32 true_seconds);
-u32 rtc_sleep_until(u32 true_seconds);  // 0, or 0x80800000 (interrupted, or another sleep runs)
+u32 rtc_sleep_until(u32 true_seconds); // 0, or 0x80800000 (interrupted, or another sleep runs)
 void rtc_cancel_sleep();
 void rtc_set_factory_time();
 void rtc_read_bytes(u8 out[6]);
@@ -34,7 +34,7 @@ s32 rtc_calibration_value();
 // thread (once the scheduler runs).
 void rtc_init();
 void rtc_access_init();
-extern u32 rtc_alarm_flag;  // status bit 6 as found at start
+extern u32 rtc_alarm_flag; // status bit 6 as found at start
 // The image's build time, seconds since the epoch: the wall clock until the first clock second.
 extern u32 rtc_build_seconds;
 

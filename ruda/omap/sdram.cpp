@@ -9,20 +9,36 @@ namespace {
 constexpr u32 kConfigWord = 0x20;
 constexpr u32 kSdramBase = 0x10000000u;
 u32 g_sdram_mb;
-}  // namespace
+} // namespace
 
-u32 sdram_type(u32 w) { return ((w >> 28) & 3) << 4 | ((w >> 4) & 0xF); }
+u32 sdram_type(u32 w) {
+    return ((w >> 28) & 3) << 4 | ((w >> 4) & 0xF);
+}
 
 u32 sdram_type_mb(u32 type) {
     switch (type) {
-    case 0x00: return 4;
-    case 0x02: return 2;
-    case 0x04: case 0x05: case 0x0B: return 16;
-    case 0x06: case 0x07: return 8;
-    case 0x09: case 0x0F: return 32;
-    case 0x0D: case 0x1D: return 64;
-    case 0x10: case 0x20: return 128;
-    default: return 0;
+    case 0x00:
+        return 4;
+    case 0x02:
+        return 2;
+    case 0x04:
+    case 0x05:
+    case 0x0B:
+        return 16;
+    case 0x06:
+    case 0x07:
+        return 8;
+    case 0x09:
+    case 0x0F:
+        return 32;
+    case 0x0D:
+    case 0x1D:
+        return 64;
+    case 0x10:
+    case 0x20:
+        return 128;
+    default:
+        return 0;
     }
 }
 
@@ -41,4 +57,6 @@ u32 sdram_size(u32 limit_mb) {
     return mb;
 }
 
-u32 sdram_mb() { return g_sdram_mb; }
+u32 sdram_mb() {
+    return g_sdram_mb;
+}

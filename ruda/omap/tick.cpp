@@ -15,10 +15,12 @@ namespace {
 
 constexpr u32 kTimer1 = 0x000, kTimer2 = 0x100;
 constexpr u32 kControl = 0x0, kLoad = 0x4, kCounter = 0x8;
-constexpr u32 kFreeRunning = 0x23;  // start, auto-reload, clock enable
-constexpr u32 kOneShot = 0x21;      // start, clock enable
+constexpr u32 kFreeRunning = 0x23; // start, auto-reload, clock enable
+constexpr u32 kOneShot = 0x21;     // start, clock enable
 
-u32 timers() { return dev_base(DEV_MPU_TIMERS); }
+u32 timers() {
+    return dev_base(DEV_MPU_TIMERS);
+}
 
 void arm_for(u64 now, u32 delta) {
     reg_write32(timers() + kTimer2 + kControl, 0);
@@ -27,7 +29,7 @@ void arm_for(u64 now, u32 delta) {
     timer_armed_expiry = now + delta;
 }
 
-}  // namespace
+} // namespace
 
 void tick_source_start() {
     reg_write32(timers() + kTimer1 + kControl, 0);
@@ -61,7 +63,9 @@ u64 timer_arm(u64 deadline) {
     return now ? now : 1;
 }
 
-void timer_arm_max() { arm_for(ticks_now(), TIMER_ARM_MAX_TICKS); }
+void timer_arm_max() {
+    arm_for(ticks_now(), TIMER_ARM_MAX_TICKS);
+}
 
 void timer_signal() {
     if (timer_semaphore) sem_signal(timer_semaphore);

@@ -34,6 +34,6 @@ void timer_signal();
 void timer_thread_start();
 u32 timer_thread_body(u32 arg);
 constexpr s32 TIMER_THREAD_PRIORITY = 26;
-constexpr u32 TIMER_THREAD_DOMAINS = 0x55555555u;  // all domains client
+constexpr u32 TIMER_THREAD_DOMAINS = 0x55555555u; // all domains client
 struct KernelThread;
 extern KernelThread* timer_thread;

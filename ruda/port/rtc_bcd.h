@@ -8,8 +8,8 @@ struct RtcBcdTime {
     u32 year, month, day, hours, minutes, seconds;
 };
 
-u32 bcd_from(u32 value);  // 0-99 to two BCD digits
-u32 bcd_value(u32 bcd);   // two BCD digits to 0-99
+u32 bcd_from(u32 value); // 0-99 to two BCD digits
+u32 bcd_value(u32 bcd);  // two BCD digits to 0-99
 
 void rtc_seconds_to_bcd(u32 seconds, RtcBcdTime* out);
 // 0 for a month outside 1-12.

@@ -10,18 +10,22 @@
 namespace {
 
 Monitor g_mon;
-WakeEntry g_list;      // anchor of the circular list
-WakeEntry* g_waited;   // the entry the thread waits for, off the list
+WakeEntry g_list;    // anchor of the circular list
+WakeEntry* g_waited; // the entry the thread waits for, off the list
 KernelThread* g_thread;
 
-WakeEntry* at(u32 w) { return word_ptr<WakeEntry>(w); }
+WakeEntry* at(u32 w) {
+    return word_ptr<WakeEntry>(w);
+}
 
 WakeEntry* anchor() {
     if (!g_list.next) g_list.next = g_list.prev = ptr_word(&g_list);
     return &g_list;
 }
 
-bool empty() { return anchor()->next == ptr_word(&g_list); }
+bool empty() {
+    return anchor()->next == ptr_word(&g_list);
+}
 
 void link_after(WakeEntry* e, WakeEntry* prev) {
     e->prev = ptr_word(prev);
@@ -36,13 +40,16 @@ void unlink(WakeEntry* e) {
     e->next = e->prev = 0;
 }
 
-bool listed(const WakeEntry* e) { return e->next != 0; }
+bool listed(const WakeEntry* e) {
+    return e->next != 0;
+}
 
 // Before the first entry with a later time: equal times keep their insertion order.
 void insert_sorted(WakeEntry* e) {
     WakeEntry* q = anchor();
     WakeEntry* p = at(q->next);
-    while (p != q && p->time <= e->time) p = at(p->next);
+    while (p != q && p->time <= e->time)
+        p = at(p->next);
     link_after(e, at(p->prev));
 }
 
@@ -55,7 +62,7 @@ void fire(WakeEntry* e) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void rtc_wake_insert(WakeEntry* e) {
     mon_enter(&g_mon);
@@ -75,7 +82,8 @@ void rtc_wake_insert(WakeEntry* e) {
 u32 timed_callback_thread(u32) {
     mon_enter(&g_mon);
     for (;;) {
-        while (empty()) mon_wait(&g_mon, -1);
+        while (empty())
+            mon_wait(&g_mon, -1);
         WakeEntry* e = at(anchor()->next);
         unlink(e);
         g_waited = e;
@@ -83,7 +91,7 @@ u32 timed_callback_thread(u32) {
             mon_exit(&g_mon);
             u32 r = rtc_sleep_until(e->time);
             mon_enter(&g_mon);
-            if (g_waited != e) continue;  // put back by an inserter or dropped by its sleeper
+            if (g_waited != e) continue; // put back by an inserter or dropped by its sleeper
             if (r != 0) {
                 // An interruption meant for an earlier wait: the entry is still ours.
                 g_waited = nullptr;
@@ -112,7 +120,7 @@ u32 wake_list_sleep_until(u32 true_seconds) {
     if (r) {
         mon_enter(&g_mon);
         if (g_waited == &e) {
-            g_waited = nullptr;  // the thread lets go of it when it wakes
+            g_waited = nullptr; // the thread lets go of it when it wakes
             if (g_thread) thr_interrupt(g_thread);
         } else if (e.time != 0 && listed(&e)) {
             unlink(&e);
@@ -136,7 +144,8 @@ u32 rtc_wake_pending_before(u32 seconds, bool absolute) {
     mon_enter(&g_mon);
     bool pending = g_waited && g_waited->time < t;
     WakeEntry* q = anchor();
-    for (WakeEntry* p = at(q->next); !pending && p != q; p = at(p->next)) pending = p->time < t;
+    for (WakeEntry* p = at(q->next); !pending && p != q; p = at(p->next))
+        pending = p->time < t;
     mon_exit(&g_mon);
     return pending ? 1 : 0;
 }

@@ -4,11 +4,15 @@ namespace {
 // 0.0065 with 32 fraction bits, truncated.
 constexpr u64 kNsFactor = 27917287;
 constexpr u64 kSmallNsLimit = ~u64(0) / kNsFactor;
-}  // namespace
+} // namespace
 
-u64 ticks_from_ms(u64 ms) { return ms * 6500; }
+u64 ticks_from_ms(u64 ms) {
+    return ms * 6500;
+}
 
-u64 ticks_from_us(u64 us) { return us * 13 / 2; }
+u64 ticks_from_us(u64 us) {
+    return us * 13 / 2;
+}
 
 u64 ticks_from_ns(u64 ns) {
     if (ns <= kSmallNsLimit) return (ns * kNsFactor) >> 32;

@@ -4,7 +4,7 @@
 
 #include "ruda/port/types.h"
 
-extern s64 epoch_base_ticks;  // ticks since the epoch = kernel ticks + epoch base
+extern s64 epoch_base_ticks; // ticks since the epoch = kernel ticks + epoch base
 extern s32 rtc_drift_seconds;
 extern s64 rtc_drift_ticks;
 

@@ -2,8 +2,8 @@
 #include "ruda/port/timeconv.h"
 
 namespace {
-constexpr s64 kMaxExactProduct = 9223372036854;  // the largest t with t x 1,000,000 in 63 bits
-}  // namespace
+constexpr s64 kMaxExactProduct = 9223372036854; // the largest t with t x 1,000,000 in 63 bits
+} // namespace
 
 int ticks_text(char* buf, int size, s64 t) {
     if (t == 0x7FFFFFFFFFFFFFFFll) return ksnprintf(buf, size, "MAX_TIME");

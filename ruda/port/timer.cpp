@@ -10,11 +10,13 @@
 namespace {
 
 Zone* g_zone;
-KernelTimer g_queue;  // anchor of the circular queue
+KernelTimer g_queue; // anchor of the circular queue
 u8 g_busy[TIMER_REQUEST_SLOTS];
 u32 g_posted[TIMER_REQUEST_SLOTS];
 
-KernelTimer* at(u32 w) { return word_ptr<KernelTimer>(w); }
+KernelTimer* at(u32 w) {
+    return word_ptr<KernelTimer>(w);
+}
 KernelTimer* anchor() {
     if (!g_queue.next) g_queue.next = g_queue.prev = ptr_word(&g_queue);
     return &g_queue;
@@ -41,8 +43,10 @@ void insert(KernelTimer* t) {
     KernelTimer* p = at(q->next);
     while (p != q) {
         KernelTimer* next = at(p->next);
-        if (p->deadline == TIMER_DISARMED) unlink(p);
-        else if (p->deadline >= t->deadline) break;
+        if (p->deadline == TIMER_DISARMED)
+            unlink(p);
+        else if (p->deadline >= t->deadline)
+            break;
         p = next;
     }
     link_before(t, p);
@@ -72,7 +76,8 @@ void drain_requests() {
     for (u32 i = 0; i < n; i++) {
         KernelTimer* t = at(taken[i]);
         bool again = false;
-        for (u32 j = i + 1; j < n; j++) again |= taken[j] == taken[i];
+        for (u32 j = i + 1; j < n; j++)
+            again |= taken[j] == taken[i];
         unlink(t);
         if (t->deadline != TIMER_DISARMED) {
             insert(t);
@@ -80,10 +85,10 @@ void drain_requests() {
         }
         if (again) continue;
         if (t->period == TIMER_CANCELLED) {
-            t->period = 0;  // the confirmation that the owner waits for
+            t->period = 0; // the confirmation that the owner waits for
             signal(t);
-        }
-        else if (t->period == TIMER_RELEASED) zone_free(g_zone, t);
+        } else if (t->period == TIMER_RELEASED)
+            zone_free(g_zone, t);
     }
 }
 
@@ -110,7 +115,7 @@ void run_due(u64 now) {
         unlink(t);
         signal(t);
         if (t->period > 0) {
-            t->deadline += u64(t->period);  // on the period grid, not from now: catches up
+            t->deadline += u64(t->period); // on the period grid, not from now: catches up
             insert(t);
         } else {
             t->deadline = TIMER_FIRED;
@@ -126,7 +131,7 @@ void post(KernelTimer* t) {
             timer_request(t);
             return;
         }
-        timer_signal();  // all slots busy: let the timer thread drain them
+        timer_signal(); // all slots busy: let the timer thread drain them
     }
 }
 
@@ -146,7 +151,7 @@ u64 disarm_read_swi(u32 timer, u32, u32, u32) {
     return old;
 }
 
-}  // namespace
+} // namespace
 
 u32 timer_thread_body(u32) {
     // Every domain as client, kept by the thread's own context: resume a jump buffer whose
@@ -206,8 +211,10 @@ KernelTimer* timer_create_periodic(Semaphore* s, u64 period) {
 namespace {
 // 0 and 1 mean disarmed and fired: a deadline on those ticks (only the first two ticks after
 // start) is already past and is kept as tick 2, so that it fires instead of reading as disarmed.
-u64 armable(u64 deadline) { return deadline <= TIMER_FIRED ? TIMER_FIRED + 1 : deadline; }
-}  // namespace
+u64 armable(u64 deadline) {
+    return deadline <= TIMER_FIRED ? TIMER_FIRED + 1 : deadline;
+}
+} // namespace
 
 void timer_set(KernelTimer* t, u64 deadline, s64 period) {
     t->deadline = armable(deadline);
@@ -220,9 +227,13 @@ void timer_start_at(KernelTimer* t, u64 deadline) {
     post(t);
 }
 
-void timer_start(KernelTimer* t, u64 ticks) { timer_start_at(t, ticks_now() + ticks); }
+void timer_start(KernelTimer* t, u64 ticks) {
+    timer_start_at(t, ticks_now() + ticks);
+}
 
-void timer_disarm(KernelTimer* t) { t->deadline = TIMER_DISARMED; }
+void timer_disarm(KernelTimer* t) {
+    t->deadline = TIMER_DISARMED;
+}
 
 u64 timer_disarm_read(KernelTimer* t) {
     return swi_call(SLOT_TIMER_DISARM_READ, disarm_read_swi, ptr_word(t));
@@ -239,14 +250,21 @@ void timer_destroy(KernelTimer* t) {
     post(t);
 }
 
-bool timer_has_fired(const KernelTimer* t) { return t->deadline == TIMER_FIRED; }
-bool timer_is_disarmed(const KernelTimer* t) { return t->deadline == TIMER_DISARMED; }
-bool timer_is_queued(const KernelTimer* t) { return t->next != ptr_word(t); }
+bool timer_has_fired(const KernelTimer* t) {
+    return t->deadline == TIMER_FIRED;
+}
+bool timer_is_disarmed(const KernelTimer* t) {
+    return t->deadline == TIMER_DISARMED;
+}
+bool timer_is_queued(const KernelTimer* t) {
+    return t->next != ptr_word(t);
+}
 
 u32 timer_queue_length() {
     u32 n = 0;
     KernelTimer* q = anchor();
-    for (u32 w = q->next; w != ptr_word(q); w = at(w)->next) n++;
+    for (u32 w = q->next; w != ptr_word(q); w = at(w)->next)
+        n++;
     return n;
 }
 
@@ -263,7 +281,8 @@ u32 sleep_ticks(u64 ticks) {
         post(&t);
         // An expiry that raced with the interruption may have left a unit: wait for the
         // confirmation itself, not just for a signal.
-        while (t.period == TIMER_CANCELLED) sem_wait(s);
+        while (t.period == TIMER_CANCELLED)
+            sem_wait(s);
     }
     sem_destroy(s);
     return r;

@@ -21,7 +21,9 @@ constexpr uint16_t kDpllLocked = 1u << 0;
 
 uint8_t g_regs[kSize + 4];
 
-void put16(uint32_t off, uint16_t v) { memcpy(g_regs + off, &v, 2); }
+void put16(uint32_t off, uint16_t v) {
+    memcpy(g_regs + off, &v, 2);
+}
 
 uint32_t ck_read(void*, uint32_t off, unsigned size) {
     uint32_t v = 0;
@@ -40,7 +42,7 @@ void ck_write(void*, uint32_t off, uint32_t value, unsigned size) {
 
 const DeviceOps kOps = {ck_read, ck_write};
 
-}  // namespace
+} // namespace
 
 void clkctl_init() {
     memset(g_regs, 0, sizeof g_regs);
@@ -50,4 +52,4 @@ void clkctl_init() {
     map_device(kBase, kSize, &kOps, nullptr, "clock control");
 }
 
-}  // namespace sim
+} // namespace sim

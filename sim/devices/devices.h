@@ -19,7 +19,7 @@ void dbgport_init();
 // pin configuration block, the SDRAM controller (configuration word at 0x20 shows the SDRAM
 // size) and the other blocks that the kernel maps but does not drive.
 void regfiles_init();
-uint32_t regfile_peek(uint32_t phys_addr);  // a stored 32-bit word, for tests
+uint32_t regfile_peek(uint32_t phys_addr); // a stored 32-bit word, for tests
 
 // Interrupt controllers: level 1 at 0xFFFECB00 (lines 0-31) and level 2 at 0xFFFE0000 (two banks
 // of 0x100, lines 32-95). Registers of each bank: status 0 (writing clears the bits written as
@@ -29,11 +29,11 @@ void intc_init();
 // Drive a device's interrupt input (lines 0-95): an edge-sensitive line latches on the rising
 // edge, a level-sensitive line stays pending while the input is high.
 void intc_set_input(unsigned line, bool level);
-void intc_pulse(unsigned line);  // a rising edge and back to low
+void intc_pulse(unsigned line); // a rising edge and back to low
 struct IntcBankState {
-    uint32_t status, mask, input, level_bits;  // level_bits: bit set = level-sensitive
+    uint32_t status, mask, input, level_bits; // level_bits: bit set = level-sensitive
 };
-IntcBankState intc_state(unsigned bank);  // bank 0: level 1; 1 and 2: the level-2 banks
+IntcBankState intc_state(unsigned bank); // bank 0: level 1; 1 and 2: the level-2 banks
 
 // MPU timers 1 to 3 at 0xFFFEC500 (0x100 apart): control 0 (bit 0 start, bit 1 auto-reload,
 // bit 5 clock enable), load 4, counter 8 (counting down at 6.5 MHz). Timer 2 raises level-1
@@ -42,10 +42,10 @@ void mputimer_init();
 struct MpuTimerState {
     uint32_t control, load, counter;
     bool running;
-    uint64_t expiry_tick;  // tick at which a running one-shot timer reaches 0
-    uint32_t expiries;     // one-shot expiries so far
+    uint64_t expiry_tick; // tick at which a running one-shot timer reaches 0
+    uint32_t expiries;    // one-shot expiries so far
 };
-MpuTimerState mputimer_state(unsigned timer);  // 1 to 3
+MpuTimerState mputimer_state(unsigned timer); // 1 to 3
 
 // Real-time clock at 0xFFFB4800: byte registers, time 0-5 and alarm 8-0xD as two BCD digits
 // (seconds, minutes, hours, day, month, year of 2000-2099), control 0x10, status 0x11 (bit 0
@@ -56,7 +56,7 @@ void rtc_model_set_seconds(uint64_t seconds_since_epoch);
 uint64_t rtc_model_seconds();
 struct RtcState {
     uint8_t status, enables, control, comp_low, comp_high;
-    uint64_t alarm_seconds;  // the alarm registers as seconds since the epoch (0: invalid)
+    uint64_t alarm_seconds; // the alarm registers as seconds since the epoch (0: invalid)
 };
 RtcState rtc_model_state();
 
@@ -84,4 +84,4 @@ GpioBankState gpio_bank_state(unsigned bank);
 void models_lock();
 void models_unlock();
 
-}  // namespace sim
+} // namespace sim

@@ -21,12 +21,24 @@ uint32_t gauge_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
     switch (off) {
-    case 0x0: v = g_low_count & 0xFFFF; break;
-    case 0x4: v = g_low_count >> 16; break;
-    case 0x8: v = g_hf_count & 0xFFFF; break;
-    case 0xC: v = g_hf_count >> 16; break;
-    case 0x10: v = g_running ? 1 : 0; break;
-    case 0x14: v = 0; break;
+    case 0x0:
+        v = g_low_count & 0xFFFF;
+        break;
+    case 0x4:
+        v = g_low_count >> 16;
+        break;
+    case 0x8:
+        v = g_hf_count & 0xFFFF;
+        break;
+    case 0xC:
+        v = g_hf_count >> 16;
+        break;
+    case 0x10:
+        v = g_running ? 1 : 0;
+        break;
+    case 0x14:
+        v = 0;
+        break;
     }
     models_unlock();
     return v;
@@ -51,7 +63,7 @@ void gauge_write(void*, uint32_t off, uint32_t v, unsigned) {
 
 const DeviceOps kOps = {gauge_read, gauge_write};
 
-}  // namespace
+} // namespace
 
 void gauge_init() {
     g_running = false;
@@ -66,4 +78,4 @@ void gauge_set_clocks(double low_hz, double hf_hz) {
     models_unlock();
 }
 
-}  // namespace sim
+} // namespace sim

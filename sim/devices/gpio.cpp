@@ -13,13 +13,15 @@ constexpr unsigned kBanks = 6;
 constexpr unsigned kBankLine[kBanks] = {6, 7, 8, 42, 17, 18};
 
 struct Bank {
-    uint32_t pins = 0;  // levels driven from outside
+    uint32_t pins = 0; // levels driven from outside
     uint32_t data_out = 0, direction = 0xFFFFFFFFu, edge = 0, mask = 0xFFFFFFFFu, status = 0;
 };
 
 Bank g_banks[kBanks];
 
-uint32_t data_in(const Bank& b) { return (b.pins & b.direction) | (b.data_out & ~b.direction); }
+uint32_t data_in(const Bank& b) {
+    return (b.pins & b.direction) | (b.data_out & ~b.direction);
+}
 
 void update_output(unsigned i, bool new_event) {
     const Bank& b = g_banks[i];
@@ -44,12 +46,24 @@ uint32_t gpio_read(void*, uint32_t off, unsigned) {
     const Bank& b = g_banks[i];
     uint32_t v = 0;
     switch (off % kBankStride) {
-    case 0x0: v = data_in(b); break;
-    case 0x4: v = b.data_out; break;
-    case 0x8: v = b.direction; break;
-    case 0xC: v = b.edge; break;
-    case 0x10: v = b.mask; break;
-    case 0x14: v = b.status; break;
+    case 0x0:
+        v = data_in(b);
+        break;
+    case 0x4:
+        v = b.data_out;
+        break;
+    case 0x8:
+        v = b.direction;
+        break;
+    case 0xC:
+        v = b.edge;
+        break;
+    case 0x10:
+        v = b.mask;
+        break;
+    case 0x14:
+        v = b.status;
+        break;
     }
     models_unlock();
     return v;
@@ -63,14 +77,22 @@ void gpio_write(void*, uint32_t off, uint32_t v, unsigned) {
     uint32_t before = data_in(b);
     bool unmasking = false;
     switch (off % kBankStride) {
-    case 0x4: b.data_out = v; break;
-    case 0x8: b.direction = v; break;
-    case 0xC: b.edge = v; break;
+    case 0x4:
+        b.data_out = v;
+        break;
+    case 0x8:
+        b.direction = v;
+        break;
+    case 0xC:
+        b.edge = v;
+        break;
     case 0x10:
         unmasking = (b.status & b.mask & ~v) != 0;
         b.mask = v;
         break;
-    case 0x14: b.status &= ~v; break;
+    case 0x14:
+        b.status &= ~v;
+        break;
     }
     latch(i, before, data_in(b));
     if (unmasking) update_output(i, true);
@@ -79,10 +101,11 @@ void gpio_write(void*, uint32_t off, uint32_t v, unsigned) {
 
 const DeviceOps kOps = {gpio_read, gpio_write};
 
-}  // namespace
+} // namespace
 
 void gpio_model_init() {
-    for (auto& b : g_banks) b = Bank{};
+    for (auto& b : g_banks)
+        b = Bank{};
     map_device(kBase, kBanks * kBankStride, &kOps, nullptr, "GPIO");
 }
 
@@ -92,8 +115,10 @@ void gpio_drive(unsigned line, bool level) {
     unsigned i = line / 32;
     Bank& b = g_banks[i];
     uint32_t before = data_in(b);
-    if (level) b.pins |= 1u << (line % 32);
-    else b.pins &= ~(1u << (line % 32));
+    if (level)
+        b.pins |= 1u << (line % 32);
+    else
+        b.pins &= ~(1u << (line % 32));
     latch(i, before, data_in(b));
     models_unlock();
 }
@@ -106,4 +131,4 @@ GpioBankState gpio_bank_state(unsigned bank) {
     return s;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -18,7 +18,7 @@ struct Bank {
     uint32_t status = 0;
     uint32_t mask = 0xFFFFFFFFu;
     uint32_t input = 0;
-    uint32_t level[32] = {};  // bit 0: FIQ, bit 1: level-sensitive
+    uint32_t level[32] = {}; // bit 0: FIQ, bit 1: level-sensitive
     uint32_t word_9c = 0, word_a0 = 0;
 };
 
@@ -50,20 +50,25 @@ void set_input(unsigned bank, unsigned bit, bool high) {
     Bank& b = g_banks[bank];
     uint32_t m = 1u << bit;
     bool was = (b.input & m) != 0;
-    if (high) b.input |= m;
-    else b.input &= ~m;
+    if (high)
+        b.input |= m;
+    else
+        b.input &= ~m;
     if (high && !was) b.status |= m;
     relatch(b);
     update_outputs();
 }
 
 void update_outputs() {
-    bool l2 = ((g_banks[1].status & ~g_banks[1].mask) | (g_banks[2].status & ~g_banks[2].mask)) != 0;
+    bool l2 =
+        ((g_banks[1].status & ~g_banks[1].mask) | (g_banks[2].status & ~g_banks[2].mask)) != 0;
     Bank& l1 = g_banks[0];
     uint32_t m = 1u << kCascadeLine;
     bool was = (l1.input & m) != 0;
-    if (l2) l1.input |= m;
-    else l1.input &= ~m;
+    if (l2)
+        l1.input |= m;
+    else
+        l1.input &= ~m;
     if (l2 && !was) l1.status |= m;
     relatch(l1);
     uint32_t pending = l1.status & ~l1.mask;
@@ -131,10 +136,11 @@ void l2_write(void*, uint32_t off, uint32_t v, unsigned) {
 const DeviceOps kL1Ops = {l1_read, l1_write};
 const DeviceOps kL2Ops = {l2_read, l2_write};
 
-}  // namespace
+} // namespace
 
 void intc_init() {
-    for (auto& b : g_banks) b = Bank{};
+    for (auto& b : g_banks)
+        b = Bank{};
     map_device(kL1Base, kL1Size, &kL1Ops, nullptr, "level-1 interrupt controller");
     map_device(kL2Base, kL2Size, &kL2Ops, nullptr, "level-2 interrupt controller");
 }
@@ -142,8 +148,10 @@ void intc_init() {
 void intc_set_input(unsigned line, bool level) {
     if (line >= 96) return;
     models_lock();
-    if (line < 32) set_input(0, line, level);
-    else set_input(1 + (line - 32) / 32, (line - 32) % 32, level);
+    if (line < 32)
+        set_input(0, line, level);
+    else
+        set_input(1 + (line - 32) / 32, (line - 32) % 32, level);
     models_unlock();
 }
 
@@ -162,4 +170,4 @@ IntcBankState intc_state(unsigned bank) {
     return s;
 }
 
-}  // namespace sim
+} // namespace sim

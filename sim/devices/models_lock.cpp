@@ -10,7 +10,11 @@ namespace {
 std::recursive_mutex g_models;
 }
 
-void models_lock() { g_models.lock(); }
-void models_unlock() { g_models.unlock(); }
+void models_lock() {
+    g_models.lock();
+}
+void models_unlock() {
+    g_models.unlock();
+}
 
-}  // namespace sim
+} // namespace sim

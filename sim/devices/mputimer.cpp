@@ -16,7 +16,7 @@ constexpr unsigned kTimer2Line = 30;
 
 struct Timer {
     uint32_t control = 0, load = 0;
-    uint32_t stopped_counter = 0;  // counter value while not running
+    uint32_t stopped_counter = 0; // counter value while not running
     bool running = false;
     uint64_t start_tick = 0;
     uint64_t generation = 0;
@@ -74,9 +74,15 @@ uint32_t timer_read(void*, uint32_t off, unsigned) {
     Timer& t = g_timers[i];
     uint32_t v = 0;
     switch (off & 0xFC) {
-    case 0: v = t.running ? (t.control | kStart) : (t.control & ~kStart); break;
-    case 4: v = t.load; break;
-    case 8: v = counter_of(t, ticks()); break;
+    case 0:
+        v = t.running ? (t.control | kStart) : (t.control & ~kStart);
+        break;
+    case 4:
+        v = t.load;
+        break;
+    case 8:
+        v = counter_of(t, ticks());
+        break;
     }
     models_unlock();
     return v;
@@ -88,18 +94,23 @@ void timer_write(void*, uint32_t off, uint32_t v, unsigned) {
     models_lock();
     Timer& t = g_timers[i];
     switch (off & 0xFC) {
-    case 0: write_control(t, v); break;
-    case 4: t.load = v; break;
+    case 0:
+        write_control(t, v);
+        break;
+    case 4:
+        t.load = v;
+        break;
     }
     models_unlock();
 }
 
 const DeviceOps kOps = {timer_read, timer_write};
 
-}  // namespace
+} // namespace
 
 void mputimer_init() {
-    for (auto& t : g_timers) t = Timer{};
+    for (auto& t : g_timers)
+        t = Timer{};
     g_timers[1].line = int(kTimer2Line);
     map_device(kBase, kSize, &kOps, nullptr, "MPU timers");
 }
@@ -107,10 +118,14 @@ void mputimer_init() {
 MpuTimerState mputimer_state(unsigned timer) {
     models_lock();
     const Timer& t = g_timers[(timer >= 1 && timer <= 3) ? timer - 1 : 0];
-    MpuTimerState s{t.control, t.load, counter_of(t, ticks()), t.running,
-                    t.running && !(t.control & kAutoReload) ? t.start_tick + t.load : 0, t.expiries};
+    MpuTimerState s{t.control,
+                    t.load,
+                    counter_of(t, ticks()),
+                    t.running,
+                    t.running && !(t.control & kAutoReload) ? t.start_tick + t.load : 0,
+                    t.expiries};
     models_unlock();
     return s;
 }
 
-}  // namespace sim
+} // namespace sim

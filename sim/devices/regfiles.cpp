@@ -38,20 +38,34 @@ const DeviceOps kOps = {rf_read, rf_write};
 // The controller's SDRAM type for a size: bits 5:4 of the type in bits 29:28 of the word, bits
 // 3:0 in bits 7:4.
 uint32_t sdram_config_word(uint32_t size) {
-    uint32_t type = 0x0D;  // 64 MB
+    uint32_t type = 0x0D; // 64 MB
     switch (size >> 20) {
-    case 2: type = 0x02; break;
-    case 4: type = 0x00; break;
-    case 8: type = 0x06; break;
-    case 16: type = 0x04; break;
-    case 32: type = 0x09; break;
-    case 64: type = 0x0D; break;
-    case 128: type = 0x10; break;
+    case 2:
+        type = 0x02;
+        break;
+    case 4:
+        type = 0x00;
+        break;
+    case 8:
+        type = 0x06;
+        break;
+    case 16:
+        type = 0x04;
+        break;
+    case 32:
+        type = 0x09;
+        break;
+    case 64:
+        type = 0x0D;
+        break;
+    case 128:
+        type = 0x10;
+        break;
     }
     return ((type >> 4) & 3) << 28 | (type & 0xF) << 4;
 }
 
-}  // namespace
+} // namespace
 
 void regfiles_init() {
     for (auto& f : g_files) {
@@ -68,4 +82,4 @@ uint32_t regfile_peek(uint32_t pa) {
     return 0;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -19,7 +19,7 @@ constexpr uint8_t kStatusAlarm = 1u << 6;
 constexpr uint8_t kStatusPowerUp = 1u << 7;
 
 struct Rtc {
-    uint64_t base_seconds = 0;  // clock time at base_tick
+    uint64_t base_seconds = 0; // clock time at base_tick
     uint64_t base_tick = 0;
     uint8_t alarm[6] = {};
     uint8_t control = 0, status = kStatusPowerUp, enables = 0, comp_low = 0, comp_high = 0;
@@ -50,8 +50,12 @@ void civil_from_days(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
     *y = int64_t(yoe) + era * 400 + (*m <= 2);
 }
 
-uint8_t to_bcd(unsigned v) { return uint8_t(((v / 10) % 10) << 4 | (v % 10)); }
-unsigned from_bcd(uint8_t b) { return (b >> 4) * 10 + (b & 0xF); }
+uint8_t to_bcd(unsigned v) {
+    return uint8_t(((v / 10) % 10) << 4 | (v % 10));
+}
+unsigned from_bcd(uint8_t b) {
+    return (b >> 4) * 10 + (b & 0xF);
+}
 
 // Fields: seconds, minutes, hours, day, month, year (two digits of 2000-2099).
 void fields_of(uint64_t s, uint8_t out[6]) {
@@ -182,7 +186,7 @@ void rtc_write(void*, uint32_t off, uint32_t value, unsigned) {
 
 const DeviceOps kOps = {rtc_read, rtc_write};
 
-}  // namespace
+} // namespace
 
 void rtc_model_init() {
     g_rtc = Rtc{};
@@ -206,10 +210,10 @@ uint64_t rtc_model_seconds() {
 
 RtcState rtc_model_state() {
     models_lock();
-    RtcState s{g_rtc.status, g_rtc.enables, g_rtc.control, g_rtc.comp_low, g_rtc.comp_high,
-               seconds_of(g_rtc.alarm)};
+    RtcState s{g_rtc.status,   g_rtc.enables,   g_rtc.control,
+               g_rtc.comp_low, g_rtc.comp_high, seconds_of(g_rtc.alarm)};
     models_unlock();
     return s;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -26,7 +26,7 @@ void record_pagemap(u32 base, u32 pages) {
 
 TEST(Sdram, ConfigurationWordShowsTheFittedSize) {
     struct Case {
-        uint32_t config;  // launcher's configuration (0: default)
+        uint32_t config; // launcher's configuration (0: default)
         uint32_t mb;
     } cases[] = {{0, 64}, {8, 16}, {9, 32}, {10, 64}, {11, 128}};
     for (const Case& c : cases) {
@@ -44,12 +44,12 @@ TEST(Sdram, TypesLimitsAndPageMap) {
     RunResult r = run_kernel([] {
         struct Case {
             u32 type, mb;
-        } cases[] = {{0x00, 4},  {0x02, 2},  {0x04, 16}, {0x05, 16}, {0x0B, 16}, {0x06, 8},
-                     {0x07, 8},  {0x09, 32}, {0x0F, 32}, {0x0D, 64}, {0x1D, 64}, {0x10, 128},
-                     {0x20, 128}, {0x03, 0}, {0x3F, 0},  {0x11, 0}};
+        } cases[] = {{0x00, 4},   {0x02, 2},  {0x04, 16}, {0x05, 16}, {0x0B, 16}, {0x06, 8},
+                     {0x07, 8},   {0x09, 32}, {0x0F, 32}, {0x0D, 64}, {0x1D, 64}, {0x10, 128},
+                     {0x20, 128}, {0x03, 0},  {0x3F, 0},  {0x11, 0}};
         sdram_pagemap_hook = record_pagemap;
         for (const Case& c : cases) {
-            u32 word = (c.type >> 4) << 28 | (c.type & 0xF) << 4 | 0x0F00000F;  // other bits set
+            u32 word = (c.type >> 4) << 28 | (c.type & 0xF) << 4 | 0x0F00000F; // other bits set
             reg_write32(kSdramConfig, word);
             g_pagemap_calls = 0;
             KCHECK(sdram_type(word) == c.type);
@@ -57,7 +57,7 @@ TEST(Sdram, TypesLimitsAndPageMap) {
             KCHECK(g_pagemap_calls == (c.mb ? 1u : 0u));
             if (c.mb) KCHECK(g_pagemap_base == 0x10000000u && g_pagemap_pages == c.mb * 256);
         }
-        reg_write32(kSdramConfig, 0xD0);  // 64 MB
+        reg_write32(kSdramConfig, 0xD0); // 64 MB
         KCHECK(sdram_size(32) == 32 && g_pagemap_pages == 8192);
         KCHECK(sdram_size(128) == 64 && sdram_mb() == 64);
         return 0;
@@ -70,7 +70,7 @@ TEST(Sdram, TypesLimitsAndPageMap) {
 
 TEST(Clocks, DpllAndDividers) {
     RunResult r = run_kernel([] {
-        KCHECK(dpll_freq() == 195000000u);  // the board starts at 13 MHz x 30 / 2
+        KCHECK(dpll_freq() == 195000000u); // the board starts at 13 MHz x 30 / 2
         KCHECK(cpu_freq() == 195000000u);
         KCHECK(dram_freq() == 97500000u);
         dpll_set(24, 2);
@@ -78,7 +78,7 @@ TEST(Clocks, DpllAndDividers) {
         KCHECK((reg_read16(0xFFFECF00u) & 0xFFF) == (24u << 7 | 1u << 5 | 0x10 | 1));
         reg_write16(0xFFFECE00u, u16(2u << 4 | 3u << 8));
         KCHECK(cpu_freq() == 39000000u && dram_freq() == 19500000u);
-        dpll_set(13, 1);  // 169 MHz: one decimal digit in the banner
+        dpll_set(13, 1); // 169 MHz: one decimal digit in the banner
         reg_write16(0xFFFECE00u, u16(1u << 8));
         cpu_banner();
         return 0;
@@ -93,7 +93,7 @@ TEST(Gpio, LinesAndFields) {
     RunResult r = run_kernel([] {
         // Line 37 is bit 5 of the second bank.
         gpio_set_output(37);
-        gpio_write(37, 0x100);  // only the low byte counts: 0
+        gpio_write(37, 0x100); // only the low byte counts: 0
         KCHECK(!(reg_read32(0xFFFBC804u) & (1u << 5)));
         gpio_write(37, 2);
         KCHECK(reg_read32(0xFFFBC804u) == (1u << 5));
@@ -127,17 +127,17 @@ TEST(Gpio, LinesAndFields) {
 TEST(Pins, MultiplexTablesSaveAndRestore) {
     RunResult r = run_kernel([] {
         constexpr u32 kMux = 0xFFFE1070u;
-        pinmux_select(3u | 5u << 4 | 2u << 7);  // register 3, mode 5, field 2
+        pinmux_select(3u | 5u << 4 | 2u << 7); // register 3, mode 5, field 2
         KCHECK(reg_read32(kMux + 12) == 5u << 9);
         pinmux_select(3u | 1u << 4 | 2u << 7);
         KCHECK(reg_read32(kMux + 12) == 1u << 9);
         pinmux_select(15u | 7u << 4);  // no such register: nothing changes
-        reg_write32(0xFFFBC004u, 0x1);     // bank 0 data out
+        reg_write32(0xFFFBC004u, 0x1); // bank 0 data out
         reg_write32(0xFFFBC008u, 0xFFFFFFFEu);
         const PinEntry table[] = {
             {s16(0 | 2u << 4 | 7u << 7), 3, PIN_OUTPUT | PIN_HIGH},
-            {s16(1 | 4u << 4), 0, 0},      // line 0 becomes an input
-            {s16(2 | 6u << 4), 170, PIN_OUTPUT | PIN_HIGH},  // beyond 168: only the pin
+            {s16(1 | 4u << 4), 0, 0},                       // line 0 becomes an input
+            {s16(2 | 6u << 4), 170, PIN_OUTPUT | PIN_HIGH}, // beyond 168: only the pin
         };
         u32 bank5_dir = reg_read32(0xFFFBE808u);
         pins_save_apply(table, 3);
@@ -164,9 +164,13 @@ u32 fake_map(u32 pa, u32 len) {
     g_next_va += 0x10000;
     return va;
 }
-u32 fake_page(u32 len) { return len == 4096 ? 0xD0000000u : 0; }
+u32 fake_page(u32 len) {
+    return len == 4096 ? 0xD0000000u : 0;
+}
 bool g_hook_ran;
-void board_hook() { g_hook_ran = g_nmap == DEV_BLOCKS - 1; }
+void board_hook() {
+    g_hook_ran = g_nmap == DEV_BLOCKS - 1;
+}
 
 TEST(DeviceTable, RemapMapsEveryBlockInOrder) {
     RunResult r = run_kernel([] {
@@ -176,7 +180,7 @@ TEST(DeviceTable, RemapMapsEveryBlockInOrder) {
         KCHECK(g_nmap == DEV_BLOCKS - 1 && g_hook_ran);
         KCHECK(devreg[DEV_FAT_ZERO_PAGE] == 0xD0000000u);
         KCHECK(g_map_calls[0] == 0xFFFB0000u && g_map_lengths[0] == 0x1800);
-        KCHECK(g_map_calls[DEV_FAT_ZERO_PAGE] == 0xFFFE2800u);  // the second group follows
+        KCHECK(g_map_calls[DEV_FAT_ZERO_PAGE] == 0xFFFE2800u); // the second group follows
         KCHECK(g_map_calls[DEV_BLOCKS - 2] == 0xFFFE2800u && g_map_lengths[DEV_BLOCKS - 2] == 8);
         // A block listed twice gets two independent mappings.
         KCHECK(devreg[DEV_SECOND_GROUP + 12] != devreg[DEV_SECOND_GROUP + 13]);
@@ -192,7 +196,8 @@ void advance_to(uint64_t tick) {
     constexpr u32 kL1 = 0xFFFECB00u;
     reg_write32(kL1 + 4, ~(1u << 30));
     KCHECK(timer_arm(tick) == 0);
-    while (!(reg_read32(kL1) & (1u << 30))) arm_wfi();
+    while (!(reg_read32(kL1) & (1u << 30)))
+        arm_wfi();
     reg_write32(kL1, ~(1u << 30));
     reg_write32(kL1 + 4, 0xFFFFFFFFu);
 }
@@ -201,11 +206,11 @@ TEST(TickSource, CountsAcrossTheCounterWrap) {
     RunResult r = run_kernel([] {
         tick_source_start();
         u64 last = ticks_now();
-        for (int i = 1; i <= 10; i++) {  // 10 x 2^30 ticks: the 32-bit counter wraps twice
+        for (int i = 1; i <= 10; i++) { // 10 x 2^30 ticks: the 32-bit counter wraps twice
             advance_to(ticks_now() + (1ull << 30) + 12345);
             u64 now = ticks_now();
             KCHECK(now > last);
-            KCHECK(now - sim::ticks() + 1 <= 2);  // follows the hardware's count
+            KCHECK(now - sim::ticks() + 1 <= 2); // follows the hardware's count
             last = now;
         }
         KCHECK(last >> 32 == 2);
@@ -245,4 +250,4 @@ TEST(TickSource, OneShotArming) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
 }
 
-}  // namespace
+} // namespace

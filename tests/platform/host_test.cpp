@@ -35,15 +35,16 @@ std::string text(const char* format, uint32_t a, uint32_t b = 0) {
 TEST(TicksConvert, UnitsToTicks) {
     EXPECT_EQ(ticks_from_ms(1), 6500u);
     EXPECT_EQ(ticks_from_ms(2000), 13000000u);
-    EXPECT_EQ(ticks_from_us(3), 19u);  // 19.5 truncated
+    EXPECT_EQ(ticks_from_us(3), 19u); // 19.5 truncated
     EXPECT_EQ(ticks_from_us(1000), 6500u);
-    EXPECT_EQ(ticks_from_ns(1000000), 6499u);  // the 32-bit binary fraction is just below 0.0065
+    EXPECT_EQ(ticks_from_ns(1000000), 6499u); // the 32-bit binary fraction is just below 0.0065
     EXPECT_EQ(ticks_from_ns(0), 0u);
     // Above the point where ns x factor leaves 64 bits the result stays on the same fraction.
     uint64_t big = uint64_t(1) << 50;
     uint64_t exact = uint64_t((unsigned __int128)big * 27917287 >> 32);
     EXPECT_EQ(ticks_from_ns(big), exact);
-    EXPECT_EQ(ticks_from_ns(~uint64_t(0)), uint64_t((unsigned __int128)(~uint64_t(0)) * 27917287 >> 32));
+    EXPECT_EQ(ticks_from_ns(~uint64_t(0)),
+              uint64_t((unsigned __int128)(~uint64_t(0)) * 27917287 >> 32));
 }
 
 TEST(TimeText, TickCounts) {
@@ -57,8 +58,8 @@ TEST(TimeText, TickCounts) {
         {13, "0.000002"},
         {0x7FFFFFFFFFFFFFFFll, "MAX_TIME"},
         {int64_t(0x8000000000000000ull), "MIN_TIME"},
-        {9223372036854ll, "1418980.313362"},   // the last count computed exactly
-        {9223372036855ll + 64999, "1418980.320000"},  // beyond: in 10 ms steps
+        {9223372036854ll, "1418980.313362"},         // the last count computed exactly
+        {9223372036855ll + 64999, "1418980.320000"}, // beyond: in 10 ms steps
     };
     for (const Case& c : cases) {
         char buf[64];
@@ -74,7 +75,7 @@ TEST(TimeText, TickCounts) {
 TEST(RtcBcd, RoundTripsAndFields) {
     struct Case {
         uint32_t seconds;
-        RtcBcdTime fields;  // year, month, day, hours, minutes, seconds
+        RtcBcdTime fields; // year, month, day, hours, minutes, seconds
     } cases[] = {
         {946684800, {0x00, 0x01, 0x01, 0x00, 0x00, 0x00}},   // 2000-01-01 00:00:00
         {951782400, {0x00, 0x02, 0x29, 0x00, 0x00, 0x00}},   // 2000-02-29 (a leap year)
@@ -103,7 +104,7 @@ TEST(RtcBcd, RoundTripsAndFields) {
 
 TEST(RtcBcd, YearsBeforeTwoThousandReadBackAsTwentyNinetyNine) {
     RtcBcdTime t;
-    rtc_seconds_to_bcd(946684799, &t);  // 1999-12-31 23:59:59
+    rtc_seconds_to_bcd(946684799, &t); // 1999-12-31 23:59:59
     EXPECT_EQ(t.year, 0x99u);
     RtcBcdTime y2099 = t;
     EXPECT_EQ(rtc_bcd_to_seconds(&y2099), 4102444799u);
@@ -119,7 +120,7 @@ TEST(RtcBcd, BadMonthsGiveZero) {
 TEST(FaultText, DataAborts) {
     struct Case {
         uint32_t status, address, sp;
-        const char* format;  // the address, then (for the unknown causes) the status and address
+        const char* format; // the address, then (for the unknown causes) the status and address
     } cases[] = {
         {0x0, 0x1000, 0, "Vector exception at %p"},
         {0x3, 0x2002, 0, "Alignment exception accessing %p"},
@@ -142,7 +143,8 @@ TEST(FaultText, DataAborts) {
         char buf[128];
         fault_describe_data(buf, sizeof buf);
         bool unknown = strncmp(c.format, "Unknown", 7) == 0;
-        std::string want = unknown ? text(c.format, c.status, c.address) : text(c.format, c.address);
+        std::string want =
+            unknown ? text(c.format, c.status, c.address) : text(c.format, c.address);
         EXPECT_EQ(buf, want) << std::hex << c.status;
     }
 }
@@ -150,7 +152,7 @@ TEST(FaultText, DataAborts) {
 TEST(FaultText, PrefetchAborts) {
     struct Case {
         uint32_t status;
-        const char* format;  // the pc, then the status
+        const char* format; // the pc, then the status
     } cases[] = {
         {0x400, "at %p (Instruction MMU)"},
         {0x406, "at %p (External Instruction Error)"},
@@ -165,4 +167,4 @@ TEST(FaultText, PrefetchAborts) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ namespace {
 u32 g_order[16], g_norder;
 bool record_line(u32 line) {
     if (g_norder < 16) g_order[g_norder++] = line;
-    return false;  // not taken: the line's semaphore is signalled
+    return false; // not taken: the line's semaphore is signalled
 }
 
 void start() {
@@ -35,11 +35,15 @@ Semaphore* attach(u32 line, u8 sensitivity) {
     return s;
 }
 
-constexpr u32 gpio_irq(u32 gpio) { return IRQ_FIRST_GPIO + gpio; }
+constexpr u32 gpio_irq(u32 gpio) {
+    return IRQ_FIRST_GPIO + gpio;
+}
 
 // The outside world changes a line; the processor takes a raised interrupt at its next
 // instruction boundary once its mask is open, here the mask being opened again.
-void settle() { arm_irq_restore(arm_irq_save()); }
+void settle() {
+    arm_irq_restore(arm_irq_save());
+}
 void pulse(u32 line) {
     sim::intc_pulse(line);
     settle();
@@ -60,19 +64,20 @@ TEST(Irq, HighestLineFirstAcrossControllersAndBanks) {
         Semaphore* b = attach(gpio_irq(9), IRQ_RISING);
         Semaphore* c = attach(20, IRQ_RISING);
         Semaphore* d = attach(25, IRQ_RISING);
-        Semaphore* e = attach(40, IRQ_RISING);  // level 2
+        Semaphore* e = attach(40, IRQ_RISING); // level 2
         u32 psr = arm_irq_save();
         sim::gpio_drive(3, true);
         sim::gpio_drive(9, true);
         sim::intc_pulse(20);
         sim::intc_pulse(25);
         sim::intc_pulse(40);
-        arm_irq_restore(psr);  // one interrupt takes them all
+        arm_irq_restore(psr); // one interrupt takes them all
         KCHECK(g_norder == 5);
         // GPIO banks first, then the level-2 lines, then the other level-1 lines.
         KCHECK(g_order[0] == gpio_irq(9) && g_order[1] == gpio_irq(3));
         KCHECK(g_order[2] == 40 && g_order[3] == 25 && g_order[4] == 20);
-        for (Semaphore* s : {a, b, c, d, e}) KCHECK(s->count == 1);
+        for (Semaphore* s : {a, b, c, d, e})
+            KCHECK(s->count == 1);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -85,9 +90,9 @@ TEST(Irq, DispatchedLineStaysMaskedUntilAcknowledged) {
         pulse(22);
         KCHECK(s->count == 1);
         KCHECK(sim::intc_state(0).mask & (1u << 22));
-        pulse(22);  // latched while masked
+        pulse(22); // latched while masked
         KCHECK(s->count == 1);
-        irq_ack(22);  // enabling clears what was latched
+        irq_ack(22); // enabling clears what was latched
         KCHECK(s->count == 1 && !(sim::intc_state(0).mask & (1u << 22)));
         pulse(22);
         KCHECK(s->count == 2);
@@ -137,11 +142,11 @@ TEST(Irq, SecondDmaLineUsesTheFirstOnesSemaphore) {
         irq_enable(IRQ_DMA2);
         pulse(IRQ_DMA2);
         KCHECK(g_fast_seen == IRQ_DMA2 && s->count == 1);
-        KCHECK(g_norder == 0);  // the DMA lines are not offered to the camera handler
+        KCHECK(g_norder == 0); // the DMA lines are not offered to the camera handler
         irq_fast_dma_handler = take_fast;
         irq_ack(IRQ_DMA);
         pulse(IRQ_DMA);
-        KCHECK(g_fast_seen == IRQ_DMA && s->count == 1);  // taken inside the interrupt
+        KCHECK(g_fast_seen == IRQ_DMA && s->count == 1); // taken inside the interrupt
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -150,14 +155,14 @@ TEST(Irq, SecondDmaLineUsesTheFirstOnesSemaphore) {
 TEST(Irq, BothEdgesFollowTheLevel) {
     RunResult r = run_kernel([] {
         start();
-        constexpr u32 g = 40;  // bank 1, bit 8
+        constexpr u32 g = 40; // bank 1, bit 8
         drive(g, true);
         Semaphore* s = attach(gpio_irq(g), IRQ_BOTH_EDGES);
-        KCHECK(!(sim::gpio_bank_state(1).edge & (1u << 8)));  // high: armed for falling
+        KCHECK(!(sim::gpio_bank_state(1).edge & (1u << 8))); // high: armed for falling
         drive(g, false);
         KCHECK(s->count == 1);
         irq_ack(gpio_irq(g));
-        KCHECK(sim::gpio_bank_state(1).edge & (1u << 8));  // low: armed for rising
+        KCHECK(sim::gpio_bank_state(1).edge & (1u << 8)); // low: armed for rising
         drive(g, true);
         KCHECK(s->count == 2);
         irq_ack(gpio_irq(g));
@@ -175,7 +180,9 @@ TEST(Irq, GpioSensitivityCodes) {
             u32 gpio;
             u8 code;
             bool rising;
-        } cases[] = {{64, IRQ_RISING, true}, {65, IRQ_LEVEL_HIGH, true}, {66, IRQ_FALLING, false},
+        } cases[] = {{64, IRQ_RISING, true},
+                     {65, IRQ_LEVEL_HIGH, true},
+                     {66, IRQ_FALLING, false},
                      {67, IRQ_LEVEL, false}};
         for (const Case& c : cases) {
             Semaphore* s = attach(gpio_irq(c.gpio), c.code);
@@ -201,7 +208,7 @@ TEST(Irq, LevelTwoLevelLineAndTheCascade) {
         input(58, true);
         KCHECK(s->count == 1);
         KCHECK(sim::intc_state(1).level_bits & (1u << 26));
-        irq_ack(58);  // still high: pending again at once
+        irq_ack(58); // still high: pending again at once
         KCHECK(s->count == 2);
         input(58, false);
         irq_ack(58);
@@ -215,17 +222,30 @@ TEST(Irq, LevelTwoLevelLineAndTheCascade) {
 TEST(Irq, BadLinesAndSensitivities) {
     struct Case {
         void (*body)();
-        const char* message;  // nullptr: no stop
+        const char* message; // nullptr: no stop
     } cases[] = {
-        {[] { irq_set_edge(5, IRQ_BOTH_EDGES); irq_enable(5); }, "unsupported sensitivity"},
-        {[] { irq_set_edge(70, IRQ_BOTH_EDGES); irq_enable(70); }, "unsupported sensitivity"},
+        {[] {
+             irq_set_edge(5, IRQ_BOTH_EDGES);
+             irq_enable(5);
+         },
+         "unsupported sensitivity"},
+        {[] {
+             irq_set_edge(70, IRQ_BOTH_EDGES);
+             irq_enable(70);
+         },
+         "unsupported sensitivity"},
         {[] { irq_ack(320); }, "unhandled irq_ack"},
         {[] { irq_ack(0xFFFFFFFFu); }, "unhandled irq_ack"},
         {[] { irq_enable(400); }, "unhandled irq_enable"},
         {[] { irq_disable(320); }, "unhandled irq_disable"},
         {[] { irq_set_edge(320, IRQ_RISING); }, "unhandled edge"},
         {[] { irq_set_edge(300, IRQ_RISING); }, "unhandled edge"},
-        {[] { irq_ack(300); irq_enable(319); irq_disable(288); }, nullptr},
+        {[] {
+             irq_ack(300);
+             irq_enable(319);
+             irq_disable(288);
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         static void (*body)();
@@ -244,4 +264,4 @@ TEST(Irq, BadLinesAndSensitivities) {
     }
 }
 
-}  // namespace
+} // namespace

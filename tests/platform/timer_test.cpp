@@ -16,7 +16,9 @@ using namespace kt;
 
 namespace {
 
-u32 sem_units(Semaphore* s) { return s->count > 0 ? u32(s->count) : 0; }
+u32 sem_units(Semaphore* s) {
+    return s->count > 0 ? u32(s->count) : 0;
+}
 
 TEST(KernelTimer, OneShotFiresOnceAtItsDeadline) {
     RunResult r = run_kernel([] {
@@ -31,7 +33,7 @@ TEST(KernelTimer, OneShotFiresOnceAtItsDeadline) {
         KCHECK(now >= deadline && now < deadline + 200);
         KCHECK(timer_has_fired(t) && !timer_is_queued(t) && timer_queue_length() == 0);
         KCHECK(sleep_ticks(10 * TICKS_PER_MS) == 0);
-        KCHECK(sem_units(s) == 0);  // fired once only
+        KCHECK(sem_units(s) == 0); // fired once only
         timer_disarm(t);
         KCHECK(timer_is_disarmed(t) && !timer_has_fired(t));
         return 0;
@@ -48,7 +50,7 @@ TEST(KernelTimer, EqualDeadlinesLaterPostFirst) {
         timer_start_at(a, d);
         timer_start_at(b, d);
         timer_start_at(c, d + 1);
-        timer_signal();  // the timer thread takes the posts now
+        timer_signal(); // the timer thread takes the posts now
         KCHECK(timer_queue_length() == 3);
         KCHECK(timer_queue_at(0) == b && timer_queue_at(1) == a && timer_queue_at(2) == c);
         KCHECK(sem_wait(s) == 0 && sem_wait(s) == 0 && sem_wait(s) == 0);
@@ -65,7 +67,8 @@ TEST(KernelTimer, PeriodicCatchesUpOnItsGrid) {
         constexpr u64 P = 6500;
         u64 t0 = ticks_now();
         KernelTimer* t = timer_create_periodic(s, P);
-        for (int i = 0; i < 3; i++) KCHECK(sem_wait(s) == 0);  // served on time
+        for (int i = 0; i < 3; i++)
+            KCHECK(sem_wait(s) == 0); // served on time
         u64 grid = t->deadline;
         KCHECK(grid >= t0 + 4 * P && grid <= t0 + 4 * P + 10);
         // A service held off for five and a half periods: five signals, still on the grid. Run
@@ -77,7 +80,7 @@ TEST(KernelTimer, PeriodicCatchesUpOnItsGrid) {
         KCHECK(t->deadline == grid + 5 * P && timer_is_queued(t));
         u64 old = timer_disarm_read(t);
         KCHECK(old == grid + 5 * P && timer_is_disarmed(t));
-        KCHECK(sleep_ticks(2 * P) == 0);  // met as disarmed: dropped
+        KCHECK(sleep_ticks(2 * P) == 0); // met as disarmed: dropped
         KCHECK(timer_queue_length() == 0 && sem_units(s) == 5);
         return 0;
     });
@@ -92,7 +95,7 @@ TEST(KernelTimer, EarlierPostReArmsTheComparator) {
         u64 now = ticks_now();
         timer_start_at(far, now + (1ull << 33));
         timer_signal();
-        KCHECK(timer_armed_expiry < now + (1ull << 32));  // the longest one-shot instead
+        KCHECK(timer_armed_expiry < now + (1ull << 32)); // the longest one-shot instead
         timer_start(near, 13000);
         KCHECK(timer_armed_expiry == near->deadline - TIMER_LATENCY_TICKS);
         KCHECK(sem_wait(s) == 0);
@@ -115,7 +118,7 @@ TEST(KernelTimer, DeadlinesInThePastAndAbsurdOnesFireAtOnce) {
             u64 before = ticks_now();
             timer_start_at(t, d);
             KCHECK(sem_wait(s) == 0 && timer_has_fired(t));
-            KCHECK(ticks_now() == before);  // no time passed
+            KCHECK(ticks_now() == before); // no time passed
         }
         KCHECK(sleep_ticks(0) == 0);
         // 2^62 ticks ahead is merely far: queued, with the longest one-shot programmed.
@@ -149,7 +152,7 @@ TEST(KernelTimer, DestroyWhileQueuedOrPostedTwice) {
         KernelTimer* x = timer_create(s);
         KernelTimer* y = timer_create(s);
         KCHECK(x == again && y != again && y != other);
-        KCHECK(sleep_ticks(1300000) == 0 && sem_units(s) == 0);  // nothing fires
+        KCHECK(sleep_ticks(1300000) == 0 && sem_units(s) == 0); // nothing fires
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -163,14 +166,16 @@ TEST(KernelTimer, MoreSimultaneousPostsThanRequestSlots) {
         u64 base = ticks_now() + 650000;
         for (u32 i = 0; i < 48; i++) {
             timer_init_static(&timers[i], s);
-            timer_start_at(&timers[i], base + (i * 7919) % 48 * 100);  // a shuffle of 48 steps
+            timer_start_at(&timers[i], base + (i * 7919) % 48 * 100); // a shuffle of 48 steps
         }
         timer_signal();
         KCHECK(timer_queue_length() == 48);
         for (u32 i = 1; i < 48; i++)
             KCHECK(timer_queue_at(i - 1)->deadline <= timer_queue_at(i)->deadline);
-        for (u32 i = 0; i < 48; i++) KCHECK(sem_wait(s) == 0);
-        for (auto& t : timers) KCHECK(timer_has_fired(&t));
+        for (u32 i = 0; i < 48; i++)
+            KCHECK(sem_wait(s) == 0);
+        for (auto& t : timers)
+            KCHECK(timer_has_fired(&t));
         KCHECK(ticks_now() >= base + 4700);
         return 0;
     });
@@ -187,7 +192,7 @@ TEST(KernelTimer, InterruptedSleepLeavesNoTimerBehind) {
     RunResult r = run_kernel([] {
         boot(true);
         KernelThread* t = spawn(long_sleeper, 0, 11);
-        thr_yield();  // the sleeper posts its timer and waits
+        thr_yield(); // the sleeper posts its timer and waits
         timer_signal();
         KCHECK(timer_queue_length() == 1);
         u64 before = ticks_now();
@@ -195,7 +200,7 @@ TEST(KernelTimer, InterruptedSleepLeavesNoTimerBehind) {
         thr_yield();
         KCHECK(g_sleep_result == 0x80800000u);
         KCHECK(timer_queue_length() == 0 && ticks_now() - before < 6500);
-        KCHECK(sleep_ticks(11 * TICKS_PER_SECOND) == 0);  // and nothing fires into freed memory
+        KCHECK(sleep_ticks(11 * TICKS_PER_SECOND) == 0); // and nothing fires into freed memory
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -213,7 +218,8 @@ TEST(KernelTimer, ServiceThreadsAndIdleAccounting) {
         u64 before = idle_ticks_total;
         u64 at = ticks_now() + 6500;
         timer_arm(at);
-        while (ticks_now() < at) idle_wait();
+        while (ticks_now() < at)
+            idle_wait();
         u64 idle = idle_ticks_total - before;
         KCHECK(idle >= 6400 && idle <= 6500 && idle_start_stamp == 0);
         return 0;
@@ -260,4 +266,4 @@ TEST(KernelTimer, TwoSecondSleepInWallTime) {
     EXPECT_LE(us, 2000000 + bound) << r.output;
 }
 
-}  // namespace
+} // namespace

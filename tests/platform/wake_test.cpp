@@ -11,7 +11,7 @@ using namespace kt;
 
 namespace {
 
-constexpr u32 kStart = 1767225600;  // 2026-01-01 00:00:00
+constexpr u32 kStart = 1767225600; // 2026-01-01 00:00:00
 
 void start() {
     sim::rtc_model_set_seconds(kStart);
@@ -21,7 +21,9 @@ void start() {
     thr_yield();
 }
 
-u32 clock_now() { return u32(sim::rtc_model_seconds()); }
+u32 clock_now() {
+    return u32(sim::rtc_model_seconds());
+}
 
 volatile u32 g_woke_at[4], g_result[4], g_order[4], g_n;
 volatile u32 g_until[4];
@@ -38,7 +40,7 @@ TEST(WakeList, DueEntriesFireWithoutTheAlarm) {
         u64 t0 = ticks_now();
         KCHECK(wake_list_sleep_until(rtc_get_true_seconds()) == 0);
         KCHECK(wake_list_sleep_until(rtc_get_true_seconds() + 1) == 0);
-        KCHECK(wake_list_sleep_until(5) == 0);  // long past
+        KCHECK(wake_list_sleep_until(5) == 0); // long past
         KCHECK(ticks_now() - t0 < TICKS_PER_SECOND / 10);
         u32 s = rtc_get_true_seconds();
         KCHECK(wake_list_sleep_until(s + 3) == 0 && clock_now() == s + 3);
@@ -54,8 +56,9 @@ TEST(WakeList, EarlierEntryInterruptsTheWaitAndTheLaterOneResumes) {
         g_until[0] = t + 600;
         spawn(sleeper, 0, 11);
         thr_yield();
-        KCHECK(sleep_ticks(TICKS_PER_SECOND) == 0);  // the thread now waits for T+600
-        KCHECK(rtc_wake_pending_before(t + 601, true) == 1 && rtc_wake_pending_before(t + 600, true) == 0);
+        KCHECK(sleep_ticks(TICKS_PER_SECOND) == 0); // the thread now waits for T+600
+        KCHECK(rtc_wake_pending_before(t + 601, true) == 1 &&
+               rtc_wake_pending_before(t + 600, true) == 0);
         KCHECK(rtc_wake_add_at(t + 60) == 0);
         KCHECK(rtc_wake_pending_before(t + 61, true) == 1);
         // The wake-only entry fires at T+60 (the alarm is then set for it), then T+600 again.
@@ -83,7 +86,8 @@ TEST(WakeList, EqualTimesFireInInsertionOrder) {
         }
         KCHECK(sleep_ticks(31 * TICKS_PER_SECOND) == 0);
         KCHECK(g_n == 3 && g_order[0] == 0 && g_order[1] == 1 && g_order[2] == 2);
-        for (u32 i = 0; i < 3; i++) KCHECK(g_result[i] == 0 && g_woke_at[i] == kStart + 30);
+        for (u32 i = 0; i < 3; i++)
+            KCHECK(g_result[i] == 0 && g_woke_at[i] == kStart + 30);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -129,4 +133,4 @@ TEST(WakeList, InterruptedSleeperLeavesNoEntry) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace
