@@ -6,6 +6,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"
+#include "ruda/omap/idle.h"
 #include "ruda/omap/platform.h"
 #include "ruda/omap/tick.h"
 #include "sim/devices/devices.h"
@@ -245,6 +246,23 @@ TEST(TickSource, OneShotArming) {
         advance_to(at);
         KCHECK(sim::mputimer_state(2).expiries == before + 1);
         KCHECK(ticks_now() >= at && ticks_now() < at + 10);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+TEST(DeepIdle, SdramControlIsRestoredAfterTheWait) {
+    RunResult r = run_kernel([] {
+        tick_source_start();
+        constexpr u32 kSdrc = 0xFFFECC00u;
+        reg_write32(kSdrc + 0x0C, 0x1234);
+        u32 config = reg_read32(kSdrc + 0x20);
+        reg_write32(0xFFFECB04u, ~(1u << 30)); // the wake-up: timer 2 on level-1 line 30
+        timer_arm(ticks_now() + 6500);
+        u32 after = deep_idle();
+        KCHECK(after == (config | 1));
+        KCHECK(reg_read32(kSdrc + 0x0C) == 0x1234);
+        KCHECK(sim::mputimer_state(2).expiries == 1);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
