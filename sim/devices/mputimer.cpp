@@ -19,7 +19,6 @@ struct Timer {
     uint32_t stopped_counter = 0; // counter value while not running
     bool running = false;
     uint64_t start_tick = 0;
-    uint64_t generation = 0;
     uint32_t expiries = 0;
     int event = 0;
     int line = -1;
@@ -63,7 +62,6 @@ void write_control(Timer& t, uint32_t v) {
     t.running = (v & kStart) && (v & kClockEnable);
     if (!t.running) return;
     t.start_tick = now;
-    t.generation++;
     if (!(v & kAutoReload)) t.event = schedule_event(now + t.load, fire, &t);
 }
 
