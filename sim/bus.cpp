@@ -26,12 +26,20 @@ const Block* find(uint32_t pa) {
     return nullptr;
 }
 
+// Translate for a register access; a fault is delivered as the processor's data abort.
+bool translate(uint32_t va, unsigned access, uint32_t* pa) {
+    Walk w = mmu_walk(va, access, privileged());
+    if (w.ok) {
+        *pa = w.pa;
+        return true;
+    }
+    deliver_sync_abort(va, w.fsr, false);
+    return false;
+}
+
 uint32_t bus_read(uint32_t va, unsigned size) {
     uint32_t pa;
-    if (!mmu_translate(va, ACC_READ, &pa)) {
-        deliver_sync_abort(va, g_cpu.cp15[CP15_FSR], false);
-        return 0;
-    }
+    if (!translate(va, ACC_READ, &pa)) return 0;
     if (const Block* b = find(pa)) {
         uint32_t v = b->ops->read(b->ctx, pa - b->base, size);
         bus_after_access();
@@ -48,10 +56,7 @@ uint32_t bus_read(uint32_t va, unsigned size) {
 
 void bus_write(uint32_t va, uint32_t value, unsigned size) {
     uint32_t pa;
-    if (!mmu_translate(va, ACC_WRITE, &pa)) {
-        deliver_sync_abort(va, g_cpu.cp15[CP15_FSR], false);
-        return;
-    }
+    if (!translate(va, ACC_WRITE, &pa)) return;
     if (const Block* b = find(pa)) {
         b->ops->write(b->ctx, pa - b->base, value, size);
         bus_after_access();
