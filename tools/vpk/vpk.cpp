@@ -75,7 +75,7 @@ std::string hex(const std::string& key) {
 }
 
 bool raw_inflate(const unsigned char* in, size_t n, size_t expected, Bytes& out) {
-    out.assign(expected, 0);
+    out.assign(expected + 1, 0);  // never an empty buffer: the inflater refuses a null output
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) return false;
     z.next_in = const_cast<unsigned char*>(in);
@@ -85,6 +85,7 @@ bool raw_inflate(const unsigned char* in, size_t n, size_t expected, Bytes& out)
     int rc = inflate(&z, Z_FINISH);
     bool ok = rc == Z_STREAM_END && z.total_out == expected;
     inflateEnd(&z);
+    out.resize(expected);
     return ok;
 }
 
