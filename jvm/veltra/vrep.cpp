@@ -13,7 +13,7 @@
 #include "ruda/port/print.h"
 #include "ruda/sysmgr/zlib_heap.h"
 
-s32 vrep_scanVolumes();  // vrep_classpath.cpp
+s32 vrep_scanVolumes(); // vrep_classpath.cpp
 
 namespace {
 
@@ -40,7 +40,9 @@ bool fill(VrepArchive* a, u32 offset, void* buffer, u32 length) {
     return a->ops->fill(a, offset, buffer, length) != nullptr;
 }
 
-u32 second_byte(ErrorCode code) { return code >> 16 & 0xFF; }
+u32 second_byte(ErrorCode code) {
+    return code >> 16 & 0xFF;
+}
 
 // Inflates clen raw-deflate bytes at offset into a new buffer of ulen bytes. The inflater is
 // given one byte of slack behind the data.
@@ -103,13 +105,15 @@ s32 find_packed_key(VrepArchive* a, const u8 digest[16]) {
     c = memcmp(digest, keys + 8 * (n - 1), 8);
     if (c == 0) return s32(n - 1);
     if (c > 0) return -1;
-    u32 lo = 0, hi = n - 1;  // keys[lo] < digest < keys[hi]
+    u32 lo = 0, hi = n - 1; // keys[lo] < digest < keys[hi]
     while (hi - lo > 1) {
         u32 mid = lo + (hi - lo) / 2;
         c = memcmp(digest, keys + 8 * mid, 8);
         if (c == 0) return s32(mid);
-        if (c < 0) hi = mid;
-        else lo = mid;
+        if (c < 0)
+            hi = mid;
+        else
+            lo = mid;
     }
     return -1;
 }
@@ -145,9 +149,8 @@ ErrorCode read_zip_member(VrepArchive* a, const u8 digest[16], VrepMember* resul
         return kVrepBadMethod;
     }
     // A member whose data does not match its directory record's CRC-32 is damaged.
-    if (result->length != ulen ||
-        u32(crc32(0, static_cast<const Bytef*>(result->buffer), result->length)) !=
-            le32_at(central + 16)) {
+    if (result->length != ulen || u32(crc32(0, static_cast<const Bytef*>(result->buffer),
+                                            result->length)) != le32_at(central + 16)) {
         efree(result->buffer);
         result->buffer = nullptr;
         result->length = 0;
@@ -196,7 +199,7 @@ const char* strip_root(const char* path, u32* length) {
     return path;
 }
 
-}  // namespace
+} // namespace
 
 ErrorCode vrep_digestPath(const char* path, u32 length, u8 digest[16]) {
     if (length == 0 || (reinterpret_cast<uptr>(path) & 3) == 0) {
@@ -233,8 +236,10 @@ u8* vrep_zipFindEND(VrepArchive* a) {
     for (u32 pos = window - kEndSize; pos >= 1; pos--) {
         if (le32_at(tail + pos) != kEndSig) continue;
         record = static_cast<u8*>(emalloc(kEndSize));
-        if (is_error_ptr(record)) kprintf("zipFindEND: emalloc error %R\n", ptr_word(record));
-        else memcpy(record, tail + pos, kEndSize);
+        if (is_error_ptr(record))
+            kprintf("zipFindEND: emalloc error %R\n", ptr_word(record));
+        else
+            memcpy(record, tail + pos, kEndSize);
         break;
     }
     efree(tail);
@@ -259,8 +264,8 @@ ErrorCode vrep_buildZipIndex(VrepArchive* a) {
     if (!fill(a, dir_offset, dir, dir_size) || le32_at(dir) != kDirSig) rc = kVrepMisc;
     if (!rc) {
         index = static_cast<VrepZipEntry**>(emallocz_nogc(buckets * sizeof(VrepZipEntry*)));
-        entries = static_cast<VrepZipEntry*>(
-            emallocz_nogc((count ? count : 1) * sizeof(VrepZipEntry)));
+        entries =
+            static_cast<VrepZipEntry*>(emallocz_nogc((count ? count : 1) * sizeof(VrepZipEntry)));
         if (is_error_ptr(index) || is_error_ptr(entries)) rc = kVrepNoMemory;
     }
     for (u32 i = 0, pos = 0; !rc && i < count; i++) {
@@ -350,8 +355,8 @@ u32 vrep_registerArchive(u32 kind, const u16* path, void* file) {
 u32 vrep_initImageFrom(const void* base, u32 size) {
     if (size <= 255 || builtin) return 1;
     static const u16 kName[] = {'I', 'm', 'a', 'g', 'e', 0};
-    VrepArchive* a = vrep_newArchive(kName, &vrep_archive_ops[kVrepBuiltIn - 1],
-                                     const_cast<void*>(base));
+    VrepArchive* a =
+        vrep_newArchive(kName, &vrep_archive_ops[kVrepBuiltIn - 1], const_cast<void*>(base));
     if (is_error_ptr(a)) return 1;
     a->size = size;
     a->ops->open(a);
@@ -425,7 +430,9 @@ int vrep_hasEntry(const char* path) {
     return found ? 1 : 0;
 }
 
-VrepArchive* vrep_firstArchive() { return flash_list.head; }
+VrepArchive* vrep_firstArchive() {
+    return flash_list.head;
+}
 
 void vrep_shutdown() {
     drop_list(&flash_list);

@@ -25,26 +25,26 @@ extern const VrepArchiveOps vrep_archive_ops[3];
 
 // One central-directory record of an indexed zip archive.
 struct VrepZipEntry {
-    VrepZipEntry* next;  // next entry of the same bucket
-    u8 key[12];          // first 12 bytes of the MD5 digest of the member's path
-    u32 offset;          // offset of the member's central-directory record
+    VrepZipEntry* next; // next entry of the same bucket
+    u8 key[12];         // first 12 bytes of the MD5 digest of the member's path
+    u32 offset;         // offset of the member's central-directory record
 };
 
 struct VrepArchive {
-    LockWord lock;  // held while the archive is indexed or read
+    LockWord lock; // held while the archive is indexed or read
     VrepArchive* next;
-    u16* name;  // heap copy of the path (UTF-16, NUL-terminated)
+    u16* name; // heap copy of the path (UTF-16, NUL-terminated)
     u32 size;
-    void* index;  // zip: VrepZipEntry* buckets; packed: 8-byte keys; null until first searched
+    void* index; // zip: VrepZipEntry* buckets; packed: 8-byte keys; null until first searched
     u32 index_count;
-    VrepZipEntry* entries;  // zip only; null for a packed archive
+    VrepZipEntry* entries; // zip only; null for a packed archive
     u32 entry_count;
     const VrepArchiveOps* ops;
-    void* handle;  // the open file, or the base of the built-in archive
+    void* handle; // the open file, or the base of the built-in archive
 };
 
 struct VrepMember {
-    void* buffer;  // heap; freed by the caller with efree
+    void* buffer; // heap; freed by the caller with efree
     u32 length;
 };
 

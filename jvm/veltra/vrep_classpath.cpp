@@ -28,7 +28,9 @@ bool is_archive_name(const u16* name) {
     return equals(ext, "jar") || equals(ext, "JAR") || equals(ext, "zip") || equals(ext, "ZIP");
 }
 
-bool failed(const void* p) { return !p || is_error_ptr(p); }
+bool failed(const void* p) {
+    return !p || is_error_ptr(p);
+}
 
 void open_and_register(const VrepVolumeOps* v, u32 volume, const u16* path) {
     void* file = v->open(volume, path, "r");
@@ -36,19 +38,21 @@ void open_and_register(const VrepVolumeOps* v, u32 volume, const u16* path) {
     if (vrep_registerArchive(kVrepFlash, path, file) != 0) v->close(file);
 }
 
-}  // namespace
+} // namespace
 
 s32 vrep_scanVolumes() {
     const VrepVolumeOps* v = vrep_volume_ops();
     s32 status = -1;
     u16 path[kPrefixUnits + kNameUnits];
-    for (u32 i = 0; i < kPrefixUnits; i++) path[i] = u16(u8(kPrefix[i]));
+    for (u32 i = 0; i < kPrefixUnits; i++)
+        path[i] = u16(u8(kPrefix[i]));
     u16* name = path + kPrefixUnits;
     for (u32 volume = 0; volume < kVolumes; volume++) {
         void* listing = v->opendir(volume, kDir);
         if (failed(listing)) continue;
         static const char kRuntime[] = "rt.vpk";
-        for (u32 i = 0; i < sizeof kRuntime; i++) name[i] = u16(u8(kRuntime[i]));
+        for (u32 i = 0; i < sizeof kRuntime; i++)
+            name[i] = u16(u8(kRuntime[i]));
         open_and_register(v, volume, path);
         for (;;) {
             if (v->readdir(listing, name, kNameUnits) < 0) break;

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool inside(const VrepArchive* a, u32 offset, u32 length) { return u64(offset) + length <= a->size; }
+bool inside(const VrepArchive* a, u32 offset, u32 length) {
+    return u64(offset) + length <= a->size;
+}
 
 void drop_index(VrepArchive* a) {
     efree(a->index);
@@ -20,8 +22,12 @@ void drop_index(VrepArchive* a) {
 }
 
 // FAT files: the FAT volume layer is not part of this build, so no FAT archive opens.
-u32 fat_open(VrepArchive*) { return 1; }
-void* fat_fill(VrepArchive*, u32, void*, u32) { return nullptr; }
+u32 fat_open(VrepArchive*) {
+    return 1;
+}
+void* fat_fill(VrepArchive*, u32, void*, u32) {
+    return nullptr;
+}
 void fat_close(VrepArchive* a, u32 flags) {
     if ((flags & 3) == 3) drop_index(a);
 }
@@ -44,7 +50,9 @@ void flash_close(VrepArchive* a, u32 flags) {
     drop_index(a);
 }
 
-u32 builtin_open(VrepArchive*) { return 0; }
+u32 builtin_open(VrepArchive*) {
+    return 0;
+}
 
 void* builtin_fill(VrepArchive* a, u32 offset, void* buffer, u32 length) {
     if (!inside(a, offset, length) || !a->handle) return nullptr;
@@ -52,15 +60,18 @@ void* builtin_fill(VrepArchive* a, u32 offset, void* buffer, u32 length) {
     return buffer;
 }
 
-void builtin_close(VrepArchive* a, u32) { drop_index(a); }
+void builtin_close(VrepArchive* a, u32) {
+    drop_index(a);
+}
 
 u32 name_units(const u16* name) {
     u32 n = 0;
-    while (name[n]) n++;
+    while (name[n])
+        n++;
     return n;
 }
 
-}  // namespace
+} // namespace
 
 const VrepArchiveOps vrep_archive_ops[3] = {
     {fat_open, fat_fill, fat_close},

@@ -4,7 +4,9 @@
 
 #include "ruda/port/types.h"
 
-inline u32 le16_at(const u8* p) { return u32(p[0]) | u32(p[1]) << 8; }
+inline u32 le16_at(const u8* p) {
+    return u32(p[0]) | u32(p[1]) << 8;
+}
 inline u32 le32_at(const u8* p) {
     return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
 }

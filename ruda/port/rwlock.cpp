@@ -31,7 +31,7 @@ void broadcast(u32* field) {
     sem_destroy(s);
 }
 
-}  // namespace
+} // namespace
 
 void rw_init(RwLock* lock) {
     lock->guard = 0;
@@ -91,7 +91,9 @@ ErrorCode rw_write_lock(RwLock* lock) {
 void rw_write_unlock(RwLock* lock) {
     lock_acquire(&lock->guard);
     lock->state = 0;
-    if (lock->writer_waiters) sem_signal_noyield(word_ptr<Semaphore>(lock->writer_waiters));
-    else if (lock->reader_waiters) sem_signal_noyield(word_ptr<Semaphore>(lock->reader_waiters));
+    if (lock->writer_waiters)
+        sem_signal_noyield(word_ptr<Semaphore>(lock->writer_waiters));
+    else if (lock->reader_waiters)
+        sem_signal_noyield(word_ptr<Semaphore>(lock->reader_waiters));
     lock_release(&lock->guard);
 }

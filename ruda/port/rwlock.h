@@ -7,8 +7,8 @@
 struct RwLock {
     LockWord guard;     // protects the other three words
     s32 state;          // 0 free, n > 0 held by n readers, -1 held by a writer
-    u32 reader_waiters;  // Semaphore on which readers wait, 0 when none waits
-    u32 writer_waiters;  // Semaphore on which writers wait; set: a writer waits
+    u32 reader_waiters; // Semaphore on which readers wait, 0 when none waits
+    u32 writer_waiters; // Semaphore on which writers wait; set: a writer waits
 };
 
 constexpr ErrorCode kRwInterrupted = 0x80800000u;

@@ -23,7 +23,9 @@ constexpr u32 kEndWindow = 65535;
 LockWord inflate_lock;
 z_stream inflate_stream;
 
-ErrorCode mem_size(ZipReader*) { return 0; }
+ErrorCode mem_size(ZipReader*) {
+    return 0;
+}
 
 void* mem_read(ZipReader* reader, u32 offset, void* dest, u32 length) {
     if (u64(offset) + length > reader->size) return nullptr;
@@ -38,7 +40,9 @@ void free_slots(ZipReader* reader) {
     }
 }
 
-void mem_close(ZipReader* reader, u32) { free_slots(reader); }
+void mem_close(ZipReader* reader, u32) {
+    free_slots(reader);
+}
 
 const ZipReaderOps kMemoryReader = {mem_size, mem_read, mem_close};
 
@@ -102,7 +106,7 @@ void* inflate_member(ZipArchive* archive, u32 data_offset, u32 compressed, u32 s
         lock_release(&inflate_lock);
         return word_ptr(kZipNoBuffers);
     }
-    in[compressed] = 0;  // one byte of slack behind the stream, as the inflater may look at it
+    in[compressed] = 0; // one byte of slack behind the stream, as the inflater may look at it
     if (!fill(archive, data_offset, in, compressed)) {
         efree(in);
         efree(out);
@@ -129,7 +133,7 @@ void* inflate_member(ZipArchive* archive, u32 data_offset, u32 compressed, u32 s
     return out;
 }
 
-}  // namespace
+} // namespace
 
 ZipArchive* parseZipFromMem(const void* address, u32 size) {
     ZipArchive* archive = static_cast<ZipArchive*>(emallocz(sizeof(ZipArchive)));
@@ -149,7 +153,7 @@ ZipArchive* parseZipFromMem(const void* address, u32 size) {
 }
 
 ZipArchive* zipFindEND(ZipArchive* archive) {
-    if (is_error_ptr(archive)) return archive;  // a failed parseZipFromMem
+    if (is_error_ptr(archive)) return archive; // a failed parseZipFromMem
     ZipReader* r = archive->reader;
     u32 window = r->size < kEndWindow ? r->size : kEndWindow;
     if (window < kEndSize) {

@@ -16,32 +16,32 @@ struct ZipReaderOps {
 };
 
 struct ZipReader {
-    u16* name;     // heap copy of the archive's path, or null
-    u32 size;      // archive size in bytes
-    void* buf[2];  // freed by close when set
+    u16* name;    // heap copy of the archive's path, or null
+    u32 size;     // archive size in bytes
+    void* buf[2]; // freed by close when set
     const ZipReaderOps* ops;
-    const u8* source;  // memory archives: the block
+    const u8* source; // memory archives: the block
 };
 
 struct ZipArchive {
     u16* name;
-    void* file;  // the open file of a file archive (none yet)
+    void* file; // the open file of a file archive (none yet)
     ZipReader* reader;
-    u8* directory;  // heap copy of the whole central directory
+    u8* directory; // heap copy of the whole central directory
     u32 directory_size;
     u32 directory_offset;
-    u8** members;  // each central-directory entry inside the copy
+    u8** members; // each central-directory entry inside the copy
     u32 member_count;
 };
 
 // Error codes of the reader.
-constexpr ErrorCode kZipDamaged = 0x807f1000u;       // damaged or unsupported archive
-constexpr ErrorCode kZipEncrypted = 0x80790000u;     // an encrypted entry
-constexpr ErrorCode kZipNoMemory = 0x80118000u;      // no memory for the directory
-constexpr ErrorCode kZipNoBuffers = 0x80110000u;     // no memory for inflation buffers
-constexpr ErrorCode kZipMemberFailed = 0x801f0000u;  // bad index, unreadable or corrupt member
-constexpr ErrorCode kZipBadLocal = 0x801f0001u;      // local header signature wrong
-constexpr ErrorCode kZipBadMethod = 0x801f0002u;     // member method neither stored nor deflated
+constexpr ErrorCode kZipDamaged = 0x807f1000u;      // damaged or unsupported archive
+constexpr ErrorCode kZipEncrypted = 0x80790000u;    // an encrypted entry
+constexpr ErrorCode kZipNoMemory = 0x80118000u;     // no memory for the directory
+constexpr ErrorCode kZipNoBuffers = 0x80110000u;    // no memory for inflation buffers
+constexpr ErrorCode kZipMemberFailed = 0x801f0000u; // bad index, unreadable or corrupt member
+constexpr ErrorCode kZipBadLocal = 0x801f0001u;     // local header signature wrong
+constexpr ErrorCode kZipBadMethod = 0x801f0002u;    // member method neither stored nor deflated
 
 // A ZipArchive over size bytes at address, or an ErrorCode; zipFindEND then reads its directory.
 ZipArchive* parseZipFromMem(const void* address, u32 size);

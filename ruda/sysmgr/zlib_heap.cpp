@@ -11,9 +11,11 @@ voidpf heap_alloc(voidpf, uInt items, uInt size) {
     return is_error_ptr(p) ? Z_NULL : p;
 }
 
-void heap_free(voidpf, voidpf p) { efree(p); }
+void heap_free(voidpf, voidpf p) {
+    efree(p);
+}
 
-}  // namespace
+} // namespace
 
 void zlib_heap_attach(z_stream* stream) {
     stream->zalloc = heap_alloc;

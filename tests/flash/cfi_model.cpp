@@ -4,8 +4,18 @@
 
 namespace {
 
-enum class Mode { Array, Query, Status, ReadId, ProgramData, EraseConfirm, BufferCount,
-                  BufferData, BufferConfirm, LockConfirm };
+enum class Mode {
+    Array,
+    Query,
+    Status,
+    ReadId,
+    ProgramData,
+    EraseConfirm,
+    BufferCount,
+    BufferData,
+    BufferConfirm,
+    LockConfirm
+};
 
 struct Chip {
     Mode mode = Mode::Array;
@@ -13,7 +23,7 @@ struct Chip {
     uint32_t buffer_left = 0;
     uint32_t erase_block = 0;
     uint32_t lock_block = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> buffer;  // chip word, value
+    std::vector<std::pair<uint32_t, uint32_t>> buffer; // chip word, value
 };
 
 struct Bank {
@@ -23,7 +33,9 @@ struct Bank {
     uint32_t chip_mask;
 };
 
-uint32_t chip_words(const CfiBank& b) { return (1u << b.config.size_log) / b.config.chip_bytes; }
+uint32_t chip_words(const CfiBank& b) {
+    return (1u << b.config.size_log) / b.config.chip_bytes;
+}
 
 // The erase block of a chip word, counting blocks over all regions.
 uint32_t block_of(const CfiBank& b, uint32_t word, uint32_t* first_word) {
@@ -54,15 +66,18 @@ uint32_t chip_read(Bank* bank, uint32_t c, uint32_t word) {
     Chip& chip = bank->chips[c];
     CfiBank& b = bank->pub;
     switch (chip.mode) {
-    case Mode::Array: return word < b.memory[c].size() ? b.memory[c][word] : bank->chip_mask;
-    case Mode::Query: return word < bank->query.size() ? bank->query[word] : 0;
+    case Mode::Array:
+        return word < b.memory[c].size() ? b.memory[c][word] : bank->chip_mask;
+    case Mode::Query:
+        return word < bank->query.size() ? bank->query[word] : 0;
     case Mode::ReadId: {
         uint32_t first;
         uint32_t block = block_of(b, word, &first);
         if (word == first + 2) return block < b.locked[c].size() && b.locked[c][block] ? 1 : 0;
         return word == 0 ? 0x89 : 0;
     }
-    default: return chip.status;
+    default:
+        return chip.status;
     }
 }
 
@@ -102,7 +117,8 @@ void chip_write(Bank* bank, uint32_t c, uint32_t word, uint32_t value, uint32_t 
                 return;
             }
             uint32_t n = block_words(b, block);
-            for (uint32_t i = 0; i < n; i++) b.memory[c][first + i] = bank->chip_mask;
+            for (uint32_t i = 0; i < n; i++)
+                b.memory[c][first + i] = bank->chip_mask;
         }
         return;
     case Mode::BufferCount:
@@ -121,7 +137,8 @@ void chip_write(Bank* bank, uint32_t c, uint32_t word, uint32_t value, uint32_t 
             return;
         }
         if (c == 0) b.buffer_writes++;
-        for (auto& [w, v] : chip.buffer) program(w, v);
+        for (auto& [w, v] : chip.buffer)
+            program(w, v);
         return;
     case Mode::LockConfirm: {
         chip.mode = Mode::Status;
@@ -130,26 +147,46 @@ void chip_write(Bank* bank, uint32_t c, uint32_t word, uint32_t value, uint32_t 
         if (block < b.locked[c].size()) b.locked[c][block] = cmd == 0x01;
         return;
     }
-    default: break;
+    default:
+        break;
     }
     switch (cmd) {
-    case 0xFF: chip.mode = Mode::Array; break;
+    case 0xFF:
+        chip.mode = Mode::Array;
+        break;
     case 0x98:
         if (word == 0x55 && b.config.cfi) chip.mode = Mode::Query;
         break;
-    case 0x70: chip.mode = Mode::Status; break;
-    case 0x50: chip.status = 0x80; break;
-    case 0x90: chip.mode = Mode::ReadId; break;
+    case 0x70:
+        chip.mode = Mode::Status;
+        break;
+    case 0x50:
+        chip.status = 0x80;
+        break;
+    case 0x90:
+        chip.mode = Mode::ReadId;
+        break;
     case 0x40:
-    case 0x10: chip.mode = Mode::ProgramData; break;
-    case 0x20: chip.mode = Mode::EraseConfirm; break;
-    case 0xE8: chip.mode = Mode::BufferCount; break;
-    case 0x60: chip.mode = Mode::LockConfirm; break;
-    default: break;
+    case 0x10:
+        chip.mode = Mode::ProgramData;
+        break;
+    case 0x20:
+        chip.mode = Mode::EraseConfirm;
+        break;
+    case 0xE8:
+        chip.mode = Mode::BufferCount;
+        break;
+    case 0x60:
+        chip.mode = Mode::LockConfirm;
+        break;
+    default:
+        break;
     }
 }
 
-uint32_t lane_mask(uint32_t bytes) { return bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1; }
+uint32_t lane_mask(uint32_t bytes) {
+    return bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
+}
 
 uint32_t bank_read(void* ctx, uint32_t offset, unsigned size) {
     Bank* bank = static_cast<Bank*>(ctx);
@@ -157,7 +194,8 @@ uint32_t bank_read(void* ctx, uint32_t offset, unsigned size) {
     uint32_t index = offset / b.bus_bytes, within = offset % b.bus_bytes;
     uint64_t word = 0;
     for (uint32_t c = 0; c < b.config.chips; c++)
-        word |= uint64_t(chip_read(bank, c, index) & bank->chip_mask) << (8 * b.config.chip_bytes * c);
+        word |= uint64_t(chip_read(bank, c, index) & bank->chip_mask)
+                << (8 * b.config.chip_bytes * c);
     return uint32_t(word >> (8 * within)) & lane_mask(size);
 }
 
@@ -167,7 +205,7 @@ void bank_write(void* ctx, uint32_t offset, uint32_t value, unsigned size) {
     uint32_t index = offset / b.bus_bytes, within = offset % b.bus_bytes;
     for (uint32_t c = 0; c < b.config.chips; c++) {
         uint32_t lane = c * b.config.chip_bytes;
-        if (lane < within || lane + b.config.chip_bytes > within + size) continue;  // not covered
+        if (lane < within || lane + b.config.chip_bytes > within + size) continue; // not covered
         uint32_t v = (value >> (8 * (lane - within))) & bank->chip_mask;
         chip_write(bank, c, index, v, index, value);
     }
@@ -175,7 +213,7 @@ void bank_write(void* ctx, uint32_t offset, uint32_t value, unsigned size) {
 
 const sim::DeviceOps kBankOps = {bank_read, bank_write};
 
-}  // namespace
+} // namespace
 
 CfiBank* cfi_bank_map(uint32_t phys, const CfiBankConfig& config) {
     Bank* bank = new Bank;
@@ -185,7 +223,8 @@ CfiBank* cfi_bank_map(uint32_t phys, const CfiBankConfig& config) {
     bank->chip_mask = lane_mask(config.chip_bytes);
     bank->chips.resize(config.chips);
     uint32_t blocks = 0;
-    for (auto& r : config.regions) blocks += r.first;
+    for (auto& r : config.regions)
+        blocks += r.first;
     b.memory.assign(config.chips, std::vector<uint32_t>(chip_words(b), bank->chip_mask));
     b.locked.assign(config.chips, std::vector<bool>(blocks, false));
     auto& q = bank->query;

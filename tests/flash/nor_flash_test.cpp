@@ -25,14 +25,20 @@ u32 wait_ready(FlashDevice* d, u32 index) {
     return s < 0 ? 1 : 0;
 }
 void drv_init(FlashDevice*) {}
-void drv_read_array(FlashDevice* d, u32 index) { flash_write_cmd(d, index, 0xFF); }
+void drv_read_array(FlashDevice* d, u32 index) {
+    flash_write_cmd(d, index, 0xFF);
+}
 u32 drv_program(FlashDevice* d, u32 index, u32 value) {
     flash_write_cmd(d, index, 0x40);
     flash_write_val(d, index, value);
     return wait_ready(d, index);
 }
-u32 drv_erase_chip(FlashDevice*) { return 1; }
-u32 block_index(FlashPartition* b) { return b->offset / flash_bus_bytes(b->device); }
+u32 drv_erase_chip(FlashDevice*) {
+    return 1;
+}
+u32 block_index(FlashPartition* b) {
+    return b->offset / flash_bus_bytes(b->device);
+}
 u32 drv_erase_block(FlashPartition* b) {
     flash_write_cmd(b->device, block_index(b), 0x20);
     flash_write_cmd(b->device, block_index(b), 0xD0);
@@ -49,8 +55,8 @@ u32 drv_lock_status(FlashPartition* b) {
     flash_write_cmd(b->device, block_index(b), 0xFF);
     return v;
 }
-const FlashDeviceOps kDriverOps = {drv_init,        drv_read_array,  drv_program,   drv_erase_chip,
-                                   drv_erase_block, drv_set_lock,    drv_lock_status};
+const FlashDeviceOps kDriverOps = {drv_init,        drv_read_array, drv_program,    drv_erase_chip,
+                                   drv_erase_block, drv_set_lock,   drv_lock_status};
 bool drv_accept(FlashDevice* d) {
     if (d->primary_id != 1) return false;
     d->ops = &kDriverOps;
@@ -82,8 +88,8 @@ struct Organisation {
     u32 code, chip_bytes, chips;
 };
 const Organisation kOrganisations[] = {
-    {kFlashTwo8, 1, 2}, {kFlashOne16, 2, 1}, {kFlashFour8, 1, 4}, {kFlashTwo16, 2, 2},
-    {kFlashOne32, 4, 1},
+    {kFlashTwo8, 1, 2},  {kFlashOne16, 2, 1}, {kFlashFour8, 1, 4},
+    {kFlashTwo16, 2, 2}, {kFlashOne32, 4, 1},
 };
 
 // Every organisation: detection, geometry, and data written across lanes and blocks that reads
@@ -91,7 +97,8 @@ const Organisation kOrganisations[] = {
 TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
     for (const Organisation& o : kOrganisations) {
         for (u32 buffer_time : {0u, 7u}) {
-            SCOPED_TRACE(testing::Message() << "organisation " << o.code << " buffer " << buffer_time);
+            SCOPED_TRACE(testing::Message()
+                         << "organisation " << o.code << " buffer " << buffer_time);
             auto r = run_kernel([&] {
                 CfiBankConfig c;
                 c.chip_bytes = o.chip_bytes;
@@ -120,7 +127,8 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
                 FlashPartition* b0 = flash_partition(d, 0);
                 FlashPartition* b1 = flash_partition(d, 1);
                 u8 data[300], back[300];
-                for (u32 i = 0; i < sizeof data; i++) data[i] = u8(i * 7 + 3);
+                for (u32 i = 0; i < sizeof data; i++)
+                    data[i] = u8(i * 7 + 3);
                 KCHECK(flash_write(b0, 0, data, 64) == 0);
                 for (u32 start : {1u, 2u, 3u, 0u}) {
                     for (u32 len : {1u, 2u, 3u, 5u, 37u, 300u}) {
@@ -140,7 +148,7 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
                 }
                 KCHECK((bank->buffer_writes > 0) == (buffer_time != 0));
                 KCHECK(flash_read(b0, 0, back, 64) == 0);
-                KCHECK(memcmp(back, data, 64) == 0);  // erasing block 1 left block 0 alone
+                KCHECK(memcmp(back, data, 64) == 0); // erasing block 1 left block 0 alone
                 KCHECK(flash_read(b1, b1->size - 1, back, 2) == -1);
                 KCHECK(flash_write(b1, b1->size, data, 1) == -1);
                 KCHECK(flash_probe(kConfig, 1) == -1);
@@ -155,7 +163,7 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
 TEST(NorFlash, UnalignedWritesProgramLanesWithErasedBytes) {
     struct Case {
         u32 offset;
-        std::vector<std::pair<u32, u32>> programs;  // {bus word, value}
+        std::vector<std::pair<u32, u32>> programs; // {bus word, value}
     } cases[] = {
         {1, {{0, 0x11FF}, {1, 0x3322}, {2, 0x5544}}},
         {0, {{2, 0xFF55}, {0, 0x2211}, {1, 0x4433}}},
@@ -187,7 +195,7 @@ TEST(NorFlash, ErasedBlocksAndLocks) {
         FlashDevice* d = probe(&bank, CfiBankConfig{});
         FlashPartition* b = flash_partition(d, 2);
         KCHECK(flash_erase_partition(b) == 0);
-        KCHECK(bank->erases == 0);  // already erased: the driver is not asked
+        KCHECK(bank->erases == 0); // already erased: the driver is not asked
         const u8 data[4] = {1, 2, 3, 4};
         KCHECK(flash_write(b, 0, data, 4) == 0);
         KCHECK(flash_erase_partition(b) == 0);
@@ -198,7 +206,7 @@ TEST(NorFlash, ErasedBlocksAndLocks) {
         KCHECK(bank->locked[0][2] && bank->locked[1][2]);
         KCHECK(flash_write(b, 0, data, 4) == -1);
         KCHECK(flash_erase_partition(b) == -1);
-        flash_set_partition_lock(b, 2);  // stored only
+        flash_set_partition_lock(b, 2); // stored only
         KCHECK(b->state == 2 && bank->locked[0][2]);
         flash_set_partition_lock(b, 0);
         KCHECK(!bank->locked[0][2] && !bank->locked[1][2]);
@@ -222,7 +230,10 @@ TEST(NorFlash, DevicesThatCannotBeUsed) {
          "flash device '0' is not CFI compliant", true},
         {"unknown command set", [](CfiBankConfig& c) { c.command_set = 2; },
          "Unknown flash algorithm=0x2", true},
-        {"blocks beyond the device", [](CfiBankConfig& c) { c.regions = {{40, 1024}}; },
+        {"blocks beyond the device",
+         [](CfiBankConfig& c) {
+             c.regions = {{40, 1024}};
+         },
          "erase blocks exceed the device", false},
     };
     for (const Case& c : cases) {
@@ -239,4 +250,4 @@ TEST(NorFlash, DevicesThatCannotBeUsed) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,4 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 // A pointer above 4 GB stored in a word: a fault of the code under test.
-extern "C" void word_range_fault(uptr) { __builtin_trap(); }
+extern "C" void word_range_fault(uptr) {
+    __builtin_trap();
+}

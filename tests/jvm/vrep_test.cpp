@@ -22,14 +22,15 @@ u32 get32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | u32(b[at + 3]) << 24;
 }
 void put32(Bytes& b, size_t at, u32 v) {
-    for (int i = 0; i < 4; i++) b[at + i] = u8(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        b[at + i] = u8(v >> (8 * i));
 }
 
 // Flash volumes as host directories: volume i is root/vol<i>; listings come in the order that
 // the test gives (or sorted).
 struct FakeVolumes {
     std::string root;
-    std::map<std::string, std::vector<std::string>> order;  // directory -> names in listing order
+    std::map<std::string, std::vector<std::string>> order; // directory -> names in listing order
     int opendirs = 0;
     int open_files = 0;
 };
@@ -42,7 +43,8 @@ struct Listing {
 
 std::string utf8(const u16* s) {
     std::string out;
-    for (; *s; s++) out += char(*s);
+    for (; *s; s++)
+        out += char(*s);
     return out;
 }
 
@@ -55,7 +57,8 @@ void* fake_opendir(u32 volume, const char* path) {
     if (it != g_volumes->order.end()) {
         l->names = it->second;
     } else {
-        for (auto& e : fs::directory_iterator(dir)) l->names.push_back(e.path().filename());
+        for (auto& e : fs::directory_iterator(dir))
+            l->names.push_back(e.path().filename());
         std::sort(l->names.begin(), l->names.end());
     }
     return l;
@@ -65,11 +68,14 @@ s32 fake_readdir(void* listing, u16* name, s32 units) {
     if (l->next >= l->names.size()) return -1;
     const std::string& n = l->names[l->next++];
     s32 len = std::min<s32>(s32(n.size()), units - 1);
-    for (s32 i = 0; i < len; i++) name[i] = u8(n[i]);
+    for (s32 i = 0; i < len; i++)
+        name[i] = u8(n[i]);
     name[len] = 0;
     return len;
 }
-void fake_closedir(void* listing) { delete static_cast<Listing*>(listing); }
+void fake_closedir(void* listing) {
+    delete static_cast<Listing*>(listing);
+}
 void* fake_open(u32 volume, const u16* path, const char* mode) {
     std::string p = g_volumes->root + "/vol" + std::to_string(volume) + "/" + utf8(path);
     if (!fs::is_regular_file(p)) return nullptr;
@@ -154,15 +160,13 @@ Bytes open_file(const std::string& path, ErrorCode* rc) {
 }
 
 class VrepTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         classes_ = new std::map<std::string, Bytes>;
         dir_ = new std::string(temp_dir());
         std::string src = *dir_ + "/src";
-        write_file(src + "/com/example/Hello.java",
-                   Bytes(kHello, kHello + strlen(kHello)));
-        write_file(src + "/com/example/Other.java",
-                   Bytes(kOther, kOther + strlen(kOther)));
+        write_file(src + "/com/example/Hello.java", Bytes(kHello, kHello + strlen(kHello)));
+        write_file(src + "/com/example/Other.java", Bytes(kOther, kOther + strlen(kOther)));
         ASSERT_TRUE(run_in(*dir_, "javac -d classes src/com/example/*.java"));
         for (auto& e : fs::recursive_directory_iterator(*dir_ + "/classes"))
             if (e.is_regular_file())
@@ -214,7 +218,11 @@ TEST_F(VrepTest, EveryClassReadsBackFromJarAndPackedArchives) {
     } cases[] = {
         {"jar cf", [] { return jar(); }},
         {"vpk from a directory", [] { return vpk("classes"); }},
-        {"vpk from a jar", [] { jar(); return vpk("c.jar"); }},
+        {"vpk from a jar",
+         [] {
+             jar();
+             return vpk("c.jar");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,14 +274,15 @@ TEST_F(VrepTest, ClassPathSearchOrderAndNames) {
     add(1, "rt.vpk", true);
     add(1, "c.jar", false);
     add(3, "d.zip", false);
-    v.order[v.root + "/vol0/jre/lib/ext"] = {"a.jar", "rt.vpk", "b.jar", "g.Jar", "h.vpk",
-                                             "nodot", "e.JAR", "f.ZIP"};
+    v.order[v.root + "/vol0/jre/lib/ext"] = {"a.jar", "rt.vpk", "b.jar", "g.Jar",
+                                             "h.vpk", "nodot",  "e.JAR", "f.ZIP"};
     v.order[v.root + "/vol1/jre/lib/ext"] = {"rt.vpk", "c.jar"};
-    fs::create_directories(v.root + "/vol2/jre/lib");  // no ext directory
+    fs::create_directories(v.root + "/vol2/jre/lib"); // no ext directory
 
     EXPECT_EQ(vrep_setupClassPath(), 0);
     std::vector<std::string> order;
-    for (VrepArchive* a = vrep_firstArchive(); a; a = a->next) order.push_back(utf8(a->name));
+    for (VrepArchive* a = vrep_firstArchive(); a; a = a->next)
+        order.push_back(utf8(a->name));
     const std::vector<std::string> expected = {
         "jre/lib/ext/rt.vpk", "jre/lib/ext/d.zip", "jre/lib/ext/c.jar", "jre/lib/ext/rt.vpk",
         "jre/lib/ext/f.ZIP",  "jre/lib/ext/e.JAR", "jre/lib/ext/b.jar", "jre/lib/ext/a.jar"};
@@ -284,12 +293,12 @@ TEST_F(VrepTest, ClassPathSearchOrderAndNames) {
     EXPECT_EQ(std::string(who.begin(), who.end()), "vol0/rt.vpk");
     struct Lookup {
         const char* path;
-        const char* from;  // null: absent
+        const char* from; // null: absent
     } lookups[] = {
-        {"only/a.jar.txt", "vol0/a.jar"},   {"/only/c.jar.txt", "vol1/c.jar"},
-        {"only/d.zip.txt", "vol3/d.zip"},   {"only/e.JAR.txt", "vol0/e.JAR"},
-        {"only/f.ZIP.txt", "vol0/f.ZIP"},   {"only/g.Jar.txt", nullptr},
-        {"only/h.vpk.txt", nullptr},        {"only/nodot.txt", nullptr},
+        {"only/a.jar.txt", "vol0/a.jar"}, {"/only/c.jar.txt", "vol1/c.jar"},
+        {"only/d.zip.txt", "vol3/d.zip"}, {"only/e.JAR.txt", "vol0/e.JAR"},
+        {"only/f.ZIP.txt", "vol0/f.ZIP"}, {"only/g.Jar.txt", nullptr},
+        {"only/h.vpk.txt", nullptr},      {"only/nodot.txt", nullptr},
     };
     for (const Lookup& l : lookups) {
         Bytes got = open_file(l.path, &rc);
@@ -329,7 +338,7 @@ TEST_F(VrepTest, UnsupportedMethodIsAbsentAndTheNextArchiveAnswers) {
     fs::create_directories(v.root + "/vol0/jre/lib/ext");
     fs::copy_file(work + "/bz.zip", v.root + "/vol0/jre/lib/ext/a.zip");
     fs::copy_file(work + "/plain.zip", v.root + "/vol0/jre/lib/ext/b.zip");
-    v.order[v.root + "/vol0/jre/lib/ext"] = {"b.zip", "a.zip"};  // search order: b, a
+    v.order[v.root + "/vol0/jre/lib/ext"] = {"b.zip", "a.zip"}; // search order: b, a
     ErrorCode rc;
     EXPECT_EQ(open_file("x/y.bin", &rc), Bytes(5000, 'y'));
 }
@@ -370,11 +379,31 @@ TEST_F(VrepTest, DamagedPackedArchivesAreRefused) {
     } cases[] = {
         {"count runs past the file", [](Bytes& b) { put32(b, 8, 0x10000000); }},
         {"count wraps", [](Bytes& b) { put32(b, 8, 0xFFFFFFFF); }},
-        {"offset inside the tables", [&](Bytes& b) { for (u32 i = 0; i < n; i++) put32(b, records + 8 * i + 4, 4); }},
-        {"offsets descend", [&](Bytes& b) { for (u32 i = 0; i < n; i++) put32(b, records + 8 * i + 4, u32(b.size() - i)); }},
-        {"offsets past the end", [&](Bytes& b) { for (u32 i = 0; i < n; i++) put32(b, records + 8 * i + 4, 0xFFFFFFF0u); }},
-        {"lengths too large", [&](Bytes& b) { for (u32 i = 0; i < n; i++) put32(b, records + 8 * i, 0x7FFFFFFF); }},
-        {"data damaged", [&](Bytes& b) { for (size_t i = records + 8 * n; i < b.size(); i += 7) b[i] ^= 0x5A; }},
+        {"offset inside the tables",
+         [&](Bytes& b) {
+             for (u32 i = 0; i < n; i++)
+                 put32(b, records + 8 * i + 4, 4);
+         }},
+        {"offsets descend",
+         [&](Bytes& b) {
+             for (u32 i = 0; i < n; i++)
+                 put32(b, records + 8 * i + 4, u32(b.size() - i));
+         }},
+        {"offsets past the end",
+         [&](Bytes& b) {
+             for (u32 i = 0; i < n; i++)
+                 put32(b, records + 8 * i + 4, 0xFFFFFFF0u);
+         }},
+        {"lengths too large",
+         [&](Bytes& b) {
+             for (u32 i = 0; i < n; i++)
+                 put32(b, records + 8 * i, 0x7FFFFFFF);
+         }},
+        {"data damaged",
+         [&](Bytes& b) {
+             for (size_t i = records + 8 * n; i < b.size(); i += 7)
+                 b[i] ^= 0x5A;
+         }},
     };
     for (const Case& c : cases) {
         Bytes b = good;
@@ -383,7 +412,7 @@ TEST_F(VrepTest, DamagedPackedArchivesAreRefused) {
         for (auto& [path, data] : *classes_) {
             Bytes got;
             ErrorCode rc = l.read(path, &got);
-            if (rc == 0) {  // an untouched member may still read
+            if (rc == 0) { // an untouched member may still read
                 EXPECT_EQ(got, data) << c.what;
             } else {
                 EXPECT_TRUE(rc == kVrepMisc || rc == kVrepNoMemory) << c.what << std::hex << rc;
@@ -462,4 +491,4 @@ TEST_F(VrepTest, UnalignedLongPathsDigestAsAligned) {
     efree(buf);
 }
 
-}  // namespace
+} // namespace

@@ -15,26 +15,43 @@ namespace {
 
 struct Path {
     explicit Path(const char* s) : n(u32(strlen(s))) {
-        for (u32 i = 0; i < n; i++) units[i] = u8(s[i]);
+        for (u32 i = 0; i < n; i++)
+            units[i] = u8(s[i]);
     }
     u16 units[300];
     u32 n;
 };
 
-RamfsNode* create(const char* s) { Path p(s); return ramfs_create(p.units, p.n); }
-RamfsNode* mkdir(const char* s) { Path p(s); return ramfs_mkdir(p.units, p.n); }
-RamfsNode* lookup(const char* s) { Path p(s); return ramfs_lookup(ramfs_root(), p.units, p.n); }
-u32 remove(const char* s) { Path p(s); return ramfs_delete(p.units, p.n); }
-u32 code(const void* p) { return u32(reinterpret_cast<uptr>(p)); }
+RamfsNode* create(const char* s) {
+    Path p(s);
+    return ramfs_create(p.units, p.n);
+}
+RamfsNode* mkdir(const char* s) {
+    Path p(s);
+    return ramfs_mkdir(p.units, p.n);
+}
+RamfsNode* lookup(const char* s) {
+    Path p(s);
+    return ramfs_lookup(ramfs_root(), p.units, p.n);
+}
+u32 remove(const char* s) {
+    Path p(s);
+    return ramfs_delete(p.units, p.n);
+}
+u32 code(const void* p) {
+    return u32(reinterpret_cast<uptr>(p));
+}
 
 u32 chain_length(const RamfsNode* node) {
     u32 n = 0;
-    for (u8* p = page_next(node->page); p; p = page_next(p)) n++;
+    for (u8* p = page_next(node->page); p; p = page_next(p))
+        n++;
     return n;
 }
 
 void pattern(u8* buf, u32 n, u32 seed) {
-    for (u32 i = 0; i < n; i++) buf[i] = u8(i * 31 + seed + (i >> 8));
+    for (u32 i = 0; i < n; i++)
+        buf[i] = u8(i * 31 + seed + (i >> 8));
 }
 
 // Writes n bytes of the pattern into a new file and closes it; the node keeps one reference.
@@ -95,20 +112,19 @@ TEST(Ramfs, TreeRules) {
         KCHECK(!is_error_ptr(mkdir("d")));
         make_file("d/x", 10, 0);
         std::string deep = "p";
-        for (int i = 0; i < 32; i++) deep += "/q";
+        for (int i = 0; i < 32; i++)
+            deep += "/q";
         deep += "/rrrr";
         struct Case {
             const char* path;
             u32 code;
         } cases[] = {
-            {"a/b", kRamfsNotDirectory},
-            {"a", kRamfsExists},
-            {"d/x", kRamfsExists},
-            {"nodir/x", kRamfsNotFound},
-            {deep.c_str(), kRamfsBadName},
+            {"a/b", kRamfsNotDirectory}, {"a", kRamfsExists},           {"d/x", kRamfsExists},
+            {"nodir/x", kRamfsNotFound}, {deep.c_str(), kRamfsBadName},
         };
         KCHECK(deep.size() == 70);
-        for (const Case& c : cases) KCHECK(code(create(c.path)) == c.code);
+        for (const Case& c : cases)
+            KCHECK(code(create(c.path)) == c.code);
         KCHECK(code(lookup("d/y")) == kRamfsNotFound);
         KCHECK(code(lookup("a/y")) == kRamfsNotDirectory);
         // A component matches the tail of a stored path only at a "/".
@@ -139,13 +155,13 @@ TEST(Ramfs, TreeRules) {
 
 TEST(Ramfs, PositionsAndLengths) {
     RunResult r = run([] {
-        RamfsNode* node = create("abcdefghij");  // header page holds 4040 bytes
+        RamfsNode* node = create("abcdefghij"); // header page holds 4040 bytes
         KCHECK(page_capacity(node->page) == 4040);
         RamfsFile* w = ramfs_open(node, kRamfsModeReadWrite);
         u8 buf[200];
         pattern(buf, 100, 3);
         KCHECK(ramfs_write(w, buf, 100) == 100);
-        KCHECK(ramfs_seek(w, 100) == 100);  // already there
+        KCHECK(ramfs_seek(w, 100) == 100); // already there
         KCHECK(ramfs_seek(w, 5000) == 0);
         KCHECK(ramfs_size(w) == 4040 && ramfs_tell(w) == 5000 && chain_length(node) == 1);
         KCHECK(ramfs_read(w, buf, 10) == -1);
@@ -158,7 +174,7 @@ TEST(Ramfs, PositionsAndLengths) {
         KCHECK(ramfs_set_length(w, 9000) == 9000 && chain_length(node) == 2 && ramfs_tell(w) == 50);
         ramfs_close(w);
         KCHECK(ramfs_write(w, buf, 1) == s32(kRamfsNotOpen) && ramfs_tell(w) == s32(kRamfsNotOpen));
-        ramfs_close(w);  // closing again does nothing
+        ramfs_close(w); // closing again does nothing
         ramfs_release(w);
 
         RamfsFile* rd = ramfs_open(node, kRamfsModeRead);
@@ -167,7 +183,7 @@ TEST(Ramfs, PositionsAndLengths) {
         KCHECK(ramfs_set_length(rd, 1) == s32(kRamfsNotPermitted));
         KCHECK(ramfs_dup(rd, true) == kRamfsNotPermitted && ramfs_dup(rd, false) == 0);
         ramfs_release(rd);
-        KCHECK(ramfs_tell(rd) == 0);  // still open: one reference left
+        KCHECK(ramfs_tell(rd) == 0); // still open: one reference left
         ramfs_release(rd);
         RamfsNode* dir = mkdir("dir");
         KCHECK(code(ramfs_open(dir, kRamfsModeRead)) == kRamfsIsDirectory);
@@ -219,18 +235,19 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
         u8* second = page_next(page_next(broken->page));
         RamfsNode* unsealed = make_file("unsealed", 10, 5);
         RamfsFile* open = ramfs_open(unsealed, kRamfsModeReadWrite);
-        KCHECK(ramfs_write(open, "changed", 7) == 7);  // left unsealed at the reset
-        for (RamfsNode* n : kept) ramfs_unref(n);
+        KCHECK(ramfs_write(open, "changed", 7) == 7); // left unsealed at the reset
+        for (RamfsNode* n : kept)
+            ramfs_unref(n);
         ramfs_unref(broken);
         second[2000] ^= 1;
 
-        ramfs_standin_reset();  // a warm reset: memory stays, the tree is forgotten
+        ramfs_standin_reset(); // a warm reset: memory stays, the tree is forgotten
         KCHECK(!is_error_ptr(ramfs_recover()));
         const struct {
             const char* path;
             u32 size, seed;
-        } files[] = {{"docs/zero", 0, 0}, {"docs/small", 100, 1}, {"two", 5000, 2},
-                     {"docs/big", 13000, 3}};
+        } files[] = {
+            {"docs/zero", 0, 0}, {"docs/small", 100, 1}, {"two", 5000, 2}, {"docs/big", 13000, 3}};
         for (auto& f : files) {
             RamfsNode* n = lookup(f.path);
             KCHECK(!is_error_ptr(n) && holds(n, f.size, f.seed));
@@ -244,7 +261,7 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
         ramfs_unref(two);
         KCHECK(code(lookup("broken")) == kRamfsNotFound);
         KCHECK(code(lookup("unsealed")) == kRamfsNotFound);
-        RamfsNode* fresh = create("fresh");  // ids go on above every surviving one
+        RamfsNode* fresh = create("fresh"); // ids go on above every surviving one
         KCHECK(!is_error_ptr(fresh) && pg32(fresh->page, kPageId) == 7);
         ramfs_recover();
         return 0;
@@ -257,4 +274,4 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
     EXPECT_NE(r.exit_code, 0);
 }
 
-}  // namespace
+} // namespace

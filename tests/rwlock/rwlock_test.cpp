@@ -40,7 +40,8 @@ void setup() {
     boot();
     rw_init(&g_lock);
     g_n = 0;
-    for (auto& s : g_release) s = sem_create();
+    for (auto& s : g_release)
+        s = sem_create();
 }
 
 KernelThread* start(ThreadEntry body, u32 id) {
@@ -48,7 +49,7 @@ KernelThread* start(ThreadEntry body, u32 id) {
     KCHECK(!is_error_ptr(t));
     thr_joinable(t);
     thr_set_priority(t, 11);
-    thr_yield();  // it runs until it holds the lock and waits, or blocks on the lock
+    thr_yield(); // it runs until it holds the lock and waits, or blocks on the lock
     return t;
 }
 
@@ -68,13 +69,13 @@ TEST(RwLock, WaitingWriterGoesBeforeLaterReaders) {
         KCHECK(g_lock.state == 2);
         start(writer, 3);
         KCHECK(g_lock.writer_waiters != 0 && g_lock.state == 2);
-        start(reader, 4);  // a writer waits: this reader queues
+        start(reader, 4); // a writer waits: this reader queues
         KCHECK(g_lock.reader_waiters != 0 && g_lock.state == 2);
         sem_signal(g_release[1]);
         KCHECK(g_lock.state == 1 && order_is({1, 2, 0x81}));
-        sem_signal(g_release[2]);  // the last reader leaves: the writer runs
+        sem_signal(g_release[2]); // the last reader leaves: the writer runs
         KCHECK(g_lock.state == -1 && order_is({1, 2, 0x81, 0x82, 3}));
-        sem_signal(g_release[3]);  // the writer leaves: the queued reader runs
+        sem_signal(g_release[3]); // the writer leaves: the queued reader runs
         KCHECK(g_lock.state == 1 && order_is({1, 2, 0x81, 0x82, 3, 0x83, 4}));
         KCHECK(g_lock.writer_waiters == 0 && g_lock.reader_waiters == 0);
         sem_signal(g_release[4]);
@@ -92,7 +93,7 @@ TEST(RwLock, WritersQueueBehindAWriter) {
         start(reader, 3);
         start(writer, 4);
         KCHECK(g_lock.state == -1 && order_is({1}));
-        sem_signal(g_release[1]);  // a writer before the reader that came earlier than writer 4
+        sem_signal(g_release[1]); // a writer before the reader that came earlier than writer 4
         KCHECK(g_lock.state == -1 && order_is({1, 0x81, 2}));
         sem_signal(g_release[2]);
         KCHECK(order_is({1, 0x81, 2, 0x82, 4}));
@@ -141,4 +142,4 @@ TEST(RwLock, InterruptedWriterLetsQueuedReadersIn) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

@@ -17,13 +17,14 @@ std::vector<std::string>& dirs_to_remove() {
     if (!registered) {
         registered = true;
         std::atexit([] {
-            for (auto& d : dirs_to_remove()) std::filesystem::remove_all(d);
+            for (auto& d : dirs_to_remove())
+                std::filesystem::remove_all(d);
         });
     }
     return dirs;
 }
 
-}  // namespace
+} // namespace
 
 std::string temp_dir() {
     char tmpl[] = "/tmp/archive-test-XXXXXX";
@@ -49,13 +50,16 @@ std::map<std::string, Bytes> make_tree(const std::string& dir) {
     auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
     files["hello.txt"] = text("hello, handset\n");
     Bytes repeat;
-    for (int i = 0; i < 20000; i++) repeat.push_back(static_cast<unsigned char>("abcabd"[i % 6]));
+    for (int i = 0; i < 20000; i++)
+        repeat.push_back(static_cast<unsigned char>("abcabd"[i % 6]));
     files["sub/repeat.bin"] = repeat;
     Bytes noise(70000);
-    for (auto& b : noise) b = static_cast<unsigned char>(rng());
+    for (auto& b : noise)
+        b = static_cast<unsigned char>(rng());
     files["sub/deeper/noise.bin"] = noise;
     files["empty.dat"] = {};
-    for (auto& [name, data] : files) write_file(dir + "/" + name, data);
+    for (auto& [name, data] : files)
+        write_file(dir + "/" + name, data);
     return files;
 }
 
@@ -64,4 +68,4 @@ bool run_in(const std::string& dir, const std::string& command) {
     return std::system(line.c_str()) == 0;
 }
 
-}  // namespace archive_files
+} // namespace archive_files

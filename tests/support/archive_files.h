@@ -19,4 +19,4 @@ bool run_in(const std::string& dir, const std::string& command);
 Bytes read_file(const std::string& path);
 void write_file(const std::string& path, const Bytes& data);
 
-}  // namespace archive_files
+} // namespace archive_files

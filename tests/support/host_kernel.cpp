@@ -22,7 +22,9 @@ std::string g_output;
 long g_live;
 long g_fail_countdown = -1;
 
-long page_size() { return sysconf(_SC_PAGESIZE); }
+long page_size() {
+    return sysconf(_SC_PAGESIZE);
+}
 
 struct Header {
     void* base;
@@ -40,8 +42,8 @@ void* allocate(u32 n) {
     size_t ps = size_t(page_size());
     size_t need = (n + sizeof(Header) + ps - 1) / ps * ps;
     size_t span = need + ps;
-    void* base = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT,
-                      -1, 0);
+    void* base =
+        mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
     if (base == MAP_FAILED) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
     mprotect(static_cast<char*>(base) + need, ps, PROT_NONE);
     char* block = static_cast<char*>(base) + need - n;
@@ -58,7 +60,7 @@ Header header_of(void* block) {
     return h;
 }
 
-}  // namespace
+} // namespace
 
 namespace host_kernel {
 
@@ -79,18 +81,28 @@ void fail_allocations_from(long n) {
     g_fail_countdown = n;
 }
 
-}  // namespace host_kernel
+} // namespace host_kernel
 
-void* emalloc(u32 n) { return allocate(n); }
+void* emalloc(u32 n) {
+    return allocate(n);
+}
 void* emallocz(u32 n) {
     void* p = allocate(n);
     if (!is_error_ptr(p)) memset(p, 0, n);
     return p;
 }
-void* emalloc_nogc(u32 n) { return emalloc(n); }
-void* emallocz_nogc(u32 n) { return emallocz(n); }
-void* emalloc_fromgc(u32 n) { return emalloc(n); }
-void efree_fromgc(void* p) { efree(p); }
+void* emalloc_nogc(u32 n) {
+    return emalloc(n);
+}
+void* emallocz_nogc(u32 n) {
+    return emallocz(n);
+}
+void* emalloc_fromgc(u32 n) {
+    return emalloc(n);
+}
+void efree_fromgc(void* p) {
+    efree(p);
+}
 
 void efree(void* p) {
     if (!p || is_error_ptr(p)) return;
@@ -134,7 +146,10 @@ int kprintf(const char* format, ...) {
 
 // Lock words between host threads: a spinning exchange (tests only).
 void lock_acquire(volatile LockWord* word) {
-    while (__atomic_exchange_n(word, 2u, __ATOMIC_ACQUIRE) != 0) sched_yield();
+    while (__atomic_exchange_n(word, 2u, __ATOMIC_ACQUIRE) != 0)
+        sched_yield();
 }
 
-void lock_release(volatile LockWord* word) { __atomic_store_n(word, 0u, __ATOMIC_RELEASE); }
+void lock_release(volatile LockWord* word) {
+    __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
+}

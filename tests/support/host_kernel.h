@@ -14,4 +14,4 @@ long live_blocks();
 // Make every allocation from the n-th one on (0: the next) fail; -1 switches failures off.
 void fail_allocations_from(long n);
 
-}  // namespace host_kernel
+} // namespace host_kernel

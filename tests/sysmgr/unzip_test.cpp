@@ -13,8 +13,12 @@ using namespace archive_files;
 
 namespace {
 
-u32 get16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
-u32 get32(const Bytes& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
+u32 get16(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8;
+}
+u32 get32(const Bytes& b, size_t at) {
+    return get16(b, at) | get16(b, at + 2) << 16;
+}
 void put16(Bytes& b, size_t at, u32 v) {
     b[at] = u8(v);
     b[at + 1] = u8(v >> 8);
@@ -46,8 +50,10 @@ u32 read_everything(const Bytes& data) {
     for (u32 i = 0; i < a->member_count && !rc; i++) {
         s32 n;
         void* p = extractFromZip(a, i, &n);
-        if (is_error_ptr(p)) rc = ptr_word(p);
-        else efree(p);
+        if (is_error_ptr(p))
+            rc = ptr_word(p);
+        else
+            efree(p);
     }
     zipFreeArchive(a);
     return rc;
@@ -71,7 +77,7 @@ std::map<std::string, Bytes> extract_all(const Bytes& data, int* directories) {
             continue;
         }
         std::string path(name, len);
-        if (path.back() == '/') {  // jar marks directories by their name alone: empty members
+        if (path.back() == '/') { // jar marks directories by their name alone: empty members
             EXPECT_EQ(n, 0) << path;
             continue;
         }
@@ -84,7 +90,7 @@ std::map<std::string, Bytes> extract_all(const Bytes& data, int* directories) {
 }
 
 class ZipReaderTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         src_ = new std::string(temp_dir());
         files_ = new std::map<std::string, Bytes>(make_tree(*src_));
@@ -138,7 +144,8 @@ TEST_F(ZipReaderTest, RefusedArchives) {
     Bytes bz = make("zip -q -Z bzip2 a.zip sub/repeat.bin");
     if (!bz.empty()) {
         EXPECT_EQ(read_everything(bz), kZipDamaged);
-        EXPECT_NE(host_kernel::take_output().find("Unsupported compression<12>"), std::string::npos);
+        EXPECT_NE(host_kernel::take_output().find("Unsupported compression<12>"),
+                  std::string::npos);
     }
 }
 
@@ -159,7 +166,8 @@ TEST_F(ZipReaderTest, DamagedRecordsGiveClearCodes) {
         size_t e = dir;
         for (u32 i = 0; i < get16(z, end + 10); i++) {
             u32 n = get16(z, e + 28);
-            if (std::string(z.begin() + long(e) + 46, z.begin() + long(e) + 46 + n) == name) return e;
+            if (std::string(z.begin() + long(e) + 46, z.begin() + long(e) + 46 + n) == name)
+                return e;
             e += 46 + n + get16(z, e + 30) + get16(z, e + 32);
         }
         ADD_FAILURE() << name;
@@ -167,8 +175,8 @@ TEST_F(ZipReaderTest, DamagedRecordsGiveClearCodes) {
     };
     const size_t hello = entry_of(good, "hello.txt");
     const size_t repeat = entry_of(good, "sub/repeat.bin");
-    const size_t second = dir + 46 + get16(good, dir + 28) + get16(good, dir + 30) +
-                          get16(good, dir + 32);
+    const size_t second =
+        dir + 46 + get16(good, dir + 28) + get16(good, dir + 30) + get16(good, dir + 32);
     struct Case {
         const char* what;
         std::function<void(Bytes&)> damage;
@@ -177,7 +185,11 @@ TEST_F(ZipReaderTest, DamagedRecordsGiveClearCodes) {
         {"no end record", [&](Bytes& z) { z[end] = 0; }, kZipDamaged},
         {"bad first directory signature", [&](Bytes& z) { z[dir] ^= 0xFF; }, kZipDamaged},
         {"bad later directory signature", [&](Bytes& z) { z[second + 1] ^= 0xFF; }, kZipDamaged},
-        {"count of 65535", [&](Bytes& z) { put16(z, end + 10, 0xFFFF); put16(z, end + 8, 0xFFFF); },
+        {"count of 65535",
+         [&](Bytes& z) {
+             put16(z, end + 10, 0xFFFF);
+             put16(z, end + 8, 0xFFFF);
+         },
          kZipDamaged},
         {"count beyond the directory's entries",
          [&](Bytes& z) { put16(z, end + 10, get32(z, end + 12) / 46); }, kZipDamaged},
@@ -221,9 +233,9 @@ TEST_F(ZipReaderTest, IndexAtTheCountIsRefused) {
     host_kernel::take_output();
     s32 n = 7;
     EXPECT_EQ(ptr_word(extractFromZip(a, a->member_count, &n)), kZipMemberFailed);
-    EXPECT_EQ(host_kernel::take_output(),
-              "extractFromZip: invalid file index. Want <" + std::to_string(a->member_count) +
-                  "> Have <" + std::to_string(a->member_count) + ">\n");
+    EXPECT_EQ(host_kernel::take_output(), "extractFromZip: invalid file index. Want <" +
+                                              std::to_string(a->member_count) + "> Have <" +
+                                              std::to_string(a->member_count) + ">\n");
     zipFreeArchive(a);
 }
 
@@ -231,7 +243,7 @@ TEST_F(ZipReaderTest, IndexAtTheCountIsRefused) {
 // nothing left allocated.
 TEST_F(ZipReaderTest, AllocationFailuresLeaveNothingBehind) {
     Bytes zip = plain_zip();
-    ASSERT_EQ(read_everything(zip), 0u);  // sets the shared inflate stream up
+    ASSERT_EQ(read_everything(zip), 0u); // sets the shared inflate stream up
     long before = host_kernel::live_blocks();
     bool succeeded = false;
     for (long k = 0; k < 200 && !succeeded; k++) {
@@ -243,8 +255,10 @@ TEST_F(ZipReaderTest, AllocationFailuresLeaveNothingBehind) {
         for (u32 i = 0; !rc && i < a->member_count; i++) {
             s32 n;
             void* p = extractFromZip(a, i, &n);
-            if (is_error_ptr(p)) rc = ptr_word(p);
-            else efree(p);
+            if (is_error_ptr(p))
+                rc = ptr_word(p);
+            else
+                efree(p);
         }
         if (!is_error_ptr(a)) zipFreeArchive(a);
         host_kernel::fail_allocations_from(-1);
@@ -258,4 +272,4 @@ TEST_F(ZipReaderTest, AllocationFailuresLeaveNothingBehind) {
     host_kernel::take_output();
 }
 
-}  // namespace
+} // namespace

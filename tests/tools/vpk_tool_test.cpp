@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string vpk() { return fs::canonical("/proc/self/exe").parent_path() / "vpk"; }
+std::string vpk() {
+    return fs::canonical("/proc/self/exe").parent_path() / "vpk";
+}
 
 int run(const std::string& dir, const std::string& args) {
     std::string line = "cd '" + dir + "' && '" + vpk() + "' " + args + " >out.txt 2>err.txt";
@@ -24,7 +26,8 @@ u32 get32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | u32(b[at + 3]) << 24;
 }
 void put32(Bytes& b, size_t at, u32 v) {
-    for (int i = 0; i < 4; i++) b[at + i] = u8(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        b[at + i] = u8(v >> (8 * i));
 }
 
 TEST(VpkTool, PacksDirectoriesAndJarsThatExtractEqual) {
@@ -38,10 +41,12 @@ TEST(VpkTool, PacksDirectoriesAndJarsThatExtractEqual) {
         Bytes listing = read_file(dir + "/out.txt");
         EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), long(files.size()));
         std::string names;
-        for (auto& [name, data] : files) names += " /" + name;
+        for (auto& [name, data] : files)
+            names += " /" + name;
         fs::remove_all(dir + "/x");
         ASSERT_EQ(run(dir, "extract t.vpk x" + names), 0);
-        for (auto& [name, data] : files) EXPECT_EQ(read_file(dir + "/x/" + name), data) << name;
+        for (auto& [name, data] : files)
+            EXPECT_EQ(read_file(dir + "/x/" + name), data) << name;
         EXPECT_EQ(run(dir, "extract t.vpk x no/such/member"), 1);
     }
 }
@@ -60,9 +65,11 @@ TEST(VpkTool, RefusesDamagedArchivesAndBadUsage) {
         {"bad magic", [](Bytes& b) { b[0] ^= 1; }},
         {"truncated tables", [&](Bytes& b) { b.resize(12 + 16 * n - 1); }},
         {"huge count", [](Bytes& b) { put32(b, 8, 0xFFFFFFFF); }},
-        {"keys out of order", [](Bytes& b) { std::swap_ranges(b.begin() + 12, b.begin() + 20, b.begin() + 20); }},
+        {"keys out of order",
+         [](Bytes& b) { std::swap_ranges(b.begin() + 12, b.begin() + 20, b.begin() + 20); }},
         {"offset before the data", [&](Bytes& b) { put32(b, 12 + 8 * n + 4, 3); }},
-        {"offset past the end", [&](Bytes& b) { put32(b, 12 + 8 * n + 8 * (n - 1) + 4, u32(b.size() + 1)); }},
+        {"offset past the end",
+         [&](Bytes& b) { put32(b, 12 + 8 * n + 8 * (n - 1) + 4, u32(b.size() + 1)); }},
     };
     for (const Case& c : cases) {
         Bytes b = good;
@@ -72,7 +79,8 @@ TEST(VpkTool, RefusesDamagedArchivesAndBadUsage) {
         EXPECT_EQ(run(dir, "extract bad.vpk x"), 1) << c.what;
     }
     Bytes b = good;
-    for (size_t i = 12 + 16 * n; i < b.size(); i++) b[i] ^= 0x33;
+    for (size_t i = 12 + 16 * n; i < b.size(); i++)
+        b[i] ^= 0x33;
     write_file(dir + "/bad.vpk", b);
     EXPECT_EQ(run(dir, "extract bad.vpk x"), 1) << "member data damaged";
 
@@ -84,4 +92,4 @@ TEST(VpkTool, RefusesDamagedArchivesAndBadUsage) {
     EXPECT_EQ(run(dir, ""), 2);
 }
 
-}  // namespace
+} // namespace

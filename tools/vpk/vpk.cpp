@@ -25,21 +25,27 @@ constexpr uint32_t kMagic = 0xdeadbabeu;
 constexpr uint32_t kVersion = 1;
 
 void usage(FILE* out) {
-    fprintf(out,
-            "usage: vpk pack OUTPUT.vpk SOURCE   pack every file below directory SOURCE, or every\n"
-            "                                   member of the jar or zip archive SOURCE\n"
-            "       vpk list ARCHIVE.vpk         one line per member: key, length, offset, size\n"
-            "       vpk extract ARCHIVE.vpk DIR [PATH...]\n"
-            "                                   write the members named by PATH below DIR (or, with\n"
-            "                                   no PATH, every member as DIR/KEY)\n"
-            "       vpk --help\n"
-            "Members are found by the MD5 digest of their path; no names are stored.\n");
+    fprintf(
+        out,
+        "usage: vpk pack OUTPUT.vpk SOURCE   pack every file below directory SOURCE, or every\n"
+        "                                   member of the jar or zip archive SOURCE\n"
+        "       vpk list ARCHIVE.vpk         one line per member: key, length, offset, size\n"
+        "       vpk extract ARCHIVE.vpk DIR [PATH...]\n"
+        "                                   write the members named by PATH below DIR (or, with\n"
+        "                                   no PATH, every member as DIR/KEY)\n"
+        "       vpk --help\n"
+        "Members are found by the MD5 digest of their path; no names are stored.\n");
 }
 
-uint32_t get16(const Bytes& b, size_t at) { return b[at] | uint32_t(b[at + 1]) << 8; }
-uint32_t get32(const Bytes& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
+uint32_t get16(const Bytes& b, size_t at) {
+    return b[at] | uint32_t(b[at + 1]) << 8;
+}
+uint32_t get32(const Bytes& b, size_t at) {
+    return get16(b, at) | get16(b, at + 2) << 16;
+}
 void put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; i++) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 
 bool read_file(const std::string& path, Bytes& out) {
@@ -75,7 +81,7 @@ std::string hex(const std::string& key) {
 }
 
 bool raw_inflate(const unsigned char* in, size_t n, size_t expected, Bytes& out) {
-    out.assign(expected + 1, 0);  // never an empty buffer: the inflater refuses a null output
+    out.assign(expected + 1, 0); // never an empty buffer: the inflater refuses a null output
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) return false;
     z.next_in = const_cast<unsigned char*>(in);
@@ -125,7 +131,8 @@ bool read_zip(const Bytes& z, std::map<std::string, Bytes>& members, std::string
         uint32_t clen = get32(z, pos + 20), ulen = get32(z, pos + 24), crc = get32(z, pos + 16);
         uint32_t nlen = get16(z, pos + 28);
         uint64_t next = pos + 46 + nlen + get16(z, pos + 30) + get16(z, pos + 32);
-        if (next > dir_end) return error = "central directory record runs past the directory", false;
+        if (next > dir_end)
+            return error = "central directory record runs past the directory", false;
         std::string name(z.begin() + long(pos) + 46, z.begin() + long(pos) + 46 + nlen);
         uint64_t local = get32(z, pos + 42);
         pos = next;
@@ -136,10 +143,12 @@ bool read_zip(const Bytes& z, std::map<std::string, Bytes>& members, std::string
         uint64_t data = local + 30 + get16(z, local + 26) + get16(z, local + 28);
         Bytes content;
         if (method == 0) {
-            if (data + ulen > z.size()) return error = "member runs past the archive: " + name, false;
+            if (data + ulen > z.size())
+                return error = "member runs past the archive: " + name, false;
             content.assign(z.begin() + long(data), z.begin() + long(data + ulen));
         } else if (method == 8) {
-            if (data + clen > z.size()) return error = "member runs past the archive: " + name, false;
+            if (data + clen > z.size())
+                return error = "member runs past the archive: " + name, false;
             if (!raw_inflate(z.data() + data, clen, ulen, content))
                 return error = "damaged member " + name, false;
         } else {
@@ -158,7 +167,8 @@ bool read_tree(const fs::path& root, std::map<std::string, Bytes>& members, std:
          it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         std::string rel = fs::relative(it->path(), root).generic_string();
-        if (!read_file(it->path().string(), members[rel])) return error = "cannot read " + rel, false;
+        if (!read_file(it->path().string(), members[rel]))
+            return error = "cannot read " + rel, false;
     }
     if (ec) return error = ec.message(), false;
     return true;
@@ -183,7 +193,8 @@ int pack(const std::string& output, const std::string& source) {
         const Bytes* data;
     };
     std::vector<Member> list;
-    for (auto& [path, data] : members) list.push_back({key_of(path), path, &data});
+    for (auto& [path, data] : members)
+        list.push_back({key_of(path), path, &data});
     std::sort(list.begin(), list.end(), [](const Member& a, const Member& b) {
         return memcmp(a.key.data(), b.key.data(), 8) < 0;
     });
@@ -198,7 +209,8 @@ int pack(const std::string& output, const std::string& source) {
     put32(out, kMagic);
     put32(out, kVersion);
     put32(out, uint32_t(n));
-    for (auto& m : list) out.insert(out.end(), m.key.begin(), m.key.end());
+    for (auto& m : list)
+        out.insert(out.end(), m.key.begin(), m.key.end());
     uint64_t offset = 12 + 16 * n;
     Bytes records;
     for (auto& m : list) {
@@ -249,7 +261,8 @@ bool load(const std::string& path, Packed& p) {
         uint64_t header = 12 + 16ull * p.count;
         if (header > p.file.size()) why = "member table runs past the end";
         for (uint32_t i = 0; !why && i < p.count; i++) {
-            if (i && memcmp(p.key(i - 1).data(), p.key(i).data(), 8) >= 0) why = "keys out of order";
+            if (i && memcmp(p.key(i - 1).data(), p.key(i).data(), 8) >= 0)
+                why = "keys out of order";
             else if (p.offset(i) < header || p.end(i) < p.offset(i) || p.end(i) > p.file.size())
                 why = "member data outside the archive";
         }
@@ -275,7 +288,8 @@ int extract(const std::string& path, const fs::path& dir, const std::vector<std:
     Packed p;
     if (!load(path, p)) return 1;
     std::map<std::string, uint32_t> by_key;
-    for (uint32_t i = 0; i < p.count; i++) by_key[p.key(i)] = i;
+    for (uint32_t i = 0; i < p.count; i++)
+        by_key[p.key(i)] = i;
     auto save = [&](uint32_t i, const fs::path& to) {
         Bytes data;
         if (!member(p, i, data)) {
@@ -311,7 +325,7 @@ int extract(const std::string& path, const fs::path& dir, const std::vector<std:
     return rc;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

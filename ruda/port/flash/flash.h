@@ -12,11 +12,11 @@ struct FlashPartition;
 struct FlashDeviceOps {
     void (*init)(FlashDevice* device);
     void (*read_array)(FlashDevice* device, u32 index);
-    u32 (*program_word)(FlashDevice* device, u32 index, u32 value);  // 0 or an error
+    u32 (*program_word)(FlashDevice* device, u32 index, u32 value); // 0 or an error
     u32 (*erase_chip)(FlashDevice* device);
     u32 (*erase_block)(FlashPartition* block);
     void (*set_block_lock)(FlashPartition* block, u32 state);
-    u32 (*lock_status)(FlashPartition* block);  // bit 0 locked, bit 1 locked down
+    u32 (*lock_status)(FlashPartition* block); // bit 0 locked, bit 1 locked down
 };
 
 // A command-set driver: accept installs its operations in the device and answers true when the
@@ -26,41 +26,41 @@ struct FlashCommandSet {
 };
 
 struct FlashRegion {
-    u32 block_size;  // bytes per chip
+    u32 block_size; // bytes per chip
     u32 block_count;
 };
 
 struct FlashGeometry {
-    u32 interface;         // interface description
-    u32 max_buffer_bytes;  // per chip
+    u32 interface;        // interface description
+    u32 max_buffer_bytes; // per chip
     u32 region_count;
     u32 device_size;
     FlashRegion* regions;
 };
 
 enum FlashOrganisation : u32 {
-    kFlashTwo8 = 1,   // two 8-bit chips, 16-bit bus
-    kFlashOne16 = 2,  // one 16-bit chip, 16-bit bus
-    kFlashFour8 = 3,  // four 8-bit chips, 32-bit bus
-    kFlashTwo16 = 4,  // two 16-bit chips, 32-bit bus
-    kFlashOne32 = 5,  // one 32-bit chip, 32-bit bus
+    kFlashTwo8 = 1,  // two 8-bit chips, 16-bit bus
+    kFlashOne16 = 2, // one 16-bit chip, 16-bit bus
+    kFlashFour8 = 3, // four 8-bit chips, 32-bit bus
+    kFlashTwo16 = 4, // two 16-bit chips, 32-bit bus
+    kFlashOne32 = 5, // one 32-bit chip, 32-bit bus
 };
 
 struct FlashDevice {
-    RwLock lock;  // shared: reads and mapped access; exclusive: writes, erases, lock changes
+    RwLock lock; // shared: reads and mapped access; exclusive: writes, erases, lock changes
     const char* name;
-    u32 driver_words[2];  // the command-set driver's own
+    u32 driver_words[2]; // the command-set driver's own
     u32 primary_id;
     const FlashDeviceOps* ops;
     u32 organisation;
     u32 (*replicate)(u32 value);
-    u32 chips;  // chips per bus word
+    u32 chips; // chips per bus word
     u32 block_count;
     FlashPartition* blocks;
     u32 phys;
     u32 size;
-    u32 cached;    // virtual address of the cached mapping
-    u32 uncached;  // virtual address of the uncached mapping
+    u32 cached;   // virtual address of the cached mapping
+    u32 uncached; // virtual address of the uncached mapping
     u32 vcc_min, vcc_max, vpp_min, vpp_max;
     u32 word_program_us, buffer_write_us, block_erase_ms, chip_erase_ms;
     u32 word_program_max, buffer_write_max, block_erase_max, chip_erase_max;
@@ -70,9 +70,9 @@ struct FlashDevice {
 
 struct FlashPartition {
     FlashDevice* device;
-    u32 offset;  // bytes from the device start
+    u32 offset; // bytes from the device start
     u32 size;
-    u32 state;  // 0 writable; bit 0: locked
+    u32 state; // 0 writable; bit 0: locked
 };
 
 // A device of the board's configuration table.

@@ -10,7 +10,9 @@ namespace {
 // Polls of the ready bits before a buffered write may start (the chip answers within a few µs).
 constexpr u32 kBufferReadyPolls = 100000;
 
-bool wide_bus(u32 organisation) { return organisation >= kFlashFour8; }
+bool wide_bus(u32 organisation) {
+    return organisation >= kFlashFour8;
+}
 
 u32 bus_address(FlashDevice* d, u32 index, const char* who) {
     if (d->organisation < kFlashTwo8 || d->organisation > kFlashOne32)
@@ -19,21 +21,27 @@ u32 bus_address(FlashDevice* d, u32 index, const char* who) {
     return d->uncached + index * (wide_bus(d->organisation) ? 4 : 2);
 }
 
-}  // namespace
+} // namespace
 
-u32 flash_bus_bytes(const FlashDevice* device) { return wide_bus(device->organisation) ? 4 : 2; }
+u32 flash_bus_bytes(const FlashDevice* device) {
+    return wide_bus(device->organisation) ? 4 : 2;
+}
 
 void flash_write_cmd(FlashDevice* d, u32 index, u32 command) {
     u32 addr = bus_address(d, index, "flashWriteWord");
     u32 value = d->replicate(command);
-    if (wide_bus(d->organisation)) reg_write32(addr, value);
-    else reg_write16(addr, u16(value));
+    if (wide_bus(d->organisation))
+        reg_write32(addr, value);
+    else
+        reg_write16(addr, u16(value));
 }
 
 void flash_write_val(FlashDevice* d, u32 index, u32 value) {
     u32 addr = bus_address(d, index, "flashWriteVal");
-    if (wide_bus(d->organisation)) reg_write32(addr, value);
-    else reg_write16(addr, u16(value));
+    if (wide_bus(d->organisation))
+        reg_write32(addr, value);
+    else
+        reg_write16(addr, u16(value));
 }
 
 u32 flash_read_word(FlashDevice* d, u32 index) {
@@ -66,7 +74,8 @@ s32 flash_buffer_write(FlashDevice* d, u32 index, const void* data, u32 words) {
     u32 width = flash_bus_bytes(d);
     for (u32 i = 0; i < words; i++) {
         u32 value = 0;
-        for (u32 b = 0; b < width; b++) value |= u32(bytes[i * width + b]) << (8 * b);
+        for (u32 b = 0; b < width; b++)
+            value |= u32(bytes[i * width + b]) << (8 * b);
         flash_write_val(d, index + i, value);
     }
     flash_write_cmd(d, index, 0xD0);

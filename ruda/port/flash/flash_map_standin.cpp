@@ -3,7 +3,9 @@
 // uncached device access, and sleeps are not needed by a layer that polls the chip's status.
 #include "ruda/port/flash/flash_map.h"
 
-u32 flash_map(u32 phys, u32, bool) { return phys; }
+u32 flash_map(u32 phys, u32, bool) {
+    return phys;
+}
 void flash_unmap(u32, u32) {}
 void flash_cache_sync() {}
 void flash_sleep_us(u32) {}

@@ -12,9 +12,12 @@ bool range_inside(const FlashPartition* b, u32 offset, u32 length) {
 u32 buffer_shift(u32 organisation) {
     switch (organisation) {
     case kFlashOne16:
-    case kFlashTwo16: return 1;
-    case kFlashOne32: return 2;
-    default: return 0;
+    case kFlashTwo16:
+        return 1;
+    case kFlashOne32:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -30,7 +33,7 @@ u32 lane_word(const u8* data, u32 first, u32 count, u32 width) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
 s32 flash_read(FlashPartition* block, u32 offset, void* buffer, u32 length) {
     if (!range_inside(block, offset, length)) return -1;
@@ -38,7 +41,8 @@ s32 flash_read(FlashPartition* block, u32 offset, void* buffer, u32 length) {
     if (rw_read_lock(&d->lock) != 0) return -1;
     u8* out = static_cast<u8*>(buffer);
     u32 base = d->uncached + block->offset + offset;
-    for (u32 i = 0; i < length; i++) out[i] = reg_read8(base + i);
+    for (u32 i = 0; i < length; i++)
+        out[i] = reg_read8(base + i);
     rw_read_unlock(&d->lock);
     return 0;
 }
@@ -62,8 +66,8 @@ s32 flash_write(FlashPartition* block, u32 offset, const void* data, u32 length)
     u32 tail = length % width;
     if (!rc && tail) {
         u32 last = addr + length - tail;
-        rc = s32(d->ops->program_word(d, last / width, lane_word(bytes + length - tail, 0, tail,
-                                                                 width)));
+        rc = s32(d->ops->program_word(d, last / width,
+                                      lane_word(bytes + length - tail, 0, tail, width)));
         length -= tail;
     }
     u32 index = addr / width, words = length / width;

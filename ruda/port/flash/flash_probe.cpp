@@ -19,26 +19,31 @@ u32 device_count;
 bool probed;
 const FlashCommandSet* command_sets[kMaxCommandSets];
 
-u32 rep_two8(u32 c) { return (c & 0xFF) | (c & 0xFF) << 8; }
-u32 rep_none(u32 c) { return c; }
-u32 rep_four8(u32 c) { return (c & 0xFF) * 0x01010101u; }
-u32 rep_two16(u32 c) { return (c & 0xFFFF) | (c & 0xFFFF) << 16; }
+u32 rep_two8(u32 c) {
+    return (c & 0xFF) | (c & 0xFF) << 8;
+}
+u32 rep_none(u32 c) {
+    return c;
+}
+u32 rep_four8(u32 c) {
+    return (c & 0xFF) * 0x01010101u;
+}
+u32 rep_two16(u32 c) {
+    return (c & 0xFFFF) | (c & 0xFFFF) << 16;
+}
 
 struct OrganisationInfo {
     u32 (*replicate)(u32);
     u32 chips;
-    u32 buffer_shift;  // bytes per chip to bus words
+    u32 buffer_shift; // bytes per chip to bus words
 };
 const OrganisationInfo kOrganisations[] = {
-    {},
-    {rep_two8, 2, 0},
-    {rep_none, 1, 1},
-    {rep_four8, 4, 0},
-    {rep_two16, 2, 1},
-    {rep_none, 1, 2},
+    {}, {rep_two8, 2, 0}, {rep_none, 1, 1}, {rep_four8, 4, 0}, {rep_two16, 2, 1}, {rep_none, 1, 2},
 };
 
-bool qry(u32 a, u32 b, u32 c) { return (a & 0xFF) == 'Q' && (b & 0xFF) == 'R' && (c & 0xFF) == 'Y'; }
+bool qry(u32 a, u32 b, u32 c) {
+    return (a & 0xFF) == 'Q' && (b & 0xFF) == 'R' && (c & 0xFF) == 'Y';
+}
 
 // The organisation from where the query answer appears; 0 when none does.
 u32 detect_organisation(u32 window) {
@@ -57,10 +62,18 @@ u32 detect_organisation(u32 window) {
     return kFlashOne32;
 }
 
-u32 q8(FlashDevice* d, u32 at) { return flash_read_word(d, at) & 0xFF; }
-u32 q16(FlashDevice* d, u32 at) { return q8(d, at) | q8(d, at + 1) << 8; }
-u32 pow2_or_zero(u32 e) { return e ? (e < 32 ? 1u << e : 0) : 0; }
-u32 pow2(u32 e) { return e < 32 ? 1u << e : 0; }
+u32 q8(FlashDevice* d, u32 at) {
+    return flash_read_word(d, at) & 0xFF;
+}
+u32 q16(FlashDevice* d, u32 at) {
+    return q8(d, at) | q8(d, at + 1) << 8;
+}
+u32 pow2_or_zero(u32 e) {
+    return e ? (e < 32 ? 1u << e : 0) : 0;
+}
+u32 pow2(u32 e) {
+    return e < 32 ? 1u << e : 0;
+}
 
 // The timing, geometry and block table of a device in query mode. False when the geometry does
 // not describe the device (blocks beyond its size, no blocks at all).
@@ -134,7 +147,7 @@ bool read_geometry(FlashDevice* d, u32 index) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void flash_register_command_set(const FlashCommandSet* set) {
     for (auto& slot : command_sets) {
@@ -192,18 +205,32 @@ s32 flash_probe(const FlashConfig* config, u32 count) {
     return 0;
 }
 
-u32 flash_device_count() { return device_count; }
+u32 flash_device_count() {
+    return device_count;
+}
 
-FlashDevice* flash_device(u32 index) { return index < device_count ? &devices[index] : nullptr; }
+FlashDevice* flash_device(u32 index) {
+    return index < device_count ? &devices[index] : nullptr;
+}
 
-u32 flash_partition_count(FlashDevice* device) { return device->block_count; }
+u32 flash_partition_count(FlashDevice* device) {
+    return device->block_count;
+}
 
 FlashPartition* flash_partition(FlashDevice* device, u32 index) {
     return index < device->block_count ? &device->blocks[index] : nullptr;
 }
 
-u32 flash_partition_size(FlashPartition* block) { return block->size; }
-u32 flash_partition_offset(FlashPartition* block) { return block->offset; }
-u32 flash_device_size(FlashDevice* device) { return device->size; }
+u32 flash_partition_size(FlashPartition* block) {
+    return block->size;
+}
+u32 flash_partition_offset(FlashPartition* block) {
+    return block->offset;
+}
+u32 flash_device_size(FlashDevice* device) {
+    return device->size;
+}
 
-u32 nor_boot_flash() { return 0; }
+u32 nor_boot_flash() {
+    return 0;
+}

@@ -7,8 +7,8 @@
 #include "ruda/port/rwlock.h"
 
 constexpr u32 kRamfsPageSize = 4096;
-constexpr u32 kRamfsHeaderMagic = 0x72667348u;  // "Hsfr"
-constexpr u32 kRamfsDataMagic = 0x72667344u;    // "Dsfr"
+constexpr u32 kRamfsHeaderMagic = 0x72667348u; // "Hsfr"
+constexpr u32 kRamfsDataMagic = 0x72667344u;   // "Dsfr"
 constexpr u32 kRamfsDataCapacity = 4068;
 
 enum : u16 {
@@ -28,8 +28,8 @@ enum : u32 {
     kPageCrc = 0x0C,
     kPageNext = 0x10,
     kPageData = 0x14,
-    kPageSizeOrSeq = 0x18,  // header: file size; data page: sequence number
-    kPageMtime = 0x1C,      // header only
+    kPageSizeOrSeq = 0x18, // header: file size; data page: sequence number
+    kPageMtime = 0x1C,     // header only
     kPageFlags = 0x20,
     kPageNameLength = 0x22,
     kPageName = 0x24,
@@ -37,9 +37,9 @@ enum : u32 {
 
 struct RamfsNode {
     RwLock lock;
-    u8* page;  // header page
+    u8* page; // header page
     u32 deleted;
-    RamfsNode* child;    // newest first
+    RamfsNode* child; // newest first
     RamfsNode* sibling;
     u32 refs;
 };
@@ -48,9 +48,9 @@ struct RamfsFile {
     LockWord lock;
     RamfsNode* node;
     s32 position;
-    u32 offset;  // of the position inside the current page's data area
-    u8* page;    // current page
-    u16 mode;    // 0 closed
+    u32 offset; // of the position inside the current page's data area
+    u8* page;   // current page
+    u16 mode;   // 0 closed
     u16 refs;
 };
 

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool writes(const RamfsFile* f) { return f->mode & kRamfsModeWrite; }
+bool writes(const RamfsFile* f) {
+    return f->mode & kRamfsModeWrite;
+}
 
 void seal_changed(RamfsNode* node) {
     for (u8* p = node->page; p; p = page_next(p))
@@ -52,7 +54,7 @@ s32 walk_to(RamfsFile* f, s32 target) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 RamfsFile* ramfs_open(RamfsNode* node, u16 mode) {
     if (node_is_directory(node)) return word_ptr<RamfsFile>(kRamfsIsDirectory);
@@ -63,8 +65,10 @@ RamfsFile* ramfs_open(RamfsNode* node, u16 mode) {
         return word_ptr<RamfsFile>(kRamfsInterrupted);
     RamfsFile* f = static_cast<RamfsFile*>(emallocz(sizeof(RamfsFile)));
     if (is_error_ptr(f)) {
-        if (write) rw_write_unlock(&node->lock);
-        else rw_read_unlock(&node->lock);
+        if (write)
+            rw_write_unlock(&node->lock);
+        else
+            rw_read_unlock(&node->lock);
         return f;
     }
     ramfs_ref(node);
@@ -174,8 +178,12 @@ s32 ramfs_skip(RamfsFile* f, s32 n) {
     return rc;
 }
 
-s32 ramfs_tell(RamfsFile* f) { return f->mode ? f->position : s32(kRamfsNotOpen); }
-s32 ramfs_size(RamfsFile* f) { return f->mode ? node_size(f->node) : s32(kRamfsNotOpen); }
+s32 ramfs_tell(RamfsFile* f) {
+    return f->mode ? f->position : s32(kRamfsNotOpen);
+}
+s32 ramfs_size(RamfsFile* f) {
+    return f->mode ? node_size(f->node) : s32(kRamfsNotOpen);
+}
 s32 ramfs_available(RamfsFile* f) {
     return f->mode ? node_size(f->node) - f->position : s32(kRamfsNotOpen);
 }
@@ -215,7 +223,8 @@ s32 ramfs_set_length(RamfsFile* f, s32 length) {
         }
         u8* page = node->page;
         s64 end = page_capacity(page);
-        for (; page_next(page); page = page_next(page)) end += page_capacity(page_next(page));
+        for (; page_next(page); page = page_next(page))
+            end += page_capacity(page_next(page));
         while (end < length) {
             u8* next = ramfs_append_page(page);
             if (is_error_ptr(next)) {
@@ -263,9 +272,12 @@ void ramfs_close(RamfsFile* f) {
 u32 ramfs_dup(RamfsFile* f, bool for_writing) {
     lock_acquire(&f->lock);
     u32 rc = 0;
-    if (!f->mode) rc = kRamfsNotOpen;
-    else if (for_writing && !writes(f)) rc = kRamfsNotPermitted;
-    else f->refs++;
+    if (!f->mode)
+        rc = kRamfsNotOpen;
+    else if (for_writing && !writes(f))
+        rc = kRamfsNotPermitted;
+    else
+        f->refs++;
     lock_release(&f->lock);
     return rc;
 }

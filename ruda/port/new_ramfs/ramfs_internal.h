@@ -10,26 +10,52 @@ inline u32 pg32(const u8* page, u32 at) {
     memcpy(&v, page + at, 4);
     return v;
 }
-inline void pg32_set(u8* page, u32 at, u32 v) { memcpy(page + at, &v, 4); }
+inline void pg32_set(u8* page, u32 at, u32 v) {
+    memcpy(page + at, &v, 4);
+}
 inline u16 pg16(const u8* page, u32 at) {
     u16 v;
     memcpy(&v, page + at, 2);
     return v;
 }
-inline void pg16_set(u8* page, u32 at, u16 v) { memcpy(page + at, &v, 2); }
+inline void pg16_set(u8* page, u32 at, u16 v) {
+    memcpy(page + at, &v, 2);
+}
 
-inline u32 page_capacity(const u8* p) { return pg32(p, kPageCapacity); }
-inline u8* page_data(const u8* p) { return word_ptr<u8>(pg32(p, kPageData)); }
-inline u8* page_next(const u8* p) { return word_ptr<u8>(pg32(p, kPageNext)); }
-inline bool page_is_header(const u8* p) { return pg32(p, kPageMagic) != kRamfsDataMagic; }
-inline void page_changed(u8* p) { pg32_set(p, kPageCrc, 0); }
-inline const u16* page_name(const u8* p) { return reinterpret_cast<const u16*>(p + kPageName); }
-inline u32 page_name_length(const u8* p) { return pg16(p, kPageNameLength); }
-inline u16 page_flags(const u8* p) { return pg16(p, kPageFlags); }
+inline u32 page_capacity(const u8* p) {
+    return pg32(p, kPageCapacity);
+}
+inline u8* page_data(const u8* p) {
+    return word_ptr<u8>(pg32(p, kPageData));
+}
+inline u8* page_next(const u8* p) {
+    return word_ptr<u8>(pg32(p, kPageNext));
+}
+inline bool page_is_header(const u8* p) {
+    return pg32(p, kPageMagic) != kRamfsDataMagic;
+}
+inline void page_changed(u8* p) {
+    pg32_set(p, kPageCrc, 0);
+}
+inline const u16* page_name(const u8* p) {
+    return reinterpret_cast<const u16*>(p + kPageName);
+}
+inline u32 page_name_length(const u8* p) {
+    return pg16(p, kPageNameLength);
+}
+inline u16 page_flags(const u8* p) {
+    return pg16(p, kPageFlags);
+}
 
-inline s32 node_size(const RamfsNode* n) { return s32(pg32(n->page, kPageSizeOrSeq)); }
-inline void node_set_size(RamfsNode* n, s32 size) { pg32_set(n->page, kPageSizeOrSeq, u32(size)); }
-inline bool node_is_directory(const RamfsNode* n) { return page_flags(n->page) & kRamfsDirectory; }
+inline s32 node_size(const RamfsNode* n) {
+    return s32(pg32(n->page, kPageSizeOrSeq));
+}
+inline void node_set_size(RamfsNode* n, s32 size) {
+    pg32_set(n->page, kPageSizeOrSeq, u32(size));
+}
+inline bool node_is_directory(const RamfsNode* n) {
+    return page_flags(n->page) & kRamfsDirectory;
+}
 
 // The CRC of a page with its CRC, link and data-address words taken as 0.
 u32 ramfs_page_crc(u8* page);

@@ -15,9 +15,11 @@ u32 rescued[kPoolPages];
 u32 rescued_count, rescued_next;
 u32 clock_seconds = 1000000;
 
-u32 index_of(const u8* page) { return u32((page - &pool[0][0]) / kRamfsPageSize); }
+u32 index_of(const u8* page) {
+    return u32((page - &pool[0][0]) / kRamfsPageSize);
+}
 
-}  // namespace
+} // namespace
 
 u8* ramfs_page_get() {
     for (u32 i = 0; i < kPoolPages; i++) {
@@ -29,7 +31,9 @@ u8* ramfs_page_get() {
     return word_ptr<u8>(kOutOfPages);
 }
 
-void ramfs_page_put(u8* page) { used[index_of(page)] = false; }
+void ramfs_page_put(u8* page) {
+    used[index_of(page)] = false;
+}
 void ramfs_page_clean(u8*) {}
 
 u8* ramfs_rescued_next() {
@@ -39,17 +43,28 @@ u8* ramfs_rescued_next() {
     return pool[i];
 }
 
-u32 ramfs_total_pages() { return kPoolPages + 2048; }
-u32 ramfs_reserved_pages() { return 0; }
+u32 ramfs_total_pages() {
+    return kPoolPages + 2048;
+}
+u32 ramfs_reserved_pages() {
+    return 0;
+}
 u32 ramfs_free_pages() {
     u32 n = 0;
-    for (bool u : used) n += !u;
+    for (bool u : used)
+        n += !u;
     return n;
 }
 
-u32 ramfs_clock_seconds() { return clock_seconds; }
-u32 ramfs_rtc_to_true(u32 seconds) { return seconds; }
-u32 ramfs_true_to_rtc(u32 seconds) { return seconds; }
+u32 ramfs_clock_seconds() {
+    return clock_seconds;
+}
+u32 ramfs_rtc_to_true(u32 seconds) {
+    return seconds;
+}
+u32 ramfs_true_to_rtc(u32 seconds) {
+    return seconds;
+}
 
 void ramfs_standin_reset() {
     rescued_count = rescued_next = 0;
@@ -64,5 +79,9 @@ void ramfs_standin_reset() {
     ramfs_pages_held = 0;
 }
 
-void ramfs_standin_set_clock(u32 seconds) { clock_seconds = seconds; }
-u8* ramfs_standin_page(u32 index) { return index < kPoolPages ? pool[index] : nullptr; }
+void ramfs_standin_set_clock(u32 seconds) {
+    clock_seconds = seconds;
+}
+u8* ramfs_standin_page(u32 index) {
+    return index < kPoolPages ? pool[index] : nullptr;
+}

@@ -9,11 +9,13 @@ namespace {
 
 struct Piece {
     u32 id;
-    u32 key;  // 0 for the header page, else the sequence number
+    u32 key; // 0 for the header page, else the sequence number
     u8* page;
 };
 
-bool before(const Piece& a, const Piece& b) { return a.id != b.id ? a.id < b.id : a.key < b.key; }
+bool before(const Piece& a, const Piece& b) {
+    return a.id != b.id ? a.id < b.id : a.key < b.key;
+}
 
 void sort_pieces(Piece* p, u32 n) {
     for (u32 gap = n / 2; gap; gap /= 2)
@@ -28,11 +30,13 @@ void sort_pieces(Piece* p, u32 n) {
 void print_name(const u8* header) {
     kprintf("RAMFS Recovery: <");
     const u16* name = page_name(header);
-    for (u32 i = 0; i < page_name_length(header); i++) kprintf("%c", int(name[i]));
+    for (u32 i = 0; i < page_name_length(header); i++)
+        kprintf("%c", int(name[i]));
 }
 
 void free_pieces(Piece* p, u32 from, u32 to) {
-    for (u32 i = from; i < to; i++) ramfs_page_free(p[i].page);
+    for (u32 i = from; i < to; i++)
+        ramfs_page_free(p[i].page);
 }
 
 // The directory that holds the entry named by header's stored path, with a reference; missing
@@ -51,9 +55,11 @@ RamfsNode* parent_for(const u8* header) {
     u32 start = 0;
     while (last >= 0 && start < u32(last)) {
         u32 end = start;
-        while (end < u32(last) && name[end] != '/') end++;
+        while (end < u32(last) && name[end] != '/')
+            end++;
         RamfsNode* next = ramfs_lookup(dir, name + start, end - start);
-        if (is_error_ptr(next)) next = ramfs_node_create(dir, name, end, kRamfsDirectory);
+        if (is_error_ptr(next))
+            next = ramfs_node_create(dir, name, end, kRamfsDirectory);
         else if (!node_is_directory(next)) {
             ramfs_unref(next);
             next = word_ptr<RamfsNode>(kRamfsNotDirectory);
@@ -81,7 +87,8 @@ void restore(Piece* p, u32 from, u32 to) {
     u32 n = page_name_length(header);
     const u16* name = page_name(header);
     u32 slash = n;
-    while (slash > 1 && name[slash - 1] != '/') slash--;
+    while (slash > 1 && name[slash - 1] != '/')
+        slash--;
     if (slash <= 1) slash = 0;
     RamfsNode* existing = ramfs_find_child(parent, name + slash, n - slash);
     if (!is_error_ptr(existing)) {
@@ -123,7 +130,7 @@ void restore(Piece* p, u32 from, u32 to) {
     ramfs_unref(parent);
 }
 
-}  // namespace
+} // namespace
 
 RamfsNode* ramfs_recover() {
     if (ramfs_root_node) panic("ruda/port/new_ramfs", 1, "ramfs_recover called twice??\n");
@@ -149,9 +156,9 @@ RamfsNode* ramfs_recover() {
         u32 cap = page_capacity(page);
         bool header = magic == kRamfsHeaderMagic;
         // A capacity that does not fit the page cannot be the file system's.
-        bool fits = header ? cap <= 4060 && cap % 2 == 0 &&
-                                 page_name_length(page) <= (4060 - cap) / 2
-                           : cap == kRamfsDataCapacity;
+        bool fits = header
+                        ? cap <= 4060 && cap % 2 == 0 && page_name_length(page) <= (4060 - cap) / 2
+                        : cap == kRamfsDataCapacity;
         if ((!header && magic != kRamfsDataMagic) || !fits ||
             (header && page_name_length(page) == 0)) {
             ramfs_page_free(page);
@@ -178,7 +185,8 @@ RamfsNode* ramfs_recover() {
     sort_pieces(pieces, count);
     for (u32 from = 0; from < count;) {
         u32 to = from + 1;
-        while (to < count && pieces[to].id == pieces[from].id) to++;
+        while (to < count && pieces[to].id == pieces[from].id)
+            to++;
         restore(pieces, from, to);
         from = to;
     }

@@ -16,7 +16,9 @@ s32 last_slash(const u16* path, u32 n) {
     return -1;
 }
 
-bool writer_holds(RamfsNode* node) { return node->lock.state < 0; }
+bool writer_holds(RamfsNode* node) {
+    return node->lock.state < 0;
+}
 
 // The parent directory of the path's last component, with a reference: the root, or the lookup
 // of the part before the last "/".
@@ -32,7 +34,8 @@ RamfsNode* create_by_path(const u16* path, u32 n, u16 flags) {
     if (!ramfs_root_node) return word_ptr<RamfsNode>(kRamfsNoSpace);
     if (n > 64) {
         u32 slashes = 0;
-        for (u32 i = 1; i < n; i++) slashes += path[i] == '/';
+        for (u32 i = 1; i < n; i++)
+            slashes += path[i] == '/';
         if (slashes > 32) return word_ptr<RamfsNode>(kRamfsBadName);
     }
     // A name must leave its header page room (the name lives there).
@@ -62,7 +65,7 @@ RamfsNode* create_by_path(const u16* path, u32 n, u16 flags) {
     return result;
 }
 
-}  // namespace
+} // namespace
 
 void ramfs_ref(RamfsNode* node) {
     lock_acquire(&ramfs_refs_lock);
@@ -75,8 +78,10 @@ void ramfs_unref(RamfsNode* node) {
     u32 left = --node->refs;
     lock_release(&ramfs_refs_lock);
     if (left) return;
-    if (page_flags(node->page) & kRamfsRegular) ramfs_free_chain(node->page);
-    else ramfs_page_free(node->page);
+    if (page_flags(node->page) & kRamfsRegular)
+        ramfs_free_chain(node->page);
+    else
+        ramfs_page_free(node->page);
     efree(node);
 }
 
@@ -104,9 +109,9 @@ RamfsNode* ramfs_node_create(RamfsNode* parent, const u16* name, u32 n, u16 flag
     ramfs_seal(page);
     pg32_set(page, kPageData, ptr_word(page + kRamfsPageSize - capacity));
     node->page = page;
-    node->refs = 1;  // the caller's
+    node->refs = 1; // the caller's
     if (parent) {
-        node->refs++;  // the parent list's
+        node->refs++; // the parent list's
         node->sibling = parent->child;
         parent->child = node;
         pg32_set(parent->page, kPageMtime, now);
@@ -120,7 +125,8 @@ RamfsNode* ramfs_find_child(RamfsNode* directory, const u16* component, u32 m) {
         const u16* name = page_name(c->page);
         u32 len = page_name_length(c->page);
         u32 i = 0;
-        while (i < m && i < len && component[m - 1 - i] == name[len - 1 - i]) i++;
+        while (i < m && i < len && component[m - 1 - i] == name[len - 1 - i])
+            i++;
         if (i == m && (len == m || (len > m && name[len - 1 - m] == '/'))) {
             ramfs_ref(c);
             return c;
@@ -140,7 +146,9 @@ void ramfs_unlink(RamfsNode* parent, RamfsNode* child) {
     }
 }
 
-RamfsNode* ramfs_root() { return ramfs_root_node; }
+RamfsNode* ramfs_root() {
+    return ramfs_root_node;
+}
 
 RamfsNode* ramfs_lookup(RamfsNode* directory, const u16* path, u32 n) {
     if (n == 0) {
@@ -149,7 +157,8 @@ RamfsNode* ramfs_lookup(RamfsNode* directory, const u16* path, u32 n) {
     }
     if (rw_read_lock(&directory->lock) != 0) return word_ptr<RamfsNode>(kRamfsInterrupted);
     u32 slash = 0;
-    while (slash < n && path[slash] != '/') slash++;
+    while (slash < n && path[slash] != '/')
+        slash++;
     RamfsNode* result;
     if (slash == n) {
         result = ramfs_find_child(directory, path, n);
@@ -169,8 +178,12 @@ RamfsNode* ramfs_lookup(RamfsNode* directory, const u16* path, u32 n) {
     return result;
 }
 
-RamfsNode* ramfs_create(const u16* path, u32 n) { return create_by_path(path, n, kRamfsRegular); }
-RamfsNode* ramfs_mkdir(const u16* path, u32 n) { return create_by_path(path, n, kRamfsDirectory); }
+RamfsNode* ramfs_create(const u16* path, u32 n) {
+    return create_by_path(path, n, kRamfsRegular);
+}
+RamfsNode* ramfs_mkdir(const u16* path, u32 n) {
+    return create_by_path(path, n, kRamfsDirectory);
+}
 
 u32 ramfs_delete(const u16* path, u32 n) {
     if (!ramfs_root_node) return kRamfsNotFound;
@@ -195,8 +208,10 @@ u32 ramfs_delete(const u16* path, u32 n) {
             child->deleted = 1;
         }
         lock_release(&child->lock.guard);
-        if (busy) rc = kRamfsNotEmpty;
-        else ramfs_unlink(parent, child);
+        if (busy)
+            rc = kRamfsNotEmpty;
+        else
+            ramfs_unlink(parent, child);
         ramfs_unref(child);
     }
     rw_write_unlock(&parent->lock);
@@ -270,7 +285,9 @@ RamfsNode* ramfs_rename(RamfsNode* node, const u16* name, u32 n) {
     return node;
 }
 
-u32 ramfs_get_mtime(RamfsNode* node) { return ramfs_rtc_to_true(pg32(node->page, kPageMtime)); }
+u32 ramfs_get_mtime(RamfsNode* node) {
+    return ramfs_rtc_to_true(pg32(node->page, kPageMtime));
+}
 
 void ramfs_set_mtime(RamfsNode* node, u32 seconds) {
     pg32_set(node->page, kPageMtime, ramfs_true_to_rtc(seconds));
