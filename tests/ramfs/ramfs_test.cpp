@@ -274,4 +274,73 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
     EXPECT_NE(r.exit_code, 0);
 }
 
+// Running out of pages keeps what fitted: the data, the pages and the size that covers them.
+TEST(Ramfs, OutOfPagesKeepsWhatFitted) {
+    RunResult r = run([] {
+        u32 held = ramfs_pages_held;  // the root's header page
+        RamfsNode* node = create("fill");
+        RamfsFile* f = ramfs_open(node, kRamfsModeReadWrite);
+        static u8 chunk[10000];
+        pattern(chunk, sizeof chunk, 9);
+        s32 rc = 0, total = 0;
+        while (rc >= 0) {
+            rc = ramfs_write(f, chunk, sizeof chunk);
+            if (rc > 0) total += rc;
+        }
+        KCHECK(u32(rc) == kRamfsNoSpace && ramfs_free_bytes() == 0);
+        s32 size = ramfs_size(f);
+        KCHECK(size > total && size == ramfs_tell(f));
+        KCHECK(size == s32(page_capacity(node->page) + chain_length(node) * kRamfsDataCapacity));
+        KCHECK(u32(ramfs_seek(f, size + 9000)) == kRamfsNoSpace && ramfs_tell(f) == size);
+        KCHECK(code(create("another")) == kRamfsNoSpace);
+        ramfs_close(f);
+        f = ramfs_open(node, kRamfsModeRead);
+        static u8 back[10000];
+        for (s32 at = 0; at < size; at += s32(sizeof back)) {
+            s32 n = ramfs_read(f, back, sizeof back);
+            KCHECK(n > 0 && memcmp(back, chunk, u32(n)) == 0);
+        }
+        ramfs_release(f);
+        KCHECK(remove("fill") == 1);
+        ramfs_unref(node);
+        KCHECK(ramfs_pages_held == held && ramfs_free_bytes() > 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A page written by the crash handler (one sealed header page) comes back as a file in the root.
+TEST(Ramfs, CrashPageComesBackAsAFile) {
+    RunResult r = run([] {
+        u8* page = ramfs_standin_page(500);
+        const char* name = "CRASH_INFO.777.txt";
+        const char* text = "panic: something went wrong\n";
+        u32 n = u32(strlen(name)), len = u32(strlen(text)), capacity = 4060 - 2 * n;
+        memset(page, 0, kRamfsPageSize);
+        pg32_set(page, kPageMagic, kRamfsHeaderMagic);
+        pg32_set(page, kPageId, 99);
+        pg32_set(page, kPageCapacity, capacity);
+        pg32_set(page, kPageSizeOrSeq, len);
+        pg32_set(page, kPageMtime, 777);
+        pg16_set(page, kPageFlags, 0x0B);
+        pg16_set(page, kPageNameLength, u16(n));
+        for (u32 i = 0; i < n; i++) pg16_set(page, kPageName + 2 * i, u8(name[i]));
+        memcpy(page + kRamfsPageSize - capacity, text, len);
+        pg32_set(page, kPageCrc, ramfs_page_crc(page));
+
+        ramfs_standin_reset();
+        KCHECK(!is_error_ptr(ramfs_recover()));
+        RamfsNode* crash = lookup(name);
+        KCHECK(!is_error_ptr(crash) && ramfs_get_mtime(crash) == 777);
+        RamfsFile* f = ramfs_open(crash, kRamfsModeRead);
+        char buf[64] = {};
+        KCHECK(ramfs_read(f, buf, sizeof buf) == s32(len) && strcmp(buf, text) == 0);
+        ramfs_release(f);
+        RamfsNode* next = create("next");
+        KCHECK(pg32(next->page, kPageId) == 100);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 } // namespace
