@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "jvm/veltra/vrep.h"
 #include "jvm/veltra/vrep_volume.h"
@@ -489,6 +491,38 @@ TEST_F(VrepTest, UnalignedLongPathsDigestAsAligned) {
         EXPECT_EQ(memcmp(aligned, unaligned, 16), 0) << len;
     }
     efree(buf);
+}
+
+// Lookups from several threads at once: the shared inflater and the digests of unaligned paths.
+TEST_F(VrepTest, ConcurrentLookupsReadTheRightMembers) {
+    FakeVolumes& v = use_volumes(temp_dir());
+    fs::create_directories(v.root + "/vol0/jre/lib/ext");
+    write_file(v.root + "/vol0/jre/lib/ext/rt.vpk", vpk("classes"));
+    write_file(v.root + "/vol0/jre/lib/ext/c.jar", jar());
+    ASSERT_EQ(vrep_setupClassPath(), 0);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; round++) {
+                for (auto& [path, data] : *classes_) {
+                    std::string shifted = std::string(size_t(1 + (t + round) % 3), '/') + path;
+                    const char* p = shifted.c_str() + shifted.size() - path.size() - 1;
+                    VrepMember m{};
+                    if (vrep_openFile(p, &m) != 0) {
+                        wrong++;
+                        continue;
+                    }
+                    const u8* b = static_cast<const u8*>(m.buffer);
+                    if (Bytes(b, b + m.length) != data) wrong++;
+                    efree(m.buffer);
+                }
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -277,7 +277,7 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
 // Running out of pages keeps what fitted: the data, the pages and the size that covers them.
 TEST(Ramfs, OutOfPagesKeepsWhatFitted) {
     RunResult r = run([] {
-        u32 held = ramfs_pages_held;  // the root's header page
+        u32 held = ramfs_pages_held; // the root's header page
         RamfsNode* node = create("fill");
         RamfsFile* f = ramfs_open(node, kRamfsModeReadWrite);
         static u8 chunk[10000];
@@ -324,7 +324,8 @@ TEST(Ramfs, CrashPageComesBackAsAFile) {
         pg32_set(page, kPageMtime, 777);
         pg16_set(page, kPageFlags, 0x0B);
         pg16_set(page, kPageNameLength, u16(n));
-        for (u32 i = 0; i < n; i++) pg16_set(page, kPageName + 2 * i, u8(name[i]));
+        for (u32 i = 0; i < n; i++)
+            pg16_set(page, kPageName + 2 * i, u8(name[i]));
         memcpy(page + kRamfsPageSize - capacity, text, len);
         pg32_set(page, kPageCrc, ramfs_page_crc(page));
 
