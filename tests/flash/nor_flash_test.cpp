@@ -79,6 +79,8 @@ TEST(NorFlash, NoDeviceBeforeAProbe) {
         KCHECK(flash_device_count() == 0);
         KCHECK(flash_device(0) == nullptr);
         KCHECK(nor_boot_flash() == 0);
+        u8 byte;
+        KCHECK(flash_read_linear(0, &byte, 1) == -1); // no NOR flash present
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -150,6 +152,12 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
                 KCHECK(flash_read(b0, 0, back, 64) == 0);
                 KCHECK(memcmp(back, data, 64) == 0); // erasing block 1 left block 0 alone
                 KCHECK(flash_read(b1, b1->size - 1, back, 2) == -1);
+                // The linear view runs across block ends and stops at the device's end.
+                KCHECK(flash_write(b1, b1->size - 2, data, 2) == 0);
+                u8 run[4];
+                KCHECK(flash_read_linear(b0->size + b1->size - 2, run, 4) == 0);
+                KCHECK(run[0] == data[0] && run[1] == data[1] && run[2] == 0xFF && run[3] == 0xFF);
+                KCHECK(flash_read_linear(flash_device_size(d) - 1, run, 2) == -1);
                 KCHECK(flash_write(b1, b1->size, data, 1) == -1);
                 KCHECK(flash_probe(kConfig, 1) == -1);
                 return 0;

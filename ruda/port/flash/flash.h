@@ -116,3 +116,8 @@ u32 flash_bus_bytes(const FlashDevice* device);
 u32 nor_boot_flash();
 // The system manager's line when no device is present.
 constexpr const char* kNoNorFlash = "No NOR flash present";
+
+// Reads length bytes at offset of the NOR flash seen as one run of bytes: the devices in order,
+// each as its erase blocks in address order. 0, or -1 when the range is not all there (as with
+// no device at all) or a read fails.
+s32 flash_read_linear(u32 offset, void* buffer, u32 length);

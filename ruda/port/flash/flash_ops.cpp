@@ -126,3 +126,25 @@ void flash_partition_read_mode(FlashPartition* block) {
     FlashDevice* d = block->device;
     d->ops->read_array(d, block->offset / flash_bus_bytes(d));
 }
+
+s32 flash_read_linear(u32 offset, void* buffer, u32 length) {
+    u8* out = static_cast<u8*>(buffer);
+    u64 base = 0; // linear offset of the current block
+    for (u32 i = 0; length && i < flash_device_count(); i++) {
+        FlashDevice* d = flash_device(i);
+        for (u32 k = 0; length && k < flash_partition_count(d); k++) {
+            FlashPartition* b = flash_partition(d, k);
+            u64 end = base + b->size;
+            if (offset < end) {
+                u32 within = u32(offset - base);
+                u32 n = b->size - within < length ? b->size - within : length;
+                if (flash_read(b, within, out, n) != 0) return -1;
+                out += n;
+                offset += n;
+                length -= n;
+            }
+            base = end;
+        }
+    }
+    return length ? -1 : 0;
+}
