@@ -145,3 +145,20 @@ function(handset_bench name)
       Threads::Threads)
   _handset_image_link(${name})
 endfunction()
+
+# handset_native_methods(VAR RECORDS...): the .nativemethods section built by nativesgen from
+# native record files; VAR receives the generated assembler source to add to an image.
+function(handset_native_methods var)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/nativemethods.S)
+  set(records)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs ${f} ABSOLUTE)
+    list(APPEND records ${abs})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+      COMMAND nativesgen -o ${out} ${records}
+      DEPENDS nativesgen ${records}
+      COMMENT "Native method table"
+      VERBATIM)
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()

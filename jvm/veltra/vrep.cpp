@@ -9,7 +9,7 @@
 
 #include "ruda/lib/le.h"
 #include "ruda/port/heap.h"
-#include "ruda/port/md5.h"
+#include "ruda/omap/md5_digest.h"
 #include "ruda/port/print.h"
 #include "ruda/sysmgr/zlib_heap.h"
 

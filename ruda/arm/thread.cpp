@@ -1,6 +1,8 @@
 // The scheduler: run queues, switches, create, block, wake, interrupt, exit and reclaim.
 #include "ruda/arm/thread.h"
 
+#include "ruda/omap/dbgcon.h"
+
 #include <cstring>
 
 #include "ruda/arm/group.h"
@@ -378,6 +380,7 @@ void irq_entry(ArmTrapFrame* frame) {
 // --- public calls -----------------------------------------------------------------------------
 
 void thr_init() {
+    con_debug_init();  // kprintf's system call and the %R, %r conversions
     memset(thr_run_queues, 0, sizeof thr_run_queues);
     thr_highest = -1;
     thread_zone = zone_create(sizeof(KernelThread), "threads");

@@ -237,7 +237,7 @@ TEST(NorFlash, DevicesThatCannotBeUsed) {
         {"no query answer", [](CfiBankConfig& c) { c.cfi = false; },
          "flash device '0' is not CFI compliant", true},
         {"unknown command set", [](CfiBankConfig& c) { c.command_set = 2; },
-         "Unknown flash algorithm=0x2", true},
+         "Unknown flash algorithm=0x00000002", true},
         {"blocks beyond the device",
          [](CfiBankConfig& c) {
              c.regions = {{40, 1024}};

@@ -1,0 +1,5 @@
+package java.awt.event;
+
+public class MouseEvent {
+    public int id, x, y, modifiers;
+}

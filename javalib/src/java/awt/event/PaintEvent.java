@@ -1,0 +1,5 @@
+package java.awt.event;
+
+public class PaintEvent {
+    public int x, y, width, height;
+}

@@ -1,0 +1,5 @@
+package java.io;
+
+public abstract class InputStream {
+    public abstract int read() throws IOException;
+}

@@ -1,0 +1,10 @@
+package java.lang;
+
+/** A boxed char; its value is instance word 0. */
+public final class Character implements java.io.Serializable {
+    public static final Class TYPE = null;
+    private final char value;
+
+    public Character(char value) { this.value = value; }
+    public char charValue() { return value; }
+}

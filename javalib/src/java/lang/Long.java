@@ -1,0 +1,13 @@
+package java.lang;
+
+/** A boxed long; its value is instance word 0 (and 1). */
+public final class Long extends Number {
+    public static final Class TYPE = null;
+    private final long value;
+
+    public Long(long value) { this.value = value; }
+    public int intValue() { return (int) value; }
+    public long longValue() { return (long) value; }
+    public float floatValue() { return (float) value; }
+    public double doubleValue() { return (double) value; }
+}

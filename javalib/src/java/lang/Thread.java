@@ -1,0 +1,80 @@
+package java.lang;
+
+/**
+ * A Java thread. Its first 14 words are the VM's execution environment; the VM also reads the
+ * priority (word 15), the debugger's stepping word (16), the group (19), the inherited access
+ * control context (21), the object whose waiters are woken at the end (22) and, for a thread that
+ * starts a Java process, the process (25). Words 17, 20 and 24 are cleared for a new process.
+ */
+public class Thread implements Runnable {
+    private int env0, env1, env2, env3, env4, env5, env6;
+    private int env7, env8, env9, env10, env11, env12, env13;
+    private String name;                                    // 14
+    private int priority;                                   // 15
+    private int stepping;                                   // 16
+    private Object inheritableLocals;                       // 17
+    private boolean daemon;                                 // 18
+    private ThreadGroup group;                              // 19
+    private ClassLoader contextClassLoader;                 // 20
+    private java.security.AccessControlContext inherited;  // 21
+    private Object joinLock;                                // 22
+    private Runnable target;                                // 23
+    private Object threadLocals;                            // 24
+    Object process;                                         // 25
+
+    public static final int MIN_PRIORITY = 1;
+    public static final int NORM_PRIORITY = 5;
+    public static final int MAX_PRIORITY = 10;
+
+    public Thread() { init(currentThread().group, null, "Thread"); }
+    public Thread(Runnable target) { init(currentThread().group, target, "Thread"); }
+    public Thread(String name) { init(currentThread().group, null, name); }
+    public Thread(ThreadGroup group, Runnable target, String name) { init(group, target, name); }
+
+    /** Called by the VM for the first thread, and by every constructor. */
+    private void init(ThreadGroup group, Runnable target, String name) {
+        this.group = group;
+        this.target = target;
+        this.name = name;
+        this.joinLock = new Object();
+        if (priority == 0) priority = NORM_PRIORITY;
+        if (group != null) group.add(this);
+    }
+
+    public static native Thread currentThread();
+    public static native void yield();
+    public static native void sleep(long millis) throws InterruptedException;
+    public synchronized native void start();
+    private native void setPriority0(int priority);
+    public native void interrupt();
+    public native boolean isAlive();
+    public final native void stop(Throwable reason);
+
+    public void run() {
+        if (target != null) target.run();
+    }
+
+    /** Called by the VM when the thread ends. */
+    private void exit() {
+        if (group != null) group.remove(this);
+        group = null;
+        target = null;
+    }
+
+    public final void setPriority(int newPriority) {
+        if (newPriority < MIN_PRIORITY || newPriority > MAX_PRIORITY)
+            throw new IllegalArgumentException();
+        priority = newPriority;
+        setPriority0(newPriority);
+    }
+    public final int getPriority() { return priority; }
+    public final String getName() { return name; }
+    public final ThreadGroup getThreadGroup() { return group; }
+    public final void setDaemon(boolean on) { daemon = on; }
+    public final boolean isDaemon() { return daemon; }
+    public final void join() throws InterruptedException {
+        synchronized (joinLock) {
+            while (isAlive()) joinLock.wait(0);
+        }
+    }
+}

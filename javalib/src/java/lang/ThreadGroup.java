@@ -1,0 +1,25 @@
+package java.lang;
+
+/** A group of threads; word 1 is its name. */
+public class ThreadGroup {
+    private ThreadGroup parent;  // 0
+    private String name;         // 1
+    private int count;
+
+    public ThreadGroup(String name) { this(Thread.currentThread().getThreadGroup(), name); }
+    public ThreadGroup(ThreadGroup parent, String name) { this.parent = parent; this.name = name; }
+
+    public final String getName() { return name; }
+    public final ThreadGroup getParent() { return parent; }
+    synchronized void add(Thread thread) { count++; }
+    synchronized void remove(Thread thread) { count--; }
+
+    /** Called by the VM for an exception that ended a thread. */
+    public void uncaughtException(Thread thread, Throwable exception) {
+        if (parent != null) {
+            parent.uncaughtException(thread, exception);
+        } else if (!(exception instanceof ThreadDeath)) {
+            exception.printStackTrace();
+        }
+    }
+}

@@ -1,0 +1,3 @@
+.class public t/FieldAccess
+.super java/lang/Object
+.field public private x I

@@ -1,0 +1,3 @@
+.class public t/FieldFinalVolatile
+.super java/lang/Object
+.field final volatile y I

@@ -1,0 +1,3 @@
+.interface public abstract t/InterfaceField
+.super java/lang/Object
+.field public static x I

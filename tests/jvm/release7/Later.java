@@ -1,0 +1,5 @@
+package t;
+
+public class Later {
+    public int value() { return 7; }
+}
