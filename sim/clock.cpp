@@ -133,6 +133,9 @@ bool clock_run_next_virtual_event() {
 void start_device_thread(void (*fn)(void*), void* arg, const char* name) {
     sigset_t all, old;
     sigfillset(&all);
+    // Faults stay deliverable: a model's thread may touch memory that is mapped lazily.
+    sigdelset(&all, SIGSEGV);
+    sigdelset(&all, SIGBUS);
     pthread_sigmask(SIG_BLOCK, &all, &old);
     std::thread t([fn, arg, name] {
         pthread_setname_np(pthread_self(), name);

@@ -75,6 +75,12 @@ void init(const Options& opts, const ImageInfo& image) {
     memory_init(sdram_size_from_config(opts.sdram_config), true, &image);
     clock_init(opts.virtual_time);
     clkctl_init();
+    regfiles_init();
+    intc_init();
+    mputimer_init();
+    rtc_model_init();
+    gauge_init();
+    gpio_model_init();
     dbgport_init();
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;

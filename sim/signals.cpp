@@ -132,6 +132,15 @@ void on_irq_signal(int, siginfo_t*, void* ctx) {
 
 void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
     auto* uc = static_cast<ucontext_t*>(ctx);
+    if (!pthread_equal(pthread_self(), g_cpu.thread)) {
+        // A device model's thread touched handset memory that the processor has not mirrored yet:
+        // map it as the tables allow privileged code, or stop loudly.
+        uintptr_t a = uintptr_t(si->si_addr);
+        uint64_t e = uint64_t(uc->uc_mcontext.gregs[REG_ERR]);
+        unsigned acc = (e & 16) ? ACC_EXEC : (e & 2) ? ACC_WRITE : ACC_READ;
+        if (sig != SIGILL && a <= 0xFFFFFFFFu && mirror_fault(uint32_t(a), acc, true)) return;
+        die_in_handler("fault in a device model's thread", si, uc);
+    }
     if (g_in_handler) die_in_handler("fault inside the simulator", si, uc);
     uintptr_t addr = uintptr_t(si->si_addr);
     uintptr_t pc = uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);

@@ -1,57 +1,451 @@
-// Provisional kernel heap until the real one lands: first fit over a pool in the image's
-// zero-initialised data, blocks headed by their size, free blocks merged with free neighbours.
+// The kernel heap. Chunks carry {previous size when that one is free, size | flags}; free chunks
+// link {next, previous} in 128 bins (exact sizes below 512 bytes, sorted ranges above). The top
+// chunk borders the region's break; requests of 64 KB and more get their own mapping.
 #include "ruda/port/heap.h"
 
 #include <cstring>
 
-#include "ruda/arm/cpu.h"
+#include "ruda/arm/panic.h"
+#include "ruda/arm/vmem.h"
+#include "ruda/port/mmgr.h"
+#include "ruda/port/print.h"
+
+void (*heap_gc_hook)(bool full);
+u32 vm_region_init(AddressSpace* region, u32 size);
 
 namespace {
 
-constexpr u32 kPool = 8u << 20;
-constexpr u32 kOutOfMemory = 0x80114000u;
-alignas(16) u8 pool[kPool];
-bool started;
+constexpr u32 kMaxRequest = 0x8000000u;
+constexpr u32 kMinChunk = 16;
+constexpr u32 kPrevInUse = 1, kLarge = 2, kReleased = 4, kFlags = 7;
+constexpr u32 kLargeThreshold = 0x10000;
+constexpr u32 kRegionSize = 1u << 30;
+constexpr u32 kLargeRange = 256u << 20;
+constexpr u32 kTrimThreshold = (128u << 10) + 16;
 
-struct Block {
-    u32 size;  // bytes including this header; bit 0 set while in use
-    u32 pad[3];
+struct HeapRecord {
+    u32 binmap;
+    u32 bins[128][2];
+    u32 next;
+    LockWord lock;
+    AddressSpace region;
+    AddressSpace large;
+    u32 large_bytes, large_count;
+    u32 first_chunk;
 };
 
-Block* first() { return reinterpret_cast<Block*>(pool); }
-Block* next(Block* b) { return reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + (b->size & ~1u)); }
-bool inside(Block* b) { return reinterpret_cast<u8*>(b) < pool + kPool; }
+HeapRecord* heap;
 
-void start() {
-    if (started) return;
-    started = true;
-    first()->size = kPool;
+inline u32& W(u32 a) {
+    return *word_ptr<u32>(a);
+}
+inline u32 csize(u32 c) {
+    return W(c + 4) & ~kFlags;
+}
+inline u32 cflags(u32 c) {
+    return W(c + 4) & kFlags;
+}
+inline u32& fd(u32 c) {
+    return W(c + 8);
+}
+inline u32& bk(u32 c) {
+    return W(c + 12);
+}
+inline u32 bin_at(u32 i) {
+    return ptr_word(&heap->bins[i][0]) - 8;
+}
+inline u32& top() {
+    return heap->bins[0][0];
+}
+constexpr u32 kLastRemainder = 1;
+
+inline bool inuse(u32 c) {
+    return W(c + csize(c) + 4) & kPrevInUse;
+}
+inline void set_head(u32 c, u32 size, u32 flags) {
+    W(c + 4) = size | flags;
+}
+inline void set_foot(u32 c, u32 size) {
+    W(c + size) = size;
 }
 
-}  // namespace
+u32 bin_index(u32 s) {
+    if (s < 512) return s / 8;
+    if (s < 2560) return 56 + s / 64;
+    if (s < 10752) return 91 + s / 512;
+    if (s < 43520) return 110 + s / 4096;
+    if (s < 174592) return 119 + s / 32768;
+    if (s < 698880) return 124 + s / 262144;
+    return 126;
+}
 
-void heap_init() { start(); }
+u32 chunk_size_for(u32 n) {
+    u32 s = (n + 11) & ~7u;
+    return s < kMinChunk ? kMinChunk : s;
+}
+
+void unlink(u32 c) {
+    u32 f = fd(c), b = bk(c);
+    bk(f) = b;
+    fd(b) = f;
+}
+
+void insert_front(u32 bin, u32 c) {
+    u32 f = fd(bin);
+    fd(c) = f;
+    bk(c) = bin;
+    bk(f) = c;
+    fd(bin) = c;
+}
+
+// File a free chunk into its bin (larger bins sorted by size, largest first).
+void file(u32 c) {
+    u32 s = csize(c), i = bin_index(s), bin = bin_at(i);
+    heap->binmap |= 1u << (i / 4);
+    if (s < 512) {
+        insert_front(bin, c);
+        return;
+    }
+    u32 f = fd(bin);
+    while (f != bin && csize(f) > s)
+        f = fd(f);
+    // insert before f
+    u32 b = bk(f);
+    fd(c) = f;
+    bk(c) = b;
+    fd(b) = c;
+    bk(f) = c;
+}
+
+void set_last_remainder(u32 c) {
+    u32 bin = bin_at(kLastRemainder);
+    while (fd(bin) != bin) {
+        u32 old = fd(bin);
+        unlink(old);
+        file(old);
+    }
+    insert_front(bin, c);
+}
+
+// Use chunk c (already unlinked) for s bytes: split off the rest when it is 16 bytes or more.
+u32 use_chunk(u32 c, u32 s, bool rest_to_remainder) {
+    u32 size = csize(c), keep = cflags(c) & kPrevInUse;
+    if (size - s >= kMinChunk) {
+        u32 rest = c + s;
+        set_head(c, s, keep);
+        set_head(rest, size - s, kPrevInUse | (cflags(c) & kReleased));
+        set_foot(rest, size - s);
+        if (rest_to_remainder)
+            set_last_remainder(rest);
+        else
+            file(rest);
+    } else {
+        set_head(c, size, keep);
+        W(c + size + 4) |= kPrevInUse;
+    }
+    return c;
+}
+
+bool released(u32 c) {
+    return cflags(c) & kReleased;
+}
+
+u32 alloc_large(u32 s) {
+    u32 map = (s + 4099) & ~4095u;
+    u32 a = vmem_alloc(0, map, &heap->large, 0xF);
+    if (is_error(a)) return a;
+    W(a) = ptr_word(heap);
+    W(a + 4) = map | kLarge;
+    heap->large_bytes += map;
+    heap->large_count++;
+    vm_stats.large_bytes += map;
+    vm_stats.large_count++;
+    return a;
+}
+
+u32 grow_top(u32 s) {
+    u32 t = top();
+    u32 brk_before = heap->region.first_page;
+    u32 brk = vmem_region_break(&heap->region, s32(s));
+    if (is_error(brk)) return brk;
+    set_head(t, csize(t) + (brk - brk_before), kPrevInUse);
+    return 0;
+}
+
+// The chunk allocator for chunk size s; permission allows growing and released chunks.
+u32 chunk_alloc(u32 s, bool expand) {
+    auto take = [&](u32 c) -> bool { return !released(c) || expand; };
+    if (s < 504) {
+        for (u32 i = s / 8; i <= s / 8 + 1; i++) {
+            u32 bin = bin_at(i), c = bk(bin);
+            if (c == bin) continue;
+            if (!take(c)) return HEAP_E_MISC;
+            unlink(c);
+            W(c + 4) &= ~kReleased;
+            return use_chunk(c, csize(c), false);
+        }
+    } else {
+        u32 bin = bin_at(bin_index(s));
+        for (u32 c = bk(bin); c != bin; c = bk(c)) {
+            if (csize(c) < s) continue;
+            if (!take(c)) return HEAP_E_MISC;
+            unlink(c);
+            bool rel = released(c);
+            W(c + 4) &= ~kReleased;
+            if (rel) W(c + 4) |= kReleased;
+            u32 r = use_chunk(c, s, true);
+            W(r + 4) &= ~kReleased;
+            return r;
+        }
+    }
+    // The last remainder.
+    u32 lrbin = bin_at(kLastRemainder);
+    if (fd(lrbin) != lrbin) {
+        u32 c = fd(lrbin);
+        if (csize(c) >= s) {
+            if (!take(c)) return HEAP_E_MISC;
+            unlink(c);
+            u32 r = use_chunk(c, s, true);
+            W(r + 4) &= ~kReleased;
+            return r;
+        }
+        unlink(c);
+        file(c);
+    }
+    // Larger bins, block by block.
+    u32 start = (s < 512 ? s / 8 + 2 : bin_index(s) + 1);
+    for (u32 i = start; i < 127; i++) {
+        if (!(heap->binmap & (1u << (i / 4)))) {
+            i = (i | 3);
+            continue;
+        }
+        u32 bin = bin_at(i);
+        u32 c = bk(bin);
+        if (c == bin) {
+            if ((i & 3) == 3) {
+                bool empty = true;
+                for (u32 j = i - 3; j <= i; j++)
+                    if (fd(bin_at(j)) != bin_at(j)) empty = false;
+                if (empty && i / 4 != 0) heap->binmap &= ~(1u << (i / 4));
+            }
+            continue;
+        }
+        if (csize(c) < s) continue;
+        if (!take(c)) return HEAP_E_MISC;
+        unlink(c);
+        u32 r = use_chunk(c, s, true);
+        W(r + 4) &= ~kReleased;
+        return r;
+    }
+    // The top chunk.
+    u32 t = top();
+    if (csize(t) >= s + kMinChunk) {
+        u32 size = csize(t);
+        set_head(t, s, cflags(t) & kPrevInUse);
+        top() = t + s;
+        set_head(t + s, size - s, kPrevInUse);
+        return t;
+    }
+    if (!expand) return HEAP_E_MISC;
+    if (s >= kLargeThreshold) return alloc_large(s);
+    u32 err = grow_top(s + kMinChunk - (csize(t) < s + kMinChunk ? csize(t) : 0));
+    if (err) return err;
+    return chunk_alloc(s, false);
+}
+
+u32 chunk_alloc_trygc(u32 s) {
+    u32 advice = mmgr_gc_advice(s);
+    if (advice) {
+        lock_release(&heap->lock);
+        heap_run_gc(advice == 2);
+        lock_acquire(&heap->lock);
+    }
+    if (mmgr_may_expand(s)) {
+        u32 c = chunk_alloc(s, true);
+        if (is_error(c)) kprintf("%s(%d) - could not expand\n", "chunk_alloc_trygc", int(s));
+        return c;
+    }
+    if (s >= 4096) {
+        kprintf("%s(%d) - memory manager denied\n", "chunk_alloc_trygc", int(s));
+        return VM_E_NO_PHYS;
+    }
+    u32 c = chunk_alloc(s, false);
+    if (is_error(c)) kprintf("%s(%d) - could not steal\n", "chunk_alloc_trygc", int(s));
+    return c;
+}
+
+u32 chunk_bytes(u32 c) {
+    return csize(c);
+}
+
+void count(u32 c, bool java, bool add) {
+    u32 b = chunk_bytes(c);
+    u32& n = java ? vm_stats.jalloc_count : vm_stats.kalloc_count;
+    u32& bytes = java ? vm_stats.jalloc_bytes : vm_stats.kalloc_bytes;
+    if (add) {
+        n++;
+        bytes += b;
+    } else {
+        n--;
+        bytes -= b;
+    }
+}
+
+enum Kind { KERNEL, NOGC, FROMGC };
+
+void* allocate(u32 n, Kind kind) {
+    if (n > kMaxRequest)
+        return word_ptr(kind == FROMGC ? HEAP_E_FROMGC_TOO_LARGE : HEAP_E_TOO_LARGE);
+    if (!heap) heap_init();
+    if (!heap) return word_ptr(VM_E_NO_VIRT);
+    u32 s = chunk_size_for(n);
+    lock_acquire(&heap->lock);
+    u32 c = chunk_alloc(s, false);
+    if (is_error(c)) {
+        if (kind == NOGC) {
+            if (!mmgr_may_expand(s)) {
+                lock_release(&heap->lock);
+                kprintf("emalloc_nogc(%d) - memory manager denied\n", int(n));
+                return word_ptr(VM_E_NO_PHYS);
+            }
+            c = chunk_alloc(s, true);
+            if (is_error(c)) {
+                lock_release(&heap->lock);
+                kprintf("emalloc_nogc(%d) - could not expand heap\n", int(n));
+                return word_ptr(c);
+            }
+        } else {
+            c = chunk_alloc_trygc(s);
+            if (is_error(c)) {
+                lock_release(&heap->lock);
+                kprintf(kind == FROMGC ? "emalloc_fromgc(%d) - failed after trygc\n"
+                                       : "emalloc(%d) - failed after trygc\n",
+                        int(n));
+                return word_ptr(c);
+            }
+        }
+    }
+    count(c, kind == FROMGC, true);
+    lock_release(&heap->lock);
+    return word_ptr(c + 8);
+}
+
+// The chunk of a pointer handed out by the heap, or 0 when p is not a live block.
+u32 chunk_of(const void* p) {
+    if (!heap || !p || is_error_ptr(p)) return 0;
+    uptr a = uptr(p);
+    if (a > 0xFFFFFFFFu || (a & 7)) return 0;
+    u32 c = u32(a) - 8;
+    if (c >= heap->large.lo && c < heap->large.hi) {
+        if ((c & 0xFFF) || W(c) != ptr_word(heap) || !(W(c + 4) & kLarge)) return 0;
+        return c;
+    }
+    if (c < heap->first_chunk || c >= top()) return 0;
+    if (cflags(c) & kLarge) return 0;
+    u32 size = csize(c);
+    if (size < kMinChunk || c + size > top() || !inuse(c)) return 0;
+    return c;
+}
+
+void free_chunk(u32 c) {
+    u32 size = csize(c);
+    u32 rel = cflags(c) & kReleased;
+    u32 next = c + size;
+    if (!(cflags(c) & kPrevInUse)) {
+        u32 prev = c - W(c);
+        unlink(prev);
+        rel |= cflags(prev) & kReleased;
+        size += csize(prev);
+        c = prev;
+    }
+    if (next == top()) {
+        size += csize(next);
+        set_head(c, size, kPrevInUse);
+        top() = c;
+        if (size >= kTrimThreshold) {
+            u32 brk_before = heap->region.first_page;
+            u32 brk = vmem_region_break(&heap->region, -s32(size - kMinChunk));
+            if (!is_error(brk) && brk < brk_before)
+                set_head(c, size - (brk_before - brk), kPrevInUse);
+        }
+        return;
+    }
+    if (!inuse(next)) {
+        unlink(next);
+        rel |= cflags(next) & kReleased;
+        size += csize(next);
+    } else {
+        W(next + 4) &= ~kPrevInUse;
+    }
+    set_head(c, size, kPrevInUse | rel);
+    set_foot(c, size);
+    file(c);
+}
+
+void release(void* p, bool java) {
+    if (!p) return;
+    if (!heap) return;
+    lock_acquire(&heap->lock);
+    u32 c = chunk_of(p);
+    if (!c) {
+        lock_release(&heap->lock);
+        kprintf("efree(%p): not a live heap block\n", p);
+        return;
+    }
+    count(c, java, false);
+    if (cflags(c) & kLarge) {
+        u32 map = csize(c);
+        heap->large_bytes -= map;
+        heap->large_count--;
+        vm_stats.large_bytes -= map;
+        vm_stats.large_count--;
+        W(c) = 0;
+        vmem_free(c, &heap->large);
+    } else {
+        free_chunk(c);
+    }
+    lock_release(&heap->lock);
+}
+
+} // namespace
+
+void heap_run_gc(bool full) {
+    // The collector tells the memory manager itself when it has run.
+    if (heap_gc_hook) heap_gc_hook(full);
+}
+
+void heap_init() {
+    if (heap) return;
+    if (!vm_paging_on) panic(__FILE__, __LINE__, "heap_init: virtual memory is not on yet");
+    static AddressSpace region;
+    if (vm_region_init(&region, kRegionSize) || is_error(vmem_region_break(&region, 0x10000)))
+        panic(__FILE__, __LINE__, "heap_init: no room for the heap region");
+    heap = word_ptr<HeapRecord>(region.lo);
+    memset(heap, 0, sizeof *heap);
+    heap->region = region;
+    heap->region.lock = 0;
+    for (u32 i = 0; i < 128; i++)
+        heap->bins[i][0] = heap->bins[i][1] = bin_at(i);
+    heap->large.size = kLargeRange;
+    heap->large.lo = 0;
+    heap->large.hi = kLargeRange;
+    if (vmrange_alloc(&heap->large))
+        panic(__FILE__, __LINE__, "heap_init: no room for large blocks");
+    vm_heap_region_set(&heap->region);
+    u32 first = (ptr_word(heap) + sizeof(HeapRecord) + 7) & ~7u;
+    heap->first_chunk = first;
+    top() = first;
+    set_head(first, heap->region.first_page - first, kPrevInUse);
+}
 
 void* emalloc(u32 n) {
-    if (n > (128u << 20)) return word_ptr(kOutOfMemory);
-    u32 psr = arm_irq_save();
-    start();
-    u32 need = (n + sizeof(Block) + 15) & ~15u;
-    for (Block* b = first(); inside(b); b = next(b)) {
-        if (b->size & 1) continue;
-        while (inside(next(b)) && !(next(b)->size & 1)) b->size += next(b)->size;
-        if (b->size < need) continue;
-        if (b->size - need >= 2 * sizeof(Block)) {
-            Block* rest = reinterpret_cast<Block*>(reinterpret_cast<u8*>(b) + need);
-            rest->size = b->size - need;
-            b->size = need;
-        }
-        b->size |= 1;
-        arm_irq_restore(psr);
-        return b + 1;
-    }
-    arm_irq_restore(psr);
-    return word_ptr(kOutOfMemory);
+    return allocate(n, KERNEL);
+}
+void* emalloc_nogc(u32 n) {
+    return allocate(n, NOGC);
+}
+void* emalloc_fromgc(u32 n) {
+    return allocate(n, FROMGC);
 }
 
 void* emallocz(u32 n) {
@@ -59,25 +453,174 @@ void* emallocz(u32 n) {
     if (!is_error_ptr(p)) memset(p, 0, n);
     return p;
 }
-void* emalloc_nogc(u32 n) { return emalloc(n); }
-void* emallocz_nogc(u32 n) { return emallocz(n); }
-void* emalloc_fromgc(u32 n) { return emalloc(n); }
-void efree_fromgc(void* p) { efree(p); }
+
+void* emallocz_nogc(u32 n) {
+    void* p = emalloc_nogc(n);
+    if (!is_error_ptr(p)) memset(p, 0, n);
+    return p;
+}
 
 void efree(void* p) {
-    if (!p || is_error_ptr(p)) return;
-    u32 psr = arm_irq_save();
-    reinterpret_cast<Block*>(p)[-1].size &= ~1u;
-    arm_irq_restore(psr);
+    release(p, false);
+}
+void efree_fromgc(void* p) {
+    release(p, true);
+}
+
+u32 heap_block_size(const void* p) {
+    if (!heap) return 0;
+    lock_acquire(&heap->lock);
+    u32 c = chunk_of(p);
+    u32 r = !c ? 0 : (cflags(c) & kLarge) ? csize(c) - 8 : csize(c) - 4;
+    lock_release(&heap->lock);
+    return r;
 }
 
 void* erealloc(void* p, u32 n) {
+    if (p && n == 0) {
+        efree(p);
+        return nullptr;
+    }
     if (!p) return emalloc(n);
-    u32 old = (reinterpret_cast<Block*>(p)[-1].size & ~1u) - sizeof(Block);
-    if (n <= old) return p;
+    if (n > kMaxRequest) return word_ptr(HEAP_E_REALLOC_TOO_LARGE);
+    u32 s = chunk_size_for(n);
+    lock_acquire(&heap->lock);
+    u32 c = chunk_of(p);
+    if (!c) {
+        lock_release(&heap->lock);
+        kprintf("erealloc(%p): not a live heap block\n", p);
+        return word_ptr(VM_E_BAD_RANGE);
+    }
+    u32 old_usable;
+    if (cflags(c) & kLarge) {
+        u32 map = csize(c);
+        u32 want = (s + 4099) & ~4095u;
+        if (want <= map || vm_stats.free_pages >= 128 + (want - map) / PAGESIZE) {
+            u32 got = want;
+            u32 r = vmem_resize(c, &got, want, &heap->large);
+            if (!is_error(r) && got >= want) {
+                count(c, false, false);
+                heap->large_bytes += got - map;
+                vm_stats.large_bytes += got - map;
+                W(c + 4) = got | kLarge;
+                count(c, false, true);
+                lock_release(&heap->lock);
+                return p;
+            }
+        }
+        if (map - 8 >= n) {
+            lock_release(&heap->lock);
+            return p;
+        }
+        old_usable = map - 8;
+    } else {
+        u32 size = csize(c);
+        u32 next = c + size;
+        if (size >= s) {
+            if (size - s >= kMinChunk) {
+                count(c, false, false);
+                set_head(c, s, cflags(c) & kPrevInUse);
+                u32 rest = c + s;
+                set_head(rest, size - s, kPrevInUse);
+                W(rest + (size - s) + 4) |= kPrevInUse;
+                free_chunk(rest);
+                count(c, false, true);
+            }
+            lock_release(&heap->lock);
+            return p;
+        }
+        if (next == top() && csize(next) >= s - size + kMinChunk) {
+            count(c, false, false);
+            u32 tsize = csize(next);
+            set_head(c, s, cflags(c) & kPrevInUse);
+            top() = c + s;
+            set_head(c + s, tsize - (s - size), kPrevInUse);
+            count(c, false, true);
+            lock_release(&heap->lock);
+            return p;
+        }
+        if (next != top() && !inuse(next) && !released(next) && size + csize(next) >= s) {
+            count(c, false, false);
+            unlink(next);
+            u32 total = size + csize(next);
+            set_head(c, total, cflags(c) & kPrevInUse);
+            W(c + total + 4) |= kPrevInUse;
+            if (total - s >= kMinChunk) {
+                set_head(c, s, cflags(c) & kPrevInUse);
+                set_head(c + s, total - s, kPrevInUse);
+                free_chunk(c + s);
+            }
+            count(c, false, true);
+            lock_release(&heap->lock);
+            return p;
+        }
+        old_usable = size - 4;
+    }
+    lock_release(&heap->lock);
     void* q = emalloc(n);
     if (is_error_ptr(q)) return q;
-    memcpy(q, p, old);
+    memcpy(q, p, old_usable < n ? old_usable : n);
     efree(p);
     return q;
+}
+
+void heap_release_pages() {
+    if (!heap) return;
+    lock_acquire(&heap->lock);
+    u32 t = top();
+    if (csize(t) > kLargeThreshold + kMinChunk) {
+        u32 brk_before = heap->region.first_page;
+        u32 brk = vmem_region_break(&heap->region, -s32(csize(t) - kLargeThreshold - kMinChunk));
+        if (!is_error(brk) && brk < brk_before)
+            set_head(t, csize(t) - (brk_before - brk), kPrevInUse);
+    }
+    for (u32 i = 126; i >= 100; i--) {
+        u32 bin = bin_at(i);
+        for (u32 c = fd(bin); c != bin; c = fd(c)) {
+            if (csize(c) <= 4111 || released(c)) continue;
+            u32 first = (c + 16 + 0xFFF) & ~0xFFFu, end = (c + csize(c)) & ~0xFFFu;
+            if (end <= first) continue;
+            vmem_region_release(&heap->region, first, end - first);
+            W(c + 4) |= kReleased;
+        }
+    }
+    lock_release(&heap->lock);
+}
+
+void heap_dump() {
+    if (!heap) return;
+    stdio_printf("Enter malloc heap dump\n");
+    u32 n = 0;
+    lock_acquire(&heap->lock);
+    for (u32 c = heap->first_chunk; c < top(); c += csize(c))
+        n++;
+    lock_release(&heap->lock);
+    u32* buf = static_cast<u32*>(emalloc((n + 4096) * 4));
+    if (is_error_ptr(buf)) return;
+    lock_acquire(&heap->lock);
+    u32 cap = n + 4096, got = 0;
+    bool full = false;
+    u32 bc = ptr_word(buf) - 8;
+    for (u32 c = heap->first_chunk; c < top(); c += csize(c)) {
+        if (got == cap) {
+            full = true;
+            break;
+        }
+        buf[got++] = c == bc ? (W(c + 4) & ~kPrevInUse) : W(c + 4);
+    }
+    u32 first = heap->first_chunk, tp = top(), bsz = W(bc + 4);
+    lock_release(&heap->lock);
+    stdio_printf("ADDR %ux %ux\n", first, tp);
+    stdio_printf("BUF %ux %ux\n", bc, bsz);
+    if (full) {
+        stdio_printf("Incomplete dump\n");
+    } else {
+        for (u32 i = 0; i < got; i += 20) {
+            stdio_printf("SZ");
+            for (u32 j = i; j < got && j < i + 20; j++)
+                stdio_printf(" %ux", buf[j]);
+            stdio_printf("\n");
+        }
+    }
+    efree(buf);
 }

@@ -1,9 +1,12 @@
 // Device models of the simulated board.
 #pragma once
 
+#include <cstdint>
+
 namespace sim {
 
-// Clock control and the software reset (0xFFFECE00).
+// Clock control and the software reset (0xFFFECE00): ARM_CKCTL at 0, idle controls at 4 and 8,
+// reset control at 0x10, DPLL1 control at 0x100 (locks as soon as it is enabled).
 void clkctl_init();
 
 // Kernel debug channel: a byte port at 0xFFFDF000 whose host end is the launcher's standard
@@ -12,4 +15,73 @@ void clkctl_init();
 constexpr unsigned kDebugPortBase = 0xFFFDF000u;
 void dbgport_init();
 
-}  // namespace sim
+// Plain register files (no behaviour beyond storing what is written): the MPU I/O block, the
+// pin configuration block, the SDRAM controller (configuration word at 0x20 shows the SDRAM
+// size) and the other blocks that the kernel maps but does not drive.
+void regfiles_init();
+uint32_t regfile_peek(uint32_t phys_addr); // a stored 32-bit word, for tests
+
+// Interrupt controllers: level 1 at 0xFFFECB00 (lines 0-31) and level 2 at 0xFFFE0000 (two banks
+// of 0x100, lines 32-95). Registers of each bank: status 0 (writing clears the bits written as
+// 0), mask 4, control 0x18, level registers 0x1C + 4 * bit (bit 0: route to FIQ, bit 1:
+// level-sensitive), 0x9C and 0xA0 plain words. The level-2 output is the input of level-1 line 1.
+void intc_init();
+// Drive a device's interrupt input (lines 0-95): an edge-sensitive line latches on the rising
+// edge, a level-sensitive line stays pending while the input is high.
+void intc_set_input(unsigned line, bool level);
+void intc_pulse(unsigned line); // a rising edge and back to low
+struct IntcBankState {
+    uint32_t status, mask, input, level_bits; // level_bits: bit set = level-sensitive
+};
+IntcBankState intc_state(unsigned bank); // bank 0: level 1; 1 and 2: the level-2 banks
+
+// MPU timers 1 to 3 at 0xFFFEC500 (0x100 apart): control 0 (bit 0 start, bit 1 auto-reload,
+// bit 5 clock enable), load 4, counter 8 (counting down at 6.5 MHz). Timer 2 raises level-1
+// line 30 when it expires.
+void mputimer_init();
+struct MpuTimerState {
+    uint32_t control, load, counter;
+    bool running;
+    uint64_t expiry_tick; // tick at which a running one-shot timer reaches 0
+    uint32_t expiries;    // one-shot expiries so far
+};
+MpuTimerState mputimer_state(unsigned timer); // 1 to 3
+
+// Real-time clock at 0xFFFB4800: byte registers, time 0-5 and alarm 8-0xD as two BCD digits
+// (seconds, minutes, hours, day, month, year of 2000-2099), control 0x10, status 0x11 (bit 0
+// busy, bit 6 alarm, bit 7 power-up; written 1 clears), interrupt enables 0x12 (bit 2 every
+// second on level-2 line 57, bit 3 alarm on level-2 line 58), compensation 0x13 and 0x14.
+void rtc_model_init();
+void rtc_model_set_seconds(uint64_t seconds_since_epoch);
+uint64_t rtc_model_seconds();
+struct RtcState {
+    uint8_t status, enables, control, comp_low, comp_high;
+    uint64_t alarm_seconds; // the alarm registers as seconds since the epoch (0: invalid)
+};
+RtcState rtc_model_state();
+
+// Clock gauge at 0xFFFE0800 (16-bit registers): start 0x10 (1 starts, 0 stops), status 0x14
+// (bit 0 busy), 32 kHz count 0/4 and high-frequency count 8/0xC (low and high halves). It counts
+// the 32768 Hz clock against a high-frequency clock of `hf_hz` (13 MHz by default); the
+// high-frequency count saturates at 0x3FFFFF.
+void gauge_init();
+void gauge_set_clocks(double low_hz, double hf_hz);
+
+// GPIO: six banks at 0xFFFBC000, 0x800 apart: data in 0, data out 4, direction 8 (1 = input),
+// interrupt edge 0xC (1 = rising), interrupt mask 0x10 (1 = masked), interrupt status 0x14
+// (written 1 clears). Banks 0, 1, 2, 4, 5 interrupt on level-1 lines 6, 7, 8, 17, 18, bank 3 on
+// level-2 line 42.
+void gpio_model_init();
+// The level that the outside world drives on a line (0-191); an input latches its edge.
+void gpio_drive(unsigned line, bool level);
+struct GpioBankState {
+    uint32_t data_in, data_out, direction, edge, mask, status;
+};
+GpioBankState gpio_bank_state(unsigned bank);
+
+// One lock for all interrupt-carrying models (controllers, timers, clock, GPIO): they call each
+// other while holding it.
+void models_lock();
+void models_unlock();
+
+} // namespace sim

@@ -69,7 +69,10 @@ RunResult collect(pid_t pid, int out_fd, int err_fd, double timeout_s) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    if (WIFSIGNALED(status)) {
+        r.signal = WTERMSIG(status);
+        r.errors += "\n(ended by host signal " + std::to_string(r.signal) + ")\n";
+    }
     return r;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
 #include "tests/flash/cfi_model.h"
 
 using namespace sim::testing;
@@ -76,6 +77,7 @@ FlashDevice* probe(CfiBank** bank, const CfiBankConfig& config) {
 
 TEST(NorFlash, NoDeviceBeforeAProbe) {
     auto r = run_kernel([] {
+        boot_memory();
         KCHECK(flash_device_count() == 0);
         KCHECK(flash_device(0) == nullptr);
         KCHECK(nor_boot_flash() == 0);
@@ -102,6 +104,7 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
             SCOPED_TRACE(testing::Message()
                          << "organisation " << o.code << " buffer " << buffer_time);
             auto r = run_kernel([&] {
+                boot_memory();
                 CfiBankConfig c;
                 c.chip_bytes = o.chip_bytes;
                 c.chips = o.chips;
@@ -178,6 +181,7 @@ TEST(NorFlash, UnalignedWritesProgramLanesWithErasedBytes) {
     };
     for (const Case& c : cases) {
         auto r = run_kernel([&] {
+            boot_memory();
             CfiBankConfig config;
             config.chip_bytes = 2;
             config.chips = 1;
@@ -199,6 +203,7 @@ TEST(NorFlash, UnalignedWritesProgramLanesWithErasedBytes) {
 
 TEST(NorFlash, ErasedBlocksAndLocks) {
     auto r = run_kernel([] {
+        boot_memory();
         CfiBank* bank;
         FlashDevice* d = probe(&bank, CfiBankConfig{});
         FlashPartition* b = flash_partition(d, 2);
@@ -246,6 +251,7 @@ TEST(NorFlash, DevicesThatCannotBeUsed) {
     };
     for (const Case& c : cases) {
         auto r = run_kernel([&] {
+            boot_memory();
             CfiBankConfig config;
             c.change(config);
             CfiBank* bank;

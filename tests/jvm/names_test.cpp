@@ -9,6 +9,7 @@
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/util/string_verb.h"
 #include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
 
@@ -20,6 +21,7 @@ const char* intern(const char* s) {
 
 TEST(Names, InternCountsAndReleaseRemoves) {
     RunResult r = run_kernel([] {
+        boot_memory();
         KCHECK(util_initNames());
         char bytes[] = "java/lang/Thread";
         const char* a = intern(bytes);
@@ -53,6 +55,7 @@ TEST(Names, InternCountsAndReleaseRemoves) {
 
 TEST(Names, CountDoesNotWrapAtSixteenBits) {
     RunResult r = run_kernel([] {
+        boot_memory();
         KCHECK(util_initNames());
         const char* n = nullptr;
         for (u32 i = 0; i < 65537; i++)
@@ -70,6 +73,7 @@ TEST(Names, CountDoesNotWrapAtSixteenBits) {
 
 TEST(Names, TableGrowsAndKeepsEveryName) {
     RunResult r = run_kernel([] {
+        boot_memory();
         KCHECK(util_initNames());
         static const char* made[70000];
         char text[16];
@@ -90,6 +94,7 @@ TEST(Names, TableGrowsAndKeepsEveryName) {
 
 TEST(Names, ReleasingAStrangerStopsTheSystem) {
     RunResult r = run_kernel([] {
+        boot_memory();
         KCHECK(util_initNames());
         intern("known");
         static char copy[] = "known";
@@ -111,6 +116,7 @@ int format_with(FmtState* state, ...) {
 
 TEST(StringVerb, PrintsCharsCutToEightBits) {
     RunResult r = run_kernel([] {
+        boot_memory();
         static u16 chars[] = {'x', 'H', 0x1069, 'i', '!', 'y'};
         static ObjHandle array = {0, (6u << 5) | 5};
         static u32 words[3] = {0, 1, 4}; // value, offset, count

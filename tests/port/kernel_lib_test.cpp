@@ -17,6 +17,7 @@
 #include "ruda/port/print.h"
 #include "ruda/port/utf.h"
 #include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
 
@@ -24,7 +25,7 @@ namespace {
 
 TEST(DebugConsole, KprintfIndentsLinesAndSendsCarriageReturns) {
     RunResult r = run_kernel([] {
-        minimal_memory_map();
+       boot_memory();
         swi_init();
         con_debug_init();
         kprintf("<a\nb");
@@ -50,7 +51,7 @@ TEST(DebugConsole, KprintfIndentsLinesAndSendsCarriageReturns) {
 
 TEST(DebugConsole, KprintfCutsAtOneKilobyte) {
     RunResult r = run_kernel([] {
-        minimal_memory_map();
+       boot_memory();
         swi_init();
         con_debug_init();
         int n = kprintf("[%2000d]", 1);
@@ -66,7 +67,7 @@ TEST(DebugConsole, KprintfCutsAtOneKilobyte) {
 
 TEST(DebugConsole, StdioPrintfWritesToTheStandardOutputDevice) {
     RunResult r = run_kernel([] {
-        minimal_memory_map();
+       boot_memory();
         swi_init();
         con_debug_init();
         dbgcon_std_init();
@@ -87,7 +88,7 @@ TEST(DebugConsole, StdioPrintfWritesToTheStandardOutputDevice) {
 
 TEST(DebugConsole, PanicTextUsesTheKernelConversions) {
     RunResult r = run_kernel([] {
-        minimal_memory_map();
+       boot_memory();
         swi_init();
         panic_swi_register();
         con_debug_init();
@@ -129,6 +130,7 @@ void script(const char* text) {
 
 TEST(Console, LineEditingAndEcho) {
     RunResult r = run_kernel([] {
+        boot_memory();
         script("ab\x08"
                "c\x7f\x7f\x7f"
                "d\n");
@@ -153,6 +155,7 @@ TEST(Console, LineEditingAndEcho) {
 
 TEST(Console, LongLinesAndGets) {
     RunResult r = run_kernel([] {
+        boot_memory();
         static char input[400];
         memset(input, 'k', 300);
         strcpy(input + 300, "\nhello world\n\x04");
@@ -175,6 +178,7 @@ TEST(Console, LongLinesAndGets) {
 
 TEST(HashTable, SizesArePrimes) {
     RunResult r = run_kernel([] {
+        boot_memory();
         struct {
             u32 n, size;
         } cases[] = {{10, 11}, {11, 11}, {24, 29}, {25, 29}, {90, 97}, {120, 127}, {1000, 1009}};
@@ -193,6 +197,7 @@ TEST(HashTable, SizesArePrimes) {
 
 TEST(HashTable, GrowsWhenHalfFullAndRejectsDuplicates) {
     RunResult r = run_kernel([] {
+        boot_memory();
         HashTable* t = hash_create(10);
         for (u32 k = 0; k < 5; k++)
             KCHECK(hash_insert(k * 11, k + 100, &t) == 1); // all collide
@@ -228,6 +233,7 @@ TEST(HashTable, GrowsWhenHalfFullAndRejectsDuplicates) {
 
 TEST(BinaryHeap, DeletesInKeyOrder) {
     RunResult r = run_kernel([] {
+        boot_memory();
         BinaryHeap* h = heap_create(2);
         KCHECK(h && heap_empty(h));
         for (s32 k : {5, 3, 9, 1})
@@ -264,6 +270,7 @@ TEST(BinaryHeap, DeletesInKeyOrder) {
 
 TEST(BinaryHeap, EmptyCapacityAndKeysBelowTheSentinel) {
     RunResult r = run_kernel([] {
+        boot_memory();
         BinaryHeap* h = heap_create(0);
         KCHECK(h);
         for (s32 k : {7, -40000, 2, -32767, 0})
@@ -280,6 +287,7 @@ TEST(BinaryHeap, EmptyCapacityAndKeysBelowTheSentinel) {
 
 TEST(Utf16, CopiesOnTheKernelHeap) {
     RunResult r = run_kernel([] {
+        boot_memory();
         u16* w = wstrdup_utf8("a\xC3\xA9z");
         KCHECK(w && wstrlen(w) == 3 && w[1] == 0xE9 && w[2] == 'z');
         efree(w);

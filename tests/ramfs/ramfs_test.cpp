@@ -8,6 +8,7 @@
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_standin.h"
 #include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
 
@@ -79,6 +80,7 @@ bool holds(RamfsNode* node, u32 n, u32 seed) {
 
 RunResult run(const std::function<int()>& body) {
     return run_kernel([&] {
+        boot_memory();
         KCHECK(!is_error_ptr(ramfs_recover()));
         return body();
     });

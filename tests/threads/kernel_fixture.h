@@ -13,8 +13,11 @@
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vectors.h"
+#include "ruda/omap/irq.h"
+#include "ruda/port/timer.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
 
 namespace kt {
 
@@ -28,8 +31,9 @@ inline u32 idle_body(u32) {
     }
 }
 
-inline void boot() {
-    sim::testing::minimal_memory_map();
+// with_timers: the interrupt controller and the kernel timers with their timer thread.
+inline void boot(bool with_timers = false) {
+    boot_memory();
     swi_init();
     lock_init();
     sem_init();
@@ -37,6 +41,10 @@ inline void boot() {
     thr_init();
     mon_subsystem_init();
     vector_install(VEC_IRQ, fn_word(irq_entry));
+    if (with_timers) {
+        irq_init();
+        timer_init();
+    }
     KernelThread* idle = thr_create(nullptr, idle_body, 0);
     thr_set_priority(idle, 1);
     arm_cpsr_write(PSR_USR);

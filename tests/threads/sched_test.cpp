@@ -421,3 +421,33 @@ TEST(KernelExceptions, UncaughtRaiseStopsTheSystem) {
 }
 
 } // namespace
+
+namespace {
+
+// A kernel thread's stack starts with two pages and grows on demand as it recurses.
+u32 deep(u32 depth) {
+    volatile u8 frame[1024];
+    frame[0] = u8(depth);
+    return depth ? deep(depth - 1) + frame[0] : 0;
+}
+
+u32 g_deep_result;
+u32 deep_thread(u32) {
+    g_deep_result = deep(48);  // about 50 KB of stack
+    return 0;
+}
+
+TEST(Threads, StacksGrowOnDemand) {
+    RunResult r = run_kernel([] {
+        boot();
+        KernelThread* t = thr_create(nullptr, deep_thread, 0);
+        KCHECK(thr_joinable(t) == 0);
+        thr_set_priority(t, 12);
+        thr_join(t);
+        KCHECK(g_deep_result == 48 * 49 / 2);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+}  // namespace

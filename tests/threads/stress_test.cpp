@@ -28,7 +28,7 @@ u64 next_period() {
 
 void dispatch(ArmTrapFrame*) {
     reg_write32(kTestTimer, 0);
-    timer_standin_advance(650);
+    irq_dispatch();  // the kernel timers' line among them
 }
 
 LockWord g_lock;
@@ -63,28 +63,28 @@ u32 worker(u32 id) {
         mon_exit(&g_mon);
 
         sem_wait(g_pool);
-        g_in_pool++;
-        if (g_in_pool > g_max_in_pool) g_max_in_pool = g_in_pool;
+        u32 inside = __atomic_add_fetch(&g_in_pool, 1, __ATOMIC_RELAXED);
+        if (inside > g_max_in_pool) g_max_in_pool = inside;
         thr_yield();
-        g_in_pool--;
+        __atomic_sub_fetch(&g_in_pool, 1, __ATOMIC_RELAXED);
         sem_signal(g_pool);
 
         if (id % 2 == 0) {
             Item* it = &g_items[id / 2][i];
             it->value = id * 1000 + i;
-            g_sum_put += it->value;
+            __atomic_fetch_add(&g_sum_put, it->value, __ATOMIC_RELAXED); // threads preempt here
             KCHECK(msgq_put(&g_q, it) == 0);
         } else {
             auto* it = static_cast<Item*>(msgq_get(&g_q));
             KCHECK(it != nullptr);
-            g_sum_got += it->value;
+            __atomic_fetch_add(&g_sum_got, it->value, __ATOMIC_RELAXED);
         }
     }
     return id;
 }
 
 int stress_body(bool virtual_time) {
-    boot();
+    boot(true);
     g_seed = 12345;
     irq_dispatch_hook = dispatch;
     g_pool = sem_create();

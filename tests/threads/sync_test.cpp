@@ -166,7 +166,7 @@ u32 mon_enterer(u32 id) {
 
 TEST(Monitors, RecursionOwnershipWaitAndNotify) {
     RunResult r = run_kernel([] {
-        boot();
+        boot(true);  // the timed wait below needs the kernel timers
         mon_init(&g_mon);
         // Three enters need three exits; the fourth fails and changes nothing.
         for (int i = 0; i < 3; i++)
@@ -231,17 +231,15 @@ u32 timed_waiter(u32 id) {
 
 TEST(Monitors, TimedWaitEndsAtItsDeadline) {
     RunResult r = run_kernel([] {
-        boot();
+        boot(true);
         mon_init(&g_mon);
         spawn(timed_waiter, 0, 11);
         thr_yield();
         KCHECK(mon_wait_set(&g_mon) != 0);
-        timer_standin_advance(4 * TICKS_PER_MS);
-        thr_yield();
+        KCHECK(sleep_ticks(4 * TICKS_PER_MS) == 0);
         KCHECK(g_n == 0);
         mon_enter(&g_mon); // held while the deadline passes: the waiter must re-enter first
-        timer_standin_advance(TICKS_PER_MS);
-        thr_yield();
+        KCHECK(sleep_ticks(2 * TICKS_PER_MS) == 0);
         KCHECK(g_n == 0 && mon_entry_queue(&g_mon) != 0);
         mon_exit(&g_mon);
         KCHECK(g_n == 1 && g_result[0] == 0 && mon_wait_set(&g_mon) == 0);

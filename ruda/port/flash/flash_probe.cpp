@@ -173,6 +173,10 @@ s32 flash_probe(const FlashConfig* config, u32 count) {
         d->name = config[i].name;
         d->phys = config[i].phys;
         u32 window = flash_map(d->phys, kProbeWindow, false);
+        if (!window) {
+            kprintf("flash device '%d': cannot be mapped\n", int(i));
+            continue;
+        }
         u32 org = detect_organisation(window);
         if (!org) panic("ruda/port/flash", 200, "flash device '%d' is not CFI compliant\n", int(i));
         d->organisation = org;
@@ -200,6 +204,12 @@ s32 flash_probe(const FlashConfig* config, u32 count) {
 
         d->cached = flash_map(d->phys, d->size, true);
         d->uncached = flash_map(d->phys, d->size, false);
+        if (!d->cached || !d->uncached) {
+            kprintf("flash device '%d': cannot be mapped\n", int(i));
+            flash_unmap(d->cached, d->size);
+            flash_unmap(d->uncached, d->size);
+            continue;
+        }
         device_count++;
     }
     return 0;

@@ -1,0 +1,28 @@
+#include "ruda/omap/tick.h"
+#include "ruda/port/timeconv.h"
+
+s64 epoch_base_ticks;
+s32 rtc_drift_seconds;
+s64 rtc_drift_ticks;
+
+u64 time_now_ms() {
+    return u64(s64(ticks_now()) + epoch_base_ticks + rtc_drift_ticks) / TICKS_PER_MS;
+}
+
+u64 time_raw_ms() {
+    return u64(s64(ticks_now()) + epoch_base_ticks) / TICKS_PER_MS;
+}
+
+void time_set_rtc_drift(s32 seconds) {
+    rtc_drift_seconds = seconds;
+    rtc_drift_ticks = s64(seconds) * s64(TICKS_PER_SECOND);
+}
+
+u32 time_rtc_to_true(u32 s) {
+    return u32(s + u32(rtc_drift_seconds));
+}
+u32 time_true_to_rtc(u32 s) {
+    return u32(s - u32(rtc_drift_seconds));
+}
+
+void timeconv_install() {}

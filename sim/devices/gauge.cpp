@@ -1,0 +1,81 @@
+// The clock gauge: counts the 32 kHz clock and a high-frequency clock over the span between its
+// start and stop writes (whole periods of the 32 kHz clock), as the real-time clock's calibration
+// measures them.
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kBase = 0xFFFE0800u;
+constexpr uint32_t kSize = 0x12C;
+constexpr uint32_t kHfLimit = 0x3FFFFF;
+
+double g_low_hz = 32768, g_hf_hz = 13000000;
+bool g_running;
+uint64_t g_start_tick;
+uint32_t g_low_count, g_hf_count;
+
+uint32_t gauge_read(void*, uint32_t off, unsigned) {
+    models_lock();
+    uint32_t v = 0;
+    switch (off) {
+    case 0x0:
+        v = g_low_count & 0xFFFF;
+        break;
+    case 0x4:
+        v = g_low_count >> 16;
+        break;
+    case 0x8:
+        v = g_hf_count & 0xFFFF;
+        break;
+    case 0xC:
+        v = g_hf_count >> 16;
+        break;
+    case 0x10:
+        v = g_running ? 1 : 0;
+        break;
+    case 0x14:
+        v = 0;
+        break;
+    }
+    models_unlock();
+    return v;
+}
+
+void gauge_write(void*, uint32_t off, uint32_t v, unsigned) {
+    if (off != 0x10) return;
+    models_lock();
+    if ((v & 1) && !g_running) {
+        g_running = true;
+        g_start_tick = ticks();
+    } else if (!(v & 1) && g_running) {
+        g_running = false;
+        double s = double(ticks() - g_start_tick) / double(kTicksPerSecond);
+        // The gauge counts whole 32 kHz periods and the high-frequency clock across them.
+        g_low_count = uint32_t(s * g_low_hz);
+        double hf = double(g_low_count) / g_low_hz * g_hf_hz;
+        g_hf_count = hf >= kHfLimit ? kHfLimit : uint32_t(hf);
+    }
+    models_unlock();
+}
+
+const DeviceOps kOps = {gauge_read, gauge_write};
+
+} // namespace
+
+void gauge_init() {
+    g_running = false;
+    g_low_count = g_hf_count = 0;
+    map_device(kBase, kSize, &kOps, nullptr, "clock gauge");
+}
+
+void gauge_set_clocks(double low_hz, double hf_hz) {
+    models_lock();
+    g_low_hz = low_hz;
+    g_hf_hz = hf_hz;
+    models_unlock();
+}
+
+} // namespace sim

@@ -1,0 +1,134 @@
+// Six GPIO banks of 32 lines with edge interrupts. A bank's interrupt output is high while an
+// unmasked status bit is set; every newly latched unmasked event gives the controller an edge.
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kBase = 0xFFFBC000u;
+constexpr uint32_t kBankStride = 0x800;
+constexpr unsigned kBanks = 6;
+constexpr unsigned kBankLine[kBanks] = {6, 7, 8, 42, 17, 18};
+
+struct Bank {
+    uint32_t pins = 0; // levels driven from outside
+    uint32_t data_out = 0, direction = 0xFFFFFFFFu, edge = 0, mask = 0xFFFFFFFFu, status = 0;
+};
+
+Bank g_banks[kBanks];
+
+uint32_t data_in(const Bank& b) {
+    return (b.pins & b.direction) | (b.data_out & ~b.direction);
+}
+
+void update_output(unsigned i, bool new_event) {
+    const Bank& b = g_banks[i];
+    bool active = (b.status & ~b.mask) != 0;
+    if (active && new_event) intc_set_input(kBankLine[i], false);
+    intc_set_input(kBankLine[i], active);
+}
+
+void latch(unsigned i, uint32_t before, uint32_t after) {
+    Bank& b = g_banks[i];
+    uint32_t rose = ~before & after, fell = before & ~after;
+    uint32_t events = ((rose & b.edge) | (fell & ~b.edge)) & b.direction;
+    uint32_t fresh = events & ~b.status & ~b.mask;
+    b.status |= events;
+    update_output(i, fresh != 0);
+}
+
+uint32_t gpio_read(void*, uint32_t off, unsigned) {
+    unsigned i = off / kBankStride;
+    if (i >= kBanks) return 0;
+    models_lock();
+    const Bank& b = g_banks[i];
+    uint32_t v = 0;
+    switch (off % kBankStride) {
+    case 0x0:
+        v = data_in(b);
+        break;
+    case 0x4:
+        v = b.data_out;
+        break;
+    case 0x8:
+        v = b.direction;
+        break;
+    case 0xC:
+        v = b.edge;
+        break;
+    case 0x10:
+        v = b.mask;
+        break;
+    case 0x14:
+        v = b.status;
+        break;
+    }
+    models_unlock();
+    return v;
+}
+
+void gpio_write(void*, uint32_t off, uint32_t v, unsigned) {
+    unsigned i = off / kBankStride;
+    if (i >= kBanks) return;
+    models_lock();
+    Bank& b = g_banks[i];
+    uint32_t before = data_in(b);
+    bool unmasking = false;
+    switch (off % kBankStride) {
+    case 0x4:
+        b.data_out = v;
+        break;
+    case 0x8:
+        b.direction = v;
+        break;
+    case 0xC:
+        b.edge = v;
+        break;
+    case 0x10:
+        unmasking = (b.status & b.mask & ~v) != 0;
+        b.mask = v;
+        break;
+    case 0x14:
+        b.status &= ~v;
+        break;
+    }
+    latch(i, before, data_in(b));
+    if (unmasking) update_output(i, true);
+    models_unlock();
+}
+
+const DeviceOps kOps = {gpio_read, gpio_write};
+
+} // namespace
+
+void gpio_model_init() {
+    for (auto& b : g_banks)
+        b = Bank{};
+    map_device(kBase, kBanks * kBankStride, &kOps, nullptr, "GPIO");
+}
+
+void gpio_drive(unsigned line, bool level) {
+    if (line >= kBanks * 32) return;
+    models_lock();
+    unsigned i = line / 32;
+    Bank& b = g_banks[i];
+    uint32_t before = data_in(b);
+    if (level)
+        b.pins |= 1u << (line % 32);
+    else
+        b.pins &= ~(1u << (line % 32));
+    latch(i, before, data_in(b));
+    models_unlock();
+}
+
+GpioBankState gpio_bank_state(unsigned bank) {
+    models_lock();
+    const Bank& b = g_banks[bank < kBanks ? bank : 0];
+    GpioBankState s{data_in(b), b.data_out, b.direction, b.edge, b.mask, b.status};
+    models_unlock();
+    return s;
+}
+
+} // namespace sim

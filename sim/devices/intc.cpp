@@ -1,0 +1,173 @@
+// The level-1 and level-2 interrupt controllers. Each bank keeps pending (status), mask and the
+// level of every input; the level-1 bank drives the processor's IRQ and FIQ inputs and the two
+// level-2 banks together drive level-1 line 1.
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kL1Base = 0xFFFECB00u;
+constexpr uint32_t kL1Size = 0xA4;
+constexpr uint32_t kL2Base = 0xFFFE0000u;
+constexpr uint32_t kL2Size = 0x200;
+constexpr unsigned kCascadeLine = 1;
+
+struct Bank {
+    uint32_t status = 0;
+    uint32_t mask = 0xFFFFFFFFu;
+    uint32_t input = 0;
+    uint32_t level[32] = {}; // bit 0: FIQ, bit 1: level-sensitive
+    uint32_t word_9c = 0, word_a0 = 0;
+};
+
+Bank g_banks[3];
+
+uint32_t level_bits(const Bank& b) {
+    uint32_t bits = 0;
+    for (unsigned i = 0; i < 32; i++)
+        if (b.level[i] & 2) bits |= 1u << i;
+    return bits;
+}
+
+uint32_t fiq_bits(const Bank& b) {
+    uint32_t bits = 0;
+    for (unsigned i = 0; i < 32; i++)
+        if (b.level[i] & 1) bits |= 1u << i;
+    return bits;
+}
+
+void update_outputs();
+
+// A level-sensitive line is pending exactly while its input is high.
+void relatch(Bank& b) {
+    uint32_t lvl = level_bits(b);
+    b.status = (b.status & ~lvl) | (b.input & lvl);
+}
+
+void set_input(unsigned bank, unsigned bit, bool high) {
+    Bank& b = g_banks[bank];
+    uint32_t m = 1u << bit;
+    bool was = (b.input & m) != 0;
+    if (high)
+        b.input |= m;
+    else
+        b.input &= ~m;
+    if (high && !was) b.status |= m;
+    relatch(b);
+    update_outputs();
+}
+
+void update_outputs() {
+    bool l2 =
+        ((g_banks[1].status & ~g_banks[1].mask) | (g_banks[2].status & ~g_banks[2].mask)) != 0;
+    Bank& l1 = g_banks[0];
+    uint32_t m = 1u << kCascadeLine;
+    bool was = (l1.input & m) != 0;
+    if (l2)
+        l1.input |= m;
+    else
+        l1.input &= ~m;
+    if (l2 && !was) l1.status |= m;
+    relatch(l1);
+    uint32_t pending = l1.status & ~l1.mask;
+    uint32_t fiq = fiq_bits(l1);
+    set_irq_line((pending & ~fiq) != 0);
+    set_fiq_line((pending & fiq) != 0);
+}
+
+uint32_t bank_read(Bank& b, uint32_t off) {
+    if (off == 0) return b.status;
+    if (off == 4) return b.mask;
+    if (off == 0x18) return 0;
+    if (off >= 0x1C && off < 0x1C + 4 * 32) return b.level[(off - 0x1C) / 4];
+    if (off == 0x9C) return b.word_9c;
+    if (off == 0xA0) return b.word_a0;
+    return 0;
+}
+
+void bank_write(Bank& b, uint32_t off, uint32_t v) {
+    if (off == 0) {
+        b.status &= v;
+        relatch(b);
+    } else if (off == 4) {
+        b.mask = v;
+    } else if (off == 0x18) {
+        // End of the current interrupt: inputs that are still active are pending again.
+        if (v & 1) relatch(b);
+    } else if (off >= 0x1C && off < 0x1C + 4 * 32) {
+        b.level[(off - 0x1C) / 4] = v;
+        relatch(b);
+    } else if (off == 0x9C) {
+        b.word_9c = v;
+    } else if (off == 0xA0) {
+        b.word_a0 = v;
+    }
+    update_outputs();
+}
+
+uint32_t l1_read(void*, uint32_t off, unsigned) {
+    models_lock();
+    uint32_t v = bank_read(g_banks[0], off & ~3u);
+    models_unlock();
+    return v;
+}
+
+void l1_write(void*, uint32_t off, uint32_t v, unsigned) {
+    models_lock();
+    bank_write(g_banks[0], off & ~3u, v);
+    models_unlock();
+}
+
+uint32_t l2_read(void*, uint32_t off, unsigned) {
+    models_lock();
+    uint32_t v = bank_read(g_banks[1 + (off >> 8)], off & 0xFC);
+    models_unlock();
+    return v;
+}
+
+void l2_write(void*, uint32_t off, uint32_t v, unsigned) {
+    models_lock();
+    bank_write(g_banks[1 + (off >> 8)], off & 0xFC, v);
+    models_unlock();
+}
+
+const DeviceOps kL1Ops = {l1_read, l1_write};
+const DeviceOps kL2Ops = {l2_read, l2_write};
+
+} // namespace
+
+void intc_init() {
+    for (auto& b : g_banks)
+        b = Bank{};
+    map_device(kL1Base, kL1Size, &kL1Ops, nullptr, "level-1 interrupt controller");
+    map_device(kL2Base, kL2Size, &kL2Ops, nullptr, "level-2 interrupt controller");
+}
+
+void intc_set_input(unsigned line, bool level) {
+    if (line >= 96) return;
+    models_lock();
+    if (line < 32)
+        set_input(0, line, level);
+    else
+        set_input(1 + (line - 32) / 32, (line - 32) % 32, level);
+    models_unlock();
+}
+
+void intc_pulse(unsigned line) {
+    models_lock();
+    intc_set_input(line, true);
+    intc_set_input(line, false);
+    models_unlock();
+}
+
+IntcBankState intc_state(unsigned bank) {
+    models_lock();
+    const Bank& b = g_banks[bank < 3 ? bank : 0];
+    IntcBankState s{b.status, b.mask, b.input, level_bits(b)};
+    models_unlock();
+    return s;
+}
+
+} // namespace sim

@@ -1,0 +1,85 @@
+// Register blocks that only store what is written: the MPU I/O block, the pin configuration
+// block and the SDRAM controller, whose configuration word at 0x20 describes the fitted SDRAM.
+#include <cstring>
+
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+struct RegFile {
+    uint32_t base, size;
+    const char* name;
+    uint8_t bytes[0x120];
+};
+
+RegFile g_files[] = {
+    {0xFFFB5000u, 0x1C, "MPU I/O", {}},
+    {0xFFFE1000u, 0x110, "pin configuration", {}},
+    {0xFFFECC00u, 0x60, "SDRAM controller", {}},
+};
+
+uint32_t rf_read(void* ctx, uint32_t off, unsigned size) {
+    auto* f = static_cast<RegFile*>(ctx);
+    uint32_t v = 0;
+    if (off + size <= f->size) memcpy(&v, f->bytes + off, size);
+    return v;
+}
+
+void rf_write(void* ctx, uint32_t off, uint32_t value, unsigned size) {
+    auto* f = static_cast<RegFile*>(ctx);
+    if (off + size <= f->size) memcpy(f->bytes + off, &value, size);
+}
+
+const DeviceOps kOps = {rf_read, rf_write};
+
+// The controller's SDRAM type for a size: bits 5:4 of the type in bits 29:28 of the word, bits
+// 3:0 in bits 7:4.
+uint32_t sdram_config_word(uint32_t size) {
+    uint32_t type = 0x0D; // 64 MB
+    switch (size >> 20) {
+    case 2:
+        type = 0x02;
+        break;
+    case 4:
+        type = 0x00;
+        break;
+    case 8:
+        type = 0x06;
+        break;
+    case 16:
+        type = 0x04;
+        break;
+    case 32:
+        type = 0x09;
+        break;
+    case 64:
+        type = 0x0D;
+        break;
+    case 128:
+        type = 0x10;
+        break;
+    }
+    return ((type >> 4) & 3) << 28 | (type & 0xF) << 4;
+}
+
+} // namespace
+
+void regfiles_init() {
+    for (auto& f : g_files) {
+        memset(f.bytes, 0, sizeof f.bytes);
+        map_device(f.base, f.size, &kOps, &f, f.name);
+    }
+    uint32_t w = sdram_config_word(sdram_size());
+    memcpy(g_files[2].bytes + 0x20, &w, 4);
+}
+
+uint32_t regfile_peek(uint32_t pa) {
+    for (auto& f : g_files)
+        if (pa >= f.base && pa + 4 <= f.base + f.size) return rf_read(&f, pa - f.base, 4);
+    return 0;
+}
+
+} // namespace sim

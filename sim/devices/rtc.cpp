@@ -1,0 +1,219 @@
+// The real-time clock: time and alarm in BCD registers, the every-second interrupt on level-2
+// line 57 and the alarm on level-2 line 58 (high while the alarm flag and its enable are set).
+#include <time.h>
+
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kBase = 0xFFFB4800u;
+constexpr uint32_t kSize = 0x18;
+constexpr unsigned kSecondLine = 57;
+constexpr unsigned kAlarmLine = 58;
+constexpr uint8_t kEnableSecond = 1u << 2;
+constexpr uint8_t kEnableAlarm = 1u << 3;
+constexpr uint8_t kStatusAlarm = 1u << 6;
+constexpr uint8_t kStatusPowerUp = 1u << 7;
+
+struct Rtc {
+    uint64_t base_seconds = 0; // clock time at base_tick
+    uint64_t base_tick = 0;
+    uint8_t alarm[6] = {};
+    uint8_t control = 0, status = kStatusPowerUp, enables = 0, comp_low = 0, comp_high = 0;
+    int second_event = 0, alarm_event = 0;
+};
+
+Rtc g_rtc;
+
+// Civil calendar on days since 1970-01-01.
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    unsigned yoe = unsigned(y - era * 400);
+    unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+void civil_from_days(int64_t z, int64_t* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    unsigned doe = unsigned(z - era * 146097);
+    unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = int64_t(yoe) + era * 400 + (*m <= 2);
+}
+
+uint8_t to_bcd(unsigned v) {
+    return uint8_t(((v / 10) % 10) << 4 | (v % 10));
+}
+unsigned from_bcd(uint8_t b) {
+    return (b >> 4) * 10 + (b & 0xF);
+}
+
+// Fields: seconds, minutes, hours, day, month, year (two digits of 2000-2099).
+void fields_of(uint64_t s, uint8_t out[6]) {
+    int64_t y;
+    unsigned m, d;
+    civil_from_days(int64_t(s / 86400), &y, &m, &d);
+    unsigned sod = unsigned(s % 86400);
+    out[0] = to_bcd(sod % 60);
+    out[1] = to_bcd(sod / 60 % 60);
+    out[2] = to_bcd(sod / 3600);
+    out[3] = to_bcd(d);
+    out[4] = to_bcd(m);
+    out[5] = to_bcd(unsigned(y % 100));
+}
+
+uint64_t seconds_of(const uint8_t f[6]) {
+    unsigned m = from_bcd(f[4]), d = from_bcd(f[3]);
+    if (m < 1 || m > 12 || d < 1 || d > 31) return 0;
+    int64_t days = days_from_civil(2000 + from_bcd(f[5]), m, d);
+    return uint64_t(days) * 86400 + from_bcd(f[2]) * 3600u + from_bcd(f[1]) * 60u + from_bcd(f[0]);
+}
+
+uint64_t now_seconds() {
+    return g_rtc.base_seconds + (ticks() - g_rtc.base_tick) / kTicksPerSecond;
+}
+
+// The tick at which the clock reaches second s.
+uint64_t tick_of_second(uint64_t s) {
+    if (s <= g_rtc.base_seconds) return g_rtc.base_tick;
+    return g_rtc.base_tick + (s - g_rtc.base_seconds) * kTicksPerSecond;
+}
+
+void update_lines() {
+    intc_set_input(kAlarmLine, (g_rtc.status & kStatusAlarm) && (g_rtc.enables & kEnableAlarm));
+}
+
+void schedule();
+
+void second_tick(void*) {
+    models_lock();
+    g_rtc.second_event = 0;
+    if (g_rtc.enables & kEnableSecond) intc_pulse(kSecondLine);
+    schedule();
+    models_unlock();
+}
+
+void alarm_tick(void*) {
+    models_lock();
+    g_rtc.alarm_event = 0;
+    uint64_t at = seconds_of(g_rtc.alarm);
+    uint64_t now = now_seconds();
+    if (at && now >= at && now < at + 2) {
+        g_rtc.status |= kStatusAlarm;
+        update_lines();
+    } else {
+        schedule();
+    }
+    models_unlock();
+}
+
+// Events for the next second boundary (while its interrupt is enabled) and for the alarm time.
+void schedule() {
+    if (g_rtc.second_event) cancel_event(g_rtc.second_event);
+    if (g_rtc.alarm_event) cancel_event(g_rtc.alarm_event);
+    g_rtc.second_event = g_rtc.alarm_event = 0;
+    uint64_t now = now_seconds();
+    if (g_rtc.enables & kEnableSecond)
+        g_rtc.second_event = schedule_event(tick_of_second(now + 1), second_tick, nullptr);
+    uint64_t at = seconds_of(g_rtc.alarm);
+    // The alarm matches when the time reaches it; a time already past never matches.
+    if (at > now) g_rtc.alarm_event = schedule_event(tick_of_second(at), alarm_tick, nullptr);
+}
+
+void set_seconds(uint64_t s) {
+    g_rtc.base_seconds = s;
+    g_rtc.base_tick = ticks();
+}
+
+uint32_t rtc_read(void*, uint32_t off, unsigned) {
+    models_lock();
+    uint32_t v = 0;
+    if (off < 6) {
+        uint8_t f[6];
+        fields_of(now_seconds(), f);
+        v = f[off];
+    } else if (off >= 8 && off < 0xE) {
+        v = g_rtc.alarm[off - 8];
+    } else if (off == 0x10) {
+        v = g_rtc.control;
+    } else if (off == 0x11) {
+        v = g_rtc.status;
+    } else if (off == 0x12) {
+        v = g_rtc.enables;
+    } else if (off == 0x13) {
+        v = g_rtc.comp_low;
+    } else if (off == 0x14) {
+        v = g_rtc.comp_high;
+    }
+    models_unlock();
+    return v;
+}
+
+void rtc_write(void*, uint32_t off, uint32_t value, unsigned) {
+    uint8_t v = uint8_t(value);
+    models_lock();
+    if (off < 6) {
+        uint8_t f[6];
+        fields_of(now_seconds(), f);
+        f[off] = v;
+        set_seconds(seconds_of(f));
+    } else if (off >= 8 && off < 0xE) {
+        g_rtc.alarm[off - 8] = v;
+    } else if (off == 0x10) {
+        g_rtc.control = v;
+    } else if (off == 0x11) {
+        g_rtc.status &= uint8_t(~(v & (kStatusAlarm | kStatusPowerUp)));
+    } else if (off == 0x12) {
+        g_rtc.enables = v;
+    } else if (off == 0x13) {
+        g_rtc.comp_low = v & 0xF;
+    } else if (off == 0x14) {
+        g_rtc.comp_high = v & 0xF;
+    }
+    update_lines();
+    schedule();
+    models_unlock();
+}
+
+const DeviceOps kOps = {rtc_read, rtc_write};
+
+} // namespace
+
+void rtc_model_init() {
+    g_rtc = Rtc{};
+    set_seconds(uint64_t(time(nullptr)));
+    map_device(kBase, kSize, &kOps, nullptr, "real-time clock");
+}
+
+void rtc_model_set_seconds(uint64_t s) {
+    models_lock();
+    set_seconds(s);
+    schedule();
+    models_unlock();
+}
+
+uint64_t rtc_model_seconds() {
+    models_lock();
+    uint64_t s = now_seconds();
+    models_unlock();
+    return s;
+}
+
+RtcState rtc_model_state() {
+    models_lock();
+    RtcState s{g_rtc.status,   g_rtc.enables,   g_rtc.control,
+               g_rtc.comp_low, g_rtc.comp_high, seconds_of(g_rtc.alarm)};
+    models_unlock();
+    return s;
+}
+
+} // namespace sim

@@ -1,0 +1,376 @@
+// The kernel heap, zones and the memory manager on the simulated processor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ruda/arm/vm_standins.h"
+#include "ruda/port/mmgr.h"
+#include "ruda/port/zone.h"
+#include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
+
+using namespace sim::testing;
+
+namespace {
+
+struct Rng {
+    u64 s;
+    u32 next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return u32(s >> 11);
+    }
+};
+
+// Sizes from 0 to 200 KB, most of them small as in a running system.
+u32 random_size(Rng& r) {
+    u32 k = r.next() % 1000;
+    if (k < 900) return r.next() % 512;
+    if (k < 990) return r.next() % 16384;
+    return r.next() % (200 * 1024 + 1);
+}
+
+struct Live {
+    u8* p;
+    u32 n;
+    u32 tag;
+};
+constexpr u32 kSlots = 1024;
+Live g_live[kSlots];
+
+// Every block carries its tag in its first, middle and last words.
+void stamp(const Live& b) {
+    if (b.n < 4) {
+        for (u32 i = 0; i < b.n; i++)
+            b.p[i] = u8(b.tag + i);
+        return;
+    }
+    for (u32 o = 0; o + 4 <= b.n; o += 256)
+        *reinterpret_cast<u32*>(b.p + o) = b.tag ^ o;
+    *reinterpret_cast<u32*>(b.p + ((b.n - 4) & ~3u)) = b.tag ^ ((b.n - 4) & ~3u);
+}
+
+bool intact(const Live& b, u32 n) {
+    if (b.n < 4) {
+        for (u32 i = 0; i < n; i++)
+            if (b.p[i] != u8(b.tag + i)) return false;
+        return true;
+    }
+    // Only the words within the first n bytes were kept (after a shrinking erealloc).
+    for (u32 o = 0; o + 4 <= n && o + 4 <= b.n; o += 256)
+        if (*reinterpret_cast<u32*>(b.p + o) != (b.tag ^ o)) return false;
+    u32 last = (b.n - 4) & ~3u;
+    return last + 4 > n || *reinterpret_cast<u32*>(b.p + last) == (b.tag ^ last);
+}
+
+// No two live blocks overlap: sorted by address, each ends before the next begins.
+void check_no_overlap() {
+    static Live sorted[kSlots];
+    u32 n = 0;
+    for (const Live& b : g_live)
+        if (b.p) sorted[n++] = b;
+    std::sort(sorted, sorted + n, [](const Live& x, const Live& y) { return x.p < y.p; });
+    for (u32 i = 0; i + 1 < n; i++)
+        if (sorted[i].p + heap_block_size(sorted[i].p) > sorted[i + 1].p)
+            fail("blocks %p and %p overlap", (void*)sorted[i].p, (void*)sorted[i + 1].p);
+}
+
+u32 run_trace(u64 seed, u32 ops) {
+    Rng r{seed};
+    u32 tag = 1;
+    for (u32 i = 0; i < ops; i++) {
+        if (i % 4096 == 0) check_no_overlap();
+        if (i % 20000 == 19999) heap_release_pages(); // as after a collection
+        Live& b = g_live[r.next() % kSlots];
+        u32 op = r.next() % 10;
+        if (b.p && op < 4) {
+            if (!intact(b, b.n))
+                fail("block %p of %u bytes corrupted at op %u", (void*)b.p, b.n, i);
+            efree(b.p);
+            b.p = nullptr;
+        } else if (b.p && op < 6) {
+            if (!intact(b, b.n)) fail("block %p corrupted before erealloc at op %u", (void*)b.p, i);
+            u32 n = random_size(r);
+            void* q = erealloc(b.p, n);
+            if (n == 0) {
+                KCHECK(q == nullptr);
+                b.p = nullptr;
+                continue;
+            }
+            KCHECK(!is_error_ptr(q));
+            Live moved{static_cast<u8*>(q), b.n, b.tag};
+            if (!intact(moved, n < b.n ? n : b.n)) fail("erealloc lost contents at op %u", i);
+            b = {static_cast<u8*>(q), n, tag++};
+            stamp(b);
+        } else if (!b.p) {
+            u32 n = random_size(r);
+            void* q = emalloc(n);
+            KCHECK(!is_error_ptr(q));
+            KCHECK(heap_block_size(q) >= n);
+            b = {static_cast<u8*>(q), n, tag++};
+            stamp(b);
+        }
+    }
+    check_no_overlap();
+    u32 live = 0;
+    for (Live& b : g_live) {
+        if (!b.p) continue;
+        live++;
+        if (!intact(b, b.n)) fail("block corrupted at the end");
+        efree(b.p);
+        b.p = nullptr;
+    }
+    return live;
+}
+
+TEST(Heap, AMillionRandomOperationsKeepBlocksIntactAndGiveThePagesBack) {
+    RunOptions o;
+    o.timeout_s = 280;
+    RunResult r = run_kernel(
+        [] {
+            boot_memory();
+            run_trace(7, 50000);
+            heap_release_pages();
+            u32 base_pages = vm_stats.free_pages, base_zone = vm_stats.zone_bytes;
+            u32 live = run_trace(12345, 1000000);
+            KCHECK(live > 100);
+            KCHECK(vm_stats.kalloc_count == 0 && vm_stats.large_count == 0);
+            heap_release_pages();
+            u32 tables = (vm_stats.zone_bytes - base_zone) / 4096;
+            out("free pages %u -> %u (tables %u)\n", base_pages, vm_stats.free_pages, tables);
+            KCHECK(vm_stats.free_pages + tables + 16 >= base_pages);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("free pages"), std::string::npos) << r.output;
+}
+
+TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        struct Case {
+            u32 request, usable;
+        };
+        const Case sizes[] = {{0, 12}, {1, 12}, {12, 12}, {13, 20}, {20, 20}, {21, 28}, {500, 500}};
+        for (const Case& c : sizes) {
+            void* p = emalloc(c.request);
+            if (heap_block_size(p) != c.usable)
+                fail("emalloc(%u): %u usable bytes instead of %u", c.request, heap_block_size(p),
+                     c.usable);
+            efree(p);
+        }
+        KCHECK(ptr_word(emalloc(0x8000001)) == HEAP_E_TOO_LARGE);
+        KCHECK(ptr_word(emalloc_nogc(0x8000001)) == HEAP_E_TOO_LARGE);
+        KCHECK(ptr_word(emalloc_fromgc(0x8000001)) == HEAP_E_FROMGC_TOO_LARGE);
+        // Java-heap blocks are counted apart from the kernel's.
+        u32 kernel_blocks = vm_stats.kalloc_count;
+        void* j = emalloc_fromgc(100);
+        KCHECK(vm_stats.jalloc_count == 1 && vm_stats.jalloc_bytes == 104);
+        KCHECK(vm_stats.kalloc_count == kernel_blocks);
+        efree_fromgc(j);
+        KCHECK(vm_stats.jalloc_count == 0 && vm_stats.jalloc_bytes == 0);
+        void* small = emalloc(8);
+        KCHECK(ptr_word(erealloc(small, 0x8000001)) == HEAP_E_REALLOC_TOO_LARGE);
+        // 70,000 bytes: its own mapping, gone again after efree.
+        u32 phys = vm_stats.free_pages;
+        void* big = emalloc(70000);
+        KCHECK(!is_error_ptr(big) && vm_stats.large_count == 1 &&
+               vm_stats.large_bytes == 69632 + 4096);
+        memset(big, 0xAB, 70000);
+        efree(big);
+        KCHECK(vm_stats.large_count == 0 && vm_stats.free_pages == phys);
+        // erealloc with 0 frees; with a null pointer allocates.
+        u32 count = vm_stats.kalloc_count;
+        KCHECK(erealloc(small, 0) == nullptr && vm_stats.kalloc_count == count - 1);
+        void* fresh = erealloc(nullptr, 40);
+        KCHECK(!is_error_ptr(fresh) && heap_block_size(fresh) >= 40);
+        // Freeing null, error codes and non-blocks is harmless.
+        efree(nullptr);
+        efree(word_ptr(0x80114000u));
+        efree(static_cast<u8*>(fresh) + 8);
+        efree(fresh);
+        efree(fresh); // a second free is refused
+        KCHECK(vm_stats.kalloc_count == count - 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output.find("emalloc(134217729)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("not a live heap block"), std::string::npos) << r.output;
+}
+
+TEST(Heap, FreeingIntoTheTopShrinksTheRegion) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        s32 start = vm_stats.heap_bytes;
+        void* blocks[6];
+        for (void*& b : blocks)
+            b = emalloc(40000);
+        KCHECK(vm_stats.heap_bytes > start + 150000);
+        for (int i = 5; i >= 0; i--)
+            efree(blocks[i]);
+        KCHECK(vm_stats.heap_bytes <= start + (128 << 10) + 65536);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Heap, ZoneLimitAndGrowth) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        Zone* z = zone_create(24, "test");
+        KCHECK(!is_error_ptr(z) && z->element_size == 24 && z->grow_size == 4096);
+        KCHECK(zone_set_max(z, 32) == ~0u);
+        void* e[33];
+        for (int i = 0; i < 32; i++) {
+            e[i] = zone_alloc(z);
+            KCHECK(!is_error_ptr(e[i]) && *static_cast<u32*>(e[i]) == 0);
+        }
+        KCHECK(ptr_word(zone_alloc(z)) == ZONE_E_NODES); // full
+        KCHECK(zone_set_max(z, 10) == ZONE_E_NODES);
+        zone_free(z, e[3]);
+        e[32] = zone_alloc(z);
+        KCHECK(e[32] == e[3]);
+        void* list = nullptr;
+        Zone* y = zone_create(100, "chain");
+        KCHECK(zone_alloc_many(y, &list, 50) == 0);
+        u32 n = 0;
+        for (void* p = list; p; p = word_ptr(*static_cast<u32*>(p)))
+            n++;
+        KCHECK(n == 50 && y->free == y->total - 50);
+        zone_free_list(y, &list);
+        KCHECK(list == nullptr && y->free == y->total);
+        KCHECK(zone_reserve(y, 200) == 0 && y->free >= 200);
+        KCHECK(is_error_ptr(zone_alloc(nullptr)));
+        zone_destroy(y);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+u32 g_events[3];
+void note_event(u32 code) {
+    g_events[code]++;
+}
+
+TEST(Heap, MemoryManagerStatesEventsAndAdvice) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        mmgr_request_hook = note_event;
+        VmStats saved = vm_stats;
+        // Estimates: heap size - used + (free pages - 64) * 4096. Drive them through the stats.
+        auto set = [&](s32 free_bytes, u32 pages) {
+            vm_stats = saved;
+            vm_stats.free_pages = pages;
+            vm_stats.heap_bytes = 0;
+            vm_stats.large_bytes = 0;
+            vm_stats.kalloc_bytes = 0;
+            vm_stats.jalloc_bytes = 0;
+            s64 have = pages > 64 ? s64(pages - 64) * 4096 : 0;
+            vm_stats.heap_bytes = s32(free_bytes - have);
+        };
+        mmgr_reset();
+        set(3 << 20, 400);
+        KCHECK(mmgr_after_gc() == MEM_LOW && g_events[1] == 1);
+        KCHECK(mmgr_after_gc() == MEM_LOW && g_events[1] == 1); // no second event
+        set(1 << 20, 200);
+        KCHECK(mmgr_after_gc() == MEM_CRITICAL && g_events[2] == 1);
+        KCHECK(mmgr_after_gc() == MEM_CRITICAL && g_events[2] == 2); // every collection
+        set(5 << 20, 400);
+        KCHECK(mmgr_after_gc() == MEM_NORMAL);
+        // A negative estimate is critical (it must not pass as a huge unsigned amount).
+        set(-(1 << 20), 10);
+        KCHECK(mmgr_free_memory() < 0 && mmgr_after_gc() == MEM_CRITICAL);
+        set(5 << 20, 400);
+        mmgr_after_gc();
+        // Advice for 2 MB with 5 MB free only when a collection is worthwhile.
+        KCHECK(mmgr_gc_advice(2 << 20) == 0);
+        for (int i = 0; i < 11; i++)
+            mmgr_note_exception();
+        KCHECK(mmgr_gc_worthwhile() == 1);
+        KCHECK(mmgr_gc_advice(2 << 20) != 0);
+        mmgr_after_gc();
+        for (int i = 0; i < 10; i++)
+            mmgr_note_exception();
+        KCHECK(mmgr_gc_worthwhile() == 0);
+        // Process start: refused at exactly 1 MB.
+        set(1 << 20, 300);
+        KCHECK(mmgr_free_memory() == (1 << 20) && mmgr_can_start_jproc() == 0);
+        set(5 << 20, 400);
+        KCHECK(mmgr_can_start_jproc() == 1);
+        vm_stats = saved;
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(
+        r.output.find(
+            "MemoryManager: Some non-permanent background applications will be asked to exit\r\n"),
+        std::string::npos)
+        << r.output;
+    EXPECT_NE(
+        r.output.find("mmgr_can_start_jproc() : system resources depleted - operation failing"),
+        std::string::npos)
+        << r.output;
+}
+
+TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        auto* a = static_cast<u8*>(emalloc(60000));
+        void* fence = emalloc(100); // keeps a's chunk out of the top when freed
+        memset(a, 0x5A, 60000);
+        efree(a);
+        s32 before = vm_stats.heap_bytes;
+        heap_release_pages();
+        KCHECK(vm_stats.heap_bytes <= before - 13 * 4096);
+        auto* b = static_cast<u8*>(emalloc(60000));
+        KCHECK(b == a); // the released chunk, taken with permission to map
+        memset(b, 0xC3, 60000);
+        for (u32 i = 0; i < 60000; i += 4096)
+            KCHECK(b[i] == 0xC3);
+        KCHECK(vm_stats.heap_bytes >= before - 4096);
+        efree(b);
+        efree(fence);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+u32 g_collections;
+void counting_collector(bool full) {
+    g_collections += full ? 100 : 1;
+}
+
+TEST(Heap, PressureRunsTheCollectorAndTheManagerCanRefuse) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        heap_gc_hook = counting_collector;
+        void* keep = emalloc(1000);
+        // The group may take no more pages and a collection is worthwhile.
+        vm_standin_reserve_pages = 1u << 30;
+        mmgr_note_pressure();
+        void* big = emalloc(200000);
+        KCHECK(ptr_word(big) == VM_E_NO_PHYS && g_collections == 1);
+        mmgr_note_pressure();
+        u32 min = 4096;
+        KCHECK(vm_allocmaxphys(&min, 4096) == VM_E_NO_PHYS && g_collections == 1 + 1 + 100);
+        // Small requests are still served from memory the heap holds.
+        void* small = emalloc(100);
+        KCHECK(!is_error_ptr(small));
+        vm_standin_reserve_pages = 0;
+        KCHECK(!is_error_ptr(emalloc_nogc(200000)));
+        efree(keep);
+        heap_dump();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    for (const char* text :
+         {"chunk_alloc_trygc(200008) - memory manager denied",
+          "emalloc(200000) - failed after trygc", "vm_allocmaxphys(1,1) forcing gc(0)",
+          "vm_allocmaxphys(1,1) really forcing gc(1)", "vm_allocmaxphys(1,1) failing (not fullgc)",
+          "Enter malloc heap dump", "ADDR ", "BUF ", "SZ "})
+        EXPECT_NE(r.output.find(text), std::string::npos) << text << "\n" << r.output;
+}
+
+} // namespace
