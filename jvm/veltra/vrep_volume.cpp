@@ -1,0 +1,42 @@
+// The class path's view of the flash file system. The flash file system (its ffs_opendir,
+// ffs_readdir_w, ffs_closedir, ffs_open_w, ffs_size, ffs_seek, fs_read and ffs_close) is not part
+// of this build yet, so the default table lists no directory and opens no file: the class path
+// then comes up empty and every lookup answers "No such file or directory".
+#include "jvm/veltra/vrep_volume.h"
+
+namespace {
+
+void* no_opendir(u32, const char*) {
+    return nullptr;
+}
+s32 no_readdir(void*, u16* name, s32 units) {
+    if (units > 0) name[0] = 0;
+    return -1;
+}
+void no_closedir(void*) {}
+void* no_open(u32, const u16*, const char*) {
+    return nullptr;
+}
+u32 no_size(void*) {
+    return 0;
+}
+s32 no_read(void*, u32, void*, u32) {
+    return -1;
+}
+void no_close(void*) {}
+
+const VrepVolumeOps kFlashVolumes = {no_opendir, no_readdir, no_closedir, no_open,
+                                     no_size,    no_read,    no_close};
+const VrepVolumeOps* current = &kFlashVolumes;
+
+} // namespace
+
+const VrepVolumeOps* vrep_volume_ops() {
+    return current;
+}
+
+const VrepVolumeOps* vrep_set_volume_ops(const VrepVolumeOps* ops) {
+    const VrepVolumeOps* old = current;
+    current = ops ? ops : &kFlashVolumes;
+    return old;
+}

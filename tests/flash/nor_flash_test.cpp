@@ -1,0 +1,267 @@
+// NOR flash: probing CFI banks of every bus organisation, their erase blocks, writes by byte lane,
+// buffered writes, erases and block locks, over the CFI bank model with a small command-set
+// driver of the 0x70/0xE8/0xD0 family.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ruda/port/flash/flash.h"
+#include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
+#include "tests/flash/cfi_model.h"
+
+using namespace sim::testing;
+
+namespace {
+
+constexpr u32 kBankPhys = 0x0C000000u;
+
+// The test's command-set driver (command set 1).
+u32 wait_ready(FlashDevice* d, u32 index) {
+    s32 s;
+    while ((s = flash_status_check(d, index, 0x3a)) == 1) {
+    }
+    flash_write_cmd(d, index, 0x50);
+    flash_write_cmd(d, index, 0xFF);
+    return s < 0 ? 1 : 0;
+}
+void drv_init(FlashDevice*) {}
+void drv_read_array(FlashDevice* d, u32 index) {
+    flash_write_cmd(d, index, 0xFF);
+}
+u32 drv_program(FlashDevice* d, u32 index, u32 value) {
+    flash_write_cmd(d, index, 0x40);
+    flash_write_val(d, index, value);
+    return wait_ready(d, index);
+}
+u32 drv_erase_chip(FlashDevice*) {
+    return 1;
+}
+u32 block_index(FlashPartition* b) {
+    return b->offset / flash_bus_bytes(b->device);
+}
+u32 drv_erase_block(FlashPartition* b) {
+    flash_write_cmd(b->device, block_index(b), 0x20);
+    flash_write_cmd(b->device, block_index(b), 0xD0);
+    return wait_ready(b->device, block_index(b));
+}
+void drv_set_lock(FlashPartition* b, u32 state) {
+    flash_write_cmd(b->device, block_index(b), 0x60);
+    flash_write_cmd(b->device, block_index(b), state ? 0x01 : 0xD0);
+    wait_ready(b->device, block_index(b));
+}
+u32 drv_lock_status(FlashPartition* b) {
+    flash_write_cmd(b->device, block_index(b), 0x90);
+    u32 v = flash_read_word(b->device, block_index(b) + 2) & 3;
+    flash_write_cmd(b->device, block_index(b), 0xFF);
+    return v;
+}
+const FlashDeviceOps kDriverOps = {drv_init,        drv_read_array, drv_program,    drv_erase_chip,
+                                   drv_erase_block, drv_set_lock,   drv_lock_status};
+bool drv_accept(FlashDevice* d) {
+    if (d->primary_id != 1) return false;
+    d->ops = &kDriverOps;
+    return true;
+}
+const FlashCommandSet kDriver = {drv_accept};
+
+const FlashConfig kConfig[] = {{"nor0", kBankPhys, 0}};
+
+// Maps a bank, registers the driver and probes; the device, or null.
+FlashDevice* probe(CfiBank** bank, const CfiBankConfig& config) {
+    *bank = cfi_bank_map(kBankPhys, config);
+    flash_register_command_set(&kDriver);
+    KCHECK(flash_probe(kConfig, 1) == 0);
+    return flash_device(0);
+}
+
+TEST(NorFlash, NoDeviceBeforeAProbe) {
+    auto r = run_kernel([] {
+        boot_memory();
+        KCHECK(flash_device_count() == 0);
+        KCHECK(flash_device(0) == nullptr);
+        KCHECK(nor_boot_flash() == 0);
+        u8 byte;
+        KCHECK(flash_read_linear(0, &byte, 1) == -1); // no NOR flash present
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+struct Organisation {
+    u32 code, chip_bytes, chips;
+};
+const Organisation kOrganisations[] = {
+    {kFlashTwo8, 1, 2},  {kFlashOne16, 2, 1}, {kFlashFour8, 1, 4},
+    {kFlashTwo16, 2, 2}, {kFlashOne32, 4, 1},
+};
+
+// Every organisation: detection, geometry, and data written across lanes and blocks that reads
+// back, erases that touch only their own block, buffered writes used when the chip has them.
+TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
+    for (const Organisation& o : kOrganisations) {
+        for (u32 buffer_time : {0u, 7u}) {
+            SCOPED_TRACE(testing::Message()
+                         << "organisation " << o.code << " buffer " << buffer_time);
+            auto r = run_kernel([&] {
+                boot_memory();
+                CfiBankConfig c;
+                c.chip_bytes = o.chip_bytes;
+                c.chips = o.chips;
+                c.buffer_time = buffer_time;
+                CfiBank* bank;
+                FlashDevice* d = probe(&bank, c);
+                KCHECK(d && flash_device_count() == 1);
+                KCHECK(d->organisation == o.code);
+                KCHECK(d->primary_id == 1);
+                KCHECK(flash_device_size(d) == (8192u * o.chips));
+                KCHECK(d->word_program_us == 16 && d->block_erase_ms == 1024);
+                KCHECK(d->buffer_write_us == (buffer_time ? 128u : 0u));
+                KCHECK(d->geometry->max_buffer_bytes == 8 && d->geometry->region_count == 2);
+                KCHECK(flash_partition_count(d) == 10);
+                u32 offset = 0;
+                for (u32 i = 0; i < 10; i++) {
+                    FlashPartition* p = flash_partition(d, i);
+                    KCHECK(flash_partition_offset(p) == offset);
+                    KCHECK(flash_partition_size(p) == (i < 4 ? 512u : 1024u) * o.chips);
+                    offset += p->size;
+                }
+                KCHECK(offset == flash_device_size(d));
+                KCHECK(flash_partition(d, 10) == nullptr);
+
+                FlashPartition* b0 = flash_partition(d, 0);
+                FlashPartition* b1 = flash_partition(d, 1);
+                u8 data[300], back[300];
+                for (u32 i = 0; i < sizeof data; i++)
+                    data[i] = u8(i * 7 + 3);
+                KCHECK(flash_write(b0, 0, data, 64) == 0);
+                for (u32 start : {1u, 2u, 3u, 0u}) {
+                    for (u32 len : {1u, 2u, 3u, 5u, 37u, 300u}) {
+                        KCHECK(flash_erase_partition(b1) == 0);
+                        KCHECK(flash_write(b1, start, data, len) == 0);
+                        memset(back, 0, sizeof back);
+                        KCHECK(flash_read(b1, start, back, len) == 0);
+                        KCHECK(memcmp(back, data, len) == 0);
+                        u8 edge = 0;
+                        if (start) {
+                            KCHECK(flash_read(b1, start - 1, &edge, 1) == 0);
+                            KCHECK(edge == 0xFF);
+                        }
+                        KCHECK(flash_read(b1, start + len, &edge, 1) == 0);
+                        KCHECK(edge == 0xFF);
+                    }
+                }
+                KCHECK((bank->buffer_writes > 0) == (buffer_time != 0));
+                KCHECK(flash_read(b0, 0, back, 64) == 0);
+                KCHECK(memcmp(back, data, 64) == 0); // erasing block 1 left block 0 alone
+                KCHECK(flash_read(b1, b1->size - 1, back, 2) == -1);
+                // The linear view runs across block ends and stops at the device's end.
+                KCHECK(flash_write(b1, b1->size - 2, data, 2) == 0);
+                u8 run[4];
+                KCHECK(flash_read_linear(b0->size + b1->size - 2, run, 4) == 0);
+                KCHECK(run[0] == data[0] && run[1] == data[1] && run[2] == 0xFF && run[3] == 0xFF);
+                KCHECK(flash_read_linear(flash_device_size(d) - 1, run, 2) == -1);
+                KCHECK(flash_write(b1, b1->size, data, 1) == -1);
+                KCHECK(flash_probe(kConfig, 1) == -1);
+                return 0;
+            });
+            EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+        }
+    }
+}
+
+// Byte lanes of a 16-bit device without buffered writes: which bus words are programmed.
+TEST(NorFlash, UnalignedWritesProgramLanesWithErasedBytes) {
+    struct Case {
+        u32 offset;
+        std::vector<std::pair<u32, u32>> programs; // {bus word, value}
+    } cases[] = {
+        {1, {{0, 0x11FF}, {1, 0x3322}, {2, 0x5544}}},
+        {0, {{2, 0xFF55}, {0, 0x2211}, {1, 0x4433}}},
+    };
+    for (const Case& c : cases) {
+        auto r = run_kernel([&] {
+            boot_memory();
+            CfiBankConfig config;
+            config.chip_bytes = 2;
+            config.chips = 1;
+            config.buffer_time = 0;
+            CfiBank* bank;
+            FlashDevice* d = probe(&bank, config);
+            const u8 data[] = {0x11, 0x22, 0x33, 0x44, 0x55};
+            KCHECK(flash_write(flash_partition(d, 0), c.offset, data, 5) == 0);
+            KCHECK(bank->programs.size() == c.programs.size());
+            for (size_t i = 0; i < c.programs.size(); i++) {
+                KCHECK(bank->programs[i].index == c.programs[i].first);
+                KCHECK(bank->programs[i].value == c.programs[i].second);
+            }
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, 0) << "offset " << c.offset << r.output << r.errors;
+    }
+}
+
+TEST(NorFlash, ErasedBlocksAndLocks) {
+    auto r = run_kernel([] {
+        boot_memory();
+        CfiBank* bank;
+        FlashDevice* d = probe(&bank, CfiBankConfig{});
+        FlashPartition* b = flash_partition(d, 2);
+        KCHECK(flash_erase_partition(b) == 0);
+        KCHECK(bank->erases == 0); // already erased: the driver is not asked
+        const u8 data[4] = {1, 2, 3, 4};
+        KCHECK(flash_write(b, 0, data, 4) == 0);
+        KCHECK(flash_erase_partition(b) == 0);
+        KCHECK(bank->erases == 1);
+
+        flash_set_partition_lock(b, 1);
+        KCHECK(b->state == 1);
+        KCHECK(bank->locked[0][2] && bank->locked[1][2]);
+        KCHECK(flash_write(b, 0, data, 4) == -1);
+        KCHECK(flash_erase_partition(b) == -1);
+        flash_set_partition_lock(b, 2); // stored only
+        KCHECK(b->state == 2 && bank->locked[0][2]);
+        flash_set_partition_lock(b, 0);
+        KCHECK(!bank->locked[0][2] && !bank->locked[1][2]);
+        KCHECK(flash_write(b, 0, data, 4) == 0);
+        KCHECK(flash_device_map(d) == d->cached);
+        KCHECK(d->lock.state == 1);
+        KCHECK(flash_device_unmap(d) == 0 && d->lock.state == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(NorFlash, DevicesThatCannotBeUsed) {
+    struct Case {
+        const char* what;
+        void (*change)(CfiBankConfig&);
+        const char* message;
+        bool stops;
+    } cases[] = {
+        {"no query answer", [](CfiBankConfig& c) { c.cfi = false; },
+         "flash device '0' is not CFI compliant", true},
+        {"unknown command set", [](CfiBankConfig& c) { c.command_set = 2; },
+         "Unknown flash algorithm=0x00000002", true},
+        {"blocks beyond the device",
+         [](CfiBankConfig& c) {
+             c.regions = {{40, 1024}};
+         },
+         "erase blocks exceed the device", false},
+    };
+    for (const Case& c : cases) {
+        auto r = run_kernel([&] {
+            boot_memory();
+            CfiBankConfig config;
+            c.change(config);
+            CfiBank* bank;
+            FlashDevice* d = probe(&bank, config);
+            KCHECK(d == nullptr && flash_device_count() == 0);
+            return 0;
+        });
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << r.output << r.errors;
+        EXPECT_EQ(r.exit_code != 0, c.stops) << c.what;
+    }
+}
+
+} // namespace

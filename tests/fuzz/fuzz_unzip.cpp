@@ -1,0 +1,30 @@
+// libFuzzer target: any byte string parsed as a zip archive and every member extracted.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "ruda/port/heap.h"
+#include "ruda/sysmgr/unzip.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    u8* copy = static_cast<u8*>(emalloc(u32(size ? size : 1)));
+    if (is_error_ptr(copy)) return 0;
+    if (size) memcpy(copy, data, size);
+    ZipArchive* a = zipFindEND(parseZipFromMem(copy, u32(size)));
+    if (!is_error_ptr(a)) {
+        for (u32 i = 0; i < a->member_count; i++) {
+            s32 n;
+            void* p = extractFromZip(a, i, &n);
+            if (!is_error_ptr(p)) efree(p);
+        }
+        zipFreeArchive(a);
+    }
+    efree(copy);
+    return 0;
+}
+
+// A pointer above 4 GB stored in a word: a fault of the code under test.
+extern "C" void word_range_fault(uptr) {
+    __builtin_trap();
+}

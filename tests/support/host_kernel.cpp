@@ -1,0 +1,155 @@
+#include "tests/support/host_kernel.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "ruda/arm/lock.h"
+#include "ruda/port/heap.h"
+#include "ruda/port/print.h"
+
+namespace {
+
+constexpr u32 kOutOfMemory = 0x80114000u;
+constexpr u32 kLargest = 96u << 20;
+
+std::mutex g_mutex;
+std::string g_output;
+long g_live;
+long g_fail_countdown = -1;
+
+long page_size() {
+    return sysconf(_SC_PAGESIZE);
+}
+
+struct Header {
+    void* base;
+    size_t span;
+    u32 size;
+};
+
+// The block ends exactly at a page boundary followed by an inaccessible page; its header sits in
+// front of it in the same mapping.
+void* allocate(u32 n) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    if (g_fail_countdown == 0) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
+    if (g_fail_countdown > 0) g_fail_countdown--;
+    if (n > kLargest) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
+    size_t ps = size_t(page_size());
+    size_t need = (n + sizeof(Header) + ps - 1) / ps * ps;
+    size_t span = need + ps;
+    void* base =
+        mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (base == MAP_FAILED) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
+    mprotect(static_cast<char*>(base) + need, ps, PROT_NONE);
+    char* block = static_cast<char*>(base) + need - n;
+    Header h{base, span, n};
+    memcpy(block - sizeof(Header), &h, sizeof h);
+    memset(block, 0xA5, n);
+    g_live++;
+    return block;
+}
+
+Header header_of(void* block) {
+    Header h;
+    memcpy(&h, static_cast<char*>(block) - sizeof(Header), sizeof h);
+    return h;
+}
+
+} // namespace
+
+namespace host_kernel {
+
+std::string take_output() {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    std::string s;
+    s.swap(g_output);
+    return s;
+}
+
+long live_blocks() {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    return g_live;
+}
+
+void fail_allocations_from(long n) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_fail_countdown = n;
+}
+
+} // namespace host_kernel
+
+void* emalloc(u32 n) {
+    return allocate(n);
+}
+void* emallocz(u32 n) {
+    void* p = allocate(n);
+    if (!is_error_ptr(p)) memset(p, 0, n);
+    return p;
+}
+void* emalloc_nogc(u32 n) {
+    return emalloc(n);
+}
+void* emallocz_nogc(u32 n) {
+    return emallocz(n);
+}
+void* emalloc_fromgc(u32 n) {
+    return emalloc(n);
+}
+void efree_fromgc(void* p) {
+    efree(p);
+}
+
+void efree(void* p) {
+    if (!p || is_error_ptr(p)) return;
+    munmap(header_of(p).base, header_of(p).span);
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_live--;
+}
+
+void* erealloc(void* p, u32 n) {
+    if (!p) return emalloc(n);
+    u32 old = header_of(p).size;
+    if (n <= old) return p;
+    void* q = emalloc(n);
+    if (is_error_ptr(q)) return q;
+    memcpy(q, p, old);
+    efree(p);
+    return q;
+}
+
+void heap_init() {}
+
+// The kernel's %R (an ErrorCode) is printed as its hexadecimal value.
+int kvprintf(const char* format, va_list ap) {
+    std::string fmt(format);
+    for (size_t at = fmt.find("%R"); at != std::string::npos; at = fmt.find("%R", at))
+        fmt.replace(at, 2, "%#x");
+    char buf[1024];
+    int n = vsnprintf(buf, sizeof buf, fmt.c_str(), ap);
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_output += buf;
+    return n;
+}
+
+int kprintf(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = kvprintf(format, ap);
+    va_end(ap);
+    return n;
+}
+
+// Lock words between host threads: a spinning exchange (tests only).
+void lock_acquire(volatile LockWord* word) {
+    while (__atomic_exchange_n(word, 2u, __ATOMIC_ACQUIRE) != 0)
+        sched_yield();
+}
+
+void lock_release(volatile LockWord* word) {
+    __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
+}
