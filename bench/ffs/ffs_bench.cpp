@@ -27,7 +27,8 @@ char g_host_dir[] = "/dev/shm/ffs-bench-host-XXXXXX";
 
 void ffs_put_big() {
     FfsFile* f = ffs_open(0, "/big", "w");
-    for (u32 done = 0; done < kBig; done += kChunk) ffs_write(g_data, 1, kChunk, f);
+    for (u32 done = 0; done < kBig; done += kChunk)
+        ffs_write(g_data, 1, kChunk, f);
     ffs_close(f);
 }
 
@@ -81,7 +82,9 @@ void BM_FfsSmallFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_FfsSmallFiles)->Unit(benchmark::kMillisecond);
 
-std::string host_path(const char* name) { return std::string(g_host_dir) + "/" + name; }
+std::string host_path(const char* name) {
+    return std::string(g_host_dir) + "/" + name;
+}
 
 void host_put_big() {
     int fd = open(host_path("big").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -163,7 +166,7 @@ void run(void*) {
     sim::halt(rc, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     g_argc = argc;
@@ -171,7 +174,8 @@ int main(int argc, char** argv) {
     int fd = mkstemp(g_image);
     if (fd < 0 || ftruncate(fd, 64 << 20) != 0 || !mkdtemp(g_host_dir)) return 1;
     close(fd);
-    for (u32 i = 0; i < kChunk; i++) g_data[i] = u8(i * 7);
+    for (u32 i = 0; i < kChunk; i++)
+        g_data[i] = u8(i * 7);
     sim::Options o;
     o.virtual_time = true;
     o.debug = sim::DebugTarget::Fd;

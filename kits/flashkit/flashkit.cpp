@@ -7,8 +7,8 @@
 namespace {
 
 // Register offsets of the device window.
-constexpr u32 kCmd = 0x00, kPart = 0x04, kSector = 0x08, kCount = 0x0C, kBuf = 0x10,
-              kStatus = 0x14, kResult = 0x18;
+constexpr u32 kCmd = 0x00, kPart = 0x04, kSector = 0x08, kCount = 0x0C, kBuf = 0x10, kStatus = 0x14,
+              kResult = 0x18;
 enum : u32 { kCount_ = 1, kMount = 2, kInfo = 3, kRead = 4, kWrite = 5, kErase = 6, kSleep = 7 };
 constexpr u32 kPartitions = 3;
 
@@ -28,21 +28,28 @@ u32 device_command(u32 cmd, u32 part, u32 sector, u32 count, u32 buf, u32* resul
 
 u32 to_status(u32 device_status, u32 fault) {
     switch (device_status) {
-    case 0: return flOK;
-    case 1: return flBadDriveHandle;
-    case 2: return flSectorNotFound;
-    case 6: return flBadParameter;
-    default: return fault;
+    case 0:
+        return flOK;
+    case 1:
+        return flBadDriveHandle;
+    case 2:
+        return flSectorNotFound;
+    case 6:
+        return flBadParameter;
+    default:
+        return fault;
     }
 }
 
-}  // namespace
+} // namespace
 
 u32 flRegisterDocSocket(u32 window) {
     g_window = window;
     return flOK;
 }
-u32 flRegisterDocG3() { return g_window ? flOK : flGeneralFailure; }
+u32 flRegisterDocG3() {
+    return g_window ? flOK : flGeneralFailure;
+}
 u32 flRegisterTranslationLayer() {
     g_registered = g_window != 0;
     return g_registered ? flOK : flGeneralFailure;
@@ -73,7 +80,10 @@ u32 flCall(u32 function, FlIoReq* req) {
         if (st == flOK) g_mounted[part] = true;
         break;
     case flVolumeInfo: {
-        if (!g_mounted[part]) { st = flNotMounted; break; }
+        if (!g_mounted[part]) {
+            st = flNotMounted;
+            break;
+        }
         st = to_status(device_command(kInfo, part, 0, 0, 0, &result), flGeneralFailure);
         auto* info = word_ptr<FlVolumeInfoRecord>(req->irData);
         if (st == flOK && info) {
@@ -85,23 +95,36 @@ u32 flCall(u32 function, FlIoReq* req) {
     }
     case flAbsRead:
     case flAbsWrite:
-        if (!g_mounted[part]) { st = flNotMounted; break; }
-        if (!req->irData || !req->irCount) { st = flBadParameter; break; }
-        st = to_status(device_command(function == flAbsRead ? kRead : kWrite, part,
-                                      req->irLength, req->irCount, req->irData, nullptr),
+        if (!g_mounted[part]) {
+            st = flNotMounted;
+            break;
+        }
+        if (!req->irData || !req->irCount) {
+            st = flBadParameter;
+            break;
+        }
+        st = to_status(device_command(function == flAbsRead ? kRead : kWrite, part, req->irLength,
+                                      req->irCount, req->irData, nullptr),
                        function == flAbsRead ? flReadFault : flWriteFault);
         break;
     case flAbsDelete:
-        if (!g_mounted[part]) { st = flNotMounted; break; }
-        if (!req->irCount) { st = flBadParameter; break; }
+        if (!g_mounted[part]) {
+            st = flNotMounted;
+            break;
+        }
+        if (!req->irCount) {
+            st = flBadParameter;
+            break;
+        }
         st = to_status(device_command(kErase, part, req->irLength, req->irCount, 0, nullptr),
                        flWriteFault);
         break;
     case flDeepSleepPowerDownMode:
-        st = to_status(device_command(kSleep, 0, 0, req->irFlags & 1, 0, nullptr),
-                       flGeneralFailure);
+        st =
+            to_status(device_command(kSleep, 0, 0, req->irFlags & 1, 0, nullptr), flGeneralFailure);
         break;
-    default: st = flBadFunction;
+    default:
+        st = flBadFunction;
     }
     flkit_mutex_free(mutex);
     flkit_mutex_delete(mutex);

@@ -5,12 +5,12 @@
 #include "ruda/port/types.h"
 
 struct FlIoReq {
-    u32 irHandle;  // bits 0-3 socket (0), bits 4-7 partition
-    u32 irFlags;   // in: deep power-down flag; out: partition count
+    u32 irHandle; // bits 0-3 socket (0), bits 4-7 partition
+    u32 irFlags;  // in: deep power-down flag; out: partition count
     u32 irPath;
-    u32 irData;    // buffer (word) or info record
-    u32 irLength;  // sector number
-    u32 irCount;   // sector count
+    u32 irData;   // buffer (word) or info record
+    u32 irLength; // sector number
+    u32 irCount;  // sector count
 };
 
 // The information record of flVolumeInfo: its first word is the partition's logical sectors.
@@ -46,7 +46,9 @@ enum FlStatus : u32 {
 };
 
 u32 flCall(u32 function, FlIoReq* req);
-inline u32 flHandle(u32 partition) { return partition << 4; }
+inline u32 flHandle(u32 partition) {
+    return partition << 4;
+}
 
 // Component registration the board's hook calls, in this order, before the first access.
 u32 flRegisterDocSocket(u32 window);

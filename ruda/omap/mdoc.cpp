@@ -16,10 +16,17 @@ u32 g_end_block;
 
 // Partition and sector of a linear address; false below the IPL's end.
 bool locate(u32 a, u32* part, u32* sector) {
-    if (a >= kMdocPart2) { *part = 2; *sector = (a - kMdocPart2) / kMdocPage; }
-    else if (a >= kMdocPart1) { *part = 1; *sector = (a - kMdocPart1) / kMdocPage; }
-    else if (a >= kMdocPart0) { *part = 0; *sector = (a - kMdocPart0) / kMdocPage; }
-    else return false;
+    if (a >= kMdocPart2) {
+        *part = 2;
+        *sector = (a - kMdocPart2) / kMdocPage;
+    } else if (a >= kMdocPart1) {
+        *part = 1;
+        *sector = (a - kMdocPart1) / kMdocPage;
+    } else if (a >= kMdocPart0) {
+        *part = 0;
+        *sector = (a - kMdocPart0) / kMdocPage;
+    } else
+        return false;
     return true;
 }
 
@@ -35,9 +42,11 @@ u32 request(u32 function, u32 part, u32 sector, u32 count, const void* buffer) {
     return st;
 }
 
-}  // namespace
+} // namespace
 
-u32 mdoc_end_block() { return g_end_block; }
+u32 mdoc_end_block() {
+    return g_end_block;
+}
 
 void mount_tffs_volumes() {
     kprintf("%s\n", "mount_tffs_volumes");
@@ -127,14 +136,30 @@ u32 mdoc_delete_sectors(u32 a, u32 count) {
     return 0;
 }
 
-u32 mdoc_read_page(u32 a, void* buffer) { return mdoc_read_pages(a, buffer, 1); }
-u32 mdoc_write_page(u32 a, const void* buffer) { return mdoc_write_sectors(a, buffer, 1); }
-u32 mdoc_delete_page(u32 a) { return mdoc_delete_sectors(a, 1); }
-u32 nand_read_page(u32 a, void* buffer) { return mdoc_read_pages(a, buffer, 1); }
-u32 nand_write_page(u32 a, const void* buffer) { return mdoc_write_sectors(a, buffer, 1); }
-u32 nand_delete_page(u32 a) { return mdoc_delete_sectors(a, 1); }
-u32 nand_page_check(u32) { return 0; }
-u32 nand_page_state(u32) { return 0; }
+u32 mdoc_read_page(u32 a, void* buffer) {
+    return mdoc_read_pages(a, buffer, 1);
+}
+u32 mdoc_write_page(u32 a, const void* buffer) {
+    return mdoc_write_sectors(a, buffer, 1);
+}
+u32 mdoc_delete_page(u32 a) {
+    return mdoc_delete_sectors(a, 1);
+}
+u32 nand_read_page(u32 a, void* buffer) {
+    return mdoc_read_pages(a, buffer, 1);
+}
+u32 nand_write_page(u32 a, const void* buffer) {
+    return mdoc_write_sectors(a, buffer, 1);
+}
+u32 nand_delete_page(u32 a) {
+    return mdoc_delete_sectors(a, 1);
+}
+u32 nand_page_check(u32) {
+    return 0;
+}
+u32 nand_page_state(u32) {
+    return 0;
+}
 
 void mdoc_power_down(u32 enter) {
     FlIoReq req{};

@@ -8,7 +8,7 @@ constexpr u32 kMdocBlock = 16384;
 constexpr u32 kMdocPart0 = 0x10000u;
 constexpr u32 kMdocPart1 = 0x60000u;
 constexpr u32 kMdocPart2 = 0x5E8000u;
-constexpr u32 kMdocPart2Block = kMdocPart2 / kMdocBlock;  // 378
+constexpr u32 kMdocPart2Block = kMdocPart2 / kMdocBlock; // 378
 constexpr u32 kMdocWindowPhys = 0x0C000000u;
 
 void mount_tffs_volumes();
@@ -29,4 +29,6 @@ extern u8 mdoc_mounting;
 // The end block derived from partition 2's capacity (0 before a good mount).
 u32 mdoc_end_block();
 // The end block for a partition 2 of that many bytes.
-constexpr u32 mdoc_end_block_for(u32 capacity) { return (capacity >> 14) + 377; }
+constexpr u32 mdoc_end_block_for(u32 capacity) {
+    return (capacity >> 14) + 377;
+}

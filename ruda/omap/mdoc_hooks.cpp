@@ -14,9 +14,11 @@ constexpr u32 kScratch = 4096;
 alignas(4) u8 g_scratch[kScratch];
 s32 g_scratch_fill;
 
-u32 round_size(u32 size) { return size < 4 ? 4 : (size + 3) & ~3u; }
+u32 round_size(u32 size) {
+    return size < 4 ? 4 : (size + 3) & ~3u;
+}
 
-}  // namespace
+} // namespace
 
 u32 mdoc_register_components() {
     if (g_window) return 0;
@@ -30,12 +32,14 @@ u32 mdoc_register_components() {
 
 void mdoc_read16(u32 source, void* destination, u32 length) {
     auto* d = static_cast<u16*>(destination);
-    for (u32 i = 0; i < length / 2; i++) d[i] = reg_read16(source + 2 * i);
+    for (u32 i = 0; i < length / 2; i++)
+        d[i] = reg_read16(source + 2 * i);
 }
 
 void mdoc_write16(u32 destination, const void* source, u32 length) {
     auto* s = static_cast<const u16*>(source);
-    for (u32 i = 0; i < length / 2; i++) reg_write16(destination + 2 * i, s[i]);
+    for (u32 i = 0; i < length / 2; i++)
+        reg_write16(destination + 2 * i, s[i]);
 }
 
 void* gsbPop(u32 size) {
@@ -43,8 +47,9 @@ void* gsbPop(u32 size) {
     s32 old = g_scratch_fill;
     g_scratch_fill += s32(r);
     if (g_scratch_fill > s32(kScratch))
-        panic("ruda/omap/3.2/flcustom", 321, "Panic ERROR in gsbPop(%d): exceeded stack buffer by %d\n",
-              int(r), int(g_scratch_fill - s32(kScratch)));
+        panic("ruda/omap/3.2/flcustom", 321,
+              "Panic ERROR in gsbPop(%d): exceeded stack buffer by %d\n", int(r),
+              int(g_scratch_fill - s32(kScratch)));
     return g_scratch + old;
 }
 
@@ -58,15 +63,23 @@ void gsbPush(u32 size) {
 }
 
 void flkit_init_hook() {}
-u32 flkit_mutex_create() { return 0; }
+u32 flkit_mutex_create() {
+    return 0;
+}
 u32 flkit_mutex_take(u32) {
     lock_acquire(&g_kit_lock);
     return 1;
 }
-void flkit_mutex_free(u32) { lock_release(&g_kit_lock); }
+void flkit_mutex_free(u32) {
+    lock_release(&g_kit_lock);
+}
 void flkit_mutex_delete(u32) {}
-u32 flkit_exit_hook(u32 value) { return value; }
+u32 flkit_exit_hook(u32 value) {
+    return value;
+}
 // The device model completes every request at once, so the kit never waits; without the kernel
 // timer these return at once.
 void flkit_delay_ms(u32) {}
-void flkit_delay_ready_ms(u32 ms) { flkit_delay_ms(ms); }
+void flkit_delay_ready_ms(u32 ms) {
+    flkit_delay_ms(ms);
+}

@@ -18,10 +18,18 @@ u32 g_address;
 // Writers read, change and write back the whole sector: one at a time.
 volatile LockWord g_write_lock;
 
-bool no_impl_read(NvItem*) { panic("ruda/port/nv_cfg", 14, "no nv_cfg implementation selected"); }
-bool no_impl_write(NvItem*) { panic("ruda/port/nv_cfg", 14, "no nv_cfg implementation selected"); }
-bool stub_read(NvItem*) { return false; }
-bool stub_write(NvItem*) { return false; }
+bool no_impl_read(NvItem*) {
+    panic("ruda/port/nv_cfg", 14, "no nv_cfg implementation selected");
+}
+bool no_impl_write(NvItem*) {
+    panic("ruda/port/nv_cfg", 14, "no nv_cfg implementation selected");
+}
+bool stub_read(NvItem*) {
+    return false;
+}
+bool stub_write(NvItem*) {
+    return false;
+}
 
 u32 word_at(const u8* s, u32 off) {
     u32 w;
@@ -44,12 +52,14 @@ u8* load_sector() {
     return static_cast<u8*>(p);
 }
 
-}  // namespace
+} // namespace
 
 NvReadFn nv_read_hook = no_impl_read;
 NvWriteFn nv_write_hook = no_impl_write;
 
-u32 nv_cfg_address() { return g_address; }
+u32 nv_cfg_address() {
+    return g_address;
+}
 
 void nv_cfg_none() {
     nv_read_hook = stub_read;
@@ -99,7 +109,7 @@ bool nv_cfg_write(NvItem* item) {
     bool ok = false;
     u8* s = load_sector();
     if (s) {
-        u32 pos = kNvTop, where = kNvTop;  // where: the word that will name the new record
+        u32 pos = kNvTop, where = kNvTop; // where: the word that will name the new record
         u32 len = word_at(s, kNvTop);
         bool corrupt = false;
         while (len >= 13 && len <= 255) {
@@ -116,7 +126,7 @@ bool nv_cfg_write(NvItem* item) {
             bool room = true;
             u32 words = item->length / 4;
             for (u32 i = 1; i <= words; i++) {
-                u32 off = pos - 4 * i;  // may wrap: checked before use
+                u32 off = pos - 4 * i; // may wrap: checked before use
                 bool outside = 4 * i > pos;
                 if (!outside && word_at(s, off) != 0) {
                     kprintf("nv_cfg: unreasonable offset\n");
@@ -134,8 +144,10 @@ bool nv_cfg_write(NvItem* item) {
                 item->crc = record_crc(reinterpret_cast<const u8*>(item), item->length);
                 memcpy(s + pos - item->length, item, item->length);
                 memcpy(s + where, &item->length, 4);
-                if (mdoc_write_page(g_address - kNvSector, s) != 0) kprintf("nv_cfg: write failed\n");
-                else ok = true;
+                if (mdoc_write_page(g_address - kNvSector, s) != 0)
+                    kprintf("nv_cfg: write failed\n");
+                else
+                    ok = true;
             }
         }
         efree(s);

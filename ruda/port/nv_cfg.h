@@ -5,10 +5,10 @@
 
 // A record, in the sector and in the caller's buffer (own length bytes in all).
 struct NvItem {
-    u32 next_length;  // length of the record just below (newer); 0 for the newest
-    u32 length;       // own length including this header, 13 to 255
-    u32 crc;          // CRC-32 of key and data
-    char key[8];      // NUL-terminated when shorter than 8
+    u32 next_length; // length of the record just below (newer); 0 for the newest
+    u32 length;      // own length including this header, 13 to 255
+    u32 crc;         // CRC-32 of key and data
+    char key[8];     // NUL-terminated when shorter than 8
     u8 data[];
 };
 

@@ -81,18 +81,27 @@ void command(uint32_t cmd) {
         st = kDocAsleep;
     } else {
         switch (cmd) {
-        case kDocCount: result = g_doc.partitions; break;
-        case kDocMount: st = part > 2 ? unsigned(kDocBadPartition) : unsigned(kDocOk); break;
+        case kDocCount:
+            result = g_doc.partitions;
+            break;
+        case kDocMount:
+            st = part > 2 ? unsigned(kDocBadPartition) : unsigned(kDocOk);
+            break;
         case kDocInfo:
-            if (part > 2) st = kDocBadPartition;
-            else result = uint32_t((part_end(part) - kPartStart[part]) / kSector);
+            if (part > 2)
+                st = kDocBadPartition;
+            else
+                result = uint32_t((part_end(part) - kPartStart[part]) / kSector);
             break;
         case kDocRead:
         case kDocWrite: {
             st = locate(part, sector, count, &start, &len);
             if (st) break;
             uint8_t* mem = phys(buf, uint32_t(len));
-            if (!mem) { st = kDocBadBuffer; break; }
+            if (!mem) {
+                st = kDocBadBuffer;
+                break;
+            }
             st = cmd == kDocRead ? do_read(start, len, mem) : do_write(start, len, mem);
             break;
         }
@@ -100,8 +109,11 @@ void command(uint32_t cmd) {
             st = locate(part, sector, count, &start, &len);
             if (!st) st = do_write(start, len, nullptr);
             break;
-        case kDocSleep: g_doc.asleep = count != 0; break;
-        default: st = kDocBadCommand;
+        case kDocSleep:
+            g_doc.asleep = count != 0;
+            break;
+        default:
+            st = kDocBadCommand;
         }
     }
     g_doc.reg[5] = st;
@@ -113,13 +125,15 @@ uint32_t doc_read(void*, uint32_t off, unsigned) {
 }
 
 void doc_write(void*, uint32_t off, uint32_t value, unsigned) {
-    if (off == 0) command(value);
-    else if (off < 0x14 && !(off & 3)) g_doc.reg[off / 4] = value;
+    if (off == 0)
+        command(value);
+    else if (off < 0x14 && !(off & 3))
+        g_doc.reg[off / 4] = value;
 }
 
 const DeviceOps kOps = {doc_read, doc_write};
 
-}  // namespace
+} // namespace
 
 void doc_attach(const char* path) {
     if (g_doc.fd >= 0) close(g_doc.fd);
@@ -141,10 +155,20 @@ void doc_init() {
     if (g_options.nand_image) doc_attach(g_options.nand_image);
 }
 
-void doc_fail_read_page(long page) { g_doc.fail_read = page; }
-void doc_fail_write_page(long page) { g_doc.fail_write = page; }
-void doc_power_cut_after(long n) { g_doc.cut_after = n; }
-long doc_page_writes() { return g_doc.writes; }
-void doc_set_partition_count(unsigned n) { g_doc.partitions = n; }
+void doc_fail_read_page(long page) {
+    g_doc.fail_read = page;
+}
+void doc_fail_write_page(long page) {
+    g_doc.fail_write = page;
+}
+void doc_power_cut_after(long n) {
+    g_doc.cut_after = n;
+}
+long doc_page_writes() {
+    return g_doc.writes;
+}
+void doc_set_partition_count(unsigned n) {
+    g_doc.partitions = n;
+}
 
-}  // namespace sim
+} // namespace sim

@@ -32,7 +32,8 @@ TEST(FfsFiles, FormatWriteRenameDeleteThenRemountKeepsListingAndContents) {
         KCHECK(remount(0) == 0);
         KCHECK(!ffs_volume_readonly(0));
         std::string after = listing(0);
-        if (after != before) sim::testing::fail("before:\n%s\nafter:\n%s", before.c_str(), after.c_str());
+        if (after != before)
+            sim::testing::fail("before:\n%s\nafter:\n%s", before.c_str(), after.c_str());
         KCHECK(get(0, "/docs/big.bin") == pattern(3 * 4096 + 17, 1) + "more");
         KCHECK(get(0, "/docs/deep/renamed") == "alpha");
         return 0;
@@ -47,8 +48,15 @@ TEST(FfsFiles, NamesAroundTheirLimits) {
         struct Case {
             size_t len;
             ErrorCode expect;
-        } cases[] = {{1, 0}, {12, 0}, {13, 0}, {14, 0}, {25, 0}, {26, 0}, {251, 0},
-                     {252, kFfsErrName}, {253, kFfsErrName}};
+        } cases[] = {{1, 0},
+                     {12, 0},
+                     {13, 0},
+                     {14, 0},
+                     {25, 0},
+                     {26, 0},
+                     {251, 0},
+                     {252, kFfsErrName},
+                     {253, kFfsErrName}};
         for (auto& c : cases) {
             std::string name = "/" + std::string(c.len - 1, 'n') + char('a' + c.len % 26);
             ErrorCode e = put(0, name.c_str(), std::to_string(c.len));
@@ -144,7 +152,8 @@ TEST(FfsFiles, ErrorsOfTheCalls) {
             {"truncate longer", ffs_truncate(w, 100), kFfsErrPosition},
         };
         for (auto& c : cases)
-            if (c.got != c.want) sim::testing::fail("%s: 0x%08x, want 0x%08x", c.what, c.got, c.want);
+            if (c.got != c.want)
+                sim::testing::fail("%s: 0x%08x, want 0x%08x", c.what, c.got, c.want);
         KCHECK(ffs_close(w) == 0);
         FfsFile* r1 = ffs_open(0, "/a/file", "r");
         FfsFile* r2 = ffs_open(0, "/a/file", "r");
@@ -206,49 +215,77 @@ TEST(FfsFiles, ListingAndTruncate) {
 
 TEST(FfsFiles, FullDirectoryRefusesTheNextEntry) {
     ScratchImage img;
-    expect_ok(run_kernel([&] {
-        attach(img.path);
-        format_volume(0);
-        u32 made = 0;
-        ErrorCode e = 0;
-        char name[16];
-        while (made < 3000) {
-            snprintf(name, sizeof name, "/%u", made);
-            e = ffs_mkdir(0, name);
-            if (e) break;
-            made++;
-        }
-        KCHECK(e == kFfsErrNoMeta);
-        KCHECK(made == 2047);
-        // A long name needs pieces that a full table cannot give either.
-        KCHECK(ffs_rmdir(0, "/0") == 0);
-        KCHECK(put(0, "/a_name_that_needs_two_pieces_here", "") == kFfsErrNoMeta);
-        KCHECK(put(0, "/short", "ok") == 0);
-        KCHECK(remount(0) == 0);
-        KCHECK(get(0, "/short") == "ok");
-        KCHECK(ffs_exists(0, "/2046") == 2);
-        return 0;
-    }, {true, 120}));
+    expect_ok(run_kernel(
+        [&] {
+            attach(img.path);
+            format_volume(0);
+            u32 made = 0;
+            ErrorCode e = 0;
+            char name[16];
+            while (made < 3000) {
+                snprintf(name, sizeof name, "/%u", made);
+                e = ffs_mkdir(0, name);
+                if (e) break;
+                made++;
+            }
+            KCHECK(e == kFfsErrNoMeta);
+            KCHECK(made == 2047);
+            // A long name needs pieces that a full table cannot give either.
+            KCHECK(ffs_rmdir(0, "/0") == 0);
+            KCHECK(put(0, "/a_name_that_needs_two_pieces_here", "") == kFfsErrNoMeta);
+            KCHECK(put(0, "/short", "ok") == 0);
+            KCHECK(remount(0) == 0);
+            KCHECK(get(0, "/short") == "ok");
+            KCHECK(ffs_exists(0, "/2046") == 2);
+            return 0;
+        },
+        {true, 120}));
 }
 
 TEST(FfsFiles, VolumeFillsUpAndReportsNoSpace) {
-    ScratchImage img(40);  // volume 1 then spans only a few units
-    expect_ok(run_kernel([&] {
-        attach(img.path);
-        format_volume(1);
-        std::string chunk = pattern(65536, 5);
-        FfsFile* f = ffs_open(1, "/big", "w");
-        u32 r = 0;
-        for (int i = 0; i < 2000 && !is_error(r); i++) r = ffs_write(chunk.data(), 1, 65536, f);
-        KCHECK(r == kFfsErrNoSpace);
-        KCHECK(ffs_mode(f) == 7);
-        ffs_close(f);
-        // The failed file's clusters went back: a small file fits again, and survives.
-        KCHECK(put(1, "/small", "fits") == 0);
-        KCHECK(remount(1) == 0);
-        KCHECK(get(1, "/small") == "fits");
-        return 0;
-    }, {true, 120}));
+    ScratchImage img(40); // volume 1 then spans only a few units
+    expect_ok(run_kernel(
+        [&] {
+            attach(img.path);
+            format_volume(1);
+            std::string chunk = pattern(65536, 5);
+            FfsFile* f = ffs_open(1, "/big", "w");
+            u32 r = 0;
+            for (int i = 0; i < 2000 && !is_error(r); i++)
+                r = ffs_write(chunk.data(), 1, 65536, f);
+            KCHECK(r == kFfsErrNoSpace);
+            KCHECK(ffs_mode(f) == 7);
+            ffs_close(f);
+            // The failed file's clusters went back: a small file fits again, and survives.
+            KCHECK(put(1, "/small", "fits") == 0);
+            KCHECK(remount(1) == 0);
+            KCHECK(get(1, "/small") == "fits");
+            return 0;
+        },
+        {true, 120}));
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+TEST(FfsFiles, MasterResetMarkerIsFoundOnceAndRemoved) {
+    ScratchImage img;
+    EXPECT_EQ(run_kernel([&] {
+                  attach(img.path);
+                  format_volume(0);
+                  KCHECK(ffs_volume_at(0) == 0 && ffs_volume_index(0) == 0);
+                  KCHECK(!ffs_check_master_reset());
+                  KCHECK(put(0, "/MasterReset", "") == 0);
+                  KCHECK(put(0, "/keep", "k") == 0);
+                  KCHECK(ffs_check_master_reset());
+                  KCHECK(ffs_exists(0, "/MasterReset") == 0);
+                  KCHECK(!ffs_check_master_reset());
+                  KCHECK(remount(0) == 0 && ffs_exists(0, "/MasterReset") == 0 &&
+                         get(0, "/keep") == "k");
+                  return 0;
+              }).exit_code,
+              0);
+}
+
+} // namespace

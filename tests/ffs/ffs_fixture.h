@@ -20,7 +20,7 @@
 
 namespace ffstest {
 
-constexpr u32 kVol0FirstUnit = 95;  // block 378 rounded up to a 64 KB unit
+constexpr u32 kVol0FirstUnit = 95; // block 378 rounded up to a 64 KB unit
 constexpr u32 kUnitBytes = 65536;
 
 // A sparse zero-filled image file (64 MB), removed with the fixture.
@@ -85,7 +85,8 @@ inline std::string get(u32 vol, const char* path) {
     std::string out;
     char buf[5000];
     u32 n;
-    while ((n = fs_read(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = fs_read(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     ffs_close(f);
     return out;
 }
@@ -106,13 +107,15 @@ inline void walk(u32 vol, const std::string& path, std::string* out) {
         *out += std::string(st.mode & 1 ? "d " : "- ") + std::to_string(st.length) + " " + full;
         if (!(st.mode & 1)) {
             std::string data = get(vol, full.c_str());
-            *out += " crc=" + std::to_string(crc32(0, (const Bytef*)data.data(), uInt(data.size())));
+            *out +=
+                " crc=" + std::to_string(crc32(0, (const Bytef*)data.data(), uInt(data.size())));
         }
         *out += "\n";
         if (st.mode & 1) dirs.push_back(full);
     }
     ffs_closedir(d);
-    for (auto& s : dirs) walk(vol, s, out);
+    for (auto& s : dirs)
+        walk(vol, s, out);
 }
 
 inline std::string listing(u32 vol) {
@@ -154,7 +157,9 @@ inline u32 word(const std::vector<u8>& b, size_t off) {
     return w;
 }
 
-inline void set_word(std::vector<u8>& b, size_t off, u32 w) { memcpy(b.data() + off, &w, 4); }
+inline void set_word(std::vector<u8>& b, size_t off, u32 w) {
+    memcpy(b.data() + off, &w, 4);
+}
 
 // Rewrites a header place's generation and its CRC.
 inline void set_generation(const std::string& img, u32 place, u32 gen) {
@@ -188,4 +193,4 @@ struct HeaderView {
     }
 };
 
-}  // namespace ffstest
+} // namespace ffstest

@@ -18,7 +18,9 @@ std::string version(int file, int v) {
     return "v" + std::to_string(v) + pattern(sizes[(file + v) % 7], u32(file * 100 + v));
 }
 
-std::string name(int file) { return "/dir/file" + std::to_string(file); }
+std::string name(int file) {
+    return "/dir/file" + std::to_string(file);
+}
 
 struct State {
     int committed[kFiles];
@@ -44,7 +46,8 @@ void setup(const std::string& path) {
     attach(path);
     format_volume(0);
     KCHECK(ffs_mkdir(0, "/dir") == 0);
-    for (int f = 0; f < kFiles; f++) KCHECK(put(0, name(f).c_str(), version(f, 0)) == 0);
+    for (int f = 0; f < kFiles; f++)
+        KCHECK(put(0, name(f).c_str(), version(f, 0)) == 0);
     // Commit enough small changes that the journal fills and full images happen in the run.
     for (int i = 0; i < 60; i++) {
         u32 attr = u32(i);
@@ -61,7 +64,7 @@ TEST(FfsPowerCut, EveryFileWhollyOldOrWhollyNew) {
             long start = sim::doc_page_writes();
             State s{};
             KCHECK(workload(&s));
-            return int((sim::doc_page_writes() - start) / 64);  // in exit-code range
+            return int((sim::doc_page_writes() - start) / 64); // in exit-code range
         });
         ASSERT_GT(r.exit_code, 0) << r.output;
         total = long(r.exit_code) * 64;
@@ -85,8 +88,9 @@ TEST(FfsPowerCut, EveryFileWhollyOldOrWhollyNew) {
                 bool old_ok = got == version(f, s.committed[f]);
                 bool new_ok = f == s.inflight_file && got == version(f, s.inflight_version);
                 if (!old_ok && !new_ok)
-                    sim::testing::fail("file %d: %zu bytes, neither version %d nor the one in flight",
-                                       f, got.size(), s.committed[f]);
+                    sim::testing::fail(
+                        "file %d: %zu bytes, neither version %d nor the one in flight", f,
+                        got.size(), s.committed[f]);
             }
             // The volume goes on working after the cut.
             KCHECK(put(0, "/after", "cut") == 0);
@@ -98,4 +102,4 @@ TEST(FfsPowerCut, EveryFileWhollyOldOrWhollyNew) {
     EXPECT_GE(trials, 40);
 }
 
-}  // namespace
+} // namespace

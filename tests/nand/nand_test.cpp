@@ -38,15 +38,16 @@ TEST(Nand, LinearMapOverThePartitions) {
         struct Case {
             u32 address;
             u32 result;
-        } reads[] = {{0x0, 3}, {0xFFFF, 3}, {0x10000, 0}, {0x5FE00, 0}, {0x60000, 0},
+        } reads[] = {{0x0, 3},      {0xFFFF, 3},   {0x10000, 0},   {0x5FE00, 0},  {0x60000, 0},
                      {0x5E7E00, 0}, {0x5E8000, 0}, {0x3FFFE00, 0}, {0x4000000, 3}};
         static u8 buf[512];
         for (auto& c : reads) {
             if (c.result == 0) poke(img.path, c.address, "mark" + std::to_string(c.address));
             u32 r = mdoc_read_page(c.address, buf);
             if (r != c.result) sim::testing::fail("read 0x%x: %u", c.address, r);
-            if (!r && std::string(reinterpret_cast<char*>(buf), 4 + std::to_string(c.address).size()) !=
-                          "mark" + std::to_string(c.address))
+            if (!r &&
+                std::string(reinterpret_cast<char*>(buf), 4 + std::to_string(c.address).size()) !=
+                    "mark" + std::to_string(c.address))
                 sim::testing::fail("read 0x%x: wrong bytes", c.address);
         }
         struct Write {
@@ -77,8 +78,8 @@ TEST(Nand, KitMountFindsTheNvSectorAndFailsClosed) {
         KCHECK(mdoc_mounting == 0);
         KCHECK(mdoc_end_block() == 1314);
         KCHECK(nv_cfg_address() == 1314u * 16384);
-        KCHECK(ffs_board_volumes[1].end == ffs_board_volumes[1].start);  // nothing left for it
-        KCHECK(ffs_mountall() == 1);  // volume 1 lies past the partition: it cannot mount
+        KCHECK(ffs_board_volumes[1].end == ffs_board_volumes[1].start); // nothing left for it
+        KCHECK(ffs_mountall() == 1); // volume 1 lies past the partition: it cannot mount
         KCHECK(ffs_mountall() == 1);
         return 0;
     });
@@ -108,7 +109,8 @@ TEST(Nand, VolumeOneEndsBeforeTheNvBlockForEveryPartitionSize) {
             FfsGeometry g;
             KCHECK(ffs_phy_mdoc_g3(1, &g) == 0);
             u32 end_block = (g.first_unit + g.units) * 4;
-            if (end_block > e - 1) sim::testing::fail("E=%u: volume 1 reaches block %u", e, end_block);
+            if (end_block > e - 1)
+                sim::testing::fail("E=%u: volume 1 reaches block %u", e, end_block);
         }
         return 0;
     }));
@@ -132,7 +134,8 @@ TEST(Nand, ScratchStackOfTheKit) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, sim::kExitReset);
-    EXPECT_NE(r.output.find("gsbPop(4100): exceeded stack buffer by 4"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("gsbPop(4100): exceeded stack buffer by 4"), std::string::npos)
+        << r.output;
     r = run_kernel([] {
         gsbPush(8);
         return 0;
@@ -186,4 +189,4 @@ TEST(Nand, UnitOperationsAndDeviceFaults) {
     EXPECT_NE(r.output.find("flAbsRead() returned ERROR"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

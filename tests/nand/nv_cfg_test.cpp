@@ -45,7 +45,7 @@ TEST(NvCfg, RecordLayoutAndNewestGoodRecord) {
         attach(img.path);
         KCHECK(nv_read_hook == nv_cfg_read);
         Record want("btaddr", 28, 0);
-        KCHECK(!nv_cfg_read(want.item()));  // an all-zero sector is empty
+        KCHECK(!nv_cfg_read(want.item())); // an all-zero sector is empty
         Record bt("btaddr", 28, 0xA1);
         KCHECK(nv_cfg_write(bt.item()));
         std::string s = sector(img.path);
@@ -78,10 +78,10 @@ TEST(NvCfg, SectorsThatRefuseRecords) {
         const char* what;
         std::string sector;
         bool read_finds;
-        const char* message;  // printed by the refused write, or ""
+        const char* message; // printed by the refused write, or ""
     };
     std::string erased(512, '\xff');
-    std::string full(512, 0);  // 252 + 240 bytes of records: a 16-byte record needs word 0
+    std::string full(512, 0); // 252 + 240 bytes of records: a 16-byte record needs word 0
     {
         u32 w = 252;
         memcpy(&full[508], &w, 4);
@@ -120,8 +120,10 @@ TEST(NvCfg, SectorsThatRefuseRecords) {
             return 0;
         });
         EXPECT_EQ(r.exit_code, 0) << r.output;
-        if (*c.message) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-        else EXPECT_EQ(r.output.find("nv_cfg"), std::string::npos) << r.output;
+        if (*c.message)
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        else
+            EXPECT_EQ(r.output.find("nv_cfg"), std::string::npos) << r.output;
     }
 }
 
@@ -160,4 +162,4 @@ TEST(NvCfg, NoImplementationSelectedPanics) {
     EXPECT_NE(r.output.find("no nv_cfg implementation selected"), std::string::npos) << r.output;
 }
 
-}  // namespace
+} // namespace

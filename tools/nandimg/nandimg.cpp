@@ -37,22 +37,23 @@ FILE* in_stream() {
 
 int usage(int rc) {
     FILE* o = rc ? err_stream() : out_stream();
-    fprintf(o,
-            "usage: nandimg [-v] COMMAND IMG ...\n"
-            "  mkfs IMG [SIZE_MB] [--kernel FILE]\n"
-            "                          new image of SIZE_MB megabytes (default 64): erased IPL space,\n"
-            "                          the kernel partition (FILE's bytes at 0x60000, else erased),\n"
-            "                          volumes 0 and 1 formatted, an empty NV sector\n"
-            "  format IMG VOL          format one volume\n"
-            "  ls IMG VOL [PATH]       list a directory: type, length and name per line\n"
-            "  ls -R IMG VOL [PATH]    list every file and directory below PATH with its path\n"
-            "  get IMG VOL PATH [OUT]  copy a file out (to standard output without OUT)\n"
-            "  put IMG VOL PATH [IN]   copy a file in (from standard input without IN)\n"
-            "  rm IMG VOL PATH         delete a file, or a directory with everything below it\n"
-            "  mkdir IMG VOL PATH      make a directory\n"
-            "  mv IMG VOL OLD NEW      rename\n"
-            "  df IMG VOL              total, free and used bytes\n"
-            "VOL is 0 or 1. -v shows the system's log on standard error.\n");
+    fprintf(
+        o,
+        "usage: nandimg [-v] COMMAND IMG ...\n"
+        "  mkfs IMG [SIZE_MB] [--kernel FILE]\n"
+        "                          new image of SIZE_MB megabytes (default 64): erased IPL space,\n"
+        "                          the kernel partition (FILE's bytes at 0x60000, else erased),\n"
+        "                          volumes 0 and 1 formatted, an empty NV sector\n"
+        "  format IMG VOL          format one volume\n"
+        "  ls IMG VOL [PATH]       list a directory: type, length and name per line\n"
+        "  ls -R IMG VOL [PATH]    list every file and directory below PATH with its path\n"
+        "  get IMG VOL PATH [OUT]  copy a file out (to standard output without OUT)\n"
+        "  put IMG VOL PATH [IN]   copy a file in (from standard input without IN)\n"
+        "  rm IMG VOL PATH         delete a file, or a directory with everything below it\n"
+        "  mkdir IMG VOL PATH      make a directory\n"
+        "  mv IMG VOL OLD NEW      rename\n"
+        "  df IMG VOL              total, free and used bytes\n"
+        "VOL is 0 or 1. -v shows the system's log on standard error.\n");
     return rc;
 }
 
@@ -69,7 +70,8 @@ bool read_host(const char* path, std::vector<uint8_t>* out) {
     }
     uint8_t buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out->insert(out->end(), buf, buf + n);
     if (path) fclose(f);
     return true;
 }
@@ -80,7 +82,9 @@ int report(const char* what, ErrorCode e) {
     return 1;
 }
 
-u32 parse_vol(const std::string& s) { return u32(strtoul(s.c_str(), nullptr, 0)); }
+u32 parse_vol(const std::string& s) {
+    return u32(strtoul(s.c_str(), nullptr, 0));
+}
 
 int list_dir(u32 vol, const std::string& path, bool recursive) {
     FfsDirList* d = ffs_opendir(vol, path.c_str());
@@ -88,12 +92,13 @@ int list_dir(u32 vol, const std::string& path, bool recursive) {
     char name[260];
     std::vector<std::string> subdirs;
     while (ffs_readdir(name, sizeof name, d) >= 0) {
-        std::string full = path == "/" || path.empty() ? "/" + std::string(name)
-                                                         : path + "/" + name;
+        std::string full =
+            path == "/" || path.empty() ? "/" + std::string(name) : path + "/" + name;
         FfsStat st{};
         ffs_stat(vol, full.c_str(), &st);
         bool dir = st.mode & 1;
-        fprintf(out_stream(), "%c %10u %s\n", dir ? 'd' : '-', st.length, recursive ? full.c_str() : name);
+        fprintf(out_stream(), "%c %10u %s\n", dir ? 'd' : '-', st.length,
+                recursive ? full.c_str() : name);
         if (dir && recursive) subdirs.push_back(full);
     }
     ffs_closedir(d);
@@ -106,8 +111,10 @@ int cmd_mkfs() {
     size_t mb = 64;
     const char* kernel = nullptr;
     for (size_t i = 2; i < g_args.size(); i++) {
-        if (g_args[i] == "--kernel" && i + 1 < g_args.size()) kernel = g_args[++i].c_str();
-        else mb = strtoul(g_args[i].c_str(), nullptr, 0);
+        if (g_args[i] == "--kernel" && i + 1 < g_args.size())
+            kernel = g_args[++i].c_str();
+        else
+            mb = strtoul(g_args[i].c_str(), nullptr, 0);
     }
     if (mb < 16 || mb > 1024) {
         fprintf(err_stream(), "nandimg: size must be 16 to 1024 MB\n");
@@ -163,7 +170,7 @@ int run() {
         u64 t, f, u;
         if (int rc = report("df", ffs_space(vol, &t, &f, &u))) return rc;
         fprintf(out_stream(), "%llu %llu %llu\n", (unsigned long long)t, (unsigned long long)f,
-               (unsigned long long)u);
+                (unsigned long long)u);
         return 0;
     }
     if (a.size() < 4) return usage(2);
@@ -178,9 +185,12 @@ int run() {
         }
         static uint8_t buf[65536];
         u32 n;
-        while ((n = fs_read(buf, 1, sizeof buf, f)) > 0) fwrite(buf, 1, n, out);
-        if (out != out_stream()) fclose(out);
-        else fflush(out_stream());
+        while ((n = fs_read(buf, 1, sizeof buf, f)) > 0)
+            fwrite(buf, 1, n, out);
+        if (out != out_stream())
+            fclose(out);
+        else
+            fflush(out_stream());
         return report("close", ffs_close(f));
     }
     if (cmd == "put") {
@@ -218,21 +228,26 @@ void body(void*) {
     sim::halt(g_rc, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && strcmp(argv[i], "-R"); i++) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) return usage(0);
-        if (!strcmp(argv[i], "-v")) g_verbose = true;
-        else return usage(2);
+        if (!strcmp(argv[i], "-v"))
+            g_verbose = true;
+        else
+            return usage(2);
     }
-    for (; i < argc; i++) g_args.push_back(argv[i]);
+    for (; i < argc; i++)
+        g_args.push_back(argv[i]);
     if (g_args.size() < 2) return usage(2);
     size_t img = g_args[0] == "ls" && g_args[1] == "-R" ? 2 : 1;
     if (img >= g_args.size()) return usage(2);
     if (g_args[0] == "mkfs") {
-        size_t mb = g_args.size() > 2 && g_args[2] != "--kernel" ? strtoul(g_args[2].c_str(), nullptr, 0) : 64;
+        size_t mb = g_args.size() > 2 && g_args[2] != "--kernel"
+                        ? strtoul(g_args[2].c_str(), nullptr, 0)
+                        : 64;
         if (mb < 16 || mb > 1024) return usage(2);
         FILE* f = fopen(g_args[1].c_str(), "wb");
         if (!f) {
@@ -240,7 +255,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::vector<uint8_t> erased(1 << 20, 0xFF);
-        for (size_t m = 0; m < mb; m++) fwrite(erased.data(), 1, erased.size(), f);
+        for (size_t m = 0; m < mb; m++)
+            fwrite(erased.data(), 1, erased.size(), f);
         if (fclose(f) != 0) return 1;
     } else if (access(g_args[img].c_str(), R_OK | W_OK) != 0) {
         perror(g_args[img].c_str());

@@ -33,7 +33,7 @@ using FfsDirList = FfsFile;
 
 struct FfsStat {
     u32 length;
-    u32 mode;  // bit 0 directory; bits 1 and 2 always set
+    u32 mode; // bit 0 directory; bits 1 and 2 always set
     u32 mtime;
     u32 allocated;
 };

@@ -15,13 +15,22 @@ u32 rd(const u8* p) {
     memcpy(&w, p, 4);
     return w;
 }
-void wr(u8* p, u32 w) { memcpy(p, &w, 4); }
+void wr(u8* p, u32 w) {
+    memcpy(p, &w, 4);
+}
 
-bool bit(const u32* bm, u32 i) { return bm[i / 32] >> (i % 32) & 1; }
-void set_bit(u32* bm, u32 i) { bm[i / 32] |= 1u << (i % 32); }
-void clear_bit(u32* bm, u32 i) { bm[i / 32] &= ~(1u << (i % 32)); }
+bool bit(const u32* bm, u32 i) {
+    return bm[i / 32] >> (i % 32) & 1;
+}
+void set_bit(u32* bm, u32 i) {
+    bm[i / 32] |= 1u << (i % 32);
+}
+void clear_bit(u32* bm, u32 i) {
+    bm[i / 32] &= ~(1u << (i % 32));
+}
 void clear_bitmap(FfsVolumeState* v) {
-    for (u32 i = 0; i <= v->K / 32; i++) v->bitmap[i] = 0;
+    for (u32 i = 0; i <= v->K / 32; i++)
+        v->bitmap[i] = 0;
 }
 
 bool unit_free(FfsVolumeState* v, u32 lu) {
@@ -32,7 +41,8 @@ bool unit_free(FfsVolumeState* v, u32 lu) {
 
 u32 free_units(FfsVolumeState* v) {
     u32 n = 0;
-    for (u32 lu = 0; lu + 1 < v->U; lu++) n += unit_free(v, lu);
+    for (u32 lu = 0; lu + 1 < v->U; lu++)
+        n += unit_free(v, lu);
     return n;
 }
 
@@ -47,7 +57,8 @@ u32 pick_free_unit(FfsVolumeState* v) {
 bool park_spare(FfsVolumeState* v) {
     u32 lu = pick_free_unit(v);
     if (lu == kNoUnit) return false;
-    for (u32 i = 0; i < v->K; i++) v->committed[lu * v->K + i] = kChainBad;
+    for (u32 i = 0; i < v->K; i++)
+        v->committed[lu * v->K + i] = kChainBad;
     u16 t = v->map[lu];
     v->map[lu] = v->map[v->U - 1];
     v->map[v->U - 1] = t;
@@ -56,8 +67,8 @@ bool park_spare(FfsVolumeState* v) {
 
 // Appends one record built from the differences of cur against shadow (n bytes) at pos of the
 // shadow journal; returns its length, or 0 when it does not fit.
-u32 build_record(FfsVolumeState* v, u32 pos, u32 seqword, const u8* cur, const u8* shadow,
-                 u32 n, bool force) {
+u32 build_record(FfsVolumeState* v, u32 pos, u32 seqword, const u8* cur, const u8* shadow, u32 n,
+                 bool force) {
     u32 words = n / 4, limit = v->geo.unit_size;
     u8* out = v->sh_journal + pos;
     u32 p = 12, runs = 0;
@@ -69,9 +80,12 @@ u32 build_record(FfsVolumeState* v, u32 pos, u32 seqword, const u8* cur, const u
         }
         u32 start = i, last = i, j = i + 1;
         while (j < words) {
-            if (diff(j)) last = j++;
-            else if (j + 1 < words && diff(j + 1)) j++;
-            else break;
+            if (diff(j))
+                last = j++;
+            else if (j + 1 < words && diff(j + 1))
+                j++;
+            else
+                break;
         }
         u32 count = last - start + 1;
         while (count) {
@@ -86,7 +100,7 @@ u32 build_record(FfsVolumeState* v, u32 pos, u32 seqword, const u8* cur, const u
         }
         i = last + 1;
     }
-    if (!runs && !force) return 0xFFFFFFFFu;  // nothing to record
+    if (!runs && !force) return 0xFFFFFFFFu; // nothing to record
     if (pos + p + 4 > limit) return 0;
     wr(out, seqword);
     wr(out + 4, p + 4);
@@ -115,12 +129,11 @@ bool journal_commit(FfsVolumeState* v) {
     u32 ilen = build_record(v, pos, (seq + 1) & 0x0FFFFFFFu, v->image, v->sh_image, v->S,
                             dlen != 0xFFFFFFFFu);
     if (!ilen) return false;
-    if (ilen == 0xFFFFFFFFu) return true;  // nothing changed
+    if (ilen == 0xFFFFFFFFu) return true; // nothing changed
     pos += ilen;
     // Verify by replaying against the shadow, which must then equal the live tables.
     if (ffs_replay(v) != kReplayEnd || v->jpos < pos) return false;
-    if (memcmp(v->sh_image, v->image, v->S) ||
-        memcmp(v->sh_dir, v->dir, v->ndir * 32))
+    if (memcmp(v->sh_image, v->image, v->S) || memcmp(v->sh_dir, v->dir, v->ndir * 32))
         return false;
     u32 first = start / g.page_size, end = (pos + g.page_size - 1) / g.page_size;
     if (g.ops.write_pages(v->vol, v->sh_journal + first * g.page_size, v->jphys, first,
@@ -137,7 +150,8 @@ bool new_special_unit(FfsVolumeState* v, u16 mark) {
         if (lu == kNoUnit) return false;
         u32 spare = v->map[v->U - 1];
         u32 st;
-        if (mark == kChainJournal) st = g.ops.clear(v->vol, spare);
+        if (mark == kChainJournal)
+            st = g.ops.clear(v->vol, spare);
         else
             st = g.ops.erase(v->vol, spare) ||
                  g.ops.write(v->vol, v->dir, spare, 0, v->ndir * 32, 0xFFFFFFFFu);
@@ -147,7 +161,8 @@ bool new_special_unit(FfsVolumeState* v, u16 mark) {
         }
         for (u32 c = 0; c < v->C; c++)
             if (v->committed[c] == mark) v->committed[c] = kChainReleased;
-        for (u32 i = 0; i < v->K; i++) v->committed[lu * v->K + i] = mark;
+        for (u32 i = 0; i < v->K; i++)
+            v->committed[lu * v->K + i] = mark;
         v->map[v->U - 1] = v->map[lu];
         v->map[lu] = u16(spare);
         if (mark == kChainJournal) v->jphys = spare;
@@ -182,7 +197,7 @@ bool full_commit(FfsVolumeState* v) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ffs_cluster_free(FfsVolumeState* v, u32 c) {
     return v->committed[c] == kChainFree && v->working[c] == kChainFree;
@@ -236,8 +251,10 @@ void ffs_link_cluster(FfsVolumeState* v, FfsFile* f, u16 n) {
         return;
     }
     v->working[o] = kChainEnd;
-    if (f->replaced_head == kChainEnd) f->replaced_head = o;
-    else v->working[f->replaced_tail] = o;
+    if (f->replaced_head == kChainEnd)
+        f->replaced_head = o;
+    else
+        v->working[f->replaced_tail] = o;
     f->replaced_tail = o;
 }
 
@@ -325,7 +342,7 @@ void drop_chain(FfsVolumeState* v, u16 c) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void ffs_release_chains(FfsVolumeState* v, FfsFile* f) {
     if (!chain_shared(v, f)) {

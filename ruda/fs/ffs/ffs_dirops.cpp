@@ -46,7 +46,9 @@ bool is_open(FfsVolumeState* v, const FfsDirEntry* e, bool listings) {
     return false;
 }
 
-ErrorCode commit_checked(FfsVolumeState* v) { return ffs_commit(v); }
+ErrorCode commit_checked(FfsVolumeState* v) {
+    return ffs_commit(v);
+}
 
 ErrorCode delete_lk(FfsVolumeState* v, const char* path) {
     s32 i;
@@ -59,8 +61,10 @@ ErrorCode delete_lk(FfsVolumeState* v, const char* path) {
     if (v->readonly) return kFfsErrReadOnly;
     v->dir[ent.parent].mtime = ffs_now();
     ffs_name_free(v, &ent);
-    if (is_open(v, &ent, false)) ent.parent = kParentDeleted;
-    else ffs_free_entry(v, u32(i));
+    if (is_open(v, &ent, false))
+        ent.parent = kParentDeleted;
+    else
+        ffs_free_entry(v, u32(i));
     return commit_checked(v);
 }
 
@@ -114,7 +118,7 @@ ErrorCode rmdir_recurs_lk(FfsVolumeState* v, const char* path, u32 depth) {
     return e;
 }
 
-}  // namespace
+} // namespace
 
 ErrorCode ffs_delete(u32 vol, const char* path) {
     Locked l(vol);
@@ -315,8 +319,10 @@ ErrorCode ffs_closedir(FfsDirList* d) {
 ErrorCode ffs_format(u32 vol) {
     FfsVolumeState* v = nullptr;
     ErrorCode e = ffs_volume_get(vol, &v);
-    if (e == kFfsErrFormat) v = ffs_slots[vol].state;
-    else if (e) return e;
+    if (e == kFfsErrFormat)
+        v = ffs_slots[vol].state;
+    else if (e)
+        return e;
     if (!v || !v->variant) return kFfsErrFormat;
     lock_acquire(&v->lock);
     for (FfsFile* f = v->open; f; f = f->next) {
@@ -324,7 +330,8 @@ ErrorCode ffs_format(u32 vol) {
         f->mode = 0;
     }
     v->open = nullptr;
-    for (u32 c = 0; c < v->C; c++) v->working[c] = kChainFree;
+    for (u32 c = 0; c < v->C; c++)
+        v->working[c] = kChainFree;
     ffs_slots[vol].status = 2;
     u32 r = v->variant->format(v);
     lock_release(&v->lock);
@@ -339,8 +346,10 @@ ErrorCode ffs_space(u32 vol, u64* total, u64* free, u64* used) {
     FfsVolumeState* v = l.v;
     u64 bad = 0, nfree = 0;
     for (u32 c = 0; c < v->C; c++) {
-        if (v->committed[c] == kChainBad || v->working[c] == kChainBad) bad++;
-        else if (ffs_cluster_free(v, c)) nfree++;
+        if (v->committed[c] == kChainBad || v->working[c] == kChainBad)
+            bad++;
+        else if (ffs_cluster_free(v, c))
+            nfree++;
     }
     u64 t = (u64(v->C) - bad) * v->csize;
     if (total) *total = t;
@@ -374,4 +383,6 @@ bool ffs_name_ok_nowild(const char* name) {
     return true;
 }
 
-char ffs_toupper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char ffs_toupper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}

@@ -24,15 +24,22 @@ ErrorCode handle_volume(FfsFile* f, FfsVolumeState** v) {
     return ffs_volume_get(f->vol, v);
 }
 
-bool writable(u32 mode) { return mode >= 2 && mode <= 6; }
-bool readable(u32 mode) { return mode == 1 || mode == 2 || mode == 4 || mode == 6; }
+bool writable(u32 mode) {
+    return mode >= 2 && mode <= 6;
+}
+bool readable(u32 mode) {
+    return mode == 1 || mode == 2 || mode == 4 || mode == 6;
+}
 
 u32 parse_mode(const char* m, bool* create_rplus) {
     *create_rplus = false;
     if (!m) return 0;
     if (!strcmp(m, "r")) return 1;
     if (!strcmp(m, "r+")) return 2;
-    if (!strcmp(m, "r+c")) { *create_rplus = true; return 2; }
+    if (!strcmp(m, "r+c")) {
+        *create_rplus = true;
+        return 2;
+    }
     if (!strcmp(m, "w")) return 3;
     if (!strcmp(m, "w+")) return 4;
     if (!strcmp(m, "a")) return 5;
@@ -102,8 +109,10 @@ u32 write_bytes(FfsVolumeState* v, FfsFile* f, const u8* src, u32 n, ErrorCode* 
     u32 done = 0;
     while (done < n) {
         u32 room = v->csize - f->offset, k = n - done < room ? n - done : room;
-        if (src) memcpy(f->buf + f->offset, src + done, k);
-        else memset(f->buf + f->offset, 0, k);
+        if (src)
+            memcpy(f->buf + f->offset, src + done, k);
+        else
+            memset(f->buf + f->offset, 0, k);
         f->dirty = 1;
         f->offset += k;
         done += k;
@@ -170,7 +179,8 @@ ErrorCode do_close(FfsVolumeState* v, FfsFile* f) {
         unlink_handle(v, f);
         f->mode = 0;
         bool still_open = false;
-        for (FfsFile* o = v->open; o; o = o->next) still_open |= o->entry == e;
+        for (FfsFile* o = v->open; o; o = o->next)
+            still_open |= o->entry == e;
         if (e && e->parent == kParentDeleted && !still_open) {
             ffs_free_entry(v, u32(e - v->dir));
             ffs_commit(v);
@@ -180,7 +190,7 @@ ErrorCode do_close(FfsVolumeState* v, FfsFile* f) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 FfsFile* ffs_open(u32 vol, const char* path, const char* mode_str) {
     Locked l(vol);
@@ -225,8 +235,10 @@ FfsFile* ffs_open(u32 vol, const char* path, const char* mode_str) {
             for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
                 u16 next = v->working[c];
                 v->working[c] = kChainEnd;
-                if (f->replaced_head == kChainEnd) f->replaced_head = c;
-                else v->working[f->replaced_tail] = c;
+                if (f->replaced_head == kChainEnd)
+                    f->replaced_head = c;
+                else
+                    v->working[f->replaced_tail] = c;
                 f->replaced_tail = c;
                 c = next;
             }
@@ -262,7 +274,8 @@ ErrorCode ffs_close(FfsFile* f) {
     FfsVolumeState* v;
     ErrorCode e = handle_volume(f, &v);
     if (e) return e;
-    if (f->mode == 0 || f->mode > 7 || f->list_state) return f->list_state ? kFfsErrNotDir : kFfsErrNotOpen;
+    if (f->mode == 0 || f->mode > 7 || f->list_state)
+        return f->list_state ? kFfsErrNotDir : kFfsErrNotOpen;
     lock_acquire(&v->lock);
     f->refs = f->refs > 1 ? 1 : f->refs;
     ErrorCode r = do_close(v, f);
@@ -270,7 +283,9 @@ ErrorCode ffs_close(FfsFile* f) {
     return r;
 }
 
-ErrorCode ffs_fclose(FfsFile* f) { return ffs_close(f); }
+ErrorCode ffs_fclose(FfsFile* f) {
+    return ffs_close(f);
+}
 
 ErrorCode ffs_release(FfsFile* f) {
     FfsVolumeState* v;
@@ -279,8 +294,10 @@ ErrorCode ffs_release(FfsFile* f) {
     if (f->mode == 0 || f->mode > 7) return kFfsErrNotOpen;
     lock_acquire(&v->lock);
     ErrorCode r = 0;
-    if (f->refs > 1) f->refs--;
-    else r = do_close(v, f);
+    if (f->refs > 1)
+        f->refs--;
+    else
+        r = do_close(v, f);
     lock_release(&v->lock);
     return r;
 }
@@ -304,8 +321,10 @@ u32 fs_read(void* buffer, u32 size, u32 count, FfsFile* f) {
     if (readable(f->mode)) {
         u64 want = u64(size) * count;
         u32 pos = f->cluster_pos + f->offset;
-        if (f->gap || pos >= f->length) want = 0;
-        else if (want > f->length - pos) want = f->length - pos;
+        if (f->gap || pos >= f->length)
+            want = 0;
+        else if (want > f->length - pos)
+            want = f->length - pos;
         u8* dst = static_cast<u8*>(buffer);
         while (got < want) {
             u32 k = v->csize - f->offset;
@@ -376,8 +395,10 @@ ErrorCode ffs_seek(FfsFile* f, s32 offset, u32 whence) {
     if (e) return e;
     if (f->mode < 1 || f->mode > 6 || f->list_state) return kFfsErrNotOpen;
     lock_acquire(&v->lock);
-    s64 base = whence == 0 ? 0 : whence == 1 ? s64(f->cluster_pos + f->offset + f->gap)
-               : whence == 2 ? s64(f->length) : -1;
+    s64 base = whence == 0   ? 0
+               : whence == 1 ? s64(f->cluster_pos + f->offset + f->gap)
+               : whence == 2 ? s64(f->length)
+                             : -1;
     if (base < 0) {
         lock_release(&v->lock);
         return kFfsErrSeekType;
@@ -390,13 +411,27 @@ ErrorCode ffs_seek(FfsFile* f, s32 offset, u32 whence) {
     return e;
 }
 
-u32 ffs_tell(FfsFile* f) { return f ? f->cluster_pos + f->offset + f->gap : 0; }
-u32 ffs_size(FfsFile* f) { return f ? f->length : 0; }
-u32 ffs_eof(FfsFile* f) { return f && ffs_tell(f) >= f->length ? 1 : 0; }
-u32 ffs_mode(FfsFile* f) { return f ? f->mode : 0; }
-u32 ffs_is_open(FfsFile* f) { return f && f->mode >= 1 && f->mode <= 6; }
-u32 ffs_is_readable(FfsFile* f) { return f && readable(f->mode); }
-u32 ffs_is_writable(FfsFile* f) { return f && writable(f->mode); }
+u32 ffs_tell(FfsFile* f) {
+    return f ? f->cluster_pos + f->offset + f->gap : 0;
+}
+u32 ffs_size(FfsFile* f) {
+    return f ? f->length : 0;
+}
+u32 ffs_eof(FfsFile* f) {
+    return f && ffs_tell(f) >= f->length ? 1 : 0;
+}
+u32 ffs_mode(FfsFile* f) {
+    return f ? f->mode : 0;
+}
+u32 ffs_is_open(FfsFile* f) {
+    return f && f->mode >= 1 && f->mode <= 6;
+}
+u32 ffs_is_readable(FfsFile* f) {
+    return f && readable(f->mode);
+}
+u32 ffs_is_writable(FfsFile* f) {
+    return f && writable(f->mode);
+}
 
 ErrorCode ffs_truncate(FfsFile* f, u32 length) {
     FfsVolumeState* v;
@@ -412,7 +447,8 @@ ErrorCode ffs_truncate(FfsFile* f, u32 length) {
     if (!e) {
         u32 keep = (length + v->csize - 1) / v->csize;
         u16* slotp = &f->head;
-        for (u32 i = 0; i < keep && *slotp < v->C; i++) slotp = &v->working[*slotp];
+        for (u32 i = 0; i < keep && *slotp < v->C; i++)
+            slotp = &v->working[*slotp];
         u16 c = *slotp;
         *slotp = kChainEnd;
         for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
@@ -421,15 +457,17 @@ ErrorCode ffs_truncate(FfsFile* f, u32 length) {
                 v->working[c] = kChainFree;
             } else {
                 v->working[c] = kChainEnd;
-                if (f->replaced_head == kChainEnd) f->replaced_head = c;
-                else v->working[f->replaced_tail] = c;
+                if (f->replaced_head == kChainEnd)
+                    f->replaced_head = c;
+                else
+                    v->working[f->replaced_tail] = c;
                 f->replaced_tail = c;
             }
             c = next;
         }
         f->length = length;
         rewind(v, f);
-        f->cluster_pos = 0xFFFFFFFFu;  // forces the walk
+        f->cluster_pos = 0xFFFFFFFFu; // forces the walk
         e = seek_to(v, f, pos < length ? pos : length);
     }
     lock_release(&v->lock);

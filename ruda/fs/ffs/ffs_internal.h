@@ -62,20 +62,20 @@ constexpr u16 kParentDeleted = 0xFFFF;
 struct FfsVolumeState;
 struct FfsFile {
     FfsDirEntry* entry;
-    u32 cluster_pos;  // file offset of the current cluster
-    u32 offset;       // inside the current cluster
-    u32 mode;         // 0 closed, 1 r, 2 r+, 3 w, 4 w+, 5 a, 6 a+, 7 failed
+    u32 cluster_pos; // file offset of the current cluster
+    u32 offset;      // inside the current cluster
+    u32 mode;        // 0 closed, 1 r, 2 r+, 3 w, 4 w+, 5 a, 6 a+, 7 failed
     u32 refs;
     u32 vol;
     u8* buf;
     u32 dirty;
     u16 head, replaced_head, replaced_tail, pad;
-    u16* link;        // slot holding the current cluster number
+    u16* link; // slot holding the current cluster number
     u32 length;
-    u32 list_state;   // 0 file; 3 opened, 4 listing, 5 ended
+    u32 list_state; // 0 file; 3 opened, 4 listing, 5 ended
     u32 list_index;
     FfsFile* next;
-    u32 gap;          // bytes past the length that a seek left pending
+    u32 gap; // bytes past the length that a seek left pending
 };
 
 struct FfsVariant {
@@ -116,15 +116,19 @@ struct FfsVolumeState {
 struct FfsSlot {
     const FfsVariant* variant;
     FfsVolumeState* state;
-    u32 status;  // 0 mounted, 1 not mounted, 2 needs format, 3 out of memory, 5 driver unusable
+    u32 status; // 0 mounted, 1 not mounted, 2 needs format, 3 out of memory, 5 driver unusable
 };
 extern FfsSlot ffs_slots[kFfsVolumes];
 ErrorCode ffs_volume_get(u32 vol, FfsVolumeState** out);
 
 // Image words.
-inline u32* image_words(FfsVolumeState* v) { return reinterpret_cast<u32*>(v->image); }
+inline u32* image_words(FfsVolumeState* v) {
+    return reinterpret_cast<u32*>(v->image);
+}
 u32 ffs_image_crc(const u8* image, u32 size);
-inline u32 ffs_seq_base(u32 gen) { return ((gen % 2048) << 17) | 0x10000; }
+inline u32 ffs_seq_base(u32 gen) {
+    return ((gen % 2048) << 17) | 0x10000;
+}
 
 // Type-2 variant.
 extern const FfsVariant ffs_variant_g3;

@@ -7,7 +7,9 @@
 
 namespace {
 
-FfsNameSlot* slot(FfsVolumeState* v, u32 i) { return reinterpret_cast<FfsNameSlot*>(&v->dir[i]); }
+FfsNameSlot* slot(FfsVolumeState* v, u32 i) {
+    return reinterpret_cast<FfsNameSlot*>(&v->dir[i]);
+}
 
 // Finds a free 12-byte piece: (slot, part), or false.
 bool free_piece(FfsVolumeState* v, u32* si, u32* part) {
@@ -19,8 +21,16 @@ bool free_piece(FfsVolumeState* v, u32* si, u32* part) {
             return true;
         }
         if (s->flags & kEntInUse) continue;
-        if (!(s->flags & kSlotA)) { *si = i; *part = 0; return true; }
-        if (!(s->flags & kSlotB)) { *si = i; *part = 1; return true; }
+        if (!(s->flags & kSlotA)) {
+            *si = i;
+            *part = 0;
+            return true;
+        }
+        if (!(s->flags & kSlotB)) {
+            *si = i;
+            *part = 1;
+            return true;
+        }
     }
     return false;
 }
@@ -29,17 +39,19 @@ u32 count_free_pieces(FfsVolumeState* v, u32 need) {
     u32 n = 0;
     for (u32 i = 1; i < v->ndir && n < need; i++) {
         FfsNameSlot* s = slot(v, i);
-        if (s->flags == 0) n += 2;
-        else if (!(s->flags & kEntInUse)) n += !(s->flags & kSlotA) + !(s->flags & kSlotB);
+        if (s->flags == 0)
+            n += 2;
+        else if (!(s->flags & kEntInUse))
+            n += !(s->flags & kSlotA) + !(s->flags & kSlotB);
     }
     return n;
 }
 
-}  // namespace
+} // namespace
 
 u32 ffs_name_get(FfsVolumeState* v, const FfsDirEntry* e, char* out, u32 size) {
     u32 n = 0;
-    auto put = [&](const char* src, u32 max) -> bool {  // true when the piece ended the name
+    auto put = [&](const char* src, u32 max) -> bool { // true when the piece ended the name
         for (u32 i = 0; i < max; i++) {
             if (!src[i]) return true;
             if (n + 1 < size) out[n] = src[i];
@@ -112,8 +124,10 @@ void ffs_name_free(FfsVolumeState* v, FfsDirEntry* e) {
         u32 npart = (fl & a) ? 0 : (fl & b) ? 1 : 2;
         s->flags &= u8(~((part == 0 ? kSlotA : kSlotB) | a | b));
         memset(s->part[part], 0, kNamePiece);
-        if (part == 0) s->cont_a = 0;
-        else s->cont_b = 0;
+        if (part == 0)
+            s->cont_a = 0;
+        else
+            s->cont_b = 0;
         if (!(s->flags & (kSlotA | kSlotB))) memset(s, 0, sizeof *s);
         part = npart;
         si = next;
@@ -141,22 +155,27 @@ ErrorCode ffs_resolve(FfsVolumeState* v, const char* path, bool* trailing) {
     u32 len = u32(strnlen(path, 1024));
     if (len >= 1024) return kFfsErrName;
     *trailing = len > 0 && path[len - 1] == '/';
-    while (len > 0 && path[len - 1] == '/') len--;
+    while (len > 0 && path[len - 1] == '/')
+        len--;
     u32 slash = len;
-    while (slash > 0 && path[slash - 1] != '/') slash--;
+    while (slash > 0 && path[slash - 1] != '/')
+        slash--;
     u32 name_len = len - slash;
     if (name_len > kNameMax - 1) return kFfsErrName;
     u32 dir_len = slash;
-    while (dir_len > 0 && path[dir_len - 1] == '/') dir_len--;
+    while (dir_len > 0 && path[dir_len - 1] == '/')
+        dir_len--;
     if (dir_len > 509) return kFfsErrName;
     memcpy(v->path[1], path + slash, name_len);
     v->path[1][name_len] = 0;
     u32 cur = 0;
     u32 i = 0;
     while (i < dir_len) {
-        while (i < dir_len && path[i] == '/') i++;
+        while (i < dir_len && path[i] == '/')
+            i++;
         u32 s = i;
-        while (i < dir_len && path[i] != '/') i++;
+        while (i < dir_len && path[i] != '/')
+            i++;
         if (i == s) break;
         if (i - s > kNameMax) return kFfsErrNoEntry;
         memcpy(v->path[0], path + s, i - s);
@@ -171,7 +190,8 @@ ErrorCode ffs_resolve(FfsVolumeState* v, const char* path, bool* trailing) {
 
 ErrorCode ffs_add_entry(FfsVolumeState* v, u32 parent, const char* name, u8 flags, u32* index) {
     u32 i = 1;
-    while (i < v->ndir && v->dir[i].flags != 0) i++;
+    while (i < v->ndir && v->dir[i].flags != 0)
+        i++;
     if (i >= v->ndir) {
         kprintf("%s: \"%.99s\" Too many dirs vi->maxdirentry:%ld \n", "_fs_addentry", name,
                 long(v->ndir));
@@ -179,7 +199,7 @@ ErrorCode ffs_add_entry(FfsVolumeState* v, u32 parent, const char* name, u8 flag
     }
     FfsDirEntry& e = v->dir[i];
     memset(&e, 0, sizeof e);
-    e.flags = u8(kEntInUse | flags);  // claims the slot before the name takes pieces
+    e.flags = u8(kEntInUse | flags); // claims the slot before the name takes pieces
     if (!ffs_name_set(v, &e, name, u32(strlen(name)))) {
         ffs_name_free(v, &e);
         memset(&e, 0, sizeof e);

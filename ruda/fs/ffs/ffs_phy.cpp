@@ -18,7 +18,7 @@ constexpr u32 kPagesPerUnit = kUnit / kPage;
 struct PhyVolume {
     u32 first_unit;
     u32 cluster_size;
-    u8* page;  // this volume's page buffer
+    u8* page; // this volume's page buffer
     u32 page_size;
 };
 PhyVolume g_phy[kFfsVolumes];
@@ -115,8 +115,12 @@ u32 k9f_write(u32 vol, const void* buf, u32 unit, u32 cluster, u32 len, u32) {
     return 0;
 }
 
-u32 k9f_check(u32 vol, u32 unit) { return nand_page_check(page_address(vol, unit, 0)); }
-u32 k9f_tag_read(u32 vol, u32 unit) { return nand_page_state(page_address(vol, unit, 0)); }
+u32 k9f_check(u32 vol, u32 unit) {
+    return nand_page_check(page_address(vol, unit, 0));
+}
+u32 k9f_tag_read(u32 vol, u32 unit) {
+    return nand_page_state(page_address(vol, unit, 0));
+}
 
 u32 k9f_write_pages(u32 vol, const void* buf, u32 unit, u32 first, u32 count) {
     const u8* src = static_cast<const u8*>(buf);
@@ -158,7 +162,7 @@ u32 nand_geometry(u32 vol, FfsGeometry* g, const char* who) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 u32 ffs_phy_mdoc_g3(u32 vol, FfsGeometry* g) {
     if (vol >= kFfsBoardVolumes) return 1;
@@ -172,12 +176,14 @@ u32 ffs_phy_nand_K9F(u32 vol, FfsGeometry* g) {
     if (vol >= kFfsBoardVolumes) return 1;
     u32 r = nand_geometry(vol, g, "ffs_phy_nand_K9F");
     if (r) return r;
-    g->ops = FfsPhyOps{k9f_read, k9f_erase, k9f_write, nullptr, k9f_check, k9f_tag_read,
-                       k9f_write_pages};
+    g->ops = FfsPhyOps{k9f_read,  k9f_erase,    k9f_write,      nullptr,
+                       k9f_check, k9f_tag_read, k9f_write_pages};
     return 0;
 }
 
-static u32 round4(u32 n) { return (n + 3) & ~3u; }
+static u32 round4(u32 n) {
+    return (n + 3) & ~3u;
+}
 
 u32 ffs_state_size(u32 vol, FfsGeometryFn fn) {
     FfsGeometry g;

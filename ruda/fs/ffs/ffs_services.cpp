@@ -5,5 +5,9 @@
 u32 rtc_get_seconds();
 void osEventPost(const char* kind, const char* event, u32 number);
 
-u32 ffs_now() { return rtc_get_seconds(); }
-void ffs_post_add(u32 vol) { osEventPost("ffs", "add", vol); }
+u32 ffs_now() {
+    return rtc_get_seconds();
+}
+void ffs_post_add(u32 vol) {
+    osEventPost("ffs", "add", vol);
+}

@@ -13,8 +13,8 @@ FfsSlot ffs_slots[kFfsVolumes];
 
 namespace {
 
-volatile LockWord g_fs_lock;     // status changes of the slot table
-volatile LockWord g_mount_lock;  // the mount list and its event
+volatile LockWord g_fs_lock;    // status changes of the slot table
+volatile LockWord g_mount_lock; // the mount list and its event
 u32 g_mount_list[kFfsVolumes];
 u32 g_mount_count;
 bool g_slots_ready;
@@ -22,10 +22,13 @@ bool g_slots_ready;
 void slots_ready() {
     if (g_slots_ready) return;
     g_slots_ready = true;
-    for (auto& s : ffs_slots) s = FfsSlot{nullptr, nullptr, 1};
+    for (auto& s : ffs_slots)
+        s = FfsSlot{nullptr, nullptr, 1};
 }
 
-u32 round4(u32 n) { return (n + 3) & ~3u; }
+u32 round4(u32 n) {
+    return (n + 3) & ~3u;
+}
 
 void set_status(u32 vol, u32 status) {
     lock_acquire(&g_fs_lock);
@@ -36,7 +39,8 @@ void set_status(u32 vol, u32 status) {
 void list_append(u32 vol) {
     lock_acquire(&g_mount_lock);
     bool listed = false;
-    for (u32 i = 0; i < g_mount_count; i++) listed |= g_mount_list[i] == vol;
+    for (u32 i = 0; i < g_mount_count; i++)
+        listed |= g_mount_list[i] == vol;
     if (!listed && g_mount_count < kFfsVolumes) {
         ffs_post_add(vol);
         g_mount_list[g_mount_count++] = vol;
@@ -123,7 +127,8 @@ Load load_units(FfsVolumeState* v, bool* journal_damaged) {
     for (u32 p = 0; p < g.pages_per_unit; p++) {
         u32 r = g.ops.read(v->vol, v->sh_journal + p * g.page_size, v->jphys, p * g.page_size,
                            g.page_size);
-        if (r == 0xFFFFFFFFu) memset(v->sh_journal + p * g.page_size, 0xFF, g.page_size);
+        if (r == 0xFFFFFFFFu)
+            memset(v->sh_journal + p * g.page_size, 0xFF, g.page_size);
         else if (r) {
             // An unreadable page ends what can be replayed; the rest is kept out of use.
             memset(v->sh_journal + p * g.page_size, 0xFF, g.unit_size - p * g.page_size);
@@ -143,11 +148,15 @@ Load load_units(FfsVolumeState* v, bool* journal_damaged) {
     return kLoadOk;
 }
 
-}  // namespace
+} // namespace
 
-u32 ffs_image_crc(const u8* image, u32 size) { return u32(crc32(0, image + 4, size - 4)); }
+u32 ffs_image_crc(const u8* image, u32 size) {
+    return u32(crc32(0, image + 4, size - 4));
+}
 
-void ffs_volumes_init() { slots_ready(); }
+void ffs_volumes_init() {
+    slots_ready();
+}
 
 void ffs_volumes_reset() {
     slots_ready();
@@ -194,18 +203,21 @@ const FfsVariant ffs_variant_g3 = {ffs_g3_commit, ffs_g3_write_cluster, ffs_g3_r
                                    ffs_g3_format};
 
 ErrorCode ffs_mount_volume(u32 vol, u32 force) {
-    (void)force;  // only NOR volumes keep stored parameters
+    (void)force; // only NOR volumes keep stored parameters
     slots_ready();
     if (vol >= kFfsVolumes) return kFfsErrVolume;
     if (vol >= u32(kFfsBoardVolumes)) return kFfsErrGeneric;
     FfsSlot& slot = ffs_slots[vol];
     if (slot.status == 0) return kFfsErrMounted;
     if (slot.status == 2) return kFfsErrFormat;
-    if (slot.status == 3 || slot.status == 5) return slot.status == 3 ? kFfsErrNoMemory : kFfsErrGeneric;
+    if (slot.status == 3 || slot.status == 5)
+        return slot.status == 3 ? kFfsErrNoMemory : kFfsErrGeneric;
     u32 type = ffs_board_volumes[vol].flash_type;
     FfsGeometryFn geo_fn;
-    if (type == 2) geo_fn = ffs_phy_mdoc_g3;
-    else if (type == 1) geo_fn = ffs_phy_nand_K9F;
+    if (type == 2)
+        geo_fn = ffs_phy_mdoc_g3;
+    else if (type == 1)
+        geo_fn = ffs_phy_nand_K9F;
     else if (type == 0) {
         kprintf("No NOR flash present\n");
         return kFfsErrGeneric;
@@ -228,7 +240,8 @@ ErrorCode ffs_mount_volume(u32 vol, u32 force) {
         // The raw NAND variant finds its header units by their tag; this board's probe never
         // reports one, so such a volume always needs formatting.
         u32 found = 0;
-        for (u32 u = 0; u < g.units && g.ops.tag_read; u++) found += g.ops.tag_read(vol, u) == kHeaderTag;
+        for (u32 u = 0; u < g.units && g.ops.tag_read; u++)
+            found += g.ops.tag_read(vol, u) == kHeaderTag;
         status = found ? 5 : 2;
         v->variant = nullptr;
     } else {
@@ -246,12 +259,15 @@ ErrorCode ffs_mount_volume(u32 vol, u32 force) {
             v->ndir = g.unit_size / 32;
             v->geo.journal_size = g.unit_size;
             v->map = reinterpret_cast<u16*>(0);
-            if (!carve(v, size)) status = 3;
-            else status = ffs_g3_mount(v);
+            if (!carve(v, size))
+                status = 3;
+            else
+                status = ffs_g3_mount(v);
         }
     }
     if (status == 0) {
-        for (u32 c = 0; c < v->C; c++) v->working[c] = kChainFree;
+        for (u32 c = 0; c < v->C; c++)
+            v->working[c] = kChainFree;
         if (!v->variant->commit || !v->variant->write_cluster || !v->variant->read_cluster ||
             !v->variant->format)
             status = 5;
@@ -274,10 +290,14 @@ ErrorCode ffs_mount_volume(u32 vol, u32 force) {
     lock_release(&g_fs_lock);
     if (status != 0 && status != 2) efree(v);
     switch (status) {
-    case 0: break;
-    case 2: return kFfsErrFormat;  // formatting is the caller's explicit choice
-    case 3: return kFfsErrNoMemory;
-    default: return kFfsErrGeneric;
+    case 0:
+        break;
+    case 2:
+        return kFfsErrFormat; // formatting is the caller's explicit choice
+    case 3:
+        return kFfsErrNoMemory;
+    default:
+        return kFfsErrGeneric;
     }
     list_append(vol);
     return 0;
@@ -298,16 +318,21 @@ u32 ffs_g3_mount(FfsVolumeState* v) {
     memcpy(&gen1, v->sh_image + 4, 4);
     int order[2] = {-1, -1};
     if (valid0 && valid1) {
-        if (gen0 == gen1 + 1) order[0] = 0, order[1] = 1;
-        else if (gen1 == gen0 + 1) order[0] = 1, order[1] = 0;
+        if (gen0 == gen1 + 1)
+            order[0] = 0, order[1] = 1;
+        else if (gen1 == gen0 + 1)
+            order[0] = 1, order[1] = 0;
         else {
             kprintf("FFS vol%d: header generations %u and %u are not one apart\n", int(v->vol),
                     gen0, gen1);
             return 2;
         }
-    } else if (valid0) order[0] = 0;
-    else if (valid1) order[0] = 1;
-    else return 2;
+    } else if (valid0)
+        order[0] = 0;
+    else if (valid1)
+        order[0] = 1;
+    else
+        return 2;
     for (int i = 0; i < 2 && order[i] >= 0; i++) {
         u32 place = u32(order[i]);
         if (!header_valid(v, place, v->image)) continue;
@@ -329,7 +354,9 @@ u32 ffs_g3_mount(FfsVolumeState* v) {
     return 2;
 }
 
-void ffs_journal_reset(FfsVolumeState* v) { v->jremain = 0; }
+void ffs_journal_reset(FfsVolumeState* v) {
+    v->jremain = 0;
+}
 
 namespace {
 
@@ -378,7 +405,7 @@ bool apply_record(FfsVolumeState* v, u32 pos, u32 len) {
     return p == end;
 }
 
-}  // namespace
+} // namespace
 
 // Replays whole commits: a directory record counts only with the image record behind it, so a
 // commit torn between its two records leaves neither applied.
@@ -421,15 +448,19 @@ u32 ffs_g3_format(FfsVolumeState* v) {
     v->off_chain = 16 + round4(2 * v->U);
     v->committed = reinterpret_cast<u16*>(v->image + v->off_chain);
     memset(v->image, 0, v->S);
-    for (u32 c = 0; c < v->C; c++) v->committed[c] = kChainFree;
+    for (u32 c = 0; c < v->C; c++)
+        v->committed[c] = kChainFree;
     memset(v->dir, 0, v->ndir * 32);
     FfsDirEntry& root = v->dir[0];
     root.flags = kEntInUse | kEntDir;
     root.mtime = ffs_now();
     root.first = kChainEnd;
-    for (u32 i = 0; i < v->U; i++) v->map[i] = u16(i);
-    for (u32 c = 0; c < 2 * v->K; c++) v->committed[c] = kChainBad;
-    for (u32 i = 0; i <= v->K / 32; i++) v->bitmap[i] = 0;
+    for (u32 i = 0; i < v->U; i++)
+        v->map[i] = u16(i);
+    for (u32 c = 0; c < 2 * v->K; c++)
+        v->committed[c] = kChainBad;
+    for (u32 i = 0; i <= v->K / 32; i++)
+        v->bitmap[i] = 0;
     v->wunit = kNoUnit;
     v->readonly = false;
     image_words(v)[1] = 0;
