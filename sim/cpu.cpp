@@ -1,6 +1,7 @@
 // The simulated processor: status registers, supervisor calls, wait-for-interrupt, coprocessor 15
 // and the synchronous taking of interrupts when the I bit clears.
 #include <linux/futex.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -132,20 +133,26 @@ static long futex(std::atomic<uint32_t>* addr, int op, uint32_t val, const times
     return syscall(SYS_futex, reinterpret_cast<uint32_t*>(addr), op, val, ts, nullptr, 0);
 }
 
+// A line changed: wake a waiting processor and, from another thread, interrupt it. The
+// processor's own thread cannot be waiting, and takes an unmasked interrupt after the device
+// access that raised it.
+static void notify_line_change(bool asserted) {
+    g_cpu.attention.fetch_add(1);
+    if (g_cpu.running && pthread_equal(pthread_self(), g_cpu.thread)) return;
+    futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (asserted && g_cpu.running) syscall(SYS_tgkill, getpid(), g_cpu.tid, SIGUSR1);
+}
+
 void set_irq_line(bool asserted) {
     uint32_t v = asserted ? 1 : 0;
     if (g_cpu.irq_line.exchange(v) == v) return;
-    g_cpu.attention.fetch_add(1);
-    futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
-    if (asserted && g_cpu.running && gettid() != g_cpu.tid) syscall(SYS_tgkill, getpid(), g_cpu.tid, SIGUSR1);
+    notify_line_change(asserted);
 }
 
 void set_fiq_line(bool asserted) {
     uint32_t v = asserted ? 1 : 0;
     if (g_cpu.fiq_line.exchange(v) == v) return;
-    g_cpu.attention.fetch_add(1);
-    futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
-    if (asserted && g_cpu.running && gettid() != g_cpu.tid) syscall(SYS_tgkill, getpid(), g_cpu.tid, SIGUSR1);
+    notify_line_change(asserted);
 }
 
 bool irq_line() { return g_cpu.irq_line.load() != 0; }
@@ -316,6 +323,17 @@ u64 arm_frame_host_reg(const ArmTrapFrame* f, u32 n) {
 u32 arm_frame_reg(const ArmTrapFrame* f, u32 n) { return u32(arm_frame_host_reg(f, n)); }
 u32 arm_frame_psr(const ArmTrapFrame* f) { return u32(f->psr); }
 void arm_frame_set_pc(ArmTrapFrame* f, uptr pc) { f->rip = pc; }
+
+// The status and domain-access halves of the jump-buffer primitives.
+void sim_jmp_note_state(ArmJmpBuf* buf) {
+    buf->psr = g_cpu.cpsr;
+    buf->dacr = g_cpu.cp15[CP15_DACR];
+}
+
+void sim_jmp_restore_state(const ArmJmpBuf* buf) {
+    cp15_write(CP15_DACR, buf->dacr);
+    arm_cpsr_write(buf->psr);
+}
 
 void word_range_fault(uptr value) { fatal("address %#lx does not fit a 32-bit word", (unsigned long)value); }
 

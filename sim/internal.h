@@ -1,6 +1,8 @@
 // Shared state of the simulator's parts.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -20,6 +22,7 @@ struct Cpu {
     std::atomic<uint32_t> fiq_line{0};
     std::atomic<uint32_t> attention{0};  // bumped on every line change and wake
     int tid = 0;                         // host thread id of the processor
+    pthread_t thread{};
     bool running = false;                // signal handling installed
     uintptr_t own_text_start = 0, own_text_end = 0;  // the system's code
 };

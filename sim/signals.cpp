@@ -171,6 +171,7 @@ void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
 
 void signals_init() {
     g_cpu.tid = int(gettid());
+    g_cpu.thread = pthread_self();
     stack_t ss{};
     ss.ss_sp = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ss.ss_size = kAltStackSize;

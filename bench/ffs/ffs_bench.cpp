@@ -12,6 +12,7 @@
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/nv_cfg.h"
+#include "ruda/port/osevent.h"
 #include "sim/devices/devices.h"
 #include "sim/sim.h"
 
@@ -150,6 +151,7 @@ char** g_argv;
 
 void run(void*) {
     sim::doc_attach(g_image);
+    osEventInit();
     nv_cfg_none();
     ffs_volumes_init();
     mount_tffs_volumes();

@@ -15,6 +15,7 @@
 #include "ruda/fs/ffs/ffs_internal.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/nv_cfg.h"
+#include "ruda/port/osevent.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 
@@ -43,6 +44,7 @@ struct ScratchImage {
 // Inside a kernel run: attach the image and mount the kit; volumes are not mounted yet.
 inline void attach(const std::string& path) {
     sim::doc_attach(path.c_str());
+    osEventInit();
     nv_cfg_none();
     ffs_volumes_init();
     mount_tffs_volumes();

@@ -309,3 +309,96 @@ TEST(SimImage, MissingImageFileIsAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimImage, ResetReexecutesWithTheSameMemory) {
+    RunResult r = run_program(bin_dir() + "/sim_reset_image", {"--limit", "20"}, 30);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("first boot\nmemory survived reset 42\n"), std::string::npos) << r.output;
+}
+
+}  // namespace
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+
+namespace {
+
+volatile u32 g_fired;
+void note_fired(void*) {
+    g_fired++;
+    sim::set_irq_line(true);
+}
+
+TEST(SimClock, VirtualTimeJumpsToTheNextDeadlineWhenTheProcessorWaits) {
+    RunResult r = run_kernel([] {
+        uint64_t t0 = sim::ticks();
+        sim::schedule_event(t0 + 3 * sim::kTicksPerSecond, note_fired, nullptr);
+        sim::schedule_event(t0 + 1 * sim::kTicksPerSecond, note_fired, nullptr);
+        KCHECK(sim::ticks() == t0);  // time stands while the processor works
+        auto start = std::chrono::steady_clock::now();
+        arm_wfi();
+        KCHECK(g_fired == 1 && sim::ticks() == t0 + sim::kTicksPerSecond);
+        sim::set_irq_line(false);
+        arm_wfi();
+        KCHECK(g_fired == 2 && sim::ticks() == t0 + 3 * sim::kTicksPerSecond);
+        KCHECK(std::chrono::steady_clock::now() - start < std::chrono::seconds(1));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(SimClock, WallTimeTicksAtSixPointFiveMegahertz) {
+    RunOptions o;
+    o.virtual_time = false;
+    RunResult r = run_kernel(
+        [] {
+            uint64_t t0 = sim::ticks();
+            auto start = std::chrono::steady_clock::now();
+            sim::schedule_event(t0 + sim::kTicksPerSecond / 10, note_fired, nullptr);
+            while (!g_fired) arm_wfi();
+            double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            double ticked = double(sim::ticks() - t0) / double(sim::kTicksPerSecond);
+            KCHECK(ticked >= 0.1);
+            KCHECK(real >= 0.099 && ticked - real < 0.05 && real - ticked < 0.05);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(SimImage, DebugChannelOverLoopbackTcp) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    int port = ntohs(a.sin_port);
+    close(s);  // a free port for the launcher
+    RunResult r;
+    std::thread t([&] {
+        r = run_program(bin_dir() + "/jcrvl", {"--debug", "tcp:" + std::to_string(port), "--limit", "1"}, 30);
+    });
+    std::string got;
+    for (int attempt = 0; attempt < 100 && got.find("kernel entered") == std::string::npos; attempt++) {
+        int c = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            char buf[256];
+            ssize_t n;
+            while ((n = read(c, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        close(c);
+    }
+    t.join();
+    EXPECT_NE(got.find("kernel entered"), std::string::npos) << got << r.errors;
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/nv_cfg.h"
+#include "ruda/port/osevent.h"
 #include "sim/sim.h"
 
 extern "C" void image_entry(uint32_t r0, uint32_t r1);
@@ -220,6 +221,7 @@ int run() {
 }
 
 void body(void*) {
+    osEventInit();
     nv_cfg_none();
     ffs_volumes_init();
     g_rc = run();

@@ -1,0 +1,116 @@
+// The processor core's costs beside a host reference: a thread switch and a supervisor call on
+// the simulated processor, and an interrupt entry, beside a futex ping-pong between two host
+// threads (one round trip is two wake-ups and two switches of the host scheduler).
+#include <benchmark/benchmark.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/swi.h"
+#include "ruda/arm/vectors.h"
+#include "sim/sim.h"
+#include "sim/testing/harness.h"
+
+extern "C" char __executable_start[], etext[], _end[];
+
+namespace {
+
+ArmContext g_bench_ctx, g_partner_ctx;
+alignas(16) u8 g_partner_stack[64 * 1024];
+alignas(16) u8 g_main_stack[1 << 20];
+
+void partner(u32) {
+    for (;;) arm_context_switch(&g_partner_ctx, &g_bench_ctx);
+}
+
+void BM_ThreadSwitch(benchmark::State& state) {
+    arm_context_init(&g_partner_ctx, uptr(g_partner_stack + sizeof g_partner_stack), partner, 0);
+    for (auto _ : state) arm_context_switch(&g_bench_ctx, &g_partner_ctx);
+    state.SetItemsProcessed(state.iterations() * 2);  // there and back
+}
+BENCHMARK(BM_ThreadSwitch);
+
+void BM_SupervisorCall(benchmark::State& state) {
+    arm_cpsr_write(PSR_USR);
+    for (auto _ : state) benchmark::DoNotOptimize(arm_swi(0, 1, 2, 0, 0));
+    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SupervisorCall);
+
+void ack_irq(ArmTrapFrame*) { sim::set_irq_line(false); }
+
+void BM_InterruptEntry(benchmark::State& state) {
+    for (auto _ : state) {
+        arm_cpsr_write(PSR_USR | PSR_I);
+        sim::set_irq_line(true);
+        arm_cpsr_write(PSR_USR);  // taken here: entry, handler, return
+    }
+    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InterruptEntry);
+
+std::atomic<uint32_t> g_turn;
+
+void futex_wait(std::atomic<uint32_t>* a, uint32_t v) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAIT_PRIVATE, v, nullptr, nullptr, 0);
+}
+void futex_wake(std::atomic<uint32_t>* a) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void BM_HostFutexPingPong(benchmark::State& state) {
+    g_turn = 0;
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (;;) {
+            uint32_t t;
+            while ((t = g_turn.load()) == 0) futex_wait(&g_turn, 0);
+            if (t == 2) return;
+            g_turn = 0;
+            futex_wake(&g_turn);
+        }
+    });
+    for (auto _ : state) {
+        g_turn = 1;
+        futex_wake(&g_turn);
+        while (g_turn.load() == 1) futex_wait(&g_turn, 1);
+    }
+    g_turn = 2;
+    futex_wake(&g_turn);
+    other.join();
+    state.SetItemsProcessed(state.iterations() * 2);  // two switches per round trip
+}
+BENCHMARK(BM_HostFutexPingPong)->UseRealTime();
+
+int g_argc;
+char** g_argv;
+
+void run(void*) {
+    sim::testing::minimal_memory_map();
+    swi_init();
+    vector_install(VEC_IRQ, fn_word(ack_irq));
+    benchmark::Initialize(&g_argc, g_argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sim::halt(0, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_argc = argc;
+    g_argv = argv;
+    sim::Options o;
+    o.virtual_time = true;
+    sim::init(o, {nullptr, uintptr_t(__executable_start), uintptr_t(etext), uintptr_t(_end)});
+    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
+    sim::call_on_stack(run, nullptr, uintptr_t(g_main_stack + sizeof g_main_stack));
+    return 0;
+}
