@@ -88,6 +88,8 @@ u32 build_record(FfsVolumeState* v, u32 pos, u32 seqword, const u8* cur, const u
                 break;
         }
         u32 count = last - start + 1;
+        if (last > 0xFFFF)
+            return 0; // beyond what a run can name: the commit writes a full image
         while (count) {
             u32 piece = count > 0xFFFF ? 0xFFFF : count;
             if (pos + p + 4 + piece * 4 + 4 > limit) return 0;

@@ -288,7 +288,7 @@ s32 ffs_readdir(char* buffer, s32 size, FfsDirList* d) {
         d->list_index = i + 1;
         char name[kNameMax + 1];
         u32 n = ffs_name_get(v, &e, name, sizeof name);
-        if (size <= 0) return 0;
+        if (size <= 0 || !buffer) return 0;
         u32 k = n < u32(size - 1) ? n : u32(size - 1);
         memcpy(buffer, name, k);
         buffer[k] = 0;
