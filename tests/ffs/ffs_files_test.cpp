@@ -295,30 +295,33 @@ namespace {
 TEST(FfsFiles, TreeRemovalAttributesAndMountOrder) {
     ScratchImage img;
     EXPECT_EQ(run_kernel([&] {
-        attach(img.path);
-        format_volume(0);
-        format_volume(1);
-        KCHECK(ffs_mkdir(0, "/t") == 0 && ffs_mkdir(0, "/t/u") == 0);
-        KCHECK(put(0, "/t/u/f", pattern(5000, 1)) == 0 && put(0, "/t/g", "g") == 0);
-        u32 attr = 0x12345678, got = 0;
-        KCHECK(ffs_setattr(0, "/t/g", 0x0000FFFF, &attr) == 0);
-        KCHECK(ffs_getattr(0, "/t/g", &got) == 0 && got == 0x5678);
-        KCHECK(ffs_isdir(0, "/t") == 1 && ffs_isdir(0, "/t/g") == 0);
-        u64 free_before;
-        KCHECK(ffs_space(0, nullptr, &free_before, nullptr) == 0);
-        KCHECK(ffs_rmdir_tree(0, "/t") == 0);
-        KCHECK(ffs_exists(0, "/t") == 0 && listing(0).empty());
-        u64 total, free_after, used;
-        KCHECK(ffs_space(0, &total, &free_after, &used) == 0);
-        KCHECK(free_after == free_before + 2 * 4096 + 4096 && total == free_after + used);
-        // A fresh start mounts both volumes in order: volume 0 is /ffs0, volume 1 is /ffs1.
-        ffs_volumes_reset();
-        mdoc_mounting = 0;
-        KCHECK(ffs_mountall() == 0);
-        KCHECK(ffs_volume_at(0) == 0 && ffs_volume_at(1) == 1 && ffs_volume_index(1) == 1);
-        KCHECK(ffs_mountall() == 1);
-        return 0;
-    }).exit_code, 0);
+                  attach(img.path);
+                  format_volume(0);
+                  format_volume(1);
+                  KCHECK(ffs_mkdir(0, "/t") == 0 && ffs_mkdir(0, "/t/u") == 0);
+                  KCHECK(put(0, "/t/u/f", pattern(5000, 1)) == 0 && put(0, "/t/g", "g") == 0);
+                  u32 attr = 0x12345678, got = 0;
+                  KCHECK(ffs_setattr(0, "/t/g", 0x0000FFFF, &attr) == 0);
+                  KCHECK(ffs_getattr(0, "/t/g", &got) == 0 && got == 0x5678);
+                  KCHECK(ffs_isdir(0, "/t") == 1 && ffs_isdir(0, "/t/g") == 0);
+                  u64 free_before;
+                  KCHECK(ffs_space(0, nullptr, &free_before, nullptr) == 0);
+                  KCHECK(ffs_rmdir_tree(0, "/t") == 0);
+                  KCHECK(ffs_exists(0, "/t") == 0 && listing(0).empty());
+                  u64 total, free_after, used;
+                  KCHECK(ffs_space(0, &total, &free_after, &used) == 0);
+                  KCHECK(free_after == free_before + 2 * 4096 + 4096 && total == free_after + used);
+                  // A fresh start mounts both volumes in order: volume 0 is /ffs0, volume 1 is
+                  // /ffs1.
+                  ffs_volumes_reset();
+                  mdoc_mounting = 0;
+                  KCHECK(ffs_mountall() == 0);
+                  KCHECK(ffs_volume_at(0) == 0 && ffs_volume_at(1) == 1 &&
+                         ffs_volume_index(1) == 1);
+                  KCHECK(ffs_mountall() == 1);
+                  return 0;
+              }).exit_code,
+              0);
 }
 
-}  // namespace
+} // namespace
