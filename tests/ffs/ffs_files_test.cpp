@@ -325,3 +325,29 @@ TEST(FfsFiles, TreeRemovalAttributesAndMountOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FfsFiles, SharedHandleStaysUsableUntilItsLastReference) {
+    ScratchImage img;
+    EXPECT_EQ(run_kernel([&] {
+                  attach(img.path);
+                  format_volume(0);
+                  FfsFile* f = ffs_open(0, "/shared", "w+");
+                  KCHECK(ffs_addref(f) == 0);
+                  std::string a = pattern(6000, 1), b = pattern(3000, 2);
+                  KCHECK(ffs_write(a.data(), 1, u32(a.size()), f) == a.size());
+                  KCHECK(ffs_close(f) == 0); // one holder lets go: flushed, still open
+                  KCHECK(ffs_is_open(f) && get(0, "/shared") == "<error 0x80750000>");
+                  KCHECK(ffs_write(b.data(), 1, u32(b.size()), f) == b.size());
+                  KCHECK(ffs_seek(f, 0, 0) == 0);
+                  std::string back(9000, 0);
+                  KCHECK(fs_read(back.data(), 1, 9000, f) == 9000 && back == a + b);
+                  KCHECK(ffs_release(f) == 0);
+                  KCHECK(remount(0) == 0 && get(0, "/shared") == a + b);
+                  return 0;
+              }).exit_code,
+              0);
+}
+
+} // namespace

@@ -154,7 +154,39 @@ ErrorCode seek_to(FfsVolumeState* v, FfsFile* f, u32 target) {
     return load_current(v, f) ? kFfsErrGeneric : 0;
 }
 
+// Makes the file's state durable and keeps it open: its chain goes into the committed table
+// and stays in the working one.
+ErrorCode flush_lk(FfsVolumeState* v, FfsFile* f) {
+    ErrorCode e = ffs_flush_buffer(v, f);
+    if (e) return e;
+    u16 c = f->head;
+    for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
+        v->committed[c] = v->working[c];
+        c = v->working[c];
+    }
+    c = f->replaced_head;
+    for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
+        u16 next = v->working[c];
+        v->committed[c] = kChainReleased;
+        v->working[c] = kChainFree;
+        c = next;
+    }
+    f->replaced_head = f->replaced_tail = kChainEnd;
+    f->entry->length = f->length;
+    f->entry->first = f->head;
+    f->entry->mtime = ffs_now();
+    e = ffs_commit(v);
+    if (e) ffs_release_chains(v, f);
+    return e;
+}
+
+// Drops one reference; the last one closes: the changes are merged and committed, the handle
+// freed. While others hold the handle, a writer's changes are only flushed.
 ErrorCode do_close(FfsVolumeState* v, FfsFile* f) {
+    if (f->refs > 1) {
+        f->refs--;
+        return writable(f->mode) ? flush_lk(v, f) : 0;
+    }
     ErrorCode r = 0;
     if (f->mode == 1) {
         ffs_release_chains(v, f);
@@ -277,7 +309,6 @@ ErrorCode ffs_close(FfsFile* f) {
     if (f->mode == 0 || f->mode > 7 || f->list_state)
         return f->list_state ? kFfsErrNotDir : kFfsErrNotOpen;
     lock_acquire(&v->lock);
-    f->refs = f->refs > 1 ? 1 : f->refs;
     ErrorCode r = do_close(v, f);
     lock_release(&v->lock);
     return r;
@@ -480,27 +511,7 @@ ErrorCode ffs_flush(FfsFile* f) {
     if (e) return e;
     if (!writable(f->mode)) return kFfsErrNotOpen;
     lock_acquire(&v->lock);
-    e = ffs_flush_buffer(v, f);
-    if (!e) {
-        u16 c = f->head;
-        for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
-            v->committed[c] = v->working[c];
-            c = v->working[c];
-        }
-        c = f->replaced_head;
-        for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
-            u16 next = v->working[c];
-            v->committed[c] = kChainReleased;
-            v->working[c] = kChainFree;
-            c = next;
-        }
-        f->replaced_head = f->replaced_tail = kChainEnd;
-        f->entry->length = f->length;
-        f->entry->first = f->head;
-        f->entry->mtime = ffs_now();
-        e = ffs_commit(v);
-        if (e) ffs_release_chains(v, f);
-    }
+    e = flush_lk(v, f);
     lock_release(&v->lock);
     return e;
 }
