@@ -351,3 +351,42 @@ TEST(FfsFiles, SharedHandleStaysUsableUntilItsLastReference) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FfsFiles, Utf16PathsConvertOrAreRefused) {
+    ScratchImage img;
+    EXPECT_EQ(run_kernel([&] {
+                  attach(img.path);
+                  format_volume(0);
+                  const u16 dir[] = {'/', 'd', 0xE9};
+                  const u16 file[] = {'/', 'd', 0xE9, '/', 0x20AC, 0xD834, 0xDD1E};
+                  KCHECK(ffs_mkdir_w(0, dir, 3) == 0);
+                  KCHECK(ffs_create_w(0, file, 7) == 0 && ffs_create_w(0, file, 7) == 0);
+                  KCHECK(ffs_exists(0, "/d\xC3\xA9/\xE2\x82\xAC\xF0\x9D\x84\x9E") == 1);
+                  KCHECK(ffs_exists_w(0, file, 7) == 1 && ffs_count_w(0, dir, 3) == 1);
+                  KCHECK(put(0, "/d\xC3\xA9/\xE2\x82\xAC\xF0\x9D\x84\x9E", "12345") == 0);
+                  KCHECK(ffs_filesize_w(0, file, 7) == 5 && ffs_filesize_w(0, dir, 3) == 0);
+                  KCHECK(ffs_setmtime_w(0, file, 7, 4242) == 0);
+                  u32 t = 0;
+                  KCHECK(ffs_getmtime_w(0, file, 7, &t) == 0 && t == 4242);
+                  FfsDirList* d = ffs_opendir_w(0, dir, 3);
+                  u16 name[8];
+                  KCHECK(ffs_readdir_w(name, 8, d) == 3 && name[0] == 0x20AC && name[1] == 0xD834 &&
+                         name[2] == 0xDD1E && name[3] == 0);
+                  KCHECK(ffs_readdir_w(name, 8, d) == -1);
+                  KCHECK(ffs_closedir(d) == 0);
+                  const u16 lone[] = {'/', 0xDC00};
+                  const u16 nul[] = {'/', 0, 'x'};
+                  std::vector<u16> longpath(300, 0x20AC); // 900 bytes of UTF-8
+                  KCHECK(ffs_create_w(0, lone, 2) == kFfsErrName);
+                  KCHECK(ffs_create_w(0, nul, 3) == kFfsErrName);
+                  KCHECK(ffs_create_w(0, longpath.data(), 300) == kFfsErrName);
+                  KCHECK(ffs_open_w(0, lone, 2, "w") == word_ptr<FfsFile>(kFfsErrName));
+                  KCHECK(ffs_rename_w(0, file, 7, dir, 3) == kFfsErrExists);
+                  return 0;
+              }).exit_code,
+              0);
+}
+
+} // namespace

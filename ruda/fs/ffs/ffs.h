@@ -83,12 +83,38 @@ ErrorCode ffs_isdir(u32 volume, const char* path);
 u32 ffs_exists(u32 volume, const char* path);
 ErrorCode ffs_getattr(u32 volume, const char* path, u32* value);
 ErrorCode ffs_setattr(u32 volume, const char* path, u32 mask, const u32* value);
+u32 ffs_filesize(u32 volume, const char* path);     // 0 for a directory or when absent
+ErrorCode ffs_create(u32 volume, const char* path); // an empty file when absent
+u32 ffs_count(u32 volume, const char* path);        // entries of a directory
+// Modification times in real-time clock seconds; the _w forms take and give true time.
+ErrorCode ffs_getmtime(u32 volume, const char* path, u32* seconds);
+ErrorCode ffs_setmtime(u32 volume, const char* path, u32 seconds);
 FfsDirList* ffs_opendir(u32 volume, const char* path, FfsDirList* reuse = nullptr);
 s32 ffs_readdir(char* buffer, s32 size, FfsDirList* list);
 ErrorCode ffs_closedir(FfsDirList* list);
 ErrorCode ffs_format(u32 volume);
 ErrorCode ffs_space(u32 volume, u64* total, u64* free, u64* used);
 bool ffs_check_master_reset();
+
+// The same calls on counted UTF-16 paths (units, count), converted to UTF-8 of at most 512
+// bytes first; a path that does not convert gives kFfsErrName.
+FfsFile* ffs_open_w(u32 volume, const u16* path, u32 count, const char* mode);
+ErrorCode ffs_delete_w(u32 volume, const u16* path, u32 count);
+ErrorCode ffs_mkdir_w(u32 volume, const u16* path, u32 count);
+ErrorCode ffs_rmdir_w(u32 volume, const u16* path, u32 count);
+ErrorCode ffs_rename_w(u32 volume, const u16* from, u32 from_count, const u16* to, u32 to_count);
+ErrorCode ffs_stat_w(u32 volume, const u16* path, u32 count, FfsStat* st);
+u32 ffs_exists_w(u32 volume, const u16* path, u32 count);
+u32 ffs_filesize_w(u32 volume, const u16* path, u32 count);
+ErrorCode ffs_create_w(u32 volume, const u16* path, u32 count);
+u32 ffs_count_w(u32 volume, const u16* path, u32 count);
+ErrorCode ffs_getattr_w(u32 volume, const u16* path, u32 count, u32* value);
+ErrorCode ffs_setattr_w(u32 volume, const u16* path, u32 count, u32 mask, const u32* value);
+ErrorCode ffs_getmtime_w(u32 volume, const u16* path, u32 count, u32* true_seconds);
+ErrorCode ffs_setmtime_w(u32 volume, const u16* path, u32 count, u32 true_seconds);
+FfsDirList* ffs_opendir_w(u32 volume, const u16* path, u32 count, FfsDirList* reuse = nullptr);
+// The next name in UTF-16 units (at most size - 1 and a NUL); -1 after the last.
+s32 ffs_readdir_w(u16* buffer, s32 size, FfsDirList* list);
 
 // Name checks offered to callers.
 bool ffs_name_ok(const char* name);

@@ -386,3 +386,58 @@ bool ffs_name_ok_nowild(const char* name) {
 char ffs_toupper(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
+
+u32 ffs_filesize(u32 vol, const char* path) {
+    FfsStat st;
+    if (ffs_stat(vol, path, &st) || (st.mode & 1)) return 0;
+    return st.length;
+}
+
+ErrorCode ffs_create(u32 vol, const char* path) {
+    Locked l(vol);
+    if (l.err) return l.err;
+    s32 i;
+    bool trailing;
+    ErrorCode e = find(l.v, path, &i, &trailing);
+    if (e) return e;
+    if (i >= 0) return 0;
+    if (!l.v->path[1][0] || trailing) return kFfsErrName;
+    if (l.v->readonly) return kFfsErrReadOnly;
+    u32 ni;
+    e = ffs_add_entry(l.v, l.v->parent, l.v->path[1], 0, &ni);
+    return e ? e : commit_checked(l.v);
+}
+
+u32 ffs_count(u32 vol, const char* path) {
+    Locked l(vol);
+    if (l.err) return 0;
+    s32 i;
+    if (find(l.v, path, &i) || i < 0 || !(l.v->dir[i].flags & kEntDir)) return 0;
+    u32 n = 0;
+    for (u32 k = 1; k < l.v->ndir; k++)
+        n += (l.v->dir[k].flags & kEntInUse) && l.v->dir[k].parent == u32(i);
+    return n;
+}
+
+ErrorCode ffs_getmtime(u32 vol, const char* path, u32* seconds) {
+    Locked l(vol);
+    if (l.err) return l.err;
+    s32 i;
+    ErrorCode e = find(l.v, path, &i);
+    if (e) return e;
+    if (i < 0) return kFfsErrNoEntry;
+    if (seconds) *seconds = l.v->dir[i].mtime;
+    return 0;
+}
+
+ErrorCode ffs_setmtime(u32 vol, const char* path, u32 seconds) {
+    Locked l(vol);
+    if (l.err) return l.err;
+    s32 i;
+    ErrorCode e = find(l.v, path, &i);
+    if (e) return e;
+    if (i < 0) return kFfsErrNoEntry;
+    if (l.v->readonly) return kFfsErrReadOnly;
+    l.v->dir[i].mtime = seconds;
+    return commit_checked(l.v);
+}
