@@ -179,3 +179,48 @@ TEST(FfsMount, CorruptMetadataNeverCrashesTheMount) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FfsMount, CommitTornBetweenItsRecordsAppliesNeither) {
+    ScratchImage img;
+    EXPECT_EQ(run_kernel([&] {
+                  attach(img.path);
+                  format_volume(0);
+                  FfsVolumeState* v;
+                  KCHECK(ffs_volume_get(0, &v) == 0);
+                  u32* dir = reinterpret_cast<u32*>(v->dir);
+                  u32* image = reinterpret_cast<u32*>(v->image);
+                  // Scattered changes: a directory record of several pages, then an image record
+                  // (in the image's filler words) that runs on into later pages.
+                  for (u32 i = 0; i < 200; i++)
+                      dir[4000 + 3 * i] ^= 0x11110000u | i;
+                  for (u32 i = 0; i < 150; i++)
+                      image[10000 + 3 * i] ^= 0x22220000u | i;
+                  u32 pos = v->jpos;
+                  KCHECK(ffs_commit(v) == 0);
+                  u32 dlen;
+                  memcpy(&dlen, v->sh_journal + pos + 4, 4);
+                  u32 end = v->jpos;
+                  KCHECK(dlen > 1024 && end > pos + dlen + 512);
+                  ffs_volumes_reset();
+                  HeaderView hv{read_unit(img.path, 1)};
+                  int j = hv.unit_marked(kChainJournal);
+                  auto journal = read_unit(img.path, u32(j));
+                  u32 cut = (pos + dlen + 511) / 512 *
+                            512; // the directory record is whole, the image one is not
+                  memset(journal.data() + cut, 0xFF, journal.size() - cut);
+                  write_unit(img.path, u32(j), journal);
+                  KCHECK(ffs_mount_volume(0, 0) == 0 && !ffs_volume_readonly(0));
+                  KCHECK(ffs_volume_get(0, &v) == 0);
+                  dir = reinterpret_cast<u32*>(v->dir);
+                  for (u32 i = 0; i < 200; i++)
+                      if (dir[4000 + 3 * i] != 0)
+                          sim::testing::fail("directory word %u applied", 4000 + 3 * i);
+                  KCHECK(v->jremain == 0); // the next commit writes a full image
+                  return 0;
+              }).exit_code,
+              0);
+}
+
+} // namespace
