@@ -209,11 +209,8 @@ u32 ffs_g3_commit(FfsVolumeState* v) {
     if (v->readonly) return kFfsErrReadOnly;
     if (v->geo.dir_unit)
         image_words(v)[3] = u32(crc32(0, reinterpret_cast<u8*>(v->dir), v->ndir * 32));
-    u32 saved_pos = v->jpos, saved_seq = v->jseq;
     if (journal_commit(v)) return 0;
     // The journal no longer matches its shadow: start over with a full image.
-    (void)saved_pos;
-    (void)saved_seq;
     ffs_journal_reset(v);
     return full_commit(v) ? 0 : 1;
 }

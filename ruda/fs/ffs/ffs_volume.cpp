@@ -258,7 +258,6 @@ ErrorCode ffs_mount_volume(u32 vol, u32 force) {
             v->csize = g.cluster_size;
             v->ndir = g.unit_size / 32;
             v->geo.journal_size = g.unit_size;
-            v->map = reinterpret_cast<u16*>(0);
             if (!carve(v, size))
                 status = 3;
             else
