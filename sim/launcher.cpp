@@ -82,6 +82,7 @@ void init(const Options& opts, const ImageInfo& image) {
     gauge_init();
     gpio_model_init();
     dbgport_init();
+    doc_init();
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
     if (opts.time_limit_s > 0 && !opts.virtual_time)
