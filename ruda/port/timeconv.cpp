@@ -1,6 +1,8 @@
 #include "ruda/omap/tick.h"
 #include "ruda/port/timeconv.h"
 
+#include "ruda/port/fmt.h"
+
 s64 epoch_base_ticks;
 s32 rtc_drift_seconds;
 s64 rtc_drift_ticks;
@@ -25,4 +27,17 @@ u32 time_true_to_rtc(u32 s) {
     return u32(s - u32(rtc_drift_seconds));
 }
 
-void timeconv_install() {}
+namespace {
+
+// %T: a signed 64-bit tick count as seconds with six decimals (width, precision and '-' apply to
+// the whole text).
+int time_verb(va_list* args, FmtState* state, u32, const FmtTable*) {
+    char text[40];
+    ticks_text(text, sizeof text, va_arg(*args, s64));
+    fmt_string(text, state);
+    return 0;
+}
+
+}  // namespace
+
+void timeconv_install() { fmt_install_verb('T', time_verb); }

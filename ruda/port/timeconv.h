@@ -17,6 +17,5 @@ u32 time_true_to_rtc(u32 seconds);
 // The %T text of a signed tick count: seconds with six decimals, "MAX_TIME" or "MIN_TIME".
 // Returns the text's length (the buffer always ends with a 0 when size > 0).
 int ticks_text(char* buffer, int size, s64 ticks);
-// Installs %T in the print engine when the engine can take verbs (the provisional engine
-// cannot).
+// Installs %T in the print engine.
 void timeconv_install();

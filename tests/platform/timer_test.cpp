@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "ruda/omap/idle.h"
+#include "ruda/port/print.h"
+#include "ruda/port/timeconv.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -276,3 +278,21 @@ TEST(KernelTimer, TwoSecondSleepInWallTime) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TimeConversion, TheTVerbPrintsTickCounts) {
+    RunResult r = run_kernel([] {
+        timeconv_install();
+        char buf[64];
+        ksnprintf(buf, sizeof buf, "%T|%12T|%-10T|%T", s64(6500000), s64(-3250000), s64(0),
+                  s64(0x7FFFFFFFFFFFFFFFll));
+        out("%s\n", buf);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("1.000000|   -0.500000|0.000000  |MAX_TIME\n"), std::string::npos)
+        << r.output;
+}
+
+}  // namespace
