@@ -1,0 +1,158 @@
+// Demand paging of the paged region: every page runs with 20 % frames, faults and evictions are
+// counted, concurrent faults load a page once, the unpaged mode, and broken flash contents.
+#include <gtest/gtest.h>
+
+#include "ruda/arm/vmipaging.h"
+#include "tests/ffs/ffs_fixture.h"
+#include "tests/paging/paged_code.h"
+#include "tests/threads/kernel_fixture.h"
+#include "tools/czpack/cz_image.h"
+
+extern "C" char __ip_region_start[], __ip_region_end[];
+
+using sim::testing::run_kernel;
+
+namespace {
+
+constexpr u32 kDirAt = 0x10200000u;
+
+enum class Damage { None, CorruptPage, TruncatedPage, ReadError, DirOutsideRam };
+
+u32 region_start() {
+    return ptr_word(__ip_region_start) & ~0xFFFu;
+}
+
+// Inside the run, before memory is booted: the compressed region into the NAND image at its
+// place, the directory into RAM and its address as the boot argument.
+void install_image(const std::string& nand, Damage damage) {
+    cz::Image img;
+    KCHECK(cz::build(
+        region_start(), ptr_word(__ip_region_end),
+        [](u32 i) { return word_ptr<const u8>(cz::kImageBase + i * cz::kPage); }, &img));
+    u32 first = (region_start() - cz::kImageBase) / cz::kPage + 1; // directory word of page 0
+    u32 victim = first + 5;
+    u32 at = img.directory[victim];
+    if (damage == Damage::CorruptPage)
+        for (u32 i = 2; i < 12; i++)
+            img.data[at + i] ^= 0xA5;
+    if (damage == Damage::TruncatedPage) {
+        // The page's stream ends early: its second half is gone, the next page starts there.
+        u32 len = img.directory[victim + 1] - at;
+        img.data.erase(img.data.begin() + at + len / 2, img.data.begin() + at + len);
+        for (u32 w = victim + 1; w < img.directory.size(); w++)
+            img.directory[w] -= len - len / 2;
+    }
+    int fd = open(nand.c_str(), O_RDWR);
+    KCHECK(fd >= 0);
+    KCHECK(pwrite(fd, img.data.data(), img.data.size(), kCzNandOffset) == ssize_t(img.data.size()));
+    close(fd);
+    if (damage == Damage::ReadError) sim::doc_fail_read_page((kCzNandOffset + at) / 512);
+    memcpy(word_ptr<void>(kDirAt), img.directory.data(), img.directory.size() * 4);
+    vmiFlashDirAddress = damage == Damage::DirOutsideRam ? 0x10400000u : kDirAt;
+}
+
+void boot_paged(const std::string& nand, Damage damage = Damage::None) {
+    install_image(nand, damage);
+    kt::boot();
+    vmiPagingInit3();
+    sim::doc_attach(nand.c_str());
+    mount_tffs_volumes();
+}
+
+void run_all_pages() {
+    for (u32 i = 0; i < kPagedFunctions; i++)
+        KCHECK(call_paged(i, i + 7) == expected_paged(i, i + 7));
+    for (u32 i = 0; i < kPagedTableWords; i += 97)
+        KCHECK(paged_table_word(i) == expected_table_word(i));
+    KCHECK(paged_table_word(kPagedTableWords - 1) == expected_table_word(kPagedTableWords - 1));
+}
+
+TEST(Paging, EveryPageRunsInTwentyPercentFrames) {
+    ffstest::ScratchImage nand;
+    auto r = run_kernel([&] {
+        boot_paged(nand.path);
+        u32 pages = vmip_region_pages();
+        KCHECK(pages == (ptr_word(__ip_region_end) - region_start()) / 4096 + 1);
+        KCHECK(vmip_frame_count() == pages * 20 / 100);
+        KCHECK(vm_stats.paged_code_pages == pages && vm_stats.frames_in_service == pages / 5);
+        run_all_pages();
+        const VmiCounters& c = vmip_counters();
+        // Every page came in at least once; all but the first frames' worth pushed one out.
+        if (c.hard_faults < pages)
+            sim::testing::fail("%u hard faults for %u pages", c.hard_faults, pages);
+        KCHECK(c.evictions == c.hard_faults - vmip_frame_count());
+        KCHECK(vm_stats.evictions == c.evictions);
+        KCHECK(c.free_frames == 0 && c.active_frames + c.aged_frames == vmip_frame_count());
+        // A page still in its frame costs no fault.
+        u32 last = kPagedTableWords - 1, before = c.faults;
+        KCHECK(paged_table_word(last) == expected_table_word(last));
+        KCHECK(c.faults == before);
+        run_all_pages();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find(" vmiPagingInit1: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("vmiPagingInit3: _vmiGlobals.pager_thread = "), std::string::npos);
+}
+
+TEST(Paging, UnpagedImageKeepsTheRegionResident) {
+    auto r = run_kernel([] {
+        vmiFlashDirAddress = 0xFFFFFFFFu;
+        kt::boot();
+        vmiPagingInit3();
+        run_all_pages();
+        KCHECK(!PagingCapable && vmip_counters().faults == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("Paging Disabled - Kernel not backed to Flash"), std::string::npos);
+    EXPECT_NE(r.output.find("ipaging saves 0 bytes"), std::string::npos);
+}
+
+u32 fault_on_page_seven(u32 done) {
+    KCHECK(call_paged(7, 3) == expected_paged(7, 3));
+    ++*word_ptr<volatile u32>(done);
+    return 0;
+}
+
+TEST(Paging, TwoThreadsFaultingOnOnePageLoadItOnce) {
+    ffstest::ScratchImage nand;
+    auto r = run_kernel([&] {
+        boot_paged(nand.path);
+        static u32 done;
+        u32 hard = vmip_counters().hard_faults;
+        kt::spawn(fault_on_page_seven, ptr_word(&done), 20);
+        kt::spawn(fault_on_page_seven, ptr_word(&done), 20);
+        while (*reinterpret_cast<volatile u32*>(&done) < 2)
+            thr_yield();
+        KCHECK(vmip_counters().hard_faults == hard + 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find(" -- vmip: situation now ok, ref from "), std::string::npos)
+        << r.output;
+}
+
+TEST(Paging, BrokenFlashContentsStopTheSystem) {
+    struct Case {
+        Damage damage;
+        const char* text;
+    } cases[] = {
+        {Damage::DirOutsideRam, " ** vmiPagingInit1: bad vmiFlashDirAddress pointer? 10400000"},
+        {Damage::CorruptPage, "Decompression of page 0x"},
+        {Damage::TruncatedPage, "Decompression of page 0x"},
+        {Damage::ReadError, "NAND read returned unhandleable error"},
+    };
+    for (const Case& c : cases) {
+        ffstest::ScratchImage nand;
+        auto r = run_kernel([&] {
+            boot_paged(nand.path, c.damage);
+            run_all_pages();
+            return 0;
+        });
+        EXPECT_NE(r.exit_code, 0) << c.text;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << c.text << "\n" << r.output;
+    }
+}
+
+} // namespace
