@@ -95,6 +95,41 @@ TEST(Paging, EveryPageRunsInTwentyPercentFrames) {
     EXPECT_NE(r.output.find("vmiPagingInit3: _vmiGlobals.pager_thread = "), std::string::npos);
 }
 
+// The packer writes this very executable's region into the flash and the boot code's loader
+// finds the directory there: the region runs from those pages.
+TEST(Paging, PackedImageBootsFromTheLoadedDirectory) {
+    ffstest::ScratchImage nand;
+    auto packed = sim::testing::run_program(sim::testing::bin_dir() + "/czpack",
+                                            {sim::testing::bin_dir() + "/paging_test", nand.path});
+    ASSERT_EQ(packed.exit_code, 0) << packed.output << packed.errors;
+    // Not an image, or an image without a paged region: refused, flash untouched.
+    ffstest::ScratchImage other;
+    for (const std::string& bad : {nand.path, sim::testing::bin_dir() + "/czpack"})
+        EXPECT_EQ(sim::testing::run_program(sim::testing::bin_dir() + "/czpack", {bad, other.path})
+                      .exit_code,
+                  1)
+            << bad;
+    auto r = run_kernel([&] {
+        vmiFlashDirAddress = sim::load_paging_directory(nand.path.c_str());
+        KCHECK(vmiFlashDirAddress == 0x10300000u);
+        kt::boot();
+        vmiPagingInit3();
+        sim::doc_attach(nand.path.c_str());
+        mount_tffs_volumes();
+        run_all_pages();
+        KCHECK(vmip_counters().hard_faults >= vmip_region_pages());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    // Without the header the boot code passes -1.
+    ffstest::ScratchImage blank;
+    auto u = run_kernel([&] {
+        KCHECK(sim::load_paging_directory(blank.path.c_str()) == 0xFFFFFFFFu);
+        return 0;
+    });
+    EXPECT_EQ(u.exit_code, 0) << u.output << u.errors;
+}
+
 TEST(Paging, UnpagedImageKeepsTheRegionResident) {
     auto r = run_kernel([] {
         vmiFlashDirAddress = 0xFFFFFFFFu;
