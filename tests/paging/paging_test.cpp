@@ -39,9 +39,15 @@ TEST(Paging, EveryPageRunsInTwentyPercentFrames) {
         KCHECK(paged_table_word(last) == expected_table_word(last));
         KCHECK(c.faults == before);
         run_all_pages();
+        // Lending must leave at least 128 frames in service: with five it fails softly, and
+        // nothing is lent or given back.
+        KCHECK(vmip_borrowMemory(4096) == 0x80115000u);
+        KCHECK(vmip_frame_count() == pages / 5 && vmip_returnMemory() == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("vmip.borrowMemory: requesting too many pages 1, lim is -123"),
+              std::string::npos);
     EXPECT_NE(r.output.find(" vmiPagingInit1: "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("vmiPagingInit3: _vmiGlobals.pager_thread = "), std::string::npos);
 }
