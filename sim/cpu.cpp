@@ -322,6 +322,7 @@ u64 arm_frame_host_reg(const ArmTrapFrame* f, u32 n) {
 
 u32 arm_frame_reg(const ArmTrapFrame* f, u32 n) { return u32(arm_frame_host_reg(f, n)); }
 u32 arm_frame_psr(const ArmTrapFrame* f) { return u32(f->psr); }
+u32 arm_frame_fault_address(const ArmTrapFrame* f) { return u32(f->fault_addr); }
 void arm_frame_set_pc(ArmTrapFrame* f, uptr pc) { f->rip = pc; }
 
 // The status and domain-access halves of the jump-buffer primitives.

@@ -64,6 +64,24 @@ void check_readable(const char* what, const char* path) {
 
 }  // namespace
 
+uint32_t load_paging_directory(const char* nand_image) {
+    constexpr uint32_t kMagic = 0x4B505A43u, kAt = 0x60000u, kRam = 0x10300000u;
+    constexpr uint32_t kMaxWords = 0x100000u / 4;
+    if (!nand_image) return 0xFFFFFFFFu;
+    FILE* f = fopen(nand_image, "rb");
+    if (!f) return 0xFFFFFFFFu;
+    uint32_t head[2] = {};
+    uint32_t result = 0xFFFFFFFFu;
+    if (fseek(f, kAt, SEEK_SET) == 0 && fread(head, 4, 2, f) == 2 && head[0] == kMagic &&
+        head[1] > 0 && head[1] < kMaxWords) {
+        uint8_t* ram = phys(kRam, (head[1] + 1) * 4);
+        if (ram && fseek(f, kAt + 4, SEEK_SET) == 0 && fread(ram, 4, head[1] + 1, f) == head[1] + 1)
+            result = kRam;
+    }
+    fclose(f);
+    return result;
+}
+
 const Options& options() { return g_options; }
 
 void init(const Options& opts, const ImageInfo& image) {
@@ -141,8 +159,8 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     }
     check_readable("flash image", o.nand_image);
     check_readable("SD card image", o.sd_image);
-    (void)have_r0;
     init(o, image);
+    if (!have_r0) o.boot_r0 = load_paging_directory(o.nand_image);
     // The boot code enters the image in a privileged mode with both interrupt masks set.
     image.entry(o.boot_r0, o.boot_r1);
     halt(kExitHalt, nullptr);

@@ -149,4 +149,6 @@ u32 arm_frame_reg(const ArmTrapFrame* frame, u32 n);
 u32 arm_frame_psr(const ArmTrapFrame* frame);  // status of the interrupted code
 u64 arm_frame_host_reg(const ArmTrapFrame* frame, u32 n);  // full-width registers, same numbering
 void arm_frame_set_pc(ArmTrapFrame* frame, uptr pc);
+// The address whose access raised the abort of the frame (for instruction fetches too).
+u32 arm_frame_fault_address(const ArmTrapFrame* frame);
 }

@@ -1,6 +1,7 @@
 // Physical page maps: one word per page of a memory bank, whose free words are the free lists
 // themselves (a normal and a safe list per bank), allocation, release, reservation, contiguous
 // runs under memory pressure, and the pages of the RAM file system that survived a reset.
+#include "ruda/arm/vmipaging.h"
 #include "ruda/arm/panic.h"
 #include "ruda/arm/vm_internal.h"
 #include "ruda/port/heap.h"
@@ -140,6 +141,7 @@ u32 pagemap_alloc_page(u32 attrs) {
 
 void pagemap_release_page(u32 pa) {
     pa &= ~0xFFFu;
+    if (vmip_frame_release(pa)) return;
     lock_acquire(&pagemap_lock);
     PageMap* m =
         current && map_holding(pa, PAGESIZE) == current ? current : map_holding(pa, PAGESIZE);

@@ -1,6 +1,7 @@
 // The data-abort handler of the virtual-memory layer: error codes used as pointers, heap pages
 // mapped again on demand, stack growth of kernel and Java stacks with their guard pages.
 #include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmipaging.h"
 #include "ruda/port/print.h"
 
 u32 vm_global_ref_area;
@@ -28,6 +29,7 @@ void vm_heap_region_set(AddressSpace* region) {
 }
 
 s32 vm_data_abort(u32 a, u32 pc) {
+    if (vmip_in_region(a)) return handle_ipagefault(a, pc);
     if (a >= 0x80000000u && a < 0x81000000u) {
         kprintf("** Unchecked reference, program used error code %x as pointer (pc= %p)\n", a,
                 (void*)uptr(pc));

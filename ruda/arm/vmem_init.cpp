@@ -3,6 +3,7 @@
 #include "ruda/arm/panic.h"
 #include "ruda/arm/swi.h"
 #include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmipaging.h"
 #include "ruda/omap/board_remap.h"
 #include "ruda/omap/dbgchan.h"
 #include "ruda/port/print.h"
@@ -93,6 +94,9 @@ void vmem_init() {
     for (u32 a = vm_pte2_space.lo; a < vm_pte2_space.hi; a += SECTION_SIZE)
         if (!vm_table(a >> 20, true)) panic(__FILE__, __LINE__, "cannot create the pool's tables");
     vm_stack_area_init();
+    // 8 (early, while the boot allocator is open). The paged region keeps only its frames; the
+    // rest becomes free memory once its entries are not present.
+    u32 saved = vmiPagingInit1();
     // 6. Tables for the image and the boot allocations.
     zone_reserve(vm_pte2_zone, ((vm_boot_end() - kPhysBase) >> 20) + 2);
     // 7-11. The image and its data through the boot allocations, at their own addresses. The
@@ -105,7 +109,7 @@ void vmem_init() {
         panic(__FILE__, __LINE__, "kernel data mapped to %p instead of %p\n", (void*)uptr(got),
               (void*)uptr(kImageBase));
     vm_set_page_attributes(kImageBase, image_data_start() - kImageBase, 0xC);
-    kprintf(" vmem_init: ipaging saves %d bytes physical memory\n", 0);
+    kprintf(" vmem_init: ipaging saves %d bytes physical memory\n", saved);
     pagemap_reserve(kImageBase, end - kImageBase);
     // 12-13. Pages that survived a reset; the tables uncached.
     pagemap_rescue();
@@ -125,6 +129,8 @@ void vmem_init() {
     board_remap_devices();
     dbgchan_init(-1);
     kprintf(" mmu enabled, paging mechanisms now operating\n");
+    // 14. Region pages become not present, read from flash on their first reference.
+    vmiPagingInit2();
 }
 
 void vmem_map_vectors() {
