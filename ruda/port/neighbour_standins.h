@@ -1,0 +1,30 @@
+// Controls of the stand-ins in neighbour_standins.cpp: a clock that only moves when told (or
+// slept on), GPIO levels, a modem that answers the battery-voltage mailbox command, and records
+// of what was posted and scheduled.
+#pragma once
+
+#include "ruda/port/types.h"
+
+struct StandinState {
+    u64 ticks;
+    u32 rtc_seconds;
+    u8 gpio_level[192];
+    u8 gpio_output[192];
+    // Modem: battery voltages answered in turn (the last one repeats).
+    bool modem_running;
+    u16 voltages[16];
+    u32 voltage_count;
+    u32 voltage_next;
+    u32 voltage_queries;
+    u32 mailbox_commands;
+    // RTC wake-ups: the earliest pending entry (relative seconds at the time it was added).
+    u32 wake_pending_at;  // rtc seconds, 0 when none
+    u32 wake_adds;
+    // OS events posted.
+    u32 events_posted;
+    char last_event_kind[16];
+    char last_event[16];
+};
+
+StandinState* standin_state();
+void standin_reset();
