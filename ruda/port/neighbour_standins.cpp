@@ -1,9 +1,11 @@
 // Weak stand-ins of neighbouring services (see neighbours.h and neighbour_standins.h).
 #include "ruda/port/neighbour_standins.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "ruda/port/neighbours.h"
+#include "ruda/port/print.h"
 
 namespace {
 StandinState state;
@@ -73,4 +75,12 @@ __attribute__((weak)) s32 gsm_mbox_command(u32 command, void* buffer) {
         b[5] = u8(mv >> 8);
     }
     return 0;
+}
+
+__attribute__((weak)) int stdio_printf(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = kvprintf(format, ap);
+    va_end(ap);
+    return n;
 }

@@ -21,3 +21,6 @@ void osEventPost(const char* kind, const char* event, u32 number);
 
 // Modem mailbox: 0 on success, negative when the modem is not running.
 s32 gsm_mbox_command(u32 command, void* buffer);
+
+// Formatted output to the calling thread group's standard output.
+int stdio_printf(const char* format, ...);

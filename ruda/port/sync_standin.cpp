@@ -19,3 +19,5 @@ __attribute__((weak)) u32 sem_signal_noyield(Semaphore* s) {
 }
 
 s32 sem_count(const Semaphore* s) { return *reinterpret_cast<const volatile s32*>(s); }
+
+__attribute__((weak)) u32 sem_signal(Semaphore* s) { return sem_signal_noyield(s); }

@@ -10,3 +10,4 @@ Semaphore* sem_create();
 u32 sem_signal_noyield(Semaphore* s);
 // Count of a semaphore record (its first word).
 s32 sem_count(const Semaphore* s);
+u32 sem_signal(Semaphore* s);
