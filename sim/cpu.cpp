@@ -324,6 +324,17 @@ u32 arm_frame_reg(const ArmTrapFrame* f, u32 n) { return u32(arm_frame_host_reg(
 u32 arm_frame_psr(const ArmTrapFrame* f) { return u32(f->psr); }
 void arm_frame_set_pc(ArmTrapFrame* f, uptr pc) { f->rip = pc; }
 
+// The status and domain-access halves of the jump-buffer primitives.
+void sim_jmp_note_state(ArmJmpBuf* buf) {
+    buf->psr = g_cpu.cpsr;
+    buf->dacr = g_cpu.cp15[CP15_DACR];
+}
+
+void sim_jmp_restore_state(const ArmJmpBuf* buf) {
+    cp15_write(CP15_DACR, buf->dacr);
+    arm_cpsr_write(buf->psr);
+}
+
 void word_range_fault(uptr value) { fatal("address %#lx does not fit a 32-bit word", (unsigned long)value); }
 
 }  // extern "C"

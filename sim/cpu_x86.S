@@ -110,6 +110,60 @@ sim_call_on_stack:
         ret
         .size   sim_call_on_stack, .-sim_call_on_stack
 
+
+/* int arm_jmp_save(ArmJmpBuf* buf): rbx, rbp, r12-r15, the stack pointer after the return and
+   the return address, then the status and domain-access registers; returns 0. */
+        .globl  arm_jmp_save
+        .type   arm_jmp_save, @function
+arm_jmp_save:
+        movq    %rbx, 0(%rdi)
+        movq    %rbp, 8(%rdi)
+        movq    %r12, 16(%rdi)
+        movq    %r13, 24(%rdi)
+        movq    %r14, 32(%rdi)
+        movq    %r15, 40(%rdi)
+        leaq    8(%rsp), %rax
+        movq    %rax, 48(%rdi)
+        movq    (%rsp), %rax
+        movq    %rax, 56(%rdi)
+        pushq   %rdi
+        call    sim_jmp_note_state@PLT
+        popq    %rdi
+        xorl    %eax, %eax
+        ret
+        .size   arm_jmp_save, .-arm_jmp_save
+
+/* void arm_jmp_restore(const ArmJmpBuf* buf, uint32_t value): resume where arm_jmp_save
+   returned, with value (1 for 0) as its result and the saved status and domain access. */
+        .globl  arm_jmp_restore
+        .type   arm_jmp_restore, @function
+arm_jmp_restore:
+        movl    %esi, %eax
+        testl   %eax, %eax
+        jnz     1f
+        movl    $1, %eax
+1:      movq    48(%rdi), %rsp
+        subq    $16, %rsp
+        movq    56(%rdi), %rcx
+        movq    %rcx, (%rsp)
+        movl    %eax, 8(%rsp)
+        pushq   %rdi
+        pushq   %rdi
+        call    sim_jmp_restore_state@PLT
+        popq    %rdi
+        popq    %rdi
+        movq    0(%rdi), %rbx
+        movq    8(%rdi), %rbp
+        movq    16(%rdi), %r12
+        movq    24(%rdi), %r13
+        movq    32(%rdi), %r14
+        movq    40(%rdi), %r15
+        movl    8(%rsp), %eax
+        movq    (%rsp), %rcx
+        addq    $16, %rsp
+        jmp     *%rcx
+        .size   arm_jmp_restore, .-arm_jmp_restore
+
         .bss
         .align  8
         .globl  sim_return_rip

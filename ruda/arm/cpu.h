@@ -94,6 +94,14 @@ struct ArmContext {
 };
 using ArmThreadEntry = void (*)(u32 arg);
 
+// A jump buffer: the host's callee-saved registers, stack pointer and resume address at full
+// width, then the status register and the domain-access value.
+struct ArmJmpBuf {
+    u64 host_regs[8];  // rbx, rbp, r12, r13, r14, r15, stack pointer, resume address
+    u32 psr;
+    u32 dacr;
+};
+
 extern "C" {
 
 // Status registers. Writing a status word that clears the I bit takes a pending interrupt at once.
@@ -130,6 +138,11 @@ void arm_context_switch(ArmContext* save, const ArmContext* load);
 // Prepare a context that, when first switched to, calls entry(arg) on the given stack (whose
 // highest address is stack_top). entry must never return.
 void arm_context_init(ArmContext* ctx, uptr stack_top, ArmThreadEntry entry, u32 arg);
+
+// Jump buffers: save returns 0; restore resumes there with value (1 when 0), restoring the
+// status register (mode and interrupt mask) and the domain-access register.
+int arm_jmp_save(ArmJmpBuf* buf) __attribute__((returns_twice));
+[[noreturn]] void arm_jmp_restore(const ArmJmpBuf* buf, u32 value);
 
 // Saved state of an exception frame, as ARM registers: r0-r12, sp (13), lr (14), pc (15).
 u32 arm_frame_reg(const ArmTrapFrame* frame, u32 n);

@@ -1,6 +1,7 @@
 // The system-call table and the supervisor-call entry code.
 #include "ruda/arm/swi.h"
 
+#include "ruda/arm/jmpbuf.h"
 #include "ruda/arm/panic.h"
 #include "ruda/arm/vectors.h"
 
@@ -46,6 +47,7 @@ void swi_init() {
     for (u32 i = 0; i < SWI_SLOTS; i++)
         if (!swi_table[i]) swi_table[i] = fn_word(swi_unimplemented);
     swi_register(0, swi_nop);
+    jmpbuf_swi_register();
     panic_swi_register();
     vector_install(VEC_SWI, fn_word(swi_entry));
 }

@@ -5,7 +5,7 @@
 
 #include "ruda/omap/audio_alert.h"
 #include "ruda/port/heap.h"
-#include "ruda/port/sync_standin.h"
+#include "ruda/arm/sem.h"
 
 namespace {
 

@@ -9,21 +9,11 @@
 
 namespace {
 StandinState state;
-constexpr u64 kTicksPerSecond = 6500000;
 constexpr u32 kBatteryVoltageCommand = 0x11;
 }  // namespace
 
 StandinState* standin_state() { return &state; }
 void standin_reset() { memset(&state, 0, sizeof state); }
-
-__attribute__((weak)) u64 ticks_now() { return state.ticks; }
-
-__attribute__((weak)) u32 sleep_ticks(u64 ticks) {
-    u64 before = state.ticks / kTicksPerSecond;
-    state.ticks += ticks;
-    state.rtc_seconds += u32(state.ticks / kTicksPerSecond - before);
-    return 0;
-}
 
 __attribute__((weak)) u32 rtc_get_seconds() { return state.rtc_seconds; }
 
@@ -51,12 +41,6 @@ __attribute__((weak)) u32 rtc_wake_add_in(u32 seconds) {
     if (state.wake_pending_at == 0 || at < state.wake_pending_at) state.wake_pending_at = at;
     state.wake_adds++;
     return 0;
-}
-
-__attribute__((weak)) void osEventPost(const char* kind, const char* event, u32) {
-    state.events_posted++;
-    strncpy(state.last_event_kind, kind, sizeof state.last_event_kind - 1);
-    strncpy(state.last_event, event, sizeof state.last_event - 1);
 }
 
 __attribute__((weak)) s32 gsm_mbox_command(u32 command, void* buffer) {

@@ -1,12 +1,10 @@
-// Controls of the stand-ins in neighbour_standins.cpp: a clock that only moves when told (or
-// slept on), GPIO levels, a modem that answers the battery-voltage mailbox command, and records
-// of what was posted and scheduled.
+// Controls of the stand-ins in neighbour_standins.cpp: the RTC seconds, GPIO levels, a modem that
+// answers the battery-voltage mailbox command, and a record of the RTC wake-ups scheduled.
 #pragma once
 
 #include "ruda/port/types.h"
 
 struct StandinState {
-    u64 ticks;
     u32 rtc_seconds;
     u8 gpio_level[192];
     u8 gpio_output[192];
@@ -20,10 +18,6 @@ struct StandinState {
     // RTC wake-ups: the earliest pending entry (relative seconds at the time it was added).
     u32 wake_pending_at;  // rtc seconds, 0 when none
     u32 wake_adds;
-    // OS events posted.
-    u32 events_posted;
-    char last_event_kind[16];
-    char last_event[16];
 };
 
 StandinState* standin_state();

@@ -1,12 +1,12 @@
 // Calls into neighbouring services (time, GPIO lines, RTC wake-ups, OS events, the modem's
-// mailbox) used by the device and power services. neighbour_standins.cpp gives weak stand-ins
+// mailbox, standard output) used by the device and power services. neighbour_standins.cpp gives weak stand-ins
 // until each service is linked in; the services' own definitions replace them.
 #pragma once
 
+#include "ruda/port/osevent.h"
+#include "ruda/port/timer.h"
 #include "ruda/port/types.h"
 
-u64 ticks_now();
-u32 sleep_ticks(u64 ticks);
 u32 rtc_get_seconds();
 
 u32 gpio_read(u32 line);
@@ -16,8 +16,6 @@ void gpio_set_input(u32 line);
 
 u32 rtc_wake_pending_before(u32 seconds, u32 absolute);
 u32 rtc_wake_add_in(u32 seconds);
-
-void osEventPost(const char* kind, const char* event, u32 number);
 
 // Modem mailbox: 0 on success, negative when the modem is not running.
 s32 gsm_mbox_command(u32 command, void* buffer);

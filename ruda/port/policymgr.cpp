@@ -13,7 +13,7 @@
 #include "ruda/port/heap.h"
 #include "ruda/port/neighbours.h"
 #include "ruda/port/print.h"
-#include "ruda/port/sync_standin.h"
+#include "ruda/arm/sem.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ruda/port/neighbours.h"
 #include "ruda/port/print.h"
-#include "ruda/port/sync_standin.h"
+#include "ruda/arm/sem.h"
 
 PowerStatus power_status;
 

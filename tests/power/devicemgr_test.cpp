@@ -4,9 +4,11 @@
 
 #include "model_devices.h"
 #include "ruda/port/neighbour_standins.h"
+#include "ruda/port/neighbours.h"
 #include "ruda/port/power_monitor.h"
 #include "ruda/port/resume_timing.h"
 #include "sim/testing/harness.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 using namespace model;
@@ -18,8 +20,10 @@ constexpr u64 kSecond = 6500000;
 // Runs body in a fresh kernel with the device manager started and the clock at 100 s.
 RunResult run(int (*body)()) {
     return run_kernel([body] {
+        kt::boot();
+        osEventInit();
         standin_reset();
-        standin_state()->ticks = 100 * kSecond;
+        timer_standin_advance(100 * kSecond);
         devicemgr_init();
         return body();
     });
@@ -123,7 +127,9 @@ TEST(SuspendWalk, SuspendsInReverseAndResumesInOrder) {
         KCHECK(logged("S:e S:d S:c S:b S:a R:a R:b R:c R:d R:e "));
         for (int i = 0; i < 5; i++) KCHECK(models[i].device->suspend_state == kDeviceRunning);
         KCHECK(device_walk_state() == kWalkIdle);
-        KCHECK(standin_state()->events_posted == 1 && !strcmp(standin_state()->last_event, "resume"));
+        char event[64];
+        osEventNext(event, sizeof event);
+        KCHECK(strstr(event, "Power") && strstr(event, "resume"));
         return 0;
     });
     EXPECT_RUN_OK(r);
@@ -190,7 +196,7 @@ TEST(SuspendWalk, RegistrationsAndRemovalsInsideHooksWaitForTheWalkEnd) {
         // A device registered and unregistered within one walk never reaches the list.
         models[3].on_suspend = [](int) { deviceUnregister(add(6, "gone", 98, 50)); };
         clear_log();
-        standin_state()->ticks += 10 * kSecond;
+        timer_standin_advance(10 * kSecond);
         systemStateChange(0, 10);
         KCHECK(deviceCount() == before && !deviceLookup(98));
         return 0;
@@ -243,11 +249,11 @@ TEST(SuspendWalk, TooSoonAfterAResumeDoesNothing) {
         five_devices();
         systemStateChange(0, 10);
         clear_log();
-        standin_state()->ticks += kSecond;  // 1 s after the resume
+        timer_standin_advance(kSecond);  // 1 s after the resume
         systemStateChange(0, 10);
         KCHECK(logged(""));
         KCHECK(suspend_allowed(2 * kSecond + kSecond / 2) == 0);
-        standin_state()->ticks += 2 * kSecond;
+        timer_standin_advance(2 * kSecond);
         KCHECK(suspend_allowed(2 * kSecond + kSecond / 2) == 1);
         KCHECK(suspend_allowed(0) == 0);  // one is under way
         resume_recorded();

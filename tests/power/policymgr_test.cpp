@@ -4,8 +4,10 @@
 
 #include "model_devices.h"
 #include "ruda/port/neighbour_standins.h"
+#include "ruda/port/neighbours.h"
 #include "ruda/port/policymgr.h"
 #include "sim/testing/harness.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 using namespace model;
@@ -16,15 +18,17 @@ constexpr u64 kSecond = 6500000;
 
 RunResult run(int (*body)()) {
     return run_kernel([body] {
+        kt::boot();
+        osEventInit();
         standin_reset();
-        standin_state()->ticks = 100 * kSecond;
+        timer_standin_advance(100 * kSecond);
         devicemgr_init();
         return body();
     });
 }
 #define EXPECT_RUN_OK(r) EXPECT_EQ((r).exit_code, 0) << (r).output << (r).errors
 
-u64& now() { return standin_state()->ticks; }
+u64 now() { return ticks_now(); }
 
 TEST(Policy, IdlePolicyFiresAfterInactivityAndReArmsOnActivity) {
     RunResult r = run([] {
@@ -37,19 +41,19 @@ TEST(Policy, IdlePolicyFiresAfterInactivityAndReArmsOnActivity) {
         pmEnablePolicy(p, 1);
         u64 start = now();
         KCHECK(pmEvaluatePolicies() == start + 5 * kSecond);
-        now() += 3 * kSecond;
+        timer_standin_advance(3 * kSecond);
         deviceActivity(kp, 100);  // moves the deadline
         KCHECK(pmEvaluatePolicies() == now() + 5 * kSecond);
-        now() += 5 * kSecond - 1;
+        timer_standin_advance(5 * kSecond - 1);
         KCHECK(pmEvaluatePolicies() == now() + 1 && logged(""));
-        now() += 1;
+        timer_standin_advance(1);
         KCHECK(pmEvaluatePolicies() == 0);
         KCHECK(logged("L:bl=30 ") && models[1].device->target_level == 30 && p->executed);
         KCHECK(kp->idle_fired == 1);
         KCHECK(pmEvaluatePolicies() == 0 && logged("L:bl=30 "));  // fired once
         deviceActivity(kp, 100);  // after firing: re-armed
         KCHECK(!p->executed && pmEvaluatePolicies() == now() + 5 * kSecond);
-        now() += 5 * kSecond;
+        timer_standin_advance(5 * kSecond);
         pmEvaluatePolicies();
         KCHECK(logged("L:bl=30 "));  // the backlight is already at 30: no hook call
         return 0;
@@ -93,9 +97,9 @@ TEST(Policy, CompositeFiresInTheEvaluationOfItsLastSub) {
         PolicyAction act{40, 10, 0};
         pmSetPolicyActions(both, 1, &act);
         for (auto* p : {subs[0], subs[1], both}) pmEnablePolicy(p, 1);
-        now() += 5 * kSecond;
+        timer_standin_advance(5 * kSecond);
         KCHECK(pmEvaluatePolicies() == now() + 3 * kSecond && logged(""));
-        now() += 3 * kSecond;
+        timer_standin_advance(3 * kSecond);
         KCHECK(pmEvaluatePolicies() == 0 && logged("L:sys=10 ") && both->executed);
         // A level report of one sub's device re-arms the composite.
         deviceLevelChanged(models[0].device, 80);
@@ -113,7 +117,7 @@ TEST(Policy, DevicesThatComeAndGo) {
         PowerPolicy* p = pmCreatePolicy(60, 100, 1, 2, act);
         pmEnablePolicy(p, 1);
         KCHECK(p->executed && !p->device);  // device not registered
-        now() += 10 * kSecond;
+        timer_standin_advance(10 * kSecond);
         KCHECK(pmEvaluatePolicies() == 0);
         Device* watched = add(0, "audio", 60, 100);
         add(1, "t1", 61, 50);
@@ -122,7 +126,7 @@ TEST(Policy, DevicesThatComeAndGo) {
         KCHECK(bound[0].device == ptr_word(models[1].device) && bound[1].device == 0);
         deviceUnregister(models[1].device);
         KCHECK(bound[0].device == 0);
-        now() += 10 * kSecond;
+        timer_standin_advance(10 * kSecond);
         pmEvaluatePolicies();
         KCHECK(logged("") && p->executed);  // no action refers to the removed device
         deviceUnregister(watched);
@@ -152,7 +156,7 @@ TEST(Policy, LevelHooksMayChangeThePoliciesTheyAreCalledFor) {
             created = pmCreatePolicy(52, 0, 0, 0, nullptr);
             add(2, "new", 99, 50);
         };
-        now() += 3 * kSecond;
+        timer_standin_advance(3 * kSecond);
         pmEvaluatePolicies();
         // The new policy may take the deleted one's memory.
         KCHECK((p == created || !pmFindPolicy(p)) && pmFindPolicy(created) == created);
@@ -187,7 +191,7 @@ TEST(Policy, ResetAndListing) {
         PowerPolicy* comp = pmCreateCompositePolicy(1, subs);
         pmEnablePolicy(idle, 1);
         pmResetPolicy(entry);
-        now() += 20 * kSecond;
+        timer_standin_advance(20 * kSecond);
         pmResetPolicy(comp);  // resets the idle sub: activity on its device
         KCHECK(a->last_activity == now());
         walkPolicies();

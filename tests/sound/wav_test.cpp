@@ -10,14 +10,17 @@
 
 #include "ruda/omap/audio_alert.h"
 #include "ruda/port/ksound.h"
-#include "ruda/port/sync_standin.h"
+#include "ruda/arm/sem.h"
 #include "sim/testing/harness.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 
 namespace {
 
 using Bytes = std::vector<u8>;
+
+s32 sem_count(const Semaphore* s) { return s->count; }
 
 Bytes sox_wav(const std::string& options) {
     std::string path = "/tmp/sound_test_" + std::to_string(getpid()) + ".wav";
@@ -221,6 +224,7 @@ TEST(SoundPlay, ShortSoundIsPaddedWithSilenceAndSignalsTheEnd) {
     Bytes s8 = wav({fmt(1, 1, 8000, 8), data(100, 0x10)});
     Bytes s16 = wav({fmt(1, 1, 8000, 16), data(100, 0x10)});
     RunResult r = run_kernel([&] {
+        kt::boot();
         for (const Bytes* file : {&s8, &s16}) {
             KernelSound* s = make_sound(*file);
             KCHECK(s);
@@ -245,6 +249,7 @@ TEST(SoundPlay, ShortSoundIsPaddedWithSilenceAndSignalsTheEnd) {
 TEST(SoundPlay, LongSoundFillsBuffersInTurnAndStopAndReplaySignalOnce) {
     Bytes file = wav({fmt(1, 1, 8000, 16), data(10000, 0x22)});
     RunResult r = run_kernel([&] {
+        kt::boot();
         KernelSound* s = make_sound(file);
         KCHECK(s && s->play_length == 10000);
         static u8 out[8192];

@@ -1,0 +1,78 @@
+// A booted scheduler for tests: memory map, system calls, lock words, semaphores, threads,
+// groups, monitors, the IRQ entry and an idle thread at priority 0. The test body continues as
+// the first thread (priority 10) in user mode.
+#pragma once
+
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/group.h"
+#include "ruda/arm/irq_hook.h"
+#include "ruda/arm/lock.h"
+#include "ruda/arm/mon.h"
+#include "ruda/arm/regs.h"
+#include "ruda/arm/sem.h"
+#include "ruda/arm/swi.h"
+#include "ruda/arm/thread.h"
+#include "ruda/arm/vectors.h"
+#include "sim/sim.h"
+#include "sim/testing/harness.h"
+
+namespace kt {
+
+inline u32 idle_body(u32) {
+    thr_set_priority(thr_current(), 0);
+    thr_yield();
+    for (;;) {
+        arm_wfi();
+        u32 psr = arm_irq_save(); // take what is pending
+        arm_irq_restore(psr);
+    }
+}
+
+inline void boot() {
+    sim::testing::minimal_memory_map();
+    swi_init();
+    lock_init();
+    sem_init();
+    group_init();
+    thr_init();
+    mon_subsystem_init();
+    vector_install(VEC_IRQ, fn_word(irq_entry));
+    KernelThread* idle = thr_create(nullptr, idle_body, 0);
+    thr_set_priority(idle, 1);
+    arm_cpsr_write(PSR_USR);
+    thr_yield(); // nothing above 10 is ready: returns at once
+}
+
+inline KernelThread* spawn(ThreadEntry entry, u32 arg, s32 priority) {
+    KernelThread* t = thr_create(nullptr, entry, arg);
+    KCHECK(!is_error_ptr(t));
+    thr_set_priority(t, priority);
+    return t;
+}
+
+// A test timer device: raises the IRQ line at the given period; writing its register
+// acknowledges. The period function picks each next period.
+constexpr u32 kTestTimer = 0xFFFD0000u;
+inline u64 (*g_next_period)();
+inline volatile u32 g_timer_fires;
+
+inline void timer_fire(void*) {
+    g_timer_fires++;
+    sim::set_irq_line(true);
+    sim::schedule_event(sim::ticks() + g_next_period(), timer_fire, nullptr);
+}
+inline u32 timer_read(void*, u32, unsigned) {
+    return g_timer_fires;
+}
+inline void timer_write(void*, u32, u32, unsigned) {
+    sim::set_irq_line(false);
+}
+inline const sim::DeviceOps kTimerOps = {timer_read, timer_write};
+
+inline void start_test_timer(u64 (*next_period)()) {
+    g_next_period = next_period;
+    sim::map_device(kTestTimer, 0x10, &kTimerOps, nullptr, "test timer");
+    sim::schedule_event(sim::ticks() + next_period(), timer_fire, nullptr);
+}
+
+} // namespace kt

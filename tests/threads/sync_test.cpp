@@ -1,0 +1,253 @@
+// Semaphores, lock words and monitors.
+#include <gtest/gtest.h>
+
+#include "kernel_fixture.h"
+#include "ruda/port/timer.h"
+
+using namespace sim::testing;
+using namespace kt;
+
+namespace {
+
+volatile u32 g_order[8];
+volatile u32 g_n;
+Semaphore* g_sem;
+
+u32 fifo_waiter(u32 id) {
+    u32 rc = sem_wait(g_sem);
+    g_order[g_n++] = id;
+    return rc;
+}
+
+TEST(Semaphores, WaitersWakeInArrivalOrderAndCountsFollow) {
+    RunResult r = run_kernel([] {
+        boot();
+        g_sem = sem_create();
+        // Three waiters of different priorities, started one after the other.
+        const s32 prios[3] = {13, 11, 12};
+        for (u32 i = 0; i < 3; i++) {
+            spawn(fifo_waiter, i, prios[i]);
+            thr_yield();
+        }
+        KCHECK(g_sem->count == -3);
+        for (int i = 0; i < 3; i++)
+            sem_signal(g_sem); // each woken waiter runs at once
+        KCHECK(g_n == 3 && g_order[0] == 0 && g_order[1] == 1 && g_order[2] == 2);
+        // Nobody waits: the count rises and the next wait returns at once.
+        sem_signal(g_sem);
+        KCHECK(g_sem->count == 1 && sem_wait(g_sem) == 0 && g_sem->count == 0);
+        // set_count from -2 wakes both waiters and leaves 1; from 5 to 2 wakes nobody.
+        spawn(fifo_waiter, 3, 11);
+        spawn(fifo_waiter, 4, 11);
+        thr_yield();
+        KCHECK(sem_set_count(g_sem, 1) == -2 && g_sem->count == 1);
+        thr_yield();
+        KCHECK(g_n == 5 && g_order[3] == 3 && g_order[4] == 4);
+        sem_set_count(g_sem, 5);
+        KCHECK(sem_set_count(g_sem, 2) == 5 && g_sem->count == 2);
+        // Destroying a semaphore with waiters ends each wait as interrupted.
+        Semaphore* s = sem_create();
+        g_sem = s;
+        KernelThread* a = thr_create(nullptr, fifo_waiter, 5);
+        KernelThread* b = thr_create(nullptr, fifo_waiter, 6);
+        thr_joinable(a);
+        thr_joinable(b);
+        thr_set_priority(a, 11);
+        thr_set_priority(b, 11);
+        thr_yield();
+        KCHECK(s->count == -2);
+        sem_destroy(s);
+        KCHECK(thr_join(a) == ERR_INTERRUPTED && thr_join(b) == ERR_INTERRUPTED);
+        // A prepared wait that is signalled before it completes does not block.
+        g_sem = sem_create();
+        sem_wait_prepare(g_sem);
+        sem_signal_noyield(g_sem);
+        KCHECK(sem_wait_complete() == 0 && g_sem->count == 0);
+        // A unit taken by the prepare is not lost to an interruption before the completion.
+        sem_signal_noyield(g_sem);
+        sem_wait_prepare(g_sem);
+        thr_interrupt(thr_current());
+        KCHECK(sem_wait_complete() == 0);
+        KCHECK(sem_wait(g_sem) == ERR_INTERRUPTED);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- lock words -------------------------------------------------------------------------------
+
+LockWord g_lock;
+volatile u32 g_holder_seen;
+
+u32 lock_taker(u32 id) {
+    lock_acquire(&g_lock);
+    g_holder_seen = g_lock;
+    g_order[g_n++] = id;
+    lock_release(&g_lock);
+    return 0;
+}
+
+TEST(LockWords, UncontendedStaysOutOfTheKernelAndReleaseHandsToTheOldestWaiter) {
+    RunResult r = run_kernel([] {
+        boot();
+        u64 swis = sim::counters().swis;
+        lock_acquire(&g_lock);
+        KCHECK(g_lock == thr_current_word);
+        lock_release(&g_lock);
+        KCHECK(g_lock == 0 && sim::counters().swis == swis);
+        // Contention: the word turns into 1; the waiters get it oldest first by directed
+        // hand-off, even the low-priority one, and the last one sees its own address.
+        lock_acquire(&g_lock);
+        KernelThread* low = spawn(lock_taker, 1, 3);
+        spawn(lock_taker, 2, 20);
+        thr_yield(); // the 20 runs and waits; the 3 is not yet waiting
+        KCHECK(g_lock == 1 && g_n == 0);
+        thr_set_priority(thr_current(), 2);
+        thr_yield(); // the 3 runs and waits too
+        thr_set_priority(thr_current(), 10);
+        KCHECK(lock_waiter_records_in_use() == 1);
+        lock_release(&g_lock);
+        KCHECK(g_n == 2 && g_order[0] == 2 && g_order[1] == 1);
+        KCHECK(g_holder_seen == ptr_word(low));
+        KCHECK(g_lock == 0 && lock_waiter_records_in_use() == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+u32 contender(u32) {
+    lock_acquire(&g_lock);
+    lock_release(&g_lock);
+    return 0;
+}
+
+TEST(LockWords, RelockByTheOwnerStops) {
+    // Both while the word holds the owner and while it reads 1 (contended).
+    for (int contended = 0; contended < 2; contended++) {
+        static int s_contended;
+        s_contended = contended;
+        RunResult r = run_kernel([] {
+            boot();
+            lock_acquire(&g_lock);
+            if (s_contended) {
+                spawn(contender, 0, 20);
+                thr_yield();
+                KCHECK(g_lock == 1);
+            }
+            lock_acquire(&g_lock);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, sim::kExitReset) << contended << r.output;
+        EXPECT_NE(r.output.find("At: ruda/arm/lock:84:"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("that I already hold!"), std::string::npos) << r.output;
+    }
+}
+
+// --- monitors ---------------------------------------------------------------------------------
+
+Monitor g_mon;
+volatile u32 g_result[4];
+
+u32 mon_waiter(u32 id) {
+    mon_enter(&g_mon);
+    g_order[g_n++] = id;
+    g_result[id] = mon_wait(&g_mon, -1);
+    g_order[g_n++] = 10 + id;
+    mon_exit(&g_mon);
+    return 0;
+}
+
+u32 mon_enterer(u32 id) {
+    u32 rc = mon_enter_interruptible(&g_mon);
+    g_result[id] = rc;
+    if (rc == 0) mon_exit(&g_mon);
+    return rc;
+}
+
+TEST(Monitors, RecursionOwnershipWaitAndNotify) {
+    RunResult r = run_kernel([] {
+        boot();
+        mon_init(&g_mon);
+        // Three enters need three exits; the fourth fails and changes nothing.
+        for (int i = 0; i < 3; i++)
+            KCHECK(mon_enter(&g_mon) == 0);
+        KCHECK(mon_count(&g_mon) == 3 && mon_is_owner(&g_mon));
+        // wait with timeout 0: gives the monitor up, takes it back, same recursion count.
+        KCHECK(mon_wait(&g_mon, 0) == 0 && mon_count(&g_mon) == 3 && mon_is_owner(&g_mon));
+        for (int i = 0; i < 3; i++)
+            KCHECK(mon_exit(&g_mon) == 0);
+        KCHECK(mon_exit(&g_mon) == ERR_NOT_OWNER && !mon_is_held(&g_mon));
+        // Not the owner: exit, wait and notify fail.
+        KCHECK(mon_wait(&g_mon, -1) == ERR_NOT_OWNER && mon_notify(&g_mon, 0) == ERR_NOT_OWNER);
+        static Monitor never_used;
+        KCHECK(mon_exit(&never_used) == ERR_NOT_OWNER && mon_wait(&never_used, 5) == ERR_NOT_OWNER);
+        // notify wakes the thread that started waiting first; notifyAll the rest.
+        for (u32 i = 0; i < 3; i++)
+            spawn(mon_waiter, i, 11);
+        thr_yield();
+        KCHECK(g_n == 3);
+        mon_enter(&g_mon);
+        KCHECK(mon_notify(&g_mon, 0) == 0);
+        mon_exit(&g_mon);
+        thr_yield(); // the notified thread re-enters and leaves
+        KCHECK(g_n == 4 && g_order[3] == 10);
+        mon_enter(&g_mon);
+        mon_notify(&g_mon, 1);
+        mon_exit(&g_mon);
+        thr_yield();
+        KCHECK(g_n == 6 && g_order[4] == 11 && g_order[5] == 12 && mon_wait_set(&g_mon) == 0);
+        // Interrupting a waiter: it returns "operation interrupted" after re-entering.
+        KernelThread* w = spawn(mon_waiter, 3, 11);
+        thr_interrupt(w);
+        thr_yield();
+        KCHECK(g_result[3] == ERR_INTERRUPTED && g_order[7] == 13);
+        // Interruptible entry ends on interruption only while ThreadDeath is pending.
+        mon_enter(&g_mon);
+        KernelThread* e = thr_create(nullptr, mon_enterer, 0);
+        thr_joinable(e);
+        thr_set_priority(e, 11);
+        thr_yield();
+        KCHECK(e->state == THR_MONENTER);
+        thr_interrupt(e);
+        KCHECK(e->state == THR_MONENTER && mon_entry_queue(&g_mon) == ptr_word(e));
+        e->vm_flags = VM_THREAD_DEATH_PENDING;
+        thr_interrupt(e);
+        KCHECK(thr_join(e) == ERR_INTERRUPTED && mon_entry_queue(&g_mon) == 0);
+        mon_exit(&g_mon);
+        mon_destroy(&g_mon);
+        KCHECK(g_mon == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+u32 timed_waiter(u32 id) {
+    mon_enter(&g_mon);
+    g_result[id] = mon_wait(&g_mon, 5);
+    g_order[g_n++] = id;
+    mon_exit(&g_mon);
+    return 0;
+}
+
+TEST(Monitors, TimedWaitEndsAtItsDeadline) {
+    RunResult r = run_kernel([] {
+        boot();
+        mon_init(&g_mon);
+        spawn(timed_waiter, 0, 11);
+        thr_yield();
+        KCHECK(mon_wait_set(&g_mon) != 0);
+        timer_standin_advance(4 * TICKS_PER_MS);
+        thr_yield();
+        KCHECK(g_n == 0);
+        mon_enter(&g_mon); // held while the deadline passes: the waiter must re-enter first
+        timer_standin_advance(TICKS_PER_MS);
+        thr_yield();
+        KCHECK(g_n == 0 && mon_entry_queue(&g_mon) != 0);
+        mon_exit(&g_mon);
+        KCHECK(g_n == 1 && g_result[0] == 0 && mon_wait_set(&g_mon) == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
