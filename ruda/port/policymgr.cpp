@@ -14,6 +14,7 @@
 #include "ruda/port/neighbours.h"
 #include "ruda/port/print.h"
 #include "ruda/arm/sem.h"
+#include "ruda/arm/thread.h"
 
 namespace {
 
@@ -359,4 +360,48 @@ u64 pmEvaluatePolicies() {
         if (steps) apply_steps(steps, n);
         if (steps && steps != local) efree(steps);
     }
+}
+
+// --- the policy thread ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr u64 kFirstEvaluationDelay = 120 * kPolicyTicksPerSecond;
+constexpr u64 kIdleRecheck = 30 * kPolicyTicksPerSecond;
+constexpr s32 kPolicyThreadPriority = 18;
+
+KernelThread* policy_thread_handle;
+
+u32 policy_thread(u32) {
+    Semaphore* sem = sem_create();
+    Timer* timer = is_error_ptr(sem) ? nullptr : timer_create(sem);
+    if (is_error_ptr(sem) || is_error_ptr(timer)) {
+        kprintf("policy_thread: cannot create its semaphore or timer\n");
+        return 0;
+    }
+    sleep_ticks(kFirstEvaluationDelay);
+    policy_sem = sem;
+    for (;;) {
+        u64 deadline = pmEvaluatePolicies();
+        u64 now = ticks_now();
+        if (deadline == 0) deadline = now + kIdleRecheck;
+        timer_start(timer, deadline > now ? deadline - now : 0);
+        policy_waiting = 1;
+        sem_wait(sem);
+        policy_waiting = 0;
+        timer_disarm(timer);
+    }
+}
+
+}  // namespace
+
+void policy_thread_start() {
+    if (policy_thread_handle) return;
+    KernelThread* t = thr_create(nullptr, policy_thread, 0);
+    if (is_error_ptr(t)) {
+        kprintf("policy_thread_start: cannot create the thread\n");
+        return;
+    }
+    policy_thread_handle = t;
+    thr_set_priority(t, kPolicyThreadPriority);
 }

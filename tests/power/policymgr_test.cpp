@@ -5,6 +5,7 @@
 #include "model_devices.h"
 #include "ruda/port/neighbour_standins.h"
 #include "ruda/port/neighbours.h"
+#include "ruda/arm/thread.h"
 #include "ruda/port/policymgr.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
@@ -217,6 +218,41 @@ TEST(Policy, ResetAndListing) {
     EXPECT_EQ(rest, "> I<0> N<0>\n\t\tSub: [D<30> S<100> I<9>] \n\t\tActions: \n"
                     "\t\tStatus: Enabled<0> Executed<0>\n");
     EXPECT_NE(clean.find("\t\tSub: [D<30> S<100> I<9>] \n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The policy thread at priority 18: first evaluation after 120 s, then at the nearest idle
+// deadline, and at once when a device's activity re-arms a fired policy.
+TEST(PolicyThread, FiresOnTimeAndWakesOnActivity) {
+    RunResult r = run([] {
+        Device* kp = add(0, "kp", 20, 20);
+        add(1, "bl", 52, 40);
+        PolicyAction dim{52, 30, 0};
+        PowerPolicy* p = pmCreatePolicy(20, 100, 5, 1, &dim);
+        pmEnablePolicy(p, 1);
+        policy_thread_start();
+        thr_yield();
+        timer_standin_advance(120 * kSecond - 1);
+        thr_yield();
+        KCHECK(logged(""));  // still in its first sleep
+        timer_standin_advance(1);
+        thr_yield();
+        KCHECK(logged("L:bl=30 "));  // inactive for long: fires on the first evaluation
+        deviceLevelChanged(models[1].device, 100);
+        deviceActivity(kp, 100);  // re-arms; the thread wakes and waits for the new deadline
+        thr_yield();
+        timer_standin_advance(5 * kSecond - 1);
+        thr_yield();
+        KCHECK(logged("L:bl=30 "));
+        timer_standin_advance(1);
+        thr_yield();
+        KCHECK(logged("L:bl=30 L:bl=30 "));
+        return 0;
+    });
+    EXPECT_RUN_OK(r);
 }
 
 }  // namespace
