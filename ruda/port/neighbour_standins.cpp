@@ -68,3 +68,30 @@ __attribute__((weak)) int stdio_printf(const char* format, ...) {
     va_end(ap);
     return n;
 }
+
+namespace {
+StandinRecords records;
+}
+
+StandinRecords* standin_records() { return &records; }
+
+__attribute__((weak)) void pinmux_select(u32 pin_code) {
+    if (records.pin_count < 32) records.pins[records.pin_count++] = pin_code;
+}
+
+__attribute__((weak)) void irq_set_edge(u32 line, u8 sensitivity) {
+    if (line < 320) records.irq_edge[line] = sensitivity;
+}
+
+__attribute__((weak)) void irq_attach(Semaphore* s, u32 line) {
+    if (line < 320) records.irq_sem[line] = s;
+}
+
+__attribute__((weak)) void irq_enable(u32) { records.irq_enables++; }
+
+__attribute__((weak)) u32 usb_power_budget() { return records.usb_budget ? records.usb_budget : 100; }
+
+__attribute__((weak)) u8 factory_mode_flags[3];
+__attribute__((weak)) u8 led_indication_flags[2];
+
+__attribute__((weak)) void reportPowerEvent() { records.power_events++; }

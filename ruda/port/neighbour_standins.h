@@ -22,3 +22,16 @@ struct StandinState {
 
 StandinState* standin_state();
 void standin_reset();
+
+// Further records of the stand-ins: pins selected, interrupt lines, USB grant, power events.
+struct Semaphore;
+struct StandinRecords {
+    u32 pins[32];
+    u32 pin_count;
+    u32 usb_budget;
+    u32 power_events;
+    Semaphore* irq_sem[320];
+    u8 irq_edge[320];
+    u32 irq_enables;
+};
+StandinRecords* standin_records();

@@ -22,3 +22,19 @@ s32 gsm_mbox_command(u32 command, void* buffer);
 
 // Formatted output to the calling thread group's standard output.
 int stdio_printf(const char* format, ...);
+
+// Pin multiplexing and interrupt lines.
+void pinmux_select(u32 pin_code);
+struct Semaphore;
+void irq_set_edge(u32 line, u8 sensitivity);
+void irq_attach(Semaphore* s, u32 line);
+void irq_enable(u32 line);
+
+// The USB host's current grant in mA (100 while unconfigured).
+u32 usb_power_budget();
+// Factory test bytes: [0] and [1] force the deep sleep, [2] selects raw battery readings.
+extern u8 factory_mode_flags[3];
+// LED indication flags of the power natives: a notification is wanted, and its variant.
+extern u8 led_indication_flags[2];
+// Tells the Java side that PowerStatus changed.
+void reportPowerEvent();
