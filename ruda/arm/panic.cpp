@@ -3,12 +3,12 @@
 #include "ruda/arm/panic.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "ruda/arm/swi.h"
 #include "ruda/omap/dbgchan.h"
 #include "ruda/port/board.h"
+#include "ruda/port/print.h"
 
 namespace {
 
@@ -39,8 +39,9 @@ u64 panic_swi(u32, u32, u32, u32) {
     stop_with_text();
 }
 
-[[noreturn]] void stop() {
-    if ((arm_cpsr_read() & PSR_MODE_MASK) == PSR_USR) arm_swi(2, 0, 0, 0, 0);
+// From user mode through slot 2 (panic) or 3 (failed assertion), which do not return.
+[[noreturn]] void stop(u32 slot) {
+    if ((arm_cpsr_read() & PSR_MODE_MASK) == PSR_USR) arm_swi(slot, 0, 0, 0, 0);
     arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
     stop_with_text();
 }
@@ -48,21 +49,21 @@ u64 panic_swi(u32, u32, u32, u32) {
 }  // namespace
 
 void panic(const char* file, int line, const char* format, ...) {
-    int n = snprintf(panic_text, sizeof panic_text, "\nAt: %s:%d:\n SYSTEM MALFUNCTION:\n  => ",
-                     strip_parents(file), line);
+    int n = ksnprintf(panic_text, sizeof panic_text, "\nAt: %s:%d:\n SYSTEM MALFUNCTION:\n  => ",
+                      strip_parents(file), line);
     va_list ap;
     va_start(ap, format);
     if (n > 0 && size_t(n) < sizeof panic_text)
-        n += vsnprintf(panic_text + n, sizeof panic_text - size_t(n), format, ap);
+        n += kvsnprintf(panic_text + n, int(sizeof panic_text) - n, format, ap);
     va_end(ap);
     if (n > 0 && size_t(n) < sizeof panic_text - 1) strcat(panic_text, "\n");
-    stop();
+    stop(2);
 }
 
 void assert_failed(const char* file, int line, const char* expression) {
-    snprintf(panic_text, sizeof panic_text, "\n%s:%d: Assertion \"%s\" failed\n", strip_parents(file),
-             line, expression);
-    stop();
+    ksnprintf(panic_text, sizeof panic_text, "\n%s:%d: Assertion \"%s\" failed\n",
+              strip_parents(file), line, expression);
+    stop(3);
 }
 
 void panic_swi_register() {

@@ -1,6 +1,8 @@
 // The scheduler: run queues, switches, create, block, wake, interrupt, exit and reclaim.
 #include "ruda/arm/thread.h"
 
+#include "ruda/omap/dbgcon.h"
+
 #include <cstring>
 
 #include "ruda/arm/group.h"
@@ -225,8 +227,10 @@ u64 reclaim_handler(u32 tw, u32, u32, u32) {
     }
     bool empty = g->first_thread == 0;
     lock_release(&g->lock);
-    vmem_stack_trim(t->stack_base, STACK_KIND_KERNEL, 0, 0);
-    zone_free(thread_zone, t);
+    if (t != &thr_first) {  // the boot context owns neither a stack slot nor a zone record
+        vmem_stack_trim(t->stack_base, STACK_KIND_KERNEL, 0, 0);
+        zone_free(thread_zone, t);
+    }
     if (empty) group_ended(g, 0);
     return 0;
 }
@@ -376,6 +380,7 @@ void irq_entry(ArmTrapFrame* frame) {
 // --- public calls -----------------------------------------------------------------------------
 
 void thr_init() {
+    con_debug_init();  // kprintf's system call and the %R, %r conversions
     memset(thr_run_queues, 0, sizeof thr_run_queues);
     thr_highest = -1;
     thread_zone = zone_create(sizeof(KernelThread), "threads");

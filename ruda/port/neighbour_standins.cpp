@@ -61,14 +61,6 @@ __attribute__((weak)) s32 gsm_mbox_command(u32 command, void* buffer) {
     return 0;
 }
 
-__attribute__((weak)) int stdio_printf(const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    int n = kvprintf(format, ap);
-    va_end(ap);
-    return n;
-}
-
 namespace {
 StandinRecords records;
 }

@@ -1,5 +1,5 @@
 // Calls into neighbouring services (time, GPIO lines, RTC wake-ups, OS events, the modem's
-// mailbox, standard output) used by the device and power services. neighbour_standins.cpp gives weak stand-ins
+// mailbox) used by the device and power services. neighbour_standins.cpp gives weak stand-ins
 // until each service is linked in; the services' own definitions replace them.
 #pragma once
 
@@ -19,9 +19,6 @@ u32 rtc_wake_add_in(u32 seconds);
 
 // Modem mailbox: 0 on success, negative when the modem is not running.
 s32 gsm_mbox_command(u32 command, void* buffer);
-
-// Formatted output to the calling thread group's standard output.
-int stdio_printf(const char* format, ...);
 
 // Pin multiplexing and interrupt lines.
 void pinmux_select(u32 pin_code);

@@ -77,7 +77,7 @@ void osEventPost(const char* kind, const char* event, int number) {
     auto* e = static_cast<OsEvent*>(zone_alloc_raw(event_zone));
     if (is_error_ptr(e)) {
         u32 n = __atomic_add_fetch(&dropped, 1, __ATOMIC_RELAXED);
-        kprintf("OS event dropped, queue full: %s %s %d (%u dropped)\n", kind ? kind : "",
+        kprintf("OS event dropped, queue full: %s %s %d (%ud dropped)\n", kind ? kind : "",
                 event ? event : "", number, n);
         return;
     }

@@ -6,6 +6,7 @@
 #include "ruda/port/neighbour_standins.h"
 #include "ruda/port/neighbours.h"
 #include "ruda/arm/thread.h"
+#include "ruda/omap/dbgcon.h"
 #include "ruda/port/policymgr.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
@@ -195,6 +196,7 @@ TEST(Policy, ResetAndListing) {
         timer_standin_advance(20 * kSecond);
         pmResetPolicy(comp);  // resets the idle sub: activity on its device
         KCHECK(a->last_activity == now());
+        dbgcon_std_init();
         walkPolicies();
         return 0;
     });

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
+#include "ruda/arm/panic.h"
 #include "ruda/port/eh.h"
 
 using namespace sim::testing;
@@ -104,6 +105,8 @@ TEST(Threads, JoinInterruptAndPriorityOfBlockedThreads) {
         thr_block(n, THR_SEMWAIT);
         thr_set_priority(n, 40);
         KCHECK(n->priority == THR_PRIO_NEW && n->state == THR_STARTING);
+        thr_reclaim(n); // not exited: stays in its group
+        KCHECK(group_init_record.first_thread == ptr_word(n));
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -207,9 +210,93 @@ TEST(Threads, EqualPrioritiesTakeTurnsAtEveryInterrupt) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+u32 failing_assert(u32) {
+    KASSERT(thr_ready_count() == 12345);
+    return 0;
+}
+
+u32 panicking(u32) {
+    panic("../../ruda/arm/somewhere", 7, "stopped from thread %d", 3);
+}
+
+TEST(Threads, PanicAndAssertionFromAThreadInUserMode) {
+    struct Case {
+        ThreadEntry entry;
+        const char* text;
+    };
+    const Case cases[] = {
+        {failing_assert, "Assertion \"thr_ready_count() == 12345\" failed"},
+        {panicking,
+         "At: ruda/arm/somewhere:7:\r\n SYSTEM MALFUNCTION:\r\n  => stopped from thread 3"},
+    };
+    for (const Case& c : cases) {
+        static ThreadEntry s_entry;
+        s_entry = c.entry;
+        RunResult r = run_kernel([] {
+            boot();
+            spawn(s_entry, 0, 11);
+            thr_yield();
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+    }
+}
+
+u32 vm_words_owner(u32 id) {
+    vm_current_env = 0xE0 + id;
+    vm_exception_word = id;
+    for (int i = 0; i < 3; i++) {
+        thr_yield();
+        KCHECK(vm_current_env == 0xE0 + id && vm_exception_word == id);
+    }
+    return 0;
+}
+
+TEST(Threads, EachThreadKeepsItsTwoVmWords) {
+    RunResult r = run_kernel([] {
+        boot();
+        vm_current_env = 0x1234;
+        vm_exception_word = 4;
+        KernelThread* a = spawn(vm_words_owner, 1, 10);
+        spawn(vm_words_owner, 2, 10);
+        thr_yield();
+        KCHECK(vm_current_env == 0x1234 && vm_exception_word == 4);
+        KCHECK(a->vm_env == 0xE1 && a->vm_flags == 1);
+        for (int i = 0; i < 4; i++)
+            thr_yield();
+        KCHECK(vm_current_env == 0x1234 && vm_exception_word == 4);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+KernelThread* g_boot;
+
+u32 boot_joiner(u32) {
+    u32 code = thr_join(g_boot);
+    KCHECK(code == 42 && g_boot->state == THR_ZOMBIE);
+    for (u32 w = group_init_record.first_thread; w; w = word_ptr<KernelThread>(w)->group_link)
+        KCHECK(w != ptr_word(g_boot));
+    sim::halt(0, nullptr);
+}
+
+TEST(Threads, TheBootContextCanExitAndBeJoined) {
+    RunResult r = run_kernel([]() -> int {
+        boot();
+        g_boot = thr_current();
+        KCHECK(g_boot == &thr_first && thr_joinable(g_boot) == 0);
+        spawn(boot_joiner, 0, 5);
+        thr_exit(42);
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // --- groups -----------------------------------------------------------------------------------
 
 ThreadGroup* g_group;
+ThreadGroup* g_sub;
+KernelThread* g_blocker;
 volatile u32 g_ticks_seen[4];
 
 u32 group_member(u32 id) {
@@ -223,10 +310,14 @@ u32 group_member(u32 id) {
 u32 group_stopper(u32) {
     // From inside the group: all other members stop, this one keeps running.
     group_stop(g_group);
-    u32 seen1 = g_ticks_seen[1], seen2 = g_ticks_seen[2];
+    u32 seen1 = g_ticks_seen[1], seen2 = g_ticks_seen[2], seen3 = g_ticks_seen[3];
     for (int i = 0; i < 50; i++)
         thr_yield();
-    KCHECK(g_ticks_seen[1] == seen1 && g_ticks_seen[2] == seen2);
+    // Members of the group and of its subgroup stay stopped.
+    KCHECK(g_ticks_seen[1] == seen1 && g_ticks_seen[2] == seen2 && g_ticks_seen[3] == seen3);
+    KCHECK(g_group->stopped == 1 && g_sub->stopped == 1);
+    // Waking a thread whose group is stopped returns 0 and leaves it off the run queues.
+    KCHECK(thr_wake(g_blocker) == 0 && g_blocker->state == THR_GRP_SUSPENDED);
     // A member woken while the group is stopped stays off the run queues.
     KernelThread* sleeper = word_ptr<KernelThread>(g_group->first_thread);
     while (sleeper && sleeper->state != THR_SEMWAIT)
@@ -236,11 +327,16 @@ u32 group_stopper(u32) {
     KCHECK(sleeper->state == THR_GRP_SUSPENDED && sleeper->priority > 0);
     u32 ready = thr_ready_count();
     group_resume(g_group);
-    KCHECK(thr_ready_count() == ready + 3);
+    KCHECK(thr_ready_count() == ready + 5);
     for (int i = 0; i < 5; i++)
         thr_yield();
-    KCHECK(g_ticks_seen[1] > seen1 && g_ticks_seen[2] > seen2);
+    KCHECK(g_ticks_seen[1] > seen1 && g_ticks_seen[2] > seen2 && g_ticks_seen[3] > seen3);
     g_ticks_seen[0] = 2000;
+    return 0;
+}
+
+u32 self_blocker(u32) {
+    thr_block(thr_current(), THR_SUSPENDED);
     return 0;
 }
 
@@ -262,14 +358,22 @@ TEST(Groups, StopFromInsideResumeAndWaitForTheEnd) {
         g_sem = sem_create();
         KernelThread* sl = thr_create(g_group, group_sleeper, 0);
         thr_set_priority(sl, 11);
+        g_blocker = thr_create(g_group, self_blocker, 0);
+        thr_set_priority(g_blocker, 11);
         thr_yield();
+        KCHECK(g_blocker->state == THR_SUSPENDED && g_blocker->priority == -11);
+        g_sub = group_create(g_group);
+        KCHECK(!is_error_ptr(g_sub) && g_group->first_child == ptr_word(g_sub));
+        KCHECK(group_joinable(g_sub) == 0);
+        thr_set_priority(thr_create(g_sub, group_member, 3), 10);
         for (u32 i = 1; i <= 2; i++)
             thr_set_priority(thr_create(g_group, group_member, i), 10);
         thr_set_priority(thr_create(g_group, group_stopper, 0), 10);
         // The group ends when its last thread has been reclaimed.
+        KCHECK(group_wait(g_sub) == 0 && g_group->first_child == 0);
         u32 code = group_wait(g_group);
         KCHECK(code == 0);
-        KCHECK(group_init_record.first_child == 0);
+        KCHECK(group_init_record.first_child == 0 && g_ticks_seen[3] > 0);
         KCHECK(group_std_device(1) == 0x5678 && group_std_device(3) == 0);
         return 0;
     });
