@@ -76,6 +76,7 @@ void init(const Options& opts, const ImageInfo& image) {
     clock_init(opts.virtual_time);
     clkctl_init();
     dbgport_init();
+    doc_init();
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
     if (opts.time_limit_s > 0 && !opts.virtual_time)

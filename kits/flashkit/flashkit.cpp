@@ -1,0 +1,132 @@
+// The flash driver kit over the DiskOnChip's register window: partitions by handle, sector
+// transfers by the device's DMA, deep power-down.
+#include "kits/flashkit/flashkit.h"
+
+#include "ruda/arm/regs.h"
+
+namespace {
+
+// Register offsets of the device window.
+constexpr u32 kCmd = 0x00, kPart = 0x04, kSector = 0x08, kCount = 0x0C, kBuf = 0x10, kStatus = 0x14,
+              kResult = 0x18;
+enum : u32 { kCount_ = 1, kMount = 2, kInfo = 3, kRead = 4, kWrite = 5, kErase = 6, kSleep = 7 };
+constexpr u32 kPartitions = 3;
+
+u32 g_window;
+bool g_registered;
+bool g_mounted[kPartitions];
+
+u32 device_command(u32 cmd, u32 part, u32 sector, u32 count, u32 buf, u32* result) {
+    reg_write32(g_window + kPart, part);
+    reg_write32(g_window + kSector, sector);
+    reg_write32(g_window + kCount, count);
+    reg_write32(g_window + kBuf, buf);
+    reg_write32(g_window + kCmd, cmd);
+    if (result) *result = reg_read32(g_window + kResult);
+    return reg_read32(g_window + kStatus);
+}
+
+u32 to_status(u32 device_status, u32 fault) {
+    switch (device_status) {
+    case 0:
+        return flOK;
+    case 1:
+        return flBadDriveHandle;
+    case 2:
+        return flSectorNotFound;
+    case 6:
+        return flBadParameter;
+    default:
+        return fault;
+    }
+}
+
+} // namespace
+
+u32 flRegisterDocSocket(u32 window) {
+    g_window = window;
+    return flOK;
+}
+u32 flRegisterDocG3() {
+    return g_window ? flOK : flGeneralFailure;
+}
+u32 flRegisterTranslationLayer() {
+    g_registered = g_window != 0;
+    return g_registered ? flOK : flGeneralFailure;
+}
+
+u32 flCall(u32 function, FlIoReq* req) {
+    if (!req) return flBadParameter;
+    if (!g_registered) {
+        flkit_init_hook();
+        u32 st = mdoc_register_components();
+        if (st != flOK) return st;
+        if (!g_registered) return flGeneralFailure;
+    }
+    u32 socket = req->irHandle & 0xF, part = (req->irHandle >> 4) & 0xF;
+    if (function != flCountVolumes && function != flDeepSleepPowerDownMode &&
+        (socket != 0 || part >= kPartitions))
+        return flBadDriveHandle;
+    u32 mutex = flkit_mutex_create();
+    flkit_mutex_take(mutex);
+    u32 st = flOK, result = 0;
+    switch (function) {
+    case flCountVolumes:
+        st = to_status(device_command(kCount_, 0, 0, 0, 0, &result), flGeneralFailure);
+        if (st == flOK) req->irFlags = result;
+        break;
+    case flAbsMountVolume:
+        st = to_status(device_command(kMount, part, 0, 0, 0, nullptr), flGeneralFailure);
+        if (st == flOK) g_mounted[part] = true;
+        break;
+    case flVolumeInfo: {
+        if (!g_mounted[part]) {
+            st = flNotMounted;
+            break;
+        }
+        st = to_status(device_command(kInfo, part, 0, 0, 0, &result), flGeneralFailure);
+        auto* info = word_ptr<FlVolumeInfoRecord>(req->irData);
+        if (st == flOK && info) {
+            *info = FlVolumeInfoRecord{};
+            info->logicalSectors = result;
+            info->sectorSize = 512;
+        }
+        break;
+    }
+    case flAbsRead:
+    case flAbsWrite:
+        if (!g_mounted[part]) {
+            st = flNotMounted;
+            break;
+        }
+        if (!req->irData || !req->irCount) {
+            st = flBadParameter;
+            break;
+        }
+        st = to_status(device_command(function == flAbsRead ? kRead : kWrite, part, req->irLength,
+                                      req->irCount, req->irData, nullptr),
+                       function == flAbsRead ? flReadFault : flWriteFault);
+        break;
+    case flAbsDelete:
+        if (!g_mounted[part]) {
+            st = flNotMounted;
+            break;
+        }
+        if (!req->irCount) {
+            st = flBadParameter;
+            break;
+        }
+        st = to_status(device_command(kErase, part, req->irLength, req->irCount, 0, nullptr),
+                       flWriteFault);
+        break;
+    case flDeepSleepPowerDownMode:
+        st =
+            to_status(device_command(kSleep, 0, 0, req->irFlags & 1, 0, nullptr), flGeneralFailure);
+        break;
+    default:
+        st = flBadFunction;
+    }
+    flkit_mutex_free(mutex);
+    flkit_mutex_delete(mutex);
+    return flkit_exit_hook(st);
+}

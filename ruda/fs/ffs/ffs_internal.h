@@ -1,0 +1,169 @@
+// Inside the flash file system: geometry, drivers, volume state, handles and the routines that
+// the file calls, the commit and the mount share.
+#pragma once
+
+#include "ruda/arm/lock.h"
+#include "ruda/fs/ffs/ffs.h"
+
+// Cluster chain values.
+constexpr u16 kChainEnd = 0xFFF0, kChainBad = 0xFFF1, kChainReleased = 0xFFF2,
+              kChainJournal = 0xFFF3, kChainDirUnit = 0xFFF8, kChainFree = 0xFFFF;
+constexpr u32 kHeaderTag = 0x92AB52EDu;
+constexpr u32 kNoUnit = 0xFFFFFFFFu;
+
+// Driver operations (each gets the volume number first).
+struct FfsPhyOps {
+    u32 (*read)(u32 vol, void* buf, u32 unit, u32 offset, u32 len);
+    u32 (*erase)(u32 vol, u32 unit);
+    u32 (*write)(u32 vol, const void* buf, u32 unit, u32 cluster, u32 len, u32 tag);
+    u32 (*verify)(u32 vol, const void* data, u32 unit, u32 cluster, u32 len, u32 offset);
+    u32 (*clear)(u32 vol, u32 unit);
+    u32 (*tag_read)(u32 vol, u32 unit);
+    u32 (*write_pages)(u32 vol, const void* buf, u32 unit, u32 first, u32 count);
+};
+
+struct FfsGeometry {
+    u32 units, unit_size, cluster_size, clusters_per_unit, first_unit, image_size;
+    u32 first_header, last_header, dir_unit, journal_size, pages_per_unit, page_size;
+    FfsPhyOps ops;
+};
+
+using FfsGeometryFn = u32 (*)(u32 vol, FfsGeometry* g);
+u32 ffs_phy_mdoc_g3(u32 vol, FfsGeometry* g);
+u32 ffs_phy_nand_K9F(u32 vol, FfsGeometry* g);
+// Bytes of state the variant's mount carves for a volume; 0 when the driver refuses.
+u32 ffs_state_size(u32 vol, FfsGeometryFn fn);
+
+struct FfsDirEntry {
+    u8 flags;
+    char name[13];
+    u16 cont;
+    u32 mtime;
+    u16 first;
+    u16 parent;
+    u32 length;
+    u32 attr;
+};
+static_assert(sizeof(FfsDirEntry) == 32);
+
+struct FfsNameSlot {
+    u8 flags;
+    u8 pad[3];
+    u16 cont_a, cont_b;
+    char part[2][12];
+};
+static_assert(sizeof(FfsNameSlot) == 32);
+
+constexpr u8 kEntInUse = 1, kEntDir = 2, kEntContA = 0x10, kEntContB = 0x20;
+constexpr u8 kSlotA = 4, kSlotB = 8;
+constexpr u32 kNameMax = 252, kNameFirst = 13, kNamePiece = 12;
+constexpr u16 kParentDeleted = 0xFFFF;
+
+struct FfsVolumeState;
+struct FfsFile {
+    FfsDirEntry* entry;
+    u32 cluster_pos; // file offset of the current cluster
+    u32 offset;      // inside the current cluster
+    u32 mode;        // 0 closed, 1 r, 2 r+, 3 w, 4 w+, 5 a, 6 a+, 7 failed
+    u32 refs;
+    u32 vol;
+    u8* buf;
+    u32 dirty;
+    u16 head, replaced_head, replaced_tail, pad;
+    u16* link; // slot holding the current cluster number
+    u32 length;
+    u32 list_state; // 0 file; 3 opened, 4 listing, 5 ended
+    u32 list_index;
+    FfsFile* next;
+    u32 gap; // bytes past the length that a seek left pending
+};
+
+struct FfsVariant {
+    u32 (*commit)(FfsVolumeState* v);
+    u32 (*write_cluster)(FfsVolumeState* v, FfsFile* f, const u8* buf, u32 size);
+    u32 (*read_cluster)(FfsVolumeState* v, u32 cluster, void* buf, u32 offset, u32 len);
+    u32 (*format)(FfsVolumeState* v);
+};
+
+struct FfsVolumeState {
+    u32 vol;
+    volatile LockWord lock;
+    FfsFile* open;
+    FfsDirEntry* dir;
+    u32 ndir;
+    u32 csize;
+    u16* committed;
+    u16* working;
+    u16* map;
+    u8* image;
+    u8* sh_image;
+    u8* sh_dir;
+    u8* sh_journal;
+    u32 jpos, jremain, jseq, jphys;
+    u32 wunit;
+    u32* bitmap;
+    u8* cbuf;
+    char path[2][512];
+    u32 parent;
+    FfsGeometry geo;
+    u32 U, C, K, S;
+    u32 off_chain;
+    bool readonly;
+    const FfsVariant* variant;
+};
+
+// Slots and the global lock.
+struct FfsSlot {
+    const FfsVariant* variant;
+    FfsVolumeState* state;
+    u32 status; // 0 mounted, 1 not mounted, 2 needs format, 3 out of memory, 5 driver unusable
+};
+extern FfsSlot ffs_slots[kFfsVolumes];
+ErrorCode ffs_volume_get(u32 vol, FfsVolumeState** out);
+
+// Image words.
+inline u32* image_words(FfsVolumeState* v) {
+    return reinterpret_cast<u32*>(v->image);
+}
+u32 ffs_image_crc(const u8* image, u32 size);
+inline u32 ffs_seq_base(u32 gen) {
+    return ((gen % 2048) << 17) | 0x10000;
+}
+
+// Type-2 variant.
+extern const FfsVariant ffs_variant_g3;
+u32 ffs_g3_mount(FfsVolumeState* v);
+u32 ffs_g3_format(FfsVolumeState* v);
+u32 ffs_g3_commit(FfsVolumeState* v);
+u32 ffs_g3_write_cluster(FfsVolumeState* v, FfsFile* f, const u8* buf, u32 size);
+u32 ffs_g3_read_cluster(FfsVolumeState* v, u32 cluster, void* buf, u32 offset, u32 len);
+// Journal replay from the current position into the shadow; see the mount.
+enum FfsReplay { kReplayEnd, kReplayBad, kReplayDamaged };
+FfsReplay ffs_replay(FfsVolumeState* v);
+void ffs_journal_reset(FfsVolumeState* v);
+
+// Core routines.
+ErrorCode ffs_commit(FfsVolumeState* v);
+ErrorCode ffs_read_cluster(FfsVolumeState* v, u32 cluster, void* buf);
+ErrorCode ffs_flush_buffer(FfsVolumeState* v, FfsFile* f);
+void ffs_link_cluster(FfsVolumeState* v, FfsFile* f, u16 n);
+void ffs_release_chains(FfsVolumeState* v, FfsFile* f);
+void ffs_merge_chains(FfsVolumeState* v, FfsFile* f);
+void ffs_release_committed(FfsVolumeState* v, u16 first);
+bool ffs_cluster_free(FfsVolumeState* v, u32 c);
+
+// Names and paths.
+u32 ffs_name_get(FfsVolumeState* v, const FfsDirEntry* e, char* out, u32 size);
+bool ffs_name_set(FfsVolumeState* v, FfsDirEntry* e, const char* name, u32 len);
+void ffs_name_free(FfsVolumeState* v, FfsDirEntry* e);
+// Splits and resolves path: the parent index in v->parent, the final name in v->path[1].
+// Returns 0, kFfsErrName or kFfsErrNoEntry; *trailing tells whether the path ended with "/".
+ErrorCode ffs_resolve(FfsVolumeState* v, const char* path, bool* trailing);
+// Index of the entry named v->path[1] in directory v->parent, or -1.
+s32 ffs_lookup(FfsVolumeState* v, u32 parent, const char* name);
+// A new entry in directory parent; an error when no slot or the name does not fit.
+ErrorCode ffs_add_entry(FfsVolumeState* v, u32 parent, const char* name, u8 flags, u32* index);
+u32 ffs_now();
+void ffs_free_entry(FfsVolumeState* v, u32 index);
+
+void ffs_post_add(u32 vol);

@@ -1,0 +1,174 @@
+// DiskOnChip model: three partitions over the NAND image file, sector transfers by DMA from and
+// to SDRAM, and the faults that tests inject.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kSector = 512;
+constexpr uint32_t kPartStart[3] = {0x10000u, 0x60000u, 0x5E8000u};
+constexpr uint32_t kPart1End = 0x5E8000u;
+
+struct Doc {
+    int fd = -1;
+    uint64_t size = 0;
+    uint32_t reg[8] = {};
+    bool asleep = false;
+    long fail_read = -1, fail_write = -1, cut_after = -1;
+    long writes = 0;
+    unsigned partitions = 3;
+} g_doc;
+
+uint64_t part_end(unsigned p) {
+    if (p == 0) return kPartStart[1];
+    if (p == 1) return kPart1End;
+    return g_doc.size;
+}
+
+// Checks a request and gives its linear byte range.
+unsigned locate(uint32_t part, uint32_t sector, uint32_t count, uint64_t* start, uint64_t* len) {
+    if (part > 2) return kDocBadPartition;
+    uint64_t s = uint64_t(kPartStart[part]) + uint64_t(sector) * kSector;
+    uint64_t l = uint64_t(count) * kSector;
+    if (count == 0 || s + l > part_end(part) || s + l < s) return kDocBadRange;
+    *start = s;
+    *len = l;
+    return kDocOk;
+}
+
+bool touches(long page, uint64_t start, uint64_t len) {
+    return page >= 0 && uint64_t(page) * kSector >= start && uint64_t(page) * kSector < start + len;
+}
+
+unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
+    if (touches(g_doc.fail_read, start, len)) return kDocIoError;
+    memset(dst, 0xFF, len);
+    ssize_t n = pread(g_doc.fd, dst, len, off_t(start));
+    return n < 0 ? unsigned(kDocIoError) : unsigned(kDocOk);
+}
+
+// Page by page, so that a power cut leaves exactly the pages before it.
+unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
+    if (touches(g_doc.fail_write, start, len)) return kDocIoError;
+    static uint8_t erased[kSector];
+    memset(erased, 0xFF, sizeof erased);
+    for (uint64_t o = 0; o < len; o += kSector) {
+        if (g_doc.cut_after == 0) return kDocIoError;
+        if (g_doc.cut_after > 0) g_doc.cut_after--;
+        const uint8_t* p = src ? src + o : erased;
+        if (pwrite(g_doc.fd, p, kSector, off_t(start + o)) != ssize_t(kSector)) return kDocIoError;
+        g_doc.writes++;
+    }
+    return kDocOk;
+}
+
+void command(uint32_t cmd) {
+    uint32_t part = g_doc.reg[1], sector = g_doc.reg[2], count = g_doc.reg[3], buf = g_doc.reg[4];
+    unsigned st = kDocOk;
+    uint32_t result = 0;
+    uint64_t start = 0, len = 0;
+    if (g_doc.fd < 0 && cmd != kDocSleep) {
+        st = kDocNoMedia;
+    } else if (g_doc.asleep && cmd != kDocSleep) {
+        st = kDocAsleep;
+    } else {
+        switch (cmd) {
+        case kDocCount:
+            result = g_doc.partitions;
+            break;
+        case kDocMount:
+            st = part > 2 ? unsigned(kDocBadPartition) : unsigned(kDocOk);
+            break;
+        case kDocInfo:
+            if (part > 2)
+                st = kDocBadPartition;
+            else
+                result = uint32_t((part_end(part) - kPartStart[part]) / kSector);
+            break;
+        case kDocRead:
+        case kDocWrite: {
+            st = locate(part, sector, count, &start, &len);
+            if (st) break;
+            uint8_t* mem = phys(buf, uint32_t(len));
+            if (!mem) {
+                st = kDocBadBuffer;
+                break;
+            }
+            st = cmd == kDocRead ? do_read(start, len, mem) : do_write(start, len, mem);
+            break;
+        }
+        case kDocErase:
+            st = locate(part, sector, count, &start, &len);
+            if (!st) st = do_write(start, len, nullptr);
+            break;
+        case kDocSleep:
+            g_doc.asleep = count != 0;
+            break;
+        default:
+            st = kDocBadCommand;
+        }
+    }
+    g_doc.reg[5] = st;
+    g_doc.reg[6] = result;
+}
+
+uint32_t doc_read(void*, uint32_t off, unsigned) {
+    return off < sizeof g_doc.reg && !(off & 3) ? g_doc.reg[off / 4] : 0;
+}
+
+void doc_write(void*, uint32_t off, uint32_t value, unsigned) {
+    if (off == 0)
+        command(value);
+    else if (off < 0x14 && !(off & 3))
+        g_doc.reg[off / 4] = value;
+}
+
+const DeviceOps kOps = {doc_read, doc_write};
+
+} // namespace
+
+void doc_attach(const char* path) {
+    if (g_doc.fd >= 0) close(g_doc.fd);
+    g_doc.fd = -1;
+    g_doc.size = 0;
+    g_doc.writes = 0;
+    g_doc.asleep = false;
+    if (!path) return;
+    g_doc.fd = open(path, O_RDWR);
+    if (g_doc.fd < 0) fatal("DiskOnChip: cannot open %s", path);
+    struct stat st;
+    fstat(g_doc.fd, &st);
+    g_doc.size = uint64_t(st.st_size) & ~uint64_t(kSector - 1);
+    if (g_doc.size < kPart1End) g_doc.size = kPart1End;
+}
+
+void doc_init() {
+    map_device(kDocWindowBase, 0x10000, &kOps, nullptr, "DiskOnChip");
+    if (g_options.nand_image) doc_attach(g_options.nand_image);
+}
+
+void doc_fail_read_page(long page) {
+    g_doc.fail_read = page;
+}
+void doc_fail_write_page(long page) {
+    g_doc.fail_write = page;
+}
+void doc_power_cut_after(long n) {
+    g_doc.cut_after = n;
+}
+long doc_page_writes() {
+    return g_doc.writes;
+}
+void doc_set_partition_count(unsigned n) {
+    g_doc.partitions = n;
+}
+
+} // namespace sim
