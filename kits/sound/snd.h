@@ -15,9 +15,9 @@ struct SndSample {
     u32 frames;
     u32 loop_start;
     u32 loop_end;
-    u32 rate;  // 16.16 fixed point
+    u32 rate; // 16.16 fixed point
     u32 root_key;
-    u32 size;  // bytes
+    u32 size; // bytes
     void* data;
 };
 
@@ -26,8 +26,8 @@ using SndVoiceEnd = void (*)(void* user);
 // A buffer handed to a stream's fill callback.
 struct SndStreamBuffer {
     void* data;
-    u32 bytes;   // room in data (set by the allocate message)
-    u32 frames;  // frames filled (set by the fill message)
+    u32 bytes;  // room in data (set by the allocate message)
+    u32 frames; // frames filled (set by the fill message)
 };
 
 struct SndStream;

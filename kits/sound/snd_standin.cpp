@@ -24,9 +24,11 @@ Voice voices[kVoices];
 LockWord voice_lock;
 u32 live_streams;
 
-bool valid(s32 v) { return v >= 0 && v < kVoices && voices[v].in_use; }
+bool valid(s32 v) {
+    return v >= 0 && v < kVoices && voices[v].in_use;
+}
 
-}  // namespace
+} // namespace
 
 struct SndStream {
     void* user;
@@ -134,9 +136,13 @@ void snd_streamSetVolume(SndStream* s, s32 volume) {
     if (s) s->volume = volume;
 }
 
-s32 snd_streamVolume(const SndStream* s) { return s ? s->volume : -1; }
+s32 snd_streamVolume(const SndStream* s) {
+    return s ? s->volume : -1;
+}
 
-u32 snd_streamCount() { return live_streams; }
+u32 snd_streamCount() {
+    return live_streams;
+}
 
 s32 snd_streamPump(SndStream* s, void* out, u32 room, u32* bytes) {
     *bytes = 0;

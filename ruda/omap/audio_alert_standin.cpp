@@ -13,4 +13,6 @@ void audio_alert_player(AlertPlayer* player) {
     if (old && old->release) old->release(old);
 }
 
-AlertPlayer* audio_alert_current() { return held; }
+AlertPlayer* audio_alert_current() {
+    return held;
+}

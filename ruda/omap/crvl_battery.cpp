@@ -24,8 +24,8 @@ constexpr u32 kLineCurrentLow = 35;
 constexpr u32 kLineCurrentHigh = 36;
 constexpr u32 kChargeStatusIrq = 169;
 constexpr u32 kBatteryVoltageCommand = 0x11;
-constexpr u64 kResampleTicks = 325000;  // 50 ms
-constexpr u64 kRetryTicks = 6500000;    // 1 s
+constexpr u64 kResampleTicks = 325000; // 50 ms
+constexpr u64 kRetryTicks = 6500000;   // 1 s
 constexpr u32 kRing = 15;
 constexpr s32 kChargerThreadPriority = 10;
 
@@ -35,7 +35,7 @@ struct Sampler {
     u16 last_status_line;
     u16 last_present_line;
     u32 charger_state;
-    volatile u32 charge_status;  // 0 none, 1 charging, 2 charged (charger thread)
+    volatile u32 charge_status; // 0 none, 1 charging, 2 charged (charger thread)
     s32 code;
     u32 voltage;
     s32 percent;
@@ -53,7 +53,9 @@ struct Sampler {
 
 Sampler s = {0, 0, 0xFFFF, 0xFFFF, 1, 0, 0, 0, 0, 4166, 5000, {}, 0, 0, 0, 0, 0, 0, false};
 
-s32 abs_diff(s32 a, s32 b) { return a > b ? a - b : b - a; }
+s32 abs_diff(s32 a, s32 b) {
+    return a > b ? a - b : b - a;
+}
 
 u32 ask_voltage(u8* buffer) {
     memset(buffer, 0, 16);
@@ -92,7 +94,9 @@ void sample_locked() {
     s.charger_state = charger ? 2 : 1;
     if (charger) {
         if (s.charge_status != 0) s.charge_status = status_line ? 1 : 2;
-        s.code = s.charge_status == 2 ? kBatteryCharged : s.charge_status == 1 ? kBatteryCharging : 0;
+        s.code = s.charge_status == 2   ? kBatteryCharged
+                 : s.charge_status == 1 ? kBatteryCharging
+                                        : 0;
         battery_led_update();
     }
 
@@ -182,7 +186,7 @@ u32 charger_thread(u32) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void battery_sample() {
     lock_acquire(&s.lock);
@@ -210,7 +214,9 @@ u32 charger_state() {
     return s.charger_state;
 }
 
-s32 voltage_to_percent(s32 mv) { return curve_percent(s.curve, mv); }
+s32 voltage_to_percent(s32 mv) {
+    return curve_percent(s.curve, mv);
+}
 
 u32 charge_source_present() {
     return gpio_read(gpio_read(kLineBoardVariant) ? kLineSourceB : kLineSourceA);
@@ -247,7 +253,8 @@ void sleep_wake_interval(s32 a, s32 b) {
 }
 
 void charger_init() {
-    for (u32 pin : {0xFD9Au, 0xFFEAu, 0xFF65u}) pinmux_select(pin);
+    for (u32 pin : {0xFD9Au, 0xFFEAu, 0xFF65u})
+        pinmux_select(pin);
     gpio_set_input(kLineBoardVariant);
     pinmux_select(0xFCE6);
     gpio_set_input(kLineSourceA);
@@ -269,8 +276,10 @@ void charger_init() {
         irq_set_edge(kChargeStatusIrq, 3);
         irq_attach(charger_sem, kChargeStatusIrq);
         KernelThread* t = thr_create(nullptr, charger_thread, 0);
-        if (!is_error_ptr(t)) thr_set_priority(t, kChargerThreadPriority);
-        else kprintf("charger_init: cannot create the charger thread\n");
+        if (!is_error_ptr(t))
+            thr_set_priority(t, kChargerThreadPriority);
+        else
+            kprintf("charger_init: cannot create the charger thread\n");
     }
     charge_current_update();
 }

@@ -36,7 +36,9 @@ struct Saved {
     u32 value;
 };
 
-u32 rd(const Saved& s) { return s.wide ? reg_read32(s.addr) : reg_read16(s.addr); }
+u32 rd(const Saved& s) {
+    return s.wide ? reg_read32(s.addr) : reg_read16(s.addr);
+}
 void wr(const Saved& s, u32 v) {
     if (s.wide)
         reg_write32(s.addr, v);
@@ -44,7 +46,9 @@ void wr(const Saved& s, u32 v) {
         reg_write16(s.addr, u16(v));
 }
 
-u64 sleep_swi(u32, u32, u32, u32) { return pmgr_sleep(); }
+u64 sleep_swi(u32, u32, u32, u32) {
+    return pmgr_sleep();
+}
 
 // --- board device hooks ---
 u32 board_suspend(u32) {
@@ -102,7 +106,7 @@ const char kBacklightName[] = "Crvl Backlight";
 DeviceDescriptor board_descriptor;
 DeviceDescriptor backlight_descriptor;
 
-}  // namespace
+} // namespace
 
 void pmgr_init() {
     board_descriptor = DeviceDescriptor{};
@@ -133,9 +137,12 @@ u32 pmgr_sleep() {
     mdoc_power_down(1);
 
     // Step 3: wake-up sources and masks.
-    Saved first[] = {{kBlock7800 + 0x06, 0, 0}, {kBlock7800 + 0x1A, 0, 0}, {kIntc1Mask, 1, 0},
+    Saved first[] = {{kBlock7800 + 0x06, 0, 0},
+                     {kBlock7800 + 0x1A, 0, 0},
+                     {kIntc1Mask, 1, 0},
                      {kIntc2Mask, 1, 0}};
-    for (Saved& s : first) s.value = rd(s);
+    for (Saved& s : first)
+        s.value = rd(s);
     wr(first[0], 0x8000);
     wr(first[1], 0);
     wr(first[2], first[2].value | 0x42000000u);
@@ -145,12 +152,14 @@ u32 pmgr_sleep() {
 
     // Step 4: the clock, ULPD and configuration registers, restored in reverse order.
     Saved regs[] = {
-        {kArm + 0x04, 0, 0},  {kArm + 0x08, 0, 0},    {kArm + 0x14, 0, 0},    {kArm + 0x24, 0, 0},
-        {kUlpd + 0x34, 0, 0}, {kUlpd + 0x50, 0, 0},   {kUlpd + 0x68, 0, 0},   {kUlpd + 0x104, 0, 0},
-        {kConfig + 0x10, 1, 0}, {kConfig + 0x14, 1, 0}, {kConfig + 0xB4, 1, 0}, {kTraffic0c, 1, 0},
-        {kBlockCa00, 0, 0},   {kBlockD300, 0, 0},
+        {kArm + 0x04, 0, 0},    {kArm + 0x08, 0, 0},    {kArm + 0x14, 0, 0},
+        {kArm + 0x24, 0, 0},    {kUlpd + 0x34, 0, 0},   {kUlpd + 0x50, 0, 0},
+        {kUlpd + 0x68, 0, 0},   {kUlpd + 0x104, 0, 0},  {kConfig + 0x10, 1, 0},
+        {kConfig + 0x14, 1, 0}, {kConfig + 0xB4, 1, 0}, {kTraffic0c, 1, 0},
+        {kBlockCa00, 0, 0},     {kBlockD300, 0, 0},
     };
-    for (Saved& s : regs) s.value = rd(s);
+    for (Saved& s : regs)
+        s.value = rd(s);
     wr(regs[12], regs[12].value & ~3u);
     wr(regs[13], regs[13].value & ~3u);
     wr(regs[5], regs[5].value | 0x211);
@@ -166,11 +175,12 @@ u32 pmgr_sleep() {
     reg_read16(kUlpd + 0x54);
     sleep_count++;
     deep_idle();
-    reg_read16(kUlpd + 0x58);  // wake-up status
+    reg_read16(kUlpd + 0x58); // wake-up status
 
     pins_restore();
     const u8 restore_order[] = {3, 1, 0, 2, 7, 5, 4, 6, 10, 9, 8, 11, 12, 13};
-    for (u8 i : restore_order) wr(regs[i], regs[i].value);
+    for (u8 i : restore_order)
+        wr(regs[i], regs[i].value);
     wr(first[1], first[1].value);
     wr(first[0], first[0].value);
     mdoc_power_down(0);
@@ -199,12 +209,22 @@ void pmgr_power_off() {
     gsm_mbox_command64(1, 30, 1);
 }
 
-u32 pmgr_sleep_count() { return sleep_count; }
-Device* pmgr_board_device() { return board_device; }
-Device* pmgr_backlight_device() { return backlight_device; }
+u32 pmgr_sleep_count() {
+    return sleep_count;
+}
+Device* pmgr_board_device() {
+    return board_device;
+}
+Device* pmgr_backlight_device() {
+    return backlight_device;
+}
 
 void board_trace(const char*) {}
-u32 board_debug_option(u32) { return 0; }
+u32 board_debug_option(u32) {
+    return 0;
+}
 void board_debug_show(u32) {}
-u32 board_key_filter(u32) { return 0; }
+u32 board_key_filter(u32) {
+    return 0;
+}
 void board_rtc_hook() {}

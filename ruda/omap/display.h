@@ -6,7 +6,7 @@
 struct DisplayBrightnessOps {
     u32 display;
     u32 (*get_brightness)(u32 display);                          // percent
-    void (*set_brightness)(u32 display, u32 on, u32 brightness);  // null: no backlight control
+    void (*set_brightness)(u32 display, u32 on, u32 brightness); // null: no backlight control
 };
 
 // The display driver's brightness calls (null until a display driver installs them).

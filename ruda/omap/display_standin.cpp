@@ -8,6 +8,12 @@ namespace {
 u32 lcd_suspends, lcd_resumes, key_posts;
 }
 
-__attribute__((weak)) void lcd_suspend() { lcd_suspends++; }
-__attribute__((weak)) void lcd_resume() { lcd_resumes++; }
-__attribute__((weak)) void backlight_post_key(u32) { key_posts++; }
+__attribute__((weak)) void lcd_suspend() {
+    lcd_suspends++;
+}
+__attribute__((weak)) void lcd_resume() {
+    lcd_resumes++;
+}
+__attribute__((weak)) void backlight_post_key(u32) {
+    key_posts++;
+}

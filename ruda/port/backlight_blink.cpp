@@ -55,7 +55,7 @@ u32 backlight_blink_thread(u32) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 u32 backlight_blink(s32 ms) {
     lock_acquire(&blink_lock);

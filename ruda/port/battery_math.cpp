@@ -3,23 +3,54 @@
 
 namespace {
 
-const char* const kStateNames[] = {"UNKNOWN", "NONE",   "FATAL", "CRITICAL",
-                                   "WEAK",    "LOW",    "NORMAL", "HIGH",
-                                   "FULL",    "CHARGING", "CHARGED"};
+const char* const kStateNames[] = {"UNKNOWN", "NONE", "FATAL", "CRITICAL", "WEAK",   "LOW",
+                                   "NORMAL",  "HIGH", "FULL",  "CHARGING", "CHARGED"};
 
 constexpr u32 kWeakReminderSeconds = 600;
 
-bool in(s32 v, s32 lo, s32 hi) { return v >= lo && v <= hi; }
+bool in(s32 v, s32 lo, s32 hi) {
+    return v >= lo && v <= hi;
+}
 
-}  // namespace
+} // namespace
 
 const CurvePoint kDischargeCurves[kCurveCount][12] = {
-    {{4166, 100}, {4062, 90}, {3946, 80}, {3885, 70}, {3823, 60}, {3785, 50},
-     {3755, 40}, {3731, 30}, {3700, 20}, {3646, 10}, {3575, 4}, {3400, 0}},
-    {{4130, 100}, {4000, 90}, {3885, 80}, {3825, 70}, {3780, 60}, {3740, 50},
-     {3700, 40}, {3660, 30}, {3620, 20}, {3580, 10}, {3500, 4}, {3400, 0}},
-    {{4110, 100}, {3930, 90}, {3823, 80}, {3761, 70}, {3700, 60}, {3653, 50},
-     {3623, 40}, {3592, 30}, {3558, 20}, {3500, 10}, {3450, 4}, {3400, 0}},
+    {{4166, 100},
+     {4062, 90},
+     {3946, 80},
+     {3885, 70},
+     {3823, 60},
+     {3785, 50},
+     {3755, 40},
+     {3731, 30},
+     {3700, 20},
+     {3646, 10},
+     {3575, 4},
+     {3400, 0}},
+    {{4130, 100},
+     {4000, 90},
+     {3885, 80},
+     {3825, 70},
+     {3780, 60},
+     {3740, 50},
+     {3700, 40},
+     {3660, 30},
+     {3620, 20},
+     {3580, 10},
+     {3500, 4},
+     {3400, 0}},
+    {{4110, 100},
+     {3930, 90},
+     {3823, 80},
+     {3761, 70},
+     {3700, 60},
+     {3653, 50},
+     {3623, 40},
+     {3592, 30},
+     {3558, 20},
+     {3500, 10},
+     {3450, 4},
+     {3400, 0}},
 };
 
 const char* battery_state_name(s32 state) {
@@ -65,25 +96,36 @@ s32 battery_filter(BatteryFilter* f, s32 p, s32 c) {
     case kBatteryFatal:
         break;
     case kBatteryCritical:
-        if (c == 2) candidate = 2;
-        else if (c == 3) candidate = 3;
-        else if (in(c, 4, 8)) candidate = 4;
+        if (c == 2)
+            candidate = 2;
+        else if (c == 3)
+            candidate = 3;
+        else if (in(c, 4, 8))
+            candidate = 4;
         break;
     case kBatteryWeak:
-        if (in(c, 2, 3)) candidate = 3;
-        else if (in(c, 5, 8)) candidate = 5;
+        if (in(c, 2, 3))
+            candidate = 3;
+        else if (in(c, 5, 8))
+            candidate = 5;
         break;
     case kBatteryLow:
-        if (in(c, 2, 4)) candidate = 4;
-        else if (in(c, 6, 8)) candidate = 6;
+        if (in(c, 2, 4))
+            candidate = 4;
+        else if (in(c, 6, 8))
+            candidate = 6;
         break;
     case kBatteryNormal:
-        if (in(c, 2, 5)) candidate = 5;
-        else if (in(c, 7, 8)) candidate = 7;
+        if (in(c, 2, 5))
+            candidate = 5;
+        else if (in(c, 7, 8))
+            candidate = 7;
         break;
     case kBatteryHigh:
-        if (in(c, 2, 6)) candidate = 6;
-        else if (c == 8) candidate = 8;
+        if (in(c, 2, 6))
+            candidate = 6;
+        else if (c == 8)
+            candidate = 8;
         break;
     case kBatteryFull:
         if (in(c, 2, 7)) candidate = 7;
@@ -92,8 +134,10 @@ s32 battery_filter(BatteryFilter* f, s32 p, s32 c) {
         if (in(c, 2, 8) || c == kBatteryCharged) candidate = c, at_once = true;
         break;
     case kBatteryCharged:
-        if (in(c, 2, 8)) candidate = c, from_charged = true;
-        else if (c == kBatteryCharging) candidate = c, at_once = true;
+        if (in(c, 2, 8))
+            candidate = c, from_charged = true;
+        else if (c == kBatteryCharging)
+            candidate = c, at_once = true;
         break;
     default:
         break;
@@ -116,8 +160,10 @@ s32 battery_filter(BatteryFilter* f, s32 p, s32 c) {
         f->repeat = 0;
         return again ? candidate : p;
     }
-    if (candidate == f->last_candidate) f->repeat--;
-    else f->repeat = 4;
+    if (candidate == f->last_candidate)
+        f->repeat--;
+    else
+        f->repeat = 4;
     f->last_candidate = candidate;
     return f->repeat > 0 ? p : candidate;
 }
@@ -125,7 +171,8 @@ s32 battery_filter(BatteryFilter* f, s32 p, s32 c) {
 LedPattern battery_led_pattern(s32 code, s32 published, bool flag1, bool flag2) {
     if (code == kBatteryCharging) return {false, 3, true, 1, 0, 0};
     if (code == kBatteryCharged) return {false, 2, true, 1, 0, 0};
-    if (published == kBatteryFatal || published == kBatteryCritical) return {false, 1, true, 1, 0, 0};
+    if (published == kBatteryFatal || published == kBatteryCritical)
+        return {false, 1, true, 1, 0, 0};
     u32 mode = !flag1 ? 0 : !flag2 ? 2 : 1;
     if (mode == 1) return {true, 2, true, 0, 7, 7};
     if (mode == 2) return {true, 1, true, 0, 7, 7};
@@ -133,7 +180,7 @@ LedPattern battery_led_pattern(s32 code, s32 published, bool flag1, bool flag2) 
 }
 
 s32 wake_interval_seconds(s32 p, s32 a, s32 b) {
-    if (a == 0) return 0;  // no divisor: schedule nothing
+    if (a == 0) return 0; // no divisor: schedule nothing
     s64 t;
     if (p > 50) {
         t = s64(b) * 1080 / a;

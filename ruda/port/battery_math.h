@@ -19,7 +19,7 @@ enum BatteryState : s32 {
     kBatteryCharged = 10,
 };
 
-const char* battery_state_name(s32 state);  // "???" for codes outside 0-10
+const char* battery_state_name(s32 state); // "???" for codes outside 0-10
 
 constexpr u32 kCurveCount = 3;
 struct CurvePoint {
@@ -42,9 +42,9 @@ s32 battery_filter(BatteryFilter* filter, s32 previous, s32 code);
 
 struct LedPattern {
     bool enabled;
-    u32 selection;  // LED output selection 0-3
-    bool pulse;     // whether the pulse generator is configured
-    u32 on, a, b;   // led_pulse_config arguments
+    u32 selection; // LED output selection 0-3
+    bool pulse;    // whether the pulse generator is configured
+    u32 on, a, b;  // led_pulse_config arguments
 };
 // Pattern for the board code and the published state; flag1 and flag2 are the indication flags.
 LedPattern battery_led_pattern(s32 board_code, s32 published, bool flag1, bool flag2);
@@ -53,7 +53,7 @@ LedPattern battery_led_pattern(s32 board_code, s32 published, bool flag1, bool f
 s32 wake_interval_seconds(s32 percent, s32 a, s32 b);
 
 struct PowerStatus {
-    u32 charger_state;  // 1 no charger, 2 charger present
+    u32 charger_state; // 1 no charger, 2 charger present
     u32 battery_state;
     u32 battery_percent;
     u32 change_mask;
@@ -67,10 +67,10 @@ constexpr u32 kChangeWeakReminder = 8;
 struct MonitorState {
     BatteryFilter filter;
     bool reminded;
-    u32 last_reminder;  // RTC seconds
+    u32 last_reminder; // RTC seconds
 };
 
 // One monitor pass: updates the record from the sampler's values and returns the change mask
 // (also stored in the record when non-zero).
-u32 power_status_update(PowerStatus* status, MonitorState* monitor, u32 charger_state,
-                        s32 percent, s32 board_code, u32 rtc_seconds);
+u32 power_status_update(PowerStatus* status, MonitorState* monitor, u32 charger_state, s32 percent,
+                        s32 board_code, u32 rtc_seconds);

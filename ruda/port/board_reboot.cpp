@@ -17,7 +17,7 @@ void modem_down() {
     panic_short_delay(500);
     gsm_shutdown(0);
 }
-}  // namespace
+} // namespace
 
 void board_reboot() {
     if (!crash_dump_in_progress()) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr u64 kMinimumAwakeTicks = 16250000;  // 2.5 s
+constexpr u64 kMinimumAwakeTicks = 16250000; // 2.5 s
 constexpr s32 kOpenActivityLevel = 30;
 
 // The device list: circular, in registration order. Devices registered while a walk runs wait on
@@ -27,7 +27,7 @@ LockWord side_lock;
 volatile u32 walk_state;
 
 struct WakeupModule {
-    u32 check;  // WakeupCheck
+    u32 check; // WakeupCheck
     u32 argument;
 };
 WakeupModule wakeup_table[kWakeupModules];
@@ -37,7 +37,9 @@ u8 wakeup_id_count;
 
 Device* audio_device;
 
-Device* dev(u32 w) { return word_ptr<Device>(w); }
+Device* dev(u32 w) {
+    return word_ptr<Device>(w);
+}
 
 void link_tail(u32* head, Device* d) {
     if (!*head) {
@@ -74,8 +76,7 @@ void free_device(Device* d) {
     efree(d);
 }
 
-template <typename F>
-F* hook(u32 word) {
+template <typename F> F* hook(u32 word) {
     return word_fn<F>(word);
 }
 
@@ -110,7 +111,8 @@ bool wakeup_check(Device* sleeper) {
         Device* d = deviceLookup(wakeup_ids[i]);
         if (!d || d == sleeper) continue;
         lock_acquire(&d->lock);
-        if (device_descriptor(d)->suspend) hook<u32(u32)>(device_descriptor(d)->suspend)(d->context);
+        if (device_descriptor(d)->suspend)
+            hook<u32(u32)>(device_descriptor(d)->suspend)(d->context);
         d->suspend_state = kDeviceSuspended;
         lock_release(&d->lock);
     }
@@ -119,7 +121,8 @@ bool wakeup_check(Device* sleeper) {
 
 void system_suspend() {
     if (!suspend_allowed(kMinimumAwakeTicks)) return;
-    for (u32 i = 0; i < wakeup_count; i++) hook<u32(u32, u32)>(wakeup_table[i].check)(0, 0);
+    for (u32 i = 0; i < wakeup_count; i++)
+        hook<u32(u32, u32)>(wakeup_table[i].check)(0, 0);
 
     lock_acquire(&list_lock);
     walk_state = kWalkSuspend;
@@ -153,7 +156,7 @@ void system_suspend() {
     walk_state = kWalkResume;
     if (list_head) {
         Device* d = stop ? dev(stop->next) : dev(list_head);
-        bool at_head = stop && stop->next == list_head;  // the tail refused: nothing to resume
+        bool at_head = stop && stop->next == list_head; // the tail refused: nothing to resume
         for (; !at_head; d = dev(d->next)) {
             lock_acquire(&d->lock);
             if (d->suspend_state == kDeviceSuspended) resume_device(d);
@@ -195,7 +198,7 @@ void system_suspend() {
 const char kSystemName[] = "System";
 DeviceDescriptor system_descriptor;
 
-}  // namespace
+} // namespace
 
 Device* deviceRegister(const DeviceDescriptor* descriptor, u32 context, s32 level, Device* parent) {
     auto* d = static_cast<Device*>(emallocz(sizeof(Device)));
@@ -314,7 +317,8 @@ u32 unlockDeviceState(Device* d) {
     d->state_locks = l->next;
     d->state_lock_count--;
     efree(l);
-    if (d->state_lock_count == 0 && d->level > d->target_level) deviceChangeLevel(d, d->target_level);
+    if (d->state_lock_count == 0 && d->level > d->target_level)
+        deviceChangeLevel(d, d->target_level);
     lock_release(&d->lock);
     return 1;
 }
@@ -329,7 +333,8 @@ Device* deviceLookup(u32 id) {
 Device* deviceAt(u32 index) {
     if (index >= list_count) return nullptr;
     Device* d = dev(list_head);
-    while (d && index--) d = dev(d->next);
+    while (d && index--)
+        d = dev(d->next);
     return d;
 }
 
@@ -341,9 +346,13 @@ u32 deviceCountByClass(u32 klass) {
     return count;
 }
 
-u32 deviceCount() { return list_count; }
+u32 deviceCount() {
+    return list_count;
+}
 
-DeviceWalk device_walk_state() { return DeviceWalk(walk_state); }
+DeviceWalk device_walk_state() {
+    return DeviceWalk(walk_state);
+}
 
 void devicePowerOffAll() {
     if (!list_head) return;
@@ -369,13 +378,18 @@ void deviceReboot() {
 }
 
 u32 systemStateChange(u32, s32 state) {
-    if (state != kSystemSuspendLevel) panic(__FILE__, __LINE__, "systemStateChange: unknown state\n");
+    if (state != kSystemSuspendLevel)
+        panic(__FILE__, __LINE__, "systemStateChange: unknown state\n");
     system_suspend();
     return 0;
 }
 
-void audioDeviceOpen() { deviceOpen(audio_device); }
-void audioDeviceClose() { deviceClose(audio_device); }
+void audioDeviceOpen() {
+    deviceOpen(audio_device);
+}
+void audioDeviceClose() {
+    deviceClose(audio_device);
+}
 
 void devicemgr_init() {
     memset(wakeup_table, 0, sizeof wakeup_table);
@@ -400,7 +414,8 @@ void wakeupModuleRegister(WakeupCheck check, u32 argument, const u8* ids, u32 co
     if (count && !ids) return;
     for (u32 i = 0; i < count; i++) {
         bool listed = false;
-        for (u32 j = 0; j < wakeup_id_count; j++) listed |= wakeup_ids[j] == ids[i];
+        for (u32 j = 0; j < wakeup_id_count; j++)
+            listed |= wakeup_ids[j] == ids[i];
         if (listed) continue;
         if (wakeup_id_count >= kWakeupDeviceIds) return;
         wakeup_ids[wakeup_id_count++] = ids[i];
@@ -408,6 +423,12 @@ void wakeupModuleRegister(WakeupCheck check, u32 argument, const u8* ids, u32 co
     wakeup_count++;
 }
 
-u32 wakeup_module_count() { return wakeup_count; }
-u32 wakeup_device_id_count() { return wakeup_id_count; }
-u8 wakeup_device_id(u32 index) { return index < wakeup_id_count ? wakeup_ids[index] : 0; }
+u32 wakeup_module_count() {
+    return wakeup_count;
+}
+u32 wakeup_device_id_count() {
+    return wakeup_id_count;
+}
+u8 wakeup_device_id(u32 index) {
+    return index < wakeup_id_count ? wakeup_ids[index] : 0;
+}

@@ -12,12 +12,12 @@ using DeviceLevelHook = u32 (*)(u32 context, s32 level);
 // A driver's static description of its device: twelve words; absent hooks are 0.
 struct DeviceDescriptor {
     u32 id;
-    u32 name;   // text
-    u32 klass;  // parent or class number; 10 = the system class
-    u32 open;   // DeviceHook, required for deviceOpen
+    u32 name;  // text
+    u32 klass; // parent or class number; 10 = the system class
+    u32 open;  // DeviceHook, required for deviceOpen
     u32 close;
-    u32 suspend;  // 0 when suspended, anything else refuses
-    u32 resume;   // a result or an ErrorCode
+    u32 suspend; // 0 when suspended, anything else refuses
+    u32 resume;  // a result or an ErrorCode
     u32 power_off;
     u32 reboot;
     u32 level_change;        // DeviceLevelHook (context, level)
@@ -37,23 +37,23 @@ constexpr u32 kRemovedDuringWalk = 0xFFFFFFFFu;
 struct DeviceStateLock {
     s32 level;
     char name[64];
-    u32 next;  // DeviceStateLock
+    u32 next; // DeviceStateLock
 };
 
 struct Device {
-    u32 next, prev;  // Device, on the device list
+    u32 next, prev; // Device, on the device list
     LockWord lock;
-    u32 removal;     // kRemovedDuringWalk when unregistered during a walk
-    u32 descriptor;  // DeviceDescriptor
+    u32 removal;    // kRemovedDuringWalk when unregistered during a walk
+    u32 descriptor; // DeviceDescriptor
     u32 context;
-    u32 parent;  // Device or 0
+    u32 parent; // Device or 0
     s32 level;
     u32 suspend_state;
     s32 target_level;
-    u32 state_locks;  // DeviceStateLock chain, newest first
+    u32 state_locks; // DeviceStateLock chain, newest first
     u32 state_lock_count;
     u32 open_count;
-    u64 last_activity;  // ticks
+    u64 last_activity; // ticks
     u8 idle_fired;
     u8 new_level;
 };

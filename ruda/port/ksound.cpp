@@ -9,8 +9,12 @@
 
 namespace {
 
-u32 le32(const u8* p) { return p[0] | p[1] << 8 | p[2] << 16 | u32(p[3]) << 24; }
-u16 le16(const u8* p) { return u16(p[0] | p[1] << 8); }
+u32 le32(const u8* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | u32(p[3]) << 24;
+}
+u16 le16(const u8* p) {
+    return u16(p[0] | p[1] << 8);
+}
 
 struct WavFormat {
     bool seen;
@@ -23,7 +27,7 @@ struct WavFormat {
 // Returns false when the format is not one we play.
 bool read_format(const u8* p, u32 left, WavFormat* f) {
     if (left < 16) return false;
-    if (le16(p) != 1) return false;  // PCM only
+    if (le16(p) != 1) return false; // PCM only
     u32 channels = le16(p + 2), rate = le32(p + 4), bits = le16(p + 14);
     if (channels != 1 || rate > 48000 || (bits != 8 && bits != 16)) return false;
     *f = WavFormat{true, channels, rate, bits};
@@ -38,7 +42,7 @@ u32 play_length_of(u32 length, u32 channels, u32 bits, u32 rate) {
     return length > minimum ? length : minimum;
 }
 
-}  // namespace
+} // namespace
 
 KernelSound* wav_sound_create(const void* buffer, u32 length) {
     const u8* file = static_cast<const u8*>(buffer);
@@ -167,14 +171,16 @@ void sound_release(KernelSound* sound) {
 
 namespace {
 
-void alert_play(AlertPlayer* player, s32 volume) { sound_play(player->sound, volume, nullptr); }
+void alert_play(AlertPlayer* player, s32 volume) {
+    sound_play(player->sound, volume, nullptr);
+}
 
 void alert_release(AlertPlayer* player) {
     sound_release(player->sound);
     efree(player);
 }
 
-}  // namespace
+} // namespace
 
 void sound_set_alert(KernelSound* sound) {
     lock_acquire(&sound->lock);

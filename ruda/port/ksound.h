@@ -10,11 +10,11 @@ struct Semaphore;
 
 struct KernelSound {
     u8* data;
-    u32 length;       // data bytes
-    u32 play_length;  // bytes played (at least length; the rest is silence)
+    u32 length;      // data bytes
+    u32 play_length; // bytes played (at least length; the rest is silence)
     u32 channels;
-    u32 bits;  // 8 or 16
-    u32 rate;  // Hz
+    u32 bits; // 8 or 16
+    u32 rate; // Hz
     u32 position;
     u32 references;
     LockWord lock;

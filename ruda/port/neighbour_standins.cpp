@@ -10,14 +10,22 @@
 namespace {
 StandinState state;
 constexpr u32 kBatteryVoltageCommand = 0x11;
-}  // namespace
+} // namespace
 
-StandinState* standin_state() { return &state; }
-void standin_reset() { memset(&state, 0, sizeof state); }
+StandinState* standin_state() {
+    return &state;
+}
+void standin_reset() {
+    memset(&state, 0, sizeof state);
+}
 
-__attribute__((weak)) u32 rtc_get_seconds() { return state.rtc_seconds; }
+__attribute__((weak)) u32 rtc_get_seconds() {
+    return state.rtc_seconds;
+}
 
-__attribute__((weak)) u32 gpio_read(u32 line) { return line < 192 ? state.gpio_level[line] : 0; }
+__attribute__((weak)) u32 gpio_read(u32 line) {
+    return line < 192 ? state.gpio_level[line] : 0;
+}
 
 __attribute__((weak)) void gpio_write(u32 line, u32 value) {
     if (line < 192) state.gpio_level[line] = (value & 0xFF) != 0;
@@ -65,7 +73,9 @@ namespace {
 StandinRecords records;
 }
 
-StandinRecords* standin_records() { return &records; }
+StandinRecords* standin_records() {
+    return &records;
+}
 
 __attribute__((weak)) void pinmux_select(u32 pin_code) {
     if (records.pin_count < 32) records.pins[records.pin_count++] = pin_code;
@@ -79,11 +89,17 @@ __attribute__((weak)) void irq_attach(Semaphore* s, u32 line) {
     if (line < 320) records.irq_sem[line] = s;
 }
 
-__attribute__((weak)) void irq_enable(u32) { records.irq_enables++; }
+__attribute__((weak)) void irq_enable(u32) {
+    records.irq_enables++;
+}
 
-__attribute__((weak)) u32 usb_power_budget() { return records.usb_budget ? records.usb_budget : 100; }
+__attribute__((weak)) u32 usb_power_budget() {
+    return records.usb_budget ? records.usb_budget : 100;
+}
 
 __attribute__((weak)) u8 factory_mode_flags[3];
 __attribute__((weak)) u8 led_indication_flags[2];
 
-__attribute__((weak)) void reportPowerEvent() { records.power_events++; }
+__attribute__((weak)) void reportPowerEvent() {
+    records.power_events++;
+}

@@ -16,7 +16,7 @@ struct StandinState {
     u32 voltage_queries;
     u32 mailbox_commands;
     // RTC wake-ups: the earliest pending entry (relative seconds at the time it was added).
-    u32 wake_pending_at;  // rtc seconds, 0 when none
+    u32 wake_pending_at; // rtc seconds, 0 when none
     u32 wake_adds;
 };
 

@@ -50,8 +50,7 @@ void write_item(const ItemShape& s, const void* value) {
     if (nv_write_hook) nv_write_hook(r.item());
 }
 
-
-}  // namespace
+} // namespace
 
 u8 nv_get_cal() {
     Record r;
@@ -70,7 +69,8 @@ void nv_set_cal(u8 value) {
 
 static u64 btaddr_value(Record* r) {
     u64 v = 0;
-    for (int i = 7; i >= 0; i--) v = v << 8 | r->value(kBtaddr)[i];
+    for (int i = 7; i >= 0; i--)
+        v = v << 8 | r->value(kBtaddr)[i];
     return v;
 }
 
@@ -84,7 +84,8 @@ void nv_set_btaddr(u64 value) {
     Record r;
     if (!read_item(&r, kBtaddr) || btaddr_value(&r) != value) {
         u8 area[8];
-        for (int i = 0; i < 8; i++) area[i] = u8(value >> (8 * i));
+        for (int i = 0; i < 8; i++)
+            area[i] = u8(value >> (8 * i));
         write_item(kBtaddr, area);
     }
     lock_release(&btaddr_lock);

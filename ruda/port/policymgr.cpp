@@ -23,13 +23,20 @@ LockWord policy_lock;
 Semaphore* policy_sem;
 volatile u8 policy_waiting;
 
-PowerPolicy* pol(u32 w) { return word_ptr<PowerPolicy>(w); }
-PolicyAction* actions_of(PowerPolicy* p) { return word_ptr<PolicyAction>(p->actions); }
-u32* subs_of(PowerPolicy* p) { return word_ptr<u32>(u32(p->state_level)); }
-Device* device_of(u32 w) { return word_ptr<Device>(w); }
+PowerPolicy* pol(u32 w) {
+    return word_ptr<PowerPolicy>(w);
+}
+PolicyAction* actions_of(PowerPolicy* p) {
+    return word_ptr<PolicyAction>(p->actions);
+}
+u32* subs_of(PowerPolicy* p) {
+    return word_ptr<u32>(u32(p->state_level));
+}
+Device* device_of(u32 w) {
+    return word_ptr<Device>(w);
+}
 
-template <typename F>
-void for_each_policy(F f) {
+template <typename F> void for_each_policy(F f) {
     if (!policy_head) return;
     PowerPolicy* p = pol(policy_head);
     do {
@@ -75,7 +82,9 @@ void free_policy(PowerPolicy* p) {
     efree(p);
 }
 
-bool watches(PowerPolicy* p) { return p->type == kPolicyStateEntry || p->type == kPolicyIdle; }
+bool watches(PowerPolicy* p) {
+    return p->type == kPolicyStateEntry || p->type == kPolicyIdle;
+}
 
 // A composite fires when every sub-policy still on the list has fired.
 bool subs_executed(PowerPolicy* p) {
@@ -108,7 +117,7 @@ void set_actions_locked(PowerPolicy* p, PolicyAction* array, s32 count) {
     p->action_count = array ? count : 0;
 }
 
-}  // namespace
+} // namespace
 
 PowerPolicy* pmCreatePolicy(u32 device_id, s32 state_level, u32 idle_seconds, s32 action_count,
                             const PolicyAction* actions) {
@@ -136,7 +145,8 @@ PowerPolicy* pmCreateCompositePolicy(u32 sub_count, PowerPolicy* const* subs) {
         efree(p);
         return nullptr;
     }
-    for (u32 i = 0; i < sub_count; i++) array[i] = subs ? ptr_word(subs[i]) : 0;
+    for (u32 i = 0; i < sub_count; i++)
+        array[i] = subs ? ptr_word(subs[i]) : 0;
     p->type = kPolicyComposite;
     p->device_id = subs ? sub_count : 0;
     p->state_level = s32(ptr_word(array));
@@ -232,7 +242,8 @@ void walkPolicies() {
             for (u32 i = 0; i < p->device_id; i++) {
                 PowerPolicy* s = pol(subs_of(p)[i]);
                 if (on_list(s))
-                    stdio_printf("[D<%d> S<%d> I<%d>] ", s->device_id, s->state_level, s->idle_seconds);
+                    stdio_printf("[D<%d> S<%d> I<%d>] ", s->device_id, s->state_level,
+                                 s->idle_seconds);
             }
             stdio_printf("\n");
         }
@@ -316,7 +327,8 @@ u64 pmEvaluatePolicies() {
                     Device* d = device_of(p->device);
                     if (d && d->level == p->state_level) {
                         if (p->type == kPolicyIdle) {
-                            u64 deadline = d->last_activity + u64(p->idle_seconds) * kPolicyTicksPerSecond;
+                            u64 deadline =
+                                d->last_activity + u64(p->idle_seconds) * kPolicyTicksPerSecond;
                             if (deadline > now) {
                                 if (!nearest || deadline < nearest) nearest = deadline;
                             } else {
@@ -393,7 +405,7 @@ u32 policy_thread(u32) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void policy_thread_start() {
     if (policy_thread_handle) return;

@@ -11,20 +11,20 @@ enum PolicyType : u32 { kPolicyStateEntry = 0, kPolicyIdle = 1, kPolicyComposite
 struct PolicyAction {
     u32 device_id;
     s32 level;
-    u32 device;  // Device or 0
+    u32 device; // Device or 0
 };
 
 struct PowerPolicy {
-    u32 next, prev;  // PowerPolicy, on the policy list
+    u32 next, prev; // PowerPolicy, on the policy list
     u32 type;
-    u32 device_id;    // composite: number of sub-policies
-    s32 state_level;  // composite: the array of sub-policy pointers (words)
+    u32 device_id;   // composite: number of sub-policies
+    s32 state_level; // composite: the array of sub-policy pointers (words)
     u32 idle_seconds;
     s32 action_count;
-    u32 actions;  // PolicyAction array
+    u32 actions; // PolicyAction array
     u8 enabled;
     u8 executed;
-    u32 device;  // Device or 0
+    u32 device; // Device or 0
 };
 
 PowerPolicy* pmCreatePolicy(u32 device_id, s32 state_level, u32 idle_seconds, s32 action_count,

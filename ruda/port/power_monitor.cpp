@@ -14,8 +14,8 @@ PowerStatus power_status;
 namespace {
 Semaphore* monitor_sem;
 MonitorState monitor;
-constexpr u64 kWakeupSettleTicks = 650000;  // 100 ms
-}  // namespace
+constexpr u64 kWakeupSettleTicks = 650000; // 100 ms
+} // namespace
 
 void battery_monitor_kick() {
     if (monitor_sem) sem_signal(monitor_sem);
@@ -28,16 +28,17 @@ u32 battery_wakeup_check(u32, u32) {
 }
 
 namespace {
-constexpr u64 kMonitorPeriod = 65000000;  // 10 s
+constexpr u64 kMonitorPeriod = 65000000; // 10 s
 constexpr s32 kMonitorPriority = 10;
-}  // namespace
+} // namespace
 
 u32 power_monitor_pass() {
     u32 charger = charger_state();
     charge_current_update();
     s32 percent = battery_percent();
     s32 code = battery_code();
-    u32 mask = power_status_update(&power_status, &monitor, charger, percent, code, rtc_get_seconds());
+    u32 mask =
+        power_status_update(&power_status, &monitor, charger, percent, code, rtc_get_seconds());
     if (mask & kChangeState)
         kprintf("%s: batteryState = %s\n", "powerMonitorThreadLoop",
                 battery_state_name(s32(power_status.battery_state)));
@@ -65,7 +66,7 @@ u32 monitor_entry(u32 arg) {
     powerMonitorThreadLoop(arg);
     return 0;
 }
-}  // namespace
+} // namespace
 
 void battery_monitor_start() {
     if (monitor_sem) return;

@@ -8,7 +8,7 @@ namespace {
 LockWord timing_lock;
 bool suspending;
 u64 last_resume;
-}  // namespace
+} // namespace
 
 u32 suspend_allowed(u64 minimum) {
     lock_acquire(&timing_lock);

@@ -11,7 +11,7 @@ struct KernelTone {
     u32 loop_count;
     s32 volume;
     SndSample* sample;
-    s32 voice;  // -1 when none
+    s32 voice; // -1 when none
     u32 completion_arg;
     ToneDone completion;
 };

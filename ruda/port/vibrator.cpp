@@ -12,7 +12,7 @@
 namespace {
 
 constexpr u32 kLongestMs = 750;
-constexpr u32 kShortestMs = 9;  // this or less stops
+constexpr u32 kShortestMs = 9; // this or less stops
 constexpr s32 kVibratorPriority = 19;
 
 u8 present;
@@ -39,7 +39,7 @@ u32 vibrator_thread(u32) {
     }
 }
 
-}  // namespace
+} // namespace
 
 u32 vibrate(u32 ms) {
     if (!present || !enabled) return 0;
@@ -52,7 +52,9 @@ u32 vibrate(u32 ms) {
     return 1;
 }
 
-u32 vibrate_stop() { return vibrate(0); }
+u32 vibrate_stop() {
+    return vibrate(0);
+}
 
 void vibrate_enable(u32 on) {
     if (!on) vibrate(0);

@@ -12,20 +12,22 @@ TEST(BatteryCurve, PercentOfVoltage) {
         s32 mv, percent;
     };
     const Case cases[] = {
-        {0, 4200, 100}, {0, 4167, 100}, {0, 4166, 100},  // a voltage at a pair gives its percent
-        {0, 4062, 90}, {0, 4114, 95},  {0, 3401, 1},   {0, 3400, 0},  {0, 3000, 0},
-        {0, 0, 0},      {0, -5, 0},     {0, 3575, 4},  {0, 3576, 4},  {0, 3785, 50},
-        {0, 3786, 50},  {1, 4131, 100}, {1, 3500, 4},  {1, 3540, 7},  {2, 3451, 4},  {2, 3401, 1},
-        {2, 3425, 2},   {2, 4000, 93},  {7, 3401, 1},  // an unknown curve reads as curve 0
+        {0, 4200, 100}, {0, 4167, 100}, {0, 4166, 100}, // a voltage at a pair gives its percent
+        {0, 4062, 90},  {0, 4114, 95},  {0, 3401, 1},   {0, 3400, 0}, {0, 3000, 0},
+        {0, 0, 0},      {0, -5, 0},     {0, 3575, 4},   {0, 3576, 4}, {0, 3785, 50},
+        {0, 3786, 50},  {1, 4131, 100}, {1, 3500, 4},   {1, 3540, 7}, {2, 3451, 4},
+        {2, 3401, 1},   {2, 3425, 2},   {2, 4000, 93},  {7, 3401, 1}, // an unknown curve reads as
+                                                                      // curve 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(curve_percent(c.curve, c.mv), c.percent) << c.curve << " " << c.mv;
 }
 
 TEST(BatteryCurve, CodesAndNames) {
-    const s32 codes[][2] = {{-3, 2}, {0, 2}, {1, 3}, {3, 3}, {4, 4}, {12, 4}, {13, 5},
+    const s32 codes[][2] = {{-3, 2}, {0, 2},  {1, 3},  {3, 3},  {4, 4},  {12, 4}, {13, 5},
                             {29, 5}, {30, 6}, {49, 6}, {50, 7}, {69, 7}, {70, 8}, {100, 8}};
-    for (auto& c : codes) EXPECT_EQ(battery_code_from_percent(c[0]), c[1]) << c[0];
+    for (auto& c : codes)
+        EXPECT_EQ(battery_code_from_percent(c[0]), c[1]) << c[0];
     EXPECT_STREQ(battery_state_name(0), "UNKNOWN");
     EXPECT_STREQ(battery_state_name(3), "CRITICAL");
     EXPECT_STREQ(battery_state_name(10), "CHARGED");
@@ -36,7 +38,8 @@ TEST(BatteryCurve, CodesAndNames) {
 // Feeds `code` n times and returns the published states.
 std::vector<s32> feed(BatteryFilter& f, s32& p, s32 code, int n) {
     std::vector<s32> out;
-    for (int i = 0; i < n; i++) out.push_back(p = battery_filter(&f, p, code));
+    for (int i = 0; i < n; i++)
+        out.push_back(p = battery_filter(&f, p, code));
     return out;
 }
 
@@ -72,17 +75,25 @@ TEST(BatteryFilter, ChargingMovesAtOnce) {
         s32 previous, code, published;
     };
     const Case cases[] = {
-        {kBatteryUnknown, kBatteryNormal, kBatteryNormal}, {kBatteryNone, kBatteryWeak, kBatteryLow},
-        {kBatteryUnknown, kBatteryFatal, kBatteryLow},     {kBatteryNone, kBatteryCharging, 9},
-        {kBatteryCritical, kBatteryCharging, 9},           {kBatteryFull, kBatteryCharged, 9},
-        {kBatteryCharging, kBatteryCharged, 10},           {kBatteryCharging, kBatteryLow, 5},
-        {kBatteryCharged, kBatteryCharging, 9},            {kBatteryCharging, kBatteryUnknown, 9},
-        {kBatteryCharged, kBatteryUnknown, 10},            {kBatteryFatal, kBatteryCharging, 2},
-        {kBatteryCritical, kBatteryCritical, 3},           {kBatteryWeak, kBatteryWeak, 4},
+        {kBatteryUnknown, kBatteryNormal, kBatteryNormal},
+        {kBatteryNone, kBatteryWeak, kBatteryLow},
+        {kBatteryUnknown, kBatteryFatal, kBatteryLow},
+        {kBatteryNone, kBatteryCharging, 9},
+        {kBatteryCritical, kBatteryCharging, 9},
+        {kBatteryFull, kBatteryCharged, 9},
+        {kBatteryCharging, kBatteryCharged, 10},
+        {kBatteryCharging, kBatteryLow, 5},
+        {kBatteryCharged, kBatteryCharging, 9},
+        {kBatteryCharging, kBatteryUnknown, 9},
+        {kBatteryCharged, kBatteryUnknown, 10},
+        {kBatteryFatal, kBatteryCharging, 2},
+        {kBatteryCritical, kBatteryCritical, 3},
+        {kBatteryWeak, kBatteryWeak, 4},
     };
     for (const Case& c : cases) {
         BatteryFilter f;
-        EXPECT_EQ(battery_filter(&f, c.previous, c.code), c.published) << c.previous << " " << c.code;
+        EXPECT_EQ(battery_filter(&f, c.previous, c.code), c.published)
+            << c.previous << " " << c.code;
     }
 }
 
@@ -126,23 +137,28 @@ TEST(BatteryLed, PatternByCodeStateAndFlags) {
 
 TEST(BatterySleep, WakeIntervalByPercent) {
     const s32 cases[][4] = {
-        {100, 6, 900, 1800}, {51, 6, 900, 1800}, {50, 6, 900, 1800},  // 900*1080/6 = 162000
-        {30, 6, 900, 1800},  {21, 6, 900, 1800}, {20, 6, 900, 300},   {0, 6, 900, 300},
-        {51, 6, 10, 1800},   {51, 60, 10, 180},  {30, 60, 10, 300},   {50, 60, 100, 1800},
-        {40, 60, 10, 300},   {50, 1, 1, 1080},    {60, 6, 0, 0},       // t = 0 schedules nothing
-        {60, 0, 900, 0},                                              // no divisor
+        {100, 6, 900, 1800}, {51, 6, 900, 1800}, {50, 6, 900, 1800}, // 900*1080/6 = 162000
+        {30, 6, 900, 1800},  {21, 6, 900, 1800}, {20, 6, 900, 300},  {0, 6, 900, 300},
+        {51, 6, 10, 1800},   {51, 60, 10, 180},  {30, 60, 10, 300},  {50, 60, 100, 1800},
+        {40, 60, 10, 300},   {50, 1, 1, 1080},   {60, 6, 0, 0}, // t = 0 schedules nothing
+        {60, 0, 900, 0},                                        // no divisor
     };
-    for (auto& c : cases) EXPECT_EQ(wake_interval_seconds(c[0], c[1], c[2]), c[3]) << c[0] << " " << c[1] << " " << c[2];
+    for (auto& c : cases)
+        EXPECT_EQ(wake_interval_seconds(c[0], c[1], c[2]), c[3])
+            << c[0] << " " << c[1] << " " << c[2];
 }
 
 TEST(PowerMonitor, ChangeMaskAndWeakReminder) {
     PowerStatus s{};
     MonitorState m{};
-    EXPECT_EQ(power_status_update(&s, &m, 1, 40, kBatteryNormal, 0), kChangeCharger | kChangePercent | kChangeState);
+    EXPECT_EQ(power_status_update(&s, &m, 1, 40, kBatteryNormal, 0),
+              kChangeCharger | kChangePercent | kChangeState);
     EXPECT_EQ(s.battery_state, u32(kBatteryNormal));
     EXPECT_EQ(power_status_update(&s, &m, 1, 40, kBatteryNormal, 10), 0u);
-    EXPECT_EQ(s.change_mask, kChangeCharger | kChangePercent | kChangeState);  // kept when nothing changed
-    EXPECT_EQ(power_status_update(&s, &m, 2, 40, kBatteryCharging, 20), kChangeCharger | kChangeState);
+    EXPECT_EQ(s.change_mask,
+              kChangeCharger | kChangePercent | kChangeState); // kept when nothing changed
+    EXPECT_EQ(power_status_update(&s, &m, 2, 40, kBatteryCharging, 20),
+              kChangeCharger | kChangeState);
 
     PowerStatus w{1, kBatteryWeak, 8, 0};
     MonitorState wm{};
@@ -156,4 +172,4 @@ TEST(PowerMonitor, ChangeMaskAndWeakReminder) {
     EXPECT_EQ(power_status_update(&c, &cm, 1, 2, kBatteryCritical, 0), kChangeState);
 }
 
-}  // namespace
+} // namespace

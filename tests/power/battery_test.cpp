@@ -39,9 +39,15 @@ void rf_write(void* ctx, u32 off, u32 value, unsigned size) {
 }
 const sim::DeviceOps kRegOps = {rf_read, rf_write};
 
-u32 led_selection() { return (rf_read(&config_regs, 0x10, 4) >> 28) & 3; }
-bool led_enabled() { return led_regs.bytes[1] != 0; }
-u8 led_control() { return led_regs.bytes[0]; }
+u32 led_selection() {
+    return (rf_read(&config_regs, 0x10, 4) >> 28) & 3;
+}
+bool led_enabled() {
+    return led_regs.bytes[1] != 0;
+}
+u8 led_control() {
+    return led_regs.bytes[0];
+}
 
 // A thread below the test's priority that moves the stand-in clock whenever the test waits.
 u32 clock_runner(u32) {
@@ -58,7 +64,8 @@ void boot(std::initializer_list<u16> voltages, bool modem = true) {
     standin_reset();
     StandinState* st = standin_state();
     st->modem_running = modem;
-    for (u16 v : voltages) st->voltages[st->voltage_count++] = v;
+    for (u16 v : voltages)
+        st->voltages[st->voltage_count++] = v;
     kt::spawn(clock_runner, 0, 5);
     devicemgr_init();
 }
@@ -74,7 +81,7 @@ TEST(BatterySampler, MeasuresOncePer50MsUnlessALineChanges) {
         timer_standin_advance(50 * kMs);
         battery_sample();
         KCHECK(standin_state()->voltage_queries == 2);
-        standin_state()->gpio_level[34] = 1;  // charger plugged in: measured at once
+        standin_state()->gpio_level[34] = 1; // charger plugged in: measured at once
         battery_sample();
         KCHECK(standin_state()->voltage_queries == 3 && charger_state() == 2);
         // Each measurement ends with the second mailbox command (byte 4 = 1).
@@ -116,7 +123,7 @@ TEST(BatterySampler, ZeroReadingIsRetriedAfterASecondThenReplacedByTheAverage) {
 TEST(BatterySampler, FarReadingSelectsTheCurveClosestToTheSmoothedPercent) {
     RunResult r = run_kernel([] {
         boot({3895, 3895, 3700});
-        KCHECK(battery_percent() == 71);  // first sample: from the reading on curve 0
+        KCHECK(battery_percent() == 71); // first sample: from the reading on curve 0
         timer_standin_advance(50 * kMs);
         KCHECK(battery_percent() == 71 && battery_sampler_view().ring_filled == 1);
         timer_standin_advance(50 * kMs);
@@ -134,14 +141,14 @@ TEST(BatterySampler, ChargerThreadAndLedShowCharging) {
     RunResult r = run_kernel([] {
         boot({4100});
         standin_state()->gpio_level[34] = 1;
-        standin_state()->gpio_level[73] = 1;  // charge-status line high: charging
+        standin_state()->gpio_level[73] = 1; // charge-status line high: charging
         charger_init();
         thr_yield();
         KCHECK(standin_records()->irq_sem[169] != nullptr && standin_records()->irq_edge[169] == 3);
         KCHECK(battery_sampler_view().charge_status == 1);
         KCHECK(battery_code() == kBatteryCharging);
         KCHECK(!led_enabled() && led_selection() == 3 && led_control() == 0xC0);
-        standin_state()->gpio_level[73] = 0;  // charged
+        standin_state()->gpio_level[73] = 0; // charged
         sem_signal(standin_records()->irq_sem[169]);
         KCHECK(battery_sampler_view().charge_status == 2);
         KCHECK(battery_code() == kBatteryCharged && led_selection() == 2);
@@ -158,7 +165,8 @@ TEST(BatterySampler, LedFollowsTheIndicationFlags) {
         battery_sample();
         KCHECK(led_enabled() && led_selection() == 1);
         const u8 expected[] = {0, 0x40, 0x40 | 7 << 3 | 7};
-        KCHECK(led_regs.write_count >= 3 && !memcmp(led_regs.writes + led_regs.write_count - 3, expected, 3));
+        KCHECK(led_regs.write_count >= 3 &&
+               !memcmp(led_regs.writes + led_regs.write_count - 3, expected, 3));
         led_indication_flags[1] = 1;
         timer_standin_advance(50 * kMs);
         battery_sample();
@@ -180,7 +188,7 @@ TEST(BatterySampler, ChargeCurrentByTheSourceAndTheUsbGrant) {
         standin_records()->usb_budget = 500;
         charge_current_update();
         KCHECK(st->gpio_level[35] == 1 && st->gpio_level[36] == 0);
-        st->gpio_level[77] = 1;  // the other board variant reads line 84
+        st->gpio_level[77] = 1; // the other board variant reads line 84
         charge_current_update();
         KCHECK(st->gpio_level[35] == 0 && st->gpio_level[36] == 1);
         return 0;
@@ -191,11 +199,14 @@ TEST(BatterySampler, ChargeCurrentByTheSourceAndTheUsbGrant) {
 TEST(BatterySampler, SleepWakeIntervalSchedulesOnlyWhenNoneIsDue) {
     struct Case {
         u16 mv;
-        u32 pending_in;  // an entry already due in this many seconds (0: none)
-        u32 wake_at;     // rtc seconds of the earliest entry afterwards
+        u32 pending_in; // an entry already due in this many seconds (0: none)
+        u32 wake_at;    // rtc seconds of the earliest entry afterwards
     };
     static const Case cases[] = {
-        {4000, 0, 1800}, {3600, 0, 300}, {4000, 600, 600}, {4000, 1900, 1800},
+        {4000, 0, 1800},
+        {3600, 0, 300},
+        {4000, 600, 600},
+        {4000, 1900, 1800},
     };
     for (const Case& c : cases) {
         static const Case* cur;
@@ -214,7 +225,7 @@ TEST(BatterySampler, SleepWakeIntervalSchedulesOnlyWhenNoneIsDue) {
 TEST(BatteryMonitor, FirstPassAfterTenSecondsThenOnKicks) {
     RunResult r = run_kernel([] {
         boot({3750});
-        standin_state()->gpio_level[73] = 1;  // the charge-status line reads "charging"
+        standin_state()->gpio_level[73] = 1; // the charge-status line reads "charging"
         charger_init();
         battery_monitor_start();
         KCHECK(wakeup_module_count() == 1);
@@ -238,8 +249,11 @@ TEST(BatteryMonitor, FirstPassAfterTenSecondsThenOnKicks) {
 }
 
 TEST(BatteryMonitor, WakeupCheckKeepsALowBatteryAwake) {
-    const u32 states[][2] = {{kBatteryLow, 1}, {kBatteryFatal, 1}, {kBatteryNormal, 0},
-                             {kBatteryCharging, 0}, {kBatteryUnknown, 0}};
+    const u32 states[][2] = {{kBatteryLow, 1},
+                             {kBatteryFatal, 1},
+                             {kBatteryNormal, 0},
+                             {kBatteryCharging, 0},
+                             {kBatteryUnknown, 0}};
     for (auto& s : states) {
         static u32 state, want;
         state = s[0], want = s[1];
@@ -255,4 +269,4 @@ TEST(BatteryMonitor, WakeupCheckKeepsALowBatteryAwake) {
     }
 }
 
-}  // namespace
+} // namespace

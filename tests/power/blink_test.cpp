@@ -18,7 +18,9 @@ constexpr u64 kMs = 6500;
 
 char states[64];
 u32 state_count;
-u32 get_brightness(u32) { return 70; }
+u32 get_brightness(u32) {
+    return 70;
+}
 void set_brightness(u32 display, u32 on, u32 brightness) {
     KCHECK(display == 3 && brightness == 70);
     if (state_count < 63) states[state_count++] = on ? '1' : '0';
@@ -37,7 +39,7 @@ TEST(BacklightBlink, TogglesEveryHalfSecondAndEndsLit) {
         kt::boot();
         devicemgr_init();
         Device* kp = model::add(0, "kp", 20, 20);
-        KCHECK(backlight_blink(3000) == 0);  // no brightness operation yet
+        KCHECK(backlight_blink(3000) == 0); // no brightness operation yet
         display_brightness_ops = &ops;
         KCHECK(backlight_blink(-5) == 0);
         u64 start = ticks_now();
@@ -45,7 +47,7 @@ TEST(BacklightBlink, TogglesEveryHalfSecondAndEndsLit) {
         thr_yield();
         KCHECK(kp->last_activity == start);
         run_for(3000 * kMs);
-        KCHECK(!strcmp(states, "010101"));  // off, on, ... and lit from 2.5 s on
+        KCHECK(!strcmp(states, "010101")); // off, on, ... and lit from 2.5 s on
         KCHECK(kp->last_activity >= start + 2500 * kMs);
         // A running blink is extended; 0 stops it at the next step.
         state_count = 0;
@@ -66,4 +68,4 @@ TEST(BacklightBlink, TogglesEveryHalfSecondAndEndsLit) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

@@ -44,7 +44,8 @@ TEST(DeviceManager, OpenAndCloseCountAndRedundantCloseIsReported) {
         return 0;
     });
     EXPECT_RUN_OK(r);
-    EXPECT_NE(r.output.find("deviceClose: useCount already zero. Redundant close??"), std::string::npos);
+    EXPECT_NE(r.output.find("deviceClose: useCount already zero. Redundant close??"),
+              std::string::npos);
 }
 
 TEST(DeviceManager, FatalMisuseStopsWithItsMessage) {
@@ -53,11 +54,29 @@ TEST(DeviceManager, FatalMisuseStopsWithItsMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {[] { deviceOpen(nullptr); return 0; }, "deviceOpen: devHandle null!"},
-        {[] { Hooks h; h.open = false; deviceOpen(add(0, "x", 1, 1, 100, h)); return 0; },
+        {[] {
+             deviceOpen(nullptr);
+             return 0;
+         },
+         "deviceOpen: devHandle null!"},
+        {[] {
+             Hooks h;
+             h.open = false;
+             deviceOpen(add(0, "x", 1, 1, 100, h));
+             return 0;
+         },
          "deviceOpen: device does not define open"},
-        {[] { systemStateChange(0, 11); return 0; }, "systemStateChange: unknown state"},
-        {[] { add(0, "x", 1, 1); deviceReboot(); return 0; }, "powerdown should reboot"},
+        {[] {
+             systemStateChange(0, 11);
+             return 0;
+         },
+         "systemStateChange: unknown state"},
+        {[] {
+             add(0, "x", 1, 1);
+             deviceReboot();
+             return 0;
+         },
+         "powerdown should reboot"},
     };
     for (const Case& c : cases) {
         RunResult r = run(c.body);
@@ -82,10 +101,11 @@ TEST(DeviceManager, StateLocksHoldTheLevelUntilTheLastUnlock) {
         KCHECK(unlockDeviceState(d) == 0);
         KCHECK(lockDeviceState(d, 80, "first") == 1);
         KCHECK(d->level == 80 && logged("L:a=80 "));
-        lockDeviceState(d, 30, "a name much longer than sixty-three characters, which is cut short");
+        lockDeviceState(d, 30,
+                        "a name much longer than sixty-three characters, which is cut short");
         KCHECK(strlen(word_ptr<DeviceStateLock>(d->state_locks)->name) == 63);
         clear_log();
-        deviceChangeLevel(d, 10);  // locked: no hook
+        deviceChangeLevel(d, 10); // locked: no hook
         KCHECK(logged(""));
         KCHECK(unlockDeviceState(d) == 1 && d->level == 80 && logged(""));
         KCHECK(unlockDeviceState(d) == 1 && logged("L:a=20 ") && d->level == 20);
@@ -104,11 +124,11 @@ TEST(DeviceManager, LevelChangeAsksParentThenDevice) {
         deviceChangeLevel(c, 40);
         KCHECK(logged("CL:c=40 L:c=40 ") && c->level == 40);
         clear_log();
-        deviceChangeLevel(c, 40);  // already there: only the policy manager hears of it
+        deviceChangeLevel(c, 40); // already there: only the policy manager hears of it
         KCHECK(logged("") && c->new_level == 1);
         models[1].report_levels = false;
         deviceChangeLevel(c, 90);
-        KCHECK(c->level == 40);  // unchanged until the driver reports
+        KCHECK(c->level == 40); // unchanged until the driver reports
         return 0;
     });
     EXPECT_RUN_OK(r);
@@ -117,7 +137,8 @@ TEST(DeviceManager, LevelChangeAsksParentThenDevice) {
 // Devices a..e after "System"; the board-like device is not part of these walks.
 void five_devices() {
     const char* names[] = {"a", "b", "c", "d", "e"};
-    for (int i = 0; i < 5; i++) add(i, names[i], u32(30 + i), 50);
+    for (int i = 0; i < 5; i++)
+        add(i, names[i], u32(30 + i), 50);
 }
 
 TEST(SuspendWalk, SuspendsInReverseAndResumesInOrder) {
@@ -125,7 +146,8 @@ TEST(SuspendWalk, SuspendsInReverseAndResumesInOrder) {
         five_devices();
         systemStateChange(0, 10);
         KCHECK(logged("S:e S:d S:c S:b S:a R:a R:b R:c R:d R:e "));
-        for (int i = 0; i < 5; i++) KCHECK(models[i].device->suspend_state == kDeviceRunning);
+        for (int i = 0; i < 5; i++)
+            KCHECK(models[i].device->suspend_state == kDeviceRunning);
         KCHECK(device_walk_state() == kWalkIdle);
         char event[64];
         osEventNext(event, sizeof event);
@@ -141,8 +163,8 @@ TEST(SuspendWalk, RefusalResumesExactlyTheDevicesAlreadySuspended) {
         const char* log;
     };
     static const Case cases[] = {
-        {2, "S:e S:d S:c R:d R:e "},  // third from the tail
-        {4, "S:e "},                  // the tail itself: nothing to resume
+        {2, "S:e S:d S:c R:d R:e "}, // third from the tail
+        {4, "S:e "},                 // the tail itself: nothing to resume
         {0, "S:e S:d S:c S:b S:a R:b R:c R:d R:e "},
     };
     for (const Case& c : cases) {
@@ -182,14 +204,14 @@ TEST(SuspendWalk, RegistrationsAndRemovalsInsideHooksWaitForTheWalkEnd) {
         five_devices();
         static u32 count_during;
         models[3].on_suspend = [](int) {
-            add(5, "new", 99, 50);            // goes to the side list
-            deviceUnregister(models[1].device);  // only marked
+            add(5, "new", 99, 50);              // goes to the side list
+            deviceUnregister(models[1].device); // only marked
             count_during = deviceCount();
         };
         u32 before = deviceCount();
         systemStateChange(0, 10);
         KCHECK(count_during == before);
-        KCHECK(logged("S:e S:d S:c S:b S:a R:a R:c R:d R:e "));  // b unregistered: not resumed
+        KCHECK(logged("S:e S:d S:c S:b S:a R:a R:c R:d R:e ")); // b unregistered: not resumed
         KCHECK(deviceCount() == before);                        // one left, one came
         KCHECK(deviceAt(deviceCount() - 1) == models[5].device && !deviceLookup(31));
         KCHECK(models[5].suspends == 0 && models[5].resumes == 0);
@@ -211,10 +233,12 @@ TEST(SuspendWalk, SleepsAgainUntilAWakeupModuleKeepsTheSystemAwake) {
         add(0, "usb", 150, 50);
         add(1, "bt", 130, 50);
         static int checks_armed, checks_after;
-        wakeupModuleRegister([](u32, u32 b) -> u32 {
-            if (b == 0) return u32(checks_armed++);
-            return ++checks_after >= 3 ? 0x101u : 0x100u;  // low byte counts
-        }, 0, (const u8[]){130}, 1);
+        wakeupModuleRegister(
+            [](u32, u32 b) -> u32 {
+                if (b == 0) return u32(checks_armed++);
+                return ++checks_after >= 3 ? 0x101u : 0x100u; // low byte counts
+            },
+            0, (const u8[]){130}, 1);
         systemStateChange(0, 10);
         KCHECK(checks_armed == 1 && checks_after == 3 && models[2].suspends == 3);
         // Each wake-up resumes the wake-up device and sleeping again suspends it again; the
@@ -249,21 +273,25 @@ TEST(SuspendWalk, TooSoonAfterAResumeDoesNothing) {
         five_devices();
         systemStateChange(0, 10);
         clear_log();
-        timer_standin_advance(kSecond);  // 1 s after the resume
+        timer_standin_advance(kSecond); // 1 s after the resume
         systemStateChange(0, 10);
         KCHECK(logged(""));
         KCHECK(suspend_allowed(2 * kSecond + kSecond / 2) == 0);
         timer_standin_advance(2 * kSecond);
         KCHECK(suspend_allowed(2 * kSecond + kSecond / 2) == 1);
-        KCHECK(suspend_allowed(0) == 0);  // one is under way
+        KCHECK(suspend_allowed(0) == 0); // one is under way
         resume_recorded();
         return 0;
     });
     EXPECT_RUN_OK(r);
 }
 
-u32 check_a(u32, u32) { return 0; }
-u32 check_b(u32, u32) { return 0; }
+u32 check_a(u32, u32) {
+    return 0;
+}
+u32 check_b(u32, u32) {
+    return 0;
+}
 
 TEST(WakeupModules, DuplicatesLimitsAndMissingIds) {
     RunResult r = run([] {
@@ -272,8 +300,9 @@ TEST(WakeupModules, DuplicatesLimitsAndMissingIds) {
         wakeupModuleRegister(check_a, 0, ids, 3);
         KCHECK(wakeup_module_count() == 1 && wakeup_device_id_count() == 2);
         wakeupModuleRegister(check_b, 0, (const u8[]){6, 7}, 2);
-        KCHECK(wakeup_module_count() == 2 && wakeup_device_id_count() == 3 && wakeup_device_id(2) == 7);
-        wakeupModuleRegister([](u32, u32) -> u32 { return 0; }, 0, nullptr, 4);  // not counted
+        KCHECK(wakeup_module_count() == 2 && wakeup_device_id_count() == 3 &&
+               wakeup_device_id(2) == 7);
+        wakeupModuleRegister([](u32, u32) -> u32 { return 0; }, 0, nullptr, 4); // not counted
         KCHECK(wakeup_module_count() == 2);
         return 0;
     });
@@ -281,10 +310,10 @@ TEST(WakeupModules, DuplicatesLimitsAndMissingIds) {
 }
 
 // 25 distinct check functions, built from a template.
-template <int N>
-u32 numbered_check(u32, u32) { return N; }
-template <int... N>
-void register_numbered(std::integer_sequence<int, N...>) {
+template <int N> u32 numbered_check(u32, u32) {
+    return N;
+}
+template <int... N> void register_numbered(std::integer_sequence<int, N...>) {
     (wakeupModuleRegister(numbered_check<N>, 0, nullptr, 0), ...);
 }
 
@@ -297,13 +326,15 @@ TEST(WakeupModules, TwentySixthIsRefusedAndTheTableStaysIntact) {
         return 0;
     });
     EXPECT_RUN_OK(r);
-    EXPECT_NE(r.output.find("wakeupModuleRegister:ERROR wakeupModuleCount has exceeded limit"), std::string::npos);
+    EXPECT_NE(r.output.find("wakeupModuleRegister:ERROR wakeupModuleCount has exceeded limit"),
+              std::string::npos);
 }
 
 TEST(WakeupModules, IdListHoldsFortyNine) {
     RunResult r = run([] {
         u8 ids[60];
-        for (int i = 0; i < 60; i++) ids[i] = u8(i + 1);
+        for (int i = 0; i < 60; i++)
+            ids[i] = u8(i + 1);
         wakeupModuleRegister(check_a, 0, ids, 60);
         KCHECK(wakeup_device_id_count() == 49 && wakeup_device_id(48) == 49);
         return 0;
@@ -321,9 +352,11 @@ TEST(DeviceManager, LookupsPowerOffAndReboot) {
         add(1, "b", 31, 10, 100, boot);
         add(2, "c", 32, 50, 100, off);
         KCHECK(deviceLookup(31) == models[1].device && !deviceLookup(77));
-        KCHECK(device_descriptor(deviceAt(0))->id == kSystemDeviceId && deviceAt(3) == models[2].device);
+        KCHECK(device_descriptor(deviceAt(0))->id == kSystemDeviceId &&
+               deviceAt(3) == models[2].device);
         KCHECK(!deviceAt(4) && !deviceAt(0xFFFFFFFFu));
-        KCHECK(deviceCountByClass(10) == 2 && deviceCountByClass(50) == 2 && deviceCountByClass(1) == 0);
+        KCHECK(deviceCountByClass(10) == 2 && deviceCountByClass(50) == 2 &&
+               deviceCountByClass(1) == 0);
         devicePowerOffAll();
         KCHECK(logged("P:c P:a "));
         clear_log();
@@ -334,4 +367,4 @@ TEST(DeviceManager, LookupsPowerOffAndReboot) {
     EXPECT_RUN_OK(r);
 }
 
-}  // namespace
+} // namespace

@@ -16,9 +16,9 @@ struct Model {
     char name[8];
     DeviceDescriptor desc;
     Device* device;
-    u32 suspend_result;   // returned by suspend
-    u32 resume_result;    // returned by resume
-    bool report_levels;   // level hook reports the level with deviceLevelChanged
+    u32 suspend_result; // returned by suspend
+    u32 resume_result;  // returned by resume
+    bool report_levels; // level hook reports the level with deviceLevelChanged
     void (*on_suspend)(int index);
     void (*on_level)(int index, s32 level);
     int suspends, resumes, opens, closes;
@@ -37,17 +37,35 @@ inline void note(const char* what, u32 ctx, s32 level = -1) {
     strncat(log_text, item, sizeof log_text - strlen(log_text) - 1);
 }
 
-inline u32 h_open(u32 c) { models[c].opens++; note("O", c); return 0; }
-inline u32 h_close(u32 c) { models[c].closes++; note("C", c); return 0; }
+inline u32 h_open(u32 c) {
+    models[c].opens++;
+    note("O", c);
+    return 0;
+}
+inline u32 h_close(u32 c) {
+    models[c].closes++;
+    note("C", c);
+    return 0;
+}
 inline u32 h_suspend(u32 c) {
     models[c].suspends++;
     note("S", c);
     if (models[c].on_suspend) models[c].on_suspend(int(c));
     return models[c].suspend_result;
 }
-inline u32 h_resume(u32 c) { models[c].resumes++; note("R", c); return models[c].resume_result; }
-inline u32 h_off(u32 c) { note("P", c); return 0; }
-inline u32 h_reboot(u32 c) { note("B", c); return 0; }
+inline u32 h_resume(u32 c) {
+    models[c].resumes++;
+    note("R", c);
+    return models[c].resume_result;
+}
+inline u32 h_off(u32 c) {
+    note("P", c);
+    return 0;
+}
+inline u32 h_reboot(u32 c) {
+    note("B", c);
+    return 0;
+}
 inline u32 h_level(u32 c, s32 level) {
     models[c].last_level = level;
     note("L", c, level);
@@ -55,8 +73,14 @@ inline u32 h_level(u32 c, s32 level) {
     if (models[c].report_levels) deviceLevelChanged(models[c].device, level);
     return 0;
 }
-inline u32 h_child_level(u32 c, s32 level) { note("CL", c, level); return 0; }
-inline u32 h_child_failed(u32 c) { note("CF", c); return 0; }
+inline u32 h_child_level(u32 c, s32 level) {
+    note("CL", c, level);
+    return 0;
+}
+inline u32 h_child_failed(u32 c) {
+    note("CF", c);
+    return 0;
+}
 
 struct Hooks {
     bool open = true, suspend = true, resume = true, off = false, reboot = false, level = true,
@@ -64,8 +88,8 @@ struct Hooks {
 };
 
 // Makes model `index` (name, id, class) and registers it.
-inline Device* add(int index, const char* name, u32 id, u32 klass, s32 level = 100,
-                   Hooks h = {}, Device* parent = nullptr) {
+inline Device* add(int index, const char* name, u32 id, u32 klass, s32 level = 100, Hooks h = {},
+                   Device* parent = nullptr) {
     Model& m = models[index];
     strncpy(m.name, name, sizeof m.name - 1);
     m.desc = DeviceDescriptor{};
@@ -87,7 +111,11 @@ inline Device* add(int index, const char* name, u32 id, u32 klass, s32 level = 1
     return m.device;
 }
 
-inline bool logged(const char* text) { return strcmp(log_text, text) == 0; }
-inline void clear_log() { log_text[0] = 0; }
+inline bool logged(const char* text) {
+    return strcmp(log_text, text) == 0;
+}
+inline void clear_log() {
+    log_text[0] = 0;
+}
 
-}  // namespace model
+} // namespace model

@@ -17,7 +17,7 @@ u32 writes;
 bool yield_in_write;
 bool counting_write(NvItem* item) {
     writes++;
-    if (yield_in_write) thr_yield();  // another thread gets in between the build and the write
+    if (yield_in_write) thr_yield(); // another thread gets in between the build and the write
     return real_write(item);
 }
 
@@ -49,18 +49,18 @@ TEST(NvItems, SettersWriteOnlyOnAChange) {
             u32 writes_after;
         };
         const Step steps[] = {
-            {[] { nv_set_charger(1); }, 1},  // absent: written although it is the default
-            {[] { nv_set_charger(5); }, 1},  // same truth value
+            {[] { nv_set_charger(1); }, 1}, // absent: written although it is the default
+            {[] { nv_set_charger(5); }, 1}, // same truth value
             {[] { nv_set_charger(0); }, 2},
             {[] { nv_set_charger(0); }, 2},
             {[] { nv_set_cal(7); }, 3},
             {[] { nv_set_cal(7); }, 3},
             {[] { nv_set_btaddr(0x0000A1B2C3D4E5F6ull); }, 4},
             {[] { nv_set_btaddr(0x0000A1B2C3D4E5F6ull); }, 4},
-            {[] { nv_set_btaddr(0x0001A1B2C3D4E5F6ull); }, 5},  // differs above the 48 bits
+            {[] { nv_set_btaddr(0x0001A1B2C3D4E5F6ull); }, 5}, // differs above the 48 bits
             {[] { nv_set_sernum("SN0123456789", 12); }, 6},
             {[] { nv_set_sernum("SN0123456789", 12); }, 6},
-            {[] { nv_set_sernum("SN0123", 6); }, 6},  // first 6 characters equal
+            {[] { nv_set_sernum("SN0123", 6); }, 6}, // first 6 characters equal
             {[] { nv_set_sernum("SN0124", 6); }, 7},
         };
         for (const Step& s : steps) {
@@ -110,7 +110,7 @@ TEST(NvItems, RecordLayout) {
         strcpy(item->key, "charger");
         KCHECK(nv_cfg_read(item) && rec[26] == 3);
         memset(rec, 0, sizeof rec);
-        item->length = 24;  // "cal" with another length: not ours
+        item->length = 24; // "cal" with another length: not ours
         strcpy(item->key, "cal");
         rec[16] = 9;
         KCHECK(nv_cfg_write(item));
@@ -126,17 +126,19 @@ TEST(NvItems, GetDuringASetDoesNotChangeTheRecordWritten) {
     ScratchImage img;
     auto r = run_kernel([&] {
         kt::boot();
-        sim::testing::map_pages(0x0C000000u, 0x0C000000u, 0x10000, 3);  // the DiskOnChip window
+        sim::testing::map_pages(0x0C000000u, 0x0C000000u, 0x10000, 3); // the DiskOnChip window
         attach_counting(img.path);
         nv_set_sernum("BBBBBBBBBBBBBBBB", 16);
         nv_set_btaddr(0x1111);
         static char seen[40];
         static u64 seen_bt;
-        kt::spawn([](u32) -> u32 {
-            nv_get_sernum(seen, sizeof seen);
-            seen_bt = nv_get_btaddr();
-            return 0;
-        }, 0, 10);
+        kt::spawn(
+            [](u32) -> u32 {
+                nv_get_sernum(seen, sizeof seen);
+                seen_bt = nv_get_btaddr();
+                return 0;
+            },
+            0, 10);
         yield_in_write = true;
         nv_set_sernum("AAAAAAAA", 8);
         yield_in_write = false;
@@ -149,4 +151,4 @@ TEST(NvItems, GetDuringASetDoesNotChangeTheRecordWritten) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

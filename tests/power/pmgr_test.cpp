@@ -51,19 +51,20 @@ u32 clock_runner(u32) {
 
 u32 total_writes() {
     u32 n = 0;
-    for (auto& f : files) n += f.writes;
+    for (auto& f : files)
+        n += f.writes;
     return n;
 }
 
 // Every register the sleep saves, with a distinct value before the sleep.
-const u32 kSleepRegs[] = {0xFFFECE04, 0xFFFECE08, 0xFFFECE14, 0xFFFECE24, 0xFFFE0834,
-                          0xFFFE0850, 0xFFFE0868, 0xFFFE0904, 0xFFFB7806, 0xFFFB781A,
-                          0xFFFECA08, 0xFFFED308};
+const u32 kSleepRegs[] = {0xFFFECE04, 0xFFFECE08, 0xFFFECE14, 0xFFFECE24, 0xFFFE0834, 0xFFFE0850,
+                          0xFFFE0868, 0xFFFE0904, 0xFFFB7806, 0xFFFB781A, 0xFFFECA08, 0xFFFED308};
 const u32 kSleepRegs32[] = {0xFFFE1010, 0xFFFE1014, 0xFFFE10B4, 0xFFFECC0C, 0xFFFECB04, 0xFFFE0004};
 
 void boot() {
     kt::boot();
-    for (auto& f : files) sim::map_device(f.base, 0x140, &kOps, &f, "test registers");
+    for (auto& f : files)
+        sim::map_device(f.base, 0x140, &kOps, &f, "test registers");
     osEventInit();
     standin_reset();
     standin_state()->modem_running = true;
@@ -81,8 +82,10 @@ void settle_idle() {
 
 void fill_registers() {
     u32 v = 0x1111;
-    for (u32 a : kSleepRegs) reg_write16(a, u16(v += 0x0101));
-    for (u32 a : kSleepRegs32) reg_write32(a, v += 0x01010101);
+    for (u32 a : kSleepRegs)
+        reg_write16(a, u16(v += 0x0101));
+    for (u32 a : kSleepRegs32)
+        reg_write32(a, v += 0x01010101);
 }
 
 bool registers_as_filled() {
@@ -99,7 +102,7 @@ u32 idles;
 bool sleep_settings_ok;
 u32 mdoc_calls[2];
 
-}  // namespace
+} // namespace
 
 void deep_idle() {
     idles++;
@@ -111,15 +114,27 @@ void deep_idle() {
                         reg_read16(0xFFFB7806) == 0x8000 && reg_read16(0xFFFB781A) == 0 &&
                         (reg_read16(0xFFFECA08) & 3) == 0 && reg_read16(0xFFFE0928) == 3;
 }
-void mdoc_power_down(u32 enter) { mdoc_calls[enter ? 1 : 0]++; }
+void mdoc_power_down(u32 enter) {
+    mdoc_calls[enter ? 1 : 0]++;
+}
 
 u32 test_nesting;
-u32 panic_nesting_count() { return test_nesting; }
-void gsm_shutdown(u32) { out("[gsm_shutdown]"); }
-void gsm_ffs_backup(u32) { out("[ffs_backup]"); }
-u32 gsm_alive() { return 1; }
+u32 panic_nesting_count() {
+    return test_nesting;
+}
+void gsm_shutdown(u32) {
+    out("[gsm_shutdown]");
+}
+void gsm_ffs_backup(u32) {
+    out("[ffs_backup]");
+}
+u32 gsm_alive() {
+    return 1;
+}
 u32 mbox64[3];
-void gsm_mbox_command64(u32 a, u32 b, u32 c) { mbox64[0] = a, mbox64[1] = b, mbox64[2] = c; }
+void gsm_mbox_command64(u32 a, u32 b, u32 c) {
+    mbox64[0] = a, mbox64[1] = b, mbox64[2] = c;
+}
 
 namespace {
 
@@ -131,7 +146,7 @@ TEST(DeepSleep, RefusedWhileAnotherThreadIsReady) {
         settle_idle();
         fill_registers();
         u32 before = total_writes();
-        kt::spawn([](u32) -> u32 { return 0; }, 0, 3);  // ready, not yet run
+        kt::spawn([](u32) -> u32 { return 0; }, 0, 3); // ready, not yet run
         KCHECK(pmgr_sleep() == 0xFFFFFFFFu);
         KCHECK(total_writes() == before && idles == 0 && pmgr_sleep_count() == 0);
         return 0;
@@ -170,7 +185,7 @@ TEST(BoardDevice, SystemSuspendSleepsOnceAndArmsTheWakeup) {
     RunResult r = run_kernel([] {
         boot();
         pmgr_init();
-        wakeupModuleRegister([](u32, u32 b) -> u32 { return b; }, 0, nullptr, 0);  // stay up
+        wakeupModuleRegister([](u32, u32 b) -> u32 { return b; }, 0, nullptr, 0); // stay up
         settle_idle();
         timer_standin_advance(10 * 6500000ull);
         Device* board = pmgr_board_device();
@@ -178,7 +193,7 @@ TEST(BoardDevice, SystemSuspendSleepsOnceAndArmsTheWakeup) {
         KCHECK(deviceCountByClass(10) == 2);
         systemStateChange(0, 10);
         KCHECK(idles == 1 && pmgr_sleep_count() == 1 && board->suspend_state == kDeviceRunning);
-        KCHECK(standin_state()->wake_adds == 1);  // battery at 3900 mV: 1800 s
+        KCHECK(standin_state()->wake_adds == 1); // battery at 3900 mV: 1800 s
         KCHECK(standin_state()->wake_pending_at == standin_state()->rtc_seconds + 1800);
         return 0;
     });
@@ -188,29 +203,29 @@ TEST(BoardDevice, SystemSuspendSleepsOnceAndArmsTheWakeup) {
 struct BrightnessLog {
     u32 calls, on, brightness;
 } blog;
-DisplayBrightnessOps test_ops = {
-    7, [](u32) -> u32 { return 65; },
-    [](u32 display, u32 on, u32 brightness) {
-        KCHECK(display == 7);
-        blog.calls++, blog.on = on, blog.brightness = brightness;
-    }};
+DisplayBrightnessOps test_ops = {7, [](u32) -> u32 { return 65; },
+                                 [](u32 display, u32 on, u32 brightness) {
+                                     KCHECK(display == 7);
+                                     blog.calls++, blog.on = on, blog.brightness = brightness;
+                                 }};
 
 TEST(BoardDevice, BacklightLevelsSwitchTheBacklight) {
     RunResult r = run_kernel([] {
         boot();
         pmgr_init();
         display_brightness_ops = &test_ops;
-        kt::spawn(clock_runner, 0, 5);  // the power-off sleeps 10 ms
+        kt::spawn(clock_runner, 0, 5); // the power-off sleeps 10 ms
         Device* bl = pmgr_backlight_device();
         deviceChangeLevel(bl, 0);
         KCHECK(blog.calls == 1 && blog.on == 0 && blog.brightness == 65 && bl->level == 0);
         deviceChangeLevel(bl, 100);
         KCHECK(blog.calls == 2 && blog.on == 1 && blog.brightness == 65 && bl->level == 100);
-        devicePowerOffAll();  // includes the board's power-off
+        devicePowerOffAll(); // includes the board's power-off
         KCHECK(blog.on == 0 && blog.brightness == 0);
         KCHECK(mbox64[0] == 1 && mbox64[1] == 30 && mbox64[2] == 1);
         StandinState* st = standin_state();
-        KCHECK(st->gpio_output[81] && !st->gpio_level[81] && st->gpio_output[1] && !st->gpio_level[1]);
+        KCHECK(st->gpio_output[81] && !st->gpio_level[81] && st->gpio_output[1] &&
+               !st->gpio_level[1]);
         return 0;
     });
     EXPECT_RUN_OK(r);
@@ -239,8 +254,8 @@ TEST(Board, RebootByPanicNesting) {
     };
     const Case cases[] = {
         {0, "[ffs_backup][gsm_shutdown]"},
-        {1, "[ffs_backup][gsm_shutdown]"},  // modem alive: the full path
-        {2, "[ffs_backup]"},                // nested crash: the modem is left alone
+        {1, "[ffs_backup][gsm_shutdown]"}, // modem alive: the full path
+        {2, "[ffs_backup]"},               // nested crash: the modem is left alone
     };
     for (const Case& c : cases) {
         static u32 nesting;
@@ -258,4 +273,4 @@ TEST(Board, RebootByPanicNesting) {
     }
 }
 
-}  // namespace
+} // namespace

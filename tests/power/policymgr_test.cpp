@@ -30,7 +30,9 @@ RunResult run(int (*body)()) {
 }
 #define EXPECT_RUN_OK(r) EXPECT_EQ((r).exit_code, 0) << (r).output << (r).errors
 
-u64 now() { return ticks_now(); }
+u64 now() {
+    return ticks_now();
+}
 
 TEST(Policy, IdlePolicyFiresAfterInactivityAndReArmsOnActivity) {
     RunResult r = run([] {
@@ -39,12 +41,12 @@ TEST(Policy, IdlePolicyFiresAfterInactivityAndReArmsOnActivity) {
         PolicyAction dim{52, 30, 0};
         PowerPolicy* p = pmCreatePolicy(20, 100, 5, 1, &dim);
         KCHECK(p && p->type == kPolicyIdle && !p->executed && !p->enabled);
-        KCHECK(pmEvaluatePolicies() == 0);  // not enabled
+        KCHECK(pmEvaluatePolicies() == 0); // not enabled
         pmEnablePolicy(p, 1);
         u64 start = now();
         KCHECK(pmEvaluatePolicies() == start + 5 * kSecond);
         timer_standin_advance(3 * kSecond);
-        deviceActivity(kp, 100);  // moves the deadline
+        deviceActivity(kp, 100); // moves the deadline
         KCHECK(pmEvaluatePolicies() == now() + 5 * kSecond);
         timer_standin_advance(5 * kSecond - 1);
         KCHECK(pmEvaluatePolicies() == now() + 1 && logged(""));
@@ -52,12 +54,12 @@ TEST(Policy, IdlePolicyFiresAfterInactivityAndReArmsOnActivity) {
         KCHECK(pmEvaluatePolicies() == 0);
         KCHECK(logged("L:bl=30 ") && models[1].device->target_level == 30 && p->executed);
         KCHECK(kp->idle_fired == 1);
-        KCHECK(pmEvaluatePolicies() == 0 && logged("L:bl=30 "));  // fired once
-        deviceActivity(kp, 100);  // after firing: re-armed
+        KCHECK(pmEvaluatePolicies() == 0 && logged("L:bl=30 ")); // fired once
+        deviceActivity(kp, 100);                                 // after firing: re-armed
         KCHECK(!p->executed && pmEvaluatePolicies() == now() + 5 * kSecond);
         timer_standin_advance(5 * kSecond);
         pmEvaluatePolicies();
-        KCHECK(logged("L:bl=30 "));  // the backlight is already at 30: no hook call
+        KCHECK(logged("L:bl=30 ")); // the backlight is already at 30: no hook call
         return 0;
     });
     EXPECT_RUN_OK(r);
@@ -73,7 +75,7 @@ TEST(Policy, StateEntryFiresOncePerReportedEntry) {
         pmEnablePolicy(p, 1);
         usb->new_level = 0;
         pmEvaluatePolicies();
-        KCHECK(logged(""));  // at 100, not 0
+        KCHECK(logged("")); // at 100, not 0
         deviceLevelChanged(usb, 0);
         pmEvaluatePolicies();
         pmEvaluatePolicies();
@@ -98,7 +100,8 @@ TEST(Policy, CompositeFiresInTheEvaluationOfItsLastSub) {
         PowerPolicy* both = pmCreateCompositePolicy(2, subs);
         PolicyAction act{40, 10, 0};
         pmSetPolicyActions(both, 1, &act);
-        for (auto* p : {subs[0], subs[1], both}) pmEnablePolicy(p, 1);
+        for (auto* p : {subs[0], subs[1], both})
+            pmEnablePolicy(p, 1);
         timer_standin_advance(5 * kSecond);
         KCHECK(pmEvaluatePolicies() == now() + 3 * kSecond && logged(""));
         timer_standin_advance(3 * kSecond);
@@ -106,7 +109,7 @@ TEST(Policy, CompositeFiresInTheEvaluationOfItsLastSub) {
         // A level report of one sub's device re-arms the composite.
         deviceLevelChanged(models[0].device, 80);
         KCHECK(!both->executed && !subs[0]->executed && subs[1]->executed);
-        pmDeletePolicy(both);  // takes its subs with it
+        pmDeletePolicy(both); // takes its subs with it
         KCHECK(!pmFindPolicy(both) && !pmFindPolicy(subs[0]) && !pmFindPolicy(subs[1]));
         return 0;
     });
@@ -118,7 +121,7 @@ TEST(Policy, DevicesThatComeAndGo) {
         PolicyAction act[2] = {{61, 20, 0}, {62, 0, 0}};
         PowerPolicy* p = pmCreatePolicy(60, 100, 1, 2, act);
         pmEnablePolicy(p, 1);
-        KCHECK(p->executed && !p->device);  // device not registered
+        KCHECK(p->executed && !p->device); // device not registered
         timer_standin_advance(10 * kSecond);
         KCHECK(pmEvaluatePolicies() == 0);
         Device* watched = add(0, "audio", 60, 100);
@@ -130,7 +133,7 @@ TEST(Policy, DevicesThatComeAndGo) {
         KCHECK(bound[0].device == 0);
         timer_standin_advance(10 * kSecond);
         pmEvaluatePolicies();
-        KCHECK(logged("") && p->executed);  // no action refers to the removed device
+        KCHECK(logged("") && p->executed); // no action refers to the removed device
         deviceUnregister(watched);
         KCHECK(!p->device && p->executed);
         pmEnablePolicy(p, 0);
@@ -164,7 +167,7 @@ TEST(Policy, LevelHooksMayChangeThePoliciesTheyAreCalledFor) {
         KCHECK((p == created || !pmFindPolicy(p)) && pmFindPolicy(created) == created);
         KCHECK(pmFindPolicy(other) == other);
         KCHECK(deviceLookup(99) == models[2].device);
-        KCHECK(other->executed);  // the second policy fired in the restarted pass
+        KCHECK(other->executed); // the second policy fired in the restarted pass
         return 0;
     });
     EXPECT_RUN_OK(r);
@@ -194,7 +197,7 @@ TEST(Policy, ResetAndListing) {
         pmEnablePolicy(idle, 1);
         pmResetPolicy(entry);
         timer_standin_advance(20 * kSecond);
-        pmResetPolicy(comp);  // resets the idle sub: activity on its device
+        pmResetPolicy(comp); // resets the idle sub: activity on its device
         KCHECK(a->last_activity == now());
         dbgcon_std_init();
         walkPolicies();
@@ -222,7 +225,7 @@ TEST(Policy, ResetAndListing) {
     EXPECT_NE(clean.find("\t\tSub: [D<30> S<100> I<9>] \n"), std::string::npos);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -239,12 +242,12 @@ TEST(PolicyThread, FiresOnTimeAndWakesOnActivity) {
         thr_yield();
         timer_standin_advance(120 * kSecond - 1);
         thr_yield();
-        KCHECK(logged(""));  // still in its first sleep
+        KCHECK(logged("")); // still in its first sleep
         timer_standin_advance(1);
         thr_yield();
-        KCHECK(logged("L:bl=30 "));  // inactive for long: fires on the first evaluation
+        KCHECK(logged("L:bl=30 ")); // inactive for long: fires on the first evaluation
         deviceLevelChanged(models[1].device, 100);
-        deviceActivity(kp, 100);  // re-arms; the thread wakes and waits for the new deadline
+        deviceActivity(kp, 100); // re-arms; the thread wakes and waits for the new deadline
         thr_yield();
         timer_standin_advance(5 * kSecond - 1);
         thr_yield();
@@ -257,4 +260,4 @@ TEST(PolicyThread, FiresOnTimeAndWakesOnActivity) {
     EXPECT_RUN_OK(r);
 }
 
-}  // namespace
+} // namespace

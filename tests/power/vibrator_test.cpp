@@ -14,7 +14,9 @@ namespace {
 
 constexpr u64 kMs = 6500;
 
-bool motor_on() { return standin_state()->gpio_output[145] && standin_state()->gpio_level[145]; }
+bool motor_on() {
+    return standin_state()->gpio_output[145] && standin_state()->gpio_level[145];
+}
 
 // Requests and lets the vibrator thread (priority 19) act on it.
 u32 vib(u32 ms) {
@@ -32,7 +34,7 @@ TEST(Vibrator, RunsUntilTheDeadlineAtMost750Ms) {
     RunResult r = run_kernel([] {
         kt::boot();
         standin_reset();
-        KCHECK(vib(100) == 0);  // no vibrator yet
+        KCHECK(vib(100) == 0); // no vibrator yet
         vibrator_init();
         KCHECK(!motor_on());
         KCHECK(vib(2000) == 1);
@@ -63,4 +65,4 @@ TEST(Vibrator, RunsUntilTheDeadlineAtMost750Ms) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

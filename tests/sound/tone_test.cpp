@@ -21,14 +21,14 @@ struct ShapeCase {
 
 TEST(Tone, ShapeClampsAndChoosesThePeriod) {
     const ShapeCase cases[] = {
-        {10, 1000, 20, 360, 7200, 1000},       // below the range: played at 20 Hz
-        {20000, 1000, 11025, 4, 44100, 1000},  // above: 11025 Hz, 4 samples per period
-        {440, 1000, 440, 74, 32560, 1000},     // 32768 / 440
-        {122, 500, 122, 360, 43920, 500},      // still a full-table period
-        {123, 500, 123, 266, 32718, 500},      // first frequency with 32768 / f
+        {10, 1000, 20, 360, 7200, 1000},      // below the range: played at 20 Hz
+        {20000, 1000, 11025, 4, 44100, 1000}, // above: 11025 Hz, 4 samples per period
+        {440, 1000, 440, 74, 32560, 1000},    // 32768 / 440
+        {122, 500, 122, 360, 43920, 500},     // still a full-table period
+        {123, 500, 123, 266, 32718, 500},     // first frequency with 32768 / f
         {5999, 200, 5999, 5, 29995, 200},
-        {6000, 200, 6000, 7, 42000, 200},      // 44100 / f above 5999 Hz
-        {1000, 10, 1000, 32, 32000, 11},       // 10 ms or less becomes 11 ms
+        {6000, 200, 6000, 7, 42000, 200}, // 44100 / f above 5999 Hz
+        {1000, 10, 1000, 32, 32000, 11},  // 10 ms or less becomes 11 ms
         {1000, 0, 1000, 32, 32000, 11},
     };
     for (const ShapeCase& c : cases) {
@@ -68,7 +68,8 @@ TEST(Tone, VoiceSampleLoopsWholePeriods) {
         KCHECK(s->rate == (32560u << 16) && s->loop_start == 74 && s->loop_end == 74 * 14);
         KCHECK(s->size == 2 * 74 * 15 && s->frames == 74 * 15);
         const s16* d = static_cast<const s16*>(s->data);
-        for (u32 i = 0; i < s->frames; i++) KCHECK(d[i] == kSineTable[((i % 74) * 360) / 74]);
+        for (u32 i = 0; i < s->frames; i++)
+            KCHECK(d[i] == kSineTable[((i % 74) * 360) / 74]);
         KCHECK(v.loops == 32560 / 74 / 13 && t->loop_count == v.loops);
         s32 voice = t->voice;
         snd_voiceEnd(voice);
@@ -82,9 +83,11 @@ TEST(Tone, VoiceSampleLoopsWholePeriods) {
 TEST(Tone, NoFreeVoiceGivesNullAndKeepsTheOthers) {
     RunResult r = run_kernel([] {
         KernelTone* tones[8];
-        for (auto& t : tones) KCHECK((t = tone_create(1000, 100, 50, 0, nullptr)) != nullptr);
+        for (auto& t : tones)
+            KCHECK((t = tone_create(1000, 100, 50, 0, nullptr)) != nullptr);
         KCHECK(tone_create(1000, 100, 50, 0, nullptr) == nullptr);
-        for (auto* t : tones) snd_voiceEnd(t->voice);
+        for (auto* t : tones)
+            snd_voiceEnd(t->voice);
         KCHECK(tone_create(1000, 100, 50, 0, nullptr) != nullptr);
         return 0;
     });
@@ -93,8 +96,10 @@ TEST(Tone, NoFreeVoiceGivesNullAndKeepsTheOthers) {
 
 TEST(Dtmf, IndexOfEveryCharacter) {
     const char* keys = "123A456B789C*0#D";
-    for (int i = 0; i < 16; i++) EXPECT_EQ(dtmf_index(keys[i]), i);
-    for (int c : {int('x'), int('a'), int('d'), int(' '), 0, 0x131, -1}) EXPECT_EQ(dtmf_index(c), -1) << c;
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(dtmf_index(keys[i]), i);
+    for (int c : {int('x'), int('a'), int('d'), int(' '), 0, 0x131, -1})
+        EXPECT_EQ(dtmf_index(c), -1) << c;
 }
 
 // Plays one looping voice from its sample, resampled to `rate` with linear interpolation.
@@ -115,7 +120,8 @@ std::string run_multimon(const std::string& path) {
     FILE* p = popen(cmd.c_str(), "r");
     std::string text;
     char line[256];
-    while (p && fgets(line, sizeof line, p)) text += line;
+    while (p && fgets(line, sizeof line, p))
+        text += line;
     if (p) pclose(p);
     return text;
 }
@@ -140,7 +146,7 @@ TEST(Dtmf, PairsDecodeAsTheirKeys) {
             KCHECK(row && col);
             SndVoiceInfo rv, cv;
             KCHECK(snd_voiceInfo(row->voice, &rv) && snd_voiceInfo(col->voice, &cv));
-            for (int n = 0; n < rate / 5; n++) {  // 200 ms of the pair
+            for (int n = 0; n < rate / 5; n++) { // 200 ms of the pair
                 double t = double(n) / rate;
                 s16 v = s16((voice_at(rv.sample, t) + voice_at(cv.sample, t)) * 0.4f);
                 fwrite(&v, 2, 1, f);
@@ -159,7 +165,8 @@ TEST(Dtmf, PairsDecodeAsTheirKeys) {
     std::string decoded = run_multimon(path);
     unlink(path.c_str());
     std::string expected;
-    for (const char* k = "123A456B789C*0#D"; *k; k++) expected += std::string("DTMF: ") + *k + "\n";
+    for (const char* k = "123A456B789C*0#D"; *k; k++)
+        expected += std::string("DTMF: ") + *k + "\n";
     EXPECT_EQ(decoded, expected);
 }
 
@@ -170,17 +177,19 @@ TEST(Dtmf, DPairAndToneEndingOnItsOwn) {
         KernelTone* col = dtmf_column_tone();
         KCHECK(row && col);
         SndVoiceInfo v;
-        KCHECK(snd_voiceInfo(row->voice, &v) && (v.sample->rate >> 16) / v.sample->loop_start == 941);
-        KCHECK(snd_voiceInfo(col->voice, &v) && (v.sample->rate >> 16) / v.sample->loop_start == 1633);
+        KCHECK(snd_voiceInfo(row->voice, &v) &&
+               (v.sample->rate >> 16) / v.sample->loop_start == 941);
+        KCHECK(snd_voiceInfo(col->voice, &v) &&
+               (v.sample->rate >> 16) / v.sample->loop_start == 1633);
         // The row tone runs out by itself: only it leaves the pair.
         snd_voiceEnd(row->voice);
         KCHECK(!dtmf_row_tone() && dtmf_column_tone() == col);
         dtmf_stop();
         KCHECK(!dtmf_column_tone());
-        dtmf_stop();  // nothing playing: nothing to do
+        dtmf_stop(); // nothing playing: nothing to do
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

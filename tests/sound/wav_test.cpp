@@ -20,7 +20,9 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-s32 sem_count(const Semaphore* s) { return s->count; }
+s32 sem_count(const Semaphore* s) {
+    return s->count;
+}
 
 Bytes sox_wav(const std::string& options) {
     std::string path = "/tmp/sound_test_" + std::to_string(getpid()) + ".wav";
@@ -29,14 +31,16 @@ Bytes sox_wav(const std::string& options) {
     if (system(cmd.c_str()) != 0) return b;
     FILE* f = fopen(path.c_str(), "rb");
     int c;
-    while (f && (c = fgetc(f)) != EOF) b.push_back(u8(c));
+    while (f && (c = fgetc(f)) != EOF)
+        b.push_back(u8(c));
     if (f) fclose(f);
     unlink(path.c_str());
     return b;
 }
 
 void put32(Bytes& b, u32 v) {
-    for (int i = 0; i < 4; i++) b.push_back(u8(v >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        b.push_back(u8(v >> (8 * i)));
 }
 
 // A RIFF/WAVE file from chunks {id, declared size, body}.
@@ -69,7 +73,9 @@ Bytes wav(const std::vector<Chunk>& chunks) {
 Chunk fmt(u16 tag = 1, u16 channels = 1, u32 rate = 8000, u16 bits = 8) {
     return {"fmt ", 16, fmt_body(tag, channels, rate, bits)};
 }
-Chunk data(u32 n, u8 fill = 0x40) { return {"data", n, Bytes(n, fill)}; }
+Chunk data(u32 n, u8 fill = 0x40) {
+    return {"data", n, Bytes(n, fill)};
+}
 
 // What a reader run reports: -1 refused, else the data length, and the format.
 struct Read {
@@ -90,8 +96,13 @@ std::vector<Read> read_in_kernel(const std::vector<Bytes>& files) {
             if (s) {
                 rd = Read{s->length, s->channels, s->bits, s->rate, s->play_length, false};
                 const u8* body = nullptr;
-                for (size_t at = 12; at + 8 <= file.size(); at += 8 + (file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 | u32(file[at + 7]) << 24))
-                    if (!memcmp(&file[at], "data", 4)) { body = &file[at + 8]; break; }
+                for (size_t at = 12; at + 8 <= file.size();
+                     at += 8 + (file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
+                                u32(file[at + 7]) << 24))
+                    if (!memcmp(&file[at], "data", 4)) {
+                        body = &file[at + 8];
+                        break;
+                    }
                 rd.data_matches = body && !memcmp(body, s->data, s->length);
                 KCHECK(s->references == 1 && !s->stream && !s->completion);
                 sound_release(s);
@@ -114,7 +125,7 @@ std::vector<Read> read_in_kernel(const std::vector<Bytes>& files) {
 
 struct SoxCase {
     const char* options;
-    s64 length;  // -1: refused
+    s64 length; // -1: refused
     u32 bits, rate;
 };
 
@@ -124,9 +135,9 @@ TEST(Wave, SoxFilesOfManyShapes) {
         {"-r 22050 -c 1 -b 16", 4410, 16, 22050},
         {"-r 48000 -c 1 -b 16", 9600, 16, 48000},
         {"-r 11025 -c 1 -b 16 -e signed-integer", 2206, 16, 11025},
-        {"-r 44100 -c 2 -b 16", -1, 0, 0},   // stereo
-        {"-r 8000 -c 1 -b 24", -1, 0, 0},    // 24-bit samples
-        {"-r 96000 -c 1 -b 16", -1, 0, 0},   // above 48000 Hz
+        {"-r 44100 -c 2 -b 16", -1, 0, 0}, // stereo
+        {"-r 8000 -c 1 -b 24", -1, 0, 0},  // 24-bit samples
+        {"-r 96000 -c 1 -b 16", -1, 0, 0}, // above 48000 Hz
         {"-r 8000 -c 1 -b 32 -e floating-point", -1, 0, 0},
         {"-r 8000 -c 1 -e u-law", -1, 0, 0},
         {"-r 8000 -c 1 -e a-law", -1, 0, 0},
@@ -166,11 +177,13 @@ TEST(Wave, DamagedAndUnusualChunks) {
         {"data cut short", truncated, -1},
         {"data claims 4 GB", wav({fmt(), {"data", 0xFFFFFFF0u, Bytes(32, 1)}}), -1},
         {"data one past the end", wav({fmt(), {"data", 33, Bytes(32, 1)}}), -1},
-        {"skipped chunk claims too much", wav({fmt(), {"LIST", 0xFFFFFFFFu, Bytes(8)}, data(8)}), -1},
+        {"skipped chunk claims too much", wav({fmt(), {"LIST", 0xFFFFFFFFu, Bytes(8)}, data(8)}),
+         -1},
         {"fmt claims too much", wav({{"fmt ", 0x7FFFFFFFu, fmt_body(1, 1, 8000, 8)}}), -1},
         {"fmt fields past the end", wav({{"fmt ", 14, Bytes(14)}}), -1},
         {"empty data", wav({fmt(), data(0)}), 0},
-        {"other chunks skipped", wav({{"LIST", 4, Bytes(4, 'x')}, fmt(), {"fact", 4, Bytes(4)}, data(20)}), 20},
+        {"other chunks skipped",
+         wav({{"LIST", 4, Bytes(4, 'x')}, fmt(), {"fact", 4, Bytes(4)}, data(20)}), 20},
         {"ID3 ends the walk", wav({fmt(), {"ID3 ", 4, Bytes(4)}, data(20)}), -1},
         {"TAG after data", wav({fmt(), data(20), {"TAGx", 4, Bytes(4)}}), 20},
         {"data before fmt", wav({data(20), fmt()}), -1},
@@ -185,7 +198,8 @@ TEST(Wave, DamagedAndUnusualChunks) {
         {"header only", wav({}), -1},
     };
     std::vector<Bytes> files;
-    for (const Case& c : cases) files.push_back(c.file);
+    for (const Case& c : cases)
+        files.push_back(c.file);
     std::vector<Read> got = read_in_kernel(files);
     for (size_t i = 0; i < files.size(); i++) {
         EXPECT_EQ(got[i].length, cases[i].length) << cases[i].what;
@@ -198,7 +212,8 @@ TEST(Wave, DamagedAndUnusualChunks) {
 TEST(Wave, EveryPrefixOfAFileIsReadSafely) {
     Bytes full = wav({{"LIST", 6, Bytes(6, 'l')}, fmt(1, 1, 16000, 16), data(64)});
     std::vector<Bytes> prefixes;
-    for (size_t n = 0; n <= full.size(); n++) prefixes.emplace_back(full.begin(), full.begin() + n);
+    for (size_t n = 0; n <= full.size(); n++)
+        prefixes.emplace_back(full.begin(), full.begin() + n);
     std::vector<Read> got = read_in_kernel(prefixes);
     for (size_t n = 0; n <= full.size(); n++)
         EXPECT_EQ(got[n].length, n == full.size() ? 64 : -1) << n;
@@ -206,9 +221,9 @@ TEST(Wave, EveryPrefixOfAFileIsReadSafely) {
 
 TEST(Wave, PlayLengthCoversAtLeast2000FramesOr120Ms) {
     std::vector<Bytes> files = {
-        wav({fmt(1, 1, 8000, 8), data(100)}),      // 2000 frames > 960
-        wav({fmt(1, 1, 48000, 16), data(100)}),    // 120 ms = 5760 frames
-        wav({fmt(1, 1, 8000, 16), data(50000)}),   // longer than either
+        wav({fmt(1, 1, 8000, 8), data(100)}),    // 2000 frames > 960
+        wav({fmt(1, 1, 48000, 16), data(100)}),  // 120 ms = 5760 frames
+        wav({fmt(1, 1, 8000, 16), data(50000)}), // longer than either
     };
     std::vector<Read> got = read_in_kernel(files);
     EXPECT_EQ(got[0].play_length, 2000u);
@@ -218,7 +233,9 @@ TEST(Wave, PlayLengthCoversAtLeast2000FramesOr120Ms) {
 
 // --- playback -----------------------------------------------------------------------------------
 
-KernelSound* make_sound(const Bytes& file) { return wav_sound_create(file.data(), u32(file.size())); }
+KernelSound* make_sound(const Bytes& file) {
+    return wav_sound_create(file.data(), u32(file.size()));
+}
 
 TEST(SoundPlay, ShortSoundIsPaddedWithSilenceAndSignalsTheEnd) {
     Bytes s8 = wav({fmt(1, 1, 8000, 8), data(100, 0x10)});
@@ -236,7 +253,8 @@ TEST(SoundPlay, ShortSoundIsPaddedWithSilenceAndSignalsTheEnd) {
             KCHECK(snd_streamPump(s->stream, out, sizeof out, &n) == kSndAnswerEnd);
             u32 frame = s->bits / 8;
             KCHECK(n == 2000 * frame);
-            for (u32 i = 0; i < n; i++) KCHECK(out[i] == (i < 100 ? 0x10 : s->bits == 8 ? 0x80 : 0));
+            for (u32 i = 0; i < n; i++)
+                KCHECK(out[i] == (i < 100 ? 0x10 : s->bits == 8 ? 0x80 : 0));
             KCHECK(!s->stream && !s->completion && sem_count(done) == 1);
             KCHECK(snd_streamCount() == 0);
             sound_release(s);
@@ -271,7 +289,7 @@ TEST(SoundPlay, LongSoundFillsBuffersInTurnAndStopAndReplaySignalOnce) {
         KCHECK(sem_count(second) == 1 && sem_count(third) == 0 && snd_streamCount() == 1);
         sound_stop(s);
         KCHECK(sem_count(third) == 1 && !s->stream && snd_streamCount() == 0);
-        sound_stop(s);  // not playing: nothing
+        sound_stop(s); // not playing: nothing
         KCHECK(sem_count(third) == 1);
         sound_release(s);
         return 0;
@@ -284,9 +302,10 @@ TEST(SoundPlay, StreamMessagesAnswers) {
     RunResult r = run_kernel([&] {
         KernelSound* s = make_sound(file);
         SndStreamBuffer b{};
-        const s32 answers[][2] = {{0, 22}, {4, 0}, {5, 22}, {6, 0}, {7, 0}, {8, 0},
-                                  {9, 22}, {10, 0}, {11, 22}, {-1, 22}};
-        for (auto& a : answers) KCHECK(sound_stream_callback(s, &b, a[0], nullptr) == a[1]);
+        const s32 answers[][2] = {{0, 22}, {4, 0},  {5, 22}, {6, 0},   {7, 0},
+                                  {8, 0},  {9, 22}, {10, 0}, {11, 22}, {-1, 22}};
+        for (auto& a : answers)
+            KCHECK(sound_stream_callback(s, &b, a[0], nullptr) == a[1]);
         KCHECK(sound_stream_callback(s, &b, kSndMsgAllocate, nullptr) == 0 && b.bytes == 2000);
         sound_stream_callback(s, &b, kSndMsgStopped, nullptr);
         KCHECK(!b.data);
@@ -307,9 +326,9 @@ TEST(SoundPlay, AlertPlayerHoldsAReferenceUntilReplaced) {
         KCHECK(p && p->sound == a);
         p->play(p, 100);
         KCHECK(a->stream != nullptr);
-        sound_release(a);  // the player's reference keeps it
+        sound_release(a); // the player's reference keeps it
         KCHECK(a->references == 1);
-        sound_set_alert(b);  // releases the old player and with it a
+        sound_set_alert(b); // releases the old player and with it a
         KCHECK(audio_alert_current()->sound == b && b->references == 2);
         KCHECK(snd_streamCount() == 0);
         sound_release(b);
@@ -318,4 +337,4 @@ TEST(SoundPlay, AlertPlayerHoldsAReferenceUntilReplaced) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace
