@@ -14,6 +14,7 @@
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/neighbour_standins.h"
 #include "ruda/port/neighbours.h"
+#include "ruda/port/power_monitor.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
 
@@ -104,8 +105,10 @@ u32 mdoc_calls[2];
 
 } // namespace
 
+void (*on_idle)();
 void deep_idle() {
     idles++;
+    if (on_idle) on_idle();
     sleep_settings_ok = reg_read16(0xFFFECE04) == 0x17C7 && reg_read16(0xFFFECE08) == 0x1C6 &&
                         reg_read16(0xFFFECE24) == 0x3E && reg_read16(0xFFFE0834) == 0 &&
                         (reg_read16(0xFFFE0850) & 0x211) == 0x211 && reg_read32(0xFFFE10B4) == 2 &&
@@ -198,6 +201,30 @@ TEST(BoardDevice, SystemSuspendSleepsOnceAndArmsTheWakeup) {
         return 0;
     });
     EXPECT_RUN_OK(r);
+}
+
+// The battery monitor's wake-up module: a LOW battery keeps the handset awake after a wake-up,
+// a NORMAL one lets it sleep again.
+TEST(BoardDevice, BatteryStateDecidesWhetherToSleepAgain) {
+    RunResult r = run_kernel([] {
+        boot();
+        pmgr_init();
+        battery_monitor_start();
+        kt::spawn(clock_runner, 0, 5); // the wake-up check waits 100 ms
+        factory_mode_flags[0] = 1;     // sleep although the clock thread is ready
+        power_status.battery_state = kBatteryNormal;
+        on_idle = [] {
+            if (idles == 2) power_status.battery_state = kBatteryLow;
+        };
+        timer_standin_advance(10 * 6500000ull);
+        systemStateChange(0, 10);
+        KCHECK(idles == 2 && pmgr_sleep_count() == 2);
+        return 0;
+    });
+    EXPECT_RUN_OK(r);
+    size_t first = r.output.find("Woke up due to RTC interrupt");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(r.output.find("Woke up due to RTC interrupt", first + 1), std::string::npos);
 }
 
 struct BrightnessLog {
