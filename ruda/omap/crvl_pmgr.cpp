@@ -55,9 +55,12 @@ void wr(const Saved& s, u32 v) {
 
 // The pins while asleep: {pin code, GPIO line, flags}.
 const PinEntry kSleepPins[] = {
-    {s16(0xFFE0), 8, 0},           {s16(0xFDE3), 38, PIN_OUTPUT | PIN_HIGH},
-    {s16(0xFFE4), 68, PIN_OUTPUT | PIN_HIGH}, {s16(0xFC65), 69, PIN_OUTPUT | PIN_HIGH},
-    {s16(0xFCE5), 70, PIN_OUTPUT | PIN_HIGH}, {s16(0xFD66), 81, PIN_OUTPUT | PIN_HIGH},
+    {s16(0xFFE0), 8, 0},
+    {s16(0xFDE3), 38, PIN_OUTPUT | PIN_HIGH},
+    {s16(0xFFE4), 68, PIN_OUTPUT | PIN_HIGH},
+    {s16(0xFC65), 69, PIN_OUTPUT | PIN_HIGH},
+    {s16(0xFCE5), 70, PIN_OUTPUT | PIN_HIGH},
+    {s16(0xFD66), 81, PIN_OUTPUT | PIN_HIGH},
     {s16(0xFC69), 133, PIN_OUTPUT | PIN_HIGH},
 };
 

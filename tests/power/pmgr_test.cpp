@@ -109,6 +109,14 @@ bool sleep_settings_ok = true;
 u32 last_sleep_count;
 void (*on_asleep)(u32 sleep_count);
 
+// The sleep pin table: line 8 an input, lines 38, 68-70, 81 and 133 outputs driven high.
+bool sleep_pins_in_place() {
+    using power_test::line_high, power_test::line_is_output;
+    for (u32 line : {38u, 68u, 69u, 70u, 81u, 133u})
+        if (!line_is_output(line) || !line_high(line)) return false;
+    return !line_is_output(8);
+}
+
 bool sleep_settings_in_place() {
     return file16(kUlpd, 0x34) == 0 && (file16(kUlpd, 0x50) & 0x211) == 0x211 &&
            rf_read(&files[kConfig], 0xB4, 4) == 2 &&
@@ -117,7 +125,8 @@ bool sleep_settings_in_place() {
            file16(kBlock7800, 0x06) == 0x8000 && file16(kBlock7800, 0x1A) == 0 &&
            (file16(kBlockCa00, 0x08) & 3) == 0 && (file16(kBlockD300, 0x08) & 3) == 0 &&
            file16(kUlpd, 0x128) == 3 && file16(kUlpd, 0x124) == 0 &&
-           rf_read(&files[kTraffic], 0x0C, 4) == 0xC; // the SDRAM clock as the deep idle sets it
+           rf_read(&files[kTraffic], 0x0C, 4) == 0xC && // the SDRAM clock as the deep idle sets it
+           sleep_pins_in_place();
 }
 
 void probe(void*) {
@@ -177,6 +186,7 @@ TEST(DeepSleep, RestoresEveryRegisterAndCountsTheSleep) {
         boot();
         settle_idle();
         fill_registers();
+        gpio_set_output(8);
         KCHECK(rtc_wake_add_in(5) == 0); // the RTC alarm ends the sleep
         thr_yield();                     // the wake-up list's thread programs the alarm
         u32 clock_before = rtc_get_true_seconds();
@@ -187,6 +197,7 @@ TEST(DeepSleep, RestoresEveryRegisterAndCountsTheSleep) {
         KCHECK(asleep_seen == 1 && sleep_settings_ok && pmgr_sleep_count() == 1);
         KCHECK(rtc_get_true_seconds() - clock_before >= 4);
         KCHECK(registers_as_filled());
+        KCHECK(!power_test::line_is_output(81) && power_test::line_is_output(8)); // pins restored
         return 0;
     });
     EXPECT_RUN_OK(r);
