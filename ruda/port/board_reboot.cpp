@@ -1,15 +1,40 @@
-// Reset of the handset through the software-reset bit of the ARM reset control.
+// Reset of the handset: the modem's file system saved and the modem, audio and LCD switched off
+// (as far as a crash allows), then the software-reset bit of the ARM reset control.
 #include "ruda/arm/panic.h"
 #include "ruda/arm/regs.h"
+#include "ruda/omap/crvl_pmgr.h"
+#include "ruda/omap/display.h"
 #include "ruda/port/board.h"
 
 namespace {
 constexpr u32 kArmRegs = 0xFFFECE00u;
 constexpr u32 kArmResetControl = kArmRegs + 0x10;
+constexpr u32 kArmIdle100 = kArmRegs + 0x100;
 constexpr u32 kSoftwareReset = 1u << 3;
-}  // namespace
+
+void modem_down() {
+    eac_power_down();
+    panic_short_delay(500);
+    gsm_shutdown(0);
+}
+} // namespace
 
 void board_reboot() {
+    if (!crash_dump_in_progress()) {
+        gsm_ffs_backup(0);
+        lcd_suspend();
+    }
+    u32 nesting = panic_nesting_count();
+    if (nesting == 0) {
+        modem_down();
+    } else if (nesting == 1) {
+        if (gsm_alive())
+            modem_down();
+        else
+            gsm_shutdown(0);
+    }
+    rtc_alarm_cancel();
+    reg_write16(kArmIdle100, u16(reg_read16(kArmIdle100) & ~(1u << 4)));
     reg_write32(kArmResetControl, reg_read32(kArmResetControl) | kSoftwareReset);
     panic(__FILE__, __LINE__, "reboot failed");
 }
