@@ -1,0 +1,85 @@
+// Pieces of start-up on their own: the board's early register writes, the feature tests, the
+// virtual machine's loop pass and the vector page.
+#include <gtest/gtest.h>
+
+#include "ruda/arm/group.h"
+#include "ruda/arm/start.h"
+#include "ruda/arm/thread.h"
+#include "ruda/arm/vectors.h"
+#include "ruda/arm/vmem.h"
+#include "ruda/omap/board_early.h"
+#include "sim/devices/devices.h"
+#include "sim/testing/harness.h"
+#include "tests/threads/kernel_fixture.h"
+
+using namespace sim::testing;
+
+namespace {
+
+volatile u32 g_vm_runs;
+volatile u32 g_vm_groups[4];
+volatile u32 g_vm_priority;
+
+} // namespace
+
+// The test's virtual machine: notes its group and priority and ends.
+u32 vje_main(u32) {
+    g_vm_groups[g_vm_runs++ % 4] = ptr_word(group_current());
+    g_vm_priority = u32(thr_current()->priority);
+    return 0;
+}
+
+TEST(StartParts, BoardEarlyInitRegistersAndFeatures) {
+    RunResult r = run_kernel([] {
+        board_early_init();
+        KCHECK((sim::regfile_peek(0xFFFB5004u) & 0xFFFF) == 0xFFFF);
+        KCHECK((sim::regfile_peek(0xFFFB500Cu) & 0xFFFF) == 0);
+        KCHECK((sim::regfile_peek(0xFFFB5014u) >> 16) == 0xFFFF);
+        KCHECK((sim::regfile_peek(0xFFFE101Cu) & (1u << 16)) == 0);
+        KCHECK(sim::regfile_peek(0xFFFE1024u) & (1u << 5));
+        for (u32 a : {0xFFFE4860u, 0xFFFE5040u, 0xFFFE4030u})
+            KCHECK(sim::regfile_peek(a) & 1);
+        for (u32 u : {0xFFFB0000u, 0xFFFB0800u, 0xFFFB1000u})
+            KCHECK(((sim::regfile_peek(u + 0x14) >> 8) & 0xFF) == 0x11);
+        KCHECK(board_has_keypad() == 1 && board_has_feature_hook() == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output.rfind("Veltra OS ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("SDRAM: found"), std::string::npos) << r.output;
+}
+
+TEST(StartParts, EachLoopPassRunsTheVmInAFreshGroupAtPriorityTen) {
+    RunResult r = run_kernel([] {
+        kt::boot();
+        for (u32 pass = 1; pass <= 3; pass++) {
+            vm_group_pass();
+            KCHECK(g_vm_runs == pass && g_vm_priority == 10);
+            ThreadGroup* g = word_ptr<ThreadGroup>(g_vm_groups[pass - 1]);
+            KCHECK(g != &group_init_record);
+            // The ended group is gone from the tree under "init".
+            for (u32 c = group_init_record.first_child; c; c = word_ptr<ThreadGroup>(c)->next_sibling)
+                KCHECK(c != ptr_word(g));
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(StartParts, VectorPageHoldsOnlyInstalledEntries) {
+    RunResult r = run_kernel([] {
+        pagemap_add(sim::kSdramBase, sim::sdram_size());
+        vmem_init();
+        vectors_init();
+        u32 base = vector_base();
+        KCHECK(base == VECTOR_HIGH_BASE);
+        auto* page = word_ptr<volatile u32>(base);
+        KCHECK(page[VEC_DATA_ABORT] == vector_ldr_pc(0xF8));
+        KCHECK(page[VEC_RESET] == 0xE7FFFFFFu && page[VEC_FIQ] == 0xE7FFFFFFu);
+        KCHECK(page[1023] == 0xE7FFFFFFu);
+        u32 ctrl = cp15_read(CP15_CONTROL);
+        KCHECK((ctrl & CP15_CTRL_A) && !(ctrl & (1u << 10)) && (ctrl & CP15_CTRL_V));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
