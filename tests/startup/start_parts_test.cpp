@@ -2,15 +2,20 @@
 // virtual machine's loop pass and the vector page.
 #include <gtest/gtest.h>
 
+#include "ruda/arm/crash_page.h"
 #include "ruda/arm/group.h"
 #include "ruda/arm/start.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vectors.h"
 #include "ruda/arm/vmem.h"
 #include "ruda/omap/board_early.h"
+#include "ruda/port/new_ramfs/ramfs.h"
+#include "ruda/port/new_ramfs/ramfs_standin.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
+
+#include <cstring>
 
 using namespace sim::testing;
 
@@ -79,6 +84,31 @@ TEST(StartParts, VectorPageHoldsOnlyInstalledEntries) {
         KCHECK(page[1023] == 0xE7FFFFFFu);
         u32 ctrl = cp15_read(CP15_CONTROL);
         KCHECK((ctrl & CP15_CTRL_A) && !(ctrl & (1u << 10)) && (ctrl & CP15_CTRL_V));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The crash page that a reset leaves comes back as a file of the RAM file system.
+TEST(StartParts, CrashPageIsFoundAgainAfterAReset) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        KCHECK(!is_error_ptr(ramfs_recover()));
+        const char* text = "\nAt: kernel.cpp:7:\n SYSTEM MALFUNCTION:\n  => lost\n";
+        crash_page_fill(ramfs_standin_page(300), 5, 4242, text, u32(strlen(text)));
+        ramfs_standin_reset();
+        KCHECK(!is_error_ptr(ramfs_recover()));
+        const char* name = "CRASH_INFO.4242.txt";
+        u16 units[32];
+        u32 n = u32(strlen(name));
+        for (u32 i = 0; i < n; i++)
+            units[i] = u8(name[i]);
+        RamfsNode* node = ramfs_lookup(ramfs_root(), units, n);
+        KCHECK(!is_error_ptr(node) && ramfs_get_mtime(node) == 4242);
+        RamfsFile* f = ramfs_open(node, kRamfsModeRead);
+        char back[128] = {};
+        KCHECK(ramfs_read(f, back, sizeof back) == s32(strlen(text)) && strcmp(back, text) == 0);
+        ramfs_release(f);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
