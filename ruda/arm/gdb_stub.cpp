@@ -41,6 +41,15 @@ bool starts_with(const char* s, const char* prefix) {
     return true;
 }
 
+// 0 when the strings are equal.
+int strcmp_eq(const char* a, const char* b) {
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a != *b;
+}
+
 bool is_hex(int c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -64,6 +73,12 @@ bool count_char_allowed(u32 copies) {
     char c = char(copies + 29);
     return c != '+' && c != '$' && c != '#' && c != '-';
 }
+
+const char* const kStateNames[] = {"STARTING", "RUNNING",  "SUSPENDED", "GRP_SUSPENDED",
+                                   "SEMWAIT",  "LOCKWAIT", "MONENTER",  "MONWAIT",
+                                   "EXITING",  "ZOMBIE"};
+
+u32 g_list_cursor; // number of the next thread for "qsThreadInfo"
 
 struct Stub {
     const GdbTarget* target;
@@ -104,6 +119,39 @@ struct Stub {
         r->put_str("OK");
     }
 
+    void thread_list(Reply* r) {
+        u32 t = target->thread_at ? target->thread_at(g_list_cursor) : 0;
+        if (!t) {
+            r->put('l');
+            return;
+        }
+        r->put('m');
+        while (t && r->length + 9 <= GDB_PACKET_MAX) {
+            r->put_word_hex(t & 0xFFFFFFu);
+            r->put(',');
+            t = target->thread_at(++g_list_cursor);
+        }
+    }
+
+    void thread_extra(const char* id, Reply* r) {
+        u32 value;
+        if (!parse_hex(&id, &value) || *id) return;
+        u32 thread = (target->crash_thread & 0xFF000000u) | (value & 0xFFFFFFu);
+        char text[40] = "thr 0x";
+        Reply digits{};
+        digits.put_word_hex(value);
+        u32 n = 6;
+        for (u32 i = 0; i < 8; i++)
+            text[n++] = digits.text[i];
+        text[n++] = ' ';
+        u32 state = target->thread_state ? target->thread_state(thread) : ~0u;
+        for (const char* s = gdb_state_name(state); *s;)
+            text[n++] = *s++;
+        text[n] = 0;
+        r->put_string_hex(text);
+        r->put_str("00");
+    }
+
     // Executes one packet; false when the host leaves.
     bool execute(const char* p) {
         Reply r{};
@@ -133,6 +181,11 @@ struct Stub {
                 r.put_word_hex(selected & 0xFFFFFFu);
             } else if (p[1] == 'O') {
                 r.put_str("Text=0;Data=0;Bss=0");
+            } else if (!strcmp_eq(p, "qfThreadInfo") || !strcmp_eq(p, "qsThreadInfo")) {
+                if (p[1] == 'f') g_list_cursor = 1;
+                thread_list(&r);
+            } else if (starts_with(p, "qThreadExtraInfo,")) {
+                thread_extra(p + 17, &r);
             } else if (starts_with(p, "qCRC:")) {
                 if (gdb_parse_range(p + 5, target, &address, &length)) {
                     r.put('C');
@@ -155,6 +208,10 @@ u32 g_selected;
 bool g_visited;
 
 } // namespace
+
+const char* gdb_state_name(u32 state) {
+    return state < sizeof kStateNames / sizeof kStateNames[0] ? kStateNames[state] : "INVALID";
+}
 
 u32 gdb_hex_value(int c) {
     if (c >= '0' && c <= '9') return u32(c - '0');

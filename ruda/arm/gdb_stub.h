@@ -17,7 +17,14 @@ struct GdbTarget {
     const u32* crash_regs;
     u32 crash_cpsr;
     u32 crash_thread; // address of the crashed thread's record
+    // The n-th thread (from 1) of the walk over the thread groups, 0 past the last; the state
+    // number of a thread.
+    u32 (*thread_at)(u32 n);
+    u32 (*thread_state)(u32 thread);
 };
+
+// The name of a thread state number ("INVALID" for unknown numbers).
+const char* gdb_state_name(u32 state);
 
 constexpr u32 GDB_PACKET_MAX = 252; // characters of an incoming packet
 constexpr u32 GDB_REPLY_MAX = 256;  // characters of a reply

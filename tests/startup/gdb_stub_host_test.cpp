@@ -20,13 +20,17 @@ void script_putc(int c) { g_out += char(c); }
 bool mem_readable(u32 va) { return va >= kMemBase && va - kMemBase < sizeof g_memory; }
 u8 mem_read8(u32 va) { return g_memory[va - kMemBase]; }
 [[noreturn]] void no_reboot() { throw 0; }
+// Forty threads, 0x40 bytes apart; thread n is in state n % 12 (10 and 11 are not states).
+constexpr u32 kThreads = 40;
+u32 thread_at(u32 n) { return n >= 1 && n <= kThreads ? 0x40001000u + 0x40 * n : 0; }
+u32 thread_state(u32 t) { return ((t - 0x40001000u) / 0x40) % 12; }
 
 GdbTarget target() {
     for (u32 i = 0; i < 16; i++)
         g_regs[i] = 0x11111111u * i;
     g_regs[15] = 0x10401234u;
     return {script_getc, script_putc, mem_readable, mem_read8, no_reboot, g_regs, 0x6000001Fu,
-            0x40001230u};
+            0x40001230u, thread_at, thread_state};
 }
 
 std::string packet(const std::string& payload) {
@@ -170,6 +174,31 @@ TEST(GdbStub, QueriesOffsetsThreadAndCrc) {
     EXPECT_EQ(reply(session(packet("Hg1230") + "+")), "OK");
     EXPECT_EQ(reply(session(packet("qC") + "+")), "QC00001230");
     EXPECT_EQ(reply(session(packet("vUnknown") + "+")), "");
+}
+
+TEST(GdbStub, ThreadListInPiecesAndExtraInfo) {
+    std::string first = reply(session(packet("qfThreadInfo") + "+"));
+    ASSERT_EQ(first.size(), 1u + 27 * 9) << first;
+    EXPECT_EQ(first.substr(0, 10), "m00001040,");
+    std::string rest = reply(session(packet("qsThreadInfo") + "+"));
+    EXPECT_EQ(rest.size(), 1u + 13 * 9) << rest;
+    EXPECT_EQ(rest.substr(rest.size() - 9), "00001a00,");
+    EXPECT_EQ(reply(session(packet("qsThreadInfo") + "+")), "l");
+    // Thread 4 waits on a semaphore; thread 11's state is no state.
+    auto hex = [](const std::string& s) {
+        std::string out;
+        char b[3];
+        for (char c : s) {
+            snprintf(b, sizeof b, "%02x", u8(c));
+            out += b;
+        }
+        return out + "00";
+    };
+    EXPECT_EQ(reply(session(packet("qThreadExtraInfo,1100") + "+")),
+              hex("thr 0x00001100 SEMWAIT"));
+    EXPECT_EQ(reply(session(packet("qThreadExtraInfo,12c0") + "+")),
+              hex("thr 0x000012c0 INVALID"));
+    EXPECT_EQ(reply(session(packet("qThreadExtraInfo,zz") + "+")), "");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ruda/arm/crash_page.h"
+#include "ruda/arm/gdb_kernel.h"
 #include "ruda/arm/group.h"
 #include "ruda/arm/start.h"
 #include "ruda/arm/thread.h"
@@ -109,6 +110,42 @@ TEST(StartParts, CrashPageIsFoundAgainAfterAReset) {
         char back[128] = {};
         KCHECK(ramfs_read(f, back, sizeof back) == s32(strlen(text)) && strcmp(back, text) == 0);
         ramfs_release(f);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+u32 parked(u32) {
+    for (;;)
+        thr_yield();
+}
+} // namespace
+
+// The debugger's thread list walks every group below "init", each thread exactly once.
+TEST(StartParts, DebuggerThreadWalkCoversEveryGroup) {
+    RunResult r = run_kernel([] {
+        kt::boot();
+        ThreadGroup* a = group_create(group_current());
+        ThreadGroup* b = group_create(a);
+        ThreadGroup* c = group_create(group_current());
+        KernelThread* made[3] = {thr_create(a, parked, 0), thr_create(b, parked, 0),
+                                 thr_create(c, parked, 0)};
+        u32 count = 0;
+        bool found[3] = {};
+        for (u32 n = 1; u32 t = gdb_kernel_thread_at(n); n++) {
+            count++;
+            for (u32 i = 0; i < 3; i++)
+                if (t == ptr_word(made[i])) {
+                    KCHECK(!found[i]);
+                    found[i] = true;
+                }
+            KCHECK(count < 100);
+        }
+        KCHECK(found[0] && found[1] && found[2]);
+        // The first thread and the idle thread of "init", and the three made here.
+        KCHECK(count == 5);
+        KCHECK(gdb_kernel_thread_at(0) == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
