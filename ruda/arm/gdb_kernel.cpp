@@ -34,11 +34,21 @@ u32 find_thread(u32 n) {
     return 0;
 }
 
-int channel_getc() { return dbgchan_getc(); }
-void channel_putc(int c) { dbgchan_putc(c); }
-bool page_readable(u32 va) { return vm_virt_to_phys(va) != ~0u; }
-u8 read_byte(u32 va) { return *word_ptr<volatile u8>(va); }
-u32 thread_state(u32 t) { return word_ptr<KernelThread>(t)->state; }
+int channel_getc() {
+    return dbgchan_getc();
+}
+void channel_putc(int c) {
+    dbgchan_putc(c);
+}
+bool page_readable(u32 va) {
+    return vm_virt_to_phys(va) != ~0u;
+}
+u8 read_byte(u32 va) {
+    return *word_ptr<volatile u8>(va);
+}
+u32 thread_state(u32 t) {
+    return word_ptr<KernelThread>(t)->state;
+}
 
 } // namespace
 
@@ -47,8 +57,8 @@ u32 gdb_kernel_thread_at(u32 n) {
 }
 
 void gdb_kernel_stub(const u32* regs, u32 cpsr) {
-    GdbTarget target = {channel_getc, channel_putc, page_readable, read_byte, board_reboot,
-                        regs,         cpsr,         ptr_word(thr_current()), gdb_kernel_thread_at,
-                        thread_state};
+    GdbTarget target = {channel_getc,         channel_putc, page_readable, read_byte,
+                        board_reboot,         regs,         cpsr,          ptr_word(thr_current()),
+                        gdb_kernel_thread_at, thread_state};
     gdb_stub(&target);
 }

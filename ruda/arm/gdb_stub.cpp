@@ -14,7 +14,8 @@ struct Reply {
         text[length] = 0;
     }
     void put_str(const char* s) {
-        while (*s) put(*s++);
+        while (*s)
+            put(*s++);
     }
     void put_byte_hex(u8 b) {
         put(kHex[b >> 4]);
@@ -31,7 +32,8 @@ struct Reply {
             put_byte_hex(u8(w >> (8 * i)));
     }
     void put_string_hex(const char* s) {
-        while (*s) put_byte_hex(u8(*s++));
+        while (*s)
+            put_byte_hex(u8(*s++));
     }
 };
 
@@ -74,9 +76,8 @@ bool count_char_allowed(u32 copies) {
     return c != '+' && c != '$' && c != '#' && c != '-';
 }
 
-const char* const kStateNames[] = {"STARTING", "RUNNING",  "SUSPENDED", "GRP_SUSPENDED",
-                                   "SEMWAIT",  "LOCKWAIT", "MONENTER",  "MONWAIT",
-                                   "EXITING",  "ZOMBIE"};
+const char* const kStateNames[] = {"STARTING", "RUNNING",  "SUSPENDED", "GRP_SUSPENDED", "SEMWAIT",
+                                   "LOCKWAIT", "MONENTER", "MONWAIT",   "EXITING",       "ZOMBIE"};
 
 u32 g_list_cursor; // number of the next thread for "qsThreadInfo"
 
@@ -89,8 +90,10 @@ struct Stub {
         for (u32 word = 0; word < 42 && r->length <= 251; word++) {
             u32 v = 0;
             if (selected == t->crash_thread && selected) {
-                if (word < 16) v = t->crash_regs[word];
-                else if (word == 41) v = t->crash_cpsr;
+                if (word < 16)
+                    v = t->crash_regs[word];
+                else if (word == 41)
+                    v = t->crash_cpsr;
             }
             r->put_reg(v);
         }
@@ -111,8 +114,10 @@ struct Stub {
         const char* id = op ? args + 1 : args;
         if (op != 'c') {
             u32 value;
-            if (id[0] == '-' && id[1] == '1') selected = 0;
-            else if (id[0] == 0) selected = target->crash_thread & ~0xFFFFFFu;
+            if (id[0] == '-' && id[1] == '1')
+                selected = 0;
+            else if (id[0] == 0)
+                selected = target->crash_thread & ~0xFFFFFFu;
             else if (parse_hex(&id, &value))
                 selected = (target->crash_thread & 0xFF000000u) | (value & 0xFFFFFFu);
         }
@@ -253,7 +258,8 @@ bool gdb_send(const GdbTarget* target, const char* payload) {
         for (const char* p = payload; *p;) {
             char c = *p;
             u32 run = 1;
-            while (p[run] == c) run++;
+            while (p[run] == c)
+                run++;
             out(c);
             u32 copies = run - 1; // further copies after the first
             if (copies >= 2) {
@@ -295,8 +301,10 @@ void gdb_stub(const GdbTarget* target) {
         for (;;) {
             c = target->getc();
             if (c < 0 || c == '#') break;
-            if (n < GDB_PACKET_MAX) packet[n++] = char(c);
-            else oversized = true;
+            if (n < GDB_PACKET_MAX)
+                packet[n++] = char(c);
+            else
+                oversized = true;
             sum = u8(sum + u8(c));
         }
         if (c < 0) break;

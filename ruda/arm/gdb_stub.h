@@ -7,10 +7,10 @@
 
 // What the stub needs from the dead system, as a table of functions.
 struct GdbTarget {
-    int (*getc)();             // blocking read of one character; -1 when the channel is gone
-    void (*putc)(int c);       // write one character
-    bool (*readable)(u32 va);  // is the 4 KB page holding va readable
-    u8 (*read8)(u32 va);       // a byte of a readable page
+    int (*getc)();            // blocking read of one character; -1 when the channel is gone
+    void (*putc)(int c);      // write one character
+    bool (*readable)(u32 va); // is the 4 KB page holding va readable
+    u8 (*read8)(u32 va);      // a byte of a readable page
     [[noreturn]] void (*reboot)();
     // The crashed thread's registers r0 to r15 (r13 and r14 of the crashed mode, r15 the
     // faulting program counter) and its status register.

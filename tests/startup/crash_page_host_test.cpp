@@ -44,9 +44,9 @@ TEST(CrashPage, FieldsAndCrcConfirmedByPythonZlib) {
     ASSERT_EQ(write(fd, page, sizeof page), ssize_t(sizeof page));
     close(fd);
     std::string check = std::string("python3 -c \"import sys,zlib,struct;"
-                                     "p=bytearray(open(sys.argv[1],'rb').read());"
-                                     "s=struct.unpack_from('<I',p,12)[0];p[12:24]=bytes(12);"
-                                     "sys.exit(0 if zlib.crc32(bytes(p))==s else 1)\" ") +
+                                    "p=bytearray(open(sys.argv[1],'rb').read());"
+                                    "s=struct.unpack_from('<I',p,12)[0];p[12:24]=bytes(12);"
+                                    "sys.exit(0 if zlib.crc32(bytes(p))==s else 1)\" ") +
                         path;
     EXPECT_EQ(system(check.c_str()), 0);
     unlink(path);

@@ -15,22 +15,36 @@ u8 g_memory[0x2000];
 constexpr u32 kMemBase = 0x10400000u;
 u32 g_regs[16];
 
-int script_getc() { return g_at < g_in.size() ? u8(g_in[g_at++]) : -1; }
-void script_putc(int c) { g_out += char(c); }
-bool mem_readable(u32 va) { return va >= kMemBase && va - kMemBase < sizeof g_memory; }
-u8 mem_read8(u32 va) { return g_memory[va - kMemBase]; }
-[[noreturn]] void no_reboot() { throw 0; }
+int script_getc() {
+    return g_at < g_in.size() ? u8(g_in[g_at++]) : -1;
+}
+void script_putc(int c) {
+    g_out += char(c);
+}
+bool mem_readable(u32 va) {
+    return va >= kMemBase && va - kMemBase < sizeof g_memory;
+}
+u8 mem_read8(u32 va) {
+    return g_memory[va - kMemBase];
+}
+[[noreturn]] void no_reboot() {
+    throw 0;
+}
 // Forty threads, 0x40 bytes apart; thread n is in state n % 12 (10 and 11 are not states).
 constexpr u32 kThreads = 40;
-u32 thread_at(u32 n) { return n >= 1 && n <= kThreads ? 0x40001000u + 0x40 * n : 0; }
-u32 thread_state(u32 t) { return ((t - 0x40001000u) / 0x40) % 12; }
+u32 thread_at(u32 n) {
+    return n >= 1 && n <= kThreads ? 0x40001000u + 0x40 * n : 0;
+}
+u32 thread_state(u32 t) {
+    return ((t - 0x40001000u) / 0x40) % 12;
+}
 
 GdbTarget target() {
     for (u32 i = 0; i < 16; i++)
         g_regs[i] = 0x11111111u * i;
     g_regs[15] = 0x10401234u;
-    return {script_getc, script_putc, mem_readable, mem_read8, no_reboot, g_regs, 0x6000001Fu,
-            0x40001230u, thread_at, thread_state};
+    return {script_getc, script_putc, mem_readable, mem_read8, no_reboot,
+            g_regs,      0x6000001Fu, 0x40001230u,  thread_at, thread_state};
 }
 
 std::string packet(const std::string& payload) {
@@ -120,12 +134,12 @@ TEST(GdbStub, MemoryReadsAndRanges) {
     } cases[] = {
         {"m10400000,4", "00070e15"},
         {"m10400000,0", ""},
-        {"m20000000,4", "E03"},        // unmapped
-        {"m10401ffe,4", "E03"},        // runs into an unmapped page
-        {"mffffffff,2", "E03"},        // wraps
-        {"m10400000", "E03"},          // no length
-        {"m1x,4", "E03"},              // junk
-        {"m123456789,4", "E03"},       // more than 32 bits
+        {"m20000000,4", "E03"},  // unmapped
+        {"m10401ffe,4", "E03"},  // runs into an unmapped page
+        {"mffffffff,2", "E03"},  // wraps
+        {"m10400000", "E03"},    // no length
+        {"m1x,4", "E03"},        // junk
+        {"m123456789,4", "E03"}, // more than 32 bits
     };
     for (const Case& c : cases)
         EXPECT_EQ(reply(session(packet(c.packet) + "+")), c.want) << c.packet;
@@ -137,8 +151,8 @@ TEST(GdbStub, RunLengthEncodingAvoidsFramingCountCharacters) {
     struct Case {
         std::string payload, wire;
     } cases[] = {
-        {std::string(10, '0'), "0*&"},           // nine copies: '&'
-        {"aa", "aa"},                            // too short for a run
+        {std::string(10, '0'), "0*&"}, // nine copies: '&'
+        {"aa", "aa"},                  // too short for a run
         // Eight 'x': seven copies would be '$' and six '#', so five are encoded and the last two
         // go out plainly; a framing character never appears inside the payload.
         {std::string(8, 'x'), "x*\"xx"},
@@ -194,10 +208,8 @@ TEST(GdbStub, ThreadListInPiecesAndExtraInfo) {
         }
         return out + "00";
     };
-    EXPECT_EQ(reply(session(packet("qThreadExtraInfo,1100") + "+")),
-              hex("thr 0x00001100 SEMWAIT"));
-    EXPECT_EQ(reply(session(packet("qThreadExtraInfo,12c0") + "+")),
-              hex("thr 0x000012c0 INVALID"));
+    EXPECT_EQ(reply(session(packet("qThreadExtraInfo,1100") + "+")), hex("thr 0x00001100 SEMWAIT"));
+    EXPECT_EQ(reply(session(packet("qThreadExtraInfo,12c0") + "+")), hex("thr 0x000012c0 INVALID"));
     EXPECT_EQ(reply(session(packet("qThreadExtraInfo,zz") + "+")), "");
 }
 

@@ -64,7 +64,8 @@ TEST(StartParts, EachLoopPassRunsTheVmInAFreshGroupAtPriorityTen) {
             ThreadGroup* g = word_ptr<ThreadGroup>(g_vm_groups[pass - 1]);
             KCHECK(g != &group_init_record);
             // The ended group is gone from the tree under "init".
-            for (u32 c = group_init_record.first_child; c; c = word_ptr<ThreadGroup>(c)->next_sibling)
+            for (u32 c = group_init_record.first_child; c;
+                 c = word_ptr<ThreadGroup>(c)->next_sibling)
                 KCHECK(c != ptr_word(g));
         }
         return 0;
