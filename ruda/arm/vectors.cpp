@@ -4,7 +4,9 @@
 #include "ruda/arm/panic.h"
 #include "ruda/arm/vmem.h"
 
-u32 vector_base() { return (cp15_read(CP15_CONTROL) & CP15_CTRL_V) ? VECTOR_HIGH_BASE : 0; }
+u32 vector_base() {
+    return (cp15_read(CP15_CONTROL) & CP15_CTRL_V) ? VECTOR_HIGH_BASE : 0;
+}
 
 void vector_install(ArmVector vector, u32 handler) {
     u32 at = vector_base() + 4 * vector;
@@ -18,12 +20,17 @@ void vectors_init() {
     // An undefined instruction everywhere, so a vector nobody installed stops the system.
     for (u32 i = 0; i < 1024; i++)
         word_ptr<volatile u32>(base)[i] = 0xE7FFFFFFu;
+    undefined_vector_install();
+    prefetch_vector_install();
     abort_vector_install();
     // Alignment checking on; bit 10 off; only the defined bits 0 to 13 kept; the V bit
     // follows where the vector page lies.
     u32 ctrl = (cp15_read(CP15_CONTROL) & ~(1u << 10) & 0x3FFFu) | CP15_CTRL_A;
-    if (base == 0) ctrl &= ~CP15_CTRL_V;
-    else if (base == VECTOR_HIGH_BASE) ctrl |= CP15_CTRL_V;
-    else panic("ruda/arm/abort", 751, "Invalid vector base %p", (void*)uptr(base));
+    if (base == 0)
+        ctrl &= ~CP15_CTRL_V;
+    else if (base == VECTOR_HIGH_BASE)
+        ctrl |= CP15_CTRL_V;
+    else
+        panic("ruda/arm/abort", 751, "Invalid vector base %p", (void*)uptr(base));
     cp15_write(CP15_CONTROL, ctrl);
 }

@@ -81,7 +81,8 @@ TEST(StartParts, VectorPageHoldsOnlyInstalledEntries) {
         u32 base = vector_base();
         KCHECK(base == VECTOR_HIGH_BASE);
         auto* page = word_ptr<volatile u32>(base);
-        KCHECK(page[VEC_DATA_ABORT] == vector_ldr_pc(0xF8));
+        for (u32 v : {VEC_UNDEFINED, VEC_PREFETCH_ABORT, VEC_DATA_ABORT})
+            KCHECK(page[v] == vector_ldr_pc(0xF8));
         KCHECK(page[VEC_RESET] == 0xE7FFFFFFu && page[VEC_FIQ] == 0xE7FFFFFFu);
         KCHECK(page[1023] == 0xE7FFFFFFu);
         u32 ctrl = cp15_read(CP15_CONTROL);
@@ -150,4 +151,20 @@ TEST(StartParts, DebuggerThreadWalkCoversEveryGroup) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// An undefined instruction stops the system with its address.
+TEST(StartParts, UndefinedInstructionStopsTheSystem) {
+    RunResult r = run_kernel([] {
+        pagemap_add(sim::kSdramBase, sim::sdram_size());
+        vmem_init();
+        vectors_init();
+        swi_init();
+        __builtin_trap();
+        return 0;
+    });
+    // The host's trap instruction (0f 0b) is the word read at the address.
+    EXPECT_NE(r.output.find("  => Undefined Instruction Abort at 0x"), std::string::npos)
+        << r.output << r.errors;
+    EXPECT_NE(r.output.find("0b0f\r\n"), std::string::npos) << r.output;
 }
