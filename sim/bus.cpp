@@ -20,8 +20,9 @@ constexpr int kMaxBlocks = 128;
 Block g_blocks[kMaxBlocks];
 int g_nblocks;
 
+// The block registered last wins where blocks overlap (a test's model over a board default).
 const Block* find(uint32_t pa) {
-    for (int i = 0; i < g_nblocks; i++)
+    for (int i = g_nblocks - 1; i >= 0; i--)
         if (pa >= g_blocks[i].base && pa - g_blocks[i].base < g_blocks[i].size) return &g_blocks[i];
     return nullptr;
 }

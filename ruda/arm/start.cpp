@@ -1,24 +1,147 @@
-// The kernel's main routine.
+// The kernel's main routine: the kernel init routines in table order, the drivers and services,
+// the master-reset branch, and the loop that runs the virtual machine in a new group each time.
+#include "ruda/arm/start.h"
+
 #include "ruda/arm/cpu.h"
+#include "ruda/arm/group.h"
+#include "ruda/arm/init_standins.h"
+#include "ruda/arm/lock.h"
+#include "ruda/arm/mon.h"
+#include "ruda/arm/sem.h"
+#include "ruda/arm/swi.h"
+#include "ruda/arm/thread.h"
+#include "ruda/arm/vectors.h"
 #include "ruda/arm/vmipaging.h"
-#include "ruda/omap/dbgchan.h"
+#include "ruda/arm/vmem.h"
+#include "ruda/fs/ffs/ffs.h"
+#include "ruda/omap/board_early.h"
+#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/idle.h"
+#include "ruda/omap/irq.h"
+#include "ruda/omap/mdoc.h"
+#include "ruda/omap/rtc.h"
+#include "ruda/port/heap.h"
+#include "ruda/port/new_ramfs/ramfs.h"
+#include "ruda/port/nv_cfg.h"
+#include "ruda/port/osevent.h"
+#include "ruda/port/rtc_wake.h"
+#include "ruda/port/timeconv.h"
+#include "ruda/port/timer.h"
 
 // Boot argument word: the first argument register of whoever started the image.
 u32 boot_argument;
 
+// The kernel part of the static-constructor table (its entries 103 to 147).
+void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
+    board_early_init,
+    vmem_init,
+    vectors_init,
+    swi_init,
+    sem_init,
+    thr_init,
+    irq_init,
+    lock_init,
+    mon_subsystem_init,
+    group_init,
+    timeconv_install,
+    timer_init,
+    idle_init,
+    cache_ops_init,
+    rtc_init,
+    heap_init,
+    devicemgr_init,
+    board_led_init,
+    pmgr_init,
+    uwire_start,
+    dbgcon_std_init,
+    dma_start,
+    osEventInit,
+    uart_init,
+    sd_dma_start,
+    pktio_start,
+    modem_controller_start,
+    audio_init,
+    eac_init,
+    bt_chip_device_init,
+    nv_cfg_none,
+    mount_tffs_volumes,
+    irda_device_init,
+    camera_init,
+    camera_pins_init,
+    keypad_device_init,
+    vm_format_install,
+    voicetag_thread_start,
+    netbuf_init,
+    tcpip_init,
+    ffs_volumes_init,
+    sd_init,
+    ramfs_range_init,
+    vibrator_init,
+    timed_callback_init,
+};
+
 namespace {
-void debug_print(const char* s) {
-    for (; *s; s++) {
-        if (*s == '\n') dbgchan_putc('\r');
-        dbgchan_putc(*s);
-    }
+
+// The user flash volume that a master reset formats.
+constexpr u32 kUserVolume = 1;
+constexpr s32 kVmPriority = 10;
+
+void start_services() {
+    keypad_start();
+    lcd_console_attach();
+    splash_start();
+    md5_check_start();
+    ip_stack_start();
+    usb_device_start();
+    sd_detect_start();
+    splash_stop();
+    gsm_modem_start();
+    bt_start();
+    factory_calibration();
+    ffs_mountall();
+    power_policy_start();
+    battery_monitor_start();
+    alarm_clock_start(0);
+    factory_test_check();
+    boot_image_sequence_start();
 }
-}  // namespace
+
+} // namespace
+
+void master_reset_if_requested() {
+    if (u8(ffs_check_master_reset()) == 0) return;
+    ramfs_clear();
+    ffs_format(kUserVolume);
+}
+
+void set_init_std_devices() {
+    for (int which = 0; which < 3; which++)
+        group_set_std_device(&group_init_record, which, ptr_word(&dbgcon_device));
+}
+
+u32 vm_group_pass() {
+    ThreadGroup* group = group_create(group_current());
+    if (is_error_ptr(group)) return ptr_word(group);
+    group_joinable(group);
+    KernelThread* main = thr_create(group, vje_main, 0);
+    if (is_error_ptr(main)) {
+        group_destroy(group);
+        return ptr_word(main);
+    }
+    thr_set_priority(main, kVmPriority);
+    return group_wait(group);
+}
 
 extern "C" [[noreturn]] void __start(u32 r0, u32) {
     boot_argument = r0;
-    vmiFlashDirAddress = r0;
-    dbgchan_init(0);
-    debug_print("Veltra OS: kernel entered\n");
-    for (;;) arm_wfi();
+    vmiFlashDirAddress = r0;  // the compressed-page directory, or -1
+    for (auto init : kernel_init_table)
+        init();
+    // From here on the first thread runs like every other thread, in user mode.
+    arm_cpsr_write(PSR_USR);
+    start_services();
+    master_reset_if_requested();
+    set_init_std_devices();
+    for (;;)
+        vm_group_pass();
 }

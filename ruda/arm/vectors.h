@@ -7,3 +7,6 @@
 // 0x100 bytes further on, in the vector page the control register selects.
 void vector_install(ArmVector vector, u32 handler);
 u32 vector_base();
+// Kernel init routine: maps the vector page, fills it with undefined instructions, installs
+// the abort entries and sets the control register's vector and alignment bits.
+void vectors_init();

@@ -47,7 +47,9 @@ s32 dbgcon_transfer(CharDevice*, u32, IoVector* output, IoVector* input) {
 
 } // namespace
 
-CharDevice dbgcon_device = {fn_word(dbgcon_transfer)};
+// Its transfer routine is set when the console starts: the images clear the zero-initialised
+// data at entry, and a function address does not make a constant initialiser here.
+CharDevice dbgcon_device;
 
 u64 dbgcon_print(u32 format, u32 args, u32, u32) {
     int n = kvsnprintf(print_buffer, sizeof print_buffer, word_ptr<const char>(format),
@@ -63,11 +65,13 @@ void kprintf_indent(int delta) {
 }
 
 void con_debug_init() {
+    dbgcon_device.transfer = fn_word(dbgcon_transfer);
     swi_register(SWI_DEBUG_PRINT, dbgcon_print);
     fmt_errcode_install();
 }
 
 void dbgcon_std_init() {
+    dbgcon_device.transfer = fn_word(dbgcon_transfer);
     for (int which = 0; which < 3; which++)
         group_set_std_device(&group_init_record, which, ptr_word(&dbgcon_device));
 }

@@ -1,5 +1,7 @@
 // Register blocks that only store what is written: the MPU I/O block, the pin configuration
-// block and the SDRAM controller, whose configuration word at 0x20 describes the fitted SDRAM.
+// block, the SDRAM controller (whose configuration word at 0x20 describes the fitted SDRAM), the
+// three UARTs' register windows, the three single-word board bits set at early start, the LED
+// pulse generator and the power-control blocks the board file writes.
 #include <cstring>
 
 #include "sim/devices/devices.h"
@@ -19,6 +21,16 @@ RegFile g_files[] = {
     {0xFFFB5000u, 0x1C, "MPU I/O", {}},
     {0xFFFE1000u, 0x110, "pin configuration", {}},
     {0xFFFECC00u, 0x60, "SDRAM controller", {}},
+    {0xFFFB0000u, 0x40, "UART 1", {}},
+    {0xFFFB0800u, 0x40, "UART 2", {}},
+    {0xFFFB1000u, 0x40, "UART 3", {}},
+    {0xFFFE4030u, 4, "board bit 4030", {}},
+    {0xFFFE4860u, 4, "board bit 4860", {}},
+    {0xFFFE5040u, 4, "board bit 5040", {}},
+    {0xFFFBA800u, 0x20, "LED pulse generator", {}},
+    {0xFFFB7800u, 0x100, "power control 7800", {}},
+    {0xFFFECA00u, 0x100, "power control CA00", {}},
+    {0xFFFED300u, 0x100, "power control D300", {}},
 };
 
 uint32_t rf_read(void* ctx, uint32_t off, unsigned size) {

@@ -298,7 +298,7 @@ TEST(SimImage, BootReachesTheKernelAndPrintsOnTheDebugChannel) {
     std::string bin = bin_dir();
     RunResult r = run_program(bin + "/jcrvl", {"--time", "wall", "--limit", "1"}, 30);
     EXPECT_EQ(r.exit_code, sim::kExitTimeLimit) << r.errors;
-    EXPECT_NE(r.output.find("kernel entered"), std::string::npos) << r.output << r.errors;
+    EXPECT_NE(r.output.find("Veltra OS "), std::string::npos) << r.output << r.errors;
 }
 
 TEST(SimImage, MissingImageFileIsAClearError) {
@@ -386,7 +386,7 @@ TEST(SimImage, DebugChannelOverLoopbackTcp) {
         r = run_program(bin_dir() + "/jcrvl", {"--debug", "tcp:" + std::to_string(port), "--limit", "1"}, 30);
     });
     std::string got;
-    for (int attempt = 0; attempt < 100 && got.find("kernel entered") == std::string::npos; attempt++) {
+    for (int attempt = 0; attempt < 100 && got.find("Veltra OS ") == std::string::npos; attempt++) {
         int c = socket(AF_INET, SOCK_STREAM, 0);
         if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             char buf[256];
@@ -398,7 +398,7 @@ TEST(SimImage, DebugChannelOverLoopbackTcp) {
         close(c);
     }
     t.join();
-    EXPECT_NE(got.find("kernel entered"), std::string::npos) << got << r.errors;
+    EXPECT_NE(got.find("Veltra OS "), std::string::npos) << got << r.errors;
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// Empty stand-ins for the init routines and services listed in init_standins.h. They are weak:
+// a driver that defines the routine replaces its stand-in at link time.
+#include "ruda/arm/init_standins.h"
+
+#define STANDIN __attribute__((weak))
+
+STANDIN void devicemgr_init() {}
+STANDIN void board_led_init() {}
+STANDIN void pmgr_init() {}
+STANDIN void uwire_start() {}
+STANDIN void dma_start() {}
+STANDIN void uart_init() {}
+STANDIN void sd_dma_start() {}
+STANDIN void pktio_start() {}
+STANDIN void modem_controller_start() {}
+STANDIN void audio_init() {}
+STANDIN void eac_init() {}
+STANDIN void bt_chip_device_init() {}
+STANDIN void irda_device_init() {}
+STANDIN void camera_init() {}
+STANDIN void camera_pins_init() {}
+STANDIN void keypad_device_init() {}
+STANDIN void vm_format_install() {}
+STANDIN void voicetag_thread_start() {}
+STANDIN void netbuf_init() {}
+STANDIN void tcpip_init() {}
+STANDIN void sd_init() {}
+STANDIN void ramfs_range_init() {}
+STANDIN void vibrator_init() {}
+STANDIN void keypad_start() {}
+STANDIN void lcd_console_attach() {}
+STANDIN void splash_start() {}
+STANDIN void md5_check_start() {}
+STANDIN void ip_stack_start() {}
+STANDIN void usb_device_start() {}
+STANDIN void sd_detect_start() {}
+STANDIN void splash_stop() {}
+STANDIN void gsm_modem_start() {}
+STANDIN void bt_start() {}
+STANDIN void factory_calibration() {}
+STANDIN void power_policy_start() {}
+STANDIN void battery_monitor_start() {}
+STANDIN void alarm_clock_start(u32) {}
+STANDIN void factory_test_check() {}
+STANDIN void boot_image_sequence_start() {}
+
+#include "ruda/arm/group.h"
+#include "ruda/port/print.h"
+#include "ruda/port/timer.h"
+
+// Until the virtual machine exists its main routine says so on its group's standard output
+// and ends, which ends its group; the pause keeps the start-up loop from flooding the output.
+STANDIN u32 vje_main(u32) {
+    stdio_printf("vje_main: no virtual machine in this image (group %p)\n", (void*)group_current());
+    sleep_ticks(6500000);
+    return 0;
+}

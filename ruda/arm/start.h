@@ -1,0 +1,17 @@
+// Start-up of the system image.
+#pragma once
+
+#include "ruda/port/types.h"
+
+constexpr u32 KERNEL_INIT_COUNT = 45;
+extern u32 boot_argument;
+extern void (*const kernel_init_table[KERNEL_INIT_COUNT])();
+
+// When flash volume 0 asks for a master reset: clear the RAM file system and format the user
+// volume.
+void master_reset_if_requested();
+// The debug channel as standard input, output and error of "init".
+void set_init_std_devices();
+// One pass of the virtual machine's loop: a new group under the current one, vje_main in it at
+// priority 10, and the wait for the group's end. Returns the wait's result or an ErrorCode.
+u32 vm_group_pass();

@@ -1,0 +1,25 @@
+// The board's first init routine and the board feature tests.
+#pragma once
+
+#include "ruda/port/types.h"
+
+// Quiets the interrupt controllers, starts the debug channel, prints the build banner, sizes
+// SDRAM into the page map, marks the RAM above the image as reset-surviving pages and sets the
+// board bits. Runs with the memory unit off (physical addresses).
+void board_early_init();
+// The build banner's six strings, in the order the banner prints them.
+struct BuildInfo {
+    const char* system;
+    const char* release;
+    const char* when;
+    const char* user;
+    const char* host;
+    const char* compiler;
+};
+extern const BuildInfo build_info;
+
+// The routine that stands in for absent board parts, and the tests whether a board routine is
+// present (differs from it).
+void board_absent_part();
+u32 board_has_feature_hook();
+u32 board_has_keypad();
