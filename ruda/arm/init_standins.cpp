@@ -4,45 +4,39 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN void devicemgr_init() {}
-STANDIN void board_led_init() {}
-STANDIN void pmgr_init() {}
-STANDIN void uwire_start() {}
-STANDIN void dma_start() {}
+STANDIN void uwire_init() {}
+STANDIN void dma_init() {}
 STANDIN void uart_init() {}
-STANDIN void sd_dma_start() {}
-STANDIN void pktio_start() {}
-STANDIN void modem_controller_start() {}
+STANDIN void sd_dma_init() {}
+STANDIN void pktio_init() {}
+STANDIN void modem_ctrl_init() {}
 STANDIN void audio_init() {}
 STANDIN void eac_init() {}
-STANDIN void bt_chip_device_init() {}
+STANDIN void bluecore_device_init() {}
 STANDIN void irda_device_init() {}
 STANDIN void camera_init() {}
 STANDIN void camera_pins_init() {}
 STANDIN void keypad_device_init() {}
 STANDIN void vm_format_install() {}
-STANDIN void voicetag_thread_start() {}
-STANDIN void netbuf_init() {}
+STANDIN void voicetag_thread_init() {}
+STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
 STANDIN void sd_init() {}
 STANDIN void ramfs_range_init() {}
-STANDIN void vibrator_init() {}
-STANDIN void keypad_start() {}
-STANDIN void lcd_console_attach() {}
+STANDIN void keypad_init() {}
+STANDIN void con_attach() {}
 STANDIN void splash_start() {}
 STANDIN void md5_check_start() {}
-STANDIN void ip_stack_start() {}
-STANDIN void usb_device_start() {}
+STANDIN void ip_start() {}
+STANDIN void usb_start() {}
 STANDIN void sd_detect_start() {}
 STANDIN void splash_stop() {}
-STANDIN void gsm_modem_start() {}
+STANDIN void gsm_start() {}
 STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}
-STANDIN void power_policy_start() {}
-STANDIN void battery_monitor_start() {}
-STANDIN void alarm_clock_start(u32) {}
-STANDIN void factory_test_check() {}
-STANDIN void boot_image_sequence_start() {}
+STANDIN void alarm_start(u32) {}
+STANDIN void factory_start() {}
+STANDIN void bootseq_start() {}
 
 #include "ruda/arm/group.h"
 #include "ruda/port/print.h"

@@ -20,6 +20,12 @@
 #include "ruda/omap/irq.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/omap/rtc.h"
+#include "ruda/omap/crvl_board.h"
+#include "ruda/omap/crvl_pmgr.h"
+#include "ruda/port/devicemgr.h"
+#include "ruda/port/policymgr.h"
+#include "ruda/port/power_monitor.h"
+#include "ruda/port/vibrator.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/nv_cfg.h"
@@ -52,17 +58,17 @@ void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
     devicemgr_init,
     board_led_init,
     pmgr_init,
-    uwire_start,
+    uwire_init,
     dbgcon_std_init,
-    dma_start,
+    dma_init,
     osEventInit,
     uart_init,
-    sd_dma_start,
-    pktio_start,
-    modem_controller_start,
+    sd_dma_init,
+    pktio_init,
+    modem_ctrl_init,
     audio_init,
     eac_init,
-    bt_chip_device_init,
+    bluecore_device_init,
     nv_cfg_none,
     mount_tffs_volumes,
     irda_device_init,
@@ -70,8 +76,8 @@ void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
     camera_pins_init,
     keypad_device_init,
     vm_format_install,
-    voicetag_thread_start,
-    netbuf_init,
+    voicetag_thread_init,
+    netbufs,
     tcpip_init,
     ffs_volumes_init,
     sd_init,
@@ -87,23 +93,23 @@ constexpr u32 kUserVolume = 1;
 constexpr s32 kVmPriority = 10;
 
 void start_services() {
-    keypad_start();
-    lcd_console_attach();
+    keypad_init();
+    con_attach();
     splash_start();
     md5_check_start();
-    ip_stack_start();
-    usb_device_start();
+    ip_start();
+    usb_start();
     sd_detect_start();
     splash_stop();
-    gsm_modem_start();
+    gsm_start();
     bt_start();
     factory_calibration();
     ffs_mountall();
-    power_policy_start();
+    policy_thread_start();
     battery_monitor_start();
-    alarm_clock_start(0);
-    factory_test_check();
-    boot_image_sequence_start();
+    alarm_start(0);
+    factory_start();
+    bootseq_start();
 }
 
 } // namespace

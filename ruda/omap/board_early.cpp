@@ -63,7 +63,7 @@ void board_absent_part() {}
 namespace {
 // The board's routines, compared with the absent-part routine by the feature tests.
 void (*const board_feature_hook)() = board_absent_part;
-void (*const board_keypad_start)() = keypad_start;
+void (*const board_keypad_start)() = keypad_init;
 } // namespace
 
 u32 board_has_feature_hook() {
