@@ -17,17 +17,7 @@ namespace {
 
 constexpr u64 kSecond = 6500000;
 
-// Runs body in a fresh kernel with the device manager started and the clock at 100 s.
-RunResult run(int (*body)()) {
-    return run_kernel([body] {
-        power_test::boot();
-        osEventInit();
-        standin_reset();
-        power_test::advance(100 * kSecond);
-        devicemgr_init();
-        return body();
-    });
-}
+RunResult run(int (*body)()) { return power_test::run_with_device_manager(body); }
 
 #define EXPECT_RUN_OK(r) EXPECT_EQ((r).exit_code, 0) << (r).output << (r).errors
 

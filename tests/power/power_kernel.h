@@ -4,6 +4,9 @@
 #pragma once
 
 #include "ruda/omap/rtc.h"
+#include "ruda/port/devicemgr.h"
+#include "ruda/port/neighbour_standins.h"
+#include "ruda/port/osevent.h"
 #include "ruda/port/rtc_wake.h"
 #include "ruda/port/timer.h"
 #include "sim/devices/devices.h"
@@ -42,6 +45,19 @@ inline bool line_is_output(u32 line) {
 // The level the outside world drives on an input line.
 inline void drive(u32 line, bool level) {
     sim::gpio_drive(line, level);
+}
+
+// Runs body in a fresh kernel with the OS event queue, the neighbours' models reset, the clock at
+// 100 s and the device manager started.
+inline sim::testing::RunResult run_with_device_manager(int (*body)()) {
+    return sim::testing::run_kernel([body] {
+        boot();
+        osEventInit();
+        standin_reset();
+        advance(100 * TICKS_PER_SECOND);
+        devicemgr_init();
+        return body();
+    });
 }
 
 } // namespace power_test
