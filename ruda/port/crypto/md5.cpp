@@ -1,6 +1,8 @@
 // MD5: 64-byte blocks, four rounds of sixteen steps on little-endian words.
 #include "ruda/port/crypto/md5.h"
 
+#include "ruda/port/crypto/block_feed.h"
+
 #include <cstring>
 
 namespace {
@@ -61,22 +63,7 @@ void md5_init(Md5Context* ctx) {
 }
 
 void md5_update(Md5Context* ctx, const void* data, u32 length) {
-    const u8* p = static_cast<const u8*>(data);
-    u32 used = (ctx->count_low >> 3) & 63;
-    u32 low = ctx->count_low + (length << 3);
-    if (low < ctx->count_low) ctx->count_high++;
-    ctx->count_low = low;
-    ctx->count_high += length >> 29;
-    if (used) {
-        u32 take = 64 - used < length ? 64 - used : length;
-        memcpy(ctx->block + used, p, take);
-        p += take, length -= take, used += take;
-        if (used < 64) return;
-        transform(ctx->state, ctx->block);
-    }
-    for (; length >= 64; p += 64, length -= 64)
-        transform(ctx->state, p);
-    if (length) memcpy(ctx->block, p, length);
+    hash_feed(ctx, ctx->state, transform, data, length);
 }
 
 void md5_final(Md5Context* ctx) {

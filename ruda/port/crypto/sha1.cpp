@@ -1,6 +1,8 @@
 // SHA-1: 64-byte blocks, eighty steps on big-endian words.
 #include "ruda/port/crypto/sha1.h"
 
+#include "ruda/port/crypto/block_feed.h"
+
 #include <cstring>
 
 namespace {
@@ -45,22 +47,7 @@ void sha1_init(Sha1Context* ctx) {
 }
 
 void sha1_update(Sha1Context* ctx, const void* data, u32 length) {
-    const u8* p = static_cast<const u8*>(data);
-    u32 used = (ctx->count_low >> 3) & 63;
-    u32 low = ctx->count_low + (length << 3);
-    if (low < ctx->count_low) ctx->count_high++;
-    ctx->count_low = low;
-    ctx->count_high += length >> 29;
-    if (used) {
-        u32 take = 64 - used < length ? 64 - used : length;
-        memcpy(ctx->block + used, p, take);
-        p += take, length -= take, used += take;
-        if (used < 64) return;
-        transform(ctx->h, ctx->block);
-    }
-    for (; length >= 64; p += 64, length -= 64)
-        transform(ctx->h, p);
-    if (length) memcpy(ctx->block, p, length);
+    hash_feed(ctx, ctx->h, transform, data, length);
 }
 
 void sha1_final(u8 out[20], Sha1Context* ctx) {
