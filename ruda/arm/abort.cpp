@@ -1,24 +1,45 @@
-// The least data-abort entry: the virtual-memory layer resolves what it can (stack growth, heap
-// pages); anything else stops the system. The full crash report belongs to the crash path.
+// The abort and undefined-instruction entries of the vector page. The virtual-memory layer
+// resolves the faults it can (stack growth, heap and paged-code pages); everything else is a
+// crash, reported with the fault's description.
 #include "ruda/arm/abort.h"
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash.h"
 #include "ruda/arm/vectors.h"
 #include "ruda/arm/vmem.h"
 #include "ruda/omap/fault_text.h"
+#include "ruda/port/errors.h"
+#include "ruda/port/print.h"
 
 namespace {
+
+constexpr const char* kReportHead = "\n\n SYSTEM MALFUNCTION:\n  => ";
+
+[[noreturn]] void crash_with_report(const ArmTrapFrame* frame, u32 kind, const char* text) {
+    crash_save_trap(frame, kind);
+    u32 at = crash_report_start();
+    crash_report[at] = 0;
+    crash_append("%s%s\n", kReportHead, text);
+    crash_continue();
+}
 
 void data_abort_entry(ArmTrapFrame* frame) {
     u32 address = cp15_read(CP15_FAR);
     u32 pc = u32(arm_frame_host_reg(frame, 15));
     if (vm_data_abort(address, pc) == 0) return;
-    if (address >= 0x80000000u && address < 0x81000000u)
-        panic(__FILE__, __LINE__,
-              "Data Abort: unchecked reference to error code %#ux\n(dereferenced \"%R\")", address,
-              address);
-    panic(__FILE__, __LINE__, "Data Abort: data abort at %p (status %#ux, pc %p)",
-          (void*)uptr(address), cp15_read(CP15_FSR), (void*)uptr(pc));
+    saved_fault.status = cp15_read(CP15_FSR);
+    saved_fault.address = address;
+    saved_fault.pc = pc;
+    saved_fault.sp = arm_frame_reg(frame, 13);
+    char text[200];
+    int n = ksnprintf(text, sizeof text, "Data Abort: ");
+    fault_describe_data(text + n, int(sizeof text) - n);
+    if (is_error(address)) {
+        char* end = text;
+        while (*end)
+            end++;
+        ksnprintf(end, int(sizeof text - u32(end - text)), "\n(dereferenced \"%R\")", address);
+    }
+    crash_with_report(frame, CRASH_DATA_ABORT, text);
 }
 
 // The instruction word at pc when its page is mapped, else 0.
@@ -32,9 +53,13 @@ u32 instruction_at(u32 pc) {
 
 void undefined_entry(ArmTrapFrame* frame) {
     u32 pc = arm_frame_reg(frame, 15);
-    if (pc == 0) panic(__FILE__, __LINE__, "Jump to zero");
-    panic(__FILE__, __LINE__, "Undefined Instruction Abort at %p - instruction %p", (void*)uptr(pc),
-          (void*)uptr(instruction_at(pc)));
+    char text[96];
+    if (pc == 0)
+        ksnprintf(text, sizeof text, "Jump to zero");
+    else
+        ksnprintf(text, sizeof text, "Undefined Instruction Abort at %p - instruction %p",
+                  (void*)uptr(pc), (void*)uptr(instruction_at(pc)));
+    crash_with_report(frame, CRASH_UNDEFINED, text);
 }
 
 // An instruction fetch that faults: the paged region's pages come in here; the fault address
@@ -47,8 +72,9 @@ void prefetch_abort_entry(ArmTrapFrame* frame) {
     saved_fault.pc = saved_fault.address = arm_frame_reg(frame, 15);
     saved_fault.sp = arm_frame_reg(frame, 13);
     char text[160];
-    fault_describe_prefetch(text, sizeof text);
-    panic(__FILE__, __LINE__, "Prefetch Abort: %s", text);
+    int n = ksnprintf(text, sizeof text, "Prefetch Abort: ");
+    fault_describe_prefetch(text + n, int(sizeof text) - n);
+    crash_with_report(frame, CRASH_PREFETCH_ABORT, text);
 }
 
 } // namespace

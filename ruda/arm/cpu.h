@@ -38,6 +38,7 @@ enum Cp15Reg : u32 {
     CP15_DCACHE_INV_MVA = 12,        // c7: invalidate one data-cache line (write only)
     CP15_ICACHE_INV_ALL = 13,        // c7: invalidate the instruction cache (write only)
     CP15_DRAIN_WB = 14,              // c7: drain the write buffer (write only)
+    CP15_PID = 15,                   // c13: process id (fast context switch extension)
 };
 
 enum : u32 {

@@ -13,15 +13,16 @@ namespace {
 // steps instead of circling for ever.
 constexpr u32 kMaxSteps = 1u << 16;
 
-// Walks the group tree depth first without recursion; counts threads until the n-th.
-u32 find_thread(u32 n) {
+// Walks the group tree depth first without recursion; counts threads until the n-th, or, with
+// a wanted thread, looks for that one.
+u32 walk_threads(u32 n, u32 wanted) {
     u32 seen = 0, steps = 0;
     u32 g = ptr_word(&group_init_record);
     while (g && ++steps < kMaxSteps) {
         auto* group = word_ptr<ThreadGroup>(g);
         for (u32 t = group->first_thread; t && ++steps < kMaxSteps;
              t = word_ptr<KernelThread>(t)->group_link)
-            if (++seen == n) return t;
+            if (wanted ? t == wanted : ++seen == n) return t;
         if (group->first_child) {
             g = group->first_child;
             continue;
@@ -34,7 +35,15 @@ u32 find_thread(u32 n) {
     return 0;
 }
 
+// A character the crash hold loop already took from the channel, given to the stub first.
+int pushed_back = -1;
+
 int channel_getc() {
+    if (pushed_back >= 0) {
+        int c = pushed_back;
+        pushed_back = -1;
+        return c;
+    }
     return dbgchan_getc();
 }
 void channel_putc(int c) {
@@ -46,19 +55,55 @@ bool page_readable(u32 va) {
 u8 read_byte(u32 va) {
     return *word_ptr<volatile u8>(va);
 }
+bool record_readable(u32 t) {
+    return t && page_readable(t) && page_readable(t + sizeof(KernelThread) - 1);
+}
+// Only records that the walk over the groups reaches are read as threads.
+bool known_thread(u32 t) {
+    return t && walk_threads(0, t) == t && record_readable(t);
+}
 u32 thread_state(u32 t) {
-    return word_ptr<KernelThread>(t)->state;
+    return record_readable(t) ? word_ptr<KernelThread>(t)->state : ~0u;
+}
+u32 thread_vm_env(u32 t) {
+    if (t == ptr_word(thr_current())) return vm_current_env;
+    return known_thread(t) ? word_ptr<KernelThread>(t)->vm_env : 0;
+}
+
+// A suspended thread's switch context on its stack, as arm_context_switch left it: the floating-
+// point control words, then r15, r14, r13, r12, rbx and rbp of the host, then the resume
+// address; the stack pointer after the resume is 64 bytes above. In ARM numbering (the
+// simulator's mapping) rbx is r7, r12 is r10 and rbp is r11; the other registers of r4 to r11
+// are not kept by a switch and read as 0.
+constexpr u32 kContextBytes = 64;
+bool thread_regs(u32 t, u32 regs[16], u32* psr) {
+    if (!known_thread(t)) return false;
+    const KernelThread* thread = word_ptr<KernelThread>(t);
+    u32 sp = thread->jmpbuf[JB_SP];
+    *psr = thread->jmpbuf[JB_PSR];
+    if (!sp || !page_readable(sp) || !page_readable(sp + kContextBytes - 1)) return true;
+    const u64* context = word_ptr<const u64>(sp);
+    regs[7] = u32(context[5]);
+    regs[10] = u32(context[4]);
+    regs[11] = u32(context[6]);
+    regs[13] = sp + kContextBytes;
+    regs[15] = u32(context[7]);
+    return true;
 }
 
 } // namespace
 
 u32 gdb_kernel_thread_at(u32 n) {
-    return n ? find_thread(n) : 0;
+    return n ? walk_threads(n, 0) : 0;
 }
 
-void gdb_kernel_stub(const u32* regs, u32 cpsr) {
-    GdbTarget target = {channel_getc,         channel_putc, page_readable, read_byte,
-                        board_reboot,         regs,         cpsr,          ptr_word(thr_current()),
-                        gdb_kernel_thread_at, thread_state};
+void gdb_kernel_stub(const u32* regs, u32 cpsr, int first) {
+    pushed_back = first;
+    GdbTarget target = {
+        channel_getc,         channel_putc, page_readable, read_byte,
+        board_reboot,         regs,         cpsr,          ptr_word(thr_current()),
+        gdb_kernel_thread_at, thread_state, thread_regs,   ptr_word(&vm_current_env),
+        thread_vm_env};
     gdb_stub(&target);
+    pushed_back = -1;
 }

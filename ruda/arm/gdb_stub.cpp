@@ -80,23 +80,35 @@ const char* const kStateNames[] = {"STARTING", "RUNNING",  "SUSPENDED", "GRP_SUS
                                    "LOCKWAIT", "MONENTER", "MONWAIT",   "EXITING",       "ZOMBIE"};
 
 u32 g_list_cursor; // number of the next thread for "qsThreadInfo"
+// Threads looked at when an id is resolved (the walk of a damaged system may not end).
+constexpr u32 kMaxListed = 4096;
 
 struct Stub {
     const GdbTarget* target;
     u32 selected; // thread whose registers 'g' reports; 0 when all threads are selected
 
+    // The crashed thread's registers as saved by the crash; another thread's from its switch
+    // context: r4 to r11, the stack pointer and the resume address (as lr and pc).
     void registers(Reply* r) {
         const GdbTarget* t = target;
-        for (u32 word = 0; word < 42 && r->length <= 251; word++) {
-            u32 v = 0;
-            if (selected == t->crash_thread && selected) {
-                if (word < 16)
-                    v = t->crash_regs[word];
-                else if (word == 41)
-                    v = t->crash_cpsr;
+        u32 regs[16] = {};
+        u32 psr = 0;
+        if (selected && selected == t->crash_thread) {
+            for (u32 i = 0; i < 16; i++)
+                regs[i] = t->crash_regs[i];
+            psr = t->crash_cpsr;
+        } else if (selected && t->thread_regs) {
+            u32 saved[16] = {};
+            if (t->thread_regs(selected, saved, &psr)) {
+                for (u32 i = 4; i <= 11; i++)
+                    regs[i] = saved[i];
+                regs[13] = saved[13];
+                regs[14] = regs[15] = saved[15];
             }
-            r->put_reg(v);
         }
+        // The whole block: a host debugger refuses a reply that ends inside a register.
+        for (u32 word = 0; word < 42; word++)
+            r->put_reg(word < 16 ? regs[word] : word == 41 ? psr : 0);
     }
 
     void memory(const char* args, Reply* r) {
@@ -105,8 +117,28 @@ struct Stub {
             r->put_str("E03");
             return;
         }
+        // The running thread's VM environment word reads as the selected thread's.
+        if (length == 4 && address == target->vm_env_word && target->vm_env_word && selected &&
+            target->thread_vm_env) {
+            r->put_reg(target->thread_vm_env(selected));
+            return;
+        }
         for (u32 i = 0; i < length && r->length <= 251; i++)
             r->put_byte_hex(target->read8(address + i));
+    }
+
+    // A thread id is the low 24 bits of the thread's record. Records need not share their top
+    // 8 bits, so an id is first looked up among the listed threads; otherwise it is completed
+    // with the crashed thread's top 8 bits.
+    u32 thread_of(u32 id) {
+        id &= 0xFFFFFFu;
+        if (target->thread_at)
+            for (u32 n = 1; n <= kMaxListed; n++) {
+                u32 t = target->thread_at(n);
+                if (!t) break;
+                if ((t & 0xFFFFFFu) == id) return t;
+            }
+        return (target->crash_thread & 0xFF000000u) | id;
     }
 
     void select(const char* args, Reply* r) {
@@ -119,7 +151,8 @@ struct Stub {
             else if (id[0] == 0)
                 selected = target->crash_thread & ~0xFFFFFFu;
             else if (parse_hex(&id, &value))
-                selected = (target->crash_thread & 0xFF000000u) | (value & 0xFFFFFFu);
+                // 0 is the host debugger's "any thread": the crashed one.
+                selected = value == 0 ? target->crash_thread : thread_of(value);
         }
         r->put_str("OK");
     }
@@ -141,7 +174,7 @@ struct Stub {
     void thread_extra(const char* id, Reply* r) {
         u32 value;
         if (!parse_hex(&id, &value) || *id) return;
-        u32 thread = (target->crash_thread & 0xFF000000u) | (value & 0xFFFFFFu);
+        u32 thread = thread_of(value);
         char text[40] = "thr 0x";
         Reply digits{};
         digits.put_word_hex(value);

@@ -21,13 +21,22 @@ struct GdbTarget {
     // number of a thread.
     u32 (*thread_at)(u32 n);
     u32 (*thread_state)(u32 thread);
+    // The saved registers of a thread that is not the crashed one, in ARM numbering (zeros
+    // for registers a thread switch does not keep) and its status register; false when the id
+    // is no thread.
+    bool (*thread_regs)(u32 thread, u32 regs[16], u32* psr);
+    // The kernel word that holds the running thread's VM environment, and a thread's own word.
+    u32 vm_env_word;
+    u32 (*thread_vm_env)(u32 thread);
 };
 
 // The name of a thread state number ("INVALID" for unknown numbers).
 const char* gdb_state_name(u32 state);
 
 constexpr u32 GDB_PACKET_MAX = 252; // characters of an incoming packet
-constexpr u32 GDB_REPLY_MAX = 256;  // characters of a reply
+// Characters of a reply: the register block of 42 words is the longest one; every other reply
+// stops above 251 characters.
+constexpr u32 GDB_REPLY_MAX = 42 * 8;
 
 // Runs until the host leaves ('C', 'D', 'k' or a lost channel).
 void gdb_stub(const GdbTarget* target);

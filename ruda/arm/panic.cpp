@@ -1,69 +1,64 @@
-// panic and failed assertions: the message on the kernel debug channel, then a reset.
-// (The crash dump and the crash file page are not part of this yet.)
+// panic and failed assertions: the caller's registers saved, the message as the start of the
+// crash report, then the crash path in system mode (from user mode through system call 2 or 3,
+// which continue on the caller's stack and never return).
 #include "ruda/arm/panic.h"
 
 #include <cstdarg>
 #include <cstring>
 
+#include "ruda/arm/crash.h"
 #include "ruda/arm/swi.h"
-#include "ruda/omap/dbgchan.h"
-#include "ruda/port/board.h"
 #include "ruda/port/print.h"
 
 namespace {
 
-char panic_text[1024];
-
 const char* strip_parents(const char* file) {
-    while (!strncmp(file, "../", 3)) file += 3;
+    while (!strncmp(file, "../", 3))
+        file += 3;
     return file;
 }
 
-void emit(const char* s) {
-    for (; *s; s++) {
-        if (*s == '\n') dbgchan_putc('\r');
-        dbgchan_putc(*s);
-    }
-}
-
-[[noreturn]] void stop_with_text() {
-    dbgchan_init(-1);
-    emit(panic_text);
-    board_reboot();
-    for (;;) arm_wfi();
-}
-
-// Slots 2 and 3: continue a panic or assertion raised in user mode in system mode.
 u64 panic_swi(u32, u32, u32, u32) {
-    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
-    stop_with_text();
+    crash_continue();
 }
 
-// From user mode through slot 2 (panic) or 3 (failed assertion), which do not return.
-[[noreturn]] void stop(u32 slot) {
+[[noreturn]] void enter(u32 slot) {
     if ((arm_cpsr_read() & PSR_MODE_MASK) == PSR_USR) arm_swi(slot, 0, 0, 0, 0);
-    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
-    stop_with_text();
+    crash_continue();
 }
 
-}  // namespace
+// The caller's frame: its frame pointer is the one saved at ours, its stack pointer what it was
+// before the call.
+#define SAVE_CALLER(r0, r1, r2, r3)                                                                \
+    do {                                                                                           \
+        uptr* own_frame = static_cast<uptr*>(__builtin_frame_address(0));                          \
+        crash_save_call(u32(r0), u32(r1), u32(r2), u32(r3), own_frame[0], uptr(own_frame) + 16,    \
+                        uptr(__builtin_return_address(0)));                                        \
+    } while (0)
+
+} // namespace
 
 void panic(const char* file, int line, const char* format, ...) {
-    int n = ksnprintf(panic_text, sizeof panic_text, "\nAt: %s:%d:\n SYSTEM MALFUNCTION:\n  => ",
-                      strip_parents(file), line);
     va_list ap;
     va_start(ap, format);
-    if (n > 0 && size_t(n) < sizeof panic_text)
-        n += kvsnprintf(panic_text + n, int(sizeof panic_text) - n, format, ap);
+    SAVE_CALLER(ptr_word(file), u32(line), ptr_word(format), 0);
+    u32 at = crash_report_start();
+    char* text = crash_report + at;
+    int room = int(CRASH_REPORT_SIZE - at);
+    int n = ksnprintf(text, room, "\nAt: %s:%d:\n SYSTEM MALFUNCTION:\n  => ", strip_parents(file),
+                      line);
+    if (n >= 0 && n < room - 1) n += kvsnprintf(text + n, room - n, format, ap);
+    if (n >= 0 && n < room - 1) strcat(text, "\n");
     va_end(ap);
-    if (n > 0 && size_t(n) < sizeof panic_text - 1) strcat(panic_text, "\n");
-    stop(2);
+    enter(2);
 }
 
 void assert_failed(const char* file, int line, const char* expression) {
-    ksnprintf(panic_text, sizeof panic_text, "\n%s:%d: Assertion \"%s\" failed\n",
+    SAVE_CALLER(ptr_word(file), u32(line), ptr_word(expression), 0);
+    u32 at = crash_report_start();
+    ksnprintf(crash_report + at, int(CRASH_REPORT_SIZE - at), "\n%s:%d: Assertion \"%s\" failed\n",
               strip_parents(file), line, expression);
-    stop(3);
+    enter(3);
 }
 
 void panic_swi_register() {

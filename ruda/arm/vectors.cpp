@@ -1,6 +1,7 @@
 #include "ruda/arm/vectors.h"
 
 #include "ruda/arm/abort.h"
+#include "ruda/arm/crash.h"
 #include "ruda/arm/panic.h"
 #include "ruda/arm/vmem.h"
 
@@ -33,4 +34,6 @@ void vectors_init() {
     else
         panic("ruda/arm/abort", 751, "Invalid vector base %p", (void*)uptr(base));
     cp15_write(CP15_CONTROL, ctrl);
+    // The page the crash report is written to; it survives the reset.
+    crash_page_map();
 }

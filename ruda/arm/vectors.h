@@ -8,5 +8,6 @@
 void vector_install(ArmVector vector, u32 handler);
 u32 vector_base();
 // Kernel init routine: maps the vector page, fills it with undefined instructions, installs
-// the abort entries and sets the control register's vector and alignment bits.
+// the abort entries, sets the control register's vector and alignment bits and maps the crash
+// page.
 void vectors_init();

@@ -39,12 +39,31 @@ u32 thread_state(u32 t) {
     return ((t - 0x40001000u) / 0x40) % 12;
 }
 
+// A thread's switch context: r4 to r11 as 0x0n0n0n0n, its stack pointer and resume address
+// from its number; only the listed threads have one.
+bool thread_regs(u32 t, u32 regs[16], u32* psr) {
+    u32 n = (t - 0x40001000u) / 0x40;
+    if (t < 0x40001000u || n < 1 || n > kThreads) return false;
+    for (u32 i = 0; i < 16; i++)
+        regs[i] = 0x01010101u * i;
+    regs[13] = 0x10800000u + n * 0x100;
+    regs[15] = 0x10410000u + n;
+    *psr = 0x10;
+    return true;
+}
+// The word of the running thread's VM environment, and each thread's own value.
+constexpr u32 kVmEnvWord = kMemBase + 0x100;
+u32 thread_vm_env(u32 t) {
+    return t ^ 0xABC00000u;
+}
+
 GdbTarget target() {
     for (u32 i = 0; i < 16; i++)
         g_regs[i] = 0x11111111u * i;
     g_regs[15] = 0x10401234u;
     return {script_getc, script_putc, mem_readable, mem_read8, no_reboot,
-            g_regs,      0x6000001Fu, 0x40001230u,  thread_at, thread_state};
+            g_regs,      0x6000001Fu, 0x40001230u,  thread_at, thread_state,
+            thread_regs, kVmEnvWord,  thread_vm_env};
 }
 
 std::string packet(const std::string& payload) {
@@ -117,12 +136,14 @@ TEST(GdbStub, UnacknowledgedReplyIsSentAtMostFiveTimes) {
     EXPECT_EQ(out, "+$S11#b5$S11#b5$S11#b5");
 }
 
+// The whole 42-word block (a host debugger refuses one cut inside a floating-point register).
 TEST(GdbStub, RegistersOfTheCrashedThread) {
     std::string r = reply(session(packet("g") + "+"));
-    ASSERT_EQ(r.size(), 32u * 8);
+    ASSERT_EQ(r.size(), 42u * 8);
     EXPECT_EQ(r.substr(15 * 8, 8), "34124010"); // the faulting pc, little-endian bytes
     EXPECT_EQ(r.substr(1 * 8, 8), "11111111");
-    EXPECT_EQ(r.substr(16 * 8), std::string(16 * 8, '0'));
+    EXPECT_EQ(r.substr(16 * 8, 25 * 8), std::string(25 * 8, '0'));
+    EXPECT_EQ(r.substr(41 * 8), "1f000060"); // the crashed status register
 }
 
 TEST(GdbStub, MemoryReadsAndRanges) {
@@ -184,10 +205,65 @@ TEST(GdbStub, QueriesOffsetsThreadAndCrc) {
     EXPECT_EQ(reply(session(packet("qCRC:10400000,9") + "+")), "C0376e6e7");
     EXPECT_EQ(reply(session(packet("qCRC:20000000,9") + "+")), "E03");
     EXPECT_EQ(reply(session(packet("Hg-1") + "+")), "OK");
-    EXPECT_EQ(reply(session(packet("g") + "+")), std::string(256, '0'));
+    EXPECT_EQ(reply(session(packet("g") + "+")), std::string(42 * 8, '0'));
     EXPECT_EQ(reply(session(packet("Hg1230") + "+")), "OK");
     EXPECT_EQ(reply(session(packet("qC") + "+")), "QC00001230");
+    // The host debugger's "any thread" is the crashed one.
+    EXPECT_EQ(reply(session(packet("Hg-1") + "+")), "OK");
+    EXPECT_EQ(reply(session(packet("Hg0") + "+")), "OK");
+    EXPECT_EQ(reply(session(packet("qC") + "+")), "QC00001230");
     EXPECT_EQ(reply(session(packet("vUnknown") + "+")), "");
+}
+
+// Registers of a thread other than the crashed one: r4 to r11, sp, and the resume address as lr
+// and pc from its switch context, its status register as word 41, zeros elsewhere; an id that
+// is no thread gives zeros.
+TEST(GdbStub, OtherThreadsRegistersComeFromTheirSwitchContext) {
+    auto word = [](u32 v) {
+        char b[9];
+        snprintf(b, sizeof b, "%02x%02x%02x%02x", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF,
+                 v >> 24);
+        return std::string(b);
+    };
+    // The selection holds from one visit of the stub to the next.
+    EXPECT_EQ(reply(session(packet("Hg1100") + "+")), "OK");
+    std::string r = reply(session(packet("g") + "+"));
+    ASSERT_EQ(r.size(), 42u * 8) << r;
+    for (u32 i = 0; i < 16; i++) {
+        u32 want = i >= 4 && i <= 11 ? 0x01010101u * i
+                   : i == 13         ? 0x10800000u + 4 * 0x100
+                   : i >= 14         ? 0x10410004u
+                                     : 0;
+        EXPECT_EQ(r.substr(i * 8, 8), word(want)) << "r" << i;
+    }
+    EXPECT_EQ(r.substr(16 * 8, 25 * 8), std::string(25 * 8, '0'));
+    EXPECT_EQ(r.substr(41 * 8), "10000000");
+    session(packet("Hg7777") + "+");
+    EXPECT_EQ(reply(session(packet("g") + "+")), std::string(42 * 8, '0'));
+    session(packet("Hg1230") + "+");
+}
+
+// A 4-byte read of the running thread's VM environment word answers the selected thread's;
+// other reads of it are plain memory.
+TEST(GdbStub, VmEnvironmentWordReadsAsTheSelectedThreads) {
+    for (u32 i = 0; i < sizeof g_memory; i++)
+        g_memory[i] = 0x5A;
+    struct Case {
+        const char* select;
+        const char* read;
+        std::string want;
+    } cases[] = {
+        {"Hg1230", "m10400100,4", "3012c0eb"}, // the crashed thread: 0x40001230 ^ 0xABC00000
+        {"Hg1100", "m10400100,4", "0011c0eb"},
+        {"Hg1100", "m10400100,8", "5a5a5a5a5a5a5a5a"},
+        {"Hg1100", "m10400101,4", "5a5a5a5a"},
+        {"Hg-1", "m10400100,4", "5a5a5a5a"}, // no single thread selected
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reply(session(packet(c.select) + "+")), "OK");
+        EXPECT_EQ(reply(session(packet(c.read) + "+")), c.want) << c.select << " " << c.read;
+    }
+    session(packet("Hg1230") + "+");
 }
 
 TEST(GdbStub, ThreadListInPiecesAndExtraInfo) {

@@ -179,8 +179,8 @@ TEST(Vmem, ErrorCodeUsedAsPointerIsReportedWithItsText) {
         EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
         EXPECT_NE(r.output.find("** Unchecked reference, program used error code "), std::string::npos)
             << r.output;
-        EXPECT_NE(r.output.find("unchecked reference to error code"), std::string::npos)
-            << r.output;
+        EXPECT_NE(r.output.find("  => Data Abort: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("(dereferenced \""), std::string::npos) << r.output;
         if (code == 0x80114000u) {
             EXPECT_NE(r.output.find("out of physical memory"), std::string::npos) << r.output;
         }
@@ -205,7 +205,10 @@ TEST(Vmem, GuardAndHeaderPagesFault) {
             return 0;
         });
         EXPECT_EQ(r.exit_code, sim::kExitReset) << which << r.output << r.errors;
-        EXPECT_NE(r.output.find("data abort at"), std::string::npos) << which << r.output;
+        const char* fault[] = {"  => Data Abort: Translation exception (Page) @ 0x",
+                               "  => Data Abort: Translation exception (Section) @ 0x",
+                               "  => Data Abort: Domain exception (Page) @ 0x00000010 (domain 15)"};
+        EXPECT_NE(r.output.find(fault[which]), std::string::npos) << which << r.output;
     }
 }
 
@@ -578,7 +581,8 @@ TEST(Vmem, AForbiddenWriteToAMappedStackPageStopsInsteadOfLooping) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
-    EXPECT_NE(r.output.find("data abort at"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("  => Data Abort: Permission exception (Page) @ 0x"), std::string::npos)
+        << r.output;
 }
 
 // Random allocations, releases and resizes in a small range, checked after every step against

@@ -101,3 +101,5 @@ void ramfs_release(RamfsFile* file);
 // Recovery and start-up.
 RamfsNode* ramfs_recover();
 void ramfs_clear();
+// The id the next new file gets (the crash file page copies it).
+u32 ramfs_next_file_id();
