@@ -199,6 +199,9 @@ struct Stub {
             r.put_str("S11");
             break;
         case 'D':
+            // The host debugger waits for the detach to be confirmed.
+            gdb_send(target, "OK");
+            return false;
         case 'k':
             return false;
         case 'H':

@@ -110,6 +110,13 @@ TEST(GdbStub, StatusPacketFramingAndChecksum) {
     EXPECT_EQ(session("$?#3f+"), "+$S11#b5");
 }
 
+// Detach is confirmed and leaves the stub; kill leaves it without a reply. Nothing after either
+// is executed.
+TEST(GdbStub, DetachAndKillLeaveTheStub) {
+    EXPECT_EQ(session(packet("D") + "+" + packet("?") + "+"), "+$OK#9a");
+    EXPECT_EQ(session(packet("k") + packet("?") + "+"), "+");
+}
+
 TEST(GdbStub, BadChecksumOversizedAndTruncatedPacketsAreRefused) {
     // Bad checksum, then non-hex checksum digits: both refused, nothing executed.
     EXPECT_EQ(session("$?#00$?#zz"), "--");
