@@ -3,6 +3,7 @@
 // the screen writes what it shows on the debug channel as "[row:text]".
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "ruda/arm/crash.h"
@@ -204,4 +205,76 @@ TEST(CrashStages, RepeatedCrashesInTheHandlerEndInAPlainRestart) {
     EXPECT_EQ(r.exit_code, sim::kExitReset) << o << r.errors;
     EXPECT_EQ(count(o, "first cause"), 1u) << o;
     EXPECT_LE(count(o, "Data Abort: "), 3u) << o;
+}
+
+namespace {
+
+char g_trace[3][400];
+
+// Three frames of distinct functions below the test body; the innermost takes its own frame as
+// the crashed state and writes the backtrace in the three forms.
+__attribute__((noinline)) void trace_here() {
+    crash_regs.r[11] = u32(uptr(__builtin_frame_address(0)));
+    crash_regs.r[13] = crash_regs.r[11];
+    crash_regs.r[15] = u32(uptr(&trace_here));
+    backtrace(g_trace[0], sizeof g_trace[0], false);
+    backtrace(g_trace[1], sizeof g_trace[1], true);
+    backtrace(g_trace[2], 120, false); // room for two frames only
+}
+__attribute__((noinline)) void trace_one_below() {
+    trace_here();
+    g_trace[0][399] = 0; // not a tail call
+}
+__attribute__((noinline)) void trace_two_below() {
+    trace_one_below();
+    g_trace[1][399] = 0;
+}
+
+} // namespace
+
+// The backtrace follows the frame chain through each caller, in full and compact form, and
+// stops with " ..." when the buffer runs out of room.
+TEST(CrashStages, BacktraceFollowsTheFrameChainAndStopsWhenFull) {
+    RunResult r = run_kernel([] {
+        boot();
+        trace_two_below();
+        for (const char* t : g_trace)
+            out("[trace]%s[end]", t);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::smatch m;
+    const std::string& o = r.output;
+    // Full: the crashed pc, then one line per frame (at least the two callers and the body).
+    ASSERT_TRUE(std::regex_search(
+        o, m,
+        std::regex(
+            R"(\[trace\]\nBacktrace:\n    pc         sp         fp\n((?: 0x[0-9a-f]{8}){3}\n){4,}\[end\])")))
+        << o;
+    // Compact: eight-digit return addresses, a line break after every second.
+    EXPECT_TRUE(std::regex_search(
+        o, std::regex(R"(\[trace\]\nBacktrace:\n [0-9A-F]{8},[0-9A-F]{8},\n[0-9A-F]{8},)")))
+        << o;
+    // The short buffer: cut with " ..." and never past its end.
+    ASSERT_TRUE(
+        std::regex_search(o, m, std::regex(R"(\[trace\](\nBacktrace:[^\[]*) \.\.\.\n\[end\])")))
+        << o;
+    EXPECT_LT(m[1].length() + 5, 120);
+}
+
+// A message longer than the report buffer is cut at its end; the crash path still restarts.
+TEST(CrashStages, ReportIsCutAtTheBufferEnd) {
+    RunResult r = run_kernel([] {
+        boot();
+        static char text[2000];
+        for (u32 i = 0; i < sizeof text - 1; i++)
+            text[i] = char('a' + i % 26);
+        panic("f", 1, "%s", text);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
+    size_t at = r.output.find("  => abcdefghij");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("klmnopqrstuvwxyz", at + 1500), std::string::npos);
+    EXPECT_NE(r.output.find("[-4:         Restarting...]"), std::string::npos) << r.output;
 }
