@@ -13,24 +13,39 @@ namespace {
 // steps instead of circling for ever.
 constexpr u32 kMaxSteps = 1u << 16;
 
+// Pages of RAM only: a read of a device's registers could change the device, or fault.
+constexpr u32 kRamWindowStart = 0x10000000u, kRamWindowEnd = 0x18000000u;
+bool page_readable(u32 va) {
+    u32 pa = vm_virt_to_phys(va);
+    return pa != ~0u && pa >= kRamWindowStart && pa < kRamWindowEnd;
+}
+bool record_readable(u32 va, u32 size) {
+    return va && u64(va) + size <= 0x100000000ull && page_readable(va) &&
+           page_readable(u32(va + size - 1));
+}
+
 // Walks the group tree depth first without recursion; counts threads until the n-th, or, with
 // a wanted thread, looks for that one.
 u32 walk_threads(u32 n, u32 wanted) {
     u32 seen = 0, steps = 0;
     u32 g = ptr_word(&group_init_record);
-    while (g && ++steps < kMaxSteps) {
+    while (g && ++steps < kMaxSteps && record_readable(g, sizeof(ThreadGroup))) {
         auto* group = word_ptr<ThreadGroup>(g);
         for (u32 t = group->first_thread; t && ++steps < kMaxSteps;
-             t = word_ptr<KernelThread>(t)->group_link)
+             t = word_ptr<KernelThread>(t)->group_link) {
+            if (!record_readable(t, sizeof(KernelThread))) return 0;
             if (wanted ? t == wanted : ++seen == n) return t;
+        }
         if (group->first_child) {
             g = group->first_child;
             continue;
         }
         // Up until a group with a next sibling.
-        while (g && !word_ptr<ThreadGroup>(g)->next_sibling && ++steps < kMaxSteps)
+        while (g && record_readable(g, sizeof(ThreadGroup)) &&
+               !word_ptr<ThreadGroup>(g)->next_sibling && ++steps < kMaxSteps)
             g = g == ptr_word(&group_init_record) ? 0 : word_ptr<ThreadGroup>(g)->parent;
-        if (g) g = word_ptr<ThreadGroup>(g)->next_sibling;
+        if (g && record_readable(g, sizeof(ThreadGroup)))
+            g = word_ptr<ThreadGroup>(g)->next_sibling;
     }
     return 0;
 }
@@ -49,21 +64,15 @@ int channel_getc() {
 void channel_putc(int c) {
     dbgchan_putc(c);
 }
-bool page_readable(u32 va) {
-    return vm_virt_to_phys(va) != ~0u;
-}
 u8 read_byte(u32 va) {
     return *word_ptr<volatile u8>(va);
 }
-bool record_readable(u32 t) {
-    return t && page_readable(t) && page_readable(t + sizeof(KernelThread) - 1);
-}
 // Only records that the walk over the groups reaches are read as threads.
 bool known_thread(u32 t) {
-    return t && walk_threads(0, t) == t && record_readable(t);
+    return t && walk_threads(0, t) == t && record_readable(t, sizeof(KernelThread));
 }
 u32 thread_state(u32 t) {
-    return record_readable(t) ? word_ptr<KernelThread>(t)->state : ~0u;
+    return record_readable(t, sizeof(KernelThread)) ? word_ptr<KernelThread>(t)->state : ~0u;
 }
 u32 thread_vm_env(u32 t) {
     if (t == ptr_word(thr_current())) return vm_current_env;

@@ -216,7 +216,7 @@ TEST(CrashDebugger, HostDebuggerAttachesListsThreadsReadsMemoryAndComparesSectio
     snprintf(x_command, sizeof x_command, "x/16xw 0x%08x", table);
     std::string out = run_capture(std::string("timeout 120 gdb-multiarch -nx -batch") +
                                   " -ex 'set remotetimeout 10' -ex 'target remote " + pty +
-                                  "' -ex 'info threads' -ex '" + x_command +
+                                  "' -ex 'info threads' -ex 'x/4xw 0xfffb0000' -ex '" + x_command +
                                   "' -ex 'compare-sections' -ex detach " + elf_path);
     unlink(elf_path);
 
@@ -228,6 +228,8 @@ TEST(CrashDebugger, HostDebuggerAttachesListsThreadsReadsMemoryAndComparesSectio
     for (size_t at = out.find("(thr 0x"); at != std::string::npos; at = out.find("(thr 0x", at + 1))
         threads++;
     EXPECT_GE(threads, 3u) << out;
+    // Device registers (the UART block) are not read as memory; the session goes on.
+    EXPECT_NE(out.find("Cannot access memory at address 0xfffb0000"), std::string::npos) << out;
     // The sixteen known words, four to a line.
     for (u32 i = 0; i < 16; i += 4) {
         char line[128];
