@@ -200,6 +200,16 @@ TEST(CrashDebugger, HostDebuggerAttachesListsThreadsReadsMemoryAndComparesSectio
     ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(crashed thread 0x([0-9a-f]{8}))")))
         << text;
     u32 crashed = u32(std::stoul(m[1], nullptr, 16));
+    // Any other character on the channel has the held handset send its report again.
+    ASSERT_EQ(write(handset.channel, "?", 1), 1);
+    std::string again;
+    EXPECT_TRUE(read_until(handset.channel, &again, 10, [](const std::string& t) {
+        return t.find("Backtrace:") != std::string::npos;
+    })) << again;
+    EXPECT_EQ(again.rfind("\r\n\r\nAt: tests/startup/crash_image:77:\r\n SYSTEM MALFUNCTION:", 0),
+              0u)
+        << again;
+    read_until(handset.channel, &again, 0.3, [](const std::string&) { return false; });
 
     std::string right;
     for (u32 i = 0; i < 16; i++)
