@@ -22,10 +22,19 @@ constexpr const char* kReportHead = "\n\n SYSTEM MALFUNCTION:\n  => ";
     crash_continue();
 }
 
+// Modes whose faults the virtual-memory layer may resolve.
+bool mode_in(const ArmTrapFrame* frame, u32 a, u32 b, u32 c) {
+    u32 mode = arm_frame_psr(frame) & PSR_MODE_MASK;
+    return mode == a || mode == b || mode == c;
+}
+
 void data_abort_entry(ArmTrapFrame* frame) {
     u32 address = cp15_read(CP15_FAR);
     u32 pc = u32(arm_frame_host_reg(frame, 15));
-    if (vm_data_abort(address, pc) == 0) return;
+    u32 status = cp15_read(CP15_FSR) & 0xF;
+    bool translation = status == FSR_TRANSLATION_SECTION || status == FSR_TRANSLATION_PAGE;
+    if (translation && mode_in(frame, PSR_USR, PSR_IRQ, PSR_SYS) && vm_data_abort(address, pc) == 0)
+        return;
     saved_fault.status = cp15_read(CP15_FSR);
     saved_fault.address = address;
     saved_fault.pc = pc;
@@ -67,7 +76,7 @@ void undefined_entry(ArmTrapFrame* frame) {
 void prefetch_abort_entry(ArmTrapFrame* frame) {
     u32 address = arm_frame_fault_address(frame);
     u32 pc = u32(arm_frame_host_reg(frame, 15));
-    if (vm_data_abort(address, pc) == 0) return;
+    if (mode_in(frame, PSR_USR, PSR_SYS, PSR_SYS) && vm_data_abort(address, pc) == 0) return;
     saved_fault.status = cp15_read(CP15_IFSR);
     saved_fault.pc = saved_fault.address = arm_frame_reg(frame, 15);
     saved_fault.sp = arm_frame_reg(frame, 13);

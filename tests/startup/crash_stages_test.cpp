@@ -278,3 +278,22 @@ TEST(CrashStages, ReportIsCutAtTheBufferEnd) {
     EXPECT_EQ(r.output.find("klmnopqrstuvwxyz", at + 1500), std::string::npos);
     EXPECT_NE(r.output.find("[-4:         Restarting...]"), std::string::npos) << r.output;
 }
+
+// Only faults of user, IRQ and system mode go to the virtual-memory layer first; a fault in
+// supervisor mode is reported at once.
+TEST(CrashStages, SupervisorModeFaultsSkipTheVirtualMemoryLayer) {
+    for (u32 mode : {PSR_SYS, PSR_SVC}) {
+        static u32 s_mode;
+        s_mode = mode;
+        RunResult r = run_kernel([] {
+            boot();
+            arm_cpsr_write(s_mode | PSR_I | PSR_F);
+            (void)*word_ptr<volatile u32>(kUnmapped);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output << r.errors;
+        EXPECT_EQ(r.output.find("** Unchecked reference") != std::string::npos, mode == PSR_SYS)
+            << r.output;
+        EXPECT_NE(r.output.find("\r\n(dereferenced \""), std::string::npos) << r.output;
+    }
+}
