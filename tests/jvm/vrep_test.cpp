@@ -246,6 +246,28 @@ TEST_F(VrepTest, EveryClassReadsBackFromJarAndPackedArchives) {
     }
 }
 
+TEST_F(VrepTest, RuntimeArchiveOfTheBuildHoldsEveryLibraryClass) {
+    const Bytes rt = read_file(RT_VPK);
+    ASSERT_GE(rt.size(), 12u);
+    BuiltIn image(rt);
+    ASSERT_TRUE(image.registered);
+    size_t members = 0;
+    for (auto& e : fs::recursive_directory_iterator(JAVALIB_CLASSES_DIR)) {
+        if (!e.is_regular_file()) continue;
+        std::string path = fs::relative(e.path(), JAVALIB_CLASSES_DIR).generic_string();
+        ErrorCode rc;
+        EXPECT_EQ(open_file(path, &rc), read_file(e.path())) << path;
+        EXPECT_EQ(rc, 0u) << path;
+        members++;
+    }
+    EXPECT_GE(members, 100u);
+    EXPECT_EQ(get32(rt, 0), kVrepPackedMagic);
+    EXPECT_EQ(get32(rt, 8), members); // nothing but the library's class files
+    for (const char* path :
+         {"java/lang/Object.class", "java/lang/String.class", "com/veltra/core/Init.class"})
+        EXPECT_EQ(vrep_hasEntry(path), 1) << path;
+}
+
 TEST_F(VrepTest, ImagePlaceholderIsNotRegistered) {
     vrep_initImage();
     ErrorCode rc;
