@@ -110,6 +110,9 @@ TEST(JavaStrings, MadeFromNativeTextAndReadBack) {
         KCHECK(std::string(vm_stringToUtf8(s, utf8, sizeof utf8)) == "\xc5\x81\xc3\xa9z\xc0\x80");
         KCHECK(std::string(vm_stringToUtf8(s, utf8, 5)) == "\xc5\x81\xc3\xa9"); // whole chars
         KCHECK(!vm_exceptionPending());
+        // no char array of 2^27 chars: OutOfMemoryError, never a short String
+        KCHECK(vm_newStringFromBytes("x", kMaxArrayLength) == nullptr);
+        KCHECK(take_exception() == "java/lang/OutOfMemoryError");
     });
 }
 
@@ -193,6 +196,8 @@ TEST(ClassOfObject, InstancesAndArraysOfEveryKind) {
         odd->method_table = (odd->method_table & ~0x1Fu) | 3;
         KCHECK(getClass(odd) == nullptr);
         KCHECK(take_exception() == "java/lang/InternalError: Illegal object type in getClass");
+        KCHECK(getClass(nullptr) == nullptr);
+        KCHECK(take_exception() == "java/lang/NullPointerException");
     });
 }
 

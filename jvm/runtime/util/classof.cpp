@@ -74,6 +74,10 @@ bool package_of(const char* name, const char** start, u32* length) {
 } // namespace
 
 ObjHandle* getClass(ObjHandle* object) {
+    if (!object) {
+        vm_throwNullPointerException(nullptr);
+        return nullptr;
+    }
     if (handle_is_array(object)) return array_class(object);
     return instance_class(object);
 }

@@ -4,7 +4,8 @@
 #include "jvm/runtime/objhandle.h"
 
 // The class of an object: of its method table for an instance, the array class named by the
-// array's type for an array. Null with an exception pending when it cannot be had.
+// array's type for an array. Null with an exception pending when it cannot be had (a null
+// object raises NullPointerException).
 ObjHandle* getClass(ObjHandle* object);
 // A new box (java/lang/Boolean ... java/lang/Long) of value (two words, low first, for long and
 // double) by type code 4 to 11; null for other codes and when memory runs out.

@@ -17,6 +17,7 @@
 #include "jvm/runtime/util/names.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 
@@ -162,6 +163,36 @@ TEST(NativeBinding, MissesAndClassLoaderClassesRaiseUnsatisfiedLinkError) {
         KCHECK(pending_message() == "java/lang/UnsatisfiedLinkError: t/Bound.stackCall()I");
         KCHECK(stack_calls == 0);
     });
+}
+
+TEST(NativeBinding, TwoThreadsBindingAtOnceBothRunTheNative) {
+    RunResult r = run_kernel([] {
+        kt::boot();
+        KCHECK(util_initNames());
+        static VmMethod* method;
+        method = native_method(boot_class(), "jniCall", "(I)V", 0);
+        ThreadEntry call = [](u32) -> u32 {
+            u32 args[1] = {1};
+            return vm_bindNative(nullptr, method, args, nullptr);
+        };
+        // both threads stop at the link lock while the method is unbound, then race to bind it
+        lock_acquire(&vm_linkLock);
+        KernelThread* threads[2];
+        for (KernelThread*& t : threads) {
+            t = thr_create(nullptr, call, 0);
+            KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+            thr_set_priority(t, 11);
+        }
+        lock_release(&vm_linkLock);
+        for (KernelThread* t : threads)
+            KCHECK(thr_join(t) == 1);
+        KCHECK(jni_calls == 2);
+        KCHECK(method->code == fn_word(bind_jni_native));
+        KCHECK(method->invoker == fn_word(vm_invokeJNIMethod) && method->max_stack == 64);
+        KCHECK(!vm_exceptionPending());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(JniNames, StubFormEndsTheShortName) {
