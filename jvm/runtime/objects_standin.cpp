@@ -4,10 +4,10 @@
 // place when they land:
 // - objects: a kernel-heap handle and a zero-filled kernel-heap block per object (monitor word,
 //   then the data); nothing is ever collected;
-// - classes: the boot loader knows a fixed set of classes with the instance layouts the VM reads
-//   (String's value, offset and count; the boxes' value words; Throwable's detail message in
-//   word 2); array classes are made on request; other loaders see what standin_defineClass or
-//   vm_addLoadedClass entered;
+// - classes: every class object is an instance of java/lang/Class; the boot loader knows a fixed
+//   set of classes with the instance layouts the VM reads (String's value, offset and count; the
+//   boxes' value words; Throwable's detail message in word 2); array classes are made on
+//   request; other loaders see what standin_defineClass or vm_addLoadedClass entered;
 // - exceptions: an instance of the named class with its message, pending in the environment;
 // - invokers: call the bound native with the invoker's own four arguments.
 #include "jvm/runtime/objects_standin.h"
@@ -110,9 +110,16 @@ const BootClass* boot_class(const char* name) {
     return nullptr;
 }
 
-// A class object with its one-word method table; the name is interned here.
+ObjHandle* class_class; // java/lang/Class, made before any other class
+
+// A class object with its one-word method table; the name is interned here. Every class object
+// is an instance of java/lang/Class (itself included).
 ObjHandle* make_class(const char* name, const char* super_name, u16 instance_size, u8 type_code,
                       ObjHandle* loader) {
+    bool is_class_class = !loader && !strcmp(name, "java/lang/Class");
+    if (!class_class && !is_class_class &&
+        !vm_findClass("java/lang/Class", false, true, nullptr, true, nullptr))
+        return nullptr;
     ObjHandle* clazz = gc_newClassBlock();
     if (!clazz) return nullptr;
     // An instance handle's second word must keep its low 5 bits clear (set bits mark arrays).
@@ -135,6 +142,8 @@ ObjHandle* make_class(const char* name, const char* super_name, u16 instance_siz
     c->type_code = type_code;
     c->access = 0x0001;
     c->state = kClassResolved | kClassLinked | kClassInitialised;
+    if (is_class_class) class_class = clazz;
+    clazz->method_table = class_of_handle(class_class)->method_table;
     return clazz;
 }
 

@@ -159,6 +159,10 @@ TEST(ClassOfObject, InstancesAndArraysOfEveryKind) {
         ObjHandle* string_class =
             vm_findClass("java/lang/String", true, false, nullptr, true, nullptr);
         KCHECK(getClass(vm_newStringFromUtf8("x")) == string_class);
+        // a class object is an instance of java/lang/Class, java/lang/Class's own included
+        ObjHandle* class_class = getClass(string_class);
+        KCHECK(class_class && strcmp(class_name(class_class), "java/lang/Class") == 0);
+        KCHECK(getClass(class_class) == class_class);
         struct Case {
             ObjHandle* array;
             const char* name;
@@ -241,6 +245,11 @@ TEST(Boxing, EveryPrimitiveTypeRoundTrips) {
 
         u32 out[2] = {7, 7};
         KCHECK(vm_unboxPrimitive(vm_newStringFromUtf8("1"), out) == 1);
+        KCHECK(take_exception() ==
+               "java/lang/IllegalArgumentException: unwrapping conversion failed");
+        KCHECK(vm_unboxPrimitive(
+                   vm_findClass("java/lang/Integer", false, false, nullptr, true, nullptr),
+                   out) == 1); // the box class itself is no box
         KCHECK(take_exception() ==
                "java/lang/IllegalArgumentException: unwrapping conversion failed");
         KCHECK(vm_unboxPrimitive(gc_newArray(kTypeInt, 1), out) == 1);
