@@ -225,6 +225,8 @@ TEST(DeviceTable, RemapReachesTheModelsThroughThePageTables) {
         }
         KCHECK(board_block_base() != 0xFFFB6800u &&
                vm_virt_to_phys(board_block_base()) == 0xFFFB6800u);
+        reg_write32(board_block_base() + 0x18, 0x00C0FFEEu);
+        KCHECK(sim::regfile_peek(0xFFFB6818u) == 0x00C0FFEEu);
         // The physical window itself is no longer mapped.
         KCHECK(vm_virt_to_phys(0xFFFECB00u) == ~0u && vm_virt_to_phys(0xFFFBC000u) == ~0u);
 
