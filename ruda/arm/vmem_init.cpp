@@ -123,8 +123,8 @@ void vmem_init() {
     mmu_enable(vm_virt_to_phys(ptr_word(vm_l1)));
     vm_paging_on = 1;
     vm_l1_virt = ptr_word(vm_l1);
-    // 19. The vector page's range (its section also holds the on-chip registers), the board's
-    // registers, the debug channel.
+    // 19. The vector page's range, the board's registers (mapped anywhere in the kernel space),
+    // the debug channel.
     make_fixed(&vector_space, kVectors, PAGESIZE, kVectors, kVectors + PAGESIZE, 0);
     board_remap_devices();
     dbgchan_init(-1);

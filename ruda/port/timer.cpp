@@ -2,8 +2,10 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/jmpbuf.h"
+#include "ruda/arm/panic.h"
 #include "ruda/arm/sem.h"
 #include "ruda/arm/swi.h"
+#include "ruda/arm/thread.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/zone.h"
 
@@ -13,6 +15,7 @@ Zone* g_zone;
 KernelTimer g_queue; // anchor of the circular queue
 u8 g_busy[TIMER_REQUEST_SLOTS];
 u32 g_posted[TIMER_REQUEST_SLOTS];
+u32 g_drains; // passes of the timer thread over the table: a poster sees whether it ran
 
 KernelTimer* at(u32 w) {
     return word_ptr<KernelTimer>(w);
@@ -73,6 +76,7 @@ void drain_requests() {
         taken[n++] = g_posted[i];
         __atomic_store_n(&g_busy[i], 0, __ATOMIC_RELEASE);
     }
+    __atomic_add_fetch(&g_drains, 1, __ATOMIC_RELEASE);
     for (u32 i = 0; i < n; i++) {
         KernelTimer* t = at(taken[i]);
         bool again = false;
@@ -131,7 +135,18 @@ void post(KernelTimer* t) {
             timer_request(t);
             return;
         }
-        timer_signal(); // all slots busy: let the timer thread drain them
+        // All slots busy: let the timer thread drain them. It runs at once for a poster below
+        // its priority, and after a yield for one at its priority; above it, inside an
+        // interrupt that came while it was ready, or before it exists, it cannot run before
+        // this poster scans again, and the scan would go on for ever.
+        u32 seen = __atomic_load_n(&g_drains, __ATOMIC_ACQUIRE);
+        timer_signal();
+        KernelThread* self = thr_current();
+        if (__atomic_load_n(&g_drains, __ATOMIC_ACQUIRE) == seen && self &&
+            self->priority == TIMER_THREAD_PRIORITY)
+            thr_yield();
+        if (__atomic_load_n(&g_drains, __ATOMIC_ACQUIRE) == seen)
+            panic(__FILE__, __LINE__, "timer request table full");
     }
 }
 

@@ -55,6 +55,23 @@ TEST(StartParts, BoardEarlyInitRegistersAndFeatures) {
     EXPECT_NE(r.output.find("SDRAM: found"), std::string::npos) << r.output;
 }
 
+// The SDRAM sizing of the early start makes the page map of all SDRAM the controller reports.
+TEST(StartParts, BoardEarlyInitMapsTheSdramItFinds) {
+    for (u32 config : {8u, 9u, 10u}) { // 16, 32, 64 MB
+        RunOptions o;
+        o.sdram_config = config;
+        RunResult r = run_kernel(
+            [] {
+                board_early_init();
+                KCHECK(vm_total_bytes() == sim::sdram_size());
+                KCHECK(vm_free_bytes() == sim::sdram_size());
+                return 0;
+            },
+            o);
+        EXPECT_EQ(r.exit_code, 0) << config << r.output << r.errors;
+    }
+}
+
 TEST(StartParts, EachLoopPassRunsTheVmInAFreshGroupAtPriorityTen) {
     RunResult r = run_kernel([] {
         kt::boot();
