@@ -114,6 +114,32 @@ TEST(GroupSpace, CreationThatFindsNoRangeFailsAndLeavesNothingBehind) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+TEST(GroupSpace, CreationWithoutAPageForTheRecordGivesTheRangeBack) {
+    RunResult r = run_kernel([] {
+        boot();
+        // A first group leaves a table record in the pool; its block is the one taken next.
+        ThreadGroup* g = group_create(nullptr);
+        KCHECK(!is_error_ptr(g));
+        u32 base = g->space_desc.base;
+        group_destroy(g);
+        u32 free0 = vm_stats.free_pages;
+        static u32 taken[1u << 15];
+        u32 n = 0;
+        for (u32 pa; n < (1u << 15) && !is_error(pa = pagemap_alloc_page(0));)
+            taken[n++] = pa;
+        KCHECK(vm_stats.free_pages == 0 && n == free0);
+        KCHECK(ptr_word(group_create(nullptr)) == VM_E_NO_PHYS);
+        KCHECK(group_init_record.first_child == 0 && section_free(base));
+        for (u32 i = 0; i < n; i++)
+            pagemap_release_page(taken[i]);
+        KCHECK(vm_stats.free_pages == free0);
+        g = group_create(nullptr);
+        KCHECK(!is_error_ptr(g) && g->space_desc.base == base);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 ThreadGroup* g_a;
 ThreadGroup* g_b;
 ThreadGroup* g_c;
