@@ -7,6 +7,7 @@
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
 #include "ruda/omap/tick.h"
+#include "ruda/arm/vmem.h"
 #include "ruda/port/zone.h"
 
 namespace {
@@ -208,7 +209,7 @@ void timer_init_static(KernelTimer* t, Semaphore* s) {
 }
 
 KernelTimer* timer_create(Semaphore* s) {
-    if (!g_zone) g_zone = zone_create(sizeof(KernelTimer), "timer");
+    if (!g_zone) g_zone = zone_create_in(sizeof(KernelTimer), "timer", vm_kernel_space(), 0xF);
     void* p = zone_alloc(g_zone);
     if (is_error_ptr(p)) return static_cast<KernelTimer*>(p);
     auto* t = static_cast<KernelTimer*>(p);
