@@ -24,6 +24,7 @@ constexpr u32 kImageBase = 0x10400000u;
 constexpr u32 kDirLow = 0x10000000u, kDirHigh = 0x10400000u;
 constexpr u16 kAgeAfter = 0x80, kEvictAfter = 0x200;
 constexpr u32 kNoMemory = 0x80115000u;
+constexpr u32 kMinFrames = 3;
 constexpr u32 kMappedBits = 0xE, kLoadingBit = 0x20, kAgedBit = 0x10, kOutBits = 8;
 
 struct Globals {
@@ -273,7 +274,9 @@ u32 vmiPagingInit1() {
     g.region_end = end;
     region_pages = (end - start) / PAGESIZE + 1;
     g.frames = region_pages * 20 / 100;
-    if (g.frames == 0) g.frames = 1;
+    // One instruction of this processor may straddle two pages and take an operand from a
+    // third: with fewer frames its pages would push each other out for ever.
+    if (g.frames < kMinFrames) g.frames = region_pages < kMinFrames ? region_pages : kMinFrames;
     g.frame_base = start;
     g.page_base = (start - kImageBase) / PAGESIZE;
     frames = word_ptr<PageFrame>(prevm_malloc(g.frames * sizeof(PageFrame), 4));

@@ -51,7 +51,6 @@ inline void install_image(const std::string& nand, Damage damage) {
 inline void boot_paged(const std::string& nand, Damage damage = Damage::None) {
     install_image(nand, damage);
     kt::boot();
-    vmiPagingInit3();
     sim::doc_attach(nand.c_str());
     mount_tffs_volumes();
 }

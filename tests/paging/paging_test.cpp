@@ -70,7 +70,6 @@ TEST(Paging, PackedImageBootsFromTheLoadedDirectory) {
         vmiFlashDirAddress = sim::load_paging_directory(nand.path.c_str());
         KCHECK(vmiFlashDirAddress == 0x10300000u);
         kt::boot();
-        vmiPagingInit3();
         sim::doc_attach(nand.path.c_str());
         mount_tffs_volumes();
         run_all_pages();
@@ -91,7 +90,6 @@ TEST(Paging, UnpagedImageKeepsTheRegionResident) {
     auto r = run_kernel([] {
         vmiFlashDirAddress = 0xFFFFFFFFu;
         kt::boot();
-        vmiPagingInit3();
         run_all_pages();
         KCHECK(!PagingCapable && vmip_counters().faults == 0);
         return 0;
