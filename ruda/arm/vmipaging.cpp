@@ -9,6 +9,7 @@
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vm_internal.h"
 #include "ruda/omap/tick.h"
+#include "ruda/port/flash/flash.h"
 #include "ruda/port/print.h"
 
 // Bounds of the paged region, placed by the linker script of images that page their text.
@@ -297,7 +298,7 @@ u32 vmiPagingInit1() {
             region_pages - g.frames, (void*)uptr(start), (void*)uptr(end));
     swi_register(0x3c, h_evict_top);
     g.stream = {};
-    g.stream.reader = cz_nand_read_page;
+    g.stream.reader = nor_boot_flash() ? cz_nor_read_page : cz_nand_read_page;
     g.stream.page_size = PAGESIZE;
     g.stream.zs.zalloc = zone_alloc_boot;
     g.stream.zs.zfree = zone_free_boot;
