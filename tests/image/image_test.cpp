@@ -138,6 +138,41 @@ size_t data_symbol(const ElfFile& e, const char* name) {
     return 0;
 }
 
+void write_file(const std::string& path, const std::vector<char>& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The layout check refuses images whose section headers place a section out of the order.
+TEST(Image, LayoutCheckRefusesSectionsOutOfOrder) {
+    std::string check = std::string(HANDSET_SOURCE_DIR) + "/tools/check-image-layout";
+    std::string original = bin_dir() + "/jcrvl";
+    ElfFile e = load(original);
+    ASSERT_EQ(run_program(check, {original}).exit_code, 0);
+    auto addr = [&](const char* name) { return e.section(name)->sh_addr; };
+    struct Case {
+        const char* section;
+        uint64_t moved_to;
+        const char* message;
+    } cases[] = {
+        {".text.md5", addr(".text") - 16, ".text.md5 lies before .text"},
+        {".eh_frame_hdr", addr(".rodata") + 8, ".rodata.md5 does not directly follow .rodata"},
+        {".ip_text", addr(".ip_text") + 16, ".ip_text does not start on a page"},
+        {".ip_rodata", addr(".data") + 16, "section .data lies before .ip_rodata"},
+    };
+    std::string copy = testing::TempDir() + "jcrvl_layout";
+    for (const Case& c : cases) {
+        ElfFile changed = e;
+        auto* sh = const_cast<Elf64_Shdr*>(changed.section(c.section));
+        sh->sh_addr = c.moved_to;
+        write_file(copy, changed.b);
+        RunResult r = run_program(check, {copy});
+        EXPECT_EQ(r.exit_code, 1) << c.section;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.section << ": " << r.errors;
+    }
+    remove(copy.c_str());
+}
+
 TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
     std::string original = bin_dir() + "/jcrvl";
     ElfFile e = load(original);
@@ -157,10 +192,7 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
         ASSERT_NE(c.offset, 0u) << c.what;
         ElfFile changed = e;
         changed.b[c.offset] ^= 0x20;
-        {
-            std::ofstream f(copy, std::ios::binary | std::ios::trunc);
-            f.write(changed.b.data(), std::streamsize(changed.b.size()));
-        }
+        write_file(copy, changed.b);
         chmod(copy.c_str(), 0755);
         EXPECT_EQ(run_program(bin_dir() + "/md5stamp", {"--check", copy}).exit_code,
                   c.stops ? 1 : 0)
