@@ -178,6 +178,9 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
     ElfFile e = load(original);
     ASSERT_FALSE(e.b.empty());
     ASSERT_EQ(run_program(bin_dir() + "/md5stamp", {"--check", original}).exit_code, 0);
+    // Not an image, or an image laid out without digest sections: refused.
+    for (const std::string& bad : {images() + "sd.img", bin_dir() + "/image_test"})
+        EXPECT_EQ(run_program(bin_dir() + "/md5stamp", {bad}).exit_code, 1) << bad;
     struct Case {
         const char* what;
         size_t offset;
