@@ -47,29 +47,6 @@ void expect_in_order(const std::string& o, const std::vector<std::string>& steps
     }
 }
 
-TEST(Image, BootsPagedFromTheDefaultFlash) {
-    RunResult r = boot(bin_dir() + "/jcrvl");
-    ASSERT_TRUE(r.timed_out) << r.output << r.errors;
-    // The flash file system's code lives in the region, so its mount ran from inflated frames.
-    expect_in_order(r.output, {" vmiPagingInit1: 3 frames (20% : -", " vmem_init: ipaging saves ",
-                               " vmiPagingInit2 -- flash Dir @10300000, length ",
-                               "vmiPagingInit3: _vmiGlobals.pager_thread = ", "mount_tffs_volumes",
-                               "ffs_mountall", "vje_main: "});
-    EXPECT_GE(count(r.output, "vje_main: "), 2u);
-    EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << r.output;
-}
-
-TEST(Image, BootsUnpagedWithMinusOne) {
-    RunResult r = boot(bin_dir() + "/jcrvl", {"--r0", "-1"});
-    ASSERT_TRUE(r.timed_out) << r.output << r.errors;
-    expect_in_order(r.output,
-                    {"Paging Disabled - Kernel not backed to Flash",
-                     " vmem_init: ipaging saves 0 bytes", "vmiPagingInit2 -- not PagingCapable",
-                     "ffs_mountall", "vje_main: "});
-    EXPECT_EQ(r.output.find("vmiPagingInit3: "), std::string::npos);
-    EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << r.output;
-}
-
 struct ElfFile {
     std::vector<char> b;
     const Elf64_Ehdr* eh() const { return reinterpret_cast<const Elf64_Ehdr*>(b.data()); }
@@ -107,6 +84,40 @@ ElfFile load(const std::string& path) {
     return {std::vector<char>(std::istreambuf_iterator<char>(f), {})};
 }
 
+uint64_t symbol(const ElfFile& e, const char* name) {
+    for (const Elf64_Sym& s : e.symbols())
+        if (!strcmp(e.symbol_name(s), name)) return s.st_value;
+    return 0;
+}
+
+TEST(Image, BootsPagedFromTheDefaultFlash) {
+    // The flash file system's mounting of all volumes lies in the paged region: it can only run
+    // from frames that the pager filled.
+    ElfFile e = load(bin_dir() + "/jcrvl");
+    uint64_t mountall = symbol(e, "_Z12ffs_mountallv");
+    EXPECT_GE(mountall, symbol(e, "__ip_region_start"));
+    EXPECT_LT(mountall, symbol(e, "__ip_region_end"));
+    RunResult r = boot(bin_dir() + "/jcrvl");
+    ASSERT_TRUE(r.timed_out) << r.output << r.errors;
+    expect_in_order(r.output, {" vmiPagingInit1: 3 frames (20% : -", " vmem_init: ipaging saves ",
+                               " vmiPagingInit2 -- flash Dir @10300000, length ",
+                               "vmiPagingInit3: _vmiGlobals.pager_thread = ", "mount_tffs_volumes",
+                               "ffs_mountall", "vje_main: "});
+    EXPECT_GE(count(r.output, "vje_main: "), 2u);
+    EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << r.output;
+}
+
+TEST(Image, BootsUnpagedWithMinusOne) {
+    RunResult r = boot(bin_dir() + "/jcrvl", {"--r0", "-1"});
+    ASSERT_TRUE(r.timed_out) << r.output << r.errors;
+    expect_in_order(r.output,
+                    {"Paging Disabled - Kernel not backed to Flash",
+                     " vmem_init: ipaging saves 0 bytes", "vmiPagingInit2 -- not PagingCapable",
+                     "ffs_mountall", "vje_main: "});
+    EXPECT_EQ(r.output.find("vmiPagingInit3: "), std::string::npos);
+    EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << r.output;
+}
+
 // Offset of a byte of .text that never runs: the padding after the first function followed by a
 // gap.
 size_t text_padding(const ElfFile& e) {
@@ -133,9 +144,7 @@ size_t rodata_text(const ElfFile& e, const char* what) {
 }
 
 size_t data_symbol(const ElfFile& e, const char* name) {
-    for (const Elf64_Sym& s : e.symbols())
-        if (!strcmp(e.symbol_name(s), name)) return e.offset(e.section(".data"), s.st_value);
-    return 0;
+    return e.offset(e.section(".data"), symbol(e, name));
 }
 
 void write_file(const std::string& path, const std::vector<char>& bytes) {
