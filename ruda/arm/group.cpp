@@ -8,6 +8,7 @@
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmipaging.h"
 
 ThreadGroup group_init_record;
 u32 group_default_domain;
@@ -229,6 +230,8 @@ void group_init() {
     swi_register(SWI_GROUP_STOP, stop_handler);
     swi_register(SWI_GROUP_RESUME, resume_handler);
     swi_register(SWI_GROUP_WAIT, wait_handler);
+    // The demand pager's thread and semaphores come last: they need the groups.
+    vmiPagingInit3();
 }
 
 ThreadGroup* group_create(ThreadGroup* parent) {

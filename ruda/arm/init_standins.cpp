@@ -26,7 +26,6 @@ STANDIN void ramfs_range_init() {}
 STANDIN void keypad_init() {}
 STANDIN void con_attach() {}
 STANDIN void splash_start() {}
-STANDIN void md5_check_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}
 STANDIN void sd_detect_start() {}

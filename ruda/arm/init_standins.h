@@ -29,7 +29,6 @@ void ramfs_range_init();
 void keypad_init();
 void con_attach();
 void splash_start();
-void md5_check_start();
 void ip_start();
 void usb_start();
 void sd_detect_start();

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "ruda/arm/vmipaging.h"
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
@@ -261,6 +262,59 @@ TEST(NorFlash, DevicesThatCannotBeUsed) {
         });
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << r.output << r.errors;
         EXPECT_EQ(r.exit_code != 0, c.stops) << c.what;
+    }
+}
+
+// The pager's NOR reader takes the compressed bytes of a page from 0x40000 on, across erase
+// blocks; a range that is not all there stops the system.
+TEST(NorFlash, CompressedPageReaderReadsFromTheKernelOffset) {
+    struct Case {
+        u32 start, end;
+        bool reads;
+    } cases[] = {
+        {0x100, 0x100 + 700, true},     // within one block
+        {0xFF00, 0xFF00 + 0x400, true}, // across a block end
+        {0x3FF00, 0x40100, false},      // past the device's end
+        {0x100, 0x100 + 0x1801, false}, // larger than the reader's buffer
+        {0x200, 0x100, false},          // backwards
+    };
+    for (const Case& c : cases) {
+        auto r = run_kernel([&] {
+            boot_memory();
+            CfiBankConfig config;
+            config.chip_bytes = 2;
+            config.chips = 1;
+            config.size_log = 19; // 512 KB in eight 64 KB blocks
+            config.regions = {{8, 65536}};
+            CfiBank* bank;
+            FlashDevice* d = probe(&bank, config);
+            KCHECK(d && flash_device_size(d) == 0x80000u);
+            static u8 data[0x2000];
+            for (u32 i = 0; i < sizeof data; i++)
+                data[i] = u8(i * 13 + 5);
+            KCHECK(flash_write(flash_partition(d, 4), 0xFF00, data, 0x100) == 0);
+            KCHECK(flash_write(flash_partition(d, 5), 0, data + 0x100, 0x300) == 0);
+            KCHECK(flash_write(flash_partition(d, 4), 0x100, data, 700) == 0);
+            CzStream s{};
+            s.status = 1;
+            s.start_offset = c.start;
+            s.end_offset = c.end;
+            cz_nor_read_page(&s);
+            KCHECK(s.status == 0 && s.zs.avail_in == c.end - c.start);
+            KCHECK(memcmp(s.zs.next_in, data, s.zs.avail_in) == 0);
+            return 0;
+        });
+        if (c.reads) {
+            EXPECT_EQ(r.exit_code, 0) << c.start << r.output << r.errors;
+        } else {
+            EXPECT_NE(r.exit_code, 0) << c.start;
+            EXPECT_NE(r.output.find("Unable to read compressed page in from NOR kernel\r\n"),
+                      std::string::npos)
+                << c.start << r.output;
+            EXPECT_NE(r.output.find("unrecoverable error in NOR flash read from paging system"),
+                      std::string::npos)
+                << c.start << r.output;
+        }
     }
 }
 

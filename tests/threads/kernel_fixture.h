@@ -37,8 +37,8 @@ inline void boot(bool with_timers = false) {
     swi_init();
     lock_init();
     sem_init();
-    group_init();
     thr_init();
+    group_init();
     mon_subsystem_init();
     vector_install(VEC_IRQ, fn_word(irq_entry));
     if (with_timers) {
