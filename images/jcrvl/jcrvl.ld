@@ -27,7 +27,6 @@ SECTIONS
     *libruda.a:ffs_wide.cpp.o(.text .text.*)
     *libruda.a:ffs_mountall.cpp.o(.text .text.*)
     *libruda.a:ffs_services.cpp.o(.text .text.*)
-    *libruda.a:ffs_names.cpp.o(.text .text.*)
     *libruda.a:ffs_commit.cpp.o(.text .text.*)
     *libruda.a:ffs_file.cpp.o(.text .text.*)
   }
@@ -37,7 +36,6 @@ SECTIONS
     *libruda.a:ffs_wide.cpp.o(.rodata .rodata.*)
     *libruda.a:ffs_mountall.cpp.o(.rodata .rodata.*)
     *libruda.a:ffs_services.cpp.o(.rodata .rodata.*)
-    *libruda.a:ffs_names.cpp.o(.rodata .rodata.*)
     *libruda.a:ffs_commit.cpp.o(.rodata .rodata.*)
     *libruda.a:ffs_file.cpp.o(.rodata .rodata.*)
     __ip_region_end = .;
