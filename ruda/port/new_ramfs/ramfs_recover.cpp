@@ -144,10 +144,11 @@ RamfsNode* ramfs_recover() {
     u32 capacity = 0, count = 0;
     Piece* pieces = nullptr;
     for (u8* page = ramfs_rescued_next(); page; page = ramfs_rescued_next()) {
-        ramfs_pages_held++;
+        vm_stats.ramfs_pages++;
         u32 stored = pg32(page, kPageCrc), computed = ramfs_page_crc(page);
         if (stored != computed) {
-            kprintf("RAMFS Recovery: CRC mismatch (pa %p is %p should be %p)\n", page,
+            kprintf("RAMFS Recovery: CRC mismatch (pa %p is %p should be %p)\n",
+                    reinterpret_cast<void*>(uptr(vm_virt_to_phys(ptr_word(page)))),
                     reinterpret_cast<void*>(uptr(stored)), reinterpret_cast<void*>(uptr(computed)));
             ramfs_page_free(page);
             continue;
