@@ -432,6 +432,20 @@ TEST(Ramfs, PagesComeFromTheKernelsMemory) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Before its range is placed the file system maps no page at all: recovery fails and can run
+// once the range is there.
+TEST(Ramfs, NoPagesBeforeTheRangeIsPlaced) {
+    RunResult r = run_kernel([] {
+        boot_memory_with_safe_pages();
+        u32 free = vm_stats.free_pages;
+        KCHECK(code(ramfs_recover()) == VM_E_NO_VIRT && vm_stats.free_pages == free);
+        ramfs_range_init();
+        KCHECK(!is_error_ptr(ramfs_recover()) && vm_stats.ramfs_pages == 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // A page written by the crash handler (one sealed header page on a safe page of the kernel space)
 // comes back as a file in the root after the reset; file ids go on above its id.
 TEST(Ramfs, CrashPageComesBackAsAFile) {

@@ -14,6 +14,9 @@ AddressSpace ramfs_range;
 namespace {
 // Read-write, cached and buffered, from the safe pages.
 constexpr u32 kPageAttributes = VM_SAFE | VM_CACHEABLE | VM_BUFFERABLE | 3;
+// Whether the range was placed: until then (or when placing failed) no page can be mapped, since
+// the record's bounds are only offsets.
+bool range_placed;
 } // namespace
 
 void ramfs_range_init() {
@@ -22,13 +25,14 @@ void ramfs_range_init() {
     ramfs_range.lo = SECTION_SIZE;
     ramfs_range.hi = ramfs_range.size - 2 * SECTION_SIZE;
     ramfs_range.domain = 0;
-    vmrange_alloc(&ramfs_range);
+    range_placed = vmrange_alloc(&ramfs_range) == 0;
 }
 
 u8* ramfs_page_get() {
     u32 advice = mmgr_gc_advice(PAGESIZE);
     if (advice) heap_run_gc(advice == 2);
     if (!mmgr_may_expand(PAGESIZE)) return word_ptr<u8>(kRamfsNoSpace);
+    if (!range_placed) return word_ptr<u8>(VM_E_NO_VIRT);
     return word_ptr<u8>(vmem_alloc(0, PAGESIZE, &ramfs_range, kPageAttributes));
 }
 
@@ -42,7 +46,7 @@ void ramfs_page_clean(u8*) {
 
 u8* ramfs_rescued_next() {
     u32 pa = pagemap_rescued_head;
-    if (!pa) return nullptr;
+    if (!pa || !range_placed) return nullptr;
     u32 va = vmem_map_physical_in(pa, PAGESIZE, &ramfs_range, kPageAttributes);
     if (is_error(va)) return nullptr;
     u8* page = word_ptr<u8>(va);

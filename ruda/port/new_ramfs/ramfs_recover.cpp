@@ -28,10 +28,10 @@ void sort_pieces(Piece* p, u32 n) {
 }
 
 void print_name(const u8* header) {
-    kprintf("RAMFS Recovery: <");
+    stdio_printf("RAMFS Recovery: <");
     const u16* name = page_name(header);
     for (u32 i = 0; i < page_name_length(header); i++)
-        kprintf("%c", int(name[i]));
+        stdio_printf("%c", int(name[i]));
 }
 
 void free_pieces(Piece* p, u32 from, u32 to) {
@@ -119,12 +119,12 @@ void restore(Piece* p, u32 from, u32 to) {
     }
     if (i < to) {
         print_name(header);
-        kprintf("> missing block(s) %d to %d\n", int(expected - 1), int(p[i].key));
+        stdio_printf("> missing block(s) %d to %d\n", int(expected - 1), int(p[i].key));
         ramfs_unlink(parent, node);
         free_pieces(p, i, to);
     } else if (remaining > 0) {
         print_name(header);
-        kprintf("> missing block(s) at end of file (%d bytes of data)\n", int(remaining));
+        stdio_printf("> missing block(s) at end of file (%d bytes of data)\n", int(remaining));
         ramfs_unlink(parent, node);
     }
     ramfs_unref(parent);
@@ -147,9 +147,10 @@ RamfsNode* ramfs_recover() {
         vm_stats.ramfs_pages++;
         u32 stored = pg32(page, kPageCrc), computed = ramfs_page_crc(page);
         if (stored != computed) {
-            kprintf("RAMFS Recovery: CRC mismatch (pa %p is %p should be %p)\n",
-                    reinterpret_cast<void*>(uptr(vm_virt_to_phys(ptr_word(page)))),
-                    reinterpret_cast<void*>(uptr(stored)), reinterpret_cast<void*>(uptr(computed)));
+            stdio_printf("RAMFS Recovery: CRC mismatch (pa %p is %p should be %p)\n",
+                         reinterpret_cast<void*>(uptr(vm_virt_to_phys(ptr_word(page)))),
+                         reinterpret_cast<void*>(uptr(stored)),
+                         reinterpret_cast<void*>(uptr(computed)));
             ramfs_page_free(page);
             continue;
         }
