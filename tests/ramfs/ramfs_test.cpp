@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
-#include "ruda/port/new_ramfs/ramfs.h"
-#include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/arm/vm_standins.h"
 #include "ruda/port/mmgr.h"
+#include "ruda/port/new_ramfs/ramfs.h"
+#include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
@@ -260,6 +261,15 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
                 ramfs_unref(n);
             ramfs_unref(broken);
             second[2000] ^= 1;
+            // A sealed chain whose second data page repeats number 1.
+            RamfsNode* twice = make_file("twice", 9000, 6);
+            u8* third = page_next(page_next(twice->page));
+            pg32_set(third, kPageSizeOrSeq, 1);
+            ramfs_seal(third);
+            ramfs_unref(twice);
+            // More files than half the table's slots.
+            for (int i = 0; i < 40; i++)
+                ramfs_unref(make_file(("n" + std::to_string(i)).c_str(), 10, u32(i)));
             out("broken page at %#x\n", vm_virt_to_phys(ptr_word(second)));
             return 0; // the warm reset: memory stays, the tree is forgotten
         },
@@ -287,11 +297,17 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
             ramfs_unref(two);
             KCHECK(code(lookup("broken")) == kRamfsNotFound);
             KCHECK(code(lookup("unsealed")) == kRamfsNotFound);
+            KCHECK(code(lookup("twice")) == kRamfsNotFound);
+            for (int i = 0; i < 40; i++) {
+                RamfsNode* n = lookup(("n" + std::to_string(i)).c_str());
+                KCHECK(!is_error_ptr(n) && holds(n, 10, u32(i)));
+                ramfs_unref(n);
+            }
             // Every page held is a page of a surviving file: root 1, docs 1, zero 1, small 1,
-            // two 2, big 4.
-            KCHECK(vm_stats.ramfs_pages == 10);
+            // two 2, big 4, the 40 small ones.
+            KCHECK(vm_stats.ramfs_pages == 50);
             RamfsNode* fresh = create("fresh"); // ids go on above every surviving one
-            KCHECK(!is_error_ptr(fresh) && pg32(fresh->page, kPageId) == 7);
+            KCHECK(!is_error_ptr(fresh) && pg32(fresh->page, kPageId) == 49);
             ramfs_recover();
             return 0;
         },
@@ -302,6 +318,9 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
     EXPECT_NE(after.output.find("RAMFS Recovery: CRC mismatch (pa " + pa), std::string::npos)
         << pa << after.output;
     EXPECT_NE(after.output.find("RAMFS Recovery: <broken> missing block(s) 1 to 3"),
+              std::string::npos)
+        << after.output;
+    EXPECT_NE(after.output.find("RAMFS Recovery: <twice> missing block(s) 1 to 1"),
               std::string::npos)
         << after.output;
     EXPECT_NE(after.output.find("ramfs_recover called twice??"), std::string::npos) << after.output;
