@@ -22,7 +22,6 @@ STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
 STANDIN void sd_init() {}
-STANDIN void ramfs_range_init() {}
 STANDIN void keypad_init() {}
 STANDIN void con_attach() {}
 STANDIN void splash_start() {}

@@ -23,7 +23,6 @@ void voicetag_thread_init();
 void netbufs();
 void tcpip_init();
 void sd_init();
-void ramfs_range_init();
 
 // Drivers and services started after the init routines.
 void keypad_init();

@@ -9,72 +9,11 @@
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
-#include "tests/flash/cfi_model.h"
+#include "tests/flash/cfi_driver.h"
 
 using namespace sim::testing;
 
 namespace {
-
-constexpr u32 kBankPhys = 0x0C000000u;
-
-// The test's command-set driver (command set 1).
-u32 wait_ready(FlashDevice* d, u32 index) {
-    s32 s;
-    while ((s = flash_status_check(d, index, 0x3a)) == 1) {
-    }
-    flash_write_cmd(d, index, 0x50);
-    flash_write_cmd(d, index, 0xFF);
-    return s < 0 ? 1 : 0;
-}
-void drv_init(FlashDevice*) {}
-void drv_read_array(FlashDevice* d, u32 index) {
-    flash_write_cmd(d, index, 0xFF);
-}
-u32 drv_program(FlashDevice* d, u32 index, u32 value) {
-    flash_write_cmd(d, index, 0x40);
-    flash_write_val(d, index, value);
-    return wait_ready(d, index);
-}
-u32 drv_erase_chip(FlashDevice*) {
-    return 1;
-}
-u32 block_index(FlashPartition* b) {
-    return b->offset / flash_bus_bytes(b->device);
-}
-u32 drv_erase_block(FlashPartition* b) {
-    flash_write_cmd(b->device, block_index(b), 0x20);
-    flash_write_cmd(b->device, block_index(b), 0xD0);
-    return wait_ready(b->device, block_index(b));
-}
-void drv_set_lock(FlashPartition* b, u32 state) {
-    flash_write_cmd(b->device, block_index(b), 0x60);
-    flash_write_cmd(b->device, block_index(b), state ? 0x01 : 0xD0);
-    wait_ready(b->device, block_index(b));
-}
-u32 drv_lock_status(FlashPartition* b) {
-    flash_write_cmd(b->device, block_index(b), 0x90);
-    u32 v = flash_read_word(b->device, block_index(b) + 2) & 3;
-    flash_write_cmd(b->device, block_index(b), 0xFF);
-    return v;
-}
-const FlashDeviceOps kDriverOps = {drv_init,        drv_read_array, drv_program,    drv_erase_chip,
-                                   drv_erase_block, drv_set_lock,   drv_lock_status};
-bool drv_accept(FlashDevice* d) {
-    if (d->primary_id != 1) return false;
-    d->ops = &kDriverOps;
-    return true;
-}
-const FlashCommandSet kDriver = {drv_accept};
-
-const FlashConfig kConfig[] = {{"nor0", kBankPhys, 0}};
-
-// Maps a bank, registers the driver and probes; the device, or null.
-FlashDevice* probe(CfiBank** bank, const CfiBankConfig& config) {
-    *bank = cfi_bank_map(kBankPhys, config);
-    flash_register_command_set(&kDriver);
-    KCHECK(flash_probe(kConfig, 1) == 0);
-    return flash_device(0);
-}
 
 TEST(NorFlash, NoDeviceBeforeAProbe) {
     auto r = run_kernel([] {
@@ -111,7 +50,7 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
                 c.chips = o.chips;
                 c.buffer_time = buffer_time;
                 CfiBank* bank;
-                FlashDevice* d = probe(&bank, c);
+                FlashDevice* d = cfi_probe(&bank, c);
                 KCHECK(d && flash_device_count() == 1);
                 KCHECK(d->organisation == o.code);
                 KCHECK(d->primary_id == 1);
@@ -163,7 +102,7 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
                 KCHECK(run[0] == data[0] && run[1] == data[1] && run[2] == 0xFF && run[3] == 0xFF);
                 KCHECK(flash_read_linear(flash_device_size(d) - 1, run, 2) == -1);
                 KCHECK(flash_write(b1, b1->size, data, 1) == -1);
-                KCHECK(flash_probe(kConfig, 1) == -1);
+                KCHECK(flash_probe(kCfiConfig, 1) == -1);
                 return 0;
             });
             EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -188,7 +127,7 @@ TEST(NorFlash, UnalignedWritesProgramLanesWithErasedBytes) {
             config.chips = 1;
             config.buffer_time = 0;
             CfiBank* bank;
-            FlashDevice* d = probe(&bank, config);
+            FlashDevice* d = cfi_probe(&bank, config);
             const u8 data[] = {0x11, 0x22, 0x33, 0x44, 0x55};
             KCHECK(flash_write(flash_partition(d, 0), c.offset, data, 5) == 0);
             KCHECK(bank->programs.size() == c.programs.size());
@@ -206,7 +145,7 @@ TEST(NorFlash, ErasedBlocksAndLocks) {
     auto r = run_kernel([] {
         boot_memory();
         CfiBank* bank;
-        FlashDevice* d = probe(&bank, CfiBankConfig{});
+        FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
         FlashPartition* b = flash_partition(d, 2);
         KCHECK(flash_erase_partition(b) == 0);
         KCHECK(bank->erases == 0); // already erased: the driver is not asked
@@ -256,7 +195,7 @@ TEST(NorFlash, DevicesThatCannotBeUsed) {
             CfiBankConfig config;
             c.change(config);
             CfiBank* bank;
-            FlashDevice* d = probe(&bank, config);
+            FlashDevice* d = cfi_probe(&bank, config);
             KCHECK(d == nullptr && flash_device_count() == 0);
             return 0;
         });
