@@ -226,7 +226,7 @@ TEST(NorFlash, CompressedPageReaderReadsFromTheKernelOffset) {
             config.size_log = 19; // 512 KB in eight 64 KB blocks
             config.regions = {{8, 65536}};
             CfiBank* bank;
-            FlashDevice* d = probe(&bank, config);
+            FlashDevice* d = cfi_probe(&bank, config);
             KCHECK(d && flash_device_size(d) == 0x80000u);
             static u8 data[0x2000];
             for (u32 i = 0; i < sizeof data; i++)

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ruda/arm/vm_standins.h"
+#include "ruda/arm/group.h"
 #include "ruda/port/mmgr.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
@@ -431,14 +431,14 @@ TEST(Ramfs, PagesComeFromTheKernelsMemory) {
 
         // The memory manager refuses: no page, no free bytes; a collection that makes room
         // lets the page come.
-        vm_standin_reserve_pages = vm_stats.free_pages + 1;
+        group_init_record.page_reserve = vm_stats.free_pages + 1;
         KCHECK(ramfs_free_bytes() == 0);
         KCHECK(code(create("g")) == kRamfsNoSpace);
         mmgr_note_pressure(); // a collection is worth it now
         heap_gc_hook = [](bool full) {
             collections++;
             full_collection = full;
-            vm_standin_reserve_pages = 0;
+            group_init_record.page_reserve = 0;
         };
         RamfsNode* g = create("g");
         KCHECK(!is_error_ptr(g) && collections == 1 && !full_collection);
