@@ -8,10 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/elfimage/elf_image.h"
+
 namespace {
 
 constexpr uint64_t kImageStart = 0x10400000u;
-constexpr uint64_t kPage = 4096;
 
 void usage(FILE* to) {
     fprintf(to, "usage: md5stamp [--check] IMAGE\n"
@@ -21,49 +22,7 @@ void usage(FILE* to) {
                 "  --help   this text\n");
 }
 
-struct Image {
-    std::vector<uint8_t> b;
-    const Elf64_Ehdr* eh = nullptr;
-
-    bool in(uint64_t off, uint64_t len) const { return off <= b.size() && len <= b.size() - off; }
-    bool open() {
-        if (!in(0, sizeof(Elf64_Ehdr))) return false;
-        eh = reinterpret_cast<const Elf64_Ehdr*>(b.data());
-        return memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_ident[EI_CLASS] == ELFCLASS64 &&
-               eh->e_shentsize == sizeof(Elf64_Shdr) && eh->e_phentsize == sizeof(Elf64_Phdr) &&
-               in(eh->e_shoff, uint64_t(eh->e_shnum) * sizeof(Elf64_Shdr)) &&
-               in(eh->e_phoff, uint64_t(eh->e_phnum) * sizeof(Elf64_Phdr)) &&
-               eh->e_shstrndx < eh->e_shnum;
-    }
-    const Elf64_Shdr* section(const char* name) const {
-        auto* sh = reinterpret_cast<const Elf64_Shdr*>(b.data() + eh->e_shoff);
-        const Elf64_Shdr& strs = sh[eh->e_shstrndx];
-        if (!in(strs.sh_offset, strs.sh_size)) return nullptr;
-        for (unsigned i = 0; i < eh->e_shnum; i++) {
-            uint64_t at = sh[i].sh_name;
-            size_t len = strlen(name);
-            if (at + len + 1 <= strs.sh_size &&
-                memcmp(b.data() + strs.sh_offset + at, name, len + 1) == 0)
-                return &sh[i];
-        }
-        return nullptr;
-    }
-    // The byte at va as the loader maps it: whole file pages for every loaded segment, zero
-    // where the file has nothing.
-    uint8_t at(uint64_t va) const {
-        auto* ph = reinterpret_cast<const Elf64_Phdr*>(b.data() + eh->e_phoff);
-        for (unsigned i = 0; i < eh->e_phnum; i++) {
-            const Elf64_Phdr& p = ph[i];
-            if (p.p_type != PT_LOAD) continue;
-            uint64_t lo = p.p_vaddr & ~(kPage - 1);
-            uint64_t file_hi = (p.p_vaddr + p.p_filesz + kPage - 1) & ~(kPage - 1);
-            if (va < lo || va >= file_hi) continue;
-            if ((p.p_flags & PF_W) && va >= p.p_vaddr + p.p_filesz) return 0;
-            uint64_t off = p.p_offset - (p.p_vaddr - lo) + (va - lo);
-            return off < b.size() ? b[off] : 0;
-        }
-        return 0;
-    }
+struct Image : elfimage::ElfImage {
     bool digest(uint64_t from, uint64_t to, uint8_t out[16]) const {
         std::vector<uint8_t> bytes;
         bytes.reserve(to - from);
@@ -73,17 +32,6 @@ struct Image {
         return EVP_Digest(bytes.data(), bytes.size(), out, &n, EVP_md5(), nullptr) == 1 && n == 16;
     }
 };
-
-bool read_file(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out->insert(out->end(), buf, buf + n);
-    fclose(f);
-    return true;
-}
 
 } // namespace
 
@@ -99,7 +47,7 @@ int main(int argc, char** argv) {
     }
     const char* path = argv[argc - 1];
     Image img;
-    if (!read_file(path, &img.b) || !img.open()) {
+    if (!elfimage::read_file(path, &img.b) || !img.open()) {
         fprintf(stderr, "md5stamp: '%s' is not a readable 64-bit ELF image\n", path);
         return 1;
     }
