@@ -17,32 +17,15 @@
 #include "ruda/port/print.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
+#include "tests/jvm/vm_boot.h"
 
 using namespace sim::testing;
 
 namespace {
 
-ExecEnv test_env;
-
-// Memory, names and an environment for the running thread.
-void boot_vm() {
-    boot_memory();
-    KCHECK(util_initNames());
-    memset(&test_env, 0, sizeof test_env);
-    vm_current_env = ptr_word(&test_env);
-    vm_exception_word = 0;
-}
-
-void run(void (*body)()) {
-    static void (*current)();
-    current = body;
-    RunResult r = run_kernel([] {
-        boot_vm();
-        current();
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-}
+using vmtest::boot_vm;
+using vmtest::run;
+using vmtest::test_env;
 
 std::string bytes_of(const ObjHandle* string) {
     char buffer[256];

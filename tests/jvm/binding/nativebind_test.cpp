@@ -17,6 +17,7 @@
 #include "jvm/runtime/util/names.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
+#include "tests/jvm/vm_boot.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -34,25 +35,9 @@ extern "C" u8 bind_jni_native(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     return 1;
 }
 
-ExecEnv test_env;
-
-void boot_vm() {
-    boot_memory();
-    KCHECK(util_initNames());
-    memset(&test_env, 0, sizeof test_env);
-    vm_current_env = ptr_word(&test_env);
-}
-
-void run(void (*body)()) {
-    static void (*current)();
-    current = body;
-    RunResult r = run_kernel([] {
-        boot_vm();
-        current();
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-}
+using vmtest::boot_vm;
+using vmtest::run;
+using vmtest::test_env;
 
 // An unbound native method block of clazz.
 VmMethod* native_method(ObjHandle* clazz, const char* name, const char* signature, u16 access) {
