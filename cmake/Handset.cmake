@@ -89,13 +89,24 @@ function(_handset_image_link t)
       BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")
 endfunction()
 
+# LAYOUT: the image's section order (a script added to the default one); its stored digests are
+# written after linking by md5stamp.
 function(handset_image name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "LAYOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${CMAKE_SOURCE_DIR}/ruda/arm/entry.S ${A_SOURCES})
   _handset_system_target(${name})
   target_compile_options(${name} PRIVATE ${HANDSET_UBSAN_FLAGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} sim)
   _handset_image_link(${name})
+  if(A_LAYOUT)
+    get_filename_component(layout ${A_LAYOUT} ABSOLUTE)
+    target_link_options(${name} PRIVATE -Wl,-T,${layout})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${layout})
+    add_dependencies(${name} md5stamp)
+    add_custom_command(TARGET ${name} POST_BUILD
+        COMMAND $<TARGET_FILE:md5stamp> $<TARGET_FILE:${name}>
+        VERBATIM)
+  endif()
   add_custom_command(TARGET ${name} POST_BUILD
       COMMAND ${CMAKE_SOURCE_DIR}/tools/check-image-layout $<TARGET_FILE:${name}>
       VERBATIM)

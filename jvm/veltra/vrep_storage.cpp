@@ -4,6 +4,7 @@
 
 #include "jvm/veltra/vrep.h"
 #include "jvm/veltra/vrep_volume.h"
+#include "ruda/port/fat/fat.h"
 #include "ruda/port/heap.h"
 
 namespace {
@@ -21,15 +22,31 @@ void drop_index(VrepArchive* a) {
     a->entry_count = 0;
 }
 
-// FAT files: the FAT volume layer is not part of this build, so no FAT archive opens.
-u32 fat_open(VrepArchive*) {
-    return 1;
+// FAT files: the size kept in the open file's record, reads through the FAT layer.
+FatFile* fat_file(VrepArchive* a) {
+    return static_cast<FatFile*>(a->handle);
 }
-void* fat_fill(VrepArchive*, u32, void*, u32) {
-    return nullptr;
+u32 fat_open(VrepArchive* a) {
+    if (!a->handle) return 1;
+    s32 size = fat_size(fat_file(a));
+    if (size < 0) return 1;
+    a->size = u32(size);
+    return 0;
+}
+void* fat_fill(VrepArchive* a, u32 offset, void* buffer, u32 length) {
+    if (!inside(a, offset, length) || !a->handle || length > 0x7FFFFFFFu) return nullptr;
+    if (fat_seek(fat_file(a), s32(offset)) != s32(offset)) return nullptr;
+    if (fat_read(fat_file(a), buffer, s32(length)) != s32(length)) return nullptr;
+    return buffer;
 }
 void fat_close(VrepArchive* a, u32 flags) {
-    if ((flags & 3) == 3) drop_index(a);
+    if ((flags & 3) != 3) return;
+    if (a->handle) {
+        fat_file_close(fat_file(a));
+        fat_file_release(fat_file(a));
+    }
+    a->handle = nullptr;
+    drop_index(a);
 }
 
 u32 flash_open(VrepArchive* a) {

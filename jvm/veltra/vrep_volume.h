@@ -1,6 +1,6 @@
 // The flash file-system calls the class path needs: directory listings and reading files by
-// position on volumes 0 to 4. The default table goes to the flash file system; tests install
-// their own.
+// position on volumes 0 to 4. In the system the default table goes to the flash file system; the
+// host build of the repository has none (an empty class path). Tests install their own.
 #pragma once
 
 #include "ruda/port/types.h"

@@ -11,9 +11,11 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem.h"
 #include "ruda/omap/dbgchan.h"
+#include "ruda/omap/devregs.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/board.h"
+#include "ruda/port/md5_check.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/print.h"
 
@@ -32,7 +34,7 @@ namespace {
 // handling, and one more for a crash in the hold loop or the debugger stub).
 constexpr u32 kMaxEntries = 3;
 constexpr u32 kDelayIterations = 12500;
-constexpr u32 kArmResetControl = 0xFFFECE10u;
+constexpr u32 kArmResetControl = 0x10; // in the clock and reset block
 constexpr u32 kSoftwareReset = 1u << 3;
 
 // Fixed message rows of the crash screen.
@@ -172,7 +174,13 @@ u32 crash_dump_in_progress() {
 }
 
 void crash_plain_restart() {
-    reg_write32(kArmResetControl, reg_read32(kArmResetControl) | kSoftwareReset);
+    // Should even the reset register fault, nothing is left to try: the handset stops here.
+    static bool tried;
+    if (!tried) {
+        tried = true;
+        u32 control = dev_base(DEV_CLOCKS) + kArmResetControl;
+        reg_write32(control, reg_read32(control) | kSoftwareReset);
+    }
     for (;;)
         arm_wfi();
 }

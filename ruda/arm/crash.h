@@ -41,8 +41,6 @@ extern u32 crash_page;        // kernel mapping of the reset-surviving crash pag
 // until they are linked the probe reads "not pressed" and the screen is not ready).
 u32 keypad_probe_key(u32 key);
 s32 con_panic_print(const char* text, s32 row);
-// The kernel image's digest check: 1 when intact.
-u32 md5_check_sections();
 
 // Maps the crash page (vector set-up, after the vector page).
 void crash_page_map();

@@ -4,12 +4,14 @@
 
 #include <cstring>
 
-#include "ruda/arm/group_space.h"
 #include "ruda/arm/sem.h"
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
+#include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmipaging.h"
 
 ThreadGroup group_init_record;
+u32 group_default_domain;
 u32 group_current_word = ptr_word(&group_init_record);
 
 namespace {
@@ -28,21 +30,55 @@ void set_dacr(u32 v) {
     if (cp15_read(CP15_DACR) != v) cp15_write(CP15_DACR, v);
 }
 
+// Domain access while a call works on group records (see group_record_open): one record, or a
+// subtree whose records may lie in several domains.
+struct RecordAccess {
+    u32 saved;
+    explicit RecordAccess(const ThreadGroup* g) : saved(group_record_open(g)) {}
+    ~RecordAccess() { group_record_close(saved); }
+};
+struct SubtreeAccess {
+    u32 saved = domain_access_current;
+    SubtreeAccess() { set_dacr(saved | kAllDomainsClient); }
+    ~SubtreeAccess() { set_dacr(saved); }
+};
+
+// The domain of the sections a record lies in ("init" lies in the kernel's image, domain 0).
+u32 record_domain(const ThreadGroup* g) {
+    if (g == &group_init_record || !vm_l1_virt) return 0;
+    return (vm_l1[ptr_word(g) >> 20] >> 5) & 15;
+}
+
 u64 create_handler(u32 parent_w, u32, u32, u32) {
     ThreadGroup* parent = parent_w ? G(parent_w) : group_current();
     arm_cpsr_write(arm_cpsr_read() & ~PSR_I); // the work needs no masked interrupts
     u32 saved = domain_access_current;
     set_dacr(kAllDomainsClient);
-    u32 domain = group_space_domain(parent, parent->parent != 0);
-    auto* g = static_cast<ThreadGroup*>(group_space_alloc_record(sizeof(ThreadGroup)));
-    if (is_error_ptr(g)) {
+    // The group's range: a child of "init" gets the default domain, a deeper group shares its
+    // parent's.
+    AddressSpace request = {};
+    request.lo = GROUP_RANGE_LO;
+    request.hi = GROUP_RANGE_HI;
+    request.size = GROUP_RANGE_SIZE;
+    request.domain =
+        parent->parent ? word_ptr<AddressSpace>(parent->space)->domain : group_default_domain;
+    u32 err = vmrange_alloc(&request);
+    if (err) {
         set_dacr(saved);
-        return ptr_word(g);
+        return err;
     }
+    // The record lies in the group's own range.
+    u32 record = vmem_alloc(0, sizeof(ThreadGroup), &request, 0xF);
+    if (is_error(record)) {
+        vmrange_release(&request);
+        set_dacr(saved);
+        return record;
+    }
+    ThreadGroup* g = G(record);
     memset(g, 0, sizeof *g);
-    g->space = ptr_word(g->space_desc);
-    g->space_desc[0] = domain;
-    g->access_bits = 3u << (2 * domain);
+    g->space_desc = request;
+    g->space = ptr_word(&g->space_desc);
+    g->access_bits = 3u << (2 * request.domain);
     g->access_mask = ~g->access_bits;
     g->parent = ptr_word(parent);
     memcpy(g->std_device, parent->std_device, sizeof g->std_device);
@@ -69,7 +105,14 @@ u64 destroy_handler(u32 gw, u32, u32, u32) {
         }
         lock_release(&parent->lock);
     }
-    group_space_free_record(g);
+    if (g->space == ptr_word(&g->space_desc)) {
+        // The record lies in the range it describes: work on a copy of the descriptor.
+        AddressSpace range = g->space_desc;
+        vmem_free(gw, &range);
+        vmrange_release(&range);
+    } else {
+        vmem_free(gw, word_ptr<AddressSpace>(g->space));
+    }
     set_dacr(saved);
     return 0;
 }
@@ -77,6 +120,7 @@ u64 destroy_handler(u32 gw, u32, u32, u32) {
 u64 ended_handler(u32 gw, u32 code, u32, u32) {
     ThreadGroup* g = G(gw);
     if (!g) return 0;
+    RecordAccess access(g);
     g->exit_code = code;
     if (g->end_callback)
         word_fn<void(u32)>(g->end_callback)(g->end_arg);
@@ -87,6 +131,7 @@ u64 ended_handler(u32 gw, u32 code, u32, u32) {
 
 u64 set_end_callback_handler(u32 gw, u32 cb, u32 arg, u32) {
     if (!gw) return 0;
+    RecordAccess access(G(gw));
     G(gw)->end_callback = cb;
     G(gw)->end_arg = arg;
     return 0;
@@ -129,19 +174,24 @@ void resume_subtree(ThreadGroup* g, KernelThread* caller) {
 
 u64 stop_handler(u32 gw, u32, u32, u32) {
     if (!gw) return 0;
+    SubtreeAccess access;
     lock_subtree(G(gw));
     stop_subtree(G(gw), thr_current());
     return 0;
 }
 
 u64 resume_handler(u32 gw, u32, u32, u32) {
-    if (gw) resume_subtree(G(gw), thr_current());
+    if (!gw) return 0;
+    SubtreeAccess access;
+    resume_subtree(G(gw), thr_current());
     return 0;
 }
 
 u64 wait_handler(u32 gw, u32, u32, u32) {
     ThreadGroup* g = G(gw);
-    if (!g || !g->end_arg) return 0;
+    if (!g) return 0;
+    RecordAccess access(g);
+    if (!g->end_arg) return 0;
     auto* s = word_ptr<Semaphore>(g->end_arg);
     while (sem_wait(s) == ERR_INTERRUPTED) {
     }
@@ -157,12 +207,22 @@ void end_signal(u32 sem) {
 
 } // namespace
 
+u32 group_record_open(const ThreadGroup* g) {
+    u32 saved = domain_access_current;
+    if (!((saved >> (2 * record_domain(g))) & 3)) set_dacr(saved | kAllDomainsClient);
+    return saved;
+}
+
+void group_record_close(u32 saved) {
+    if (domain_access_current != saved) set_dacr(saved);
+}
+
 void group_init() {
     group_init_record.access_bits = domain_access_current = cp15_read(CP15_DACR);
     group_init_record.access_mask = ~0u;
     group_init_record.first_thread = ptr_word(&thr_first);
     group_init_record.name = ptr_word("init");
-    group_init_record.space = ptr_word(group_init_record.space_desc);
+    group_init_record.space = ptr_word(&group_init_record.space_desc);
     swi_register(SWI_GROUP_CREATE, create_handler);
     swi_register(SWI_GROUP_DESTROY, destroy_handler);
     swi_register(SWI_GROUP_ENDED, ended_handler);
@@ -170,6 +230,8 @@ void group_init() {
     swi_register(SWI_GROUP_STOP, stop_handler);
     swi_register(SWI_GROUP_RESUME, resume_handler);
     swi_register(SWI_GROUP_WAIT, wait_handler);
+    // The demand pager's thread and semaphores come last: they need the groups.
+    vmiPagingInit3();
 }
 
 ThreadGroup* group_create(ThreadGroup* parent) {

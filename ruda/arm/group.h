@@ -2,13 +2,12 @@
 #pragma once
 
 #include "ruda/arm/lock.h"
+#include "ruda/arm/vmem.h"
 #include "ruda/port/errors.h"
 
 struct KernelThread;
 
 using GroupEndCallback = void (*)(u32 arg);
-
-constexpr u32 GROUP_SPACE_WORDS = 8;
 
 struct ThreadGroup {
     u32 access_bits;
@@ -20,12 +19,28 @@ struct ThreadGroup {
     u32 end_arg;
     u32 exit_code;
     u32 parent, next_sibling, first_child; // ThreadGroup
-    u32 space;                             // address-space descriptor
-    u32 space_desc[GROUP_SPACE_WORDS];     // embedded address-space descriptor
+    u32 space;                             // AddressSpace: normally space_desc below
+    AddressSpace space_desc;               // the group's range; for "init" the kernel's
     u32 vm_words[5];
     u32 std_device[3]; // in, out, err: character device records
     u32 stopped;
+    // Free physical pages that must stay free when the group's threads ask for more (0: none).
+    u32 page_reserve;
 };
+
+// The range a new group reserves: offsets 1 MB up to 32 MB of a 32 MB block.
+constexpr u32 GROUP_RANGE_LO = 0x100000;
+constexpr u32 GROUP_RANGE_HI = 0x2000000;
+constexpr u32 GROUP_RANGE_SIZE = GROUP_RANGE_HI - GROUP_RANGE_LO;
+
+// Domain of the ranges of the children of "init"; deeper groups share their parent's domain.
+extern u32 group_default_domain;
+
+// The scheduler and the group calls touch group records on behalf of threads of any group:
+// when the running thread's domain access does not reach the record's domain, all domains are
+// opened until group_record_close. Returns the domain access to restore.
+u32 group_record_open(const ThreadGroup* group);
+void group_record_close(u32 saved);
 
 enum : u32 {
     SWI_GROUP_CREATE = 0x0e,

@@ -22,11 +22,9 @@ STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
 STANDIN void sd_init() {}
-STANDIN void ramfs_range_init() {}
 STANDIN void keypad_init() {}
 STANDIN void con_attach() {}
 STANDIN void splash_start() {}
-STANDIN void md5_check_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}
 STANDIN void sd_detect_start() {}

@@ -23,13 +23,11 @@ void voicetag_thread_init();
 void netbufs();
 void tcpip_init();
 void sd_init();
-void ramfs_range_init();
 
 // Drivers and services started after the init routines.
 void keypad_init();
 void con_attach();
 void splash_start();
-void md5_check_start();
 void ip_start();
 void usb_start();
 void sd_detect_start();

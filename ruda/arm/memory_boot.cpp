@@ -6,8 +6,12 @@
 #include "ruda/omap/dbgcon.h"
 #include "ruda/port/heap.h"
 
-void memory_boot(u32 sdram_base, u32 sdram_bytes) {
+extern "C" char _end[];
+
+void memory_boot(u32 sdram_base, u32 sdram_bytes, u32 safe_end) {
     pagemap_add(sdram_base, sdram_bytes);
+    u32 image_end = (u32(uptr(_end)) + 0xFFF) & ~0xFFFu;
+    if (image_end < safe_end) pagemap_mark_safe(image_end, safe_end - image_end);
     vmem_init();
     vmem_map_vectors();
     swi_init();

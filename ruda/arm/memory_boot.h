@@ -6,4 +6,6 @@
 
 #include "ruda/port/types.h"
 
-void memory_boot(u32 sdram_base, u32 sdram_bytes);
+// With safe_end, the pages from the image's end up to safe_end are marked safe first (as the
+// board does), so that the RAM file system's pages that a reset left are kept.
+void memory_boot(u32 sdram_base, u32 sdram_bytes, u32 safe_end = 0);

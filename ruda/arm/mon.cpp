@@ -7,6 +7,7 @@
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
 #include "ruda/port/timer.h"
+#include "ruda/arm/vmem.h"
 #include "ruda/port/zone.h"
 
 namespace {
@@ -27,7 +28,10 @@ volatile Monitor* MW(u32 w) {
 }
 
 Zone* zone() {
-    if (!sub_zone) sub_zone = zone_create(sizeof(Submonitor), "submonitors");
+    // Shared by every monitor of the system: it must not live in the range of the group whose
+    // thread happens to contend first.
+    if (!sub_zone)
+        sub_zone = zone_create_in(sizeof(Submonitor), "submonitors", vm_kernel_space(), 0xF);
     return sub_zone;
 }
 

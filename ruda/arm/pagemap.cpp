@@ -164,6 +164,16 @@ void pagemap_release_page(u32 pa) {
     lock_release(&pagemap_lock);
 }
 
+u32 pagemap_owner(u32 pa) {
+    lock_acquire(&pagemap_lock);
+    PageMap* m = map_holding(pa & ~0xFFFu, PAGESIZE);
+    u32 w = m ? m->map[((pa & ~0xFFFu) - m->base) / PAGESIZE] : 0;
+    lock_release(&pagemap_lock);
+    // Free, reserved and rescued pages have no owner.
+    if (word_free(w) || w == kRescued) return 0;
+    return w & ~3u;
+}
+
 void pagemap_add(u32 pa, u32 length) {
     u32 start = (pa + 0xFFF) & ~0xFFFu;
     u32 skipped = start - pa;

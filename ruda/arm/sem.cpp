@@ -4,6 +4,7 @@
 #include "ruda/arm/panic.h"
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
+#include "ruda/arm/vmem.h"
 #include "ruda/port/zone.h"
 
 namespace {
@@ -164,7 +165,8 @@ void sem_init() {
 }
 
 Semaphore* sem_create() {
-    if (!sem_zone) sem_zone = zone_create(sizeof(Semaphore), "semaphores");
+    if (!sem_zone)
+        sem_zone = zone_create_in(sizeof(Semaphore), "semaphores", vm_kernel_space(), 0xF);
     return static_cast<Semaphore*>(zone_alloc(sem_zone));
 }
 

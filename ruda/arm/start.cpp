@@ -27,6 +27,7 @@
 #include "ruda/port/power_monitor.h"
 #include "ruda/port/vibrator.h"
 #include "ruda/port/heap.h"
+#include "ruda/port/md5_check.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"

@@ -97,7 +97,11 @@ void switch_to(KernelThread* from, KernelThread* to) {
 }
 
 bool group_is_stopped(KernelThread* t) {
-    return t->group && G(t->group)->stopped;
+    if (!t->group) return false;
+    u32 saved = group_record_open(G(t->group));
+    bool stopped = G(t->group)->stopped;
+    group_record_close(saved);
+    return stopped;
 }
 
 // First code of every created thread.
@@ -218,6 +222,7 @@ u64 reclaim_handler(u32 tw, u32, u32, u32) {
     KernelThread* t = T(tw);
     if (!t || t->priority != THR_PRIO_EXITED) return 0;
     ThreadGroup* g = G(t->group);
+    u32 access = group_record_open(g);
     lock_acquire(&g->lock);
     for (u32* link = &g->first_thread; *link; link = &T(*link)->group_link) {
         if (*link == tw) {
@@ -232,6 +237,7 @@ u64 reclaim_handler(u32 tw, u32, u32, u32) {
         zone_free(thread_zone, t);
     }
     if (empty) group_ended(g, 0);
+    group_record_close(access);
     return 0;
 }
 

@@ -50,7 +50,8 @@ void range_unmap(AddressSpace* as, u32 p, u32 count, u32 value);
 // Unmap by absolute address (entries become value); returns pages that were mapped.
 u32 vm_unmap_pages(u32 va, u32 count, u32 value, bool release);
 
-// Stand-ins for the thread and thread-group records until they land.
+// The running thread group and thread: owner word of pages handed out, the group's page
+// reserve, the kernel and Java stacks the fault handler grows.
 u32 vm_group_owner();
 u32 vm_group_reserve_pages();
 u32 vm_thread_stack_base();

@@ -102,7 +102,8 @@ u32 vmem_map_table(const u32* table, u32 size, AddressSpace* range, u32 attrs);
 u32 vmem_kalloc(u32 va, u32 size);
 u32 vmem_kresize(u32 va, u32 size, AddressSpace* range);
 u32 vmem_kfree(u32 va);
-AddressSpace* vm_current_space();
+AddressSpace* vm_current_space(); // the running thread group's range
+AddressSpace* vm_kernel_space();  // the kernel's own ("init"'s) range
 
 // Block queries.
 u32 vmem_block_size(AddressSpace* range, u32 va);
@@ -126,6 +127,8 @@ u32 vm_phys_contiguous(u32 va, u32 length);
 void vm_set_page_attributes(u32 va, u32 length, u32 attrs);
 u32 pagemap_alloc_page(u32 attrs);
 void pagemap_release_page(u32 pa);
+// The thread group a physical page was handed to (its record), 0 for a page nobody owns.
+u32 pagemap_owner(u32 pa);
 void pagemap_add(u32 pa, u32 length);
 void pagemap_mark_safe(u32 pa, u32 length);
 void pagemap_reserve(u32 pa, u32 length);

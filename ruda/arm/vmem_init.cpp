@@ -1,5 +1,6 @@
 // Start of virtual memory: the kernel's address space and mappings, the pool of second-level
 // tables, the stack area, the memory-management unit on, the vector and null pages.
+#include "ruda/arm/group.h"
 #include "ruda/arm/panic.h"
 #include "ruda/arm/swi.h"
 #include "ruda/arm/vm_internal.h"
@@ -77,8 +78,9 @@ void vmem_init() {
     sections_init();
     // 3. The error-code window is never mapped.
     make_fixed(&error_window, 0x80000000u, 16u << 20, 0x80000000u, 0x81000000u, 0);
-    // 4. The kernel address space.
-    AddressSpace* ks = vm_current_space();
+    // 4. The kernel address space, inside the "init" group's record.
+    AddressSpace* ks = &group_init_record.space_desc;
+    group_init_record.space = ptr_word(ks);
     u32 lo = kPhysBase, hi = kPhysBase + kKernelSpan;
     u32 base = kPhysBase - SECTION_SIZE > hi ? 0 : kPhysBase - SECTION_SIZE;
     make_fixed(ks, base, hi - base + SECTION_SIZE, lo, hi, 0);
@@ -123,8 +125,8 @@ void vmem_init() {
     mmu_enable(vm_virt_to_phys(ptr_word(vm_l1)));
     vm_paging_on = 1;
     vm_l1_virt = ptr_word(vm_l1);
-    // 19. The vector page's range (its section also holds the on-chip registers), the board's
-    // registers, the debug channel.
+    // 19. The vector page's range, the board's registers (mapped anywhere in the kernel space),
+    // the debug channel.
     make_fixed(&vector_space, kVectors, PAGESIZE, kVectors, kVectors + PAGESIZE, 0);
     board_remap_devices();
     dbgchan_init(-1);

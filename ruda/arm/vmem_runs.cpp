@@ -255,11 +255,14 @@ u32 vm_unmap_pages(u32 va, u32 count, u32 value, bool release) {
 }
 
 u32 vmrange_alloc(AddressSpace* as) {
-    if (!as || as->lo >= as->hi || as->size < as->hi || as->domain > 15) return VM_E_BAD_RANGE;
+    if (!as || as->lo >= as->hi || as->size == 0 || as->domain > 15) return VM_E_BAD_RANGE;
     u32 mbs = (as->size - 1) >> 20;
     u32 k = 0;
     while ((1u << k) <= mbs)
         k++;
+    // The usable part must fit the block the size selects: a request may give the size of its
+    // usable part (a thread group asks for 31 MB from offset 1 MB to 32 MB of a 32 MB block).
+    if (u64(as->hi) > u64(SECTION_SIZE) << k) return VM_E_BAD_RANGE;
     section_lock();
     s32 b = section_take(kSectionAny, k, as->domain);
     section_unlock();

@@ -9,6 +9,7 @@
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vm_internal.h"
 #include "ruda/omap/tick.h"
+#include "ruda/port/flash/flash.h"
 #include "ruda/port/print.h"
 
 // Bounds of the paged region, placed by the linker script of images that page their text.
@@ -24,6 +25,7 @@ constexpr u32 kImageBase = 0x10400000u;
 constexpr u32 kDirLow = 0x10000000u, kDirHigh = 0x10400000u;
 constexpr u16 kAgeAfter = 0x80, kEvictAfter = 0x200;
 constexpr u32 kNoMemory = 0x80115000u;
+constexpr u32 kMinFrames = 3;
 constexpr u32 kMappedBits = 0xE, kLoadingBit = 0x20, kAgedBit = 0x10, kOutBits = 8;
 
 struct Globals {
@@ -273,7 +275,9 @@ u32 vmiPagingInit1() {
     g.region_end = end;
     region_pages = (end - start) / PAGESIZE + 1;
     g.frames = region_pages * 20 / 100;
-    if (g.frames == 0) g.frames = 1;
+    // One instruction of this processor may straddle two pages and take an operand from a
+    // third: with fewer frames its pages would push each other out for ever.
+    if (g.frames < kMinFrames) g.frames = region_pages < kMinFrames ? region_pages : kMinFrames;
     g.frame_base = start;
     g.page_base = (start - kImageBase) / PAGESIZE;
     frames = word_ptr<PageFrame>(prevm_malloc(g.frames * sizeof(PageFrame), 4));
@@ -294,7 +298,7 @@ u32 vmiPagingInit1() {
             region_pages - g.frames, (void*)uptr(start), (void*)uptr(end));
     swi_register(0x3c, h_evict_top);
     g.stream = {};
-    g.stream.reader = cz_nand_read_page;
+    g.stream.reader = nor_boot_flash() ? cz_nor_read_page : cz_nand_read_page;
     g.stream.page_size = PAGESIZE;
     g.stream.zs.zalloc = zone_alloc_boot;
     g.stream.zs.zfree = zone_free_boot;

@@ -52,4 +52,6 @@ const PageFrame* vmip_frame(u32 index);
 
 // Flash readers of compressed pages.
 void cz_nand_read_page(CzStream* stream);
+void cz_nor_read_page(CzStream* stream);
 constexpr u32 kCzNandOffset = 0x60000u;
+constexpr u32 kCzNorOffset = 0x40000u;

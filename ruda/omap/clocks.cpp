@@ -1,6 +1,7 @@
 // The DPLL and the clock dividers, and the CPU banner.
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board_name.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/platform.h"
 #include "ruda/port/print.h"
@@ -11,7 +12,6 @@ constexpr u32 kDpll1 = 0x100;
 constexpr u32 kReferenceHz = 13000000;
 constexpr u16 kDpllEnable = 1u << 4;
 constexpr u16 kDpllLocked = 1u << 0;
-constexpr const char* kBoardName = "Veltra OMAP730 handset";
 
 u32 clocks() {
     return dev_base(DEV_CLOCKS);
@@ -48,7 +48,7 @@ void dpll_set(u32 multiplier, u32 divider) {
 }
 
 void cpu_banner() {
-    kprintf("\n%s (", kBoardName);
+    kprintf("\n%s (", board_name);
     u32 id = cp15_read(CP15_MAIN_ID);
     u32 arch = (id >> 16) & 0xF;
     kprintf("OMAP ");

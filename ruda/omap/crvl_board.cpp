@@ -2,50 +2,56 @@
 #include "ruda/omap/crvl_board.h"
 
 #include "ruda/arm/regs.h"
+#include "ruda/omap/devregs.h"
 #include "ruda/port/neighbours.h"
 
 namespace {
 
-constexpr u32 kConfigRegs = 0xFFFE1000u;
-constexpr u32 kConfigDieLow = kConfigRegs + 0x0C;
-constexpr u32 kConfigDieHigh = kConfigRegs + 0x08;
-constexpr u32 kConfigLedSelect = kConfigRegs + 0x10; // bits 28-29
-constexpr u32 kConfigPins98 = kConfigRegs + 0x98;
+constexpr u32 kConfigDieLow = 0x0C;
+constexpr u32 kConfigDieHigh = 0x08;
+constexpr u32 kConfigLedSelect = 0x10; // bits 28-29
+constexpr u32 kConfigPins98 = 0x98;
 constexpr u32 kLedSelectShift = 28;
 constexpr u32 kLedSelectMask = 3u << kLedSelectShift;
 
-constexpr u32 kLedPulse = 0xFFFBA800u;
-constexpr u32 kLedControl = kLedPulse + 0;
-constexpr u32 kLedEnable = kLedPulse + 1;
+constexpr u32 kLedControl = 0;
+constexpr u32 kLedEnable = 1;
+
+u32 config(u32 offset) {
+    return dev_base(DEV_CONFIG) + offset;
+}
+u32 led(u32 offset) {
+    return dev_base(DEV_LED_PULSE) + offset;
+}
 
 constexpr u32 kVibratorLine = 145;
 
 } // namespace
 
 void led_pulse_config(u32 on, u32 a, u32 b) {
-    reg_write8(kLedControl, 0);
-    reg_write8(kLedControl, 0x40);
-    reg_write8(kLedControl, u8(0x40 | (on & 1) << 7 | (b & 7) << 3 | (a & 7)));
+    reg_write8(led(kLedControl), 0);
+    reg_write8(led(kLedControl), 0x40);
+    reg_write8(led(kLedControl), u8(0x40 | (on & 1) << 7 | (b & 7) << 3 | (a & 7)));
 }
 
 void led_enable() {
-    reg_write8(kLedEnable, 1);
+    reg_write8(led(kLedEnable), 1);
 }
 void led_disable() {
-    reg_write8(kLedEnable, 0);
+    reg_write8(led(kLedEnable), 0);
 }
 
 u32 led_output_select(u32 mode) {
-    u32 v = reg_read32(kConfigLedSelect);
-    reg_write32(kConfigLedSelect, (v & ~kLedSelectMask) | (mode & 3) << kLedSelectShift);
+    u32 v = reg_read32(config(kConfigLedSelect));
+    reg_write32(config(kConfigLedSelect), (v & ~kLedSelectMask) | (mode & 3) << kLedSelectShift);
     return (v & kLedSelectMask) >> kLedSelectShift;
 }
 
 void board_led_init() {
-    reg_clear32(kConfigLedSelect, kLedSelectMask);
-    reg_clear32(kConfigPins98, 0xEE0);
-    reg_write8(kLedEnable, 0);
-    reg_write8(kLedControl, 0);
+    reg_clear32(config(kConfigLedSelect), kLedSelectMask);
+    reg_clear32(config(kConfigPins98), 0xEE0);
+    reg_write8(led(kLedEnable), 0);
+    reg_write8(led(kLedControl), 0);
 }
 
 u32 vibrator_set(u32 on) {
@@ -59,5 +65,5 @@ u32 vibrator_set(u32 on) {
 }
 
 u64 chip_die_id() {
-    return u64(reg_read32(kConfigDieHigh)) << 32 | reg_read32(kConfigDieLow);
+    return u64(reg_read32(config(kConfigDieHigh))) << 32 | reg_read32(config(kConfigDieLow));
 }

@@ -4,6 +4,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
+#include "ruda/omap/board_name.h"
 #include "ruda/omap/crvl_battery.h"
 #include "ruda/omap/crvl_board.h"
 #include "ruda/omap/devregs.h"
@@ -17,15 +18,16 @@
 
 namespace {
 
-constexpr u32 kArm = 0xFFFECE00u;
-constexpr u32 kUlpd = 0xFFFE0800u;
-constexpr u32 kConfig = 0xFFFE1000u;
-constexpr u32 kIntc1Mask = 0xFFFECB04u;
-constexpr u32 kIntc2Mask = 0xFFFE0004u;
-constexpr u32 kBlock7800 = 0xFFFB7800u;
-constexpr u32 kBlockCa00 = 0xFFFECA08u;
-constexpr u32 kBlockD300 = 0xFFFED308u;
-constexpr u32 kTraffic0c = 0xFFFECC0Cu;
+// The blocks of the deep sleep, read from the register table at every use.
+u32 arm_regs() {
+    return dev_base(DEV_CLOCKS);
+}
+u32 ulpd() {
+    return dev_base(DEV_ULPD);
+}
+u32 config_regs() {
+    return dev_base(DEV_CONFIG);
+}
 
 constexpr u32 kRtcInterruptEnables = 0x12;
 
@@ -122,7 +124,6 @@ u32 backlight_power_off(u32) {
     return 0;
 }
 
-const char kBoardName[] = "crvl";
 const char kBacklightName[] = "Crvl Backlight";
 DeviceDescriptor board_descriptor;
 DeviceDescriptor backlight_descriptor;
@@ -132,7 +133,7 @@ DeviceDescriptor backlight_descriptor;
 void pmgr_init() {
     board_descriptor = DeviceDescriptor{};
     board_descriptor.id = 11;
-    board_descriptor.name = ptr_word(kBoardName);
+    board_descriptor.name = ptr_word(board_name);
     board_descriptor.klass = kSystemClass;
     board_descriptor.suspend = fn_word(board_suspend);
     board_descriptor.resume = fn_word(board_resume);
@@ -158,26 +159,36 @@ u32 pmgr_sleep() {
     mdoc_power_down(1);
 
     // Step 3: wake-up sources and masks.
-    Saved first[] = {{kBlock7800 + 0x06, 0, 0},
-                     {kBlock7800 + 0x1A, 0, 0},
-                     {kIntc1Mask, 1, 0},
-                     {kIntc2Mask, 1, 0}};
+    Saved first[] = {{dev_base(DEV_7800) + 0x06, 0, 0},
+                     {dev_base(DEV_7800) + 0x1A, 0, 0},
+                     {dev_base(DEV_INTC_L1) + 0x04, 1, 0},
+                     {dev_base(DEV_INTC_L2) + 0x04, 1, 0}};
     for (Saved& s : first)
         s.value = rd(s);
     wr(first[0], 0x8000);
     wr(first[1], 0);
     wr(first[2], first[2].value | 0x42000000u);
     wr(first[3], first[3].value | 0x02000000u);
-    reg_write16(kUlpd + 0x124, 0);
-    reg_write16(kUlpd + 0x128, 3);
+    reg_write16(ulpd() + 0x124, 0);
+    reg_write16(ulpd() + 0x128, 3);
 
     // Step 4: the clock, ULPD and configuration registers, restored in reverse order.
+    const u32 arm = arm_regs(), pm = ulpd(), conf = config_regs();
     Saved regs[] = {
-        {kArm + 0x04, 0, 0},    {kArm + 0x08, 0, 0},    {kArm + 0x14, 0, 0},
-        {kArm + 0x24, 0, 0},    {kUlpd + 0x34, 0, 0},   {kUlpd + 0x50, 0, 0},
-        {kUlpd + 0x68, 0, 0},   {kUlpd + 0x104, 0, 0},  {kConfig + 0x10, 1, 0},
-        {kConfig + 0x14, 1, 0}, {kConfig + 0xB4, 1, 0}, {kTraffic0c, 1, 0},
-        {kBlockCa00, 0, 0},     {kBlockD300, 0, 0},
+        {arm + 0x04, 0, 0},
+        {arm + 0x08, 0, 0},
+        {arm + 0x14, 0, 0},
+        {arm + 0x24, 0, 0},
+        {pm + 0x34, 0, 0},
+        {pm + 0x50, 0, 0},
+        {pm + 0x68, 0, 0},
+        {pm + 0x104, 0, 0},
+        {conf + 0x10, 1, 0},
+        {conf + 0x14, 1, 0},
+        {conf + 0xB4, 1, 0},
+        {dev_base(DEV_TRAFFIC_CTRL) + 0x0C, 1, 0},
+        {dev_base(DEV_CA00) + 0x08, 0, 0},
+        {dev_base(DEV_D300) + 0x08, 0, 0},
     };
     for (Saved& s : regs)
         s.value = rd(s);
@@ -192,11 +203,11 @@ u32 pmgr_sleep() {
     wr(regs[3], 0x3E);
 
     pins_save_apply(kSleepPins, sizeof kSleepPins / sizeof kSleepPins[0]);
-    reg_read16(kUlpd + 0x40);
-    reg_read16(kUlpd + 0x54);
+    reg_read16(ulpd() + 0x40);
+    reg_read16(ulpd() + 0x54);
     sleep_count++;
     deep_idle();
-    reg_read16(kUlpd + 0x58); // wake-up status
+    reg_read16(ulpd() + 0x58); // wake-up status
 
     pins_restore();
     const u8 restore_order[] = {3, 1, 0, 2, 7, 5, 4, 6, 10, 9, 8, 11, 12, 13};

@@ -1,7 +1,10 @@
-// Reader of compressed kernel pages from NAND flash: whole 512-byte pages into a static buffer.
+// Readers of compressed kernel pages: from NAND flash in whole 512-byte pages, or from NOR flash
+// as one run of bytes, into one static buffer.
 #include "ruda/arm/panic.h"
 #include "ruda/arm/vmipaging.h"
 #include "ruda/omap/mdoc.h"
+#include "ruda/port/flash/flash.h"
+#include "ruda/port/print.h"
 
 namespace {
 constexpr u32 kBufferSize = 0x1800;
@@ -21,5 +24,18 @@ void cz_nand_read_page(CzStream* s) {
     u32 skip = s->start_offset % kMdocPage;
     s->zs.next_in = cz_buffer + skip;
     s->zs.avail_in = s->end_offset - s->start_offset;
+    s->status = 0;
+}
+
+void cz_nor_read_page(CzStream* s) {
+    u32 length = s->end_offset - s->start_offset;
+    // A range that runs backwards or does not fit the buffer is as unreadable as a failed read.
+    if (s->end_offset < s->start_offset || length > kBufferSize ||
+        flash_read_linear(s->start_offset + kCzNorOffset, cz_buffer, length) != 0) {
+        kprintf("Unable to read compressed page in from NOR kernel\n");
+        panic(__FILE__, __LINE__, "unrecoverable error in NOR flash read from paging system\n");
+    }
+    s->zs.next_in = cz_buffer;
+    s->zs.avail_in = length;
     s->status = 0;
 }

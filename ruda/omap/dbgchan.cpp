@@ -4,6 +4,7 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/vmem.h"
 
 namespace {
 
@@ -12,10 +13,24 @@ constexpr u32 kData = 0x0, kStatus = 0x4;
 constexpr u32 kRxReady = 1, kTxReady = 2;
 
 u32 port = kPortPhys;
+u32 mapped_port; // the port's mapping once the memory unit is on (0 before)
 
 }  // namespace
 
-void dbgchan_init(int) { port = kPortPhys; }
+// At early start the port is reached at its physical address; once the memory unit is on, through
+// one uncached mapping made at the first initialisation after it.
+void dbgchan_init(int) {
+    if (!vm_paging_on) {
+        port = kPortPhys;
+        return;
+    }
+    if (!mapped_port) {
+        u32 va = vmem_map_physical(0, kPortPhys, 8, 3);
+        if (is_error(va)) return; // keeps the previous address: nothing better to print through
+        mapped_port = va;
+    }
+    port = mapped_port;
+}
 
 void dbgchan_putc(int c) {
     while (!(reg_read32(port + kStatus) & kTxReady)) {

@@ -20,8 +20,15 @@ enum DevBlock : u32 {
     DEV_FAT_ZERO_PAGE, // a zeroed kernel page for the FAT code (0 until the remap)
     DEV_FIRST_GROUP_END,
     DEV_SECOND_GROUP = DEV_FIRST_GROUP_END,
-    DEV_PINCONF = DEV_SECOND_GROUP + 9,      // 0xFFFE1000
-    DEV_CLOCK_GAUGE = DEV_SECOND_GROUP + 31, // 0xFFFE0800
+    DEV_LED_PULSE = DEV_SECOND_GROUP + 7, // 0xFFFBA800: the LED pulse generator
+    DEV_PINCONF = DEV_SECOND_GROUP + 9,   // 0xFFFE1000: pins and configuration registers
+    DEV_CONFIG = DEV_PINCONF,
+    DEV_CA00 = DEV_SECOND_GROUP + 23,         // 0xFFFECA00
+    DEV_D300 = DEV_SECOND_GROUP + 24,         // 0xFFFED300
+    DEV_TRAFFIC_CTRL = DEV_SECOND_GROUP + 25, // 0xFFFECC00: the SDRAM (traffic) controller again
+    DEV_CLOCK_GAUGE = DEV_SECOND_GROUP + 31,  // 0xFFFE0800: ULPD, with the clock gauge
+    DEV_ULPD = DEV_CLOCK_GAUGE,
+    DEV_7800 = DEV_SECOND_GROUP + 33, // 0xFFFB7800
     DEV_BLOCKS = DEV_SECOND_GROUP + 36,
 };
 

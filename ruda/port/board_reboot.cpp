@@ -3,13 +3,13 @@
 #include "ruda/arm/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/crvl_pmgr.h"
+#include "ruda/omap/devregs.h"
 #include "ruda/omap/display.h"
 #include "ruda/port/board.h"
 
 namespace {
-constexpr u32 kArmRegs = 0xFFFECE00u;
-constexpr u32 kArmResetControl = kArmRegs + 0x10;
-constexpr u32 kArmIdle100 = kArmRegs + 0x100;
+constexpr u32 kArmResetControl = 0x10;
+constexpr u32 kArmIdle100 = 0x100;
 constexpr u32 kSoftwareReset = 1u << 3;
 
 void modem_down() {
@@ -34,7 +34,8 @@ void board_reboot() {
             gsm_shutdown(0);
     }
     rtc_alarm_cancel();
-    reg_write16(kArmIdle100, u16(reg_read16(kArmIdle100) & ~(1u << 4)));
-    reg_write32(kArmResetControl, reg_read32(kArmResetControl) | kSoftwareReset);
+    u32 arm = dev_base(DEV_CLOCKS);
+    reg_write16(arm + kArmIdle100, u16(reg_read16(arm + kArmIdle100) & ~(1u << 4)));
+    reg_write32(arm + kArmResetControl, reg_read32(arm + kArmResetControl) | kSoftwareReset);
     panic(__FILE__, __LINE__, "reboot failed");
 }

@@ -2,9 +2,12 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/jmpbuf.h"
+#include "ruda/arm/panic.h"
 #include "ruda/arm/sem.h"
 #include "ruda/arm/swi.h"
+#include "ruda/arm/thread.h"
 #include "ruda/omap/tick.h"
+#include "ruda/arm/vmem.h"
 #include "ruda/port/zone.h"
 
 namespace {
@@ -13,6 +16,7 @@ Zone* g_zone;
 KernelTimer g_queue; // anchor of the circular queue
 u8 g_busy[TIMER_REQUEST_SLOTS];
 u32 g_posted[TIMER_REQUEST_SLOTS];
+u32 g_drains; // passes of the timer thread over the table: a poster sees whether it ran
 
 KernelTimer* at(u32 w) {
     return word_ptr<KernelTimer>(w);
@@ -73,6 +77,7 @@ void drain_requests() {
         taken[n++] = g_posted[i];
         __atomic_store_n(&g_busy[i], 0, __ATOMIC_RELEASE);
     }
+    __atomic_add_fetch(&g_drains, 1, __ATOMIC_RELEASE);
     for (u32 i = 0; i < n; i++) {
         KernelTimer* t = at(taken[i]);
         bool again = false;
@@ -131,7 +136,18 @@ void post(KernelTimer* t) {
             timer_request(t);
             return;
         }
-        timer_signal(); // all slots busy: let the timer thread drain them
+        // All slots busy: let the timer thread drain them. It runs at once for a poster below
+        // its priority, and after a yield for one at its priority; above it, inside an
+        // interrupt that came while it was ready, or before it exists, it cannot run before
+        // this poster scans again, and the scan would go on for ever.
+        u32 seen = __atomic_load_n(&g_drains, __ATOMIC_ACQUIRE);
+        timer_signal();
+        KernelThread* self = thr_current();
+        if (__atomic_load_n(&g_drains, __ATOMIC_ACQUIRE) == seen && self &&
+            self->priority == TIMER_THREAD_PRIORITY)
+            thr_yield();
+        if (__atomic_load_n(&g_drains, __ATOMIC_ACQUIRE) == seen)
+            panic(__FILE__, __LINE__, "timer request table full");
     }
 }
 
@@ -193,7 +209,7 @@ void timer_init_static(KernelTimer* t, Semaphore* s) {
 }
 
 KernelTimer* timer_create(Semaphore* s) {
-    if (!g_zone) g_zone = zone_create(sizeof(KernelTimer), "timer");
+    if (!g_zone) g_zone = zone_create_in(sizeof(KernelTimer), "timer", vm_kernel_space(), 0xF);
     void* p = zone_alloc(g_zone);
     if (is_error_ptr(p)) return static_cast<KernelTimer*>(p);
     auto* t = static_cast<KernelTimer*>(p);

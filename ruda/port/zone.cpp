@@ -19,7 +19,7 @@ u32 grow(Zone* z) {
     u32 bytes = z->grow_size;
     u32 pages = bytes / PAGESIZE;
     if (z->reserve && vm_stats.free_pages - pages < z->reserve) return VM_E_HIT_LIMIT;
-    if (!z->space) z->space = vm_current_space();
+    if (!z->space) z->space = vm_kernel_space(); // the zone of zones
     u32 mem = vmem_alloc(0, bytes, z->space, z->flags);
     if (is_error(mem)) return mem;
     lock_acquire(&z->lock);

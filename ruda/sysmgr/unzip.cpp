@@ -9,8 +9,10 @@
 
 #include "ruda/arm/lock.h"
 #include "ruda/lib/le.h"
+#include "ruda/port/fat/fat.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
+#include "ruda/port/utf.h"
 #include "ruda/sysmgr/zlib_heap.h"
 
 namespace {
@@ -46,6 +48,49 @@ void mem_close(ZipReader* reader, u32) {
 
 const ZipReaderOps kMemoryReader = {mem_size, mem_read, mem_close};
 
+ErrorCode fat_reader_size(ZipReader* reader) {
+    s32 size = fat_size(reader->file);
+    if (size < 0) return u32(size);
+    reader->size = u32(size);
+    return 0;
+}
+
+void* fat_reader_read(ZipReader* reader, u32 offset, void* dest, u32 length) {
+    if (u64(offset) + length > reader->size) return nullptr;
+    if (fat_seek(reader->file, s32(offset)) != s32(offset)) return nullptr;
+    for (u32 done = 0; done < length;) {
+        s32 n = fat_read(reader->file, static_cast<u8*>(dest) + done, s32(length - done));
+        if (n <= 0) return nullptr;
+        done += u32(n);
+    }
+    return dest;
+}
+
+void fat_reader_close(ZipReader* reader, u32 flags) {
+    if ((flags & 3) == 3 && reader->file) {
+        fat_file_close(reader->file);
+        fat_file_release(reader->file);
+        reader->file = nullptr;
+    }
+    free_slots(reader);
+}
+
+const ZipReaderOps kFatReader = {fat_reader_size, fat_reader_read, fat_reader_close};
+
+const u16 kNoName[1] = {0};
+
+const u16* name_of(const ZipArchive* archive) {
+    return archive->name ? archive->name : kNoName;
+}
+
+u16* copy_name(const u16* name, u32 units) {
+    u16* copy = static_cast<u16*>(emalloc(2 * (units + 1)));
+    if (is_error_ptr(copy)) return copy;
+    memcpy(copy, name, 2 * units);
+    copy[units] = 0;
+    return copy;
+}
+
 void* fill(ZipArchive* archive, u32 offset, void* dest, u32 length) {
     ZipReader* r = archive->reader;
     if (u64(offset) + length > r->size) return nullptr;
@@ -66,7 +111,7 @@ ErrorCode walk_directory(ZipArchive* archive, u32 count) {
     u32 pos = 0;
     for (u32 i = 0; i < count; i++) {
         if (u64(pos) + kDirEntrySize > size) {
-            kprintf("rep: ZCD entry %u runs past the directory\n", i);
+            kprintf("rep: ZCD entry %d runs past the directory\n", int(i));
             return kZipDamaged;
         }
         const u8* e = dir + pos;
@@ -77,7 +122,7 @@ ErrorCode walk_directory(ZipArchive* archive, u32 count) {
         u32 name_len = le16_at(e + 28);
         u64 next = u64(pos) + kDirEntrySize + name_len + le16_at(e + 30) + le16_at(e + 32);
         if (next > size) {
-            kprintf("rep: ZCD entry %u runs past the directory\n", i);
+            kprintf("rep: ZCD entry %d runs past the directory\n", int(i));
             return kZipDamaged;
         }
         if (le16_at(e + 8) & 1) {
@@ -152,12 +197,50 @@ ZipArchive* parseZipFromMem(const void* address, u32 size) {
     return archive;
 }
 
+ZipArchive* parseZipFromFAT(const u16* path) {
+    u32 units = wstrlen(path);
+    FatEntry* entry = fat_lookup(nullptr, path, units);
+    FatFile* file =
+        is_error_ptr(entry) ? word_ptr<FatFile>(ptr_word(entry)) : fat_entry_open(entry, kFatRead);
+    if (!is_error_ptr(entry)) fat_entry_put(entry); // the open file holds the entry
+    if (is_error_ptr(file)) {
+        kprintf("%s Error %R opening file %ls\n", "parseZipFromFAT", ptr_word(file), path);
+        return word_ptr<ZipArchive>(ptr_word(file));
+    }
+    ZipArchive* archive = static_cast<ZipArchive*>(emallocz(sizeof(ZipArchive)));
+    ZipReader* reader = static_cast<ZipReader*>(emallocz(sizeof(ZipReader)));
+    u16* name = copy_name(path, units);
+    u16* reader_name = copy_name(path, units);
+    void* parts[4] = {archive, reader, name, reader_name};
+    for (void* part : parts) {
+        if (!is_error_ptr(part)) continue;
+        kprintf("%s %R\n", "parseZipFromFAT", ptr_word(part));
+        for (void* p : parts)
+            efree(p);
+        fat_file_close(file);
+        fat_file_release(file);
+        return word_ptr<ZipArchive>(ptr_word(part));
+    }
+    reader->name = reader_name;
+    reader->ops = &kFatReader;
+    reader->file = file;
+    archive->name = name;
+    archive->file = file;
+    archive->reader = reader;
+    ErrorCode rc = reader->ops->size(reader);
+    if (rc) {
+        zipFreeArchive(archive);
+        return word_ptr<ZipArchive>(rc);
+    }
+    return archive;
+}
+
 ZipArchive* zipFindEND(ZipArchive* archive) {
     if (is_error_ptr(archive)) return archive; // a failed parseZipFromMem
     ZipReader* r = archive->reader;
     u32 window = r->size < kEndWindow ? r->size : kEndWindow;
     if (window < kEndSize) {
-        kprintf("could not find END in archive %s %R\n", "", kZipDamaged);
+        kprintf("could not find END in archive %ls %R\n", name_of(archive), kZipDamaged);
         return fail_closed(archive, kZipDamaged);
     }
     u8* tail = static_cast<u8*>(emalloc(window));
@@ -176,7 +259,7 @@ ZipArchive* zipFindEND(ZipArchive* archive) {
     }
     if (!end) {
         efree(tail);
-        kprintf("could not find END in archive %s %R\n", "", kZipDamaged);
+        kprintf("could not find END in archive %ls %R\n", name_of(archive), kZipDamaged);
         return fail_closed(archive, kZipDamaged);
     }
     u32 count = le16_at(end + 10);
@@ -279,6 +362,7 @@ void closeZip(ZipArchive* archive) {
     efree(r->name);
     efree(r);
     archive->reader = nullptr;
+    archive->file = nullptr;
 }
 
 void zipFreeArchive(ZipArchive* archive) {

@@ -4,6 +4,7 @@
 
 #include "ruda/port/errors.h"
 
+struct FatFile;
 struct ZipReader;
 
 // Storage of an archive: its size, positioned reads and closing.
@@ -21,11 +22,12 @@ struct ZipReader {
     void* buf[2]; // freed by close when set
     const ZipReaderOps* ops;
     const u8* source; // memory archives: the block
+    FatFile* file;    // FAT archives: the open file
 };
 
 struct ZipArchive {
     u16* name;
-    void* file; // the open file of a file archive (none yet)
+    FatFile* file; // FAT archives: the open file (closed by closeZip)
     ZipReader* reader;
     u8* directory; // heap copy of the whole central directory
     u32 directory_size;
@@ -45,13 +47,16 @@ constexpr ErrorCode kZipBadMethod = 0x801f0002u;    // member method neither sto
 
 // A ZipArchive over size bytes at address, or an ErrorCode; zipFindEND then reads its directory.
 ZipArchive* parseZipFromMem(const void* address, u32 size);
+// A ZipArchive over the file at the NUL-terminated UTF-16 path of the default FAT volume, or an
+// ErrorCode (the lookup's, the open's or an allocation's); zipFindEND then reads its directory.
+ZipArchive* parseZipFromFAT(const u16* path);
 // Finds and checks the central directory and fills the member table; the archive, or an
 // ErrorCode after closing and freeing it (an ErrorCode given is returned as it is).
 ZipArchive* zipFindEND(ZipArchive* archive);
 // A new heap buffer with member index's data and its length in *size_out; null with -1 for a
 // directory member and null with 0 for an empty one; an ErrorCode otherwise.
 void* extractFromZip(ZipArchive* archive, u32 index, s32* size_out);
-// Frees the reader and its parts.
+// Frees the reader and its parts; a FAT archive's file is closed and released.
 void closeZip(ZipArchive* archive);
 // Frees what closeZip leaves: the directory copy, the member table and the archive record.
 void zipFreeArchive(ZipArchive* archive);

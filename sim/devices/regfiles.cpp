@@ -1,7 +1,7 @@
 // Register blocks that only store what is written: the MPU I/O block, the pin configuration
 // block, the SDRAM controller (whose configuration word at 0x20 describes the fitted SDRAM), the
 // three UARTs' register windows, the three single-word board bits set at early start, the LED
-// pulse generator and the power-control blocks the board file writes.
+// pulse generator, the power-control blocks the board file writes and the board's own block.
 #include <cstring>
 
 #include "sim/devices/devices.h"
@@ -31,6 +31,7 @@ RegFile g_files[] = {
     {0xFFFB7800u, 0x100, "power control 7800", {}},
     {0xFFFECA00u, 0x100, "power control CA00", {}},
     {0xFFFED300u, 0x100, "power control D300", {}},
+    {0xFFFB6800u, 0x1C, "board block 6800", {}},
 };
 
 uint32_t rf_read(void* ctx, uint32_t off, unsigned size) {

@@ -4,13 +4,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ruda/arm/cpu.h"
 
@@ -78,6 +81,15 @@ RunResult collect(pid_t pid, int out_fd, int err_fd, double timeout_s) {
 
 }  // namespace
 
+KeptSdram::KeptSdram(uint32_t size) : fd_(memfd_create("handset-sdram-kept", 0)) {
+    if (fd_ < 0 || ftruncate(fd_, off_t(size)) != 0) {
+        perror("KeptSdram");
+        abort();
+    }
+}
+
+KeptSdram::~KeptSdram() { close(fd_); }
+
 RunResult run_kernel(const std::function<int()>& body, const RunOptions& options) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
@@ -93,6 +105,7 @@ RunResult run_kernel(const std::function<int()>& body, const RunOptions& options
         o.debug_fd = out[1];
         o.exit_on_reset = true;
         o.sdram_config = options.sdram_config;
+        if (options.sdram_fd >= 0) setenv("HANDSET_SDRAM_FD", std::to_string(options.sdram_fd).c_str(), 1);
         ImageInfo image{nullptr, uintptr_t(__executable_start), uintptr_t(etext), uintptr_t(_end)};
         init(o, image);
         arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);

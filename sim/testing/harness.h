@@ -15,6 +15,22 @@ struct RunOptions {
     bool virtual_time = true;
     double timeout_s = 60;
     uint32_t sdram_config = 0;
+    // SDRAM kept from an earlier run (a KeptSdram's descriptor), or -1 for fresh memory. The run
+    // starts as after a warm reset: the image is loaded anew, the rest of memory is as it was.
+    int sdram_fd = -1;
+};
+
+// SDRAM that outlives the runs given its descriptor, as memory outlives a warm reset.
+class KeptSdram {
+public:
+    explicit KeptSdram(uint32_t size = kDefaultSdramSize);
+    ~KeptSdram();
+    KeptSdram(const KeptSdram&) = delete;
+    KeptSdram& operator=(const KeptSdram&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
 };
 
 struct RunResult {

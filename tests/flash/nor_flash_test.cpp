@@ -5,75 +5,15 @@
 
 #include <cstring>
 
+#include "ruda/arm/vmipaging.h"
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
-#include "tests/flash/cfi_model.h"
+#include "tests/flash/cfi_driver.h"
 
 using namespace sim::testing;
 
 namespace {
-
-constexpr u32 kBankPhys = 0x0C000000u;
-
-// The test's command-set driver (command set 1).
-u32 wait_ready(FlashDevice* d, u32 index) {
-    s32 s;
-    while ((s = flash_status_check(d, index, 0x3a)) == 1) {
-    }
-    flash_write_cmd(d, index, 0x50);
-    flash_write_cmd(d, index, 0xFF);
-    return s < 0 ? 1 : 0;
-}
-void drv_init(FlashDevice*) {}
-void drv_read_array(FlashDevice* d, u32 index) {
-    flash_write_cmd(d, index, 0xFF);
-}
-u32 drv_program(FlashDevice* d, u32 index, u32 value) {
-    flash_write_cmd(d, index, 0x40);
-    flash_write_val(d, index, value);
-    return wait_ready(d, index);
-}
-u32 drv_erase_chip(FlashDevice*) {
-    return 1;
-}
-u32 block_index(FlashPartition* b) {
-    return b->offset / flash_bus_bytes(b->device);
-}
-u32 drv_erase_block(FlashPartition* b) {
-    flash_write_cmd(b->device, block_index(b), 0x20);
-    flash_write_cmd(b->device, block_index(b), 0xD0);
-    return wait_ready(b->device, block_index(b));
-}
-void drv_set_lock(FlashPartition* b, u32 state) {
-    flash_write_cmd(b->device, block_index(b), 0x60);
-    flash_write_cmd(b->device, block_index(b), state ? 0x01 : 0xD0);
-    wait_ready(b->device, block_index(b));
-}
-u32 drv_lock_status(FlashPartition* b) {
-    flash_write_cmd(b->device, block_index(b), 0x90);
-    u32 v = flash_read_word(b->device, block_index(b) + 2) & 3;
-    flash_write_cmd(b->device, block_index(b), 0xFF);
-    return v;
-}
-const FlashDeviceOps kDriverOps = {drv_init,        drv_read_array, drv_program,    drv_erase_chip,
-                                   drv_erase_block, drv_set_lock,   drv_lock_status};
-bool drv_accept(FlashDevice* d) {
-    if (d->primary_id != 1) return false;
-    d->ops = &kDriverOps;
-    return true;
-}
-const FlashCommandSet kDriver = {drv_accept};
-
-const FlashConfig kConfig[] = {{"nor0", kBankPhys, 0}};
-
-// Maps a bank, registers the driver and probes; the device, or null.
-FlashDevice* probe(CfiBank** bank, const CfiBankConfig& config) {
-    *bank = cfi_bank_map(kBankPhys, config);
-    flash_register_command_set(&kDriver);
-    KCHECK(flash_probe(kConfig, 1) == 0);
-    return flash_device(0);
-}
 
 TEST(NorFlash, NoDeviceBeforeAProbe) {
     auto r = run_kernel([] {
@@ -110,7 +50,7 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
                 c.chips = o.chips;
                 c.buffer_time = buffer_time;
                 CfiBank* bank;
-                FlashDevice* d = probe(&bank, c);
+                FlashDevice* d = cfi_probe(&bank, c);
                 KCHECK(d && flash_device_count() == 1);
                 KCHECK(d->organisation == o.code);
                 KCHECK(d->primary_id == 1);
@@ -162,7 +102,7 @@ TEST(NorFlash, EveryOrganisationProbesWritesAndErases) {
                 KCHECK(run[0] == data[0] && run[1] == data[1] && run[2] == 0xFF && run[3] == 0xFF);
                 KCHECK(flash_read_linear(flash_device_size(d) - 1, run, 2) == -1);
                 KCHECK(flash_write(b1, b1->size, data, 1) == -1);
-                KCHECK(flash_probe(kConfig, 1) == -1);
+                KCHECK(flash_probe(kCfiConfig, 1) == -1);
                 return 0;
             });
             EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -187,7 +127,7 @@ TEST(NorFlash, UnalignedWritesProgramLanesWithErasedBytes) {
             config.chips = 1;
             config.buffer_time = 0;
             CfiBank* bank;
-            FlashDevice* d = probe(&bank, config);
+            FlashDevice* d = cfi_probe(&bank, config);
             const u8 data[] = {0x11, 0x22, 0x33, 0x44, 0x55};
             KCHECK(flash_write(flash_partition(d, 0), c.offset, data, 5) == 0);
             KCHECK(bank->programs.size() == c.programs.size());
@@ -205,7 +145,7 @@ TEST(NorFlash, ErasedBlocksAndLocks) {
     auto r = run_kernel([] {
         boot_memory();
         CfiBank* bank;
-        FlashDevice* d = probe(&bank, CfiBankConfig{});
+        FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
         FlashPartition* b = flash_partition(d, 2);
         KCHECK(flash_erase_partition(b) == 0);
         KCHECK(bank->erases == 0); // already erased: the driver is not asked
@@ -255,12 +195,65 @@ TEST(NorFlash, DevicesThatCannotBeUsed) {
             CfiBankConfig config;
             c.change(config);
             CfiBank* bank;
-            FlashDevice* d = probe(&bank, config);
+            FlashDevice* d = cfi_probe(&bank, config);
             KCHECK(d == nullptr && flash_device_count() == 0);
             return 0;
         });
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << r.output << r.errors;
         EXPECT_EQ(r.exit_code != 0, c.stops) << c.what;
+    }
+}
+
+// The pager's NOR reader takes the compressed bytes of a page from 0x40000 on, across erase
+// blocks; a range that is not all there stops the system.
+TEST(NorFlash, CompressedPageReaderReadsFromTheKernelOffset) {
+    struct Case {
+        u32 start, end;
+        bool reads;
+    } cases[] = {
+        {0x100, 0x100 + 700, true},     // within one block
+        {0xFF00, 0xFF00 + 0x400, true}, // across a block end
+        {0x3FF00, 0x40100, false},      // past the device's end
+        {0x100, 0x100 + 0x1801, false}, // larger than the reader's buffer
+        {0x200, 0x100, false},          // backwards
+    };
+    for (const Case& c : cases) {
+        auto r = run_kernel([&] {
+            boot_memory();
+            CfiBankConfig config;
+            config.chip_bytes = 2;
+            config.chips = 1;
+            config.size_log = 19; // 512 KB in eight 64 KB blocks
+            config.regions = {{8, 65536}};
+            CfiBank* bank;
+            FlashDevice* d = cfi_probe(&bank, config);
+            KCHECK(d && flash_device_size(d) == 0x80000u);
+            static u8 data[0x2000];
+            for (u32 i = 0; i < sizeof data; i++)
+                data[i] = u8(i * 13 + 5);
+            KCHECK(flash_write(flash_partition(d, 4), 0xFF00, data, 0x100) == 0);
+            KCHECK(flash_write(flash_partition(d, 5), 0, data + 0x100, 0x300) == 0);
+            KCHECK(flash_write(flash_partition(d, 4), 0x100, data, 700) == 0);
+            CzStream s{};
+            s.status = 1;
+            s.start_offset = c.start;
+            s.end_offset = c.end;
+            cz_nor_read_page(&s);
+            KCHECK(s.status == 0 && s.zs.avail_in == c.end - c.start);
+            KCHECK(memcmp(s.zs.next_in, data, s.zs.avail_in) == 0);
+            return 0;
+        });
+        if (c.reads) {
+            EXPECT_EQ(r.exit_code, 0) << c.start << r.output << r.errors;
+        } else {
+            EXPECT_NE(r.exit_code, 0) << c.start;
+            EXPECT_NE(r.output.find("Unable to read compressed page in from NOR kernel\r\n"),
+                      std::string::npos)
+                << c.start << r.output;
+            EXPECT_NE(r.output.find("unrecoverable error in NOR flash read from paging system"),
+                      std::string::npos)
+                << c.start << r.output;
+        }
     }
 }
 

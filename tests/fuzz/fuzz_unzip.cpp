@@ -1,8 +1,10 @@
-// libFuzzer target: any byte string parsed as a zip archive and every member extracted.
+// libFuzzer target: any byte string parsed as a zip archive, held in memory or as a FAT file (by
+// the size's lowest bit), and every member extracted.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "ruda/port/fat/fat.h"
 #include "ruda/port/heap.h"
 #include "ruda/sysmgr/unzip.h"
 
@@ -11,7 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u8* copy = static_cast<u8*>(emalloc(u32(size ? size : 1)));
     if (is_error_ptr(copy)) return 0;
     if (size) memcpy(copy, data, size);
-    ZipArchive* a = zipFindEND(parseZipFromMem(copy, u32(size)));
+    ZipArchive* a;
+    if (size & 1) {
+        static const u16 kPath[] = {'a', '.', 'z', 'i', 'p', 0};
+        FatStandinFile file = {"a.zip", copy, u32(size)};
+        fat_standin_mount(&file, 1);
+        a = zipFindEND(parseZipFromFAT(kPath));
+    } else {
+        a = zipFindEND(parseZipFromMem(copy, u32(size)));
+    }
     if (!is_error_ptr(a)) {
         for (u32 i = 0; i < a->member_count; i++) {
             s32 n;
@@ -20,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         zipFreeArchive(a);
     }
+    fat_standin_mount(nullptr, 0);
     efree(copy);
     return 0;
 }

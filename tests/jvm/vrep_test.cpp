@@ -11,6 +11,7 @@
 
 #include "jvm/veltra/vrep.h"
 #include "jvm/veltra/vrep_volume.h"
+#include "ruda/port/fat/fat.h"
 #include "ruda/port/heap.h"
 #include "tests/support/archive_files.h"
 #include "tests/support/host_kernel.h"
@@ -244,6 +245,28 @@ TEST_F(VrepTest, EveryClassReadsBackFromJarAndPackedArchives) {
         EXPECT_EQ(vrep_hasEntry("com/example/Missing.class"), 0);
         EXPECT_EQ(vrep_hasEntry("com/example"), 0);
     }
+}
+
+TEST_F(VrepTest, RuntimeArchiveOfTheBuildHoldsEveryLibraryClass) {
+    const Bytes rt = read_file(RT_VPK);
+    ASSERT_GE(rt.size(), 12u);
+    BuiltIn image(rt);
+    ASSERT_TRUE(image.registered);
+    size_t members = 0;
+    for (auto& e : fs::recursive_directory_iterator(JAVALIB_CLASSES_DIR)) {
+        if (!e.is_regular_file()) continue;
+        std::string path = fs::relative(e.path(), JAVALIB_CLASSES_DIR).generic_string();
+        ErrorCode rc;
+        EXPECT_EQ(open_file(path, &rc), read_file(e.path())) << path;
+        EXPECT_EQ(rc, 0u) << path;
+        members++;
+    }
+    EXPECT_GE(members, 100u);
+    EXPECT_EQ(get32(rt, 0), kVrepPackedMagic);
+    EXPECT_EQ(get32(rt, 8), members); // nothing but the library's class files
+    for (const char* path :
+         {"java/lang/Object.class", "java/lang/String.class", "com/veltra/core/Init.class"})
+        EXPECT_EQ(vrep_hasEntry(path), 1) << path;
 }
 
 TEST_F(VrepTest, ImagePlaceholderIsNotRegistered) {
@@ -526,3 +549,43 @@ TEST_F(VrepTest, ConcurrentLookupsReadTheRightMembers) {
 }
 
 } // namespace
+
+// An archive in a FAT file: registered on the FAT list, which no lookup searches, and read
+// through the FAT layer member by member; closing with both flags ends the file.
+TEST_F(VrepTest, FatArchiveReadsThroughTheFatLayer) {
+    const Bytes data = jar();
+    FatStandinFile file{"c.jar", data.data(), u32(data.size())};
+    fat_standin_mount(&file, 1);
+    static const u16 kPath[] = {'c', '.', 'j', 'a', 'r'};
+    auto open_jar = [] {
+        FatEntry* e = fat_lookup(nullptr, kPath, 5);
+        EXPECT_FALSE(is_error_ptr(e));
+        FatFile* f = fat_entry_open(e, 1);
+        fat_entry_put(e);
+        return f;
+    };
+    static const u16 kName[] = {'c', '.', 'j', 'a', 'r', 0};
+    VrepArchive* a = vrep_newArchive(kName, &vrep_archive_ops[kVrepFat - 1], open_jar());
+    ASSERT_EQ(a->ops->open(a), 0u);
+    EXPECT_EQ(a->size, data.size());
+    for (auto& [path, bytes] : *classes_) {
+        u8 digest[16];
+        vrep_digestPath(path.data(), u32(path.size()), digest);
+        VrepMember m{};
+        ASSERT_EQ(vrep_readMember(a, digest, &m), 0u) << path;
+        const u8* p = static_cast<const u8*>(m.buffer);
+        EXPECT_EQ(Bytes(p, p + m.length), bytes) << path;
+        efree(m.buffer);
+    }
+    EXPECT_EQ(a->ops->fill(a, a->size - 4, nullptr, 5), nullptr); // past the end
+    a->ops->close(a, 3);
+    EXPECT_EQ(a->handle, nullptr);
+    vrep_freeArchive(a);
+
+    EXPECT_EQ(vrep_registerArchive(kVrepFat, kName, open_jar()), 0u);
+    ErrorCode rc;
+    open_file(classes_->begin()->first, &rc);
+    EXPECT_EQ(rc, kVrepNotFound);
+    vrep_shutdown();
+    fat_standin_mount(nullptr, 0);
+}

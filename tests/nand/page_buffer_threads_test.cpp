@@ -16,7 +16,7 @@ u64 next_period() {
     return 60 + (g_seed >> 16) % 300;
 }
 void dispatch(ArmTrapFrame*) {
-    reg_write32(kt::kTestTimer, 0);
+    reg_write32(kt::test_timer_reg(), 0);
 }
 
 FfsGeometry g_vol[2];

@@ -48,10 +48,11 @@ inline void install_image(const std::string& nand, Damage damage) {
     vmiFlashDirAddress = damage == Damage::DirOutsideRam ? 0x10400000u : kDirAt;
 }
 
-inline void boot_paged(const std::string& nand, Damage damage = Damage::None) {
+// with_timers: the kernel timers too, so that threads can sleep through virtual time.
+inline void boot_paged(const std::string& nand, Damage damage = Damage::None,
+                       bool with_timers = false) {
     install_image(nand, damage);
-    kt::boot();
-    vmiPagingInit3();
+    kt::boot(with_timers);
     sim::doc_attach(nand.c_str());
     mount_tffs_volumes();
 }

@@ -4,6 +4,7 @@
 
 #include "tests/paging/paged_code.h"
 #include "tests/paging/paging_fixture.h"
+#include "ruda/port/timer.h"
 
 using sim::testing::run_kernel;
 using namespace pagetest;
@@ -70,7 +71,6 @@ TEST(Paging, PackedImageBootsFromTheLoadedDirectory) {
         vmiFlashDirAddress = sim::load_paging_directory(nand.path.c_str());
         KCHECK(vmiFlashDirAddress == 0x10300000u);
         kt::boot();
-        vmiPagingInit3();
         sim::doc_attach(nand.path.c_str());
         mount_tffs_volumes();
         run_all_pages();
@@ -91,7 +91,6 @@ TEST(Paging, UnpagedImageKeepsTheRegionResident) {
     auto r = run_kernel([] {
         vmiFlashDirAddress = 0xFFFFFFFFu;
         kt::boot();
-        vmiPagingInit3();
         run_all_pages();
         KCHECK(!PagingCapable && vmip_counters().faults == 0);
         return 0;
@@ -123,6 +122,42 @@ TEST(Paging, TwoThreadsFaultingOnOnePageLoadItOnce) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find(" -- vmip: situation now ok, ref from "), std::string::npos)
         << r.output;
+}
+
+// One stamp unit is 65536 ticks; an active frame older than 0x80 units is aged by the clock's
+// next sweep and its page then comes back by a soft fault, without a flash read.
+TEST(Paging, IdleFramesAgeAndComeBackBySoftFaults) {
+    ffstest::ScratchImage nand;
+    auto r = run_kernel([&] {
+        boot_paged(nand.path, Damage::None, true);
+        u32 frames = vmip_frame_count();
+        for (u32 i = 0; i < frames; i++)
+            KCHECK(call_paged(i, 1) == expected_paged(i, 1));
+        const VmiCounters& c = vmip_counters();
+        KCHECK(c.active_frames == frames && c.evictions == 0);
+        KCHECK(sleep_ticks(0x90ull << 16) == 0);
+        // A new page: the sweep ages every idle frame and, finding none old enough to take at
+        // once, evicts the first of the equally old ones.
+        u32 hard = c.hard_faults;
+        KCHECK(call_paged(frames, 2) == expected_paged(frames, 2));
+        KCHECK(c.hard_faults == hard + 1 && c.evictions == 1 && c.soft_faults == 0);
+        KCHECK(c.aged_frames == frames - 1 && c.active_frames == 1);
+        u32 aged = frames;
+        for (u32 f = 0; f < frames; f++)
+            if (vmip_frame(f)->state == kFrameAged && aged == frames) aged = f;
+        KCHECK(aged < frames);
+        u32 page = vmip_frame(aged)->page;
+        // The function on that page is the region's page'th (one per page from the start).
+        KCHECK(call_paged(page, 3) == expected_paged(page, 3));
+        KCHECK(c.soft_faults == 1 && vm_stats.soft_faults == 1 && c.hard_faults == hard + 1);
+        KCHECK(vmip_frame(aged)->state == kFrameActive && c.aged_frames == frames - 2);
+        // Resident again: no fault at all.
+        u32 faults = c.faults;
+        KCHECK(call_paged(page, 4) == expected_paged(page, 4));
+        KCHECK(c.faults == faults);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(Paging, BrokenFlashContentsStopTheSystem) {

@@ -2,8 +2,11 @@
 // table's remap and the tick source.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board_remap.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/idle.h"
@@ -11,6 +14,7 @@
 #include "ruda/omap/tick.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
+#include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
 
@@ -85,7 +89,7 @@ TEST(Clocks, DpllAndDividers) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_NE(r.output.find("(OMAP ARMv5TEJ"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\ncrvl (OMAP ARMv5TEJ"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" @ 169.0 MHz "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("DRAM @ 84.5 MHz)"), std::string::npos) << r.output;
 }
@@ -189,6 +193,68 @@ TEST(DeviceTable, RemapMapsEveryBlockInOrder) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+// The names the board's drivers use for blocks of the table.
+TEST(DeviceTable, NamedBlocks) {
+    struct Case {
+        DevBlock block;
+        u32 phys;
+    } cases[] = {{DEV_CLOCKS, 0xFFFECE00u},  {DEV_ULPD, 0xFFFE0800u},
+                 {DEV_CONFIG, 0xFFFE1000u},  {DEV_LED_PULSE, 0xFFFBA800u},
+                 {DEV_7800, 0xFFFB7800u},    {DEV_CA00, 0xFFFECA00u},
+                 {DEV_D300, 0xFFFED300u},    {DEV_TRAFFIC_CTRL, 0xFFFECC00u},
+                 {DEV_INTC_L2, 0xFFFE0000u}, {DEV_GPIO, 0xFFFBC000u}};
+    for (const Case& c : cases)
+        EXPECT_EQ(devreg_ranges[c.block].phys, c.phys) << c.block;
+}
+
+// The remap with the real memory unit: every block at a new address that translates to its
+// registers, the models reached there, the zero page zeroed, the board's own block mapped.
+TEST(DeviceTable, RemapReachesTheModelsThroughThePageTables) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        for (u32 i = 0; i < DEV_BLOCKS; i++) {
+            const DevBlockRange& b = devreg_ranges[i];
+            if (!b.length) continue;
+            KCHECK(devreg[i] != b.phys && (devreg[i] & 0xFFF) == (b.phys & 0xFFF));
+            KCHECK(vm_virt_to_phys(devreg[i]) == b.phys);
+            KCHECK(vm_virt_to_phys(devreg[i] + b.length - 1) == b.phys + b.length - 1);
+            for (u32 j = 0; j < i; j++)
+                KCHECK(devreg[j] != devreg[i]); // a block listed twice: two mappings
+        }
+        KCHECK(board_block_base() != 0xFFFB6800u &&
+               vm_virt_to_phys(board_block_base()) == 0xFFFB6800u);
+        reg_write32(board_block_base() + 0x18, 0x00C0FFEEu);
+        KCHECK(sim::regfile_peek(0xFFFB6818u) == 0x00C0FFEEu);
+        // The physical window itself is no longer mapped.
+        KCHECK(vm_virt_to_phys(0xFFFECB00u) == ~0u && vm_virt_to_phys(0xFFFBC000u) == ~0u);
+
+        // Models at the moved addresses.
+        reg_write32(dev_base(DEV_GPIO) + 2 * GPIO_BANK_STRIDE + 4, 0x5A5A0001u);
+        KCHECK(sim::gpio_bank_state(2).data_out == 0x5A5A0001u);
+        reg_write32(dev_base(DEV_INTC_L1) + 4, 0x0F0F0F0Fu);
+        KCHECK(sim::intc_state(0).mask == 0x0F0F0F0Fu);
+        KCHECK(sdram_size(0) == sim::sdram_size() >> 20);
+
+        // The zero page is cleared, even when its fresh page held data: dirty free pages, then
+        // take one again.
+        const u32 kDirty = 64 * PAGESIZE;
+        u32 dirty = vmem_kalloc(0, kDirty);
+        KCHECK(!is_error(dirty));
+        memset(word_ptr<void>(dirty), 0xA5, kDirty);
+        vmem_kfree(dirty);
+        board_remap_devices();
+        const u8* zero = word_ptr<const u8>(devreg[DEV_FAT_ZERO_PAGE]);
+        u32 pa = vm_virt_to_phys(devreg[DEV_FAT_ZERO_PAGE]);
+        KCHECK(pa >= sim::kSdramBase && pa < sim::kSdramBase + sim::sdram_size());
+        for (u32 i = 0; i < PAGESIZE; i++)
+            KCHECK(zero[i] == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find(" mmu enabled, paging mechanisms now operating"), std::string::npos)
+        << r.output;
 }
 
 // Virtual time moves only while the processor waits for an interrupt: timer 2 raises level-1

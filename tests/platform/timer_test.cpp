@@ -185,6 +185,48 @@ TEST(KernelTimer, MoreSimultaneousPostsThanRequestSlots) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Posts n timers due in a second, counting the posts that returned.
+volatile u32 g_posts;
+u32 poster(u32 n) {
+    static KernelTimer timers[40];
+    for (u32 i = 0; i < n; i++) {
+        timer_init_static(&timers[i], nullptr);
+        timer_start(&timers[i], TICKS_PER_SECOND);
+        g_posts = g_posts + 1;
+    }
+    return 0;
+}
+
+// With the table full, a poster at the timer thread's priority gives way and gets through; one
+// above it can never let the thread drain the table, and stops the system with a clear text
+// instead of scanning for ever.
+TEST(KernelTimer, FullRequestTableAtAndAboveTheTimerThread) {
+    RunResult at = run_kernel([] {
+        boot(true);
+        spawn(poster, 40, TIMER_THREAD_PRIORITY);
+        thr_yield();
+        KCHECK(g_posts == 40);
+        timer_signal();
+        KCHECK(timer_queue_length() == 40);
+        return 0;
+    });
+    EXPECT_EQ(at.exit_code, 0) << at.output << at.errors;
+
+    RunOptions quick;
+    quick.timeout_s = 20;
+    RunResult above = run_kernel(
+        [] {
+            boot(true);
+            spawn(poster, 17, TIMER_THREAD_PRIORITY + 1);
+            thr_yield();
+            return 0;
+        },
+        quick);
+    EXPECT_EQ(above.exit_code, sim::kExitReset);
+    EXPECT_FALSE(above.timed_out);
+    EXPECT_NE(above.output.find("timer request table full"), std::string::npos) << above.output;
+}
+
 volatile u32 g_sleep_result = 1;
 u32 long_sleeper(u32) {
     g_sleep_result = sleep_ticks(10 * TICKS_PER_SECOND);

@@ -18,14 +18,14 @@ namespace {
 
 constexpr u64 kMs = 6500;
 
-// Register files at the LED pulse generator and the configuration registers; the LED control
-// byte's writes are kept in order.
+// A register file at the LED pulse generator that keeps the control byte's writes in order; the
+// LED output selection is read from the board's configuration registers.
 struct RegFile {
     u8 bytes[0x120];
     u8 writes[16];
     u32 write_count;
 };
-RegFile led_regs, config_regs;
+RegFile led_regs;
 
 u32 rf_read(void* ctx, u32 off, unsigned size) {
     u32 v = 0;
@@ -40,7 +40,7 @@ void rf_write(void* ctx, u32 off, u32 value, unsigned size) {
 const sim::DeviceOps kRegOps = {rf_read, rf_write};
 
 u32 led_selection() {
-    return (rf_read(&config_regs, 0x10, 4) >> 28) & 3;
+    return (sim::regfile_peek(0xFFFE1010u) >> 28) & 3;
 }
 bool led_enabled() {
     return led_regs.bytes[1] != 0;
@@ -52,7 +52,6 @@ u8 led_control() {
 void boot(std::initializer_list<u16> voltages, bool modem = true) {
     power_test::boot(true);
     sim::map_device(0xFFFBA800u, 0x10, &kRegOps, &led_regs, "test LED");
-    sim::map_device(0xFFFE1000u, 0x110, &kRegOps, &config_regs, "test config");
     standin_reset();
     StandinState* st = standin_state();
     st->modem_running = modem;

@@ -17,6 +17,7 @@
 #include "ruda/port/power_monitor.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
+#include "tests/support/dev_regs.h"
 
 using namespace sim::testing;
 
@@ -82,9 +83,9 @@ void fill_registers() {
     masks_before[1] = sim::intc_state(1).mask;
     u32 v = 0x1111;
     for (u32 a : kSleepRegs)
-        reg_write16(a, u16(v += 0x0101));
+        reg_write16(dev_reg(a), u16(v += 0x0101));
     for (u32 a : kSleepRegs32)
-        reg_write32(a, v += 0x01010101);
+        reg_write32(dev_reg(a), v += 0x01010101);
 }
 
 bool registers_as_filled() {
@@ -92,9 +93,9 @@ bool registers_as_filled() {
         return false;
     u32 v = 0x1111;
     for (u32 a : kSleepRegs)
-        if (reg_read16(a) != u16(v += 0x0101)) return false;
+        if (reg_read16(dev_reg(a)) != u16(v += 0x0101)) return false;
     for (u32 a : kSleepRegs32)
-        if (reg_read32(a) != (v += 0x01010101)) return false;
+        if (reg_read32(dev_reg(a)) != (v += 0x01010101)) return false;
     return true;
 }
 
@@ -301,8 +302,8 @@ TEST(Board, LedSelectionAndDieId) {
         KCHECK(led_output_select(2) == 0);
         KCHECK(led_output_select(1) == 2);
         KCHECK(led_output_select(7) == 1 && led_output_select(0) == 3);
-        reg_write32(0xFFFE1008, 0x12345678);
-        reg_write32(0xFFFE100C, 0x9ABCDEF0);
+        reg_write32(dev_reg(0xFFFE1008), 0x12345678);
+        reg_write32(dev_reg(0xFFFE100C), 0x9ABCDEF0);
         KCHECK(chip_die_id() == 0x123456789ABCDEF0ull);
         KCHECK(board_debug_option(1) == 0 && board_key_filter(5) == 0);
         return 0;

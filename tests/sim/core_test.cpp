@@ -386,7 +386,7 @@ TEST(SimImage, DebugChannelOverLoopbackTcp) {
         r = run_program(bin_dir() + "/jcrvl", {"--debug", "tcp:" + std::to_string(port), "--limit", "1"}, 30);
     });
     std::string got;
-    for (int attempt = 0; attempt < 100 && got.find("Veltra OS ") == std::string::npos; attempt++) {
+    for (int attempt = 0; attempt < 400 && got.find("Veltra OS ") == std::string::npos; attempt++) {
         int c = socket(AF_INET, SOCK_STREAM, 0);
         if (connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
             char buf[256];

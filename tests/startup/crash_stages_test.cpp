@@ -1,5 +1,5 @@
 // The crash handler's stages, its hold decision from the hard-wired keys and what a crash inside
-// the handler does. The crash screen, the key probe and the image check are this test's own:
+// the handler does. The crash screen and the key probe are this test's own:
 // the screen writes what it shows on the debug channel as "[row:text]".
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ namespace {
 constexpr u32 kUnmapped = 0x80000010u; // an error code: never mapped
 
 // Test controls, set by each body before it crashes.
-volatile u32 g_faulting_shows;  // shows that fault before showing
-volatile u32 g_digest_good = 1; // the image check's answer
+volatile u32 g_faulting_shows; // shows that fault before showing
 volatile u32 g_probes;
 volatile u32 g_press_from, g_press_to; // probe numbers during which key 0 is down
 volatile u32 g_press2_from, g_press2_to;
@@ -63,15 +62,10 @@ u32 keypad_probe_key(u32 key) {
     return (n >= g_press_from && n < g_press_to) || (n >= g_press2_from && n < g_press2_to);
 }
 
-u32 md5_check_sections() {
-    return g_digest_good;
-}
-
 // Without a hold the stages run in order: image check, dump, crash page, restart.
 TEST(CrashStages, NoHoldDumpsWritesThePageAndRestarts) {
     RunResult r = run_kernel([] {
         boot();
-        g_digest_good = 0;
         crash_screen_wait = 0;
         panic("../../ruda/x/y", 12, "code %d", 5);
         return 0;
@@ -80,7 +74,8 @@ TEST(CrashStages, NoHoldDumpsWritesThePageAndRestarts) {
     const std::string& o = r.output;
     size_t head = o.find("\r\nAt: ruda/x/y:12:\r\n SYSTEM MALFUNCTION:\r\n  => code 5\r\n");
     ASSERT_NE(head, std::string::npos) << o;
-    EXPECT_NE(o.find("MD5 Hashes failed - image corrupt!\r\n", head), std::string::npos) << o;
+    // The test executable carries no stored digests: nothing to compare, the image is intact.
+    EXPECT_EQ(o.find("MD5 Hashes failed", head), std::string::npos) << o;
     // Stage 2 (hold time not negative), the hold decision's marks, then the restart.
     const char* shows[] = {"[-1:\n\nSystem malfunction\n\n--- restarting]", "[-2:.]", "[-2: .]",
                            "[-2: .]", "[-4:         Restarting...]"};
@@ -170,7 +165,6 @@ TEST(CrashStages, CrashInsideTheHandlerContinuesWithTheNextStage) {
         boot();
         crash_screen_wait = 0;
         g_faulting_shows = 1; // the first show (stage 2) faults
-        g_digest_good = 0;
         panic("k.cpp", 9, "first cause");
         return 0;
     });
@@ -185,7 +179,6 @@ TEST(CrashStages, CrashInsideTheHandlerContinuesWithTheNextStage) {
         << o;
     EXPECT_EQ(o.find("System malfunction\n"), std::string::npos) << o;
     EXPECT_EQ(count(o, "first cause"), 1u) << o;
-    EXPECT_EQ(count(o, "MD5 Hashes failed"), 1u) << o;
     EXPECT_EQ(count(o, "\n r0   0x"), 1u) << o;
     EXPECT_NE(o.find("[-4:         Restarting...]"), std::string::npos) << o;
 }

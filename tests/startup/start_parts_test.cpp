@@ -11,7 +11,6 @@
 #include "ruda/arm/vmem.h"
 #include "ruda/omap/board_early.h"
 #include "ruda/port/new_ramfs/ramfs.h"
-#include "ruda/port/new_ramfs/ramfs_standin.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
@@ -55,6 +54,23 @@ TEST(StartParts, BoardEarlyInitRegistersAndFeatures) {
     EXPECT_NE(r.output.find("SDRAM: found"), std::string::npos) << r.output;
 }
 
+// The SDRAM sizing of the early start makes the page map of all SDRAM the controller reports.
+TEST(StartParts, BoardEarlyInitMapsTheSdramItFinds) {
+    for (u32 config : {8u, 9u, 10u}) { // 16, 32, 64 MB
+        RunOptions o;
+        o.sdram_config = config;
+        RunResult r = run_kernel(
+            [] {
+                board_early_init();
+                KCHECK(vm_total_bytes() == sim::sdram_size());
+                KCHECK(vm_free_bytes() == sim::sdram_size());
+                return 0;
+            },
+            o);
+        EXPECT_EQ(r.exit_code, 0) << config << r.output << r.errors;
+    }
+}
+
 TEST(StartParts, EachLoopPassRunsTheVmInAFreshGroupAtPriorityTen) {
     RunResult r = run_kernel([] {
         kt::boot();
@@ -94,26 +110,39 @@ TEST(StartParts, VectorPageHoldsOnlyInstalledEntries) {
 
 // The crash page that a reset leaves comes back as a file of the RAM file system.
 TEST(StartParts, CrashPageIsFoundAgainAfterAReset) {
-    RunResult r = run_kernel([] {
-        boot_memory();
-        KCHECK(!is_error_ptr(ramfs_recover()));
-        const char* text = "\nAt: kernel.cpp:7:\n SYSTEM MALFUNCTION:\n  => lost\n";
-        crash_page_fill(ramfs_standin_page(300), 5, 4242, text, u32(strlen(text)));
-        ramfs_standin_reset();
-        KCHECK(!is_error_ptr(ramfs_recover()));
-        const char* name = "CRASH_INFO.4242.txt";
-        u16 units[32];
-        u32 n = u32(strlen(name));
-        for (u32 i = 0; i < n; i++)
-            units[i] = u8(name[i]);
-        RamfsNode* node = ramfs_lookup(ramfs_root(), units, n);
-        KCHECK(!is_error_ptr(node) && ramfs_get_mtime(node) == 4242);
-        RamfsFile* f = ramfs_open(node, kRamfsModeRead);
-        char back[128] = {};
-        KCHECK(ramfs_read(f, back, sizeof back) == s32(strlen(text)) && strcmp(back, text) == 0);
-        ramfs_release(f);
-        return 0;
-    });
+    KeptSdram memory;
+    RunResult crashed = run_kernel(
+        [] {
+            boot_memory_with_safe_pages();
+            u32 page = vmem_alloc(0, PAGESIZE, vm_current_space(), 0x203); // as the vectors do
+            KCHECK(!is_error(page));
+            const char* text = "\nAt: kernel.cpp:7:\n SYSTEM MALFUNCTION:\n  => lost\n";
+            crash_page_fill(word_ptr<u8>(page), 5, 4242, text, u32(strlen(text)));
+            return 0;
+        },
+        {.sdram_fd = memory.fd()});
+    ASSERT_EQ(crashed.exit_code, 0) << crashed.output << crashed.errors;
+    RunResult r = run_kernel(
+        [] {
+            boot_memory_with_safe_pages();
+            ramfs_range_init();
+            KCHECK(!is_error_ptr(ramfs_recover()));
+            const char* text = "\nAt: kernel.cpp:7:\n SYSTEM MALFUNCTION:\n  => lost\n";
+            const char* name = "CRASH_INFO.4242.txt";
+            u16 units[32];
+            u32 n = u32(strlen(name));
+            for (u32 i = 0; i < n; i++)
+                units[i] = u8(name[i]);
+            RamfsNode* node = ramfs_lookup(ramfs_root(), units, n);
+            KCHECK(!is_error_ptr(node) && ramfs_get_mtime(node) == 4242);
+            RamfsFile* f = ramfs_open(node, kRamfsModeRead);
+            char back[128] = {};
+            KCHECK(ramfs_read(f, back, sizeof back) == s32(strlen(text)) &&
+                   strcmp(back, text) == 0);
+            ramfs_release(f);
+            return 0;
+        },
+        {.sdram_fd = memory.fd()});
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 

@@ -124,13 +124,14 @@ void* erealloc(void* p, u32 n) {
 
 void heap_init() {}
 
-// The kernel's %R (an ErrorCode) is printed as its hexadecimal value.
+// Formatted by the kernel's own print engine (so %ls takes UTF-16 and %ud is unsigned, as on
+// the handset); the kernel's %R (an ErrorCode) is printed as its hexadecimal value.
 int kvprintf(const char* format, va_list ap) {
     std::string fmt(format);
     for (size_t at = fmt.find("%R"); at != std::string::npos; at = fmt.find("%R", at))
-        fmt.replace(at, 2, "%#x");
+        fmt.replace(at, 2, "%#ux");
     char buf[1024];
-    int n = vsnprintf(buf, sizeof buf, fmt.c_str(), ap);
+    int n = kvsnprintf(buf, sizeof buf, fmt.c_str(), ap);
     std::lock_guard<std::mutex> hold(g_mutex);
     g_output += buf;
     return n;

@@ -9,4 +9,14 @@
 #include "ruda/port/heap.h"
 #include "sim/sim.h"
 
-inline void boot_memory() { memory_boot(sim::kSdramBase, sim::sdram_size()); }
+inline void boot_memory() {
+    memory_boot(sim::kSdramBase, sim::sdram_size());
+}
+
+// Top of the RAM whose pages survive a reset (the board's safe pages start at the image's end).
+constexpr u32 kSafeRamEnd = 0x10FFF000u;
+// Memory as at start with the board's safe pages: the RAM file system's pages that an earlier
+// run left in kept SDRAM (sim::testing::KeptSdram) are rescued.
+inline void boot_memory_with_safe_pages() {
+    memory_boot(sim::kSdramBase, sim::sdram_size(), kSafeRamEnd);
+}

@@ -1,9 +1,11 @@
-// The zip reader over archives made by zip and jar, and over damaged archives.
+// The zip reader over archives made by zip and jar, held in memory or in a FAT file, and over
+// damaged archives.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 
+#include "ruda/port/fat/fat.h"
 #include "ruda/port/heap.h"
 #include "ruda/sysmgr/unzip.h"
 #include "tests/support/archive_files.h"
@@ -39,10 +41,27 @@ struct Loaded {
     u32 size;
 };
 
+const u16* units(const char16_t* s) {
+    return reinterpret_cast<const u16*>(s);
+}
+
+enum class Source { Memory, Fat };
+const Source kSources[] = {Source::Memory, Source::Fat};
+
+// The archive over the loaded bytes, held in memory or as the file "dir/a.zip" of the FAT
+// volume (mounted until the next call).
+ZipArchive* parse(const Loaded& l, Source source) {
+    if (source == Source::Memory) return parseZipFromMem(l.block, l.size);
+    static FatStandinFile file;
+    file = {"dir/a.zip", l.block, l.size};
+    fat_standin_mount(&file, 1);
+    return parseZipFromFAT(units(u"dir/a.zip"));
+}
+
 // Parses, then extracts every member; the first error code met, or 0.
-u32 read_everything(const Bytes& data) {
+u32 read_everything(const Bytes& data, Source source = Source::Memory) {
     Loaded l(data);
-    ZipArchive* a = parseZipFromMem(l.block, l.size);
+    ZipArchive* a = parse(l, source);
     if (is_error_ptr(a)) return ptr_word(a);
     a = zipFindEND(a);
     if (is_error_ptr(a)) return ptr_word(a);
@@ -59,10 +78,10 @@ u32 read_everything(const Bytes& data) {
     return rc;
 }
 
-std::map<std::string, Bytes> extract_all(const Bytes& data, int* directories) {
+std::map<std::string, Bytes> extract_all(const Bytes& data, int* directories, Source source) {
     std::map<std::string, Bytes> out;
     Loaded l(data);
-    ZipArchive* a = zipFindEND(parseZipFromMem(l.block, l.size));
+    ZipArchive* a = zipFindEND(parse(l, source));
     EXPECT_FALSE(is_error_ptr(a)) << std::hex << ptr_word(a) << host_kernel::take_output();
     if (is_error_ptr(a)) return out;
     *directories = 0;
@@ -130,10 +149,12 @@ TEST_F(ZipReaderTest, EveryMemberReadsBackEqualToItsSource) {
         if (std::string(c.what).find("comment") != std::string::npos) {
             ASSERT_GE(zip.size(), 65513u + 22);
         }
-        int directories = -1;
-        auto got = extract_all(zip, &directories);
-        EXPECT_EQ(got, *files_);
-        EXPECT_EQ(directories, c.directories);
+        for (Source source : kSources) {
+            int directories = -1;
+            auto got = extract_all(zip, &directories, source);
+            EXPECT_EQ(got, *files_);
+            EXPECT_EQ(directories, c.directories);
+        }
     }
     run_in(*src_, "rm -f comment.txt");
 }
@@ -153,7 +174,8 @@ TEST_F(ZipReaderTest, EveryTruncationIsAnError) {
     Bytes zip = make("zip -q -r a.zip hello.txt sub/repeat.bin empty.dat");
     for (size_t len = 0; len < zip.size(); len++) {
         Bytes cut(zip.begin(), zip.begin() + long(len));
-        ASSERT_TRUE(is_error(read_everything(cut))) << "length " << len;
+        for (Source source : kSources)
+            ASSERT_TRUE(is_error(read_everything(cut, source))) << "length " << len;
     }
     host_kernel::take_output();
 }
@@ -239,18 +261,58 @@ TEST_F(ZipReaderTest, IndexAtTheCountIsRefused) {
     zipFreeArchive(a);
 }
 
+// A FAT archive that cannot be opened gives the lookup's or the open's code with its message;
+// one without an end record is named in the message; closing releases the file and its entry.
+TEST_F(ZipReaderTest, FatArchivesOpenAndCloseTheirFile) {
+    Bytes zip = plain_zip();
+    Loaded l(zip);
+    FatStandinFile files[] = {{"dir/a.zip", l.block, l.size}, {"dir/bad.zip", l.block, 100}};
+    fat_standin_mount(nullptr, 0);
+    host_kernel::take_output();
+    EXPECT_EQ(ptr_word(parseZipFromFAT(units(u"dir/a.zip"))), kFatNoVolume);
+    fat_standin_mount(files, 2);
+    struct Case {
+        const char16_t* path;
+        u32 code;
+        const char* message;
+    } cases[] = {
+        {u"dir/nope.zip", kFatNotFound,
+         "parseZipFromFAT Error 0x80720000 opening file dir/nope.zip\n"},
+        {u"", kFatIsDirectory, "parseZipFromFAT Error 0x80730000 opening file \n"},
+    };
+    long before = host_kernel::live_blocks();
+    for (const Case& c : cases) {
+        host_kernel::take_output();
+        EXPECT_EQ(ptr_word(parseZipFromFAT(units(c.path))), c.code);
+        EXPECT_EQ(host_kernel::take_output(), c.message);
+    }
+    EXPECT_EQ(ptr_word(zipFindEND(parseZipFromFAT(units(u"dir/bad.zip")))), kZipDamaged);
+    EXPECT_EQ(host_kernel::take_output(), "could not find END in archive dir/bad.zip 0x807f1000\n");
+    EXPECT_EQ(host_kernel::live_blocks(), before);
+
+    ZipArchive* a = zipFindEND(parseZipFromFAT(units(u"dir/a.zip")));
+    ASSERT_FALSE(is_error_ptr(a));
+    EXPECT_EQ(a->reader->size, l.size);
+    FatFile* file = a->file;
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fat_tell(file),
+              s32(get32(zip, zip.size() - 22 + 16) + get32(zip, zip.size() - 22 + 12)));
+    closeZip(a);
+    EXPECT_EQ(a->file, nullptr);
+    zipFreeArchive(a);
+    EXPECT_EQ(host_kernel::live_blocks(), before);
+}
+
 // Every allocation of a parse and an extraction failing in turn: an error, never a crash, and
 // nothing left allocated.
-TEST_F(ZipReaderTest, AllocationFailuresLeaveNothingBehind) {
-    Bytes zip = plain_zip();
-    ASSERT_EQ(read_everything(zip), 0u); // sets the shared inflate stream up
+void allocation_failures_leave_nothing(const Bytes& zip, Source source) {
     long before = host_kernel::live_blocks();
     bool succeeded = false;
     for (long k = 0; k < 200 && !succeeded; k++) {
         Loaded l(zip);
         host_kernel::fail_allocations_from(k);
         u32 rc = 0;
-        ZipArchive* a = zipFindEND(parseZipFromMem(l.block, l.size));
+        ZipArchive* a = zipFindEND(parse(l, source));
         if (is_error_ptr(a)) rc = ptr_word(a);
         for (u32 i = 0; !rc && i < a->member_count; i++) {
             s32 n;
@@ -269,6 +331,15 @@ TEST_F(ZipReaderTest, AllocationFailuresLeaveNothingBehind) {
         EXPECT_EQ(host_kernel::live_blocks(), before + 1) << "allocation " << k;
     }
     EXPECT_TRUE(succeeded);
+}
+
+TEST_F(ZipReaderTest, AllocationFailuresLeaveNothingBehind) {
+    Bytes zip = plain_zip();
+    ASSERT_EQ(read_everything(zip), 0u); // sets the shared inflate stream up
+    for (Source source : kSources) {
+        SCOPED_TRACE(source == Source::Fat ? "FAT" : "memory");
+        allocation_failures_leave_nothing(zip, source);
+    }
     host_kernel::take_output();
 }
 

@@ -37,8 +37,8 @@ inline void boot(bool with_timers = false) {
     swi_init();
     lock_init();
     sem_init();
-    group_init();
     thr_init();
+    group_init();
     mon_subsystem_init();
     vector_install(VEC_IRQ, fn_word(irq_entry));
     if (with_timers) {
@@ -77,9 +77,19 @@ inline void timer_write(void*, u32, u32, unsigned) {
 }
 inline const sim::DeviceOps kTimerOps = {timer_read, timer_write};
 
+// The timer's register: mapped like any device once the memory unit is on.
+inline u32 g_test_timer_reg = kTestTimer;
+inline u32 test_timer_reg() {
+    return g_test_timer_reg;
+}
+
 inline void start_test_timer(u64 (*next_period)()) {
     g_next_period = next_period;
     sim::map_device(kTestTimer, 0x10, &kTimerOps, nullptr, "test timer");
+    if (vm_paging_on) {
+        g_test_timer_reg = vmem_map_physical(0, kTestTimer, 0x10, 3);
+        KCHECK(!is_error(g_test_timer_reg));
+    }
     sim::schedule_event(sim::ticks() + next_period(), timer_fire, nullptr);
 }
 

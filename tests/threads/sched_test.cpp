@@ -185,7 +185,7 @@ u64 one_khz() {
     return 6500;
 }
 void ack_timer(ArmTrapFrame*) {
-    reg_write32(kTestTimer, 0);
+    reg_write32(test_timer_reg(), 0);
 }
 
 TEST(Threads, EqualPrioritiesTakeTurnsAtEveryInterrupt) {

@@ -27,7 +27,7 @@ u64 next_period() {
 } // 650..6500 ticks: 10 kHz..1 kHz
 
 void dispatch(ArmTrapFrame*) {
-    reg_write32(kTestTimer, 0);
+    reg_write32(test_timer_reg(), 0);
     irq_dispatch();  // the kernel timers' line among them
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ruda/arm/vm_standins.h"
+#include "ruda/arm/group.h"
 #include "ruda/port/mmgr.h"
 #include "ruda/port/zone.h"
 #include "sim/testing/harness.h"
@@ -348,7 +348,7 @@ TEST(Heap, PressureRunsTheCollectorAndTheManagerCanRefuse) {
         heap_gc_hook = counting_collector;
         void* keep = emalloc(1000);
         // The group may take no more pages and a collection is worthwhile.
-        vm_standin_reserve_pages = 1u << 30;
+        group_current()->page_reserve = 1u << 30;
         mmgr_note_pressure();
         void* big = emalloc(200000);
         KCHECK(ptr_word(big) == VM_E_NO_PHYS && g_collections == 1);
@@ -358,7 +358,7 @@ TEST(Heap, PressureRunsTheCollectorAndTheManagerCanRefuse) {
         // Small requests are still served from memory the heap holds.
         void* small = emalloc(100);
         KCHECK(!is_error_ptr(small));
-        vm_standin_reserve_pages = 0;
+        group_current()->page_reserve = 0;
         KCHECK(!is_error_ptr(emalloc_nogc(200000)));
         efree(keep);
         heap_dump();

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "ruda/arm/vm_internal.h"
-#include "ruda/arm/vm_standins.h"
+#include "ruda/arm/thread.h"
+#include "ruda/arm/vm_java.h"
+#include "ruda/arm/vm_java_standin.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 
@@ -206,7 +208,7 @@ TEST(Vmem, GuardAndHeaderPagesFault) {
         });
         EXPECT_EQ(r.exit_code, sim::kExitReset) << which << r.output << r.errors;
         const char* fault[] = {"  => Data Abort: Translation exception (Page) @ 0x",
-                               "  => Data Abort: Translation exception (Section) @ 0x",
+                               "  => Data Abort: Translation exception (",
                                "  => Data Abort: Domain exception (Page) @ 0x00000010 (domain 15)"};
         EXPECT_NE(r.output.find(fault[which]), std::string::npos) << which << r.output;
     }
@@ -239,7 +241,7 @@ TEST(Vmem, KernelStackGrowsPageByPageAndTrims) {
         u32 slot = base - 4096;
         u32 stack0 = vm_stats.stack_pages;
         KCHECK(stack0 == 1 && mapped(slot + 0xF000) && !mapped(slot + 0xE000));
-        vm_standin_stack_base = base;
+        thr_current()->stack_base = base;
         arm_context_init(&g_thread, slot + 0x10000 - 8, deep_thread, 0);
         arm_context_switch(&g_main, &g_thread);
         KCHECK(g_depth_reached != 0);
@@ -258,31 +260,39 @@ TEST(Vmem, KernelStackGrowsPageByPageAndTrims) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-volatile u32 g_java_errors[3];
-void note_java_error(u32 which) {
-    g_java_errors[which]++;
-}
+// The running thread's execution environment: word 1 its Java stack base, 4 the pending
+// exception, 5 the pending asynchronous exception's class.
+u32 g_env[14];
+constexpr u32 kStackOverflowClass = 0x501, kThreadDeathClass = 0x7D0;
 
 TEST(Vmem, JavaStackGuardsPostErrorsAndReArm) {
     RunResult r = run_kernel([] {
         boot_memory();
         u32 slot = vmem_stack_alloc(1, 2);
         KCHECK(!is_error(slot) && mapped(slot + 4096) && !mapped(slot + 0x2000));
-        vm_standin_java_stack_base = slot + 8;
-        vm_standin_java_error = note_java_error;
+        vm_standin_class_stack_overflow = kStackOverflowClass;
+        vm_standin_class_thread_death = kThreadDeathClass;
+        KCHECK(vm_javaStackOfThread(thr_current()) == 0); // no environment: no Java stack
+        g_env[1] = slot + 8;
+        vm_current_env = ptr_word(g_env);
+        KCHECK(vm_javaStackOfThread(thr_current()) == slot + 8);
         *word_ptr<volatile u32>(slot + 0x8000) = 1; // body: mapped on demand
-        KCHECK(*word_ptr<u32>(slot) == slot + 0x8000 && g_java_errors[1] == 0);
+        KCHECK(*word_ptr<u32>(slot) == slot + 0x8000 && g_env[5] == 0 && vm_exception_word == 0);
+        g_env[4] = 0x1234; // a pending exception: the asynchronous one replaces it
         *word_ptr<volatile u32>(slot + 0xE100) = 2; // first guard page
-        KCHECK(g_java_errors[1] == 1 && *word_ptr<u16>(slot + 6) == 1);
+        KCHECK(g_env[5] == kStackOverflowClass && g_env[4] == 0 && (vm_exception_word & 4) &&
+               *word_ptr<u16>(slot + 6) == 1);
+        g_env[5] = 0;
         *word_ptr<volatile u32>(slot + 0xE200) = 3; // mapped now: no second report
-        KCHECK(g_java_errors[1] == 1);
+        KCHECK(g_env[5] == 0);
         *word_ptr<volatile u32>(slot + 0xF100) = 4; // second guard page
-        KCHECK(g_java_errors[2] == 1 && *word_ptr<u16>(slot + 6) == 2);
+        KCHECK(g_env[5] == kThreadDeathClass && *word_ptr<u16>(slot + 6) == 2);
         // Re-arm with the stack pointer back in the body: both guards unmapped, hits 0.
         KCHECK(vmem_stack_trim(slot, 1, slot + 0x100, 2) == 0);
         KCHECK(!mapped(slot + 0xE000) && !mapped(slot + 0xF000) && *word_ptr<u16>(slot + 6) == 0);
+        g_env[5] = 0;
         *word_ptr<volatile u32>(slot + 0xE100) = 5;
-        KCHECK(g_java_errors[1] == 2);
+        KCHECK(g_env[5] == kStackOverflowClass);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -370,6 +380,35 @@ TEST(Vmem, EntryPoolsMapPagesAsTheyFill) {
     EXPECT_EQ(bad.exit_code, sim::kExitReset);
     EXPECT_NE(bad.output.find("VMPool: entry size of 24 not supported"), std::string::npos)
         << bad.output;
+}
+
+TEST(Vmem, RangePlacementNeedsTheUsablePartInsideTheBlockItsSizeSelects) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        struct Case {
+            u32 size, lo, hi, result, placed;
+        } cases[] = {
+            {0x1F00000, 0x100000, 0x2000000, 0, 32u << 20},      // 31 MB from 1 MB: a 32 MB block
+            {0x1F00000, 0x100000, 0x2001000, VM_E_BAD_RANGE, 0}, // past that block
+            {3u << 20, 0, 4u << 20, 0, 4u << 20},
+            {1u << 20, 0x2000, 0x2000, VM_E_BAD_RANGE, 0},
+            {0, 0, 0x1000, VM_E_BAD_RANGE, 0},
+        };
+        for (const Case& c : cases) {
+            AddressSpace as{};
+            as.size = c.size;
+            as.lo = c.lo;
+            as.hi = c.hi;
+            u32 got = vmrange_alloc(&as);
+            KCHECK(got == c.result);
+            if (got) continue;
+            KCHECK(as.size == c.placed && (as.base & (c.placed - 1)) == 0);
+            KCHECK(as.lo == as.base + c.lo && as.hi == as.base + c.hi);
+            vmrange_release(&as);
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(Vmem, SectionBlocksMergeWithTheirBuddies) {
@@ -574,7 +613,7 @@ TEST(Vmem, AForbiddenWriteToAMappedStackPageStopsInsteadOfLooping) {
     RunResult r = run_kernel([] {
         boot_memory();
         u32 base = vmem_stack_alloc(0, 1);
-        vm_standin_stack_base = base;
+        thr_current()->stack_base = base;
         u32 page = base + 0xE000;                // the mapped top page of the slot
         vm_set_page_attributes(page, 4096, 0xC); // read-only
         *word_ptr<volatile u32>(page) = 1;

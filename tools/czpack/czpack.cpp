@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/czpack/cz_image.h"
+#include "tools/elfimage/elf_image.h"
 
 namespace {
 
@@ -18,65 +19,6 @@ void usage(FILE* to) {
                 "  \"CZPK\" and its page directory, into the NAND image file at 0x60000.\n"
                 "  --help  this text\n");
 }
-
-bool read_file(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out->insert(out->end(), buf, buf + n);
-    fclose(f);
-    return true;
-}
-
-struct Elf {
-    const std::vector<uint8_t>& b;
-    const Elf64_Ehdr* eh = nullptr;
-    bool in(uint64_t off, uint64_t len) const { return off <= b.size() && len <= b.size() - off; }
-    bool open() {
-        if (!in(0, sizeof(Elf64_Ehdr))) return false;
-        eh = reinterpret_cast<const Elf64_Ehdr*>(b.data());
-        return memcmp(eh->e_ident, ELFMAG, SELFMAG) == 0 && eh->e_ident[EI_CLASS] == ELFCLASS64 &&
-               eh->e_shentsize == sizeof(Elf64_Shdr) && eh->e_phentsize == sizeof(Elf64_Phdr) &&
-               in(eh->e_shoff, uint64_t(eh->e_shnum) * sizeof(Elf64_Shdr)) &&
-               in(eh->e_phoff, uint64_t(eh->e_phnum) * sizeof(Elf64_Phdr));
-    }
-    const Elf64_Shdr* sh(unsigned i) const {
-        return reinterpret_cast<const Elf64_Shdr*>(b.data() + eh->e_shoff) + i;
-    }
-    bool symbol(const char* name, uint64_t* value) const {
-        for (unsigned i = 0; i < eh->e_shnum; i++) {
-            const Elf64_Shdr* s = sh(i);
-            if (s->sh_type != SHT_SYMTAB || s->sh_link >= eh->e_shnum) continue;
-            const Elf64_Shdr* str = sh(s->sh_link);
-            if (!in(s->sh_offset, s->sh_size) || !in(str->sh_offset, str->sh_size)) return false;
-            auto* syms = reinterpret_cast<const Elf64_Sym*>(b.data() + s->sh_offset);
-            for (uint64_t k = 0; k < s->sh_size / sizeof(Elf64_Sym); k++) {
-                if (syms[k].st_name >= str->sh_size) continue;
-                const char* n =
-                    reinterpret_cast<const char*>(b.data() + str->sh_offset) + syms[k].st_name;
-                if (strnlen(n, str->sh_size - syms[k].st_name) < str->sh_size - syms[k].st_name &&
-                    strcmp(n, name) == 0) {
-                    *value = syms[k].st_value;
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    // The bytes of the page at va as loaded (zero where the file has none).
-    void page(uint64_t va, uint8_t* out) const {
-        memset(out, 0, cz::kPage);
-        auto* ph = reinterpret_cast<const Elf64_Phdr*>(b.data() + eh->e_phoff);
-        for (unsigned i = 0; i < eh->e_phnum; i++) {
-            if (ph[i].p_type != PT_LOAD || !in(ph[i].p_offset, ph[i].p_filesz)) continue;
-            for (uint64_t a = va; a < va + cz::kPage; a++)
-                if (a >= ph[i].p_vaddr && a < ph[i].p_vaddr + ph[i].p_filesz)
-                    out[a - va] = b[ph[i].p_offset + (a - ph[i].p_vaddr)];
-        }
-    }
-};
 
 } // namespace
 
@@ -89,12 +31,11 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    std::vector<uint8_t> file;
-    if (!read_file(argv[1], &file)) {
+    elfimage::ElfImage elf;
+    if (!elfimage::read_file(argv[1], &elf.b)) {
         fprintf(stderr, "czpack: cannot read '%s'\n", argv[1]);
         return 1;
     }
-    Elf elf{file};
     uint64_t start = 0, end = 0;
     if (!elf.open()) {
         fprintf(stderr, "czpack: '%s' is not a 64-bit ELF image\n", argv[1]);
@@ -115,7 +56,9 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> buf(cz::kPage);
     cz::Image img;
     auto page = [&](uint32_t i) {
-        elf.page(cz::kImageBase + uint64_t(i) * cz::kPage, buf.data());
+        uint64_t va = cz::kImageBase + uint64_t(i) * cz::kPage;
+        for (uint32_t k = 0; k < cz::kPage; k++)
+            buf[k] = elf.at(va + k);
         return static_cast<const uint8_t*>(buf.data());
     };
     if (!cz::build(uint32_t(start), uint32_t(end), page, &img, 4 + 4 * words)) {

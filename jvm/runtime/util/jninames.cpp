@@ -96,3 +96,10 @@ s32 util_jniLongName(const char* class_name, const char* method, const char* sig
     mangle(&o, signature + 1, close);
     return finish(&o);
 }
+
+s32 util_jniStubName(const char* class_name, const char* method, char* buffer, u32 size) {
+    Out o{buffer, size, 0, false};
+    short_name(&o, class_name, method);
+    put(&o, "_stub");
+    return finish(&o);
+}

@@ -99,6 +99,8 @@ u32 ramfs_dup(RamfsFile* file, bool for_writing);
 void ramfs_release(RamfsFile* file);
 
 // Recovery and start-up.
+// Kernel init routine: places the file system's virtual range.
+void ramfs_range_init();
 RamfsNode* ramfs_recover();
 void ramfs_clear();
 // The id the next new file gets (the crash file page copies it).

@@ -83,4 +83,3 @@ extern u32 ramfs_next_id;
 extern LockWord ramfs_id_lock;
 extern LockWord ramfs_refs_lock;
 extern u32 ramfs_page_limit;
-extern u32 ramfs_pages_held;

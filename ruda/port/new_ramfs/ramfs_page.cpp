@@ -9,7 +9,6 @@ u32 ramfs_next_id;
 LockWord ramfs_id_lock;
 LockWord ramfs_refs_lock;
 u32 ramfs_page_limit;
-u32 ramfs_pages_held;
 
 namespace {
 LockWord count_lock;
@@ -33,11 +32,11 @@ void ramfs_seal(u8* page) {
 }
 
 u8* ramfs_page_alloc() {
-    if (ramfs_pages_held >= ramfs_page_limit) return word_ptr<u8>(kRamfsNoSpace);
+    if (vm_stats.ramfs_pages >= ramfs_page_limit) return word_ptr<u8>(kRamfsNoSpace);
     u8* page = ramfs_page_get();
     if (is_error_ptr(page)) return page;
     lock_acquire(&count_lock);
-    ramfs_pages_held++;
+    vm_stats.ramfs_pages++;
     lock_release(&count_lock);
     return page;
 }
@@ -47,7 +46,7 @@ void ramfs_page_free(u8* page) {
     ramfs_page_clean(page);
     ramfs_page_put(page);
     lock_acquire(&count_lock);
-    ramfs_pages_held--;
+    vm_stats.ramfs_pages--;
     lock_release(&count_lock);
 }
 
@@ -78,17 +77,17 @@ void ramfs_mark_header_changed(RamfsNode* node) {
 }
 
 u32 ramfs_free_bytes() {
-    if (ramfs_pages_held >= ramfs_page_limit) return 0;
-    u32 left = ramfs_page_limit - ramfs_pages_held;
+    if (vm_stats.ramfs_pages >= ramfs_page_limit) return 0;
+    u32 left = ramfs_page_limit - vm_stats.ramfs_pages;
     u32 free = ramfs_free_pages();
-    if (free <= ramfs_reserved_pages()) return 0;
+    if (free < ramfs_group_reserve()) return 0;
     return (left < free ? left : free) * kRamfsPageSize;
 }
 
 void ramfs_clear() {
     for (u8* page = ramfs_rescued_next(); page; page = ramfs_rescued_next()) {
         lock_acquire(&count_lock);
-        ramfs_pages_held++;
+        vm_stats.ramfs_pages++;
         lock_release(&count_lock);
         ramfs_page_free(page);
     }

@@ -1,21 +1,28 @@
-// What the RAM file system needs from the kernel's memory: pages of its own virtual range, the
-// list of pages that a reset left with a file-system magic, data-cache cleaning, the clock and
-// the page figures.
+// What the RAM file system takes from the kernel's memory: safe pages of its own virtual range
+// (allocation after the memory manager's advice, release), the pages that a reset left with a
+// file-system magic, data-cache cleaning, the page figures of VmStats and the clock.
 #pragma once
 
-#include "ruda/port/types.h"
+#include "ruda/arm/vmem.h"
 
-// A mapped, page-aligned page of the file system's range, or an ErrorCode.
+// The file system's virtual range, placed by ramfs_range_init.
+extern AddressSpace ramfs_range;
+
+// A fresh page mapped in the range (after a collection when the memory manager advises one), or
+// an ErrorCode: 0x80770000 when the memory manager refuses more pages.
 u8* ramfs_page_get();
 void ramfs_page_put(u8* page);
-// Cleans the data cache over a page, so that it is in RAM.
+// Cleans the data cache, so that a page is in RAM.
 void ramfs_page_clean(u8* page);
-// The pages that survived a reset, each mapped and taken off the list (null when none is left).
+// The next page of the rescued list, taken off the list and mapped in the range; null when the
+// list is empty (or its head cannot be mapped, which leaves it there).
 u8* ramfs_rescued_next();
-// Page figures: all pages, pages reserved by the system, and pages now free.
+// Page figures: all pages, pages reserved by the system, pages now free, and the current
+// thread group's reserve.
 u32 ramfs_total_pages();
 u32 ramfs_reserved_pages();
 u32 ramfs_free_pages();
+u32 ramfs_group_reserve();
 // The real-time clock's seconds and their conversion to and from true time.
 u32 ramfs_clock_seconds();
 u32 ramfs_rtc_to_true(u32 seconds);

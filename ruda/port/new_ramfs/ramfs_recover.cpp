@@ -1,5 +1,8 @@
-// Rebuilding the RAM file system from the pages that survived a reset.
+// Rebuilding the RAM file system from the pages that survived a reset: the pages are grouped by
+// file id in a hash table of binary heaps keyed by sequence number (0 for the header page).
 #include "ruda/arm/panic.h"
+#include "ruda/port/bheap.h"
+#include "ruda/port/hashtable.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
@@ -7,36 +10,24 @@
 
 namespace {
 
-struct Piece {
-    u32 id;
-    u32 key; // 0 for the header page, else the sequence number
-    u8* page;
-};
+constexpr u32 kGroupSlots = 64;
+constexpr u32 kGroupPages = 64;
 
-bool before(const Piece& a, const Piece& b) {
-    return a.id != b.id ? a.id < b.id : a.key < b.key;
+u8* page_of(const HeapEntry& e) {
+    return word_ptr<u8>(e.value);
 }
 
-void sort_pieces(Piece* p, u32 n) {
-    for (u32 gap = n / 2; gap; gap /= 2)
-        for (u32 i = gap; i < n; i++)
-            for (u32 j = i; j >= gap && before(p[j], p[j - gap]); j -= gap) {
-                Piece t = p[j];
-                p[j] = p[j - gap];
-                p[j - gap] = t;
-            }
+// Frees every page left in a file's group.
+void free_group(BinaryHeap* group) {
+    while (!heap_empty(group))
+        ramfs_page_free(page_of(heap_delete_min(group)));
 }
 
 void print_name(const u8* header) {
-    kprintf("RAMFS Recovery: <");
+    stdio_printf("RAMFS Recovery: <");
     const u16* name = page_name(header);
     for (u32 i = 0; i < page_name_length(header); i++)
-        kprintf("%c", int(name[i]));
-}
-
-void free_pieces(Piece* p, u32 from, u32 to) {
-    for (u32 i = from; i < to; i++)
-        ramfs_page_free(p[i].page);
+        stdio_printf("%c", int(name[i]));
 }
 
 // The directory that holds the entry named by header's stored path, with a reference; missing
@@ -72,16 +63,20 @@ RamfsNode* parent_for(const u8* header) {
     return dir;
 }
 
-// Puts the file of pieces [from, to) (sorted by key) back into the tree.
-void restore(Piece* p, u32 from, u32 to) {
-    u8* header = p[from].page;
-    if (p[from].key != 0 || pg32(header, kPageMagic) != kRamfsHeaderMagic) {
-        free_pieces(p, from, to);
+// Puts the file whose pages are in group (keyed 0 for the header, else by sequence number) back
+// into the tree, or frees its pages.
+void restore(BinaryHeap* group) {
+    HeapEntry first = heap_delete_min(group);
+    u8* header = page_of(first);
+    if (first.key != 0 || pg32(header, kPageMagic) != kRamfsHeaderMagic) {
+        ramfs_page_free(header);
+        free_group(group);
         return;
     }
     RamfsNode* parent = parent_for(header);
     if (!parent) {
-        free_pieces(p, from, to);
+        ramfs_page_free(header);
+        free_group(group);
         return;
     }
     u32 n = page_name_length(header);
@@ -91,16 +86,13 @@ void restore(Piece* p, u32 from, u32 to) {
         slash--;
     if (slash <= 1) slash = 0;
     RamfsNode* existing = ramfs_find_child(parent, name + slash, n - slash);
-    if (!is_error_ptr(existing)) {
-        ramfs_unref(existing);
+    RamfsNode* node = nullptr;
+    if (is_error_ptr(existing)) node = static_cast<RamfsNode*>(emallocz(sizeof(RamfsNode)));
+    if (!is_error_ptr(existing) || is_error_ptr(node)) {
+        if (!is_error_ptr(existing)) ramfs_unref(existing);
         ramfs_unref(parent);
-        free_pieces(p, from, to);
-        return;
-    }
-    RamfsNode* node = static_cast<RamfsNode*>(emallocz(sizeof(RamfsNode)));
-    if (is_error_ptr(node)) {
-        ramfs_unref(parent);
-        free_pieces(p, from, to);
+        ramfs_page_free(header);
+        free_group(group);
         return;
     }
     rw_init(&node->lock);
@@ -110,24 +102,46 @@ void restore(Piece* p, u32 from, u32 to) {
     parent->child = node;
 
     s64 remaining = s64(s32(pg32(header, kPageSizeOrSeq))) - page_capacity(header);
-    u32 expected = 1, i = from + 1;
+    s32 expected = 1;
     u8* last = header;
-    for (; i < to && p[i].key == expected; i++, expected++) {
-        pg32_set(last, kPageNext, ptr_word(p[i].page));
-        last = p[i].page;
+    for (; !heap_empty(group) && heap_find_min(group).key == expected; expected++) {
+        u8* page = page_of(heap_delete_min(group));
+        pg32_set(last, kPageNext, ptr_word(page));
+        last = page;
         remaining -= page_capacity(last);
     }
-    if (i < to) {
+    if (!heap_empty(group)) {
         print_name(header);
-        kprintf("> missing block(s) %d to %d\n", int(expected - 1), int(p[i].key));
+        stdio_printf("> missing block(s) %d to %d\n", int(expected - 1),
+                     int(heap_find_min(group).key));
         ramfs_unlink(parent, node);
-        free_pieces(p, i, to);
+        free_group(group);
     } else if (remaining > 0) {
         print_name(header);
-        kprintf("> missing block(s) at end of file (%d bytes of data)\n", int(remaining));
+        stdio_printf("> missing block(s) at end of file (%d bytes of data)\n", int(remaining));
         ramfs_unlink(parent, node);
     }
     ramfs_unref(parent);
+}
+
+// Puts a page into the group of its file in the table (creating the group, and the table itself
+// when there is none); false when memory runs out.
+bool add_to_group(HashTable** table, u32 id, s32 key, u8* page) {
+    if (!*table) *table = hash_create(kGroupSlots);
+    if (!*table) return false;
+    int slot = hash_find_slot(id, *table);
+    BinaryHeap* group;
+    if (hash_slot_empty(slot, *table)) {
+        group = heap_create(kGroupPages);
+        if (!group) return false;
+        if (!hash_insert(id, ptr_word(group), table)) {
+            heap_destroy(group);
+            return false;
+        }
+    } else {
+        group = word_ptr<BinaryHeap>(hash_get(slot, *table).value);
+    }
+    return heap_insert(key, ptr_word(page), group) == 1;
 }
 
 } // namespace
@@ -141,24 +155,26 @@ RamfsNode* ramfs_recover() {
     if (is_error_ptr(root)) return root;
     ramfs_root_node = root;
 
-    u32 capacity = 0, count = 0;
-    Piece* pieces = nullptr;
+    HashTable* table = hash_create(kGroupSlots);
     for (u8* page = ramfs_rescued_next(); page; page = ramfs_rescued_next()) {
-        ramfs_pages_held++;
+        vm_stats.ramfs_pages++;
         u32 stored = pg32(page, kPageCrc), computed = ramfs_page_crc(page);
         if (stored != computed) {
-            kprintf("RAMFS Recovery: CRC mismatch (pa %p is %p should be %p)\n", page,
-                    reinterpret_cast<void*>(uptr(stored)), reinterpret_cast<void*>(uptr(computed)));
+            stdio_printf("RAMFS Recovery: CRC mismatch (pa %p is %p should be %p)\n",
+                         reinterpret_cast<void*>(uptr(vm_virt_to_phys(ptr_word(page)))),
+                         reinterpret_cast<void*>(uptr(stored)),
+                         reinterpret_cast<void*>(uptr(computed)));
             ramfs_page_free(page);
             continue;
         }
         u32 magic = pg32(page, kPageMagic);
         u32 cap = page_capacity(page);
         bool header = magic == kRamfsHeaderMagic;
-        // A capacity that does not fit the page cannot be the file system's.
+        // A capacity that does not fit the page, or a sequence number that is no heap key,
+        // cannot be the file system's.
         bool fits = header
                         ? cap <= 4060 && cap % 2 == 0 && page_name_length(page) <= (4060 - cap) / 2
-                        : cap == kRamfsDataCapacity;
+                        : cap == kRamfsDataCapacity && pg32(page, kPageSizeOrSeq) < 0x80000000u;
         if ((!header && magic != kRamfsDataMagic) || !fits ||
             (header && page_name_length(page) == 0)) {
             ramfs_page_free(page);
@@ -166,30 +182,19 @@ RamfsNode* ramfs_recover() {
         }
         pg32_set(page, kPageNext, 0);
         pg32_set(page, kPageData, ptr_word(page + kRamfsPageSize - cap));
-        if (count == capacity) {
-            u32 grown = capacity ? 2 * capacity : 64;
-            Piece* more = static_cast<Piece*>(emalloc(grown * sizeof(Piece)));
-            if (is_error_ptr(more)) {
-                ramfs_page_free(page);
-                continue;
-            }
-            if (pieces) memcpy(more, pieces, count * sizeof(Piece));
-            efree(pieces);
-            pieces = more;
-            capacity = grown;
-        }
         u32 id = pg32(page, kPageId);
-        pieces[count++] = {id, header ? 0 : pg32(page, kPageSizeOrSeq), page};
+        if (!add_to_group(&table, id, header ? 0 : s32(pg32(page, kPageSizeOrSeq)), page)) {
+            ramfs_page_free(page);
+            continue;
+        }
         if (header && id >= ramfs_next_id) ramfs_next_id = id + 1;
     }
-    sort_pieces(pieces, count);
-    for (u32 from = 0; from < count;) {
-        u32 to = from + 1;
-        while (to < count && pieces[to].id == pieces[from].id)
-            to++;
-        restore(pieces, from, to);
-        from = to;
+    for (int slot = table ? hash_next_used(0, table) : -1; slot >= 0;
+         slot = hash_next_used(slot + 1, table)) {
+        BinaryHeap* group = word_ptr<BinaryHeap>(hash_get(slot, table).value);
+        restore(group);
+        heap_destroy(group);
     }
-    efree(pieces);
+    if (table) hash_destroy(table);
     return root;
 }

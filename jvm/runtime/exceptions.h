@@ -1,0 +1,42 @@
+// Raising Java exceptions from native code. An exception is made pending in the environment
+// (word 4) and in the thread's Java exception word; callers return a failure value.
+#pragma once
+
+#include "jvm/runtime/execenv.h"
+#include "jvm/runtime/objhandle.h"
+#include "ruda/arm/thread.h"
+
+struct VmMethod;
+
+// Raises an exception of the named class with an optional printf-style message, in env (null:
+// the running thread); nothing when an exception is already pending there.
+void vm_throwByClassName(ExecEnv* env, const char* class_name, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Makes the object pending in env, unless a ThreadDeath is pending there already.
+void vm_setPendingException(ExecEnv* env, ObjHandle* exception);
+
+// The throwers of the running thread.
+void* vm_throwOutOfMemoryError();
+void vm_throwNullPointerException(const char* message);
+void vm_throwIllegalArgumentException(const char* message);
+void vm_throwInternalError(const char* message);
+void vm_throwNoClassDefFoundError(const char* message);
+void vm_throwClassNotFoundException(const char* message);
+// "class.namesignature" of the method.
+void vm_throwUnsatisfiedLinkError(const VmMethod* method);
+
+inline ExecEnv* vm_currentEnv() {
+    return word_ptr<ExecEnv>(vm_current_env);
+}
+inline bool vm_exceptionPending() {
+    return vm_exception_word != 0;
+}
+// The running thread's pending exception object, or null.
+inline ObjHandle* vm_pendingException() {
+    ExecEnv* env = vm_currentEnv();
+    return env ? word_ptr<ObjHandle>(env->exception) : nullptr;
+}
+inline void vm_clearException() {
+    if (ExecEnv* env = vm_currentEnv()) env->exception = 0;
+    vm_exception_word = 0;
+}

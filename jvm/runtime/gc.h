@@ -1,0 +1,33 @@
+// Allocation of Java objects: instances, arrays and class objects, each reached through an object
+// handle. All of them answer null when no storage or handle can be had; callers raise
+// OutOfMemoryError.
+#pragma once
+
+#include "jvm/runtime/vmclass.h"
+
+// An instance of the class (zero-filled, of the class's instance size).
+ObjHandle* gc_newObject(ObjHandle* clazz);
+// An array of length elements of a primitive type code (4 to 11), or of type 2 with one more
+// word after the elements for the element class; null for a length of 2^27 or more.
+ObjHandle* gc_newArray(u32 type, u32 length);
+// An object array whose extra word holds element_class; null for a negative or too large length.
+ObjHandle* gc_newObjectArray(ObjHandle* element_class, s32 length);
+// A zeroed class object of the class block size whose word 4 holds its own handle.
+ObjHandle* gc_newClassBlock();
+
+constexpr u32 kMaxArrayLength = 1u << 27;
+
+inline u32 array_type(const ObjHandle* h) {
+    return h->method_table & 0x1F;
+}
+// The element class handle of an object array: the word after its last element.
+inline ObjHandle* array_element_class(const ObjHandle* h) {
+    return word_ptr<ObjHandle>(word_ptr<u32>(h->data)[handle_array_length(h)]);
+}
+// The class handle of an instance: word 0 of its method table.
+inline ObjHandle* instance_class(const ObjHandle* h) {
+    return word_ptr<ObjHandle>(word_ptr<u32>(h->method_table)[0]);
+}
+template <typename T = u32> inline T* object_data(const ObjHandle* h) {
+    return word_ptr<T>(h->data);
+}

@@ -1,0 +1,12 @@
+// The invokers that native binding installs in a method block.
+#pragma once
+
+#include "jvm/runtime/vmclass.h"
+
+u8 vm_invokeNativeMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
+u8 vm_invokeSynchronizedNativeMethod(ObjHandle* receiver, VmMethod* method, u32* args,
+                                     ExecEnv* env);
+u8 vm_invokeJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
+u8 vm_invokeSynchronizedJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
+// The specialised JNI invoker for a terse signature, or null.
+VmInvoker vm_lookupJNIInvoker(const char* terse_signature);

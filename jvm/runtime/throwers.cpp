@@ -1,0 +1,40 @@
+// The throwers: each raises its exception class in the running thread.
+#include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/vmclass.h"
+
+namespace {
+
+void raise(const char* class_name, const char* message) {
+    if (message)
+        vm_throwByClassName(nullptr, class_name, "%s", message);
+    else
+        vm_throwByClassName(nullptr, class_name, nullptr);
+}
+
+} // namespace
+
+void* vm_throwOutOfMemoryError() {
+    raise("java/lang/OutOfMemoryError", nullptr);
+    return nullptr;
+}
+void vm_throwNullPointerException(const char* message) {
+    raise("java/lang/NullPointerException", message);
+}
+void vm_throwIllegalArgumentException(const char* message) {
+    raise("java/lang/IllegalArgumentException", message);
+}
+void vm_throwInternalError(const char* message) {
+    raise("java/lang/InternalError", message);
+}
+void vm_throwNoClassDefFoundError(const char* message) {
+    raise("java/lang/NoClassDefFoundError", message);
+}
+void vm_throwClassNotFoundException(const char* message) {
+    raise("java/lang/ClassNotFoundException", message);
+}
+void vm_throwUnsatisfiedLinkError(const VmMethod* method) {
+    vm_throwByClassName(nullptr, "java/lang/UnsatisfiedLinkError", "%s.%s%s",
+                        class_name(word_ptr<ObjHandle>(method->clazz)),
+                        word_ptr<const char>(method->name),
+                        word_ptr<const char>(method->signature));
+}

@@ -1,0 +1,20 @@
+// The system manager's copies between FAT files and NOR flash areas. A NOR area is named by a byte
+// offset that runs across all NOR devices in order and is written one partition at a time.
+#pragma once
+
+#include "ruda/port/errors.h"
+
+struct FatEntry;
+struct FatFile;
+
+constexpr ErrorCode kFlashAreaTooSmall = 0x807e2000u;
+
+// Looks name (NUL-terminated UTF-16) up in the root of the default FAT volume and opens it for
+// reading: the entry (the caller releases it) and the handle in *file, or an ErrorCode.
+FatEntry* fat_open_for_read(const u16* name, FatFile** file);
+
+// Writes the FAT file name over the NOR area [offset, offset + area_size): partitions that already
+// hold the data are left alone, the rest of the area is left erased. Flag bit 0: the file's length
+// as a 32-bit word in front of its data; negative flags: a missing file is a silent no-op (0).
+// 0, -1 when there is no NOR flash, or an ErrorCode.
+s32 fat_to_flash(u32 offset, const u16* name, u32 area_size, s32 flags);

@@ -1,0 +1,148 @@
+// Writing FAT files over NOR flash areas: no NOR flash, missing and oversized files, partitions
+// left alone when they already hold the data, the rest of an area left erased, the length word.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ruda/port/fat/fat.h"
+#include "ruda/sysmgr/flash-fat/flash_fat.h"
+#include "sim/testing/harness.h"
+#include "tests/flash/cfi_driver.h"
+#include "tests/support/kernel_boot.h"
+
+using namespace sim::testing;
+
+namespace {
+
+const u16* units(const char16_t* s) {
+    return reinterpret_cast<const u16*>(s);
+}
+
+u8 one_byte[1] = {0x5A};
+u8 data[5000];
+
+void mount_files() {
+    for (u32 i = 0; i < sizeof data; i++)
+        data[i] = u8(i * 13 + 1);
+    static const FatStandinFile files[] = {{"one.bin", one_byte, 1},
+                                           {"mid.bin", data, 3000},
+                                           {"big.bin", data, 5000},
+                                           {"edge.bin", data, 2046}};
+    fat_standin_mount(files, 4);
+}
+
+// Every byte of the partition from `from` on is erased.
+bool erased_from(FlashPartition* p, u32 from) {
+    static u8 back[4096];
+    u32 n = flash_partition_size(p) - from;
+    KCHECK(flash_read(p, from, back, n) == 0);
+    for (u32 i = 0; i < n; i++)
+        if (back[i] != 0xFF) return false;
+    return true;
+}
+
+// The debug channel's output with its line ends as "\n".
+std::string text(const RunResult& r) {
+    std::string s;
+    for (char c : r.output)
+        if (c != '\r') s += c;
+    return s;
+}
+
+TEST(FatToFlash, WithoutNorFlashNothingIsWritten) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        mount_files();
+        KCHECK(fat_to_flash(4096, units(u"one.bin"), 4096, 0) == -1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(text(r).find("ERROR: No NOR flash present\n"), std::string::npos) << r.output;
+}
+
+// Partitions of the model: 4 of 1 KB, then 6 of 2 KB.
+TEST(FatToFlash, PartitionsAreWrittenOnlyWhenTheyDiffer) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        mount_files();
+        CfiBank* bank;
+        FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
+        FlashPartition* p1 = flash_partition(d, 1);
+        FlashPartition* p2 = flash_partition(d, 2);
+        u8 junk[16] = {};
+        KCHECK(flash_write(p1, 100, junk, 16) == 0 && flash_write(p2, 0, junk, 16) == 0);
+
+        // One byte over two partitions: one byte programmed, both otherwise erased.
+        u32 erases = bank->erases;
+        KCHECK(fat_to_flash(1024, units(u"one.bin"), 2048, 0) == 0);
+        u8 first = 0;
+        KCHECK(flash_read(p1, 0, &first, 1) == 0 && first == 0x5A);
+        KCHECK(erased_from(p1, 1) && erased_from(p2, 0));
+        KCHECK(bank->erases == erases + 2);
+        // The same file again: nothing erased, nothing programmed.
+        size_t programs = bank->programs.size();
+        u32 buffered = bank->buffer_writes;
+        KCHECK(fat_to_flash(1024, units(u"one.bin"), 2048, 0) == 0);
+        KCHECK(bank->erases == erases + 2 && bank->programs.size() == programs &&
+               bank->buffer_writes == buffered);
+
+        // With the length word: the size, then the data, across two 2 KB partitions.
+        FlashPartition* p4 = flash_partition(d, 4);
+        FlashPartition* p5 = flash_partition(d, 5);
+        KCHECK(fat_to_flash(flash_partition_offset(p4), units(u"mid.bin"), 4096, 1) == 0);
+        static u8 back[4096];
+        KCHECK(flash_read(p4, 0, back, 2048) == 0 && flash_read(p5, 0, back + 2048, 2048) == 0);
+        u32 length;
+        memcpy(&length, back, 4);
+        KCHECK(length == 3000 && memcmp(back + 4, data, 3000) == 0);
+        KCHECK(erased_from(p5, 3004 - 2048));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(text(r).find("Erasing sector ...\nWriting sector ..."), std::string::npos)
+        << r.output;
+}
+
+// Output of the tool between two marks printed by the test.
+std::string between(const std::string& output, const char* from, const char* to) {
+    size_t a = output.find(from), b = output.find(to);
+    if (a == std::string::npos || b == std::string::npos) return "<marks missing>";
+    return output.substr(a + strlen(from), b - a - strlen(from));
+}
+
+TEST(FatToFlash, MissingAndOversizedFiles) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        CfiBank* bank;
+        FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
+        u32 p4 = flash_partition_offset(flash_partition(d, 4));
+        fat_standin_mount(nullptr, 0);
+        KCHECK(u32(fat_to_flash(p4, units(u"one.bin"), 4096, 0)) == kFatNoVolume);
+        mount_files();
+        out("<1>");
+        KCHECK(fat_to_flash(p4, units(u"gone.bin"), 4096, -1) == 0); // silent
+        out("<2>");
+        KCHECK(u32(fat_to_flash(p4, units(u"gone.bin"), 4096, 0)) == kFatNotFound);
+        out("<3>");
+        KCHECK(u32(fat_to_flash(p4, units(u"big.bin"), 4096, 0)) == kFlashAreaTooSmall);
+        out("<4>");
+        // The length word counts: 2046 bytes and the word do not fit 2048.
+        KCHECK(u32(fat_to_flash(p4, units(u"edge.bin"), 2048, 1)) == kFlashAreaTooSmall);
+        KCHECK(fat_to_flash(p4, units(u"edge.bin"), 2048, 0) == 0);
+        KCHECK(bank->erases == 0 && bank->programs.size() + bank->buffer_writes > 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string none = between(text(r), "", "<1>");
+    EXPECT_NE(none.find("ERROR: No FAT filesystems present\n"), std::string::npos) << none;
+    EXPECT_EQ(between(text(r), "<1>", "<2>"), "");
+    EXPECT_EQ(between(text(r), "<2>", "<3>"), "ERROR: Unable to find FAT file to read from\n");
+    std::string big = between(text(r), "<3>", "<4>");
+    EXPECT_NE(big.find("ERROR: File too big for flash partition\n"
+                       "File big.bin is too big for flash partition 5000 > 4096\n"),
+              std::string::npos)
+        << big;
+}
+
+} // namespace
