@@ -2,7 +2,8 @@
 // (board early init, virtual memory, vectors with the crash page, system calls, threads) and
 // then:
 // - when the previous run left a crash file page (the reset-surviving pages found by the
-//   memory layer), prints its name and the whole page in hex and powers off;
+//   memory layer), prints its name and the whole page in hex, then what the RAM file system
+//   recovered of it, and powers off;
 // - otherwise starts two worker threads and panics. With CRASH_IMAGE_HOLD=1 in the environment
 //   the handset holds after the dump (crash-keys flag 0), for a host debugger; such a run
 //   starts only when the first character arrives on the debug channel.
@@ -25,6 +26,7 @@
 #include "ruda/omap/dbgchan.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/port/heap.h"
+#include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/print.h"
 #include "sim/sim.h"
 
@@ -49,6 +51,30 @@ bool is_crash_page(const u8* page) {
     return true;
 }
 
+// The RAM file system's view of the crash file after its recovery: its time, its size and
+// whether its text is the page's.
+void report_crash_file(const char* name, const u8* page) {
+    ramfs_range_init();
+    if (is_error_ptr(ramfs_recover())) panic(__FILE__, __LINE__, "no RAM file system");
+    u16 units[40];
+    u32 n = 0;
+    for (; name[n] && n < 40; n++)
+        units[n] = u8(name[n]);
+    RamfsNode* node = ramfs_lookup(ramfs_root(), units, n);
+    if (is_error_ptr(node)) {
+        kprintf("ramfs: %s not found\n", name);
+        return;
+    }
+    RamfsFile* f = ramfs_open(node, kRamfsModeRead);
+    static char text[4096];
+    s32 got = ramfs_read(f, text, sizeof text);
+    u32 length = page[0x18] | page[0x19] << 8;
+    bool same = got == s32(length) && !memcmp(text, page + 0x24 + 2 * n, length);
+    kprintf("ramfs: %s time %ud size %d %s\n", name, ramfs_get_mtime(node), int(got),
+            same ? "holds the report" : "differs");
+    ramfs_release(f);
+}
+
 // The crash file pages among the pages the memory layer rescued at this start.
 bool report_rescued_crash_pages() {
     bool found = false;
@@ -71,6 +97,10 @@ bool report_rescued_crash_pages() {
             kprintf("%s", hex);
         }
         kprintf("\nend of page\n");
+        static u8 copy[4096];
+        memcpy(copy, page, sizeof copy);
+        report_crash_file(name, copy);
+        break; // the file system has taken the rescued pages
     }
     return found;
 }

@@ -101,4 +101,9 @@ TEST(CrashReset, PanicReportSurvivesTheResetInTheCrashPage) {
         << text;
     EXPECT_NE(text.find("\n r0   0x"), std::string::npos) << text;
     EXPECT_NE(text.find("Backtrace:"), std::string::npos) << text;
+    // The RAM file system's recovery finds it as a file with the crash time and the report.
+    EXPECT_NE(o.find("ramfs: " + name + " time " + std::to_string(le32(page, 0x1C)) + " size " +
+                     std::to_string(length) + " holds the report"),
+              std::string::npos)
+        << o;
 }
