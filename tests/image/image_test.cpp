@@ -212,6 +212,9 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
         RunResult r = boot(copy);
         if (c.stops) {
             EXPECT_NE(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
+            // The crash report checks the image again and says so.
+            EXPECT_NE(r.output.find("MD5 Hashes failed - image corrupt!"), std::string::npos)
+                << c.what << "\n" << r.output;
         } else {
             EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
             EXPECT_GE(count(r.output, "vje_main: "), 2u) << c.what << "\n" << r.output;
