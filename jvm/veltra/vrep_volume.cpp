@@ -42,18 +42,8 @@ void flash_close(void* file) {
     ffs_close(static_cast<FfsFile*>(file));
 }
 
-const VrepVolumeOps kFlashVolumes = {flash_opendir, flash_readdir, flash_closedir, flash_open,
-                                     flash_size,    flash_read,    flash_close};
-const VrepVolumeOps* current = &kFlashVolumes;
-
 } // namespace
 
-const VrepVolumeOps* vrep_volume_ops() {
-    return current;
-}
-
-const VrepVolumeOps* vrep_set_volume_ops(const VrepVolumeOps* ops) {
-    const VrepVolumeOps* old = current;
-    current = ops ? ops : &kFlashVolumes;
-    return old;
-}
+const VrepVolumeOps vrep_default_volumes = {flash_opendir, flash_readdir, flash_closedir,
+                                            flash_open,    flash_size,    flash_read,
+                                            flash_close};

@@ -20,7 +20,10 @@ struct VrepVolumeOps {
     void (*close)(void* file);
 };
 
-// The table in use (the flash file system's unless replaced).
+// The build's own table: the flash file system's in the system, an empty one in host builds.
+extern const VrepVolumeOps vrep_default_volumes;
+
+// The table in use (the build's own unless replaced).
 const VrepVolumeOps* vrep_volume_ops();
-// Replace the table (null: back to the flash file system's); returns the previous one.
+// Replace the table (null: back to the build's own); returns the previous one.
 const VrepVolumeOps* vrep_set_volume_ops(const VrepVolumeOps* ops);

@@ -24,18 +24,7 @@ s32 no_read(void*, u32, void*, u32) {
 }
 void no_close(void*) {}
 
-const VrepVolumeOps kNoVolumes = {no_opendir, no_readdir, no_closedir, no_open,
-                                  no_size,    no_read,    no_close};
-const VrepVolumeOps* current = &kNoVolumes;
-
 } // namespace
 
-const VrepVolumeOps* vrep_volume_ops() {
-    return current;
-}
-
-const VrepVolumeOps* vrep_set_volume_ops(const VrepVolumeOps* ops) {
-    const VrepVolumeOps* old = current;
-    current = ops ? ops : &kNoVolumes;
-    return old;
-}
+const VrepVolumeOps vrep_default_volumes = {no_opendir, no_readdir, no_closedir, no_open,
+                                            no_size,    no_read,    no_close};
