@@ -36,7 +36,7 @@ u32 fat_open(VrepArchive* a) {
 void* fat_fill(VrepArchive* a, u32 offset, void* buffer, u32 length) {
     if (!inside(a, offset, length) || !a->handle || length > 0x7FFFFFFFu) return nullptr;
     if (fat_seek(fat_file(a), s32(offset)) != s32(offset)) return nullptr;
-    if (fat_read(fat_file(a), buffer, s32(length)) != s32(length)) return nullptr;
+    if (fat_read_upto(fat_file(a), buffer, length) != s32(length)) return nullptr;
     return buffer;
 }
 void fat_close(VrepArchive* a, u32 flags) {

@@ -58,12 +58,7 @@ ErrorCode fat_reader_size(ZipReader* reader) {
 void* fat_reader_read(ZipReader* reader, u32 offset, void* dest, u32 length) {
     if (u64(offset) + length > reader->size) return nullptr;
     if (fat_seek(reader->file, s32(offset)) != s32(offset)) return nullptr;
-    for (u32 done = 0; done < length;) {
-        s32 n = fat_read(reader->file, static_cast<u8*>(dest) + done, s32(length - done));
-        if (n <= 0) return nullptr;
-        done += u32(n);
-    }
-    return dest;
+    return fat_read_upto(reader->file, dest, length) == s32(length) ? dest : nullptr;
 }
 
 void fat_reader_close(ZipReader* reader, u32 flags) {

@@ -34,6 +34,10 @@ s32 fat_size(FatFile* file);
 ErrorCode fat_file_close(FatFile* file);
 void fat_file_release(FatFile* file);
 
+// Reads until length bytes or the end of the file from the file's position, whatever the
+// pieces fat_read returns; the bytes read, or a negative error code.
+s32 fat_read_upto(FatFile* file, void* buffer, u32 length);
+
 // Provisional, until the FAT volumes on the SD card land: the default volume is a read-only set
 // of files held in memory (names are whole paths from the root, 8-bit units). Mounting with no
 // files removes the volume. The data must stay in place while the volume is mounted.

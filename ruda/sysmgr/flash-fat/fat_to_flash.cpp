@@ -19,18 +19,6 @@ s32 write_boot_sector(const u8*, u32) {
     return 0;
 }
 
-// Reads up to length bytes from the file's position; the bytes read (0 at the end), or an error.
-s32 read_up_to(FatFile* file, u8* buffer, u32 length) {
-    u32 done = 0;
-    while (done < length) {
-        s32 n = fat_read(file, buffer + done, s32(length - done));
-        if (n == -1) break;
-        if (n < 0) return n;
-        done += u32(n);
-    }
-    return s32(done);
-}
-
 // Whether the partition already holds the bytes from its start (read in pieces through the
 // layer's reads, which take the device's shared lock).
 bool flash_holds(FlashPartition* p, const u8* bytes, u32 n) {
@@ -87,7 +75,7 @@ s32 write_area(u32 offset, u32 size, FatFile* file, bool length_word) {
                 length_word = false;
             }
             con_progress_show("Reading file ...", fat_tell(file), -1);
-            s32 n = read_up_to(file, buffer + head, psize - head);
+            s32 n = fat_read_upto(file, buffer + head, psize - head);
             s32 rc = n < 0 ? n : program_partition(p, buffer, n || head ? u32(n) + head : 0);
             if (n < 0) con_error("FAT read error");
             efree(buffer);
@@ -115,7 +103,7 @@ s32 write_boot(FatFile* file, s32 size) {
         return s32(ptr_word(data));
     }
     s32 rc = 0;
-    if (read_up_to(file, data, u32(size)) != size) {
+    if (fat_read_upto(file, data, u32(size)) != size) {
         con_error("Read failed");
         rc = -1;
     } else {
