@@ -8,10 +8,8 @@
 
 #include "ruda/arm/crash_page.h"
 #include "ruda/arm/gdb_kernel.h"
-#include "ruda/arm/regs.h"
 #include "ruda/arm/vmem.h"
 #include "ruda/omap/dbgchan.h"
-#include "ruda/omap/devregs.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/board.h"
@@ -34,8 +32,6 @@ namespace {
 // handling, and one more for a crash in the hold loop or the debugger stub).
 constexpr u32 kMaxEntries = 3;
 constexpr u32 kDelayIterations = 12500;
-constexpr u32 kArmResetControl = 0x10; // in the clock and reset block
-constexpr u32 kSoftwareReset = 1u << 3;
 
 // Fixed message rows of the crash screen.
 constexpr s32 kRowMessage = -1, kRowProgress = -2, kRowRestart = -4;
@@ -135,7 +131,8 @@ void write_crash_page() {
         } else if (c == 'R') {
             restart();
         } else if (c > 0) {
-            kprintf("\n%s", crash_report);
+            emit("\n", 1);
+            emit(crash_report, CRASH_REPORT_SIZE);
         }
         u32 now = key_state();
         if (now != keys) {
@@ -178,8 +175,7 @@ void crash_plain_restart() {
     static bool tried;
     if (!tried) {
         tried = true;
-        u32 control = dev_base(DEV_CLOCKS) + kArmResetControl;
-        reg_write32(control, reg_read32(control) | kSoftwareReset);
+        board_software_reset();
     }
     for (;;)
         arm_wfi();

@@ -36,6 +36,11 @@ void board_reboot() {
     rtc_alarm_cancel();
     u32 arm = dev_base(DEV_CLOCKS);
     reg_write16(arm + kArmIdle100, u16(reg_read16(arm + kArmIdle100) & ~(1u << 4)));
-    reg_write32(arm + kArmResetControl, reg_read32(arm + kArmResetControl) | kSoftwareReset);
+    board_software_reset();
     panic(__FILE__, __LINE__, "reboot failed");
+}
+
+void board_software_reset() {
+    u32 control = dev_base(DEV_CLOCKS) + kArmResetControl;
+    reg_write32(control, reg_read32(control) | kSoftwareReset);
 }
