@@ -15,7 +15,7 @@ inline s32 sin_deg(s32 d) {
     return fbr_sine_table[d];
 }
 inline s32 cos_deg(s32 d) {
-    return d <= 270 ? fbr_sine_table[d + 90] : fbr_sine_table[d - 270];
+    return d < 270 ? fbr_sine_table[d + 90] : fbr_sine_table[d - 270];
 }
 // v scaled by a sine-table entry, rounded away from zero.
 inline s32 sine_scale(s32 v, s32 s) {
