@@ -244,7 +244,8 @@ def check_scenes(grlscene, scenes, outdir, update):
             print(f"{name}: differs from its golden picture ({diff})")
             failures += 1
         lines = open(scene).read().splitlines()
-        w, h, fmt = lines[0].split()[1:4] if lines[0].startswith("canvas") else (0, 0, "")
+        canvas = next(l for l in lines if l.startswith("canvas"))
+        w, h, fmt = canvas.split()[1:4]
         words = np.fromfile(raw, dtype=np.uint16 if fmt == "565" else np.uint32).reshape(int(h), int(w))
         for line in lines:
             if line.startswith("# expect "):
