@@ -154,3 +154,12 @@ void lock_acquire(volatile LockWord* word) {
 void lock_release(volatile LockWord* word) {
     __atomic_store_n(word, 0u, __ATOMIC_RELEASE);
 }
+
+// The thread group's standard output: the same captured text as the debug channel.
+int stdio_printf(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = kvprintf(format, ap);
+    va_end(ap);
+    return n;
+}

@@ -1,0 +1,44 @@
+// The display record a panel driver fills, and its mode record. The display calls (start, mode
+// set, power, screen update) come with the display driver; the surfaces read the fields here.
+#pragma once
+
+#include "ruda/grl/region.h"
+
+struct GrlMode {
+    const char* name;
+    u8 flags;   // rotation flags
+    u8 format;  // pixel format
+    u16 width, height;
+    const void* panel;
+};
+
+struct GrlDisplay {
+    const char* name;
+    const char* java_class;
+    const GrlMode* modes;
+    u8 mode_count;
+    u8 mode_index;
+    u8 damage_tracking;
+    u8 enabled;
+    u32 power_state;
+    GrlMode mode;  // the mode set (width 0: none yet)
+    void* pixels;
+    u32 frame_size;
+    void* frame_end;
+    u16 width_mm, height_mm;
+    u16 resolution_x, resolution_y;
+    void (*enable)(GrlDisplay*);
+    void (*disable)(GrlDisplay*);
+    void (*unused1)();
+    u32 (*set_mode)(GrlDisplay*, const GrlMode*);
+    void (*update)(GrlDisplay*, GrlDamage*);
+    void (*mode_hook)(GrlDisplay*, u32);
+    void (*brightness)(GrlDisplay*, u32 on, u32 adjustment);
+    void (*unused2)();
+    void (*power)(GrlDisplay*, u32 set, u32 on);
+    void (*backlight)(u32 on);
+    void* allocation_base;
+};
+
+// The frame buffer's row length in pixels: the height when the axes are swapped, else the width.
+u32 grl_display_stride(const GrlDisplay* display);

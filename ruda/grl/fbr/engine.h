@@ -1,0 +1,470 @@
+// The shared shape of every renderer operation: the walk of the clip region inside a destination
+// rectangle with damage reporting, the destination kinds (how one pixel is stored or blended)
+// and the sources (how one source element becomes a colour and a weight).
+//
+// Weights: 0 leaves the pixel, 255 stores the colour converted to the target, 256 stores the
+// value as it is (a raw pixel of the target's own layout); anything between blends.
+#pragma once
+
+#include <cstring>
+
+#include "ruda/grl/fbr/geometry.h"
+#include "ruda/grl/fbr/pixel.h"
+#include "ruda/grl/region.h"
+
+namespace fbr {
+
+constexpr u32 kRaw = 256;
+
+inline FbrRect intersect(const FbrRect& a, const FbrRect& b) {
+    return FbrRect{a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1,
+                   a.y1 < b.y1 ? a.y1 : b.y1};
+}
+inline bool empty(const FbrRect& r) {
+    return r.x1 <= r.x0 || r.y1 <= r.y0;
+}
+
+// Calls span(y, x0, x1) for every span of every row of the clip inside d. Damage is reported
+// per band (each span over the band's remaining rows) or, with row_damage, per row.
+template <typename Span>
+bool clip_walk(const Fbr* r, const FbrRect& d, bool row_damage, Span&& span) {
+    Fri it;
+    fri_init(&it, r->clip);
+    GrlDamage* dmg = grl_deref<GrlDamage>(r->damage);
+    bool any = false;
+    while (fri_begin_rect(&it, d.x0, d.y0, d.x1, d.y1)) {
+        any = true;
+        if (dmg && !row_damage) {
+            do damage_add(dmg, it.x0, it.y, it.x1, it.y_end);
+            while (fri_span_next(&it));
+            fri_row_restart(&it);
+        }
+        do {
+            if (dmg && row_damage) {
+                do damage_add(dmg, it.x0, it.y, it.x1, it.y + 1);
+                while (fri_span_next(&it));
+                fri_row_restart(&it);
+            }
+            do span(it.y, it.x0, it.x1);
+            while (fri_span_next(&it));
+        } while (fri_row_next(&it));
+    }
+    return any;
+}
+
+// The spans of the clip inside d in decreasing address order (rows from the bottom, spans from
+// the right): the order in which a copy inside one buffer towards higher addresses never reads
+// a pixel it has already written. Allocates nothing; each row is looked up again.
+template <typename Span>
+void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
+    GrlDamage* dmg = grl_deref<GrlDamage>(r->damage);
+    for (s32 y = d.y1 - 1; y >= d.y0; y--) {
+        Fri it;
+        fri_init(&it, r->clip);
+        if (!fri_begin_rect(&it, d.x0, y, d.x1, y + 1)) continue;
+        s32 n = 0;
+        do {
+            damage_add(dmg, it.x0, y, it.x1, y + 1);
+            n++;
+        } while (fri_span_next(&it));
+        for (s32 k = n - 1; k >= 0; k--) {
+            fri_row_restart(&it);
+            for (s32 i = 0; i < k; i++) fri_span_next(&it);
+            span(y, it.x0, it.x1);
+        }
+    }
+}
+
+// --- destination kinds -----------------------------------------------------------------------
+
+struct Dest16 {
+    using Pixel = u16;
+    u16* base;
+    s32 stride;
+    explicit Dest16(const Fbr* r) : base(word_ptr<u16>(r->base)), stride(r->stride) {}
+    static u32 colour(u32 word) { return rgb565_to_rgb(word & 0xFFFF); }
+    u16* at(s32 x, s32 y) const { return base + (s64(y) * stride + x); }
+    void apply(u16* p, u32 v, u32 w) const {
+        if (w == 0) return;
+        if (w == kRaw) *p = u16(v);
+        else if (w >= 255) *p = u16(argb_to_565(v));
+        else *p = u16(blend565(v, *p, w));
+    }
+    void fill(u16* p, s32 n, u32 v) const {
+        for (s32 i = 0; i < n; i++) p[i] = u16(v);
+    }
+};
+
+struct Dest16x : Dest16 {
+    u32 xor_colour;
+    explicit Dest16x(const Fbr* r) : Dest16(r), xor_colour(r->xor_colour & 0xFFFF) {}
+    void apply(u16* p, u32 v, u32 w) const {
+        if (w == 0) return;
+        u32 n = w == kRaw ? (v & 0xFFFF) : argb_to_565(v);
+        u32 x = *p ^ n ^ xor_colour;
+        if (w >= 255) *p = u16(x);
+        else *p = u16(blend565(rgb565_to_rgb(x), *p, w));
+    }
+    void fill(u16* p, s32 n, u32 v) const {
+        for (s32 i = 0; i < n; i++) apply(p + i, v, kRaw);
+    }
+};
+
+struct Dest32 {
+    using Pixel = u32;
+    u32* base;
+    s32 stride;
+    explicit Dest32(const Fbr* r) : base(word_ptr<u32>(r->base)), stride(r->stride) {}
+    static u32 colour(u32 word) { return word; }
+    u32* at(s32 x, s32 y) const { return base + (s64(y) * stride + x); }
+    void apply(u32* p, u32 v, u32 w) const {
+        if (w == 0) return;
+        if (w >= 255) *p = v;
+        else *p = blend_argb(v, *p, w);
+    }
+    void fill(u32* p, s32 n, u32 v) const {
+        for (s32 i = 0; i < n; i++) p[i] = v;
+    }
+};
+
+struct Dest32RGB : Dest32 {
+    explicit Dest32RGB(const Fbr* r) : Dest32(r) {}
+    void apply(u32* p, u32 v, u32 w) const {
+        if (w == 0) return;
+        if (w >= 255) *p = v;
+        else *p = blend_xrgb(v, *p, w);
+    }
+};
+
+// --- texture -----------------------------------------------------------------------------
+
+inline s32 wrap(s32 n, s32 size) {
+    return n >= 0 ? n % size : size - 1 - ((-n - 1) % size);
+}
+
+// The renderer's texel for destination (x, y), or false when it has no usable texture.
+inline bool texel_at(const Fbr* r, s32 x, s32 y, u32* t) {
+    if (r->tex_w <= 0 || r->tex_h <= 0 || !r->texels) return false;
+    s32 dy = y - r->tex_y;
+    s32 row = wrap(dy, r->tex_h);
+    s32 band = dy / r->tex_h;
+    s32 col = wrap(s32(s64(x) - r->tex_x - s64(band) * r->tex_shear), r->tex_w);
+    *t = word_ptr<u32>(r->texels)[s64(row) * r->tex_w + col];
+    return true;
+}
+
+// --- sources -----------------------------------------------------------------------------
+
+// What a blit reads of its image: the pixel array with the number of elements it may be indexed
+// with (0: not known), size, scanline, bit offset and colour-model words.
+struct ImageView {
+    const void* pixels = nullptr;
+    s64 length = 0;
+    s32 width = 0, height = 0, scanline = 0, offset = 0;
+    u32 key = 0xFFFFFFFFu;          // colour model word 0 (16- and 32-bit images)
+    u32 transparent = 0xFFFFFFFFu;  // colour model word 2 (indexed images)
+    const u32* palette = nullptr;
+    u32 palette_length = 0;
+    template <typename T>
+    const T* at() const { return static_cast<const T*>(pixels); }
+    bool ok(s64 i) const { return pixels && i >= 0 && (length == 0 || i < length); }
+};
+
+inline ImageView view_of(const GrlImage* img) {
+    ImageView v;
+    v.pixels = grl_deref<const void>(img->pixels);
+    v.length = grl_ref_length(img->pixels);
+    v.width = img->width;
+    v.height = img->height;
+    v.scanline = img->scanline;
+    v.offset = img->offset;
+    const u32* m = grl_deref<const u32>(img->colour_model);
+    if (m) {
+        v.key = m[0];
+        v.transparent = m[2];
+        // In an indexed image's model, word 0 is the palette's reference.
+        if (img->format == 3 && m[0] && m[0] != 0xFFFFFFFFu) {
+            v.palette = grl_deref<const u32>(m[0]);
+            v.palette_length = grl_ref_length(m[0]);
+        }
+    }
+    if (v.palette && v.palette_length == 0) v.palette_length = 256;
+    return v;
+}
+
+inline u32 full_or(u32 alpha) {
+    return alpha >= 255 ? 255 : alpha;
+}
+
+// Low24: the pixel's and the key's low 24 bits; Low24Key: the pixel's low 24 bits against the
+// whole key; Whole: the whole pixel against the key's low 24 bits. A key of -1 is no key.
+enum class KeyRule { None, Low24, Low24Key, Whole };
+
+struct SrcS32Key {
+    const ImageView& im;
+    u32 alpha, key;
+    KeyRule rule;
+    static constexpr bool kCache = true;
+    SrcS32Key(const ImageView& v, u32 a, u32 k, KeyRule kr)
+        : im(v), alpha(a), key(k), rule(k == 0xFFFFFFFFu ? KeyRule::None : kr) {}
+    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
+        s64 i = s64(iy) * im.scanline + ix;
+        if (!im.ok(i)) return false;
+        u32 p = im.at<u32>()[i];
+        if (rule == KeyRule::Low24 && (p & 0xFFFFFF) == (key & 0xFFFFFF)) return false;
+        if (rule == KeyRule::Low24Key && (p & 0xFFFFFF) == key) return false;
+        if (rule == KeyRule::Whole && p == (key & 0xFFFFFF)) return false;
+        *v = p;
+        *w = full_or(alpha);
+        return *w != 0;
+    }
+};
+
+struct SrcS16 {
+    const ImageView& im;
+    u32 alpha, key;
+    static constexpr bool kCache = true;
+    SrcS16(const ImageView& v, u32 a, u32 k) : im(v), alpha(a), key(k) {}
+    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
+        s64 i = s64(iy) * im.scanline + ix;
+        if (!im.ok(i)) return false;
+        u32 p = im.at<u16>()[i];
+        if (p == key) return false;
+        *v = 0xFF000000u | rgb565_to_rgb(p);
+        *w = full_or(alpha);
+        return *w != 0;
+    }
+};
+
+struct SrcS32Alpha {
+    const ImageView& im;
+    u32 alpha;
+    static constexpr bool kCache = true;
+    SrcS32Alpha(const ImageView& v, u32 a) : im(v), alpha(a) {}
+    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
+        s64 i = s64(iy) * im.scanline + ix;
+        if (!im.ok(i)) return false;
+        u32 p = im.at<u32>()[i];
+        u32 as = p >> 24;
+        if (as == 0) return false;
+        *v = p;
+        *w = (as == 255 && alpha >= 255) ? 255 : fbr_weight(as, alpha);
+        return *w != 0;
+    }
+};
+
+struct SrcMask8 {
+    const ImageView& im;
+    u32 alpha, colour;
+    bool clear;
+    static constexpr bool kCache = true;
+    SrcMask8(const ImageView& v, u32 a, u32 c, bool clr)
+        : im(v), alpha(a), colour(clr ? 0 : c), clear(clr) {}
+    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
+        s64 i = s64(iy) * im.scanline + ix;
+        if (!im.ok(i)) return false;
+        u32 cov = im.at<u8>()[i];
+        *v = colour;
+        *w = clear ? cov : fbr_weight(cov, alpha);
+        return *w != 0;
+    }
+};
+
+// Bit (ix, iy) of a 1-bit image, most significant bit first, the image's offset added; -1
+// outside the array.
+inline int bit_at(const ImageView& im, s32 ix, s32 iy) {
+    s64 bit = s64(ix) + im.offset;
+    if (bit < 0) return -1;
+    s64 row_bytes = (s64(im.scanline) + 7) / 8;
+    s64 byte = s64(iy) * row_bytes + bit / 8;
+    if (!im.ok(byte)) return -1;
+    return (im.at<u8>()[byte] >> (7 - bit % 8)) & 1;
+}
+
+struct SrcMask1 {
+    const ImageView& im;
+    u32 colour, alpha, bg, bg_alpha;
+    bool with_bg;
+    static constexpr bool kCache = true;
+    SrcMask1(const ImageView& v, u32 c, u32 a, bool b, u32 bgc, u32 bga)
+        : im(v), colour(c), alpha(a), bg(bgc), bg_alpha(bga), with_bg(b) {}
+    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
+        int b = bit_at(im, ix, iy);
+        if (b < 0) return false;
+        if (b) {
+            *v = colour;
+            *w = full_or(alpha);
+        } else {
+            if (!with_bg) return false;
+            *v = bg;
+            *w = full_or(bg_alpha);
+        }
+        return *w != 0;
+    }
+};
+
+struct SrcIndexed8 {
+    const ImageView& im;
+    u32 alpha;
+    bool raw;
+    static constexpr bool kCache = true;
+    SrcIndexed8(const ImageView& v, u32 a, bool raw_mode) : im(v), alpha(a), raw(raw_mode) {}
+    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
+        s64 i = s64(iy) * im.scanline + ix;
+        if (!im.ok(i) || !im.palette) return false;
+        u32 index = im.at<u8>()[i];
+        if (index == im.transparent || index >= im.palette_length) return false;
+        u32 e = im.palette[index];
+        *v = e;
+        if (raw) {
+            *w = kRaw;
+            return true;
+        }
+        u32 ae = e >> 24;
+        if (ae == 0) return false;
+        *w = (ae == 255 && alpha >= 255) ? 255 : fbr_weight(ae, alpha);
+        return *w != 0;
+    }
+};
+
+// Texture members: the image is only a mask; the colour is the texel under the pixel.
+struct SrcTexMask1 {
+    const ImageView& im;
+    const Fbr* r;
+    u32 bg;
+    bool with_bg;
+    static constexpr bool kCache = false;
+    SrcTexMask1(const ImageView& v, const Fbr* rr, bool b)
+        : im(v), r(rr), bg(Dest16::colour(rr->bg_colour)), with_bg(b) {}
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        int b = bit_at(im, ix, iy);
+        if (b < 0) return false;
+        if (!b) {
+            if (!with_bg) return false;
+            *v = bg;
+            *w = full_or(r->bg_alpha);
+            return *w != 0;
+        }
+        u32 t;
+        if (!texel_at(r, x, y, &t)) return false;
+        *v = t;
+        *w = fbr_weight(t >> 24, r->alpha);
+        return *w != 0;
+    }
+};
+
+struct SrcTexMask8 {
+    const ImageView& im;
+    const Fbr* r;
+    static constexpr bool kCache = false;
+    SrcTexMask8(const ImageView& v, const Fbr* rr) : im(v), r(rr) {}
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        s64 i = s64(iy) * im.scanline + ix;
+        if (!im.ok(i)) return false;
+        u32 t;
+        if (!texel_at(r, x, y, &t)) return false;
+        *v = t;
+        *w = (im.at<u8>()[i] * (fbr_weight(t >> 24, r->alpha) + 1)) >> 8;
+        return *w != 0;
+    }
+};
+
+// --- the blit, at and scale shapes ---------------------------------------------------------------
+
+inline FbrRect image_extent(const ImageView& im) {
+    return FbrRect{0, 0, im.width, im.height};
+}
+
+// Blit of the part of the image inside the source rectangle, image origin at (px, py), turned by
+// flags. The source rectangle is first limited to the image itself.
+template <typename Dest, typename Src>
+u32 blit_view(const Fbr* r, const ImageView& im, FbrRect s, s32 px, s32 py, u32 flags,
+              const Dest& dst, const Src& src) {
+    s = intersect(s, image_extent(im));
+    if (empty(s)) return 0;
+    FbrRect d;
+    fbr_rotated_rect(&d, flags, s, px, py);
+    s32 sx = fbr_inv_x(flags, 1, 0), sy = fbr_inv_y(flags, 1, 0);
+    return clip_walk(r, d, false, [&](s32 y, s32 x0, s32 x1) {
+        s32 ix = fbr_inv_x(flags, x0 - px, y - py), iy = fbr_inv_y(flags, x0 - px, y - py);
+        auto* p = dst.at(x0, y);
+        for (s32 x = x0; x < x1; x++, ix += sx, iy += sy, p++) {
+            u32 v, w;
+            if (src.fetch(ix, iy, x, y, &v, &w)) dst.apply(p, v, w);
+        }
+    });
+}
+
+// Nearest-neighbour scale of the source rectangle S onto the destination rectangle D.
+template <typename Dest, typename Src>
+u32 scale_view(const Fbr* r, const FbrRect& D, const ImageView& im, const FbrRect& S,
+               const Dest& dst, const Src& src) {
+    if (empty(D)) return 0;
+    s64 stx = (s64(S.x1 - S.x0) << 16) / (D.x1 - D.x0);
+    s64 sty = (s64(S.y1 - S.y0) << 16) / (D.y1 - D.y0);
+    s64 ux = (s64(S.x0) << 16) - D.x0 * stx, uy = (s64(S.y0) << 16) - D.y0 * sty;
+    FbrRect ext = image_extent(im);
+    return clip_walk(r, D, true, [&](s32 y, s32 x0, s32 x1) {
+        s64 fy = (uy + y * sty) >> 16;
+        if (fy < ext.y0 || fy >= ext.y1) return;
+        auto* p = dst.at(x0, y);
+        s64 last = -1;
+        u32 v = 0, w = 0;
+        bool have = false;
+        for (s32 x = x0; x < x1; x++, p++) {
+            s64 fx = (ux + x * stx) >> 16;
+            if (fx < ext.x0 || fx >= ext.x1) continue;
+            if (!Src::kCache || fx != last) {
+                have = src.fetch(s32(fx), s32(fy), x, y, &v, &w);
+                last = fx;
+            }
+            if (have) dst.apply(p, v, w);
+        }
+    });
+}
+
+template <typename Dest, typename Src>
+u32 blit(const Fbr* r, const ImageView& im, u32 region, u32 position, u32 flags, const Dest& dst,
+         const Src& src) {
+    return blit_view(r, im, fbr_region_rect(region), grl_unpack_x(position),
+                     grl_unpack_y(position), flags, dst, src);
+}
+
+template <typename Dest, typename Src>
+u32 scale(const Fbr* r, u32 dst_region, const ImageView& im, u32 src_region, const Dest& dst,
+          const Src& src) {
+    return scale_view(r, fbr_region_rect(dst_region), im, fbr_region_rect(src_region), dst, src);
+}
+
+// Unrotated opaque copy of pixels of type T: block moves per span. Inside one buffer with equal
+// strides, a move towards higher addresses walks the clip backwards (rows from the bottom, spans
+// from the right), so that no source pixel is overwritten before it is read, whatever the clip.
+template <typename Dest, typename T>
+u32 copy_blocks(const Fbr* r, const GrlImage* img, u32 region, u32 position, const Dest& dst) {
+    ImageView im = view_of(img);
+    FbrRect s = intersect(fbr_region_rect(region), image_extent(im));
+    if (empty(s) || !im.pixels) return 0;
+    s32 px = grl_unpack_x(position), py = grl_unpack_y(position);
+    FbrRect d{s.x0 + px, s.y0 + py, s.x1 + px, s.y1 + py};
+    s32 scan = im.scanline;
+    const T* src = im.at<T>();
+    auto copy = [&](s32 y, s32 x0, s32 x1) {
+        s64 i = s64(y - py) * scan + (x0 - px);
+        if (!im.ok(i) || !im.ok(i + (x1 - x0) - 1)) return;
+        memmove(dst.at(x0, y), src + i, size_t(x1 - x0) * sizeof(T));
+    };
+    // With one layout, dest(X, Y) - source(X, Y) is one constant number of elements.
+    s64 sp = s64(reinterpret_cast<uptr>(src));
+    s64 dp = s64(reinterpret_cast<uptr>(dst.base));
+    s64 delta = (dp - sp) / s64(sizeof(T)) + s64(py) * scan + px;
+    s64 s_end = sp + s64(im.height) * scan * s64(sizeof(T));
+    s64 d_lo = dp + s64(d.y0) * dst.stride * s64(sizeof(T));
+    s64 d_hi = dp + s64(d.y1) * dst.stride * s64(sizeof(T));
+    if (scan == dst.stride && delta > 0 && d_lo < s_end && sp < d_hi) {
+        clip_walk_reverse(r, d, copy);
+        return 1;
+    }
+    return clip_walk(r, d, false, copy);
+}
+
+}  // namespace fbr

@@ -1,0 +1,214 @@
+// Drawing primitives: lines, patterned fills, polygons, triangles, arcs, outlines and text, with
+// their edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "tests/grl/grl_fixture.h"
+#include "tests/support/host_kernel.h"
+
+using namespace grltest;
+
+namespace {
+
+using Points = std::set<std::pair<s32, s32>>;
+
+Points set_pixels(Canvas<u16>& c, u16 bg = 0) {
+    Points p;
+    for (s32 y = 0; y < c.h; y++)
+        for (s32 x = 0; x < c.w; x++)
+            if (c.at(x, y) != bg) p.insert({x, y});
+    return p;
+}
+
+TEST(Primitives, LinesCoverBothEndsAndOnePixelPerMajorStep) {
+    struct Case {
+        s32 x0, y0, x1, y1;
+        size_t pixels;
+    } cases[] = {{0, 0, 10, 0, 11}, {10, 0, 0, 0, 11}, {3, 2, 3, 9, 8}, {0, 0, 9, 3, 10},
+                 {9, 3, 0, 0, 10},  {1, 11, 4, 0, 12}, {0, 0, 5, 5, 6},  {5, 0, 0, 5, 6}};
+    for (const Case& k : cases) {
+        Arena a;
+        Canvas<u16> c(a, 16, 16);
+        c.r->colour = 0xFFFF;
+        fbr_16_line(c.r, k.x0, k.y0, k.x1, k.y1, 0);
+        Points p = set_pixels(c);
+        EXPECT_EQ(p.size(), k.pixels) << k.x0 << "," << k.y0 << "-" << k.x1 << "," << k.y1;
+        EXPECT_TRUE(p.count({k.x0, k.y0}) && p.count({k.x1, k.y1}));
+        // One pixel per step of the major axis.
+        bool xmajor = std::abs(k.x1 - k.x0) >= std::abs(k.y1 - k.y0);
+        std::set<s32> major;
+        for (auto& q : p) major.insert(xmajor ? q.first : q.second);
+        EXPECT_EQ(major.size(), p.size());
+    }
+}
+
+TEST(Primitives, PatternSelectsColumnsOrRows) {
+    struct Case {
+        u32 pattern;
+        bool (*want)(s32 x, s32 y);
+    } cases[] = {{0, [](s32, s32) { return true; }},
+                 {1, [](s32 x, s32) { return (x & 1) != 0; }},
+                 {0x10000, [](s32, s32 y) { return (y & 1) != 0; }},
+                 {0x60000, [](s32, s32 y) { return (y & 6) != 0; }}};
+    for (const Case& k : cases) {
+        Arena a;
+        Canvas<u16> c(a, 8, 8);
+        c.r->colour = 0x1234;
+        fbr_16_fillrect_pattern(c.r, 0, 0, 8, 8, k.pattern);
+        for (s32 y = 0; y < 8; y++)
+            for (s32 x = 0; x < 8; x++) EXPECT_EQ(c.at(x, y), k.want(x, y) ? 0x1234 : 0) << k.pattern;
+    }
+}
+
+TEST(Primitives, FillsAtTheEdgesOfTheCoordinateRangeAndAlphaLimits) {
+    Arena a;
+    Canvas<u16> c(a, 8, 8);
+    c.r->colour = 0xFFFF;
+    fbr_16_fillrect(c.r, 32767, 32767, 32767, 32767);
+    fbr_16_fillrect(c.r, -32767, -32767, 2, 2);
+    fbr_16_fillrect(c.r, 2, 2, 0, 5);
+    fbr_16_fillrect(c.r, 2, 2, -3, 5);
+    EXPECT_TRUE(set_pixels(c).empty());
+    EXPECT_TRUE(damage_is_empty(c.damage));
+    fbr_16_fillrect(c.r, -32767, 6, 65534, 1);
+    EXPECT_EQ(set_pixels(c).size(), 8u);
+    c.r->alpha = 0;
+    fbr_16_fillrect(c.r, 0, 0, 8, 8);
+    EXPECT_EQ(set_pixels(c).size(), 8u);
+    c.r->alpha = 128;
+    fbr_16_fillrect(c.r, 0, 0, 1, 1);
+    EXPECT_EQ(c.at(0, 0), 0x8410);
+    c.r->alpha = 255;
+    c.r->mode = FBR_MODE_CLEAR;
+    fbr_16_fillrect(c.r, 0, 6, 8, 1);
+    EXPECT_EQ(set_pixels(c).size(), 1u);
+}
+
+TEST(Primitives, PolygonsOfTwoThreeAndElevenPoints) {
+    Arena a;
+    Canvas<u16> c(a, 32, 32);
+    c.r->colour = 0xFFFF;
+    s32 xs2[] = {1, 20}, ys2[] = {1, 20};
+    fbr_16_polygon(c.r, xs2, ys2, 2, 0, 0);
+    EXPECT_TRUE(set_pixels(c).empty());
+
+    s32 xs3[] = {2, 20, 8}, ys3[] = {1, 6, 18};
+    fbr_16_polygon(c.r, xs3, ys3, 3, 1, 2);
+    Points poly = set_pixels(c);
+    Canvas<u16> t(a, 32, 32);
+    t.r->colour = 0xFFFF;
+    fbr_16_triangle(t.r, 3, 3, 21, 8, 9, 20);
+    EXPECT_EQ(poly, set_pixels(t));
+    EXPECT_TRUE(poly.count({3, 3}) && poly.count({21, 8}) && poly.count({9, 20}));
+
+    // An 11-point star-free outline (a rough circle): from the heap, filled without holes.
+    s32 xs[11], ys[11];
+    for (int i = 0; i < 11; i++) {
+        double ang = 6.283185307 * i / 11;
+        xs[i] = s32(16 + 12 * std::cos(ang) + 0.5);
+        ys[i] = s32(16 + 12 * std::sin(ang) + 0.5);
+    }
+    Canvas<u16> p(a, 32, 32);
+    p.r->colour = 0xFFFF;
+    long live = host_kernel::live_blocks();
+    fbr_16_polygon(p.r, xs, ys, 11, 0, 0);
+    EXPECT_EQ(host_kernel::live_blocks(), live);
+    Points filled = set_pixels(p);
+    EXPECT_TRUE(filled.count({16, 16}) && filled.count({27, 16}) && filled.count({5, 16}));
+    for (s32 y = 0; y < 32; y++) {
+        s32 first = -1, last = -1, n = 0;
+        for (s32 x = 0; x < 32; x++)
+            if (p.at(x, y)) {
+                if (first < 0) first = x;
+                last = x;
+                n++;
+            }
+        if (n) {
+            EXPECT_EQ(n, last - first + 1) << "row " << y << " has a hole";
+        }
+    }
+    // Without memory for the edges nothing is drawn.
+    Canvas<u16> q(a, 32, 32);
+    q.r->colour = 0xFFFF;
+    host_kernel::fail_allocations_from(0);
+    fbr_16_polygon(q.r, xs, ys, 11, 0, 0);
+    host_kernel::fail_allocations_from(-1);
+    EXPECT_TRUE(set_pixels(q).empty());
+}
+
+TEST(Primitives, PolygonWithAStepCountsItsVerticesOnce) {
+    Arena a;
+    Canvas<u16> c(a, 24, 16);
+    c.r->colour = 0xFFFF;
+    // An L shape: the step's corners join sides going the same way.
+    s32 xs[] = {0, 10, 10, 20, 20, 0}, ys[] = {0, 0, 5, 5, 10, 10};
+    fbr_16_polygon(c.r, xs, ys, 6, 0, 0);
+    for (s32 y = 0; y <= 10; y++)
+        for (s32 x = 0; x < 24; x++) {
+            bool want = (y < 5 && x <= 10) || (y >= 5 && x <= 20);
+            EXPECT_EQ(c.at(x, y) != 0, want) << x << "," << y;
+        }
+}
+
+TEST(Primitives, ArcsByExtent) {
+    auto arc = [](s32 start, s32 extent) {
+        Arena a;
+        Canvas<u16> c(a, 24, 24);
+        c.r->colour = 0xFFFF;
+        fbr_16_arc(c.r, 2, 2, 20, 20, start, extent);
+        return set_pixels(c);
+    };
+    EXPECT_TRUE(arc(0, 0).empty());
+    EXPECT_EQ(arc(0, -90), arc(270, 90));
+    EXPECT_EQ(arc(0, 360), arc(45, -400));
+    Points q = arc(0, 90);  // upper right quarter
+    EXPECT_TRUE(q.count({20, 11}) && q.count({12, 3}) && !q.count({4, 12}) && !q.count({12, 20}));
+    EXPECT_EQ(arc(0, 360).size(), arc(0, 90).size() + arc(90, 270).size() - 21);
+}
+
+TEST(Primitives, EllipseOutlineIsClosedAndThin) {
+    Arena a;
+    Canvas<u16> c(a, 40, 30);
+    c.r->colour = 0xFFFF;
+    fbr_16_ellipse_arc(c.r, 2, 3, 30, 20, 0, 360, 0);
+    Points p = set_pixels(c);
+    EXPECT_TRUE(p.count({2, 13}) && p.count({32, 13}) && p.count({17, 3}) && p.count({17, 23}));
+    EXPECT_FALSE(p.count({17, 13}));
+    // Every outline pixel has two neighbours on the outline (8-connected, closed).
+    for (auto& q : p) {
+        int n = 0;
+        for (s32 dy = -1; dy <= 1; dy++)
+            for (s32 dx = -1; dx <= 1; dx++)
+                if ((dx || dy) && p.count({q.first + dx, q.second + dy})) n++;
+        EXPECT_GE(n, 2) << q.first << "," << q.second;
+    }
+    Canvas<u16> half(a, 40, 30);
+    half.r->colour = 0xFFFF;
+    fbr_16_ellipse_arc(half.r, 2, 3, 30, 20, 0, 180, 0);
+    for (auto& q : set_pixels(half)) EXPECT_LE(q.second, 13);
+}
+
+TEST(Primitives, TextWithUnderlineFillsOneRowBelowTheBaseline) {
+    Arena a;
+    Canvas<u16> c(a, 40, 16), u(a, 40, 16);
+    c.r->colour = u.r->colour = 0xFFFF;
+    const u16 text[] = {'H', 'i'};
+    fbr_16_text(c.r, 0, text, 2, grl_pack(2, 10), false, 0, false);
+    fbr_16_text(u.r, 0, text, 2, grl_pack(2, 10), false, 0, true);
+    Points pc = set_pixels(c), pu = set_pixels(u);
+    for (auto& q : pc) EXPECT_TRUE(pu.count(q));
+    for (auto& q : pu)
+        if (!pc.count(q)) {
+            EXPECT_EQ(q.second, 11);
+        }
+    for (s32 x = 2; x < 16; x++) EXPECT_TRUE(pu.count({x, 11})) << x;
+    // Anti-aliased text through the grey glyphs draws the same shapes.
+    Canvas<u16> g(a, 40, 16);
+    g.r->colour = 0xFFFF;
+    fbr_16_text(g.r, 0, text, 2, grl_pack(2, 10), true, 0, false);
+    EXPECT_EQ(set_pixels(g), pc);
+}
+
+}  // namespace
