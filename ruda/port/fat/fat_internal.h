@@ -83,6 +83,8 @@ ErrorCode fat_free_cluster(FatVolume* v, FatWindow* w, u32 cluster);
 ErrorCode fat_free_chain(FatVolume* v, FatWindow* w, u32 first);
 u32 fat_cluster_sector(FatVolume* v, u32 cluster);
 void fat_fsinfo_invalidate(FatVolume* v);
+// At unmount: the exact free count and hint (the volume's counts are exact while mounted).
+void fat_fsinfo_store(FatVolume* v);
 ErrorCode fat_zero_sectors(FatVolume* v, u32 first, u32 count);
 ErrorCode fat_vol_lock(FatVolume* v);
 bool fat_chain_end(FatVolume* v, u32 value);

@@ -52,6 +52,7 @@ void fat_unmount_device(BlockDevice* device) {
         }
         usbms_set_local_mount(0);
         storage_post_event("fatfs", "rem", int(ptr_word(v)));
+        fat_fsinfo_store(v);
         v->device = nullptr;
         efree(v->free_map);
         v->free_map = nullptr;

@@ -216,6 +216,16 @@ void fat_fsinfo_invalidate(FatVolume* v) {
     if (!block_put(s)) v->fsinfo_invalid = 1;
 }
 
+void fat_fsinfo_store(FatVolume* v) {
+    u32 sector = u32(v->fsinfo < 0 ? -v->fsinfo : v->fsinfo);
+    if (!sector || !v->device) return;
+    u8* s = block_get(v->device, sector, 1);
+    if (is_error_ptr(s)) return;
+    fat_put32(s + 488, v->free_count);
+    fat_put32(s + 492, v->first_free ? v->first_free : 0xFFFFFFFFu);
+    block_put(s);
+}
+
 ErrorCode fat_zero_sectors(FatVolume* v, u32 first, u32 count) {
     static const u8 zero[4096] = {};
     while (count) {
