@@ -21,8 +21,9 @@ alignas(16) u8 areas[kBlockBuffers][kBlockSectorSize];
 LockWord table_lock;
 s32 use_counter;
 
+// Stamps start at 1, so that a buffer used once is never taken for one that was never used.
 void stamp(SectorBuffer* b) {
-    b->stamp = use_counter++;
+    b->stamp = ++use_counter;
 }
 
 SectorBuffer* find(BlockDevice* device, u32 sector) {
