@@ -13,8 +13,9 @@ s32 fat_check_bpb(FatVolume* v, u32 partition_sectors) {
     bool spc_ok = false;
     for (u32 s = 1; s <= 128; s <<= 1)
         if (s == spc) spc_ok = true;
-    // The jump code is only a warning; everything else fails the mount.
-    if (fat_get16(b + 11) != 512 || !spc_ok || spc * 512 > 32768 || reserved == 0 ||
+    // The jump code is only a warning; everything else fails the mount. Clusters of 128
+    // sectors (64 KiB) are accepted.
+    if (fat_get16(b + 11) != 512 || !spc_ok || reserved == 0 ||
         (fats != 1 && fats != 2) || root_entries % 16 || total == 0 ||
         !(media == 0xF0 || media >= 0xF8))
         goto done;
