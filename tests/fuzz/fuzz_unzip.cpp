@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ruda/port/fat/fat.h"
+#include "tests/support/fat_ramdisk.h"
 #include "ruda/port/heap.h"
 #include "ruda/sysmgr/unzip.h"
 
@@ -16,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZipArchive* a;
     if (size & 1) {
         static const u16 kPath[] = {'a', '.', 'z', 'i', 'p', 0};
-        FatStandinFile file = {"a.zip", copy, u32(size)};
-        fat_standin_mount(&file, 1);
+        FatTestFile file = {"a.zip", copy, u32(size)};
+        fat_test_volume(&file, 1, 256);
         a = zipFindEND(parseZipFromFAT(kPath));
     } else {
         a = zipFindEND(parseZipFromMem(copy, u32(size)));
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         zipFreeArchive(a);
     }
-    fat_standin_mount(nullptr, 0);
+    fat_test_volume(nullptr, 0);
     efree(copy);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "jvm/veltra/vrep.h"
 #include "jvm/veltra/vrep_volume.h"
 #include "ruda/port/fat/fat.h"
+#include "tests/support/fat_ramdisk.h"
 #include "ruda/port/heap.h"
 #include "tests/support/archive_files.h"
 #include "tests/support/host_kernel.h"
@@ -554,8 +555,8 @@ TEST_F(VrepTest, ConcurrentLookupsReadTheRightMembers) {
 // through the FAT layer member by member; closing with both flags ends the file.
 TEST_F(VrepTest, FatArchiveReadsThroughTheFatLayer) {
     const Bytes data = jar();
-    FatStandinFile file{"c.jar", data.data(), u32(data.size())};
-    fat_standin_mount(&file, 1);
+    FatTestFile file{"c.jar", data.data(), u32(data.size())};
+    fat_test_volume(&file, 1);
     static const u16 kPath[] = {'c', '.', 'j', 'a', 'r'};
     auto open_jar = [] {
         FatEntry* e = fat_lookup(nullptr, kPath, 5);
@@ -587,5 +588,5 @@ TEST_F(VrepTest, FatArchiveReadsThroughTheFatLayer) {
     open_file(classes_->begin()->first, &rc);
     EXPECT_EQ(rc, kVrepNotFound);
     vrep_shutdown();
-    fat_standin_mount(nullptr, 0);
+    fat_test_volume(nullptr, 0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ruda/port/fat/fat.h"
+#include "tests/support/fat_ramdisk.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 #include "sim/testing/harness.h"
 #include "tests/flash/cfi_driver.h"
@@ -25,11 +26,11 @@ u8 data[5000];
 void mount_files() {
     for (u32 i = 0; i < sizeof data; i++)
         data[i] = u8(i * 13 + 1);
-    static const FatStandinFile files[] = {{"one.bin", one_byte, 1},
+    static const FatTestFile files[] = {{"one.bin", one_byte, 1},
                                            {"mid.bin", data, 3000},
                                            {"big.bin", data, 5000},
                                            {"edge.bin", data, 2046}};
-    fat_standin_mount(files, 4);
+    fat_test_volume(files, 4);
 }
 
 // Every byte of the partition from `from` on is erased.
@@ -117,7 +118,7 @@ TEST(FatToFlash, MissingAndOversizedFiles) {
         CfiBank* bank;
         FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
         u32 p4 = flash_partition_offset(flash_partition(d, 4));
-        fat_standin_mount(nullptr, 0);
+        fat_test_volume(nullptr, 0);
         KCHECK(u32(fat_to_flash(p4, units(u"one.bin"), 4096, 0)) == kFatNoVolume);
         mount_files();
         out("<1>");

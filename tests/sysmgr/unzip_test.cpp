@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ruda/port/fat/fat.h"
+#include "tests/support/fat_ramdisk.h"
 #include "ruda/port/heap.h"
 #include "ruda/sysmgr/unzip.h"
 #include "tests/support/archive_files.h"
@@ -50,12 +51,20 @@ const Source kSources[] = {Source::Memory, Source::Fat};
 
 // The archive over the loaded bytes, held in memory or as the file "dir/a.zip" of the FAT
 // volume (mounted until the next call).
-ZipArchive* parse(const Loaded& l, Source source) {
-    if (source == Source::Memory) return parseZipFromMem(l.block, l.size);
-    static FatStandinFile file;
+void mount_archive(const Loaded& l) {
+    static FatTestFile file;
     file = {"dir/a.zip", l.block, l.size};
-    fat_standin_mount(&file, 1);
+    ASSERT_EQ(fat_test_volume(&file, 1), 0u);
+}
+
+ZipArchive* parse_mounted(const Loaded& l, Source source) {
+    if (source == Source::Memory) return parseZipFromMem(l.block, l.size);
     return parseZipFromFAT(units(u"dir/a.zip"));
+}
+
+ZipArchive* parse(const Loaded& l, Source source) {
+    if (source == Source::Fat) mount_archive(l);
+    return parse_mounted(l, source);
 }
 
 // Parses, then extracts every member; the first error code met, or 0.
@@ -266,11 +275,11 @@ TEST_F(ZipReaderTest, IndexAtTheCountIsRefused) {
 TEST_F(ZipReaderTest, FatArchivesOpenAndCloseTheirFile) {
     Bytes zip = plain_zip();
     Loaded l(zip);
-    FatStandinFile files[] = {{"dir/a.zip", l.block, l.size}, {"dir/bad.zip", l.block, 100}};
-    fat_standin_mount(nullptr, 0);
+    FatTestFile files[] = {{"dir/a.zip", l.block, l.size}, {"dir/bad.zip", l.block, 100}};
+    fat_test_volume(nullptr, 0);
     host_kernel::take_output();
     EXPECT_EQ(ptr_word(parseZipFromFAT(units(u"dir/a.zip"))), kFatNoVolume);
-    fat_standin_mount(files, 2);
+    fat_test_volume(files, 2);
     struct Case {
         const char16_t* path;
         u32 code;
@@ -306,13 +315,14 @@ TEST_F(ZipReaderTest, FatArchivesOpenAndCloseTheirFile) {
 // Every allocation of a parse and an extraction failing in turn: an error, never a crash, and
 // nothing left allocated.
 void allocation_failures_leave_nothing(const Bytes& zip, Source source) {
-    long before = host_kernel::live_blocks();
     bool succeeded = false;
     for (long k = 0; k < 200 && !succeeded; k++) {
         Loaded l(zip);
+        if (source == Source::Fat) mount_archive(l); // the volume's own blocks stay
+        long before = host_kernel::live_blocks();
         host_kernel::fail_allocations_from(k);
         u32 rc = 0;
-        ZipArchive* a = zipFindEND(parse(l, source));
+        ZipArchive* a = zipFindEND(parse_mounted(l, source));
         if (is_error_ptr(a)) rc = ptr_word(a);
         for (u32 i = 0; !rc && i < a->member_count; i++) {
             s32 n;
@@ -328,7 +338,7 @@ void allocation_failures_leave_nothing(const Bytes& zip, Source source) {
         if (!succeeded) {
             EXPECT_EQ(u32(rc) >> 16 & 0xFFF0, 0x8010u) << std::hex << rc << " at " << k;
         }
-        EXPECT_EQ(host_kernel::live_blocks(), before + 1) << "allocation " << k;
+        EXPECT_EQ(host_kernel::live_blocks(), before) << "allocation " << k;
     }
     EXPECT_TRUE(succeeded);
 }

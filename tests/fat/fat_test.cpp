@@ -1,0 +1,641 @@
+// The FAT layer over volumes in memory: files written and read back, names and short names,
+// directories, deletion through the trash, lengths and seeking, the open rules, a medium that
+// goes away, and the mount check's repairs and refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ruda/port/block/partition.h"
+#include "ruda/port/fat/fat_internal.h"
+#include "ruda/port/heap.h"
+#include "tests/support/fat_ramdisk.h"
+#include "tests/support/host_kernel.h"
+
+namespace {
+
+std::vector<u16> u(const std::string& s) {
+    return std::vector<u16>(s.begin(), s.end());
+}
+
+std::vector<u8> pattern(u32 n, u32 seed) {
+    std::vector<u8> v(n);
+    for (u32 i = 0; i < n; i++)
+        v[i] = u8(i * 31 + seed + i / 251);
+    return v;
+}
+
+class FatVolumeTest : public ::testing::Test {
+  public:
+    void SetUp() override { block_cache_reset(); }
+    void TearDown() override {
+        unmount();
+        block_cache_reset();
+    }
+    void format(u32 sectors = 4096, bool wide = false) {
+        sectors_ = sectors;
+        data_.assign(size_t(sectors) * 512, 0);
+        ramdisk_init(&disk_, data_.data(), sectors);
+        ramdisk_format(&disk_, 0, sectors, wide);
+    }
+    ErrorCode mount() {
+        ErrorCode e = fat_mount(&disk_.device, 0, sectors_, 1);
+        mounted_ = !e;
+        return e;
+    }
+    void unmount() {
+        if (!mounted_) return;
+        fat_lock_device(&disk_.device);
+        fat_unmount_device(&disk_.device);
+        block_device_gone(&disk_.device);
+        mounted_ = false;
+    }
+    ErrorCode remount() {
+        unmount();
+        return mount();
+    }
+    FatVolume* vol() { return fat_volume_at(0); }
+    FatEntry* root() { return fat_root(vol()); }
+    FatEntry* look(FatEntry* dir, const std::string& path) {
+        auto p = u(path);
+        return fat_lookup(dir, p.data(), u32(p.size()));
+    }
+    FatEntry* look(const std::string& path) { return look(nullptr, path); }
+    FatEntry* create(FatEntry* dir, const std::string& name) {
+        auto n = u(name);
+        return fat_create(dir, n.data(), u32(n.size()));
+    }
+    FatEntry* mkdir(FatEntry* dir, const std::string& name) {
+        auto n = u(name);
+        return fat_mkdir(dir, n.data(), u32(n.size()));
+    }
+    // A new file of the root with these bytes.
+    void put(const std::string& name, const std::vector<u8>& bytes) {
+        FatEntry* r = root();
+        FatEntry* e = create(r, name);
+        fat_entry_put(r);
+        ASSERT_FALSE(is_error_ptr(e)) << std::hex << ptr_word(e);
+        FatFile* f = fat_entry_open(e, kFatWrite);
+        fat_entry_put(e);
+        ASSERT_FALSE(is_error_ptr(f));
+        if (!bytes.empty()) {
+            ASSERT_EQ(fat_write(f, bytes.data(), s32(bytes.size())), s32(bytes.size()));
+        }
+        fat_file_release(f);
+    }
+    std::vector<u8> get(const std::string& path) {
+        FatEntry* e = look(path);
+        if (is_error_ptr(e)) return {};
+        FatFile* f = fat_entry_open(e, kFatRead);
+        fat_entry_put(e);
+        if (is_error_ptr(f)) return {};
+        std::vector<u8> out(u32(fat_size(f)));
+        s32 n = fat_read_upto(f, out.data(), u32(out.size()));
+        out.resize(n < 0 ? 0 : size_t(n));
+        fat_file_release(f);
+        return out;
+    }
+    // The names a directory lists, in order (dot entries left out).
+    std::vector<std::string> names(const std::string& path) {
+        FatEntry* d = path.empty() ? root() : look(path);
+        std::vector<std::string> out;
+        FatFile* h = fat_opendir(d, kFatRead);
+        for (FatEntry* e; (e = fat_readdir(h)) && !is_error_ptr(e);) {
+            u32 n;
+            const u16* p = fat_entry_name(e, &n);
+            if (!fat_entry_is_dot(e)) out.push_back(std::string(p, p + n));
+            fat_entry_put(e);
+        }
+        fat_closedir(h);
+        fat_entry_put(d);
+        return out;
+    }
+    // A slot of the directory's first sector, through the cache.
+    void patch(u32 sector, u32 offset, const void* bytes, u32 n) {
+        u8* s = block_get(&disk_.device, sector, 1);
+        memcpy(s + offset, bytes, n);
+        block_put(s);
+    }
+    std::vector<u8> raw(u32 sector) {
+        u8 s[512];
+        block_read(&disk_.device, sector, s);
+        return std::vector<u8>(s, s + 512);
+    }
+    u32 fat_entry_raw(u32 copy, u32 cluster) {
+        FatVolume* v = vol();
+        u32 base = (copy ? v->fat_mirror : v->fat_active) * 512;
+        if (v->width == 12) {
+            u32 at = base + cluster + cluster / 2, x = data_[at] | data_[at + 1] << 8;
+            return cluster & 1 ? x >> 4 : x & 0xFFF;
+        }
+        return data_[base + 2 * cluster] | data_[base + 2 * cluster + 1] << 8;
+    }
+    // Sets an entry of both FAT copies on the medium (before a mount).
+    void set_fat(u32 cluster, u32 value, u32 spf, bool wide = false, bool mirror = true) {
+        for (u32 copy = 0; copy < (mirror ? 2u : 1u); copy++) {
+            u8* fat = data_.data() + (1 + copy * spf) * 512;
+            if (wide) {
+                fat[2 * cluster] = u8(value);
+                fat[2 * cluster + 1] = u8(value >> 8);
+                continue;
+            }
+            u32 at = cluster + cluster / 2;
+            if (cluster & 1) {
+                fat[at] = u8((fat[at] & 0x0F) | (value & 0x0F) << 4);
+                fat[at + 1] = u8(value >> 4);
+            } else {
+                fat[at] = u8(value);
+                fat[at + 1] = u8((fat[at + 1] & 0xF0) | ((value >> 8) & 0x0F));
+            }
+        }
+    }
+    // A short entry written straight into the medium's root area (before a mount).
+    void raw_entry(u32 index, const char* name11, u8 attr, u32 cluster, u32 size) {
+        u32 spf = data_[22] | data_[23] << 8;
+        u8* e = data_.data() + (1 + 2 * spf) * 512 + index * 32;
+        memset(e, 0, 32);
+        memcpy(e, name11, 11);
+        e[11] = attr;
+        e[26] = u8(cluster);
+        e[27] = u8(cluster >> 8);
+        memcpy(e + 28, &size, 4);
+    }
+    u32 spf() const { return data_[22] | data_[23] << 8; }
+    u32 cluster_offset(u32 cluster) const { return (1 + 2 * spf() + 32 + cluster - 2) * 512; }
+
+    std::vector<u8> data_;
+    RamDisk disk_;
+    u32 sectors_ = 0;
+    bool mounted_ = false;
+};
+
+TEST_F(FatVolumeTest, FilesDirectoriesAndNamesSurviveARemount) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    auto big = pattern(70000, 3), small = pattern(10, 4);
+    put("Big File.bin", big);
+    put("a.b.c.d", small);
+    FatEntry* r = root();
+    FatEntry* d = mkdir(r, "Sub Dir");
+    ASSERT_FALSE(is_error_ptr(d));
+    std::string n255(251, 'x');
+    n255 += ".txt";
+    FatEntry* deep = create(d, n255);
+    ASSERT_FALSE(is_error_ptr(deep));
+    EXPECT_EQ(ptr_word(create(d, n255 + "x")), kFatBadName);
+    fat_entry_put(deep);
+    fat_entry_put(d);
+    fat_entry_put(r);
+    u32 free_before = vol()->free_count;
+    ASSERT_EQ(remount(), 0u);
+    EXPECT_EQ(vol()->free_count, free_before);
+    EXPECT_EQ(get("Big File.bin"), big);
+    EXPECT_EQ(get("a.b.c.d"), small);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"Big File.bin", "a.b.c.d", "Sub Dir"}));
+    EXPECT_EQ(names("Sub Dir"), std::vector<std::string>{n255});
+    EXPECT_EQ(ptr_word(look("big file.bin")), kFatNotFound); // exact comparison
+    EXPECT_EQ(ptr_word(look("a.b.c.d/x")), kFatNotDirectory);
+}
+
+TEST_F(FatVolumeTest, ShortNamesAreUniqueAndReservedNamesRefused) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    FatEntry* r = root();
+    for (const char* bad : {"aux.txt", "LPT5", "a/b", "con", "x\x01y", "..", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(ptr_word(create(r, bad)), kFatBadName);
+    }
+    std::set<std::string> shorts;
+    for (u32 i = 0; i < 14; i++) {
+        FatEntry* e = create(r, "Report 20" + std::to_string(i + 5) + ".txt");
+        ASSERT_FALSE(is_error_ptr(e)) << i;
+        std::vector<u8> s = raw(e->short_sector);
+        shorts.insert(std::string(s.begin() + e->short_offset, s.begin() + e->short_offset + 11));
+        if (i == 0) {
+            EXPECT_EQ(s[e->short_offset - 64], 0x42); // two long-name slots, the last first
+            EXPECT_EQ(s[e->short_offset - 32], 0x01);
+        }
+        fat_entry_put(e);
+    }
+    EXPECT_EQ(shorts.size(), 14u); // no 8.3 name twice, past the ninth tail too
+    EXPECT_TRUE(shorts.count("REPORT20TXT"));
+    EXPECT_TRUE(shorts.count("REPORT~1TXT"));
+    EXPECT_TRUE(shorts.count("REPORT~9TXT"));
+    EXPECT_TRUE(shorts.count("REPOR~10TXT"));
+    EXPECT_EQ(ptr_word(create(r, "Report 205.txt")), kFatExists);
+    fat_entry_put(r);
+}
+
+TEST_F(FatVolumeTest, ShortOnlyNamesReadLowerCase) {
+    format();
+    raw_entry(0, "README  TXT", kFatAttrArchive, 0, 0);
+    raw_entry(1, "NOEXT      ", kFatAttrArchive, 0, 0);
+    ASSERT_EQ(mount(), 0u);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"readme.txt", "noext"}));
+    FatEntry* e = look("readme.txt");
+    EXPECT_FALSE(is_error_ptr(e));
+    fat_entry_put(e);
+    EXPECT_EQ(ptr_word(look("README.TXT")), kFatNotFound);
+}
+
+// A long name whose slots were deleted, or whose checksum does not match its short entry, is
+// not taken: the short name stands.
+TEST_F(FatVolumeTest, DeletedOrMismatchedLongNameSlotsAreSkipped) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    FatEntry* r = root();
+    FatEntry* e = create(r, "alpha long name.txt");
+    u32 sector = e->short_sector, offset = e->short_offset;
+    fat_entry_put(e);
+    fat_entry_put(r);
+    EXPECT_EQ(names(""), std::vector<std::string>{"alpha long name.txt"});
+    std::vector<u8> s = raw(sector);
+    u8 sum = s[offset - 32 + 13];
+    u8 wrong = u8(sum + 1);
+    patch(sector, offset - 32 + 13, &wrong, 1);
+    EXPECT_EQ(names(""), std::vector<std::string>{"alphalon.txt"});
+    patch(sector, offset - 32 + 13, &sum, 1);
+    u8 deleted = 0xE5;
+    patch(sector, offset - 64, &deleted, 1);
+    EXPECT_EQ(names(""), std::vector<std::string>{"alphalon.txt"});
+    patch(sector, offset - 32, &deleted, 1);
+    EXPECT_EQ(names(""), std::vector<std::string>{"alphalon.txt"});
+}
+
+TEST_F(FatVolumeTest, OpenRulesAndReadEdges) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    put("f", pattern(100, 1));
+    FatEntry* e = look("f");
+    FatFile* a = fat_entry_open(e, kFatRead);
+    FatFile* b = fat_entry_open(e, kFatRead);
+    EXPECT_EQ(ptr_word(fat_entry_open(e, kFatWrite)), kFatNoWrite);
+    u8 buf[200];
+    EXPECT_EQ(fat_read(a, buf, 0), 0);
+    EXPECT_EQ(fat_read(a, buf, 200), 100);
+    EXPECT_EQ(fat_read(a, buf, 200), -1);
+    EXPECT_EQ(fat_write(a, buf, 1), s32(kFatNoWrite));
+    EXPECT_EQ(fat_file_dup(a, 1), kFatNoWrite);
+    fat_file_release(a);
+    fat_file_release(b);
+    FatFile* w = fat_entry_open(e, kFatWrite);
+    ASSERT_FALSE(is_error_ptr(w));
+    EXPECT_EQ(ptr_word(fat_entry_open(e, kFatRead)), kFatNoWrite);
+    EXPECT_EQ(ptr_word(fat_entry_open(e, kFatWrite)), kFatNoWrite);
+    EXPECT_EQ(fat_file_close(w), 0u);
+    EXPECT_EQ(fat_read(w, buf, 1), s32(kFatNotOpen));
+    EXPECT_EQ(fat_seek(w, 0), s32(kFatNotOpen));
+    fat_file_release(w);
+    EXPECT_EQ(fat_set_attr(e, kFatAttrReadOnly), 0u);
+    EXPECT_EQ(ptr_word(fat_entry_open(e, kFatWrite)), kFatNoWrite);
+    FatEntry* r = root();
+    EXPECT_EQ(ptr_word(fat_entry_open(r, kFatRead)), kFatIsDirectory);
+    fat_entry_put(r);
+    fat_entry_put(e);
+}
+
+TEST_F(FatVolumeTest, SeekPastTheEndExtendsOnlyThroughAWriteHandle) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    auto first = pattern(100, 9);
+    put("f", first);
+    FatEntry* e = look("f");
+    FatFile* r = fat_entry_open(e, kFatRead);
+    EXPECT_EQ(fat_seek(r, 20000), s32(kFatNotPermitted));
+    EXPECT_EQ(fat_size(r), 100);
+    EXPECT_EQ(fat_seek(r, 100), 100);
+    EXPECT_EQ(fat_skip(r, 5), 0);
+    fat_file_release(r);
+    FatFile* w = fat_entry_open(e, kFatWrite);
+    EXPECT_EQ(fat_seek(w, 10000), 10000);
+    EXPECT_EQ(fat_size(w), 10000);
+    EXPECT_EQ(fat_write(w, "end", 3), 3);
+    fat_file_release(w);
+    fat_entry_put(e);
+    ASSERT_EQ(remount(), 0u);
+    std::vector<u8> want = first;
+    want.resize(10000, 0);
+    want.insert(want.end(), {'e', 'n', 'd'});
+    EXPECT_EQ(get("f"), want);
+}
+
+TEST_F(FatVolumeTest, TruncationFreesClusters) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    u32 free0 = vol()->free_count;
+    auto bytes = pattern(5000, 2);
+    put("f", bytes);
+    EXPECT_EQ(vol()->free_count, free0 - 10);
+    FatEntry* e = look("f");
+    FatFile* w = fat_entry_open(e, kFatWrite);
+    EXPECT_EQ(fat_seek(w, 4000), 4000);
+    EXPECT_EQ(fat_set_length(w, 1000), 0u);
+    EXPECT_EQ(fat_tell(w), 1000);
+    EXPECT_EQ(vol()->free_count, free0 - 2);
+    EXPECT_EQ(fat_set_length(w, 0), 0u);
+    EXPECT_EQ(vol()->free_count, free0);
+    EXPECT_EQ(e->first_cluster, 0u);
+    fat_file_release(w);
+    FatFile* r = fat_entry_open(e, kFatRead);
+    EXPECT_EQ(fat_set_length(r, 10), kFatNotPermitted);
+    fat_file_release(r);
+    fat_entry_put(e);
+    ASSERT_EQ(remount(), 0u);
+    EXPECT_EQ(vol()->free_count, free0);
+}
+
+TEST_F(FatVolumeTest, DeletedFilesStayReadableInTheTrashUntilReleased) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    u32 free0 = vol()->free_count;
+    auto bytes = pattern(3000, 5);
+    put("doomed", bytes);
+    FatEntry* e = look("doomed");
+    FatFile* f = fat_entry_open(e, kFatRead);
+    EXPECT_EQ(fat_remove(e), 0u);
+    EXPECT_EQ(ptr_word(look("doomed")), kFatNotFound);
+    EXPECT_EQ(names("trash"), std::vector<std::string>{"deleted.000"});
+    std::vector<u8> back(3000);
+    EXPECT_EQ(fat_read_upto(f, back.data(), 3000), 3000);
+    EXPECT_EQ(back, bytes);
+    fat_file_release(f);
+    fat_entry_put(e);
+    EXPECT_TRUE(names("trash").empty());
+    EXPECT_EQ(vol()->free_count, free0 - 1); // the trash directory's cluster
+    FatEntry* r = root();
+    FatEntry* d = mkdir(r, "full");
+    FatEntry* inner = create(d, "x");
+    EXPECT_EQ(fat_remove(d), kFatNotEmpty);
+    EXPECT_EQ(fat_remove(r), kFatNotEmpty);
+    EXPECT_EQ(fat_remove(inner), 0u);
+    fat_entry_put(inner);
+    EXPECT_EQ(fat_remove(d), 0u);
+    fat_entry_put(d);
+    fat_entry_put(r);
+    EXPECT_EQ(names(""), std::vector<std::string>{"trash"});
+    ASSERT_EQ(remount(), 0u);
+    EXPECT_EQ(vol()->free_count, free0 - 1);
+}
+
+TEST_F(FatVolumeTest, MovesKeepTheObjectAndRepointDotDot) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    FatEntry* r = root();
+    FatEntry* a = mkdir(r, "a");
+    FatEntry* b = mkdir(a, "b");
+    EXPECT_EQ(ptr_word(fat_move(b, u("a2").data(), 2, a)), kFatInvalid); // into itself
+    auto n = u("b moved");
+    EXPECT_EQ(fat_move(r, n.data(), u32(n.size()), b), b);
+    std::vector<u8> s = raw(fat_cluster_sector(vol(), b->first_cluster));
+    EXPECT_EQ(s[32 + 26] | s[32 + 27] << 8, 0); // ".." of a child of the root
+    fat_entry_put(b);
+    fat_entry_put(a);
+    fat_entry_put(r);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"a", "b moved"}));
+    EXPECT_TRUE(names("a").empty());
+    ASSERT_EQ(remount(), 0u);
+}
+
+TEST_F(FatVolumeTest, OperationsOnAVolumeWhoseMediumIsGoneFail) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    put("f", pattern(600, 1));
+    FatEntry* e = look("f");
+    FatFile* f = fat_entry_open(e, kFatRead);
+    unmount();
+    u8 buf[10];
+    EXPECT_EQ(fat_read(f, buf, 10), s32(kFatNoVolume));
+    EXPECT_EQ(ptr_word(look("f")), kFatNoVolume);
+    EXPECT_EQ(fat_remove(e), kFatNoVolume);
+    long live = host_kernel::live_blocks();
+    fat_file_release(f);
+    fat_entry_put(e);
+    EXPECT_EQ(host_kernel::live_blocks(), live - 3); // handle, entry, volume
+}
+
+TEST_F(FatVolumeTest, FullVolumeAndRootAreaRefuseMore) {
+    format(300);
+    ASSERT_EQ(mount(), 0u);
+    FatEntry* r = root();
+    FatEntry* e = create(r, "fill");
+    FatFile* w = fat_entry_open(e, kFatWrite);
+    auto big = pattern(300 * 512, 1);
+    s32 n = fat_write(w, big.data(), s32(big.size()));
+    EXPECT_EQ(u32(n), (vol()->cluster_count) * 512);
+    EXPECT_EQ(fat_write(w, big.data(), 1), s32(kFatFull));
+    EXPECT_EQ(fat_seek(w, 1 << 20), s32(kFatFull));
+    fat_file_release(w);
+    fat_entry_put(e);
+    u32 made = 0;
+    for (; made < 600; made++) {
+        FatEntry* x = create(r, "n" + std::to_string(made));
+        if (is_error_ptr(x)) {
+            EXPECT_EQ(ptr_word(x), kFatFull);
+            break;
+        }
+        fat_entry_put(x);
+    }
+    EXPECT_EQ(made, 255u); // 512 root slots, two per name, one taken by "fill"'s
+    fat_entry_put(r);
+    ASSERT_EQ(remount(), 0u);
+}
+
+// Damage that the mount check repairs.
+TEST_F(FatVolumeTest, MountRepairsLostChainsBrokenChainsAndDotDot) {
+    format();
+    u32 f = spf();
+    set_fat(100, 101, f); // a lost chain
+    set_fat(101, 102, f);
+    set_fat(102, 0xFFF, f);
+    raw_entry(0, "SHORT   BIN", kFatAttrArchive, 10, 3 * 512); // chain ends after one cluster
+    set_fat(10, 0xFFF, f);
+    raw_entry(1, "FREE    BIN", kFatAttrArchive, 20, 100); // its cluster is free in the FAT
+    raw_entry(2, "LONG    BIN", kFatAttrArchive, 30, 512); // chain longer than the size
+    set_fat(30, 31, f);
+    set_fat(31, 0xFFF, f);
+    raw_entry(3, "EMPTY   BIN", kFatAttrArchive, 40, 0); // a cluster without length
+    set_fat(40, 0xFFF, f);
+    raw_entry(4, "SUB        ", kFatAttrDirectory, 50, 0);
+    set_fat(50, 0xFFF, f);
+    u8* sub = data_.data() + cluster_offset(50);
+    memcpy(sub, ".          ", 11);
+    sub[11] = kFatAttrDirectory;
+    sub[26] = 50;
+    memcpy(sub + 32, "..         ", 11);
+    sub[32 + 11] = kFatAttrDirectory;
+    sub[32 + 26] = 77; // wrong parent
+    ASSERT_EQ(mount(), 0u);
+    for (u32 c : {100u, 101u, 102u, 31u, 40u}) {
+        EXPECT_EQ(fat_entry_raw(0, c), 0u) << c;
+        EXPECT_EQ(fat_entry_raw(1, c), 0u) << c;
+    }
+    EXPECT_GE(fat_entry_raw(0, 20), 0xFF8u); // kept, never handed out
+    EXPECT_GE(fat_entry_raw(0, 30), 0xFF8u);
+    EXPECT_EQ(vol()->free_count, vol()->cluster_count - 4);
+    EXPECT_EQ(data_[cluster_offset(50) + 32 + 26], 0);
+    FatEntry* e = look("short.bin");
+    EXPECT_EQ(fat_entry_size(e), 512u);
+    fat_entry_put(e);
+    e = look("empty.bin");
+    EXPECT_EQ(e->first_cluster, 0u);
+    fat_entry_put(e);
+    for (u32 i = 0; i < 50; i++)
+        put("p" + std::to_string(i), pattern(512, i));
+    EXPECT_EQ(get("free.bin").size(), 100u);
+    unmount();
+    ASSERT_EQ(mount(), 0u);
+    EXPECT_EQ(vol()->free_count, vol()->cluster_count - 4 - 50);
+}
+
+// Damage that fails the mount, and boot sectors that are refused or accepted.
+TEST_F(FatVolumeTest, MountRefusesCrossLinksLoopsAndBadBootSectors) {
+    struct Case {
+        const char* what;
+        void (*damage)(FatVolumeTest* t);
+        bool mounts;
+    } cases[] = {
+        {"cross-linked files",
+         [](FatVolumeTest* t) {
+             t->raw_entry(0, "A       BIN", kFatAttrArchive, 10, 1024);
+             t->raw_entry(1, "B       BIN", kFatAttrArchive, 11, 512);
+             t->set_fat(10, 11, t->spf());
+             t->set_fat(11, 0xFFF, t->spf());
+         },
+         false},
+        {"directory loop",
+         [](FatVolumeTest* t) {
+             t->raw_entry(0, "D       BIN", kFatAttrDirectory, 10, 0);
+             t->set_fat(10, 0xFFF, t->spf());
+             u8* d = t->data_.data() + t->cluster_offset(10);
+             memcpy(d, "LOOP       ", 11);
+             d[11] = kFatAttrDirectory;
+             d[26] = 10;
+         },
+         false},
+        {"directory beyond the volume",
+         [](FatVolumeTest* t) { t->raw_entry(0, "D          ", kFatAttrDirectory, 9000, 0); },
+         false},
+        {"1024-byte sectors", [](FatVolumeTest* t) { t->data_[12] = 4; }, false},
+        {"3 sectors per cluster", [](FatVolumeTest* t) { t->data_[13] = 3; }, false},
+        {"no reserved sectors", [](FatVolumeTest* t) { t->data_[14] = 0; }, false},
+        {"3 FATs", [](FatVolumeTest* t) { t->data_[16] = 3; }, false},
+        {"media 0x12", [](FatVolumeTest* t) { t->data_[21] = 0x12; }, false},
+        {"larger than the partition", [](FatVolumeTest* t) { t->data_[20] = 0x20; }, false},
+        {"128 sectors per cluster", [](FatVolumeTest* t) { t->data_[13] = 128; }, true},
+        {"bad jump (a warning)", [](FatVolumeTest* t) { t->data_[0] = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        format();
+        c.damage(this);
+        EXPECT_EQ(mount(), c.mounts ? 0u : kFatMountFailed);
+        unmount();
+        block_cache_reset();
+    }
+}
+
+TEST_F(FatVolumeTest, DifferingFatCopiesWarnUntilTwelvePiecesDiffer) {
+    for (u32 differing : {6u, 12u}) {
+        SCOPED_TRACE(differing);
+        format(40000, true);
+        u32 f = spf();
+        ASSERT_GE(f, 12u * 12);
+        data_[1 * 512 + 3] |= 0x80; // cleanly unmounted
+        data_[(1 + f) * 512 + 3] |= 0x80;
+        for (u32 p = 0; p < differing; p++)
+            data_[(1 + f + p * 12) * 512 + 100] = 0x5A;
+        if (differing < 12) {
+            EXPECT_EQ(mount(), 0u);
+        } else {
+            EXPECT_EQ(mount(), kFatMountFailed);
+            EXPECT_EQ(data_[1 * 512 + 3] & 0x80, 0); // left marked not clean
+        }
+        unmount();
+        block_cache_reset();
+    }
+}
+
+// The partition scan over tables good and bad; state and result of each.
+TEST(PartitionScan, TablesAndWholeDiskVolumes) {
+    struct Case {
+        const char* what;
+        bool mbr;            // a partition table in sector 0
+        u8 flags[2];         // boot flags of entries 0 and 1
+        u8 types[2];         // their types (0: unused)
+        u32 start[2], count[2];
+        ErrorCode result;
+        u32 state;
+        u32 volumes;
+    } cases[] = {
+        {"one FAT16 partition", true, {0x80, 0}, {6, 0}, {64, 0}, {2000, 0}, 0, kHdMounted, 1},
+        {"cut to the end of the card", true, {0, 0}, {6, 0}, {64, 0}, {9000, 0}, 0, kHdMounted, 1},
+        {"two active flags", true, {0x80, 0x80}, {6, 6}, {64, 2064}, {2000, 1000}, kFatMountFailed,
+         kHdUnusable, 0},
+        {"identical ranges", true, {0, 0}, {6, 6}, {64, 64}, {2000, 2000}, kFatMountFailed,
+         kHdUnusable, 0},
+        {"overlapping ranges", true, {0, 0}, {6, 6}, {64, 1000}, {2000, 2000}, kFatMountFailed,
+         kHdUnusable, 0},
+        {"starts past the end", true, {0, 0}, {6, 6}, {64, 5000}, {2000, 10}, kFatMountFailed,
+         kHdUnusable, 0},
+        {"first sector 0", true, {0, 0}, {6, 0}, {0, 0}, {2000, 0}, kFatMountFailed, kHdUnusable, 0},
+        {"only a Linux partition", true, {0, 0}, {0x83, 0}, {64, 0}, {2000, 0}, kFatMountFailed,
+         kHdUnusable, 0},
+        {"boot flag 0x12", true, {0x12, 0}, {6, 0}, {64, 0}, {2000, 0}, kFatMountFailed,
+         kHdUnusable, 0},
+        {"no table: the whole card", false, {0, 0}, {0, 0}, {0, 0}, {0, 0}, 0, kHdMounted, 1},
+    };
+    const u32 kSectors = 4096;
+    std::vector<u8> data(kSectors * 512);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        block_cache_reset();
+        std::fill(data.begin(), data.end(), 0);
+        RamDisk d;
+        ramdisk_init(&d, data.data(), kSectors);
+        if (c.mbr) {
+            ramdisk_format(&d, 64, 2000, false);
+            for (u32 i = 0; i < 2; i++) {
+                u8* e = data.data() + 446 + i * 16;
+                memset(e, 0, 16);
+                if (!c.types[i]) continue;
+                e[0] = c.flags[i];
+                e[4] = c.types[i];
+                memcpy(e + 8, &c.start[i], 4);
+                memcpy(e + 12, &c.count[i], 4);
+            }
+        } else {
+            ramdisk_format(&d, 0, kSectors, false);
+        }
+        u32 posts = storage_standin_log()->hd_posts;
+        EXPECT_EQ(partition_scan(&d.device), c.result);
+        EXPECT_EQ(storage_standin_log()->hd_state, c.state);
+        EXPECT_EQ(storage_standin_log()->hd_posts, posts + 2);
+        u32 n = 0;
+        while (fat_volume_at(n))
+            n++;
+        EXPECT_EQ(n, c.volumes);
+        fat_lock_device(&d.device);
+        fat_unmount_device(&d.device);
+        block_device_gone(&d.device);
+    }
+    block_cache_reset();
+    std::fill(data.begin(), data.end(), 0);
+    RamDisk d;
+    ramdisk_init(&d, data.data(), kSectors);
+    u32 posts = storage_standin_log()->hd_posts;
+    EXPECT_EQ(partition_scan(&d.device), kFatMountFailed); // no signature
+    EXPECT_EQ(storage_standin_log()->hd_state, kHdUnusable);
+    EXPECT_EQ(storage_standin_log()->hd_posts, posts + 2);
+    block_device_gone(&d.device);
+}
+
+TEST(FatTime, DatesRoundTrip) {
+    EXPECT_EQ(fat_time_decode(0x0021, 0), 315532800u); // 1980-01-01
+    // 2005-06-15 13:45:30
+    u16 date = u16((2005 - 1980) << 9 | 6 << 5 | 15), time = u16(13 << 11 | 45 << 5 | 15);
+    EXPECT_EQ(fat_time_decode(date, time), 1118843130u);
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+// sdimg: lists, reads and changes the files of the FAT volumes of an SD card image, with the
+// system's own partition scan and FAT code running on a simulated handset in this process.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/memory_boot.h"
+#include "ruda/port/block/partition.h"
+#include "ruda/port/fat/fat.h"
+#include "ruda/port/osevent.h"
+#include "sim/sim.h"
+
+extern "C" char __executable_start[], etext[], _end[];
+
+namespace {
+
+FILE* out_stream() {
+    static FILE* f = fdopen(1, "w");
+    return f;
+}
+FILE* err_stream() {
+    static FILE* f = fdopen(2, "w");
+    return f;
+}
+FILE* in_stream() {
+    static FILE* f = fdopen(0, "rb");
+    return f;
+}
+
+int usage(int rc) {
+    FILE* o = rc ? err_stream() : out_stream();
+    fprintf(o,
+            "usage: sdimg [-v] [-p VOL] COMMAND IMG ...\n"
+            "  ls IMG [PATH]           list a directory: type, length and name per line\n"
+            "  ls -R IMG [PATH]        list every file and directory below PATH with its path\n"
+            "  get IMG PATH [OUT]      copy a file out (to standard output without OUT)\n"
+            "  put IMG PATH [IN]       copy a file in, replacing its contents (from standard\n"
+            "                          input without IN)\n"
+            "  rm IMG PATH             delete a file or an empty directory (through \"trash\")\n"
+            "  mkdir IMG PATH          make a directory\n"
+            "  mv IMG OLD NEW          rename or move within the volume\n"
+            "  scan IMG                mount every FAT volume and print the hard-drive state\n"
+            "Paths are UTF-8, \"/\" between names, from the volume's root. VOL counts the\n"
+            "volumes the partition scan mounted (default 0). -v shows the system's log on\n"
+            "standard error.\n");
+    return rc;
+}
+
+std::vector<std::string> g_args;
+bool g_verbose;
+u32 g_volume;
+int g_rc;
+int g_fd = -1;
+u32 g_sectors;
+alignas(16) uint8_t g_stack[1 << 20];
+
+// The image file as the card. The handset's pages reach the host's mapping only when the
+// processor touches them, so the transfers go through a buffer touched first.
+ErrorCode img_read(BlockDevice*, u32 sector, void* out) {
+    if (sector >= g_sectors) return 0x80513000u;
+    u8 buffer[512] = {};
+    if (pread(g_fd, buffer, 512, off_t(sector) * 512) != 512) return 0x80521100u;
+    memcpy(out, buffer, 512);
+    return 0;
+}
+ErrorCode img_write(BlockDevice*, u32 sector, const void* in) {
+    if (sector >= g_sectors) return 0x80513000u;
+    u8 buffer[512];
+    memcpy(buffer, in, 512);
+    return pwrite(g_fd, buffer, 512, off_t(sector) * 512) == 512 ? 0 : 0x80527000u;
+}
+u32 img_count(BlockDevice*) {
+    return g_sectors;
+}
+u32 img_size(BlockDevice*) {
+    return 512;
+}
+u32 img_id(BlockDevice*) {
+    return 1;
+}
+BlockDevice g_card = {img_read, img_write, nullptr, nullptr, img_count, img_size, img_id};
+
+std::vector<u16> units(const std::string& s) {
+    std::vector<u16> out;
+    for (size_t i = 0; i < s.size();) {
+        u8 c = u8(s[i]);
+        u32 cp = c, extra = 0;
+        if (c >= 0xF0) {
+            cp = c & 7;
+            extra = 3;
+        } else if (c >= 0xE0) {
+            cp = c & 15;
+            extra = 2;
+        } else if (c >= 0xC0) {
+            cp = c & 31;
+            extra = 1;
+        }
+        i++;
+        for (u32 k = 0; k < extra && i < s.size(); k++, i++)
+            cp = cp << 6 | (u8(s[i]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(u16(0xD800 | cp >> 10));
+            out.push_back(u16(0xDC00 | (cp & 0x3FF)));
+        } else {
+            out.push_back(u16(cp));
+        }
+    }
+    return out;
+}
+
+std::string utf8(const u16* s, u32 n) {
+    std::string out;
+    for (u32 i = 0; i < n; i++) {
+        u32 cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n) cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | cp >> 6);
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | cp >> 12);
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | cp >> 18);
+            out += char(0x80 | (cp >> 12 & 0x3F));
+            out += char(0x80 | (cp >> 6 & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+int report(const std::string& what, ErrorCode e) {
+    if (!e) return 0;
+    fprintf(err_stream(), "sdimg: %s: error 0x%08x\n", what.c_str(), e);
+    return 1;
+}
+
+FatEntry* g_root;
+
+FatEntry* lookup(const std::string& path) {
+    auto u = units(path);
+    return fat_lookup(g_root, u.data(), u32(u.size()));
+}
+
+// The parent directory of path and the last name.
+FatEntry* parent(const std::string& path, std::vector<u16>* name) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    size_t slash = p.rfind('/');
+    std::string dir = slash == std::string::npos ? "" : p.substr(0, slash);
+    *name = units(slash == std::string::npos ? p : p.substr(slash + 1));
+    return lookup(dir);
+}
+
+int list_dir(const std::string& path, bool recursive) {
+    FatEntry* d = lookup(path);
+    if (is_error_ptr(d)) return report(path, ptr_word(d));
+    FatFile* h = fat_opendir(d, kFatRead);
+    if (is_error_ptr(h)) {
+        fat_entry_put(d);
+        return report(path, ptr_word(h));
+    }
+    std::vector<std::string> subdirs;
+    int rc = 0;
+    for (;;) {
+        FatEntry* e = fat_readdir(h);
+        if (!e) break;
+        if (is_error_ptr(e)) {
+            rc = report(path, ptr_word(e));
+            break;
+        }
+        u32 n;
+        const u16* name = fat_entry_name(e, &n);
+        if (!fat_entry_is_dot(e)) {
+            std::string base = path.empty() || path == "/" ? "/" : path + "/";
+            std::string full = base + utf8(name, n);
+            bool dir = fat_entry_attributes(e) & kFatAttrDirectory;
+            fprintf(out_stream(), "%c %10u %s\n", dir ? 'd' : '-', dir ? 0 : fat_entry_size(e),
+                    recursive ? full.c_str() : utf8(name, n).c_str());
+            if (dir && recursive) subdirs.push_back(full);
+        }
+        fat_entry_put(e);
+    }
+    fat_closedir(h);
+    fat_entry_put(d);
+    for (auto& s : subdirs)
+        if (!rc) rc = list_dir(s, true);
+    return rc;
+}
+
+bool read_host(const char* path, std::vector<uint8_t>* out) {
+    FILE* f = path ? fopen(path, "rb") : in_stream();
+    if (!f) {
+        perror(path);
+        return false;
+    }
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out->insert(out->end(), buf, buf + n);
+    if (path) fclose(f);
+    return true;
+}
+
+int cmd_get(const std::string& path, const char* to) {
+    FatEntry* e = lookup(path);
+    if (is_error_ptr(e)) return report(path, ptr_word(e));
+    FatFile* f = fat_entry_open(e, kFatRead);
+    fat_entry_put(e);
+    if (is_error_ptr(f)) return report(path, ptr_word(f));
+    FILE* out = to ? fopen(to, "wb") : out_stream();
+    if (!out) {
+        fat_file_release(f);
+        perror(to);
+        return 1;
+    }
+    static uint8_t buf[65536];
+    int rc = 0;
+    for (;;) {
+        s32 n = fat_read(f, buf, sizeof buf);
+        if (n == -1 || n == 0) break;
+        if (n < 0) {
+            rc = report(path, u32(n));
+            break;
+        }
+        fwrite(buf, 1, size_t(n), out);
+    }
+    if (to)
+        fclose(out);
+    else
+        fflush(out);
+    fat_file_release(f);
+    return rc;
+}
+
+int cmd_put(const std::string& path, const char* from) {
+    std::vector<uint8_t> data;
+    if (!read_host(from, &data)) return 1;
+    FatEntry* e = lookup(path);
+    if (is_error_ptr(e) && ptr_word(e) == kFatNotFound) {
+        std::vector<u16> name;
+        FatEntry* d = parent(path, &name);
+        if (is_error_ptr(d)) return report(path, ptr_word(d));
+        e = fat_create(d, name.data(), u32(name.size()));
+        fat_entry_put(d);
+    }
+    if (is_error_ptr(e)) return report(path, ptr_word(e));
+    FatFile* f = fat_entry_open(e, kFatWrite);
+    fat_entry_put(e);
+    if (is_error_ptr(f)) return report(path, ptr_word(f));
+    int rc = report(path, fat_set_length(f, 0));
+    for (size_t done = 0; !rc && done < data.size();) {
+        s32 n = s32(data.size() - done > 65536 ? 65536 : data.size() - done);
+        s32 w = fat_write(f, data.data() + done, n);
+        if (w <= 0) rc = report(path, w ? u32(w) : kFatFull);
+        done += size_t(w > 0 ? w : 0);
+    }
+    fat_file_release(f);
+    return rc;
+}
+
+int run() {
+    std::vector<std::string> a = g_args;
+    const std::string cmd = a[0];
+    bool recursive = false;
+    if (cmd == "ls" && a.size() > 1 && a[1] == "-R") {
+        recursive = true;
+        a.erase(a.begin() + 1);
+    }
+    ErrorCode scanned = partition_scan(&g_card);
+    if (cmd == "scan") {
+        fprintf(out_stream(), "state %u\n", storage_standin_log()->hd_state);
+        return scanned ? 1 : 0;
+    }
+    FatVolume* v = fat_volume_at(g_volume);
+    if (!v) return report("mount", scanned ? scanned : kFatNoVolume);
+    g_root = fat_root(v);
+    if (is_error_ptr(g_root)) return report("root", ptr_word(g_root));
+    std::string path = a.size() > 1 ? a[1] : "";
+    int rc;
+    if (cmd == "ls") {
+        rc = list_dir(path, recursive);
+    } else if (a.size() < 2) {
+        rc = usage(2);
+    } else if (cmd == "get") {
+        rc = cmd_get(path, a.size() > 2 ? a[2].c_str() : nullptr);
+    } else if (cmd == "put") {
+        rc = cmd_put(path, a.size() > 2 ? a[2].c_str() : nullptr);
+    } else if (cmd == "rm") {
+        FatEntry* e = lookup(path);
+        rc = is_error_ptr(e) ? report(path, ptr_word(e)) : report(path, fat_remove(e));
+        fat_entry_put(e);
+    } else if (cmd == "mkdir") {
+        std::vector<u16> name;
+        FatEntry* d = parent(path, &name);
+        if (is_error_ptr(d)) return report(path, ptr_word(d));
+        FatEntry* e = fat_mkdir(d, name.data(), u32(name.size()));
+        rc = is_error_ptr(e) ? report(path, ptr_word(e)) : 0;
+        fat_entry_put(e);
+        fat_entry_put(d);
+    } else if (cmd == "mv" && a.size() > 2) {
+        FatEntry* e = lookup(path);
+        if (is_error_ptr(e)) return report(path, ptr_word(e));
+        std::vector<u16> name;
+        FatEntry* d = parent(a[2], &name);
+        FatEntry* r = is_error_ptr(d) ? d : fat_move(d, name.data(), u32(name.size()), e);
+        rc = is_error_ptr(r) ? report(a[2], ptr_word(r)) : 0;
+        fat_entry_put(d);
+        fat_entry_put(e);
+    } else {
+        rc = usage(2);
+    }
+    fat_entry_put(g_root);
+    fat_lock_device(&g_card);
+    fat_unmount_device(&g_card);
+    block_device_gone(&g_card);
+    return rc;
+}
+
+void body(void*) {
+    memory_boot(sim::kSdramBase, sim::sdram_size());
+    osEventInit();
+    g_rc = run();
+    fflush(out_stream());
+    fflush(err_stream());
+    sim::halt(g_rc, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && strcmp(argv[i], "-R"); i++) {
+        if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) return usage(0);
+        if (!strcmp(argv[i], "-v"))
+            g_verbose = true;
+        else if (!strcmp(argv[i], "-p") && i + 1 < argc)
+            g_volume = u32(strtoul(argv[++i], nullptr, 0));
+        else
+            return usage(2);
+    }
+    for (; i < argc; i++)
+        g_args.push_back(argv[i]);
+    if (g_args.size() < 2) return usage(2);
+    size_t img = g_args[0] == "ls" && g_args[1] == "-R" ? 2 : 1;
+    if (img >= g_args.size()) return usage(2);
+    g_fd = open(g_args[img].c_str(), O_RDWR);
+    struct stat st;
+    if (g_fd < 0 || fstat(g_fd, &st) != 0) {
+        perror(g_args[img].c_str());
+        return 1;
+    }
+    g_sectors = u32(st.st_size / 512);
+    g_args.erase(g_args.begin() + long(img));
+    sim::Options o;
+    o.virtual_time = true;
+    o.debug = sim::DebugTarget::Fd;
+    o.debug_fd = g_verbose ? 2 : open("/dev/null", O_WRONLY);
+    o.exit_on_reset = true;
+    sim::ImageInfo image{nullptr, uintptr_t(__executable_start), uintptr_t(etext), uintptr_t(_end)};
+    sim::init(o, image);
+    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
+    sim::call_on_stack(body, nullptr, uintptr_t(g_stack + sizeof g_stack));
+    return 70;
+}
