@@ -266,8 +266,9 @@ TEST(TimeUtil, ParsesAsPythonDoesWhereTheSuiteAcceptsTheLayout) {
     EXPECT_TRUE(nq_timeutil_ParseDate("Sun Nov  6 08:49:37 1994", &tm));
     EXPECT_EQ(tm.tm_wday, 0);
     EXPECT_FALSE(nq_timeutil_ParseDate(nullptr, &tm));
-    // A text longer than 31 characters is read only that far.
-    EXPECT_FALSE(nq_timeutil_ParseDate("Sun, 06 Nov 1994 08:49:37 GMT and then a lot more", &tm));
+    // A text longer than 31 characters is read only that far: here the zone is cut off.
+    EXPECT_TRUE(nq_timeutil_ParseDate("Sunday, 06-Nov-94 08:49:37 GMT", &tm));
+    EXPECT_FALSE(nq_timeutil_ParseDate("Sunday,     06-Nov-94 08:49:37 GMT", &tm));
 }
 
 TEST(TimeUtil, BrokenDownTimesAgreeWithPython) {
@@ -331,7 +332,7 @@ TEST(TimeUtil, DurationsNameTheirUnits) {
     char buf[64];
     int32_t n = nq_timeutil_FormatDuration(buf, sizeof buf, &tm);
     EXPECT_STREQ(buf, "01 minute 30 seconds ");
-    EXPECT_EQ(n, int32_t(strlen("hours") + 4 + strlen("minute") + 4 + strlen("seconds") + 4));
+    EXPECT_EQ(n, int32_t(strlen("hour") + 4 + strlen("minute") + 4 + strlen("seconds") + 4));
     EXPECT_EQ(nq_timeutil_FormatDuration(buf, 10, &tm), 0);
     nq_standin_clear_system_texts();
     EXPECT_EQ(nq_timeutil_FormatDuration(buf, sizeof buf, &tm), 0); // no format resource

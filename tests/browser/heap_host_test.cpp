@@ -200,8 +200,8 @@ TEST_F(HeapTest, TemporaryBuffersBySizeAndSeverity) {
     ASSERT_NE(handle, nullptr);
     EXPECT_FALSE(NqHeap::Contains(handle));
     memset(handle, 7, 5000);
-    EXPECT_EQ(thrown_by([] { NqTempAlloc(3 << 20, 4); }), kNqErrOutOfMemory);
-    EXPECT_EQ(NqTempAlloc(3 << 20, 3), nullptr);
+    EXPECT_EQ(thrown_by([] { NqTempAlloc(16 << 20, 4); }), kNqErrOutOfMemory);
+    EXPECT_EQ(NqTempAlloc(16 << 20, 3), nullptr);
     for (void* s : slots)
         NqTempFree(s);
     NqTempFree(heap);

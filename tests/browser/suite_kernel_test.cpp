@@ -21,7 +21,7 @@ namespace {
 constexpr int kWorkers = 3;
 constexpr int kHandles = 20;
 constexpr int kBlocks = 12;
-constexpr int kSteps = 250;
+constexpr int kSteps = 1500;
 constexpr int32_t kMaxSize = 6000;
 
 void suite_boot() {
@@ -189,7 +189,7 @@ void step(Worker& w) {
         NQ_TRY(frame) {
             NqCriticalSection* none = nullptr;
             (void)none;
-            NqMidAlloc(64 << 20, kNqMemSeverityFatal);
+            NqMidAlloc(-1, kNqMemSeverityFatal);
         }
         NQ_CATCH(frame) {
             caught = frame.fValue == kNqErrOutOfMemory;
@@ -201,9 +201,10 @@ void step(Worker& w) {
         break;
     }
     case 10:
-        switch (rnd(w) % 3) {
+        switch (rnd(w) % 4) {
         case 0: NqMidCompactAll(); break;
         case 1: NqMidIdleStep(); break;
+        case 2: NqMemReclaimAll(); break; // purges every purgeable handle
         default: NqMemReclaim(int32_t(rnd(w) % 20000), 3); break;
         }
         break;
@@ -232,6 +233,7 @@ u32 worker(u32 id) {
 
 TEST(SuiteOnKernel, ThreeThreadsKeepHeapAndHandlesSound) {
     RunOptions o;
+    o.virtual_time = false; // the timer interrupts preempt the workers
     o.timeout_s = 200;
     RunResult r = run_kernel(
         [] {
@@ -255,7 +257,7 @@ TEST(SuiteOnKernel, ThreeThreadsKeepHeapAndHandlesSound) {
                 throws += w.throws;
                 purged += w.purged;
             }
-            KCHECK(allocs > 100 && throws > 10);
+            KCHECK(allocs > 100 && throws > 30 && purged > 0);
             NqMemoryManager_Term();
             KCHECK(DevMemTotal == 0);
             out("allocs %u throws %u purged %u irqs>0 %d\n", allocs, throws, purged,
@@ -265,6 +267,7 @@ TEST(SuiteOnKernel, ThreeThreadsKeepHeapAndHandlesSound) {
         o);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("irqs>0 1"), std::string::npos) << r.output;
+    printf("%s", r.output.substr(r.output.find("allocs")).c_str());
 }
 
 // --- try frames on several threads ------------------------------------------------------------
@@ -341,7 +344,10 @@ volatile u32 g_pinners;
 
 u32 pinner(u32) {
     void* p = NqMidLegacyGetData(g_pinned);
-    if (!p) return 1;
+    if (!p) {
+        out("pin refused: %s\n", DevAssertLast().expression);
+        return 1;
+    }
     g_pinners++;
     sem_wait(g_hold);
     NqMidLegacyReleaseThread();
@@ -358,6 +364,7 @@ TEST(SuiteOnKernel, AFourthPinningThreadGetsNull) {
         for (int i = 0; i < 3; i++) {
             t[i] = spawn(pinner, 0, 11);
             thr_joinable(t[i]);
+            thr_yield();
         }
         KCHECK(g_pinners == 3);
         KCHECK((uint32_t(g_pinned->info) & 0x00700000u) == 0x00700000u);

@@ -18,7 +18,7 @@ Semaphore* g_timer_sem;
 KernelTimer* g_timer;
 KernelThread* g_timer_thread;
 
-u32 timer_thread(u32) {
+u32 device_timer_body(u32) {
     while (DevTimerThreadRunning) {
         sem_wait(g_timer_sem);
         if (!DevTimerThreadRunning) break;
@@ -59,7 +59,7 @@ void DevTimerStart() {
     g_timer_sem = s;
     g_timer = t;
     DevTimerThreadRunning = 1;
-    KernelThread* th = thr_create(nullptr, timer_thread, 0);
+    KernelThread* th = thr_create(nullptr, device_timer_body, 0);
     if (is_error_ptr(th)) {
         DevTimerThreadRunning = 0;
         timer_destroy(t);
