@@ -130,3 +130,9 @@ int32_t NqMemReclaimAll() {
     total += int32_t(NqHeap::ReleaseEmptyRegions());
     return total;
 }
+
+// Takes the ring lock and drops it (the "reclaimers" diagnostic).
+void nq_reclaim_touch() {
+    gRingLock.lock();
+    gRingLock.unlock();
+}
