@@ -398,3 +398,49 @@ TEST(SuiteOnKernel, AnExceptionWithoutAFrameIsReportedAndStopsTheSystem) {
 }
 
 } // namespace
+
+// --- semaphores and static locks --------------------------------------------------------------
+
+NqWakeSemaphore g_wake; // static: created by the start-up queue
+NqCriticalSection g_static_lock;
+volatile u32 g_wakes;
+
+u32 wake_waiter(u32) {
+    g_wake.Wait();
+    g_wakes = g_wakes + 1;
+    g_wake.Wait();
+    g_wakes = g_wakes + 1;
+    return 0;
+}
+
+void timers_only(ArmTrapFrame*) {
+    irq_dispatch();
+}
+
+TEST(SuiteOnKernel, WakeSignalsCollapseBetweenWaits) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        irq_dispatch_hook = timers_only;
+        suite_boot();
+        g_static_lock.enter();
+        g_static_lock.leave();
+        KernelThread* w = spawn(wake_waiter, 0, 9); // below the main thread: runs when it waits
+        thr_joinable(w);
+        g_wake.Signal();
+        g_wake.Signal();
+        g_wake.Signal();
+        KCHECK(g_wakes == 0);
+        sleep_ticks(ticks_from_ms(1)); // the waiter runs: one wake, then it blocks again
+        KCHECK(g_wakes == 1);
+        sleep_ticks(ticks_from_ms(1));
+        KCHECK(g_wakes == 1);
+        g_wake.Signal();
+        KCHECK(thr_join(w) == 0 && g_wakes == 2);
+        NqSemaphore counting(2);
+        KCHECK(counting.Wait() && counting.Wait());
+        counting.Signal();
+        KCHECK(counting.Wait());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
