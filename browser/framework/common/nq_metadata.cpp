@@ -1,0 +1,324 @@
+#include "browser/framework/common/nq_metadata.h"
+
+#include <cstring>
+
+#include "browser/framework/core/nq_assert.h"
+
+struct NqMetaData::Entry {
+    Entry* next;
+    int32_t fParamType;
+    int32_t fEntrySize;
+    uint16_t fEntryCount;
+    uint16_t nameLength; // with its NUL
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    const char* name() const { return reinterpret_cast<const char*>(data() + fEntrySize); }
+};
+
+namespace {
+
+using Entry = NqMetaData::Entry;
+
+struct PtrValue {
+    void* ptr;
+    NqMetaPtrProc proc;
+};
+
+char* copy_text(const char* s) {
+    if (!s) return nullptr;
+    size_t n = strlen(s) + 1;
+    char* c = static_cast<char*>(NqOperatorNew(n));
+    memcpy(c, s, n);
+    return c;
+}
+
+void release(Entry* e, bool detaching) {
+    if (e->fParamType == NqMetaData::kPtr && !detaching) {
+        PtrValue v;
+        memcpy(&v, e->data(), sizeof v);
+        if (v.proc) v.proc(v.ptr, 0, NqMetaData::kPtr);
+    } else if (e->fParamType == NqMetaData::kMetaData) {
+        NqMetaData* m;
+        memcpy(&m, e->data(), sizeof m);
+        delete m;
+    }
+}
+
+} // namespace
+
+NqMetaData::NqMetaData(const char* name) : fName(copy_text(name)) {}
+
+NqMetaData::NqMetaData(const NqMetaData& other) {
+    copyFrom(other);
+}
+
+NqMetaData::~NqMetaData() {
+    removeAll();
+    if (fName) NqOperatorDelete(fName);
+}
+
+void NqMetaData::copyFrom(const NqMetaData& other) {
+    fName = copy_text(other.fName);
+    for (const Entry* e = other.fHead; e; e = e->next) {
+        if (e->fParamType == kPtr) {
+            PtrValue v;
+            memcpy(&v, e->data(), sizeof v);
+            if (v.proc) v.ptr = v.proc(v.ptr, 1, kPtr);
+            addEntry(e->name(), kPtr, 1, &v, int32_t(sizeof v));
+        } else if (e->fParamType == kMetaData) {
+            const NqMetaData* m;
+            memcpy(&m, e->data(), sizeof m);
+            addMetaData(e->name(), *m);
+        } else {
+            addEntry(e->name(), e->fParamType, e->fEntryCount, e->data(), e->fEntrySize);
+        }
+    }
+}
+
+void NqMetaData::assign(const NqMetaData& other) {
+    if (&other == this) return;
+    NqMetaData tmp(other);
+    swap(tmp);
+}
+
+void NqMetaData::swap(NqMetaData& other) {
+    char* n = fName;
+    fName = other.fName;
+    other.fName = n;
+    Entry* h = fHead;
+    fHead = other.fHead;
+    other.fHead = h;
+}
+
+void NqMetaData::setName(const char* name) {
+    char* n = copy_text(name);
+    if (fName) NqOperatorDelete(fName);
+    fName = n;
+}
+
+bool NqMetaData::isNamed(const char* name) const {
+    return name && strcmp(this->name(), name) == 0;
+}
+
+NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
+    if (!name) return nullptr;
+    for (Entry* e = fHead; e; e = e->next)
+        if (e->fParamType == type && strcmp(e->name(), name) == 0) return e;
+    return nullptr;
+}
+
+void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const void* data,
+                           int32_t size) {
+    if (!NQ_CHECK(name != nullptr && count > 0) || size < 0 || count > 0xFFFF) return nullptr;
+    size_t nameLen = strlen(name) + 1;
+    if (nameLen > 0xFFFF) return nullptr;
+    size_t bytes = (sizeof(Entry) + size_t(size) + nameLen + 7) & ~size_t(7);
+    Entry* e = static_cast<Entry*>(NqOperatorNew(bytes));
+    remove(name, type);
+    e->next = fHead;
+    fHead = e;
+    e->fParamType = type;
+    e->fEntrySize = size;
+    e->fEntryCount = uint16_t(count);
+    e->nameLength = uint16_t(nameLen);
+    memcpy(e->data() + size, name, nameLen);
+    if (data && size) memcpy(e->data(), data, size_t(size));
+    return e->data();
+}
+
+void NqMetaData::addBool(const char* name, bool value) {
+    uint8_t b = value ? 1 : 0;
+    addEntry(name, kBool, 1, &b, 1);
+}
+void NqMetaData::addInt(const char* name, int32_t value) {
+    addEntry(name, kInt, 1, &value, 4);
+}
+void NqMetaData::addIntArray(const char* name, int32_t count, const int32_t* values) {
+    if (count > 0x3FFFFFFF) return;
+    addEntry(name, kInt, count, values, count * 4);
+}
+void NqMetaData::addScalar(const char* name, int32_t value) {
+    addEntry(name, kScalar, 1, &value, 4);
+}
+void NqMetaData::addScalarArray(const char* name, int32_t count, const int32_t* values) {
+    if (count > 0x3FFFFFFF) return;
+    addEntry(name, kScalar, count, values, count * 4);
+}
+void NqMetaData::addPtr(const char* name, void* ptr) {
+    PtrValue v = {ptr, nullptr};
+    addEntry(name, kPtr, 1, &v, int32_t(sizeof v));
+}
+void NqMetaData::addPtrWithProc(const char* name, void* ptr, NqMetaPtrProc proc, bool reference) {
+    if (reference && proc) ptr = proc(ptr, 1, kPtr);
+    PtrValue v = {ptr, proc};
+    addEntry(name, kPtr, 1, &v, int32_t(sizeof v));
+}
+void NqMetaData::addBinary(const char* name, const void* bytes, int32_t size) {
+    addEntry(name, kBinary, 1, bytes, size);
+}
+void NqMetaData::addString(const char* name, const char* text) {
+    if (!text) return;
+    addEntry(name, kString, 1, text, int32_t(strlen(text) + 1));
+}
+void NqMetaData::addMetaData(const char* name, const NqMetaData& list) {
+    NqMetaData* copy = new NqMetaData(list);
+    if (!addEntry(name, kMetaData, 1, &copy, int32_t(sizeof copy))) delete copy;
+}
+
+bool NqMetaData::findBool(const char* name, bool* value) const {
+    Entry* e = find(name, kBool);
+    if (!e || e->fEntryCount != 1) return false;
+    if (value) *value = e->data()[0] != 0;
+    return true;
+}
+bool NqMetaData::findInt(const char* name, int32_t* value) const {
+    Entry* e = find(name, kInt);
+    if (!e || e->fEntryCount != 1) return false;
+    if (value) memcpy(value, e->data(), 4);
+    return true;
+}
+bool NqMetaData::findScalar(const char* name, int32_t* value) const {
+    Entry* e = find(name, kScalar);
+    if (!e || e->fEntryCount != 1) return false;
+    if (value) memcpy(value, e->data(), 4);
+    return true;
+}
+
+static const int32_t* find_array(const Entry* e, int32_t* count, int32_t* copy) {
+    if (!e) return nullptr;
+    if (count) *count = e->fEntryCount;
+    if (copy) memcpy(copy, e->data(), size_t(e->fEntrySize));
+    return reinterpret_cast<const int32_t*>(e->data());
+}
+const int32_t* NqMetaData::findIntArray(const char* name, int32_t* count, int32_t* copy) const {
+    return find_array(find(name, kInt), count, copy);
+}
+const int32_t* NqMetaData::findScalarArray(const char* name, int32_t* count, int32_t* copy) const {
+    return find_array(find(name, kScalar), count, copy);
+}
+
+bool NqMetaData::findPtr(const char* name, void** ptr, NqMetaPtrProc* proc) const {
+    Entry* e = find(name, kPtr);
+    if (!e || e->fEntryCount != 1) return false;
+    PtrValue v;
+    memcpy(&v, e->data(), sizeof v);
+    if (ptr) *ptr = v.ptr;
+    if (proc) *proc = v.proc;
+    return true;
+}
+
+const void* NqMetaData::findBinary(const char* name, int32_t* size, void* copy) const {
+    Entry* e = find(name, kBinary);
+    if (!e) return nullptr;
+    if (size) *size = e->fEntrySize;
+    if (copy) memcpy(copy, e->data(), size_t(e->fEntrySize));
+    return e->data();
+}
+
+const char* NqMetaData::findString(const char* name, int32_t* length) const {
+    Entry* e = find(name, kString);
+    if (!e) return nullptr;
+    if (!NQ_CHECK(e->fEntrySize > 0)) return nullptr;
+    if (length) *length = e->fEntrySize - 1;
+    return reinterpret_cast<const char*>(e->data());
+}
+
+bool NqMetaData::isString(const char* name, const char* text) const {
+    const char* s = findString(name, nullptr);
+    return s && text && strcmp(s, text) == 0;
+}
+
+const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) const {
+    Entry* e = find(name, kMetaData);
+    if (!e) return nullptr;
+    if (!NQ_CHECK(e->fEntryCount == 1) || !NQ_CHECK(e->fEntrySize == sizeof(void*))) return nullptr;
+    const NqMetaData* m;
+    memcpy(&m, e->data(), sizeof m);
+    if (copy) copy->assign(*m);
+    return m;
+}
+
+bool NqMetaData::remove(const char* name, int32_t type) {
+    if (!name) return false;
+    for (Entry** p = &fHead; *p; p = &(*p)->next)
+        if ((*p)->fParamType == type && strcmp((*p)->name(), name) == 0) {
+            Entry* e = *p;
+            *p = e->next;
+            release(e, false);
+            NqOperatorDelete(e);
+            return true;
+        }
+    return false;
+}
+
+void NqMetaData::removeAll() {
+    while (fHead) {
+        Entry* e = fHead;
+        fHead = e->next;
+        release(e, false);
+        NqOperatorDelete(e);
+    }
+}
+
+bool NqMetaData::detachPtr(const char* name, void** ptr) {
+    if (!name) return false;
+    for (Entry** p = &fHead; *p; p = &(*p)->next)
+        if ((*p)->fParamType == kPtr && strcmp((*p)->name(), name) == 0) {
+            Entry* e = *p;
+            PtrValue v;
+            memcpy(&v, e->data(), sizeof v);
+            if (ptr) *ptr = v.ptr;
+            *p = e->next;
+            NqOperatorDelete(e);
+            return true;
+        }
+    return false;
+}
+
+int32_t NqMetaData::count() const {
+    int32_t n = 0;
+    for (Entry* e = fHead; e; e = e->next)
+        n++;
+    return n;
+}
+
+const char* NqMetaData::getAt(int32_t index, int32_t* type, int32_t* count, const void** value,
+                              void** ptr, NqMetaPtrProc* proc) const {
+    Entry* e = fHead;
+    for (int32_t i = 0; e && i < index; i++)
+        e = e->next;
+    if (!e || index < 0) {
+        NQ_ASSERT(index == 0);
+        return nullptr;
+    }
+    if (type) *type = e->fParamType;
+    if (count) *count = e->fEntryCount;
+    if (e->fParamType == kPtr) {
+        PtrValue v;
+        memcpy(&v, e->data(), sizeof v);
+        if (ptr) *ptr = v.ptr;
+        if (proc) *proc = v.proc;
+        if (value) *value = nullptr;
+    } else if (value) {
+        *value = e->data();
+    }
+    return e->name();
+}
+
+// Nested lists compare by their contents (a copy holds its own nested copies).
+bool NqMetaData::equals(const NqMetaData& other) const {
+    if (strcmp(name(), other.name()) != 0 || count() != other.count()) return false;
+    for (Entry* e = fHead; e; e = e->next) {
+        Entry* o = other.find(e->name(), e->fParamType);
+        if (!o || o->fEntrySize != e->fEntrySize || o->fEntryCount != e->fEntryCount) return false;
+        if (e->fParamType == kMetaData) {
+            const NqMetaData *a, *b;
+            memcpy(&a, e->data(), sizeof a);
+            memcpy(&b, o->data(), sizeof b);
+            if (!a->equals(*b)) return false;
+        } else if (memcmp(e->data(), o->data(), size_t(e->fEntrySize)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,74 @@
+// The suite's named parameter list: a name and a chain of typed entries, newest first. An entry
+// with the same name and type as a new one is replaced. Entries live in suite-heap blocks.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/memory/nq_heap_object.h"
+
+// The procedure of a pointer entry: with copy 1 it answers the pointer a copy stores (a new
+// reference, a copied object); with copy 0 it releases the pointer.
+using NqMetaPtrProc = void* (*)(void* ptr, int32_t copy, int32_t type);
+
+class NqMetaData : public NqHeapObject {
+public:
+    enum Type : int32_t {
+        kBool = 0,
+        kInt = 1,
+        kScalar = 2,
+        kPtr = 3,
+        kBinary = 4,
+        kString = 5,
+        kMetaData = 6,
+    };
+
+    explicit NqMetaData(const char* name = nullptr);
+    NqMetaData(const NqMetaData& other); // NqMetaData_copy
+    ~NqMetaData();
+    NqMetaData& operator=(const NqMetaData&) = delete;
+    void assign(const NqMetaData& other);
+    void swap(NqMetaData& other);
+
+    void setName(const char* name);
+    const char* name() const { return fName ? fName : ""; }
+    bool isNamed(const char* name) const;
+
+    void addBool(const char* name, bool value);
+    void addInt(const char* name, int32_t value);
+    void addIntArray(const char* name, int32_t count, const int32_t* values);
+    void addScalar(const char* name, int32_t value);
+    void addScalarArray(const char* name, int32_t count, const int32_t* values);
+    void addPtr(const char* name, void* ptr);
+    void addPtrWithProc(const char* name, void* ptr, NqMetaPtrProc proc, bool reference);
+    void addBinary(const char* name, const void* bytes, int32_t size);
+    void addString(const char* name, const char* text);
+    void addMetaData(const char* name, const NqMetaData& list);
+    void* addEntry(const char* name, int32_t type, int32_t count, const void* data, int32_t size);
+
+    bool findBool(const char* name, bool* value) const;
+    bool findInt(const char* name, int32_t* value) const;
+    bool findScalar(const char* name, int32_t* value) const;
+    const int32_t* findIntArray(const char* name, int32_t* count, int32_t* copy) const;
+    const int32_t* findScalarArray(const char* name, int32_t* count, int32_t* copy) const;
+    bool findPtr(const char* name, void** ptr, NqMetaPtrProc* proc) const;
+    const void* findBinary(const char* name, int32_t* size, void* copy) const;
+    const char* findString(const char* name, int32_t* length) const;
+    bool isString(const char* name, const char* text) const;
+    const NqMetaData* findMetaData(const char* name, NqMetaData* copy) const;
+
+    bool remove(const char* name, int32_t type);
+    void removeAll();
+    bool detachPtr(const char* name, void** ptr);
+    int32_t count() const;
+    const char* getAt(int32_t index, int32_t* type, int32_t* count, const void** value,
+                      void** ptr, NqMetaPtrProc* proc) const;
+    bool equals(const NqMetaData& other) const;
+
+    struct Entry;
+
+private:
+    Entry* find(const char* name, int32_t type) const;
+    void copyFrom(const NqMetaData& other);
+    char* fName = nullptr;
+    Entry* fHead = nullptr;
+};

@@ -1,0 +1,265 @@
+// Finding blocks for handles: the current region's top space and first fit, then the ordered
+// strategies, each allowed from its lowest severity on.
+#include <cstring>
+
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/memory/heap_region.h"
+#include "browser/framework/memory/mid_internal.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace nqmid {
+
+NqMidRegion* gCurrent;
+NqMidRegion* gInitialMidRegion;
+RecordTable* gCurrentTable;
+uint8_t gMidAllocFailed;
+
+namespace {
+
+NqCriticalSection gMidLock;
+
+using Strategy = MidBlock* (*)(NqMID* mid, int32_t size, int32_t value);
+
+// Strategies 1-4 found the block elsewhere: that region becomes current.
+MidBlock* found_in(NqMidRegion* r, MidBlock* b) {
+    if (b && r != gCurrent) make_current(r);
+    return b;
+}
+
+MidBlock* next_top(NqMID* mid, int32_t size, int32_t) {
+    NqMidRegion* r = gCurrent->next;
+    if (r->borrowed) r = r->next;
+    if (r == gCurrent) return nullptr;
+    return found_in(r, r->AllocTop(mid, size));
+}
+
+MidBlock* any_top(NqMID* mid, int32_t size, int32_t) {
+    for (NqMidRegion* r = gCurrent->next; r != gCurrent; r = r->next)
+        if (MidBlock* b = r->AllocTop(mid, size)) return found_in(r, b);
+    return nullptr;
+}
+
+MidBlock* any_hole(NqMID* mid, int32_t size, int32_t) {
+    NqMidRegion* r = gCurrent;
+    do {
+        if (MidBlock* b = r->AllocHole(mid, size)) return found_in(r, b);
+        r = r->next;
+    } while (r != gCurrent);
+    return nullptr;
+}
+
+MidBlock* compact_top(NqMID* mid, int32_t size, int32_t) {
+    NqMidRegion* last = gCurrent;
+    NqMidRegion* r = gCurrent->next;
+    for (;;) {
+        r->Compact();
+        if (MidBlock* b = r->AllocTop(mid, size)) return found_in(r, b);
+        if (r == last) return nullptr;
+        r = r->next;
+    }
+}
+
+MidBlock* new_device(NqMID* mid, int32_t size, int32_t) {
+    uint32_t need = need_of(size) + 16;
+    NqMidRegion* r = new_device_region(need > kInitialRegionSize ? need : kInitialRegionSize);
+    return r ? r->AllocTop(mid, size) : nullptr;
+}
+
+MidBlock* evacuate(NqMID* mid, int32_t size, int32_t) {
+    NqMidRegion* r = gCurrent->next;
+    while (r != gCurrent) {
+        NqMidRegion* nx = r->next;
+        if (r->size >= uint32_t(size)) {
+            for (NqMidRegion* o = r->prev; o != r; o = o->prev)
+                r->Migrate(o);
+            MidBlock* b = r->AllocTop(mid, size);
+            if (!b) b = r->AllocHole(mid, size);
+            if (b) return b;
+        }
+        r = nx;
+    }
+    return nullptr;
+}
+
+MidBlock* purge(NqMID* mid, int32_t size, int32_t level) {
+    NqMidRegion* first = gCurrent->next;
+    NqMidRegion* r = first;
+    do {
+        make_current(r);
+        r->Purge(uint32_t(size), uint32_t(level));
+        r->Compact();
+        MidBlock* b = r->AllocTop(mid, size);
+        if (!b) b = r->AllocHole(mid, size);
+        if (b) return b;
+        r = r->next;
+    } while (r != first);
+    make_current(first);
+    return nullptr;
+}
+
+MidBlock* borrow_heap(NqMID* mid, int32_t size, int32_t) {
+    nqheap::NqHeap::Coalesce();
+    uint32_t a = need_of(size) + 16;
+    void* memory = nullptr;
+    uint32_t got = 0;
+    for (uint32_t extra = a / 2;; extra /= 2) {
+        got = a + extra;
+        memory = nqheap::NqHeap::Alloc(int32_t(got), 0);
+        if (memory || extra == 0) break;
+    }
+    if (!memory) return nullptr;
+    NqMidRegion* r = new_region_record();
+    if (!r) {
+        nqheap::NqHeap::Free(memory);
+        return nullptr;
+    }
+    r->Init(memory, got, true);
+    insert_after(gCurrent, r);
+    make_current(r);
+    return r->AllocTop(mid, size);
+}
+
+struct StrategyEntry {
+    Strategy run;
+    int32_t value;
+};
+
+const StrategyEntry kStrategies[] = {
+    {next_top, 0}, {any_top, 0},  {any_hole, 0}, {compact_top, 0}, {new_device, 0},
+    {evacuate, 0}, {purge, 1},    {evacuate, 1}, {purge, 2},       {evacuate, 2},
+    {purge, 3},    {evacuate, 3}, {borrow_heap, 3}, {nullptr, 0},
+};
+
+} // namespace
+
+void Lock() {
+    gMidLock.enter();
+}
+void Unlock() {
+    gMidLock.leave();
+}
+
+NqMidRegion* region_of(const void* p) {
+    NqMidRegion* r = gCurrent;
+    if (!r) return nullptr;
+    do {
+        if (r->Holds(p)) return r;
+        r = r->next;
+    } while (r != gCurrent);
+    return nullptr;
+}
+
+void make_current(NqMidRegion* r) {
+    if (gCurrent && gCurrent != r) gCurrent->compact = 1;
+    gCurrent = r;
+}
+
+void insert_after(NqMidRegion* where, NqMidRegion* r) {
+    r->next = where->next;
+    r->prev = where;
+    where->next->prev = r;
+    where->next = r;
+}
+
+// A region record that cannot be had is reported; the caller's search then fails like any
+// other (null below the fatal severity), instead of throwing with the handle lock held.
+NqMidRegion* new_region_record() {
+    void* p = nqheap::NqHeap::AllocRecord(int32_t(sizeof(NqMidRegion)));
+    if (!p) {
+        nqheap::NqHeap::Coalesce();
+        p = nqheap::NqHeap::AllocRecord(int32_t(sizeof(NqMidRegion)));
+    }
+    if (!p) NqAssertFailed("!!! OUT OF SYSTEM MEMORY !!!", __FILE__, __LINE__);
+    return static_cast<NqMidRegion*>(p);
+}
+
+NqMidRegion* new_device_region(uint32_t size) {
+    void* memory = DevMemAllocBlock(size);
+    if (!memory) return nullptr;
+    NqMidRegion* r = new_region_record();
+    if (!r) {
+        DevMemFreeBlock(memory, size);
+        return nullptr;
+    }
+    r->Init(memory, size, false);
+    insert_after(gCurrent, r);
+    make_current(r);
+    return r;
+}
+
+
+bool release_if_empty(NqMidRegion* r, uint32_t* total) {
+    if (r->top != r->beg || r == gInitialMidRegion) return false;
+    if (r == gCurrent) gCurrent = r->prev;
+    r->prev->next = r->next;
+    r->next->prev = r->prev;
+    if (total) *total += r->size;
+    r->Release();
+    nqheap::NqHeap::Free(r);
+    return true;
+}
+
+MidBlock* allocate_block(NqMID* mid, int32_t size, int32_t severity) {
+    MidBlock* b = gCurrent->AllocTop(mid, size);
+    if (!b) b = gCurrent->AllocHole(mid, size);
+    for (const StrategyEntry* s = kStrategies; !b && s->run; s++)
+        if (severity >= s->value) b = s->run(mid, size, s->value);
+    return b;
+}
+
+void free_block_of(NqMID* mid) {
+    if (!mid->data) return;
+    MidBlock* b = MidBlock::of(mid);
+    mid->data = 0;
+    if (!NQ_CHECK_MSG(b->owner() == mid, "block->mid == mid")) return;
+    b->mid = 0;
+    NqMidRegion* r = region_of(b);
+    if (r) r->FreeBlock(b);
+}
+
+NqMID* alloc_record(int32_t severity) {
+    RecordTable* t = gCurrentTable;
+    do {
+        for (uint32_t i = t->cursor; i < uint32_t(kRecordsPerTable); i++) {
+            NqMID* m = &t->records[i];
+            if (!valid(m)) {
+                m->data = 0;
+                m->size = 0;
+                m->info = int32_t(NEW_INFO);
+                t->cursor = i + 1;
+                gCurrentTable = t;
+                return m;
+            }
+        }
+        t->cursor = 0;
+        t = word_ptr<RecordTable>(t->next);
+    } while (t != gCurrentTable);
+    // All full: the table comes from the suite heap, whose reclaimers take the handle lock.
+    Unlock();
+    void* p = NqMallocEx(int32_t(sizeof(RecordTable)), severity);
+    Lock();
+    if (!p) return nullptr;
+    RecordTable* n = static_cast<RecordTable*>(p);
+    memset(n, 0, sizeof *n);
+    n->next = gCurrentTable->next;
+    gCurrentTable->next = ptr_word(n);
+    gCurrentTable = n;
+    n->records[0].info = int32_t(NEW_INFO);
+    n->cursor = 1;
+    return &n->records[0];
+}
+
+void free_record(NqMID* mid) {
+    mid->info = int32_t(info_of(mid) & ~TAG_MASK);
+    mid->data = 0;
+}
+
+} // namespace nqmid
+
+void NqMidRegion::Release() {
+    if (borrowed)
+        nqheap::NqHeap::Free(word_ptr(base));
+    else
+        DevMemFreeBlock(word_ptr(base), size);
+}

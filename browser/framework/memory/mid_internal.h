@@ -1,0 +1,126 @@
+// The handle module's inside: blocks, regions, record tables and the module state, all guarded
+// by the one handle lock (held by every function here unless it says otherwise).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/port/types.h"
+
+namespace nqmid {
+
+constexpr uint32_t MID_BLOCK_OVERHEAD = 8;
+constexpr uint32_t TAG_MASK = 0x3F000000u;
+constexpr uint32_t TAG = 0x24000000u;
+constexpr uint32_t PIN_MASK = 0x00F00000u;
+constexpr uint32_t REF_ONE = 0x100;
+constexpr uint32_t NEW_INFO = 0x24000100u;
+constexpr uint32_t kInitialRegionSize = 0x20000;
+constexpr int kRecordsPerTable = 250;
+
+struct MidBlock {
+    uint32_t size; // whole block, header included; 0 for the top marker
+    uint32_t mid;  // the owner, 0 when free
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(this) + MID_BLOCK_OVERHEAD; }
+    MidBlock* after() { return reinterpret_cast<MidBlock*>(reinterpret_cast<uint8_t*>(this) + size); }
+    NqMID* owner() const { return word_ptr<NqMID>(mid); }
+    static MidBlock* at(uint32_t w) { return word_ptr<MidBlock>(w); }
+    static MidBlock* of(NqMID* m) { return word_ptr<MidBlock>(m->data - MID_BLOCK_OVERHEAD); }
+};
+
+inline uint32_t need_of(int32_t n) {
+    return (uint32_t(n) + 15) & ~7u;
+}
+inline uint32_t info_of(const NqMID* m) {
+    return uint32_t(m->info);
+}
+inline bool valid(const NqMID* m) {
+    return m && (info_of(m) & TAG_MASK) == TAG;
+}
+inline uint32_t locks_of(const NqMID* m) {
+    return info_of(m) & 0xFF;
+}
+inline uint32_t refs_of(const NqMID* m) {
+    return (info_of(m) >> 8) & 0xFFF;
+}
+inline uint32_t pins_of(const NqMID* m) {
+    return info_of(m) & PIN_MASK;
+}
+inline uint32_t purge_of(const NqMID* m) {
+    return info_of(m) >> 30;
+}
+inline bool movable(const NqMID* m) {
+    return locks_of(m) == 0 && pins_of(m) == 0;
+}
+
+} // namespace nqmid
+
+struct NqMidRegion {
+    NqMidRegion* next;
+    NqMidRegion* prev;
+    uint32_t base, size; // the memory as obtained
+    uint8_t borrowed;    // 1: a suite heap block
+    uint8_t compact;     // set when it stopped being current after an allocation elsewhere
+    uint32_t beg, hole, top, end;
+
+    void Init(void* memory, uint32_t bytes, bool fromHeap);
+    nqmid::MidBlock* AllocTop(NqMID* mid, int32_t n);
+    nqmid::MidBlock* AllocHole(NqMID* mid, int32_t n);
+    void FreeBlock(nqmid::MidBlock* b);
+    void MergeNext(nqmid::MidBlock* b);
+    bool MoveBlock(nqmid::MidBlock* b, int kind);
+    void Migrate(NqMidRegion* to);
+    bool HasLockedBlock();
+    uint32_t UsedBytes();
+    uint32_t Purge(uint32_t wanted, uint32_t level);
+    bool MakeRoom(uint32_t need);
+    bool Compact();
+    bool Check();
+    bool Holds(const void* p) const { return uintptr_t(p) >= beg && uintptr_t(p) < top; }
+    bool Empty() const { return top == beg; }
+    uint32_t TopSpace() const { return end - top; }
+    void Release(); // gives the memory back (the record stays)
+};
+
+namespace nqmid {
+
+struct RecordTable {
+    NqMID records[kRecordsPerTable];
+    uint32_t cursor; // index where the next search starts
+    uint32_t next;   // RecordTable (a word)
+};
+static_assert(sizeof(RecordTable) == 3008);
+
+extern NqMidRegion* gCurrent;
+extern NqMidRegion* gInitialMidRegion;
+extern RecordTable* gCurrentTable;
+extern uint8_t gMidAllocFailed;
+
+void Lock();
+void Unlock();
+
+NqMidRegion* region_of(const void* p); // the region holding a block, or null
+void make_current(NqMidRegion* r);
+void insert_after(NqMidRegion* where, NqMidRegion* r);
+NqMidRegion* new_region_record();
+NqMidRegion* new_device_region(uint32_t size); // linked after the current one, made current
+bool release_if_empty(NqMidRegion* r, uint32_t* total);
+MidBlock* allocate_block(NqMID* mid, int32_t size, int32_t severity);
+NqMID* alloc_record(int32_t severity); // may drop and retake the lock
+void free_record(NqMID* mid);
+template <typename F>
+void for_each_record(F f) {
+    RecordTable* t = gCurrentTable;
+    if (!t) return;
+    do {
+        for (NqMID& m : t->records)
+            f(&m);
+        t = word_ptr<RecordTable>(t->next);
+    } while (t != gCurrentTable);
+}
+uint32_t own_pin_bit(); // the calling thread's legacy bit, 0 without a record
+void legacy_start();
+void legacy_stop();
+void free_block_of(NqMID* mid); // owner cleared, block freed (in its own region)
+
+} // namespace nqmid

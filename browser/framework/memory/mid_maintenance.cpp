@@ -1,0 +1,312 @@
+// Start and stop of the handle module, its reclaimer, idle work, full reclaim, private regions
+// and the integrity check.
+#include <cstring>
+
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/heap_region.h"
+#include "browser/framework/memory/mid_internal.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+using namespace nqmid;
+
+namespace {
+
+constexpr int kMaxListed = 64;
+
+// The regions of the ring that satisfy a test, listed first (the ring changes while they go).
+template <typename F>
+int list_regions(NqMidRegion** out, F test) {
+    int n = 0;
+    NqMidRegion* r = gCurrent;
+    do {
+        if (n < kMaxListed && test(r)) out[n++] = r;
+        r = r->next;
+    } while (r != gCurrent);
+    return n;
+}
+
+bool in_ring(NqMidRegion* x) {
+    NqMidRegion* r = gCurrent;
+    do {
+        if (r == x) return true;
+        r = r->next;
+    } while (r != gCurrent);
+    return false;
+}
+
+// Moves everything of a borrowed region elsewhere and gives it back; true when it went.
+bool evacuate_borrowed(NqMidRegion* region, uint32_t* total, bool purging) {
+    for (int i = 0; i < 4; i++) {
+        if (purging && i > 0) {
+            NqMidRegion* r = region;
+            do {
+                r->Purge(r->size, uint32_t(i));
+                r = r->next;
+            } while (r != region);
+        }
+        for (NqMidRegion* o = region->prev; o != region; o = o->prev) {
+            region->Migrate(o);
+            if (release_if_empty(region, total)) return true;
+        }
+        if (!purging) break;
+    }
+    NqMidRegion* fresh = new_device_region(region->UsedBytes() + 16);
+    if (fresh) {
+        region->Migrate(fresh);
+        if (release_if_empty(region, total)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t NqMidReclaimer(int32_t, int32_t level, void*) {
+    Lock();
+    if (gMidAllocFailed || !gCurrent) {
+        Unlock();
+        return 0;
+    }
+    uint32_t total = 0;
+    NqMidRegion* list[kMaxListed];
+    if (level == 1) {
+        int n = list_regions(list, [](NqMidRegion* r) { return r->borrowed != 0; });
+        for (int i = 0; i < n; i++) {
+            list[i]->Compact();
+            release_if_empty(list[i], &total);
+        }
+    } else if (level == 2) {
+        RecordTable* prev = gCurrentTable;
+        RecordTable* t = word_ptr<RecordTable>(gCurrentTable->next);
+        while (t != gCurrentTable) {
+            RecordTable* nx = word_ptr<RecordTable>(t->next);
+            bool unused = true;
+            for (NqMID& m : t->records)
+                if (valid(&m) || pins_of(&m)) unused = false;
+            if (unused) {
+                prev->next = t->next;
+                NqFree(t);
+                total += sizeof(RecordTable);
+            } else {
+                prev = t;
+            }
+            t = nx;
+        }
+    } else if (level >= 3) {
+        int n = list_regions(list,
+                             [](NqMidRegion* r) { return r->borrowed && !r->HasLockedBlock(); });
+        for (int i = 0; i < n; i++)
+            if (in_ring(list[i])) evacuate_borrowed(list[i], &total, true);
+    }
+    Unlock();
+    return int32_t(total);
+}
+
+bool NqMidIdleStep() {
+    Lock();
+    bool did = false;
+    if (gCurrent && gCurrent->next != gCurrent) {
+        NqMidRegion* r = gCurrent->next;
+        uint32_t total = 0;
+        if (r->borrowed && !r->HasLockedBlock()) {
+            r->Migrate(gCurrent);
+            did = release_if_empty(r, &total) || evacuate_borrowed(r, &total, false);
+        }
+        if (!did && in_ring(r)) {
+            if (r->compact) {
+                did = r->Compact();
+            } else if (r->Empty() && r != gInitialMidRegion) {
+                did = release_if_empty(r, &total);
+            }
+        }
+    }
+    Unlock();
+    return did;
+}
+
+int32_t NqMidReclaimAllRegions() {
+    Lock();
+    if (!gCurrent) {
+        Unlock();
+        return 0;
+    }
+    uint32_t total = 0;
+    NqMidRegion* r = gCurrent;
+    do {
+        r->Purge(r->size, 3);
+        r = r->next;
+    } while (r != gCurrent);
+    for (;;) {
+        NqMidRegion* victim = gCurrent;
+        for (NqMidRegion* x = gCurrent->next; x != gCurrent; x = x->next)
+            if (victim->borrowed || (!x->borrowed && x->beg > victim->beg)) victim = x;
+        if (victim == gInitialMidRegion || victim->borrowed || victim->HasLockedBlock()) break;
+        bool gone = false;
+        for (NqMidRegion* o = victim->prev; o != victim && !gone; o = o->prev) {
+            o->Compact();
+            victim->Migrate(o);
+            gone = release_if_empty(victim, &total);
+        }
+        if (!gone) break;
+    }
+    Unlock();
+    return int32_t(total);
+}
+
+void NqMidCompactAll() {
+    Lock();
+    if (gCurrent) {
+        NqMidRegion* r = gCurrent;
+        do {
+            r->Compact();
+            r = r->next;
+        } while (r != gCurrent);
+    }
+    Unlock();
+}
+
+NqMidRegion* NqMidCreateDetachedRegion(uint32_t* size) {
+    uint32_t asked = *size;
+    void* memory = DevMemAllocBlock(asked);
+    if (!memory) {
+        NqMemReclaimAll();
+        memory = DevMemAllocBlock(asked);
+    }
+    if (!memory) return nullptr;
+    Lock();
+    NqMidRegion* r = new_region_record();
+    Unlock();
+    if (!r) {
+        DevMemFreeBlock(memory, asked);
+        return nullptr;
+    }
+    r->Init(memory, asked, false);
+    *size = asked;
+    return r;
+}
+
+int32_t NqMidAdoptRegion(NqMidRegion* region) {
+    if (!region) return 0;
+    Lock();
+    insert_after(gCurrent->prev, region);
+    int32_t room = int32_t(region->size - region->UsedBytes());
+    Unlock();
+    return room;
+}
+
+NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size) {
+    if (!region || size < 0) return nullptr;
+    Lock();
+    NqMID* m = alloc_record(kNqMemSeverityFatal);
+    MidBlock* b = region->AllocTop(m, size);
+    if (!b) b = region->AllocHole(m, size);
+    if (!b) {
+        region->Compact();
+        b = region->AllocTop(m, size);
+        if (!b) b = region->AllocHole(m, size);
+    }
+    if (b) {
+        m->size = size;
+        m->data = ptr_word(b->data());
+    } else {
+        free_record(m);
+        m = nullptr;
+    }
+    Unlock();
+    return m;
+}
+
+bool NqMidMoveToRegion(NqMidRegion* region, NqMID* mid) {
+    if (!region || !NQ_CHECK_MSG(valid(mid), "Valid( mid )") || !mid->data) return false;
+    Lock();
+    uint32_t bit = own_pin_bit();
+    if (bit && (info_of(mid) & bit)) DevAtomicAdd(&mid->info, -int32_t(bit));
+    bool ok = region->MoveBlock(MidBlock::of(mid), 0);
+    Unlock();
+    return ok;
+}
+
+bool NqMidMoveToAnyRegion(NqMID* mid) {
+    if (!NQ_CHECK_MSG(valid(mid), "Valid( mid )") || !mid->data) return false;
+    Lock();
+    uint32_t bit = own_pin_bit();
+    if (bit && (info_of(mid) & bit)) DevAtomicAdd(&mid->info, -int32_t(bit));
+    bool ok = false;
+    NqMidRegion* r = gInitialMidRegion;
+    do {
+        ok = r->MoveBlock(MidBlock::of(mid), 0);
+        r = r->next;
+    } while (!ok && r != gInitialMidRegion);
+    Unlock();
+    return ok;
+}
+
+bool NqMidIntegrityCheck() {
+    Lock();
+    bool ok = gCurrent != nullptr;
+    if (ok) {
+        NqMidRegion* r = gCurrent;
+        do {
+            ok = r->Check();
+            r = r->next;
+        } while (ok && r != gCurrent);
+    }
+    if (ok)
+        for_each_record([&](NqMID* m) {
+            if (!ok || !valid(m)) return;
+            if (m->data)
+                ok = NQ_CHECK_MSG(MidBlock::of(m)->owner() == m, "mid == block->mid");
+            else
+                ok = NQ_CHECK_MSG(pins_of(m) == 0, "mid->data != NULL || ! IsLegacy( mid )");
+        });
+    Unlock();
+    return ok;
+}
+
+void NqMidInit() {
+    void* t = NqMallocEx(int32_t(sizeof(RecordTable)), kNqMemSeverityFatal);
+    memset(t, 0, sizeof(RecordTable));
+    RecordTable* table = static_cast<RecordTable*>(t);
+    table->next = ptr_word(table);
+    Lock();
+    gCurrentTable = table;
+    gMidAllocFailed = 0;
+    Unlock();
+    legacy_start();
+    void* memory = DevMemAllocBlock(kInitialRegionSize);
+    if (!memory) DevFatalError("no memory for the first handle region");
+    Lock();
+    NqMidRegion* r = new_region_record();
+    if (!r) DevFatalError("no record for the first handle region");
+    r->Init(memory, kInitialRegionSize, false);
+    gCurrent = gInitialMidRegion = r;
+    Unlock();
+    NqMemAddReclaimer(NqMidReclaimer, nullptr);
+}
+
+void NqMidTerminate() {
+    NqMemRemoveReclaimerByCallback(NqMidReclaimer, nullptr);
+    Lock();
+    if (gCurrent) {
+        NqMidRegion* r = gCurrent;
+        do {
+            NqMidRegion* nx = r->next;
+            r->Release();
+            nqheap::NqHeap::Free(r);
+            r = nx;
+        } while (r != gCurrent);
+    }
+    gCurrent = gInitialMidRegion = nullptr;
+    RecordTable* t = gCurrentTable;
+    if (t) {
+        RecordTable* first = t;
+        do {
+            RecordTable* nx = word_ptr<RecordTable>(t->next);
+            NqFree(t);
+            t = nx;
+        } while (t != first);
+    }
+    gCurrentTable = nullptr;
+    Unlock();
+    legacy_stop();
+}

@@ -1,0 +1,57 @@
+// The suite's hooks: assertions, debug stops, the wait indicator, the debug console and the
+// environment. None of them stops the system.
+#include <cstring>
+
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace {
+uint32_t g_assert_count;
+DevAssertReport g_assert_last;
+} // namespace
+
+uint32_t DevAssertCount() {
+    return g_assert_count;
+}
+DevAssertReport DevAssertLast() {
+    return g_assert_last;
+}
+
+extern "C" {
+
+void NqAssertFailed(const char* expression, const char* file, int32_t line) {
+    g_assert_count++;
+    g_assert_last = {expression, file, line};
+}
+
+void DevDebugStop(int32_t, int32_t, int32_t) {
+    NqEventLoop_ClearResetRequest();
+}
+
+int32_t DevContinueProcessing() {
+    return 1;
+}
+
+void DevWaitBegin(int32_t) {}
+void DevWaitUpdate(int32_t) {}
+void DevWaitEnd(int32_t) {}
+void DevPrintText(const char*) {}
+void DevPrintFlush() {}
+void DevDialogViewDestroyed(void*) {}
+void* DevAppWillStart(void* app) {
+    return app;
+}
+void* DevAppDidStop(void* app) {
+    return app;
+}
+
+const char* DevGetEnv(const char* name) {
+    if (!name) return "";
+    if (strcmp(name, "DISPLAY") == 0) return ":0.0";
+    if (strcmp(name, "JPEGMEM") == 0) return "50000";
+    return "";
+}
+
+int32_t DevAtExit(void (*)()) {
+    return 0;
+}
+}

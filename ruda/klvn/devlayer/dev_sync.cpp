@@ -1,0 +1,82 @@
+// Semaphores, lock words, monitors and atomic words on the kernel's primitives.
+#include "ruda/arm/lock.h"
+#include "ruda/arm/mon.h"
+#include "ruda/arm/sem.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/port/print.h"
+
+namespace {
+volatile LockWord g_add_lock;
+volatile LockWord g_swap_lock;
+} // namespace
+
+extern "C" {
+
+int32_t DevSemaphoreCreate(DevSemaphore* handle, int32_t count) {
+    Semaphore* s = sem_create();
+    if (is_error_ptr(s)) {
+        *handle = nullptr;
+        return 0;
+    }
+    sem_set_count(s, count);
+    *handle = s;
+    return 1;
+}
+
+void DevSemaphoreDestroy(DevSemaphore handle) {
+    if (handle) sem_destroy(static_cast<Semaphore*>(handle));
+}
+
+int32_t DevSemaphoreWait(DevSemaphore handle) {
+    Semaphore* s = static_cast<Semaphore*>(handle);
+    if (sem_wait(s) == 0) return 1;
+    do {
+        kprintf("============DevSemaphoreWait was interrupted ");
+    } while (sem_wait(s) != 0);
+    return 0;
+}
+
+void DevSemaphoreSignal(DevSemaphore handle) {
+    sem_signal(static_cast<Semaphore*>(handle));
+}
+
+int32_t DevLockInit(volatile DevLock* word) {
+    *word = 0;
+    return 0;
+}
+void DevLockAcquire(volatile DevLock* word) {
+    lock_acquire(word);
+}
+void DevLockRelease(volatile DevLock* word) {
+    lock_release(word);
+}
+
+void DevMonitorInit(volatile DevMonitor* word) {
+    mon_init(word);
+}
+void DevMonitorDestroy(volatile DevMonitor* word) {
+    mon_destroy(word);
+}
+void DevMonitorEnter(volatile DevMonitor* word) {
+    mon_enter(word);
+}
+void DevMonitorExit(volatile DevMonitor* word) {
+    mon_exit(word);
+}
+
+int32_t DevAtomicAdd(volatile int32_t* word, int32_t delta) {
+    lock_acquire(&g_add_lock);
+    int32_t v = int32_t(uint32_t(*word) + uint32_t(delta));
+    *word = v;
+    lock_release(&g_add_lock);
+    return v;
+}
+
+int32_t DevAtomicSwap(volatile int32_t* word, int32_t value) {
+    lock_acquire(&g_swap_lock);
+    int32_t old = *word;
+    *word = value;
+    lock_release(&g_swap_lock);
+    return old;
+}
+}

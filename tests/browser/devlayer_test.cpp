@@ -1,0 +1,198 @@
+// The device layer on the kernel: thread-local storage, semaphores, atomic words, the memory
+// supply's cap, the device timer thread and the hooks.
+#include <gtest/gtest.h>
+
+#include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/klvn/devlayer/devlayer_standin.h"
+#include "tests/threads/kernel_fixture.h"
+
+using namespace sim::testing;
+using namespace kt;
+
+namespace {
+
+DevTLSKey g_keys[6];
+volatile uint32_t g_seen[4];
+
+u32 tls_thread(u32 base) {
+    for (int k = 0; k < 3; k++)
+        KCHECK(DevTLSGetValue(g_keys[k]) == 0);
+    for (int k = 0; k < 3; k++)
+        DevTLSSetValue(g_keys[k], base + uintptr_t(k));
+    thr_yield(); // the other thread sets its own slots meanwhile
+    for (int k = 0; k < 3; k++)
+        KCHECK(DevTLSGetValue(g_keys[k]) == base + uintptr_t(k));
+    thr_yield(); // the main thread allocates keys 4 to 6 here
+    for (int k = 0; k < 3; k++)
+        KCHECK(DevTLSGetValue(g_keys[k]) == base + uintptr_t(k));
+    KCHECK(DevTLSGetValue(g_keys[5]) == 0);
+    DevTLSSetValue(g_keys[5], base + 5);
+    KCHECK(DevTLSGetValue(g_keys[5]) == base + 5);
+    return 0;
+}
+
+TEST(DevLayer, ThreadStorageKeysGrowEveryThreadsSlots) {
+    RunResult r = run_kernel([] {
+        boot();
+        for (int k = 0; k < 3; k++)
+            g_keys[k] = DevTLSAlloc();
+        KCHECK(g_keys[0] == 1 && g_keys[2] == 3);
+        KernelThread* a = thr_create(nullptr, tls_thread, 100);
+        KernelThread* b = thr_create(nullptr, tls_thread, 200);
+        thr_joinable(a);
+        thr_joinable(b);
+        thr_set_priority(a, 10);
+        thr_set_priority(b, 10);
+        thr_yield();
+        thr_yield();
+        for (int k = 3; k < 6; k++)
+            g_keys[k] = DevTLSAlloc(); // the sixth key passes the capacity of 5
+        KCHECK(g_keys[5] == 6);
+        KCHECK(thr_join(a) == 0 && thr_join(b) == 0);
+        KCHECK(DevTLSGetValue(g_keys[0]) == 0); // the main thread never set its own
+        DevTLSFree(g_keys[0]);
+        KCHECK(DevTLSGetValue(0) == 0 && DevTLSGetValue(99) == 0); // keys never handed out
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+DevSemaphore g_sem;
+volatile int32_t g_wait_result = -1;
+
+u32 sem_waiter(u32) {
+    g_wait_result = DevSemaphoreWait(g_sem);
+    return 0;
+}
+
+TEST(DevLayer, SemaphoresLocksMonitorsAndAtomics) {
+    RunResult r = run_kernel([] {
+        boot();
+        KCHECK(DevSemaphoreCreate(&g_sem, 2) == 1 && g_sem != nullptr);
+        KCHECK(DevSemaphoreWait(g_sem) == 1 && DevSemaphoreWait(g_sem) == 1);
+        // An interrupted wait waits again and answers 0 once a signal arrives.
+        KernelThread* w = thr_create(nullptr, sem_waiter, 0);
+        thr_joinable(w);
+        thr_set_priority(w, 11);
+        thr_interrupt(w);
+        KCHECK(g_wait_result == -1);
+        DevSemaphoreSignal(g_sem);
+        KCHECK(thr_join(w) == 0 && g_wait_result == 0);
+        DevSemaphoreDestroy(g_sem);
+        volatile DevLock lock = 7;
+        KCHECK(DevLockInit(&lock) == 0 && lock == 0);
+        DevLockAcquire(&lock);
+        KCHECK(lock != 0);
+        DevLockRelease(&lock);
+        KCHECK(lock == 0);
+        volatile DevMonitor mon;
+        DevMonitorInit(&mon);
+        DevMonitorEnter(&mon);
+        DevMonitorEnter(&mon);
+        KCHECK(mon_count(&mon) == 2);
+        DevMonitorExit(&mon);
+        DevMonitorExit(&mon);
+        KCHECK(!mon_is_held(&mon));
+        DevMonitorDestroy(&mon);
+        volatile int32_t word = 5;
+        KCHECK(DevAtomicAdd(&word, 3) == 8 && DevAtomicAdd(&word, -10) == -2);
+        KCHECK(DevAtomicSwap(&word, 40) == -2 && word == 40);
+        // Priorities: boosted to 10 and back.
+        thr_set_priority(thr_current(), 14);
+        DevThreadBoostPriority();
+        KCHECK(DevThreadGetPriority() == 10);
+        DevThreadRestorePriority();
+        KCHECK(DevThreadGetPriority() == 14);
+        DevThreadRestorePriority(); // nothing saved: unchanged
+        KCHECK(DevThreadGetPriority() == 14);
+        KCHECK(DevThreadSelf() == thr_current());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("============DevSemaphoreWait was interrupted "), std::string::npos)
+        << r.output;
+}
+
+TEST(DevLayer, MemorySupplyGrantsTheBlockThatCrossesTheCap) {
+    RunResult r = run_kernel([] {
+        boot();
+        DevMemTotal = kDevMemCap - 256;
+        void* a = DevMemAllocBlock(4096);
+        KCHECK(a != nullptr && DevMemTotal == kDevMemCap + 3840);
+        KCHECK(static_cast<uint8_t*>(a)[4095] == 0); // zero-filled
+        KCHECK(DevMemAllocBlock(16) == nullptr && DevMemTotal == kDevMemCap + 3840);
+        DevMemFreeBlock(a, 4096);
+        KCHECK(DevMemTotal == kDevMemCap - 256);
+        DevMemFreeBlock(nullptr, 100);
+        KCHECK(DevMemTotal == kDevMemCap - 256);
+        DevMemTotal = 0;
+        KCHECK(DevMemAllocBlock(0x7FFFFFFF) == nullptr && DevMemTotal == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+void dispatch(ArmTrapFrame*) {
+    irq_dispatch();
+}
+
+TEST(DevLayer, TimerThreadPostsOnlyFiredTicksAndStopsWithoutOne) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        irq_dispatch_hook = dispatch;
+        DevTimerStart();
+        KCHECK(DevTimerThreadRunning);
+        uint32_t t0 = DevGetMilliseconds();
+        DevTimerSet(20);
+        sleep_ticks(ticks_from_ms(40));
+        KCHECK(dev_standin_counts.legacy_events == 1);
+        KCHECK(dev_standin_counts.last_event_type == 25 && dev_standin_counts.last_event_value == 0);
+        uint32_t t1 = DevGetMilliseconds();
+        KCHECK(t1 >= t0 + 40);
+        DevTimerSet(20);
+        DevTimerCancel();
+        sleep_ticks(ticks_from_ms(40));
+        KCHECK(dev_standin_counts.legacy_events == 1);
+        DevTimerSet(1000); // armed: the stop ends the thread without a tick
+        DevTimerStop();
+        KCHECK(!DevTimerThreadRunning);
+        sleep_ticks(ticks_from_ms(1100));
+        KCHECK(dev_standin_counts.legacy_events == 1);
+        KCHECK(DevGetMilliseconds() >= t1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(DevLayer, ScreenAndHooks) {
+    RunResult r = run_kernel([] {
+        boot();
+        int region = 1;
+        KCHECK(DevScreenBeginDraw(&region, 1) == nullptr); // no frame buffer yet
+        static uint16_t pixels[16];
+        DevScreenSetFrameBuffer(pixels, 4, 4, 8);
+        KCHECK(DevScreenBeginDraw(nullptr, 1) == nullptr);
+        DevScreenEndDraw(&region, 1);
+        KCHECK(dev_standin_counts.repaints == 0); // nothing armed
+        KCHECK(DevScreenBeginDraw(&region, 1) == pixels);
+        DevScreenEndDraw(&region, 0);
+        KCHECK(dev_standin_counts.repaints == 0);
+        DevScreenEndDraw(&region, 1);
+        KCHECK(dev_standin_counts.repaints == 1);
+        DevDebugStop(1, 2, 3);
+        KCHECK(dev_standin_counts.reset_clears == 1);
+        uint32_t n = DevAssertCount();
+        NqAssertFailed("x == y", "file.cpp", 12);
+        KCHECK(DevAssertCount() == n + 1 && DevAssertLast().line == 12);
+        KCHECK(DevContinueProcessing() == 1 && DevAtExit(nullptr) == 0);
+        KCHECK(strcmp(DevGetEnv("JPEGMEM"), "50000") == 0);
+        KCHECK(strcmp(DevGetEnv("DISPLAY"), ":0.0") == 0);
+        KCHECK(strcmp(DevGetEnv("HOME"), "") == 0 && strcmp(DevGetEnv(nullptr), "") == 0);
+        int app = 0;
+        KCHECK(DevAppWillStart(&app) == &app && DevAppDidStop(&app) == &app);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// Parameter lists, handle utilities and the memory manager's diagnostic commands.
+#include <cstring>
+
+#include "browser/framework/common/nq_metadata.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/core/nq_refcnt.h"
+#include "suite_fixture.h"
+
+namespace {
+
+using MetaDataTest = Suite;
+
+TEST_F(MetaDataTest, EntriesAreKeyedByNameAndType) {
+    NqMetaData m("event");
+    EXPECT_TRUE(m.isNamed("event"));
+    EXPECT_FALSE(m.isNamed(nullptr));
+    m.addInt("x", 1);
+    m.addString("x", "one");
+    EXPECT_EQ(m.count(), 2);
+    m.addInt("x", 2); // replaces the integer only
+    EXPECT_EQ(m.count(), 2);
+    int32_t v = 0;
+    EXPECT_TRUE(m.findInt("x", &v));
+    EXPECT_EQ(v, 2);
+    EXPECT_TRUE(m.isString("x", "one"));
+    int32_t len = 0;
+    EXPECT_STREQ(m.findString("x", &len), "one");
+    EXPECT_EQ(len, 3);
+    const int32_t three[] = {7, 8, 9};
+    m.addIntArray("arr", 3, three);
+    EXPECT_FALSE(m.findInt("arr", &v));
+    int32_t n = 0, copy[3] = {};
+    const int32_t* got = m.findIntArray("arr", &n, copy);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(copy[2], 9);
+    m.addBool("b", true);
+    bool b = false;
+    EXPECT_TRUE(m.findBool("b", &b));
+    EXPECT_TRUE(b);
+    m.addScalar("s", 0x18000);
+    EXPECT_TRUE(m.findScalar("s", &v));
+    EXPECT_EQ(v, 0x18000);
+    m.addBinary("bin", "\x01\x02\x03", 3);
+    int32_t size = 0;
+    EXPECT_EQ(memcmp(m.findBinary("bin", &size, nullptr), "\x01\x02\x03", 3), 0);
+    EXPECT_EQ(size, 3);
+    m.addString("nil", nullptr); // nothing
+    EXPECT_EQ(m.findString("nil", nullptr), nullptr);
+    int32_t type = -1, count = 0;
+    const void* value = nullptr;
+    EXPECT_STREQ(m.getAt(0, &type, &count, &value, nullptr, nullptr), "bin"); // newest first
+    EXPECT_EQ(type, NqMetaData::kBinary);
+    EXPECT_EQ(m.getAt(m.count(), nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_TRUE(m.remove("x", NqMetaData::kInt));
+    EXPECT_FALSE(m.remove("x", NqMetaData::kInt));
+    EXPECT_TRUE(m.isString("x", "one"));
+    new_asserts();
+    EXPECT_EQ(m.addEntry(nullptr, NqMetaData::kInt, 1, &v, 4), nullptr);
+    EXPECT_EQ(new_asserts(), 1u);
+}
+
+class Held : public NqRefCnt {};
+void* held_proc(void* p, int32_t copy, int32_t) {
+    Held* h = static_cast<Held*>(p);
+    if (copy) {
+        h->AddRef();
+        return h;
+    }
+    h->Release();
+    return nullptr;
+}
+
+TEST_F(MetaDataTest, CopiesHoldTheirOwnReferencesAndNestedLists) {
+    Held* h = new Held;
+    {
+        NqMetaData a("a");
+        a.addPtrWithProc("obj", h, held_proc, true);
+        EXPECT_EQ(h->RefCount(), 2);
+        NqMetaData inner("inner");
+        inner.addInt("depth", 1);
+        a.addMetaData("nest", inner);
+        a.addPtr("plain", &inner);
+        NqMetaData b(a);
+        EXPECT_EQ(h->RefCount(), 3);
+        EXPECT_TRUE(a.equals(b)); // the nested lists are copies with the same contents
+        const NqMetaData* n = b.findMetaData("nest", nullptr);
+        ASSERT_NE(n, nullptr);
+        int32_t d = 0;
+        EXPECT_TRUE(n->findInt("depth", &d));
+        EXPECT_EQ(d, 1);
+        b.addInt("extra", 0);
+        EXPECT_FALSE(a.equals(b));
+        void* p = nullptr;
+        EXPECT_TRUE(b.detachPtr("obj", &p)); // handed out without its procedure
+        EXPECT_EQ(p, h);
+        EXPECT_EQ(h->RefCount(), 3);
+        h->Release();
+        NqMetaData c;
+        c.assign(a);
+        EXPECT_EQ(h->RefCount(), 3);
+    }
+    EXPECT_EQ(h->RefCount(), 1); // each list released its own reference
+    h->Release();
+}
+
+using MidUtilTest = Suite;
+
+TEST_F(MidUtilTest, CopiesComparisonsAndPinnedBlocks) {
+    NqMID* empty = NqMidFromChars("", 0, 4);
+    EXPECT_EQ(NqMidGetSize(empty), 1);
+    EXPECT_TRUE(NqMidEqualsCString(empty, ""));
+    NqMID* zero = NqMidFromBytes(nullptr, 0, 4);
+    EXPECT_TRUE(NqMidEquals(nullptr, zero));
+    NqMID* abc = NqMidFromCString("abc", 4);
+    NqMID* abd = NqMidFromChars("abdx", 3, 4);
+    EXPECT_LT(NqMidCompareStrings(nullptr, abc), 0);
+    EXPECT_LT(NqMidCompareStrings(abc, abd), 0);
+    EXPECT_EQ(NqMidCompareStrings(abc, abc), 0);
+    EXPECT_FALSE(NqMidEquals(abc, abd));
+    NqMID* dup = NqMidDuplicate(abc, false, 4);
+    EXPECT_TRUE(NqMidEquals(abc, dup));
+    char* s = NqMidDupCString(dup, 4);
+    EXPECT_STREQ(s, "abc");
+    NqFree(s);
+    char buf[2];
+    NqMidRead(abc, 1, buf, 2);
+    EXPECT_EQ(buf[0], 'b');
+    NqMidWrite(abc, 0, "x", 1);
+    EXPECT_TRUE(NqMidEqualsCString(abc, "xbc"));
+    new_asserts();
+    NqMidRead(abc, 3, buf, 2); // past the end: refused
+    NqMidWrite(abc, -1, "x", 1);
+    EXPECT_EQ(new_asserts(), 2u);
+    EXPECT_TRUE(NqMidEqualsCString(abc, "xbc"));
+    EXPECT_EQ(NqMidFromBytes(nullptr, -1, 3), nullptr);
+    void* pinned = NqMidAllocPinned(100, 4);
+    ASSERT_NE(pinned, nullptr);
+    memset(pinned, 0x33, 100);
+    NqMidCompactAll();
+    EXPECT_EQ(static_cast<uint8_t*>(pinned)[99], 0x33);
+    NqMidFreePinned(pinned);
+    NqMidFreePinned(nullptr);
+    EXPECT_EQ(new_asserts(), 0u);
+    for (NqMID* m : {empty, zero, abc, abd, dup})
+        NqMidDelete(m);
+}
+
+TEST_F(MidUtilTest, DiagnosticCommands) {
+    const char* reclaim[] = {"reclaim", "1000", "3"};
+    EXPECT_EQ(NqMemDebugCommand(3, reclaim), 1);
+    EXPECT_EQ(NqMemDebugCommand(2, reclaim), 0); // exactly two numbers
+    const char* bad[] = {"reclaim", "x", "3"};
+    EXPECT_EQ(NqMemDebugCommand(3, bad), 0);
+    const char* ring[] = {"reclaimers"};
+    EXPECT_EQ(NqMemDebugCommand(1, ring), 1);
+    const char* all[] = {"NqIHeapFree", "5"};
+    EXPECT_EQ(NqMemDebugCommand(2, all), 1);
+    const char* test[] = {"test", "65536"};
+    EXPECT_EQ(NqMemDebugCommand(2, test), 1);
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    const char* none[] = {"nonsense"};
+    EXPECT_EQ(NqMemDebugCommand(1, none), 0);
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// Movable memory handles: sizes, purging, resizing in place and by moving, compaction,
+// counts at their limits and misuse.
+#include <cstring>
+
+#include "browser/framework/memory/mid_internal.h"
+#include "suite_fixture.h"
+
+using namespace nqmid;
+
+namespace {
+
+using MidTest = Suite;
+
+void fill(NqMID* m, uint8_t seed) {
+    uint8_t* p = static_cast<uint8_t*>(NqMidLock(m));
+    for (int32_t i = 0; i < NqMidGetSize(m); i++)
+        p[i] = uint8_t(seed + i);
+    NqMidUnlock(m);
+}
+
+bool holds(NqMID* m, uint8_t seed) {
+    uint8_t* p = static_cast<uint8_t*>(NqMidLock(m));
+    bool ok = p != nullptr;
+    for (int32_t i = 0; ok && i < NqMidGetSize(m); i++)
+        ok = p[i] == uint8_t(seed + i);
+    NqMidUnlock(m);
+    return ok;
+}
+
+uint32_t block_size_of(NqMID* m) {
+    return MidBlock::of(m)->size;
+}
+
+TEST_F(MidTest, NewHandlesAndEmptyOnes) {
+    NqMID* z = NqMidNew(0);
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(NqMidGetSize(z), 0);
+    EXPECT_EQ(block_size_of(z), 8u);
+    EXPECT_EQ(uint32_t(z->info), 0x24000100u);
+    EXPECT_NE(NqMidLock(z), nullptr);
+    NqMidUnlock(z);
+    NqMID* m = NqMidNew(13);
+    EXPECT_EQ(block_size_of(m), 24u); // (13 + 15) rounded down to 8
+    EXPECT_EQ(NqMidGetRefs(m), 1);
+    EXPECT_EQ(NqMidRef(m), 2);
+    EXPECT_EQ(NqMidUnref(m), 1);
+    EXPECT_EQ(NqMidUnref(m), 0); // deleted
+    EXPECT_FALSE(NqMidIsValid(m));
+    EXPECT_EQ(NqMidGetSize(nullptr), 0);
+    EXPECT_EQ(NqMidRef(nullptr), 0);
+    EXPECT_EQ(NqMidLock(nullptr), nullptr);
+    NqMidDelete(z);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(MidTest, PurgedHandleKeepsItsSizeAndGetsAFreshBlock) {
+    NqMID* m = NqMidNew(100);
+    fill(m, 1);
+    EXPECT_EQ(NqMidSetPurgeLevel(m, 1), 0);
+    EXPECT_EQ(NqMidGetPurgable(m), 1);
+    NqMID* locked = NqMidNew(100);
+    NqMidSetPurgeLevel(locked, 1);
+    NqMidLock(locked); // locked handles are never purged
+    Lock();
+    uint32_t purged = gCurrent->Purge(1000, 1);
+    Unlock();
+    EXPECT_EQ(purged, 112u); // m alone
+    EXPECT_EQ(NqMidGetSize(m), 100);
+    EXPECT_EQ(NqMidLock(m), nullptr);
+    NqMidUnlock(m);
+    EXPECT_TRUE(NqMidResizeEx(m, 100, 3));
+    EXPECT_NE(NqMidGetPtr(m), nullptr);
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    NqMidUnlock(locked);
+    NqMidDelete(locked);
+    NqMidDelete(m);
+    EXPECT_EQ(NqMidSetPurgeLevel(nullptr, 2), 0);
+    new_asserts();
+    NqMID* k = NqMidNew(4);
+    EXPECT_EQ(NqMidSetPurgeLevel(k, 4), 0); // refused, reported
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "invalid severity level");
+    NqMidDelete(k);
+}
+
+TEST_F(MidTest, ShrinkingChangesOnlyTheSizeUntilCompaction) {
+    NqMID* m = NqMidNew(200);
+    fill(m, 3);
+    NqMID* after = NqMidNew(16);
+    EXPECT_TRUE(NqMidResize(m, 40));
+    EXPECT_EQ(NqMidGetSize(m), 40);
+    EXPECT_EQ(block_size_of(m), 208u);
+    NqMidCompactAll();
+    EXPECT_EQ(block_size_of(m), 48u);
+    EXPECT_TRUE(holds(m, 3));
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    NqMidDelete(m);
+    NqMidDelete(after);
+}
+
+TEST_F(MidTest, GrowingALockedHandleInPlaceOrByMoving) {
+    NqMID* a = NqMidNew(32);
+    NqMID* gap = NqMidNew(64);
+    NqMID* wall = NqMidNew(16);
+    fill(a, 9);
+    NqMidDelete(gap); // a free block right behind a
+    uint8_t* p = static_cast<uint8_t*>(NqMidLock(a));
+    uint8_t* q = static_cast<uint8_t*>(NqMidResizeLocked(a, 80));
+    EXPECT_EQ(p, q); // the free neighbour was absorbed
+    EXPECT_EQ(NqMidGetSize(a), 80);
+    // Now the neighbour is a locked handle: the data must move.
+    NqMidLock(wall);
+    uint8_t* r = static_cast<uint8_t*>(NqMidResizeLocked(a, 400));
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r, q);
+    for (int i = 0; i < 32; i++)
+        EXPECT_EQ(r[i], uint8_t(9 + i));
+    NqMidUnlock(wall);
+    NqMidUnlock(a);
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    // The unlocked resize path: the handle may move, contents follow.
+    EXPECT_TRUE(NqMidResize(a, 3000));
+    EXPECT_EQ(static_cast<uint8_t*>(NqMidGetPtr(a))[31], uint8_t(9 + 31));
+    EXPECT_EQ(NqMidResizeLocked(a, 10), nullptr); // not locked: refused
+    EXPECT_STREQ(DevAssertLast().expression, "Attempt to reallocate unlocked MID");
+    NqMidDelete(a);
+    NqMidDelete(wall);
+}
+
+TEST_F(MidTest, CountsAtTheirLimitsAndMisuse) {
+    NqMID* m = NqMidNew(8);
+    new_asserts();
+    for (int i = 0; i < 255; i++)
+        ASSERT_NE(NqMidLock(m), nullptr);
+    EXPECT_EQ(NqMidGetLocks(m), 255);
+    EXPECT_EQ(NqMidLock(m), nullptr); // a 256th lock is refused
+    EXPECT_EQ(NqMidGetLocks(m), 255);
+    EXPECT_EQ(NqMidGetRefs(m), 1); // nothing carried into the references
+    EXPECT_EQ(new_asserts(), 1u);
+    for (int i = 0; i < 255; i++)
+        NqMidUnlock(m);
+    NqMidUnlock(m); // unlock of an unlocked handle
+    EXPECT_EQ(NqMidGetLocks(m), 0);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "GetLocks( mid ) != 0");
+    for (int i = 1; i < kNqMidMaxRefs; i++)
+        NqMidRef(m);
+    EXPECT_EQ(NqMidGetRefs(m), 4095);
+    EXPECT_EQ(NqMidRef(m), 4095); // saturates
+    EXPECT_EQ(NqMidGetRefs(m), 4095);
+    EXPECT_EQ(uint32_t(m->info) & PIN_MASK, 0u);
+    EXPECT_TRUE(NqMidIsValid(m));
+    EXPECT_EQ(new_asserts(), 1u);
+    NqMidDelete(m);
+    // A dead record: every operation reports and does nothing.
+    EXPECT_EQ(NqMidLock(m), nullptr);
+    EXPECT_EQ(NqMidUnref(m), 0);
+    NqMidDelete(m);
+    EXPECT_EQ(new_asserts(), 3u);
+    // Negative and huge sizes: null below the fatal severity, the exception at it.
+    EXPECT_EQ(NqMidAlloc(-1, 3), nullptr);
+    EXPECT_EQ(NqMidAlloc(0x7FFFFFF0, 2), nullptr);
+    EXPECT_EQ(thrown_by([] { NqMidAlloc(-1, 4); }), kNqErrOutOfMemory);
+    EXPECT_EQ(thrown_by([] { NqMidNew(64 << 20); }), kNqErrOutOfMemory);
+    NqMID* s = NqMidNew(8);
+    EXPECT_FALSE(NqMidResizeEx(s, -4, 3));
+    EXPECT_EQ(thrown_by([&] { NqMidResizeEx(s, 64 << 20, 4); }), kNqErrOutOfMemory);
+    EXPECT_EQ(NqMidGetSize(s), 8);
+    NqMidDelete(s);
+}
+
+TEST_F(MidTest, ReclaimerIdlesAfterAFailedAllocation) {
+    NqMID* big = NqMidAlloc(8 << 20, 3);
+    EXPECT_EQ(big, nullptr);
+    EXPECT_EQ(gMidAllocFailed, 1);
+    EXPECT_EQ(NqMidReclaimer(1000, 1, nullptr), 0);
+    NqMID* small = NqMidNew(10);
+    EXPECT_EQ(gMidAllocFailed, 0);
+    NqMidDelete(small);
+}
+
+TEST_F(MidTest, LegacyPinsListAHandleOnceAndBlockMoves) {
+    NqMID* m = NqMidNew(64);
+    fill(m, 4);
+    void* p = NqMidLegacyGetData(m);
+    EXPECT_EQ(NqMidLegacyGetData(m), p);
+    EXPECT_NE(uint32_t(m->info) & PIN_MASK, 0u);
+    Lock();
+    bool moved = gCurrent->MoveBlock(MidBlock::of(m), 0);
+    Unlock();
+    EXPECT_FALSE(moved);
+    NqMidLegacyReleaseAll();
+    EXPECT_EQ(uint32_t(m->info) & PIN_MASK, 0u);
+    EXPECT_TRUE(NqMidLegacyReleaseThread());
+    EXPECT_FALSE(NqMidLegacyReleaseThread());
+    EXPECT_TRUE(holds(m, 4));
+    NqMidDelete(m);
+}
+
+TEST_F(MidTest, LockPoliciesBringBlocksHome) {
+    // Fill the initial region so that the next handle lands in a new device region.
+    NqMID* filler = NqMidNew(0x20000 - 64);
+    NqMID* far = NqMidNew(4000);
+    fill(far, 5);
+    EXPECT_FALSE(gInitialMidRegion->Holds(MidBlock::of(far)));
+    NqMidDelete(filler);
+    void* p = NqMidLockWithPolicy(far, 2);
+    EXPECT_TRUE(gInitialMidRegion->Holds(p));
+    NqMidUnlock(far);
+    EXPECT_TRUE(holds(far, 5));
+    while (NqMidIdleStep()) {
+    }
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    NqMidDelete(far);
+    EXPECT_GE(NqMidReclaimAllRegions(), 0);
+}
+
+TEST_F(MidTest, PrivateRegionsTakeHandlesAndJoinTheRing) {
+    uint32_t size = 0x8000;
+    NqMidRegion* r = NqMidCreateDetachedRegion(&size);
+    ASSERT_NE(r, nullptr);
+    NqMID* m = NqMidAllocInRegion(r, 100);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(r->Holds(NqMidGetPtr(m)));
+    fill(m, 6);
+    NqMidDelete(m);
+    EXPECT_EQ(NqMidAdoptRegion(r), int32_t(size) - int32_t(r->UsedBytes()));
+    NqMID* n = NqMidNew(50);
+    EXPECT_TRUE(NqMidMoveToRegion(r, n));
+    EXPECT_TRUE(r->Holds(NqMidGetPtr(n)));
+    EXPECT_TRUE(NqMidMoveToAnyRegion(n));
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    NqMidDelete(n);
+    NqMidCompactAll();
+    EXPECT_GT(NqMidReclaimAllRegions(), 0);
+}
+
+TEST_F(MidTest, IntegrityCheckFindsABrokenOwner) {
+    NqMID* m = NqMidNew(24);
+    MidBlock* b = MidBlock::of(m);
+    uint32_t saved = b->mid;
+    b->mid = 0;
+    EXPECT_FALSE(NqMidIntegrityCheck());
+    EXPECT_STREQ(DevAssertLast().expression, "mid == block->mid");
+    b->mid = saved;
+    m->size = 100; // larger than its block
+    EXPECT_FALSE(NqMidIntegrityCheck());
+    m->size = 24;
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    new_asserts();
+    NqMidDelete(m);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// The framework core started as the life cycle starts it: the start-up queue, exceptions, the
+// memory manager. Assertion reports are counted by the device layer's hook.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+inline void suite_start() {
+    NqInitObject::InitToLevel(1001);
+    NqExceptions_Init();
+    NqMemoryManager_Init();
+}
+
+inline void suite_stop() {
+    NqMemoryManager_Term();
+    NqExceptions_Term();
+}
+
+class Suite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suite_start();
+        asserts_ = DevAssertCount();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(NqHeapCheck());
+        EXPECT_TRUE(NqMidIntegrityCheck());
+        suite_stop();
+        EXPECT_EQ(DevMemTotal, 0u) << "device memory not given back";
+    }
+    // Assertion reports since the test started (or the last call).
+    uint32_t new_asserts() {
+        uint32_t n = DevAssertCount() - asserts_;
+        asserts_ = DevAssertCount();
+        return n;
+    }
+    uint32_t asserts_ = 0;
+};
+
+// Runs body under a try frame; returns the thrown value, or -1 when nothing was thrown.
+template <typename F>
+int32_t thrown_by(F body) {
+    volatile int32_t result = -1;
+    NQ_TRY(frame) {
+        body();
+    }
+    NQ_CATCH(frame) {
+        EXPECT_STREQ(frame.fType, "S32");
+        result = frame.fValue;
+    }
+    NQ_END_TRY
+    return result;
+}
