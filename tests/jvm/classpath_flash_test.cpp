@@ -35,9 +35,9 @@ void make_ext_dir(u32 volume) {
 }
 
 // The member at path as a string, or "<error 0x...>".
-std::string member(const char* path) {
+std::string member(const char* path, bool extension = false) {
     VrepMember m{};
-    ErrorCode rc = vrep_openFile(path, &m);
+    ErrorCode rc = extension ? vrep_openExtensionFile(path, &m) : vrep_openFile(path, &m);
     if (rc) {
         char b[32];
         snprintf(b, sizeof b, "<error 0x%08x>", rc);
@@ -46,6 +46,10 @@ std::string member(const char* path) {
     std::string out(static_cast<const char*>(m.buffer), m.length);
     efree(m.buffer);
     return out;
+}
+
+std::string extension_member(const char* path) {
+    return member(path, true);
 }
 
 TEST(FlashClassPath, ArchivesOfFormattedVolumesAreFoundInSearchOrder) {
@@ -69,10 +73,14 @@ TEST(FlashClassPath, ArchivesOfFormattedVolumesAreFoundInSearchOrder) {
         KCHECK(ffstest::put(0, "/jre/lib/ext/notes.txt", "not an archive") == 0);
         KCHECK(ffstest::put(1, "/jre/lib/ext/c.jar", second) == 0);
         KCHECK(vrep_setupClassPath() == 0);
-        // volume 0's rt.vpk first, then the later archives from the most recent one
+        // volume 0's rt.vpk first, then its later archives; the user volume's archive never
+        // shadows a system class, it is an extension archive
         KCHECK(member("java/lang/String.class") == string_class);
         KCHECK(member("/java/lang/String.class") == string_class);
-        KCHECK(member("shared.txt") == "volume 1");
+        KCHECK(member("shared.txt") == "volume 0");
+        KCHECK(extension_member("shared.txt") == "volume 1");
+        KCHECK(extension_member("java/lang/String.class") == "shadowed");
+        KCHECK(extension_member("only/first.txt") == "<error 0x80720000>");
         KCHECK(member("only/first.txt") == std::string(20000, 'f'));
         KCHECK(member("notes.txt") == "<error 0x80720000>");
         KCHECK(vrep_hasEntry("java/lang/Object.class") == 1);
@@ -80,7 +88,8 @@ TEST(FlashClassPath, ArchivesOfFormattedVolumesAreFoundInSearchOrder) {
         int archives = 0;
         for (VrepArchive* a = vrep_firstArchive(); a; a = a->next)
             archives++;
-        KCHECK(archives == 3);
+        KCHECK(archives == 2);
+        KCHECK(vrep_firstExtensionArchive() && !vrep_firstExtensionArchive()->next);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
