@@ -48,6 +48,9 @@ void vm_recordSystemPackage(const char* class_name);
 // part: the key is the name up to and including its last '/'), or null.
 const char* vm_getSystemPackage(const char* name);
 u32 vm_systemPackageCount();
+// A java/lang/String[] of every package name the boot loader loaded from (with its trailing '/'),
+// bucket by bucket; null with OutOfMemoryError pending.
+ObjHandle* vm_getSystemPackages();
 
 // The class-table lock: the loaded-class table, the all-classes list and the constraints.
 extern LockWord vm_classTableLock;

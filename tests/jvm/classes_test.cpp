@@ -39,6 +39,8 @@ struct TestLoader {
     std::string dir;                         // class files by slash name below it
     std::map<std::string, TestLoader*> parent; // names this loader hands to another loader
     std::map<std::string, std::string> alias;  // names answered with a class of another name
+    std::string refused_package;               // checkPackageAccess refuses it
+    int access_checks = 0;
 };
 std::vector<TestLoader*> g_loaders;
 
@@ -63,6 +65,13 @@ ObjHandle* load(TestLoader* l, const std::string& name) {
 
 void java_runner(ObjHandle* receiver, VmMethod* method, const u32* args, u32* result) {
     TestLoader* l = loader_of_object(receiver);
+    if (l && !strcmp(word_ptr<const char>(method->name), "checkPackageAccess")) {
+        l->access_checks++;
+        std::string name = class_name(word_ptr<ObjHandle>(args[0]));
+        if (!l->refused_package.empty() && name.rfind(l->refused_package + "/", 0) == 0)
+            vm_throwByClassName(nullptr, "java/lang/SecurityException", "%s", name.c_str());
+        return;
+    }
     if (!l || strcmp(word_ptr<const char>(method->name), "loadClassInternal") != 0) {
         vm_throwInternalError("the test runs only loadClassInternal");
         return;
@@ -626,6 +635,129 @@ TEST(Loaders, LookupsThroughJavaLoadersAndTheirRefusals) {
     });
 }
 
+TEST(Loaders, PackageAccessIsCheckedOncePerLoaderDomainAndPackage) {
+    run([] {
+        TestLoader* l = new_loader(kLinking);
+        ObjHandle* domain = vm_newStringFromUtf8("a domain");
+        ObjHandle* other_domain = vm_newStringFromUtf8("another domain");
+        auto find = [&](const char* name, ObjHandle* d) {
+            return vm_findClass(name, false, false, l->object, true, d);
+        };
+        KCHECK(find("k/Holder", domain) && l->access_checks == 1);
+        KCHECK(find("k/Holder", domain) && find("k/Shared", domain) && l->access_checks == 1);
+        KCHECK(find("[Lk/Holder;", domain) && l->access_checks == 1); // the element's package
+        KCHECK(find("k/Holder", other_domain) && l->access_checks == 2);
+        KCHECK(find("q/PackageSub", domain) && l->access_checks == 3);
+        KCHECK(find("k/Holder", nullptr) && l->access_checks == 3); // no domain, no check
+        KCHECK(find("java/lang/String", domain) && l->access_checks == 3); // never checked
+        l->refused_package = "q";
+        KCHECK(find("q/ClassPeeker", other_domain) == nullptr);
+        KCHECK(take_exception() == "java/lang/SecurityException: q/ClassPeeker");
+        KCHECK(find("q/ClassPeeker", other_domain) == nullptr && l->access_checks == 5);
+        take_exception();
+    });
+}
+
+TEST(Loaders, UnloadingDropsTheClassFromTablesAndConstraints) {
+    run([] {
+        TestLoader* l = new_loader(kLinking);
+        TestLoader* other = new_loader(kLinking);
+        ObjHandle* shared = linked("k/Shared", l->object);
+        KCHECK(shared && vm_addLoaderConstraint("k/Shared", l->object, other->object));
+        u32 count;
+        vm_allClasses(&count);
+        vm_freeClassData(shared);
+        u32 after;
+        ObjHandle* const* all = vm_allClasses(&after);
+        KCHECK(after == count - 1);
+        for (u32 i = 0; i < after; i++)
+            KCHECK(all[i] != shared);
+        KCHECK(vm_findLoadedClass(l->object, "k/Shared") == nullptr);
+        KCHECK(record(shared)->constant_pool == 0 && record(shared)->name == 0);
+        // the constraint forgot the class: each loader may define its own once more ...
+        ObjHandle* again = linked("k/Shared", other->object);
+        KCHECK(again);
+        // ... but it still binds the two loaders
+        KCHECK(linked("k/Shared", l->object) == nullptr);
+        KCHECK(take_exception() == "java/lang/LinkageError: Class k/Shared violates loader constraints");
+        // a class its loader defined takes the loader's entries with it
+        record(again)->state |= kClassLoaderDefined;
+        ObjHandle* holder = linked("k/Holder", other->object);
+        KCHECK(holder);
+        vm_freeClassData(again);
+        KCHECK(vm_findLoadedClass(other->object, "k/Holder") == nullptr);
+        KCHECK(linked("k/Shared", l->object)); // no constraint is left
+    });
+}
+
+TEST(Loaders, SystemPackagesOfTheBootLoader) {
+    run([] {
+        ObjHandle* names = vm_getSystemPackages();
+        KCHECK(names && handle_array_length(names) == vm_systemPackageCount());
+        bool lang = false, reflect = false;
+        for (u32 i = 0; i < handle_array_length(names); i++) {
+            std::string name = text_of(word_ptr<ObjHandle>(object_data(names)[i]));
+            lang |= name == "java/lang/";
+            reflect |= name == "java/lang/reflect/";
+            KCHECK(name.back() == '/');
+        }
+        KCHECK(lang && reflect);
+        u32 before = vm_systemPackageCount();
+        KCHECK(vm_getSystemPackage("com/veltra/core/") == nullptr);
+        KCHECK(linked("com/veltra/core/Init", nullptr));
+        KCHECK(vm_systemPackageCount() == before + 1);
+        KCHECK(std::string(vm_getSystemPackage("com/veltra/core/X")) == "res:");
+        // classes of class loaders add nothing
+        TestLoader* l = new_loader(kLinking);
+        KCHECK(linked("k/Holder", l->object) && vm_getSystemPackage("k/") == nullptr);
+    });
+}
+
+TEST(Access, ProtectedMembersThroughTheirObjectClass) {
+    run([] {
+        TestLoader* l = new_loader(kLinking);
+        ObjHandle* holder = linked("k/Holder", l->object);
+        ObjHandle* sub = linked("q/HolderSub", l->object);
+        ObjHandle* subsub = linked("q/HolderSubSub", l->object);
+        ObjHandle* unrelated = linked("k/Shared", l->object);
+        ObjHandle* outsider = linked("q/ClassPeeker", l->object);
+        KCHECK(holder && sub && subsub && unrelated && outsider);
+        u16 guarded = field(holder, "guarded")->access;
+        struct Case {
+            ObjHandle *accessing, *object_class;
+            bool skip_protected, granted;
+        } cases[] = {
+            {sub, subsub, false, true},    // through a subclass of the accessing class
+            {sub, sub, false, true},       // through the accessing class itself
+            {sub, holder, false, true},    // through a superclass of the accessing class
+            {subsub, sub, false, true},
+            {sub, unrelated, false, false}, // through a class unrelated to it
+            {outsider, holder, false, false}, // not a subclass, another package
+            {sub, subsub, true, false},    // the protected rule skipped
+            {unrelated, holder, false, true}, // the same runtime package
+        };
+        for (const Case& c : cases)
+            KCHECK(vm_isMemberAccessible(c.accessing, holder, c.object_class, guarded, true,
+                                         c.skip_protected) == c.granted);
+        // private: only the class itself, whatever the package
+        u16 secret = field(holder, "secret")->access;
+        KCHECK(vm_isMemberAccessibleSimple(holder, holder, secret, false));
+        KCHECK(!vm_isMemberAccessibleSimple(unrelated, holder, secret, true));
+        // the boot loader's classes are privileged: same (null) domain and loader
+        ObjHandle* string = linked("java/lang/String", nullptr);
+        ObjHandle* object = linked("java/lang/Object", nullptr);
+        KCHECK(vm_isMemberAccessibleSimple(object, string, field(string, "value")->access, true));
+        KCHECK(!vm_isMemberAccessibleSimple(object, string, field(string, "value")->access, false));
+        // resolution with initialisation initialises the entry's class
+        ObjHandle* peeker = linked("k/Peeker", l->object);
+        u32* pool = class_pool(record(peeker));
+        u32 index = member_ref(peeker, kPoolMethodref, "k/Holder", "run");
+        KCHECK(index && vm_resolveClassEntry(peeker, index, true));
+        KCHECK(record(holder)->state & kClassInitialised);
+        KCHECK(word_ptr<VmMethod>(pool[index]) == method(holder, "run"));
+    });
+}
+
 // ---- the builder ----
 
 TEST(ClassBuilder, ConstantsStaticsAndPoolWords) {
@@ -763,6 +895,27 @@ TEST(ClassBuilder, RefusalsLeaveNothingInTheTable) {
         // the boot loader may define a prohibited package
         KCHECK(vmtest::define(prohibited.bytes(), nullptr, "java/util/Foo"));
         KCHECK(vmtest::define(good, l->object, "t/Good"));
+    });
+}
+
+TEST(ClassBuilder, AnInstanceOf64KBytesIsRefused) {
+    run([] {
+        auto fields_class = [](const char* name, u32 count) {
+            ClassFileWriter w;
+            w.named(name);
+            for (u32 i = 0; i < count; i++)
+                w.fields.push_back(w.member(0x0001, "f" + std::to_string(i), "I"));
+            return w.bytes();
+        };
+        ObjHandle* largest = vmtest::define(fields_class("t/Largest", 16383), nullptr);
+        KCHECK(largest && vm_ensureClassLinked(largest));
+        KCHECK(record(largest)->instance_size == 65532);
+        ObjHandle* too_large = vmtest::define(fields_class("t/TooLarge", 16384), nullptr);
+        KCHECK(too_large && !vm_ensureClassLinked(too_large));
+        KCHECK(take_exception() == "java/lang/InternalError: exceeding the 64K byte object size limit");
+        KCHECK(!(record(too_large)->state & kClassLinked));
+        KCHECK(!vm_ensureClassLinked(too_large));
+        KCHECK(take_exception() == "java/lang/NoClassDefFoundError: t/TooLarge");
     });
 }
 

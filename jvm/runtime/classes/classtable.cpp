@@ -5,6 +5,8 @@
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/port/heap.h"
 
@@ -362,37 +364,83 @@ void vm_recordSystemPackage(const char* class_name) {
     const char* slash = strrchr(class_name, '/');
     if (!slash) return;
     u32 length = u32(slash - class_name + 1);
-    if (Package* p = find_package(class_name, length)) {
-        char* location = heap_copy("res:", 4);
-        if (!location) return;
-        efree(p->location);
-        p->location = location;
-        return;
-    }
-    auto* p = static_cast<Package*>(emalloc(sizeof(Package)));
+    // Allocated before the lock is taken: the lock is never held across an allocation.
+    auto* fresh = static_cast<Package*>(emalloc(sizeof(Package)));
     char* name = heap_copy(class_name, length);
     char* location = heap_copy("res:", 4);
-    if (failed(p) || !name || !location) {
-        if (!failed(p)) efree(p);
+    if (failed(fresh) || !name || !location) {
+        if (!failed(fresh)) efree(fresh);
         if (name) efree(name);
         if (location) efree(location);
         return;
     }
-    u32 bucket = package_hash(class_name, length);
-    *p = {packages[bucket], name, location};
-    packages[bucket] = p;
-    package_count++;
+    char* old_location = nullptr;
+    lock_acquire(&vm_classTableLock);
+    if (Package* p = find_package(class_name, length)) {
+        // The same location stays in place: callers may still hold the old text.
+        if (strcmp(p->location, location) != 0) {
+            old_location = p->location;
+            p->location = location;
+            location = nullptr;
+        }
+    } else {
+        u32 bucket = package_hash(class_name, length);
+        *fresh = {packages[bucket], name, location};
+        packages[bucket] = fresh;
+        package_count++;
+        fresh = nullptr;
+        name = nullptr;
+        location = nullptr;
+    }
+    lock_release(&vm_classTableLock);
+    if (old_location) efree(old_location);
+    if (location) efree(location);
+    if (fresh) efree(fresh);
+    if (name) efree(name);
 }
 
 const char* vm_getSystemPackage(const char* name) {
     const char* slash = strrchr(name, '/');
     if (!slash) return nullptr;
+    lock_acquire(&vm_classTableLock);
     Package* p = find_package(name, u32(slash - name + 1));
-    return p ? p->location : nullptr;
+    const char* location = p ? p->location : nullptr;
+    lock_release(&vm_classTableLock);
+    return location;
 }
 
 u32 vm_systemPackageCount() {
     return package_count;
+}
+
+ObjHandle* vm_getSystemPackages() {
+    ObjHandle* string_class = vm_findClass("java/lang/String", false, false, nullptr, true, nullptr);
+    if (!string_class) return nullptr;
+    // The names are copied out under the table's lock; Strings are made without it.
+    lock_acquire(&vm_classTableLock);
+    u32 count = package_count;
+    auto* names = static_cast<char**>(emallocz((count + 1) * sizeof(char*)));
+    u32 n = 0;
+    for (u32 b = 0; !failed(names) && b < kPackageBuckets; b++)
+        for (Package* p = packages[b]; p && n < count; p = p->next)
+            names[n++] = heap_copy(p->name, u32(strlen(p->name)));
+    lock_release(&vm_classTableLock);
+    if (failed(names)) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
+    ObjHandle* array = gc_newObjectArray(string_class, s32(n));
+    bool ok = array != nullptr;
+    for (u32 i = n; ok && i-- > 0;) {
+        ObjHandle* s = names[i] ? vm_newStringFromUtf8(names[i]) : nullptr;
+        if (!s) ok = false;
+        else object_data(array)[i] = ptr_word(s);
+    }
+    for (u32 i = 0; i < n; i++)
+        if (names[i]) efree(names[i]);
+    efree(names);
+    if (!ok) {
+        if (!vm_exceptionPending()) vm_throwOutOfMemoryError();
+        return nullptr;
+    }
+    return array;
 }
 
 void vm_pushResolving(ExecEnv* env, ResolutionNode* node, ObjHandle* clazz) {
