@@ -434,6 +434,8 @@ TEST(LinkErrors, EachCaseGivesItsExceptionAndMessageAndStaysUnlinked) {
         } cases[] = {
             {"k/CircleA", "java/lang/ClassCircularityError: k/CircleA",
              "java/lang/ClassCircularityError: k/CircleA"},
+            {"k/Itself", "java/lang/ClassCircularityError: k/Itself",
+             "java/lang/ClassCircularityError: k/Itself"},
             {"k/FinalOverride",
              "java/lang/VerifyError: Class k/FinalOverride overrides final method m.()V",
              "java/lang/NoClassDefFoundError: k/FinalOverride"},

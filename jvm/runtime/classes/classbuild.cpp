@@ -469,6 +469,10 @@ void build(Builder* b, ObjHandle* loader) {
     c->access = access;
     u32 this_index = rd2(b);
     c->name = pool(b)[pool(b)[this_index]];
+    // The superclass's name is read before this class's own entry becomes its handle: a class
+    // may name itself as its superclass (resolution refuses it as circular).
+    u32 super_index = rd2(b);
+    if (super_index) c->super_name = pool(b)[pool(b)[super_index]];
     pool(b)[this_index] = ptr_word(b->clazz);
     pool_tags(pool(b))[this_index] |= kPoolResolved;
     const char* name = word_ptr<const char>(c->name);
@@ -477,8 +481,6 @@ void build(Builder* b, ObjHandle* loader) {
                             name);
         fail(b);
     }
-    u32 super_index = rd2(b);
-    if (super_index) c->super_name = pool(b)[pool(b)[super_index]];
     u32 interfaces = rd2(b);
     c->interface_count = u16(interfaces);
     auto* indices = word_ptr<u16>(c->interfaces);
