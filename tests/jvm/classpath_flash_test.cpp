@@ -5,9 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "jvm/runtime/classes/classbuild.h"
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/util/javastring.h"
+#include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
 #include "tests/ffs/ffs_fixture.h"
+#include "tests/jvm/classfile_writer.h"
 #include "tests/support/archive_files.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 using archive_files::Bytes;
@@ -111,6 +119,68 @@ TEST(FlashClassPath, NoListableVolumeGivesAnEmptyClassPathBuiltOnce) {
         KCHECK(ffstest::put(0, "/jre/lib/ext/rt.vpk", runtime) == 0);
         KCHECK(member("java/lang/Object.class") == "<error 0x80720000>");
         KCHECK(vrep_setupClassPath() == -1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The pending exception's class and message, cleared.
+std::string take_exception() {
+    ObjHandle* e = vm_pendingException();
+    vm_clearException();
+    if (!e) return "<none>";
+    std::string out = class_name(instance_class(e));
+    char text[200];
+    if (ObjHandle* m = word_ptr<ObjHandle>(object_data(e)[2]))
+        out += std::string(": ") + vm_stringToBytes(m, text, sizeof text);
+    return out;
+}
+
+TEST(FlashClassPath, ClassesOfUserVolumesAreOnlyEverAClassLoadersClasses) {
+    const std::string runtime = text(archive_files::read_file(RT_VPK));
+    const std::string shared = text(archive_files::read_file(TEST_CLASSES_DIR "/k/Shared.class"));
+    ClassFileWriter evil;
+    evil.named("java/lang/Evil");
+    const Bytes evil_bytes = evil.bytes();
+    const std::string user_jar = make_jar(
+        {{"k/Shared.class", shared}, {"java/lang/Evil.class", text(evil_bytes)}});
+    ffstest::ScratchImage image;
+    RunResult r = run_kernel([&] {
+        ffstest::attach(image.path);
+        ffstest::format_volume(0);
+        ffstest::format_volume(1);
+        make_ext_dir(0);
+        make_ext_dir(1);
+        KCHECK(ffstest::put(0, "/jre/lib/ext/rt.vpk", runtime) == 0);
+        KCHECK(ffstest::put(1, "/jre/lib/ext/user.jar", user_jar) == 0);
+        // threads and monitors for the class loaders, staying in the flash stack's mode
+        lock_init();
+        sem_init();
+        thr_init();
+        group_init();
+        mon_subsystem_init();
+        KCHECK(util_initNames());
+        static ExecEnv env;
+        vm_current_env = ptr_word(&env);
+        vm_beginBootstrap();
+        KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
+        // the boot loader never sees a user volume's class, not even in a system package
+        for (const char* name : {"k/Shared", "java/lang/Evil"}) {
+            KCHECK(vm_findClass(name, false, false, nullptr, true, nullptr) == nullptr);
+            KCHECK(take_exception() == std::string("java/lang/NoClassDefFoundError: ") + name);
+        }
+        // a class loader defines it, with a loader's checks
+        ObjHandle* loader = gc_newObject(vm_findClass("com/veltra/loader/VeltraClassLoader", true,
+                                                      false, nullptr, true, nullptr));
+        ObjHandle* clazz = vm_defineExtensionClass(loader, "k/Shared");
+        KCHECK(clazz && class_loader(clazz) == loader);
+        KCHECK(vm_defineExtensionClass(loader, "java/lang/Evil") == nullptr);
+        KCHECK(take_exception() ==
+               "java/lang/SecurityException: Prohibited package name: java/lang/Evil");
+        KCHECK(vm_defineExtensionClass(loader, "not/There") == nullptr && !vm_exceptionPending());
+        KCHECK(vm_defineExtensionClass(nullptr, "k/Shared") == nullptr);
+        KCHECK(take_exception() ==
+               "java/lang/IllegalArgumentException: extension classes need a class loader");
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
