@@ -222,7 +222,8 @@ u32 vm_invokeMethod(ExecEnv* env, ObjHandle* receiver, const char* name, const c
     for (u32 i = 0; i < count; i++)
         words[i] = args[i];
     if (!method->invoker) vm_setInvoker(method);
-    word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(method->invoker)(receiver, method, words, env ? env : vm_currentEnv());
+    word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(method->invoker)(
+        receiver, method, words, env ? env : vm_currentEnv());
     return vm_exceptionPending() ? 0 : words[0];
 }
 

@@ -41,7 +41,7 @@ enum : u16 {
     kAccProtected = 0x0004,
     kAccStatic = 0x0008,
     kAccFinal = 0x0010,
-    kAccSuper = 0x0020, // classes
+    kAccSuper = 0x0020,        // classes
     kAccSynchronized = 0x0020, // methods
     kAccNative = 0x0100,
     kAccInterface = 0x0200,
@@ -130,7 +130,6 @@ struct VmMethod;
 // Every call of a method goes through its invoker: receiver (or class) handle, method block,
 // argument words, environment; true when no exception is pending afterwards.
 using VmInvoker = u8 (*)(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
-
 
 struct VmMethod {
     u32 clazz; // class handle of the declaring class

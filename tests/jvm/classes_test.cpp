@@ -36,7 +36,7 @@ using vmtest::run;
 
 struct TestLoader {
     ObjHandle* object;
-    std::string dir;                         // class files by slash name below it
+    std::string dir;                           // class files by slash name below it
     std::map<std::string, TestLoader*> parent; // names this loader hands to another loader
     std::map<std::string, std::string> alias;  // names answered with a class of another name
     std::string refused_package;               // checkPackageAccess refuses it
@@ -86,8 +86,8 @@ void java_runner(ObjHandle* receiver, VmMethod* method, const u32* args, u32* re
 
 TestLoader* new_loader(const std::string& dir) {
     standin_setJavaRunner(java_runner);
-    ObjHandle* clazz = vm_findClass("com/veltra/loader/VeltraClassLoader", true, false, nullptr,
-                                    true, nullptr);
+    ObjHandle* clazz =
+        vm_findClass("com/veltra/loader/VeltraClassLoader", true, false, nullptr, true, nullptr);
     KCHECK(clazz);
     auto* l = new TestLoader{gc_newObject(clazz), dir, {}, {}};
     KCHECK(l->object);
@@ -111,7 +111,8 @@ std::string take_exception() {
     vm_clearException();
     if (!e) return "<no object>";
     std::string text = class_name(instance_class(e));
-    if (ObjHandle* message = word_ptr<ObjHandle>(object_data(e)[2])) text += ": " + text_of(message);
+    if (ObjHandle* message = word_ptr<ObjHandle>(object_data(e)[2]))
+        text += ": " + text_of(message);
     return text;
 }
 
@@ -122,7 +123,8 @@ VmClass* record(ObjHandle* clazz) {
 VmField* field(ObjHandle* clazz, const char* name) {
     VmClass* c = record(clazz);
     for (u32 i = 0; i < c->field_count; i++)
-        if (!strcmp(word_ptr<const char>(class_fields(c)[i].name), name)) return &class_fields(c)[i];
+        if (!strcmp(word_ptr<const char>(class_fields(c)[i].name), name))
+            return &class_fields(c)[i];
     return nullptr;
 }
 
@@ -292,7 +294,8 @@ TEST(Bootstrap, PrimitiveWrapperAndClassObjects) {
             KCHECK(clazz && clazz == vm_findPrimitiveClass(p.name));
             VmClass* c = record(clazz);
             KCHECK(!strcmp(class_name(clazz), p.name) && c->signature_char == p.sig);
-            KCHECK(c->type_code == p.type && c->slot_size == p.slot && c->element_size == p.element);
+            KCHECK(c->type_code == p.type && c->slot_size == p.slot &&
+                   c->element_size == p.element);
             KCHECK(c->state & kClassPrimitive && c->state & kClassPermanent);
             KCHECK(c->access == 0x411);
         }
@@ -321,7 +324,7 @@ TEST(Linking, LayoutReferenceMapAndFinalizer) {
         KCHECK(record(layout)->instance_size == 24);
         auto* map = word_ptr<const u16>(record(layout)->reference_map);
         KCHECK(map[0] == 5 && map[1] == 21 && map[2] == 0); // the superclass's String first
-        KCHECK(field(layout, "s")->position == 0); // a static takes a word of its area
+        KCHECK(field(layout, "s")->position == 0);          // a static takes a word of its area
         // a finalize that only returns is no finalizer; one with more code is
         KCHECK(record(layout)->finalizer == 0);
         ObjHandle* finalizing = linked("k/Finalizing", l->object);
@@ -384,7 +387,8 @@ TEST(Linking, InterfaceTablesAndStubs) {
         auto* htable = word_ptr<VmInterfaceTable>(record(holder)->interface_table);
         KCHECK(htable->count == 1);
         auto* slots = word_ptr<u32>(htable->entries[0].slots);
-        KCHECK(slots[0] == method(holder, "run")->slot && slots[1] == method(holder, "size")->slot &&
+        KCHECK(slots[0] == method(holder, "run")->slot &&
+               slots[1] == method(holder, "size")->slot &&
                slots[2] == method(holder, "name")->slot);
 
         // an abstract class: a stub for the missing method, a "+" stub for the protected one
@@ -394,7 +398,8 @@ TEST(Linking, InterfaceTablesAndStubs) {
         KCHECK(p->stub_count == 2);
         auto* stubs = word_ptr<VmMethod>(p->stub_methods);
         auto* ptable = word_ptr<u32>(p->method_table);
-        auto* pslots = word_ptr<u32>(word_ptr<VmInterfaceTable>(p->interface_table)->entries[0].slots);
+        auto* pslots =
+            word_ptr<u32>(word_ptr<VmInterfaceTable>(p->interface_table)->entries[0].slots);
         std::map<std::string, VmMethod*> by_name;
         for (u32 i = 0; i < 2; i++) {
             VmMethod* s = &stubs[i];
@@ -409,7 +414,7 @@ TEST(Linking, InterfaceTablesAndStubs) {
         // invoking a stub raises its error
         auto invoke = [](VmMethod* m) {
             word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(m->invoker)(nullptr, m, nullptr,
-                                                                         &vmtest::test_env);
+                                                                           &vmtest::test_env);
             return take_exception();
         };
         KCHECK(invoke(by_name["name"]) == "java/lang/AbstractMethodError: k/Partial.name");
@@ -449,7 +454,8 @@ TEST(LinkErrors, EachCaseGivesItsExceptionAndMessageAndStaysUnlinked) {
             {"k/ImplementsClass", "java/lang/IncompatibleClassChangeError: Implementing class",
              "java/lang/NoClassDefFoundError: k/ImplementsClass"},
             {"q/Outsider",
-             "java/lang/IllegalAccessError: cannot access superclass k/Secret from class q/Outsider",
+             "java/lang/IllegalAccessError: cannot access superclass k/Secret from class "
+             "q/Outsider",
              "java/lang/IllegalAccessError: cannot access superclass k/Secret from class "
              "q/Outsider"},
             {"q/OutsiderFace",
@@ -487,7 +493,8 @@ TEST(PoolResolution, MemberReferencesGiveTheirMembersOrTheirErrors) {
         } cases[] = {
             {kPoolFieldref, "k/Holder", "open", nullptr},
             {kPoolFieldref, "k/Holder", "secret",
-             "java/lang/IllegalAccessError: try to access field k/Holder.secret from class k/Peeker"},
+             "java/lang/IllegalAccessError: try to access field k/Holder.secret from class "
+             "k/Peeker"},
             {kPoolFieldref, "k/Holder", "nothere",
              "java/lang/NoSuchFieldError: k.Holder: field nothere not found"},
             {kPoolFieldref, "k/Holder", "SHARED",
@@ -563,7 +570,8 @@ TEST(Loaders, ConstraintsBindTwoLoadersToOneClass) {
         KCHECK(shared1 && class_loader(shared1) == l1->object);
         // l2 defining its own k/Shared breaks the constraint, and it is not entered
         KCHECK(vm_findClass("k/Shared", false, false, l2->object, true, nullptr) == nullptr);
-        KCHECK(take_exception() == "java/lang/LinkageError: Class k/Shared violates loader constraints");
+        KCHECK(take_exception() ==
+               "java/lang/LinkageError: Class k/Shared violates loader constraints");
         KCHECK(vm_findLoadedClass(l2->object, "k.Shared") == nullptr);
         KCHECK(vm_addLoaderConstraint("k/Shared", l2->object, l1->object));
 
@@ -574,7 +582,8 @@ TEST(Loaders, ConstraintsBindTwoLoadersToOneClass) {
         KCHECK(vm_findClass("k/Shared", false, false, l3->object, true, nullptr));
         KCHECK(vm_findClass("k/Shared", false, false, l4->object, true, nullptr));
         KCHECK(linked("k/Sub", l4->object) == nullptr);
-        KCHECK(take_exception() == "java/lang/LinkageError: Class k/Shared violates loader constraints");
+        KCHECK(take_exception() ==
+               "java/lang/LinkageError: Class k/Shared violates loader constraints");
 
         // constraints of two loader pairs merge into one
         TestLoader* l5 = new_loader("");
@@ -585,7 +594,8 @@ TEST(Loaders, ConstraintsBindTwoLoadersToOneClass) {
         ObjHandle* merged = vmtest::plain_class("k/Merged", l6->object);
         KCHECK(merged);
         KCHECK(vmtest::plain_class("k/Merged", l1->object) == nullptr);
-        KCHECK(take_exception() == "java/lang/LinkageError: Class k/Merged violates loader constraints");
+        KCHECK(take_exception() ==
+               "java/lang/LinkageError: Class k/Merged violates loader constraints");
         // the same loader twice constrains nothing
         KCHECK(vm_checkSignatureLoaders("(Lk/Merged;[[Lk/Other;)V", l1->object, l1->object));
         KCHECK(vm_checkSignatureLoaders("([[Lk/Other;[I)Lk/Merged;", l5->object, l1->object));
@@ -632,7 +642,8 @@ TEST(Loaders, LookupsThroughJavaLoadersAndTheirRefusals) {
         KCHECK(take_exception() ==
                "java/lang/LinkageError: trying to redefine class k/Shared (bad class loader?)");
         // found again, resolved, by the loader that has it
-        KCHECK(vm_findLoadedClass(l->object, "k.Holder") == vm_findLoadedClass(l->object, "k/Holder"));
+        KCHECK(vm_findLoadedClass(l->object, "k.Holder") ==
+               vm_findLoadedClass(l->object, "k/Holder"));
         KCHECK(vm_findLoadedClass(other->object, "k.Alias") == nullptr);
     });
 }
@@ -650,7 +661,7 @@ TEST(Loaders, PackageAccessIsCheckedOncePerLoaderDomainAndPackage) {
         KCHECK(find("[Lk/Holder;", domain) && l->access_checks == 1); // the element's package
         KCHECK(find("k/Holder", other_domain) && l->access_checks == 2);
         KCHECK(find("q/PackageSub", domain) && l->access_checks == 3);
-        KCHECK(find("k/Holder", nullptr) && l->access_checks == 3); // no domain, no check
+        KCHECK(find("k/Holder", nullptr) && l->access_checks == 3);        // no domain, no check
         KCHECK(find("java/lang/String", domain) && l->access_checks == 3); // never checked
         l->refused_package = "q";
         KCHECK(find("q/ClassPeeker", other_domain) == nullptr);
@@ -681,7 +692,8 @@ TEST(Loaders, UnloadingDropsTheClassFromTablesAndConstraints) {
         KCHECK(again);
         // ... but it still binds the two loaders
         KCHECK(linked("k/Shared", l->object) == nullptr);
-        KCHECK(take_exception() == "java/lang/LinkageError: Class k/Shared violates loader constraints");
+        KCHECK(take_exception() ==
+               "java/lang/LinkageError: Class k/Shared violates loader constraints");
         // a class its loader defined takes the loader's entries with it
         record(again)->state |= kClassLoaderDefined;
         ObjHandle* holder = linked("k/Holder", other->object);
@@ -729,13 +741,13 @@ TEST(Access, ProtectedMembersThroughTheirObjectClass) {
             ObjHandle *accessing, *object_class;
             bool skip_protected, granted;
         } cases[] = {
-            {sub, subsub, false, true},    // through a subclass of the accessing class
-            {sub, sub, false, true},       // through the accessing class itself
-            {sub, holder, false, true},    // through a superclass of the accessing class
+            {sub, subsub, false, true}, // through a subclass of the accessing class
+            {sub, sub, false, true},    // through the accessing class itself
+            {sub, holder, false, true}, // through a superclass of the accessing class
             {subsub, sub, false, true},
-            {sub, unrelated, false, false}, // through a class unrelated to it
+            {sub, unrelated, false, false},   // through a class unrelated to it
             {outsider, holder, false, false}, // not a subclass, another package
-            {sub, subsub, true, false},    // the protected rule skipped
+            {sub, subsub, true, false},       // the protected rule skipped
             {unrelated, holder, false, true}, // the same runtime package
         };
         for (const Case& c : cases)
@@ -770,7 +782,9 @@ TEST(ClassBuilder, ConstantsStaticsAndPoolWords) {
         VmClass* c = record(clazz);
         auto* finals = word_ptr<u32>(c->final_statics);
         auto* statics = word_ptr<u32>(c->statics);
-        auto final_word = [&](const char* name, u32 at) { return finals[field(clazz, name)->position + at]; };
+        auto final_word = [&](const char* name, u32 at) {
+            return finals[field(clazz, name)->position + at];
+        };
         KCHECK(final_word("c", 0) == 0x2345);
         KCHECK(final_word("b", 0) == 0xFFFFFFFF);
         KCHECK(final_word("z", 0) == 1);
@@ -809,11 +823,12 @@ Bytes api_class(const char* name) {
     w.fields.push_back(w.member(0x0009, "f", "I", {api}));
     Bytes lines = u2(2) + u2(4) + u2(20) + u2(0) + u2(10);
     Bytes more = u2(1) + u2(2) + u2(15);
-    Bytes code = w.code(1, 1, {0x00, 0x00, 0x00, 0x00, 0x00, 0xb1},
-                        {w.attribute("LineNumberTable", lines), w.attribute("LineNumberTable", more)});
+    Bytes code =
+        w.code(1, 1, {0x00, 0x00, 0x00, 0x00, 0x00, 0xb1},
+               {w.attribute("LineNumberTable", lines), w.attribute("LineNumberTable", more)});
     w.methods.push_back(w.member(0x0001, "m", "()V", {w.attribute("Code", code), api}));
-    w.methods.push_back(w.member(0x0008, "<clinit>", "()V",
-                                 {w.attribute("Code", w.code(0, 0, {0xb1}))}));
+    w.methods.push_back(
+        w.member(0x0008, "<clinit>", "()V", {w.attribute("Code", w.code(0, 0, {0xb1}))}));
     w.attributes.push_back(api);
     return w.bytes();
 }
@@ -826,7 +841,8 @@ TEST(ClassBuilder, ApiBitsLineTablesAndTheStaticInitialiserBlock) {
         KCHECK(boot && app && boot != app);
         // the API attribute counts for the boot loader only
         KCHECK((record(boot)->access & 0xF000) == 0x3000 && (record(app)->access & 0xF000) == 0);
-        KCHECK((field(boot, "f")->access & 0xF000) == 0x3000 && (field(app, "f")->access & 0xF000) == 0);
+        KCHECK((field(boot, "f")->access & 0xF000) == 0x3000 &&
+               (field(app, "f")->access & 0xF000) == 0);
         KCHECK((method(boot, "m")->access & 0xF000) == 0x3000 &&
                (method(app, "m")->access & 0xF000) == 0);
         // line tables: none for the boot class; concatenated and sorted for the loader's
@@ -914,7 +930,8 @@ TEST(ClassBuilder, AnInstanceOf64KBytesIsRefused) {
         KCHECK(record(largest)->instance_size == 65532);
         ObjHandle* too_large = vmtest::define(fields_class("t/TooLarge", 16384), nullptr);
         KCHECK(too_large && !vm_ensureClassLinked(too_large));
-        KCHECK(take_exception() == "java/lang/InternalError: exceeding the 64K byte object size limit");
+        KCHECK(take_exception() ==
+               "java/lang/InternalError: exceeding the 64K byte object size limit");
         KCHECK(!(record(too_large)->state & kClassLinked));
         KCHECK(!vm_ensureClassLinked(too_large));
         KCHECK(take_exception() == "java/lang/NoClassDefFoundError: t/TooLarge");

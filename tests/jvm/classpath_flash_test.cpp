@@ -142,8 +142,8 @@ TEST(FlashClassPath, ClassesOfUserVolumesAreOnlyEverAClassLoadersClasses) {
     ClassFileWriter evil;
     evil.named("java/lang/Evil");
     const Bytes evil_bytes = evil.bytes();
-    const std::string user_jar = make_jar(
-        {{"k/Shared.class", shared}, {"java/lang/Evil.class", text(evil_bytes)}});
+    const std::string user_jar =
+        make_jar({{"k/Shared.class", shared}, {"java/lang/Evil.class", text(evil_bytes)}});
     ffstest::ScratchImage image;
     RunResult r = run_kernel([&] {
         ffstest::attach(image.path);

@@ -17,13 +17,15 @@
 namespace {
 
 const char* const kProhibitedAlways[] = {
-    "java/",       "javax/swing/",    "javax/comm/",      "javax/wireless/",
-    "javax/microedition/", "javax/crypto/", "javax/imageio/", "javax/bluetooth/",
-    "javax/net/",  "javax/obex/",     "javax/security/",  "javax/xml/",
-    "net/veltra/", "org/ietf/",       "org/w3c/",         "org/xml/",
+    "java/",           "javax/swing/",        "javax/comm/",
+    "javax/wireless/", "javax/microedition/", "javax/crypto/",
+    "javax/imageio/",  "javax/bluetooth/",    "javax/net/",
+    "javax/obex/",     "javax/security/",     "javax/xml/",
+    "net/veltra/",     "org/ietf/",           "org/w3c/",
+    "org/xml/",
 };
 const char* const kProhibitedForLoaders[] = {
-    "com/veltra/", "sun/", "sunw/", "com/mirtal/", "com/zevodevi/",
+    "com/veltra/",  "sun/",        "sunw/",         "com/mirtal/", "com/zevodevi/",
     "org/jsyncml/", "org/syncml/", "org/wapforum/", "com/oz/",
 };
 
@@ -635,9 +637,8 @@ ObjHandle* vm_newArrayClass(const char* name, u8 element_type, u32 dimensions,
     c->constant_pool = ptr_word(words);
     c->class_block = ptr_word(words);
     c->constant_count = 6;
-    c->access = element_class
-                    ? u16((class_of_handle(element_class)->access & kAccPublic) | 0x410)
-                    : u16(0x411);
+    c->access = element_class ? u16((class_of_handle(element_class)->access & kAccPublic) | 0x410)
+                              : u16(0x411);
     if (!vm_registerClass(clazz)) {
         vm_freeClassData(clazz);
         return nullptr;

@@ -41,17 +41,28 @@ ObjHandle* interface_at(VmClass* c, u32 i) {
 u8 terse_code(char c) {
     switch (c) {
     case 'L':
-    case '[': return 1;
-    case 'J': return 2;
-    case 'D': return 3;
-    case 'Z': return 4;
-    case 'B': return 5;
-    case 'S': return 6;
-    case 'C': return 7;
-    case 'I': return 8;
-    case 'F': return 9;
-    case 'V': return 10;
-    default: return 0;
+    case '[':
+        return 1;
+    case 'J':
+        return 2;
+    case 'D':
+        return 3;
+    case 'Z':
+        return 4;
+    case 'B':
+        return 5;
+    case 'S':
+        return 6;
+    case 'C':
+        return 7;
+    case 'I':
+        return 8;
+    case 'F':
+        return 9;
+    case 'V':
+        return 10;
+    default:
+        return 0;
     }
 }
 
@@ -186,8 +197,8 @@ bool make_stubs(ObjHandle* clazz, VmInterfaceTable* table, u32 first, u32 missin
             if (slots[i] == kMissingHidden) {
                 u32 length = u32(strlen(name));
                 char stack[128];
-                char* plus = length + 2 <= sizeof stack ? stack
-                                                        : static_cast<char*>(emalloc(length + 2));
+                char* plus =
+                    length + 2 <= sizeof stack ? stack : static_cast<char*>(emalloc(length + 2));
                 if (failed(plus)) return false;
                 plus[0] = '+';
                 memcpy(plus + 1, name, length + 1);
@@ -241,9 +252,11 @@ bool build_interface_table(ObjHandle* clazz) {
     u32 slot_words = 0;
     if (!is_interface) {
         for (u32 i = 0; i < c->interface_count; i++) {
-            auto* t = word_ptr<VmInterfaceTable>(class_of_handle(interface_at(c, i))->interface_table);
+            auto* t =
+                word_ptr<VmInterfaceTable>(class_of_handle(interface_at(c, i))->interface_table);
             for (u32 e = 0; e < t->count; e++)
-                slot_words += interface_method_count(word_ptr<ObjHandle>(t->entries[e].interface_class));
+                slot_words +=
+                    interface_method_count(word_ptr<ObjHandle>(t->entries[e].interface_class));
         }
     }
     u32 bytes = 4 + count * sizeof(VmInterfaceEntry) + slot_words * 4;
@@ -277,8 +290,8 @@ bool build_interface_table(ObjHandle* clazz) {
             table->entries[e].slots = ptr_word(slot_area);
             for (u32 i = 0; i < ic->method_count; i++) {
                 VmMethod* im = &class_methods(ic)[i];
-                if (!vm_checkSignatureLoaders(word_ptr<const char>(im->signature), class_loader(clazz),
-                                              class_loader(iface))) {
+                if (!vm_checkSignatureLoaders(word_ptr<const char>(im->signature),
+                                              class_loader(clazz), class_loader(iface))) {
                     efree(table);
                     return false;
                 }

@@ -72,10 +72,10 @@ struct Wrapper {
     u8 type_code;
 };
 const Wrapper kWrappers[] = {
-    {"java/lang/Void", kTypeVoid},      {"java/lang/Boolean", kTypeBoolean},
-    {"java/lang/Byte", kTypeByte},      {"java/lang/Character", kTypeChar},
-    {"java/lang/Short", kTypeShort},    {"java/lang/Integer", kTypeInt},
-    {"java/lang/Long", kTypeLong},      {"java/lang/Float", kTypeFloat},
+    {"java/lang/Void", kTypeVoid},     {"java/lang/Boolean", kTypeBoolean},
+    {"java/lang/Byte", kTypeByte},     {"java/lang/Character", kTypeChar},
+    {"java/lang/Short", kTypeShort},   {"java/lang/Integer", kTypeInt},
+    {"java/lang/Long", kTypeLong},     {"java/lang/Float", kTypeFloat},
     {"java/lang/Double", kTypeDouble},
 };
 
@@ -85,10 +85,10 @@ struct Primitive {
     u8 type_code, slot, element;
 };
 const Primitive kPrimitives[] = {
-    {"void", 'V', kTypeVoid, 0, 0},      {"boolean", 'Z', kTypeBoolean, 4, 1},
-    {"byte", 'B', kTypeByte, 4, 1},      {"char", 'C', kTypeChar, 4, 2},
-    {"short", 'S', kTypeShort, 4, 2},    {"int", 'I', kTypeInt, 4, 4},
-    {"long", 'J', kTypeLong, 8, 8},      {"float", 'F', kTypeFloat, 4, 4},
+    {"void", 'V', kTypeVoid, 0, 0},     {"boolean", 'Z', kTypeBoolean, 4, 1},
+    {"byte", 'B', kTypeByte, 4, 1},     {"char", 'C', kTypeChar, 4, 2},
+    {"short", 'S', kTypeShort, 4, 2},   {"int", 'I', kTypeInt, 4, 4},
+    {"long", 'J', kTypeLong, 8, 8},     {"float", 'F', kTypeFloat, 4, 4},
     {"double", 'D', kTypeDouble, 8, 8},
 };
 constexpr u32 kPrimitiveCount = 9;
@@ -325,15 +325,24 @@ ObjHandle* load_through_java(ObjHandle* loader, const char* name, bool not_found
 
 u8 primitive_code(char c) {
     switch (c) {
-    case 'B': return kTypeByte;
-    case 'C': return kTypeChar;
-    case 'D': return kTypeDouble;
-    case 'F': return kTypeFloat;
-    case 'I': return kTypeInt;
-    case 'J': return kTypeLong;
-    case 'S': return kTypeShort;
-    case 'Z': return kTypeBoolean;
-    default: return 0;
+    case 'B':
+        return kTypeByte;
+    case 'C':
+        return kTypeChar;
+    case 'D':
+        return kTypeDouble;
+    case 'F':
+        return kTypeFloat;
+    case 'I':
+        return kTypeInt;
+    case 'J':
+        return kTypeLong;
+    case 'S':
+        return kTypeShort;
+    case 'Z':
+        return kTypeBoolean;
+    default:
+        return 0;
     }
 }
 
@@ -348,8 +357,8 @@ ObjHandle* find_array(const char* name, ObjHandle* loader) {
         u32 length = u32(strlen(element));
         if (length < 3 || element[length - 1] != ';') return nullptr;
         char stack[kArrayNameStack + 1];
-        char* buffer = length - 2 <= kArrayNameStack ? stack
-                                                     : static_cast<char*>(emalloc(length - 1));
+        char* buffer =
+            length - 2 <= kArrayNameStack ? stack : static_cast<char*>(emalloc(length - 1));
         if (failed(buffer)) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
         memcpy(buffer, element + 1, length - 2);
         buffer[length - 2] = 0;
@@ -541,8 +550,7 @@ s32 resolve_chain(ExecEnv* env, ObjHandle* clazz) {
 
 // ---- bootstrap ----
 
-constexpr u16 kClassReferenceMap[] = {3 * 4 + 1, 5 * 4 + 1, 14 * 4 + 1, 20 * 4 + 1, 21 * 4 + 1,
-                                      0};
+constexpr u16 kClassReferenceMap[] = {3 * 4 + 1, 5 * 4 + 1, 14 * 4 + 1, 20 * 4 + 1, 21 * 4 + 1, 0};
 
 bool run_bootstrap() {
     ObjHandle* object = vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr);

@@ -174,8 +174,7 @@ bool vm_addLoaderConstraint(const char* name, ObjHandle* loader1, ObjHandle* loa
     ObjHandle* known = c1 ? c1 : c2;
     Constraint** link1 = constraint_link(interned, loader1);
     Constraint** link2 = constraint_link(interned, loader2);
-    if ((c1 && c2 && c1 != c2) ||
-        (known && link1 && (*link1)->clazz && (*link1)->clazz != known) ||
+    if ((c1 && c2 && c1 != c2) || (known && link1 && (*link1)->clazz && (*link1)->clazz != known) ||
         (known && link2 && (*link2)->clazz && (*link2)->clazz != known) ||
         (link1 && link2 && (*link1)->clazz && (*link2)->clazz &&
          (*link1)->clazz != (*link2)->clazz)) {
@@ -261,8 +260,8 @@ bool vm_checkSignatureLoaders(const char* descriptor, ObjHandle* loader1, ObjHan
             continue;
         }
         u32 length = u32(end - start);
-        char* name = length < sizeof stack_buffer ? stack_buffer
-                                                  : static_cast<char*>(emalloc(length + 1));
+        char* name =
+            length < sizeof stack_buffer ? stack_buffer : static_cast<char*>(emalloc(length + 1));
         if (failed(name)) {
             vm_throwOutOfMemoryError();
             return false;
@@ -414,7 +413,8 @@ u32 vm_systemPackageCount() {
 }
 
 ObjHandle* vm_getSystemPackages() {
-    ObjHandle* string_class = vm_findClass("java/lang/String", false, false, nullptr, true, nullptr);
+    ObjHandle* string_class =
+        vm_findClass("java/lang/String", false, false, nullptr, true, nullptr);
     if (!string_class) return nullptr;
     // The names are copied out under the table's lock; Strings are made without it.
     lock_acquire(&vm_classTableLock);
@@ -430,8 +430,10 @@ ObjHandle* vm_getSystemPackages() {
     bool ok = array != nullptr;
     for (u32 i = n; ok && i-- > 0;) {
         ObjHandle* s = names[i] ? vm_newStringFromUtf8(names[i]) : nullptr;
-        if (!s) ok = false;
-        else object_data(array)[i] = ptr_word(s);
+        if (!s)
+            ok = false;
+        else
+            object_data(array)[i] = ptr_word(s);
     }
     for (u32 i = 0; i < n; i++)
         if (names[i]) efree(names[i]);

@@ -101,7 +101,8 @@ VmMethod* declared_method(ObjHandle* clazz, const char* name, const char* signat
     VmClass* c = class_of_handle(clazz);
     for (u32 i = 0; i < c->method_count; i++) {
         VmMethod* m = &class_methods(c)[i];
-        if (word_ptr<const char>(m->name) == name && word_ptr<const char>(m->signature) == signature)
+        if (word_ptr<const char>(m->name) == name &&
+            word_ptr<const char>(m->signature) == signature)
             return m;
     }
     return nullptr;
@@ -110,13 +111,13 @@ VmMethod* declared_method(ObjHandle* clazz, const char* name, const char* signat
 void no_such_method(ObjHandle* clazz, const char* name, const char* signature) {
     char buffer[kMessageSize];
     dotted(class_name(clazz), buffer, sizeof buffer);
-    vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s: method %s%s not found",
-                        buffer, name ? name : "", signature ? signature : "");
+    vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s: method %s%s not found", buffer,
+                        name ? name : "", signature ? signature : "");
 }
 
 // The "<init>" rule, the access check and the not-found error of a Method reference.
-VmMethod* checked_method(VmMethod* m, ObjHandle* accessing, ObjHandle* searched,
-                         const char* name, const char* signature) {
+VmMethod* checked_method(VmMethod* m, ObjHandle* accessing, ObjHandle* searched, const char* name,
+                         const char* signature) {
     if (m && m->name == ptr_word(vm_names.init) && word_ptr<ObjHandle>(m->clazz) != searched)
         m = nullptr;
     if (!m) {
@@ -126,8 +127,8 @@ VmMethod* checked_method(VmMethod* m, ObjHandle* accessing, ObjHandle* searched,
     auto* owner = word_ptr<ObjHandle>(m->clazz);
     if (!vm_isMemberAccessible(accessing, owner, searched, m->access, true, false)) {
         vm_throwByClassName(nullptr, "java/lang/IllegalAccessError",
-                            "try to access method %s.%s%s from class %s", class_name(owner),
-                            name, signature, accessing ? class_name(accessing) : "");
+                            "try to access method %s.%s%s from class %s", class_name(owner), name,
+                            signature, accessing ? class_name(accessing) : "");
         return nullptr;
     }
     return m;
@@ -163,8 +164,8 @@ VmMethod* find_interface_method(ObjHandle* accessing, ObjHandle* clazz, const ch
     if (name && signature) {
         auto* table = word_ptr<VmInterfaceTable>(class_of_handle(clazz)->interface_table);
         for (u32 i = 0; table && i < table->count; i++)
-            if (VmMethod* m = declared_method(word_ptr<ObjHandle>(table->entries[i].interface_class),
-                                              name, signature))
+            if (VmMethod* m = declared_method(
+                    word_ptr<ObjHandle>(table->entries[i].interface_class), name, signature))
                 return m;
     }
     ObjHandle* root = clazz;
@@ -190,8 +191,7 @@ VmField* search_field(ObjHandle* accessing, ObjHandle* clazz, ObjHandle* object_
             if (word_ptr<const char>(f->name) != name ||
                 word_ptr<const char>(f->signature) != signature)
                 continue;
-            if (vm_isMemberAccessible(accessing, c, object_class, f->access, true, false))
-                return f;
+            if (vm_isMemberAccessible(accessing, c, object_class, f->access, true, false)) return f;
             vm_throwByClassName(nullptr, "java/lang/IllegalAccessError",
                                 "try to access field %s.%s from class %s", class_name(c), name,
                                 accessing ? class_name(accessing) : "");
@@ -284,8 +284,8 @@ void* vm_findMember(u8 tag, ObjHandle* accessing, ObjHandle* clazz, const char* 
     util_lookupNameAndType(name, signature, key);
     switch (tag & 0x7F) {
     case kPoolFieldref: {
-        VmField* f = key[0] && key[1] ? vm_findField(accessing, clazz, clazz, key[0], key[1])
-                                      : nullptr;
+        VmField* f =
+            key[0] && key[1] ? vm_findField(accessing, clazz, clazz, key[0], key[1]) : nullptr;
         if (!f && !vm_exceptionPending()) {
             char buffer[kMessageSize];
             dotted(class_name(clazz), buffer, sizeof buffer);
@@ -312,8 +312,7 @@ VmField* vm_findField(ObjHandle* accessing, ObjHandle* clazz, ObjHandle* object_
 
 bool vm_isMemberAccessible(ObjHandle* accessing, ObjHandle* member_class, ObjHandle* object_class,
                            u16 flags, bool privileged, bool skip_protected) {
-    if (accessing && class_loader(accessing) && !class_loader(member_class) &&
-        !api_visible(flags))
+    if (accessing && class_loader(accessing) && !class_loader(member_class) && !api_visible(flags))
         return false;
     if (!accessing || accessing == member_class || (flags & kAccPublic)) return true;
     if ((flags & kAccProtected) && !skip_protected && vm_isSuperclassOf(member_class, accessing)) {
