@@ -1021,3 +1021,7 @@ u16 utf8_nextChar(const u8** cursor) {
     // NUL-terminated string is never read past its end.
     return next_char(cursor, *cursor + 3);
 }
+
+u32 vm_processFlags() {
+    return process_flags();
+}

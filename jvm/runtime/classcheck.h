@@ -60,3 +60,5 @@ u16 utf8_nextChar(const u8** cursor);
 // 5-6). Until Java processes exist the source answers 0; tests and the process code set it.
 using ProcessFlagsSource = u32 (*)();
 void vm_setProcessFlagsSource(ProcessFlagsSource source);
+// The current Java process's flag word, from the installed source.
+u32 vm_processFlags();

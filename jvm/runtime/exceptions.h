@@ -40,3 +40,7 @@ inline void vm_clearException() {
     if (ExecEnv* env = vm_currentEnv()) env->exception = 0;
     vm_exception_word = 0;
 }
+
+// Initialises the class if it is not yet (its superclasses first, then its static initialiser);
+// false with an exception pending.
+bool vm_initClassIfNeeded(ObjHandle* clazz);

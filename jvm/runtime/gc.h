@@ -31,3 +31,11 @@ inline ObjHandle* instance_class(const ObjHandle* h) {
 template <typename T = u32> inline T* object_data(const ObjHandle* h) {
     return word_ptr<T>(h->data);
 }
+
+// The canonical String with the text of string, from the intern table; null when memory runs
+// out.
+ObjHandle* vm_internString(ObjHandle* string);
+// The monitor of an object: the word before its data.
+inline u32* object_monitor(const ObjHandle* h) {
+    return word_ptr<u32>(h->data) - 1;
+}

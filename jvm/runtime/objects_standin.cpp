@@ -1,15 +1,17 @@
-// Provisional Java heap, class table and exception raising, until the collector's heap, the class
-// builder and resolver, the exception machinery and the invokers exist. Everything here sits
-// behind their own names (gc.h, classresolver.h, exceptions.h, invokers.h) and is replaced in
-// place when they land:
+// Provisional Java heap, exception raising, invokers and the execution-side services that class
+// loading and linking call, until the collector's heap, the exception machinery, the interpreter
+// and its invokers, class initialisation, the verifier and Java threads exist. Everything here
+// sits behind their own names (gc.h, exceptions.h, invokers.h, javacall.h, verifier.h, jthread.h)
+// and is replaced in place when they land:
 // - objects: a kernel-heap handle and a zero-filled kernel-heap block per object (monitor word,
-//   then the data); nothing is ever collected;
-// - classes: every class object is an instance of java/lang/Class; the boot loader knows a fixed
-//   set of classes with the instance layouts the VM reads (String's value, offset and count; the
-//   boxes' value words; Throwable's detail message in word 2); array classes are made on
-//   request; other loaders see what standin_defineClass or vm_addLoadedClass entered;
-// - exceptions: an instance of the named class with its message, pending in the environment;
-// - invokers: call the bound native with the invoker's own four arguments.
+//   then the data); nothing is ever collected; Strings are interned in a plain list;
+// - exceptions: an instance of the named class with its message (Throwable's word 2), pending in
+//   the environment;
+// - invokers: natives are bound and called with the invoker's own four arguments; abstract and
+//   stub methods raise their errors; a method with bytecode runs only through the Java runner a
+//   test installs (standin_setJavaRunner), else it raises InternalError;
+// - class initialisation links the class and its superclasses and marks them initialised without
+//   running static initialisers; the verifier accepts every class; deferral only counts.
 #include "jvm/runtime/objects_standin.h"
 
 #include <cstdarg>
@@ -19,6 +21,11 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
+#include "jvm/runtime/javacall.h"
+#include "jvm/runtime/jthread.h"
+#include "jvm/runtime/verifier.h"
+#include "jvm/runtime/classes/classlink.h"
+#include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/arm/lock.h"
@@ -26,52 +33,6 @@
 #include "ruda/port/print.h"
 
 namespace {
-
-struct BootClass {
-    const char* name;
-    const char* super_name;
-    u16 instance_size;
-    u8 type_code;
-};
-
-constexpr u16 kThrowableSize = 5 * 4;
-constexpr u32 kMethodTableAlign = 32;
-
-const BootClass kBootClasses[] = {
-    {"java/lang/Object", nullptr, 0, 0},
-    {"java/lang/Class", "java/lang/Object", 0, 0},
-    {"java/lang/String", "java/lang/Object", 3 * 4, 0},
-    {"java/lang/Void", "java/lang/Object", 0, kTypeVoid},
-    {"java/lang/Boolean", "java/lang/Object", 4, kTypeBoolean},
-    {"java/lang/Character", "java/lang/Object", 4, kTypeChar},
-    {"java/lang/Float", "java/lang/Number", 4, kTypeFloat},
-    {"java/lang/Double", "java/lang/Number", 8, kTypeDouble},
-    {"java/lang/Byte", "java/lang/Number", 4, kTypeByte},
-    {"java/lang/Short", "java/lang/Number", 4, kTypeShort},
-    {"java/lang/Integer", "java/lang/Number", 4, kTypeInt},
-    {"java/lang/Long", "java/lang/Number", 8, kTypeLong},
-    {"java/lang/Number", "java/lang/Object", 0, 0},
-    {"java/lang/Throwable", "java/lang/Object", kThrowableSize, 0},
-    {"java/lang/OutOfMemoryError", "java/lang/VirtualMachineError", kThrowableSize, 0},
-    {"java/lang/InternalError", "java/lang/VirtualMachineError", kThrowableSize, 0},
-    {"java/lang/NullPointerException", "java/lang/RuntimeException", kThrowableSize, 0},
-    {"java/lang/IllegalArgumentException", "java/lang/RuntimeException", kThrowableSize, 0},
-    {"java/lang/NoClassDefFoundError", "java/lang/LinkageError", kThrowableSize, 0},
-    {"java/lang/ClassNotFoundException", "java/lang/Exception", kThrowableSize, 0},
-    {"java/lang/UnsatisfiedLinkError", "java/lang/LinkageError", kThrowableSize, 0},
-    {"java/lang/LinkageError", "java/lang/Error", kThrowableSize, 0},
-    {"java/lang/ThreadDeath", "java/lang/Error", kThrowableSize, 0},
-};
-
-struct LoadedClass {
-    LoadedClass* next;
-    ObjHandle* clazz;
-    const char* name; // interned
-    ObjHandle* loader;
-};
-
-LockWord table_lock;
-LoadedClass* loaded;
 
 bool failed(const void* p) {
     return !p || is_error_ptr(p);
@@ -92,98 +53,34 @@ void* new_storage(u32 size) {
     return block + 1;
 }
 
-ObjHandle* find_loaded(const char* name, ObjHandle* loader) {
-    lock_acquire(&table_lock);
-    ObjHandle* found = nullptr;
-    for (LoadedClass* c = loaded; c; c = c->next)
-        if (c->name == name && c->loader == loader) {
-            found = c->clazz;
-            break;
-        }
-    lock_release(&table_lock);
-    return found;
+StandinJavaRunner java_runner;
+
+struct InternedString {
+    InternedString* next;
+    ObjHandle* string;
+};
+InternedString* interned_strings;
+LockWord intern_lock;
+
+bool same_chars(ObjHandle* a, ObjHandle* b) {
+    u32 n1, n2;
+    const u16* c1 = vm_stringChars(a, &n1);
+    const u16* c2 = vm_stringChars(b, &n2);
+    return n1 == n2 && (n1 == 0 || memcmp(c1, c2, n1 * 2) == 0);
 }
 
-const BootClass* boot_class(const char* name) {
-    for (const BootClass& b : kBootClasses)
-        if (!strcmp(b.name, name)) return &b;
-    return nullptr;
-}
-
-ObjHandle* class_class; // java/lang/Class, made before any other class
-
-// A class object with its one-word method table; the name is interned here. Every class object
-// is an instance of java/lang/Class (itself included).
-ObjHandle* make_class(const char* name, const char* super_name, u16 instance_size, u8 type_code,
-                      ObjHandle* loader) {
-    bool is_class_class = !loader && !strcmp(name, "java/lang/Class");
-    if (!class_class && !is_class_class &&
-        !vm_findClass("java/lang/Class", false, true, nullptr, true, nullptr))
-        return nullptr;
-    ObjHandle* clazz = gc_newClassBlock();
-    if (!clazz) return nullptr;
-    // An instance handle's second word must keep its low 5 bits clear (set bits mark arrays).
-    auto* block = static_cast<u8*>(emalloc(4 + kMethodTableAlign));
-    auto* table =
-        failed(block)
-            ? nullptr
-            : word_ptr<u32>((ptr_word(block) + kMethodTableAlign - 1) & ~(kMethodTableAlign - 1));
-    const char* interned = util_internUtf8(name, u32(strlen(name)));
-    const char* super = super_name ? util_internUtf8(super_name, u32(strlen(super_name))) : nullptr;
-    if (failed(table) || !interned || (super_name && !super)) return nullptr;
-    table[0] = ptr_word(clazz);
-    VmClass* c = class_of_handle(clazz);
-    c->name = ptr_word(interned);
-    c->super_name = ptr_word(super);
-    c->loader = ptr_word(loader);
-    c->method_table = ptr_word(table);
-    c->method_table_alloc = ptr_word(block);
-    c->instance_size = instance_size;
-    c->type_code = type_code;
-    c->access = 0x0001;
-    c->state = kClassResolved | kClassLinked | kClassInitialised;
-    if (is_class_class) class_class = clazz;
-    clazz->method_table = class_of_handle(class_class)->method_table;
-    return clazz;
-}
-
-// The element class of an array descriptor (null for primitive elements); false when the
-// descriptor is malformed or the element class is not found.
-bool array_element(const char* name, ObjHandle* loader, ObjHandle** element) {
-    const char* p = name;
-    while (*p == '[')
-        p++;
-    *element = nullptr;
-    if (*p != 'L') return strchr("ZCFDBSIJ", *p) && *p && p[1] == 0;
-    u32 length = u32(strlen(p));
-    if (length < 3 || p[length - 1] != ';') return false;
-    auto* buffer = static_cast<char*>(emalloc(length - 1));
-    if (failed(buffer)) return false;
-    memcpy(buffer, p + 1, length - 2);
-    buffer[length - 2] = 0;
-    *element = vm_findClass(buffer, false, false, loader, true, nullptr);
-    efree(buffer);
-    return *element != nullptr;
-}
-
-ObjHandle* make_known_class(const char* name, ObjHandle* loader) {
-    if (name[0] == '[') {
-        ObjHandle* element;
-        if (!array_element(name, loader, &element)) return nullptr;
-        ObjHandle* array_loader =
-            element ? word_ptr<ObjHandle>(class_of_handle(element)->loader) : nullptr;
-        const char* interned = util_lookupUtf8(name);
-        if (interned)
-            if (ObjHandle* c = find_loaded(interned, array_loader)) return c;
-        ObjHandle* clazz = make_class(name, "java/lang/Object", 0, 0, array_loader);
-        if (clazz) vm_addLoadedClass(clazz, array_loader);
-        return clazz;
+u8 run_java(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv*) {
+    if (!java_runner) {
+        vm_throwByClassName(nullptr, "java/lang/InternalError", "no interpreter to run %s.%s%s",
+                            class_name(word_ptr<ObjHandle>(method->clazz)),
+                            word_ptr<const char>(method->name),
+                            word_ptr<const char>(method->signature));
+        return 0;
     }
-    const BootClass* b = loader ? nullptr : boot_class(name);
-    if (!b) return nullptr;
-    ObjHandle* clazz = make_class(b->name, b->super_name, b->instance_size, b->type_code, nullptr);
-    if (clazz) vm_addLoadedClass(clazz, nullptr);
-    return clazz;
+    u32 result = 0;
+    java_runner(receiver, method, args, &result);
+    args[0] = result;
+    return !vm_exceptionPending();
 }
 
 u8 call_native(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
@@ -229,53 +126,8 @@ ObjHandle* gc_newClassBlock() {
         return nullptr;
     }
     class_of_handle(h)->self = ptr_word(h);
+    if (vm_classClass) h->method_table = class_of_handle(vm_classClass)->method_table;
     return h;
-}
-
-bool vm_addLoadedClass(ObjHandle* clazz, ObjHandle* loader) {
-    const char* name = class_name(clazz);
-    ObjHandle* held = find_loaded(name, loader);
-    if (held == clazz) return true;
-    if (held) {
-        vm_throwByClassName(nullptr, "java/lang/LinkageError",
-                            "trying to redefine class %s (bad class loader?)", name);
-        return false;
-    }
-    auto* node = static_cast<LoadedClass*>(emalloc(sizeof(LoadedClass)));
-    if (failed(node)) {
-        vm_throwOutOfMemoryError();
-        return false;
-    }
-    *node = {nullptr, clazz, name, loader};
-    lock_acquire(&table_lock);
-    node->next = loaded;
-    loaded = node;
-    lock_release(&table_lock);
-    return true;
-}
-
-ObjHandle* vm_findClass(const char* name, bool, bool permanent, ObjHandle* loader,
-                        bool not_found_is_error, ObjHandle*) {
-    const char* interned = util_lookupUtf8(name);
-    ObjHandle* clazz = interned ? find_loaded(interned, loader) : nullptr;
-    if (!clazz && !vm_exceptionPending()) clazz = make_known_class(name, loader);
-    if (!clazz) {
-        if (vm_exceptionPending()) return nullptr;
-        if (not_found_is_error)
-            vm_throwNoClassDefFoundError(name);
-        else
-            vm_throwClassNotFoundException(name);
-        return nullptr;
-    }
-    if (permanent) class_of_handle(clazz)->state |= kClassPermanent;
-    return clazz;
-}
-
-ObjHandle* standin_defineClass(const char* name, const char* super_name, u16 instance_size,
-                               u8 type_code, ObjHandle* loader) {
-    ObjHandle* clazz = make_class(name, super_name, instance_size, type_code, loader);
-    if (!clazz) return nullptr;
-    return vm_addLoadedClass(clazz, loader) ? clazz : nullptr;
 }
 
 void vm_setPendingException(ExecEnv* env, ObjHandle* exception) {
@@ -289,7 +141,19 @@ void vm_setPendingException(ExecEnv* env, ObjHandle* exception) {
 
 void vm_throwByClassName(ExecEnv* env, const char* class_name, const char* format, ...) {
     if (vm_exceptionPending()) return;
+    // The lookup of an exception class is never part of a superclass chain walk.
+    ExecEnv* self = vm_currentEnv();
+    u32 walk_flags = self ? self->flags & 0x10 : 0;
+    u32 walk_name = self ? self->resolving_class : 0;
+    if (self) {
+        self->flags &= ~0x10u;
+        self->resolving_class = 0;
+    }
     ObjHandle* clazz = vm_findClass(class_name, true, false, nullptr, true, nullptr);
+    if (self) {
+        self->flags |= walk_flags;
+        self->resolving_class = walk_name;
+    }
     if (!clazz) return; // NoClassDefFoundError is pending instead
     ObjHandle* exception = gc_newObject(clazz);
     if (exception && format) {
@@ -320,4 +184,94 @@ u8 vm_invokeSynchronizedJNIMethod(ObjHandle* receiver, VmMethod* method, u32* ar
 }
 VmInvoker vm_lookupJNIInvoker(const char*) {
     return nullptr;
+}
+
+void vm_setInvoker(VmMethod* method) {
+    VmInvoker invoker = (method->access & kAccNative)     ? vm_bindNative
+                        : (method->access & kAccAbstract) ? vm_invokeAbstractMethod
+                                                          : run_java;
+    method->invoker = fn_word(invoker);
+}
+
+u8 vm_invokeAbstractMethod(ObjHandle*, VmMethod* method, u32*, ExecEnv*) {
+    const char* name = word_ptr<const char>(method->name);
+    const char* owner = class_name(word_ptr<ObjHandle>(method->clazz));
+    if ((method->access & kAccStub) && name[0] == '+')
+        vm_throwByClassName(nullptr, "java/lang/IllegalAccessError", "%s.%s", owner, name + 1);
+    else
+        vm_throwByClassName(nullptr, "java/lang/AbstractMethodError", "%s.%s", owner, name);
+    return 0;
+}
+
+u32 vm_invokeMethod(ExecEnv* env, ObjHandle* receiver, const char* name, const char* signature,
+                    VmMethod* method, bool is_static, const u32* args) {
+    if (vm_exceptionPending()) return 0;
+    if (!method) {
+        const char* key[2];
+        util_lookupNameAndType(name, signature, key);
+        ObjHandle* clazz = is_static ? receiver : instance_class(receiver);
+        method = vm_findMethodInChain(clazz, key[0], key[1]);
+        if (!method) {
+            vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s", name);
+            return 0;
+        }
+    }
+    u32 words[64] = {};
+    u32 count = method->argument_words - (method->access & kAccStatic ? 0 : 1);
+    if (count > 64) count = 64;
+    for (u32 i = 0; i < count; i++)
+        words[i] = args[i];
+    if (!method->invoker) vm_setInvoker(method);
+    word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(method->invoker)(
+        receiver, method, words, env ? env : vm_currentEnv());
+    return vm_exceptionPending() ? 0 : words[0];
+}
+
+void standin_setJavaRunner(StandinJavaRunner runner) {
+    java_runner = runner;
+}
+
+bool vm_initClassIfNeeded(ObjHandle* clazz) {
+    VmClass* c = class_of_handle(clazz);
+    if (c->state & kClassInitialised) return true;
+    if (c->state & kClassErroneous) {
+        vm_throwNoClassDefFoundError(class_name(clazz));
+        return false;
+    }
+    if (!vm_ensureClassLinked(clazz)) return false;
+    if (c->superclass && !vm_initClassIfNeeded(word_ptr<ObjHandle>(c->superclass))) return false;
+    c->state |= kClassInitialised;
+    return true;
+}
+
+bool vm_verifyClass(ObjHandle*) {
+    return true;
+}
+
+bool vm_deferAsync(ExecEnv* env) {
+    if (env) env->defer_count++;
+    return vm_exceptionPending();
+}
+
+bool vm_allowAsync(ExecEnv* env) {
+    if (env && env->defer_count) env->defer_count--;
+    return vm_exceptionPending();
+}
+
+ObjHandle* vm_internString(ObjHandle* string) {
+    lock_acquire(&intern_lock);
+    for (InternedString* s = interned_strings; s; s = s->next)
+        if (same_chars(s->string, string)) {
+            lock_release(&intern_lock);
+            return s->string;
+        }
+    auto* entry = static_cast<InternedString*>(emalloc(sizeof(InternedString)));
+    if (failed(entry)) {
+        lock_release(&intern_lock);
+        return nullptr;
+    }
+    *entry = {interned_strings, string};
+    interned_strings = entry;
+    lock_release(&intern_lock);
+    return string;
 }

@@ -1,10 +1,11 @@
-// The provisional class table's one addition to the resolver's interface: entering a class
-// under a loader, as class definition will do (for tests of code that reads classes).
+// The provisional runtime's one addition to the interfaces it stands in for: until the
+// interpreter exists, tests may run methods that have bytecode through a function of their own.
 #pragma once
 
 #include "jvm/runtime/vmclass.h"
 
-// A new, resolved class named name with the given superclass name, instance size in bytes and
-// type code, entered under loader; null when memory runs out or the name is taken.
-ObjHandle* standin_defineClass(const char* name, const char* super_name, u16 instance_size,
-                               u8 type_code, ObjHandle* loader);
+// Called for a method with bytecode: receiver (or class) handle, method, argument words (the
+// receiver not included); the result word goes to *result, a failure leaves an exception pending.
+using StandinJavaRunner = void (*)(ObjHandle* receiver, VmMethod* method, const u32* args,
+                                   u32* result);
+void standin_setJavaRunner(StandinJavaRunner runner);

@@ -28,7 +28,51 @@ enum : u16 {
     kClassResolved = 0x0020,
     kClassPrimitive = 0x0100,
     kClassPermanent = 0x0400,
+    kClassLaidOut = 0x0800,
+    kClassMethodTableBuilt = 0x1000,
+    kClassInterfaceTableBuilt = 0x2000,
+    kClassLoaderDefined = 0x4000,
 };
+
+// Access flags of classes, fields and methods as the VM keeps them.
+enum : u16 {
+    kAccPublic = 0x0001,
+    kAccPrivate = 0x0002,
+    kAccProtected = 0x0004,
+    kAccStatic = 0x0008,
+    kAccFinal = 0x0010,
+    kAccSuper = 0x0020,        // classes
+    kAccSynchronized = 0x0020, // methods
+    kAccNative = 0x0100,
+    kAccInterface = 0x0200,
+    kAccAbstract = 0x0400,
+    kAccApiVisible = 0x1000, // API bits of boot classes (bits 12-15 of the API attribute)
+    kAccApiHidden = 0x2000,
+    kAccNonvirtual = 0x4000, // methods: never dispatched through the method table
+    kAccStub = 0x8000,       // methods: stands in for a missing interface method
+};
+
+// Tags of the in-memory constant pool: the class file's tag, with kPoolResolved once the value
+// word holds the direct reference (class handle, String handle, VmField or VmMethod).
+enum : u8 {
+    kPoolUtf8 = 1,
+    kPoolInteger = 3,
+    kPoolFloat = 4,
+    kPoolLong = 5,
+    kPoolDouble = 6,
+    kPoolClass = 7,
+    kPoolString = 8,
+    kPoolFieldref = 9,
+    kPoolMethodref = 10,
+    kPoolInterfaceMethodref = 11,
+    kPoolNameAndType = 12,
+    kPoolResolved = 0x80,
+};
+
+// A constant pool is its value words; word 0 points to the tag bytes.
+inline u8* pool_tags(const u32* pool) {
+    return word_ptr<u8>(pool[0]);
+}
 
 struct VmClass {
     u32 name;       // interned class name, slash form
@@ -87,12 +131,6 @@ struct VmMethod;
 // argument words, environment; true when no exception is pending afterwards.
 using VmInvoker = u8 (*)(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
 
-enum : u16 {
-    kAccStatic = 0x0008,
-    kAccSynchronized = 0x0020,
-    kAccNative = 0x0100,
-};
-
 struct VmMethod {
     u32 clazz; // class handle of the declaring class
     u16 access, slot;
@@ -112,3 +150,53 @@ struct VmMethod {
     u32 thrown;
     u32 inline_verdict;
 };
+
+struct VmField {
+    u32 clazz; // class handle of the declaring class
+    u16 access;
+    u16 position;  // static: word index in its static area; instance: byte offset in the object
+    u32 signature; // interned descriptor
+    u32 name;      // interned
+};
+
+// Table entries of methods and classes.
+struct VmHandler {
+    u16 start_pc, end_pc, handler_pc, catch_type;
+    u32 catch_class; // class handle, 0 until resolved
+};
+struct VmLineNumber {
+    u16 start_pc, line;
+};
+struct VmLocalVariable {
+    u16 start_pc, length, name_index, descriptor_index, slot, unused;
+};
+struct VmInnerClass {
+    u16 inner_index, outer_index, name_index, flags;
+};
+
+// Interface table: count, then count entries; an interface's own table has no slot array for
+// its first entry (itself).
+struct VmInterfaceEntry {
+    u32 interface_class; // class handle
+    u32 slots;           // u32 array, one method-table slot per method of the interface
+};
+struct VmInterfaceTable {
+    u32 count;
+    VmInterfaceEntry entries[1];
+};
+
+inline VmMethod* class_methods(const VmClass* c) {
+    return word_ptr<VmMethod>(c->methods);
+}
+inline VmField* class_fields(const VmClass* c) {
+    return word_ptr<VmField>(c->fields);
+}
+inline u32* class_pool(const VmClass* c) {
+    return word_ptr<u32>(c->constant_pool);
+}
+inline ObjHandle* class_loader(const ObjHandle* handle) {
+    return word_ptr<ObjHandle>(class_of_handle(handle)->loader);
+}
+inline bool class_is_interface(const ObjHandle* handle) {
+    return class_of_handle(handle)->access & kAccInterface;
+}

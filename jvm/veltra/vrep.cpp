@@ -26,7 +26,9 @@ struct ArchiveList {
     VrepArchive* head;
 };
 
-ArchiveList flash_list, fat_list;
+// The boot class path reads the system volume's archives (flash_list); the archives of the
+// user-writable volumes are kept apart (extension_list) and read only for class loaders.
+ArchiveList flash_list, fat_list, extension_list;
 VrepArchive* builtin;
 LockWord setup_lock;
 bool classpath_built;
@@ -331,9 +333,9 @@ ErrorCode vrep_readMember(VrepArchive* a, const u8 digest[16], VrepMember* resul
     return a->entries ? read_zip_member(a, digest, result) : read_packed_member(a, digest, result);
 }
 
-u32 vrep_registerArchive(u32 kind, const u16* path, void* file) {
-    ArchiveList* list = kind == kVrepFat ? &fat_list : kind == kVrepFlash ? &flash_list : nullptr;
-    if (!list) return 1;
+namespace {
+
+u32 register_in(ArchiveList* list, u32 kind, const u16* path, void* file) {
     VrepArchive* a = vrep_newArchive(path, &vrep_archive_ops[kind - 1], file);
     if (is_error_ptr(a)) return 1;
     if (a->ops->open(a) != 0) {
@@ -350,6 +352,49 @@ u32 vrep_registerArchive(u32 kind, const u16* path, void* file) {
     }
     lock_release(&list->lock);
     return 0;
+}
+
+ErrorCode read_from_list(ArchiveList* list, const u8 digest[16], VrepMember* result) {
+    ErrorCode rc = kVrepNotFound;
+    lock_acquire(&list->lock);
+    for (VrepArchive* a = list->head; a; a = a->next) {
+        lock_acquire(&a->lock);
+        rc = vrep_readMember(a, digest, result);
+        lock_release(&a->lock);
+        if (rc == 0) break;
+        if (second_byte(rc) != 0x72 && second_byte(rc) != 0x1f) break;
+    }
+    lock_release(&list->lock);
+    if (rc == 0) return 0;
+    if (second_byte(rc) == 0x11) return rc;
+    return kVrepNotFound;
+}
+
+} // namespace
+
+u32 vrep_registerArchive(u32 kind, const u16* path, void* file) {
+    ArchiveList* list = kind == kVrepFat ? &fat_list : kind == kVrepFlash ? &flash_list : nullptr;
+    if (!list) return 1;
+    return register_in(list, kind, path, file);
+}
+
+u32 vrep_registerExtensionArchive(const u16* path, void* file) {
+    return register_in(&extension_list, kVrepFlash, path, file);
+}
+
+ErrorCode vrep_openExtensionFile(const char* path, VrepMember* result) {
+    result->buffer = nullptr;
+    result->length = 0;
+    u32 length;
+    path = strip_root(path, &length);
+    u8 digest[16];
+    if (vrep_digestPath(path, length, digest) != 0) return kVrepNoMemory;
+    if (vrep_setupClassPath() != 0) return kVrepNotFound;
+    return read_from_list(&extension_list, digest, result);
+}
+
+VrepArchive* vrep_firstExtensionArchive() {
+    return extension_list.head;
 }
 
 u32 vrep_initImageFrom(const void* base, u32 size) {
@@ -392,19 +437,7 @@ ErrorCode vrep_openFile(const char* path, VrepMember* result) {
         if (second_byte(rc) == 0x11) return rc;
     }
     if (vrep_setupClassPath() != 0) return kVrepNotFound;
-    rc = kVrepNotFound;
-    lock_acquire(&flash_list.lock);
-    for (VrepArchive* a = flash_list.head; a; a = a->next) {
-        lock_acquire(&a->lock);
-        rc = vrep_readMember(a, digest, result);
-        lock_release(&a->lock);
-        if (rc == 0) break;
-        if (second_byte(rc) != 0x72 && second_byte(rc) != 0x1f) break;
-    }
-    lock_release(&flash_list.lock);
-    if (rc == 0) return 0;
-    if (second_byte(rc) == 0x11) return rc;
-    return kVrepNotFound;
+    return read_from_list(&flash_list, digest, result);
 }
 
 int vrep_hasEntry(const char* path) {
@@ -437,6 +470,7 @@ VrepArchive* vrep_firstArchive() {
 void vrep_shutdown() {
     drop_list(&flash_list);
     drop_list(&fat_list);
+    drop_list(&extension_list);
     if (builtin) {
         builtin->ops->close(builtin, 3);
         vrep_freeArchive(builtin);

@@ -60,10 +60,14 @@ constexpr ErrorCode kVrepCompression = 0x807f1000u;
 // Reads the member at path (NUL-terminated; one leading '/' ignored) whole: 0 and a heap buffer,
 // kVrepNotFound, or an out-of-memory code (0x8011xxxx).
 ErrorCode vrep_openFile(const char* path, VrepMember* result);
-// 1 when some archive holds path, else 0; reads no member data.
+// The same from the archives in "jre/lib/ext" of the user-writable volumes (1 to 4), which are
+// never on the boot class path: their classes are defined by a class loader, with ordinary trust.
+ErrorCode vrep_openExtensionFile(const char* path, VrepMember* result);
+// 1 when some archive of the boot class path holds path, else 0; reads no member data.
 int vrep_hasEntry(const char* path);
-// Builds the class path from "jre/lib/ext" of flash volumes 0 to 4, once; 0 when at least one
-// directory could be listed, else -1.
+// Builds the class path from "jre/lib/ext" of flash volumes 0 to 4, once: the system volume's
+// (0) archives make the boot class path, the other volumes' the extension archives. 0 when at
+// least one directory could be listed, else -1.
 s32 vrep_setupClassPath();
 // Registers the built-in archive of the system image (when it carries a real one).
 void vrep_initImage();
@@ -71,6 +75,9 @@ void vrep_initImage();
 u32 vrep_initImageFrom(const void* base, u32 size);
 // kind kVrepFat or kVrepFlash; the repository then owns the open file. 0 when registered, else 1.
 u32 vrep_registerArchive(u32 kind, const u16* path, void* file);
+
+// An archive of a user-writable volume: 0 when registered, else 1.
+u32 vrep_registerExtensionArchive(const u16* path, void* file);
 
 VrepArchive* vrep_newArchive(const u16* name, const VrepArchiveOps* ops, void* handle);
 void vrep_freeArchive(VrepArchive* archive);
@@ -91,3 +98,4 @@ ErrorCode vrep_digestPath(const char* path, u32 length, u8 digest[16]);
 void vrep_shutdown();
 // The archives of the search order, first to last (tests and tools).
 VrepArchive* vrep_firstArchive();
+VrepArchive* vrep_firstExtensionArchive();

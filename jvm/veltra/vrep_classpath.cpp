@@ -1,4 +1,6 @@
 // The class path: "rt.vpk" and the jar and zip archives of "jre/lib/ext" on flash volumes 0 to 4.
+// Only the system volume (0) feeds the boot class path; the user-writable volumes' archives are
+// registered as extension archives, so that nothing a user can write is ever trusted system code.
 #include "jvm/veltra/vrep.h"
 #include "jvm/veltra/vrep_volume.h"
 
@@ -7,6 +9,7 @@ s32 vrep_scanVolumes();
 namespace {
 
 constexpr u32 kVolumes = 5;
+constexpr u32 kSystemVolume = 0;
 constexpr s32 kNameUnits = 512;
 constexpr char kDir[] = "jre/lib/ext";
 constexpr char kPrefix[] = "jre/lib/ext/";
@@ -35,7 +38,9 @@ bool failed(const void* p) {
 void open_and_register(const VrepVolumeOps* v, u32 volume, const u16* path) {
     void* file = v->open(volume, path, "r");
     if (failed(file)) return;
-    if (vrep_registerArchive(kVrepFlash, path, file) != 0) v->close(file);
+    u32 rc = volume == kSystemVolume ? vrep_registerArchive(kVrepFlash, path, file)
+                                     : vrep_registerExtensionArchive(path, file);
+    if (rc != 0) v->close(file);
 }
 
 } // namespace

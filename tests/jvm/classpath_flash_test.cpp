@@ -5,9 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "jvm/runtime/classes/classbuild.h"
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/util/javastring.h"
+#include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
 #include "tests/ffs/ffs_fixture.h"
+#include "tests/jvm/classfile_writer.h"
 #include "tests/support/archive_files.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 using archive_files::Bytes;
@@ -35,9 +43,9 @@ void make_ext_dir(u32 volume) {
 }
 
 // The member at path as a string, or "<error 0x...>".
-std::string member(const char* path) {
+std::string member(const char* path, bool extension = false) {
     VrepMember m{};
-    ErrorCode rc = vrep_openFile(path, &m);
+    ErrorCode rc = extension ? vrep_openExtensionFile(path, &m) : vrep_openFile(path, &m);
     if (rc) {
         char b[32];
         snprintf(b, sizeof b, "<error 0x%08x>", rc);
@@ -46,6 +54,10 @@ std::string member(const char* path) {
     std::string out(static_cast<const char*>(m.buffer), m.length);
     efree(m.buffer);
     return out;
+}
+
+std::string extension_member(const char* path) {
+    return member(path, true);
 }
 
 TEST(FlashClassPath, ArchivesOfFormattedVolumesAreFoundInSearchOrder) {
@@ -69,10 +81,14 @@ TEST(FlashClassPath, ArchivesOfFormattedVolumesAreFoundInSearchOrder) {
         KCHECK(ffstest::put(0, "/jre/lib/ext/notes.txt", "not an archive") == 0);
         KCHECK(ffstest::put(1, "/jre/lib/ext/c.jar", second) == 0);
         KCHECK(vrep_setupClassPath() == 0);
-        // volume 0's rt.vpk first, then the later archives from the most recent one
+        // volume 0's rt.vpk first, then its later archives; the user volume's archive never
+        // shadows a system class, it is an extension archive
         KCHECK(member("java/lang/String.class") == string_class);
         KCHECK(member("/java/lang/String.class") == string_class);
-        KCHECK(member("shared.txt") == "volume 1");
+        KCHECK(member("shared.txt") == "volume 0");
+        KCHECK(extension_member("shared.txt") == "volume 1");
+        KCHECK(extension_member("java/lang/String.class") == "shadowed");
+        KCHECK(extension_member("only/first.txt") == "<error 0x80720000>");
         KCHECK(member("only/first.txt") == std::string(20000, 'f'));
         KCHECK(member("notes.txt") == "<error 0x80720000>");
         KCHECK(vrep_hasEntry("java/lang/Object.class") == 1);
@@ -80,7 +96,8 @@ TEST(FlashClassPath, ArchivesOfFormattedVolumesAreFoundInSearchOrder) {
         int archives = 0;
         for (VrepArchive* a = vrep_firstArchive(); a; a = a->next)
             archives++;
-        KCHECK(archives == 3);
+        KCHECK(archives == 2);
+        KCHECK(vrep_firstExtensionArchive() && !vrep_firstExtensionArchive()->next);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -102,6 +119,68 @@ TEST(FlashClassPath, NoListableVolumeGivesAnEmptyClassPathBuiltOnce) {
         KCHECK(ffstest::put(0, "/jre/lib/ext/rt.vpk", runtime) == 0);
         KCHECK(member("java/lang/Object.class") == "<error 0x80720000>");
         KCHECK(vrep_setupClassPath() == -1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The pending exception's class and message, cleared.
+std::string take_exception() {
+    ObjHandle* e = vm_pendingException();
+    vm_clearException();
+    if (!e) return "<none>";
+    std::string out = class_name(instance_class(e));
+    char text[200];
+    if (ObjHandle* m = word_ptr<ObjHandle>(object_data(e)[2]))
+        out += std::string(": ") + vm_stringToBytes(m, text, sizeof text);
+    return out;
+}
+
+TEST(FlashClassPath, ClassesOfUserVolumesAreOnlyEverAClassLoadersClasses) {
+    const std::string runtime = text(archive_files::read_file(RT_VPK));
+    const std::string shared = text(archive_files::read_file(TEST_CLASSES_DIR "/k/Shared.class"));
+    ClassFileWriter evil;
+    evil.named("java/lang/Evil");
+    const Bytes evil_bytes = evil.bytes();
+    const std::string user_jar =
+        make_jar({{"k/Shared.class", shared}, {"java/lang/Evil.class", text(evil_bytes)}});
+    ffstest::ScratchImage image;
+    RunResult r = run_kernel([&] {
+        ffstest::attach(image.path);
+        ffstest::format_volume(0);
+        ffstest::format_volume(1);
+        make_ext_dir(0);
+        make_ext_dir(1);
+        KCHECK(ffstest::put(0, "/jre/lib/ext/rt.vpk", runtime) == 0);
+        KCHECK(ffstest::put(1, "/jre/lib/ext/user.jar", user_jar) == 0);
+        // threads and monitors for the class loaders, staying in the flash stack's mode
+        lock_init();
+        sem_init();
+        thr_init();
+        group_init();
+        mon_subsystem_init();
+        KCHECK(util_initNames());
+        static ExecEnv env;
+        vm_current_env = ptr_word(&env);
+        vm_beginBootstrap();
+        KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
+        // the boot loader never sees a user volume's class, not even in a system package
+        for (const char* name : {"k/Shared", "java/lang/Evil"}) {
+            KCHECK(vm_findClass(name, false, false, nullptr, true, nullptr) == nullptr);
+            KCHECK(take_exception() == std::string("java/lang/NoClassDefFoundError: ") + name);
+        }
+        // a class loader defines it, with a loader's checks
+        ObjHandle* loader = gc_newObject(vm_findClass("com/veltra/loader/VeltraClassLoader", true,
+                                                      false, nullptr, true, nullptr));
+        ObjHandle* clazz = vm_defineExtensionClass(loader, "k/Shared");
+        KCHECK(clazz && class_loader(clazz) == loader);
+        KCHECK(vm_defineExtensionClass(loader, "java/lang/Evil") == nullptr);
+        KCHECK(take_exception() ==
+               "java/lang/SecurityException: Prohibited package name: java/lang/Evil");
+        KCHECK(vm_defineExtensionClass(loader, "not/There") == nullptr && !vm_exceptionPending());
+        KCHECK(vm_defineExtensionClass(nullptr, "k/Shared") == nullptr);
+        KCHECK(take_exception() ==
+               "java/lang/IllegalArgumentException: extension classes need a class loader");
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -8,7 +8,6 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
-#include "jvm/runtime/objects_standin.h"
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
@@ -172,8 +171,7 @@ TEST(ClassOfObject, InstancesAndArraysOfEveryKind) {
         // the array class belongs to the element class's loader
         ObjHandle* loader = vm_newStringFromUtf8("a loader");
         std::string long_name = "app/" + std::string(300, 'x');
-        ObjHandle* element =
-            standin_defineClass(long_name.c_str(), "java/lang/Object", 0, 0, loader);
+        ObjHandle* element = vmtest::plain_class(long_name, loader);
         ObjHandle* array_class = getClass(gc_newObjectArray(element, 1));
         KCHECK(array_class && class_name(array_class) == "[L" + long_name + ";");
         KCHECK(class_of_handle(array_class)->loader == ptr_word(loader));
@@ -247,9 +245,7 @@ TEST(Boxing, EveryPrimitiveTypeRoundTrips) {
 TEST(SamePackage, LoadersPrefixesAndArrays) {
     run([] {
         ObjHandle* other_loader = vm_newStringFromUtf8("loader");
-        auto boot = [](const char* name) {
-            return standin_defineClass(name, "java/lang/Object", 0, 0, nullptr);
-        };
+        auto boot = [](const char* name) { return vmtest::plain_class(name, nullptr); };
         struct Case {
             ObjHandle *a, *b;
             bool same;
@@ -259,8 +255,7 @@ TEST(SamePackage, LoadersPrefixesAndArrays) {
             {boot("a/bc/G"), boot("a/bd/G"), false},
             {boot("Top"), boot("Other"), true},
             {boot("Top2"), boot("a/b/H"), false},
-            {boot("a/b/I"), standin_defineClass("a/b/J", "java/lang/Object", 0, 0, other_loader),
-             false},
+            {boot("a/b/I"), vmtest::plain_class("a/b/J", other_loader), false},
             {boot("[La/b/K;"), boot("a/b/L"), true},
             {boot("[[La/b/M;"), boot("[La/b/N;"), true},
             {boot("[[La/c/O;"), boot("a/b/P"), false},

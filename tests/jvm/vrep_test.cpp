@@ -149,9 +149,9 @@ struct Loose {
     VrepArchive* archive;
 };
 
-Bytes open_file(const std::string& path, ErrorCode* rc) {
+Bytes open_file(const std::string& path, ErrorCode* rc, bool extension = false) {
     VrepMember m{reinterpret_cast<void*>(1), 99};
-    *rc = vrep_openFile(path.c_str(), &m);
+    *rc = extension ? vrep_openExtensionFile(path.c_str(), &m) : vrep_openFile(path.c_str(), &m);
     if (*rc) {
         EXPECT_EQ(m.buffer, nullptr);
         EXPECT_EQ(m.length, 0u);
@@ -306,33 +306,52 @@ TEST_F(VrepTest, ClassPathSearchOrderAndNames) {
     fs::create_directories(v.root + "/vol2/jre/lib"); // no ext directory
 
     EXPECT_EQ(vrep_setupClassPath(), 0);
+    // the boot class path: the system volume's archives only
     std::vector<std::string> order;
     for (VrepArchive* a = vrep_firstArchive(); a; a = a->next)
         order.push_back(utf8(a->name));
-    const std::vector<std::string> expected = {
-        "jre/lib/ext/rt.vpk", "jre/lib/ext/d.zip", "jre/lib/ext/c.jar", "jre/lib/ext/rt.vpk",
-        "jre/lib/ext/f.ZIP",  "jre/lib/ext/e.JAR", "jre/lib/ext/b.jar", "jre/lib/ext/a.jar"};
+    const std::vector<std::string> expected = {"jre/lib/ext/rt.vpk", "jre/lib/ext/f.ZIP",
+                                               "jre/lib/ext/e.JAR", "jre/lib/ext/b.jar",
+                                               "jre/lib/ext/a.jar"};
     EXPECT_EQ(order, expected);
+    // the user-writable volumes' archives, in the same order rule, apart from it
+    order.clear();
+    for (VrepArchive* a = vrep_firstExtensionArchive(); a; a = a->next)
+        order.push_back(utf8(a->name));
+    const std::vector<std::string> extensions = {"jre/lib/ext/rt.vpk", "jre/lib/ext/d.zip",
+                                                 "jre/lib/ext/c.jar"};
+    EXPECT_EQ(order, extensions);
 
     ErrorCode rc;
     Bytes who = open_file("who.txt", &rc);
     EXPECT_EQ(std::string(who.begin(), who.end()), "vol0/rt.vpk");
+    who = open_file("who.txt", &rc, true);
+    EXPECT_EQ(std::string(who.begin(), who.end()), "vol1/rt.vpk");
     struct Lookup {
         const char* path;
         const char* from; // null: absent
+        bool extension;   // found only among the extension archives
     } lookups[] = {
-        {"only/a.jar.txt", "vol0/a.jar"}, {"/only/c.jar.txt", "vol1/c.jar"},
-        {"only/d.zip.txt", "vol3/d.zip"}, {"only/e.JAR.txt", "vol0/e.JAR"},
-        {"only/f.ZIP.txt", "vol0/f.ZIP"}, {"only/g.Jar.txt", nullptr},
-        {"only/h.vpk.txt", nullptr},      {"only/nodot.txt", nullptr},
+        {"only/a.jar.txt", "vol0/a.jar", false}, {"/only/c.jar.txt", "vol1/c.jar", true},
+        {"only/d.zip.txt", "vol3/d.zip", true},  {"only/e.JAR.txt", "vol0/e.JAR", false},
+        {"only/f.ZIP.txt", "vol0/f.ZIP", false}, {"only/g.Jar.txt", nullptr, false},
+        {"only/h.vpk.txt", nullptr, false},      {"only/nodot.txt", nullptr, false},
     };
     for (const Lookup& l : lookups) {
-        Bytes got = open_file(l.path, &rc);
-        EXPECT_EQ(vrep_hasEntry(l.path), l.from ? 1 : 0) << l.path;
-        if (l.from) {
-            EXPECT_EQ(std::string(got.begin(), got.end()), l.from) << l.path;
+        Bytes boot = open_file(l.path, &rc);
+        ErrorCode boot_rc = rc;
+        Bytes ext = open_file(l.path, &rc, true);
+        ErrorCode ext_rc = rc;
+        EXPECT_EQ(vrep_hasEntry(l.path), l.from && !l.extension ? 1 : 0) << l.path;
+        if (l.from && !l.extension) {
+            EXPECT_EQ(std::string(boot.begin(), boot.end()), l.from) << l.path;
+            EXPECT_EQ(ext_rc, kVrepNotFound) << l.path;
+        } else if (l.from) {
+            EXPECT_EQ(boot_rc, kVrepNotFound) << l.path;
+            EXPECT_EQ(std::string(ext.begin(), ext.end()), l.from) << l.path;
         } else {
-            EXPECT_EQ(rc, kVrepNotFound) << l.path;
+            EXPECT_EQ(boot_rc, kVrepNotFound) << l.path;
+            EXPECT_EQ(ext_rc, kVrepNotFound) << l.path;
         }
     }
     EXPECT_EQ(v.opendirs, 5);

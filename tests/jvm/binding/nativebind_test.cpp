@@ -11,7 +11,6 @@
 #include "jvm/runtime/invokers.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/natives/nativetable.h"
-#include "jvm/runtime/objects_standin.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/jninames.h"
 #include "jvm/runtime/util/names.h"
@@ -53,7 +52,7 @@ VmMethod* native_method(ObjHandle* clazz, const char* name, const char* signatur
 
 ObjHandle* boot_class() {
     static ObjHandle* clazz;
-    if (!clazz) clazz = standin_defineClass("t/Bound", "java/lang/Object", 0, 0, nullptr);
+    if (!clazz) clazz = vmtest::plain_class("t/Bound", nullptr);
     return clazz;
 }
 
@@ -139,7 +138,7 @@ TEST(NativeBinding, MissesAndClassLoaderClassesRaiseUnsatisfiedLinkError) {
         }
         // the same key, but of a class with a class loader
         ObjHandle* loader = vm_newStringFromUtf8("loader");
-        ObjHandle* app = standin_defineClass("t/Bound", "java/lang/Object", 0, 0, loader);
+        ObjHandle* app = vmtest::plain_class("t/Bound", loader);
         VmMethod* app_method = native_method(app, "stackCall", "()I", 0);
         u32 flag = 77;
         KCHECK(vm_lookupNativeOfMethod(app_method, &flag) == nullptr && flag == 0);

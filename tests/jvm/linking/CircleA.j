@@ -1,0 +1,2 @@
+.class public k/CircleA
+.super k/CircleB

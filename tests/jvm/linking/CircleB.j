@@ -1,0 +1,2 @@
+.class public k/CircleB
+.super k/CircleA

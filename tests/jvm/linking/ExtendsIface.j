@@ -1,0 +1,2 @@
+.class public k/ExtendsIface
+.super k/Iface

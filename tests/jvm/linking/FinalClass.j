@@ -1,0 +1,2 @@
+.class public final k/FinalClass
+.super java/lang/Object

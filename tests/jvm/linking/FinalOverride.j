@@ -1,0 +1,6 @@
+.class public k/FinalOverride
+.super k/FinalBase
+.method public m()V
+  .limit locals 1
+  return
+.end method

@@ -1,0 +1,2 @@
+.class public q/HolderSub
+.super k/Holder

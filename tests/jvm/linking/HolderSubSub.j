@@ -1,0 +1,2 @@
+.class public q/HolderSubSub
+.super q/HolderSub

@@ -1,0 +1,3 @@
+.class public k/ImplementsClass
+.super java/lang/Object
+.implements k/FinalBase

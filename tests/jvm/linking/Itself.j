@@ -1,0 +1,2 @@
+.class public k/Itself
+.super k/Itself

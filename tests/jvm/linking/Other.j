@@ -1,0 +1,4 @@
+.interface public abstract k/Other
+.super java/lang/Object
+.method public abstract other()V
+.end method

@@ -1,0 +1,2 @@
+.class public q/Outsider
+.super k/Secret

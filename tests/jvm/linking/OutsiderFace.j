@@ -1,0 +1,3 @@
+.class public q/OutsiderFace
+.super java/lang/Object
+.implements k/SecretFace

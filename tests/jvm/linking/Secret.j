@@ -1,0 +1,2 @@
+.class k/Secret
+.super java/lang/Object

@@ -1,0 +1,2 @@
+.interface abstract k/SecretFace
+.super java/lang/Object

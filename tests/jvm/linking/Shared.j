@@ -1,0 +1,2 @@
+.class public k/Shared
+.super java/lang/Object

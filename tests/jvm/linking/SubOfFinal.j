@@ -1,0 +1,2 @@
+.class public k/SubOfFinal
+.super k/FinalClass
