@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 
 #include "ruda/arm/cpu.h"
@@ -51,6 +52,9 @@ struct ArmTrapFrame {
 };
 
 namespace sim {
+
+// The lock behind models_lock(), for models that wait on a condition under it.
+std::recursive_mutex& models_mutex();
 
 // memory.cpp
 void memory_init(uint32_t sdram_size, bool reserve_all, const ImageInfo* image);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -47,6 +48,10 @@ void usage(const char* prog) {
            "  --limit SECONDS   stop the run after this long (exit code %d)\n"
            "  --debug WHERE     kernel debug channel: 'stdout' (default), 'pty' or 'tcp:PORT'\n"
            "  --sdram-mb N      SDRAM size: 16, 32, 64 (default) or 128\n"
+           "  --uart1 WHERE     host end of UART 1 (\"BTUART\"): 'pty' or 'tcp:PORT'\n"
+           "  --uart2 WHERE     host end of UART 2 (\"COM2\"): 'pty' or 'tcp:PORT'\n"
+           "  --control PATH    the control socket (Unix stream socket) for the device models\n"
+           "  --die-id HEX      the processor's 64-bit die identification\n"
            "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
            "  --help            this text\n",
            prog, kExitTimeLimit);
@@ -101,6 +106,9 @@ void init(const Options& opts, const ImageInfo& image) {
     gpio_model_init();
     dbgport_init();
     doc_init();
+    uart_model_init();
+    engines_init();
+    control_init(opts.control_path);
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
     if (opts.time_limit_s > 0 && !opts.virtual_time)
@@ -123,6 +131,8 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"time", required_argument, nullptr, 't'}, {"limit", required_argument, nullptr, 'l'},
         {"debug", required_argument, nullptr, 'd'}, {"sdram-mb", required_argument, nullptr, 'm'},
         {"r0", required_argument, nullptr, 'r'}, {"help", no_argument, nullptr, 'h'},
+        {"uart1", required_argument, nullptr, 'u'}, {"uart2", required_argument, nullptr, 'v'},
+        {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
         {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
@@ -149,6 +159,16 @@ int launch(int argc, char** argv, const ImageInfo& image) {
             break;
         }
         case 'r': o.boot_r0 = uint32_t(strtoul(optarg, nullptr, 0)); have_r0 = true; break;
+        case 'u':
+        case 'v':
+            if (strcmp(optarg, "pty") && strncmp(optarg, "tcp:", 4)) {
+                fprintf(stderr, "%s: --uart1 and --uart2 take pty or tcp:PORT\n", argv[0]);
+                return 2;
+            }
+            o.uart_host[c == 'u' ? 0 : 1] = optarg;
+            break;
+        case 'c': o.control_path = optarg; break;
+        case 'i': o.die_id = strtoull(optarg, nullptr, 16); break;
         case 'h': usage(argv[0]); return 0;
         default: usage(argv[0]); return 2;
         }

@@ -35,6 +35,11 @@ struct Options {
     bool exit_on_reset = false;  // a reset ends the process with kExitReset instead of re-exec
     uint32_t boot_r0 = 0xFFFFFFFFu;
     uint32_t boot_r1 = 0;
+    // Host ends of UARTs 1 and 2: "pty", "tcp:PORT" or "fd:N" (a descriptor the process holds);
+    // null: not connected.
+    const char* uart_host[2] = {nullptr, nullptr};
+    const char* control_path = nullptr;  // the control socket (sim/control.h), or none
+    uint64_t die_id = 0x0123456789ABCDEFull;  // the processor's die identification
 };
 
 // Exit codes of a simulated run.

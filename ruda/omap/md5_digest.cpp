@@ -1,5 +1,5 @@
-// MD5 of a whole buffer. This board model has no hash engine, so every input is hashed in
-// software; the result is the same digest.
+// MD5 of a whole buffer for host builds, which have no hash engine: hashed in software, the
+// same digest (the system's own is in engines/hash_engine.cpp).
 #include "ruda/omap/md5_digest.h"
 
 #include "ruda/port/crypto/md5.h"

@@ -117,4 +117,29 @@ long doc_page_writes();
 // The partition count the device reports (tests of the mount; default 3).
 void doc_set_partition_count(unsigned n);
 
+// UARTs 1 and 2 at 0xFFFB0000 and 0xFFFB0800 (16C750 register set, byte registers 4 apart),
+// host ends from Options::uart_host, commands "uart 1|2 ..." on the control socket:
+// "state", "cts|dsr|ri|cd 0|1", "error parity|framing BYTE", "error break", "error overrun". UART 1
+// interrupts on level-2 line 47, UART 2 on line 48.
+constexpr unsigned kUart1Line = 47, kUart2Line = 48;
+void uart_model_init();
+// The bytes stored at offsets that are no register of the model (for regfile_peek).
+bool uart_model_peek(uint32_t phys_addr, uint32_t* value);
+
+// Security accelerators (32-bit registers).
+// Hash engine at 0xFFFE4000: digest words 0x00-0x10 (the first four for MD5), control 0x14
+// (bit 0 done on read / reset on write 1, bit 2 SHA-1, bit 3 standard initial values, bit 4 pad
+// and finish, bits 5 and up the byte count; writing it starts a run), data-in 0x18-0x54 (sixteen
+// words; a run of exactly 64 bytes takes them in order, any other run word by word through the
+// first, its last 1-3 bytes in the low bytes of the last word).
+// DES engine at 0xFFFE2000: KEY1 low/high 0x00/0x04, KEY2 0x08/0x0C, KEY3 0x10/0x14 (the high
+// word holds the key's first four bytes, most significant first), control 0x18 (bit 0 output
+// ready, bit 1 input ready, bit 2 decrypt, bit 3 triple DES), data low/high 0x1C/0x20 (the block's
+// bytes in memory order; reading the high word takes the result), mask 0x24 (0x21 runs a block).
+// Random-number generator at 0xFFFE5000: output word 0x00, status 0x04 (bit 0 busy).
+constexpr unsigned kHashEngineBase = 0xFFFE4000u, kDesEngineBase = 0xFFFE2000u, kRngBase = 0xFFFE5000u;
+void engines_init();
+// Final partial words fed to the hash engine with bits set past the run's byte count.
+unsigned hash_engine_stray_words();
+
 }  // namespace sim

@@ -1,6 +1,8 @@
 // The clock gauge: counts the 32 kHz clock and a high-frequency clock over the span between its
 // start and stop writes (whole periods of the 32 kHz clock), as the real-time clock's calibration
 // measures them.
+#include <cstring>
+
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -16,6 +18,8 @@ double g_low_hz = 32768, g_hf_hz = 13000000;
 bool g_running;
 uint64_t g_start_tick;
 uint32_t g_low_count, g_hf_count;
+
+uint8_t g_plain[0x12C];
 
 uint32_t gauge_read(void*, uint32_t off, unsigned) {
     models_lock();
@@ -39,12 +43,21 @@ uint32_t gauge_read(void*, uint32_t off, unsigned) {
     case 0x14:
         v = 0;
         break;
+    default:
+        if (off < sizeof g_plain) memcpy(&v, g_plain + off, 2);
+        break;
     }
     models_unlock();
     return v;
 }
 
-void gauge_write(void*, uint32_t off, uint32_t v, unsigned) {
+void gauge_write(void*, uint32_t off, uint32_t v, unsigned size) {
+    if (off >= 0x18 && off + size <= sizeof g_plain) {  // the other ULPD registers only store
+        models_lock();
+        memcpy(g_plain + off, &v, size);
+        models_unlock();
+        return;
+    }
     if (off != 0x10) return;
     models_lock();
     if ((v & 1) && !g_running) {

@@ -3,11 +3,16 @@
 #include <mutex>
 
 #include "sim/devices/devices.h"
+#include "sim/internal.h"
 
 namespace sim {
 
 namespace {
 std::recursive_mutex g_models;
+}
+
+std::recursive_mutex& models_mutex() {
+    return g_models;
 }
 
 void models_lock() {

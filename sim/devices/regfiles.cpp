@@ -1,7 +1,8 @@
 // Register blocks that only store what is written: the MPU I/O block, the pin configuration
 // block, the SDRAM controller (whose configuration word at 0x20 describes the fitted SDRAM), the
-// three UARTs' register windows, the three single-word board bits set at early start, the LED
-// pulse generator, the power-control blocks the board file writes and the board's own block.
+// third UART's register window, the three single-word board bits set at early start, the LED
+// pulse generator, the power-control blocks the board file writes, the board's own block and the
+// USB configuration and transceiver words that the board's USB power switch sets.
 #include <cstring>
 
 #include "sim/devices/devices.h"
@@ -21,8 +22,6 @@ RegFile g_files[] = {
     {0xFFFB5000u, 0x1C, "MPU I/O", {}},
     {0xFFFE1000u, 0x110, "pin configuration", {}},
     {0xFFFECC00u, 0x60, "SDRAM controller", {}},
-    {0xFFFB0000u, 0x40, "UART 1", {}},
-    {0xFFFB0800u, 0x40, "UART 2", {}},
     {0xFFFB1000u, 0x40, "UART 3", {}},
     {0xFFFE4030u, 4, "board bit 4030", {}},
     {0xFFFE4860u, 4, "board bit 4860", {}},
@@ -32,6 +31,8 @@ RegFile g_files[] = {
     {0xFFFECA00u, 0x100, "power control CA00", {}},
     {0xFFFED300u, 0x100, "power control D300", {}},
     {0xFFFB6800u, 0x1C, "board block 6800", {}},
+    {0xFFFB0400u, 0x100, "USB configuration 0400", {}},
+    {0xFFFB4000u, 0x100, "USB transceiver 4000", {}},
 };
 
 uint32_t rf_read(void* ctx, uint32_t off, unsigned size) {
@@ -87,9 +88,14 @@ void regfiles_init() {
     }
     uint32_t w = sdram_config_word(sdram_size());
     memcpy(g_files[2].bytes + 0x20, &w, 4);
+    // The die identification: configuration registers 0x08 (high word) and 0x0C (low word).
+    uint32_t die[2] = {uint32_t(g_options.die_id >> 32), uint32_t(g_options.die_id)};
+    memcpy(g_files[1].bytes + 0x08, die, 8);
 }
 
 uint32_t regfile_peek(uint32_t pa) {
+    uint32_t v;
+    if (uart_model_peek(pa, &v)) return v;
     for (auto& f : g_files)
         if (pa >= f.base && pa + 4 <= f.base + f.size) return rf_read(&f, pa - f.base, 4);
     return 0;

@@ -105,6 +105,10 @@ RunResult run_kernel(const std::function<int()>& body, const RunOptions& options
         o.debug_fd = out[1];
         o.exit_on_reset = true;
         o.sdram_config = options.sdram_config;
+        o.uart_host[0] = options.uart_host[0];
+        o.uart_host[1] = options.uart_host[1];
+        o.control_path = options.control_path;
+        o.die_id = options.die_id;
         if (options.sdram_fd >= 0) setenv("HANDSET_SDRAM_FD", std::to_string(options.sdram_fd).c_str(), 1);
         ImageInfo image{nullptr, uintptr_t(__executable_start), uintptr_t(etext), uintptr_t(_end)};
         init(o, image);

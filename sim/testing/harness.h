@@ -18,6 +18,10 @@ struct RunOptions {
     // SDRAM kept from an earlier run (a KeptSdram's descriptor), or -1 for fresh memory. The run
     // starts as after a warm reset: the image is loaded anew, the rest of memory is as it was.
     int sdram_fd = -1;
+    // Host ends of UARTs 1 and 2 and the control socket (see sim::Options).
+    const char* uart_host[2] = {nullptr, nullptr};
+    const char* control_path = nullptr;
+    uint64_t die_id = 0x0123456789ABCDEFull;
 };
 
 // SDRAM that outlives the runs given its descriptor, as memory outlives a warm reset.

@@ -1,0 +1,18 @@
+// Small board services: the manufacturing-data record among the NV configuration records and the
+// power of the USB transceiver.
+#pragma once
+
+#include "ruda/port/types.h"
+
+constexpr u32 MFDATA_TEXT = 128; // the record's data field, a zero-terminated text
+constexpr u32 MFDATA_RECORD = 148;
+
+// 1 and the text (at most min(size, 128) - 1 characters and a zero) when the record exists,
+// else 0.
+u32 mfdata_read(char* buffer, u32 size);
+// 0 when the stored text already is this text (cut to 127 characters); else the NV store's write
+// result for the record with the new text.
+u32 mfdata_write(const char* text, u32 length);
+
+void board_usb_power_on();
+void board_usb_power_off();

@@ -1,0 +1,65 @@
+// The USB transceiver's power and clock, switched for the USB driver; the "USB" device is held at
+// full power while it is on and at level 10 while it is off.
+#include "ruda/arm/regs.h"
+#include "ruda/omap/board_services/board_services.h"
+#include "ruda/omap/devregs.h"
+#include "ruda/port/devicemgr.h"
+#include "ruda/port/timer.h"
+
+namespace {
+
+constexpr u32 kUsbDeviceId = 150;
+constexpr u64 kClockSettleTicks = 65000; // 10 ms
+
+bool g_on;
+bool g_holding; // this file holds one state lock of the "USB" device
+
+u32 clock_enable() { // 0xFFFECE24, 16 bits
+    return dev_base(DEV_CLOCKS) + 0x24;
+}
+u32 ulpd_usb() { // 0xFFFE0834, 16 bits
+    return dev_base(DEV_ULPD) + 0x34;
+}
+u32 conf_0404() { // 0xFFFB0404
+    return dev_base(DevBlock(DEV_SECOND_GROUP + 15)) + 0x04;
+}
+u32 conf_0408() { // 0xFFFB0408
+    return dev_base(DevBlock(DEV_SECOND_GROUP + 15)) + 0x08;
+}
+u32 transceiver() { // 0xFFFB4018, 16 bits
+    return dev_base(DevBlock(DEV_SECOND_GROUP + 17)) + 0x18;
+}
+
+// One hold at a time: each switch replaces the previous one instead of piling locks up.
+void hold(s32 level) {
+    Device* d = deviceLookup(kUsbDeviceId);
+    if (!d) return;
+    if (g_holding) unlockDeviceState(d);
+    g_holding = lockDeviceState(d, level, "board usb power") != 0;
+}
+
+} // namespace
+
+void board_usb_power_on() {
+    if (g_on) return;
+    if (!(reg_read16(clock_enable()) & 1)) {
+        reg_set16(clock_enable(), 1);
+        sleep_ticks(kClockSettleTicks);
+    }
+    reg_set16(ulpd_usb(), 1u << 4);
+    reg_clear32(conf_0404(), 1u << 13);
+    reg_clear32(conf_0408(), 0x3Fu);
+    reg_set16(transceiver(), 1u << 1);
+    g_on = true;
+    hold(100);
+}
+
+void board_usb_power_off() {
+    if (!g_on) return;
+    reg_clear16(transceiver(), 1u << 1);
+    reg_write32(conf_0408(), (reg_read32(conf_0408()) & ~0x3Fu) | 0x16u);
+    reg_set32(conf_0404(), 1u << 13);
+    reg_clear16(ulpd_usb(), 1u << 4);
+    g_on = false;
+    hold(10);
+}

@@ -1,0 +1,465 @@
+// UARTs 1 and 2 (0xFFFB0000 and 0xFFFB0800): the 16C750-style register set with its banks
+// (divisor latch with LCR bit 7, enhanced registers with LCR = 0xBF, TCR/TLR with EFR bit 4 and
+// MCR bit 6), 64-byte FIFOs, line and modem status, one interrupt output, automatic RTS and CTS.
+// The host end of each port is a pty, a loopback TCP port or a descriptor; bytes are received
+// at the programmed baud rate. Line errors, break and the modem inputs come from the control
+// socket ("uart N ...").
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr unsigned kFifo = 64;
+constexpr uint8_t LSR_DR = 0x01, LSR_OE = 0x02, LSR_PE = 0x04, LSR_FE = 0x08, LSR_BI = 0x10,
+                  LSR_THRE = 0x20, LSR_TEMT = 0x40, LSR_FIFOERR = 0x80;
+constexpr uint8_t MSR_CTS = 0x10, MSR_DSR = 0x20, MSR_RI = 0x40, MSR_CD = 0x80;
+constexpr uint8_t EFR_ENHANCED = 0x10, EFR_AUTO_RTS = 0x40, EFR_AUTO_CTS = 0x80;
+
+struct Uart {
+    unsigned index;
+    uint32_t base;
+    unsigned line;
+    // Registers.
+    uint8_t ier, lcr, mcr, dll, dlh, efr, fcr, scr, mdr1, spr, tcr, tlr, msr;
+    bool overrun;
+    uint8_t raw[0x60];  // bytes at offsets without a register here, as written
+    // FIFOs: received bytes with their LSR error bits, bytes to send.
+    uint8_t rx[kFifo], rx_err[kFifo];
+    unsigned rx_head, rx_count;
+    uint8_t tx[kFifo];
+    unsigned tx_head, tx_count;
+    bool shifting;  // the transmitter is sending a byte taken from the FIFO
+    // Host end.
+    int fd = -1;
+    std::string host;  // what the host end is ("/dev/pts/5", "127.0.0.1:4000")
+    uint8_t pending[256];
+    unsigned pending_at, pending_len;
+    uint64_t received, sent, breaks, dropped;
+    bool irq_level;
+    std::condition_variable_any tx_cv, rx_cv;
+};
+
+Uart g_uarts[2];
+
+bool divisor_mode(const Uart& u) { return u.lcr & 0x80; }
+bool config_b(const Uart& u) { return u.lcr == 0xBF; }
+bool tcr_tlr(const Uart& u) { return (u.efr & EFR_ENHANCED) && (u.mcr & 0x40); }
+bool enabled(const Uart& u) { return (u.mdr1 & 7) != 7; }
+
+unsigned baud(const Uart& u) {
+    unsigned div = unsigned(u.dlh) << 8 | u.dll;
+    if (!div || !enabled(u)) return 0;
+    unsigned over = (u.mdr1 & 7) == 3 ? 13 : 16;
+    return 48000000u / (div * over);
+}
+
+// Level at which automatic RTS holds the peer back (the trigger level, or TCR's halt level).
+unsigned rts_halt_level(const Uart& u) {
+    unsigned halt = (u.tcr & 0xF) * 4;
+    return halt ? halt : kFifo - 4;
+}
+
+bool rts_asserted(const Uart& u) {
+    if (u.efr & EFR_AUTO_RTS) return u.rx_count < rts_halt_level(u);
+    return u.mcr & 0x02;
+}
+
+bool cts_allows(const Uart& u) {
+    return !(u.efr & EFR_AUTO_CTS) || (u.msr & MSR_CTS);
+}
+
+uint8_t lsr(const Uart& u) {
+    uint8_t v = 0;
+    if (u.rx_count) v |= LSR_DR | u.rx_err[u.rx_head];
+    if (u.overrun) v |= LSR_OE;
+    for (unsigned i = 0; i < u.rx_count; i++)
+        if (u.rx_err[(u.rx_head + i) % kFifo]) v |= LSR_FIFOERR;
+    if (!u.tx_count) v |= LSR_THRE;
+    if (!u.tx_count && !u.shifting) v |= LSR_TEMT;
+    return v;
+}
+
+unsigned rx_trigger(const Uart& u) {
+    unsigned t = (u.tlr >> 4) * 4;
+    if (t) return t;
+    static const unsigned kLevels[4] = {8, 16, 56, 60};
+    return kLevels[u.fcr >> 6];
+}
+
+// Interrupt identification, highest priority first; 1 when nothing is pending.
+uint8_t iir(const Uart& u) {
+    if (!enabled(u)) return 1;
+    uint8_t l = lsr(u);
+    if ((u.ier & 0x04) && (l & (LSR_OE | LSR_PE | LSR_FE | LSR_BI))) return 0x06;
+    if ((u.ier & 0x01) && u.rx_count) return u.rx_count >= rx_trigger(u) ? 0x04 : 0x0C;
+    if ((u.ier & 0x02) && !u.tx_count) return 0x02;
+    if ((u.ier & 0x08) && (u.msr & 0x0F)) return 0x00;
+    return 1;
+}
+
+void update_irq(Uart& u) {
+    bool level = iir(u) != 1;
+    if (level != u.irq_level) {
+        u.irq_level = level;
+        intc_set_input(u.line, level);
+        if (level) wake();
+    }
+}
+
+void set_modem_input(Uart& u, uint8_t bit, bool on) {
+    bool was = u.msr & bit;
+    if (was == on) return;
+    u.msr = uint8_t(on ? u.msr | bit : u.msr & ~bit);
+    uint8_t delta = bit == MSR_CTS ? 0x01 : bit == MSR_DSR ? 0x02 : bit == MSR_RI ? 0x04 : 0x08;
+    if (bit != MSR_RI || !on) u.msr |= delta;  // RI reports its trailing edge only
+    if (bit == MSR_CTS && on) u.tx_cv.notify_all();
+    update_irq(u);
+}
+
+// A byte into the receive FIFO: lost with an overrun when the FIFO is full.
+void receive(Uart& u, uint8_t byte, uint8_t err) {
+    if (u.rx_count == kFifo) {
+        u.overrun = true;
+        u.dropped++;
+    } else {
+        unsigned at = (u.rx_head + u.rx_count) % kFifo;
+        u.rx[at] = byte;
+        u.rx_err[at] = err;
+        u.rx_count++;
+        u.received++;
+    }
+    update_irq(u);
+}
+
+uint32_t uart_reg_read(void* ctx, uint32_t off, unsigned) {
+    Uart& u = *static_cast<Uart*>(ctx);
+    models_lock();
+    uint32_t v = 0;
+    switch (off) {
+    case 0x00:
+        if (divisor_mode(u)) {
+            v = u.dll;
+        } else if (u.rx_count) {
+            v = u.rx[u.rx_head];
+            u.rx_head = (u.rx_head + 1) % kFifo;
+            u.rx_count--;
+            u.rx_cv.notify_all();
+        }
+        break;
+    case 0x04: v = divisor_mode(u) ? u.dlh : u.ier; break;
+    case 0x08: v = config_b(u) ? u.efr : uint32_t(iir(u) | ((u.fcr & 1) ? 0xC0 : 0)); break;
+    case 0x0C: v = u.lcr; break;
+    case 0x10: v = u.mcr; break;
+    case 0x14:
+        v = lsr(u);
+        u.overrun = false;
+        break;
+    case 0x18:
+        if (tcr_tlr(u)) {
+            v = u.tcr;
+        } else {
+            v = u.msr;
+            u.msr &= 0xF0;
+        }
+        break;
+    case 0x1C: v = tcr_tlr(u) ? u.tlr : u.spr; break;
+    case 0x20: v = u.mdr1; break;
+    case 0x40: v = u.scr; break;
+    case 0x44: v = u.tx_count == kFifo ? 1 : 0; break;
+    default:
+        if (off < sizeof u.raw) v = u.raw[off];
+        break;
+    }
+    update_irq(u);
+    models_unlock();
+    return v;
+}
+
+void uart_reg_write(void* ctx, uint32_t off, uint32_t value, unsigned) {
+    Uart& u = *static_cast<Uart*>(ctx);
+    uint8_t b = uint8_t(value);
+    models_lock();
+    switch (off) {
+    case 0x00:
+        if (divisor_mode(u)) {
+            u.dll = b;
+        } else if (u.tx_count < kFifo) {
+            u.tx[(u.tx_head + u.tx_count) % kFifo] = b;
+            u.tx_count++;
+            u.tx_cv.notify_all();
+        }
+        break;
+    case 0x04:
+        if (divisor_mode(u)) u.dlh = b;
+        else u.ier = b;
+        break;
+    case 0x08:
+        if (config_b(u)) {
+            u.efr = b;
+        } else {
+            u.fcr = b;
+            if (b & 0x02) u.rx_head = u.rx_count = 0;
+            if (b & 0x04) u.tx_head = u.tx_count = 0;
+            u.rx_cv.notify_all();
+        }
+        break;
+    case 0x0C:
+        if ((b & 0x40) && !(u.lcr & 0x40)) u.breaks++;
+        u.lcr = b;
+        break;
+    case 0x10: u.mcr = b; break;
+    case 0x18:
+        if (tcr_tlr(u)) u.tcr = b;
+        break;
+    case 0x1C:
+        if (tcr_tlr(u)) u.tlr = b;
+        else u.spr = b;
+        break;
+    case 0x20:
+        u.mdr1 = b;
+        u.rx_cv.notify_all();
+        u.tx_cv.notify_all();
+        break;
+    case 0x40: u.scr = b; break;
+    default:
+        if (off < sizeof u.raw) u.raw[off] = b;
+        break;
+    }
+    update_irq(u);
+    models_unlock();
+}
+
+const DeviceOps kOps = {uart_reg_read, uart_reg_write};
+
+void write_all(int fd, const uint8_t* p, size_t n) {
+    while (n) {
+        ssize_t w = write(fd, p, n);
+        if (w <= 0) return;
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+// Sends the transmit FIFO to the host while the transmitter is enabled and CTS allows.
+void tx_thread(void* arg) {
+    Uart& u = *static_cast<Uart*>(arg);
+    for (;;) {
+        uint8_t chunk[kFifo];
+        unsigned n = 0;
+        models_lock();
+        while (!u.tx_count || !enabled(u) || !cts_allows(u) || (u.lcr & 0x40) || u.fd < 0) {
+            u.tx_cv.wait(models_mutex());
+        }
+        while (u.tx_count) {
+            chunk[n++] = u.tx[u.tx_head];
+            u.tx_head = (u.tx_head + 1) % kFifo;
+            u.tx_count--;
+        }
+        u.shifting = true;
+        update_irq(u);
+        models_unlock();
+        write_all(u.fd, chunk, n);
+        models_lock();
+        u.sent += n;
+        u.shifting = false;
+        update_irq(u);
+        models_unlock();
+    }
+}
+
+int open_pty(Uart& u) {
+    int m = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) fatal("uart%u: no pty", u.index + 1);
+    termios t;
+    if (tcgetattr(m, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(m, TCSANOW, &t);
+    }
+    u.host = ptsname(m);
+    fprintf(stderr, "uart%u: %s\n", u.index + 1, u.host.c_str());
+    return m;
+}
+
+int listen_tcp(Uart& u, int port) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
+        fatal("uart%u: cannot listen on 127.0.0.1:%d", u.index + 1, port);
+    u.host = "127.0.0.1:" + std::to_string(port);
+    fprintf(stderr, "uart%u: waiting on %s\n", u.index + 1, u.host.c_str());
+    return s;
+}
+
+void sleep_ms(unsigned ms) {
+    timespec ts{0, long(ms) * 1000000L};
+    nanosleep(&ts, nullptr);
+}
+
+// Takes bytes from the host and passes them into the FIFO at the line's rate (10 bits a byte),
+// while the receiver is enabled and RTS lets the peer send.
+void rx_thread(void* arg) {
+    Uart& u = *static_cast<Uart*>(arg);
+    int listener = -1;
+    if (u.fd < 0 && u.host.rfind("tcp:", 0) == 0) {
+        listener = listen_tcp(u, atoi(u.host.c_str() + 4));
+        int c = accept(listener, nullptr, nullptr);
+        close(listener);
+        if (c < 0) return;
+        models_lock();
+        u.fd = c;
+        u.tx_cv.notify_all();
+        models_unlock();
+    }
+    for (;;) {
+        models_lock();
+        while (!enabled(u) || !rts_asserted(u) || !baud(u))
+            u.rx_cv.wait(models_mutex());
+        unsigned per_ms = baud(u) / 10000 + 1;
+        models_unlock();
+        if (u.pending_at == u.pending_len) {
+            ssize_t n = read(u.fd, u.pending, sizeof u.pending);
+            if (n <= 0) return;
+            u.pending_at = 0;
+            u.pending_len = unsigned(n);
+        }
+        models_lock();
+        for (unsigned i = 0; i < per_ms && u.pending_at < u.pending_len && rts_asserted(u); i++)
+            receive(u, u.pending[u.pending_at++], 0);
+        models_unlock();
+        sleep_ms(1);
+    }
+}
+
+Uart* port_arg(const char*& args) {
+    char* end;
+    unsigned long i = strtoul(args, &end, 10);
+    if (end == args || i < 1 || i > 2) return nullptr;
+    args = end;
+    while (*args == ' ') args++;
+    return &g_uarts[i - 1];
+}
+
+std::string state_text(const Uart& u) {
+    char buf[400];
+    snprintf(buf, sizeof buf,
+             "ok baud=%u lcr=0x%02x mcr=0x%02x ier=0x%02x efr=0x%02x mdr1=%u rts=%d dtr=%d "
+             "break=%d breaks=%llu rxfifo=%u txfifo=%u received=%llu sent=%llu dropped=%llu "
+             "msr=0x%02x host=%s",
+             baud(u), u.lcr, u.mcr, u.ier, u.efr, u.mdr1, rts_asserted(u) ? 1 : 0,
+             (u.mcr & 1) ? 1 : 0, (u.lcr & 0x40) ? 1 : 0, (unsigned long long)u.breaks,
+             u.rx_count, u.tx_count, (unsigned long long)u.received, (unsigned long long)u.sent,
+             (unsigned long long)u.dropped, u.msr, u.host.c_str());
+    return buf;
+}
+
+// uart 1|2 state | cts|dsr|ri|cd 0|1 | error parity|framing|break|overrun [BYTE in hex]
+std::string control(const char* args) {
+    Uart* u = port_arg(args);
+    if (!u) return "error usage: uart 1|2 state|cts|dsr|ri|cd|error ...";
+    char what[16] = {}, value[16] = {};
+    sscanf(args, "%15s %15s", what, value);
+    models_lock();
+    std::string reply = "ok";
+    if (!strcmp(what, "state")) {
+        reply = state_text(*u);
+    } else if (!strcmp(what, "cts") || !strcmp(what, "dsr") || !strcmp(what, "ri") ||
+               !strcmp(what, "cd")) {
+        uint8_t bit = what[0] == 'c' && what[1] == 't' ? MSR_CTS
+                      : what[0] == 'd'                 ? MSR_DSR
+                      : what[0] == 'r'                 ? MSR_RI
+                                                       : MSR_CD;
+        if (strcmp(value, "0") && strcmp(value, "1")) reply = "error the level is 0 or 1";
+        else set_modem_input(*u, bit, value[0] == '1');
+    } else if (!strcmp(what, "error")) {
+        unsigned byte = 0;
+        sscanf(args, "%*s %*s %x", &byte);
+        if (!strcmp(value, "parity")) receive(*u, uint8_t(byte), LSR_PE);
+        else if (!strcmp(value, "framing")) receive(*u, uint8_t(byte), LSR_FE);
+        else if (!strcmp(value, "break")) receive(*u, 0, LSR_BI);
+        else if (!strcmp(value, "overrun")) {
+            u->overrun = true;
+            update_irq(*u);
+        } else {
+            reply = "error the error is parity, framing, break or overrun";
+        }
+    } else {
+        reply = "error unknown uart command";
+    }
+    models_unlock();
+    return reply;
+}
+
+void reset_regs(Uart& u) {
+    u.ier = u.mcr = u.dll = u.dlh = u.efr = u.fcr = u.scr = u.spr = u.tcr = u.tlr = 0;
+    u.lcr = 0x03;
+    u.mdr1 = 7;
+    u.msr = MSR_CTS | MSR_DSR;  // the peer is there and ready
+    u.overrun = false;
+    u.rx_head = u.rx_count = u.tx_head = u.tx_count = 0;
+    u.irq_level = false;
+}
+
+}  // namespace
+
+bool uart_model_peek(uint32_t pa, uint32_t* value) {
+    for (Uart& u : g_uarts) {
+        if (pa < u.base || pa + 4 > u.base + sizeof u.raw) continue;
+        memcpy(value, u.raw + (pa - u.base), 4);
+        return true;
+    }
+    return false;
+}
+
+void uart_model_init() {
+    static const uint32_t kBases[2] = {0xFFFB0000u, 0xFFFB0800u};
+    static const unsigned kLines[2] = {kUart1Line, kUart2Line};
+    for (unsigned i = 0; i < 2; i++) {
+        Uart& u = g_uarts[i];
+        u.index = i;
+        u.base = kBases[i];
+        u.line = kLines[i];
+        reset_regs(u);
+        map_device(u.base, 0x60, &kOps, &u, i ? "UART 2" : "UART 1");
+        const char* host = g_options.uart_host[i];
+        if (!host) continue;
+        if (!strcmp(host, "pty")) {
+            u.fd = open_pty(u);
+        } else if (!strncmp(host, "fd:", 3)) {
+            u.fd = atoi(host + 3);
+            u.host = host;
+        } else if (!strncmp(host, "tcp:", 4)) {
+            u.host = host;
+        } else {
+            fatal("uart%u: the host end is pty, tcp:PORT or fd:N, not '%s'", i + 1, host);
+        }
+        start_device_thread(rx_thread, &u, "uart rx");
+        start_device_thread(tx_thread, &u, "uart tx");
+    }
+    control_register("uart", control);
+}
+
+}  // namespace sim
