@@ -498,6 +498,9 @@ s32 resolve_chain(ExecEnv* env, ObjHandle* clazz) {
             ok = false;
             break;
         }
+        // A superclass found while the walk covers it is not resolved yet: mark Reference here.
+        if (class_of_handle(s)->name == ptr_word(vm_names.reference_class))
+            class_of_handle(s)->state |= kClassReference;
         if (class_of_handle(s)->state & kClassReference) cur->state |= kClassReference;
         cur->superclass = ptr_word(s);
         ResolutionNode* node = new_node(stack_nodes, &used);
