@@ -444,6 +444,8 @@ TEST(LinkErrors, EachCaseGivesItsExceptionAndMessageAndStaysUnlinked) {
             {"k/FinalOverride",
              "java/lang/VerifyError: Class k/FinalOverride overrides final method m.()V",
              "java/lang/NoClassDefFoundError: k/FinalOverride"},
+            {"k/AfterFinalOverride", "java/lang/NoClassDefFoundError: k/FinalOverride",
+             "java/lang/NoClassDefFoundError: k/FinalOverride"},
             {"k/SubOfFinal",
              "java/lang/VerifyError: Class k/SubOfFinal is subclass of final class k/FinalClass",
              "java/lang/NoClassDefFoundError: k/SubOfFinal"},
@@ -612,6 +614,11 @@ TEST(Loaders, LookupsThroughJavaLoadersAndTheirRefusals) {
         KCHECK(class_loader(ints) == nullptr && record(ints)->state & kClassPermanent);
         ObjHandle* holders = vm_findClass("[Lk/Holder;", false, false, l->object, true, nullptr);
         KCHECK(holders && class_loader(holders) == l->object);
+        // an array class is as public as its element class, and always final and abstract
+        KCHECK(record(holders)->access == 0x411 && record(ints)->access == 0x411);
+        ObjHandle* secrets = vm_findClass("[[Lk/Secret;", false, false, l->object, true, nullptr);
+        KCHECK(secrets && record(secrets)->access == 0x410);
+        KCHECK(class_pool(record(secrets))[1] == 2 && class_pool(record(secrets))[2] == kTypeObject);
         KCHECK(word_ptr<ObjHandle>(class_pool(record(holders))[3]) ==
                vm_findClass("k/Holder", false, false, l->object, true, nullptr));
         KCHECK(vm_findClass("[Q", false, false, l->object, true, nullptr) == nullptr);
