@@ -311,6 +311,23 @@ TEST(Bootstrap, PrimitiveWrapperAndClassObjects) {
     });
 }
 
+TEST(Bootstrap, NoClassLibraryStopsTheSystemAtTheFirstMissingClass) {
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        kt::boot();
+        KCHECK(util_initNames());
+        static ExecEnv env;
+        vm_current_env = ptr_word(&env);
+        vm_beginBootstrap();
+        vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output;
+    EXPECT_NE(r.output.find("At: jvm/runtime/classresolver:2414"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Can not find class: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" java.lang.NoClassDefFoundError (No rt.vpk?)"), std::string::npos)
+        << r.output;
+}
+
 // ---- the layout example, method tables, interface tables, stubs ----
 
 TEST(Linking, LayoutReferenceMapAndFinalizer) {
@@ -618,7 +635,8 @@ TEST(Loaders, LookupsThroughJavaLoadersAndTheirRefusals) {
         KCHECK(record(holders)->access == 0x411 && record(ints)->access == 0x411);
         ObjHandle* secrets = vm_findClass("[[Lk/Secret;", false, false, l->object, true, nullptr);
         KCHECK(secrets && record(secrets)->access == 0x410);
-        KCHECK(class_pool(record(secrets))[1] == 2 && class_pool(record(secrets))[2] == kTypeObject);
+        KCHECK(class_pool(record(secrets))[1] == 2 &&
+               class_pool(record(secrets))[2] == kTypeObject);
         KCHECK(word_ptr<ObjHandle>(class_pool(record(holders))[3]) ==
                vm_findClass("k/Holder", false, false, l->object, true, nullptr));
         KCHECK(vm_findClass("[Q", false, false, l->object, true, nullptr) == nullptr);
