@@ -963,6 +963,36 @@ TEST(ClassBuilder, AnInstanceOf64KBytesIsRefused) {
     });
 }
 
+Bytes g_wide_class;
+
+TEST(ClassBuilder, AMethodTableOf64KSlotsIsRefused) {
+    // as many methods as a constant pool can name: with java/lang/Object's slots the table
+    // passes 65535
+    ClassFileWriter w;
+    w.named("t/Wide", "java/lang/Object");
+    w.access = 0x0421; // abstract
+    uint16_t descriptor = w.utf8("()V");
+    Bytes methods;
+    u32 count = 0;
+    for (; w.pool_count < 65535; count++) { // access, name, descriptor, no attributes
+        Bytes method =
+            u2(0x0401) + u2(w.utf8("m" + std::to_string(count))) + u2(descriptor) + u2(0);
+        methods.insert(methods.end(), method.begin(), method.end());
+    }
+    g_wide_class = w.bytes();
+    g_wide_class.resize(g_wide_class.size() - 4); // no methods, no attributes: put them in
+    g_wide_class = g_wide_class + u2(count) + methods + u2(0);
+    run([] {
+        ObjHandle* wide = vmtest::define(g_wide_class, nullptr, "t/Wide");
+        KCHECK(wide &&
+               record(wide)->method_count + record(vm_objectClass)->method_table_size >= 65536);
+        KCHECK(!vm_ensureClassLinked(wide));
+        KCHECK(take_exception() == "java/lang/InternalError: exceed 64K method table size limit");
+        KCHECK(record(wide)->method_table == 0 && !(record(wide)->state & kClassLinked));
+        KCHECK(class_methods(record(wide))[0].terse_signature == 0); // released again
+    });
+}
+
 // ---- ecj-compiled sources ----
 
 TEST(VariedSources, NestedAnonymousAbstractAndLargePoolClassesLink) {
