@@ -16,7 +16,7 @@ ObjHandle* vm_findClass(const char* name, bool initialise, bool permanent, ObjHa
 // volumes' "jre/lib/ext") for loader, never the boot loader, so it gets a class loader's checks
 // and no boot privileges. Null with an exception pending, or null alone when no archive has it.
 ObjHandle* vm_defineExtensionClass(ObjHandle* loader, const char* name);
-// The class if loader already has it under name (slash form), resolved; never loads.
+// The class if loader already has it under name (dots or slashes), resolved; never loads.
 ObjHandle* vm_findLoadedClass(ObjHandle* loader, const char* name);
 // The permanent class of "void", "boolean", ... "double"; null for other names.
 ObjHandle* vm_findPrimitiveClass(const char* name);

@@ -8,5 +8,3 @@
 // answers the result word, 0 for void and when an exception is pending afterwards.
 u32 vm_invokeMethod(ExecEnv* env, ObjHandle* receiver, const char* name, const char* signature,
                     VmMethod* method, bool is_static, const u32* args);
-// The method declared by clazz or a superclass with the interned name and signature, or null.
-VmMethod* vm_findMethodInChain(ObjHandle* clazz, const char* name, const char* signature);

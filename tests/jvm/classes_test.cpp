@@ -311,6 +311,23 @@ TEST(Bootstrap, PrimitiveWrapperAndClassObjects) {
     });
 }
 
+TEST(Bootstrap, NoClassLibraryStopsTheSystemAtTheFirstMissingClass) {
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        kt::boot();
+        KCHECK(util_initNames());
+        static ExecEnv env;
+        vm_current_env = ptr_word(&env);
+        vm_beginBootstrap();
+        vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, sim::kExitReset) << r.output;
+    EXPECT_NE(r.output.find("At: jvm/runtime/classresolver:2414"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Can not find class: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" java.lang.NoClassDefFoundError (No rt.vpk?)"), std::string::npos)
+        << r.output;
+}
+
 // ---- the layout example, method tables, interface tables, stubs ----
 
 TEST(Linking, LayoutReferenceMapAndFinalizer) {
@@ -443,6 +460,8 @@ TEST(LinkErrors, EachCaseGivesItsExceptionAndMessageAndStaysUnlinked) {
              "java/lang/ClassCircularityError: k/Itself"},
             {"k/FinalOverride",
              "java/lang/VerifyError: Class k/FinalOverride overrides final method m.()V",
+             "java/lang/NoClassDefFoundError: k/FinalOverride"},
+            {"k/AfterFinalOverride", "java/lang/NoClassDefFoundError: k/FinalOverride",
              "java/lang/NoClassDefFoundError: k/FinalOverride"},
             {"k/SubOfFinal",
              "java/lang/VerifyError: Class k/SubOfFinal is subclass of final class k/FinalClass",
@@ -612,6 +631,12 @@ TEST(Loaders, LookupsThroughJavaLoadersAndTheirRefusals) {
         KCHECK(class_loader(ints) == nullptr && record(ints)->state & kClassPermanent);
         ObjHandle* holders = vm_findClass("[Lk/Holder;", false, false, l->object, true, nullptr);
         KCHECK(holders && class_loader(holders) == l->object);
+        // an array class is as public as its element class, and always final and abstract
+        KCHECK(record(holders)->access == 0x411 && record(ints)->access == 0x411);
+        ObjHandle* secrets = vm_findClass("[[Lk/Secret;", false, false, l->object, true, nullptr);
+        KCHECK(secrets && record(secrets)->access == 0x410);
+        KCHECK(class_pool(record(secrets))[1] == 2 &&
+               class_pool(record(secrets))[2] == kTypeObject);
         KCHECK(word_ptr<ObjHandle>(class_pool(record(holders))[3]) ==
                vm_findClass("k/Holder", false, false, l->object, true, nullptr));
         KCHECK(vm_findClass("[Q", false, false, l->object, true, nullptr) == nullptr);
@@ -935,6 +960,36 @@ TEST(ClassBuilder, AnInstanceOf64KBytesIsRefused) {
         KCHECK(!(record(too_large)->state & kClassLinked));
         KCHECK(!vm_ensureClassLinked(too_large));
         KCHECK(take_exception() == "java/lang/NoClassDefFoundError: t/TooLarge");
+    });
+}
+
+Bytes g_wide_class;
+
+TEST(ClassBuilder, AMethodTableOf64KSlotsIsRefused) {
+    // as many methods as a constant pool can name: with java/lang/Object's slots the table
+    // passes 65535
+    ClassFileWriter w;
+    w.named("t/Wide", "java/lang/Object");
+    w.access = 0x0421; // abstract
+    uint16_t descriptor = w.utf8("()V");
+    Bytes methods;
+    u32 count = 0;
+    for (; w.pool_count < 65535; count++) { // access, name, descriptor, no attributes
+        Bytes method =
+            u2(0x0401) + u2(w.utf8("m" + std::to_string(count))) + u2(descriptor) + u2(0);
+        methods.insert(methods.end(), method.begin(), method.end());
+    }
+    g_wide_class = w.bytes();
+    g_wide_class.resize(g_wide_class.size() - 4); // no methods, no attributes: put them in
+    g_wide_class = g_wide_class + u2(count) + methods + u2(0);
+    run([] {
+        ObjHandle* wide = vmtest::define(g_wide_class, nullptr, "t/Wide");
+        KCHECK(wide &&
+               record(wide)->method_count + record(vm_objectClass)->method_table_size >= 65536);
+        KCHECK(!vm_ensureClassLinked(wide));
+        KCHECK(take_exception() == "java/lang/InternalError: exceed 64K method table size limit");
+        KCHECK(record(wide)->method_table == 0 && !(record(wide)->state & kClassLinked));
+        KCHECK(class_methods(record(wide))[0].terse_signature == 0); // released again
     });
 }
 

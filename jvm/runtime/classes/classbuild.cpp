@@ -534,8 +534,8 @@ ObjHandle* vm_defineClass(const u8* start, const u8* end, ObjHandle* loader,
     b->boot = !loader;
     b->keep_tables = loader != nullptr;
     b->layout = layout_of(counts, b->keep_tables);
-    b->block_a = b->layout.size ? static_cast<u8*>(emallocz(b->layout.size)) : nullptr;
-    b->block_b = b->layout.b_size ? static_cast<u8*>(emallocz(b->layout.b_size)) : nullptr;
+    b->block_a = b->layout.size ? static_cast<u8*>(emallocz_nogc(b->layout.size)) : nullptr;
+    b->block_b = b->layout.b_size ? static_cast<u8*>(emallocz_nogc(b->layout.b_size)) : nullptr;
     if ((b->layout.size && failed(b->block_a)) || (b->layout.b_size && failed(b->block_b))) {
         if (!failed(b->block_a)) efree(b->block_a);
         if (!failed(b->block_b)) efree(b->block_b);
@@ -579,7 +579,7 @@ void vm_markPermanent(ObjHandle* clazz) {
 ObjHandle* vm_newPrimitiveClass(const char* name, char signature_char, u8 type_code, u8 slot_size,
                                 u8 element_size) {
     ObjHandle* clazz = gc_newClassBlock();
-    auto* words = static_cast<u32*>(emallocz(3 * 4 + 4));
+    auto* words = static_cast<u32*>(emallocz_nogc(3 * 4 + 4));
     const char* interned = util_internUtf8(name, u32(strlen(name)));
     const char* object = util_internUtf8("java/lang/Object", 16);
     if (!clazz || failed(words) || !interned || !object) {
@@ -611,7 +611,7 @@ ObjHandle* vm_newPrimitiveClass(const char* name, char signature_char, u8 type_c
 ObjHandle* vm_newArrayClass(const char* name, u8 element_type, u32 dimensions,
                             ObjHandle* element_class, ObjHandle* loader) {
     ObjHandle* clazz = gc_newClassBlock();
-    auto* words = static_cast<u32*>(emallocz(6 * 4 + 8));
+    auto* words = static_cast<u32*>(emallocz_nogc(6 * 4 + 8));
     const char* interned = util_internUtf8(name, u32(strlen(name)));
     const char* object = util_internUtf8("java/lang/Object", 16);
     if (!clazz || failed(words) || !interned || !object) {

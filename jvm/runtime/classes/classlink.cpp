@@ -112,7 +112,7 @@ bool lay_out(ObjHandle* clazz) {
     while (super_map && super_map[super_refs])
         super_refs++;
     if (super_refs + own_refs) {
-        auto* map = static_cast<u16*>(emalloc((super_refs + own_refs + 1) * 2));
+        auto* map = static_cast<u16*>(emalloc_nogc((super_refs + own_refs + 1) * 2));
         if (failed(map)) {
             vm_throwOutOfMemoryError();
             return false;
@@ -170,7 +170,7 @@ u32 implementing_slot(VmClass* c, VmMethod* im) {
 // Stubs for the marked slots; the method table grows by their number.
 bool make_stubs(ObjHandle* clazz, VmInterfaceTable* table, u32 first, u32 missing) {
     VmClass* c = class_of_handle(clazz);
-    auto* stubs = static_cast<VmMethod*>(emallocz(missing * sizeof(VmMethod)));
+    auto* stubs = static_cast<VmMethod*>(emallocz_nogc(missing * sizeof(VmMethod)));
     if (failed(stubs)) return false;
     u32 old_size = c->method_table_size;
     u32 old_alloc = c->method_table_alloc;
@@ -198,7 +198,7 @@ bool make_stubs(ObjHandle* clazz, VmInterfaceTable* table, u32 first, u32 missin
                 u32 length = u32(strlen(name));
                 char stack[128];
                 char* plus =
-                    length + 2 <= sizeof stack ? stack : static_cast<char*>(emalloc(length + 2));
+                    length + 2 <= sizeof stack ? stack : static_cast<char*>(emalloc_nogc(length + 2));
                 if (failed(plus)) return false;
                 plus[0] = '+';
                 memcpy(plus + 1, name, length + 1);
@@ -260,7 +260,7 @@ bool build_interface_table(ObjHandle* clazz) {
         }
     }
     u32 bytes = 4 + count * sizeof(VmInterfaceEntry) + slot_words * 4;
-    auto* table = static_cast<VmInterfaceTable*>(emallocz(bytes));
+    auto* table = static_cast<VmInterfaceTable*>(emallocz_nogc(bytes));
     if (failed(table)) {
         vm_throwOutOfMemoryError();
         return false;
@@ -334,7 +334,7 @@ bool fail_erroneous(VmClass* c) {
 const char* vm_makeTerseSignature(const char* descriptor) {
     char stack[64];
     u32 length = u32(strlen(descriptor)) + 2;
-    char* codes = length <= sizeof stack ? stack : static_cast<char*>(emalloc(length));
+    char* codes = length <= sizeof stack ? stack : static_cast<char*>(emalloc_nogc(length));
     if (failed(codes)) return nullptr;
     u32 n = 0;
     const char* d = descriptor + 1;
@@ -362,7 +362,7 @@ VmMethod* vm_findMethodInChain(ObjHandle* clazz, const char* name, const char* s
 }
 
 u32* vm_allocMethodTable(ObjHandle* clazz, u32 size, const u32* entries, u32 copy_count) {
-    auto* raw = static_cast<u8*>(emalloc((1 + size) * 4 + kTableAlign - 1));
+    auto* raw = static_cast<u8*>(emalloc_nogc((1 + size) * 4 + kTableAlign - 1));
     if (failed(raw)) return static_cast<u32*>(vm_throwOutOfMemoryError());
     auto* table = word_ptr<u32>((ptr_word(raw) + kTableAlign - 1) & ~(kTableAlign - 1));
     memset(table, 0, (1 + size) * 4);

@@ -16,3 +16,6 @@ u32* vm_allocMethodTable(ObjHandle* clazz, u32 size, const u32* entries, u32 cop
 // The interned terse signature of a descriptor (one code per argument, 11, the result code), or
 // null when memory runs out.
 const char* vm_makeTerseSignature(const char* descriptor);
+// The method declared by clazz or a superclass (nearest first, each class's methods in
+// declaration order) with the interned name and signature, or null.
+VmMethod* vm_findMethodInChain(ObjHandle* clazz, const char* name, const char* signature);

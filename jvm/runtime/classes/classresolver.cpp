@@ -181,7 +181,7 @@ void cache_access(ObjHandle* loader, ObjHandle* domain, const char* package, u32
     while (l && l->loader != loader)
         l = l->next;
     if (!l) {
-        l = static_cast<LoaderEntry*>(emallocz(sizeof(LoaderEntry)));
+        l = static_cast<LoaderEntry*>(emallocz_nogc(sizeof(LoaderEntry)));
         if (failed(l)) return lock_release(&vm_classTableLock);
         *l = {*head, loader, nullptr};
         *head = l;
@@ -190,13 +190,13 @@ void cache_access(ObjHandle* loader, ObjHandle* domain, const char* package, u32
     while (d && d->domain != domain)
         d = d->next;
     if (!d) {
-        d = static_cast<DomainEntry*>(emallocz(sizeof(DomainEntry)));
+        d = static_cast<DomainEntry*>(emallocz_nogc(sizeof(DomainEntry)));
         if (failed(d)) return lock_release(&vm_classTableLock);
         *d = {l->domains, domain, nullptr};
         l->domains = d;
     }
-    auto* p = static_cast<PackageEntry*>(emalloc(sizeof(PackageEntry)));
-    auto* name = static_cast<char*>(emalloc(length + 1));
+    auto* p = static_cast<PackageEntry*>(emalloc_nogc(sizeof(PackageEntry)));
+    auto* name = static_cast<char*>(emalloc_nogc(length + 1));
     if (failed(p) || failed(name)) {
         if (!failed(p)) efree(p);
         if (!failed(name)) efree(name);
@@ -260,7 +260,7 @@ void forget_loader_access(ObjHandle* loader) {
 ObjHandle* load_boot_class(const char* name) {
     if (name[0] == '[' || name[0] == '/') return nullptr;
     u32 length = u32(strlen(name));
-    auto* path = static_cast<char*>(emalloc(length + 7));
+    auto* path = static_cast<char*>(emalloc_nogc(length + 7));
     if (failed(path)) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
     memcpy(path, name, length);
     memcpy(path + length, ".class", 7);
@@ -291,7 +291,7 @@ ObjHandle* load_through_java(ObjHandle* loader, const char* name, bool not_found
         }
     }
     u32 length = u32(strlen(name));
-    auto* dotted = static_cast<char*>(emalloc(length + 1));
+    auto* dotted = static_cast<char*>(emalloc_nogc(length + 1));
     if (failed(dotted)) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
     for (u32 i = 0; i <= length; i++)
         dotted[i] = name[i] == '/' ? '.' : name[i];
@@ -358,7 +358,7 @@ ObjHandle* find_array(const char* name, ObjHandle* loader) {
         if (length < 3 || element[length - 1] != ';') return nullptr;
         char stack[kArrayNameStack + 1];
         char* buffer =
-            length - 2 <= kArrayNameStack ? stack : static_cast<char*>(emalloc(length - 1));
+            length - 2 <= kArrayNameStack ? stack : static_cast<char*>(emalloc_nogc(length - 1));
         if (failed(buffer)) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
         memcpy(buffer, element + 1, length - 2);
         buffer[length - 2] = 0;
@@ -406,7 +406,7 @@ ResolutionNode* new_node(ResolutionNode* stack_nodes, u32* used) {
         n->on_heap = false;
         return n;
     }
-    auto* n = static_cast<ResolutionNode*>(emalloc(sizeof(ResolutionNode)));
+    auto* n = static_cast<ResolutionNode*>(emalloc_nogc(sizeof(ResolutionNode)));
     if (failed(n)) return nullptr;
     n->on_heap = true;
     return n;
@@ -498,6 +498,9 @@ s32 resolve_chain(ExecEnv* env, ObjHandle* clazz) {
             ok = false;
             break;
         }
+        // A superclass found while the walk covers it is not resolved yet: mark Reference here.
+        if (class_of_handle(s)->name == ptr_word(vm_names.reference_class))
+            class_of_handle(s)->state |= kClassReference;
         if (class_of_handle(s)->state & kClassReference) cur->state |= kClassReference;
         cur->superclass = ptr_word(s);
         ResolutionNode* node = new_node(stack_nodes, &used);
@@ -560,7 +563,7 @@ bool run_bootstrap() {
     if (!cc) return false;
     VmClass* c = class_of_handle(cc);
     if (!c->reference_map) {
-        auto* map = static_cast<u16*>(emalloc(sizeof kClassReferenceMap));
+        auto* map = static_cast<u16*>(emalloc_nogc(sizeof kClassReferenceMap));
         if (failed(map)) return vm_throwOutOfMemoryError() != nullptr;
         memcpy(map, kClassReferenceMap, sizeof kClassReferenceMap);
         c->reference_map = ptr_word(map);
@@ -656,7 +659,7 @@ ObjHandle* vm_defineExtensionClass(ObjHandle* loader, const char* name) {
         return nullptr;
     }
     u32 length = u32(strlen(name));
-    auto* path = static_cast<char*>(emalloc(length + 7));
+    auto* path = static_cast<char*>(emalloc_nogc(length + 7));
     if (failed(path)) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
     memcpy(path, name, length);
     memcpy(path + length, ".class", 7);
@@ -676,7 +679,7 @@ ObjHandle* vm_defineExtensionClass(ObjHandle* loader, const char* name) {
 ObjHandle* vm_findLoadedClass(ObjHandle* loader, const char* name) {
     u32 length = u32(strlen(name));
     char stack[64];
-    char* buffer = length < sizeof stack ? stack : static_cast<char*>(emalloc(length + 1));
+    char* buffer = length < sizeof stack ? stack : static_cast<char*>(emalloc_nogc(length + 1));
     if (failed(buffer)) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
     for (u32 i = 0; i <= length; i++)
         buffer[i] = name[i] == '.' ? '/' : name[i];

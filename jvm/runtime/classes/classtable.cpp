@@ -83,7 +83,7 @@ Constraint* grow(Constraint** link, u32 needed) {
     Constraint* k = *link;
     if (k->count + needed <= k->capacity) return k;
     u32 capacity = k->count + needed > 2 * k->capacity ? k->count + needed : 2 * k->capacity;
-    auto* bigger = static_cast<Constraint*>(emalloc(constraint_size(capacity)));
+    auto* bigger = static_cast<Constraint*>(emalloc_nogc(constraint_size(capacity)));
     if (failed(bigger)) return nullptr;
     memcpy(bigger, k, constraint_size(k->capacity));
     bigger->capacity = capacity;
@@ -111,7 +111,7 @@ Package* find_package(const char* name, u32 length) {
 }
 
 char* heap_copy(const char* text, u32 length) {
-    auto* copy = static_cast<char*>(emalloc(length + 1));
+    auto* copy = static_cast<char*>(emalloc_nogc(length + 1));
     if (failed(copy)) return nullptr;
     memcpy(copy, text, length);
     copy[length] = 0;
@@ -122,7 +122,7 @@ char* heap_copy(const char* text, u32 length) {
 
 bool vm_addLoadedClass(ObjHandle* clazz, ObjHandle* loader) {
     const char* name = class_name(clazz);
-    auto* node = static_cast<LoadedNode*>(emalloc(sizeof(LoadedNode)));
+    auto* node = static_cast<LoadedNode*>(emalloc_nogc(sizeof(LoadedNode)));
     lock_acquire(&vm_classTableLock);
     if (ObjHandle* held = lookup_locked(name, loader)) {
         lock_release(&vm_classTableLock);
@@ -180,7 +180,7 @@ bool vm_addLoaderConstraint(const char* name, ObjHandle* loader1, ObjHandle* loa
          (*link1)->clazz != (*link2)->clazz)) {
         // a violation
     } else if (!link1 && !link2) {
-        auto* k = static_cast<Constraint*>(emalloc(constraint_size(2)));
+        auto* k = static_cast<Constraint*>(emalloc_nogc(constraint_size(2)));
         if (failed(k)) {
             no_memory = true;
         } else {
@@ -261,7 +261,7 @@ bool vm_checkSignatureLoaders(const char* descriptor, ObjHandle* loader1, ObjHan
         }
         u32 length = u32(end - start);
         char* name =
-            length < sizeof stack_buffer ? stack_buffer : static_cast<char*>(emalloc(length + 1));
+            length < sizeof stack_buffer ? stack_buffer : static_cast<char*>(emalloc_nogc(length + 1));
         if (failed(name)) {
             vm_throwOutOfMemoryError();
             return false;
@@ -318,7 +318,7 @@ bool vm_appendToAllClasses(ObjHandle* clazz) {
     lock_acquire(&vm_classTableLock);
     if (all_count == all_capacity) {
         u32 capacity = all_capacity ? all_capacity + kAllClassesGrowth : kAllClassesStart;
-        auto* bigger = static_cast<ObjHandle**>(emalloc(capacity * sizeof(ObjHandle*)));
+        auto* bigger = static_cast<ObjHandle**>(emalloc_nogc(capacity * sizeof(ObjHandle*)));
         if (failed(bigger)) {
             lock_release(&vm_classTableLock);
             vm_throwOutOfMemoryError();
@@ -364,7 +364,7 @@ void vm_recordSystemPackage(const char* class_name) {
     if (!slash) return;
     u32 length = u32(slash - class_name + 1);
     // Allocated before the lock is taken: the lock is never held across an allocation.
-    auto* fresh = static_cast<Package*>(emalloc(sizeof(Package)));
+    auto* fresh = static_cast<Package*>(emalloc_nogc(sizeof(Package)));
     char* name = heap_copy(class_name, length);
     char* location = heap_copy("res:", 4);
     if (failed(fresh) || !name || !location) {
@@ -419,7 +419,7 @@ ObjHandle* vm_getSystemPackages() {
     // The names are copied out under the table's lock; Strings are made without it.
     lock_acquire(&vm_classTableLock);
     u32 count = package_count;
-    auto* names = static_cast<char**>(emallocz((count + 1) * sizeof(char*)));
+    auto* names = static_cast<char**>(emallocz_nogc((count + 1) * sizeof(char*)));
     u32 n = 0;
     for (u32 b = 0; !failed(names) && b < kPackageBuckets; b++)
         for (Package* p = packages[b]; p && n < count; p = p->next)

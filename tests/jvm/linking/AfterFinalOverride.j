@@ -1,0 +1,2 @@
+.class public k/AfterFinalOverride
+.super k/FinalOverride
