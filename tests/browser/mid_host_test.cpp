@@ -160,6 +160,9 @@ TEST_F(MidTest, CountsAtTheirLimitsAndMisuse) {
     // Negative and huge sizes: null below the fatal severity, the exception at it.
     EXPECT_EQ(NqMidAlloc(-1, 3), nullptr);
     EXPECT_EQ(NqMidAlloc(0x7FFFFFF0, 2), nullptr);
+    EXPECT_EQ(NqMidAlloc(0x7FFFFFF0, 3), nullptr); // borrowing from the heap cannot overflow
+    uint32_t tiny = 4;
+    EXPECT_EQ(NqMidCreateDetachedRegion(&tiny), nullptr);
     EXPECT_EQ(thrown_by([] { NqMidAlloc(-1, 4); }), kNqErrOutOfMemory);
     EXPECT_EQ(thrown_by([] { NqMidNew(64 << 20); }), kNqErrOutOfMemory);
     NqMID* s = NqMidNew(8);

@@ -100,12 +100,14 @@ MidBlock* purge(NqMID* mid, int32_t size, int32_t level) {
 
 MidBlock* borrow_heap(NqMID* mid, int32_t size, int32_t) {
     nqheap::NqHeap::Coalesce();
-    uint32_t a = need_of(size) + 16;
+    uint64_t a = uint64_t(need_of(size)) + 16;
     void* memory = nullptr;
     uint32_t got = 0;
-    for (uint32_t extra = a / 2;; extra /= 2) {
-        got = a + extra;
-        memory = nqheap::NqHeap::Alloc(int32_t(got), 0);
+    for (uint64_t extra = a / 2;; extra /= 2) {
+        if (a + extra <= 0x7FFFFFF0u) {
+            got = uint32_t(a + extra);
+            memory = nqheap::NqHeap::Alloc(int32_t(got), 0);
+        }
         if (memory || extra == 0) break;
     }
     if (!memory) return nullptr;

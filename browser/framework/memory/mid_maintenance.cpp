@@ -167,6 +167,7 @@ void NqMidCompactAll() {
 
 NqMidRegion* NqMidCreateDetachedRegion(uint32_t* size) {
     uint32_t asked = *size;
+    if (asked < 64 || asked > 0x7FFFFFF0u) return nullptr; // room for at least the top marker
     void* memory = DevMemAllocBlock(asked);
     if (!memory) {
         NqMemReclaimAll();
