@@ -323,7 +323,7 @@ TEST(TimeUtil, TwelveHourClockAndTooSmallBuffers) {
 
 TEST(TimeUtil, DurationsNameTheirUnits) {
     nq_standin_set_system_text(432, "%H%M%S");
-    const char* units[] = {"year", "years", "month", "months", "day", "days",
+    const char* units[] = {"year", "years", "month",  "months",  "day",    "days",
                            "hour", "hours", "minute", "minutes", "second", "seconds"};
     for (int i = 0; i < 12; i++)
         nq_standin_set_system_text(420 + i, units[i]);

@@ -233,6 +233,14 @@ TEST_F(MidTest, PrivateRegionsTakeHandlesAndJoinTheRing) {
     EXPECT_TRUE(r->Holds(NqMidGetPtr(n)));
     EXPECT_TRUE(NqMidMoveToAnyRegion(n));
     EXPECT_TRUE(NqMidIntegrityCheck());
+    fill(n, 8);
+    MidBlock* before = MidBlock::of(n);
+    EXPECT_TRUE(NqMidRehomeBlock(before));
+    EXPECT_NE(MidBlock::of(n), before);
+    EXPECT_TRUE(holds(n, 8));
+    NqMidLock(n);
+    EXPECT_FALSE(NqMidRehomeBlock(MidBlock::of(n))); // locked: stays
+    NqMidUnlock(n);
     NqMidDelete(n);
     NqMidCompactAll();
     EXPECT_GT(NqMidReclaimAllRegions(), 0);

@@ -202,10 +202,18 @@ void step(Worker& w) {
     }
     case 10:
         switch (rnd(w) % 4) {
-        case 0: NqMidCompactAll(); break;
-        case 1: NqMidIdleStep(); break;
-        case 2: NqMemReclaimAll(); break; // purges every purgeable handle
-        default: NqMemReclaim(int32_t(rnd(w) % 20000), 3); break;
+        case 0:
+            NqMidCompactAll();
+            break;
+        case 1:
+            NqMidIdleStep();
+            break;
+        case 2:
+            NqMemReclaimAll();
+            break; // purges every purgeable handle
+        default:
+            NqMemReclaim(int32_t(rnd(w) % 20000), 3);
+            break;
         }
         break;
     default:
@@ -276,11 +284,11 @@ volatile int g_order[16];
 volatile int g_orders;
 
 class Note : public NqStackCleanup {
-public:
+  public:
     explicit Note(int id) : id_(id) {}
     ~Note() override { g_order[g_orders++] = id_; }
 
-private:
+  private:
     int id_;
 };
 

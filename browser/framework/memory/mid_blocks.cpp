@@ -128,8 +128,8 @@ struct StrategyEntry {
 };
 
 const StrategyEntry kStrategies[] = {
-    {next_top, 0}, {any_top, 0},  {any_hole, 0}, {compact_top, 0}, {new_device, 0},
-    {evacuate, 0}, {purge, 1},    {evacuate, 1}, {purge, 2},       {evacuate, 2},
+    {next_top, 0}, {any_top, 0},  {any_hole, 0},    {compact_top, 0}, {new_device, 0},
+    {evacuate, 0}, {purge, 1},    {evacuate, 1},    {purge, 2},       {evacuate, 2},
     {purge, 3},    {evacuate, 3}, {borrow_heap, 3}, {nullptr, 0},
 };
 
@@ -189,7 +189,6 @@ NqMidRegion* new_device_region(uint32_t size) {
     make_current(r);
     return r;
 }
-
 
 bool release_if_empty(NqMidRegion* r, uint32_t* total) {
     if (r->top != r->beg || r == gInitialMidRegion) return false;
