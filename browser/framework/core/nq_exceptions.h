@@ -13,7 +13,9 @@
 //         ... frame.fType, frame.fValue; handle, or NqThrow again ...
 //     }
 //     NQ_END_TRY
-// Locals changed in the protected code and read in the handler must be volatile.
+// Locals changed in the protected code and read in the handler must be volatile. The protected
+// code must end at its closing brace (no return, break or goto out of it): the frame unlinks
+// itself there.
 #pragma once
 
 #include <cstdint>
