@@ -211,6 +211,29 @@ TEST_F(MidTest, LockPoliciesBringBlocksHome) {
     EXPECT_TRUE(gInitialMidRegion->Holds(p));
     NqMidUnlock(far);
     EXPECT_TRUE(holds(far, 5));
+    // Policies 1 and 3 on a block outside the initial region.
+    NqMID* filler2 = NqMidNew(0x20000 - 4200);
+    NqMID* out1 = NqMidNew(2000);
+    NqMID* out3 = NqMidNew(3000);
+    fill(out1, 1);
+    fill(out3, 3);
+    NqMidDelete(filler2);
+    EXPECT_TRUE(gInitialMidRegion->Holds(NqMidLockWithPolicy(out1, 1)));
+    NqMidUnlock(out1);
+    EXPECT_TRUE(gInitialMidRegion->Holds(NqMidLockWithPolicy(out3, 3)));
+    NqMidUnlock(out3);
+    EXPECT_TRUE(holds(out1, 1));
+    EXPECT_TRUE(holds(out3, 3));
+    NqMID* bare = NqMidNew(10);
+    NqMidSetPurgeLevel(bare, 1);
+    Lock();
+    gCurrent->Purge(1000, 1);
+    Unlock();
+    EXPECT_EQ(NqMidLockWithPolicy(bare, 2), nullptr); // no block: not locked
+    EXPECT_EQ(NqMidGetLocks(bare), 0);
+    NqMidDelete(bare);
+    NqMidDelete(out1);
+    NqMidDelete(out3);
     while (NqMidIdleStep()) {
     }
     EXPECT_TRUE(NqMidIntegrityCheck());

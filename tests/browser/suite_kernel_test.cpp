@@ -145,7 +145,9 @@ void step(Worker& w) {
     }
     case 5: {
         if (!s.mid || s.purgeable) break;
-        uint8_t* p = static_cast<uint8_t*>(NqMidLock(s.mid));
+        uint8_t* p = static_cast<uint8_t*>(
+            rnd(w) % 2 ? NqMidLock(s.mid) : NqMidLockWithPolicy(s.mid, int32_t(rnd(w) % 5)));
+        KCHECK(p != nullptr || s.size == 0);
         thr_yield(); // held across a switch: nobody may move it
         KCHECK(p == NqMidGetPtr(s.mid));
         for (int32_t i = 0; i < s.size; i += 7)
