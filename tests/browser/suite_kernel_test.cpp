@@ -227,7 +227,8 @@ void step(Worker& w) {
 u32 worker(u32 id) {
     Worker& w = g_workers[id];
     w.seed = 1000 + id;
-    for (int i = 0; i < kSteps; i++) {
+    // On a loaded host the timer may be slow to interrupt: go on (bounded) until it has.
+    for (int i = 0; i < kSteps || (sim::counters().irqs_taken < 20 && i < 4 * kSteps); i++) {
         step(w);
         KCHECK(NqHeapCheck());
         KCHECK(NqMidIntegrityCheck());
