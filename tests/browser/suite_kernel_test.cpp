@@ -278,7 +278,8 @@ TEST(SuiteOnKernel, ThreeThreadsKeepHeapAndHandlesSound) {
         o);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("irqs>0 1"), std::string::npos) << r.output;
-    printf("%s", r.output.substr(r.output.find("allocs")).c_str());
+    size_t stats = r.output.find("allocs");
+    if (stats != std::string::npos) printf("%s", r.output.substr(stats).c_str());
 }
 
 // --- try frames on several threads ------------------------------------------------------------
