@@ -263,8 +263,14 @@ TEST(TimeUtil, ParsesAsPythonDoesWhereTheSuiteAcceptsTheLayout) {
         EXPECT_EQ(plain.tm_mday, c.mday);
     }
     nq_tm tm;
-    EXPECT_TRUE(nq_timeutil_ParseDate("Sun Nov  6 08:49:37 1994", &tm));
-    EXPECT_EQ(tm.tm_wday, 0);
+    for (const char* sunday : {"Sun, 06 Nov 1994 08:49:37 GMT", "Sunday, 06-Nov-94 08:49:37 GMT",
+                               "Sun Nov  6 08:49:37 1994"}) {
+        tm.tm_wday = 9;
+        EXPECT_TRUE(nq_timeutil_ParseDate(sunday, &tm));
+        EXPECT_EQ(tm.tm_wday, 0) << sunday;
+    }
+    EXPECT_TRUE(nq_timeutil_ParseDate("Thu, 01 Jan 1970 00:00:00 GMT", &tm));
+    EXPECT_EQ(tm.tm_wday, 4);
     EXPECT_FALSE(nq_timeutil_ParseDate(nullptr, &tm));
     // A text longer than 31 characters is read only that far: here the zone is cut off.
     EXPECT_TRUE(nq_timeutil_ParseDate("Sunday, 06-Nov-94 08:49:37 GMT", &tm));
@@ -323,7 +329,7 @@ TEST(TimeUtil, TwelveHourClockAndTooSmallBuffers) {
 
 TEST(TimeUtil, DurationsNameTheirUnits) {
     nq_standin_set_system_text(432, "%H%M%S");
-    const char* units[] = {"year", "years", "month", "months", "day", "days",
+    const char* units[] = {"year", "years", "month",  "months",  "day",    "days",
                            "hour", "hours", "minute", "minutes", "second", "seconds"};
     for (int i = 0; i < 12; i++)
         nq_standin_set_system_text(420 + i, units[i]);

@@ -18,11 +18,11 @@ int g_log[16];
 int g_logged;
 
 class Logged : public NqStackCleanup {
-public:
+  public:
     explicit Logged(int id) : id_(id) {}
     ~Logged() override { g_log[g_logged++] = id_; }
 
-private:
+  private:
     int id_;
 };
 
@@ -135,7 +135,7 @@ TEST_F(CoreTest, TempBufferGuardFreesOnce) {
 }
 
 class Shared : public NqRefCnt {
-public:
+  public:
     static int destroyed;
     void Destroy() override {
         destroyed++;
@@ -168,9 +168,7 @@ TEST_F(CoreTest, ReferenceCountsDestroyAtOneAndSaturateAtTheLimit) {
         t->Release();
     t->Release();
     EXPECT_EQ(Shared::destroyed, 2);
-    {
-        NqAutoRefCnt guard(new Shared);
-    }
+    { NqAutoRefCnt guard(new Shared); }
     EXPECT_EQ(Shared::destroyed, 3);
 }
 

@@ -146,7 +146,8 @@ TEST(DevLayer, TimerThreadPostsOnlyFiredTicksAndStopsWithoutOne) {
         DevTimerSet(20);
         sleep_ticks(ticks_from_ms(40));
         KCHECK(dev_standin_counts.legacy_events == 1);
-        KCHECK(dev_standin_counts.last_event_type == 25 && dev_standin_counts.last_event_value == 0);
+        KCHECK(dev_standin_counts.last_event_type == 25 &&
+               dev_standin_counts.last_event_value == 0);
         uint32_t t1 = DevGetMilliseconds();
         KCHECK(t1 >= t0 + 40);
         DevTimerSet(20);

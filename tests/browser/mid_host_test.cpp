@@ -160,6 +160,9 @@ TEST_F(MidTest, CountsAtTheirLimitsAndMisuse) {
     // Negative and huge sizes: null below the fatal severity, the exception at it.
     EXPECT_EQ(NqMidAlloc(-1, 3), nullptr);
     EXPECT_EQ(NqMidAlloc(0x7FFFFFF0, 2), nullptr);
+    EXPECT_EQ(NqMidAlloc(0x7FFFFFF0, 3), nullptr); // borrowing from the heap cannot overflow
+    uint32_t tiny = 4;
+    EXPECT_EQ(NqMidCreateDetachedRegion(&tiny), nullptr);
     EXPECT_EQ(thrown_by([] { NqMidAlloc(-1, 4); }), kNqErrOutOfMemory);
     EXPECT_EQ(thrown_by([] { NqMidNew(64 << 20); }), kNqErrOutOfMemory);
     NqMID* s = NqMidNew(8);
@@ -208,6 +211,29 @@ TEST_F(MidTest, LockPoliciesBringBlocksHome) {
     EXPECT_TRUE(gInitialMidRegion->Holds(p));
     NqMidUnlock(far);
     EXPECT_TRUE(holds(far, 5));
+    // Policies 1 and 3 on a block outside the initial region.
+    NqMID* filler2 = NqMidNew(0x20000 - 4200);
+    NqMID* out1 = NqMidNew(2000);
+    NqMID* out3 = NqMidNew(3000);
+    fill(out1, 1);
+    fill(out3, 3);
+    NqMidDelete(filler2);
+    EXPECT_TRUE(gInitialMidRegion->Holds(NqMidLockWithPolicy(out1, 1)));
+    NqMidUnlock(out1);
+    EXPECT_TRUE(gInitialMidRegion->Holds(NqMidLockWithPolicy(out3, 3)));
+    NqMidUnlock(out3);
+    EXPECT_TRUE(holds(out1, 1));
+    EXPECT_TRUE(holds(out3, 3));
+    NqMID* bare = NqMidNew(10);
+    NqMidSetPurgeLevel(bare, 1);
+    Lock();
+    gCurrent->Purge(1000, 1);
+    Unlock();
+    EXPECT_EQ(NqMidLockWithPolicy(bare, 2), nullptr); // no block: not locked
+    EXPECT_EQ(NqMidGetLocks(bare), 0);
+    NqMidDelete(bare);
+    NqMidDelete(out1);
+    NqMidDelete(out3);
     while (NqMidIdleStep()) {
     }
     EXPECT_TRUE(NqMidIntegrityCheck());
@@ -230,6 +256,14 @@ TEST_F(MidTest, PrivateRegionsTakeHandlesAndJoinTheRing) {
     EXPECT_TRUE(r->Holds(NqMidGetPtr(n)));
     EXPECT_TRUE(NqMidMoveToAnyRegion(n));
     EXPECT_TRUE(NqMidIntegrityCheck());
+    fill(n, 8);
+    MidBlock* before = MidBlock::of(n);
+    EXPECT_TRUE(NqMidRehomeBlock(before));
+    EXPECT_NE(MidBlock::of(n), before);
+    EXPECT_TRUE(holds(n, 8));
+    NqMidLock(n);
+    EXPECT_FALSE(NqMidRehomeBlock(MidBlock::of(n))); // locked: stays
+    NqMidUnlock(n);
     NqMidDelete(n);
     NqMidCompactAll();
     EXPECT_GT(NqMidReclaimAllRegions(), 0);

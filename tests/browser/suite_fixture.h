@@ -22,7 +22,7 @@ inline void suite_stop() {
 }
 
 class Suite : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         suite_start();
         asserts_ = DevAssertCount();
@@ -43,8 +43,7 @@ protected:
 };
 
 // Runs body under a try frame; returns the thrown value, or -1 when nothing was thrown.
-template <typename F>
-int32_t thrown_by(F body) {
+template <typename F> int32_t thrown_by(F body) {
     volatile int32_t result = -1;
     NQ_TRY(frame) {
         body();

@@ -145,7 +145,9 @@ void step(Worker& w) {
     }
     case 5: {
         if (!s.mid || s.purgeable) break;
-        uint8_t* p = static_cast<uint8_t*>(NqMidLock(s.mid));
+        uint8_t* p = static_cast<uint8_t*>(
+            rnd(w) % 2 ? NqMidLock(s.mid) : NqMidLockWithPolicy(s.mid, int32_t(rnd(w) % 5)));
+        KCHECK(p != nullptr || s.size == 0);
         thr_yield(); // held across a switch: nobody may move it
         KCHECK(p == NqMidGetPtr(s.mid));
         for (int32_t i = 0; i < s.size; i += 7)
@@ -202,10 +204,18 @@ void step(Worker& w) {
     }
     case 10:
         switch (rnd(w) % 4) {
-        case 0: NqMidCompactAll(); break;
-        case 1: NqMidIdleStep(); break;
-        case 2: NqMemReclaimAll(); break; // purges every purgeable handle
-        default: NqMemReclaim(int32_t(rnd(w) % 20000), 3); break;
+        case 0:
+            NqMidCompactAll();
+            break;
+        case 1:
+            NqMidIdleStep();
+            break;
+        case 2:
+            NqMemReclaimAll();
+            break; // purges every purgeable handle
+        default:
+            NqMemReclaim(int32_t(rnd(w) % 20000), 3);
+            break;
         }
         break;
     default:
@@ -217,7 +227,8 @@ void step(Worker& w) {
 u32 worker(u32 id) {
     Worker& w = g_workers[id];
     w.seed = 1000 + id;
-    for (int i = 0; i < kSteps; i++) {
+    // On a loaded host the timer may be slow to interrupt: go on (bounded) until it has.
+    for (int i = 0; i < kSteps || (sim::counters().irqs_taken < 20 && i < 4 * kSteps); i++) {
         step(w);
         KCHECK(NqHeapCheck());
         KCHECK(NqMidIntegrityCheck());
@@ -267,7 +278,8 @@ TEST(SuiteOnKernel, ThreeThreadsKeepHeapAndHandlesSound) {
         o);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("irqs>0 1"), std::string::npos) << r.output;
-    printf("%s", r.output.substr(r.output.find("allocs")).c_str());
+    size_t stats = r.output.find("allocs");
+    if (stats != std::string::npos) printf("%s", r.output.substr(stats).c_str());
 }
 
 // --- try frames on several threads ------------------------------------------------------------
@@ -276,11 +288,11 @@ volatile int g_order[16];
 volatile int g_orders;
 
 class Note : public NqStackCleanup {
-public:
+  public:
     explicit Note(int id) : id_(id) {}
     ~Note() override { g_order[g_orders++] = id_; }
 
-private:
+  private:
     int id_;
 };
 

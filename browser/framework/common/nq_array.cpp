@@ -21,8 +21,8 @@ bool size_invariant(const NqMID* mid, int32_t elemSize) {
 void move_element(uint8_t* elems, int32_t elemSize, int32_t oldIndex, int32_t newIndex) {
     if (oldIndex == newIndex) return;
     uint8_t local[kStackElement];
-    uint8_t* saved = elemSize <= kStackElement ? local
-                                               : static_cast<uint8_t*>(NqMallocEx(elemSize, 4));
+    uint8_t* saved =
+        elemSize <= kStackElement ? local : static_cast<uint8_t*>(NqMallocEx(elemSize, 4));
     memcpy(saved, elems + oldIndex * elemSize, size_t(elemSize));
     if (oldIndex < newIndex)
         memmove(elems + oldIndex * elemSize, elems + (oldIndex + 1) * elemSize,
@@ -90,7 +90,8 @@ void* NqAutoMidArray::operator[](int32_t index) {
 
 void NqAutoMidArray::Move(int32_t oldIndex, int32_t newIndex) {
     if (!NQ_CHECK(fMID)) return;
-    if (!NQ_CHECK(oldIndex >= 0 && oldIndex < fCount) || !NQ_CHECK(newIndex >= 0 && newIndex < fCount))
+    if (!NQ_CHECK(oldIndex >= 0 && oldIndex < fCount) ||
+        !NQ_CHECK(newIndex >= 0 && newIndex < fCount))
         return;
     move_element(fElem, fElemSize, oldIndex, newIndex);
 }
@@ -253,8 +254,10 @@ void NqAutoMidArrayEditor::RemoveAt(int32_t index, void* destination) {
 
 void NqAutoMidArrayEditor::Move(int32_t oldIndex, int32_t newIndex) {
     int32_t n = count();
-    if (!NQ_CHECK_MSG(oldIndex >= 0 && oldIndex < n, "oldIndex >= 0 && oldIndex < GetBlockCount(ptr)") ||
-        !NQ_CHECK_MSG(newIndex >= 0 && newIndex < n, "newIndex >= 0 && newIndex < GetBlockCount(ptr)"))
+    if (!NQ_CHECK_MSG(oldIndex >= 0 && oldIndex < n,
+                      "oldIndex >= 0 && oldIndex < GetBlockCount(ptr)") ||
+        !NQ_CHECK_MSG(newIndex >= 0 && newIndex < n,
+                      "newIndex >= 0 && newIndex < GetBlockCount(ptr)"))
         return;
     move_element(reinterpret_cast<uint8_t*>(header() + 1), fElemSize, oldIndex, newIndex);
 }

@@ -1,6 +1,6 @@
 // Arrays: NqTArray, a growable array of plain elements in suite-heap storage, and arrays kept
-// inside a movable handle as {MBlockHeader (8 bytes), elements}, read through NqAutoMidArray and edited
-// through NqAutoMidArrayEditor. The element size of a handle array is not stored: every user
+// inside a movable handle as {MBlockHeader (8 bytes), elements}, read through NqAutoMidArray and
+// edited through NqAutoMidArrayEditor. The element size of a handle array is not stored: every user
 // supplies it. A handle-array variable is nil or a handle with at least one element in use.
 #pragma once
 
@@ -13,9 +13,8 @@
 #include "browser/framework/memory/nq_heap_object.h"
 #include "browser/framework/memory/nq_mid.h"
 
-template <typename T>
-class NqTArray {
-public:
+template <typename T> class NqTArray {
+  public:
     NqTArray() = default;
     ~NqTArray() { Free(); }
     NqTArray(const NqTArray&) = delete;
@@ -95,7 +94,7 @@ public:
         fUseCount = n;
     }
 
-private:
+  private:
     void Free() {
         if (fElems) NqOperatorDelete(fElems);
         fElems = nullptr;
@@ -120,19 +119,16 @@ void* NqArrayMid_Lock(NqMID* mid, int32_t* count);
 
 // A read view: the handle stays locked while the view lives.
 class NqAutoMidArray : public NqStackCleanup {
-public:
+  public:
     NqAutoMidArray(NqMID* mid, int32_t elemSize);
     ~NqAutoMidArray() override;
     int32_t count() const { return fCount; }
     void* operator[](int32_t index);
-    template <typename T>
-    T& get(int32_t index) {
-        return *static_cast<T*>((*this)[index]);
-    }
+    template <typename T> T& get(int32_t index) { return *static_cast<T*>((*this)[index]); }
     void Move(int32_t oldIndex, int32_t newIndex);
     void Release();
 
-private:
+  private:
     NqMID* fMID;
     uint8_t* fElem;
     uint16_t fCount;
@@ -142,7 +138,7 @@ private:
 // An editor of the caller's handle variable: binding a nil variable makes a 4-byte handle;
 // unbinding an emptied array drops it and sets the variable back to nil.
 class NqAutoMidArrayEditor : public NqStackCleanup {
-public:
+  public:
     NqAutoMidArrayEditor(NqMID** variable, int32_t elemSize);
     ~NqAutoMidArrayEditor() override;
     int32_t count() const;
@@ -162,7 +158,7 @@ public:
     int32_t Compact();
     void Unbind();
 
-private:
+  private:
     void* Realloc(int32_t count, int32_t allocated, int32_t severity);
     MBlockHeader* header() const;
     NqMID** fMID;
@@ -171,7 +167,7 @@ private:
 
 // An owning member: the destructor deletes the handle (it must hold the only reference).
 class NqMidArrayMember {
-public:
+  public:
     NqMidArrayMember() = default;
     ~NqMidArrayMember();
     NqMID* fMID = nullptr;
@@ -179,7 +175,7 @@ public:
 
 // Holds one reference to a handle.
 class NqAutoMid {
-public:
+  public:
     NqAutoMid() = default;
     NqAutoMid(NqMID* mid, bool addRef);
     virtual ~NqAutoMid();
@@ -191,13 +187,13 @@ public:
     NqAutoMid(const NqAutoMid&) = delete;
     NqAutoMid& operator=(const NqAutoMid&) = delete;
 
-protected:
+  protected:
     NqMID* fMID = nullptr;
 };
 
 // A stack guard owning one reference.
 class NqAutoMidRef : public NqStackCleanup {
-public:
+  public:
     explicit NqAutoMidRef(NqMID* mid = nullptr) : fMID(mid) {}
     ~NqAutoMidRef() override;
     NqMID* get() const { return fMID; }
@@ -205,20 +201,20 @@ public:
     void Adopt(NqMID* mid);
     NqMID* Detach();
 
-private:
+  private:
     NqMID* fMID;
 };
 
 // A stack guard holding one lock.
 class NqAutoMidLock : public NqStackCleanup {
-public:
+  public:
     explicit NqAutoMidLock(NqMID* mid = nullptr);
     ~NqAutoMidLock() override;
     void* ptr() const { return fPtr; }
     void* Set(NqMID* mid);
     NqMID* Detach();
 
-private:
+  private:
     NqMID* fMID;
     void* fPtr;
 };

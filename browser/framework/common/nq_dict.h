@@ -9,7 +9,7 @@
 #include "browser/framework/memory/nq_mid.h"
 
 class NqMDict {
-public:
+  public:
     explicit NqMDict(int32_t elemSize);
     ~NqMDict();
     NqMDict(const NqMDict&) = delete;
@@ -23,7 +23,7 @@ public:
     int32_t Count() const;
     void RemoveAll();
 
-private:
+  private:
     int32_t Find(const char* name, uint32_t* offset, uint32_t* length);
     NqMID* fNames = nullptr;
     NqMID* fValues = nullptr;
@@ -31,7 +31,7 @@ private:
 };
 
 class NqRefDict {
-public:
+  public:
     NqRefDict() = default;
     ~NqRefDict();
     NqRefDict(const NqRefDict&) = delete;
@@ -47,6 +47,6 @@ public:
         NqRefCnt* fValue;
     };
 
-private:
+  private:
     NqMID* fMID = nullptr;
 };

@@ -11,7 +11,7 @@
 using NqMetaPtrProc = void* (*)(void* ptr, int32_t copy, int32_t type);
 
 class NqMetaData : public NqHeapObject {
-public:
+  public:
     enum Type : int32_t {
         kBool = 0,
         kInt = 1,
@@ -60,13 +60,13 @@ public:
     void removeAll();
     bool detachPtr(const char* name, void** ptr);
     int32_t count() const;
-    const char* getAt(int32_t index, int32_t* type, int32_t* count, const void** value,
-                      void** ptr, NqMetaPtrProc* proc) const;
+    const char* getAt(int32_t index, int32_t* type, int32_t* count, const void** value, void** ptr,
+                      NqMetaPtrProc* proc) const;
     bool equals(const NqMetaData& other) const;
 
     struct Entry;
 
-private:
+  private:
     Entry* find(const char* name, int32_t type) const;
     void copyFrom(const NqMetaData& other);
     char* fName = nullptr;

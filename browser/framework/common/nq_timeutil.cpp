@@ -281,14 +281,35 @@ int32_t nq_timeutil_strftime(char* buf, int32_t smax, const char* fmt, const nq_
         char c = *++f;
         if (!c) break;
         switch (c) {
-        case '%': len += 1; break;
-        case 'H': case 'I': case 'M': case 'S': case 'd': case 'm': case 'y': len += 2; break;
-        case 'Y': len += 4; break;
-        case 'Z': len += int32_t(strlen(names.zone)); break;
-        case 'a': len += int32_t(strlen(names.day)); break;
-        case 'b': len += int32_t(strlen(names.month)); break;
-        case 'p': len += int32_t(strlen(names.marker)); break;
-        default: break;
+        case '%':
+            len += 1;
+            break;
+        case 'H':
+        case 'I':
+        case 'M':
+        case 'S':
+        case 'd':
+        case 'm':
+        case 'y':
+            len += 2;
+            break;
+        case 'Y':
+            len += 4;
+            break;
+        case 'Z':
+            len += int32_t(strlen(names.zone));
+            break;
+        case 'a':
+            len += int32_t(strlen(names.day));
+            break;
+        case 'b':
+            len += int32_t(strlen(names.month));
+            break;
+        case 'p':
+            len += int32_t(strlen(names.marker));
+            break;
+        default:
+            break;
         }
     }
     if (!buf) return len;
@@ -303,25 +324,50 @@ int32_t nq_timeutil_strftime(char* buf, int32_t smax, const char* fmt, const nq_
         if (!c) break;
         int hour12 = tp->tm_hour % 12 == 0 ? 12 : tp->tm_hour % 12;
         switch (c) {
-        case '%': *out++ = '%'; break;
-        case 'H': two(out, tp->tm_hour); break;
-        case 'I': two(out, hour12); break;
-        case 'M': two(out, tp->tm_min); break;
-        case 'S': two(out, tp->tm_sec); break;
-        case 'd': two(out, tp->tm_mday); break;
-        case 'm': two(out, tp->tm_mon + 1); break;
-        case 'y': two(out, (tp->tm_year + 1900) % 100); break;
+        case '%':
+            *out++ = '%';
+            break;
+        case 'H':
+            two(out, tp->tm_hour);
+            break;
+        case 'I':
+            two(out, hour12);
+            break;
+        case 'M':
+            two(out, tp->tm_min);
+            break;
+        case 'S':
+            two(out, tp->tm_sec);
+            break;
+        case 'd':
+            two(out, tp->tm_mday);
+            break;
+        case 'm':
+            two(out, tp->tm_mon + 1);
+            break;
+        case 'y':
+            two(out, (tp->tm_year + 1900) % 100);
+            break;
         case 'Y': {
             int y = (tp->tm_year + 1900) % 10000;
             two(out, y / 100);
             two(out, y % 100);
             break;
         }
-        case 'Z': out = stpcpy(out, names.zone); break;
-        case 'a': out = stpcpy(out, names.day); break;
-        case 'b': out = stpcpy(out, names.month); break;
-        case 'p': out = stpcpy(out, names.marker); break;
-        default: break;
+        case 'Z':
+            out = stpcpy(out, names.zone);
+            break;
+        case 'a':
+            out = stpcpy(out, names.day);
+            break;
+        case 'b':
+            out = stpcpy(out, names.month);
+            break;
+        case 'p':
+            out = stpcpy(out, names.marker);
+            break;
+        default:
+            break;
         }
     }
     *out = 0;
@@ -333,8 +379,8 @@ int32_t nq_timeutil_FormatDuration(char* buf, int32_t smax, const nq_tm* tp) {
     char format[kText];
     if (!NqSystemResources_GetText(kResDuration, format, kText)) return 0;
     // Counts and unit names of %Y %m %d %H %M %S.
-    int counts[6] = {tp->tm_year - 70, tp->tm_mon, tp->tm_mday - 1, tp->tm_hour, tp->tm_min,
-                     tp->tm_sec};
+    int counts[6] = {tp->tm_year - 70, tp->tm_mon, tp->tm_mday - 1,
+                     tp->tm_hour,      tp->tm_min, tp->tm_sec};
     bool plural[6] = {tp->tm_year > 71, tp->tm_mon > 1, tp->tm_mday > 2,
                       tp->tm_hour > 1,  tp->tm_min > 1, tp->tm_sec > 1};
     char units[6][kText];
@@ -343,13 +389,20 @@ int32_t nq_timeutil_FormatDuration(char* buf, int32_t smax, const nq_tm* tp) {
             units[u][0] = 0;
     auto unit_of = [](char c) {
         switch (c) {
-        case 'Y': return 0;
-        case 'm': return 1;
-        case 'd': return 2;
-        case 'H': return 3;
-        case 'M': return 4;
-        case 'S': return 5;
-        default: return -1;
+        case 'Y':
+            return 0;
+        case 'm':
+            return 1;
+        case 'd':
+            return 2;
+        case 'H':
+            return 3;
+        case 'M':
+            return 4;
+        case 'S':
+            return 5;
+        default:
+            return -1;
         }
     };
     int32_t len = 0;

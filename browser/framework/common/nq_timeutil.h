@@ -6,12 +6,12 @@
 #include <cstdint>
 
 struct nq_tm {
-    int8_t tm_sec;  // 0-61
-    int8_t tm_min;  // 0-59
-    int8_t tm_hour; // 0-23
-    int8_t tm_mday; // 1-31
-    int8_t tm_mon;  // 0-11
-    int8_t tm_wday; // 0 = Sunday
+    int8_t tm_sec;   // 0-61
+    int8_t tm_min;   // 0-59
+    int8_t tm_hour;  // 0-23
+    int8_t tm_mday;  // 1-31
+    int8_t tm_mon;   // 0-11
+    int8_t tm_wday;  // 0 = Sunday
     int16_t tm_year; // years since 1900
     int16_t tm_yday; // 0-365
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class NqInitObject {
-public:
+  public:
     using DeferredProc = void (*)(void* argument);
     static void DeferUntilInit(DeferredProc proc, void* argument);
     static void InitToLevel(int32_t level);

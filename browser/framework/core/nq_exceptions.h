@@ -13,7 +13,9 @@
 //         ... frame.fType, frame.fValue; handle, or NqThrow again ...
 //     }
 //     NQ_END_TRY
-// Locals changed in the protected code and read in the handler must be volatile.
+// Locals changed in the protected code and read in the handler must be volatile. The protected
+// code must end at its closing brace (no return, break or goto out of it): the frame unlinks
+// itself there.
 #pragma once
 
 #include <cstdint>
@@ -43,30 +45,30 @@ void NqExceptions_SetTopFrame(uintptr_t link);
 // the object the thread's top link; the destructor restores the saved outer link. Cleanup, which
 // NqThrow calls, runs the complete destructor unless a class says otherwise.
 class NqStackCleanup {
-public:
+  public:
     NqStackCleanup();
     virtual ~NqStackCleanup();
     virtual void Cleanup();
     NqStackCleanup(const NqStackCleanup&) = delete;
     NqStackCleanup& operator=(const NqStackCleanup&) = delete;
 
-protected:
+  protected:
     uintptr_t fOuter;
     friend void NqThrow(const char*, int32_t);
 };
 
-#define NQ_TRY(frame)                                                                      \
-    NqExceptionFrame frame;                                                                \
-    frame.fOuter = NqExceptions_GetTopFrame();                                             \
-    frame.fType = nullptr;                                                                 \
-    frame.fValue = 0;                                                                      \
-    NqExceptions_SetTopFrame(reinterpret_cast<uintptr_t>(&frame));                         \
+#define NQ_TRY(frame)                                                                              \
+    NqExceptionFrame frame;                                                                        \
+    frame.fOuter = NqExceptions_GetTopFrame();                                                     \
+    frame.fType = nullptr;                                                                         \
+    frame.fValue = 0;                                                                              \
+    NqExceptions_SetTopFrame(reinterpret_cast<uintptr_t>(&frame));                                 \
     if (NQ_SETJMP(frame.fJump) == 0)
 
-#define NQ_CATCH(frame)                                                                    \
-    if (frame.fType == nullptr &&                                                          \
-        NqExceptions_GetTopFrame() == reinterpret_cast<uintptr_t>(&frame))                 \
-        NqExceptions_SetTopFrame(frame.fOuter);                                            \
+#define NQ_CATCH(frame)                                                                            \
+    if (frame.fType == nullptr &&                                                                  \
+        NqExceptions_GetTopFrame() == reinterpret_cast<uintptr_t>(&frame))                         \
+        NqExceptions_SetTopFrame(frame.fOuter);                                                    \
     if (frame.fType != nullptr && (NqExceptions_SetTopFrame(frame.fOuter), true))
 
 #define NQ_END_TRY

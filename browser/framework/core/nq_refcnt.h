@@ -8,7 +8,7 @@
 #include "browser/framework/memory/nq_heap_object.h"
 
 class NqRefCnt : public NqHeapObject {
-public:
+  public:
     NqRefCnt() : fRefCnt(1) {}
     virtual ~NqRefCnt();
     virtual void Destroy();
@@ -18,14 +18,14 @@ public:
 
     static constexpr int32_t kMaxRefs = 32767;
 
-protected:
+  protected:
     int32_t fRefCnt;
 };
 
 // A stack guard that releases the object it holds when its scope ends or an exception passes.
 #include "browser/framework/core/nq_exceptions.h"
 class NqAutoRefCnt : public NqStackCleanup {
-public:
+  public:
     explicit NqAutoRefCnt(NqRefCnt* object = nullptr) : fObject(object) {}
     ~NqAutoRefCnt() override;
     void Set(NqRefCnt* object) { fObject = object; }
@@ -35,6 +35,6 @@ public:
         return o;
     }
 
-private:
+  private:
     NqRefCnt* fObject;
 };

@@ -11,7 +11,7 @@
 
 // A lightweight lock, not recursive: one atomic swap when free.
 class NqCriticalSection {
-public:
+  public:
     NqCriticalSection();
     ~NqCriticalSection() {}
     void enter() { DevLockAcquire(&fLock); }
@@ -19,13 +19,13 @@ public:
     NqCriticalSection(const NqCriticalSection&) = delete;
     NqCriticalSection& operator=(const NqCriticalSection&) = delete;
 
-private:
+  private:
     volatile DevLock fLock = 0;
 };
 
 // A recursive lock.
 class NqMutex {
-public:
+  public:
     NqMutex();
     ~NqMutex();
     void lock() { DevMonitorEnter(&fMonitor); }
@@ -33,12 +33,12 @@ public:
     NqMutex(const NqMutex&) = delete;
     NqMutex& operator=(const NqMutex&) = delete;
 
-private:
+  private:
     volatile DevMonitor fMonitor = 0;
 };
 
 class NqSemaphore {
-public:
+  public:
     explicit NqSemaphore(int32_t count = 0);
     ~NqSemaphore();
     bool Wait() { return DevSemaphoreWait(fHandle) != 0; } // false: the first wait was interrupted
@@ -46,7 +46,7 @@ public:
     NqSemaphore(const NqSemaphore&) = delete;
     NqSemaphore& operator=(const NqSemaphore&) = delete;
 
-private:
+  private:
     static void Create(void* self);
     DevSemaphore fHandle = nullptr;
     int32_t fCount;
@@ -54,7 +54,7 @@ private:
 
 // Signals between two waits collapse into one.
 class NqWakeSemaphore {
-public:
+  public:
     explicit NqWakeSemaphore(bool signalled = false);
     ~NqWakeSemaphore();
     void Signal();
@@ -62,7 +62,7 @@ public:
     NqWakeSemaphore(const NqWakeSemaphore&) = delete;
     NqWakeSemaphore& operator=(const NqWakeSemaphore&) = delete;
 
-private:
+  private:
     static void Create(void* self);
     DevSemaphore fHandle = nullptr;
     volatile int32_t fPending;
@@ -71,33 +71,33 @@ private:
 // Stack guards of a lock that the function takes and releases itself: on the normal path the
 // destructor only unlinks; an exception that passes releases the lock (Cleanup).
 class NqAutoCriticalSection : public NqStackCleanup {
-public:
+  public:
     explicit NqAutoCriticalSection(NqCriticalSection* lock) : fLock(lock) {}
     void Cleanup() override;
 
-private:
+  private:
     NqCriticalSection* fLock;
 };
 
 class NqAutoMutex : public NqStackCleanup {
-public:
+  public:
     explicit NqAutoMutex(NqMutex* lock) : fLock(lock) {}
     void Cleanup() override;
 
-private:
+  private:
     NqMutex* fLock;
 };
 
 // A guard that owns a temporary buffer (NqTempAlloc): freed at scope end or when an exception
 // passes.
 class NqAutoTempBuffer : public NqStackCleanup {
-public:
+  public:
     explicit NqAutoTempBuffer(void* buffer = nullptr) : fBuffer(buffer) {}
     ~NqAutoTempBuffer() override;
     void* get() const { return fBuffer; }
     void Set(void* buffer) { fBuffer = buffer; }
 
-private:
+  private:
     void* fBuffer;
 };
 
@@ -119,7 +119,7 @@ inline DevThread NqThreadSelf() {
 }
 
 class NqThread {
-public:
+  public:
     // True when the address lies on the calling thread's stack (at or above the caller's frame,
     // within the largest stack a thread has).
     static bool AddrOnStack(const void* address);

@@ -100,6 +100,7 @@ void flush_cache_locked() {
 }
 
 void* alloc_locked(int32_t size, uint32_t flags) {
+    if (size < 0) return nullptr;
     if (size < MIN_ALLOC_SIZE) size = MIN_ALLOC_SIZE;
     gCalls++;
     uint32_t b = block_size(uint32_t(size));
@@ -210,6 +211,7 @@ void NqHeap::Free(void* data) {
 }
 
 void* NqHeap::Realloc(void* data, int32_t size) {
+    if (size < 0) return nullptr;
     if (size < MIN_ALLOC_SIZE) size = MIN_ALLOC_SIZE;
     Lock();
     Region* r = region_of_locked(data);

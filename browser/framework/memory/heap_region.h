@@ -72,7 +72,7 @@ struct Region {
 };
 
 class NqHeap {
-public:
+  public:
     static void Init();
     static void Term();
     static void* Alloc(int32_t size, uint32_t flags);

@@ -100,12 +100,14 @@ MidBlock* purge(NqMID* mid, int32_t size, int32_t level) {
 
 MidBlock* borrow_heap(NqMID* mid, int32_t size, int32_t) {
     nqheap::NqHeap::Coalesce();
-    uint32_t a = need_of(size) + 16;
+    uint64_t a = uint64_t(need_of(size)) + 16;
     void* memory = nullptr;
     uint32_t got = 0;
-    for (uint32_t extra = a / 2;; extra /= 2) {
-        got = a + extra;
-        memory = nqheap::NqHeap::Alloc(int32_t(got), 0);
+    for (uint64_t extra = a / 2;; extra /= 2) {
+        if (a + extra <= 0x7FFFFFF0u) {
+            got = uint32_t(a + extra);
+            memory = nqheap::NqHeap::Alloc(int32_t(got), 0);
+        }
         if (memory || extra == 0) break;
     }
     if (!memory) return nullptr;
@@ -126,8 +128,8 @@ struct StrategyEntry {
 };
 
 const StrategyEntry kStrategies[] = {
-    {next_top, 0}, {any_top, 0},  {any_hole, 0}, {compact_top, 0}, {new_device, 0},
-    {evacuate, 0}, {purge, 1},    {evacuate, 1}, {purge, 2},       {evacuate, 2},
+    {next_top, 0}, {any_top, 0},  {any_hole, 0},    {compact_top, 0}, {new_device, 0},
+    {evacuate, 0}, {purge, 1},    {evacuate, 1},    {purge, 2},       {evacuate, 2},
     {purge, 3},    {evacuate, 3}, {borrow_heap, 3}, {nullptr, 0},
 };
 
@@ -187,7 +189,6 @@ NqMidRegion* new_device_region(uint32_t size) {
     make_current(r);
     return r;
 }
-
 
 bool release_if_empty(NqMidRegion* r, uint32_t* total) {
     if (r->top != r->beg || r == gInitialMidRegion) return false;

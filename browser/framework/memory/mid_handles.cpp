@@ -245,7 +245,8 @@ void* NqMidGetPtr(const NqMID* mid) {
 
 int32_t NqMidSetPurgeLevel(NqMID* mid, int32_t level) {
     if (!check_valid(mid)) return 0;
-    if (!NQ_CHECK_MSG(level >= 0 && level <= 3, "invalid severity level")) return int32_t(purge_of(mid));
+    if (!NQ_CHECK_MSG(level >= 0 && level <= 3, "invalid severity level"))
+        return int32_t(purge_of(mid));
     Lock();
     uint32_t old = purge_of(mid);
     add(mid, int32_t((uint32_t(level) - old) << 30));

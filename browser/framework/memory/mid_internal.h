@@ -22,7 +22,9 @@ struct MidBlock {
     uint32_t size; // whole block, header included; 0 for the top marker
     uint32_t mid;  // the owner, 0 when free
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this) + MID_BLOCK_OVERHEAD; }
-    MidBlock* after() { return reinterpret_cast<MidBlock*>(reinterpret_cast<uint8_t*>(this) + size); }
+    MidBlock* after() {
+        return reinterpret_cast<MidBlock*>(reinterpret_cast<uint8_t*>(this) + size);
+    }
     NqMID* owner() const { return word_ptr<NqMID>(mid); }
     static MidBlock* at(uint32_t w) { return word_ptr<MidBlock>(w); }
     static MidBlock* of(NqMID* m) { return word_ptr<MidBlock>(m->data - MID_BLOCK_OVERHEAD); }
@@ -108,8 +110,7 @@ bool release_if_empty(NqMidRegion* r, uint32_t* total);
 MidBlock* allocate_block(NqMID* mid, int32_t size, int32_t severity);
 NqMID* alloc_record(int32_t severity); // may drop and retake the lock
 void free_record(NqMID* mid);
-template <typename F>
-void for_each_record(F f) {
+template <typename F> void for_each_record(F f) {
     RecordTable* t = gCurrentTable;
     if (!t) return;
     do {
@@ -124,3 +125,6 @@ void legacy_stop();
 void free_block_of(NqMID* mid); // owner cleared, block freed (in its own region)
 
 } // namespace nqmid
+
+// A new block for the owner of a block (used by the browser engine's memory glue).
+bool NqMidRehomeBlock(nqmid::MidBlock* block);

@@ -82,8 +82,7 @@ void* NqMidLegacyGetData(NqMID* mid) {
     if (info_of(mid) & r->bit) return word_ptr(mid->data);
     if (r->count == r->capacity) squeeze(r);
     if (r->count == r->capacity) {
-        void* grown =
-            NqReallocSev(r->list, int32_t(sizeof(NqMID*)) * (r->capacity + r->step), 0);
+        void* grown = NqReallocSev(r->list, int32_t(sizeof(NqMID*)) * (r->capacity + r->step), 0);
         if (grown) {
             r->list = static_cast<NqMID**>(grown);
             r->capacity += r->step;

@@ -15,8 +15,7 @@ namespace {
 constexpr int kMaxListed = 64;
 
 // The regions of the ring that satisfy a test, listed first (the ring changes while they go).
-template <typename F>
-int list_regions(NqMidRegion** out, F test) {
+template <typename F> int list_regions(NqMidRegion** out, F test) {
     int n = 0;
     NqMidRegion* r = gCurrent;
     do {
@@ -93,8 +92,8 @@ int32_t NqMidReclaimer(int32_t, int32_t level, void*) {
             t = nx;
         }
     } else if (level >= 3) {
-        int n = list_regions(list,
-                             [](NqMidRegion* r) { return r->borrowed && !r->HasLockedBlock(); });
+        int n =
+            list_regions(list, [](NqMidRegion* r) { return r->borrowed && !r->HasLockedBlock(); });
         for (int i = 0; i < n; i++)
             if (in_ring(list[i])) evacuate_borrowed(list[i], &total, true);
     }
@@ -167,6 +166,7 @@ void NqMidCompactAll() {
 
 NqMidRegion* NqMidCreateDetachedRegion(uint32_t* size) {
     uint32_t asked = *size;
+    if (asked < 64 || asked > 0x7FFFFFF0u) return nullptr; // room for at least the top marker
     void* memory = DevMemAllocBlock(asked);
     if (!memory) {
         NqMemReclaimAll();
@@ -237,6 +237,25 @@ bool NqMidMoveToAnyRegion(NqMID* mid) {
         ok = r->MoveBlock(MidBlock::of(mid), 0);
         r = r->next;
     } while (!ok && r != gInitialMidRegion);
+    Unlock();
+    return ok;
+}
+
+// The block's owner (unlocked and unpinned) gets a new block wherever the strategies find one.
+bool NqMidRehomeBlock(nqmid::MidBlock* block) {
+    Lock();
+    NqMID* o = block ? block->owner() : nullptr;
+    bool ok = o && valid(o) && movable(o);
+    if (ok) {
+        MidBlock* b = allocate_block(o, o->size, 3);
+        ok = b != nullptr && o->data == ptr_word(block->data());
+        if (b && !ok) b->mid = 0; // the old block moved meanwhile: give the new one back
+        if (ok) {
+            memcpy(b->data(), block->data(), uint32_t(o->size));
+            free_block_of(o);
+            o->data = ptr_word(b->data());
+        }
+    }
     Unlock();
     return ok;
 }

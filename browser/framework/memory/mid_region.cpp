@@ -263,7 +263,8 @@ bool NqMidRegion::Compact() {
 bool NqMidRegion::Check() {
     if (!NQ_CHECK(top <= end) || !NQ_CHECK(beg <= top)) return false;
     MidBlock* t = MidBlock::at(top);
-    if (!NQ_CHECK_MSG(t->size == 0, "top->size == 0") || !NQ_CHECK_MSG(t->mid == 0, "top->mid == 0"))
+    if (!NQ_CHECK_MSG(t->size == 0, "top->size == 0") ||
+        !NQ_CHECK_MSG(t->mid == 0, "top->mid == 0"))
         return false;
     bool holeFound = hole == top;
     for (uint32_t p = beg; p < top;) {

@@ -11,7 +11,7 @@ void* NqOperatorNew(size_t size);
 void NqOperatorDelete(void* p);
 
 class NqHeapObject {
-public:
+  public:
     static void* operator new(size_t size) { return NqOperatorNew(size); }
     static void* operator new[](size_t size) { return NqOperatorNew(size); }
     static void operator delete(void* p) { NqOperatorDelete(p); }
@@ -19,14 +19,12 @@ public:
 };
 
 // Arrays of plain elements from the same operators (NqTArray, parameter lists).
-template <typename T>
-T* NqNewArray(size_t count) {
+template <typename T> T* NqNewArray(size_t count) {
     T* p = static_cast<T*>(NqOperatorNew(count * sizeof(T)));
     for (size_t i = 0; i < count; i++)
         new (p + i) T();
     return p;
 }
-template <typename T>
-void NqDeleteArray(T* p) {
+template <typename T> void NqDeleteArray(T* p) {
     NqOperatorDelete(p);
 }
