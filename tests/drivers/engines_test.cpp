@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ruda/omap/engines/engines.h"
 #include "ruda/omap/md5_digest.h"
@@ -128,12 +129,30 @@ TEST(HashEngine, DigestsEqualOpenssl) {
     auto got = lines(r.output);
     EXPECT_EQ(got["md5-0"], "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(got["sha1-0"], "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    // One openssl run per algorithm over the 201 prefixes, one file each.
+    std::vector<std::string> paths;
+    std::string list;
     for (u32 n = 0; n <= 200; n++) {
-        std::string path = temp_file("part", g_data, n);
-        EXPECT_EQ(got["md5-" + std::to_string(n)], openssl_digest("md5", path)) << n;
-        EXPECT_EQ(got["sha1-" + std::to_string(n)], openssl_digest("sha1", path)) << n;
-        unlink(path.c_str());
+        paths.push_back(temp_file(("part" + std::to_string(n)).c_str(), g_data, n));
+        list += " " + paths.back();
     }
+    for (const char* algorithm : {"md5", "sha1"}) {
+        std::string all = run(std::string("openssl dgst -") + algorithm + " -r" + list);
+        std::map<std::string, std::string> by_path;
+        size_t at = 0;
+        while (at < all.size()) {
+            size_t nl = all.find('\n', at);
+            if (nl == std::string::npos) nl = all.size();
+            std::string line = all.substr(at, nl - at);
+            size_t sp = line.find(" *");
+            if (sp != std::string::npos) by_path[line.substr(sp + 2)] = line.substr(0, sp);
+            at = nl + 1;
+        }
+        for (u32 n = 0; n <= 200; n++)
+            EXPECT_EQ(got[std::string(algorithm) + "-" + std::to_string(n)], by_path[paths[n]]) << algorithm << " " << n;
+    }
+    for (const std::string& p : paths)
+        unlink(p.c_str());
     std::string path = temp_file("big", g_data, kBig);
     EXPECT_EQ(got["md5-big"], openssl_digest("md5", path));
     EXPECT_EQ(got["sha1-big"], openssl_digest("sha1", path));

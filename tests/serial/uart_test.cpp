@@ -1,6 +1,8 @@
 // The UART driver end to end: the kernel's ports on the UART models, their host ends on ptys
 // served by socat echo peers, the line inputs and errors through the control socket.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -466,5 +468,47 @@ TEST(Uart, SleepModeWakesOnTheReceivePin) {
             return 0;
         },
         wall_options(a));
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A loopback TCP port as the host end: the model listens, a host client echoes.
+TEST(Uart, EchoesThroughALoopbackTcpPort) {
+    int port = 20000 + getpid() % 20000;
+    std::string host_end = "tcp:" + std::to_string(port);
+    std::thread peer([port] {
+        int s = -1;
+        for (int i = 0; i < 2000 && s < 0; i++) {
+            s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(uint16_t(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(s);
+                s = -1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (s < 0) return;
+        char buf[1024];
+        ssize_t n;
+        while ((n = read(s, buf, sizeof buf)) > 0)
+            if (write(s, buf, size_t(n)) != n) break;
+        close(s);
+    });
+    RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 60;
+    o.uart_host[0] = host_end.c_str();
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            UartPort* p = uart_open(uart_port(0));
+            echo_round(p, 3000, 11);
+            uart_close(p);
+            return 0;
+        },
+        o);
+    peer.join();
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
