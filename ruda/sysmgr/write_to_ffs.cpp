@@ -28,8 +28,10 @@ void ffs_replace_recover(u32 volume, const char* path) {
     if (ffs_exists(volume, old)) {
         // Cut between the two renames: the new file is whole once "~new" is gone.
         if (!ffs_exists(volume, path)) {
-            if (ffs_exists(volume, fresh)) ffs_rename(volume, fresh, path);
-            else ffs_rename(volume, old, path);
+            if (ffs_exists(volume, fresh))
+                ffs_rename(volume, fresh, path);
+            else
+                ffs_rename(volume, old, path);
         }
         ffs_delete(volume, old);
     }

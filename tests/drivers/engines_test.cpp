@@ -51,7 +51,8 @@ std::string run(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
         out.append(buf, n);
     pclose(f);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
     return out;
 }
 
@@ -114,7 +115,8 @@ TEST(HashEngine, DigestsEqualOpenssl) {
             }
             hash_md5_final(&mc, md5i);
             hash_sha1_final(&sc, shai);
-            if (memcmp(md5, md5i, 16) || memcmp(sha, shai, 20)) fail("length %u: incremental differs", n);
+            if (memcmp(md5, md5i, 16) || memcmp(sha, shai, 20))
+                fail("length %u: incremental differs", n);
             out("md5-%u %s\nsha1-%u %s\n", n, hex(md5, 16).c_str(), n, hex(sha, 20).c_str());
         }
         u8 md5[16], sha[20];
@@ -149,7 +151,8 @@ TEST(HashEngine, DigestsEqualOpenssl) {
             at = nl + 1;
         }
         for (u32 n = 0; n <= 200; n++)
-            EXPECT_EQ(got[std::string(algorithm) + "-" + std::to_string(n)], by_path[paths[n]]) << algorithm << " " << n;
+            EXPECT_EQ(got[std::string(algorithm) + "-" + std::to_string(n)], by_path[paths[n]])
+                << algorithm << " " << n;
     }
     for (const std::string& p : paths)
         unlink(p.c_str());
@@ -199,10 +202,11 @@ TEST(DesEngine, EqualsPublishedVectorsAndOpenssl) {
     EXPECT_EQ(got["tdes-same"], "3fa40e8a984d4815");
     std::string path = temp_file("des", g_data, 4096);
     std::string des = run("openssl enc -provider legacy -provider default -des-ecb -nopad "
-                          "-K 9BBCDFF113345779 -in " + path + " | od -An -v -tx1 | tr -d ' \\n'");
+                          "-K 9BBCDFF113345779 -in " +
+                          path + " | od -An -v -tx1 | tr -d ' \\n'");
     std::string tdes = run("openssl enc -des-ede3 -nopad "
-                           "-K 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123 -in " + path +
-                           " | od -An -v -tx1 | tr -d ' \\n'");
+                           "-K 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123 -in " +
+                           path + " | od -An -v -tx1 | tr -d ' \\n'");
     unlink(path.c_str());
     EXPECT_EQ(got["des-4k"], des);
     EXPECT_EQ(got["tdes-4k"], tdes);
@@ -232,7 +236,8 @@ TEST(RngEngine, MonobitAndRunsOverOneMegabyte) {
         double sigma = std::sqrt(double(bits)) / 2;
         double d_ones = std::fabs(double(ones) - double(bits) / 2);
         double d_runs = std::fabs(double(runs) - (double(bits) / 2 + 1));
-        out("ones %llu runs %llu first %08x same %u\n", (unsigned long long)ones, (unsigned long long)runs, first, same);
+        out("ones %llu runs %llu first %08x same %u\n", (unsigned long long)ones,
+            (unsigned long long)runs, first, same);
         KCHECK(d_ones < 4.5 * sigma);
         KCHECK(d_runs < 4.5 * sigma);
         KCHECK(same < 4); // consecutive equal words: about 6e-5 expected

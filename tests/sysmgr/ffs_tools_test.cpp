@@ -60,7 +60,8 @@ TEST(ExtractZipToFfs, ZipArchivesGiveEqualFiles) {
             for (const auto& [path, data] : tree) {
                 std::string got = get(0, path.c_str());
                 if (got != std::string(data.begin(), data.end()))
-                    sim::testing::fail("%s: %zu bytes, wrote %zu", path.c_str(), got.size(), data.size());
+                    sim::testing::fail("%s: %zu bytes, wrote %zu", path.c_str(), got.size(),
+                                       data.size());
             }
             return 0;
         });
@@ -90,7 +91,8 @@ TEST(ExtractZipToFfs, BundlesDirectoryIsReplaced) {
             ZipArchive* a = open_archive(zip);
             KCHECK(extractZipToFFS(a, 0, replace) == 0);
             close_archive(a);
-            KCHECK(get(0, "veltra/bundles/new.bnd") == "new" && get(0, "veltra/other/b.txt") == "b");
+            KCHECK(get(0, "veltra/bundles/new.bnd") == "new" &&
+                   get(0, "veltra/other/b.txt") == "b");
             KCHECK(ffs_exists(0, "veltra/bundles/old.bnd") == (replace ? 0u : 1u));
             KCHECK(get(0, "veltra/other/keep.txt") == "keep");
             return 0;
