@@ -130,6 +130,35 @@ TEST(ExtractZipToFfs, DamagedMemberStopsWithItsError) {
     EXPECT_NE(r.output.find("ERROR: Unzip failure: "), std::string::npos) << r.output;
 }
 
+// Member names that would leave the volume's tree (".." steps, absolute paths) are refused; the
+// other members are still written.
+TEST(ExtractZipToFfs, NamesOutsideTheTreeAreRefused) {
+    std::string dir = temp_dir();
+    write_file(dir + "/src/zz/x.txt", Bytes{'x'});
+    write_file(dir + "/src/yy/y.txt", Bytes{'y'});
+    write_file(dir + "/src/ok.txt", Bytes{'o', 'k'});
+    ASSERT_TRUE(run_in(dir + "/src", "zip -q -D ../n.zip zz/x.txt yy/y.txt ok.txt"));
+    Bytes zip = read_file(dir + "/n.zip");
+    // Rename the members in the local and central headers alike: "zz/" to "../", "yy/" to "/y/".
+    for (size_t i = 0; i + 3 <= zip.size(); i++) {
+        if (zip[i] == 'z' && zip[i + 1] == 'z' && zip[i + 2] == '/') zip[i] = zip[i + 1] = '.';
+        if (zip[i] == 'y' && zip[i + 1] == 'y' && zip[i + 2] == '/') zip[i] = '/';
+    }
+    ScratchImage img;
+    auto r = run_kernel([&] {
+        setup(img.path);
+        KCHECK(makeFFSDirectory(0, "inner") == 0);
+        ZipArchive* a = open_archive(zip);
+        KCHECK(extractZipToFFS(a, 0, 0) == kFfsErrName);
+        close_archive(a);
+        KCHECK(get(0, "ok.txt") == "ok");
+        KCHECK(!ffs_exists(0, "x.txt") && !ffs_exists(0, "../x.txt") && !ffs_exists(0, "/y/y.txt"));
+        KCHECK(!ffs_exists(0, "y/y.txt"));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(WriteToFfs, ReplacesWholeFilesAndLeavesNoSideFiles) {
     ScratchImage img;
     auto r = run_kernel([&] {
