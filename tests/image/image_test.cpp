@@ -216,7 +216,8 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
             EXPECT_NE(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
             // The crash report checks the image again and says so.
             EXPECT_NE(r.output.find("MD5 Hashes failed - image corrupt!"), std::string::npos)
-                << c.what << "\n" << r.output;
+                << c.what << "\n"
+                << r.output;
         } else {
             EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
             EXPECT_GE(count(r.output, "vje_main: "), 2u) << c.what << "\n" << r.output;

@@ -523,3 +523,23 @@ TEST(Uart, EchoesThroughALoopbackTcpPort) {
     peer.join();
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+
+// The launcher names the UARTs' host ends and the control socket on its command line.
+TEST(Uart, LauncherOptionsForTheHostEnds) {
+    std::string jcrvl = bin_dir() + "/jcrvl";
+    std::string path = socket_path("launcher");
+    RunResult r = run_program(jcrvl,
+                              {"--uart1", "pty", "--uart2", "pty", "--control", path, "--time",
+                               "virtual", "--limit", "2"},
+                              60);
+    EXPECT_NE(r.errors.find("uart1: /dev/pts/"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("uart2: /dev/pts/"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("control socket: " + path), std::string::npos) << r.errors;
+    unlink(path.c_str());
+    RunResult bad = run_program(jcrvl, {"--uart1", "serial0"}, 20);
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.errors.find("--uart1 and --uart2 take pty or tcp:PORT"), std::string::npos)
+        << bad.errors;
+    RunResult help = run_program(jcrvl, {"--help"}, 20);
+    EXPECT_NE(help.output.find("--control PATH"), std::string::npos) << help.output;
+}
