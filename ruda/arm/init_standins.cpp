@@ -6,7 +6,6 @@
 
 STANDIN void uwire_init() {}
 STANDIN void dma_init() {}
-STANDIN void uart_init() {}
 STANDIN void sd_dma_init() {}
 STANDIN void pktio_init() {}
 STANDIN void modem_ctrl_init() {}

@@ -7,7 +7,6 @@
 // Kernel init routines.
 void uwire_init();
 void dma_init();
-void uart_init();
 void sd_dma_init();
 void pktio_init();
 void modem_ctrl_init();

@@ -1,5 +1,5 @@
-// The security accelerators: the MD5/SHA-1 hash engine at 0xFFFE4000, the DES/triple-DES engine
-// at 0xFFFE2000 and the random-number generator at 0xFFFE5000 (see devices.h).
+// The security accelerators: the MD5/SHA-1 hash engine at 0xFFFE3000, the DES/triple-DES engine
+// at 0xFFFE3400 and the random-number generator at 0xFFFE3800 (see devices.h).
 #include <openssl/des.h>
 #include <openssl/md5.h>
 #include <openssl/sha.h>

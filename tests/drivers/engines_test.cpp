@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ruda/omap/engines/engines.h"
 #include "ruda/omap/md5_digest.h"
@@ -50,7 +51,8 @@ std::string run(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
         out.append(buf, n);
     pclose(f);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
     return out;
 }
 
@@ -113,7 +115,8 @@ TEST(HashEngine, DigestsEqualOpenssl) {
             }
             hash_md5_final(&mc, md5i);
             hash_sha1_final(&sc, shai);
-            if (memcmp(md5, md5i, 16) || memcmp(sha, shai, 20)) fail("length %u: incremental differs", n);
+            if (memcmp(md5, md5i, 16) || memcmp(sha, shai, 20))
+                fail("length %u: incremental differs", n);
             out("md5-%u %s\nsha1-%u %s\n", n, hex(md5, 16).c_str(), n, hex(sha, 20).c_str());
         }
         u8 md5[16], sha[20];
@@ -128,12 +131,31 @@ TEST(HashEngine, DigestsEqualOpenssl) {
     auto got = lines(r.output);
     EXPECT_EQ(got["md5-0"], "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(got["sha1-0"], "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    // One openssl run per algorithm over the 201 prefixes, one file each.
+    std::vector<std::string> paths;
+    std::string list;
     for (u32 n = 0; n <= 200; n++) {
-        std::string path = temp_file("part", g_data, n);
-        EXPECT_EQ(got["md5-" + std::to_string(n)], openssl_digest("md5", path)) << n;
-        EXPECT_EQ(got["sha1-" + std::to_string(n)], openssl_digest("sha1", path)) << n;
-        unlink(path.c_str());
+        paths.push_back(temp_file(("part" + std::to_string(n)).c_str(), g_data, n));
+        list += " " + paths.back();
     }
+    for (const char* algorithm : {"md5", "sha1"}) {
+        std::string all = run(std::string("openssl dgst -") + algorithm + " -r" + list);
+        std::map<std::string, std::string> by_path;
+        size_t at = 0;
+        while (at < all.size()) {
+            size_t nl = all.find('\n', at);
+            if (nl == std::string::npos) nl = all.size();
+            std::string line = all.substr(at, nl - at);
+            size_t sp = line.find(" *");
+            if (sp != std::string::npos) by_path[line.substr(sp + 2)] = line.substr(0, sp);
+            at = nl + 1;
+        }
+        for (u32 n = 0; n <= 200; n++)
+            EXPECT_EQ(got[std::string(algorithm) + "-" + std::to_string(n)], by_path[paths[n]])
+                << algorithm << " " << n;
+    }
+    for (const std::string& p : paths)
+        unlink(p.c_str());
     std::string path = temp_file("big", g_data, kBig);
     EXPECT_EQ(got["md5-big"], openssl_digest("md5", path));
     EXPECT_EQ(got["sha1-big"], openssl_digest("sha1", path));
@@ -180,10 +202,11 @@ TEST(DesEngine, EqualsPublishedVectorsAndOpenssl) {
     EXPECT_EQ(got["tdes-same"], "3fa40e8a984d4815");
     std::string path = temp_file("des", g_data, 4096);
     std::string des = run("openssl enc -provider legacy -provider default -des-ecb -nopad "
-                          "-K 9BBCDFF113345779 -in " + path + " | od -An -v -tx1 | tr -d ' \\n'");
+                          "-K 9BBCDFF113345779 -in " +
+                          path + " | od -An -v -tx1 | tr -d ' \\n'");
     std::string tdes = run("openssl enc -des-ede3 -nopad "
-                           "-K 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123 -in " + path +
-                           " | od -An -v -tx1 | tr -d ' \\n'");
+                           "-K 0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123 -in " +
+                           path + " | od -An -v -tx1 | tr -d ' \\n'");
     unlink(path.c_str());
     EXPECT_EQ(got["des-4k"], des);
     EXPECT_EQ(got["tdes-4k"], tdes);
@@ -213,7 +236,8 @@ TEST(RngEngine, MonobitAndRunsOverOneMegabyte) {
         double sigma = std::sqrt(double(bits)) / 2;
         double d_ones = std::fabs(double(ones) - double(bits) / 2);
         double d_runs = std::fabs(double(runs) - (double(bits) / 2 + 1));
-        out("ones %llu runs %llu first %08x same %u\n", (unsigned long long)ones, (unsigned long long)runs, first, same);
+        out("ones %llu runs %llu first %08x same %u\n", (unsigned long long)ones,
+            (unsigned long long)runs, first, same);
         KCHECK(d_ones < 4.5 * sigma);
         KCHECK(d_runs < 4.5 * sigma);
         KCHECK(same < 4); // consecutive equal words: about 6e-5 expected

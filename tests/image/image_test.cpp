@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -169,7 +170,8 @@ TEST(Image, LayoutCheckRefusesSectionsOutOfOrder) {
         {".ip_text", addr(".ip_text") + 16, ".ip_text does not start on a page"},
         {".ip_rodata", addr(".data") + 16, "section .data lies before .ip_rodata"},
     };
-    std::string copy = testing::TempDir() + "jcrvl_layout";
+    // Named per process: other runs of this test on the machine use the same directory.
+    std::string copy = testing::TempDir() + "jcrvl_layout." + std::to_string(getpid());
     for (const Case& c : cases) {
         ElfFile changed = e;
         auto* sh = const_cast<Elf64_Shdr*>(changed.section(c.section));
@@ -199,7 +201,7 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
         {"the banner in .rodata", rodata_text(e, "Veltra OS"), true},
         {"an unused word of .data", data_symbol(e, "data_start"), false},
     };
-    std::string copy = testing::TempDir() + "jcrvl_changed";
+    std::string copy = testing::TempDir() + "jcrvl_changed." + std::to_string(getpid());
     for (const Case& c : cases) {
         ASSERT_NE(c.offset, 0u) << c.what;
         ElfFile changed = e;
@@ -214,7 +216,8 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
             EXPECT_NE(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
             // The crash report checks the image again and says so.
             EXPECT_NE(r.output.find("MD5 Hashes failed - image corrupt!"), std::string::npos)
-                << c.what << "\n" << r.output;
+                << c.what << "\n"
+                << r.output;
         } else {
             EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
             EXPECT_GE(count(r.output, "vje_main: "), 2u) << c.what << "\n" << r.output;

@@ -46,7 +46,7 @@ struct Pty {
 
 // socat on the pty's slave end, sending back everything it reads.
 class SocatEcho {
-public:
+  public:
     explicit SocatEcho(const std::string& slave) {
         std::string address = slave + ",rawer";
         const char* argv[] = {"socat", address.c_str(), "PIPE", nullptr};
@@ -63,13 +63,13 @@ public:
     SocatEcho(const SocatEcho&) = delete;
     SocatEcho& operator=(const SocatEcho&) = delete;
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
 // One connection to the control socket; waits up to 20 s for the handset to listen.
 class ControlClient {
-public:
+  public:
     explicit ControlClient(const std::string& path) {
         for (int i = 0; i < 2000 && fd_ < 0; i++) {
             int s = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -94,11 +94,12 @@ public:
         if (fd_ < 0 || write(fd_, out.data(), out.size()) != ssize_t(out.size())) return "";
         std::string reply;
         char c;
-        while (read(fd_, &c, 1) == 1 && c != '\n') reply += c;
+        while (read(fd_, &c, 1) == 1 && c != '\n')
+            reply += c;
         return reply;
     }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -106,4 +107,4 @@ inline std::string socket_path(const char* name) {
     return "/tmp/handset-" + std::string(name) + "-" + std::to_string(getpid()) + ".sock";
 }
 
-}  // namespace serial_test
+} // namespace serial_test

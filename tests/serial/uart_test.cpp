@@ -1,6 +1,8 @@
 // The UART driver end to end: the kernel's ports on the UART models, their host ends on ptys
 // served by socat echo peers, the line inputs and errors through the control socket.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +74,8 @@ void echo_round(UartPort* p, u32 n, u32 seed) {
             sent += w;
         }
         u32 r = uart_read(p, in + got, n - got);
-        if (is_error(r) || r == 0) fail("echo at %u: read %x after %u of %u bytes", p->baud, r, got, n);
+        if (is_error(r) || r == 0)
+            fail("echo at %u: read %x after %u of %u bytes", p->baud, r, got, n);
         got += r;
     }
     KCHECK(memcmp(in, out, n) == 0);
@@ -130,12 +133,13 @@ TEST(Uart, EchoesThroughSocatAtEveryRate) {
             struct Rate {
                 u32 baud, divisor, mdr1;
             };
-            static const Rate kRates[] = {{9600, 312, 0},   {19200, 156, 0}, {115200, 26, 0},
-                                          {230400, 13, 0},  {460800, 8, 3},  {921600, 4, 3}};
+            static const Rate kRates[] = {{9600, 312, 0},  {19200, 156, 0}, {115200, 26, 0},
+                                          {230400, 13, 0}, {460800, 8, 3},  {921600, 4, 3}};
             for (u32 port = 0; port < 2; port++) {
                 UartPort* p = uart_open(uart_port(port));
                 KCHECK(p && uart_getbaud(p) == 115200);
-                KCHECK(uart_getdatabits(p) == 8 && uart_getstopbits(p) == 1 && uart_getparity(p) == 0);
+                KCHECK(uart_getdatabits(p) == 8 && uart_getstopbits(p) == 1 &&
+                       uart_getparity(p) == 0);
                 for (const Rate& rate : kRates) {
                     KCHECK(uart_configure(p, rate.baud, 8, 1, 0) == nullptr);
                     u8 lcr = uart_rd(p, UART_LCR);
@@ -151,7 +155,8 @@ TEST(Uart, EchoesThroughSocatAtEveryRate) {
                 KCHECK(uart_take_tx_count(p) == uart_take_rx_count(p));
                 KCHECK(uart_take_tx_count(p) == 0);
                 uart_close(p);
-                KCHECK(uart_getbaud(p) == 0 && p->irq_thread == 0 && !strcmp(p->name, port ? "COM2" : "BTUART"));
+                KCHECK(uart_getbaud(p) == 0 && p->irq_thread == 0 &&
+                       !strcmp(p->name, port ? "COM2" : "BTUART"));
             }
             // A closed port opens again.
             UartPort* p = uart_open(uart_port(0));
@@ -186,13 +191,15 @@ TEST(Uart, BadLineSettingsLeaveTheLineAsItWas) {
             };
             for (const Case& c : kCases) {
                 const char* e = uart_configure(p, c.baud, c.data, c.stop, c.parity);
-                if (!e || strcmp(e, c.text)) fail("%u %u %u %u: %s", c.baud, c.data, c.stop, c.parity, e ? e : "(none)");
+                if (!e || strcmp(e, c.text))
+                    fail("%u %u %u %u: %s", c.baud, c.data, c.stop, c.parity, e ? e : "(none)");
                 KCHECK(uart_getbaud(p) == 115200 && uart_rd(p, UART_LCR) == 0x03);
             }
             // The settings that are taken read back from the line-control register.
             KCHECK(!uart_configure(p, 9600, 7, 2, 2));
             KCHECK(uart_getdatabits(p) == 7 && uart_getstopbits(p) == 2 && uart_getparity(p) == 2);
-            KCHECK(!uart_configure(p, 9600, 5, 1, 1) && uart_getparity(p) == 1 && uart_getdatabits(p) == 5);
+            KCHECK(!uart_configure(p, 9600, 5, 1, 1) && uart_getparity(p) == 1 &&
+                   uart_getdatabits(p) == 5);
             KCHECK(uart_control(p, 3, 57600) == 0 && uart_control(p, 4, 0) == 57600);
             KCHECK(uart_rd(p, UART_LCR) == 0x03);
             KCHECK(uart_control(p, 2, 0) == 0 && uart_getbaud(p) == 0);
@@ -214,10 +221,12 @@ TEST(Uart, TransmitRingLimitAndCtsHold) {
             boot();
             UartPort* p = uart_open(uart_port(0));
             KCHECK(uart_txcount(p) == UART_RING && uart_rxcount(p) == 0);
-            uart_events_enable(p, SERIAL_EVENT_QUEUE | 1u << SERIAL_CTS | 1u << SERIAL_OUTPUT_EMPTY);
+            uart_events_enable(p,
+                               SERIAL_EVENT_QUEUE | 1u << SERIAL_CTS | 1u << SERIAL_OUTPUT_EMPTY);
             control("uart 1 cts 0");
             SerialEvent e;
-            KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_CTS && e.old_value == 1 && e.new_value == 0);
+            KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_CTS && e.old_value == 1 &&
+                   e.new_value == 0);
             KCHECK(uart_get_lines(p, SERIAL_LINE_CTS | SERIAL_LINE_DSR) == SERIAL_LINE_DSR);
             static u8 out[UART_RING], in[UART_RING];
             for (u32 i = 0; i < UART_RING; i++)
@@ -229,13 +238,15 @@ TEST(Uart, TransmitRingLimitAndCtsHold) {
             KCHECK(model_state(1, "txfifo") == UART_TX_BURST);
             KCHECK(uart_txcount(p) == UART_TX_BURST + 1);
             control("uart 1 cts 1");
-            KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_CTS && e.old_value == 0 && e.new_value == 1);
+            KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_CTS && e.old_value == 0 &&
+                   e.new_value == 1);
             KCHECK(read_all(p, in, UART_RING - 1) == UART_RING - 1);
             KCHECK(memcmp(in, out, UART_RING - 1) == 0);
             uart_drain(p);
             KCHECK(uart_txcount(p) == UART_RING);
             KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_OUTPUT_EMPTY && e.new_value == 1);
-            KCHECK(uart_take_tx_count(p) == UART_RING - 1 && uart_take_rx_count(p) == UART_RING - 1);
+            KCHECK(uart_take_tx_count(p) == UART_RING - 1 &&
+                   uart_take_rx_count(p) == UART_RING - 1);
             uart_close(p);
             return 0;
         },
@@ -314,11 +325,13 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
         ControlClient c(path);
         if (!c.connected()) return;
         // The kernel announces it is ready by raising DTR.
-        for (int i = 0; i < 2000 && c.command("uart 1 state").find(" dtr=1") == std::string::npos; i++)
+        for (int i = 0; i < 2000 && c.command("uart 1 state").find(" dtr=1") == std::string::npos;
+             i++)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        for (const char* line : {"uart 1 error parity 41", "uart 1 error framing 42", "uart 1 error break",
-                                 "uart 1 error overrun", "uart 1 dsr 0", "uart 1 cd 1", "uart 1 ri 1",
-                                 "uart 1 ri 0", "uart 1 cts 2", "uart 3 state", "uart 1 error parity"})
+        for (const char* line :
+             {"uart 1 error parity 41", "uart 1 error framing 42", "uart 1 error break",
+              "uart 1 error overrun", "uart 1 dsr 0", "uart 1 cd 1", "uart 1 ri 1", "uart 1 ri 0",
+              "uart 1 cts 2", "uart 3 state", "uart 1 error parity"})
             replies += c.command(line) + "\n";
         replies += c.command("help") + "\n";
     });
@@ -332,10 +345,10 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
             KCHECK(uart_get_lines(p, SERIAL_LINE_DTR) == SERIAL_LINE_DTR);
             // The errors are read in the FIFO's order, the modem lines in the status register's;
             // the overrun flag shows at the next status read: compare them as a set.
-            static const u32 kWant[] = {SERIAL_PARITY << 8 | 0x01,  SERIAL_FRAMING << 8 | 0x01,
-                                        SERIAL_BREAK << 8 | 0x01,   SERIAL_OVERRUN << 8 | 0x01,
-                                        SERIAL_DSR << 8 | 0x10,     SERIAL_CD << 8 | 0x01,
-                                        SERIAL_RI << 8 | 0x10,      SERIAL_PARITY << 8 | 0x01};
+            static const u32 kWant[] = {SERIAL_PARITY << 8 | 0x01, SERIAL_FRAMING << 8 | 0x01,
+                                        SERIAL_BREAK << 8 | 0x01,  SERIAL_OVERRUN << 8 | 0x01,
+                                        SERIAL_DSR << 8 | 0x10,    SERIAL_CD << 8 | 0x01,
+                                        SERIAL_RI << 8 | 0x10,     SERIAL_PARITY << 8 | 0x01};
             constexpr u32 kCount = sizeof kWant / sizeof kWant[0];
             u32 got[kCount];
             for (u32 i = 0; i < kCount; i++) {
@@ -368,12 +381,11 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
         wall_options(a, nullptr, s_path));
     host.join();
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_EQ(replies,
-              "ok\nok\nok\nok\nok\nok\nok\nok\n"
-              "error the level is 0 or 1\n"
-              "error usage: uart 1|2 state|cts|dsr|ri|cd|error ...\n"
-              "ok\n"
-              "ok commands: uart\n");
+    EXPECT_EQ(replies, "ok\nok\nok\nok\nok\nok\nok\nok\n"
+                       "error the level is 0 or 1\n"
+                       "error usage: uart 1|2 state|cts|dsr|ri|cd|error ...\n"
+                       "ok\n"
+                       "ok commands: uart\n");
     unlink(path.c_str());
 }
 
@@ -406,7 +418,8 @@ TEST(Uart, ReadTimeoutsEventsAndCloseWhileReading) {
             KCHECK(uart_rxcount(p) == 2);
             uart_events_enable(p, SERIAL_EVENT_QUEUE | 1u << SERIAL_DATA_AVAILABLE);
             SerialEvent e;
-            KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_DATA_AVAILABLE && e.new_value == 1);
+            KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_DATA_AVAILABLE &&
+                   e.new_value == 1);
             KCHECK(uart_read(p, buf, sizeof buf) == 2 && buf[0] == 'y' && buf[1] == 'z');
             KCHECK(uart_write(p, "w", 1) == 1);
             KCHECK(uart_get_event(p, &e) == 1 && e.type == SERIAL_DATA_AVAILABLE);
@@ -467,4 +480,66 @@ TEST(Uart, SleepModeWakesOnTheReceivePin) {
         },
         wall_options(a));
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A loopback TCP port as the host end: the model listens, a host client echoes.
+TEST(Uart, EchoesThroughALoopbackTcpPort) {
+    int port = 20000 + getpid() % 20000;
+    std::string host_end = "tcp:" + std::to_string(port);
+    std::thread peer([port] {
+        int s = -1;
+        for (int i = 0; i < 2000 && s < 0; i++) {
+            s = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(uint16_t(port));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                close(s);
+                s = -1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (s < 0) return;
+        char buf[1024];
+        ssize_t n;
+        while ((n = read(s, buf, sizeof buf)) > 0)
+            if (write(s, buf, size_t(n)) != n) break;
+        close(s);
+    });
+    RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 60;
+    o.uart_host[0] = host_end.c_str();
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            UartPort* p = uart_open(uart_port(0));
+            echo_round(p, 3000, 11);
+            uart_close(p);
+            return 0;
+        },
+        o);
+    peer.join();
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The launcher names the UARTs' host ends and the control socket on its command line.
+TEST(Uart, LauncherOptionsForTheHostEnds) {
+    std::string jcrvl = bin_dir() + "/jcrvl";
+    std::string path = socket_path("launcher");
+    RunResult r = run_program(jcrvl,
+                              {"--uart1", "pty", "--uart2", "pty", "--control", path, "--time",
+                               "virtual", "--limit", "2"},
+                              60);
+    EXPECT_NE(r.errors.find("uart1: /dev/pts/"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("uart2: /dev/pts/"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("control socket: " + path), std::string::npos) << r.errors;
+    unlink(path.c_str());
+    RunResult bad = run_program(jcrvl, {"--uart1", "serial0"}, 20);
+    EXPECT_EQ(bad.exit_code, 2);
+    EXPECT_NE(bad.errors.find("--uart1 and --uart2 take pty or tcp:PORT"), std::string::npos)
+        << bad.errors;
+    RunResult help = run_program(jcrvl, {"--help"}, 20);
+    EXPECT_NE(help.output.find("--control PATH"), std::string::npos) << help.output;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ruda/port/fat/fat.h"
+#include "ruda/port/heap.h"
 #include "tests/support/fat_ramdisk.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 #include "sim/testing/harness.h"
@@ -144,6 +145,79 @@ TEST(FatToFlash, MissingAndOversizedFiles) {
                        "File big.bin is too big for flash partition 5000 > 4096\n"),
               std::string::npos)
         << big;
+}
+
+// A kernel image file over two areas: the head area from the file's start, the body area from the
+// end of its table, the body area's tail erased; parts that do not fit are refused before
+// anything is written.
+TEST(FatToFlashKernel, TableAndBodyGoToTheirAreas) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        static u8 image[3000];
+        u32 n = 5;
+        memcpy(image, &n, 4);
+        for (u32 i = 4; i < sizeof image; i++)
+            image[i] = u8(i * 7 + 3);
+        static const FatStandinFile files[] = {{"kernel.img", image, sizeof image}};
+        fat_standin_mount(files, 1);
+        CfiBank* bank;
+        FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
+        u32 head = flash_partition_offset(flash_partition(d, 1));
+        u32 body = flash_partition_offset(flash_partition(d, 4));
+        KCHECK(fat_to_flash_kernel(0, units(u"kernel.img"), head, 1024, body, 4096) == 0);
+        static u8 back[3000];
+        KCHECK(flash_read(flash_partition(d, 1), 0, back, 1024) == 0 &&
+               memcmp(back, image, 1024) == 0);
+        KCHECK(flash_read(flash_partition(d, 4), 0, back, 2048) == 0 &&
+               memcmp(back, image + 24, 2048) == 0);
+        KCHECK(flash_read(flash_partition(d, 5), 0, back, 3000 - 24 - 2048) == 0);
+        KCHECK(memcmp(back, image + 24 + 2048, 3000 - 24 - 2048) == 0);
+        KCHECK(erased_from(flash_partition(d, 5), 3000 - 24 - 2048));
+        // The same file again erases nothing.
+        u32 erases = bank->erases;
+        KCHECK(fat_to_flash_kernel(0, units(u"kernel.img"), head, 1024, body, 4096) == 0);
+        KCHECK(bank->erases == erases);
+        out("<1>");
+        KCHECK(u32(fat_to_flash_kernel(0, units(u"kernel.img"), head, 1024, body, 2048)) ==
+               kFlashAreaTooSmall);
+        out("<2>");
+        n = 400; // a table of 1604 bytes does not fit the 1024-byte head area
+        memcpy(image, &n, 4);
+        KCHECK(u32(fat_to_flash_kernel(0, units(u"kernel.img"), head, 1024, body, 4096)) ==
+               kFlashAreaTooSmall);
+        out("<3>");
+        n = 0x40000000; // a table longer than the file
+        memcpy(image, &n, 4);
+        KCHECK(is_error(u32(fat_to_flash_kernel(0, units(u"kernel.img"), head, 1024, body, 4096))));
+        KCHECK(bank->erases == erases);
+        KCHECK(fat_to_flash_kernel(-1, units(u"none.img"), head, 1024, body, 4096) == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(between(text(r), "<1>", "<2>")
+                  .find("Kernel in file kernel.img is too big for flash partition 2976 > 2048\n"),
+              std::string::npos)
+        << text(r);
+    EXPECT_NE(
+        between(text(r), "<2>", "<3>")
+            .find("Directory in file kernel.img is too big for flash partition 1604 > 1024\n"),
+        std::string::npos)
+        << text(r);
+}
+
+TEST(ReadFatFile, WholeFileOrAnError) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        mount_files();
+        u32 size = 0;
+        u8* got = static_cast<u8*>(readFatFile(units(u"big.bin"), &size));
+        KCHECK(!is_error_ptr(got) && size == 5000 && memcmp(got, data, 5000) == 0);
+        efree(got);
+        KCHECK(ptr_word(readFatFile(units(u"gone.bin"), &size)) == kFatNotFound);
+        wait_for_fat_volume(); // the volume is there: at once
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 } // namespace

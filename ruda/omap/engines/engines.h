@@ -43,5 +43,5 @@ s32 tdes_crypt(const u32 key_low[3], const u32 key_high[3], u32 decrypt, void* d
 u32 rng_read();
 
 // Register windows (physical, mapped once the memory unit is on).
-constexpr u32 HASH_ENGINE_PHYS = 0xFFFE4000u, DES_ENGINE_PHYS = 0xFFFE2000u, RNG_PHYS = 0xFFFE5000u;
+constexpr u32 HASH_ENGINE_PHYS = 0xFFFE3000u, DES_ENGINE_PHYS = 0xFFFE3400u, RNG_PHYS = 0xFFFE3800u;
 u32 engine_window(u32 phys, u32* mapped);

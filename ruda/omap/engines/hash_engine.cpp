@@ -29,8 +29,7 @@ void put_be32(u8* out, u32 v) {
     out[0] = u8(v >> 24), out[1] = u8(v >> 16), out[2] = u8(v >> 8), out[3] = u8(v);
 }
 
-template <typename Ctx>
-void update(Ctx* ctx, const void* data, u32 length, u32 mode, u32 words) {
+template <typename Ctx> void update(Ctx* ctx, const void* data, u32 length, u32 mode, u32 words) {
     const u8* p = static_cast<const u8*>(data);
     u32 have = u32(ctx->bits / 8 % 64);
     ctx->bits += u64(length) * 8;
@@ -49,8 +48,7 @@ void update(Ctx* ctx, const void* data, u32 length, u32 mode, u32 words) {
 }
 
 // Appends 0x80, zeros to 56 bytes modulo 64 and the bit count.
-template <typename Ctx>
-void finish(Ctx* ctx, u32 mode, bool big_endian_count) {
+template <typename Ctx> void finish(Ctx* ctx, u32 mode, bool big_endian_count) {
     u64 bits = ctx->bits;
     u8 tail[72] = {0x80};
     u32 have = u32(bits / 8 % 64);
@@ -78,9 +76,12 @@ void hash_engine_run(u32* digest, const void* data, u32 count, u32 mode) {
         for (; i + 4 <= count; i += 4)
             reg_write32(b + kData, load_word(p + i));
         u32 rest = count - i;
-        if (rest == 3) reg_write32(b + kData, u32(p[i]) | u32(p[i + 1]) << 8 | u32(p[i + 2]) << 16);
-        else if (rest == 2) reg_write32(b + kData, u32(p[i]) | u32(p[i + 1]) << 8);
-        else if (rest == 1) reg_write32(b + kData, p[i]);
+        if (rest == 3)
+            reg_write32(b + kData, u32(p[i]) | u32(p[i + 1]) << 8 | u32(p[i + 2]) << 16);
+        else if (rest == 2)
+            reg_write32(b + kData, u32(p[i]) | u32(p[i + 1]) << 8);
+        else if (rest == 1)
+            reg_write32(b + kData, p[i]);
     }
     while (!(reg_read32(b + kControl) & kDone)) {
     }

@@ -93,7 +93,7 @@ struct UartPort {
     u32 wake_line;
     u32 wake_sem; // Semaphore
     // The driver's own.
-    u32 ready_sem;  // Semaphore: the interrupt thread has set the hardware up
+    u32 ready_sem; // Semaphore: the interrupt thread has set the hardware up
     u32 saved_pinconf;
 };
 

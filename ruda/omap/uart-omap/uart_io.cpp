@@ -21,8 +21,10 @@ u32 uart_read(UartPort* p, void* buffer, u32 max) {
         Semaphore* data = S(p->data_sem);
         if (data->count > 0) sem_set_count(data, 0); // a unit of an earlier time-out
         sem_wait_prepare(data);
-        if (!ring_empty(p->rx)) sem_signal_noyield(data); // arrived meanwhile: do not sleep
-        else timer_start(timer, ticks_from_ms(u64(p->rx_timeout)));
+        if (!ring_empty(p->rx))
+            sem_signal_noyield(data); // arrived meanwhile: do not sleep
+        else
+            timer_start(timer, ticks_from_ms(u64(p->rx_timeout)));
         if (sem_wait_complete() != 0) return UART_E_INTERRUPTED;
         if (!uart_is_open(p)) return UART_E_INTERRUPTED; // closed while waiting
     }

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr u32 kResetGpio = 78;
-constexpr u64 kPulseTicks = 65000;         // 10 ms
-constexpr u32 kCloseDrainPolls = 500;      // 5 s at most for the transmitter to empty
+constexpr u64 kPulseTicks = 65000;    // 10 ms
+constexpr u32 kCloseDrainPolls = 500; // 5 s at most for the transmitter to empty
 constexpr u32 kPinConfig17 = 17 * 4, kPinConfig5 = 5 * 4;
 
 Semaphore* S(u32 w) {
@@ -63,8 +63,10 @@ void modem_status(UartPort* p) {
         u8 delta, level;
         u32 type;
     };
-    static const Line kLines[] = {{0x08, 0x80, SERIAL_CD}, {0x04, 0x40, SERIAL_RI},
-                                  {0x01, 0x10, SERIAL_CTS}, {0x02, 0x20, SERIAL_DSR}};
+    static const Line kLines[] = {{0x08, 0x80, SERIAL_CD},
+                                  {0x04, 0x40, SERIAL_RI},
+                                  {0x01, 0x10, SERIAL_CTS},
+                                  {0x02, 0x20, SERIAL_DSR}};
     for (const Line& l : kLines) {
         if (!(msr & l.delta)) continue;
         u32 level = (msr & l.level) ? 1 : 0;
@@ -88,8 +90,10 @@ void receive_burst(UartPort* p) {
         if (lsr & LSR_BREAK) uart_post_event(p, SERIAL_BREAK, 0, 1);
         u8 byte = uart_rd(p, UART_RHR);
         if (lsr & (LSR_PARITY | LSR_FRAMING | LSR_BREAK)) continue; // a byte in error is dropped
-        if (uart_rx_put(p, byte)) count++;
-        else kprintf("UART RX buffer full, character dropped!\n");
+        if (uart_rx_put(p, byte))
+            count++;
+        else
+            kprintf("UART RX buffer full, character dropped!\n");
     }
     uart_rx_burst_end(p, count, was_empty);
 }
@@ -149,7 +153,8 @@ void uart_rx_burst_end(UartPort* p, u32 count, bool was_empty) {
 
 bool uart_flow_due(UartPort* p) {
     u32 n = ring_count(p->rx);
-    return (n >= UART_FLOW_HOLD && p->flow_state != 1) || (p->flow_state != 0 && n < UART_FLOW_RELEASE);
+    return (n >= UART_FLOW_HOLD && p->flow_state != 1) ||
+           (p->flow_state != 0 && n < UART_FLOW_RELEASE);
 }
 
 void uart_flow_check(UartPort* p) {
@@ -208,8 +213,8 @@ u32 uart_irq_thread(u32 port_word) {
             break;
         default:
             kprintf("IIR: 0x%x IIR&MASK: 0x%x\n", iir, id);
-            panic("ruda/omap/uart-omap", 291, "Unknown iir during interrupt: IIR: 0x%x IIR&MASK: 0x%x",
-                  iir, id);
+            panic("ruda/omap/uart-omap", 291,
+                  "Unknown iir during interrupt: IIR: 0x%x IIR&MASK: 0x%x", iir, id);
         }
     }
 }

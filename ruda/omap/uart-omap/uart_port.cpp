@@ -131,7 +131,10 @@ const char* uart_configure(UartPort* p, u32 baud, u32 data_bits, u32 stop_bits, 
     bool fast = baud > 230400;
     u32 divisor = 48000000u / (baud * (fast ? 13 : 16));
     if (divisor == 0 || divisor > 0xFFFF) return "Unsupported baud rate";
-    u8 lcr = u8((data_bits - 5) | (stop_bits - 1) << 2 | (parity == 1 ? 0x08 : parity == 2 ? 0x18 : 0));
+    u8 lcr = u8((data_bits - 5) | (stop_bits - 1) << 2 |
+                (parity == 1   ? 0x08
+                 : parity == 2 ? 0x18
+                               : 0));
     uart_wr(p, UART_MDR1, 7);
     uart_wr(p, UART_LCR, u8(0x80 | lcr));
     uart_wr(p, UART_DLH, u8(divisor >> 8));
@@ -144,10 +147,15 @@ const char* uart_configure(UartPort* p, u32 baud, u32 data_bits, u32 stop_bits, 
 
 u32 uart_control(UartPort* p, u32 command, u32 argument) {
     switch (command) {
-    case 1: return ptr_word(uart_open(p));
-    case 2: uart_close(p); return 0;
-    case 3: return ptr_word(uart_configure(p, argument, 8, 1, 0));
-    case 4: return uart_getbaud(p);
+    case 1:
+        return ptr_word(uart_open(p));
+    case 2:
+        uart_close(p);
+        return 0;
+    case 3:
+        return ptr_word(uart_configure(p, argument, 8, 1, 0));
+    case 4:
+        return uart_getbaud(p);
     }
     return 0;
 }

@@ -141,6 +141,57 @@ FatEntry* fat_open_for_read(const u16* name, FatFile** file) {
     return entry;
 }
 
+s32 fat_to_flash_kernel(s32 flags, const u16* name, u32 head_offset, u32 head_size, u32 body_offset,
+                        u32 body_size) {
+    if (flash_device_count() == 0) {
+        con_error(kNoNorFlash);
+        return -1;
+    }
+    FatFile* file = nullptr;
+    FatEntry* entry = fat_open_for_read(name, &file);
+    if (is_error_ptr(entry)) {
+        if (flags < 0) return 0;
+        con_error("Unable to find FAT file to read from");
+        return s32(ptr_word(entry));
+    }
+    s32 size = fat_size(file);
+    u32 count = 0;
+    s32 rc = 0;
+    char text[64];
+    narrow(text, sizeof text, name);
+    // The file begins with a count n and n words (the head); the body follows them.
+    if (size < 4 || fat_read_upto(file, &count, 4) != 4 || u64(count) * 4 + 4 > u64(size)) {
+        con_error("FAT read error");
+        rc = s32(kFlashAreaTooSmall);
+    } else {
+        u32 head = count * 4 + 4, body = u32(size) - head;
+        if (body > body_size) {
+            con_error_code("Kernel too big for flash partition", kFlashAreaTooSmall);
+            kprintf("Kernel in file %s is too big for flash partition %d > %d\n", text, int(body),
+                    int(body_size));
+            rc = s32(kFlashAreaTooSmall);
+        } else if (head > head_size) {
+            con_error_code("Directory too big for flash partition", kFlashAreaTooSmall);
+            kprintf("Directory in file %s is too big for flash partition %d > %d\n", text,
+                    int(head), int(head_size));
+            rc = s32(kFlashAreaTooSmall);
+        } else {
+            con_progress_show("Initialising ...", 0, size);
+            fat_seek(file, 0);
+            rc = write_area(head_offset, head_size, file, false);
+            if (rc == 0) {
+                fat_seek(file, s32(head));
+                rc = write_area(body_offset, body_size, file, false);
+            }
+            con_progress_done();
+        }
+    }
+    fat_file_close(file);
+    fat_file_release(file);
+    fat_entry_put(entry);
+    return rc;
+}
+
 s32 fat_to_flash(u32 offset, const u16* name, u32 area_size, s32 flags) {
     if (flash_device_count() == 0) {
         con_error(kNoNorFlash);

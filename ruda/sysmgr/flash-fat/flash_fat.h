@@ -18,3 +18,15 @@ FatEntry* fat_open_for_read(const u16* name, FatFile** file);
 // as a 32-bit word in front of its data; negative flags: a missing file is a silent no-op (0).
 // 0, -1 when there is no NOR flash, or an ErrorCode.
 s32 fat_to_flash(u32 offset, const u16* name, u32 area_size, s32 flags);
+
+// Writes a kernel image file over two NOR areas: its head (a 32-bit count n and n words) over the
+// head area, the rest over the body area; flags as for fat_to_flash. 0, -1 when there is no NOR
+// flash, or an ErrorCode (0x807e2000 when a part does not fit its area).
+s32 fat_to_flash_kernel(s32 flags, const u16* name, u32 head_offset, u32 head_size, u32 body_offset,
+                        u32 body_size);
+
+// The whole file (NUL-terminated UTF-16 name in the default FAT volume's root) in a new heap
+// buffer and its size in *size, or an ErrorCode.
+void* readFatFile(const u16* name, u32* size);
+// Returns once the default FAT volume is there, asking for the SD card after 5 s.
+void wait_for_fat_volume();
