@@ -21,6 +21,12 @@ inline T* grl_deref(u32 ref_word) {
 inline u32 grl_ref_length(u32 ref_word) {
     return ref_word ? word_ptr<GrlRef>(ref_word)->meta >> 5 : 0;
 }
+// The same, or -1 when the reference does not say (its second word is 0); a Java array's
+// second word always carries its element type, so an empty array says 0.
+inline s64 grl_ref_limit(u32 ref_word) {
+    if (!ref_word || word_ptr<GrlRef>(ref_word)->meta == 0) return -1;
+    return word_ptr<GrlRef>(ref_word)->meta >> 5;
+}
 
 // A Java image, or the screen object that owns renderers.
 struct GrlImage {

@@ -91,10 +91,10 @@ void fbr_get_rgb_indexed8(const GrlImage* image, s32 x, s32 y, u32* a, u32* r, u
     u32 colour = 0;
     if (model) {
         u32 palette_ref = model[0];
-        u32 n = grl_ref_length(palette_ref);
+        s64 n = grl_ref_limit(palette_ref);
         const u32* palette = grl_deref<u32>(palette_ref);
         // A palette whose length the reference gives is not read past its end.
-        if (palette && (n == 0 || index < n)) colour = palette[index];
+        if (palette && (n < 0 || index < n)) colour = palette[index];
     }
     *a = 255;
     *r = colour >> 16 & 0xFF;

@@ -16,6 +16,7 @@ struct Fri {
     s32 last;
     s32 first_x0, first_x1;
     s32 x_limit;
+    s32 xmin, xmax;
     s32 x0, x1;
     s32 y, y_end;
     s32 spans;

@@ -34,7 +34,7 @@ class Arena {
     u32 ref(const void* data, u32 length) {
         GrlRef* r = make<GrlRef>();
         r->data = ptr_word(data);
-        r->meta = length << 5;
+        r->meta = length ? (length << 5 | 10) : 0;
         return ptr_word(r);
     }
     u32 region(const std::vector<GrlBox>& boxes) {

@@ -476,6 +476,8 @@ bool write_png(const Scene& s, const char* path) {
     bool alpha = s.format == "argb";
     png_set_IHDR(png, info, u32(s.w), u32(s.h), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Unfiltered rows: the pictures are small and plain to read back for comparison.
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     std::vector<u8> row(size_t(s.w) * 4);
     for (s32 y = 0; y < s.h; y++) {

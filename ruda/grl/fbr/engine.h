@@ -159,7 +159,7 @@ inline bool texel_at(const Fbr* r, s32 x, s32 y, u32* t) {
 // with (0: not known), size, scanline, bit offset and colour-model words.
 struct ImageView {
     const void* pixels = nullptr;
-    s64 length = 0;
+    s64 length = -1;  // -1: not known
     s32 width = 0, height = 0, scanline = 0, offset = 0;
     u32 key = 0xFFFFFFFFu;          // colour model word 0 (16- and 32-bit images)
     u32 transparent = 0xFFFFFFFFu;  // colour model word 2 (indexed images)
@@ -167,13 +167,13 @@ struct ImageView {
     u32 palette_length = 0;
     template <typename T>
     const T* at() const { return static_cast<const T*>(pixels); }
-    bool ok(s64 i) const { return pixels && i >= 0 && (length == 0 || i < length); }
+    bool ok(s64 i) const { return pixels && i >= 0 && (length < 0 || i < length); }
 };
 
 inline ImageView view_of(const GrlImage* img) {
     ImageView v;
     v.pixels = grl_deref<const void>(img->pixels);
-    v.length = grl_ref_length(img->pixels);
+    v.length = grl_ref_limit(img->pixels);
     v.width = img->width;
     v.height = img->height;
     v.scanline = img->scanline;
@@ -185,10 +185,10 @@ inline ImageView view_of(const GrlImage* img) {
         // In an indexed image's model, word 0 is the palette's reference.
         if (img->format == 3 && m[0] && m[0] != 0xFFFFFFFFu) {
             v.palette = grl_deref<const u32>(m[0]);
-            v.palette_length = grl_ref_length(m[0]);
+            s64 n = grl_ref_limit(m[0]);
+            v.palette_length = n < 0 ? 256 : u32(n);
         }
     }
-    if (v.palette && v.palette_length == 0) v.palette_length = 256;
     return v;
 }
 
