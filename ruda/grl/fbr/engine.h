@@ -90,8 +90,21 @@ struct Dest16 {
         else if (w >= 255) *p = u16(argb_to_565(v));
         else *p = u16(blend565(v, *p, w));
     }
+    // A 16-bit fill: byte fill when both bytes agree, else pairs of pixels per 32-bit store.
     void fill(u16* p, s32 n, u32 v) const {
-        for (s32 i = 0; i < n; i++) p[i] = u16(v);
+        v &= 0xFFFF;
+        if ((v >> 8) == (v & 0xFF)) {
+            memset(p, int(v & 0xFF), size_t(n) * 2);
+            return;
+        }
+        if (n > 0 && (reinterpret_cast<uptr>(p) & 2)) {
+            *p++ = u16(v);
+            n--;
+        }
+        u32 pair = v | v << 16;
+        u32* q = reinterpret_cast<u32*>(p);
+        for (s32 i = 0; i < n / 2; i++) q[i] = pair;
+        if (n & 1) p[n - 1] = u16(v);
     }
 };
 
@@ -123,7 +136,9 @@ struct Dest32 {
         else *p = blend_argb(v, *p, w);
     }
     void fill(u32* p, s32 n, u32 v) const {
-        for (s32 i = 0; i < n; i++) p[i] = v;
+        if ((v & 0xFF) * 0x01010101u == v) memset(p, int(v & 0xFF), size_t(n) * 4);
+        else
+            for (s32 i = 0; i < n; i++) p[i] = v;
     }
 };
 
