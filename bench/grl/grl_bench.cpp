@@ -83,10 +83,18 @@ void BM_Library(benchmark::State& state) {
     s32 w = n, h = n == 176 ? 220 : n;
     for (auto _ : state) {
         switch (op) {
-        case kFill: fbr_16_fillrect(&g_fbr16, 0, 0, w, h); break;
-        case kBlit: fbr_16_16_blit(&g_fbr16, &g_img16, ptr_word(&g_bounds_ref), 0, 0); break;
-        case kBlend: fbr_16_blitS32Alpha(&g_fbr16, &g_img32, ptr_word(&g_bounds_ref), 0, 0); break;
-        case kConvert: fbr_32_blitS16Key(&g_fbr32, &g_img16, ptr_word(&g_bounds_ref), 0, 0); break;
+        case kFill:
+            fbr_16_fillrect(&g_fbr16, 0, 0, w, h);
+            break;
+        case kBlit:
+            fbr_16_16_blit(&g_fbr16, &g_img16, ptr_word(&g_bounds_ref), 0, 0);
+            break;
+        case kBlend:
+            fbr_16_blitS32Alpha(&g_fbr16, &g_img32, ptr_word(&g_bounds_ref), 0, 0);
+            break;
+        case kConvert:
+            fbr_32_blitS16Key(&g_fbr32, &g_img16, ptr_word(&g_bounds_ref), 0, 0);
+            break;
         }
         benchmark::ClobberMemory();
     }
@@ -96,22 +104,33 @@ void BM_Pixman(benchmark::State& state) {
     Op op = Op(state.range(0));
     s32 w = s32(state.range(1)), h = w == 176 ? 220 : w;
     setup(w, h);
-    pixman_image_t* d16 = pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t*>(g_dst16), w * 2);
-    pixman_image_t* s16 = pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t*>(g_src16), w * 2);
+    pixman_image_t* d16 =
+        pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t*>(g_dst16), w * 2);
+    pixman_image_t* s16 =
+        pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t*>(g_src16), w * 2);
     pixman_image_t* s32i = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, g_src32, w * 4);
     pixman_image_t* d32 = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, g_dst32, w * 4);
     pixman_color_t grey = {0x3C3C, 0x3C3C, 0x3C3C, 0xFFFF};
     pixman_box32_t box = {0, 0, w, h};
     for (auto _ : state) {
         switch (op) {
-        case kFill: pixman_image_fill_boxes(PIXMAN_OP_SRC, d16, &grey, 1, &box); break;
-        case kBlit: pixman_image_composite32(PIXMAN_OP_SRC, s16, nullptr, d16, 0, 0, 0, 0, 0, 0, w, h); break;
-        case kBlend: pixman_image_composite32(PIXMAN_OP_OVER, s32i, nullptr, d16, 0, 0, 0, 0, 0, 0, w, h); break;
-        case kConvert: pixman_image_composite32(PIXMAN_OP_SRC, s16, nullptr, d32, 0, 0, 0, 0, 0, 0, w, h); break;
+        case kFill:
+            pixman_image_fill_boxes(PIXMAN_OP_SRC, d16, &grey, 1, &box);
+            break;
+        case kBlit:
+            pixman_image_composite32(PIXMAN_OP_SRC, s16, nullptr, d16, 0, 0, 0, 0, 0, 0, w, h);
+            break;
+        case kBlend:
+            pixman_image_composite32(PIXMAN_OP_OVER, s32i, nullptr, d16, 0, 0, 0, 0, 0, 0, w, h);
+            break;
+        case kConvert:
+            pixman_image_composite32(PIXMAN_OP_SRC, s16, nullptr, d32, 0, 0, 0, 0, 0, 0, w, h);
+            break;
         }
         benchmark::ClobberMemory();
     }
-    for (pixman_image_t* i : {d16, s16, s32i, d32}) pixman_image_unref(i);
+    for (pixman_image_t* i : {d16, s16, s32i, d32})
+        pixman_image_unref(i);
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -126,7 +145,8 @@ void BM_Memcpy(benchmark::State& state) {
 
 void args(benchmark::internal::Benchmark* b) {
     for (int op = kFill; op <= kConvert; op++)
-        for (int n : {176, 1024}) b->Args({op, n});
+        for (int n : {176, 1024})
+            b->Args({op, n});
 }
 
 BENCHMARK(BM_Library)->Apply(args);
@@ -138,19 +158,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs)
+            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++)
         if (std::string(argv[i]) == "--help") {
-            std::printf("usage: bench_grl [benchmark options]\n"
-                        "Fill, blit, blend and 565-to-ARGB conversion through the renderers, pixman "
-                        "and memcpy;\nprints library/pixman and library/memcpy time ratios.\n");
+            std::printf(
+                "usage: bench_grl [benchmark options]\n"
+                "Fill, blit, blend and 565-to-ARGB conversion through the renderers, pixman "
+                "and memcpy;\nprints library/pixman and library/memcpy time ratios.\n");
             return 0;
         }
     benchmark::Initialize(&argc, argv);

@@ -28,7 +28,7 @@ s32 band_size(const Fri* it, s32 b) {
     return 3 + 2 * n;
 }
 
-}  // namespace
+} // namespace
 
 void fri_init(Fri* it, u32 region_ref) {
     *it = Fri{};
@@ -61,7 +61,7 @@ bool fri_band_seek(Fri* it, s32 ymin, s32 ymax) {
             it->band = b;
             return false;
         }
-        if (max_s32(y0, ymin) >= min_s32(y1, ymax)) {  // an upside-down band delivers nothing
+        if (max_s32(y0, ymin) >= min_s32(y1, ymax)) { // an upside-down band delivers nothing
             b += size;
             continue;
         }
@@ -86,7 +86,8 @@ bool fri_span_seek(Fri* it, s32 xmin, s32 xmax) {
     it->first_x0 = max_s32(it->a[s], xmin);
     it->first_x1 = min_s32(it->a[s + 1], xmax);
     s32 last = s;
-    while (last + 2 < it->band_spans_end && it->a[last + 2] < xmax) last += 2;
+    while (last + 2 < it->band_spans_end && it->a[last + 2] < xmax)
+        last += 2;
     it->last = last;
     it->x_limit = min_s32(it->a[last + 1], xmax);
     if (last == s) it->first_x1 = it->x_limit;
@@ -159,7 +160,8 @@ void fri_dump(Fri* it) {
         s32 size = band_size(it, b);
         if (size == 0) break;
         kprintf(" y=%d:%d", it->a[b], it->a[b + 1]);
-        for (s32 s = b + 3; s < b + size; s += 2) kprintf(" %d:%d", it->a[s], it->a[s + 1]);
+        for (s32 s = b + 3; s < b + size; s += 2)
+            kprintf(" %d:%d", it->a[s], it->a[s + 1]);
         kprintf("\n");
         b += size;
     }

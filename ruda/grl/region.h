@@ -43,7 +43,7 @@ using GrlDamageHook = void (*)(GrlDamage* box, s32 x0, s32 y0, s32 x1, s32 y1);
 
 struct GrlDamage {
     s32 x0, x1, y0, y1;
-    u32 hook;  // GrlDamageHook, or 0
+    u32 hook; // GrlDamageHook, or 0
 };
 
 void damage_add(GrlDamage* box, s32 x0, s32 y0, s32 x1, s32 y1);

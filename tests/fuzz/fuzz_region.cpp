@@ -30,7 +30,7 @@ Low low_pages() {
     return l;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" void word_range_fault(uptr) {
     abort();
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Low l = low_pages();
     s16 rect[4];
     memcpy(rect, data, 8);
-    rect[3] = s16(rect[1] + (rect[3] & 63));  // few rows, so that every input runs quickly
+    rect[3] = s16(rect[1] + (rect[3] & 63)); // few rows, so that every input runs quickly
     bool tell_length = data[8] & 1;
     data += 9;
     size -= 9;
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GrlRef* ref = reinterpret_cast<GrlRef*>(l.base);
     ref->data = ptr_word(array);
     ref->meta = tell_length ? (u32(n) << 5 | 9) : 0;
-    if (!tell_length && (n < 1 || array[0] > s32(n))) return 0;  // only a known length bounds a count
+    if (!tell_length && (n < 1 || array[0] > s32(n)))
+        return 0; // only a known length bounds a count
     Fri it;
     fri_init(&it, ptr_word(ref));
     long spans = 0;

@@ -29,7 +29,8 @@ struct Screen {
     u16 at(s32 x, s32 y) const { return px[y * s->renderer->stride + x]; }
     size_t count() const {
         size_t n = 0;
-        for (s32 i = 0; i < s->width * s->height; i++) n += px[i] != 0;
+        for (s32 i = 0; i < s->width * s->height; i++)
+            n += px[i] != 0;
         return n;
     }
 };
@@ -52,12 +53,14 @@ TEST(Surface, CreationFollowsTheDisplayMode) {
 TEST(Surface, ReaderWalksAWindowRowByRow) {
     Arena a;
     Screen sc(a, 6, 4, 0);
-    for (int i = 0; i < 24; i++) sc.px[i] = u16(i);
+    for (int i = 0; i < 24; i++)
+        sc.px[i] = u16(i);
     grl_reader_begin(sc.s->reader, 4, 2, 1, 1);
     EXPECT_EQ(grl_reader_next(sc.s->reader), 16u);
     grl_reader_begin(sc.s->reader, 1, 1, 2, 2);
     std::vector<u32> got;
-    for (int i = 0; i < 4; i++) got.push_back(grl_reader_next(sc.s->reader));
+    for (int i = 0; i < 4; i++)
+        got.push_back(grl_reader_next(sc.s->reader));
     EXPECT_EQ(got, (std::vector<u32>{7, 8, 13, 14}));
     sc.px[6 * 3 + 5] = 0xF800;
     EXPECT_EQ(grl_getpixel(sc.s, 5, 3), 0x00FF0000u);
@@ -78,7 +81,8 @@ TEST(Surface, RectanglesAndFillsInEveryRotation) {
     {
         Screen sc(a, 176, 30, 1);
         grl_fillrect(sc.s, 0, 0, 10, 5);
-        for (s32 x = 0; x < 176; x++) EXPECT_EQ(sc.at(x, 0) != 0, x >= 166) << x;
+        for (s32 x = 0; x < 176; x++)
+            EXPECT_EQ(sc.at(x, 0) != 0, x >= 166) << x;
         EXPECT_EQ(sc.count(), 50u);
     }
     // Every flag value: a filled rectangle, an outline and a line land where the surface
@@ -121,7 +125,8 @@ TEST(Surface, ClearUsesTheBackgroundAndKeepsTheColour) {
 TEST(Font, NamesGlyphsAndWidths) {
     GrlFont* f = grl_font_by_name("console", 0, 0);
     ASSERT_NE(f, nullptr);
-    for (const char* n : {"bitmap", "panic", "default"}) EXPECT_EQ(grl_font_by_name(n, 0, 0), f);
+    for (const char* n : {"bitmap", "panic", "default"})
+        EXPECT_EQ(grl_font_by_name(n, 0, 0), f);
     EXPECT_EQ(grl_font_by_name("Console", 0, 0), nullptr);
     EXPECT_EQ(grl_font_by_name("console", 0, 1), nullptr);
     EXPECT_EQ(f->width, 7);
@@ -133,7 +138,8 @@ TEST(Font, NamesGlyphsAndWidths) {
     EXPECT_EQ(g->baseline, 7);
     EXPECT_EQ(g->rows[7], 0);
     for (u32 c = 0; c < 128; c++)
-        for (int r = 0; r < 8; r++) EXPECT_EQ(grl_font_glyph(f, c)->rows[r] & 1, 0) << "column 7 blank";
+        for (int r = 0; r < 8; r++)
+            EXPECT_EQ(grl_font_glyph(f, c)->rows[r] & 1, 0) << "column 7 blank";
     const u8 ab[] = {'A', 'B'};
     EXPECT_EQ(grl_text_width(f, ab, 2), 14);
     const u16 wide[] = {'A', 0x4E00};
@@ -170,4 +176,4 @@ TEST(Font, CharactersSitOnTheBaselineInEveryRotation) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -35,17 +35,20 @@ bool clip_walk(const Fbr* r, const FbrRect& d, bool row_damage, Span&& span) {
     while (fri_begin_rect(&it, d.x0, d.y0, d.x1, d.y1)) {
         any = true;
         if (dmg && !row_damage) {
-            do damage_add(dmg, it.x0, it.y, it.x1, it.y_end);
+            do
+                damage_add(dmg, it.x0, it.y, it.x1, it.y_end);
             while (fri_span_next(&it));
             fri_row_restart(&it);
         }
         do {
             if (dmg && row_damage) {
-                do damage_add(dmg, it.x0, it.y, it.x1, it.y + 1);
+                do
+                    damage_add(dmg, it.x0, it.y, it.x1, it.y + 1);
                 while (fri_span_next(&it));
                 fri_row_restart(&it);
             }
-            do span(it.y, it.x0, it.x1);
+            do
+                span(it.y, it.x0, it.x1);
             while (fri_span_next(&it));
         } while (fri_row_next(&it));
     }
@@ -55,8 +58,7 @@ bool clip_walk(const Fbr* r, const FbrRect& d, bool row_damage, Span&& span) {
 // The spans of the clip inside d in decreasing address order (rows from the bottom, spans from
 // the right): the order in which a copy inside one buffer towards higher addresses never reads
 // a pixel it has already written. Allocates nothing; each row is looked up again.
-template <typename Span>
-void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
+template <typename Span> void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
     GrlDamage* dmg = grl_deref<GrlDamage>(r->damage);
     for (s32 y = d.y1 - 1; y >= d.y0; y--) {
         Fri it;
@@ -69,7 +71,8 @@ void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
         } while (fri_span_next(&it));
         for (s32 k = n - 1; k >= 0; k--) {
             fri_row_restart(&it);
-            for (s32 i = 0; i < k; i++) fri_span_next(&it);
+            for (s32 i = 0; i < k; i++)
+                fri_span_next(&it);
             span(y, it.x0, it.x1);
         }
     }
@@ -86,9 +89,12 @@ struct Dest16 {
     u16* at(s32 x, s32 y) const { return base + (s64(y) * stride + x); }
     void apply(u16* p, u32 v, u32 w) const {
         if (w == 0) return;
-        if (w == kRaw) *p = u16(v);
-        else if (w >= 255) *p = u16(argb_to_565(v));
-        else *p = u16(blend565(v, *p, w));
+        if (w == kRaw)
+            *p = u16(v);
+        else if (w >= 255)
+            *p = u16(argb_to_565(v));
+        else
+            *p = u16(blend565(v, *p, w));
     }
     // A 16-bit fill: byte fill when both bytes agree, else pairs of pixels per 32-bit store.
     void fill(u16* p, s32 n, u32 v) const {
@@ -103,7 +109,8 @@ struct Dest16 {
         }
         u32 pair = v | v << 16;
         u32* q = reinterpret_cast<u32*>(p);
-        for (s32 i = 0; i < n / 2; i++) q[i] = pair;
+        for (s32 i = 0; i < n / 2; i++)
+            q[i] = pair;
         if (n & 1) p[n - 1] = u16(v);
     }
 };
@@ -115,11 +122,14 @@ struct Dest16x : Dest16 {
         if (w == 0) return;
         u32 n = w == kRaw ? (v & 0xFFFF) : argb_to_565(v);
         u32 x = *p ^ n ^ xor_colour;
-        if (w >= 255) *p = u16(x);
-        else *p = u16(blend565(rgb565_to_rgb(x), *p, w));
+        if (w >= 255)
+            *p = u16(x);
+        else
+            *p = u16(blend565(rgb565_to_rgb(x), *p, w));
     }
     void fill(u16* p, s32 n, u32 v) const {
-        for (s32 i = 0; i < n; i++) apply(p + i, v, kRaw);
+        for (s32 i = 0; i < n; i++)
+            apply(p + i, v, kRaw);
     }
 };
 
@@ -132,13 +142,17 @@ struct Dest32 {
     u32* at(s32 x, s32 y) const { return base + (s64(y) * stride + x); }
     void apply(u32* p, u32 v, u32 w) const {
         if (w == 0) return;
-        if (w >= 255) *p = v;
-        else *p = blend_argb(v, *p, w);
+        if (w >= 255)
+            *p = v;
+        else
+            *p = blend_argb(v, *p, w);
     }
     void fill(u32* p, s32 n, u32 v) const {
-        if ((v & 0xFF) * 0x01010101u == v) memset(p, int(v & 0xFF), size_t(n) * 4);
+        if ((v & 0xFF) * 0x01010101u == v)
+            memset(p, int(v & 0xFF), size_t(n) * 4);
         else
-            for (s32 i = 0; i < n; i++) p[i] = v;
+            for (s32 i = 0; i < n; i++)
+                p[i] = v;
     }
 };
 
@@ -146,8 +160,10 @@ struct Dest32RGB : Dest32 {
     explicit Dest32RGB(const Fbr* r) : Dest32(r) {}
     void apply(u32* p, u32 v, u32 w) const {
         if (w == 0) return;
-        if (w >= 255) *p = v;
-        else *p = blend_xrgb(v, *p, w);
+        if (w >= 255)
+            *p = v;
+        else
+            *p = blend_xrgb(v, *p, w);
     }
 };
 
@@ -174,14 +190,13 @@ inline bool texel_at(const Fbr* r, s32 x, s32 y, u32* t) {
 // with (0: not known), size, scanline, bit offset and colour-model words.
 struct ImageView {
     const void* pixels = nullptr;
-    s64 length = -1;  // -1: not known
+    s64 length = -1; // -1: not known
     s32 width = 0, height = 0, scanline = 0, offset = 0;
-    u32 key = 0xFFFFFFFFu;          // colour model word 0 (16- and 32-bit images)
-    u32 transparent = 0xFFFFFFFFu;  // colour model word 2 (indexed images)
+    u32 key = 0xFFFFFFFFu;         // colour model word 0 (16- and 32-bit images)
+    u32 transparent = 0xFFFFFFFFu; // colour model word 2 (indexed images)
     const u32* palette = nullptr;
     u32 palette_length = 0;
-    template <typename T>
-    const T* at() const { return static_cast<const T*>(pixels); }
+    template <typename T> const T* at() const { return static_cast<const T*>(pixels); }
     bool ok(s64 i) const { return pixels && i >= 0 && (length < 0 || i < length); }
 };
 
@@ -441,8 +456,8 @@ u32 scale_view(const Fbr* r, const FbrRect& D, const ImageView& im, const FbrRec
 template <typename Dest, typename Src>
 u32 blit(const Fbr* r, const ImageView& im, u32 region, u32 position, u32 flags, const Dest& dst,
          const Src& src) {
-    return blit_view(r, im, fbr_region_rect(region), grl_unpack_x(position),
-                     grl_unpack_y(position), flags, dst, src);
+    return blit_view(r, im, fbr_region_rect(region), grl_unpack_x(position), grl_unpack_y(position),
+                     flags, dst, src);
 }
 
 template <typename Dest, typename Src>
@@ -482,4 +497,4 @@ u32 copy_blocks(const Fbr* r, const GrlImage* img, u32 region, u32 position, con
     return clip_walk(r, d, false, copy);
 }
 
-}  // namespace fbr
+} // namespace fbr
