@@ -109,6 +109,21 @@ TEST(Surface, RectanglesAndFillsInEveryRotation) {
     }
 }
 
+TEST(Surface, ClipBoundsTurnBackIntoSurfaceCoordinates) {
+    Arena a;
+    struct Case {
+        u8 flags;
+        std::vector<s16> want;
+    } cases[] = {{0, {1, 2, 5, 7}}, {1, {7, 2, 11, 7}}, {2, {1, 1, 5, 6}}, {5, {1, 1, 6, 5}}};
+    for (const Case& c : cases) {
+        Screen sc(a, (c.flags & 4) ? 8 : 12, (c.flags & 4) ? 12 : 8, c.flags);
+        sc.s->renderer->clip = a.rect(1, 2, 5, 7);
+        s16 b[4];
+        grl_clipbounds(sc.s, &b[0], &b[1], &b[2], &b[3]);
+        EXPECT_EQ((std::vector<s16>(b, b + 4)), c.want) << int(c.flags);
+    }
+}
+
 TEST(Surface, ClearUsesTheBackgroundAndKeepsTheColour) {
     Arena a;
     Screen sc(a, 8, 8, 0);

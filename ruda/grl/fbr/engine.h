@@ -237,8 +237,11 @@ struct SrcS32Key {
     static constexpr bool kCache = true;
     SrcS32Key(const ImageView& v, u32 a, u32 k, KeyRule kr)
         : im(v), alpha(a), key(k), rule(k == 0xFFFFFFFFu ? KeyRule::None : kr) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 p = im.at<u32>()[i];
         if (rule == KeyRule::Low24 && (p & 0xFFFFFF) == (key & 0xFFFFFF)) return false;
@@ -255,8 +258,11 @@ struct SrcS16 {
     u32 alpha, key;
     static constexpr bool kCache = true;
     SrcS16(const ImageView& v, u32 a, u32 k) : im(v), alpha(a), key(k) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 p = im.at<u16>()[i];
         if (p == key) return false;
@@ -271,8 +277,11 @@ struct SrcS32Alpha {
     u32 alpha;
     static constexpr bool kCache = true;
     SrcS32Alpha(const ImageView& v, u32 a) : im(v), alpha(a) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 p = im.at<u32>()[i];
         u32 as = p >> 24;
@@ -290,8 +299,11 @@ struct SrcMask8 {
     static constexpr bool kCache = true;
     SrcMask8(const ImageView& v, u32 a, u32 c, bool clr)
         : im(v), alpha(a), colour(clr ? 0 : c), clear(clr) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 cov = im.at<u8>()[i];
         *v = colour;
@@ -316,6 +328,7 @@ struct SrcMask1 {
     u32 colour, alpha, bg, bg_alpha;
     bool with_bg;
     static constexpr bool kCache = true;
+    static constexpr bool kLinear = false;
     SrcMask1(const ImageView& v, u32 c, u32 a, bool b, u32 bgc, u32 bga)
         : im(v), colour(c), alpha(a), bg(bgc), bg_alpha(bga), with_bg(b) {}
     bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
@@ -339,8 +352,11 @@ struct SrcIndexed8 {
     bool raw;
     static constexpr bool kCache = true;
     SrcIndexed8(const ImageView& v, u32 a, bool raw_mode) : im(v), alpha(a), raw(raw_mode) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i) || !im.palette) return false;
         u32 index = im.at<u8>()[i];
         if (index == im.transparent || index >= im.palette_length) return false;
@@ -364,6 +380,7 @@ struct SrcTexMask1 {
     u32 bg;
     bool with_bg;
     static constexpr bool kCache = false;
+    static constexpr bool kLinear = false;
     SrcTexMask1(const ImageView& v, const Fbr* rr, bool b)
         : im(v), r(rr), bg(Dest16::colour(rr->bg_colour)), with_bg(b) {}
     bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
@@ -388,8 +405,11 @@ struct SrcTexMask8 {
     const Fbr* r;
     static constexpr bool kCache = false;
     SrcTexMask8(const ImageView& v, const Fbr* rr) : im(v), r(rr) {}
+    static constexpr bool kLinear = true;
     bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32 x, s32 y, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 t;
         if (!texel_at(r, x, y, &t)) return false;
@@ -418,9 +438,18 @@ u32 blit_view(const Fbr* r, const ImageView& im, FbrRect s, s32 px, s32 py, u32 
     return clip_walk(r, d, false, [&](s32 y, s32 x0, s32 x1) {
         s32 ix = fbr_inv_x(flags, x0 - px, y - py), iy = fbr_inv_y(flags, x0 - px, y - py);
         auto* p = dst.at(x0, y);
-        for (s32 x = x0; x < x1; x++, ix += sx, iy += sy, p++) {
-            u32 v, w;
-            if (src.fetch(ix, iy, x, y, &v, &w)) dst.apply(p, v, w);
+        if constexpr (Src::kLinear) {
+            // Element sources step by one offset per pixel.
+            s64 i = s64(iy) * im.scanline + ix, di = s64(sy) * im.scanline + sx;
+            for (s32 x = x0; x < x1; x++, i += di, p++) {
+                u32 v, w;
+                if (src.fetch_i(i, x, y, &v, &w)) dst.apply(p, v, w);
+            }
+        } else {
+            for (s32 x = x0; x < x1; x++, ix += sx, iy += sy, p++) {
+                u32 v, w;
+                if (src.fetch(ix, iy, x, y, &v, &w)) dst.apply(p, v, w);
+            }
         }
     });
 }
