@@ -3,6 +3,7 @@
 
 #include "ruda/grl/surface.h"
 #include "tests/grl/grl_fixture.h"
+#include "tests/support/host_kernel.h"
 
 using namespace grltest;
 
@@ -48,6 +49,35 @@ TEST(Surface, CreationFollowsTheDisplayMode) {
     GrlDisplay none{};
     none.mode.format = 13;
     EXPECT_EQ(grl_surface_create(&none), nullptr);
+}
+
+void no_update(GrlDisplay*, GrlDamage*) {}
+
+TEST(Surface, DamageTrackingDisplaysGiveSurfacesAnEmptyBoxAndFreeingReturnsEverything) {
+    Arena a;
+    GrlDisplay d{};
+    d.mode = GrlMode{"8x8x16", 0, 6, 8, 8, nullptr};
+    d.pixels = a.make<u16>(64);
+    d.update = no_update;
+    d.damage_tracking = 1;
+    long live = host_kernel::live_blocks();
+    GrlSurface* s = grl_surface_create(&d);
+    ASSERT_NE(s->renderer->damage, 0u);
+    GrlDamage* box = grl_deref<GrlDamage>(s->renderer->damage);
+    EXPECT_TRUE(damage_is_empty(box));
+    s->renderer->alpha = 255;
+    grl_fillrect(s, 2, 3, 2, 1);
+    EXPECT_EQ((std::vector<s32>{box->x0, box->x1, box->y0, box->y1}),
+              (std::vector<s32>{2, 4, 3, 4}));
+    grl_surface_free(s);
+    EXPECT_EQ(host_kernel::live_blocks(), live);
+    // Without memory, no surface and nothing left behind.
+    for (long n = 0; n < 3; n++) {
+        host_kernel::fail_allocations_from(n);
+        EXPECT_EQ(grl_surface_create(&d), nullptr);
+        host_kernel::fail_allocations_from(-1);
+        EXPECT_EQ(host_kernel::live_blocks(), live);
+    }
 }
 
 TEST(Surface, ReaderWalksAWindowRowByRow) {
@@ -117,10 +147,12 @@ TEST(Surface, ClipBoundsTurnBackIntoSurfaceCoordinates) {
     } cases[] = {{0, {1, 2, 5, 7}}, {1, {7, 2, 11, 7}}, {2, {1, 1, 5, 6}}, {5, {1, 1, 6, 5}}};
     for (const Case& c : cases) {
         Screen sc(a, (c.flags & 4) ? 8 : 12, (c.flags & 4) ? 12 : 8, c.flags);
+        u32 own = sc.s->renderer->clip;
         sc.s->renderer->clip = a.rect(1, 2, 5, 7);
         s16 b[4];
         grl_clipbounds(sc.s, &b[0], &b[1], &b[2], &b[3]);
         EXPECT_EQ((std::vector<s16>(b, b + 4)), c.want) << int(c.flags);
+        sc.s->renderer->clip = own; // the surface frees its own
     }
 }
 
@@ -131,10 +163,12 @@ TEST(Surface, ClearUsesTheBackgroundAndKeepsTheColour) {
     grl_clearrect(sc.s, 0, 0, 2, 2);
     EXPECT_EQ(sc.at(1, 1), 0x001F);
     EXPECT_EQ(sc.s->renderer->colour, 0xFFFFu);
+    u32 own = sc.s->renderer->clip;
     sc.s->renderer->clip = 0;
     s16 b[4];
     grl_clipbounds(sc.s, &b[0], &b[1], &b[2], &b[3]);
     EXPECT_EQ((std::vector<s16>(b, b + 4)), (std::vector<s16>(4, 0x7FFF)));
+    sc.s->renderer->clip = own;
 }
 
 TEST(Font, NamesGlyphsAndWidths) {
