@@ -170,6 +170,27 @@ TEST(Primitives, ArcsByExtent) {
     EXPECT_EQ(arc(0, 360).size(), arc(0, 90).size() + arc(90, 270).size() - 21);
 }
 
+// Shapes as large as the coordinates allow only look at what the clip can show.
+TEST(Primitives, HugeShapesDrawTheirVisiblePartQuickly) {
+    Arena a;
+    Canvas<u16> c(a, 8, 8);
+    c.r->colour = 0xFFFF;
+    fbr_16_ellipse_arc(c.r, -32767, -32767, 65534, 65534, 0, 360, 0);
+    EXPECT_TRUE(set_pixels(c).empty());
+    fbr_16_arc(c.r, -32767, -32767, 65534, 65534, 0, 360);
+    EXPECT_EQ(set_pixels(c).size(), 64u);
+    Canvas<u16> q(a, 8, 8);
+    q.r->colour = 0xFFFF;
+    fbr_16_arc(q.r, -32767, -32767, 65534, 65534, 0, 90); // the quarter right of and above (0, 0)
+    EXPECT_EQ(set_pixels(q),
+              (Points{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}}));
+    s32 xs[] = {-32767, 32767, 32767, -32767}, ys[] = {-32767, -32767, 32767, 32767};
+    Canvas<u16> p(a, 8, 8);
+    p.r->colour = 0xFFFF;
+    fbr_16_polygon(p.r, xs, ys, 4, 0, 0);
+    EXPECT_EQ(set_pixels(p).size(), 64u);
+}
+
 TEST(Primitives, EllipseOutlineIsClosedAndThin) {
     Arena a;
     Canvas<u16> c(a, 40, 30);

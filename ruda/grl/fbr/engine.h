@@ -24,6 +24,14 @@ inline bool empty(const FbrRect& r) {
     return r.x1 <= r.x0 || r.y1 <= r.y0;
 }
 
+// The bounding box of the renderer's clip region (empty for a region too short to have one).
+inline FbrRect clip_box(const Fbr* r) {
+    const s16* a = grl_deref<const s16>(r->clip);
+    s64 n = grl_ref_limit(r->clip);
+    if (!a || (n >= 0 && n < 6) || a[0] < 6) return FbrRect{0, 0, 0, 0};
+    return FbrRect{a[2], a[3], a[4], a[5]};
+}
+
 // Calls span(y, x0, x1) for every span of every row of the clip inside d. Damage is reported
 // per band (each span over the band's remaining rows) or, with row_damage, per row.
 template <typename Span>

@@ -246,7 +246,7 @@ void fbr_polygon_fill(const Fbr* r, const P& paint, const s32* xs, const s32* ys
     if (ymin == ymax) {
         clipped_row(r, paint, ymin, xmin, xmax + 1);
     } else {
-        FbrRect box{xmin, ymin, xmax + 1, ymax + 1};
+        FbrRect box = intersect(FbrRect{xmin, ymin, xmax + 1, ymax + 1}, clip_box(r));
         s32 cross_local[10];
         s32* cross = cross_local;
         s32* heap_cross = nullptr;
@@ -320,10 +320,14 @@ inline s32 ellipse_half_width(s32 a, s32 b, s32 dy) {
     if (b == 0) return dy == 0 ? a : -1;
     s64 aa = s64(a) * a, bb = s64(b) * b, lim = aa * bb - s64(dy) * dy * aa;
     if (lim < 0) return -1;
-    s32 x = a;
-    while (x > 0 && s64(x) * x * bb > lim)
+    // The integer square root of lim / bb, from a floating estimate made exact.
+    s64 x = s64(__builtin_sqrt(double(lim) / double(bb)));
+    if (x > a) x = a;
+    while (x > 0 && x * x * bb > lim)
         x--;
-    return x;
+    while (x < a && (x + 1) * (x + 1) * bb <= lim)
+        x++;
+    return s32(x);
 }
 
 template <typename P>
@@ -331,13 +335,17 @@ void fbr_arc_fill(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 
     if (extent == 0 || w < 0 || h < 0 || !paint.visible()) return;
     s32 a = w / 2, b = h / 2, cx = x + a, cy = y + b;
     Sector sec(sweep_of(start, extent), a, b);
-    for (s32 dy = -b; dy <= b; dy++) {
+    // Only rows and columns that the clip can show are looked at, however large the ellipse.
+    FbrRect c = clip_box(r);
+    s32 dy0 = c.y0 - cy > -b ? c.y0 - cy : -b, dy1 = c.y1 - 1 - cy < b ? c.y1 - 1 - cy : b;
+    for (s32 dy = dy0; dy <= dy1; dy++) {
         s32 hw = ellipse_half_width(a, b, dy);
         if (hw < 0) continue;
+        s32 lo = c.x0 - cx > -hw ? c.x0 - cx : -hw, hi = c.x1 - 1 - cx < hw ? c.x1 - 1 - cx : hw;
         s32 run = 0;
         bool in = false;
-        for (s32 dx = -hw; dx <= hw + 1; dx++) {
-            bool now = dx <= hw && sec.inside(dx, dy);
+        for (s32 dx = lo; dx <= hi + 1; dx++) {
+            bool now = dx <= hi && sec.inside(dx, dy);
             if (now && !in) run = dx;
             if (!now && in) line(r, paint, cx + run, cy + dy, cx + dx - 1, cy + dy, 0);
             in = now;
