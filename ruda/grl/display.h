@@ -6,8 +6,8 @@
 
 struct GrlMode {
     const char* name;
-    u8 flags;   // rotation flags
-    u8 format;  // pixel format
+    u8 flags;  // rotation flags
+    u8 format; // pixel format
     u16 width, height;
     const void* panel;
 };
@@ -21,7 +21,7 @@ struct GrlDisplay {
     u8 damage_tracking;
     u8 enabled;
     u32 power_state;
-    GrlMode mode;  // the mode set (width 0: none yet)
+    GrlMode mode; // the mode set (width 0: none yet)
     void* pixels;
     u32 frame_size;
     void* frame_end;

@@ -24,7 +24,7 @@ GlyphImage* images_of(const GrlFont* font) {
 GrlFont g_builtin;
 bool g_builtin_ready;
 
-}  // namespace
+} // namespace
 
 void grl_font_init(GrlFont* font, const u8* data) {
     font->width = data[0];
@@ -52,8 +52,8 @@ void grl_font_init(GrlFont* font, const u8* data) {
         g.baseline = u16(font->height - 1);
         g.rows = data + 4 + i * font->height;
         GlyphImage& gi = images[i];
-        const s16 bounds[11] = {11, 0, 0, 0, s16(g.width), s16(g.height), 0, s16(g.height), 1, 0,
-                                s16(g.width)};
+        const s16 bounds[11] = {
+            11, 0, 0, 0, s16(g.width), s16(g.height), 0, s16(g.height), 1, 0, s16(g.width)};
         memcpy(gi.bounds, bounds, sizeof bounds);
         gi.bounds_ref = GrlRef{ptr_word(gi.bounds), 0};
         gi.pixels_ref = GrlRef{ptr_word(g.rows), u32(g.height) << 5};

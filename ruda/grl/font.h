@@ -4,10 +4,10 @@
 #include "ruda/grl/image.h"
 
 struct GrlGlyph {
-    u16 width;     // also the advance
+    u16 width; // also the advance
     u16 height;
-    u16 row_bits;  // 1: each glyph row is one byte
-    u16 baseline;  // height - 1
+    u16 row_bits; // 1: each glyph row is one byte
+    u16 baseline; // height - 1
     const u8* rows;
 };
 

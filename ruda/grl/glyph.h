@@ -6,8 +6,8 @@
 struct GlyphRecord {
     u32 code;
     u32 next;
-    u16 pixel_mode;  // 1 one bit per pixel, 2 eight-bit grey
-    s16 left, top;   // bitmap offset from the pen, top counted upwards
+    u16 pixel_mode; // 1 one bit per pixel, 2 eight-bit grey
+    s16 left, top;  // bitmap offset from the pen, top counted upwards
     u16 width, rows, pitch;
     s16 advance_x, advance_y;
     u8 valid;

@@ -31,15 +31,17 @@ GlyphRecord* make(u32 code, bool grey) {
     rec->valid = 1;
     u8* bits = reinterpret_cast<u8*>(rec + 1);
     for (u32 y = 0; y < g->height; y++) {
-        if (!grey) bits[y] = g->rows[y];
+        if (!grey)
+            bits[y] = g->rows[y];
         else
-            for (u32 x = 0; x < g->width; x++) bits[y * pitch + x] = (g->rows[y] >> (7 - x) & 1) ? 255 : 0;
+            for (u32 x = 0; x < g->width; x++)
+                bits[y * pitch + x] = (g->rows[y] >> (7 - x) & 1) ? 255 : 0;
     }
     slot = rec;
     return rec;
 }
 
-}  // namespace
+} // namespace
 
 GlyphRecord* ftsize_mono_glyph(u32, u32 code) {
     return make(code, false);

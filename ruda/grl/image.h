@@ -12,8 +12,7 @@ struct GrlRef {
     u32 meta;
 };
 
-template <typename T>
-inline T* grl_deref(u32 ref_word) {
+template <typename T> inline T* grl_deref(u32 ref_word) {
     if (!ref_word) return nullptr;
     return word_ptr<T>(word_ptr<GrlRef>(ref_word)->data);
 }
@@ -21,20 +20,26 @@ inline T* grl_deref(u32 ref_word) {
 inline u32 grl_ref_length(u32 ref_word) {
     return ref_word ? word_ptr<GrlRef>(ref_word)->meta >> 5 : 0;
 }
+// The same, or -1 when the reference does not say (its second word is 0); a Java array's
+// second word always carries its element type, so an empty array says 0.
+inline s64 grl_ref_limit(u32 ref_word) {
+    if (!ref_word || word_ptr<GrlRef>(ref_word)->meta == 0) return -1;
+    return word_ptr<GrlRef>(ref_word)->meta >> 5;
+}
 
 // A Java image, or the screen object that owns renderers.
 struct GrlImage {
     s32 width;
     s32 height;
-    s32 offset;    // first pixel in the pixel array (1-bit blits add it to every bit index)
-    s32 scanline;  // elements per row (bits for 1-bit images)
+    s32 offset;   // first pixel in the pixel array (1-bit blits add it to every bit index)
+    s32 scanline; // elements per row (bits for 1-bit images)
     u32 java4, java5;
-    u32 bounds;        // reference to a region whose bounding box is the image's extent
-    u32 renderers;     // reference to an array of references to renderers
-    u32 colour_model;  // reference to the colour model object
-    u32 format;        // pixel format number
+    u32 bounds;       // reference to a region whose bounding box is the image's extent
+    u32 renderers;    // reference to an array of references to renderers
+    u32 colour_model; // reference to the colour model object
+    u32 format;       // pixel format number
     u32 java10;
-    u32 pixels;  // reference to the pixel array
+    u32 pixels; // reference to the pixel array
 };
 static_assert(sizeof(GrlImage) == 48);
 
@@ -56,17 +61,17 @@ struct Fbr {
     u32 alpha;
     u32 bg_alpha;
     u32 mode;
-    u32 clip;    // reference to the clip region, never null
-    u32 damage;  // reference to a GrlDamage, or 0
+    u32 clip;   // reference to the clip region, never null
+    u32 damage; // reference to a GrlDamage, or 0
     u32 java7, java8, java9;
-    u32 target;  // reference to the target image
-    u32 base;    // address of pixel (0, 0)
-    s32 stride;  // pixels per row
-    u32 xor_colour;  // XOR colour, or the texture image's reference in texture renderers
+    u32 target;     // reference to the target image
+    u32 base;       // address of pixel (0, 0)
+    s32 stride;     // pixels per row
+    u32 xor_colour; // XOR colour, or the texture image's reference in texture renderers
     s32 tex_x, tex_y;
     s32 tex_w, tex_h;
     s32 tex_shear;
-    u32 texels;  // address of the texture's ARGB texels, tex_w * tex_h
+    u32 texels; // address of the texture's ARGB texels, tex_w * tex_h
 };
 static_assert(sizeof(Fbr) == 80);
 

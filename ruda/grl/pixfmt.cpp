@@ -34,7 +34,7 @@ u32 shr(u32 v, int n) {
     return (n < 0 || n >= 32) ? 0 : v >> n;
 }
 
-}  // namespace
+} // namespace
 
 u32 grl_convert(u32 s, u32 d, u32 v) {
     if (s >= PIXFMT_COUNT || d >= PIXFMT_COUNT) return 0;
@@ -59,8 +59,9 @@ u32 grl_convert(u32 s, u32 d, u32 v) {
         grl_convert, grl_convert, grl_convert, grl_convert
 
 GrlConverter grl_converters[PIXFMT_COUNT * PIXFMT_COUNT] = {
-    GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18,
-    GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18,
+    GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18,
+    GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18,
+    GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18, GRL_ROW18,
 };
 
 u32 grl_convert_via_table(u32 s, u32 d, u32 v) {
@@ -70,12 +71,11 @@ u32 grl_convert_via_table(u32 s, u32 d, u32 v) {
 
 namespace {
 
-template <typename T>
-const T* pixel_array(const GrlImage* image) {
+template <typename T> const T* pixel_array(const GrlImage* image) {
     return grl_deref<T>(image->pixels);
 }
 
-}  // namespace
+} // namespace
 
 u16 fbr_pixel16_at(const GrlImage* image, s32 x, s32 y) {
     return pixel_array<u16>(image)[x + y * image->scanline];
@@ -91,10 +91,10 @@ void fbr_get_rgb_indexed8(const GrlImage* image, s32 x, s32 y, u32* a, u32* r, u
     u32 colour = 0;
     if (model) {
         u32 palette_ref = model[0];
-        u32 n = grl_ref_length(palette_ref);
+        s64 n = grl_ref_limit(palette_ref);
         const u32* palette = grl_deref<u32>(palette_ref);
         // A palette whose length the reference gives is not read past its end.
-        if (palette && (n == 0 || index < n)) colour = palette[index];
+        if (palette && (n < 0 || index < n)) colour = palette[index];
     }
     *a = 255;
     *r = colour >> 16 & 0xFF;
@@ -127,7 +127,9 @@ void fbr_get_rgb_32(const GrlImage* image, s32 x, s32 y, u32* a, u32* r, u32* g,
 }
 
 const FbrPixelGetter fbr_pixel_getters[PIXFMT_COUNT] = {
-    nullptr, nullptr, nullptr, fbr_get_rgb_indexed8, nullptr, nullptr, fbr_get_rgb_565, nullptr,
-    nullptr, fbr_get_rgb_555, nullptr, fbr_get_rgb_32, fbr_get_rgb_32, nullptr, nullptr, nullptr,
-    nullptr, nullptr,
+    nullptr,        nullptr,         nullptr,         fbr_get_rgb_indexed8,
+    nullptr,        nullptr,         fbr_get_rgb_565, nullptr,
+    nullptr,        fbr_get_rgb_555, nullptr,         fbr_get_rgb_32,
+    fbr_get_rgb_32, nullptr,         nullptr,         nullptr,
+    nullptr,        nullptr,
 };

@@ -24,7 +24,13 @@ enum : u8 {
     PIXFMT_COUNT = 18,
 };
 
-enum : u8 { PIXKIND_INDEXED = 0, PIXKIND_GRAY = 1, PIXKIND_RGB = 2, PIXKIND_ARGB = 3, PIXKIND_YUV = 4 };
+enum : u8 {
+    PIXKIND_INDEXED = 0,
+    PIXKIND_GRAY = 1,
+    PIXKIND_RGB = 2,
+    PIXKIND_ARGB = 3,
+    PIXKIND_YUV = 4
+};
 
 struct PixelFormat {
     u8 kind;

@@ -28,17 +28,16 @@ s32 band_size(const Fri* it, s32 b) {
     return 3 + 2 * n;
 }
 
-}  // namespace
+} // namespace
 
 void fri_init(Fri* it, u32 region_ref) {
     *it = Fri{};
     it->a = grl_deref<const s16>(region_ref);
-    s32 count = it->a ? it->a[0] : 0;
-    u32 length = grl_ref_length(region_ref);
-    if (length != 0 && count > s32(length)) count = s32(length);
-    if (count < s32(REGION_HEADER)) count = REGION_HEADER;
-    if (!it->a) count = 0;
-    it->end = count;
+    s64 length = grl_ref_limit(region_ref);
+    s32 count = (it->a && length != 0) ? it->a[0] : 0;
+    if (length >= 0 && count > length) count = s32(length);
+    // A count below the header's size is an empty region (nothing past the count is read).
+    it->end = count < s32(REGION_HEADER) ? 0 : count;
     it->cursor = it->band = REGION_HEADER;
 }
 
@@ -62,6 +61,10 @@ bool fri_band_seek(Fri* it, s32 ymin, s32 ymax) {
             it->band = b;
             return false;
         }
+        if (max_s32(y0, ymin) >= min_s32(y1, ymax)) { // an upside-down band delivers nothing
+            b += size;
+            continue;
+        }
         it->y = max_s32(y0, ymin);
         it->y_end = min_s32(y1, ymax);
         it->spans = it->a[b + 2];
@@ -74,18 +77,25 @@ bool fri_band_seek(Fri* it, s32 ymin, s32 ymax) {
 
 bool fri_span_seek(Fri* it, s32 xmin, s32 xmax) {
     s32 s = it->cursor;
-    while (s < it->band_spans_end && it->a[s + 1] <= xmin) s += 2;
+    // (A span that is empty inside the limits, as only a broken band has, is passed over too.)
+    while (s < it->band_spans_end &&
+           (it->a[s + 1] <= xmin || max_s32(it->a[s], xmin) >= min_s32(it->a[s + 1], xmax)) &&
+           it->a[s] < xmax)
+        s += 2;
     if (s >= it->band_spans_end || it->a[s] >= xmax) return false;
     it->first_x0 = max_s32(it->a[s], xmin);
     it->first_x1 = min_s32(it->a[s + 1], xmax);
     s32 last = s;
-    while (last + 2 < it->band_spans_end && it->a[last + 2] < xmax) last += 2;
+    while (last + 2 < it->band_spans_end && it->a[last + 2] < xmax)
+        last += 2;
     it->last = last;
     it->x_limit = min_s32(it->a[last + 1], xmax);
     if (last == s) it->first_x1 = it->x_limit;
     it->x0 = it->first_x0;
     it->x1 = it->first_x1;
     it->cursor = it->restart = s + 2;
+    it->xmin = xmin;
+    it->xmax = xmax;
     return true;
 }
 
@@ -113,12 +123,18 @@ bool fri_begin_all(Fri* it) {
     }
 }
 
+// Spans of a well-formed band already lie inside the limits; they are cut to them anyway, so
+// that a band whose spans are out of order never leads a renderer outside its rectangle.
 bool fri_span_next(Fri* it) {
-    if (it->cursor > it->last) return false;
-    it->x0 = it->a[it->cursor];
-    it->x1 = it->cursor == it->last ? it->x_limit : it->a[it->cursor + 1];
-    it->cursor += 2;
-    return true;
+    while (it->cursor <= it->last) {
+        s32 x0 = it->a[it->cursor];
+        s32 x1 = it->cursor == it->last ? it->x_limit : it->a[it->cursor + 1];
+        it->cursor += 2;
+        it->x0 = max_s32(x0, it->xmin);
+        it->x1 = min_s32(x1, it->xmax);
+        if (it->x1 > it->x0) return true;
+    }
+    return false;
 }
 
 void fri_row_restart(Fri* it) {
@@ -144,7 +160,8 @@ void fri_dump(Fri* it) {
         s32 size = band_size(it, b);
         if (size == 0) break;
         kprintf(" y=%d:%d", it->a[b], it->a[b + 1]);
-        for (s32 s = b + 3; s < b + size; s += 2) kprintf(" %d:%d", it->a[s], it->a[s + 1]);
+        for (s32 s = b + 3; s < b + size; s += 2)
+            kprintf(" %d:%d", it->a[s], it->a[s + 1]);
         kprintf("\n");
         b += size;
     }

@@ -16,6 +16,7 @@ struct Fri {
     s32 last;
     s32 first_x0, first_x1;
     s32 x_limit;
+    s32 xmin, xmax;
     s32 x0, x1;
     s32 y, y_end;
     s32 spans;
@@ -42,7 +43,7 @@ using GrlDamageHook = void (*)(GrlDamage* box, s32 x0, s32 y0, s32 x1, s32 y1);
 
 struct GrlDamage {
     s32 x0, x1, y0, y1;
-    u32 hook;  // GrlDamageHook, or 0
+    u32 hook; // GrlDamageHook, or 0
 };
 
 void damage_add(GrlDamage* box, s32 x0, s32 y0, s32 x1, s32 y1);

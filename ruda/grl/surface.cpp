@@ -40,7 +40,7 @@ void to_device(const GrlSurface* s, s32* x, s32* y) {
     *y = dy;
 }
 
-}  // namespace
+} // namespace
 
 u32 grl_display_stride(const GrlDisplay* d) {
     return (d->mode.flags & FBR_SWAP) ? d->mode.height : d->mode.width;
@@ -56,8 +56,8 @@ GrlSurface* grl_surface_create(GrlDisplay* display) {
     if (is_error_ptr(block)) return nullptr;
     GrlSurface* s = reinterpret_cast<GrlSurface*>(block);
     s->renderer = reinterpret_cast<Fbr*>(block + sizeof(GrlSurface));
-    s->reader = sixteen ? reinterpret_cast<GrlReader*>(block + sizeof(GrlSurface) + sizeof(Fbr))
-                        : nullptr;
+    s->reader =
+        sixteen ? reinterpret_cast<GrlReader*>(block + sizeof(GrlSurface) + sizeof(Fbr)) : nullptr;
     s->display = display;
     s->flags = display->mode.flags;
     s->format = u8(f);
@@ -76,7 +76,8 @@ GrlSurface* grl_surface_create(GrlDisplay* display) {
         h = t;
     }
     const s16 one[11] = {11, 0, 0, 0, w, h, 0, h, 1, 0, w};
-    for (int i = 0; i < 11; i++) clip->region[i] = one[i];
+    for (int i = 0; i < 11; i++)
+        clip->region[i] = one[i];
     clip->ref = GrlRef{ptr_word(clip->region), 11u << 5};
     s->renderer->clip = ptr_word(&clip->ref);
 
@@ -241,13 +242,15 @@ s32 grl_drawchar(GrlSurface* s, s32 x, s32 y, u32 code) {
 
 s32 grl_drawstring(GrlSurface* s, s32 x, s32 y, const u8* bytes, s32 count) {
     s32 w = 0;
-    for (s32 i = 0; i < count; i++) w += grl_drawchar(s, x + w, y, bytes[i]);
+    for (s32 i = 0; i < count; i++)
+        w += grl_drawchar(s, x + w, y, bytes[i]);
     return w;
 }
 
 s32 grl_drawstring16(GrlSurface* s, s32 x, s32 y, const u16* chars, s32 count) {
     s32 w = 0;
-    for (s32 i = 0; i < count; i++) w += grl_drawchar(s, x + w, y, chars[i]);
+    for (s32 i = 0; i < count; i++)
+        w += grl_drawchar(s, x + w, y, chars[i]);
     return w;
 }
 

@@ -19,7 +19,7 @@ struct GrlSurface {
     GrlFont* font;
     u8 flags;
     u8 format;
-    u16 width, height;  // the mode's, not swapped
+    u16 width, height; // the mode's, not swapped
     void (*line)(Fbr*, s32 x0, s32 y0, s32 x1, s32 y1, u32 pattern);
     void (*fill)(Fbr*, s32 x, s32 y, s32 w, s32 h);
     u32 (*glyph)(Fbr*, s32 x, s32 y, const GrlImage* image, u32 flags);

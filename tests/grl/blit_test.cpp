@@ -14,12 +14,23 @@ TEST(PixelFormats, ConverterEdgeCases) {
     struct Case {
         u32 s, d, v, want;
     } cases[] = {
-        {6, 11, 0xF800, 0xFF0000},     {11, 6, 0xFF808080, 0x8410}, {10, 6, 0x0000FF, 0x001F},
-        {1, 11, 0xFFFFFFFF, 0},        {3, 11, 0xFF, 0},            {11, 3, 0xFFFFFFFF, 0},
-        {0, 11, 0x1234, 0},            {4, 11, 0x80, 0x80000000},   {11, 4, 0x12345678, 0x12},
-        {8, 6, 0xFFFF, 0xFFFF},        {6, 8, 0xFFFF, 0xF79E},      {14, 11, 0x123456, 0x560000},
-        {7, 11, 0xFFFF, 0},            {11, 7, 0xFFFFFFFF, 0},      {5, 11, 0xFF, 0xFCFCF0},
-        {2, 11, 1, 0xC0000000},        {12, 99, 1, 0},
+        {6, 11, 0xF800, 0xFF0000},
+        {11, 6, 0xFF808080, 0x8410},
+        {10, 6, 0x0000FF, 0x001F},
+        {1, 11, 0xFFFFFFFF, 0},
+        {3, 11, 0xFF, 0},
+        {11, 3, 0xFFFFFFFF, 0},
+        {0, 11, 0x1234, 0},
+        {4, 11, 0x80, 0x80000000},
+        {11, 4, 0x12345678, 0x12},
+        {8, 6, 0xFFFF, 0xFFFF},
+        {6, 8, 0xFFFF, 0xF79E},
+        {14, 11, 0x123456, 0x560000},
+        {7, 11, 0xFFFF, 0},
+        {11, 7, 0xFFFFFFFF, 0},
+        {5, 11, 0xFF, 0xFCFCF0},
+        {2, 11, 1, 0xC0000000},
+        {12, 99, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grl_convert_via_table(c.s, c.d, c.v), c.want) << c.s << "->" << c.d;
@@ -31,8 +42,11 @@ TEST(PixelFormats, GettersWidenTheirFields) {
         u32 format;
         u32 pixel;
         u32 r, g, b;
-    } cases[] = {{6, 0xFFFF, 255, 255, 255}, {9, 0x7FFF, 248, 248, 248}, {6, 0x8410, 132, 130, 132},
-                 {11, 0x80123456, 0x12, 0x34, 0x56}, {12, 0xFF654321, 0x65, 0x43, 0x21}};
+    } cases[] = {{6, 0xFFFF, 255, 255, 255},
+                 {9, 0x7FFF, 248, 248, 248},
+                 {6, 0x8410, 132, 130, 132},
+                 {11, 0x80123456, 0x12, 0x34, 0x56},
+                 {12, 0xFF654321, 0x65, 0x43, 0x21}};
     for (const Case& c : cases) {
         GrlImage* im = c.format == 6 || c.format == 9
                            ? image<u16>(a, 1, 1, {u16(c.pixel)}, c.format)
@@ -40,13 +54,15 @@ TEST(PixelFormats, GettersWidenTheirFields) {
         u32 al, r, g, b;
         ASSERT_NE(fbr_pixel_getters[c.format], nullptr);
         fbr_pixel_getters[c.format](im, 0, 0, &al, &r, &g, &b);
-        EXPECT_EQ((std::vector<u32>{al, r, g, b}), (std::vector<u32>{255, c.r, c.g, c.b})) << c.format;
+        EXPECT_EQ((std::vector<u32>{al, r, g, b}), (std::vector<u32>{255, c.r, c.g, c.b}))
+            << c.format;
     }
     GrlImage* ix = indexed(a, 2, 1, {0, 1}, {0xFF112233, 0x00445566}, 0);
     u32 al, r, g, b;
     fbr_get_rgb_indexed8(ix, 1, 0, &al, &r, &g, &b);
     EXPECT_EQ((std::vector<u32>{al, r, g, b}), (std::vector<u32>{255, 0x44, 0x55, 0x66}));
-    for (u32 f : {0u, 1u, 2u, 4u, 5u, 7u, 8u, 10u, 13u, 14u, 15u, 16u, 17u}) EXPECT_EQ(fbr_pixel_getters[f], nullptr);
+    for (u32 f : {0u, 1u, 2u, 4u, 5u, 7u, 8u, 10u, 13u, 14u, 15u, 16u, 17u})
+        EXPECT_EQ(fbr_pixel_getters[f], nullptr);
 }
 
 TEST(Geometry, RotationStepsAndBounds) {
@@ -57,8 +73,11 @@ TEST(Geometry, RotationStepsAndBounds) {
     struct Case {
         u32 flags;
         FbrRect want;
-    } cases[] = {{0, {50, 50, 60, 54}}, {1, {41, 50, 51, 54}}, {2, {50, 47, 60, 51}},
-                 {4, {50, 50, 54, 60}}, {7, {47, 41, 51, 51}}};
+    } cases[] = {{0, {50, 50, 60, 54}},
+                 {1, {41, 50, 51, 54}},
+                 {2, {50, 47, 60, 51}},
+                 {4, {50, 50, 54, 60}},
+                 {7, {47, 41, 51, 51}}};
     for (const Case& c : cases) {
         FbrRect r;
         fbr_rotated_bounds(&r, c.flags, g, grl_pack(50, 50));
@@ -131,7 +150,8 @@ TEST(Blit16, PixelRulesOfTheSourceKinds) {
     Arena a;
     // 0x80FFFFFF over black at alpha 255: weight 128, the pixel 0x8410.
     Canvas<u16> c(a, 4, 1, 0);
-    fbr_16_blitS32Alpha_at(c.r, 0, 0, image<u32>(a, 4, 1, {0x80FFFFFF, 0xFFFFFFFF, 0, 0x01FFFFFF}, 11), 0);
+    fbr_16_blitS32Alpha_at(c.r, 0, 0,
+                           image<u32>(a, 4, 1, {0x80FFFFFF, 0xFFFFFFFF, 0, 0x01FFFFFF}, 11), 0);
     EXPECT_EQ(c.pixels(), (std::vector<u16>{0x8410, 0xFFFF, 0, 0}));
     // Coverage in clear mode writes 0 at 255; in normal mode, the colour blended.
     Canvas<u16> m(a, 3, 1, 0xFFFF);
@@ -141,11 +161,13 @@ TEST(Blit16, PixelRulesOfTheSourceKinds) {
     // Raw palette: the entries' low 16 bits; the transparent index still skips.
     Canvas<u16> p(a, 3, 1, 7);
     p.r->mode = FBR_MODE_RAW_PALETTE;
-    fbr_16_blitIndexed8_at(p.r, 0, 0, indexed(a, 3, 1, {0, 1, 2}, {0x00ABCDEF, 0x12345678, 0}, 2), 0);
+    fbr_16_blitIndexed8_at(p.r, 0, 0, indexed(a, 3, 1, {0, 1, 2}, {0x00ABCDEF, 0x12345678, 0}, 2),
+                           0);
     EXPECT_EQ(p.pixels(), (std::vector<u16>{0xCDEF, 0x5678, 7}));
     // Normal palette: alpha 0 skips, 255 writes, else blends.
     Canvas<u16> q(a, 3, 1, 0);
-    fbr_16_blitIndexed8_at(q.r, 0, 0, indexed(a, 3, 1, {0, 1, 2}, {0x00FFFFFF, 0xFFFF0000, 0x80FFFFFF}, 9), 0);
+    fbr_16_blitIndexed8_at(q.r, 0, 0,
+                           indexed(a, 3, 1, {0, 1, 2}, {0x00FFFFFF, 0xFFFF0000, 0x80FFFFFF}, 9), 0);
     EXPECT_EQ(q.pixels(), (std::vector<u16>{0, 0xF800, 0x8410}));
     // Bitmap: set bits colour, clear bits background; background alpha 0 skips.
     Canvas<u16> b(a, 8, 1, 3);
@@ -155,16 +177,19 @@ TEST(Blit16, PixelRulesOfTheSourceKinds) {
     EXPECT_EQ(b.pixels(), (std::vector<u16>{0xFFFF, 0x1F, 0xFFFF, 0x1F, 3, 3, 3, 3}));
     b.r->bg_alpha = 0;
     fbr_16_blitBitmap1(b.r, image<u8>(a, 8, 1, {0x0F}, 1), a.rect(0, 0, 8, 1), grl_pack(0, 0), 0);
-    EXPECT_EQ(b.pixels(), (std::vector<u16>{0xFFFF, 0x1F, 0xFFFF, 0x1F, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
+    EXPECT_EQ(b.pixels(),
+              (std::vector<u16>{0xFFFF, 0x1F, 0xFFFF, 0x1F, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}));
 }
 
 TEST(Blit16, MirroredBlitCoversTheColumnsLeftOfThePosition) {
     Arena a;
     Canvas<u16> c(a, 64, 2, 0);
     std::vector<u16> src(10);
-    for (int i = 0; i < 10; i++) src[i] = u16(100 + i);
+    for (int i = 0; i < 10; i++)
+        src[i] = u16(100 + i);
     fbr_16_16_blit(c.r, image<u16>(a, 10, 1, src, 6), a.rect(0, 0, 10, 1), grl_pack(50, 0), 1);
-    for (s32 x = 0; x < 64; x++) EXPECT_EQ(c.at(x, 0), (x >= 41 && x <= 50) ? 100 + 50 - x : 0) << x;
+    for (s32 x = 0; x < 64; x++)
+        EXPECT_EQ(c.at(x, 0), (x >= 41 && x <= 50) ? 100 + 50 - x : 0) << x;
     EXPECT_EQ((std::vector<s32>{c.damage->x0, c.damage->x1, c.damage->y0, c.damage->y1}),
               (std::vector<s32>{41, 51, 0, 1}));
 }
@@ -181,7 +206,8 @@ TEST(Blit16, SourceRegionIsLimitedToTheImage) {
     EXPECT_EQ(c.at(3, 3), 1);
     EXPECT_EQ(c.at(4, 4), 4);
     u32 sum = 0;
-    for (u16 p : c.pixels()) sum += p;
+    for (u16 p : c.pixels())
+        sum += p;
     EXPECT_EQ(sum, 10u);
 }
 
@@ -191,13 +217,14 @@ TEST(Blit16, ScaledBlitRepeatsEachSourceColumn) {
     GrlImage* im = image<u16>(a, 2, 1, {7, 9}, 6);
     fbr_16_scaledS16Key(c.r, a.rect(0, 0, 4, 2), im, a.rect(0, 0, 2, 1));
     EXPECT_EQ(c.pixels(), (std::vector<u16>{7, 7, 9, 9, 7, 7, 9, 9}));
-    fbr_16_scaledS16Key(c.r, a.rect(0, 0, 0, 2), im, a.rect(0, 0, 2, 1));  // empty destination
+    fbr_16_scaledS16Key(c.r, a.rect(0, 0, 0, 2), im, a.rect(0, 0, 2, 1)); // empty destination
 }
 
 TEST(Blit16, XorTwiceRestoresTheDestination) {
     Arena a;
     Canvas<u16> c(a, 4, 1, 0);
-    for (s32 x = 0; x < 4; x++) c.at(x, 0) = u16(0x1111 * x);
+    for (s32 x = 0; x < 4; x++)
+        c.at(x, 0) = u16(0x1111 * x);
     std::vector<u16> before = c.pixels();
     c.r->xor_colour = 0x0F0F;
     GrlImage* im = image<u16>(a, 4, 1, {0xFFFF, 0x1234, 0, 0x8000}, 6);
@@ -214,21 +241,22 @@ TEST(Blit16, TextureMaskTakesTheTexelUnderEachPixel) {
     c.r->texels = ptr_word(tex);
     c.r->tex_w = 2;
     c.r->tex_h = 2;
-    c.r->tex_x = 1;  // texel (0, 0) at column 1
+    c.r->tex_x = 1; // texel (0, 0) at column 1
     fbr_16t_blitMask1_at(c.r, 0, 0, image<u8>(a, 4, 2, {0xF0, 0xF0}, 1), 0);
     EXPECT_EQ(c.pixels(), (std::vector<u16>{0x07E0, 0xF800, 0x07E0, 0xF800, 0, 0x8410, 0, 0x8410}));
 }
 
 // A frame buffer copied onto itself, through a clip of several rectangles, in every direction:
 // the same pixels as a copy through a separate buffer.
-template <typename T>
-void self_copy_case(s32 px, s32 py) {
+template <typename T> void self_copy_case(s32 px, s32 py) {
     Arena a;
     const s32 W = 24, H = 16;
     Canvas<T> c(a, W, H, 0);
-    for (s32 i = 0; i < W * H; i++) c.px[i] = T(i * 7 + 1);
+    for (s32 i = 0; i < W * H; i++)
+        c.px[i] = T(i * 7 + 1);
     std::vector<T> orig = c.pixels();
-    std::vector<GrlBox> clip = {{0, 0, 10, 6}, {12, 0, 20, 6}, {2, 6, 22, 9}, {0, 11, 6, 16}, {8, 11, 24, 16}};
+    std::vector<GrlBox> clip = {
+        {0, 0, 10, 6}, {12, 0, 20, 6}, {2, 6, 22, 9}, {0, 11, 6, 16}, {8, 11, 24, 16}};
     c.r->clip = a.region(clip);
     GrlImage* self = a.make<GrlImage>();
     self->width = W;
@@ -236,12 +264,15 @@ void self_copy_case(s32 px, s32 py) {
     self->scanline = W;
     self->pixels = a.ref(c.px, 0);
     u32 g = a.rect(0, 0, W, H);
-    if constexpr (sizeof(T) == 2) fbr_16_16_blit(c.r, self, g, grl_pack(px, py), 0);
-    else fbr_32RGB_32RGB_blit(c.r, self, g, grl_pack(px, py), 0);
+    if constexpr (sizeof(T) == 2)
+        fbr_16_16_blit(c.r, self, g, grl_pack(px, py), 0);
+    else
+        fbr_32RGB_32RGB_blit(c.r, self, g, grl_pack(px, py), 0);
     for (s32 y = 0; y < H; y++)
         for (s32 x = 0; x < W; x++) {
             bool in = false;
-            for (const GrlBox& b : clip) in |= x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+            for (const GrlBox& b : clip)
+                in |= x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
             s32 sx = x - px, sy = y - py;
             bool src = sx >= 0 && sy >= 0 && sx < W && sy < H;
             T want = in && src ? orig[sy * W + sx] : orig[y * W + x];
@@ -250,7 +281,8 @@ void self_copy_case(s32 px, s32 py) {
 }
 
 TEST(BlitSelf, OverlappingCopiesThroughAClipOfManyRectangles) {
-    const s32 moves[][2] = {{0, 1}, {0, 3}, {0, -2}, {3, 0}, {-3, 0}, {2, 2}, {-2, 1}, {5, -1}, {1, 10}};
+    const s32 moves[][2] = {{0, 1}, {0, 3},  {0, -2}, {3, 0}, {-3, 0},
+                            {2, 2}, {-2, 1}, {5, -1}, {1, 10}};
     for (auto& m : moves) {
         self_copy_case<u16>(m[0], m[1]);
         self_copy_case<u32>(m[0], m[1]);
@@ -266,8 +298,9 @@ TEST(Blit32, PixelRules) {
     fbr_32RGB_blitS32Alpha_at(rgb.r, 0, 0, image<u32>(a, 1, 1, {0x80FF0000}, 11), 0);
     EXPECT_EQ(rgb.at(0, 0), 0x00800000u);
     Canvas<u32> key(a, 2, 1, 0x11);
-    fbr_32RGB_32RGB_blitTransRectangular(key.r, image<u32>(a, 2, 1, {0x00FF00FF, 0xFFFF00FF}, 12, 0x00FF00FF),
-                                         a.rect(0, 0, 2, 1), grl_pack(0, 0), 0);
+    fbr_32RGB_32RGB_blitTransRectangular(
+        key.r, image<u32>(a, 2, 1, {0x00FF00FF, 0xFFFF00FF}, 12, 0x00FF00FF), a.rect(0, 0, 2, 1),
+        grl_pack(0, 0), 0);
     EXPECT_EQ(key.pixels(), (std::vector<u32>{0x11, 0xFFFF00FF}));
     Canvas<u32> s16(a, 2, 1, 0);
     fbr_32_blitS16Key(s16.r, image<u16>(a, 2, 1, {0xFFFF, 0x1234}, 6, 0x1234), a.rect(0, 0, 2, 1),
@@ -291,8 +324,10 @@ TEST(Yuv, ConversionValuesAndRectangleFixUps) {
     u8* Y = a.make<u8>(S * 8);
     u8* U = a.make<u8>(S / 2 * 4);
     u8* V = a.make<u8>(S / 2 * 4);
-    for (s32 i = 0; i < S * 8; i++) Y[i] = u8(16 + 20 * (i % S) + (i / S));
-    for (s32 i = 0; i < S / 2 * 4; i++) U[i] = V[i] = 128;
+    for (s32 i = 0; i < S * 8; i++)
+        Y[i] = u8(16 + 20 * (i % S) + (i / S));
+    for (s32 i = 0; i < S / 2 * 4; i++)
+        U[i] = V[i] = 128;
     Canvas<u16> c(a, 8, 8, 0xAAAA);
     // A rectangle from an odd column over three rows.
     fbr_16_yuv420_rect(c.r, Y, U, V, S, grl_pack(1, 0), grl_pack(7, 3), grl_pack(0, 0), 0);
@@ -302,7 +337,8 @@ TEST(Yuv, ConversionValuesAndRectangleFixUps) {
         EXPECT_EQ(c.at(0, y), 0xAAAA);
         EXPECT_EQ(c.at(7, y), 0xAAAA);
     }
-    for (s32 x = 1; x < 7; x++) EXPECT_EQ(c.at(x, 2), c.at(x, 1));
+    for (s32 x = 1; x < 7; x++)
+        EXPECT_EQ(c.at(x, 2), c.at(x, 1));
     EXPECT_EQ(c.at(0, 3), 0xAAAA);
     EXPECT_EQ(c.at(2, 0), fbr_yuv_to_565(Y[2], 128, 128));
     EXPECT_EQ(c.at(3, 1), fbr_yuv_to_565(Y[S + 3], 128, 128));
@@ -315,4 +351,4 @@ TEST(Yuv, ConversionValuesAndRectangleFixUps) {
               (std::vector<s32>{0, 2, 0, 4}));
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<u16> ramp16(s32 n) {
     std::vector<u16> v(n);
-    for (s32 i = 0; i < n; i++) v[i] = u16(i * 2113 + 5);
+    for (s32 i = 0; i < n; i++)
+        v[i] = u16(i * 2113 + 5);
     return v;
 }
 
@@ -21,7 +22,8 @@ TEST(Filters, IdentityTransformCopiesAndSingularChangesNothing) {
     GrlImage* dst = image<u16>(a, 6, 5, std::vector<u16>(30, 0), 6);
     const s32 id[6] = {256, 0, 0, 256, 0, 0}, rect[4] = {0, 0, 6, 5};
     EXPECT_EQ(fbr_16_transform(src, dst, id, rect), 1u);
-    EXPECT_EQ(std::vector<u16>(grl_deref<u16>(dst->pixels), grl_deref<u16>(dst->pixels) + 30), ramp16(30));
+    EXPECT_EQ(std::vector<u16>(grl_deref<u16>(dst->pixels), grl_deref<u16>(dst->pixels) + 30),
+              ramp16(30));
     GrlImage* d2 = image<u16>(a, 6, 5, std::vector<u16>(30, 9), 6);
     const s32 flat[6] = {256, 512, 128, 256, 0, 0};
     EXPECT_EQ(fbr_16_transform(src, d2, flat, rect), 0u);
@@ -32,7 +34,7 @@ TEST(Filters, TransformLeavesPixelsWithoutSourceAndStaysInsideTheImages) {
     Arena a;
     GrlImage* src = image<u32>(a, 4, 4, std::vector<u32>(16, 0x00ABCDEF), 12);
     GrlImage* dst = image<u32>(a, 8, 8, std::vector<u32>(64, 1), 12);
-    const s32 shift[6] = {256, 0, 0, 256, 2 * 256, 3 * 256};  // source (x, y) lands at (x+2, y+3)
+    const s32 shift[6] = {256, 0, 0, 256, 2 * 256, 3 * 256}; // source (x, y) lands at (x+2, y+3)
     const s32 huge[4] = {-100000, -100000, 100000, 100000};
     EXPECT_EQ(fbr_32RGB_transform(src, dst, shift, huge), 1u);
     const u32* p = grl_deref<u32>(dst->pixels);
@@ -86,12 +88,15 @@ TEST(Filters, ConvolutionWithTheUnitKernelAndBothEdgeModes) {
 TEST(Filters, LookupTablesAndTheirBounds) {
     Arena a;
     std::vector<u8> ident(256), shortt(16);
-    for (int i = 0; i < 256; i++) ident[i] = u8(i);
-    for (int i = 0; i < 16; i++) shortt[i] = u8(200 + i);
+    for (int i = 0; i < 256; i++)
+        ident[i] = u8(i);
+    for (int i = 0; i < 16; i++)
+        shortt[i] = u8(200 + i);
     GrlImage* src = image<u32>(a, 3, 1, {0x00102030, 0x00FFFFFF, 0x00000005}, 12);
     auto tables = [&](std::vector<std::vector<u8>> t) {
         u32* refs = a.make<u32>(t.size());
-        for (size_t i = 0; i < t.size(); i++) refs[i] = a.ref(a.copy(t[i]), u32(t[i].size()));
+        for (size_t i = 0; i < t.size(); i++)
+            refs[i] = a.ref(a.copy(t[i]), u32(t[i].size()));
         return a.ref(refs, u32(t.size()));
     };
     GrlImage* dst = image<u32>(a, 3, 1, {0, 0, 0}, 12);
@@ -114,4 +119,4 @@ TEST(Filters, LookupTablesAndTheirBounds) {
     EXPECT_EQ(host_kernel::take_output(), "unexpected table array in fbr_32RGB_lookup\n");
 }
 
-}  // namespace
+} // namespace

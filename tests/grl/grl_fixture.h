@@ -16,16 +16,15 @@ namespace grltest {
 class Arena {
   public:
     ~Arena() {
-        for (void* p : blocks_) efree(p);
+        for (void* p : blocks_)
+            efree(p);
     }
-    template <typename T>
-    T* make(size_t n = 1) {
+    template <typename T> T* make(size_t n = 1) {
         void* p = emallocz(u32(n * sizeof(T)));
         blocks_.push_back(p);
         return static_cast<T*>(p);
     }
-    template <typename T>
-    T* copy(const std::vector<T>& v) {
+    template <typename T> T* copy(const std::vector<T>& v) {
         T* p = make<T>(v.size());
         memcpy(p, v.data(), v.size() * sizeof(T));
         return p;
@@ -34,7 +33,7 @@ class Arena {
     u32 ref(const void* data, u32 length) {
         GrlRef* r = make<GrlRef>();
         r->data = ptr_word(data);
-        r->meta = length << 5;
+        r->meta = length ? (length << 5 | 10) : 0;
         return ptr_word(r);
     }
     u32 region(const std::vector<GrlBox>& boxes) {
@@ -49,15 +48,15 @@ class Arena {
 };
 
 // A canvas of W x H pixels of type T with a renderer clipped to all of it and a damage box.
-template <typename T>
-struct Canvas {
+template <typename T> struct Canvas {
     s32 w, h;
     T* px;
     Fbr* r;
     GrlDamage* damage;
     Canvas(Arena& a, s32 w_, s32 h_, T fill = 0) : w(w_), h(h_) {
         px = a.make<T>(size_t(w) * h);
-        for (s32 i = 0; i < w * h; i++) px[i] = fill;
+        for (s32 i = 0; i < w * h; i++)
+            px[i] = fill;
         r = a.make<Fbr>();
         r->base = ptr_word(px);
         r->stride = w;
@@ -103,4 +102,4 @@ inline std::vector<GrlBox> boxes(std::initializer_list<GrlBox> b) {
     return b;
 }
 
-}  // namespace grltest
+} // namespace grltest

@@ -24,8 +24,7 @@ const u32 kColours[] = {0x00000000, 0xFFFFFFFF, 0x80FF8040, 0x12345678, 0xFEDCBA
                         0x01010101, 0xFF00FF00, 0x00123456, 0x8000001F};
 const u32 kLevels[] = {0, 1, 2, 3, 7, 8, 64, 127, 128, 129, 200, 254, 255};
 
-template <typename T>
-T* cell(T value) {
+template <typename T> T* cell(T value) {
     T* p = static_cast<T*>(emallocz(sizeof(T)));
     *p = value;
     return p;
@@ -64,7 +63,7 @@ One one(bool wide) {
     return o;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "--help") == 0) {
@@ -73,7 +72,8 @@ int main(int argc, char** argv) {
     }
     for (u32 s = 0; s < 18; s++)
         for (u32 d = 0; d < 18; d++)
-            for (u32 v : kColours) printf("convert %u %u %u %u\n", s, d, v, grl_convert_via_table(s, d, v));
+            for (u32 v : kColours)
+                printf("convert %u %u %u %u\n", s, d, v, grl_convert_via_table(s, d, v));
     One a = one(false), b = one(true), c = one(true);
     for (u32 s : kColours)
         for (u32 d : kColours)
@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
             }
     for (u32 y = 0; y < 256; y += 5)
         for (u32 u = 0; u < 256; u += 15)
-            for (u32 v = 0; v < 256; v += 15) printf("yuv %u %u %u %u\n", y, u, v, fbr_yuv_to_565(y, u, v));
+            for (u32 v = 0; v < 256; v += 15)
+                printf("yuv %u %u %u %u\n", y, u, v, fbr_yuv_to_565(y, u, v));
     return 0;
 }

@@ -197,6 +197,9 @@ def read_png(path):
     for y in range(h):
         f = raw[y * (stride + 1)]
         line = np.frombuffer(raw, dtype=np.uint8, count=stride, offset=y * (stride + 1) + 1).astype(np.int32)
+        if f == 0:
+            img[y] = prev = line
+            continue
         out = np.zeros(stride, dtype=np.int32)
         for x in range(stride):
             a = out[x - ch] if x >= ch else 0

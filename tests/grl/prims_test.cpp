@@ -27,7 +27,7 @@ TEST(Primitives, LinesCoverBothEndsAndOnePixelPerMajorStep) {
         s32 x0, y0, x1, y1;
         size_t pixels;
     } cases[] = {{0, 0, 10, 0, 11}, {10, 0, 0, 0, 11}, {3, 2, 3, 9, 8}, {0, 0, 9, 3, 10},
-                 {9, 3, 0, 0, 10},  {1, 11, 4, 0, 12}, {0, 0, 5, 5, 6},  {5, 0, 0, 5, 6}};
+                 {9, 3, 0, 0, 10},  {1, 11, 4, 0, 12}, {0, 0, 5, 5, 6}, {5, 0, 0, 5, 6}};
     for (const Case& k : cases) {
         Arena a;
         Canvas<u16> c(a, 16, 16);
@@ -39,7 +39,8 @@ TEST(Primitives, LinesCoverBothEndsAndOnePixelPerMajorStep) {
         // One pixel per step of the major axis.
         bool xmajor = std::abs(k.x1 - k.x0) >= std::abs(k.y1 - k.y0);
         std::set<s32> major;
-        for (auto& q : p) major.insert(xmajor ? q.first : q.second);
+        for (auto& q : p)
+            major.insert(xmajor ? q.first : q.second);
         EXPECT_EQ(major.size(), p.size());
     }
 }
@@ -58,7 +59,8 @@ TEST(Primitives, PatternSelectsColumnsOrRows) {
         c.r->colour = 0x1234;
         fbr_16_fillrect_pattern(c.r, 0, 0, 8, 8, k.pattern);
         for (s32 y = 0; y < 8; y++)
-            for (s32 x = 0; x < 8; x++) EXPECT_EQ(c.at(x, y), k.want(x, y) ? 0x1234 : 0) << k.pattern;
+            for (s32 x = 0; x < 8; x++)
+                EXPECT_EQ(c.at(x, y), k.want(x, y) ? 0x1234 : 0) << k.pattern;
     }
 }
 
@@ -163,9 +165,30 @@ TEST(Primitives, ArcsByExtent) {
     EXPECT_TRUE(arc(0, 0).empty());
     EXPECT_EQ(arc(0, -90), arc(270, 90));
     EXPECT_EQ(arc(0, 360), arc(45, -400));
-    Points q = arc(0, 90);  // upper right quarter
+    Points q = arc(0, 90); // upper right quarter
     EXPECT_TRUE(q.count({20, 11}) && q.count({12, 3}) && !q.count({4, 12}) && !q.count({12, 20}));
     EXPECT_EQ(arc(0, 360).size(), arc(0, 90).size() + arc(90, 270).size() - 21);
+}
+
+// Shapes as large as the coordinates allow only look at what the clip can show.
+TEST(Primitives, HugeShapesDrawTheirVisiblePartQuickly) {
+    Arena a;
+    Canvas<u16> c(a, 8, 8);
+    c.r->colour = 0xFFFF;
+    fbr_16_ellipse_arc(c.r, -32767, -32767, 65534, 65534, 0, 360, 0);
+    EXPECT_TRUE(set_pixels(c).empty());
+    fbr_16_arc(c.r, -32767, -32767, 65534, 65534, 0, 360);
+    EXPECT_EQ(set_pixels(c).size(), 64u);
+    Canvas<u16> q(a, 8, 8);
+    q.r->colour = 0xFFFF;
+    fbr_16_arc(q.r, -32767, -32767, 65534, 65534, 0, 90); // the quarter right of and above (0, 0)
+    EXPECT_EQ(set_pixels(q),
+              (Points{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}}));
+    s32 xs[] = {-32767, 32767, 32767, -32767}, ys[] = {-32767, -32767, 32767, 32767};
+    Canvas<u16> p(a, 8, 8);
+    p.r->colour = 0xFFFF;
+    fbr_16_polygon(p.r, xs, ys, 4, 0, 0);
+    EXPECT_EQ(set_pixels(p).size(), 64u);
 }
 
 TEST(Primitives, EllipseOutlineIsClosedAndThin) {
@@ -187,7 +210,8 @@ TEST(Primitives, EllipseOutlineIsClosedAndThin) {
     Canvas<u16> half(a, 40, 30);
     half.r->colour = 0xFFFF;
     fbr_16_ellipse_arc(half.r, 2, 3, 30, 20, 0, 180, 0);
-    for (auto& q : set_pixels(half)) EXPECT_LE(q.second, 13);
+    for (auto& q : set_pixels(half))
+        EXPECT_LE(q.second, 13);
 }
 
 TEST(Primitives, TextWithUnderlineFillsOneRowBelowTheBaseline) {
@@ -198,12 +222,14 @@ TEST(Primitives, TextWithUnderlineFillsOneRowBelowTheBaseline) {
     fbr_16_text(c.r, 0, text, 2, grl_pack(2, 10), false, 0, false);
     fbr_16_text(u.r, 0, text, 2, grl_pack(2, 10), false, 0, true);
     Points pc = set_pixels(c), pu = set_pixels(u);
-    for (auto& q : pc) EXPECT_TRUE(pu.count(q));
+    for (auto& q : pc)
+        EXPECT_TRUE(pu.count(q));
     for (auto& q : pu)
         if (!pc.count(q)) {
             EXPECT_EQ(q.second, 11);
         }
-    for (s32 x = 2; x < 16; x++) EXPECT_TRUE(pu.count({x, 11})) << x;
+    for (s32 x = 2; x < 16; x++)
+        EXPECT_TRUE(pu.count({x, 11})) << x;
     // Anti-aliased text through the grey glyphs draws the same shapes.
     Canvas<u16> g(a, 40, 16);
     g.r->colour = 0xFFFF;
@@ -211,4 +237,4 @@ TEST(Primitives, TextWithUnderlineFillsOneRowBelowTheBaseline) {
     EXPECT_EQ(set_pixels(g), pc);
 }
 
-}  // namespace
+} // namespace

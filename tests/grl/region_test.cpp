@@ -21,7 +21,8 @@ std::vector<Span> walk(u32 region, s32 x0, s32 y0, s32 x1, s32 y1) {
     Fri it;
     fri_init(&it, region);
     while (fri_begin(&it, grl_pack(x0, y0), grl_pack(x1, y1))) {
-        do out.push_back({it.y, it.x0, it.x1});
+        do
+            out.push_back({it.y, it.x0, it.x1});
         while (fri_next(&it));
     }
     return out;
@@ -31,7 +32,8 @@ TEST(Region, OneRectangleSeenFromOutsideGivesRowsZeroToNine) {
     Arena a;
     std::vector<Span> got = walk(a.rect(0, 0, 176, 220), -10, -10, 10, 10);
     ASSERT_EQ(got.size(), 10u);
-    for (s32 i = 0; i < 10; i++) EXPECT_EQ(got[i], (Span{i, 0, 10}));
+    for (s32 i = 0; i < 10; i++)
+        EXPECT_EQ(got[i], (Span{i, 0, 10}));
 }
 
 TEST(Region, SpansAreCutAtTheLimitsAndASpanAtXmaxIsLeftOut) {
@@ -89,13 +91,17 @@ TEST(Region, RandomRegionsMatchABitmapModel) {
         u32 g = a.raw_region(v);
         s32 rx0 = coord(kW), ry0 = coord(kH), rx1 = coord(kW), ry1 = coord(kH);
         std::vector<int> got((kW + 2 * kOff + 40) * (kH + 2 * kOff + 40), 0);
-        auto cell = [&](s32 x, s32 y) -> int& { return got[(y + 2 * kOff) * (kW + 2 * kOff + 40) + x + 2 * kOff]; };
+        auto cell = [&](s32 x, s32 y) -> int& {
+            return got[(y + 2 * kOff) * (kW + 2 * kOff + 40) + x + 2 * kOff];
+        };
         for (const Span& s : walk(g, rx0, ry0, rx1, ry1))
-            for (s32 x = s.x0; x < s.x1; x++) cell(x, s.y)++;
+            for (s32 x = s.x0; x < s.x1; x++)
+                cell(x, s.y)++;
         for (s32 y = -kOff; y < kH + kOff + 16; y++)
             for (s32 x = -kOff; x < kW + kOff + 20; x++) {
                 bool in = false;
-                for (const GrlBox& b : bx) in |= x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+                for (const GrlBox& b : bx)
+                    in |= x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
                 bool want = in && x >= rx0 && x < rx1 && y >= ry0 && y < ry1;
                 ASSERT_EQ(cell(x, y), want ? 1 : 0) << "round " << round << " at " << x << "," << y;
             }
@@ -107,10 +113,10 @@ TEST(Region, RandomRegionsMatchABitmapModel) {
 // unmapped page right after each array.
 TEST(Region, BrokenRegionsAreNeverReadPastTheirArray) {
     const std::vector<std::vector<s16>> cases = {
-        {400, 0, 0, 0, 10, 10, 0, 10, 1, 0, 10},  // count far beyond the array
+        {400, 0, 0, 0, 10, 10, 0, 10, 1, 0, 10}, // count far beyond the array
         {11, 0, 0, 0, 10, 10, 0, 10, 30000, 0, 10},
         {11, 0, 0, 0, 10, 10, 0, 10, -5, 0, 10},
-        {8, 0, 0, 0, 10, 10, 0, 10},  // band header cut off
+        {8, 0, 0, 0, 10, 10, 0, 10}, // band header cut off
         {2, 0},
     };
     for (const auto& c : cases) {
@@ -118,8 +124,10 @@ TEST(Region, BrokenRegionsAreNeverReadPastTheirArray) {
         // The reference tells the length, as Java arrays do; the count alone is not trusted.
         u32 g = a.raw_region(c);
         std::vector<Span> got = walk(g, -100, -100, 100, 100);
-        if (c[0] == 400) EXPECT_EQ(got.size(), 10u);
-        else EXPECT_TRUE(got.empty());
+        if (c[0] == 400)
+            EXPECT_EQ(got.size(), 10u);
+        else
+            EXPECT_TRUE(got.empty());
     }
 }
 
@@ -166,4 +174,4 @@ TEST(Damage, GrowsFromEmptyOrGoesToItsHook) {
     EXPECT_TRUE(damage_is_empty(&hooked));
 }
 
-}  // namespace
+} // namespace

@@ -3,6 +3,7 @@
 
 #include "ruda/grl/surface.h"
 #include "tests/grl/grl_fixture.h"
+#include "tests/support/host_kernel.h"
 
 using namespace grltest;
 
@@ -29,7 +30,8 @@ struct Screen {
     u16 at(s32 x, s32 y) const { return px[y * s->renderer->stride + x]; }
     size_t count() const {
         size_t n = 0;
-        for (s32 i = 0; i < s->width * s->height; i++) n += px[i] != 0;
+        for (s32 i = 0; i < s->width * s->height; i++)
+            n += px[i] != 0;
         return n;
     }
 };
@@ -49,15 +51,46 @@ TEST(Surface, CreationFollowsTheDisplayMode) {
     EXPECT_EQ(grl_surface_create(&none), nullptr);
 }
 
+void no_update(GrlDisplay*, GrlDamage*) {}
+
+TEST(Surface, DamageTrackingDisplaysGiveSurfacesAnEmptyBoxAndFreeingReturnsEverything) {
+    Arena a;
+    GrlDisplay d{};
+    d.mode = GrlMode{"8x8x16", 0, 6, 8, 8, nullptr};
+    d.pixels = a.make<u16>(64);
+    d.update = no_update;
+    d.damage_tracking = 1;
+    long live = host_kernel::live_blocks();
+    GrlSurface* s = grl_surface_create(&d);
+    ASSERT_NE(s->renderer->damage, 0u);
+    GrlDamage* box = grl_deref<GrlDamage>(s->renderer->damage);
+    EXPECT_TRUE(damage_is_empty(box));
+    s->renderer->alpha = 255;
+    grl_fillrect(s, 2, 3, 2, 1);
+    EXPECT_EQ((std::vector<s32>{box->x0, box->x1, box->y0, box->y1}),
+              (std::vector<s32>{2, 4, 3, 4}));
+    grl_surface_free(s);
+    EXPECT_EQ(host_kernel::live_blocks(), live);
+    // Without memory, no surface and nothing left behind.
+    for (long n = 0; n < 3; n++) {
+        host_kernel::fail_allocations_from(n);
+        EXPECT_EQ(grl_surface_create(&d), nullptr);
+        host_kernel::fail_allocations_from(-1);
+        EXPECT_EQ(host_kernel::live_blocks(), live);
+    }
+}
+
 TEST(Surface, ReaderWalksAWindowRowByRow) {
     Arena a;
     Screen sc(a, 6, 4, 0);
-    for (int i = 0; i < 24; i++) sc.px[i] = u16(i);
+    for (int i = 0; i < 24; i++)
+        sc.px[i] = u16(i);
     grl_reader_begin(sc.s->reader, 4, 2, 1, 1);
     EXPECT_EQ(grl_reader_next(sc.s->reader), 16u);
     grl_reader_begin(sc.s->reader, 1, 1, 2, 2);
     std::vector<u32> got;
-    for (int i = 0; i < 4; i++) got.push_back(grl_reader_next(sc.s->reader));
+    for (int i = 0; i < 4; i++)
+        got.push_back(grl_reader_next(sc.s->reader));
     EXPECT_EQ(got, (std::vector<u32>{7, 8, 13, 14}));
     sc.px[6 * 3 + 5] = 0xF800;
     EXPECT_EQ(grl_getpixel(sc.s, 5, 3), 0x00FF0000u);
@@ -78,7 +111,8 @@ TEST(Surface, RectanglesAndFillsInEveryRotation) {
     {
         Screen sc(a, 176, 30, 1);
         grl_fillrect(sc.s, 0, 0, 10, 5);
-        for (s32 x = 0; x < 176; x++) EXPECT_EQ(sc.at(x, 0) != 0, x >= 166) << x;
+        for (s32 x = 0; x < 176; x++)
+            EXPECT_EQ(sc.at(x, 0) != 0, x >= 166) << x;
         EXPECT_EQ(sc.count(), 50u);
     }
     // Every flag value: a filled rectangle, an outline and a line land where the surface
@@ -105,6 +139,23 @@ TEST(Surface, RectanglesAndFillsInEveryRotation) {
     }
 }
 
+TEST(Surface, ClipBoundsTurnBackIntoSurfaceCoordinates) {
+    Arena a;
+    struct Case {
+        u8 flags;
+        std::vector<s16> want;
+    } cases[] = {{0, {1, 2, 5, 7}}, {1, {7, 2, 11, 7}}, {2, {1, 1, 5, 6}}, {5, {1, 1, 6, 5}}};
+    for (const Case& c : cases) {
+        Screen sc(a, (c.flags & 4) ? 8 : 12, (c.flags & 4) ? 12 : 8, c.flags);
+        u32 own = sc.s->renderer->clip;
+        sc.s->renderer->clip = a.rect(1, 2, 5, 7);
+        s16 b[4];
+        grl_clipbounds(sc.s, &b[0], &b[1], &b[2], &b[3]);
+        EXPECT_EQ((std::vector<s16>(b, b + 4)), c.want) << int(c.flags);
+        sc.s->renderer->clip = own; // the surface frees its own
+    }
+}
+
 TEST(Surface, ClearUsesTheBackgroundAndKeepsTheColour) {
     Arena a;
     Screen sc(a, 8, 8, 0);
@@ -112,16 +163,19 @@ TEST(Surface, ClearUsesTheBackgroundAndKeepsTheColour) {
     grl_clearrect(sc.s, 0, 0, 2, 2);
     EXPECT_EQ(sc.at(1, 1), 0x001F);
     EXPECT_EQ(sc.s->renderer->colour, 0xFFFFu);
+    u32 own = sc.s->renderer->clip;
     sc.s->renderer->clip = 0;
     s16 b[4];
     grl_clipbounds(sc.s, &b[0], &b[1], &b[2], &b[3]);
     EXPECT_EQ((std::vector<s16>(b, b + 4)), (std::vector<s16>(4, 0x7FFF)));
+    sc.s->renderer->clip = own;
 }
 
 TEST(Font, NamesGlyphsAndWidths) {
     GrlFont* f = grl_font_by_name("console", 0, 0);
     ASSERT_NE(f, nullptr);
-    for (const char* n : {"bitmap", "panic", "default"}) EXPECT_EQ(grl_font_by_name(n, 0, 0), f);
+    for (const char* n : {"bitmap", "panic", "default"})
+        EXPECT_EQ(grl_font_by_name(n, 0, 0), f);
     EXPECT_EQ(grl_font_by_name("Console", 0, 0), nullptr);
     EXPECT_EQ(grl_font_by_name("console", 0, 1), nullptr);
     EXPECT_EQ(f->width, 7);
@@ -133,7 +187,8 @@ TEST(Font, NamesGlyphsAndWidths) {
     EXPECT_EQ(g->baseline, 7);
     EXPECT_EQ(g->rows[7], 0);
     for (u32 c = 0; c < 128; c++)
-        for (int r = 0; r < 8; r++) EXPECT_EQ(grl_font_glyph(f, c)->rows[r] & 1, 0) << "column 7 blank";
+        for (int r = 0; r < 8; r++)
+            EXPECT_EQ(grl_font_glyph(f, c)->rows[r] & 1, 0) << "column 7 blank";
     const u8 ab[] = {'A', 'B'};
     EXPECT_EQ(grl_text_width(f, ab, 2), 14);
     const u16 wide[] = {'A', 0x4E00};
@@ -170,4 +225,4 @@ TEST(Font, CharactersSitOnTheBaselineInEveryRotation) {
     }
 }
 
-}  // namespace
+} // namespace

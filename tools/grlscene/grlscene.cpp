@@ -90,8 +90,8 @@ u32 region_word(const std::vector<s16>& v) {
 }
 
 u32 rect_region(s32 x0, s32 y0, s32 x1, s32 y1) {
-    std::vector<s16> v = {11, 0, s16(x0), s16(y0), s16(x1), s16(y1), s16(y0), s16(y1), 1,
-                          s16(x0), s16(x1)};
+    std::vector<s16> v = {11,      0,       s16(x0), s16(y0), s16(x1), s16(y1),
+                          s16(y0), s16(y1), 1,       s16(x0), s16(x1)};
     return region_word(v);
 }
 
@@ -159,7 +159,8 @@ GrlImage* make_image(Scene& s, const std::string& kind, s32 w, s32 h) {
     } else if (kind == "mask8") {
         u8* p = static_cast<u8*>(alloc(size_t(w) * h));
         for (s32 y = 0; y < h; y++)
-            for (s32 x = 0; x < w; x++) p[y * w + x] = u8(255 * x / (w > 1 ? w - 1 : 1));
+            for (s32 x = 0; x < w; x++)
+                p[y * w + x] = u8(255 * x / (w > 1 ? w - 1 : 1));
         im->pixels = ptr_word(ref(p, u32(w * h)));
         im->format = PIXFMT_GRAY8;
     } else if (kind == "mask1") {
@@ -173,7 +174,8 @@ GrlImage* make_image(Scene& s, const std::string& kind, s32 w, s32 h) {
     } else if (kind == "indexed8") {
         u8* p = static_cast<u8*>(alloc(size_t(w) * h));
         for (s32 y = 0; y < h; y++)
-            for (s32 x = 0; x < w; x++) p[y * w + x] = u8((x * 16 / w + y * 16 / h) & 15);
+            for (s32 x = 0; x < w; x++)
+                p[y * w + x] = u8((x * 16 / w + y * 16 / h) & 15);
         u32* pal = static_cast<u32*>(alloc(16 * 4));
         for (u32 i = 0; i < 16; i++)
             pal[i] = (i < 8 ? 0xFF000000u : 0x80000000u) | (i * 16) << 16 | (255 - i * 16) << 8 |
@@ -197,8 +199,10 @@ void start_canvas(Scene& s, s32 w, s32 h, const std::string& format, u32 bg) {
     size_t bytes = size_t(w) * h * (wide(s) ? 4 : 2);
     s.pixels = alloc(bytes);
     for (s32 i = 0; i < w * h; i++) {
-        if (wide(s)) static_cast<u32*>(s.pixels)[i] = bg;
-        else static_cast<u16*>(s.pixels)[i] = u16(target_colour(s, bg));
+        if (wide(s))
+            static_cast<u32*>(s.pixels)[i] = bg;
+        else
+            static_cast<u16*>(s.pixels)[i] = u16(target_colour(s, bg));
     }
     s.r = static_cast<Fbr*>(alloc(sizeof(Fbr)));
     s.r->base = ptr_word(s.pixels);
@@ -208,7 +212,8 @@ void start_canvas(Scene& s, s32 w, s32 h, const std::string& format, u32 bg) {
     s.r->colour = target_colour(s, 0xFFFFFFFF);
     // An 8 x 8 texture of two colours, opaque and half transparent.
     s.texture = static_cast<u32*>(alloc(64 * 4));
-    for (int i = 0; i < 64; i++) s.texture[i] = ((i / 8 + i % 8) & 2) ? 0xFFFF8000u : 0x800080FFu;
+    for (int i = 0; i < 64; i++)
+        s.texture[i] = ((i / 8 + i % 8) & 2) ? 0xFFFF8000u : 0x800080FFu;
     s.r->texels = ptr_word(s.texture);
     s.r->tex_w = s.r->tex_h = 8;
 }
@@ -243,18 +248,32 @@ void blit(Scene& s, GrlImage* im, s32 x, s32 y, u32 flags, u32 region) {
     u32 f = im->format;
     if (s.format == "565") {
         bool x_ = s.kind == "xor", t_ = s.kind == "texture";
-        if (f == PIXFMT_ARGB8888) (x_ ? fbr_16x_blitS32Alpha : fbr_16_blitS32Alpha)(r, im, region, pos, flags);
-        else if (f == PIXFMT_RGB565) (x_ ? fbr_16x_blitS16Key : fbr_16_16_blitTransRectangular)(r, im, region, pos, flags);
-        else if (f == PIXFMT_GRAY8) (t_ ? fbr_16t_blitMask8 : x_ ? fbr_16x_blitMask8 : fbr_16_blitMask8)(r, im, region, pos, flags);
-        else if (f == PIXFMT_INDEXED1) (t_ ? fbr_16t_blitBitmap1 : x_ ? fbr_16x_blitBitmap1 : fbr_16_blitBitmap1)(r, im, region, pos, flags);
-        else (x_ ? fbr_16x_blitIndexed8 : fbr_16_blitIndexed8)(r, im, region, pos, flags);
+        if (f == PIXFMT_ARGB8888)
+            (x_ ? fbr_16x_blitS32Alpha : fbr_16_blitS32Alpha)(r, im, region, pos, flags);
+        else if (f == PIXFMT_RGB565)
+            (x_ ? fbr_16x_blitS16Key : fbr_16_16_blitTransRectangular)(r, im, region, pos, flags);
+        else if (f == PIXFMT_GRAY8)
+            (t_   ? fbr_16t_blitMask8
+             : x_ ? fbr_16x_blitMask8
+                  : fbr_16_blitMask8)(r, im, region, pos, flags);
+        else if (f == PIXFMT_INDEXED1)
+            (t_   ? fbr_16t_blitBitmap1
+             : x_ ? fbr_16x_blitBitmap1
+                  : fbr_16_blitBitmap1)(r, im, region, pos, flags);
+        else
+            (x_ ? fbr_16x_blitIndexed8 : fbr_16_blitIndexed8)(r, im, region, pos, flags);
     } else {
         bool a = s.format == "argb";
-        if (f == PIXFMT_ARGB8888) (a ? fbr_32_blitS32Alpha : fbr_32RGB_blitS32Alpha)(r, im, region, pos, flags);
-        else if (f == PIXFMT_RGB565) (a ? fbr_32_blitS16Key : fbr_32RGB_blitS16Key)(r, im, region, pos, flags);
-        else if (f == PIXFMT_GRAY8) (a ? fbr_32_blitMask8 : fbr_32RGB_blitMask8)(r, im, region, pos, flags);
-        else if (f == PIXFMT_INDEXED1) (a ? fbr_32_blitBitmap1 : fbr_32RGB_blitBitmap1)(r, im, region, pos, flags);
-        else (a ? fbr_32_blitIndexed8 : fbr_32RGB_blitIndexed8)(r, im, region, pos, flags);
+        if (f == PIXFMT_ARGB8888)
+            (a ? fbr_32_blitS32Alpha : fbr_32RGB_blitS32Alpha)(r, im, region, pos, flags);
+        else if (f == PIXFMT_RGB565)
+            (a ? fbr_32_blitS16Key : fbr_32RGB_blitS16Key)(r, im, region, pos, flags);
+        else if (f == PIXFMT_GRAY8)
+            (a ? fbr_32_blitMask8 : fbr_32RGB_blitMask8)(r, im, region, pos, flags);
+        else if (f == PIXFMT_INDEXED1)
+            (a ? fbr_32_blitBitmap1 : fbr_32RGB_blitBitmap1)(r, im, region, pos, flags);
+        else
+            (a ? fbr_32_blitIndexed8 : fbr_32RGB_blitIndexed8)(r, im, region, pos, flags);
     }
 }
 
@@ -262,18 +281,28 @@ void scale(Scene& s, GrlImage* im, u32 dst) {
     Fbr* r = s.r;
     u32 f = im->format, src = im->bounds;
     if (s.format == "565") {
-        if (f == PIXFMT_ARGB8888) fbr_16_scaledS32Alpha(r, dst, im, src);
-        else if (f == PIXFMT_RGB565) fbr_16_scaledS16Key(r, dst, im, src);
-        else if (f == PIXFMT_GRAY8) fbr_16_scaledMask8(r, dst, im, src);
-        else if (f == PIXFMT_INDEXED1) fbr_16_scaledBitmap1(r, dst, im, src);
-        else fbr_16_scaledIndexed8(r, dst, im, src);
+        if (f == PIXFMT_ARGB8888)
+            fbr_16_scaledS32Alpha(r, dst, im, src);
+        else if (f == PIXFMT_RGB565)
+            fbr_16_scaledS16Key(r, dst, im, src);
+        else if (f == PIXFMT_GRAY8)
+            fbr_16_scaledMask8(r, dst, im, src);
+        else if (f == PIXFMT_INDEXED1)
+            fbr_16_scaledBitmap1(r, dst, im, src);
+        else
+            fbr_16_scaledIndexed8(r, dst, im, src);
     } else {
         bool a = s.format == "argb";
-        if (f == PIXFMT_ARGB8888) (a ? fbr_32_scaledS32Alpha : fbr_32RGB_scaledS32Alpha)(r, dst, im, src);
-        else if (f == PIXFMT_RGB565) (a ? fbr_32_scaledS16Key : fbr_32RGB_scaledS16Key)(r, dst, im, src);
-        else if (f == PIXFMT_GRAY8) (a ? fbr_32_scaledMask8 : fbr_32RGB_scaledMask8)(r, dst, im, src);
-        else if (f == PIXFMT_INDEXED1) (a ? fbr_32_scaledBitmap1 : fbr_32RGB_scaledBitmap1)(r, dst, im, src);
-        else (a ? fbr_32_scaledIndexed8 : fbr_32RGB_scaledIndexed8)(r, dst, im, src);
+        if (f == PIXFMT_ARGB8888)
+            (a ? fbr_32_scaledS32Alpha : fbr_32RGB_scaledS32Alpha)(r, dst, im, src);
+        else if (f == PIXFMT_RGB565)
+            (a ? fbr_32_scaledS16Key : fbr_32RGB_scaledS16Key)(r, dst, im, src);
+        else if (f == PIXFMT_GRAY8)
+            (a ? fbr_32_scaledMask8 : fbr_32RGB_scaledMask8)(r, dst, im, src);
+        else if (f == PIXFMT_INDEXED1)
+            (a ? fbr_32_scaledBitmap1 : fbr_32RGB_scaledBitmap1)(r, dst, im, src);
+        else
+            (a ? fbr_32_scaledIndexed8 : fbr_32RGB_scaledIndexed8)(r, dst, im, src);
     }
 }
 
@@ -288,7 +317,8 @@ void yuv(Scene& s, s32 x, s32 y, s32 w, s32 h, u32 flags, bool half) {
     u8* U = static_cast<u8*>(alloc(csize));
     u8* V = static_cast<u8*>(alloc(csize));
     for (s32 j = 0; j < sh; j++)
-        for (s32 i = 0; i < sw; i++) Y[j * scan + i] = u8(16 + 219 * i / (sw > 1 ? sw - 1 : 1));
+        for (s32 i = 0; i < sw; i++)
+            Y[j * scan + i] = u8(16 + 219 * i / (sw > 1 ? sw - 1 : 1));
     static const u8 us[4] = {128, 90, 54, 240}, vs[4] = {128, 240, 34, 110};
     for (s32 j = 0; j < (half ? sh : sh / 2 + 1); j++)
         for (s32 i = 0; i < (half ? scan : scan / 2); i++) {
@@ -298,8 +328,10 @@ void yuv(Scene& s, s32 x, s32 y, s32 w, s32 h, u32 flags, bool half) {
             V[j * (half ? scan : scan / 2) + i] = vs[band];
         }
     u32 region = rect_region(0, 0, half ? w : sw, half ? h : sh);
-    if (half) fbr_16_yuv_half_blit(s.r, Y, U, V, scan, region, grl_pack(x, y), flags);
-    else fbr_16_yuv420_blit(s.r, Y, U, V, scan, region, grl_pack(x, y), flags);
+    if (half)
+        fbr_16_yuv_half_blit(s.r, Y, U, V, scan, region, grl_pack(x, y), flags);
+    else
+        fbr_16_yuv420_blit(s.r, Y, U, V, scan, region, grl_pack(x, y), flags);
 }
 
 void make_surface(Scene& s, u32 flags) {
@@ -335,7 +367,8 @@ void run_line(Scene& s, const std::string& text) {
     std::vector<std::string> a;
     auto args = [&](size_t n) {
         std::string t;
-        while (a.size() < n && in >> t) a.push_back(t);
+        while (a.size() < n && in >> t)
+            a.push_back(t);
         if (a.size() < n) fail(s, op + " needs " + std::to_string(n) + " arguments");
     };
     auto opt = [&](u32 dflt) -> u32 {
@@ -353,9 +386,11 @@ void run_line(Scene& s, const std::string& text) {
         std::vector<GrlBox> boxes;
         std::string t;
         std::vector<s32> v;
-        while (in >> t) v.push_back(num(s, t));
+        while (in >> t)
+            v.push_back(num(s, t));
         if (v.size() % 4) fail(s, "clip takes rectangles of four numbers");
-        for (size_t i = 0; i < v.size(); i += 4) boxes.push_back({v[i], v[i + 1], v[i + 2], v[i + 3]});
+        for (size_t i = 0; i < v.size(); i += 4)
+            boxes.push_back({v[i], v[i + 1], v[i + 2], v[i + 3]});
         r->clip = region_word(region_from_boxes(boxes));
     } else if (op == "colour" || op == "bgcolour") {
         args(1);
@@ -370,12 +405,16 @@ void run_line(Scene& s, const std::string& text) {
         }
     } else if (op == "mode") {
         args(1);
-        r->mode = a[0] == "clear" ? u32(FBR_MODE_CLEAR) : a[0] == "raw" ? u32(FBR_MODE_RAW_PALETTE) : 0;
+        r->mode = a[0] == "clear" ? u32(FBR_MODE_CLEAR)
+                  : a[0] == "raw" ? u32(FBR_MODE_RAW_PALETTE)
+                                  : 0;
     } else if (op == "kind") {
         args(1);
         s.kind = a[0];
-        if (s.kind == "xor") r->xor_colour = target_colour(s, opt(0));
-        else if (s.kind != "colour" && s.kind != "texture") fail(s, "unknown kind");
+        if (s.kind == "xor")
+            r->xor_colour = target_colour(s, opt(0));
+        else if (s.kind != "colour" && s.kind != "texture")
+            fail(s, "unknown kind");
     } else if (op == "fill") {
         args(4);
         ops_of(s).fill(r, num(s, a[0]), num(s, a[1]), num(s, a[2]), num(s, a[3]), opt(0));
@@ -428,7 +467,8 @@ void run_line(Scene& s, const std::string& text) {
         } else {
             std::string t;
             std::vector<s32> v;
-            while (in >> t) v.push_back(num(s, t));
+            while (in >> t)
+                v.push_back(num(s, t));
             u32 region = v.size() == 4 ? rect_region(v[0], v[1], v[2], v[3]) : im->bounds;
             blit(s, im, num(s, a[1]), num(s, a[2]), u32(num(s, a[3])), region);
         }
@@ -452,11 +492,16 @@ void run_line(Scene& s, const std::string& text) {
         }
         args(4);
         s32 v[4] = {num(s, a[0]), num(s, a[1]), num(s, a[2]), num(s, a[3])};
-        if (op == "s.fill") grl_fillrect(sf, v[0], v[1], v[2], v[3]);
-        else if (op == "s.clear") grl_clearrect(sf, v[0], v[1], v[2], v[3]);
-        else if (op == "s.rect") grl_rect(sf, v[0], v[1], v[2], v[3]);
-        else if (op == "s.line") grl_line(sf, v[0], v[1], v[2], v[3], 0);
-        else fail(s, "unknown operation " + op);
+        if (op == "s.fill")
+            grl_fillrect(sf, v[0], v[1], v[2], v[3]);
+        else if (op == "s.clear")
+            grl_clearrect(sf, v[0], v[1], v[2], v[3]);
+        else if (op == "s.rect")
+            grl_rect(sf, v[0], v[1], v[2], v[3]);
+        else if (op == "s.line")
+            grl_line(sf, v[0], v[1], v[2], v[3], 0);
+        else
+            fail(s, "unknown operation " + op);
     } else {
         fail(s, "unknown operation " + op);
     }
@@ -476,6 +521,8 @@ bool write_png(const Scene& s, const char* path) {
     bool alpha = s.format == "argb";
     png_set_IHDR(png, info, u32(s.w), u32(s.h), 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Unfiltered rows: the pictures are small and plain to read back for comparison.
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_write_info(png, info);
     std::vector<u8> row(size_t(s.w) * 4);
     for (s32 y = 0; y < s.h; y++) {
@@ -496,7 +543,7 @@ bool write_png(const Scene& s, const char* path) {
     return fclose(f) == 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "--help") == 0) {
@@ -504,7 +551,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const char* raw = nullptr;
-    if (argc == 5 && strcmp(argv[3], "--raw") == 0) raw = argv[4];
+    if (argc == 5 && strcmp(argv[3], "--raw") == 0)
+        raw = argv[4];
     else if (argc != 3) {
         usage(stderr);
         return 2;
@@ -519,7 +567,8 @@ int main(int argc, char** argv) {
     while (fgets(buf, sizeof buf, f)) {
         s.line++;
         std::string t(buf);
-        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+            t.pop_back();
         run_line(s, t);
     }
     fclose(f);

@@ -28,7 +28,8 @@ std::vector<s16> region_from_boxes(const std::vector<GrlBox>& in) {
         for (auto& s : spans) {
             if (!merged.empty() && s.first <= merged.back().second)
                 merged.back().second = std::max(merged.back().second, s.second);
-            else merged.push_back(s);
+            else
+                merged.push_back(s);
         }
         if (merged.empty()) {
             prev.clear();

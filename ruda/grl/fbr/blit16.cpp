@@ -8,7 +8,7 @@ namespace {
 
 const char kNotTransparent16[] = "fbr_16_16_blitTransRectangular not transparent\n";
 
-}  // namespace
+} // namespace
 
 FBR_BLIT(fbr_16_blitS32Key) {
     return blit_s32key<Dest16>(r, img, region, position, flags, KeyRule::Low24Key);
@@ -31,7 +31,8 @@ FBR_SCALE(fbr_16_scaledBitmap1) {
 
 FBR_BLIT(fbr_16_16_blit) {
     if (r->alpha == 0) return 0;
-    if (flags == 0 && r->alpha >= 255) return copy_blocks<Dest16, u16>(r, img, region, position, Dest16(r));
+    if (flags == 0 && r->alpha >= 255)
+        return copy_blocks<Dest16, u16>(r, img, region, position, Dest16(r));
     return blit_s16<Dest16>(r, img, region, position, flags, 0xFFFFFFFFu);
 }
 FBR_BLIT(fbr_16_16_blitTransRectangular) {

@@ -24,6 +24,14 @@ inline bool empty(const FbrRect& r) {
     return r.x1 <= r.x0 || r.y1 <= r.y0;
 }
 
+// The bounding box of the renderer's clip region (empty for a region too short to have one).
+inline FbrRect clip_box(const Fbr* r) {
+    const s16* a = grl_deref<const s16>(r->clip);
+    s64 n = grl_ref_limit(r->clip);
+    if (!a || (n >= 0 && n < 6) || a[0] < 6) return FbrRect{0, 0, 0, 0};
+    return FbrRect{a[2], a[3], a[4], a[5]};
+}
+
 // Calls span(y, x0, x1) for every span of every row of the clip inside d. Damage is reported
 // per band (each span over the band's remaining rows) or, with row_damage, per row.
 template <typename Span>
@@ -35,17 +43,20 @@ bool clip_walk(const Fbr* r, const FbrRect& d, bool row_damage, Span&& span) {
     while (fri_begin_rect(&it, d.x0, d.y0, d.x1, d.y1)) {
         any = true;
         if (dmg && !row_damage) {
-            do damage_add(dmg, it.x0, it.y, it.x1, it.y_end);
+            do
+                damage_add(dmg, it.x0, it.y, it.x1, it.y_end);
             while (fri_span_next(&it));
             fri_row_restart(&it);
         }
         do {
             if (dmg && row_damage) {
-                do damage_add(dmg, it.x0, it.y, it.x1, it.y + 1);
+                do
+                    damage_add(dmg, it.x0, it.y, it.x1, it.y + 1);
                 while (fri_span_next(&it));
                 fri_row_restart(&it);
             }
-            do span(it.y, it.x0, it.x1);
+            do
+                span(it.y, it.x0, it.x1);
             while (fri_span_next(&it));
         } while (fri_row_next(&it));
     }
@@ -55,8 +66,7 @@ bool clip_walk(const Fbr* r, const FbrRect& d, bool row_damage, Span&& span) {
 // The spans of the clip inside d in decreasing address order (rows from the bottom, spans from
 // the right): the order in which a copy inside one buffer towards higher addresses never reads
 // a pixel it has already written. Allocates nothing; each row is looked up again.
-template <typename Span>
-void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
+template <typename Span> void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
     GrlDamage* dmg = grl_deref<GrlDamage>(r->damage);
     for (s32 y = d.y1 - 1; y >= d.y0; y--) {
         Fri it;
@@ -69,7 +79,8 @@ void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
         } while (fri_span_next(&it));
         for (s32 k = n - 1; k >= 0; k--) {
             fri_row_restart(&it);
-            for (s32 i = 0; i < k; i++) fri_span_next(&it);
+            for (s32 i = 0; i < k; i++)
+                fri_span_next(&it);
             span(y, it.x0, it.x1);
         }
     }
@@ -86,12 +97,29 @@ struct Dest16 {
     u16* at(s32 x, s32 y) const { return base + (s64(y) * stride + x); }
     void apply(u16* p, u32 v, u32 w) const {
         if (w == 0) return;
-        if (w == kRaw) *p = u16(v);
-        else if (w >= 255) *p = u16(argb_to_565(v));
-        else *p = u16(blend565(v, *p, w));
+        if (w == kRaw)
+            *p = u16(v);
+        else if (w >= 255)
+            *p = u16(argb_to_565(v));
+        else
+            *p = u16(blend565(v, *p, w));
     }
+    // A 16-bit fill: byte fill when both bytes agree, else pairs of pixels per 32-bit store.
     void fill(u16* p, s32 n, u32 v) const {
-        for (s32 i = 0; i < n; i++) p[i] = u16(v);
+        v &= 0xFFFF;
+        if ((v >> 8) == (v & 0xFF)) {
+            memset(p, int(v & 0xFF), size_t(n) * 2);
+            return;
+        }
+        if (n > 0 && (reinterpret_cast<uptr>(p) & 2)) {
+            *p++ = u16(v);
+            n--;
+        }
+        u32 pair = v | v << 16;
+        u32* q = reinterpret_cast<u32*>(p);
+        for (s32 i = 0; i < n / 2; i++)
+            q[i] = pair;
+        if (n & 1) p[n - 1] = u16(v);
     }
 };
 
@@ -102,11 +130,14 @@ struct Dest16x : Dest16 {
         if (w == 0) return;
         u32 n = w == kRaw ? (v & 0xFFFF) : argb_to_565(v);
         u32 x = *p ^ n ^ xor_colour;
-        if (w >= 255) *p = u16(x);
-        else *p = u16(blend565(rgb565_to_rgb(x), *p, w));
+        if (w >= 255)
+            *p = u16(x);
+        else
+            *p = u16(blend565(rgb565_to_rgb(x), *p, w));
     }
     void fill(u16* p, s32 n, u32 v) const {
-        for (s32 i = 0; i < n; i++) apply(p + i, v, kRaw);
+        for (s32 i = 0; i < n; i++)
+            apply(p + i, v, kRaw);
     }
 };
 
@@ -119,11 +150,17 @@ struct Dest32 {
     u32* at(s32 x, s32 y) const { return base + (s64(y) * stride + x); }
     void apply(u32* p, u32 v, u32 w) const {
         if (w == 0) return;
-        if (w >= 255) *p = v;
-        else *p = blend_argb(v, *p, w);
+        if (w >= 255)
+            *p = v;
+        else
+            *p = blend_argb(v, *p, w);
     }
     void fill(u32* p, s32 n, u32 v) const {
-        for (s32 i = 0; i < n; i++) p[i] = v;
+        if ((v & 0xFF) * 0x01010101u == v)
+            memset(p, int(v & 0xFF), size_t(n) * 4);
+        else
+            for (s32 i = 0; i < n; i++)
+                p[i] = v;
     }
 };
 
@@ -131,8 +168,10 @@ struct Dest32RGB : Dest32 {
     explicit Dest32RGB(const Fbr* r) : Dest32(r) {}
     void apply(u32* p, u32 v, u32 w) const {
         if (w == 0) return;
-        if (w >= 255) *p = v;
-        else *p = blend_xrgb(v, *p, w);
+        if (w >= 255)
+            *p = v;
+        else
+            *p = blend_xrgb(v, *p, w);
     }
 };
 
@@ -159,21 +198,20 @@ inline bool texel_at(const Fbr* r, s32 x, s32 y, u32* t) {
 // with (0: not known), size, scanline, bit offset and colour-model words.
 struct ImageView {
     const void* pixels = nullptr;
-    s64 length = 0;
+    s64 length = -1; // -1: not known
     s32 width = 0, height = 0, scanline = 0, offset = 0;
-    u32 key = 0xFFFFFFFFu;          // colour model word 0 (16- and 32-bit images)
-    u32 transparent = 0xFFFFFFFFu;  // colour model word 2 (indexed images)
+    u32 key = 0xFFFFFFFFu;         // colour model word 0 (16- and 32-bit images)
+    u32 transparent = 0xFFFFFFFFu; // colour model word 2 (indexed images)
     const u32* palette = nullptr;
     u32 palette_length = 0;
-    template <typename T>
-    const T* at() const { return static_cast<const T*>(pixels); }
-    bool ok(s64 i) const { return pixels && i >= 0 && (length == 0 || i < length); }
+    template <typename T> const T* at() const { return static_cast<const T*>(pixels); }
+    bool ok(s64 i) const { return pixels && i >= 0 && (length < 0 || i < length); }
 };
 
 inline ImageView view_of(const GrlImage* img) {
     ImageView v;
     v.pixels = grl_deref<const void>(img->pixels);
-    v.length = grl_ref_length(img->pixels);
+    v.length = grl_ref_limit(img->pixels);
     v.width = img->width;
     v.height = img->height;
     v.scanline = img->scanline;
@@ -185,10 +223,10 @@ inline ImageView view_of(const GrlImage* img) {
         // In an indexed image's model, word 0 is the palette's reference.
         if (img->format == 3 && m[0] && m[0] != 0xFFFFFFFFu) {
             v.palette = grl_deref<const u32>(m[0]);
-            v.palette_length = grl_ref_length(m[0]);
+            s64 n = grl_ref_limit(m[0]);
+            v.palette_length = n < 0 ? 256 : u32(n);
         }
     }
-    if (v.palette && v.palette_length == 0) v.palette_length = 256;
     return v;
 }
 
@@ -207,8 +245,11 @@ struct SrcS32Key {
     static constexpr bool kCache = true;
     SrcS32Key(const ImageView& v, u32 a, u32 k, KeyRule kr)
         : im(v), alpha(a), key(k), rule(k == 0xFFFFFFFFu ? KeyRule::None : kr) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 p = im.at<u32>()[i];
         if (rule == KeyRule::Low24 && (p & 0xFFFFFF) == (key & 0xFFFFFF)) return false;
@@ -225,8 +266,11 @@ struct SrcS16 {
     u32 alpha, key;
     static constexpr bool kCache = true;
     SrcS16(const ImageView& v, u32 a, u32 k) : im(v), alpha(a), key(k) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 p = im.at<u16>()[i];
         if (p == key) return false;
@@ -241,8 +285,11 @@ struct SrcS32Alpha {
     u32 alpha;
     static constexpr bool kCache = true;
     SrcS32Alpha(const ImageView& v, u32 a) : im(v), alpha(a) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 p = im.at<u32>()[i];
         u32 as = p >> 24;
@@ -260,8 +307,11 @@ struct SrcMask8 {
     static constexpr bool kCache = true;
     SrcMask8(const ImageView& v, u32 a, u32 c, bool clr)
         : im(v), alpha(a), colour(clr ? 0 : c), clear(clr) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 cov = im.at<u8>()[i];
         *v = colour;
@@ -286,6 +336,7 @@ struct SrcMask1 {
     u32 colour, alpha, bg, bg_alpha;
     bool with_bg;
     static constexpr bool kCache = true;
+    static constexpr bool kLinear = false;
     SrcMask1(const ImageView& v, u32 c, u32 a, bool b, u32 bgc, u32 bga)
         : im(v), colour(c), alpha(a), bg(bgc), bg_alpha(bga), with_bg(b) {}
     bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
@@ -309,8 +360,11 @@ struct SrcIndexed8 {
     bool raw;
     static constexpr bool kCache = true;
     SrcIndexed8(const ImageView& v, u32 a, bool raw_mode) : im(v), alpha(a), raw(raw_mode) {}
-    bool fetch(s32 ix, s32 iy, s32, s32, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+    static constexpr bool kLinear = true;
+    bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32, s32, u32* v, u32* w) const {
         if (!im.ok(i) || !im.palette) return false;
         u32 index = im.at<u8>()[i];
         if (index == im.transparent || index >= im.palette_length) return false;
@@ -334,6 +388,7 @@ struct SrcTexMask1 {
     u32 bg;
     bool with_bg;
     static constexpr bool kCache = false;
+    static constexpr bool kLinear = false;
     SrcTexMask1(const ImageView& v, const Fbr* rr, bool b)
         : im(v), r(rr), bg(Dest16::colour(rr->bg_colour)), with_bg(b) {}
     bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
@@ -358,8 +413,11 @@ struct SrcTexMask8 {
     const Fbr* r;
     static constexpr bool kCache = false;
     SrcTexMask8(const ImageView& v, const Fbr* rr) : im(v), r(rr) {}
+    static constexpr bool kLinear = true;
     bool fetch(s32 ix, s32 iy, s32 x, s32 y, u32* v, u32* w) const {
-        s64 i = s64(iy) * im.scanline + ix;
+        return fetch_i(s64(iy) * im.scanline + ix, x, y, v, w);
+    }
+    bool fetch_i(s64 i, s32 x, s32 y, u32* v, u32* w) const {
         if (!im.ok(i)) return false;
         u32 t;
         if (!texel_at(r, x, y, &t)) return false;
@@ -388,9 +446,18 @@ u32 blit_view(const Fbr* r, const ImageView& im, FbrRect s, s32 px, s32 py, u32 
     return clip_walk(r, d, false, [&](s32 y, s32 x0, s32 x1) {
         s32 ix = fbr_inv_x(flags, x0 - px, y - py), iy = fbr_inv_y(flags, x0 - px, y - py);
         auto* p = dst.at(x0, y);
-        for (s32 x = x0; x < x1; x++, ix += sx, iy += sy, p++) {
-            u32 v, w;
-            if (src.fetch(ix, iy, x, y, &v, &w)) dst.apply(p, v, w);
+        if constexpr (Src::kLinear) {
+            // Element sources step by one offset per pixel.
+            s64 i = s64(iy) * im.scanline + ix, di = s64(sy) * im.scanline + sx;
+            for (s32 x = x0; x < x1; x++, i += di, p++) {
+                u32 v, w;
+                if (src.fetch_i(i, x, y, &v, &w)) dst.apply(p, v, w);
+            }
+        } else {
+            for (s32 x = x0; x < x1; x++, ix += sx, iy += sy, p++) {
+                u32 v, w;
+                if (src.fetch(ix, iy, x, y, &v, &w)) dst.apply(p, v, w);
+            }
         }
     });
 }
@@ -426,8 +493,8 @@ u32 scale_view(const Fbr* r, const FbrRect& D, const ImageView& im, const FbrRec
 template <typename Dest, typename Src>
 u32 blit(const Fbr* r, const ImageView& im, u32 region, u32 position, u32 flags, const Dest& dst,
          const Src& src) {
-    return blit_view(r, im, fbr_region_rect(region), grl_unpack_x(position),
-                     grl_unpack_y(position), flags, dst, src);
+    return blit_view(r, im, fbr_region_rect(region), grl_unpack_x(position), grl_unpack_y(position),
+                     flags, dst, src);
 }
 
 template <typename Dest, typename Src>
@@ -467,4 +534,4 @@ u32 copy_blocks(const Fbr* r, const GrlImage* img, u32 region, u32 position, con
     return clip_walk(r, d, false, copy);
 }
 
-}  // namespace fbr
+} // namespace fbr

@@ -12,7 +12,6 @@
 #define FBR_SCALE(name) u32 name(Fbr* r, u32 dst_region, const GrlImage* img, u32 src_region)
 #define FBR_AT(name) u32 name(Fbr* r, s32 x, s32 y, const GrlImage* img, u32 flags)
 
-
 FBR_BLIT(fbr_16_blitS32Key);
 FBR_BLIT(fbr_16_blitMask1);
 FBR_BLIT(fbr_16_blitBitmap1);
@@ -109,7 +108,7 @@ FBR_AT(fbr_32RGB_blitIndexed8_at);
     void k##triangle(Fbr* r, s32 x0, s32 y0, s32 x1, s32 y1, s32 x2, s32 y2);                      \
     void k##arc(Fbr* r, s32 x, s32 y, s32 w, s32 h, s32 start, s32 extent);                        \
     void k##ellipse_arc(Fbr* r, s32 x, s32 y, s32 w, s32 h, s32 start, s32 extent, u32 pattern);   \
-    void k##text(Fbr* r, u32 font, const u16* chars, s32 count, u32 position, bool anti_alias,  \
+    void k##text(Fbr* r, u32 font, const u16* chars, s32 count, u32 position, bool anti_alias,     \
                  u32 flags, bool underline)
 
 FBR_PRIMITIVES(fbr_16_);
@@ -122,12 +121,12 @@ FBR_PRIMITIVES(fbr_32RGB_);
 u32 fbr_yuv_to_565(u32 y, u32 u, u32 v);
 u32 fbr_16_yuv420_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline, u32 region,
                        u32 position, u32 flags);
-void fbr_16_yuv420_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline,
-                        u32 top_left, u32 bottom_right, u32 position, u32 flags);
-u32 fbr_16_yuv_half_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline,
-                         u32 region, u32 position, u32 flags);
-void fbr_16_yuv_half_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline,
-                          u32 top_left, u32 bottom_right, u32 position, u32 flags);
+void fbr_16_yuv420_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline, u32 top_left,
+                        u32 bottom_right, u32 position, u32 flags);
+u32 fbr_16_yuv_half_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline, u32 region,
+                         u32 position, u32 flags);
+void fbr_16_yuv_half_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline, u32 top_left,
+                          u32 bottom_right, u32 position, u32 flags);
 
 // Image filters into 16-bit and 32-bit RGB off-screen images.
 u32 fbr_16_transform(const GrlImage* src, GrlImage* dst, const s32* matrix, const s32* rect);

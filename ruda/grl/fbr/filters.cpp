@@ -13,7 +13,7 @@ namespace {
 
 struct Target {
     GrlImage* img;
-    bool wide;  // 32-bit RGB, else RGB565
+    bool wide; // 32-bit RGB, else RGB565
     ImageView v;
     Target(GrlImage* i, bool w) : img(i), wide(w), v(view_of(i)) {}
     bool ok(s32 x, s32 y) const {
@@ -22,16 +22,21 @@ struct Target {
     }
     void put(s32 x, s32 y, u32 r, u32 g, u32 b) const {
         s64 i = s64(y) * img->scanline + x;
-        if (wide) const_cast<u32*>(v.at<u32>())[i] = r << 16 | g << 8 | b;
-        else const_cast<u16*>(v.at<u16>())[i] = u16((r << 8 & 0xF800) | (g << 3 & 0x07E0) | (b >> 3));
+        if (wide)
+            const_cast<u32*>(v.at<u32>())[i] = r << 16 | g << 8 | b;
+        else
+            const_cast<u16*>(v.at<u16>())[i] =
+                u16((r << 8 & 0xF800) | (g << 3 & 0x07E0) | (b >> 3));
     }
     void put_raw(s32 x, s32 y, const GrlImage* src, s32 sx, s32 sy) const {
         s64 i = s64(y) * img->scanline + x;
         ImageView sv = view_of(src);
         s64 j = s64(sy) * src->scanline + sx;
         if (!sv.ok(j)) return;
-        if (wide) const_cast<u32*>(v.at<u32>())[i] = sv.at<u32>()[j];
-        else const_cast<u16*>(v.at<u16>())[i] = sv.at<u16>()[j];
+        if (wide)
+            const_cast<u32*>(v.at<u32>())[i] = sv.at<u32>()[j];
+        else
+            const_cast<u16*>(v.at<u16>())[i] = sv.at<u16>()[j];
     }
 };
 
@@ -93,7 +98,8 @@ u32 convolve(const GrlImage* src, GrlImage* dst, s32 kw, s32 kh, const s32* k, u
             bool border = x < ox || x > w + ox - kw || y < oy || y > h + oy - kh;
             u32 a, r, g, b;
             if (border) {
-                if (edge != 0) t.put(x, y, 0, 0, 0);
+                if (edge != 0)
+                    t.put(x, y, 0, 0, 0);
                 else if (source_ok(src, x, y)) {
                     get(src, x, y, &a, &r, &g, &b);
                     t.put(x, y, r, g, b);
@@ -111,7 +117,9 @@ u32 convolve(const GrlImage* src, GrlImage* dst, s32 kw, s32 kh, const s32* k, u
                     sg += s64(g) * k[ki];
                     sb += s64(b) * k[ki];
                 }
-            auto clamp = [](s64 v) -> u32 { return v < 0 ? 0 : (v >= 0x1000000 ? 255 : u32(v >> 16)); };
+            auto clamp = [](s64 v) -> u32 {
+                return v < 0 ? 0 : (v >= 0x1000000 ? 255 : u32(v >> 16));
+            };
             t.put(x, y, clamp(sr), clamp(sg), clamp(sb));
         }
     return 1;
@@ -157,7 +165,7 @@ u32 lookup(const GrlImage* src, GrlImage* dst, u32 tables, s32 offset, bool wide
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 u32 fbr_16_transform(const GrlImage* src, GrlImage* dst, const s32* m, const s32* rect) {
     return transform(src, dst, m, rect, false);
@@ -168,12 +176,12 @@ u32 fbr_32RGB_transform(const GrlImage* src, GrlImage* dst, const s32* m, const 
 u32 fbr_16_convolve(const GrlImage* src, GrlImage* dst, s32 kw, s32 kh, const s32* k, u32 edge) {
     return convolve(src, dst, kw, kh, k, edge, false);
 }
-u32 fbr_32RGB_convolve(const GrlImage* src, GrlImage* dst, s32 kw, s32 kh, const s32* k,
-                       u32 edge) {
+u32 fbr_32RGB_convolve(const GrlImage* src, GrlImage* dst, s32 kw, s32 kh, const s32* k, u32 edge) {
     return convolve(src, dst, kw, kh, k, edge, true);
 }
 u32 fbr_16_lookup(const GrlImage* src, GrlImage* dst, u32 tables, s32 offset) {
-    return lookup<u16>(src, dst, tables, offset, false, "unexpected table array in fbr_16_lookup\n");
+    return lookup<u16>(src, dst, tables, offset, false,
+                       "unexpected table array in fbr_16_lookup\n");
 }
 u32 fbr_32RGB_lookup(const GrlImage* src, GrlImage* dst, u32 tables, s32 offset) {
     return lookup<u16>(src, dst, tables, offset, true,

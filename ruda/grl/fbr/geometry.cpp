@@ -31,6 +31,9 @@ s32 fbr_inv_offset(u32 f, s32 x, s32 y, s32 stride) {
 }
 
 FbrRect fbr_region_rect(u32 region_ref) {
+    // An array too short for a bounding box (its reference says so) is an empty rectangle.
+    s64 n = grl_ref_limit(region_ref);
+    if (!region_ref || (n >= 0 && n < 6)) return FbrRect{0, 0, 0, 0};
     s16 x0, y0, x1, y1;
     region_bounds(region_ref, &x0, &y0, &x1, &y1);
     return FbrRect{x0, y0, x1, y1};

@@ -24,8 +24,7 @@ inline s32 sine_scale(s32 v, s32 s) {
 }
 
 // The colour of the renderer at its alpha (clear mode: 0), for colour and XOR kinds.
-template <typename D>
-struct ColourPaint {
+template <typename D> struct ColourPaint {
     D d;
     u32 v, w;
     explicit ColourPaint(const Fbr* r) : d(r) {
@@ -41,9 +40,11 @@ struct ColourPaint {
     bool visible() const { return w != 0; }
     void run(s32 y, s32 x0, s32 x1) const {
         auto* p = d.at(x0, y);
-        if (w == kRaw) d.fill(p, x1 - x0, v);
+        if (w == kRaw)
+            d.fill(p, x1 - x0, v);
         else
-            for (s32 x = x0; x < x1; x++) d.apply(p++, v, w);
+            for (s32 x = x0; x < x1; x++)
+                d.apply(p++, v, w);
     }
     void pixel(s32 x, s32 y) const { d.apply(d.at(x, y), v, w); }
 };
@@ -59,7 +60,8 @@ struct TexturePaint {
         if (texel_at(r, x, y, &t)) d.apply(d.at(x, y), t, fbr_weight(t >> 24, r->alpha));
     }
     void run(s32 y, s32 x0, s32 x1) const {
-        for (s32 x = x0; x < x1; x++) pixel(x, y);
+        for (s32 x = x0; x < x1; x++)
+            pixel(x, y);
     }
 };
 
@@ -69,10 +71,10 @@ inline FbrRect rect_of(s32 x, s32 y, s32 w, s32 h) {
     return FbrRect{x, y, lim(x1), lim(y1)};
 }
 
-template <typename P>
-void fill(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h) {
+template <typename P> void fill(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h) {
     if (!paint.visible()) return;
-    clip_walk(r, rect_of(x, y, w, h), false, [&](s32 yy, s32 x0, s32 x1) { paint.run(yy, x0, x1); });
+    clip_walk(r, rect_of(x, y, w, h), false,
+              [&](s32 yy, s32 x0, s32 x1) { paint.run(yy, x0, x1); });
 }
 
 template <typename P>
@@ -90,9 +92,9 @@ void fill_pattern(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, u32 
 }
 
 // One row [x0, x1) clipped, reported as one row high, painted.
-template <typename P>
-void clipped_row(const Fbr* r, const P& paint, s32 y, s32 x0, s32 x1) {
-    clip_walk(r, FbrRect{x0, y, x1, y + 1}, true, [&](s32 yy, s32 a, s32 b) { paint.run(yy, a, b); });
+template <typename P> void clipped_row(const Fbr* r, const P& paint, s32 y, s32 x0, s32 x1) {
+    clip_walk(r, FbrRect{x0, y, x1, y + 1}, true,
+              [&](s32 yy, s32 a, s32 b) { paint.run(yy, a, b); });
 }
 
 template <typename P>
@@ -103,8 +105,12 @@ void line(const Fbr* r, const P& paint, s32 x0, s32 y0, s32 x1, s32 y1, u32 p) {
     s32 dx = abs(x1 - x0), dy = abs(y1 - y0);
     if (dx < dy) {
         if (y1 < y0) {
-            s32 t = x0; x0 = x1; x1 = t;
-            t = y0; y0 = y1; y1 = t;
+            s32 t = x0;
+            x0 = x1;
+            x1 = t;
+            t = y0;
+            y0 = y1;
+            y1 = t;
         }
         s32 xs = x1 > x0 ? 1 : -1, x = x0, y = y0, err = 0;
         while (x != x1) {
@@ -120,8 +126,12 @@ void line(const Fbr* r, const P& paint, s32 x0, s32 y0, s32 x1, s32 y1, u32 p) {
         if (y1 >= y) fill_pattern(r, paint, x, y, 1, y1 - y + 1, p);
     } else {
         if (x1 < x0) {
-            s32 t = x0; x0 = x1; x1 = t;
-            t = y0; y0 = y1; y1 = t;
+            s32 t = x0;
+            x0 = x1;
+            x1 = t;
+            t = y0;
+            y0 = y1;
+            y1 = t;
         }
         s32 ys = y1 > y0 ? 1 : -1, x = x0, y = y0, err = 0;
         while (y != y1) {
@@ -151,14 +161,19 @@ inline s32 edge_x(const FbrEdge& e, s32 y) {
 }
 
 template <typename P>
-void triangle(const Fbr* r, const P& paint, s32 x0, s32 y0, s32 x1, s32 y1, s32 x2, s32 y2) {
+void fbr_triangle_fill(const Fbr* r, const P& paint, s32 x0, s32 y0, s32 x1, s32 y1, s32 x2,
+                       s32 y2) {
     if (!paint.visible()) return;
     s32 px[3] = {x0, x1, x2}, py[3] = {y0, y1, y2};
     for (int i = 0; i < 2; i++)
         for (int j = 0; j < 2 - i; j++)
             if (py[j] > py[j + 1]) {
-                s32 t = py[j]; py[j] = py[j + 1]; py[j + 1] = t;
-                t = px[j]; px[j] = px[j + 1]; px[j + 1] = t;
+                s32 t = py[j];
+                py[j] = py[j + 1];
+                py[j + 1] = t;
+                t = px[j];
+                px[j] = px[j + 1];
+                px[j + 1] = t;
             }
     FbrEdge lng{px[0], py[0], px[2], py[2]}, top{px[0], py[0], px[1], py[1]},
         bot{px[1], py[1], px[2], py[2]};
@@ -183,11 +198,12 @@ void triangle(const Fbr* r, const P& paint, s32 x0, s32 y0, s32 x1, s32 y1, s32 
 }
 
 template <typename P>
-void polygon(const Fbr* r, const P& paint, const s32* xs, const s32* ys, s32 n, s32 dx, s32 dy) {
+void fbr_polygon_fill(const Fbr* r, const P& paint, const s32* xs, const s32* ys, s32 n, s32 dx,
+                      s32 dy) {
     if (n < 3 || !paint.visible()) return;
     if (n == 3)
-        return triangle(r, paint, xs[0] + dx, ys[0] + dy, xs[1] + dx, ys[1] + dy, xs[2] + dx,
-                        ys[2] + dy);
+        return fbr_triangle_fill(r, paint, xs[0] + dx, ys[0] + dy, xs[1] + dx, ys[1] + dy,
+                                 xs[2] + dx, ys[2] + dy);
     FbrEdge local[10];
     FbrEdge* edges = local;
     if (n > 10) {
@@ -216,11 +232,13 @@ void polygon(const Fbr* r, const P& paint, const s32* xs, const s32* ys, s32 n, 
         // same direction, the shared vertex counts once.
         if (d > 0) {
             s32 k = i + 1;
-            while (dir(k) == 0 && k < i + n) k++;
+            while (dir(k) == 0 && k < i + n)
+                k++;
             if (dir(k) > 0) e.y1--;
         } else {
             s32 k = i - 1 + n;
-            while (dir(k) == 0 && k > i) k--;
+            while (dir(k) == 0 && k > i)
+                k--;
             if (dir(k) < 0) e.y1--;
         }
         if (e.y1 >= e.y0) edges[ne++] = e;
@@ -228,7 +246,7 @@ void polygon(const Fbr* r, const P& paint, const s32* xs, const s32* ys, s32 n, 
     if (ymin == ymax) {
         clipped_row(r, paint, ymin, xmin, xmax + 1);
     } else {
-        FbrRect box{xmin, ymin, xmax + 1, ymax + 1};
+        FbrRect box = intersect(FbrRect{xmin, ymin, xmax + 1, ymax + 1}, clip_box(r));
         s32 cross_local[10];
         s32* cross = cross_local;
         s32* heap_cross = nullptr;
@@ -247,7 +265,8 @@ void polygon(const Fbr* r, const P& paint, const s32* xs, const s32* ys, s32 n, 
                     }
                     cross[j] = x;
                 }
-            for (s32 i = 0; i + 1 < k; i += 2) clipped_row(r, paint, y, cross[i], cross[i + 1] + 1);
+            for (s32 i = 0; i + 1 < k; i += 2)
+                clipped_row(r, paint, y, cross[i], cross[i + 1] + 1);
         }
         if (cross && cross == heap_cross) efree(heap_cross);
     }
@@ -289,8 +308,8 @@ struct Sector {
     bool inside(s32 dx, s32 dy) const {
         if (full) return true;
         s64 px = dx, py = -dy;
-        s64 cs = sx * py - sy * px;  // start to point, counter-clockwise
-        s64 ce = px * ey - py * ex;  // point to end
+        s64 cs = sx * py - sy * px; // start to point, counter-clockwise
+        s64 ce = px * ey - py * ex; // point to end
         if (sweep <= 180) return cs >= 0 && ce >= 0;
         return cs >= 0 || ce >= 0;
     }
@@ -301,23 +320,32 @@ inline s32 ellipse_half_width(s32 a, s32 b, s32 dy) {
     if (b == 0) return dy == 0 ? a : -1;
     s64 aa = s64(a) * a, bb = s64(b) * b, lim = aa * bb - s64(dy) * dy * aa;
     if (lim < 0) return -1;
-    s32 x = a;
-    while (x > 0 && s64(x) * x * bb > lim) x--;
-    return x;
+    // The integer square root of lim / bb, from a floating estimate made exact.
+    s64 x = s64(__builtin_sqrt(double(lim) / double(bb)));
+    if (x > a) x = a;
+    while (x > 0 && x * x * bb > lim)
+        x--;
+    while (x < a && (x + 1) * (x + 1) * bb <= lim)
+        x++;
+    return s32(x);
 }
 
 template <typename P>
-void arc(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 start, s32 extent) {
+void fbr_arc_fill(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 start, s32 extent) {
     if (extent == 0 || w < 0 || h < 0 || !paint.visible()) return;
     s32 a = w / 2, b = h / 2, cx = x + a, cy = y + b;
     Sector sec(sweep_of(start, extent), a, b);
-    for (s32 dy = -b; dy <= b; dy++) {
+    // Only rows and columns that the clip can show are looked at, however large the ellipse.
+    FbrRect c = clip_box(r);
+    s32 dy0 = c.y0 - cy > -b ? c.y0 - cy : -b, dy1 = c.y1 - 1 - cy < b ? c.y1 - 1 - cy : b;
+    for (s32 dy = dy0; dy <= dy1; dy++) {
         s32 hw = ellipse_half_width(a, b, dy);
         if (hw < 0) continue;
+        s32 lo = c.x0 - cx > -hw ? c.x0 - cx : -hw, hi = c.x1 - 1 - cx < hw ? c.x1 - 1 - cx : hw;
         s32 run = 0;
         bool in = false;
-        for (s32 dx = -hw; dx <= hw + 1; dx++) {
-            bool now = dx <= hw && sec.inside(dx, dy);
+        for (s32 dx = lo; dx <= hi + 1; dx++) {
+            bool now = dx <= hi && sec.inside(dx, dy);
             if (now && !in) run = dx;
             if (!now && in) line(r, paint, cx + run, cy + dy, cx + dx - 1, cy + dy, 0);
             in = now;
@@ -326,8 +354,8 @@ void arc(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 start, s3
 }
 
 template <typename P>
-void ellipse_arc(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 start, s32 extent,
-                 u32 p) {
+void fbr_ellipse_outline(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 start,
+                         s32 extent, u32 p) {
     if (extent == 0 || w < 0 || h < 0 || !paint.visible()) return;
     if (w <= 1 || h <= 1) {
         line(r, paint, x, y, x + w, y, p);
@@ -343,7 +371,8 @@ void ellipse_arc(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 s
         s32 pts[4][2] = {{dx, dy}, {-dx, dy}, {dx, -dy}, {-dx, -dy}};
         for (int i = 0; i < 4; i++) {
             bool dup = false;
-            for (int j = 0; j < i; j++) dup |= pts[j][0] == pts[i][0] && pts[j][1] == pts[i][1];
+            for (int j = 0; j < i; j++)
+                dup |= pts[j][0] == pts[i][0] && pts[j][1] == pts[i][1];
             if (!dup && sec.inside(pts[i][0], pts[i][1]))
                 fill_pattern(r, paint, cx + pts[i][0], cy + pts[i][1], 1, 1, pat);
         }
@@ -368,11 +397,12 @@ void ellipse_arc(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h, s32 s
 // through its 8-bit coverage source, the underline as the kind's fill. The pen moves by the
 // rotated advance.
 template <typename D, typename P, typename Mono, typename Gray>
-void text(Fbr* r, const D& dst, const P& paint, u32 font, const u16* chars, s32 count,
-          u32 position, bool anti_alias, u32 flags, bool underline, Mono mono, Gray gray) {
+void text(Fbr* r, const D& dst, const P& paint, u32 font, const u16* chars, s32 count, u32 position,
+          bool anti_alias, u32 flags, bool underline, Mono mono, Gray gray) {
     s32 px = grl_unpack_x(position), py = grl_unpack_y(position);
     for (s32 i = 0; i < count; i++) {
-        GlyphRecord* g = anti_alias ? ftsize_gray_glyph(font, chars[i]) : ftsize_mono_glyph(font, chars[i]);
+        GlyphRecord* g =
+            anti_alias ? ftsize_gray_glyph(font, chars[i]) : ftsize_mono_glyph(font, chars[i]);
         if (!g || is_error_ptr(g)) continue;
         if (g->width) {
             ImageView im;
@@ -385,8 +415,10 @@ void text(Fbr* r, const D& dst, const P& paint, u32 font, const u16* chars, s32 
             s32 gx = px + fbr_fwd_x(flags, g->left, -g->top);
             s32 gy = py + fbr_fwd_y(flags, g->left, -g->top);
             FbrRect s{0, 0, g->width, g->rows};
-            if (grey) blit_view(r, im, s, gx, gy, flags, dst, gray(im));
-            else blit_view(r, im, s, gx, gy, flags, dst, mono(im));
+            if (grey)
+                blit_view(r, im, s, gx, gy, flags, dst, gray(im));
+            else
+                blit_view(r, im, s, gx, gy, flags, dst, mono(im));
         }
         if (underline) {
             FbrRect u;
@@ -398,4 +430,4 @@ void text(Fbr* r, const D& dst, const P& paint, u32 font, const u16* chars, s32 
     }
 }
 
-}  // namespace fbr
+} // namespace fbr

@@ -53,8 +53,7 @@ void pair(const Planes& p, s32 x, s32 y, s32 px, s32 py, u32 flags, u16 out[2]) 
 // One destination rectangle [x0, x1) x [y0, y1): whole pixel pairs from the first even column,
 // rows in pairs; an odd left column, an odd right column and an odd last row are copies of their
 // neighbours.
-void yuv_rect(Fbr* r, const Planes& p, s32 x0, s32 y0, s32 x1, s32 y1, s32 px, s32 py,
-              u32 flags) {
+void yuv_rect(Fbr* r, const Planes& p, s32 x0, s32 y0, s32 x1, s32 y1, s32 px, s32 py, u32 flags) {
     if (x1 <= x0 || y1 <= y0 || !p.Y || !p.U || !p.V) return;
     Dest16 d(r);
     s32 ax = x0 + (x0 & 1);
@@ -76,7 +75,8 @@ void yuv_rect(Fbr* r, const Planes& p, s32 x0, s32 y0, s32 x1, s32 y1, s32 px, s
         if (bx < x1 && bx > ax) *d.at(bx, y) = *d.at(bx - 1, y);
     }
     if (rows < y1 - y0 && rows > 0)
-        for (s32 x = x0; x < x1; x++) *d.at(x, last) = *d.at(x, last - 1);
+        for (s32 x = x0; x < x1; x++)
+            *d.at(x, last) = *d.at(x, last - 1);
 }
 
 u32 yuv_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 region, u32 position,
@@ -98,7 +98,7 @@ u32 yuv_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 region
     return any;
 }
 
-}  // namespace
+} // namespace
 
 u32 fbr_16_yuv420_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 region,
                        u32 position, u32 flags) {
@@ -107,9 +107,8 @@ u32 fbr_16_yuv420_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, 
 
 void fbr_16_yuv420_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 tl, u32 br,
                         u32 position, u32 flags) {
-    yuv_rect(r, Planes{Y, U, V, scan, false}, grl_unpack_x(tl), grl_unpack_y(tl),
-             grl_unpack_x(br), grl_unpack_y(br), grl_unpack_x(position), grl_unpack_y(position),
-             flags);
+    yuv_rect(r, Planes{Y, U, V, scan, false}, grl_unpack_x(tl), grl_unpack_y(tl), grl_unpack_x(br),
+             grl_unpack_y(br), grl_unpack_x(position), grl_unpack_y(position), flags);
 }
 
 u32 fbr_16_yuv_half_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 region,
@@ -117,9 +116,8 @@ u32 fbr_16_yuv_half_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan
     return yuv_blit(r, Y, U, V, scan, region, position, flags, true);
 }
 
-void fbr_16_yuv_half_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 tl,
-                          u32 br, u32 position, u32 flags) {
-    yuv_rect(r, Planes{Y, U, V, scan, true}, grl_unpack_x(tl), grl_unpack_y(tl),
-             grl_unpack_x(br), grl_unpack_y(br), grl_unpack_x(position), grl_unpack_y(position),
-             flags);
+void fbr_16_yuv_half_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 tl, u32 br,
+                          u32 position, u32 flags) {
+    yuv_rect(r, Planes{Y, U, V, scan, true}, grl_unpack_x(tl), grl_unpack_y(tl), grl_unpack_x(br),
+             grl_unpack_y(br), grl_unpack_x(position), grl_unpack_y(position), flags);
 }
