@@ -41,7 +41,9 @@ void usage(const char* prog) {
     printf("usage: %s [options]\n"
            "Boots the image on the simulated handset.\n\n"
            "  --nand FILE       NAND flash image (DiskOnChip contents)\n"
-           "  --sd FILE         SD card image\n"
+           "  --sd FILE         SD card image, inserted at start\n"
+           "  --control PATH    the control socket (default: $HANDSET_CONTROL, else none):\n"
+           "                    line commands such as 'sd insert FILE', 'sd remove'\n"
            "  --time MODE       'wall' (default): the tick follows the host clock;\n"
            "                    'virtual': time moves only while every thread waits\n"
            "  --limit SECONDS   stop the run after this long (exit code %d)\n"
@@ -101,6 +103,8 @@ void init(const Options& opts, const ImageInfo& image) {
     gpio_model_init();
     dbgport_init();
     doc_init();
+    dma_model_init();
+    mmc_model_init();
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
     if (opts.time_limit_s > 0 && !opts.virtual_time)
@@ -118,17 +122,20 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     g_argv = argv;
     Options o;
     bool have_r0 = false;
+    const char* control = nullptr;
     static const option longopts[] = {
         {"nand", required_argument, nullptr, 'n'}, {"sd", required_argument, nullptr, 's'},
         {"time", required_argument, nullptr, 't'}, {"limit", required_argument, nullptr, 'l'},
         {"debug", required_argument, nullptr, 'd'}, {"sdram-mb", required_argument, nullptr, 'm'},
         {"r0", required_argument, nullptr, 'r'}, {"help", no_argument, nullptr, 'h'},
+        {"control", required_argument, nullptr, 'c'},
         {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
         switch (c) {
         case 'n': o.nand_image = optarg; break;
         case 's': o.sd_image = optarg; break;
+        case 'c': control = optarg; break;
         case 't':
             if (!strcmp(optarg, "virtual")) o.virtual_time = true;
             else if (!strcmp(optarg, "wall")) o.virtual_time = false;
@@ -160,6 +167,10 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     check_readable("flash image", o.nand_image);
     check_readable("SD card image", o.sd_image);
     init(o, image);
+    if (!control_start(control)) {
+        fprintf(stderr, "%s: cannot make the control socket\n", argv[0]);
+        return 2;
+    }
     if (!have_r0) o.boot_r0 = load_paging_directory(o.nand_image);
     // The boot code enters the image in a privileged mode with both interrupt masks set.
     image.entry(o.boot_r0, o.boot_r1);

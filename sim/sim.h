@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace sim {
 
@@ -53,6 +55,15 @@ void host_init(uint32_t sdram_size = kDefaultSdramSize);
 int launch(int argc, char** argv, const ImageInfo& image);
 
 const Options& options();
+
+// The control socket: line commands "DEVICE VERB ARGS..." answered by one line ("ok ..." or
+// "error ..."). Models register a handler per device name; tests may call control_command
+// in-process. control_start listens on path (or $HANDSET_CONTROL; neither: nothing); false
+// when the socket cannot be made.
+using ControlHandler = std::string (*)(const std::vector<std::string>& args);
+void control_register(const char* device, ControlHandler handler);
+std::string control_command(const std::string& line);
+bool control_start(const char* path);
 
 // Memory, as the devices' DMA sees it.
 uint32_t sdram_size();
