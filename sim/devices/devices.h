@@ -152,7 +152,8 @@ unsigned dma_channel_line(unsigned channel);
 // the level-2 controller); its receive and transmit DMA requests are lines 22 and 21. The card detect
 // switch drives GPIO 134 (high: a card is in). The card is an image file; its CID, CSD and SCR
 // are made from the image's size. Control verbs (device "sd"): insert IMAGE [mmc] [never-ready]
-// [readonly], remove, fail crc|timeout|data-timeout (the next command), status.
+// [readonly], remove, fail crc|timeout|data-timeout (the next command), remove-after WRITES,
+// status.
 constexpr unsigned kMmcBase = 0xFFFB7800u;
 constexpr unsigned kMmcLine = 0x37;
 constexpr unsigned kMmcDetectGpio = 134;
@@ -163,6 +164,8 @@ bool sd_insert(const char* image, bool mmc = false, bool never_ready = false,
 void sd_remove();
 enum class SdFault { None, CommandCrc, CommandTimeout, DataTimeout };
 void sd_fail_next(SdFault fault);
+// The card is pulled out right after its n-th next block write (a removal during a write).
+void sd_remove_after_writes(long n);
 struct SdCardState {
     bool present, mmc;
     unsigned state; // SD card state: 0 idle ... 4 transfer, 7 programming

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -48,7 +49,10 @@ struct Mmc {
     unsigned fifo_len = 0, fifo_pos = 0;
     bool rx = false, tx = false, polled = false;
     uint32_t tx_sector = 0;
+    long remove_after = -1; // block writes before the card is pulled out
 } g;
+
+void pull_card();
 
 uint16_t& r(unsigned off) {
     return g.reg[off / 2];
@@ -312,6 +316,7 @@ void write_data(uint16_t v) {
         g.card.writes++;
         g.card.state = 7;
         r(STAT) |= ST_BRS;
+        if (g.remove_after > 0 && --g.remove_after == 0) pull_card();
     } else {
         r(STAT) |= ST_DTO;
     }
@@ -356,7 +361,7 @@ const DeviceOps kOps = {mmc_read, mmc_write};
 
 std::string control(const std::vector<std::string>& a) {
     if (a.empty()) return "error sd: insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
-                          "crc|timeout|data-timeout | status";
+                          "crc|timeout|data-timeout | remove-after WRITES | status";
     if (a[0] == "insert" && a.size() >= 2) {
         bool mmc = false, never = false, ro = false;
         for (size_t i = 2; i < a.size(); i++) {
@@ -376,6 +381,10 @@ std::string control(const std::vector<std::string>& a) {
         else if (a[1] == "timeout") sd_fail_next(SdFault::CommandTimeout);
         else if (a[1] == "data-timeout") sd_fail_next(SdFault::DataTimeout);
         else return "error sd: unknown fault " + a[1];
+        return "ok";
+    }
+    if (a[0] == "remove-after" && a.size() == 2) {
+        sd_remove_after_writes(strtol(a[1].c_str(), nullptr, 10));
         return "ok";
     }
     if (a[0] == "status") {
@@ -415,14 +424,27 @@ bool sd_insert(const char* image, bool mmc, bool never_ready, bool read_only) {
     return true;
 }
 
-void sd_remove() {
-    models_lock();
+namespace {
+void pull_card() {
     if (g.card.fd >= 0) close(g.card.fd);
     g.card = Card{};
     g.rx = g.tx = false;
+    g.remove_after = -1;
     dma_request(kRxRequest, false);
     dma_request(kTxRequest, false);
     gpio_drive(kMmcDetectGpio, false);
+}
+} // namespace
+
+void sd_remove() {
+    models_lock();
+    pull_card();
+    models_unlock();
+}
+
+void sd_remove_after_writes(long n) {
+    models_lock();
+    g.remove_after = n > 0 ? n : -1;
     models_unlock();
 }
 

@@ -194,6 +194,32 @@ TEST_F(SdTest, ResumeKeepsTheVolumesOfTheSameCardAndScansAnother) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// The card is pulled out in the middle of a write: the write fails, the volume goes with the
+// card, and the card mounts again afterwards with its other files intact.
+TEST_F(SdTest, RemovalDuringAWriteLeavesAMountableCard) {
+    std::string a = image("a.img");
+    RunResult r = run_kernel([a] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        sim::sd_remove_after_writes(20);
+        KCHECK(!write_file("torn.bin", std::string(64 * 1024, 't')));
+        wait_ms(500);
+        KCHECK(fat_volume_at(0) == nullptr);
+        KCHECK(storage_standin_log()->hd_state == kHdNoMedium);
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        KCHECK(read_file("Dir/Long Name.bin") == "first card\n");
+        KCHECK(write_file("after.txt", "again"));
+        KCHECK(read_file("after.txt") == "again");
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // The control socket's verbs reach the model; bad ones are refused with a reason.
 TEST_F(SdTest, ControlVerbs) {
     std::string a = image("a.img");
