@@ -72,6 +72,21 @@ void bus_write(uint32_t va, uint32_t value, unsigned size) {
 
 }  // namespace
 
+uint32_t bus_phys_read(uint32_t pa, unsigned size) {
+    if (const Block* b = find(pa)) return b->ops->read(b->ctx, pa - b->base, size);
+    uint32_t v = 0;
+    if (uint8_t* p = phys(pa, size)) memcpy(&v, p, size);
+    return v;
+}
+
+void bus_phys_write(uint32_t pa, uint32_t value, unsigned size) {
+    if (const Block* b = find(pa)) {
+        b->ops->write(b->ctx, pa - b->base, value, size);
+        return;
+    }
+    if (uint8_t* p = phys(pa, size)) memcpy(p, &value, size);
+}
+
 void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx, const char* name) {
     for (int i = 0; i < g_nblocks; i++)
         if (g_blocks[i].base == phys_base) {

@@ -1,14 +1,13 @@
-// The running handset's control socket: a Unix stream socket on which host programs and tests
-// send one-line commands to the device models ("uart 0 cts 0") and read one-line replies
-// ("ok ..." or "error ..."). Models register the first word of their commands.
+// The running handset's control socket (see sim/control.h).
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sim/control.h"
 #include "sim/internal.h"
@@ -17,87 +16,99 @@ namespace sim {
 
 namespace {
 
-struct Handler {
-    const char* word;
-    ControlHandler fn;
+struct Verb {
+    std::string device;
+    ControlHandler handler;
 };
-Handler g_handlers[16];
-unsigned g_handler_count;
+
 std::mutex g_lock;
+std::vector<Verb>& verbs() {
+    static std::vector<Verb> v;
+    return v;
+}
 int g_listen = -1;
 
-std::string dispatch(const std::string& line) {
-    size_t sp = line.find(' ');
-    std::string word = line.substr(0, sp);
-    std::string args = sp == std::string::npos ? "" : line.substr(sp + 1);
-    if (word == "help") {
-        std::string r = "ok commands:";
-        for (unsigned i = 0; i < g_handler_count; i++) r += std::string(" ") + g_handlers[i].word;
-        return r;
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : line) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
     }
-    for (unsigned i = 0; i < g_handler_count; i++)
-        if (word == g_handlers[i].word) return g_handlers[i].fn(args.c_str());
-    return "error unknown command '" + word + "'";
+    if (!w.empty()) words.push_back(w);
+    return words;
 }
 
-void client_thread(void* arg) {
+void serve(void* arg) {
     int fd = int(reinterpret_cast<intptr_t>(arg));
-    std::string pending;
-    char buf[512];
+    std::string buffer;
+    char chunk[512];
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
+        ssize_t n = read(fd, chunk, sizeof chunk);
         if (n <= 0) break;
-        pending.append(buf, size_t(n));
-        size_t nl;
-        while ((nl = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::string reply;
-            {
-                std::lock_guard<std::mutex> lk(g_lock);
-                reply = dispatch(line) + "\n";
-            }
-            if (write(fd, reply.data(), reply.size()) != ssize_t(reply.size())) break;
+        buffer.append(chunk, size_t(n));
+        for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+            std::string reply = control_command(buffer.substr(0, nl)) + "\n";
+            buffer.erase(0, nl + 1);
+            if (write(fd, reply.data(), reply.size()) < 0) break;
         }
     }
     close(fd);
 }
 
-void accept_thread(void*) {
+void accept_loop(void*) {
     for (;;) {
-        int c = accept(g_listen, nullptr, nullptr);
-        if (c < 0) return;
-        start_device_thread(client_thread, reinterpret_cast<void*>(intptr_t(c)), "control client");
+        int fd = accept(g_listen, nullptr, nullptr);
+        if (fd < 0) continue;
+        start_device_thread(serve, reinterpret_cast<void*>(intptr_t(fd)), "control client");
     }
 }
 
-}  // namespace
+} // namespace
 
-void control_register(const char* word, ControlHandler fn) {
-    std::lock_guard<std::mutex> lk(g_lock);
-    if (g_handler_count == sizeof g_handlers / sizeof g_handlers[0]) fatal("too many control commands");
-    g_handlers[g_handler_count++] = {word, fn};
+void control_register(const char* device, ControlHandler handler) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    verbs().push_back({device, handler});
 }
 
 std::string control_command(const std::string& line) {
-    std::lock_guard<std::mutex> lk(g_lock);
-    return dispatch(line);
+    std::vector<std::string> words = split(line);
+    if (words.empty()) return "error empty command";
+    if (words[0] == "help") {
+        std::lock_guard<std::mutex> hold(g_lock);
+        std::string reply = "ok commands:";
+        for (const Verb& v : verbs()) reply += " " + v.device;
+        return reply;
+    }
+    ControlHandler handler = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        for (const Verb& v : verbs())
+            if (v.device == words[0]) handler = v.handler;
+    }
+    if (!handler) return "error unknown device " + words[0];
+    words.erase(words.begin());
+    return handler(words);
 }
 
-void control_init(const char* path) {
-    if (!path) return;
+bool control_start(const char* path) {
+    if (!path || !*path) path = getenv("HANDSET_CONTROL");
+    if (!path || !*path) return true;
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
-    if (strlen(path) >= sizeof a.sun_path) fatal("control socket path too long: %s", path);
+    if (strlen(path) >= sizeof a.sun_path) return false;
     strcpy(a.sun_path, path);
     unlink(path);
     g_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (g_listen < 0 || bind(g_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         listen(g_listen, 4) != 0)
-        fatal("cannot listen on control socket %s", path);
-    fprintf(stderr, "control socket: %s\n", path);
-    start_device_thread(accept_thread, nullptr, "control");
+        return false;
+    start_device_thread(accept_loop, nullptr, "control");
+    return true;
 }
 
-}  // namespace sim
+} // namespace sim

@@ -1,17 +1,21 @@
-// The running handset's control socket (Options::control_path): one-line commands to the device
-// models, one-line replies beginning with "ok" or "error". "help" lists the command words.
+// The running handset's control socket: one Unix stream socket (the launcher's --control option,
+// else $HANDSET_CONTROL) taking line commands "DEVICE VERB ARGS..." and answering each with one
+// line, "ok ..." or "error ..."; "help" lists the device words. Device models register their
+// device word with a handler, so new models add commands without changes here. Tests in the
+// handset's own process call control_command.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sim {
 
-// A model's commands: the arguments after the first word; the reply without its newline.
-using ControlHandler = std::string (*)(const char* args);
-void control_register(const char* word, ControlHandler fn);
-// Listen on a Unix stream socket at path (nothing when path is null).
-void control_init(const char* path);
-// The reply to one command line, as the socket would send it (for tests in the same process).
+// A model's commands: the words after the device word; the reply without its newline.
+using ControlHandler = std::string (*)(const std::vector<std::string>& args);
+void control_register(const char* device, ControlHandler handler);
+// The reply to one command line, as the socket would send it.
 std::string control_command(const std::string& line);
+// Listens on path (or $HANDSET_CONTROL; neither: nothing); false when the socket cannot be made.
+bool control_start(const char* path);
 
 }  // namespace sim

@@ -42,7 +42,9 @@ void usage(const char* prog) {
     printf("usage: %s [options]\n"
            "Boots the image on the simulated handset.\n\n"
            "  --nand FILE       NAND flash image (DiskOnChip contents)\n"
-           "  --sd FILE         SD card image\n"
+           "  --sd FILE         SD card image, inserted at start\n"
+           "  --control PATH    the control socket (default: $HANDSET_CONTROL, else none):\n"
+           "                    line commands such as 'sd insert FILE', 'uart 1 cts 0', 'help'\n"
            "  --time MODE       'wall' (default): the tick follows the host clock;\n"
            "                    'virtual': time moves only while every thread waits\n"
            "  --limit SECONDS   stop the run after this long (exit code %d)\n"
@@ -50,7 +52,6 @@ void usage(const char* prog) {
            "  --sdram-mb N      SDRAM size: 16, 32, 64 (default) or 128\n"
            "  --uart1 WHERE     host end of UART 1 (\"BTUART\"): 'pty' or 'tcp:PORT'\n"
            "  --uart2 WHERE     host end of UART 2 (\"COM2\"): 'pty' or 'tcp:PORT'\n"
-           "  --control PATH    the control socket (Unix stream socket) for the device models\n"
            "  --die-id HEX      the processor's 64-bit die identification\n"
            "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
            "  --help            this text\n",
@@ -108,7 +109,9 @@ void init(const Options& opts, const ImageInfo& image) {
     doc_init();
     uart_model_init();
     engines_init();
-    control_init(opts.control_path);
+    dma_model_init();
+    mmc_model_init();
+    if (!control_start(opts.control_path)) fatal("cannot make the control socket");
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
     if (opts.time_limit_s > 0 && !opts.virtual_time)

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace sim {
 
@@ -58,6 +60,7 @@ void host_init(uint32_t sdram_size = kDefaultSdramSize);
 int launch(int argc, char** argv, const ImageInfo& image);
 
 const Options& options();
+
 
 // Memory, as the devices' DMA sees it.
 uint32_t sdram_size();

@@ -5,7 +5,6 @@
 #define STANDIN __attribute__((weak))
 
 STANDIN void uwire_init() {}
-STANDIN void dma_init() {}
 STANDIN void sd_dma_init() {}
 STANDIN void pktio_init() {}
 STANDIN void modem_ctrl_init() {}
@@ -20,13 +19,11 @@ STANDIN void vm_format_install() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
-STANDIN void sd_init() {}
 STANDIN void keypad_init() {}
 STANDIN void con_attach() {}
 STANDIN void splash_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}
-STANDIN void sd_detect_start() {}
 STANDIN void splash_stop() {}
 STANDIN void gsm_start() {}
 STANDIN void bt_start() {}

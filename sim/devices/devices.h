@@ -143,3 +143,59 @@ void engines_init();
 unsigned hash_engine_stray_words();
 
 }  // namespace sim
+
+namespace sim {
+
+// Physical accesses of a DMA engine: a device's register block, else SDRAM (others read 0).
+uint32_t bus_phys_read(uint32_t pa, unsigned size);
+void bus_phys_write(uint32_t pa, uint32_t value, unsigned size);
+
+// System DMA controller at 0xFFFED800: 16 logical channels of 0x40 bytes (16-bit registers:
+// CSDP 0, CCR 2, CICR 4, CSR 6 (read clears), CSSA 8/0xA, CDSA 0xC/0xE, CEN 0x10, CFN 0x12,
+// CSFI 0x14, CSEI 0x16, CSAC 0x18, CDAC 0x1A, CDEI 0x1C, CDFI 0x1E, 0x20-0x24, CLNK_CTRL 0x28,
+// LCH_CTRL 0x2A, CCDEN 0x2C), the global control 0x400 and the compatibility register 0x404.
+// CCR: bits 0-4 the request line it follows (0: none, the block moves at once), 5 a request
+// moves a frame (else an element), 7 enable, 12-13 and 14-15 source and destination address
+// modes (0 constant, 1 post-increment, 2 single-index, 3 double-index). CSDP bits 0-1: the
+// element size (8, 16, 32 bits). A finished block sets CSR bit 5, clears the enable bit and,
+// with CICR bit 5, raises the channel's line (0: 19, 1: 20, 2-5: 21-24, 6-15: 85-94).
+constexpr unsigned kDmaBase = 0xFFFED800u;
+void dma_model_init();
+// A device's request line (1-31): while it is raised, the channels that follow it move data.
+void dma_request(unsigned line, bool raised);
+struct DmaChannelState {
+    uint16_t ccr, csr_sticky, cen, cfn;
+    uint32_t elements_moved; // since the last enable
+    uint32_t blocks_done;
+};
+DmaChannelState dma_channel_state(unsigned channel);
+unsigned dma_channel_line(unsigned channel);
+
+// MMC/SD host controller at 0xFFFB7800 (16-bit registers: CMD 0, ARGL 4, ARGH 8, CON 0xC,
+// STAT 0x10 (written 1 clears), IE 0x14, CTO 0x18, DTO 0x1C, DATA 0x20, BLEN 0x24, NBLK 0x28,
+// BUF 0x2C, SDIO 0x34, RSP0-RSP7 0x40-0x5C) with one card slot. Its interrupt is line 0x37 (on
+// the level-2 controller); its receive and transmit DMA requests are lines 22 and 21. The card detect
+// switch drives GPIO 134 (high: a card is in). The card is an image file; its CID, CSD and SCR
+// are made from the image's size. Control verbs (device "sd"): insert IMAGE [mmc] [never-ready]
+// [readonly], remove, fail crc|timeout|data-timeout (the next command), remove-after WRITES,
+// status.
+constexpr unsigned kMmcBase = 0xFFFB7800u;
+constexpr unsigned kMmcLine = 0x37;
+constexpr unsigned kMmcDetectGpio = 134;
+void mmc_model_init();
+// Tests: the same verbs without the socket.
+bool sd_insert(const char* image, bool mmc = false, bool never_ready = false,
+               bool read_only = false);
+void sd_remove();
+enum class SdFault { None, CommandCrc, CommandTimeout, DataTimeout };
+void sd_fail_next(SdFault fault);
+// The card is pulled out right after its n-th next block write (a removal during a write).
+void sd_remove_after_writes(long n);
+struct SdCardState {
+    bool present, mmc;
+    unsigned state; // SD card state: 0 idle ... 4 transfer, 7 programming
+    uint32_t commands, blocks_read, blocks_written;
+};
+SdCardState sd_card_state();
+
+}  // namespace sim

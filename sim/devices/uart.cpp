@@ -377,7 +377,7 @@ std::string state_text(const Uart& u) {
 }
 
 // uart 1|2 state | cts|dsr|ri|cd 0|1 | error parity|framing|break|overrun [BYTE in hex]
-std::string control(const char* args) {
+std::string control_line(const char* args) {
     Uart* u = port_arg(args);
     if (!u) return "error usage: uart 1|2 state|cts|dsr|ri|cd|error ...";
     char what[16] = {}, value[16] = {};
@@ -459,7 +459,11 @@ void uart_model_init() {
         start_device_thread(rx_thread, &u, "uart rx");
         start_device_thread(tx_thread, &u, "uart tx");
     }
-    control_register("uart", control);
+    control_register("uart", [](const std::vector<std::string>& words) {
+        std::string args;
+        for (const std::string& w : words) args += (args.empty() ? "" : " ") + w;
+        return control_line(args.c_str());
+    });
 }
 
 }  // namespace sim

@@ -44,6 +44,10 @@ check_volume() {
   mcopy "$work/src/big" "x:/Dir1/Sub Two/deep/MiXeD.BiN"
   mcopy "$work/src/short" "x:/Dir1/$name255"
   fsck_clean
+  if [ "$scenario" = fat32 ]; then # a wrong free count in FSInfo, corrected by the mount
+    local info=$(( offset * 512 + 512 + 488 ))
+    printf '\x07\x00\x00\x00' | dd of="$img" bs=1 seek=$info conv=notrunc status=none
+  fi
 
   # What the handset lists and reads.
   local listing

@@ -1,0 +1,38 @@
+// Logical channels of the system DMA controller, handed out to the drivers that move data
+// without the processor (SD/MMC host, audio, camera) and programmed by their owners.
+#pragma once
+
+#include "ruda/port/types.h"
+
+// Channel registers, 16 bits each, 0x40 apart from the DMA block's base.
+enum : u32 {
+    DMA_CSDP = 0x00, DMA_CCR = 0x02, DMA_CICR = 0x04, DMA_CSR = 0x06, DMA_CSSA_L = 0x08,
+    DMA_CSSA_U = 0x0A, DMA_CDSA_L = 0x0C, DMA_CDSA_U = 0x0E, DMA_CEN = 0x10, DMA_CFN = 0x12,
+    DMA_CSFI = 0x14, DMA_CSEI = 0x16, DMA_CSAC = 0x18, DMA_CDAC = 0x1A, DMA_CDEI = 0x1C,
+    DMA_CDFI = 0x1E, DMA_CLNK_CTRL = 0x28, DMA_LCH_CTRL = 0x2A, DMA_CCDEN = 0x2C,
+    DMA_GSCR = 0x404,
+};
+constexpr u16 DMA_CCR_ENABLE = 0x80, DMA_CCR_HIGH_PRIORITY = 0x40, DMA_CCR_FRAME_SYNC = 0x20;
+constexpr u16 DMA_CSR_BLOCK = 0x20;
+enum : u32 { DMA_DATA_8 = 0, DMA_DATA_16 = 1, DMA_DATA_32 = 2 };
+
+void dma_init();
+// The lowest free channel from 2 to 15 and its interrupt line; null channel and line -1 when
+// none is free.
+void dma_alloc_channel(u32* channel, s32* line);
+void dma_free_channel(u32 channel);
+void dma_configure(u32 channel, u16 ccr_bits, u32 data_type, u32 src_port, u32 src_burst,
+                   u32 src_pack, u32 dst_port, u32 dst_burst, u32 dst_pack);
+void dma_set_high_priority(u32 channel);
+void dma_set_src(u32 channel, const void* buffer, u32 size);
+void dma_set_dst(u32 channel, void* buffer, u32 size);
+void dma_set_src_fixed(u32 channel, u32 phys_address);
+void dma_set_dst_fixed(u32 channel, u32 phys_address);
+void dma_set_counts(u32 channel, u32 frames, u32 elements);
+void dma_set_src_index(u32 channel, s32 element_index, s32 frame_index);
+void dma_set_dst_index(u32 channel, s32 element_index, s32 frame_index);
+void dma_start(u32 channel);
+u32 dma_status(u32 channel); // CSR (reading clears it)
+u32 dma_position(u32 channel);
+bool dma_is_reserved_channel(u32 channel);
+u32 dma_channel_reg(u32 channel, u32 reg); // the register's address

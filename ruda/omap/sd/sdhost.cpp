@@ -1,0 +1,307 @@
+// Commands through the MMC controller and blocks by DMA through the bounce buffer. Every
+// completion is a semaphore signal from the controller's or a DMA channel's interrupt line.
+#include "ruda/omap/sd/sdhost.h"
+
+#include <cstring>
+
+#include "ruda/arm/regs.h"
+#include "ruda/omap/devregs.h"
+#include "ruda/omap/dma.h"
+#include "ruda/omap/irq.h"
+#include "ruda/port/heap.h"
+#include "ruda/port/ticks_convert.h"
+#include "ruda/port/timer.h"
+
+namespace {
+
+enum : u16 {
+    ST_EOC = 1 << 0, ST_BRS = 1 << 3, ST_DTO = 1 << 5, ST_DCRC = 1 << 6, ST_CTO = 1 << 7,
+    ST_CCRC = 1 << 8, ST_AF = 1 << 10, ST_BUSY_TO = 1 << 12,
+};
+constexpr u32 kRxRequest = 22, kTxRequest = 21;
+constexpr u32 kTipb = 3;
+
+u16 rd(SdHost* h, u32 reg) {
+    return reg_read16(h->base + reg);
+}
+void wr(SdHost* h, u32 reg, u32 v) {
+    reg_write16(h->base + reg, u16(v));
+}
+
+void set_con(SdHost* h, u32 divider) {
+    wr(h, MMC_CON, divider | (u32(h->bus4) << 15) | (rd(h, MMC_CON) & 0x7C00u));
+}
+
+// Waits for the controller's interrupt and takes the status; the line is acknowledged.
+u16 wait_status(SdHost* h) {
+    while (sem_wait(h->command_sem)) {}
+    u16 stat = rd(h, MMC_STAT);
+    wr(h, MMC_STAT, stat);
+    irq_ack(h->line);
+    return stat;
+}
+
+ErrorCode status_error(u16 stat) {
+    if (stat & (ST_DTO | ST_CTO | ST_BUSY_TO)) return kSdTimeout;
+    if (stat & (ST_DCRC | ST_CCRC)) return kSdCrc;
+    return 0;
+}
+
+void short_response(SdHost* h, u32 index, u8* r) {
+    u16 hi = rd(h, MMC_RSP0 + 14), lo = rd(h, MMC_RSP0 + 12);
+    r[0] = u8(index & 0x3F);
+    r[1] = u8(hi >> 8);
+    r[2] = u8(hi);
+    r[3] = u8(lo >> 8);
+    r[4] = u8(lo);
+    r[5] = 0xFF;
+}
+
+ErrorCode command(SdHost* h, u32 index, u32 arg, u32 type, u8* response, bool long_response) {
+    set_con(h, h->divider);
+    wr(h, MMC_STAT, 0x7FFF);
+    wr(h, MMC_IE, 0x51E1);
+    wr(h, MMC_ARGL, arg & 0xFFFF);
+    wr(h, MMC_ARGH, arg >> 16);
+    wr(h, MMC_CMD, index | type << 8);
+    u16 stat = wait_status(h);
+    wr(h, MMC_IE, 0);
+    set_con(h, 0);
+    if (ErrorCode e = status_error(stat)) return e;
+    if (!response) return 0;
+    if (long_response) {
+        response[0] = u8(index & 0x3F);
+        for (u32 i = 0; i < 8; i++) {
+            u16 v = rd(h, MMC_RSP0 + 2 * (7 - i));
+            response[1 + 2 * i] = u8(v >> 8);
+            response[2 + 2 * i] = u8(v);
+        }
+        response[17] = 0xFF;
+    } else {
+        short_response(h, index, response);
+    }
+    return 0;
+}
+
+// The card's R1 status: an error that the card reports for the transfer.
+ErrorCode card_status_error(SdHost* h) {
+    u32 status = u32(rd(h, MMC_RSP0 + 14)) << 16 | rd(h, MMC_RSP0 + 12);
+    if (!((status & 0xFFFF0000u & ~0x02060000u) || (status & 8))) return 0;
+    if (status & (1u << 26)) return kSdWriteProtect;
+    if (status & ((1u << 21) | (1u << 23))) return kSdCrc;
+    return kSdStatusError;
+}
+
+ErrorCode make_channel(u32* channel, s32* line, Semaphore** sem) {
+    dma_alloc_channel(channel, line);
+    if (*line < 0) return kSdError;
+    Semaphore* s = sem_create();
+    if (is_error_ptr(s)) return ptr_word(s);
+    *sem = s;
+    irq_attach(s, u32(*line));
+    irq_enable(u32(*line));
+    return 0;
+}
+
+void drop_channel(u32 channel, s32 line, Semaphore** sem) {
+    if (line < 0) return;
+    irq_disable(u32(line));
+    if (*sem) {
+        irq_detach(*sem, u32(line));
+        sem_destroy(*sem);
+        *sem = nullptr;
+    }
+    dma_free_channel(channel);
+}
+
+ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
+    if (!h->bounce || !h->block_size) return kSdError;
+    wr(h, MMC_BLEN, h->block_size - 1);
+    wr(h, MMC_NBLK, 0);
+    wr(h, MMC_STAT, 0x7FFF);
+    wr(h, MMC_IE, 0x51E9);
+    wr(h, MMC_ARGL, address & 0xFFFF);
+    wr(h, MMC_ARGH, address >> 16);
+    wr(h, MMC_BUF, write ? 0x008F : 0x8F00);
+    if (write) memcpy(h->bounce, buffer, h->block_size);
+    set_con(h, h->divider);
+    wr(h, MMC_CMD, write ? 0x3118 : 0xB111);
+    ErrorCode e = status_error(wait_status(h));
+    if (!e) e = card_status_error(h);
+    if (!e) {
+        u32 ch = write ? h->tx_channel : h->rx_channel;
+        dma_set_counts(ch, h->block_size / 32, 16);
+        if (write)
+            dma_set_src(ch, h->bounce, h->block_size);
+        else
+            dma_set_dst(ch, h->bounce, h->block_size);
+        dma_start(ch);
+        while (sem_wait(write ? h->tx_sem : h->rx_sem)) {}
+        irq_ack(u32(write ? h->tx_line : h->rx_line));
+        if (!(dma_status(ch) & DMA_CSR_BLOCK)) e = kSdTimeout;
+        if (!e) {
+            u16 stat = wait_status(h); // the data phase's end
+            e = status_error(stat);
+            if (!e && !(stat & ST_BRS)) e = kSdTimeout;
+        }
+        if (!e && !write) memcpy(buffer, h->bounce, h->block_size);
+    }
+    wr(h, MMC_IE, 0);
+    wr(h, MMC_BUF, 0);
+    set_con(h, 0);
+    return e;
+}
+
+} // namespace
+
+u32 sdhost_setclock(SdHost* h, u32 hz) {
+    u32 clock, divider;
+    if (hz >= 24000000) {
+        clock = 24000000;
+        divider = 2;
+    } else if (hz >= 16000000) {
+        clock = 16000000;
+        divider = 3;
+    } else if (hz >= 400000) {
+        clock = 400000;
+        divider = 120;
+    } else {
+        return 0;
+    }
+    h->divider = u16(divider);
+    wr(h, MMC_CTO, 72);
+    wr(h, MMC_DTO, clock >> 10);
+    wr(h, MMC_SDIO, rd(h, MMC_SDIO) | 0x20);
+    wr(h, MMC_CON, divider | u32(h->bus4) << 15 | 0x800);
+    return clock;
+}
+
+ErrorCode sdhost_init(SdHost* h, u32 registers, u32 line) {
+    u32 pin17 = dev_base(DEV_PINCONF) + 17 * 4;
+    reg_write32(pin17, reg_read32(pin17) | 4); // the MMC clock
+    h->base = registers;
+    h->line = line;
+    h->ready = 0;
+    h->count = 16;
+    h->rx_line = h->tx_line = -1;
+    wr(h, MMC_CON, 0x800);
+    sleep_ticks(ticks_from_ms(100));
+    wr(h, MMC_IE, 0);
+    wr(h, MMC_SDIO, 0xFE40);
+    wr(h, MMC_STAT, 0x7FFF);
+    Semaphore* s = sem_create();
+    if (is_error_ptr(s)) return ptr_word(s);
+    h->command_sem = s;
+    irq_attach(s, line);
+    irq_enable(line);
+    sdhost_setclock(h, 400000);
+    wr(h, MMC_IE, 0x41E1);
+    wr(h, MMC_ARGL, 0);
+    wr(h, MMC_ARGH, 0);
+    wr(h, MMC_CMD, 0x80); // initialisation clocks
+    sleep_ticks(ticks_from_ms(100));
+    wait_status(h);
+    wr(h, MMC_CMD, 0);
+    wait_status(h);
+    wr(h, MMC_IE, 0);
+    set_con(h, 0);
+    u32 data = devreg_ranges[DEV_7800].phys + MMC_DATA;
+    if (ErrorCode e = make_channel(&h->rx_channel, &h->rx_line, &h->rx_sem)) return e;
+    dma_configure(h->rx_channel, u16(kRxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb, 0, 0,
+                  0, 0, 0);
+    dma_set_src_fixed(h->rx_channel, data);
+    if (ErrorCode e = make_channel(&h->tx_channel, &h->tx_line, &h->tx_sem)) return e;
+    dma_configure(h->tx_channel, u16(kTxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0,
+                  kTipb, 0, 0);
+    dma_set_dst_fixed(h->tx_channel, data);
+    h->ready = 1;
+    h->count = 0;
+    return 0;
+}
+
+void sdhost_release(SdHost* h) {
+    h->ready = 0;
+    h->count = 16;
+    if (!h->base) return;
+    wr(h, MMC_IE, 0);
+    if (h->command_sem) {
+        irq_disable(h->line);
+        irq_detach(h->command_sem, h->line);
+        sem_destroy(h->command_sem);
+        h->command_sem = nullptr;
+    }
+    wr(h, MMC_CON, 0);
+    drop_channel(h->rx_channel, h->rx_line, &h->rx_sem);
+    drop_channel(h->tx_channel, h->tx_line, &h->tx_sem);
+    h->rx_line = h->tx_line = -1;
+    if (h->bounce) efree(h->bounce);
+    h->bounce = nullptr;
+    h->bounce_size = 0;
+    h->block_size = 0;
+}
+
+ErrorCode sdhost_cmd_noresp(SdHost* h, u32 index, u32 arg) {
+    return command(h, index, arg, 0x00, nullptr, false);
+}
+ErrorCode sdhost_cmd(SdHost* h, u32 index, u32 arg, u8* r) {
+    return command(h, index, arg, 0x11, r, false);
+}
+ErrorCode sdhost_cmd_busy(SdHost* h, u32 index, u32 arg, u8* r) {
+    return command(h, index, arg, 0x19, r, false);
+}
+ErrorCode sdhost_cmd_r3(SdHost* h, u32 index, u32 arg, u8* r) {
+    return command(h, index, arg, 0x13, r, false);
+}
+ErrorCode sdhost_cmd_r6(SdHost* h, u32 index, u32 arg, u8* r) {
+    return command(h, index, arg, 0x16, r, false);
+}
+ErrorCode sdhost_cmd_long(SdHost* h, u32 index, u32 arg, u8* r) {
+    return command(h, index, arg, 0x12, r, true);
+}
+
+ErrorCode sdhost_cmd_read(SdHost* h, u32 index, u32 count, u8* buffer) {
+    wr(h, MMC_BLEN, count - 1);
+    wr(h, MMC_NBLK, 0);
+    wr(h, MMC_BUF, 0);
+    if (ErrorCode e = command(h, index, 0, 0xB9, nullptr, false)) return e;
+    if (ErrorCode e = card_status_error(h)) return e;
+    for (u32 i = 0; i < count; i += 2) {
+        u32 polls = 0;
+        while (!(rd(h, MMC_STAT) & ST_AF)) {
+            if (++polls > 1000) return kSdTimeout;
+            sleep_ticks(650);
+        }
+        u16 v = rd(h, MMC_DATA);
+        wr(h, MMC_STAT, 0x400);
+        buffer[i] = u8(v);
+        if (i + 1 < count) buffer[i + 1] = u8(v >> 8);
+    }
+    return 0;
+}
+
+ErrorCode sdhost_dmabuf(SdHost* h, s32 size) {
+    if (size < 0) return kSdError;
+    if (h->bounce && h->bounce_size < u32(size)) {
+        efree(h->bounce);
+        h->bounce = nullptr;
+        h->bounce_size = 0;
+    }
+    if (!h->bounce) {
+        u32 n = (u32(size) + 4095) & ~4095u;
+        u8* b = static_cast<u8*>(emalloc(n));
+        if (is_error_ptr(b)) return ptr_word(b);
+        h->bounce = b;
+        h->bounce_size = n;
+    }
+    wr(h, MMC_NBLK, 0);
+    h->block_size = u32(size);
+    return 0;
+}
+
+ErrorCode sdhost_read_blocks(SdHost* h, u32 address, void* buffer) {
+    return block(h, address, buffer, false);
+}
+
+ErrorCode sdhost_write_blocks(SdHost* h, u32 address, const void* buffer) {
+    return block(h, address, const_cast<void*>(buffer), true);
+}

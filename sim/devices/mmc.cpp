@@ -1,0 +1,466 @@
+// MMC/SD host controller model with its card slot: commands answered by an SD or MMC card whose
+// contents are an image file, data blocks moved through the controller's buffer by the system
+// DMA controller, the card-detect switch on a GPIO line, and faults scripted through the
+// control socket ("sd ...") or by tests.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+#include "sim/sim.h"
+
+namespace sim {
+
+namespace {
+
+enum : unsigned {
+    CMD = 0x00, ARGL = 0x04, ARGH = 0x08, CON = 0x0C, STAT = 0x10, IE = 0x14, CTO = 0x18,
+    DTO = 0x1C, DATA = 0x20, BLEN = 0x24, NBLK = 0x28, BUF = 0x2C, SDIO = 0x34, RSP0 = 0x40,
+};
+enum : uint16_t {
+    ST_EOC = 1 << 0, ST_BRS = 1 << 3, ST_DTO = 1 << 5, ST_DCRC = 1 << 6, ST_CTO = 1 << 7,
+    ST_CCRC = 1 << 8, ST_AF = 1 << 10, ST_AE = 1 << 11,
+};
+constexpr unsigned kRxRequest = 22, kTxRequest = 21;
+constexpr uint32_t kStatusAppCmd = 1 << 5, kReadyForData = 1 << 8;
+
+struct Card {
+    int fd = -1;
+    uint32_t sectors = 0; // what the CSD says
+    bool mmc = false, never_ready = false, read_only = false;
+    unsigned state = 0;
+    uint16_t rca = 0;
+    bool app = false;
+    unsigned init_polls = 0;
+    uint8_t cid[16], csd[16];
+    uint32_t commands = 0, reads = 0, writes = 0;
+};
+
+struct Mmc {
+    uint16_t reg[0x30];
+    Card card;
+    SdFault fault = SdFault::None;
+    uint8_t fifo[512];
+    unsigned fifo_len = 0, fifo_pos = 0;
+    bool rx = false, tx = false, polled = false;
+    uint32_t tx_sector = 0;
+    long remove_after = -1; // block writes before the card is pulled out
+} g;
+
+void pull_card();
+
+uint16_t& r(unsigned off) {
+    return g.reg[off / 2];
+}
+
+void update_irq() {
+    intc_set_input(kMmcLine, (r(STAT) & r(IE)) != 0);
+}
+
+void set_bits(uint8_t* reg, unsigned hi, unsigned lo, uint32_t value) {
+    for (unsigned bit = lo; bit <= hi; bit++, value >>= 1) {
+        unsigned byte = 15 - bit / 8, at = bit % 8;
+        reg[byte] = uint8_t((reg[byte] & ~(1u << at)) | ((value & 1) << at));
+    }
+}
+
+// CID and CSD from the image: the capacity in the version 1.0 layout.
+void make_registers(Card& c, uint64_t bytes, const char* image) {
+    memset(c.cid, 0, 16);
+    memset(c.csd, 0, 16);
+    uint32_t serial = 0x5A17;
+    for (const char* p = image; *p; p++)
+        serial = serial * 31 + uint8_t(*p);
+    serial ^= uint32_t(bytes >> 9);
+    c.cid[0] = 0x1D;
+    c.cid[1] = 'V';
+    c.cid[2] = 'L';
+    memcpy(c.cid + 3, c.mmc ? "MMCIM" : "SDIMG", 5);
+    c.cid[8] = 0x10;
+    c.cid[9] = uint8_t(serial >> 24);
+    c.cid[10] = uint8_t(serial >> 16);
+    c.cid[11] = uint8_t(serial >> 8);
+    c.cid[12] = uint8_t(serial);
+    c.cid[14] = 0x61;
+    c.cid[15] = 1;
+    uint64_t sectors = bytes / 512;
+    unsigned bl = 9, mult = 0;
+    while (sectors / ((uint64_t(1) << (mult + 2)) << (bl - 9)) > 4096) {
+        if (mult < 7)
+            mult++;
+        else if (bl < 11)
+            bl++;
+        else
+            break;
+    }
+    uint64_t unit = (uint64_t(1) << (mult + 2)) << (bl - 9);
+    uint64_t csize = sectors / unit;
+    if (csize > 4096) csize = 4096;
+    if (csize == 0) csize = 1;
+    c.sectors = uint32_t(csize * unit);
+    set_bits(c.csd, 119, 112, 0x26);        // TAAC
+    set_bits(c.csd, 103, 96, 0x32);         // TRAN_SPEED: 25 MHz
+    set_bits(c.csd, 95, 84, 0x5B5);         // CCC
+    set_bits(c.csd, 83, 80, bl);            // READ_BL_LEN
+    set_bits(c.csd, 73, 62, uint32_t(csize - 1));
+    set_bits(c.csd, 61, 50, 0xFFF);         // currents
+    set_bits(c.csd, 49, 47, mult);          // C_SIZE_MULT
+    set_bits(c.csd, 25, 22, 9);             // WRITE_BL_LEN
+    set_bits(c.csd, 0, 0, 1);
+}
+
+uint32_t card_status() {
+    return uint32_t(g.card.state) << 9 | (g.card.state == 4 ? kReadyForData : 0) |
+           (g.card.app ? kStatusAppCmd : 0);
+}
+
+void respond32(uint32_t v) {
+    r(RSP0 + 12) = uint16_t(v);       // RSP6
+    r(RSP0 + 14) = uint16_t(v >> 16); // RSP7
+}
+
+void respond128(const uint8_t* reg) {
+    for (unsigned i = 0; i < 8; i++) // RSP7 holds the top 16 bits
+        r(RSP0 + 2 * (7 - i)) = uint16_t(reg[2 * i] << 8 | reg[2 * i + 1]);
+}
+
+void data_ready_rx() {
+    g.rx = true;
+    g.fifo_pos = 0;
+    if (r(BUF) & 0x8000) dma_request(kRxRequest, true);
+}
+
+// The answer of the card to one command; false when it does not answer (a time-out).
+bool card_command(unsigned index, uint32_t arg) {
+    Card& c = g.card;
+    bool app = c.app;
+    c.app = false;
+    c.commands++;
+    if (app) {
+        switch (index) {
+        case 41:
+            if (!c.never_ready && ++c.init_polls >= 2) c.state = 1;
+            respond32(0x00FF8000u | (c.state == 1 ? 0x80000000u : 0));
+            return true;
+        case 51: {
+            static const uint8_t scr[8] = {0x02, 0x05, 0, 0, 0, 0, 0, 0};
+            memcpy(g.fifo, scr, 8);
+            g.fifo_len = 8;
+            g.fifo_pos = 0;
+            g.polled = true;
+            respond32(card_status());
+            return true;
+        }
+        case 6:
+            respond32(card_status());
+            return true;
+        default: break;
+        }
+    }
+    switch (index) {
+    case 0:
+        c.state = 0;
+        c.init_polls = 0;
+        return true;
+    case 55:
+        if (c.mmc) return false;
+        c.app = true;
+        respond32(card_status());
+        return true;
+    case 1:
+        if (!c.mmc) return false;
+        if (!c.never_ready && ++c.init_polls >= 2) c.state = 1;
+        respond32(0x00FF8000u | (c.state == 1 ? 0x80000000u : 0));
+        return true;
+    case 2:
+        if (c.state != 1) return false;
+        c.state = 2;
+        respond128(c.cid);
+        return true;
+    case 3:
+        if (c.state != 2) return false;
+        c.state = 3;
+        if (c.mmc) {
+            c.rca = uint16_t(arg >> 16);
+            respond32(card_status());
+        } else {
+            c.rca = 0xB368;
+            respond32(uint32_t(c.rca) << 16 | 0x0500);
+        }
+        return true;
+    case 9:
+        if (c.state != 3) return false;
+        respond128(c.csd);
+        return true;
+    case 7:
+        c.state = (arg >> 16) == c.rca ? 4 : 3;
+        respond32(card_status());
+        return true;
+    case 13:
+        if (c.state == 7) c.state = 4; // programming ends by the next poll
+        respond32(card_status());
+        return true;
+    case 16:
+        respond32(card_status());
+        return true;
+    case 17: {
+        if (c.state != 4) return false;
+        uint32_t sector = arg / 512;
+        if (sector >= c.sectors) {
+            respond32(card_status() | 0x80000000u); // OUT_OF_RANGE
+            return true;
+        }
+        if (pread(c.fd, g.fifo, 512, off_t(sector) * 512) != 512) memset(g.fifo, 0, 512);
+        g.fifo_len = 512;
+        c.reads++;
+        respond32(card_status());
+        return true;
+    }
+    case 24: {
+        if (c.state != 4) return false;
+        uint32_t sector = arg / 512;
+        if (sector >= c.sectors) {
+            respond32(card_status() | 0x80000000u);
+            return true;
+        }
+        if (c.read_only) {
+            respond32(card_status() | (1u << 26)); // WP_VIOLATION
+            return true;
+        }
+        g.tx_sector = sector;
+        g.fifo_len = 512;
+        g.fifo_pos = 0;
+        g.tx = true;
+        respond32(card_status());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+void command(uint16_t word) {
+    unsigned index = word & 0x3F;
+    uint32_t arg = uint32_t(r(ARGH)) << 16 | r(ARGL);
+    g.rx = g.tx = g.polled = false;
+    dma_request(kRxRequest, false);
+    dma_request(kTxRequest, false);
+    bool powered = r(CON) & 0x800;
+    if (word == 0x80 && powered) { // initialisation clocks
+        r(STAT) |= ST_EOC;
+        update_irq();
+        return;
+    }
+    SdFault fault = g.fault;
+    if (fault != SdFault::DataTimeout) g.fault = SdFault::None;
+    if (!powered || g.card.fd < 0 || fault == SdFault::CommandTimeout) {
+        r(STAT) |= ST_CTO;
+        update_irq();
+        return;
+    }
+    if (!card_command(index, arg)) {
+        r(STAT) |= ST_CTO;
+    } else if (fault == SdFault::CommandCrc) {
+        r(STAT) |= ST_CCRC | ST_EOC;
+    } else {
+        r(STAT) |= ST_EOC;
+        bool data = (index == 17 || index == 24) && g.fifo_len == 512 &&
+                    !(r(RSP0 + 14) & 0x8000) && !(r(RSP0 + 14) & 0x0400);
+        if (data && fault == SdFault::DataTimeout) {
+            g.fault = SdFault::None;
+            r(STAT) |= ST_DTO;
+            g.fifo_len = 0;
+            g.tx = false;
+        } else if (index == 17 && data) {
+            data_ready_rx();
+        } else if (index == 24 && g.tx && (r(BUF) & 0x80)) {
+            dma_request(kTxRequest, true);
+        } else if (g.polled) {
+            r(STAT) |= ST_AF;
+        }
+    }
+    update_irq();
+}
+
+uint16_t read_data() {
+    if (g.fifo_pos + 2 > g.fifo_len || g.tx) return 0;
+    uint16_t v = uint16_t(g.fifo[g.fifo_pos] | g.fifo[g.fifo_pos + 1] << 8);
+    g.fifo_pos += 2;
+    if (g.fifo_pos >= g.fifo_len) {
+        dma_request(kRxRequest, false);
+        if (g.rx) {
+            r(STAT) |= ST_BRS;
+            g.card.state = 4;
+        }
+        g.rx = false;
+        g.fifo_len = 0;
+        update_irq();
+    }
+    return v;
+}
+
+void write_data(uint16_t v) {
+    if (!g.tx || g.fifo_pos + 2 > g.fifo_len) return;
+    g.fifo[g.fifo_pos] = uint8_t(v);
+    g.fifo[g.fifo_pos + 1] = uint8_t(v >> 8);
+    g.fifo_pos += 2;
+    if (g.fifo_pos < g.fifo_len) return;
+    dma_request(kTxRequest, false);
+    g.tx = false;
+    g.fifo_len = 0;
+    if (g.card.fd >= 0 && pwrite(g.card.fd, g.fifo, 512, off_t(g.tx_sector) * 512) == 512) {
+        g.card.writes++;
+        g.card.state = 7;
+        r(STAT) |= ST_BRS;
+        if (g.remove_after > 0 && --g.remove_after == 0) pull_card();
+    } else {
+        r(STAT) |= ST_DTO;
+    }
+    update_irq();
+}
+
+uint32_t mmc_read(void*, uint32_t off, unsigned) {
+    models_lock();
+    uint32_t v = off == DATA ? read_data() : off < sizeof g.reg ? r(off & ~1u) : 0;
+    if (off == STAT && g.polled && g.fifo_pos < g.fifo_len) v |= ST_AF;
+    models_unlock();
+    return v;
+}
+
+void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
+    models_lock();
+    uint16_t v = uint16_t(value);
+    switch (off) {
+    case CMD: command(v); break;
+    case STAT:
+        r(STAT) &= uint16_t(~v);
+        update_irq();
+        break;
+    case IE:
+        r(IE) = v;
+        update_irq();
+        break;
+    case DATA: write_data(v); break;
+    case BUF:
+        r(BUF) = v;
+        if ((v & 0x8000) && g.rx) dma_request(kRxRequest, true);
+        if ((v & 0x80) && g.tx) dma_request(kTxRequest, true);
+        break;
+    default:
+        if (off < sizeof g.reg && off < RSP0) r(off & ~1u) = v;
+        break;
+    }
+    models_unlock();
+}
+
+const DeviceOps kOps = {mmc_read, mmc_write};
+
+std::string control(const std::vector<std::string>& a) {
+    if (a.empty()) return "error sd: insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
+                          "crc|timeout|data-timeout | remove-after WRITES | status";
+    if (a[0] == "insert" && a.size() >= 2) {
+        bool mmc = false, never = false, ro = false;
+        for (size_t i = 2; i < a.size(); i++) {
+            if (a[i] == "mmc") mmc = true;
+            else if (a[i] == "never-ready") never = true;
+            else if (a[i] == "readonly") ro = true;
+            else return "error sd: unknown option " + a[i];
+        }
+        return sd_insert(a[1].c_str(), mmc, never, ro) ? "ok" : "error sd: cannot open " + a[1];
+    }
+    if (a[0] == "remove") {
+        sd_remove();
+        return "ok";
+    }
+    if (a[0] == "fail" && a.size() == 2) {
+        if (a[1] == "crc") sd_fail_next(SdFault::CommandCrc);
+        else if (a[1] == "timeout") sd_fail_next(SdFault::CommandTimeout);
+        else if (a[1] == "data-timeout") sd_fail_next(SdFault::DataTimeout);
+        else return "error sd: unknown fault " + a[1];
+        return "ok";
+    }
+    if (a[0] == "remove-after" && a.size() == 2) {
+        sd_remove_after_writes(strtol(a[1].c_str(), nullptr, 10));
+        return "ok";
+    }
+    if (a[0] == "status") {
+        SdCardState s = sd_card_state();
+        return std::string("ok ") + (s.present ? "present" : "absent") + " state " +
+               std::to_string(s.state) + " reads " + std::to_string(s.blocks_read) + " writes " +
+               std::to_string(s.blocks_written);
+    }
+    return "error sd: unknown verb " + a[0];
+}
+
+} // namespace
+
+void mmc_model_init() {
+    map_device(kMmcBase, 0x60, &kOps, nullptr, "MMC/SD host");
+    control_register("sd", control);
+    if (options().sd_image) sd_insert(options().sd_image);
+}
+
+bool sd_insert(const char* image, bool mmc, bool never_ready, bool read_only) {
+    int fd = open(image, read_only ? O_RDONLY : O_RDWR);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    models_lock();
+    if (g.card.fd >= 0) close(g.card.fd);
+    g.card = Card{};
+    g.card.fd = fd;
+    g.card.mmc = mmc;
+    g.card.never_ready = never_ready;
+    g.card.read_only = read_only;
+    make_registers(g.card, uint64_t(st.st_size), image);
+    gpio_drive(kMmcDetectGpio, true);
+    models_unlock();
+    return true;
+}
+
+namespace {
+void pull_card() {
+    if (g.card.fd >= 0) close(g.card.fd);
+    g.card = Card{};
+    g.rx = g.tx = false;
+    g.remove_after = -1;
+    dma_request(kRxRequest, false);
+    dma_request(kTxRequest, false);
+    gpio_drive(kMmcDetectGpio, false);
+}
+} // namespace
+
+void sd_remove() {
+    models_lock();
+    pull_card();
+    models_unlock();
+}
+
+void sd_remove_after_writes(long n) {
+    models_lock();
+    g.remove_after = n > 0 ? n : -1;
+    models_unlock();
+}
+
+void sd_fail_next(SdFault fault) {
+    models_lock();
+    g.fault = fault;
+    models_unlock();
+}
+
+SdCardState sd_card_state() {
+    models_lock();
+    SdCardState s{g.card.fd >= 0, g.card.mmc, g.card.state, g.card.commands, g.card.reads,
+                  g.card.writes};
+    models_unlock();
+    return s;
+}
+
+} // namespace sim

@@ -1,0 +1,301 @@
+// The SD card from the slot to its files: the card-detect thread, the card's initialisation
+// through the host controller and DMA models, the partition scan and FAT mount, transfers
+// with command faults, MMC and never-ready cards, removal, suspend and resume.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "ruda/omap/devregs.h"
+#include "ruda/omap/dma.h"
+#include "ruda/omap/sd/sdhost.h"
+#include "ruda/port/block/partition.h"
+#include "ruda/port/fat/fat.h"
+#include "ruda/port/heap.h"
+#include "ruda/port/sd/sd.h"
+#include "ruda/port/ticks_convert.h"
+#include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "tests/threads/kernel_fixture.h"
+
+using namespace sim::testing;
+using namespace kt;
+
+namespace {
+
+std::string g_dir;
+
+std::string image(const std::string& name) {
+    return g_dir + "/" + name;
+}
+
+// A partitioned FAT16 card with "hello.txt" and "Dir/Long Name.bin" made by mtools.
+bool make_card(const std::string& path, const char* text) {
+    std::string src = g_dir + "/src.txt";
+    std::ofstream(src) << text;
+    std::string rc = g_dir + "/mtoolsrc";
+    std::ofstream(rc) << "drive x: file=\"" << path << "\" offset=1048576\n";
+    std::string cmd = std::string(MAKE_SD_IMAGE) + " " + path + " 32 && MTOOLSRC=" + rc +
+                      " mcopy " + src + " x:/hello.txt && MTOOLSRC=" + rc + " mmd x:/Dir && " +
+                      "MTOOLSRC=" + rc + " mcopy " + src + " 'x:/Dir/Long Name.bin'";
+    return system(cmd.c_str()) == 0;
+}
+
+class SdTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/sd_test.XXXXXX";
+        g_dir = mkdtemp(tmpl);
+    }
+    static void TearDownTestSuite() { system(("rm -rf " + g_dir).c_str()); }
+    void SetUp() override {
+        if (system("command -v mcopy >/dev/null && (command -v mkfs.vfat || test -x /usr/sbin/mkfs.vfat) >/dev/null"))
+            GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+        ASSERT_TRUE(make_card(image("a.img"), "first card\n"));
+        ASSERT_TRUE(make_card(image("b.img"), "second card\n"));
+    }
+};
+
+void wait_ms(u32 ms) {
+    sleep_ticks(ticks_from_ms(ms));
+}
+
+void start() {
+    boot(true);
+    dma_init();
+    sd_detect_start();
+}
+
+// The file's bytes through the default volume, or "" when it cannot be read.
+std::string read_file(const char* path) {
+    u16 units[64];
+    u32 n = 0;
+    for (; path[n]; n++)
+        units[n] = u8(path[n]);
+    FatEntry* e = fat_lookup(nullptr, units, n);
+    if (is_error_ptr(e)) return "";
+    FatFile* f = fat_entry_open(e, kFatRead);
+    fat_entry_put(e);
+    if (is_error_ptr(f)) return "";
+    char buf[256];
+    s32 got = fat_read_upto(f, buf, sizeof buf);
+    fat_file_release(f);
+    return got > 0 ? std::string(buf, size_t(got)) : "";
+}
+
+bool write_file(const char* name, const std::string& text) {
+    FatVolume* v = fat_volume_at(0);
+    if (!v) return false;
+    FatEntry* root = fat_root(v);
+    u16 units[64];
+    u32 n = 0;
+    for (; name[n]; n++)
+        units[n] = u8(name[n]);
+    FatEntry* e = fat_create(root, units, n);
+    fat_entry_put(root);
+    if (is_error_ptr(e)) return false;
+    FatFile* f = fat_entry_open(e, kFatWrite);
+    fat_entry_put(e);
+    s32 w = fat_write(f, text.data(), s32(text.size()));
+    fat_file_release(f);
+    return w == s32(text.size());
+}
+
+TEST_F(SdTest, InsertedCardIsMountedReadWrittenAndRemoved) {
+    std::string a = image("a.img");
+    RunResult r = run_kernel([a] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        KCHECK(sd_card_absent() == 0);
+        wait_ms(500);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        KCHECK(read_file("Dir/Long Name.bin") == "first card\n");
+        KCHECK(sd_card.mmc == 0 && sd_card.bus4 == 1 && sd_card.bus_clock == 25000000);
+        KCHECK(sd_card.sector_count == 32 * 2048);
+        KCHECK(sd_card.block.media_id(&sd_card.block) != 0);
+        KCHECK(write_file("From Handset.txt", std::string(3000, 'h')));
+        // A command CRC error and a time-out on the next command are retried.
+        sim::sd_fail_next(sim::SdFault::CommandCrc);
+        u8 s[512];
+        KCHECK(block_read(&sd_card.block, 2048, s) == 0 && s[510] == 0x55);
+        sim::sd_fail_next(sim::SdFault::CommandTimeout);
+        KCHECK(sd_read(&sd_card, 2049, 1, s) == 0);
+        KCHECK(sd_read(&sd_card, sd_card.sector_count - 1, 1, s) == 0);
+        KCHECK(sd_read(&sd_card, sd_card.sector_count, 1, s) == kSdBadLba);
+        sim::sd_remove();
+        wait_ms(500);
+        KCHECK(fat_volume_at(0) == nullptr);
+        KCHECK(storage_standin_log()->hd_state == kHdNoMedium);
+        KCHECK(sd_card.flags == kSdRemoved && sd_card.block.read == nullptr);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("SD: card inserted"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("SD: card removed"), std::string::npos) << r.output;
+    std::string rc = g_dir + "/mtoolsrc";
+    std::ofstream(rc) << "drive x: file=\"" << a << "\" offset=1048576\n";
+    EXPECT_EQ(system(("MTOOLSRC=" + rc + " mtype 'x:/From Handset.txt' > " + g_dir + "/out").c_str()), 0);
+    std::ifstream in(g_dir + "/out");
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(got == std::string(3000, 'h')) << got.size();
+    std::string fsck = "dd if=" + a + " of=" + g_dir + "/vol bs=512 skip=2048 status=none && " +
+                       "PATH=$PATH:/usr/sbin fsck.fat -n " + g_dir + "/vol >/dev/null";
+    EXPECT_EQ(system(fsck.c_str()), 0);
+}
+
+TEST_F(SdTest, MultiMediaCardsAndCardsThatNeverGetReady) {
+    std::string a = image("a.img");
+    RunResult r = run_kernel([a] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str(), true));
+        wait_ms(500);
+        KCHECK(sd_card.mmc == 1 && sd_card.rca == 1 && sd_card.bus4 == 0);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        sim::sd_remove();
+        wait_ms(500);
+        KCHECK(sim::sd_insert(a.c_str(), false, true));
+        wait_ms(2000);
+        KCHECK(fat_volume_at(0) == nullptr);
+        KCHECK(sd_card.device == nullptr && sd_card.block.read == nullptr);
+        KCHECK(!(sd_card.flags & kSdHostPowered));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("SD: SD card not responding to ACMD41"), std::string::npos)
+        << r.output;
+}
+
+TEST_F(SdTest, ResumeKeepsTheVolumesOfTheSameCardAndScansAnother) {
+    std::string a = image("a.img"), b = image("b.img");
+    RunResult r = run_kernel([a, b] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        FatVolume* first = fat_volume_at(0);
+        KCHECK(first != nullptr);
+        KCHECK(sd_suspend(&sd_card) == 0);
+        KCHECK(sd_suspend(&sd_card) == -1); // busy
+        KCHECK(sd_resume(&sd_card) == 0);
+        KCHECK(fat_volume_at(0) == first);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        KCHECK(sd_suspend(&sd_card) == 0);
+        KCHECK(sim::sd_insert(b.c_str()));
+        KCHECK(sd_resume(&sd_card) == 0);
+        wait_ms(500);
+        KCHECK(read_file("hello.txt") == "second card\n");
+        KCHECK(sd_suspend(&sd_card) == 0);
+        sim::sd_remove();
+        KCHECK(sd_resume(&sd_card) == kSdAbsent);
+        KCHECK(fat_volume_at(0) == nullptr);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The card is pulled out in the middle of a write: the write fails, the volume goes with the
+// card, and the card mounts again afterwards with its other files intact.
+TEST_F(SdTest, RemovalDuringAWriteLeavesAMountableCard) {
+    std::string a = image("a.img");
+    RunResult r = run_kernel([a] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        sim::sd_remove_after_writes(20);
+        KCHECK(!write_file("torn.bin", std::string(64 * 1024, 't')));
+        wait_ms(500);
+        KCHECK(fat_volume_at(0) == nullptr);
+        KCHECK(storage_standin_log()->hd_state == kHdNoMedium);
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        KCHECK(read_file("Dir/Long Name.bin") == "first card\n");
+        KCHECK(write_file("after.txt", "again"));
+        KCHECK(read_file("after.txt") == "again");
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The control socket's verbs reach the model; bad ones are refused with a reason.
+TEST_F(SdTest, ControlVerbs) {
+    std::string a = image("a.img");
+    RunResult r = run_kernel([a] {
+        start();
+        KCHECK(sim::control_command("sd insert " + a) == "ok");
+        wait_ms(500);
+        KCHECK(read_file("hello.txt") == "first card\n");
+        KCHECK(sim::control_command("sd status").rfind("ok present state 4", 0) == 0);
+        KCHECK(sim::control_command("sd fail crc") == "ok");
+        KCHECK(sim::control_command("sd fail sparks").rfind("error", 0) == 0);
+        KCHECK(sim::control_command("sd insert /nonexistent").rfind("error", 0) == 0);
+        KCHECK(sim::control_command("toaster on").rfind("error unknown device", 0) == 0);
+        KCHECK(sim::control_command("sd remove") == "ok");
+        wait_ms(500);
+        KCHECK(fat_volume_at(0) == nullptr);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(SdHost, ClockSteps) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        SdHost h{};
+        h.base = dev_base(DEV_7800);
+        KCHECK(sdhost_setclock(&h, 25000000) == 24000000 && h.divider == 2);
+        KCHECK(sdhost_setclock(&h, 20000000) == 16000000 && h.divider == 3);
+        KCHECK(sdhost_setclock(&h, 1000000) == 400000 && h.divider == 120);
+        KCHECK(sdhost_setclock(&h, 100000) == 0 && h.divider == 120);
+        KCHECK(sd_tran_speed_rate(0x32) == 25000000);
+        KCHECK(sd_tran_speed_rate(0x02) == 0); // value code 0
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Dma, ChannelsAndIndexes) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        dma_init();
+        u32 ch;
+        s32 line;
+        for (u32 i = 0; i < 14; i++) {
+            dma_alloc_channel(&ch, &line);
+            KCHECK(ch == i + 2);
+            KCHECK(line == s32(i < 4 ? 21 + i : 85 + i - 4));
+        }
+        dma_alloc_channel(&ch, &line);
+        KCHECK(ch == 0 && line == -1);
+        dma_free_channel(7);
+        dma_alloc_channel(&ch, &line);
+        KCHECK(ch == 7);
+        dma_configure(7, 0, DMA_DATA_16, 0, 0, 0, 0, 0, 0);
+        dma_set_src_index(7, 1, 1);
+        KCHECK(reg_read16(dma_channel_reg(7, DMA_CSEI)) == 1);
+        dma_set_src_index(7, 2, 1);
+        KCHECK(reg_read16(dma_channel_reg(7, DMA_CSEI)) == 3);
+        // A memory-to-memory block without a request line moves at once and ends with CSR
+        // bit 5; every second 16-bit element with an element index of 2.
+        u16* src = static_cast<u16*>(emalloc(64));
+        u16* dst = static_cast<u16*>(emallocz(64));
+        for (u32 i = 0; i < 32; i++)
+            src[i] = u16(i + 100);
+        dma_set_counts(7, 2, 4);
+        dma_set_src(7, src, 64);
+        dma_set_dst(7, dst, 64);
+        dma_start(7);
+        KCHECK(dma_status(7) & DMA_CSR_BLOCK);
+        out("dst %u %u %u %u %u %u\n", dst[0], dst[1], dst[3], dst[4], dst[7], dst[8]);
+        KCHECK(dst[0] == 100 && dst[1] == 102 && dst[3] == 106 && dst[4] == 107 && dst[7] == 113);
+        KCHECK(dst[8] == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
