@@ -2,7 +2,7 @@
 // built-in bitmap font (any size object): one-bit glyphs, and grey glyphs of coverage 0 or 255.
 #include <cstring>
 
-#include "ruda/grl/font.h"
+#include "ruda/grl/surface/font.h"
 #include "ruda/grl/glyph.h"
 #include "ruda/port/heap.h"
 

@@ -1,7 +1,7 @@
 // Surfaces on a display and the surface drawing calls with rotation, and the built-in font.
 #include <gtest/gtest.h>
 
-#include "ruda/grl/surface.h"
+#include "ruda/grl/surface/surface.h"
 #include "tests/grl/grl_fixture.h"
 #include "tests/support/host_kernel.h"
 

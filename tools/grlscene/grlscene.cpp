@@ -13,7 +13,7 @@
 
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"
-#include "ruda/grl/surface.h"
+#include "ruda/grl/surface/surface.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
 #include "tools/grlscene/region_build.h"

@@ -88,6 +88,25 @@ template <typename Span> void clip_walk_reverse(const Fbr* r, const FbrRect& d, 
 
 // --- destination kinds -----------------------------------------------------------------------
 
+// n pixels of value v: a byte fill when all bytes agree, else a few pixels stored and then
+// copied onto the rest in doubling blocks.
+template <typename T>
+void fill_pixels(T* p, s32 n, T v) {
+    if (n <= 0) return;
+    if (T(u8(v) * (T(-1) / 0xFF)) == v) {
+        memset(p, u8(v), size_t(n) * sizeof(T));
+        return;
+    }
+    s32 done = n < 16 ? n : 16;
+    for (s32 i = 0; i < done; i++)
+        p[i] = v;
+    while (done < n) {
+        s32 chunk = done < n - done ? done : n - done;
+        memcpy(p + done, p, size_t(chunk) * sizeof(T));
+        done += chunk;
+    }
+}
+
 struct Dest16 {
     using Pixel = u16;
     u16* base;
@@ -104,23 +123,7 @@ struct Dest16 {
         else
             *p = u16(blend565(v, *p, w));
     }
-    // A 16-bit fill: byte fill when both bytes agree, else pairs of pixels per 32-bit store.
-    void fill(u16* p, s32 n, u32 v) const {
-        v &= 0xFFFF;
-        if ((v >> 8) == (v & 0xFF)) {
-            memset(p, int(v & 0xFF), size_t(n) * 2);
-            return;
-        }
-        if (n > 0 && (reinterpret_cast<uptr>(p) & 2)) {
-            *p++ = u16(v);
-            n--;
-        }
-        u32 pair = v | v << 16;
-        u32* q = reinterpret_cast<u32*>(p);
-        for (s32 i = 0; i < n / 2; i++)
-            q[i] = pair;
-        if (n & 1) p[n - 1] = u16(v);
-    }
+    void fill(u16* p, s32 n, u32 v) const { fill_pixels(p, n, u16(v)); }
 };
 
 struct Dest16x : Dest16 {
@@ -155,13 +158,7 @@ struct Dest32 {
         else
             *p = blend_argb(v, *p, w);
     }
-    void fill(u32* p, s32 n, u32 v) const {
-        if ((v & 0xFF) * 0x01010101u == v)
-            memset(p, int(v & 0xFF), size_t(n) * 4);
-        else
-            for (s32 i = 0; i < n; i++)
-                p[i] = v;
-    }
+    void fill(u32* p, s32 n, u32 v) const { fill_pixels(p, n, v); }
 };
 
 struct Dest32RGB : Dest32 {

@@ -1,6 +1,6 @@
 // The drawing primitives of the five renderer kinds, each an instance of the shared scan
 // conversion with the kind's painter.
-#include "ruda/grl/fbr/prims.h"
+#include "ruda/grl/draw/prims.h"
 
 #include "ruda/grl/fbr/fbr.h"
 

@@ -1,6 +1,6 @@
 // Bitmap fonts: glyph records over font data, glyph lookup with sub-fonts and fallback, and the
 // one built-in font.
-#include "ruda/grl/font.h"
+#include "ruda/grl/surface/font.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The built-in 7 x 8 bitmap font: width 7, height 8, first code 0, 128 glyphs of one byte per
 // row (most significant bit leftmost); the glyphs are 5 x 7 shapes in an 8 x 8 cell whose
 // eighth column and last row are blank. Codes below 32 and 127 are empty.
-#include "ruda/grl/font.h"
+#include "ruda/grl/surface/font.h"
 
 const u8 grl_builtin_font_data[4 + 128 * 8] = {
     7,    8,    0,    128,  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, // 0

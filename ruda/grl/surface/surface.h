@@ -2,8 +2,8 @@
 // surface coordinates (turned into device coordinates by the surface's rotation flags).
 #pragma once
 
-#include "ruda/grl/display.h"
-#include "ruda/grl/font.h"
+#include "ruda/grl/surface/display.h"
+#include "ruda/grl/surface/font.h"
 
 struct GrlReader {
     u16* base;

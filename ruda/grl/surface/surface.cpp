@@ -1,5 +1,5 @@
 // Surfaces on a display and the surface drawing calls.
-#include "ruda/grl/surface.h"
+#include "ruda/grl/surface/surface.h"
 
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"

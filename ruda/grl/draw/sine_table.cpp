@@ -1,5 +1,5 @@
 // sin(d degrees) * 32767 for d = 0 to 359.
-#include "ruda/grl/fbr/prims.h"
+#include "ruda/grl/draw/prims.h"
 
 const s16 fbr_sine_table[360] = {
     0,      572,    1144,   1715,   2286,   2856,   3425,   3993,   4560,   5126,   5690,   6252,
