@@ -90,9 +90,11 @@ bool nv_cfg_read(NvItem* item) {
             kprintf("nv_cfg corrupt\n");
             break;
         }
-        if (len == item->length && len >= 12 &&
+        // The key is compared within its own 8 bytes: a key that fills them has no NUL, and
+        // the caller's data (still to be read) must not take part.
+        if (len == item->length &&
             strncmp(reinterpret_cast<const char*>(want + 12),
-                    reinterpret_cast<const char*>(rec + 12), len - 12) == 0 &&
+                    reinterpret_cast<const char*>(rec + 12), sizeof item->key) == 0 &&
             record_crc(rec, len) == word_at(rec, 8))
             match = rec;
         len = word_at(rec, 0);

@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u8* copy = static_cast<u8*>(emalloc(u32(size ? size : 1)));
     if (is_error_ptr(copy)) return 0;
     if (size) memcpy(copy, data, size);
+    // The mounted file must outlive every read of the archive, not only the parse.
+    FatStandinFile file = {"a.zip", copy, u32(size)};
     ZipArchive* a;
     if (size & 1) {
         static const u16 kPath[] = {'a', '.', 'z', 'i', 'p', 0};
-        FatStandinFile file = {"a.zip", copy, u32(size)};
         fat_standin_mount(&file, 1);
         a = zipFindEND(parseZipFromFAT(kPath));
     } else {
