@@ -168,13 +168,45 @@ void restore(const std::string& img, const Saved& s) {
     write_unit(img, kSpareUnit, s.units[kLowUnits]);
 }
 
+struct PageLog {
+    std::vector<u64> offsets;
+    std::vector<u8> bytes;
+    static void record(uint64_t offset, const uint8_t* page, void* self) {
+        auto* log = static_cast<PageLog*>(self);
+        log->offsets.push_back(offset);
+        log->bytes.insert(log->bytes.end(), page, page + 512);
+    }
+};
+
+// After a cut in operation `done`: the volume mounts writable and is wholly as before or after
+// it, its clusters are sound, and it takes the next write and remount.
+void check_after_cut(long cut, size_t done, const Model& before, const Model& after,
+                     const std::vector<Op>& ops) {
+    ErrorCode e = remount(0);
+    if (e) sim::testing::fail("cut %ld: mount 0x%08x", cut, e);
+    if (ffs_volume_readonly(0)) sim::testing::fail("cut %ld: read-only", cut);
+    Model got;
+    read_volume("/", &got);
+    bool old_state = got.files == before.files && got.dirs == before.dirs;
+    bool new_state = got.files == after.files && got.dirs == after.dirs;
+    if (!old_state && !new_state)
+        sim::testing::fail("cut %ld in operation %zu (%s): neither state", cut, done,
+                           ops[done].path.c_str());
+    check_clusters();
+    KCHECK(put(0, "/after", pattern(5000, u32(cut))) == 0);
+    KCHECK(remount(0) == 0 && get(0, "/after") == pattern(5000, u32(cut)));
+    check_clusters();
+}
+
 TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
     ScratchImage img;
     auto r = run_kernel(
         [&] {
+            // The units in reach start erased, as new flash is.
+            for (u32 u = 0; u < 513; u++)
+                if (reachable(u)) write_unit(img.path, u, std::vector<u8>(kUnitBytes, 0xFF));
             attach(img.path);
             format_volume(0);
-            Model model;
             // Small commits first, until the journal has room for only the first few
             // operations: the workload then goes through a full-image commit.
             FfsVolumeState* v;
@@ -188,54 +220,74 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
             saved.units.push_back(read_unit(img.path, kSpareUnit));
             const std::vector<Op> ops = workload();
 
-            // The whole workload once: how many page writes, and that it writes a full image.
+            // The whole workload once, with every page it writes recorded: the image after a
+            // cut behind page k is the saved one with the first k pages written.
             KCHECK(ffs_mount_volume(0, 0) == 0);
             KCHECK(ffs_volume_get(0, &v) == 0);
             u32 gen = image_words(v)[1];
-            long start = sim::doc_page_writes();
+            PageLog log;
+            std::vector<size_t> op_end;
+            std::vector<Model> states(1);
+            sim::doc_record_writes(PageLog::record, &log);
             for (const Op& op : ops) {
                 if (ErrorCode e = run_op(op)) sim::testing::fail("%s: 0x%08x", op.path.c_str(), e);
-                model.apply(op);
+                op_end.push_back(log.offsets.size());
+                states.push_back(states.back());
+                states.back().apply(op);
             }
-            long total = sim::doc_page_writes() - start;
+            sim::doc_record_writes(nullptr, nullptr);
+            long total = long(log.offsets.size());
             KCHECK(ffs_volume_get(0, &v) == 0);
             KCHECK(image_words(v)[1] > gen);
             Model end;
             read_volume("/", &end);
-            KCHECK(end.files == model.files && end.dirs == model.dirs);
+            KCHECK(end.files == states.back().files && end.dirs == states.back().dirs);
 
+            // A page that leaves the flash as it was (an erased page erased again) makes the
+            // next cut's image the same as this one's: that image is checked once.
+            std::vector<bool> changes(static_cast<size_t>(total));
+            {
+                Saved shadow = saved;
+                for (size_t k = 0; k < size_t(total); k++) {
+                    u64 unit = log.offsets[k] / kUnitBytes - kVol0FirstUnit;
+                    KCHECK(reachable(u32(unit)));
+                    auto& b = shadow.units[unit == kSpareUnit ? kLowUnits : unit];
+                    u8* at = b.data() + log.offsets[k] % kUnitBytes;
+                    changes[k] = memcmp(at, &log.bytes[k * 512], 512) != 0;
+                    memcpy(at, &log.bytes[k * 512], 512);
+                }
+            }
+            int fd = open(img.path.c_str(), O_RDWR);
+            KCHECK(fd >= 0);
+            size_t op = 0;
+            long checked = 0;
             for (long cut = 0; cut < total; cut++) {
+                while (op_end[op] <= size_t(cut))
+                    op++;
+                if (cut > 0 && !changes[size_t(cut - 1)]) continue;
+                checked++;
+                restore(img.path, saved);
+                for (long k = 0; k < cut; k++)
+                    KCHECK(pwrite(fd, &log.bytes[size_t(k) * 512], 512, off_t(log.offsets[size_t(k)])) ==
+                           512);
+                check_after_cut(cut, op, states[op], states[op + 1], ops);
+            }
+            close(fd);
+            // The same cuts as the running system meets them (its writes failing from there on),
+            // at a stride through the workload.
+            for (long cut = 0; cut < total; cut += total / 8 + 1) {
                 restore(img.path, saved);
                 ffs_volumes_reset();
                 KCHECK(ffs_mount_volume(0, 0) == 0);
-                Model before, after;
                 size_t done = 0;
                 sim::doc_power_cut_after(cut);
-                for (; done < ops.size(); done++) {
-                    after = before;
-                    after.apply(ops[done]);
-                    if (run_op(ops[done])) break;
-                    before = after;
-                }
+                while (done < ops.size() && run_op(ops[done]) == 0)
+                    done++;
                 sim::doc_power_cut_after(-1);
                 if (done == ops.size()) sim::testing::fail("cut %ld: no write failed", cut);
-                ErrorCode e = remount(0);
-                if (e) sim::testing::fail("cut %ld: mount 0x%08x", cut, e);
-                if (ffs_volume_readonly(0)) sim::testing::fail("cut %ld: read-only", cut);
-                Model got;
-                read_volume("/", &got);
-                bool old_state = got.files == before.files && got.dirs == before.dirs;
-                bool new_state = got.files == after.files && got.dirs == after.dirs;
-                if (!old_state && !new_state)
-                    sim::testing::fail("cut %ld in operation %zu (%s): neither state", cut, done,
-                                       ops[done].path.c_str());
-                check_clusters();
-                // The volume goes on working.
-                KCHECK(put(0, "/after", pattern(5000, u32(cut))) == 0);
-                KCHECK(remount(0) == 0 && get(0, "/after") == pattern(5000, u32(cut)));
-                check_clusters();
+                check_after_cut(cut, done, states[done], states[done + 1], ops);
             }
-            sim::testing::out("%ld cuts\n", total);
+            sim::testing::out("%ld cuts, %ld images\n", total, checked);
             // Nothing beyond the restored units was ever touched.
             for (u32 u = 0; u < 513; u++) {
                 if (reachable(u)) continue;
@@ -247,6 +299,8 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
         },
         {true, 300});
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    size_t at = r.output.find(" cuts, ");
+    if (at != std::string::npos) printf("%s", r.output.substr(r.output.rfind('\n', at) + 1).c_str());
 }
 
 } // namespace
