@@ -74,6 +74,11 @@ TEST(NvCfg, RecordLayoutAndNewestGoodRecord) {
         Record full_got("FfS00abc", 40, 0);
         KCHECK(nv_cfg_read(full_got.item()) && full_got.bytes[39] == 0x3C);
         KCHECK(!nv_cfg_read(shorter.item()));
+        // A record shorter than its key field holds only the key's first bytes.
+        Record tiny("q", 13, 0);
+        KCHECK(nv_cfg_write(tiny.item()));
+        Record tiny_got("q", 13, 0);
+        KCHECK(nv_cfg_read(tiny_got.item()));
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;
