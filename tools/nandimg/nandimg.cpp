@@ -35,13 +35,28 @@ FILE* err_stream() {
     return f;
 }
 
+// The smallest image whose second volume, which ends below the NV sector at the end of the
+// device, holds the units a usable volume needs (header places, journal, directory, spare and
+// the free units that writes keep in reserve) beyond the first volume's fixed blocks.
+constexpr u32 kMinVolumeUnits = 9;
+size_t smallest_mb() {
+    const FfsBoardVolume& v1 = ffs_board_volumes[1];
+    for (size_t mb = kMdocPart2 / (1 << 20) + 1; mb <= 1024; mb++) {
+        u32 end = mdoc_end_block_for(u32((mb << 20) - kMdocPart2)) - 1;
+        if (end > v1.start && (end - v1.start) * kMdocBlock / 65536 >= kMinVolumeUnits)
+            return mb;
+    }
+    return 1024;
+}
+
 int usage(int rc) {
     FILE* o = rc ? err_stream() : out_stream();
     fprintf(
         o,
         "usage: nandimg [-v] COMMAND IMG ...\n"
         "  mkfs IMG [SIZE_MB] [--kernel FILE]\n"
-        "                          new image of SIZE_MB megabytes (default 64): erased IPL space,\n"
+        "                          new image of SIZE_MB megabytes (%zu to 1024, default 64):\n"
+        "                          erased IPL space,\n"
         "                          the kernel partition (FILE's bytes at 0x60000, else erased),\n"
         "                          volumes 0 and 1 formatted, an empty NV sector\n"
         "  format IMG VOL          format one volume\n"
@@ -53,7 +68,8 @@ int usage(int rc) {
         "  mkdir IMG VOL PATH      make a directory\n"
         "  mv IMG VOL OLD NEW      rename\n"
         "  df IMG VOL              total, free and used bytes\n"
-        "VOL is 0 or 1. -v shows the system's log on standard error.\n");
+        "VOL is 0 or 1. -v shows the system's log on standard error.\n",
+        smallest_mb());
     return rc;
 }
 
@@ -99,20 +115,6 @@ bool write_host(int fd, const uint8_t* data, size_t n, const char* what) {
         done += size_t(w);
     }
     return true;
-}
-
-// The smallest image whose second volume, which ends below the NV sector at the end of the
-// device, holds the units a usable volume needs (header places, journal, directory, spare and
-// the free units that writes keep in reserve) beyond the first volume's fixed blocks.
-constexpr u32 kMinVolumeUnits = 9;
-size_t smallest_mb() {
-    const FfsBoardVolume& v1 = ffs_board_volumes[1];
-    for (size_t mb = kMdocPart2 / (1 << 20) + 1; mb <= 1024; mb++) {
-        u32 end = mdoc_end_block_for(u32((mb << 20) - kMdocPart2)) - 1;
-        if (end > v1.start && (end - v1.start) * kMdocBlock / 65536 >= kMinVolumeUnits)
-            return mb;
-    }
-    return 1024;
 }
 
 bool size_ok(size_t mb) {
