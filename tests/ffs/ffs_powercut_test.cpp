@@ -1,8 +1,8 @@
-// Power cuts after every page write of a workload that creates, rewrites, appends, renames,
-// deletes and makes directories and passes through a full-image commit: after each cut the
-// volume mounts writable without a format, shows every file wholly as it was before or after the
-// operation in flight, holds no lost or cross-linked cluster, and takes the next write and
-// remount.
+// Power cuts after every page write (and at a stride, in the middle of one) of a workload that
+// creates, rewrites, appends, renames, deletes and makes directories and passes through a
+// full-image commit: after each cut the volume mounts writable without a format, shows every
+// file wholly as it was before or after the operation in flight, holds no lost or cross-linked
+// cluster, and takes the next write and remount.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -246,6 +246,7 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
             // A page that leaves the flash as it was (an erased page erased again) makes the
             // next cut's image the same as this one's: that image is checked once.
             std::vector<bool> changes(static_cast<size_t>(total));
+            std::vector<u8> prior(log.bytes.size()); // each page's bytes before it was written
             {
                 Saved shadow = saved;
                 for (size_t k = 0; k < size_t(total); k++) {
@@ -254,6 +255,7 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
                     auto& b = shadow.units[unit == kSpareUnit ? kLowUnits : unit];
                     u8* at = b.data() + log.offsets[k] % kUnitBytes;
                     changes[k] = memcmp(at, &log.bytes[k * 512], 512) != 0;
+                    memcpy(&prior[k * 512], at, 512);
                     memcpy(at, &log.bytes[k * 512], 512);
                 }
             }
@@ -270,6 +272,19 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
                 for (long k = 0; k < cut; k++)
                     KCHECK(pwrite(fd, &log.bytes[size_t(k) * 512], 512, off_t(log.offsets[size_t(k)])) ==
                            512);
+                check_after_cut(cut, op, states[op], states[op + 1], ops);
+                // Every fourth cut again with the page in flight torn: its first half written,
+                // the rest as it was.
+                if (cut % 4 || !changes[size_t(cut)]) continue;
+                checked++;
+                restore(img.path, saved);
+                for (long k = 0; k < cut; k++)
+                    KCHECK(pwrite(fd, &log.bytes[size_t(k) * 512], 512, off_t(log.offsets[size_t(k)])) ==
+                           512);
+                u8 torn[512];
+                memcpy(torn, &log.bytes[size_t(cut) * 512], 256);
+                memcpy(torn + 256, &prior[size_t(cut) * 512 + 256], 256);
+                KCHECK(pwrite(fd, torn, 512, off_t(log.offsets[size_t(cut)])) == 512);
                 check_after_cut(cut, op, states[op], states[op + 1], ops);
             }
             close(fd);
