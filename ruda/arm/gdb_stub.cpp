@@ -329,7 +329,10 @@ void gdb_stub(const GdbTarget* target) {
     for (;;) {
         int c = target->getc();
         if (c < 0 || c == 'C') break;
-        if (c == 'R') target->reboot();
+        if (c == 'R') {
+            target->reboot();
+            break;
+        }
         if (c != '$') continue;
         u32 n = 0;
         u8 sum = 0;

@@ -11,7 +11,7 @@ struct GdbTarget {
     void (*putc)(int c);      // write one character
     bool (*readable)(u32 va); // is the 4 KB page holding va readable
     u8 (*read8)(u32 va);      // a byte of a readable page
-    [[noreturn]] void (*reboot)();
+    void (*reboot)();         // resets the handset; does not return
     // The crashed thread's registers r0 to r15 (r13 and r14 of the crashed mode, r15 the
     // faulting program counter) and its status register.
     const u32* crash_regs;

@@ -147,8 +147,10 @@ u64 wait_handler(u32 w, u32 timeout_w, u32, u32) {
     Submonitor* m = w ? SUB(word) : nullptr;
     if (!m || m->owner != ptr_word(self)) return ERR_NOT_OWNER;
     s32 timeout = s32(timeout_w);
+    // A wait answers only 0, "interrupted" or "not the owner": without a semaphore or a timer
+    // to wait on, it ends at once as a wait whose time ran out.
     Semaphore* sem = sem_create();
-    if (is_error_ptr(sem)) return ptr_word(sem);
+    if (is_error_ptr(sem)) return 0;
     self->mon_next = 0;
     u32* link = &m->wait_head;
     while (*link)
@@ -162,7 +164,7 @@ u64 wait_handler(u32 w, u32 timeout_w, u32, u32) {
     if (timeout >= 0) {
         Timer* timer = timer_create(sem);
         if (is_error_ptr(timer)) {
-            result = ptr_word(timer);
+            result = 0;
         } else {
             timer_start(timer, ticks_from_ms(u32(timeout)));
             result = sem_wait(sem);

@@ -215,9 +215,11 @@ u32 pager_body(u32) {
         do {
             r = inflate(&s->zs, Z_NO_FLUSH);
         } while (r == Z_OK);
-        // A stream that stops short of a whole page (its input ran out) would leave part of the
-        // page unwritten: only a full page counts when the stream's end was not seen.
-        bool whole = r == Z_STREAM_END || (r == Z_BUF_ERROR && s->zs.avail_out == 0);
+        // The page's stream must fill the whole page and end, checksum included, exactly at the
+        // end of its range: a stream cut short, or a range that holds more than the page's own
+        // stream (a wrong directory word), is damage.
+        bool whole = r == Z_STREAM_END && s->zs.avail_out == 0 && s->zs.avail_in == 0;
+        if (!whole && r == Z_STREAM_END) r = Z_DATA_ERROR;
         if (!whole)
             panic(__FILE__, __LINE__,
                   "Decompression of page 0x%04ulx to 0x%04ulx failed with return value of %d",

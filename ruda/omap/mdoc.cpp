@@ -88,8 +88,8 @@ void mount_tffs_volumes() {
     for (u32 v = 0; v < 2; v++) {
         const FfsBoardVolume& bv = ffs_board_volumes[v];
         kprintf("MDOC Config hints volume %d:\n", int(v));
-        kprintf("startBlock: %d (addr: %08x)\n", int(bv.start), bv.start * kMdocBlock);
-        kprintf("endBlock:   %d (addr: %08x)\n", int(bv.end), bv.end * kMdocBlock);
+        kprintf("startBlock: %d (addr: %08ux)\n", int(bv.start), bv.start * kMdocBlock);
+        kprintf("endBlock:   %d (addr: %08ux)\n", int(bv.end), bv.end * kMdocBlock);
         kprintf("capacity:   %d bytes\n", int((bv.end - bv.start) * kMdocBlock));
     }
     nv_cfg_select(0);
@@ -99,7 +99,7 @@ void mount_tffs_volumes() {
 u32 mdoc_read_pages(u32 a, void* buffer, u32 count) {
     u32 part, sector;
     if (!locate(a, &part, &sector)) {
-        kprintf("ERROR in mdoc_read_pages: Cannot read below the IPL (0x%08x)\n", a);
+        kprintf("ERROR in mdoc_read_pages: Cannot read below the IPL (0x%08ux)\n", a);
         return 3;
     }
     u32 st = request(flAbsRead, part, sector, count, buffer);

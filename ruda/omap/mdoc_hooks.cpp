@@ -4,7 +4,9 @@
 #include "ruda/arm/lock.h"
 #include "ruda/arm/panic.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/thread.h"
 #include "ruda/omap/mdoc.h"
+#include "ruda/port/timer.h"
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/vmem.h"
@@ -86,9 +88,12 @@ void flkit_mutex_delete(u32) {}
 u32 flkit_exit_hook(u32 value) {
     return value;
 }
-// The device model completes every request at once, so the kit never waits; without the kernel
-// timer these return at once.
-void flkit_delay_ms(u32) {}
+// The kit's waits block the calling thread on the kernel timer; before threads and the timer
+// run (start-up, the host tools) there is nothing to wait for and they return at once.
+void flkit_delay_ms(u32 ms) {
+    if (!ms || !thr_current() || !timer_semaphore) return;
+    sleep_ticks(ticks_from_ms(ms));
+}
 void flkit_delay_ready_ms(u32 ms) {
     flkit_delay_ms(ms);
 }

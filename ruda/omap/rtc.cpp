@@ -12,8 +12,33 @@
 #include "ruda/port/ticks_convert.h"
 #include "ruda/port/timeconv.h"
 
+namespace {
+
+// Seconds since the epoch of the compiler's __DATE__ ("Mmm dd yyyy") and __TIME__ ("hh:mm:ss"),
+// the same build time the banner shows.
+constexpr u32 build_seconds(const char* date, const char* time) {
+    const char* months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    u32 month = 0;
+    for (u32 m = 0; m < 12; m++)
+        if (date[0] == months[3 * m] && date[1] == months[3 * m + 1] &&
+            date[2] == months[3 * m + 2])
+            month = m;
+    auto digit = [](char c) { return c == ' ' ? 0u : u32(c - '0'); };
+    u32 day = digit(date[4]) * 10 + digit(date[5]);
+    u32 year = digit(date[7]) * 1000 + digit(date[8]) * 100 + digit(date[9]) * 10 + digit(date[10]);
+    constexpr u32 kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    u32 days = (year - 1970) * 365 + (year - 1969) / 4 + kBefore[month] + day - 1;
+    if (month > 1 && year % 4 == 0) days++; // leap years up to 2099
+    return days * 86400 + (digit(time[0]) * 10 + digit(time[1])) * 3600 +
+           (digit(time[3]) * 10 + digit(time[4])) * 60 + digit(time[6]) * 10 + digit(time[7]);
+}
+static_assert(build_seconds("Dec 16 2025", "00:00:00") == 1765843200);
+static_assert(build_seconds("Mar  1 2024", "12:34:56") == 1709296496);
+
+} // namespace
+
 u32 rtc_alarm_flag;
-u32 rtc_build_seconds = 1765843200; // 2025-12-16
+u32 rtc_build_seconds = build_seconds(__DATE__, __TIME__);
 RtcCalibration rtc_calibration = {0, 0, 0, 300, 0, false};
 u32 (*board_resume_count)();
 void (*board_second_hook)();

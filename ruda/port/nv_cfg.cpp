@@ -90,9 +90,12 @@ bool nv_cfg_read(NvItem* item) {
             kprintf("nv_cfg corrupt\n");
             break;
         }
+        // The key is compared within its own 8 bytes (fewer when the record ends sooner): a key
+        // that fills them has no NUL, and the caller's data (still to be read) must not take part.
+        u32 key_bytes = len - 12 < sizeof item->key ? len - 12 : u32(sizeof item->key);
         if (len == item->length && len >= 12 &&
             strncmp(reinterpret_cast<const char*>(want + 12),
-                    reinterpret_cast<const char*>(rec + 12), len - 12) == 0 &&
+                    reinterpret_cast<const char*>(rec + 12), key_bytes) == 0 &&
             record_crc(rec, len) == word_at(rec, 8))
             match = rec;
         len = word_at(rec, 0);

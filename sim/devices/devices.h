@@ -114,6 +114,11 @@ void doc_fail_write_page(long page);
 void doc_power_cut_after(long n);
 // Pages written or erased since the image was attached.
 long doc_page_writes();
+// Tests: every page that reaches the file from now on (its linear byte offset and its 512
+// bytes, 0xFF for an erased page) is also handed to record; nullptr stops. A power cut after n
+// writes leaves the file as the first n recorded pages do.
+using DocPageRecorder = void (*)(uint64_t offset, const uint8_t* page, void* context);
+void doc_record_writes(DocPageRecorder record, void* context);
 // The partition count the device reports (tests of the mount; default 3).
 void doc_set_partition_count(unsigned n);
 

@@ -25,6 +25,8 @@ struct Doc {
     long fail_read = -1, fail_write = -1, cut_after = -1;
     long writes = 0;
     unsigned partitions = 3;
+    DocPageRecorder record = nullptr;
+    void* record_context = nullptr;
 } g_doc;
 
 uint64_t part_end(unsigned p) {
@@ -66,6 +68,7 @@ unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
         const uint8_t* p = src ? src + o : erased;
         if (pwrite(g_doc.fd, p, kSector, off_t(start + o)) != ssize_t(kSector)) return kDocIoError;
         g_doc.writes++;
+        if (g_doc.record) g_doc.record(start + o, p, g_doc.record_context);
     }
     return kDocOk;
 }
@@ -163,6 +166,10 @@ void doc_fail_write_page(long page) {
 }
 void doc_power_cut_after(long n) {
     g_doc.cut_after = n;
+}
+void doc_record_writes(DocPageRecorder record, void* context) {
+    g_doc.record = record;
+    g_doc.record_context = context;
 }
 long doc_page_writes() {
     return g_doc.writes;

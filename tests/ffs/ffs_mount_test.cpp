@@ -224,3 +224,142 @@ TEST(FfsMount, CommitTornBetweenItsRecordsAppliesNeither) {
 }
 
 } // namespace
+
+namespace {
+
+// Names of directory path as ffs_readdir gives them, in listing order.
+std::string names_in(u32 vol, const char* path) {
+    FfsDirList* d = ffs_opendir(vol, path);
+    if (is_error_ptr(d)) return "<opendir error>";
+    std::string s;
+    char name[300];
+    while (ffs_readdir(name, sizeof name, d) >= 0)
+        s += std::string("[") + name + "]";
+    ffs_closedir(d);
+    return s;
+}
+
+TEST(FfsMount, EntriesThatNoPathNamesAreLeftOutOfListings) {
+    ScratchImage img;
+    EXPECT_EQ(run_kernel([&] {
+                  attach(img.path);
+                  format_volume(0);
+                  KCHECK(put(0, "/a", "first") == 0 && put(0, "/b", "22") == 0);
+                  KCHECK(put(0, "/c", "333") == 0 && put(0, "/e", "4444") == 0);
+                  KCHECK(ffs_mkdir(0, "/d") == 0 && ffs_mkdir(0, "/d/sub") == 0);
+                  KCHECK(put(0, "/d/f", "55555") == 0);
+                  // As a damaged directory record would leave them: an empty name, a second
+                  // "a", a name with a "/", a directory that is its own parent.
+                  FfsVolumeState* v;
+                  KCHECK(ffs_volume_get(0, &v) == 0);
+                  auto entry = [&](const char* name) -> FfsDirEntry& {
+                      for (u32 i = 1; i < v->ndir; i++)
+                          if ((v->dir[i].flags & kEntInUse) && !strcmp(v->dir[i].name, name))
+                              return v->dir[i];
+                      sim::testing::fail("no entry %s", name);
+                  };
+                  entry("b").name[0] = 0;
+                  strcpy(entry("c").name, "a");
+                  strcpy(entry("e").name, "x/y");
+                  FfsDirEntry& sub = entry("sub");
+                  sub.parent = u16(&sub - v->dir);
+                  std::string root = names_in(0, "/"), d = names_in(0, "/d");
+                  if (root != "[a][d]" || d != "[f]")
+                      sim::testing::fail("listed %s and %s", root.c_str(), d.c_str());
+                  KCHECK(get(0, "/a") == "first");
+                  return 0;
+              }).exit_code,
+              0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FfsMount, OlderPlaceWhoseUnitsWereReusedIsNoFallback) {
+    ScratchImage img;
+    const std::string big = pattern(100000, 3);
+    EXPECT_EQ(run_kernel([&] {
+                  attach(img.path);
+                  format_volume(0);
+                  KCHECK(put(0, "/big", big) == 0);
+                  // A full image: the older place now holds the state with /big in its journal.
+                  FfsVolumeState* v;
+                  KCHECK(ffs_volume_get(0, &v) == 0);
+                  ffs_journal_reset(v);
+                  KCHECK(ffs_commit(v) == 0);
+                  u32 newest = image_words(v)[2] ^ 1;
+                  // Unit switches after it: /big's last unit is copied to the spare, then the
+                  // unit it left is erased and taken by new data.
+                  KCHECK(remount(0) == 0);
+                  KCHECK(put(0, "/fill", pattern(40000, 4)) == 0);
+                  KCHECK(remount(0) == 0 && get(0, "/big") == big);
+                  ffs_volumes_reset();
+                  // One flipped byte in the newest place's directory unit.
+                  HeaderView hv{read_unit(img.path, newest)};
+                  int du = hv.unit_marked(kChainDirUnit);
+                  KCHECK(du > 1);
+                  auto d = read_unit(img.path, u32(du));
+                  d[40] ^= 0x10;
+                  write_unit(img.path, u32(du), d);
+                  ErrorCode e = ffs_mount_volume(0, 0);
+                  if (e == 0) {
+                      KCHECK(ffs_volume_readonly(0));
+                      std::string got = get(0, "/big");
+                      if (got != big)
+                          sim::testing::fail("read-only fallback serves %zu wrong bytes of %zu",
+                                             [&] {
+                                                 size_t n = 0;
+                                                 for (size_t i = 0; i < big.size(); i++)
+                                                     n += i >= got.size() || got[i] != big[i];
+                                                 return n;
+                                             }(),
+                                             big.size());
+                  } else {
+                      KCHECK(e == kFfsErrFormat);
+                  }
+                  return 0;
+              }).exit_code,
+              0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FfsMount, ZeroedJournalPageIsDamageAndTheNextCommitDoesNotMeetOldRecords) {
+    ScratchImage img;
+    EXPECT_EQ(run_kernel([&] {
+                  attach(img.path);
+                  format_volume(0);
+                  for (int i = 0; i < 6; i++)
+                      KCHECK(put(0, ("/f" + std::to_string(i)).c_str(), pattern(300, u32(i))) ==
+                             0);
+                  ffs_volumes_reset();
+                  HeaderView hv{read_unit(img.path, 1)};
+                  int j = hv.unit_marked(kChainJournal);
+                  KCHECK(j > 1);
+                  auto journal = read_unit(img.path, u32(j));
+                  // The commits of f0 and f1 stay in front of the zeroed page, later ones behind.
+                  u32 page = 2;
+                  KCHECK(word(journal, 512 * (page + 2)) != 0xFFFFFFFFu);
+                  memset(journal.data() + 512 * page, 0, 512);
+                  write_unit(img.path, u32(j), journal);
+                  KCHECK(ffs_mount_volume(0, 0) == 0);
+                  std::string before = listing(0);
+                  KCHECK(put(0, "/new", pattern(5000, 9)) == 0);
+                  KCHECK(remount(0) == 0);
+                  KCHECK(get(0, "/new") == pattern(5000, 9));
+                  std::string after = listing(0);
+                  std::string added = after;
+                  size_t at = added.find("- 5000 /new");
+                  KCHECK(at != std::string::npos);
+                  added.erase(at, added.find('\n', at) + 1 - at);
+                  if (added != before)
+                      sim::testing::fail("before:\n%safter:\n%s", before.c_str(), after.c_str());
+                  return 0;
+              }).exit_code,
+              0);
+}
+
+} // namespace

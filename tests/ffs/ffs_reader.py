@@ -204,21 +204,29 @@ def check(tool):
         for vol in ("0", "1"):
             nandimg(tool, "mkdir", img, vol, "/apps")
             nandimg(tool, "mkdir", img, vol, "/apps/a directory with a long name")
+            # What was sent: every file's bytes by path, and the directories.
+            sent = {"/apps": None, "/apps/a directory with a long name": None}
             names = []
             for i in range(40):
                 size = rng.choice([0, 1, 100, 4095, 4096, 4097, 20000, 70000])
                 name = "/apps/" + ("f%d" % i) + "x" * rng.choice([0, 11, 12, 13, 40, 200])
                 if i % 5 == 0:
                     name = "/apps/a directory with a long name/deep%d" % i
-                nandimg(tool, "put", img, vol, name, data=os.urandom(size))
+                data = os.urandom(size)
+                nandimg(tool, "put", img, vol, name, data=data)
+                sent[name] = data
                 names.append(name)
             for name in names[::7]:
                 nandimg(tool, "rm", img, vol, name)
+                del sent[name]
             nandimg(tool, "mv", img, vol, names[1], "/moved to the root")
+            sent["/moved to the root"] = sent.pop(names[1])
             nandimg(tool, "put", img, vol, names[2], data=b"rewritten")
+            sent[names[2]] = b"rewritten"
             # Enough small commits that full images and new journal units appear.
             for i in range(140 if vol == "0" else 10):
                 nandimg(tool, "put", img, vol, "/counter", data=str(i).encode())
+            sent["/counter"] = str(i).encode()
             with open(img, "rb") as f:
                 image = f.read()
             v = Volume(image, int(vol))
@@ -236,14 +244,38 @@ def check(tool):
                 failed += 1
             else:
                 passed += 1
-            for path, (is_dir, _, data) in ours.items():
-                if is_dir:
-                    continue
-                if nandimg(tool, "get", img, vol, path) != data:
-                    print("volume %s: %s: bytes differ" % (vol, path))
+            if set(ours) != set(sent):
+                print("volume %s: reader sees %s, sent %s" % (vol, sorted(ours), sorted(sent)))
+                failed += 1
+            for path, want in sent.items():
+                is_dir, length, data = ours.get(path, (None, -1, None))
+                if want is None:
+                    ok = is_dir is True
+                else:
+                    ok = is_dir is False and length == len(want) and data == want and \
+                        nandimg(tool, "get", img, vol, path) == want
+                if not ok:
+                    print("volume %s: %s: not what was sent" % (vol, path))
                     failed += 1
                 else:
                     passed += 1
+        # Sizes the layout cannot hold are refused, naming the smallest one, which works.
+        small = os.path.join(tmp, "small.img")
+        r = subprocess.run([tool, "mkfs", small, "16"], capture_output=True)
+        words = r.stderr.decode().split()
+        least = int(words[words.index("must") + 2]) if "must" in words else 0
+        ok = r.returncode != 0 and least > 16
+        if ok:
+            ok = subprocess.run([tool, "mkfs", small, str(least - 1)], capture_output=True).returncode != 0
+            nandimg(tool, "mkfs", small, str(least))
+            for vol in ("0", "1"):
+                nandimg(tool, "put", small, vol, "/f", data=b"small" * 1000)
+                ok = ok and nandimg(tool, "get", small, vol, "/f") == b"small" * 1000
+        if ok:
+            passed += 1
+        else:
+            print("mkfs: sizes below %d not refused, or that size does not work: %s" % (least, r.stderr))
+            failed += 1
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 and passed > 0 else 1
 

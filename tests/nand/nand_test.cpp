@@ -2,8 +2,11 @@
 // operations, over the device model.
 #include <gtest/gtest.h>
 
+#include "kits/flashkit/flashkit.h"
 #include "ruda/fs/ffs/ffs_board.h"
+#include "ruda/port/timer.h"
 #include "tests/ffs/ffs_fixture.h"
+#include "tests/threads/kernel_fixture.h"
 
 void* gsbPop(u32 size);
 void gsbPush(u32 size);
@@ -112,6 +115,26 @@ TEST(Nand, VolumeOneEndsBeforeTheNvBlockForEveryPartitionSize) {
             u32 end_block = (g.first_unit + g.units) * 4;
             if (end_block > e - 1)
                 sim::testing::fail("E=%u: volume 1 reaches block %u", e, end_block);
+        }
+        return 0;
+    }));
+}
+
+// The kit's delays block the calling thread on the kernel timer for at least their time; with
+// no threads running they return at once.
+TEST(Nand, KitDelaysWaitOnTheKernelTimer) {
+    expect_ok(run_kernel([] {
+        u64 t0 = ticks_now();
+        flkit_delay_ms(30);
+        KCHECK(ticks_now() - t0 < ticks_from_ms(30));
+        kt::boot(true);
+        for (u32 ms : {1u, 30u}) {
+            t0 = ticks_now();
+            flkit_delay_ms(ms);
+            u64 t1 = ticks_now();
+            flkit_delay_ready_ms(ms);
+            u64 t2 = ticks_now();
+            KCHECK(t1 - t0 >= ticks_from_ms(ms) && t2 - t1 >= ticks_from_ms(ms));
         }
         return 0;
     }));

@@ -13,7 +13,7 @@ struct Record {
     NvItem* item() { return reinterpret_cast<NvItem*>(bytes); }
     Record(const char* key, u32 length, u8 fill) {
         item()->length = length;
-        strncpy(item()->key, key, 8);
+        memcpy(item()->key, key, strnlen(key, 8)); // a key of 8 has no NUL
         if (length > 20 && length <= sizeof bytes) memset(bytes + 20, fill, length - 20);
     }
 };
@@ -68,6 +68,17 @@ TEST(NvCfg, RecordLayoutAndNewestGoodRecord) {
         KCHECK(nv_cfg_read(again.item()) && again.bytes[20] == 0xA1);
         Record sn_got("sernum", 52, 0);
         KCHECK(nv_cfg_read(sn_got.item()) && sn_got.bytes[40] == 0x55);
+        // A key of all 8 bytes has no NUL: only the key takes part in the match, not the data.
+        Record full("FfS00abc", 40, 0x3C), shorter("FfS00ab", 40, 0x3C);
+        KCHECK(nv_cfg_write(full.item()));
+        Record full_got("FfS00abc", 40, 0);
+        KCHECK(nv_cfg_read(full_got.item()) && full_got.bytes[39] == 0x3C);
+        KCHECK(!nv_cfg_read(shorter.item()));
+        // A record shorter than its key field holds only the key's first bytes.
+        Record tiny("q", 13, 0);
+        KCHECK(nv_cfg_write(tiny.item()));
+        Record tiny_got("q", 13, 0);
+        KCHECK(nv_cfg_read(tiny_got.item()));
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -13,7 +13,15 @@ namespace pagetest {
 
 constexpr u32 kDirAt = 0x10200000u;
 
-enum class Damage { None, CorruptPage, TruncatedPage, ReadError, DirOutsideRam };
+enum class Damage {
+    None,
+    CorruptPage,
+    TruncatedPage,
+    TrailerCut,
+    RangeRunsOn,
+    ReadError,
+    DirOutsideRam
+};
 
 inline u32 region_start() {
     return ptr_word(__ip_region_start) & ~0xFFFu;
@@ -38,6 +46,18 @@ inline void install_image(const std::string& nand, Damage damage) {
         img.data.erase(img.data.begin() + at + len / 2, img.data.begin() + at + len);
         for (u32 w = victim + 1; w < img.directory.size(); w++)
             img.directory[w] -= len - len / 2;
+    }
+    // The range ends just before the stream's checksum, or holds extra bytes after the stream;
+    // the later pages' words move with it, so only this page is wrong.
+    if (damage == Damage::TrailerCut || damage == Damage::RangeRunsOn) {
+        u32 end = img.directory[victim + 1];
+        if (damage == Damage::TrailerCut)
+            img.data.erase(img.data.begin() + end - 4, img.data.begin() + end);
+        else
+            img.data.insert(img.data.begin() + end, 8, 0x5A);
+        for (u32 w = victim + 1; w < img.directory.size(); w++)
+            img.directory[w] = damage == Damage::TrailerCut ? img.directory[w] - 4
+                                                            : img.directory[w] + 8;
     }
     int fd = open(nand.c_str(), O_RDWR);
     KCHECK(fd >= 0);

@@ -168,6 +168,8 @@ TEST(Paging, BrokenFlashContentsStopTheSystem) {
         {Damage::DirOutsideRam, " ** vmiPagingInit1: bad vmiFlashDirAddress pointer? 10400000"},
         {Damage::CorruptPage, "Decompression of page 0x"},
         {Damage::TruncatedPage, "Decompression of page 0x"},
+        {Damage::TrailerCut, "Decompression of page 0x"},
+        {Damage::RangeRunsOn, "Decompression of page 0x"},
         {Damage::ReadError, "NAND read returned unhandleable error"},
     };
     for (const Case& c : cases) {

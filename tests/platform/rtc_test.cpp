@@ -2,6 +2,8 @@
 // BCD, the alarm sleep, the epoch base's correction and the calibration.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "ruda/omap/rtc.h"
 #include "ruda/port/timeconv.h"
 #include "sim/devices/devices.h"
@@ -25,6 +27,13 @@ void start() {
 
 u32 wait_ms(u32 ms) {
     return sleep_ticks(ticks_from_ms(ms));
+}
+
+// The image's build time comes from the build: a moment before now, not a fixed old date.
+TEST(Rtc, BuildTimeIsTheImagesOwn) {
+    s64 now = s64(time(nullptr));
+    EXPECT_LE(s64(rtc_build_seconds), now + 86400); // the build's local time
+    EXPECT_GT(s64(rtc_build_seconds), now - 90 * 86400);
 }
 
 TEST(Rtc, RegistersSecondsAndRequests) {

@@ -167,6 +167,16 @@ TEST(Ramfs, TreeRules) {
         ramfs_release(f);
         KCHECK(vm_stats.ramfs_pages == held - 3);
         KCHECK(remove("d/x") == 1 && remove("d") == 1);
+
+        // A file open for writing is deleted too; the writer goes on with it.
+        RamfsNode* w = make_file("w", 100, 1);
+        RamfsFile* wf = ramfs_open(w, kRamfsModeReadWrite);
+        KCHECK(!is_error_ptr(wf));
+        KCHECK(remove("w") == 1);
+        KCHECK(code(lookup("w")) == kRamfsNotFound);
+        KCHECK(ramfs_write(wf, "more", 4) == 4);
+        ramfs_release(wf);
+        ramfs_unref(w);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -326,6 +336,32 @@ TEST(Ramfs, RecoveryRebuildsSealedFilesAndDropsDamagedOnes) {
     EXPECT_NE(after.output.find("ramfs_recover called twice??"), std::string::npos) << after.output;
     EXPECT_EQ(after.output.find("unsealed>"), std::string::npos) << after.output;
     EXPECT_NE(after.exit_code, 0);
+}
+
+TEST(Ramfs, RecoveredFileWithoutTheRegularFlagFreesItsWholeChain) {
+    KeptSdram memory;
+    RunResult before = run(
+        [] {
+            RamfsNode* plain = make_file("plain", 9000, 8); // a header and two data pages
+            KCHECK(chain_length(plain) == 2);
+            ramfs_clear_flags(plain, kRamfsRegular);
+            ramfs_unref(plain);
+            return 0;
+        },
+        memory.fd());
+    ASSERT_EQ(before.exit_code, 0) << before.output << before.errors;
+    RunResult after = run(
+        [] {
+            RamfsNode* plain = lookup("plain");
+            KCHECK(!is_error_ptr(plain) && chain_length(plain) == 2);
+            ramfs_unref(plain);
+            KCHECK(vm_stats.ramfs_pages == 4); // the root and the file's three
+            KCHECK(remove("plain") == 1);
+            KCHECK(vm_stats.ramfs_pages == 1);
+            return 0;
+        },
+        memory.fd());
+    EXPECT_EQ(after.exit_code, 0) << after.output << after.errors;
 }
 
 // The byte at position p of a file written by fill().

@@ -164,6 +164,27 @@ u32 mon_enterer(u32 id) {
     return rc;
 }
 
+// With no semaphore left to wait on, a wait ends at once as a timed-out one, still owning the
+// monitor: it answers none but its own codes.
+TEST(Monitors, WaitWithoutASemaphoreEndsAsTimedOut) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        mon_init(&g_mon);
+        KCHECK(mon_enter(&g_mon) == 0 && mon_enter(&g_mon) == 0);
+        u32 taken = 0;
+        while (!is_error_ptr(sem_create()))
+            taken++;
+        KCHECK(taken > 0);
+        for (s32 timeout : {-1, 0, 5}) {
+            u32 rc = mon_wait(&g_mon, timeout);
+            if (rc != 0) sim::testing::fail("wait(%d) answered 0x%08x", timeout, rc);
+            KCHECK(mon_is_owner(&g_mon) && mon_count(&g_mon) == 2 && mon_wait_set(&g_mon) == 0);
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(Monitors, RecursionOwnershipWaitAndNotify) {
     RunResult r = run_kernel([] {
         boot(true);  // the timed wait below needs the kernel timers

@@ -29,6 +29,9 @@ void put32(Bytes& b, size_t at, u32 v) {
     for (int i = 0; i < 4; i++)
         b[at + i] = u8(v >> (8 * i));
 }
+std::string as_text(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 TEST(VpkTool, PacksDirectoriesAndJarsThatExtractEqual) {
     std::string dir = temp_dir();
@@ -83,6 +86,21 @@ TEST(VpkTool, RefusesDamagedArchivesAndBadUsage) {
         b[i] ^= 0x33;
     write_file(dir + "/bad.vpk", b);
     EXPECT_EQ(run(dir, "extract bad.vpk x"), 1) << "member data damaged";
+
+    // A tiny archive whose member claims 4 GB: refused as damaged, without allocating it (the
+    // allocator's limit makes an attempt fail loudly in another way).
+    Bytes tiny(12 + 16 + 2, 0);
+    put32(tiny, 0, get32(good, 0));
+    put32(tiny, 8, 1);
+    put32(tiny, 20, 0xFFFFFFF0u);
+    put32(tiny, 24, 28);
+    write_file(dir + "/tiny.vpk", tiny);
+    EXPECT_EQ(run(dir, "list tiny.vpk"), 0);
+    setenv("ASAN_OPTIONS", "max_allocation_size_mb=64:allocator_may_return_null=0", 1);
+    EXPECT_EQ(run(dir, "extract tiny.vpk x"), 1);
+    unsetenv("ASAN_OPTIONS");
+    std::string err = as_text(read_file(dir + "/err.txt"));
+    EXPECT_NE(err.find("damaged member"), std::string::npos) << err;
 
     write_file(dir + "/bad.jar", Bytes(100, 'j'));
     EXPECT_EQ(run(dir, "pack o.vpk bad.jar"), 1);

@@ -1,6 +1,7 @@
 // nandimg: makes NAND images and reads and changes the files of their flash file-system
 // volumes, with the system's own DiskOnChip, NV and file-system code running on a simulated
 // handset inside this process.
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/fs/ffs/ffs.h"
+#include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"
@@ -32,9 +34,19 @@ FILE* err_stream() {
     static FILE* f = fdopen(2, "w");
     return f;
 }
-FILE* in_stream() {
-    static FILE* f = fdopen(0, "rb");
-    return f;
+
+// The smallest image whose second volume, which ends below the NV sector at the end of the
+// device, holds the units a usable volume needs (header places, journal, directory, spare and
+// the free units that writes keep in reserve) beyond the first volume's fixed blocks.
+constexpr u32 kMinVolumeUnits = 9;
+size_t smallest_mb() {
+    const FfsBoardVolume& v1 = ffs_board_volumes[1];
+    for (size_t mb = kMdocPart2 / (1 << 20) + 1; mb <= 1024; mb++) {
+        u32 end = mdoc_end_block_for(u32((mb << 20) - kMdocPart2)) - 1;
+        if (end > v1.start && (end - v1.start) * kMdocBlock / 65536 >= kMinVolumeUnits)
+            return mb;
+    }
+    return 1024;
 }
 
 int usage(int rc) {
@@ -43,7 +55,8 @@ int usage(int rc) {
         o,
         "usage: nandimg [-v] COMMAND IMG ...\n"
         "  mkfs IMG [SIZE_MB] [--kernel FILE]\n"
-        "                          new image of SIZE_MB megabytes (default 64): erased IPL space,\n"
+        "                          new image of SIZE_MB megabytes (%zu to 1024, default 64):\n"
+        "                          erased IPL space,\n"
         "                          the kernel partition (FILE's bytes at 0x60000, else erased),\n"
         "                          volumes 0 and 1 formatted, an empty NV sector\n"
         "  format IMG VOL          format one volume\n"
@@ -55,7 +68,8 @@ int usage(int rc) {
         "  mkdir IMG VOL PATH      make a directory\n"
         "  mv IMG VOL OLD NEW      rename\n"
         "  df IMG VOL              total, free and used bytes\n"
-        "VOL is 0 or 1. -v shows the system's log on standard error.\n");
+        "VOL is 0 or 1. -v shows the system's log on standard error.\n",
+        smallest_mb());
     return rc;
 }
 
@@ -64,18 +78,49 @@ bool g_verbose;
 int g_rc;
 alignas(16) uint8_t g_stack[1 << 20];
 
+// Host I/O reads into and writes from host memory only (a host call cannot reach the handset's
+// memory, which the simulator maps on demand), checks every error and says so.
 bool read_host(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = path ? fopen(path, "rb") : in_stream();
-    if (!f) {
-        perror(path);
+    int fd = path ? open(path, O_RDONLY) : 0;
+    if (fd < 0) {
+        fprintf(err_stream(), "nandimg: %s: %s\n", path, strerror(errno));
         return false;
     }
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out->insert(out->end(), buf, buf + n);
-    if (path) fclose(f);
+    std::vector<uint8_t> buf(65536);
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fprintf(err_stream(), "nandimg: reading %s: %s\n", path ? path : "standard input",
+                    strerror(errno));
+            ok = false;
+        }
+        if (n <= 0) break;
+        out->insert(out->end(), buf.data(), buf.data() + n);
+    }
+    if (path) close(fd);
+    return ok;
+}
+
+bool write_host(int fd, const uint8_t* data, size_t n, const char* what) {
+    std::vector<uint8_t> copy(data, data + n);
+    for (size_t done = 0; done < n;) {
+        ssize_t w = write(fd, copy.data() + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            fprintf(err_stream(), "nandimg: writing %s: %s\n", what, strerror(errno));
+            return false;
+        }
+        done += size_t(w);
+    }
     return true;
+}
+
+bool size_ok(size_t mb) {
+    if (mb >= smallest_mb() && mb <= 1024) return true;
+    fprintf(err_stream(), "nandimg: size must be %zu to 1024 MB\n", smallest_mb());
+    return false;
 }
 
 int report(const char* what, ErrorCode e) {
@@ -97,7 +142,10 @@ int list_dir(u32 vol, const std::string& path, bool recursive) {
         std::string full =
             path == "/" || path.empty() ? "/" + std::string(name) : path + "/" + name;
         FfsStat st{};
-        ffs_stat(vol, full.c_str(), &st);
+        if (ErrorCode e = ffs_stat(vol, full.c_str(), &st)) {
+            ffs_closedir(d);
+            return report(full.c_str(), e);
+        }
         bool dir = st.mode & 1;
         fprintf(out_stream(), "%c %10u %s\n", dir ? 'd' : '-', st.length,
                 recursive ? full.c_str() : name);
@@ -118,10 +166,7 @@ int cmd_mkfs() {
         else
             mb = strtoul(g_args[i].c_str(), nullptr, 0);
     }
-    if (mb < 16 || mb > 1024) {
-        fprintf(err_stream(), "nandimg: size must be 16 to 1024 MB\n");
-        return 2;
-    }
+    if (!size_ok(mb)) return 2;
     mount_tffs_volumes();
     if (kernel) {
         std::vector<uint8_t> k;
@@ -166,6 +211,8 @@ int run() {
         return report("format", ffs_format(vol));
     }
     if (e) return report("mount", e);
+    if (ffs_volume_readonly(vol))
+        fprintf(err_stream(), "nandimg: volume %u is damaged: mounted read-only\n", vol);
     std::string path = a.size() > 3 ? a[3] : "/";
     if (cmd == "ls") return list_dir(vol, path, recursive);
     if (cmd == "df") {
@@ -179,21 +226,35 @@ int run() {
     if (cmd == "get") {
         FfsFile* f = ffs_open(vol, path.c_str(), "r");
         if (is_error_ptr(f)) return report(path.c_str(), ptr_word(f));
-        FILE* out = a.size() > 4 ? fopen(a[4].c_str(), "wb") : out_stream();
-        if (!out) {
+        FfsStat st{};
+        if (ErrorCode e = ffs_stat(vol, path.c_str(), &st)) {
             ffs_close(f);
-            perror(a[4].c_str());
+            return report(path.c_str(), e);
+        }
+        const char* to = a.size() > 4 ? a[4].c_str() : "standard output";
+        int out = a.size() > 4 ? open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666) : 1;
+        if (out < 0) {
+            ffs_close(f);
+            fprintf(err_stream(), "nandimg: %s: %s\n", to, strerror(errno));
             return 1;
         }
         static uint8_t buf[65536];
         u32 n;
-        while ((n = fs_read(buf, 1, sizeof buf, f)) > 0)
-            fwrite(buf, 1, n, out);
-        if (out != out_stream())
-            fclose(out);
-        else
-            fflush(out_stream());
-        return report("close", ffs_close(f));
+        u64 total = 0;
+        bool ok = true;
+        while (ok && (n = fs_read(buf, 1, sizeof buf, f)) > 0) {
+            ok = write_host(out, buf, n, to);
+            total += n;
+        }
+        if (out != 1 && close(out) != 0) ok = false;
+        ErrorCode e = ffs_close(f);
+        if (ok && total != st.length) {
+            fprintf(err_stream(), "nandimg: %s: read %llu of %u bytes\n", path.c_str(),
+                    (unsigned long long)total, st.length);
+            return 1;
+        }
+        if (!ok) return 1;
+        return report("close", e);
     }
     if (cmd == "put") {
         std::vector<uint8_t> data;
@@ -252,7 +313,7 @@ int main(int argc, char** argv) {
         size_t mb = g_args.size() > 2 && g_args[2] != "--kernel"
                         ? strtoul(g_args[2].c_str(), nullptr, 0)
                         : 64;
-        if (mb < 16 || mb > 1024) return usage(2);
+        if (!size_ok(mb)) return 2;
         FILE* f = fopen(g_args[1].c_str(), "wb");
         if (!f) {
             perror(g_args[1].c_str());

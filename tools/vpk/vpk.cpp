@@ -80,7 +80,12 @@ std::string hex(const std::string& key) {
     return s;
 }
 
+// Deflate gives at most 1032 bytes for each byte of its input (a 258-byte match costs at least
+// two bits), so a length beyond that is damage and is refused before anything is allocated.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 bool raw_inflate(const unsigned char* in, size_t n, size_t expected, Bytes& out) {
+    if (expected > kDeflateMaxRatio * n + 16) return false;
     out.assign(expected + 1, 0); // never an empty buffer: the inflater refuses a null output
     z_stream z{};
     if (inflateInit2(&z, -15) != Z_OK) return false;

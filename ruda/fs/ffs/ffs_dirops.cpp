@@ -273,6 +273,24 @@ FfsDirList* ffs_opendir(u32 vol, const char* path, FfsDirList* reuse) {
     return d;
 }
 
+namespace {
+
+// A damaged directory can hold entries that no path names: an empty name, one with a "/", or
+// the same name as an earlier entry of the directory (which a lookup finds instead). A listing
+// leaves them out, so that every name it gives leads to the entry it was read from.
+bool listable(FfsVolumeState* v, u32 dir, u32 index, const char* name, u32 n) {
+    if (n == 0 || n > kNameMax || memchr(name, '/', n)) return false;
+    char other[kNameMax + 1];
+    for (u32 j = 1; j < index; j++) {
+        const FfsDirEntry& e = v->dir[j];
+        if (!(e.flags & kEntInUse) || e.parent != dir || j == dir) continue;
+        if (ffs_name_get(v, &e, other, sizeof other) == n && !memcmp(other, name, n)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 s32 ffs_readdir(char* buffer, s32 size, FfsDirList* d) {
     if (!d) return s32(kFfsErrPosition);
     Locked l(d->vol);
@@ -283,11 +301,12 @@ s32 ffs_readdir(char* buffer, s32 size, FfsDirList* d) {
     u32 start = d->list_state == 3 ? 0 : d->list_state == 4 ? d->list_index : v->ndir;
     for (u32 i = start; i < v->ndir; i++) {
         FfsDirEntry& e = v->dir[i];
-        if (i == 0 || !(e.flags & kEntInUse) || e.parent != dir) continue;
+        if (i == 0 || i == dir || !(e.flags & kEntInUse) || e.parent != dir) continue;
         d->list_state = 4;
         d->list_index = i + 1;
         char name[kNameMax + 1];
         u32 n = ffs_name_get(v, &e, name, sizeof name);
+        if (!listable(v, dir, i, name, n)) continue;
         if (size <= 0 || !buffer) return 0;
         u32 k = n < u32(size - 1) ? n : u32(size - 1);
         memcpy(buffer, name, k);

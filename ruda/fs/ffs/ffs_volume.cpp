@@ -141,11 +141,73 @@ Load load_units(FfsVolumeState* v, bool* journal_damaged) {
     v->jseq = ffs_seq_base(image_words(v)[1] - 1);
     FfsReplay r = ffs_replay(v);
     if (r == kReplayDamaged) *journal_damaged = true;
+    if (r == kReplayBad)
+        kprintf("FFS vol%d: journal damaged at offset %u: the changes behind it are lost\n",
+                int(v->vol), v->jpos);
     memcpy(v->image, v->sh_image, v->S);
     memcpy(v->dir, v->sh_dir, v->ndir * 32);
     if (!image_sane(v) || !dir_sane(v)) return kLoadDamaged;
     if (*journal_damaged) ffs_journal_reset(v);
     return kLoadOk;
+}
+
+// True when the logical unit holds clusters of committed files in the loaded image.
+bool unit_holds_data(FfsVolumeState* v, u32 lu) {
+    for (u32 i = 0; i < v->K; i++) {
+        u16 x = v->committed[lu * v->K + i];
+        if (x < v->C || x == kChainEnd) return true;
+    }
+    return false;
+}
+
+// Before the older header place serves a read-only mount: the newer place (its image with as
+// much of its journal as replays) must map every logical unit that holds the older state's data
+// to the same physical unit, or a later unit switch has reused that unit and the older state
+// would read another unit's bytes. Uses the shadow tables as scratch (a read-only volume never
+// commits).
+bool older_units_current(FfsVolumeState* v, u32 newer_place) {
+    bool any = false;
+    for (u32 lu = 0; lu + 1 < v->U; lu++)
+        any |= unit_holds_data(v, lu);
+    if (!any) return true;
+    u8* newer = v->sh_image;
+    if (!header_valid(v, newer_place, newer)) return false;
+    u16* nmap = reinterpret_cast<u16*>(newer + 16);
+    u16* nchain = reinterpret_cast<u16*>(newer + v->off_chain);
+    for (u32 i = 0; i < v->U; i++)
+        if (nmap[i] >= v->U) return false;
+    s32 jc = -1;
+    for (u32 c = 0; c < v->C && jc < 0; c++)
+        if (nchain[c] == kChainJournal) jc = s32(c);
+    if (jc >= 0) {
+        const FfsGeometry& g = v->geo;
+        u32 jphys = nmap[u32(jc) / v->K];
+        bool readable = true;
+        for (u32 p = 0; p < g.pages_per_unit && readable; p++) {
+            u8* page = v->sh_journal + p * g.page_size;
+            u32 r = g.ops.read(v->vol, page, jphys, p * g.page_size, g.page_size);
+            if (r == 0xFFFFFFFFu)
+                memset(page, 0xFF, g.page_size);
+            else if (r) {
+                memset(page, 0xFF, g.unit_size - p * g.page_size);
+                readable = false;
+            }
+        }
+        u32 saved[3] = {v->jpos, v->jremain, v->jseq};
+        u32 gen;
+        memcpy(&gen, newer + 4, 4);
+        v->jpos = 0;
+        v->jseq = ffs_seq_base(gen);
+        memset(v->sh_dir, 0, v->ndir * 32); // directory records land in scratch
+        ffs_replay(v);
+        v->jpos = saved[0], v->jremain = saved[1], v->jseq = saved[2];
+    }
+    bool same = true;
+    for (u32 lu = 0; lu + 1 < v->U && same; lu++)
+        if (unit_holds_data(v, lu) && (nmap[lu] >= v->U || nmap[lu] != v->map[lu])) same = false;
+    memcpy(v->sh_image, v->image, v->S);
+    memcpy(v->sh_dir, v->dir, v->ndir * 32);
+    return same;
 }
 
 } // namespace
@@ -340,6 +402,11 @@ u32 ffs_g3_mount(FfsVolumeState* v) {
         w[2] = place == 0 ? 1 : 0;
         bool journal_damaged = false;
         Load r = load_units(v, &journal_damaged);
+        if (r == kLoadOk && i > 0 && !older_units_current(v, u32(order[0]))) {
+            kprintf("FFS vol%d: header place %d names units reused since: volume damaged\n",
+                    int(v->vol), int(place));
+            return 2;
+        }
         if (r == kLoadOk) {
             if (i > 0 || journal_damaged) {
                 v->readonly = true;
@@ -413,7 +480,17 @@ FfsReplay ffs_replay(FfsVolumeState* v) {
     for (;;) {
         u32 pos = v->jpos, len = 0;
         Check c = check_record(v, pos, v->jseq + 1, &len);
-        if (c == kCheckEnd) break;
+        if (c == kCheckEnd) {
+            // The journal ends only where the unit is erased to its end. Anything else there
+            // (a damaged page, records of later commits behind it) must not have a commit
+            // appended in front of it, where the next replay would run on into the old records.
+            for (u32 i = pos; i < v->geo.unit_size; i++)
+                if (v->sh_journal[i] != 0xFF) {
+                    ffs_journal_reset(v);
+                    return kReplayBad;
+                }
+            break;
+        }
         if (c == kCheckBad) {
             ffs_journal_reset(v);
             return kReplayBad;

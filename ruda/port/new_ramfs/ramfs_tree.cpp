@@ -78,10 +78,9 @@ void ramfs_unref(RamfsNode* node) {
     u32 left = --node->refs;
     lock_release(&ramfs_refs_lock);
     if (left) return;
-    if (page_flags(node->page) & kRamfsRegular)
-        ramfs_free_chain(node->page);
-    else
-        ramfs_page_free(node->page);
+    // Whatever its flags say, every page chained to the header goes with it (recovery chains a
+    // file's data pages by their id alone).
+    ramfs_free_chain(node->page);
     efree(node);
 }
 
@@ -201,7 +200,9 @@ u32 ramfs_delete(const u16* path, u32 n) {
         rc = ptr_word(child);
     } else {
         lock_acquire(&child->lock.guard);
-        bool busy = (node_is_directory(child) && child->child) || writer_holds(child);
+        // Only a directory is refused: a file open for writing is deleted like any other, its
+        // handles go on working on it.
+        bool busy = node_is_directory(child) && (child->child || writer_holds(child));
         if (!busy) {
             pg32_set(child->page, kPageMagic, 0);
             ramfs_page_clean(child->page);

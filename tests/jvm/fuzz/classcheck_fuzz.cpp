@@ -12,10 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = (sim::host_init(), true);
     (void)started;
     if (size < 1) return 0;
-    // The first byte chooses the flags; the rest is the class file, copied so that reads past
-    // its end are caught.
-    uint8_t mode = data[0];
-    std::vector<uint8_t> file(data + 1, data + size);
+    // The first byte chooses the flags and the rest is the class file, except that an input
+    // starting with the class magic is a whole class file checked with no flags (the seeds are
+    // real class files). The file is copied so that reads past its end are caught.
+    bool whole = size >= 4 && data[0] == 0xCA && data[1] == 0xFE && data[2] == 0xBA &&
+                 data[3] == 0xBE;
+    uint8_t mode = whole ? 0 : data[0];
+    std::vector<uint8_t> file(data + (whole ? 0 : 1), data + size);
     ClassFileCounts counts;
     char message[200];
     s32 code = vm_checkClassFormat((mode & 4) ? "a/C" : nullptr, file.data(), u32(file.size()),
