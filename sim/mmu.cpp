@@ -345,7 +345,9 @@ void mirror_set_image(uintptr_t lo, uintptr_t hi) {
 bool mirror_fault_for_model(uintptr_t va, unsigned access) {
     if (va < g_image_lo || va >= g_image_hi || va > 0xFFFFFFFFu) return false;
     Locked lk;
-    return map_now(uint32_t(va), access, true);
+    // The user's rights where they allow it, so that nothing is left relying on a privilege
+    // the processor may not have.
+    return map_now(uint32_t(va), access, false) || map_now(uint32_t(va), access, true);
 }
 
 bool mirror_ensure(uintptr_t lo, uintptr_t hi, unsigned access) {

@@ -1,6 +1,6 @@
 // A test image for repeated resets: each boot reports its number and the host descriptors it
 // holds on the debug channel, waits RESET_CYCLE_PAUSE_MS milliseconds (default 0) and resets the
-// handset; the fourth boot halts.
+// handset; the fourth boot halts a moment after its report.
 #include <dirent.h>
 #include <time.h>
 
@@ -46,6 +46,9 @@ void entry(uint32_t, uint32_t) {
     mark[1] = boot;
     report(boot);
     if (boot == kBoots) {
+        // A pty drops what its reader has not read yet when the image ends: give it time.
+        timespec linger{0, 300 * 1000000};
+        nanosleep(&linger, nullptr);
         mark[0] = 0;
         sim::halt(0, nullptr);
     }

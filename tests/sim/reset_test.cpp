@@ -59,11 +59,15 @@ Spawned spawn_image(const std::vector<std::string>& args) {
     return s;
 }
 
-// Read fd until it ends, `until` appears or the time is up.
+// Read fd until it ends, a whole line starting with `until` arrived or the time is up.
 void read_into(int fd, std::string* into, const std::string& until, double seconds) {
     double end = now_s() + seconds;
     char buf[1024];
-    while (until.empty() || into->find(until) == std::string::npos) {
+    auto done = [&] {
+        size_t at = until.empty() ? std::string::npos : into->find(until);
+        return at != std::string::npos && into->find('\n', at) != std::string::npos;
+    };
+    while (!done()) {
         double left = end - now_s();
         if (left <= 0) return;
         pollfd p{fd, POLLIN, 0};
@@ -129,7 +133,6 @@ TEST(SimReset, ThreeResetsKeepTheDebugPtyAndLeaveNoDescriptorBehind) {
     ASSERT_GE(slave, 0) << pts;
     std::string out;
     read_into(slave, &out, "boot 4 fds:", 20);
-    read_into(slave, &out, "", 5);  // the rest, until the image ends
     close(slave);
     EXPECT_EQ(finish(s), 0) << s.errors;
     expect_four_boots_alike(out);
@@ -162,7 +165,6 @@ TEST(SimReset, ThreeResetsKeepTheDebugConnection) {
     // One connection carries every boot: the next boot does not wait for another.
     std::string out;
     read_into(c, &out, "boot 4 fds:", 20);
-    read_into(c, &out, "", 5);  // the rest, until the image ends
     close(c);
     EXPECT_EQ(finish(s), 0) << s.errors;
     expect_four_boots_alike(out);
