@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -169,7 +170,7 @@ TEST(Image, LayoutCheckRefusesSectionsOutOfOrder) {
         {".ip_text", addr(".ip_text") + 16, ".ip_text does not start on a page"},
         {".ip_rodata", addr(".data") + 16, "section .data lies before .ip_rodata"},
     };
-    std::string copy = testing::TempDir() + "jcrvl_layout";
+    std::string copy = testing::TempDir() + "jcrvl_layout." + std::to_string(getpid());
     for (const Case& c : cases) {
         ElfFile changed = e;
         auto* sh = const_cast<Elf64_Shdr*>(changed.section(c.section));
@@ -199,7 +200,7 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
         {"the banner in .rodata", rodata_text(e, "Veltra OS"), true},
         {"an unused word of .data", data_symbol(e, "data_start"), false},
     };
-    std::string copy = testing::TempDir() + "jcrvl_changed";
+    std::string copy = testing::TempDir() + "jcrvl_changed." + std::to_string(getpid());
     for (const Case& c : cases) {
         ASSERT_NE(c.offset, 0u) << c.what;
         ElfFile changed = e;
