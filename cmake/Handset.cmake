@@ -84,6 +84,12 @@ endfunction()
 
 function(_handset_image_link t)
   target_link_options(${t} PRIVATE ${HANDSET_IMAGE_LINK} ${HANDSET_UBSAN_FLAGS})
+  # No weak stand-in may win over a real definition that an archive of the link holds.
+  target_link_options(${t} PRIVATE "-Wl,-Map=$<TARGET_FILE:${t}>.map")
+  add_custom_command(TARGET ${t} POST_BUILD
+      COMMAND ${CMAKE_SOURCE_DIR}/tools/check-standins $<TARGET_FILE:${t}>
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      VERBATIM)
   # The boot stack must be the first object of the zero-initialised data: entry code first.
   set_target_properties(${t} PROPERTIES POSITION_INDEPENDENT_CODE OFF
       BUILD_RPATH "${CMAKE_BINARY_DIR}/lib")

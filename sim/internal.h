@@ -70,12 +70,18 @@ struct Walk {
     uint32_t pa;       // physical address of va
     uint32_t fsr;      // fault status when !ok
     uint32_t domain;
+    uint32_t kind;             // 1 small page, 2 large page, 3 section
+    uint32_t ap;               // access permission of the host page (the narrowest sub-page's)
     uint32_t map_va, map_len;  // extent of the translation that contains va
     int prot_user, prot_priv;  // host protection for each privilege, when allowed
 };
 Walk mmu_walk(uint32_t va, unsigned access, bool privileged);
 bool mirror_fault(uint32_t va, unsigned access, bool privileged);  // mirror miss: mapped now
 bool mirror_ensure(uintptr_t lo, uintptr_t hi, unsigned access);  // for the handlers' own writes
+// A device model's thread touched an unmirrored page: only the image's own pages (a test
+// model's code and statics) are mapped for it; models reach SDRAM through the physical view.
+void mirror_set_image(uintptr_t lo, uintptr_t hi);
+bool mirror_fault_for_model(uintptr_t va, unsigned access);
 void mirror_reset_all();
 void mirror_invalidate_va(uint32_t va);
 void mirror_dacr_changed(uint32_t old_dacr, uint32_t new_dacr);
@@ -99,6 +105,10 @@ void bus_after_access();
 
 // dbgport.cpp
 void dbgport_init();
+void dbgport_before_exec();  // hand the channel's pty or connection to the next boot
+
+// launcher.cpp
+void limit_before_exec();  // hand the run-time limit's deadline to the next boot
 
 }  // namespace sim
 

@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <ctime>
 
 #include "sim/control.h"
 #include "sim/devices/devices.h"
@@ -32,10 +31,37 @@ uint32_t sdram_size_from_config(uint32_t config) {
     return (16u << 20) << n;
 }
 
+// The run-time limit holds for the whole run, across resets: in wall time its deadline on the
+// monotonic clock, in virtual time the virtual seconds left, handed to the next boot.
+constexpr const char* kLimitEnv = "HANDSET_LIMIT";
+timespec g_deadline;
+
+int64_t mono_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 void time_limit_thread(void*) {
-    auto d = std::chrono::duration<double>(g_options.time_limit_s);
-    std::this_thread::sleep_for(d);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &g_deadline, nullptr) == EINTR) {
+    }
     halt(kExitTimeLimit, "time limit reached");
+}
+
+// Take over the limit of the boot before a reset, if there was one.
+void take_over_limit(Options& o) {
+    const char* e = getenv(kLimitEnv);
+    int64_t deadline = int64_t(mono_ns() + o.time_limit_s * 1e9);
+    if (e && o.time_limit_s > 0) {
+        if (!o.virtual_time && !strncmp(e, "wall:", 5)) deadline = strtoll(e + 5, nullptr, 10);
+        if (o.virtual_time && !strncmp(e, "virtual:", 8)) {
+            o.time_limit_s = atof(e + 8);
+            if (o.time_limit_s <= 0) o.time_limit_s = 1e-9;  // used up: stops at once
+        }
+    }
+    unsetenv(kLimitEnv);
+    g_deadline.tv_sec = time_t(deadline / 1000000000);
+    g_deadline.tv_nsec = long(deadline % 1000000000);
 }
 
 void usage(const char* prog) {
@@ -90,12 +116,26 @@ uint32_t load_paging_directory(const char* nand_image) {
 
 const Options& options() { return g_options; }
 
+void limit_before_exec() {
+    if (g_options.time_limit_s <= 0) return;
+    char buf[64];
+    if (g_options.virtual_time)
+        snprintf(buf, sizeof buf, "virtual:%.9f",
+                 g_options.time_limit_s - double(ticks()) / double(kTicksPerSecond));
+    else
+        snprintf(buf, sizeof buf, "wall:%lld",
+                 (long long)g_deadline.tv_sec * 1000000000 + g_deadline.tv_nsec);
+    setenv(kLimitEnv, buf, 1);
+}
+
 void init(const Options& opts, const ImageInfo& image) {
     if (g_initialised) fatal("simulator initialised twice");
     g_initialised = true;
     g_options = opts;
+    take_over_limit(g_options);
     g_cpu.own_text_start = image.text_start;
     g_cpu.own_text_end = image.text_end;
+    mirror_set_image(image.text_start, image.end);
     memory_init(sdram_size_from_config(opts.sdram_config), true, &image);
     clock_init(opts.virtual_time);
     clkctl_init();

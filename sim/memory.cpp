@@ -60,7 +60,7 @@ int open_sdram(uint32_t size) {
         off_t len = lseek(fd, 0, SEEK_END);
         if (fd > 2 && len == off_t(size)) return fd;
     }
-    int fd = memfd_create("handset-sdram", 0);
+    int fd = memfd_create("handset-sdram", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, size) != 0) fatal("cannot create SDRAM of %u bytes", size);
     return fd;
 }
@@ -164,11 +164,14 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
         _exit(kExitReset);
     }
     fflush(nullptr);
+    // Only what the next boot takes over stays open across the exec: SDRAM, the debug channel.
     int flags = fcntl(g_fd, F_GETFD);
     fcntl(g_fd, F_SETFD, flags & ~FD_CLOEXEC);
     char buf[16];
     snprintf(buf, sizeof buf, "%d", g_fd);
     setenv(kFdEnv, buf, 1);
+    dbgport_before_exec();
+    limit_before_exec();
     extern char** g_argv;
     execv("/proc/self/exe", g_argv);
     fatal("reset: exec failed");

@@ -1,11 +1,14 @@
 // The memory unit: a walk of the ARM first- and second-level tables in SDRAM, and the mirror that
 // applies what the tables say to the host's page mappings. Host pages start inaccessible and are
-// mapped on their first access; a TLB invalidation, a domain change or a change of the control
-// register takes the affected mirrored pages away again.
+// mapped on their first access with the narrowest rights that allow it; a TLB invalidation takes
+// the translations that covered the address away, a domain change only the pages whose rights
+// it withdraws, a change of the control register everything.
+#include <pthread.h>
 #include <sys/mman.h>
 
-#include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "sim/internal.h"
 
@@ -14,15 +17,60 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kPage = 4096;
-constexpr uint8_t kNotMirrored = 0xFF;
+constexpr uint32_t kPages = 1u << 20;  // host pages of the low 4 GB
 constexpr uintptr_t kLowestMappable = 0x10000;
+constexpr int kRWX = PROT_READ | PROT_WRITE | PROT_EXEC;
 
-// Per host page of the low 4 GB: the domain of its mirrored translation, or kNotMirrored.
-uint8_t* g_mirror_domain;
-// Pages mapped with privileged rights beyond the user's (taken away on return to user mode).
-constexpr unsigned kMaxElevated = 1024;
-uint32_t g_elevated[kMaxElevated];
-unsigned g_elevated_count;
+// What the mirror holds at each host page: the kind of translation it came from (its extent),
+// the domain, the rights the mapping relies on and the host protection it was given.
+enum Kind : unsigned { KIND_NONE = 0, KIND_SMALL = 1, KIND_LARGE = 2, KIND_SECTION = 3 };
+// Beyond a client's rights in user mode, a mapping may rely on privilege or on manager access.
+enum Reliance : unsigned { RELY_NONE = 0, RELY_PRIVILEGE = 1, RELY_MANAGER = 2 };
+
+uint16_t pack(unsigned kind, unsigned domain, unsigned rely, int prot) {
+    return uint16_t(kind | domain << 2 | rely << 6 | unsigned(prot) << 8);
+}
+unsigned kind_of(uint16_t r) { return r & 3; }
+unsigned domain_of(uint16_t r) { return (r >> 2) & 15; }
+unsigned rely_of(uint16_t r) { return (r >> 6) & 3; }
+int prot_of(uint16_t r) { return (r >> 8) & 7; }
+
+uint16_t* g_page;
+
+// Lists of mirrored runs (one page, or the pages of a section mapped at once), so that a change
+// touches only what it concerns. An entry is first page | (pages - 1) << 20; entries of runs
+// dropped meanwhile stay until the list is compacted, and are skipped by the record check.
+constexpr uint32_t kListCap = 1u << 20;
+struct RunList {
+    uint32_t* runs;
+    uint32_t n;
+};
+RunList g_by_domain[16];   // every mapping, by its domain
+RunList g_by_manager[16];  // mappings that rely on manager access to their domain
+RunList g_elevated;        // mappings that rely on privilege
+
+// Device models' threads may map the image's own pages (their code and statics in a test
+// image); the lock keeps them apart from the processor's changes of the mirror. The processor
+// may fault inside a change that took its own stack away: the nested fault goes on, under the
+// lock its thread already holds.
+std::atomic<unsigned long> g_lock_owner{0};
+uintptr_t g_image_lo, g_image_hi;
+
+struct Locked {
+    bool nested = false;
+    Locked() {
+        unsigned long me = static_cast<unsigned long>(pthread_self());
+        if (g_lock_owner.load(std::memory_order_relaxed) == me) {
+            nested = true;
+            return;
+        }
+        unsigned long free = 0;
+        while (!g_lock_owner.compare_exchange_weak(free, me, std::memory_order_acquire)) free = 0;
+    }
+    ~Locked() {
+        if (!nested) g_lock_owner.store(0, std::memory_order_release);
+    }
+};
 
 uint32_t read_phys32(uint32_t pa) {
     uint8_t* p = phys(pa, 4);
@@ -67,12 +115,87 @@ void unmap_host(uintptr_t va, size_t len) {
     if (r == MAP_FAILED) fatal("mirror: cannot unmap %#lx", (unsigned long)va);
 }
 
-void ensure_table() {
-    if (g_mirror_domain) return;
-    g_mirror_domain = static_cast<uint8_t*>(mmap(nullptr, 1u << 20, PROT_READ | PROT_WRITE,
-                                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    memset(g_mirror_domain, kNotMirrored, 1u << 20);
+void* reserve_table(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p == MAP_FAILED) fatal("mirror: no memory for its tables");
+    return p;
 }
+
+void ensure_tables() {
+    if (g_page) return;
+    g_page = static_cast<uint16_t*>(reserve_table(kPages * sizeof(uint16_t)));
+    for (int d = 0; d < 16; d++) {
+        g_by_domain[d].runs = static_cast<uint32_t*>(reserve_table(kListCap * 4));
+        g_by_manager[d].runs = static_cast<uint32_t*>(reserve_table(kListCap * 4));
+    }
+    g_elevated.runs = static_cast<uint32_t*>(reserve_table(kListCap * 4));
+}
+
+uint32_t run_first(uint32_t e) { return e & (kPages - 1); }
+uint32_t run_pages(uint32_t e) { return (e >> 20) + 1; }
+
+// Unmap the pages of [first, first + count) whose record satisfies pred, in runs.
+template <class Pred>
+void drop_where(uint32_t first, uint32_t count, Pred pred) {
+    uint32_t start = 0, len = 0;
+    for (uint32_t p = first; p <= first + count; p++) {
+        if (p < first + count && kind_of(g_page[p]) != KIND_NONE && pred(g_page[p])) {
+            if (!len) start = p;
+            len++;
+            g_page[p] = 0;
+        } else if (len) {
+            unmap_host(uintptr_t(start) << 12, size_t(len) << 12);
+            len = 0;
+        }
+    }
+}
+
+template <class Pred>
+void drop_list(RunList& l, Pred pred) {
+    uint32_t end = l.n;
+    for (uint32_t i = 0; i < end; i++) drop_where(run_first(l.runs[i]), run_pages(l.runs[i]), pred);
+    // Runs mapped meanwhile (a fault on the processor's own stack inside the drop) stay listed.
+    memmove(l.runs, l.runs + end, (l.n - end) * sizeof l.runs[0]);
+    l.n -= end;
+}
+
+template <class Pred>
+void push_run(RunList& l, uint32_t first, uint32_t pages, Pred pred) {
+    if (l.n == kListCap) {
+        // Keep the runs that still hold a page of the list, once each.
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < l.n; i++) {
+            uint32_t e = l.runs[i];
+            for (uint32_t p = run_first(e); p < run_first(e) + run_pages(e); p++) {
+                if (kind_of(g_page[p]) != KIND_NONE && pred(g_page[p])) {
+                    l.runs[kept++] = e;
+                    break;
+                }
+            }
+        }
+        std::sort(l.runs, l.runs + kept);
+        l.n = uint32_t(std::unique(l.runs, l.runs + kept) - l.runs);
+        if (l.n == kListCap) fatal("mirror: run list full");
+    }
+    l.runs[l.n++] = first | (pages - 1) << 20;
+}
+
+auto in_domain(unsigned d) {
+    return [d](uint16_t r) { return domain_of(r) == d; };
+}
+auto manager_in_domain(unsigned d) {
+    return [d](uint16_t r) { return domain_of(r) == d && rely_of(r) == RELY_MANAGER; };
+}
+bool relies_on_privilege(uint16_t r) { return rely_of(r) == RELY_PRIVILEGE; }
+
+// Domain access: 0 no access (the reserved value 2 is treated alike), 1 client, 3 manager.
+unsigned domain_access(uint32_t dacr, unsigned d) {
+    unsigned a = (dacr >> (2 * d)) & 3;
+    return a == 2 ? 0 : a;
+}
+
+bool map_now(uint32_t va, unsigned access, bool priv);
 
 }  // namespace
 
@@ -85,6 +208,8 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
         w.map_len = kPage;
         w.device = !is_sdram(va);
         w.ok = true;
+        w.kind = KIND_SMALL;
+        w.ap = 3;
         w.prot_user = w.prot_priv = PROT_READ | PROT_WRITE | PROT_EXEC;
         return w;
     }
@@ -97,6 +222,7 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
         return w;
     case 2:
         section = true;
+        w.kind = KIND_SECTION;
         w.domain = (l1 >> 5) & 15;
         w.pa = (l1 & 0xFFF00000u) | (va & 0xFFFFFu);
         w.map_va = va & 0xFFF00000u;
@@ -113,10 +239,12 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
             w.fsr = FSR_TRANSLATION_PAGE | (w.domain << 4);
             return w;
         case 1:  // large page, 64 KB
+            w.kind = KIND_LARGE;
             w.pa = (l2 & 0xFFFF0000u) | (va & 0xFFFFu);
             ap = (l2 >> (4 + 2 * ((va >> 14) & 3))) & 3;
             break;
         case 2:  // small page, 4 KB
+            w.kind = KIND_SMALL;
             w.pa = (l2 & 0xFFFFF000u) | (va & 0xFFFu);
             ap = (l2 >> (4 + 2 * ((va >> 10) & 3))) & 3;
             if (((l2 >> 4) & 0xFF) != ap * 0x55) {
@@ -134,6 +262,7 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
         break;
     }
     }
+    w.ap = ap;
     uint32_t dom = (g_cpu.cp15[CP15_DACR] >> (2 * w.domain)) & 3;
     if (dom == 0 || dom == 2) {
         w.fsr = (section ? FSR_DOMAIN_SECTION : FSR_DOMAIN_PAGE) | (w.domain << 4);
@@ -161,19 +290,27 @@ bool mmu_translate(uint32_t va, unsigned access, uint32_t* pa) {
     return true;
 }
 
-// Map one host page (or a whole section) as the tables say. Returns false for a real fault.
-bool mirror_fault(uint32_t va, unsigned access, bool priv) {
+namespace {
+
+// Map one host page (or a whole section) with the narrowest rights that allow the access, and
+// note what the mapping relies on. Returns false for a real fault.
+bool map_now(uint32_t va, unsigned access, bool priv) {
     if (va < kLowestMappable) return false;
     Walk w = mmu_walk(va, access, priv);
     if (!w.ok || w.device) return false;
-    ensure_table();
-    uint32_t page_va = va & ~(kPage - 1);
-    uint32_t pa_page = w.pa & ~(kPage - 1);
-    int prot = priv ? w.prot_priv : w.prot_user;
-    // Map the whole section when the section is plain SDRAM and its rights are the same for both
-    // privileges; otherwise one page.
-    uint32_t map_va = page_va, map_pa = pa_page, len = kPage;
-    if (w.map_len == (1u << 20) && w.prot_user == w.prot_priv) {
+    ensure_tables();
+    int prot;
+    unsigned rely;
+    if (int user = prot_for(w.ap, false); prot_allows(user, access)) {
+        prot = user, rely = RELY_NONE;
+    } else if (int p = prot_for(w.ap, true); priv && prot_allows(p, access)) {
+        prot = p, rely = RELY_PRIVILEGE;
+    } else {
+        prot = kRWX, rely = RELY_MANAGER;  // allowed, so the domain is managed
+    }
+    uint32_t map_va = va & ~(kPage - 1), map_pa = w.pa & ~(kPage - 1), len = kPage;
+    // A section of plain SDRAM is mapped at once unless its rights depend on the privilege.
+    if (w.kind == KIND_SECTION && rely != RELY_PRIVILEGE) {
         uint32_t base_pa = w.pa - (va - w.map_va);
         if (is_sdram(base_pa, w.map_len) && w.map_va >= kLowestMappable) {
             map_va = w.map_va;
@@ -184,84 +321,92 @@ bool mirror_fault(uint32_t va, unsigned access, bool priv) {
     void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot, MAP_SHARED | MAP_FIXED,
                    sdram_fd(), off_t(map_pa - kSdramBase));
     if (r == MAP_FAILED) fatal("mirror: cannot map %#x -> %#x", map_va, map_pa);
-    memset(g_mirror_domain + (map_va >> 12), int(w.domain), len >> 12);
-    if (priv && w.prot_priv != w.prot_user) {
-        if (g_elevated_count == kMaxElevated) mirror_leave_privileged();
-        g_elevated[g_elevated_count++] = page_va;
-    }
+    uint32_t first = map_va >> 12, pages = len >> 12;
+    std::fill(g_page + first, g_page + first + pages, pack(w.kind, w.domain, rely, prot));
+    push_run(g_by_domain[w.domain], first, pages, in_domain(w.domain));
+    if (rely == RELY_MANAGER) push_run(g_by_manager[w.domain], first, pages, manager_in_domain(w.domain));
+    if (rely == RELY_PRIVILEGE) push_run(g_elevated, first, pages, relies_on_privilege);
     g_counters.mirror_maps++;
     return true;
 }
 
+}  // namespace
+
+bool mirror_fault(uint32_t va, unsigned access, bool priv) {
+    Locked lk;
+    return map_now(va, access, priv);
+}
+
+void mirror_set_image(uintptr_t lo, uintptr_t hi) {
+    g_image_lo = lo;
+    g_image_hi = hi;
+}
+
+bool mirror_fault_for_model(uintptr_t va, unsigned access) {
+    if (va < g_image_lo || va >= g_image_hi || va > 0xFFFFFFFFu) return false;
+    Locked lk;
+    // The user's rights where they allow it, so that nothing is left relying on a privilege
+    // the processor may not have.
+    return map_now(uint32_t(va), access, false) || map_now(uint32_t(va), access, true);
+}
+
 bool mirror_ensure(uintptr_t lo, uintptr_t hi, unsigned access) {
     if (hi > 0x100000000ull || lo >= hi) return false;
+    Locked lk;
+    ensure_tables();
+    bool priv = privileged();
     for (uintptr_t p = lo & ~uintptr_t(kPage - 1); p < hi; p += kPage) {
-        Walk w = mmu_walk(uint32_t(p), access, privileged());
-        if (!w.ok || w.device) return false;
-        if (g_mirror_domain && g_mirror_domain[p >> 12] != kNotMirrored) {
-            // Already mapped; with the user's rights it may still lack write access.
-            int want = privileged() ? w.prot_priv : w.prot_user;
-            if (mprotect(reinterpret_cast<void*>(p), kPage, want) != 0) return false;
-            continue;
-        }
-        if (!mirror_fault(uint32_t(p), access, privileged())) return false;
+        uint16_t r = g_page[p >> 12];
+        if (kind_of(r) != KIND_NONE && prot_allows(prot_of(r), access)) continue;
+        if (!map_now(uint32_t(p), access, priv)) return false;
     }
     return true;
 }
 
 void mirror_reset_all() {
-    ensure_table();
+    Locked lk;
+    ensure_tables();
+    // Records first: what faults in again while the host pages go (this very stack) is kept.
+    memset(g_page, 0, kPages * sizeof(uint16_t));
+    for (int d = 0; d < 16; d++) g_by_domain[d].n = g_by_manager[d].n = 0;
+    g_elevated.n = 0;
     unmap_host(kLowestMappable, 0x100000000ull - kLowestMappable);
-    memset(g_mirror_domain, kNotMirrored, 1u << 20);
-    g_elevated_count = 0;
 }
 
+// An invalidated address drops every mirrored page of the translations that covered it: the
+// pages of its section, of its 64 KB large page, and its own page.
 void mirror_invalidate_va(uint32_t va) {
-    ensure_table();
+    Locked lk;
+    ensure_tables();
     uint32_t page = va >> 12;
-    uint32_t sec = va & 0xFFF00000u;
-    // A section mirror covers all its pages with the same domain; take the whole section away
-    // when the page was part of one, since the entry may have been a section descriptor.
-    uint32_t l1 = read_phys32(g_cpu.cp15[CP15_TTB] + (va >> 20) * 4);
-    if ((l1 & 3) != 1 && (l1 & 3) != 3) {
-        unmap_host(sec, 1u << 20);
-        memset(g_mirror_domain + (sec >> 12), kNotMirrored, 256);
-        return;
-    }
-    if (g_mirror_domain[page] == kNotMirrored) return;
-    unmap_host(uintptr_t(page) << 12, kPage);
-    g_mirror_domain[page] = kNotMirrored;
+    drop_where(page & ~255u, 256, [](uint16_t r) { return kind_of(r) == KIND_SECTION; });
+    drop_where(page & ~15u, 16, [](uint16_t r) { return kind_of(r) == KIND_LARGE; });
+    drop_where(page, 1, [](uint16_t) { return true; });
 }
 
+// A domain that loses all access loses its pages; one that goes from manager to client loses
+// the pages that relied on manager access. Gaining access changes nothing: the narrower
+// mappings are widened on their next fault.
 void mirror_dacr_changed(uint32_t old_dacr, uint32_t new_dacr) {
-    ensure_table();
-    uint32_t changed = 0;
-    for (int d = 0; d < 16; d++)
-        if (((old_dacr >> (2 * d)) & 3) != ((new_dacr >> (2 * d)) & 3)) changed |= 1u << d;
-    if (!changed) return;
-    uint32_t run_start = 0, run_len = 0;
-    for (uint32_t p = 0; p <= (1u << 20); p++) {
-        bool hit = p < (1u << 20) && g_mirror_domain[p] != kNotMirrored &&
-                   (changed & (1u << g_mirror_domain[p]));
-        if (hit) {
-            if (!run_len) run_start = p;
-            run_len++;
-            g_mirror_domain[p] = kNotMirrored;
-        } else if (run_len) {
-            unmap_host(uintptr_t(run_start) << 12, size_t(run_len) << 12);
-            run_len = 0;
+    if (!(g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_M)) return;
+    Locked lk;
+    ensure_tables();
+    for (unsigned d = 0; d < 16; d++) {
+        unsigned was = domain_access(old_dacr, d), now = domain_access(new_dacr, d);
+        if (was == now) continue;
+        if (now == 0) {
+            g_by_manager[d].n = 0;
+            drop_list(g_by_domain[d], in_domain(d));
+        } else if (was == 3) {
+            drop_list(g_by_manager[d], manager_in_domain(d));
         }
     }
 }
 
 void mirror_leave_privileged() {
-    for (unsigned i = 0; i < g_elevated_count; i++) {
-        uint32_t va = g_elevated[i];
-        if (g_mirror_domain[va >> 12] == kNotMirrored) continue;
-        unmap_host(va, kPage);
-        g_mirror_domain[va >> 12] = kNotMirrored;
-    }
-    g_elevated_count = 0;
+    if (!__atomic_load_n(&g_elevated.n, __ATOMIC_RELAXED)) return;
+    Locked lk;
+    drop_list(g_elevated, relies_on_privilege);
 }
 
 }  // namespace sim

@@ -133,13 +133,14 @@ void on_irq_signal(int, siginfo_t*, void* ctx) {
 void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
     auto* uc = static_cast<ucontext_t*>(ctx);
     if (!pthread_equal(pthread_self(), g_cpu.thread)) {
-        // A device model's thread touched handset memory that the processor has not mirrored yet:
-        // map it as the tables allow privileged code, or stop loudly.
+        // A device model's thread touched handset memory that is not mirrored: its own code and
+        // statics in the image are mapped for it; anything else stops loudly, since models
+        // reach SDRAM through the physical view, as DMA does.
         uintptr_t a = uintptr_t(si->si_addr);
         uint64_t e = uint64_t(uc->uc_mcontext.gregs[REG_ERR]);
         unsigned acc = (e & 16) ? ACC_EXEC : (e & 2) ? ACC_WRITE : ACC_READ;
-        if (sig != SIGILL && a <= 0xFFFFFFFFu && mirror_fault(uint32_t(a), acc, true)) return;
-        die_in_handler("fault in a device model's thread", si, uc);
+        if (sig != SIGILL && mirror_fault_for_model(a, acc)) return;
+        die_in_handler("a device model's thread touched handset memory outside the physical view", si, uc);
     }
     if (g_in_handler) die_in_handler("fault inside the simulator", si, uc);
     uintptr_t addr = uintptr_t(si->si_addr);

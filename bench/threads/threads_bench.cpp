@@ -1,6 +1,7 @@
-// Round trips between two kernel threads (semaphore ping-pong, monitor hand-off) beside a futex
-// ping-pong between two host threads. Each iteration is a batch of round trips; a kernel batch
-// runs in a fresh simulated handset and times itself.
+// Round trips between two kernel threads (semaphore ping-pong within one group and between a
+// thread of "init" and one of a child group, monitor hand-off) beside a futex ping-pong between
+// two host threads. Each iteration is a batch of round trips; a kernel batch runs in a fresh
+// simulated handset and times itself.
 #include <benchmark/benchmark.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
@@ -52,10 +53,12 @@ u32 mon_partner(u32) {
     return 0;
 }
 
+enum class Pair { SameGroup, CrossGroup, Monitor };
+
 // Runs a batch in a handset; returns the seconds it took, measured inside.
-double kernel_batch(bool monitor) {
-    static bool s_monitor;
-    s_monitor = monitor;
+double kernel_batch(Pair pair) {
+    static Pair s_pair;
+    s_pair = pair;
     RunOptions o;
     o.virtual_time = false;
     RunResult r = run_kernel(
@@ -63,10 +66,12 @@ double kernel_batch(bool monitor) {
             kt::boot();
             KernelThread* t;
             u64 start;
-            if (!s_monitor) {
+            if (s_pair != Pair::Monitor) {
                 g_ping = sem_create();
                 g_pong = sem_create();
-                t = kt::spawn(sem_partner, 0, 10);
+                ThreadGroup* g = s_pair == Pair::CrossGroup ? group_create(nullptr) : nullptr;
+                t = thr_create(g, sem_partner, 0);
+                thr_set_priority(t, 10);
                 start = now_ns();
                 for (u32 i = 0; i < kBatch; i++) {
                     sem_signal(g_ping);
@@ -99,7 +104,20 @@ double kernel_batch(bool monitor) {
 
 void BM_KernelSemaphorePingPong(benchmark::State& state) {
     for (auto _ : state) {
-        double s = kernel_batch(false);
+        double s = kernel_batch(Pair::SameGroup);
+        if (s < 0) {
+            state.SkipWithError("kernel run failed");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+}
+
+// The partner is a thread of a child group: each switch changes the domain access.
+void BM_KernelCrossGroupPingPong(benchmark::State& state) {
+    for (auto _ : state) {
+        double s = kernel_batch(Pair::CrossGroup);
         if (s < 0) {
             state.SkipWithError("kernel run failed");
             return;
@@ -111,7 +129,7 @@ void BM_KernelSemaphorePingPong(benchmark::State& state) {
 
 void BM_KernelMonitorHandOff(benchmark::State& state) {
     for (auto _ : state) {
-        double s = kernel_batch(true);
+        double s = kernel_batch(Pair::Monitor);
         if (s < 0) {
             state.SkipWithError("kernel run failed");
             return;
@@ -157,6 +175,7 @@ BENCHMARK(BM_KernelSemaphorePingPong)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelCrossGroupPingPong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelMonitorHandOff)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostFutexPingPong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

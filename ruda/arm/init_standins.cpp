@@ -15,7 +15,6 @@ STANDIN void irda_device_init() {}
 STANDIN void camera_init() {}
 STANDIN void camera_pins_init() {}
 STANDIN void keypad_device_init() {}
-STANDIN void vm_format_install() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}

@@ -17,7 +17,7 @@ void irda_device_init();
 void camera_init();
 void camera_pins_init();
 void keypad_device_init();
-void vm_format_install();
+void vm_format_install();  // stand-in: vm_format_standin.cpp, its own library
 void voicetag_thread_init();
 void netbufs();
 void tcpip_init();

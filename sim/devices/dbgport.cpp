@@ -1,4 +1,5 @@
-// The kernel debug channel's host end.
+// The kernel debug channel's host end: standard output, a pty or a loopback TCP connection. A
+// reset hands the pty or the connection to the next boot, as it hands over SDRAM.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -24,6 +25,7 @@ uint8_t g_rx[kRing];
 unsigned g_rx_head, g_rx_tail;
 std::mutex g_rx_lock;
 int g_out_fd = 1, g_in_fd = -1;
+constexpr const char* kHandoverEnv = "HANDSET_DEBUG_FD";
 
 void rx_thread(void*) {
     uint8_t buf[256];
@@ -63,7 +65,7 @@ void port_write(void*, uint32_t off, uint32_t value, unsigned) {
 const DeviceOps kOps = {port_read, port_write};
 
 int open_tcp(int port) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
@@ -73,14 +75,14 @@ int open_tcp(int port) {
     if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
         fatal("debug channel: cannot listen on 127.0.0.1:%d", port);
     fprintf(stderr, "debug channel: waiting on 127.0.0.1:%d\n", port);
-    int c = accept(s, nullptr, nullptr);
+    int c = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
     close(s);
     if (c < 0) fatal("debug channel: accept failed");
     return c;
 }
 
 int open_pty() {
-    int m = posix_openpt(O_RDWR | O_NOCTTY);
+    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) fatal("debug channel: no pty");
     termios t;
     if (tcgetattr(m, &t) == 0) {
@@ -89,6 +91,20 @@ int open_pty() {
     }
     fprintf(stderr, "debug channel: %s\n", ptsname(m));
     return m;
+}
+
+// The channel a reset handed over ("pty:FD" or "tcp:FD"), when this boot asks for that kind;
+// the boot before it had the pty open or the connection accepted. -1 when there is none.
+int handed_over(const char* kind) {
+    const char* e = getenv(kHandoverEnv);
+    if (!e) return -1;
+    size_t n = strlen(kind);
+    int fd = -1;
+    if (!strncmp(e, kind, n) && e[n] == ':') fd = atoi(e + n + 1);
+    unsetenv(kHandoverEnv);
+    if (fd <= 2 || fcntl(fd, F_GETFD) < 0) return -1;
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
 }
 
 }  // namespace
@@ -113,14 +129,31 @@ void dbgport_init() {
         g_in_fd = -1;
         break;
     case DebugTarget::Pty:
-        g_out_fd = g_in_fd = open_pty();
+        g_out_fd = g_in_fd = handed_over("pty");
+        if (g_in_fd < 0) g_out_fd = g_in_fd = open_pty();
         break;
     case DebugTarget::Tcp:
-        g_out_fd = g_in_fd = open_tcp(g_options.debug_port);
+        g_out_fd = g_in_fd = handed_over("tcp");
+        if (g_in_fd < 0) g_out_fd = g_in_fd = open_tcp(g_options.debug_port);
         break;
     }
     map_device(kDebugPortBase, 0x10, &kOps, nullptr, "debug channel");
     if (g_in_fd >= 0) start_device_thread(rx_thread, nullptr, "dbgchan rx");
+}
+
+}  // namespace sim
+
+namespace sim {
+
+void dbgport_before_exec() {
+    const char* kind = g_options.debug == DebugTarget::Pty   ? "pty"
+                       : g_options.debug == DebugTarget::Tcp ? "tcp"
+                                                             : nullptr;
+    if (!kind || g_out_fd < 0) return;
+    fcntl(g_out_fd, F_SETFD, 0);
+    char buf[32];
+    snprintf(buf, sizeof buf, "%s:%d", kind, g_out_fd);
+    setenv(kHandoverEnv, buf, 1);
 }
 
 }  // namespace sim

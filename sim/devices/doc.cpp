@@ -145,7 +145,7 @@ void doc_attach(const char* path) {
     g_doc.writes = 0;
     g_doc.asleep = false;
     if (!path) return;
-    g_doc.fd = open(path, O_RDWR);
+    g_doc.fd = open(path, O_RDWR | O_CLOEXEC);
     if (g_doc.fd < 0) fatal("DiskOnChip: cannot open %s", path);
     struct stat st;
     fstat(g_doc.fd, &st);
