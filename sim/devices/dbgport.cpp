@@ -94,6 +94,7 @@ int open_pty() {
 }  // namespace
 
 void debug_write(const char* data, unsigned len) {
+    HostCall call;
     while (len) {
         ssize_t n = write(g_out_fd, data, len);
         if (n <= 0) return;
