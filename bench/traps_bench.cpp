@@ -38,7 +38,8 @@ void futex_wake(std::atomic<uint32_t>* a) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-// The device: on each request it stamps the time and raises the line.
+// The device: on each request it stamps the time and raises the line. It polls for requests, so
+// that the processor makes no host call to ask.
 std::atomic<uint32_t> g_request{0};
 std::atomic<uint64_t> g_raised_at{0};
 std::atomic<uint32_t> g_taken{0};
@@ -48,7 +49,7 @@ void device(void*) {
     uint32_t seen = 0;
     for (;;) {
         uint32_t r;
-        while ((r = g_request.load()) == seen) futex_wait(&g_request, seen);
+        while ((r = g_request.load()) == seen) __builtin_ia32_pause();
         seen = r;
         g_raised_at.store(now_ns());
         sim::set_irq_line(true);
@@ -69,7 +70,6 @@ char g_text[256];
 void one_interrupt(Busy busy) {
     uint32_t before = g_taken.load();
     g_request.fetch_add(1);
-    futex_wake(&g_request);
     volatile double x = 1.5;
     while (g_taken.load() == before) {
         switch (busy) {
@@ -91,7 +91,10 @@ void one_interrupt(Busy busy) {
 void interrupts(benchmark::State& state, Busy busy) {
     arm_cpsr_write(PSR_SYS);  // IRQs on
     g_latency_sum = 0;
+    uint64_t deferred = sim::counters().irqs_deferred, latched = sim::counters().irqs_latched;
     for (auto _ : state) one_interrupt(busy);
+    state.counters["deferred"] = double(sim::counters().irqs_deferred - deferred) / double(state.iterations());
+    state.counters["latched"] = double(sim::counters().irqs_latched - latched) / double(state.iterations());
     arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
     state.counters["latency_us"] = double(g_latency_sum) / 1000.0 / double(state.iterations());
     state.SetItemsProcessed(state.iterations());

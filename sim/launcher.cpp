@@ -78,7 +78,7 @@ int add_image_segments(dl_phdr_info* info, size_t, void* image) {
     bool found = false;
     for (int i = 0; i < info->dlpi_phnum; i++) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-        if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+        if (ph.p_type != PT_LOAD) continue;
         uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
         if (lo <= im->text_start && im->text_start < lo + ph.p_memsz) found = true;
     }

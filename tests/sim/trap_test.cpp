@@ -1,8 +1,10 @@
 // The processor's exception entry under load: back-to-back interrupts taken in turn at one
 // depth, the clean floating-point state the handlers get and the interrupted code's own state
-// after them, and a thread switch on a stack that a context word cannot hold.
+// after them, interrupts in the paged region and inside host calls, and a thread switch on a
+// stack that a context word cannot hold.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -12,6 +14,8 @@
 #include "sim/testing/harness.h"
 
 using namespace sim::testing;
+
+extern "C" char etext[];
 
 namespace {
 
@@ -148,6 +152,65 @@ TEST(SimTraps, HandlersGetACleanFloatingPointStateAndTheInterruptedCodeKeepsItsO
             KCHECK(out[1] > 3.14L && out[1] < 3.15L && out[7] > 3.14L && out[7] < 3.15L);
             KCHECK(out[3] > 0.30L && out[3] < 0.31L);  // log10(2)
             KCHECK(out[5] > 1.44L && out[5] < 1.45L);  // log2(e)
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- interrupts in the paged region and in host calls -------------------------------------------
+
+volatile u32 g_taken;
+void counting_irq(ArmTrapFrame*) {
+    sim::set_irq_line(false);
+    g_taken++;
+}
+
+// Code of the paged region: a segment of its own after the end of the text.
+__attribute__((section(".ip_text"), noinline)) void spin_in_paged_region() {
+    while (!g_taken) {
+    }
+}
+
+TEST(SimTraps, AnInterruptInThePagedRegionIsTakenThere) {
+    RunOptions o;
+    o.virtual_time = false;
+    RunResult r = run_kernel(
+        [] {
+            KCHECK(uptr(&spin_in_paged_region) >= uptr(etext));
+            minimal_memory_map();
+            vector_install(VEC_IRQ, fn_word(counting_irq));
+            arm_cpsr_write(PSR_SYS);
+            g_go = 0;
+            sim::start_device_thread(raise_on_go, nullptr, "raiser");
+            g_go = 1;
+            spin_in_paged_region();
+            KCHECK(g_taken == 1 && sim::counters().irqs_deferred == 0);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(SimTraps, AnInterruptInsideAHostCallIsTakenWhenTheCallReturns) {
+    RunOptions o;
+    o.virtual_time = false;
+    RunResult r = run_kernel(
+        [] {
+            minimal_memory_map();
+            vector_install(VEC_IRQ, fn_word(counting_irq));
+            arm_cpsr_write(PSR_SYS);
+            g_go = 0;
+            sim::start_device_thread(raise_on_go, nullptr, "raiser");
+            sim::blocking_begin();
+            g_go = 1;
+            // The signal arrives while the host sleeps.
+            while (sim::counters().irqs_latched + sim::counters().irqs_deferred == 0)
+                usleep(200);
+            KCHECK(g_taken == 0);
+            sim::blocking_end();
+            KCHECK(g_taken == 1);  // at the return, not polled for later
+            KCHECK(sim::counters().irqs_deferred == 0);
             return 0;
         },
         o);
