@@ -75,7 +75,10 @@ static void run_trap(ArmTrapFrame* f, uint32_t mode, ArmVector v, bool mask_fiq)
     if (!h)
         fatal("exception %u (pc %#lx, address %#lx) with no vector installed", unsigned(v),
               (unsigned long)f->rip, (unsigned long)f->fault_addr);
+    f->outer = uint64_t(uintptr_t(sim_innermost_trap));
+    sim_innermost_trap = f;
     word_fn<void(ArmTrapFrame*)>(h)(f);
+    sim_innermost_trap = reinterpret_cast<ArmTrapFrame*>(uintptr_t(f->outer));
     restore_status(uint32_t(f->psr));
 }
 
@@ -445,6 +448,18 @@ bool arm_context_regs(const ArmContext* ctx, u32 regs[16]) {
     return true;
 }
 
+const ArmTrapFrame* arm_context_trap_frame(const ArmContext* ctx) {
+    SwitchFrame f;
+    if (!ctx->sp || !read_handset(ctx->sp, &f, sizeof f)) return nullptr;
+    return reinterpret_cast<const ArmTrapFrame*>(uintptr_t(f.trap));
+}
+
+const ArmTrapFrame* arm_trap_frame_innermost(void) { return sim_innermost_trap; }
+
+const ArmTrapFrame* arm_frame_outer(const ArmTrapFrame* frame) {
+    return reinterpret_cast<const ArmTrapFrame*>(uintptr_t(frame->outer));
+}
+
 // One record of the frame-pointer chain: the caller's frame pointer at fp, the return address
 // at fp + 8, the caller's stack pointer fp + 16.
 bool arm_frame_record(uptr fp, uptr* caller_fp, uptr* return_pc, uptr* caller_sp) {
@@ -493,9 +508,11 @@ void arm_frame_set_pc(ArmTrapFrame* f, uptr pc) { f->rip = pc; }
 void sim_jmp_note_state(ArmJmpBuf* buf) {
     buf->psr = g_cpu.cpsr;
     buf->dacr = g_cpu.cp15[CP15_DACR];
+    buf->trap = uint64_t(uintptr_t(sim_innermost_trap));
 }
 
 void sim_jmp_restore_state(const ArmJmpBuf* buf) {
+    sim_innermost_trap = reinterpret_cast<ArmTrapFrame*>(uintptr_t(buf->trap));
     cp15_write(CP15_DACR, buf->dacr);
     arm_cpsr_write(buf->psr);
 }

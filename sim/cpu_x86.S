@@ -16,20 +16,24 @@ arm_context_switch:
         pushq   %r13
         pushq   %r14
         pushq   %r15
-        subq    $8, %rsp
-        stmxcsr SWITCH_MXCSR(%rsp)
-        fnstcw  SWITCH_FPCW(%rsp)
+        subq    $16, %rsp
         /* A stack pointer that does not fit the context's word stops the system loudly. */
         movq    %rsp, %rax
         shrq    $32, %rax
         jz      4f
+        andq    $-16, %rsp
         call    sim_switch_from_high_stack@PLT
-4:
+4:      stmxcsr SWITCH_MXCSR(%rsp)
+        fnstcw  SWITCH_FPCW(%rsp)
+        movq    sim_innermost_trap(%rip), %rax
+        movq    %rax, SWITCH_TRAP(%rsp)
         movl    %esp, (%rdi)
         movl    (%rsi), %esp
         ldmxcsr SWITCH_MXCSR(%rsp)
         fldcw   SWITCH_FPCW(%rsp)
-        addq    $8, %rsp
+        movq    SWITCH_TRAP(%rsp), %rax
+        movq    %rax, sim_innermost_trap(%rip)
+        addq    $16, %rsp
         popq    %r15
         popq    %r14
         popq    %r13
@@ -186,6 +190,9 @@ sim_return_rip: .quad 0
         .globl  sim_return_rsp
         .hidden sim_return_rsp
 sim_return_rsp: .quad 0
+        .globl  sim_innermost_trap
+        .hidden sim_innermost_trap
+sim_innermost_trap: .quad 0
         .globl  sim_xsave_enabled
         .hidden sim_xsave_enabled
 sim_xsave_enabled: .byte 0

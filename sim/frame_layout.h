@@ -11,20 +11,22 @@
 #define TRAP_RFLAGS 152
 #define TRAP_RIP 160
 #define TRAP_RSP 168
-#define TRAP_SIZE 176
+#define TRAP_OUTER 176 /* the trap frame this one interrupted */
+#define TRAP_SIZE 184
 
 /* SwitchFrame: what arm_context_switch leaves on a suspended thread's stack, from its saved
    stack pointer up. */
 #define SWITCH_MXCSR 0
 #define SWITCH_FPCW 4
-#define SWITCH_R15 8
-#define SWITCH_R14 16
-#define SWITCH_R13 24
-#define SWITCH_R12 32
-#define SWITCH_RBX 40
-#define SWITCH_RBP 48
-#define SWITCH_RIP 56
-#define SWITCH_SIZE 64
+#define SWITCH_TRAP 8 /* the innermost trap frame of the suspended context */
+#define SWITCH_R15 16
+#define SWITCH_R14 24
+#define SWITCH_R13 32
+#define SWITCH_R12 40
+#define SWITCH_RBX 48
+#define SWITCH_RBP 56
+#define SWITCH_RIP 64
+#define SWITCH_SIZE 72
 
 /* The floating-point state the trampoline gives the kernel: all exceptions masked, round to
    nearest, 64-bit x87 precision. */

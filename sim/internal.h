@@ -59,6 +59,7 @@ struct ArmTrapFrame {
     uint64_t rflags;
     uint64_t rip;
     uint64_t rsp;
+    uint64_t outer;  // ArmTrapFrame: the trap this one interrupted (0: none)
 };
 static_assert(offsetof(ArmTrapFrame, kind) == TRAP_KIND);
 static_assert(offsetof(ArmTrapFrame, fault_addr) == TRAP_FAULT_ADDR);
@@ -69,6 +70,7 @@ static_assert(offsetof(ArmTrapFrame, rax) == TRAP_GPRS + 14 * 8);
 static_assert(offsetof(ArmTrapFrame, rflags) == TRAP_RFLAGS);
 static_assert(offsetof(ArmTrapFrame, rip) == TRAP_RIP);
 static_assert(offsetof(ArmTrapFrame, rsp) == TRAP_RSP);
+static_assert(offsetof(ArmTrapFrame, outer) == TRAP_OUTER);
 static_assert(sizeof(ArmTrapFrame) == TRAP_SIZE);
 
 namespace sim {
@@ -78,11 +80,13 @@ namespace sim {
 struct SwitchFrame {
     uint32_t mxcsr;
     uint16_t fpcw, pad;
+    uint64_t trap;  // ArmTrapFrame: the innermost trap of the suspended context (0: none)
     uint64_t r15, r14, r13, r12, rbx, rbp;
     uint64_t rip;  // resume address
 };
 static_assert(offsetof(SwitchFrame, mxcsr) == SWITCH_MXCSR);
 static_assert(offsetof(SwitchFrame, fpcw) == SWITCH_FPCW);
+static_assert(offsetof(SwitchFrame, trap) == SWITCH_TRAP);
 static_assert(offsetof(SwitchFrame, r15) == SWITCH_R15);
 static_assert(offsetof(SwitchFrame, r14) == SWITCH_R14);
 static_assert(offsetof(SwitchFrame, r13) == SWITCH_R13);
@@ -157,6 +161,7 @@ void dbgport_init();
 
 extern "C" {
 extern char sim_xsave_enabled;
+extern ArmTrapFrame* sim_innermost_trap;  // of the running context; the switch keeps it
 void sim_trap_trampoline();
 void sim_call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top);
 void sim_context_start();

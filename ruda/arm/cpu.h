@@ -96,11 +96,13 @@ struct ArmContext {
 using ArmThreadEntry = void (*)(u32 arg);
 
 // A jump buffer: the host's callee-saved registers, stack pointer and resume address at full
-// width, then the status register and the domain-access value.
+// width, then the status register and the domain-access value, and the innermost exception
+// frame at the save (a restore leaves the frames entered since).
 struct ArmJmpBuf {
     u64 host_regs[8];  // rbx, rbp, r12, r13, r14, r15, stack pointer, resume address
     u32 psr;
     u32 dacr;
+    u64 trap;
 };
 
 extern "C" {
@@ -143,6 +145,13 @@ void arm_context_init(ArmContext* ctx, uptr stack_top, ArmThreadEntry entry, u32
 // the stack pointer after its resume (13) and the resume address (15); the rest read as 0.
 // False when its stack is not readable.
 bool arm_context_regs(const ArmContext* ctx, u32 regs[16]);
+
+// The innermost exception frame of a suspended context (the interrupt or abort in which it was
+// switched away, with all registers of the code it interrupted), or null when it was switched
+// away outside any exception; of the running code; and the frame that a frame interrupted.
+const ArmTrapFrame* arm_context_trap_frame(const ArmContext* ctx);
+const ArmTrapFrame* arm_trap_frame_innermost(void);
+const ArmTrapFrame* arm_frame_outer(const ArmTrapFrame* frame);
 
 // The banked stack pointers of the exception modes, set for the running thread at every switch:
 // interrupts start their frame at irq_top, aborts and undefined instructions at abort_top. An

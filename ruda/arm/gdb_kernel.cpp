@@ -79,13 +79,21 @@ u32 thread_vm_env(u32 t) {
     return known_thread(t) ? word_ptr<KernelThread>(t)->vm_env : 0;
 }
 
-// A suspended thread's registers, as the processor kept them at its switch.
+// A suspended thread's registers: of the code an interrupt or abort preempted, else as the
+// processor kept them at its switch.
 bool thread_regs(u32 t, u32 regs[16], u32* psr) {
     if (!known_thread(t)) return false;
     const KernelThread* thread = word_ptr<KernelThread>(t);
     *psr = thread->jmpbuf[JB_PSR];
     ArmContext ctx = {thread->jmpbuf[JB_SP]};
     if (!page_readable(ctx.sp)) return true;
+    const ArmTrapFrame* frame = arm_context_trap_frame(&ctx);
+    if (frame && uptr(frame) < 0xFFFFFFF0u && record_readable(u32(uptr(frame)), 8)) {
+        for (u32 i = 0; i < 16; i++)
+            regs[i] = arm_frame_reg(frame, i);
+        *psr = arm_frame_psr(frame);
+        return true;
+    }
     arm_context_regs(&ctx, regs);
     return true;
 }

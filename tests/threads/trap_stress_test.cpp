@@ -302,4 +302,71 @@ TEST(TrapStress, PreemptedFaultingAndBlockingAtEveryDistanceFromTheFrontier) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// --- a preempted thread's registers -------------------------------------------------------------
+
+volatile u32 g_spinning, g_release;
+volatile uptr g_spin_pc;
+
+// Spins with known values in four registers (ARM r4, r5, r8 and r9) until released.
+__attribute__((noinline)) u32 known_registers(u32) {
+    u64 pc;
+    asm volatile("leaq 1f(%%rip), %0" : "=r"(pc));
+    g_spin_pc = uptr(pc);
+    asm volatile("movq $0x4444, %%r8\n\tmovq $0x5555, %%r9\n\tmovq $0x8888, %%r10\n\t"
+                 "movq $0x9999, %%r11\n\tmovl $1, %[s]\n"
+                 "1: cmpl $0, %[r]\n\tje 1b"
+                 : [s] "=m"(g_spinning)
+                 : [r] "m"(g_release)
+                 : "r8", "r9", "r10", "r11", "cc");
+    return 0;
+}
+
+Semaphore* g_blocker_sem;
+KernelThread* g_blocker;
+
+u32 blocker(u32) {
+    while (sem_wait(g_blocker_sem) == ERR_INTERRUPTED) {
+    }
+    return 0;
+}
+
+TEST(SuspendedThreads, APreemptedThreadsRegistersComeFromItsInnermostTrapFrame) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            irq_dispatch_hook = ack_timer;
+            g_blocker_sem = sem_create();
+            g_blocker = thr_create(nullptr, blocker, 0);
+            KCHECK(!is_error_ptr(g_blocker) && thr_joinable(g_blocker) == 0);
+            thr_set_priority(g_blocker, 6);
+            KernelThread* t = thr_create(nullptr, known_registers, 0);
+            KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+            thr_set_priority(t, 5);
+            thr_set_priority(thr_current(), 5);
+            start_test_timer(tenth_ms);
+            while (!g_spinning)
+                thr_yield();
+            thr_yield();  // back here only when the timer preempted the spinner
+            u32 psr = arm_irq_save();
+            ArmContext ctx = {t->jmpbuf[JB_SP]};
+            const ArmTrapFrame* f = arm_context_trap_frame(&ctx);
+            KCHECK(f != nullptr && arm_frame_outer(f) == nullptr);
+            KCHECK(arm_frame_reg(f, 4) == 0x4444 && arm_frame_reg(f, 5) == 0x5555);
+            KCHECK(arm_frame_reg(f, 8) == 0x8888 && arm_frame_reg(f, 9) == 0x9999);
+            u32 pc = arm_frame_reg(f, 15);
+            KCHECK(pc >= u32(g_spin_pc) && pc < u32(g_spin_pc) + 16);
+            KCHECK((arm_frame_psr(f) & PSR_MODE_MASK) == PSR_USR);
+            // A thread switched away by its own call has none.
+            ArmContext blocked = {g_blocker->jmpbuf[JB_SP]};
+            KCHECK(arm_context_trap_frame(&blocked) == nullptr);
+            arm_irq_restore(psr);
+            g_release = 1;
+            sem_signal(g_blocker_sem);
+            KCHECK(thr_join(t) == 0 && thr_join(g_blocker) == 0);
+            return 0;
+        },
+        wall_time());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 }  // namespace
