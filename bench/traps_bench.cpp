@@ -35,7 +35,8 @@ void futex_wait(std::atomic<uint32_t>* a, uint32_t v) {
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAIT_PRIVATE, v, nullptr, nullptr, 0);
 }
 void futex_wake(std::atomic<uint32_t>* a) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
 }
 
 // The device: on each request it stamps the time and raises the line. It polls for requests, so
@@ -49,7 +50,8 @@ void device(void*) {
     uint32_t seen = 0;
     for (;;) {
         uint32_t r;
-        while ((r = g_request.load()) == seen) __builtin_ia32_pause();
+        while ((r = g_request.load()) == seen)
+            __builtin_ia32_pause();
         seen = r;
         g_raised_at.store(now_ns());
         sim::set_irq_line(true);
@@ -78,29 +80,36 @@ void one_interrupt(Busy busy) {
             break;
         case Busy::BracketedHostCall:
             sim::blocking_begin();
-            snprintf(g_text, sizeof g_text, "%.17g %.17g %.17g", double(x), double(x) * 3, double(x) / 7);
+            snprintf(g_text, sizeof g_text, "%.17g %.17g %.17g", double(x), double(x) * 3,
+                     double(x) / 7);
             sim::blocking_end();
             break;
         case Busy::UnbracketedHostCall:
-            snprintf(g_text, sizeof g_text, "%.17g %.17g %.17g", double(x), double(x) * 3, double(x) / 7);
+            snprintf(g_text, sizeof g_text, "%.17g %.17g %.17g", double(x), double(x) * 3,
+                     double(x) / 7);
             break;
         }
     }
 }
 
 void interrupts(benchmark::State& state, Busy busy) {
-    arm_cpsr_write(PSR_SYS);  // IRQs on
+    arm_cpsr_write(PSR_SYS); // IRQs on
     g_latency_sum = 0;
     uint64_t deferred = sim::counters().irqs_deferred, latched = sim::counters().irqs_latched;
-    for (auto _ : state) one_interrupt(busy);
-    state.counters["deferred"] = double(sim::counters().irqs_deferred - deferred) / double(state.iterations());
-    state.counters["latched"] = double(sim::counters().irqs_latched - latched) / double(state.iterations());
+    for (auto _ : state)
+        one_interrupt(busy);
+    state.counters["deferred"] =
+        double(sim::counters().irqs_deferred - deferred) / double(state.iterations());
+    state.counters["latched"] =
+        double(sim::counters().irqs_latched - latched) / double(state.iterations());
     arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
     state.counters["latency_us"] = double(g_latency_sum) / 1000.0 / double(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_InterruptEntryThroughTheSignal(benchmark::State& state) { interrupts(state, Busy::OwnCode); }
+void BM_InterruptEntryThroughTheSignal(benchmark::State& state) {
+    interrupts(state, Busy::OwnCode);
+}
 BENCHMARK(BM_InterruptEntryThroughTheSignal)->UseRealTime();
 
 void BM_InterruptLatencyInABracketedHostCall(benchmark::State& state) {
@@ -120,7 +129,8 @@ void BM_HostFutexPingPong(benchmark::State& state) {
     std::thread other([] {
         for (;;) {
             uint32_t t;
-            while ((t = g_turn.load()) == 0) futex_wait(&g_turn, 0);
+            while ((t = g_turn.load()) == 0)
+                futex_wait(&g_turn, 0);
             if (t == 2) return;
             g_turn = 0;
             futex_wake(&g_turn);
@@ -129,7 +139,8 @@ void BM_HostFutexPingPong(benchmark::State& state) {
     for (auto _ : state) {
         g_turn = 1;
         futex_wake(&g_turn);
-        while (g_turn.load() == 1) futex_wait(&g_turn, 1);
+        while (g_turn.load() == 1)
+            futex_wait(&g_turn, 1);
     }
     g_turn = 2;
     futex_wake(&g_turn);
@@ -151,7 +162,7 @@ void run(void*) {
     sim::halt(0, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     g_argc = argc;

@@ -113,4 +113,4 @@ char* __wrap_strcat(char* dst, const char* src) {
     return dst;
 }
 
-}  // extern "C"
+} // extern "C"

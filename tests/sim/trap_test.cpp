@@ -38,7 +38,8 @@ void raise_line(void* p) {
 void check_one_depth() {
     KCHECK(g_calls == kBackToBack);
     for (u32 i = 1; i < kBackToBack; i++)
-        if (g_sp[i] != g_sp[0]) fail("interrupt %u taken at sp %#lx, the first at %#lx", i, g_sp[i], g_sp[0]);
+        if (g_sp[i] != g_sp[0])
+            fail("interrupt %u taken at sp %#lx, the first at %#lx", i, g_sp[i], g_sp[0]);
 }
 
 TEST(SimTraps, BackToBackInterruptsAreTakenInTurnAtOneDepth) {
@@ -92,7 +93,7 @@ struct X87Env {
 
 void fp_irq(ArmTrapFrame*) {
     X87Env env;
-    asm volatile("fnstenv %0\n\tfldcw %0" : "=m"(env));  // fnstenv masks exceptions: restore cw
+    asm volatile("fnstenv %0\n\tfldcw %0" : "=m"(env)); // fnstenv masks exceptions: restore cw
     u32 mx;
     u64 fl;
     asm volatile("stmxcsr %0" : "=m"(mx));
@@ -150,8 +151,8 @@ TEST(SimTraps, HandlersGetACleanFloatingPointStateAndTheInterruptedCodeKeepsItsO
             KCHECK(after_mx == mx && after_cw == cw);
             KCHECK(out[0] == 1.0L && out[2] == 0.0L && out[6] == 1.0L);
             KCHECK(out[1] > 3.14L && out[1] < 3.15L && out[7] > 3.14L && out[7] < 3.15L);
-            KCHECK(out[3] > 0.30L && out[3] < 0.31L);  // log10(2)
-            KCHECK(out[5] > 1.44L && out[5] < 1.45L);  // log2(e)
+            KCHECK(out[3] > 0.30L && out[3] < 0.31L); // log10(2)
+            KCHECK(out[5] > 1.44L && out[5] < 1.45L); // log2(e)
             return 0;
         },
         o);
@@ -209,7 +210,7 @@ TEST(SimTraps, AnInterruptInsideAHostCallIsTakenWhenTheCallReturns) {
                 usleep(200);
             KCHECK(g_taken == 0);
             sim::blocking_end();
-            KCHECK(g_taken == 1);  // at the return, not polled for later
+            KCHECK(g_taken == 1); // at the return, not polled for later
             KCHECK(sim::counters().irqs_deferred == 0);
             return 0;
         },
@@ -221,13 +222,16 @@ TEST(SimTraps, AnInterruptInsideAHostCallIsTakenWhenTheCallReturns) {
 
 ArmContext g_from, g_to;
 
-void switch_from_here(void*) { arm_context_switch(&g_from, &g_to); }
+void switch_from_here(void*) {
+    arm_context_switch(&g_from, &g_to);
+}
 
 TEST(SimTraps, AThreadSwitchOnAStackAbove4GbStopsLoudly) {
     RunResult r = run_kernel([] {
-        void* high = mmap(nullptr, 1 << 16, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* high =
+            mmap(nullptr, 1 << 16, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         KCHECK(uptr(high) > 0xFFFFFFFFu);
-        g_to.sp = 0x1000;  // never reached
+        g_to.sp = 0x1000; // never reached
         sim::call_on_stack(switch_from_here, nullptr, uptr(high) + (1 << 16));
         return 0;
     });
@@ -235,4 +239,4 @@ TEST(SimTraps, AThreadSwitchOnAStackAbove4GbStopsLoudly) {
     EXPECT_NE(r.errors.find("above 4 GB"), std::string::npos) << r.errors;
 }
 
-}  // namespace
+} // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sched.h>
 
@@ -17,7 +19,7 @@ using namespace kt;
 namespace {
 
 u64 tenth_ms() {
-    return sim::kTicksPerSecond / 10000;  // 10 kHz
+    return sim::kTicksPerSecond / 10000; // 10 kHz
 }
 
 void ack_timer(ArmTrapFrame*) {
@@ -71,14 +73,14 @@ void set_rounding(u32 mode) {
 u32 fp_thread(u32 id) {
     set_rounding(id % 4);
     u32 psr = arm_irq_save();
-    FpResult want = fp_work(id);  // not preempted
+    FpResult want = fp_work(id); // not preempted
     arm_irq_restore(psr);
     for (u32 i = 0; i < kFpRounds; i++) {
         FpResult got = fp_work(id);
         if (got.integer != want.integer || memcmp(&got.sse, &want.sse, 8) != 0 ||
             memcmp(&got.x87, &want.x87, 10) != 0)
             __atomic_fetch_add(&g_fp_errors, 1, __ATOMIC_RELAXED);
-        if (i % 16 == id % 16) thr_yield();  // some switches away from a call, not an interrupt
+        if (i % 16 == id % 16) thr_yield(); // some switches away from a call, not an interrupt
     }
     u16 cw;
     u32 mx;
@@ -94,7 +96,8 @@ TEST(TrapStress, FloatingPointOfEightThreadsInThreeGroupsUnderA10kHzTimer) {
         [] {
             boot();
             irq_dispatch_hook = ack_timer;
-            ThreadGroup* groups[3] = {&group_init_record, group_create(nullptr), group_create(nullptr)};
+            ThreadGroup* groups[3] = {&group_init_record, group_create(nullptr),
+                                      group_create(nullptr)};
             KCHECK(!is_error_ptr(groups[1]) && !is_error_ptr(groups[2]));
             KernelThread* t[kFpThreads];
             for (u32 i = 0; i < kFpThreads; i++) {
@@ -108,7 +111,7 @@ TEST(TrapStress, FloatingPointOfEightThreadsInThreeGroupsUnderA10kHzTimer) {
                 KCHECK(thr_join(t[i]) == i);
             KCHECK(g_fp_done == kFpThreads);
             KCHECK(g_fp_errors == 0);
-            KCHECK(g_timer_fires > 20);  // the work was preempted
+            KCHECK(g_timer_fires > 20); // the work was preempted
             return 0;
         },
         wall_time());
@@ -120,7 +123,6 @@ TEST(TrapStress, FloatingPointOfEightThreadsInThreeGroupsUnderA10kHzTimer) {
 constexpr u32 kStorm = 3000;
 std::atomic<u32> g_raised, g_handled;
 volatile u32 g_storm_errors, g_storm_over;
-volatile uptr g_deepest = ~uptr(0);
 alignas(64) u8 g_big[64 * 1024];
 
 // Every raise is handled once: the device waits for each acknowledgement before the next.
@@ -138,13 +140,12 @@ void storm_device(void*) {
 void storm_irq(ArmTrapFrame*) {
     if (g_handled.load() + 1 != g_raised.load()) g_storm_errors++;
     uptr sp = arm_sp();
-    if (sp < g_deepest) g_deepest = sp;
     KernelThread* self = thr_current();
     // Handlers run on the thread's banked stack, at the depth of one frame.
     if (sp > self->irq_stack_top || self->irq_stack_top - sp > 6144) g_storm_errors++;
     sim::set_irq_line(false);
     g_handled.store(g_handled.load() + 1);
-    if (g_handled.load() == kStorm) g_storm_over = 1;  // the workers stop by themselves
+    if (g_handled.load() == kStorm) g_storm_over = 1; // the workers stop by themselves
 }
 
 volatile u32 g_rounds[8];
@@ -162,7 +163,7 @@ u32 masker(u32 id) {
 
 u32 caller(u32 id) {
     do {
-        KCHECK(thr_wake(thr_current()) == 1);  // a system call that changes nothing
+        KCHECK(thr_wake(thr_current()) == 1); // a system call that changes nothing
         if (!g_storm_over) g_rounds[id]++;
     } while (!g_storm_over);
     return 1;
@@ -178,14 +179,17 @@ u32 own_spinner(u32 id) {
     return x != 0;
 }
 
+// In the host's library (formatting) and in the system's own string functions.
 u32 libc_spinner(u32 id) {
     u32 n = 0;
+    char text[64];
     do {
+        snprintf(text, sizeof text, "%u %.9g", n, double(n) / 7);
         memset(g_big, int(n), sizeof g_big);
         n++;
         if (!g_storm_over) g_rounds[id]++;
     } while (!g_storm_over);
-    return g_big[0] == u8(n - 1);
+    return g_big[0] == u8(n - 1) && strtoul(text, nullptr, 10) == n - 1;
 }
 
 bool every_thread_ran() {
@@ -216,7 +220,7 @@ TEST(TrapStress, InterruptStormAgainstMaskingCallingAndSpinningThreads) {
             }
             KCHECK(g_raised.load() == kStorm && g_handled.load() == kStorm);
             KCHECK(g_storm_errors == 0);
-            KCHECK(every_thread_ran());  // all of them were interrupted at their work
+            KCHECK(every_thread_ran()); // all of them were interrupted at their work
             return 0;
         },
         wall_time());
@@ -227,7 +231,7 @@ TEST(TrapStress, InterruptStormAgainstMaskingCallingAndSpinningThreads) {
 
 volatile u32 g_neighbour_ran, g_in_abort, g_blocked_aborts;
 Semaphore* g_abort_sem;
-u32 g_abort_vector;  // the kernel's own data-abort entry
+u32 g_abort_vector; // the kernel's own data-abort entry
 volatile u32 g_touched;
 
 // A data abort that waits on a semaphore before the kernel's own entry serves it, as the pager's
@@ -241,17 +245,17 @@ void blocking_abort(ArmTrapFrame* frame) {
 }
 
 __attribute__((noinline)) u32 at_the_frontier(u32 frontier) {
-    while (!g_neighbour_ran) {  // preempted here by the timer alone
+    while (!g_neighbour_ran) { // preempted here by the timer alone
     }
     volatile u8* below = word_ptr<volatile u8>(frontier - 64);
-    *below = 0x5A;  // stack growth, through the blocking entry
+    *below = 0x5A; // stack growth, through the blocking entry
     g_touched = *below;
     return 0;
 }
 
 __attribute__((noinline)) u32 spinner(u32 distance) {
     KernelThread* self = thr_current();
-    u32 frontier = *word_ptr<u32>(self->stack_base + 0xEFF8);  // lowest mapped address
+    u32 frontier = *word_ptr<u32>(self->stack_base + 0xEFF8); // lowest mapped address
     u32 sp = u32(arm_sp());
     u32 target = frontier + distance;
     if (sp <= target + 256) return 1;
@@ -275,7 +279,7 @@ TEST(TrapStress, PreemptedFaultingAndBlockingAtEveryDistanceFromTheFrontier) {
             irq_dispatch_hook = ack_timer;
             g_abort_sem = sem_create();
             KCHECK(!is_error_ptr(g_abort_sem));
-            arm_cpsr_write(PSR_SYS | PSR_I);  // the vector page is privileged
+            arm_cpsr_write(PSR_SYS | PSR_I); // the vector page is privileged
             g_abort_vector = *word_ptr<u32>(vector_base() + 4 * VEC_DATA_ABORT + 0x100);
             vector_install(VEC_DATA_ABORT, fn_word(blocking_abort));
             arm_cpsr_write(PSR_USR);
@@ -293,7 +297,8 @@ TEST(TrapStress, PreemptedFaultingAndBlockingAtEveryDistanceFromTheFrontier) {
                 u32 code = thr_join(s);
                 if (code != 0) fail("distance %u: spinner ended with %u", distance, code);
                 KCHECK(thr_join(n) == 0);
-                if (g_touched != 0x5A) fail("distance %u: the grown page reads %#x", distance, g_touched);
+                if (g_touched != 0x5A)
+                    fail("distance %u: the grown page reads %#x", distance, g_touched);
             }
             KCHECK(g_blocked_aborts == runs);
             return 0;
@@ -346,7 +351,7 @@ TEST(SuspendedThreads, APreemptedThreadsRegistersComeFromItsInnermostTrapFrame) 
             start_test_timer(tenth_ms);
             while (!g_spinning)
                 thr_yield();
-            thr_yield();  // back here only when the timer preempted the spinner
+            thr_yield(); // back here only when the timer preempted the spinner
             u32 psr = arm_irq_save();
             ArmContext ctx = {t->jmpbuf[JB_SP]};
             const ArmTrapFrame* f = arm_context_trap_frame(&ctx);
@@ -369,4 +374,4 @@ TEST(SuspendedThreads, APreemptedThreadsRegistersComeFromItsInnermostTrapFrame) 
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace

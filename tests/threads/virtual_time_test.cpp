@@ -120,4 +120,4 @@ TEST(VirtualTime, AWaitingProcessorWaitsForABusyDeviceModel) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-}  // namespace
+} // namespace
