@@ -518,6 +518,11 @@ void sim_jmp_restore_state(const ArmJmpBuf* buf) {
 }
 
 static_assert(offsetof(ArmJmpBuf, host_regs) == JMP_RBX);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 1 * 8 == JMP_RBP);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 2 * 8 == JMP_R12);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 3 * 8 == JMP_R13);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 4 * 8 == JMP_R14);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 5 * 8 == JMP_R15);
 static_assert(offsetof(ArmJmpBuf, host_regs) + 6 * 8 == JMP_RSP);
 static_assert(offsetof(ArmJmpBuf, host_regs) + 7 * 8 == JMP_RIP);
 
