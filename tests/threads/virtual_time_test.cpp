@@ -1,6 +1,6 @@
 // Virtual time that moves with the work done: busy threads of one priority are time-sliced by
-// the timer, a sleeper beside them wakes on time, the same in every run; and a device model's
-// work holds the clock while the processor waits for it.
+// the timer and a sleeper beside busy threads wakes on time, the same in every run; and a device
+// model's work holds the clock while the processor waits for it.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "kernel_fixture.h"
+#include "ruda/omap/tick.h"
 
 using namespace sim::testing;
 using namespace kt;
@@ -73,6 +74,66 @@ TEST(VirtualTime, BusyThreadsAreTimeSlicedTheSameInEveryRun) {
     EXPECT_EQ(a.exit_code, 0) << a.output << a.errors;
     EXPECT_EQ(b.exit_code, 0) << b.output << b.errors;
     EXPECT_NE(a.output.find("trace "), std::string::npos) << a.output;
+    EXPECT_EQ(a.output, b.output);
+}
+
+// --- a sleeper beside busy threads --------------------------------------------------------------
+
+constexpr u32 kNaps = 5;
+constexpr u64 kNap = sim::kTicksPerSecond / 1000;
+volatile u32 g_sleeper_done;
+u64 g_woke[kNaps];
+
+u32 sleeper(u32) {
+    for (u32 i = 0; i < kNaps; i++) {
+        u64 before = ticks_now();
+        KCHECK(sleep_ticks(kNap) == 0);
+        g_woke[i] = ticks_now() - before;
+    }
+    g_sleeper_done = 1;
+    return 0;
+}
+
+u32 busy_until_the_sleeper_is_done(u32) {
+    while (!g_sleeper_done)
+        thr_wake(thr_current());
+    return 0;
+}
+
+RunResult sleeper_run() {
+    RunOptions o;
+    o.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
+    o.timeout_s = 30;
+    return run_kernel(
+        [] {
+            boot(true);
+            KernelThread* s = thr_create(nullptr, sleeper, 0);
+            KernelThread* b[2];
+            KCHECK(!is_error_ptr(s) && thr_joinable(s) == 0);
+            for (u32 i = 0; i < 2; i++) {
+                b[i] = thr_create(nullptr, busy_until_the_sleeper_is_done, 0);
+                KCHECK(!is_error_ptr(b[i]) && thr_joinable(b[i]) == 0);
+                thr_set_priority(b[i], 5);
+            }
+            thr_set_priority(s, 8);
+            KCHECK(thr_join(s) == 0);
+            for (u32 i = 0; i < 2; i++)
+                KCHECK(thr_join(b[i]) == 0);
+            for (u32 i = 0; i < kNaps; i++) {
+                KCHECK(g_woke[i] >= kNap && g_woke[i] < 2 * kNap);
+                out("nap %u: %llu ticks\n", i, (unsigned long long)g_woke[i]);
+            }
+            return 0;
+        },
+        o);
+}
+
+TEST(VirtualTime, ASleeperBesideBusyThreadsWakesOnTimeTheSameInEveryRun) {
+    RunResult a = sleeper_run();
+    RunResult b = sleeper_run();
+    EXPECT_EQ(a.exit_code, 0) << a.output << a.errors;
+    EXPECT_EQ(b.exit_code, 0) << b.output << b.errors;
+    EXPECT_NE(a.output.find("nap 4:"), std::string::npos) << a.output;
     EXPECT_EQ(a.output, b.output);
 }
 
