@@ -12,6 +12,20 @@
 #  handset_bench(NAME SOURCES ... DEPS ...)
 #      A Google Benchmark executable in build/bin (linked like an image).
 
+# The images link their dependencies statically, from Debian's archives: `z` is the archive.
+find_library(HANDSET_ZLIB_ARCHIVE NAMES libz.a REQUIRED)
+add_library(z STATIC IMPORTED GLOBAL)
+set_target_properties(z PROPERTIES IMPORTED_LOCATION ${HANDSET_ZLIB_ARCHIVE})
+
+# The string and memory functions that system code calls are its own (handset_string): an
+# interrupt that arrives inside one is taken there, as in any other code of the image.
+set(HANDSET_OWN_STRING_FUNCTIONS memcpy memmove memset memcmp memchr strlen strnlen strcmp
+    strncmp strchr strrchr strcpy strncpy strcat)
+set(HANDSET_WRAP_STRING)
+foreach(f IN LISTS HANDSET_OWN_STRING_FUNCTIONS)
+  list(APPEND HANDSET_WRAP_STRING -Wl,--wrap=${f})
+endforeach()
+
 set(HANDSET_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-volatile)
 set(HANDSET_UBSAN_FLAGS)
 set(HANDSET_ASAN_FLAGS)
@@ -83,7 +97,9 @@ function(handset_sources lib)
 endfunction()
 
 function(_handset_image_link t)
-  target_link_options(${t} PRIVATE ${HANDSET_IMAGE_LINK} ${HANDSET_UBSAN_FLAGS})
+  target_link_options(${t} PRIVATE ${HANDSET_IMAGE_LINK} ${HANDSET_UBSAN_FLAGS}
+      ${HANDSET_WRAP_STRING})
+  target_link_libraries(${t} PRIVATE handset_string)
   # No weak stand-in may win over a real definition that an archive of the link holds.
   target_link_options(${t} PRIVATE "-Wl,-Map=$<TARGET_FILE:${t}>.map")
   add_custom_command(TARGET ${t} POST_BUILD

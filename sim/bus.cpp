@@ -39,6 +39,7 @@ bool translate(uint32_t va, unsigned access, uint32_t* pa) {
 }
 
 uint32_t bus_read(uint32_t va, unsigned size) {
+    HostCall call;
     uint32_t pa;
     if (!translate(va, ACC_READ, &pa)) return 0;
     if (const Block* b = find(pa)) {
@@ -56,6 +57,7 @@ uint32_t bus_read(uint32_t va, unsigned size) {
 }
 
 void bus_write(uint32_t va, uint32_t value, unsigned size) {
+    HostCall call;
     uint32_t pa;
     if (!translate(va, ACC_WRITE, &pa)) return;
     if (const Block* b = find(pa)) {

@@ -1,5 +1,6 @@
-// Time: the 6.5 MHz tick, following the host's monotonic clock or, in virtual time, moving only
-// when the processor waits with nothing to do, straight to the next device deadline.
+// Time: the 6.5 MHz tick, following the host's monotonic clock or, in virtual time, moving by a
+// fixed budget for each block of work the processor does (a supervisor call) and, when it waits
+// with nothing to do and no device model is busy, straight to the next device deadline.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -34,6 +35,7 @@ bool g_virtual;
 std::atomic<uint64_t> g_virtual_ticks{0};
 uint64_t g_base_ns;
 bool g_thread_started;
+std::atomic<int> g_devices_busy{0};
 
 uint64_t mono_ns() {
     timespec ts;
@@ -111,11 +113,35 @@ void cancel_event(int id) {
     g_cv.notify_all();
 }
 
+void clock_virtual_work(uint64_t budget) {
+    uint64_t now = g_virtual_ticks.fetch_add(budget) + budget;
+    for (;;) {
+        EventFn fn;
+        void* ctx;
+        {
+            std::lock_guard<std::mutex> lk(g_lock);
+            Event* e = earliest();
+            if (!e || e->tick > now) return;
+            fn = e->fn;
+            ctx = e->ctx;
+            e->used = false;
+        }
+        fn(ctx);
+    }
+}
+
+void device_busy_begin() { g_devices_busy.fetch_add(1); }
+
+void device_busy_end() {
+    if (g_devices_busy.fetch_sub(1) == 1) wake();
+}
+
 bool clock_run_next_virtual_event() {
     EventFn fn;
     void* ctx;
     {
         std::lock_guard<std::mutex> lk(g_lock);
+        if (g_devices_busy.load() > 0) return false;  // time waits for the device's work
         Event* e = earliest();
         if (!e) return false;
         if (e->tick > g_virtual_ticks.load()) g_virtual_ticks.store(e->tick);

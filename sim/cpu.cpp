@@ -35,6 +35,17 @@ uint32_t vector_handler(ArmVector v) {
     return addr;
 }
 
+bool in_own_text(uintptr_t pc) {
+    for (int i = 0; i < g_cpu.own_text_count; i++)
+        if (pc >= g_cpu.own_text[i][0] && pc < g_cpu.own_text[i][1]) return true;
+    return false;
+}
+
+bool on_exception_stack(uintptr_t sp) {
+    uintptr_t top = g_cpu.irq_stack_top > g_cpu.abort_stack_top ? g_cpu.irq_stack_top : g_cpu.abort_stack_top;
+    return g_cpu.exception_stack_bottom && sp >= g_cpu.exception_stack_bottom && sp < top;
+}
+
 static void mode_changed(uint32_t old_psr, uint32_t new_psr) {
     if ((old_psr & PSR_MODE_MASK) != PSR_USR && (new_psr & PSR_MODE_MASK) == PSR_USR)
         mirror_leave_privileged();
@@ -48,6 +59,14 @@ static uint32_t enter_mode(uint32_t mode, bool mask_fiq) {
     return old;
 }
 
+// The status write of an exception return: it never takes a pending interrupt itself (that is
+// the caller's loop, at the same depth).
+static void restore_status(uint32_t psr) {
+    uint32_t old = g_cpu.cpsr;
+    g_cpu.cpsr = psr;
+    mode_changed(old, psr);
+}
+
 // Enter the exception, call its vector and return to the status saved in the frame (the
 // handler may change it there; the banked saved status may meanwhile belong to another entry).
 static void run_trap(ArmTrapFrame* f, uint32_t mode, ArmVector v, bool mask_fiq) {
@@ -56,17 +75,90 @@ static void run_trap(ArmTrapFrame* f, uint32_t mode, ArmVector v, bool mask_fiq)
     if (!h)
         fatal("exception %u (pc %#lx, address %#lx) with no vector installed", unsigned(v),
               (unsigned long)f->rip, (unsigned long)f->fault_addr);
+    f->outer = uint64_t(uintptr_t(sim_innermost_trap));
+    sim_innermost_trap = f;
     word_fn<void(ArmTrapFrame*)>(h)(f);
-    arm_cpsr_write(uint32_t(f->psr));
+    sim_innermost_trap = reinterpret_cast<ArmTrapFrame*>(uintptr_t(f->outer));
+    restore_status(uint32_t(f->psr));
 }
+
+// Interrupts that are pending and unmasked when a trap returns are taken in turn on the same
+// frame, as the processor takes them at the return instruction.
+static void take_pending_on(ArmTrapFrame* f) {
+    for (;;) {
+        uint32_t psr = g_cpu.cpsr;
+        if (g_cpu.fiq_line.load(std::memory_order_acquire) && !(psr & PSR_F)) {
+            run_trap(f, PSR_FIQ, VEC_FIQ, true);
+        } else if (g_cpu.irq_line.load(std::memory_order_acquire) && !(psr & PSR_I)) {
+            g_counters.irqs_taken++;
+            run_trap(f, PSR_IRQ, VEC_IRQ, false);
+        } else {
+            return;
+        }
+    }
+}
+
+namespace {
+
+struct FpControl {
+    uint32_t mxcsr;
+    uint16_t fpcw;
+};
+
+// The kernel's handlers start from the default floating-point modes; the interrupted code
+// gets its own back.
+FpControl fp_control_default() {
+    FpControl saved;
+    asm volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(saved.mxcsr), "=m"(saved.fpcw));
+    FpControl d = {DEFAULT_MXCSR, DEFAULT_FPCW};
+    asm volatile("ldmxcsr %0\n\tfldcw %1" : : "m"(d.mxcsr), "m"(d.fpcw));
+    return saved;
+}
+
+void fp_control_restore(const FpControl& c) {
+    asm volatile("ldmxcsr %0\n\tfldcw %1" : : "m"(c.mxcsr), "m"(c.fpcw));
+}
+
+struct SyncTrap {
+    ArmTrapFrame* f;
+    uint32_t mode;
+    ArmVector v;
+    bool mask_fiq;
+};
+
+void sync_trap_body(void* arg) {
+    auto* t = static_cast<SyncTrap*>(arg);
+    run_trap(t->f, t->mode, t->v, t->mask_fiq);
+}
+
+// A trap raised by the simulator itself (an unmasking status write, a device access): the
+// handler runs on the thread's banked exception stack, like an asynchronous one.
+__attribute__((noinline)) void run_sync_trap(ArmTrapFrame* f, uint32_t mode, ArmVector v, bool mask_fiq) {
+    FpControl saved = fp_control_default();
+    // The handler is system code again, outside the host call that raised the trap.
+    int host_calls = g_cpu.host_calls;
+    g_cpu.host_calls = 0;
+    SyncTrap t{f, mode, v, mask_fiq};
+    if (g_cpu.exception_stack_bottom && !on_exception_stack(uintptr_t(__builtin_frame_address(0)))) {
+        bool irq = mode == PSR_IRQ || mode == PSR_FIQ;
+        sim_call_on_stack(sync_trap_body, &t, irq ? g_cpu.irq_stack_top : g_cpu.abort_stack_top);
+    } else {
+        sync_trap_body(&t);
+    }
+    g_cpu.host_calls = host_calls;
+    fp_control_restore(saved);
+}
+
+}  // namespace
 
 static void take_irq_sync() {
     ArmTrapFrame f{};
     f.kind = FRAME_SYNC_IRQ;
     f.rip = uint64_t(__builtin_return_address(0));
     f.rsp = uint64_t(__builtin_frame_address(0));
+    f.rbp = uint64_t(__builtin_frame_address(0));
     g_counters.irqs_taken++;
-    run_trap(&f, PSR_IRQ, VEC_IRQ, false);
+    run_sync_trap(&f, PSR_IRQ, VEC_IRQ, false);
 }
 
 static void take_fiq_sync() {
@@ -74,7 +166,8 @@ static void take_fiq_sync() {
     f.kind = FRAME_SYNC_FIQ;
     f.rip = uint64_t(__builtin_return_address(0));
     f.rsp = uint64_t(__builtin_frame_address(0));
-    run_trap(&f, PSR_FIQ, VEC_FIQ, true);
+    f.rbp = uint64_t(__builtin_frame_address(0));
+    run_sync_trap(&f, PSR_FIQ, VEC_FIQ, true);
 }
 
 void take_pending_interrupts() {
@@ -100,11 +193,15 @@ void deliver_sync_abort(uint32_t va, uint32_t fsr, bool prefetch) {
     f.fault_addr = va;
     f.rip = uint64_t(__builtin_return_address(0));
     f.rsp = uint64_t(__builtin_frame_address(0));
+    f.rbp = uint64_t(__builtin_frame_address(0));
     g_counters.aborts++;
-    run_trap(&f, PSR_ABT, prefetch ? VEC_PREFETCH_ABORT : VEC_DATA_ABORT, false);
+    run_sync_trap(&f, PSR_ABT, prefetch ? VEC_PREFETCH_ABORT : VEC_DATA_ABORT, false);
+    take_pending_interrupts();
 }
 
 extern "C" void sim_trap_body(ArmTrapFrame* f) {
+    int host_calls = g_cpu.host_calls;  // the interrupted own code may run inside a host call
+    g_cpu.host_calls = 0;
     switch (f->kind) {
     case FRAME_IRQ:
         g_counters.irqs_taken++;
@@ -125,9 +222,16 @@ extern "C" void sim_trap_body(ArmTrapFrame* f) {
     default:
         fatal("bad exception frame kind %lu", (unsigned long)f->kind);
     }
+    take_pending_on(f);
+    g_cpu.host_calls = host_calls;
 }
 
 extern "C" void sim_context_returned() { fatal("a thread's entry routine returned"); }
+
+extern "C" void sim_switch_from_high_stack() {
+    fatal("thread switch on a stack above 4 GB (sp %#lx): the context cannot keep it",
+          (unsigned long)uintptr_t(__builtin_frame_address(0)));
+}
 
 static long futex(std::atomic<uint32_t>* addr, int op, uint32_t val, const timespec* ts) {
     return syscall(SYS_futex, reinterpret_cast<uint32_t*>(addr), op, val, ts, nullptr, 0);
@@ -166,10 +270,41 @@ void call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top) {
     sim_call_on_stack(fn, arg, stack_top);
 }
 
-void blocking_begin() {}
-void blocking_end() {}
+// A host call on the processor's thread: an interrupt that arrives inside is latched and taken
+// when the outermost call returns.
+void blocking_begin() {
+    if (!g_cpu.running || !pthread_equal(pthread_self(), g_cpu.thread)) return;
+    g_cpu.host_calls = g_cpu.host_calls + 1;
+}
+
+void blocking_end() {
+    if (!g_cpu.running || !pthread_equal(pthread_self(), g_cpu.thread)) return;
+    g_cpu.host_calls = g_cpu.host_calls - 1;
+    if (g_cpu.host_calls == 0 && g_cpu.latched_in_host_call) {
+        g_cpu.latched_in_host_call = false;
+        take_pending_interrupts();
+    }
+}
 
 const Counters& counters() { return g_counters; }
+
+// Read handset memory at a virtual address as privileged code would, without faulting; false
+// when a byte of it is not mapped SDRAM.
+bool read_handset(uint32_t va, void* out, uint32_t len) {
+    auto* o = static_cast<uint8_t*>(out);
+    while (len) {
+        uint32_t pa, n = 0x1000 - (va & 0xFFF);
+        if (n > len) n = len;
+        Walk w = mmu_walk(va, ACC_READ, true);
+        pa = w.pa;
+        if (!w.ok || !is_sdram(pa, n)) return false;
+        memcpy(o, phys(pa, n), n);
+        o += n;
+        va += n;
+        len -= n;
+    }
+    return true;
+}
 
 }  // namespace sim
 
@@ -200,6 +335,12 @@ void arm_irq_restore(u32 psr) { arm_cpsr_write(psr); }
 
 u64 arm_swi(u32 number, u32 r0, u32 r1, u32 r2, u32 r3) {
     g_counters.swis++;
+    if (g_options.virtual_ticks_per_call && virtual_time()) {
+        // Time moves with the work done; an interrupt that falls due now is taken before the
+        // call, as it would be taken on the way to the instruction.
+        clock_virtual_work(g_options.virtual_ticks_per_call);
+        take_pending_interrupts();
+    }
     uint32_t h = vector_handler(VEC_SWI);
     if (!h) fatal("supervisor call %#x with no vector installed", number);
     uint32_t saved_imm = g_cpu.swi_immediate, saved_lr = g_cpu.exception_lr;
@@ -235,6 +376,7 @@ u32 cp15_read(Cp15Reg reg) {
 }
 
 void cp15_write(Cp15Reg reg, u32 value) {
+    HostCall call;
     switch (reg) {
     case CP15_MAIN_ID:
         return;
@@ -272,18 +414,61 @@ void cp15_write(Cp15Reg reg, u32 value) {
 }
 
 void arm_context_init(ArmContext* ctx, uptr stack_top, ArmThreadEntry entry, u32 arg) {
-    uint64_t* sp = reinterpret_cast<uint64_t*>(stack_top & ~uptr(15));
-    *--sp = 0;                                  // alignment
-    *--sp = uint64_t(uintptr_t(&sim_context_start));  // return address of the switch
-    *--sp = 0;                                  // rbp
-    *--sp = 0;                                  // rbx
-    *--sp = uint64_t(uintptr_t(entry));         // r12
-    *--sp = arg;                                // r13
-    *--sp = 0;                                  // r14
-    *--sp = 0;                                  // r15
-    uint32_t ctl[2] = {0x1F80, 0x037F};         // mxcsr, x87 control word
-    memcpy(--sp, ctl, 8);
-    ctx->sp = ptr_word(sp);
+    uintptr_t top = (stack_top & ~uptr(15)) - 8;  // the entry sees the alignment of a call
+    auto* f = reinterpret_cast<SwitchFrame*>(top - sizeof(SwitchFrame));
+    memset(f, 0, sizeof *f);
+    f->mxcsr = DEFAULT_MXCSR;
+    f->fpcw = DEFAULT_FPCW;
+    f->r12 = uint64_t(uintptr_t(entry));
+    f->r13 = arg;
+    f->rip = uint64_t(uintptr_t(&sim_context_start));
+    ctx->sp = ptr_word(f);
+}
+
+void arm_exception_stacks_set(u32 irq_top, u32 abort_top, u32 bottom) {
+    g_cpu.irq_stack_top = irq_top;
+    g_cpu.abort_stack_top = abort_top;
+    g_cpu.exception_stack_bottom = bottom;
+}
+
+// A suspended thread's registers from its switch frame: the callee-saved ones in ARM numbering
+// (rbx = r7, r12 = r10, rbp = r11, r13 of the host = r12), the stack pointer after the resume
+// and the resume address; the others are not kept by a switch and read as 0.
+bool arm_context_regs(const ArmContext* ctx, u32 regs[16]) {
+    uint32_t sp = ctx->sp;
+    SwitchFrame f;
+    if (!sp || !read_handset(sp, &f, sizeof f)) return false;
+    for (int i = 0; i < 16; i++) regs[i] = 0;
+    regs[7] = u32(f.rbx);
+    regs[10] = u32(f.r12);
+    regs[11] = u32(f.rbp);
+    regs[12] = u32(f.r13);
+    regs[13] = sp + u32(sizeof(SwitchFrame));
+    regs[15] = u32(f.rip);
+    return true;
+}
+
+const ArmTrapFrame* arm_context_trap_frame(const ArmContext* ctx) {
+    SwitchFrame f;
+    if (!ctx->sp || !read_handset(ctx->sp, &f, sizeof f)) return nullptr;
+    return reinterpret_cast<const ArmTrapFrame*>(uintptr_t(f.trap));
+}
+
+const ArmTrapFrame* arm_trap_frame_innermost(void) { return sim_innermost_trap; }
+
+const ArmTrapFrame* arm_frame_outer(const ArmTrapFrame* frame) {
+    return reinterpret_cast<const ArmTrapFrame*>(uintptr_t(frame->outer));
+}
+
+// One record of the frame-pointer chain: the caller's frame pointer at fp, the return address
+// at fp + 8, the caller's stack pointer fp + 16.
+bool arm_frame_record(uptr fp, uptr* caller_fp, uptr* return_pc, uptr* caller_sp) {
+    uint64_t rec[2];
+    if (!fp || fp >= 0xFFFFFFF0u || (fp & 7) || !read_handset(uint32_t(fp), rec, sizeof rec)) return false;
+    *caller_fp = uptr(rec[0]);
+    *return_pc = uptr(rec[1]);
+    *caller_sp = fp + 16;
+    return true;
 }
 
 // Host register numbering of frames: r0-r3 = rdi, rsi, rdx, rcx (argument registers), r4 = r8,
@@ -306,14 +491,8 @@ u64 arm_frame_host_reg(const ArmTrapFrame* f, u32 n) {
     case 12: return f->r13;
     case 13: return f->rsp;
     case 14: {
-        uint32_t pa;
-        uint64_t fp = f->rbp;
-        if (fp && fp < 0xFFFFFFF0u && mmu_translate(uint32_t(fp + 8), ACC_READ, &pa) && is_sdram(pa, 8)) {
-            uint64_t v;
-            memcpy(&v, phys(pa, 8), 8);
-            return v;
-        }
-        return 0;
+        uptr next_fp, ret, sp;
+        return arm_frame_record(uptr(f->rbp), &next_fp, &ret, &sp) ? ret : 0;
     }
     case 15: return f->rip;
     default: return 0;
@@ -329,12 +508,23 @@ void arm_frame_set_pc(ArmTrapFrame* f, uptr pc) { f->rip = pc; }
 void sim_jmp_note_state(ArmJmpBuf* buf) {
     buf->psr = g_cpu.cpsr;
     buf->dacr = g_cpu.cp15[CP15_DACR];
+    buf->trap = uint64_t(uintptr_t(sim_innermost_trap));
 }
 
 void sim_jmp_restore_state(const ArmJmpBuf* buf) {
+    sim_innermost_trap = reinterpret_cast<ArmTrapFrame*>(uintptr_t(buf->trap));
     cp15_write(CP15_DACR, buf->dacr);
     arm_cpsr_write(buf->psr);
 }
+
+static_assert(offsetof(ArmJmpBuf, host_regs) == JMP_RBX);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 1 * 8 == JMP_RBP);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 2 * 8 == JMP_R12);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 3 * 8 == JMP_R13);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 4 * 8 == JMP_R14);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 5 * 8 == JMP_R15);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 6 * 8 == JMP_RSP);
+static_assert(offsetof(ArmJmpBuf, host_regs) + 7 * 8 == JMP_RIP);
 
 void word_range_fault(uptr value) { fatal("address %#lx does not fit a 32-bit word", (unsigned long)value); }
 

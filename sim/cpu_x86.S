@@ -1,5 +1,8 @@
 /* The processor's register-level primitives: thread switch, first entry of a thread, the
-   exception trampoline and its exact return, and running a function on another stack. */
+   exception trampoline and its exact return, and running a function on another stack. The
+   frame offsets are those of frame_layout.h, held to the C++ records by static_asserts. */
+
+#include "sim/frame_layout.h"
 
         .text
 
@@ -13,14 +16,24 @@ arm_context_switch:
         pushq   %r13
         pushq   %r14
         pushq   %r15
-        subq    $8, %rsp
-        stmxcsr (%rsp)
-        fnstcw  4(%rsp)
+        subq    $16, %rsp
+        /* A stack pointer that does not fit the context's word stops the system loudly. */
+        movq    %rsp, %rax
+        shrq    $32, %rax
+        jz      4f
+        andq    $-16, %rsp
+        call    sim_switch_from_high_stack@PLT
+4:      stmxcsr SWITCH_MXCSR(%rsp)
+        fnstcw  SWITCH_FPCW(%rsp)
+        movq    sim_innermost_trap(%rip), %rax
+        movq    %rax, SWITCH_TRAP(%rsp)
         movl    %esp, (%rdi)
         movl    (%rsi), %esp
-        ldmxcsr (%rsp)
-        fldcw   4(%rsp)
-        addq    $8, %rsp
+        ldmxcsr SWITCH_MXCSR(%rsp)
+        fldcw   SWITCH_FPCW(%rsp)
+        movq    SWITCH_TRAP(%rsp), %rax
+        movq    %rax, sim_innermost_trap(%rip)
+        addq    $16, %rsp
         popq    %r15
         popq    %r14
         popq    %r13
@@ -48,13 +61,18 @@ sim_context_start:
 sim_trap_trampoline:
         movq    %rdi, %rbx
         andq    $-16, %rsp
+        /* The kernel gets a clean floating-point state: the interrupted code's x87 stack,
+           rounding modes and direction flag stay in its frame. */
+        fninit
+        ldmxcsr sim_default_mxcsr(%rip)
+        cld
         call    sim_trap_body@PLT
         movq    %rbx, %rdi
-        movq    160(%rdi), %rax
+        movq    TRAP_RIP(%rdi), %rax
         movq    %rax, sim_return_rip(%rip)
-        movq    168(%rdi), %rax
+        movq    TRAP_RSP(%rdi), %rax
         movq    %rax, sim_return_rsp(%rip)
-        movq    16(%rdi), %rcx
+        movq    TRAP_XSAVE(%rdi), %rcx
         testq   %rcx, %rcx
         jz      3f
         cmpb    $0, sim_xsave_enabled(%rip)
@@ -64,7 +82,7 @@ sim_trap_trampoline:
         xrstor64 (%rcx)
         jmp     3f
 1:      fxrstor64 (%rcx)
-3:      leaq    32(%rdi), %rsp
+3:      leaq    TRAP_GPRS(%rdi), %rsp
         popq    %r15
         popq    %r14
         popq    %r13
@@ -116,16 +134,16 @@ sim_call_on_stack:
         .globl  arm_jmp_save
         .type   arm_jmp_save, @function
 arm_jmp_save:
-        movq    %rbx, 0(%rdi)
-        movq    %rbp, 8(%rdi)
-        movq    %r12, 16(%rdi)
-        movq    %r13, 24(%rdi)
-        movq    %r14, 32(%rdi)
-        movq    %r15, 40(%rdi)
+        movq    %rbx, JMP_RBX(%rdi)
+        movq    %rbp, JMP_RBP(%rdi)
+        movq    %r12, JMP_R12(%rdi)
+        movq    %r13, JMP_R13(%rdi)
+        movq    %r14, JMP_R14(%rdi)
+        movq    %r15, JMP_R15(%rdi)
         leaq    8(%rsp), %rax
-        movq    %rax, 48(%rdi)
+        movq    %rax, JMP_RSP(%rdi)
         movq    (%rsp), %rax
-        movq    %rax, 56(%rdi)
+        movq    %rax, JMP_RIP(%rdi)
         pushq   %rdi
         call    sim_jmp_note_state@PLT
         popq    %rdi
@@ -142,9 +160,9 @@ arm_jmp_restore:
         testl   %eax, %eax
         jnz     1f
         movl    $1, %eax
-1:      movq    48(%rdi), %rsp
+1:      movq    JMP_RSP(%rdi), %rsp
         subq    $16, %rsp
-        movq    56(%rdi), %rcx
+        movq    JMP_RIP(%rdi), %rcx
         movq    %rcx, (%rsp)
         movl    %eax, 8(%rsp)
         pushq   %rdi
@@ -152,12 +170,12 @@ arm_jmp_restore:
         call    sim_jmp_restore_state@PLT
         popq    %rdi
         popq    %rdi
-        movq    0(%rdi), %rbx
-        movq    8(%rdi), %rbp
-        movq    16(%rdi), %r12
-        movq    24(%rdi), %r13
-        movq    32(%rdi), %r14
-        movq    40(%rdi), %r15
+        movq    JMP_RBX(%rdi), %rbx
+        movq    JMP_RBP(%rdi), %rbp
+        movq    JMP_R12(%rdi), %r12
+        movq    JMP_R13(%rdi), %r13
+        movq    JMP_R14(%rdi), %r14
+        movq    JMP_R15(%rdi), %r15
         movl    8(%rsp), %eax
         movq    (%rsp), %rcx
         addq    $16, %rsp
@@ -172,8 +190,14 @@ sim_return_rip: .quad 0
         .globl  sim_return_rsp
         .hidden sim_return_rsp
 sim_return_rsp: .quad 0
+        .globl  sim_innermost_trap
+        .hidden sim_innermost_trap
+sim_innermost_trap: .quad 0
         .globl  sim_xsave_enabled
         .hidden sim_xsave_enabled
 sim_xsave_enabled: .byte 0
+        .section .rodata
+        .align  4
+sim_default_mxcsr: .long DEFAULT_MXCSR
 
         .section .note.GNU-stack,"",@progbits

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <cstddef>
 #include <cstdint>
 
 #include "ruda/arm/cpu.h"
+#include "sim/frame_layout.h"
 #include "sim/sim.h"
 
 namespace sim {
@@ -25,7 +27,16 @@ struct Cpu {
     int tid = 0;                         // host thread id of the processor
     pthread_t thread{};
     bool running = false;                // signal handling installed
-    uintptr_t own_text_start = 0, own_text_end = 0;  // the system's code
+    // The system's own code: every executable segment of the image.
+    static constexpr int kMaxTextRanges = 8;
+    uintptr_t own_text[kMaxTextRanges][2] = {};
+    int own_text_count = 0;
+    // The banked stacks of the exception modes (0: none set; frames then go below the
+    // interrupted stack pointer, or on the host abort stack).
+    uintptr_t irq_stack_top = 0, abort_stack_top = 0, exception_stack_bottom = 0;
+    // Host calls in progress (blocking_begin/end) and an interrupt that arrived inside one.
+    volatile int host_calls = 0;
+    volatile bool latched_in_host_call = false;
 };
 
 extern Cpu g_cpu;
@@ -41,20 +52,65 @@ enum FrameKind : uint64_t { FRAME_IRQ = 1, FRAME_FIQ, FRAME_DATA_ABORT, FRAME_PR
 }  // namespace sim
 
 struct ArmTrapFrame {
-    uint64_t kind;        // 0
-    uint64_t fault_addr;  // 8
-    uint64_t xsave;       // 16: address of the saved floating-point state (0: none)
-    uint64_t psr;         // 24: status of the interrupted code
-    uint64_t r15, r14, r13, r12, r11, r10, r9, r8, rdi, rsi, rbp, rbx, rdx, rcx, rax;  // 32
-    uint64_t rflags;      // 152
-    uint64_t rip;         // 160
-    uint64_t rsp;         // 168
+    uint64_t kind;
+    uint64_t fault_addr;
+    uint64_t xsave;  // address of the saved floating-point state (0: none)
+    uint64_t psr;    // status of the interrupted code
+    uint64_t r15, r14, r13, r12, r11, r10, r9, r8, rdi, rsi, rbp, rbx, rdx, rcx, rax;
+    uint64_t rflags;
+    uint64_t rip;
+    uint64_t rsp;
+    uint64_t outer;  // ArmTrapFrame: the trap this one interrupted (0: none)
 };
+static_assert(offsetof(ArmTrapFrame, kind) == TRAP_KIND);
+static_assert(offsetof(ArmTrapFrame, fault_addr) == TRAP_FAULT_ADDR);
+static_assert(offsetof(ArmTrapFrame, xsave) == TRAP_XSAVE);
+static_assert(offsetof(ArmTrapFrame, psr) == TRAP_PSR);
+static_assert(offsetof(ArmTrapFrame, r15) == TRAP_GPRS);
+static_assert(offsetof(ArmTrapFrame, rax) == TRAP_GPRS + 14 * 8);
+static_assert(offsetof(ArmTrapFrame, rflags) == TRAP_RFLAGS);
+static_assert(offsetof(ArmTrapFrame, rip) == TRAP_RIP);
+static_assert(offsetof(ArmTrapFrame, rsp) == TRAP_RSP);
+static_assert(offsetof(ArmTrapFrame, outer) == TRAP_OUTER);
+static_assert(sizeof(ArmTrapFrame) == TRAP_SIZE);
 
 namespace sim {
 
 // The lock behind models_lock(), for models that wait on a condition under it.
 std::recursive_mutex& models_mutex();
+// A suspended thread's stack from its saved stack pointer up, as arm_context_switch pushed it
+// (arm_context_init builds the same for a thread's first switch).
+struct SwitchFrame {
+    uint32_t mxcsr;
+    uint16_t fpcw, pad;
+    uint64_t trap;  // ArmTrapFrame: the innermost trap of the suspended context (0: none)
+    uint64_t r15, r14, r13, r12, rbx, rbp;
+    uint64_t rip;  // resume address
+};
+static_assert(offsetof(SwitchFrame, mxcsr) == SWITCH_MXCSR);
+static_assert(offsetof(SwitchFrame, fpcw) == SWITCH_FPCW);
+static_assert(offsetof(SwitchFrame, trap) == SWITCH_TRAP);
+static_assert(offsetof(SwitchFrame, r15) == SWITCH_R15);
+static_assert(offsetof(SwitchFrame, r14) == SWITCH_R14);
+static_assert(offsetof(SwitchFrame, r13) == SWITCH_R13);
+static_assert(offsetof(SwitchFrame, r12) == SWITCH_R12);
+static_assert(offsetof(SwitchFrame, rbx) == SWITCH_RBX);
+static_assert(offsetof(SwitchFrame, rbp) == SWITCH_RBP);
+static_assert(offsetof(SwitchFrame, rip) == SWITCH_RIP);
+static_assert(sizeof(SwitchFrame) == SWITCH_SIZE);
+
+}  // namespace sim
+
+namespace sim {
+
+// A host call on the processor's thread (register access, memory-unit work, host I/O): an
+// interrupt that arrives inside is latched and taken when the outermost one returns.
+struct HostCall {
+    HostCall() { blocking_begin(); }
+    ~HostCall() { blocking_end(); }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+};
 
 // memory.cpp
 void memory_init(uint32_t sdram_size, bool reserve_all, const ImageInfo* image);
@@ -92,6 +148,9 @@ uint32_t vector_handler(ArmVector v);
 // cpu.cpp
 bool privileged();
 void take_pending_interrupts();
+bool in_own_text(uintptr_t pc);
+bool read_handset(uint32_t va, void* out, uint32_t len);
+bool on_exception_stack(uintptr_t sp);
 extern "C" void sim_trap_body(ArmTrapFrame* f);
 void signals_init();
 void deliver_sync_abort(uint32_t va, uint32_t fsr, bool prefetch);
@@ -99,6 +158,7 @@ void deliver_sync_abort(uint32_t va, uint32_t fsr, bool prefetch);
 // clock.cpp
 void clock_init(bool virtual_time);
 bool clock_run_next_virtual_event();  // virtual time: advance to and run the next event
+void clock_virtual_work(uint64_t budget);  // virtual time: the processor worked for budget ticks
 
 // bus.cpp
 void bus_after_access();
@@ -114,6 +174,7 @@ void limit_before_exec();  // hand the run-time limit's deadline to the next boo
 
 extern "C" {
 extern char sim_xsave_enabled;
+extern ArmTrapFrame* sim_innermost_trap;  // of the running context; the switch keeps it
 void sim_trap_trampoline();
 void sim_call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top);
 void sim_context_start();

@@ -1,6 +1,7 @@
 // Start of a simulated run: options, the boot code's part (memory, the boot arguments) and the
 // entry into the image; the end of a run.
 #include <getopt.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,7 +73,8 @@ void usage(const char* prog) {
            "  --control PATH    the control socket (default: $HANDSET_CONTROL, else none):\n"
            "                    line commands such as 'sd insert FILE', 'uart 1 cts 0', 'help'\n"
            "  --time MODE       'wall' (default): the tick follows the host clock;\n"
-           "                    'virtual': time moves only while every thread waits\n"
+           "                    'virtual': time moves 2 us per system call and, while every\n"
+           "                    thread waits, to the next deadline\n"
            "  --limit SECONDS   stop the run after this long (exit code %d)\n"
            "  --debug WHERE     kernel debug channel: 'stdout' (default), 'pty' or 'tcp:PORT'\n"
            "  --sdram-mb N      SDRAM size: 16, 32, 64 (default) or 128\n"
@@ -92,6 +94,34 @@ void check_readable(const char* what, const char* path) {
         exit(2);
     }
     fclose(f);
+}
+
+void add_own_text(uintptr_t lo, uintptr_t hi) {
+    if (lo >= hi || g_cpu.own_text_count == Cpu::kMaxTextRanges) return;
+    g_cpu.own_text[g_cpu.own_text_count][0] = lo;
+    g_cpu.own_text[g_cpu.own_text_count][1] = hi;
+    g_cpu.own_text_count++;
+}
+
+// Every executable segment of the image is the system's own code (the paged region lies after
+// the end of the text).
+int add_image_segments(dl_phdr_info* info, size_t, void* image) {
+    const auto* im = static_cast<const ImageInfo*>(image);
+    bool found = false;
+    for (int i = 0; i < info->dlpi_phnum; i++) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD) continue;
+        uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+        if (lo <= im->text_start && im->text_start < lo + ph.p_memsz) found = true;
+    }
+    if (!found) return 0;  // not the image
+    for (int i = 0; i < info->dlpi_phnum; i++) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+        uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+        add_own_text(lo, lo + ph.p_memsz);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -133,8 +163,9 @@ void init(const Options& opts, const ImageInfo& image) {
     g_initialised = true;
     g_options = opts;
     take_over_limit(g_options);
-    g_cpu.own_text_start = image.text_start;
-    g_cpu.own_text_end = image.text_end;
+    g_cpu.own_text_count = 0;
+    dl_iterate_phdr(add_image_segments, const_cast<ImageInfo*>(&image));
+    if (g_cpu.own_text_count == 0) add_own_text(image.text_start, image.text_end);
     mirror_set_image(image.text_start, image.end);
     memory_init(sdram_size_from_config(opts.sdram_config), true, &image);
     clock_init(opts.virtual_time);
@@ -183,7 +214,10 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         case 'n': o.nand_image = optarg; break;
         case 's': o.sd_image = optarg; break;
         case 't':
-            if (!strcmp(optarg, "virtual")) o.virtual_time = true;
+            if (!strcmp(optarg, "virtual")) {
+                o.virtual_time = true;
+                o.virtual_ticks_per_call = kVirtualTicksPerCall;
+            }
             else if (!strcmp(optarg, "wall")) o.virtual_time = false;
             else { fprintf(stderr, "%s: --time takes 'wall' or 'virtual'\n", argv[0]); return 2; }
             break;

@@ -35,8 +35,6 @@ struct FpxSwBytes {
     uint32_t padding[7];
 };
 
-bool in_own_text(uintptr_t pc) { return pc >= g_cpu.own_text_start && pc < g_cpu.own_text_end; }
-
 void kick_later() {
     if (!g_kick_timer_ok) return;
     itimerspec its{};
@@ -56,9 +54,13 @@ size_t fpstate_size(const ucontext_t* uc) {
     return 512;
 }
 
-// Build the frame for the interrupted context below its red zone (or on the abort stack) and
-// make the context resume in the trampoline. Returns false when there is no room.
-bool redirect(ucontext_t* uc, uint64_t kind, uint64_t fault_addr, bool allow_abort_stack) {
+[[noreturn]] void die_in_handler(const char* what, const siginfo_t* si, const ucontext_t* uc);
+
+// Build the frame for the interrupted context and make the context resume in the trampoline:
+// on the running thread's banked exception stack (nested below the stack pointer when the
+// thread is already on it), or, without banked stacks, below the interrupted stack's red zone
+// or on the host abort stack. Returns false when there is no room.
+bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault_addr, bool allow_abort_stack) {
     greg_t* g = uc->uc_mcontext.gregs;
     uint64_t rsp = uint64_t(g[REG_RSP]);
     size_t fpsize = fpstate_size(uc);
@@ -90,6 +92,15 @@ bool redirect(ucontext_t* uc, uint64_t kind, uint64_t fault_addr, bool allow_abo
         g[REG_EFL] &= ~greg_t(0x400 | 0x100 | 0x40000);  // DF, TF, AC
         return f;
     };
+    if (g_cpu.exception_stack_bottom) {
+        bool irq = kind == FRAME_IRQ || kind == FRAME_FIQ;
+        uint64_t top = on_exception_stack(rsp) ? rsp - 128 : irq ? g_cpu.irq_stack_top : g_cpu.abort_stack_top;
+        uint64_t need = sizeof(ArmTrapFrame) + fpsize + 64 + 256 + 1024;  // and the handler's first calls
+        if (top - need < g_cpu.exception_stack_bottom || top - need > top)
+            die_in_handler("exception stack overflow", si, uc);
+        if (!build_at(top)) die_in_handler("exception stack not mapped", si, uc);
+        return true;
+    }
     if (build_at(rsp - 128)) return true;
     if (allow_abort_stack && build_at(uint64_t(uintptr_t(g_abort_stack + kAbortStackSize))))
         return true;
@@ -107,7 +118,7 @@ void write_err(const char* s) { (void)!write(2, s, strlen(s)); }
     _exit(kExitSimFault);
 }
 
-void on_irq_signal(int, siginfo_t*, void* ctx) {
+void on_irq_signal(int, siginfo_t* si, void* ctx) {
     auto* uc = static_cast<ucontext_t*>(ctx);
     uint64_t kind;
     if (g_cpu.fiq_line.load() && !(g_cpu.cpsr & PSR_F)) kind = FRAME_FIQ;
@@ -117,12 +128,18 @@ void on_irq_signal(int, siginfo_t*, void* ctx) {
         return;  // masked: taken when the mask bit clears
     }
     if (g_in_handler || !in_own_text(uintptr_t(uc->uc_mcontext.gregs[REG_RIP]))) {
+        if (g_cpu.host_calls > 0 && !g_in_handler) {
+            // Inside a host call: taken when it returns.
+            g_cpu.latched_in_host_call = true;
+            g_counters.irqs_latched++;
+            return;
+        }
         g_counters.irqs_deferred++;
         kick_later();
         return;
     }
     g_in_handler = 1;
-    bool ok = redirect(uc, kind, 0, false);
+    bool ok = redirect(uc, si, kind, 0, false);
     g_in_handler = 0;
     if (!ok) {
         g_counters.irqs_deferred++;
@@ -148,7 +165,7 @@ void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
     if (sig == SIGILL) {
         g_in_handler = 1;
         g_cpu.spsr[PSR_UND] = g_cpu.cpsr;
-        bool ok = redirect(uc, FRAME_UNDEFINED, pc, true);
+        bool ok = redirect(uc, si, FRAME_UNDEFINED, pc, true);
         g_in_handler = 0;
         if (!ok) die_in_handler("undefined instruction without stack", si, uc);
         return;
@@ -172,7 +189,7 @@ void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
         g_cpu.cp15[CP15_FAR] = uint32_t(addr);
     }
     g_counters.aborts++;
-    bool ok = redirect(uc, ifetch ? FRAME_PREFETCH_ABORT : FRAME_DATA_ABORT, addr, true);
+    bool ok = redirect(uc, si, ifetch ? FRAME_PREFETCH_ABORT : FRAME_DATA_ABORT, addr, true);
     g_in_handler = 0;
     if (!ok) die_in_handler("abort without a stack to handle it", si, uc);
 }

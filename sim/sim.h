@@ -14,6 +14,7 @@ constexpr uint32_t kSdramBase = 0x10000000u;
 constexpr uint32_t kDefaultSdramSize = 64u << 20;
 constexpr uint32_t kImageBase = 0x10400000u;
 constexpr uint64_t kTicksPerSecond = 6500000;
+constexpr uint32_t kVirtualTicksPerCall = 13;  // 2 us: the launcher's virtual time
 
 // What the image's main passes to the launcher: its entry code and the extent of its sections.
 struct ImageInfo {
@@ -29,6 +30,9 @@ struct Options {
     const char* nand_image = nullptr;
     const char* sd_image = nullptr;
     bool virtual_time = false;
+    // Virtual time: ticks that each supervisor call costs (0: time moves only while the processor
+    // waits).
+    uint32_t virtual_ticks_per_call = 0;
     double time_limit_s = 0;  // 0: none
     DebugTarget debug = DebugTarget::Stdout;
     int debug_port = 0;  // Tcp: loopback port
@@ -93,6 +97,11 @@ using EventFn = void (*)(void* ctx);
 // waits in virtual time). Returns an id for cancel_event.
 int schedule_event(uint64_t tick, EventFn fn, void* ctx);
 void cancel_event(int id);
+
+// A device model's work in progress: virtual time does not jump to the next deadline while any
+// model is busy (a waiting processor waits for the model instead).
+void device_busy_begin();
+void device_busy_end();
 
 // A host thread for a device model; handset signals are blocked on it.
 void start_device_thread(void (*fn)(void*), void* arg, const char* name);

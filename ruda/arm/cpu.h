@@ -96,11 +96,13 @@ struct ArmContext {
 using ArmThreadEntry = void (*)(u32 arg);
 
 // A jump buffer: the host's callee-saved registers, stack pointer and resume address at full
-// width, then the status register and the domain-access value.
+// width, then the status register and the domain-access value, and the innermost exception
+// frame at the save (a restore leaves the frames entered since).
 struct ArmJmpBuf {
     u64 host_regs[8];  // rbx, rbp, r12, r13, r14, r15, stack pointer, resume address
     u32 psr;
     u32 dacr;
+    u64 trap;
 };
 
 extern "C" {
@@ -139,6 +141,23 @@ void arm_context_switch(ArmContext* save, const ArmContext* load);
 // Prepare a context that, when first switched to, calls entry(arg) on the given stack (whose
 // highest address is stack_top). entry must never return.
 void arm_context_init(ArmContext* ctx, uptr stack_top, ArmThreadEntry entry, u32 arg);
+// Registers of a suspended context in ARM numbering: those a switch keeps (r7, r10, r11, r12),
+// the stack pointer after its resume (13) and the resume address (15); the rest read as 0.
+// False when its stack is not readable.
+bool arm_context_regs(const ArmContext* ctx, u32 regs[16]);
+
+// The innermost exception frame of a suspended context (the interrupt or abort in which it was
+// switched away, with all registers of the code it interrupted), or null when it was switched
+// away outside any exception; of the running code; and the frame that a frame interrupted.
+const ArmTrapFrame* arm_context_trap_frame(const ArmContext* ctx);
+const ArmTrapFrame* arm_trap_frame_innermost(void);
+const ArmTrapFrame* arm_frame_outer(const ArmTrapFrame* frame);
+
+// The banked stack pointers of the exception modes, set for the running thread at every switch:
+// interrupts start their frame at irq_top, aborts and undefined instructions at abort_top. An
+// exception taken while the stack pointer already lies in [bottom, the higher top) nests below
+// it. The area must stay mapped; 0 for all three: no banked stacks.
+void arm_exception_stacks_set(u32 irq_top, u32 abort_top, u32 bottom);
 
 // Jump buffers: save returns 0; restore resumes there with value (1 when 0), restoring the
 // status register (mode and interrupt mask) and the domain-access register.
@@ -152,4 +171,9 @@ u64 arm_frame_host_reg(const ArmTrapFrame* frame, u32 n);  // full-width registe
 void arm_frame_set_pc(ArmTrapFrame* frame, uptr pc);
 // The address whose access raised the abort of the frame (for instruction fetches too).
 u32 arm_frame_fault_address(const ArmTrapFrame* frame);
+
+// One record of the frame-pointer chain (the kernel is built with frame pointers): for the frame
+// pointer fp of a function, the frame pointer, stack pointer and return address of its caller.
+// False when the record is not readable.
+bool arm_frame_record(uptr fp, uptr* caller_fp, uptr* return_pc, uptr* caller_sp);
 }

@@ -60,20 +60,19 @@ u32 backtrace(char* buffer, u32 size, bool compact) {
     }
     uptr pc = r[15], fp = r[11], previous = 0;
     u32 frames = 0;
-    while (pc && fp && pc != previous && readable(fp, 16)) {
+    uptr next, ret, caller_sp;
+    while (pc && fp && pc != previous && readable(fp, 16) &&
+           arm_frame_record(fp, &next, &ret, &caller_sp)) {
         if (size - at < kBacktraceRoom) {
             put(buffer, size, &at, " ...\n");
             break;
         }
-        const u64* frame = reinterpret_cast<const u64*>(fp);
-        uptr ret = uptr(frame[1]);
         if (!in_kernel_text(ret)) break;
-        uptr next = uptr(frame[0]);
         if (compact) {
             put(buffer, size, &at, "%08uX,", u32(ret));
             if (++frames % 2 == 0) put(buffer, size, &at, "\n");
         } else {
-            put(buffer, size, &at, " %p %p %p\n", p(u32(ret)), p(u32(fp + 16)), p(u32(next)));
+            put(buffer, size, &at, " %p %p %p\n", p(u32(ret)), p(u32(caller_sp)), p(u32(next)));
         }
         previous = pc;
         pc = ret;

@@ -1,11 +1,9 @@
 // The entries into the crash path: the saved crash registers from an exception frame or from a
 // call, the memory unit's registers, and the switch to system mode with all domains open.
 //
-// Registers of an exception frame follow the simulator's fixed mapping of host registers to ARM
-// registers (arm_frame_reg): r0-r3 = rdi, rsi, rdx, rcx; r4 = r8, r5 = r9, r6 = rax, r7 = rbx,
-// r8 = r10, r9 = r11, r10 = r12, r11 = rbp (the frame pointer), r12 = r13; sp = rsp, lr = the
-// return address of the frame at rbp, pc = rip. The host has one register file for all modes,
-// so the banked registers of the crashed mode are the frame's own.
+// Registers of an exception frame come from the processor in ARM numbering (arm_frame_reg); the
+// processor has one register file for all modes here, so the banked registers of the crashed
+// mode are the frame's own.
 #include "ruda/arm/crash.h"
 
 #include "ruda/arm/thread.h"

@@ -79,24 +79,22 @@ u32 thread_vm_env(u32 t) {
     return known_thread(t) ? word_ptr<KernelThread>(t)->vm_env : 0;
 }
 
-// A suspended thread's switch context on its stack, as arm_context_switch left it: the floating-
-// point control words, then r15, r14, r13, r12, rbx and rbp of the host, then the resume
-// address; the stack pointer after the resume is 64 bytes above. In ARM numbering (the
-// simulator's mapping) rbx is r7, r12 is r10 and rbp is r11; the other registers of r4 to r11
-// are not kept by a switch and read as 0.
-constexpr u32 kContextBytes = 64;
+// A suspended thread's registers: of the code an interrupt or abort preempted, else as the
+// processor kept them at its switch.
 bool thread_regs(u32 t, u32 regs[16], u32* psr) {
     if (!known_thread(t)) return false;
     const KernelThread* thread = word_ptr<KernelThread>(t);
-    u32 sp = thread->jmpbuf[JB_SP];
     *psr = thread->jmpbuf[JB_PSR];
-    if (!sp || !page_readable(sp) || !page_readable(sp + kContextBytes - 1)) return true;
-    const u64* context = word_ptr<const u64>(sp);
-    regs[7] = u32(context[5]);
-    regs[10] = u32(context[4]);
-    regs[11] = u32(context[6]);
-    regs[13] = sp + kContextBytes;
-    regs[15] = u32(context[7]);
+    ArmContext ctx = {thread->jmpbuf[JB_SP]};
+    if (!page_readable(ctx.sp)) return true;
+    const ArmTrapFrame* frame = arm_context_trap_frame(&ctx);
+    if (frame && uptr(frame) < 0xFFFFFFF0u && record_readable(u32(uptr(frame)), 8)) {
+        for (u32 i = 0; i < 16; i++)
+            regs[i] = arm_frame_reg(frame, i);
+        *psr = arm_frame_psr(frame);
+        return true;
+    }
+    arm_context_regs(&ctx, regs);
     return true;
 }
 

@@ -27,13 +27,12 @@ u64 panic_swi(u32, u32, u32, u32) {
     crash_continue();
 }
 
-// The caller's frame: its frame pointer is the one saved at ours, its stack pointer what it was
-// before the call.
+// The caller's frame pointer, stack pointer and return address, from our frame's record.
 #define SAVE_CALLER(r0, r1, r2, r3)                                                                \
     do {                                                                                           \
-        uptr* own_frame = static_cast<uptr*>(__builtin_frame_address(0));                          \
-        crash_save_call(u32(r0), u32(r1), u32(r2), u32(r3), own_frame[0], uptr(own_frame) + 16,    \
-                        uptr(__builtin_return_address(0)));                                        \
+        uptr caller_fp = 0, caller_pc = 0, caller_sp = 0;                                          \
+        arm_frame_record(uptr(__builtin_frame_address(0)), &caller_fp, &caller_pc, &caller_sp);    \
+        crash_save_call(u32(r0), u32(r1), u32(r2), u32(r3), caller_fp, caller_sp, caller_pc);      \
     } while (0)
 
 } // namespace

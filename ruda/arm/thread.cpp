@@ -24,14 +24,24 @@ u32 vm_current_env;
 u32 vm_exception_word;
 void (*irq_dispatch_hook)(ArmTrapFrame* frame);
 
+// The boot stack of the images' entry code (absent in host tools that run kernel code).
+extern "C" char boot_stack[] __attribute__((weak));
+extern "C" char boot_stack_top[] __attribute__((weak));
+
 namespace {
 
 constexpr u32 kSegAreaEnd = 0xF000;
 constexpr u32 kSegEntry = 0xEFF0;
 constexpr u32 kSegArg = 0xEFF4;
-constexpr u32 kSegIrqTop = 0xEFF0;
-constexpr u32 kSegAbortTop = 0xEEF0;
 constexpr u32 kSegStackTop = 0xECF0;
+// The banked exception stacks of a thread: a segment of their own whose four top pages are mapped
+// for good. An exception frame holds the whole host register file with its floating-point
+// state, and the handlers (the pager's wait, the crash path) run in it, so the few hundred bytes
+// below the entry words would not hold one.
+constexpr u32 kExcPages = 4;
+constexpr u32 kExcIrqTop = 0xEFF0;
+constexpr u32 kExcAbortTop = 0xDFF0;
+constexpr u32 kExcBottom = 0xF000 - kExcPages * 0x1000;
 constexpr u32 kAllDomainsClient = 0x55555555u;
 constexpr u32 ERR_THREAD = 0x80120000u; // "JRM thread error"
 
@@ -39,6 +49,28 @@ Zone* thread_zone;
 KernelThread exit_thread; // the exit context
 u32 exit_stack;           // its stack segment
 Semaphore* exit_sem;
+
+// Give t a banked exception stack segment; 0 or an ErrorCode.
+u32 exception_stacks_alloc(KernelThread* t) {
+    u32 seg = vmem_stack_alloc(STACK_KIND_KERNEL, kExcPages);
+    if (is_error(seg)) return seg;
+    t->irq_stack_top = seg + kExcIrqTop;
+    t->abort_stack_top = seg + kExcAbortTop;
+    return 0;
+}
+
+u32 exception_segment(const KernelThread* t) {
+    return t->abort_stack_top ? t->abort_stack_top - kExcAbortTop : 0;
+}
+
+// The processor's banked stack pointers for the thread about to run.
+void load_exception_stacks(const KernelThread* t) {
+    u32 seg = exception_segment(t);
+    if (seg)
+        arm_exception_stacks_set(t->irq_stack_top, t->abort_stack_top, seg + kExcBottom);
+    else
+        arm_exception_stacks_set(0, 0, 0);
+}
 
 KernelThread* T(u32 w) {
     return word_ptr<KernelThread>(w);
@@ -90,6 +122,7 @@ void switch_to(KernelThread* from, KernelThread* to) {
         from->jmpbuf[JB_PSR] = arm_cpsr_read();
         from->jmpbuf[JB_DACR] = domain_access_current;
     }
+    load_exception_stacks(to);
     arm_context_switch(save, reinterpret_cast<ArmContext*>(&to->jmpbuf[JB_SP]));
     // Resumed: this thread's domain access and status register again.
     set_dacr(from->jmpbuf[JB_DACR]);
@@ -136,10 +169,15 @@ u64 create_handler(u32 group_w, u32 entry, u32 arg, u32) {
         set_dacr(saved);
         return ptr_word(t);
     }
+    u32 err = exception_stacks_alloc(t);
+    if (err) {
+        zone_free(thread_zone, t);
+        vmem_stack_trim(base, STACK_KIND_KERNEL, 0, 0);
+        set_dacr(saved);
+        return err;
+    }
     t->priority = THR_PRIO_NEW;
     t->state = THR_STARTING;
-    t->abort_stack_top = base + kSegAbortTop;
-    t->irq_stack_top = base + kSegIrqTop;
     t->stack_base = base;
     lock_acquire(&g->lock);
     t->group_link = g->first_thread;
@@ -234,6 +272,7 @@ u64 reclaim_handler(u32 tw, u32, u32, u32) {
     lock_release(&g->lock);
     if (t != &thr_first) {  // the boot context owns neither a stack slot nor a zone record
         vmem_stack_trim(t->stack_base, STACK_KIND_KERNEL, 0, 0);
+        vmem_stack_trim(exception_segment(t), STACK_KIND_KERNEL, 0, 0);
         zone_free(thread_zone, t);
     }
     if (empty) group_ended(g, 0);
@@ -278,6 +317,7 @@ u64 exit_handler(u32 code, u32, u32, u32) {
     exit_thread.jmpbuf[JB_SP] = ctx.sp;
     thr_current_word = ptr_word(&exit_thread);
     vm_current_env = vm_exception_word = 0;
+    load_exception_stacks(&exit_thread);
     ArmContext abandoned;
     arm_context_switch(&abandoned, &ctx);
     panic("ruda/arm/thread", 400, "exited thread %p resumed", t);
@@ -400,6 +440,14 @@ void thr_init() {
     exit_stack = vmem_stack_alloc(STACK_KIND_KERNEL, 2);
     if (is_error(exit_stack))
         panic("ruda/arm/thread", 300, "no stack for the exit context: %R", exit_stack);
+    u32 err = exit_thread.abort_stack_top ? 0 : exception_stacks_alloc(&exit_thread);
+    if (!err && !thr_first.abort_stack_top) err = exception_stacks_alloc(&thr_first);
+    if (err) panic("ruda/arm/thread", 301, "no exception stacks for the boot context: %R", err);
+    // The boot context runs on the boot stack when the image's entry code started it.
+    uptr sp = arm_sp();
+    if (boot_stack && sp > uptr(boot_stack) && sp <= uptr(boot_stack_top))
+        thr_first.stack_base = ptr_word(boot_stack);
+    load_exception_stacks(&thr_first);
     exit_sem = sem_create();
     if (is_error_ptr(exit_sem)) panic("ruda/arm/thread", 302, "no exit semaphore");
     sem_set_count(exit_sem, 1);

@@ -110,6 +110,7 @@ int handed_over(const char* kind) {
 }  // namespace
 
 void debug_write(const char* data, unsigned len) {
+    HostCall call;
     while (len) {
         ssize_t n = write(g_out_fd, data, len);
         if (n <= 0) return;

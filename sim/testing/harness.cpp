@@ -101,6 +101,7 @@ RunResult run_kernel(const std::function<int()>& body, const RunOptions& options
         dup2(err[1], 2);
         Options o;
         o.virtual_time = options.virtual_time;
+        o.virtual_ticks_per_call = options.virtual_ticks_per_call;
         o.debug = DebugTarget::Fd;
         o.debug_fd = out[1];
         o.exit_on_reset = true;

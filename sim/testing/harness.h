@@ -13,6 +13,8 @@ namespace sim::testing {
 
 struct RunOptions {
     bool virtual_time = true;
+    // Virtual time: ticks each supervisor call costs (0: time moves only while all threads wait).
+    uint32_t virtual_ticks_per_call = 0;
     double timeout_s = 60;
     uint32_t sdram_config = 0;
     // SDRAM kept from an earlier run (a KeptSdram's descriptor), or -1 for fresh memory. The run

@@ -1,0 +1,176 @@
+// Interrupt entry and latency on the simulated processor, beside a host reference in the same
+// run: an interrupt raised by a device thread and taken through the signal path while the
+// processor runs its own code; its latency (raise to handler) in own code, in a host library
+// call inside the host-call bracket and in one outside it; and the futex ping-pong between two
+// host threads (one wake-up and switch of the host scheduler each way).
+#include <benchmark/benchmark.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <thread>
+
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/vectors.h"
+#include "sim/sim.h"
+#include "sim/testing/harness.h"
+
+extern "C" char __executable_start[], etext[], _end[];
+
+namespace {
+
+alignas(16) u8 g_main_stack[1 << 20];
+
+uint64_t now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+void futex_wait(std::atomic<uint32_t>* a, uint32_t v) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAIT_PRIVATE, v, nullptr, nullptr, 0);
+}
+void futex_wake(std::atomic<uint32_t>* a) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
+}
+
+// The device: on each request it stamps the time and raises the line. It polls for requests, so
+// that the processor makes no host call to ask.
+std::atomic<uint32_t> g_request{0};
+std::atomic<uint64_t> g_raised_at{0};
+std::atomic<uint32_t> g_taken{0};
+uint64_t g_latency_sum;
+
+void device(void*) {
+    uint32_t seen = 0;
+    for (;;) {
+        uint32_t r;
+        while ((r = g_request.load()) == seen)
+            __builtin_ia32_pause();
+        seen = r;
+        g_raised_at.store(now_ns());
+        sim::set_irq_line(true);
+    }
+}
+
+void irq(ArmTrapFrame*) {
+    g_latency_sum += now_ns() - g_raised_at.load();
+    sim::set_irq_line(false);
+    g_taken.fetch_add(1);
+}
+
+enum class Busy { OwnCode, BracketedHostCall, UnbracketedHostCall };
+
+char g_text[256];
+
+// One interrupt while the processor is busy the given way; returns when it was taken.
+void one_interrupt(Busy busy) {
+    uint32_t before = g_taken.load();
+    g_request.fetch_add(1);
+    volatile double x = 1.5;
+    while (g_taken.load() == before) {
+        switch (busy) {
+        case Busy::OwnCode:
+            x = x * 1.0000001;
+            break;
+        case Busy::BracketedHostCall:
+            sim::blocking_begin();
+            snprintf(g_text, sizeof g_text, "%.17g %.17g %.17g", double(x), double(x) * 3,
+                     double(x) / 7);
+            sim::blocking_end();
+            break;
+        case Busy::UnbracketedHostCall:
+            snprintf(g_text, sizeof g_text, "%.17g %.17g %.17g", double(x), double(x) * 3,
+                     double(x) / 7);
+            break;
+        }
+    }
+}
+
+void interrupts(benchmark::State& state, Busy busy) {
+    arm_cpsr_write(PSR_SYS); // IRQs on
+    g_latency_sum = 0;
+    uint64_t deferred = sim::counters().irqs_deferred, latched = sim::counters().irqs_latched;
+    for (auto _ : state)
+        one_interrupt(busy);
+    state.counters["deferred"] =
+        double(sim::counters().irqs_deferred - deferred) / double(state.iterations());
+    state.counters["latched"] =
+        double(sim::counters().irqs_latched - latched) / double(state.iterations());
+    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
+    state.counters["latency_us"] = double(g_latency_sum) / 1000.0 / double(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_InterruptEntryThroughTheSignal(benchmark::State& state) {
+    interrupts(state, Busy::OwnCode);
+}
+BENCHMARK(BM_InterruptEntryThroughTheSignal)->UseRealTime();
+
+void BM_InterruptLatencyInABracketedHostCall(benchmark::State& state) {
+    interrupts(state, Busy::BracketedHostCall);
+}
+BENCHMARK(BM_InterruptLatencyInABracketedHostCall)->UseRealTime();
+
+void BM_InterruptLatencyInAnUnbracketedHostCall(benchmark::State& state) {
+    interrupts(state, Busy::UnbracketedHostCall);
+}
+BENCHMARK(BM_InterruptLatencyInAnUnbracketedHostCall)->UseRealTime();
+
+std::atomic<uint32_t> g_turn;
+
+void BM_HostFutexPingPong(benchmark::State& state) {
+    g_turn = 0;
+    std::thread other([] {
+        for (;;) {
+            uint32_t t;
+            while ((t = g_turn.load()) == 0)
+                futex_wait(&g_turn, 0);
+            if (t == 2) return;
+            g_turn = 0;
+            futex_wake(&g_turn);
+        }
+    });
+    for (auto _ : state) {
+        g_turn = 1;
+        futex_wake(&g_turn);
+        while (g_turn.load() == 1)
+            futex_wait(&g_turn, 1);
+    }
+    g_turn = 2;
+    futex_wake(&g_turn);
+    other.join();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostFutexPingPong)->UseRealTime();
+
+int g_argc;
+char** g_argv;
+
+void run(void*) {
+    sim::testing::minimal_memory_map();
+    vector_install(VEC_IRQ, fn_word(irq));
+    sim::start_device_thread(device, nullptr, "bench device");
+    benchmark::Initialize(&g_argc, g_argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sim::halt(0, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    g_argc = argc;
+    g_argv = argv;
+    sim::Options o;
+    o.virtual_time = false;
+    sim::init(o, {nullptr, uintptr_t(__executable_start), uintptr_t(etext), uintptr_t(_end)});
+    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
+    sim::call_on_stack(run, nullptr, uintptr_t(g_main_stack + sizeof g_main_stack));
+    return 0;
+}

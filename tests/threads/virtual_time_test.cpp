@@ -1,0 +1,184 @@
+// Virtual time that moves with the work done: busy threads of one priority are time-sliced by
+// the timer and a sleeper beside busy threads wakes on time, the same in every run; and a device
+// model's work holds the clock while the processor waits for it.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <atomic>
+
+#include "kernel_fixture.h"
+#include "ruda/omap/tick.h"
+
+using namespace sim::testing;
+using namespace kt;
+
+namespace {
+
+u64 tenth_ms() {
+    return sim::kTicksPerSecond / 10000;
+}
+
+void ack_timer(ArmTrapFrame*) {
+    reg_write32(test_timer_reg(), 0);
+}
+
+constexpr u32 kCalls = 20000;
+volatile u32 g_last, g_switches;
+volatile u32 g_trace;
+
+// Busy with system calls only: preempted by the timer, never yielding of its own.
+u32 busy(u32 id) {
+    for (u32 i = 0; i < kCalls; i++) {
+        thr_wake(thr_current());
+        if (g_last != id) {
+            g_switches++;
+            g_last = id;
+            g_trace = g_trace * 31 + id * 7 + i;
+        }
+    }
+    return id;
+}
+
+RunResult time_sliced_run() {
+    RunOptions o;
+    o.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
+    o.timeout_s = 30;
+    return run_kernel(
+        [] {
+            boot();
+            irq_dispatch_hook = ack_timer;
+            KernelThread* t[2];
+            for (u32 i = 0; i < 2; i++) {
+                t[i] = thr_create(nullptr, busy, i + 1);
+                KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
+            }
+            start_test_timer(tenth_ms);
+            u64 start = sim::ticks();
+            for (u32 i = 0; i < 2; i++)
+                thr_set_priority(t[i], 5);
+            for (u32 i = 0; i < 2; i++)
+                KCHECK(thr_join(t[i]) == i + 1);
+            // Both ran in many slices; time moved with their calls.
+            KCHECK(g_switches > 20);
+            KCHECK(sim::ticks() - start >= 2 * kCalls * sim::kVirtualTicksPerCall);
+            out("trace %08x switches %u\n", g_trace, g_switches);
+            return 0;
+        },
+        o);
+}
+
+TEST(VirtualTime, BusyThreadsAreTimeSlicedTheSameInEveryRun) {
+    RunResult a = time_sliced_run();
+    RunResult b = time_sliced_run();
+    EXPECT_EQ(a.exit_code, 0) << a.output << a.errors;
+    EXPECT_EQ(b.exit_code, 0) << b.output << b.errors;
+    EXPECT_NE(a.output.find("trace "), std::string::npos) << a.output;
+    EXPECT_EQ(a.output, b.output);
+}
+
+// --- a sleeper beside busy threads --------------------------------------------------------------
+
+constexpr u32 kNaps = 5;
+constexpr u64 kNap = sim::kTicksPerSecond / 1000;
+volatile u32 g_sleeper_done;
+u64 g_woke[kNaps];
+
+u32 sleeper(u32) {
+    for (u32 i = 0; i < kNaps; i++) {
+        u64 before = ticks_now();
+        KCHECK(sleep_ticks(kNap) == 0);
+        g_woke[i] = ticks_now() - before;
+    }
+    g_sleeper_done = 1;
+    return 0;
+}
+
+u32 busy_until_the_sleeper_is_done(u32) {
+    while (!g_sleeper_done)
+        thr_wake(thr_current());
+    return 0;
+}
+
+RunResult sleeper_run() {
+    RunOptions o;
+    o.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
+    o.timeout_s = 30;
+    return run_kernel(
+        [] {
+            boot(true);
+            KernelThread* s = thr_create(nullptr, sleeper, 0);
+            KernelThread* b[2];
+            KCHECK(!is_error_ptr(s) && thr_joinable(s) == 0);
+            for (u32 i = 0; i < 2; i++) {
+                b[i] = thr_create(nullptr, busy_until_the_sleeper_is_done, 0);
+                KCHECK(!is_error_ptr(b[i]) && thr_joinable(b[i]) == 0);
+                thr_set_priority(b[i], 5);
+            }
+            thr_set_priority(s, 8);
+            KCHECK(thr_join(s) == 0);
+            for (u32 i = 0; i < 2; i++)
+                KCHECK(thr_join(b[i]) == 0);
+            for (u32 i = 0; i < kNaps; i++) {
+                KCHECK(g_woke[i] >= kNap && g_woke[i] < 2 * kNap);
+                out("nap %u: %llu ticks\n", i, (unsigned long long)g_woke[i]);
+            }
+            return 0;
+        },
+        o);
+}
+
+TEST(VirtualTime, ASleeperBesideBusyThreadsWakesOnTimeTheSameInEveryRun) {
+    RunResult a = sleeper_run();
+    RunResult b = sleeper_run();
+    EXPECT_EQ(a.exit_code, 0) << a.output << a.errors;
+    EXPECT_EQ(b.exit_code, 0) << b.output << b.errors;
+    EXPECT_NE(a.output.find("nap 4:"), std::string::npos) << a.output;
+    EXPECT_EQ(a.output, b.output);
+}
+
+// --- a busy device model ------------------------------------------------------------------------
+
+std::atomic<u32> g_device_go{0};
+volatile u32 g_device_irqs;
+
+void far_event(void*) {}
+
+void worker_device(void*) {
+    while (!g_device_go.load())
+        sched_yield();
+    // Work that takes host time, during which the processor waits: virtual time holds.
+    for (int i = 0; i < 200; i++)
+        sched_yield();
+    sim::set_irq_line(true);
+    sim::device_busy_end();
+}
+
+void device_irq(ArmTrapFrame*) {
+    sim::set_irq_line(false);
+    g_device_irqs++;
+}
+
+TEST(VirtualTime, AWaitingProcessorWaitsForABusyDeviceModel) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        vector_install(VEC_IRQ, fn_word(device_irq));
+        u64 start = sim::ticks();
+        sim::schedule_event(start + sim::kTicksPerSecond, far_event, nullptr);
+        sim::device_busy_begin();
+        sim::start_device_thread(worker_device, nullptr, "worker");
+        g_device_go.store(1);
+        while (!g_device_irqs) {
+            arm_wfi();
+            u32 psr = arm_irq_save();
+            arm_irq_restore(psr & ~u32(PSR_I));
+            arm_irq_save();
+        }
+        // The device's interrupt came before the far deadline: time did not jump past it.
+        KCHECK(sim::ticks() < start + sim::kTicksPerSecond);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
