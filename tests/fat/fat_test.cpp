@@ -584,6 +584,8 @@ TEST(PartitionScan, TablesAndWholeDiskVolumes) {
          kHdUnusable, 0},
         {"boot flag 0x12", true, {0x12, 0}, {6, 0}, {64, 0}, {2000, 0}, kFatMountFailed,
          kHdUnusable, 0},
+        {"second partition unformatted: the first stays", true, {0, 0}, {6, 0x0B}, {64, 2064},
+         {2000, 2000}, kFatMountFailed, kHdUnusable, 1},
         {"no table: the whole card", false, {0, 0}, {0, 0}, {0, 0}, {0, 0}, 0, kHdMounted, 1},
     };
     const u32 kSectors = 4096;

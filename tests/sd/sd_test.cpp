@@ -175,6 +175,10 @@ TEST_F(SdTest, ResumeKeepsTheVolumesOfTheSameCardAndScansAnother) {
         wait_ms(500);
         FatVolume* first = fat_volume_at(0);
         KCHECK(first != nullptr);
+        KCHECK(sdcard_statechange(&sd_card, 0) == 0); // the host powered down
+        KCHECK(!(sd_card.flags & kSdReady));
+        KCHECK(sdcard_statechange(&sd_card, 100) == 0); // and the card initialised again
+        KCHECK(read_file("hello.txt") == "first card\n");
         KCHECK(sd_suspend(&sd_card) == 0);
         KCHECK(sd_suspend(&sd_card) == -1); // busy
         KCHECK(sd_resume(&sd_card) == 0);
