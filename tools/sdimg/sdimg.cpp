@@ -37,22 +37,21 @@ FILE* in_stream() {
 
 int usage(int rc) {
     FILE* o = rc ? err_stream() : out_stream();
-    fprintf(o,
-            "usage: sdimg [-v] [-p VOL] COMMAND IMG ...\n"
-            "  ls IMG [PATH]           list a directory: type, length and name per line\n"
-            "  ls -R IMG [PATH]        list every file and directory below PATH with its path\n"
-            "  get IMG PATH [OUT]      copy a file out (to standard output without OUT)\n"
-            "  get -r IMG PATH OUTDIR  copy a directory out, with everything below it\n"
-            "  put IMG PATH [IN]       copy a file in, replacing its contents (from standard\n"
-            "                          input without IN)\n"
-            "  put -r IMG PATH INDIR   copy a host directory in as PATH, with everything below\n"
-            "  rm IMG PATH             delete a file or an empty directory (through \"trash\")\n"
-            "  mkdir IMG PATH          make a directory\n"
-            "  mv IMG OLD NEW          rename or move within the volume\n"
-            "  scan IMG                mount every FAT volume and print the hard-drive state\n"
-            "Paths are UTF-8, \"/\" between names, from the volume's root. VOL counts the\n"
-            "volumes the partition scan mounted (default 0). -v shows the system's log on\n"
-            "standard error.\n");
+    fprintf(o, "usage: sdimg [-v] [-p VOL] COMMAND IMG ...\n"
+               "  ls IMG [PATH]           list a directory: type, length and name per line\n"
+               "  ls -R IMG [PATH]        list every file and directory below PATH with its path\n"
+               "  get IMG PATH [OUT]      copy a file out (to standard output without OUT)\n"
+               "  get -r IMG PATH OUTDIR  copy a directory out, with everything below it\n"
+               "  put IMG PATH [IN]       copy a file in, replacing its contents (from standard\n"
+               "                          input without IN)\n"
+               "  put -r IMG PATH INDIR   copy a host directory in as PATH, with everything below\n"
+               "  rm IMG PATH             delete a file or an empty directory (through \"trash\")\n"
+               "  mkdir IMG PATH          make a directory\n"
+               "  mv IMG OLD NEW          rename or move within the volume\n"
+               "  scan IMG                mount every FAT volume and print the hard-drive state\n"
+               "Paths are UTF-8, \"/\" between names, from the volume's root. VOL counts the\n"
+               "volumes the partition scan mounted (default 0). -v shows the system's log on\n"
+               "standard error.\n");
     return rc;
 }
 
@@ -91,8 +90,7 @@ ErrorCode img_read_n(BlockDevice*, u32 sector, u32 count, void* out) {
 ErrorCode img_write_n(BlockDevice*, u32 sector, u32 count, const void* in) {
     if (u64(sector) + count > g_sectors) return 0x80513000u;
     std::vector<u8> buffer(static_cast<const u8*>(in), static_cast<const u8*>(in) + count * 512);
-    return pwrite(g_fd, buffer.data(), buffer.size(), off_t(sector) * 512) ==
-                   ssize_t(buffer.size())
+    return pwrite(g_fd, buffer.data(), buffer.size(), off_t(sector) * 512) == ssize_t(buffer.size())
                ? 0
                : 0x80527000u;
 }
@@ -140,7 +138,8 @@ std::string utf8(const u16* s, u32 n) {
     std::string out;
     for (u32 i = 0; i < n; i++) {
         u32 cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n) cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
         if (cp < 0x80) {
             out += char(cp);
         } else if (cp < 0x800) {

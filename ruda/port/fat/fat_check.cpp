@@ -172,8 +172,8 @@ void check_directory(Checker* c, QueueItem dir) {
                 c->error = true;
                 continue;
             }
-            if (!enqueue(c, {sub, root ? 0 : dir.cluster,
-                             dir.path_length + item.name_length + 1u})) {
+            if (!enqueue(c,
+                         {sub, root ? 0 : dir.cluster, dir.path_length + item.name_length + 1u})) {
                 c->error = true;
                 return;
             }

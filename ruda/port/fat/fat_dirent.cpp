@@ -137,8 +137,8 @@ u32 fat_dir_next(FatVolume* v, FatSlotPos* p, bool* ended, FatDirItem* item) {
             memcpy(item->raw, raw, 32);
             item->sector = sector;
             item->offset = p->offset;
-            if (have && expect == 1 && fat_name_checksum(raw) == checksum &&
-                lfn_length > 0 && lfn_length <= kFatNameMax) {
+            if (have && expect == 1 && fat_name_checksum(raw) == checksum && lfn_length > 0 &&
+                lfn_length <= kFatNameMax) {
                 memcpy(item->name, lfn, lfn_length * 2);
                 item->name[lfn_length] = 0;
                 item->name_length = u16(lfn_length);

@@ -51,7 +51,9 @@ void fat_entry_release_locked(FatEntry* e) {
     FatEntry** p = &v->open_entries;
     while (*p && *p != e)
         p = &(*p)->next;
-    if (!*p) storage_fatal("ruda/port/fat", __LINE__, "fat_rm_allfiles not in allfiles, but should be \n");
+    if (!*p)
+        storage_fatal("ruda/port/fat", __LINE__,
+                      "fat_rm_allfiles not in allfiles, but should be \n");
     *p = e->next;
     e->refs = 0;
     if (e->deleted && v->device) {

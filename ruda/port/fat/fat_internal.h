@@ -50,7 +50,7 @@ struct FatEntry {
     u32 first_cluster;
     u32 lfn_cluster; // long-name position
     u16 lfn_sector;
-    u16 lfn_offset; // kFatNoLongName without a long name
+    u16 lfn_offset;   // kFatNoLongName without a long name
     u32 short_sector; // 0 for a root
     u32 short_offset;
     u16 write_time;
@@ -68,7 +68,7 @@ struct FatEntry {
 struct FatFile {
     LockWord lock;
     FatEntry* entry;
-    u32 cluster;       // the cluster of cluster_index in the chain (0: none yet)
+    u32 cluster; // the cluster of cluster_index in the chain (0: none yet)
     u32 cluster_index;
     u32 position;
     u16 mode;
