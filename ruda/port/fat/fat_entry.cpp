@@ -44,7 +44,8 @@ FatEntry* fat_root(FatVolume* v) {
     return r;
 }
 
-// With the volume lock held; returns true when the volume itself is to be freed.
+// With the volume lock held: one reference less; the last one frees the object (and, for a
+// deleted entry, its clusters and slots).
 void fat_entry_release_locked(FatEntry* e) {
     FatVolume* v = e->volume;
     if (--e->refs > 1) return;
