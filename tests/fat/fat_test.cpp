@@ -517,6 +517,20 @@ TEST_F(FatVolumeTest, MountRefusesCrossLinksLoopsAndBadBootSectors) {
         {"directory beyond the volume",
          [](FatVolumeTest* t) { t->raw_entry(0, "D          ", kFatAttrDirectory, 9000, 0); },
          false},
+        {"long-name slot beyond 260 characters",
+         [](FatVolumeTest* t) {
+             t->raw_entry(0, "xxxxxxxxxxx", kFatAttrLongName, 0, 0);
+             t->data_[(1 + 2 * t->spf()) * 512] = 0x40 | 23;
+             t->raw_entry(1, "FILE    TXT", kFatAttrArchive, 0, 0);
+         },
+         false},
+        {"long name with a wrong checksum (a warning)",
+         [](FatVolumeTest* t) {
+             t->raw_entry(0, "xxxxxxxxxxx", kFatAttrLongName, 0, 0);
+             t->data_[(1 + 2 * t->spf()) * 512] = 0x41;
+             t->raw_entry(1, "FILE    TXT", kFatAttrArchive, 0, 0);
+         },
+         true},
         {"1024-byte sectors", [](FatVolumeTest* t) { t->data_[12] = 4; }, false},
         {"3 sectors per cluster", [](FatVolumeTest* t) { t->data_[13] = 3; }, false},
         {"no reserved sectors", [](FatVolumeTest* t) { t->data_[14] = 0; }, false},

@@ -115,6 +115,8 @@ struct FatDirItem {
     u16 lfn_sector, lfn_offset;
     u16 name[kFatNameMax + 1];
     u16 name_length;
+    u8 lfn_warnings; // damaged long-name slots met before this entry (the mount check counts
+    u8 lfn_error;    // them; an offset beyond 260 characters fails it)
 };
 // 0: an item; 1: the end of the directory; else an ErrorCode. Holds no lock of its own.
 u32 fat_dir_next(FatVolume* v, FatSlotPos* p, bool* started, FatDirItem* item);
