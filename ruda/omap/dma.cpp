@@ -78,10 +78,11 @@ void dma_free_channel(u32 ch) {
     lock_release(&mask_lock);
 }
 
-void dma_configure(u32 ch, u16 ccr_bits, u32 data_type, u32 src_port, u32 src_burst,
-                   u32 src_pack, u32 dst_port, u32 dst_burst, u32 dst_pack) {
-    wr(ch, DMA_CSDP, data_type | src_port << 2 | src_pack << 6 | src_burst << 7 | dst_port << 9 |
-                         dst_pack << 13 | dst_burst << 14);
+void dma_configure(u32 ch, u16 ccr_bits, u32 data_type, u32 src_port, u32 src_burst, u32 src_pack,
+                   u32 dst_port, u32 dst_burst, u32 dst_pack) {
+    wr(ch, DMA_CSDP,
+       data_type | src_port << 2 | src_pack << 6 | src_burst << 7 | dst_port << 9 | dst_pack << 13 |
+           dst_burst << 14);
     wr(ch, DMA_CCR, ccr_bits | 0xF400);
     wr(ch, DMA_LCH_CTRL, 2);
     wr(ch, DMA_CICR, 0x23);

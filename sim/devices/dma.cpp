@@ -13,17 +13,32 @@ namespace {
 constexpr unsigned kChannels = 16;
 
 enum : unsigned {
-    CSDP = 0x00, CCR = 0x02, CICR = 0x04, CSR = 0x06, CSSA_L = 0x08, CSSA_U = 0x0A,
-    CDSA_L = 0x0C, CDSA_U = 0x0E, CEN = 0x10, CFN = 0x12, CSFI = 0x14, CSEI = 0x16,
-    CSAC = 0x18, CDAC = 0x1A, CDEI = 0x1C, CDFI = 0x1E, CLNK_CTRL = 0x28, LCH_CTRL = 0x2A,
+    CSDP = 0x00,
+    CCR = 0x02,
+    CICR = 0x04,
+    CSR = 0x06,
+    CSSA_L = 0x08,
+    CSSA_U = 0x0A,
+    CDSA_L = 0x0C,
+    CDSA_U = 0x0E,
+    CEN = 0x10,
+    CFN = 0x12,
+    CSFI = 0x14,
+    CSEI = 0x16,
+    CSAC = 0x18,
+    CDAC = 0x1A,
+    CDEI = 0x1C,
+    CDFI = 0x1E,
+    CLNK_CTRL = 0x28,
+    LCH_CTRL = 0x2A,
     CCDEN = 0x2C,
 };
 constexpr uint16_t kEnable = 0x80, kFrameSync = 0x20;
 
 struct Channel {
-    uint16_t reg[32];         // by offset / 2
-    uint32_t src, dst;        // current addresses
-    uint32_t element, frame;  // position in the block
+    uint16_t reg[32];        // by offset / 2
+    uint32_t src, dst;       // current addresses
+    uint32_t element, frame; // position in the block
     uint32_t moved;
     uint32_t blocks;
 };
@@ -47,10 +62,14 @@ unsigned size_of(Channel& c) {
 // The next address after one element in mode (the frame's last element uses the frame index).
 uint32_t advance(uint32_t a, unsigned mode, unsigned es, int16_t ei, int16_t fi, bool frame_end) {
     switch (mode) {
-    case 0: return a;
-    case 1: return a + es;
-    case 2: return a + es + int32_t(ei) - 1;
-    default: return a + es + int32_t(frame_end ? fi : ei) - 1;
+    case 0:
+        return a;
+    case 1:
+        return a + es;
+    case 2:
+        return a + es + int32_t(ei) - 1;
+    default:
+        return a + es + int32_t(frame_end ? fi : ei) - 1;
     }
 }
 
@@ -99,7 +118,8 @@ void service() {
             if (line && !g.request[line]) continue;
             progress = true;
             if (!line) {
-                while (!move_element(n)) {}
+                while (!move_element(n)) {
+                }
             } else if (ccr & kFrameSync) {
                 uint32_t cen = r(c, CEN) ? r(c, CEN) : 1;
                 for (uint32_t e = 0; e < cen; e++)

@@ -20,12 +20,30 @@ namespace sim {
 namespace {
 
 enum : unsigned {
-    CMD = 0x00, ARGL = 0x04, ARGH = 0x08, CON = 0x0C, STAT = 0x10, IE = 0x14, CTO = 0x18,
-    DTO = 0x1C, DATA = 0x20, BLEN = 0x24, NBLK = 0x28, BUF = 0x2C, SDIO = 0x34, RSP0 = 0x40,
+    CMD = 0x00,
+    ARGL = 0x04,
+    ARGH = 0x08,
+    CON = 0x0C,
+    STAT = 0x10,
+    IE = 0x14,
+    CTO = 0x18,
+    DTO = 0x1C,
+    DATA = 0x20,
+    BLEN = 0x24,
+    NBLK = 0x28,
+    BUF = 0x2C,
+    SDIO = 0x34,
+    RSP0 = 0x40,
 };
 enum : uint16_t {
-    ST_EOC = 1 << 0, ST_BRS = 1 << 3, ST_DTO = 1 << 5, ST_DCRC = 1 << 6, ST_CTO = 1 << 7,
-    ST_CCRC = 1 << 8, ST_AF = 1 << 10, ST_AE = 1 << 11,
+    ST_EOC = 1 << 0,
+    ST_BRS = 1 << 3,
+    ST_DTO = 1 << 5,
+    ST_DCRC = 1 << 6,
+    ST_CTO = 1 << 7,
+    ST_CCRC = 1 << 8,
+    ST_AF = 1 << 10,
+    ST_AE = 1 << 11,
 };
 constexpr unsigned kRxRequest = 22, kTxRequest = 21;
 constexpr uint32_t kStatusAppCmd = 1 << 5, kReadyForData = 1 << 8;
@@ -104,14 +122,14 @@ void make_registers(Card& c, uint64_t bytes, const char* image) {
     if (csize > 4096) csize = 4096;
     if (csize == 0) csize = 1;
     c.sectors = uint32_t(csize * unit);
-    set_bits(c.csd, 119, 112, 0x26);        // TAAC
-    set_bits(c.csd, 103, 96, 0x32);         // TRAN_SPEED: 25 MHz
-    set_bits(c.csd, 95, 84, 0x5B5);         // CCC
-    set_bits(c.csd, 83, 80, bl);            // READ_BL_LEN
+    set_bits(c.csd, 119, 112, 0x26); // TAAC
+    set_bits(c.csd, 103, 96, 0x32);  // TRAN_SPEED: 25 MHz
+    set_bits(c.csd, 95, 84, 0x5B5);  // CCC
+    set_bits(c.csd, 83, 80, bl);     // READ_BL_LEN
     set_bits(c.csd, 73, 62, uint32_t(csize - 1));
-    set_bits(c.csd, 61, 50, 0xFFF);         // currents
-    set_bits(c.csd, 49, 47, mult);          // C_SIZE_MULT
-    set_bits(c.csd, 25, 22, 9);             // WRITE_BL_LEN
+    set_bits(c.csd, 61, 50, 0xFFF); // currents
+    set_bits(c.csd, 49, 47, mult);  // C_SIZE_MULT
+    set_bits(c.csd, 25, 22, 9);     // WRITE_BL_LEN
     set_bits(c.csd, 0, 0, 1);
 }
 
@@ -160,7 +178,8 @@ bool card_command(unsigned index, uint32_t arg) {
         case 6:
             respond32(card_status());
             return true;
-        default: break;
+        default:
+            break;
         }
     }
     switch (index) {
@@ -240,7 +259,8 @@ bool card_command(unsigned index, uint32_t arg) {
         respond32(card_status());
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -269,8 +289,8 @@ void command(uint16_t word) {
         r(STAT) |= ST_CCRC | ST_EOC;
     } else {
         r(STAT) |= ST_EOC;
-        bool data = (index == 17 || index == 24) && g.fifo_len == 512 &&
-                    !(r(RSP0 + 14) & 0x8000) && !(r(RSP0 + 14) & 0x0400);
+        bool data = (index == 17 || index == 24) && g.fifo_len == 512 && !(r(RSP0 + 14) & 0x8000) &&
+                    !(r(RSP0 + 14) & 0x0400);
         if (data && fault == SdFault::DataTimeout) {
             g.fault = SdFault::None;
             r(STAT) |= ST_DTO;
@@ -336,7 +356,9 @@ void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
     uint16_t v = uint16_t(value);
     switch (off) {
-    case CMD: command(v); break;
+    case CMD:
+        command(v);
+        break;
     case STAT:
         r(STAT) &= uint16_t(~v);
         update_irq();
@@ -345,7 +367,9 @@ void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
         r(IE) = v;
         update_irq();
         break;
-    case DATA: write_data(v); break;
+    case DATA:
+        write_data(v);
+        break;
     case BUF:
         r(BUF) = v;
         if ((v & 0x8000) && g.rx) dma_request(kRxRequest, true);
@@ -361,15 +385,20 @@ void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
 const DeviceOps kOps = {mmc_read, mmc_write};
 
 std::string control(const std::vector<std::string>& a) {
-    if (a.empty()) return "error sd: insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
-                          "crc|timeout|data-timeout | remove-after WRITES | status";
+    if (a.empty())
+        return "error sd: insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
+               "crc|timeout|data-timeout | remove-after WRITES | status";
     if (a[0] == "insert" && a.size() >= 2) {
         bool mmc = false, never = false, ro = false;
         for (size_t i = 2; i < a.size(); i++) {
-            if (a[i] == "mmc") mmc = true;
-            else if (a[i] == "never-ready") never = true;
-            else if (a[i] == "readonly") ro = true;
-            else return "error sd: unknown option " + a[i];
+            if (a[i] == "mmc")
+                mmc = true;
+            else if (a[i] == "never-ready")
+                never = true;
+            else if (a[i] == "readonly")
+                ro = true;
+            else
+                return "error sd: unknown option " + a[i];
         }
         return sd_insert(a[1].c_str(), mmc, never, ro) ? "ok" : "error sd: cannot open " + a[1];
     }
@@ -378,10 +407,14 @@ std::string control(const std::vector<std::string>& a) {
         return "ok";
     }
     if (a[0] == "fail" && a.size() == 2) {
-        if (a[1] == "crc") sd_fail_next(SdFault::CommandCrc);
-        else if (a[1] == "timeout") sd_fail_next(SdFault::CommandTimeout);
-        else if (a[1] == "data-timeout") sd_fail_next(SdFault::DataTimeout);
-        else return "error sd: unknown fault " + a[1];
+        if (a[1] == "crc")
+            sd_fail_next(SdFault::CommandCrc);
+        else if (a[1] == "timeout")
+            sd_fail_next(SdFault::CommandTimeout);
+        else if (a[1] == "data-timeout")
+            sd_fail_next(SdFault::DataTimeout);
+        else
+            return "error sd: unknown fault " + a[1];
         return "ok";
     }
     if (a[0] == "remove-after" && a.size() == 2) {
@@ -457,8 +490,8 @@ void sd_fail_next(SdFault fault) {
 
 SdCardState sd_card_state() {
     models_lock();
-    SdCardState s{g.card.fd >= 0, g.card.mmc, g.card.state, g.card.commands, g.card.reads,
-                  g.card.writes};
+    SdCardState s{g.card.fd >= 0,  g.card.mmc,   g.card.state,
+                  g.card.commands, g.card.reads, g.card.writes};
     models_unlock();
     return s;
 }

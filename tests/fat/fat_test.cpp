@@ -517,6 +517,20 @@ TEST_F(FatVolumeTest, MountRefusesCrossLinksLoopsAndBadBootSectors) {
         {"directory beyond the volume",
          [](FatVolumeTest* t) { t->raw_entry(0, "D          ", kFatAttrDirectory, 9000, 0); },
          false},
+        {"long-name slot beyond 260 characters",
+         [](FatVolumeTest* t) {
+             t->raw_entry(0, "xxxxxxxxxxx", kFatAttrLongName, 0, 0);
+             t->data_[(1 + 2 * t->spf()) * 512] = 0x40 | 23;
+             t->raw_entry(1, "FILE    TXT", kFatAttrArchive, 0, 0);
+         },
+         false},
+        {"long name with a wrong checksum (a warning)",
+         [](FatVolumeTest* t) {
+             t->raw_entry(0, "xxxxxxxxxxx", kFatAttrLongName, 0, 0);
+             t->data_[(1 + 2 * t->spf()) * 512] = 0x41;
+             t->raw_entry(1, "FILE    TXT", kFatAttrArchive, 0, 0);
+         },
+         true},
         {"1024-byte sectors", [](FatVolumeTest* t) { t->data_[12] = 4; }, false},
         {"3 sectors per cluster", [](FatVolumeTest* t) { t->data_[13] = 3; }, false},
         {"no reserved sectors", [](FatVolumeTest* t) { t->data_[14] = 0; }, false},
@@ -561,9 +575,9 @@ TEST_F(FatVolumeTest, DifferingFatCopiesWarnUntilTwelvePiecesDiffer) {
 TEST(PartitionScan, TablesAndWholeDiskVolumes) {
     struct Case {
         const char* what;
-        bool mbr;            // a partition table in sector 0
-        u8 flags[2];         // boot flags of entries 0 and 1
-        u8 types[2];         // their types (0: unused)
+        bool mbr;    // a partition table in sector 0
+        u8 flags[2]; // boot flags of entries 0 and 1
+        u8 types[2]; // their types (0: unused)
         u32 start[2], count[2];
         ErrorCode result;
         u32 state;
@@ -571,19 +585,78 @@ TEST(PartitionScan, TablesAndWholeDiskVolumes) {
     } cases[] = {
         {"one FAT16 partition", true, {0x80, 0}, {6, 0}, {64, 0}, {2000, 0}, 0, kHdMounted, 1},
         {"cut to the end of the card", true, {0, 0}, {6, 0}, {64, 0}, {9000, 0}, 0, kHdMounted, 1},
-        {"two active flags", true, {0x80, 0x80}, {6, 6}, {64, 2064}, {2000, 1000}, kFatMountFailed,
-         kHdUnusable, 0},
-        {"identical ranges", true, {0, 0}, {6, 6}, {64, 64}, {2000, 2000}, kFatMountFailed,
-         kHdUnusable, 0},
-        {"overlapping ranges", true, {0, 0}, {6, 6}, {64, 1000}, {2000, 2000}, kFatMountFailed,
-         kHdUnusable, 0},
-        {"starts past the end", true, {0, 0}, {6, 6}, {64, 5000}, {2000, 10}, kFatMountFailed,
-         kHdUnusable, 0},
-        {"first sector 0", true, {0, 0}, {6, 0}, {0, 0}, {2000, 0}, kFatMountFailed, kHdUnusable, 0},
-        {"only a Linux partition", true, {0, 0}, {0x83, 0}, {64, 0}, {2000, 0}, kFatMountFailed,
-         kHdUnusable, 0},
-        {"boot flag 0x12", true, {0x12, 0}, {6, 0}, {64, 0}, {2000, 0}, kFatMountFailed,
-         kHdUnusable, 0},
+        {"two active flags",
+         true,
+         {0x80, 0x80},
+         {6, 6},
+         {64, 2064},
+         {2000, 1000},
+         kFatMountFailed,
+         kHdUnusable,
+         0},
+        {"identical ranges",
+         true,
+         {0, 0},
+         {6, 6},
+         {64, 64},
+         {2000, 2000},
+         kFatMountFailed,
+         kHdUnusable,
+         0},
+        {"overlapping ranges",
+         true,
+         {0, 0},
+         {6, 6},
+         {64, 1000},
+         {2000, 2000},
+         kFatMountFailed,
+         kHdUnusable,
+         0},
+        {"starts past the end",
+         true,
+         {0, 0},
+         {6, 6},
+         {64, 5000},
+         {2000, 10},
+         kFatMountFailed,
+         kHdUnusable,
+         0},
+        {"first sector 0",
+         true,
+         {0, 0},
+         {6, 0},
+         {0, 0},
+         {2000, 0},
+         kFatMountFailed,
+         kHdUnusable,
+         0},
+        {"only a Linux partition",
+         true,
+         {0, 0},
+         {0x83, 0},
+         {64, 0},
+         {2000, 0},
+         kFatMountFailed,
+         kHdUnusable,
+         0},
+        {"boot flag 0x12",
+         true,
+         {0x12, 0},
+         {6, 0},
+         {64, 0},
+         {2000, 0},
+         kFatMountFailed,
+         kHdUnusable,
+         0},
+        {"second partition unformatted: the first stays",
+         true,
+         {0, 0},
+         {6, 0x0B},
+         {64, 2064},
+         {2000, 2000},
+         kFatMountFailed,
+         kHdUnusable,
+         1},
         {"no table: the whole card", false, {0, 0}, {0, 0}, {0, 0}, {0, 0}, 0, kHdMounted, 1},
     };
     const u32 kSectors = 4096;

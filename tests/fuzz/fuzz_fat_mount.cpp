@@ -77,7 +77,8 @@ void walk(FatEntry* dir, u32 depth) {
         } else {
             FatFile* f = fat_entry_open(e, kFatRead);
             if (!is_error_ptr(f)) {
-                for (u32 k = 0; k < 32 && fat_read(f, buffer, sizeof buffer) > 0; k++) {}
+                for (u32 k = 0; k < 32 && fat_read(f, buffer, sizeof buffer) > 0; k++) {
+                }
                 fat_file_release(f);
             }
         }

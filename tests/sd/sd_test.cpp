@@ -51,7 +51,8 @@ class SdTest : public ::testing::Test {
     }
     static void TearDownTestSuite() { system(("rm -rf " + g_dir).c_str()); }
     void SetUp() override {
-        if (system("command -v mcopy >/dev/null && (command -v mkfs.vfat || test -x /usr/sbin/mkfs.vfat) >/dev/null"))
+        if (system("command -v mcopy >/dev/null && (command -v mkfs.vfat || test -x "
+                   "/usr/sbin/mkfs.vfat) >/dev/null"))
             GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
         ASSERT_TRUE(make_card(image("a.img"), "first card\n"));
         ASSERT_TRUE(make_card(image("b.img"), "second card\n"));
@@ -137,7 +138,8 @@ TEST_F(SdTest, InsertedCardIsMountedReadWrittenAndRemoved) {
     EXPECT_NE(r.output.find("SD: card removed"), std::string::npos) << r.output;
     std::string rc = g_dir + "/mtoolsrc";
     std::ofstream(rc) << "drive x: file=\"" << a << "\" offset=1048576\n";
-    EXPECT_EQ(system(("MTOOLSRC=" + rc + " mtype 'x:/From Handset.txt' > " + g_dir + "/out").c_str()), 0);
+    EXPECT_EQ(
+        system(("MTOOLSRC=" + rc + " mtype 'x:/From Handset.txt' > " + g_dir + "/out").c_str()), 0);
     std::ifstream in(g_dir + "/out");
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(got == std::string(3000, 'h')) << got.size();
@@ -164,8 +166,7 @@ TEST_F(SdTest, MultiMediaCardsAndCardsThatNeverGetReady) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("SD: SD card not responding to ACMD41"), std::string::npos)
-        << r.output;
+    EXPECT_NE(r.output.find("SD: SD card not responding to ACMD41"), std::string::npos) << r.output;
 }
 
 TEST_F(SdTest, ResumeKeepsTheVolumesOfTheSameCardAndScansAnother) {
@@ -176,6 +177,10 @@ TEST_F(SdTest, ResumeKeepsTheVolumesOfTheSameCardAndScansAnother) {
         wait_ms(500);
         FatVolume* first = fat_volume_at(0);
         KCHECK(first != nullptr);
+        KCHECK(sdcard_statechange(&sd_card, 0) == 0); // the host powered down
+        KCHECK(!(sd_card.flags & kSdReady));
+        KCHECK(sdcard_statechange(&sd_card, 100) == 0); // and the card initialised again
+        KCHECK(read_file("hello.txt") == "first card\n");
         KCHECK(sd_suspend(&sd_card) == 0);
         KCHECK(sd_suspend(&sd_card) == -1); // busy
         KCHECK(sd_resume(&sd_card) == 0);

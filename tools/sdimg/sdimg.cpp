@@ -1,5 +1,6 @@
 // sdimg: lists, reads and changes the files of the FAT volumes of an SD card image, with the
 // system's own partition scan and FAT code running on a simulated handset in this process.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,20 +37,21 @@ FILE* in_stream() {
 
 int usage(int rc) {
     FILE* o = rc ? err_stream() : out_stream();
-    fprintf(o,
-            "usage: sdimg [-v] [-p VOL] COMMAND IMG ...\n"
-            "  ls IMG [PATH]           list a directory: type, length and name per line\n"
-            "  ls -R IMG [PATH]        list every file and directory below PATH with its path\n"
-            "  get IMG PATH [OUT]      copy a file out (to standard output without OUT)\n"
-            "  put IMG PATH [IN]       copy a file in, replacing its contents (from standard\n"
-            "                          input without IN)\n"
-            "  rm IMG PATH             delete a file or an empty directory (through \"trash\")\n"
-            "  mkdir IMG PATH          make a directory\n"
-            "  mv IMG OLD NEW          rename or move within the volume\n"
-            "  scan IMG                mount every FAT volume and print the hard-drive state\n"
-            "Paths are UTF-8, \"/\" between names, from the volume's root. VOL counts the\n"
-            "volumes the partition scan mounted (default 0). -v shows the system's log on\n"
-            "standard error.\n");
+    fprintf(o, "usage: sdimg [-v] [-p VOL] COMMAND IMG ...\n"
+               "  ls IMG [PATH]           list a directory: type, length and name per line\n"
+               "  ls -R IMG [PATH]        list every file and directory below PATH with its path\n"
+               "  get IMG PATH [OUT]      copy a file out (to standard output without OUT)\n"
+               "  get -r IMG PATH OUTDIR  copy a directory out, with everything below it\n"
+               "  put IMG PATH [IN]       copy a file in, replacing its contents (from standard\n"
+               "                          input without IN)\n"
+               "  put -r IMG PATH INDIR   copy a host directory in as PATH, with everything below\n"
+               "  rm IMG PATH             delete a file or an empty directory (through \"trash\")\n"
+               "  mkdir IMG PATH          make a directory\n"
+               "  mv IMG OLD NEW          rename or move within the volume\n"
+               "  scan IMG                mount every FAT volume and print the hard-drive state\n"
+               "Paths are UTF-8, \"/\" between names, from the volume's root. VOL counts the\n"
+               "volumes the partition scan mounted (default 0). -v shows the system's log on\n"
+               "standard error.\n");
     return rc;
 }
 
@@ -76,6 +78,22 @@ ErrorCode img_write(BlockDevice*, u32 sector, const void* in) {
     memcpy(buffer, in, 512);
     return pwrite(g_fd, buffer, 512, off_t(sector) * 512) == 512 ? 0 : 0x80527000u;
 }
+// Runs of sectors in one host call (the card driver itself moves single sectors).
+ErrorCode img_read_n(BlockDevice*, u32 sector, u32 count, void* out) {
+    if (u64(sector) + count > g_sectors) return 0x80513000u;
+    std::vector<u8> buffer(size_t(count) * 512);
+    if (pread(g_fd, buffer.data(), buffer.size(), off_t(sector) * 512) != ssize_t(buffer.size()))
+        return 0x80521100u;
+    memcpy(out, buffer.data(), buffer.size());
+    return 0;
+}
+ErrorCode img_write_n(BlockDevice*, u32 sector, u32 count, const void* in) {
+    if (u64(sector) + count > g_sectors) return 0x80513000u;
+    std::vector<u8> buffer(static_cast<const u8*>(in), static_cast<const u8*>(in) + count * 512);
+    return pwrite(g_fd, buffer.data(), buffer.size(), off_t(sector) * 512) == ssize_t(buffer.size())
+               ? 0
+               : 0x80527000u;
+}
 u32 img_count(BlockDevice*) {
     return g_sectors;
 }
@@ -85,7 +103,7 @@ u32 img_size(BlockDevice*) {
 u32 img_id(BlockDevice*) {
     return 1;
 }
-BlockDevice g_card = {img_read, img_write, nullptr, nullptr, img_count, img_size, img_id};
+BlockDevice g_card = {img_read, img_write, img_read_n, img_write_n, img_count, img_size, img_id};
 
 std::vector<u16> units(const std::string& s) {
     std::vector<u16> out;
@@ -120,7 +138,8 @@ std::string utf8(const u16* s, u32 n) {
     std::string out;
     for (u32 i = 0; i < n; i++) {
         u32 cp = s[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n) cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[++i] - 0xDC00);
         if (cp < 0x80) {
             out += char(cp);
         } else if (cp < 0x800) {
@@ -271,11 +290,72 @@ int cmd_put(const std::string& path, const char* from) {
     return rc;
 }
 
+int cmd_mkdir(const std::string& path) {
+    std::vector<u16> name;
+    FatEntry* d = parent(path, &name);
+    if (is_error_ptr(d)) return report(path, ptr_word(d));
+    FatEntry* e = fat_mkdir(d, name.data(), u32(name.size()));
+    int rc = is_error_ptr(e) ? report(path, ptr_word(e)) : 0;
+    fat_entry_put(e);
+    fat_entry_put(d);
+    return rc;
+}
+
+int put_tree(const std::string& path, const std::string& from) {
+    FatEntry* e = lookup(path);
+    if (is_error_ptr(e)) {
+        if (int rc = cmd_mkdir(path)) return rc;
+    } else {
+        fat_entry_put(e);
+    }
+    DIR* d = opendir(from.c_str());
+    if (!d) {
+        perror(from.c_str());
+        return 1;
+    }
+    int rc = 0;
+    while (dirent* de = readdir(d)) {
+        std::string n = de->d_name;
+        if (n == "." || n == "..") continue;
+        std::string src = from + "/" + n, dst = path + "/" + n;
+        struct stat st;
+        if (stat(src.c_str(), &st) != 0) continue;
+        rc = S_ISDIR(st.st_mode) ? put_tree(dst, src) : cmd_put(dst, src.c_str());
+        if (rc) break;
+    }
+    closedir(d);
+    return rc;
+}
+
+int get_tree(const std::string& path, const std::string& to) {
+    mkdir(to.c_str(), 0777);
+    FatEntry* d = lookup(path);
+    if (is_error_ptr(d)) return report(path, ptr_word(d));
+    FatFile* h = fat_opendir(d, kFatRead);
+    fat_entry_put(d);
+    if (is_error_ptr(h)) return report(path, ptr_word(h));
+    std::vector<std::pair<std::string, bool>> items;
+    for (FatEntry* e; (e = fat_readdir(h)) && !is_error_ptr(e);) {
+        u32 n;
+        const u16* name = fat_entry_name(e, &n);
+        if (!fat_entry_is_dot(e))
+            items.push_back({utf8(name, n), (fat_entry_attributes(e) & kFatAttrDirectory) != 0});
+        fat_entry_put(e);
+    }
+    fat_closedir(h);
+    for (auto& [name, dir] : items) {
+        std::string src = path + "/" + name, dst = to + "/" + name;
+        if (int rc = dir ? get_tree(src, dst) : cmd_get(src, dst.c_str())) return rc;
+    }
+    return 0;
+}
+
 int run() {
     std::vector<std::string> a = g_args;
     const std::string cmd = a[0];
     bool recursive = false;
-    if (cmd == "ls" && a.size() > 1 && a[1] == "-R") {
+    if ((cmd == "ls" && a.size() > 1 && a[1] == "-R") ||
+        ((cmd == "get" || cmd == "put") && a.size() > 1 && a[1] == "-r")) {
         recursive = true;
         a.erase(a.begin() + 1);
     }
@@ -294,6 +374,8 @@ int run() {
         rc = list_dir(path, recursive);
     } else if (a.size() < 2) {
         rc = usage(2);
+    } else if (recursive && a.size() > 2) {
+        rc = cmd == "get" ? get_tree(path, a[2]) : put_tree(path, a[2]);
     } else if (cmd == "get") {
         rc = cmd_get(path, a.size() > 2 ? a[2].c_str() : nullptr);
     } else if (cmd == "put") {
@@ -303,13 +385,7 @@ int run() {
         rc = is_error_ptr(e) ? report(path, ptr_word(e)) : report(path, fat_remove(e));
         fat_entry_put(e);
     } else if (cmd == "mkdir") {
-        std::vector<u16> name;
-        FatEntry* d = parent(path, &name);
-        if (is_error_ptr(d)) return report(path, ptr_word(d));
-        FatEntry* e = fat_mkdir(d, name.data(), u32(name.size()));
-        rc = is_error_ptr(e) ? report(path, ptr_word(e)) : 0;
-        fat_entry_put(e);
-        fat_entry_put(d);
+        rc = cmd_mkdir(path);
     } else if (cmd == "mv" && a.size() > 2) {
         FatEntry* e = lookup(path);
         if (is_error_ptr(e)) return report(path, ptr_word(e));
@@ -354,7 +430,7 @@ int main(int argc, char** argv) {
     for (; i < argc; i++)
         g_args.push_back(argv[i]);
     if (g_args.size() < 2) return usage(2);
-    size_t img = g_args[0] == "ls" && g_args[1] == "-R" ? 2 : 1;
+    size_t img = g_args[1] == "-R" || g_args[1] == "-r" ? 2 : 1;
     if (img >= g_args.size()) return usage(2);
     g_fd = open(g_args[img].c_str(), O_RDWR);
     struct stat st;

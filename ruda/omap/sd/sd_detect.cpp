@@ -40,8 +40,17 @@ u32 slot_wake(u32) {
     return 0;
 }
 
-const DeviceDescriptor kSlot = {70, ptr_word("SD Slot"), 60, 0, 0, fn_word(slot_suspend),
-                                fn_word(slot_resume), fn_word(slot_power_off), 0, 0, 0,
+const DeviceDescriptor kSlot = {70,
+                                ptr_word("SD Slot"),
+                                60,
+                                0,
+                                0,
+                                fn_word(slot_suspend),
+                                fn_word(slot_resume),
+                                fn_word(slot_power_off),
+                                0,
+                                0,
+                                0,
                                 fn_word(slot_wake)};
 
 u32 detect_thread(u32) {

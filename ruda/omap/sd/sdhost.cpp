@@ -15,8 +15,14 @@
 namespace {
 
 enum : u16 {
-    ST_EOC = 1 << 0, ST_BRS = 1 << 3, ST_DTO = 1 << 5, ST_DCRC = 1 << 6, ST_CTO = 1 << 7,
-    ST_CCRC = 1 << 8, ST_AF = 1 << 10, ST_BUSY_TO = 1 << 12,
+    ST_EOC = 1 << 0,
+    ST_BRS = 1 << 3,
+    ST_DTO = 1 << 5,
+    ST_DCRC = 1 << 6,
+    ST_CTO = 1 << 7,
+    ST_CCRC = 1 << 8,
+    ST_AF = 1 << 10,
+    ST_BUSY_TO = 1 << 12,
 };
 constexpr u32 kRxRequest = 22, kTxRequest = 21;
 constexpr u32 kTipb = 3;
@@ -34,7 +40,8 @@ void set_con(SdHost* h, u32 divider) {
 
 // Waits for the controller's interrupt and takes the status; the line is acknowledged.
 u16 wait_status(SdHost* h) {
-    while (sem_wait(h->command_sem)) {}
+    while (sem_wait(h->command_sem)) {
+    }
     u16 stat = rd(h, MMC_STAT);
     wr(h, MMC_STAT, stat);
     irq_ack(h->line);
@@ -136,7 +143,8 @@ ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
         else
             dma_set_dst(ch, h->bounce, h->block_size);
         dma_start(ch);
-        while (sem_wait(write ? h->tx_sem : h->rx_sem)) {}
+        while (sem_wait(write ? h->tx_sem : h->rx_sem)) {
+        }
         irq_ack(u32(write ? h->tx_line : h->rx_line));
         if (!(dma_status(ch) & DMA_CSR_BLOCK)) e = kSdTimeout;
         if (!e) {
@@ -207,12 +215,12 @@ ErrorCode sdhost_init(SdHost* h, u32 registers, u32 line) {
     set_con(h, 0);
     u32 data = devreg_ranges[DEV_7800].phys + MMC_DATA;
     if (ErrorCode e = make_channel(&h->rx_channel, &h->rx_line, &h->rx_sem)) return e;
-    dma_configure(h->rx_channel, u16(kRxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb, 0, 0,
-                  0, 0, 0);
+    dma_configure(h->rx_channel, u16(kRxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb, 0, 0, 0,
+                  0, 0);
     dma_set_src_fixed(h->rx_channel, data);
     if (ErrorCode e = make_channel(&h->tx_channel, &h->tx_line, &h->tx_sem)) return e;
-    dma_configure(h->tx_channel, u16(kTxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0,
-                  kTipb, 0, 0);
+    dma_configure(h->tx_channel, u16(kTxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0, kTipb,
+                  0, 0);
     dma_set_dst_fixed(h->tx_channel, data);
     h->ready = 1;
     h->count = 0;

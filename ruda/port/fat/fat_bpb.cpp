@@ -15,9 +15,8 @@ s32 fat_check_bpb(FatVolume* v, u32 partition_sectors) {
         if (s == spc) spc_ok = true;
     // The jump code is only a warning; everything else fails the mount. Clusters of 128
     // sectors (64 KiB) are accepted.
-    if (fat_get16(b + 11) != 512 || !spc_ok || reserved == 0 ||
-        (fats != 1 && fats != 2) || root_entries % 16 || total == 0 ||
-        !(media == 0xF0 || media >= 0xF8))
+    if (fat_get16(b + 11) != 512 || !spc_ok || reserved == 0 || (fats != 1 && fats != 2) ||
+        root_entries % 16 || total == 0 || !(media == 0xF0 || media >= 0xF8))
         goto done;
     if (spf == 0) {
         if (root_entries) goto done;
@@ -50,8 +49,7 @@ s32 fat_check_bpb(FatVolume* v, u32 partition_sectors) {
             v->bad_mark = 0x0FFFFFF7;
             v->end_of_chain = 0x0FFFFFF8;
             u32 flags = fat_get16(b + 40), info = fat_get16(b + 48);
-            if (root_entries || info == 0 || info >= reserved || fat_get16(b + 42) != 0)
-                goto done;
+            if (root_entries || info == 0 || info >= reserved || fat_get16(b + 42) != 0) goto done;
             // The table must hold an entry for every cluster.
             if (u64(spf) * 128 < u64(v->cluster_count) + 2) goto done;
             v->root_cluster = fat_get32(b + 44);

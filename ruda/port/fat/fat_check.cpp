@@ -146,6 +146,9 @@ void check_directory(Checker* c, QueueItem dir) {
         }
         const u8* e = item.raw;
         u8 attr = e[11];
+        for (u32 w = 0; w < item.lfn_warnings; w++)
+            warn(c);
+        if (item.lfn_error) c->error = true;
         if (attr >= 64) continue;
         if ((attr & 0x18) == 0x18) {
             c->error = true;
@@ -172,8 +175,8 @@ void check_directory(Checker* c, QueueItem dir) {
                 c->error = true;
                 continue;
             }
-            if (!enqueue(c, {sub, root ? 0 : dir.cluster,
-                             dir.path_length + item.name_length + 1u})) {
+            if (!enqueue(c,
+                         {sub, root ? 0 : dir.cluster, dir.path_length + item.name_length + 1u})) {
                 c->error = true;
                 return;
             }

@@ -11,15 +11,15 @@ namespace {
 
 u32 trash_counter;
 
-const char* const kReserved[] = {"CON", "PRN", "NUL", "AUX", "COM1", "COM2", "COM3", "COM4",
+const char* const kReserved[] = {"CON",  "PRN",  "NUL",  "AUX",  "COM1", "COM2", "COM3", "COM4",
                                  "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
                                  "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
 
 u8 short_char(u16 c) {
     if (c >= 0x61 && c <= 0x7A) return u8(c - 0x20);
     if (c == 0x21 || (c >= 0x23 && c <= 0x29) || c == 0x2D || (c >= 0x30 && c <= 0x39) ||
-        (c >= 0x40 && c <= 0x5A) || c == 0x5E || c == 0x5F || c == 0x60 || c == 0x7B ||
-        c == 0x7D || c == 0x7E)
+        (c >= 0x40 && c <= 0x5A) || c == 0x5E || c == 0x5F || c == 0x60 || c == 0x7B || c == 0x7D ||
+        c == 0x7E)
         return u8(c);
     return 0x5F;
 }
@@ -203,8 +203,7 @@ FatEntry* create_locked(FatEntry* d, const u16* name, u32 length, u8 attributes,
     u8 sum = fat_name_checksum(sn);
     u32 pieces = (length + 12) / 13;
     FatSlotPos p;
-    if (ErrorCode e = find_slots(v, d->first_cluster, pieces + 1, &p))
-        return word_ptr<FatEntry>(e);
+    if (ErrorCode e = find_slots(v, d->first_cluster, pieces + 1, &p)) return word_ptr<FatEntry>(e);
     FatEntry* e = static_cast<FatEntry*>(emallocz(sizeof(FatEntry)));
     if (is_error_ptr(e)) return e;
     e->volume = v;

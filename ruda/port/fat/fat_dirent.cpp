@@ -92,6 +92,8 @@ u32 fat_dir_next(FatVolume* v, FatSlotPos* p, bool* ended, FatDirItem* item) {
     u32 lfn_length = 0, expect = 0;
     u8 checksum = 0;
     bool have = false;
+    u32 warnings = 0;
+    bool error = false;
     FatSlotPos lfn_pos{};
     for (;;) {
         u32 sector = fat_slot_sector(v, p);
@@ -107,9 +109,14 @@ u32 fat_dir_next(FatVolume* v, FatSlotPos* p, bool* ended, FatDirItem* item) {
         bool is_short = false;
         if (raw[11] == kFatAttrLongName) {
             u32 seq = raw[0] & 0x1F;
-            if (raw[0] == 0xE5 || seq == 0 || seq > 20 || fat_get16(raw + 26) != 0) {
-                have = false; // a deleted or damaged long-name slot
+            if (raw[0] == 0xE5) {
+                have = false; // a deleted long-name slot
+            } else if (seq == 0 || seq > 20 || fat_get16(raw + 26) != 0) {
+                have = false; // damaged
+                warnings++;
+                if (seq > 21) error = true; // beyond 260 characters
             } else if (raw[0] & 0x40) {
+                if (have) warnings++; // a sequence that never reached its short entry
                 have = true;
                 checksum = raw[13];
                 expect = seq;
@@ -122,6 +129,7 @@ u32 fat_dir_next(FatVolume* v, FatSlotPos* p, bool* ended, FatDirItem* item) {
                     }
             } else if (!have || seq != expect - 1 || raw[13] != checksum) {
                 have = false;
+                warnings++;
             } else {
                 expect = seq;
             }
@@ -134,11 +142,14 @@ u32 fat_dir_next(FatVolume* v, FatSlotPos* p, bool* ended, FatDirItem* item) {
             is_short = true;
         }
         if (is_short) {
+            if (have && (expect != 1 || fat_name_checksum(raw) != checksum)) warnings++;
+            item->lfn_warnings = u8(warnings > 255 ? 255 : warnings);
+            item->lfn_error = error;
             memcpy(item->raw, raw, 32);
             item->sector = sector;
             item->offset = p->offset;
-            if (have && expect == 1 && fat_name_checksum(raw) == checksum &&
-                lfn_length > 0 && lfn_length <= kFatNameMax) {
+            if (have && expect == 1 && fat_name_checksum(raw) == checksum && lfn_length > 0 &&
+                lfn_length <= kFatNameMax) {
                 memcpy(item->name, lfn, lfn_length * 2);
                 item->name[lfn_length] = 0;
                 item->name_length = u16(lfn_length);

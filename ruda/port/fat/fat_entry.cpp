@@ -44,14 +44,17 @@ FatEntry* fat_root(FatVolume* v) {
     return r;
 }
 
-// With the volume lock held; returns true when the volume itself is to be freed.
+// With the volume lock held: one reference less; the last one frees the object (and, for a
+// deleted entry, its clusters and slots).
 void fat_entry_release_locked(FatEntry* e) {
     FatVolume* v = e->volume;
     if (--e->refs > 1) return;
     FatEntry** p = &v->open_entries;
     while (*p && *p != e)
         p = &(*p)->next;
-    if (!*p) storage_fatal("ruda/port/fat", __LINE__, "fat_rm_allfiles not in allfiles, but should be \n");
+    if (!*p)
+        storage_fatal("ruda/port/fat", __LINE__,
+                      "fat_rm_allfiles not in allfiles, but should be \n");
     *p = e->next;
     e->refs = 0;
     if (e->deleted && v->device) {

@@ -343,9 +343,7 @@ ErrorCode fat_file_close(FatFile* f) {
 
 ErrorCode fat_file_dup(FatFile* f, u32 for_writing) {
     lock_acquire(&f->lock);
-    ErrorCode rc = !f->mode                               ? kFatNotOpen
-                   : for_writing && !(f->mode & kFatWrite) ? kFatNoWrite
-                                                           : 0;
+    ErrorCode rc = !f->mode ? kFatNotOpen : for_writing && !(f->mode & kFatWrite) ? kFatNoWrite : 0;
     if (!rc) f->refs++;
     lock_release(&f->lock);
     return rc;

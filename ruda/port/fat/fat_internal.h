@@ -50,7 +50,7 @@ struct FatEntry {
     u32 first_cluster;
     u32 lfn_cluster; // long-name position
     u16 lfn_sector;
-    u16 lfn_offset; // kFatNoLongName without a long name
+    u16 lfn_offset;   // kFatNoLongName without a long name
     u32 short_sector; // 0 for a root
     u32 short_offset;
     u16 write_time;
@@ -68,7 +68,7 @@ struct FatEntry {
 struct FatFile {
     LockWord lock;
     FatEntry* entry;
-    u32 cluster;       // the cluster of cluster_index in the chain (0: none yet)
+    u32 cluster; // the cluster of cluster_index in the chain (0: none yet)
     u32 cluster_index;
     u32 position;
     u16 mode;
@@ -115,6 +115,8 @@ struct FatDirItem {
     u16 lfn_sector, lfn_offset;
     u16 name[kFatNameMax + 1];
     u16 name_length;
+    u8 lfn_warnings; // damaged long-name slots met before this entry (the mount check counts
+    u8 lfn_error;    // them; an offset beyond 260 characters fails it)
 };
 // 0: an item; 1: the end of the directory; else an ErrorCode. Holds no lock of its own.
 u32 fat_dir_next(FatVolume* v, FatSlotPos* p, bool* started, FatDirItem* item);

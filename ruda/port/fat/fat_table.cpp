@@ -50,8 +50,7 @@ u8* window_at(FatVolume* v, FatWindow* w, u32 offset) {
 }
 
 // Runs a write through the caller's window, or through one of its own flushed at the end.
-template <typename F>
-ErrorCode through_window(FatVolume* v, FatWindow* w, F change) {
+template <typename F> ErrorCode through_window(FatVolume* v, FatWindow* w, F change) {
     FatWindow own{};
     ErrorCode e = change(w ? w : &own);
     if (!w) {
@@ -147,8 +146,8 @@ void fat_install_width(FatVolume* v) {
 ErrorCode fat_window_flush(FatVolume* v, FatWindow* w) {
     if (!w->data) return 0;
     ErrorCode e = 0;
-    if (v->fat_mirror) e = block_write(v->device, v->fat_mirror + (w->sector - v->fat_active),
-                                       w->data);
+    if (v->fat_mirror)
+        e = block_write(v->device, v->fat_mirror + (w->sector - v->fat_active), w->data);
     ErrorCode p = block_put(w->data);
     w->data = nullptr;
     w->sector = 0;

@@ -28,9 +28,18 @@ u32 hook_level(u32 context, s32 level) {
     return sdcard_statechange(word_ptr<SdCard>(context), level);
 }
 
-const DeviceDescriptor kDescriptor = {
-    0x47, ptr_word("SD Card"), 0x46, 0, 0, fn_word(hook_suspend), fn_word(hook_resume),
-    fn_word(hook_power_off), 0, fn_word(hook_level), 0, 0};
+const DeviceDescriptor kDescriptor = {0x47,
+                                      ptr_word("SD Card"),
+                                      0x46,
+                                      0,
+                                      0,
+                                      fn_word(hook_suspend),
+                                      fn_word(hook_resume),
+                                      fn_word(hook_power_off),
+                                      0,
+                                      fn_word(hook_level),
+                                      0,
+                                      0};
 
 void card_gone(SdCard* c) {
     hdEvent_post(kHdNoMedium, &c->block);
@@ -71,7 +80,8 @@ ErrorCode sd_card_inserted(u32 registers, u32 line, u32 registration_flags) {
     c->host.base = registers;
     c->host.line = line;
     c->flags = 0;
-    while (sem_wait(c->block.transition)) {}
+    while (sem_wait(c->block.transition)) {
+    }
     c->block.busy = 1;
     lock_acquire(&c->lock);
     ErrorCode e = sd_card_init(c);
@@ -89,7 +99,8 @@ ErrorCode sd_card_inserted(u32 registers, u32 line, u32 registration_flags) {
 }
 
 ErrorCode sd_card_removed(SdCard* c) {
-    while (sem_wait(c->block.transition)) {}
+    while (sem_wait(c->block.transition)) {
+    }
     c->block.busy = 1;
     fat_lock_device(&c->block);
     if (c->flags & kSdAnnounced) {
@@ -119,7 +130,8 @@ ErrorCode sd_card_removed(SdCard* c) {
 
 s32 sd_suspend(SdCard* c) {
     if (c->block.busy) return -1;
-    while (sem_wait(c->block.transition)) {}
+    while (sem_wait(c->block.transition)) {
+    }
     c->block.busy = 1;
     fat_lock_device(&c->block);
     lock_acquire(&c->lock); // held until resume

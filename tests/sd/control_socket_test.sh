@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The running handset's control socket, as ./handset control reaches it: a booted jcrvl with
+# the default images answers "sd status", and "sd remove" takes its card out.
+set -euo pipefail
+ROOT=${1:?usage: control_socket_test.sh ROOT BUILD}
+BUILD=${2:?usage: control_socket_test.sh ROOT BUILD}
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cp "$BUILD/images/nand.img" "$BUILD/images/sd.img" "$work/"
+export HANDSET_CONTROL=$work/control.sock
+"$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 60 >"$work/log" 2>&1 &
+pid=$!
+ask() { "$ROOT/handset" control "$@"; }
+for _ in $(seq 1 100); do [ -S "$HANDSET_CONTROL" ] && break; sleep 0.1; done
+answer=
+for _ in $(seq 1 100); do
+  answer=$(ask sd status || true)
+  case "$answer" in "ok present state 4"*) break ;; esac
+  sleep 0.1
+done
+case "$answer" in "ok present state 4"*) ;; *) echo "FAIL: card not in use: $answer"; cat "$work/log"; exit 1 ;; esac
+[ "$(ask sd remove)" = ok ] || { echo "FAIL: remove"; exit 1; }
+case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: card still present"; exit 1 ;; esac
+if ask sd fly >/dev/null; then echo "FAIL: an unknown verb was accepted"; exit 1; fi
+grep -q "SD: card inserted" "$work/log" || { echo "FAIL: no insertion"; cat "$work/log"; exit 1; }
+echo "control_socket_test: passed"
