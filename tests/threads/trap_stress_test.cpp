@@ -75,7 +75,11 @@ u32 fp_thread(u32 id) {
     u32 psr = arm_irq_save();
     FpResult want = fp_work(id); // not preempted
     arm_irq_restore(psr);
-    for (u32 i = 0; i < kFpRounds; i++) {
+    // At least kFpRounds rounds, and on until the timer has preempted the work often (switches
+    // between groups are cheap, so the rounds alone may end within a few ticks).
+    for (u32 i = 0; i < kFpRounds || (__atomic_load_n(&g_timer_fires, __ATOMIC_RELAXED) <= 50 &&
+                                      i < 100 * kFpRounds);
+         i++) {
         FpResult got = fp_work(id);
         if (got.integer != want.integer || memcmp(&got.sse, &want.sse, 8) != 0 ||
             memcmp(&got.x87, &want.x87, 10) != 0)
