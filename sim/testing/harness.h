@@ -13,9 +13,9 @@ namespace sim::testing {
 
 struct RunOptions {
     bool virtual_time = true;
+    double timeout_s = 60;
     // Virtual time: ticks each supervisor call costs (0: time moves only while all threads wait).
     uint32_t virtual_ticks_per_call = 0;
-    double timeout_s = 60;
     uint32_t sdram_config = 0;
     // SDRAM kept from an earlier run (a KeptSdram's descriptor), or -1 for fresh memory. The run
     // starts as after a warm reset: the image is loaded anew, the rest of memory is as it was.
