@@ -4,6 +4,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/text/nq_transcoder.h"
 
 namespace {
 
@@ -271,6 +272,23 @@ bool NqString::setFromUCS2(const uint16_t* units, int32_t n) {
     int32_t bytes = NqUCS2ToUTF8(units, n, nullptr);
     NqString out(Length{bytes});
     if (bytes) NqUCS2ToUTF8(units, n, out.getWritableText());
+    swap(out);
+    return true;
+}
+
+bool NqString::setFromCharset(int32_t mib, const void* bytes, int32_t n) {
+    if (n <= 0 || !bytes) {
+        adopt(&gEmpty);
+        return true;
+    }
+    // The exact size comes from a counting pass, never from an estimate.
+    int32_t size = NqTextTranscoder::ConvertToUTF8(mib, bytes, n, nullptr);
+    if (size < 0 || size > kNqStringMaxLength) {
+        adopt(&gEmpty);
+        return false;
+    }
+    NqString out(Length{size});
+    if (size) NqTextTranscoder::ConvertToUTF8(mib, bytes, n, out.getWritableText());
     swap(out);
     return true;
 }

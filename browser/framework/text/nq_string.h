@@ -59,6 +59,8 @@ class NqString {
     void appendUnichar(NqUnichar cp);
     int32_t appendUTF8Char(const char* p);
     bool setFromUCS2(const uint16_t* units, int32_t n);
+    // Converts n bytes of the character set mib; false (and empty) when the conversion fails.
+    bool setFromCharset(int32_t mib, const void* bytes, int32_t n);
 
     NqString substring(int32_t start, int32_t n) const;
     int32_t indexOf(const char* pattern, int32_t from = 0) const;

@@ -44,6 +44,7 @@ NqUnichar decode(const uint8_t* p, int32_t n) {
 } // namespace
 
 int32_t NqUnicharUTF8Length(NqUnichar cp) {
+    if (cp < 0 || cp > kNqLastCodepoint) return 3; // written as U+FFFD
     uint32_t v = static_cast<uint32_t>(cp);
     if (v < 0x80) return 1;
     int32_t n = 2;
