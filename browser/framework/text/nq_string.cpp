@@ -8,7 +8,9 @@
 
 namespace {
 
-NqString::Record gEmpty = {0, 0, {0, 0, 0, 0}};
+// The empty record: length 0, count 0 and its terminator.
+uint16_t gEmptyStorage[4] = {0, 0, 0, 0};
+NqString::Record* const kEmpty = reinterpret_cast<NqString::Record*>(gEmptyStorage);
 
 inline bool is_space(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -39,24 +41,24 @@ NqString::Record* NqString::NewRecord(int32_t n) {
     Record* rec = static_cast<Record*>(NqMallocEx((n + 5 + 3) & ~3, 4));
     rec->fLength = static_cast<uint16_t>(n);
     rec->fRefs = 1;
-    rec->fText[n] = 0;
+    rec->text()[n] = 0;
     return rec;
 }
 
 NqString::Record* NqString::Share(Record* rec) {
-    if (rec == &gEmpty) return rec;
+    if (rec == kEmpty) return rec;
     NQ_ASSERT(rec->fRefs >= 1);
     if (rec->fRefs < kMaxRefCntValue) {
         rec->fRefs++;
         return rec;
     }
     Record* copy = NewRecord(rec->fLength);
-    nq_memcpy(copy->fText, rec->fText, rec->fLength);
+    nq_memcpy(copy->text(), rec->text(), rec->fLength);
     return copy;
 }
 
 void NqString::Release(Record* rec) {
-    if (rec == &gEmpty) return;
+    if (rec == kEmpty) return;
     NQ_ASSERT(rec->fRefs >= 1);
     if (--rec->fRefs == 0) NqFree(rec);
 }
@@ -67,17 +69,17 @@ void NqString::adopt(Record* rec) {
     Release(old);
 }
 
-NqString::NqString() : fRec(&gEmpty) {}
+NqString::NqString() : fRec(kEmpty) {}
 
-NqString::NqString(Length n) : fRec(&gEmpty) {
+NqString::NqString(Length n) : fRec(kEmpty) {
     if (n.fBytes > 0) fRec = NewRecord(n.fBytes);
 }
 
-NqString::NqString(const char* text) : fRec(&gEmpty) {
+NqString::NqString(const char* text) : fRec(kEmpty) {
     set(text);
 }
 
-NqString::NqString(const void* bytes, int32_t n) : fRec(&gEmpty) {
+NqString::NqString(const void* bytes, int32_t n) : fRec(kEmpty) {
     setBytes(bytes, n);
 }
 
@@ -104,25 +106,25 @@ int32_t NqString::countChars() const {
 
 void NqString::setBytes(const void* bytes, int32_t n) {
     if (n <= 0) {
-        adopt(&gEmpty);
+        adopt(kEmpty);
         return;
     }
     if (!NQ_CHECK(bytes)) return;
     if (n == length()) {
-        if (nq_memcmp(fRec->fText, bytes, static_cast<size_t>(n)) == 0) return;
+        if (nq_memcmp(fRec->text(), bytes, static_cast<size_t>(n)) == 0) return;
         if (fRec->fRefs == 1) {
-            nq_memmove(fRec->fText, bytes, static_cast<size_t>(n));
+            nq_memmove(fRec->text(), bytes, static_cast<size_t>(n));
             return;
         }
     }
     Record* rec = NewRecord(n);
-    nq_memcpy(rec->fText, bytes, static_cast<size_t>(n));
+    nq_memcpy(rec->text(), bytes, static_cast<size_t>(n));
     adopt(rec);
 }
 
 void NqString::set(const char* text) {
     if (!text)
-        adopt(&gEmpty);
+        adopt(kEmpty);
     else
         setBytes(text, static_cast<int32_t>(nq_strlen(text)));
 }
@@ -134,9 +136,9 @@ void NqString::insert(int32_t position, const void* bytes, int32_t n) {
     if (position > len) position = len;
     Record* rec = NewRecord(len + n);
     RecordGuard guard(rec);
-    nq_memcpy(rec->fText, fRec->fText, static_cast<size_t>(position));
-    nq_memcpy(rec->fText + position, bytes, static_cast<size_t>(n));
-    nq_memcpy(rec->fText + position + n, fRec->fText + position,
+    nq_memcpy(rec->text(), fRec->text(), static_cast<size_t>(position));
+    nq_memcpy(rec->text() + position, bytes, static_cast<size_t>(n));
+    nq_memcpy(rec->text() + position + n, fRec->text() + position,
               static_cast<size_t>(len - position));
     adopt(guard.release());
 }
@@ -150,48 +152,48 @@ void NqString::remove(int32_t position, int32_t n) {
     if (position < 0 || position >= len || n <= 0) return;
     if (n > len - position) n = len - position;
     if (n == len) {
-        adopt(&gEmpty);
+        adopt(kEmpty);
         return;
     }
     Record* rec = NewRecord(len - n);
-    nq_memcpy(rec->fText, fRec->fText, static_cast<size_t>(position));
-    nq_memcpy(rec->fText + position, fRec->fText + position + n,
+    nq_memcpy(rec->text(), fRec->text(), static_cast<size_t>(position));
+    nq_memcpy(rec->text() + position, fRec->text() + position + n,
               static_cast<size_t>(len - position - n));
     adopt(rec);
 }
 
 char* NqString::getWritableText() {
-    if (fRec == &gEmpty) {
+    if (fRec == kEmpty) {
         // A private zero-length record, so that the caller may write its terminator.
         Record* rec = static_cast<Record*>(NqMallocEx(8, 4));
         rec->fLength = 0;
         rec->fRefs = 1;
-        rec->fText[0] = 0;
+        rec->text()[0] = 0;
         fRec = rec;
     } else if (fRec->fRefs > 1) {
         Record* rec = NewRecord(fRec->fLength);
-        nq_memcpy(rec->fText, fRec->fText, fRec->fLength);
+        nq_memcpy(rec->text(), fRec->text(), fRec->fLength);
         adopt(rec);
     }
-    return fRec->fText;
+    return fRec->text();
 }
 
 void NqString::setLength(int32_t n) {
     if (n == length()) return;
-    adopt(n > 0 ? NewRecord(n) : &gEmpty);
+    adopt(n > 0 ? NewRecord(n) : kEmpty);
 }
 
 void NqString::truncate(int32_t n) {
     int32_t len = length();
     if (n == len) return;
     if (n <= 0) {
-        adopt(&gEmpty);
+        adopt(kEmpty);
         return;
     }
     Record* rec = NewRecord(n);
     int32_t keep = n < len ? n : len;
-    nq_memcpy(rec->fText, fRec->fText, static_cast<size_t>(keep));
-    rec->fText[keep] = 0;
+    nq_memcpy(rec->text(), fRec->text(), static_cast<size_t>(keep));
+    rec->text()[keep] = 0;
     adopt(rec);
 }
 
@@ -201,7 +203,7 @@ NqString NqString::substring(int32_t start, int32_t n) const {
     if (start > len) start = len;
     if (n < 0 || n > len - start) n = len - start;
     if (start == 0 && n == len) return *this;
-    return NqString(fRec->fText + start, n);
+    return NqString(fRec->text() + start, n);
 }
 
 void NqString::setToSubstring(int32_t start, int32_t n) {
@@ -212,7 +214,7 @@ void NqString::setToSubstring(int32_t start, int32_t n) {
 void NqString::trim() {
     int32_t lead = NqStrLeadingSpace(text());
     if (lead == length()) {
-        if (lead) adopt(&gEmpty);
+        if (lead) adopt(kEmpty);
         return;
     }
     int32_t trail = NqStrTrailingSpace(text(), length());
@@ -278,13 +280,13 @@ bool NqString::setFromUCS2(const uint16_t* units, int32_t n) {
 
 bool NqString::setFromCharset(int32_t mib, const void* bytes, int32_t n) {
     if (n <= 0 || !bytes) {
-        adopt(&gEmpty);
+        adopt(kEmpty);
         return true;
     }
     // The exact size comes from a counting pass, never from an estimate.
     int32_t size = NqTextTranscoder::ConvertToUTF8(mib, bytes, n, nullptr);
     if (size < 0 || size > kNqStringMaxLength) {
-        adopt(&gEmpty);
+        adopt(kEmpty);
         return false;
     }
     NqString out(Length{size});

@@ -15,7 +15,7 @@ class NqString {
     struct Record {
         uint16_t fLength;
         uint16_t fRefs;
-        char fText[4];
+        char* text() { return reinterpret_cast<char*>(this + 1); } // then the bytes and a NUL
     };
     // A string of n bytes whose text the caller fills (the terminator at n is written).
     struct Length {
@@ -32,8 +32,8 @@ class NqString {
     void swap(NqString& other);
 
     int32_t length() const { return fRec->fLength; }
-    const char* text() const { return fRec->fText; }
-    const char* getTextOrNull() const { return length() ? fRec->fText : nullptr; }
+    const char* text() const { return fRec->text(); }
+    const char* getTextOrNull() const { return length() ? fRec->text() : nullptr; }
     bool isEmpty() const { return length() == 0; }
     int32_t countChars() const;
     int32_t refCount() const { return fRec->fRefs; }

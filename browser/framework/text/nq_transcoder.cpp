@@ -123,31 +123,42 @@ struct Step {
 int32_t run(Step& step, uint32_t* leftCount, uint8_t* left, const uint8_t* src, int32_t size,
             uint8_t* out) {
     int32_t total = 0;
-    if (*leftCount) {
-        uint8_t tmp[kMaxLeftOverLength];
-        int32_t have = static_cast<int32_t>(*leftCount);
+    // Leftover bytes first, on a copy: only a conversion that writes keeps what it changes.
+    uint8_t held[kMaxLeftOverLength];
+    int32_t have = static_cast<int32_t>(*leftCount);
+    nq_memcpy(held, left, static_cast<size_t>(have));
+    while (have > 0) {
+        uint8_t tmp[2 * kMaxLeftOverLength];
         int32_t take = kMaxLeftOverLength - have < size ? kMaxLeftOverLength - have : size;
-        nq_memcpy(tmp, left, static_cast<size_t>(have));
+        nq_memcpy(tmp, held, static_cast<size_t>(have));
         nq_memcpy(tmp + have, src, static_cast<size_t>(take));
         NqUnichar cp = 0;
         int32_t n = step.decode(tmp, have + take, &cp);
         if (n < 0) return -1;
         if (n == 0) {
+            // Still incomplete: the new bytes join the leftover.
+            if (!NQ_CHECK(take == size && have + take < kMaxLeftOverLength)) return -1;
             if (out) {
-                if (!NQ_CHECK(have + take < kMaxLeftOverLength)) return -1;
-                nq_memcpy(left + have, src, static_cast<size_t>(take));
+                nq_memcpy(left, tmp, static_cast<size_t>(have + take));
                 *leftCount = static_cast<uint32_t>(have + take);
             }
-            return 0;
+            return total;
         }
-        if (!NQ_CHECK(n > have)) return -1;
-        src += n - have;
-        size -= n - have;
-        int32_t k = step.emit(cp, out);
+        int32_t k = step.emit(cp, out ? out + total : nullptr);
         if (k < 0) return -1;
         total += k;
-        if (out) *leftCount = 0;
+        if (n <= have) {
+            // The character ended inside the leftover (a lead byte that turned out to stand
+            // alone): the rest of the leftover is read again.
+            nq_memmove(held, held + n, static_cast<size_t>(have - n));
+            have -= n;
+            continue;
+        }
+        src += n - have;
+        size -= n - have;
+        have = 0;
     }
+    if (out) *leftCount = 0;
     while (size > 0) {
         NqUnichar cp = 0;
         int32_t n = step.decode(src, size, &cp);

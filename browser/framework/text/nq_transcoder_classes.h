@@ -12,6 +12,8 @@ class NqISO8859Transcoder : public NqTextTranscoder {
   public:
     NqISO8859Transcoder(int32_t mib, int32_t dir, const NqCharTable* table)
         : NqTextTranscoder(mib, dir), fTable(table) {}
+    // A byte may stand for a character of three UTF-8 bytes (U+20AC, U+2018, ...).
+    int32_t maxUTF8Size(int32_t n) override { return 3 * n; }
     int32_t toUnichar(const uint8_t* bytes, int32_t length, NqUnichar* out) override;
     int32_t fromUnichar(NqUnichar cp, uint8_t* out) override;
 
@@ -45,6 +47,7 @@ class NqUTF8Transcoder : public NqTextTranscoder {
     int32_t fReplacementLength = 3;
     uint8_t fPending[4] = {};
     int32_t fPendingCount = 0;
+    bool fSkipping = false; // a malformed run may go on into the next block
 };
 
 class NqUTF16Transcoder : public NqTextTranscoder {

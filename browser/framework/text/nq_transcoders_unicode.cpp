@@ -77,6 +77,7 @@ inline bool is_continuation(uint8_t b) {
 void NqUTF8Transcoder::reset() {
     NqTextTranscoder::reset();
     fPendingCount = 0;
+    fSkipping = false;
 }
 
 int32_t NqUTF8Transcoder::convertFromUTF8(const char* source, int32_t size, uint8_t* output) {
@@ -92,7 +93,7 @@ int32_t NqUTF8Transcoder::convertToUTF8(const uint8_t* src, int32_t size, char* 
         total += n;
     };
     int32_t pos = 0;
-    bool skipping = false; // continuation bytes after a malformed sequence are dropped with it
+    bool skipping = fSkipping; // continuation bytes after a malformed sequence go with it
     if (fPendingCount) {
         uint8_t tmp[8];
         int32_t have = fPendingCount;
@@ -141,6 +142,7 @@ int32_t NqUTF8Transcoder::convertToUTF8(const uint8_t* src, int32_t size, char* 
         }
         pos += len;
     }
+    if (out) fSkipping = skipping && pos >= size;
     return total;
 }
 
@@ -213,6 +215,7 @@ int32_t NqUTF16Transcoder::convertToUTF8(const uint8_t* source, int32_t size, ch
 
 int32_t NqUTF16Transcoder::convertFromUTF8(const char* source, int32_t size, uint8_t* output) {
     if (fState != kUnknownEndian) return NqTextTranscoder::convertFromUTF8(source, size, output);
+    if (!source || size <= 0) return 0; // no text, no mark
     if (output) output[0] = 0xFF, output[1] = 0xFE;
     fState = kLEndian;
     int32_t n = NqTextTranscoder::convertFromUTF8(source, size, output ? output + 2 : nullptr);
@@ -270,6 +273,7 @@ int32_t NqUTF32Transcoder::convertToUTF8(const uint8_t* source, int32_t size, ch
 
 int32_t NqUTF32Transcoder::convertFromUTF8(const char* source, int32_t size, uint8_t* output) {
     if (fState != kUnknownEndian) return NqTextTranscoder::convertFromUTF8(source, size, output);
+    if (!source || size <= 0) return 0; // no text, no mark
     if (output) output[0] = 0xFF, output[1] = 0xFE, output[2] = 0, output[3] = 0;
     fState = kLEndian;
     int32_t n = NqTextTranscoder::convertFromUTF8(source, size, output ? output + 4 : nullptr);
