@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "browser/framework/text/nq_string.h"
+#include "browser/framework/text/nq_temp_string.h"
 #include "suite_fixture.h"
 
 namespace {
@@ -222,6 +223,56 @@ TEST_F(StringTest, AutoLowerCaseCopiesOnlyWhenNeeded) {
     NqAutoLowerCase guard(p);
     EXPECT_TRUE(guard.usedHeap());
     EXPECT_EQ(std::string(p), std::string(40, 'q'));
+}
+
+} // namespace
+
+namespace {
+
+using TempStringTest = Suite;
+
+TEST_F(TempStringTest, GrowsExactlyAndFormats) {
+    NqTempString t;
+    EXPECT_STREQ(t.text(), "");
+    EXPECT_EQ(t.capacity(), 0u);
+    t.appendCString("abc");
+    EXPECT_EQ(t.capacity(), 4u); // no spare room
+    t.appendInt(-12);
+    t.appendCString(nullptr);
+    EXPECT_STREQ(t.text(), "abc-12");
+    EXPECT_EQ(t.capacity(), 7u);
+    EXPECT_EQ(t.indexOf("-1"), 3);
+    t.setBytes(nullptr, 4);
+    EXPECT_STREQ(t.text(), "");
+    t.format("%s=%d", "x", 42);
+    EXPECT_STREQ(t.text(), "x=42");
+    EXPECT_EQ(t.length(), 4u);
+    t.setLength(2);
+    EXPECT_STREQ(t.text(), "x=");
+    t.clear();
+    EXPECT_EQ(t.capacity(), 0u);
+    NqTempString sized(32u);
+    EXPECT_EQ(sized.capacity(), 32u);
+    NqTempString bytes("hello", 4);
+    EXPECT_STREQ(bytes.text(), "hell");
+}
+
+TEST_F(TempStringTest, AThrowFreesTheBuffer) {
+    std::string big(2000, 'b'); // past the temporary slots: from the heap
+    EXPECT_EQ(thrown_by([] { NqThrow(kNqExceptionType, 6); }), 6); // the first throw sets up
+    {
+        NqTempString warm(big.c_str()); // the heap settles its blocks for this size
+    }
+    NqHeapStats before, after;
+    NqHeapGetStats(&before);
+    EXPECT_EQ(thrown_by([&] {
+                  NqTempString t(big.c_str());
+                  NqThrow(kNqExceptionType, 7);
+              }),
+              7);
+    NqHeapGetStats(&after);
+    EXPECT_EQ(after.usedBlocks, before.usedBlocks);
+    EXPECT_EQ(after.usedPayload, before.usedPayload);
 }
 
 } // namespace
