@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Writes the transcoders' code tables from Python's codecs: the single-byte tables of
+ISO-8859-2, -3, -7, -9 and windows-1250 to -1258 (--single), or the CJK row and reverse tables
+of GB2312, the GBK extension, Big5 and the Hong Kong supplement (--cjk)."""
+import argparse
+import os
+
+UNASSIGNED = 0xFEFF
+
+# Single-byte tables: name, codec, threshold (bytes up to it stand for themselves).
+SINGLE = [("Latin2", "iso8859_2", 160), ("Latin3", "iso8859_3", 160), ("Greek", "iso8859_7", 160),
+          ("Latin5", "iso8859_9", 207)] + [(f"CP{n}", f"cp{n}", 127) for n in range(1250, 1259)]
+# ISO-8859-7 as of its 1987 edition, with the positions it leaves open filled.
+GREEK_1987 = {0xA4: 0x00A4, 0xA5: 0x013D, 0xAA: 0x015E, 0xAE: 0x017D, 0xD2: 0x00D2, 0xFF: 0x02D9}
+
+
+def decode(codec, raw):
+    try:
+        s = raw.decode(codec)
+    except UnicodeDecodeError:
+        return None
+    return ord(s) if len(s) == 1 and ord(s) <= 0xFFFF else None
+
+
+def single_tables(w):
+    w('#include "browser/framework/text/nq_transcoder_tables.h"\n')
+    for name, codec, t in SINGLE:
+        codes = []
+        for b in range(t + 1, 256):
+            v = decode(codec, bytes([b]))
+            if v is None:
+                # ISO-8859-3 holds the ISO-8859-2 character where it has none; windows code
+                # pages decode their open positions to 0.
+                v = decode("iso8859_2", bytes([b])) if codec == "iso8859_3" else 0
+            codes.append(v)
+        if codec == "iso8859_7":
+            for b, v in GREEK_1987.items():
+                codes[b - t - 1] = v
+        moved = [i for i, v in enumerate(codes) if v != t + 1 + i]
+        h = len(moved)
+        slots = [0xFF] * h
+        for i in moved:
+            s = codes[i] % h
+            while slots[s] != 0xFF:
+                s = (s + 1) % h
+            slots[s] = i
+        w(f"static const uint16_t k{name}Codes[] = {{{', '.join(f'0x{v:04X}' for v in codes)}}};")
+        w(f"static const uint8_t k{name}Slots[] = {{{', '.join(str(s) for s in slots) or '0'}}};")
+        w(f"const NqCharTable kNq{name}Table = {{k{name}Codes, k{name}Slots, {t}, {h}}};\n")
+
+
+def cjk_table(w, name, rows, cols, cell, reverse_from=None):
+    """cell(row, col) -> code point or None (rows and columns from 1)."""
+    grid = [[cell(r, c) for c in range(1, cols + 1)] for r in range(1, rows + 1)]
+    names = []
+    for r, line in enumerate(grid, 1):
+        if all(v is None for v in line):
+            names.append("nullptr")
+            continue
+        row_name = f"k{name}Row{r}"
+        names.append(row_name)
+        w(f"static const uint16_t {row_name}[] = {{" +
+          ",".join(f"0x{(UNASSIGNED if v is None else v):X}" for v in line) + "};")
+    w(f"static const uint16_t* const k{name}Rows[] = {{{', '.join(names)}}};")
+    entries = {}
+    for r, line in enumerate(grid, 1):
+        for c, v in enumerate(line, 1):
+            if v is not None and v not in entries:
+                entries[v] = (r, c)
+    if reverse_from is False:
+        w(f"const NqCJKTable kNq{name}Table = {{k{name}Rows, nullptr, 0, {rows}, {cols}}};\n")
+        return
+    rev = sorted(entries.items())
+    w(f"static const NqCJKReverse k{name}Reverse[] = {{" +
+      ",".join(f"{{0x{v:X},{r},{c}}}" for v, (r, c) in rev) + "};")
+    w(f"const NqCJKTable kNq{name}Table = {{k{name}Rows, k{name}Reverse, {len(rev)}, {rows}, "
+      f"{cols}}};\n")
+
+
+def big5_trail(col):
+    return col + 0x3F if col <= 63 else col + 0x61
+
+
+def cjk_tables(w):
+    w('#include "browser/framework/text/CJK/nq_cjk_tables.h"\n')
+    cjk_table(w, "GB2312", 94, 94, lambda r, c: decode("gb2312", bytes([r + 0xA0, c + 0xA0])))
+
+    def gbk(r, c):
+        trail = c + 0x3F if c <= 63 else c + 0x40
+        return decode("gbk", bytes([r + 0x80, trail]))
+    cjk_table(w, "GBK", 126, 190, gbk, reverse_from=False)
+
+    def big5_range(lead, trail):
+        return (0xA1 <= lead <= 0xC5 or 0xC9 <= lead <= 0xF8 or (lead == 0xC6 and trail <= 0xA0)
+                or (lead == 0xF9 and trail <= 0xD5))
+
+    def big5(r, c):
+        lead, trail = r + 0xA0, big5_trail(c)
+        return decode("big5", bytes([lead, trail])) if big5_range(lead, trail) else None
+
+    # The supplement holds what Big5 does not: pairs outside its ranges or unassigned in it.
+    def supplement(r, c):
+        lead, trail = r + 0x87, big5_trail(c)
+        if big5_range(lead, trail) and decode("big5", bytes([lead, trail])) is not None:
+            return None
+        return decode("big5hkscs", bytes([lead, trail]))
+    cjk_table(w, "Big5", 94, 157, big5)
+    cjk_table(w, "Big5HKSCS", 119, 157, supplement)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--single", action="store_true", help="write the single-byte tables")
+    ap.add_argument("--cjk", action="store_true", help="write the CJK tables")
+    ap.add_argument("--out", required=True, help="C++ file to write")
+    args = ap.parse_args()
+    out = ["// Generated by gen_charset_tables.py from Python's codecs; do not edit."]
+    if args.single:
+        single_tables(out.append)
+    if args.cjk:
+        cjk_tables(out.append)
+    text = "\n".join(out) + "\n"
+    if not os.path.exists(args.out) or open(args.out).read() != text:
+        with open(args.out, "w") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,131 @@
+// The browser suite's text paths over outside input: UTF-8 decoding and case mapping, every
+// transcoder in both directions (a counting pass sizes the buffer exactly, and a block cut at
+// any point converts as the whole block), string bag serials and input streams. The first byte
+// picks the path; the rest is the input.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "browser/framework/common/nq_istream.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/text/nq_string_bag.h"
+#include "browser/framework/text/nq_transcoder.h"
+#include "ruda/port/types.h"
+
+extern "C" void word_range_fault(uptr) {
+    __builtin_trap();
+}
+
+namespace {
+
+const int32_t kMibs[] = {3,    4,    5,    6,    10,   12,   57,   106,  113,  114,  1000, 1013,
+                         1014, 1015, 1017, 1018, 1019, 2025, 2026, 2101, 2250, 2252, 2258, 9999};
+
+void start() {
+    static bool started;
+    if (started) return;
+    started = true;
+    NqInitObject::InitToLevel(1001);
+    NqExceptions_Init();
+    NqMemoryManager_Init();
+}
+
+void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+// Converts in one block into an exactly sized buffer, then cut at split, and compares.
+void transcode(int32_t mib, int32_t dir, const uint8_t* data, int32_t size, int32_t split) {
+    NqTextTranscoder* whole = NqTextTranscoder::Create(mib, dir);
+    const char* text = reinterpret_cast<const char*>(data);
+    int32_t n = dir == kToUTF8 ? whole->convertToUTF8(data, size, nullptr)
+                               : whole->convertFromUTF8(text, size, nullptr);
+    std::vector<uint8_t> one(static_cast<size_t>(n > 0 ? n : 0) + 1);
+    int32_t m = dir == kToUTF8
+                    ? whole->convertToUTF8(data, size, reinterpret_cast<char*>(one.data()))
+                    : whole->convertFromUTF8(text, size, one.data());
+    check(m == n);
+    delete whole;
+    if (n < 0) return;
+    NqTextTranscoder* parts = NqTextTranscoder::Create(mib, dir);
+    std::vector<uint8_t> two;
+    for (int32_t part = 0; part < 2; part++) {
+        int32_t from = part == 0 ? 0 : split;
+        int32_t len = part == 0 ? split : size - split;
+        const uint8_t* p = data + from;
+        int32_t bound = dir == kToUTF8 ? parts->toUTF8(nullptr, len, nullptr)
+                                       : parts->fromUTF8(nullptr, len, nullptr);
+        int32_t count =
+            dir == kToUTF8 ? parts->convertToUTF8(p, len, nullptr)
+                           : parts->convertFromUTF8(reinterpret_cast<const char*>(p), len, nullptr);
+        std::vector<uint8_t> piece(static_cast<size_t>(count > 0 ? count : 0) + 1);
+        int32_t got = dir == kToUTF8
+                          ? parts->toUTF8(p, len, reinterpret_cast<char*>(piece.data()))
+                          : parts->fromUTF8(reinterpret_cast<const char*>(p), len, piece.data());
+        if (got < 0) break;
+        check(got == count && got <= bound);
+        two.insert(two.end(), piece.begin(), piece.begin() + got);
+    }
+    delete parts;
+    // A cut leaves at most a held-back tail unconverted in both runs alike.
+    check(two.size() == static_cast<size_t>(n) &&
+          (two.empty() || std::memcmp(two.data(), one.data(), two.size()) == 0));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    start();
+    if (size < 3 || size > 4096) return 0;
+    uint8_t pick = data[0];
+    int32_t mib = kMibs[data[1] % (sizeof kMibs / sizeof kMibs[0])];
+    const uint8_t* in = data + 3;
+    int32_t n = static_cast<int32_t>(size - 3);
+    int32_t split = n ? data[2] % (n + 1) : 0;
+    switch (pick % 5) {
+    case 0: {
+        const char* p = reinterpret_cast<const char*>(in);
+        const char* end = p + n;
+        NqUnichar cp;
+        while (int32_t k = NqUTF8DecodeBounded(p, end, &cp))
+            p += k;
+        int32_t lower = NqUTF8ToLower(reinterpret_cast<const char*>(in), n, nullptr);
+        std::vector<char> out(static_cast<size_t>(lower) + 1);
+        check(NqUTF8ToLower(reinterpret_cast<const char*>(in), n, out.data()) == lower);
+        NqUTF8ToUCS2(reinterpret_cast<const char*>(in), n, nullptr);
+        break;
+    }
+    case 1:
+        transcode(mib, kToUTF8, in, n, split);
+        break;
+    case 2:
+        transcode(mib, kFromUTF8, in, n, split);
+        break;
+    case 3: {
+        NqStringBag bag;
+        const uint8_t* cursor = in;
+        int32_t remaining = n;
+        if (bag.readFrom(&cursor, &remaining)) {
+            NqStringBag::Iterator it(bag);
+            int32_t offset, length;
+            while (const char* t = it.next(&offset, &length))
+                check(t[length] == 0);
+        }
+        break;
+    }
+    case 4: {
+        NqMemIStream stream(in, static_cast<uint32_t>(n), false);
+        NqString s;
+        while (!stream.atEnd()) {
+            stream.readUintvar();
+            stream.readString(&s);
+            stream.readUTF8Char();
+        }
+        break;
+    }
+    }
+    check(NqHeapCheck());
+    return 0;
+}
