@@ -108,6 +108,7 @@ void init(const Options& opts, const ImageInfo& image) {
     doc_init();
     uart_model_init();
     engines_init();
+    modem_model_init();
     control_init(opts.control_path);
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;

@@ -28,7 +28,6 @@ STANDIN void ip_start() {}
 STANDIN void usb_start() {}
 STANDIN void sd_detect_start() {}
 STANDIN void splash_stop() {}
-STANDIN void gsm_start() {}
 STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}
 STANDIN void alarm_start(u32) {}
