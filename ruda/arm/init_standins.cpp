@@ -24,7 +24,6 @@ STANDIN void splash_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}
 STANDIN void splash_stop() {}
-STANDIN void gsm_start() {}
 STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}
 STANDIN void alarm_start(u32) {}

@@ -31,7 +31,6 @@ void ip_start();
 void usb_start();
 void sd_detect_start();
 void splash_stop();
-void gsm_start();
 void bt_start();
 void factory_calibration();
 void alarm_start(u32 arg);

@@ -11,6 +11,7 @@
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vectors.h"
+#include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/arm/vmipaging.h"
 #include "ruda/arm/vmem.h"

@@ -2,6 +2,7 @@
 // power-off and the fixed board hooks.
 #pragma once
 
+#include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/port/types.h"
 
 struct Device;
@@ -25,12 +26,9 @@ u32 board_key_filter(u32 key);
 void board_rtc_hook();
 
 // Neighbours of the power manager that are not linked in yet (weak stand-ins in
-// crvl_pmgr_standins.cpp): the modem, the audio path, the Bluetooth chip, the alarm clock and the
-// crash state.
+// crvl_pmgr_standins.cpp): the modem's file-system backup, the audio path, the Bluetooth chip,
+// the alarm clock and the crash state. The modem link itself is ruda/omap/3.2/gsm-omap/gsm.h.
 void gsm_ffs_backup(u32 flag);
-void gsm_shutdown(u32 code);
-u32 gsm_alive();
-void gsm_mbox_command64(u32 a, u32 b, u32 c);
 void eac_power_down();
 void bluecore_power_down();
 void alarm_power_off_prepare();

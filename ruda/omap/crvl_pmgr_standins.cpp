@@ -3,11 +3,6 @@
 #include "ruda/omap/crvl_pmgr.h"
 
 __attribute__((weak)) void gsm_ffs_backup(u32) {}
-__attribute__((weak)) void gsm_shutdown(u32) {}
-__attribute__((weak)) u32 gsm_alive() {
-    return 0;
-}
-__attribute__((weak)) void gsm_mbox_command64(u32, u32, u32) {}
 __attribute__((weak)) void eac_power_down() {}
 __attribute__((weak)) void bluecore_power_down() {}
 __attribute__((weak)) void alarm_power_off_prepare() {}

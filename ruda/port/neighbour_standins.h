@@ -1,5 +1,5 @@
-// Controls of the stand-ins in neighbour_standins.cpp: a modem that answers the battery-voltage
-// mailbox command, the USB grant and the power events reported.
+// Controls of the stand-ins in neighbour_standins.cpp (the USB grant and the power events
+// reported) and of the battery tests' modem (tests/power/modem_fake.cpp).
 #pragma once
 
 #include "ruda/port/types.h"

@@ -1,5 +1,5 @@
 // Calls into neighbouring services used by the device and power services: time, GPIO lines, pin
-// selection, interrupt lines and RTC wake-ups come from their own drivers; the modem's mailbox,
+// selection, interrupt lines, RTC wake-ups and the modem's mailbox come from their own drivers;
 // the USB host's power grant, the factory test bytes and the power event to the Java side are
 // weak stand-ins in neighbour_standins.cpp until those services are linked in.
 #pragma once

@@ -1,0 +1,28 @@
+// The modem's files on the flash file system: the firmware "/gsm/gsm.raw" (raw or zipped), the
+// images of the modem's own file system ("/gsm/factory.ffs", "/gsm/backup.ffs", enciphered
+// with the die identification), the dump after a modem abort and the master-reset marker.
+#pragma once
+
+#include "ruda/port/types.h"
+
+constexpr u32 GSM_FFS_MAGIC = 0x23736646; // "Ffs#" as a little-endian word
+
+// Loads the firmware into code memory; its physical address, 0 on failure. The code memory's
+// addresses and the firmware's size go to the modem link's state.
+u32 gsmLoadCodeImage();
+u32 gsm_code_size_round(u32 size); // 1, 2 or 4 MB
+// Whether data begins with the firmware's vector table (eight forward branches).
+bool gsm_code_valid(const void* data, u32 size);
+// Loads an image file (UTF-16 path on the GSM volume) as the held image: 1 when one is held.
+u32 check_gsm_ffs(const u16* path);
+// Chooses the held image for the modem's boot request; the run mode (GSM_MODE_*).
+u32 gsm_choose_image();
+void gsm_drop_held_image();
+// Maps size bytes of the modem's memory at offset in its code memory; the address or 0.
+u32 gsm_modem_memory(u32 offset, u32 size);
+void gsm_dump(u32 offset, u32 length);
+void gsm_master_reset();
+// The default image inside the system image: a zip archive whose member 0 is "factory.ffs"
+// (empty when the image carries none).
+extern const u8 gsm_default_ffs_zip[];
+extern const u32 gsm_default_ffs_zip_size;

@@ -1,0 +1,79 @@
+// The modem link's state, shared by its files.
+#pragma once
+
+#include "ruda/arm/lock.h"
+#include "ruda/arm/mon.h"
+#include "ruda/arm/regs.h"
+#include "ruda/arm/sem.h"
+#include "ruda/omap/3.2/gsm-omap/gsm.h"
+#include "ruda/port/devicemgr.h"
+#include "ruda/port/timer.h"
+
+// Where the modem's registers are (physical).
+constexpr u32 GSM_MAILBOX_PHYS = 0xFFFD8000u, GSM_MAILBOX_SIZE = 0x800;
+constexpr u32 GSM_MMU_PHYS = 0xFFFD9000u, GSM_MMU_SIZE = 0x40;
+constexpr u32 GSM_IRQ_LINE = 4;
+
+// Mailbox register offsets.
+constexpr u32 MB_DOORBELL = 0x000, MB_PENDING = 0x002, MB_CONTROL = 0x004, MB_STATE = 0x006;
+constexpr u32 MB_FROM_MODEM = 0x400, MB_TO_MODEM = 0x410, MB_SLOT_STRIDE = 32;
+constexpr u16 GSM_STATE_RUNNING = 6;
+constexpr u32 GSM_CHANNEL_BYTES = 0xE000, GSM_CHANNEL_STRIDE = 0x2000;
+constexpr u32 GSM_PACKET_CHANNEL = 3, GSM_TEST_CHANNEL = 2;
+
+struct GsmChannel {
+    Monitor monitor;
+    u32 rx_write, rx_read, tx_write, tx_read; // 12-bit ring indexes
+};
+
+struct GsmLink {
+    u32 mbox;      // mapped mailbox area
+    u32 mmu;       // mapped memory unit of the modem
+    u32 code_phys; // the firmware's code memory
+    u32 code_virt;
+    u32 code_size; // the firmware's size
+    u32 chan_phys; // the channel megabyte
+    u32 chan_virt;
+    GsmChannel channel[GSM_CHANNELS];
+    u64 flow_out, flow_in; // packet-channel flow bitmaps: ours, the modem's
+    LockWord command_lock;
+    Semaphore* reply_sem;
+    KernelTimer* reply_timer;
+    volatile u8 replied[GSM_MAILBOXES];
+    u8 restore_sent;
+    u8 packet_usable;
+    u8 aborted;
+    u8 mbox_thread_flag;
+    u8 profile_thread_started;
+    u32 ffs_map; // the modem's file-system image, mapped at the image request
+    u32 ffs_map_size;
+    u32 ffs_offset;
+    void* held_image; // the image for the modem's boot request, or null
+    u32 held_length;
+    Device* device;
+};
+
+extern GsmLink gsm;
+
+inline u16 mb_read(u32 off) {
+    return reg_read16(gsm.mbox + off);
+}
+inline void mb_write(u32 off, u16 v) {
+    reg_write16(gsm.mbox + off, v);
+}
+inline bool gsm_running() {
+    return gsm.mbox && mb_read(MB_STATE) == GSM_STATE_RUNNING;
+}
+inline u8* gsm_ring(u32 c, bool transmit) {
+    return word_ptr<u8>(gsm.chan_virt + c * GSM_CHANNEL_STRIDE + (transmit ? GSM_RING : 0));
+}
+
+void gsm_chan_notify(u32 c);
+void gsm_chan_reset();
+void gsm_ffs_restore(u32 offset, u32 size);
+u32 gsm_mbox_thread(u32);
+void gsm_mbox_clear_slots();
+// Started by the modem link as the handshake goes on: the GSM serial ports after the image
+// request, the audio-profile set-up at the first word on the test channel.
+u32 gsmport_init();
+u32 gsm_audio_profiles_sync(u32);

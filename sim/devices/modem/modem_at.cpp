@@ -1,0 +1,160 @@
+// The modem's AT command interpreter on channel 0: the commands the handset sends and a few a
+// person types. Lines end with a carriage return; replies are "\r\nTEXT\r\n" followed by
+// "\r\nOK\r\n" or an error.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim/devices/modem/modem.h"
+
+namespace sim::modem {
+
+namespace {
+
+struct At {
+    std::string line;
+    bool echo;
+    int cmee;
+    int cfun;
+    bool in_call;
+    std::string dialled;
+    unsigned lines;
+} g;
+
+void reset() {
+    g = At{};
+    g.echo = true;
+    g.cfun = 1;
+}
+
+void say(unsigned c, const std::string& s) {
+    channel_send(c, s.data(), unsigned(s.size()));
+}
+
+void info(unsigned c, const std::string& text) {
+    say(c, "\r\n" + text + "\r\n");
+}
+
+void error(unsigned c, int code) {
+    if (g.cmee == 1)
+        info(c, "+CME ERROR: " + std::to_string(code));
+    else if (g.cmee == 2)
+        info(c,
+             code == 30 ? "+CME ERROR: no network service" : "+CME ERROR: operation not allowed");
+    else
+        info(c, "ERROR");
+}
+
+bool registered() {
+    return g.cfun == 1;
+}
+
+// One command line without "AT"; false for ERROR.
+bool run(unsigned c, std::string cmd, int* cme) {
+    *cme = 3;
+    for (char& ch : cmd)
+        if (ch != '"') ch = char(toupper(static_cast<unsigned char>(ch)));
+    if (cmd.empty()) return true;
+    if (cmd == "E0" || cmd == "E1" || cmd == "E") {
+        g.echo = cmd == "E1";
+        return true;
+    }
+    if (cmd.rfind("+CMEE=", 0) == 0) {
+        int n = atoi(cmd.c_str() + 6);
+        if (n < 0 || n > 2 || cmd.size() != 7) return false;
+        g.cmee = n;
+        return true;
+    }
+    if (cmd == "+CMEE?") {
+        info(c, "+CMEE: " + std::to_string(g.cmee));
+        return true;
+    }
+    if (cmd.rfind("+CFUN=", 0) == 0) {
+        int n = atoi(cmd.c_str() + 6);
+        if ((n != 0 && n != 1 && n != 4) || cmd.size() != 7) return false;
+        g.cfun = n;
+        if (n != 1) g.in_call = false;
+        return true;
+    }
+    if (cmd == "+CFUN?") {
+        info(c, "+CFUN: " + std::to_string(g.cfun));
+        return true;
+    }
+    if (cmd == "+CREG?") {
+        info(c, std::string("+CREG: 0,") + (registered() ? "1" : "0"));
+        return true;
+    }
+    if (cmd == "+COPS?") {
+        info(c, registered() ? "+COPS: 0,0,\"Model Net\"" : "+COPS: 0");
+        return true;
+    }
+    if (cmd == "+CIMI") {
+        info(c, "001010123456789");
+        return true;
+    }
+    if (cmd == "I") {
+        info(c, "GSM modem model 1.13");
+        return true;
+    }
+    if (cmd[0] == 'D') {
+        std::string number = cmd.substr(1);
+        if (!number.empty() && number.back() == ';') number.pop_back();
+        if (number.empty() || number.find_first_not_of("0123456789+*#") != std::string::npos)
+            return false;
+        if (!registered()) {
+            *cme = 30;
+            return false;
+        }
+        g.in_call = true;
+        g.dialled = number;
+        return true;
+    }
+    if (cmd == "H" || cmd == "H0") {
+        g.in_call = false;
+        return true;
+    }
+    return false;
+}
+
+void receive(unsigned c, const uint8_t* data, unsigned n) {
+    for (unsigned i = 0; i < n; i++) {
+        char ch = char(data[i]);
+        if (g.echo) channel_send(c, &ch, 1);
+        if (ch == '\n') continue;
+        if (ch == 8 || ch == 127) {
+            if (!g.line.empty()) g.line.pop_back();
+            continue;
+        }
+        if (ch != '\r') {
+            if (g.line.size() < 512) g.line += ch;
+            continue;
+        }
+        std::string line = g.line;
+        g.line.clear();
+        // Leading blanks are skipped; a line that is not "AT..." is ignored.
+        size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos) continue;
+        line = line.substr(at);
+        if (line.size() < 2 || toupper(line[0]) != 'A' || toupper(line[1]) != 'T') continue;
+        g.lines++;
+        int cme = 3;
+        if (run(c, line.substr(2), &cme))
+            info(c, "OK");
+        else
+            error(c, cme);
+    }
+}
+
+} // namespace
+
+std::string at_state() {
+    char b[160];
+    snprintf(b, sizeof b, "echo=%d cmee=%d cfun=%d call=%d dialled=%s lines=%u", g.echo, g.cmee,
+             g.cfun, g.in_call, g.dialled.empty() ? "-" : g.dialled.c_str(), g.lines);
+    return b;
+}
+
+const Service kAtService = {reset, receive};
+
+} // namespace sim::modem

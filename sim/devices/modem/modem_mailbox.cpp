@@ -1,0 +1,370 @@
+// The modem's mailbox register area and memory-management unit: the start handshake (state 6,
+// the image request on mailbox 1), answers to the handset's commands, the abort report, and the
+// "modem" commands of the control socket.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "sim/devices/modem/modem.h"
+#include "sim/internal.h"
+
+namespace sim {
+
+namespace modem {
+namespace {
+
+constexpr uint32_t kDoorbell = 0x000, kPending = 0x002, kControl = 0x004, kState = 0x006;
+constexpr uint32_t kFromModem = 0x400, kToModem = 0x410, kSlotStride = 32;
+constexpr uint16_t kRunning = 6;
+constexpr unsigned kMmuEntries = 16;
+
+// Replies to the handset's commands: code and the answer's identifier (0: none).
+struct CommandInfo {
+    uint16_t code, reply;
+};
+constexpr CommandInfo kCommands[] = {
+    {0x01, 0},      {0x02, 0},      {0x03, 0x1000}, {0x04, 0},      {0x05, 0},      {0x06, 0},
+    {0x07, 0x1001}, {0x08, 0x1002}, {0x09, 0},      {0x0A, 0},      {0x11, 0x1005}, {0x12, 0},
+    {0x13, 0x1006}, {0x14, 0x1007}, {0x15, 0},      {0x16, 0},      {0x17, 0x1008}, {0x18, 0},
+    {0x19, 0x1019}, {0x20, 0x1020}, {0x21, 0},      {0x22, 0x1022}, {0x23, 0x1023}, {0x30, 0x1030},
+    {0x31, 0x1031}, {0x32, 0x1032}, {0x33, 0x1033}, {0x34, 0x1034}, {0x35, 0},      {0x40, 0x1040},
+    {0x41, 0},
+};
+
+struct MmuEntry {
+    uint32_t kind, va, pa_high, attrs;
+};
+
+struct Modem {
+    uint16_t regs[0x800 / 2]; // the register area as halfwords
+    uint32_t mmu[0x40 / 4];
+    MmuEntry entries[kMmuEntries];
+    unsigned entry_count;
+    uint32_t code_phys, code_size, channel_phys;
+    bool started, restored, image_given;
+    uint32_t ffs_offset, ffs_size;
+    uint16_t battery_mv;
+    bool hold_request, request_due; // the image request waits for "modem request"
+    uint16_t abb[4][64];
+    unsigned commands, unknown, serial_config;
+    int last_serial_config;
+} g;
+
+uint16_t& reg(uint32_t off) {
+    return g.regs[(off & 0x7FF) / 2];
+}
+
+Message slot(uint32_t base, unsigned n) {
+    Message m;
+    for (unsigned i = 0; i < 8; i++) {
+        uint16_t h = reg(base + kSlotStride * n + 2 * i);
+        if (i & 1)
+            m.w[i / 2] |= uint32_t(h) << 16;
+        else
+            m.w[i / 2] = h;
+    }
+    return m;
+}
+
+void put_slot(uint32_t base, unsigned n, const Message& m) {
+    for (unsigned i = 0; i < 8; i++)
+        reg(base + kSlotStride * n + 2 * i) = uint16_t(m.w[i / 2] >> (i & 1 ? 16 : 0));
+}
+
+uint8_t byte_of(const Message& m, unsigned i) {
+    return uint8_t(m.w[i / 4] >> (8 * (i % 4)));
+}
+void set_byte(Message& m, unsigned i, uint8_t v) {
+    m.w[i / 4] = (m.w[i / 4] & ~(0xFFu << (8 * (i % 4)))) | uint32_t(v) << (8 * (i % 4));
+}
+uint16_t half_of(const Message& m, unsigned i) {
+    return uint16_t(m.w[i / 2] >> (i & 1 ? 16 : 0));
+}
+void set_half(Message& m, unsigned i, uint16_t v) {
+    unsigned sh = i & 1 ? 16 : 0;
+    m.w[i / 2] = (m.w[i / 2] & ~(0xFFFFu << sh)) | uint32_t(v) << sh;
+}
+
+// The firmware starts when the code memory holds a vector table of forward branches.
+bool firmware_valid() {
+    uint8_t* code = code_memory(0, 32);
+    if (!code) return false;
+    for (unsigned i = 0; i < 8; i++) {
+        uint32_t w;
+        memcpy(&w, code + 4 * i, 4);
+        if ((w >> 16) != 0xEA00) return false;
+    }
+    return true;
+}
+
+void request_image() {
+    g.request_due = false;
+    post(1, Message{{0x1020, g.ffs_offset, g.ffs_size, 0}});
+}
+
+void start() {
+    g.code_phys = 0;
+    g.channel_phys = 0;
+    for (unsigned i = 0; i < g.entry_count; i++) {
+        const MmuEntry& e = g.entries[i];
+        if (e.kind == 0 && e.va == 0) g.code_phys = e.pa_high << 16;
+        if (e.kind == 1) g.channel_phys = e.pa_high << 16;
+    }
+    if (!firmware_valid() || !g.channel_phys) {
+        reg(kState) = 0;
+        return;
+    }
+    g.started = true;
+    g.restored = g.image_given = false;
+    reg(kDoorbell) = 0; // the start doorbell is taken
+    reg(kState) = kRunning;
+    channels_reset(g.channel_phys);
+    // The boot-time request for the file-system image.
+    if (g.hold_request)
+        g.request_due = true;
+    else
+        request_image();
+}
+
+void answer(Message m) {
+    uint16_t code = uint16_t(m.w[0]);
+    const CommandInfo* info = nullptr;
+    for (const CommandInfo& c : kCommands)
+        if (c.code == code) info = &c;
+    g.commands++;
+    if (!info) {
+        g.unknown++;
+        return;
+    }
+    switch (code) {
+    case 0x03: { // read a word of modem memory
+        uint8_t* p = code_memory(m.w[1], 4);
+        uint32_t v = 0;
+        if (p) memcpy(&v, p, 4);
+        m.w[1] = v;
+        break;
+    }
+    case 0x04:
+        if (uint8_t* p = code_memory(m.w[1], 4)) memcpy(p, &m.w[2], 4);
+        break;
+    case 0x05:
+        g.serial_config++;
+        g.last_serial_config = byte_of(m, 4);
+        break;
+    case 0x07:
+        m.w[1] = 0x0001000D; // firmware 1.13
+        break;
+    case 0x08:
+        m.w[1] = 0x730;
+        break;
+    case 0x11:
+        if (byte_of(m, 4) == 0) set_half(m, 2, g.battery_mv);
+        break;
+    case 0x19: // four profiles exist
+        set_byte(m, 4, byte_of(m, 4) < 4 ? 1 : 0);
+        break;
+    case 0x20:
+        m.w[1] = g.ffs_offset;
+        m.w[2] = g.ffs_size;
+        break;
+    case 0x21: {
+        g.restored = true;
+        uint8_t* img = code_memory(g.ffs_offset, g.ffs_size);
+        g.image_given = byte_of(m, 4) == 1 && img && !memcmp(img, "Ffs#", 4);
+        if (!g.image_given && img) { // a fresh, empty file system
+            memset(img, 0, g.ffs_size);
+            memcpy(img, "Ffs#", 4);
+        }
+        channels_start();
+        break;
+    }
+    case 0x22:
+        m.w[1] = g.ffs_offset;
+        m.w[2] = g.ffs_size;
+        break;
+    case 0x40: {
+        unsigned page = half_of(m, 3) & 3, r = half_of(m, 4) & 63;
+        if (half_of(m, 2) == 1)
+            g.abb[page][r] = half_of(m, 5);
+        else
+            set_half(m, 2, g.abb[page][r]);
+        break;
+    }
+    default:
+        break;
+    }
+    if (info->reply) {
+        m.w[0] = info->reply;
+        post(1, m);
+    }
+}
+
+void doorbell(uint16_t bits) {
+    for (unsigned n = 0; n < kMailboxes; n++) {
+        if (!(bits & (1u << n))) continue;
+        Message m = slot(kToModem, n);
+        reg(kDoorbell) &= uint16_t(~(1u << n));
+        if (!g.started || reg(kState) != kRunning) continue;
+        if (n == 1)
+            answer(m);
+        else if (n >= 5)
+            channel_notified(n - 5, m);
+    }
+}
+
+uint32_t mbox_read(void*, uint32_t off, unsigned size) {
+    models_lock();
+    uint32_t v = reg(off);
+    if (size == 4) v |= uint32_t(reg(off + 2)) << 16;
+    models_unlock();
+    return v;
+}
+
+void mbox_write(void*, uint32_t off, uint32_t value, unsigned size) {
+    models_lock();
+    if (size == 4) {
+        mbox_write(nullptr, off, value & 0xFFFF, 2);
+        mbox_write(nullptr, off + 2, value >> 16, 2);
+        models_unlock();
+        return;
+    }
+    uint16_t v = uint16_t(value);
+    switch (off) {
+    case kDoorbell:
+        reg(kDoorbell) |= v;
+        if (g.started) doorbell(v);
+        break;
+    case kPending:
+        reg(kPending) &= uint16_t(~v);
+        break;
+    case kControl: {
+        uint16_t old = reg(kControl);
+        reg(kControl) = v;
+        if ((v & 1) && !(old & 1) && (v & 0xFFF0) == 0x0A40) start();
+        if (!(v & 1) && (old & 1)) {
+            g.started = false;
+            reg(kState) = 0;
+        }
+        break;
+    }
+    case kState:
+        break; // the modem's own
+    default:
+        reg(off) = v;
+    }
+    models_unlock();
+}
+
+const DeviceOps kMailboxOps = {mbox_read, mbox_write};
+
+uint32_t mmu_read(void*, uint32_t off, unsigned) {
+    models_lock();
+    uint32_t v = g.mmu[(off & 0x3F) / 4];
+    models_unlock();
+    return v;
+}
+
+void mmu_write(void*, uint32_t off, uint32_t value, unsigned) {
+    models_lock();
+    g.mmu[(off & 0x3F) / 4] = value;
+    if (off == 0x28 && value == 1 && g.entry_count < kMmuEntries) // lock the entry
+        g.entries[g.entry_count++] = {g.mmu[0x2C / 4], g.mmu[0x30 / 4], g.mmu[0x34 / 4],
+                                      g.mmu[0x38 / 4]};
+    if (off == 0x3C) g.entry_count = 0; // the table is rewritten
+    models_unlock();
+}
+
+const DeviceOps kMmuOps = {mmu_read, mmu_write};
+
+std::string state_text() {
+    char b[320];
+    snprintf(b, sizeof b,
+             "ok state=%u control=0x%x doorbell=0x%x pending=0x%x entries=%u code=0x%x "
+             "channels=0x%x restored=%d image=%d commands=%u unknown=%u serial_config=%d ",
+             reg(kState), reg(kControl), reg(kDoorbell), reg(kPending), g.entry_count, g.code_phys,
+             g.channel_phys, g.restored, g.image_given, g.commands, g.unknown,
+             g.last_serial_config);
+    return b + channels_state();
+}
+
+std::string control(const char* args) {
+    char what[16] = {};
+    sscanf(args, "%15s", what);
+    models_lock();
+    std::string reply = "ok";
+    if (!strcmp(what, "state")) {
+        reply = state_text();
+    } else if (!strcmp(what, "at")) {
+        reply = "ok " + at_state();
+    } else if (!strcmp(what, "abort")) {
+        unsigned off = 0, len = 0;
+        sscanf(args, "%*s %x %x", &off, &len);
+        if (!g.started)
+            reply = "error the modem is not running";
+        else
+            post(0, Message{{1, 0xDEAD, off, len}});
+    } else if (!strcmp(what, "ffs-size")) {
+        unsigned n = 0;
+        if (sscanf(args, "%*s %u", &n) != 1 || n < 4 || g.ffs_offset + n > (1u << 20))
+            reply = "error the size is 4 to 524288";
+        else
+            g.ffs_size = n;
+    } else if (!strcmp(what, "hold")) {
+        g.hold_request = true;
+    } else if (!strcmp(what, "request")) {
+        g.hold_request = false;
+        if (!g.request_due)
+            reply = "error no image request is waiting";
+        else
+            request_image();
+    } else if (!strcmp(what, "battery")) {
+        unsigned mv = 0;
+        if (sscanf(args, "%*s %u", &mv) != 1 || mv > 0xFFFF)
+            reply = "error battery MILLIVOLTS";
+        else
+            g.battery_mv = uint16_t(mv);
+    } else {
+        reply =
+            "error usage: modem state|at|abort [OFFSET LENGTH]|ffs-size N|battery MV|hold|request";
+    }
+    models_unlock();
+    return reply;
+}
+
+} // namespace
+
+void post(unsigned n, const Message& m) {
+    put_slot(kFromModem, n, m);
+    reg(kPending) |= uint16_t(1u << n);
+    intc_pulse(kModemLine);
+}
+
+bool running() {
+    return g.started && reg(kState) == kRunning;
+}
+
+uint8_t* code_memory(uint32_t offset, uint32_t length) {
+    if (!g.code_phys || offset + uint64_t(length) > (4u << 20)) return nullptr;
+    return phys(g.code_phys + offset, length);
+}
+
+} // namespace modem
+
+void modem_model_init() {
+    memset(&modem::g, 0, sizeof modem::g);
+    modem::g.ffs_offset = 0x80000;
+    modem::g.ffs_size = kModemDefaultFfsSize;
+    modem::g.battery_mv = 3900;
+    modem::g.last_serial_config = -1;
+    map_device(kModemMailboxBase, 0x800, &modem::kMailboxOps, nullptr, "modem mailboxes");
+    map_device(kModemMmuBase, 0x40, &modem::kMmuOps, nullptr, "modem memory unit");
+    control_register("modem", [](const std::vector<std::string>& words) {
+        std::string args;
+        for (const std::string& w : words) args += (args.empty() ? "" : " ") + w;
+        return modem::control(args.c_str());
+    });
+}
+
+} // namespace sim

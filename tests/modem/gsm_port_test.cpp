@@ -1,0 +1,153 @@
+// The GSM serial ports over the modem model's channels, and the AT-command console, whose USB
+// side is the UART port "COM2" here, reached by a host peer on a pty.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ruda/omap/uart-omap/uart.h"
+#include "ruda/port/osevent.h"
+#include "tests/modem/modem_fixture.h"
+#include "tests/serial/uart_peer.h"
+
+using namespace modem_test;
+using sim::testing::run_kernel;
+
+// The three ports, their names and channels, their announcement, the calls on closed and open
+// ports, and reads through the staging buffer.
+TEST(GsmPort, PortsOverTheChannels) {
+    std::string fw = modem_file("gsm.raw");
+    ffstest::ScratchImage img;
+    auto r = run_kernel([&] {
+        boot(img.path, fw);
+        KCHECK(gsm_start() == 1);
+        wait_ports();
+        KCHECK(!gsmport_at(3) && gsmport_create(5) == 0);
+        static const char* kNames[] = {"mailbox01", "mailbox02", "mailbox03"};
+        for (u32 i = 0; i < GSM_PORTS; i++) {
+            GsmPort* p = gsmport_lookup(kNames[i]);
+            KCHECK(p == gsmport_at(i) && p->read_op == fn_word(gsmport_read));
+            char text[OS_EVENT_TEXT], want[48];
+            snprintf(want, sizeof want, "mailbox OSAdd %d", int(ptr_word(p)));
+            do // other services announce themselves too
+                KCHECK(osEventNext(text, sizeof text) > 0);
+            while (strncmp(text, "mailbox", 7));
+            if (strcmp(text, want)) fail("event '%s', expected '%s'", text, want);
+        }
+        GsmPort* p = gsmport_at(1);
+        u8 b[128];
+        KCHECK(gsmport_read(p, b, 10) == UART_E_CLOSED && gsmport_write(p, b, 1) == UART_E_CLOSED);
+        KCHECK(gsmport_control(p, 1, 0) != 0 && p->open == 1);
+        KCHECK(gsmport_txspace(p) == 4096 && gsmport_get_event(p, nullptr) == 0);
+        KCHECK(gsmport_events_enable(p, ~0u) == p && gsmport_events_disable(p, ~0u) == p);
+        KCHECK(gsmport_lines(7, 1, 2) == 7);
+        // The modem echoes channel 1: 100 bytes come back; a read of 10 leaves 90 staged.
+        u8 out[100];
+        for (u32 i = 0; i < sizeof out; i++)
+            out[i] = u8(i + 1);
+        KCHECK(gsmport_write(p, out, sizeof out) == sizeof out);
+        u32 got = 0;
+        while (got < 10) {
+            u32 n = gsmport_read(p, b + got, 10 - got);
+            KCHECK(n >= 1 && !is_error(n));
+            got += n;
+        }
+        // The echo came whole: the first read took it all into the staging buffer.
+        const GsmChannel& ch = gsm.channel[1];
+        KCHECK(got == 10 && p->end_pos - p->read_pos == 90 && ch.rx_write == ch.rx_read);
+        while (got < sizeof out) {
+            u32 n = gsmport_read(p, b + got, sizeof out - got);
+            KCHECK(n >= 1 && !is_error(n));
+            got += n;
+        }
+        KCHECK(memcmp(b, out, sizeof out) == 0);
+        KCHECK(gsmport_control(p, 2, 0) == 0 && p->open == 0);
+        KCHECK(gsmport_read(p, b, 1) == UART_E_CLOSED);
+        KCHECK(gsm_chan_puts(0, "AT\r") == 3);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+// The host side of the console: types lines on the pty and collects what comes back.
+struct ConsolePeer {
+    int fd = -1;
+    std::string seen;
+
+    explicit ConsolePeer(const std::string& slave) {
+        fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        termios t;
+        if (fd >= 0 && tcgetattr(fd, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(fd, TCSANOW, &t);
+        }
+    }
+    ~ConsolePeer() {
+        if (fd >= 0) close(fd);
+    }
+    bool type(const std::string& s) { return write(fd, s.data(), s.size()) == ssize_t(s.size()); }
+    // Reads until want has been seen after from, for at most 30 s.
+    bool wait_for(const std::string& want, size_t from) {
+        for (int i = 0; i < 3000; i++) {
+            if (seen.find(want, from) != std::string::npos) return true;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char b[256];
+                ssize_t n = read(fd, b, sizeof b);
+                if (n > 0) seen.append(b, size_t(n));
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A person's session: the modem answers through the console; Ctrl-D says goodbye and ends it.
+TEST(AtConsole, TalksToTheModemOverTheHostPty) {
+    std::string fw = modem_file("gsm.raw");
+    ffstest::ScratchImage img;
+    serial_test::Pty pty;
+    ASSERT_GE(pty.master, 0);
+    ConsolePeer peer(pty.slave);
+    ASSERT_GE(peer.fd, 0);
+    std::atomic<bool> ok{false};
+    std::thread host([&] {
+        bool good = peer.type("ATE0\n") && peer.wait_for("OK\r\n", 0);
+        size_t at = peer.seen.size();
+        good = good && peer.type("AT+CREG?\n") && peer.wait_for("+CREG: 0,1\r\n\r\nOK\r\n", at);
+        at = peer.seen.size();
+        good = good && peer.type("ATD123;\n") && peer.wait_for("OK\r\n", at);
+        at = peer.seen.size();
+        good = good && peer.type("\x04") && peer.wait_for("Bye!\n", at);
+        ok = good;
+    });
+    sim::testing::RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 60;
+    o.uart_host[1] = pty.host_end.c_str();
+    auto r = run_kernel(
+        [&] {
+            boot(img.path, fw);
+            uart_init();
+            KCHECK(gsm_start() == 1);
+            wait_ports();
+            KCHECK(at_console_start() && at_console_running());
+            KCHECK(!at_console_start());
+            while (at_console_running())
+                sleep_ticks(65000);
+            std::string at = sim::control_command("modem at");
+            if (at.find("echo=0") == std::string::npos ||
+                at.find("dialled=123") == std::string::npos)
+                fail("%s", at.c_str());
+            return 0;
+        },
+        o);
+    host.join();
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_TRUE(ok) << peer.seen;
+    EXPECT_NE(r.output.find("Interpreter already running"), std::string::npos);
+}
