@@ -35,10 +35,6 @@ __attribute__((weak)) s32 gsm_mbox_command(u32 command, void* buffer) {
     return 0;
 }
 
-__attribute__((weak)) u32 usb_power_budget() {
-    return state.usb_budget ? state.usb_budget : 100;
-}
-
 __attribute__((weak)) u8 factory_mode_flags[3];
 __attribute__((weak)) u8 led_indication_flags[2];
 

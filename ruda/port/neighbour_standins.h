@@ -1,5 +1,5 @@
 // Controls of the stand-ins in neighbour_standins.cpp: a modem that answers the battery-voltage
-// mailbox command, the USB grant and the power events reported.
+// mailbox command and the power events reported.
 #pragma once
 
 #include "ruda/port/types.h"
@@ -12,7 +12,6 @@ struct StandinState {
     u32 voltage_next;
     u32 voltage_queries;
     u32 mailbox_commands;
-    u32 usb_budget; // 0: the unconfigured 100 mA
     u32 power_events;
 };
 
