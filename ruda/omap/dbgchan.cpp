@@ -17,7 +17,7 @@ u32 port = kPortPhys;
 u32 mapped_port; // the port's mapping once the memory unit is on (0 before)
 bool usb_up;     // the USB device carries the channel
 
-}  // namespace
+} // namespace
 
 // At early start the port is reached at its physical address; once the memory unit is on, through
 // one uncached mapping made at the first initialisation after it.

@@ -19,8 +19,8 @@ constexpr unsigned kGeneralLine = 61, kEndpointLine = 2, kCableGpio = 34;
 struct OutEp {
     uint8_t data[2][64];
     unsigned len[2];
-    unsigned full;   // packets held (oldest first), at most 1 or 2
-    unsigned read;   // read position in the oldest packet
+    unsigned full; // packets held (oldest first), at most 1 or 2
+    unsigned read; // read position in the oldest packet
     bool enabled, halted;
     unsigned events; // packets received and not yet acknowledged
 };
@@ -67,8 +67,8 @@ void update_lines() {
     if (epn_tx) src |= USB_IRQ_EPN_TX;
     g.irq_src = src;
     uint16_t on = src & g.irq_en;
-    intc_set_input(kGeneralLine, (on & (USB_IRQ_DS_CHG | USB_IRQ_EP0_RX | USB_IRQ_EP0_TX |
-                                        USB_IRQ_SETUP)) != 0);
+    intc_set_input(kGeneralLine,
+                   (on & (USB_IRQ_DS_CHG | USB_IRQ_EP0_RX | USB_IRQ_EP0_TX | USB_IRQ_SETUP)) != 0);
     intc_set_input(kEndpointLine, (on & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX)) != 0);
     wake();
 }
@@ -166,8 +166,10 @@ void command(uint16_t v) {
             if (v & USB_CTRL_RESET_EP) e.events = 0;
         }
         if (v & USB_CTRL_FIFO_EN) {
-            if (e.full && e.read > 0) pop_out(e);
-            else if (e.full && e.len[0] == 0) pop_out(e); // a zero-length packet, nothing to read
+            if (e.full && e.read > 0)
+                pop_out(e);
+            else if (e.full && e.len[0] == 0)
+                pop_out(e); // a zero-length packet, nothing to read
             e.enabled = true;
         }
     }
@@ -177,7 +179,8 @@ void command(uint16_t v) {
 void syscon2(uint16_t v) {
     if (v & USB_SYSCON2_SOFT_RESET) {
         reset_endpoints();
-        for (unsigned i = 0; i < 16; i++) g.out_cfg[i] = g.in_cfg[i] = 0;
+        for (unsigned i = 0; i < 16; i++)
+            g.out_cfg[i] = g.in_cfg[i] = 0;
         g.irq_en = 0;
         g.irq_src = 0;
         g.devstat &= uint16_t(USB_DEVSTAT_ATT);
@@ -189,7 +192,8 @@ void syscon2(uint16_t v) {
 }
 
 void ack_sources(uint16_t v) {
-    g.irq_src &= uint16_t(~(v & (USB_IRQ_DS_CHG | USB_IRQ_EP0_RX | USB_IRQ_EP0_TX | USB_IRQ_SETUP)));
+    g.irq_src &=
+        uint16_t(~(v & (USB_IRQ_DS_CHG | USB_IRQ_EP0_RX | USB_IRQ_EP0_TX | USB_IRQ_SETUP)));
     if (v & USB_IRQ_DS_CHG) g.devstat &= uint16_t(~USB_DEVSTAT_USB_RESET);
     unsigned ep = selected();
     if ((v & USB_IRQ_EPN_RX) && ep && g.out[ep].events) g.out[ep].events--;
@@ -216,23 +220,35 @@ uint16_t epn_stat() {
 uint32_t reg_read(void*, uint32_t off, unsigned size) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     switch (off) {
-    case USB_REV: return 0x20;
-    case USB_EP_NUM: return g.ep_num;
-    case USB_DATA: return read_data(size);
-    case USB_STAT_FLG: return stat_flags();
+    case USB_REV:
+        return 0x20;
+    case USB_EP_NUM:
+        return g.ep_num;
+    case USB_DATA:
+        return read_data(size);
+    case USB_STAT_FLG:
+        return stat_flags();
     case USB_RXFSTAT: {
         const OutEp& e = g.out[selected()];
         return e.full ? e.len[0] : 0;
     }
-    case USB_SYSCON1: return g.syscon1;
-    case USB_SYSCON2: return USB_SYSCON2_RESET_DONE;
-    case USB_DEVSTAT: return g.devstat;
-    case USB_IRQ_EN: return g.irq_en;
-    case USB_IRQ_SRC: return g.irq_src;
-    case USB_EPN_STAT: return epn_stat();
+    case USB_SYSCON1:
+        return g.syscon1;
+    case USB_SYSCON2:
+        return USB_SYSCON2_RESET_DONE;
+    case USB_DEVSTAT:
+        return g.devstat;
+    case USB_IRQ_EN:
+        return g.irq_en;
+    case USB_IRQ_SRC:
+        return g.irq_src;
+    case USB_EPN_STAT:
+        return epn_stat();
     default:
-        if (off >= USB_EP_RX_CFG && off < USB_EP_RX_CFG + 64) return g.out_cfg[(off - USB_EP_RX_CFG) / 4];
-        if (off >= USB_EP_TX_CFG && off < USB_EP_TX_CFG + 64) return g.in_cfg[(off - USB_EP_TX_CFG) / 4];
+        if (off >= USB_EP_RX_CFG && off < USB_EP_RX_CFG + 64)
+            return g.out_cfg[(off - USB_EP_RX_CFG) / 4];
+        if (off >= USB_EP_TX_CFG && off < USB_EP_TX_CFG + 64)
+            return g.in_cfg[(off - USB_EP_TX_CFG) / 4];
         if (off < 0x80) return g.other[off / 2];
         return 0;
     }
@@ -246,8 +262,12 @@ void reg_write(void*, uint32_t off, uint32_t value, unsigned size) {
         if ((v & USB_EP_SETUP_SEL) && !(g.ep_num & USB_EP_SETUP_SEL)) g.setup_read = 0;
         g.ep_num = v;
         return;
-    case USB_DATA: write_data(value, size); return;
-    case USB_CTRL: command(v); return;
+    case USB_DATA:
+        write_data(value, size);
+        return;
+    case USB_CTRL:
+        command(v);
+        return;
     case USB_SYSCON1: {
         bool was_on = g.syscon1 & USB_SYSCON1_PULLUP;
         g.syscon1 = v;
@@ -257,9 +277,16 @@ void reg_write(void*, uint32_t off, uint32_t value, unsigned size) {
         }
         return;
     }
-    case USB_SYSCON2: syscon2(v); return;
-    case USB_IRQ_EN: g.irq_en = v; update_lines(); return;
-    case USB_IRQ_SRC: ack_sources(v); return;
+    case USB_SYSCON2:
+        syscon2(v);
+        return;
+    case USB_IRQ_EN:
+        g.irq_en = v;
+        update_lines();
+        return;
+    case USB_IRQ_SRC:
+        ack_sources(v);
+        return;
     default:
         if (off >= USB_EP_RX_CFG && off < USB_EP_RX_CFG + 64) {
             g.out_cfg[(off - USB_EP_RX_CFG) / 4] = v;
@@ -281,8 +308,10 @@ bool on_bus() {
 }
 
 void set_ack(unsigned ep, bool acked) {
-    if (acked) g.stat_ack |= uint16_t(1u << ep);
-    else g.stat_ack &= uint16_t(~(1u << ep));
+    if (acked)
+        g.stat_ack |= uint16_t(1u << ep);
+    else
+        g.stat_ack &= uint16_t(~(1u << ep));
 }
 
 // The requests the controller answers itself; true when the setup packet was one of them.
@@ -291,8 +320,10 @@ bool hardware_request(const uint8_t* s) {
     uint16_t value = uint16_t(s[2] | s[3] << 8), index = uint16_t(s[4] | s[5] << 8);
     g.hw_len = 0;
     if (type == 0x00 && req == 5) { // SET_ADDRESS
-        if (value) g.devstat |= USB_DEVSTAT_ADD;
-        else g.devstat &= uint16_t(~(USB_DEVSTAT_ADD | USB_DEVSTAT_CFG));
+        if (value)
+            g.devstat |= USB_DEVSTAT_ADD;
+        else
+            g.devstat &= uint16_t(~(USB_DEVSTAT_ADD | USB_DEVSTAT_CFG));
         g.hw_status_in = true;
         return true;
     }
@@ -371,8 +402,10 @@ UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
     e.len = 0;
     e.ready = false;
     set_ack(ep, true);
-    if (ep == 0) g.irq_src |= USB_IRQ_EP0_TX;
-    else e.events++;
+    if (ep == 0)
+        g.irq_src |= USB_IRQ_EP0_TX;
+    else
+        e.events++;
     update_lines();
     return UsbResult::Ack;
 }
@@ -395,8 +428,10 @@ UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len) {
     e.full++;
     if (e.full >= out_capacity(ep)) e.enabled = false;
     set_ack(ep, true);
-    if (ep == 0) g.irq_src |= USB_IRQ_EP0_RX;
-    else e.events++;
+    if (ep == 0)
+        g.irq_src |= USB_IRQ_EP0_RX;
+    else
+        e.events++;
     update_lines();
     return UsbResult::Ack;
 }
@@ -405,7 +440,8 @@ void usb_bus_reset() {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     if (!on_bus()) return;
     reset_endpoints();
-    for (unsigned i = 0; i < 16; i++) g.alt[i] = 0;
+    for (unsigned i = 0; i < 16; i++)
+        g.alt[i] = 0;
     g.config_value = 0;
     g.devstat = uint16_t((g.devstat & USB_DEVSTAT_ATT) | USB_DEVSTAT_DEF | USB_DEVSTAT_USB_RESET);
     state_changed();
@@ -413,8 +449,10 @@ void usb_bus_reset() {
 
 void usb_bus_suspend(bool suspended) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
-    if (suspended) g.devstat |= USB_DEVSTAT_SUS;
-    else g.devstat &= uint16_t(~USB_DEVSTAT_SUS);
+    if (suspended)
+        g.devstat |= USB_DEVSTAT_SUS;
+    else
+        g.devstat &= uint16_t(~USB_DEVSTAT_SUS);
     state_changed();
 }
 
@@ -422,8 +460,10 @@ void usb_cable(bool in) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     if (g.cable == in) return;
     g.cable = in;
-    if (in) g.devstat |= USB_DEVSTAT_ATT;
-    else g.devstat = 0;
+    if (in)
+        g.devstat |= USB_DEVSTAT_ATT;
+    else
+        g.devstat = 0;
     if (!in) reset_endpoints();
     gpio_drive(kCableGpio, in);
     state_changed();

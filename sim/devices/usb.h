@@ -34,8 +34,8 @@ UsbModelState usb_model_state();
 void usb_host_init();
 void usb_host_set_nak_limit_ms(unsigned ms);
 // A control transfer: data (IN: up to wLength bytes read; OUT: wLength bytes sent).
-int usb_host_control(uint8_t type, uint8_t request, uint16_t value, uint16_t index,
-                     uint16_t length, std::vector<uint8_t>* data);
+int usb_host_control(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                     std::vector<uint8_t>* data);
 // The data packets of the last control transfer with data to the host.
 unsigned usb_host_last_packets();
 // Bulk IN until a short packet (or max bytes); packets counts the packets, a zero-length one too.

@@ -39,18 +39,22 @@ struct OutCtx {
 
 UsbResult in_packet(unsigned ep, uint8_t* buf, unsigned* len) {
     InCtx c{buf, len};
-    return retry([](unsigned e, void* p) {
-        auto* c = static_cast<InCtx*>(p);
-        return usb_bus_in(e, c->buf, c->len);
-    }, ep, &c);
+    return retry(
+        [](unsigned e, void* p) {
+            auto* c = static_cast<InCtx*>(p);
+            return usb_bus_in(e, c->buf, c->len);
+        },
+        ep, &c);
 }
 
 UsbResult out_packet(unsigned ep, const uint8_t* data, unsigned len) {
     OutCtx c{data, len};
-    return retry([](unsigned e, void* p) {
-        auto* c = static_cast<OutCtx*>(p);
-        return usb_bus_out(e, c->data, c->len);
-    }, ep, &c);
+    return retry(
+        [](unsigned e, void* p) {
+            auto* c = static_cast<OutCtx*>(p);
+            return usb_bus_out(e, c->data, c->len);
+        },
+        ep, &c);
 }
 
 int code(UsbResult r) {
@@ -68,7 +72,8 @@ std::string hex(const std::vector<uint8_t>& d) {
 }
 
 std::string control(const std::vector<std::string>& a) {
-    if (a.empty()) return "error usb: cable in|out, vbus 0|1, reset, suspend, resume, enumerate, status";
+    if (a.empty())
+        return "error usb: cable in|out, vbus 0|1, reset, suspend, resume, enumerate, status";
     if ((a[0] == "cable" || a[0] == "vbus") && a.size() == 2) {
         bool in = a[1] == "in" || a[1] == "1";
         if (!in && a[1] != "out" && a[1] != "0") return "error usb: " + a[0] + " " + a[1];
@@ -92,8 +97,7 @@ std::string control(const std::vector<std::string>& a) {
     if (a[0] == "status") {
         UsbModelState s = usb_model_state();
         char b[96];
-        snprintf(b, sizeof b, "ok cable=%d pullup=%d devstat=0x%02x", s.cable, s.pullup,
-                 s.devstat);
+        snprintf(b, sizeof b, "ok cable=%d pullup=%d devstat=0x%02x", s.cable, s.pullup, s.devstat);
         return b;
     }
     return "error usb: unknown verb " + a[0];
@@ -113,10 +117,16 @@ void usb_host_set_nak_limit_ms(unsigned ms) {
     g_nak_limit_ms = ms;
 }
 
-int usb_host_control(uint8_t type, uint8_t request, uint16_t value, uint16_t index,
-                     uint16_t length, std::vector<uint8_t>* data) {
-    uint8_t setup[8] = {type, request, uint8_t(value), uint8_t(value >> 8), uint8_t(index),
-                        uint8_t(index >> 8), uint8_t(length), uint8_t(length >> 8)};
+int usb_host_control(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                     std::vector<uint8_t>* data) {
+    uint8_t setup[8] = {type,
+                        request,
+                        uint8_t(value),
+                        uint8_t(value >> 8),
+                        uint8_t(index),
+                        uint8_t(index >> 8),
+                        uint8_t(length),
+                        uint8_t(length >> 8)};
     UsbResult r = usb_bus_setup(setup);
     if (r != UsbResult::Ack) return code(r);
     uint8_t buf[64];

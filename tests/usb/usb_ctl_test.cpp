@@ -26,13 +26,13 @@ namespace {
 std::atomic<int> g_step{0};
 std::string g_host_error;
 
-#define HCHECK(cond)                                                                    \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
-            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond; \
-            g_step = -1;                                                                \
-            return;                                                                     \
-        }                                                                               \
+#define HCHECK(cond)                                                                               \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond;     \
+            g_step = -1;                                                                           \
+            return;                                                                                \
+        }                                                                                          \
     } while (0)
 
 std::string text_of(const Bytes& d) {
@@ -94,9 +94,14 @@ void strings() {
         const char* text;
     };
     static const Str kStrings[] = {
-        {1, "Ostrane"},          {2, "Tarvex mobile device"}, {3, "0123456789ABCDEF"},
-        {4, "CDC-WMC"},          {5, "Ethernet Control"},     {6, "Ethernet Data"},
-        {9, "OBEX Control"},     {12, "Console Data"},
+        {1, "Ostrane"},
+        {2, "Tarvex mobile device"},
+        {3, "0123456789ABCDEF"},
+        {4, "CDC-WMC"},
+        {5, "Ethernet Control"},
+        {6, "Ethernet Data"},
+        {9, "OBEX Control"},
+        {12, "Console Data"},
         {13, "Mass Storage - Bulk Only Transport"},
         {14, "02CAFE000002"},
     };
@@ -203,7 +208,8 @@ TEST(UsbController, EnumeratesConfiguresAndFollowsTheCable) {
             wait_kernel(5);
             KCHECK(usb_power_budget() == 100); // configuration 1 offers 100 mA now
             u8 data[128];
-            for (u8& b : data) b = 7;
+            for (u8& b : data)
+                b = 7;
             usb_txq_append(&usb_txq[6], usb_transfer_new(data, 128));
             usb_txq_append(&usb_txq[6], usb_transfer_new(data, 100));
             g_step = 6;
@@ -227,7 +233,8 @@ TEST(UsbController, EnumeratesConfiguresAndFollowsTheCable) {
         },
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("USB connected\r\nUSB client: enabling\r\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("USB connected\r\nUSB client: enabling\r\n"), std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("USB disconnected\r\nUSB client: disabling\r\n"), std::string::npos);
     EXPECT_NE(r.output.find("CDCEther: Unable to find string 15\r\n"), std::string::npos);
     EXPECT_NE(r.output.find("CDCEther: unhandled setup get_descriptor (type 4, index 0)\r\n"),

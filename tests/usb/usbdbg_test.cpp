@@ -28,13 +28,13 @@ std::string text_of(const std::vector<uint8_t>& d) {
     return s;
 }
 
-#define HCHECK(cond)                                                         \
-    do {                                                                     \
-        if (!(cond)) {                                                       \
-            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond; \
-            g_step = -1;                                                     \
-            return;                                                          \
-        }                                                                    \
+#define HCHECK(cond)                                                                               \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond;     \
+            g_step = -1;                                                                           \
+            return;                                                                                \
+        }                                                                                          \
     } while (0)
 
 void wait_step(int want) {
@@ -67,9 +67,9 @@ void host(void*) {
         int index;
         const char* text;
     };
-    const Str kStrings[] = {{1, "Ostrane"},      {2, "Tarvex mobile device"},
+    const Str kStrings[] = {{1, "Ostrane"},          {2, "Tarvex mobile device"},
                             {3, "000064656275670a"}, {4, "Kernel Debug"},
-                            {5, "Control"},      {6, "Data"}};
+                            {5, "Control"},          {6, "Data"}};
     for (const Str& s : kStrings) {
         HCHECK(sim::usb_host_control(0x80, 6, uint16_t(0x0300 | s.index), 0x0409, 255, &d) == 0);
         HCHECK(text_of(d) == s.text);

@@ -50,10 +50,10 @@ TEST(UsbmsBot, OnlyWellFormedThirtyOneByteBlocksPass) {
 }
 
 // The thirteen cases: Hn/Hi/Ho the host's expectation, Dn/Di/Do the device's.
-TEST(UsbmsBot, ThirteenCasesGiveTheSpecifiedStatus) {
+TEST(UsbmsBot, ThirteenCasesOfHostAndDeviceGiveTheirStatus) {
     const std::vector<u8> kRead1 = {0x28, 0, 0, 0, 0, 0, 0, 0, 1, 0};  // Di = 512
     const std::vector<u8> kWrite1 = {0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}; // Do = 512
-    const std::vector<u8> kUnitReady = {0, 0, 0, 0, 0, 0};              // Dn
+    const std::vector<u8> kUnitReady = {0, 0, 0, 0, 0, 0};             // Dn
     struct Case {
         int number;
         u32 host_length;
@@ -63,19 +63,19 @@ TEST(UsbmsBot, ThirteenCasesGiveTheSpecifiedStatus) {
         u8 status;
     };
     const Case cases[] = {
-        {1, 0, 0x00, kUnitReady, 0, 0, USBMS_PASSED},           // Hn = Dn
-        {2, 0, 0x80, kRead1, 0, 0, USBMS_PHASE_ERROR},          // Hn < Di
-        {3, 0, 0x00, kWrite1, 0, 0, USBMS_PHASE_ERROR},         // Hn < Do
-        {4, 512, 0x80, kUnitReady, 0, 512, USBMS_PASSED},       // Hi > Dn
-        {5, 1024, 0x80, kRead1, 512, 512, USBMS_PASSED},        // Hi > Di
-        {6, 512, 0x80, kRead1, 512, 0, USBMS_PASSED},           // Hi = Di
-        {7, 100, 0x80, kRead1, 0, 100, USBMS_PHASE_ERROR},      // Hi < Di
-        {8, 512, 0x80, kWrite1, 0, 512, USBMS_PHASE_ERROR},     // Hi <> Do
-        {9, 512, 0x00, kUnitReady, 0, 512, USBMS_PASSED},       // Ho > Dn
-        {10, 512, 0x00, kRead1, 0, 512, USBMS_PHASE_ERROR},     // Ho <> Di
-        {11, 1024, 0x00, kWrite1, 512, 512, USBMS_PASSED},      // Ho > Do
-        {12, 512, 0x00, kWrite1, 512, 0, USBMS_PASSED},         // Ho = Do
-        {13, 511, 0x00, kWrite1, 0, 511, USBMS_PHASE_ERROR},    // Ho < Do
+        {1, 0, 0x00, kUnitReady, 0, 0, USBMS_PASSED},        // Hn = Dn
+        {2, 0, 0x80, kRead1, 0, 0, USBMS_PHASE_ERROR},       // Hn < Di
+        {3, 0, 0x00, kWrite1, 0, 0, USBMS_PHASE_ERROR},      // Hn < Do
+        {4, 512, 0x80, kUnitReady, 0, 512, USBMS_PASSED},    // Hi > Dn
+        {5, 1024, 0x80, kRead1, 512, 512, USBMS_PASSED},     // Hi > Di
+        {6, 512, 0x80, kRead1, 512, 0, USBMS_PASSED},        // Hi = Di
+        {7, 100, 0x80, kRead1, 0, 100, USBMS_PHASE_ERROR},   // Hi < Di
+        {8, 512, 0x80, kWrite1, 0, 512, USBMS_PHASE_ERROR},  // Hi <> Do
+        {9, 512, 0x00, kUnitReady, 0, 512, USBMS_PASSED},    // Ho > Dn
+        {10, 512, 0x00, kRead1, 0, 512, USBMS_PHASE_ERROR},  // Ho <> Di
+        {11, 1024, 0x00, kWrite1, 512, 512, USBMS_PASSED},   // Ho > Do
+        {12, 512, 0x00, kWrite1, 512, 0, USBMS_PASSED},      // Ho = Do
+        {13, 511, 0x00, kWrite1, 0, 511, USBMS_PHASE_ERROR}, // Ho < Do
     };
     for (const Case& k : cases) {
         UsbmsCbw c;
@@ -96,16 +96,16 @@ TEST(UsbmsBot, AnswersAreBoundByTheCommandsAllocationLengths) {
         u32 length;
     };
     const Case cases[] = {
-        {{0x12, 0, 0, 0, 5, 0}, USBMS_TO_HOST, 5},              // INQUIRY, 5 bytes allowed
+        {{0x12, 0, 0, 0, 5, 0}, USBMS_TO_HOST, 5}, // INQUIRY, 5 bytes allowed
         {{0x12, 0, 0, 0, 255, 0}, USBMS_TO_HOST, 36},
-        {{0x03, 0, 0, 0, 96, 0}, USBMS_TO_HOST, 18},            // REQUEST SENSE
-        {{0x1A, 0, 0x3F, 0, 192, 0}, USBMS_TO_HOST, 4},         // MODE SENSE
-        {{0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, USBMS_TO_HOST, 8},  // READ CAPACITY
-        {{0x08, 0, 0, 0, 0, 0}, USBMS_TO_HOST, 256 * 512},      // READ(6) of 0 = 256 blocks
-        {{0x0A, 0, 0, 0, 2, 0}, USBMS_FROM_HOST, 1024},         // WRITE(6)
+        {{0x03, 0, 0, 0, 96, 0}, USBMS_TO_HOST, 18},           // REQUEST SENSE
+        {{0x1A, 0, 0x3F, 0, 192, 0}, USBMS_TO_HOST, 4},        // MODE SENSE
+        {{0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, USBMS_TO_HOST, 8}, // READ CAPACITY
+        {{0x08, 0, 0, 0, 0, 0}, USBMS_TO_HOST, 256 * 512},     // READ(6) of 0 = 256 blocks
+        {{0x0A, 0, 0, 0, 2, 0}, USBMS_FROM_HOST, 1024},        // WRITE(6)
         {{0x28, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0}, USBMS_TO_HOST, 65535u * 512},
-        {{0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, USBMS_NONE, 0},     // READ(10) of no blocks
-        {{0x1B, 0, 0, 0, 2, 0}, USBMS_NONE, 0},                 // START STOP UNIT
+        {{0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, USBMS_NONE, 0}, // READ(10) of no blocks
+        {{0x1B, 0, 0, 0, 2, 0}, USBMS_NONE, 0},             // START STOP UNIT
     };
     for (const Case& k : cases) {
         UsbmsCbw c{};

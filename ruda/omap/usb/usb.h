@@ -47,13 +47,13 @@ struct UsbDriver {
     KernelThread* service_thread;
     Device* device;
     UsbEp0 ep0;
-    u8 alt[9];      // alternate setting per interface
+    u8 alt[9]; // alternate setting per interface
     u8 dtr_acm, dtr_console;
 };
 extern UsbDriver usb_drv;
 extern UsbTxQueue usb_txq[16]; // by in-endpoint number
 
-void usb_start();                  // int_usb_init
+void usb_start(); // int_usb_init
 void usb_set_mode(void* netif, u32 mode);
 void usb_mode_apply(u32 mode);
 u32 usb_power_budget();

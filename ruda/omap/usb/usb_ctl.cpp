@@ -33,9 +33,18 @@ u32 level_hook(u32, s32 level) {
     return 0;
 }
 
-const DeviceDescriptor kDevice = {USB_DEVICE_ID, ptr_word("USB"), kSystemClass, 0, 0,
-                                  fn_word(suspend_hook), fn_word(resume_hook), 0, 0,
-                                  fn_word(level_hook), 0, 0};
+const DeviceDescriptor kDevice = {USB_DEVICE_ID,
+                                  ptr_word("USB"),
+                                  kSystemClass,
+                                  0,
+                                  0,
+                                  fn_word(suspend_hook),
+                                  fn_word(resume_hook),
+                                  0,
+                                  0,
+                                  fn_word(level_hook),
+                                  0,
+                                  0};
 
 void power_up() {
     if (usb_drv.powered) return;
@@ -119,8 +128,10 @@ u32 connect_thread(u32) {
             kprintf("USB client restart\n");
         }
         if (fresh || restart) {
-            if (usb_drv.wanted_mode && usb_drv.connected) usb_client_enable();
-            else power_down();
+            if (usb_drv.wanted_mode && usb_drv.connected)
+                usb_client_enable();
+            else
+                power_down();
         }
         if (!(usb_drv.connected && usb_drv.wanted_mode)) power_down();
     }
@@ -130,12 +141,16 @@ u32 connect_thread(u32) {
 
 const char* usb_mode_name(u32 mode) {
     switch (mode) {
-    case 0: return "NONE";
+    case 0:
+        return "NONE";
     case 1:
-    case 2: return "RNDIS Ethernet";
+    case 2:
+        return "RNDIS Ethernet";
     case 3:
-    case 4: return "CDC Ethernet";
-    default: return "Unknown";
+    case 4:
+        return "CDC Ethernet";
+    default:
+        return "Unknown";
     }
 }
 
@@ -159,7 +174,8 @@ void usb_start() {
     usb_drv.device = deviceRegister(&kDevice, 0, 10, nullptr);
     ThreadGroup* parent = group_current();
     ThreadGroup* g = group_create(parent);
-    if (is_error_ptr(g)) g = parent;
+    if (is_error_ptr(g))
+        g = parent;
     else {
         g->name = ptr_word("usb driver");
         for (u32 i = 0; i < 3; i++)

@@ -16,7 +16,8 @@ namespace {
 struct Writer {
     u8* at;
     void bytes(std::initializer_list<u32> list) {
-        for (u32 b : list) *at++ = u8(b);
+        for (u32 b : list)
+            *at++ = u8(b);
     }
     void interface(u32 number, u32 alt, u32 endpoints, u32 cls, u32 sub, u32 proto, u32 str) {
         bytes({9, 4, number, alt, endpoints, cls, sub, proto, str});
@@ -35,10 +36,24 @@ struct Writer {
 constexpr u32 kBulk = 2, kInterrupt = 3;
 
 void device(u8* d, u32 manufacturer, u32 product, u32 serial, u32 configurations) {
-    const u8 v[18] = {18, 1, 0x10, 0x01, 2, 0, 0, 8,
-                      u8(USB_VENDOR_ID), u8(USB_VENDOR_ID >> 8), u8(USB_PRODUCT_ID),
-                      u8(USB_PRODUCT_ID >> 8), 0x00, 0x01, u8(manufacturer), u8(product),
-                      u8(serial), u8(configurations)};
+    const u8 v[18] = {18,
+                      1,
+                      0x10,
+                      0x01,
+                      2,
+                      0,
+                      0,
+                      8,
+                      u8(USB_VENDOR_ID),
+                      u8(USB_VENDOR_ID >> 8),
+                      u8(USB_PRODUCT_ID),
+                      u8(USB_PRODUCT_ID >> 8),
+                      0x00,
+                      0x01,
+                      u8(manufacturer),
+                      u8(product),
+                      u8(serial),
+                      u8(configurations)};
     memcpy(d, v, 18);
 }
 
@@ -59,10 +74,10 @@ void usb_descriptors_start(u64 die_id, const u8 host_mac[6]) {
     s32 serial = add_hex(die_id, 16);
     device(usb_device_desc, u32(manufacturer), u32(product), u32(serial), 2);
     s32 config = usb_string_add_ascii("CDC-WMC");
-    static const char* const kNames[9] = {"Ethernet Control", "Ethernet Data", "Serial Control",
-                                          "Serial Data", "OBEX Control", "OBEX Data",
-                                          "Console Control", "Console Data",
-                                          "Mass Storage - Bulk Only Transport"};
+    static const char* const kNames[9] = {
+        "Ethernet Control", "Ethernet Data", "Serial Control",
+        "Serial Data",      "OBEX Control",  "OBEX Data",
+        "Console Control",  "Console Data",  "Mass Storage - Bulk Only Transport"};
     u32 s[9];
     for (u32 i = 0; i < 9; i++)
         s[i] = u32(usb_string_add_ascii(kNames[i]));

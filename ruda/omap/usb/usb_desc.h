@@ -4,8 +4,8 @@
 
 #include "ruda/port/types.h"
 
-constexpr u32 USB_CONFIG_TOTAL = 275;       // the composite configuration
-constexpr u32 USB_DBG_CONFIG_TOTAL = 67;    // the debug device's configuration
+constexpr u32 USB_CONFIG_TOTAL = 275;    // the composite configuration
+constexpr u32 USB_DBG_CONFIG_TOTAL = 67; // the debug device's configuration
 constexpr u32 USB_STRINGS_MAX = 24;
 constexpr u32 USB_STRING_POOL = 1024;
 

@@ -21,8 +21,10 @@ void fill(UsbEp0* e) {
     e->send_left -= n;
     usb_ctrl(USB_CTRL_FIFO_EN);
     if (e->send_left == 0) {
-        if (e->zlp) e->zlp = false; // the next fill sends the empty packet
-        else e->state = EP0_DATA_SENT;
+        if (e->zlp)
+            e->zlp = false; // the next fill sends the empty packet
+        else
+            e->state = EP0_DATA_SENT;
     }
 }
 

@@ -55,7 +55,8 @@ void usb_ctrl(u32 command) {
 }
 
 u32 usb_ep_config_word(u32 fifo_offset, u32 size_code, bool double_buffer) {
-    return fifo_offset / 8 | size_code << 12 | USB_EPCFG_VALID | (double_buffer ? USB_EPCFG_DOUBLE : 0);
+    return fifo_offset / 8 | size_code << 12 | USB_EPCFG_VALID |
+           (double_buffer ? USB_EPCFG_DOUBLE : 0);
 }
 
 void usb_ep_configure(u32 ep, bool in, u32 word) {

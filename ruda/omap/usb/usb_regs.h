@@ -9,11 +9,11 @@ enum UsbReg : unsigned {
     USB_STAT_FLG = 0x10, // status of the selected endpoint
     USB_RXFSTAT = 0x14,  // bytes in the selected out-endpoint's FIFO
     USB_SYSCON1 = 0x18,
-    USB_SYSCON2 = 0x1C,  // device commands
+    USB_SYSCON2 = 0x1C, // device commands
     USB_DEVSTAT = 0x20,
     USB_IRQ_EN = 0x28,
-    USB_IRQ_SRC = 0x30,  // written 1 acknowledges; the endpoint bits act on the selected endpoint
-    USB_EPN_STAT = 0x34, // in-endpoint with an event in bits 3-0 (valid bit 7), out in 11-8 (15)
+    USB_IRQ_SRC = 0x30,   // written 1 acknowledges; the endpoint bits act on the selected endpoint
+    USB_EPN_STAT = 0x34,  // in-endpoint with an event in bits 3-0 (valid bit 7), out in 11-8 (15)
     USB_EP_RX_CFG = 0x80, // out-endpoint n's configuration at 0x80 + 4n (endpoint 0 both ways)
     USB_EP_TX_CFG = 0xC0, // in-endpoint n's configuration at 0xC0 + 4n
 };
@@ -35,9 +35,9 @@ constexpr unsigned USB_SYSCON1_XCVR = 1u << 1, USB_SYSCON1_CFG_LOCK = 1u << 2,
 constexpr unsigned USB_SYSCON2_STALL_CMD = 1u << 2, USB_SYSCON2_DEV_CFG = 1u << 3,
                    USB_SYSCON2_CLR_CFG = 1u << 4;
 
-constexpr unsigned USB_DEVSTAT_ATT = 1u << 0, USB_DEVSTAT_DEF = 1u << 2,
-                   USB_DEVSTAT_ADD = 1u << 3, USB_DEVSTAT_CFG = 1u << 4,
-                   USB_DEVSTAT_SUS = 1u << 5, USB_DEVSTAT_USB_RESET = 1u << 7;
+constexpr unsigned USB_DEVSTAT_ATT = 1u << 0, USB_DEVSTAT_DEF = 1u << 2, USB_DEVSTAT_ADD = 1u << 3,
+                   USB_DEVSTAT_CFG = 1u << 4, USB_DEVSTAT_SUS = 1u << 5,
+                   USB_DEVSTAT_USB_RESET = 1u << 7;
 
 // The interrupt sources (the low six event bits) and their enables.
 constexpr unsigned USB_IRQ_DS_CHG = 1u << 0, USB_IRQ_EP0_RX = 1u << 1, USB_IRQ_EP0_TX = 1u << 2,

@@ -24,8 +24,10 @@ void get_descriptor(UsbEp0* e, const UsbSetup& s) {
         ep0_send(e, usb_device_desc, s.length == 64 ? 8 : s.length, 18);
         return;
     case 2:
-        if (index < 2) ep0_send(e, usb_config_desc[index], s.length, USB_CONFIG_TOTAL);
-        else ep0_stall(e);
+        if (index < 2)
+            ep0_send(e, usb_config_desc[index], s.length, USB_CONFIG_TOTAL);
+        else
+            ep0_stall(e);
         return;
     case 3:
         ep0_send_string(e, s);
@@ -41,7 +43,8 @@ void set_configuration(UsbEp0* e, const UsbSetup& s) {
     u32 v = s.value & 0xFF;
     if (v == 1 || v == 2) {
         u32 st = usb_rd(USB_DEVSTAT);
-        if ((st & USB_DEVSTAT_ADD) && !(st & USB_DEVSTAT_CFG)) usb_wr(USB_SYSCON2, USB_SYSCON2_DEV_CFG);
+        if ((st & USB_DEVSTAT_ADD) && !(st & USB_DEVSTAT_CFG))
+            usb_wr(USB_SYSCON2, USB_SYSCON2_DEV_CFG);
         usbEvent_post(7, nullptr);
         usb_drv.configuration = u8(v);
     } else if (v == 0) {
@@ -114,15 +117,19 @@ const u8 kMaxLun = 0;
 void klass(UsbEp0* e, const UsbSetup& s) {
     switch (s.request) {
     case 0x20: // SET_LINE_CODING
-        if (s.length) ep0_receive(e, s.length);
-        else ep0_status_in(e);
+        if (s.length)
+            ep0_receive(e, s.length);
+        else
+            ep0_status_in(e);
         return;
     case 0x21:
         ep0_send(e, kLineCoding, s.length, 7);
         return;
     case 0x22: // SET_CONTROL_LINE_STATE: DTR opens the port for the host
-        if ((s.index & 0xFF) == 6) usb_drv.dtr_console = s.value & 1;
-        else usb_drv.dtr_acm = s.value & 1;
+        if ((s.index & 0xFF) == 6)
+            usb_drv.dtr_console = s.value & 1;
+        else
+            usb_drv.dtr_acm = s.value & 1;
         wake_function();
         ep0_status_in(e);
         return;

@@ -24,11 +24,12 @@ constexpr u32 kQueuedIn[] = {1, 5, 3, 10, 6, 15, 8}; // the order the service th
 struct Slot {
     u8 ep, in, size, dbl;
 };
-constexpr Slot kLayout[] = {{2, 0, USB_SIZE_64, 1}, {1, 1, USB_SIZE_64, 0}, {5, 1, USB_SIZE_16, 0},
-                            {3, 1, USB_SIZE_64, 0}, {4, 0, USB_SIZE_64, 1}, {6, 1, USB_SIZE_64, 0},
-                            {7, 0, USB_SIZE_64, 1}, {10, 1, USB_SIZE_16, 0}, {8, 1, USB_SIZE_64, 0},
-                            {9, 0, USB_SIZE_64, 1}, {15, 1, USB_SIZE_16, 0},
-                            {11, 1, USB_SIZE_64, 0}, {12, 0, USB_SIZE_64, 1}};
+constexpr Slot kLayout[] = {
+    {2, 0, USB_SIZE_64, 1}, {1, 1, USB_SIZE_64, 0},  {5, 1, USB_SIZE_16, 0},
+    {3, 1, USB_SIZE_64, 0}, {4, 0, USB_SIZE_64, 1},  {6, 1, USB_SIZE_64, 0},
+    {7, 0, USB_SIZE_64, 1}, {10, 1, USB_SIZE_16, 0}, {8, 1, USB_SIZE_64, 0},
+    {9, 0, USB_SIZE_64, 1}, {15, 1, USB_SIZE_16, 0}, {11, 1, USB_SIZE_64, 0},
+    {12, 0, USB_SIZE_64, 1}};
 
 KernelThread* g_function_thread;
 
@@ -230,8 +231,10 @@ UsbTransfer* usb_transfer_new(const u8* data, u32 length) {
 
 void usb_txq_append(UsbTxQueue* q, UsbTransfer* t) {
     lock_acquire(&q->lock);
-    if (q->tail) q->tail->next = t;
-    else q->head = t;
+    if (q->tail)
+        q->tail->next = t;
+    else
+        q->head = t;
     q->tail = t;
     q->queued = u16(q->queued + t->length);
     lock_release(&q->lock);
@@ -288,8 +291,10 @@ void usb_tx_done(UsbTxQueue* q) {
             q->queued = u16(q->queued - done->length);
         }
     }
-    if (q->head) fill(q);
-    else q->busy = 0;
+    if (q->head)
+        fill(q);
+    else
+        q->busy = 0;
     lock_release(&q->lock);
     usb_deselect();
     usb_ctl_unlock();

@@ -86,8 +86,10 @@ const u8 kLineCoding[7] = {0x00, 0xC2, 0x01, 0x00, 0, 0, 8}; // 115200 8N1
 void klass(UsbEp0* e, const UsbSetup& s) {
     switch (s.request) {
     case 0x20:
-        if (s.length) ep0_receive(e, s.length);
-        else ep0_status_in(e);
+        if (s.length)
+            ep0_receive(e, s.length);
+        else
+            ep0_status_in(e);
         return;
     case 0x21:
         ep0_send(e, kLineCoding, s.length, 7);
@@ -122,15 +124,19 @@ void receive() {
     u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
     if (count > 64) count = 64;
     Chunk* c = nullptr;
-    if (g.tail && 64 - g.tail->offset - g.tail->length >= count) c = g.tail;
-    else if (g.free_count) c = g.free_list[--g.free_count];
+    if (g.tail && 64 - g.tail->offset - g.tail->length >= count)
+        c = g.tail;
+    else if (g.free_count)
+        c = g.free_list[--g.free_count];
     if (c) {
         usb_fifo_read(c->data + c->offset + (c == g.tail ? c->length : 0), count);
         if (c != g.tail) {
             c->next = nullptr;
             c->length = 0;
-            if (g.tail) g.tail->next = c;
-            else g.head = c;
+            if (g.tail)
+                g.tail->next = c;
+            else
+                g.head = c;
             g.tail = c;
         }
         c->length += count;
@@ -207,8 +213,10 @@ bool pass() {
         if (!(st & 0x8080)) break;
         if (st & 0x8000) {
             u32 ep = (st >> 8) & 0xF;
-            if (ep == kOut) receive();
-            else usb_ep_rx_reset(ep), sent(ep);
+            if (ep == kOut)
+                receive();
+            else
+                usb_ep_rx_reset(ep), sent(ep);
         }
         if (st & 0x80) sent(st & 0xF);
     }

@@ -67,7 +67,7 @@ UsbmsPlan usbms_plan(const UsbmsCbw& c, UsbmsIntent d) {
         // Cases 1, 4, 9: nothing to move; the host's whole length is the residue.
         return {0, h, USBMS_PASSED};
     }
-    if (hd != d.dir) return {0, h, USBMS_PHASE_ERROR}; // cases 2, 3, 8, 10
+    if (hd != d.dir) return {0, h, USBMS_PHASE_ERROR};  // cases 2, 3, 8, 10
     if (d.length > h) return {0, h, USBMS_PHASE_ERROR}; // cases 7, 13: no overrun
     return {d.length, h - d.length, USBMS_PASSED};      // cases 5, 6, 11, 12
 }

@@ -39,9 +39,9 @@ UsbmsIntent usbms_intent(const UsbmsCbw& cbw);
 // host allows), the residue and the status (phase error on any disagreement the device cannot
 // honour: direction, or the device wanting more than the host allows).
 struct UsbmsPlan {
-    u32 move;    // bytes to send or to receive
+    u32 move; // bytes to send or to receive
     u32 residue;
-    u8 status;   // USBMS_PASSED or USBMS_PHASE_ERROR
+    u8 status; // USBMS_PASSED or USBMS_PHASE_ERROR
 };
 UsbmsPlan usbms_plan(const UsbmsCbw& cbw, UsbmsIntent intent);
 
