@@ -251,6 +251,20 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
             usb_start();
             sleep_ticks(500 * TICKS_PER_MS);
             KCHECK(usb_drv.connected && usb_drv.active_mode == 3 && usb_drv.service_thread);
+            // Bus suspend and resume reach the Java side as events 8 and 9.
+            u32 s = events().count;
+            KCHECK(sim::control_command("usb suspend") == "ok");
+            sleep_ticks(50 * TICKS_PER_MS);
+            KCHECK(sim::control_command("usb resume") == "ok");
+            sleep_ticks(50 * TICKS_PER_MS);
+            KCHECK(events().count == s + 2 && events().events[s] == 8 &&
+                   events().events[s + 1] == 9);
+            // The "USB" device refuses a system suspend while the controller is powered.
+            Device* dev = deviceLookup(USB_DEVICE_ID);
+            KCHECK(dev);
+            auto* desc = word_ptr<DeviceDescriptor>(dev->descriptor);
+            auto suspend = reinterpret_cast<DeviceHook>(uintptr_t(desc->suspend));
+            KCHECK(suspend(dev->context) == 1);
             u32 n = events().count;
             usb_set_mode(nullptr, 3); // the active mode: nothing
             KCHECK(events().count == n);
@@ -270,9 +284,7 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
             usb_set_mode(nullptr, 0);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 0 && !usb_drv.powered && !usb_drv.service_thread);
-            // The "USB" device refuses a suspend while powered only.
-            Device* d = deviceLookup(USB_DEVICE_ID);
-            KCHECK(d);
+            KCHECK(suspend(dev->context) == 0);
             return 0;
         },
         wall());
