@@ -13,6 +13,7 @@
 
 #include "sim/control.h"
 #include "sim/devices/devices.h"
+#include "sim/devices/usb.h"
 #include "sim/internal.h"
 
 namespace sim {
@@ -183,6 +184,7 @@ void init(const Options& opts, const ImageInfo& image) {
     dma_model_init();
     mmc_model_init();
     modem_model_init();
+    usb_model_init();
     if (!control_start(opts.control_path)) fatal("cannot make the control socket");
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;

@@ -16,8 +16,6 @@ void standin_reset() {
     memset(&state, 0, sizeof state);
 }
 
-__attribute__((weak)) u32 usb_power_budget() {
-    return state.usb_budget ? state.usb_budget : 100;
 }
 
 __attribute__((weak)) u8 factory_mode_flags[3];

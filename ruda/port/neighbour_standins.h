@@ -1,5 +1,5 @@
-// Controls of the stand-ins in neighbour_standins.cpp (the USB grant and the power events
-// reported) and of the battery tests' modem (tests/power/modem_fake.cpp).
+// Controls of the stand-ins in neighbour_standins.cpp (the power events reported) and of the
+// battery tests' modem (tests/power/modem_fake.cpp).
 #pragma once
 
 #include "ruda/port/types.h"
@@ -12,7 +12,6 @@ struct StandinState {
     u32 voltage_next;
     u32 voltage_queries;
     u32 mailbox_commands;
-    u32 usb_budget; // 0: the unconfigured 100 mA
     u32 power_events;
 };
 

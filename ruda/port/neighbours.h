@@ -1,7 +1,7 @@
 // Calls into neighbouring services used by the device and power services: time, GPIO lines, pin
-// selection, interrupt lines, RTC wake-ups and the modem's mailbox come from their own drivers;
-// the USB host's power grant, the factory test bytes and the power event to the Java side are
-// weak stand-ins in neighbour_standins.cpp until those services are linked in.
+// selection, interrupt lines, RTC wake-ups and the modem's mailbox come from their own drivers,
+// the USB host's power grant from the USB driver; the factory test bytes and the power event to
+// the Java side are weak stand-ins in neighbour_standins.cpp until those services are linked in.
 #pragma once
 
 #include "ruda/omap/gpio.h"

@@ -2,7 +2,7 @@
 // block, the SDRAM controller (whose configuration word at 0x20 describes the fitted SDRAM), the
 // third UART's register window, the three single-word board bits set at early start, the LED
 // pulse generator, the power-control blocks the board file writes, the board's own block and the
-// USB configuration and transceiver words that the board's USB power switch sets.
+// USB configuration words that the board's USB power switch sets.
 #include <cstring>
 
 #include "sim/devices/devices.h"
@@ -32,7 +32,6 @@ RegFile g_files[] = {
     {0xFFFED300u, 0x100, "power control D300", {}},
     {0xFFFB6800u, 0x1C, "board block 6800", {}},
     {0xFFFB0400u, 0x100, "USB configuration 0400", {}},
-    {0xFFFB4000u, 0x100, "USB transceiver 4000", {}},
 };
 
 uint32_t rf_read(void* ctx, uint32_t off, unsigned size) {

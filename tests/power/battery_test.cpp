@@ -8,6 +8,8 @@
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/neighbour_standins.h"
 #include "ruda/port/neighbours.h"
+#include "ruda/omap/usb/usb.h"
+#include "ruda/omap/usb/usb_desc.h"
 #include "ruda/port/power_monitor.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
@@ -166,6 +168,8 @@ TEST(BatterySampler, LedFollowsTheIndicationFlags) {
     EXPECT_RUN_OK(r);
 }
 
+constexpr u8 kNoMac[6] = {};
+
 TEST(BatterySampler, ChargeCurrentByTheSourceAndTheUsbGrant) {
     RunResult r = run_kernel([] {
         boot({});
@@ -175,7 +179,10 @@ TEST(BatterySampler, ChargeCurrentByTheSourceAndTheUsbGrant) {
         power_test::drive(80, true);
         charge_current_update();
         KCHECK(!line_high(35) && !line_high(36));
-        standin_state()->usb_budget = 500;
+        // The host configured configuration 1 (500 mA).
+        usb_descriptors_start(0, kNoMac);
+        usb_drv.configuration = 1;
+        KCHECK(usb_power_budget() == 500);
         charge_current_update();
         KCHECK(line_high(35) && !line_high(36));
         power_test::drive(77, true); // the other board variant reads line 84

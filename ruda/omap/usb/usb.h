@@ -1,0 +1,81 @@
+// The USB device port: the controller's start, cable detection, the function modes and the
+// composite function's service thread (endpoint 0 answers in usb_requests.cpp).
+#pragma once
+
+#include "ruda/arm/lock.h"
+#include "ruda/omap/usb/usb_ep0.h"
+#include "ruda/port/types.h"
+
+struct Semaphore;
+struct KernelThread;
+struct Device;
+
+constexpr u32 USB_CABLE_GPIO = 34;
+constexpr u32 USB_CABLE_LINE = 130;  // GPIO 34's interrupt line
+constexpr u32 USB_GENERAL_LINE = 61; // device state, endpoint 0, setup
+constexpr u32 USB_ENDPOINT_LINE = 2; // the other endpoints
+constexpr u32 USB_DEVICE_ID = 0x96;
+constexpr u32 USB_PRIORITY = 20;
+
+// An in-endpoint's queue and its transfers.
+struct UsbTransfer {
+    UsbTransfer* next;
+    u32 length;
+    u32 placed; // bytes already in the FIFO
+    u8 complete;
+    u8 data[1]; // length bytes
+};
+struct UsbTxQueue {
+    LockWord lock;
+    UsbTransfer* head;
+    UsbTransfer* tail;
+    u16 queued, packet, endpoint;
+    u8 busy;
+};
+
+struct UsbDriver {
+    u8 cable_present, cable_changed, restart_requested, connected, powered;
+    u8 function_enabled, network_wanted, configuration;
+    u32 wanted_mode, active_mode;
+    u32 devstat;
+    Semaphore* connect_sem;
+    Semaphore* cable_ack;
+    Semaphore* restart_ack;
+    Semaphore* function_sem;
+    Semaphore* service_sem;
+    LockWord ctl_lock;
+    KernelThread* service_thread;
+    Device* device;
+    UsbEp0 ep0;
+    u8 alt[9]; // alternate setting per interface
+    u8 dtr_acm, dtr_console;
+};
+extern UsbDriver usb_drv;
+extern UsbTxQueue usb_txq[16]; // by in-endpoint number
+
+void usb_start(); // int_usb_init
+void usb_set_mode(void* netif, u32 mode);
+void usb_mode_apply(u32 mode);
+u32 usb_power_budget();
+u32 usb_vbus_present();
+void usb_client_enable();
+void usb_client_disable();
+const char* usb_mode_name(u32 mode);
+
+// The composite function's threads (usb_service.cpp).
+void usb_function_start(); // creates the function semaphore and the function thread
+u32 usb_service_thread(u32);
+void usb_txq_append(UsbTxQueue* q, UsbTransfer* t);
+UsbTransfer* usb_transfer_new(const u8* data, u32 length); // null when memory is short
+void usb_tx_kick(UsbTxQueue* q);
+void usb_tx_done(UsbTxQueue* q);
+void usb_ctl_lock();
+void usb_ctl_unlock();
+
+// Endpoint 0 answers of the composite function (usb_requests.cpp).
+extern const UsbEp0Ops usb_composite_ep0_ops;
+
+// Neighbours (kernel core and the Java event natives).
+u32 board_usb_power_present();
+void battery_monitor_poke();
+void usbEvent_post(u32 event, const char* text);

@@ -1,0 +1,25 @@
+// Register access of the USB function controller: endpoint selection, FIFOs, endpoint
+// configuration and the per-endpoint halt and FIFO commands.
+#pragma once
+
+#include "ruda/omap/usb/usb_regs.h"
+#include "ruda/port/types.h"
+
+u32 usb_rd(u32 reg);
+void usb_wr(u32 reg, u32 value);
+// Select an endpoint (in = to the host); usb_deselect ends the sequence.
+void usb_select(u32 ep, bool in);
+void usb_select_setup();
+void usb_deselect();
+void usb_fifo_write(const u8* data, u32 count); // 16 bits at a time, a last odd byte
+void usb_fifo_read(u8* buffer, u32 count);      // buffer null: read into nothing
+void usb_ctrl(u32 command);                     // on the selected endpoint
+// A configuration word: FIFO offset (multiple of 8), size code, double buffer for out-endpoints.
+u32 usb_ep_config_word(u32 fifo_offset, u32 size_code, bool double_buffer);
+void usb_ep_configure(u32 ep, bool in, u32 word);
+void usb_ep_clear_all();
+
+void usb_ep_halt_clear(u32 ep, bool in);
+void usb_ep_halt_set(u32 ep, bool in);
+// Clear and enable an out-endpoint's FIFO.
+void usb_ep_rx_reset(u32 ep);

@@ -1,0 +1,53 @@
+// Registers of the USB function controller (16-bit, at 0xFFFB4000).
+#pragma once
+
+enum UsbReg : unsigned {
+    USB_REV = 0x00,
+    USB_EP_NUM = 0x04,   // endpoint select: number in bits 3-0 and the bits below
+    USB_DATA = 0x08,     // FIFO of the selected endpoint (16-bit accesses, 8-bit for an odd byte)
+    USB_CTRL = 0x0C,     // commands on the selected endpoint
+    USB_STAT_FLG = 0x10, // status of the selected endpoint
+    USB_RXFSTAT = 0x14,  // bytes in the selected out-endpoint's FIFO
+    USB_SYSCON1 = 0x18,
+    USB_SYSCON2 = 0x1C, // device commands
+    USB_DEVSTAT = 0x20,
+    USB_IRQ_EN = 0x28,
+    USB_IRQ_SRC = 0x30,   // written 1 acknowledges; the endpoint bits act on the selected endpoint
+    USB_EPN_STAT = 0x34,  // in-endpoint with an event in bits 3-0 (valid bit 7), out in 11-8 (15)
+    USB_EP_RX_CFG = 0x80, // out-endpoint n's configuration at 0x80 + 4n (endpoint 0 both ways)
+    USB_EP_TX_CFG = 0xC0, // in-endpoint n's configuration at 0xC0 + 4n
+};
+
+constexpr unsigned USB_EP_DIR_IN = 1u << 4, USB_EP_SEL = 1u << 5, USB_EP_SETUP_SEL = 1u << 6;
+
+constexpr unsigned USB_CTRL_CLR_HALT = 1u << 0, USB_CTRL_SET_HALT = 1u << 1,
+                   USB_CTRL_FIFO_EN = 1u << 2, USB_CTRL_CLR_EP = 1u << 3,
+                   USB_CTRL_RESET_EP = 1u << 4;
+
+constexpr unsigned USB_STAT_ACK = 1u << 0, USB_STAT_NAK = 1u << 1, USB_STAT_STALL = 1u << 2,
+                   USB_STAT_FIFO_FULL = 1u << 3, USB_STAT_FIFO_EN = 1u << 4,
+                   USB_STAT_HALTED = 1u << 5, USB_STAT_SETUP = 1u << 6,
+                   USB_STAT_FIFO_EMPTY = 1u << 7;
+
+// SYSCON1: bit 1 is the transceiver's power (the board's switch), then the lock and pull-up.
+constexpr unsigned USB_SYSCON1_XCVR = 1u << 1, USB_SYSCON1_CFG_LOCK = 1u << 2,
+                   USB_SYSCON1_PULLUP = 1u << 4;
+constexpr unsigned USB_SYSCON2_STALL_CMD = 1u << 2, USB_SYSCON2_DEV_CFG = 1u << 3,
+                   USB_SYSCON2_CLR_CFG = 1u << 4;
+
+constexpr unsigned USB_DEVSTAT_ATT = 1u << 0, USB_DEVSTAT_DEF = 1u << 2, USB_DEVSTAT_ADD = 1u << 3,
+                   USB_DEVSTAT_CFG = 1u << 4, USB_DEVSTAT_SUS = 1u << 5,
+                   USB_DEVSTAT_USB_RESET = 1u << 7;
+
+// The interrupt sources (the low six event bits) and their enables.
+constexpr unsigned USB_IRQ_DS_CHG = 1u << 0, USB_IRQ_EP0_RX = 1u << 1, USB_IRQ_EP0_TX = 1u << 2,
+                   USB_IRQ_EPN_RX = 1u << 3, USB_IRQ_EPN_TX = 1u << 4, USB_IRQ_SETUP = 1u << 5;
+
+// Endpoint configuration words: FIFO offset / 8, size code << 12, valid, double buffer.
+constexpr unsigned USB_EPCFG_VALID = 0x8000, USB_EPCFG_DOUBLE = 0x4000;
+constexpr unsigned USB_SIZE_64 = 3, USB_SIZE_16 = 1, USB_SIZE_8 = 0;
+
+// SYSCON2 also starts a soft reset; reading it shows when the reset is done.
+constexpr unsigned USB_SYSCON2_SOFT_RESET = 1u << 0, USB_SYSCON2_RESET_DONE = 1u << 0;
+// SYSCON1 bit 3 follows the cable (the transceiver's bus-power sense).
+constexpr unsigned USB_SYSCON1_CABLE = 1u << 3;

@@ -1,0 +1,302 @@
+// The composite function's function thread (start and stop of the service thread), the service
+// thread that answers every controller event, and the in-endpoint queues.
+#include <string.h>
+
+#include "ruda/arm/sem.h"
+#include "ruda/arm/thread.h"
+#include "ruda/omap/crvl_board.h"
+#include "ruda/omap/irq.h"
+#include "ruda/omap/tick.h"
+#include "ruda/omap/usb/usb.h"
+#include "ruda/omap/usb/usb_desc.h"
+#include "ruda/omap/usb/usb_hw.h"
+#include "ruda/port/heap.h"
+#include "ruda/port/timer.h"
+
+UsbTxQueue usb_txq[16];
+
+namespace {
+
+constexpr u32 kOutEndpoints[] = {2, 4, 7, 9, 12};
+constexpr u32 kQueuedIn[] = {1, 5, 3, 10, 6, 15, 8}; // the order the service thread starts them
+
+// FIFO layout: {endpoint, in, size code, double}, handed out from offset 8.
+struct Slot {
+    u8 ep, in, size, dbl;
+};
+constexpr Slot kLayout[] = {
+    {2, 0, USB_SIZE_64, 1}, {1, 1, USB_SIZE_64, 0},  {5, 1, USB_SIZE_16, 0},
+    {3, 1, USB_SIZE_64, 0}, {4, 0, USB_SIZE_64, 1},  {6, 1, USB_SIZE_64, 0},
+    {7, 0, USB_SIZE_64, 1}, {10, 1, USB_SIZE_16, 0}, {8, 1, USB_SIZE_64, 0},
+    {9, 0, USB_SIZE_64, 1}, {15, 1, USB_SIZE_16, 0}, {11, 1, USB_SIZE_64, 0},
+    {12, 0, USB_SIZE_64, 1}};
+
+KernelThread* g_function_thread;
+
+// The host-side Ethernet address: the handset's (02:CA:FE:xx:yy:01 from the die id) plus 1.
+void host_mac(u8 mac[6]) {
+    u64 id = chip_die_id();
+    u8 d[8];
+    for (u32 i = 0; i < 8; i++)
+        d[i] = u8(id >> (8 * i));
+    mac[0] = 0x02, mac[1] = 0xCA, mac[2] = 0xFE;
+    mac[3] = u8(d[6] ^ d[4] ^ d[0] ^ d[2]);
+    mac[4] = u8(d[7] ^ d[5] ^ d[1] ^ d[3]);
+    mac[5] = 0x01 + 1;
+}
+
+u32 function_thread(u32) {
+    for (;;) {
+        if (usb_drv.function_enabled && !usb_drv.service_thread) {
+            u8 mac[6];
+            host_mac(mac);
+            usb_descriptors_start(chip_die_id(), mac);
+            KernelThread* t = thr_create(nullptr, usb_service_thread, 0);
+            if (!is_error_ptr(t)) {
+                usb_drv.service_thread = t;
+                thr_set_priority(t, USB_PRIORITY);
+            }
+        } else if (!usb_drv.function_enabled && usb_drv.service_thread) {
+            KernelThread* t = usb_drv.service_thread;
+            usb_drv.service_thread = nullptr;
+            thr_interrupt(t);
+            thr_join(t);
+        }
+        if (sem_wait(usb_drv.function_sem) != 0) return 0;
+    }
+}
+
+void configure_endpoints() {
+    usb_ep_clear_all();
+    usb_ep_configure(0, false, usb_ep_config_word(0, USB_SIZE_8, false));
+    u32 offset = 8;
+    for (const Slot& s : kLayout) {
+        usb_ep_configure(s.ep, s.in, usb_ep_config_word(offset, s.size, s.dbl));
+        offset += (s.size == USB_SIZE_64 ? 64 : 16) * (s.dbl ? 2 : 1);
+        if (s.in) {
+            UsbTxQueue& q = usb_txq[s.ep];
+            q.head = q.tail = nullptr;
+            q.queued = 0;
+            q.busy = 0;
+            q.endpoint = s.ep;
+            q.packet = s.size == USB_SIZE_64 ? 64 : 16;
+        } else {
+            usb_ep_rx_reset(s.ep);
+        }
+    }
+}
+
+void reset_out_endpoints() {
+    for (u32 ep : kOutEndpoints)
+        usb_ep_rx_reset(ep);
+}
+
+void state_change() {
+    u32 now = usb_rd(USB_DEVSTAT);
+    if ((now & USB_DEVSTAT_USB_RESET) || ((now ^ usb_drv.devstat) & USB_DEVSTAT_DEF)) {
+        usb_drv.configuration = 0;
+        sleep_ticks(100 * TICKS_PER_MS);
+        usb_wr(USB_IRQ_EN, 0x3F);
+        usb_ctl_lock();
+        reset_out_endpoints();
+        usb_ctl_unlock();
+        usb_drv.ep0.state = EP0_IDLE;
+    }
+    if ((now ^ usb_drv.devstat) & USB_DEVSTAT_SUS)
+        usbEvent_post((now & USB_DEVSTAT_SUS) ? 8 : 9, nullptr);
+    usb_drv.devstat = now;
+    usb_wr(USB_IRQ_SRC, USB_IRQ_DS_CHG);
+}
+
+// Out-packets of functions that are not served: read and dropped.
+void drop_packet(u32 ep) {
+    usb_ctl_lock();
+    usb_select(ep, false);
+    u32 flags = usb_rd(USB_STAT_FLG);
+    if (flags & USB_STAT_ACK) {
+        u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
+        usb_fifo_read(nullptr, count > 64 ? 64 : count);
+    }
+    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
+    usb_ctrl(USB_CTRL_FIFO_EN);
+    usb_deselect();
+    usb_ctl_unlock();
+}
+
+void endpoint_events() {
+    for (u32 guard = 0; guard < 32; guard++) {
+        u32 st = usb_rd(USB_EPN_STAT);
+        if (!(st & 0x8080)) return;
+        if (st & 0x8000) drop_packet((st >> 8) & 0xF);
+        if (st & 0x80) {
+            u32 ep = st & 0xF;
+            if (usb_txq[ep].packet) {
+                usb_tx_done(&usb_txq[ep]);
+            } else {
+                usb_ctl_lock();
+                usb_select(ep, true);
+                usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_TX);
+                usb_deselect();
+                usb_ctl_unlock();
+            }
+        }
+    }
+}
+
+void shut_down(Semaphore* s) {
+    usb_drv.configuration = 0;
+    usb_wr(USB_IRQ_EN, 0);
+    usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) & ~(USB_SYSCON1_PULLUP | USB_SYSCON1_CFG_LOCK));
+    irq_detach(s, USB_GENERAL_LINE);
+    irq_detach(s, USB_ENDPOINT_LINE);
+    usb_drv.service_sem = nullptr;
+    sem_destroy(s);
+    for (u32 ep = 0; ep < 16; ep++) {
+        UsbTxQueue& q = usb_txq[ep];
+        while (q.head) {
+            UsbTransfer* t = q.head;
+            q.head = t->next;
+            efree(t);
+        }
+        q.tail = nullptr;
+        q.queued = 0;
+        q.busy = 0;
+        q.packet = 0;
+    }
+}
+
+} // namespace
+
+void usb_ctl_lock() {
+    lock_acquire(&usb_drv.ctl_lock);
+}
+
+void usb_ctl_unlock() {
+    lock_release(&usb_drv.ctl_lock);
+}
+
+void usb_function_start() {
+    usb_drv.function_sem = sem_create();
+    g_function_thread = thr_create(nullptr, function_thread, 0);
+    thr_set_priority(g_function_thread, USB_PRIORITY);
+}
+
+u32 usb_service_thread(u32) {
+    Semaphore* s = sem_create();
+    usb_drv.service_sem = s;
+    irq_attach(s, USB_GENERAL_LINE);
+    irq_attach(s, USB_ENDPOINT_LINE);
+    usb_drv.ep0.ops = &usb_composite_ep0_ops;
+    usb_drv.ep0.state = EP0_IDLE;
+    usb_drv.configuration = 0;
+    memset(usb_drv.alt, 0, sizeof usb_drv.alt);
+    usb_ctl_lock();
+    configure_endpoints();
+    usb_ctl_unlock();
+    usb_wr(USB_IRQ_EN, 0x3F);
+    usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) | USB_SYSCON1_CFG_LOCK | USB_SYSCON1_PULLUP);
+    usb_drv.devstat = usb_rd(USB_DEVSTAT);
+    irq_enable(USB_GENERAL_LINE);
+    irq_enable(USB_ENDPOINT_LINE);
+    while (usb_drv.service_thread) {
+        if (sem_wait(s) != 0) break;
+        for (u32 ep : kQueuedIn)
+            usb_tx_kick(&usb_txq[ep]);
+        for (u32 guard = 0; guard < 64; guard++) {
+            u32 src = usb_rd(USB_IRQ_SRC) & 0x3F;
+            if (!src) break;
+            if (src & USB_IRQ_DS_CHG) state_change();
+            if (src & USB_IRQ_EP0_RX) ep0_out_event(&usb_drv.ep0);
+            if (src & USB_IRQ_EP0_TX) ep0_in_event(&usb_drv.ep0);
+            if (src & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX)) endpoint_events();
+            if (src & USB_IRQ_SETUP) ep0_setup(&usb_drv.ep0);
+        }
+        irq_ack(USB_GENERAL_LINE);
+        irq_ack(USB_ENDPOINT_LINE);
+    }
+    shut_down(s);
+    return 0;
+}
+
+UsbTransfer* usb_transfer_new(const u8* data, u32 length) {
+    auto* t = static_cast<UsbTransfer*>(emalloc_nogc(u32(sizeof(UsbTransfer)) + length));
+    if (!t) return nullptr;
+    t->next = nullptr;
+    t->length = length;
+    t->placed = 0;
+    t->complete = 0;
+    memcpy(t->data, data, length);
+    return t;
+}
+
+void usb_txq_append(UsbTxQueue* q, UsbTransfer* t) {
+    lock_acquire(&q->lock);
+    if (q->tail)
+        q->tail->next = t;
+    else
+        q->head = t;
+    q->tail = t;
+    q->queued = u16(q->queued + t->length);
+    lock_release(&q->lock);
+    if (usb_drv.service_sem) sem_signal(usb_drv.service_sem);
+}
+
+namespace {
+
+// One packet of the head transfer; the endpoint is selected.
+void fill(UsbTxQueue* q) {
+    UsbTransfer* t = q->head;
+    u32 left = t->length - t->placed;
+    u32 n = left < q->packet ? left : q->packet;
+    usb_fifo_write(t->data + t->placed, n);
+    t->placed += n;
+    usb_ctrl(USB_CTRL_FIFO_EN);
+    // An exact multiple of the packet size leaves the transfer open: a zero-length packet ends it.
+    if (t->placed == t->length && n < q->packet) t->complete = 1;
+}
+
+} // namespace
+
+void usb_tx_kick(UsbTxQueue* q) {
+    if (!q->packet) return;
+    usb_ctl_lock();
+    lock_acquire(&q->lock);
+    if (q->head && !q->busy) {
+        usb_select(q->endpoint, true);
+        q->busy = 1;
+        fill(q);
+        usb_deselect();
+    }
+    lock_release(&q->lock);
+    usb_ctl_unlock();
+}
+
+void usb_tx_done(UsbTxQueue* q) {
+    usb_ctl_lock();
+    usb_select(q->endpoint, true);
+    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_TX);
+    u32 flags = usb_rd(USB_STAT_FLG);
+    lock_acquire(&q->lock);
+    UsbTransfer* done = nullptr;
+    if (q->head) {
+        if (!(flags & USB_STAT_ACK)) {
+            usb_ctrl(USB_CTRL_CLR_EP);
+            done = q->head;
+        } else if (q->head->complete) {
+            done = q->head;
+        }
+        if (done) {
+            q->head = done->next;
+            if (!q->head) q->tail = nullptr;
+            q->queued = u16(q->queued - done->length);
+        }
+    }
+    if (q->head)
+        fill(q);
+    else
+        q->busy = 0;
+    lock_release(&q->lock);
+    usb_deselect();
+    usb_ctl_unlock();
+    if (done) efree(done);
+}

@@ -1,0 +1,48 @@
+// The USB function controller model and its bus, and the host-controller model on the bus's
+// other end (usb_host.cpp): control and bulk transfers for tests and host ends, and the "usb"
+// commands of the control socket ("cable in|out", "vbus 0|1", "reset", "suspend", "resume",
+// "enumerate", "status").
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+constexpr unsigned kUsbBase = 0xFFFB4000u;
+void usb_model_init();
+
+// One packet on the bus.
+enum class UsbResult { Ack, Nak, Stall, NoDevice, Timeout };
+UsbResult usb_bus_setup(const uint8_t setup[8]);
+UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len); // buf holds 64 bytes
+UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len);
+void usb_bus_reset();
+void usb_bus_suspend(bool suspended);
+// The cable: bus power (the device-state attach bit) and the detect line, GPIO 34.
+void usb_cable(bool in);
+
+struct UsbModelState {
+    bool cable, pullup;
+    uint16_t devstat, irq_src, irq_en;
+};
+UsbModelState usb_model_state();
+
+// The host controller. Each packet that the device NAKs is tried again until the time limit
+// (ms) passes. Results of transfers: 0 done, else the UsbResult that ended it.
+void usb_host_init();
+void usb_host_set_nak_limit_ms(unsigned ms);
+// A control transfer: data (IN: up to wLength bytes read; OUT: wLength bytes sent).
+int usb_host_control(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                     std::vector<uint8_t>* data);
+// The data packets of the last control transfer with data to the host.
+unsigned usb_host_last_packets();
+// Bulk IN until a short packet (or max bytes); packets counts the packets, a zero-length one too.
+int usb_host_bulk_in(unsigned ep, std::vector<uint8_t>* out, unsigned max, unsigned* packets);
+// Bulk OUT in 64-byte packets, with a zero-length packet after an exact multiple when zlp.
+int usb_host_bulk_out(unsigned ep, const uint8_t* data, unsigned len, bool zlp);
+// Reset, address 1, device and configuration descriptors: what the host saw, as text lines.
+int usb_host_enumerate(std::string* report);
+
+} // namespace sim
