@@ -16,8 +16,6 @@ void standin_reset() {
     memset(&state, 0, sizeof state);
 }
 
-}
-
 __attribute__((weak)) u8 factory_mode_flags[3];
 __attribute__((weak)) u8 led_indication_flags[2];
 
