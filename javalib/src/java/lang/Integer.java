@@ -9,6 +9,8 @@ public final class Integer extends Number {
 
     public Integer(int value) { this.value = value; }
     public String toString() { return toString(value); }
+    public int hashCode() { return value; }
+    public boolean equals(Object o) { return o instanceof Integer && ((Integer) o).value == value; }
     public int intValue() { return (int) value; }
     public long longValue() { return (long) value; }
     public float floatValue() { return (float) value; }

@@ -22,6 +22,8 @@ public final class Long extends Number {
         return new String(digits, at, digits.length - at);
     }
     public String toString() { return toString(value); }
+    public int hashCode() { return (int) (value ^ (value >>> 32)); }
+    public boolean equals(Object o) { return o instanceof Long && ((Long) o).value == value; }
     public int intValue() { return (int) value; }
     public long longValue() { return (long) value; }
     public float floatValue() { return (float) value; }
