@@ -63,7 +63,8 @@ void fail_uncaught() {
     vm_clearException();
     if (exception) {
         jrun_write(2, "Exception in thread \"main\" ", 27);
-        vm_writeStackTrace(exception, [](const char* text, u32 length) { jrun_write(2, text, length); });
+        vm_writeStackTrace(exception,
+                           [](const char* text, u32 length) { jrun_write(2, text, length); });
     } else {
         jrun_write(2, "uncaught exception\n", 19);
     }
@@ -73,7 +74,8 @@ void fail_uncaught() {
 bool set_standard_streams() {
     ObjHandle* system = vm_findClass("java/lang/System", true, true, nullptr, true, nullptr);
     ObjHandle* print = vm_findClass("java/io/PrintStream", true, true, nullptr, true, nullptr);
-    ObjHandle* console = vm_findClass("com/veltra/io/ConsoleStream", true, true, nullptr, true, nullptr);
+    ObjHandle* console =
+        vm_findClass("com/veltra/io/ConsoleStream", true, true, nullptr, true, nullptr);
     if (!system || !print || !console || !vm_initClassIfNeeded(system)) return false;
     VmClass* c = class_of_handle(system);
     for (u32 i = 0; i < c->field_count; i++) {
@@ -125,8 +127,10 @@ int run_main() {
     }
     ObjHandle* string_class =
         vm_findClass("[Ljava/lang/String;", false, true, nullptr, true, nullptr);
-    ObjHandle* string_element = vm_findClass("java/lang/String", false, true, nullptr, true, nullptr);
-    ObjHandle* args = string_class ? gc_newObjectArray(string_element, s32(g_args.size())) : nullptr;
+    ObjHandle* string_element =
+        vm_findClass("java/lang/String", false, true, nullptr, true, nullptr);
+    ObjHandle* args =
+        string_class ? gc_newObjectArray(string_element, s32(g_args.size())) : nullptr;
     if (!args) {
         fail_uncaught();
         return 1;
@@ -200,7 +204,8 @@ int main(int argc, char** argv) {
     const char* runtime = getenv("JRUN_RT_VPK");
     g_runtime = archive_files::read_file(runtime ? runtime : JRUN_RT_VPK);
     if (g_runtime.empty()) {
-        fprintf(stderr, "jrun: cannot read the class library %s\n", runtime ? runtime : JRUN_RT_VPK);
+        fprintf(stderr, "jrun: cannot read the class library %s\n",
+                runtime ? runtime : JRUN_RT_VPK);
         return 2;
     }
     sim::testing::RunOptions options;

@@ -21,7 +21,8 @@ constexpr u16 kClassNeedsNoInit = 0x0100;
 VmMethod* own_clinit(VmClass* c) {
     for (u32 i = 0; i < c->method_count; i++) {
         VmMethod* m = &class_methods(c)[i];
-        if (m->name == ptr_word(vm_names.clinit) && m->signature == ptr_word(vm_names.void_signature))
+        if (m->name == ptr_word(vm_names.clinit) &&
+            m->signature == ptr_word(vm_names.void_signature))
             return m;
     }
     return nullptr;
@@ -54,8 +55,8 @@ void wrap_initialiser_exception(ObjHandle* clazz) {
     vm_invokeMethod(env, wrapper, "<init>", "(Ljava/lang/Throwable;)V", nullptr, false, &argument);
     if (vm_exceptionPending()) {
         auto* failure = word_ptr<ObjHandle>(env->exception);
-        if (failure && !strcmp(class_name(instance_class(failure)),
-                               "java/lang/IllegalAccessException")) {
+        if (failure &&
+            !strcmp(class_name(instance_class(failure)), "java/lang/IllegalAccessException")) {
             vm_clearException();
             vm_throwByClassName(env, "java/lang/Error",
                                 "%s occurred during initialization of class %s",

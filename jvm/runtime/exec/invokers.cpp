@@ -78,8 +78,7 @@ u8 call_native_synchronized(ObjHandle* receiver, VmMethod* method, u32* args, Ex
 u8 vm_invokeJavaMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
     return push_java_frame(receiver, method, args, env, false);
 }
-u8 vm_invokeSynchronizedJavaMethod(ObjHandle* receiver, VmMethod* method, u32* args,
-                                   ExecEnv* env) {
+u8 vm_invokeSynchronizedJavaMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
     return push_java_frame(receiver, method, args, env, true);
 }
 // Every frame is measured against the usable area, so the checked forms differ only by name.
@@ -136,8 +135,7 @@ u8 vm_invokeAbstractMethod(ObjHandle*, VmMethod* method, u32*, ExecEnv*) {
     const char* owner = class_name(word_ptr<ObjHandle>(method->clazz));
     if ((method->access & kAccStub) && name[0] == '+')
         vm_throwByClassName(nullptr, "java/lang/IllegalAccessError",
-                            "access non-public method %s.%s through an interface", owner,
-                            name + 1);
+                            "access non-public method %s.%s through an interface", owner, name + 1);
     else
         vm_throwByClassName(nullptr, "java/lang/AbstractMethodError", "%s.%s", owner, name);
     return false;

@@ -26,8 +26,8 @@ VmMethod* find_method(ObjHandle* receiver, const char* name, const char* signatu
 
 } // namespace
 
-u64 vm_invokeMethodWide(ExecEnv* env, ObjHandle* receiver, const char* name,
-                        const char* signature, VmMethod* method, bool is_static, const u32* args) {
+u64 vm_invokeMethodWide(ExecEnv* env, ObjHandle* receiver, const char* name, const char* signature,
+                        VmMethod* method, bool is_static, const u32* args) {
     if (vm_exceptionPending()) return 0;
     if (!env) env = vm_currentEnv();
     if (!env->stack_base) {
@@ -37,8 +37,7 @@ u64 vm_invokeMethodWide(ExecEnv* env, ObjHandle* receiver, const char* name,
         }
     }
     if (!method && !(method = find_method(receiver, name, signature, is_static))) return 0;
-    if (!is_static && method->slot && !(method->access & kAccPrivate) &&
-        !handle_is_array(receiver))
+    if (!is_static && method->slot && !(method->access & kAccPrivate) && !handle_is_array(receiver))
         method = word_ptr<VmMethod>(word_ptr<u32>(receiver->method_table)[1 + method->slot]);
     if (!method->invoker) vm_setInvoker(method);
 
@@ -60,8 +59,8 @@ u64 vm_invokeMethodWide(ExecEnv* env, ObjHandle* receiver, const char* name,
     transient->top = ptr_word(words + count);
     env->current_frame = ptr_word(transient);
 
-    u8 ok = word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(method->invoker)(
-        receiver, method, words, env);
+    u8 ok = word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(method->invoker)(receiver, method,
+                                                                                words, env);
     if (ok && env->current_frame != ptr_word(transient))
         ok = vm_interpret(word_ptr<const u8>(env_frame(env)->resume_pc));
     u64 result = 0;

@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr u32 kThrowableTrace = 0, kThrowableDepth = 1, kThrowableMessage = 2,
-              kThrowableCause = 3;
+constexpr u32 kThrowableTrace = 0, kThrowableDepth = 1, kThrowableMessage = 2, kThrowableCause = 3;
 
 // Whether the frame runs a constructor of the exception (its own class or a superclass).
 bool is_own_constructor(const VmMethod* m, ObjHandle* exception) {
@@ -48,8 +47,8 @@ void vm_fillInStackTrace(ObjHandle* exception) {
     ExecEnv* env = vm_currentEnv();
     if (!env || !env->current_frame || handle_is_array(exception)) return;
     JavaFrame* first = env_frame(env);
-    while (first && (!first->method || is_own_constructor(word_ptr<VmMethod>(first->method),
-                                                          exception)))
+    while (first &&
+           (!first->method || is_own_constructor(word_ptr<VmMethod>(first->method), exception)))
         first = word_ptr<JavaFrame>(first->previous);
     u32 depth = 0;
     for (JavaFrame* f = first; f; f = word_ptr<JavaFrame>(f->previous))
