@@ -107,16 +107,16 @@ public class Work {
     public static void main(String[] args) {
         String w = args.length > 0 ? args[0] : "hello";
         int r;
-        if (w.equals("int")) r = intLoop(30000000);
-        else if (w.equals("float")) r = floatLoop(10000000);
-        else if (w.equals("calls")) r = calls(10000000);
-        else if (w.equals("virtual")) r = virtualCalls(10000000);
-        else if (w.equals("interface")) r = interfaceCalls(10000000);
-        else if (w.equals("fields")) r = fields(20000000);
-        else if (w.equals("arrays")) r = arrays(20000000);
-        else if (w.equals("alloc")) r = allocation(200000);
-        else if (w.equals("strings")) r = strings(30000);
-        else if (w.equals("exceptions")) r = exceptions(50000);
+        if (w.equals("int")) r = intLoop(100000000);
+        else if (w.equals("float")) r = floatLoop(30000000);
+        else if (w.equals("calls")) r = calls(20000000);
+        else if (w.equals("virtual")) r = virtualCalls(20000000);
+        else if (w.equals("interface")) r = interfaceCalls(20000000);
+        else if (w.equals("fields")) r = fields(60000000);
+        else if (w.equals("arrays")) r = arrays(60000000);
+        else if (w.equals("alloc")) r = allocation(600000);
+        else if (w.equals("strings")) r = strings(60000);
+        else if (w.equals("exceptions")) r = exceptions(150000);
         else r = 0;
         System.out.println(w + " " + r);
     }

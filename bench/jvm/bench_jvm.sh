@@ -6,11 +6,16 @@ dir=$(dirname "$0")
 jrun="$dir/jrun"
 classes="$dir/../bench/jvm/classes"
 now() { date +%s.%N; }
-elapsed() { # command... : seconds
-    start=$(now)
-    "$@" > /dev/null 2>&1
-    end=$(now)
-    echo "$end - $start" | bc -l
+elapsed() { # command... : the best of three wall times, in seconds
+    best=
+    for run in 1 2 3; do
+        start=$(now)
+        "$@" > /dev/null 2>&1
+        end=$(now)
+        t=$(echo "$end - $start" | bc -l)
+        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    done
+    echo "$best"
 }
 jrun_start=$(elapsed "$jrun" -cp "$classes" Work hello)
 java_start=$(elapsed java -Xint -cp "$classes" Work hello)
