@@ -25,8 +25,9 @@ ObjHandle* vm_materializeAsyncException();
 // After a handler caught the asynchronous exception: re-arms the Java stack's guard pages after
 // a stack overflow, then clears word 5.
 void vm_afterAsyncExceptionCaught();
-// Creates the preallocated NoClassDefFoundError (1) and OutOfMemoryError (2); false when one
-// cannot be made.
+// Creates the preallocated NoClassDefFoundError (1) and OutOfMemoryError (2) and gives the
+// kernel's fault handler the classes it posts for a Java stack's guard pages; false when one
+// cannot be had.
 bool vm_preallocateExceptions();
 ObjHandle* vm_getPreallocatedException(u32 index);
 

@@ -10,6 +10,7 @@
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
+#include "ruda/arm/vm_java_standin.h"
 #include "ruda/arm/vmem_stack.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
@@ -94,7 +95,8 @@ void vm_postAsyncException(ObjHandle* clazz) {
 
 ObjHandle* vm_materializeAsyncException() {
     ExecEnv* env = vm_currentEnv();
-    ObjHandle* exception = gc_newObject(word_ptr<ObjHandle>(env->async_exception));
+    auto* clazz = word_ptr<ObjHandle>(env->async_exception);
+    ObjHandle* exception = clazz ? gc_newObject(clazz) : nullptr;
     if (exception)
         vm_fillInStackTrace(exception);
     else
@@ -119,6 +121,13 @@ bool vm_preallocateExceptions() {
         ObjHandle* clazz = vm_findClass(kNames[i], true, true, nullptr, true, nullptr);
         if (!clazz || !(preallocated[i] = gc_newObject(clazz))) return false;
     }
+    // The classes the kernel's fault handler posts for a Java stack's guard pages.
+    ObjHandle* overflow =
+        vm_findClass("java/lang/StackOverflowError", true, true, nullptr, true, nullptr);
+    ObjHandle* death = vm_findClass("java/lang/ThreadDeath", true, true, nullptr, true, nullptr);
+    if (!overflow || !death) return false;
+    vm_standin_class_stack_overflow = ptr_word(overflow);
+    vm_standin_class_thread_death = ptr_word(death);
     return true;
 }
 
