@@ -15,8 +15,32 @@ void vm_throwByClassName(ExecEnv* env, const char* class_name, const char* forma
 // Makes the object pending in env, unless a ThreadDeath is pending there already.
 void vm_setPendingException(ExecEnv* env, ObjHandle* exception);
 
+// Makes the object pending in the running thread; null raises NullPointerException instead.
+void vm_throwException(ObjHandle* exception);
+// An asynchronous exception of the class (word 5), created when the thread next looks at it.
+void vm_postAsyncException(ObjHandle* clazz);
+// Creates the pending asynchronous exception (preallocated OutOfMemoryError when it cannot be
+// allocated), stores it in word 4 and answers it.
+ObjHandle* vm_materializeAsyncException();
+// After a handler caught the asynchronous exception: re-arms the Java stack's guard pages after
+// a stack overflow, then clears word 5.
+void vm_afterAsyncExceptionCaught();
+// Creates the preallocated NoClassDefFoundError (1) and OutOfMemoryError (2) and gives the
+// kernel's fault handler the classes it posts for a Java stack's guard pages; false when one
+// cannot be had.
+bool vm_preallocateExceptions();
+ObjHandle* vm_getPreallocatedException(u32 index);
+
 // The throwers of the running thread.
 void* vm_throwOutOfMemoryError();
+void vm_throwArrayIndexOutOfBoundsAt(s32 index);
+void vm_throwDivideByZero();
+void vm_throwInstantiationError(ObjHandle* clazz);
+void* vm_throwNegativeArraySizeException();
+void vm_throwArrayStoreException();
+// The object's class name in slash form (java/lang/Object for an array).
+void vm_throwClassCastExceptionFor(ObjHandle* object);
+u32 vm_throwStackOverflowError();
 void vm_throwNullPointerException(const char* message);
 void vm_throwIllegalArgumentException(const char* message);
 void vm_throwInternalError(const char* message);
@@ -41,6 +65,10 @@ inline void vm_clearException() {
     vm_exception_word = 0;
 }
 
+// The initialisation procedure: waits while another thread initialises the class, initialises
+// the superclass, runs the static initialiser; false with an exception pending (the class is
+// then erroneous).
+bool vm_initializeClass(ObjHandle* clazz);
 // Initialises the class if it is not yet (its superclasses first, then its static initialiser);
 // false with an exception pending.
 bool vm_initClassIfNeeded(ObjHandle* clazz);

@@ -1,4 +1,8 @@
-// The invokers that native binding installs in a method block.
+// The invokers: every call of a method goes through the one in its block, with the receiver (or
+// class), the method, the address of its first argument word on the caller's operand stack (the
+// receiver's word for an instance method) and the environment. A Java invoker makes the callee's
+// frame current (the interpreter runs it); a native invoker calls the function, which leaves its
+// result where the arguments began, and sets the caller's operand-stack top after it.
 #pragma once
 
 #include "jvm/runtime/vmclass.h"
@@ -17,3 +21,14 @@ void vm_setInvoker(VmMethod* method);
 // The invoker of abstract and stub methods: AbstractMethodError, or IllegalAccessError for a stub
 // that stands for a non-public method ("+" name).
 u8 vm_invokeAbstractMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
+
+// The Java invokers: the callee's frame over its arguments, made current (the interpreter runs
+// it); the synchronized forms enter the receiver's (or class's) monitor first.
+u8 vm_invokeJavaMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
+u8 vm_invokeSynchronizedJavaMethod(ObjHandle* receiver, VmMethod* method, u32* args,
+                                   ExecEnv* env);
+u8 vm_invokeJavaMethodChecked(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
+u8 vm_invokeSynchronizedJavaMethodChecked(ObjHandle* receiver, VmMethod* method, u32* args,
+                                          ExecEnv* env);
+// 12288 local words or more: StackOverflowError.
+u8 vm_invokeHugeFrameMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);

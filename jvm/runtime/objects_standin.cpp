@@ -1,19 +1,9 @@
-// Provisional Java heap, exception raising, invokers and the execution-side services that class
-// loading and linking call, until the collector's heap, the exception machinery, the interpreter
-// and its invokers, class initialisation, the verifier and Java threads exist. Everything here
-// sits behind their own names (gc.h, exceptions.h, invokers.h, javacall.h, verifier.h, jthread.h)
-// and is replaced in place when they land:
+// Provisional Java heap, verifier and thread deferral, until the collector's heap, the verifier
+// and Java threads exist. Everything here sits behind their own names (gc.h, verifier.h,
+// jthread.h) and is replaced in place when they land:
 // - objects: a kernel-heap handle and a zero-filled kernel-heap block per object (monitor word,
 //   then the data); nothing is ever collected; Strings are interned in a plain list;
-// - exceptions: an instance of the named class with its message (Throwable's word 2), pending in
-//   the environment;
-// - invokers: natives are bound and called with the invoker's own four arguments; abstract and
-//   stub methods raise their errors; a method with bytecode runs only through the Java runner a
-//   test installs (standin_setJavaRunner), else it raises InternalError;
-// - class initialisation links the class and its superclasses and marks them initialised without
-//   running static initialisers; the verifier accepts every class; deferral only counts.
-#include "jvm/runtime/objects_standin.h"
-
+// - the verifier accepts every class; deferral only counts.
 #include <cstdarg>
 #include <cstring>
 
@@ -53,8 +43,6 @@ void* new_storage(u32 size) {
     return block + 1;
 }
 
-StandinJavaRunner java_runner;
-
 struct InternedString {
     InternedString* next;
     ObjHandle* string;
@@ -67,25 +55,6 @@ bool same_chars(ObjHandle* a, ObjHandle* b) {
     const u16* c1 = vm_stringChars(a, &n1);
     const u16* c2 = vm_stringChars(b, &n2);
     return n1 == n2 && (n1 == 0 || memcmp(c1, c2, n1 * 2) == 0);
-}
-
-u8 run_java(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv*) {
-    if (!java_runner) {
-        vm_throwByClassName(nullptr, "java/lang/InternalError", "no interpreter to run %s.%s%s",
-                            class_name(word_ptr<ObjHandle>(method->clazz)),
-                            word_ptr<const char>(method->name),
-                            word_ptr<const char>(method->signature));
-        return 0;
-    }
-    u32 result = 0;
-    java_runner(receiver, method, args, &result);
-    args[0] = result;
-    return !vm_exceptionPending();
-}
-
-u8 call_native(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(method->code)(receiver, method, args,
-                                                                            env);
 }
 
 } // namespace
@@ -128,120 +97,6 @@ ObjHandle* gc_newClassBlock() {
     class_of_handle(h)->self = ptr_word(h);
     if (vm_classClass) h->method_table = class_of_handle(vm_classClass)->method_table;
     return h;
-}
-
-void vm_setPendingException(ExecEnv* env, ObjHandle* exception) {
-    if (!env) env = vm_currentEnv();
-    if (vm_exception_word & kThreadDeathPending) return;
-    bool death =
-        exception && !strcmp(class_name(instance_class(exception)), "java/lang/ThreadDeath");
-    vm_exception_word = death ? kThreadDeathPending : kExceptionPending;
-    if (env) env->exception = ptr_word(exception);
-}
-
-void vm_throwByClassName(ExecEnv* env, const char* class_name, const char* format, ...) {
-    if (vm_exceptionPending()) return;
-    // The lookup of an exception class is never part of a superclass chain walk.
-    ExecEnv* self = vm_currentEnv();
-    u32 walk_flags = self ? self->flags & 0x10 : 0;
-    u32 walk_name = self ? self->resolving_class : 0;
-    if (self) {
-        self->flags &= ~0x10u;
-        self->resolving_class = 0;
-    }
-    ObjHandle* clazz = vm_findClass(class_name, true, false, nullptr, true, nullptr);
-    if (self) {
-        self->flags |= walk_flags;
-        self->resolving_class = walk_name;
-    }
-    if (!clazz) return; // NoClassDefFoundError is pending instead
-    ObjHandle* exception = gc_newObject(clazz);
-    if (exception && format) {
-        char message[256];
-        va_list ap;
-        va_start(ap, format);
-        kvsnprintf(message, sizeof message, format, ap);
-        va_end(ap);
-        ObjHandle* text = vm_newStringFromUtf8(message);
-        if (vm_exceptionPending()) return; // OutOfMemoryError took its place
-        object_data(exception)[2] = ptr_word(text);
-    }
-    vm_setPendingException(env, exception);
-}
-
-u8 vm_invokeNativeMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return call_native(receiver, method, args, env);
-}
-u8 vm_invokeSynchronizedNativeMethod(ObjHandle* receiver, VmMethod* method, u32* args,
-                                     ExecEnv* env) {
-    return call_native(receiver, method, args, env);
-}
-u8 vm_invokeJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return call_native(receiver, method, args, env);
-}
-u8 vm_invokeSynchronizedJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return call_native(receiver, method, args, env);
-}
-VmInvoker vm_lookupJNIInvoker(const char*) {
-    return nullptr;
-}
-
-void vm_setInvoker(VmMethod* method) {
-    VmInvoker invoker = (method->access & kAccNative)     ? vm_bindNative
-                        : (method->access & kAccAbstract) ? vm_invokeAbstractMethod
-                                                          : run_java;
-    method->invoker = fn_word(invoker);
-}
-
-u8 vm_invokeAbstractMethod(ObjHandle*, VmMethod* method, u32*, ExecEnv*) {
-    const char* name = word_ptr<const char>(method->name);
-    const char* owner = class_name(word_ptr<ObjHandle>(method->clazz));
-    if ((method->access & kAccStub) && name[0] == '+')
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessError", "%s.%s", owner, name + 1);
-    else
-        vm_throwByClassName(nullptr, "java/lang/AbstractMethodError", "%s.%s", owner, name);
-    return 0;
-}
-
-u32 vm_invokeMethod(ExecEnv* env, ObjHandle* receiver, const char* name, const char* signature,
-                    VmMethod* method, bool is_static, const u32* args) {
-    if (vm_exceptionPending()) return 0;
-    if (!method) {
-        const char* key[2];
-        util_lookupNameAndType(name, signature, key);
-        ObjHandle* clazz = is_static ? receiver : instance_class(receiver);
-        method = vm_findMethodInChain(clazz, key[0], key[1]);
-        if (!method) {
-            vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s", name);
-            return 0;
-        }
-    }
-    u32 words[64] = {};
-    u32 count = method->argument_words - (method->access & kAccStatic ? 0 : 1);
-    if (count > 64) count = 64;
-    for (u32 i = 0; i < count; i++)
-        words[i] = args[i];
-    if (!method->invoker) vm_setInvoker(method);
-    word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(method->invoker)(
-        receiver, method, words, env ? env : vm_currentEnv());
-    return vm_exceptionPending() ? 0 : words[0];
-}
-
-void standin_setJavaRunner(StandinJavaRunner runner) {
-    java_runner = runner;
-}
-
-bool vm_initClassIfNeeded(ObjHandle* clazz) {
-    VmClass* c = class_of_handle(clazz);
-    if (c->state & kClassInitialised) return true;
-    if (c->state & kClassErroneous) {
-        vm_throwNoClassDefFoundError(class_name(clazz));
-        return false;
-    }
-    if (!vm_ensureClassLinked(clazz)) return false;
-    if (c->superclass && !vm_initClassIfNeeded(word_ptr<ObjHandle>(c->superclass))) return false;
-    c->state |= kClassInitialised;
-    return true;
 }
 
 bool vm_verifyClass(ObjHandle*) {

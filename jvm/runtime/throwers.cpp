@@ -1,5 +1,6 @@
 // The throwers: each raises its exception class in the running thread.
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc.h"
 #include "jvm/runtime/vmclass.h"
 
 namespace {
@@ -37,4 +38,28 @@ void vm_throwUnsatisfiedLinkError(const VmMethod* method) {
                         class_name(word_ptr<ObjHandle>(method->clazz)),
                         word_ptr<const char>(method->name),
                         word_ptr<const char>(method->signature));
+}
+void vm_throwArrayIndexOutOfBoundsAt(s32 index) {
+    vm_throwByClassName(nullptr, "java/lang/ArrayIndexOutOfBoundsException", "%d", index);
+}
+void vm_throwDivideByZero() {
+    raise("java/lang/ArithmeticException", "/ by zero");
+}
+void vm_throwInstantiationError(ObjHandle* clazz) {
+    raise("java/lang/InstantiationError", class_name(clazz));
+}
+void* vm_throwNegativeArraySizeException() {
+    raise("java/lang/NegativeArraySizeException", nullptr);
+    return nullptr;
+}
+void vm_throwArrayStoreException() {
+    raise("java/lang/ArrayStoreException", nullptr);
+}
+void vm_throwClassCastExceptionFor(ObjHandle* object) {
+    raise("java/lang/ClassCastException",
+          handle_is_array(object) ? "java/lang/Object" : class_name(instance_class(object)));
+}
+u32 vm_throwStackOverflowError() {
+    raise("java/lang/StackOverflowError", nullptr);
+    return 0;
 }

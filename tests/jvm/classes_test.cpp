@@ -17,7 +17,6 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
-#include "jvm/runtime/objects_standin.h"
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
@@ -84,11 +83,28 @@ void java_runner(ObjHandle* receiver, VmMethod* method, const u32* args, u32* re
     *result = ptr_word(load(l, name));
 }
 
+// The invoker the test gives the loader's loadClassInternal and checkPackageAccess: the
+// arguments lie at args (the receiver first), the result goes to args[0].
+u8 loader_invoker(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
+    u32 result = 0;
+    java_runner(receiver, method, args + 1, &result);
+    bool returns = strcmp(word_ptr<const char>(method->name), "checkPackageAccess") != 0;
+    args[0] = result;
+    env_frame(env)->top = ptr_word(args + (returns ? 1 : 0));
+    return !vm_exceptionPending();
+}
+
 TestLoader* new_loader(const std::string& dir) {
-    standin_setJavaRunner(java_runner);
     ObjHandle* clazz =
         vm_findClass("com/veltra/loader/VeltraClassLoader", true, false, nullptr, true, nullptr);
     KCHECK(clazz);
+    for (ObjHandle* c = clazz; c; c = word_ptr<ObjHandle>(class_of_handle(c)->superclass))
+        for (u32 i = 0; i < class_of_handle(c)->method_count; i++) {
+            VmMethod* m = &class_methods(class_of_handle(c))[i];
+            const char* name = word_ptr<const char>(m->name);
+            if (!strcmp(name, "loadClassInternal") || !strcmp(name, "checkPackageAccess"))
+                m->invoker = fn_word(loader_invoker);
+        }
     auto* l = new TestLoader{gc_newObject(clazz), dir, {}, {}};
     KCHECK(l->object);
     g_loaders.push_back(l);
@@ -435,7 +451,9 @@ TEST(Linking, InterfaceTablesAndStubs) {
             return take_exception();
         };
         KCHECK(invoke(by_name["name"]) == "java/lang/AbstractMethodError: k/Partial.name");
-        KCHECK(invoke(by_name["+size"]) == "java/lang/IllegalAccessError: k/Partial.size");
+        KCHECK(invoke(by_name["+size"]) ==
+               "java/lang/IllegalAccessError: access non-public method k/Partial.size through an "
+               "interface");
         // a subclass that implements the missing method takes the stub's slot
         ObjHandle* done = linked("k/PartialDone", l->object);
         KCHECK(done && method(done, "name")->slot == by_name["name"]->slot);
@@ -815,13 +833,13 @@ TEST(ClassBuilder, ConstantsStaticsAndPoolWords) {
         KCHECK(final_word("z", 0) == 1);
         KCHECK(final_word("s", 0) == 0xFFFF8000);
         KCHECK(final_word("j", 0) == 0x89ABCDEF && final_word("j", 1) == 0x01234567);
-        KCHECK(final_word("d", 0) == 0x3FF80000 && final_word("d", 1) == 0);
+        KCHECK(final_word("d", 0) == 0 && final_word("d", 1) == 0x3FF80000);
         ObjHandle* text = word_ptr<ObjHandle>(final_word("t", 0));
         KCHECK(text_of(text) == "text");
         KCHECK(statics[field(clazz, "u")->position] == ptr_word(text)); // one interned String
         KCHECK(statics[field(clazz, "plain")->position] == 0);
         KCHECK(c->static_size == 2 * 4);
-        // pool words: a Long low word first, a Double high word first
+        // pool words: a Long and a Double low word first, as the host keeps them
         u32* pool = class_pool(c);
         bool saw_long = false, saw_double = false;
         for (u32 i = 1; i < c->constant_count; i++) {
@@ -831,7 +849,7 @@ TEST(ClassBuilder, ConstantsStaticsAndPoolWords) {
                 saw_long = true;
             }
             if (tag == (kPoolDouble | kPoolResolved)) {
-                KCHECK(pool[i] == 0x3FF80000 && pool[i + 1] == 0);
+                KCHECK(pool[i] == 0 && pool[i + 1] == 0x3FF80000);
                 saw_double = true;
             }
         }

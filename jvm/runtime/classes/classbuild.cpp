@@ -148,7 +148,8 @@ void read_pool(Builder* b) {
             words[i] = rd4(b);
             tags[i] |= kPoolResolved;
             break;
-        case kPoolLong: { // low word first
+        case kPoolLong:
+        case kPoolDouble: { // the host's layout: low word first
             u32 high = rd4(b);
             words[i] = rd4(b);
             words[i + 1] = high;
@@ -156,12 +157,6 @@ void read_pool(Builder* b) {
             i++;
             break;
         }
-        case kPoolDouble: // high word first
-            words[i] = rd4(b);
-            words[i + 1] = rd4(b);
-            tags[i] |= kPoolResolved;
-            i++;
-            break;
         case kPoolClass:
         case kPoolString:
             words[i] = rd2(b);

@@ -7,4 +7,6 @@ public final class Character implements java.io.Serializable {
 
     public Character(char value) { this.value = value; }
     public char charValue() { return value; }
+    public int hashCode() { return value; }
+    public boolean equals(Object o) { return o instanceof Character && ((Character) o).value == value; }
 }

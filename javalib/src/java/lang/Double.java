@@ -3,9 +3,15 @@ package java.lang;
 /** A boxed double; its value is instance word 0 (and 1). */
 public final class Double extends Number {
     public static final Class TYPE = null;
+    public static final double POSITIVE_INFINITY = 1.0 / 0.0;
+    public static final double NEGATIVE_INFINITY = -1.0 / 0.0;
+    public static final double NaN = 0.0d / 0.0;
     private final double value;
 
     public Double(double value) { this.value = value; }
+    public static native long doubleToRawLongBits(double value);
+    public static native double longBitsToDouble(long bits);
+    public static boolean isNaN(double v) { return v != v; }
     public int intValue() { return (int) value; }
     public long longValue() { return (long) value; }
     public float floatValue() { return (float) value; }

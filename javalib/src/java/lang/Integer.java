@@ -3,9 +3,14 @@ package java.lang;
 /** A boxed int; its value is instance word 0. */
 public final class Integer extends Number {
     public static final Class TYPE = null;
+    public static final int MIN_VALUE = 0x80000000;
+    public static final int MAX_VALUE = 0x7fffffff;
     private final int value;
 
     public Integer(int value) { this.value = value; }
+    public String toString() { return toString(value); }
+    public int hashCode() { return value; }
+    public boolean equals(Object o) { return o instanceof Integer && ((Integer) o).value == value; }
     public int intValue() { return (int) value; }
     public long longValue() { return (long) value; }
     public float floatValue() { return (float) value; }

@@ -46,4 +46,8 @@ public final class String implements java.io.Serializable {
     public native String intern();
     public String toString() { return this; }
     public static String valueOf(Object object) { return object == null ? "null" : object.toString(); }
+    public static String valueOf(int i) { return Integer.toString(i); }
+    public static String valueOf(long l) { return Long.toString(l); }
+    public static String valueOf(char c) { return new String(new char[] {c}); }
+    public static String valueOf(boolean b) { return b ? "true" : "false"; }
 }

@@ -22,6 +22,9 @@ public final class StringBuffer implements java.io.Serializable {
         return this;
     }
     public StringBuffer append(int i) { return append(Integer.toString(i)); }
+    public StringBuffer append(long l) { return append(Long.toString(l)); }
+    public StringBuffer append(boolean b) { return append(b ? "true" : "false"); }
+    public StringBuffer append(char[] chars) { return append(new String(chars)); }
     public synchronized int length() { return count; }
     public synchronized String toString() { return new String(value, 0, count); }
     private void ensure(int capacity) {

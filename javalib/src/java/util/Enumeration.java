@@ -1,0 +1,7 @@
+package java.util;
+
+/** A one-pass walk over elements. */
+public interface Enumeration {
+    boolean hasMoreElements();
+    Object nextElement();
+}

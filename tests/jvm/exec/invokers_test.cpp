@@ -1,0 +1,110 @@
+// The invokers: the choice by a method's frame size and flags, where a Java frame is placed over
+// its arguments, and the calls that must build no frame at all.
+#include <cstring>
+
+#include "jvm/runtime/execenv.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/invokers.h"
+#include "jvm/runtime/natives/nativebind.h"
+#include "tests/jvm/vm_boot.h"
+
+namespace {
+
+using vmtest::run;
+using vmtest::test_env;
+
+std::string pending_class() {
+    ObjHandle* e = vm_pendingException();
+    std::string name = e ? class_name(instance_class(e)) : "<none>";
+    vm_clearException();
+    return name;
+}
+
+VmMethod make_method(u16 access, u16 locals) {
+    VmMethod m;
+    memset(&m, 0, sizeof m);
+    m.clazz = ptr_word(vm_objectClass);
+    m.access = access;
+    m.max_locals = locals;
+    m.name = ptr_word("m");
+    return m;
+}
+
+TEST(Invokers, ChosenByFrameSizeAndFlags) {
+    run([] {
+        struct Case {
+            u16 access, locals;
+            VmInvoker expected;
+        } cases[] = {
+            {0, 0, vm_invokeJavaMethod},
+            {0, 511, vm_invokeJavaMethod},
+            {0, 512, vm_invokeJavaMethodChecked},
+            {kAccSynchronized, 511, vm_invokeSynchronizedJavaMethod},
+            {kAccSynchronized, 512, vm_invokeSynchronizedJavaMethodChecked},
+            {0, 12287, vm_invokeJavaMethodChecked},
+            {0, 12288, vm_invokeHugeFrameMethod},
+            {kAccAbstract, 12288, vm_invokeHugeFrameMethod},
+            {kAccAbstract, 3, vm_invokeAbstractMethod},
+            {kAccNative, 12288, vm_bindNative},
+        };
+        for (const Case& c : cases) {
+            VmMethod m = make_method(c.access, c.locals);
+            vm_setInvoker(&m);
+            KCHECK(m.invoker == fn_word(c.expected));
+        }
+    });
+}
+
+TEST(Invokers, JavaFrameLiesAboveTheLocalsAndConsumesTheArguments) {
+    run([] {
+        KCHECK(InitializeExecEnv(&test_env, 0));
+        JavaFrame* base = env_frame(&test_env);
+        u32* args = word_ptr<u32>(base->top);
+        for (u16 locals : {0, 1, 2, 5}) {
+            VmMethod m = make_method(0, locals);
+            m.argument_words = locals < 2 ? locals : 2;
+            m.code = 0x1234;
+            args[0] = 7;
+            base->top = ptr_word(args + m.argument_words);
+            KCHECK(vm_invokeJavaMethod(vm_objectClass, &m, args, &test_env));
+            JavaFrame* f = env_frame(&test_env);
+            u32 below = locals < 2 ? 2 : locals; // a two-word result never reaches the record
+            KCHECK(reinterpret_cast<u32*>(f) == args + below);
+            KCHECK(f->locals == ptr_word(args) && f->previous == ptr_word(base));
+            KCHECK(f->resume_pc == 0x1234 && f->top == ptr_word(f + 1) && f->monitor == 0);
+            KCHECK(base->top == ptr_word(args) && args[0] == 7);
+            test_env.current_frame = ptr_word(base);
+        }
+    });
+}
+
+TEST(Invokers, NoFrameWhenPendingTooLargeOrAbstract) {
+    run([] {
+        KCHECK(InitializeExecEnv(&test_env, 0));
+        JavaFrame* base = env_frame(&test_env);
+        u32* args = word_ptr<u32>(base->top);
+        VmMethod plain = make_method(0, 4);
+        vm_throwByClassName(nullptr, "java/lang/RuntimeException", nullptr);
+        KCHECK(!vm_invokeJavaMethod(vm_objectClass, &plain, args, &test_env));
+        KCHECK(env_frame(&test_env) == base && pending_class() == "java/lang/RuntimeException");
+
+        VmMethod huge = make_method(0, 12288);
+        vm_setInvoker(&huge);
+        KCHECK(!word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(huge.invoker)(
+            vm_objectClass, &huge, args, &test_env));
+        KCHECK(env_frame(&test_env) == base && pending_class() == "java/lang/StackOverflowError");
+
+        // a frame that would reach the guard pages at the top of the area
+        VmMethod deep = make_method(0, 4);
+        deep.max_stack = 0xE000 / 4;
+        KCHECK(!vm_invokeJavaMethodChecked(vm_objectClass, &deep, args, &test_env));
+        KCHECK(env_frame(&test_env) == base && pending_class() == "java/lang/StackOverflowError");
+
+        VmMethod abstract = make_method(kAccAbstract, 1);
+        vm_setInvoker(&abstract);
+        KCHECK(!vm_invokeAbstractMethod(vm_objectClass, &abstract, args, &test_env));
+        KCHECK(pending_class() == "java/lang/AbstractMethodError");
+    });
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// jrun: runs a Java program on the simulated handset. The class path (directories of class
+// files) is read first; the handset then boots its kernel and the VM with the class library as
+// the built-in archive, loads the main class through a class loader of its own (so the
+// program's classes get a class loader's checks, never a boot class's trust) and calls its
+// main. The program's standard output comes on stdout (the kernel's debug channel only
+// when the run fails), an uncaught exception's stack trace on
+// stderr with status 1.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/exec/stacktrace.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/javacall.h"
+#include "jvm/runtime/util/javastring.h"
+#include "jvm/runtime/util/names.h"
+#include "jvm/veltra/vrep.h"
+#include "tests/support/archive_files.h"
+#include "tests/threads/kernel_fixture.h"
+#include "tools/jrun/jrun_classpath.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::vector<u8>> g_classes;
+std::vector<u8> g_runtime;
+std::string g_main;
+std::vector<std::string> g_args;
+
+constexpr const char* kUsage =
+    "usage: jrun [-cp PATH] MAIN [ARGS...]\n"
+    "Runs the static main(String[]) of class MAIN (dots or slashes) on the simulated handset.\n"
+    "  -cp PATH, -classpath PATH  directories of class files, separated by ':' (default .)\n"
+    "  --help                     this text\n"
+    "The program's output goes to stdout; an uncaught exception prints its stack trace on\n"
+    "stderr and ends with status 1.\n";
+
+bool read_directory(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return false;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".class") continue;
+        std::string name = fs::relative(it->path(), dir).replace_extension().generic_string();
+        if (g_classes.count(name)) continue; // the first entry of the path wins
+        g_classes[name] = archive_files::read_file(it->path().string());
+    }
+    return true;
+}
+
+ExecEnv g_env;
+
+void fail_uncaught() {
+    ObjHandle* exception = vm_pendingException();
+    vm_clearException();
+    if (exception) {
+        jrun_write(2, "Exception in thread \"main\" ", 27);
+        vm_writeStackTrace(exception,
+                           [](const char* text, u32 length) { jrun_write(2, text, length); });
+    } else {
+        jrun_write(2, "uncaught exception\n", 19);
+    }
+}
+
+// System.out and System.err: PrintStreams over the console.
+bool set_standard_streams() {
+    ObjHandle* system = vm_findClass("java/lang/System", true, true, nullptr, true, nullptr);
+    ObjHandle* print = vm_findClass("java/io/PrintStream", true, true, nullptr, true, nullptr);
+    ObjHandle* console =
+        vm_findClass("com/veltra/io/ConsoleStream", true, true, nullptr, true, nullptr);
+    if (!system || !print || !console || !vm_initClassIfNeeded(system)) return false;
+    VmClass* c = class_of_handle(system);
+    for (u32 i = 0; i < c->field_count; i++) {
+        VmField* f = &class_fields(c)[i];
+        const char* name = word_ptr<const char>(f->name);
+        u32 which = !strcmp(name, "out") ? 1 : !strcmp(name, "err") ? 2 : 0;
+        if (!which) continue;
+        ObjHandle* stream = gc_newObject(console);
+        ObjHandle* printer = gc_newObject(print);
+        if (!stream || !printer) return false;
+        vm_invokeMethod(nullptr, stream, "<init>", "(I)V", nullptr, false, &which);
+        u32 argument = ptr_word(stream);
+        vm_invokeMethod(nullptr, printer, "<init>", "(Ljava/io/OutputStream;)V", nullptr, false,
+                        &argument);
+        if (vm_exceptionPending()) return false;
+        u32* area = word_ptr<u32>((f->access & kAccFinal) ? c->final_statics : c->statics);
+        area[f->position] = ptr_word(printer);
+    }
+    return true;
+}
+
+int run_main() {
+    kt::boot();
+    if (!util_initNames()) return 2;
+    memset(&g_env, 0, sizeof g_env);
+    vm_current_env = ptr_word(&g_env);
+    vm_exception_word = 0;
+    if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0) return 2;
+    vm_beginBootstrap();
+    if (!vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr)) return 2;
+    if (!InitializeExecEnv(&g_env, 0)) return 2;
+    vm_preallocateExceptions();
+    if (!set_standard_streams()) {
+        fail_uncaught();
+        return 1;
+    }
+    ObjHandle* loader_class =
+        vm_findClass("com/veltra/loader/PathClassLoader", true, true, nullptr, true, nullptr);
+    ObjHandle* loader = loader_class ? gc_newObject(loader_class) : nullptr;
+    if (loader) vm_invokeMethod(nullptr, loader, "<init>", "()V", nullptr, false, nullptr);
+    if (!loader || vm_exceptionPending()) {
+        fail_uncaught();
+        return 1;
+    }
+    ObjHandle* main_class = vm_findClass(g_main.c_str(), true, false, loader, true, nullptr);
+    if (!main_class) {
+        fail_uncaught();
+        return 1;
+    }
+    ObjHandle* string_class =
+        vm_findClass("[Ljava/lang/String;", false, true, nullptr, true, nullptr);
+    ObjHandle* string_element =
+        vm_findClass("java/lang/String", false, true, nullptr, true, nullptr);
+    ObjHandle* args =
+        string_class ? gc_newObjectArray(string_element, s32(g_args.size())) : nullptr;
+    if (!args) {
+        fail_uncaught();
+        return 1;
+    }
+    for (size_t i = 0; i < g_args.size(); i++)
+        object_data(args)[i] = ptr_word(vm_newStringFromUtf8(g_args[i].c_str()));
+    u32 argument = ptr_word(args);
+    vm_invokeMethod(nullptr, main_class, "main", "([Ljava/lang/String;)V", nullptr, true,
+                    &argument);
+    if (vm_exceptionPending()) {
+        fail_uncaught();
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+const u8* jrun_findClassFile(const char* name, u32* length) {
+    auto it = g_classes.find(name);
+    if (it == g_classes.end()) return nullptr;
+    *length = u32(it->second.size());
+    return it->second.data();
+}
+
+void jrun_write(int which, const char* text, u32 length) {
+    sim::blocking_begin();
+    ssize_t ignored = write(which == 2 ? 2 : 1, text, length);
+    (void)ignored;
+    sim::blocking_end();
+}
+
+int main(int argc, char** argv) {
+    std::string path = ".";
+    int i = 1;
+    for (; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            fputs(kUsage, stdout);
+            return 0;
+        }
+        if ((a == "-cp" || a == "-classpath") && i + 1 < argc) {
+            path = argv[++i];
+            continue;
+        }
+        if (a[0] == '-') {
+            fprintf(stderr, "jrun: unknown option %s\n%s", a.c_str(), kUsage);
+            return 2;
+        }
+        break;
+    }
+    if (i >= argc) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    g_main = argv[i++];
+    for (char& c : g_main)
+        if (c == '.') c = '/';
+    for (; i < argc; i++)
+        g_args.push_back(argv[i]);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        std::string entry = path.substr(start, end - start);
+        if (!entry.empty() && !read_directory(entry))
+            fprintf(stderr, "jrun: class path entry %s is not a directory (skipped)\n",
+                    entry.c_str());
+        start = end + 1;
+    }
+    const char* runtime = getenv("JRUN_RT_VPK");
+    g_runtime = archive_files::read_file(runtime ? runtime : JRUN_RT_VPK);
+    if (g_runtime.empty()) {
+        fprintf(stderr, "jrun: cannot read the class library %s\n",
+                runtime ? runtime : JRUN_RT_VPK);
+        return 2;
+    }
+    sim::testing::RunOptions options;
+    options.timeout_s = 600;
+    sim::testing::RunResult r = sim::testing::run_kernel(run_main, options);
+    // The kernel's debug channel is shown only when the run itself failed.
+    if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
+    fwrite(r.errors.data(), 1, r.errors.size(), stderr);
+    fflush(nullptr);
+    if (r.timed_out) return 124;
+    return r.exit_code;
+}
