@@ -111,6 +111,8 @@ void init(const Options& opts, const ImageInfo& image) {
     engines_init();
     dma_model_init();
     mmc_model_init();
+    lcd_model_init();
+    keypad_model_init();
     if (!control_start(opts.control_path)) fatal("cannot make the control socket");
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;

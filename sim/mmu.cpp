@@ -83,7 +83,7 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
         w.pa = va;
         w.map_va = va & ~(kPage - 1);
         w.map_len = kPage;
-        w.device = !is_sdram(va);
+        w.device = !is_ram(va);
         w.ok = true;
         w.prot_user = w.prot_priv = PROT_READ | PROT_WRITE | PROT_EXEC;
         return w;
@@ -149,7 +149,7 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
         w.fsr = (section ? FSR_PERMISSION_SECTION : FSR_PERMISSION_PAGE) | (w.domain << 4);
         return w;
     }
-    w.device = !is_sdram(w.pa & ~(kPage - 1), kPage);
+    w.device = !is_ram(w.pa & ~(kPage - 1), kPage);
     w.ok = true;
     return w;
 }
@@ -181,8 +181,10 @@ bool mirror_fault(uint32_t va, unsigned access, bool priv) {
             len = w.map_len;
         }
     }
+    uint64_t file_offset = 0;
+    ram_offset(map_pa, len, &file_offset);
     void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot, MAP_SHARED | MAP_FIXED,
-                   sdram_fd(), off_t(map_pa - kSdramBase));
+                   sdram_fd(), off_t(file_offset));
     if (r == MAP_FAILED) fatal("mirror: cannot map %#x -> %#x", map_va, map_pa);
     memset(g_mirror_domain + (map_va >> 12), int(w.domain), len >> 12);
     if (priv && w.prot_priv != w.prot_user) {

@@ -27,15 +27,15 @@ struct GrlDisplay {
     void* frame_end;
     u16 width_mm, height_mm;
     u16 resolution_x, resolution_y;
-    void (*enable)(GrlDisplay*);
+    u32 (*enable)(GrlDisplay*);
     void (*disable)(GrlDisplay*);
     void (*unused1)();
     u32 (*set_mode)(GrlDisplay*, const GrlMode*);
     void (*update)(GrlDisplay*, GrlDamage*);
     void (*mode_hook)(GrlDisplay*, u32);
-    void (*brightness)(GrlDisplay*, u32 on, u32 adjustment);
+    u32 (*brightness)(GrlDisplay*, u32 on, u32 adjustment);
     void (*unused2)();
-    void (*power)(GrlDisplay*, u32 set, u32 on);
+    u32 (*power)(GrlDisplay*, u32 set, u32 on);
     void (*backlight)(u32 on);
     void* allocation_base;
 };
