@@ -19,7 +19,6 @@ STANDIN void vm_format_install() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
-STANDIN void con_attach() {}
 STANDIN void splash_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}

@@ -42,3 +42,16 @@ struct GrlDisplay {
 
 // The frame buffer's row length in pixels: the height when the axes are swapped, else the width.
 u32 grl_display_stride(const GrlDisplay* display);
+
+// The primary display ("ToppolyLcd"), set by the board's display driver.
+extern GrlDisplay* grl_primary_display;
+
+void grl_display_start(GrlDisplay* display);
+void grl_display_enable(GrlDisplay* display);
+void grl_display_disable(GrlDisplay* display);
+u32 grl_display_set_mode(GrlDisplay* display, const GrlMode* mode); // 1, or 0 when it failed
+void grl_display_power_on(GrlDisplay* display);
+void grl_display_power_off(GrlDisplay* display);
+// The display-power (0xE096) and backlight (0xE097) pseudo-keys: press for on, release for off.
+void display_power_post_key(u32 on);
+void backlight_post_key(u32 on);

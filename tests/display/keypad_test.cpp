@@ -142,12 +142,22 @@ TEST(Keypad, TwoKeysOfOneColumnAndTheHeadsetKey) {
         sim::keypad_set(21, false);
         wait_ms(200);
         expect(drain(), {}, 0);
-        // The crash handler's probe of the two hard-wired keys.
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The crash handler probes the two hard-wired keys with the system stopped (no scan thread).
+TEST(Keypad, ProbeOfTheHardWiredKeys) {
+    RunResult r = run_kernel([] {
+        boot(true);
         KCHECK(keypad_probe_key(0) == 0 && keypad_probe_key(1) == 0);
         sim::keypad_set(22, true); // 0xE0A0: column 2, row 4
         KCHECK(keypad_probe_key(0) == 1 && keypad_probe_key(1) == 0);
         sim::keypad_set(29, true); // 0xE0AF: column 4, row 5
-        KCHECK(keypad_probe_key(1) == 1);
+        KCHECK(keypad_probe_key(0) == 1 && keypad_probe_key(1) == 1);
+        sim::keypad_set(12, true); // '9' in column 2 too: no longer only row 4
+        KCHECK(keypad_probe_key(0) == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

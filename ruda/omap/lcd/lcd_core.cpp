@@ -255,3 +255,5 @@ u32 lcd_viewfinder_origin(u32 x, u32 y, u32* out_address, u32* out_count) {
 u32 lcd_viewfinder_done(u32 value) {
     return value;
 }
+
+GrlDisplay* grl_primary_display = &toppoly_lcd;
