@@ -3,6 +3,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -107,6 +108,7 @@ bool control_start(const char* path) {
     if (g_listen < 0 || bind(g_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         listen(g_listen, 4) != 0)
         return false;
+    fprintf(stderr, "control socket: %s\n", path);
     start_device_thread(accept_loop, nullptr, "control");
     return true;
 }

@@ -158,8 +158,8 @@ TEST(FatToFlashKernel, TableAndBodyGoToTheirAreas) {
         memcpy(image, &n, 4);
         for (u32 i = 4; i < sizeof image; i++)
             image[i] = u8(i * 7 + 3);
-        static const FatStandinFile files[] = {{"kernel.img", image, sizeof image}};
-        fat_standin_mount(files, 1);
+        static const FatTestFile files[] = {{"kernel.img", image, sizeof image}};
+        fat_test_volume(files, 1);
         CfiBank* bank;
         FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
         u32 head = flash_partition_offset(flash_partition(d, 1));
@@ -183,11 +183,13 @@ TEST(FatToFlashKernel, TableAndBodyGoToTheirAreas) {
         out("<2>");
         n = 400; // a table of 1604 bytes does not fit the 1024-byte head area
         memcpy(image, &n, 4);
+        fat_test_volume(files, 1); // the volume holds a copy of the file
         KCHECK(u32(fat_to_flash_kernel(0, units(u"kernel.img"), head, 1024, body, 4096)) ==
                kFlashAreaTooSmall);
         out("<3>");
         n = 0x40000000; // a table longer than the file
         memcpy(image, &n, 4);
+        fat_test_volume(files, 1);
         KCHECK(is_error(u32(fat_to_flash_kernel(0, units(u"kernel.img"), head, 1024, body, 4096))));
         KCHECK(bank->erases == erases);
         KCHECK(fat_to_flash_kernel(-1, units(u"none.img"), head, 1024, body, 4096) == 0);

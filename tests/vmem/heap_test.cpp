@@ -174,7 +174,9 @@ TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
         KCHECK(vm_stats.jalloc_count == 0 && vm_stats.jalloc_bytes == 0);
         void* small = emalloc(8);
         KCHECK(ptr_word(erealloc(small, 0x8000001)) == HEAP_E_REALLOC_TOO_LARGE);
-        // 70,000 bytes: its own mapping, gone again after efree.
+        // 70,000 bytes: its own mapping, gone again after efree. A first block may need a
+        // second-level table of the range, which stays: count from the second.
+        efree(emalloc(70000));
         u32 phys = vm_stats.free_pages;
         void* big = emalloc(70000);
         KCHECK(!is_error_ptr(big) && vm_stats.large_count == 1 &&
