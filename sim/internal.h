@@ -117,6 +117,10 @@ void memory_init(uint32_t sdram_size, bool reserve_all, const ImageInfo* image);
 int sdram_fd();
 uint8_t* sdram_view();
 bool is_sdram(uint32_t pa, uint32_t len = 1);
+bool is_sram(uint32_t pa, uint32_t len = 1);
+inline bool is_ram(uint32_t pa, uint32_t len = 1) { return is_sdram(pa, len) || is_sram(pa, len); }
+// Where [pa, pa+len) lies in the memory file (SDRAM, then the internal SRAM); false: no RAM.
+bool ram_offset(uint32_t pa, uint32_t len, uint64_t* offset);
 
 // mmu.cpp
 enum Access : unsigned { ACC_READ = 1, ACC_WRITE = 2, ACC_EXEC = 4 };

@@ -185,6 +185,8 @@ void init(const Options& opts, const ImageInfo& image) {
     mmc_model_init();
     modem_model_init();
     usb_model_init();
+    lcd_model_init();
+    keypad_model_init();
     if (!control_start(opts.control_path)) fatal("cannot make the control socket");
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;

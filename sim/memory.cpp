@@ -54,14 +54,18 @@ void reserve(uint64_t lo, uint64_t hi) {
         fatal("cannot reserve the handset's addresses %#lx-%#lx", (unsigned long)lo, (unsigned long)hi);
 }
 
+// The memfd holds SDRAM and, after it, the internal SRAM. A kept descriptor of SDRAM alone
+// (an older run's, or a test's) grows by the SRAM.
 int open_sdram(uint32_t size) {
     if (const char* e = getenv(kFdEnv)) {
         int fd = atoi(e);
         off_t len = lseek(fd, 0, SEEK_END);
-        if (fd > 2 && len == off_t(size)) return fd;
+        if (fd > 2 && len == off_t(size) + off_t(kSramSize)) return fd;
+        if (fd > 2 && len == off_t(size) && ftruncate(fd, off_t(size) + kSramSize) == 0) return fd;
     }
     int fd = memfd_create("handset-sdram", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, size) != 0) fatal("cannot create SDRAM of %u bytes", size);
+    if (fd < 0 || ftruncate(fd, off_t(size) + kSramSize) != 0)
+        fatal("cannot create SDRAM of %u bytes", size);
     return fd;
 }
 
@@ -105,12 +109,31 @@ bool is_sdram(uint32_t pa, uint32_t len) {
     return pa >= kSdramBase && uint64_t(pa) + len <= uint64_t(kSdramBase) + g_size;
 }
 
-uint8_t* phys(uint32_t pa, uint32_t len) { return is_sdram(pa, len) ? g_view + (pa - kSdramBase) : nullptr; }
+bool is_sram(uint32_t pa, uint32_t len) {
+    return pa >= kSramBase && uint64_t(pa) + len <= uint64_t(kSramBase) + kSramSize;
+}
+
+bool ram_offset(uint32_t pa, uint32_t len, uint64_t* offset) {
+    if (g_view && is_sdram(pa, len)) {
+        *offset = pa - kSdramBase;
+        return true;
+    }
+    if (g_view && is_sram(pa, len)) {
+        *offset = uint64_t(g_size) + (pa - kSramBase);
+        return true;
+    }
+    return false;
+}
+
+uint8_t* phys(uint32_t pa, uint32_t len) {
+    uint64_t off;
+    return ram_offset(pa, len, &off) ? g_view + off : nullptr;
+}
 
 void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
     g_size = size;
     g_fd = open_sdram(size);
-    g_view = static_cast<uint8_t*>(mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, g_fd, 0));
+    g_view = static_cast<uint8_t*>(mmap(nullptr, size + kSramSize, PROT_READ | PROT_WRITE, MAP_SHARED, g_fd, 0));
     if (g_view == MAP_FAILED) fatal("cannot map SDRAM");
 
     // Move the image's own pages (inside SDRAM) into the memfd, keeping their contents.

@@ -206,7 +206,7 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
         w.pa = va;
         w.map_va = va & ~(kPage - 1);
         w.map_len = kPage;
-        w.device = !is_sdram(va);
+        w.device = !is_ram(va);
         w.ok = true;
         w.kind = KIND_SMALL;
         w.ap = 3;
@@ -278,7 +278,7 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
         w.fsr = (section ? FSR_PERMISSION_SECTION : FSR_PERMISSION_PAGE) | (w.domain << 4);
         return w;
     }
-    w.device = !is_sdram(w.pa & ~(kPage - 1), kPage);
+    w.device = !is_ram(w.pa & ~(kPage - 1), kPage);
     w.ok = true;
     return w;
 }
@@ -318,8 +318,10 @@ bool map_now(uint32_t va, unsigned access, bool priv) {
             len = w.map_len;
         }
     }
+    uint64_t file_offset = 0;
+    ram_offset(map_pa, len, &file_offset);
     void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot, MAP_SHARED | MAP_FIXED,
-                   sdram_fd(), off_t(map_pa - kSdramBase));
+                   sdram_fd(), off_t(file_offset));
     if (r == MAP_FAILED) fatal("mirror: cannot map %#x -> %#x", map_va, map_pa);
     uint32_t first = map_va >> 12, pages = len >> 12;
     std::fill(g_page + first, g_page + first + pages, pack(w.kind, w.domain, rely, prot));

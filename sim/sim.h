@@ -13,6 +13,9 @@ namespace sim {
 constexpr uint32_t kSdramBase = 0x10000000u;
 constexpr uint32_t kDefaultSdramSize = 64u << 20;
 constexpr uint32_t kImageBase = 0x10400000u;
+// The processor's internal SRAM (the LCD frame buffer lives there).
+constexpr uint32_t kSramBase = 0x20000000u;
+constexpr uint32_t kSramSize = 0x30000u;
 constexpr uint64_t kTicksPerSecond = 6500000;
 constexpr uint32_t kVirtualTicksPerCall = 13;  // 2 us: the launcher's virtual time
 
@@ -68,7 +71,7 @@ const Options& options();
 
 // Memory, as the devices' DMA sees it.
 uint32_t sdram_size();
-uint8_t* phys(uint32_t pa, uint32_t len);  // nullptr unless [pa, pa+len) is SDRAM
+uint8_t* phys(uint32_t pa, uint32_t len);  // nullptr unless [pa, pa+len) is SDRAM or SRAM
 // The boot code's part in paging: when the NAND image holds a compressed kernel image with its
 // directory (header "CZPK" at 0x60000), copy the directory into SDRAM at 0x10300000 and return
 // that address for the first boot argument; otherwise -1.

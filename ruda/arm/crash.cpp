@@ -25,6 +25,8 @@ char crash_report[CRASH_REPORT_SIZE];
 s32 crash_screen_wait = -1;
 u8 crash_reboot = 1;
 u32 crash_page;
+u32 (*crash_probe_key)(u32) = keypad_probe_key;
+s32 (*crash_print)(const char*, s32) = con_panic_print;
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr s32 kRowMessage = -1, kRowProgress = -2, kRowRestart = -4;
 u32 report_sent;
 
 void show(const char* text, s32 row) {
-    con_panic_print(text, row);
+    crash_print(text, row);
 }
 
 // The debug channel directly (no system call, no shared buffer), line feeds as CR LF.
@@ -60,7 +62,7 @@ void emit_new_report_text() {
 
 // The hard-wired keys as one state word.
 u32 key_state() {
-    return keypad_probe_key(0) | keypad_probe_key(1) << 1;
+    return crash_probe_key(0) | crash_probe_key(1) << 1;
 }
 
 // Watches the keys for the hold time: the handset holds when they differ from their first state

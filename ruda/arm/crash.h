@@ -37,10 +37,12 @@ extern s32 crash_screen_wait; // crash hold time; negative: no hold, nothing sho
 extern u8 crash_reboot;       // crash-keys flag: 0 holds the handset after the dump
 extern u32 crash_page;        // kernel mapping of the reset-surviving crash page, or 0
 
-// Board and display services the crash path uses (the keypad and LCD drivers provide them;
-// until they are linked the probe reads "not pressed" and the screen is not ready).
+// Board and display services the crash path uses (the keypad driver and the LCD console), called
+// through the two hooks below (tests put doubles there).
 u32 keypad_probe_key(u32 key);
 s32 con_panic_print(const char* text, s32 row);
+extern u32 (*crash_probe_key)(u32 key);
+extern s32 (*crash_print)(const char* text, s32 row);
 
 // Maps the crash page (vector set-up, after the vector page).
 void crash_page_map();

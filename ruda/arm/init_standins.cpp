@@ -18,8 +18,6 @@ STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
-STANDIN void keypad_init() {}
-STANDIN void con_attach() {}
 STANDIN void splash_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}

@@ -35,6 +35,9 @@ u32 dpll_freq() {
 u32 cpu_freq() {
     return dpll_freq() >> ((reg_read16(clocks() + kArmCkctl) >> 4) & 3);
 }
+u32 clock_peripheral_rate() {
+    return dpll_freq() >> ((reg_read16(clocks() + kArmCkctl) >> 4) & 3);
+}
 u32 dram_freq() {
     return dpll_freq() >> ((reg_read16(clocks() + kArmCkctl) >> 8) & 3);
 }

@@ -16,6 +16,8 @@ extern void (*sdram_pagemap_hook)(u32 base, u32 pages);
 
 u32 dpll_freq();
 u32 cpu_freq();
+// The peripheral clock: the DPLL's rate shifted right by ARM_CKCTL bits 4-5.
+u32 clock_peripheral_rate();
 u32 dram_freq();
 void dpll_set(u32 multiplier, u32 divider);
 void cpu_banner();

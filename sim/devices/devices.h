@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace sim {
 
@@ -217,5 +219,36 @@ struct SdCardState {
     uint32_t commands, blocks_read, blocks_written;
 };
 SdCardState sd_card_state();
+
+// LCD controller at 0xFFFEC000 (32-bit registers: control 0 (bit 0 enable), timing 4, 8, 0xC,
+// status 0x10 (bit 0 frame done; written 1 clears)) and its LCD DMA channel at 0xFFFEE3C0
+// (16-bit registers: parameters 0, channel control 2 (bit 7 enable), LCD control 4 (bit 6: the
+// internal-memory port), block-1 and block-2 top/bottom addresses 8-0x16, indexes and counts
+// 0x18-0x26 and 0x34/0x36). The panel shows the frame upright when the channel scans it from
+// its last pixel back to its first (the panel is mounted turned). Control verbs: device "lcd".
+constexpr unsigned kLcdBase = 0xFFFEC000u, kLcdDmaBase = 0xFFFEE3C0u;
+void lcd_model_init();
+// The picture a person sees, row by row (RGB565); "" or why there is none.
+std::string lcd_frame(std::vector<uint16_t>* out, unsigned* width, unsigned* height);
+struct LcdState {
+    bool enabled, dma_enabled;
+    uint64_t frames;  // frames scanned since the start
+    uint32_t timing0, timing2, status;
+};
+LcdState lcd_state();
+// A controller that never reports frame-done (tests of the disable's wait).
+void lcd_never_done(bool never);
+
+// Keypad matrix in the MPU I/O block at 0xFFFB5000 (16-bit registers: row latch 0x08, column
+// register 0x0A, keypad interrupt status 0x10, mask 0x14 (bit 0 set: masked); the block's
+// other registers only store): 30 key positions (index column + 5 x row), interrupt on level-2
+// line 67, the headset key (index 21) drives GPIO 82 high while held. Control verbs: "key".
+constexpr unsigned kKeypadKeys = 30;
+void keypad_model_init();
+int keypad_index(const char* code);  // the position of a key's character or hex code; -1: none
+void keypad_set(unsigned index, bool down);
+void keypad_hold(unsigned index, uint32_t hold_ms);  // press now, release after the hold
+uint32_t keypad_down();  // bit per position
+bool keypad_model_peek(uint32_t phys_addr, uint32_t* value);
 
 }  // namespace sim

@@ -27,6 +27,7 @@ RegFile g_files[] = {
     {0xFFFE4860u, 4, "board bit 4860", {}},
     {0xFFFE5040u, 4, "board bit 5040", {}},
     {0xFFFBA800u, 0x20, "LED pulse generator", {}},
+    {0xFFFB5800u, 0x8, "PWL backlight", {}},
     {0xFFFB7800u, 0x100, "power control 7800", {}},
     {0xFFFECA00u, 0x100, "power control CA00", {}},
     {0xFFFED300u, 0x100, "power control D300", {}},
@@ -95,6 +96,7 @@ void regfiles_init() {
 uint32_t regfile_peek(uint32_t pa) {
     uint32_t v;
     if (uart_model_peek(pa, &v)) return v;
+    if (keypad_model_peek(pa, &v)) return v;
     for (auto& f : g_files)
         if (pa >= f.base && pa + 4 <= f.base + f.size) return rf_read(&f, pa - f.base, 4);
     return 0;

@@ -39,7 +39,8 @@ TEST(BacklightBlink, TogglesEveryHalfSecondAndEndsLit) {
         power_test::boot();
         devicemgr_init();
         Device* kp = model::add(0, "kp", 20, 20);
-        KCHECK(backlight_blink(3000) == 0); // no brightness operation yet
+        display_brightness_ops = nullptr;
+        KCHECK(backlight_blink(3000) == 0); // no brightness operation
         display_brightness_ops = &ops;
         KCHECK(backlight_blink(-5) == 0);
         u64 start = ticks_now();

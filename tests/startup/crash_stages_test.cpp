@@ -17,6 +17,10 @@
 
 using namespace sim::testing;
 
+// Doubles of the keypad probe and the LCD crash text, put in the crash path's hooks.
+s32 fake_panic_print(const char* text, s32 row);
+u32 fake_probe_key(u32 key);
+
 namespace {
 
 constexpr u32 kUnmapped = 0x80000010u; // an error code: never mapped
@@ -36,6 +40,8 @@ void boot() {
     heap_init();
     con_debug_init();
     KCHECK(crash_page != 0);
+    crash_print = fake_panic_print;
+    crash_probe_key = fake_probe_key;
 }
 
 size_t count(const std::string& s, const std::string& what) {
@@ -47,7 +53,7 @@ size_t count(const std::string& s, const std::string& what) {
 
 } // namespace
 
-s32 con_panic_print(const char* text, s32 row) {
+s32 fake_panic_print(const char* text, s32 row) {
     if (g_faulting_shows) {
         g_faulting_shows = g_faulting_shows - 1;
         (void)*word_ptr<volatile u32>(kUnmapped);
@@ -56,7 +62,7 @@ s32 con_panic_print(const char* text, s32 row) {
     return row;
 }
 
-u32 keypad_probe_key(u32 key) {
+u32 fake_probe_key(u32 key) {
     if (key != 0) return 0;
     u32 n = g_probes = g_probes + 1;
     return (n >= g_press_from && n < g_press_to) || (n >= g_press2_from && n < g_press2_to);

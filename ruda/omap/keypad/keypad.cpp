@@ -1,0 +1,245 @@
+// The keypad scan: the thread sleeps on the keypad interrupt while no key is down and polls
+// the matrix column by column every 33 ms while one is; each change goes through the lock and
+// swallow rules and the service combinations to the key layer.
+#include "ruda/omap/keypad/keypad.h"
+
+#include "ruda/arm/panic.h"
+#include "ruda/arm/regs.h"
+#include "ruda/arm/sem.h"
+#include "ruda/arm/thread.h"
+#include "ruda/omap/devregs.h"
+#include "ruda/omap/gpio.h"
+#include "ruda/omap/irq.h"
+#include "ruda/omap/platform.h"
+#include "ruda/omap/tick.h"
+#include "ruda/port/board.h"
+#include "ruda/port/devicemgr.h"
+#include "ruda/port/errors.h"
+#include "ruda/port/input/input.h"
+#include "ruda/port/print.h"
+#include "ruda/port/timer.h"
+
+namespace {
+
+enum : u32 { KBR_LATCH = 0x08, KBC_REG = 0x0A, KBD_MASKIT = 0x14 };
+constexpr u32 kLine = 67, kHeadsetGpio = 82;
+constexpr u64 kPollTicks = 214500;
+
+constexpr u16 kChar[30] = {
+    0xE0B4, 0xE0C1, '3',    '2',    '1',    0xE0B2, 0xE0A6, '6',    '5',    '4',
+    0xE0B3, 0xE0C4, '9',    '8',    '7',    0xE0B5, 0xE0A7, '#',    '0',    '*',
+    0xE0A5, 0xE0AB, 0xE0A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE0AF,
+};
+constexpr u16 kLong[30] = {
+    0xE0B4, 0xE1C1, 0xE023, 0xE022, 0xE021, 0xE0B2, 0xE1A6, 0xE026, 0xE025, 0xE024,
+    0xE0B3, 0xE1C4, 0xE029, 0xE028, 0xE027, 0xE0B5, 0xE1A7, 0xE033, 0xE020, 0xE03A,
+    0xE1A5, 0xE1AB, 0xE1A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE1AF,
+};
+const u16 kRemap[] = {0xE0C1, 0xE041, 0xE0A6, 0xE0A6, 0xE0A7, 0x1B,   0xE0C4, 0xE044, 0xE0A1,
+                      0xE084, 0xE0A4, 0x08,   0xE1A0, 0xE0A0, 0xE1C1, 0xE046, 0xE1A6, 0xE047,
+                      0xE1A7, 0xE089, 0xE1C4, 0xE049, 0xE1A1, 0xE04A, 0xE0A5, 0xE043, 0xE1A5,
+                      0xE048, 0xE071, 0xE043, 0xE171, 0xE088, 0xE03A, 0xE04B, 0xE033, 0xE04C,
+                      0xE1AF, 0xE0FF, 0};
+
+u8 g_rows[5];
+bool g_key_down, g_rows_read;
+s32 g_level = 100;
+u64 g_autolock_delay, g_autolock_deadline, g_all_up;
+u32 g_lock_count, g_mode, g_combo, g_last_char;
+s32 g_swallowed = -1;
+Semaphore* g_sem;
+Device* g_device;
+
+u32 io() {
+    return dev_base(DEV_MPU_IO);
+}
+void drive(u16 columns) {
+    reg_write16(io() + KBC_REG, columns);
+}
+u32 read_rows() {
+    return ~reg_read16(io() + KBR_LATCH) & 0x3F;
+}
+void wait_ticks(u64 t) {
+    sleep_ticks(t);
+}
+
+bool locked() {
+    return g_level != 100 && g_autolock_delay && !(g_mode & 0xC) && ticks_now() > g_autolock_deadline;
+}
+
+void activity(u32 from_locked) {
+    if (!g_key_down) g_all_up = ticks_now();
+    if (!(g_mode & 4) && !from_locked) {
+        if (g_device) deviceActivity(g_device, 100);
+    }
+}
+
+bool headset_key_real() {
+    if (!eac_headset_connected()) return false;
+    for (int i = 0; i < 2; i++) {
+        if (i) wait_ticks(50 * 6500);
+        if (!gpio_read(kHeadsetGpio)) return false;
+        drive(u16(~(1u << 1) & 0x1F));
+        u32 rows = read_rows();
+        drive(0xFFFF);
+        if (rows != 1u << 4) return false;
+    }
+    return true;
+}
+
+void report(u32 index, bool release) {
+    u16 c = kChar[index], l = kLong[index];
+    if (c == 0xFFFF && l == 0xFFFF) return;
+    if (c == 0xE0AB && l == 0xE1AB && !release && !headset_key_real()) return;
+    bool at_once = c != 0xE0A7 && c != 0xE0A6 && c != 0xE0A1 && c != 0xE0A0;
+    key_event(release ? INPUT_KEY_RELEASE : INPUT_KEY_PRESS, 0, c, l, 0, c, at_once);
+}
+
+void combos(u32 c, bool release) {
+    u32 bit = c == 0xE0C1 ? 1 : c == 0xE0C4 ? 2 : c == '0' ? 4 : c == '*' ? 8 : c == '#' ? 16 : c == '5' ? 32 : 0;
+    if (!bit) return;
+    if (release) {
+        g_combo &= ~bit;
+        return;
+    }
+    g_combo |= bit;
+    if ((g_combo & 3) != 3) return;
+    if (g_combo & 4) board_reboot();
+    if (bit == 32) {
+        stdio_printf("LSK/RSK/5: gc_fromMalloc(true)\n");
+        gc_collectGarbage(1);
+    }
+    if (g_combo & 8) panic("ruda/omap/3.2/../keypad", 548, "forced panic");
+}
+
+void process(u32 index, bool release) {
+    g_last_char = kChar[index];
+    bool is_locked = locked();
+    if (!is_locked)
+        g_lock_count = 0;
+    else
+        g_lock_count++;
+    combos(kChar[index], release);
+    if (release && s32(index) == g_swallowed) {
+        g_swallowed = -1;
+        return;
+    }
+    if (g_mode & 4) {
+        report(index, release);
+        activity(0);
+    } else if (!g_lock_count) {
+        if (g_level == 100 || (g_mode & 8))
+            report(index, release);
+        else if (!release)
+            g_swallowed = s32(index);
+    } else {
+        if (g_lock_count == 1 && !release) input_post_key(input_system_queue, INPUT_KEY_PRESS, 0xE0AA, 0xE0AA);
+        report(index, release);
+        activity(1);
+    }
+}
+
+void release_column(u32 col) {
+    for (u32 row = 0; row < 6; row++)
+        if (g_rows[col] >> row & 1) process(col + 5 * row, true);
+    g_rows[col] = 0;
+}
+
+u32 scan_thread(u32) {
+    KernelTimer* poll = timer_create(g_sem);
+    drive(0);
+    irq_attach(g_sem, kLine);
+    reg_write16(io() + KBD_MASKIT, 0);
+    irq_enable(kLine);
+    for (;;) {
+        if (sem_wait(g_sem)) return 0;
+        u32 rows = read_rows();
+        g_rows_read = true;
+        drive(0xFFFF);
+        if (!rows) {
+            for (u32 col = 0; col < 5; col++)
+                release_column(col);
+            drive(0);
+            g_key_down = false;
+            irq_ack(kLine);
+            continue;
+        }
+        for (u32 col = 0; col < 5; col++) {
+            wait_ticks(650);
+            drive(u16(~(1u << col) & 0x1F));
+            wait_ticks(19500);
+            u32 now = read_rows();
+            drive(0xFFFF);
+            if (!now) {
+                release_column(col);
+                continue;
+            }
+            for (u32 row = 0; row < 6; row++)
+                if ((now ^ g_rows[col]) >> row & 1) process(col + 5 * row, !(now >> row & 1));
+            g_rows[col] = u8(now);
+        }
+        drive(0);
+        activity(0);
+        g_key_down = true;
+        if (!is_error_ptr(poll)) timer_start(poll, kPollTicks);
+    }
+}
+
+DeviceDescriptor g_desc;
+const char kName[] = "omapKeypad";
+
+} // namespace
+
+u32 keypad_level(u32, s32 level) {
+    g_level = level;
+    if (level < 100 && g_autolock_delay && !(g_mode & 0xC)) g_autolock_deadline = ticks_now() + g_autolock_delay;
+    if (g_device) deviceLevelChanged(g_device, level);
+    return 0;
+}
+
+void keypad_set_autolock(u32 seconds) {
+    g_autolock_delay = u64(seconds) * 6500000;
+}
+
+void keypad_init() {
+    pinmux_select(0xFD39);
+    input_system_queue_init();
+    if (input_system_queue) input_set_remap(input_system_queue, kRemap);
+    g_sem = sem_create();
+    key_repeat_start();
+    g_desc = DeviceDescriptor{};
+    g_desc.id = 20;
+    g_desc.name = ptr_word(kName);
+    g_desc.klass = 20;
+    g_desc.level_change = fn_word(keypad_level);
+    g_device = deviceRegister(&g_desc, 0, 100, nullptr);
+    KernelThread* t = thr_create(nullptr, scan_thread, 0);
+    if (!is_error_ptr(t)) thr_set_priority(t, 19);
+}
+
+u32 keypad_probe_key(u32 key) {
+    u32 col = key ? 4 : 2, row = key ? 5 : 4;
+    drive(u16(~(1u << col) & 0x1F));
+    u32 rows = read_rows();
+    drive(0);
+    return rows == 1u << row;
+}
+
+u32 keypad_last_char() {
+    return g_last_char;
+}
+
+u32 keypad_combo_state() {
+    if ((g_combo & 9) == 9) return 2;
+    if ((g_combo & 17) == 17) return 1;
+    return 0;
+}
+
+void keypad_set_mode(u32 mode) {
+    u32 keep = (mode & 0x10) ? 0 : (g_mode & 0xC);
+    u32 old = g_mode;
+    g_mode = (mode & ~0xCu) | ((mode & 0x10) ? (mode & 0xC) : keep);
+    if ((old & 4) && !(g_mode & 4)) activity(0);
+    if (((old & 0xC) & ~g_mode) && g_level != 100 && g_autolock_delay && !(g_mode & 0xC))
+        g_autolock_deadline = ticks_now() + g_autolock_delay;
+}

@@ -1,0 +1,19 @@
+// The keypad driver: the 5 x 6 key matrix scanned by the thread "keyscan", key changes handed
+// to the key layer, the keypad lock, the service combinations and the crash handler's probe.
+#pragma once
+
+#include "ruda/port/types.h"
+
+void keypad_init();
+u32 keypad_probe_key(u32 key);
+u32 keypad_last_char();
+u32 keypad_combo_state();
+void keypad_set_mode(u32 mode);
+// The keypad device's power level hook (the device manager calls it; tests too).
+u32 keypad_level(u32 context, s32 level);
+// Seconds of idle keypad after which the lock takes effect (0: none).
+void keypad_set_autolock(u32 seconds);
+
+// Neighbours (keypad_standin.cpp until their drivers are built).
+u32 eac_headset_connected();
+void gc_collectGarbage(u32 clear_soft);

@@ -1,0 +1,195 @@
+// Keypad matrix model in the MPU I/O block: 5 columns and 6 rows of keys (index column +
+// 5 x row), the row latch that reads 0 for a pressed key in a driven column, the column
+// register, the keypad interrupt (level-2 line 67) on every change while the columns are all
+// driven and the interrupt is unmasked, and the headset key, which also drives GPIO 82 high
+// while it is held. Control verbs (device "key"): CODE [HOLD_MS] (press, release after the hold,
+// 100 ms by default), press CODE, release CODE, status. CODE is a key's character ("5", "*",
+// "#"), its 16-bit code in hex ("0xE0B2") or "headset".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "sim/internal.h"
+#include "sim/sim.h"
+
+namespace sim {
+
+namespace {
+
+enum : unsigned { KBR_LATCH = 0x08, KBC_REG = 0x0A, KBD_INT = 0x10, KBD_MASKIT = 0x14 };
+constexpr unsigned kBase = 0xFFFB5000u, kSize = 0x1C, kLine = 67, kHeadsetGpio = 82;
+constexpr unsigned kHeadsetIndex = 21;
+
+// The key caps: each position's character (0xFFFF: no key there).
+constexpr uint16_t kCaps[kKeypadKeys] = {
+    0xE0B4, 0xE0C1, '3',    '2',    '1',    0xE0B2, 0xE0A6, '6',    '5',    '4',
+    0xE0B3, 0xE0C4, '9',    '8',    '7',    0xE0B5, 0xE0A7, '#',    '0',    '*',
+    0xE0A5, 0xE0AB, 0xE0A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE0AF,
+};
+
+struct Keypad {
+    uint16_t reg[kSize / 2];
+    uint32_t down;  // bit per key index
+    uint32_t presses, releases;
+    int release_event[kKeypadKeys];
+} g;
+
+uint16_t& r(unsigned off) {
+    return g.reg[off / 2];
+}
+
+uint16_t rows() {
+    uint16_t driven = uint16_t(~r(KBC_REG) & 0x1F), v = 0x3F;
+    for (unsigned i = 0; i < kKeypadKeys; i++)
+        if ((g.down >> i & 1) && (driven >> (i % 5) & 1)) v &= uint16_t(~(1u << (i / 5)));
+    return v;
+}
+
+void changed() {
+    if ((r(KBC_REG) & 0x1F) == 0 && !(r(KBD_MASKIT) & 1)) {
+        r(KBD_INT) = 1;
+        intc_pulse(kLine);
+    }
+}
+
+void set_key(unsigned index, bool down) {
+    bool was = g.down >> index & 1;
+    if (was == down) return;
+    g.down = down ? g.down | 1u << index : g.down & ~(1u << index);
+    down ? g.presses++ : g.releases++;
+    if (index == kHeadsetIndex) gpio_drive(kHeadsetGpio, down);
+    changed();
+}
+
+uint32_t kp_read(void*, uint32_t off, unsigned size) {
+    models_lock();
+    uint32_t v = 0;
+    if (off == KBR_LATCH) {
+        v = rows();
+    } else if (off < kSize) {
+        v = r(off & ~1u);
+        if (size == 4 && off + 2 < kSize) v |= uint32_t(r((off & ~1u) + 2)) << 16;
+    }
+    models_unlock();
+    return v;
+}
+
+void kp_write(void*, uint32_t off, uint32_t value, unsigned size) {
+    models_lock();
+    if (off < kSize && off != KBR_LATCH) {
+        r(off & ~1u) = uint16_t(value);
+        if (size == 4 && off + 2 < kSize) r((off & ~1u) + 2) = uint16_t(value >> 16);
+        if (off == KBC_REG || off == KBD_MASKIT) {
+            if (g.down && (r(KBC_REG) & 0x1F) == 0 && !(r(KBD_MASKIT) & 1) && off == KBD_MASKIT)
+                changed();  // a key already held when the interrupt is enabled
+        }
+    }
+    models_unlock();
+}
+
+const DeviceOps kOps = {kp_read, kp_write};
+
+void release_now(void* ctx) {
+    unsigned index = unsigned(uintptr_t(ctx));
+    models_lock();
+    g.release_event[index] = -1;
+    set_key(index, false);
+    models_unlock();
+}
+
+std::string control(const std::vector<std::string>& args) {
+    if (args.size() == 1 && args[0] == "status") {
+        models_lock();
+        char buf[96];
+        snprintf(buf, sizeof buf, "ok down %#x presses %u releases %u", g.down, g.presses, g.releases);
+        models_unlock();
+        return buf;
+    }
+    const char* usage = "error usage: key CODE [HOLD_MS] | key press CODE | key release CODE | key status";
+    bool press = args.size() == 2 && args[0] == "press", release = args.size() == 2 && args[0] == "release";
+    if (press || release) {
+        int index = keypad_index(args[1].c_str());
+        if (index < 0) return "error no such key " + args[1];
+        keypad_set(unsigned(index), press);
+        return "ok";
+    }
+    if (args.size() != 1 && args.size() != 2) return usage;
+    int index = keypad_index(args[0].c_str());
+    if (index < 0) return "error no such key " + args[0];
+    unsigned long hold = 100;
+    if (args.size() == 2) {
+        char* end;
+        hold = strtoul(args[1].c_str(), &end, 10);
+        if (end == args[1].c_str() || (*end && strcmp(end, "ms") != 0) || hold > 600000)
+            return "error bad hold time " + args[1];
+    }
+    keypad_hold(unsigned(index), uint32_t(hold));
+    return "ok";
+}
+
+}  // namespace
+
+int keypad_index(const char* code) {
+    if (strcmp(code, "headset") == 0) return int(kHeadsetIndex);
+    unsigned long c;
+    if (code[0] && !code[1]) {
+        c = uint8_t(code[0]);
+    } else {
+        char* end;
+        c = strtoul(code, &end, 16);
+        if (end == code || *end || c >= 0xFFFF) return -1;
+    }
+    for (unsigned i = 0; i < kKeypadKeys; i++)
+        if (kCaps[i] == c) return int(i);
+    return -1;
+}
+
+void keypad_set(unsigned index, bool down) {
+    models_lock();
+    if (index < kKeypadKeys) {
+        if (g.release_event[index] >= 0) {
+            cancel_event(g.release_event[index]);
+            g.release_event[index] = -1;
+        }
+        set_key(index, down);
+    }
+    models_unlock();
+}
+
+void keypad_hold(unsigned index, uint32_t hold_ms) {
+    models_lock();
+    if (index < kKeypadKeys) {
+        keypad_set(index, true);
+        g.release_event[index] = schedule_event(ticks() + uint64_t(hold_ms) * (kTicksPerSecond / 1000),
+                                                release_now, reinterpret_cast<void*>(uintptr_t(index)));
+    }
+    models_unlock();
+}
+
+bool keypad_model_peek(uint32_t pa, uint32_t* value) {
+    if (pa < kBase || pa + 4 > kBase + kSize) return false;
+    *value = kp_read(nullptr, pa - kBase, 4);
+    return true;
+}
+
+uint32_t keypad_down() {
+    models_lock();
+    uint32_t v = g.down;
+    models_unlock();
+    return v;
+}
+
+void keypad_model_init() {
+    memset(&g, 0, sizeof g);
+    for (int& e : g.release_event)
+        e = -1;
+    r(KBC_REG) = 0xFFFF;
+    r(KBD_MASKIT) = 1;
+    map_device(kBase, kSize, &kOps, nullptr, "MPU I/O and keypad");
+    control_register("key", control);
+}
+
+}  // namespace sim

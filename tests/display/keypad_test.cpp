@@ -1,0 +1,269 @@
+// Keys from the keypad matrix model through the scan thread and the key layer to the system
+// input queue: short presses, long presses at 750 ms, auto-repeat timings, two keys of one
+// column, the headset key and its line, a release the layer never saw pressed, the modifier
+// and remap rules of the queue, pointer clicks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ruda/omap/keypad/keypad.h"
+#include "ruda/omap/tick.h"
+#include "ruda/port/input/input.h"
+#include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "tests/threads/kernel_fixture.h"
+
+using namespace sim::testing;
+using namespace kt;
+
+namespace {
+
+struct Seen {
+    u32 type, key_code, character;
+    u64 ms; // since the start mark
+};
+
+u64 g_mark;
+
+void wait_ms(u32 ms) {
+    sleep_ticks(u64(ms) * 6500);
+}
+
+void start() {
+    boot(true);
+    keypad_init();
+    wait_ms(10);
+    g_mark = ticks_now();
+}
+
+// Every event queued so far, oldest first.
+std::vector<Seen> drain() {
+    std::vector<Seen> out;
+    while (!msgq_is_empty(&input_system_queue->events)) {
+        InputEvent* e = input_queue_get(input_system_queue);
+        out.push_back({e->type, e->key_code, e->character, (e->time - g_mark) / 6500});
+        input_event_free(input_system_queue, e);
+    }
+    return out;
+}
+
+void expect(const std::vector<Seen>& got, const std::vector<Seen>& want, u64 slack_ms) {
+    if (got.size() != want.size()) {
+        for (const Seen& s : got)
+            out("got %u %#x %#x at %llu ms\n", s.type, s.key_code, s.character, (unsigned long long)s.ms);
+        fail("%zu events, %zu expected", got.size(), want.size());
+    }
+    for (size_t i = 0; i < got.size(); i++) {
+        const Seen &g = got[i], &w = want[i];
+        if (g.type != w.type || g.key_code != w.key_code || g.character != w.character ||
+            g.ms < w.ms || g.ms > w.ms + slack_ms)
+            fail("event %zu: %u %#x %#x at %llu ms, expected %u %#x %#x at %llu ms", i, g.type,
+                 g.key_code, g.character, (unsigned long long)g.ms, w.type, w.key_code, w.character,
+                 (unsigned long long)w.ms);
+    }
+}
+
+void control(const std::string& line) {
+    std::string reply = sim::control_command(line);
+    if (reply != "ok") fail("%s: %s", line.c_str(), reply.c_str());
+}
+
+TEST(Keypad, ShortAndLongPressesOfFive) {
+    RunResult r = run_kernel([] {
+        start();
+        // The layer posts long-press codes with key code 0, which the queue replaces by the
+        // character.
+        control("key 5 100");
+        wait_ms(300);
+        // The press goes out at once (the scan of column 3 takes some 13 ms), the release at
+        // the next poll after the key is up.
+        expect(drain(), {{401, '5', '5', 0}, {402, '5', '5', 100}}, 70);
+        g_mark = ticks_now();
+        control("key 5 800ms");
+        wait_ms(1000);
+        expect(drain(), {{401, '5', '5', 0}, {401, 0xE025, 0xE025, 750}, {402, 0xE025, 0xE025, 800},
+                         {402, '5', '5', 800}},
+               70);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Keypad, ArrowKeysRepeatAndHeldBackKeysWaitForTheirRelease) {
+    RunResult r = run_kernel([] {
+        start();
+        control("key 0xE0B2 950");
+        wait_ms(1200);
+        expect(drain(), {{401, 0xE0B2, 0xE0B2, 0}, {403, 0xE0B2, 0xE0B2, 400},
+                         {403, 0xE0B2, 0xE0B2, 550}, {403, 0xE0B2, 0xE0B2, 700},
+                         {403, 0xE0B2, 0xE0B2, 850}, {402, 0xE0B2, 0xE0B2, 950}},
+               70);
+        // 0xE0A6: a short press gives press and release together at the release; a long one
+        // only its long code.
+        g_mark = ticks_now();
+        control("key 0xE0A6 200");
+        wait_ms(400);
+        expect(drain(), {{401, 0xE0A6, 0xE0A6, 200}, {402, 0xE0A6, 0xE0A6, 200}}, 70);
+        g_mark = ticks_now();
+        control("key 0xE0A6 900");
+        wait_ms(1100);
+        expect(drain(), {{401, 0xE1A6, 0xE1A6, 750}, {402, 0xE1A6, 0xE1A6, 900}}, 70);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Keypad, TwoKeysOfOneColumnAndTheHeadsetKey) {
+    RunResult r = run_kernel([] {
+        start();
+        // '5' and '8' share column 3: releasing '8' reports only that release.
+        control("key press 5");
+        wait_ms(100);
+        control("key press 8");
+        wait_ms(100);
+        control("key release 8");
+        wait_ms(100);
+        std::vector<Seen> got = drain();
+        expect(got, {{401, '5', '5', 0}, {401, '8', '8', 100}, {402, '8', '8', 200}}, 70);
+        g_mark = ticks_now();
+        control("key release 5");
+        wait_ms(100);
+        expect(drain(), {{402, '5', '5', 0}}, 70);
+        // The headset key, with its line high, is taken after its two checks 50 ms apart.
+        g_mark = ticks_now();
+        control("key headset 300");
+        wait_ms(500);
+        expect(drain(), {{401, 0xE0AB, 0xE0AB, 50}, {402, 0xE0AB, 0xE0AB, 300}}, 70);
+        // The same matrix position without the headset line high gives nothing.
+        sim::keypad_set(21, true);
+        sim::gpio_drive(82, false);
+        wait_ms(200);
+        sim::keypad_set(21, false);
+        wait_ms(200);
+        expect(drain(), {}, 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The crash handler probes the two hard-wired keys with the system stopped (no scan thread).
+TEST(Keypad, ProbeOfTheHardWiredKeys) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        KCHECK(keypad_probe_key(0) == 0 && keypad_probe_key(1) == 0);
+        sim::keypad_set(22, true); // 0xE0A0: column 2, row 4
+        KCHECK(keypad_probe_key(0) == 1 && keypad_probe_key(1) == 0);
+        sim::keypad_set(29, true); // 0xE0AF: column 4, row 5
+        KCHECK(keypad_probe_key(0) == 1 && keypad_probe_key(1) == 1);
+        sim::keypad_set(12, true); // '9' in column 2 too: no longer only row 4
+        KCHECK(keypad_probe_key(0) == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(Keypad, ControlSocketRejectsBadKeysAndTimes) {
+    RunResult r = run_kernel([] {
+        start();
+        const char* bad[] = {"key", "key nosuch", "key 5 -3", "key 5 10s", "key 5 99999999",
+                             "key press", "key 0xFFFF"};
+        for (const char* line : bad)
+            if (sim::control_command(line).rfind("error", 0) != 0) fail("accepted: %s", line);
+        KCHECK(sim::keypad_down() == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(InputQueue, ModifiersRemapAndAReleaseNeverPressed) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        input_system_queue_init();
+        key_repeat_start();
+        InputQueue* q = input_system_queue;
+        g_mark = 0;
+        input_post_key(q, 401, 0xE004, 0); // lockable: toggles
+        KCHECK(q->state & 0x10);
+        input_post_key(q, 402, 0xE004, 0);
+        KCHECK(q->state & 0x10);
+        input_post_key(q, 401, 0xE004, 0);
+        KCHECK(!(q->state & 0x10));
+        input_post_key(q, 401, 0xE001, 0); // ordinary: held while down
+        KCHECK(q->state & 0x2);
+        input_post_key(q, 402, 0xE001, 0);
+        KCHECK(!(q->state & 0x2));
+        std::vector<Seen> mods = drain();
+        KCHECK(mods.size() == 5 && mods[0].character == 0xFFFF);
+        // The remap table rewrites the character and key code; key code 0 makes type 0.
+        static const u16 pairs[] = {'a', 'b', 'b', 'c', 0};
+        input_set_remap(q, pairs);
+        InputEvent* e = input_event_alloc(q);
+        e->type = 401;
+        e->character = 'a';
+        input_apply_remap(q, e, nullptr, 0);
+        KCHECK(e->character == 'c' && e->key_code == 'c' && e->type == 401);
+        e->character = 'z';
+        e->key_code = 0;
+        input_apply_remap(q, e, nullptr, 0);
+        KCHECK(e->type == 0);
+        input_event_free(q, e);
+        // A time given is kept; 0 is stamped.
+        e = input_event_alloc(q);
+        e->time = 12345;
+        input_queue_put(q, e);
+        e = input_queue_get(q);
+        KCHECK(e->time == 12345);
+        input_event_free(q, e);
+        KCHECK(keycode_index(0xE04B) == 13 && keycode_index(0x1234) == 255);
+        // Digit remapping after 0xE06B.
+        input_post_key(q, 401, 0xE06B, 0);
+        input_post_key(q, 401, '5', '5');
+        std::vector<Seen> got = drain();
+        KCHECK(got.size() == 1 && got[0].key_code == 0 && got[0].character == 0xE045);
+        // A release the layer never saw pressed empties its list.
+        key_event(401, 0, 'q', 0xE111, 0, 7, 1);
+        key_event(402, 0, 'w', 0xE222, 0, 9, 1);
+        drain();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("Unpressed key released <0x9>"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Previous keys: <0x7>"), std::string::npos) << r.output;
+}
+
+TEST(InputQueue, PointerClicksCountWithinHalfASecond) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        InputQueue* q = input_queue_create(0);
+        KCHECK(!is_error_ptr(q));
+        constexpr u32 b1 = 1u << 17;
+        u64 t = 1000000;
+        input_post_pointer(q, b1, 0, t);
+        input_post_pointer(q, 0, 0, t + 100);
+        input_post_pointer(q, b1, 0, t + 3000000);
+        input_post_pointer(q, 0, 0, t + 3000100);
+        input_post_pointer(q, b1, 0, t + 7000000); // more than 0.5 s after the last press
+        input_post_pointer(q, b1, 5 | 6 << 16, t + 7000100); // a drag
+        input_post_pointer(q, 0, 5 | 6 << 16, t + 7000200);
+        struct W {
+            u32 type, code, clicks;
+        } want[] = {{501, 0xE011, 1}, {502, 0xE011, 0}, {500, 0xE011, 1}, {501, 0xE011, 2},
+                    {502, 0xE011, 0}, {500, 0xE011, 2}, {501, 0xE011, 1}, {506, 0xE011, 0},
+                    {502, 0xE011, 0}};
+        for (const W& w : want) {
+            KCHECK(!msgq_is_empty(&q->events));
+            InputEvent* e = input_queue_get(q);
+            if (e->type != w.type || e->key_code != w.code || e->click_count != w.clicks)
+                fail("%u %#x %u, expected %u %#x %u", e->type, e->key_code, e->click_count, w.type,
+                     w.code, w.clicks);
+            input_event_free(q, e);
+        }
+        KCHECK(msgq_is_empty(&q->events)); // no click after the drag
+        input_queue_destroy(q);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// The LCD driver over the controller and LCD DMA models: the display record after the mode set,
+// the frame buffer in internal SRAM seen upright through the channel's reversed scan and saved
+// as a PNG through the control socket, the disable's wait for frame-done, the backlight levels,
+// suspend and resume.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ruda/omap/dma.h"
+#include "ruda/omap/idle.h"
+#include "ruda/omap/lcd/lcd.h"
+#include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "tests/threads/kernel_fixture.h"
+
+using namespace sim::testing;
+using namespace kt;
+
+namespace {
+
+constexpr u32 kPwl = 0xFFFB5800u;
+
+u16 pattern(u32 x, u32 y) {
+    return u16((x * 7 + y * 13) ^ (y << 8) ^ (x << 11));
+}
+
+u32 pwl_level() {
+    return sim::regfile_peek(kPwl) & 0xFF;
+}
+u32 pwl_control() {
+    return sim::regfile_peek(kPwl) >> 8 & 0xFF;
+}
+
+void start() {
+    boot(true);
+    cache_ops_init();
+    dma_init();
+}
+
+void set_mode() {
+    KCHECK(lcd_set_mode(&toppoly_lcd, &toppoly_lcd.modes[0]) == 1);
+}
+
+// Reads an RGB PNG; empty when it cannot be read.
+std::vector<u8> read_png(const std::string& path, u32* w, u32* h) {
+    std::vector<u8> out;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return out;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(f);
+        return {};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    *w = png_get_image_width(png, info);
+    *h = png_get_image_height(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB) return {};
+    out.resize(size_t(*w) * *h * 3);
+    for (u32 y = 0; y < *h; y++)
+        png_read_row(png, out.data() + size_t(y) * *w * 3, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return out;
+}
+
+TEST(Lcd, ModeSetPlacesTheFrameInSramAndTheLcdShowsItUpright) {
+    std::string png = "/tmp/lcd_test_" + std::to_string(getpid()) + ".png";
+    RunResult r = run_kernel([png] {
+        start();
+        GrlDisplay& d = toppoly_lcd;
+        KCHECK(d.mode.width == 0);
+        set_mode();
+        KCHECK(d.mode.width == 176 && d.mode.height == 220 && d.mode.format == 6);
+        KCHECK(d.frame_size == 176 * 220 * 2);
+        KCHECK(static_cast<u8*>(d.pixels) == static_cast<u8*>(d.allocation_base) + 16);
+        KCHECK(static_cast<u8*>(d.frame_end) == static_cast<u8*>(d.pixels) + d.frame_size);
+        KCHECK(*static_cast<u16*>(d.allocation_base) == 0x4000); // 16 bits per pixel
+        sim::LcdState s = sim::lcd_state();
+        KCHECK(s.enabled && s.dma_enabled);
+        KCHECK(s.timing0 == 0x091320AF && (s.timing2 & 0xFFF00000) == 0x02700000); // Sony
+        u16* px = static_cast<u16*>(d.pixels);
+        for (u32 y = 0; y < 220; y++)
+            for (u32 x = 0; x < 176; x++)
+                px[y * 176 + x] = pattern(x, y);
+        px[0] = 0xF800; // red in the top-left corner, blue in the bottom-right one
+        px[176 * 220 - 1] = 0x001F;
+        d.update(&d, nullptr);
+        std::vector<uint16_t> seen;
+        unsigned w = 0, h = 0;
+        std::string why = sim::lcd_frame(&seen, &w, &h);
+        if (!why.empty()) fail("no frame: %s", why.c_str());
+        KCHECK(w == 176 && h == 220);
+        for (u32 i = 0; i < 176 * 220; i++)
+            if (seen[i] != px[i]) fail("pixel %u: %#x on the LCD, %#x drawn", i, seen[i], px[i]);
+        std::string reply = sim::control_command("lcd screenshot " + png);
+        if (reply != "ok 176x220") fail("%s", reply.c_str());
+        KCHECK(sim::control_command("lcd screenshot /nonexistent/dir/x.png").rfind("error", 0) == 0);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("[Sony LCD panel]"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("setting bottom to"), std::string::npos) << r.output;
+    u32 w = 0, h = 0;
+    std::vector<u8> rgb = read_png(png, &w, &h);
+    remove(png.c_str());
+    ASSERT_EQ(w, 176u);
+    ASSERT_EQ(h, 220u);
+    ASSERT_EQ(rgb.size(), 176u * 220 * 3);
+    EXPECT_EQ(rgb[0], 255) << "top-left is red";
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0);
+    size_t last = rgb.size() - 3;
+    EXPECT_EQ(rgb[last], 0) << "bottom-right is blue";
+    EXPECT_EQ(rgb[last + 2], 255);
+    u16 v = pattern(5, 9); // an inner pixel, expanded from RGB565
+    size_t at = (9 * 176 + 5) * 3;
+    EXPECT_EQ(rgb[at], u8((v >> 11) << 3 | (v >> 11) >> 2));
+    EXPECT_EQ(rgb[at + 1], u8((v >> 5 & 0x3F) << 2 | (v >> 5 & 0x3F) >> 4));
+    EXPECT_EQ(rgb[at + 2], u8((v & 0x1F) << 3 | (v & 0x1F) >> 2));
+}
+
+TEST(Lcd, DisableWaitsForFrameDoneAndGivesUpAfterOneSecond) {
+    struct Case {
+        bool never;
+        const char* log;
+    } cases[] = {{false, "n=9"}, {true, "n=0\r"}};
+    for (const Case& c : cases) {
+        RunResult r = run_kernel([c] {
+            start();
+            set_mode();
+            sim::lcd_never_done(c.never);
+            u64 t0 = sim::ticks();
+            lcd_disable();
+            u64 ms = (sim::ticks() - t0) / 6500;
+            KCHECK(c.never ? ms >= 1000 : ms <= 25);
+            sim::LcdState s = sim::lcd_state();
+            KCHECK(!s.enabled && !s.dma_enabled && s.status == 0);
+            std::vector<uint16_t> px;
+            unsigned w, h;
+            KCHECK(sim::lcd_frame(&px, &w, &h) == "the LCD is off");
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+        EXPECT_NE(r.output.find(c.log), std::string::npos) << r.output;
+    }
+}
+
+TEST(Lcd, BacklightLevelsAndBrightness) {
+    RunResult r = run_kernel([] {
+        start();
+        struct Case {
+            u32 on, percent, level, control, remembered;
+        } cases[] = {
+            {1, 100, 253, 1, 100}, {1, 1, 0, 1, 1}, {1, 50, 125, 1, 50},
+            {1, 0, 0, 1, 50}, // 0 keeps the remembered level and gives the dimmest light
+            {0, 70, 0, 0, 50},
+        };
+        for (const Case& c : cases) {
+            backlight_set(c.on, c.percent);
+            if (pwl_level() != c.level || pwl_control() != c.control || backlight_level() != c.remembered)
+                fail("backlight_set(%u, %u): level %u control %u remembered %u", c.on, c.percent,
+                     pwl_level(), pwl_control(), backlight_level());
+        }
+        GrlDisplay& d = toppoly_lcd;
+        KCHECK(d.brightness(&d, 2, 37) == 100 && pwl_level() == 253);
+        KCHECK(d.brightness(&d, 1, 37) == 37);
+        d.backlight(0);
+        KCHECK(pwl_level() == 0 && pwl_control() == 0);
+        d.backlight(1);
+        KCHECK(pwl_level() == (256 * 37 - 256) / 100);
+        // The board's brightness calls reach the same light.
+        KCHECK(display_brightness_ops->get_brightness(0) == 37);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("crvlDisplay_brightness(on=2,adj=37)"), std::string::npos) << r.output;
+}
+
+TEST(Lcd, EnableWithoutModeSuspendAndResume) {
+    RunResult r = run_kernel([] {
+        start();
+        GrlDisplay& d = toppoly_lcd;
+        // Before a mode is set the enable only powers the light at full brightness.
+        KCHECK(d.enable(&d) == 100);
+        KCHECK(!sim::lcd_state().enabled && pwl_level() == 253);
+        // A mode without panel parameters while none is set changes nothing.
+        GrlMode bare = {"none", 0, 6, 10, 10, nullptr};
+        KCHECK(lcd_set_mode(&d, &bare) == 1 && d.mode.width == 0 && d.pixels == nullptr);
+        lcd_resume(); // no suspend before: nothing happens
+        KCHECK(!sim::lcd_state().enabled);
+        set_mode();
+        lcd_suspend();
+        KCHECK(!sim::lcd_state().enabled);
+        lcd_resume();
+        sim::LcdState s = sim::lcd_state();
+        KCHECK(s.enabled && s.dma_enabled);
+        static_cast<u16*>(d.pixels)[0] = 0x1234;
+        std::vector<uint16_t> px;
+        unsigned w, h;
+        KCHECK(sim::lcd_frame(&px, &w, &h).empty() && px[0] == 0x1234);
+        lcd_resume(); // a second resume does nothing more
+        // The viewfinder origin follows the turned frame, unscaled by the pixel size.
+        u32 addr, count;
+        KCHECK(lcd_viewfinder_origin(16, 20, &addr, &count) == 16);
+        KCHECK(addr == u32(uptr(d.pixels)) + 176 * 200 + 160 && count == 160);
+        // A mode without panel parameters switches a set mode off.
+        KCHECK(lcd_set_mode(&d, &bare) == 1 && d.mode.width == 0 && !sim::lcd_state().enabled);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
