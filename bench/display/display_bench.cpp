@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../tests/threads/kernel_fixture.h"
-#include "ruda/grl/surface.h"
+#include "ruda/grl/surface/surface.h"
 #include "ruda/omap/idle.h"
 #include "ruda/omap/keypad/keypad.h"
 #include "ruda/omap/lcd/lcd.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ruda/grl/display.h"
+#include "ruda/grl/surface/display.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/idle.h"
 #include "ruda/port/input/input.h"

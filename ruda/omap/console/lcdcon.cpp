@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "ruda/arm/group.h"
-#include "ruda/grl/display.h"
-#include "ruda/grl/surface.h"
+#include "ruda/grl/surface/display.h"
+#include "ruda/grl/surface/surface.h"
 #include "ruda/port/errors.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/input/input.h"

@@ -2,7 +2,7 @@
 // software-driven serial link, and the backlight. It fills the board's display record.
 #pragma once
 
-#include "ruda/grl/display.h"
+#include "ruda/grl/surface/display.h"
 #include "ruda/omap/display.h"
 
 // The panel's parameters, as the one mode names them.

@@ -1,6 +1,6 @@
 // Display calls: start, enable and disable, mode set with the resolution and the first power-up,
 // the power calls, and the pseudo-keys that tell the Java side of display power and backlight.
-#include "ruda/grl/display.h"
+#include "ruda/grl/surface/display.h"
 
 #include "ruda/port/input/input.h"
 #include "ruda/port/timer.h"
