@@ -14,6 +14,8 @@ namespace {
 
 Zone* g_zone;
 KernelTimer g_queue; // anchor of the circular queue
+// A request slot is free, claimed by a poster that is still writing it, or posted.
+enum : u8 { kSlotFree = 0, kSlotClaimed = 1, kSlotPosted = 2 };
 u8 g_busy[TIMER_REQUEST_SLOTS];
 u32 g_posted[TIMER_REQUEST_SLOTS];
 u32 g_drains; // passes of the timer thread over the table: a poster sees whether it ran
@@ -62,7 +64,7 @@ void signal(KernelTimer* t) {
 
 bool requests_pending() {
     for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++)
-        if (__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE)) return true;
+        if (__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE) == kSlotPosted) return true;
     return false;
 }
 
@@ -73,7 +75,7 @@ void drain_requests() {
     u32 taken[TIMER_REQUEST_SLOTS];
     u32 n = 0;
     for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++) {
-        if (!__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE)) continue;
+        if (__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE) != kSlotPosted) continue;
         taken[n++] = g_posted[i];
         __atomic_store_n(&g_busy[i], 0, __ATOMIC_RELEASE);
     }
@@ -131,8 +133,15 @@ void run_due(u64 now) {
 void post(KernelTimer* t) {
     for (;;) {
         for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++) {
-            if (__atomic_exchange_n(&g_busy[i], 1, __ATOMIC_ACQ_REL)) continue;
+            u8 free_slot = kSlotFree;
+            if (!__atomic_compare_exchange_n(&g_busy[i], &free_slot, kSlotClaimed, false,
+                                             __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+                continue;
+            // The timer thread takes a slot only once it names its timer: a drain between the
+            // claim and the store would otherwise take the slot's previous timer again (and
+            // free a released one twice) and lose this request.
             __atomic_store_n(&g_posted[i], ptr_word(t), __ATOMIC_RELEASE);
+            __atomic_store_n(&g_busy[i], kSlotPosted, __ATOMIC_RELEASE);
             timer_request(t);
             return;
         }
