@@ -76,6 +76,12 @@ void control_register(const char* device, ControlHandler handler) {
     verbs().push_back({device, handler});
 }
 
+std::string control_join(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+    return line;
+}
+
 std::string control_command(const std::string& line) {
     std::vector<std::string> words = split(line);
     if (words.empty()) return "error empty command";

@@ -13,6 +13,8 @@ namespace sim {
 // A model's commands: the words after the device word; the reply without its newline.
 using ControlHandler = std::string (*)(const std::vector<std::string>& args);
 void control_register(const char* device, ControlHandler handler);
+// The words joined by single blanks, for models that parse their arguments as one line.
+std::string control_join(const std::vector<std::string>& words);
 // The reply to one command line, as the socket would send it.
 std::string control_command(const std::string& line);
 // Listens on path (or $HANDSET_CONTROL; neither: nothing); false when the socket cannot be made.

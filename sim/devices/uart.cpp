@@ -460,9 +460,7 @@ void uart_model_init() {
         start_device_thread(tx_thread, &u, "uart tx");
     }
     control_register("uart", [](const std::vector<std::string>& words) {
-        std::string args;
-        for (const std::string& w : words) args += (args.empty() ? "" : " ") + w;
-        return control_line(args.c_str());
+        return control_line(control_join(words).c_str());
     });
 }
 

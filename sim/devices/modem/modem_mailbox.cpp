@@ -361,9 +361,7 @@ void modem_model_init() {
     map_device(kModemMailboxBase, 0x800, &modem::kMailboxOps, nullptr, "modem mailboxes");
     map_device(kModemMmuBase, 0x40, &modem::kMmuOps, nullptr, "modem memory unit");
     control_register("modem", [](const std::vector<std::string>& words) {
-        std::string args;
-        for (const std::string& w : words) args += (args.empty() ? "" : " ") + w;
-        return modem::control(args.c_str());
+        return modem::control(control_join(words).c_str());
     });
 }
 
