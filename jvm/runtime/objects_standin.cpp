@@ -1,9 +1,9 @@
-// Provisional Java heap, verifier and thread deferral, until the collector's heap, the verifier
-// and Java threads exist. Everything here sits behind their own names (gc.h, verifier.h,
-// jthread.h) and is replaced in place when they land:
+// Provisional Java heap and verifier, until the collector's heap and the verifier exist.
+// Everything here sits behind their own names (gc.h, verifier.h) and is replaced in place when
+// they land:
 // - objects: a kernel-heap handle and a zero-filled kernel-heap block per object (monitor word,
 //   then the data); nothing is ever collected; Strings are interned in a plain list;
-// - the verifier accepts every class; deferral only counts.
+// - the verifier accepts every class.
 #include <cstdarg>
 #include <cstring>
 
@@ -12,7 +12,6 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
 #include "jvm/runtime/javacall.h"
-#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/verifier.h"
 #include "jvm/runtime/classes/classlink.h"
 #include "jvm/runtime/natives/nativebind.h"
@@ -101,16 +100,6 @@ ObjHandle* gc_newClassBlock() {
 
 bool vm_verifyClass(ObjHandle*) {
     return true;
-}
-
-bool vm_deferAsync(ExecEnv* env) {
-    if (env) env->defer_count++;
-    return vm_exceptionPending();
-}
-
-bool vm_allowAsync(ExecEnv* env) {
-    if (env && env->defer_count) env->defer_count--;
-    return vm_exceptionPending();
 }
 
 ObjHandle* vm_internString(ObjHandle* string) {
