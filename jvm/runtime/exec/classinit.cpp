@@ -71,6 +71,12 @@ void finish(ObjHandle* clazz, u16 state) {
     VmClass* c = class_of_handle(clazz);
     mon_enter(object_monitor(clazz));
     c->initialising_thread = 0;
+    // Every Java process starts from the initialised values of the per-process statics.
+    if (state == kClassInitialised && c->static_size) {
+        u32* current = vm_processStatics(clazz);
+        if (current && current != word_ptr<u32>(c->statics))
+            memcpy(word_ptr<u32>(c->statics), current, c->static_size);
+    }
     c->state |= state;
     mon_notify(object_monitor(clazz), 1);
     mon_exit(object_monitor(clazz));
@@ -141,8 +147,11 @@ bool vm_initClassIfNeeded(ObjHandle* clazz) {
         if (class_name(clazz)[0] == '[' || (c->state & kClassNeedsNoInit))
             c->state |= kClassInitialised;
         else {
-            if (!vm_deferAsync(env)) vm_initializeClass(clazz);
-            vm_allowAsync(env);
+            // A deferral that finds an exception pending did not count: nothing to leave.
+            if (!vm_deferAsync(env)) {
+                vm_initializeClass(clazz);
+                vm_allowAsync(env);
+            }
         }
     }
     if (env) {

@@ -13,6 +13,7 @@
 
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/exec/arith.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
@@ -78,10 +79,10 @@ inline bool class_ready(ObjHandle* clazz) {
     return (class_of_handle(clazz)->state & kClassInitialised) || vm_initClassIfNeeded(clazz);
 }
 
-// The word of the static field (final statics live in the class, the others in its statics).
+// The word of the static field: final statics live in the class, the others in the running
+// Java process's copy (null with OutOfMemoryError pending when it cannot be made).
 inline u32* static_slot(const VmField* f) {
-    VmClass* c = class_of_handle(word_ptr<ObjHandle>(f->clazz));
-    return word_ptr<u32>((f->access & kAccFinal) ? c->final_statics : c->statics) + f->position;
+    return vm_staticFieldAddress(f);
 }
 
 inline bool two_words(const VmField* f) {
@@ -1350,6 +1351,7 @@ u8 vm_interpret(const u8* start_pc) {
             !(SAVE_TOP(), vm_initClassIfNeeded(owner)))
             goto exception;
         u32* slot = static_slot(f);
+        if (!slot) THROW((void)0);
         switch (*pc) {
         case 0xd2:
             *sp++ = slot[0];

@@ -61,17 +61,22 @@ inline sim::testing::RunResult run(const char* variant, int (*body)(),
                 group_set_std_device(&group_init_record, which, ptr_word(&dbgcon_device));
             ThreadGroup* group = group_create(group_current());
             KCHECK(!is_error_ptr(group));
-            KCHECK(group_joinable(group) == 0);
+            // The VM group never ends (its reference handler waits for ever): the start thread
+            // signals when its body is done.
+            static Semaphore* done;
+            done = sem_create();
+            KCHECK(!is_error_ptr(done));
             KernelThread* start = thr_create(
                 group,
                 [](u32) -> u32 {
                     g_result = g_body();
+                    sem_signal(done);
                     return 0;
                 },
                 0);
             KCHECK(!is_error_ptr(start));
             thr_set_priority(start, 10);
-            group_wait(group);
+            sem_wait(done);
             return g_result;
         },
         options);

@@ -20,7 +20,7 @@ public class Thread implements Runnable {
     private Object joinLock;                                // 22
     private Runnable target;                                // 23
     private Object threadLocals;                            // 24
-    Object process;                                         // 25
+    protected Object process;                               // 25
 
     public static final int MIN_PRIORITY = 1;
     public static final int NORM_PRIORITY = 5;

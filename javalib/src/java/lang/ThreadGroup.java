@@ -11,8 +11,10 @@ public class ThreadGroup {
 
     public final String getName() { return name; }
     public final ThreadGroup getParent() { return parent; }
-    synchronized void add(Thread thread) { count++; }
-    synchronized void remove(Thread thread) { count--; }
+    public int activeCount() { return count; }
+    public String toString() { return getClass().getName() + "[name=" + name + "]"; }
+    protected synchronized void add(Thread thread) { count++; }
+    protected synchronized void remove(Thread thread) { count--; }
 
     /** Called by the VM for an exception that ended a thread. */
     public void uncaughtException(Thread thread, Throwable exception) {

@@ -11,6 +11,7 @@
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
 #include "ruda/arm/mon.h"
 #include "ruda/arm/sem.h"
@@ -221,6 +222,11 @@ u8 standin_print_stack_trace(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
         stdio_printf("%.*s", int(length), text);
     });
     return true;
+}
+
+u8 standin_invoke_finalize(ObjHandle*, VmMethod*, u32* args, ExecEnv* env) {
+    vm_invokeMethod(env, object_at(args), "finalize", "()V", nullptr, false, nullptr);
+    return !vm_exceptionPending();
 }
 
 } // extern "C"

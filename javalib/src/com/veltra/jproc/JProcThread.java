@@ -1,8 +1,17 @@
 package com.veltra.jproc;
 
-/** A thread whose start starts a new Java process (the VM reads the process through word 25). */
+/**
+ * A thread whose start starts a new Java process (the VM reads the process through word 25). As
+ * the first thread of its process it starts the process's finalizer thread, then runs its target.
+ */
 public class JProcThread extends Thread {
     public JProcThread(JProc process, Runnable target) {
         super(process, target, process.getName());
+        this.process = process;
+    }
+
+    public void run() {
+        java.lang.ref.Finalizer.StartFinalizerThread();
+        super.run();
     }
 }

@@ -49,11 +49,7 @@ public abstract class Reference {
                     pending = r.discovered;
                     r.discovered = null;
                 }
-                if (r instanceof Finalizer) {
-                    ((Finalizer) r).runFinalizer();
-                } else {
-                    r.enqueue();
-                }
+                r.enqueue();
             }
         }
     }
