@@ -7,3 +7,6 @@
 // whether an exception is pending in the thread.
 bool vm_deferAsync(ExecEnv* env);
 bool vm_allowAsync(ExecEnv* env);
+
+// The running thread's Java process is debugged (its group's debuggable flag).
+bool vm_currentProcessDebugged();

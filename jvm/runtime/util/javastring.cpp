@@ -1,5 +1,7 @@
 #include "jvm/runtime/util/javastring.h"
 
+#include <cstring>
+
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
@@ -45,6 +47,22 @@ ObjHandle* vm_newStringFromBytes(const char* bytes, u32 count) {
     for (u32 i = 0; i < count && bytes[i]; i++)
         chars[i] = u8(bytes[i]);
     return string;
+}
+
+ObjHandle* vm_newStringFromChars(const u16* chars, u32 count) {
+    u16* into;
+    ObjHandle* string = new_string(count, &into);
+    if (string && chars && count) memcpy(into, chars, count * 2);
+    return string;
+}
+
+u32 vm_stringHash(const ObjHandle* string) {
+    u32 count;
+    const u16* chars = vm_stringChars(string, &count);
+    u32 hash = 0;
+    for (u32 i = 0; i < count; i++)
+        hash = 31 * hash + chars[i];
+    return hash;
 }
 
 ObjHandle* vm_newStringFromUtf8(const char* utf8) {
