@@ -1,9 +1,9 @@
-// Provisional Java heap, verifier and thread deferral, until the collector's heap, the verifier
-// and Java threads exist. Everything here sits behind their own names (gc.h, verifier.h,
-// jthread.h) and is replaced in place when they land:
+// Provisional Java heap and thread deferral, until the collector's heap and Java threads exist.
+// Everything here sits behind their own names (gc.h, jthread.h) and is replaced in place when
+// they land:
 // - objects: a kernel-heap handle and a zero-filled kernel-heap block per object (monitor word,
 //   then the data); nothing is ever collected; Strings are interned in a plain list;
-// - the verifier accepts every class; deferral only counts.
+// - deferral only counts.
 #include <cstdarg>
 #include <cstring>
 
@@ -13,7 +13,6 @@
 #include "jvm/runtime/invokers.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
-#include "jvm/runtime/verifier.h"
 #include "jvm/runtime/classes/classlink.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/util/javastring.h"
@@ -97,10 +96,6 @@ ObjHandle* gc_newClassBlock() {
     class_of_handle(h)->self = ptr_word(h);
     if (vm_classClass) h->method_table = class_of_handle(vm_classClass)->method_table;
     return h;
-}
-
-bool vm_verifyClass(ObjHandle*) {
-    return true;
 }
 
 bool vm_deferAsync(ExecEnv* env) {
