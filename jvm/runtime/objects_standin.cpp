@@ -1,15 +1,10 @@
-// Provisional verifier, thread deferral and collector, until they exist. Everything here sits
-// behind their own names (verifier.h, jthread.h, heap/heapspace.h) and is replaced in place
-// when they land: the verifier accepts every class; deferral only counts; every process counts
-// as debugged; a collection frees nothing (so allocation only grows the handle space).
+// Provisional thread deferral and collector, until they exist. Everything here sits behind their
+// own names (jthread.h, heap/heapspace.h) and is replaced in place when they land: deferral only
+// counts; every process counts as debugged; a collection frees nothing (so allocation only grows
+// the handle space).
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/jthread.h"
-#include "jvm/runtime/verifier.h"
-
-bool vm_verifyClass(ObjHandle*) {
-    return true;
-}
 
 bool vm_deferAsync(ExecEnv* env) {
     if (env) env->defer_count++;
