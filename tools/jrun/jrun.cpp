@@ -98,7 +98,7 @@ bool set_standard_streams() {
 }
 
 int run_main() {
-    kt::boot();
+    kt::boot(true);
     if (!util_initNames()) return 2;
     memset(&g_env, 0, sizeof g_env);
     vm_current_env = ptr_word(&g_env);
