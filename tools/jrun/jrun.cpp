@@ -99,7 +99,7 @@ bool set_standard_streams() {
 }
 
 int run_main() {
-    kt::boot(false, gc_initHandleSpace);
+    kt::boot(true, gc_initHandleSpace);
     if (!util_initNames()) return 2;
     memset(&g_env, 0, sizeof g_env);
     vm_current_env = ptr_word(&g_env);

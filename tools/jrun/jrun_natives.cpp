@@ -84,45 +84,6 @@ u8 jrun_find_loaded_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     return true;
 }
 
-u8 jrun_arraycopy(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    auto* from = word_ptr<ObjHandle>(args[0]);
-    auto* to = word_ptr<ObjHandle>(args[2]);
-    s32 from_index = s32(args[1]), to_index = s32(args[3]), n = s32(args[4]);
-    if (!from || !to) {
-        vm_throwNullPointerException(nullptr);
-        return false;
-    }
-    if (!handle_is_array(from) || !handle_is_array(to) || array_type(from) != array_type(to)) {
-        vm_throwArrayStoreException();
-        return false;
-    }
-    if (from_index < 0 || to_index < 0 || n < 0 ||
-        u32(from_index) + u32(n) > handle_array_length(from) ||
-        u32(to_index) + u32(n) > handle_array_length(to)) {
-        vm_throwByClassName(nullptr, "java/lang/ArrayIndexOutOfBoundsException", nullptr);
-        return false;
-    }
-    u32 shift = array_type(from) == kTypeObject ? 2 : (array_type(from) & 3);
-    memmove(object_data<u8>(to) + (u32(to_index) << shift),
-            object_data<u8>(from) + (u32(from_index) << shift), u32(n) << shift);
-    return true;
-}
-
-u8 jrun_identity_hash(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    args[0] = args[0] >> 3;
-    return true;
-}
-
-u8 jrun_get_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    auto* object = word_ptr<ObjHandle>(args[0]);
-    if (handle_is_array(object)) {
-        args[0] = ptr_word(vm_objectClass);
-        return true;
-    }
-    args[0] = ptr_word(instance_class(object));
-    return true;
-}
-
 u8 jrun_class_name(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     char name[256];
     ksnprintf(name, sizeof name, "%s", class_name(word_ptr<ObjHandle>(args[0])));
