@@ -359,21 +359,34 @@ u8 vm_interpret(const u8* start_pc) {
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined,
     };
-// Before every instruction: its address as the frame's last pc; the debugger's attention when
-// single stepping is on or the thread has a pending debugger request.
+    // While a debugger is served every instruction first passes the debugger's checks: the table
+    // in use is then one whose every entry leads there. It is chosen on entry and again at every
+    // call and return.
+    static void* const checked[256] = {
+#define CHECKED8                                                                                   \
+    &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check,      \
+        &&debug_check, &&debug_check
+#define CHECKED64 CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8
+        CHECKED64,
+        CHECKED64,
+        CHECKED64,
+        CHECKED64,
+#undef CHECKED64
+#undef CHECKED8
+    };
+    void* const* active = debugger_enabled ? checked : dispatch;
+// Before every instruction: its address as the frame's last pc.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         frame->last_pc = ptr_word(pc);                                                             \
         op = *pc;                                                                                  \
-        if (__builtin_expect(debugger_step_flags[0] > 0 || (env->flags & kEnvDebuggerRequest), 0)) \
-            goto debug_check;                                                                      \
-        goto* dispatch[op];                                                                        \
+        goto* active[op];                                                                          \
     } while (0)
 
     // The first instruction; each one then dispatches the next.
     frame->last_pc = ptr_word(pc);
     op = *pc;
-    if (debugger_step_flags[0] > 0 || (env->flags & kEnvDebuggerRequest)) goto debug_check;
+    goto* active[op];
     switch (op) {
     case 0x00:
     op_00: // nop
@@ -1739,6 +1752,10 @@ u8 vm_interpret(const u8* start_pc) {
 debug_check:
     // Single stepping reports every instruction of a method in a thread whose stepping word is
     // set; a pending request is handled (the thread may be suspended inside).
+    if (!debugger_enabled) {
+        active = dispatch;
+        goto* dispatch[op];
+    }
     SAVE_TOP();
     if (debugger_step_flags[0] > 0 && method && env->thread &&
         object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
@@ -1762,6 +1779,7 @@ invoke:
             receiver, callee, sp - callee->argument_words, env);
         JavaFrame* caller = frame;
         LOAD_FRAME();
+        active = debugger_enabled ? checked : dispatch;
         if (!ok) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
@@ -1800,6 +1818,7 @@ leave:
         env->current_frame = ptr_word(caller);
         if (frame == entry) return !vm_exception_word;
         LOAD_FRAME();
+        active = debugger_enabled ? checked : dispatch;
         if (vm_exception_word) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
