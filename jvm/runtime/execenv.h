@@ -18,7 +18,7 @@ struct ExecEnv {
     u32 deferred_stop;
     u32 kernel_thread;
     u32 resolving_class;
-    u32 unused;
+    u32 privileged; // innermost record of the running privileged actions
 };
 static_assert(sizeof(ExecEnv) == 14 * 4);
 

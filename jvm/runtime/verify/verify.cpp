@@ -280,7 +280,7 @@ bool vm_verifyClass(ObjHandle* clazz) {
         return true;
     }
     char message[128];
-    ObjHandle* slot = clazz;
+    u32 slot = ptr_word(clazz);
     bool ok = vm_verifyClassBytecodes(vm_currentEnv(), &slot, message, sizeof message);
     if (!ok) {
         if (vm_exceptionPending()) return false;

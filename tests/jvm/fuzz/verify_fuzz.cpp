@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c->superclass = ptr_word(super);
         char message[128];
         memset(message, 0x55, sizeof message);
-        ObjHandle* slot = clazz;
+        u32 slot = ptr_word(clazz);
         bool ok = vm_verifyClassBytecodes(nullptr, &slot, message, sizeof message);
         if (!memchr(message, 0, sizeof message)) __builtin_trap();
         if (!ok && message[0] == 0) __builtin_trap();
