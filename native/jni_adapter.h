@@ -77,8 +77,9 @@ template <auto F> struct JniAdapter;
 
 template <typename R, typename... A, R (*F)(ExecEnv*, JniRef, A...)> struct JniAdapter<F> {
     template <size_t... I>
-    static R invoke(ExecEnv* env, JniRef self, u32* in, std::index_sequence<I...>) {
-        constexpr auto at = jni_detail::offsets<A...>();
+    static R invoke(ExecEnv* env, JniRef self, [[maybe_unused]] u32* in,
+                    std::index_sequence<I...>) {
+        [[maybe_unused]] constexpr auto at = jni_detail::offsets<A...>();
         return F(env, self, jni_detail::read<A>(in + at[I])...);
     }
 

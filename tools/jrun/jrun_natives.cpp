@@ -5,7 +5,6 @@
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
-#include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/port/print.h"
@@ -20,19 +19,9 @@ void slash_name(ObjHandle* string, char* buffer, u32 size) {
         if (*c == '.') *c = '/';
 }
 
-void write_error(const char* text, u32 length) {
-    jrun_write(2, text, length);
-}
-
 } // namespace
 
 extern "C" {
-
-u8 jrun_console_write(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    char c = char(args[1]);
-    jrun_write(args[0] == 2 ? 2 : 1, &c, 1);
-    return true;
-}
 
 u8 jrun_find_boot_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     char name[256];
@@ -91,30 +80,6 @@ u8 jrun_class_name(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
         if (*c == '/') *c = '.';
     args[0] = ptr_word(vm_newStringFromUtf8(name));
     return !vm_exceptionPending();
-}
-
-u8 jrun_fill_in_stack_trace(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    vm_fillInStackTrace(word_ptr<ObjHandle>(args[0]));
-    return true;
-}
-
-u8 jrun_print_stack_trace(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    vm_writeStackTrace(word_ptr<ObjHandle>(args[0]), write_error);
-    return true;
-}
-
-u8 jrun_intern(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    ObjHandle* s = vm_internString(word_ptr<ObjHandle>(args[0]));
-    if (!s) return vm_throwOutOfMemoryError() != nullptr;
-    args[0] = ptr_word(s);
-    return true;
-}
-
-u8 jrun_same_word(ObjHandle*, VmMethod*, u32*, ExecEnv*) {
-    return true;
-}
-u8 jrun_same_pair(ObjHandle*, VmMethod*, u32*, ExecEnv*) {
-    return true;
 }
 
 } // extern "C"

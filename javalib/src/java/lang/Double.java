@@ -9,9 +9,19 @@ public final class Double extends Number {
     private final double value;
 
     public Double(double value) { this.value = value; }
+    public static native long doubleToLongBits(double value);
     public static native long doubleToRawLongBits(double value);
     public static native double longBitsToDouble(long bits);
     public static boolean isNaN(double v) { return v != v; }
+    public static boolean isInfinite(double v) { return v == POSITIVE_INFINITY || v == NEGATIVE_INFINITY; }
+    public boolean isNaN() { return isNaN(value); }
+    public int hashCode() {
+        long bits = doubleToLongBits(value);
+        return (int) (bits ^ (bits >>> 32));
+    }
+    public boolean equals(Object o) {
+        return o instanceof Double && doubleToLongBits(((Double) o).value) == doubleToLongBits(value);
+    }
     public int intValue() { return (int) value; }
     public long longValue() { return (long) value; }
     public float floatValue() { return (float) value; }

@@ -9,9 +9,16 @@ public final class Float extends Number {
     private final float value;
 
     public Float(float value) { this.value = value; }
+    public static native int floatToIntBits(float value);
     public static native int floatToRawIntBits(float value);
     public static native float intBitsToFloat(int bits);
     public static boolean isNaN(float v) { return v != v; }
+    public static boolean isInfinite(float v) { return v == POSITIVE_INFINITY || v == NEGATIVE_INFINITY; }
+    public boolean isNaN() { return isNaN(value); }
+    public int hashCode() { return floatToIntBits(value); }
+    public boolean equals(Object o) {
+        return o instanceof Float && floatToIntBits(((Float) o).value) == floatToIntBits(value);
+    }
     public int intValue() { return (int) value; }
     public long longValue() { return (long) value; }
     public float floatValue() { return (float) value; }

@@ -21,6 +21,12 @@ public final class Long extends Number {
         if (negative) digits[--at] = '-';
         return new String(digits, at, digits.length - at);
     }
+    public static String toHexString(long l) {
+        char[] digits = new char[16];
+        int at = digits.length;
+        do { digits[--at] = "0123456789abcdef".charAt((int) (l & 15)); l >>>= 4; } while (l != 0);
+        return new String(digits, at, digits.length - at);
+    }
     public String toString() { return toString(value); }
     public int hashCode() { return (int) (value ^ (value >>> 32)); }
     public boolean equals(Object o) { return o instanceof Long && ((Long) o).value == value; }
