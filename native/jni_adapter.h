@@ -26,6 +26,10 @@ inline ObjHandle* jni_handle(JniRef ref) {
 // OutOfMemoryError pending when there is no room for it.
 JniRef jni_newLocalRef(ExecEnv* env, ObjHandle* object);
 
+// The class of the method depth frames up the stack from a JNI native's own frame (depth 1 is the
+// native's caller). A native called through its stack adapter has no frame of its own.
+ObjHandle* jni_callerClass(ExecEnv* env, s32 depth);
+
 namespace jni_detail {
 
 template <typename T> constexpr u32 words() {

@@ -46,40 +46,4 @@ u8 jrun_read_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     return true;
 }
 
-u8 jrun_define_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    auto* loader = word_ptr<ObjHandle>(args[0]);
-    auto* bytes = word_ptr<ObjHandle>(args[2]);
-    s32 offset = s32(args[3]), length = s32(args[4]);
-    if (!bytes) {
-        vm_throwNullPointerException(nullptr);
-        return false;
-    }
-    if (offset < 0 || length < 0 || u32(offset) + u32(length) > handle_array_length(bytes)) {
-        vm_throwByClassName(nullptr, "java/lang/ArrayIndexOutOfBoundsException", nullptr);
-        return false;
-    }
-    char name[256];
-    slash_name(word_ptr<ObjHandle>(args[1]), name, sizeof name);
-    const u8* start = object_data<u8>(bytes) + offset;
-    ObjHandle* clazz = vm_defineClass(start, start + length, loader, name);
-    args[0] = ptr_word(clazz);
-    return clazz != nullptr;
-}
-
-u8 jrun_find_loaded_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    char name[256];
-    slash_name(word_ptr<ObjHandle>(args[1]), name, sizeof name);
-    args[0] = ptr_word(vm_findLoadedClass(word_ptr<ObjHandle>(args[0]), name));
-    return true;
-}
-
-u8 jrun_class_name(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    char name[256];
-    ksnprintf(name, sizeof name, "%s", class_name(word_ptr<ObjHandle>(args[0])));
-    for (char* c = name; *c; c++)
-        if (*c == '/') *c = '.';
-    args[0] = ptr_word(vm_newStringFromUtf8(name));
-    return !vm_exceptionPending();
-}
-
 } // extern "C"

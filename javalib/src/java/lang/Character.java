@@ -2,7 +2,7 @@ package java.lang;
 
 /** A boxed char (instance word 0), and the classification of UTF-16 code units. */
 public final class Character implements java.io.Serializable, Comparable {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("char");
     public static final char MIN_VALUE = '\u0000';
     public static final char MAX_VALUE = '\uffff';
     public static final int MIN_RADIX = 2;

@@ -2,7 +2,7 @@ package java.lang;
 
 /** A boxed double; its value is instance word 0 (and 1). */
 public final class Double extends Number {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("double");
     public static final double POSITIVE_INFINITY = 1.0 / 0.0;
     public static final double NEGATIVE_INFINITY = -1.0 / 0.0;
     public static final double NaN = 0.0d / 0.0;

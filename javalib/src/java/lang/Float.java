@@ -2,7 +2,7 @@ package java.lang;
 
 /** A boxed float; its value is instance word 0. */
 public final class Float extends Number {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("float");
     public static final float POSITIVE_INFINITY = 1.0f / 0.0f;
     public static final float NEGATIVE_INFINITY = -1.0f / 0.0f;
     public static final float NaN = 0.0f / 0.0f;

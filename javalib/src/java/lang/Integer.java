@@ -2,7 +2,7 @@ package java.lang;
 
 /** A boxed int; its value is instance word 0. */
 public final class Integer extends Number {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("int");
     public static final int MIN_VALUE = 0x80000000;
     public static final int MAX_VALUE = 0x7fffffff;
     private final int value;

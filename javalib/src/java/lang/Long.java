@@ -2,7 +2,7 @@ package java.lang;
 
 /** A boxed long; its value is instance word 0 (and 1). */
 public final class Long extends Number {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("long");
     public static final long MIN_VALUE = 0x8000000000000000L;
     public static final long MAX_VALUE = 0x7fffffffffffffffL;
     private final long value;
