@@ -26,6 +26,10 @@ inline ObjHandle* jni_handle(JniRef ref) {
 // OutOfMemoryError pending when there is no room for it.
 JniRef jni_newLocalRef(ExecEnv* env, ObjHandle* object);
 
+// The class of the method depth frames up the stack from a JNI native's own frame (depth 1 is the
+// native's caller). A native called through its stack adapter has no frame of its own.
+ObjHandle* jni_callerClass(ExecEnv* env, s32 depth);
+
 namespace jni_detail {
 
 template <typename T> constexpr u32 words() {
@@ -77,8 +81,9 @@ template <auto F> struct JniAdapter;
 
 template <typename R, typename... A, R (*F)(ExecEnv*, JniRef, A...)> struct JniAdapter<F> {
     template <size_t... I>
-    static R invoke(ExecEnv* env, JniRef self, u32* in, std::index_sequence<I...>) {
-        constexpr auto at = jni_detail::offsets<A...>();
+    static R invoke(ExecEnv* env, JniRef self, [[maybe_unused]] u32* in,
+                    std::index_sequence<I...>) {
+        [[maybe_unused]] constexpr auto at = jni_detail::offsets<A...>();
         return F(env, self, jni_detail::read<A>(in + at[I])...);
     }
 

@@ -5,6 +5,7 @@
 #include "native/jni_adapter.h"
 
 #include "jvm/runtime/execenv.h"
+#include "native/vm_services.h"
 
 JniRef jni_newLocalRef(ExecEnv* env, ObjHandle* object) {
     if (!object) return nullptr;
@@ -22,4 +23,8 @@ JniRef jni_newLocalRef(ExecEnv* env, ObjHandle* object) {
     *slot = ptr_word(object);
     frame->top = ptr_word(slot + 1);
     return slot;
+}
+
+ObjHandle* jni_callerClass(ExecEnv* env, s32 depth) {
+    return vm_getCallerClass(env, depth - 1);
 }

@@ -1,10 +1,15 @@
 // java/lang/String objects made from native text and read back. The VM reads a String as
-// instance word 0 (its char array), word 1 (the offset of its first char) and word 2 (its count).
+// instance word 0 (its char array), word 1 (the offset of its first char), word 2 (its count)
+// and word 3 (its cached hash, 0 while not computed).
 // Every allocation failure raises OutOfMemoryError and answers null.
 #pragma once
 
 #include "jvm/runtime/objhandle.h"
 
+// A String over a new array of the count UTF-16 chars (offset and hash 0).
+ObjHandle* vm_newStringFromChars(const u16* chars, u32 count);
+// The String's cached hash, computed (31 h + c over its chars, from 0) and stored when it is 0.
+s32 string_hashCode(ObjHandle* string);
 // A String of count chars: each byte widened (zero-extended) up to the first NUL, the rest 0; a
 // null bytes pointer gives the empty String.
 ObjHandle* vm_newStringFromBytes(const char* bytes, u32 count);
