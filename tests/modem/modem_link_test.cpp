@@ -160,8 +160,8 @@ TEST(ModemLink, ChannelRings) {
         u8 b[64];
         KCHECK(gsm_chan_read(7, b, 4) == -1 && gsm_chan_read(7, b, -4) == -1);
         KCHECK(gsm_chan_write(7, b, 1) == -1 && gsm_chan_read_atleast(7, b, 4, 1) == -1);
-        KCHECK(gsm_chan_read(2, b, -s32(sizeof b)) == 0);
-        KCHECK(gsm_chan_read_atleast(2, b, sizeof b, 0) == 0);
+        KCHECK(gsm_chan_read(4, b, -s32(sizeof b)) == 0); // a channel the modem leaves quiet
+        KCHECK(gsm_chan_read_atleast(4, b, sizeof b, 0) == 0);
         KCHECK(gsm_chan_txspace(0) == 4096);
 
         wait_ports(); // the ports took the greetings
