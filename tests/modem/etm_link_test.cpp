@@ -7,6 +7,7 @@
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-etm/etm.h"
 #include "ruda/omap/dbgcon.h"
+#include "ruda/port/heap.h"
 #include "tests/modem/modem_fixture.h"
 
 using namespace modem_test;
@@ -28,12 +29,12 @@ std::string etm_value(const char* key) {
     return r.substr(at + k.size(), end == std::string::npos ? end : end - at - k.size());
 }
 
-// Waits until the set-up has read the version file and closed what it opened, and written the
-// profile files when it had to.
-void wait_setup_done() {
+// Waits until the set-up is over: the version file is as written last, what it read is reads
+// (the piece counts, "-" for none) and open handles are left.
+void wait_setup_done(const char* reads, const char* open = "0") {
     for (int i = 0; i < 500; i++) {
-        if (gsm_profile_count() == ETM_PROFILES && etm_value("reads") != "-" &&
-            etm_value("open") == "0" && etm("file /Veltra") == "ok 0001020d")
+        if (gsm_profile_count() == ETM_PROFILES && etm_value("reads") == reads &&
+            etm_value("open") == open && etm("file /Veltra") == "ok 0001020d")
             return;
         sleep_ticks(65000);
     }
@@ -70,7 +71,7 @@ TEST(AudioProfiles, WrittenOnTheFirstBootOnly) {
     auto first = run_kernel([&] {
         start_modem(img.path, fw, true);
         KCHECK(omap_run_mode == GSM_MODE_DEFAULT);
-        wait_setup_done();
+        wait_setup_done("-"); // the missing version file: its size request fails
         std::string commands = etm("commands");
         KCHECK(etm_value("commands") == "42");
         for (const char* t : {"|SYSTGMM TRACECLASS 00000000|SYSTGMM DUPLICATE CLEAR|",
@@ -81,16 +82,14 @@ TEST(AudioProfiles, WrittenOnTheFirstBootOnly) {
         KCHECK(etm("file /aud/bheadset.volst") == "ok 00001700");
         KCHECK(etm("file /gsm/com/rfcap") == "ok 000f411000000000500000a50500c000");
         std::string ls = etm("ls");
-        for (const char* f : {"/aud/default.cfg:428", "/aud/handset.cfg:428", "/aud/headset.cfg:428",
-                              "/aud/bheadset.cfg:428", " /aud/ ", " /gsm/com/ "})
+        for (const char* f :
+             {"/aud/default.cfg:428", "/aud/handset.cfg:428", "/aud/headset.cfg:428",
+              "/aud/bheadset.cfg:428", " /aud/ ", " /gsm/com/ "})
             if (ls.find(f) == std::string::npos) fail("no %s in %s", f, ls.c_str());
-        // A 428-octet file goes in pieces of 240 and 188; the read of the missing version
-        // file stopped at its size request.
-        KCHECK(etm_value("reads") == "-" || etm_value("reads").empty() == false);
         KCHECK(gsm_ffs_backup(0) == 1);
         u32 magic = 0;
         FfsFile* f = ffs_open(0, "/gsm/backup.ffs", "r");
-        KCHECK(f && !is_error_ptr(f) && fs_read(&magic, 4, 1, f) == 1);
+        KCHECK(f && !is_error_ptr(f) && fs_read(&magic, 1, 4, f) == 4);
         ffs_close(f);
         KCHECK(magic != GSM_FFS_MAGIC); // enciphered with the die identification
         gsm_ffs_backup_disable();
@@ -108,9 +107,8 @@ TEST(AudioProfiles, WrittenOnTheFirstBootOnly) {
     auto second = run_kernel([&] {
         start_modem(img.path, fw, false);
         KCHECK(omap_run_mode == GSM_MODE_BACKUP);
-        wait_setup_done();
+        wait_setup_done("4");
         KCHECK(etm_value("commands") == "42" && etm_value("writes") == "0");
-        KCHECK(etm_value("reads") == "4");
         KCHECK(etm("file /aud/headset.vol") == "ok 00000401");
         return 0;
     });
@@ -128,13 +126,18 @@ TEST(AudioProfiles, ChecksumAndStuffingErrors) {
         std::vector<std::string> setup;
         const char* message;
         const char* reads;
+        const char* open; // the handle lost with its answer stays open
     };
     const Case kCases[] = {
         {{"put /Veltra " + hex_of(std::string(600, 'v')), "corrupt 1"},
-         "recv_etm_frame() CSUM ERROR: read 0xa2, calc 0x5d\r\n", "240,240,120"},
+         "recv_etm_frame() CSUM ERROR: read 0xa2, calc 0x5d\r\n",
+         "240,240,120",
+         "0"},
         // The second answer is the open's: status 0 and the first handle, 0x10.
         {{"put /Veltra 0001020d", "unstuffed 2"},
-         "recv_etm_frame() CSUM ERROR: read 0x17, calc 0x07\r\n", nullptr},
+         "recv_etm_frame() CSUM ERROR: read 0x17, calc 0x07\r\n",
+         "-",
+         "1"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.message);
@@ -143,13 +146,52 @@ TEST(AudioProfiles, ChecksumAndStuffingErrors) {
             for (const std::string& s : c.setup)
                 control("modem etm " + s);
             start_modem(img.path, fw, true);
-            wait_setup_done();
-            if (c.reads && etm_value("reads") != c.reads)
-                fail("reads %s", etm_value("reads").c_str());
+            wait_setup_done(c.reads, c.open);
             return 0;
         });
         EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("reloading audio profile"), std::string::npos);
     }
+}
+
+// The file service called directly (the set-up thread kept from starting): reads in pieces of
+// 240, writes read back, the status codes as kernel errors, and a write that runs out of room
+// reported as such.
+TEST(EtmFileService, ReadsWritesAndErrors) {
+    std::string fw = modem_file("gsm.raw");
+    std::string big(600, '\0');
+    for (size_t i = 0; i < big.size(); i++)
+        big[i] = char(i * 11 + 1);
+    ffstest::ScratchImage img;
+    auto r = run_kernel([&] {
+        control("modem etm quiet on");
+        control("modem ffs-size 1024"); // a small file system: the default image no longer fits
+        control("modem etm put /big " + hex_of(big));
+        boot(img.path, fw);
+        gsm.profile_thread_started = 1; // the test has channel 2 to itself
+        KCHECK(gsm_start() == 1);
+        wait_restored();
+        u8* data = nullptr;
+        u32 length = 0;
+        KCHECK(etm_file_read("/big", &data, &length) == 0 && length == 600);
+        KCHECK(!memcmp(data, big.data(), 600));
+        efree(data);
+        KCHECK(etm_value("reads") == "240,240,120");
+        KCHECK(etm_file_read("/none", &data, &length) == s32(0x80720000) && !data);
+        KCHECK(etm_mkdir("/d") == 0 && etm_mkdir("/d") == s32(0x80710000));
+        static const u8 kText[] = "\x02\x10 stuffed octets";
+        KCHECK(etm_file_write("/d/t", kText, sizeof kText) == s32(sizeof kText));
+        KCHECK(etm_file_read("/d/t", &data, &length) == 0 && length == sizeof kText);
+        KCHECK(!memcmp(data, kText, sizeof kText));
+        efree(data);
+        KCHECK(etm_file_write("/nodir/t", kText, 4) == s32(0x80720000));
+        // 400 more octets do not fit 1024 with what is there: the first piece of 240 is
+        // taken, the second refused.
+        static u8 more[400];
+        KCHECK(etm_file_write("/more", more, sizeof more) == s32(0x80770000));
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("Wrong length: 16384 should be 1024"), std::string::npos) << r.output;
 }

@@ -113,6 +113,10 @@ TEST(ModemLink, CommandsAndTheirRefusals) {
         KCHECK(model("commands") == before && model("restored") == 0);
         control("modem request");
         wait_restored();
+        // The audio-profile set-up sends commands of its own: counting starts after them.
+        for (int i = 0; i < 500 && gsm_profile_count() != 4; i++)
+            sleep_ticks(65000);
+        KCHECK(gsm_profile_count() == 4);
         before = model("commands");
         KCHECK(gsm_mbox_command(0x24, m) == -1 && gsm_mbox_command(0x42, m) == -1);
         KCHECK(model("commands") == before);
