@@ -6,8 +6,6 @@
 
 STANDIN void uwire_init() {}
 STANDIN void sd_dma_init() {}
-STANDIN void pktio_init() {}
-STANDIN void modem_ctrl_init() {}
 STANDIN void audio_init() {}
 STANDIN void eac_init() {}
 STANDIN void bluecore_device_init() {}
