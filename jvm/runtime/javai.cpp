@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "jvm/runtime/agent.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/interpreter.h"
@@ -39,7 +39,7 @@ jint javai_initializeJavaVM() {
     vm_beginBootstrap();
     if (debugger_enabled && vm_group_debuggable())
         if (u32* wrapped = jdwp_wrapJniTable()) jni_currentFunctions = wrapped;
-    mon_init(&vm_vmMonitor);
+    mon_init(&vm_threadQueueMonitor);
     temporary.kernel_thread = ptr_word(thr_current());
     vm_current_env = ptr_word(&temporary);
     vm_exception_word = 0;

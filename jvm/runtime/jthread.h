@@ -36,7 +36,7 @@ constexpr s32 kJavaPriorityOffset = 5;
 constexpr s32 kReferenceHandlerPriority = 16;
 
 // The VM monitor: guards the flags, defer counts and deferred stops of every Java thread.
-extern volatile Monitor vm_vmMonitor;
+extern Monitor vm_threadQueueMonitor;
 // The VM group "JVM": the system Java process, parent of every other process group.
 extern ThreadGroup* vm_group;
 
@@ -71,6 +71,9 @@ u32 vm_stopThread(ObjHandle* thread, ObjHandle* throwable);
 // its caller does not leave.
 bool vm_deferAsync(ExecEnv* env);
 bool vm_allowAsync(ExecEnv* env);
+
+// The running thread's Java process is debugged (its group's debuggable flag).
+bool vm_currentProcessDebugged();
 
 // Posts exception as the pending exception of the thread that runs env (the running thread or a
 // suspended one, whose Java exception word lives in its kernel record).

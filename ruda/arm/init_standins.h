@@ -8,8 +8,6 @@
 void uwire_init();
 void dma_init();
 void sd_dma_init();
-void pktio_init();
-void modem_ctrl_init();
 void audio_init();
 void eac_init();
 void bluecore_device_init();
@@ -37,5 +35,5 @@ void alarm_start(u32 arg);
 void factory_start();
 void bootseq_start();
 
-// The virtual machine's main routine.
+// The virtual machine's main routine (jvm/veltra/vje.cpp).
 u32 vje_main(u32 arg);

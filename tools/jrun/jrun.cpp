@@ -18,10 +18,15 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javacall.h"
+#include "jvm/runtime/javai.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
+#include "ruda/arm/group.h"
+#include "ruda/port/chardev.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tools/jrun/jrun_classpath.h"
@@ -56,8 +61,6 @@ bool read_directory(const std::string& dir) {
     return true;
 }
 
-ExecEnv g_env;
-
 void fail_uncaught() {
     ObjHandle* exception = vm_pendingException();
     vm_clearException();
@@ -70,45 +73,29 @@ void fail_uncaught() {
     }
 }
 
-// System.out and System.err: PrintStreams over the console.
-bool set_standard_streams() {
-    ObjHandle* system = vm_findClass("java/lang/System", true, true, nullptr, true, nullptr);
-    ObjHandle* print = vm_findClass("java/io/PrintStream", true, true, nullptr, true, nullptr);
-    ObjHandle* console =
-        vm_findClass("com/veltra/io/ConsoleStream", true, true, nullptr, true, nullptr);
-    if (!system || !print || !console || !vm_initClassIfNeeded(system)) return false;
-    VmClass* c = class_of_handle(system);
-    for (u32 i = 0; i < c->field_count; i++) {
-        VmField* f = &class_fields(c)[i];
-        const char* name = word_ptr<const char>(f->name);
-        u32 which = !strcmp(name, "out") ? 1 : !strcmp(name, "err") ? 2 : 0;
-        if (!which) continue;
-        ObjHandle* stream = gc_newObject(console);
-        ObjHandle* printer = gc_newObject(print);
-        if (!stream || !printer) return false;
-        vm_invokeMethod(nullptr, stream, "<init>", "(I)V", nullptr, false, &which);
-        u32 argument = ptr_word(stream);
-        vm_invokeMethod(nullptr, printer, "<init>", "(Ljava/io/OutputStream;)V", nullptr, false,
-                        &argument);
-        if (vm_exceptionPending()) return false;
-        u32* area = word_ptr<u32>((f->access & kAccFinal) ? c->final_statics : c->statics);
-        area[f->position] = ptr_word(printer);
-    }
-    return true;
+// The program's console: the standard output device of its thread group, written to stdout.
+s32 console_transfer(CharDevice*, u32, IoVector* output, IoVector*) {
+    if (!output) return -1;
+    jrun_write(1, word_ptr<const char>(output->buffer), output->length);
+    return s32(output->length);
 }
+CharDevice console = {0};
 
-int run_main() {
-    kt::boot();
-    if (!util_initNames()) return 2;
-    memset(&g_env, 0, sizeof g_env);
-    vm_current_env = ptr_word(&g_env);
-    vm_exception_word = 0;
-    if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0) return 2;
-    vm_beginBootstrap();
-    if (!vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr)) return 2;
-    if (!InitializeExecEnv(&g_env, 0)) return 2;
-    vm_preallocateExceptions();
-    if (!set_standard_streams()) {
+// The program on the VM's main thread, as start-up runs vje_main: the VM group made the system
+// process, the VM created, System initialised (System.out and System.err print on the console),
+// then the class loader, the main class and its main.
+int run_program() {
+    ThreadGroup* group = group_current();
+    group->name = ptr_word("JVM");
+    vm_group = group;
+    JProcStatics* statics = vm_newJProcStatics();
+    if (!statics) return 2;
+    jproc_words(group)[kGroupStatics] = ptr_word(statics);
+    JavaVM* vm;
+    JNIEnv* env;
+    if (jni_CreateJavaVM(&vm, &env) != JNI_OK) return 2;
+    ObjHandle* system = vm_findClass("java/lang/System", true, true, nullptr, true, nullptr);
+    if (!system || !vm_initClassIfNeeded(system)) {
         fail_uncaught();
         return 1;
     }
@@ -145,6 +132,34 @@ int run_main() {
         return 1;
     }
     return 0;
+}
+
+int g_status;
+Semaphore* g_done;
+
+int run_main() {
+    kt::boot(true, gc_initHandleSpace);
+    if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0) return 2;
+    // The VM group takes the console as its standard devices from the group it is made in.
+    console.transfer = fn_word(console_transfer);
+    group_set_std_device(group_current(), 1, ptr_word(&console));
+    ThreadGroup* group = group_create(group_current());
+    g_done = sem_create();
+    if (is_error_ptr(group) || is_error_ptr(g_done)) return 2;
+    KernelThread* start = thr_create(
+        group,
+        [](u32) -> u32 {
+            g_status = run_program();
+            sem_signal(g_done);
+            return 0;
+        },
+        0);
+    if (is_error_ptr(start)) return 2;
+    thr_set_priority(start, 10);
+    // The VM group never ends (its reference handler waits for ever): the program's thread says
+    // when it is done.
+    sem_wait(g_done);
+    return g_status;
 }
 
 } // namespace

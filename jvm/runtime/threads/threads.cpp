@@ -3,7 +3,7 @@
 // process group.
 #include <cstring>
 
-#include "jvm/runtime/agent.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
@@ -17,15 +17,19 @@
 #include "ruda/port/heap.h"
 #include "ruda/port/mmgr.h"
 
-volatile Monitor vm_vmMonitor;
+Monitor vm_threadQueueMonitor;
 ThreadGroup* vm_group;
 
 namespace {
 
 constexpr const char* kSource = "jvm/runtime/threads";
 
+bool debuggable(ThreadGroup* group) {
+    return group && (jproc_words(group)[kGroupFlags] & 1);
+}
+
 bool debugged(ThreadGroup* group) {
-    return debugger_enabled && group && (jproc_words(group)[kGroupFlags] & 1);
+    return debugger_enabled && debuggable(group);
 }
 
 ObjHandle* boot_class(const char* name) {
@@ -86,6 +90,10 @@ ThreadGroup* new_process_group(ObjHandle* thread) {
 
 } // namespace
 
+bool vm_currentProcessDebugged() {
+    return debuggable(group_current());
+}
+
 ObjHandle* InitializeClassThread(ExecEnv* env) {
     ObjHandle* thread_class = vm_wellKnownClass("java/lang/Thread");
     ObjHandle* thread = thread_class ? gc_newObject(thread_class) : nullptr;
@@ -142,9 +150,9 @@ u32 vm_startThread(ObjHandle* thread, s32 kernel_priority) {
         if (process) discard_process(process);
         return 1;
     }
-    mon_enter(&vm_vmMonitor);
+    mon_enter(&vm_threadQueueMonitor);
     env->flags |= kThreadAlive;
-    mon_exit(&vm_vmMonitor);
+    mon_exit(&vm_threadQueueMonitor);
     env->kernel_thread = ptr_word(t);
     t->vm_env = ptr_word(env);
     t->vm_flags = 0;
@@ -176,18 +184,18 @@ void vm_finishThread() {
         vm_invokeMethod(env, group, "uncaughtException",
                         "(Ljava/lang/Thread;Ljava/lang/Throwable;)V", nullptr, false, args);
     }
-    mon_enter(&vm_vmMonitor);
+    mon_enter(&vm_threadQueueMonitor);
     env->flags |= kThreadFinished;
-    mon_exit(&vm_vmMonitor);
+    mon_exit(&vm_threadQueueMonitor);
     if (group) {
         vm_clearException();
         vm_invokeMethod(env, thread, "exit", "()V", nullptr, false, nullptr);
     }
     if (counted) vm_allowAsync(env);
     if (debugged(group_current())) jvmdi_notifyThreadEnd(thread);
-    mon_enter(&vm_vmMonitor);
+    mon_enter(&vm_threadQueueMonitor);
     env->flags &= ~kThreadAlive;
-    mon_exit(&vm_vmMonitor);
+    mon_exit(&vm_threadQueueMonitor);
     vm_clearException();
     wake_all(word_ptr<ObjHandle>(thread_words(thread)[kThreadWordJoinLock]));
     wake_all(thread);

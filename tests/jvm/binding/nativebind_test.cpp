@@ -175,7 +175,7 @@ TEST(NativeBinding, MissesAndClassLoaderClassesRaiseUnsatisfiedLinkError) {
 
 TEST(NativeBinding, TwoThreadsBindingAtOnceBothRunTheNative) {
     RunResult r = run_kernel([] {
-        kt::boot();
+        kt::boot(false, gc_initHandleSpace);
         KCHECK(util_initNames());
         static VmMethod* method;
         method = native_method(boot_class(), "jniCall", "(I)V", 0, "\x08\x0b\x0a", 2);

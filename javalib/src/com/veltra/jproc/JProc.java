@@ -23,10 +23,13 @@ public class JProc extends ThreadGroup {
         return system;
     }
 
-    /** The process the calling thread belongs to. */
+    /** The process the calling thread belongs to (the system process for a thread outside any). */
     public static JProc current() {
-        for (ThreadGroup g = Thread.currentThread().getThreadGroup(); g != null; g = g.getParent())
+        Thread current = Thread.currentThread();
+        for (ThreadGroup g = current == null ? null : current.getThreadGroup(); g != null;
+             g = g.getParent())
             if (g instanceof JProc) return (JProc) g;
+        if (system == null) system = new JProc("system");
         return system;
     }
 

@@ -44,12 +44,12 @@ public final class Finalizer extends FinalReference {
         clear();
         if (object != null) {
             try {
-                invokeFinalize(object);
+                invokeFinalizeMethod(object);
             } catch (Throwable e) {
                 // an exception of a finalizer is ignored
             }
         }
     }
 
-    private static native void invokeFinalize(Object object);
+    private static native void invokeFinalizeMethod(Object object);
 }
