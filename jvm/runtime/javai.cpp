@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "jvm/runtime/agent.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/interpreter.h"

@@ -1,6 +1,6 @@
 // The invocation interface: the one JavaVM record, its creation (once per system run) and the
 // environment of the calling thread.
-#include "jvm/runtime/agent.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jni/jni_internal.h"

@@ -3,7 +3,7 @@
 // process group.
 #include <cstring>
 
-#include "jvm/runtime/agent.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"

@@ -39,13 +39,6 @@ const u16* vm_stringChars(const ObjHandle* string, u32* count) {
     return object_data<const u16>(value) + offset;
 }
 
-ObjHandle* vm_newStringFromChars(const u16* chars, u32 count) {
-    u16* data;
-    ObjHandle* string = new_string(count, &data);
-    if (string && count) memcpy(data, chars, count * 2);
-    return string;
-}
-
 s32 string_hashCode(ObjHandle* string) {
     u32* words = object_data(string);
     if (words[3]) return s32(words[3]);

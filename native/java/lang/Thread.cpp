@@ -11,7 +11,7 @@
 namespace {
 
 constexpr u32 kThreadPriority = 15; // instance word of the Java priority (1 to 10)
-constexpr u32 kEnvAlive = 0x1, kEnvDeathRequested = 0x2, kEnvInterruptDeferred = 0x2000;
+constexpr u32 kEnvAlive = 0x1, kEnvDeathRequested = 0x2;
 constexpr s32 kKernelPriorityOffset = 5;
 
 ExecEnv* env_of(const ObjHandle* thread) {
