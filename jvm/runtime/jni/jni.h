@@ -545,9 +545,11 @@ inline JNIEnv* jni_env(ExecEnv* env) {
     return static_cast<JNIEnv*>(env);
 }
 
-// The handle behind a reference (null for null).
+// The handle behind a reference (null for null). A reference that holds no live handle (a deleted
+// local reference) or lies in a popped part of the thread's Java stack stops the system.
+ObjHandle* jni_checkedHandle(jobject ref);
 inline ObjHandle* jni_handle(jobject ref) {
-    return ref ? word_ptr<ObjHandle>(*reinterpret_cast<const u32*>(ref)) : nullptr;
+    return ref ? jni_checkedHandle(ref) : nullptr;
 }
 template <typename T = jobject> inline T jni_ref(u32* slot) {
     return reinterpret_cast<T>(slot);

@@ -39,7 +39,7 @@ u32* frame_end(JavaFrame* frame) {
 u32* take_slot(NativeFrame* frame, u32 area_end) {
     if (frame->free_list) {
         u32* slot = word_ptr<u32>(frame->free_list);
-        frame->free_list = *slot;
+        frame->free_list = *slot & ~1u;
         return slot;
     }
     if (frame->frame.top + 4 > area_end) return nullptr;
@@ -48,8 +48,10 @@ u32* take_slot(NativeFrame* frame, u32 area_end) {
     return slot;
 }
 
+// A free slot holds the next free one with bit 0 set: never a handle, so a deleted reference that
+// is used again is recognised.
 void give_slot(NativeFrame* frame, u32* slot) {
-    *slot = frame->free_list;
+    *slot = frame->free_list | 1;
     frame->free_list = ptr_word(slot);
 }
 
@@ -69,6 +71,17 @@ struct GlobalRefGuard {
 [[noreturn]] void jni_fatal(JNIEnv* env, const char* message) {
     panic(kSource, __LINE__, "%s: env=%p msg=%s\n", "jni_FatalError", static_cast<void*>(env),
           message);
+}
+
+ObjHandle* jni_checkedHandle(jobject ref) {
+    u32 at = ptr_word(ref);
+    ExecEnv* env = vm_currentEnv();
+    if (env && env->stack_base && at >= env->stack_base - 8 &&
+        at < env->stack_base - 8 + kJavaStackArea && at >= env_frame(env)->top)
+        jni_fatal(jni_env(env), "reference to a popped local frame");
+    u32 word = *reinterpret_cast<const u32*>(ref);
+    if (word && !gc_isValidHandle(word)) jni_fatal(jni_env(env), "reference holds no object");
+    return word_ptr<ObjHandle>(word);
 }
 
 jobject jni_newLocal(JNIEnv* env, ObjHandle* handle) {

@@ -12,6 +12,8 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/util/javastring.h"
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/group.h"
 #include "ruda/omap/dbgcon.h"
@@ -84,14 +86,22 @@ inline sim::testing::RunResult run(const char* variant, int (*body)(),
 }
 
 // Calls a static void method of a class of the archive; false when it left an exception.
-inline bool call_static(JNIEnv* env, const char* class_name, const char* method,
+inline bool call_static(JNIEnv* env, const char* clazz_name, const char* method,
                         const char* signature = "()V") {
-    jclass c = env->FindClass(class_name);
+    jclass c = env->FindClass(clazz_name);
     KCHECK(c);
     jmethodID m = env->GetStaticMethodID(c, method, signature);
     KCHECK(m);
     env->CallStaticVoidMethod(c, m);
     bool ok = !env->ExceptionCheck();
+    if (!ok) {
+        // What was thrown, for the test's output.
+        ObjHandle* e = vm_pendingException();
+        char text[160] = "";
+        auto* message = e ? word_ptr<ObjHandle>(object_data(e)[2]) : nullptr;
+        if (message) vm_stringToUtf8(message, text, sizeof text);
+        sim::testing::out("thrown: %s %s\n", e ? ::class_name(instance_class(e)) : "?", text);
+    }
     env->ExceptionClear();
     return ok;
 }
