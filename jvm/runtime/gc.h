@@ -38,6 +38,9 @@ template <typename T = u32> inline T* object_data(const ObjHandle* h) {
     return word_ptr<T>(h->data);
 }
 
+// The handle that stands for a dead object while its native finalize runs (0 otherwise): JNI
+// accepts it as a reference's object.
+extern u32 gc_finalizingSubstitute;
 // True for null and for a bound handle of the mapped handle space.
 bool gc_isValidHandle(u32 word);
 // An 8-byte-aligned address inside the mapped handle space.

@@ -496,6 +496,12 @@ void thr_set_exit_callback(KernelThread* t, ThreadExitCallback callback, u32 arg
     swi_call(SWI_THR_SET_EXIT_CALLBACK, set_exit_callback_handler, W(t), fn_word(callback), arg);
 }
 
+uptr thr_stack_top(const KernelThread* t) {
+    if (t == &thr_first)
+        return boot_stack && t->stack_base == ptr_word(boot_stack) ? uptr(boot_stack_top) : 0;
+    return t->stack_base ? uptr(t->stack_base) + kSegStackTop : 0;
+}
+
 void thr_reclaim(KernelThread* t) {
     swi_call(SWI_THR_RECLAIM, reclaim_handler, W(t));
 }

@@ -107,6 +107,9 @@ void thr_reclaim(KernelThread* t);
 u32 thr_joinable(KernelThread* t); // 0 or an ErrorCode
 u32 thr_join(KernelThread* t);
 s32 thr_highest_priority();
+// The address just above the stack of a thread (its first frame lies below it), or 0 when the
+// thread runs on a stack the kernel did not give it.
+uptr thr_stack_top(const KernelThread* t);
 u32 thr_ready_count();
 
 // With IRQs masked (inside system calls and interrupt dispatch).

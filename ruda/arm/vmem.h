@@ -65,6 +65,9 @@ struct VmStats {
     u32 handles_used, handles_total;
     u32 ramfs_pages;
     u32 low_memory_entries, critical_reports;
+    // The latest garbage collection: its start (ms of kernel time), the time the other Java
+    // threads were stopped for its marking and the time of the rest (us).
+    u32 gc_start_ms, gc_stopped_us, gc_rest_us;
 };
 extern VmStats vm_stats;
 

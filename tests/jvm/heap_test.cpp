@@ -4,6 +4,7 @@
 
 #include "jvm/runtime/classes/classlink.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/arm/vmem.h"
@@ -199,19 +200,30 @@ TEST(JavaHeap, FreedHandlesAreReusedAndCounted) {
 TEST(JavaHeap, TheHandleSpaceGrowsWhenItsFreeListRunsOut) {
     run([] {
         KCHECK(gc_newArray(kTypeInt, 0));
+        gc_collectGarbage(0); // what start left unreachable is free again
         u32 total = vm_stats.handles_total;
         u32 end = gc_handleEnd;
-        // Without a collector nothing is freed: take every handle, then one more.
+        // Every array stays reachable (a chain from a static word), so the collection that an
+        // empty free list runs frees nothing: take every handle, then one more.
+        static ObjHandle* chain;
+        chain = nullptr;
+        auto link = [] {
+            ObjHandle* a = gc_newObjectArray(vm_objectClass, 1);
+            KCHECK(a);
+            object_data(a)[0] = ptr_word(chain);
+            chain = a;
+            return a;
+        };
         while (vm_stats.handles_used < total)
-            KCHECK(gc_newArray(kTypeByte, 0));
+            link();
         KCHECK(gc_freeHandleCount() == 0 && gc_handleEnd == end);
-        ObjHandle* next = gc_newArray(kTypeByte, 0);
+        ObjHandle* next = link();
         KCHECK(next && ptr_word(next) == end); // the first handle of the new step
         KCHECK(gc_handleEnd == end + kHandleGrowth);
         KCHECK(vm_stats.handles_total == total + kHandleGrowth / kHandleSize);
         KCHECK(gc_freeHandleCount() == kHandleGrowth / kHandleSize - 1);
         // The new handles come in address order and have mark bits.
-        ObjHandle* after = gc_newArray(kTypeByte, 0);
+        ObjHandle* after = link();
         KCHECK(ptr_word(after) == end + kHandleSize);
         u32 need = vm_stats.handles_total / 32 * 4;
         KCHECK(gc_markBitBytes >= need);

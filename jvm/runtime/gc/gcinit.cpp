@@ -2,14 +2,22 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/collector.h"
+#include "jvm/runtime/gc/gc_entry.h"
+#include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
-#include "jvm/runtime/util/names.h"
+#include "ruda/arm/panic.h"
+#include "ruda/port/heap.h"
 #include "ruda/port/print.h"
 
 GcReferenceRoots gc_references;
 
-void gc_initialize() {}
+void gc_initialize() {
+    // The handle space and mark bits were placed at start, with privilege (vm_format_install).
+    if (!gc_handleSpaceReady()) panic("jvm/runtime/gc", __LINE__, "out of memory");
+    gc_startNativeFinalizer();
+    heap_gc_hook = gc_memoryPressure;
+}
 
 void gc_initReferences() {
     ObjHandle* reference = vm_wellKnownClass("java/lang/ref/Reference");

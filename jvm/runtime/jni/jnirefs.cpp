@@ -8,6 +8,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jni/jni_internal.h"
+#include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/arm/panic.h"
 
@@ -80,7 +81,8 @@ ObjHandle* jni_checkedHandle(jobject ref) {
         at < env->stack_base - 8 + kJavaStackArea && at >= env_frame(env)->top)
         jni_fatal(jni_env(env), "reference to a popped local frame");
     u32 word = *reinterpret_cast<const u32*>(ref);
-    if (word && !gc_isValidHandle(word)) jni_fatal(jni_env(env), "reference holds no object");
+    if (word && !gc_isValidHandle(word) && word != gc_finalizingSubstitute)
+        jni_fatal(jni_env(env), "reference holds no object");
     return word_ptr<ObjHandle>(word);
 }
 
@@ -94,6 +96,11 @@ jobject jni_newLocal(JNIEnv* env, ObjHandle* handle) {
     }
     *slot = ptr_word(handle);
     return jni_ref(slot);
+}
+
+JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle) {
+    if (!env) env = vm_currentEnv();
+    return reinterpret_cast<JRef>(jni_newLocal(jni_env(env), handle));
 }
 
 bool vm_initGlobalRefFrame() {

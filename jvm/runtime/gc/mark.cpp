@@ -1,0 +1,353 @@
+// Marking: roots (threads with their Java frames and native stacks, Java processes with their
+// statics, global references, sticky classes, the image's own data) are marked first; then one
+// walk of the handle space in address order traces every marked object. A child found below the
+// walk's position is traced at once, by recursion up to a depth of 10 and then through a work
+// list of 100 nodes; when no node is free the walk is repeated.
+#include <initializer_list>
+
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/gc/collector.h"
+#include "jvm/runtime/heap/heapspace.h"
+#include "jvm/runtime/jni/jni_internal.h"
+#include "jvm/runtime/jthread.h"
+#include "ruda/arm/group.h"
+#include "ruda/arm/thread.h"
+
+// The image's initialised and zero-initialised data: static words of the VM, the natives and
+// the boot stack may hold handles.
+extern "C" char __data_start[] __attribute__((weak));
+extern "C" char _end[] __attribute__((weak));
+
+u32 gc_discovered;
+u32 gc_pendingTail;
+
+namespace {
+
+constexpr u32 kWorkNodes = 100;
+constexpr u32 kMaxDepth = 10;
+// Instance words of java/lang/ref/Reference.
+constexpr u32 kReferent = 0, kDiscovered = 2;
+
+struct WorkNode {
+    u32 handle;
+    WorkNode* next;
+};
+WorkNode pool[kWorkNodes];
+WorkNode* free_nodes;
+WorkNode* work;
+bool overflow;
+// Handles below it were passed by the walk: a child marked there is traced at once.
+u32 scan_position;
+u32 discovered_end;
+
+bool bound(u32 word) {
+    return gc_isHandleAddress(word) && word_ptr<ObjHandle>(word)->data;
+}
+
+void trace(ObjHandle* h, u32 depth);
+
+void child(u32 word, u32 referrer, GcKind kind, u32 depth) {
+    if (!bound(word)) return;
+    auto* c = word_ptr<ObjHandle>(word);
+    if (gc_setMark(c)) return;
+    if (gc_dumping) gc_dumpLine(kind, word, referrer);
+    if (word >= scan_position) return; // the walk traces it when it gets there
+    if (depth < kMaxDepth) {
+        trace(c, depth + 1);
+    } else if (free_nodes) {
+        WorkNode* n = free_nodes;
+        free_nodes = n->next;
+        n->handle = word;
+        n->next = work;
+        work = n;
+    } else {
+        overflow = true;
+    }
+}
+
+void drain() {
+    while (work) {
+        WorkNode* n = work;
+        work = n->next;
+        u32 h = n->handle;
+        n->handle = 0;
+        n->next = free_nodes;
+        free_nodes = n;
+        trace(word_ptr<ObjHandle>(h), 0);
+    }
+}
+
+bool is_reference_type(const char* signature) {
+    return signature[0] == 'L' || signature[0] == '[';
+}
+
+// What a class object holds: its statics, the resolved classes and strings of its pool, its
+// superclass, loader, name, signers, protection domain and interfaces.
+void trace_class(ObjHandle* h, u32 depth) {
+    VmClass* c = class_of_handle(h);
+    u32 self = ptr_word(h);
+    child(c->superclass, self, kGcHandle, depth);
+    child(c->loader, self, kGcHandle, depth);
+    child(c->name_string, self, kGcHandle, depth);
+    child(c->signers, self, kGcHandle, depth);
+    child(c->protection_domain, self, kGcHandle, depth);
+    VmField* fields = class_fields(c);
+    for (u32 i = 0; fields && i < c->field_count; i++) {
+        VmField* f = &fields[i];
+        if (!(f->access & kAccStatic) || !is_reference_type(word_ptr<const char>(f->signature)))
+            continue;
+        u32 area = (f->access & kAccFinal) ? c->final_statics : c->statics;
+        if (area) child(word_ptr<u32>(area)[f->position], self, kGcClassStatic, depth);
+    }
+    u32* pool = class_pool(c);
+    u8* tags = pool ? pool_tags(pool) : nullptr;
+    for (u32 i = 1; tags && i < c->constant_count; i++)
+        if (tags[i] == (kPoolResolved | kPoolClass) || tags[i] == (kPoolResolved | kPoolString))
+            child(pool[i], self, kGcConstantPool, depth);
+    auto* itable = word_ptr<VmInterfaceTable>(c->interface_table);
+    for (u32 e = 0; itable && e < itable->count; e++)
+        child(itable->entries[e].interface_class, self, kGcHandle, depth);
+}
+
+// A reference with a referent that is neither pending nor discovered yet goes on the discovered
+// list (through its word 2) instead of having its referent traced.
+bool discover(ObjHandle* h) {
+    u32* words = object_data(h);
+    if (!words[kReferent] || words[kDiscovered] || ptr_word(h) == gc_pendingTail) return false;
+    words[kDiscovered] = gc_discovered;
+    gc_discovered = ptr_word(h);
+    return true;
+}
+
+void trace(ObjHandle* h, u32 depth) {
+    u32 info = h->method_table;
+    u32 self = ptr_word(h);
+    if (info & 0x1F) {
+        if ((info & 0x1F) != kTypeObject) return;
+        u32 n = info >> 5;
+        u32* elements = object_data(h);
+        for (u32 i = 0; i <= n; i++) // the word after the last element is the element class
+            child(elements[i], self, kGcHandle, depth);
+        return;
+    }
+    if (!info) return; // a class block made before java/lang/Class: nothing traced yet
+    u32 clazz = word_ptr<u32>(info)[0];
+    child(clazz, self, kGcHandle, depth);
+    if (!clazz) return;
+    if (word_ptr<ObjHandle>(clazz) == vm_classClass) {
+        trace_class(h, depth);
+        return;
+    }
+    VmClass* c = class_of_handle(word_ptr<ObjHandle>(clazz));
+    bool discovered = (c->state & kClassReference) && discover(h);
+    const u16* map = word_ptr<const u16>(c->reference_map);
+    u32* words = object_data(h);
+    for (; map && *map; map++) {
+        u32 index = (*map - 1u) / 4;
+        if (discovered && (index == kReferent || index == kDiscovered)) continue;
+        child(words[index], self, kGcHandle, depth);
+    }
+}
+
+// --- roots of threads and processes ----------------------------------------------------------
+
+void mark_statics_node(JProcStaticsNode* node, void*) {
+    gc_markRoot(node->clazz, kGcJProcClassRef);
+    if (!bound(node->clazz)) return;
+    VmClass* c = class_of_handle(word_ptr<ObjHandle>(node->clazz));
+    VmField* fields = class_fields(c);
+    for (u32 i = 0; fields && i < c->field_count; i++) {
+        VmField* f = &fields[i];
+        if ((f->access & (kAccStatic | kAccFinal)) == kAccStatic &&
+            is_reference_type(word_ptr<const char>(f->signature)))
+            gc_markRoot(node->statics[f->position], kGcClassStatic);
+    }
+}
+
+bool in_area(u32 address, u32 base) {
+    return address >= base - 8 && address < base - 8 + kJavaStackArea;
+}
+
+// The frames of a Java stack, innermost first: each frame's operand stack up to the next inner
+// frame's lowest word, and the locals of frames that run bytecode.
+void mark_frames(const ExecEnv* env) {
+    if (!env->stack_base || !env->current_frame) return;
+    u32 base = env->stack_base;
+    auto* f = word_ptr<JavaFrame>(env->current_frame);
+    u32 upper = f->top;
+    while (f && in_area(ptr_word(f), base) && in_area(upper, base)) {
+        auto* method = word_ptr<VmMethod>(f->method);
+        bool bytecode = method && !(method->access & kAccNative);
+        u32* operands = frame_stack_base(f);
+        if (ptr_word(operands) <= upper)
+            gc_markRange(operands, word_ptr<u32>(upper), bytecode ? kGcJavaFrame : kGcNativeFrame);
+        u32 lower = ptr_word(f);
+        if (bytecode && in_area(f->locals, base) && f->locals <= lower) {
+            gc_markRange(word_ptr<u32>(f->locals), f, kGcLocalVar);
+            lower = f->locals;
+        }
+        if (method) gc_markRoot(method->clazz, kGcJavaFrame);
+        gc_markRoot(f->monitor, kGcJavaFrame);
+        upper = lower;
+        f = word_ptr<JavaFrame>(f->previous);
+    }
+}
+
+void mark_env(const ExecEnv* env) {
+    gc_markRoot(env->thread, kGcThread);
+    gc_markRoot(env->exception, kGcThread);
+    gc_markRoot(env->async_exception, kGcThread);
+    gc_markRoot(env->deferred_stop, kGcThread);
+    gc_markRoot(env->resolving_class, kGcThread);
+    mark_frames(env);
+}
+
+// The running thread's stack from here up, with the callee-saved registers stored on it.
+__attribute__((noinline)) void mark_own_stack(uptr top) {
+    ArmJmpBuf registers;
+    arm_jmp_save(&registers);
+    gc_markRange(&registers, word_ptr<void>(u32(top)), kGcNativeFrame);
+}
+
+// A suspended thread: the registers of every trap frame it was switched in, and its stack from
+// the lowest stack pointer of the code it runs.
+void mark_suspended_stack(KernelThread* t, uptr top) {
+    auto* context = reinterpret_cast<const ArmContext*>(&t->jmpbuf[JB_SP]);
+    u32 regs[16];
+    uptr lowest = top;
+    if (arm_context_regs(context, regs)) {
+        for (u32 n : {7u, 10u, 11u, 12u})
+            gc_markRoot(regs[n], kGcNativeFrame);
+        if (regs[13] >= t->stack_base && regs[13] < top) lowest = regs[13];
+    }
+    for (const ArmTrapFrame* frame = arm_context_trap_frame(context); frame;
+         frame = arm_frame_outer(frame)) {
+        for (u32 n = 0; n < 16; n++) {
+            u64 value = arm_frame_host_reg(frame, n);
+            gc_markRoot(u32(value), kGcNativeFrame);
+            gc_markRoot(u32(value >> 32), kGcNativeFrame);
+        }
+        u32 sp = arm_frame_reg(frame, 13);
+        if (sp >= t->stack_base && sp < top && sp < lowest) lowest = sp;
+    }
+    gc_markRange(word_ptr<void>(u32(lowest)), word_ptr<void>(u32(top)), kGcNativeFrame);
+}
+
+void mark_thread(KernelThread* t) {
+    bool running = t == thr_current();
+    u32 env = running ? vm_current_env : t->vm_env;
+    if (env) mark_env(word_ptr<ExecEnv>(env));
+    uptr top = thr_stack_top(t);
+    if (!top) return; // a stack outside the thread segments lies in the image's data
+    if (running)
+        mark_own_stack(top);
+    else
+        mark_suspended_stack(t, top);
+}
+
+void mark_group(ThreadGroup* g, bool process) {
+    u32 saved = group_record_open(g);
+    if (process) {
+        u32* words = jproc_words(g);
+        if (gc_dumping && bound(words[kGroupJProc])) gc_dumpProcess(words[kGroupJProc], 0);
+        gc_markRoot(words[kGroupJProc], kGcJProc);
+        vm_forEachProcessStatics(word_ptr<JProcStatics>(words[kGroupStatics]), mark_statics_node,
+                                 nullptr);
+    }
+    for (u32 t = g->first_thread; t; t = word_ptr<KernelThread>(t)->group_link)
+        if (t != thr_current_word) mark_thread(word_ptr<KernelThread>(t));
+    u32 first_child = g->first_child;
+    group_record_close(saved);
+    for (u32 c = first_child; c;) {
+        auto* child_group = word_ptr<ThreadGroup>(c);
+        mark_group(child_group, process || child_group == vm_group);
+        u32 s = group_record_open(child_group);
+        c = child_group->next_sibling;
+        group_record_close(s);
+    }
+}
+
+} // namespace
+
+bool gc_isReference(const ObjHandle* h) {
+    u32 info = h->method_table;
+    if ((info & 0x1F) || !info) return false;
+    auto* clazz = word_ptr<ObjHandle>(word_ptr<u32>(info)[0]);
+    return clazz && clazz != vm_classClass && (class_of_handle(clazz)->state & kClassReference);
+}
+
+void gc_beginMarking(bool) {
+    free_nodes = nullptr;
+    for (WorkNode& n : pool) {
+        n.handle = 0;
+        n.next = free_nodes;
+        free_nodes = &n;
+    }
+    work = nullptr;
+    overflow = false;
+    scan_position = 0;
+    discovered_end = gc_references.sentinel ? ptr_word(gc_references.sentinel) : 1;
+    gc_discovered = discovered_end;
+    gc_pendingTail = 0;
+}
+
+void gc_markRoot(u32 word, GcKind kind) {
+    if (!bound(word)) return;
+    auto* h = word_ptr<ObjHandle>(word);
+    if (gc_setMark(h)) return;
+    if (gc_dumping) gc_dumpLine(kind, word, 0);
+    if (word < scan_position) {
+        // A root found after the walk: traced now.
+        trace(h, 0);
+        drain();
+    }
+}
+
+void gc_markRange(const void* from, const void* to, GcKind kind) {
+    uptr a = (reinterpret_cast<uptr>(from) + 3) & ~uptr(3);
+    for (; a + 4 <= reinterpret_cast<uptr>(to); a += 4)
+        gc_markRoot(*reinterpret_cast<const u32*>(a), kind);
+}
+
+void gc_markChild(u32 word, u32 referrer, GcKind kind) {
+    child(word, referrer, kind, 0);
+    drain();
+}
+
+void gc_markReachable() {
+    do {
+        overflow = false;
+        for (u32 stretch = gc_handleStart; stretch < gc_handleEnd; stretch += 256) {
+            u32 marks = *gc_markWord(stretch);
+            if (!marks) {
+                scan_position = stretch + 256;
+                continue;
+            }
+            for (u32 i = 0; i < 32; i++) {
+                u32 h = stretch + i * kHandleSize;
+                scan_position = h + kHandleSize;
+                if (!(marks & (1u << i))) continue;
+                auto* object = word_ptr<ObjHandle>(h);
+                if (!object->data) continue;
+                trace(object, 0);
+                drain();
+                marks = *gc_markWord(stretch); // children of this stretch marked meanwhile
+            }
+        }
+        scan_position = gc_handleEnd;
+    } while (overflow);
+}
+
+void gc_completeMarking() {
+    if (overflow) gc_markReachable();
+}
+
+void gc_markThreadGroups() {
+    mark_group(&group_init_record, vm_group == &group_init_record);
+    // The running thread last (also when it is in no group's list, as the exit context).
+    if (thr_current()) mark_thread(thr_current());
+    if (NativeFrame* globals = jni_globalRefFrame())
+        gc_markRange(globals + 1, word_ptr<u32>(globals->frame.top), kGcHandle);
+    if (__data_start && _end) gc_markRange(__data_start, _end, kGcHandle);
+}
