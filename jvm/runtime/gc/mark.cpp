@@ -152,8 +152,9 @@ void trace(ObjHandle* h, u32 depth) {
 
 // --- roots of threads and processes ----------------------------------------------------------
 
+// A process's copies of a class's statics: the objects they hold. The class itself stays only if
+// reachable; its copies are dropped with it.
 void mark_statics_node(JProcStaticsNode* node, void*) {
-    gc_markRoot(node->clazz, kGcJProcClassRef);
     if (!bound(node->clazz)) return;
     VmClass* c = class_of_handle(word_ptr<ObjHandle>(node->clazz));
     VmField* fields = class_fields(c);
@@ -161,7 +162,7 @@ void mark_statics_node(JProcStaticsNode* node, void*) {
         VmField* f = &fields[i];
         if ((f->access & (kAccStatic | kAccFinal)) == kAccStatic &&
             is_reference_type(word_ptr<const char>(f->signature)))
-            gc_markRoot(node->statics[f->position], kGcClassStatic);
+            gc_markRoot(node->statics[f->position], kGcJProcClassRef);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "tests/threads/kernel_fixture.h"
 
 u32 vje_main(u32);
+void vm_format_install();
 
 namespace vmjava {
 
@@ -56,7 +57,8 @@ inline sim::testing::RunResult run(const char* variant, int (*body)(),
     if (options.timeout_s < 120) options.timeout_s = 120;
     return sim::testing::run_kernel(
         [] {
-            kt::boot(true, gc_initHandleSpace); // the Java heap's ranges are placed with privilege
+            // The Java heap's ranges are placed and the %S verb installed with privilege.
+            kt::boot(true, vm_format_install);
             KCHECK(!g_archive.empty());
             KCHECK(vrep_initImageFrom(g_archive.data(), u32(g_archive.size())) == 0);
             // Standard output of the groups is the debug channel, as at start.
