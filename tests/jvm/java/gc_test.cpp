@@ -64,7 +64,13 @@ TEST(Collector, AnIntThatLooksLikeAHandleKeepsItsObject) {
 }
 
 TEST(Collector, ADeepListBelowTheWalkIsMarkedWhole) {
-    expect_lines(run_gc("deepList"), {"list intact true used true", "Java done"});
+    expect_lines(run_gc("deepList"),
+                 {"downward links true", "list intact true used true", "Java done"});
+}
+
+TEST(Collector, ATreeBelowTheWalkThatFillsTheWorkListIsMarkedWhole) {
+    expect_lines(run_gc("deepTree"),
+                 {"tree of 65535, downward edges true", "tree intact true", "Java done"});
 }
 
 TEST(Collector, AMillionShortLivedObjectsBesideALiveListRunInBoundedMemory) {

@@ -137,11 +137,91 @@ public final class Gc {
         Log.say("nothing keeps it " + (unrooted.get() == null));
     }
 
+    static int downwardLinks(Node head) {
+        int down = 0;
+        for (Node n = head; n.next != null; n = n.next)
+            if (handleOf(n.next) < handleOf(n)) down++;
+        return down;
+    }
+
+    static Node reverse(Node n) {
+        Node reversed = null;
+        while (n != null) {
+            Node next = n.next;
+            n.next = reversed;
+            reversed = n;
+            n = next;
+        }
+        return reversed;
+    }
+
+    /** A list whose links lead to lower handles: from the head, which the walk meets last, every
+     *  node lies below the walk's position and is reached only through recursion, the work list
+     *  and repeated walks. */
     public static void deepList() {
         Node head = list(100000);
+        if (downwardLinks(head) < 50000) head = reverse(head);
+        Log.say("downward links " + (downwardLinks(head) > 90000));
         long expected = sum(head);
         for (int i = 0; i < 3; i++) collect(false);
         Log.say("list intact " + (sum(head) == expected) + " used " + (handlesUsed() >= 100000));
+    }
+
+    static final class Tree {
+        Tree left, right;
+        int value;
+    }
+
+    static int counter;
+
+    static Tree postOrder(int depth) {
+        if (depth == 0) return null;
+        Tree left = postOrder(depth - 1), right = postOrder(depth - 1);
+        Tree t = new Tree();
+        t.left = left;
+        t.right = right;
+        t.value = counter++;
+        return t;
+    }
+
+    static Tree preOrder(int depth) {
+        if (depth == 0) return null;
+        Tree t = new Tree();
+        t.value = counter++;
+        t.left = preOrder(depth - 1);
+        t.right = preOrder(depth - 1);
+        return t;
+    }
+
+    // {nodes, sum of values, edges to a lower handle}
+    static void walk(Tree t, long[] into) {
+        if (t == null) return;
+        into[0]++;
+        into[1] += t.value;
+        if (t.left != null && handleOf(t.left) < handleOf(t)) into[2]++;
+        if (t.right != null && handleOf(t.right) < handleOf(t)) into[2]++;
+        walk(t.left, into);
+        walk(t.right, into);
+    }
+
+    /** A binary tree of 65535 nodes whose edges lead to lower handles: tracing it from its root,
+     *  which the walk meets last, fills the work list, so only repeated walks mark it whole. */
+    public static void deepTree() {
+        Tree root = postOrder(16);
+        long[] before = new long[3];
+        walk(root, before);
+        if (before[2] < before[0] / 2) { // allocation went downwards: parents first
+            root = null;
+            collect(false);
+            root = preOrder(16);
+            before = new long[3];
+            walk(root, before);
+        }
+        Log.say("tree of " + before[0] + ", downward edges " + (before[2] > before[0] * 9 / 10));
+        for (int i = 0; i < 2; i++) collect(false);
+        long[] after = new long[3];
+        walk(root, after);
+        Log.say("tree intact " + (after[0] == before[0] && after[1] == before[1]));
     }
 
     static void shortLived(int n) {
