@@ -141,9 +141,12 @@ void apply_finalizer(VmClass* c, VmMethod* m) {
     if (m->name != ptr_word(vm_names.finalize) || m->signature != ptr_word(vm_names.void_signature))
         return;
     if (word_ptr<const char>(c->name) == vm_names.object_class) return;
-    if (m->access & kAccNative) vm_bindNativeAtLink(m);
-    bool trivial = !(m->access & kAccNative) && m->code_length == 1 &&
-                   word_ptr<const u8>(m->code)[0] == kOpReturn;
+    // A native finalize bound here (a stack native) is marked by bit 0 of the finalizer word.
+    if (m->access & kAccNative) {
+        c->finalizer = vm_bindNativeAtLink(m);
+        return;
+    }
+    bool trivial = m->code_length == 1 && word_ptr<const u8>(m->code)[0] == kOpReturn;
     c->finalizer = trivial ? 0 : ptr_word(m);
 }
 

@@ -84,4 +84,11 @@ void test_gc_native_finalize(JNIEnv* env, jobject self) {
     kprintf("native finalize of value %d\n", env->GetIntField(self, value));
 }
 
+// A stack native: the receiver is the substitute handle, its data the dead object's.
+u8 test_gc_stack_finalize(ObjHandle* self, VmMethod*, u32*, ExecEnv*) {
+    kprintf("stack finalize of value %d (method table %ux)\n", int(object_data(self)[0]),
+            self->method_table);
+    return true;
+}
+
 } // extern "C"

@@ -52,7 +52,8 @@ TEST(Collector, NativeFinalizersRunOnTheirThreadBeforeTheStorageIsFreed) {
     RunResult r = run_gc("nativeFinalizers");
     expect_lines(r, {"kept 7", "Java done"});
     for (const char* line : {"native finalize of value 11", "native finalize of value 22",
-                             "native finalize of value 33"})
+                             "native finalize of value 33",
+                             "stack finalize of value 44 (method table cafe)"})
         EXPECT_NE(r.output.find(line), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("native finalize of value 7"), std::string::npos) << r.output;
 }

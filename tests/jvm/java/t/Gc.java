@@ -115,8 +115,16 @@ public final class Gc {
         protected native void finalize();
     }
 
+    /** The same with a finalize of the stack convention (bound when the class is linked). */
+    static final class StackFinal {
+        int value;
+        StackFinal(int value) { this.value = value; }
+        protected native void finalize();
+    }
+
     public static void nativeFinalizers() {
         for (int i = 1; i <= 3; i++) new NativeFinal(i * 11);
+        new StackFinal(44);
         NativeFinal kept = new NativeFinal(7);
         collect(false);
         settle();
