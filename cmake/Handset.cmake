@@ -214,7 +214,7 @@ set(HANDSET_JNI_NATIVE_ADAPTERS ON)
 # generated assembler source to add to an image.
 function(handset_native_methods var)
   cmake_parse_arguments(A "NATIVES" "" "" ${ARGN})
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/nativemethods.S)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${var}.S)
   set(records)
   foreach(f IN LISTS A_UNPARSED_ARGUMENTS)
     get_filename_component(abs ${f} ABSOLUTE)

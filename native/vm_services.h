@@ -13,9 +13,9 @@ ObjHandle* vm_getCallerClass(ExecEnv* env, s32 depth);
 
 // A garbage collection when at least 10 seconds passed since the previous request and the
 // kernel's memory manager finds one worthwhile.
-void vm_requestGarbageCollection();
+void vm_requestGarbageCollection(ExecEnv* env);
 // Does nothing.
-void vm_ignoreTraceRequest(u32 flag);
+void vm_ignoreTraceRequest(ExecEnv* env, bool on);
 
 // Sleeps the running thread (0 yields; 365 days or more until interrupted); an interrupted sleep
 // clears the interrupted flag and raises InterruptedException "operation interrupted".
