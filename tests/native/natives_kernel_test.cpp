@@ -20,6 +20,8 @@ u8 object_waitMillis(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 object_waitNanos(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 object_notify(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 throwable_getStackTraceElement(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 securitymanager_classDepth_stack(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 securitymanager_getClassContext_stack(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -310,6 +312,27 @@ TEST(StackNatives, AResultOfTheWrongSizeRaises) {
         u32 args[2] = {};
         KCHECK(!test_wrong_size(nullptr, &m, args, &vmtest::test_env));
         KCHECK(pending_text() == "java/lang/InternalError: native result of the wrong size");
+        return 0;
+    });
+}
+
+TEST(SecurityManagerNatives, AManagerNotInitializedRaises) {
+    run([] {
+        ObjHandle* manager = new_instance("java/lang/SecurityManager"); // no constructor ran
+        VmMethod m;
+        memset(&m, 0, sizeof m);
+        u32 args[2] = {ptr_word(manager), ptr_word(vm_newStringFromUtf8("x"))};
+        KCHECK(!securitymanager_classDepth_stack(manager, &m, args, &vmtest::test_env));
+        KCHECK(s32(args[0]) == -1);
+        KCHECK(pending_text() == "java/lang/SecurityException: security manager not initialized.");
+        args[0] = ptr_word(manager);
+        KCHECK(!securitymanager_getClassContext_stack(manager, &m, args, &vmtest::test_env));
+        KCHECK(args[0] == 0);
+        KCHECK(pending_text() == "java/lang/SecurityException: security manager not initialized.");
+        object_data(manager)[1] = 1; // initialized
+        args[0] = ptr_word(manager);
+        KCHECK(securitymanager_classDepth_stack(manager, &m, args, &vmtest::test_env));
+        KCHECK(s32(args[0]) == -1 && !vm_exceptionPending());
         return 0;
     });
 }

@@ -210,8 +210,18 @@ extern "C" JniRef class_getInterfaces(ExecEnv* env, JniRef self) {
         object_data(array)[0] = ptr_word(cloneable);
         object_data(array)[1] = ptr_word(serializable);
     } else {
-        for (u32 i = 0; i < n; i++)
-            object_data(array)[i] = word_ptr<u32>(c->interfaces)[i];
+        // The declared interfaces are constant-pool entries, resolved with the class.
+        u32* pool = class_pool(c);
+        const u16* indices = word_ptr<const u16>(c->interfaces);
+        for (u32 i = 0; i < n; i++) {
+            u32 index = indices[i];
+            ObjHandle* iface = (pool_tags(pool)[index] & kPoolResolved)
+                                   ? word_ptr<ObjHandle>(pool[index])
+                                   : vm_findClass(word_ptr<const char>(pool[pool[index]]), false,
+                                                  false, class_loader(clazz), true, nullptr);
+            if (!iface) return nullptr;
+            object_data(array)[i] = ptr_word(iface);
+        }
     }
     return jni_newLocalRef(env, array);
 }
