@@ -1,7 +1,5 @@
-// Stand-ins for the VM services of native/vm_services.h until the VM's threads, collector and
-// class interface define them (each is weak, so the real definition takes its place):
-// - the caller's class walks the running thread's frames;
-// - no collection runs; a sleep is a kernel sleep; no Java thread can be started or stopped;
+// Stand-ins for the VM services of native/vm_services.h until the collector and the calls from
+// native code define them (each is weak, so the real definition takes its place):
 // - no reference is ever pending;
 // - multi-dimensional arrays are built level by level from the array class's name.
 #include <cstring>
@@ -9,51 +7,9 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
-#include "native/java/lang/object_monitor.h"
 #include "native/vm_services.h"
-#include "ruda/arm/thread.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
 
 #define STANDIN __attribute__((weak))
-
-STANDIN ObjHandle* vm_getCallerClass(ExecEnv* env, s32 depth) {
-    if (!env) return nullptr;
-    for (JavaFrame* f = env_frame(env); f; f = word_ptr<JavaFrame>(f->previous)) {
-        auto* m = word_ptr<VmMethod>(f->method);
-        if (!m || m == vm_reflectInvokeMethod) continue;
-        if (depth-- == 0) return word_ptr<ObjHandle>(m->clazz);
-    }
-    return nullptr;
-}
-
-STANDIN void vm_requestGarbageCollection() {}
-
-STANDIN void vm_ignoreTraceRequest(u32) {}
-
-STANDIN void vm_sleepMillis(s64 milliseconds) {
-    if (milliseconds == 0) {
-        thr_yield();
-    } else {
-        constexpr s64 kForever = 31536000000LL; // 365 days: until interrupted
-        sleep_ticks(ticks_from_ms(u64(milliseconds < kForever ? milliseconds : kForever)));
-    }
-    ExecEnv* env = vm_currentEnv();
-    if (env && (env->flags & kEnvInterrupted)) {
-        env->flags &= ~kEnvInterrupted;
-        vm_throwInterruptedException("operation interrupted");
-    }
-}
-
-STANDIN u32 vm_startThread(ObjHandle*, s32) {
-    return 1;
-}
-
-STANDIN u32 vm_stopThread(ObjHandle*, ObjHandle*) {
-    return 0;
-}
-
-STANDIN Monitor vm_threadQueueMonitor;
 
 STANDIN u32 vm_pendingReferences;
 

@@ -531,6 +531,7 @@ TEST(PoolResolution, MemberReferencesGiveTheirMembersOrTheirErrors) {
         TestLoader* l = new_loader(kLinking);
         ObjHandle* peeker = linked("k/Peeker", l->object);
         ObjHandle* holder = linked("k/Holder", l->object);
+        if (!peeker || !holder) kprintf("%s\n", take_exception().c_str());
         KCHECK(peeker && holder);
         u32* pool = class_pool(record(peeker));
         struct Case {

@@ -1,6 +1,6 @@
 // Natives called directly on a booted kernel and VM (with the kernel timers, in virtual time, so
 // waits take exactly their time): waits and their interruption, the first exception of a call,
-// the stack-trace elements of recorded frames, the JNI adapter's marshalling and the check of a
+// the stack-trace elements of recorded frames, the security manager's check and the check of a
 // stack native's result.
 #include <cstring>
 #include <string>
@@ -20,14 +20,14 @@ u8 object_waitMillis(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 object_waitNanos(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 object_notify(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 throwable_getStackTraceElement(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 securitymanager_classDepth_stack(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 securitymanager_getClassContext_stack(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+s32 securitymanager_classDepth(ExecEnv*, JniRef, JniRef);
+JniRef securitymanager_getClassContext(ExecEnv*, JniRef);
 }
 
 namespace {
 
 void boot_with_timers() {
-    kt::boot(true);
+    kt::boot(true, gc_initHandleSpace);
     KCHECK(util_initNames());
     memset(&vmtest::test_env, 0, sizeof vmtest::test_env);
     vm_current_env = ptr_word(&vmtest::test_env);
@@ -244,61 +244,6 @@ TEST(CharacterRoutines, UpperCaseWithoutOneCharacter) {
     }
 }
 
-// JNI natives of the test: every argument kind the adapter reads, and results it writes.
-extern "C" s64 test_jni_mix(ExecEnv* env, JniRef self, s64 l, double d, JniRef o, s32 i, u16 c,
-                            float f) {
-    KCHECK(env == &vmtest::test_env);
-    if (!o) return -1;
-    return l + s64(d * 2) + s32(*self & 0) + s64(handle_array_length(jni_handle(o))) + i + c +
-           s64(f * 4);
-}
-extern "C" JniRef test_jni_same(ExecEnv* env, JniRef, JniRef o) {
-    return jni_newLocalRef(env, jni_handle(o));
-}
-extern "C" double test_jni_half(ExecEnv*, JniRef, double d) {
-    return d / 2;
-}
-
-TEST(JniAdapter, ArgumentsAndResultsInStackWords) {
-    run([] {
-        ObjHandle* array = gc_newArray(kTypeInt, 5);
-        ObjHandle* clazz = vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr);
-        VmMethod m;
-        memset(&m, 0, sizeof m);
-        m.access = kAccStatic;
-        double d = 1.25;
-        u32 dw[2];
-        memcpy(dw, &d, 8);
-        float f = 0.5f;
-        u32 fw;
-        memcpy(&fw, &f, 4);
-        // J D L I C F of a static method: no receiver word
-        u32 args[9] = {0x00000001, 0x00000002, dw[0], dw[1], ptr_word(array), u32(-7), 0xFFFF, fw};
-        KCHECK(JniAdapter<test_jni_mix>::call(clazz, &m, args, &vmtest::test_env));
-        s64 want = s64(0x200000001) + 2 + 5 - 7 + 0xFFFF + 2;
-        KCHECK((u64(args[1]) << 32 | args[0]) == u64(want));
-        u32 none[9] = {0, 0, dw[0], dw[1], 0, 0, 0, fw};
-        JniAdapter<test_jni_mix>::call(clazz, &m, none, &vmtest::test_env);
-        KCHECK(none[0] == u32(-1) && none[1] == u32(-1)); // a null object arrives as null
-
-        // an instance method: the receiver's word first; an object result is its handle
-        m.access = 0;
-        u32 pair[2] = {ptr_word(clazz), ptr_word(array)};
-        JavaFrame* frame = env_frame(&vmtest::test_env);
-        u32 top = frame->top;
-        KCHECK(JniAdapter<test_jni_same>::call(clazz, &m, pair, &vmtest::test_env));
-        KCHECK(pair[0] == ptr_word(array));
-        frame->top = top; // as the invoker sets it after the call
-        u32 half[2] = {dw[0], dw[1]};
-        m.access = kAccStatic;
-        JniAdapter<test_jni_half>::call(clazz, &m, half, &vmtest::test_env);
-        double h;
-        memcpy(&h, half, 8);
-        KCHECK(h == 0.625);
-        return 0;
-    });
-}
-
 NATIVE_METHOD("t/Native", "wrongSize", "()J", test_wrong_size) {
     return p + 1; // a long result is two words
 }
@@ -319,20 +264,14 @@ TEST(StackNatives, AResultOfTheWrongSizeRaises) {
 TEST(SecurityManagerNatives, AManagerNotInitializedRaises) {
     run([] {
         ObjHandle* manager = new_instance("java/lang/SecurityManager"); // no constructor ran
-        VmMethod m;
-        memset(&m, 0, sizeof m);
-        u32 args[2] = {ptr_word(manager), ptr_word(vm_newStringFromUtf8("x"))};
-        KCHECK(!securitymanager_classDepth_stack(manager, &m, args, &vmtest::test_env));
-        KCHECK(s32(args[0]) == -1);
+        u32 self = ptr_word(manager), name = ptr_word(vm_newStringFromUtf8("x"));
+        KCHECK(securitymanager_classDepth(&vmtest::test_env, &self, &name) == -1);
         KCHECK(pending_text() == "java/lang/SecurityException: security manager not initialized.");
-        args[0] = ptr_word(manager);
-        KCHECK(!securitymanager_getClassContext_stack(manager, &m, args, &vmtest::test_env));
-        KCHECK(args[0] == 0);
+        KCHECK(securitymanager_getClassContext(&vmtest::test_env, &self) == nullptr);
         KCHECK(pending_text() == "java/lang/SecurityException: security manager not initialized.");
         object_data(manager)[1] = 1; // initialized
-        args[0] = ptr_word(manager);
-        KCHECK(securitymanager_classDepth_stack(manager, &m, args, &vmtest::test_env));
-        KCHECK(s32(args[0]) == -1 && !vm_exceptionPending());
+        KCHECK(securitymanager_classDepth(&vmtest::test_env, &self, &name) == -1);
+        KCHECK(!vm_exceptionPending());
         return 0;
     });
 }

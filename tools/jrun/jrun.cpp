@@ -18,6 +18,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
@@ -89,7 +90,7 @@ bool set_standard_streams() {
 }
 
 int run_main() {
-    kt::boot(true);
+    kt::boot(true, gc_initHandleSpace);
     if (!util_initNames()) return 2;
     memset(&g_env, 0, sizeof g_env);
     vm_current_env = ptr_word(&g_env);

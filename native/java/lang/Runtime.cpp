@@ -1,7 +1,7 @@
 // java.lang.Runtime natives (JNI convention): memory figures from the kernel's memory manager
 // and memory record, garbage collection on request, tracing switches that do nothing.
 #include "native/stub_preamble.h"
-#include "native/vm_services.h"
+#include "jvm/runtime/jni/vminterface.h"
 #include "ruda/arm/vmem.h"
 #include "ruda/port/mmgr.h"
 
@@ -16,15 +16,15 @@ extern "C" s64 runtime_totalMemory(ExecEnv*, JniRef) {
 }
 NATIVE_JNI("java/lang/Runtime", "totalMemory", "()J", runtime_totalMemory);
 
-extern "C" void runtime_gc(ExecEnv*, JniRef) {
-    vm_requestGarbageCollection();
+extern "C" void runtime_gc(ExecEnv* env, JniRef) {
+    vm_requestGarbageCollection(env);
 }
 NATIVE_JNI("java/lang/Runtime", "gc", "()V", runtime_gc);
 
 extern "C" void runtime_traceInstructions(ExecEnv*, JniRef, u8) {}
 NATIVE_JNI("java/lang/Runtime", "traceInstructions", "(Z)V", runtime_traceInstructions);
 
-extern "C" void runtime_traceMethodCalls(ExecEnv*, JniRef, u8 on) {
-    vm_ignoreTraceRequest(on);
+extern "C" void runtime_traceMethodCalls(ExecEnv* env, JniRef, u8 on) {
+    vm_ignoreTraceRequest(env, on != 0);
 }
 NATIVE_JNI("java/lang/Runtime", "traceMethodCalls", "(Z)V", runtime_traceMethodCalls);

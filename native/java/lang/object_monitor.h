@@ -2,10 +2,7 @@
 // classes that wait.
 #pragma once
 
-#include "ruda/port/types.h"
-
-// The Java interrupted flag of an execution environment's flags word.
-constexpr u32 kEnvInterrupted = 0x4000;
+#include "jvm/runtime/execenv.h" // kEnvInterrupted, the Java interrupted flag
 
 // Waits on the monitor word for timeout_ms milliseconds, -1 without limit. A caller that does
 // not own the monitor gets IllegalMonitorStateException "current thread not owner"; an

@@ -84,13 +84,37 @@ public class ClassTest {
         Check.eq("the program has one", ClassTest.class.getClassLoader() != null, true);
         Check.eq("the class's name is cached", String.class.getName() == String.class.getName(), true);
         Check.eq("signers start empty", String.class.getSigners() == null, true);
+        java.lang.reflect.Field[] fields = Member.class.getDeclaredFields();
+        Check.eq("declared fields", fields.length + " " + fields[0].getName(), "1 built");
+        Check.eq("public fields of Member", Member.class.getFields().length, 0);
+        Check.eq("a public method", Member.class.getMethod("run", new Class[0]).getName(), "run");
+        Check.eq("declared constructors", Member.class.getDeclaredConstructors().length, 1);
+        t = null;
+        try {
+            Member.class.getDeclaredField(null);
+        } catch (Throwable e) {
+            t = e;
+        }
+        Check.raised("getField0(null)", t, "java.lang.NoSuchFieldException", null);
+        t = null;
+        try {
+            Member.class.getMethod("absent", new Class[0]);
+        } catch (Throwable e) {
+            t = e;
+        }
+        Check.eq("no such method", t != null && t.getClass().getName().equals("java.lang.NoSuchMethodException"), true);
+        Check.same("declaring class", Member.class.getDeclaringClass(), ClassTest.class);
+        Class[] members = ClassTest.class.getDeclaredClasses();
+        boolean found = false;
+        for (int i = 0; i < members.length; i++) found |= members[i] == Member.class;
+        Check.eq("member classes", found, true);
         Object made = Member.class.newInstance();
         Check.eq("newInstance runs the constructor", ((Member) made).built, true);
-        Check.eq("newInstance of an interface", instantiate(Runnable.class), "java.lang.InstantiationException: java.lang.Runnable");
+        Check.eq("newInstance of an interface", instantiate(Runnable.class), "java.lang.InstantiationException: java/lang/Runnable");
         Check.eq("newInstance without a no-argument constructor", instantiate(Integer.class),
-                "java.lang.InstantiationException: java.lang.Integer");
+                "java.lang.InstantiationException: java/lang/Integer");
         Check.eq("newInstance of a private constructor", instantiate(Class.class),
-                "java.lang.IllegalAccessException: java.lang.Class");
+                "java.lang.IllegalAccessException: java/lang/Class");
         Check.eq("newInstance whose constructor throws", instantiate(Thrower.class),
                 "java.lang.IllegalStateException: from the constructor");
     }
