@@ -204,10 +204,6 @@ function(handset_natives)
   endforeach()
 endfunction()
 
-# JNI natives enter the table as their stack-convention adapters while the VM calls every native
-# in the stack convention; off, they enter it as JNI functions (bit 0 set).
-set(HANDSET_JNI_NATIVE_ADAPTERS ON)
-
 # handset_native_methods(VAR [NATIVES] RECORDS...): the .nativemethods section built by
 # nativesgen from native record files and, with NATIVES, from the registration macros of every
 # source added with handset_natives (the image must link the native library); VAR receives the
@@ -224,12 +220,8 @@ function(handset_native_methods var)
     get_property(sources GLOBAL PROPERTY HANDSET_NATIVE_SOURCES)
     list(APPEND records ${sources})
   endif()
-  set(options)
-  if(HANDSET_JNI_NATIVE_ADAPTERS)
-    set(options --jni-adapters)
-  endif()
   add_custom_command(OUTPUT ${out}
-      COMMAND nativesgen ${options} -o ${out} ${records}
+      COMMAND nativesgen -o ${out} ${records}
       DEPENDS nativesgen ${records}
       COMMENT "Native method table"
       VERBATIM)

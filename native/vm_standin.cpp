@@ -1,6 +1,6 @@
-// Stand-ins for the VM services of native/vm_services.h until the VM's collector and native calls
-// define them (each is weak, so the real definition takes its place):
-// - the thread queue's monitor is a plain monitor; no reference is ever pending;
+// Stand-ins for the VM services of native/vm_services.h until the collector and the calls from
+// native code define them (each is weak, so the real definition takes its place):
+// - no reference is ever pending;
 // - multi-dimensional arrays are built level by level from the array class's name.
 #include <cstring>
 
@@ -10,8 +10,6 @@
 #include "native/vm_services.h"
 
 #define STANDIN __attribute__((weak))
-
-STANDIN Monitor vm_threadQueueMonitor;
 
 STANDIN u32 vm_pendingReferences;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/veltra/vrep.h"
@@ -53,7 +54,7 @@ inline sim::testing::RunResult run(const char* variant, int (*body)(),
     if (options.timeout_s < 120) options.timeout_s = 120;
     return sim::testing::run_kernel(
         [] {
-            kt::boot(true);
+            kt::boot(true, gc_initHandleSpace); // the Java heap's ranges are reserved at start
             KCHECK(!g_archive.empty());
             KCHECK(vrep_initImageFrom(g_archive.data(), u32(g_archive.size())) == 0);
             // Standard output of the groups is the debug channel, as at start.
