@@ -68,6 +68,7 @@ TEST(Verifier, EachBrokenRuleGivesItsMessageAndLeavesTheClassUnlinked) {
              "Expecting to find object/array on stack"},
             {"v/WrongInit", "m ()V", "Call to wrong initialization method"},
             {"v/NoSuperCall", "<init> (I)V", "Constructor must call super() or this()"},
+            {"v/NoSuperViaJsr", "<init> ()V", "Constructor must call super() or this()"},
             // the loop comes back with the made object still on the stack
             {"v/NewInLoop", "m ()V", "Inconsistent stack height 1 != 0"},
             {"v/WrongReturn", "m ()I", "Wrong return type in function"},
