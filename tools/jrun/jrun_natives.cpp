@@ -7,6 +7,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/jni/vminterface.h"
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/port/print.h"
 #include "tools/jrun/jrun_classpath.h"
@@ -57,8 +58,7 @@ u8 jrun_read_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     return true;
 }
 
-u8 jrun_define_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    auto* loader = word_ptr<ObjHandle>(args[0]);
+u8 jrun_define_class(ObjHandle*, VmMethod*, u32* args, ExecEnv* env) {
     auto* bytes = word_ptr<ObjHandle>(args[2]);
     s32 offset = s32(args[3]), length = s32(args[4]);
     if (!bytes) {
@@ -72,8 +72,10 @@ u8 jrun_define_class(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     char name[256];
     slash_name(word_ptr<ObjHandle>(args[1]), name, sizeof name);
     const u8* start = object_data<u8>(bytes) + offset;
-    ObjHandle* clazz = vm_defineClass(start, start + length, loader, name);
-    args[0] = ptr_word(clazz);
+    // Built, linked (verified) and told to the loader, with the protection domain given.
+    JRef clazz =
+        vm_defineClassFromBytes(env, name, &args[0], start, length, args[5] ? &args[5] : nullptr);
+    args[0] = ptr_word(ref_handle(clazz));
     return clazz != nullptr;
 }
 

@@ -14,6 +14,9 @@ using namespace vmiface;
 
 namespace {
 
+// ExecEnv flags: the class resolver is walking a superclass chain on this thread.
+constexpr u32 kWalkingChain = 0x10;
+
 // A class name with '.' turned into '/', in stack storage or the heap.
 struct SlashName {
     char stack[128];
@@ -88,7 +91,9 @@ JRef vm_defineClassFromBytes(ExecEnv* env, const char* name, JRef loader_ref, co
     if (!clazz) return nullptr;
     VmClass* c = class_of_handle(clazz);
     c->protection_domain = ptr_word(ref_handle(protection_domain));
-    if (!vm_ensureClassLinked(clazz)) {
+    // A class defined while this thread walks a superclass chain (its loader was asked for a
+    // superclass) cannot link before the walk ends; it links when it is first used.
+    if (!(env->flags & kWalkingChain) && !vm_ensureClassLinked(clazz)) {
         if (!(c->state & kClassLinked)) return nullptr;
         vm_clearException(); // linked by another thread meanwhile
     }
