@@ -22,6 +22,15 @@ struct ExecEnv {
 };
 static_assert(sizeof(ExecEnv) == 14 * 4);
 
+// Flags of ExecEnv word 9.
+enum : u32 {
+    kEnvStarted = 0x1,
+    kEnvResolving = 0x10,
+    kEnvInterruptDeferred = 0x2000,
+    kEnvInterrupted = 0x4000,
+    kEnvDebuggerRequest = 0x8000, // tested by the interpreter before every instruction
+};
+
 // Bits of the thread's Java exception word.
 enum : u32 {
     kExceptionPending = 4,

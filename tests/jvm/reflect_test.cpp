@@ -155,12 +155,12 @@ void start() {
 }
 
 ObjHandle* reflect(VmMethod* m) {
-    ObjHandle* h = ref_handle(vm_newReflectMethod(vm_currentEnv(), m));
+    ObjHandle* h = vm_newReflectMethod(m);
     KCHECK(h && !vm_exceptionPending());
     return h;
 }
 ObjHandle* reflect(VmField* f) {
-    ObjHandle* h = ref_handle(vm_newReflectField(vm_currentEnv(), f));
+    ObjHandle* h = vm_newReflectField(f);
     KCHECK(h && !vm_exceptionPending());
     return h;
 }
@@ -588,8 +588,7 @@ TEST(Reflection, MemberListsAndLookupsOfClassesInterfacesAndPrimitives) {
         ObjHandle* long_class = vm_findPrimitiveClass("long");
         ObjHandle* found = ref_handle(vm_classGetMethod(env, ref(big_class), ref(str("twice")),
                                                         ref(array_of({long_class})), 0));
-        KCHECK(found &&
-               vm_methodFromReflect(env, ref(found)) == method(square_class, "twice", "(J)J"));
+        KCHECK(found && vm_methodFromReflect(found) == method(square_class, "twice", "(J)J"));
         vm_classGetMethod(env, ref(big_class), ref(str("twice")), ref(array_of({int_class})), 0);
         KCHECK(take_exception() == "java/lang/NoSuchMethodException: twice");
         vm_classGetMethod(env, ref(big_class), ref(str("secret")), ref(array_of({int_class})), 0);
@@ -597,11 +596,11 @@ TEST(Reflection, MemberListsAndLookupsOfClassesInterfacesAndPrimitives) {
         KCHECK(vm_classGetMethod(env, ref(square_class), ref(str("secret")),
                                  ref(array_of({int_class})), 1));
         ObjHandle* f = ref_handle(vm_classGetField(env, ref(big_class), ref(str("CORNERS")), 0));
-        KCHECK(f && vm_fieldFromReflect(env, ref(f)) == field(shape_class, "CORNERS"));
+        KCHECK(f && vm_fieldFromReflect(f) == field(shape_class, "CORNERS"));
         vm_classGetField(env, ref(holder_class), ref(str("hidden")), 0);
         KCHECK(take_exception() == "java/lang/NoSuchFieldException: hidden");
         ObjHandle* c = ref_handle(vm_classGetConstructor(env, ref(square_class), nullptr, 0));
-        KCHECK(c && vm_methodFromReflect(env, ref(c)) == method(square_class, "<init>", "()V"));
+        KCHECK(c && vm_methodFromReflect(c) == method(square_class, "<init>", "()V"));
         ObjHandle* string_class = boot("java/lang/String");
         vm_classGetConstructor(env, ref(square_class), ref(array_of({string_class})), 0);
         KCHECK(take_exception() == "java/lang/NoSuchMethodException: <init>");

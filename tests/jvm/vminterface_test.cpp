@@ -80,6 +80,17 @@ std::vector<std::string> class_names(ObjHandle* array) {
     return names;
 }
 
+// The JNI forms of an environment, a reference and bytes.
+JNIEnv* jenv(ExecEnv* env) {
+    return jni_env(env);
+}
+jobject jref(JRef r) {
+    return reinterpret_cast<jobject>(r);
+}
+const jbyte* jbytes(const Bytes& b) {
+    return reinterpret_cast<const jbyte*>(b.data());
+}
+
 u64 handle_result(JRef r) {
     return ptr_word(ref_handle(r));
 }
@@ -279,8 +290,9 @@ TEST(Definition, ClassesFromBytesLinkAndAreToldToTheirLoader) {
         vmtest::DirLoader* other = vmtest::new_dir_loader(kReflect);
         Bytes shape = archive_files::read_file(kReflect + "/r/Shape.class");
         ObjHandle* domain = gc_newObject(boot("java/security/ProtectionDomain"));
-        ObjHandle* defined = ref_handle(vm_defineClassFromBytes(
-            env, "r.Shape", ref(other->object), shape.data(), s32(shape.size()), ref(domain)));
+        ObjHandle* defined = jni_handle(
+            vm_defineClassFromBytes(jenv(env), "r.Shape", jref(ref(other->object)), jbytes(shape),
+                                    s32(shape.size()), jref(ref(domain))));
         KCHECK(defined && !vm_exceptionPending());
         VmClass* c = class_of_handle(defined);
         KCHECK((c->state & kClassLinked) && (c->state & kClassLoaderDefined) &&
@@ -302,19 +314,19 @@ TEST(Definition, ClassesFromBytesLinkAndAreToldToTheirLoader) {
             {Bytes{}, "java/lang/ClassFormatError"},
         };
         for (const Bad& b : bad) {
-            KCHECK(!vm_defineClassFromBytes(env, nullptr, ref(other->object), b.bytes.data(),
-                                            s32(b.bytes.size()), nullptr));
+            KCHECK(!vm_defineClassFromBytes(jenv(env), nullptr, jref(ref(other->object)),
+                                            jbytes(b.bytes), s32(b.bytes.size()), nullptr));
             std::string got = take_exception();
             if (got.rfind(b.error, 0) != 0) kprintf("%s\n", got.c_str());
             KCHECK(got.rfind(b.error, 0) == 0);
         }
-        KCHECK(
-            !vm_defineClassFromBytes(env, nullptr, ref(other->object), shape.data(), -1, nullptr));
+        KCHECK(!vm_defineClassFromBytes(jenv(env), nullptr, jref(ref(other->object)), jbytes(shape),
+                                        -1, nullptr));
         KCHECK(take_exception().rfind("java/lang/ClassFormatError", 0) == 0);
         // a class that does not verify is not answered
         Bytes falls = archive_files::read_file(std::string(TEST_CLASSES_DIR) + "/v/FallsOff.class");
-        KCHECK(!vm_defineClassFromBytes(env, "v/FallsOff", ref(other->object), falls.data(),
-                                        s32(falls.size()), nullptr));
+        KCHECK(!vm_defineClassFromBytes(jenv(env), "v/FallsOff", jref(ref(other->object)),
+                                        jbytes(falls), s32(falls.size()), nullptr));
         KCHECK(take_exception().find("Falling off the end of the code") != std::string::npos);
         KCHECK(g_added == 1);
         // lookups: loaded by the boot loader, by a loader, by the loader of a calling class

@@ -77,20 +77,21 @@ JRef vm_findClassFromCaller(ExecEnv* env, const char* name, bool initialise, JRe
     return local(env, vm_findClass(slash.text, initialise, false, loader, false, domain));
 }
 
-JRef vm_defineClassFromBytes(ExecEnv* env, const char* name, JRef loader_ref, const u8* bytes,
-                             s32 length, JRef protection_domain) {
-    env = env_of(env);
+jclass vm_defineClassFromBytes(JNIEnv* jenv, const char* name, jobject loader_ref,
+                               const jbyte* data, jsize length, jobject protection_domain) {
+    ExecEnv* env = env_of(jenv);
+    const u8* bytes = reinterpret_cast<const u8*>(data);
     if (!bytes || length < 0) {
         vm_throwByClassName(nullptr, "java/lang/ClassFormatError", "Truncated class file");
         return nullptr;
     }
     SlashName slash;
     if (name && !slash.make(name)) return nullptr;
-    ObjHandle* loader = ref_handle(loader_ref);
+    ObjHandle* loader = jni_handle(loader_ref);
     ObjHandle* clazz = vm_defineClass(bytes, bytes + length, loader, name ? slash.text : nullptr);
     if (!clazz) return nullptr;
     VmClass* c = class_of_handle(clazz);
-    c->protection_domain = ptr_word(ref_handle(protection_domain));
+    c->protection_domain = ptr_word(jni_handle(protection_domain));
     // A class defined while this thread walks a superclass chain (its loader was asked for a
     // superclass) cannot link before the walk ends; it links when it is first used.
     if (!(env->flags & kWalkingChain) && !vm_ensureClassLinked(clazz)) {
@@ -99,5 +100,5 @@ JRef vm_defineClassFromBytes(ExecEnv* env, const char* name, JRef loader_ref, co
     }
     if (loader && !add_to_loader(env, loader, clazz)) return nullptr;
     c->state |= kClassLoaderDefined;
-    return local(env, clazz);
+    return reinterpret_cast<jclass>(local(env, clazz));
 }
