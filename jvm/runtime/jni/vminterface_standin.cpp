@@ -1,5 +1,6 @@
 // Stand-ins for the neighbours the VM interface calls, until they land: local references (the
-// calls from native code into Java) and the collector's rate-limited collection.
+// calls from native code into Java) and the collector's rate-limited collection. Both are weak,
+// so that the real definitions take their place.
 // - vm_newLocalRef pushes a new slot on the current frame's operand stack; it neither reuses the
 //   slots of deleted references nor checks the frame's room beyond the stack area's usable end.
 // - gc_idleCollect does nothing: there is no collector yet.
@@ -7,7 +8,7 @@
 #include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/jni/vminterface.h"
 
-JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle) {
+__attribute__((weak)) JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle) {
     if (!handle) return nullptr;
     if (!env) env = vm_currentEnv();
     JavaFrame* frame = env_frame(env);
@@ -21,4 +22,4 @@ JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle) {
     return slot;
 }
 
-void gc_idleCollect(s32) {}
+__attribute__((weak)) void gc_idleCollect(s32) {}
