@@ -16,15 +16,15 @@ extern "C" s64 runtime_totalMemory(ExecEnv*, JniRef) {
 }
 NATIVE_JNI("java/lang/Runtime", "totalMemory", "()J", runtime_totalMemory);
 
-extern "C" void runtime_gc(ExecEnv* env, JniRef) {
-    vm_requestGarbageCollection(env);
+extern "C" void runtime_gc(ExecEnv*, JniRef) {
+    vm_requestGarbageCollection();
 }
 NATIVE_JNI("java/lang/Runtime", "gc", "()V", runtime_gc);
 
 extern "C" void runtime_traceInstructions(ExecEnv*, JniRef, u8) {}
 NATIVE_JNI("java/lang/Runtime", "traceInstructions", "(Z)V", runtime_traceInstructions);
 
-extern "C" void runtime_traceMethodCalls(ExecEnv* env, JniRef, u8 on) {
-    vm_ignoreTraceRequest(env, on != 0);
+extern "C" void runtime_traceMethodCalls(ExecEnv*, JniRef, u8 on) {
+    vm_ignoreTraceRequest(on);
 }
 NATIVE_JNI("java/lang/Runtime", "traceMethodCalls", "(Z)V", runtime_traceMethodCalls);
