@@ -7,6 +7,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sem.h"
 #include "ruda/arm/thread.h"
+#include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/irq.h"
@@ -35,11 +36,11 @@ constexpr u16 kLong[30] = {
     0xE0B3, 0xE1C4, 0xE029, 0xE028, 0xE027, 0xE0B5, 0xE1A7, 0xE033, 0xE020, 0xE03A,
     0xE1A5, 0xE1AB, 0xE1A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE1AF,
 };
-const u16 kRemap[] = {0xE0C1, 0xE041, 0xE0A6, 0xE0A6, 0xE0A7, 0x1B,   0xE0C4, 0xE044, 0xE0A1,
-                      0xE084, 0xE0A4, 0x08,   0xE1A0, 0xE0A0, 0xE1C1, 0xE046, 0xE1A6, 0xE047,
-                      0xE1A7, 0xE089, 0xE1C4, 0xE049, 0xE1A1, 0xE04A, 0xE0A5, 0xE043, 0xE1A5,
-                      0xE048, 0xE071, 0xE043, 0xE171, 0xE088, 0xE03A, 0xE04B, 0xE033, 0xE04C,
-                      0xE1AF, 0xE0FF, 0};
+const u16 kRemap[] = {0xE0C1, 0xE041, 0xE0A6, 0xE0A6, 0xE0A7, 0x1B,   0xE0C4, 0xE044,
+                      0xE0A1, 0xE084, 0xE0A4, 0x08,   0xE1A0, 0xE0A0, 0xE1C1, 0xE046,
+                      0xE1A6, 0xE047, 0xE1A7, 0xE089, 0xE1C4, 0xE049, 0xE1A1, 0xE04A,
+                      0xE0A5, 0xE043, 0xE1A5, 0xE048, 0xE071, 0xE043, 0xE171, 0xE088,
+                      0xE03A, 0xE04B, 0xE033, 0xE04C, 0xE1AF, 0xE0FF, 0};
 
 u8 g_rows[5];
 bool g_key_down, g_rows_read;
@@ -64,7 +65,8 @@ void wait_ticks(u64 t) {
 }
 
 bool locked() {
-    return g_level != 100 && g_autolock_delay && !(g_mode & 0xC) && ticks_now() > g_autolock_deadline;
+    return g_level != 100 && g_autolock_delay && !(g_mode & 0xC) &&
+           ticks_now() > g_autolock_deadline;
 }
 
 void activity(u32 from_locked) {
@@ -96,7 +98,13 @@ void report(u32 index, bool release) {
 }
 
 void combos(u32 c, bool release) {
-    u32 bit = c == 0xE0C1 ? 1 : c == 0xE0C4 ? 2 : c == '0' ? 4 : c == '*' ? 8 : c == '#' ? 16 : c == '5' ? 32 : 0;
+    u32 bit = c == 0xE0C1   ? 1
+              : c == 0xE0C4 ? 2
+              : c == '0'    ? 4
+              : c == '*'    ? 8
+              : c == '#'    ? 16
+              : c == '5'    ? 32
+                            : 0;
     if (!bit) return;
     if (release) {
         g_combo &= ~bit;
@@ -133,7 +141,8 @@ void process(u32 index, bool release) {
         else if (!release)
             g_swallowed = s32(index);
     } else {
-        if (g_lock_count == 1 && !release) input_post_key(input_system_queue, INPUT_KEY_PRESS, 0xE0AA, 0xE0AA);
+        if (g_lock_count == 1 && !release)
+            input_post_key(input_system_queue, INPUT_KEY_PRESS, 0xE0AA, 0xE0AA);
         report(index, release);
         activity(1);
     }
@@ -192,7 +201,8 @@ const char kName[] = "omapKeypad";
 
 u32 keypad_level(u32, s32 level) {
     g_level = level;
-    if (level < 100 && g_autolock_delay && !(g_mode & 0xC)) g_autolock_deadline = ticks_now() + g_autolock_delay;
+    if (level < 100 && g_autolock_delay && !(g_mode & 0xC))
+        g_autolock_deadline = ticks_now() + g_autolock_delay;
     if (g_device) deviceLevelChanged(g_device, level);
     return 0;
 }
@@ -213,7 +223,8 @@ void keypad_init() {
     g_desc.klass = 20;
     g_desc.level_change = fn_word(keypad_level);
     g_device = deviceRegister(&g_desc, 0, 100, nullptr);
-    KernelThread* t = thr_create(nullptr, scan_thread, 0);
+    ThreadGroup* group = con_driver_group("kbd driver");
+    KernelThread* t = thr_create(is_error_ptr(group) ? nullptr : group, scan_thread, 0);
     if (!is_error_ptr(t)) thr_set_priority(t, 19);
 }
 
