@@ -1,12 +1,11 @@
 // The boot image sequence: "jre/lib/images/boot.sequence" on the system volume lists entries of
 // four fields (time in ms after the start, centre x, centre y, file), played in file order
 // until the list ends or the first screen update stops the thread.
-#include <cstdlib>
-
 #include "ruda/arm/lock.h"
 #include "ruda/arm/thread.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
+#include "ruda/grl/splash/bootseq_parse.h"
 #include "ruda/grl/splash/splash.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/errors.h"
@@ -48,49 +47,19 @@ u8* read_whole(u32 volume, const char* path, u32* size) {
     return buffer;
 }
 
-bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// A number as strtol reads it with base 0 (a word that is none reads as 0 and stays for the
-// next field); false when the text ends after it.
-bool number(char** p, long* value) {
-    char* end;
-    *value = strtol(*p, &end, 0);
-    *p = end;
-    return **p != 0;
-}
-
 void play(u32 volume, char* text) {
-    char* p = text;
-    for (;;) {
-        long ms, x, y;
-        if (!number(&p, &ms) || !number(&p, &x) || !number(&p, &y)) return;
-        while (*p && blank(*p))
-            p++;
-        if (!*p) return;
-        char* name = p;
-        while (*p && !blank(*p))
-            p++;
-        char was = *p;
-        *p = 0;
+    BootSeqEntry e;
+    while (bootseq_next(&text, &e)) {
         // Times beyond a day are taken as a day, so an absurd time cannot wrap the tick count.
-        u64 delay = ticks_from_ms(ms < 0 ? 0 : ms > 86400000 ? 86400000 : u32(ms));
+        u64 delay = ticks_from_ms(e.ms < 0 ? 0 : e.ms > 86400000 ? 86400000 : u64(e.ms));
         u64 due = g_start + delay;
         u64 now = ticks_now();
         if (now < due && sleep_ticks(due - now) != 0) return;
         u32 size;
-        if (u8* picture = read_whole(volume, name, &size)) {
-            grl_put_image_at(picture, size,
-                             s32(x < -1       ? -1
-                                 : x > 0x7FFF ? 0x7FFF
-                                              : x),
-                             s32(y < -1       ? -1
-                                 : y > 0x7FFF ? 0x7FFF
-                                              : y));
+        if (u8* picture = read_whole(volume, e.name, &size)) {
+            grl_put_image_at(picture, size, e.x, e.y);
             efree(picture);
         }
-        *p = was;
     }
 }
 

@@ -10,7 +10,6 @@ extern "C" {
 #include <jerror.h>
 }
 
-#include "ruda/arm/jmpbuf.h"
 #include "ruda/arm/lock.h"
 #include "ruda/grl/splash/splash.h"
 #include "ruda/port/errors.h"
@@ -46,6 +45,20 @@ long jpeg_mem_init(j_common_ptr) {
 void jpeg_mem_term(j_common_ptr) {}
 }
 
+// The escape from an error inside the library: the kernel's jump buffers in the system, the C
+// library's in host builds (the fuzz target).
+#ifdef GRL_JPEG_HOST
+#include <csetjmp>
+using JpegEscape = std::jmp_buf;
+#define JPEG_SETJMP(b) setjmp(b)
+#define JPEG_LONGJMP(b) std::longjmp(b, 1)
+#else
+#include "ruda/arm/jmpbuf.h"
+using JpegEscape = JmpBuf;
+#define JPEG_SETJMP(b) setjmp(&(b))
+#define JPEG_LONGJMP(b) longjmp(&(b), 1)
+#endif
+
 namespace {
 
 struct MemorySource {
@@ -56,7 +69,7 @@ struct MemorySource {
 
 struct ErrorManager {
     jpeg_error_mgr pub;
-    JmpBuf escape;
+    JpegEscape escape;
 };
 
 jpeg_decompress_struct g_decoder;
@@ -87,7 +100,7 @@ void skip_input_data(j_decompress_ptr d, long count) {
 void term_source(j_decompress_ptr) {}
 
 [[noreturn]] void error_exit(j_common_ptr c) {
-    longjmp(&reinterpret_cast<ErrorManager*>(c->err)->escape, 1);
+    JPEG_LONGJMP(reinterpret_cast<ErrorManager*>(c->err)->escape);
 }
 
 // The library's own error manager (its jerror member) prints on the C library's stderr; this one
@@ -122,7 +135,7 @@ u32 decode(const u8* data, u32 size, u32 rb, u32 gb, u32 bb, u32* width, u32* he
     g_errors.pub.format_message = format_message;
     g_errors.pub.reset_error_mgr = reset_error_mgr;
     d->err = &g_errors.pub;
-    if (setjmp(&g_errors.escape)) {
+    if (JPEG_SETJMP(g_errors.escape)) {
         jpeg_destroy_decompress(d);
         if (g_pixels) efree(g_pixels);
         g_pixels = nullptr;
