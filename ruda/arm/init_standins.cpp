@@ -4,7 +4,6 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN void uwire_init() {}
 STANDIN void sd_dma_init() {}
 STANDIN void pktio_init() {}
 STANDIN void modem_ctrl_init() {}

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "ruda/grl/splash/splash.h"
+#include "ruda/omap/uwire/uwire.h"
 #include "ruda/port/types.h"
 
 // Kernel init routines.
-void uwire_init();
 void dma_init();
 void sd_dma_init();
 void pktio_init();
