@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ruda/grl/surface/display.h"
+#include "ruda/grl/surface/screen_update.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
 #include "ruda/omap/idle.h"
@@ -44,7 +45,8 @@ TEST(Console, AttachStartsTheDisplayAndShowsTextUpright) {
         KCHECK(e->type == 401 && e->character == 0xE097);
         input_event_free(input_system_queue, e);
         // A second mode set with the same mode changes nothing.
-        KCHECK(grl_display_set_mode(d, &d->modes[0]) == 1 && msgq_is_empty(&input_system_queue->events));
+        KCHECK(grl_display_set_mode(d, &d->modes[0]) == 1 &&
+               msgq_is_empty(&input_system_queue->events));
         con_resume();
         KCHECK(con_width() == 25 && con_nextline() == 24);
         // A full row leaves the cursor at column 0 of the next row.
@@ -76,9 +78,9 @@ TEST(Console, KeysAndTaps) {
             input_post_pointer(q, 1u << 17, x | y << 16, 0);
             input_post_pointer(q, 0, x | y << 16, 0);
         };
-        click(88, 110);  // centre: ignored
-        click(5, 5);     // corner: ignored
-        click(5, 110);   // left
+        click(88, 110); // centre: ignored
+        click(5, 5);    // corner: ignored
+        click(5, 110);  // left
         KCHECK(con_getkey() == 0xE0B4);
         click(170, 110); // right
         KCHECK(con_getkey() == 0xE0B5);
@@ -106,7 +108,9 @@ u16 pixel(u32 x, u32 y) {
 std::string row_text(u32 row) {
     std::string t;
     for (u32 c = 0; c < lcdcon::g.cols; c++)
-        t += char(lcdcon::g.chars[row * lcdcon::g.cols + c] ? lcdcon::g.chars[row * lcdcon::g.cols + c] : ' ');
+        t += char(lcdcon::g.chars[row * lcdcon::g.cols + c]
+                      ? lcdcon::g.chars[row * lcdcon::g.cols + c]
+                      : ' ');
     while (!t.empty() && t.back() == ' ')
         t.pop_back();
     return t;
@@ -127,7 +131,8 @@ TEST(Console, ProgressDisplay) {
         KCHECK(row_text(20) == " Copying" && row_text(23) == "5/10");
         // The bar on row 22: 7 + (7 * 64 * 23) / 128 = 87 is the first black pixel.
         u32 y = 22 * 9 + 1 + 3;
-        KCHECK(pixel(7, y) == 0x07E0 && pixel(86, y) == 0x07E0 && pixel(87, y) == 0 && pixel(167, y) == 0);
+        KCHECK(pixel(7, y) == 0x07E0 && pixel(86, y) == 0x07E0 && pixel(87, y) == 0 &&
+               pixel(167, y) == 0);
         KCHECK(pixel(6, y) == 0x8410 && pixel(168, y) == 0x8410 && pixel(50, 22 * 9) == 0x8410);
         con_progress(nullptr, 6, 10); // within 250 ms: not shown
         KCHECK(row_text(23) == "5/10");
@@ -178,6 +183,45 @@ TEST(Console, CursorClearAreaAndCrashColours) {
             for (u32 y = 9; y < 18; y++)
                 white = white || pixel(x, y) == 0xFFFF;
         KCHECK(white);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The screen update: the damaged rectangle of an off-screen image lands in the screen target at
+// its offset, nothing around it changes, and the box is reset; an empty box copies nothing.
+TEST(Console, ScreenUpdateCopiesTheDamagedRectangle) {
+    RunResult r = run_kernel([] {
+        start();
+        con_attach();
+        static u16 pixels[20 * 10];
+        for (u32 i = 0; i < 20 * 10; i++)
+            pixels[i] = u16(i * 977 + 1);
+        static s16 bounds[11] = {11, 0, 0, 0, 20, 10, 0, 10, 1, 0, 20};
+        static GrlRef bounds_ref = {ptr_word(bounds), 11u << 5};
+        static GrlRef pixels_ref = {ptr_word(pixels), 0};
+        GrlImage image = {};
+        image.width = 20;
+        image.height = 10;
+        image.scanline = 20;
+        image.bounds = ptr_word(&bounds_ref);
+        image.format = 6;
+        image.pixels = ptr_word(&pixels_ref);
+        grl_set_screen_target(con_surface()->renderer, 30, 40, 0);
+        GrlDamage empty;
+        damage_reset(&empty);
+        grl_screen_update(&image, &empty);
+        KCHECK(pixel(32, 43) == 0xFFFF && damage_is_empty(&empty));
+        GrlDamage box = {2, 12, 3, 8, 0};
+        grl_screen_update(&image, &box);
+        KCHECK(damage_is_empty(&box));
+        for (u32 y = 0; y < 10; y++)
+            for (u32 x = 0; x < 20; x++) {
+                bool inside = x >= 2 && x < 12 && y >= 3 && y < 8;
+                u16 want = inside ? pixels[y * 20 + x] : 0xFFFF;
+                if (pixel(30 + x, 40 + y) != want)
+                    fail("(%u, %u): %#x, expected %#x", x, y, pixel(30 + x, 40 + y), want);
+            }
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -28,9 +28,9 @@ void mount_files() {
     for (u32 i = 0; i < sizeof data; i++)
         data[i] = u8(i * 13 + 1);
     static const FatTestFile files[] = {{"one.bin", one_byte, 1},
-                                           {"mid.bin", data, 3000},
-                                           {"big.bin", data, 5000},
-                                           {"edge.bin", data, 2046}};
+                                        {"mid.bin", data, 3000},
+                                        {"big.bin", data, 5000},
+                                        {"edge.bin", data, 2046}};
     fat_test_volume(files, 4);
 }
 
@@ -247,9 +247,12 @@ TEST(FlashToFat, AreasBecomeFiles) {
         memcpy(nor + 4096, &length, 4);
         for (u32 i = 0; i < flash_partition_count(d); i++) {
             FlashPartition* p = flash_partition(d, i);
-            KCHECK(flash_write(p, 0, nor + flash_partition_offset(p), flash_partition_size(p)) == 0);
+            KCHECK(flash_write(p, 0, nor + flash_partition_offset(p), flash_partition_size(p)) ==
+                   0);
         }
-        auto nor_bytes = [](u32 at, u32 n) { return std::string(reinterpret_cast<char*>(nor) + at, n); };
+        auto nor_bytes = [](u32 at, u32 n) {
+            return std::string(reinterpret_cast<char*>(nor) + at, n);
+        };
         KCHECK(flash_to_fat(1000, 5000, units(u"new.bin"), 0) == 0);
         KCHECK(fat_contents(u"new.bin") == nor_bytes(1000, 5000));
         KCHECK(flash_to_fat(3000, 500, units(u"mid.bin"), 0) == 0);
@@ -274,7 +277,8 @@ TEST(FlashToFat, AreasBecomeFiles) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(between(text(r), "", "<1>").find("ERROR: No FAT filesystems present\n"), std::string::npos)
+    EXPECT_NE(between(text(r), "", "<1>").find("ERROR: No FAT filesystems present\n"),
+              std::string::npos)
         << text(r);
     EXPECT_EQ(between(text(r), "<1>", "<2>"), "ERROR: No NOR flash present\n");
     std::string made = between(text(r), "<2>", "<3>");
