@@ -167,6 +167,11 @@ TEST(Console, CursorClearAreaAndCrashColours) {
         KCHECK(row_text(0) == "ab  ef" && row_text(1) == "gh  kl");
         con_flush();
         KCHECK(pixel(7, 0) == 0xFFFF);
+        // A header of two rows: a grey line (0xFF808080 as RGB565) under it across the text.
+        con_gotoline(2);
+        con_flush();
+        KCHECK(pixel(0, 17) == 0x8410 && pixel(174, 17) == 0x8410 && pixel(0, 16) == 0xFFFF);
+        con_gotoline(0);
         // Mode 0 dims every pixel: white becomes (0xFFFFFF >> 1 & 0x7F7F7F) | 0x8000.
         u16 red = 0xF800;
         con_surface()->renderer->colour = red;
