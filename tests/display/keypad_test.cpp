@@ -343,4 +343,56 @@ TEST(Keypad, DeviceHoldsWakeTestLightAndSuspend) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Below full power without auto-lock, a press is swallowed (and raises the keypad's level) and
+// the next one is reported; with auto-lock set to 10 s, a key 11 s after the level went down
+// posts 0xE0AA and then the key, the next one no second 0xE0AA; the time spent suspended
+// counts towards the lock.
+TEST(Keypad, SwallowedPressesAndTheAutoLock) {
+    RunResult r = run_kernel([] {
+        start();
+        rtc_access_init();
+        Device* keypad = deviceLookup(20);
+        KCHECK(keypad != nullptr);
+        deviceChangeLevel(keypad, 50);
+        control("key 5 100");
+        wait_ms(300);
+        expect(drain(), {}, 0);
+        g_mark = ticks_now();
+        control("key 6 100");
+        wait_ms(300);
+        expect(drain(), {{401, '6', '6', 0}, {402, '6', '6', 100}}, 70);
+
+        keypad_set_autolock(10);
+        deviceChangeLevel(keypad, 50);
+        wait_ms(11000);
+        g_mark = ticks_now();
+        control("key 7 100");
+        wait_ms(300);
+        control("key 8 100");
+        wait_ms(300);
+        expect(drain(),
+               {{401, 0xE0AA, 0xE0AA, 0},
+                {401, '7', '7', 0},
+                {402, '7', '7', 100},
+                {401, '8', '8', 300},
+                {402, '8', '8', 400}},
+               70);
+
+        // The lock is due 10 s after the level went down; 4 s of them pass suspended.
+        deviceChangeLevel(keypad, 100);
+        deviceChangeLevel(keypad, 50);
+        wait_ms(1000);
+        KCHECK(keypad_suspend(0) == 0);
+        wait_ms(4000);
+        KCHECK(keypad_resume(0) == 0);
+        wait_ms(3000); // 8 s after the level went down, locked only with the suspended time
+        g_mark = ticks_now();
+        control("key 9 100");
+        wait_ms(300);
+        expect(drain(), {{401, 0xE0AA, 0xE0AA, 0}, {401, '9', '9', 0}, {402, '9', '9', 100}}, 70);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 } // namespace
