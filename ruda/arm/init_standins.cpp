@@ -4,7 +4,6 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN void uwire_init() {}
 STANDIN void sd_dma_init() {}
 STANDIN void audio_init() {}
 STANDIN void eac_init() {}
@@ -16,15 +15,12 @@ STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
-STANDIN void splash_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}
-STANDIN void splash_stop() {}
 STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}
 STANDIN void alarm_start(u32) {}
 STANDIN void factory_start() {}
-STANDIN void bootseq_start() {}
 
 #include "ruda/arm/group.h"
 #include "ruda/port/print.h"

@@ -58,6 +58,9 @@ ErrorCode fat_remove(FatEntry* entry);
 ErrorCode fat_set_attr(FatEntry* entry, u8 attributes);
 void fat_entry_put(FatEntry* entry);
 u32 fat_medium_read_only(FatEntry* entry);
+// The free clusters and the bytes of one cluster of the entry's volume.
+u32 fat_volume_free_clusters(const FatEntry* entry);
+u32 fat_volume_cluster_bytes(const FatEntry* entry);
 u32 fat_time_decode(u16 date, u16 time);
 
 // What callers may read of an entry.
