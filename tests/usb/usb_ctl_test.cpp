@@ -12,6 +12,7 @@
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_standin.h"
 #include "ruda/port/devicemgr.h"
+#include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"
 #include "sim/control.h"
 #include "sim/devices/usb.h"
@@ -178,6 +179,7 @@ void wait_kernel(int step) {
 void boot() {
     kt::boot(true);
     osEventInit();
+    nv_cfg_none(); // no NV page: "NETADDR" is not found
     devicemgr_init();
 }
 

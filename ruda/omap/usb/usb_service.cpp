@@ -10,6 +10,7 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
+#include "ruda/omap/usb/usbeth.h"
 #include "ruda/omap/usb/usbserial.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/timer.h"
@@ -34,23 +35,11 @@ constexpr Slot kLayout[] = {
 
 KernelThread* g_function_thread;
 
-// The host-side Ethernet address: the handset's (02:CA:FE:xx:yy:01 from the die id) plus 1.
-void host_mac(u8 mac[6]) {
-    u64 id = chip_die_id();
-    u8 d[8];
-    for (u32 i = 0; i < 8; i++)
-        d[i] = u8(id >> (8 * i));
-    mac[0] = 0x02, mac[1] = 0xCA, mac[2] = 0xFE;
-    mac[3] = u8(d[6] ^ d[4] ^ d[0] ^ d[2]);
-    mac[4] = u8(d[7] ^ d[5] ^ d[1] ^ d[3]);
-    mac[5] = 0x01 + 1;
-}
-
 u32 function_thread(u32) {
     for (;;) {
         if (usb_drv.function_enabled && !usb_drv.service_thread) {
             u8 mac[6];
-            host_mac(mac);
+            usbeth_addresses(mac);
             usb_descriptors_start(chip_die_id(), mac);
             usbserial_function_start();
             KernelThread* t = thr_create(nullptr, usb_service_thread, 0);
@@ -60,12 +49,14 @@ u32 function_thread(u32) {
                 thr_set_priority(t, USB_PRIORITY);
             }
         } else if (!usb_drv.function_enabled && usb_drv.service_thread) {
+            usbeth_stop(&usb_eth.ifc);
             usbserial_function_stop();
             KernelThread* t = usb_drv.service_thread;
             usb_drv.service_thread = nullptr;
             thr_interrupt(t);
             thr_join(t);
         } else if (usb_drv.service_thread) {
+            usbeth_supervise();
             usbserial_supervise();
         }
         if (sem_wait(usb_drv.function_sem) != 0) return 0;
@@ -137,6 +128,8 @@ void endpoint_events() {
             u32 ep = (st >> 8) & 0xF;
             if (ep == 4 || ep == 7 || ep == 9)
                 usbserial_rx(ep);
+            else if (ep == 2)
+                usbeth_rx();
             else
                 drop_packet(ep);
         }
@@ -205,6 +198,7 @@ u32 usb_service_thread(u32) {
     usb_ctl_lock();
     configure_endpoints();
     usb_ctl_unlock();
+    usbeth_rx_start();
     usb_wr(USB_IRQ_EN, 0x3F);
     usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) | USB_SYSCON1_CFG_LOCK | USB_SYSCON1_PULLUP);
     usb_drv.devstat = usb_rd(USB_DEVSTAT);
