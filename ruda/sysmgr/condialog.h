@@ -6,6 +6,8 @@
 
 // An "ERROR" box with the text and the single choice "OK".
 void con_error(const char* text);
+// A box with the text and the single choice "OK".
+void con_message(const char* text);
 // The code with "%R\n" on the kernel debug channel, then con_error(text).
 void con_error_code(const char* text, ErrorCode code);
 // The progress lines: a title (or null to keep the current one) and done of total (-1: only the

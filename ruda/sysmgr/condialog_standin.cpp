@@ -7,6 +7,10 @@ void con_error(const char* text) {
     kprintf("ERROR: %s\n", text);
 }
 
+void con_message(const char* text) {
+    kprintf("%s\n", text);
+}
+
 void con_error_code(const char* text, ErrorCode code) {
     kprintf("%R\n", code);
     con_error(text);
