@@ -135,6 +135,10 @@ bool con_confirm(const char* message) {
     return con_dialog("Are you sure?", message, kConfirm, 2) == 1;
 }
 
+void con_message(const char* text) {
+    con_message(nullptr, text);
+}
+
 void con_message(const char* title, const char* text) {
     for (;;) {
         con_dialog_open();

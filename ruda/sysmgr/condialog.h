@@ -27,6 +27,8 @@ bool con_confirm(const char* message);
 void con_message(const char* title, const char* text);
 // An "ERROR" box with the text and the single choice "OK".
 void con_error(const char* text);
+// A box with the text and the single choice "OK" (no title).
+void con_message(const char* text);
 // The code with "%R\n" on the kernel debug channel, then con_error(text).
 void con_error_code(const char* text, ErrorCode code);
 // A "WARNING" box with "OK" that waits for one key.

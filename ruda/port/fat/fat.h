@@ -40,6 +40,7 @@ void fat_lock_device(BlockDevice* device);
 void fat_unlock_device(BlockDevice* device);
 // The n-th volume of the list that has a device (0: the default volume), or null.
 FatVolume* fat_volume_at(u32 n);
+u32 fat_cluster_bytes(const FatVolume* volume);
 
 // Entries and directories. Entries and handles returned carry one reference for the caller.
 FatEntry* fat_root(FatVolume* volume);
