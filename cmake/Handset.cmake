@@ -16,6 +16,12 @@
 find_library(HANDSET_ZLIB_ARCHIVE NAMES libz.a REQUIRED)
 add_library(z STATIC IMPORTED GLOBAL)
 set_target_properties(z PROPERTIES IMPORTED_LOCATION ${HANDSET_ZLIB_ARCHIVE})
+# libjpeg, from its static archive: `jpeg`.
+if(NOT TARGET jpeg)
+  find_library(HANDSET_JPEG_ARCHIVE NAMES libjpeg.a jpeg REQUIRED)
+  add_library(jpeg STATIC IMPORTED GLOBAL)
+  set_target_properties(jpeg PROPERTIES IMPORTED_LOCATION ${HANDSET_JPEG_ARCHIVE})
+endif()
 
 # The string and memory functions that system code calls are its own (handset_string): an
 # interrupt that arrives inside one is taken there, as in any other code of the image.
