@@ -72,8 +72,7 @@ void dma_fast_alloc(u32* channel, s32* line) {
 void dma_fast_free() {
     dma_fast_stop(kLine);
     if (g.chain) efree(g.chain);
-    g.chain = nullptr;
-    g.chunks = 0;
+    g.chain = nullptr; // the chunk count stays readable as the last chain's
     g.taken = false;
 }
 

@@ -1,7 +1,7 @@
 // The camera: the processor's camera interface (clocks, FIFO, frame interrupt on line 63, the
 // FIFO's DMA request line 20), its I2C controller, and the sensor at I2C address 0x30 with the
-// registers the driver programs (identification, reset, sleep, size and format, mirror and
-// flip, clock divider, extra lines, exposure). While the sensor runs and the interface
+// registers the driver programs (identification, reset, sleep, size and format, clock
+// divider, extra lines, exposure). While the sensor runs and the interface
 // captures, a frame of the scene is read out into the FIFO every frame period, at the
 // configured size and rate, in YUYV or RGB565; what the DMA has not taken by the next frame is
 // an overflow. The sensor is
@@ -122,8 +122,6 @@ void render() {
     bool rgb = g.ov[OV_COM7] & OV_COM7_RGB;
     if (g.frame_valid && w == g.frame_w && h == g.frame_h && rgb == g.frame_rgb) return;
     Picture p = g.have_source ? picture_scale(g.source, w, h) : picture_bars(w, h);
-    uint8_t mvfp = g.ov[OV_MVFP] & (OV_MVFP_MIRROR | OV_MVFP_FLIP);
-    if (mvfp) picture_turn(&p, mvfp & OV_MVFP_MIRROR, mvfp & OV_MVFP_FLIP);
     g.mean_luma = picture_mean_luma(p);
     g.frame = picture_words(p, rgb);
     g.frame_w = w;
@@ -188,7 +186,8 @@ void frame_out(void*) {
     } else {
         g.slice = 0;
         r(CAMIF_IT_STATUS) |= CAMIF_IT_FRAME_END;
-        if (r(CAMIF_MODE) & CAMIF_MODE_FRAME_IRQ) intc_pulse(CAMIF_LINE);
+        // The end of a frame the interface took in (not of one it joined halfway).
+        if ((r(CAMIF_MODE) & CAMIF_MODE_FRAME_IRQ) && g.synced) intc_pulse(CAMIF_LINE);
     }
     arm();
     models_unlock();
@@ -248,7 +247,7 @@ void sensor_write(uint8_t reg, uint8_t value) {
         g.frame_valid = false;
         return;
     }
-    if (reg == OV_COM7 || reg == OV_MVFP) g.frame_valid = false;
+    if (reg == OV_COM7) g.frame_valid = false;
     g.ov[reg] = value;
 }
 

@@ -224,16 +224,6 @@ Picture picture_scale(const Picture& src, unsigned w, unsigned h) {
     return p;
 }
 
-void picture_turn(Picture* p, bool mirror, bool flip) {
-    Picture t = *p;
-    for (unsigned y = 0; y < p->height; y++)
-        for (unsigned x = 0; x < p->width; x++) {
-            unsigned sx = mirror ? p->width - 1 - x : x, sy = flip ? p->height - 1 - y : y;
-            memcpy(&p->rgb[(size_t(y) * p->width + x) * 3],
-                   &t.rgb[(size_t(sy) * p->width + sx) * 3], 3);
-        }
-}
-
 // Full-range BT.601 (as JFIF); each pair of pixels shares the average of its Cb and Cr.
 std::vector<uint32_t> picture_words(const Picture& p, bool rgb565) {
     std::vector<uint32_t> words(size_t(p.width) * p.height / 2);

@@ -17,8 +17,6 @@ struct Picture {
 bool picture_load(const std::string& path, Picture* out, std::string* why);
 Picture picture_bars(unsigned width, unsigned height);
 Picture picture_scale(const Picture& source, unsigned width, unsigned height);
-// Mirrored left to right and/or flipped top to bottom, in place.
-void picture_turn(Picture* picture, bool mirror, bool flip);
 // Two pixels a word, the first in the low half: YUYV bytes Y0 Cb Y1 Cr, or RGB565 halves.
 std::vector<uint32_t> picture_words(const Picture& picture, bool rgb565);
 double picture_mean_luma(const Picture& picture);

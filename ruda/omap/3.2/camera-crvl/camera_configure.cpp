@@ -123,7 +123,6 @@ u32 camera_configure(CamDevice* c, u32 purpose, u32 piece_layout) {
         // The display takes RGB565; the other paths YUYV (a JPEG still is compressed from it).
         bool rgb = purpose == CAM_PURPOSE_PREVIEW || size->format == CAM_FORMAT_RGB565;
         cam_reg_write(OV_COM7, size_bits(size->width) | (rgb ? OV_COM7_RGB : 0));
-        cam_reg_write(OV_MVFP, purpose == CAM_PURPOSE_PREVIEW ? OV_MVFP_MIRROR | OV_MVFP_FLIP : 0);
         u32 fps = camera_frame_rate(c);
         u32 extra = OV_LINES_PER_SECOND / 2 / (fps ? fps : 15) - OV_LINES;
         cam_reg_write(OV_CLKRC, 1);

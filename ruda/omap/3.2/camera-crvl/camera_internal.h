@@ -37,6 +37,7 @@ u32 camera_flash_mode(const CamDevice* camera);
 void camera_dma_setup(CamDevice* camera, u32 purpose, u32 piece_layout, u32 divider,
                       CamImage* images, u32 count);
 void camera_release_picture(u8* picture);
+void camera_still_range_init();
 // Physically contiguous, kernel-mapped memory (null when either step fails) and its release.
 void* camera_alloc_contiguous(u32 bytes, u32* phys);
 void camera_free_contiguous(void* va, u32 phys, u32 bytes);

@@ -107,9 +107,8 @@ const DeviceDescriptor kDescriptor = {
 // The sensor's lists: reset and the common set-up, then the tuning of colour and exposure.
 const u8 kInitList[] = {
     OV_COM7,  OV_COM7_RESET, // reset (followed by 5 ms)
-    OV_CLKRC, 0x01,          OV_COM2,  OV_COM2_SLEEP, OV_COM7, OV_SIZE_VGA,
-    OV_AEW,   0x80,          OV_COM11, 0x09,          OV_TSLB, 0x04,
-    OV_ADVFL, 0x00,          OV_ADVFH, 0x00,          OV_MVFP, 0x00,
+    OV_CLKRC, 0x01,          OV_COM2, OV_COM2_SLEEP, OV_COM7,  OV_SIZE_VGA, OV_AEW,   0x80,
+    OV_COM11, 0x09,          OV_TSLB, 0x04,          OV_ADVFL, 0x00,        OV_ADVFH, 0x00,
 };
 const u8 kTuningList[] = {
     0x13, 0xE7, 0x14, 0x2A, 0x25, 0x70, 0x26, 0xD4, 0x4F, 0x98, 0x50,
@@ -301,6 +300,7 @@ void camera_init() {
     interface_off();
     Device* d = deviceRegister(&kDescriptor, 0, 0, nullptr);
     camera_device.device = ptr_word(d);
+    camera_still_range_init();
 }
 
 // The camera interface's data, clock and sync pins and the I2C pair.

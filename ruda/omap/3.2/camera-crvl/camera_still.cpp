@@ -49,21 +49,10 @@ void free_pieces(u32 va) {
     if (va) vmem_free(va, &piece_range);
 }
 
-// Reserves the range once; allocates the pieces, borrowing what the page map cannot give, and
-// maps them in order at the range's start.
+// Allocates the pieces, borrowing what the page map cannot give, and maps them in order at the
+// range's start.
 u32 alloc_pieces(u32 pieces, u32* va) {
-    if (!piece_range_placed) {
-        piece_range = {};
-        piece_range.size = (kMostPieces * kPiece + 0xFFFFF) & ~0xFFFFFu;
-        piece_range.lo = 0;
-        piece_range.hi = piece_range.size;
-        u32 r = vmrange_alloc(&piece_range);
-        if (r) {
-            kprintf("vmrange_alloc: %R\n", r);
-            return r;
-        }
-        piece_range_placed = true;
-    }
+    if (!piece_range_placed) return VM_E_NO_VIRT;
     if (pieces * kPiece > piece_range.hi - piece_range.lo) return kFailed;
     u32* table = static_cast<u32*>(emalloc(pieces * 2 * 4));
     if (is_error_ptr(table)) return ptr_word(table);
@@ -105,6 +94,25 @@ u32 alloc_pieces(u32 pieces, u32* va) {
     *va = mapped;
     return 0;
 }
+
+} // namespace
+
+// The range is reserved once, by the camera's start-up: placing a range writes the kernel's
+// section table, which only privileged code may.
+void camera_still_range_init() {
+    if (piece_range_placed) return;
+    piece_range = {};
+    piece_range.size = (kMostPieces * kPiece + 0xFFFFF) & ~0xFFFFFu;
+    piece_range.lo = 0;
+    piece_range.hi = piece_range.size;
+    u32 r = vmrange_alloc(&piece_range);
+    if (r)
+        kprintf("vmrange_alloc: %R\n", r);
+    else
+        piece_range_placed = true;
+}
+
+namespace {
 
 void release_capture(const Picture& p) {
     if (p.kind == Picture::Contiguous) camera_free_contiguous(word_ptr(p.va), p.phys, p.bytes);

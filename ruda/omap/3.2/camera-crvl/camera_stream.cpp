@@ -97,10 +97,10 @@ u32 viewfinder_thread(u32) {
     return 0;
 }
 
-// The display's window for the viewfinder size: its rows in the frame buffer, which the
-// sensor fills turned (mirrored and flipped) because the panel shows the buffer turned. The
-// display's hook forms the address as width × (height − y) + (width − x) bytes past the pixels,
-// so y = height + 1 − 2 × the window's first row lands on that row.
+// The display's window for the viewfinder size: the middle rows of the frame buffer (which the
+// LCD scans so that a person sees it upright). The display's hook forms the address as
+// width × (height − y) + (width − x) bytes past the pixels, so y = height + 1 − 2 × the window's
+// first row lands on that row.
 void preview_window(CamDevice* c) {
     const CamSize* size = camera_size(c, CAM_VIEWFINDER_SIZE);
     const GrlDisplay& d = toppoly_lcd;

@@ -52,7 +52,6 @@ enum : u32 {
     OV_COM3 = 0x0C,
     OV_AEC = 0x10,   // exposure bits 9-2
     OV_CLKRC = 0x11, // pixel clock divider - 1 (bits 0-5)
-    OV_MVFP = 0x1E,  // bit 5 mirror, bit 4 flip
     OV_COM7 = 0x12,  // bit 7 reset, bits 3-6 size, bit 2 RGB565 (else YUYV)
     OV_AEW = 0x24,   // exposure target (brightness)
     OV_ADVFL = 0x2D, // extra lines per frame, low and high byte
@@ -66,6 +65,5 @@ constexpr u8 OV_COM7_RESET = 0x80, OV_COM7_RGB = 0x04;
 constexpr u8 OV_SIZE_SXGA = 0x00, OV_SIZE_VGA = 0x40, OV_SIZE_CIF = 0x20, OV_SIZE_QVGA = 0x10,
              OV_SIZE_QCIF = 0x08;
 constexpr u8 OV_COM2_SLEEP = 0x10;
-constexpr u8 OV_MVFP_MIRROR = 0x20, OV_MVFP_FLIP = 0x10;
 // Frames of 1000 lines (plus the extra lines) at 30000 lines per second over the divider.
 constexpr u32 OV_LINES = 1000, OV_LINES_PER_SECOND = 30000;
