@@ -48,7 +48,9 @@ struct Camera {
     // Timing and counts.
     int frame_event = -1;
     unsigned slice = 0;
-    bool synced = false; // with frame sync, data flows from the first frame start on
+    bool synced = false;      // with frame sync, data flows from the first frame start on
+    bool end_pending = false; // the frame's end waits for the FIFO to empty
+    int end_event = -1;
     uint64_t frames = 0, overflows = 0;
 } g;
 
@@ -145,6 +147,23 @@ void frame_out(void*);
 // A frame is read out in slices over nine tenths of its period; the frame's end (and its
 // interrupt) follows after the vertical blanking.
 constexpr unsigned kSlices = 16;
+constexpr uint64_t kEndDelay = kTicksPerSecond / 500; // 2 ms
+
+// The end of a frame the interface took in (not of one it joined halfway).
+void frame_end() {
+    if (g.end_event >= 0) cancel_event(g.end_event);
+    g.end_event = -1;
+    g.end_pending = false;
+    r(CAMIF_IT_STATUS) |= CAMIF_IT_FRAME_END;
+    if ((r(CAMIF_MODE) & CAMIF_MODE_FRAME_IRQ) && g.synced) intc_pulse(CAMIF_LINE);
+}
+
+void frame_end_event(void*) {
+    models_lock();
+    g.end_event = -1;
+    if (g.end_pending) frame_end();
+    models_unlock();
+}
 
 uint64_t step_ticks() {
     uint64_t t = frame_ticks();
@@ -168,6 +187,7 @@ void frame_out(void*) {
                 g.overflows++;
                 r(CAMIF_IT_STATUS) |= CAMIF_IT_OVERFLOW;
             }
+            if (g.end_pending) frame_end();
             render();
             auto_exposure();
             g.fifo.clear();
@@ -185,9 +205,12 @@ void frame_out(void*) {
         update_request();
     } else {
         g.slice = 0;
-        r(CAMIF_IT_STATUS) |= CAMIF_IT_FRAME_END;
-        // The end of a frame the interface took in (not of one it joined halfway).
-        if ((r(CAMIF_MODE) & CAMIF_MODE_FRAME_IRQ) && g.synced) intc_pulse(CAMIF_LINE);
+        // The interface ends the frame once its FIFO is empty (at the latest when the next
+        // frame starts).
+        if (g.fifo_at < g.fifo.size())
+            g.end_pending = true;
+        else
+            frame_end();
     }
     arm();
     models_unlock();
@@ -197,6 +220,9 @@ void stop_capture() {
     g.fifo.clear();
     g.fifo_at = 0;
     g.synced = false;
+    g.end_pending = false;
+    if (g.end_event >= 0) cancel_event(g.end_event);
+    g.end_event = -1;
     update_request();
 }
 
@@ -207,6 +233,10 @@ uint32_t camif_read(void*, uint32_t off, unsigned) {
     case CAMIF_CAMDATA:
         if (g.fifo_at < g.fifo.size()) v = g.fifo[g.fifo_at++];
         if (g.fifo.size() - g.fifo_at < threshold()) update_request();
+        // The frame ends a little after its last data left (the handler of the DMA's last
+        // block comes first).
+        if (g.end_pending && g.fifo_at == g.fifo.size() && g.end_event < 0)
+            g.end_event = schedule_event(ticks() + kEndDelay, frame_end_event, nullptr);
         break;
     case CAMIF_IT_STATUS:
         v = r(CAMIF_IT_STATUS);
