@@ -20,39 +20,40 @@ namespace sim {
 
 namespace {
 
-bool load_png(const std::string& path, Picture* out, std::string* why) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
-        *why = "cannot open " + path;
-        return false;
-    }
-    uint8_t sig[8] = {};
-    if (fread(sig, 1, 8, f) != 8 || png_sig_cmp(sig, 0, 8)) {
-        fclose(f);
-        *why = "not a PNG file";
-        return false;
-    }
+struct PngInput {
+    const uint8_t* data;
+    size_t size, at;
+};
+
+void png_read(png_structp png, png_bytep to, png_size_t n) {
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (n > in->size - in->at) png_error(png, "truncated");
+    memcpy(to, in->data + in->at, n);
+    in->at += n;
+}
+
+bool load_png(const uint8_t* data, size_t size, Picture* out, std::string* why) {
+    PngInput in{data, size, 8};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_bytep> rows;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
         *why = "damaged PNG file";
         return false;
     }
-    png_init_io(png, f);
+    png_set_read_fn(png, &in, png_read);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     unsigned w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (w == 0 || h == 0 || w > 8192 || h > 8192 || png_get_rowbytes(png, info) != w * 3) {
         png_destroy_read_struct(&png, &info, nullptr);
-        fclose(f);
         *why = "unsupported PNG size or layout";
         return false;
     }
@@ -65,9 +66,21 @@ bool load_png(const std::string& path, Picture* out, std::string* why) {
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    fclose(f);
     return true;
 }
+
+// AddressSanitizer refuses RTLD_DEEPBIND; its builds (the fuzz target) link no other libjpeg.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDeepBind = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kDeepBind = 0;
+#else
+constexpr int kDeepBind = RTLD_DEEPBIND;
+#endif
+#else
+constexpr int kDeepBind = RTLD_DEEPBIND;
+#endif
 
 struct JpegLib {
     bool tried = false;
@@ -86,7 +99,7 @@ bool jpeg_lib() {
     JpegLib& j = g_jpeg;
     if (j.tried) return j.handle != nullptr;
     j.tried = true;
-    j.handle = dlopen("libjpeg.so.62", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    j.handle = dlopen("libjpeg.so.62", RTLD_NOW | RTLD_LOCAL | kDeepBind);
     if (!j.handle) return false;
     auto sym = [&](const char* n) { return dlsym(j.handle, n); };
     j.std_error = reinterpret_cast<decltype(j.std_error)>(sym("jpeg_std_error"));
@@ -115,7 +128,7 @@ void jpeg_fail(j_common_ptr c) {
 }
 void jpeg_quiet(j_common_ptr, int) {}
 
-bool load_jpeg(const std::vector<uint8_t>& file, Picture* out, std::string* why) {
+bool load_jpeg(const uint8_t* data, size_t size, Picture* out, std::string* why) {
     if (!jpeg_lib()) {
         *why = "no JPEG decoder on the host";
         return false;
@@ -131,7 +144,7 @@ bool load_jpeg(const std::vector<uint8_t>& file, Picture* out, std::string* why)
         return false;
     }
     g_jpeg.create(&d, JPEG_LIB_VERSION, sizeof d);
-    g_jpeg.mem_src(&d, file.data(), file.size());
+    g_jpeg.mem_src(&d, data, size);
     g_jpeg.read_header(&d, TRUE);
     d.out_color_space = JCS_RGB;
     g_jpeg.start(&d);
@@ -158,6 +171,21 @@ uint8_t clamp8(double v) {
 
 } // namespace
 
+bool picture_decode(const uint8_t* data, size_t size, Picture* out, std::string* why) {
+    Picture p;
+    bool ok;
+    if (size >= 8 && !png_sig_cmp(data, 0, 8))
+        ok = load_png(data, size, &p, why);
+    else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        ok = load_jpeg(data, size, &p, why);
+    else {
+        *why = "neither a PNG nor a JPEG file";
+        ok = false;
+    }
+    if (ok) *out = std::move(p);
+    return ok;
+}
+
 bool picture_load(const std::string& path, Picture* out, std::string* why) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
@@ -170,18 +198,7 @@ bool picture_load(const std::string& path, Picture* out, std::string* why) {
     while ((n = fread(b, 1, sizeof b, f)) > 0)
         file.insert(file.end(), b, b + n);
     fclose(f);
-    Picture p;
-    bool ok;
-    if (file.size() >= 8 && !png_sig_cmp(file.data(), 0, 8))
-        ok = load_png(path, &p, why);
-    else if (file.size() >= 3 && file[0] == 0xFF && file[1] == 0xD8 && file[2] == 0xFF)
-        ok = load_jpeg(file, &p, why);
-    else {
-        *why = "neither a PNG nor a JPEG file";
-        ok = false;
-    }
-    if (ok) *out = std::move(p);
-    return ok;
+    return picture_decode(file.data(), file.size(), out, why);
 }
 
 // Eight vertical bars: white, yellow, cyan, green, magenta, red, blue, black.

@@ -15,6 +15,7 @@ struct Picture {
 
 // A PNG or JPEG file; false with the reason when it cannot be read.
 bool picture_load(const std::string& path, Picture* out, std::string* why);
+bool picture_decode(const uint8_t* data, size_t size, Picture* out, std::string* why);
 Picture picture_bars(unsigned width, unsigned height);
 Picture picture_scale(const Picture& source, unsigned width, unsigned height);
 // Two pixels a word, the first in the low half: YUYV bytes Y0 Cb Y1 Cr, or RGB565 halves.

@@ -16,6 +16,7 @@
 #include "ruda/omap/3.2/eac-crvl/eac_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
+#include "sim/devices/media_parse.h"
 #include "sim/internal.h"
 #include "sim/sim.h"
 
@@ -262,42 +263,7 @@ bool read_wav(const std::string& path, std::vector<int16_t>* out, std::string* w
     while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
         b.insert(b.end(), chunk, chunk + n);
     fclose(f);
-    auto le = [&](size_t at, unsigned bytes) {
-        uint32_t v = 0;
-        for (unsigned i = 0; i < bytes; i++)
-            v |= uint32_t(b[at + i]) << (8 * i);
-        return v;
-    };
-    if (b.size() < 12 || memcmp(b.data(), "RIFF", 4) || memcmp(b.data() + 8, "WAVE", 4)) {
-        *why = "not a WAVE file";
-        return false;
-    }
-    unsigned channels = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        uint32_t len = le(at + 4, 4);
-        size_t body = at + 8;
-        if (len > b.size() - body) len = uint32_t(b.size() - body);
-        if (!memcmp(b.data() + at, "fmt ", 4) && len >= 16) {
-            if (le(body, 2) != 1) {
-                *why = "not PCM";
-                return false;
-            }
-            channels = le(body + 2, 2);
-            bits = le(body + 14, 2);
-        } else if (!memcmp(b.data() + at, "data", 4)) {
-            if (bits != 16 || channels == 0) {
-                *why = "not 16-bit PCM";
-                return false;
-            }
-            size_t frame = 2 * channels;
-            for (size_t i = 0; i + frame <= len; i += frame)
-                out->push_back(int16_t(le(body + i, 2)));
-            return true;
-        }
-        at = body + len + (len & 1);
-    }
-    *why = "no data chunk";
-    return false;
+    return wav_first_channel(b.data(), b.size(), out, why);
 }
 
 std::string state_text() {
