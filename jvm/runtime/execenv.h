@@ -18,9 +18,18 @@ struct ExecEnv {
     u32 deferred_stop;
     u32 kernel_thread;
     u32 resolving_class;
-    u32 unused;
+    u32 privileged; // innermost record of the running privileged actions
 };
 static_assert(sizeof(ExecEnv) == 14 * 4);
+
+// Flags of ExecEnv word 9.
+enum : u32 {
+    kEnvStarted = 0x1,
+    kEnvResolving = 0x10,
+    kEnvInterruptDeferred = 0x2000,
+    kEnvInterrupted = 0x4000,
+    kEnvDebuggerRequest = 0x8000, // tested by the interpreter before every instruction
+};
 
 // Bits of the thread's Java exception word.
 enum : u32 {

@@ -5,7 +5,13 @@
 
 #include "jvm/runtime/vmclass.h"
 
-// An instance of the class (zero-filled, of the class's instance size).
+// Storage of size data bytes behind its monitor word (and, when finalizable, the finalizer word
+// before it), zero-filled, bound to a new handle with the method table or array info; null when
+// no storage or no handle can be had.
+ObjHandle* gc_allocObjectStorage(u32 info, u32 size, bool finalizable);
+// An instance of the class (zero-filled, of the class's instance size). An instance of a class
+// with a Java finalize method is registered with java/lang/ref/Finalizer; from a finalizer
+// thread it cannot be made (InternalError pending, null).
 ObjHandle* gc_newObject(ObjHandle* clazz);
 // An array of length elements of a primitive type code (4 to 11), or of type 2 with one more
 // word after the elements for the element class; null for a length of 2^27 or more.
@@ -31,6 +37,11 @@ inline ObjHandle* instance_class(const ObjHandle* h) {
 template <typename T = u32> inline T* object_data(const ObjHandle* h) {
     return word_ptr<T>(h->data);
 }
+
+// True for null and for a bound handle of the mapped handle space.
+bool gc_isValidHandle(u32 word);
+// An 8-byte-aligned address inside the mapped handle space.
+bool gc_isHandleAddress(u32 word);
 
 // The canonical String with the text of string, from the intern table; null when memory runs
 // out.

@@ -149,6 +149,10 @@ void boot_audio_with_modem(const std::string& image, const std::string& firmware
     modem_test::boot(image, firmware);
     KCHECK(gsm_start() == 1);
     modem_test::wait_restored();
+    // The modem link's own audio-profile set-up asks for every profile once at start.
+    for (int i = 0; i < 500 && gsm_profile_count() == 0; i++)
+        wait_ms(10);
+    KCHECK(gsm_profile_count() == 4);
     dma_init();
     osEventInit();
     audio_init();

@@ -12,6 +12,7 @@
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
 #include "sim/testing/harness.h"
@@ -26,7 +27,7 @@ inline ExecEnv test_env;
 
 // Names, an environment and the built-in class archive; no class is loaded yet.
 inline void boot_names_and_archive() {
-    kt::boot();
+    kt::boot(false, gc_initHandleSpace); // the Java heap's ranges are reserved at start
     KCHECK(util_initNames());
     memset(&test_env, 0, sizeof test_env);
     vm_current_env = ptr_word(&test_env);

@@ -32,7 +32,8 @@ inline u32 idle_body(u32) {
 }
 
 // with_timers: the interrupt controller and the kernel timers with their timer thread.
-inline void boot(bool with_timers = false) {
+// privileged: runs last before the body turns to user mode (set-up that needs privilege).
+inline void boot(bool with_timers = false, void (*privileged)() = nullptr) {
     boot_memory();
     swi_init();
     lock_init();
@@ -47,6 +48,7 @@ inline void boot(bool with_timers = false) {
     }
     KernelThread* idle = thr_create(nullptr, idle_body, 0);
     thr_set_priority(idle, 1);
+    if (privileged) privileged();
     arm_cpsr_write(PSR_USR);
     thr_yield(); // nothing above 10 is ready: returns at once
 }

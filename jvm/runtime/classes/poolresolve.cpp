@@ -342,3 +342,23 @@ bool vm_isClassAccessible(ObjHandle* accessing, ObjHandle* clazz, bool privilege
         return same_domain_and_loader(accessing, clazz);
     return false;
 }
+
+namespace {
+
+// The class of the innermost frame of env that runs a method, or null.
+ObjHandle* frame_class(ExecEnv* env) {
+    JavaFrame* frame = env ? env_frame(env) : nullptr;
+    while (frame && !frame->method)
+        frame = word_ptr<JavaFrame>(frame->previous);
+    return frame ? word_ptr<ObjHandle>(word_ptr<VmMethod>(frame->method)->clazz) : nullptr;
+}
+
+} // namespace
+
+bool vm_resolvePoolEntryInFrame(u32* pool, u32 index) {
+    return vm_resolvePoolEntry(frame_class(vm_currentEnv()), pool, index) && !vm_exceptionPending();
+}
+
+bool vm_resolvePoolEntryForThread(u32* pool, u32 index, ExecEnv* env, bool initialise) {
+    return vm_resolveAndInitialize(frame_class(env), pool, index, initialise);
+}

@@ -11,6 +11,12 @@ extern LockWord vm_poolLock;
 
 // True when the entry is resolved; false with an exception pending. accessing may be null.
 bool vm_resolvePoolEntry(ObjHandle* accessing, u32* pool, u32 index);
+// Resolves with the class of the running thread's current Java method as the accessing class;
+// true when no exception is pending.
+bool vm_resolvePoolEntryInFrame(u32* pool, u32 index);
+// The same with the accessing class taken from env's current Java method (none for a null
+// environment or a thread outside Java code), initialising as vm_resolveAndInitialize.
+bool vm_resolvePoolEntryForThread(u32* pool, u32 index, struct ExecEnv* env, bool initialise);
 // Resolves; with initialise the class of a Class entry, or the declaring class of a member entry,
 // is initialised too. True when no exception is pending.
 bool vm_resolveAndInitialize(ObjHandle* accessing, u32* pool, u32 index, bool initialise);

@@ -12,7 +12,10 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/exec/quicken.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/exec/arith.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
@@ -25,6 +28,8 @@
 namespace {
 
 constexpr u32 kNativeStackReserve = 2048;
+// The word of a Thread object's data that the debugger sets while it steps the thread.
+constexpr u32 kThreadSteppingWord = 16;
 
 inline s64 get_long(const u32* at) {
     s64 v;
@@ -65,13 +70,36 @@ inline ObjHandle* method_class(const VmMethod* m) {
     return word_ptr<ObjHandle>(m->clazz);
 }
 
-// The resolved value of the pool entry; false with an exception pending.
-inline bool resolved(VmMethod* method, u32* pool, u32 index, u32* value) {
+// Masks of the pool tags an instruction accepts (one bit per tag).
+constexpr u32 kMaskClass = 1u << kPoolClass;
+constexpr u32 kMaskConstant = 1u << kPoolInteger | 1u << kPoolFloat | 1u << kPoolString;
+constexpr u32 kMaskPair = 1u << kPoolLong | 1u << kPoolDouble;
+constexpr u32 kMaskField = 1u << kPoolFieldref;
+constexpr u32 kMaskMethod = 1u << kPoolMethodref;
+constexpr u32 kMaskInterfaceMethod = 1u << kPoolInterfaceMethodref;
+
+// The resolved value of the pool entry, whose tag must be one of mask; false with an exception
+// pending.
+bool resolved(VmMethod* method, u32* pool, u32 index, u32 mask, u32* value) {
+    u8 tag = pool_tags(pool)[index] & ~kPoolResolved;
+    if (tag >= 32 || !(mask & (1u << tag))) {
+        vm_throwByClassName(nullptr, "java/lang/VerifyError", "bad constant pool entry %u", index);
+        return false;
+    }
     if (!(pool_tags(pool)[index] & kPoolResolved) &&
-        !vm_resolvePoolEntry(method_class(method), pool, index))
+        !vm_resolvePoolEntry(method ? method_class(method) : nullptr, pool, index))
         return false;
     *value = pool[index];
     return true;
+}
+
+// The opcode at pc as it executes: the one a breakpoint replaced when there is one.
+u8 opcode_at(const u8* pc) {
+    if (*pc != 0xca) return *pc;
+    vm_lockCode();
+    u8 op = jvmdi_originalOpcode(pc, 1);
+    vm_unlockCode();
+    return op;
 }
 
 inline bool class_ready(ObjHandle* clazz) {
@@ -135,44 +163,26 @@ ObjHandle* new_multi_array(ObjHandle* clazz, u32 depth, const s32* dims) {
     return array;
 }
 
-// The class name with dots, cut to the buffer.
-const char* dotted(const char* name, char* buffer, u32 size) {
-    u32 i = 0;
-    for (; name[i] && i + 1 < size; i++)
-        buffer[i] = name[i] == '/' ? '.' : name[i];
-    buffer[i] = 0;
-    return buffer;
-}
-
-void raise_field_change(const VmField* f, const char* change) {
-    char name[128];
-    vm_throwByClassName(nullptr, "java/lang/IncompatibleClassChangeError", "%s: field %s %s",
-                        dotted(class_name(word_ptr<ObjHandle>(f->clazz)), name, sizeof name),
-                        word_ptr<const char>(f->name), change);
-}
-
-void raise_method_change(const VmMethod* m, bool now_static) {
-    char name[128];
-    vm_throwByClassName(
-        nullptr, "java/lang/IncompatibleClassChangeError", "%s: method %s%s %sused to be static",
-        dotted(class_name(method_class(m)), name, sizeof name), word_ptr<const char>(m->name),
-        word_ptr<const char>(m->signature), now_static ? "did not " : "");
-}
-
-// Checks of a resolved field for its access instruction; false with an exception pending.
-bool field_fits(const VmField* f, bool want_static, bool is_put, const VmMethod* from) {
-    bool is_static = f->access & kAccStatic;
-    if (is_static != want_static) {
-        raise_field_change(f, is_static ? "did not used to be static" : "used to be static");
-        return false;
+// The debugger's field watches: a read, or a write of the value on top of the stack (below sp).
+void watch_field(bool write, ObjHandle* object, VmField* f, const u32* sp) {
+    if (!(write ? debugger_step_flags[1] : debugger_step_flags[2]) || !vm_currentProcessDebugged())
+        return;
+    if (!write) {
+        jvmdi_notifyFieldAccess(object, f);
+        return;
     }
-    if (is_put && (f->access & kAccFinal) && (!from || from->clazz != f->clazz)) {
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessError", "%s: field %s is final",
-                            class_name(word_ptr<ObjHandle>(f->clazz)),
-                            word_ptr<const char>(f->name));
-        return false;
+    char type = *word_ptr<const char>(f->signature);
+    u64 value;
+    if (type == 'J' || type == 'D') {
+        value = u64(sp[-2]) | u64(sp[-1]) << 32;
+    } else {
+        u32 word = sp[-1];
+        value = type == 'B'                  ? (word & 0xFF)
+                : type == 'C' || type == 'S' ? (word & 0xFFFF)
+                : type == 'Z'                ? (word != 0)
+                                             : word;
     }
-    return true;
+    jvmdi_notifyFieldModification(object, f, value);
 }
 
 // The implementation of interface method im in the receiver's class, or null with
@@ -186,24 +196,8 @@ VmMethod* interface_target(ObjHandle* receiver, VmMethod* im) {
         u32 slot = word_ptr<u32>(itable->entries[e].slots)[im->slot];
         return word_ptr<VmMethod>(table[1 + slot]);
     }
-    char name[128], iface[128];
-    vm_throwByClassName(nullptr, "java/lang/IncompatibleClassChangeError",
-                        "class %s does not implement interface %s",
-                        dotted(class_name(clazz), name, sizeof name),
-                        dotted(class_name(method_class(im)), iface, sizeof iface));
+    vm_throwNoInterface(nullptr, clazz, method_class(im));
     return nullptr;
-}
-
-// Rewrites the instruction at pc (opcode, then the operand bytes) under the code lock, unless
-// another thread rewrote it first.
-void rewrite(u8* pc, u8 expected, u8 opcode, s32 byte1 = -1, s32 byte2 = -1) {
-    vm_lockCode();
-    if (*pc == expected) {
-        if (byte1 >= 0) pc[1] = u8(byte1);
-        if (byte2 >= 0) pc[2] = u8(byte2);
-        __atomic_store_n(pc, opcode, __ATOMIC_RELEASE);
-    }
-    vm_unlockCode();
 }
 
 inline s32 native_s32(const u8* p) {
@@ -212,47 +206,7 @@ inline s32 native_s32(const u8* p) {
     return v;
 }
 
-// The switch tables in native order (tableswitch: high - low in place of high).
-void quicken_switch(u8* pc) {
-    vm_lockCode();
-    if (*pc == 0xaa || *pc == 0xab) {
-        u8* table = word_ptr<u8>((ptr_word(pc) + 4) & ~3u);
-        u32 words;
-        if (*pc == 0xaa)
-            words = 3 + u32(s32_at(table + 8) - s32_at(table + 4) + 1);
-        else
-            words = 2 + 2 * u32(s32_at(table + 4));
-        for (u32 i = 0; i < words; i++) {
-            s32 v = s32_at(table + 4 * i);
-            memcpy(table + 4 * i, &v, 4);
-        }
-        if (*pc == 0xaa) {
-            s32 span = native_s32(table + 8) - native_s32(table + 4);
-            memcpy(table + 8, &span, 4);
-        }
-        __atomic_store_n(pc, u8(*pc == 0xaa ? 0xe8 : 0xe7), __ATOMIC_RELEASE);
-    }
-    vm_unlockCode();
-}
-
 } // namespace
-
-void vm_quickenTableSwitch(u8* pc) {
-    quicken_switch(pc);
-}
-void vm_quickenLookupSwitch(u8* pc) {
-    quicken_switch(pc);
-}
-
-VmMethod* vm_superMethod(JavaFrame* frame, VmMethod* method) {
-    ObjHandle* current = method_class(word_ptr<VmMethod>(frame->method));
-    VmClass* c = class_of_handle(current);
-    if (!(c->access & kAccSuper) || !method->slot || method->name == ptr_word(vm_names.init))
-        return method;
-    if (!c->superclass || !vm_isSuperclassOf(method_class(method), current)) return method;
-    VmClass* super = class_of_handle(word_ptr<ObjHandle>(c->superclass));
-    return word_ptr<VmMethod>(word_ptr<u32>(super->method_table)[1 + method->slot]);
-}
 
 u8* vm_findExceptionHandler(JavaFrame* frame, const u8* pc) {
     auto* method = word_ptr<VmMethod>(frame->method);
@@ -273,7 +227,8 @@ u8* vm_findExceptionHandler(JavaFrame* frame, const u8* pc) {
                 vm_exception_word = 0;
                 env->exception = 0;
                 u32 value;
-                if (!resolved(method, word_ptr<u32>(frame->pool), h->catch_type, &value))
+                if (!resolved(method, word_ptr<u32>(frame->pool), h->catch_type, kMaskClass,
+                              &value))
                     return nullptr;
                 h->catch_class = value;
                 vm_exception_word = word;
@@ -307,6 +262,10 @@ u8 vm_interpret(const u8* start_pc) {
     VmMethod* callee = nullptr;
     ObjHandle* receiver = nullptr;
     u32 length = 0;
+    // The opcode being executed (the one a breakpoint replaced, under a breakpoint).
+    u32 op;
+    // The exception last reported to the debugger, reported once however far it unwinds.
+    u32 reported = 0;
 
 #define LOAD_FRAME()                                                                               \
     do {                                                                                           \
@@ -319,10 +278,10 @@ u8 vm_interpret(const u8* start_pc) {
 // Anything that may call out of the loop (resolution, class loading and initialisation, raising)
 // first stores the operand-stack top, above which calls from native code build their frames.
 #define SAVE_TOP() (frame->top = ptr_word(sp))
-#define RESOLVED(index, value)                                                                     \
+#define RESOLVED(index, mask, value)                                                               \
     ((pool_tags(pool)[index] & kPoolResolved)                                                      \
          ? (*(value) = pool[index], true)                                                          \
-         : (SAVE_TOP(), resolved(method, pool, index, value)))
+         : (SAVE_TOP(), resolved(method, pool, index, mask, value)))
 #define THROW(call)                                                                                \
     do {                                                                                           \
         SAVE_TOP();                                                                                \
@@ -400,15 +359,35 @@ u8 vm_interpret(const u8* start_pc) {
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined,
     };
+    // While a debugger is served every instruction first passes the debugger's checks: the table
+    // in use is then one whose every entry leads there. It is chosen on entry and again at every
+    // call and return.
+    static void* const checked[256] = {
+#define CHECKED8                                                                                   \
+    &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check,      \
+        &&debug_check, &&debug_check
+#define CHECKED64 CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8
+        CHECKED64,
+        CHECKED64,
+        CHECKED64,
+        CHECKED64,
+#undef CHECKED64
+#undef CHECKED8
+    };
+    void* const* active = debugger_enabled ? checked : dispatch;
+// Before every instruction: its address as the frame's last pc.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         frame->last_pc = ptr_word(pc);                                                             \
-        goto* dispatch[*pc];                                                                       \
+        op = *pc;                                                                                  \
+        goto* active[op];                                                                          \
     } while (0)
 
     // The first instruction; each one then dispatches the next.
     frame->last_pc = ptr_word(pc);
-    switch (*pc) {
+    op = *pc;
+    goto* active[op];
+    switch (op) {
     case 0x00:
     op_00: // nop
         pc++;
@@ -432,14 +411,14 @@ u8 vm_interpret(const u8* start_pc) {
     op_06:
     op_07:
     op_08:
-        *sp++ = u32(s32(*pc) - 3);
+        *sp++ = u32(s32(op) - 3);
         pc++;
         DISPATCH();
     case 0x09:
     case 0x0a:
     op_09:
     op_0a: // lconst_0, lconst_1
-        put_long(sp, *pc - 0x09);
+        put_long(sp, op - 0x09);
         sp += 2;
         pc++;
         DISPATCH();
@@ -449,14 +428,14 @@ u8 vm_interpret(const u8* start_pc) {
     op_0b:
     op_0c:
     op_0d: // fconst_0..2
-        put_float(sp++, float(*pc - 0x0b));
+        put_float(sp++, float(op - 0x0b));
         pc++;
         DISPATCH();
     case 0x0e:
     case 0x0f:
     op_0e:
     op_0f: // dconst_0, dconst_1
-        put_double(sp, double(*pc - 0x0e));
+        put_double(sp, double(op - 0x0e));
         sp += 2;
         pc++;
         DISPATCH();
@@ -474,16 +453,20 @@ u8 vm_interpret(const u8* start_pc) {
     case 0x13:
     op_12:
     op_13 : { // ldc, ldc_w
-        u32 index = *pc == 0x12 ? pc[1] : u16_at(pc + 1);
+        u32 index = op == 0x12 ? pc[1] : u16_at(pc + 1);
         u32 value;
-        if (!RESOLVED(index, &value)) goto exception;
-        rewrite(pc, *pc, u8(*pc == 0x12 ? 0xcb : 0xcc));
+        if (!RESOLVED(index, kMaskConstant, &value)) goto exception;
+        vm_quickenSimple(pc, u8(op), u8(op == 0x12 ? 0xcb : 0xcc));
         DISPATCH();
     }
     case 0x14:
-    op_14: // ldc2_w
-        rewrite(pc, 0x14, 0xcd);
+    op_14 : // ldc2_w
+    {
+        u32 value;
+        if (!RESOLVED(u16_at(pc + 1), kMaskPair, &value)) goto exception;
+        vm_quickenSimple(pc, 0x14, 0xcd);
         DISPATCH();
+    }
     case 0xcb:
     op_cb: // q_ldc
         *sp++ = pool[pc[1]];
@@ -529,7 +512,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_1b:
     op_1c:
     op_1d: // iload_0..3
-        *sp++ = locals[*pc - 0x1a];
+        *sp++ = locals[op - 0x1a];
         pc++;
         DISPATCH();
     case 0x1e:
@@ -540,8 +523,8 @@ u8 vm_interpret(const u8* start_pc) {
     op_1f:
     op_20:
     op_21: // lload_0..3
-        sp[0] = locals[*pc - 0x1e];
-        sp[1] = locals[*pc - 0x1e + 1];
+        sp[0] = locals[op - 0x1e];
+        sp[1] = locals[op - 0x1e + 1];
         sp += 2;
         pc++;
         DISPATCH();
@@ -553,7 +536,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_23:
     op_24:
     op_25: // fload_0..3
-        *sp++ = locals[*pc - 0x22];
+        *sp++ = locals[op - 0x22];
         pc++;
         DISPATCH();
     case 0x26:
@@ -564,8 +547,8 @@ u8 vm_interpret(const u8* start_pc) {
     op_27:
     op_28:
     op_29: // dload_0..3
-        sp[0] = locals[*pc - 0x26];
-        sp[1] = locals[*pc - 0x26 + 1];
+        sp[0] = locals[op - 0x26];
+        sp[1] = locals[op - 0x26 + 1];
         sp += 2;
         pc++;
         DISPATCH();
@@ -577,7 +560,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_2b:
     op_2c:
     op_2d: // aload_0..3
-        *sp++ = locals[*pc - 0x2a];
+        *sp++ = locals[op - 0x2a];
         pc++;
         DISPATCH();
     case 0x2e:
@@ -603,7 +586,7 @@ u8 vm_interpret(const u8* start_pc) {
         if (index >= handle_array_length(array)) THROW(vm_throwArrayIndexOutOfBoundsAt(s32(index)));
         u8* data = word_ptr<u8>(array->data);
         sp -= 2;
-        switch (*pc) {
+        switch (op) {
         case 0x2e:
         case 0x30:
         case 0x32:
@@ -653,7 +636,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_3c:
     op_3d:
     op_3e: // istore_0..3
-        locals[*pc - 0x3b] = *--sp;
+        locals[op - 0x3b] = *--sp;
         pc++;
         DISPATCH();
     case 0x3f:
@@ -665,8 +648,8 @@ u8 vm_interpret(const u8* start_pc) {
     op_41:
     op_42: // lstore_0..3
         sp -= 2;
-        locals[*pc - 0x3f] = sp[0];
-        locals[*pc - 0x3f + 1] = sp[1];
+        locals[op - 0x3f] = sp[0];
+        locals[op - 0x3f + 1] = sp[1];
         pc++;
         DISPATCH();
     case 0x43:
@@ -677,7 +660,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_44:
     op_45:
     op_46: // fstore_0..3
-        locals[*pc - 0x43] = *--sp;
+        locals[op - 0x43] = *--sp;
         pc++;
         DISPATCH();
     case 0x47:
@@ -689,8 +672,8 @@ u8 vm_interpret(const u8* start_pc) {
     op_49:
     op_4a: // dstore_0..3
         sp -= 2;
-        locals[*pc - 0x47] = sp[0];
-        locals[*pc - 0x47 + 1] = sp[1];
+        locals[op - 0x47] = sp[0];
+        locals[op - 0x47 + 1] = sp[1];
         pc++;
         DISPATCH();
     case 0x4b:
@@ -701,7 +684,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_4c:
     op_4d:
     op_4e: // astore_0..3
-        locals[*pc - 0x4b] = *--sp;
+        locals[op - 0x4b] = *--sp;
         pc++;
         DISPATCH();
     case 0x4f:
@@ -721,14 +704,14 @@ u8 vm_interpret(const u8* start_pc) {
     op_55:
     op_56 : {
         // iastore lastore fastore dastore aastore bastore castore sastore
-        u32 words = (*pc == 0x50 || *pc == 0x52) ? 2 : 1;
+        u32 words = (op == 0x50 || op == 0x52) ? 2 : 1;
         u32* value = sp - words;
         u32 index = value[-1];
         auto* array = word_ptr<ObjHandle>(value[-2]);
         NULL_CHECK(array);
         if (index >= handle_array_length(array)) THROW(vm_throwArrayIndexOutOfBoundsAt(s32(index)));
         u8* data = word_ptr<u8>(array->data);
-        switch (*pc) {
+        switch (op) {
         case 0x4f:
         case 0x51:
             reinterpret_cast<u32*>(data)[index] = value[0];
@@ -937,7 +920,7 @@ u8 vm_interpret(const u8* start_pc) {
         if (b == 0) THROW(vm_throwDivideByZero());
         s32 a = s32(sp[-2]);
         sp--;
-        sp[-1] = u32(*pc == 0x6c ? java_idiv(a, b) : java_irem(a, b));
+        sp[-1] = u32(op == 0x6c ? java_idiv(a, b) : java_irem(a, b));
         pc++;
         DISPATCH();
     }
@@ -949,7 +932,7 @@ u8 vm_interpret(const u8* start_pc) {
         if (b == 0) THROW(vm_throwDivideByZero());
         s64 a = get_long(sp - 4);
         sp -= 2;
-        put_long(sp - 2, *pc == 0x6d ? java_ldiv(a, b) : java_lrem(a, b));
+        put_long(sp - 2, op == 0x6d ? java_ldiv(a, b) : java_lrem(a, b));
         pc++;
         DISPATCH();
     }
@@ -1148,7 +1131,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_95:
     op_96: // fcmpl, fcmpg
         sp--;
-        sp[-1] = u32(java_compare(get_float(sp - 1), get_float(sp), *pc == 0x95 ? -1 : 1));
+        sp[-1] = u32(java_compare(get_float(sp - 1), get_float(sp), op == 0x95 ? -1 : 1));
         pc++;
         DISPATCH();
     case 0x97:
@@ -1156,7 +1139,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_97:
     op_98: // dcmpl, dcmpg
         sp -= 3;
-        sp[-1] = u32(java_compare(get_double(sp - 1), get_double(sp + 1), *pc == 0x97 ? -1 : 1));
+        sp[-1] = u32(java_compare(get_double(sp - 1), get_double(sp + 1), op == 0x97 ? -1 : 1));
         pc++;
         DISPATCH();
     case 0x99:
@@ -1173,7 +1156,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_9e : { // ifeq..ifle
         s32 v = s32(*--sp);
         bool taken;
-        switch (*pc) {
+        switch (op) {
         case 0x99:
             taken = v == 0;
             break;
@@ -1212,7 +1195,7 @@ u8 vm_interpret(const u8* start_pc) {
         sp -= 2;
         s32 a = s32(sp[0]), b = s32(sp[1]);
         bool taken;
-        switch (*pc) {
+        switch (op) {
         case 0x9f:
             taken = a == b;
             break;
@@ -1241,7 +1224,7 @@ u8 vm_interpret(const u8* start_pc) {
     op_a5:
     op_a6 : { // if_acmpeq, if_acmpne
         sp -= 2;
-        bool taken = (sp[0] == sp[1]) == (*pc == 0xa5);
+        bool taken = (sp[0] == sp[1]) == (op == 0xa5);
         if (taken) BRANCH(s16_at(pc + 1));
         pc += 3;
         DISPATCH();
@@ -1250,7 +1233,7 @@ u8 vm_interpret(const u8* start_pc) {
     case 0xc7:
     op_c6:
     op_c7 : { // ifnull, ifnonnull
-        bool taken = (*--sp == 0) == (*pc == 0xc6);
+        bool taken = (*--sp == 0) == (op == 0xc6);
         if (taken) BRANCH(s16_at(pc + 1));
         pc += 3;
         DISPATCH();
@@ -1278,7 +1261,10 @@ u8 vm_interpret(const u8* start_pc) {
     case 0xab:
     op_aa:
     op_ab: // tableswitch, lookupswitch
-        quicken_switch(pc);
+        if (op == 0xaa)
+            vm_quickenTableSwitch(pc);
+        else
+            vm_quickenLookupSwitch(pc);
         DISPATCH();
     case 0xe8:
     op_e8 : { // q_tableswitch
@@ -1327,12 +1313,13 @@ u8 vm_interpret(const u8* start_pc) {
     case 0xb3:
     op_b2:
     op_b3 : { // getstatic, putstatic
-        u32 value;
-        if (!RESOLVED(u16_at(pc + 1), &value)) goto exception;
-        auto* f = word_ptr<VmField>(value);
-        if (!field_fits(f, true, *pc == 0xb3, method)) goto exception;
-        if (!(SAVE_TOP(), class_ready(word_ptr<ObjHandle>(f->clazz)))) goto exception;
-        rewrite(pc, *pc, u8(*pc + (two_words(f) ? 0x22 : 0x20)));
+        SAVE_TOP();
+        auto* f = static_cast<VmField*>(vm_resolveMemberAt(pc, u8(op), pool, kMaskField));
+        if (!f) {
+            if (vm_exception_word) goto exception;
+            DISPATCH(); // rewritten by another thread
+        }
+        if (vm_quickenStaticAccess(u8(op), pc, f, method) < 0) goto exception;
         DISPATCH();
     }
     case 0xd2:
@@ -1350,7 +1337,11 @@ u8 vm_interpret(const u8* start_pc) {
             !(SAVE_TOP(), vm_initClassIfNeeded(owner)))
             goto exception;
         u32* slot = static_slot(f);
-        switch (*pc) {
+        if (__builtin_expect(debugger_enabled, 0)) {
+            SAVE_TOP();
+            watch_field(op == 0xd3 || op == 0xd5, nullptr, f, sp);
+        }
+        switch (op) {
         case 0xd2:
             *sp++ = slot[0];
             break;
@@ -1375,15 +1366,13 @@ u8 vm_interpret(const u8* start_pc) {
     case 0xb5:
     op_b4:
     op_b5 : { // getfield, putfield
-        u32 value;
-        if (!RESOLVED(u16_at(pc + 1), &value)) goto exception;
-        auto* f = word_ptr<VmField>(value);
-        if (!field_fits(f, false, *pc == 0xb5, method)) goto exception;
-        u32 word_offset = f->position / 4u;
-        if (word_offset <= 255)
-            rewrite(pc, *pc, u8(*pc + (two_words(f) ? 0x1c : 0x1a)), s32(word_offset), 0);
-        else
-            rewrite(pc, *pc, u8(*pc + 0x2f));
+        SAVE_TOP();
+        auto* f = static_cast<VmField*>(vm_resolveMemberAt(pc, u8(op), pool, kMaskField));
+        if (!f) {
+            if (vm_exception_word) goto exception;
+            DISPATCH();
+        }
+        if (vm_quickenFieldAccess(u8(op), pc, f, method) < 0) goto exception;
         DISPATCH();
     }
     case 0xce:
@@ -1433,7 +1422,12 @@ u8 vm_interpret(const u8* start_pc) {
     op_e4 : { // q_getfield_wide, q_putfield_wide
         auto* f = word_ptr<VmField>(pool[u16_at(pc + 1)]);
         u32 words = two_words(f) ? 2 : 1;
-        if (*pc == 0xe3) {
+        if (__builtin_expect(debugger_enabled, 0)) {
+            SAVE_TOP();
+            u32* object_word = op == 0xe3 ? sp - 1 : sp - words - 1;
+            if (*object_word) watch_field(op == 0xe4, word_ptr<ObjHandle>(*object_word), f, sp);
+        }
+        if (op == 0xe3) {
             auto* object = word_ptr<ObjHandle>(sp[-1]);
             NULL_CHECK(object);
             u32* at = word_ptr<u32>(object->data + f->position);
@@ -1456,30 +1450,34 @@ u8 vm_interpret(const u8* start_pc) {
     op_b6:
     op_b7:
     op_b8 : { // invokevirtual, invokespecial, invokestatic
-        u32 value;
-        u32 index = u16_at(pc + 1);
-        if (!RESOLVED(index, &value)) goto exception;
-        auto* m = word_ptr<VmMethod>(value);
-        bool is_static = m->access & kAccStatic;
-        if (is_static != (*pc == 0xb8)) THROW(raise_method_change(m, is_static));
-        if (*pc == 0xb8) {
-            if (!(SAVE_TOP(), class_ready(method_class(m)))) goto exception;
-            rewrite(pc, 0xb8, 0xd9);
-        } else if (*pc == 0xb7) {
-            VmMethod* target = vm_superMethod(frame, m);
-            if (target == m)
-                rewrite(pc, 0xb7, 0xd7);
-            else
-                rewrite(pc, 0xb7, 0xd8, target->slot >> 8, target->slot & 0xFF);
-        } else if ((m->access & kAccPrivate) || !m->slot) {
-            rewrite(pc, 0xb6, 0xd7);
-        } else if (m->slot > 255) {
-            rewrite(pc, 0xb6, 0xe2);
-        } else {
-            bool object_method = method_class(m) == vm_objectClass;
-            rewrite(pc, 0xb6, u8(object_method ? 0xdb : 0xd6), m->slot, m->argument_words);
+        SAVE_TOP();
+        auto* m = static_cast<VmMethod*>(vm_resolveMemberAt(pc, u8(op), pool, kMaskMethod));
+        if (!m) {
+            if (vm_exception_word) goto exception;
+            DISPATCH();
         }
-        DISPATCH();
+        if (!debugger_enabled) {
+            s32 r = vm_quickenInvoke(u8(op), pc, m, frame);
+            if (r < 0) goto exception;
+            if (r > 0 || opcode_at(pc) != op) DISPATCH();
+        }
+        // The call stays as it is (the inliner put it off, or a debugger is served): made
+        // directly from the resolved method, offered for quickening again when it returns.
+        if (op == 0xb8) {
+            callee = m;
+            receiver = method_class(m);
+        } else {
+            receiver = word_ptr<ObjHandle>(sp[-s32(m->argument_words)]);
+            NULL_CHECK(receiver);
+            if (op == 0xb7)
+                callee = vm_superMethod(frame, m);
+            else if (m->slot && !(m->access & kAccPrivate))
+                callee = word_ptr<VmMethod>(method_table_of(receiver)[1 + m->slot]);
+            else
+                callee = m;
+        }
+        length = 0;
+        goto invoke;
     }
     case 0xd6:
     case 0xdb:
@@ -1524,20 +1522,13 @@ u8 vm_interpret(const u8* start_pc) {
         goto invoke;
     case 0xb9:
     op_b9 : { // invokeinterface
-        u32 value;
-        if (!RESOLVED(u16_at(pc + 1), &value)) goto exception;
-        auto* m = word_ptr<VmMethod>(value);
-        if (!class_is_interface(method_class(m))) {
-            // A method of java/lang/Object: an invokevirtual followed by two nops.
-            vm_lockCode();
-            if (*pc == 0xb9) {
-                pc[3] = pc[4] = 0;
-                __atomic_store_n(pc, u8(0xb6), __ATOMIC_RELEASE);
-            }
-            vm_unlockCode();
-        } else {
-            rewrite(pc, 0xb9, 0xda);
+        SAVE_TOP();
+        auto* m = static_cast<VmMethod*>(vm_resolveMemberAt(pc, 0xb9, pool, kMaskInterfaceMethod));
+        if (!m) {
+            if (vm_exception_word) goto exception;
+            DISPATCH();
         }
+        vm_quickenInterfaceCall(pc, m);
         DISPATCH();
     }
     case 0xda:
@@ -1570,12 +1561,12 @@ u8 vm_interpret(const u8* start_pc) {
     case 0xbb:
     op_bb : { // new
         u32 value;
-        if (!RESOLVED(u16_at(pc + 1), &value)) goto exception;
+        if (!RESOLVED(u16_at(pc + 1), kMaskClass, &value)) goto exception;
         auto* clazz = word_ptr<ObjHandle>(value);
         if (class_of_handle(clazz)->access & (kAccInterface | kAccAbstract))
             THROW(vm_throwInstantiationError(clazz));
         if (!(SAVE_TOP(), class_ready(clazz))) goto exception;
-        rewrite(pc, 0xbb, 0xdd);
+        vm_quickenSimple(pc, 0xbb, 0xdd);
         DISPATCH();
     }
     case 0xdd:
@@ -1601,8 +1592,8 @@ u8 vm_interpret(const u8* start_pc) {
     case 0xbd:
     op_bd : { // anewarray
         u32 value;
-        if (!RESOLVED(u16_at(pc + 1), &value)) goto exception;
-        rewrite(pc, 0xbd, 0xde);
+        if (!RESOLVED(u16_at(pc + 1), kMaskClass, &value)) goto exception;
+        vm_quickenSimple(pc, 0xbd, 0xde);
         DISPATCH();
     }
     case 0xde:
@@ -1633,8 +1624,8 @@ u8 vm_interpret(const u8* start_pc) {
     op_c0:
     op_c1 : { // checkcast, instanceof
         u32 value;
-        if (!RESOLVED(u16_at(pc + 1), &value)) goto exception;
-        rewrite(pc, *pc, u8(*pc + 0x20));
+        if (!RESOLVED(u16_at(pc + 1), kMaskClass, &value)) goto exception;
+        vm_quickenSimple(pc, u8(op), u8(op + 0x20));
         DISPATCH();
     }
     case 0xe0:
@@ -1645,7 +1636,7 @@ u8 vm_interpret(const u8* start_pc) {
         auto* object = word_ptr<ObjHandle>(sp[-1]);
         SAVE_TOP();
         bool fits = object && vm_isInstanceOf(object, word_ptr<ObjHandle>(value));
-        if (*pc == 0xe1)
+        if (op == 0xe1)
             sp[-1] = fits;
         else if (object && !fits)
             THROW(vm_throwClassCastExceptionFor(object));
@@ -1715,8 +1706,8 @@ u8 vm_interpret(const u8* start_pc) {
     case 0xc5:
     op_c5 : { // multianewarray
         u32 value;
-        if (!RESOLVED(u16_at(pc + 1), &value)) goto exception;
-        rewrite(pc, 0xc5, 0xdf);
+        if (!RESOLVED(u16_at(pc + 1), kMaskClass, &value)) goto exception;
+        vm_quickenSimple(pc, 0xc5, 0xdf);
         DISPATCH();
     }
     case 0xdf:
@@ -1747,25 +1738,63 @@ u8 vm_interpret(const u8* start_pc) {
         pc++;
         DISPATCH();
     case 0xca:
-    op_ca: // breakpoint: without a debugger agent no breakpoint has a record
-        THROW(vm_throwInternalError("Phantom breakpoint"));
+    op_ca: // breakpoint: the instruction it replaced runs as it now stands
+        SAVE_TOP();
+        op = opcode_at(pc);
+        if (vm_exception_word) goto exception;
+        if (op == 0xca) THROW(vm_throwInternalError("Phantom breakpoint"));
+        goto* dispatch[op];
     default:
     op_undefined:
         THROW(vm_throwInternalError("undefined opcode"));
     }
 
+debug_check:
+    // Single stepping reports every instruction of a method in a thread whose stepping word is
+    // set; a pending request is handled (the thread may be suspended inside).
+    if (!debugger_enabled) {
+        active = dispatch;
+        goto* dispatch[op];
+    }
+    SAVE_TOP();
+    if (debugger_step_flags[0] > 0 && method && env->thread &&
+        object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
+        jvmdi_notifySingleStep(pc);
+    if (env->flags & kEnvDebuggerRequest) {
+        jdwp_threadControlLock();
+        jdwp_handlePendingRequest();
+        jdwp_threadControlUnlock();
+    }
+    op = *pc;
+    goto* dispatch[op];
+
 invoke:
-    // The call: the caller resumes after the instruction; the invoker builds the callee's frame
-    // (the loop goes on in it) or runs a native to completion.
-    frame->resume_pc = ptr_word(pc + length);
+    // The call: the caller resumes after the instruction (an unrewritten call, length 0, is
+    // re-examined first); the invoker builds the callee's frame (the loop goes on in it) or runs
+    // a native to completion.
+    frame->resume_pc = length ? ptr_word(pc + length) : 0;
     frame->top = ptr_word(sp);
     {
         u8 ok = word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(callee->invoker)(
             receiver, callee, sp - callee->argument_words, env);
+        JavaFrame* caller = frame;
         LOAD_FRAME();
+        active = debugger_enabled ? checked : dispatch;
         if (!ok) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
+        }
+        if (frame == caller) {
+            // A native ran to completion.
+            if (!frame->resume_pc) {
+                pc = vm_requickenCall(frame);
+                CHECK_PENDING();
+            } else {
+                pc = word_ptr<u8>(frame->resume_pc);
+            }
+            if (__builtin_expect(debugger_enabled, 0) && vm_currentProcessDebugged())
+                jvmdi_notifyExceptionCatch(pc, nullptr);
+            DISPATCH();
         }
         pc = word_ptr<u8>(frame->resume_pc);
         DISPATCH();
@@ -1774,6 +1803,11 @@ invoke:
 leave:
     // A return: the value lies at the locals, which become the caller's operand-stack top.
     {
+        if (__builtin_expect(debugger_enabled, 0) && frame != entry &&
+            vm_currentProcessDebugged()) {
+            SAVE_TOP();
+            jvmdi_notifyFramePop();
+        }
         JavaFrame* caller = word_ptr<JavaFrame>(frame->previous);
         caller->top = ptr_word(sp);
         if (frame->monitor && mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor))) != 0) {
@@ -1784,11 +1818,17 @@ leave:
         env->current_frame = ptr_word(caller);
         if (frame == entry) return !vm_exception_word;
         LOAD_FRAME();
-        pc = word_ptr<u8>(frame->resume_pc);
+        active = debugger_enabled ? checked : dispatch;
         if (vm_exception_word) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
         }
+        if (!frame->resume_pc) {
+            pc = vm_requickenCall(frame);
+            CHECK_PENDING();
+            DISPATCH();
+        }
+        pc = word_ptr<u8>(frame->resume_pc);
         DISPATCH();
     }
 
@@ -1797,15 +1837,23 @@ exception:
     if (!env->exception && env->async_exception) vm_materializeAsyncException();
     {
         u32 thrown = env->exception;
+        bool debugged = debugger_enabled && vm_currentProcessDebugged();
+        if (debugged && thrown != reported) {
+            reported = thrown;
+            jvmdi_notifyException(pc, word_ptr<ObjHandle>(thrown));
+        }
         u8* handler = vm_findExceptionHandler(frame, pc);
         if (handler) {
             vm_exception_word = 0;
             sp = frame_stack_base(frame);
             *sp++ = thrown;
             pc = handler;
+            reported = 0;
+            if (debugged) jvmdi_notifyExceptionCatch(pc, word_ptr<ObjHandle>(thrown));
             if (env->async_exception) vm_afterAsyncExceptionCaught();
             DISPATCH();
         }
+        if (debugged && frame != entry) jvmdi_notifyFramePop();
         JavaFrame* caller = word_ptr<JavaFrame>(frame->previous);
         if (frame->monitor) mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor)));
         env->current_frame = ptr_word(caller);

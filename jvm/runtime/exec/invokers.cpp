@@ -3,9 +3,11 @@
 // interpreter then runs it. Native invokers call the function on the arguments where they lie.
 #include "jvm/runtime/invokers.h"
 
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/execenv.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "ruda/arm/mon.h"
 
@@ -52,14 +54,19 @@ bool push_java_frame(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* 
     }
     caller->top = ptr_word(args);
     env->current_frame = ptr_word(frame);
+    if (__builtin_expect(debugger_enabled, 0) && vm_currentProcessDebugged())
+        jvmdi_notifyMethodEntry();
     return true;
 }
 
 // A native called from native code outside any Java frame has no caller's top to set.
 u8 call_native(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
     JavaFrame* caller = env ? env_frame(env) : nullptr;
+    bool debugged = debugger_enabled && vm_currentProcessDebugged();
+    if (debugged) jvmdi_notifyMethodEntry();
     u8 ok = word_fn<NativeFunction>(method->code)(receiver, method, args, env);
     if (caller) caller->top = ptr_word(args + result_words(method));
+    if (debugged) jvmdi_notifyFramePop();
     return ok && !vm_exception_word;
 }
 
@@ -102,18 +109,6 @@ u8 vm_invokeSynchronizedNativeMethod(ObjHandle* receiver, VmMethod* method, u32*
                                      ExecEnv* env) {
     return call_native_synchronized(receiver, method, args, env);
 }
-// Until the JNI function table and its argument shims exist, JNI natives are called like
-// stack-convention natives.
-u8 vm_invokeJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return call_native(receiver, method, args, env);
-}
-u8 vm_invokeSynchronizedJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return call_native_synchronized(receiver, method, args, env);
-}
-VmInvoker vm_lookupJNIInvoker(const char*) {
-    return nullptr;
-}
-
 void vm_setInvoker(VmMethod* method) {
     VmInvoker invoker;
     bool sync = method->access & kAccSynchronized;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "jvm/runtime/execenv.h"
+#include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/vmclass.h"
 #include "ruda/arm/lock.h"
 #include "ruda/arm/thread.h"
@@ -20,7 +21,7 @@ u32 vm_newJavaStack() {
 }
 
 void vm_initFrames(ExecEnv* env) {
-    env->jni_functions = 0;
+    env->jni_functions = ptr_word(jni_functionTable());
     auto* base = word_ptr<NativeFrame>(env->stack_base);
     memset(base, 0, sizeof *base);
     base->frame.top = ptr_word(base + 1);

@@ -1,5 +1,7 @@
 #include "jvm/runtime/util/javastring.h"
 
+#include <cstring>
+
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
@@ -37,6 +39,18 @@ const u16* vm_stringChars(const ObjHandle* string, u32* count) {
     return object_data<const u16>(value) + offset;
 }
 
+s32 string_hashCode(ObjHandle* string) {
+    u32* words = object_data(string);
+    if (words[3]) return s32(words[3]);
+    u32 count;
+    const u16* chars = vm_stringChars(string, &count);
+    u32 h = 0;
+    for (u32 i = 0; i < count; i++)
+        h = 31 * h + chars[i];
+    words[3] = h;
+    return s32(h);
+}
+
 ObjHandle* vm_newStringFromBytes(const char* bytes, u32 count) {
     if (!bytes) count = 0;
     u16* chars;
@@ -45,6 +59,22 @@ ObjHandle* vm_newStringFromBytes(const char* bytes, u32 count) {
     for (u32 i = 0; i < count && bytes[i]; i++)
         chars[i] = u8(bytes[i]);
     return string;
+}
+
+ObjHandle* vm_newStringFromChars(const u16* chars, u32 count) {
+    u16* into;
+    ObjHandle* string = new_string(count, &into);
+    if (string && chars && count) memcpy(into, chars, count * 2);
+    return string;
+}
+
+u32 vm_stringHash(const ObjHandle* string) {
+    u32 count;
+    const u16* chars = vm_stringChars(string, &count);
+    u32 hash = 0;
+    for (u32 i = 0; i < count; i++)
+        hash = 31 * hash + chars[i];
+    return hash;
 }
 
 ObjHandle* vm_newStringFromUtf8(const char* utf8) {

@@ -2,6 +2,7 @@
 // "<null>"; with '#' the text is enclosed in double quotes.
 #include "jvm/runtime/util/string_verb.h"
 
+#include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/javastring.h"
 
 namespace {
@@ -34,6 +35,9 @@ int vm_installStringVerb() {
     return fmt_install_verb('S', vm_printStringVerb);
 }
 
+// The VM's kernel init routine: the %S verb, and the Java heap's handle space and mark bits,
+// whose ranges can only be placed with privilege (the VM itself starts in user mode).
 void vm_format_install() {
     if (vm_installStringVerb() != 0) kprintf("vm_format_install: no room for %%S\n");
+    gc_initHandleSpace();
 }

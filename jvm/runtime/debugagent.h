@@ -1,0 +1,37 @@
+// What the virtual machine calls of the Java debugger agent: its switches and hooks. Every hook
+// is called only while debugger_enabled is set and the running thread's Java process is
+// debugged (vm_currentProcessDebugged).
+#pragma once
+
+#include "jvm/runtime/vmclass.h"
+
+// Set by the agent when a debugger is to be served; the VM only reads it.
+extern u8 debugger_enabled;
+// [0] single stepping on (positive), [1] field-modification watches, [2] field-access watches.
+extern s8 debugger_step_flags[3];
+
+// The agent's copy of the JNI function table, with reporting field accessors. The start of the
+// VM, of its threads and the end of debugged Java processes are reported for threads and
+// processes only in a debuggable process.
+u32* jdwp_wrapJniTable();
+void jvmdi_notifyVmInit();
+void jvmdi_notifyThreadStart(ObjHandle* thread);
+void jvmdi_notifyThreadEnd(ObjHandle* thread);
+void jdwp_processEnded(u32 one);
+
+void jvmdi_notifyMethodEntry();
+void jvmdi_notifyFramePop();
+// The opcode a breakpoint replaced at pc; without a breakpoint record InternalError "Phantom
+// breakpoint" is raised (and 0 answered).
+u8 jvmdi_originalOpcode(const u8* pc, u32 flag);
+// Records the new underlying opcode of a breakpoint whose instruction was rewritten.
+void jvmdi_setOriginalOpcode(const u8* pc, u8 opcode);
+void jvmdi_notifySingleStep(const u8* pc);
+void jvmdi_notifyException(const u8* pc, ObjHandle* exception);
+void jvmdi_notifyExceptionCatch(const u8* pc, ObjHandle* exception);
+void jvmdi_notifyFieldAccess(ObjHandle* object, VmField* field);
+void jvmdi_notifyFieldModification(ObjHandle* object, VmField* field, u64 value);
+// The three calls around a thread's pending debugger request (ExecEnv flag 0x8000).
+void jdwp_threadControlLock();
+void jdwp_handlePendingRequest();
+void jdwp_threadControlUnlock();
