@@ -192,6 +192,8 @@ void init(const Options& opts, const ImageInfo& image) {
     panel_model_init(opts.sony_panel ? PanelType::Sony : PanelType::Toppoly);
     keypad_model_init();
     uwire_model_init();
+    eac_model_init();
+    camera_model_init();
     if (!control_start(opts.control_path)) fatal("cannot make the control socket");
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;

@@ -5,12 +5,8 @@
 #define STANDIN __attribute__((weak))
 
 STANDIN void sd_dma_init() {}
-STANDIN void audio_init() {}
-STANDIN void eac_init() {}
 STANDIN void bluecore_device_init() {}
 STANDIN void irda_device_init() {}
-STANDIN void camera_init() {}
-STANDIN void camera_pins_init() {}
 STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}

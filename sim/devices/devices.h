@@ -169,7 +169,8 @@ unsigned hash_engine_stray_words();
 // AT commands on channel 0 and an echo on the other channels. On the control socket: "modem
 // state", "at" (the interpreter's state), "abort OFF LEN" (an abort report with the dump range),
 // "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next start keeps its image
-// request back) and "request" (sends it).
+// request back), "request" (sends it) and "command CODE" (how many commands of that code came
+// and octet 4 of the last one).
 constexpr unsigned kModemMailboxBase = 0xFFFD8000u, kModemMmuBase = 0xFFFD9000u, kModemLine = 4;
 constexpr unsigned kModemDefaultFfsSize = 0x4000;
 void modem_model_init();
@@ -191,6 +192,8 @@ void bus_phys_write(uint32_t pa, uint32_t value, unsigned size);
 // modes (0 constant, 1 post-increment, 2 single-index, 3 double-index). CSDP bits 0-1: the
 // element size (8, 16, 32 bits). A finished block sets CSR bit 5, clears the enable bit and,
 // with CICR bit 5, raises the channel's line (0: 19, 1: 20, 2-5: 21-24, 6-15: 85-94).
+// CLNK_CTRL: bit 15 links the channel to the one in bits 0-3, which starts when its block ends
+// (bit 14 stops the link).
 constexpr unsigned kDmaBase = 0xFFFED800u;
 void dma_model_init();
 // A device's request line (1-31): while it is raised, the channels that follow it move data.
@@ -275,4 +278,22 @@ void keypad_hold(unsigned index, uint32_t hold_ms); // press now, release after 
 uint32_t keypad_down();                             // bit per position
 bool keypad_model_peek(uint32_t phys_addr, uint32_t* value);
 
-} // namespace sim
+// EAC audio interface at 0xFFFE6000 with its voice codec (registers in
+// ruda/omap/3.2/eac-crvl/eac_regs.h): playback and capture data registers as DMA endpoints on
+// request lines 13 and 14, paced at the programmed rate; the amplifier line GPIO 67; the headset
+// jack on GPIO 82 (high while a headset is in or the headset key is held). Playback frames land
+// in a 16-bit stereo WAV file, capture samples come from a WAV file's first channel, a tone or
+// silence. Control verbs (device "audio"): "state", "headset in|out", "playback PATH|none",
+// "capture PATH|tone HZ [AMPLITUDE]|silence".
+void eac_model_init();
+bool headset_jack_in();
+
+// The camera (ruda/omap/3.2/camera-crvl/camif_regs.h): the camera interface at 0xFFFE6800
+// (clocks, FIFO read by DMA on request line 20, frame interrupt on line 63), its I2C controller
+// at 0xFFFE7000 and the sensor at address 0x30 (powered by GPIO 79; the flash LED is GPIO 8).
+// Frames of the scene (a PNG or JPEG file, or colour bars) come out at the size, format (YUYV or
+// RGB565) and rate the sensor's registers set. Control verbs (device "camera"): "state",
+// "source PATH|pattern", "sensor PID VER" (the identification it answers, hex).
+void camera_model_init();
+
+}  // namespace sim

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/keypad/keypad.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/input/input.h"
+#include "ruda/port/osevent.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"
@@ -140,12 +142,21 @@ TEST(Keypad, TwoKeysOfOneColumnAndTheHeadsetKey) {
         control("key release 5");
         wait_ms(100);
         expect(drain(), {{402, '5', '5', 0}}, 70);
+        // The headset key counts only with a headset in the jack, which the audio path's
+        // watch reports once the contact has settled.
+        osEventInit();
+        control("audio headset in");
+        eac_headset_start();
+        wait_ms(300);
+        KCHECK(eac_headset_connected() == 1);
+        drain();
         // The headset key, with its line high, is taken after its two checks 50 ms apart.
         g_mark = ticks_now();
         control("key headset 300");
         wait_ms(500);
         expect(drain(), {{401, 0xE0AB, 0xE0AB, 50}, {402, 0xE0AB, 0xE0AB, 300}}, 70);
-        // The same matrix position without the headset line high gives nothing.
+        // The same matrix position without the headset line high gives nothing, whatever the
+        // jack's watch still reports.
         sim::keypad_set(21, true);
         sim::gpio_drive(82, false);
         wait_ms(200);
