@@ -50,6 +50,8 @@ inline void ensure_memory() {
 
 inline void attach(const std::string& path) {
     ensure_memory();
+    // Every commit also checks that nothing changed outside what it records.
+    ffs_check_tracking = true;
     sim::doc_attach(path.c_str());
     osEventInit();
     nv_cfg_none();

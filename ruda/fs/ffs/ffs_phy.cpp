@@ -199,5 +199,6 @@ u32 ffs_state_size(u32 vol, FfsGeometryFn fn) {
     size += round4(d * 32);
     size += round4(2 * clusters);
     size += round4(g.cluster_size);
+    size += ffs_tracking_size(g.image_size, g.unit_size / 32);
     return size;
 }
