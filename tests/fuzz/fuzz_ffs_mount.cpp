@@ -1,6 +1,7 @@
 // libFuzzer target: the flash file system's mount, listing and reads over a damaged volume.
 // The DiskOnChip's linear page calls work on a byte array holding a clean image that nandimg
-// made at build time (a formatted volume 0 with a few files and directories). The input is a list
+// made at build time (a formatted volume 0 with a few files and directories); a page programmed
+// twice without an erase holds the AND of both, as on the chip. The input is a list
 // of 5-byte records (page number: 2 bytes, offset in the page: 2 bytes, new byte) laid over the
 // pages a clean mount reads. The target mounts volume 0, lists the whole tree and reads every file;
 // when the mount is writable it writes a file, remounts and checks the file reads back equal.
@@ -161,7 +162,7 @@ void write_and_remount() {
 
 } // namespace
 
-// The DiskOnChip's page calls over the image.
+// The DiskOnChip's page calls over the image; the kernel partition below partition 2 is read-only.
 u8 mdoc_mounting;
 u32 mdoc_read_pages(u32 a, void* buffer, u32 count) {
     if (!in_image(a, count)) return 3;
@@ -175,7 +176,10 @@ u32 mdoc_write_sectors(u32 a, const void* buffer, u32 count) {
     if (a < kMdocPart2 || !in_image(a, count)) return 3;
     for (u32 i = 0; i < count; i++)
         save_page(a + i * kMdocPage);
-    memcpy(&g_image[a], buffer, size_t(count) * kMdocPage);
+    // Programming only clears bits, as on the NAND.
+    const u8* src = static_cast<const u8*>(buffer);
+    for (size_t i = 0; i < size_t(count) * kMdocPage; i++)
+        g_image[a + i] &= src[i];
     return 0;
 }
 u32 mdoc_delete_sectors(u32 a, u32 count) {
