@@ -96,13 +96,13 @@ void models_unlock();
 // 0x10 buffer (physical address in SDRAM), 0x14 status (0 done), 0x18 result.
 constexpr unsigned kDocWindowBase = 0x0C000000u;
 enum DocCommand : unsigned {
-    kDocCount = 1, // result: number of partitions
-    kDocMount = 2, // partition
-    kDocInfo = 3,  // partition; result: its sectors
-    kDocRead = 4,  // partition, sector, count, buffer
-    kDocWrite = 5, // partition, sector, count, buffer
-    kDocErase = 6, // partition, sector, count (pages read back as 0xFF)
-    kDocSleep = 7, // count: 1 enter deep power-down, 0 leave
+    kDocCount = 1,   // result: number of partitions
+    kDocMount = 2,   // partition
+    kDocInfo = 3,    // partition; result: its sectors
+    kDocRead = 4,    // partition, sector, count, buffer
+    kDocWrite = 5,   // partition, sector, count, buffer (programs: the AND with what was there)
+    kDocErase = 6,   // partition, sector, count (pages read back as 0xFF)
+    kDocSleep = 7,   // count: 1 enter deep power-down, 0 leave
 };
 enum DocStatus : unsigned {
     kDocOk = 0,
@@ -126,7 +126,7 @@ void doc_power_cut_after(long n);
 // Pages written or erased since the image was attached.
 long doc_page_writes();
 // Tests: every page that reaches the file from now on (its linear byte offset and its 512
-// bytes, 0xFF for an erased page) is also handed to record; nullptr stops. A power cut after n
+// bytes as they now read, 0xFF for an erased page) is also handed to record; nullptr stops. A power cut after n
 // writes leaves the file as the first n recorded pages do.
 using DocPageRecorder = void (*)(uint64_t offset, const uint8_t* page, void* context);
 void doc_record_writes(DocPageRecorder record, void* context);
