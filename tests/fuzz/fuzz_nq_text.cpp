@@ -1,7 +1,7 @@
 // The browser suite's text paths over outside input: UTF-8 decoding and case mapping, every
 // transcoder in both directions (a counting pass sizes the buffer exactly, and a block cut at
-// any point converts as the whole block), string bag serials and input streams. The first byte
-// picks the path; the rest is the input.
+// any point converts as the whole block), string bag serials, input streams and line breaking. The
+// first byte picks the path; the rest is the input.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/text/nq_string_bag.h"
+#include "browser/framework/text/nq_text.h"
 #include "browser/framework/text/nq_transcoder.h"
 #include "ruda/port/types.h"
 
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* in = data + 3;
     int32_t n = static_cast<int32_t>(size - 3);
     int32_t split = n ? data[2] % (n + 1) : 0;
-    switch (pick % 5) {
+    switch (pick % 6) {
     case 0: {
         const char* p = reinterpret_cast<const char*>(in);
         const char* end = p + n;
@@ -123,6 +124,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stream.readString(&s);
             stream.readUTF8Char();
         }
+        break;
+    }
+    case 5: {
+        // Both modes over UTF-8 and over the same bytes as UTF-16 units: the result lies in the
+        // range, and without opportunities a mandatory break or the end is the answer.
+        const char* text = reinterpret_cast<const char*>(in);
+        int32_t start = split;
+        int32_t any = NqUTF8LineBreakFind(text, start, n, 1);
+        int32_t hard = NqUTF8LineBreakFind(text, start, n, 0);
+        check(any >= start && any <= n && hard >= start && hard <= n && any <= hard);
+        std::vector<uint16_t> units(static_cast<size_t>(n / 2) + 1);
+        std::memcpy(units.data(), in, static_cast<size_t>(n / 2) * 2);
+        int32_t count = n / 2;
+        int32_t from = count ? split % (count + 1) : 0;
+        any = NqUTF16LineBreakFind(units.data(), from, count, 1);
+        hard = NqUTF16LineBreakFind(units.data(), from, count, 0);
+        check(any >= from && any <= count && hard >= from && hard <= count && any <= hard);
+        NqLineBreakState state;
+        state.init();
+        NqUnichar cp;
+        int32_t fed = 0;
+        for (const char* p = text; int32_t k = NqUTF8DecodeBounded(p, text + n, &cp); p += k) {
+            check(state.feed(cp) <= 2);
+            fed++;
+        }
+        check(state.result() >= 0 && state.result() <= fed);
         break;
     }
     }
