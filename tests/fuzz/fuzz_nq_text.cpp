@@ -1,9 +1,10 @@
 // The browser suite's text paths over outside input: UTF-8 decoding and case mapping, every
 // transcoder in both directions (a counting pass sizes the buffer exactly, and a block cut at
-// any point converts as the whole block), string bag serials, input streams and line breaking. The
-// first byte picks the path; the rest is the input.
+// any point converts as the whole block), string bag serials, input streams, line breaking and
+// collation. The first byte picks the path; the rest is the input.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "browser/framework/common/nq_istream.h"
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* in = data + 3;
     int32_t n = static_cast<int32_t>(size - 3);
     int32_t split = n ? data[2] % (n + 1) : 0;
-    switch (pick % 6) {
+    switch (pick % 7) {
     case 0: {
         const char* p = reinterpret_cast<const char*>(in);
         const char* end = p + n;
@@ -150,6 +151,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fed++;
         }
         check(state.result() >= 0 && state.result() <= fed);
+        break;
+    }
+    case 6: {
+        // The input cut in two strings: collation is antisymmetric, and a sort keeps equal
+        // strings in their input order.
+        std::string a(reinterpret_cast<const char*>(in), static_cast<size_t>(split));
+        std::string b(reinterpret_cast<const char*>(in) + split, static_cast<size_t>(n - split));
+        a = a.c_str();
+        b = b.c_str();
+        int32_t ab = NqUTF8Collate(a.c_str(), b.c_str());
+        int32_t ba = NqUTF8Collate(b.c_str(), a.c_str());
+        check((ab < 0) == (ba > 0) && (ab == 0) == (ba == 0));
+        NqUTF8CollateNoCase(a.c_str(), b.c_str());
+        const char* list[] = {b.c_str(), a.c_str(), b.c_str()};
+        int32_t order[3];
+        NqUTF8SortIndexes(list, 3, order);
+        int32_t first = 0, second = 0;
+        for (int32_t i = 0; i < 3; i++) {
+            if (order[i] == 0) first = i;
+            if (order[i] == 2) second = i;
+        }
+        check(first < second); // the first b stays before the second
+        NqUTF8SortStrings(list, 3);
         break;
     }
     }

@@ -102,3 +102,14 @@ struct NqLineBreakState {
     int32_t feed(NqUnichar cp); // 0, 1 (opportunity) or 2 (mandatory break)
     int32_t result() const;     // the distance to the last break, 0 when none
 };
+
+// Collation by sort keys (default collation element weights; code points outside the table get
+// implicit weights). A sort key is a handle the caller releases with NqMidDelete.
+struct NqMID;
+NqMID* NqUTF8SortKey(const char* text);
+int32_t NqSortKeyCompare(NqMID* a, NqMID* b); // <0, 0, >0; on a tie the shorter key first
+int32_t NqUTF8Collate(const char* a, const char* b);
+int32_t NqUTF8CollateNoCase(const char* a, const char* b);
+// Stable sorts by sort key: the strings in place, or an index array of count entries.
+void NqUTF8SortStrings(const char** strings, int32_t count);
+void NqUTF8SortIndexes(const char* const* strings, int32_t count, int32_t* indexes);
