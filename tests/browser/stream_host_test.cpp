@@ -227,4 +227,35 @@ TEST_F(StreamTest, FileStreamsWriteAndReadBack) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// Hex dumps: per 16 bytes the hex pairs padded to column 52, then the printable characters.
+TEST_F(StreamTest, HexDumpsOfBuffersAndHandles) {
+    uint8_t bytes[20];
+    for (int i = 0; i < 20; i++)
+        bytes[i] = static_cast<uint8_t>(i < 16 ? 'A' + i : i * 9); // 144, 153, 162 and 171 last
+    std::string first = "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50     ABCDEFGHIJKLMNOP";
+    std::string second = "90 99 A2 AB " + std::string(52 - 12, ' ') + "....";
+    char out[400];
+    EXPECT_EQ(nq_snprintf(out, sizeof out, "[%.20B]", bytes),
+              static_cast<int32_t>(first.size() + second.size() + 5));
+    EXPECT_EQ(std::string(out), "[\n" + first + "\n" + second + "\n]");
+    nq_snprintf(out, sizeof out, "%.16B", bytes);
+    EXPECT_EQ(std::string(out), "\n" + first + "\n");
+    nq_snprintf(out, sizeof out, "%.0B|", bytes);
+    EXPECT_STREQ(out, "\n|");
+    EXPECT_EQ(new_asserts(), 0u);
+    nq_snprintf(out, sizeof out, "%B|", bytes); // no precision: reported, an empty dump
+    EXPECT_STREQ(out, "\n|");
+    EXPECT_EQ(new_asserts(), 1u);
+
+    NqMID* mid = NqMidNew(3);
+    std::memcpy(NqMidLock(mid), "a\x01z", 3);
+    NqMidUnlock(mid);
+    nq_snprintf(out, sizeof out, "%M", mid);
+    EXPECT_EQ(std::string(out), "\n61 01 7A " + std::string(52 - 9, ' ') + "a.z\n");
+    EXPECT_EQ(NqMidGetLocks(mid), 0);
+    nq_snprintf(out, sizeof out, "<%M>", static_cast<NqMID*>(nullptr));
+    EXPECT_STREQ(out, "<>");
+    NqMidDelete(mid);
+}
+
 } // namespace
