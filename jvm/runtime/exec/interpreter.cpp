@@ -19,6 +19,7 @@
 #include "jvm/runtime/exec/arith.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/classes/poolresolve.h"
 #include "ruda/arm/mon.h"
 #include "ruda/arm/thread.h"
@@ -135,32 +136,6 @@ bool native_stack_exhausted() {
     uptr sp = reinterpret_cast<uptr>(__builtin_frame_address(0));
     uptr base = t->stack_base;
     return sp >= base && sp < base + kNativeStackReserve;
-}
-
-// A multi-dimensional array of the class with the counts at dims (outermost first).
-ObjHandle* new_multi_array(ObjHandle* clazz, u32 depth, const s32* dims) {
-    const char* name = class_name(clazz);
-    s32 n = dims[0];
-    char element = name[1];
-    if (element != '[' && element != 'L') {
-        static const char kCodes[] = "ZCFDBSIJ";
-        u32 type = u32(strchr(kCodes, element) - kCodes) + kTypeBoolean;
-        ObjHandle* array = gc_newArray(type, u32(n));
-        if (!array) vm_throwOutOfMemoryError();
-        return array;
-    }
-    ObjHandle* element_class =
-        vm_findClass(name + 1, false, false, class_loader(clazz), true, nullptr);
-    if (!element_class) return nullptr;
-    ObjHandle* array = gc_newObjectArray(element_class, n);
-    if (!array) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
-    if (depth > 1)
-        for (s32 i = 0; i < n; i++) {
-            ObjHandle* sub = new_multi_array(element_class, depth - 1, dims + 1);
-            if (!sub) return nullptr;
-            object_data(array)[i] = ptr_word(sub);
-        }
-    return array;
 }
 
 // The debugger's field watches: a read, or a write of the value on top of the stack (below sp).
@@ -1718,7 +1693,7 @@ u8 vm_interpret(const u8* start_pc) {
         for (u32 i = 0; i < depth; i++)
             if (dims[i] < 0) THROW(vm_throwNegativeArraySizeException());
         SAVE_TOP();
-        ObjHandle* array = new_multi_array(word_ptr<ObjHandle>(value), depth, dims);
+        ObjHandle* array = vm_newMultiArrayOfClass(depth, word_ptr<ObjHandle>(value), dims);
         if (!array) goto exception;
         sp -= depth;
         *sp++ = ptr_word(array);
@@ -1809,7 +1784,8 @@ leave:
             jvmdi_notifyFramePop();
         }
         JavaFrame* caller = word_ptr<JavaFrame>(frame->previous);
-        caller->top = ptr_word(sp);
+        // The return of a call's transient code leaves the result in its own local frame.
+        if (frame->method) caller->top = ptr_word(sp);
         if (frame->monitor && mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor))) != 0) {
             vm_exception_word = 0;
             vm_throwByClassName(nullptr, "java/lang/IllegalMonitorStateException",
