@@ -2,8 +2,11 @@
 #include <cstring>
 
 #include "jvm/runtime/execenv.h"
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/vmclass.h"
 #include "ruda/arm/lock.h"
+#include "ruda/arm/mon.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vmem_stack.h"
 #include "ruda/port/errors.h"
@@ -13,6 +16,9 @@ namespace {
 LockWord code_lock;
 
 } // namespace
+
+u32 vm_globalRefMonitor;
+NativeFrame* vm_globalRefFrame;
 
 u32 vm_newJavaStack() {
     u32 slot = vmem_stack_alloc(STACK_KIND_JAVA, 2);
@@ -64,4 +70,23 @@ void vm_lockCode() {
 }
 void vm_unlockCode() {
     lock_release(&code_lock);
+}
+
+bool vm_initGlobalRefFrame() {
+    mon_init(&vm_globalRefMonitor);
+    u32 base = vm_newJavaStack();
+    if (!base) return false;
+    auto* frame = word_ptr<NativeFrame>(base);
+    memset(frame, 0, sizeof *frame);
+    frame->frame.top = ptr_word(frame + 1);
+    vm_globalRefFrame = frame;
+    return true;
+}
+
+bool InitializeInterpreter() {
+    code_lock = 0;
+    vm_linkLock = 0;
+    vm_classTableLock = 0;
+    vm_initBootLoaderMonitor();
+    return vm_initGlobalRefFrame();
 }
