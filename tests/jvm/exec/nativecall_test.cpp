@@ -4,6 +4,7 @@
 #include <string>
 
 #include "jvm/runtime/classes/classlink.h"
+#include "jvm/runtime/classes/poolresolve.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
@@ -327,6 +328,38 @@ TEST(Lookups, MethodsFieldsAndTheLoadedClasses) {
             },
             &previous);
         KCHECK(previous.after_string_buffer && previous.seen_after == 7);
+    });
+}
+
+TEST(PoolResolution, FromTheCurrentFrameOrAThreadsFrames) {
+    run([] {
+        KCHECK(InitializeExecEnv(&test_env, 0));
+        ClassFileWriter w;
+        w.named("p/Names");
+        u16 present = w.cls("java/util/Vector");
+        u16 missing = w.cls("p/Missing");
+        w.methods.push_back(w.member(0x09, "m", "()V", code(w, 0, 0, {0xb1})));
+        ObjHandle* c = vmtest::define(w.bytes(), nullptr, "p/Names");
+        KCHECK(c && vm_ensureClassLinked(c));
+        u32* pool = class_pool(class_of_handle(c));
+        // A frame of one of the class's methods, and a method-less frame above it.
+        const char* key[2];
+        util_lookupNameAndType("m", "()V", key);
+        NativeFrame* frame = vm_pushLocalFrame(&test_env, 2);
+        frame->frame.method = ptr_word(vm_findMethod(c, key, false));
+        vm_pushLocalFrame(&test_env, 2);
+        KCHECK(vm_resolvePoolEntryInFrame(pool, present));
+        KCHECK(pool_tags(pool)[present] & kPoolResolved);
+        KCHECK(!strcmp(class_name(word_ptr<ObjHandle>(pool[present])), "java/util/Vector"));
+        KCHECK(!vm_resolvePoolEntryInFrame(pool, missing));
+        KCHECK(take_exception() == "java/lang/NoClassDefFoundError: p/Missing");
+        // For a thread: with initialisation of the class named, and without an environment.
+        ObjHandle* vector = word_ptr<ObjHandle>(pool[present]);
+        KCHECK(vm_resolvePoolEntryForThread(pool, present, &test_env, true));
+        KCHECK(class_of_handle(vector)->state & kClassInitialised);
+        KCHECK(!vm_resolvePoolEntryForThread(pool, missing, nullptr, false));
+        KCHECK(take_exception() == "java/lang/NoClassDefFoundError: p/Missing");
+        test_env.current_frame = frame->frame.previous;
     });
 }
 
