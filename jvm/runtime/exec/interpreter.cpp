@@ -220,7 +220,11 @@ u8* vm_findExceptionHandler(JavaFrame* frame, const u8* pc) {
     return nullptr;
 }
 
-u8 vm_interpret(const u8* start_pc) {
+namespace {
+
+// The loop, with the debugger's checks before every instruction (kDebug, while a debugger is
+// served) or without any (so that the plain loop pays nothing for them).
+template <bool kDebug> u8 interpret(const u8* start_pc) {
     if (native_stack_exhausted()) {
         vm_throwByClassName(nullptr, "java/lang/StackOverflowError", nullptr);
         return false;
@@ -334,34 +338,24 @@ u8 vm_interpret(const u8* start_pc) {
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined,
     };
-    // While a debugger is served every instruction first passes the debugger's checks: the table
-    // in use is then one whose every entry leads there. It is chosen on entry and again at every
-    // call and return.
-    static void* const checked[256] = {
-#define CHECKED8                                                                                   \
-    &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check,      \
-        &&debug_check, &&debug_check
-#define CHECKED64 CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8
-        CHECKED64,
-        CHECKED64,
-        CHECKED64,
-        CHECKED64,
-#undef CHECKED64
-#undef CHECKED8
-    };
-    void* const* active = debugger_enabled ? checked : dispatch;
 // Before every instruction: its address as the frame's last pc.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         frame->last_pc = ptr_word(pc);                                                             \
         op = *pc;                                                                                  \
-        goto* active[op];                                                                          \
+        if constexpr (kDebug)                                                                      \
+            goto debug_check;                                                                      \
+        else                                                                                       \
+            goto* dispatch[op];                                                                    \
     } while (0)
 
     // The first instruction; each one then dispatches the next.
     frame->last_pc = ptr_word(pc);
     op = *pc;
-    goto* active[op];
+    if constexpr (kDebug)
+        goto debug_check;
+    else
+        goto* dispatch[op];
     switch (op) {
     case 0x00:
     op_00: // nop
@@ -1725,12 +1719,9 @@ u8 vm_interpret(const u8* start_pc) {
     }
 
 debug_check:
+    __attribute__((unused));
     // Single stepping reports every instruction of a method in a thread whose stepping word is
     // set; a pending request is handled (the thread may be suspended inside).
-    if (!debugger_enabled) {
-        active = dispatch;
-        goto* dispatch[op];
-    }
     SAVE_TOP();
     if (debugger_step_flags[0] > 0 && method && env->thread &&
         object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
@@ -1754,7 +1745,6 @@ invoke:
             receiver, callee, sp - callee->argument_words, env);
         JavaFrame* caller = frame;
         LOAD_FRAME();
-        active = debugger_enabled ? checked : dispatch;
         if (!ok) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
@@ -1794,7 +1784,6 @@ leave:
         env->current_frame = ptr_word(caller);
         if (frame == entry) return !vm_exception_word;
         LOAD_FRAME();
-        active = debugger_enabled ? checked : dispatch;
         if (vm_exception_word) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
@@ -1846,6 +1835,12 @@ exception:
 #undef NULL_CHECK
 #undef BRANCH
 #undef DISPATCH
+}
+
+} // namespace
+
+u8 vm_interpret(const u8* start_pc) {
+    return debugger_enabled ? interpret<true>(start_pc) : interpret<false>(start_pc);
 }
 
 double vm_fmod(double a, double b) {
