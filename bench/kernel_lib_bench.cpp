@@ -1,10 +1,15 @@
 // Throughput of the kernel library beside its peers on the same inputs: the print engine beside
-// the C library's snprintf, MD5, SHA-1 and AES beside OpenSSL.
+// the C library's snprintf, MD5, SHA-1 and AES beside OpenSSL's scalar code (the program runs
+// itself again with OPENSSL_ia32cap=0 when that is not set, since OpenSSL reads it as it loads).
 #include <benchmark/benchmark.h>
 
 #include <openssl/evp.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ruda/port/crypto/aes.h"
@@ -122,4 +127,23 @@ BENCHMARK(BM_aes_openssl)->Arg(16)->Arg(24)->Arg(32);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (!strcmp(argv[i], "--help")) {
+            std::printf("usage: bench_kernel_lib [benchmark options]\n"
+                        "The print engine beside snprintf; MD5, SHA-1 and AES beside OpenSSL's\n"
+                        "scalar code (OPENSSL_ia32cap=0).\n");
+            return 0;
+        }
+    if (!getenv("OPENSSL_ia32cap")) {
+        setenv("OPENSSL_ia32cap", "0", 1);
+        execv("/proc/self/exe", argv);
+        std::perror("bench_kernel_lib: exec");
+        return 1;
+    }
+    benchmark::AddCustomContext("OPENSSL_ia32cap", getenv("OPENSSL_ia32cap"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

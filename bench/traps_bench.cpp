@@ -1,10 +1,13 @@
 // Interrupt entry and latency on the simulated processor, beside a host reference in the same
 // run: an interrupt raised by a device thread and taken through the signal path while the
 // processor runs its own code; its latency (raise to handler) in own code, in a host library
-// call inside the host-call bracket and in one outside it; and the futex ping-pong between two
-// host threads (one wake-up and switch of the host scheduler each way).
+// call inside the host-call bracket and in one outside it; the peer of the entry, a plain host
+// signal sent by another thread to a thread that computes, its handler noting it; and the
+// futex ping-pong between two host threads (one wake-up and switch of the host scheduler each
+// way).
 #include <benchmark/benchmark.h>
 #include <linux/futex.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -121,6 +124,53 @@ void BM_InterruptLatencyInAnUnbracketedHostCall(benchmark::State& state) {
     interrupts(state, Busy::UnbracketedHostCall);
 }
 BENCHMARK(BM_InterruptLatencyInAnUnbracketedHostCall)->UseRealTime();
+
+// The peer: the same request, stamp and wait, with a host signal and a handler that notes it.
+std::atomic<uint32_t> g_signal_request{0};
+std::atomic<bool> g_signaller_stop{false};
+pid_t g_busy_tid;
+
+void on_peer_signal(int) {
+    g_latency_sum += now_ns() - g_raised_at.load();
+    g_taken.fetch_add(1);
+}
+
+void BM_HostSignalToABusyThread(benchmark::State& state) {
+    struct sigaction sa {
+    }, old{};
+    sa.sa_handler = on_peer_signal;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGUSR2, &sa, &old);
+    g_busy_tid = pid_t(syscall(SYS_gettid));
+    g_signaller_stop = false;
+    std::thread signaller([] {
+        uint32_t seen = g_signal_request.load();
+        while (!g_signaller_stop.load()) {
+            uint32_t r = g_signal_request.load();
+            if (r == seen) {
+                __builtin_ia32_pause();
+                continue;
+            }
+            seen = r;
+            g_raised_at.store(now_ns());
+            syscall(SYS_tgkill, getpid(), g_busy_tid, SIGUSR2);
+        }
+    });
+    g_latency_sum = 0;
+    volatile double x = 1.5;
+    for (auto _ : state) {
+        uint32_t before = g_taken.load();
+        g_signal_request.fetch_add(1);
+        while (g_taken.load() == before)
+            x = x * 1.0000001;
+    }
+    g_signaller_stop = true;
+    signaller.join();
+    sigaction(SIGUSR2, &old, nullptr);
+    state.counters["latency_us"] = double(g_latency_sum) / 1000.0 / double(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HostSignalToABusyThread)->UseRealTime();
 
 std::atomic<uint32_t> g_turn;
 

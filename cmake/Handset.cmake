@@ -10,7 +10,8 @@
 #  handset_tool(NAME SOURCES ... DEPS ...)
 #      A host tool in build/bin.
 #  handset_bench(NAME SOURCES ... DEPS ...)
-#      A Google Benchmark executable in build/bin (linked like an image).
+#      A Google Benchmark executable in build/bin (linked like an image), part of the target
+#      `benchmarks`; CTest runs it once in its short mode (handset_bench_test).
 
 # The images link their dependencies statically, from Debian's archives: `z` is the archive.
 find_library(HANDSET_ZLIB_ARCHIVE NAMES libz.a REQUIRED)
@@ -176,18 +177,49 @@ function(handset_bench name)
   target_compile_options(${name} PRIVATE -fexceptions)
   target_link_libraries(${name} PRIVATE ${A_DEPS} sim_testing sim benchmark::benchmark
       Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
   _handset_image_link(${name})
+  add_dependencies(benchmarks ${name})
+  handset_bench_test(${name})
 endfunction()
 
-# handset_native_methods(VAR RECORDS...): the .nativemethods section built by nativesgen from
-# native record files; VAR receives the generated assembler source to add to an image.
-function(handset_native_methods var)
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/nativemethods.S)
-  set(records)
+# handset_bench_test(NAME [COMMAND ...]): CTest entry bench.NAME that runs the benchmark program
+# once, briefly (HANDSET_BENCH_QUICK shrinks its batches), so that none breaks unnoticed.
+function(handset_bench_test name)
+  cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
+  if(NOT A_COMMAND)
+    set(A_COMMAND ${name} --benchmark_min_time=0.001)
+  endif()
+  add_test(NAME bench.${name} COMMAND ${A_COMMAND})
+  set_tests_properties(bench.${name} PROPERTIES TIMEOUT 600 LABELS bench
+      ENVIRONMENT HANDSET_BENCH_QUICK=1)
+endfunction()
+
+# handset_natives(files...): native methods of the class library (native/), added to the native
+# library and to the sources whose registration macros make the native method table.
+function(handset_natives)
+  handset_sources(native ${ARGN})
   foreach(f IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY HANDSET_NATIVE_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+endfunction()
+
+# handset_native_methods(VAR [NATIVES] RECORDS...): the .nativemethods section built by
+# nativesgen from native record files and, with NATIVES, from the registration macros of every
+# source added with handset_natives (the image must link the native library); VAR receives the
+# generated assembler source to add to an image.
+function(handset_native_methods var)
+  cmake_parse_arguments(A "NATIVES" "" "" ${ARGN})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${var}.S)
+  set(records)
+  foreach(f IN LISTS A_UNPARSED_ARGUMENTS)
     get_filename_component(abs ${f} ABSOLUTE)
     list(APPEND records ${abs})
   endforeach()
+  if(A_NATIVES)
+    get_property(sources GLOBAL PROPERTY HANDSET_NATIVE_SOURCES)
+    list(APPEND records ${sources})
+  endif()
   add_custom_command(OUTPUT ${out}
       COMMAND nativesgen -o ${out} ${records}
       DEPENDS nativesgen ${records}

@@ -18,21 +18,45 @@ Counters g_counters;
 
 bool privileged() { return (g_cpu.cpsr & PSR_MODE_MASK) != PSR_USR; }
 
+namespace {
+
+// The handler each vector resolved to, with where its two words (the "ldr pc" and the handler's
+// address) lie in SDRAM and what they held. A resolution stands until a control, translation
+// base, domain access or TLB write (which may move the vector page or change its translation)
+// or until either word changes (a write to the vector page).
+struct VectorCache {
+    const uint32_t* insn_at;
+    const uint32_t* addr_at;
+    uint32_t insn, addr;
+};
+VectorCache g_vector_cache[8];
+
+void vector_cache_drop() {
+    for (VectorCache& c : g_vector_cache) c.insn_at = nullptr;
+}
+
+}  // namespace
+
 uint32_t vector_handler(ArmVector v) {
+    VectorCache& c = g_vector_cache[v & 7];
+    if (c.insn_at && *c.insn_at == c.insn && *c.addr_at == c.addr) return c.addr;
+    c.insn_at = nullptr;
     uint32_t base = (g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_V) ? VECTOR_HIGH_BASE : 0;
     uint32_t va = base + 4 * v;
     // Vectors are fetched in the exception's privileged mode.
-    auto fetch = [](uint32_t a, uint32_t* out) {
+    auto locate = [](uint32_t a) -> const uint32_t* {
         Walk w = mmu_walk(a, ACC_READ, true);
-        if (!w.ok || !is_sdram(w.pa, 4)) return false;
-        memcpy(out, phys(w.pa, 4), 4);
-        return true;
+        if (!w.ok || !is_sdram(w.pa, 4) || (w.pa & 3)) return nullptr;
+        return reinterpret_cast<const uint32_t*>(phys(w.pa, 4));
     };
-    uint32_t insn, addr;
-    if (!fetch(va, &insn)) return 0;
+    const uint32_t* insn_at = locate(va);
+    if (!insn_at) return 0;
+    uint32_t insn = *insn_at;
     if ((insn & 0xFFFFF000u) != vector_ldr_pc(0)) return 0;  // only "ldr pc, [pc, #imm]"
-    if (!fetch(va + 8 + (insn & 0xFFF), &addr)) return 0;
-    return addr;
+    const uint32_t* addr_at = locate(va + 8 + (insn & 0xFFF));
+    if (!addr_at) return 0;
+    c = {insn_at, addr_at, insn, *addr_at};
+    return c.addr;
 }
 
 bool in_own_text(uintptr_t pc) {
@@ -383,22 +407,29 @@ void cp15_write(Cp15Reg reg, u32 value) {
     case CP15_CONTROL: {
         uint32_t old = g_cpu.cp15[CP15_CONTROL];
         g_cpu.cp15[CP15_CONTROL] = value;
+        vector_cache_drop();
         if ((old ^ value) & (CP15_CTRL_M | CP15_CTRL_S | CP15_CTRL_R)) mirror_reset_all();
         return;
     }
     case CP15_TTB:
         g_cpu.cp15[CP15_TTB] = value & 0xFFFFC000u;
+        vector_cache_drop();
         return;
     case CP15_DACR: {
         uint32_t old = g_cpu.cp15[CP15_DACR];
         g_cpu.cp15[CP15_DACR] = value;
-        if (old != value) mirror_dacr_changed(old, value);
+        if (old != value) {
+            vector_cache_drop();
+            mirror_dacr_changed(old, value);
+        }
         return;
     }
     case CP15_TLB_INV_ALL:
+        vector_cache_drop();
         mirror_reset_all();
         return;
     case CP15_TLB_INV_MVA:
+        vector_cache_drop();
         mirror_invalidate_va(value);
         return;
     case CP15_DCACHE_CLEAN_INV_ALL:

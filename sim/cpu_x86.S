@@ -40,7 +40,10 @@ arm_context_switch:
         popq    %r12
         popq    %rbx
         popq    %rbp
-        ret
+        /* Resume by jump: a return here would always miss the return predictor, whose top
+           entry is the suspended thread's call. */
+        popq    %rcx
+        jmp     *%rcx
         .size   arm_context_switch, .-arm_context_switch
 
 /* First code of a new context: r12 = entry, r13 = argument. */

@@ -182,7 +182,15 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
 }
 
 [[noreturn]] void reset() {
+    extern char** g_argv;
     if (g_options.exit_on_reset || g_fd < 0) {
+        fflush(nullptr);
+        _exit(kExitReset);
+    }
+    // Only the launcher knows how the image was started: a benchmark or tool that runs the
+    // simulator itself ends with the reset instead of starting itself again without arguments.
+    if (!g_argv) {
+        fprintf(stderr, "\nsim: reset outside the launcher: the run ends\n");
         fflush(nullptr);
         _exit(kExitReset);
     }
@@ -195,7 +203,6 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
     setenv(kFdEnv, buf, 1);
     dbgport_before_exec();
     limit_before_exec();
-    extern char** g_argv;
     execv("/proc/self/exe", g_argv);
     fatal("reset: exec failed");
 }

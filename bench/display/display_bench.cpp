@@ -3,6 +3,8 @@
 // the matrix model, the scan thread and the key layer, beside a plain memcpy of one frame.
 // Kernel batches run in a fresh simulated handset in wall time and time themselves.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <time.h>
 
 #include <cstdlib>
@@ -22,7 +24,8 @@ using namespace sim::testing;
 
 namespace {
 
-constexpr u32 kUpdates = 200, kKeys = 10, kFrameBytes = 176 * 220 * 2;
+const u32 kUpdates = bench_scale(200u, 10u), kKeys = bench_scale(10u, 2u);
+constexpr u32 kFrameBytes = 176 * 220 * 2;
 
 u64 now_ns() {
     timespec ts;
@@ -109,7 +112,7 @@ void BM_FrameMemcpy(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FullScreenUpdateToLcdFrame)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_KeyPressToInputEvent)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_FullScreenUpdateToLcdFrame)->UseManualTime()->Iterations(bench_scale(3, 1));
+BENCHMARK(BM_KeyPressToInputEvent)->UseManualTime()->Iterations(bench_scale(2, 1));
 BENCHMARK(BM_FrameMemcpy);
 BENCHMARK_MAIN();

@@ -1,15 +1,17 @@
-// The kernel heap beside the C library's malloc and free on the same allocation trace, in one
-// run on the simulated handset.
+// The kernel heap beside the C library's malloc and free on the same allocation traces, in one
+// run on the simulated handset: a mixed trace (mostly small blocks, some of up to 16 KB and a
+// few of up to 200 KB) and a trace of small blocks only.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "bench_support.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 
 namespace {
 
-constexpr u32 kOps = 200000;
+const u32 kOps = bench_scale(200000u, 20000u);
 constexpr u32 kSlots = 512;
 
 struct Op {
@@ -17,9 +19,11 @@ struct Op {
     u32 size; // 0: free the slot
 };
 Op* g_trace;
+Op* g_small_trace;
 
-void make_trace() {
-    g_trace = static_cast<Op*>(std::malloc(sizeof(Op) * kOps));
+// A third of the operations only free their slot; the others free it and allocate again.
+Op* make_trace(bool small) {
+    Op* trace = static_cast<Op*>(std::malloc(sizeof(Op) * kOps));
     u64 s = 88172645463325252ull;
     auto next = [&] {
         s ^= s << 13;
@@ -29,17 +33,21 @@ void make_trace() {
     };
     for (u32 i = 0; i < kOps; i++) {
         u32 k = next() % 1000;
-        u32 size = k < 900 ? next() % 512 + 1 : k < 990 ? next() % 16384 + 1 : next() % 204800 + 1;
-        g_trace[i] = {next() % kSlots, (next() % 3 == 0) ? 0 : size};
+        u32 size = small     ? next() % 256 + 1
+                   : k < 900 ? next() % 512 + 1
+                   : k < 990 ? next() % 16384 + 1
+                             : next() % 204800 + 1;
+        trace[i] = {next() % kSlots, (next() % 3 == 0) ? 0 : size};
     }
+    return trace;
 }
 
 template <typename Alloc, typename Free>
-void replay(benchmark::State& state, Alloc alloc, Free release) {
+void replay(benchmark::State& state, const Op* trace, Alloc alloc, Free release) {
     void* live[kSlots] = {};
     for (auto _ : state) {
         for (u32 i = 0; i < kOps; i++) {
-            const Op& op = g_trace[i];
+            const Op& op = trace[i];
             void*& p = live[op.slot];
             if (p) {
                 release(p);
@@ -59,32 +67,47 @@ void replay(benchmark::State& state, Alloc alloc, Free release) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kOps);
 }
 
-void BM_KernelHeap(benchmark::State& state) {
+void kernel_heap(benchmark::State& state, const Op* trace) {
     replay(
-        state, [](u32 n) { return emalloc(n); }, [](void* p) { efree(p); });
+        state, trace, [](u32 n) { return emalloc(n); }, [](void* p) { efree(p); });
+}
+void host_malloc(benchmark::State& state, const Op* trace) {
+    replay(
+        state, trace, [](u32 n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+}
+
+void BM_KernelHeap(benchmark::State& state) {
+    kernel_heap(state, g_trace);
+}
+void BM_HostMalloc(benchmark::State& state) {
+    host_malloc(state, g_trace);
+}
+void BM_KernelHeapSmall(benchmark::State& state) {
+    kernel_heap(state, g_small_trace);
+}
+void BM_HostMallocSmall(benchmark::State& state) {
+    host_malloc(state, g_small_trace);
 }
 BENCHMARK(BM_KernelHeap)->Unit(benchmark::kMillisecond);
-
-void BM_HostMalloc(benchmark::State& state) {
-    replay(
-        state, [](u32 n) { return std::malloc(n); }, [](void* p) { std::free(p); });
-}
 BENCHMARK(BM_HostMalloc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelHeapSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostMallocSmall)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++)
         if (std::string(argv[i]) == "--help") {
-            std::printf("usage: heap_bench [benchmark options]\n"
-                        "Replays one allocation trace through emalloc/efree and malloc/free.\n");
+            std::printf("usage: bench_heap [benchmark options]\n"
+                        "Replays allocation traces through emalloc/efree and malloc/free.\n");
             return 0;
         }
     static int s_argc;
     static char** s_argv;
     s_argc = argc;
     s_argv = argv;
-    make_trace();
+    g_trace = make_trace(false);
+    g_small_trace = make_trace(true);
     sim::testing::RunOptions o;
     o.timeout_s = 600;
     sim::testing::RunResult r = sim::testing::run_kernel(

@@ -1,16 +1,22 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # bench_jvm: the workloads of Work.java under jrun beside java -Xint on the same class files, in
 # one run: each ratio of wall times (start-up of each subtracted), their geometric mean, and
-# both start-up times to the first line of a hello world.
-dir=$(dirname "$0")
+# both start-up times to the first line of a hello world; --benchmark_out=FILE writes the
+# figures as JSON. HANDSET_BENCH_QUICK runs each program once and two workloads only.
+set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+dir=$(cd "$(dirname "$0")" && pwd)
+source "$dir/bench_json.sh"
 jrun="$dir/jrun"
 classes="$dir/../bench/jvm/classes"
+runs=3 workloads="int float calls virtual interface fields arrays alloc strings exceptions"
+if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then runs=1 workloads="int calls"; fi
 now() { date +%s.%N; }
-elapsed() { # command... : the best of three wall times, in seconds
-    best=
-    for run in 1 2 3; do
+elapsed() { # command... : the best of the runs' wall times, in seconds
+    local best= start end t run
+    for run in $(seq 1 "$runs"); do
         start=$(now)
-        "$@" > /dev/null 2>&1
+        "$@" > /dev/null 2>&1 || { echo "bench_jvm: $* failed" >&2; exit 1; }
         end=$(now)
         t=$(echo "$end - $start" | bc -l)
         if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
@@ -20,15 +26,23 @@ elapsed() { # command... : the best of three wall times, in seconds
 jrun_start=$(elapsed "$jrun" -cp "$classes" Work hello)
 java_start=$(elapsed java -Xint -cp "$classes" Work hello)
 printf 'start-up to hello world: jrun %.3f s, java %.3f s\n' "$jrun_start" "$java_start"
-logsum=0 count=0
-for w in int float calls virtual interface fields arrays alloc strings exceptions; do
-    tj=$(elapsed "$jrun" -cp "$classes" Work $w)
-    tv=$(elapsed java -Xint -cp "$classes" Work $w)
+bench_record BM_JrunStartUp "$(printf '%.6f' "$jrun_start")"
+bench_record BM_JavaStartUp "$(printf '%.6f' "$java_start")"
+logsum=0 logj=0 logv=0 count=0
+for w in $workloads; do
+    tj=$(elapsed "$jrun" -cp "$classes" Work "$w")
+    tv=$(elapsed java -Xint -cp "$classes" Work "$w")
     rj=$(echo "r = $tj - $jrun_start; if (r < 0.001) r = 0.001; r" | bc -l)
     rv=$(echo "r = $tv - $java_start; if (r < 0.001) r = 0.001; r" | bc -l)
     ratio=$(echo "$rj / $rv" | bc -l)
     printf '%-10s jrun %7.3f s  java -Xint %7.3f s  ratio %6.2f\n' "$w" "$rj" "$rv" "$ratio"
     logsum=$(echo "$logsum + l($ratio)" | bc -l)
+    logj=$(echo "$logj + l($rj)" | bc -l)
+    logv=$(echo "$logv + l($rv)" | bc -l)
     count=$((count + 1))
 done
 printf 'geometric mean ratio: %.2f\n' "$(echo "e($logsum / $count)" | bc -l)"
+# The geometric means of the workloads' times, whose ratio is the mean ratio above.
+bench_record BM_JrunWorkloads "$(printf '%.6f' "$(echo "e($logj / $count)" | bc -l)")"
+bench_record BM_JavaWorkloads "$(printf '%.6f' "$(echo "e($logv / $count)" | bc -l)")"
+bench_write

@@ -3,6 +3,8 @@
 // suite benchmark reports its time as a ratio to malloc's ("x_malloc").
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <time.h>
 
 #include <cstdlib>
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr u32 kOps = 100000;
+const u32 kOps = bench_scale(100000u, 10000u);
 constexpr u32 kSlots = 256;
 
 struct Op {
@@ -120,7 +122,7 @@ BENCHMARK(BM_SuiteHandles)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++)
         if (std::string(argv[i]) == "--help") {
-            std::printf("usage: nq_heap_bench [benchmark options]\n"
+            std::printf("usage: bench_nq_heap [benchmark options]\n"
                         "Replays one allocation trace through malloc/free, the browser suite's\n"
                         "heap (NqMallocEx/NqFree) and its handles (NqMidAlloc/NqMidUnref);\n"
                         "x_malloc is each suite benchmark's time over malloc's.\n");

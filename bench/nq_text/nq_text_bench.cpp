@@ -2,6 +2,8 @@
 // 10 MB of text, in one run on the simulated handset. Each suite benchmark reports its time as
 // a ratio to iconv's on the same job ("x_iconv").
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <iconv.h>
 #include <time.h>
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr size_t kTextBytes = 10u << 20;
+const size_t kTextBytes = bench_scale<size_t>(10u << 20, 256u << 10);
 std::string g_utf8, g_gbk;
 char* g_out;
 double g_iconv_ns[2];
@@ -37,7 +39,7 @@ void make_text() {
     }
     iconv_t cd = iconv_open("GBK", "UTF-8");
     if (cd == iconv_t(-1)) {
-        std::perror("nq_text_bench: iconv_open GBK");
+        std::perror("bench_nq_text: iconv_open GBK");
         std::exit(1);
     }
     g_gbk.resize(g_utf8.size());
@@ -110,7 +112,7 @@ BENCHMARK(BM_SuiteGBK)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++)
         if (std::string(argv[i]) == "--help") {
-            std::printf("usage: nq_text_bench [benchmark options]\n"
+            std::printf("usage: bench_nq_text [benchmark options]\n"
                         "Validates 10 MB of UTF-8 and decodes the same text as GBK, with the\n"
                         "browser suite's transcoders and with glibc's iconv; x_iconv is each\n"
                         "suite benchmark's time over iconv's on the same job.\n");

@@ -1,10 +1,17 @@
-// The cost of a hard fault on the paged region (read from flash, inflate, map) beside a plain
-// copy of one page. Each iteration is a batch in a fresh simulated handset that times itself.
+// The cost of a hard fault on the paged region (read from flash, inflate, map) beside its
+// floor: inflating the same pages and making one host mapping for each, with no simulator; and
+// a plain copy of one page. Each kernel iteration is a batch in a fresh simulated handset that
+// times itself.
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "bench_support.h"
 
 #include "tests/paging/paged_code.h"
 #include "tests/paging/paging_fixture.h"
@@ -13,7 +20,7 @@ using namespace sim::testing;
 
 namespace {
 
-constexpr u32 kBatch = 2000;
+const u32 kBatch = bench_scale(2000u, 200u);
 
 u64 now_ns() {
     timespec ts;
@@ -76,6 +83,59 @@ void run(benchmark::State& state, bool faults) {
     state.counters["hard_faults_per_batch"] = hard;
 }
 
+// The floor: the pages of the region as the flash holds them, each inflated into a page of a
+// memory file and that page mapped at one host address (MAP_FIXED over the last one), in the
+// order the kernel batch faults them in.
+void BM_InflatePageAndMap(benchmark::State& state) {
+    cz::Image img;
+    u32 start = pagetest::region_start();
+    if (!cz::build(
+            start, ptr_word(__ip_region_end),
+            [](u32 i) { return word_ptr<const u8>(cz::kImageBase + i * cz::kPage); }, &img)) {
+        state.SkipWithError("compress");
+        return;
+    }
+    u32 first = (start - cz::kImageBase) / cz::kPage + 1;
+    u32 pages = img.directory[0] - first; // the directory words of the region's pages
+    int fd = memfd_create("handset-bench-page", MFD_CLOEXEC);
+    void* at = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fd < 0 || ftruncate(fd, 4096) != 0 || at == MAP_FAILED) {
+        state.SkipWithError("memory file");
+        return;
+    }
+    u8* frame = static_cast<u8*>(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    z_stream zs{};
+    inflateInit(&zs);
+    for (auto _ : state) {
+        u64 begin = now_ns();
+        for (u32 i = 0; i < kBatch; i++) {
+            // The functions fill the region's first pages, one each.
+            u32 p = (i % kPagedFunctions) % pages;
+            u32 from = img.directory[first + p], to = img.directory[first + p + 1];
+            inflateReset(&zs);
+            zs.next_in = img.data.data() + from;
+            zs.avail_in = to - from;
+            zs.next_out = frame;
+            zs.avail_out = 4096;
+            if (inflate(&zs, Z_FINISH) != Z_STREAM_END) {
+                state.SkipWithError("inflate");
+                break;
+            }
+            if (mmap(at, 4096, PROT_READ | PROT_EXEC, MAP_SHARED | MAP_FIXED, fd, 0) ==
+                MAP_FAILED) {
+                state.SkipWithError("mmap");
+                break;
+            }
+        }
+        state.SetIterationTime(double(now_ns() - begin) / 1e9);
+    }
+    inflateEnd(&zs);
+    munmap(frame, 4096);
+    munmap(at, 4096);
+    close(fd);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+}
+
 void BM_PagedHardFault(benchmark::State& state) {
     run(state, true);
 }
@@ -85,6 +145,7 @@ void BM_PageMemcpy(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PagedHardFault)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_PageMemcpy)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PagedHardFault)->UseManualTime()->Iterations(bench_scale(3, 1));
+BENCHMARK(BM_InflatePageAndMap)->UseManualTime()->Iterations(bench_scale(20, 1));
+BENCHMARK(BM_PageMemcpy)->UseManualTime()->Iterations(bench_scale(3, 1));
 BENCHMARK_MAIN();

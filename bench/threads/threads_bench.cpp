@@ -15,12 +15,13 @@
 #include <thread>
 
 #include "../../tests/threads/kernel_fixture.h"
+#include "bench_support.h"
 
 using namespace sim::testing;
 
 namespace {
 
-constexpr u32 kBatch = 20000;
+const u32 kBatch = bench_scale(20000u, 500u);
 
 u64 now_ns() {
     timespec ts;
@@ -173,9 +174,9 @@ void BM_HostFutexPingPong(benchmark::State& state) {
 
 BENCHMARK(BM_KernelSemaphorePingPong)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(bench_scale(5, 1))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelCrossGroupPingPong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelMonitorHandOff)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostFutexPingPong)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelCrossGroupPingPong)->UseManualTime()->Iterations(bench_scale(5, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelMonitorHandOff)->UseManualTime()->Iterations(bench_scale(5, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostFutexPingPong)->UseManualTime()->Iterations(bench_scale(5, 1))->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

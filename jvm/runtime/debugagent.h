@@ -10,6 +10,15 @@ extern u8 debugger_enabled;
 // [0] single stepping on (positive), [1] field-modification watches, [2] field-access watches.
 extern s8 debugger_step_flags[3];
 
+// The agent's copy of the JNI function table, with reporting field accessors. The start of the
+// VM, of its threads and the end of debugged Java processes are reported for threads and
+// processes only in a debuggable process.
+u32* jdwp_wrapJniTable();
+void jvmdi_notifyVmInit();
+void jvmdi_notifyThreadStart(ObjHandle* thread);
+void jvmdi_notifyThreadEnd(ObjHandle* thread);
+void jdwp_processEnded(u32 one);
+
 void jvmdi_notifyMethodEntry();
 void jvmdi_notifyFramePop();
 // The opcode a breakpoint replaced at pc; without a breakpoint record InternalError "Phantom

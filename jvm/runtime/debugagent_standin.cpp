@@ -92,3 +92,11 @@ void jdwp_handlePendingRequest() {
     if (ExecEnv* env = vm_currentEnv()) env->flags &= ~kEnvDebuggerRequest;
 }
 void jdwp_threadControlUnlock() {}
+
+u32* jdwp_wrapJniTable() {
+    return nullptr;
+}
+void jvmdi_notifyVmInit() {}
+void jvmdi_notifyThreadStart(ObjHandle*) {}
+void jvmdi_notifyThreadEnd(ObjHandle*) {}
+void jdwp_processEnded(u32) {}

@@ -49,6 +49,15 @@ void vm_throwIllegalArgumentException(const char* message);
 void vm_throwInternalError(const char* message);
 void vm_throwNoClassDefFoundError(const char* message);
 void vm_throwClassNotFoundException(const char* message);
+void vm_throwArrayIndexOutOfBounds(const char* message);
+void vm_throwStringIndexOutOfBounds(const char* message);
+void vm_throwInterruptedException(const char* message);
+void vm_throwNumberFormatException(const char* message);
+void vm_throwIllegalMonitorStateException(const char* message);
+void vm_throwIllegalStateException(const char* message);
+void vm_throwCloneNotSupportedException(const char* message);
+void vm_throwClassCastException(const char* message);
+void vm_throwIOException(const char* message);
 // "class.namesignature" of the method.
 void vm_throwUnsatisfiedLinkError(const VmMethod* method);
 

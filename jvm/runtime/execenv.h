@@ -18,7 +18,7 @@ struct ExecEnv {
     u32 deferred_stop;
     u32 kernel_thread;
     u32 resolving_class;
-    u32 unused;
+    u32 privileged; // innermost record of the running privileged actions
 };
 static_assert(sizeof(ExecEnv) == 14 * 4);
 
@@ -82,14 +82,6 @@ void vm_freeJavaStack();
 // lowered by the argument words.
 NativeFrame* vm_pushNativeFrame(ExecEnv* env, JavaFrame* caller, u32 argument_words,
                                 struct VmMethod* method);
-// Step 9 of the VM's start: the code, link and class-table locks free, the boot loader's monitor,
-// the global-reference frame; false when that frame could not be had.
-bool InitializeInterpreter();
-// The global-reference monitor and a native frame at the base of a Java stack area of its own,
-// whose local slots are the JNI global references; false when no area could be had.
-bool vm_initGlobalRefFrame();
-extern u32 vm_globalRefMonitor;
-extern NativeFrame* vm_globalRefFrame;
 // The code lock: held while instruction bytes are read for resolution and rewritten.
 void vm_lockCode();
 void vm_unlockCode();

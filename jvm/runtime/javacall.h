@@ -52,47 +52,18 @@ ObjHandle* vm_newInstanceByName(ExecEnv* env, ObjHandle* clazz, const char* clas
 NativeFrame* vm_pushLocalFrame(ExecEnv* env, u32 capacity);
 // Makes the previous frame current; answers a local reference there to result (null for null).
 u32* vm_popLocalFrame(ExecEnv* env, ObjHandle* result);
-// A local reference (the address of a slot holding the handle) in the current frame, which must
-// be a native frame; null for null.
+// A local reference (the address of a slot holding the handle) in the current frame of env (null:
+// the running thread's), which must be a native frame; null for null, and with
+// StackOverflowError pending when the stack area has no room.
 u32* vm_newLocalRef(ExecEnv* env, ObjHandle* handle);
 void vm_deleteLocalRef(NativeFrame* frame, u32* reference);
 
-// The method with the interned name and signature: the class's methods from the last to the
-// first, then (with search_superclasses) each superclass's, then the classes of its interface
-// table; null when none.
-VmMethod* vm_findMethod(ObjHandle* clazz, const char* const name_and_signature[2],
+// The method or field with the interned name and signature in the class, then (when searching)
+// its superclasses and the classes of its interface table; null when none (jni/jnicall.cpp).
+VmMethod* vm_findMethod(ObjHandle* clazz, const char* name, const char* signature,
                         bool search_superclasses);
-// Initialises the class behind the reference and finds the method (without superclasses for a
-// name beginning with '<'); NoSuchMethodError with the name when none.
-VmMethod* vm_getMethodID(ExecEnv* env, u32* class_reference, const char* name,
-                         const char* signature, bool search_superclasses);
-// The field with the interned name and signature in the class, then (with search_superclasses)
-// its superclasses; static fields also in the interfaces.
-VmField* vm_lookupField(ObjHandle* clazz, const char* const name_and_signature[2],
-                        bool search_superclasses);
-// Initialises the class and finds the field; NoSuchFieldError with the name when there is none
-// or its static-ness differs from is_static.
-VmField* vm_getFieldID(ExecEnv* env, u32* class_reference, const char* name, const char* signature,
-                       bool is_static);
-
-// The JNI argument values.
-union VmJValue {
-    u8 z;
-    s8 b;
-    u16 c;
-    s16 s;
-    s32 i;
-    s64 j;
-    float f;
-    double d;
-    u32* l;
-};
-// Push one word per argument (two for long and double) on the frame's operand stack by the terse
-// codes (1 object, 2 long, 3 double, 4 boolean, 5 byte, 6 short, 7 char, 8 int, 9 float) up to
-// the end code 11; objects are references whose handle is pushed. Answer the position after 11.
-const char* vm_pushArgsFromVaList(ExecEnv* env, const char* terse, JavaFrame* frame, va_list args);
-const char* vm_pushArgsFromArray(ExecEnv* env, const char* terse, JavaFrame* frame,
-                                 const VmJValue* args);
+VmField* vm_lookupField(ObjHandle* clazz, const char* name, const char* signature,
+                        bool search_interfaces);
 
 // For a class with a class loader, calls the loader's addClass "(Ljava/lang/Class;)V"; answers
 // the class, or null when that raised.
@@ -111,6 +82,3 @@ u32 vm_forEachLoadedClass(VmLoadedClassVisitor fn, void* argument);
 // by the interpreter and java.lang.reflect.Array.
 ObjHandle* vm_newMultiArray(u32 depth, ObjHandle* const* classes, const s32* sizes, u32 type);
 ObjHandle* vm_newMultiArrayOfClass(u32 depth, ObjHandle* array_class, const s32* sizes);
-
-// The interpreter's entry, through which calls from native code run their transient code.
-extern u8 (*vm_interpreterEntry)(const u8* pc);

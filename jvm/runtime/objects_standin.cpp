@@ -1,25 +1,8 @@
-// Provisional verifier, thread deferral and collector, until they exist. Everything here sits
-// behind their own names (verifier.h, jthread.h, heap/heapspace.h) and is replaced in place
-// when they land: the verifier accepts every class; deferral only counts; every process counts
-// as debugged; a collection frees nothing (so allocation only grows the handle space).
-#include "jvm/runtime/exceptions.h"
+// Provisional collector and process-debugged query, until they exist. Both sit behind their own
+// names (heap/heapspace.h, jthread.h) and are replaced in place when they land: every process
+// counts as debugged; a collection frees nothing (so allocation only grows the handle space).
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/jthread.h"
-#include "jvm/runtime/verifier.h"
-
-bool vm_verifyClass(ObjHandle*) {
-    return true;
-}
-
-bool vm_deferAsync(ExecEnv* env) {
-    if (env) env->defer_count++;
-    return vm_exceptionPending();
-}
-
-bool vm_allowAsync(ExecEnv* env) {
-    if (env && env->defer_count) env->defer_count--;
-    return vm_exceptionPending();
-}
 
 bool vm_currentProcessDebugged() {
     return true;

@@ -33,6 +33,33 @@ void vm_throwNoClassDefFoundError(const char* message) {
 void vm_throwClassNotFoundException(const char* message) {
     raise("java/lang/ClassNotFoundException", message);
 }
+void vm_throwArrayIndexOutOfBounds(const char* message) {
+    raise("java/lang/ArrayIndexOutOfBoundsException", message);
+}
+void vm_throwStringIndexOutOfBounds(const char* message) {
+    raise("java/lang/StringIndexOutOfBoundsException", message);
+}
+void vm_throwInterruptedException(const char* message) {
+    raise("java/lang/InterruptedException", message);
+}
+void vm_throwNumberFormatException(const char* message) {
+    raise("java/lang/NumberFormatException", message);
+}
+void vm_throwIllegalMonitorStateException(const char* message) {
+    raise("java/lang/IllegalMonitorStateException", message);
+}
+void vm_throwIllegalStateException(const char* message) {
+    raise("java/lang/IllegalStateException", message);
+}
+void vm_throwCloneNotSupportedException(const char* message) {
+    raise("java/lang/CloneNotSupportedException", message);
+}
+void vm_throwClassCastException(const char* message) {
+    raise("java/lang/ClassCastException", message);
+}
+void vm_throwIOException(const char* message) {
+    raise("java/io/IOException", message);
+}
 void vm_throwUnsatisfiedLinkError(const VmMethod* method) {
     vm_throwByClassName(nullptr, "java/lang/UnsatisfiedLinkError", "%s.%s%s",
                         class_name(word_ptr<ObjHandle>(method->clazz)),

@@ -26,6 +26,7 @@ enum : u16 {
     kClassReference = 0x0008,
     kClassInitialised = 0x0010,
     kClassResolved = 0x0020,
+    kClassVerified = 0x0040,
     kClassPrimitive = 0x0100,
     kClassPermanent = 0x0400,
     kClassLaidOut = 0x0800,

@@ -6,8 +6,6 @@
 
 STANDIN void uwire_init() {}
 STANDIN void sd_dma_init() {}
-STANDIN void pktio_init() {}
-STANDIN void modem_ctrl_init() {}
 STANDIN void audio_init() {}
 STANDIN void eac_init() {}
 STANDIN void bluecore_device_init() {}
@@ -32,8 +30,9 @@ STANDIN void bootseq_start() {}
 #include "ruda/port/print.h"
 #include "ruda/port/timer.h"
 
-// Until the virtual machine exists its main routine says so on its group's standard output
-// and ends, which ends its group; the pause keeps the start-up loop from flooding the output.
+// In an image without the virtual machine its main routine says so on its group's standard
+// output and ends, which ends its group; the pause keeps the start-up loop from flooding the
+// output.
 STANDIN u32 vje_main(u32) {
     stdio_printf("vje_main: no virtual machine in this image (group %p)\n", (void*)group_current());
     sleep_ticks(6500000);

@@ -8,8 +8,6 @@
 void uwire_init();
 void dma_init();
 void sd_dma_init();
-void pktio_init();
-void modem_ctrl_init();
 void audio_init();
 void eac_init();
 void bluecore_device_init();

@@ -11,6 +11,8 @@
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vectors.h"
+#include "ruda/omap/3.2/gsm-ctrl/modemctl.h"
+#include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/arm/vmipaging.h"
@@ -68,7 +70,7 @@ void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
     uart_init,
     sd_dma_init,
     pktio_init,
-    modem_ctrl_init,
+    modemctl_init,
     audio_init,
     eac_init,
     bluecore_device_init,

@@ -206,21 +206,11 @@ u32 pager_body(u32) {
         if (s->status != 0)
             panic(__FILE__, __LINE__, "Unable to read compressed page at offset 0x%04ulx",
                   req.start);
-        if (inflateReset(&s->zs) != Z_OK)
+        int r = cz_inflate_page(s, req.destination);
+        if (r == kCzResetFailed)
             panic(__FILE__, __LINE__,
                   "Unable to reset compression algorithm for page at offset 0x%04ulx", req.start);
-        s->zs.next_out = word_ptr<Bytef>(req.destination);
-        s->zs.avail_out = s->page_size;
-        int r;
-        do {
-            r = inflate(&s->zs, Z_NO_FLUSH);
-        } while (r == Z_OK);
-        // The page's stream must fill the whole page and end, checksum included, exactly at the
-        // end of its range: a stream cut short, or a range that holds more than the page's own
-        // stream (a wrong directory word), is damage.
-        bool whole = r == Z_STREAM_END && s->zs.avail_out == 0 && s->zs.avail_in == 0;
-        if (!whole && r == Z_STREAM_END) r = Z_DATA_ERROR;
-        if (!whole)
+        if (r != 0)
             panic(__FILE__, __LINE__,
                   "Decompression of page 0x%04ulx to 0x%04ulx failed with return value of %d",
                   req.start, req.destination, r);

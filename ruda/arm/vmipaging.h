@@ -50,6 +50,13 @@ u32 vmip_frame_count();
 u32 vmip_region_pages();
 const PageFrame* vmip_frame(u32 index);
 
+// Inflates the page whose stream the reader left in stream->zs (next_in, avail_in) into
+// page_size bytes at destination. 0 when the stream fills the whole page and ends, checksum
+// included, exactly at the end of its input; kCzResetFailed; or the failing inflate result (a
+// stream cut short, or input that holds more than the page's own stream, is Z_DATA_ERROR).
+constexpr int kCzResetFailed = 1000;
+int cz_inflate_page(CzStream* stream, u32 destination);
+
 // Flash readers of compressed pages.
 void cz_nand_read_page(CzStream* stream);
 void cz_nor_read_page(CzStream* stream);

@@ -28,7 +28,7 @@ void board_rtc_hook();
 // Neighbours of the power manager that are not linked in yet (weak stand-ins in
 // crvl_pmgr_standins.cpp): the modem's file-system backup, the audio path, the Bluetooth chip,
 // the alarm clock and the crash state. The modem link itself is ruda/omap/3.2/gsm-omap/gsm.h.
-void gsm_ffs_backup(u32 flag);
+u32 gsm_ffs_backup(u32 flag);
 void eac_power_down();
 void bluecore_power_down();
 void alarm_power_off_prepare();

@@ -14,8 +14,10 @@ namespace {
 
 Zone* g_zone;
 KernelTimer g_queue; // anchor of the circular queue
-// A request slot is free, claimed by a poster that is still writing it, or posted.
-enum : u8 { kSlotFree = 0, kSlotClaimed = 1, kSlotPosted = 2 };
+// A request slot is free, claimed by a poster that is still writing it, or posted. A final post
+// (a destroy, or the cancel of a sleep) is the owner's last word on the record: after it the
+// record may be freed or go out of scope, so only the drain that takes it lets the record go.
+enum : u8 { kSlotFree = 0, kSlotClaimed = 1, kSlotPosted = 2, kSlotPostedFinal = 3 };
 u8 g_busy[TIMER_REQUEST_SLOTS];
 u32 g_posted[TIMER_REQUEST_SLOTS];
 u32 g_drains; // passes of the timer thread over the table: a poster sees whether it ran
@@ -64,33 +66,48 @@ void signal(KernelTimer* t) {
 
 bool requests_pending() {
     for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++)
-        if (__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE) == kSlotPosted) return true;
+        if (__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE) >= kSlotPosted) return true;
     return false;
 }
 
 // Take the posted timers out of the table. A timer may sit in several slots (posted again before
-// the thread ran); a record whose owner waits for it, or that is to be freed, is let go only at
-// its last occurrence, so that no slot is read after the record is gone.
+// the thread ran). Its final post comes after all its others: once a final post is taken, every
+// earlier post of that record is already in the table, so a second look takes them in the same
+// pass, and the record is let go after them, so that no slot is read after it is gone.
+u32 take_slot(u32 i, u32* taken, bool* final, u32 n) {
+    u8 state = __atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE);
+    if (state < kSlotPosted) return n;
+    taken[n] = __atomic_load_n(&g_posted[i], __ATOMIC_ACQUIRE);
+    final[n] = state == kSlotPostedFinal;
+    __atomic_store_n(&g_busy[i], kSlotFree, __ATOMIC_RELEASE);
+    return n + 1;
+}
+
 void drain_requests() {
     u32 taken[TIMER_REQUEST_SLOTS];
+    bool final[TIMER_REQUEST_SLOTS];
     u32 n = 0;
-    for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++) {
-        if (__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE) != kSlotPosted) continue;
-        taken[n++] = g_posted[i];
-        __atomic_store_n(&g_busy[i], 0, __ATOMIC_RELEASE);
+    for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++)
+        n = take_slot(i, taken, final, n);
+    u32 first_pass = n;
+    for (u32 k = 0; k < first_pass; k++) {
+        if (!final[k]) continue;
+        for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++)
+            if (__atomic_load_n(&g_busy[i], __ATOMIC_ACQUIRE) == kSlotPosted &&
+                __atomic_load_n(&g_posted[i], __ATOMIC_ACQUIRE) == taken[k])
+                n = take_slot(i, taken, final, n);
     }
     __atomic_add_fetch(&g_drains, 1, __ATOMIC_RELEASE);
     for (u32 i = 0; i < n; i++) {
+        if (final[i]) continue;
         KernelTimer* t = at(taken[i]);
-        bool again = false;
-        for (u32 j = i + 1; j < n; j++)
-            again |= taken[j] == taken[i];
         unlink(t);
-        if (t->deadline != TIMER_DISARMED) {
-            insert(t);
-            continue;
-        }
-        if (again) continue;
+        if (t->deadline != TIMER_DISARMED) insert(t);
+    }
+    for (u32 i = 0; i < n; i++) {
+        if (!final[i]) continue;
+        KernelTimer* t = at(taken[i]);
+        unlink(t);
         if (t->period == TIMER_CANCELLED) {
             t->period = 0; // the confirmation that the owner waits for
             signal(t);
@@ -130,7 +147,7 @@ void run_due(u64 now) {
     }
 }
 
-void post(KernelTimer* t) {
+void post(KernelTimer* t, u8 kind = kSlotPosted) {
     for (;;) {
         for (u32 i = 0; i < TIMER_REQUEST_SLOTS; i++) {
             u8 free_slot = kSlotFree;
@@ -141,7 +158,7 @@ void post(KernelTimer* t) {
             // claim and the store would otherwise take the slot's previous timer again (and
             // free a released one twice) and lose this request.
             __atomic_store_n(&g_posted[i], ptr_word(t), __ATOMIC_RELEASE);
-            __atomic_store_n(&g_busy[i], kSlotPosted, __ATOMIC_RELEASE);
+            __atomic_store_n(&g_busy[i], kind, __ATOMIC_RELEASE);
             timer_request(t);
             return;
         }
@@ -272,7 +289,7 @@ void timer_destroy(KernelTimer* t) {
     t->semaphore = 0;
     t->period = TIMER_RELEASED;
     t->deadline = TIMER_DISARMED;
-    post(t);
+    post(t, kSlotPostedFinal);
 }
 
 bool timer_has_fired(const KernelTimer* t) {
@@ -303,7 +320,7 @@ u32 sleep_ticks(u64 ticks) {
     if (r) {
         t.period = TIMER_CANCELLED;
         t.deadline = TIMER_DISARMED;
-        post(&t);
+        post(&t, kSlotPostedFinal);
         // An expiry that raced with the interruption may have left a unit: wait for the
         // confirmation itself, not just for a signal.
         while (t.period == TIMER_CANCELLED)

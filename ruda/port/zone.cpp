@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ruda/arm/panic.h"
 #include "ruda/arm/vmem.h"
 
 namespace {
@@ -112,6 +113,11 @@ u32 zone_alloc_many(Zone* z, void** list, u32 n) {
 void zone_free(Zone* z, void* e) {
     if (!z || !e || is_error_ptr(e)) return;
     lock_acquire(&z->lock);
+    // A record freed twice would be handed out twice later: stop here, where the fault is.
+    if (z->free >= z->total || e == z->free_list) {
+        lock_release(&z->lock);
+        panic(__FILE__, __LINE__, "zone %s: record freed twice", z->name);
+    }
     *static_cast<u32*>(e) = ptr_word(z->free_list);
     z->free_list = e;
     z->free++;

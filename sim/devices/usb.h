@@ -44,5 +44,12 @@ int usb_host_bulk_in(unsigned ep, std::vector<uint8_t>* out, unsigned max, unsig
 int usb_host_bulk_out(unsigned ep, const uint8_t* data, unsigned len, bool zlp);
 // Reset, address 1, device and configuration descriptors: what the host saw, as text lines.
 int usb_host_enumerate(std::string* report);
+// Cable in, enumeration and configuration 1 unless a configuration is set already; 0 when done.
+int usb_host_configure();
+
+// Host ends (usb_serial_host.cpp): a pty bridged to the serial port "acm", "console" or "obex",
+// opened for the host (DTR, or OBEX's alternate setting 1); the pty's path, or empty with the
+// reason in error.
+std::string usb_serial_host_start(const std::string& which, std::string* error);
 
 } // namespace sim

@@ -19,16 +19,20 @@ using namespace sim::testing;
 namespace {
 
 const char kCorrupt[] = "MD5 hash verification failed - kernel corrupt";
+// The line the class library's Init.main prints, once per start of the handset.
+const char kJavaStarted[] = "Init: the Java side is running";
 
 std::string images() {
     return bin_dir() + "/../images/";
 }
 
 RunResult boot(const std::string& image, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {
-        "--nand", images() + "nand.img", "--sd", images() + "sd.img", "--time", "virtual"};
+    std::vector<std::string> args = {"--nand",  images() + "nand.img",
+                                     "--sd",    images() + "sd.img",
+                                     "--time",  "virtual",
+                                     "--limit", "2"};
     args.insert(args.end(), extra.begin(), extra.end());
-    return run_program(image, args, 3);
+    return run_program(image, args, 120);
 }
 
 size_t count(const std::string& text, const char* what) {
@@ -99,22 +103,22 @@ TEST(Image, BootsPagedFromTheDefaultFlash) {
     EXPECT_GE(mountall, symbol(e, "__ip_region_start"));
     EXPECT_LT(mountall, symbol(e, "__ip_region_end"));
     RunResult r = boot(bin_dir() + "/jcrvl");
-    ASSERT_TRUE(r.timed_out) << r.output << r.errors;
+    ASSERT_EQ(r.exit_code, sim::kExitTimeLimit) << r.output << r.errors;
     expect_in_order(r.output, {" vmiPagingInit1: 3 frames (20% : -", " vmem_init: ipaging saves ",
                                " vmiPagingInit2 -- flash Dir @10300000, length ",
                                "vmiPagingInit3: _vmiGlobals.pager_thread = ", "mount_tffs_volumes",
-                               "ffs_mountall", "vje_main: "});
-    EXPECT_GE(count(r.output, "vje_main: "), 2u);
+                               "ffs_mountall", kJavaStarted});
+    EXPECT_GE(count(r.output, kJavaStarted), 2u);
     EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << r.output;
 }
 
 TEST(Image, BootsUnpagedWithMinusOne) {
     RunResult r = boot(bin_dir() + "/jcrvl", {"--r0", "-1"});
-    ASSERT_TRUE(r.timed_out) << r.output << r.errors;
+    ASSERT_EQ(r.exit_code, sim::kExitTimeLimit) << r.output << r.errors;
     expect_in_order(r.output,
                     {"Paging Disabled - Kernel not backed to Flash",
                      " vmem_init: ipaging saves 0 bytes", "vmiPagingInit2 -- not PagingCapable",
-                     "ffs_mountall", "vje_main: "});
+                     "ffs_mountall", kJavaStarted});
     EXPECT_EQ(r.output.find("vmiPagingInit3: "), std::string::npos);
     EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << r.output;
 }
@@ -220,7 +224,7 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
                 << r.output;
         } else {
             EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
-            EXPECT_GE(count(r.output, "vje_main: "), 2u) << c.what << "\n" << r.output;
+            EXPECT_GE(count(r.output, kJavaStarted), 2u) << c.what << "\n" << r.output;
         }
     }
     remove(copy.c_str());

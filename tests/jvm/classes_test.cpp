@@ -232,6 +232,10 @@ TEST(ClassLibrary, InstanceLayoutsAreTheFixedOnesTheVmReads) {
             {"java/lang/String", "value", 0},
             {"java/lang/String", "offset", 1},
             {"java/lang/String", "count", 2},
+            {"java/lang/String", "hash", 3},
+            {"java/lang/StringBuffer", "value", 0},
+            {"java/lang/StringBuffer", "count", 1},
+            {"java/lang/StringBuffer", "shared", 2},
             {"java/lang/Thread", "env0", 0},
             {"java/lang/Thread", "env13", 13},
             {"java/lang/Thread", "priority", 15},
@@ -240,9 +244,15 @@ TEST(ClassLibrary, InstanceLayoutsAreTheFixedOnesTheVmReads) {
             {"java/lang/Thread", "inherited", 21},
             {"java/lang/Thread", "joinLock", 22},
             {"java/lang/Thread", "process", 25},
-            {"java/lang/Throwable", "trace", 0},
-            {"java/lang/Throwable", "traceDepth", 1},
+            {"java/lang/Throwable", "backtracePcs", 0},
+            {"java/lang/Throwable", "backtraceFrames", 1},
             {"java/lang/Throwable", "detailMessage", 2},
+            {"java/lang/Throwable", "stackTrace", 4},
+            {"java/lang/StackTraceElement", "declaringClass", 0},
+            {"java/lang/StackTraceElement", "methodName", 1},
+            {"java/lang/StackTraceElement", "fileName", 2},
+            {"java/lang/StackTraceElement", "lineNumber", 3},
+            {"java/lang/StackTraceElement", "offset", 4},
             {"java/lang/reflect/InvocationTargetException", "target", 5},
             {"java/lang/ref/Reference", "referent", 0},
             {"java/lang/ref/Reference", "discovered", 2},
@@ -273,9 +283,9 @@ TEST(ClassLibrary, InstanceLayoutsAreTheFixedOnesTheVmReads) {
         } sizes[] = {
             {"java/lang/Object", 0, {}},
             {"java/lang/Class", 0, {13, 21, 57, 81, 85}}, // the class block's traced words
-            {"java/lang/String", 12, {1}},
+            {"java/lang/String", 16, {1}},
             {"java/lang/Long", 8, {}},
-            {"java/lang/Throwable", 20, {1, 9, 13, 17}},
+            {"java/lang/Throwable", 20, {1, 5, 9, 13, 17}},
             {"java/lang/ref/Reference", 16, {1, 5, 9, 13}},
             {"java/lang/ref/WeakReference", 16, {1, 5, 9, 13}},
         };
@@ -521,6 +531,7 @@ TEST(PoolResolution, MemberReferencesGiveTheirMembersOrTheirErrors) {
         TestLoader* l = new_loader(kLinking);
         ObjHandle* peeker = linked("k/Peeker", l->object);
         ObjHandle* holder = linked("k/Holder", l->object);
+        if (!peeker || !holder) kprintf("%s\n", take_exception().c_str());
         KCHECK(peeker && holder);
         u32* pool = class_pool(record(peeker));
         struct Case {

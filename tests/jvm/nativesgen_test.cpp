@@ -74,6 +74,46 @@ TEST(NativeTable, RefusesDuplicatesAndBadLines) {
     }
 }
 
+// The registration macros as the natives' sources use them: one per native, possibly wrapped
+// over lines; the macros' own definitions and other text are not natives.
+TEST(NativeSources, MacroUsesBecomeRecords) {
+    const char* source = "#define NATIVE_METHOD(class_name, method, signature, function) \\\n"
+                         "NATIVE_METHOD(\"java/lang/Object\", \"hashCode\", \"()I\", "
+                         "object_hashCode) {\n"
+                         "    return p; // NATIVE_METHOD(\"a/B\", \"x\", \"()V\", no)\n"
+                         "}\n"
+                         "  NATIVE_METHOD(\"java/lang/String\", \"regionMatches\",\n"
+                         "                \"(ZILjava/lang/String;II)Z\", string_regionMatches) {\n"
+                         "NATIVE_METHODS(\"a/B\", \"y\", \"()V\", not_a_use)\n"
+                         "NATIVE_JNI(\"java/lang/Runtime\", \"gc\", \"()V\", runtime_gc);\n";
+    {
+        std::vector<NativeRecord> records;
+        std::string error;
+        ASSERT_TRUE(scan_source(source, "Object.cpp", &records, &error)) << error;
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[0].function, "object_hashCode");
+        EXPECT_EQ(records[0].origin, "Object.cpp:2");
+        EXPECT_EQ(records[1].class_name, "java/lang/String");
+        EXPECT_EQ(records[1].signature, "(ZILjava/lang/String;II)Z");
+        EXPECT_EQ(records[1].function, "string_regionMatches");
+        EXPECT_EQ(records[1].origin, "Object.cpp:5");
+        EXPECT_EQ(records[1].convention, Convention::kStack);
+        EXPECT_EQ(records[2].method, "gc");
+        EXPECT_EQ(records[2].function, "runtime_gc");
+        EXPECT_EQ(records[2].convention, Convention::kJni);
+    }
+    const char* bad[] = {
+        "NATIVE_METHOD(\"a/B\", \"m\", \"()V\")\n", "NATIVE_METHOD(\"a/B\", \"m\", \"V\", f)\n",
+        "NATIVE_JNI(a_b, \"m\", \"()V\", f)\n", "NATIVE_METHOD(\"a/B\", \"m\", \"()V\", f\n",
+        "\n  NATIVE_METHOD(\"\", \"m\", \"()V\", f)\n"};
+    for (const char* text : bad) {
+        std::vector<NativeRecord> records;
+        std::string error;
+        EXPECT_FALSE(scan_source(text, "z.cpp", &records, &error)) << text;
+        EXPECT_NE(error.find("z.cpp:"), std::string::npos) << error;
+    }
+}
+
 TEST(NativesGen, ToolWritesTheSectionAndRefusesDuplicates) {
     std::string dir = ::testing::TempDir();
     std::string stem = dir + "/nativesgen_test." + std::to_string(getpid());
@@ -87,6 +127,34 @@ TEST(NativesGen, ToolWritesTheSectionAndRefusesDuplicates) {
     std::ofstream(in, std::ios::app) << "java/lang/Object hashCode ()I again stack\n";
     EXPECT_NE(system((cmd + " 2>/dev/null").c_str()), 0);
     EXPECT_EQ(system((std::string(NATIVESGEN) + " --help >/dev/null").c_str()), 0);
+    remove(in.c_str());
+    remove(out.c_str());
+}
+
+// The natives that class files declare and no input defines: what a build checks to know that
+// every native of the class library has a function in the table.
+TEST(NativesGen, ListsDeclaredNativesWithoutFunctions) {
+    std::string stem = ::testing::TempDir() + "/nativesgen_missing." + std::to_string(getpid());
+    std::string in = stem + ".natives", out = stem + ".txt";
+    std::ofstream(in) << "java/lang/Object hashCode ()I obj_hash stack\n";
+    std::string cmd =
+        std::string(NATIVESGEN) + " --missing " + JAVALIB_CLASSES_DIR + " " + in + " > " + out;
+    ASSERT_EQ(system(cmd.c_str()), 0);
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    std::string listed = text.str();
+    EXPECT_EQ(listed.find("java/lang/Object.hashCode ()I"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("java/lang/Object.getClass ()Ljava/lang/Class;\n"), std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("java/lang/System.arraycopy (Ljava/lang/Object;ILjava/lang/Object;II)V"),
+              std::string::npos);
+    std::string bad = stem + ".dir";
+    ASSERT_EQ(system(("mkdir -p " + bad + " && printf 'CAFEBABE' > " + bad + "/X.class").c_str()),
+              0);
+    EXPECT_NE(
+        system((std::string(NATIVESGEN) + " --missing " + bad + " " + in + " 2>/dev/null").c_str()),
+        0);
+    system(("rm -rf " + bad).c_str());
     remove(in.c_str());
     remove(out.c_str());
 }

@@ -1,5 +1,5 @@
 // The GSM serial ports over the modem model's channels, and the AT-command console, whose USB
-// side is the UART port "COM2" here, reached by a host peer on a pty.
+// side is the USB ACM port, reached by a host peer on its pty host end.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "ruda/omap/uart-omap/uart.h"
+#include "ruda/omap/usb/usb.h"
+#include "sim/devices/usb.h"
 #include "ruda/port/osevent.h"
 #include "tests/modem/modem_fixture.h"
 #include "tests/serial/uart_peer.h"
@@ -106,39 +108,51 @@ struct ConsolePeer {
 
 } // namespace
 
-// A person's session: the modem answers through the console; Ctrl-D says goodbye and ends it.
-TEST(AtConsole, TalksToTheModemOverTheHostPty) {
+// A person's session on the ACM port's pty host end: the modem answers through the console;
+// Ctrl-D says goodbye and ends it.
+std::atomic<int> g_session{0}; // 1 running, 2 good, -1 failed
+std::string g_seen;
+
+void session(void*) {
+    std::string error, path = sim::usb_serial_host_start("acm", &error);
+    if (path.empty()) {
+        g_seen = error;
+        g_session = -1;
+        return;
+    }
+    ConsolePeer peer(path);
+    bool good = peer.fd >= 0 && peer.type("ATE0\n") && peer.wait_for("OK\r\n", 0);
+    size_t at = peer.seen.size();
+    good = good && peer.type("AT+CREG?\n") && peer.wait_for("+CREG: 0,1\r\n\r\nOK\r\n", at);
+    at = peer.seen.size();
+    good = good && peer.type("ATD123;\n") && peer.wait_for("OK\r\n", at);
+    at = peer.seen.size();
+    good = good && peer.type("\x04") && peer.wait_for("Bye!\n", at);
+    g_seen = peer.seen;
+    g_session = good ? 2 : -1;
+}
+
+TEST(AtConsole, TalksToTheModemOverTheAcmPty) {
     std::string fw = modem_file("gsm.raw");
     ffstest::ScratchImage img;
-    serial_test::Pty pty;
-    ASSERT_GE(pty.master, 0);
-    ConsolePeer peer(pty.slave);
-    ASSERT_GE(peer.fd, 0);
-    std::atomic<bool> ok{false};
-    std::thread host([&] {
-        bool good = peer.type("ATE0\n") && peer.wait_for("OK\r\n", 0);
-        size_t at = peer.seen.size();
-        good = good && peer.type("AT+CREG?\n") && peer.wait_for("+CREG: 0,1\r\n\r\nOK\r\n", at);
-        at = peer.seen.size();
-        good = good && peer.type("ATD123;\n") && peer.wait_for("OK\r\n", at);
-        at = peer.seen.size();
-        good = good && peer.type("\x04") && peer.wait_for("Bye!\n", at);
-        ok = good;
-    });
     sim::testing::RunOptions o;
     o.virtual_time = false;
-    o.timeout_s = 60;
-    o.uart_host[1] = pty.host_end.c_str();
+    o.timeout_s = 90;
     auto r = run_kernel(
         [&] {
             boot(img.path, fw);
-            uart_init();
+            sim::usb_cable(true);
+            usb_start();
             KCHECK(gsm_start() == 1);
             wait_ports();
             KCHECK(at_console_start() && at_console_running());
             KCHECK(!at_console_start());
+            sim::start_device_thread(session, nullptr, "console peer");
             while (at_console_running())
                 sleep_ticks(65000);
+            for (int i = 0; i < 100 && g_session.load() == 0; i++)
+                sleep_ticks(65000);
+            if (g_session.load() != 2) fail("session: %s", g_seen.c_str());
             std::string at = sim::control_command("modem at");
             if (at.find("echo=0") == std::string::npos ||
                 at.find("dialled=123") == std::string::npos)
@@ -146,8 +160,6 @@ TEST(AtConsole, TalksToTheModemOverTheHostPty) {
             return 0;
         },
         o);
-    host.join();
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_TRUE(ok) << peer.seen;
     EXPECT_NE(r.output.find("Interpreter already running"), std::string::npos);
 }

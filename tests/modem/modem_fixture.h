@@ -66,6 +66,17 @@ inline void boot(const std::string& image, const std::string& firmware,
     devicemgr_init();
 }
 
+// Boots again over the flash image an earlier run left: nothing is formatted or written.
+inline void reboot(const std::string& image) {
+    kt::boot(true);
+    cache_ops_init();
+    panic_swi_register();
+    rtc_access_init();
+    ffstest::attach(image);
+    KCHECK(ffs_mount_volume(0, 0) == 0);
+    devicemgr_init();
+}
+
 // Waits (up to 5 s of kernel time) until the model has had its image answered.
 inline void wait_restored() {
     for (int i = 0; i < 500 && model("restored") != 1; i++)

@@ -113,6 +113,10 @@ TEST(ModemLink, CommandsAndTheirRefusals) {
         KCHECK(model("commands") == before && model("restored") == 0);
         control("modem request");
         wait_restored();
+        // The audio-profile set-up sends commands of its own: counting starts after them.
+        for (int i = 0; i < 500 && gsm_profile_count() != 4; i++)
+            sleep_ticks(65000);
+        KCHECK(gsm_profile_count() == 4);
         before = model("commands");
         KCHECK(gsm_mbox_command(0x24, m) == -1 && gsm_mbox_command(0x42, m) == -1);
         KCHECK(model("commands") == before);
@@ -160,8 +164,8 @@ TEST(ModemLink, ChannelRings) {
         u8 b[64];
         KCHECK(gsm_chan_read(7, b, 4) == -1 && gsm_chan_read(7, b, -4) == -1);
         KCHECK(gsm_chan_write(7, b, 1) == -1 && gsm_chan_read_atleast(7, b, 4, 1) == -1);
-        KCHECK(gsm_chan_read(2, b, -s32(sizeof b)) == 0);
-        KCHECK(gsm_chan_read_atleast(2, b, sizeof b, 0) == 0);
+        KCHECK(gsm_chan_read(4, b, -s32(sizeof b)) == 0); // a channel the modem leaves quiet
+        KCHECK(gsm_chan_read_atleast(4, b, sizeof b, 0) == 0);
         KCHECK(gsm_chan_txspace(0) == 4096);
 
         wait_ports(); // the ports took the greetings

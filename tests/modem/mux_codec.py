@@ -3,6 +3,7 @@
 
 encode: prints one line per sample frame: "NAME DLCI CR PF FRAMEHEX PAYLOADHEX".
 decode FRAMEHEX...: prints "NAME DLCI CR PF PAYLOADHEX" per frame ("bad" when malformed).
+frame NAME DLCI CR PF [PAYLOADHEX]: prints the one frame's hex.
 """
 import sys
 
@@ -48,6 +49,11 @@ def main():
         for name, dlci, cr, pf, payload in samples:
             frame = encode(name, dlci, cr, pf, payload)
             print(name, dlci, cr, pf, frame.hex(), payload.hex() or "-")
+        return 0
+    if len(sys.argv) in (6, 7) and sys.argv[1] == "frame":
+        payload = bytes.fromhex(sys.argv[6]) if len(sys.argv) == 7 else b""
+        name, dlci, cr, pf = sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+        print(encode(name, dlci, cr, pf, payload).hex())
         return 0
     if len(sys.argv) >= 2 and sys.argv[1] == "decode":
         for h in sys.argv[2:]:

@@ -161,6 +161,29 @@ TEST(KernelTimer, DestroyWhileQueuedOrPostedTwice) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// The timer thread may drain the table between a destroy's marking of the record and its post
+// (an interrupt there lets it run): what it takes then is an earlier post of a record that is
+// already marked released, and the record must still be freed once, by the destroy's own post.
+TEST(KernelTimer, DrainBetweenADestroysMarkingAndItsPost) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        Semaphore* s = sem_create();
+        KernelTimer* t = timer_create(s);
+        timer_start(t, 650000);
+        t->semaphore = 0; // what timer_destroy writes before it posts
+        t->period = TIMER_RELEASED;
+        t->deadline = TIMER_DISARMED;
+        timer_signal();
+        timer_destroy(t);
+        timer_signal();
+        KernelTimer* a = timer_create(s);
+        KernelTimer* b = timer_create(s);
+        KCHECK(a == t && b != t);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(KernelTimer, MoreSimultaneousPostsThanRequestSlots) {
     RunResult r = run_kernel([] {
         boot(true);

@@ -153,8 +153,9 @@ u32 panic_nesting_count() {
 void gsm_shutdown(u32) {
     out("[gsm_shutdown]");
 }
-void gsm_ffs_backup(u32) {
+u32 gsm_ffs_backup(u32) {
     out("[ffs_backup]");
+    return 1;
 }
 u32 gsm_alive() {
     return 1;

@@ -364,6 +364,34 @@ TEST(Ramfs, RecoveredFileWithoutTheRegularFlagFreesItsWholeChain) {
     EXPECT_EQ(after.exit_code, 0) << after.output << after.errors;
 }
 
+// A sealed header page whose size word reads negative is not a file: reading it back would take
+// the size as the file's length. The recovery drops it with its data pages.
+TEST(Ramfs, RecoveryDropsAHeaderWithANegativeSize) {
+    KeptSdram memory;
+    RunResult before = run(
+        [] {
+            RamfsNode* bad = make_file("negative", 9000, 9);
+            pg32_set(bad->page, kPageSizeOrSeq, 0xFFFFFF00u);
+            ramfs_seal(bad->page);
+            ramfs_unref(bad);
+            ramfs_unref(make_file("kept", 100, 10));
+            return 0;
+        },
+        memory.fd());
+    ASSERT_EQ(before.exit_code, 0) << before.output << before.errors;
+    RunResult after = run(
+        [] {
+            KCHECK(code(lookup("negative")) == kRamfsNotFound);
+            RamfsNode* kept = lookup("kept");
+            KCHECK(!is_error_ptr(kept) && holds(kept, 100, 10));
+            ramfs_unref(kept);
+            KCHECK(vm_stats.ramfs_pages == 2); // the root and "kept"
+            return 0;
+        },
+        memory.fd());
+    EXPECT_EQ(after.exit_code, 0) << after.output << after.errors;
+}
+
 // The byte at position p of a file written by fill().
 u8 fill_byte(u32 p) {
     return u8(p * 7 + (p >> 12));

@@ -274,6 +274,56 @@ TEST(SimCore, SlotZeroAndDualStubsKeepTheCallersMask) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Raw supervisor-call vector handlers: each returns to the caller's status and says who it is.
+template <u32 N> u64 numbered_vector(u32, u32, u32, u32) {
+    arm_cpsr_write(arm_spsr_read());
+    return N;
+}
+
+// A page holding vector 2 ("ldr pc, [pc, #0xF8]") and its handler word, as vector_install
+// writes them.
+void vector_page_at(u32 pa, u32 handler) {
+    auto* w = word_ptr<volatile u32>(pa);
+    for (u32 i = 0; i < 1024; i++) w[i] = 0xE7FFFFFFu;
+    w[VEC_SWI] = vector_ldr_pc(0x100 - 8);
+    w[VEC_SWI + 0x40] = handler;
+}
+
+// The processor may remember where the vector led; it must see every change of the vector page,
+// of its translation and of the vector base.
+TEST(SimCore, SupervisorCallsFollowEveryChangeOfTheirVector) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        vector_install(VEC_SWI, fn_word(numbered_vector<1>));
+        KCHECK(arm_swi(0, 0, 0, 0, 0) == 1);
+        KCHECK(arm_swi(0, 0, 0, 0, 0) == 1);
+        // A write to the vector page.
+        vector_install(VEC_SWI, fn_word(numbered_vector<2>));
+        KCHECK(arm_swi(0, 0, 0, 0, 0) == 2);
+        // The vector page mapped to another physical page.
+        u32 other = scratch_area();
+        vector_page_at(other, fn_word(numbered_vector<3>));
+        map_pages(VECTOR_HIGH_BASE, other, 4096, 1);
+        KCHECK(arm_swi(0, 0, 0, 0, 0) == 3);
+        // The low vectors.
+        u32 low = other + 4096;
+        vector_page_at(low, fn_word(numbered_vector<4>));
+        map_pages(0, low, 4096, 1);
+        u32 ctrl = cp15_read(CP15_CONTROL);
+        cp15_write(CP15_CONTROL, ctrl & ~CP15_CTRL_V);
+        KCHECK(arm_swi(0, 0, 0, 0, 0) == 4);
+        cp15_write(CP15_CONTROL, ctrl);
+        KCHECK(arm_swi(0, 0, 0, 0, 0) == 3);
+        // The instruction's offset changed: the handler word is another one.
+        auto* w = word_ptr<volatile u32>(other);
+        w[VEC_SWI + 0x41] = fn_word(numbered_vector<5>);
+        w[VEC_SWI] = vector_ldr_pc(0x104 - 8);
+        KCHECK(arm_swi(0, 0, 0, 0, 0) == 5);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(SimCore, UnregisteredAndOutOfRangeSlotsStopTheSystem) {
     for (u32 slot : {81u, 0x07u, 0x50u, 0xFFFFu}) {
         static u32 s_slot;
@@ -316,6 +366,18 @@ TEST(SimImage, ResetReexecutesWithTheSameMemory) {
     RunResult r = run_program(bin_dir() + "/sim_reset_image", {"--limit", "20"}, 30);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("first boot\nmemory survived reset 42\n"), std::string::npos) << r.output;
+}
+
+// A program that runs the simulator without the launcher cannot start itself again as it was
+// started: its reset ends it, once, and says so.
+TEST(SimImage, AResetOutsideTheLauncherEndsTheProcess) {
+    RunResult r = run_program(bin_dir() + "/sim_reset_outside_image", {}, 20);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, sim::kExitReset) << r.errors;
+    size_t first = r.errors.find("program started");
+    ASSERT_NE(first, std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors.find("program started", first + 1), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("reset outside the launcher"), std::string::npos) << r.errors;
 }
 
 }  // namespace

@@ -252,6 +252,31 @@ TEST(Heap, ZoneLimitAndGrowth) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A record freed twice would later be handed to two owners: the zone stops at the second free
+// when it is the record just freed or when every record of the zone is already free.
+TEST(Heap, ZoneRefusesARecordFreedTwice) {
+    for (bool right_after : {true, false}) {
+        RunResult r = run_kernel([right_after] {
+            boot_memory();
+            Zone* z = zone_create(16, "twice");
+            void* a = zone_alloc(z);
+            void* b = zone_alloc(z);
+            if (right_after) {
+                zone_free(z, a);
+                zone_free(z, a);
+            } else {
+                zone_free(z, b);
+                zone_free(z, a);
+                KCHECK(z->free == z->total);
+                zone_free(z, b);
+            }
+            return 0;
+        });
+        EXPECT_NE(r.exit_code, 0) << r.output;
+        EXPECT_NE(r.output.find("zone twice: record freed twice"), std::string::npos) << r.output;
+    }
+}
+
 u32 g_events[3];
 void note_event(u32 code) {
     g_events[code]++;

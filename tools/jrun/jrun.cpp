@@ -24,6 +24,8 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
+#include "ruda/arm/group.h"
+#include "ruda/port/chardev.h"
 #include "ruda/port/heap.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
@@ -114,35 +116,24 @@ void fail_uncaught() {
     }
 }
 
-// System.out and System.err: PrintStreams over the console.
+// The program's console: the standard output device of its thread group, written to stdout.
+s32 console_transfer(CharDevice*, u32, IoVector* output, IoVector*) {
+    if (!output) return -1;
+    jrun_write(1, word_ptr<const char>(output->buffer), output->length);
+    return s32(output->length);
+}
+CharDevice console = {0};
+
+// System.out and System.err print on the console once System is initialised.
 bool set_standard_streams() {
+    console.transfer = fn_word(console_transfer);
+    group_set_std_device(group_current(), 1, ptr_word(&console));
     ObjHandle* system = vm_findClass("java/lang/System", true, true, nullptr, true, nullptr);
-    ObjHandle* print = vm_findClass("java/io/PrintStream", true, true, nullptr, true, nullptr);
-    ObjHandle* console =
-        vm_findClass("com/veltra/io/ConsoleStream", true, true, nullptr, true, nullptr);
-    if (!system || !print || !console || !vm_initClassIfNeeded(system)) return false;
-    VmClass* c = class_of_handle(system);
-    for (u32 i = 0; i < c->field_count; i++) {
-        VmField* f = &class_fields(c)[i];
-        const char* name = word_ptr<const char>(f->name);
-        u32 which = !strcmp(name, "out") ? 1 : !strcmp(name, "err") ? 2 : 0;
-        if (!which) continue;
-        ObjHandle* stream = gc_newObject(console);
-        ObjHandle* printer = gc_newObject(print);
-        if (!stream || !printer) return false;
-        vm_invokeMethod(nullptr, stream, "<init>", "(I)V", nullptr, false, &which);
-        u32 argument = ptr_word(stream);
-        vm_invokeMethod(nullptr, printer, "<init>", "(Ljava/io/OutputStream;)V", nullptr, false,
-                        &argument);
-        if (vm_exceptionPending()) return false;
-        u32* area = word_ptr<u32>((f->access & kAccFinal) ? c->final_statics : c->statics);
-        area[f->position] = ptr_word(printer);
-    }
-    return true;
+    return system && vm_initClassIfNeeded(system);
 }
 
 int run_main() {
-    kt::boot(false, gc_initHandleSpace);
+    kt::boot(true, gc_initHandleSpace);
     if (!util_initNames()) return 2;
     memset(&g_env, 0, sizeof g_env);
     vm_current_env = ptr_word(&g_env);

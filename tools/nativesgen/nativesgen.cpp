@@ -12,7 +12,8 @@ namespace {
 
 void usage(FILE* to) {
     fprintf(to,
-            "usage: nativesgen -o OUTPUT.S RECORDS...\n"
+            "usage: nativesgen -o OUTPUT.S INPUTS...\n"
+            "       nativesgen --missing CLASSDIR INPUTS...\n"
             "       nativesgen --key CLASS METHOD SIGNATURE\n"
             "\n"
             "Builds the .nativemethods section: the 32-bit keys of the native methods (first\n"
@@ -22,17 +23,30 @@ void usage(FILE* to) {
             "\n"
             "A record file has one native per line:  CLASS METHOD SIGNATURE FUNCTION stack|jni\n"
             "for example:  java/lang/Object hashCode ()I object_hashCode stack\n"
-            "'#' starts a comment.\n"
+            "'#' starts a comment. Inputs named *.cpp, *.cc or *.h are C++ sources instead: each\n"
+            "line that begins with NATIVE_METHOD(\"class\", \"method\", \"signature\", function)\n"
+            "(stack convention) or NATIVE_JNI(...) (JNI convention) is one native.\n"
             "\n"
-            "  -o OUTPUT.S   where the assembler source goes\n"
-            "  --key         print the key of one method in hexadecimal\n"
-            "  --help        this text\n");
+            "  -o OUTPUT.S      where the assembler source goes\n"
+
+            "  --missing DIR    list the native methods declared by the class files below DIR\n"
+            "                   (\"class.method signature\", sorted) that no input defines\n"
+            "  --key            print the key of one method in hexadecimal\n"
+            "  --help           this text\n");
+}
+
+bool is_source(const std::string& path) {
+    for (const char* suffix : {".cpp", ".cc", ".h"}) {
+        size_t n = strlen(suffix);
+        if (path.size() > n && path.compare(path.size() - n, n, suffix) == 0) return true;
+    }
+    return false;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string output;
+    std::string output, classes;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
@@ -51,6 +65,10 @@ int main(int argc, char** argv) {
             output = argv[++i];
             continue;
         }
+        if (!strcmp(argv[i], "--missing") && i + 1 < argc) {
+            classes = argv[++i];
+            continue;
+        }
         if (argv[i][0] == '-') {
             fprintf(stderr, "nativesgen: unknown option %s\n", argv[i]);
             usage(stderr);
@@ -58,7 +76,7 @@ int main(int argc, char** argv) {
         }
         inputs.push_back(argv[i]);
     }
-    if (output.empty()) {
+    if (output.empty() == classes.empty()) {
         usage(stderr);
         return 2;
     }
@@ -72,7 +90,9 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << in.rdbuf();
-        if (!nativesgen::parse_records(text.str(), path, &records, &error)) {
+        bool ok = is_source(path) ? nativesgen::scan_source(text.str(), path, &records, &error)
+                                  : nativesgen::parse_records(text.str(), path, &records, &error);
+        if (!ok) {
             fprintf(stderr, "nativesgen: %s\n", error.c_str());
             return 1;
         }
@@ -80,6 +100,16 @@ int main(int argc, char** argv) {
     if (!nativesgen::build_table(&records, &error)) {
         fprintf(stderr, "nativesgen: %s\n", error.c_str());
         return 1;
+    }
+    if (!classes.empty()) {
+        std::vector<std::string> missing;
+        if (!nativesgen::missing_natives(classes, records, &missing, &error)) {
+            fprintf(stderr, "nativesgen: %s\n", error.c_str());
+            return 1;
+        }
+        for (const std::string& m : missing)
+            printf("%s\n", m.c_str());
+        return 0;
     }
     std::ofstream out(output);
     out << nativesgen::emit_assembly(records);

@@ -29,9 +29,21 @@ uint32_t native_key(const std::string& class_name, const std::string& method,
 bool parse_records(const std::string& text, const std::string& origin,
                    std::vector<NativeRecord>* records, std::string* error);
 
+// Scans C++ source text for the registration macros of native/stub_preamble.h:
+//   NATIVE_METHOD("class", "method", "signature", function)   stack convention
+//   NATIVE_JNI("class", "method", "signature", function)      JNI convention
+// Each use must start its line and give the three names as plain string literals.
+bool scan_source(const std::string& text, const std::string& origin,
+                 std::vector<NativeRecord>* records, std::string* error);
+
 // Computes the keys and sorts by key (unsigned); false with a message when two records share a
 // key (a duplicate native or a collision: the table holds no names to tell them apart).
 bool build_table(std::vector<NativeRecord>* records, std::string* error);
+
+// The native methods declared by the class files below classes_dir ("class.method signature",
+// sorted) whose key no record has; false with a message when a class file cannot be read.
+bool missing_natives(const std::string& classes_dir, const std::vector<NativeRecord>& records,
+                     std::vector<std::string>* missing, std::string* error);
 
 // Assembler source of the section: the sorted keys, then the function words in the same order
 // with bit 0 set for the JNI convention.

@@ -109,18 +109,6 @@ u8 vm_invokeSynchronizedNativeMethod(ObjHandle* receiver, VmMethod* method, u32*
                                      ExecEnv* env) {
     return call_native_synchronized(receiver, method, args, env);
 }
-// Until the JNI function table and its argument shims exist, JNI natives are called like
-// stack-convention natives.
-u8 vm_invokeJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return call_native(receiver, method, args, env);
-}
-u8 vm_invokeSynchronizedJNIMethod(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
-    return call_native_synchronized(receiver, method, args, env);
-}
-VmInvoker vm_lookupJNIInvoker(const char*) {
-    return nullptr;
-}
-
 void vm_setInvoker(VmMethod* method) {
     VmInvoker invoker;
     bool sync = method->access & kAccSynchronized;

@@ -3,10 +3,11 @@
 
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/javai.h"
+#include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/vmclass.h"
 #include "ruda/arm/lock.h"
-#include "ruda/arm/mon.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vmem_stack.h"
 #include "ruda/port/errors.h"
@@ -17,8 +18,6 @@ LockWord code_lock;
 
 } // namespace
 
-u32 vm_globalRefMonitor;
-NativeFrame* vm_globalRefFrame;
 
 u32 vm_newJavaStack() {
     u32 slot = vmem_stack_alloc(STACK_KIND_JAVA, 2);
@@ -26,7 +25,7 @@ u32 vm_newJavaStack() {
 }
 
 void vm_initFrames(ExecEnv* env) {
-    env->jni_functions = 0;
+    env->jni_functions = ptr_word(jni_functionTable());
     auto* base = word_ptr<NativeFrame>(env->stack_base);
     memset(base, 0, sizeof *base);
     base->frame.top = ptr_word(base + 1);
@@ -70,17 +69,6 @@ void vm_lockCode() {
 }
 void vm_unlockCode() {
     lock_release(&code_lock);
-}
-
-bool vm_initGlobalRefFrame() {
-    mon_init(&vm_globalRefMonitor);
-    u32 base = vm_newJavaStack();
-    if (!base) return false;
-    auto* frame = word_ptr<NativeFrame>(base);
-    memset(frame, 0, sizeof *frame);
-    frame->frame.top = ptr_word(frame + 1);
-    vm_globalRefFrame = frame;
-    return true;
 }
 
 bool InitializeInterpreter() {

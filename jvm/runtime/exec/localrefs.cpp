@@ -5,6 +5,7 @@
 
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/javacall.h"
+#include "jvm/runtime/jni/jni_internal.h"
 
 namespace {
 
@@ -12,8 +13,10 @@ namespace {
 // its whole operand area; for a native or local frame, its operand-stack top.
 u32 frame_end(const JavaFrame* frame) {
     auto* method = word_ptr<const VmMethod>(frame->method);
-    if (method && !(method->access & kAccNative))
-        return ptr_word(frame + 1) + method->max_stack * 4u;
+    if (method && !(method->access & kAccNative)) {
+        u32 full = ptr_word(frame + 1) + method->max_stack * 4u;
+        if (full > frame->top) return full;
+    }
     return frame->top;
 }
 
@@ -41,16 +44,8 @@ u32* vm_popLocalFrame(ExecEnv* env, ObjHandle* result) {
 
 u32* vm_newLocalRef(ExecEnv* env, ObjHandle* handle) {
     if (!handle) return nullptr;
-    auto* frame = word_ptr<NativeFrame>(env->current_frame);
-    u32* slot;
-    if (frame->free_list) {
-        slot = word_ptr<u32>(frame->free_list);
-        frame->free_list = *slot;
-    } else {
-        slot = word_ptr<u32>(frame->frame.top);
-        frame->frame.top += 4;
-    }
-    *slot = ptr_word(handle);
+    u32* slot = reinterpret_cast<u32*>(jni_newLocal(jni_env(env ? env : vm_currentEnv()), handle));
+    if (!slot) vm_throwStackOverflowError();
     return slot;
 }
 

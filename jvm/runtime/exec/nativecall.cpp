@@ -12,10 +12,9 @@
 #include "jvm/runtime/exec/interpreter.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
+#include "jvm/runtime/javai.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/names.h"
-
-u8 (*vm_interpreterEntry)(const u8* pc) = vm_interpret;
 
 namespace {
 
@@ -35,7 +34,7 @@ VmMethod* find_by_name(ObjHandle* receiver, const char* name, const char* signat
     VmMethod* method = nullptr;
     if (key[0] && key[1] && receiver) {
         ObjHandle* clazz = is_static ? receiver : receiver_class(receiver);
-        method = vm_findMethod(clazz, key, name[0] != '<');
+        method = vm_findMethod(clazz, key[0], key[1], name[0] != '<');
     }
     if (!method) vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s", name);
     return method;
@@ -138,7 +137,9 @@ u64 call(ExecEnv* env, ObjHandle* receiver, VmMethod* method, bool is_static, Pu
     u32 pool[2] = {ptr_word(tags), ptr_word(method)};
     local->frame.pool = ptr_word(pool);
     u64 result = 0;
-    if (vm_interpreterEntry(code) && !vm_exception_word) {
+    // Through the interpreter's entry word once the VM's start has set it.
+    u8 (*entry)(const u8*) = vm_interpreterEntry ? vm_interpreterEntry : vm_interpret;
+    if (entry(code) && !vm_exception_word) {
         *ok = true;
         u32* top = word_ptr<u32>(local->frame.top);
         char kind = result_char(method);
@@ -301,156 +302,6 @@ ObjHandle* vm_newInstanceByName(ExecEnv* env, ObjHandle* clazz, const char* name
     return vm_exceptionPending() ? nullptr : object;
 }
 
-VmMethod* vm_findMethod(ObjHandle* clazz, const char* const key[2], bool search_superclasses) {
-    for (ObjHandle* c = clazz; c; c = word_ptr<ObjHandle>(class_of_handle(c)->superclass)) {
-        VmClass* k = class_of_handle(c);
-        for (u32 i = k->method_count; i-- > 0;) {
-            VmMethod* m = &class_methods(k)[i];
-            if (m->name == ptr_word(key[0]) && m->signature == ptr_word(key[1])) return m;
-        }
-        if (!search_superclasses) break;
-    }
-    auto* table = word_ptr<VmInterfaceTable>(class_of_handle(clazz)->interface_table);
-    for (u32 e = 0; search_superclasses && table && e < table->count; e++) {
-        VmClass* k = class_of_handle(word_ptr<ObjHandle>(table->entries[e].interface_class));
-        for (u32 i = k->method_count; i-- > 0;) {
-            VmMethod* m = &class_methods(k)[i];
-            if (m->name == ptr_word(key[0]) && m->signature == ptr_word(key[1])) return m;
-        }
-    }
-    return nullptr;
-}
-
-VmMethod* vm_getMethodID(ExecEnv*, u32* class_reference, const char* name, const char* signature,
-                         bool search_superclasses) {
-    ObjHandle* clazz = class_reference ? word_ptr<ObjHandle>(*class_reference) : nullptr;
-    if (!clazz) {
-        vm_throwNullPointerException(nullptr);
-        return nullptr;
-    }
-    if (!vm_initClassIfNeeded(clazz)) return nullptr;
-    const char* key[2];
-    util_lookupNameAndType(name, signature, key);
-    VmMethod* m = key[0] && key[1]
-                      ? vm_findMethod(clazz, key, search_superclasses && name[0] != '<')
-                      : nullptr;
-    if (!m) vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s", name);
-    return m;
-}
-
-VmField* vm_lookupField(ObjHandle* clazz, const char* const key[2], bool search_superclasses) {
-    for (ObjHandle* c = clazz; c; c = word_ptr<ObjHandle>(class_of_handle(c)->superclass)) {
-        VmClass* k = class_of_handle(c);
-        for (u32 i = 0; i < k->field_count; i++) {
-            VmField* f = &class_fields(k)[i];
-            if (f->name == ptr_word(key[0]) && f->signature == ptr_word(key[1])) return f;
-        }
-        // Static fields of the interfaces (constants) are found too.
-        auto* table = word_ptr<VmInterfaceTable>(k->interface_table);
-        for (u32 e = 0; table && e < table->count; e++) {
-            VmClass* ik = class_of_handle(word_ptr<ObjHandle>(table->entries[e].interface_class));
-            for (u32 i = 0; i < ik->field_count; i++) {
-                VmField* f = &class_fields(ik)[i];
-                if ((f->access & kAccStatic) && f->name == ptr_word(key[0]) &&
-                    f->signature == ptr_word(key[1]))
-                    return f;
-            }
-        }
-        if (!search_superclasses) break;
-    }
-    return nullptr;
-}
-
-VmField* vm_getFieldID(ExecEnv*, u32* class_reference, const char* name, const char* signature,
-                       bool is_static) {
-    ObjHandle* clazz = class_reference ? word_ptr<ObjHandle>(*class_reference) : nullptr;
-    if (!clazz) {
-        vm_throwNullPointerException(nullptr);
-        return nullptr;
-    }
-    if (!vm_initClassIfNeeded(clazz)) return nullptr;
-    const char* key[2];
-    util_lookupNameAndType(name, signature, key);
-    VmField* f = key[0] && key[1] ? vm_lookupField(clazz, key, true) : nullptr;
-    if (!f || bool(f->access & kAccStatic) != is_static) {
-        vm_throwByClassName(nullptr, "java/lang/NoSuchFieldError", "%s", name);
-        return nullptr;
-    }
-    return f;
-}
-
-const char* vm_pushArgsFromVaList(ExecEnv*, const char* terse, JavaFrame* frame, va_list args) {
-    u32* at = word_ptr<u32>(frame->top);
-    for (; *terse != 11; terse++) {
-        switch (*terse) {
-        case 1: {
-            u32* reference = va_arg(args, u32*);
-            *at++ = reference ? *reference : 0;
-            break;
-        }
-        case 2: {
-            s64 v = va_arg(args, s64);
-            memcpy(at, &v, 8);
-            at += 2;
-            break;
-        }
-        case 3: {
-            double v = va_arg(args, double);
-            memcpy(at, &v, 8);
-            at += 2;
-            break;
-        }
-        case 9: {
-            float v = float(va_arg(args, double));
-            memcpy(at++, &v, 4);
-            break;
-        }
-        default:
-            *at++ = u32(va_arg(args, int));
-            break;
-        }
-    }
-    frame->top = ptr_word(at);
-    return terse + 1;
-}
-
-const char* vm_pushArgsFromArray(ExecEnv*, const char* terse, JavaFrame* frame,
-                                 const VmJValue* args) {
-    u32* at = word_ptr<u32>(frame->top);
-    for (; *terse != 11; terse++, args++) {
-        switch (*terse) {
-        case 1:
-            *at++ = args->l ? *args->l : 0;
-            break;
-        case 2:
-        case 3:
-            memcpy(at, &args->j, 8);
-            at += 2;
-            break;
-        case 4:
-            *at++ = args->z;
-            break;
-        case 5:
-            *at++ = u32(s32(args->b));
-            break;
-        case 6:
-            *at++ = u32(s32(args->s));
-            break;
-        case 7:
-            *at++ = args->c;
-            break;
-        case 9:
-            memcpy(at++, &args->f, 4);
-            break;
-        default:
-            *at++ = u32(args->i);
-            break;
-        }
-    }
-    frame->top = ptr_word(at);
-    return terse + 1;
-}
-
 ObjHandle* vm_addClassToLoader(ExecEnv* env, ObjHandle* clazz) {
     ObjHandle* loader = class_loader(clazz);
     if (!loader) return clazz;
@@ -459,7 +310,7 @@ ObjHandle* vm_addClassToLoader(ExecEnv* env, ObjHandle* clazz) {
         ObjHandle* cl = vm_findClass("java/lang/ClassLoader", false, false, nullptr, true, nullptr);
         const char* key[2];
         util_lookupNameAndType("addClass", "(Ljava/lang/Class;)V", key);
-        add_class = cl && key[0] && key[1] ? vm_findMethod(cl, key, true) : nullptr;
+        add_class = cl && key[0] && key[1] ? vm_findMethod(cl, key[0], key[1], true) : nullptr;
         if (!add_class) {
             if (!vm_exceptionPending())
                 vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "addClass");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jvm/runtime/classes/poolresolve.h"
+#include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
@@ -12,14 +13,26 @@
 
 namespace {
 
-constexpr u32 kThrowableTrace = 0, kThrowableDepth = 1, kThrowableMessage = 2, kThrowableCause = 3;
+// Throwable words: 0 the int[] of recorded program counters, 1 the Object[] of frame
+// descriptions (the method's class, or a preformatted "\tat " line for a class initialiser),
+// 2 the detail message, 3 the cause, 4 the cached StackTraceElement[].
+constexpr u32 kThrowablePcs = 0, kThrowableFrames = 1, kThrowableMessage = 2, kThrowableCause = 3,
+              kThrowableElements = 4;
 
-// Whether the frame runs a constructor of the exception (its own class or a superclass).
-bool is_own_constructor(const VmMethod* m, ObjHandle* exception) {
-    if (m->name != ptr_word(vm_names.init)) return false;
-    ObjHandle* declaring = word_ptr<ObjHandle>(m->clazz);
-    ObjHandle* clazz = instance_class(exception);
-    return declaring == clazz || vm_isSuperclassOf(declaring, clazz);
+bool named(const VmMethod* m, const char* name) {
+    return !strcmp(word_ptr<const char>(m->name), name);
+}
+
+// The program counter a frame records: a native method's code address, else the frame's last
+// instruction, or the code address when none was executed yet.
+u32 frame_pc(const JavaFrame* f, const VmMethod* m) {
+    if ((m->access & kAccNative) || !f->last_pc) return m->code;
+    return f->last_pc;
+}
+
+// The entry frame of a Java process's main thread: nothing below it is recorded.
+bool is_process_entry(const VmMethod* m, ObjHandle* jproc_thread) {
+    return jproc_thread && word_ptr<ObjHandle>(m->clazz) == jproc_thread && named(m, "execmain");
 }
 
 // Appends text to [*at, end - 1).
@@ -43,28 +56,79 @@ void put_number(char** at, char* end, s32 n) {
 
 } // namespace
 
-void vm_fillInStackTrace(ObjHandle* exception) {
-    ExecEnv* env = vm_currentEnv();
-    if (!env || !env->current_frame || handle_is_array(exception)) return;
+ObjHandle* stacktrace_fill(ObjHandle* exception, ExecEnv* env) {
+    if (!env || !exception || handle_is_array(exception)) return exception;
     JavaFrame* first = env_frame(env);
+    if (first && first->method) {
+        auto* m = word_ptr<VmMethod>(first->method);
+        if ((m->access & kAccNative) && named(m, "fillInStackTrace") &&
+            !strcmp(class_name(word_ptr<ObjHandle>(m->clazz)), "java/lang/Throwable"))
+            first = word_ptr<JavaFrame>(first->previous);
+    }
+    // Leave out the constructors that are making this exception.
     while (first &&
-           (!first->method || is_own_constructor(word_ptr<VmMethod>(first->method), exception)))
+           (!first->method || (word_ptr<VmMethod>(first->method)->name == ptr_word(vm_names.init) &&
+                               word_ptr<u32>(first->locals)[0] == ptr_word(exception))))
         first = word_ptr<JavaFrame>(first->previous);
+    const char* entry_name = util_lookupUtf8("com/veltra/jproc/JProcThread");
+    ObjHandle* jproc_thread = entry_name ? vm_lookupLoadedClass(entry_name, nullptr) : nullptr;
     u32 depth = 0;
-    for (JavaFrame* f = first; f; f = word_ptr<JavaFrame>(f->previous))
-        if (f->method) depth++;
-    ObjHandle* trace = gc_newArray(kTypeInt, depth * 2);
-    if (!trace) return;
-    u32* words = object_data(trace);
-    u32 n = 0;
     for (JavaFrame* f = first; f; f = word_ptr<JavaFrame>(f->previous)) {
         auto* m = word_ptr<VmMethod>(f->method);
         if (!m) continue;
-        words[n++] = ptr_word(m);
-        words[n++] = (m->access & kAccNative) || !f->last_pc ? 0 : f->last_pc - m->code;
+        if (is_process_entry(m, jproc_thread)) break;
+        depth++;
     }
-    object_data(exception)[kThrowableTrace] = ptr_word(trace);
-    object_data(exception)[kThrowableDepth] = depth;
+    if (!depth) return exception;
+    ObjHandle* frames = gc_newObjectArray(vm_objectClass, s32(depth));
+    ObjHandle* pcs = frames ? gc_newArray(kTypeInt, depth) : nullptr;
+    if (!pcs) return exception;
+    u32 n = 0;
+    for (JavaFrame* f = first; n < depth; f = word_ptr<JavaFrame>(f->previous)) {
+        auto* m = word_ptr<VmMethod>(f->method);
+        if (!m) continue;
+        u32 pc = frame_pc(f, m);
+        object_data(pcs)[n] = pc;
+        if (m->name == ptr_word(vm_names.clinit)) {
+            char line[256] = "\tat ";
+            vm_formatStackFrame(pc - m->code, m, line + 4, line + sizeof line);
+            ObjHandle* text = vm_newStringFromUtf8(line);
+            if (!text) return nullptr;
+            object_data(frames)[n] = ptr_word(text);
+        } else {
+            object_data(frames)[n] = m->clazz;
+        }
+        n++;
+    }
+    object_data(exception)[kThrowablePcs] = ptr_word(pcs);
+    object_data(exception)[kThrowableFrames] = ptr_word(frames);
+    object_data(exception)[kThrowableElements] = 0;
+    return exception;
+}
+
+void vm_fillInStackTrace(ObjHandle* exception) {
+    stacktrace_fill(exception, vm_currentEnv());
+}
+
+ObjHandle* vm_fillInStackTraceOfThread(ObjHandle* exception, ObjHandle* thread) {
+    if (!thread) return nullptr;
+    auto* env = object_data<ExecEnv>(thread);
+    if (!(env->flags & 1)) return exception;
+    return stacktrace_fill(exception, env);
+}
+
+VmMethod* vm_methodOfPc(ObjHandle* clazz, u32 pc) {
+    VmClass* c = class_of_handle(clazz);
+    for (u32 i = 0; i < c->method_count; i++) {
+        VmMethod* m = &class_methods(c)[i];
+        if (!m->code) continue;
+        if (m->access & kAccNative) {
+            if (m->code == pc) return m;
+        } else if (m->code <= pc && pc < m->code + m->code_length) {
+            return m;
+        }
+    }
+    return nullptr;
 }
 
 s32 vm_lineNumberForPc(const VmMethod* method, u32 pc) {
@@ -131,14 +195,27 @@ void vm_writeStackTrace(ObjHandle* exception, void (*write)(const char* text, u3
         }
         put(&at, end, "\n");
         write(line, u32(at - line));
-        auto* trace = word_ptr<ObjHandle>(object_data(exception)[kThrowableTrace]);
-        u32 depth = object_data(exception)[kThrowableDepth];
-        for (u32 i = 0; trace && i < depth; i++) {
-            u32* words = object_data(trace);
+        auto* pcs = word_ptr<ObjHandle>(object_data(exception)[kThrowablePcs]);
+        auto* frames = word_ptr<ObjHandle>(object_data(exception)[kThrowableFrames]);
+        u32 depth = pcs && frames ? handle_array_length(frames) : 0;
+        if (pcs && handle_array_length(pcs) < depth) depth = handle_array_length(pcs);
+        for (u32 i = 0; i < depth; i++) {
+            auto* d = word_ptr<ObjHandle>(object_data(frames)[i]);
+            u32 pc = object_data(pcs)[i];
             at = line;
-            put(&at, end, "\tat ");
-            at = vm_formatStackFrame(words[2 * i + 1], word_ptr<VmMethod>(words[2 * i]), at,
-                                     end - 1);
+            if (d && instance_class(d) == vm_classClass) {
+                put(&at, end, "\tat ");
+                VmMethod* m = vm_methodOfPc(d, pc);
+                if (m) {
+                    at = vm_formatStackFrame(pc - m->code, m, at, end - 1);
+                } else {
+                    put_dotted(&at, end, class_name(d));
+                    put(&at, end, ".[unknown]");
+                }
+            } else if (d) {
+                vm_stringToUtf8(d, at, u32(end - 1 - at));
+                at += strlen(at);
+            }
             put(&at, end, "\n");
             write(line, u32(at - line));
         }

@@ -39,6 +39,18 @@ const u16* vm_stringChars(const ObjHandle* string, u32* count) {
     return object_data<const u16>(value) + offset;
 }
 
+s32 string_hashCode(ObjHandle* string) {
+    u32* words = object_data(string);
+    if (words[3]) return s32(words[3]);
+    u32 count;
+    const u16* chars = vm_stringChars(string, &count);
+    u32 h = 0;
+    for (u32 i = 0; i < count; i++)
+        h = 31 * h + chars[i];
+    words[3] = h;
+    return s32(h);
+}
+
 ObjHandle* vm_newStringFromBytes(const char* bytes, u32 count) {
     if (!bytes) count = 0;
     u16* chars;

@@ -48,7 +48,6 @@ struct UsbDriver {
     Device* device;
     UsbEp0 ep0;
     u8 alt[9]; // alternate setting per interface
-    u8 dtr_acm, dtr_console;
 };
 extern UsbDriver usb_drv;
 extern UsbTxQueue usb_txq[16]; // by in-endpoint number

@@ -3,6 +3,7 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
+#include "ruda/omap/usb/usbserial.h"
 #include "ruda/port/print.h"
 #include "ruda/port/timer.h"
 #include "ruda/omap/tick.h"
@@ -78,6 +79,7 @@ void set_interface(UsbEp0* e, const UsbSetup& s) {
             usb_ep_halt_set(out_ep, false);
         }
         usb_ctl_unlock();
+        if (iface == 5) usbserial_set_obex_alternate(alt);
         wake_function();
     }
     ep0_status_in(e);
@@ -126,11 +128,7 @@ void klass(UsbEp0* e, const UsbSetup& s) {
         ep0_send(e, kLineCoding, s.length, 7);
         return;
     case 0x22: // SET_CONTROL_LINE_STATE: DTR opens the port for the host
-        if ((s.index & 0xFF) == 6)
-            usb_drv.dtr_console = s.value & 1;
-        else
-            usb_drv.dtr_acm = s.value & 1;
-        wake_function();
+        usbserial_set_dtr(s.index & 0xFF, s.value & 1);
         ep0_status_in(e);
         return;
     case 0x23: // SEND_BREAK

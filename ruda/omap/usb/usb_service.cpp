@@ -10,6 +10,7 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
+#include "ruda/omap/usb/usbserial.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/timer.h"
 
@@ -51,16 +52,21 @@ u32 function_thread(u32) {
             u8 mac[6];
             host_mac(mac);
             usb_descriptors_start(chip_die_id(), mac);
+            usbserial_function_start();
             KernelThread* t = thr_create(nullptr, usb_service_thread, 0);
             if (!is_error_ptr(t)) {
+                thr_joinable(t);
                 usb_drv.service_thread = t;
                 thr_set_priority(t, USB_PRIORITY);
             }
         } else if (!usb_drv.function_enabled && usb_drv.service_thread) {
+            usbserial_function_stop();
             KernelThread* t = usb_drv.service_thread;
             usb_drv.service_thread = nullptr;
             thr_interrupt(t);
             thr_join(t);
+        } else if (usb_drv.service_thread) {
+            usbserial_supervise();
         }
         if (sem_wait(usb_drv.function_sem) != 0) return 0;
     }
@@ -127,7 +133,13 @@ void endpoint_events() {
     for (u32 guard = 0; guard < 32; guard++) {
         u32 st = usb_rd(USB_EPN_STAT);
         if (!(st & 0x8080)) return;
-        if (st & 0x8000) drop_packet((st >> 8) & 0xF);
+        if (st & 0x8000) {
+            u32 ep = (st >> 8) & 0xF;
+            if (ep == 4 || ep == 7 || ep == 9)
+                usbserial_rx(ep);
+            else
+                drop_packet(ep);
+        }
         if (st & 0x80) {
             u32 ep = st & 0xF;
             if (usb_txq[ep].packet) {

@@ -1,6 +1,7 @@
 // AES on little-endian packed words: the state's column c is one word, row r in byte r. One
 // 256-word round table per direction holds the mixed column of a substituted byte in row 0;
-// the other rows use the same table rotated.
+// the other rows use the same table rotated. Each direction and round count has its own block
+// routine, so that tables, shifts and the number of rounds are constants inside it.
 #include "ruda/port/crypto/aes.h"
 
 namespace {
@@ -107,38 +108,75 @@ int aes_set_key(u32* rk, u32* rounds, const u8* key, u32 key_length, int encrypt
     return 0;
 }
 
-int aes_block(const u32* rk, u32 rounds, int encrypt, const u8* in, u32 in_offset, u8* out,
-              u32 out_offset) {
-    if (rounds != 10 && rounds != 12 && rounds != 14) return -1;
-    in += in_offset;
-    out += out_offset;
+namespace {
+
+// One full round in direction Enc, with the rows' shifts as constants: encryption takes row r of
+// column c from column c + r, decryption from column c - r.
+template <bool Enc> inline u32 round_column(const u32 s[4], int c, u32 key) {
+    const u32* table = Enc ? T.enc : T.dec;
+    constexpr int sh = Enc ? 1 : 3;
+    return key ^ table[u8(s[c])] ^ rotl8(table[u8(s[(c + sh) & 3] >> 8)]) ^
+           rotl16(table[u8(s[(c + 2 * sh) & 3] >> 16)]) ^ rotl24(table[s[(c + 3 * sh) & 3] >> 24]);
+}
+
+template <bool Enc> inline u32 last_column(const u32 s[4], int c, u32 key) {
+    const u8* box = Enc ? T.sbox : T.inv_sbox;
+    constexpr int sh = Enc ? 1 : 3;
+    return key ^ (u32(box[u8(s[c])]) | u32(box[u8(s[(c + sh) & 3] >> 8)]) << 8 |
+                  u32(box[u8(s[(c + 2 * sh) & 3] >> 16)]) << 16 |
+                  u32(box[s[(c + 3 * sh) & 3] >> 24]) << 24);
+}
+
+// A block in direction Enc with Nr rounds. Encryption walks the round keys forward, decryption
+// from the last round back.
+template <bool Enc, u32 Nr> void crypt_block(const u32* rk, const u8* in, u8* out) {
+    const u32* key = Enc ? rk : rk + 4 * Nr;
+    constexpr int step = Enc ? 4 : -4;
     u32 s[4], t[4];
-    // Encryption walks the round keys forward; decryption walks them from the last round back,
-    // and its rows shift the other way.
-    int step = encrypt ? 1 : -1, shift = encrypt ? 1 : 3;
-    const u32* key = encrypt ? rk : rk + 4 * rounds;
-    const u32* table = encrypt ? T.enc : T.dec;
-    const u8* last = encrypt ? T.sbox : T.inv_sbox;
     for (int c = 0; c < 4; c++)
         s[c] = load(in + 4 * c) ^ key[c];
-    for (u32 round = 1; round < rounds; round++) {
-        key += 4 * step;
-        for (int c = 0; c < 4; c++) {
-            t[c] = key[c] ^ table[u8(s[c])] ^ rotl8(table[u8(s[(c + shift) & 3] >> 8)]) ^
-                   rotl16(table[u8(s[(c + 2 * shift) & 3] >> 16)]) ^
-                   rotl24(table[s[(c + 3 * shift) & 3] >> 24]);
-        }
-        for (int c = 0; c < 4; c++)
-            s[c] = t[c];
+#pragma GCC unroll 14
+    for (u32 round = 1; round < Nr; round++) {
+        key += step;
+        t[0] = round_column<Enc>(s, 0, key[0]);
+        t[1] = round_column<Enc>(s, 1, key[1]);
+        t[2] = round_column<Enc>(s, 2, key[2]);
+        t[3] = round_column<Enc>(s, 3, key[3]);
+        s[0] = t[0], s[1] = t[1], s[2] = t[2], s[3] = t[3];
     }
-    key += 4 * step;
-    for (int c = 0; c < 4; c++) {
-        u32 w = 0;
-        for (int r = 0; r < 4; r++)
-            w |= u32(last[byte(s[(c + shift * r) & 3], r)]) << (8 * r);
-        t[c] = w ^ key[c];
-    }
+    key += step;
+    for (int c = 0; c < 4; c++)
+        t[c] = last_column<Enc>(s, c, key[c]);
     for (int c = 0; c < 4; c++)
         store(out + 4 * c, t[c]);
-    return 0;
+}
+
+} // namespace
+
+int aes_block(const u32* rk, u32 rounds, int encrypt, const u8* in, u32 in_offset, u8* out,
+              u32 out_offset) {
+    in += in_offset;
+    out += out_offset;
+    switch (rounds | (encrypt ? 0x100u : 0u)) {
+    case 0x100 | 10:
+        crypt_block<true, 10>(rk, in, out);
+        return 0;
+    case 0x100 | 12:
+        crypt_block<true, 12>(rk, in, out);
+        return 0;
+    case 0x100 | 14:
+        crypt_block<true, 14>(rk, in, out);
+        return 0;
+    case 10:
+        crypt_block<false, 10>(rk, in, out);
+        return 0;
+    case 12:
+        crypt_block<false, 12>(rk, in, out);
+        return 0;
+    case 14:
+        crypt_block<false, 14>(rk, in, out);
+        return 0;
+    default:
+        return -1;
+    }
 }

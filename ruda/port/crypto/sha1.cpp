@@ -1,4 +1,5 @@
-// SHA-1: 64-byte blocks, eighty steps on big-endian words.
+// SHA-1: 64-byte blocks, eighty steps on big-endian words, written out step by step with the
+// message schedule in a ring of sixteen words.
 #include "ruda/port/crypto/sha1.h"
 
 #include "ruda/port/crypto/block_feed.h"
@@ -11,29 +12,123 @@ u32 rotl(u32 v, int n) {
     return (v << n) | (v >> (32 - n));
 }
 
+u32 be_word_at(const u8* p) {
+    return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]);
+}
+
+inline u32 ch(u32 b, u32 c, u32 d) {
+    return d ^ (b & (c ^ d));
+}
+inline u32 parity(u32 b, u32 c, u32 d) {
+    return b ^ c ^ d;
+}
+inline u32 maj(u32 b, u32 c, u32 d) {
+    return (b & c) | (d & (b | c));
+}
+
+// The message schedule in a ring of sixteen words: word t (t >= 16) replaces word t - 16.
+inline u32 expand(u32 w[16], int i) {
+    w[i] = rotl(w[(i + 13) & 15] ^ w[(i + 8) & 15] ^ w[(i + 2) & 15] ^ w[i], 1);
+    return w[i];
+}
+
+// One step, the five working words renamed from step to step instead of moved:
+// e += (a <<< 5) + f(b, c, d) + k + w; b <<<= 30.
+#define SHA1_STEP(f, k, a, b, c, d, e, w)                                                          \
+    do {                                                                                           \
+        e += rotl(a, 5) + f(b, c, d) + k + (w);                                                    \
+        b = rotl(b, 30);                                                                           \
+    } while (0)
+
 void transform(u32 h[5], const u8* block) {
-    u32 w[80];
+    u32 w[16];
     for (int i = 0; i < 16; i++)
-        w[i] = u32(block[4 * i]) << 24 | u32(block[4 * i + 1]) << 16 | u32(block[4 * i + 2]) << 8 |
-               u32(block[4 * i + 3]);
-    for (int i = 16; i < 80; i++)
-        w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+        w[i] = be_word_at(block + 4 * i);
     u32 a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int i = 0; i < 80; i++) {
-        u32 f, k;
-        if (i < 20)
-            f = (b & c) | (~b & d), k = 0x5A827999;
-        else if (i < 40)
-            f = b ^ c ^ d, k = 0x6ED9EBA1;
-        else if (i < 60)
-            f = (b & c) | (b & d) | (c & d), k = 0x8F1BBCDC;
-        else
-            f = b ^ c ^ d, k = 0xCA62C1D6;
-        u32 t = rotl(a, 5) + f + e + k + w[i];
-        e = d, d = c, c = rotl(b, 30), b = a, a = t;
-    }
+    SHA1_STEP(ch, 0x5A827999, a, b, c, d, e, w[0]);
+    SHA1_STEP(ch, 0x5A827999, e, a, b, c, d, w[1]);
+    SHA1_STEP(ch, 0x5A827999, d, e, a, b, c, w[2]);
+    SHA1_STEP(ch, 0x5A827999, c, d, e, a, b, w[3]);
+    SHA1_STEP(ch, 0x5A827999, b, c, d, e, a, w[4]);
+    SHA1_STEP(ch, 0x5A827999, a, b, c, d, e, w[5]);
+    SHA1_STEP(ch, 0x5A827999, e, a, b, c, d, w[6]);
+    SHA1_STEP(ch, 0x5A827999, d, e, a, b, c, w[7]);
+    SHA1_STEP(ch, 0x5A827999, c, d, e, a, b, w[8]);
+    SHA1_STEP(ch, 0x5A827999, b, c, d, e, a, w[9]);
+    SHA1_STEP(ch, 0x5A827999, a, b, c, d, e, w[10]);
+    SHA1_STEP(ch, 0x5A827999, e, a, b, c, d, w[11]);
+    SHA1_STEP(ch, 0x5A827999, d, e, a, b, c, w[12]);
+    SHA1_STEP(ch, 0x5A827999, c, d, e, a, b, w[13]);
+    SHA1_STEP(ch, 0x5A827999, b, c, d, e, a, w[14]);
+    SHA1_STEP(ch, 0x5A827999, a, b, c, d, e, w[15]);
+    SHA1_STEP(ch, 0x5A827999, e, a, b, c, d, expand(w, 0));
+    SHA1_STEP(ch, 0x5A827999, d, e, a, b, c, expand(w, 1));
+    SHA1_STEP(ch, 0x5A827999, c, d, e, a, b, expand(w, 2));
+    SHA1_STEP(ch, 0x5A827999, b, c, d, e, a, expand(w, 3));
+    SHA1_STEP(parity, 0x6ED9EBA1, a, b, c, d, e, expand(w, 4));
+    SHA1_STEP(parity, 0x6ED9EBA1, e, a, b, c, d, expand(w, 5));
+    SHA1_STEP(parity, 0x6ED9EBA1, d, e, a, b, c, expand(w, 6));
+    SHA1_STEP(parity, 0x6ED9EBA1, c, d, e, a, b, expand(w, 7));
+    SHA1_STEP(parity, 0x6ED9EBA1, b, c, d, e, a, expand(w, 8));
+    SHA1_STEP(parity, 0x6ED9EBA1, a, b, c, d, e, expand(w, 9));
+    SHA1_STEP(parity, 0x6ED9EBA1, e, a, b, c, d, expand(w, 10));
+    SHA1_STEP(parity, 0x6ED9EBA1, d, e, a, b, c, expand(w, 11));
+    SHA1_STEP(parity, 0x6ED9EBA1, c, d, e, a, b, expand(w, 12));
+    SHA1_STEP(parity, 0x6ED9EBA1, b, c, d, e, a, expand(w, 13));
+    SHA1_STEP(parity, 0x6ED9EBA1, a, b, c, d, e, expand(w, 14));
+    SHA1_STEP(parity, 0x6ED9EBA1, e, a, b, c, d, expand(w, 15));
+    SHA1_STEP(parity, 0x6ED9EBA1, d, e, a, b, c, expand(w, 0));
+    SHA1_STEP(parity, 0x6ED9EBA1, c, d, e, a, b, expand(w, 1));
+    SHA1_STEP(parity, 0x6ED9EBA1, b, c, d, e, a, expand(w, 2));
+    SHA1_STEP(parity, 0x6ED9EBA1, a, b, c, d, e, expand(w, 3));
+    SHA1_STEP(parity, 0x6ED9EBA1, e, a, b, c, d, expand(w, 4));
+    SHA1_STEP(parity, 0x6ED9EBA1, d, e, a, b, c, expand(w, 5));
+    SHA1_STEP(parity, 0x6ED9EBA1, c, d, e, a, b, expand(w, 6));
+    SHA1_STEP(parity, 0x6ED9EBA1, b, c, d, e, a, expand(w, 7));
+    SHA1_STEP(maj, 0x8F1BBCDC, a, b, c, d, e, expand(w, 8));
+    SHA1_STEP(maj, 0x8F1BBCDC, e, a, b, c, d, expand(w, 9));
+    SHA1_STEP(maj, 0x8F1BBCDC, d, e, a, b, c, expand(w, 10));
+    SHA1_STEP(maj, 0x8F1BBCDC, c, d, e, a, b, expand(w, 11));
+    SHA1_STEP(maj, 0x8F1BBCDC, b, c, d, e, a, expand(w, 12));
+    SHA1_STEP(maj, 0x8F1BBCDC, a, b, c, d, e, expand(w, 13));
+    SHA1_STEP(maj, 0x8F1BBCDC, e, a, b, c, d, expand(w, 14));
+    SHA1_STEP(maj, 0x8F1BBCDC, d, e, a, b, c, expand(w, 15));
+    SHA1_STEP(maj, 0x8F1BBCDC, c, d, e, a, b, expand(w, 0));
+    SHA1_STEP(maj, 0x8F1BBCDC, b, c, d, e, a, expand(w, 1));
+    SHA1_STEP(maj, 0x8F1BBCDC, a, b, c, d, e, expand(w, 2));
+    SHA1_STEP(maj, 0x8F1BBCDC, e, a, b, c, d, expand(w, 3));
+    SHA1_STEP(maj, 0x8F1BBCDC, d, e, a, b, c, expand(w, 4));
+    SHA1_STEP(maj, 0x8F1BBCDC, c, d, e, a, b, expand(w, 5));
+    SHA1_STEP(maj, 0x8F1BBCDC, b, c, d, e, a, expand(w, 6));
+    SHA1_STEP(maj, 0x8F1BBCDC, a, b, c, d, e, expand(w, 7));
+    SHA1_STEP(maj, 0x8F1BBCDC, e, a, b, c, d, expand(w, 8));
+    SHA1_STEP(maj, 0x8F1BBCDC, d, e, a, b, c, expand(w, 9));
+    SHA1_STEP(maj, 0x8F1BBCDC, c, d, e, a, b, expand(w, 10));
+    SHA1_STEP(maj, 0x8F1BBCDC, b, c, d, e, a, expand(w, 11));
+    SHA1_STEP(parity, 0xCA62C1D6, a, b, c, d, e, expand(w, 12));
+    SHA1_STEP(parity, 0xCA62C1D6, e, a, b, c, d, expand(w, 13));
+    SHA1_STEP(parity, 0xCA62C1D6, d, e, a, b, c, expand(w, 14));
+    SHA1_STEP(parity, 0xCA62C1D6, c, d, e, a, b, expand(w, 15));
+    SHA1_STEP(parity, 0xCA62C1D6, b, c, d, e, a, expand(w, 0));
+    SHA1_STEP(parity, 0xCA62C1D6, a, b, c, d, e, expand(w, 1));
+    SHA1_STEP(parity, 0xCA62C1D6, e, a, b, c, d, expand(w, 2));
+    SHA1_STEP(parity, 0xCA62C1D6, d, e, a, b, c, expand(w, 3));
+    SHA1_STEP(parity, 0xCA62C1D6, c, d, e, a, b, expand(w, 4));
+    SHA1_STEP(parity, 0xCA62C1D6, b, c, d, e, a, expand(w, 5));
+    SHA1_STEP(parity, 0xCA62C1D6, a, b, c, d, e, expand(w, 6));
+    SHA1_STEP(parity, 0xCA62C1D6, e, a, b, c, d, expand(w, 7));
+    SHA1_STEP(parity, 0xCA62C1D6, d, e, a, b, c, expand(w, 8));
+    SHA1_STEP(parity, 0xCA62C1D6, c, d, e, a, b, expand(w, 9));
+    SHA1_STEP(parity, 0xCA62C1D6, b, c, d, e, a, expand(w, 10));
+    SHA1_STEP(parity, 0xCA62C1D6, a, b, c, d, e, expand(w, 11));
+    SHA1_STEP(parity, 0xCA62C1D6, e, a, b, c, d, expand(w, 12));
+    SHA1_STEP(parity, 0xCA62C1D6, d, e, a, b, c, expand(w, 13));
+    SHA1_STEP(parity, 0xCA62C1D6, c, d, e, a, b, expand(w, 14));
+    SHA1_STEP(parity, 0xCA62C1D6, b, c, d, e, a, expand(w, 15));
     h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e;
 }
+
+#undef SHA1_STEP
 
 } // namespace
 

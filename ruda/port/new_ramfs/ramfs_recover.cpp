@@ -170,11 +170,12 @@ RamfsNode* ramfs_recover() {
         u32 magic = pg32(page, kPageMagic);
         u32 cap = page_capacity(page);
         bool header = magic == kRamfsHeaderMagic;
-        // A capacity that does not fit the page, or a sequence number that is no heap key,
+        // A capacity that does not fit the page, a file size or a sequence number below zero
         // cannot be the file system's.
-        bool fits = header
-                        ? cap <= 4060 && cap % 2 == 0 && page_name_length(page) <= (4060 - cap) / 2
-                        : cap == kRamfsDataCapacity && pg32(page, kPageSizeOrSeq) < 0x80000000u;
+        bool fits = pg32(page, kPageSizeOrSeq) < 0x80000000u &&
+                    (header ? cap <= 4060 && cap % 2 == 0 &&
+                                  page_name_length(page) <= (4060 - cap) / 2
+                            : cap == kRamfsDataCapacity);
         if ((!header && magic != kRamfsDataMagic) || !fits ||
             (header && page_name_length(page) == 0)) {
             ramfs_page_free(page);

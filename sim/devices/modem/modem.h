@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sim::modem {
 
 constexpr unsigned kMailboxes = 12, kChannels = 7, kRing = 4096;
+constexpr unsigned kPacketChannel = 3, kMaxFrame = 1520;
 constexpr uint32_t kChannelStride = 0x2000;
 
 // A 16-byte mailbox message as four words.
@@ -28,11 +30,18 @@ void post(unsigned n, const Message& m);
 bool running();
 // The modem memory at a modem-side offset (code memory), or null.
 uint8_t* code_memory(uint32_t offset, uint32_t length);
+// The modem's file-system image in its memory and its size, or null.
+uint8_t* ffs_image(uint32_t* size);
 
 // modem_channels.cpp
 void channels_reset(uint32_t channel_phys);
 void channel_notified(unsigned c, const Message& m);         // mailbox 5 + c from the handset
 void channel_send(unsigned c, const void* data, unsigned n); // queued, delivered as room allows
+// Channel 3: one multiplexer frame (at most kMaxFrame bytes), delivered alone into an empty ring.
+void channel_send_frame(const void* data, unsigned n);
+size_t channel_frames_waiting();
+// A notification with the current indexes and bitmap, and whatever can be delivered.
+void channel_poke(unsigned c);
 void channels_start();      // after the image handshake: banners and the services' first words
 uint64_t channel_flow_in(); // the handset's last channel-3 flow bitmap
 void channel_set_flow_out(uint64_t bits);
@@ -41,6 +50,12 @@ std::string channels_state();
 // The services.
 extern const Service kAtService;   // channel 0
 extern const Service kEchoService; // channels 1, 4-6
+extern const Service kMuxService;  // channel 3: the packet multiplexer's peer (modem_mux.cpp)
+extern const Service kEtmService;  // channel 2: the test-mode service (modem_etm.cpp)
+void etm_restored(const uint8_t* image, uint32_t size); // the handset answered the image request
+void etm_start();                                       // the start report
+std::string etm_control(const std::vector<std::string>& words); // "modem etm ..."
+std::string mux_control(const std::vector<std::string>& words); // "modem mux ..."
 // AT interpreter state for the control socket.
 std::string at_state();
 

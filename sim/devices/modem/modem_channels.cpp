@@ -1,11 +1,14 @@
 // The seven channel ring pairs in shared memory, from the modem's side: channel c owns 8 KB at
 // c * 0x2000, its receive ring (modem to handset) first, then its transmit ring. The modem
 // keeps its own two indexes (receive write, transmit read) and learns the handset's two from
-// the channel notifications; bytes for the handset wait in a queue until the ring has room.
+// the channel notifications; bytes for the handset wait in a queue until the ring has room. The
+// packet channel (3) keeps frame boundaries: one frame at a time goes into an empty ring, and
+// frames of a DLCI that the handset's flow bitmap stops wait.
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "sim/devices/devices.h"
 #include "sim/devices/modem/modem.h"
@@ -16,9 +19,10 @@ namespace sim::modem {
 namespace {
 
 struct Channel {
-    uint32_t rx_write, tx_read; // ours
-    uint32_t rx_read, tx_write; // the handset's, as last notified
-    std::deque<uint8_t> out;    // for the handset, not yet in the ring
+    uint32_t rx_write, tx_read;              // ours
+    uint32_t rx_read, tx_write;              // the handset's, as last notified
+    std::deque<uint8_t> out;                 // for the handset, not yet in the ring
+    std::deque<std::vector<uint8_t>> frames; // channel 3
     uint64_t received, sent, notifications;
 };
 
@@ -30,7 +34,10 @@ struct Channels {
 } g;
 
 const Service* service(unsigned c) {
-    return c == 0 ? &kAtService : &kEchoService;
+    if (c == 0) return &kAtService;
+    if (c == kPacketChannel) return &kMuxService;
+    if (c == 2) return &kEtmService;
+    return &kEchoService;
 }
 
 uint8_t* ring(unsigned c, bool transmit) {
@@ -38,11 +45,30 @@ uint8_t* ring(unsigned c, bool transmit) {
 }
 
 // Moves queued bytes into the receive ring and tells the handset the indexes.
+// The next frame for the handset whose DLCI is not stopped, into an empty ring.
+bool deliver_frame(Channel& ch, uint8_t* rx) {
+    if (ch.rx_write != ch.rx_read) return false;
+    for (auto it = ch.frames.begin(); it != ch.frames.end(); ++it) {
+        unsigned dlci = (*it)[0] >> 2;
+        if ((g.flow_in >> dlci) & 1) continue;
+        for (uint8_t b : *it) {
+            rx[ch.rx_write] = b;
+            ch.rx_write = (ch.rx_write + 1) & (kRing - 1);
+        }
+        ch.sent += it->size();
+        ch.frames.erase(it);
+        return true;
+    }
+    return false;
+}
+
 void deliver(unsigned c, bool always) {
     Channel& ch = g.ch[c];
     uint8_t* rx = ring(c, false);
     bool moved = false;
-    if (rx) {
+    if (rx && c == kPacketChannel) {
+        moved = deliver_frame(ch, rx);
+    } else if (rx) {
         while (!ch.out.empty() && ((ch.rx_write - ch.rx_read) & (kRing - 1)) != kRing - 1) {
             rx[ch.rx_write] = ch.out.front();
             ch.out.pop_front();
@@ -66,6 +92,7 @@ void channels_reset(uint32_t channel_phys) {
     for (Channel& ch : g.ch) {
         ch.rx_write = ch.tx_read = ch.rx_read = ch.tx_write = 0;
         ch.out.clear();
+        ch.frames.clear();
         ch.received = ch.sent = ch.notifications = 0;
     }
     g.phys = channel_phys;
@@ -82,6 +109,7 @@ void channels_start() {
     static const char kBanner[] = "\r\n+SYSSTART GSM modem model ready\r\n";
     channel_send(0, kBanner, sizeof kBanner - 1);
     channel_send(1, kBanner, sizeof kBanner - 1);
+    etm_start();
 }
 
 void channel_notified(unsigned c, const Message& m) {
@@ -104,6 +132,21 @@ void channel_notified(unsigned c, const Message& m) {
     deliver(c, true);
 }
 
+void channel_send_frame(const void* data, unsigned n) {
+    if (n == 0 || n > kMaxFrame) return;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    g.ch[kPacketChannel].frames.emplace_back(p, p + n);
+    if (running()) deliver(kPacketChannel, false);
+}
+
+void channel_poke(unsigned c) {
+    if (c < kChannels && running()) deliver(c, true);
+}
+
+size_t channel_frames_waiting() {
+    return g.ch[kPacketChannel].frames.size();
+}
+
 void channel_send(unsigned c, const void* data, unsigned n) {
     if (c >= kChannels) return;
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -124,7 +167,7 @@ std::string channels_state() {
     for (unsigned c = 0; c < kChannels; c++) {
         char b[96];
         snprintf(b, sizeof b, "ch%u=%llu/%llu/%zu ", c, (unsigned long long)g.ch[c].received,
-                 (unsigned long long)g.ch[c].sent, g.ch[c].out.size());
+                 (unsigned long long)g.ch[c].sent, g.ch[c].out.size() + g.ch[c].frames.size());
         s += b;
     }
     char f[64];

@@ -177,6 +177,7 @@ void answer(Message m) {
             memset(img, 0, g.ffs_size);
             memcpy(img, "Ffs#", 4);
         }
+        etm_restored(img, g.ffs_size);
         channels_start();
         break;
     }
@@ -327,7 +328,8 @@ std::string control(const char* args) {
             g.battery_mv = uint16_t(mv);
     } else {
         reply =
-            "error usage: modem state|at|abort [OFFSET LENGTH]|ffs-size N|battery MV|hold|request";
+            "error usage: modem state|at|abort [OFFSET LENGTH]|ffs-size N|battery MV|hold|request|"
+            "mux ...|etm ...";
     }
     models_unlock();
     return reply;
@@ -343,6 +345,11 @@ void post(unsigned n, const Message& m) {
 
 bool running() {
     return g.started && reg(kState) == kRunning;
+}
+
+uint8_t* ffs_image(uint32_t* size) {
+    *size = g.ffs_size;
+    return code_memory(g.ffs_offset, g.ffs_size);
 }
 
 uint8_t* code_memory(uint32_t offset, uint32_t length) {
@@ -361,6 +368,10 @@ void modem_model_init() {
     map_device(kModemMailboxBase, 0x800, &modem::kMailboxOps, nullptr, "modem mailboxes");
     map_device(kModemMmuBase, 0x40, &modem::kMmuOps, nullptr, "modem memory unit");
     control_register("modem", [](const std::vector<std::string>& words) {
+        if (!words.empty() && (words[0] == "mux" || words[0] == "etm")) {
+            std::lock_guard<std::recursive_mutex> lk(models_mutex());
+            return words[0] == "mux" ? modem::mux_control(words) : modem::etm_control(words);
+        }
         return modem::control(control_join(words).c_str());
     });
 }

@@ -9,6 +9,7 @@
 
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/invokers.h"
+#include "jvm/runtime/jni/jni.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/natives/nativetable.h"
 #include "jvm/runtime/util/javastring.h"
@@ -29,25 +30,46 @@ extern "C" u8 bind_stack_native(ObjHandle*, VmMethod*, u32*, ExecEnv*) {
     stack_calls++;
     return 1;
 }
-extern "C" u8 bind_jni_native(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
-    jni_calls += args ? int(args[0]) : 1;
-    return 1;
+extern "C" void bind_jni_native(JNIEnv*, jobject, jint n) {
+    jni_calls += n;
+}
+extern "C" void bind_jni_sync(JNIEnv*, jobject) {
+    jni_calls++;
 }
 
 using vmtest::boot_vm;
 using vmtest::run;
 using vmtest::test_env;
 
-// An unbound native method block of clazz.
-VmMethod* native_method(ObjHandle* clazz, const char* name, const char* signature, u16 access) {
+// An unbound native instance method block of clazz (terse: its argument codes, 11, result).
+VmMethod* native_method(ObjHandle* clazz, const char* name, const char* signature, u16 access,
+                        const char* terse = "\x0b\x0a", u16 argument_words = 1) {
     auto* m = static_cast<VmMethod*>(emallocz(sizeof(VmMethod)));
     m->clazz = ptr_word(clazz);
     m->access = u16(access | kAccNative);
     m->name = ptr_word(name);
     m->signature = ptr_word(signature);
-    m->terse_signature = ptr_word("\x0b\x0a");
+    m->terse_signature = ptr_word(terse);
+    m->argument_words = argument_words;
     m->invoker = fn_word(vm_bindNative);
     return m;
+}
+
+// Calls an unbound method as the interpreter would: the receiver and the arguments on top of the
+// environment's Java stack, then its invoker; the stack is as before afterwards.
+u8 call_unbound(VmMethod* m, ExecEnv* env, std::initializer_list<u32> arguments) {
+    if (!env->stack_base) KCHECK(InitializeExecEnv(env, 0));
+    JavaFrame* frame = env_frame(env);
+    u32* args = word_ptr<u32>(frame->top);
+    u32* at = args;
+    *at++ = ptr_word(word_ptr<ObjHandle>(m->clazz)); // a receiver: any object
+    for (u32 w : arguments)
+        *at++ = w;
+    frame->top = ptr_word(at);
+    u8 ok = vm_bindNative(word_ptr<ObjHandle>(args[0]), m, args, env);
+    KCHECK(env_frame(env) == frame);
+    frame->top = ptr_word(args);
+    return ok;
 }
 
 ObjHandle* boot_class() {
@@ -109,20 +131,22 @@ TEST(NativeBinding, AtLinkTimeOnlyStackConventionNativesAreBound) {
 
 TEST(NativeBinding, OnFirstCallBindsOnceAndCalls) {
     run([] {
-        VmMethod* jni = native_method(boot_class(), "jniCall", "(I)V", 0);
+        VmMethod* jni = native_method(boot_class(), "jniCall", "(I)V", 0, "\x08\x0b\x0a", 2);
         VmMethod* sync = native_method(boot_class(), "jniSync", "()V", kAccSynchronized);
         VmMethod* stack = native_method(boot_class(), "stackCall", "()I", 0);
-        u32 args[1] = {5};
-        KCHECK(vm_bindNative(nullptr, jni, args, &test_env) == 1);
+        KCHECK(call_unbound(jni, &test_env, {5}) == 1);
         KCHECK(jni_calls == 5);
         KCHECK(jni->code == fn_word(bind_jni_native) && jni->max_stack == 64);
-        KCHECK(jni->invoker == fn_word(vm_invokeJNIMethod));
+        // (I)V has a specialised invoker
+        KCHECK(jni->invoker == fn_word(vm_lookupJNIInvoker("\x08\x0b\x0a")));
+        KCHECK(jni->invoker && jni->invoker != fn_word(vm_invokeJNIMethod));
         // a thread that still read vm_bindNative finds it bound and calls it
-        KCHECK(vm_bindNative(nullptr, jni, args, &test_env) == 1);
+        KCHECK(call_unbound(jni, &test_env, {5}) == 1);
         KCHECK(jni_calls == 10);
-        KCHECK(vm_bindNative(nullptr, sync, nullptr, &test_env) == 1);
+        KCHECK(call_unbound(sync, &test_env, {}) == 1);
+        KCHECK(jni_calls == 11 && sync->code == fn_word(bind_jni_sync));
         KCHECK(sync->invoker == fn_word(vm_invokeSynchronizedJNIMethod));
-        KCHECK(vm_bindNative(nullptr, stack, nullptr, &test_env) == 1);
+        KCHECK(call_unbound(stack, &test_env, {}) == 1);
         KCHECK(stack_calls == 1 && stack->invoker == fn_word(vm_invokeNativeMethod));
         KCHECK(!vm_exceptionPending());
     });
@@ -154,10 +178,12 @@ TEST(NativeBinding, TwoThreadsBindingAtOnceBothRunTheNative) {
         kt::boot(false, gc_initHandleSpace);
         KCHECK(util_initNames());
         static VmMethod* method;
-        method = native_method(boot_class(), "jniCall", "(I)V", 0);
+        method = native_method(boot_class(), "jniCall", "(I)V", 0, "\x08\x0b\x0a", 2);
         ThreadEntry call = [](u32) -> u32 {
-            u32 args[1] = {1};
-            return vm_bindNative(nullptr, method, args, nullptr);
+            ExecEnv env;
+            memset(&env, 0, sizeof env);
+            vm_current_env = ptr_word(&env);
+            return call_unbound(method, &env, {1});
         };
         // both threads stop at the link lock while the method is unbound, then race to bind it
         lock_acquire(&vm_linkLock);
@@ -172,7 +198,8 @@ TEST(NativeBinding, TwoThreadsBindingAtOnceBothRunTheNative) {
             KCHECK(thr_join(t) == 1);
         KCHECK(jni_calls == 2);
         KCHECK(method->code == fn_word(bind_jni_native));
-        KCHECK(method->invoker == fn_word(vm_invokeJNIMethod) && method->max_stack == 64);
+        KCHECK(method->invoker == fn_word(vm_lookupJNIInvoker("\x08\x0b\x0a")));
+        KCHECK(method->max_stack == 64);
         KCHECK(!vm_exceptionPending());
         return 0;
     });

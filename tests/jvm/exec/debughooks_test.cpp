@@ -71,7 +71,7 @@ ObjHandle* debugged_class() {
 VmMethod* method_of(ObjHandle* c, const char* name, const char* signature) {
     const char* key[2];
     util_lookupNameAndType(name, signature, key);
-    VmMethod* m = vm_findMethod(c, key, false);
+    VmMethod* m = vm_findMethod(c, key[0], key[1], false);
     KCHECK(m);
     return m;
 }

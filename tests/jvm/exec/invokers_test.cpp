@@ -5,6 +5,8 @@
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
+#include "jvm/runtime/javai.h"
+#include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "ruda/arm/vm_java.h"
 #include "ruda/arm/vmem_stack.h"
@@ -144,7 +146,7 @@ TEST(JavaStacks, InterpreterStartFreesTheLocksAndMakesTheGlobalReferenceFrame) {
         KCHECK(vm_linkLock == 0 && vm_classTableLock == 0);
         vm_lockCode();
         vm_unlockCode();
-        NativeFrame* globals = vm_globalRefFrame;
+        NativeFrame* globals = jni_globalRefFrame();
         KCHECK(globals && (ptr_word(globals) & 0xFFFF) == 8); // at the base of an area of its own
         KCHECK(globals->frame.top == ptr_word(globals + 1) && !globals->frame.previous &&
                !globals->free_list && !globals->frame.method);

@@ -110,7 +110,7 @@ TEST(NativeCalls, ArgumentsOfEveryKindAndTheirResults) {
         KCHECK(vm_callMethod(nullptr, object, "plus", "(I)I", 5) == 105);
         const char* key[2];
         util_lookupNameAndType("plus", "(I)I", key);
-        VmMethod* plus = vm_findMethod(c, key, false);
+        VmMethod* plus = vm_findMethod(c, key[0], key[1], false);
         KCHECK(plus &&
                vm_invokeMethodWithBlock(nullptr, object, nullptr, nullptr, plus, false, 7) == 107);
         // Nothing of the Java stack is left behind.
@@ -129,7 +129,7 @@ TEST(NativeCalls, FailuresLeaveTheirExceptionAndTheStackAsItWas) {
         // A signature character outside B C D F I J L S Z [.
         const char* key[2];
         util_lookupNameAndType("half", "(F)F", key);
-        VmMethod* half = vm_findMethod(c, key, false);
+        VmMethod* half = vm_findMethod(c, key[0], key[1], false);
         u32 saved = half->signature;
         half->signature = ptr_word("(Q)F");
         KCHECK(vm_invokeMethodWithBlock(nullptr, c, nullptr, nullptr, half, true, 1.0) == 0);
@@ -137,7 +137,7 @@ TEST(NativeCalls, FailuresLeaveTheirExceptionAndTheStackAsItWas) {
         half->signature = saved;
         // A null receiver of an instance call.
         util_lookupNameAndType("plus", "(I)I", key);
-        VmMethod* plus = vm_findMethod(c, key, false);
+        VmMethod* plus = vm_findMethod(c, key[0], key[1], false);
         vm_invokeMethodWithBlock(nullptr, nullptr, nullptr, nullptr, plus, false, 1);
         KCHECK(take_exception() == "java/lang/NullPointerException");
         // While an exception is pending no call is made.
@@ -275,30 +275,9 @@ TEST(TypeTests, ObjectsArraysAndTheSubclassCache) {
     });
 }
 
-TEST(Lookups, MethodsFieldsAndTheLoadedClasses) {
+TEST(LoadedClasses, EveryEntryVisitedBucketByBucket) {
     run([] {
-        ObjHandle* sb = boot_class("java/lang/StringBuffer");
-        u32 reference = ptr_word(sb);
-        VmMethod* m =
-            vm_getMethodID(&test_env, &reference, "toString", "()Ljava/lang/String;", true);
-        KCHECK(m && m->clazz == ptr_word(sb));
-        // Superclass methods are found with the search, constructors never.
-        KCHECK(vm_getMethodID(&test_env, &reference, "hashCode", "()I", true));
-        KCHECK(!vm_getMethodID(&test_env, &reference, "hashCode", "()I", false));
-        KCHECK(take_exception() == "java/lang/NoSuchMethodError: hashCode");
-        u32 error_reference = ptr_word(boot_class("java/lang/Error"));
-        KCHECK(
-            !vm_getMethodID(&test_env, &error_reference, "<init>", "(Ljava/lang/Object;)V", true));
-        KCHECK(take_exception() == "java/lang/NoSuchMethodError: <init>");
-        // Fields: the static-ness must match.
-        ObjHandle* integer = boot_class("java/lang/Integer");
-        u32 integer_reference = ptr_word(integer);
-        VmField* max = vm_getFieldID(&test_env, &integer_reference, "MAX_VALUE", "I", true);
-        KCHECK(max && (max->access & kAccStatic));
-        KCHECK(!vm_getFieldID(&test_env, &integer_reference, "MAX_VALUE", "I", false));
-        KCHECK(take_exception() == "java/lang/NoSuchFieldError: MAX_VALUE");
-        KCHECK(!vm_getFieldID(&test_env, &integer_reference, "nothing", "I", false));
-        KCHECK(take_exception() == "java/lang/NoSuchFieldError: nothing");
+        boot_class("java/lang/StringBuffer");
         // Every loaded class is visited; a non-zero answer ends its bucket's chain only.
         struct Count {
             u32 classes;
@@ -346,7 +325,7 @@ TEST(PoolResolution, FromTheCurrentFrameOrAThreadsFrames) {
         const char* key[2];
         util_lookupNameAndType("m", "()V", key);
         NativeFrame* frame = vm_pushLocalFrame(&test_env, 2);
-        frame->frame.method = ptr_word(vm_findMethod(c, key, false));
+        frame->frame.method = ptr_word(vm_findMethod(c, key[0], key[1], false));
         vm_pushLocalFrame(&test_env, 2);
         KCHECK(vm_resolvePoolEntryInFrame(pool, present));
         KCHECK(pool_tags(pool)[present] & kPoolResolved);

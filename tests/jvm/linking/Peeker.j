@@ -2,7 +2,7 @@
 .class public k/Peeker
 .super java/lang/Object
 .method public static refs(Lk/Holder;)V
-  .limit stack 4
+  .limit stack 16
   .limit locals 1
   aload_0
   getfield k/Holder/secret I

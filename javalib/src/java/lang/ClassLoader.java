@@ -16,8 +16,29 @@ public abstract class ClassLoader {
 
     protected abstract Class findClass(String name) throws ClassNotFoundException;
     protected final native Class findLoadedClass(String name);
-    protected final native Class defineClass(String name, byte[] bytes, int offset, int length,
-                                             ProtectionDomain domain);
+    protected final Class defineClass(String name, byte[] bytes, int offset, int length,
+                                      ProtectionDomain domain) {
+        return defineClass0(name, bytes, offset, length, domain);
+    }
+    protected final Class defineClass(String name, byte[] bytes, int offset, int length) {
+        return defineClass0(name, bytes, offset, length, null);
+    }
+    protected final void resolveClass(Class c) { resolveClass0(c); }
+    protected final Class findSystemClass(String name) throws ClassNotFoundException {
+        Class c = findBootstrapClass(name);
+        if (c == null) throw new ClassNotFoundException(name);
+        return c;
+    }
+    /** The bytes of a resource of the class archive, or null. */
+    public static byte[] getSystemResourceBytes(String name) { return getBootResource(name); }
+
+    private native Class defineClass0(String name, byte[] bytes, int offset, int length,
+                                      ProtectionDomain domain);
+    private native void resolveClass0(Class c);
+    private native Class findBootstrapClass(String name) throws ClassNotFoundException;
+    /** The class loader of the caller of the method that calls this. */
+    static native ClassLoader getCallerClassLoader();
+    private static native byte[] getBootResource(String name);
 
     public Class loadClass(String name) throws ClassNotFoundException {
         Class c = findLoadedClass(name);

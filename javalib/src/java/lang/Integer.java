@@ -2,7 +2,7 @@ package java.lang;
 
 /** A boxed int; its value is instance word 0. */
 public final class Integer extends Number {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("int");
     public static final int MIN_VALUE = 0x80000000;
     public static final int MAX_VALUE = 0x7fffffff;
     private final int value;
@@ -15,14 +15,20 @@ public final class Integer extends Number {
     public long longValue() { return (long) value; }
     public float floatValue() { return (float) value; }
     public double doubleValue() { return (double) value; }
-    public static String toString(int i) {
-        if (i == 0) return "0";
-        boolean negative = i < 0;
-        char[] digits = new char[11];
-        int at = digits.length;
-        long v = negative ? -(long) i : i;
-        while (v > 0) { digits[--at] = (char) ('0' + (int) (v % 10)); v /= 10; }
-        if (negative) digits[--at] = '-';
+    public static native String toString(int i);
+    public static native String toString(int i, int radix);
+    public static native int parseInt(String s, int radix) throws NumberFormatException;
+    public static int parseInt(String s) throws NumberFormatException { return parseInt(s, 10); }
+    public static Integer valueOf(String s) throws NumberFormatException { return new Integer(parseInt(s, 10)); }
+    public static Integer valueOf(String s, int radix) throws NumberFormatException {
+        return new Integer(parseInt(s, radix));
+    }
+    public static String toOctalString(int i) { return unsigned(i, 3); }
+    public static String toBinaryString(int i) { return unsigned(i, 1); }
+    private static String unsigned(int i, int shift) {
+        char[] digits = new char[32];
+        int at = digits.length, mask = (1 << shift) - 1;
+        do { digits[--at] = "0123456789abcdef".charAt(i & mask); i >>>= shift; } while (i != 0);
         return new String(digits, at, digits.length - at);
     }
     public static String toHexString(int i) {

@@ -2,7 +2,7 @@ package java.lang;
 
 /** A boxed long; its value is instance word 0 (and 1). */
 public final class Long extends Number {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("long");
     public static final long MIN_VALUE = 0x8000000000000000L;
     public static final long MAX_VALUE = 0x7fffffffffffffffL;
     private final long value;
@@ -19,6 +19,12 @@ public final class Long extends Number {
             l /= 10;
         }
         if (negative) digits[--at] = '-';
+        return new String(digits, at, digits.length - at);
+    }
+    public static String toHexString(long l) {
+        char[] digits = new char[16];
+        int at = digits.length;
+        do { digits[--at] = "0123456789abcdef".charAt((int) (l & 15)); l >>>= 4; } while (l != 0);
         return new String(digits, at, digits.length - at);
     }
     public String toString() { return toString(value); }

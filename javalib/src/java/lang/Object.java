@@ -10,7 +10,8 @@ public class Object {
     public String toString() { return getClass().getName() + "@" + Integer.toHexString(hashCode()); }
     public final native void notify();
     public final native void notifyAll();
+    public final native void wait() throws InterruptedException;
     public final native void wait(long millis) throws InterruptedException;
-    public final void wait() throws InterruptedException { wait(0); }
+    public final native void wait(long millis, int nanos) throws InterruptedException;
     protected void finalize() throws Throwable {}
 }

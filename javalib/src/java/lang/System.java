@@ -1,17 +1,21 @@
 package java.lang;
 
+import com.veltra.io.ConsoleStream;
 import java.io.InputStream;
 import java.io.PrintStream;
 
-/** Time, array copies and the standard streams (set by the VM through their names). */
+/** Time, array copies, the identity hash and the standard streams (both on the console). */
 public final class System {
     public static final InputStream in = null;
-    public static final PrintStream out = null;
-    public static final PrintStream err = null;
+    public static final PrintStream out = new PrintStream(new ConsoleStream(ConsoleStream.STDIO));
+    public static final PrintStream err = new PrintStream(new ConsoleStream(ConsoleStream.STDIO));
 
     private System() {}
     public static native long currentTimeMillis();
     public static native void arraycopy(Object from, int fromIndex, Object to, int toIndex, int n);
     public static native int identityHashCode(Object object);
+    /** The class of the method that called the caller of this method. */
+    static native Class getCallerClass();
     public static native String getProperty(String key);
+    public static void gc() { Runtime.getRuntime().gc(); }
 }

@@ -44,11 +44,32 @@ public class Thread implements Runnable {
     public static native Thread currentThread();
     public static native void yield();
     public static native void sleep(long millis) throws InterruptedException;
-    public synchronized native void start();
+    private native void start0();
+    public native int countStackFrames();
     private native void setPriority0(int priority);
-    public native void interrupt();
-    public native boolean isAlive();
-    public final native void stop(Throwable reason);
+    private native void stop0(Throwable reason);
+    private native void interrupt0();
+    public static native boolean holdsLock(Object object);
+
+    private static final int ALIVE = 0x1, INTERRUPTED = 0x4000;
+    private boolean started;
+
+    public synchronized void start() {
+        if (started) throw new IllegalThreadStateException();
+        started = true;
+        start0();
+    }
+    public final boolean isAlive() { return (env9 & ALIVE) != 0; }
+    public void interrupt() { interrupt0(); }
+    public boolean isInterrupted() { return (env9 & INTERRUPTED) != 0; }
+    public static boolean interrupted() {
+        Thread self = currentThread();
+        boolean was = (self.env9 & INTERRUPTED) != 0;
+        if (was) self.env9 &= ~INTERRUPTED;
+        return was;
+    }
+    public final void stop() { stop0(new ThreadDeath()); }
+    public final void stop(Throwable reason) { stop0(reason); }
 
     public void run() {
         if (target != null) target.run();

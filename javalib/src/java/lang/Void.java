@@ -1,6 +1,6 @@
 package java.lang;
 
 public final class Void {
-    public static final Class TYPE = null;
+    public static final Class TYPE = Class.getPrimitiveClass("void");
     private Void() {}
 }

@@ -21,6 +21,10 @@ void gsm_drop_held_image();
 // Maps size bytes of the modem's memory at offset in its code memory; the address or 0.
 u32 gsm_modem_memory(u32 offset, u32 size);
 void gsm_dump(u32 offset, u32 length);
+// Saves the modem's file system into "/gsm/factory.ffs" (factory 1) or "/gsm/backup.ffs";
+// 1 when saved. After gsm_ffs_backup_disable, calls with factory 0 only log.
+u32 gsm_ffs_backup(u32 factory);
+void gsm_ffs_backup_disable();
 void gsm_master_reset();
 // The default image inside the system image: a zip archive whose member 0 is "factory.ffs"
 // (empty when the image carries none).

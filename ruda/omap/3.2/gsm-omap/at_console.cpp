@@ -3,6 +3,7 @@
 #include "ruda/arm/thread.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
+#include "ruda/omap/usb/usbserial.h"
 #include "ruda/port/kthread.h"
 #include "ruda/port/print.h"
 

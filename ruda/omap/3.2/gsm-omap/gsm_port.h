@@ -43,8 +43,3 @@ s32 gsm_chan_puts(u32 channel, const char* text);
 u32 at_console_thread(u32 mailbox);
 bool at_console_start();
 bool at_console_running();
-
-// The USB ACM port the console talks to (the USB serial functions): reads that do not wait
-// (0 when nothing is there) and writes of the whole count.
-u32 usbacm_read_full(void* buffer, u32 max);
-u32 usbacm_write_open(const void* bytes, u32 count);

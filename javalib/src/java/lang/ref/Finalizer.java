@@ -9,8 +9,8 @@ final class Finalizer extends FinalReference {
     void runFinalizer() {
         Object object = get();
         clear();
-        if (object != null) invokeFinalize(object);
+        if (object != null) invokeFinalizeMethod(object);
     }
 
-    private static native void invokeFinalize(Object object);
+    private static native void invokeFinalizeMethod(Object object);
 }

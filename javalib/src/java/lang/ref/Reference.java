@@ -19,6 +19,9 @@ public abstract class Reference {
         this.queue = queue;
     }
 
+    /** The next reference the collector cleared (word 2 links them), or null. */
+    static native Reference getPending();
+
     public Object get() { return referent; }
     public void clear() { referent = null; }
     public boolean enqueue() { return queue != null && queue.enqueue(this); }

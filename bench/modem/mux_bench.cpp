@@ -1,0 +1,158 @@
+// Datagrams through a data channel of the packet multiplexer to the modem model, which echoes
+// them, and back to the IP stack's input, beside a host pipe that carries the same bytes to the
+// kernel and back. Each kernel batch runs in a fresh simulated handset in wall time and times
+// itself; the ratio of the two is printed at the end.
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "ruda/ip/ip_standin.h"
+#include "ruda/omap/3.2/gsm-mux/pktio.h"
+#include "ruda/port/print.h"
+#include "tests/modem/modem_fixture.h"
+
+using namespace sim::testing;
+
+namespace {
+
+constexpr u32 kDatagrams = 400, kBytes = 1400, kWindow = 8;
+std::string g_firmware;
+
+u64 now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
+}
+
+// Seconds for kDatagrams round trips, or -1.
+double mux_batch() {
+    ffstest::ScratchImage img;
+    RunOptions o;
+    o.virtual_time = false;
+    RunResult r = run_kernel(
+        [&] {
+            modem_test::boot(img.path, g_firmware);
+            KCHECK(gsm_start() == 1);
+            modem_test::wait_restored();
+            pktio_init();
+            KCHECK(pktio_start() == 1 && pktio_open(1) == 1);
+            NetworkIf* ifc = pktio_attach("pktio0", 16);
+            pktio_bind(ifc, 1);
+            KCHECK(pktio_activate(1, 0x0A000002, 0, 0) == 1);
+            u32 sent = 0, back = 0;
+            u64 start = now_ns();
+            while (back < kDatagrams) {
+                while (sent < kDatagrams && sent - back < kWindow) {
+                    Netbuf* b = netbuf_alloc();
+                    KCHECK(b != nullptr);
+                    memset(netbuf_data(b), int(sent), kBytes);
+                    b->length = s32(kBytes);
+                    b->interface = ptr_word(ifc);
+                    KCHECK(pktq_put(&ifc->output, b) == 1);
+                    sent++;
+                }
+                Netbuf* b = ip_standin_next_input(5000);
+                KCHECK(b && b->length == s32(kBytes));
+                netbuf_free(b);
+                back++;
+            }
+            u64 ns = now_ns() - start;
+            out("batch ns=%llu\n", (unsigned long long)ns);
+            return 0;
+        },
+        o);
+    size_t at = r.output.find("batch ns=");
+    if (r.exit_code != 0 || at == std::string::npos) {
+        fprintf(stderr, "%s%s\n", r.output.c_str(), r.errors.c_str());
+        return -1;
+    }
+    return double(strtoull(r.output.c_str() + at + 9, nullptr, 10)) / 1e9;
+}
+
+void BM_MuxDataChannelRoundTrip(benchmark::State& state) {
+    for (auto _ : state) {
+        double s = mux_batch();
+        if (s < 0) {
+            state.SkipWithError("kernel run failed");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kDatagrams * kBytes);
+}
+
+// The peer: the same datagrams written into a host pipe and read back.
+void BM_HostPipeRoundTrip(benchmark::State& state) {
+    int fd[2];
+    if (pipe(fd) != 0) {
+        state.SkipWithError("no pipe");
+        return;
+    }
+    static char out[kBytes], in[kBytes];
+    for (auto _ : state) {
+        u64 start = now_ns();
+        for (u32 i = 0; i < kDatagrams; i++) {
+            memset(out, int(i), kBytes);
+            if (write(fd[1], out, kBytes) != ssize_t(kBytes)) break;
+            size_t got = 0;
+            while (got < kBytes) {
+                ssize_t n = read(fd[0], in + got, kBytes - got);
+                if (n <= 0) break;
+                got += size_t(n);
+            }
+        }
+        state.SetIterationTime(double(now_ns() - start) / 1e9);
+    }
+    close(fd[0]);
+    close(fd[1]);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kDatagrams * kBytes);
+}
+
+BENCHMARK(BM_MuxDataChannelRoundTrip)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostPipeRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::string(argv[i]) == "--help") {
+            printf("usage: bench_mux [benchmark options]\n"
+                   "1400-byte datagrams through a multiplexer data channel to the modem model "
+                   "and back,\nbeside a host pipe; prints the mux/pipe time ratio.\n");
+            return 0;
+        }
+    g_firmware = modem_test::modem_file("gsm.raw");
+    if (g_firmware.empty()) {
+        fprintf(stderr, "bench_mux: no firmware in %s\n", MODEM_FILES);
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    double mux = 0, pipe_ns = 0;
+    for (auto& [name, t] : rep.ns) {
+        if (name.rfind("BM_MuxDataChannelRoundTrip", 0) == 0) mux = t;
+        if (name.rfind("BM_HostPipeRoundTrip", 0) == 0) pipe_ns = t;
+    }
+    if (mux > 0 && pipe_ns > 0) printf("\nmux data channel / host pipe: %.1f\n", mux / pipe_ns);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,16 @@
+// JNI references as the VM interface for the class library takes and answers them: the address
+// of a slot (a word) that holds an object handle; the null reference is null. Objects never move,
+// so the handle behind a reference stays valid while the slot lives.
+#pragma once
+
+#include "jvm/runtime/execenv.h"
+#include "jvm/runtime/objhandle.h"
+
+using JRef = u32*;
+
+inline ObjHandle* ref_handle(JRef ref) {
+    return ref ? word_ptr<ObjHandle>(*ref) : nullptr;
+}
+
+// A new local reference to the handle in the environment's current frame; null for null.
+JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle);

@@ -1,0 +1,101 @@
+// The console natives of com.veltra.io.ConsoleStream (stack convention, static): the thread
+// group's standard input and output ("stdio", through the kernel print engine) and the kernel
+// debug channel ("serial", a byte at a time, each line feed sent after a carriage return). One
+// reader at a time per channel: a second one is refused at once.
+#include "native/stub_preamble.h"
+#include "ruda/arm/lock.h"
+#include "ruda/omap/dbgchan.h"
+#include "ruda/port/console.h"
+#include "ruda/port/print.h"
+
+namespace {
+
+struct Reader {
+    LockWord lock;
+    u8 busy;
+};
+Reader serial_reader, stdio_reader;
+
+// Takes the channel for the calling thread; false (with IOException) when another holds it.
+bool claim(Reader* r, const char* in_use) {
+    lock_acquire(&r->lock);
+    u8 was = r->busy;
+    r->busy = 1;
+    lock_release(&r->lock);
+    if (was) vm_throwIOException(in_use);
+    return !was;
+}
+
+void release(Reader* r) {
+    lock_acquire(&r->lock);
+    r->busy = 0;
+    lock_release(&r->lock);
+}
+
+void serial_put(u8 byte) {
+    if (byte == '\n') dbgchan_putc('\r');
+    dbgchan_putc(byte);
+}
+
+// The array and range of a bytes writer (data, offset, length); null with the exception raised.
+const u8* checked_range(const u32* p, s32* length) {
+    const ObjHandle* data = native_object(p[0]);
+    s32 offset = s32(p[1]);
+    *length = s32(p[2]);
+    if (!data) {
+        vm_throwNullPointerException("data");
+        return nullptr;
+    }
+    if (offset < 0 || *length < 0 || u32(offset) + u32(*length) > handle_array_length(data)) {
+        vm_throwArrayIndexOutOfBounds(nullptr);
+        return nullptr;
+    }
+    return native_fields<u8>(data) + offset;
+}
+
+} // namespace
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "serialRead", "()I", console_serialRead) {
+    if (!claim(&serial_reader, "serial input already in use")) return native_return(p, u32(-1));
+    s32 c = dbgchan_read();
+    release(&serial_reader);
+    return native_return(p, u32(c));
+}
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "serialWrite", "(I)V", console_serialWriteByte) {
+    serial_put(u8(p[0]));
+    return p;
+}
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "serialWrite", "([BII)V", console_serialWriteBytes) {
+    s32 length;
+    const u8* bytes = checked_range(p, &length);
+    for (s32 i = 0; bytes && i < length; i++)
+        serial_put(bytes[i]);
+    return p;
+}
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioRead", "()I", console_stdioRead) {
+    if (!claim(&stdio_reader, "stdio input already in use")) return native_return(p, u32(-1));
+    s32 c = console_getc();
+    release(&stdio_reader);
+    return native_return(p, u32(c));
+}
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioWrite", "(I)V", console_stdioWriteByte) {
+    stdio_printf("%c", int(p[0]));
+    return p;
+}
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioWrite", "([BII)V", console_stdioWriteBytes) {
+    s32 length;
+    const u8* bytes = checked_range(p, &length);
+    // Each print stops at a NUL byte: the range is written up to its first one.
+    while (bytes && length > 0) {
+        int n = stdio_printf("%.*s", int(length), reinterpret_cast<const char*>(bytes));
+        if (n <= 0) break;
+        bytes += n;
+        length -= n;
+    }
+    return p;
+}

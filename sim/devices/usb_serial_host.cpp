@@ -1,0 +1,150 @@
+// Host ends of the composite function's serial ports: each is a pty whose master a host thread
+// bridges to the port's bulk endpoints through the host-controller model, as a host's ACM or
+// OBEX driver would. Starting one configures the handset (enumeration, configuration 1) when
+// no configuration is set, and opens the port for the host: DTR for the ACM ports, alternate 1
+// of interface 5 for OBEX.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "sim/devices/usb.h"
+#include "sim/sim.h"
+
+namespace sim {
+
+namespace {
+
+struct SerialEnd {
+    const char* name;
+    unsigned in, out;
+    unsigned control_interface; // 0: OBEX
+    int master = -1;
+    std::string path;
+    bool running = false;
+};
+
+SerialEnd g_ends[3] = {{"acm", 6, 7, 2}, {"console", 8, 9, 6}, {"obex", 3, 4, 0}};
+std::mutex g_lock;
+bool g_configured;
+
+// One packet out, tried again while the device NAKs (the device may be gone meanwhile).
+bool send_packet(unsigned ep, const uint8_t* data, unsigned n) {
+    for (;;) {
+        UsbResult r = usb_bus_out(ep, data, n);
+        if (r == UsbResult::Ack) return true;
+        if (r != UsbResult::Nak) return false;
+        usleep(200);
+    }
+}
+
+void bridge(void* arg) {
+    SerialEnd& e = *static_cast<SerialEnd*>(arg);
+    uint8_t buf[64];
+    for (;;) {
+        pollfd p = {e.master, POLLIN, 0};
+        if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = read(e.master, buf, sizeof buf);
+            if (n > 0 && !send_packet(e.out, buf, unsigned(n))) usleep(10000);
+        }
+        unsigned len = 0;
+        UsbResult r = usb_bus_in(e.in, buf, &len);
+        if (r == UsbResult::Ack && len) {
+            ssize_t at = 0;
+            while (at < ssize_t(len)) {
+                ssize_t w = write(e.master, buf + at, len - at);
+                if (w <= 0) break;
+                at += w;
+            }
+        } else if (r == UsbResult::NoDevice || r == UsbResult::Stall) {
+            usleep(10000);
+        }
+    }
+}
+
+int open_pty(std::string* path) {
+    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) return -1;
+    termios t;
+    if (tcgetattr(m, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(m, TCSANOW, &t);
+    }
+    *path = ptsname(m);
+    // The slave in raw mode too, whoever opens it.
+    int s = open(path->c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (s >= 0) {
+        if (tcgetattr(s, &t) == 0) {
+            cfmakeraw(&t);
+            tcsetattr(s, TCSANOW, &t);
+        }
+        close(s);
+    }
+    return m;
+}
+
+} // namespace
+
+int usb_host_configure() {
+    std::lock_guard<std::mutex> lk(g_lock);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    usb_cable(true);
+    while (!usb_model_state().pullup) {
+        if (std::chrono::steady_clock::now() > until) return int(UsbResult::NoDevice);
+        usleep(1000);
+    }
+    std::vector<uint8_t> d;
+    if (g_configured && usb_host_control(0x80, 8, 0, 0, 1, &d) == 0 && d.size() == 1 && d[0])
+        return 0;
+    std::string report;
+    int r = usb_host_enumerate(&report);
+    if (r) return r;
+    std::vector<uint8_t> none;
+    r = usb_host_control(0x00, 9, 1, 0, 0, &none);
+    g_configured = r == 0;
+    return r;
+}
+
+std::string usb_serial_host_start(const std::string& which, std::string* error) {
+    SerialEnd* e = nullptr;
+    for (SerialEnd& s : g_ends)
+        if (which == s.name) e = &s;
+    if (!e) {
+        *error = "no serial port " + which + " (acm, console, obex)";
+        return {};
+    }
+    int r = usb_host_configure();
+    if (r) {
+        *error = "the handset was not configured (" + std::to_string(r) + ")";
+        return {};
+    }
+    std::vector<uint8_t> none;
+    if (e->control_interface)
+        r = usb_host_control(0x21, 0x22, 1, uint16_t(e->control_interface), 0, &none);
+    else
+        r = usb_host_control(0x01, 11, 1, 5, 0, &none);
+    if (r) {
+        *error = "the port was not opened (" + std::to_string(r) + ")";
+        return {};
+    }
+    std::lock_guard<std::mutex> lk(g_lock);
+    if (!e->running) {
+        e->master = open_pty(&e->path);
+        if (e->master < 0) {
+            *error = "no pty";
+            return {};
+        }
+        e->running = true;
+        start_device_thread(bridge, e, "usb serial end");
+    }
+    return e->path;
+}
+
+} // namespace sim
