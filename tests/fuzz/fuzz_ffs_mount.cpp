@@ -217,6 +217,11 @@ u32 mdoc_end_block() {
     return 0;
 }
 void osEventPost(const char*, const char*, int) {}
+
+// The commit stops the system when its own bookkeeping is wrong: a finding of this target.
+void panic(const char*, int, const char*, ...) {
+    __builtin_trap();
+}
 u32 rtc_get_seconds() {
     return 1000000;
 }
