@@ -143,8 +143,8 @@ void BM_HostSignalToABusyThread(benchmark::State& state) {
     sigaction(SIGUSR2, &sa, &old);
     g_busy_tid = pid_t(syscall(SYS_gettid));
     g_signaller_stop = false;
-    std::thread signaller([] {
-        uint32_t seen = g_signal_request.load();
+    // The signaller starts from the request count before the first request.
+    std::thread signaller([seen = g_signal_request.load()]() mutable {
         while (!g_signaller_stop.load()) {
             uint32_t r = g_signal_request.load();
             if (r == seen) {

@@ -17,6 +17,12 @@
 find_library(HANDSET_ZLIB_ARCHIVE NAMES libz.a REQUIRED)
 add_library(z STATIC IMPORTED GLOBAL)
 set_target_properties(z PROPERTIES IMPORTED_LOCATION ${HANDSET_ZLIB_ARCHIVE})
+# `jpeg` is libjpeg's archive; the images give it their own memory manager (the kernel heap).
+if(NOT TARGET jpeg)
+  find_library(HANDSET_JPEG_ARCHIVE NAMES libjpeg.a REQUIRED)
+  add_library(jpeg STATIC IMPORTED GLOBAL)
+  set_target_properties(jpeg PROPERTIES IMPORTED_LOCATION ${HANDSET_JPEG_ARCHIVE})
+endif()
 
 # The string and memory functions that system code calls are its own (handset_string): an
 # interrupt that arrives inside one is taken there, as in any other code of the image.
@@ -204,17 +210,13 @@ function(handset_natives)
   endforeach()
 endfunction()
 
-# JNI natives enter the table as JNI functions (bit 0 set), called through the VM's JNI invokers;
-# on, they would enter it as their stack-convention adapters instead.
-set(HANDSET_JNI_NATIVE_ADAPTERS OFF)
-
 # handset_native_methods(VAR [NATIVES] RECORDS...): the .nativemethods section built by
 # nativesgen from native record files and, with NATIVES, from the registration macros of every
 # source added with handset_natives (the image must link the native library); VAR receives the
 # generated assembler source to add to an image.
 function(handset_native_methods var)
   cmake_parse_arguments(A "NATIVES" "" "" ${ARGN})
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/nativemethods.S)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${var}.S)
   set(records)
   foreach(f IN LISTS A_UNPARSED_ARGUMENTS)
     get_filename_component(abs ${f} ABSOLUTE)
@@ -224,12 +226,8 @@ function(handset_native_methods var)
     get_property(sources GLOBAL PROPERTY HANDSET_NATIVE_SOURCES)
     list(APPEND records ${sources})
   endif()
-  set(options)
-  if(HANDSET_JNI_NATIVE_ADAPTERS)
-    set(options --jni-adapters)
-  endif()
   add_custom_command(OUTPUT ${out}
-      COMMAND nativesgen ${options} -o ${out} ${records}
+      COMMAND nativesgen -o ${out} ${records}
       DEPENDS nativesgen ${records}
       COMMENT "Native method table"
       VERBATIM)

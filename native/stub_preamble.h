@@ -24,7 +24,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/vmclass.h"
-#include "native/jni_adapter.h"
+#include "native/jni_conv.h"
 #include "native/native_args.h"
 
 // The VM calls a stack native as (receiver or class, method, argument words, environment) and
@@ -39,14 +39,7 @@
     }                                                                                              \
     static u32* function##_body(u32* p)
 
-// The JNI function itself is the table's entry once the VM calls JNI natives through its JNI
-// invokers; until then the build enters function_stack, which marshals the stack words into the
-// JNI call.
-#define NATIVE_JNI(class_name, method, signature, function)                                        \
-    extern "C" u8 function##_stack(ObjHandle* receiver, VmMethod* native_method, u32* args,        \
-                                   ExecEnv* env) {                                                 \
-        return JniAdapter<function>::call(receiver, native_method, args, env);                     \
-    }                                                                                              \
-    static_assert(true)
+// The JNI function itself is the table's entry (with bit 0 set); the macro only marks it.
+#define NATIVE_JNI(class_name, method, signature, function) static_assert(true)
 
 #endif

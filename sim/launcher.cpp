@@ -29,7 +29,7 @@ uint32_t sdram_size_from_config(uint32_t config) {
     // Bits 0-2 of the SDRAM controller's configuration word select the size: 16 MB << n.
     if (config == 0) return kDefaultSdramSize;
     uint32_t n = config & 7;
-    if (n > 3) n = 3;  // the window is 128 MB at most below the error-code range
+    if (n > 3) n = 3; // the window is 128 MB at most below the error-code range
     return (16u << 20) << n;
 }
 
@@ -58,7 +58,7 @@ void take_over_limit(Options& o) {
         if (!o.virtual_time && !strncmp(e, "wall:", 5)) deadline = strtoll(e + 5, nullptr, 10);
         if (o.virtual_time && !strncmp(e, "virtual:", 8)) {
             o.time_limit_s = atof(e + 8);
-            if (o.time_limit_s <= 0) o.time_limit_s = 1e-9;  // used up: stops at once
+            if (o.time_limit_s <= 0) o.time_limit_s = 1e-9; // used up: stops at once
         }
     }
     unsetenv(kLimitEnv);
@@ -82,6 +82,7 @@ void usage(const char* prog) {
            "  --uart1 WHERE     host end of UART 1 (\"BTUART\"): 'pty' or 'tcp:PORT'\n"
            "  --uart2 WHERE     host end of UART 2 (\"COM2\"): 'pty' or 'tcp:PORT'\n"
            "  --die-id HEX      the processor's 64-bit die identification\n"
+           "  --panel TYPE      the LCD panel: 'toppoly' (default) or 'sony'\n"
            "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
            "  --help            this text\n",
            prog, kExitTimeLimit);
@@ -115,7 +116,7 @@ int add_image_segments(dl_phdr_info* info, size_t, void* image) {
         uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
         if (lo <= im->text_start && im->text_start < lo + ph.p_memsz) found = true;
     }
-    if (!found) return 0;  // not the image
+    if (!found) return 0; // not the image
     for (int i = 0; i < info->dlpi_phnum; i++) {
         const ElfW(Phdr)& ph = info->dlpi_phdr[i];
         if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
@@ -125,7 +126,7 @@ int add_image_segments(dl_phdr_info* info, size_t, void* image) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t load_paging_directory(const char* nand_image) {
     constexpr uint32_t kMagic = 0x4B505A43u, kAt = 0x60000u, kRam = 0x10300000u;
@@ -145,7 +146,9 @@ uint32_t load_paging_directory(const char* nand_image) {
     return result;
 }
 
-const Options& options() { return g_options; }
+const Options& options() {
+    return g_options;
+}
 
 void limit_before_exec() {
     if (g_options.time_limit_s <= 0) return;
@@ -186,7 +189,11 @@ void init(const Options& opts, const ImageInfo& image) {
     modem_model_init();
     usb_model_init();
     lcd_model_init();
+    panel_model_init(opts.sony_panel ? PanelType::Sony : PanelType::Toppoly);
     keypad_model_init();
+    uwire_model_init();
+    eac_model_init();
+    camera_model_init();
     if (!control_start(opts.control_path)) fatal("cannot make the control socket");
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
@@ -206,41 +213,63 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     Options o;
     bool have_r0 = false;
     static const option longopts[] = {
-        {"nand", required_argument, nullptr, 'n'}, {"sd", required_argument, nullptr, 's'},
-        {"time", required_argument, nullptr, 't'}, {"limit", required_argument, nullptr, 'l'},
-        {"debug", required_argument, nullptr, 'd'}, {"sdram-mb", required_argument, nullptr, 'm'},
-        {"r0", required_argument, nullptr, 'r'}, {"help", no_argument, nullptr, 'h'},
-        {"uart1", required_argument, nullptr, 'u'}, {"uart2", required_argument, nullptr, 'v'},
+        {"nand", required_argument, nullptr, 'n'},    {"sd", required_argument, nullptr, 's'},
+        {"time", required_argument, nullptr, 't'},    {"limit", required_argument, nullptr, 'l'},
+        {"debug", required_argument, nullptr, 'd'},   {"sdram-mb", required_argument, nullptr, 'm'},
+        {"r0", required_argument, nullptr, 'r'},      {"help", no_argument, nullptr, 'h'},
+        {"uart1", required_argument, nullptr, 'u'},   {"uart2", required_argument, nullptr, 'v'},
         {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
-        {nullptr, 0, nullptr, 0}};
+        {"panel", required_argument, nullptr, 'p'},   {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
         switch (c) {
-        case 'n': o.nand_image = optarg; break;
-        case 's': o.sd_image = optarg; break;
+        case 'n':
+            o.nand_image = optarg;
+            break;
+        case 's':
+            o.sd_image = optarg;
+            break;
         case 't':
             if (!strcmp(optarg, "virtual")) {
                 o.virtual_time = true;
                 o.virtual_ticks_per_call = kVirtualTicksPerCall;
+            } else if (!strcmp(optarg, "wall"))
+                o.virtual_time = false;
+            else {
+                fprintf(stderr, "%s: --time takes 'wall' or 'virtual'\n", argv[0]);
+                return 2;
             }
-            else if (!strcmp(optarg, "wall")) o.virtual_time = false;
-            else { fprintf(stderr, "%s: --time takes 'wall' or 'virtual'\n", argv[0]); return 2; }
             break;
-        case 'l': o.time_limit_s = atof(optarg); break;
+        case 'l':
+            o.time_limit_s = atof(optarg);
+            break;
         case 'd':
-            if (!strcmp(optarg, "stdout")) o.debug = DebugTarget::Stdout;
-            else if (!strcmp(optarg, "pty")) o.debug = DebugTarget::Pty;
-            else if (!strncmp(optarg, "tcp:", 4)) { o.debug = DebugTarget::Tcp; o.debug_port = atoi(optarg + 4); }
-            else { fprintf(stderr, "%s: --debug takes stdout, pty or tcp:PORT\n", argv[0]); return 2; }
+            if (!strcmp(optarg, "stdout"))
+                o.debug = DebugTarget::Stdout;
+            else if (!strcmp(optarg, "pty"))
+                o.debug = DebugTarget::Pty;
+            else if (!strncmp(optarg, "tcp:", 4)) {
+                o.debug = DebugTarget::Tcp;
+                o.debug_port = atoi(optarg + 4);
+            } else {
+                fprintf(stderr, "%s: --debug takes stdout, pty or tcp:PORT\n", argv[0]);
+                return 2;
+            }
             break;
         case 'm': {
             int mb = atoi(optarg);
             uint32_t cfg = mb == 16 ? 8 : mb == 32 ? 9 : mb == 64 ? 10 : mb == 128 ? 11 : 0;
-            if (!cfg) { fprintf(stderr, "%s: --sdram-mb takes 16, 32, 64 or 128\n", argv[0]); return 2; }
+            if (!cfg) {
+                fprintf(stderr, "%s: --sdram-mb takes 16, 32, 64 or 128\n", argv[0]);
+                return 2;
+            }
             o.sdram_config = cfg;
             break;
         }
-        case 'r': o.boot_r0 = uint32_t(strtoul(optarg, nullptr, 0)); have_r0 = true; break;
+        case 'r':
+            o.boot_r0 = uint32_t(strtoul(optarg, nullptr, 0));
+            have_r0 = true;
+            break;
         case 'u':
         case 'v':
             if (strcmp(optarg, "pty") && strncmp(optarg, "tcp:", 4)) {
@@ -249,10 +278,25 @@ int launch(int argc, char** argv, const ImageInfo& image) {
             }
             o.uart_host[c == 'u' ? 0 : 1] = optarg;
             break;
-        case 'c': o.control_path = optarg; break;
-        case 'i': o.die_id = strtoull(optarg, nullptr, 16); break;
-        case 'h': usage(argv[0]); return 0;
-        default: usage(argv[0]); return 2;
+        case 'c':
+            o.control_path = optarg;
+            break;
+        case 'i':
+            o.die_id = strtoull(optarg, nullptr, 16);
+            break;
+        case 'p':
+            if (strcmp(optarg, "toppoly") != 0 && strcmp(optarg, "sony") != 0) {
+                fprintf(stderr, "%s: --panel takes 'toppoly' or 'sony'\n", argv[0]);
+                return 2;
+            }
+            o.sony_panel = strcmp(optarg, "sony") == 0;
+            break;
+        case 'h':
+            usage(argv[0]);
+            return 0;
+        default:
+            usage(argv[0]);
+            return 2;
         }
     }
     if (optind < argc) {
@@ -285,4 +329,4 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     _exit(kExitSimFault);
 }
 
-}  // namespace sim
+} // namespace sim

@@ -17,14 +17,14 @@ constexpr uint32_t kImageBase = 0x10400000u;
 constexpr uint32_t kSramBase = 0x20000000u;
 constexpr uint32_t kSramSize = 0x30000u;
 constexpr uint64_t kTicksPerSecond = 6500000;
-constexpr uint32_t kVirtualTicksPerCall = 13;  // 2 us: the launcher's virtual time
+constexpr uint32_t kVirtualTicksPerCall = 13; // 2 us: the launcher's virtual time
 
 // What the image's main passes to the launcher: its entry code and the extent of its sections.
 struct ImageInfo {
     void (*entry)(uint32_t r0, uint32_t r1);
-    uintptr_t text_start;  // first byte of the image (0x10400000)
-    uintptr_t text_end;    // end of the image's code
-    uintptr_t end;         // end of the zero-initialised data
+    uintptr_t text_start; // first byte of the image (0x10400000)
+    uintptr_t text_end;   // end of the image's code
+    uintptr_t end;        // end of the zero-initialised data
 };
 
 enum class DebugTarget { Stdout, Pty, Tcp, Fd };
@@ -36,26 +36,27 @@ struct Options {
     // Virtual time: ticks that each supervisor call costs (0: time moves only while the processor
     // waits).
     uint32_t virtual_ticks_per_call = 0;
-    double time_limit_s = 0;  // 0: none
+    double time_limit_s = 0; // 0: none
     DebugTarget debug = DebugTarget::Stdout;
-    int debug_port = 0;  // Tcp: loopback port
-    int debug_fd = 1;    // Fd: output descriptor (tests); input none
+    int debug_port = 0;         // Tcp: loopback port
+    int debug_fd = 1;           // Fd: output descriptor (tests); input none
     uint32_t sdram_config = 0;  // SDRAM controller configuration word; 0: the default 64 MB
-    bool exit_on_reset = false;  // a reset ends the process with kExitReset instead of re-exec
+    bool exit_on_reset = false; // a reset ends the process with kExitReset instead of re-exec
     uint32_t boot_r0 = 0xFFFFFFFFu;
     uint32_t boot_r1 = 0;
     // Host ends of UARTs 1 and 2: "pty", "tcp:PORT" or "fd:N" (a descriptor the process holds);
     // null: not connected.
     const char* uart_host[2] = {nullptr, nullptr};
-    const char* control_path = nullptr;  // the control socket (sim/control.h), or none
-    uint64_t die_id = 0x0123456789ABCDEFull;  // the processor's die identification
+    const char* control_path = nullptr;      // the control socket (sim/control.h), or none
+    uint64_t die_id = 0x0123456789ABCDEFull; // the processor's die identification
+    bool sony_panel = false; // the LCD panel on the command link: Toppoly, or Sony when set
 };
 
 // Exit codes of a simulated run.
-constexpr int kExitHalt = 0;      // the system powered off
-constexpr int kExitReset = 64;    // reset with exit_on_reset
+constexpr int kExitHalt = 0;   // the system powered off
+constexpr int kExitReset = 64; // reset with exit_on_reset
 constexpr int kExitTimeLimit = 65;
-constexpr int kExitSimFault = 70;  // a fault inside the simulator
+constexpr int kExitSimFault = 70; // a fault inside the simulator
 
 // Start a run of the image in this process: reserve the handset's address ranges, map SDRAM,
 // move the image into it, install the processor's signal handling and the device models.
@@ -68,10 +69,9 @@ int launch(int argc, char** argv, const ImageInfo& image);
 
 const Options& options();
 
-
 // Memory, as the devices' DMA sees it.
 uint32_t sdram_size();
-uint8_t* phys(uint32_t pa, uint32_t len);  // nullptr unless [pa, pa+len) is SDRAM or SRAM
+uint8_t* phys(uint32_t pa, uint32_t len); // nullptr unless [pa, pa+len) is SDRAM or SRAM
 // The boot code's part in paging: when the NAND image holds a compressed kernel image with its
 // directory (header "CZPK" at 0x60000), copy the directory into SDRAM at 0x10300000 and return
 // that address for the first boot argument; otherwise -1.
@@ -127,11 +127,11 @@ void debug_write(const char* data, unsigned len);
 struct Counters {
     uint64_t irqs_taken;
     uint64_t irqs_latched;
-    uint64_t irqs_deferred;  // interrupted outside the system's code, retried
+    uint64_t irqs_deferred; // interrupted outside the system's code, retried
     uint64_t aborts;
     uint64_t mirror_maps;
     uint64_t swis;
 };
 const Counters& counters();
 
-}  // namespace sim
+} // namespace sim

@@ -65,6 +65,9 @@ void vm_pushResolving(ExecEnv* env, ResolutionNode* node, ObjHandle* clazz);
 void vm_popResolving(ExecEnv* env);
 bool vm_isResolving(ExecEnv* env, ObjHandle* clazz);
 
+// Sets up the boot loader's monitor, under which the boot loader defines its classes.
+void vm_initBootLoaderMonitor();
+
 // Start of the VM: the next resolution of a boot class bootstraps java/lang/Class, the primitive
 // classes and the well-known classes. Cleared by the first successful bootstrap.
 void vm_beginBootstrap();

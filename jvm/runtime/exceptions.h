@@ -19,6 +19,9 @@ void vm_setPendingException(ExecEnv* env, ObjHandle* exception);
 void vm_throwException(ObjHandle* exception);
 // An asynchronous exception of the class (word 5), created when the thread next looks at it.
 void vm_postAsyncException(ObjHandle* clazz);
+// java/lang/StackOverflowError and java/lang/ThreadDeath, which the kernel's fault handler posts
+// (vm_postStackOverflowError, vm_postThreadDeath); kept by vm_preallocateExceptions.
+extern ObjHandle* vm_faultClasses[2];
 // Creates the pending asynchronous exception (preallocated OutOfMemoryError when it cannot be
 // allocated), stores it in word 4 and answers it.
 ObjHandle* vm_materializeAsyncException();

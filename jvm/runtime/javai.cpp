@@ -39,7 +39,7 @@ jint javai_initializeJavaVM() {
     vm_beginBootstrap();
     if (debugger_enabled && vm_group_debuggable())
         if (u32* wrapped = jdwp_wrapJniTable()) jni_currentFunctions = wrapped;
-    mon_init(&vm_threadQueueMonitor);
+    mon_init(&vm_vmMonitor);
     temporary.kernel_thread = ptr_word(thr_current());
     vm_current_env = ptr_word(&temporary);
     vm_exception_word = 0;

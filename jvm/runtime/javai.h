@@ -16,7 +16,9 @@ extern u8 vm_debugMode;
 // The interpreter loop, for calls from native code into Java.
 extern u8 (*vm_interpreterEntry)(const u8* pc);
 
-// The set-up steps that other parts of the VM own.
+// The set-up steps that other parts of the VM own. InitializeInterpreter: the code, link and
+// class-table locks free, the boot loader's monitor, then vm_initGlobalRefFrame; false when that
+// failed.
 bool InitializeInterpreter();
 bool vm_initGlobalRefFrame();
 void gc_initialize();

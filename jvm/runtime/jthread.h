@@ -36,7 +36,7 @@ constexpr s32 kJavaPriorityOffset = 5;
 constexpr s32 kReferenceHandlerPriority = 16;
 
 // The VM monitor: guards the flags, defer counts and deferred stops of every Java thread.
-extern Monitor vm_threadQueueMonitor;
+extern volatile Monitor vm_vmMonitor;
 // The VM group "JVM": the system Java process, parent of every other process group.
 extern ThreadGroup* vm_group;
 

@@ -112,11 +112,12 @@ struct VmClass {
     u32 inner_classes;
     u16 inner_class_count;
     u16 unused;
+    u32 subclass_cache; // the last class vm_isSubclassOf answered true for
 };
 
 // A class object's data block is this large.
 constexpr u32 kClassBlockSize = 132;
-static_assert(sizeof(VmClass) <= kClassBlockSize);
+static_assert(sizeof(VmClass) == kClassBlockSize);
 
 inline VmClass* class_of_handle(const ObjHandle* handle) {
     return word_ptr<VmClass>(handle->data);

@@ -41,6 +41,10 @@ constexpr s32 kSndMsgFill = 3;
 constexpr s32 kSndAnswerEnd = 20;
 constexpr s32 kSndAnswerUnknown = 22;
 
+// The engine's set-up routine, called once by the audio path's start-up with (0, 6, 2, 7, 40, 6,
+// 32).
+void snd_engine_setup(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g);
+
 void* snd_alloc(u32 bytes);
 void snd_free(void* p);
 

@@ -42,6 +42,9 @@ struct SndStream {
     SndStreamBuffer buffer;
 };
 
+// The least engine needs no set-up.
+void snd_engine_setup(u32, u32, u32, u32, u32, u32, u32) {}
+
 void* snd_alloc(u32 bytes) {
     if (bytes == 0) return nullptr;
     void* p = emallocz(bytes);

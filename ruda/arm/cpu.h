@@ -105,6 +105,23 @@ struct ArmJmpBuf {
     u64 trap;
 };
 
+// The swap instruction (SWP): exchanges a word with memory in one instruction, so that no
+// interrupt or exception of this processor falls between the read and the write. The handset has
+// one processor and nothing else writes lock words, so this needs no bus lock.
+inline u32 arm_swap(volatile u32* word, u32 value) {
+#if defined(__x86_64__)
+    u32 old = *word;
+    for (;;) {
+        u32 expected = old;
+        // One instruction: an interrupt comes before or after it, never inside.
+        asm volatile("cmpxchgl %2, %1" : "+a"(old), "+m"(*word) : "r"(value) : "memory", "cc");
+        if (old == expected) return old;
+    }
+#else
+    return __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST);
+#endif
+}
+
 extern "C" {
 
 // Status registers. Writing a status word that clears the I bit takes a pending interrupt at once.

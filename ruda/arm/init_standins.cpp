@@ -4,25 +4,17 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN void uwire_init() {}
 STANDIN void sd_dma_init() {}
-STANDIN void audio_init() {}
-STANDIN void eac_init() {}
 STANDIN void bluecore_device_init() {}
 STANDIN void irda_device_init() {}
-STANDIN void camera_init() {}
-STANDIN void camera_pins_init() {}
 STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void netbufs() {}
 STANDIN void tcpip_init() {}
-STANDIN void splash_start() {}
 STANDIN void ip_start() {}
 STANDIN void usb_start() {}
-STANDIN void splash_stop() {}
 STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}
 STANDIN void alarm_start(u32) {}
 STANDIN void factory_start() {}
-STANDIN void bootseq_start() {}
 

@@ -2,10 +2,11 @@
 // weak definition in init_standins.cpp, so the real routine wins as soon as it is linked in.
 #pragma once
 
+#include "ruda/grl/splash/splash.h"
+#include "ruda/omap/uwire/uwire.h"
 #include "ruda/port/types.h"
 
 // Kernel init routines.
-void uwire_init();
 void dma_init();
 void sd_dma_init();
 void audio_init();
@@ -15,7 +16,7 @@ void irda_device_init();
 void camera_init();
 void camera_pins_init();
 void keypad_device_init();
-void vm_format_install();  // stand-in: vm_format_standin.cpp, its own library
+void vm_format_install(); // stand-in: vm_format_standin.cpp, its own library
 void voicetag_thread_init();
 void netbufs();
 void tcpip_init();
@@ -24,16 +25,13 @@ void sd_init();
 // Drivers and services started after the init routines.
 void keypad_init();
 void con_attach();
-void splash_start();
 void ip_start();
 void usb_start();
 void sd_detect_start();
-void splash_stop();
 void bt_start();
 void factory_calibration();
 void alarm_start(u32 arg);
 void factory_start();
-void bootseq_start();
 
 // The virtual machine's main routine (jvm/veltra/vje.cpp).
 u32 vje_main(u32 arg);

@@ -1,4 +1,4 @@
-// Lock words: the atomic-swap fast paths and the contended halves, which keep the waiting threads
+// Lock words: the swap-instruction fast paths and the contended halves, which keep the waiting threads
 // of each contended word in a waiter record and hand a released word to its oldest waiter.
 #include "ruda/arm/lock.h"
 
@@ -155,13 +155,13 @@ void lock_init() {
 
 void lock_acquire(volatile LockWord* word) {
     u32 me = thr_current_word;
-    u32 old = __atomic_exchange_n(word, me, __ATOMIC_ACQUIRE);
+    u32 old = arm_swap(word, me);
     if (old != 0) swi_call(SWI_LOCK_WAIT, wait_handler, ptr_word(const_cast<LockWord*>(word)), old);
 }
 
 void lock_release(volatile LockWord* word) {
     u32 me = thr_current_word;
-    u32 old = __atomic_exchange_n(word, 0u, __ATOMIC_RELEASE);
+    u32 old = arm_swap(word, 0u);
     if (old != me) swi_call(SWI_LOCK_WAKE, wake_handler, ptr_word(const_cast<LockWord*>(word)));
 }
 

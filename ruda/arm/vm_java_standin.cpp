@@ -1,6 +1,7 @@
-// Provisional Java side of the fault handler until the virtual machine's execution environments
-// and exception classes exist: the environment words it reads and writes are those of the
-// running thread's ExecEnv; the two exception classes are words the class table will replace.
+// The Java side of the fault handler in images and tests without the virtual machine: weak
+// fall-backs that the VM's own definitions replace wherever it is linked. The environment words
+// read and written are those of the running thread's ExecEnv; the two exception classes are
+// words the test sets.
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vm_java.h"
 #include "ruda/arm/vm_java_standin.h"
@@ -25,15 +26,15 @@ void post_async_exception(u32 cls) {
 
 } // namespace
 
-u32 vm_javaStackOfThread(KernelThread* t) {
+__attribute__((weak)) u32 vm_javaStackOfThread(KernelThread* t) {
     u32 env = t == thr_current() ? vm_current_env : t->vm_env;
     return env ? word_ptr<u32>(env)[kEnvJavaStack] : 0;
 }
 
-void vm_postStackOverflowError() {
+__attribute__((weak)) void vm_postStackOverflowError() {
     post_async_exception(vm_standin_class_stack_overflow);
 }
 
-void vm_postThreadDeath() {
+__attribute__((weak)) void vm_postThreadDeath() {
     post_async_exception(vm_standin_class_thread_death);
 }

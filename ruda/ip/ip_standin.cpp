@@ -10,7 +10,9 @@
 #include "ruda/ip/netif.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/heap.h"
+#include "ruda/port/fmt.h"
 #include "ruda/port/osevent.h"
+#include "ruda/port/print.h"
 #include "ruda/port/timer.h"
 #include "ruda/port/zone.h"
 
@@ -76,6 +78,34 @@ Netbuf* next(PacketQueue* q, u32 ms) {
         if (waited >= ms) return nullptr;
         sleep_ticks(TICKS_PER_MS);
     }
+}
+
+// The stack's print conversions: %I and %M an address in host order, %E six Ethernet bytes.
+int address_verb(va_list* args, FmtState* state, u32, const FmtTable*) {
+    char text[40];
+    if (state->verb == 'E') {
+        const u8* e = va_arg(*args, const u8*);
+        if (!e)
+            ksnprintf(text, sizeof text, "<nil>");
+        else
+            ksnprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", e[0], e[1], e[2], e[3], e[4],
+                      e[5]);
+    } else {
+        u32 a = va_arg(*args, u32);
+        ksnprintf(text, sizeof text, "%d.%d.%d.%d", int(a >> 24), int((a >> 16) & 255),
+                  int((a >> 8) & 255), int(a & 255));
+    }
+    fmt_string(text, state);
+    return 0;
+}
+
+void install_verbs() {
+    static bool done;
+    if (done) return;
+    done = true;
+    fmt_install_verb('I', address_verb);
+    fmt_install_verb('M', address_verb);
+    fmt_install_verb('E', address_verb);
 }
 
 u32 default_ctl(NetworkIf* ifc, u32 code, u32 value) {
@@ -156,6 +186,7 @@ void pktq_flush(PacketQueue* q) {
 }
 
 void netif_add(NetworkIf* ifc) {
+    install_verbs();
     lock_acquire(&g_table_lock);
     for (NetworkIf*& slot : g_table)
         if (!slot) {
@@ -220,8 +251,11 @@ void ether_log_packet(NetworkIf*, const u8*, u32, const u8*, u32) {
     g_log.logged_packets++;
 }
 
+// Without the stack's configuration the interfaces keep the addresses their drivers choose.
+u32 ip_standin_fixed_address = 1;
+
 u32 ip_fixed_address_flag() {
-    return 0;
+    return ip_standin_fixed_address;
 }
 
 void dhcpd_start(NetworkIf*) {

@@ -19,5 +19,7 @@ IpStandinLog* ip_standin_log();
 // Waits up to ms for the next logged datagram (ip_input) or frame (ether_input); null when none.
 Netbuf* ip_standin_next_input(u32 ms);
 Netbuf* ip_standin_next_ether(u32 ms);
+// What ip_fixed_address_flag answers (1 unless a test changes it).
+extern u32 ip_standin_fixed_address;
 // Free netbufs of the pool.
 u32 ip_standin_free_netbufs();

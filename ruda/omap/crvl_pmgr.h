@@ -26,8 +26,9 @@ u32 board_key_filter(u32 key);
 void board_rtc_hook();
 
 // Neighbours of the power manager that are not linked in yet (weak stand-ins in
-// crvl_pmgr_standins.cpp): the modem's file-system backup, the audio path, the Bluetooth chip,
-// the alarm clock and the crash state. The modem link itself is ruda/omap/3.2/gsm-omap/gsm.h.
+// crvl_pmgr_standins.cpp): the Bluetooth chip, the alarm clock and the crash state. The modem
+// link itself is ruda/omap/3.2/gsm-omap/gsm.h, the audio path's power-down
+// ruda/omap/3.2/eac-crvl/eac.h.
 u32 gsm_ffs_backup(u32 flag);
 void eac_power_down();
 void bluecore_power_down();

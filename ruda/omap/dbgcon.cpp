@@ -4,12 +4,18 @@
 
 #include "ruda/arm/group.h"
 
+#include "ruda/arm/sem.h"
 #include "ruda/arm/swi.h"
+#include "ruda/arm/thread.h"
 #include "ruda/omap/dbgchan.h"
+#include "ruda/omap/usb/usbcons.h"
 #include "ruda/port/errors.h"
 #include "ruda/port/print.h"
+#include "ruda/port/timer.h"
 
 namespace {
+
+constexpr u64 kPollTicks = 4550000; // 700 ms
 
 char print_buffer[1024];
 int indentation;
@@ -28,24 +34,45 @@ void emit(char c) {
     dbgchan_putc(c);
 }
 
-s32 dbgcon_transfer(CharDevice*, u32, IoVector* output, IoVector* input) {
+} // namespace
+
+// The lists are (buffer, length) word pairs ended by a null buffer. Output goes to the USB
+// console when the host has it open, else to the debug channel with "\n" sent as "\r\n";
+// input comes from the USB console when it is open, else byte by byte from the debug channel,
+// polled every 700 ms (a blocking read before the scheduler runs).
+s32 dbgcon_io(CharDevice*, u32 op, IoVector* output, IoVector* input) {
+    if (op != CHARDEV_TRANSFER) return -1;
     s32 moved = 0;
-    if (output && output->buffer) {
-        const u8* s = word_ptr<const u8>(output->buffer);
-        for (u32 i = 0; i < output->length; i++, moved++) {
-            if (s[i] == '\n') dbgchan_putc('\r');
-            dbgchan_putc(s[i]);
+    if (output) {
+        for (const u32* pair = &output->buffer; pair[0]; pair += 2) {
+            const char* s = word_ptr<const char>(pair[0]);
+            if (!usbcons_putstr(s, pair[1])) {
+                for (u32 i = 0; i < pair[1]; i++) {
+                    if (s[i] == '\n') dbgchan_putc('\r');
+                    dbgchan_putc(s[i]);
+                }
+            }
+            moved += s32(pair[1]);
         }
     }
-    if (input && input->buffer) {
-        u8* d = word_ptr<u8>(input->buffer);
-        for (u32 i = 0; i < input->length; i++, moved++)
-            d[i] = u8(dbgchan_getc());
+    if (input) {
+        for (const u32* pair = &input->buffer; pair[0]; pair += 2) {
+            u8* d = word_ptr<u8>(pair[0]);
+            if (!usbcons_read(d, pair[1])) {
+                for (u32 i = 0; i < pair[1]; i++) {
+                    int c = thr_current() ? dbgchan_poll() : dbgchan_getc();
+                    while (c < 0) {
+                        if (sleep_ticks(kPollTicks) != 0) return s32(ERR_INTERRUPTED);
+                        c = dbgchan_poll();
+                    }
+                    d[i] = u8(c);
+                }
+            }
+            moved += s32(pair[1]);
+        }
     }
     return moved;
 }
-
-} // namespace
 
 // Its transfer routine is set when the console starts: the images clear the zero-initialised
 // data at entry, and a function address does not make a constant initialiser here.
@@ -59,19 +86,32 @@ u64 dbgcon_print(u32 format, u32 args, u32, u32) {
     return swi_result(u32(n));
 }
 
+int dbg_printf(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = kvprintf(format, ap);
+    va_end(ap);
+    return n;
+}
+
+void dbg_indent(int delta) {
+    kprintf_indent(delta);
+}
+
 void kprintf_indent(int delta) {
     s64 v = s64(indentation) + delta;
     indentation = v < 0 ? 0 : v > 0x7FFFFFFF ? 0x7FFFFFFF : int(v);
 }
 
 void con_debug_init() {
-    dbgcon_device.transfer = fn_word(dbgcon_transfer);
+    dbgcon_device.transfer = fn_word(dbgcon_io);
+    at_line_start = true;
     swi_register(SWI_DEBUG_PRINT, dbgcon_print);
     fmt_errcode_install();
 }
 
 void dbgcon_std_init() {
-    dbgcon_device.transfer = fn_word(dbgcon_transfer);
+    dbgcon_device.transfer = fn_word(dbgcon_io);
     for (int which = 0; which < 3; which++)
         group_set_std_device(&group_init_record, which, ptr_word(&dbgcon_device));
 }

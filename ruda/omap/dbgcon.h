@@ -12,6 +12,12 @@ void con_debug_init();
 void dbgcon_std_init();
 // The system call: r0 the format, r1 a va_list*; returns the number of characters formatted.
 u64 dbgcon_print(u32 format, u32 args, u32, u32);
-// The debug channel as a character device: output bytes go out with "\n" sent as "\r\n"; input
-// bytes are read, blocking, from the channel.
+// The debug console as a character device (transfer dbgcon_io, operation 0x2000 only, else -1):
+// output to the USB console when the host has it open, else to the debug channel with "\n" sent
+// as "\r\n"; input from the USB console, else polled from the debug channel every 700 ms (an
+// interrupted wait gives 0x80800000). The bytes moved.
 extern CharDevice dbgcon_device;
+s32 dbgcon_io(CharDevice* device, u32 op, IoVector* output, IoVector* input);
+// kprintf and kprintf_indent under the names the drivers use.
+int dbg_printf(const char* format, ...);
+void dbg_indent(int delta);

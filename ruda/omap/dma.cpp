@@ -150,6 +150,10 @@ u32 dma_position(u32 ch) {
     return distance >> size_shift(ch);
 }
 
+bool dma_ready() {
+    return initialised;
+}
+
 bool dma_is_reserved_channel(u32 ch) {
     return ch < 2;
 }

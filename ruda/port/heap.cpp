@@ -106,9 +106,14 @@ void file(u32 c) {
         insert_front(bin, c);
         return;
     }
+    // Before the first chunk not larger than s; the two ends are checked first, since a chunk
+    // is most often the bin's largest or smallest.
     u32 f = fd(bin);
-    while (f != bin && csize(f) > s)
-        f = fd(f);
+    if (f != bin && csize(bk(bin)) > s)
+        f = bin; // smaller than all: at the end
+    else
+        while (f != bin && csize(f) > s)
+            f = fd(f);
     // insert before f
     u32 b = bk(f);
     fd(c) = f;
@@ -186,7 +191,9 @@ u32 chunk_alloc(u32 s, bool expand) {
         }
     } else {
         u32 bin = bin_at(bin_index(s));
-        for (u32 c = bk(bin); c != bin; c = bk(c)) {
+        // Sorted largest first: when the first chunk is too small, none fits.
+        u32 largest = fd(bin);
+        for (u32 c = largest != bin && csize(largest) >= s ? bk(bin) : bin; c != bin; c = bk(c)) {
             if (csize(c) < s) continue;
             if (!take(c)) return HEAP_E_MISC;
             unlink(c);
@@ -212,30 +219,29 @@ u32 chunk_alloc(u32 s, bool expand) {
         unlink(c);
         file(c);
     }
-    // Larger bins, block by block.
+    // Larger bins, block by block: the bin map names the blocks that may hold chunks.
     u32 start = (s < 512 ? s / 8 + 2 : bin_index(s) + 1);
-    for (u32 i = start; i < 127; i++) {
-        if (!(heap->binmap & (1u << (i / 4)))) {
-            i = (i | 3);
+    for (u32 i = start; i < 127;) {
+        u32 block = i / 4, marked = block < 32 ? heap->binmap >> block : 0;
+        if (!marked) break;
+        if (!(marked & 1)) {
+            i = (block + u32(__builtin_ctz(marked))) * 4;
             continue;
         }
-        u32 bin = bin_at(i);
-        u32 c = bk(bin);
-        if (c == bin) {
-            if ((i & 3) == 3) {
-                bool empty = true;
-                for (u32 j = i - 3; j <= i; j++)
-                    if (fd(bin_at(j)) != bin_at(j)) empty = false;
-                if (empty && i / 4 != 0) heap->binmap &= ~(1u << (i / 4));
-            }
-            continue;
+        for (; i < 4 * block + 4 && i < 127; i++) {
+            u32 bin = bin_at(i), c = bk(bin);
+            if (c == bin || csize(c) < s) continue;
+            if (!take(c)) return HEAP_E_MISC;
+            unlink(c);
+            u32 r = use_chunk(c, s, true);
+            W(r + 4) &= ~kReleased;
+            return r;
         }
-        if (csize(c) < s) continue;
-        if (!take(c)) return HEAP_E_MISC;
-        unlink(c);
-        u32 r = use_chunk(c, s, true);
-        W(r + 4) &= ~kReleased;
-        return r;
+        // The whole block read empty: its mark goes (block 0 keeps the top and remainder).
+        bool empty = true;
+        for (u32 j = 4 * block; j < 4 * block + 4; j++)
+            if (fd(bin_at(j)) != bin_at(j)) empty = false;
+        if (empty && block != 0) heap->binmap &= ~(1u << block);
     }
     // The top chunk.
     u32 t = top();

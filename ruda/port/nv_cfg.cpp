@@ -147,7 +147,10 @@ bool nv_cfg_write(NvItem* item) {
                 item->crc = record_crc(reinterpret_cast<const u8*>(item), item->length);
                 memcpy(s + pos - item->length, item, item->length);
                 memcpy(s + where, &item->length, 4);
-                if (mdoc_write_page(g_address - kNvSector, s) != 0)
+                // The sector is rewritten whole: erased first, since programming only clears
+                // bits and the empty sector is all zero.
+                if (mdoc_delete_page(g_address - kNvSector) != 0 ||
+                    mdoc_write_page(g_address - kNvSector, s) != 0)
                     kprintf("nv_cfg: write failed\n");
                 else
                     ok = true;

@@ -76,6 +76,9 @@ void gauge_set_clocks(double low_hz, double hf_hz);
 void gpio_model_init();
 // The level that the outside world drives on a line (0-191); an input latches its edge.
 void gpio_drive(unsigned line, bool level);
+// Called (under the models' lock) for each output line whose level the handset drives anew.
+using GpioOutputHook = void (*)(unsigned line, bool level);
+void gpio_output_hook(GpioOutputHook hook);
 struct GpioBankState {
     uint32_t data_in, data_out, direction, edge, mask, status;
 };
@@ -97,13 +100,19 @@ enum DocCommand : unsigned {
     kDocMount = 2,   // partition
     kDocInfo = 3,    // partition; result: its sectors
     kDocRead = 4,    // partition, sector, count, buffer
-    kDocWrite = 5,   // partition, sector, count, buffer
+    kDocWrite = 5,   // partition, sector, count, buffer (programs: the AND with what was there)
     kDocErase = 6,   // partition, sector, count (pages read back as 0xFF)
     kDocSleep = 7,   // count: 1 enter deep power-down, 0 leave
 };
 enum DocStatus : unsigned {
-    kDocOk = 0, kDocBadPartition = 1, kDocBadRange = 2, kDocIoError = 3, kDocNoMedia = 4,
-    kDocAsleep = 5, kDocBadBuffer = 6, kDocBadCommand = 7,
+    kDocOk = 0,
+    kDocBadPartition = 1,
+    kDocBadRange = 2,
+    kDocIoError = 3,
+    kDocNoMedia = 4,
+    kDocAsleep = 5,
+    kDocBadBuffer = 6,
+    kDocBadCommand = 7,
 };
 void doc_init();
 // Tests: attach a (different) image file; nullptr detaches.
@@ -117,7 +126,7 @@ void doc_power_cut_after(long n);
 // Pages written or erased since the image was attached.
 long doc_page_writes();
 // Tests: every page that reaches the file from now on (its linear byte offset and its 512
-// bytes, 0xFF for an erased page) is also handed to record; nullptr stops. A power cut after n
+// bytes as they now read, 0xFF for an erased page) is also handed to record; nullptr stops. A power cut after n
 // writes leaves the file as the first n recorded pages do.
 using DocPageRecorder = void (*)(uint64_t offset, const uint8_t* page, void* context);
 void doc_record_writes(DocPageRecorder record, void* context);
@@ -144,7 +153,8 @@ bool uart_model_peek(uint32_t phys_addr, uint32_t* value);
 // ready, bit 1 input ready, bit 2 decrypt, bit 3 triple DES), data low/high 0x1C/0x20 (the block's
 // bytes in memory order; reading the high word takes the result), mask 0x24 (0x21 runs a block).
 // Random-number generator at 0xFFFE3800: output word 0x00, status 0x04 (bit 0 busy).
-constexpr unsigned kHashEngineBase = 0xFFFE3000u, kDesEngineBase = 0xFFFE3400u, kRngBase = 0xFFFE3800u;
+constexpr unsigned kHashEngineBase = 0xFFFE3000u, kDesEngineBase = 0xFFFE3400u,
+                   kRngBase = 0xFFFE3800u;
 void engines_init();
 // Final partial words fed to the hash engine with bits set past the run's byte count.
 unsigned hash_engine_stray_words();
@@ -159,12 +169,13 @@ unsigned hash_engine_stray_words();
 // AT commands on channel 0 and an echo on the other channels. On the control socket: "modem
 // state", "at" (the interpreter's state), "abort OFF LEN" (an abort report with the dump range),
 // "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next start keeps its image
-// request back) and "request" (sends it).
+// request back), "request" (sends it) and "command CODE" (how many commands of that code came
+// and octet 4 of the last one).
 constexpr unsigned kModemMailboxBase = 0xFFFD8000u, kModemMmuBase = 0xFFFD9000u, kModemLine = 4;
 constexpr unsigned kModemDefaultFfsSize = 0x4000;
 void modem_model_init();
 
-}  // namespace sim
+} // namespace sim
 
 namespace sim {
 
@@ -181,6 +192,8 @@ void bus_phys_write(uint32_t pa, uint32_t value, unsigned size);
 // modes (0 constant, 1 post-increment, 2 single-index, 3 double-index). CSDP bits 0-1: the
 // element size (8, 16, 32 bits). A finished block sets CSR bit 5, clears the enable bit and,
 // with CICR bit 5, raises the channel's line (0: 19, 1: 20, 2-5: 21-24, 6-15: 85-94).
+// CLNK_CTRL: bit 15 links the channel to the one in bits 0-3, which starts when its block ends
+// (bit 14 stops the link).
 constexpr unsigned kDmaBase = 0xFFFED800u;
 void dma_model_init();
 // A device's request line (1-31): while it is raised, the channels that follow it move data.
@@ -196,9 +209,9 @@ unsigned dma_channel_line(unsigned channel);
 // MMC/SD host controller at 0xFFFB7800 (16-bit registers: CMD 0, ARGL 4, ARGH 8, CON 0xC,
 // STAT 0x10 (written 1 clears), IE 0x14, CTO 0x18, DTO 0x1C, DATA 0x20, BLEN 0x24, NBLK 0x28,
 // BUF 0x2C, SDIO 0x34, RSP0-RSP7 0x40-0x5C) with one card slot. Its interrupt is line 0x37 (on
-// the level-2 controller); its receive and transmit DMA requests are lines 22 and 21. The card detect
-// switch drives GPIO 134 (high: a card is in). The card is an image file; its CID, CSD and SCR
-// are made from the image's size. Control verbs (device "sd"): insert IMAGE [mmc] [never-ready]
+// the level-2 controller); its receive and transmit DMA requests are lines 22 and 21. The card
+// detect switch drives GPIO 134 (high: a card is in). The card is an image file; its CID, CSD and
+// SCR are made from the image's size. Control verbs (device "sd"): insert IMAGE [mmc] [never-ready]
 // [readonly], remove, fail crc|timeout|data-timeout (the next command), remove-after WRITES,
 // status.
 constexpr unsigned kMmcBase = 0xFFFB7800u;
@@ -228,11 +241,25 @@ SdCardState sd_card_state();
 // its last pixel back to its first (the panel is mounted turned). Control verbs: device "lcd".
 constexpr unsigned kLcdBase = 0xFFFEC000u, kLcdDmaBase = 0xFFFEE3C0u;
 void lcd_model_init();
+// The panel on the GPIO command link (sim/devices/panel.cpp).
+enum class PanelType { Toppoly, Sony };
+struct PanelStatus {
+    PanelType type;
+    std::string state; // on, standby, asleep, reset, off
+    uint32_t frames, writes, errors;
+    std::string last_error;
+    uint8_t regs[256];
+};
+void panel_model_init(PanelType type);
+// The uWire controller and its four chip-select devices (sim/devices/uwire.cpp).
+void uwire_model_init();
+void panel_set_type(PanelType type);
+PanelStatus panel_status();
 // The picture a person sees, row by row (RGB565); "" or why there is none.
 std::string lcd_frame(std::vector<uint16_t>* out, unsigned* width, unsigned* height);
 struct LcdState {
     bool enabled, dma_enabled;
-    uint64_t frames;  // frames scanned since the start
+    uint64_t frames; // frames scanned since the start
     uint32_t timing0, timing2, status;
 };
 LcdState lcd_state();
@@ -245,10 +272,28 @@ void lcd_never_done(bool never);
 // line 67, the headset key (index 21) drives GPIO 82 high while held. Control verbs: "key".
 constexpr unsigned kKeypadKeys = 30;
 void keypad_model_init();
-int keypad_index(const char* code);  // the position of a key's character or hex code; -1: none
+int keypad_index(const char* code); // the position of a key's character or hex code; -1: none
 void keypad_set(unsigned index, bool down);
-void keypad_hold(unsigned index, uint32_t hold_ms);  // press now, release after the hold
-uint32_t keypad_down();  // bit per position
+void keypad_hold(unsigned index, uint32_t hold_ms); // press now, release after the hold
+uint32_t keypad_down();                             // bit per position
 bool keypad_model_peek(uint32_t phys_addr, uint32_t* value);
+
+// EAC audio interface at 0xFFFE6000 with its voice codec (registers in
+// ruda/omap/3.2/eac-crvl/eac_regs.h): playback and capture data registers as DMA endpoints on
+// request lines 13 and 14, paced at the programmed rate; the amplifier line GPIO 67; the headset
+// jack on GPIO 82 (high while a headset is in or the headset key is held). Playback frames land
+// in a 16-bit stereo WAV file, capture samples come from a WAV file's first channel, a tone or
+// silence. Control verbs (device "audio"): "state", "headset in|out", "playback PATH|none",
+// "capture PATH|tone HZ [AMPLITUDE]|silence".
+void eac_model_init();
+bool headset_jack_in();
+
+// The camera (ruda/omap/3.2/camera-crvl/camif_regs.h): the camera interface at 0xFFFE6800
+// (clocks, FIFO read by DMA on request line 20, frame interrupt on line 63), its I2C controller
+// at 0xFFFE7000 and the sensor at address 0x30 (powered by GPIO 79; the flash LED is GPIO 8).
+// Frames of the scene (a PNG or JPEG file, or colour bars) come out at the size, format (YUYV or
+// RGB565) and rate the sensor's registers set. Control verbs (device "camera"): "state",
+// "source PATH|pattern", "sensor PID VER" (the identification it answers, hex).
+void camera_model_init();
 
 }  // namespace sim

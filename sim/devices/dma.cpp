@@ -34,6 +34,7 @@ enum : unsigned {
     CCDEN = 0x2C,
 };
 constexpr uint16_t kEnable = 0x80, kFrameSync = 0x20;
+constexpr uint16_t kLinkEnable = 0x8000, kLinkStop = 0x4000;
 
 struct Channel {
     uint16_t reg[32];        // by offset / 2
@@ -77,6 +78,20 @@ void raise(unsigned channel) {
     intc_pulse(dma_channel_line(channel));
 }
 
+void start(unsigned n);
+
+// A channel linked to another (CLNK_CTRL bit 15, the next channel in bits 0-3, bit 14 stops the
+// link) starts that one when its block ends, unless it already runs.
+void link(Channel& c) {
+    uint16_t lnk = r(c, CLNK_CTRL);
+    if (!(lnk & kLinkEnable) || (lnk & kLinkStop)) return;
+    unsigned next = lnk & 0xF;
+    Channel& d = g.ch[next];
+    if (r(d, CCR) & kEnable) return;
+    r(d, CCR) |= kEnable;
+    start(next);
+}
+
 // Moves one element of an enabled channel; true when the block ended.
 bool move_element(unsigned n) {
     Channel& c = g.ch[n];
@@ -93,14 +108,17 @@ bool move_element(unsigned n) {
     r(c, CDAC) = uint16_t(c.dst);
     if (!frame_end) return false;
     c.element = 0;
-    r(c, CSR) |= 0x08;
-    if (r(c, CICR) & 0x08) raise(n);
+    if (r(c, CICR) & 0x08) {
+        r(c, CSR) |= 0x08; // a frame's end is reported only when its interrupt is enabled
+        raise(n);
+    }
     if (++c.frame < cfn) return false;
     c.frame = 0;
     c.blocks++;
     r(c, CSR) |= 0x20;
     r(c, CCR) &= uint16_t(~kEnable);
     if (r(c, CICR) & 0x20) raise(n);
+    link(c);
     return true;
 }
 

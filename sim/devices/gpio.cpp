@@ -18,6 +18,20 @@ struct Bank {
 };
 
 Bank g_banks[kBanks];
+GpioOutputHook g_hook;
+
+// The levels the handset drives on its output lines (1 bits of direction are inputs).
+uint32_t driven(const Bank& b) {
+    return b.data_out & ~b.direction;
+}
+
+// Tells the hook of every output line whose driven level or direction changed.
+void report(unsigned i, uint32_t out_before, uint32_t dir_before) {
+    const Bank& b = g_banks[i];
+    uint32_t changed = ((out_before ^ driven(b)) | (dir_before ^ b.direction)) & ~b.direction;
+    for (unsigned n = 0; g_hook && changed; n++, changed >>= 1)
+        if (changed & 1) g_hook(i * 32 + n, (b.data_out >> n & 1) != 0);
+}
 
 uint32_t data_in(const Bank& b) {
     return (b.pins & b.direction) | (b.data_out & ~b.direction);
@@ -74,7 +88,7 @@ void gpio_write(void*, uint32_t off, uint32_t v, unsigned) {
     if (i >= kBanks) return;
     models_lock();
     Bank& b = g_banks[i];
-    uint32_t before = data_in(b);
+    uint32_t before = data_in(b), out_before = driven(b), dir_before = b.direction;
     bool unmasking = false;
     switch (off % kBankStride) {
     case 0x4:
@@ -96,6 +110,7 @@ void gpio_write(void*, uint32_t off, uint32_t v, unsigned) {
     }
     latch(i, before, data_in(b));
     if (unmasking) update_output(i, true);
+    report(i, out_before, dir_before);
     models_unlock();
 }
 
@@ -106,6 +121,7 @@ const DeviceOps kOps = {gpio_read, gpio_write};
 void gpio_model_init() {
     for (auto& b : g_banks)
         b = Bank{};
+    g_hook = nullptr;
     map_device(kBase, kBanks * kBankStride, &kOps, nullptr, "GPIO");
 }
 
@@ -129,6 +145,16 @@ GpioBankState gpio_bank_state(unsigned bank) {
     GpioBankState s{data_in(b), b.data_out, b.direction, b.edge, b.mask, b.status};
     models_unlock();
     return s;
+}
+
+} // namespace sim
+
+namespace sim {
+
+void gpio_output_hook(GpioOutputHook hook) {
+    models_lock();
+    g_hook = hook;
+    models_unlock();
 }
 
 } // namespace sim

@@ -60,7 +60,7 @@ void set_key(unsigned index, bool down) {
     if (was == down) return;
     g.down = down ? g.down | 1u << index : g.down & ~(1u << index);
     down ? g.presses++ : g.releases++;
-    if (index == kHeadsetIndex) gpio_drive(kHeadsetGpio, down);
+    if (index == kHeadsetIndex) gpio_drive(kHeadsetGpio, down || headset_jack_in());
     changed();
 }
 

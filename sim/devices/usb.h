@@ -51,5 +51,15 @@ int usb_host_configure();
 // opened for the host (DTR, or OBEX's alternate setting 1); the pty's path, or empty with the
 // reason in error.
 std::string usb_serial_host_start(const std::string& which, std::string* error);
+// (usb_eth_host.cpp) The Ethernet function's frames bridged to "tap:NAME" (a TAP device made
+// in the process's network namespace) or "fd:N" (a descriptor that keeps frame boundaries),
+// after selecting the data interface; false with the reason in error.
+bool usb_eth_host_start(const std::string& where, std::string* error);
+struct UsbEthHostState {
+    unsigned connected; // the last NETWORK_CONNECTION value
+    uint32_t bit_rate;  // the last CONNECTION_SPEED_CHANGE downstream rate
+    unsigned notifications, frames_in, frames_out;
+};
+UsbEthHostState usb_eth_host_state();
 
 } // namespace sim

@@ -74,7 +74,7 @@ std::string hex(const std::vector<uint8_t>& d) {
 std::string control(const std::vector<std::string>& a) {
     if (a.empty())
         return "error usb: cable in|out, vbus 0|1, reset, suspend, resume, enumerate, status, "
-               "host configure, host serial acm|console|obex";
+               "host configure, host serial acm|console|obex, host eth tap:NAME|fd:N";
     if ((a[0] == "cable" || a[0] == "vbus") && a.size() == 2) {
         bool in = a[1] == "in" || a[1] == "1";
         if (!in && a[1] != "out" && a[1] != "0") return "error usb: " + a[0] + " " + a[1];
@@ -102,6 +102,10 @@ std::string control(const std::vector<std::string>& a) {
     if (a[0] == "host" && a.size() == 3 && a[1] == "serial") {
         std::string error, path = usb_serial_host_start(a[2], &error);
         return path.empty() ? "error usb: " + error : "ok " + path;
+    }
+    if (a[0] == "host" && a.size() == 3 && a[1] == "eth") {
+        std::string error;
+        return usb_eth_host_start(a[2], &error) ? "ok" : "error usb: " + error;
     }
     if (a[0] == "status") {
         UsbModelState s = usb_model_state();

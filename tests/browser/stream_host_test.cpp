@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_istream.h"
 #include "browser/framework/common/nq_ostream.h"
 #include "suite_fixture.h"
@@ -172,6 +173,89 @@ TEST_F(StreamTest, MemoryInputStream) {
     NqString s("x");
     EXPECT_FALSE(b.readString(&s));
     EXPECT_TRUE(s.isEmpty());
+}
+
+// What a file output stream writes, a file input stream reads back byte for byte.
+TEST_F(StreamTest, FileStreamsWriteAndReadBack) {
+    const char* path = "/tmp-streams/data.bin";
+    {
+        NqFileOStream out;
+        EXPECT_TRUE(out.AtEnd());         // closed
+        EXPECT_EQ(out.Write("x", 1), 0u); // nothing written while closed
+        ASSERT_EQ(out.Open(path), 0);
+        out.WriteU32(0x11223344);
+        out.WriteCString("hi");
+        out.Format("%d/%s", 7, "z");
+        out.WriteUintvar(300);
+        EXPECT_EQ(out.GetByteCount(), 4u + 3u + 3u + 2u);
+        EXPECT_TRUE(out.AtEnd());
+        out.SetByteCount(1); // a write at a position overwrites there
+        out.PutByte(0xAA);
+        EXPECT_FALSE(out.AtEnd());
+    } // the destructor closes the file
+
+    NqFileIStream in;
+    EXPECT_EQ(in.getLength(), 0u); // closed
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_LT(in.open("/tmp-streams/missing"), 0);
+    EXPECT_TRUE(in.atEnd());
+    ASSERT_EQ(in.open(path), 0);
+    EXPECT_EQ(in.getLength(), 12u);
+    EXPECT_FALSE(in.atEnd());
+    EXPECT_EQ(static_cast<uint32_t>(in.readS32()), 0x1122AA44u);
+    NqString s;
+    EXPECT_TRUE(in.readString(&s));
+    EXPECT_STREQ(s.text(), "hi");
+    char text[4] = {};
+    EXPECT_EQ(in.read(text, 3), 3);
+    EXPECT_STREQ(text, "7/z");
+    EXPECT_EQ(in.readAt(2, text, 2), 2); // the position stays at the one asked for
+    EXPECT_EQ(in.getPos(), 2u);
+    EXPECT_EQ(text[0], '\x22');
+    EXPECT_EQ(in.seek(10), 10u);
+    EXPECT_EQ(in.readUintvar(), 300u);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(in.read(text, 4), 0);
+    EXPECT_EQ(in.seek(50), 12u);
+    // Opening again closes the first file and starts at its beginning.
+    ASSERT_EQ(in.open(path), 0);
+    EXPECT_EQ(in.getPos(), 0u);
+    EXPECT_EQ(in.readU8(), 0x44);
+    in.close();
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(NqFsDelete(path), 0);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Hex dumps: per 16 bytes the hex pairs padded to column 52, then the printable characters.
+TEST_F(StreamTest, HexDumpsOfBuffersAndHandles) {
+    uint8_t bytes[20];
+    for (int i = 0; i < 20; i++)
+        bytes[i] = static_cast<uint8_t>(i < 16 ? 'A' + i : i * 9); // 144, 153, 162 and 171 last
+    std::string first = "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50     ABCDEFGHIJKLMNOP";
+    std::string second = "90 99 A2 AB " + std::string(52 - 12, ' ') + "....";
+    char out[400];
+    EXPECT_EQ(nq_snprintf(out, sizeof out, "[%.20B]", bytes),
+              static_cast<int32_t>(first.size() + second.size() + 5));
+    EXPECT_EQ(std::string(out), "[\n" + first + "\n" + second + "\n]");
+    nq_snprintf(out, sizeof out, "%.16B", bytes);
+    EXPECT_EQ(std::string(out), "\n" + first + "\n");
+    nq_snprintf(out, sizeof out, "%.0B|", bytes);
+    EXPECT_STREQ(out, "\n|");
+    EXPECT_EQ(new_asserts(), 0u);
+    nq_snprintf(out, sizeof out, "%B|", bytes); // no precision: reported, an empty dump
+    EXPECT_STREQ(out, "\n|");
+    EXPECT_EQ(new_asserts(), 1u);
+
+    NqMID* mid = NqMidNew(3);
+    std::memcpy(NqMidLock(mid), "a\x01z", 3);
+    NqMidUnlock(mid);
+    nq_snprintf(out, sizeof out, "%M", mid);
+    EXPECT_EQ(std::string(out), "\n61 01 7A " + std::string(52 - 9, ' ') + "a.z\n");
+    EXPECT_EQ(NqMidGetLocks(mid), 0);
+    nq_snprintf(out, sizeof out, "<%M>", static_cast<NqMID*>(nullptr));
+    EXPECT_STREQ(out, "<>");
+    NqMidDelete(mid);
 }
 
 } // namespace

@@ -275,4 +275,62 @@ TEST_F(TempStringTest, AThrowFreesTheBuffer) {
     EXPECT_EQ(after.usedPayload, before.usedPayload);
 }
 
+TEST_F(StringTest, FormatSizesTheStringToTheResult) {
+    NqString s("old");
+    NqString shared = s;
+    s.format("%d-%s-%c", 42, "x", 'z');
+    EXPECT_STREQ(s.text(), "42-x-z");
+    EXPECT_EQ(s.length(), 6);
+    EXPECT_STREQ(shared.text(), "old"); // a sharer keeps its text
+    // Arguments may point into the string itself.
+    s.format("%s|%s", s.text(), s.text());
+    EXPECT_STREQ(s.text(), "42-x-z|42-x-z");
+    s.format("%s", "");
+    EXPECT_TRUE(s.isEmpty());
+    EXPECT_STREQ(s.text(), "");
+    s.set("keep");
+    s.format(nullptr);
+    EXPECT_STREQ(s.text(), "keep");
+    EXPECT_EQ(new_asserts(), 1u);
+    std::vector<char> big(0xFFFF, 'q');
+    big.push_back(0);
+    s.format("%s", big.data());
+    EXPECT_EQ(s.length(), 0xFFFF);
+    EXPECT_EQ(s.text()[0xFFFE], 'q');
+    // A result one byte too long is refused and the old text stays.
+    EXPECT_EQ(thrown_by([&] { s.format("%s!", big.data()); }), kNqErrOutOfMemory);
+    EXPECT_EQ(s.length(), 0xFFFF);
+    new_asserts();
+}
+
+TEST_F(StringTest, MidLockGuardUnlocksOnEveryPath) {
+    NqMID* a = NqMidNew(16);
+    NqMID* b = NqMidNew(16);
+    {
+        NqMidLockGuard g;
+        EXPECT_EQ(g.data(), nullptr);
+        g.set(a, true);
+        EXPECT_EQ(NqMidGetLocks(a), 1);
+        EXPECT_EQ(g.data(), NqMidGetPtr(a));
+        g.set(b, true); // a is let go
+        EXPECT_EQ(NqMidGetLocks(a), 0);
+        EXPECT_EQ(NqMidGetLocks(b), 1);
+        g.set(a, false); // remembered, not locked
+        EXPECT_EQ(NqMidGetLocks(b), 0);
+        EXPECT_EQ(NqMidGetLocks(a), 0);
+        EXPECT_EQ(g.data(), nullptr);
+        g.set(a, true);
+    }
+    EXPECT_EQ(NqMidGetLocks(a), 0);
+    EXPECT_EQ(thrown_by([&] {
+                  NqMidLockGuard g(b, true);
+                  EXPECT_EQ(NqMidGetLocks(b), 1);
+                  NqThrow(kNqExceptionType, 9);
+              }),
+              9);
+    EXPECT_EQ(NqMidGetLocks(b), 0);
+    NqMidDelete(a);
+    NqMidDelete(b);
+}
+
 } // namespace

@@ -96,6 +96,66 @@ TEST_F(TranscoderTest, SingleByteTablesBothWays) {
     }
 }
 
+// Every byte of every single-byte set decodes as Python's codec does, but for the deviations of
+// the tables: a byte the codec refuses is 0 in a windows code page, ISO-8859-2's character in
+// ISO-8859-3 and the byte's own code point in US-ASCII; ISO-8859-7 keeps its 1987 edition, whose
+// open positions are filled.
+TEST_F(TranscoderTest, SingleByteDecodingAgreesWithPython) {
+    FILE* in = popen("python3 " NQ_TEST_DIR "/single_byte_expect.py", "r");
+    ASSERT_NE(in, nullptr);
+    const struct {
+        uint8_t byte;
+        NqUnichar cp;
+    } greek1987[] = {{0xA4, 0x00A4}, {0xA5, 0x013D}, {0xAA, 0x015E},
+                     {0xAE, 0x017D}, {0xD2, 0x00D2}, {0xFF, 0x02D9}};
+    static char line[4096];
+    int32_t sets = 0, wrong = 0;
+    while (std::fgets(line, sizeof line, in)) {
+        char* p = line;
+        int32_t mib = static_cast<int32_t>(std::strtol(p, &p, 10));
+        sets++;
+        for (int32_t b = 0; b < 256; b++) {
+            while (*p == ' ')
+                p++;
+            bool refused = *p == '-';
+            NqUnichar want = 0;
+            if (refused)
+                p++;
+            else
+                want = static_cast<NqUnichar>(std::strtoul(p, &p, 16));
+            std::string got = to_utf8(mib, std::string(1, static_cast<char>(b)));
+            std::string expect;
+            if (!refused) {
+                char buf[8];
+                expect.assign(buf, static_cast<size_t>(NqUnicharToUTF8(want, buf)));
+            } else if (mib >= 2250) {
+                expect = std::string(1, '\0');
+            } else if (mib == 6) {
+                expect = to_utf8(5, std::string(1, static_cast<char>(b)));
+            } else if (mib == 3) {
+                char buf[8];
+                expect.assign(buf, static_cast<size_t>(NqUnicharToUTF8(b, buf)));
+            } else {
+                expect = "?"; // no deviation names this byte
+            }
+            if (mib == 10) {
+                for (auto& g : greek1987) {
+                    if (g.byte != b) continue;
+                    char buf[8];
+                    expect.assign(buf, static_cast<size_t>(NqUnicharToUTF8(g.cp, buf)));
+                }
+            }
+            if (got != expect && ++wrong < 10)
+                ADD_FAILURE() << "mib " << mib << " byte " << b << " got "
+                              << testing::PrintToString(got) << " want "
+                              << testing::PrintToString(expect);
+        }
+    }
+    EXPECT_EQ(pclose(in), 0);
+    EXPECT_EQ(sets, 15);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(TranscoderTest, UTF16ByteOrder) {
     EXPECT_EQ(NqTextTranscoder::ConvertToUTF8(1015, "\xFE\xFF\x00\x41", 4, nullptr), 1);
     EXPECT_EQ(NqTextTranscoder::ConvertToUTF8(1015, "\xFF\xFE\x41\x00", 4, nullptr), 1);

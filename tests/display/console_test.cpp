@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "ruda/grl/surface/display.h"
+#include "ruda/grl/surface/screen_update.h"
 #include "ruda/omap/console/lcdcon.h"
+#include "ruda/omap/console/lcdcon_state.h"
 #include "ruda/omap/idle.h"
 #include "ruda/port/input/input.h"
 #include "sim/control.h"
@@ -43,7 +45,8 @@ TEST(Console, AttachStartsTheDisplayAndShowsTextUpright) {
         KCHECK(e->type == 401 && e->character == 0xE097);
         input_event_free(input_system_queue, e);
         // A second mode set with the same mode changes nothing.
-        KCHECK(grl_display_set_mode(d, &d->modes[0]) == 1 && msgq_is_empty(&input_system_queue->events));
+        KCHECK(grl_display_set_mode(d, &d->modes[0]) == 1 &&
+               msgq_is_empty(&input_system_queue->events));
         con_resume();
         KCHECK(con_width() == 25 && con_nextline() == 24);
         // A full row leaves the cursor at column 0 of the next row.
@@ -75,9 +78,9 @@ TEST(Console, KeysAndTaps) {
             input_post_pointer(q, 1u << 17, x | y << 16, 0);
             input_post_pointer(q, 0, x | y << 16, 0);
         };
-        click(88, 110);  // centre: ignored
-        click(5, 5);     // corner: ignored
-        click(5, 110);   // left
+        click(88, 110); // centre: ignored
+        click(5, 5);    // corner: ignored
+        click(5, 110);  // left
         KCHECK(con_getkey() == 0xE0B4);
         click(170, 110); // right
         KCHECK(con_getkey() == 0xE0B5);
@@ -88,6 +91,142 @@ TEST(Console, KeysAndTaps) {
         KCHECK(con_getkey() == '7');
         // The crash screen draws below the top row and returns the next free line.
         KCHECK(con_panic_print("panic text", 0) == 18);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+u16 pixel(u32 x, u32 y) {
+    std::vector<u16> px;
+    unsigned w, h;
+    std::string why = sim::lcd_frame(&px, &w, &h);
+    if (!why.empty()) fail("no frame: %s", why.c_str());
+    return px[y * w + x];
+}
+
+// The text of a console row, read from the grid.
+std::string row_text(u32 row) {
+    std::string t;
+    for (u32 c = 0; c < lcdcon::g.cols; c++)
+        t += char(lcdcon::g.chars[row * lcdcon::g.cols + c]
+                      ? lcdcon::g.chars[row * lcdcon::g.cols + c]
+                      : ' ');
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    return t;
+}
+
+// The progress display: the text area shrinks by four rows, the title, the counter and the bar
+// (green part, black rest, grey outline) on the last rows; updates closer than 250 ms are held
+// back; "%d/??" for a negative total; the end gives the rows back.
+TEST(Console, ProgressDisplay) {
+    RunResult r = run_kernel([] {
+        start();
+        con_attach();
+        for (int i = 0; i < 23; i++)
+            con_printf("text %d\n", i);
+        KCHECK(con_getrow() == 23);
+        con_progress("Copying", 5, 10);
+        KCHECK(con_nextline() == 20 && con_getrow() == 19 && row_text(18) == "text 22");
+        KCHECK(row_text(20) == " Copying" && row_text(23) == "5/10");
+        // The bar on row 22: 7 + (7 * 64 * 23) / 128 = 87 is the first black pixel.
+        u32 y = 22 * 9 + 1 + 3;
+        KCHECK(pixel(7, y) == 0x07E0 && pixel(86, y) == 0x07E0 && pixel(87, y) == 0 &&
+               pixel(167, y) == 0);
+        KCHECK(pixel(6, y) == 0x8410 && pixel(168, y) == 0x8410 && pixel(50, 22 * 9) == 0x8410);
+        con_progress(nullptr, 6, 10); // within 250 ms: not shown
+        KCHECK(row_text(23) == "5/10");
+        sleep_ticks(1625000);
+        con_progress(nullptr, 7, -1); // a total of -1 keeps the total
+        KCHECK(row_text(23) == "7/10" && row_text(20) == " Copying");
+        KCHECK(pixel(7 + 7 * 89 * 23 / 128, y) == 0 && pixel(6 + 7 * 89 * 23 / 128, y) == 0x07E0);
+        con_progress_end();
+        KCHECK(con_nextline() == 24 && row_text(23).empty());
+        con_progress("Counting", 3, -1);
+        KCHECK(row_text(23) == "3/??");
+        con_progress_end();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The cursor cell's colours swap once; a cleared area; the crash screen's dimming (mode 0) and
+// tint (mode > 0, white kept), with its text in white.
+TEST(Console, CursorClearAreaAndCrashColours) {
+    RunResult r = run_kernel([] {
+        start();
+        con_attach();
+        con_printf("abcdef\nghijkl");
+        con_gotoxy(1, 0);
+        con_cursor_on();
+        con_cursor_on(); // once only
+        con_flush();
+        KCHECK(pixel(7, 0) == 0 && pixel(14, 0) == 0xFFFF); // the cell's background is black
+        con_cursor_off();
+        con_clear_area(2, 0, 2, 2);
+        KCHECK(row_text(0) == "ab  ef" && row_text(1) == "gh  kl");
+        con_flush();
+        KCHECK(pixel(7, 0) == 0xFFFF);
+        // A header of two rows: a grey line (0xFF808080 as RGB565) under it across the text.
+        con_gotoline(2);
+        con_flush();
+        KCHECK(pixel(0, 17) == 0x8410 && pixel(174, 17) == 0x8410 && pixel(0, 16) == 0xFFFF);
+        con_gotoline(0);
+        // Mode 0 dims every pixel: white becomes (0xFFFFFF >> 1 & 0x7F7F7F) | 0x8000.
+        u16 red = 0xF800;
+        con_surface()->renderer->colour = red;
+        grl_fillrect(con_surface(), 100, 100, 10, 10);
+        KCHECK(con_panic_print("X", 0) == 18);
+        KCHECK(pixel(170, 200) == 0x7FEF && pixel(105, 105) == 0x7C00);
+        // Mode 40 tints all but white: the dimmed white 0x7BFF7B turns to 0xFB7FFB, the dimmed red
+        // 0x7B8200 to 0xFB0280 ((p & 0x7F7F7F) | 0x800080).
+        KCHECK(con_panic_print("Y", 40) == 49);
+        KCHECK(pixel(170, 200) == 0xFBFF && pixel(105, 105) == 0xF810);
+        // The glyphs are white: some pixel of "X" on the row below the top.
+        bool white = false;
+        for (u32 x = 0; x < 7; x++)
+            for (u32 y = 9; y < 18; y++)
+                white = white || pixel(x, y) == 0xFFFF;
+        KCHECK(white);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The screen update: the damaged rectangle of an off-screen image lands in the screen target at
+// its offset, nothing around it changes, and the box is reset; an empty box copies nothing.
+TEST(Console, ScreenUpdateCopiesTheDamagedRectangle) {
+    RunResult r = run_kernel([] {
+        start();
+        con_attach();
+        static u16 pixels[20 * 10];
+        for (u32 i = 0; i < 20 * 10; i++)
+            pixels[i] = u16(i * 977 + 1);
+        static s16 bounds[11] = {11, 0, 0, 0, 20, 10, 0, 10, 1, 0, 20};
+        static GrlRef bounds_ref = {ptr_word(bounds), 11u << 5};
+        static GrlRef pixels_ref = {ptr_word(pixels), 0};
+        GrlImage image = {};
+        image.width = 20;
+        image.height = 10;
+        image.scanline = 20;
+        image.bounds = ptr_word(&bounds_ref);
+        image.format = 6;
+        image.pixels = ptr_word(&pixels_ref);
+        grl_set_screen_target(con_surface()->renderer, 30, 40, 0);
+        GrlDamage empty;
+        damage_reset(&empty);
+        grl_screen_update(&image, &empty);
+        KCHECK(pixel(32, 43) == 0xFFFF && damage_is_empty(&empty));
+        GrlDamage box = {2, 12, 3, 8, 0};
+        grl_screen_update(&image, &box);
+        KCHECK(damage_is_empty(&box));
+        for (u32 y = 0; y < 10; y++)
+            for (u32 x = 0; x < 20; x++) {
+                bool inside = x >= 2 && x < 12 && y >= 3 && y < 8;
+                u16 want = inside ? pixels[y * 20 + x] : 0xFFFF;
+                if (pixel(30 + x, 40 + y) != want)
+                    fail("(%u, %u): %#x, expected %#x", x, y, pixel(30 + x, 40 + y), want);
+            }
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/keypad/keypad.h"
+#include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
+#include "ruda/port/devicemgr.h"
 #include "ruda/port/input/input.h"
+#include "ruda/port/osevent.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"
@@ -51,7 +55,8 @@ std::vector<Seen> drain() {
 void expect(const std::vector<Seen>& got, const std::vector<Seen>& want, u64 slack_ms) {
     if (got.size() != want.size()) {
         for (const Seen& s : got)
-            out("got %u %#x %#x at %llu ms\n", s.type, s.key_code, s.character, (unsigned long long)s.ms);
+            out("got %u %#x %#x at %llu ms\n", s.type, s.key_code, s.character,
+                (unsigned long long)s.ms);
         fail("%zu events, %zu expected", got.size(), want.size());
     }
     for (size_t i = 0; i < got.size(); i++) {
@@ -82,8 +87,11 @@ TEST(Keypad, ShortAndLongPressesOfFive) {
         g_mark = ticks_now();
         control("key 5 800ms");
         wait_ms(1000);
-        expect(drain(), {{401, '5', '5', 0}, {401, 0xE025, 0xE025, 750}, {402, 0xE025, 0xE025, 800},
-                         {402, '5', '5', 800}},
+        expect(drain(),
+               {{401, '5', '5', 0},
+                {401, 0xE025, 0xE025, 750},
+                {402, 0xE025, 0xE025, 800},
+                {402, '5', '5', 800}},
                70);
         return 0;
     });
@@ -95,9 +103,13 @@ TEST(Keypad, ArrowKeysRepeatAndHeldBackKeysWaitForTheirRelease) {
         start();
         control("key 0xE0B2 950");
         wait_ms(1200);
-        expect(drain(), {{401, 0xE0B2, 0xE0B2, 0}, {403, 0xE0B2, 0xE0B2, 400},
-                         {403, 0xE0B2, 0xE0B2, 550}, {403, 0xE0B2, 0xE0B2, 700},
-                         {403, 0xE0B2, 0xE0B2, 850}, {402, 0xE0B2, 0xE0B2, 950}},
+        expect(drain(),
+               {{401, 0xE0B2, 0xE0B2, 0},
+                {403, 0xE0B2, 0xE0B2, 400},
+                {403, 0xE0B2, 0xE0B2, 550},
+                {403, 0xE0B2, 0xE0B2, 700},
+                {403, 0xE0B2, 0xE0B2, 850},
+                {402, 0xE0B2, 0xE0B2, 950}},
                70);
         // 0xE0A6: a short press gives press and release together at the release; a long one
         // only its long code.
@@ -130,12 +142,21 @@ TEST(Keypad, TwoKeysOfOneColumnAndTheHeadsetKey) {
         control("key release 5");
         wait_ms(100);
         expect(drain(), {{402, '5', '5', 0}}, 70);
+        // The headset key counts only with a headset in the jack, which the audio path's
+        // watch reports once the contact has settled.
+        osEventInit();
+        control("audio headset in");
+        eac_headset_start();
+        wait_ms(300);
+        KCHECK(eac_headset_connected() == 1);
+        drain();
         // The headset key, with its line high, is taken after its two checks 50 ms apart.
         g_mark = ticks_now();
         control("key headset 300");
         wait_ms(500);
         expect(drain(), {{401, 0xE0AB, 0xE0AB, 50}, {402, 0xE0AB, 0xE0AB, 300}}, 70);
-        // The same matrix position without the headset line high gives nothing.
+        // The same matrix position without the headset line high gives nothing, whatever the
+        // jack's watch still reports.
         sim::keypad_set(21, true);
         sim::gpio_drive(82, false);
         wait_ms(200);
@@ -166,7 +187,7 @@ TEST(Keypad, ProbeOfTheHardWiredKeys) {
 TEST(Keypad, ControlSocketRejectsBadKeysAndTimes) {
     RunResult r = run_kernel([] {
         start();
-        const char* bad[] = {"key", "key nosuch", "key 5 -3", "key 5 10s", "key 5 99999999",
+        const char* bad[] = {"key",       "key nosuch", "key 5 -3", "key 5 10s", "key 5 99999999",
                              "key press", "key 0xFFFF"};
         for (const char* line : bad)
             if (sim::control_command(line).rfind("error", 0) != 0) fail("accepted: %s", line);
@@ -243,14 +264,14 @@ TEST(InputQueue, PointerClicksCountWithinHalfASecond) {
         input_post_pointer(q, 0, 0, t + 100);
         input_post_pointer(q, b1, 0, t + 3000000);
         input_post_pointer(q, 0, 0, t + 3000100);
-        input_post_pointer(q, b1, 0, t + 7000000); // more than 0.5 s after the last press
+        input_post_pointer(q, b1, 0, t + 7000000);           // more than 0.5 s after the last press
         input_post_pointer(q, b1, 5 | 6 << 16, t + 7000100); // a drag
         input_post_pointer(q, 0, 5 | 6 << 16, t + 7000200);
         struct W {
             u32 type, code, clicks;
-        } want[] = {{501, 0xE011, 1}, {502, 0xE011, 0}, {500, 0xE011, 1}, {501, 0xE011, 2},
-                    {502, 0xE011, 0}, {500, 0xE011, 2}, {501, 0xE011, 1}, {506, 0xE011, 0},
-                    {502, 0xE011, 0}};
+        } want[] = {{501, 0xE011, 1}, {502, 0xE011, 0}, {500, 0xE011, 1},
+                    {501, 0xE011, 2}, {502, 0xE011, 0}, {500, 0xE011, 2},
+                    {501, 0xE011, 1}, {506, 0xE011, 0}, {502, 0xE011, 0}};
         for (const W& w : want) {
             KCHECK(!msgq_is_empty(&q->events));
             InputEvent* e = input_queue_get(q);
@@ -261,6 +282,125 @@ TEST(InputQueue, PointerClicksCountWithinHalfASecond) {
         }
         KCHECK(msgq_is_empty(&q->events)); // no click after the drag
         input_queue_destroy(q);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A device of the board, registered by the test, whose state locks it reads.
+Device* test_device(u32 id, const char* name) {
+    static DeviceDescriptor d[4];
+    static int n;
+    d[n] = DeviceDescriptor{};
+    d[n].id = id;
+    d[n].name = ptr_word(name);
+    d[n].klass = 10;
+    return deviceRegister(&d[n++], 0, 100, nullptr);
+}
+
+bool gpio_out(u32 line) {
+    return sim::gpio_bank_state(line / 32).data_out >> (line % 32) & 1;
+}
+bool gpio_is_input(u32 line) {
+    return sim::gpio_bank_state(line / 32).direction >> (line % 32) & 1;
+}
+
+// The board's "keyscan" hold while keys are down; with mode bit 2 the backlight held ("kbdlck")
+// until 5 s after the last key; the wake-up test; the keypad light; the sleep line and pins
+// around a suspend.
+TEST(Keypad, DeviceHoldsWakeTestLightAndSuspend) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        rtc_access_init(); // the suspend's clock reading
+        Device* board = test_device(0x0B, "crvl");
+        Device* light = test_device(52, "Crvl Backlight");
+        keypad_init();
+        wait_ms(10);
+        KCHECK(keypad_wake_check(0, 1) == 0);
+        control("key press 5");
+        wait_ms(100);
+        KCHECK(board->state_lock_count == 1 && light->state_lock_count == 0);
+        control("key release 5");
+        wait_ms(100);
+        KCHECK(board->state_lock_count == 0);
+        KCHECK(keypad_wake_check(0, 1) == 1 && keypad_wake_check(0, 0) == 1 &&
+               keypad_wake_check(0, 1) == 0);
+        // Mode bit 2 (given with bit 4): every key keeps the backlight on for 5 s.
+        keypad_set_mode(0x14);
+        control("key 5 100");
+        wait_ms(300);
+        KCHECK(light->state_lock_count == 1);
+        control("key 6 100");
+        wait_ms(2000);
+        KCHECK(light->state_lock_count == 1); // one hold, renewed
+        wait_ms(3500);
+        KCHECK(light->state_lock_count == 0);
+        // The light follows the level of "Corvel Keypad-led".
+        Device* led = deviceLookup(24);
+        KCHECK(led && gpio_out(75));
+        deviceChangeLevel(led, 0);
+        KCHECK(!gpio_out(75));
+        deviceChangeLevel(led, 100);
+        KCHECK(gpio_out(75));
+        // Suspend drives the sleep line high and gives its pin to the GPIO; resume undoes it.
+        u32 pins = sim::regfile_peek(0xFFFE1000u + 0x70 + 4 * 13);
+        KCHECK(keypad_suspend(0) == 0);
+        KCHECK(gpio_out(164) && !gpio_is_input(164));
+        KCHECK((sim::regfile_peek(0xFFFE1000u + 0x70 + 4 * 13) >> 9 & 7) == 6);
+        KCHECK(keypad_resume(0) == 0);
+        KCHECK(gpio_is_input(164) && sim::regfile_peek(0xFFFE1000u + 0x70 + 4 * 13) == pins);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Below full power without auto-lock, a press is swallowed (and raises the keypad's level) and
+// the next one is reported; with auto-lock set to 10 s, a key 11 s after the level went down
+// posts 0xE0AA and then the key, the next one no second 0xE0AA; the time spent suspended
+// counts towards the lock.
+TEST(Keypad, SwallowedPressesAndTheAutoLock) {
+    RunResult r = run_kernel([] {
+        start();
+        rtc_access_init();
+        Device* keypad = deviceLookup(20);
+        KCHECK(keypad != nullptr);
+        deviceChangeLevel(keypad, 50);
+        control("key 5 100");
+        wait_ms(300);
+        expect(drain(), {}, 0);
+        g_mark = ticks_now();
+        control("key 6 100");
+        wait_ms(300);
+        expect(drain(), {{401, '6', '6', 0}, {402, '6', '6', 100}}, 70);
+
+        keypad_set_autolock(10);
+        deviceChangeLevel(keypad, 50);
+        wait_ms(11000);
+        g_mark = ticks_now();
+        control("key 7 100");
+        wait_ms(300);
+        control("key 8 100");
+        wait_ms(300);
+        expect(drain(),
+               {{401, 0xE0AA, 0xE0AA, 0},
+                {401, '7', '7', 0},
+                {402, '7', '7', 100},
+                {401, '8', '8', 300},
+                {402, '8', '8', 400}},
+               70);
+
+        // The lock is due 10 s after the level went down; 4 s of them pass suspended.
+        deviceChangeLevel(keypad, 100);
+        deviceChangeLevel(keypad, 50);
+        wait_ms(1000);
+        KCHECK(keypad_suspend(0) == 0);
+        wait_ms(4000);
+        KCHECK(keypad_resume(0) == 0);
+        wait_ms(3000); // 8 s after the level went down, locked only with the suspended time
+        g_mark = ticks_now();
+        control("key 9 100");
+        wait_ms(300);
+        expect(drain(), {{401, 0xE0AA, 0xE0AA, 0}, {401, '9', '9', 0}, {402, '9', '9', 100}}, 70);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

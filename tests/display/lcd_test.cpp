@@ -75,6 +75,7 @@ TEST(Lcd, ModeSetPlacesTheFrameInSramAndTheLcdShowsItUpright) {
     std::string png = "/tmp/lcd_test_" + std::to_string(getpid()) + ".png";
     RunResult r = run_kernel([png] {
         start();
+        KCHECK(sim::control_command("panel type sony") == "ok");
         GrlDisplay& d = toppoly_lcd;
         KCHECK(d.mode.width == 0);
         set_mode();
@@ -102,7 +103,8 @@ TEST(Lcd, ModeSetPlacesTheFrameInSramAndTheLcdShowsItUpright) {
             if (seen[i] != px[i]) fail("pixel %u: %#x on the LCD, %#x drawn", i, seen[i], px[i]);
         std::string reply = sim::control_command("lcd screenshot " + png);
         if (reply != "ok 176x220") fail("%s", reply.c_str());
-        KCHECK(sim::control_command("lcd screenshot /nonexistent/dir/x.png").rfind("error", 0) == 0);
+        KCHECK(sim::control_command("lcd screenshot /nonexistent/dir/x.png").rfind("error", 0) ==
+               0);
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -165,7 +167,8 @@ TEST(Lcd, BacklightLevelsAndBrightness) {
         };
         for (const Case& c : cases) {
             backlight_set(c.on, c.percent);
-            if (pwl_level() != c.level || pwl_control() != c.control || backlight_level() != c.remembered)
+            if (pwl_level() != c.level || pwl_control() != c.control ||
+                backlight_level() != c.remembered)
                 fail("backlight_set(%u, %u): level %u control %u remembered %u", c.on, c.percent,
                      pwl_level(), pwl_control(), backlight_level());
         }
@@ -216,6 +219,63 @@ TEST(Lcd, EnableWithoutModeSuspendAndResume) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Both panels on the GPIO command link: told apart by the identification read, the timing the
+// driver gives each, every frame of their on sequences decoded by the panel model with the
+// registers the panel ends with, standby or off at suspend, and on again at resume.
+TEST(Lcd, BothPanelsAreIdentifiedAndDrivenOverTheCommandLink) {
+    struct Case {
+        const char* type;
+        s32 detected;
+        u32 timing2;
+        const char* log;
+        std::vector<std::pair<u32, u32>> regs;
+        u32 writes;
+        const char* suspended;
+    } cases[] = {
+        {"toppoly",
+         1,
+         0x02300000,
+         "[Toppoly LCD panel]",
+         {{1, 36}, {2, 128}, {38, 25}, {39, 30}, {40, 25}, {41, 30}, {22, 175}, {23, 219}, {53, 2}},
+         11,
+         "standby"},
+        {"sony",
+         -1,
+         0x02700000,
+         "[Sony LCD panel]",
+         {{11, 10}, {12, 2}, {13, 16}, {10, 8}, {17, 129}},
+         6,
+         "off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        RunResult r = run_kernel([&c] {
+            start();
+            KCHECK(sim::control_command(std::string("panel type ") + c.type) == "ok");
+            set_mode();
+            KCHECK(panel_is_toppoly() == c.detected);
+            KCHECK((sim::lcd_state().timing2 & 0xFFF00000) == c.timing2);
+            sim::PanelStatus p = sim::panel_status();
+            if (p.state != "on" || p.errors || p.writes != c.writes)
+                fail("panel %s, %u writes, %u errors (%s)", p.state.c_str(), p.writes, p.errors,
+                     p.last_error.c_str());
+            for (auto [reg, value] : c.regs)
+                if (p.regs[reg] != value)
+                    fail("register %u holds %u, expected %u", reg, p.regs[reg], value);
+            lcd_suspend();
+            p = sim::panel_status();
+            if (p.state != c.suspended) fail("suspended panel %s", p.state.c_str());
+            lcd_resume();
+            p = sim::panel_status();
+            if (p.state != "on" || p.errors)
+                fail("resumed panel %s, %u errors", p.state.c_str(), p.errors);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+        EXPECT_NE(r.output.find(c.log), std::string::npos) << r.output;
+    }
 }
 
 } // namespace

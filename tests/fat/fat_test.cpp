@@ -550,6 +550,52 @@ TEST_F(FatVolumeTest, MountRefusesCrossLinksLoopsAndBadBootSectors) {
     }
 }
 
+// Behind a directory's end mark, a non-empty entry in the mark's cluster (or the root area) and
+// more clusters of its chain are a warning each: eleven mount, the twelfth fails the mount.
+TEST_F(FatVolumeTest, EntriesAndClustersAfterTheEndOfADirectoryWarn) {
+    struct Case {
+        const char* what;
+        u32 dirs;
+        bool junk;          // a non-empty slot after each directory's end mark
+        bool extra_cluster; // a second cluster in each directory's chain
+        bool root_junk;     // the same after the root area's end mark
+        bool mounts;
+    } cases[] = {
+        {"clean directories", 12, false, false, false, true},
+        {"11 with an entry after the end", 11, true, false, false, true},
+        {"12 with an entry after the end", 12, true, false, false, false},
+        {"11 of them and the root area", 11, true, false, true, false},
+        {"11 with clusters after the end", 11, false, true, false, true},
+        {"12 with clusters after the end", 12, false, true, false, false},
+        {"6 with both", 6, true, true, false, false},
+        {"5 with both", 5, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        format();
+        u32 f = spf();
+        for (u32 i = 0; i < c.dirs; i++) {
+            u32 cl = 10 + 2 * i;
+            std::string name = "D" + std::to_string(i);
+            name.resize(11, ' ');
+            raw_entry(i, name.c_str(), kFatAttrDirectory, cl, 0);
+            set_fat(cl, c.extra_cluster ? cl + 1 : 0xFFF, f);
+            if (c.extra_cluster) set_fat(cl + 1, 0xFFF, f);
+            u8* d = data_.data() + cluster_offset(cl);
+            memcpy(d, ".          ", 11);
+            d[11] = kFatAttrDirectory;
+            d[26] = u8(cl);
+            memcpy(d + 32, "..         ", 11);
+            d[32 + 11] = kFatAttrDirectory;
+            if (c.junk) d[5 * 32 + 7] = 'X'; // slot 2 is the end mark
+        }
+        if (c.root_junk) data_[(1 + 2 * f) * 512 + 40 * 32 + 3] = 'Y';
+        EXPECT_EQ(mount(), c.mounts ? 0u : kFatMountFailed);
+        unmount();
+        block_cache_reset();
+    }
+}
+
 TEST_F(FatVolumeTest, DifferingFatCopiesWarnUntilTwelvePiecesDiffer) {
     for (u32 differing : {6u, 12u}) {
         SCOPED_TRACE(differing);

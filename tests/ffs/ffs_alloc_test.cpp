@@ -65,12 +65,18 @@ TEST(FfsAlloc, JournalRunsAndFullImages) {
             {{1000, 1003}, 2},
             {{1000, 1001, 1002}, 1},
             {{1000, 1002, 1004, 1007}, 2},
+            // Across the boundary of two 32-byte slots (words 1007 and 1008).
+            {{1007, 1009}, 1},
+            {{1006, 1009}, 2},
+            {{1007, 1008}, 1},
         };
         u32* dir = reinterpret_cast<u32*>(v->dir);
         for (auto& c : cases) {
             u32 pos = v->jpos;
-            for (u32 w : c.words)
+            for (u32 w : c.words) {
                 dir[w] ^= 0x5A5A0000u | w;
+                ffs_mark_dir(v, w / 8);
+            }
             KCHECK(ffs_commit(v) == 0);
             u32 seqword, runs;
             memcpy(&seqword, v->sh_journal + pos, 4);
@@ -83,6 +89,7 @@ TEST(FfsAlloc, JournalRunsAndFullImages) {
         u32 gen_place0 = word(read_unit(img.path, 0), 4);
         v->jremain = 16;
         dir[1500] ^= 1;
+        ffs_mark_dir(v, 1500 / 8);
         KCHECK(ffs_commit(v) == 0);
         KCHECK(word(read_unit(img.path, 0), 4) == gen_place0 + 2 && v->jpos == 0);
         u32 expect = dir[1500];

@@ -32,9 +32,19 @@ struct ScratchImage {
         char tmpl[] = "/tmp/ffs-test-XXXXXX";
         int fd = mkstemp(tmpl);
         if (fd >= 0) {
-            if (ftruncate(fd, off_t(mb) << 20) != 0) path.clear();
+            // An erased chip, every bit set, with an empty (all-zero) NV sector as mkfs leaves it.
+            static const std::string erased(1 << 20, '\xff');
+            bool ok = true;
+            for (size_t m = 0; m < mb && ok; m++)
+                ok = write(fd, erased.data(), erased.size()) == ssize_t(erased.size());
+            u64 size = u64(mb) << 20;
+            if (ok && size > kMdocPart2) {
+                u32 nv_end = mdoc_end_block_for(u32(size - kMdocPart2)) * kMdocBlock;
+                static const char zero[512] = {};
+                ok = pwrite(fd, zero, sizeof zero, off_t(nv_end - 512)) == ssize_t(sizeof zero);
+            }
             close(fd);
-            path = tmpl;
+            path = ok ? tmpl : "";
         }
     }
     ~ScratchImage() {
@@ -50,6 +60,8 @@ inline void ensure_memory() {
 
 inline void attach(const std::string& path) {
     ensure_memory();
+    // Every commit also checks that nothing changed outside what it records.
+    ffs_check_tracking = true;
     sim::doc_attach(path.c_str());
     osEventInit();
     nv_cfg_none();

@@ -193,10 +193,14 @@ TEST(FfsMount, CommitTornBetweenItsRecordsAppliesNeither) {
                   u32* image = reinterpret_cast<u32*>(v->image);
                   // Scattered changes: a directory record of several pages, then an image record
                   // (in the image's filler words) that runs on into later pages.
-                  for (u32 i = 0; i < 200; i++)
+                  for (u32 i = 0; i < 200; i++) {
                       dir[4000 + 3 * i] ^= 0x11110000u | i;
-                  for (u32 i = 0; i < 150; i++)
+                      ffs_mark_dir(v, (4000 + 3 * i) / 8);
+                  }
+                  for (u32 i = 0; i < 150; i++) {
                       image[10000 + 3 * i] ^= 0x22220000u | i;
+                      ffs_mark_image(v, 4 * (10000 + 3 * i), 4);
+                  }
                   u32 pos = v->jpos;
                   KCHECK(ffs_commit(v) == 0);
                   u32 dlen;

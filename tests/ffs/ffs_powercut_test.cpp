@@ -308,7 +308,7 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
                 if (reachable(u)) continue;
                 auto b = read_unit(img.path, u);
                 for (u8 x : b)
-                    if (x) sim::testing::fail("unit %u was written", u);
+                    if (x != 0xFF) sim::testing::fail("unit %u was written", u);
             }
             return 0;
         },

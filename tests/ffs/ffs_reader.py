@@ -87,6 +87,9 @@ class Volume:
         jphys = umap[chains.index(JOURNAL) // K]
         journal = self.unit(jphys)
         self.image, self.dir = self.replay(journal, h, d, seq_base(gen))
+        # Every commit stores the directory's CRC in the image, so it holds after the replay too.
+        if crc(bytes(self.dir)) != struct.unpack_from("<I", self.image, 12)[0]:
+            raise Damaged("directory CRC after the journal")
         self.chains = self.u16s(self.image, self.chain_off, self.clusters)
         self.map = self.u16s(self.image, 16, self.units)
 

@@ -1,9 +1,10 @@
 // The browser suite's text paths over outside input: UTF-8 decoding and case mapping, every
 // transcoder in both directions (a counting pass sizes the buffer exactly, and a block cut at
-// any point converts as the whole block), string bag serials and input streams. The first byte
-// picks the path; the rest is the input.
+// any point converts as the whole block), string bag serials, input streams, line breaking and
+// collation. The first byte picks the path; the rest is the input.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "browser/framework/common/nq_istream.h"
@@ -11,6 +12,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/text/nq_string_bag.h"
+#include "browser/framework/text/nq_text.h"
 #include "browser/framework/text/nq_transcoder.h"
 #include "ruda/port/types.h"
 
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* in = data + 3;
     int32_t n = static_cast<int32_t>(size - 3);
     int32_t split = n ? data[2] % (n + 1) : 0;
-    switch (pick % 5) {
+    switch (pick % 7) {
     case 0: {
         const char* p = reinterpret_cast<const char*>(in);
         const char* end = p + n;
@@ -123,6 +125,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             stream.readString(&s);
             stream.readUTF8Char();
         }
+        break;
+    }
+    case 5: {
+        // Both modes over UTF-8 and over the same bytes as UTF-16 units: the result lies in the
+        // range, and without opportunities a mandatory break or the end is the answer.
+        const char* text = reinterpret_cast<const char*>(in);
+        int32_t start = split;
+        int32_t any = NqUTF8LineBreakFind(text, start, n, 1);
+        int32_t hard = NqUTF8LineBreakFind(text, start, n, 0);
+        check(any >= start && any <= n && hard >= start && hard <= n && any <= hard);
+        std::vector<uint16_t> units(static_cast<size_t>(n / 2) + 1);
+        std::memcpy(units.data(), in, static_cast<size_t>(n / 2) * 2);
+        int32_t count = n / 2;
+        int32_t from = count ? split % (count + 1) : 0;
+        any = NqUTF16LineBreakFind(units.data(), from, count, 1);
+        hard = NqUTF16LineBreakFind(units.data(), from, count, 0);
+        check(any >= from && any <= count && hard >= from && hard <= count && any <= hard);
+        NqLineBreakState state;
+        state.init();
+        NqUnichar cp;
+        int32_t fed = 0;
+        for (const char* p = text; int32_t k = NqUTF8DecodeBounded(p, text + n, &cp); p += k) {
+            check(state.feed(cp) <= 2);
+            fed++;
+        }
+        check(state.result() >= 0 && state.result() <= fed);
+        break;
+    }
+    case 6: {
+        // The input cut in two strings: collation is antisymmetric, and a sort keeps equal
+        // strings in their input order.
+        std::string a(reinterpret_cast<const char*>(in), static_cast<size_t>(split));
+        std::string b(reinterpret_cast<const char*>(in) + split, static_cast<size_t>(n - split));
+        a = a.c_str();
+        b = b.c_str();
+        int32_t ab = NqUTF8Collate(a.c_str(), b.c_str());
+        int32_t ba = NqUTF8Collate(b.c_str(), a.c_str());
+        check((ab < 0) == (ba > 0) && (ab == 0) == (ba == 0));
+        NqUTF8CollateNoCase(a.c_str(), b.c_str());
+        const char* list[] = {b.c_str(), a.c_str(), b.c_str()};
+        int32_t order[3];
+        NqUTF8SortIndexes(list, 3, order);
+        int32_t first = 0, second = 0;
+        for (int32_t i = 0; i < 3; i++) {
+            if (order[i] == 0) first = i;
+            if (order[i] == 2) second = i;
+        }
+        check(first < second); // the first b stays before the second
+        NqUTF8SortStrings(list, 3);
         break;
     }
     }

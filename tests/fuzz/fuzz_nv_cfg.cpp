@@ -29,9 +29,19 @@ u32 mdoc_read_page(u32 address, void* buffer) {
     return 0;
 }
 
+// The NAND's programming: bits can only be cleared until the page is erased.
 u32 mdoc_write_page(u32 address, const void* buffer) {
     if (address != kEnd - kNvSector) abort();
-    memcpy(g_sector, buffer, kNvSector);
+    const u8* b = static_cast<const u8*>(buffer);
+    for (u32 i = 0; i < kNvSector; i++)
+        g_sector[i] &= b[i];
+    g_written = true;
+    return 0;
+}
+
+u32 mdoc_delete_page(u32 address) {
+    if (address != kEnd - kNvSector) abort();
+    memset(g_sector, 0xFF, kNvSector);
     g_written = true;
     return 0;
 }

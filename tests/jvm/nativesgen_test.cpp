@@ -86,10 +86,10 @@ TEST(NativeSources, MacroUsesBecomeRecords) {
                          "                \"(ZILjava/lang/String;II)Z\", string_regionMatches) {\n"
                          "NATIVE_METHODS(\"a/B\", \"y\", \"()V\", not_a_use)\n"
                          "NATIVE_JNI(\"java/lang/Runtime\", \"gc\", \"()V\", runtime_gc);\n";
-    for (bool adapters : {false, true}) {
+    {
         std::vector<NativeRecord> records;
         std::string error;
-        ASSERT_TRUE(scan_source(source, "Object.cpp", adapters, &records, &error)) << error;
+        ASSERT_TRUE(scan_source(source, "Object.cpp", &records, &error)) << error;
         ASSERT_EQ(records.size(), 3u);
         EXPECT_EQ(records[0].function, "object_hashCode");
         EXPECT_EQ(records[0].origin, "Object.cpp:2");
@@ -99,9 +99,8 @@ TEST(NativeSources, MacroUsesBecomeRecords) {
         EXPECT_EQ(records[1].origin, "Object.cpp:5");
         EXPECT_EQ(records[1].convention, Convention::kStack);
         EXPECT_EQ(records[2].method, "gc");
-        // the JNI native itself, or its stack adapter for a VM that calls natives one way
-        EXPECT_EQ(records[2].function, adapters ? "runtime_gc_stack" : "runtime_gc");
-        EXPECT_EQ(records[2].convention, adapters ? Convention::kStack : Convention::kJni);
+        EXPECT_EQ(records[2].function, "runtime_gc");
+        EXPECT_EQ(records[2].convention, Convention::kJni);
     }
     const char* bad[] = {
         "NATIVE_METHOD(\"a/B\", \"m\", \"()V\")\n", "NATIVE_METHOD(\"a/B\", \"m\", \"V\", f)\n",
@@ -110,7 +109,7 @@ TEST(NativeSources, MacroUsesBecomeRecords) {
     for (const char* text : bad) {
         std::vector<NativeRecord> records;
         std::string error;
-        EXPECT_FALSE(scan_source(text, "z.cpp", false, &records, &error)) << text;
+        EXPECT_FALSE(scan_source(text, "z.cpp", &records, &error)) << text;
         EXPECT_NE(error.find("z.cpp:"), std::string::npos) << error;
     }
 }

@@ -68,6 +68,7 @@ TEST(Verifier, EachBrokenRuleGivesItsMessageAndLeavesTheClassUnlinked) {
              "Expecting to find object/array on stack"},
             {"v/WrongInit", "m ()V", "Call to wrong initialization method"},
             {"v/NoSuperCall", "<init> (I)V", "Constructor must call super() or this()"},
+            {"v/NoSuperViaJsr", "<init> ()V", "Constructor must call super() or this()"},
             // the loop comes back with the made object still on the stack
             {"v/NewInLoop", "m ()V", "Inconsistent stack height 1 != 0"},
             {"v/WrongReturn", "m ()I", "Wrong return type in function"},
@@ -155,10 +156,9 @@ TEST(Verifier, StructuralChecksAndClassLookupFailures) {
         vmtest::DirLoader* l = vmtest::new_dir_loader(kClasses);
         std::string bad_super = link_error(l, "v/BadInterface");
         KCHECK(bad_super == "java/lang/VerifyError: Interface v/BadInterface has bad superclass");
-        // a class the verifier must load to compare types and cannot find
-        std::string missing = link_error(l, "v/NeedsMissing");
-        if (missing.find("v/Missing") == std::string::npos) kprintf("%s\n", missing.c_str());
-        KCHECK(missing.find("v/Missing") != std::string::npos);
+        // a class the verifier must load to compare types and cannot find: the lookup's own
+        // exception stays, and the class is not linked
+        KCHECK(link_error(l, "v/NeedsMissing") == "java/lang/NoClassDefFoundError: v/Missing");
     });
 }
 

@@ -58,12 +58,22 @@ TEST(Nand, LinearMapOverThePartitions) {
         } writes[] = {{0x5E7FFF, 3}, {0x60000, 3}, {0x5E8000, 0}, {0x3FFFE00, 0}};
         memset(buf, 'w', sizeof buf);
         for (auto& w : writes) {
+            // Programming over a page that holds data only clears bits: the AND of both.
             std::string before = peek(img.path, w.address & ~511u, 512);
+            std::string programmed = before;
+            for (auto& c : programmed)
+                c = char(u8(c) & u8('w'));
             KCHECK(mdoc_write_page(w.address, buf) == w.result);
             std::string after = peek(img.path, w.address & ~511u, 512);
-            KCHECK(w.result ? after == before : after == std::string(512, 'w'));
+            KCHECK(w.result ? after == before : after == programmed);
             KCHECK(mdoc_delete_page(w.address) == w.result);
             if (!w.result) KCHECK(peek(img.path, w.address, 512) == std::string(512, '\xff'));
+            // Erased, the page takes the bytes written as they are.
+            if (!w.result) {
+                KCHECK(mdoc_write_page(w.address, buf) == 0);
+                KCHECK(peek(img.path, w.address, 512) == std::string(512, 'w'));
+                KCHECK(mdoc_delete_page(w.address) == 0);
+            }
         }
         return 0;
     }));
@@ -186,13 +196,15 @@ TEST(Nand, UnitOperationsAndDeviceFaults) {
             KCHECK(g.ops.read(0, buf + c.shift, 3, c.offset, c.len) == 0);
             KCHECK(!memcmp(buf + c.shift, content.data() + c.offset, c.len));
         }
-        // A clear stops at the first failing page.
+        // A clear leaves the whole unit erased, also over programmed pages (writing 0xFF pages
+        // over them would leave them as they were); a failing page fails it.
+        poke(img.path, 95u * 65536 + 4 * 65536, content);
         u32 page5 = (95 + 4) * 128 + 5;
         sim::doc_fail_write_page(long(page5));
         KCHECK(g.ops.clear(0, 4) == 1);
         sim::doc_fail_write_page(-1);
-        KCHECK(peek(img.path, (95 + 4) * 65536, 512 * 5) == std::string(512 * 5, '\xff'));
-        KCHECK(peek(img.path, (95 + 4) * 65536 + 512 * 5, 512) == std::string(512, '\0'));
+        KCHECK(g.ops.clear(0, 4) == 0);
+        KCHECK(peek(img.path, (95 + 4) * 65536, 65536) == std::string(65536, '\xff'));
         sim::doc_fail_read_page(long((95 + 3) * 128 + 1));
         KCHECK(g.ops.read(0, buf, 3, 0, 2048) == 99);
         sim::doc_fail_read_page(-1);

@@ -3,7 +3,8 @@
 executable and checks it as the VM's binary search needs it: N keys in ascending unsigned order
 without duplicates, then N function words, each the address of a function symbol of the image
 (bit 0 the convention). Each given native must be present under the key computed from its names,
-bound to the named function in the stack convention."""
+bound to the named function: in the stack convention, or in the JNI one when the name ends in
+"+1"."""
 import hashlib
 import struct
 import subprocess
@@ -51,7 +52,7 @@ def main():
         k = key(cls + method + sig)
         if k not in table:
             errors.append(f"{cls}.{method}{sig} ({k:#010x}) is not in the table")
-        elif table[k] != symbols.get(function):
+        elif table[k] != symbols.get(function.removesuffix("+1"), -2) + function.endswith("+1"):
             errors.append(f"{cls}.{method}{sig} ({k:#010x}) is bound to {table[k]:#x}, not {function}")
     if errors:
         sys.exit(f"{exe}:\n  " + "\n  ".join(errors))

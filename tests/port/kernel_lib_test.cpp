@@ -18,6 +18,7 @@
 #include "ruda/port/utf.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 
@@ -25,7 +26,7 @@ namespace {
 
 TEST(DebugConsole, KprintfIndentsLinesAndSendsCarriageReturns) {
     RunResult r = run_kernel([] {
-       boot_memory();
+        boot_memory();
         swi_init();
         con_debug_init();
         kprintf("<a\nb");
@@ -51,7 +52,7 @@ TEST(DebugConsole, KprintfIndentsLinesAndSendsCarriageReturns) {
 
 TEST(DebugConsole, KprintfCutsAtOneKilobyte) {
     RunResult r = run_kernel([] {
-       boot_memory();
+        boot_memory();
         swi_init();
         con_debug_init();
         int n = kprintf("[%2000d]", 1);
@@ -67,7 +68,7 @@ TEST(DebugConsole, KprintfCutsAtOneKilobyte) {
 
 TEST(DebugConsole, StdioPrintfWritesToTheStandardOutputDevice) {
     RunResult r = run_kernel([] {
-       boot_memory();
+        boot_memory();
         swi_init();
         con_debug_init();
         dbgcon_std_init();
@@ -86,9 +87,45 @@ TEST(DebugConsole, StdioPrintfWritesToTheStandardOutputDevice) {
     EXPECT_NE(r.output.find("out line\r\nxyz\r\n"), std::string::npos) << r.output;
 }
 
+u32 blocked_reader(u32 result_word) {
+    u8 byte;
+    IoVector in = {ptr_word(&byte), 1, 0};
+    *word_ptr<s32>(result_word) = dbgcon_io(&dbgcon_device, CHARDEV_TRANSFER, nullptr, &in);
+    return 0;
+}
+
+// The debug console device: other operations refused, every pair of an output list sent (with
+// "\r\n" line ends, the USB console being closed), a read that waits for the channel ended by
+// an interrupt; the first line of the run is indented too.
+TEST(DebugConsole, DeviceListsOperationsAndInterruptedReads) {
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        kprintf_indent(3);
+        kprintf("first\n");
+        kprintf_indent(-3);
+        char a[] = "one\n", b[] = "two";
+        // A list of two (buffer, length) pairs ended by a null buffer.
+        u32 list[5] = {ptr_word(a), 4, ptr_word(b), 3, 0};
+        IoVector* out = reinterpret_cast<IoVector*>(list);
+        KCHECK(dbgcon_io(&dbgcon_device, 0x1000, out, nullptr) == -1);
+        KCHECK(dbgcon_io(&dbgcon_device, CHARDEV_TRANSFER, out, nullptr) == 7);
+        static s32 result = 12345;
+        KernelThread* t = kt::spawn(blocked_reader, ptr_word(&result), 11);
+        sleep_ticks(6500 * 1000);
+        KCHECK(result == 12345); // still waiting for a byte
+        thr_interrupt(t);
+        sleep_ticks(6500 * 10);
+        KCHECK(u32(result) == 0x80800000u);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("   first\r\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("one\r\ntwo"), std::string::npos) << r.output;
+}
+
 TEST(DebugConsole, PanicTextUsesTheKernelConversions) {
     RunResult r = run_kernel([] {
-       boot_memory();
+        boot_memory();
         swi_init();
         panic_swi_register();
         con_debug_init();

@@ -164,6 +164,10 @@ u32 mbox64[3];
 void gsm_mbox_command64(u32 a, u32 b, u32 c) {
     mbox64[0] = a, mbox64[1] = b, mbox64[2] = c;
 }
+// The audio path's power-down (in the reset path) reads the baseband's amplifier register.
+s32 gsm_abb_read(u32, u32, u16*) {
+    return -1;
+}
 
 namespace {
 

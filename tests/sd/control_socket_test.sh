@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The running handset's control socket, as ./handset control reaches it: a booted jcrvl with
-# the default images answers "sd status", and "sd remove" takes its card out.
+# the default images answers "sd status", and "sd remove" takes its card out (the card-detect
+# thread says so on the LCD).
 set -euo pipefail
 ROOT=${1:?usage: control_socket_test.sh ROOT BUILD}
 BUILD=${2:?usage: control_socket_test.sh ROOT BUILD}
@@ -23,5 +24,16 @@ case "$answer" in "ok present state 4"*) ;; *) echo "FAIL: card not in use: $ans
 [ "$(ask sd remove)" = ok ] || { echo "FAIL: remove"; exit 1; }
 case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: card still present"; exit 1 ;; esac
 if ask sd fly >/dev/null; then echo "FAIL: an unknown verb was accepted"; exit 1; fi
-grep -q "SD: card inserted" "$work/log" || { echo "FAIL: no insertion"; cat "$work/log"; exit 1; }
+# The card-detect thread prints on the LCD console: its removal line is on the screen's second row.
+"$BUILD/bin/splashgen" decode "$BUILD/ruda/grl/splash/splash.jpg" "$work/splash.ppm"
+shown=
+for _ in $(seq 1 50); do
+  if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null &&
+     python3 "$ROOT/tests/display/boot_screen_model.py" "$work/screen.png" \
+         "$ROOT/ruda/grl/surface/font_data.cpp" "$work/splash.ppm" "*" "SD: card removed" >"$work/diff"; then
+    shown=1; break
+  fi
+  sleep 0.2
+done
+[ -n "$shown" ] || { echo "FAIL: no removal line on the LCD"; cat "$work/diff"; exit 1; }
 echo "control_socket_test: passed"

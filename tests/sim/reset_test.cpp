@@ -172,11 +172,11 @@ TEST(SimReset, ThreeResetsKeepTheDebugConnection) {
 }
 
 TEST(SimReset, TheLimitHoldsForTheWholeRunAcrossResets) {
-    // Each boot lasts 0.6 s; the limit of 1 s ends the run in the second boot, not after the
-    // fourth.
+    // Each boot lasts 2 s; the limit of 3.5 s ends the run in the second boot, not after the
+    // fourth (1.5 s leave room for two slow starts on a loaded machine).
     std::string nand = nand_file();
-    setenv("RESET_CYCLE_PAUSE_MS", "600", 1);
-    RunResult r = run_program(bin_dir() + "/sim_reset_cycle_image", {"--nand", nand, "--limit", "1"}, 30);
+    setenv("RESET_CYCLE_PAUSE_MS", "2000", 1);
+    RunResult r = run_program(bin_dir() + "/sim_reset_cycle_image", {"--nand", nand, "--limit", "3.5"}, 30);
     unsetenv("RESET_CYCLE_PAUSE_MS");
     EXPECT_EQ(r.exit_code, sim::kExitTimeLimit) << r.output << r.errors;
     EXPECT_FALSE(fds_of(r.output, 1).empty()) << r.output;

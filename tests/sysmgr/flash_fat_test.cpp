@@ -28,9 +28,9 @@ void mount_files() {
     for (u32 i = 0; i < sizeof data; i++)
         data[i] = u8(i * 13 + 1);
     static const FatTestFile files[] = {{"one.bin", one_byte, 1},
-                                           {"mid.bin", data, 3000},
-                                           {"big.bin", data, 5000},
-                                           {"edge.bin", data, 2046}};
+                                        {"mid.bin", data, 3000},
+                                        {"big.bin", data, 5000},
+                                        {"edge.bin", data, 2046}};
     fat_test_volume(files, 4);
 }
 
@@ -206,6 +206,86 @@ TEST(FatToFlashKernel, TableAndBodyGoToTheirAreas) {
             .find("Directory in file kernel.img is too big for flash partition 1604 > 1024\n"),
         std::string::npos)
         << text(r);
+}
+
+// The whole of a FAT file of the default volume.
+std::string fat_contents(const char16_t* name) {
+    FatEntry* e = fat_lookup(nullptr, units(name), u32(std::char_traits<char16_t>::length(name)));
+    if (is_error_ptr(e)) return "<missing>";
+    FatFile* f = fat_entry_open(e, kFatRead);
+    std::string out;
+    char piece[512];
+    for (s32 n; (n = fat_read_upto(f, piece, sizeof piece)) > 0;)
+        out.append(piece, size_t(n));
+    fat_file_close(f);
+    fat_file_release(f);
+    fat_entry_put(e);
+    return out;
+}
+
+// NOR areas copied into FAT files: a new file, an existing one overwritten (shorter) after the
+// confirmation, a file in a directory, the length word, and the refusals (no volume, no NOR
+// flash, no such directory, no room).
+TEST(FlashToFat, AreasBecomeFiles) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        fat_test_volume(nullptr, 0);
+        KCHECK(u32(flash_to_fat(0, 16, units(u"x.bin"), 0)) == kFatNoVolume);
+        static const FatTestFile files[] = {{"mid.bin", data, 3000}, {"dir/keep.txt", data, 10}};
+        for (u32 i = 0; i < sizeof data; i++)
+            data[i] = u8(i * 13 + 1);
+        KCHECK(fat_test_volume(files, 2) == 0);
+        out("<1>");
+        KCHECK(flash_to_fat(0, 16, units(u"x.bin"), 0) == -1);
+        out("<2>");
+        CfiBank* bank;
+        FlashDevice* d = cfi_probe(&bank, CfiBankConfig{});
+        static u8 nor[16384];
+        for (u32 i = 0; i < sizeof nor; i++)
+            nor[i] = u8(i * 31 + 7);
+        u32 length = 200; // the length word of the area at 4096
+        memcpy(nor + 4096, &length, 4);
+        for (u32 i = 0; i < flash_partition_count(d); i++) {
+            FlashPartition* p = flash_partition(d, i);
+            KCHECK(flash_write(p, 0, nor + flash_partition_offset(p), flash_partition_size(p)) ==
+                   0);
+        }
+        auto nor_bytes = [](u32 at, u32 n) {
+            return std::string(reinterpret_cast<char*>(nor) + at, n);
+        };
+        KCHECK(flash_to_fat(1000, 5000, units(u"new.bin"), 0) == 0);
+        KCHECK(fat_contents(u"new.bin") == nor_bytes(1000, 5000));
+        KCHECK(flash_to_fat(3000, 500, units(u"mid.bin"), 0) == 0);
+        KCHECK(fat_contents(u"mid.bin") == nor_bytes(3000, 500));
+        KCHECK(flash_to_fat(100, 1000, units(u"dir/inner.bin"), 0) == 0);
+        FatEntry* dir = fat_lookup(nullptr, units(u"dir/inner.bin"), 13);
+        KCHECK(!is_error_ptr(dir) && fat_entry_size(dir) == 1000);
+        fat_entry_put(dir);
+        // The word says 200 bytes: those after it are copied; a word beyond the length is not
+        // taken as one.
+        KCHECK(flash_to_fat(4096, 3000, units(u"word.bin"), 1) == 0);
+        KCHECK(fat_contents(u"word.bin") == nor_bytes(4100, 200));
+        KCHECK(flash_to_fat(4096, 100, units(u"short.bin"), 1) == 0);
+        KCHECK(fat_contents(u"short.bin") == nor_bytes(4096, 100));
+        out("<3>");
+        KCHECK(u32(flash_to_fat(0, 16, units(u"nodir/x.bin"), 0)) == kFatNotFound);
+        out("<4>");
+        KCHECK(u32(flash_to_fat(0, 8 << 20, units(u"huge.bin"), 0)) == 0x80770000u);
+        out("<5>");
+        KCHECK(u32(flash_to_fat(16000, 1000, units(u"past.bin"), 0)) != 0);
+        KCHECK(bank->erases == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(between(text(r), "", "<1>").find("ERROR: No FAT filesystems present\n"),
+              std::string::npos)
+        << text(r);
+    EXPECT_EQ(between(text(r), "<1>", "<2>"), "ERROR: No NOR flash present\n");
+    std::string made = between(text(r), "<2>", "<3>");
+    EXPECT_NE(made.find("CONFIRM: Overwrite file from flash\n"), std::string::npos) << made;
+    EXPECT_NE(made.find("Copying from flash to file ..."), std::string::npos) << made;
+    EXPECT_EQ(between(text(r), "<3>", "<4>"), "ERROR: Unable to find directory\n");
+    EXPECT_EQ(between(text(r), "<4>", "<5>"), "ERROR: Not enough free space on fat filesystem\n");
 }
 
 TEST(ReadFatFile, WholeFileOrAnError) {

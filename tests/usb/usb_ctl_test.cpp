@@ -12,6 +12,7 @@
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_standin.h"
 #include "ruda/port/devicemgr.h"
+#include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"
 #include "sim/control.h"
 #include "sim/devices/usb.h"
@@ -178,6 +179,7 @@ void wait_kernel(int step) {
 void boot() {
     kt::boot(true);
     osEventInit();
+    nv_cfg_none(); // no NV page: "NETADDR" is not found
     devicemgr_init();
 }
 
@@ -290,4 +292,100 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("USB client restart\r\n"), std::string::npos) << r.output;
+}
+
+namespace {
+
+std::string g_descriptors; // "DEVICEHEX CONFIGHEX 1=STRINGHEX ..."
+
+std::string hex_of(const Bytes& d) {
+    std::string s;
+    char b[3];
+    for (uint8_t x : d) {
+        snprintf(b, sizeof b, "%02x", x);
+        s += b;
+    }
+    return s;
+}
+
+void descriptor_host(void*) {
+    Bytes d, none;
+    HCHECK(wait_pullup(true));
+    sim::usb_bus_reset();
+    usleep(150000);
+    HCHECK(sim::usb_host_control(0x00, 5, 1, 0, 0, &none) == 0);
+    HCHECK(get(0x0100, 18, &d) == 0);
+    std::string all = hex_of(d);
+    HCHECK(get(0x0200, 275, &d) == 0);
+    all += " " + hex_of(d);
+    for (int i = 1; i <= 14; i++) {
+        HCHECK(get(uint16_t(0x0300 | i), 255, &d, 0x0409) == 0);
+        all += " " + std::to_string(i) + "=" + hex_of(d);
+    }
+    g_descriptors = all;
+    g_step = 1;
+}
+
+std::string decode(const std::string& args) {
+    std::string cmd = "python3 " + std::string(USB_DESCRIPTORS) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char b[4096];
+    size_t n;
+    while ((n = fread(b, 1, sizeof b, p)) > 0)
+        out.append(b, n);
+    if (pclose(p) != 0) out = "[failed] " + out;
+    return out;
+}
+
+} // namespace
+
+// The descriptors as a host reads them, laid out like `lsusb -v` by a decoder written apart
+// (usb_descriptors.py), which also checks every length, total, count and string index.
+TEST(UsbController, DescriptorsDecodeAsAHostReadsThem) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            sim::usb_cable(true);
+            usb_start();
+            sim::start_device_thread(descriptor_host, nullptr, "usb host");
+            wait_kernel(1);
+            // One item a line: a line of the output has a bounded length.
+            size_t from = 0;
+            while (from < g_descriptors.size()) {
+                size_t end = g_descriptors.find(' ', from);
+                if (end == std::string::npos) end = g_descriptors.size();
+                sim::testing::out("DESCRIPTOR %s\n",
+                                  g_descriptors.substr(from, end - from).c_str());
+                from = end + 1;
+            }
+            return 0;
+        },
+        wall());
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string args;
+    for (size_t at = 0; (at = r.output.find("DESCRIPTOR ", at)) != std::string::npos;) {
+        size_t end = r.output.find_first_of("\r\n", at);
+        args += (args.empty() ? "" : " ") + r.output.substr(at + 11, end - at - 11);
+        at = end;
+    }
+    ASSERT_FALSE(args.empty()) << r.output;
+    std::string dump = decode(args);
+    ASSERT_EQ(dump.rfind("[failed]", 0), std::string::npos) << dump;
+    for (const char* line :
+         {"  iManufacturer           1 Ostrane", "  iProduct                2 Tarvex mobile device",
+          "  iSerial                 3 0123456789ABCDEF", "    bNumInterfaces         9",
+          "    MaxPower             500mA", "    iConfiguration         4 CDC-WMC",
+          "      bInterfaceSubClass     6 Ethernet Networking",
+          "        iMacAddress            14 02CAFE000002", "        wMaxSegmentSize      1514",
+          "      iInterface            13 Mass Storage - Bulk Only Transport",
+          "        bEndpointAddress     0x8b  EP 11 IN",
+          "        bEndpointAddress     0x0c  EP 12 OUT", "      bInterfaceSubClass    11 OBEX"})
+        EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
+    // A damaged configuration is refused by the decoder: the check can fail.
+    std::string broken = args;
+    size_t config = broken.find(' ') + 1;
+    broken[config + 4] = '0'; // wTotalLength's low byte
+    EXPECT_EQ(decode(broken).rfind("[failed]", 0), 0u);
 }

@@ -15,6 +15,7 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usbserial.h"
 #include "ruda/port/devicemgr.h"
+#include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
@@ -84,6 +85,7 @@ int out(unsigned ep, const std::string& s) {
 void boot_usb() {
     kt::boot(true);
     osEventInit();
+    nv_cfg_none();
     devicemgr_init();
     sim::usb_cable(true);
     usb_start();

@@ -1,10 +1,11 @@
 // jrun: runs a Java program on the simulated handset. The class path (directories of class
-// files) is read first; the handset then boots its kernel and the VM with the class library as
-// the built-in archive, loads the main class through a class loader of its own (so the
-// program's classes get a class loader's checks, never a boot class's trust) and calls its
-// main. The program's standard output comes on stdout (the kernel's debug channel only
-// when the run fails), an uncaught exception's stack trace on
-// stderr with status 1.
+// files, jar and zip archives, packed class archives) is read first; the handset then boots its
+// kernel and the VM with the class library as the built-in archive, loads the main class through
+// a class loader of its own (so the program's classes get a class loader's checks, never a boot
+// class's trust) and calls its main. Archives of the class path are read by the class archive
+// repository's reader inside the handset, but never join the boot class path. The program's
+// standard output comes on stdout (the kernel's debug channel only when the run fails), an uncaught
+// exception's stack trace on stderr with status 1.
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/group.h"
 #include "ruda/port/chardev.h"
+#include "ruda/port/heap.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tools/jrun/jrun_classpath.h"
@@ -35,7 +37,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::vector<u8>> g_classes;
+// One entry of the class path: the class files of a directory, or the bytes of an archive.
+struct PathEntry {
+    std::string path;
+    std::map<std::string, std::vector<u8>> classes; // a directory
+    std::vector<u8> archive;                        // an archive
+    VrepArchive* reader = nullptr;                  // its reader in the handset
+};
+std::vector<PathEntry> g_path;
 std::vector<u8> g_runtime;
 std::string g_main;
 std::vector<std::string> g_args;
@@ -43,20 +52,54 @@ std::vector<std::string> g_args;
 constexpr const char* kUsage =
     "usage: jrun [-cp PATH] MAIN [ARGS...]\n"
     "Runs the static main(String[]) of class MAIN (dots or slashes) on the simulated handset.\n"
-    "  -cp PATH, -classpath PATH  directories of class files, separated by ':' (default .)\n"
+    "  -cp PATH, -classpath PATH  directories of class files, jar or zip archives and packed\n"
+    "                             class archives (.vpk), separated by ':' (default .)\n"
     "  --help                     this text\n"
     "The program's output goes to stdout; an uncaught exception prints its stack trace on\n"
     "stderr and ends with status 1.\n";
 
-bool read_directory(const std::string& dir) {
+void read_directory(PathEntry& entry) {
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return false;
+    const std::string& dir = entry.path;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".class") continue;
         std::string name = fs::relative(it->path(), dir).replace_extension().generic_string();
-        if (g_classes.count(name)) continue; // the first entry of the path wins
-        g_classes[name] = archive_files::read_file(it->path().string());
+        entry.classes[name] = archive_files::read_file(it->path().string());
+    }
+}
+
+// A zip (or jar) archive, an empty one, or a packed class archive, by its first word.
+bool is_archive(const std::vector<u8>& bytes) {
+    if (bytes.size() < 22) return false;
+    u32 magic = u32(bytes[0]) | u32(bytes[1]) << 8 | u32(bytes[2]) << 16 | u32(bytes[3]) << 24;
+    return magic == 0x04034b50u || magic == 0x06054b50u || magic == kVrepPackedMagic;
+}
+
+// Adds a class path entry; false (with a message) when it is neither a directory nor an archive.
+bool add_path_entry(const std::string& path) {
+    std::error_code ec;
+    PathEntry entry;
+    entry.path = path;
+    if (fs::is_directory(path, ec)) {
+        read_directory(entry);
+    } else {
+        entry.archive = archive_files::read_file(path);
+        if (!is_archive(entry.archive)) return false;
+    }
+    g_path.push_back(std::move(entry));
+    return true;
+}
+
+// The archives' readers in the handset (never on the boot class path).
+bool open_archives() {
+    for (PathEntry& e : g_path) {
+        if (e.archive.empty()) continue;
+        static const u16 kName[] = {'c', 'p', 0};
+        e.reader = vrep_newArchive(kName, &vrep_archive_ops[kVrepBuiltIn - 1], e.archive.data());
+        if (is_error_ptr(e.reader)) return false;
+        e.reader->size = u32(e.archive.size());
+        e.reader->ops->open(e.reader);
     }
     return true;
 }
@@ -139,7 +182,8 @@ Semaphore* g_done;
 
 int run_main() {
     kt::boot(true, gc_initHandleSpace);
-    if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0) return 2;
+    if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0 || !open_archives())
+        return 2;
     // The VM group takes the console as its standard devices from the group it is made in.
     console.transfer = fn_word(console_transfer);
     group_set_std_device(group_current(), 1, ptr_word(&console));
@@ -165,10 +209,29 @@ int run_main() {
 } // namespace
 
 const u8* jrun_findClassFile(const char* name, u32* length) {
-    auto it = g_classes.find(name);
-    if (it == g_classes.end()) return nullptr;
-    *length = u32(it->second.size());
-    return it->second.data();
+    static VrepMember member; // the last member read from an archive
+    if (member.buffer) efree(member.buffer);
+    member = {};
+    for (PathEntry& e : g_path) {
+        if (!e.reader) {
+            auto it = e.classes.find(name);
+            if (it == e.classes.end()) continue;
+            *length = u32(it->second.size());
+            return it->second.data();
+        }
+        std::string path = std::string(name) + ".class";
+        u8 digest[16];
+        if (vrep_digestPath(path.c_str(), u32(path.size()), digest) != 0) return nullptr;
+        lock_acquire(&e.reader->lock);
+        ErrorCode rc = vrep_readMember(e.reader, digest, &member);
+        lock_release(&e.reader->lock);
+        if (rc == 0) {
+            *length = member.length;
+            return static_cast<const u8*>(member.buffer);
+        }
+        member = {};
+    }
+    return nullptr;
 }
 
 void jrun_write(int which, const char* text, u32 length) {
@@ -211,8 +274,9 @@ int main(int argc, char** argv) {
         size_t end = path.find(':', start);
         if (end == std::string::npos) end = path.size();
         std::string entry = path.substr(start, end - start);
-        if (!entry.empty() && !read_directory(entry))
-            fprintf(stderr, "jrun: class path entry %s is not a directory (skipped)\n",
+        if (!entry.empty() && !add_path_entry(entry))
+            fprintf(stderr,
+                    "jrun: class path entry %s is neither a directory nor an archive (skipped)\n",
                     entry.c_str());
         start = end + 1;
     }

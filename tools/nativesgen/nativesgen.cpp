@@ -12,8 +12,8 @@ namespace {
 
 void usage(FILE* to) {
     fprintf(to,
-            "usage: nativesgen [--jni-adapters] -o OUTPUT.S INPUTS...\n"
-            "       nativesgen [--jni-adapters] --missing CLASSDIR INPUTS...\n"
+            "usage: nativesgen -o OUTPUT.S INPUTS...\n"
+            "       nativesgen --missing CLASSDIR INPUTS...\n"
             "       nativesgen --key CLASS METHOD SIGNATURE\n"
             "\n"
             "Builds the .nativemethods section: the 32-bit keys of the native methods (first\n"
@@ -28,8 +28,7 @@ void usage(FILE* to) {
             "(stack convention) or NATIVE_JNI(...) (JNI convention) is one native.\n"
             "\n"
             "  -o OUTPUT.S      where the assembler source goes\n"
-            "  --jni-adapters   enter each JNI native as its stack-convention adapter\n"
-            "                   (function_stack) for a VM that calls natives in one convention\n"
+
             "  --missing DIR    list the native methods declared by the class files below DIR\n"
             "                   (\"class.method signature\", sorted) that no input defines\n"
             "  --key            print the key of one method in hexadecimal\n"
@@ -48,7 +47,6 @@ bool is_source(const std::string& path) {
 
 int main(int argc, char** argv) {
     std::string output, classes;
-    bool jni_adapters = false;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
@@ -69,10 +67,6 @@ int main(int argc, char** argv) {
         }
         if (!strcmp(argv[i], "--missing") && i + 1 < argc) {
             classes = argv[++i];
-            continue;
-        }
-        if (!strcmp(argv[i], "--jni-adapters")) {
-            jni_adapters = true;
             continue;
         }
         if (argv[i][0] == '-') {
@@ -96,9 +90,8 @@ int main(int argc, char** argv) {
         }
         std::stringstream text;
         text << in.rdbuf();
-        bool ok = is_source(path)
-                      ? nativesgen::scan_source(text.str(), path, jni_adapters, &records, &error)
-                      : nativesgen::parse_records(text.str(), path, &records, &error);
+        bool ok = is_source(path) ? nativesgen::scan_source(text.str(), path, &records, &error)
+                                  : nativesgen::parse_records(text.str(), path, &records, &error);
         if (!ok) {
             fprintf(stderr, "nativesgen: %s\n", error.c_str());
             return 1;

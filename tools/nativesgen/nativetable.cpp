@@ -112,7 +112,7 @@ bool parse_records(const std::string& text, const std::string& origin,
     return true;
 }
 
-bool scan_source(const std::string& text, const std::string& origin, bool jni_adapters,
+bool scan_source(const std::string& text, const std::string& origin,
                  std::vector<NativeRecord>* records, std::string* error) {
     static const char* const kMacros[2] = {"NATIVE_METHOD", "NATIVE_JNI"};
     size_t line_start = 0;
@@ -143,8 +143,7 @@ bool scan_source(const std::string& text, const std::string& origin, bool jni_ad
                 return false;
             }
             r.origin = where;
-            r.convention = m == 1 && !jni_adapters ? Convention::kJni : Convention::kStack;
-            if (m == 1 && jni_adapters) r.function += "_stack";
+            r.convention = m == 1 ? Convention::kJni : Convention::kStack;
             records->push_back(r);
         }
         line_start = line_end + 1;

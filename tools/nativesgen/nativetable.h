@@ -32,10 +32,8 @@ bool parse_records(const std::string& text, const std::string& origin,
 // Scans C++ source text for the registration macros of native/stub_preamble.h:
 //   NATIVE_METHOD("class", "method", "signature", function)   stack convention
 //   NATIVE_JNI("class", "method", "signature", function)      JNI convention
-// Each use must start its line and give the three names as plain string literals. With
-// jni_adapters a JNI native is entered as its stack-convention adapter (function_stack), for a
-// virtual machine that calls every native in the stack convention.
-bool scan_source(const std::string& text, const std::string& origin, bool jni_adapters,
+// Each use must start its line and give the three names as plain string literals.
+bool scan_source(const std::string& text, const std::string& origin,
                  std::vector<NativeRecord>* records, std::string* error);
 
 // Computes the keys and sorts by key (unsigned); false with a message when two records share a

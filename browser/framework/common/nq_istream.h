@@ -1,5 +1,6 @@
 // Input streams: a positioned reader with typed reads in memory byte order, WAP uintvars,
-// length-prefixed strings and handles, and UTF-8 characters. NqMemIStream reads a memory block.
+// length-prefixed strings and handles, and UTF-8 characters. NqMemIStream reads a memory block,
+// NqFileIStream a file of the suite's file layer.
 #pragma once
 
 #include <cstdint>
@@ -52,4 +53,18 @@ class NqMemIStream : public NqIStream {
     uint32_t fLen;
     const uint8_t* fData;
     bool fOwned;
+};
+
+class NqFileIStream : public NqIStream {
+  public:
+    NqFileIStream() = default;
+    ~NqFileIStream() override;
+    int32_t open(const char* path); // 0 or the file layer's negative error
+    void close();
+    bool atEnd() override;
+    uint32_t getLength() override;
+    uint32_t rawRead(void* buffer, uint32_t n) override; // errors read as 0 bytes
+
+  private:
+    int32_t fFd = -1;
 };

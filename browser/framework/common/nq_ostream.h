@@ -55,6 +55,22 @@ class NqTruncatingOStream : public NqBufferOStream {
     uint32_t write(const void* data, uint32_t length) override;
 };
 
+// Writes at the stream's position in a file of the suite's file layer.
+class NqFileOStream : public NqOStream {
+  public:
+    NqFileOStream() = default;
+    ~NqFileOStream() override;
+    int32_t Open(const char* path); // 0 or the file layer's negative error
+    void Close();
+    bool AtEnd();
+
+  protected:
+    uint32_t write(const void* data, uint32_t length) override;
+
+  private:
+    int32_t fFd = -1;
+};
+
 class NqMidOStream : public NqOStream {
   public:
     NqMidOStream() = default;

@@ -5,6 +5,7 @@ The tables carry the repertoire of Unicode 3.2 (code points whose age in Derived
 most 3.2) over the ranges the text functions cover."""
 import argparse
 import os
+import re
 import sys
 
 MAX_AGE = (3, 2)
@@ -17,6 +18,11 @@ SPECIAL_CLASSES = {"BK": 100, "CR": 101, "LF": 102, "NL": 103, "SP": 104, "SA": 
 LATER_CLASSES = {"H2": "ID", "H3": "ID", "JL": "ID", "JV": "ID", "JT": "ID", "CP": "CL",
                  "HL": "AL", "EB": "ID", "EM": "CM", "ZWJ": "CM", "CJ": "NS", "RI": "AL"}
 DEFAULT_CLASS = 109
+
+# The ranges whose collation elements are carried; others take implicit weights.
+COLLATED = [(0x0000, 0x03FF), (0x2000, 0x206F), (0x2E80, 0x2FDF), (0x3100, 0x31FF),
+            (0xFA00, 0xFAFF), (0xFF00, 0xFFFF)]
+MAX_ELEMENTS = 18  # the sort key's element buffer holds 18 per code point
 
 
 def ranges(path):
@@ -36,6 +42,8 @@ def ranges(path):
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--ucd", default="/usr/share/unicode", help="Unicode data directory")
+    ap.add_argument("--keys", default="/usr/share/unicode/allkeys.txt",
+                    help="the default collation element table")
     ap.add_argument("--out", required=True, help="C++ file to write")
     args = ap.parse_args()
 
@@ -117,9 +125,27 @@ def main():
         else:
             lb.append([c, c, v])
 
+    # Collation elements of single code points over the collated ranges. Code points with a
+    # canonical decomposition are left out: sort keys are built from decomposed text. Contractions
+    # (entries of several code points) are not carried.
+    decomposable = {c for c in data if data[c][5] and not data[c][5].startswith("<")}
+    coll = []
+    for line in open(args.keys, encoding="utf-8"):
+        m = re.match(r"^([0-9A-F]{4,6})\s*;\s*((?:\[[.*][0-9A-F.]+\])+)", line)
+        if not m:
+            continue
+        c = int(m.group(1), 16)
+        if c not in data or c in decomposable or not any(a <= c <= b for a, b in COLLATED):
+            continue
+        elements = re.findall(r"\[[.*]([0-9A-F]{4})\.([0-9A-F]{4})\.([0-9A-F]{4})\]", m.group(2))
+        if not elements or len(elements) > MAX_ELEMENTS:
+            sys.exit(f"gen_unicode_tables: U+{c:04X} has {len(elements)} collation elements")
+        coll.extend((c, int(p, 16), int(s, 16), int(t, 16)) for p, s, t in elements)
+    coll.sort(key=lambda r: r[0])  # stable: the elements of one code point keep their order
+
     checks = {"upper-to-lower": (u2l, 209), "title": (title, 4), "lower-to-upper": (l2u, 211),
               "decompositions": (decomp, 1149), "combining": (ccc, 95), "folding": (fold, 223),
-              "spaces": (spaces, 16), "digits": (digits, 10)}
+              "spaces": (spaces, 16), "digits": (digits, 10), "collation": (coll, 1998)}
     for name, (rows, want) in checks.items():
         if len(rows) != want:
             sys.exit(f"gen_unicode_tables: {name} has {len(rows)} rows, expected {want}")
@@ -161,7 +187,12 @@ def main():
     for s, e, v in lb:
         w(f"    {{0x{s:04X}, 0x{e:04X}, {v}}},")
     w("};")
-    w(f"const int32_t kNqLineBreakRangesCount = {len(lb)};")
+    w(f"const int32_t kNqLineBreakRangesCount = {len(lb)};\n")
+    w("const NqCollationElement kNqCollationElements[] = {")
+    for c, p, s2, t in coll:
+        w(f"    {{0x{c:X}, 0x{p:04X}, 0x{s2:04X}, 0x{t:02X}}},")
+    w("};")
+    w(f"const int32_t kNqCollationElementsCount = {len(coll)};")
     text = "\n".join(out) + "\n"
     if not os.path.exists(args.out) or open(args.out).read() != text:
         with open(args.out, "w") as f:

@@ -61,6 +61,8 @@ class NqString {
     bool setFromUCS2(const uint16_t* units, int32_t n);
     // Converts n bytes of the character set mib; false (and empty) when the conversion fails.
     bool setFromCharset(int32_t mib, const void* bytes, int32_t n);
+    // printf-style formatting (the suite's formatter); a null format leaves the string as it is.
+    void format(const char* format, ...);
 
     NqString substring(int32_t start, int32_t n) const;
     int32_t indexOf(const char* pattern, int32_t from = 0) const;
@@ -103,6 +105,24 @@ const char* NqStringParseFixedList(const char* s, int32_t count, int32_t* values
 const char* NqStringParsePercentList(const char* s, int32_t count, int32_t* values, int32_t base);
 char* NqStringFormatInt(int32_t value, char* buffer);   // returns the end (at the NUL)
 char* NqStringFormatFixed(int32_t value, char* buffer); // up to 4 fraction digits
+
+// Keeps one memory handle locked while it lives: set unlocks the handle held before and locks
+// the new one when asked; the destructor, or an exception passing, unlocks it.
+struct NqMID;
+class NqMidLockGuard : public NqStackCleanup {
+  public:
+    NqMidLockGuard() = default;
+    NqMidLockGuard(NqMID* mid, bool lock) { set(mid, lock); }
+    ~NqMidLockGuard() override;
+    void set(NqMID* mid, bool lock);
+    void* data() const { return fData; } // null when no handle is locked
+    NqMidLockGuard(const NqMidLockGuard&) = delete;
+    NqMidLockGuard& operator=(const NqMidLockGuard&) = delete;
+
+  private:
+    NqMID* fMid = nullptr;
+    void* fData = nullptr;
+};
 
 // A lower-cased view of a C string while the guard lives: the caller's pointer is redirected to
 // a copy only when the string holds an ASCII upper-case letter.

@@ -59,3 +59,57 @@ bool NqUTF8EqualNoCase(const char* a, const char* b);
 
 // Line-break classes (0-20 the pair-table classes; 100 and above resolved first).
 int32_t NqUnicharLineBreakClass(NqUnichar cp);
+
+// Line breaking by the pair-table method. Classes of 105 and above (the ones without a row of
+// their own, and every code point outside the ranges) break as AL.
+enum : int32_t {
+    kNqLineBreakAL = 11,
+    kNqLineBreakCM = 19,
+    kNqLineBreakBK = 100,
+    kNqLineBreakCR = 101,
+    kNqLineBreakLF = 102,
+    kNqLineBreakNL = 103,
+    kNqLineBreakSP = 104,
+    kNqLineBreakDefault = 109,
+};
+enum : int32_t {
+    kNqLineBreakProhibited = 0,
+    kNqLineBreakDirect = 1,
+    kNqLineBreakIndirect = 2,
+    kNqLineBreakCombiningIndirect = 3,
+};
+int32_t NqLineBreakPairAction(int32_t before, int32_t after);
+
+// Decodes the character at *cursor (never reading at or past end) and advances the cursor.
+using NqLineBreakReader = NqUnichar (*)(const void* text, int32_t* cursor, int32_t end);
+// Mode 1 finds opportunities and mandatory breaks, any other mode mandatory breaks only. The
+// result is the offset just after the first mandatory break, else the last opportunity, else end.
+int32_t NqLineBreakFind(const void* text, int32_t start, int32_t end, int32_t mode,
+                        NqLineBreakReader reader);
+int32_t NqUTF8LineBreakFind(const char* text, int32_t start, int32_t end, int32_t mode); // bytes
+int32_t NqUTF16LineBreakFind(const uint16_t* text, int32_t start, int32_t end,
+                             int32_t mode); // units
+
+// The incremental form for text layout, fed one code point at a time.
+struct NqLineBreakState {
+    int32_t fKind;        // 0 none, 1 opportunity, 2 mandatory
+    int32_t fDistance;    // characters back from the current position to the last break
+    int32_t fLastClass;   // class of the last character fed
+    int32_t fClassBefore; // the last class fed that was not a space
+    bool fSpaces;
+
+    void init();
+    int32_t feed(NqUnichar cp); // 0, 1 (opportunity) or 2 (mandatory break)
+    int32_t result() const;     // the distance to the last break, 0 when none
+};
+
+// Collation by sort keys (default collation element weights; code points outside the table get
+// implicit weights). A sort key is a handle the caller releases with NqMidDelete.
+struct NqMID;
+NqMID* NqUTF8SortKey(const char* text);
+int32_t NqSortKeyCompare(NqMID* a, NqMID* b); // <0, 0, >0; on a tie the shorter key first
+int32_t NqUTF8Collate(const char* a, const char* b);
+int32_t NqUTF8CollateNoCase(const char* a, const char* b);
+// Stable sorts by sort key: the strings in place, or an index array of count entries.
+void NqUTF8SortStrings(const char** strings, int32_t count);
+void NqUTF8SortIndexes(const char* const* strings, int32_t count, int32_t* indexes);

@@ -26,6 +26,12 @@ struct NqLineBreakRange {
     uint16_t fLast;
     uint8_t fClass;
 };
+struct NqCollationElement {
+    uint32_t fCode; // several consecutive rows form an expansion
+    uint16_t fPrimary;
+    uint16_t fSecondary;
+    uint8_t fTertiary;
+};
 
 extern const NqU16Pair kNqUpperToLower[], kNqTitleToLower[], kNqLowerToUpper[], kNqExtraLetters[],
     kNqSpaceSeparators[], kNqDecimalDigits[];
@@ -39,3 +45,5 @@ extern const NqCaseFolding kNqCaseFoldings[];
 extern const int32_t kNqCaseFoldingsCount;
 extern const NqLineBreakRange kNqLineBreakRanges[];
 extern const int32_t kNqLineBreakRangesCount;
+extern const NqCollationElement kNqCollationElements[];
+extern const int32_t kNqCollationElementsCount;

@@ -742,3 +742,7 @@ void vm_forgetLoader(ObjHandle* loader) {
     forget_loader_access(loader);
     lock_release(&vm_classTableLock);
 }
+
+void vm_initBootLoaderMonitor() {
+    mon_init(&boot_loader_monitor);
+}

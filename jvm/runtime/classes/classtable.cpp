@@ -6,6 +6,7 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/port/heap.h"
@@ -462,4 +463,14 @@ bool vm_isResolving(ExecEnv* env, ObjHandle* clazz) {
     for (auto* n = word_ptr<ResolutionNode>(env->loading_context); n; n = n->next)
         if (n->clazz == clazz) return true;
     return false;
+}
+
+u32 vm_forEachLoadedClass(VmLoadedClassVisitor fn, void* argument) {
+    u32 result = 0;
+    for (LoadedNode* head : loaded)
+        for (LoadedNode* n = head; n; n = n->next) {
+            result = fn(class_name(n->clazz), n->clazz, argument, result);
+            if (result) break;
+        }
+    return result;
 }

@@ -10,7 +10,7 @@
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/arm/vm_java_standin.h"
+#include "ruda/arm/vm_java.h"
 #include "ruda/arm/vmem_stack.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
@@ -85,14 +85,6 @@ void vm_throwByClassName(ExecEnv* env, const char* name, const char* format, ...
     vm_setPendingException(env, exception);
 }
 
-void vm_postAsyncException(ObjHandle* clazz) {
-    ExecEnv* env = vm_currentEnv();
-    if (!env) return;
-    env->exception = 0;
-    vm_exception_word |= kExceptionPending;
-    env->async_exception = ptr_word(clazz);
-}
-
 ObjHandle* vm_materializeAsyncException() {
     ExecEnv* env = vm_currentEnv();
     auto* clazz = word_ptr<ObjHandle>(env->async_exception);
@@ -126,8 +118,8 @@ bool vm_preallocateExceptions() {
         vm_findClass("java/lang/StackOverflowError", true, true, nullptr, true, nullptr);
     ObjHandle* death = vm_findClass("java/lang/ThreadDeath", true, true, nullptr, true, nullptr);
     if (!overflow || !death) return false;
-    vm_standin_class_stack_overflow = ptr_word(overflow);
-    vm_standin_class_thread_death = ptr_word(death);
+    vm_faultClasses[0] = overflow;
+    vm_faultClasses[1] = death;
     return true;
 }
 

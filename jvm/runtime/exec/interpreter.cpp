@@ -19,6 +19,7 @@
 #include "jvm/runtime/exec/arith.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/classes/poolresolve.h"
 #include "ruda/arm/mon.h"
 #include "ruda/arm/thread.h"
@@ -137,32 +138,6 @@ bool native_stack_exhausted() {
     return sp >= base && sp < base + kNativeStackReserve;
 }
 
-// A multi-dimensional array of the class with the counts at dims (outermost first).
-ObjHandle* new_multi_array(ObjHandle* clazz, u32 depth, const s32* dims) {
-    const char* name = class_name(clazz);
-    s32 n = dims[0];
-    char element = name[1];
-    if (element != '[' && element != 'L') {
-        static const char kCodes[] = "ZCFDBSIJ";
-        u32 type = u32(strchr(kCodes, element) - kCodes) + kTypeBoolean;
-        ObjHandle* array = gc_newArray(type, u32(n));
-        if (!array) vm_throwOutOfMemoryError();
-        return array;
-    }
-    ObjHandle* element_class =
-        vm_findClass(name + 1, false, false, class_loader(clazz), true, nullptr);
-    if (!element_class) return nullptr;
-    ObjHandle* array = gc_newObjectArray(element_class, n);
-    if (!array) return static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
-    if (depth > 1)
-        for (s32 i = 0; i < n; i++) {
-            ObjHandle* sub = new_multi_array(element_class, depth - 1, dims + 1);
-            if (!sub) return nullptr;
-            object_data(array)[i] = ptr_word(sub);
-        }
-    return array;
-}
-
 // The debugger's field watches: a read, or a write of the value on top of the stack (below sp).
 void watch_field(bool write, ObjHandle* object, VmField* f, const u32* sp) {
     if (!(write ? debugger_step_flags[1] : debugger_step_flags[2]) || !vm_currentProcessDebugged())
@@ -245,7 +220,11 @@ u8* vm_findExceptionHandler(JavaFrame* frame, const u8* pc) {
     return nullptr;
 }
 
-u8 vm_interpret(const u8* start_pc) {
+namespace {
+
+// The loop, with the debugger's checks before every instruction (kDebug, while a debugger is
+// served) or without any (so that the plain loop pays nothing for them).
+template <bool kDebug> u8 interpret(const u8* start_pc) {
     if (native_stack_exhausted()) {
         vm_throwByClassName(nullptr, "java/lang/StackOverflowError", nullptr);
         return false;
@@ -359,34 +338,24 @@ u8 vm_interpret(const u8* start_pc) {
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined,
     };
-    // While a debugger is served every instruction first passes the debugger's checks: the table
-    // in use is then one whose every entry leads there. It is chosen on entry and again at every
-    // call and return.
-    static void* const checked[256] = {
-#define CHECKED8                                                                                   \
-    &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check, &&debug_check,      \
-        &&debug_check, &&debug_check
-#define CHECKED64 CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8, CHECKED8
-        CHECKED64,
-        CHECKED64,
-        CHECKED64,
-        CHECKED64,
-#undef CHECKED64
-#undef CHECKED8
-    };
-    void* const* active = debugger_enabled ? checked : dispatch;
 // Before every instruction: its address as the frame's last pc.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
         frame->last_pc = ptr_word(pc);                                                             \
         op = *pc;                                                                                  \
-        goto* active[op];                                                                          \
+        if constexpr (kDebug)                                                                      \
+            goto debug_check;                                                                      \
+        else                                                                                       \
+            goto* dispatch[op];                                                                    \
     } while (0)
 
     // The first instruction; each one then dispatches the next.
     frame->last_pc = ptr_word(pc);
     op = *pc;
-    goto* active[op];
+    if constexpr (kDebug)
+        goto debug_check;
+    else
+        goto* dispatch[op];
     switch (op) {
     case 0x00:
     op_00: // nop
@@ -1719,7 +1688,7 @@ u8 vm_interpret(const u8* start_pc) {
         for (u32 i = 0; i < depth; i++)
             if (dims[i] < 0) THROW(vm_throwNegativeArraySizeException());
         SAVE_TOP();
-        ObjHandle* array = new_multi_array(word_ptr<ObjHandle>(value), depth, dims);
+        ObjHandle* array = vm_newMultiArrayOfClass(depth, word_ptr<ObjHandle>(value), dims);
         if (!array) goto exception;
         sp -= depth;
         *sp++ = ptr_word(array);
@@ -1751,12 +1720,9 @@ u8 vm_interpret(const u8* start_pc) {
     }
 
 debug_check:
+    __attribute__((unused));
     // Single stepping reports every instruction of a method in a thread whose stepping word is
     // set; a pending request is handled (the thread may be suspended inside).
-    if (!debugger_enabled) {
-        active = dispatch;
-        goto* dispatch[op];
-    }
     SAVE_TOP();
     if (debugger_step_flags[0] > 0 && method && env->thread &&
         object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
@@ -1780,7 +1746,6 @@ invoke:
             receiver, callee, sp - callee->argument_words, env);
         JavaFrame* caller = frame;
         LOAD_FRAME();
-        active = debugger_enabled ? checked : dispatch;
         if (!ok) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
@@ -1810,7 +1775,8 @@ leave:
             jvmdi_notifyFramePop();
         }
         JavaFrame* caller = word_ptr<JavaFrame>(frame->previous);
-        caller->top = ptr_word(sp);
+        // The return of a call's transient code leaves the result in its own local frame.
+        if (frame->method) caller->top = ptr_word(sp);
         if (frame->monitor && mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor))) != 0) {
             vm_exception_word = 0;
             vm_throwByClassName(nullptr, "java/lang/IllegalMonitorStateException",
@@ -1819,7 +1785,6 @@ leave:
         env->current_frame = ptr_word(caller);
         if (frame == entry) return !vm_exception_word;
         LOAD_FRAME();
-        active = debugger_enabled ? checked : dispatch;
         if (vm_exception_word) {
             pc = word_ptr<u8>(frame->last_pc);
             goto exception;
@@ -1871,6 +1836,12 @@ exception:
 #undef NULL_CHECK
 #undef BRANCH
 #undef DISPATCH
+}
+
+} // namespace
+
+u8 vm_interpret(const u8* start_pc) {
+    return debugger_enabled ? interpret<true>(start_pc) : interpret<false>(start_pc);
 }
 
 double vm_fmod(double a, double b) {

@@ -2,7 +2,10 @@
 #include <cstring>
 
 #include "jvm/runtime/execenv.h"
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/javai.h"
 #include "jvm/runtime/jni/jni_internal.h"
+#include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/vmclass.h"
 #include "ruda/arm/lock.h"
 #include "ruda/arm/thread.h"
@@ -14,6 +17,7 @@ namespace {
 LockWord code_lock;
 
 } // namespace
+
 
 u32 vm_newJavaStack() {
     u32 slot = vmem_stack_alloc(STACK_KIND_JAVA, 2);
@@ -65,4 +69,12 @@ void vm_lockCode() {
 }
 void vm_unlockCode() {
     lock_release(&code_lock);
+}
+
+bool InitializeInterpreter() {
+    code_lock = 0;
+    vm_linkLock = 0;
+    vm_classTableLock = 0;
+    vm_initBootLoaderMonitor();
+    return vm_initGlobalRefFrame();
 }

@@ -241,7 +241,8 @@ u8* vm_requickenCall(JavaFrame* frame) {
     vm_lockCode();
     u8 opcode = current_opcode(pc);
     vm_unlockCode();
-    if (opcode >= 0xb6 && opcode <= 0xb8) {
+    // While a debugger is served calls stay as they are (every callee is entered and stepped).
+    if (opcode >= 0xb6 && opcode <= 0xb8 && !debugger_enabled) {
         auto* m = static_cast<VmMethod*>(
             vm_resolveMemberAt(pc, opcode, word_ptr<u32>(frame->pool), 1u << kPoolMethodref));
         if (m) vm_quickenInvoke(opcode, pc, m, frame);

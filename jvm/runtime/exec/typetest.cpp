@@ -18,13 +18,6 @@ bool is_array_class(ObjHandle* c) {
     return class_name(c)[0] == '[';
 }
 
-bool implements(ObjHandle* clazz, ObjHandle* iface) {
-    auto* table = word_ptr<VmInterfaceTable>(class_of_handle(clazz)->interface_table);
-    for (u32 e = 0; table && e < table->count; e++)
-        if (table->entries[e].interface_class == ptr_word(iface)) return true;
-    return false;
-}
-
 bool is_array_interface(ObjHandle* iface) {
     const char* name = class_name(iface);
     return !strcmp(name, "java/lang/Cloneable") || !strcmp(name, "java/io/Serializable");
@@ -66,9 +59,40 @@ bool vm_isAssignable(ObjHandle* from, ObjHandle* to) {
         ObjHandle* component = component_class(from);
         return component && array_fits(0, component, to);
     }
-    if (class_is_interface(to)) return implements(from, to);
-    if (class_is_interface(from)) return to == vm_objectClass;
-    return vm_isSuperclassOf(to, from);
+    if (class_is_interface(from) && !class_is_interface(to)) return to == vm_objectClass;
+    return vm_isSubclassOf(from, to);
+}
+
+bool vm_isSubclassOf(ObjHandle* clazz, ObjHandle* target) {
+    if (clazz == target) return true;
+    VmClass* c = class_of_handle(clazz);
+    if (c->subclass_cache == ptr_word(target)) return true;
+    bool yes = class_is_interface(target) ? vm_implementsInterface(clazz, target)
+                                          : vm_isSuperclassOf(target, clazz);
+    if (yes) c->subclass_cache = ptr_word(target);
+    return yes;
+}
+
+bool vm_implementsInterface(ObjHandle* clazz, ObjHandle* iface) {
+    VmClass* c = class_of_handle(clazz);
+    if (c->state & kClassLinked) {
+        auto* table = word_ptr<VmInterfaceTable>(c->interface_table);
+        for (u32 e = table ? table->count : 0; e-- > 0;)
+            if (table->entries[e].interface_class == ptr_word(iface)) return true;
+        return false;
+    }
+    // Not linked: the declared interfaces, resolved to class handles in the pool.
+    for (ObjHandle* k = clazz; k; k = word_ptr<ObjHandle>(class_of_handle(k)->superclass)) {
+        VmClass* kc = class_of_handle(k);
+        const u16* indexes = word_ptr<const u16>(kc->interfaces);
+        u32* pool = class_pool(kc);
+        for (u32 i = 0; i < kc->interface_count; i++) {
+            if (!(pool_tags(pool)[indexes[i]] & kPoolResolved)) continue;
+            auto* declared = word_ptr<ObjHandle>(pool[indexes[i]]);
+            if (declared == iface || vm_isSubclassOf(declared, iface)) return true;
+        }
+    }
+    return false;
 }
 
 bool vm_isInstanceOf(ObjHandle* object, ObjHandle* clazz) {
@@ -76,4 +100,8 @@ bool vm_isInstanceOf(ObjHandle* object, ObjHandle* clazz) {
     u32 type = array_type(object);
     if (type == kTypeObject) return array_fits(0, array_element_class(object), clazz);
     return array_fits(kTypeChars[type - kTypeBoolean], nullptr, clazz);
+}
+
+bool vm_isInstanceOfOrNull(ObjHandle* object, ObjHandle* clazz) {
+    return !object || vm_isInstanceOf(object, clazz);
 }

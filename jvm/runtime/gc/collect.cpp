@@ -119,7 +119,7 @@ void gc_collect(bool clear_soft_references) {
     ObjHandle* ref_lock = reference_lock();
     if (ref_lock) mon_enter(object_monitor(ref_lock));
     LockIfNeeded link(&vm_linkLock);
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     LockIfNeeded classes(&vm_classTableLock);
     mon_enter(&jni_globalRefMonitor);
 
@@ -165,7 +165,7 @@ void gc_collect(bool clear_soft_references) {
     mmgr_after_gc();
 
     mon_exit(&jni_globalRefMonitor);
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     link.release();
     if (self->priority != priority) thr_set_priority(self, priority);
     if (ref_lock) mon_exit(object_monitor(ref_lock));
@@ -202,10 +202,6 @@ void gc_idleCollect(s32 now) {
     gc_collect(false);
     idle_collections++;
     lock_release(&gc_heapLock);
-}
-
-void vm_requestGarbageCollection() {
-    gc_idleCollect(-1);
 }
 
 u64 gc_collectionCount() {

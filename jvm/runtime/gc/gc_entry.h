@@ -12,8 +12,6 @@ void gc_dumpHeap(u32 clear_soft_references);
 // With -1 at most every 10 seconds, else now: a collection when the memory manager finds one
 // worthwhile; counted apart.
 void gc_idleCollect(s32 now);
-// The class library's request, to the rate-limited entry.
-void vm_requestGarbageCollection();
 u64 gc_collectionCount();
 u64 gc_idleCollectionCount();
 void gc_resetCollectionCounts();

@@ -8,7 +8,6 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jni/jni_internal.h"
-#include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/arm/panic.h"
 
@@ -96,11 +95,6 @@ jobject jni_newLocal(JNIEnv* env, ObjHandle* handle) {
     }
     *slot = ptr_word(handle);
     return jni_ref(slot);
-}
-
-JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle) {
-    if (!env) env = vm_currentEnv();
-    return reinterpret_cast<JRef>(jni_newLocal(jni_env(env), handle));
 }
 
 bool vm_initGlobalRefFrame() {

@@ -5,7 +5,7 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/jni/jni_internal.h"
-#include "jvm/runtime/jni/vminterface.h"
+#include "jvm/runtime/jni/reflection.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/port/heap.h"
 
@@ -187,27 +187,25 @@ jclass jni_FindClass(JNIEnv* env, const char* name) {
 
 jclass jni_DefineClass(JNIEnv* env, const char* name, jobject loader, const jbyte* bytes,
                        jsize length) {
-    return reinterpret_cast<jclass>(
-        vm_defineClassFromBytes(env, name, reinterpret_cast<JRef>(loader),
-                                reinterpret_cast<const u8*>(bytes), length, nullptr));
+    return vm_defineClassFromBytes(env, name, loader, bytes, length, nullptr);
 }
 
-jmethodID jni_FromReflectedMethod(JNIEnv* env, jobject method) {
-    return vm_methodFromReflect(env, reinterpret_cast<JRef>(method));
+jmethodID jni_FromReflectedMethod(JNIEnv*, jobject method) {
+    return vm_methodFromReflect(jni_handle(method));
 }
 
-jfieldID jni_FromReflectedField(JNIEnv* env, jobject field) {
-    return vm_fieldFromReflect(env, reinterpret_cast<JRef>(field));
+jfieldID jni_FromReflectedField(JNIEnv*, jobject field) {
+    return vm_fieldFromReflect(jni_handle(field));
 }
 
 jobject jni_ToReflectedMethod(JNIEnv* env, jclass, jmethodID method, jboolean) {
-    return reinterpret_cast<jobject>(method->name == ptr_word(vm_names.init)
-                                         ? vm_newReflectConstructor(env, method)
-                                         : vm_newReflectMethod(env, method));
+    ObjHandle* object = method->name == ptr_word(vm_names.init) ? vm_newReflectConstructor(method)
+                                                                : vm_newReflectMethod(method);
+    return jni_newLocal(env, object);
 }
 
 jobject jni_ToReflectedField(JNIEnv* env, jclass, jfieldID field, jboolean) {
-    return reinterpret_cast<jobject>(vm_newReflectField(env, field));
+    return jni_newLocal(env, vm_newReflectField(field));
 }
 
 u32* jni_functionTable() {

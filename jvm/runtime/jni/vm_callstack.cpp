@@ -140,11 +140,11 @@ JRef vm_latestUserDefinedLoader(ExecEnv* env) {
     return nullptr;
 }
 
-void vm_requestGarbageCollection(ExecEnv*) {
+void vm_requestGarbageCollection() {
     gc_idleCollect(-1);
 }
 
-void vm_ignoreTraceRequest(ExecEnv*, bool) {}
+void vm_ignoreTraceRequest(u32) {}
 
 JRef vm_verifierIdentity(ExecEnv*, JRef object) {
     return object;

@@ -14,6 +14,9 @@ using namespace vmiface;
 
 namespace {
 
+// ExecEnv flags: the class resolver is walking a superclass chain on this thread.
+constexpr u32 kWalkingChain = 0x10;
+
 // A class name with '.' turned into '/', in stack storage or the heap.
 struct SlashName {
     char stack[128];
@@ -74,25 +77,28 @@ JRef vm_findClassFromCaller(ExecEnv* env, const char* name, bool initialise, JRe
     return local(env, vm_findClass(slash.text, initialise, false, loader, false, domain));
 }
 
-JRef vm_defineClassFromBytes(ExecEnv* env, const char* name, JRef loader_ref, const u8* bytes,
-                             s32 length, JRef protection_domain) {
-    env = env_of(env);
+jclass vm_defineClassFromBytes(JNIEnv* jenv, const char* name, jobject loader_ref,
+                               const jbyte* data, jsize length, jobject protection_domain) {
+    ExecEnv* env = env_of(jenv);
+    const u8* bytes = reinterpret_cast<const u8*>(data);
     if (!bytes || length < 0) {
         vm_throwByClassName(nullptr, "java/lang/ClassFormatError", "Truncated class file");
         return nullptr;
     }
     SlashName slash;
     if (name && !slash.make(name)) return nullptr;
-    ObjHandle* loader = ref_handle(loader_ref);
+    ObjHandle* loader = jni_handle(loader_ref);
     ObjHandle* clazz = vm_defineClass(bytes, bytes + length, loader, name ? slash.text : nullptr);
     if (!clazz) return nullptr;
     VmClass* c = class_of_handle(clazz);
-    c->protection_domain = ptr_word(ref_handle(protection_domain));
-    if (!vm_ensureClassLinked(clazz)) {
+    c->protection_domain = ptr_word(jni_handle(protection_domain));
+    // A class defined while this thread walks a superclass chain (its loader was asked for a
+    // superclass) cannot link before the walk ends; it links when it is first used.
+    if (!(env->flags & kWalkingChain) && !vm_ensureClassLinked(clazz)) {
         if (!(c->state & kClassLinked)) return nullptr;
         vm_clearException(); // linked by another thread meanwhile
     }
     if (loader && !add_to_loader(env, loader, clazz)) return nullptr;
     c->state |= kClassLoaderDefined;
-    return local(env, clazz);
+    return reinterpret_cast<jclass>(local(env, clazz));
 }

@@ -235,16 +235,6 @@ ObjHandle* vmiface::new_reflect_method(VmMethod* m) {
     return object;
 }
 
-JRef vm_newReflectField(ExecEnv* env, VmField* field) {
-    return local(env, new_reflect_field(field));
-}
-JRef vm_newReflectMethod(ExecEnv* env, VmMethod* method) {
-    return local(env, new_reflect_method(method));
-}
-JRef vm_newReflectConstructor(ExecEnv* env, VmMethod* method) {
-    return local(env, new_reflect_method(method));
-}
-
 VmField* vmiface::field_of_reflect(ObjHandle* field) {
     const u32* w = object_data(field);
     auto* declaring = word_ptr<ObjHandle>(w[kFieldClass]);
@@ -259,14 +249,20 @@ VmMethod* vmiface::method_of_reflect(ObjHandle* method) {
     return &class_methods(class_of_handle(declaring))[w[kMethodSlot]];
 }
 
-VmField* vm_fieldFromReflect(ExecEnv*, JRef field) {
-    ObjHandle* f = required(field);
-    return f ? field_of_reflect(f) : nullptr;
+ObjHandle* vm_newReflectField(VmField* field) {
+    return new_reflect_field(field);
 }
-
-VmMethod* vm_methodFromReflect(ExecEnv*, JRef method) {
-    ObjHandle* m = required(method);
-    return m ? method_of_reflect(m) : nullptr;
+ObjHandle* vm_newReflectMethod(VmMethod* method) {
+    return new_reflect_method(method);
+}
+ObjHandle* vm_newReflectConstructor(VmMethod* method) {
+    return new_reflect_method(method);
+}
+VmField* vm_fieldFromReflect(ObjHandle* field) {
+    return field ? field_of_reflect(field) : nullptr;
+}
+VmMethod* vm_methodFromReflect(ObjHandle* method) {
+    return method ? method_of_reflect(method) : nullptr;
 }
 
 JRef vm_classGetFields(ExecEnv* env, JRef ref, s32 kind) {

@@ -7,6 +7,7 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/jni/vminterface.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/jni/vminterface_reflect.h"
 #include "jvm/runtime/jni/vminterface_util.h"
 #include "jvm/runtime/util/classof.h"
@@ -117,12 +118,6 @@ bool check_member_access(ExecEnv* env, s32 depth, ObjHandle* member_class, u16 f
     return granted;
 }
 
-u32* static_address(VmField* f) {
-    VmClass* c = class_of_handle(word_ptr<ObjHandle>(f->clazz));
-    // Until Java processes exist every process shares the class's statics.
-    return word_ptr<u32>((f->access & kAccFinal) ? c->final_statics : c->statics) + f->position;
-}
-
 struct FieldPlace {
     VmField* field;
     u32* address;
@@ -143,7 +138,9 @@ bool resolve_field(ExecEnv* env, JRef field_ref, JRef object_ref, FieldPlace* pl
     ObjHandle* object_class = declaring;
     if (f->access & kAccStatic) {
         if (!vm_initClassIfNeeded(declaring)) return false;
-        place->address = static_address(f);
+        // final statics in the class, the others in the running process's copy
+        place->address = vm_staticFieldAddress(f);
+        if (!place->address) return false;
     } else {
         if (!object) {
             vm_throwNullPointerException(nullptr);

@@ -8,6 +8,7 @@
 
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/jni/jniref.h"
+#include "jvm/runtime/jni/reflection.h"
 #include "jvm/runtime/vmclass.h"
 
 // ---- class queries (NullPointerException for a null class) ----
@@ -48,9 +49,8 @@ JRef vm_findClassFromLoader(ExecEnv* env, const char* name, bool initialise, JRe
                             bool throw_error);
 // The class resolver with the loader and protection domain of the class.
 JRef vm_findClassFromCaller(ExecEnv* env, const char* name, bool initialise, JRef caller);
-// Builds, links and registers the class (the loader's addClass is told); null on failure.
-JRef vm_defineClassFromBytes(ExecEnv* env, const char* name, JRef loader, const u8* bytes,
-                             s32 length, JRef protection_domain);
+// vm_defineClassFromBytes (jni/reflection.h): builds, links and registers the class and tells
+// the loader's addClass; null on failure.
 
 // ---- class-file and constant-pool introspection ----
 
@@ -105,8 +105,9 @@ JRef vm_getClassContext(ExecEnv* env);
 s32 vm_classDepth(ExecEnv* env, JRef name);
 s32 vm_classLoaderDepth(ExecEnv* env);
 JRef vm_latestUserDefinedLoader(ExecEnv* env);
-void vm_requestGarbageCollection(ExecEnv* env);
-void vm_ignoreTraceRequest(ExecEnv* env, bool on);
+// The collector's rate-limited collection.
+void vm_requestGarbageCollection();
+void vm_ignoreTraceRequest(u32 flag);
 // For the class library's verifier support.
 JRef vm_verifierIdentity(ExecEnv* env, JRef object);
 bool vm_verifierSamePackage(ExecEnv* env, JRef class1, JRef class2);
@@ -124,13 +125,8 @@ void gc_idleCollect(s32 now);
 
 // ---- reflection ----
 
-// Primitive type codes of the handle space (kTypeBoolean .. kTypeLong), kTypeObject for objects.
-JRef vm_newReflectField(ExecEnv* env, VmField* field);
-// A Method, or a Constructor for "<init>".
-JRef vm_newReflectMethod(ExecEnv* env, VmMethod* method);
-JRef vm_newReflectConstructor(ExecEnv* env, VmMethod* method);
-VmField* vm_fieldFromReflect(ExecEnv* env, JRef field);
-VmMethod* vm_methodFromReflect(ExecEnv* env, JRef method);
+// Reflection objects for member blocks and back (vm_newReflectField, vm_newReflectMethod,
+// vm_newReflectConstructor, vm_fieldFromReflect, vm_methodFromReflect): jni/reflection.h.
 // kind 0: public (inherited included), 1: declared.
 JRef vm_classGetFields(ExecEnv* env, JRef clazz, s32 kind);
 JRef vm_classGetMethods(ExecEnv* env, JRef clazz, s32 kind);

@@ -67,19 +67,19 @@ void vm_sleepMillis(s64 millis) {
     }
     ExecEnv* env = vm_currentEnv();
     if (!env) return;
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     bool interrupted = env->flags & kThreadInterrupted;
     env->flags &= ~kThreadInterrupted;
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     if (interrupted)
         vm_throwByClassName(nullptr, "java/lang/InterruptedException", "operation interrupted");
 }
 
 u32 vm_stopThread(ObjHandle* thread, ObjHandle* throwable) {
     ExecEnv* env = thread_env(thread);
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     if (!(env->flags & kThreadAlive)) {
-        mon_exit(&vm_threadQueueMonitor);
+        mon_exit(&vm_vmMonitor);
         return 0;
     }
     ObjHandle* throwable_class = vm_wellKnownClass("java/lang/Throwable");
@@ -92,7 +92,7 @@ u32 vm_stopThread(ObjHandle* thread, ObjHandle* throwable) {
     // The running thread meets its exception at its next check; another one is taken out of a
     // blocking wait.
     if (!runs_here(env)) thr_interrupt(kernel_thread_of(env));
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     return 1;
 }
 
@@ -100,17 +100,17 @@ bool vm_deferAsync(ExecEnv* env) {
     if (!env) env = vm_currentEnv();
     if (vm_exceptionPending()) return true;
     if (!env) return false;
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     env->defer_count++;
     if (env->thread && (env->flags & kThreadInterrupted)) env->flags |= kThreadInterruptDeferred;
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     return false;
 }
 
 bool vm_allowAsync(ExecEnv* env) {
     if (!env) env = vm_currentEnv();
     if (!env) return vm_exceptionPending();
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     if (env->defer_count) env->defer_count--;
     if (env->defer_count == 0) {
         auto* stop = word_ptr<ObjHandle>(env->deferred_stop);
@@ -122,6 +122,6 @@ bool vm_allowAsync(ExecEnv* env) {
         env->flags &= ~kThreadInterruptDeferred;
         env->deferred_stop = 0;
     }
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     return vm_exceptionPending();
 }

@@ -17,7 +17,7 @@
 #include "ruda/port/heap.h"
 #include "ruda/port/mmgr.h"
 
-Monitor vm_threadQueueMonitor;
+volatile Monitor vm_vmMonitor;
 ThreadGroup* vm_group;
 
 namespace {
@@ -150,9 +150,9 @@ u32 vm_startThread(ObjHandle* thread, s32 kernel_priority) {
         if (process) discard_process(process);
         return 1;
     }
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     env->flags |= kThreadAlive;
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     env->kernel_thread = ptr_word(t);
     t->vm_env = ptr_word(env);
     t->vm_flags = 0;
@@ -184,18 +184,18 @@ void vm_finishThread() {
         vm_invokeMethod(env, group, "uncaughtException",
                         "(Ljava/lang/Thread;Ljava/lang/Throwable;)V", nullptr, false, args);
     }
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     env->flags |= kThreadFinished;
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     if (group) {
         vm_clearException();
         vm_invokeMethod(env, thread, "exit", "()V", nullptr, false, nullptr);
     }
     if (counted) vm_allowAsync(env);
     if (debugged(group_current())) jvmdi_notifyThreadEnd(thread);
-    mon_enter(&vm_threadQueueMonitor);
+    mon_enter(&vm_vmMonitor);
     env->flags &= ~kThreadAlive;
-    mon_exit(&vm_threadQueueMonitor);
+    mon_exit(&vm_vmMonitor);
     vm_clearException();
     wake_all(word_ptr<ObjHandle>(thread_words(thread)[kThreadWordJoinLock]));
     wake_all(thread);

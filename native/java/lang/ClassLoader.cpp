@@ -6,11 +6,11 @@
 #include "jvm/runtime/classcheck.h"
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/jni/vminterface.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/veltra/vrep.h"
 #include "native/java/lang/class_names.h"
 #include "native/stub_preamble.h"
-#include "native/vm_services.h"
 #include "ruda/port/heap.h"
 
 namespace {
@@ -49,6 +49,8 @@ extern "C" JniRef classloader_defineClass0(ExecEnv* env, JniRef self, JniRef nam
     ObjHandle* clazz = nullptr;
     if (!s || buffer.take(s, 0)) {
         if (s) vm_dotsToSlashes(buffer.text());
+        // Defined and registered with its loader; linked when it is first resolved (linking
+        // here would load the superclass through the loader while the loader is defining).
         const u8* start = static_cast<const u8*>(copy);
         clazz =
             vm_defineClass(start, start + length, jni_handle(self), s ? buffer.text() : nullptr);
@@ -106,7 +108,7 @@ NATIVE_JNI("java/lang/ClassLoader", "findLoadedClass", "(Ljava/lang/String;)Ljav
            classloader_findLoadedClass);
 
 extern "C" JniRef classloader_getCallerClassLoader(ExecEnv* env, JniRef) {
-    ObjHandle* caller = jni_callerClass(env, 2);
+    ObjHandle* caller = vm_getCallerClass(env, 2);
     return caller ? jni_newLocalRef(env, class_loader(caller)) : nullptr;
 }
 NATIVE_JNI("java/lang/ClassLoader", "getCallerClassLoader", "()Ljava/lang/ClassLoader;",

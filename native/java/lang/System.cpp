@@ -4,7 +4,7 @@
 
 #include "jvm/runtime/exec/typetest.h"
 #include "native/stub_preamble.h"
-#include "native/vm_services.h"
+#include "jvm/runtime/jni/vminterface.h"
 #include "ruda/port/timeconv.h"
 
 namespace {

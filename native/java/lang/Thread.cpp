@@ -5,25 +5,24 @@
 #include "jvm/runtime/exec/typetest.h"
 #include "native/java/lang/object_monitor.h"
 #include "native/stub_preamble.h"
-#include "native/vm_services.h"
+#include "jvm/runtime/jthread.h"
 #include "ruda/arm/thread.h"
 
 namespace {
 
-constexpr u32 kThreadPriority = 15; // instance word of the Java priority (1 to 10)
-constexpr u32 kEnvAlive = 0x1, kEnvDeathRequested = 0x2;
-constexpr s32 kKernelPriorityOffset = 5;
+constexpr u32 kEnvDeathRequested = 0x2;
 
 ExecEnv* env_of(const ObjHandle* thread) {
     return native_fields<ExecEnv>(thread);
 }
 bool alive(const ExecEnv* env) {
-    return env->flags & kEnvAlive;
+    return env->flags & kThreadAlive;
 }
 
+// The VM monitor that serialises changes of every Java thread's state.
 struct ThreadStateLock {
-    ThreadStateLock() { mon_enter(&vm_threadQueueMonitor); }
-    ~ThreadStateLock() { mon_exit(&vm_threadQueueMonitor); }
+    ThreadStateLock() { mon_enter(&vm_vmMonitor); }
+    ~ThreadStateLock() { mon_exit(&vm_vmMonitor); }
 };
 
 bool is_thread_death(ObjHandle* throwable) {
@@ -58,8 +57,8 @@ NATIVE_METHOD("java/lang/Thread", "sleep", "(J)V", thread_sleep) {
 
 NATIVE_METHOD("java/lang/Thread", "start0", "()V", thread_start0) {
     ObjHandle* self = native_object(p[0]);
-    s32 priority = s32(native_fields(self)[kThreadPriority]);
-    if (vm_startThread(self, priority + kKernelPriorityOffset)) vm_throwOutOfMemoryError();
+    s32 priority = s32(native_fields(self)[kThreadWordPriority]);
+    if (vm_startThread(self, priority + kJavaPriorityOffset)) vm_throwOutOfMemoryError();
     return p;
 }
 
@@ -82,7 +81,7 @@ NATIVE_METHOD("java/lang/Thread", "setPriority0", "(I)V", thread_setPriority0) {
     ThreadStateLock lock;
     if (alive(env))
         thr_set_priority(word_ptr<KernelThread>(env->kernel_thread),
-                         priority + kKernelPriorityOffset);
+                         priority + kJavaPriorityOffset);
     return p;
 }
 

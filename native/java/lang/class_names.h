@@ -25,10 +25,3 @@ class ClassNameBuffer {
     char* text_ = stack_;
     u32 length_ = 0;
 };
-
-// The dotted name of a class as a String, cached in its class block; null with
-// OutOfMemoryError pending.
-ObjHandle* class_dottedName(ObjHandle* clazz);
-// The element class of an array class, null for other classes (or with the loading error
-// pending).
-ObjHandle* class_componentType(ObjHandle* clazz);

@@ -60,11 +60,15 @@ ErrorCode delete_lk(FfsVolumeState* v, const char* path) {
     if (ent.flags & kEntDir) return kFfsErrIsDir;
     if (v->readonly) return kFfsErrReadOnly;
     v->dir[ent.parent].mtime = ffs_now();
+    ffs_mark_dir(v, ent.parent);
+    ffs_index_remove(v, u32(i));
     ffs_name_free(v, &ent);
-    if (is_open(v, &ent, false))
+    if (is_open(v, &ent, false)) {
         ent.parent = kParentDeleted;
-    else
+        ffs_mark_dir(v, u32(i));
+    } else {
         ffs_free_entry(v, u32(i));
+    }
     return commit_checked(v);
 }
 
@@ -82,6 +86,7 @@ ErrorCode rmdir_lk(FfsVolumeState* v, const char* path) {
     u16 parent = ent.parent;
     ffs_free_entry(v, u32(i));
     v->dir[parent].mtime = ffs_now();
+    ffs_mark_dir(v, parent);
     return commit_checked(v);
 }
 
@@ -181,13 +186,18 @@ ErrorCode ffs_rename(u32 vol, const char* from, const char* to) {
         ffs_name_free(v, &probe);
         return kFfsErrNoMeta;
     }
+    ffs_index_remove(v, u32(oi));
     ffs_name_free(v, &saved);
     ent = probe;
     u16 old_parent = ent.parent;
     ent.parent = u16(np);
+    ffs_mark_dir(v, u32(oi));
+    ffs_index_add(v, u32(oi));
     u32 now = ffs_now();
     v->dir[np].mtime = now;
     v->dir[old_parent].mtime = now;
+    ffs_mark_dir(v, np);
+    ffs_mark_dir(v, old_parent);
     return commit_checked(v);
 }
 
@@ -242,6 +252,7 @@ ErrorCode ffs_setattr(u32 vol, const char* path, u32 mask, const u32* value) {
     if (i < 0) return kFfsErrNoEntry;
     if (l.v->readonly) return kFfsErrReadOnly;
     l.v->dir[i].attr = (l.v->dir[i].attr & ~mask) | (*value & mask);
+    ffs_mark_dir(l.v, u32(i));
     return commit_checked(l.v);
 }
 
@@ -280,13 +291,8 @@ namespace {
 // leaves them out, so that every name it gives leads to the entry it was read from.
 bool listable(FfsVolumeState* v, u32 dir, u32 index, const char* name, u32 n) {
     if (n == 0 || n > kNameMax || memchr(name, '/', n)) return false;
-    char other[kNameMax + 1];
-    for (u32 j = 1; j < index; j++) {
-        const FfsDirEntry& e = v->dir[j];
-        if (!(e.flags & kEntInUse) || e.parent != dir || j == dir) continue;
-        if (ffs_name_get(v, &e, other, sizeof other) == n && !memcmp(other, name, n)) return false;
-    }
-    return true;
+    s32 first = ffs_lookup_other(v, dir, name, dir);
+    return first < 0 || u32(first) >= index;
 }
 
 } // namespace
@@ -458,5 +464,6 @@ ErrorCode ffs_setmtime(u32 vol, const char* path, u32 seconds) {
     if (i < 0) return kFfsErrNoEntry;
     if (l.v->readonly) return kFfsErrReadOnly;
     l.v->dir[i].mtime = seconds;
+    ffs_mark_dir(l.v, u32(i));
     return commit_checked(l.v);
 }

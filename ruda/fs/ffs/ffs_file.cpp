@@ -161,13 +161,13 @@ ErrorCode flush_lk(FfsVolumeState* v, FfsFile* f) {
     if (e) return e;
     u16 c = f->head;
     for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
-        v->committed[c] = v->working[c];
+        ffs_set_chain(v, c, v->working[c]);
         c = v->working[c];
     }
     c = f->replaced_head;
     for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
         u16 next = v->working[c];
-        v->committed[c] = kChainReleased;
+        ffs_set_chain(v, c, kChainReleased);
         v->working[c] = kChainFree;
         c = next;
     }
@@ -175,6 +175,7 @@ ErrorCode flush_lk(FfsVolumeState* v, FfsFile* f) {
     f->entry->length = f->length;
     f->entry->first = f->head;
     f->entry->mtime = ffs_now();
+    ffs_mark_entry(v, f->entry);
     e = ffs_commit(v);
     if (e) ffs_release_chains(v, f);
     return e;
@@ -199,6 +200,7 @@ ErrorCode do_close(FfsVolumeState* v, FfsFile* f) {
             e->length = f->length;
             e->first = f->head;
             e->mtime = ffs_now();
+            ffs_mark_entry(v, e);
             ffs_merge_chains(v, f);
             r = ffs_commit(v);
         } else {
@@ -524,6 +526,7 @@ ErrorCode ffs_fsetattr(u32 mask, const u32* value, FfsFile* f) {
     if (f->mode < 1 || f->mode > 6) return kFfsErrNotOpen;
     lock_acquire(&v->lock);
     f->entry->attr = (f->entry->attr & ~mask) | (*value & mask);
+    ffs_mark_entry(v, f->entry);
     e = v->readonly ? kFfsErrReadOnly : ffs_commit(v);
     lock_release(&v->lock);
     return e;

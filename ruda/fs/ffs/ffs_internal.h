@@ -110,7 +110,66 @@ struct FfsVolumeState {
     u32 off_chain;
     bool readonly;
     const FfsVariant* variant;
+    // What changed since the shadow was last brought level with the live tables: one bit per 32
+    // bytes of the image and per directory slot. A commit compares only these with the shadow.
+    u32* image_dirty;
+    u32* dir_dirty;
+    u32 sh_dir_crc; // CRC-32 of the shadow's directory table
+    // The names index, in RAM only: entries in use chained by a hash of (parent, name).
+    u16* name_bucket; // kNameBuckets heads, kNoSlot when empty
+    u16* name_next;   // per directory slot: the next entry of its chain
+    u32* name_hash;   // per directory slot: its hash while it is in the index
+    u8* name_indexed; // per directory slot: 1 while it is in the index
 };
+
+constexpr u32 kNameBuckets = 4096;
+constexpr u16 kNoSlot = 0xFFFF;
+
+// Change tracking. Every write to the image (header words, unit map, committed chain table) or
+// to the directory table goes with one of these, so that a commit finds what changed.
+inline void ffs_mark_image(FfsVolumeState* v, u32 offset, u32 len) {
+    for (u32 b = offset / 32, last = (offset + len - 1) / 32; b <= last; b++)
+        v->image_dirty[b / 32] |= 1u << (b % 32);
+}
+inline void ffs_mark_dir(FfsVolumeState* v, u32 index) {
+    v->dir_dirty[index / 32] |= 1u << (index % 32);
+}
+// Marks the slot e points to, when it is one of the table's (not a copy elsewhere).
+inline void ffs_mark_entry(FfsVolumeState* v, const void* e) {
+    const u8* p = static_cast<const u8*>(e);
+    const u8* base = reinterpret_cast<const u8*>(v->dir);
+    if (p >= base && p < base + v->ndir * 32) ffs_mark_dir(v, u32(p - base) / 32);
+}
+inline u32 ffs_image_dirty_words(u32 image_size) {
+    return ((image_size + 31) / 32 + 31) / 32;
+}
+inline u32 ffs_dir_dirty_words(u32 ndir) {
+    return (ndir + 31) / 32;
+}
+inline void ffs_mark_all(FfsVolumeState* v) {
+    for (u32 i = 0; i < ffs_image_dirty_words(v->S); i++)
+        v->image_dirty[i] = ~0u;
+    for (u32 i = 0; i < ffs_dir_dirty_words(v->ndir); i++)
+        v->dir_dirty[i] = ~0u;
+}
+inline void ffs_set_chain(FfsVolumeState* v, u32 c, u16 value) {
+    v->committed[c] = value;
+    ffs_mark_image(v, v->off_chain + 2 * c, 2);
+}
+inline void ffs_set_map(FfsVolumeState* v, u32 i, u16 value) {
+    v->map[i] = value;
+    ffs_mark_image(v, 16 + 2 * i, 2);
+}
+inline void ffs_set_image_word(FfsVolumeState* v, u32 i, u32 value) {
+    reinterpret_cast<u32*>(v->image)[i] = value;
+    ffs_mark_image(v, 4 * i, 4);
+}
+// Nothing differs from the shadow any more (after a commit, a mount or a replay into both).
+void ffs_clear_dirty(FfsVolumeState* v);
+// Tests: every commit also checks that the tables differ from the shadow only where marked.
+extern bool ffs_check_tracking;
+// Bytes the change bitmaps and the names index take for a geometry.
+u32 ffs_tracking_size(u32 image_size, u32 ndir);
 
 // Slots and the global lock.
 struct FfsSlot {
@@ -159,8 +218,16 @@ void ffs_name_free(FfsVolumeState* v, FfsDirEntry* e);
 // Splits and resolves path: the parent index in v->parent, the final name in v->path[1].
 // Returns 0, kFfsErrName or kFfsErrNoEntry; *trailing tells whether the path ended with "/".
 ErrorCode ffs_resolve(FfsVolumeState* v, const char* path, bool* trailing);
-// Index of the entry named v->path[1] in directory v->parent, or -1.
+// Index of the entry named name in directory parent (the lowest index when a damaged table
+// holds the name twice), or -1.
 s32 ffs_lookup(FfsVolumeState* v, u32 parent, const char* name);
+// The same, never answering the entry skip.
+s32 ffs_lookup_other(FfsVolumeState* v, u32 parent, const char* name, u32 skip);
+// The names index: built from the table at mount and format; an entry leaves it before its name
+// or parent change or it is freed, and joins it again after.
+void ffs_index_build(FfsVolumeState* v);
+void ffs_index_add(FfsVolumeState* v, u32 index);
+void ffs_index_remove(FfsVolumeState* v, u32 index);
 // A new entry in directory parent; an error when no slot or the name does not fit.
 ErrorCode ffs_add_entry(FfsVolumeState* v, u32 parent, const char* name, u8 flags, u32* index);
 u32 ffs_now();

@@ -85,6 +85,7 @@ bool ffs_name_set(FfsVolumeState* v, FfsDirEntry* e, const char* name, u32 len) 
     memcpy(e->name, name, len < kNameFirst ? len : kNameFirst);
     e->flags &= u8(~(kEntContA | kEntContB));
     e->cont = 0;
+    ffs_mark_entry(v, e);
     u8* flags = &e->flags;
     u16* cont = &e->cont;
     u8 fa = kEntContA, fb = kEntContB;
@@ -95,7 +96,9 @@ bool ffs_name_set(FfsVolumeState* v, FfsDirEntry* e, const char* name, u32 len) 
         FfsNameSlot* s = slot(v, si);
         *flags |= part == 0 ? fa : fb;
         *cont = u16(si);
+        ffs_mark_entry(v, flags);
         s->flags |= part == 0 ? kSlotA : kSlotB;
+        ffs_mark_dir(v, si);
         u32 n = len - done < kNamePiece ? len - done : kNamePiece;
         memset(s->part[part], 0, kNamePiece);
         memcpy(s->part[part], name + done, n);
@@ -114,10 +117,12 @@ void ffs_name_free(FfsVolumeState* v, FfsDirEntry* e) {
     u32 part = (e->flags & kEntContA) ? 0 : (e->flags & kEntContB) ? 1 : 2;
     e->flags &= u8(~(kEntContA | kEntContB));
     e->cont = 0;
+    ffs_mark_entry(v, e);
     for (u32 steps = 0; part < 2 && steps < kNameMax / kNamePiece; steps++) {
         if (si == 0 || si >= v->ndir) break;
         FfsNameSlot* s = slot(v, si);
         if (s->flags & kEntInUse) break;
+        ffs_mark_dir(v, si);
         u8 fl = s->flags;
         u32 next = part == 0 ? s->cont_a : s->cont_b;
         u8 a = part == 0 ? 0x10 : 0x40, b = part == 0 ? 0x20 : 0x80;
@@ -134,18 +139,81 @@ void ffs_name_free(FfsVolumeState* v, FfsDirEntry* e) {
     }
 }
 
+namespace {
+
+// FNV-1a over the parent's index and the name's bytes.
+u32 name_hash(u32 parent, const char* name, u32 len) {
+    u32 h = 2166136261u;
+    for (int i = 0; i < 2; i++) {
+        h ^= (parent >> (8 * i)) & 0xFF;
+        h *= 16777619u;
+    }
+    for (u32 i = 0; i < len; i++) {
+        h ^= u8(name[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+u32 bucket_of(u32 h) {
+    return (h ^ (h >> 16)) & (kNameBuckets - 1);
+}
+
+} // namespace
+
+void ffs_index_add(FfsVolumeState* v, u32 i) {
+    FfsDirEntry& e = v->dir[i];
+    if (i == 0 || i >= v->ndir || v->name_indexed[i] || !(e.flags & kEntInUse)) return;
+    char buf[kNameMax + 1];
+    u32 n = ffs_name_get(v, &e, buf, sizeof buf);
+    if (n > kNameMax) return; // a damaged name no path can hold: never found by a lookup
+    u32 h = name_hash(e.parent, buf, n);
+    u16& head = v->name_bucket[bucket_of(h)];
+    v->name_hash[i] = h;
+    v->name_next[i] = head;
+    v->name_indexed[i] = 1;
+    head = u16(i);
+}
+
+void ffs_index_remove(FfsVolumeState* v, u32 i) {
+    if (i >= v->ndir || !v->name_indexed[i]) return;
+    for (u16* p = &v->name_bucket[bucket_of(v->name_hash[i])]; *p != kNoSlot; p = &v->name_next[*p])
+        if (*p == i) {
+            *p = v->name_next[i];
+            break;
+        }
+    v->name_indexed[i] = 0;
+}
+
+void ffs_index_build(FfsVolumeState* v) {
+    for (u32 b = 0; b < kNameBuckets; b++)
+        v->name_bucket[b] = kNoSlot;
+    memset(v->name_indexed, 0, v->ndir);
+    // Added from the last slot down, so that each chain lists lower indices first.
+    for (u32 i = v->ndir; i-- > 1;)
+        ffs_index_add(v, i);
+}
+
 // Names compare on their full length: a 12-byte component matches only the same 12-byte name.
-s32 ffs_lookup(FfsVolumeState* v, u32 parent, const char* name) {
+// Of two entries with the same name and parent (a damaged table), the lower index is found.
+s32 ffs_lookup_other(FfsVolumeState* v, u32 parent, const char* name, u32 skip) {
     char buf[kNameMax + 1];
     u32 len = u32(strlen(name));
-    for (u32 i = 1; i < v->ndir; i++) {
+    u32 h = name_hash(parent, name, len);
+    s32 found = -1;
+    for (u32 i = v->name_bucket[bucket_of(h)]; i != kNoSlot; i = v->name_next[i]) {
         FfsDirEntry& e = v->dir[i];
-        if (!(e.flags & kEntInUse) || e.parent != parent) continue;
-        if (e.name[0] != name[0]) continue;
+        if (i == skip || v->name_hash[i] != h || e.parent != parent || e.name[0] != name[0])
+            continue;
+        if (found >= 0 && s32(i) > found) continue;
         u32 n = ffs_name_get(v, &e, buf, sizeof buf);
-        if (n == len && memcmp(buf, name, len) == 0) return s32(i);
+        if (n == len && memcmp(buf, name, len) == 0) found = s32(i);
     }
-    return -1;
+    return found;
+}
+
+s32 ffs_lookup(FfsVolumeState* v, u32 parent, const char* name) {
+    return ffs_lookup_other(v, parent, name, kNoSlot);
 }
 
 u32 ffs_now();
@@ -200,6 +268,7 @@ ErrorCode ffs_add_entry(FfsVolumeState* v, u32 parent, const char* name, u8 flag
     FfsDirEntry& e = v->dir[i];
     memset(&e, 0, sizeof e);
     e.flags = u8(kEntInUse | flags); // claims the slot before the name takes pieces
+    ffs_mark_dir(v, i);
     if (!ffs_name_set(v, &e, name, u32(strlen(name)))) {
         ffs_name_free(v, &e);
         memset(&e, 0, sizeof e);
@@ -210,13 +279,18 @@ ErrorCode ffs_add_entry(FfsVolumeState* v, u32 parent, const char* name, u8 flag
     e.first = kChainEnd;
     e.mtime = ffs_now();
     v->dir[parent].mtime = e.mtime;
+    ffs_mark_dir(v, i);
+    ffs_mark_dir(v, parent);
+    ffs_index_add(v, i);
     *index = i;
     return 0;
 }
 
 void ffs_free_entry(FfsVolumeState* v, u32 index) {
     FfsDirEntry& e = v->dir[index];
+    ffs_index_remove(v, index);
     ffs_name_free(v, &e);
     if (!(e.flags & kEntDir)) ffs_release_committed(v, e.first);
     memset(&e, 0, sizeof e);
+    ffs_mark_dir(v, index);
 }

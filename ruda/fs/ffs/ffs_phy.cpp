@@ -76,12 +76,10 @@ u32 g3_write(u32 vol, const void* buf, u32 unit, u32 cluster, u32 len, u32) {
     return mdoc_write_sectors(page_address(vol, unit, first), buf, len / kPage) ? 1 : 0;
 }
 
+// A unit all 0xFF: programming cannot set bits again, so the unit is erased rather than
+// written over with 0xFF pages.
 u32 g3_clear(u32 vol, u32 unit) {
-    u8* pb = g_phy[vol].page;
-    memset(pb, 0xFF, kPage);
-    for (u32 p = 0; p < kPagesPerUnit; p++)
-        if (mdoc_write_sectors(page_address(vol, unit, p), pb, 1)) return 1;
-    return 0;
+    return g3_erase(vol, unit);
 }
 
 u32 g3_write_pages(u32 vol, const void* buf, u32 unit, u32 first, u32 count) {
@@ -199,5 +197,6 @@ u32 ffs_state_size(u32 vol, FfsGeometryFn fn) {
     size += round4(d * 32);
     size += round4(2 * clusters);
     size += round4(g.cluster_size);
+    size += ffs_tracking_size(g.image_size, g.unit_size / 32);
     return size;
 }

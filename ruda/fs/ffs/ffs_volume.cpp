@@ -69,8 +69,15 @@ bool carve(FfsVolumeState* v, u32 block_size) {
     v->dir = reinterpret_cast<FfsDirEntry*>(take(d * 32));
     v->working = reinterpret_cast<u16*>(take(2 * v->C));
     v->cbuf = take(v->csize);
+    v->image_dirty = reinterpret_cast<u32*>(take(4 * ffs_image_dirty_words(v->S)));
+    v->dir_dirty = reinterpret_cast<u32*>(take(4 * ffs_dir_dirty_words(d)));
+    v->name_bucket = reinterpret_cast<u16*>(take(2 * kNameBuckets));
+    v->name_next = reinterpret_cast<u16*>(take(2 * d));
+    v->name_hash = reinterpret_cast<u32*>(take(4 * d));
+    v->name_indexed = take(d);
     return v->sh_image && v->sh_journal && v->sh_dir && v->bitmap && v->image && v->dir &&
-           v->working && v->cbuf;
+           v->working && v->cbuf && v->image_dirty && v->dir_dirty && v->name_bucket &&
+           v->name_next && v->name_hash && v->name_indexed;
 }
 
 // The image's words are trusted only within the volume's bounds.
@@ -146,6 +153,8 @@ Load load_units(FfsVolumeState* v, bool* journal_damaged) {
                 int(v->vol), v->jpos);
     memcpy(v->image, v->sh_image, v->S);
     memcpy(v->dir, v->sh_dir, v->ndir * 32);
+    ffs_clear_dirty(v);
+    v->sh_dir_crc = u32(crc32(0, v->sh_dir, v->ndir * 32));
     if (!image_sane(v) || !dir_sane(v)) return kLoadDamaged;
     if (*journal_damaged) ffs_journal_reset(v);
     return kLoadOk;
@@ -211,6 +220,16 @@ bool older_units_current(FfsVolumeState* v, u32 newer_place) {
 }
 
 } // namespace
+
+u32 ffs_tracking_size(u32 image_size, u32 ndir) {
+    return round4(4 * ffs_image_dirty_words(image_size)) + round4(4 * ffs_dir_dirty_words(ndir)) +
+           round4(2 * kNameBuckets) + round4(2 * ndir) + round4(4 * ndir) + round4(ndir);
+}
+
+void ffs_clear_dirty(FfsVolumeState* v) {
+    memset(v->image_dirty, 0, 4 * ffs_image_dirty_words(v->S));
+    memset(v->dir_dirty, 0, 4 * ffs_dir_dirty_words(v->ndir));
+}
 
 u32 ffs_image_crc(const u8* image, u32 size) {
     return u32(crc32(0, image + 4, size - 4));
@@ -334,8 +353,9 @@ ErrorCode ffs_mount_volume(u32 vol, u32 force) {
             status = 5;
     }
     if (status == 0) {
+        ffs_index_build(v);
         for (u32 c = 0; c < v->C; c++)
-            if (v->committed[c] == kChainReleased) v->committed[c] = kChainFree;
+            if (v->committed[c] == kChainReleased) ffs_set_chain(v, c, kChainFree);
         for (u32 i = 1; i < v->ndir; i++) {
             FfsDirEntry& e = v->dir[i];
             if ((e.flags & kEntInUse) && e.parent == kParentDeleted) {
@@ -541,6 +561,8 @@ u32 ffs_g3_format(FfsVolumeState* v) {
     v->readonly = false;
     image_words(v)[1] = 0;
     image_words(v)[2] = 0;
+    ffs_mark_all(v);
+    ffs_index_build(v);
     ffs_journal_reset(v);
     if (ffs_commit(v)) return 1;
     ffs_journal_reset(v);

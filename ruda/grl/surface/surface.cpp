@@ -118,6 +118,18 @@ void grl_surface_free(GrlSurface* s) {
     efree(s);
 }
 
+void grl_surface_flush(GrlSurface* s) {
+    GrlDisplay* d = s->display;
+    if (u32 ref = s->renderer->damage) {
+        GrlDamage* box = grl_deref<GrlDamage>(ref);
+        if (damage_is_empty(box)) return;
+        if (d->update) d->update(d, box);
+        damage_reset(box);
+        return;
+    }
+    if (d->update) d->update(d, nullptr);
+}
+
 void grl_reader_begin(GrlReader* rd, s32 x, s32 y, s32 w, s32 h) {
     rd->cursor = rd->base + (s64(y) * rd->stride + x);
     rd->row_end = rd->cursor + w;

@@ -34,6 +34,9 @@ struct GrlSurface {
 // buffer, clipped to the whole screen. Null when memory runs out.
 GrlSurface* grl_surface_create(GrlDisplay* display);
 void grl_surface_free(GrlSurface* surface);
+// Pushes the surface's damaged box to the display (nothing when it is empty), or the whole
+// screen when the surface keeps no damage box.
+void grl_surface_flush(GrlSurface* surface);
 void grl_reader_begin(GrlReader* reader, s32 x, s32 y, s32 w, s32 h);
 u32 grl_reader_next(GrlReader* reader);
 

@@ -1,37 +1,58 @@
-// The LCD text console over a surface of the primary display.
+// The LCD text console over a surface of the primary display: the cell grid with its colour
+// attributes, output with wrapping and scrolling under a fixed header, the cursor and redraw.
 #include "ruda/omap/console/lcdcon.h"
 
 #include <cstdarg>
 #include <cstring>
 
 #include "ruda/arm/group.h"
-#include "ruda/grl/surface/display.h"
-#include "ruda/grl/surface/surface.h"
+#include "ruda/grl/fbr/pixel.h"
+#include "ruda/omap/console/lcdcon_state.h"
 #include "ruda/port/errors.h"
 #include "ruda/port/heap.h"
-#include "ruda/port/input/input.h"
 #include "ruda/port/print.h"
 
 CharDevice con_device;
+
+namespace lcdcon {
+
+Console g;
 
 namespace {
 
 constexpr u32 kColours[8] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
                              0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
-
-struct Console {
-    GrlDisplay* display;
-    GrlSurface* surface;
-    u32 cell_w, row_h, cols, rows, right_rest, bottom_rest;
-    u16* chars;
-    u8* attrs;
-    u8 attr;
-    u32 col, row, margin, header, last_row;
-    s32 dirty_lo, dirty_hi;
-    bool active, ready;
-} g;
+constexpr u32 kGrey = 0xFF808080;
 
 char g_buf[1024];
+
+u8 bg_of(u32 cell) {
+    return g.attrs[cell] >> 3 & 7;
+}
+
+void newline() {
+    g.col = g.margin;
+    if (g.row >= g.last_row) {
+        scroll(g.header, g.row + 1, 1);
+        g.row = g.last_row;
+    } else {
+        g.row++;
+    }
+}
+
+// The cursor cell's foreground and background exchanged.
+void swap_cursor_cell() {
+    if (!g.attrs || g.row >= g.rows || g.col >= g.cols) return;
+    u8& a = g.attrs[g.row * g.cols + g.col];
+    a = u8((a & 0xC0) | (a & 7) << 3 | (a >> 3 & 7));
+    dirty(g.row);
+}
+
+} // namespace
+
+u32 colour565(u32 index) {
+    return argb_to_565(kColours[index & 7]);
+}
 
 void dirty(u32 row) {
     if (g.dirty_lo < 0 || s32(row) < g.dirty_lo) g.dirty_lo = s32(row);
@@ -58,51 +79,44 @@ void scroll(u32 top, u32 bottom, u32 count) {
         dirty(r);
 }
 
-void newline() {
-    g.col = g.margin;
-    if (g.row >= g.last_row) {
-        scroll(g.header, g.row + 1, 1);
-        g.row = g.last_row;
-    } else {
-        g.row++;
-    }
-}
-
 void redraw() {
     if (!g.surface || g.dirty_lo < 0) return;
     Fbr* f = g.surface->renderer;
     for (s32 r = g.dirty_lo; r <= g.dirty_hi && r < s32(g.rows); r++) {
-        u32 y = u32(r) * g.row_h;
+        u32 y = u32(r) * g.row_h, cell = u32(r) * g.cols;
         u32 h = g.row_h + (u32(r) == g.rows - 1 ? g.bottom_rest : 0);
         for (u32 c = 0; c < g.cols;) {
-            u32 bg = g.attrs[u32(r) * g.cols + c] >> 3 & 7, end = c + 1;
-            while (end < g.cols && (g.attrs[u32(r) * g.cols + end] >> 3 & 7) == bg)
+            u32 bg = bg_of(cell + c), end = c + 1;
+            while (end < g.cols && bg_of(cell + end) == bg)
                 end++;
             u32 w = (end - c) * g.cell_w + (end == g.cols ? g.right_rest : 0);
-            f->colour = kColours[bg];
+            f->colour = colour565(bg);
             grl_fillrect(g.surface, s32(c * g.cell_w), s32(y), s32(w), s32(h));
             c = end;
         }
         for (u32 c = 0; c < g.cols; c++) {
-            u16 ch = g.chars[u32(r) * g.cols + c];
+            u16 ch = g.chars[cell + c];
             if (ch <= 32) continue;
-            f->colour = kColours[g.attrs[u32(r) * g.cols + c] & 7];
+            f->colour = colour565(g.attrs[cell + c] & 7);
             grl_drawchar(g.surface, s32(c * g.cell_w), s32(y + g.row_h - 1), ch);
         }
     }
     if (g.header) {
-        f->colour = 0xFF808080;
+        f->colour = argb_to_565(kGrey);
         grl_hline(g.surface, 0, s32(g.header * g.row_h - 1), s32(g.cols * g.cell_w));
     }
+    if (g.progress_shown && g.dirty_hi >= s32(g.rows) - 2) draw_progress_bar();
     g.dirty_lo = -1;
     g.dirty_hi = -1;
 }
 
 void surface_flush() {
-    if (g.display && g.display->update) g.display->update(g.display, nullptr);
+    if (g.surface) grl_surface_flush(g.surface);
 }
 
-} // namespace
+} // namespace lcdcon
+
+using namespace lcdcon;
 
 void con_open() {
     if (g.display) return;
@@ -128,7 +142,9 @@ void con_open() {
     g.bottom_rest = d->mode.height - g.rows * g.row_h;
     g.chars = static_cast<u16*>(emalloc(g.cols * g.rows * 2));
     g.attrs = static_cast<u8*>(emalloc(g.cols * g.rows));
-    if (!g.chars || !g.attrs) {
+    if (is_error_ptr(g.chars) || is_error_ptr(g.attrs) || !g.chars || !g.attrs) {
+        if (is_error_ptr(g.chars)) g.chars = nullptr;
+        if (is_error_ptr(g.attrs)) g.attrs = nullptr;
         con_close();
         return;
     }
@@ -159,8 +175,12 @@ void con_reopen() {
 void con_attach() {
     con_open();
     con_device.transfer = fn_word(grl_console_transfer);
-    for (int which = 1; which <= 2; which++)
-        group_set_std_device(&group_init_record, which, ptr_word(&con_device));
+    group_set_std_device(&group_init_record, 1, ptr_word(&con_device));
+    group_set_std_device(&group_init_record, 2, ptr_word(&con_device));
+    if (ThreadGroup* cur = group_current(); cur && cur != &group_init_record) {
+        group_set_std_device(cur, 1, ptr_word(&con_device));
+        group_set_std_device(cur, 2, ptr_word(&con_device));
+    }
     g.ready = g.display != nullptr;
 }
 
@@ -174,6 +194,8 @@ void con_resume() {
     g.active = true;
     for (u32 r = 0; r < g.rows; r++)
         dirty(r);
+    redraw();
+    surface_flush();
 }
 void con_release() {
     g.active = false;
@@ -183,11 +205,21 @@ u32 con_is_active() {
 }
 
 void con_clear() {
-    for (u32 r = 0; r < g.rows; r++)
+    for (u32 r = 0; r < g.rows && g.chars; r++)
         clear_row(r);
 }
 void con_clearline(u32 row) {
-    if (row < g.rows) clear_row(row);
+    if (row < g.rows && g.chars) clear_row(row);
+}
+void con_clear_area(u32 col, u32 row, u32 width, u32 height) {
+    if (!g.chars) return;
+    for (u32 r = row; r < g.rows && r - row < height; r++) {
+        for (u32 c = col; c < g.cols && c - col < width; c++) {
+            g.chars[r * g.cols + c] = 0;
+            g.attrs[r * g.cols + c] = g.attr;
+        }
+        dirty(r);
+    }
 }
 void con_setcol(u32 col) {
     g.col = col < g.cols ? col : g.cols - 1;
@@ -223,6 +255,18 @@ u32 con_setbgcolor(u32 colour) {
     return colour;
 }
 
+void con_cursor_on() {
+    if (g.cursor_shown) return;
+    swap_cursor_cell();
+    g.cursor_shown = true;
+}
+
+void con_cursor_off() {
+    if (!g.cursor_shown) return;
+    swap_cursor_cell();
+    g.cursor_shown = false;
+}
+
 void con_putc(u32 c) {
     if (!g.chars) return;
     if (c == '\r') {
@@ -245,12 +289,16 @@ void con_write(const u8* bytes, u32 length) {
         con_putc(bytes[i]);
 }
 
+void con_vprintf(const char* format, va_list ap) {
+    int n = kvsnprintf(g_buf, sizeof g_buf, format, ap);
+    con_write(reinterpret_cast<const u8*>(g_buf), u32(n));
+}
+
 void con_printf(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    int n = kvsnprintf(g_buf, sizeof g_buf, format, ap);
+    con_vprintf(format, ap);
     va_end(ap);
-    con_write(reinterpret_cast<const u8*>(g_buf), u32(n));
 }
 
 u32 con_writeat(u32 col, u32 row, const u8* bytes, u32 length) {
@@ -271,80 +319,23 @@ u32 con_writeat(u32 col, u32 row, const u8* bytes, u32 length) {
     return used;
 }
 
+u32 con_vprintat(u32 col, u32 row, const char* format, va_list ap) {
+    int n = kvsnprintf(g_buf, sizeof g_buf, format, ap);
+    return con_writeat(col, row, reinterpret_cast<const u8*>(g_buf), u32(n));
+}
+
 u32 con_printat(u32 col, u32 row, const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    int n = kvsnprintf(g_buf, sizeof g_buf, format, ap);
+    u32 rows = con_vprintat(col, row, format, ap);
     va_end(ap);
-    return con_writeat(col, row, reinterpret_cast<const u8*>(g_buf), u32(n));
+    return rows;
 }
 
 void con_gotoline(u32 row) {
     if (row > g.rows) row = g.rows;
     if (g.row < row) g.row = row;
-    for (u32 r = g.header; r < row; r++)
+    for (u32 r = g.header; r < row && g.chars; r++)
         clear_row(r);
     g.header = row;
-}
-
-u32 con_getkey() {
-    con_flush();
-    InputQueue* q = input_system_queue;
-    if (!q) return 0;
-    for (;;) {
-        InputEvent* e = input_queue_get(q);
-        if (!e) return 0;
-        u32 type = e->type, ch = e->character, x = e->x, y = e->y;
-        input_event_free(q, e);
-        if (type == INPUT_KEY_PRESS || type == INPUT_KEY_REPEAT) return ch;
-        if (type != INPUT_POINTER_CLICK || !g.display) continue;
-        u32 w = g.display->mode.width, h = g.display->mode.height;
-        bool l = x < w / 4, rt = x > 3 * w / 4, t = y < h / 4, b = y > 3 * h / 4;
-        if (u32(l) + rt + t + b != 1) continue;
-        return l ? 0xE0B4 : rt ? 0xE0B5 : t ? 0xE0B2 : 0xE0B3;
-    }
-}
-
-void con_flush_input() {
-    InputQueue* q = input_system_queue;
-    while (q && !msgq_is_empty(&q->events)) {
-        InputEvent* e = input_queue_get(q);
-        if (e) input_event_free(q, e);
-    }
-}
-
-s32 con_panic_print(const char* text, s32 mode) {
-    if (!g.ready || !g.surface) return -1;
-    Fbr* f = g.surface->renderer;
-    s32 y = mode == 0 ? s32(g.row_h) : mode > 0 ? mode : s32(g.display->mode.height) + mode * s32(g.row_h);
-    s32 x = 0;
-    f->colour = 0xFFFFFFFF;
-    for (const char* p = text; *p && y < s32(g.display->mode.height); p++) {
-        if (*p == '\n' || x + s32(g.cell_w) > s32(g.display->mode.width)) {
-            x = 0;
-            y += s32(g.row_h);
-            if (*p == '\n') continue;
-        }
-        x += grl_drawchar(g.surface, x, y + s32(g.row_h) - 1, u8(*p));
-    }
-    surface_flush();
-    return y + s32(g.row_h);
-}
-
-s32 grl_console_transfer(CharDevice*, u32 op, IoVector* output, IoVector* input) {
-    if (op != CHARDEV_TRANSFER) return 0;
-    s32 moved = 0;
-    // One {buffer, length, 0} vector on each side, as the debug console takes them.
-    if (output && output->buffer) {
-        con_write(word_ptr<const u8>(output->buffer), output->length);
-        moved += s32(output->length);
-        con_flush();
-    }
-    if (input && input->buffer) {
-        u8* d = word_ptr<u8>(input->buffer);
-        for (u32 i = 0; i < input->length; i++)
-            d[i] = u8(con_getkey());
-        moved += s32(input->length);
-    }
-    return moved;
 }

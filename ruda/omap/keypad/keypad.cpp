@@ -7,10 +7,12 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sem.h"
 #include "ruda/arm/thread.h"
+#include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/platform.h"
+#include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/board.h"
 #include "ruda/port/devicemgr.h"
@@ -22,8 +24,12 @@
 namespace {
 
 enum : u32 { KBR_LATCH = 0x08, KBC_REG = 0x0A, KBD_MASKIT = 0x14 };
-constexpr u32 kLine = 67, kHeadsetGpio = 82;
+constexpr u32 kLine = 67, kHeadsetGpio = 82, kSleepGpio = 164, kLedGpio = 75;
+constexpr u32 kBoardDeviceId = 0x0B, kBacklightDeviceId = 52;
 constexpr u64 kPollTicks = 214500;
+constexpr u64 kRecentKeyTicks = 9749999;      // 1.5 s since all keys were last up
+constexpr u64 kBacklightHoldTicks = 32500000; // 5 s
+constexpr u32 kPinReg12 = 12, kPinReg13 = 13;
 
 constexpr u16 kChar[30] = {
     0xE0B4, 0xE0C1, '3',    '2',    '1',    0xE0B2, 0xE0A6, '6',    '5',    '4',
@@ -35,11 +41,11 @@ constexpr u16 kLong[30] = {
     0xE0B3, 0xE1C4, 0xE029, 0xE028, 0xE027, 0xE0B5, 0xE1A7, 0xE033, 0xE020, 0xE03A,
     0xE1A5, 0xE1AB, 0xE1A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE1AF,
 };
-const u16 kRemap[] = {0xE0C1, 0xE041, 0xE0A6, 0xE0A6, 0xE0A7, 0x1B,   0xE0C4, 0xE044, 0xE0A1,
-                      0xE084, 0xE0A4, 0x08,   0xE1A0, 0xE0A0, 0xE1C1, 0xE046, 0xE1A6, 0xE047,
-                      0xE1A7, 0xE089, 0xE1C4, 0xE049, 0xE1A1, 0xE04A, 0xE0A5, 0xE043, 0xE1A5,
-                      0xE048, 0xE071, 0xE043, 0xE171, 0xE088, 0xE03A, 0xE04B, 0xE033, 0xE04C,
-                      0xE1AF, 0xE0FF, 0};
+const u16 kRemap[] = {0xE0C1, 0xE041, 0xE0A6, 0xE0A6, 0xE0A7, 0x1B,   0xE0C4, 0xE044,
+                      0xE0A1, 0xE084, 0xE0A4, 0x08,   0xE1A0, 0xE0A0, 0xE1C1, 0xE046,
+                      0xE1A6, 0xE047, 0xE1A7, 0xE089, 0xE1C4, 0xE049, 0xE1A1, 0xE04A,
+                      0xE0A5, 0xE043, 0xE1A5, 0xE048, 0xE071, 0xE043, 0xE171, 0xE088,
+                      0xE03A, 0xE04B, 0xE033, 0xE04C, 0xE1AF, 0xE0FF, 0};
 
 u8 g_rows[5];
 bool g_key_down, g_rows_read;
@@ -49,6 +55,55 @@ u32 g_lock_count, g_mode, g_combo, g_last_char;
 s32 g_swallowed = -1;
 Semaphore* g_sem;
 Device* g_device;
+Device* g_led;
+Device* g_board;
+bool g_keyscan_held;
+KernelTimer* g_kbdlck; // on the scan semaphore: the backlight's hold runs out
+LockWord g_kbdlck_lock;
+bool g_backlight_held;
+u32 g_suspended_at; // RTC seconds
+u32 g_saved_pins;
+
+u32 pin_reg(u32 index) {
+    return dev_base(DEV_PINCONF) + PINMUX_FIRST + 4 * index;
+}
+
+Device* backlight() {
+    return deviceLookup(kBacklightDeviceId);
+}
+
+// The backlight held at full power for 5 s more (the hold taken when none runs).
+void hold_backlight() {
+    if (is_error_ptr(g_kbdlck) || !g_kbdlck) return;
+    lock_acquire(&g_kbdlck_lock);
+    if (timer_is_disarmed(g_kbdlck) && !g_backlight_held) {
+        if (Device* b = backlight()) g_backlight_held = lockDeviceState(b, 100, "kbdlck") != 0;
+    }
+    timer_start(g_kbdlck, kBacklightHoldTicks);
+    lock_release(&g_kbdlck_lock);
+}
+
+// The hold ran out: true when the scan was woken for that.
+bool backlight_hold_ended() {
+    if (is_error_ptr(g_kbdlck) || !g_kbdlck) return false;
+    lock_acquire(&g_kbdlck_lock);
+    bool fired = timer_has_fired(g_kbdlck);
+    if (fired) {
+        if (g_backlight_held) {
+            if (Device* b = backlight()) unlockDeviceState(b);
+            g_backlight_held = false;
+        }
+        timer_disarm(g_kbdlck);
+    }
+    lock_release(&g_kbdlck_lock);
+    return fired;
+}
+
+void release_keyscan_hold() {
+    if (!g_keyscan_held) return;
+    if (g_board) unlockDeviceState(g_board);
+    g_keyscan_held = false;
+}
 
 u32 io() {
     return dev_base(DEV_MPU_IO);
@@ -64,13 +119,16 @@ void wait_ticks(u64 t) {
 }
 
 bool locked() {
-    return g_level != 100 && g_autolock_delay && !(g_mode & 0xC) && ticks_now() > g_autolock_deadline;
+    return g_level != 100 && g_autolock_delay && !(g_mode & 0xC) &&
+           ticks_now() > g_autolock_deadline;
 }
 
 void activity(u32 from_locked) {
     if (!g_key_down) g_all_up = ticks_now();
     if (!(g_mode & 4) && !from_locked) {
         if (g_device) deviceActivity(g_device, 100);
+    } else if (ticks_now() - g_all_up <= kRecentKeyTicks) {
+        hold_backlight();
     }
 }
 
@@ -96,7 +154,13 @@ void report(u32 index, bool release) {
 }
 
 void combos(u32 c, bool release) {
-    u32 bit = c == 0xE0C1 ? 1 : c == 0xE0C4 ? 2 : c == '0' ? 4 : c == '*' ? 8 : c == '#' ? 16 : c == '5' ? 32 : 0;
+    u32 bit = c == 0xE0C1   ? 1
+              : c == 0xE0C4 ? 2
+              : c == '0'    ? 4
+              : c == '*'    ? 8
+              : c == '#'    ? 16
+              : c == '5'    ? 32
+                            : 0;
     if (!bit) return;
     if (release) {
         g_combo &= ~bit;
@@ -133,7 +197,8 @@ void process(u32 index, bool release) {
         else if (!release)
             g_swallowed = s32(index);
     } else {
-        if (g_lock_count == 1 && !release) input_post_key(input_system_queue, INPUT_KEY_PRESS, 0xE0AA, 0xE0AA);
+        if (g_lock_count == 1 && !release)
+            input_post_key(input_system_queue, INPUT_KEY_PRESS, 0xE0AA, 0xE0AA);
         report(index, release);
         activity(1);
     }
@@ -151,8 +216,18 @@ u32 scan_thread(u32) {
     irq_attach(g_sem, kLine);
     reg_write16(io() + KBD_MASKIT, 0);
     irq_enable(kLine);
+    bool first = true;
     for (;;) {
         if (sem_wait(g_sem)) return 0;
+        if (first) g_board = deviceLookup(kBoardDeviceId);
+        first = false;
+        if (backlight_hold_ended()) {
+            irq_ack(kLine);
+            release_keyscan_hold();
+            continue;
+        }
+        if (!g_keyscan_held && g_board)
+            g_keyscan_held = lockDeviceState(g_board, 100, "keyscan") != 0;
         u32 rows = read_rows();
         g_rows_read = true;
         drive(0xFFFF);
@@ -162,6 +237,7 @@ u32 scan_thread(u32) {
             drive(0);
             g_key_down = false;
             irq_ack(kLine);
+            release_keyscan_hold();
             continue;
         }
         for (u32 col = 0; col < 5; col++) {
@@ -185,14 +261,69 @@ u32 scan_thread(u32) {
     }
 }
 
-DeviceDescriptor g_desc;
-const char kName[] = "omapKeypad";
+DeviceDescriptor g_desc, g_led_desc;
+const char kName[] = "omapKeypad", kLedName[] = "Corvel Keypad-led";
+
+u32 keypad_power_off(u32) {
+    return 0;
+}
+
+u32 led_level(u32, s32 level) {
+    if (level == 100) gpio_write(kLedGpio, 1);
+    if (level == 0) gpio_write(kLedGpio, 0);
+    if (g_led) deviceLevelChanged(g_led, level);
+    return 0;
+}
+
+bool lock_conditions() {
+    return g_level != 100 && g_autolock_delay && !(g_mode & 0xC);
+}
 
 } // namespace
 
+u32 keypad_suspend(u32) {
+    g_suspended_at = rtc_get_seconds();
+    u32 r13 = pin_reg(kPinReg13);
+    g_saved_pins = reg_read32(r13);
+    gpio_write(kSleepGpio, 1);
+    gpio_set_output(kSleepGpio);
+    reg_write32(r13, (g_saved_pins & ~(7u << 9)) | 6u << 9);
+    return 0;
+}
+
+u32 keypad_resume(u32) {
+    reg_write32(pin_reg(kPinReg13), g_saved_pins);
+    gpio_set_input(kSleepGpio);
+    if (lock_conditions()) {
+        u32 now = rtc_get_seconds();
+        u64 away = u64(now >= g_suspended_at ? now - g_suspended_at : 0) * 6500000;
+        g_autolock_deadline = away > g_autolock_deadline ? 0 : g_autolock_deadline - away;
+    }
+    return 0;
+}
+
+u32 keypad_wake_check(u32, u32 ask) {
+    u32 seen = g_rows_read ? 1 : 0;
+    if (ask == 0) g_rows_read = false;
+    return seen;
+}
+
+void keypad_led_init() {
+    g_led_desc = DeviceDescriptor{};
+    g_led_desc.id = 24;
+    g_led_desc.name = ptr_word(kLedName);
+    g_led_desc.klass = 20;
+    g_led_desc.level_change = fn_word(led_level);
+    g_led = deviceRegister(&g_led_desc, 0, 100, g_device);
+    pinmux_select(0xFE65);
+    gpio_set_output(kLedGpio);
+    gpio_write(kLedGpio, 1);
+}
+
 u32 keypad_level(u32, s32 level) {
     g_level = level;
-    if (level < 100 && g_autolock_delay && !(g_mode & 0xC)) g_autolock_deadline = ticks_now() + g_autolock_delay;
+    if (level < 100 && g_autolock_delay && !(g_mode & 0xC))
+        g_autolock_deadline = ticks_now() + g_autolock_delay;
     if (g_device) deviceLevelChanged(g_device, level);
     return 0;
 }
@@ -203,17 +334,30 @@ void keypad_set_autolock(u32 seconds) {
 
 void keypad_init() {
     pinmux_select(0xFD39);
+    u32 r13 = pin_reg(kPinReg13), r12 = pin_reg(kPinReg12);
+    u32 fields13 = 0;
+    for (u32 k = 0; k < 7; k++)
+        fields13 |= 7u << (1 + 4 * k); // bits 1-3, 5-7, ..., 25-27
+    reg_write32(r13, reg_read32(r13) & ~fields13);
+    reg_write32(r12, reg_read32(r12) & ~(7u << 21 | 7u << 25 | 7u << 29));
     input_system_queue_init();
     if (input_system_queue) input_set_remap(input_system_queue, kRemap);
     g_sem = sem_create();
+    g_kbdlck = timer_create(g_sem);
     key_repeat_start();
     g_desc = DeviceDescriptor{};
     g_desc.id = 20;
     g_desc.name = ptr_word(kName);
     g_desc.klass = 20;
+    g_desc.suspend = fn_word(keypad_suspend);
+    g_desc.resume = fn_word(keypad_resume);
+    g_desc.power_off = fn_word(keypad_power_off);
     g_desc.level_change = fn_word(keypad_level);
     g_device = deviceRegister(&g_desc, 0, 100, nullptr);
-    KernelThread* t = thr_create(nullptr, scan_thread, 0);
+    keypad_led_init();
+    wakeupModuleRegister(keypad_wake_check, 0, nullptr, 0);
+    ThreadGroup* group = con_driver_group("kbd driver");
+    KernelThread* t = thr_create(is_error_ptr(group) ? nullptr : group, scan_thread, 0);
     if (!is_error_ptr(t)) thr_set_priority(t, 19);
 }
 

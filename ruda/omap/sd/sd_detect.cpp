@@ -1,6 +1,7 @@
 // Card detect: the detect switch on GPIO 134 (high: a card is in), the slot's power on GPIO 74,
 // the slot device "SD Slot" and the thread "sd_detect" that reports insertion and removal to
 // the card driver.
+#include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/platform.h"
@@ -94,5 +95,10 @@ void sd_detect_start() {
     irq_enable(kDetectLine);
     slot_device = deviceRegister(&kSlot, 0, 100, deviceLookup(60));
     if (!sd_card.block.transition) sd_init();
-    kernel_thread_start(detect_thread, kDetectPriority);
+    // Its own group, so that its messages stay on the LCD console after the start-up gives
+    // "init" back to the debug channel.
+    if (!thr_current()) return;
+    ThreadGroup* group = con_driver_group("sd_detect");
+    KernelThread* t = thr_create(is_error_ptr(group) ? nullptr : group, detect_thread, 0);
+    if (!is_error_ptr(t)) thr_set_priority(t, kDetectPriority);
 }

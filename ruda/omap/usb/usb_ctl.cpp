@@ -11,6 +11,7 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
+#include "ruda/omap/usb/usbeth.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/print.h"
 #include "ruda/port/timer.h"
@@ -170,7 +171,7 @@ void usb_start() {
     usb_drv.connect_sem = sem_create();
     usb_drv.cable_ack = sem_create();
     usb_drv.restart_ack = sem_create();
-    usb_function_start();
+    usbc_ether(); // the function thread, with the Ethernet interface
     usb_drv.device = deviceRegister(&kDevice, 0, 10, nullptr);
     ThreadGroup* parent = group_current();
     ThreadGroup* g = group_create(parent);

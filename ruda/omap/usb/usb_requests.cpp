@@ -3,6 +3,7 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
+#include "ruda/omap/usb/usbeth.h"
 #include "ruda/omap/usb/usbserial.h"
 #include "ruda/port/print.h"
 #include "ruda/port/timer.h"
@@ -79,6 +80,7 @@ void set_interface(UsbEp0* e, const UsbSetup& s) {
             usb_ep_halt_set(out_ep, false);
         }
         usb_ctl_unlock();
+        if (iface == 1) usbeth_set_alternate(alt);
         if (iface == 5) usbserial_set_obex_alternate(alt);
         wake_function();
     }

@@ -10,6 +10,8 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
+#include "ruda/omap/usb/usbeth.h"
+#include "ruda/omap/usb/usbms.h"
 #include "ruda/omap/usb/usbserial.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/timer.h"
@@ -34,23 +36,11 @@ constexpr Slot kLayout[] = {
 
 KernelThread* g_function_thread;
 
-// The host-side Ethernet address: the handset's (02:CA:FE:xx:yy:01 from the die id) plus 1.
-void host_mac(u8 mac[6]) {
-    u64 id = chip_die_id();
-    u8 d[8];
-    for (u32 i = 0; i < 8; i++)
-        d[i] = u8(id >> (8 * i));
-    mac[0] = 0x02, mac[1] = 0xCA, mac[2] = 0xFE;
-    mac[3] = u8(d[6] ^ d[4] ^ d[0] ^ d[2]);
-    mac[4] = u8(d[7] ^ d[5] ^ d[1] ^ d[3]);
-    mac[5] = 0x01 + 1;
-}
-
 u32 function_thread(u32) {
     for (;;) {
         if (usb_drv.function_enabled && !usb_drv.service_thread) {
             u8 mac[6];
-            host_mac(mac);
+            usbeth_addresses(mac);
             usb_descriptors_start(chip_die_id(), mac);
             usbserial_function_start();
             KernelThread* t = thr_create(nullptr, usb_service_thread, 0);
@@ -60,12 +50,14 @@ u32 function_thread(u32) {
                 thr_set_priority(t, USB_PRIORITY);
             }
         } else if (!usb_drv.function_enabled && usb_drv.service_thread) {
+            usbeth_stop(&usb_eth.ifc);
             usbserial_function_stop();
             KernelThread* t = usb_drv.service_thread;
             usb_drv.service_thread = nullptr;
             thr_interrupt(t);
             thr_join(t);
         } else if (usb_drv.service_thread) {
+            usbeth_supervise();
             usbserial_supervise();
         }
         if (sem_wait(usb_drv.function_sem) != 0) return 0;
@@ -79,14 +71,14 @@ void configure_endpoints() {
     for (const Slot& s : kLayout) {
         usb_ep_configure(s.ep, s.in, usb_ep_config_word(offset, s.size, s.dbl));
         offset += (s.size == USB_SIZE_64 ? 64 : 16) * (s.dbl ? 2 : 1);
-        if (s.in) {
+        if (s.in && s.ep != USBMS_IN) { // mass storage sends on its own
             UsbTxQueue& q = usb_txq[s.ep];
             q.head = q.tail = nullptr;
             q.queued = 0;
             q.busy = 0;
             q.endpoint = s.ep;
             q.packet = s.size == USB_SIZE_64 ? 64 : 16;
-        } else {
+        } else if (!s.in) {
             usb_ep_rx_reset(s.ep);
         }
     }
@@ -137,12 +129,18 @@ void endpoint_events() {
             u32 ep = (st >> 8) & 0xF;
             if (ep == 4 || ep == 7 || ep == 9)
                 usbserial_rx(ep);
+            else if (ep == 2)
+                usbeth_rx();
+            else if (ep == USBMS_OUT)
+                usbms_rx();
             else
                 drop_packet(ep);
         }
         if (st & 0x80) {
             u32 ep = st & 0xF;
-            if (usb_txq[ep].packet) {
+            if (ep == USBMS_IN) {
+                usbms_tx_done();
+            } else if (usb_txq[ep].packet) {
                 usb_tx_done(&usb_txq[ep]);
             } else {
                 usb_ctl_lock();
@@ -196,6 +194,10 @@ void usb_function_start() {
 u32 usb_service_thread(u32) {
     Semaphore* s = sem_create();
     usb_drv.service_sem = s;
+    // The controller holds its lines high while an event waits: level-sensitive, so an event
+    // that comes while the line is already high is not lost when the line is enabled again.
+    irq_set_edge(USB_GENERAL_LINE, IRQ_LEVEL_HIGH);
+    irq_set_edge(USB_ENDPOINT_LINE, IRQ_LEVEL_HIGH);
     irq_attach(s, USB_GENERAL_LINE);
     irq_attach(s, USB_ENDPOINT_LINE);
     usb_drv.ep0.ops = &usb_composite_ep0_ops;
@@ -205,6 +207,8 @@ u32 usb_service_thread(u32) {
     usb_ctl_lock();
     configure_endpoints();
     usb_ctl_unlock();
+    usbeth_rx_start();
+    usbms_start();
     usb_wr(USB_IRQ_EN, 0x3F);
     usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) | USB_SYSCON1_CFG_LOCK | USB_SYSCON1_PULLUP);
     usb_drv.devstat = usb_rd(USB_DEVSTAT);
@@ -214,6 +218,7 @@ u32 usb_service_thread(u32) {
         if (sem_wait(s) != 0) break;
         for (u32 ep : kQueuedIn)
             usb_tx_kick(&usb_txq[ep]);
+        usbms_tx_kick();
         for (u32 guard = 0; guard < 64; guard++) {
             u32 src = usb_rd(USB_IRQ_SRC) & 0x3F;
             if (!src) break;
@@ -223,10 +228,12 @@ u32 usb_service_thread(u32) {
             if (src & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX)) endpoint_events();
             if (src & USB_IRQ_SETUP) ep0_setup(&usb_drv.ep0);
         }
+        usbms_tx_kick(); // a halt cleared on endpoint 0 lets the status block go
         irq_ack(USB_GENERAL_LINE);
         irq_ack(USB_ENDPOINT_LINE);
     }
     shut_down(s);
+    usbms_stop();
     return 0;
 }
 

@@ -27,9 +27,9 @@ u32 read_exact(UsbSerialPort* p, void* buffer, u32 count, bool interrupt_ends) {
 
 } // namespace
 
-void usbcons_putstr(const char* text, u32 count) {
+u32 usbcons_putstr(const char* text, u32 count) {
     UsbSerialPort* p = usbcons_port();
-    if (!p->host_open) return;
+    if (!p->host_open) return 0;
     u32 start = 0;
     for (u32 i = 0; i < count; i++) {
         if (text[i] != '\n') continue;
@@ -38,6 +38,7 @@ void usbcons_putstr(const char* text, u32 count) {
         start = i + 1;
     }
     if (start < count) usbacm_write(p, text + start, count - start);
+    return 1;
 }
 
 u32 usbcons_read(void* buffer, u32 count) {

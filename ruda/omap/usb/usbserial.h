@@ -3,6 +3,8 @@
 // data channel, interfaces 4 and 5), on the serial-port call set of the UARTs.
 #pragma once
 
+#include "ruda/omap/usb/usbcons.h"
+
 #include "ruda/arm/lock.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/port/msgq.h"
@@ -68,8 +70,6 @@ void usbacm_serial_state(UsbSerialPort* port, u32 state);
 void usbacm_set_carrier(u32 flag);
 
 // The console port and the ACM port as byte pipes (usbcons.cpp).
-void usbcons_putstr(const char* text, u32 count);
-u32 usbcons_read(void* buffer, u32 count);
 u32 usbacm_write_open(const void* bytes, u32 count);
 u32 usbacm_read_full(void* buffer, u32 count);
 

@@ -1,6 +1,5 @@
-// Stand-ins for the neighbours of the storage layer until they land: the Java side's
-// hard-drive state (class natives) and the USB mass-storage function (handset drivers). Each
-// only records its last call.
+// Stand-in for a neighbour of the storage layer until it lands: the Java side's hard-drive
+// state (class natives), which only records its last call.
 #include "ruda/port/block/partition.h"
 
 namespace {
@@ -14,8 +13,4 @@ StorageStandinLog* storage_standin_log() {
 void hdEvent_post(u32 state, BlockDevice*) {
     log_record.hd_state = state;
     log_record.hd_posts++;
-}
-
-void usbms_set_local_mount(u32 mounted) {
-    log_record.local_mount = mounted;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ruda/port/block/partition.h"
 #include "ruda/port/block/storage_system.h"
 #include "ruda/port/print.h"
 
@@ -28,4 +29,9 @@ void storage_post_event(const char*, const char*, int) {}
 
 u32 storage_now_seconds() {
     return u32(time(nullptr));
+}
+
+// Host builds have no USB function to lend the medium to.
+u32 usbms_set_local_mount(u32) {
+    return u32(-1);
 }

@@ -40,6 +40,7 @@ void fat_lock_device(BlockDevice* device);
 void fat_unlock_device(BlockDevice* device);
 // The n-th volume of the list that has a device (0: the default volume), or null.
 FatVolume* fat_volume_at(u32 n);
+u32 fat_cluster_bytes(const FatVolume* volume);
 
 // Entries and directories. Entries and handles returned carry one reference for the caller.
 FatEntry* fat_root(FatVolume* volume);
@@ -58,6 +59,9 @@ ErrorCode fat_remove(FatEntry* entry);
 ErrorCode fat_set_attr(FatEntry* entry, u8 attributes);
 void fat_entry_put(FatEntry* entry);
 u32 fat_medium_read_only(FatEntry* entry);
+// The free clusters and the bytes of one cluster of the entry's volume.
+u32 fat_volume_free_clusters(const FatEntry* entry);
+u32 fat_volume_cluster_bytes(const FatEntry* entry);
 u32 fat_time_decode(u16 date, u16 time);
 
 // What callers may read of an entry.

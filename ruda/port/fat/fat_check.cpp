@@ -112,10 +112,52 @@ void check_file(Checker* c, const FatDirItem* item) {
     if (held < need) rewrite_entry(c, item->sector, item->offset, first, held * cluster_bytes);
 }
 
+// Behind a directory's end mark at p: a non-empty entry in the rest of the mark's cluster (or of
+// the root area) is one warning, and so are clusters of the chain after the mark's cluster.
+void check_after_end(Checker* c, FatSlotPos p, u32 last_cluster) {
+    FatVolume* v = c->v;
+    if (p.offset >= 512) return; // the chain ended without an end mark
+    u8 first;
+    {
+        u8* s = block_get(v->device, fat_slot_sector(v, &p), 0);
+        if (is_error_ptr(s)) {
+            c->error = true;
+            return;
+        }
+        first = s[p.offset];
+        block_put(s);
+    }
+    if (first != 0) return;
+    u32 mark_cluster = p.cluster;
+    for (;;) {
+        u32 r = fat_slot_next(v, &p);
+        if (r == 1 || p.cluster != mark_cluster) break;
+        if (r) {
+            c->error = true;
+            return;
+        }
+        u8* s = block_get(v->device, fat_slot_sector(v, &p), 0);
+        if (is_error_ptr(s)) {
+            c->error = true;
+            return;
+        }
+        bool used = false;
+        for (u32 i = 0; i < 32; i++)
+            used |= s[p.offset + i] != 0;
+        block_put(s);
+        if (used) {
+            warn(c); // a non-empty entry after the end of the directory
+            break;
+        }
+    }
+    if (p.start && mark_cluster != last_cluster) warn(c); // more clusters after the end
+}
+
 // One directory of the queue: its chain marked, its entries checked.
 void check_directory(Checker* c, QueueItem dir) {
     FatVolume* v = c->v;
     bool root = dir.cluster == 0 || (v->width == 32 && dir.cluster == v->root_cluster);
+    u32 last_cluster = 0;
     if (dir.cluster) {
         u32 cl = dir.cluster;
         for (;;) {
@@ -132,6 +174,7 @@ void check_directory(Checker* c, QueueItem dir) {
             if (fat_chain_end(v, next)) break;
             cl = next;
         }
+        last_cluster = cl;
     }
     FatSlotPos p;
     fat_slot_start(v, dir.cluster, &p);
@@ -139,7 +182,10 @@ void check_directory(Checker* c, QueueItem dir) {
     FatDirItem item;
     for (;;) {
         u32 r = fat_dir_next(v, &p, &started, &item);
-        if (r == 1) break;
+        if (r == 1) {
+            check_after_end(c, p, last_cluster);
+            break;
+        }
         if (r) {
             c->error = true;
             return;

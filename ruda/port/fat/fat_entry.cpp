@@ -194,6 +194,12 @@ u16 fat_entry_write_time(const FatEntry* e) {
 u8 fat_entry_is_dot(const FatEntry* e) {
     return e->dot;
 }
+u32 fat_volume_free_clusters(const FatEntry* e) {
+    return e->volume->free_count;
+}
+u32 fat_volume_cluster_bytes(const FatEntry* e) {
+    return e->volume->sectors_per_cluster * kBlockSectorSize;
+}
 u32 fat_medium_read_only(FatEntry* e) {
     BlockDevice* d = e->volume->device;
     return d && d->write_protected ? 1 : 0;

@@ -89,3 +89,7 @@ FatVolume* fat_volume_at(u32 n) {
     lock_release(&fat_list_lock);
     return v;
 }
+
+u32 fat_cluster_bytes(const FatVolume* v) {
+    return v->sectors_per_cluster * kBlockSectorSize;
+}

@@ -13,6 +13,13 @@ constexpr ErrorCode kFlashAreaTooSmall = 0x807e2000u;
 // reading: the entry (the caller releases it) and the handle in *file, or an ErrorCode.
 FatEntry* fat_open_for_read(const u16* name, FatFile** file);
 
+// Copies the NOR area [offset, offset + length) of the first NOR device into the FAT file name
+// (NUL-terminated UTF-16, "/" separating directories; created when missing, overwritten after a
+// confirmation). Flag bit 0: the area starts with a 32-bit length word, and when that is below
+// length, only that many bytes after it are copied. 0, -1 when there is no NOR flash, or an
+// ErrorCode.
+s32 flash_to_fat(u32 offset, u32 length, const u16* name, s32 flags);
+
 // Writes the FAT file name over the NOR area [offset, offset + area_size): partitions that already
 // hold the data are left alone, the rest of the area is left erased. Flag bit 0: the file's length
 // as a 32-bit word in front of its data; negative flags: a missing file is a silent no-op (0).

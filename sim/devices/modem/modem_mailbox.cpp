@@ -50,6 +50,8 @@ struct Modem {
     uint16_t abb[4][64];
     unsigned commands, unknown, serial_config;
     int last_serial_config;
+    unsigned count_by_code[0x80];
+    uint8_t last_octet4[0x80]; // octet 4 of each code's last command
 } g;
 
 uint16_t& reg(uint32_t off) {
@@ -134,6 +136,10 @@ void answer(Message m) {
     for (const CommandInfo& c : kCommands)
         if (c.code == code) info = &c;
     g.commands++;
+    if (code < 0x80) {
+        g.count_by_code[code]++;
+        g.last_octet4[code] = byte_of(m, 4);
+    }
     if (!info) {
         g.unknown++;
         return;
@@ -320,6 +326,16 @@ std::string control(const char* args) {
             reply = "error no image request is waiting";
         else
             request_image();
+    } else if (!strcmp(what, "command")) {
+        unsigned code = 0;
+        if (sscanf(args, "%*s %i", &code) != 1 || code >= 0x80) {
+            reply = "error command CODE";
+        } else {
+            char b[64];
+            snprintf(b, sizeof b, "ok count=%u octet4=%u", g.count_by_code[code],
+                     g.last_octet4[code]);
+            reply = b;
+        }
     } else if (!strcmp(what, "battery")) {
         unsigned mv = 0;
         if (sscanf(args, "%*s %u", &mv) != 1 || mv > 0xFFFF)
@@ -329,7 +345,7 @@ std::string control(const char* args) {
     } else {
         reply =
             "error usage: modem state|at|abort [OFFSET LENGTH]|ffs-size N|battery MV|hold|request|"
-            "mux ...|etm ...";
+            "command CODE|mux ...|etm ...";
     }
     models_unlock();
     return reply;

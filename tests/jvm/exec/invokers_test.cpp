@@ -5,7 +5,11 @@
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
+#include "jvm/runtime/javai.h"
+#include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/natives/nativebind.h"
+#include "ruda/arm/vm_java.h"
+#include "ruda/arm/vmem_stack.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {
@@ -104,6 +108,49 @@ TEST(Invokers, NoFrameWhenPendingTooLargeOrAbstract) {
         vm_setInvoker(&abstract);
         KCHECK(!vm_invokeAbstractMethod(vm_objectClass, &abstract, args, &test_env));
         KCHECK(pending_class() == "java/lang/AbstractMethodError");
+    });
+}
+
+TEST(JavaStacks, GuardFaultsPostTheVmsErrorsAndTheStackGoesAtThreadEnd) {
+    run([] {
+        KCHECK(vm_preallocateExceptions());
+        KCHECK(InitializeExecEnv(&test_env, 0));
+        u32 area = test_env.stack_base - 8;
+        KCHECK(vm_javaStackOfThread(thr_current()) == test_env.stack_base);
+        // A store into the first guard page becomes a pending StackOverflowError of the VM.
+        test_env.exception = 0x1234;
+        *word_ptr<volatile u32>(area + 0xE100) = 1;
+        ObjHandle* overflow = vm_wellKnownClass("java/lang/StackOverflowError");
+        KCHECK(overflow && test_env.async_exception == ptr_word(overflow));
+        KCHECK(test_env.exception == 0 && (vm_exception_word & kExceptionPending));
+        test_env.async_exception = 0;
+        vm_exception_word = 0;
+        vm_postThreadDeath();
+        KCHECK(test_env.async_exception == ptr_word(vm_wellKnownClass("java/lang/ThreadDeath")));
+        test_env.async_exception = 0;
+        vm_exception_word = 0;
+        // At thread end the area goes back to the kernel and the environment is detached.
+        vm_freeJavaStack();
+        KCHECK(vm_current_env == 0 && test_env.stack_base == 0 && test_env.current_frame == 0);
+        KCHECK(vm_javaStackOfThread(thr_current()) == 0);
+        KCHECK(vmem_stack_alloc(STACK_KIND_JAVA, 2) == area); // the same slot is free again
+        vm_current_env = ptr_word(&test_env);
+    });
+}
+
+TEST(JavaStacks, InterpreterStartFreesTheLocksAndMakesTheGlobalReferenceFrame) {
+    run([] {
+        vm_linkLock = 1;
+        vm_classTableLock = 1;
+        KCHECK(InitializeInterpreter());
+        KCHECK(vm_linkLock == 0 && vm_classTableLock == 0);
+        vm_lockCode();
+        vm_unlockCode();
+        NativeFrame* globals = jni_globalRefFrame();
+        KCHECK(globals && (ptr_word(globals) & 0xFFFF) == 8); // at the base of an area of its own
+        KCHECK(globals->frame.top == ptr_word(globals + 1) && !globals->frame.previous &&
+               !globals->free_list && !globals->frame.method);
+        KCHECK(ptr_word(globals) != test_env.stack_base);
     });
 }
 

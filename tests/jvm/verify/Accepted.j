@@ -1,18 +1,22 @@
 ; Shapes every verifier must accept: dup2 of a long, dup of a long array, the dup_x forms, a subroutine whose caller's
-; registers survive it, a branch loop, arrays of arrays, a constructor that calls super() on
-; every path, and an exception handler.
+; registers survive it, a branch loop, arrays of arrays, a constructor that calls super() before
+; a subroutine, and an exception handler.
 .class public v/Accepted
 .super java/lang/Object
 .field private count I
 .method public <init>(I)V
   .limit stack 3
-  .limit locals 2
+  .limit locals 3
   aload_0
   invokespecial java/lang/Object/<init>()V
   aload_0
   iload_1
   putfield v/Accepted/count I
+  jsr Finally
   return
+Finally:
+  astore_2
+  ret 2
 .end method
 .method public static longs(J)J
   .limit stack 8

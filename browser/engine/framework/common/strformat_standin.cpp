@@ -1,8 +1,9 @@
 // Stand-in for the engine's formatter until the engine's string library exists: flags, width,
-// precision, the h and l modifiers and the conversions d i u o x X p c s m n r and %%.
+// precision, the h and l modifiers and the conversions d i u o x X p c s m n r B M and %%.
 #include "browser/engine/framework/common/nq_strformat.h"
 
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 
 namespace {
@@ -76,6 +77,29 @@ void put_text(Out* out, const char* s, int32_t len, bool left, int32_t width, in
     for (int32_t i = 0; i < bytes; i++)
         out->put(s[i]);
     if (left) out->pad(' ', width - chars);
+}
+
+// A line feed, then per 16 bytes the bytes as upper-case hex pairs and blanks up to column 52,
+// the printable ones as characters, and a line feed.
+void put_hex_dump(Out* out, const uint8_t* data, int32_t len) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out->put('\n');
+    for (int32_t line = 0; line < len && !out->stopped; line += 16) {
+        int32_t n = len - line < 16 ? len - line : 16;
+        int32_t column = 0;
+        for (int32_t i = 0; i < n; i++, column += 3) {
+            out->put(kHex[data[line + i] >> 4]);
+            out->put(kHex[data[line + i] & 15]);
+            out->put(' ');
+        }
+        for (; column < 52; column++)
+            out->put(' ');
+        for (int32_t i = 0; i < n; i++) {
+            uint8_t b = data[line + i];
+            out->put(b >= 32 && b <= 126 ? static_cast<char>(b) : '.');
+        }
+        out->put('\n');
+    }
 }
 
 } // namespace
@@ -215,6 +239,21 @@ int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t opti
                 const char* s = arg ? static_cast<const char*>(arg) : "";
                 put_text(&out, s, static_cast<int32_t>(nq_strlen(s)), left, width, precision);
             }
+            break;
+        }
+        case 'B': {
+            const uint8_t* data = reinterpret_cast<const uint8_t*>(fetch(kStrArgPtr, &ap));
+            NQ_ASSERT_MSG(precision >= 0,
+                          "precision >= 0 && \"must specify precision when using %B\"");
+            put_hex_dump(&out, data, data && precision > 0 ? precision : 0);
+            break;
+        }
+        case 'M': {
+            NqMID* mid = reinterpret_cast<NqMID*>(fetch(kStrArgPtr, &ap));
+            if (!mid) break;
+            const uint8_t* data = static_cast<const uint8_t*>(NqMidLock(mid));
+            put_hex_dump(&out, data, data ? NqMidGetSize(mid) : 0);
+            NqMidUnlock(mid);
             break;
         }
         case 'n':

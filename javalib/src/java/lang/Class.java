@@ -51,4 +51,34 @@ public final class Class implements java.io.Serializable {
     private native Class[] getDeclaredClasses0();
 
     public java.security.ProtectionDomain getProtectionDomain() { return getProtectionDomain0(); }
+
+    private static final int PUBLIC = 0, DECLARED = 1;
+
+    public java.lang.reflect.Field[] getFields() { return getFields0(PUBLIC); }
+    public java.lang.reflect.Field[] getDeclaredFields() { return getFields0(DECLARED); }
+    public java.lang.reflect.Method[] getMethods() { return getMethods0(PUBLIC); }
+    public java.lang.reflect.Method[] getDeclaredMethods() { return getMethods0(DECLARED); }
+    public java.lang.reflect.Constructor[] getConstructors() { return getConstructors0(PUBLIC); }
+    public java.lang.reflect.Constructor[] getDeclaredConstructors() { return getConstructors0(DECLARED); }
+    public java.lang.reflect.Field getField(String name) throws NoSuchFieldException {
+        return getField0(name, PUBLIC);
+    }
+    public java.lang.reflect.Field getDeclaredField(String name) throws NoSuchFieldException {
+        return getField0(name, DECLARED);
+    }
+    public java.lang.reflect.Method getMethod(String name, Class[] parameterTypes) throws NoSuchMethodException {
+        return getMethod0(name, parameterTypes, PUBLIC);
+    }
+    public java.lang.reflect.Method getDeclaredMethod(String name, Class[] parameterTypes)
+            throws NoSuchMethodException {
+        return getMethod0(name, parameterTypes, DECLARED);
+    }
+    public java.lang.reflect.Constructor getConstructor(Class[] parameterTypes) throws NoSuchMethodException {
+        return getConstructor0(parameterTypes, PUBLIC);
+    }
+    public java.lang.reflect.Constructor getDeclaredConstructor(Class[] parameterTypes)
+            throws NoSuchMethodException {
+        return getConstructor0(parameterTypes, DECLARED);
+    }
+    public Class[] getDeclaredClasses() { return getDeclaredClasses0(); }
 }

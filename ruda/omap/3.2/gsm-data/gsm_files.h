@@ -25,6 +25,16 @@ void gsm_dump(u32 offset, u32 length);
 // 1 when saved. After gsm_ffs_backup_disable, calls with factory 0 only log.
 u32 gsm_ffs_backup(u32 factory);
 void gsm_ffs_backup_disable();
+// The three modem files to and from the SD card's root ("gsm.raw" is kept there unless
+// overwrite; the images are always replaced). Files saved, or -1.
+s32 gsm_save_to_sd(u32 overwrite);
+s32 gsm_save_to_sd_all();
+s32 gsm_install_file_from_sd(const u16* sd_name, const u16* flash_path); // 0 or -1
+u32 gsm_install_from_sd();                                               // files installed
+void gsm_update_from_sd(u32 network);
+// The files that must survive a reformat of the flash, kept in memory across it.
+u32 gsm_backup_files();
+u32 gsm_restore_files();
 void gsm_master_reset();
 // The default image inside the system image: a zip archive whose member 0 is "factory.ffs"
 // (empty when the image carries none).

@@ -124,6 +124,8 @@ u32 gsm_mbox_thread(u32) {
                 if (pending & (1u << n)) serve(n);
         }
         irq_ack(GSM_IRQ_LINE);
+        // A message posted after the last look, while the line was off, has no edge left.
+        if (mb_read(MB_PENDING)) continue;
         sem_wait(irq);
     }
 }

@@ -67,6 +67,11 @@ public class Objects {
         System.out.println("grid " + total + " " + grid.length + " " + grid[0].length);
         long[][][] cube = new long[2][3][];
         System.out.println("cube " + cube[1].length + " " + (cube[1][2] == null));
+        String[][] names = new String[2][3];
+        names[1][2] = "last";
+        Object[][][] boxes = new Object[1][2][0];
+        System.out.println("names " + names[0].length + " " + names[1][2] + " " + names[0][0]
+                           + " " + boxes[0][1].length + " " + (boxes instanceof Object[][][]));
         Object g = grid;
         System.out.println("arrays " + (g instanceof int[][]) + " " + (g instanceof Object[])
                            + " " + (g instanceof Cloneable) + " " + (g instanceof long[][]));

@@ -1,0 +1,28 @@
+// The suite's file interface, as the streams use it. Descriptors are non-negative; errors are
+// negative values.
+#pragma once
+
+#include <cstdint>
+
+#define NQFS_IS_ERR(v) ((v) < 0)
+
+enum : int32_t {
+    kNqFsReadOnly = 0x000,
+    kNqFsWriteOnly = 0x001,
+    kNqFsReadWrite = 0x002,
+    kNqFsCreate = 0x100,
+    kNqFsAppendCreate = 257, // writing, creating a missing file
+    kNqFsMaxPath = 256,
+    kNqFsErrNotFound = -2,
+    kNqFsErrBadDescriptor = -9,
+    kNqFsErrAccess = -13,
+    kNqFsErrInvalid = -22,
+    kNqFsErrTooMany = -24,
+};
+
+int32_t NqFsOpen(const char* path, int32_t mode, int32_t permissions = 0);
+int32_t NqFsClose(int32_t fd);
+int32_t NqFsRead(int32_t fd, void* buffer, int32_t length);
+int32_t NqFsWrite(int32_t fd, const void* bytes, int32_t length);
+int32_t NqFsSeek(int32_t fd, int32_t offset, int32_t origin); // 0 start, 1 current, 2 end
+int32_t NqFsDelete(const char* path);

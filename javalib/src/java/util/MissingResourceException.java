@@ -1,0 +1,5 @@
+package java.util;
+
+public class MissingResourceException extends RuntimeException {
+    public MissingResourceException(String key) { super(key); }
+}

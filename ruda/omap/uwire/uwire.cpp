@@ -1,0 +1,179 @@
+// The uWire bus controller: start-up, per-device clock and edge settings, chip selects, word
+// transfers that wait for the controller's interrupt at priority 23.
+#include "ruda/omap/uwire/uwire.h"
+
+#include "ruda/arm/regs.h"
+#include "ruda/arm/sem.h"
+#include "ruda/arm/thread.h"
+#include "ruda/omap/devregs.h"
+#include "ruda/omap/irq.h"
+#include "ruda/omap/platform.h"
+#include "ruda/port/devicemgr.h"
+#include "ruda/port/errors.h"
+#include "ruda/port/print.h"
+#include "ruda/port/timer.h"
+
+namespace {
+
+constexpr DevBlock DEV_UWIRE = DevBlock(DEV_SECOND_GROUP + 32); // 0xFFFB3000
+enum : u32 { TDR = 0x00, CSR = 0x02, SR1 = 0x04, SR2 = 0x06, SR3 = 0x08, SR4 = 0x0A, SR5 = 0x0C };
+constexpr u16 kCsCmd = 1u << 12, kStart = 1u << 13, kBusy = 1u << 14, kReady = 1u << 15;
+constexpr u32 kLine = 49, kBaseClock = 6500000, kRxPolls = 131072, kPinReg = 9;
+constexpr s32 kTransferPriority = 23;
+
+bool g_started;
+Semaphore* g_sem;
+Device* g_device;
+u16 g_saved_sr3;
+DeviceDescriptor g_desc;
+
+u32 reg(u32 off) {
+    return dev_base(DEV_UWIRE) + off;
+}
+u16 rd(u32 off) {
+    return reg_read16(reg(off));
+}
+void wr(u32 off, u16 v) {
+    reg_write16(reg(off), v);
+}
+
+void wait_done() {
+    do {
+        sem_wait(g_sem);
+        irq_ack(kLine);
+    } while (rd(CSR) & kBusy);
+}
+
+bool wait_rx() {
+    for (u32 i = 0; i < kRxPolls; i++)
+        if (rd(CSR) & kReady) return true;
+    return false;
+}
+
+// The running thread at the transfer priority until restored.
+s32 raise_priority() {
+    KernelThread* t = thr_current();
+    if (!t) return -1;
+    s32 was = t->priority;
+    thr_set_priority(t, kTransferPriority);
+    return was;
+}
+void restore_priority(s32 was) {
+    if (was >= 0) thr_set_priority(thr_current(), was);
+}
+
+} // namespace
+
+void uwire_init() {
+    if (g_started) return;
+    g_started = true;
+    u32 pins = dev_base(DEV_PINCONF) + PINMUX_FIRST + 4 * kPinReg;
+    reg_write32(pins, (reg_read32(pins) & ~(0x81000000u | 0x44000u)) | 0x80000000u | 0xAA000u);
+    wr(SR3, u16((rd(SR3) & 0xF9) | 1));
+    wr(SR4, 0);
+    wr(SR5, 0);
+    wr(SR5, 6);
+    g_sem = sem_create();
+    if (is_error_ptr(g_sem)) g_sem = nullptr;
+    irq_set_edge(kLine, IRQ_RISING);
+    if (g_sem) irq_attach(g_sem, kLine);
+    g_desc = DeviceDescriptor{};
+    g_desc.id = 0x8C;
+    g_desc.name = ptr_word("MicroWire");
+    g_desc.klass = 90;
+    g_desc.suspend = fn_word(uwire_suspend);
+    g_desc.resume = fn_word(uwire_resume);
+    g_device = deviceRegister(&g_desc, 0, 100, deviceLookup(90));
+}
+
+u32 uwire_configure(const UwireConfig* c) {
+    uwire_init();
+    // The largest shift n with clock << n at most the base clock (none for a clock of 0 or one
+    // above it), then whichever of base >> n and base >> (n + 1) lies nearer the wanted clock.
+    u32 n = 0;
+    while (n < 4 && c->clock_hz && (u64(c->clock_hz) << (n + 1)) <= kBaseClock)
+        n++;
+    u32 a = kBaseClock >> n, b = kBaseClock >> (n + 1);
+    u32 da = a > c->clock_hz ? a - c->clock_hz : c->clock_hz - a;
+    u32 db = b > c->clock_hz ? b - c->clock_hz : c->clock_hz - b;
+    u32 shift = db < da ? n + 1 : n;
+    u32 divider = shift ? (shift - 1) & 3 : 0;
+    u32 field =
+        (c->read_edge & 1) | (c->write_edge & 1) << 1 | (c->select_level & 1) << 2 | divider << 3;
+    u32 cs = c->chip_select & 3, off = cs < 2 ? SR1 : SR2, at = (cs & 1) * 6;
+    wr(off, u16((rd(off) & ~(0x3Fu << at)) | field << at));
+    return 1;
+}
+
+u32 uwire_select(const UwireConfig* c, u32 on) {
+    u16 v =
+        u16((rd(CSR) & ~(0x3u << 10) & ~kCsCmd) | (c->chip_select & 3) << 10 | (on ? kCsCmd : 0));
+    wr(CSR, v);
+    return 1;
+}
+
+u32 uwire_write(const UwireConfig* c, u32 command, const u8* buffer, u32 length) {
+    if (!g_sem) return 0;
+    // The chip select's own completion is taken by the first word's wait (which waits on while
+    // the controller is busy).
+    if (c->select_each) uwire_select(c, 1);
+    s32 was = raise_priority();
+    u16 csr = u16((rd(CSR) & 0xF000) | (c->chip_select & 3) << 10 | (c->write_bits & 0x1F) << 5);
+    bool two = c->data_width >= 9;
+    u32 width = c->write_bits > c->data_width ? c->write_bits : c->data_width;
+    if (width > 16) width = 16;
+    u32 step = two ? 2 : 1, words = length / step, sent = 0;
+    for (u32 i = 0; i < words; i++, sent++) {
+        u32 word = two ? u32(buffer[2 * i]) | u32(buffer[2 * i + 1]) << 8 : buffer[i];
+        wr(CSR, csr);
+        sleep_ticks(130);
+        wr(TDR, u16((word | command) << (16 - width)));
+        wait_done();
+    }
+    restore_priority(was);
+    if (c->select_each) uwire_select(c, 0);
+    if (sent != words || words * step != length) {
+        kprintf("uwire write failed\n");
+        return 0;
+    }
+    return 1;
+}
+
+u32 uwire_read(const UwireConfig* c, u8* buffer, u32 length) {
+    if (!g_sem) return 0;
+    u16 base = u16((rd(CSR) & ~(0x1Fu | 0x3E0u | 0xC00u)) | (c->chip_select & 3) << 10 |
+                   (c->read_bits & 0x1F));
+    base &= u16(~kStart);
+    if (c->select_each) {
+        base |= kCsCmd;
+        wr(CSR, base);
+        wait_done();
+    }
+    bool two = c->read_bits >= 9;
+    u32 step = two ? 2 : 1, ok = 1;
+    for (u32 i = 0; i + step <= length; i += step) {
+        wr(CSR, u16(base | kStart));
+        wait_done();
+        if (!wait_rx()) {
+            ok = 0;
+            break;
+        }
+        u16 word = rd(TDR);
+        buffer[i] = u8(word);
+        if (two) buffer[i + 1] = u8(word >> 8);
+    }
+    wr(CSR, base);
+    if (c->select_each) wr(CSR, u16(base & ~kCsCmd));
+    return ok;
+}
+
+u32 uwire_suspend(u32) {
+    g_saved_sr3 = rd(SR3);
+    wr(SR3, u16(g_saved_sr3 & ~1u));
+    return 0;
+}
+
+u32 uwire_resume(u32) {
+    wr(SR3, g_saved_sr3);
+    return 0;
+}

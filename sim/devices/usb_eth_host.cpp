@@ -1,0 +1,148 @@
+// Host end of the USB Ethernet function, as a host's CDC Ethernet driver: it configures the
+// handset, selects alternate 1 of the data interface, and bridges frames between the bulk
+// endpoints (2 out, 1 in) and a host descriptor: a TAP device ("tap:NAME", in the network
+// namespace of the process), or any descriptor that keeps frame boundaries ("fd:N", for
+// example one end of a SOCK_SEQPACKET socket pair). The interrupt endpoint's notifications
+// are kept: connected and the bit rate.
+#include <fcntl.h>
+#include <linux/if.h>
+#include <linux/if_tun.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/devices/usb.h"
+#include "sim/sim.h"
+
+namespace sim {
+
+namespace {
+
+constexpr unsigned kOut = 2, kIn = 1, kNotify = 5, kMaxFrame = 1518;
+
+struct EthEnd {
+    int fd = -1;
+    bool running = false;
+    std::vector<uint8_t> frame; // from the handset, in progress
+    UsbEthHostState state;
+} g;
+std::mutex g_lock;
+
+bool send_packet(const uint8_t* data, unsigned n) {
+    for (;;) {
+        UsbResult r = usb_bus_out(kOut, data, n);
+        if (r == UsbResult::Ack) return true;
+        if (r != UsbResult::Nak) return false;
+        usleep(200);
+    }
+}
+
+void to_handset(const uint8_t* f, unsigned n) {
+    unsigned at = 0;
+    while (at < n) {
+        unsigned k = n - at < 64 ? n - at : 64;
+        if (!send_packet(f + at, k)) return;
+        at += k;
+    }
+    if (n % 64 == 0) send_packet(nullptr, 0);
+    std::lock_guard<std::mutex> lk(g_lock);
+    g.state.frames_out++;
+}
+
+void notification(const uint8_t* d, unsigned n) {
+    std::lock_guard<std::mutex> lk(g_lock);
+    if (n >= 8 && d[0] == 0xA1 && d[1] == 0x00) g.state.connected = d[2];
+    if (n >= 16 && d[0] == 0xA1 && d[1] == 0x2A)
+        g.state.bit_rate = d[8] | d[9] << 8 | d[10] << 16 | uint32_t(d[11]) << 24;
+    g.state.notifications++;
+}
+
+void bridge(void*) {
+    uint8_t buf[2048];
+    for (;;) {
+        pollfd p = {g.fd, POLLIN, 0};
+        if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = read(g.fd, buf, sizeof buf);
+            if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
+        }
+        unsigned len = 0;
+        UsbResult r = usb_bus_in(kIn, buf, &len);
+        if (r == UsbResult::Ack) {
+            g.frame.insert(g.frame.end(), buf, buf + len);
+            if (len < 64) { // a short packet ends the frame
+                if (!g.frame.empty() && write(g.fd, g.frame.data(), g.frame.size()) < 0) {
+                }
+                std::lock_guard<std::mutex> lk(g_lock);
+                if (!g.frame.empty()) g.state.frames_in++;
+                g.frame.clear();
+            }
+        } else if (r == UsbResult::NoDevice) {
+            g.frame.clear();
+            usleep(10000);
+        }
+        if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) notification(buf, len);
+    }
+}
+
+int open_tap(const std::string& name, std::string* error) {
+    int fd = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string("/dev/net/tun: ") + strerror(errno);
+        return -1;
+    }
+    ifreq ifr{};
+    ifr.ifr_flags = IFF_TAP | IFF_NO_PI;
+    strncpy(ifr.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    if (ioctl(fd, TUNSETIFF, &ifr) != 0) {
+        *error = "TUNSETIFF " + name + ": " + strerror(errno);
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool usb_eth_host_start(const std::string& where, std::string* error) {
+    int fd = -1;
+    if (where.rfind("tap:", 0) == 0 && where.size() > 4) {
+        fd = open_tap(where.substr(4), error);
+    } else if (where.rfind("fd:", 0) == 0) {
+        fd = atoi(where.c_str() + 3);
+        if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
+            *error = "no descriptor " + where.substr(3);
+            fd = -1;
+        }
+    } else {
+        *error = "tap:NAME or fd:N";
+    }
+    if (fd < 0) return false;
+    int r = usb_host_configure();
+    std::vector<uint8_t> none;
+    if (!r) r = usb_host_control(0x01, 11, 1, 1, 0, &none);
+    if (r) {
+        *error = "the data interface was not selected (" + std::to_string(r) + ")";
+        return false;
+    }
+    std::lock_guard<std::mutex> lk(g_lock);
+    if (g.running) {
+        *error = "running already";
+        return false;
+    }
+    g.fd = fd;
+    g.running = true;
+    start_device_thread(bridge, nullptr, "usb eth end");
+    return true;
+}
+
+UsbEthHostState usb_eth_host_state() {
+    std::lock_guard<std::mutex> lk(g_lock);
+    return g.state;
+}
+
+} // namespace sim

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# A booted image's screen, as ./handset screenshot takes it: the splash, then the console's
+# lines over it in the bitmap font (the card-detect thread's "SD: card removed" and "SD: card
+# inserted" after the card is taken out and put back through the control socket), compared
+# pixel by pixel with boot_screen_model.py's own rendering. The first line, printed while the
+# splash may still be drawn, is not compared.
+set -euo pipefail
+ROOT=${1:?usage: boot_screen_test.sh ROOT BUILD}
+BUILD=${2:?usage: boot_screen_test.sh ROOT BUILD}
+HERE=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+cp "$BUILD/images/nand.img" "$BUILD/images/sd.img" "$work/"
+export HANDSET_CONTROL=$work/control.sock
+"$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 120 >"$work/log" 2>&1 &
+pid=$!
+"$BUILD/bin/splashgen" decode "$BUILD/ruda/grl/splash/splash.jpg" "$work/splash.ppm"
+model() {
+  python3 "$HERE/boot_screen_model.py" "$work/screen.png" "$ROOT/ruda/grl/surface/font_data.cpp" \
+      "$work/splash.ppm" "$@"
+}
+# Waits until the screen matches the model for the given lines.
+await_screen() {
+  for _ in $(seq 1 150); do
+    if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null 2>&1 && model "$@" >"$work/diff"; then
+      return 0
+    fi
+    sleep 0.2
+  done
+  echo "FAIL: the screen never showed the splash with: $*"
+  cat "$work/diff"
+  tail -40 "$work/log"
+  return 1
+}
+# The splash, once the start-up has joined its thread (the first line aside).
+for _ in $(seq 1 150); do grep -q "ffs_mountall" "$work/log" && break; sleep 0.2; done
+await_screen "*"
+[ "$("$ROOT/handset" control sd remove)" = ok ] || { echo "FAIL: sd remove"; exit 1; }
+await_screen "*" "SD: card removed"
+[ "$("$ROOT/handset" control sd insert "$work/sd.img")" = ok ] || { echo "FAIL: sd insert"; exit 1; }
+await_screen "*" "SD: card removed" "SD: card inserted"
+echo "boot_screen_test: passed"

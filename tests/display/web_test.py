@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""The web page of ./handset boot --web in headless Chromium (driven over its DevTools pipe): the
+LCD picture on the page shows a console line printed after the card is taken out, and a click
+on the page's '5' key, while both soft keys are held, reaches the keypad driver, whose service
+combination prints its line on the LCD.
+
+usage: web_test.py ROOT BUILD"""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT, BUILD = sys.argv[1], sys.argv[2]
+
+# Dark pixels (all channels below 64) per console row of the page's LCD picture: the console's
+# text rows have black glyphs, the splash has none.
+DARK_ROWS = """(() => {
+  const img = document.getElementById("lcd");
+  if (!img || !img.complete || img.naturalWidth !== 176) return null;
+  const c = document.createElement("canvas");
+  c.width = 176; c.height = 220;
+  const g = c.getContext("2d");
+  g.drawImage(img, 0, 0);
+  const d = g.getImageData(0, 0, 176, 220).data;
+  const rows = [];
+  for (let row = 0; row < 24; row++) {
+    let n = 0;
+    for (let y = row * 9; y < row * 9 + 9; y++)
+      for (let x = 0; x < 176; x++) {
+        const i = (y * 176 + x) * 4;
+        if (d[i] < 64 && d[i + 1] < 64 && d[i + 2] < 64) n++;
+      }
+    rows.push(n);
+  }
+  return rows;
+})()"""
+
+KEY_CENTRE = """(() => {
+  const b = [...document.querySelectorAll("button")].find(b => b.dataset.code === "5");
+  b.scrollIntoView({block: "center"});
+  const r = b.getBoundingClientRect();
+  return [r.x + r.width / 2, r.y + r.height / 2];
+})()"""
+
+
+class Browser:
+    """Chromium with its DevTools protocol on a pipe (messages ended by a NUL byte)."""
+
+    def __init__(self, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+
+        def fds():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        exe = shutil.which("chromium") or shutil.which("chromium-browser")
+        if not exe:
+            raise SystemExit("FAIL: chromium is not installed (./handset setup installs it)")
+        self.proc = subprocess.Popen(
+            [exe, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+             "--remote-debugging-pipe", "--user-data-dir=" + profile, "about:blank"],
+            pass_fds=(3, 4), preexec_fn=fds, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.next_id = 0
+        self.buffer = b""
+        self.session = None
+
+    def call(self, method, params=None, session=True):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session and self.session:
+            message["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self.buffer:
+                chunk = os.read(self.from_browser, 65536)
+                if not chunk:
+                    raise SystemExit("FAIL: chromium went away")
+                self.buffer += chunk
+            raw, self.buffer = self.buffer.split(b"\0", 1)
+            reply = json.loads(raw)
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise SystemExit("FAIL: %s: %s" % (method, reply["error"]))
+                return reply["result"]
+
+    def open(self, url):
+        target = self.call("Target.createTarget", {"url": url}, session=False)["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                 session=False)["sessionId"]
+
+    def evaluate(self, expression):
+        r = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        return r["result"].get("value")
+
+    def mouse(self, kind, x, y):
+        self.call("Input.dispatchMouseEvent",
+                  {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def control(sock, line):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(sock)
+    s.sendall((line + "\n").encode())
+    answer = b""
+    while not answer.endswith(b"\n"):
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        answer += chunk
+    s.close()
+    return answer.decode().strip()
+
+
+def wait_for(what, test, seconds=30):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = test()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise SystemExit("FAIL: " + what)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="web-test-")
+    procs = []
+    browser = None
+    try:
+        for name in ("nand.img", "sd.img"):
+            shutil.copy(os.path.join(BUILD, "images", name), work)
+        sock = os.path.join(work, "control.sock")
+        env = dict(os.environ, HANDSET_CONTROL=sock)
+        log = open(os.path.join(work, "log"), "w")
+        procs.append(subprocess.Popen(
+            [os.path.join(BUILD, "bin", "jcrvl"), "--nand", os.path.join(work, "nand.img"),
+             "--sd", os.path.join(work, "sd.img"), "--limit", "120"],
+            env=env, stdout=log, stderr=subprocess.STDOUT))
+        port_file = os.path.join(work, "port")
+        procs.append(subprocess.Popen(
+            [os.path.join(ROOT, "tools", "webscreen", "webscreen"), "--control", sock, "--port", "0",
+             "--port-file", port_file], stderr=subprocess.DEVNULL))
+        port = int(wait_for("webscreen's port", lambda: os.path.exists(port_file) and open(port_file).read()))
+        wait_for("the start-up", lambda: "ffs_mountall" in open(os.path.join(work, "log")).read(), 60)
+
+        browser = Browser(os.path.join(work, "profile"))
+        browser.open("http://127.0.0.1:%d/" % port)
+        rows = wait_for("the LCD on the page", lambda: browser.evaluate(DARK_ROWS))
+        if rows[1] or rows[2]:
+            raise SystemExit("FAIL: rows 1 and 2 already hold text: %s" % rows)
+
+        # A console print shows on the page.
+        if control(sock, "sd remove") != "ok":
+            raise SystemExit("FAIL: sd remove")
+        wait_for("the removal line on the page", lambda: (browser.evaluate(DARK_ROWS) or [0, 0])[1] > 0)
+
+        # Both soft keys held through the socket, '5' clicked on the page: the keypad driver's
+        # service combination prints on the LCD.
+        presses = control(sock, "key status")
+        for code in ("0xE0C1", "0xE0C4"):
+            if control(sock, "key press " + code) != "ok":
+                raise SystemExit("FAIL: key press " + code)
+        time.sleep(0.3)
+        x, y = browser.evaluate(KEY_CENTRE)
+        browser.mouse("mousePressed", x, y)
+        time.sleep(0.05)
+        browser.mouse("mouseReleased", x, y)
+        wait_for("the combination's line on the page", lambda: (browser.evaluate(DARK_ROWS) or [0] * 3)[2] > 0)
+        for code in ("0xE0C1", "0xE0C4"):
+            control(sock, "key release " + code)
+        after = control(sock, "key status")
+        n_before = int(presses.split("presses ")[1].split()[0])
+        n_after = int(after.split("presses ")[1].split()[0])
+        if n_after != n_before + 3:
+            raise SystemExit("FAIL: the keypad saw %d presses, expected 3" % (n_after - n_before))
+        print("web_test: passed")
+        return 0
+    finally:
+        if browser:
+            browser.close()
+        for p in procs:
+            p.kill()
+            p.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,247 @@
+// libFuzzer target: the flash file system's mount, listing and reads over a damaged volume.
+// The DiskOnChip's linear page calls work on a byte array holding a clean image that nandimg
+// made at build time (a formatted volume 0 with a few files and directories); a page programmed
+// twice without an erase holds the AND of both, as on the chip. The input is a list
+// of 5-byte records (page number: 2 bytes, offset in the page: 2 bytes, new byte) laid over the
+// pages a clean mount reads. The target mounts volume 0, lists the whole tree and reads every file;
+// when the mount is writable it writes a file, remounts and checks the file reads back equal.
+// Every page the run changed is put back from an undo log before the next run.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ruda/fs/ffs/ffs.h"
+#include "ruda/omap/mdoc.h"
+#include "ruda/omap/rtc.h"
+#include "ruda/port/heap.h"
+#include "ruda/port/osevent.h"
+#include "tests/support/host_kernel.h"
+
+#ifndef FFS_FUZZ_IMAGE
+#error "FFS_FUZZ_IMAGE names the clean image"
+#endif
+
+namespace {
+
+std::vector<uint8_t> g_image;
+struct Undo {
+    uint32_t offset;
+    uint8_t bytes[kMdocPage];
+};
+std::vector<Undo> g_undo;
+std::set<uint32_t> g_read_pages; // page offsets a clean mount and walk read
+std::vector<uint32_t> g_targets;
+bool g_recording;
+
+bool in_image(uint32_t a, uint32_t count) {
+    return a % kMdocPage == 0 && uint64_t(a) + uint64_t(count) * kMdocPage <= g_image.size();
+}
+
+void save_page(uint32_t a) {
+    Undo u;
+    u.offset = a;
+    memcpy(u.bytes, &g_image[a], kMdocPage);
+    g_undo.push_back(u);
+}
+
+void restore_all() {
+    for (auto it = g_undo.rbegin(); it != g_undo.rend(); ++it)
+        memcpy(&g_image[it->offset], it->bytes, kMdocPage);
+    g_undo.clear();
+}
+
+// Reads a file whole, with a bound on what a damaged length can make it read.
+void read_file(const std::string& path) {
+    FfsFile* f = ffs_open(0, path.c_str(), "r");
+    if (is_error_ptr(f)) return;
+    static uint8_t buffer[16384];
+    for (int i = 0; i < 256 && fs_read(buffer, 1, sizeof buffer, f) > 0; i++) {
+    }
+    ffs_close(f);
+}
+
+void walk(const std::string& dir, int depth, int* budget) {
+    FfsDirList* d = ffs_opendir(0, dir.c_str());
+    if (is_error_ptr(d)) return;
+    char name[300];
+    std::vector<std::string> subdirs;
+    while (--*budget > 0 && ffs_readdir(name, sizeof name, d) >= 0) {
+        std::string full = dir == "/" ? "/" + std::string(name) : dir + "/" + name;
+        FfsStat st{};
+        if (ffs_stat(0, full.c_str(), &st)) continue;
+        if (st.mode & 1)
+            subdirs.push_back(full);
+        else
+            read_file(full);
+    }
+    ffs_closedir(d);
+    if (depth < 12)
+        for (auto& s : subdirs)
+            walk(s, depth + 1, budget);
+}
+
+void mount_and_walk() {
+    int budget = 2000;
+    walk("/", 0, &budget);
+}
+
+void load_image() {
+    FILE* f = fopen(FFS_FUZZ_IMAGE, "rb");
+    if (!f) {
+        perror(FFS_FUZZ_IMAGE);
+        abort();
+    }
+    struct stat st;
+    fstat(fileno(f), &st);
+    g_image.resize(size_t(st.st_size));
+    if (fread(g_image.data(), 1, g_image.size(), f) != g_image.size()) abort();
+    fclose(f);
+}
+
+void setup() {
+    load_image();
+    ffs_volumes_init();
+    g_recording = true;
+    if (ffs_mount_volume(0, 0)) {
+        fprintf(stderr, "fuzz_ffs_mount: the clean image does not mount\n");
+        abort();
+    }
+    mount_and_walk();
+    g_recording = false;
+    ffs_volumes_reset();
+    restore_all();
+    g_targets.assign(g_read_pages.begin(), g_read_pages.end());
+    host_kernel::take_output();
+}
+
+constexpr uint32_t kProbeLength = 3000;
+uint8_t probe_byte(uint32_t i) {
+    return uint8_t(i * 131 + (i >> 8) * 7 + 1);
+}
+
+// A writable mount must keep what is written after it.
+void write_and_remount() {
+    FfsFile* f = ffs_open(0, "/fuzz.new", "w");
+    if (is_error_ptr(f)) return;
+    static uint8_t data[kProbeLength];
+    for (uint32_t i = 0; i < kProbeLength; i++)
+        data[i] = probe_byte(i);
+    uint32_t wrote = ffs_write(data, 1, kProbeLength, f);
+    ErrorCode closed = ffs_close(f);
+    if (wrote != kProbeLength || closed) return; // a full or failing volume may refuse it
+    ffs_volumes_reset();
+    ErrorCode e = ffs_mount_volume(0, 0);
+    if (e) {
+        fprintf(stderr, "remount after a write failed: 0x%08x\n%s", e,
+                host_kernel::take_output().c_str());
+        abort();
+    }
+    FfsFile* g = ffs_open(0, "/fuzz.new", "r");
+    if (is_error_ptr(g)) {
+        fprintf(stderr, "the file written is gone after a remount\n%s",
+                host_kernel::take_output().c_str());
+        abort();
+    }
+    static uint8_t back[kProbeLength + 1];
+    uint32_t got = fs_read(back, 1, sizeof back, g);
+    ffs_close(g);
+    if (got != kProbeLength || memcmp(back, data, kProbeLength) != 0) {
+        fprintf(stderr, "the file written reads back %u bytes, not the ones written\n%s", got,
+                host_kernel::take_output().c_str());
+        abort();
+    }
+}
+
+} // namespace
+
+// The DiskOnChip's page calls over the image; the kernel partition below partition 2 is read-only.
+u8 mdoc_mounting;
+u32 mdoc_read_pages(u32 a, void* buffer, u32 count) {
+    if (!in_image(a, count)) return 3;
+    memcpy(buffer, &g_image[a], size_t(count) * kMdocPage);
+    if (g_recording)
+        for (u32 i = 0; i < count; i++)
+            g_read_pages.insert(a + i * kMdocPage);
+    return 0;
+}
+u32 mdoc_write_sectors(u32 a, const void* buffer, u32 count) {
+    if (a < kMdocPart2 || !in_image(a, count)) return 3;
+    for (u32 i = 0; i < count; i++)
+        save_page(a + i * kMdocPage);
+    // Programming only clears bits, as on the NAND.
+    const u8* src = static_cast<const u8*>(buffer);
+    for (size_t i = 0; i < size_t(count) * kMdocPage; i++)
+        g_image[a + i] &= src[i];
+    return 0;
+}
+u32 mdoc_delete_sectors(u32 a, u32 count) {
+    if (a < kMdocPart2 || !in_image(a, count)) return 3;
+    for (u32 i = 0; i < count; i++)
+        save_page(a + i * kMdocPage);
+    memset(&g_image[a], 0xFF, size_t(count) * kMdocPage);
+    return 0;
+}
+u32 mdoc_read_page(u32 a, void* buffer) {
+    return mdoc_read_pages(a, buffer, 1);
+}
+u32 mdoc_write_page(u32 a, const void* buffer) {
+    return mdoc_write_sectors(a, buffer, 1);
+}
+u32 mdoc_delete_page(u32 a) {
+    return mdoc_delete_sectors(a, 1);
+}
+u32 nand_read_page(u32 a, void* buffer) {
+    return mdoc_read_pages(a, buffer, 1);
+}
+u32 nand_write_page(u32 a, const void* buffer) {
+    return mdoc_write_sectors(a, buffer, 1);
+}
+u32 nand_delete_page(u32 a) {
+    return mdoc_delete_sectors(a, 1);
+}
+u32 nand_page_check(u32) {
+    return 0;
+}
+u32 nand_page_state(u32) {
+    return 0;
+}
+u32 mdoc_end_block() {
+    return 0;
+}
+void osEventPost(const char*, const char*, int) {}
+
+// The commit stops the system when its own bookkeeping is wrong: a finding of this target.
+void panic(const char*, int, const char*, ...) {
+    __builtin_trap();
+}
+u32 rtc_get_seconds() {
+    return 1000000;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = (setup(), true);
+    (void)ready;
+    for (size_t i = 0; i + 5 <= size; i += 5) {
+        uint32_t page = g_targets[(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8) % g_targets.size()];
+        uint32_t offset = (uint32_t(data[i + 2]) | uint32_t(data[i + 3]) << 8) % kMdocPage;
+        save_page(page);
+        g_image[page + offset] = data[i + 4];
+    }
+    ffs_volumes_init();
+    if (ffs_mount_volume(0, 0) == 0) {
+        mount_and_walk();
+        if (!ffs_volume_readonly(0)) write_and_remount();
+    }
+    ffs_volumes_reset();
+    restore_all();
+    host_kernel::take_output();
+    return 0;
+}

@@ -1,0 +1,27 @@
+# A formatted flash image with a few files and directories on volume 0, for fuzz_ffs_mount.
+# Called with NANDIMG, IMAGE and WORK (a folder for the files put).
+function(run)
+  execute_process(COMMAND ${NANDIMG} ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nandimg ${ARGN} failed: ${rc}")
+  endif()
+endfunction()
+
+set(small ${WORK}/ffs_small.txt)
+set(big ${WORK}/ffs_big.bin)
+file(WRITE ${small} "hello flash\n")
+# A 20000-byte file of a counting pattern, so it spans several clusters.
+string(REPEAT "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-" 312 body)
+file(WRITE ${big} "${body}")
+file(WRITE ${WORK}/ffs_empty "")
+file(REMOVE ${IMAGE}.tmp)
+run(mkfs ${IMAGE}.tmp 39)
+run(mkdir ${IMAGE}.tmp 0 /dir)
+run(mkdir ${IMAGE}.tmp 0 /dir/sub)
+run(put ${IMAGE}.tmp 0 /a.txt ${small})
+run(put ${IMAGE}.tmp 0 /dir/big.bin ${big})
+run(put ${IMAGE}.tmp 0 /dir/sub/empty ${WORK}/ffs_empty)
+run(put ${IMAGE}.tmp 0 "/dir/sub/long name.with.dots" ${small})
+run(rm ${IMAGE}.tmp 0 /a.txt)
+run(put ${IMAGE}.tmp 0 /a.txt ${big})
+file(RENAME ${IMAGE}.tmp ${IMAGE})

@@ -1,0 +1,5 @@
+package r;
+
+public abstract class Abstract {
+    public Abstract() {}
+}

@@ -1,0 +1,5 @@
+package r;
+
+public class NoDefault {
+    public NoDefault(int x) {}
+}

@@ -1,0 +1,6 @@
+package r;
+
+public interface Shape {
+    int CORNERS = 4;
+    int sides();
+}

@@ -1,0 +1,266 @@
+// The system manager's console dialogs on the LCD text console, answered by keys pressed on the
+// keypad model through the control socket (and one screen tap): scrolling with "... more ...",
+// the preset choice, confirmation, a message shown again after a cancel, the warning box, and
+// the FAT file picker. What each dialog shows is read from the console's cells while it waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ruda/omap/console/lcdcon.h"
+#include "ruda/omap/console/lcdcon_state.h"
+#include "ruda/omap/idle.h"
+#include "ruda/omap/keypad/keypad.h"
+#include "ruda/port/heap.h"
+#include "ruda/port/input/input.h"
+#include "ruda/port/print.h"
+#include "ruda/sysmgr/condialog.h"
+#include "sim/control.h"
+#include "tests/support/fat_ramdisk.h"
+#include "tests/threads/kernel_fixture.h"
+
+using namespace sim::testing;
+
+namespace {
+
+// One picture of the console while a dialog waits: each row's text and, per row, whether its
+// first choice column (1) is in the highlight colour.
+struct Screen {
+    std::vector<std::string> rows;
+    std::vector<bool> lit;
+    std::string row(u32 r) const { return r < rows.size() ? rows[r] : ""; }
+};
+
+// A key of the keypad model ("0xE0B3", "5"), or a tap at a point ("tap X Y").
+std::vector<std::string> g_script;
+std::vector<Screen> g_screens;
+bool g_done;
+
+Screen snapshot() {
+    Screen s;
+    const lcdcon::Console& c = lcdcon::g;
+    for (u32 r = 0; r < c.rows; r++) {
+        std::string t;
+        for (u32 col = 0; col < c.cols; col++) {
+            u16 ch = c.chars[r * c.cols + col];
+            t += ch ? char(ch) : ' ';
+        }
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
+        s.rows.push_back(t);
+        s.lit.push_back((c.attrs[r * c.cols + 1] & 7) == (17 & 7));
+    }
+    return s;
+}
+
+bool reader_waits() {
+    InputQueue* q = input_system_queue;
+    return q && word_ptr<Semaphore>(q->events.items)->count < 0;
+}
+
+// Below the test's priority: runs only while the dialog waits for a key.
+u32 presser(u32) {
+    for (size_t i = 0; i < g_script.size(); i++) {
+        while (!reader_waits())
+            sleep_ticks(6500 * 5);
+        g_screens.push_back(snapshot());
+        const std::string& k = g_script[i];
+        if (k.rfind("tap ", 0) == 0) {
+            u32 x, y;
+            sscanf(k.c_str() + 4, "%u %u", &x, &y);
+            input_post_pointer(input_system_queue, 1u << 17, x | y << 16, 0);
+            input_post_pointer(input_system_queue, 0, x | y << 16, 0);
+        } else {
+            std::string reply = sim::control_command("key " + k + " 40");
+            if (reply != "ok") fail("key %s: %s", k.c_str(), reply.c_str());
+        }
+        // The dialog (above this thread's priority) takes the key and its release and is waiting
+        // again well within this time.
+        sleep_ticks(6500 * 300);
+    }
+    g_done = true;
+    return 0;
+}
+
+// Every screen recorded so far, for a failure's report.
+void dump() {
+    for (size_t i = 0; i < g_screens.size(); i++) {
+        out("screen %zu:\n", i);
+        for (size_t r = 0; r < g_screens[i].rows.size(); r++)
+            if (!g_screens[i].rows[r].empty())
+                out("  %2zu%c|%s\n", r, g_screens[i].lit[r] ? '*' : ' ',
+                    g_screens[i].rows[r].c_str());
+    }
+}
+
+// A check that shows the recorded screens when it fails.
+#define DCHECK(cond)                                                                               \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            dump();                                                                                \
+            fail("%s:%d: check failed: %s", __FILE__, __LINE__, #cond);                            \
+        }                                                                                          \
+    } while (0)
+
+// Waits until every scripted key has been pressed.
+bool script_done() {
+    for (int i = 0; i < 200 && !g_done; i++)
+        sleep_ticks(6500 * 50);
+    if (!g_done) dump();
+    return g_done;
+}
+
+void start(std::vector<std::string> script) {
+    kt::boot(true);
+    cache_ops_init();
+    keypad_init();
+    con_dialog_open();
+    g_script = std::move(script);
+    g_screens.clear();
+    g_done = false;
+    kt::spawn(presser, 0, 5);
+}
+
+const char* kUp = "0xE0B2";
+const char* kDown = "0xE0B3";
+const char* kCancel = "0xE0B4";
+const char* kSelect = "0xE0B5";
+
+void expect_row(const Screen& s, u32 row, const std::string& text) {
+    if (s.row(row) != text) dump();
+    if (s.row(row) != text)
+        fail("row %u: \"%s\", expected \"%s\"", row, s.row(row).c_str(), text.c_str());
+}
+
+TEST(ConDialog, LongListsScrollWithMoreLines) {
+    RunResult r = run_kernel([] {
+        std::vector<std::string> keys(20, kDown);
+        keys.push_back(kUp);
+        keys.push_back(kSelect);
+        start(keys);
+        static char names[30][16];
+        const char* choices[30];
+        for (int i = 0; i < 30; i++) {
+            ksnprintf(names[i], 16, "choice %d", i);
+            choices[i] = names[i];
+        }
+        DCHECK(con_width() == 25 && con_nextline() == 24);
+        DCHECK(con_dialog("Pick one", nullptr, choices, 30) == 19);
+        DCHECK(script_done() && g_screens.size() == 22);
+        // Title centred on row 2; choices from row 4; 18 rows for the list, the last of them
+        // "... more ..." while choices are hidden below.
+        const Screen& first = g_screens[0];
+        expect_row(first, 2, "        Pick one");
+        expect_row(first, 4, " choice 0");
+        DCHECK(first.lit[4] && !first.lit[5]);
+        expect_row(first, 20, " choice 16");
+        expect_row(first, 21, " ... more ...");
+        // Down past the window: "... more ..." above and below, the current choice last.
+        const Screen& s20 = g_screens[20];
+        expect_row(s20, 4, " ... more ...");
+        expect_row(s20, 20, " choice 20");
+        DCHECK(s20.lit[20]);
+        expect_row(s20, 21, " ... more ...");
+        // Up moves the highlight within the window.
+        const Screen& up = g_screens[21];
+        expect_row(up, 20, " choice 20");
+        DCHECK(up.lit[19] && !up.lit[20]);
+        // The dialog leaves the console cleared.
+        DCHECK(snapshot().rows[2].empty() && snapshot().rows[4].empty());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(ConDialog, PresetConfirmMessageAndWarning) {
+    RunResult r = run_kernel([] {
+        // Preset beyond the list; cancelled and chosen confirmations; a message cancelled once;
+        // a tap in the right quarter selects; the warning takes one key.
+        start({kSelect, kCancel, kDown, kSelect, kCancel, kSelect, "tap 170 110", kSelect});
+        const char* five[] = {"a", "b", "c", "d", "e"};
+        con_dialog_set_default(7);
+        DCHECK(con_dialog("Five", "pick", five, 5) == 4);
+        DCHECK(!con_confirm("Wipe it"));
+        DCHECK(con_confirm("Wipe it"));
+        con_message("Note", "read this");
+        const char* two[] = {"left", "right"};
+        DCHECK(con_dialog("Tap", nullptr, two, 2) == 0);
+        con_warning("careful now");
+        DCHECK(script_done() && g_screens.size() == 8);
+        const Screen& five_s = g_screens[0];
+        expect_row(five_s, 2, "          Five");
+        expect_row(five_s, 4, "  pick");
+        expect_row(five_s, 10, " e");
+        DCHECK(five_s.lit[10] && !five_s.lit[6]);
+        const Screen& confirm = g_screens[1];
+        expect_row(confirm, 2, "      Are you sure?");
+        expect_row(confirm, 4, "  Wipe it");
+        expect_row(confirm, 6, " NO");
+        expect_row(confirm, 7, " YES");
+        DCHECK(confirm.lit[6] && !confirm.lit[7]); // the preset went back to the first choice
+        // The message comes back after its cancel.
+        expect_row(g_screens[4], 2, "          Note");
+        expect_row(g_screens[5], 4, "  read this");
+        expect_row(g_screens[5], 6, " OK");
+        const Screen& warning = g_screens[7];
+        expect_row(warning, 2, "         WARNING");
+        expect_row(warning, 5, " careful now");
+        expect_row(warning, 6, " OK");
+        DCHECK(warning.lit[6]);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+std::string narrow(const u16* w) {
+    std::string s;
+    for (; w && *w; w++)
+        s += char(*w);
+    return s;
+}
+
+const u16* wide(const char16_t* s) {
+    return reinterpret_cast<const u16*>(s);
+}
+
+TEST(ConDialog, PickFatFile) {
+    RunResult r = run_kernel([] {
+        // No volume; the preset file chosen; a directory; a cancel; the second file chosen.
+        start({kSelect, kSelect, kDown, kSelect, kCancel, kDown, kSelect});
+        DCHECK(con_pick_fat_file(nullptr) == nullptr);
+        static const u8 bytes[3] = {1, 2, 3};
+        static const FatTestFile files[] = {{"first.txt", bytes, 3},
+                                            {"second.bin", bytes, 2},
+                                            {"hidden.dat", bytes, 1},
+                                            {".dotted", bytes, 1},
+                                            {"dir/inner.txt", bytes, 1}};
+        DCHECK(fat_test_volume(files, 5) == 0);
+        FatEntry* hidden = fat_lookup(nullptr, wide(u"hidden.dat"), 10);
+        DCHECK(!is_error_ptr(hidden) && fat_set_attr(hidden, kFatAttrHidden) == 0);
+        fat_entry_put(hidden);
+        u16* got = con_pick_fat_file(wide(u"first.txt"));
+        DCHECK(narrow(got) == "first.txt");
+        efree(got);
+        DCHECK(con_pick_fat_file(wide(u"second.bin")) == nullptr); // the directory below it
+        DCHECK(con_pick_fat_file(nullptr) == nullptr);             // cancelled
+        got = con_pick_fat_file(nullptr);
+        DCHECK(narrow(got) == "second.bin");
+        efree(got);
+        DCHECK(script_done() && g_screens.size() == 7);
+        expect_row(g_screens[0], 2, "          ERROR");
+        expect_row(g_screens[0], 4, "  No FAT filesystems pres"); // wrapped at the right edge
+        expect_row(g_screens[0], 5, "  ent");
+        const Screen& list = g_screens[1];
+        expect_row(list, 2, "     Select file: /");
+        expect_row(list, 4, " first.txt");
+        expect_row(list, 5, " second.bin");
+        expect_row(list, 6, " dir ...");
+        expect_row(list, 7, "");
+        DCHECK(list.lit[4]);
+        DCHECK(g_screens[2].lit[5]);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
