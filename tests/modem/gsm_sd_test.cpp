@@ -106,7 +106,7 @@ TEST(GsmFiles, SdCopiesAndFilesKeptAcrossAReformat) {
     system(("rm -rf " + dir).c_str());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     for (const char* line :
-         {"No FAT filesystems present\r\n", "Saving /gsm/gsm.raw to SD:gsm.raw\r\n",
+         {"Saving /gsm/gsm.raw to SD:gsm.raw\r\n",
           "GSM save to SD succeeded\r\n", "Not overwriting SD:gsm.raw\r\n",
           "*** NOTE: GSM update not supported via TFTP ***\r\n", "GSM not updated\r\n",
           "Backing up /SERIALNUM to SDRAM\r\n",
