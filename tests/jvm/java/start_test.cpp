@@ -48,6 +48,12 @@ TEST(VmStart, TheVmIsCreatedOnceAndASecondStartStopsTheSystem) {
         KCHECK(thread_env(thread) == env && (env->flags & kThreadAlive));
         KCHECK(word_ptr<KernelThread>(env->kernel_thread) == thr_current());
         KCHECK(env->GetVersion() == 0x10002);
+        // Every slot of the function table but the four reserved ones holds a function, and the
+        // invocation table's last four do.
+        for (u32 slot = 0; slot < jni_slot::Count; slot++)
+            KCHECK((jni_NativeInterface[slot] != 0) == (slot >= 4));
+        for (u32 slot = 0; slot < jni_invoke_slot::Count; slot++)
+            KCHECK((jni_InvokeInterface[slot] != 0) == (slot >= 3));
 
         JavaVM* vms[2] = {nullptr, nullptr};
         jsize n = -1;
