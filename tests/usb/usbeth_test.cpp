@@ -349,18 +349,11 @@ void bridged_host(void*) {
     }
     g_step = 1;
     HWAIT(2);
-    if (g_tap) { // a datagram to the handset: Linux asks for its hardware address first
-        int u = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(9);
-        to.sin_addr.s_addr = htonl(0xC0A8FE01);
-        HCHECK(sendto(u, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 1);
-        close(u);
-    } else {
-        Bytes f = arp_request(mac);
-        HCHECK(write(g_pair[1], f.data(), f.size()) == ssize_t(f.size()));
-    }
+    // The host's ARP request for the handset's address, sent out of the host's interface (on a
+    // TAP device through a packet socket bound to it: no route or neighbour table of the host
+    // decides whether it leaves).
+    Bytes f = arp_request(mac);
+    HCHECK(write(g_tap ? raw : g_pair[1], f.data(), f.size()) == ssize_t(f.size()));
     g_step = 3;
     HWAIT(4);
     int fd = g_tap ? raw : g_pair[1];
