@@ -46,6 +46,10 @@ bool gc_isValidHandle(u32 word);
 // An 8-byte-aligned address inside the mapped handle space.
 bool gc_isHandleAddress(u32 word);
 
+// Takes the first of the references the collector made pending (Reference.pending, linked through
+// their word 2) under the reference lock: null when none is pending.
+ObjHandle* gc_takePendingReference();
+
 // The canonical String with the text of string, from the intern table; null when memory runs
 // out.
 ObjHandle* vm_internString(ObjHandle* string);

@@ -66,6 +66,12 @@ void vm_sleepMillis(s64 millis);
 // Posts throwable in thread and interrupts its wait: 1 when posted, 0 when it is not alive.
 u32 vm_stopThread(ObjHandle* thread, ObjHandle* throwable);
 
+// Stops the Java process whose JProc object is jproc: a ThreadDeath in each of its threads (also
+// those of the groups below its group), the calling thread's last. Answers the number of threads
+// stopped (0 when the process has no group, not started or ended), or -1 for the system process
+// or with an exception pending.
+s32 vm_stopProcess(ObjHandle* jproc);
+
 // Enter and leave a region in which an asynchronous stop of the thread is deferred; each answers
 // whether an exception is pending in the thread. An enter that answers true did not count, and
 // its caller does not leave.
@@ -101,6 +107,18 @@ enum : u32 {
     kGroupNameCopy = 3, // the heap copy of the process name, also the group's name
 };
 u32* jproc_words(ThreadGroup* group);
+
+// Instance words of com/veltra/jproc/JProc: the process's standard streams.
+enum : u32 {
+    kJProcWordIn = 15,
+    kJProcWordOut = 16,
+    kJProcWordErr = 17,
+};
+// 1, 2 or 3 when the field is java/lang/System's in, out or err (and notes it), else 0.
+u32 vm_stdStreamOf(const VmField* field);
+// The running process's standard stream 1 (in), 2 (out) or 3 (err): the word of its JProc object,
+// or when that is null the System field's value.
+u32 vm_processStream(u32 which);
 inline JProcStatics* jproc_statics(ThreadGroup* group) {
     return word_ptr<JProcStatics>(jproc_words(group)[kGroupStatics]);
 }

@@ -2,6 +2,8 @@
 // of each contended word in a waiter record and hand a released word to its oldest waiter.
 #include "ruda/arm/lock.h"
 
+#include "ruda/arm/cpu.h"
+
 #include "ruda/arm/panic.h"
 #include "ruda/arm/swi.h"
 #include "ruda/arm/thread.h"
@@ -163,6 +165,18 @@ void lock_release(volatile LockWord* word) {
     u32 me = thr_current_word;
     u32 old = arm_swap(word, 0u);
     if (old != me) swi_call(SWI_LOCK_WAKE, wake_handler, ptr_word(const_cast<LockWord*>(word)));
+}
+
+bool lock_held_by_me(volatile LockWord* word) {
+    u32 me = thr_current_word;
+    if (*word == me) return true;
+    if (*word != 1) return false;
+    // The waiter records change only with IRQs masked.
+    u32 psr = arm_irq_save();
+    LockWaiter* rec = *word == 1 ? find_record(word) : nullptr;
+    bool mine = rec && rec->owner == me;
+    arm_irq_restore(psr);
+    return mine;
 }
 
 u32 lock_waiter_records_in_use() {

@@ -12,6 +12,9 @@ constexpr u32 LOCK_WAITER_RECORDS = 341;
 void lock_init();
 void lock_acquire(volatile LockWord* word);
 void lock_release(volatile LockWord* word);
+// Whether the running thread holds the word, also while other threads wait for it (the word then
+// reads 1 and its waiter record names the owner).
+bool lock_held_by_me(volatile LockWord* word);
 
 // The contended halves, with IRQs masked (system calls 0x33 and 0x34).
 void lock_wait_slow(volatile LockWord* word, u32 old);

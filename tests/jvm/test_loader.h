@@ -33,7 +33,11 @@ inline DirLoader* dir_loader_of(ObjHandle* object) {
     return nullptr;
 }
 
+// Called with every name a dir loader is asked for, before it looks (for tests that watch).
+inline void (*dir_load_hook)(const std::string& name);
+
 inline ObjHandle* dir_load(DirLoader* l, const std::string& name) {
+    if (dir_load_hook) dir_load_hook(name);
     auto given = l->given.find(name);
     if (given != l->given.end()) return define(given->second, l->object, name.c_str());
     std::string path = l->dir + "/" + name + ".class";

@@ -7,6 +7,7 @@
 #include "jvm/runtime/classcheck.h"
 #include "jvm/runtime/classes/classlink.h"
 #include "jvm/runtime/javacall.h"
+#include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/verifier.h"
 #include "ruda/port/print.h"
 #include "tests/jvm/test_loader.h"
@@ -159,6 +160,41 @@ TEST(Verifier, StructuralChecksAndClassLookupFailures) {
         // a class the verifier must load to compare types and cannot find: the lookup's own
         // exception stays, and the class is not linked
         KCHECK(link_error(l, "v/NeedsMissing") == "java/lang/NoClassDefFoundError: v/Missing");
+    });
+}
+
+// The global references in use: the used slots of the global area (a free slot has bit 0 set).
+u32 global_refs_in_use() {
+    NativeFrame* area = jni_globalRefFrame();
+    if (!area) return 0;
+    u32 n = 0;
+    for (u32 at = ptr_word(area + 1); at < area->frame.top; at += 4) {
+        u32 word = *word_ptr<u32>(at);
+        if (word && !(word & 1)) n++;
+    }
+    return n;
+}
+
+u32 g_refs_asked;
+
+TEST(Verifier, TheClassesItComparesAreHeldByGlobalReferencesWhileItRuns) {
+    run([] {
+        vmtest::DirLoader* l = vmtest::new_dir_loader(kClasses);
+        ObjHandle* clazz = vm_findClass("v/NeedsMissing", false, false, l->object, true, nullptr);
+        KCHECK(clazz);
+        u32 before = global_refs_in_use();
+        g_refs_asked = 0;
+        // The verifier asks for v/Missing once it holds the class itself, its superclass and
+        // w/ProtectedBase, which it compares v/Missing with.
+        vmtest::dir_load_hook = [](const std::string& name) {
+            if (name == "v/Missing") g_refs_asked = global_refs_in_use();
+        };
+        KCHECK(!vm_ensureClassLinked(clazz));
+        vmtest::dir_load_hook = nullptr;
+        KCHECK(vmtest::take_exception() == "java/lang/NoClassDefFoundError: v/Missing");
+        kprintf("held while asking %d, after %d\n", int(g_refs_asked - before),
+                int(global_refs_in_use() - before));
+        KCHECK(g_refs_asked >= before + 3 && global_refs_in_use() == before);
     });
 }
 

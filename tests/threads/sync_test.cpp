@@ -143,6 +143,42 @@ TEST(LockWords, RelockByTheOwnerStops) {
     }
 }
 
+volatile u32 g_other_saw_mine;
+
+u32 holder_asks(u32) {
+    // Held by the main thread, which waits for it now: not this thread's.
+    g_other_saw_mine = lock_held_by_me(&g_lock) ? 1 : 2;
+    lock_acquire(&g_lock);
+    lock_release(&g_lock);
+    return 0;
+}
+
+TEST(LockWords, TheOwnerIsKnownAlsoWhileOthersWait) {
+    RunResult r = run_kernel([] {
+        boot();
+        KCHECK(!lock_held_by_me(&g_lock));
+        lock_acquire(&g_lock);
+        KCHECK(lock_held_by_me(&g_lock));
+        spawn(contender, 0, 20);
+        thr_yield();
+        KCHECK(g_lock == 1);
+        KCHECK(lock_held_by_me(&g_lock)); // contended: the word no longer names its owner
+        lock_release(&g_lock);
+        KCHECK(!lock_held_by_me(&g_lock));
+        // Another thread held up by the main thread's hold is told it is not the owner.
+        lock_acquire(&g_lock);
+        spawn(contender, 0, 20);
+        thr_yield();
+        spawn(holder_asks, 0, 20);
+        thr_yield();
+        KCHECK(g_other_saw_mine == 2 && lock_held_by_me(&g_lock));
+        lock_release(&g_lock);
+        KCHECK(g_lock == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // --- monitors ---------------------------------------------------------------------------------
 
 Monitor g_mon;

@@ -331,7 +331,7 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
         &&op_d7,        &&op_d8,        &&op_d9,        &&op_da,        &&op_db,
         &&op_dc,        &&op_dd,        &&op_de,        &&op_df,        &&op_e0,
         &&op_e1,        &&op_e2,        &&op_e3,        &&op_e4,        &&op_e5,
-        &&op_undefined, &&op_e7,        &&op_e8,        &&op_undefined, &&op_undefined,
+        &&op_e6,        &&op_e7,        &&op_e8,        &&op_undefined, &&op_undefined,
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
@@ -1706,6 +1706,11 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
     op_e5: // q_nonnull
         if (!*--sp) THROW(vm_throwNullPointerException(nullptr));
         pc++;
+        DISPATCH();
+    case 0xe6:
+    op_e6: // q_getstatic_stdstream: the running process's own stream
+        *sp++ = vm_processStream(pc[1]);
+        pc += 3;
         DISPATCH();
     case 0xca:
     op_ca: // breakpoint: the instruction it replaced runs as it now stands

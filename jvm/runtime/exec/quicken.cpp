@@ -11,6 +11,7 @@
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/inline.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/names.h"
 
 namespace {
@@ -188,6 +189,12 @@ s32 vm_quickenFieldAccess(u8 opcode, u8* pc, VmField* field, const VmMethod* fro
 
 s32 vm_quickenStaticAccess(u8 opcode, u8* pc, VmField* field, const VmMethod* from) {
     if (!field_fits(field, true, opcode == 0xb3, from)) return -1;
+    if (opcode == 0xb2) {
+        if (u32 which = vm_stdStreamOf(field)) {
+            const u8 bytes[3] = {0xe6, u8(which), 0};
+            return rewrite(pc, opcode, bytes, 3);
+        }
+    }
     const u8 quick = u8(opcode + (two_words(field) ? 0x22 : 0x20));
     return rewrite(pc, opcode, &quick, 1);
 }

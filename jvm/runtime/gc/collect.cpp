@@ -12,7 +12,9 @@
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/natives/nativebind.h"
+#include "jvm/runtime/util/names.h"
 #include "ruda/arm/group.h"
+#include "ruda/arm/lock.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vmem.h"
 #include "ruda/omap/tick.h"
@@ -32,7 +34,7 @@ u64 last_idle_question;
 bool idle_asked;
 
 bool held_by_me(volatile LockWord* word) {
-    return *word == thr_current_word;
+    return lock_held_by_me(word);
 }
 
 // A lock word the collector takes unless the running thread holds it already (a collection
@@ -248,8 +250,19 @@ void gc_printObject(ObjHandle* h) {
     if (!mine) lock_release(&gc_heapLock);
 }
 
+bool gc_holdsCollectorLocks() {
+    if (held_by_me(&gc_heapLock) || held_by_me(&vm_linkLock) || held_by_me(&vm_classTableLock) ||
+        util_namesLockedByMe())
+        return true;
+    // The collector drops nodes of every process's statics table; a thread only ever holds its
+    // own process's.
+    ThreadGroup* group = group_current();
+    JProcStatics* table = group ? jproc_statics(group) : nullptr;
+    return table && held_by_me(&table->lock);
+}
+
 void gc_memoryPressure(bool full) {
-    // Not from inside a collector lock's region: the collection would wait for itself.
-    if (held_by_me(&vm_classTableLock) || held_by_me(&vm_linkLock)) return;
+    // Not from inside a region of a lock the collection takes: it would wait for itself.
+    if (gc_holdsCollectorLocks()) return;
     gc_collectGarbage(full ? 1 : 0);
 }

@@ -7,6 +7,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/heap/heapspace.h"
+#include "ruda/arm/mon.h"
 #include "ruda/port/print.h"
 
 namespace {
@@ -99,4 +100,19 @@ bool gc_processReferences(bool clear_soft) {
     words_of(last)[kDiscovered] = *slot;
     *slot = pending.head;
     return true;
+}
+
+ObjHandle* gc_takePendingReference() {
+    u32* slot = gc_references.pending_slot;
+    u32* lock = gc_references.lock_slot;
+    if (!slot) return nullptr;
+    ObjHandle* lock_object = lock && gc_isValidHandle(*lock) ? word_ptr<ObjHandle>(*lock) : nullptr;
+    if (lock_object) mon_enter(object_monitor(lock_object));
+    ObjHandle* head = word_ptr<ObjHandle>(*slot);
+    if (head) {
+        *slot = words_of(ptr_word(head))[kDiscovered];
+        words_of(ptr_word(head))[kDiscovered] = 0;
+    }
+    if (lock_object) mon_exit(object_monitor(lock_object));
+    return head;
 }

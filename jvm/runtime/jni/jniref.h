@@ -14,3 +14,7 @@ inline ObjHandle* ref_handle(JRef ref) {
 
 // A new local reference to the handle in the environment's current frame; null for null.
 JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle);
+// A new global reference to the handle (a root of the collector until deleted); null for null,
+// and null with OutOfMemoryError pending when the global area is full.
+JRef vm_newGlobalRef(ObjHandle* handle);
+void vm_deleteGlobalRef(JRef ref);

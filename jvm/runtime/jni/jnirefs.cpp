@@ -8,6 +8,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jni/jni_internal.h"
+#include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/arm/panic.h"
 
@@ -162,6 +163,15 @@ void jni_DeleteGlobalRef(JNIEnv*, jobject ref) {
     if (!ref || !global_frame) return;
     GlobalRefGuard guard;
     give_slot(global_frame, reinterpret_cast<u32*>(ref));
+}
+
+JRef vm_newGlobalRef(ObjHandle* handle) {
+    u32 word = ptr_word(handle);
+    return reinterpret_cast<JRef>(jni_NewGlobalRef(nullptr, jni_ref(&word)));
+}
+
+void vm_deleteGlobalRef(JRef ref) {
+    jni_DeleteGlobalRef(nullptr, jni_ref(ref));
 }
 
 void jni_DeleteLocalRef(JNIEnv* env, jobject ref) {

@@ -116,6 +116,9 @@ void util_lockNames() {
 void util_unlockNames() {
     lock_release(&table.lock);
 }
+bool util_namesLockedByMe() {
+    return lock_held_by_me(&table.lock);
+}
 
 const char* util_internUtf8(const char* name, u32 length) {
     if (length == 0) return vm_emptyName;

@@ -18,6 +18,8 @@ void util_lookupNameAndType(const char* name, const char* signature, const char*
 void util_releaseUtf8(const char* name);
 void util_lockNames();
 void util_unlockNames();
+// Whether the running thread is inside the names table's lock.
+bool util_namesLockedByMe();
 // Creates the table and interns the well-known names; false when memory runs out.
 bool util_initNames();
 // The number of uses counted for an interned name (0 when it is not in the table).

@@ -6,6 +6,7 @@
 #include "jvm/runtime/classcheck.h"
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/jni/jni.h"
 #include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/verifier.h"
@@ -18,6 +19,8 @@ namespace verify {
 namespace {
 
 constexpr const char* kOutOfMemory = "Out Of Memory";
+// The local references a verification may leave (its class lookups through Java loaders).
+constexpr jint kVerifierLocalFrame = 100;
 
 bool failed(const void* p) {
     return !p || is_error_ptr(p);
@@ -180,8 +183,7 @@ void number_classes(Context* x) {
     x->serializable_n = class_number(x, "java/io/Serializable", 20);
     const char* self = class_name(x->clazz);
     x->self_n = class_number(x, self, u32(strlen(self)));
-    ClassEntry& own = x->segments[x->self_n / kSegmentEntries][x->self_n % kSegmentEntries];
-    own.clazz = x->clazz;
+    set_class_of(x, x->self_n, x->clazz);
     u32 depth = 0;
     for (ObjHandle* s = word_ptr<ObjHandle>(class_of_handle(x->clazz)->superclass); s;
          s = word_ptr<ObjHandle>(class_of_handle(s)->superclass))
@@ -196,7 +198,7 @@ void number_classes(Context* x) {
          s = word_ptr<ObjHandle>(class_of_handle(s)->superclass)) {
         const char* name = class_name(s);
         u16 n = class_number(x, name, u32(strlen(name)));
-        x->segments[n / kSegmentEntries][n % kSegmentEntries].clazz = s;
+        set_class_of(x, n, s);
         x->superclasses[at++] = n;
     }
     x->super_n = depth ? x->superclasses[0] : 0;
@@ -279,9 +281,15 @@ bool vm_verifyClass(ObjHandle* clazz) {
         c->state |= kClassVerified;
         return true;
     }
+    // In a local frame of its own: what the class lookups leave there goes with it.
     char message[128];
+    ExecEnv* env = vm_currentEnv();
+    JNIEnv* jni = env ? jni_env(env) : nullptr;
+    if (jni && jni->PushLocalFrame(kVerifierLocalFrame) != JNI_OK) return false;
     u32 slot = ptr_word(clazz);
-    bool ok = vm_verifyClassBytecodes(vm_currentEnv(), &slot, message, sizeof message);
+    JRef ref = jni ? vm_newLocalRef(env, clazz) : &slot;
+    bool ok = ref && vm_verifyClassBytecodes(env, ref, message, sizeof message);
+    if (jni) jni->PopLocalFrame(nullptr);
     if (!ok) {
         if (vm_exceptionPending()) return false;
         if (!strcmp(message, "Out Of Memory"))

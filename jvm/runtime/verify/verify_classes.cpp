@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/verify/verify_context.h"
 #include "ruda/port/heap.h"
 
@@ -114,18 +115,28 @@ const char* class_name_of(Context* x, u32 number) {
 
 ObjHandle* class_of(Context* x, u32 number) {
     ClassEntry* e = entry_of(x, number);
-    if (e->clazz) return e->clazz;
+    if (e->clazz) return ref_handle(e->clazz);
     VmClass* c = class_of_handle(x->clazz);
     ObjHandle* found = vm_findClass(e->name, false, false, word_ptr<ObjHandle>(c->loader), true,
                                     word_ptr<ObjHandle>(c->protection_domain));
     if (!found) fail(x, "Cannot find class %s", e->name);
-    e->clazz = found;
+    set_class_of(x, number, found);
     return found;
 }
 
+void set_class_of(Context* x, u32 number, ObjHandle* clazz) {
+    ClassEntry* e = entry_of(x, number);
+    if (e->clazz) return;
+    e->clazz = vm_newGlobalRef(clazz);
+    if (!e->clazz) fail_out_of_memory(x);
+}
+
 void free_class_numbers(Context* x) {
-    for (u32 n = 1; n <= x->class_count; n++)
-        efree(entry_of(x, n)->name);
+    for (u32 n = 1; n <= x->class_count; n++) {
+        ClassEntry* e = entry_of(x, n);
+        efree(e->name);
+        if (e->clazz) vm_deleteGlobalRef(e->clazz);
+    }
     for (ClassEntry*& segment : x->segments)
         if (segment) {
             efree(segment);

@@ -130,7 +130,7 @@ struct Member {
 struct ClassEntry {
     char* name;
     u32 hash;
-    ObjHandle* clazz; // once loaded
+    u32* clazz; // once loaded: a global reference, so that the class stays while it is used
     u16 next;
 };
 
@@ -189,6 +189,8 @@ u16 class_number(Context* x, const char* name, u32 length);
 const char* class_name_of(Context* x, u32 number);
 // The class of the number, loaded from the verified class's loader on first use.
 ObjHandle* class_of(Context* x, u32 number);
+// Remembers the class of the number (held by a global reference until the verification ends).
+void set_class_of(Context* x, u32 number, ObjHandle* clazz);
 void free_class_numbers(Context* x);
 // One field descriptor at *p (advanced past it); kBogus when it is malformed. Void only when
 // allow_void.

@@ -131,6 +131,8 @@ TEST(Inliner, BodiesThatCannotBeReplacedAreNeverOfferedAgain) {
             {"abstract", {0xb1}, kAccAbstract, 1, 0},
             {"exception handler", {0xb1}, kAccStatic, 0, 1},
             {"breakpoint", {0xca}, kAccStatic, 0, 0},
+            // the running process's System.out: not a word of a static the caller could read
+            {"a process's standard stream", {0xe6, 2, 0, 0xb0}, kAccStatic, 0, 0},
         };
         for (Case& c : cases) {
             Callee* m = callee(c.code, c.access, c.args);

@@ -2,7 +2,9 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/jni/jni.h"
@@ -77,6 +79,22 @@ u8 test_gc_class_bytes(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     }
     args[0] = ptr_word(bytes);
     return true;
+}
+
+u8 test_gc_heap_statistics(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
+    args[0] = ptr_word(gc_heapStatistics());
+    return !vm_exceptionPending();
+}
+
+u8 test_gc_reference_lock(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
+    args[0] = gc_references.lock_slot ? *gc_references.lock_slot : 0;
+    return true;
+}
+
+jobject test_gc_take_pending(JNIEnv* env, jclass) {
+    jclass reference = env->FindClass("java/lang/ref/Reference");
+    jmethodID get = env->GetStaticMethodID(reference, "getPending", "()Ljava/lang/ref/Reference;");
+    return env->CallStaticObjectMethod(reference, get);
 }
 
 void test_gc_native_finalize(JNIEnv* env, jobject self) {

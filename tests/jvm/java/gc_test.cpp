@@ -5,7 +5,11 @@
 #include <set>
 #include <sstream>
 
+#include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/gc/gc_entry.h"
+#include "jvm/runtime/natives/nativebind.h"
+#include "jvm/runtime/util/names.h"
+#include "ruda/port/heap.h"
 #include "tests/jvm/java/vm_java.h"
 
 using namespace sim::testing;
@@ -36,6 +40,18 @@ TEST(Collector, SoftWeakAndPhantomReferences) {
                   "queued: the weak one true, then null", "phantom queued true",
                   "GC: Clearing soft reference...",
                   "soft clearing: soft cleared true, strong kept true", "Java done"});
+}
+
+TEST(Collector, TheNativesTakeTheReferencesTheCollectorMadePending) {
+    expect_lines(run_gc("pendingTaken"),
+                 {"pending: both true, then null true, cleared true", "Java done"});
+}
+
+TEST(Collector, HeapStatisticsCountEachClassAndElementType) {
+    expect_lines(run_gc("statistics"),
+                 {"statistics: types true, classes in address order true, Counted 5 of 40 bytes, "
+                  "then 6 of 48, int arrays 3 more of 21 more elements5",
+                  "Java done"});
 }
 
 TEST(Collector, JavaFinalizersRunOnTheProcessFinalizerThreadBeforeTheObjectGoes) {
@@ -174,6 +190,69 @@ TEST(Collector, IdleCollectionsAskAtMostEveryTenSeconds) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The kernel heap's pressure hook, called while the running thread holds a lock that the
+// collection takes, also one another thread waits for: no collection (it would wait for itself
+// or stop the system relocking), and once the lock is released one is made.
+struct HeldLock {
+    const char* name;
+    volatile LockWord* (*word)();
+    bool contended;
+};
+const HeldLock kHeldLocks[] = {
+    {"class table, contended", []() -> volatile LockWord* { return &vm_classTableLock; }, true},
+    {"link, contended", []() -> volatile LockWord* { return &vm_linkLock; }, true},
+    {"heap, contended", []() -> volatile LockWord* { return &gc_heapLock; }, true},
+    {"class table", []() -> volatile LockWord* { return &vm_classTableLock; }, false},
+    {"statics of the process",
+     []() -> volatile LockWord* { return &jproc_statics(group_current())->lock; }, false},
+};
+volatile LockWord* g_contended_word;
+
+TEST(Collector, ThePressureHookDoesNotCollectInsideALockTheCollectionTakes) {
+    RunResult r = vmjava::run("full", [] {
+        vmjava::create_vm();
+        for (const HeldLock& held : kHeldLocks) {
+            volatile LockWord* word = held.word();
+            lock_acquire(word);
+            KernelThread* waiter = nullptr;
+            if (held.contended) {
+                g_contended_word = word;
+                waiter = thr_create(
+                    group_current(),
+                    [](u32) -> u32 {
+                        lock_acquire(g_contended_word);
+                        lock_release(g_contended_word);
+                        return 0;
+                    },
+                    0);
+                KCHECK(!is_error_ptr(waiter));
+                thr_set_priority(waiter, 20);
+                thr_yield();
+                KCHECK(*word == 1);
+            }
+            u64 before = gc_collectionCount();
+            heap_run_gc(false);
+            sim::testing::out("%s: collected %d\n", held.name, int(gc_collectionCount() - before));
+            lock_release(word);
+            thr_yield(); // the waiter takes the word and gives it back
+            KCHECK(*word == 0);
+        }
+        util_lockNames();
+        u64 before = gc_collectionCount();
+        heap_run_gc(false);
+        util_unlockNames();
+        sim::testing::out("names: collected %d\n", int(gc_collectionCount() - before));
+        before = gc_collectionCount();
+        heap_run_gc(false);
+        sim::testing::out("none held: collected %d\n", int(gc_collectionCount() - before));
+        return 0;
+    });
+    expect_lines(r, {"class table, contended: collected 0", "link, contended: collected 0",
+                     "heap, contended: collected 0", "class table: collected 0",
+                     "statics of the process: collected 0", "names: collected 0",
+                     "none held: collected 1"});
 }
 
 } // namespace

@@ -91,4 +91,21 @@ TEST(JavaProcesses, ARefusedProcessLeavesNoGroupBehind) {
                      "refused: java.lang.OutOfMemoryError, processes 0, alive false", "Java done"});
 }
 
+TEST(JavaProcesses, SystemStreamsAreEachProcesssOwn) {
+    RunResult r = run_java("t/Processes", "ownStreams");
+    expect_lines(r, {"system: quick form e6 02 00",
+                     "gamma: inherited true, own true, sink \"into gamma's sink\"",
+                     "system: kept true, err \"err of the system\", err back true", "Java done"});
+}
+
+TEST(JavaProcesses, StoppingAProcessEndsAllItsThreadsAndTheProcess) {
+    RunResult r = run_java("t/Processes", "stopped");
+    expect_lines(r, {"delta: processes 1, sleepers 3",
+                     "delta: stopped 4, processes 0, main alive false, again 0",
+                     "system: the system process cannot be stopped", "Java done"});
+    EXPECT_EQ(vmjava::count(r.output, "unwound"), 3u) << r.output;
+    EXPECT_EQ(r.output.find("woke"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("interrupted"), std::string::npos) << r.output;
+}
+
 } // namespace

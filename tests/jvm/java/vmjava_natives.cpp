@@ -9,7 +9,10 @@ extern "C" u8 test_say(ObjHandle*, struct VmMethod*, u32* args, struct ExecEnv*)
     return true;
 }
 
+#include <cstring>
+
 #include "jvm/runtime/jthread.h"
+#include "jvm/runtime/vmclass.h"
 #include "ruda/arm/group.h"
 #include "ruda/arm/thread.h"
 #include "ruda/arm/vmem.h"
@@ -58,6 +61,26 @@ u8 test_refuse_processes(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
 u8 test_group_name(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
     const char* name = word_ptr<const char>(group_current()->name);
     args[0] = ptr_word(vm_newStringFromUtf8(name ? name : "(none)"));
+    return true;
+}
+
+u8 test_first_code(ObjHandle*, VmMethod*, u32* args, ExecEnv*) {
+    VmClass* c = class_of_handle(word_ptr<ObjHandle>(args[0]));
+    char name[64];
+    vm_stringToUtf8(word_ptr<ObjHandle>(args[1]), name, sizeof name);
+    char text[16] = "none";
+    for (u32 i = 0; i < c->method_count; i++) {
+        const VmMethod& m = class_methods(c)[i];
+        if (strcmp(word_ptr<const char>(m.name), name) || m.code_length < 3) continue;
+        const u8* code = word_ptr<const u8>(m.code);
+        static const char kHex[] = "0123456789abcdef";
+        for (u32 b = 0; b < 3; b++) {
+            text[3 * b] = kHex[code[b] >> 4];
+            text[3 * b + 1] = kHex[code[b] & 15];
+            text[3 * b + 2] = b < 2 ? ' ' : 0;
+        }
+    }
+    args[0] = ptr_word(vm_newStringFromUtf8(text));
     return true;
 }
 

@@ -5,6 +5,9 @@ import java.lang.ref.Reference;
 import java.lang.ref.ReferenceQueue;
 import java.lang.ref.SoftReference;
 import java.lang.ref.WeakReference;
+import com.veltra.os.memArrayStat;
+import com.veltra.os.memObjectStat;
+import com.veltra.os.memTableStat;
 
 /** The collector as Java programs meet it: references, finalizers, roots and memory. */
 public final class Gc {
@@ -26,6 +29,12 @@ public final class Gc {
     public static native boolean isLoaded(String name, ClassLoader loader);
     /** The class file of a class of the archive. */
     public static native byte[] classBytes(String name);
+    /** The object whose monitor guards the collector's pending list. */
+    public static native Object referenceLock();
+    /** Reference.getPending, called through JNI. */
+    public static native Reference takePending();
+    /** gc_heapStatistics. */
+    public static native memTableStat[] heapStatistics();
 
     static void settle() {
         // the reference handler and the finalizer threads run while this one sleeps
@@ -129,6 +138,63 @@ public final class Gc {
         collect(false);
         settle();
         Log.say("kept " + kept.value);
+    }
+
+    static final class Counted {
+        int a, b;
+    }
+
+    static memObjectStat rowOf(memTableStat[] rows, Class c) {
+        for (int i = 10; i < rows.length; i++)
+            if (((memObjectStat) rows[i]).clazz == c) return (memObjectStat) rows[i];
+        return null;
+    }
+
+    /** The statistics count each class's instances and each element type's arrays. */
+    public static void statistics() {
+        Counted[] kept = new Counted[5];
+        for (int i = 0; i < kept.length; i++) kept[i] = new Counted();
+        memTableStat[] before = heapStatistics();
+        int[][] ints = new int[3][];
+        for (int i = 0; i < ints.length; i++) ints[i] = new int[7];
+        Counted one = new Counted();
+        memTableStat[] after = heapStatistics();
+        boolean types = true;
+        for (int i = 0; i < 10; i++)
+            types &= rows(before, i) && ((memArrayStat) before[i]).type == i + 2;
+        boolean ordered = true;
+        for (int i = 11; i < after.length; i++)
+            ordered &= handleOf(((memObjectStat) after[i - 1]).clazz)
+                       < handleOf(((memObjectStat) after[i]).clazz);
+        memObjectStat counted = rowOf(before, Counted.class);
+        memObjectStat countedAfter = rowOf(after, Counted.class);
+        Log.say("statistics: types " + types + ", classes in address order " + ordered
+                + ", Counted " + counted.count + " of " + counted.size + " bytes, then "
+                + countedAfter.count + " of " + countedAfter.size + ", int arrays "
+                + (after[8].count - before[8].count) + " more of "
+                + (after[8].size - before[8].size) + " more elements" + (kept.length + one.a));
+    }
+
+    static boolean rows(memTableStat[] rows, int i) { return rows[i] instanceof memArrayStat; }
+
+    static WeakReference weakToNothing() { return new WeakReference(new Object()); }
+
+    /**
+     * With the reference lock held the handler cannot take the cleared references: the natives'
+     * getPending hands them out one by one, then null.
+     */
+    public static void pendingTaken() {
+        synchronized (referenceLock()) {
+            WeakReference a = weakToNothing();
+            WeakReference b = weakToNothing();
+            collect(false);
+            Reference first = takePending();
+            Reference second = takePending();
+            Reference third = takePending();
+            Log.say("pending: both " + ((first == a && second == b) || (first == b && second == a))
+                    + ", then null " + (third == null) + ", cleared "
+                    + (a.get() == null && b.get() == null));
+        }
     }
 
     public static void conservativeRoots() {

@@ -14,4 +14,6 @@ public final class Probe {
     public static native void refuseProcesses(boolean refuse);
     /** The name of the kernel group the calling thread runs in. */
     public static native String groupName();
+    /** The first three code bytes of the class's method of that name, as hex "e6 02 00". */
+    public static native String firstCode(Class c, String method);
 }

@@ -1,5 +1,7 @@
 package com.veltra.jproc;
 
+import java.io.InputStream;
+import java.io.PrintStream;
 import java.lang.ref.ReferenceQueue;
 
 /**
@@ -10,12 +12,48 @@ import java.lang.ref.ReferenceQueue;
 public class JProc extends ThreadGroup {
     private static JProc system;
 
-    private int live;                     // ordinary threads added and not yet removed
-    private ReferenceQueue finalizerQueue;
-    private FinalizerThread finalizer;
+    private int live;                     // 3: ordinary threads added and not yet removed
+    private ReferenceQueue finalizerQueue; // 4
+    private FinalizerThread finalizer;     // 5
+    private int unused6, unused7, unused8, unused9, unused10, unused11, unused12, unused13;
+    private int unused14;
+    // 15-17: the process's own standard streams, which System.in, out and err read (the VM reads
+    // them here); null: the shared ones of System
+    private InputStream in;
+    private PrintStream out;
+    private PrintStream err;
 
-    public JProc(ThreadGroup parent, String name) { super(parent, name); }
+    /** A process with the standard streams of the process that makes it. */
+    public JProc(ThreadGroup parent, String name) {
+        super(parent, name);
+        in = System.in;
+        out = System.out;
+        err = System.err;
+    }
     private JProc(String name) { super(null, name); }
+
+    /**
+     * Stops every thread of this process, its finalizer thread included (a ThreadDeath in each,
+     * the calling thread's last); the process then ends with its last thread. Answers how many
+     * threads were stopped: 0 for a process that has not started or has ended.
+     */
+    public final int stop() {
+        int stopped = stop0();
+        if (stopped < 0) throw new IllegalThreadStateException("the system process cannot be stopped");
+        return stopped;
+    }
+
+    private native int stop0();
+
+    /** Sets the calling thread's process's standard stream: 1 in, 2 out, 3 err. */
+    public static void setStandardStream(int which, Object stream) {
+        JProc process = current();
+        synchronized (process) {
+            if (which == 1) process.in = (InputStream) stream;
+            else if (which == 2) process.out = (PrintStream) stream;
+            else if (which == 3) process.err = (PrintStream) stream;
+        }
+    }
 
     /** Called by the VM at start for the system process. */
     static Object newSystemJProc() {
