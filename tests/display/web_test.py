@@ -2,7 +2,8 @@
 """The web page of ./handset boot --web in headless Chromium (driven over its DevTools pipe): the
 LCD picture on the page shows a console line printed after the card is taken out, and a click
 on the page's '5' key, while both soft keys are held, reaches the keypad driver, whose service
-combination prints its line on the LCD.
+combination prints its line on the LCD. The flash image is the held one (its Java side never
+returns), so the handset boots once and the page shows that boot's screen.
 
 usage: web_test.py ROOT BUILD"""
 import json
@@ -137,8 +138,8 @@ def main():
     procs = []
     browser = None
     try:
-        for name in ("nand.img", "sd.img"):
-            shutil.copy(os.path.join(BUILD, "images", name), work)
+        shutil.copy(os.path.join(BUILD, "images", "held", "nand.img"), work)
+        shutil.copy(os.path.join(BUILD, "images", "sd.img"), work)
         sock = os.path.join(work, "control.sock")
         env = dict(os.environ, HANDSET_CONTROL=sock)
         log = open(os.path.join(work, "log"), "w")
@@ -183,6 +184,9 @@ def main():
         n_after = int(after.split("presses ")[1].split()[0])
         if n_after != n_before + 3:
             raise SystemExit("FAIL: the keypad saw %d presses, expected 3" % (n_after - n_before))
+        boots = open(os.path.join(work, "log")).read().count("control socket: ")
+        if boots != 1:
+            raise SystemExit("FAIL: the handset started %d times" % boots)
         print("web_test: passed")
         return 0
     finally:
