@@ -84,6 +84,7 @@ void usage(const char* prog) {
            "  --die-id HEX      the processor's 64-bit die identification\n"
            "  --panel TYPE      the LCD panel: 'toppoly' (default) or 'sony'\n"
            "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
+           "  --alarm-start     the real-time clock's alarm powered the handset on\n"
            "  --help            this text\n",
            prog, kExitTimeLimit);
 }
@@ -178,6 +179,8 @@ void init(const Options& opts, const ImageInfo& image) {
     intc_init();
     mputimer_init();
     rtc_model_init();
+    // A reset re-executes the image with the kept memory: only the power-on was the alarm's.
+    if (opts.alarm_start && !getenv("HANDSET_SDRAM_FD")) rtc_model_alarm_power_on();
     gauge_init();
     gpio_model_init();
     dbgport_init();
@@ -219,7 +222,8 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"r0", required_argument, nullptr, 'r'},      {"help", no_argument, nullptr, 'h'},
         {"uart1", required_argument, nullptr, 'u'},   {"uart2", required_argument, nullptr, 'v'},
         {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
-        {"panel", required_argument, nullptr, 'p'},   {nullptr, 0, nullptr, 0}};
+        {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
+        {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
         switch (c) {
@@ -290,6 +294,9 @@ int launch(int argc, char** argv, const ImageInfo& image) {
                 return 2;
             }
             o.sony_panel = strcmp(optarg, "sony") == 0;
+            break;
+        case 'A':
+            o.alarm_start = true;
             break;
         case 'h':
             usage(argv[0]);

@@ -50,6 +50,8 @@ struct Options {
     const char* control_path = nullptr;      // the control socket (sim/control.h), or none
     uint64_t die_id = 0x0123456789ABCDEFull; // the processor's die identification
     bool sony_panel = false; // the LCD panel on the command link: Toppoly, or Sony when set
+    // The real-time clock's alarm powered the handset on (at power-on only, not after a reset).
+    bool alarm_start = false;
 };
 
 // Exit codes of a simulated run.

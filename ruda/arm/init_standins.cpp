@@ -15,6 +15,5 @@ STANDIN void ip_start() {}
 STANDIN void usb_start() {}
 STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}
-STANDIN void alarm_start(u32) {}
 STANDIN void factory_start() {}
 

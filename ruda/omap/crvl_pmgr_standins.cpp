@@ -1,6 +1,4 @@
-// Weak stand-ins for the neighbours of the power manager (Bluetooth, alarm clock) until each is
-// linked in.
+// Weak stand-ins for the neighbours of the power manager (Bluetooth) until each is linked in.
 #include "ruda/omap/crvl_pmgr.h"
 
 __attribute__((weak)) void bluecore_power_down() {}
-__attribute__((weak)) void alarm_power_off_prepare() {}

@@ -55,6 +55,8 @@ MpuTimerState mputimer_state(unsigned timer); // 1 to 3
 // second on level-2 line 57, bit 3 alarm on level-2 line 58), compensation 0x13 and 0x14.
 void rtc_model_init();
 void rtc_model_set_seconds(uint64_t seconds_since_epoch);
+// The clock's alarm powered the handset on: the alarm flag is set as the system finds it at start.
+void rtc_model_alarm_power_on();
 uint64_t rtc_model_seconds();
 struct RtcState {
     uint8_t status, enables, control, comp_low, comp_high;

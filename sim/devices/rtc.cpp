@@ -194,6 +194,12 @@ void rtc_model_init() {
     map_device(kBase, kSize, &kOps, nullptr, "real-time clock");
 }
 
+void rtc_model_alarm_power_on() {
+    models_lock();
+    g_rtc.status |= kStatusAlarm;
+    models_unlock();
+}
+
 void rtc_model_set_seconds(uint64_t s) {
     models_lock();
     set_seconds(s);

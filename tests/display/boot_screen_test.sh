@@ -3,7 +3,8 @@
 # lines over it in the bitmap font (the card-detect thread's "SD: card removed" and "SD: card
 # inserted" after the card is taken out and put back through the control socket), compared
 # pixel by pixel with boot_screen_model.py's own rendering. The first line, printed while the
-# splash may still be drawn, is not compared.
+# splash may still be drawn, is not compared. The flash image is the held one (its Java side never
+# returns), so the handset boots once and its screen is the one boot's.
 set -euo pipefail
 ROOT=${1:?usage: boot_screen_test.sh ROOT BUILD}
 BUILD=${2:?usage: boot_screen_test.sh ROOT BUILD}
@@ -11,7 +12,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-cp "$BUILD/images/nand.img" "$BUILD/images/sd.img" "$work/"
+cp "$BUILD/images/held/nand.img" "$BUILD/images/sd.img" "$work/"
 export HANDSET_CONTROL=$work/control.sock
 "$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 120 >"$work/log" 2>&1 &
 pid=$!
@@ -40,4 +41,6 @@ await_screen "*"
 await_screen "*" "SD: card removed"
 [ "$("$ROOT/handset" control sd insert "$work/sd.img")" = ok ] || { echo "FAIL: sd insert"; exit 1; }
 await_screen "*" "SD: card removed" "SD: card inserted"
+boots=$(grep -c "^control socket: " "$work/log" || true)
+[ "$boots" = 1 ] || { echo "FAIL: the handset started $boots times"; exit 1; }
 echo "boot_screen_test: passed"

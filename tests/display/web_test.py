@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The web page of ./handset boot --web in headless Chromium (driven over its DevTools pipe): the
 LCD picture on the page shows a console line printed after the card is taken out, and a click
-on the page's '5' key, while both soft keys are held, reaches the keypad driver, whose service
-combination prints its line on the LCD.
+on the page's start key reaches the system's input queue: the handset was powered on by its
+alarm clock, whose alarm screen (the splash picture as its background) waits for keys from that
+queue before the start-up goes on; the key ends it, the start-up picture covers the console's
+lines and Java starts. The flash image is the held one (its Java side never returns), so the
+handset boots once and the page shows that boot's screen.
 
 usage: web_test.py ROOT BUILD"""
 import json
@@ -40,7 +43,7 @@ DARK_ROWS = """(() => {
 })()"""
 
 KEY_CENTRE = """(() => {
-  const b = [...document.querySelectorAll("button")].find(b => b.dataset.code === "5");
+  const b = [...document.querySelectorAll("button")].find(b => b.dataset.code === "0xE0AF");
   b.scrollIntoView({block: "center"});
   const r = b.getBoundingClientRect();
   return [r.x + r.width / 2, r.y + r.height / 2];
@@ -137,14 +140,24 @@ def main():
     procs = []
     browser = None
     try:
-        for name in ("nand.img", "sd.img"):
-            shutil.copy(os.path.join(BUILD, "images", name), work)
+        shutil.copy(os.path.join(BUILD, "images", "held", "nand.img"), work)
+        shutil.copy(os.path.join(BUILD, "images", "sd.img"), work)
+        nand = os.path.join(work, "nand.img")
+        alarm = os.path.join(work, "alarmClock.dat")
+        with open(alarm, "w") as f:
+            f.write("WHEN=0700\nBACKGROUND=splash.jpg\nOVERDUEIMAGE=splash.jpg\nSNOOZEIMAGES=\n")
+        nandimg = os.path.join(BUILD, "bin", "nandimg")
+        for args in (["mkdir", nand, "1", "/veltra"], ["mkdir", nand, "1", "/veltra/alarmClock"],
+                     ["put", nand, "1", "/veltra/alarmClock/alarmClock.dat", alarm],
+                     ["put", nand, "1", "/veltra/alarmClock/splash.jpg",
+                      os.path.join(BUILD, "ruda", "grl", "splash", "splash.jpg")]):
+            subprocess.run([nandimg] + args, check=True, stdout=subprocess.DEVNULL)
         sock = os.path.join(work, "control.sock")
         env = dict(os.environ, HANDSET_CONTROL=sock)
         log = open(os.path.join(work, "log"), "w")
         procs.append(subprocess.Popen(
             [os.path.join(BUILD, "bin", "jcrvl"), "--nand", os.path.join(work, "nand.img"),
-             "--sd", os.path.join(work, "sd.img"), "--limit", "120"],
+             "--sd", os.path.join(work, "sd.img"), "--alarm-start", "--limit", "120"],
             env=env, stdout=log, stderr=subprocess.STDOUT))
         port_file = os.path.join(work, "port")
         procs.append(subprocess.Popen(
@@ -164,25 +177,26 @@ def main():
             raise SystemExit("FAIL: sd remove")
         wait_for("the removal line on the page", lambda: (browser.evaluate(DARK_ROWS) or [0, 0])[1] > 0)
 
-        # Both soft keys held through the socket, '5' clicked on the page: the keypad driver's
-        # service combination prints on the LCD.
+        # The start key clicked on the page: the alarm screen takes it from the input queue and
+        # draws the start-up picture over the console's lines; then Java starts.
+        read_log = lambda: open(os.path.join(work, "log")).read()
+        if "Init: the Java side is running" in read_log():
+            raise SystemExit("FAIL: Java started under the alarm screen")
         presses = control(sock, "key status")
-        for code in ("0xE0C1", "0xE0C4"):
-            if control(sock, "key press " + code) != "ok":
-                raise SystemExit("FAIL: key press " + code)
-        time.sleep(0.3)
         x, y = browser.evaluate(KEY_CENTRE)
         browser.mouse("mousePressed", x, y)
         time.sleep(0.05)
         browser.mouse("mouseReleased", x, y)
-        wait_for("the combination's line on the page", lambda: (browser.evaluate(DARK_ROWS) or [0] * 3)[2] > 0)
-        for code in ("0xE0C1", "0xE0C4"):
-            control(sock, "key release " + code)
+        wait_for("the start-up picture on the page", lambda: (browser.evaluate(DARK_ROWS) or [1, 1])[1] == 0)
+        wait_for("Java's start", lambda: "Init: the Java side is running" in read_log(), 60)
         after = control(sock, "key status")
         n_before = int(presses.split("presses ")[1].split()[0])
         n_after = int(after.split("presses ")[1].split()[0])
-        if n_after != n_before + 3:
-            raise SystemExit("FAIL: the keypad saw %d presses, expected 3" % (n_after - n_before))
+        if n_after != n_before + 1:
+            raise SystemExit("FAIL: the keypad saw %d presses, expected 1" % (n_after - n_before))
+        boots = open(os.path.join(work, "log")).read().count("control socket: ")
+        if boots != 1:
+            raise SystemExit("FAIL: the handset started %d times" % boots)
         print("web_test: passed")
         return 0
     finally:

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The running handset's control socket, as ./handset control reaches it: a booted jcrvl with
 # the default images answers "sd status", and "sd remove" takes its card out (the card-detect
-# thread says so on the LCD).
+# thread says so on the LCD). The flash image is the held one (its Java side never returns), so
+# the handset boots once and the card stays out.
 set -euo pipefail
 ROOT=${1:?usage: control_socket_test.sh ROOT BUILD}
 BUILD=${2:?usage: control_socket_test.sh ROOT BUILD}
 work=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
-cp "$BUILD/images/nand.img" "$BUILD/images/sd.img" "$work/"
+cp "$BUILD/images/held/nand.img" "$BUILD/images/sd.img" "$work/"
 export HANDSET_CONTROL=$work/control.sock
 "$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 60 >"$work/log" 2>&1 &
 pid=$!
@@ -36,4 +37,7 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 [ -n "$shown" ] || { echo "FAIL: no removal line on the LCD"; cat "$work/diff"; exit 1; }
+case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: the card came back"; exit 1 ;; esac
+boots=$(grep -c "^control socket: " "$work/log" || true)
+[ "$boots" = 1 ] || { echo "FAIL: the handset started $boots times"; exit 1; }
 echo "control_socket_test: passed"

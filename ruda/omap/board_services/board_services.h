@@ -20,5 +20,5 @@ void board_usb_power_off();
 // Set by the alarm screen once the real-time clock's alarm has started the handset and the
 // screen has loaded the alarm file.
 extern u8 alarm_screen_loaded;
-// 1 while the alarm screen runs as above, else 0 (the Java side's power natives report it).
+// 1 once the alarm screen has run as above, else 0 (the Java side's power natives report it).
 u32 alarm_active();

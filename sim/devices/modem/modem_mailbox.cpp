@@ -1,6 +1,7 @@
 // The modem's mailbox register area and memory-management unit: the start handshake (state 6,
 // the image request on mailbox 1), answers to the handset's commands, the abort report, and the
-// "modem" commands of the control socket.
+// "modem" commands of the control socket. Writing 1 to the analogue baseband's register 30 of
+// page 1 removes the power: the run ends as a power-off.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@ constexpr uint32_t kDoorbell = 0x000, kPending = 0x002, kControl = 0x004, kState
 constexpr uint32_t kFromModem = 0x400, kToModem = 0x410, kSlotStride = 32;
 constexpr uint16_t kRunning = 6;
 constexpr unsigned kMmuEntries = 16;
+constexpr unsigned kAbbPowerPage = 1, kAbbPowerReg = 30; // written 1: power off
 
 // Replies to the handset's commands: code and the answer's identifier (0: none).
 struct CommandInfo {
@@ -193,9 +195,12 @@ void answer(Message m) {
         break;
     case 0x40: {
         unsigned page = half_of(m, 3) & 3, r = half_of(m, 4) & 63;
-        if (half_of(m, 2) == 1)
+        if (half_of(m, 2) == 1) {
             g.abb[page][r] = half_of(m, 5);
-        else
+            // The analogue baseband's switch-off: the handset's power goes.
+            if (page == kAbbPowerPage && r == kAbbPowerReg && half_of(m, 5) == 1)
+                halt(kExitHalt, "powered off");
+        } else
             set_half(m, 2, g.abb[page][r]);
         break;
     }
