@@ -223,6 +223,13 @@ void deliver_sync_abort(uint32_t va, uint32_t fsr, bool prefetch) {
     take_pending_interrupts();
 }
 
+// An abort handler has most often made the address valid (a page brought in): the mirror maps
+// it for the access that faulted now, so that its retry does not fault a second time.
+static void map_after_abort(const ArmTrapFrame* f) {
+    if (f->access && f->fault_addr <= 0xFFFFFFFFu)
+        mirror_fault(uint32_t(f->fault_addr), unsigned(f->access), privileged());
+}
+
 extern "C" void sim_trap_body(ArmTrapFrame* f) {
     int host_calls = g_cpu.host_calls;  // the interrupted own code may run inside a host call
     g_cpu.host_calls = 0;
@@ -236,9 +243,11 @@ extern "C" void sim_trap_body(ArmTrapFrame* f) {
         break;
     case FRAME_DATA_ABORT:
         run_trap(f, PSR_ABT, VEC_DATA_ABORT, false);
+        map_after_abort(f);
         break;
     case FRAME_PREFETCH_ABORT:
         run_trap(f, PSR_ABT, VEC_PREFETCH_ABORT, false);
+        map_after_abort(f);
         break;
     case FRAME_UNDEFINED:
         run_trap(f, PSR_UND, VEC_UNDEFINED, false);

@@ -12,7 +12,8 @@
 #define TRAP_RIP 160
 #define TRAP_RSP 168
 #define TRAP_OUTER 176 /* the trap frame this one interrupted */
-#define TRAP_SIZE 184
+#define TRAP_ACCESS 184 /* of an abort: the access that faulted (ACC_*) */
+#define TRAP_SIZE 192
 
 /* SwitchFrame: what arm_context_switch leaves on a suspended thread's stack, from its saved
    stack pointer up. */

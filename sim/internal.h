@@ -61,6 +61,7 @@ struct ArmTrapFrame {
     uint64_t rip;
     uint64_t rsp;
     uint64_t outer;  // ArmTrapFrame: the trap this one interrupted (0: none)
+    uint64_t access; // of an abort raised by a host fault: the access (ACC_*), else 0
 };
 static_assert(offsetof(ArmTrapFrame, kind) == TRAP_KIND);
 static_assert(offsetof(ArmTrapFrame, fault_addr) == TRAP_FAULT_ADDR);
@@ -72,6 +73,7 @@ static_assert(offsetof(ArmTrapFrame, rflags) == TRAP_RFLAGS);
 static_assert(offsetof(ArmTrapFrame, rip) == TRAP_RIP);
 static_assert(offsetof(ArmTrapFrame, rsp) == TRAP_RSP);
 static_assert(offsetof(ArmTrapFrame, outer) == TRAP_OUTER);
+static_assert(offsetof(ArmTrapFrame, access) == TRAP_ACCESS);
 static_assert(sizeof(ArmTrapFrame) == TRAP_SIZE);
 
 namespace sim {

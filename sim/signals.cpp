@@ -60,7 +60,8 @@ size_t fpstate_size(const ucontext_t* uc) {
 // on the running thread's banked exception stack (nested below the stack pointer when the
 // thread is already on it), or, without banked stacks, below the interrupted stack's red zone
 // or on the host abort stack. Returns false when there is no room.
-bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault_addr, bool allow_abort_stack) {
+bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault_addr, bool allow_abort_stack,
+              unsigned access = 0) {
     greg_t* g = uc->uc_mcontext.gregs;
     uint64_t rsp = uint64_t(g[REG_RSP]);
     size_t fpsize = fpstate_size(uc);
@@ -77,6 +78,7 @@ bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault
         memset(f, 0, sizeof *f);
         f->kind = kind;
         f->fault_addr = fault_addr;
+        f->access = access;
         f->xsave = fpsize ? fp_at : 0;
         if (fpsize) memcpy(reinterpret_cast<void*>(fp_at), uc->uc_mcontext.fpregs, fpsize);
         f->r15 = g[REG_R15]; f->r14 = g[REG_R14]; f->r13 = g[REG_R13]; f->r12 = g[REG_R12];
@@ -177,6 +179,7 @@ void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
     unsigned access = ifetch ? ACC_EXEC : (err & 2) ? ACC_WRITE : ACC_READ;
     g_in_handler = 1;
     if (mirror_fault(uint32_t(addr), access, privileged())) {
+        g_counters.mirror_misses++;
         g_in_handler = 0;
         return;  // a miss of the host mirror: retry the access
     }
@@ -189,7 +192,7 @@ void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
         g_cpu.cp15[CP15_FAR] = uint32_t(addr);
     }
     g_counters.aborts++;
-    bool ok = redirect(uc, si, ifetch ? FRAME_PREFETCH_ABORT : FRAME_DATA_ABORT, addr, true);
+    bool ok = redirect(uc, si, ifetch ? FRAME_PREFETCH_ABORT : FRAME_DATA_ABORT, addr, true, access);
     g_in_handler = 0;
     if (!ok) die_in_handler("abort without a stack to handle it", si, uc);
 }

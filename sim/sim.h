@@ -132,6 +132,7 @@ struct Counters {
     uint64_t irqs_deferred; // interrupted outside the system's code, retried
     uint64_t aborts;
     uint64_t mirror_maps;
+    uint64_t mirror_misses; // host faults of the processor that only missed the mirror
     uint64_t swis;
 };
 const Counters& counters();

@@ -32,18 +32,30 @@ u32 device_command(u32 cmd, u32 part, u32 sector, u32 count, u32 buf, u32* resul
 u32 to_status(u32 device_status, u32 fault);
 
 // The device's DMA reaches physical memory: sectors go through a bounce buffer in the image's
-// data (mapped at its physical address), since a caller's buffer may be neither.
-alignas(512) u8 g_bounce[512];
+// data (mapped at its physical address), since a caller's buffer may be neither. A run of up to
+// kBounceSectors sectors is one command where the buffer's pages are contiguous in physical
+// memory, else each sector is.
+constexpr u32 kBounceSectors = 64;
+alignas(4096) u8 g_bounce[kBounceSectors * 512];
+
+u32 bounce_run(u32 bounce) {
+    for (u32 off = 4096; off < sizeof g_bounce; off += 4096)
+        if (vm_virt_to_phys(ptr_word(g_bounce + off)) != bounce + off) return 1;
+    return kBounceSectors;
+}
 
 u32 transfer(bool read, u32 part, u32 sector, u32 count, u32 data) {
     u32 bounce = vm_virt_to_phys(ptr_word(g_bounce));
-    for (u32 i = 0; i < count; i++) {
+    u32 run = bounce_run(bounce);
+    for (u32 i = 0; i < count;) {
+        u32 n = count - i < run ? count - i : run;
         u8* user = word_ptr<u8>(data + i * 512);
-        if (!read) memcpy(g_bounce, user, 512);
-        u32 st = to_status(device_command(read ? kRead : kWrite, part, sector + i, 1, bounce, nullptr),
+        if (!read) memcpy(g_bounce, user, n * 512);
+        u32 st = to_status(device_command(read ? kRead : kWrite, part, sector + i, n, bounce, nullptr),
                            read ? flReadFault : flWriteFault);
         if (st) return st;
-        if (read) memcpy(user, g_bounce, 512);
+        if (read) memcpy(user, g_bounce, n * 512);
+        i += n;
     }
     return 0;
 }

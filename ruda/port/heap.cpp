@@ -1,6 +1,8 @@
 // The kernel heap. Chunks carry {previous size when that one is free, size | flags}; free chunks
-// link {next, previous} in 128 bins (exact sizes below 512 bytes, sorted ranges above). The top
-// chunk borders the region's break; requests of 64 KB and more get their own mapping.
+// link {next, previous} in 128 bins (exact sizes below 512 bytes, sorted ranges above, where the
+// first chunk of each size also links {next size, previous size} so that a walk skips equal
+// sizes). The top chunk borders the region's break, which goes back only once the top holds
+// far more than it keeps; requests of 1 MB and more get their own mapping.
 #include "ruda/port/heap.h"
 
 #include <cstring>
@@ -18,13 +20,20 @@ namespace {
 constexpr u32 kMaxRequest = 0x8000000u;
 constexpr u32 kMinChunk = 16;
 constexpr u32 kPrevInUse = 1, kLarge = 2, kReleased = 4, kFlags = 7;
-constexpr u32 kLargeThreshold = 0x10000;
+constexpr u32 kLargeThreshold = 1u << 20;
 constexpr u32 kRegionSize = 1u << 30;
 constexpr u32 kLargeRange = 256u << 20;
-constexpr u32 kTrimThreshold = (128u << 10) + 16;
+// Freeing into the top gives pages back once it holds kTrimThreshold, down to kTopPad: a block
+// freed and taken again does not map its pages anew each time (each page's first touch after a
+// mapping costs a fault).
+constexpr u32 kTrimThreshold = 1u << 20;
+constexpr u32 kTopPad = 256u << 10;
+// What heap_release_pages leaves in the top.
+constexpr u32 kReleaseKeep = 0x10000;
+constexpr u32 kSortedMin = 512;
 
 struct HeapRecord {
-    u32 binmap;
+    u32 binmap[4]; // one bit per bin that holds chunks
     u32 bins[128][2];
     u32 next;
     LockWord lock;
@@ -50,6 +59,13 @@ inline u32& fd(u32 c) {
 }
 inline u32& bk(u32 c) {
     return W(c + 12);
+}
+// In a sorted bin: the ring of the first chunks of each size (0 in the others of a size).
+inline u32& fd_size(u32 c) {
+    return W(c + 16);
+}
+inline u32& bk_size(u32 c) {
+    return W(c + 20);
 }
 inline u32 bin_at(u32 i) {
     return ptr_word(&heap->bins[i][0]) - 8;
@@ -84,10 +100,52 @@ u32 chunk_size_for(u32 n) {
     return s < kMinChunk ? kMinChunk : s;
 }
 
-void unlink(u32 c) {
+inline void mark_bin(u32 i) {
+    heap->binmap[i / 32] |= 1u << (i % 32);
+}
+
+// The first marked bin at or after i, or 128.
+u32 next_marked(u32 i) {
+    while (i < 128) {
+        u32 w = heap->binmap[i / 32] >> (i % 32);
+        if (w) return i + u32(__builtin_ctz(w));
+        i = (i / 32 + 1) * 32;
+    }
+    return 128;
+}
+
+void unlink_size(u32 c, u32 f);
+
+inline void unlink(u32 c) {
     u32 f = fd(c), b = bk(c);
     bk(f) = b;
     fd(b) = f;
+    if (f == b) { // the bin is empty now: f is its head
+        u32 i = (f - bin_at(0)) / 8;
+        heap->binmap[i / 32] &= ~(1u << (i % 32));
+    }
+    if (csize(c) >= kSortedMin && fd_size(c)) unlink_size(c, f);
+}
+
+// The first chunk of its size leaves the size ring: the next of the same size, if any, takes
+// its place.
+__attribute__((noinline)) void unlink_size(u32 c, u32 f) {
+    u32 nf = fd_size(c), nb = bk_size(c);
+    if (f >= bin_at(0) && f <= bin_at(127)) f = 0; // the bin's end
+    if (f && csize(f) == csize(c)) {
+        if (nf == c) {
+            fd_size(f) = bk_size(f) = f;
+        } else {
+            fd_size(f) = nf;
+            bk_size(f) = nb;
+            bk_size(nf) = f;
+            fd_size(nb) = f;
+        }
+    } else if (nf != c) {
+        bk_size(nf) = nb;
+        fd_size(nb) = nf;
+    }
+    fd_size(c) = bk_size(c) = 0;
 }
 
 void insert_front(u32 bin, u32 c) {
@@ -96,30 +154,57 @@ void insert_front(u32 bin, u32 c) {
     bk(c) = bin;
     bk(f) = c;
     fd(bin) = c;
+    if (csize(c) >= kSortedMin) fd_size(c) = bk_size(c) = 0;
 }
 
-// File a free chunk into its bin (larger bins sorted by size, largest first).
-void file(u32 c) {
-    u32 s = csize(c), i = bin_index(s), bin = bin_at(i);
-    heap->binmap |= 1u << (i / 4);
-    if (s < 512) {
-        insert_front(bin, c);
-        return;
-    }
-    // Before the first chunk not larger than s; the two ends are checked first, since a chunk
-    // is most often the bin's largest or smallest.
-    u32 f = fd(bin);
-    if (f != bin && csize(bk(bin)) > s)
-        f = bin; // smaller than all: at the end
-    else
-        while (f != bin && csize(f) > s)
-            f = fd(f);
-    // insert before f
+void insert_before(u32 f, u32 c) {
     u32 b = bk(f);
     fd(c) = f;
     bk(c) = b;
     fd(b) = c;
     bk(f) = c;
+}
+
+// File a free chunk into its bin (larger bins sorted by size, largest first). A sorted bin is
+// walked one size at a time; a chunk of a size the bin holds goes behind the first of them.
+void file(u32 c) {
+    u32 s = csize(c), i = bin_index(s), bin = bin_at(i);
+    mark_bin(i);
+    if (s < kSortedMin) {
+        insert_front(bin, c);
+        return;
+    }
+    u32 first = fd(bin);
+    if (first == bin) {
+        insert_before(bin, c);
+        fd_size(c) = bk_size(c) = c;
+        return;
+    }
+    // The smallest size first: a freed chunk is as often the smallest as the largest.
+    u32 n = bk_size(first);
+    if (csize(n) > s) {
+        insert_before(bin, c); // smaller than all: at the end, a size of its own
+        fd_size(c) = first;
+        bk_size(c) = n;
+        fd_size(n) = c;
+        bk_size(first) = c;
+        return;
+    }
+    n = first;
+    while (csize(n) > s)
+        n = fd_size(n);
+    if (csize(n) == s) {
+        insert_before(fd(n), c);
+        fd_size(c) = bk_size(c) = 0;
+        return;
+    }
+    // A new size, before n (the first smaller one).
+    insert_before(n, c);
+    u32 nb = bk_size(n);
+    fd_size(c) = n;
+    bk_size(c) = nb;
+    fd_size(nb) = c;
+    bk_size(n) = c;
 }
 
 void set_last_remainder(u32 c) {
@@ -189,12 +274,25 @@ u32 chunk_alloc(u32 s, bool expand) {
             W(c + 4) &= ~kReleased;
             return use_chunk(c, csize(c), false);
         }
+    } else if (s < kSortedMin) {
+        u32 bin = bin_at(s / 8), c = bk(bin);
+        if (c != bin) {
+            if (!take(c)) return HEAP_E_MISC;
+            unlink(c);
+            W(c + 4) &= ~kReleased;
+            return use_chunk(c, csize(c), false);
+        }
     } else {
         u32 bin = bin_at(bin_index(s));
-        // Sorted largest first: when the first chunk is too small, none fits.
+        // Sorted largest first: when the first chunk is too small, none fits; else the smallest
+        // size that fits, walked one size at a time from the smallest.
         u32 largest = fd(bin);
-        for (u32 c = largest != bin && csize(largest) >= s ? bk(bin) : bin; c != bin; c = bk(c)) {
-            if (csize(c) < s) continue;
+        if (largest != bin && csize(largest) >= s) {
+            u32 n = bk_size(largest);
+            while (csize(n) < s)
+                n = bk_size(n);
+            // One behind the first of its size, when there is one, leaves the size ring alone.
+            u32 c = fd(n) != bin && csize(fd(n)) == csize(n) ? fd(n) : n;
             if (!take(c)) return HEAP_E_MISC;
             unlink(c);
             bool rel = released(c);
@@ -219,29 +317,17 @@ u32 chunk_alloc(u32 s, bool expand) {
         unlink(c);
         file(c);
     }
-    // Larger bins, block by block: the bin map names the blocks that may hold chunks.
+    // Larger bins: the bin map names those that hold chunks; the smallest chunk of the first
+    // one fits.
     u32 start = (s < 512 ? s / 8 + 2 : bin_index(s) + 1);
-    for (u32 i = start; i < 127;) {
-        u32 block = i / 4, marked = block < 32 ? heap->binmap >> block : 0;
-        if (!marked) break;
-        if (!(marked & 1)) {
-            i = (block + u32(__builtin_ctz(marked))) * 4;
-            continue;
-        }
-        for (; i < 4 * block + 4 && i < 127; i++) {
-            u32 bin = bin_at(i), c = bk(bin);
-            if (c == bin || csize(c) < s) continue;
-            if (!take(c)) return HEAP_E_MISC;
-            unlink(c);
-            u32 r = use_chunk(c, s, true);
-            W(r + 4) &= ~kReleased;
-            return r;
-        }
-        // The whole block read empty: its mark goes (block 0 keeps the top and remainder).
-        bool empty = true;
-        for (u32 j = 4 * block; j < 4 * block + 4; j++)
-            if (fd(bin_at(j)) != bin_at(j)) empty = false;
-        if (empty && block != 0) heap->binmap &= ~(1u << block);
+    for (u32 i = next_marked(start); i < 127; i = next_marked(i + 1)) {
+        u32 bin = bin_at(i), c = bk(bin);
+        if (c == bin || csize(c) < s) continue;
+        if (!take(c)) return HEAP_E_MISC;
+        unlink(c);
+        u32 r = use_chunk(c, s, true);
+        W(r + 4) &= ~kReleased;
+        return r;
     }
     // The top chunk.
     u32 t = top();
@@ -370,7 +456,7 @@ void free_chunk(u32 c) {
         top() = c;
         if (size >= kTrimThreshold) {
             u32 brk_before = heap->region.first_page;
-            u32 brk = vmem_region_break(&heap->region, -s32(size - kMinChunk));
+            u32 brk = vmem_region_break(&heap->region, -s32(size - kTopPad));
             if (!is_error(brk) && brk < brk_before)
                 set_head(c, size - (brk_before - brk), kPrevInUse);
         }
@@ -574,9 +660,9 @@ void heap_release_pages() {
     if (!heap) return;
     lock_acquire(&heap->lock);
     u32 t = top();
-    if (csize(t) > kLargeThreshold + kMinChunk) {
+    if (csize(t) > kReleaseKeep + kMinChunk) {
         u32 brk_before = heap->region.first_page;
-        u32 brk = vmem_region_break(&heap->region, -s32(csize(t) - kLargeThreshold - kMinChunk));
+        u32 brk = vmem_region_break(&heap->region, -s32(csize(t) - kReleaseKeep - kMinChunk));
         if (!is_error(brk) && brk < brk_before)
             set_head(t, csize(t) - (brk_before - brk), kPrevInUse);
     }
@@ -584,7 +670,8 @@ void heap_release_pages() {
         u32 bin = bin_at(i);
         for (u32 c = fd(bin); c != bin; c = fd(c)) {
             if (csize(c) <= 4111 || released(c)) continue;
-            u32 first = (c + 16 + 0xFFF) & ~0xFFFu, end = (c + csize(c)) & ~0xFFFu;
+            // The chunk keeps its links (and size links) mapped.
+            u32 first = (c + 24 + 0xFFF) & ~0xFFFu, end = (c + csize(c)) & ~0xFFFu;
             if (end <= first) continue;
             vmem_region_release(&heap->region, first, end - first);
             W(c + 4) |= kReleased;

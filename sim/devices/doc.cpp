@@ -57,25 +57,33 @@ unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
     return n < 0 ? unsigned(kDocIoError) : unsigned(kDocOk);
 }
 
-// Page by page, so that a power cut leaves exactly the pages before it. Programming can only
-// clear bits, as on the NAND: a page programmed twice without an erase holds the AND of both
-// (bytes beyond the file's end read as erased). Without src the pages are erased to 0xFF.
+// A run of pages at a time, so that a power cut leaves exactly the pages before it: the run ends
+// at the cut. Programming can only clear bits, as on the NAND: a page programmed twice without
+// an erase holds the AND of both (bytes beyond the file's end read as erased). Without src the
+// pages are erased to 0xFF.
 unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
     if (touches(g_doc.fail_write, start, len)) return kDocIoError;
-    static uint8_t page[kSector];
-    for (uint64_t o = 0; o < len; o += kSector) {
+    constexpr uint64_t kRun = 64 * kSector;
+    static uint8_t run[kRun];
+    for (uint64_t o = 0; o < len;) {
         if (g_doc.cut_after == 0) return kDocIoError;
-        if (g_doc.cut_after > 0) g_doc.cut_after--;
-        memset(page, 0xFF, sizeof page);
+        uint64_t n = len - o < kRun ? len - o : kRun;
+        if (g_doc.cut_after > 0 && uint64_t(g_doc.cut_after) * kSector < n)
+            n = uint64_t(g_doc.cut_after) * kSector;
+        memset(run, 0xFF, n);
         if (src) {
-            if (pread(g_doc.fd, page, kSector, off_t(start + o)) < 0) return kDocIoError;
-            for (uint32_t i = 0; i < kSector; i++)
-                page[i] &= src[o + i];
+            if (pread(g_doc.fd, run, n, off_t(start + o)) < 0) return kDocIoError;
+            for (uint64_t i = 0; i < n; i++)
+                run[i] &= src[o + i];
         }
-        const uint8_t* p = page;
-        if (pwrite(g_doc.fd, p, kSector, off_t(start + o)) != ssize_t(kSector)) return kDocIoError;
-        g_doc.writes++;
-        if (g_doc.record) g_doc.record(start + o, p, g_doc.record_context);
+        if (pwrite(g_doc.fd, run, n, off_t(start + o)) != ssize_t(n)) return kDocIoError;
+        uint64_t pages = n / kSector;
+        if (g_doc.cut_after > 0) g_doc.cut_after -= long(pages);
+        g_doc.writes += long(pages);
+        if (g_doc.record)
+            for (uint64_t pg = 0; pg < pages; pg++)
+                g_doc.record(start + o + pg * kSector, run + pg * kSector, g_doc.record_context);
+        o += n;
     }
     return kDocOk;
 }

@@ -191,6 +191,34 @@ TEST(SimCore, MappedPagesAreMirroredAndUnmappedPagesAbort) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// The page an abort handler made valid is in the mirror when the handler returns: the access
+// that faulted is retried without a second host fault, for reads and for writes.
+TEST(SimCore, TheRetryAfterAFixedAbortNeedsNoSecondHostFault) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        vector_install(VEC_DATA_ABORT, fn_word(fixing_abort));
+        u32 scratch = scratch_area();
+        for (u32 i = 0; i < 4; i++) {
+            u32 va = 0x31000000u + i * 0x1000;
+            g_fix_pa = scratch + 0x1000 * (i % 2);
+            u32 aborts = g_aborts;
+            u64 misses = sim::counters().mirror_misses;
+            if (i % 2)
+                *word_ptr<volatile u32>(va + 8) = 0x600D + i;
+            else
+                KCHECK(*word_ptr<volatile u32>(va + 8) == *word_ptr<volatile u32>(g_fix_pa + 8));
+            // The first pass warms the handler's own pages in the mirror.
+            if (i > 0 && sim::counters().mirror_misses != misses)
+                fail("access %u: %llu host faults after the fix", i,
+                     (unsigned long long)(sim::counters().mirror_misses - misses));
+            KCHECK(g_aborts == aborts + 1 && g_abort_far == va + 8);
+        }
+        KCHECK(*word_ptr<volatile u32>(scratch + 0x1008) == 0x600D + 3);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 volatile u32 g_perm_fsr;
 
 void skipping_abort(ArmTrapFrame* f) {

@@ -174,14 +174,19 @@ TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
         KCHECK(vm_stats.jalloc_count == 0 && vm_stats.jalloc_bytes == 0);
         void* small = emalloc(8);
         KCHECK(ptr_word(erealloc(small, 0x8000001)) == HEAP_E_REALLOC_TOO_LARGE);
-        // 70,000 bytes: its own mapping, gone again after efree. A first block may need a
-        // second-level table of the range, which stays: count from the second.
-        efree(emalloc(70000));
+        // 70,000 bytes come from the heap's region; 1.5 MB get their own mapping, gone again
+        // after efree. A first block may need a second-level table of the range, which stays:
+        // count from the second.
+        void* mid = emalloc(70000);
+        KCHECK(!is_error_ptr(mid) && vm_stats.large_count == 0 && heap_block_size(mid) >= 70000);
+        memset(mid, 0x5A, 70000);
+        efree(mid);
+        efree(emalloc(1536 << 10));
         u32 phys = vm_stats.free_pages;
-        void* big = emalloc(70000);
+        void* big = emalloc(1536 << 10);
         KCHECK(!is_error_ptr(big) && vm_stats.large_count == 1 &&
-               vm_stats.large_bytes == 69632 + 4096);
-        memset(big, 0xAB, 70000);
+               vm_stats.large_bytes == (1536u << 10) + 4096);
+        memset(big, 0xAB, 1536 << 10);
         efree(big);
         KCHECK(vm_stats.large_count == 0 && vm_stats.free_pages == phys);
         // erealloc with 0 frees; with a null pointer allocates.
@@ -203,17 +208,70 @@ TEST(Heap, ChunkSizesLimitsLargeBlocksAndRealloc) {
     EXPECT_NE(r.output.find("not a live heap block"), std::string::npos) << r.output;
 }
 
-TEST(Heap, FreeingIntoTheTopShrinksTheRegion) {
+// The top gives pages back only once it holds a megabyte, and keeps a quarter of one: a block
+// freed into the top and taken again maps no pages anew.
+TEST(Heap, FreeingIntoTheTopShrinksTheRegionWithHysteresis) {
     RunResult r = run_kernel([] {
         boot_memory();
         s32 start = vm_stats.heap_bytes;
+        void* one = emalloc(400000);
+        s32 grown = vm_stats.heap_bytes;
+        KCHECK(grown > start + 390000);
+        efree(one);
+        KCHECK(vm_stats.heap_bytes == grown);
+        void* again = emalloc(400000);
+        KCHECK(again == one && vm_stats.heap_bytes == grown);
+        efree(again);
         void* blocks[6];
         for (void*& b : blocks)
-            b = emalloc(40000);
-        KCHECK(vm_stats.heap_bytes > start + 150000);
+            b = emalloc(200000);
+        KCHECK(vm_stats.heap_bytes > start + 1150000);
         for (int i = 5; i >= 0; i--)
             efree(blocks[i]);
-        KCHECK(vm_stats.heap_bytes <= start + (128 << 10) + 65536);
+        KCHECK(vm_stats.heap_bytes <= start + (256 << 10) + 65536);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A sorted bin with sizes repeated and freed out of order hands out the smallest chunk that
+// fits, each chunk once.
+TEST(Heap, SortedBinsGiveTheBestFitAcrossRepeatedSizes) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        // Chunk sizes of one bin (1024 to 1087 bytes); a request of size - 4 takes a chunk of
+        // exactly size. Fences keep the chunks apart when freed.
+        const u32 sizes[] = {1048, 1024, 1080, 1032, 1048, 1064, 1032, 1080, 1048, 1024};
+        constexpr u32 kN = sizeof sizes / sizeof sizes[0];
+        u8* blocks[kN];
+        void* fences[kN];
+        void* lead = emalloc(16);
+        for (u32 i = 0; i < kN; i++) {
+            blocks[i] = static_cast<u8*>(emalloc(sizes[i] - 4));
+            fences[i] = emalloc(16);
+            KCHECK(heap_block_size(blocks[i]) == sizes[i] - 4);
+        }
+        for (u32 i : {3u, 0u, 9u, 5u, 7u, 1u, 6u, 2u, 8u, 4u})
+            efree(blocks[i]);
+        bool taken[kN] = {};
+        // Each request with the chunk size it must get.
+        const u32 wants[][2] = {{1030, 1032}, {1030, 1032}, {1024, 1024}, {1040, 1048},
+                                {1072, 1080}, {1060, 1064}, {1020, 1024}, {1044, 1048},
+                                {1044, 1048}, {1076, 1080}};
+        for (const auto& w : wants) {
+            u8* p = static_cast<u8*>(emalloc(w[0] - 4));
+            u32 at = kN;
+            for (u32 i = 0; i < kN; i++)
+                if (blocks[i] == p && !taken[i]) at = i;
+            if (at == kN || sizes[at] != w[1])
+                fail("emalloc(%u) gave %p, not a free chunk of %u bytes", w[0] - 4, (void*)p, w[1]);
+            taken[at] = true;
+        }
+        for (u32 i = 0; i < kN; i++) {
+            efree(blocks[i]);
+            efree(fences[i]);
+        }
+        efree(lead);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

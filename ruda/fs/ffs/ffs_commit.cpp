@@ -180,6 +180,7 @@ bool journal_commit(FfsVolumeState* v) {
     const FfsGeometry& g = v->geo;
     if (v->jremain <= 16 || v->jpos >= g.unit_size) return false;
     u32 start = v->jpos;
+    v->jerased = g.unit_size; // until the records are built
     memset(v->sh_journal + start, 0xFF, g.unit_size - start);
     u32 pos = start, seq = v->jseq;
     u32 dlen = 0xFFFFFFFFu;
@@ -196,8 +197,12 @@ bool journal_commit(FfsVolumeState* v) {
     u32 ilen = build_record(v, pos, (seq + 1) & 0x0FFFFFFFu, v->image, v->sh_image, v->S,
                             v->image_dirty, dlen != 0xFFFFFFFFu);
     if (!ilen) return false;
-    if (ilen == 0xFFFFFFFFu) return true; // nothing changed
+    if (ilen == 0xFFFFFFFFu) { // nothing changed
+        v->jerased = pos;
+        return true;
+    }
     pos += ilen;
+    v->jerased = pos;
     // Verify by replaying against the shadow, which must then equal the live tables (elsewhere
     // they were equal already).
     if (ffs_replay(v) != kReplayEnd || v->jpos < pos) return false;
@@ -262,6 +267,7 @@ bool full_commit(FfsVolumeState* v) {
     memcpy(v->sh_dir, v->dir, v->ndir * 32);
     v->sh_dir_crc = dir_crc;
     memset(v->sh_journal, 0xFF, g.unit_size);
+    v->jerased = 0;
     v->jpos = 0;
     v->jremain = g.unit_size;
     v->jseq = ffs_seq_base(gen);

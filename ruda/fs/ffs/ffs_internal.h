@@ -100,6 +100,7 @@ struct FfsVolumeState {
     u8* sh_dir;
     u8* sh_journal;
     u32 jpos, jremain, jseq, jphys;
+    u32 jerased; // the shadow journal holds only 0xFF from here to its end
     u32 wunit;
     u32* bitmap;
     u8* cbuf;

@@ -144,6 +144,7 @@ Load load_units(FfsVolumeState* v, bool* journal_damaged) {
         }
     }
     v->jpos = 0;
+    v->jerased = g.unit_size;
     v->jremain = g.unit_size;
     v->jseq = ffs_seq_base(image_words(v)[1] - 1);
     FfsReplay r = ffs_replay(v);
@@ -206,6 +207,7 @@ bool older_units_current(FfsVolumeState* v, u32 newer_place) {
         u32 gen;
         memcpy(&gen, newer + 4, 4);
         v->jpos = 0;
+        v->jerased = g.unit_size;
         v->jseq = ffs_seq_base(gen);
         memset(v->sh_dir, 0, v->ndir * 32); // directory records land in scratch
         ffs_replay(v);
@@ -493,6 +495,19 @@ bool apply_record(FfsVolumeState* v, u32 pos, u32 len) {
 
 } // namespace
 
+static bool all_erased(const u8* p, u32 n) {
+    for (; n && (reinterpret_cast<uptr>(p) & 7); n--, p++)
+        if (*p != 0xFF) return false;
+    for (; n >= 8; n -= 8, p += 8) {
+        u64 w;
+        memcpy(&w, p, 8);
+        if (w != ~u64(0)) return false;
+    }
+    for (; n; n--, p++)
+        if (*p != 0xFF) return false;
+    return true;
+}
+
 // Replays whole commits: a directory record counts only with the image record behind it, so a
 // commit torn between its two records leaves neither applied.
 FfsReplay ffs_replay(FfsVolumeState* v) {
@@ -504,11 +519,12 @@ FfsReplay ffs_replay(FfsVolumeState* v) {
             // The journal ends only where the unit is erased to its end. Anything else there
             // (a damaged page, records of later commits behind it) must not have a commit
             // appended in front of it, where the next replay would run on into the old records.
-            for (u32 i = pos; i < v->geo.unit_size; i++)
-                if (v->sh_journal[i] != 0xFF) {
-                    ffs_journal_reset(v);
-                    return kReplayBad;
-                }
+            // Behind jerased the shadow is known to be erased.
+            u32 end = v->jerased < v->geo.unit_size ? v->jerased : v->geo.unit_size;
+            if (pos < end && !all_erased(v->sh_journal + pos, end - pos)) {
+                ffs_journal_reset(v);
+                return kReplayBad;
+            }
             break;
         }
         if (c == kCheckBad) {
