@@ -4,7 +4,6 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN void sd_dma_init() {}
 STANDIN void bluecore_device_init() {}
 STANDIN void irda_device_init() {}
 STANDIN void keypad_device_init() {}

@@ -8,7 +8,6 @@
 
 // Kernel init routines.
 void dma_init();
-void sd_dma_init();
 void audio_init();
 void eac_init();
 void bluecore_device_init();

@@ -24,6 +24,7 @@
 #include "ruda/omap/irq.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/omap/rtc.h"
+#include "ruda/omap/sd/sdhost.h"
 #include "ruda/omap/crvl_board.h"
 #include "ruda/omap/crvl_pmgr.h"
 #include "ruda/port/devicemgr.h"
@@ -68,7 +69,7 @@ void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
     dma_init,
     osEventInit,
     uart_init,
-    sd_dma_init,
+    sd_dma_group_init,
     pktio_init,
     modemctl_init,
     audio_init,

@@ -135,6 +135,9 @@ void dma_set_dst_index(u32 ch, s32 e, s32 f) {
 void dma_start(u32 ch) {
     wr(ch, DMA_CCR, rd(ch, DMA_CCR) | DMA_CCR_ENABLE);
 }
+void dma_stop(u32 ch) {
+    wr(ch, DMA_CCR, rd(ch, DMA_CCR) & ~u32(DMA_CCR_ENABLE));
+}
 u32 dma_status(u32 ch) {
     return rd(ch, DMA_CSR);
 }

@@ -47,6 +47,7 @@ void dma_set_counts(u32 channel, u32 frames, u32 elements);
 void dma_set_src_index(u32 channel, s32 element_index, s32 frame_index);
 void dma_set_dst_index(u32 channel, s32 element_index, s32 frame_index);
 void dma_start(u32 channel);
+void dma_stop(u32 channel); // clears the enable bit: the channel takes no further requests
 u32 dma_status(u32 channel); // CSR (reading clears it)
 u32 dma_position(u32 channel);
 bool dma_is_reserved_channel(u32 channel);

@@ -214,8 +214,10 @@ unsigned dma_channel_line(unsigned channel);
 // the level-2 controller); its receive and transmit DMA requests are lines 22 and 21. The card
 // detect switch drives GPIO 134 (high: a card is in). The card is an image file; its CID, CSD and
 // SCR are made from the image's size. Control verbs (device "sd"): insert IMAGE [mmc] [never-ready]
-// [readonly], remove, fail crc|timeout|data-timeout (the next command), remove-after WRITES,
-// status.
+// [readonly], remove, fail crc|timeout|data-timeout|no-answer|dma-stall (the next command, or
+// for the data faults the next block transfer), remove-after WRITES, status. "no-answer": the
+// controller reports nothing at all for the command (no status bit, no interrupt); "dma-stall":
+// the block's data never reaches the DMA controller, so its channel never completes.
 constexpr unsigned kMmcBase = 0xFFFB7800u;
 constexpr unsigned kMmcLine = 0x37;
 constexpr unsigned kMmcDetectGpio = 134;
@@ -224,7 +226,7 @@ void mmc_model_init();
 bool sd_insert(const char* image, bool mmc = false, bool never_ready = false,
                bool read_only = false);
 void sd_remove();
-enum class SdFault { None, CommandCrc, CommandTimeout, DataTimeout };
+enum class SdFault { None, CommandCrc, CommandTimeout, DataTimeout, NoAnswer, DmaStall };
 void sd_fail_next(SdFault fault);
 // The card is pulled out right after its n-th next block write (a removal during a write).
 void sd_remove_after_writes(long n);

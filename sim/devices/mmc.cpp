@@ -67,6 +67,7 @@ struct Mmc {
     uint8_t fifo[512];
     unsigned fifo_len = 0, fifo_pos = 0;
     bool rx = false, tx = false, polled = false;
+    bool dma_stalled = false; // the data of this command never reaches the DMA controller
     uint32_t tx_sector = 0;
     long remove_after = -1; // block writes before the card is pulled out
 } g;
@@ -148,10 +149,15 @@ void respond128(const uint8_t* reg) {
         r(RSP0 + 2 * (7 - i)) = uint16_t(reg[2 * i] << 8 | reg[2 * i + 1]);
 }
 
+// A DMA request for the data in the buffer (none while the transfer is stalled).
+void request_dma(unsigned line) {
+    if (!g.dma_stalled) dma_request(line, true);
+}
+
 void data_ready_rx() {
     g.rx = true;
     g.fifo_pos = 0;
-    if (r(BUF) & 0x8000) dma_request(kRxRequest, true);
+    if (r(BUF) & 0x8000) request_dma(kRxRequest);
 }
 
 // The answer of the card to one command; false when it does not answer (a time-out).
@@ -267,7 +273,7 @@ bool card_command(unsigned index, uint32_t arg) {
 void command(uint16_t word) {
     unsigned index = word & 0x3F;
     uint32_t arg = uint32_t(r(ARGH)) << 16 | r(ARGL);
-    g.rx = g.tx = g.polled = false;
+    g.rx = g.tx = g.polled = g.dma_stalled = false;
     dma_request(kRxRequest, false);
     dma_request(kTxRequest, false);
     bool powered = r(CON) & 0x800;
@@ -277,7 +283,8 @@ void command(uint16_t word) {
         return;
     }
     SdFault fault = g.fault;
-    if (fault != SdFault::DataTimeout) g.fault = SdFault::None;
+    if (fault != SdFault::DataTimeout && fault != SdFault::DmaStall) g.fault = SdFault::None;
+    if (fault == SdFault::NoAnswer) return; // neither a response nor a time-out: no interrupt
     if (!powered || g.card.fd < 0 || fault == SdFault::CommandTimeout) {
         r(STAT) |= ST_CTO;
         update_irq();
@@ -291,6 +298,10 @@ void command(uint16_t word) {
         r(STAT) |= ST_EOC;
         bool data = (index == 17 || index == 24) && g.fifo_len == 512 && !(r(RSP0 + 14) & 0x8000) &&
                     !(r(RSP0 + 14) & 0x0400);
+        if (data && fault == SdFault::DmaStall) {
+            g.fault = SdFault::None;
+            g.dma_stalled = true;
+        }
         if (data && fault == SdFault::DataTimeout) {
             g.fault = SdFault::None;
             r(STAT) |= ST_DTO;
@@ -299,7 +310,7 @@ void command(uint16_t word) {
         } else if (index == 17 && data) {
             data_ready_rx();
         } else if (index == 24 && g.tx && (r(BUF) & 0x80)) {
-            dma_request(kTxRequest, true);
+            request_dma(kTxRequest);
         } else if (g.polled) {
             r(STAT) |= ST_AF;
         }
@@ -372,8 +383,8 @@ void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
         break;
     case BUF:
         r(BUF) = v;
-        if ((v & 0x8000) && g.rx) dma_request(kRxRequest, true);
-        if ((v & 0x80) && g.tx) dma_request(kTxRequest, true);
+        if ((v & 0x8000) && g.rx) request_dma(kRxRequest);
+        if ((v & 0x80) && g.tx) request_dma(kTxRequest);
         break;
     default:
         if (off < sizeof g.reg && off < RSP0) r(off & ~1u) = v;
@@ -387,7 +398,7 @@ const DeviceOps kOps = {mmc_read, mmc_write};
 std::string control(const std::vector<std::string>& a) {
     if (a.empty())
         return "error sd: insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
-               "crc|timeout|data-timeout | remove-after WRITES | status";
+               "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status";
     if (a[0] == "insert" && a.size() >= 2) {
         bool mmc = false, never = false, ro = false;
         for (size_t i = 2; i < a.size(); i++) {
@@ -413,6 +424,10 @@ std::string control(const std::vector<std::string>& a) {
             sd_fail_next(SdFault::CommandTimeout);
         else if (a[1] == "data-timeout")
             sd_fail_next(SdFault::DataTimeout);
+        else if (a[1] == "no-answer")
+            sd_fail_next(SdFault::NoAnswer);
+        else if (a[1] == "dma-stall")
+            sd_fail_next(SdFault::DmaStall);
         else
             return "error sd: unknown fault " + a[1];
         return "ok";

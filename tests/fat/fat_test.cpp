@@ -346,6 +346,107 @@ TEST_F(FatVolumeTest, TruncationFreesClusters) {
     EXPECT_EQ(vol()->free_count, free0);
 }
 
+// A writer's chain and directory entry reach the medium when it closes: a medium that goes
+// before then mounts clean with the file as it was; a cut before the close, and a delete while
+// open, leave exact chains and free counts.
+TEST_F(FatVolumeTest, AWritersChainReachesTheMediumAtClose) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    u32 free0 = vol()->free_count;
+    put("old", pattern(600, 3));
+    FatEntry* r = root();
+    FatEntry* e = create(r, "new");
+    fat_entry_put(r);
+    FatFile* w = fat_entry_open(e, kFatWrite);
+    ASSERT_FALSE(is_error_ptr(w));
+    auto bytes = pattern(5000, 4);
+    ASSERT_EQ(fat_write(w, bytes.data(), 5000), 5000);
+    std::vector<u32> chain;
+    for (u32 i = 0; i < 10; i++)
+        chain.push_back(fat_chain_cluster(e, i, nullptr));
+    for (u32 c : chain) {
+        ASSERT_NE(c, 0u);
+        EXPECT_EQ(fat_entry_raw(0, c), 0u) << c;
+        EXPECT_EQ(fat_entry_raw(1, c), 0u) << c;
+    }
+    unmount();
+    fat_file_release(w);
+    fat_entry_put(e);
+    ASSERT_EQ(mount(), 0u);
+    EXPECT_EQ(vol()->free_count, free0 - 2);
+    EXPECT_TRUE(get("new").empty());
+    EXPECT_EQ(get("old"), pattern(600, 3));
+
+    e = look("new");
+    w = fat_entry_open(e, kFatWrite);
+    ASSERT_EQ(fat_write(w, bytes.data(), 5000), 5000);
+    ASSERT_EQ(fat_set_length(w, 1500), 0u);
+    ASSERT_EQ(fat_write(w, bytes.data(), 5000), 5000);
+    EXPECT_EQ(fat_file_close(w), 0u);
+    fat_file_release(w);
+    std::vector<u8> want(bytes.begin(), bytes.begin() + 1500);
+    want.insert(want.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(get("new"), want);
+    u32 clusters = 0, c = e->first_cluster;
+    for (; c >= 2 && c < 0xFF8 && clusters < 100; clusters++) {
+        EXPECT_EQ(fat_entry_raw(1, c), fat_entry_raw(0, c));
+        c = fat_entry_raw(0, c);
+    }
+    EXPECT_EQ(clusters, 13u);
+    EXPECT_GE(c, 0xFF8u);
+    ASSERT_EQ(remount(), 0u);
+    EXPECT_EQ(get("new"), want);
+    EXPECT_EQ(vol()->free_count, free0 - 2 - 13);
+    fat_entry_put(e);
+
+    e = look("new");
+    w = fat_entry_open(e, kFatWrite);
+    EXPECT_EQ(fat_seek(w, 6500), 6500);
+    ASSERT_EQ(fat_write(w, bytes.data(), 3000), 3000);
+    EXPECT_EQ(fat_remove(e), 0u);
+    ASSERT_EQ(fat_write(w, bytes.data(), 600), 600);
+    fat_file_release(w);
+    fat_entry_put(e);
+    EXPECT_EQ(vol()->free_count, free0 - 2 - 1); // "old" and the trash directory
+    ASSERT_EQ(remount(), 0u);
+    EXPECT_EQ(vol()->free_count, free0 - 2 - 1);
+    EXPECT_EQ(get("old"), pattern(600, 3));
+}
+
+// Readers of a file share one chain table built at the first open and find every position's
+// cluster in it, across its 128-item blocks, even where the FAT changed under them.
+TEST_F(FatVolumeTest, ReadersShareOneChainTableAcrossItsBlocks) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    auto bytes = pattern(300 * 512 + 77, 6);
+    put("big", bytes);
+    FatEntry* e = look("big");
+    FatFile* a = fat_entry_open(e, kFatRead);
+    FatFile* b = fat_entry_open(e, kFatRead);
+    ASSERT_NE(e->chain, nullptr);
+    EXPECT_EQ(e->chain_items, 301u);
+    FatVolume* v = vol();
+    u32 c5 = fat_chain_cluster(e, 5, nullptr), c6 = fat_entry_raw(0, c5);
+    ASSERT_EQ(v->write_entry(v, nullptr, c5, v->end_of_chain), 0u);
+    const u32 at[] = {0, 140 * 512 + 3, 129 * 512 - 5, 300 * 512, 7, 128 * 512, 255 * 512 + 511};
+    for (u32 i = 0; i < sizeof at / sizeof at[0]; i++) {
+        FatFile* f = i % 2 ? b : a;
+        ASSERT_EQ(fat_seek(f, s32(at[i])), s32(at[i]));
+        u8 buf[700];
+        u32 n = u32(bytes.size()) - at[i] < 700 ? u32(bytes.size()) - at[i] : 700;
+        ASSERT_EQ(fat_read_upto(f, buf, 700), s32(n)) << at[i];
+        EXPECT_EQ(memcmp(buf, bytes.data() + at[i], n), 0) << at[i];
+    }
+    fat_file_release(a);
+    EXPECT_NE(e->chain, nullptr);
+    fat_file_release(b);
+    EXPECT_EQ(e->chain, nullptr);
+    ASSERT_EQ(v->write_entry(v, nullptr, c5, c6), 0u);
+    fat_entry_put(e);
+    ASSERT_EQ(remount(), 0u);
+    EXPECT_EQ(get("big"), bytes);
+}
+
 TEST_F(FatVolumeTest, DeletedFilesStayReadableInTheTrashUntilReleased) {
     format();
     ASSERT_EQ(mount(), 0u);
@@ -412,7 +513,7 @@ TEST_F(FatVolumeTest, OperationsOnAVolumeWhoseMediumIsGoneFail) {
     long live = host_kernel::live_blocks();
     fat_file_release(f);
     fat_entry_put(e);
-    EXPECT_EQ(host_kernel::live_blocks(), live - 3); // handle, entry, volume
+    EXPECT_EQ(host_kernel::live_blocks(), live - 4); // chain table, handle, entry, volume
 }
 
 TEST_F(FatVolumeTest, FullVolumeAndRootAreaRefuseMore) {

@@ -3,8 +3,10 @@
 // with command faults, MMC and never-ready cards, removal, suspend and resume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -226,6 +228,66 @@ TEST_F(SdTest, RemovalDuringAWriteLeavesAMountableCard) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A controller that never reports a command and a block whose data never reaches the DMA
+// channel end in the 2 s command limit and the 1 s DMA limit with a time-out; the host works
+// again for the next command, and the card's sectors are as they were.
+TEST_F(SdTest, SilentControllerAndStalledDmaEndInTimeOuts) {
+    std::string a = image("a.img");
+    RunResult r = run_kernel([a] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+        const u32 sector = 2048 + 100, address = sector * 512;
+        u8 before[512], block[512], back[512];
+        KCHECK(sd_read(&sd_card, sector, 1, before) == 0);
+        for (u32 i = 0; i < 512; i++)
+            block[i] = u8(i * 7 + 3);
+        enum Op { kCommand, kRead, kWrite };
+        const struct {
+            sim::SdFault fault;
+            Op op;
+        } cases[] = {{sim::SdFault::NoAnswer, kCommand},
+                     {sim::SdFault::NoAnswer, kRead},
+                     {sim::SdFault::NoAnswer, kWrite},
+                     {sim::SdFault::DmaStall, kRead},
+                     {sim::SdFault::DmaStall, kWrite}};
+        SdHost* h = &sd_card.host;
+        for (const auto& c : cases) {
+            KCHECK(sd_read(&sd_card, sector, 1, back) == 0); // the card in its transfer state
+            lock_acquire(&sd_card.lock);
+            u8 resp[6];
+            auto run = [&] {
+                if (c.op == kCommand) return sdhost_cmd(h, 13, u32(sd_card.rca) << 16, resp);
+                if (c.op == kRead) return sdhost_read_blocks(h, address, back);
+                return sdhost_write_blocks(h, address, block);
+            };
+            memset(back, 0, sizeof back);
+            u32 blocks_written = sim::sd_card_state().blocks_written;
+            sim::sd_fail_next(c.fault);
+            ErrorCode failed = run();
+            ErrorCode again = c.op == kWrite ? 0 : run();
+            lock_release(&sd_card.lock);
+            out("fault %d op %d: %x then %x\n", int(c.fault), int(c.op), failed, again);
+            KCHECK(failed == kSdTimeout);
+            KCHECK(again == 0);
+            if (c.op == kCommand) KCHECK(resp[0] == 13 && ((resp[3] >> 1) & 0xF) == 4);
+            if (c.op == kRead) KCHECK(memcmp(back, before, 512) == 0);
+            if (c.op == kWrite) {
+                // Nothing reached the card; a write through the driver then does.
+                KCHECK(sim::sd_card_state().blocks_written == blocks_written);
+                KCHECK(sd_read(&sd_card, sector, 1, back) == 0 && memcmp(back, before, 512) == 0);
+                KCHECK(sd_write(&sd_card, sector, 1, block) == 0);
+                KCHECK(sd_read(&sd_card, sector, 1, back) == 0 && memcmp(back, block, 512) == 0);
+                KCHECK(sd_write(&sd_card, sector, 1, before) == 0);
+            }
+        }
+        KCHECK(read_file("hello.txt") == "first card\n");
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // The control socket's verbs reach the model; bad ones are refused with a reason.
 TEST_F(SdTest, ControlVerbs) {
     std::string a = image("a.img");
@@ -301,6 +363,48 @@ TEST(Dma, ChannelsAndIndexes) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
+
+namespace {
+
+// The register dump names every channel register with its value, then the camera interface's
+// registers and the fast chain's counts.
+TEST(Dma, DumpNamesEveryRegister) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        dma_init();
+        dma_configure(9, u16(22 | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 3, 0, 0, 0, 0, 0);
+        dma_set_counts(9, 16, 16);
+        dma_set_dst_index(9, 2, 1);
+        reg_write16(dma_channel_reg(9, DMA_CSSA_L), 0x7820);
+        reg_write16(dma_channel_reg(9, DMA_CSSA_U), 0xFFFB);
+        out("<dump>\n");
+        dma_dump(9);
+        out("</dump>\n");
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    size_t from = r.output.find("<dump>\n"), to = r.output.find("</dump>");
+    ASSERT_NE(from, std::string::npos) << r.output;
+    ASSERT_NE(to, std::string::npos) << r.output;
+    std::string dump = r.output.substr(from + 7, to - from - 7);
+    dump.erase(std::remove(dump.begin(), dump.end(), '\r'), dump.end()); // the channel's line ends
+    const char* want[] = {"csdp  =     0xd\n",   "ccr   =     0xf436\n", "cicr  =     0x23\n",
+                          "csr   =     0x0\n",   "cssa_l =    0x7820\n", "cssa_u =    0xfffb\n",
+                          "cen   =     0x10\n",  "cfn   =     0x10\n",   "csei  =     0x1\n",
+                          "cdei  =     0x3\n",   "cdfi  =     0x1\n",    "lch   =     0x2\n",
+                          "ccden =     0x0\n\n", "mode      0x",         "it_status 0x",
+                          "counter   0x",        "ctrlclock 0x",         "status    0x",
+                          "gpio      0x",        "n_irqs = 0; n_ctx = 0\n"};
+    size_t at = 0;
+    for (const char* line : want) {
+        size_t found = dump.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << " in\n" << dump;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 19 + 1 + 6 + 1 + 1) << dump;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "ruda/port/heap.h"
 #include "ruda/port/ticks_convert.h"
 #include "ruda/port/timer.h"
+#include "ruda/arm/group.h"
+#include "ruda/arm/vmem.h"
 
 namespace {
 
@@ -26,6 +28,7 @@ enum : u16 {
 };
 constexpr u32 kRxRequest = 22, kTxRequest = 21;
 constexpr u32 kTipb = 3;
+constexpr u32 kUncached = 3;
 
 u16 rd(SdHost* h, u32 reg) {
     return reg_read16(h->base + reg);
@@ -38,19 +41,37 @@ void set_con(SdHost* h, u32 divider) {
     wr(h, MMC_CON, divider | (u32(h->bus4) << 15) | (rd(h, MMC_CON) & 0x7C00u));
 }
 
-// Waits for the controller's interrupt and takes the status; the line is acknowledged.
-u16 wait_status(SdHost* h) {
-    while (sem_wait(h->command_sem)) {
+// Before a command: a late interrupt or an expired timer of the last one leaves neither a
+// count on the semaphore nor the line masked.
+void arm_wait(Semaphore* s, u32 line) {
+    sem_set_count(s, 0);
+    irq_ack(line);
+}
+
+// Waits for a semaphore signalled by its interrupt line or, after ticks, by its timer (an
+// interrupted wait is repeated); the line is acknowledged.
+void timed_wait(Semaphore* s, KernelTimer* t, u64 ticks, u32 line) {
+    if (t) timer_start(t, ticks);
+    while (sem_wait(s)) {
     }
+    if (t) timer_disarm_read(t);
+    irq_ack(line);
+}
+
+// Waits at most 2 s for the controller's interrupt and takes the status (0 when the controller
+// stayed silent), clearing it.
+u16 wait_status(SdHost* h) {
+    timed_wait(h->command_sem, h->command_timer, kSdCommandTicks, h->line);
     u16 stat = rd(h, MMC_STAT);
     wr(h, MMC_STAT, stat);
-    irq_ack(h->line);
     return stat;
 }
 
+// The error of a command's or data phase's status; a status without any bit is the 2 s limit.
 ErrorCode status_error(u16 stat) {
     if (stat & (ST_DTO | ST_CTO | ST_BUSY_TO)) return kSdTimeout;
     if (stat & (ST_DCRC | ST_CCRC)) return kSdCrc;
+    if (!stat) return kSdTimeout;
     return 0;
 }
 
@@ -67,6 +88,7 @@ void short_response(SdHost* h, u32 index, u8* r) {
 ErrorCode command(SdHost* h, u32 index, u32 arg, u32 type, u8* response, bool long_response) {
     set_con(h, h->divider);
     wr(h, MMC_STAT, 0x7FFF);
+    arm_wait(h->command_sem, h->line);
     wr(h, MMC_IE, 0x51E1);
     wr(h, MMC_ARGL, arg & 0xFFFF);
     wr(h, MMC_ARGH, arg >> 16);
@@ -99,26 +121,55 @@ ErrorCode card_status_error(SdHost* h) {
     return kSdStatusError;
 }
 
-ErrorCode make_channel(u32* channel, s32* line, Semaphore** sem) {
+ErrorCode make_channel(u32* channel, s32* line, Semaphore** sem, KernelTimer** timer) {
     dma_alloc_channel(channel, line);
     if (*line < 0) return kSdError;
     Semaphore* s = sem_create();
     if (is_error_ptr(s)) return ptr_word(s);
     *sem = s;
+    KernelTimer* t = timer_create(s);
+    if (is_error_ptr(t)) return ptr_word(t);
+    *timer = t;
     irq_attach(s, u32(*line));
     irq_enable(u32(*line));
     return 0;
 }
 
-void drop_channel(u32 channel, s32 line, Semaphore** sem) {
-    if (line < 0) return;
-    irq_disable(u32(line));
+void drop_channel(u32 channel, s32* line, Semaphore** sem, KernelTimer** timer) {
+    if (*line < 0) return;
+    irq_disable(u32(*line));
+    if (*timer) {
+        timer_disarm_read(*timer);
+        timer_destroy(*timer);
+        *timer = nullptr;
+    }
     if (*sem) {
-        irq_detach(*sem, u32(line));
+        irq_detach(*sem, u32(*line));
         sem_destroy(*sem);
         *sem = nullptr;
     }
     dma_free_channel(channel);
+    *line = -1;
+}
+
+// The channel's block, waited for at most 1 s; a channel that did not finish is stopped so
+// that it cannot write into the bounce buffer later.
+ErrorCode dma_block(SdHost* h, bool write) {
+    u32 ch = write ? h->tx_channel : h->rx_channel;
+    Semaphore* s = write ? h->tx_sem : h->rx_sem;
+    u32 line = u32(write ? h->tx_line : h->rx_line);
+    dma_status(ch); // a status left from before
+    arm_wait(s, line);
+    dma_set_counts(ch, h->block_size / 32, 16);
+    if (write)
+        dma_set_src(ch, h->bounce, h->block_size);
+    else
+        dma_set_dst(ch, h->bounce, h->block_size);
+    dma_start(ch);
+    timed_wait(s, write ? h->tx_timer : h->rx_timer, kSdDmaTicks, line);
+    if (dma_status(ch) & DMA_CSR_BLOCK) return 0;
+    dma_stop(ch);
+    return kSdTimeout;
 }
 
 ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
@@ -126,6 +177,7 @@ ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
     wr(h, MMC_BLEN, h->block_size - 1);
     wr(h, MMC_NBLK, 0);
     wr(h, MMC_STAT, 0x7FFF);
+    arm_wait(h->command_sem, h->line);
     wr(h, MMC_IE, 0x51E9);
     wr(h, MMC_ARGL, address & 0xFFFF);
     wr(h, MMC_ARGH, address >> 16);
@@ -136,17 +188,7 @@ ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
     ErrorCode e = status_error(wait_status(h));
     if (!e) e = card_status_error(h);
     if (!e) {
-        u32 ch = write ? h->tx_channel : h->rx_channel;
-        dma_set_counts(ch, h->block_size / 32, 16);
-        if (write)
-            dma_set_src(ch, h->bounce, h->block_size);
-        else
-            dma_set_dst(ch, h->bounce, h->block_size);
-        dma_start(ch);
-        while (sem_wait(write ? h->tx_sem : h->rx_sem)) {
-        }
-        irq_ack(u32(write ? h->tx_line : h->rx_line));
-        if (!(dma_status(ch) & DMA_CSR_BLOCK)) e = kSdTimeout;
+        e = dma_block(h, write);
         if (!e) {
             u16 stat = wait_status(h); // the data phase's end
             e = status_error(stat);
@@ -158,6 +200,13 @@ ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
     wr(h, MMC_BUF, 0);
     set_con(h, 0);
     return e;
+}
+
+// The bounce buffer's pages go back to the page map with its mapping.
+void free_bounce(SdHost* h) {
+    if (h->bounce) vmem_free(ptr_word(h->bounce), word_ptr<AddressSpace>(sd_dma_group()->space));
+    h->bounce = nullptr;
+    h->bounce_size = 0;
 }
 
 } // namespace
@@ -200,6 +249,9 @@ ErrorCode sdhost_init(SdHost* h, u32 registers, u32 line) {
     Semaphore* s = sem_create();
     if (is_error_ptr(s)) return ptr_word(s);
     h->command_sem = s;
+    KernelTimer* t = timer_create(s);
+    if (is_error_ptr(t)) return ptr_word(t);
+    h->command_timer = t;
     irq_attach(s, line);
     irq_enable(line);
     sdhost_setclock(h, 400000);
@@ -214,11 +266,13 @@ ErrorCode sdhost_init(SdHost* h, u32 registers, u32 line) {
     wr(h, MMC_IE, 0);
     set_con(h, 0);
     u32 data = devreg_ranges[DEV_7800].phys + MMC_DATA;
-    if (ErrorCode e = make_channel(&h->rx_channel, &h->rx_line, &h->rx_sem)) return e;
+    if (ErrorCode e = make_channel(&h->rx_channel, &h->rx_line, &h->rx_sem, &h->rx_timer))
+        return e;
     dma_configure(h->rx_channel, u16(kRxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb, 0, 0, 0,
                   0, 0);
     dma_set_src_fixed(h->rx_channel, data);
-    if (ErrorCode e = make_channel(&h->tx_channel, &h->tx_line, &h->tx_sem)) return e;
+    if (ErrorCode e = make_channel(&h->tx_channel, &h->tx_line, &h->tx_sem, &h->tx_timer))
+        return e;
     dma_configure(h->tx_channel, u16(kTxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0, kTipb,
                   0, 0);
     dma_set_dst_fixed(h->tx_channel, data);
@@ -232,6 +286,11 @@ void sdhost_release(SdHost* h) {
     h->count = 16;
     if (!h->base) return;
     wr(h, MMC_IE, 0);
+    if (h->command_timer) {
+        timer_disarm_read(h->command_timer);
+        timer_destroy(h->command_timer);
+        h->command_timer = nullptr;
+    }
     if (h->command_sem) {
         irq_disable(h->line);
         irq_detach(h->command_sem, h->line);
@@ -239,12 +298,9 @@ void sdhost_release(SdHost* h) {
         h->command_sem = nullptr;
     }
     wr(h, MMC_CON, 0);
-    drop_channel(h->rx_channel, h->rx_line, &h->rx_sem);
-    drop_channel(h->tx_channel, h->tx_line, &h->tx_sem);
-    h->rx_line = h->tx_line = -1;
-    if (h->bounce) efree(h->bounce);
-    h->bounce = nullptr;
-    h->bounce_size = 0;
+    drop_channel(h->rx_channel, &h->rx_line, &h->rx_sem, &h->rx_timer);
+    drop_channel(h->tx_channel, &h->tx_line, &h->tx_sem, &h->tx_timer);
+    free_bounce(h);
     h->block_size = 0;
 }
 
@@ -289,16 +345,19 @@ ErrorCode sdhost_cmd_read(SdHost* h, u32 index, u32 count, u8* buffer) {
 
 ErrorCode sdhost_dmabuf(SdHost* h, s32 size) {
     if (size < 0) return kSdError;
-    if (h->bounce && h->bounce_size < u32(size)) {
-        efree(h->bounce);
-        h->bounce = nullptr;
-        h->bounce_size = 0;
-    }
+    if (h->bounce && h->bounce_size < u32(size)) free_bounce(h);
     if (!h->bounce) {
         u32 n = (u32(size) + 4095) & ~4095u;
-        u8* b = static_cast<u8*>(emalloc(n));
-        if (is_error_ptr(b)) return ptr_word(b);
-        h->bounce = b;
+        ThreadGroup* g = sd_dma_group();
+        if (is_error_ptr(g)) return ptr_word(g);
+        u32 pa = vm_allocphys(n);
+        if (is_error(pa)) return pa;
+        u32 va = vmem_map_physical_in(pa, n, word_ptr<AddressSpace>(g->space), kUncached);
+        if (is_error(va)) {
+            vm_freephys(pa, n);
+            return va;
+        }
+        h->bounce = word_ptr<u8>(va);
         h->bounce_size = n;
     }
     wr(h, MMC_NBLK, 0);

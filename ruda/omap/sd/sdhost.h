@@ -30,10 +30,16 @@ constexpr ErrorCode kSdCrc = 0x80522000u;          // "SD/SDIO/MMC CRC error"
 constexpr ErrorCode kSdStatusError = 0x80528000u;  // "SD/SDIO/MMC card status error"
 constexpr ErrorCode kSdWriteProtect = 0x80791000u; // "incorrect permissions for write"
 
+struct KernelTimer;
+
+// Completion limits: a command and each data phase 2 s, a block's DMA 1 s (6.5 MHz ticks).
+constexpr u64 kSdCommandTicks = 13000000, kSdDmaTicks = 6500000;
+
 struct SdHost {
     u32 base;
     u32 line;
     Semaphore* command_sem;
+    KernelTimer* command_timer; // signals command_sem when the controller stays silent
     u8 ready;
     u8 count; // 16 while released, 0 while ready
     u8 bus4;
@@ -42,6 +48,8 @@ struct SdHost {
     s32 rx_line, tx_line;
     Semaphore* rx_sem;
     Semaphore* tx_sem;
+    KernelTimer* rx_timer;
+    KernelTimer* tx_timer;
     u8* bounce;
     u32 bounce_size;
     u32 block_size;
@@ -62,6 +70,12 @@ ErrorCode sdhost_cmd_read(SdHost* host, u32 index, u32 count, u8* buffer);
 ErrorCode sdhost_dmabuf(SdHost* host, s32 block_size);
 ErrorCode sdhost_read_blocks(SdHost* host, u32 address, void* buffer);
 ErrorCode sdhost_write_blocks(SdHost* host, u32 address, const void* buffer);
+
+// The thread group "sd dma" (start-up routine) whose address space holds the bounce buffer;
+// sd_dma_group creates it when start-up has not, and returns an ErrorCode when it cannot.
+struct ThreadGroup;
+void sd_dma_group_init();
+ThreadGroup* sd_dma_group();
 
 // Card detect: pins, the slot device and the thread.
 void sd_detect_start();

@@ -59,11 +59,15 @@ void fat_entry_release_locked(FatEntry* e) {
     e->refs = 0;
     if (e->deleted && v->device) {
         FatWindow w{};
-        fat_free_chain(v, &w, e->first_cluster);
+        if (e->chain)
+            fat_chain_free_clusters(v, &w, e);
+        else
+            fat_free_chain(v, &w, e->first_cluster);
         fat_window_flush(v, &w);
         fat_fsinfo_invalidate(v);
         fat_dirent_erase(e);
     }
+    fat_chain_free(e);
     efree(e);
 }
 

@@ -1,7 +1,8 @@
 // Open files: the open rules, reads and writes through the sector cache (whole sectors straight
-// to and from the caller's buffer), seeking, lengths and closing. Every new cluster is linked
-// in the FAT at once and the directory entry is written after each transfer, so the medium
-// holds a consistent file at every step.
+// to and from the caller's buffer), seeking, lengths and closing. An open file's clusters come
+// from its chain table; a writer's new links and its directory entry reach the medium at close,
+// so a medium that goes before then still holds the file as it was. Without a table (a
+// directory handle) the chain is walked in the FAT.
 #include <cstring>
 
 #include "ruda/port/block/block.h"
@@ -18,6 +19,12 @@ u32 cluster_bytes(FatVolume* v) {
 // FAT sectors are read through the caller's window when it has one.
 u32 cluster_at(FatFile* f, u32 index, u32* out, FatWindow* w = nullptr) {
     FatVolume* v = f->entry->volume;
+    if (f->entry->chain) {
+        *out = fat_chain_cluster(f->entry, index, &f->cursor);
+        f->cluster = *out;
+        f->cluster_index = index;
+        return 0;
+    }
     if (!f->cluster || index < f->cluster_index) {
         f->cluster = f->entry->first_cluster;
         f->cluster_index = 0;
@@ -46,6 +53,19 @@ u32 cluster_for_write(FatFile* f, u32 index, FatWindow* w, u32* out) {
     FatVolume* v = f->entry->volume;
     if (u32 e = cluster_at(f, index, out, w)) return e;
     if (*out) return 0;
+    if (FatEntry* e = f->entry; e->chain) {
+        if (index != fat_chain_clusters(e)) return kFatMountFailed;
+        ErrorCode c = fat_alloc_cluster(v);
+        if (is_error(c)) return c;
+        if (ErrorCode err = fat_chain_append(e, c)) {
+            fat_free_cluster(v, w, c);
+            return err;
+        }
+        f->cluster = c;
+        f->cluster_index = index;
+        *out = c;
+        return 0;
+    }
     bool first = f->entry->first_cluster == 0;
     if (!first && f->cluster_index + 1 != index) return kFatMountFailed;
     ErrorCode c = fat_alloc_cluster(v);
@@ -103,8 +123,10 @@ s32 write_locked(FatFile* f, const u8* in, u32 count) {
     }
     ErrorCode flushed = fat_window_flush(v, &w);
     if (!err) err = flushed;
-    ErrorCode dirent = fat_dirent_write(e);
-    if (!err) err = dirent;
+    if (!e->chain) {
+        ErrorCode dirent = fat_dirent_write(e);
+        if (!err) err = dirent;
+    }
     if (err && !done) return s32(err);
     return s32(done);
 }
@@ -161,6 +183,8 @@ FatFile* fat_entry_open(FatEntry* e, u32 mode) {
     }
     ErrorCode err = 0;
     if (e->open_state < 0 || (write && e->open_state != 0)) err = kFatNoWrite;
+    if (!err && !e->chain && (write || fat_cluster_valid(v, e->first_cluster)))
+        err = fat_chain_build(e);
     if (!err) {
         e->open_state = write ? -1 : s16(e->open_state + 1);
         e->refs++;
@@ -292,7 +316,10 @@ ErrorCode fat_set_length(FatFile* f, s32 length) {
         u32 cb = cluster_bytes(v);
         u32 keep = (u32(length) + cb - 1) / cb;
         FatWindow w{};
-        if (keep == 0) {
+        // The FAT first holds the whole chain, so the cut leaves a consistent medium.
+        if (e->chain) rc = fat_chain_write_links(v, &w, e);
+        if (rc) {
+        } else if (keep == 0) {
             rc = fat_free_chain(v, &w, e->first_cluster);
             e->first_cluster = 0;
         } else {
@@ -312,7 +339,13 @@ ErrorCode fat_set_length(FatFile* f, s32 length) {
         e->size = u32(length);
         ErrorCode d = fat_dirent_write(e);
         if (!rc) rc = d;
+        if (e->chain) {
+            fat_chain_free(e);
+            ErrorCode built = fat_chain_build(e); // without a table the FAT serves
+            if (!rc) rc = built;
+        }
         f->cluster = 0;
+        f->cursor = {};
         if (f->position > u32(length)) f->position = u32(length);
     }
     leave(f);
@@ -328,17 +361,29 @@ ErrorCode fat_file_close(FatFile* f) {
     FatEntry* e = f->entry;
     FatVolume* v = e->volume;
     lock_acquire(&v->lock);
+    ErrorCode rc = 0;
     if (!(e->attributes & kFatAttrDirectory)) {
-        if (e->open_state < 0)
+        if (e->open_state < 0) {
+            if (e->chain && v->device) {
+                FatWindow w{};
+                rc = fat_chain_write_links(v, &w, e);
+                ErrorCode flushed = fat_window_flush(v, &w);
+                if (!rc) rc = flushed;
+                ErrorCode d = fat_dirent_write(e);
+                if (!rc) rc = d;
+            }
             e->open_state = 0;
-        else if (e->open_state > 0)
+        } else if (e->open_state > 0) {
             e->open_state--;
+        }
+        if (e->open_state == 0) fat_chain_free(e);
     }
     f->mode = 0;
+    f->cursor = {};
     lock_release(&v->lock);
     lock_release(&f->lock);
     fat_entry_put(e);
-    return 0;
+    return rc;
 }
 
 ErrorCode fat_file_dup(FatFile* f, u32 for_writing) {

@@ -40,6 +40,21 @@ struct FatVolume {
     u8 fsinfo_invalid; // the medium's FSInfo already says "not known"
 };
 
+// A block of a file's chain table: item i is the FAT entry of the cluster before it (the file's
+// first cluster for item 0); the last item ends the chain. Bit 31 marks a link that the FAT
+// does not hold yet.
+constexpr u32 kFatChainItems = 128;
+constexpr u32 kFatLinkChanged = 0x80000000u;
+struct FatChainBlock {
+    FatChainBlock* next;
+    u32 item[kFatChainItems];
+};
+// Where a handle is in a chain table: the block holding items base to base + 127.
+struct FatChainCursor {
+    FatChainBlock* block;
+    u32 base;
+};
+
 constexpr u16 kFatNoLongName = 0xFFFF;
 constexpr u32 kFatNameMax = 255;
 
@@ -48,6 +63,9 @@ struct FatEntry {
     FatEntry* next;
     LockWord lock;
     u32 first_cluster;
+    FatChainBlock* chain; // null, or the chain table while the file is open
+    FatChainBlock* chain_tail;
+    u32 chain_items;
     u32 lfn_cluster; // long-name position
     u16 lfn_sector;
     u16 lfn_offset;   // kFatNoLongName without a long name
@@ -70,6 +88,7 @@ struct FatFile {
     FatEntry* entry;
     u32 cluster; // the cluster of cluster_index in the chain (0: none yet)
     u32 cluster_index;
+    FatChainCursor cursor;
     u32 position;
     u16 mode;
     u16 refs;
@@ -89,6 +108,18 @@ ErrorCode fat_zero_sectors(FatVolume* v, u32 first, u32 count);
 ErrorCode fat_vol_lock(FatVolume* v);
 bool fat_chain_end(FatVolume* v, u32 value);
 bool fat_cluster_valid(FatVolume* v, u32 cluster);
+
+// Chain tables (fat_chain.cpp); the volume lock is held.
+ErrorCode fat_chain_build(FatEntry* e); // an empty table for a file without clusters
+void fat_chain_free(FatEntry* e);
+// The cluster at index of the file's chain (0: the first cluster); 0 past the chain's end.
+u32 fat_chain_cluster(FatEntry* e, u32 index, FatChainCursor* cursor);
+u32 fat_chain_clusters(FatEntry* e);
+// Cluster c follows the chain's last cluster (or becomes the first); the links are marked.
+ErrorCode fat_chain_append(FatEntry* e, u32 c);
+// The marked links into the FAT through the window; they are unmarked.
+ErrorCode fat_chain_write_links(FatVolume* v, FatWindow* w, FatEntry* e);
+ErrorCode fat_chain_free_clusters(FatVolume* v, FatWindow* w, FatEntry* e);
 
 // Mount-time checks (fat_bpb.cpp, fat_check.cpp).
 s32 fat_check_bpb(FatVolume* v, u32 partition_sectors); // the width, or -1
