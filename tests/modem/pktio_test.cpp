@@ -444,7 +444,10 @@ TEST(Pktio, DataChannelToAPppPeerOnAPty) {
         g_peer_command = "python3 " + std::string(PPP_PEER) + " " + pty.substr(3) + " " +
                          hex(from_peer) + " >" + out + " 2>&1";
         sim::start_device_thread(run_peer, nullptr, "ppp peer");
-        Bytes got = take_datagram(20000);
+        Netbuf* b = ip_standin_next_input(20000);
+        if (!b) fail("no datagram from the peer: %s", sim::control_command("modem mux ppp 1").c_str());
+        Bytes got(netbuf_data(b), netbuf_data(b) + b->length);
+        netbuf_free(b);
         KCHECK(got == from_peer);
         std::string state = sim::control_command("modem mux ppp 1");
         if (state.find(" up=1 address=10.0.0.2 peer=10.0.0.1 ") == std::string::npos)

@@ -37,7 +37,12 @@ struct Link {
     std::string path;
     bool lcp_ours = false, lcp_theirs = false; // our request acked, theirs acked
     bool ipcp_ours = false, ipcp_theirs = false;
-    uint8_t next_id = 1, lcp_id = 0, ipcp_id = 0;
+    uint8_t next_id = 1;
+    // Our requests: the first and last identifier of the same content (an ack of any of them
+    // counts) and the peer's last request, whose repetition means it lost ours.
+    uint8_t lcp_first = 0, lcp_id = 0, ipcp_first = 0, ipcp_id = 0;
+    bool lcp_sent = false, ipcp_sent = false;
+    int lcp_peer_id = -1, ipcp_peer_id = -1;
     uint8_t address[4] = {};      // ours, as the peer gave it
     uint8_t peer_address[4] = {}; // the peer's
     Bytes in;                     // a frame being received, unescaped
@@ -92,13 +97,22 @@ Bytes packet(uint8_t code, uint8_t id, const Bytes& data) {
     return p;
 }
 
+bool ours(uint8_t id, uint8_t first, uint8_t last) {
+    return uint8_t(id - first) <= uint8_t(last - first);
+}
+
 void lcp_request(Link& l) {
     l.lcp_id = l.next_id++;
+    if (!l.lcp_sent) l.lcp_first = l.lcp_id;
+    l.lcp_sent = true;
     send(l, kLcp, packet(kConfReq, l.lcp_id, {}));
 }
 
-void ipcp_request(Link& l) {
+// changed: the address differs from the last request's.
+void ipcp_request(Link& l, bool changed = false) {
     l.ipcp_id = l.next_id++;
+    if (!l.ipcp_sent || changed) l.ipcp_first = l.ipcp_id;
+    l.ipcp_sent = true;
     Bytes opt = {3, 6, l.address[0], l.address[1], l.address[2], l.address[3]};
     send(l, kIpcp, packet(kConfReq, l.ipcp_id, opt));
 }
@@ -153,15 +167,19 @@ bool answer_request(Link& l, uint16_t protocol, const uint8_t* p, size_t n,
 void lcp(Link& l, const uint8_t* p, size_t n) {
     bool was_open = l.lcp_ours && l.lcp_theirs;
     switch (p[0]) {
-    case kConfReq:
+    case kConfReq: {
+        bool again = int(p[1]) == l.lcp_peer_id;
+        l.lcp_peer_id = p[1];
         if (l.lcp_theirs && l.lcp_ours) { // the peer starts over
             l.lcp_ours = l.ipcp_ours = l.ipcp_theirs = false;
+            l.lcp_sent = l.ipcp_sent = false;
         }
         l.lcp_theirs = answer_request(l, kLcp, p, n, lcp_option);
-        if (!l.lcp_ours) lcp_request(l);
+        if (!l.lcp_ours && (!l.lcp_sent || again)) lcp_request(l);
         break;
+    }
     case kConfAck:
-        if (p[1] == l.lcp_id) l.lcp_ours = true;
+        if (l.lcp_sent && ours(p[1], l.lcp_first, l.lcp_id)) l.lcp_ours = true;
         break;
     case kConfNak:
     case kConfRej:
@@ -170,6 +188,8 @@ void lcp(Link& l, const uint8_t* p, size_t n) {
     case kTermReq:
         send(l, kLcp, packet(kTermAck, p[1], {}));
         l.lcp_ours = l.lcp_theirs = l.ipcp_ours = l.ipcp_theirs = false;
+        l.lcp_sent = l.ipcp_sent = false;
+        l.lcp_peer_id = l.ipcp_peer_id = -1;
         break;
     case kEchoReq: {
         Bytes data = {0, 0, 0, 0}; // our magic number: none
@@ -185,25 +205,29 @@ void lcp(Link& l, const uint8_t* p, size_t n) {
 
 void ipcp(Link& l, const uint8_t* p, size_t n) {
     switch (p[0]) {
-    case kConfReq:
+    case kConfReq: {
+        bool again = int(p[1]) == l.ipcp_peer_id;
+        l.ipcp_peer_id = p[1];
         l.ipcp_theirs = answer_request(l, kIpcp, p, n, ipcp_option);
-        if (!l.ipcp_ours) ipcp_request(l);
+        if (!l.ipcp_ours && (!l.ipcp_sent || again)) ipcp_request(l);
         break;
+    }
     case kConfAck:
-        if (p[1] == l.ipcp_id) l.ipcp_ours = true;
+        if (l.ipcp_sent && ours(p[1], l.ipcp_first, l.ipcp_id)) l.ipcp_ours = true;
         break;
     case kConfNak: // the peer names our address
         for (size_t at = 4; at + 6 <= n; at += p[at + 1] ? p[at + 1] : n) {
             if (p[at] == 3 && p[at + 1] == 6) memcpy(l.address, p + at + 2, 4);
         }
-        ipcp_request(l);
+        ipcp_request(l, true);
         break;
     case kConfRej:
         ipcp_request(l);
         break;
     case kTermReq:
         send(l, kIpcp, packet(kTermAck, p[1], {}));
-        l.ipcp_ours = l.ipcp_theirs = false;
+        l.ipcp_ours = l.ipcp_theirs = l.ipcp_sent = false;
+        l.ipcp_peer_id = -1;
         break;
     default:
         break;
