@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ struct SerialEnd {
     int master = -1;
     std::string path;
     bool running = false;
-    volatile bool ready = false; // the port is open for the host: the pty's bytes go out
+    std::atomic<bool> ready{false}; // the port is open for the host: the pty's bytes go out
 };
 
 constexpr const char* kHandoverEnv = "HANDSET_USB_SERIAL_HANDOVER";
@@ -156,6 +157,7 @@ void reopen(void* arg) {
             e.ready = true;
             return;
         }
+        usleep(100000);
     }
     fprintf(stderr, "usb %s host end: %s\n", e.name, error.c_str());
 }

@@ -62,22 +62,38 @@ class Pty:
                 return True
             r, _, _ = select.select([self.fd], [], [], 0.05)
             if r:
-                self.seen += os.read(self.fd, 4096)
+                try:
+                    self.seen += os.read(self.fd, 4096)
+                except OSError:
+                    return False
         return self.seen.find(text, since) >= 0
 
     def type(self, text):
-        os.write(self.fd, text)
+        """False when the pty is gone (its host end was closed)."""
+        try:
+            os.write(self.fd, text)
+            return True
+        except OSError:
+            return False
+
+
+def banners(logpath):
+    """The boots so far: each begins with the banner."""
+    with open(logpath, "rb") as f:
+        return f.read().count(b"\nVeltra OS ")
 
 
 def conversation(pty):
     """ATE0, then AT+CREG? in the same boot: the second answer comes without an echo."""
     for _ in range(20):
         at = len(pty.seen)
-        pty.type(b"ATE0\r")
+        if not pty.type(b"ATE0\r"):
+            return False
         if not pty.wait_for(b"OK\r\n", at, 3):
             continue
         at = len(pty.seen)
-        pty.type(b"AT+CREG?\r")
+        if not pty.type(b"AT+CREG?\r"):
+            return False
         if not pty.wait_for(b"\r\n+CREG: 0,1\r\n\r\nOK\r\n", at, 3):
             continue
         reply = pty.seen[at:]
@@ -125,6 +141,13 @@ def main():
                 pty = Pty(acm.split()[1])
                 if not conversation(pty):
                     failures.append(f"raw: no ATE0/AT+CREG? conversation: {pty.seen!r}")
+                # The same pty after the next restart: the host end went over to that boot.
+                logpath = os.path.join(work, "log")
+                boots = banners(logpath)
+                if not poll(lambda: banners(logpath) > boots, 300):
+                    failures.append("raw: the image did not restart")
+                elif not conversation(pty):
+                    failures.append(f"raw: no conversation after a restart: {pty.seen[-400:]!r}")
             # The audio-profile set-up ran over the test channel: four profiles were loaded.
             logpath = os.path.join(work, "log")
             seen = poll(lambda: b"GSM STACK: Supports 4 profiles" in open(logpath, "rb").read(), 100)
