@@ -173,6 +173,10 @@ void bus_after_access();
 void dbgport_init();
 void dbgport_before_exec();  // hand the channel's pty or connection to the next boot
 
+// usb_serial_host.cpp
+void usb_serial_before_exec(); // hand the serial host ends' ptys to the next boot
+void usb_serial_take_over();   // take them over at init and open the ports again
+
 // launcher.cpp
 void limit_before_exec();  // hand the run-time limit's deadline to the next boot
 

@@ -202,6 +202,7 @@ void init(const Options& opts, const ImageInfo& image) {
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;
     if (opts.time_limit_s > 0 && !opts.virtual_time)
         start_device_thread(time_limit_thread, nullptr, "time limit");
+    usb_serial_take_over();
 }
 
 void host_init(uint32_t sdram) {

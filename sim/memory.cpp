@@ -4,6 +4,8 @@
 // re-executes the image with the same memfd, so memory survives it.
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -195,14 +197,23 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
         _exit(kExitReset);
     }
     fflush(nullptr);
-    // Only what the next boot takes over stays open across the exec: SDRAM, the debug channel.
+    // Only what the next boot takes over stays open across the exec: SDRAM, the debug channel,
+    // the USB serial ports' host ends.
     int flags = fcntl(g_fd, F_GETFD);
     fcntl(g_fd, F_SETFD, flags & ~FD_CLOEXEC);
     char buf[16];
     snprintf(buf, sizeof buf, "%d", g_fd);
     setenv(kFdEnv, buf, 1);
     dbgport_before_exec();
+    usb_serial_before_exec();
     limit_before_exec();
+    // A device thread may raise an interrupt until the exec: its signal would find the next
+    // boot without a handler and end the process. Blocked, it waits until that boot's
+    // signals_init installs the handler and unblocks it.
+    sigset_t irq;
+    sigemptyset(&irq);
+    sigaddset(&irq, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &irq, nullptr);
     execv("/proc/self/exe", g_argv);
     fatal("reset: exec failed");
 }

@@ -14,6 +14,7 @@
 #include "ruda/omap/3.2/gsm-ctrl/modemctl.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
+#include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/arm/vmipaging.h"
 #include "ruda/arm/vmem.h"
@@ -107,6 +108,8 @@ void start_services() {
     usb_start();
     sd_detect_start();
     splash_stop();
+    // The AT-command console runs from boot on: a host on the USB ACM port talks to the modem.
+    at_console_at_boot();
     gsm_start();
     bt_start();
     factory_calibration();

@@ -2,20 +2,24 @@
 // bridges to the port's bulk endpoints through the host-controller model, as a host's ACM or
 // OBEX driver would. Starting one configures the handset (enumeration, configuration 1) when
 // no configuration is set, and opens the port for the host: DTR for the ACM ports, alternate 1
-// of interface 5 for OBEX.
+// of interface 5 for OBEX. A reset of the handset keeps them: the pty goes over to the next
+// boot, which plugs the cable and opens the port again by itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "sim/devices/usb.h"
+#include "sim/internal.h"
 #include "sim/sim.h"
 
 namespace sim {
@@ -29,7 +33,10 @@ struct SerialEnd {
     int master = -1;
     std::string path;
     bool running = false;
+    std::atomic<bool> ready{false}; // the port is open for the host: the pty's bytes go out
 };
+
+constexpr const char* kHandoverEnv = "HANDSET_USB_SERIAL_HANDOVER";
 
 SerialEnd g_ends[3] = {{"acm", 6, 7, 2}, {"console", 8, 9, 6}, {"obex", 3, 4, 0}};
 std::mutex g_lock;
@@ -50,6 +57,10 @@ void bridge(void* arg) {
     uint8_t buf[64];
     for (;;) {
         pollfd p = {e.master, POLLIN, 0};
+        if (!e.ready) {
+            usleep(10000); // what the host types waits in the pty meanwhile
+            continue;
+        }
         if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
             ssize_t n = read(e.master, buf, sizeof buf);
             if (n > 0 && !send_packet(e.out, buf, unsigned(n))) usleep(10000);
@@ -112,28 +123,54 @@ int usb_host_configure() {
     return r;
 }
 
-std::string usb_serial_host_start(const std::string& which, std::string* error) {
-    SerialEnd* e = nullptr;
-    for (SerialEnd& s : g_ends)
-        if (which == s.name) e = &s;
-    if (!e) {
-        *error = "no serial port " + which + " (acm, console, obex)";
-        return {};
-    }
+namespace {
+
+// Configuration and the port opened for the host; 0 when done, else the step that failed.
+int open_for_host(SerialEnd* e, std::string* error) {
     int r = usb_host_configure();
     if (r) {
         *error = "the handset was not configured (" + std::to_string(r) + ")";
-        return {};
+        return r;
     }
     std::vector<uint8_t> none;
     if (e->control_interface)
         r = usb_host_control(0x21, 0x22, 1, uint16_t(e->control_interface), 0, &none);
     else
         r = usb_host_control(0x01, 11, 1, 5, 0, &none);
-    if (r) {
-        *error = "the port was not opened (" + std::to_string(r) + ")";
+    if (r) *error = "the port was not opened (" + std::to_string(r) + ")";
+    return r;
+}
+
+SerialEnd* end_named(const std::string& which) {
+    for (SerialEnd& s : g_ends)
+        if (which == s.name) return &s;
+    return nullptr;
+}
+
+// After a reset: the pty of the boot before, opened again once the handset's USB is up (its
+// function starts some time into the boot; a handset that never comes up is given up on).
+void reopen(void* arg) {
+    SerialEnd& e = *static_cast<SerialEnd*>(arg);
+    std::string error;
+    for (int attempt = 0; attempt < 30; attempt++) {
+        if (open_for_host(&e, &error) == 0) {
+            e.ready = true;
+            return;
+        }
+        usleep(100000);
+    }
+    fprintf(stderr, "usb %s host end: %s\n", e.name, error.c_str());
+}
+
+} // namespace
+
+std::string usb_serial_host_start(const std::string& which, std::string* error) {
+    SerialEnd* e = end_named(which);
+    if (!e) {
+        *error = "no serial port " + which + " (acm, console, obex)";
         return {};
     }
+    if (open_for_host(e, error)) return {};
     std::lock_guard<std::mutex> lk(g_lock);
     if (!e->running) {
         e->master = open_pty(&e->path);
@@ -144,7 +181,43 @@ std::string usb_serial_host_start(const std::string& which, std::string* error) 
         e->running = true;
         start_device_thread(bridge, e, "usb serial end");
     }
+    e->ready = true;
     return e->path;
+}
+
+void usb_serial_before_exec() {
+    std::string v;
+    for (SerialEnd& e : g_ends) {
+        if (!e.running || e.master < 0) continue;
+        fcntl(e.master, F_SETFD, 0);
+        v += std::string(v.empty() ? "" : ",") + e.name + ":" + std::to_string(e.master);
+    }
+    if (!v.empty()) setenv(kHandoverEnv, v.c_str(), 1);
+}
+
+void usb_serial_take_over() {
+    const char* env = getenv(kHandoverEnv);
+    if (!env) return;
+    std::string v = env;
+    unsetenv(kHandoverEnv);
+    size_t at = 0;
+    while (at < v.size()) {
+        size_t comma = v.find(',', at);
+        std::string item = v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? v.size() : comma + 1;
+        size_t colon = item.find(':');
+        if (colon == std::string::npos) continue;
+        SerialEnd* e = end_named(item.substr(0, colon));
+        int fd = atoi(item.c_str() + colon + 1);
+        if (!e || e->running || fd <= 2 || fcntl(fd, F_GETFD) < 0) continue;
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        const char* name = ptsname(fd);
+        e->master = fd;
+        e->path = name ? name : "";
+        e->running = true;
+        start_device_thread(bridge, e, "usb serial end");
+        start_device_thread(reopen, e, "usb serial reopen");
+    }
 }
 
 } // namespace sim

@@ -187,6 +187,63 @@ TEST(ModemLink, ChannelRings) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// The AT interpreter on channel 0, command by command: what a person types and the handset
+// sends, the error forms of AT+CMEE, the radio switched off and on again, and a call.
+TEST(ModemLink, AtInterpreterCommands) {
+    std::string fw = modem_file("gsm.raw");
+    const std::string ok = "\r\nOK\r\n";
+    struct Step {
+        const char* typed;
+        std::string reply;
+    };
+    const Step kSteps[] = {
+        {"ATE0\r", "ATE0\r" + ok}, // the echo of the line that turns it off
+        {"ATI\r", "\r\nGSM modem model 1.13\r\n" + ok},
+        {"AT+CIMI\r", "\r\n001010123456789\r\n" + ok},
+        {"AT+COPS?\r", "\r\n+COPS: 0,0,\"Model Net\"\r\n" + ok},
+        {"hello\r  at\r", ok}, // a line that is not a command is ignored
+        {"AT+CMEE?\r", "\r\n+CMEE: 0\r\n" + ok},
+        {"ATX\r", "\r\nERROR\r\n"},
+        {"AT+CMEE=5\r", "\r\nERROR\r\n"},
+        {"AT+CMEE=1\r", ok},
+        {"ATX\r", "\r\n+CME ERROR: 3\r\n"},
+        {"AT+CFUN=4\r", ok},
+        {"AT+CFUN?\r", "\r\n+CFUN: 4\r\n" + ok},
+        {"AT+CREG?\r", "\r\n+CREG: 0,0\r\n" + ok},
+        {"AT+COPS?\r", "\r\n+COPS: 0\r\n" + ok},
+        {"ATD123;\r", "\r\n+CME ERROR: 30\r\n"},
+        {"AT+CMEE=2\r", ok},
+        {"ATD123;\r", "\r\n+CME ERROR: no network service\r\n"},
+        {"AT+CFUN=1\r", ok},
+        {"ATDabc\r", "\r\n+CME ERROR: operation not allowed\r\n"},
+        {"ATD+44*12#;\r", ok},
+        {"ATH\r", ok},
+    };
+    ffstest::ScratchImage img;
+    auto r = run_kernel([&] {
+        boot(img.path, fw);
+        KCHECK(gsm_start() == 1);
+        wait_ports(); // the ports took the greeting
+        for (const Step& s : kSteps) {
+            u32 n = u32(strlen(s.typed));
+            KCHECK(gsm_chan_write(0, s.typed, n) == s32(n));
+            std::string got;
+            for (int i = 0; i < 50 && got.size() < s.reply.size(); i++) {
+                char b[256];
+                s32 k = gsm_chan_read(0, b, -s32(sizeof b));
+                if (k > 0) got.append(b, u32(k));
+                if (k <= 0) sleep_ticks(6500);
+            }
+            if (got != s.reply) fail("%s: '%s', expected '%s'", s.typed, got.c_str(), s.reply.c_str());
+        }
+        std::string at = sim::control_command("modem at");
+        if (at.find("echo=0 cmee=2 cfun=1 call=0 dialled=+44*12#") == std::string::npos)
+            fail("%s", at.c_str());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // Images for the modem's boot request: a backup wins over a factory image; a plain image is
 // taken as it is, an enciphered one after deciphering with this handset's die identification;
 // an image of the wrong length is dropped and the modem is told that none follows.

@@ -1,10 +1,13 @@
 // The packet multiplexer against the modem model's peer on channel 3: the control channel and
 // data channels, datagrams both ways (an ICMP echo answered by the model), frames made by an
 // independent encoder (mux_codec.py) and the handset's frames decoded by it, flow control in
-// both directions, an unexpected DM, and the writer keeping a packet behind control work.
+// both directions, an unexpected DM, the writer keeping a packet behind control work, and a data
+// channel handed to a PPP peer (ppp_peer.py) on the model's host pty.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -391,4 +394,79 @@ TEST(Pktio, StartFailsWithoutTheModem) {
                             "pktio-mux: Unable to communicate with GSM PktIO\r\n"),
               std::string::npos)
         << r.output;
+}
+
+namespace {
+
+std::atomic<int> g_peer_status{-1};
+std::string g_peer_command;
+
+void run_peer(void*) {
+    int status = system(g_peer_command.c_str());
+    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+std::string read_text(const std::string& path) {
+    std::string s;
+    if (FILE* f = fopen(path.c_str(), "r")) {
+        char b[4096];
+        size_t n;
+        while ((n = fread(b, 1, sizeof b, f)) > 0)
+            s.append(b, n);
+        fclose(f);
+    }
+    return s;
+}
+
+} // namespace
+
+// DLCI 1 handed to a PPP peer on the model's pty: LCP and IPCP come up with the options the peer
+// may not have rejected, the address the peer names is taken, an echo request and an unknown
+// protocol are answered; then a datagram from the peer reaches the IP stack and one from the
+// handset reaches the peer, both as sent.
+TEST(Pktio, DataChannelToAPppPeerOnAPty) {
+    std::string fw = modem_file("gsm.raw");
+    Bytes from_peer = ping(kPeer, kHandset, 0x77, 1, 30);
+    Bytes from_handset = ping(kHandset, kPeer, 0x78, 2, 40);
+    std::string out = testing::TempDir() + "ppp_peer.out";
+    remove(out.c_str());
+    ffstest::ScratchImage img;
+    sim::testing::RunOptions o; // the peer runs in host time
+    o.virtual_time = false;
+    o.timeout_s = 90;
+    auto r = run_kernel([&] {
+        mux_up(img.path, fw);
+        KCHECK(pktio_open(1) == 1);
+        NetworkIf* ifc = pktio_attach("pktio0", 16);
+        KCHECK(pktio_bind(ifc, 1) == 1 && pktio_activate(1, kHandset, kPeer, 0) == 1);
+        std::string pty = sim::control_command("modem mux pty 1");
+        if (pty.rfind("ok /dev/", 0) != 0) fail("%s", pty.c_str());
+        g_peer_command = "python3 " + std::string(PPP_PEER) + " " + pty.substr(3) + " " +
+                         hex(from_peer) + " >" + out + " 2>&1";
+        sim::start_device_thread(run_peer, nullptr, "ppp peer");
+        Netbuf* b = ip_standin_next_input(20000);
+        if (!b) fail("no datagram from the peer: %s", sim::control_command("modem mux ppp 1").c_str());
+        Bytes got(netbuf_data(b), netbuf_data(b) + b->length);
+        netbuf_free(b);
+        KCHECK(got == from_peer);
+        std::string state = sim::control_command("modem mux ppp 1");
+        if (state.find(" up=1 address=10.0.0.2 peer=10.0.0.1 ") == std::string::npos)
+            fail("%s", state.c_str());
+        send_datagram(ifc, from_handset);
+        for (int i = 0; i < 400 && g_peer_status.load() < 0; i++)
+            sleep_ticks(65000);
+        KCHECK(g_peer_status.load() == 0);
+        return 0;
+    }, o);
+    std::string peer = read_text(out);
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
+    // The callback option rejected alone; VJ compression rejected alone; the echo's data back
+    // after a magic number of zero; the unknown protocol's frame rejected whole.
+    for (const std::string& line :
+         {std::string("REJECTED-LCP 0d0306\n"), std::string("REJECTED-IPCP 0206002d0f01\n"),
+          std::string("ECHO-REPLY 0000000068656c6c6f\n"),
+          std::string("PROTOCOL-REJECT 805701010004\n"), std::string("ADDRESS 10.0.0.2\n"),
+          "IP " + hex(from_handset) + "\n"})
+        EXPECT_NE(peer.find(line), std::string::npos) << line << peer;
+    EXPECT_EQ(peer.find("BAD-FRAME"), std::string::npos) << peer;
 }

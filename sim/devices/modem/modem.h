@@ -56,6 +56,13 @@ void etm_restored(const uint8_t* image, uint32_t size); // the handset answered 
 void etm_start();                                       // the start report
 std::string etm_control(const std::vector<std::string>& words); // "modem etm ..."
 std::string mux_control(const std::vector<std::string>& words); // "modem mux ..."
+// modem_mux.cpp: a datagram from the network to the handset on an open data DLCI.
+void mux_datagram_to_handset(unsigned dlci, const uint8_t* d, unsigned n);
+// modem_ppp.cpp: a data DLCI handed to a host pty with a PPP peer (its path, empty when no pty
+// could be made); the handset's datagrams on it (false when the DLCI has no pty); its state.
+std::string ppp_start(unsigned dlci);
+bool ppp_datagram(unsigned dlci, const uint8_t* d, unsigned n);
+std::string ppp_state(unsigned dlci);
 // AT interpreter state for the control socket.
 std::string at_state();
 

@@ -1,6 +1,6 @@
 // The packet multiplexer's peer on channel 3, as the modem's firmware plays it: it answers SABM
 // with UA (or DM for a DLCI told to refuse), and per data DLCI echoes datagrams, answers ICMP
-// echo requests, or drops what it gets. Every frame from the handset is logged for tests;
+// echo requests, drops what it gets, or hands it to a PPP peer on a host pty (modem_ppp.cpp). Every frame from the handset is logged for tests;
 // "modem mux ..." on the control socket injects frames, sets the modem's flow bitmap and reads
 // the log.
 #include <cstdio>
@@ -18,7 +18,7 @@ namespace {
 constexpr uint8_t kSabm = 0x2F, kUa = 0x63, kDm = 0x0F, kUih = 0xEF, kPf = 0x10;
 constexpr unsigned kDlcis = 64, kLogFrames = 256;
 
-enum class Mode { Echo, Icmp, Drop };
+enum class Mode { Echo, Icmp, Drop, Pty };
 
 struct Mux {
     bool open[kDlcis];
@@ -104,6 +104,9 @@ void datagram(unsigned dlci, const uint8_t* d, unsigned n) {
     }
     case Mode::Drop:
         break;
+    case Mode::Pty:
+        ppp_datagram(dlci, d, n);
+        break;
     }
 }
 
@@ -169,11 +172,17 @@ unsigned dlci_of(const std::string& s, bool* ok) {
 
 } // namespace
 
-// "mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS"
+void mux_datagram_to_handset(unsigned dlci, const uint8_t* d, unsigned n) {
+    if (dlci == 0 || dlci >= kDlcis || !g.open[dlci] || n + 4 > kMaxFrame) return;
+    send_uih(dlci, d, n);
+}
+
+// "mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|
+// pty DLCI|ppp DLCI"
 std::string mux_control(const std::vector<std::string>& a) {
     const std::string usage =
         "error usage: modem mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|"
-        "dm DLCI|stop BITS";
+        "dm DLCI|stop BITS|pty DLCI|ppp DLCI";
     if (a.size() < 2) return usage;
     const std::string& verb = a[1];
     bool ok = false;
@@ -229,6 +238,19 @@ std::string mux_control(const std::vector<std::string>& a) {
         g.open[d] = false;
         send_control(d, kDm);
         return "ok";
+    }
+    if (verb == "pty" && a.size() == 3) { // the DLCI's datagrams to a PPP peer on a host pty
+        unsigned d = dlci_of(a[2], &ok);
+        if (!ok) return usage;
+        std::string path = ppp_start(d);
+        if (path.empty()) return "error mux pty: no pty";
+        g.mode[d] = Mode::Pty;
+        return "ok " + path;
+    }
+    if (verb == "ppp" && a.size() == 3) {
+        unsigned d = dlci_of(a[2], &ok);
+        if (!ok) return usage;
+        return ppp_state(d);
     }
     if (verb == "stop" && a.size() == 3) {
         char* end = nullptr;

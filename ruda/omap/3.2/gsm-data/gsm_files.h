@@ -36,6 +36,8 @@ void gsm_update_from_sd(u32 network);
 u32 gsm_backup_files();
 u32 gsm_restore_files();
 void gsm_master_reset();
+// The console menu "GSM Menu", until "Return to main menu" (or a cancel) is chosen.
+void gsm_menu();
 // The default image inside the system image: a zip archive whose member 0 is "factory.ffs"
 // (empty when the image carries none).
 extern const u8 gsm_default_ffs_zip[];

@@ -14,6 +14,7 @@ constexpr s32 kConsolePriority = 23, kReaderPriority = 10;
 constexpr u64 kIdleTicks = 13016; // about 2 ms
 constexpr u8 kCtrlD = 4;
 
+volatile u8 g_at_boot; // the start-up wants the console once the ports exist
 volatile u8 g_running; // the console thread runs
 volatile u8 g_active;  // channel 0 has a console
 KernelThread* volatile g_reader;
@@ -79,4 +80,12 @@ bool at_console_start() {
     }
     thr_set_priority(t, kConsolePriority);
     return true;
+}
+
+void at_console_at_boot() {
+    g_at_boot = 1;
+}
+
+bool at_console_wanted_at_boot() {
+    return g_at_boot;
 }

@@ -5,6 +5,7 @@
 #include "ruda/arm/panic.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
+#include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/irq.h"
 #include "ruda/port/kthread.h"
 #include "ruda/port/print.h"
@@ -21,6 +22,7 @@ constexpr u16 kImageRequest = 0x1020;
 
 u32 ports_thread(u32) {
     gsmport_init();
+    if (at_console_wanted_at_boot()) at_console_start();
     return 0;
 }
 

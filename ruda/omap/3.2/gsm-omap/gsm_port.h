@@ -43,3 +43,7 @@ s32 gsm_chan_puts(u32 channel, const char* text);
 u32 at_console_thread(u32 mailbox);
 bool at_console_start();
 bool at_console_running();
+// The start-up asks for the console at boot: it starts once the modem's serial ports exist, so
+// that a host on the USB ACM port can type AT commands without the menu.
+void at_console_at_boot();
+bool at_console_wanted_at_boot();
