@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/regs.h"
+#include "ruda/omap/gpio.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_standin.h"
+#include "ruda/omap/usb/usbeth.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"
 #include "sim/control.h"
+#include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
+#include "tests/support/dev_regs.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -268,12 +273,18 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
             auto suspend = reinterpret_cast<DeviceHook>(uintptr_t(desc->suspend));
             KCHECK(suspend(dev->context) == 1);
             u32 n = events().count;
-            usb_set_mode(nullptr, 3); // the active mode: nothing
+            // A record other than the USB link's own is refused and changes nothing.
+            static EtherIf foreign;
+            KCHECK(usb_set_mode(&foreign, 1) == USB_E_NOT_USB_LINK);
+            KCHECK(usb_set_mode(nullptr, 0) == USB_E_NOT_USB_LINK);
+            sleep_ticks(300 * TICKS_PER_MS);
+            KCHECK(events().count == n && usb_drv.active_mode == 3 && usb_drv.wanted_mode == 3);
+            KCHECK(usb_set_mode(&usb_eth.ifc, 3) == 0); // the active mode: nothing
             KCHECK(events().count == n);
-            usb_set_mode(nullptr, 1);
+            usb_set_mode(&usb_eth.ifc, 1);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 1 && !usb_drv.service_thread);
-            usb_set_mode(nullptr, 3);
+            usb_set_mode(&usb_eth.ifc, 3);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 3 && usb_drv.service_thread);
             static const u32 kWant[] = {4, 6, 5, 4, 6, 5};
@@ -283,7 +294,7 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
             KCHECK(!strcmp(events().texts[n], "RNDIS Ethernet"));
             KCHECK(!strcmp(events().texts[n + 3], "CDC Ethernet"));
             // Mode 0: disabled, and the controller powered down.
-            usb_set_mode(nullptr, 0);
+            usb_set_mode(&usb_eth.ifc, 0);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 0 && !usb_drv.powered && !usb_drv.service_thread);
             KCHECK(suspend(dev->context) == 0);
@@ -292,6 +303,81 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("USB client restart\r\n"), std::string::npos) << r.output;
+}
+
+// The cable's detect line and the bus power are apart: a cable from a port without power is
+// not a connection; with power the handset connects, and the USB link's record shows it.
+TEST(UsbController, CableAndBusPowerAreSeparateLines) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            usb_start();
+            KCHECK(sim::control_command("usb vbus 0") == "ok");
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(gpio_read(USB_CABLE_GPIO) == 1 && usb_vbus_present() == 0);
+            KCHECK(!usb_drv.connected && !usb_drv.powered && !usb_eth.ifc.connected);
+            KCHECK(sim::control_command("usb status").find("cable=1 vbus=0") != std::string::npos);
+            KCHECK(sim::control_command("usb cable out") == "ok");
+            KCHECK(sim::control_command("usb vbus 1") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_vbus_present() == 0 && gpio_read(USB_CABLE_GPIO) == 0);
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_vbus_present() == 1 && usb_drv.connected && usb_drv.powered);
+            KCHECK(usb_eth.ifc.connected == 1);
+            // Boards of either revision read the bus power on their own line.
+            sim::gpio_drive(77, true);
+            KCHECK(usb_vbus_present() == 1);
+            sim::gpio_drive(77, false);
+            KCHECK(sim::control_command("usb status").find("cable=1 vbus=1") != std::string::npos);
+            KCHECK(sim::control_command("usb cable out") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_vbus_present() == 0 && !usb_drv.connected && !usb_eth.ifc.connected);
+            for (const char* bad : {"usb vbus 2", "usb vbus", "usb cable sideways"})
+                KCHECK(sim::control_command(bad).rfind("error", 0) == 0);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    size_t first = r.output.find("USB connected\r\n");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("USB connected\r\n", first + 1), std::string::npos) << r.output;
+}
+
+// A system suspend with the controller off parks the transceiver's two control words at their
+// low-power values, and the resume puts back what they held; while powered it is refused and
+// the words stay as they are.
+TEST(UsbController, SystemSuspendParksTheTransceiver) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            usb_start();
+            sleep_ticks(200 * TICKS_PER_MS);
+            KCHECK(!usb_drv.powered);
+            Device* dev = deviceLookup(USB_DEVICE_ID);
+            KCHECK(dev);
+            auto* desc = word_ptr<DeviceDescriptor>(dev->descriptor);
+            auto suspend = reinterpret_cast<DeviceHook>(uintptr_t(desc->suspend));
+            auto resume = reinterpret_cast<DeviceHook>(uintptr_t(desc->resume));
+            u32 w1 = dev_reg(0xFFFB0404), w2 = dev_reg(0xFFFB0408);
+            reg_write32(w1, 0x00000005);
+            reg_write32(w2, 0x0000AB3F);
+            KCHECK(suspend(dev->context) == 0);
+            KCHECK(reg_read32(w1) == 0x00002005 && reg_read32(w2) == 0x0000AB16);
+            KCHECK(resume(dev->context) == 0);
+            KCHECK(reg_read32(w1) == 0x00000005 && reg_read32(w2) == 0x0000AB3F);
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_drv.powered);
+            u32 on1 = reg_read32(w1), on2 = reg_read32(w2);
+            KCHECK(suspend(dev->context) == 1);
+            KCHECK(resume(dev->context) == 0);
+            KCHECK(reg_read32(w1) == on1 && reg_read32(w2) == on2);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 namespace {
