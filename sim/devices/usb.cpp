@@ -53,6 +53,7 @@ struct Controller {
     bool cable;
     bool port_power;      // the host's port supplies bus power (set at start)
     bool vbus;            // bus power reaches the handset: cable in and port powered
+    uint16_t lose_in;     // in-endpoints whose next packet reaches the host damaged
     uint16_t other[0x40]; // plain words (for the transceiver bits the board switch sets)
 };
 
@@ -423,17 +424,24 @@ UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
     if (ep && !(g.in_cfg[ep] & 0x8000)) return UsbResult::Stall;
     if (e.halted) return UsbResult::Stall;
     if (!e.ready) return UsbResult::Nak;
+    bool lost = g.lose_in & (1u << ep);
+    g.lose_in &= uint16_t(~(1u << ep));
     memcpy(buf, e.data, e.len);
-    *len = e.len;
+    *len = lost ? 0 : e.len;
     e.len = 0;
     e.ready = false;
-    set_ack(ep, true);
+    set_ack(ep, !lost); // a damaged packet gets no handshake from the host
     if (ep == 0)
         g.irq_src |= USB_IRQ_EP0_TX;
     else
         e.events++;
     update_lines();
-    return UsbResult::Ack;
+    return lost ? UsbResult::Timeout : UsbResult::Ack;
+}
+
+void usb_bus_lose_next_in(unsigned ep) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (ep < 16) g.lose_in |= uint16_t(1u << ep);
 }
 
 UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len) {

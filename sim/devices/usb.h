@@ -18,6 +18,9 @@ enum class UsbResult { Ack, Nak, Stall, NoDevice, Timeout };
 UsbResult usb_bus_setup(const uint8_t setup[8]);
 UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len); // buf holds 64 bytes
 UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len);
+// The next packet of in-endpoint ep reaches the host damaged: the host gives no handshake, and
+// that usb_bus_in answers Timeout with no data.
+void usb_bus_lose_next_in(unsigned ep);
 void usb_bus_reset();
 void usb_bus_suspend(bool suspended);
 // The cable: its detect line (GPIO 34) and, while the host's port supplies it (the default), the

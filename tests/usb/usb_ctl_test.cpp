@@ -165,6 +165,14 @@ void host(void*) {
     d.clear();
     HCHECK(sim::usb_host_bulk_in(6, &d, 1000, &packets) == 0 && d.size() == 100 && packets == 2);
     HCHECK(d[0] == 7 && d[99] == 7);
+    // A packet the host took damaged (no handshake) drops its whole transfer: of 100 bytes of 9
+    // nothing more comes, the 10 bytes of 3 behind them come whole.
+    sim::usb_bus_lose_next_in(6);
+    d.clear();
+    HCHECK(sim::usb_host_bulk_in(6, &d, 1000, &packets) == int(sim::UsbResult::Timeout));
+    d.clear();
+    HCHECK(sim::usb_host_bulk_in(6, &d, 1000, &packets) == 0 && d.size() == 10 && packets == 1);
+    HCHECK(d[0] == 3 && d[9] == 3);
     // A bus reset forgets the configuration.
     sim::usb_bus_reset();
     g_step = 7;
@@ -219,6 +227,11 @@ TEST(UsbController, EnumeratesConfiguresAndFollowsTheCable) {
                 b = 7;
             usb_txq_append(&usb_txq[6], usb_transfer_new(data, 128));
             usb_txq_append(&usb_txq[6], usb_transfer_new(data, 100));
+            u8 nines[100], threes[10];
+            memset(nines, 9, sizeof nines);
+            memset(threes, 3, sizeof threes);
+            usb_txq_append(&usb_txq[6], usb_transfer_new(nines, sizeof nines));
+            usb_txq_append(&usb_txq[6], usb_transfer_new(threes, sizeof threes));
             g_step = 6;
             wait_kernel(7);
             sleep_ticks(300 * TICKS_PER_MS);
@@ -297,12 +310,25 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
             usb_set_mode(&usb_eth.ifc, 0);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 0 && !usb_drv.powered && !usb_drv.service_thread);
+            // A cable plugged while no mode is wanted connects and powers the controller down.
+            KCHECK(sim::control_command("usb cable out") == "ok");
+            sleep_ticks(300 * TICKS_PER_MS);
+            KCHECK(!usb_drv.connected);
+            u32 m = events().count;
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(300 * TICKS_PER_MS);
+            KCHECK(usb_drv.connected && !usb_drv.powered && !usb_drv.service_thread);
+            KCHECK(events().count == m && !sim::usb_model_state().pullup);
             KCHECK(suspend(dev->context) == 0);
             return 0;
         },
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("USB client restart\r\n"), std::string::npos) << r.output;
+    size_t last = r.output.rfind("USB connected\r\n");
+    ASSERT_NE(last, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("USB disconnected\r\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("USB client: enabling", last), std::string::npos) << r.output;
 }
 
 // The cable's detect line and the bus power are apart: a cable from a port without power is
