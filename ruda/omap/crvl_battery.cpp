@@ -7,6 +7,7 @@
 #include "ruda/arm/lock.h"
 #include "ruda/arm/sem.h"
 #include "ruda/arm/thread.h"
+#include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/crvl_board.h"
 #include "ruda/port/battery_math.h"
 #include "ruda/port/neighbours.h"
@@ -219,7 +220,7 @@ s32 voltage_to_percent(s32 mv) {
 }
 
 u32 charge_source_present() {
-    return gpio_read(gpio_read(kLineBoardVariant) ? kLineSourceB : kLineSourceA);
+    return board_usb_power_present();
 }
 
 void charge_current_update() {

@@ -1,7 +1,7 @@
 // The camera: the processor's camera interface (clocks, FIFO, frame interrupt on line 63, the
 // FIFO's DMA request line 20), its I2C controller, and the sensor at I2C address 0x30 with the
 // registers the driver programs (identification, reset, sleep, size and format, clock
-// divider, extra lines, exposure). While the sensor runs and the interface
+// divider, extra lines, exposure, gain). While the sensor runs and the interface
 // captures, a frame of the scene is read out into the FIFO every frame period, at the
 // configured size and rate, in YUYV or RGB565; what the DMA has not taken by the next frame is
 // an overflow. The sensor is
@@ -118,12 +118,32 @@ void auto_exposure() {
     g.ov[OV_AECL] = uint8_t((g.ov[OV_AECL] & ~3u) | (lines & 3));
 }
 
+// The fixed analogue gain while the automatic gain is off (which the model keeps at x1).
+double gain() {
+    if (g.ov[OV_COM8] & OV_COM8_AGC) return 1.0;
+    uint8_t v = g.ov[OV_GAIN];
+    double f = 1.0 + (v & 0x0F) / 16.0;
+    for (unsigned bit = 4; bit < 8; bit++)
+        if (v & (1u << bit)) f *= 2.0;
+    return f;
+}
+
+void apply_gain(Picture* p) {
+    double f = gain();
+    if (f == 1.0) return;
+    for (uint8_t& c : p->rgb) {
+        double v = c * f;
+        c = uint8_t(v > 255.0 ? 255.0 : v);
+    }
+}
+
 void render() {
     unsigned w, h;
     size_of(g.ov[OV_COM7], &w, &h);
     bool rgb = g.ov[OV_COM7] & OV_COM7_RGB;
     if (g.frame_valid && w == g.frame_w && h == g.frame_h && rgb == g.frame_rgb) return;
     Picture p = g.have_source ? picture_scale(g.source, w, h) : picture_bars(w, h);
+    apply_gain(&p);
     g.mean_luma = picture_mean_luma(p);
     g.frame = picture_words(p, rgb);
     g.frame_w = w;
@@ -277,7 +297,7 @@ void sensor_write(uint8_t reg, uint8_t value) {
         g.frame_valid = false;
         return;
     }
-    if (reg == OV_COM7) g.frame_valid = false;
+    if (reg == OV_COM7 || reg == OV_GAIN || reg == OV_COM8) g.frame_valid = false;
     g.ov[reg] = value;
 }
 
@@ -342,17 +362,18 @@ const DeviceOps kI2cOps = {i2c_read, i2c_write};
 std::string state_text() {
     unsigned w, h;
     size_of(g.ov[OV_COM7], &w, &h);
-    char b[400];
+    char b[480];
     snprintf(b, sizeof b,
              "ok powered=%d streaming=%d width=%u height=%u format=%s fps=%.2f frames=%llu "
              "overflows=%llu flash=%d source=%s pid=0x%02x ver=0x%02x aew=0x%02x com11=0x%02x "
-             "tslb=0x%02x fixcolor=0x%02x sleep=%d divider=%u",
+             "tslb=0x%02x fixcolor=0x%02x sleep=%d divider=%u gain=0x%02x agc=%d",
              sensor_powered() ? 1 : 0, streaming() ? 1 : 0, w, h,
              (g.ov[OV_COM7] & OV_COM7_RGB) ? "rgb565" : "yuyv",
              double(kTicksPerSecond) / double(frame_ticks()), (unsigned long long)g.frames,
              (unsigned long long)g.overflows, gpio_out(CAM_FLASH_GPIO) ? 1 : 0,
              g.source_name.c_str(), g.pid, g.ver, g.ov[OV_AEW], g.ov[OV_COM11], g.ov[OV_TSLB],
-             g.ov[OV_FIXCOLOR], (g.ov[OV_COM2] & OV_COM2_SLEEP) ? 1 : 0, r(CAMIF_CTRLCLOCK) & 7);
+             g.ov[OV_FIXCOLOR], (g.ov[OV_COM2] & OV_COM2_SLEEP) ? 1 : 0, r(CAMIF_CTRLCLOCK) & 7,
+             g.ov[OV_GAIN], (g.ov[OV_COM8] & OV_COM8_AGC) ? 1 : 0);
     return b;
 }
 

@@ -1,7 +1,14 @@
 // System DMA controller model: 16 logical channels that move elements between SDRAM and device
 // registers, paced by the devices' request lines, with the address modes, counts and block
-// interrupts the drivers program.
+// interrupts the drivers program. Control verb (device "dma"): "error LINE" makes every channel
+// synchronised on request line LINE end with a time-out error now (status bit 0; the channel
+// stops, its line is raised when the error interrupt is enabled).
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/control.h"
 
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -35,6 +42,7 @@ enum : unsigned {
 };
 constexpr uint16_t kEnable = 0x80, kFrameSync = 0x20;
 constexpr uint16_t kLinkEnable = 0x8000, kLinkStop = 0x4000;
+constexpr uint16_t kTimeout = 0x01; // CSR and CICR: time-out error
 
 struct Channel {
     uint16_t reg[32];        // by offset / 2
@@ -197,6 +205,25 @@ void dma_write(void*, uint32_t off, uint32_t value, unsigned) {
 
 const DeviceOps kOps = {dma_read, dma_write};
 
+std::string control(const std::vector<std::string>& a) {
+    if (a.size() != 2 || a[0] != "error") return "error usage: dma error REQUEST_LINE";
+    char* end = nullptr;
+    unsigned long line = strtoul(a[1].c_str(), &end, 10);
+    if (!end || *end || line == 0 || line >= 32) return "error dma: request line " + a[1];
+    models_lock();
+    unsigned hit = 0;
+    for (unsigned n = 0; n < kChannels; n++) {
+        Channel& c = g.ch[n];
+        if ((r(c, CCR) & 0x1F) != line) continue;
+        hit++;
+        r(c, CSR) |= kTimeout;
+        r(c, CCR) &= uint16_t(~kEnable);
+        if (r(c, CICR) & kTimeout) raise(n);
+    }
+    models_unlock();
+    return hit ? "ok" : "error dma: no channel on request line " + a[1];
+}
+
 } // namespace
 
 unsigned dma_channel_line(unsigned n) {
@@ -208,6 +235,7 @@ unsigned dma_channel_line(unsigned n) {
 void dma_model_init() {
     memset(&g, 0, sizeof g);
     map_device(kDmaBase, 0x800, &kOps, nullptr, "system DMA");
+    control_register("dma", control);
 }
 
 void dma_request(unsigned line, bool raised) {

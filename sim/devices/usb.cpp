@@ -3,6 +3,9 @@
 // interrupt sources. The host side of the bus is usb_host.cpp, which moves packets through the
 // usb_bus_* calls below; the controller itself answers SET_ADDRESS, GET_STATUS,
 // GET_CONFIGURATION and GET_INTERFACE, as the platform's controller does.
+// The cable and the bus power are two lines: the cable's detect line is GPIO 34; the bus power
+// (VBUS) comes through the cable when the host's port supplies it, and shows on the board's
+// bus-power lines (GPIO 84, or 80 on the other board revision) and as the attach bit.
 #include <cstring>
 
 #include "sim/devices/devices.h"
@@ -15,6 +18,7 @@ namespace sim {
 namespace {
 
 constexpr unsigned kGeneralLine = 61, kEndpointLine = 2, kCableGpio = 34;
+constexpr unsigned kVbusGpio = 84, kVbusGpioOther = 80;
 
 struct OutEp {
     uint8_t data[2][64];
@@ -47,6 +51,9 @@ struct Controller {
     bool hw_active, hw_status_in; // a request handled here: its data or status stage follows
     uint8_t config_value, alt[16];
     bool cable;
+    bool port_power;      // the host's port supplies bus power (set at start)
+    bool vbus;            // bus power reaches the handset: cable in and port powered
+    uint16_t lose_in;     // in-endpoints whose next packet reaches the host damaged
     uint16_t other[0x40]; // plain words (for the transceiver bits the board switch sets)
 };
 
@@ -304,7 +311,26 @@ void reg_write(void*, uint32_t off, uint32_t value, unsigned size) {
 const DeviceOps kOps = {reg_read, reg_write};
 
 bool on_bus() {
-    return g.cable && (g.syscon1 & USB_SYSCON1_PULLUP);
+    return g.cable && g.vbus && (g.syscon1 & USB_SYSCON1_PULLUP);
+}
+
+// Drives the cable's detect line and the bus-power lines from the cable and the port's power;
+// losing bus power detaches the controller.
+void apply_lines() {
+    bool vbus = g.cable && g.port_power;
+    if (vbus != g.vbus) {
+        g.vbus = vbus;
+        if (vbus) {
+            g.devstat |= USB_DEVSTAT_ATT;
+        } else {
+            g.devstat = 0;
+            reset_endpoints();
+        }
+        gpio_drive(kVbusGpio, vbus);
+        gpio_drive(kVbusGpioOther, vbus);
+        state_changed();
+    }
+    gpio_drive(kCableGpio, g.cable);
 }
 
 void set_ack(unsigned ep, bool acked) {
@@ -358,6 +384,7 @@ bool hardware_request(const uint8_t* s) {
 
 void usb_model_init() {
     g = Controller{};
+    g.port_power = true;
     map_device(kUsbBase, 0x100, &kOps, nullptr, "USB function controller");
     usb_host_init();
 }
@@ -397,17 +424,24 @@ UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
     if (ep && !(g.in_cfg[ep] & 0x8000)) return UsbResult::Stall;
     if (e.halted) return UsbResult::Stall;
     if (!e.ready) return UsbResult::Nak;
+    bool lost = g.lose_in & (1u << ep);
+    g.lose_in &= uint16_t(~(1u << ep));
     memcpy(buf, e.data, e.len);
-    *len = e.len;
+    *len = lost ? 0 : e.len;
     e.len = 0;
     e.ready = false;
-    set_ack(ep, true);
+    set_ack(ep, !lost); // a damaged packet gets no handshake from the host
     if (ep == 0)
         g.irq_src |= USB_IRQ_EP0_TX;
     else
         e.events++;
     update_lines();
-    return UsbResult::Ack;
+    return lost ? UsbResult::Timeout : UsbResult::Ack;
+}
+
+void usb_bus_lose_next_in(unsigned ep) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (ep < 16) g.lose_in |= uint16_t(1u << ep);
 }
 
 UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len) {
@@ -460,19 +494,20 @@ void usb_cable(bool in) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     if (g.cable == in) return;
     g.cable = in;
-    if (in)
-        g.devstat |= USB_DEVSTAT_ATT;
-    else
-        g.devstat = 0;
-    if (!in) reset_endpoints();
-    gpio_drive(kCableGpio, in);
-    state_changed();
+    apply_lines();
+}
+
+void usb_port_power(bool on) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    g.port_power = on;
+    apply_lines();
 }
 
 UsbModelState usb_model_state() {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     UsbModelState s;
     s.cable = g.cable;
+    s.vbus = g.vbus;
     s.pullup = (g.syscon1 & USB_SYSCON1_PULLUP) != 0;
     s.devstat = g.devstat;
     s.irq_src = g.irq_src;

@@ -1,7 +1,7 @@
 // The USB function controller model and its bus, and the host-controller model on the bus's
 // other end (usb_host.cpp): control and bulk transfers for tests and host ends, and the "usb"
-// commands of the control socket ("cable in|out", "vbus 0|1", "reset", "suspend", "resume",
-// "enumerate", "status").
+// commands of the control socket ("cable in|out", "vbus 0|1" for the host port's bus power,
+// "reset", "suspend", "resume", "enumerate", "status").
 #pragma once
 
 #include <cstdint>
@@ -18,13 +18,19 @@ enum class UsbResult { Ack, Nak, Stall, NoDevice, Timeout };
 UsbResult usb_bus_setup(const uint8_t setup[8]);
 UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len); // buf holds 64 bytes
 UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len);
+// The next packet of in-endpoint ep reaches the host damaged: the host gives no handshake, and
+// that usb_bus_in answers Timeout with no data.
+void usb_bus_lose_next_in(unsigned ep);
 void usb_bus_reset();
 void usb_bus_suspend(bool suspended);
-// The cable: bus power (the device-state attach bit) and the detect line, GPIO 34.
+// The cable: its detect line (GPIO 34) and, while the host's port supplies it (the default), the
+// bus power (the board's bus-power lines GPIO 84 and 80, the device-state attach bit).
 void usb_cable(bool in);
+// The host port's bus power, apart from the cable: off, a plugged cable brings no VBUS.
+void usb_port_power(bool on);
 
 struct UsbModelState {
-    bool cable, pullup;
+    bool cable, vbus, pullup;
     uint16_t devstat, irq_src, irq_en;
 };
 UsbModelState usb_model_state();

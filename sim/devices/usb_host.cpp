@@ -75,10 +75,14 @@ std::string control(const std::vector<std::string>& a) {
     if (a.empty())
         return "error usb: cable in|out, vbus 0|1, reset, suspend, resume, enumerate, status, "
                "host configure, host serial acm|console|obex, host eth tap:NAME|fd:N";
-    if ((a[0] == "cable" || a[0] == "vbus") && a.size() == 2) {
-        bool in = a[1] == "in" || a[1] == "1";
-        if (!in && a[1] != "out" && a[1] != "0") return "error usb: " + a[0] + " " + a[1];
-        usb_cable(in);
+    if (a[0] == "cable" && a.size() == 2) {
+        if (a[1] != "in" && a[1] != "out") return "error usb: cable " + a[1];
+        usb_cable(a[1] == "in");
+        return "ok";
+    }
+    if (a[0] == "vbus" && a.size() == 2) {
+        if (a[1] != "1" && a[1] != "0") return "error usb: vbus " + a[1];
+        usb_port_power(a[1] == "1");
         return "ok";
     }
     if (a[0] == "reset") {
@@ -110,7 +114,8 @@ std::string control(const std::vector<std::string>& a) {
     if (a[0] == "status") {
         UsbModelState s = usb_model_state();
         char b[96];
-        snprintf(b, sizeof b, "ok cable=%d pullup=%d devstat=0x%02x", s.cable, s.pullup, s.devstat);
+        snprintf(b, sizeof b, "ok cable=%d vbus=%d pullup=%d devstat=0x%02x", s.cable, s.vbus,
+                 s.pullup, s.devstat);
         return b;
     }
     return "error usb: unknown verb " + a[0];

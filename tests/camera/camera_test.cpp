@@ -10,6 +10,7 @@
 
 #include "ruda/omap/3.2/camera-crvl/camera_exif.h"
 #include "ruda/omap/lcd/lcd.h"
+#include "sim/devices/devices.h"
 #include "tests/camera/camera_fixture.h"
 
 using namespace camtest;
@@ -84,6 +85,20 @@ TEST(Camera, ControlsAtTheNextConfiguration) {
         KCHECK(model("aew") == 0xB4 && c->pending == 0);
         KCHECK((model("com11") & 0x18) == 0x10); // spot metering
         KCHECK((model("com11") & 0x81) == 0);    // no night or banding bits for stills
+        // Closed and opened again (as around a system suspend) the sensor starts from its reset
+        // values; the next configuration brings the controls back.
+        camera_close(c);
+        KCHECK(camera_open(c) == 0);
+        KCHECK(model("aew") == 0x80);
+        const CamSize* s = camera_size(c, CAM_STILL_SIZE);
+        u32 phys = 0;
+        void* buf = camera_alloc_contiguous(s->width * s->height * 2, &phys);
+        KCHECK(buf);
+        camera_state.still = CamImage{ptr_word(s), 0, s->width * s->height * 2, ptr_word(buf), 0};
+        camera_configure(c, CAM_PURPOSE_STILL, 0);
+        camera_dma_stop(c);
+        camera_free_contiguous(buf, phys, 0);
+        KCHECK(model("aew") == 0xB4 && (model("com11") & 0x18) == 0x10);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -186,6 +201,121 @@ TEST(CameraStill, UncompressedSizesAndThePieceLayout) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Sensitivity is the sensor's analogue gain: x1, x2, x4 with its automatic gain off, written at
+// the next configuration; until one is chosen the sensor's automatic gain stays on.
+TEST(Camera, SensitivityIsTheSensorsGain) {
+    TempPath grey(".png");
+    ASSERT_TRUE(write_png(grey.path, Rgb{176, 144, std::vector<u8>(176 * 144 * 3, 50)}));
+    RunResult r = run_kernel([&] {
+        boot();
+        control("camera source " + grey.path);
+        CamDevice* c = &camera_device;
+        KCHECK(camera_open(c) == 0);
+        camera_control_set(c, CAM_STILL_SIZE, still_index(176, 7), CAM_CHANGE_STILL_SIZE);
+        // The luma of the middle pixel of a YUYV still.
+        auto luma = [c]() -> long {
+            u8* p = nullptr;
+            u32 n = 0, b = 0;
+            if (cameraTakePicture(c, &p, &n, &b) != 0 || n != 176 * 144 * 2) fail("no still");
+            long y = p[(72 * 176 + 88) * 2];
+            c->release_picture(c, p);
+            return y;
+        };
+        long base = luma();
+        KCHECK(base >= 48 && base <= 52 && model("agc") == 1);
+        struct Case {
+            u32 index;
+            long gain, luma;
+        };
+        for (Case k : {Case{2, 0x30, 4 * base}, Case{1, 0x10, 2 * base}, Case{0, 0x00, base}}) {
+            long before = model("gain");
+            camera_control_set(c, CAM_SENSITIVITY, k.index, CAM_CHANGE_SENSITIVITY);
+            KCHECK(model("gain") == before); // not before the configuration
+            long y = luma();
+            if (model("gain") != k.gain || model("agc") != 0 || y < k.luma - 2 || y > k.luma + 2)
+                fail("index %u: gain 0x%lx agc %ld luma %ld", k.index, model("gain"), model("agc"),
+                     y);
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+// The channel that serves the camera interface's FIFO.
+unsigned camera_channel() {
+    for (unsigned n = 0; n < 16; n++)
+        if ((sim::dma_channel_state(n).ccr & 0x1F) == CAMIF_REQUEST) return n;
+    fail("no channel on the camera's request line");
+    return 0;
+}
+
+} // namespace
+
+// A DMA error in the middle of a still starts its transfer again with the next frame: the
+// picture is whole and the same as one taken without the error.
+TEST(CameraStill, DmaErrorRestartsTheTransfer) {
+    RunResult r = run_kernel([] {
+        boot();
+        control("camera source pattern");
+        CamDevice* c = &camera_device;
+        KCHECK(camera_open(c) == 0);
+        camera_control_set(c, CAM_STILL_SIZE, still_index(176, 4), CAM_CHANGE_STILL_SIZE);
+        const CamSize* s = camera_size(c, CAM_STILL_SIZE);
+        const u32 bytes = 176 * 144 * 2;
+        u32 phys = 0;
+        u8* buf = static_cast<u8*>(camera_alloc_contiguous(bytes, &phys));
+        static u8 reference[bytes];
+        KCHECK(buf);
+        for (int round = 0; round < 2; round++) {
+            memset(buf, 0, bytes);
+            camera_state.still = CamImage{ptr_word(s), 0, bytes, ptr_word(buf), 0};
+            camera_configure(c, CAM_PURPOSE_STILL, 0);
+            if (round == 1) {
+                unsigned ch = camera_channel();
+                for (int i = 0; i < 500 && sim::dma_channel_state(ch).elements_moved < bytes / 8;
+                     i++)
+                    wait_ms(1);
+                u32 moved = sim::dma_channel_state(ch).elements_moved;
+                KCHECK(moved >= bytes / 8 && moved < bytes / 4);
+                control("dma error 20");
+            }
+            KCHECK(camera_wait_frame() == &camera_state.still);
+            camera_dma_stop(c);
+            if (round == 0) memcpy(reference, buf, bytes);
+        }
+        KCHECK(memcmp(buf, reference, bytes) == 0);
+        KCHECK(camera_dma_errors() == 1);
+        camera_free_contiguous(buf, phys, 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// An error interrupt while no transfer is under way (the still's block has ended) stops the
+// system.
+TEST(CameraStill, DmaErrorWithoutATransferStopsTheSystem) {
+    RunResult r = run_kernel([] {
+        boot();
+        CamDevice* c = &camera_device;
+        KCHECK(camera_open(c) == 0);
+        camera_control_set(c, CAM_STILL_SIZE, still_index(176, 4), CAM_CHANGE_STILL_SIZE);
+        const CamSize* s = camera_size(c, CAM_STILL_SIZE);
+        u32 phys = 0;
+        void* buf = camera_alloc_contiguous(176 * 144 * 2, &phys);
+        KCHECK(buf);
+        camera_state.still = CamImage{ptr_word(s), 0, 176 * 144 * 2, ptr_word(buf), 0};
+        camera_configure(c, CAM_PURPOSE_STILL, 0);
+        KCHECK(camera_wait_frame() == &camera_state.still);
+        control("dma error 20");
+        wait_ms(10);
+        return 0;
+    });
+    EXPECT_NE(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("video dma error interrupt"), std::string::npos) << r.output;
 }
 
 // The writer's buffer bound: with a buffer smaller than the picture needs, compression fails

@@ -8,15 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/regs.h"
+#include "ruda/omap/gpio.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_standin.h"
+#include "ruda/omap/usb/usbeth.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"
 #include "sim/control.h"
+#include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
+#include "tests/support/dev_regs.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -160,6 +165,14 @@ void host(void*) {
     d.clear();
     HCHECK(sim::usb_host_bulk_in(6, &d, 1000, &packets) == 0 && d.size() == 100 && packets == 2);
     HCHECK(d[0] == 7 && d[99] == 7);
+    // A packet the host took damaged (no handshake) drops its whole transfer: of 100 bytes of 9
+    // nothing more comes, the 10 bytes of 3 behind them come whole.
+    sim::usb_bus_lose_next_in(6);
+    d.clear();
+    HCHECK(sim::usb_host_bulk_in(6, &d, 1000, &packets) == int(sim::UsbResult::Timeout));
+    d.clear();
+    HCHECK(sim::usb_host_bulk_in(6, &d, 1000, &packets) == 0 && d.size() == 10 && packets == 1);
+    HCHECK(d[0] == 3 && d[9] == 3);
     // A bus reset forgets the configuration.
     sim::usb_bus_reset();
     g_step = 7;
@@ -214,6 +227,11 @@ TEST(UsbController, EnumeratesConfiguresAndFollowsTheCable) {
                 b = 7;
             usb_txq_append(&usb_txq[6], usb_transfer_new(data, 128));
             usb_txq_append(&usb_txq[6], usb_transfer_new(data, 100));
+            u8 nines[100], threes[10];
+            memset(nines, 9, sizeof nines);
+            memset(threes, 3, sizeof threes);
+            usb_txq_append(&usb_txq[6], usb_transfer_new(nines, sizeof nines));
+            usb_txq_append(&usb_txq[6], usb_transfer_new(threes, sizeof threes));
             g_step = 6;
             wait_kernel(7);
             sleep_ticks(300 * TICKS_PER_MS);
@@ -268,12 +286,18 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
             auto suspend = reinterpret_cast<DeviceHook>(uintptr_t(desc->suspend));
             KCHECK(suspend(dev->context) == 1);
             u32 n = events().count;
-            usb_set_mode(nullptr, 3); // the active mode: nothing
+            // A record other than the USB link's own is refused and changes nothing.
+            static EtherIf foreign;
+            KCHECK(usb_set_mode(&foreign, 1) == USB_E_NOT_USB_LINK);
+            KCHECK(usb_set_mode(nullptr, 0) == USB_E_NOT_USB_LINK);
+            sleep_ticks(300 * TICKS_PER_MS);
+            KCHECK(events().count == n && usb_drv.active_mode == 3 && usb_drv.wanted_mode == 3);
+            KCHECK(usb_set_mode(&usb_eth.ifc, 3) == 0); // the active mode: nothing
             KCHECK(events().count == n);
-            usb_set_mode(nullptr, 1);
+            usb_set_mode(&usb_eth.ifc, 1);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 1 && !usb_drv.service_thread);
-            usb_set_mode(nullptr, 3);
+            usb_set_mode(&usb_eth.ifc, 3);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 3 && usb_drv.service_thread);
             static const u32 kWant[] = {4, 6, 5, 4, 6, 5};
@@ -283,15 +307,103 @@ TEST(UsbController, ModesRestartTheClientOnlyOnAChange) {
             KCHECK(!strcmp(events().texts[n], "RNDIS Ethernet"));
             KCHECK(!strcmp(events().texts[n + 3], "CDC Ethernet"));
             // Mode 0: disabled, and the controller powered down.
-            usb_set_mode(nullptr, 0);
+            usb_set_mode(&usb_eth.ifc, 0);
             sleep_ticks(300 * TICKS_PER_MS);
             KCHECK(usb_drv.active_mode == 0 && !usb_drv.powered && !usb_drv.service_thread);
+            // A cable plugged while no mode is wanted connects and powers the controller down.
+            KCHECK(sim::control_command("usb cable out") == "ok");
+            sleep_ticks(300 * TICKS_PER_MS);
+            KCHECK(!usb_drv.connected);
+            u32 m = events().count;
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(300 * TICKS_PER_MS);
+            KCHECK(usb_drv.connected && !usb_drv.powered && !usb_drv.service_thread);
+            KCHECK(events().count == m && !sim::usb_model_state().pullup);
             KCHECK(suspend(dev->context) == 0);
             return 0;
         },
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("USB client restart\r\n"), std::string::npos) << r.output;
+    size_t last = r.output.rfind("USB connected\r\n");
+    ASSERT_NE(last, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("USB disconnected\r\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("USB client: enabling", last), std::string::npos) << r.output;
+}
+
+// The cable's detect line and the bus power are apart: a cable from a port without power is
+// not a connection; with power the handset connects, and the USB link's record shows it.
+TEST(UsbController, CableAndBusPowerAreSeparateLines) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            usb_start();
+            KCHECK(sim::control_command("usb vbus 0") == "ok");
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(gpio_read(USB_CABLE_GPIO) == 1 && usb_vbus_present() == 0);
+            KCHECK(!usb_drv.connected && !usb_drv.powered && !usb_eth.ifc.connected);
+            KCHECK(sim::control_command("usb status").find("cable=1 vbus=0") != std::string::npos);
+            KCHECK(sim::control_command("usb cable out") == "ok");
+            KCHECK(sim::control_command("usb vbus 1") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_vbus_present() == 0 && gpio_read(USB_CABLE_GPIO) == 0);
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_vbus_present() == 1 && usb_drv.connected && usb_drv.powered);
+            KCHECK(usb_eth.ifc.connected == 1);
+            // Boards of either revision read the bus power on their own line.
+            sim::gpio_drive(77, true);
+            KCHECK(usb_vbus_present() == 1);
+            sim::gpio_drive(77, false);
+            KCHECK(sim::control_command("usb status").find("cable=1 vbus=1") != std::string::npos);
+            KCHECK(sim::control_command("usb cable out") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_vbus_present() == 0 && !usb_drv.connected && !usb_eth.ifc.connected);
+            for (const char* bad : {"usb vbus 2", "usb vbus", "usb cable sideways"})
+                KCHECK(sim::control_command(bad).rfind("error", 0) == 0);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    size_t first = r.output.find("USB connected\r\n");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("USB connected\r\n", first + 1), std::string::npos) << r.output;
+}
+
+// A system suspend with the controller off parks the transceiver's two control words at their
+// low-power values, and the resume puts back what they held; while powered it is refused and
+// the words stay as they are.
+TEST(UsbController, SystemSuspendParksTheTransceiver) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            usb_start();
+            sleep_ticks(200 * TICKS_PER_MS);
+            KCHECK(!usb_drv.powered);
+            Device* dev = deviceLookup(USB_DEVICE_ID);
+            KCHECK(dev);
+            auto* desc = word_ptr<DeviceDescriptor>(dev->descriptor);
+            auto suspend = reinterpret_cast<DeviceHook>(uintptr_t(desc->suspend));
+            auto resume = reinterpret_cast<DeviceHook>(uintptr_t(desc->resume));
+            u32 w1 = dev_reg(0xFFFB0404), w2 = dev_reg(0xFFFB0408);
+            reg_write32(w1, 0x00000005);
+            reg_write32(w2, 0x0000AB3F);
+            KCHECK(suspend(dev->context) == 0);
+            KCHECK(reg_read32(w1) == 0x00002005 && reg_read32(w2) == 0x0000AB16);
+            KCHECK(resume(dev->context) == 0);
+            KCHECK(reg_read32(w1) == 0x00000005 && reg_read32(w2) == 0x0000AB3F);
+            KCHECK(sim::control_command("usb cable in") == "ok");
+            sleep_ticks(400 * TICKS_PER_MS);
+            KCHECK(usb_drv.powered);
+            u32 on1 = reg_read32(w1), on2 = reg_read32(w2);
+            KCHECK(suspend(dev->context) == 1);
+            KCHECK(resume(dev->context) == 0);
+            KCHECK(reg_read32(w1) == on1 && reg_read32(w2) == on2);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 namespace {

@@ -258,8 +258,8 @@ TEST(UsbEthernet, NetaddrGivesTheAddresses) {
             boot_usb();
             nv_read_hook = netaddr_hook;
             // The addresses are read at every function start: restart it.
-            usb_set_mode(nullptr, 0);
-            usb_set_mode(nullptr, 3);
+            usb_set_mode(&usb_eth.ifc, 0);
+            usb_set_mode(&usb_eth.ifc, 3);
             wait_until([] { return usb_drv.service_thread != nullptr; });
             KCHECK(usb_eth.address == 0x0A000007 && usb_eth.netmask == 0xFFFFFF00);
             KCHECK(!memcmp(usb_eth.ifc.own_hw, kValue, 6));

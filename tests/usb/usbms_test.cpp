@@ -194,6 +194,14 @@ void host(void*) {
     Status s = bot(kTestUnitReady, false, 0);
     HCHECK(!s.error && s.status == 1 && sense_is(6, 0x28));
     HCHECK(passes(kTestUnitReady));
+    // A NAK storm: the host polls the bulk-in endpoint with no command under way until it gives
+    // up; the next command is served as usual.
+    sim::usb_host_set_nak_limit_ms(300);
+    Bytes nothing;
+    HCHECK(sim::usb_host_bulk_in(11, &nothing, 512, nullptr) == int(sim::UsbResult::Timeout));
+    HCHECK(nothing.empty());
+    sim::usb_host_set_nak_limit_ms(30000);
+    HCHECK(passes(kTestUnitReady));
     g_step = 1;
     HWAIT(2);
     s = bot(inquiry(36), true, 36);

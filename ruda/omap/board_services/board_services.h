@@ -16,6 +16,13 @@ u32 mfdata_write(const char* text, u32 length);
 
 void board_usb_power_on();
 void board_usb_power_off();
+// 1 when the board's USB bus-power line reads high: GPIO 84, or GPIO 80 on boards of the other
+// revision (GPIO 77 low).
+u32 board_usb_power_present();
+// The transceiver's two control words (0xFFFB0404, 0xFFFB0408) around a system suspend: saved
+// and set to their low-power values, and written back as saved.
+void board_usb_transceiver_suspend(u32 saved[2]);
+void board_usb_transceiver_resume(const u32 saved[2]);
 
 // Set by the alarm screen once the real-time clock's alarm has started the handset and the
 // screen has loaded the alarm file.

@@ -1,8 +1,9 @@
 // The USB transceiver's power and clock, switched for the USB driver; the "USB" device is held at
-// full power while it is on and at level 10 while it is off.
+// full power while it is on and at level 10 while it is off. The board's bus-power line.
 #include "ruda/arm/regs.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/devregs.h"
+#include "ruda/omap/gpio.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/timer.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr u32 kUsbDeviceId = 150;
 constexpr u64 kClockSettleTicks = 65000; // 10 ms
+constexpr u32 kLineBoardRevision = 77, kLineBusPower = 84, kLineBusPowerOther = 80;
+constexpr u32 kXcvrPowerDown = 1u << 13, kPadMask = 0x3Fu, kPadLowPower = 0x16u;
 
 bool g_on;
 bool g_holding; // this file holds one state lock of the "USB" device
@@ -47,8 +50,8 @@ void board_usb_power_on() {
         sleep_ticks(kClockSettleTicks);
     }
     reg_set16(ulpd_usb(), 1u << 4);
-    reg_clear32(conf_0404(), 1u << 13);
-    reg_clear32(conf_0408(), 0x3Fu);
+    reg_clear32(conf_0404(), kXcvrPowerDown);
+    reg_clear32(conf_0408(), kPadMask);
     reg_set16(transceiver(), 1u << 1);
     g_on = true;
     hold(100);
@@ -57,9 +60,25 @@ void board_usb_power_on() {
 void board_usb_power_off() {
     if (!g_on) return;
     reg_clear16(transceiver(), 1u << 1);
-    reg_write32(conf_0408(), (reg_read32(conf_0408()) & ~0x3Fu) | 0x16u);
-    reg_set32(conf_0404(), 1u << 13);
+    reg_write32(conf_0408(), (reg_read32(conf_0408()) & ~kPadMask) | kPadLowPower);
+    reg_set32(conf_0404(), kXcvrPowerDown);
     reg_clear16(ulpd_usb(), 1u << 4);
     g_on = false;
     hold(10);
+}
+
+u32 board_usb_power_present() {
+    return gpio_read(gpio_read(kLineBoardRevision) ? kLineBusPower : kLineBusPowerOther);
+}
+
+void board_usb_transceiver_suspend(u32 saved[2]) {
+    saved[0] = reg_read32(conf_0404());
+    saved[1] = reg_read32(conf_0408());
+    reg_write32(conf_0404(), saved[0] | kXcvrPowerDown);
+    reg_write32(conf_0408(), (saved[1] & ~kPadMask) | kPadLowPower);
+}
+
+void board_usb_transceiver_resume(const u32 saved[2]) {
+    reg_write32(conf_0404(), saved[0]);
+    reg_write32(conf_0408(), saved[1]);
 }

@@ -9,6 +9,7 @@
 struct Semaphore;
 struct KernelThread;
 struct Device;
+struct EtherIf;
 
 constexpr u32 USB_CABLE_GPIO = 34;
 constexpr u32 USB_CABLE_LINE = 130;  // GPIO 34's interrupt line
@@ -16,6 +17,7 @@ constexpr u32 USB_GENERAL_LINE = 61; // device state, endpoint 0, setup
 constexpr u32 USB_ENDPOINT_LINE = 2; // the other endpoints
 constexpr u32 USB_DEVICE_ID = 0x96;
 constexpr u32 USB_PRIORITY = 20;
+constexpr u32 USB_E_NOT_USB_LINK = 0x80780000u; // "Invalid Argument": not the USB link's record
 
 // An in-endpoint's queue and its transfers.
 struct UsbTransfer {
@@ -47,13 +49,17 @@ struct UsbDriver {
     KernelThread* service_thread;
     Device* device;
     UsbEp0 ep0;
-    u8 alt[9]; // alternate setting per interface
+    u8 alt[9];         // alternate setting per interface
+    u32 xcvr_saved[2]; // the transceiver's control words while the system is suspended
+    u8 xcvr_suspended;
 };
 extern UsbDriver usb_drv;
 extern UsbTxQueue usb_txq[16]; // by in-endpoint number
 
 void usb_start(); // int_usb_init
-void usb_set_mode(void* netif, u32 mode);
+// The Java side's mode change, with the USB link's interface record (usb_eth.ifc): 0, or
+// USB_E_NOT_USB_LINK for any other record (nothing changes then).
+u32 usb_set_mode(EtherIf* netif, u32 mode);
 void usb_mode_apply(u32 mode);
 u32 usb_power_budget();
 u32 usb_vbus_present();

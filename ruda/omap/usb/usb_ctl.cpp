@@ -23,10 +23,18 @@ namespace {
 
 constexpr u32 kResetPolls = 100;
 
+// A system suspend is refused while the controller is powered; otherwise the transceiver's
+// control words go to their low-power values until the resume.
 u32 suspend_hook(u32) {
-    return usb_drv.powered ? 1 : 0; // refused while the controller is powered
+    if (usb_drv.powered) return 1;
+    board_usb_transceiver_suspend(usb_drv.xcvr_saved);
+    usb_drv.xcvr_suspended = 1;
+    return 0;
 }
 u32 resume_hook(u32) {
+    if (!usb_drv.powered && usb_drv.xcvr_suspended)
+        board_usb_transceiver_resume(usb_drv.xcvr_saved);
+    usb_drv.xcvr_suspended = 0;
     return 0;
 }
 u32 level_hook(u32, s32 level) {
@@ -124,6 +132,7 @@ u32 connect_thread(u32) {
             }
             usb_drv.connected = 0;
         }
+        usb_eth.ifc.connected = usb_drv.connected; // read by the Java side's USB mode object
         if (restart) {
             usb_client_disable();
             kprintf("USB client restart\n");
@@ -196,9 +205,12 @@ void usb_mode_apply(u32 mode) {
     sem_wait(usb_drv.restart_ack);
 }
 
-void usb_set_mode(void*, u32 mode) {
-    if (mode == usb_drv.active_mode) return;
+u32 usb_set_mode(EtherIf* netif, u32 mode) {
+    // The record comes from a Java object's field: only the USB link's own interface is taken.
+    if (netif != &usb_eth.ifc) return USB_E_NOT_USB_LINK;
+    if (mode == usb_drv.active_mode) return 0;
     usb_mode_apply(mode);
+    return 0;
 }
 
 u32 usb_power_budget() {

@@ -1,8 +1,6 @@
 // Stand-ins for the USB driver's neighbours until they land: the Java side's USB event
-// (usbEvent_post records the events in order), the board's bus-power sense (the controller's
-// attach bit) and the battery monitor's wake-up (counted).
+// (usbEvent_post records the events in order) and the battery monitor's wake-up (counted).
 #include "ruda/omap/usb/usb.h"
-#include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usb_standin.h"
 
 namespace {
@@ -19,10 +17,6 @@ void usbEvent_post(u32 event, const char* text) {
         g_log.texts[g_log.count] = text;
     }
     g_log.count++;
-}
-
-u32 board_usb_power_present() {
-    return (usb_rd(USB_DEVSTAT) & USB_DEVSTAT_ATT) ? 1 : 0;
 }
 
 void battery_monitor_poke() {

@@ -154,6 +154,7 @@ CamImage* camera_wait_frame();
 void camera_frame_consumed(CamImage* image);
 bool camdma_irq(u32 line);
 u32 camera_overruns();
+u32 camera_dma_errors(); // DMA errors that restarted a transfer
 
 // Streaming (Part of the viewfinder): the set-stream-mode operation and its helpers.
 u32 camera_viewfinder_start(CamDevice* camera, u32 mode);

@@ -65,6 +65,18 @@ u8 brightness_target(s32 value) {
     }
 }
 
+// A sensitivity of 100, 200 or 400 as the sensor's analogue gain x1, x2, x4.
+u8 sensitivity_gain(s32 value) {
+    switch (value) {
+    case 200:
+        return 0x10;
+    case 400:
+        return 0x30;
+    default:
+        return 0x00;
+    }
+}
+
 // The record's operations.
 u32 op_set_frame_rate(CamDevice* c, u32 index) {
     lock_acquire(&c->lock);
@@ -139,6 +151,12 @@ u32 camera_configure(CamDevice* c, u32 purpose, u32 piece_layout) {
     }
     if (pending & CAM_CHANGE_BRIGHTNESS)
         cam_reg_write(OV_AEW, brightness_target(camera_control_value(c, CAM_BRIGHTNESS)));
+    if (pending & CAM_CHANGE_SENSITIVITY) {
+        // A chosen sensitivity is a fixed gain: the sensor's automatic gain is switched off.
+        u32 com8 = cam_reg_read(OV_COM8);
+        if (!is_error(com8)) cam_reg_write(OV_COM8, com8 & ~u32(OV_COM8_AGC));
+        cam_reg_write(OV_GAIN, sensitivity_gain(camera_control_value(c, CAM_SENSITIVITY)));
+    }
     if (pending & CAM_CHANGE_METERING) {
         u32 com11 = cam_reg_read(OV_COM11);
         u32 m = u32(camera_control_value(c, CAM_METERING)) & 3;

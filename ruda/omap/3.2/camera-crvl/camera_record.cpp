@@ -252,6 +252,12 @@ u32 camera_open(CamDevice* camera) {
         interface_off();
         return r ? r : CAM_HW_ERROR;
     }
+    // The sensor starts from its reset values: every control away from its default is
+    // programmed again at the next configuration.
+    lock_acquire(&camera->lock);
+    for (const CamControl& k : camera->controls)
+        if (k.current != k.default_index) camera->pending |= k.change_bit;
+    lock_release(&camera->lock);
     camera->flags_a |= CAM_A_POWERED;
     if (camera->device) deviceLevelChanged(word_ptr<Device>(camera->device), 100);
     return 0;

@@ -45,6 +45,7 @@ constexpr u32 CAM_SENSOR_ADDRESS = 0x30;
 
 // Sensor registers the driver and the model share.
 enum : u32 {
+    OV_GAIN = 0x00, // analogue gain: bits 7-4 each double it, bits 3-0 add sixteenths
     OV_AECL = 0x04, // COM1: exposure bits 1-0
     OV_COM2 = 0x09, // bit 4 soft sleep (no output)
     OV_PID = 0x0A,
@@ -53,6 +54,7 @@ enum : u32 {
     OV_AEC = 0x10,   // exposure bits 9-2
     OV_CLKRC = 0x11, // pixel clock divider - 1 (bits 0-5)
     OV_COM7 = 0x12,  // bit 7 reset, bits 3-6 size, bit 2 RGB565 (else YUYV)
+    OV_COM8 = 0x13,  // bit 2 automatic gain (the gain register is the sensor's own then)
     OV_AEW = 0x24,   // exposure target (brightness)
     OV_ADVFL = 0x2D, // extra lines per frame, low and high byte
     OV_ADVFH = 0x2E,
@@ -65,5 +67,6 @@ constexpr u8 OV_COM7_RESET = 0x80, OV_COM7_RGB = 0x04;
 constexpr u8 OV_SIZE_SXGA = 0x00, OV_SIZE_VGA = 0x40, OV_SIZE_CIF = 0x20, OV_SIZE_QVGA = 0x10,
              OV_SIZE_QCIF = 0x08;
 constexpr u8 OV_COM2_SLEEP = 0x10;
+constexpr u8 OV_COM8_AGC = 0x04;
 // Frames of 1000 lines (plus the extra lines) at 30000 lines per second over the divider.
 constexpr u32 OV_LINES = 1000, OV_LINES_PER_SECOND = 30000;

@@ -1,7 +1,8 @@
 // The camera's capture DMA: a channel from the camera interface's FIFO into one picture (a still,
 // the preview window, which the channel refills every frame) or into the software path's two
 // descriptors, whose completion interrupt stamps the finished one and restarts the DMA into the
-// other when it is free. Pictures of the piece layout go through the fast DMA chain.
+// other when it is free. A DMA error restarts the transfer under way into the same descriptor,
+// from the next frame's start. Pictures of the piece layout go through the fast DMA chain.
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/panic.h"
 #include "ruda/arm/regs.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr u32 kModeWord = 0x48108, kModePieces = 0x20000;
 constexpr u16 kLinkEnable = 0x8000;
 constexpr u32 kPieceBytes = 7680;
+constexpr u32 kErrorBits = 0x03; // time-out, dropped request
 
 struct Capture {
     Semaphore* frame_sem;
@@ -28,7 +30,9 @@ struct Capture {
     volatile u8 busy[2];               // holds a finished picture not yet consumed
     volatile u32 queue[4], head, tail; // finished descriptors, oldest first
     volatile u32 overrun;
-    u32 overruns;
+    volatile u8 running; // a transfer into images[current] is under way
+    u32 overruns, errors;
+    u32 mode_word;
 } cap;
 
 bool fast_interrupt(u32 line) {
@@ -37,8 +41,21 @@ bool fast_interrupt(u32 line) {
 
 void restart(u32 index) {
     cap.current = index;
+    cap.running = 1;
     dma_set_dst(cap.channel, word_ptr(cap.images[index].pixels), cap.images[index].bytes);
     dma_start(cap.channel);
+}
+
+// The error interrupt: the transfer under way starts again into its descriptor; the interface's
+// FIFO is emptied so that the data starts with the next frame.
+void dma_error(u32 line) {
+    irq_ack(line);
+    if (!cap.running) panic("ruda/omap/3.2/camera-dma", __LINE__, "video dma error interrupt");
+    cap.errors++;
+    u32 b = camif_base();
+    reg_write32(b + CAMIF_MODE, CAMIF_MODE_FIFO_ON);
+    restart(cap.current);
+    reg_write32(b + CAMIF_MODE, cap.mode_word);
 }
 
 } // namespace
@@ -61,6 +78,7 @@ void camera_dma_setup(CamDevice*, u32 purpose, u32 piece_layout, u32 divider, Ca
     cap.busy[0] = cap.busy[1] = 0;
     cap.head = cap.tail = 0;
     cap.overrun = 0;
+    cap.running = 0;
     const CamSize* size = word_ptr<const CamSize>(images[0].size);
     u32 words = images[0].bytes / 4;
     dma_configure(cap.channel, u16(CAMIF_REQUEST | DMA_CCR_FRAME_SYNC), DMA_DATA_32, 0, 0, 0, 0, 0,
@@ -85,8 +103,10 @@ void camera_dma_setup(CamDevice*, u32 purpose, u32 piece_layout, u32 divider, Ca
         }
     }
     cap.active = true;
+    cap.running = 1;
     u32 b = camif_base();
-    reg_write32(b + CAMIF_MODE, kModeWord | (cap.fast ? kModePieces : 0));
+    cap.mode_word = kModeWord | (cap.fast ? kModePieces : 0);
+    reg_write32(b + CAMIF_MODE, cap.mode_word);
     reg_write32(b + CAMIF_CTRLCLOCK, divider | CAMIF_CLOCK_SENSOR | CAMIF_CLOCK_CAPTURE);
     if (cap.fast)
         dma_fast_start();
@@ -98,6 +118,7 @@ void camera_dma_stop(CamDevice*) {
     if (!cap.active) return;
     u32 psr = arm_irq_save();
     cap.active = false;
+    cap.running = 0;
     arm_irq_restore(psr);
     reg_write32(camif_base() + CAMIF_MODE, CAMIF_MODE_FIFO_ON);
     if (cap.fast) {
@@ -114,10 +135,15 @@ void camera_dma_stop(CamDevice*) {
     sem_signal(cap.frame_sem);
 }
 
-// Inside the interrupt dispatcher: the software path's and the still's block interrupt.
+// Inside the interrupt dispatcher: the software path's and the still's block and error
+// interrupts.
 bool camdma_irq(u32 line) {
     if (!cap.active || cap.fast || !cap.interrupt || line != u32(cap.line)) return false;
-    dma_status(cap.channel);
+    if (dma_status(cap.channel) & kErrorBits) {
+        dma_error(line);
+        return true;
+    }
+    cap.running = 0;
     u32 done = cap.current;
     cap.images[done].time = ticks_now();
     cap.busy[done] = 1;
@@ -170,4 +196,8 @@ void camera_frame_consumed(CamImage* image) {
 
 u32 camera_overruns() {
     return cap.overruns;
+}
+
+u32 camera_dma_errors() {
+    return cap.errors;
 }
