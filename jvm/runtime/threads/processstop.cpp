@@ -9,7 +9,6 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/group.h"
 #include "ruda/arm/thread.h"
-#include "ruda/port/heap.h"
 
 namespace {
 
@@ -78,35 +77,32 @@ u32 stop_one(ObjHandle* thread, ObjHandle* death) {
     return stopped;
 }
 
-// The stop, in a local frame of the caller's that keeps the ThreadDeath objects alive.
+s32 out_of_memory() {
+    if (!vm_exceptionPending()) vm_throwOutOfMemoryError();
+    return -1;
+}
+
+// The stop, in a local frame of the caller's whose references keep the ThreadDeath objects and
+// the Thread objects found alive until every stop is posted.
 s32 stop_process(ObjHandle* jproc, ExecEnv* env, ObjHandle* death_class) {
     for (u32 room = 8;; room *= 2) {
         ThreadGroup* group = find_process(vm_group, jproc);
         if (!group) return 0; // ended already, or not started
-        // Every ThreadDeath is made before any is posted: nothing is allocated once one is.
+        // Everything is made before any stop is posted: nothing is allocated once one is.
         ObjHandle* deaths = gc_newObjectArray(death_class, s32(room));
-        if (deaths && env && !vm_newLocalRef(env, deaths)) return -1;
-        auto* threads = static_cast<u32*>(emalloc(4 * room));
-        if (!deaths || is_error_ptr(threads)) {
-            if (!is_error_ptr(threads)) efree(threads);
-            if (!vm_exceptionPending()) vm_throwOutOfMemoryError();
-            return -1;
-        }
+        if (!deaths || (env && !vm_newLocalRef(env, deaths))) return out_of_memory();
+        ObjHandle* found = gc_newObjectArray(vm_objectClass, s32(room));
+        if (!found || (env && !vm_newLocalRef(env, found))) return out_of_memory();
         for (u32 i = 0; i < room; i++) {
             ObjHandle* death = gc_newObject(death_class);
-            if (!death) {
-                efree(threads);
-                return -1;
-            }
+            if (!death) return out_of_memory();
             object_data(deaths)[i] = ptr_word(death);
         }
+        u32* threads = object_data(found);
         u32 psr = arm_irq_save();
         u32 count = collect_threads(group, threads, room, 0);
         arm_irq_restore(psr);
-        if (count > room) {
-            efree(threads);
-            continue;
-        }
+        if (count > room) continue;
         ExecEnv* self = vm_currentEnv();
         u32 own = self ? self->thread : 0;
         u32 stopped = 0;
@@ -122,7 +118,6 @@ s32 stop_process(ObjHandle* jproc, ExecEnv* env, ObjHandle* death_class) {
         if (self_at >= 0)
             stopped += stop_one(word_ptr<ObjHandle>(own),
                                 word_ptr<ObjHandle>(object_data(deaths)[self_at]));
-        efree(threads);
         return s32(stopped);
     }
 }

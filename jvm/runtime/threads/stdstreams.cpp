@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
 #include "ruda/arm/group.h"
@@ -33,7 +34,13 @@ u32 vm_processStream(u32 which) {
     if (which < 1 || which > 3) return 0;
     ThreadGroup* group = group_current();
     auto* process = group ? word_ptr<ObjHandle>(jproc_words(group)[kGroupJProc]) : nullptr;
-    u32 stream = process ? object_data(process)[kJProcWordIn + which - 1] : 0;
+    // Only a JProc has the words (the process word of a Thread is typed Object).
+    static ObjHandle* jproc_class; // a boot class: it stays
+    if (!jproc_class) jproc_class = vm_wellKnownClass("com/veltra/jproc/JProc");
+    u32 stream = 0;
+    if (process && jproc_class && !handle_is_array(process) &&
+        vm_isAssignable(instance_class(process), jproc_class))
+        stream = object_data(process)[kJProcWordIn + which - 1];
     if (!stream && std_fields[which]) vm_getStatic32(std_fields[which], &stream);
     return stream;
 }

@@ -25,6 +25,9 @@ LockWord vm_poolLock;
 
 void lock_acquire(volatile LockWord*) {}
 void lock_release(volatile LockWord*) {}
+bool lock_held_by_me(volatile LockWord*) {
+    return false;
+}
 void panic(const char*, int, const char*, ...) {
     __builtin_trap();
 }

@@ -33,6 +33,23 @@ LockWord vm_poolLock;
 
 void lock_acquire(volatile LockWord*) {}
 void lock_release(volatile LockWord*) {}
+bool lock_held_by_me(volatile LockWord*) {
+    return false;
+}
+// The verifier's global references: a word of their own each. Local references are only made
+// by vm_verifyClass, which the target does not call.
+u32* vm_newGlobalRef(ObjHandle* handle) {
+    auto* slot = static_cast<u32*>(emalloc(4));
+    if (is_error_ptr(slot)) __builtin_trap();
+    *slot = ptr_word(handle);
+    return slot;
+}
+void vm_deleteGlobalRef(u32* ref) {
+    efree(ref);
+}
+u32* vm_newLocalRef(ExecEnv*, ObjHandle*) {
+    __builtin_trap();
+}
 void panic(const char*, int, const char*, ...) {
     __builtin_trap();
 }
