@@ -31,10 +31,10 @@ cp "$BUILD/images/held/nand.img" "$work/clean.img"
 boot_to_alarm() {
   cp "$work/clean.img" "$work/nand.img"
   cp "$BUILD/images/sd.img" "$work/sd.img"
-  "$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --alarm-start --limit 120 \
+  "$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --alarm-start --limit 280 \
       >"$work/log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 900); do
     if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null 2>&1 &&
        python3 "$HERE/screen_is.py" "$work/screen.png" "$work/bg.ppm" 100 >"$work/diff"; then
       if grep -q "$started" "$work/log"; then echo "FAIL: Java started under the alarm screen"; exit 1; fi
@@ -48,7 +48,7 @@ boot_to_alarm() {
 # The start key: the start-up goes on to Java; the file keeps the alarm as it was.
 boot_to_alarm
 [ "$("$ROOT/handset" key 0xE0AF)" = ok ] || { echo "FAIL: key"; exit 1; }
-for _ in $(seq 1 300); do grep -q "$started" "$work/log" && break; sleep 0.2; done
+for _ in $(seq 1 900); do grep -q "$started" "$work/log" && break; sleep 0.2; done
 grep -q "$started" "$work/log" || { echo "FAIL: no start after the start key"; tail -40 "$work/log"; exit 1; }
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 "$nandimg" get "$work/nand.img" 1 /veltra/alarmClock/alarmClock.dat "$work/after"

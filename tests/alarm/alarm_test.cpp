@@ -373,6 +373,11 @@ TEST(AlarmScreen, Keys) {
          kMidnight + 7 * kHour + 5 * kMinute, true},
         {"snooze again", snoozing, kMidnight + 7 * kHour + 12 * kMinute, {'1', kAlarmKeySnooze},
          false, 0, 1, kMidnight + 7 * kHour + 15 * kMinute, true},
+        // One snooze picture: the index written still says snoozing.
+        {"snooze with one picture", "WHEN=0700\nBACKGROUND=bg.jpg\nTIMELOCATION=40,50\n"
+         "OVERDUEIMAGE=late.jpg\nSNOOZEINTERVAL=5\nSNOOZEIMAGES=s0.jpg\n",
+         kMidnight + 7 * kHour + 30, {kAlarmKeySnooze}, false, 0, 1,
+         kMidnight + 7 * kHour + 5 * kMinute, true},
         {"start", snoozing, kMidnight + 7 * kHour + 7 * kMinute, {'5', kAlarmKeyStart}, true, 1, 0,
          0, false},
         {"no key", kAlarm0700, kMidnight + 7 * kHour + 30, {'5'}, false, 0, 1, 0, false},

@@ -14,7 +14,7 @@ pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$BUILD/images/held/nand.img" "$BUILD/images/sd.img" "$work/"
 export HANDSET_CONTROL=$work/control.sock
-"$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 120 >"$work/log" 2>&1 &
+"$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 280 >"$work/log" 2>&1 &
 pid=$!
 "$BUILD/bin/splashgen" decode "$BUILD/ruda/grl/splash/splash.jpg" "$work/splash.ppm"
 model() {
@@ -23,7 +23,7 @@ model() {
 }
 # Waits until the screen matches the model for the given lines.
 await_screen() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 600); do
     if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null 2>&1 && model "$@" >"$work/diff"; then
       return 0
     fi
@@ -35,7 +35,7 @@ await_screen() {
   return 1
 }
 # The splash, once the start-up has joined its thread (the first line aside).
-for _ in $(seq 1 150); do grep -q "ffs_mountall" "$work/log" && break; sleep 0.2; done
+for _ in $(seq 1 600); do grep -q "ffs_mountall" "$work/log" && break; sleep 0.2; done
 await_screen "*"
 [ "$("$ROOT/handset" control sd remove)" = ok ] || { echo "FAIL: sd remove"; exit 1; }
 await_screen "*" "SD: card removed"

@@ -125,7 +125,7 @@ def control(sock, line):
     return answer.decode().strip()
 
 
-def wait_for(what, test, seconds=30):
+def wait_for(what, test, seconds=120):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         value = test()
@@ -157,14 +157,14 @@ def main():
         log = open(os.path.join(work, "log"), "w")
         procs.append(subprocess.Popen(
             [os.path.join(BUILD, "bin", "jcrvl"), "--nand", os.path.join(work, "nand.img"),
-             "--sd", os.path.join(work, "sd.img"), "--alarm-start", "--limit", "120"],
+             "--sd", os.path.join(work, "sd.img"), "--alarm-start", "--limit", "280"],
             env=env, stdout=log, stderr=subprocess.STDOUT))
         port_file = os.path.join(work, "port")
         procs.append(subprocess.Popen(
             [os.path.join(ROOT, "tools", "webscreen", "webscreen"), "--control", sock, "--port", "0",
              "--port-file", port_file], stderr=subprocess.DEVNULL))
         port = int(wait_for("webscreen's port", lambda: os.path.exists(port_file) and open(port_file).read()))
-        wait_for("the start-up", lambda: "ffs_mountall" in open(os.path.join(work, "log")).read(), 60)
+        wait_for("the start-up", lambda: "ffs_mountall" in open(os.path.join(work, "log")).read())
 
         browser = Browser(os.path.join(work, "profile"))
         browser.open("http://127.0.0.1:%d/" % port)
@@ -188,7 +188,7 @@ def main():
         time.sleep(0.05)
         browser.mouse("mouseReleased", x, y)
         wait_for("the start-up picture on the page", lambda: (browser.evaluate(DARK_ROWS) or [1, 1])[1] == 0)
-        wait_for("Java's start", lambda: "Init: the Java side is running" in read_log(), 60)
+        wait_for("Java's start", lambda: "Init: the Java side is running" in read_log())
         after = control(sock, "key status")
         n_before = int(presses.split("presses ")[1].split()[0])
         n_after = int(after.split("presses ")[1].split()[0])

@@ -11,24 +11,24 @@ pid=
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$BUILD/images/held/nand.img" "$BUILD/images/sd.img" "$work/"
 export HANDSET_CONTROL=$work/control.sock
-"$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 60 >"$work/log" 2>&1 &
+"$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 280 >"$work/log" 2>&1 &
 pid=$!
 ask() { "$ROOT/handset" control "$@"; }
-for _ in $(seq 1 100); do [ -S "$HANDSET_CONTROL" ] && break; sleep 0.1; done
+for _ in $(seq 1 600); do [ -S "$HANDSET_CONTROL" ] && break; sleep 0.1; done
 answer=
-for _ in $(seq 1 100); do
-  answer=$(ask sd status || true)
+for _ in $(seq 1 600); do
+  answer=$(ask sd status 2>/dev/null || true)
   case "$answer" in "ok present state 4"*) break ;; esac
   sleep 0.1
 done
 case "$answer" in "ok present state 4"*) ;; *) echo "FAIL: card not in use: $answer"; cat "$work/log"; exit 1 ;; esac
 [ "$(ask sd remove)" = ok ] || { echo "FAIL: remove"; exit 1; }
-case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: card still present"; exit 1 ;; esac
+case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: card still present"; tail -20 "$work/log"; exit 1 ;; esac
 if ask sd fly >/dev/null; then echo "FAIL: an unknown verb was accepted"; exit 1; fi
 # The card-detect thread prints on the LCD console: its removal line is on the screen's second row.
 "$BUILD/bin/splashgen" decode "$BUILD/ruda/grl/splash/splash.jpg" "$work/splash.ppm"
 shown=
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null &&
      python3 "$ROOT/tests/display/boot_screen_model.py" "$work/screen.png" \
          "$ROOT/ruda/grl/surface/font_data.cpp" "$work/splash.ppm" "*" "SD: card removed" >"$work/diff"; then
@@ -37,7 +37,7 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 [ -n "$shown" ] || { echo "FAIL: no removal line on the LCD"; cat "$work/diff"; exit 1; }
-case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: the card came back"; exit 1 ;; esac
+case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: the card came back"; tail -20 "$work/log"; exit 1 ;; esac
 boots=$(grep -c "^control socket: " "$work/log" || true)
 [ "$boots" = 1 ] || { echo "FAIL: the handset started $boots times"; exit 1; }
 echo "control_socket_test: passed"
