@@ -116,8 +116,9 @@ ErrorCode fat_chain_append(FatEntry* e, u32 c) {
         if (ErrorCode err = push(e, c | kFatLinkChanged)) return err;
         return push(e, end);
     }
+    u32* last = &e->chain_tail->item[(e->chain_items - 1) % kFatChainItems]; // the old end
     if (ErrorCode err = push(e, end)) return err;
-    *item_at(e, e->chain_items - 2, nullptr) = c | kFatLinkChanged;
+    *last = c | kFatLinkChanged;
     return 0;
 }
 
