@@ -82,10 +82,14 @@ void send(Link& l, uint16_t protocol, const Bytes& info) {
         }
     }
     out.push_back(0x7E);
+    // The pty does not block the models: a peer that does not read loses what does not fit.
     size_t at = 0;
     while (at < out.size()) {
         ssize_t w = write(l.master, out.data() + at, out.size() - at);
-        if (w <= 0) return;
+        if (w <= 0) {
+            l.dropped++;
+            return;
+        }
         at += size_t(w);
     }
     l.frames_out++;
@@ -314,7 +318,7 @@ void reader(void* arg) {
 std::string ppp_start(unsigned dlci) {
     Link& l = g_links[dlci];
     if (l.master >= 0) return l.path;
-    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) return {};
     termios t;
     if (tcgetattr(m, &t) == 0) {
