@@ -407,8 +407,9 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
             g_step = 4;
             wait_kernel(5);
             if (g_from_handset != f) fail("the host got %zu bytes", g_from_handset.size());
-            KCHECK(sim::usb_eth_host_state().connected == 1);
-            KCHECK(sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE);
+            // The host end reads the two notifications on its own thread.
+            wait_until([] { return sim::usb_eth_host_state().connected == 1; });
+            wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
             return 0;
         },
         wall());
