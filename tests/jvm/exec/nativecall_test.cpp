@@ -292,21 +292,25 @@ TEST(LoadedClasses, EveryEntryVisitedBucketByBucket) {
             },
             &count);
         KCHECK(last == 0 && count.saw_string_buffer && count.classes > 30);
-        // After a non-zero answer the next call is given it as the previous result.
+        // After a non-zero answer the next call is given it as the previous result. The first
+        // class visited answers it: the buckets follow the names' addresses, so only the first
+        // non-empty one surely has another after it.
         struct Previous {
-            bool after_string_buffer;
+            bool answered;
             u32 seen_after;
         } previous{false, 0};
         vm_forEachLoadedClass(
-            [](const char* name, ObjHandle*, void* argument, u32 before) -> u32 {
+            [](const char*, ObjHandle*, void* argument, u32 before) -> u32 {
                 auto* p = static_cast<Previous*>(argument);
-                if (p->after_string_buffer && !p->seen_after) p->seen_after = before;
-                if (strcmp(name, "java/lang/StringBuffer")) return 0;
-                p->after_string_buffer = true;
+                if (p->answered) {
+                    if (!p->seen_after) p->seen_after = before;
+                    return 0;
+                }
+                p->answered = true;
                 return 7;
             },
             &previous);
-        KCHECK(previous.after_string_buffer && previous.seen_after == 7);
+        KCHECK(previous.answered && previous.seen_after == 7);
     });
 }
 
