@@ -385,7 +385,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "error the level is 0 or 1\n"
                        "error usage: uart 1|2 state|cts|dsr|ri|cd|error ...\n"
                        "ok\n"
-                       "ok commands: uart sd modem usb lcd panel key uwire audio camera\n");
+                       "ok commands: uart dma sd modem usb lcd panel key uwire audio camera\n");
     unlink(path.c_str());
 }
 
