@@ -18,13 +18,6 @@ using sim::testing::run_kernel;
 
 namespace {
 
-#define MCHECK(cond)                                                                               \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            dump();                                                                                \
-            fail("%s:%d: check failed: %s", __FILE__, __LINE__, #cond);                            \
-        }                                                                                          \
-    } while (0)
 
 // Keys that move from the first choice to choice n and select it.
 std::vector<std::string> pick(int n) {
@@ -91,9 +84,9 @@ TEST(GsmMenu, ChoicesAndTheirActions) {
         kt::spawn(presser, 0, 5);
         gsm_menu();
         // The presser records the screen before each key: the menu is back after each action.
-        MCHECK(g_screens.size() == 52);
+        SCREEN_CHECK(g_screens.size() == 52);
         gsm_menu();
-        MCHECK(script_done() && g_screens.size() == 53);
+        SCREEN_CHECK(script_done() && g_screens.size() == 53);
 
         const Screen& menu = g_screens[0];
         expect_row(menu, 2, "        GSM Menu");
@@ -103,14 +96,14 @@ TEST(GsmMenu, ChoicesAndTheirActions) {
             "GSM Output -> USB",     "GSM Output -> UART",     "Count Audio Profiles"};
         for (u32 i = 0; i < 9; i++)
             expect_row(menu, 4 + i, std::string(" ") + kChoices[i]);
-        MCHECK(menu.lit[4] && !menu.lit[12]);
+        SCREEN_CHECK(menu.lit[4] && !menu.lit[12]);
         // The count stays at column 1, row 14 until the key.
         expect_row(g_screens[9], 14, " Number of profiles: 4");
-        MCHECK(g_screens[11].row(2).find("GSM Menu") != std::string::npos);
+        SCREEN_CHECK(g_screens[11].row(2).find("GSM Menu") != std::string::npos);
         expect_row(g_screens[12], 2, "          ERROR");
-        MCHECK(shows(g_screens[12], "Interpreter already ru"));
-        MCHECK(at_console_running());
-        MCHECK(flash_has("/gsm/factory.ffs") && !flash_has("/gsm/backup.ffs"));
+        SCREEN_CHECK(shows(g_screens[12], "Interpreter already ru"));
+        SCREEN_CHECK(at_console_running());
+        SCREEN_CHECK(flash_has("/gsm/factory.ffs") && !flash_has("/gsm/backup.ffs"));
         // The confirmations name the choice; the reboot question follows each command.
         expect_row(g_screens[29], 2, "      Are you sure?");
         expect_row(g_screens[29], 4, "  GSM Output -> USB");
@@ -118,7 +111,7 @@ TEST(GsmMenu, ChoicesAndTheirActions) {
         expect_row(g_screens[40], 4, "  GSM Output -> UART");
         std::string usb_then_uart = sim::control_command("modem command 5");
         if (usb_then_uart != "ok count=2 octet4=1") fail("%s", usb_then_uart.c_str());
-        MCHECK(shows(g_screens[45], "No FAT filesystems pres"));
+        SCREEN_CHECK(shows(g_screens[45], "No FAT filesystems pres"));
         expect_row(g_screens[52], 2, "        GSM Menu");
         return 0;
     });

@@ -14,6 +14,15 @@
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
 
+// A check that shows the recorded screens (the test's own dump()) when it fails.
+#define SCREEN_CHECK(cond)                                                                         \
+    do {                                                                                           \
+        if (!(cond)) {                                                                             \
+            dump();                                                                                \
+            sim::testing::fail("%s:%d: check failed: %s", __FILE__, __LINE__, #cond);              \
+        }                                                                                          \
+    } while (0)
+
 namespace conkeys {
 
 using sim::testing::fail;

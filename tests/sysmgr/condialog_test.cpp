@@ -26,14 +26,6 @@ namespace {
 
 using namespace conkeys;
 
-// A check that shows the recorded screens when it fails.
-#define DCHECK(cond)                                                                               \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            dump();                                                                                \
-            fail("%s:%d: check failed: %s", __FILE__, __LINE__, #cond);                            \
-        }                                                                                          \
-    } while (0)
 
 void start(std::vector<std::string> script) {
     kt::boot(true);
@@ -58,29 +50,29 @@ TEST(ConDialog, LongListsScrollWithMoreLines) {
             ksnprintf(names[i], 16, "choice %d", i);
             choices[i] = names[i];
         }
-        DCHECK(con_width() == 25 && con_nextline() == 24);
-        DCHECK(con_dialog("Pick one", nullptr, choices, 30) == 19);
-        DCHECK(script_done() && g_screens.size() == 22);
+        SCREEN_CHECK(con_width() == 25 && con_nextline() == 24);
+        SCREEN_CHECK(con_dialog("Pick one", nullptr, choices, 30) == 19);
+        SCREEN_CHECK(script_done() && g_screens.size() == 22);
         // Title centred on row 2; choices from row 4; 18 rows for the list, the last of them
         // "... more ..." while choices are hidden below.
         const Screen& first = g_screens[0];
         expect_row(first, 2, "        Pick one");
         expect_row(first, 4, " choice 0");
-        DCHECK(first.lit[4] && !first.lit[5]);
+        SCREEN_CHECK(first.lit[4] && !first.lit[5]);
         expect_row(first, 20, " choice 16");
         expect_row(first, 21, " ... more ...");
         // Down past the window: "... more ..." above and below, the current choice last.
         const Screen& s20 = g_screens[20];
         expect_row(s20, 4, " ... more ...");
         expect_row(s20, 20, " choice 20");
-        DCHECK(s20.lit[20]);
+        SCREEN_CHECK(s20.lit[20]);
         expect_row(s20, 21, " ... more ...");
         // Up moves the highlight within the window.
         const Screen& up = g_screens[21];
         expect_row(up, 20, " choice 20");
-        DCHECK(up.lit[19] && !up.lit[20]);
+        SCREEN_CHECK(up.lit[19] && !up.lit[20]);
         // The dialog leaves the console cleared.
-        DCHECK(snapshot().rows[2].empty() && snapshot().rows[4].empty());
+        SCREEN_CHECK(snapshot().rows[2].empty() && snapshot().rows[4].empty());
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -93,25 +85,25 @@ TEST(ConDialog, PresetConfirmMessageAndWarning) {
         start({kSelect, kCancel, kDown, kSelect, kCancel, kSelect, "tap 170 110", kSelect});
         const char* five[] = {"a", "b", "c", "d", "e"};
         con_dialog_set_default(7);
-        DCHECK(con_dialog("Five", "pick", five, 5) == 4);
-        DCHECK(!con_confirm("Wipe it"));
-        DCHECK(con_confirm("Wipe it"));
+        SCREEN_CHECK(con_dialog("Five", "pick", five, 5) == 4);
+        SCREEN_CHECK(!con_confirm("Wipe it"));
+        SCREEN_CHECK(con_confirm("Wipe it"));
         con_message("Note", "read this");
         const char* two[] = {"left", "right"};
-        DCHECK(con_dialog("Tap", nullptr, two, 2) == 0);
+        SCREEN_CHECK(con_dialog("Tap", nullptr, two, 2) == 0);
         con_warning("careful now");
-        DCHECK(script_done() && g_screens.size() == 8);
+        SCREEN_CHECK(script_done() && g_screens.size() == 8);
         const Screen& five_s = g_screens[0];
         expect_row(five_s, 2, "          Five");
         expect_row(five_s, 4, "  pick");
         expect_row(five_s, 10, " e");
-        DCHECK(five_s.lit[10] && !five_s.lit[6]);
+        SCREEN_CHECK(five_s.lit[10] && !five_s.lit[6]);
         const Screen& confirm = g_screens[1];
         expect_row(confirm, 2, "      Are you sure?");
         expect_row(confirm, 4, "  Wipe it");
         expect_row(confirm, 6, " NO");
         expect_row(confirm, 7, " YES");
-        DCHECK(confirm.lit[6] && !confirm.lit[7]); // the preset went back to the first choice
+        SCREEN_CHECK(confirm.lit[6] && !confirm.lit[7]); // the preset went back to the first choice
         // The message comes back after its cancel.
         expect_row(g_screens[4], 2, "          Note");
         expect_row(g_screens[5], 4, "  read this");
@@ -120,7 +112,7 @@ TEST(ConDialog, PresetConfirmMessageAndWarning) {
         expect_row(warning, 2, "         WARNING");
         expect_row(warning, 5, " careful now");
         expect_row(warning, 6, " OK");
-        DCHECK(warning.lit[6]);
+        SCREEN_CHECK(warning.lit[6]);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -141,26 +133,26 @@ TEST(ConDialog, PickFatFile) {
     RunResult r = run_kernel([] {
         // No volume; the preset file chosen; a directory; a cancel; the second file chosen.
         start({kSelect, kSelect, kDown, kSelect, kCancel, kDown, kSelect});
-        DCHECK(con_pick_fat_file(nullptr) == nullptr);
+        SCREEN_CHECK(con_pick_fat_file(nullptr) == nullptr);
         static const u8 bytes[3] = {1, 2, 3};
         static const FatTestFile files[] = {{"first.txt", bytes, 3},
                                             {"second.bin", bytes, 2},
                                             {"hidden.dat", bytes, 1},
                                             {".dotted", bytes, 1},
                                             {"dir/inner.txt", bytes, 1}};
-        DCHECK(fat_test_volume(files, 5) == 0);
+        SCREEN_CHECK(fat_test_volume(files, 5) == 0);
         FatEntry* hidden = fat_lookup(nullptr, wide(u"hidden.dat"), 10);
-        DCHECK(!is_error_ptr(hidden) && fat_set_attr(hidden, kFatAttrHidden) == 0);
+        SCREEN_CHECK(!is_error_ptr(hidden) && fat_set_attr(hidden, kFatAttrHidden) == 0);
         fat_entry_put(hidden);
         u16* got = con_pick_fat_file(wide(u"first.txt"));
-        DCHECK(narrow(got) == "first.txt");
+        SCREEN_CHECK(narrow(got) == "first.txt");
         efree(got);
-        DCHECK(con_pick_fat_file(wide(u"second.bin")) == nullptr); // the directory below it
-        DCHECK(con_pick_fat_file(nullptr) == nullptr);             // cancelled
+        SCREEN_CHECK(con_pick_fat_file(wide(u"second.bin")) == nullptr); // the directory below it
+        SCREEN_CHECK(con_pick_fat_file(nullptr) == nullptr);             // cancelled
         got = con_pick_fat_file(nullptr);
-        DCHECK(narrow(got) == "second.bin");
+        SCREEN_CHECK(narrow(got) == "second.bin");
         efree(got);
-        DCHECK(script_done() && g_screens.size() == 7);
+        SCREEN_CHECK(script_done() && g_screens.size() == 7);
         expect_row(g_screens[0], 2, "          ERROR");
         expect_row(g_screens[0], 4, "  No FAT filesystems pres"); // wrapped at the right edge
         expect_row(g_screens[0], 5, "  ent");
@@ -170,8 +162,8 @@ TEST(ConDialog, PickFatFile) {
         expect_row(list, 5, " second.bin");
         expect_row(list, 6, " dir ...");
         expect_row(list, 7, "");
-        DCHECK(list.lit[4]);
-        DCHECK(g_screens[2].lit[5]);
+        SCREEN_CHECK(list.lit[4]);
+        SCREEN_CHECK(g_screens[2].lit[5]);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
