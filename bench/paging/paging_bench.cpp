@@ -84,8 +84,8 @@ void run(benchmark::State& state, bool faults) {
 }
 
 // The floor: the pages of the region as the flash holds them, each inflated into a page of a
-// memory file and that page mapped at one host address (MAP_FIXED over the last one), in the
-// order the kernel batch faults them in.
+// memory file and that page mapped at one host address (MAP_FIXED over the last one) and read
+// there once, as the faulting access reads it, in the order the kernel batch faults them in.
 void BM_InflatePageAndMap(benchmark::State& state) {
     cz::Image img;
     u32 start = pagetest::region_start();
@@ -126,6 +126,7 @@ void BM_InflatePageAndMap(benchmark::State& state) {
                 state.SkipWithError("mmap");
                 break;
             }
+            benchmark::DoNotOptimize(*static_cast<volatile const u8*>(at));
         }
         state.SetIterationTime(double(now_ns() - begin) / 1e9);
     }

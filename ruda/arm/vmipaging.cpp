@@ -1,5 +1,6 @@
 // The pager: frames for the paged region, hard and soft faults, the clock with second-chance
-// aging, eviction, the pager thread that inflates pages through a window, lending of frames.
+// aging, eviction, the pager thread that inflates pages through an alias of the frames that
+// stays mapped, lending of frames.
 #include "ruda/arm/vmipaging.h"
 
 #include "ruda/arm/lock.h"
@@ -32,8 +33,9 @@ struct Globals {
     u32 region_start, region_end;
     u32 frames, frame_base, page_base;
     u32 dir_after;
+    // Every frame at window + f * PAGESIZE, writable: the pager inflates a page into its frame
+    // there, so a hard fault changes no mapping but the faulting page's and the evicted one's.
     u32 window;
-    u32* window_entry;
     u32 saved_frames, lent, returned;
     u8 lending;
     VmiCounters c;
@@ -164,12 +166,10 @@ void loadFromFlash(u32 page, u32* e, u32 f) {
     u32 dir = *e >> 4;
     *e = frame_pa(f) | kLoadingBit;
     tlb_drop(va);
-    *g.window_entry = frame_pa(f) | 0xFFE;
-    tlb_drop(g.window);
     fr.dir_word = dir;
     fr.page = u16(page);
     fr.state = kFrameLoading;
-    req.destination = g.window;
+    req.destination = g.window + f * PAGESIZE;
     req.start = dir;
     req.end = next_dir_word(page);
     sem_signal(req.request);
@@ -181,8 +181,6 @@ void loadFromFlash(u32 page, u32* e, u32 f) {
     cp15_write(CP15_DCACHE_CLEAN_ALL, 0);
     *e = frame_pa(f) | kMappedBits;
     tlb_drop(va);
-    *g.window_entry = 0;
-    tlb_drop(g.window);
     fr.state = kFrameActive;
     fr.last_use = stamp_now();
     g.c.free_frames--;
@@ -315,11 +313,12 @@ void vmiPagingInit2() {
         tlb_drop(g.region_start + p * PAGESIZE);
     }
     g.dir_after = region_dir[region_pages];
-    g.window = vmem_map_physical(0, 0, PAGESIZE, 0);
+    g.window = vmem_map_physical(0, g.frame_base, g.frames * PAGESIZE, 0);
     if (is_error(g.window)) panic(__FILE__, __LINE__, "no window for the pager: %R", g.window);
-    g.window_entry = vm_entry(g.window, false);
-    *g.window_entry = 0;
-    tlb_drop(g.window);
+    for (u32 f = 0; f < g.frames; f++) {
+        *vm_entry(g.window + f * PAGESIZE, false) = frame_pa(f) | 0xFFE;
+        tlb_drop(g.window + f * PAGESIZE);
+    }
     // The region's memory beyond the frames is free memory from now on.
     for (u32 pa = g.frame_base + g.frames * PAGESIZE; pa < g.region_start + region_pages * PAGESIZE;
          pa += PAGESIZE)

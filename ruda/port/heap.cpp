@@ -2,7 +2,10 @@
 // link {next, previous} in 128 bins (exact sizes below 512 bytes, sorted ranges above, where the
 // first chunk of each size also links {next size, previous size} so that a walk skips equal
 // sizes). The top chunk borders the region's break, which goes back only once the top holds
-// far more than it keeps; requests of 1 MB and more get their own mapping.
+// far more than it keeps; requests of 1 MB and more get their own mapping. A freed chunk of up to
+// kCacheMax bytes first goes to a short list of its size, still in use to its neighbours, and is
+// handed out again from there without splitting or coalescing; the lists go back into the bins
+// when an allocation finds no room, on release of pages and before a dump.
 #include "ruda/port/heap.h"
 
 #include <cstring>
@@ -31,6 +34,12 @@ constexpr u32 kTopPad = 256u << 10;
 // What heap_release_pages leaves in the top.
 constexpr u32 kReleaseKeep = 0x10000;
 constexpr u32 kSortedMin = 512;
+// The per-size lists of freed small chunks: sizes kMinChunk..kCacheMax, kCacheDepth each. A
+// listed chunk holds {next listed, kCacheKey ^ heap} where a free chunk holds {fd, bk}.
+constexpr u32 kCacheMax = 280;
+constexpr u32 kCacheBins = (kCacheMax - kMinChunk) / 8 + 1;
+constexpr u32 kCacheDepth = 7;
+constexpr u32 kCacheKey = 0x5CA7C4E5u;
 
 struct HeapRecord {
     u32 binmap[4]; // one bit per bin that holds chunks
@@ -41,6 +50,8 @@ struct HeapRecord {
     AddressSpace large;
     u32 large_bytes, large_count;
     u32 first_chunk;
+    u32 cache[kCacheBins];
+    u8 cache_count[kCacheBins];
 };
 
 HeapRecord* heap;
@@ -205,6 +216,34 @@ void file(u32 c) {
     bk_size(c) = nb;
     fd_size(nb) = c;
     bk_size(n) = c;
+}
+
+inline u32 cache_key() {
+    return kCacheKey ^ ptr_word(heap);
+}
+
+// Whether chunk c (in use to its neighbours) is on its size's list.
+bool cached(u32 c) {
+    u32 s = csize(c);
+    if (s > kCacheMax || W(c + 12) != cache_key()) return false;
+    u32 i = (s - kMinChunk) / 8;
+    for (u32 n = heap->cache[i]; n; n = W(n + 8))
+        if (n == c) return true;
+    return false;
+}
+
+void free_chunk(u32 c);
+
+// Every listed chunk back into the bins.
+void cache_flush() {
+    for (u32 i = 0; i < kCacheBins; i++) {
+        while (u32 c = heap->cache[i]) {
+            heap->cache[i] = W(c + 8);
+            W(c + 12) = 0;
+            free_chunk(c);
+        }
+        heap->cache_count[i] = 0;
+    }
 }
 
 void set_last_remainder(u32 c) {
@@ -392,7 +431,22 @@ void* allocate(u32 n, Kind kind) {
     if (!heap) return word_ptr(VM_E_NO_VIRT);
     u32 s = chunk_size_for(n);
     lock_acquire(&heap->lock);
+    if (s <= kCacheMax) {
+        u32 i = (s - kMinChunk) / 8;
+        if (u32 c = heap->cache[i]) {
+            heap->cache[i] = W(c + 8);
+            heap->cache_count[i]--;
+            W(c + 12) = 0;
+            count(c, kind == FROMGC, true);
+            lock_release(&heap->lock);
+            return word_ptr(c + 8);
+        }
+    }
     u32 c = chunk_alloc(s, false);
+    if (is_error(c)) {
+        cache_flush();
+        c = chunk_alloc(s, false);
+    }
     if (is_error(c)) {
         if (kind == NOGC) {
             if (!mmgr_may_expand(s)) {
@@ -435,7 +489,7 @@ u32 chunk_of(const void* p) {
     if (c < heap->first_chunk || c >= top()) return 0;
     if (cflags(c) & kLarge) return 0;
     u32 size = csize(c);
-    if (size < kMinChunk || c + size > top() || !inuse(c)) return 0;
+    if (size < kMinChunk || c + size > top() || !inuse(c) || cached(c)) return 0;
     return c;
 }
 
@@ -493,6 +547,12 @@ void release(void* p, bool java) {
         vm_stats.large_count--;
         W(c) = 0;
         vmem_free(c, &heap->large);
+    } else if (csize(c) <= kCacheMax && heap->cache_count[(csize(c) - kMinChunk) / 8] < kCacheDepth) {
+        u32 i = (csize(c) - kMinChunk) / 8;
+        W(c + 8) = heap->cache[i];
+        W(c + 12) = cache_key();
+        heap->cache[i] = c;
+        heap->cache_count[i]++;
     } else {
         free_chunk(c);
     }
@@ -659,6 +719,7 @@ void* erealloc(void* p, u32 n) {
 void heap_release_pages() {
     if (!heap) return;
     lock_acquire(&heap->lock);
+    cache_flush();
     u32 t = top();
     if (csize(t) > kReleaseKeep + kMinChunk) {
         u32 brk_before = heap->region.first_page;
@@ -685,6 +746,7 @@ void heap_dump() {
     stdio_printf("Enter malloc heap dump\n");
     u32 n = 0;
     lock_acquire(&heap->lock);
+    cache_flush();
     for (u32 c = heap->first_chunk; c < top(); c += csize(c))
         n++;
     lock_release(&heap->lock);

@@ -234,6 +234,45 @@ TEST(Heap, FreeingIntoTheTopShrinksTheRegionWithHysteresis) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Small blocks freed last are kept aside for their size and handed out again first, each
+// once; a block freed twice is refused; giving pages back still leaves only what it keeps.
+TEST(Heap, FreedSmallBlocksAreReusedOnceAndGiveWayToRelease) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        s32 start = vm_stats.heap_bytes;
+        constexpr u32 kBlocks = 3000;
+        static void* blocks[kBlocks];
+        for (void*& b : blocks) {
+            b = emalloc(200);
+            KCHECK(!is_error_ptr(b));
+            memset(b, 0x3C, 200);
+        }
+        KCHECK(vm_stats.heap_bytes > start + 500000);
+        // Freed twice: refused, and the block comes back only once.
+        void* a = blocks[10];
+        efree(a);
+        efree(a);
+        void* x = emalloc(200);
+        void* y = emalloc(200);
+        KCHECK(x == a && y != a);
+        KCHECK(heap_block_size(x) == 204 && heap_block_size(y) == 204);
+        efree(x);
+        efree(y);
+        blocks[10] = nullptr;
+        // The highest blocks, freed first, are the ones kept aside: they stand between the
+        // others and the top until pages are given back.
+        u32 blocks_before = vm_stats.kalloc_count;
+        for (u32 i = kBlocks; i-- > 0;)
+            if (blocks[i]) efree(blocks[i]);
+        KCHECK(vm_stats.kalloc_count == blocks_before - (kBlocks - 1));
+        heap_release_pages();
+        KCHECK(vm_stats.heap_bytes <= start + 65536 + 4096);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("not a live heap block"), std::string::npos) << r.output;
+}
+
 // A sorted bin with sizes repeated and freed out of order hands out the smallest chunk that
 // fits, each chunk once.
 TEST(Heap, SortedBinsGiveTheBestFitAcrossRepeatedSizes) {
