@@ -303,6 +303,9 @@ u64 exit_handler(u32 code, u32, u32, u32) {
     t->state = THR_ZOMBIE;
     t->vm_env = vm_current_env;
     t->vm_flags = vm_exception_word;
+    // Its stack is abandoned below: the record keeps no context to resume or to read (the one it
+    // saved at its last switch lies in stack words it has used since).
+    t->jmpbuf[JB_SP] = 0;
     // Continue as the exit context: a thread record of its own, so that a lock word taken on the
     // way may block and be handed on like any other thread's.
     exit_thread.priority = prio;
