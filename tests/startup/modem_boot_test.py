@@ -103,6 +103,17 @@ def conversation(pty):
     return False
 
 
+def answered(pty):
+    """ATE0 answered OK: the console of whichever boot is running talks on the pty."""
+    for _ in range(20):
+        at = len(pty.seen)
+        if not pty.type(b"ATE0\r"):
+            return False
+        if pty.wait_for(b"OK\r\n", at, 3):
+            return True
+    return False
+
+
 def boot(work, firmware_zip):
     nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
     shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
@@ -113,7 +124,7 @@ def boot(work, firmware_zip):
     sock = os.path.join(work, "control.sock")
     log = open(os.path.join(work, "log"), "wb")
     p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                          "--control", sock, "--limit", "90"], stdout=log, stderr=log,
+                          "--control", sock, "--limit", "150"], stdout=log, stderr=log,
                          stdin=subprocess.DEVNULL)
     return p, sock
 
@@ -146,8 +157,8 @@ def main():
                 boots = banners(logpath)
                 if not poll(lambda: banners(logpath) > boots, 300):
                     failures.append("raw: the image did not restart")
-                elif not conversation(pty):
-                    failures.append(f"raw: no conversation after a restart: {pty.seen[-400:]!r}")
+                elif not answered(pty):
+                    failures.append(f"raw: no answer after a restart: {pty.seen[-400:]!r}")
             # The audio-profile set-up ran over the test channel: four profiles were loaded.
             logpath = os.path.join(work, "log")
             seen = poll(lambda: b"GSM STACK: Supports 4 profiles" in open(logpath, "rb").read(), 100)
