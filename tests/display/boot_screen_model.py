@@ -10,26 +10,14 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from console_model import font, read_png  # noqa: E402
+from console_model import font, read_png, read_ppm  # noqa: E402
 
 W, H, CELL_W, ROW_H = 176, 220, 7, 9
 
 
-def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    assert fields[0] == b"P6" and fields[3] == b"255"
-    w, h = int(fields[1]), int(fields[2])
-    pixels = data[pos + 1:]
+def read_ppm_pixels(path):
+    w, h, pixels = read_ppm(path)
     return w, h, [tuple(pixels[i * 3:i * 3 + 3]) for i in range(w * h)]
-
 
 def widen565(rgb):
     r, g, b = rgb[0] >> 3, rgb[1] >> 2, rgb[2] >> 3
@@ -64,7 +52,7 @@ def main():
     if (width, height) != (W, H):
         print("screenshot is %dx%d" % (width, height))
         return 1
-    want = expected(font(font_source), read_ppm(splash_ppm), lines)
+    want = expected(font(font_source), read_ppm_pixels(splash_ppm), lines)
     skip = set()
     for row, text in enumerate(lines):
         if text == "*":

@@ -82,3 +82,19 @@ def main():
 
 if __name__ == "__main__":
     sys.exit(main())
+
+
+def read_ppm(path):
+    """A binary PPM (P6, 255): width, height and its RGB bytes row by row."""
+    data = open(path, "rb").read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    assert fields[0] == b"P6" and fields[3] == b"255"
+    width, height = int(fields[1]), int(fields[2])
+    return width, height, data[pos + 1:pos + 1 + width * height * 3]
