@@ -1,8 +1,14 @@
 // The collector's scan of other threads' stacks: a collection started by a thread that is not a
-// Java thread reads every other thread's saved context, whatever state that thread is in.
+// Java thread reads every other thread's saved context, whatever state that thread is in, and a
+// thread that is not stopped (outside the virtual machine's group) cannot run while it is read.
+#include <string>
+
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/vmclass.h"
+#include "ruda/arm/group.h"
+#include "ruda/port/chardev.h"
+#include "ruda/port/print.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {
@@ -72,6 +78,165 @@ TEST(CollectorThreadScan, AnExitedThreadNotYetJoinedIsNoContextToRead) {
         u32 regs[16];
         KCHECK(!arm_context_regs(&ctx, regs) && !arm_context_trap_frame(&ctx));
         KCHECK(thr_join(t) == 7);
+    });
+}
+
+// --- threads that run on while the collector marks -------------------------------------------
+
+// The heap dump goes to the collecting group's standard output, kept here. When it prints the
+// line of the watched handle, the spinner is let go and the write waits until the spinner has
+// overwritten its exception stack and blocked.
+std::string g_dump;
+std::string g_watched_line;
+bool g_spinner_released;
+volatile u32 g_spinning, g_spin_release;
+Semaphore* g_scribbled;
+Semaphore* g_spinner_end;
+uptr g_frame_from, g_frame_to;
+
+s32 dump_transfer(CharDevice*, u32, IoVector* out, IoVector*) {
+    if (!out) return 0;
+    std::string line(word_ptr<const char>(out->buffer), out->length);
+    g_dump += line;
+    if (!g_spinner_released && !g_watched_line.empty() &&
+        line.compare(0, g_watched_line.size(), g_watched_line) == 0) {
+        g_spinner_released = true;
+        g_spin_release = 1;
+        while (sem_wait(g_scribbled) == ERR_INTERRUPTED) {
+        }
+    }
+    return s32(out->length);
+}
+CharDevice g_dump_device;
+
+void dump_to_test_device() {
+    g_dump.clear();
+    g_dump_device.transfer = ptr_word(reinterpret_cast<void*>(&dump_transfer));
+    group_set_std_device(word_ptr<ThreadGroup>(group_current_word), 1, ptr_word(&g_dump_device));
+}
+
+std::string root_line(const char* kind, u32 handle) {
+    char text[64];
+    ksnprintf(text, sizeof text, "%s\t%ux\t0\t", kind, handle);
+    return text;
+}
+
+// Spins with the hidden handle only in one register (ARM r4) until released; then overwrites
+// the part of its exception stack where the interrupt that preempted it left its frame, and
+// blocks outside any exception.
+__attribute__((noinline)) u32 spins_holding_the_handle(u32) {
+    asm volatile("movl %[hidden], %%r8d\n\txorl %[key], %%r8d\n\tmovl $1, %[s]\n"
+                 "1: cmpl $0, %[r]\n\tje 1b\n\txorl %%r8d, %%r8d"
+                 : [s] "=m"(g_spinning)
+                 : [r] "m"(g_spin_release), [hidden] "m"(g_hidden_handle), [key] "i"(kHidden)
+                 : "r8", "cc");
+    u32 psr = arm_irq_save();
+    for (uptr a = g_frame_from; a + 8 <= g_frame_to; a += 8)
+        *reinterpret_cast<volatile u64*>(a) = 0x8000DEAD8000DEADull;
+    arm_irq_restore(psr);
+    sem_signal(g_scribbled);
+    while (sem_wait(g_spinner_end) == ERR_INTERRUPTED) {
+    }
+    return 0;
+}
+
+void ack_timer(ArmTrapFrame*) {
+    reg_write32(kt::test_timer_reg(), 0);
+}
+volatile bool g_timer_on;
+u64 timer_period() {
+    return g_timer_on ? sim::kTicksPerSecond / 10000 : sim::kTicksPerSecond * 3600;
+}
+
+TEST(CollectorThreadScan, AThreadThatIsNotStoppedCannotRunWhileItIsRead) {
+    static void (*body)() = [] {
+        g_scribbled = sem_create();
+        g_spinner_end = sem_create();
+        g_hidden_handle = ptr_word(gc_newArray(kTypeInt, 4)) ^ kHidden;
+        u32 handle = g_hidden_handle ^ kHidden;
+        irq_dispatch_hook = ack_timer;
+        KernelThread* t = thr_create(nullptr, spins_holding_the_handle, 0);
+        KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+        thr_set_priority(t, 5);
+        thr_set_priority(thr_current(), 5);
+        g_timer_on = true;
+        kt::start_test_timer(timer_period);
+        while (!g_spinning)
+            thr_yield();
+        thr_yield(); // back here only when the timer preempted the spinner
+        // The spinner stays switched away inside that interrupt while this thread runs.
+        thr_set_priority(thr_current(), 6);
+        g_timer_on = false;
+        ArmContext ctx = {t->jmpbuf[JB_SP]};
+        const ArmTrapFrame* frame = arm_context_trap_frame(&ctx);
+        KCHECK(frame && arm_frame_reg(frame, 4) == handle);
+        g_frame_from = reinterpret_cast<uptr>(frame);
+        g_frame_to = t->irq_stack_top;
+        KCHECK(g_frame_from < g_frame_to && g_frame_to - g_frame_from < 16384);
+
+        dump_to_test_device();
+        g_watched_line = root_line("NATIVE_FRAME:", handle);
+        gc_dumpHeap(0);
+        KCHECK(g_spinner_released);
+        KCHECK(g_dump.find(g_watched_line) != std::string::npos);
+        KCHECK(gc_isValidHandle(handle) && word_ptr<ObjHandle>(handle)->data);
+        sem_signal(g_spinner_end);
+        KCHECK(thr_join(t) == 0);
+    };
+    sim::testing::RunOptions wall;
+    wall.virtual_time = false;
+    wall.timeout_s = 60;
+    sim::testing::RunResult r = sim::testing::run_kernel(
+        [] {
+            vmtest::boot_vm();
+            body();
+            return 0;
+        },
+        wall);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// More roots on a running thread's stack than a dump holds while interrupts are masked: each is
+// printed once and each object stays.
+constexpr u32 kManyRoots = 1300;
+u32 g_hidden_roots[kManyRoots];
+Semaphore* g_roots_release;
+
+u32 holds_many_handles(u32) {
+    volatile u32 keep[kManyRoots];
+    for (u32 i = 0; i < kManyRoots; i++) {
+        keep[i] = ptr_word(gc_newArray(kTypeByte, 1));
+        g_hidden_roots[i] = keep[i] ^ kHidden;
+    }
+    while (sem_wait(g_roots_release) == ERR_INTERRUPTED) {
+    }
+    for (u32 i = 0; i < kManyRoots; i++)
+        if (keep[i] != (g_hidden_roots[i] ^ kHidden)) return 1;
+    return 0;
+}
+
+TEST(CollectorThreadScan, ADumpPrintsEveryRootOfARunningThreadOnce) {
+    run([] {
+        g_roots_release = sem_create();
+        KernelThread* t = thr_create(nullptr, holds_many_handles, 0);
+        KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+        thr_set_priority(t, 11);
+        thr_yield(); // t allocates and blocks
+        dump_to_test_device();
+        gc_dumpHeap(0);
+        u32 missing = 0, repeated = 0;
+        for (u32 i = 0; i < kManyRoots; i++) {
+            u32 h = g_hidden_roots[i] ^ kHidden;
+            std::string line = root_line("NATIVE_FRAME:", h);
+            size_t at = g_dump.find(line);
+            if (at == std::string::npos) missing++;
+            else if (g_dump.find(line, at + 1) != std::string::npos) repeated++;
+            KCHECK(gc_isValidHandle(h) && word_ptr<ObjHandle>(h)->data);
+        }
+        KCHECK(missing == 0 && repeated == 0);
+        gc_collectGarbage(0);
+        sem_signal(g_roots_release);
+        KCHECK(thr_join(t) == 0);
     });
 }
 

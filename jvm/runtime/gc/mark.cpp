@@ -3,6 +3,11 @@
 // walk of the handle space in address order traces every marked object. A child found below the
 // walk's position is traced at once, by recursion up to a depth of 10 and then through a work
 // list of 100 nodes; when no node is free the walk is repeated.
+//
+// Only the virtual machine's group is stopped while the collector marks; every other thread runs
+// on. Those threads are read with interrupts masked, so that none of them runs (and leaves the trap
+// frame or the stack words being read) while its context is read. A heap dump prints its roots;
+// printing may block, so the roots found under the mask are held and printed once it is lifted.
 #include <initializer_list>
 
 #include "jvm/runtime/classresolver.h"
@@ -40,6 +45,18 @@ bool overflow;
 // Handles below it were passed by the walk: a child marked there is traced at once.
 u32 scan_position;
 u32 discovered_end;
+
+// Roots marked while interrupts are masked during a heap dump, printed once they are unmasked.
+// When the list is full no further root is marked: the pass is repeated from the start after the
+// list was printed, and finds only what is not marked yet.
+struct HeldRoot {
+    u32 handle;
+    GcKind kind;
+};
+constexpr u32 kHeldRoots = 512;
+HeldRoot held_roots[kHeldRoots];
+u32 held_count;
+bool holding_roots, held_full;
 
 bool bound(u32 word) {
     return gc_isHandleAddress(word) && word_ptr<ObjHandle>(word)->data;
@@ -247,7 +264,9 @@ void mark_thread(KernelThread* t) {
         mark_suspended_stack(t, top);
 }
 
-void mark_group(ThreadGroup* g, bool process) {
+// The groups of the tree below g, with their threads. A stopped group's subtree (the virtual
+// machine's, process groups) is left out when skip_stopped is set.
+void mark_group(ThreadGroup* g, bool process, bool skip_stopped) {
     u32 saved = group_record_open(g);
     if (process) {
         u32* words = jproc_words(g);
@@ -262,7 +281,8 @@ void mark_group(ThreadGroup* g, bool process) {
     group_record_close(saved);
     for (u32 c = first_child; c;) {
         auto* child_group = word_ptr<ThreadGroup>(c);
-        mark_group(child_group, process || child_group == vm_group);
+        if (!skip_stopped || child_group != vm_group)
+            mark_group(child_group, process || child_group == vm_group, skip_stopped);
         u32 s = group_record_open(child_group);
         c = child_group->next_sibling;
         group_record_close(s);
@@ -296,6 +316,16 @@ void gc_beginMarking(bool) {
 void gc_markRoot(u32 word, GcKind kind) {
     if (!bound(word)) return;
     auto* h = word_ptr<ObjHandle>(word);
+    if (holding_roots) {
+        if (gc_isMarked(h)) return;
+        if (held_count == kHeldRoots) {
+            held_full = true;
+            return;
+        }
+        gc_setMark(h);
+        held_roots[held_count++] = {word, kind};
+        return;
+    }
     if (gc_setMark(h)) return;
     if (gc_dumping) gc_dumpLine(kind, word, 0);
     if (word < scan_position) {
@@ -345,7 +375,25 @@ void gc_completeMarking() {
 }
 
 void gc_markThreadGroups() {
-    mark_group(&group_init_record, vm_group == &group_init_record);
+    // The stopped threads first, as they are.
+    if (vm_group) mark_group(vm_group, true, false);
+    // Every other group, in one pass with interrupts masked; a dump repeats the pass while its
+    // list of held roots ran full.
+    if (vm_group != &group_init_record) {
+        do {
+            held_count = 0;
+            held_full = false;
+            holding_roots = gc_dumping;
+            u32 psr = arm_irq_save();
+            mark_group(&group_init_record, false, true);
+            arm_irq_restore(psr);
+            holding_roots = false;
+            for (u32 i = 0; i < held_count; i++) {
+                gc_dumpLine(held_roots[i].kind, held_roots[i].handle, 0);
+                held_roots[i].handle = 0; // the image's data is a root of the next collection
+            }
+        } while (held_full);
+    }
     // The running thread last (also when it is in no group's list, as the exit context).
     if (thr_current()) mark_thread(thr_current());
     if (NativeFrame* globals = jni_globalRefFrame())
