@@ -63,7 +63,7 @@ void serve(void* arg) {
 
 void accept_loop(void*) {
     for (;;) {
-        int fd = accept(g_listen, nullptr, nullptr);
+        int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
         start_device_thread(serve, reinterpret_cast<void*>(intptr_t(fd)), "control client");
     }

@@ -201,9 +201,14 @@ int usb_host_bulk_out(unsigned ep, const uint8_t* data, unsigned len, bool zlp) 
 
 int usb_host_enumerate(std::string* report) {
     usb_bus_reset();
-    usleep(150 * 1000); // the device settles after a reset
+    // The device takes the reset in its own time: its first descriptor is asked for again
+    // until it answers (a reset recovery of up to a second).
     std::vector<uint8_t> d;
-    int r = usb_host_control(0x80, 6, 0x0100, 0, 64, &d);
+    int r = -1;
+    for (int attempt = 0; attempt < 100 && r; attempt++) {
+        usleep(10 * 1000);
+        r = usb_host_control(0x80, 6, 0x0100, 0, 64, &d);
+    }
     if (r) return r;
     std::vector<uint8_t> none;
     r = usb_host_control(0x00, 5, 1, 0, 0, &none);

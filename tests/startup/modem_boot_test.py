@@ -3,8 +3,9 @@
 and zipped: the modem reaches state 6 and takes its audio profiles; the AT-command console,
 which the start-up runs, answers ATE0 and AT+CREG? on the pty of the USB ACM port that the
 control socket hands out, through the handset's own console and port code. The image restarts
-each time the class library's Init.main returns and the pty stays across those restarts; a
-command that a restart cut off is typed again."""
+each time the class library's Init.main returns; this test's flash image carries a class library
+whose Init.main stays twenty seconds, so that a boot lasts long enough for the conversation. The
+pty stays across the restarts: after one, the next boot's console answers on it."""
 import os
 import select
 import shutil
@@ -14,14 +15,14 @@ import sys
 import tempfile
 import time
 
-ROOT, BUILD = sys.argv[1], sys.argv[2]
+ROOT, BUILD, HELD_VPK = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
 def ask(sock_path, line):
     """One control-socket command; None while no boot listens (between two boots)."""
     try:
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        s.settimeout(5)
+        s.settimeout(15)
         s.connect(sock_path)
         s.sendall((line + "\n").encode())
         answer = b""
@@ -118,9 +119,11 @@ def boot(work, firmware_zip):
     nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
     shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
     shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
+    nandimg = os.path.join(BUILD, "bin", "nandimg")
+    subprocess.check_call([nandimg, "put", nand, "0", "/jre/lib/ext/rt.vpk", HELD_VPK])
     if firmware_zip:
-        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                               "/gsm/gsm.raw", os.path.join(BUILD, "images", "modem", "gsm.zip")])
+        subprocess.check_call([nandimg, "put", nand, "0", "/gsm/gsm.raw",
+                               os.path.join(BUILD, "images", "modem", "gsm.zip")])
     sock = os.path.join(work, "control.sock")
     log = open(os.path.join(work, "log"), "wb")
     p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
@@ -155,7 +158,7 @@ def main():
                 # The same pty after the next restart: the host end went over to that boot.
                 logpath = os.path.join(work, "log")
                 boots = banners(logpath)
-                if not poll(lambda: banners(logpath) > boots, 300):
+                if not poll(lambda: banners(logpath) > boots, 600):
                     failures.append("raw: the image did not restart")
                 elif not answered(pty):
                     failures.append(f"raw: no answer after a restart: {pty.seen[-400:]!r}")
