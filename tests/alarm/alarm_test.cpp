@@ -36,15 +36,6 @@ namespace {
 constexpr u32 kMidnight = 1577836800; // 2020-01-01 00:00:00, a day's start
 constexpr u32 kHour = 3600, kMinute = 60, kDay = 86400;
 
-Picture make(int w, int h, unsigned seed) {
-    std::string dir = archive_files::temp_dir();
-    std::string path = dir + "/p.jpg";
-    EXPECT_TRUE(archive_files::run_in(dir, std::string(SPLASHGEN) + " picture " +
-                                               std::to_string(w) + " " + std::to_string(h) + " " +
-                                               std::to_string(seed) + " " + path));
-    return decoded(path, dir);
-}
-
 // Whether the screen holds the picture with its top-left corner at (left, top).
 bool shows(const Picture& p, int left, int top) {
     std::vector<u16> px;
@@ -265,8 +256,8 @@ bool await_screen_end(u32 seconds) {
 }
 
 struct Pictures {
-    Picture bg = make(176, 220, 1), late = make(176, 220, 2), s0 = make(20, 10, 3),
-            s1 = make(20, 12, 4), splash;
+    Picture bg = generated_picture(176, 220, 1), late = generated_picture(176, 220, 2),
+            s0 = generated_picture(20, 10, 3), s1 = generated_picture(20, 12, 4), splash;
     Pictures() { splash = decoded(SPLASH_JPEG, archive_files::temp_dir()); }
     std::vector<std::pair<std::string, std::string>> files(bool with_sound) const {
         std::vector<std::pair<std::string, std::string>> f = {

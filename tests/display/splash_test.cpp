@@ -27,15 +27,6 @@ using archive_files::Bytes;
 
 namespace {
 
-Picture make(int w, int h, unsigned seed) {
-    std::string dir = archive_files::temp_dir();
-    std::string path = dir + "/p.jpg";
-    EXPECT_TRUE(archive_files::run_in(dir, std::string(SPLASHGEN) + " picture " +
-                                               std::to_string(w) + " " + std::to_string(h) + " " +
-                                               std::to_string(seed) + " " + path));
-    return decoded(path, dir);
-}
-
 void wait_ms(u32 ms) {
     sleep_ticks(u64(ms) * 6500);
 }
@@ -80,7 +71,7 @@ TEST(Jpeg, DecodesLikeAnIndependentDecoder) {
     } cases[] = {{1, 1, 5, 6, 5}, {17, 9, 5, 6, 5}, {64, 48, 5, 6, 5}, {64, 48, 3, 3, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        Picture p = make(c.w, c.h, 7);
+        Picture p = generated_picture(c.w, c.h, 7);
         RunResult r = run_kernel([&] {
             kt::boot();
             u8* data = kernel_copy(p.jpeg);
@@ -104,7 +95,7 @@ TEST(Jpeg, DecodesLikeAnIndependentDecoder) {
 // Damaged pictures fail as decodes (never a crash, a hang or a picture), and the decoder
 // works again afterwards.
 TEST(Jpeg, DamagedPicturesFail) {
-    Picture p = make(64, 48, 3);
+    Picture p = generated_picture(64, 48, 3);
     std::string whole = p.jpeg;
     size_t sof = whole.find("\xFF\xC0", 2);
     ASSERT_NE(sof, std::string::npos);
@@ -142,7 +133,7 @@ TEST(Jpeg, DamagedPicturesFail) {
 // A picture centred at a point, clamped at the top-left; one larger than the screen; the
 // built-in splash centred; a damaged picture logged and not drawn.
 TEST(Splash, PicturesArePlacedOnTheConsoleSurface) {
-    Picture small = make(40, 30, 1), large = make(300, 260, 2);
+    Picture small = generated_picture(40, 30, 1), large = generated_picture(300, 260, 2);
     std::string dir = archive_files::temp_dir();
     Picture splash = decoded(SPLASH_JPEG, dir);
     RunResult r = run_kernel([&] {
@@ -185,7 +176,7 @@ u32 ms_since(u64 mark) {
 // Two entries: the first centred at once, the second at (10, 20) half a second after the start;
 // the last name ends the file without a line end.
 TEST(BootSequence, PlaysEntriesAtTheirTimes) {
-    Picture a = make(60, 40, 11), b = make(30, 20, 12);
+    Picture a = generated_picture(60, 40, 11), b = generated_picture(30, 20, 12);
     ffstest::ScratchImage img;
     RunResult r = run_kernel([&] {
         start_console();
@@ -216,7 +207,7 @@ TEST(BootSequence, PlaysEntriesAtTheirTimes) {
 // and octal numbers are read as strtol reads them, an entry already due is shown at once, and
 // the first screen update ends a sequence asleep before an absurdly late entry.
 TEST(BootSequence, BadEntriesAndTheFirstScreenUpdate) {
-    Picture c = make(20, 20, 13), d = make(24, 24, 14);
+    Picture c = generated_picture(20, 20, 13), d = generated_picture(24, 24, 14);
     std::string cut = c.jpeg.substr(0, c.jpeg.size() / 2);
     ffstest::ScratchImage img;
     RunResult r = run_kernel([&] {

@@ -37,3 +37,13 @@ inline Picture decoded(const std::string& jpeg_path, const std::string& dir) {
     EXPECT_EQ(p.rgb.size(), size_t(p.w) * p.h * 3);
     return p;
 }
+
+// A w x h test picture of splashgen's (the seed picks its pattern), with its decoded pixels.
+inline Picture generated_picture(int w, int h, unsigned seed) {
+    std::string dir = archive_files::temp_dir();
+    std::string path = dir + "/p.jpg";
+    EXPECT_TRUE(archive_files::run_in(dir, std::string(SPLASHGEN) + " picture " +
+                                               std::to_string(w) + " " + std::to_string(h) + " " +
+                                               std::to_string(seed) + " " + path));
+    return decoded(path, dir);
+}
