@@ -20,3 +20,7 @@ bench_write() {
   local IFS=,
   printf '{"context": {"executable": "%s"}, "benchmarks": [%s]}\n' "$0" "${bench_records[*]}" >"$bench_out"
 }
+# bench_calc EXPR: the value of an arithmetic expression (awk's, with log, exp and the ternary).
+bench_calc() {
+  awk "BEGIN { printf \"%.9f\", $1 }"
+}

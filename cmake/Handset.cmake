@@ -199,6 +199,20 @@ function(handset_bench_test name)
   add_test(NAME bench.${name} COMMAND ${A_COMMAND})
   set_tests_properties(bench.${name} PROPERTIES TIMEOUT 600 LABELS bench
       ENVIRONMENT HANDSET_BENCH_QUICK=1)
+  handset_timed_tests(bench.${name})
+endfunction()
+
+# handset_boot_tests(TESTS...): tests that boot an image and wait for what its screen, console or
+# control socket shows. Each holds the handset lock and two processors, so that `ctest -j` never
+# runs two of them against each other and on two cores nothing else runs beside one.
+function(handset_boot_tests)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK handset PROCESSORS 2)
+endfunction()
+
+# handset_timed_tests(TESTS...): tests that boot an image briefly or measure time: they hold the
+# handset lock, so no two of them run at once.
+function(handset_timed_tests)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK handset)
 endfunction()
 
 # handset_natives(files...): native methods of the class library (native/), added to the native

@@ -17,11 +17,11 @@ elapsed() {
     start=$(now)
     "$@" > /dev/null 2>&1 || { echo "bench_gc_java: $* failed" >&2; exit 1; }
     end=$(now)
-    echo "$end - $start" | bc -l
+    bench_calc "$end - $start"
 }
 start_up=$(elapsed "${java[@]}" GcWork hello)
 alloc=$(elapsed "${java[@]}" GcWork alloc "$allocations")
-alloc=$(echo "r = $alloc - $start_up; if (r < 0.001) r = 0.001; r" | bc -l)
+alloc=$(bench_calc "($alloc - $start_up < 0.001) ? 0.001 : $alloc - $start_up")
 printf 'allocation-heavy program: %.3f s\n' "$alloc"
 bench_record BM_JavaAllocHeavy "$(printf '%.6f' "$alloc")"
 for live in 10000 100000; do
@@ -29,7 +29,7 @@ for live in 10000 100000; do
     pause=$("${java[@]}" -Xlog:gc GcWork pause "$live" $((collections + 1)) |
         sed -n 's/.*Pause Full (System.gc()).* \([0-9.]*\)ms$/\1/p' | tail -n +2 |
         awk '{ s += $1; n++ } END { if (n) printf "%.9f", s / n / 1000; else print "0" }')
-    printf 'pause with %6d live: %.3f ms\n' "$live" "$(echo "$pause * 1000" | bc -l)"
+    printf 'pause with %6d live: %.3f ms\n' "$live" "$(bench_calc "$pause * 1000")"
     bench_record "BM_JavaGcPause/$live" "$pause"
 done
 bench_write

@@ -18,8 +18,8 @@ elapsed() { # command... : the best of the runs' wall times, in seconds
         start=$(now)
         "$@" > /dev/null 2>&1 || { echo "bench_jvm: $* failed" >&2; exit 1; }
         end=$(now)
-        t=$(echo "$end - $start" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+        t=$(bench_calc "$end - $start")
+        if [ -z "$best" ] || [ "$(bench_calc "$t < $best")" != 0.000000000 ]; then best=$t; fi
     done
     echo "$best"
 }
@@ -32,17 +32,17 @@ logsum=0 logj=0 logv=0 count=0
 for w in $workloads; do
     tj=$(elapsed "$jrun" -cp "$classes" Work "$w")
     tv=$(elapsed java -Xint -cp "$classes" Work "$w")
-    rj=$(echo "r = $tj - $jrun_start; if (r < 0.001) r = 0.001; r" | bc -l)
-    rv=$(echo "r = $tv - $java_start; if (r < 0.001) r = 0.001; r" | bc -l)
-    ratio=$(echo "$rj / $rv" | bc -l)
+    rj=$(bench_calc "($tj - $jrun_start < 0.001) ? 0.001 : $tj - $jrun_start")
+    rv=$(bench_calc "($tv - $java_start < 0.001) ? 0.001 : $tv - $java_start")
+    ratio=$(bench_calc "$rj / $rv")
     printf '%-10s jrun %7.3f s  java -Xint %7.3f s  ratio %6.2f\n' "$w" "$rj" "$rv" "$ratio"
-    logsum=$(echo "$logsum + l($ratio)" | bc -l)
-    logj=$(echo "$logj + l($rj)" | bc -l)
-    logv=$(echo "$logv + l($rv)" | bc -l)
+    logsum=$(bench_calc "$logsum + log($ratio)")
+    logj=$(bench_calc "$logj + log($rj)")
+    logv=$(bench_calc "$logv + log($rv)")
     count=$((count + 1))
 done
-printf 'geometric mean ratio: %.2f\n' "$(echo "e($logsum / $count)" | bc -l)"
+printf 'geometric mean ratio: %.2f\n' "$(bench_calc "exp($logsum / $count)")"
 # The geometric means of the workloads' times, whose ratio is the mean ratio above.
-bench_record BM_JrunWorkloads "$(printf '%.6f' "$(echo "e($logj / $count)" | bc -l)")"
-bench_record BM_JavaWorkloads "$(printf '%.6f' "$(echo "e($logv / $count)" | bc -l)")"
+bench_record BM_JrunWorkloads "$(bench_calc "exp($logj / $count)")"
+bench_record BM_JavaWorkloads "$(bench_calc "exp($logv / $count)")"
 bench_write

@@ -13,6 +13,11 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 nandimg=$BUILD/bin/nandimg
 export HANDSET_CONTROL=$work/control.sock
 started="Init: the Java side is running"
+source "$ROOT/tests/support/await.sh"
+alarm_shown() {
+  "$ROOT/handset" screenshot "$work/screen.png" >/dev/null 2>&1 &&
+     python3 "$HERE/screen_is.py" "$work/screen.png" "$work/bg.ppm" 100 >"$work/diff"
+}
 
 "$BUILD/bin/splashgen" picture 176 220 5 "$work/bg.jpg"
 "$BUILD/bin/splashgen" decode "$work/bg.jpg" "$work/bg.ppm"
@@ -34,22 +39,17 @@ boot_to_alarm() {
   "$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --alarm-start --limit 280 \
       >"$work/log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 900); do
-    if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null 2>&1 &&
-       python3 "$HERE/screen_is.py" "$work/screen.png" "$work/bg.ppm" 100 >"$work/diff"; then
-      if grep -q "$started" "$work/log"; then echo "FAIL: Java started under the alarm screen"; exit 1; fi
-      return 0
-    fi
-    sleep 0.2
-  done
+  if await 180 alarm_shown; then
+    if grep -q "$started" "$work/log"; then echo "FAIL: Java started under the alarm screen"; exit 1; fi
+    return 0
+  fi
   echo "FAIL: the alarm's picture never showed"; cat "$work/diff"; tail -40 "$work/log"; exit 1
 }
 
 # The start key: the start-up goes on to Java; the file keeps the alarm as it was.
 boot_to_alarm
 [ "$("$ROOT/handset" key 0xE0AF)" = ok ] || { echo "FAIL: key"; exit 1; }
-for _ in $(seq 1 900); do grep -q "$started" "$work/log" && break; sleep 0.2; done
-grep -q "$started" "$work/log" || { echo "FAIL: no start after the start key"; tail -40 "$work/log"; exit 1; }
+await 180 grep -q "$started" "$work/log" || { echo "FAIL: no start after the start key"; tail -40 "$work/log"; exit 1; }
 kill "$pid"; wait "$pid" 2>/dev/null || true; pid=
 "$nandimg" get "$work/nand.img" 1 /veltra/alarmClock/alarmClock.dat "$work/after"
 cmp -s "$work/after" "$work/alarmClock.dat" || { echo "FAIL: the file changed"; cat "$work/after"; exit 1; }

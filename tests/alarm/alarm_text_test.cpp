@@ -153,3 +153,23 @@ TEST(AlarmText, BaseNames) {
     for (const Case& c : cases)
         EXPECT_STREQ(alarm_path_basename(c.path), c.base) << c.path;
 }
+
+// A carriage return is never part of a value: one inside a name, one left last by the cut to 255
+// characters, or a picture name of only a CR read the same as without it, and what is written
+// from them reads back to the same record.
+TEST(AlarmText, CarriageReturnsInValues) {
+    std::string cut(254, 'a');
+    auto r = parse("WHEN=0000\nACTION=" + cut + "\ryy\nSOUND=r\ring.wav\nSNOOZEIMAGES=s,\r,t\r\r\n"
+                   "BACKGROUND=b.jpg\nOVERDUEIMAGE=o.jpg\r\r\n");
+    EXPECT_EQ(field(*r, kAlarmAction), cut + "y");
+    EXPECT_EQ(field(*r, kAlarmSound), "/veltra/alarmClock/ring.wav");
+    ASSERT_EQ(r->pictures, 3u);
+    EXPECT_EQ(field(*r, kAlarmSnoozeFirst + kAlarmFieldBytes * 2), "/veltra/alarmClock/t");
+    std::string once = format(*r);
+    EXPECT_EQ(once.find('\r'), std::string::npos) << once;
+    auto again = parse(once);
+    EXPECT_EQ(format(*again), once);
+    // A field set elsewhere with a CR in it is written without it.
+    strcpy(alarm_field(again.get(), kAlarmMimeType), "audio/\rwav");
+    EXPECT_NE(format(*again).find("MIMETYPE=audio/wav\n"), std::string::npos);
+}

@@ -21,22 +21,27 @@ model() {
   python3 "$HERE/boot_screen_model.py" "$work/screen.png" "$ROOT/ruda/grl/surface/font_data.cpp" \
       "$work/splash.ppm" "$@"
 }
+source "$ROOT/tests/support/await.sh"
+screen_shows() {
+  "$ROOT/handset" screenshot "$work/screen.png" >/dev/null 2>&1 && model "$@" >"$work/diff"
+}
 # Waits until the screen matches the model for the given lines.
 await_screen() {
-  for _ in $(seq 1 600); do
-    if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null 2>&1 && model "$@" >"$work/diff"; then
-      return 0
-    fi
-    sleep 0.2
-  done
+  await 60 screen_shows "$@" && return 0
   echo "FAIL: the screen never showed the splash with: $*"
   cat "$work/diff"
   tail -40 "$work/log"
   return 1
 }
+# The card-detect thread has found the card and begun to read it (the card model counts the blocks
+# the handset read): it announced the card, so its removal is announced too.
+card_read() {
+  case "$("$ROOT/handset" control sd status 2>/dev/null)" in "ok present "*" reads "[1-9]*) ;; *) return 1 ;; esac
+}
 # The splash, once the start-up has joined its thread (the first line aside).
-for _ in $(seq 1 600); do grep -q "ffs_mountall" "$work/log" && break; sleep 0.2; done
+await 120 grep -q "ffs_mountall" "$work/log" || { echo "FAIL: no start-up"; tail -40 "$work/log"; exit 1; }
 await_screen "*"
+await 60 card_read || { echo "FAIL: the handset never read the card"; tail -40 "$work/log"; exit 1; }
 [ "$("$ROOT/handset" control sd remove)" = ok ] || { echo "FAIL: sd remove"; exit 1; }
 await_screen "*" "SD: card removed"
 [ "$("$ROOT/handset" control sd insert "$work/sd.img")" = ok ] || { echo "FAIL: sd insert"; exit 1; }

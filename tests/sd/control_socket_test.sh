@@ -14,29 +14,21 @@ export HANDSET_CONTROL=$work/control.sock
 "$BUILD/bin/jcrvl" --nand "$work/nand.img" --sd "$work/sd.img" --limit 280 >"$work/log" 2>&1 &
 pid=$!
 ask() { "$ROOT/handset" control "$@"; }
-for _ in $(seq 1 600); do [ -S "$HANDSET_CONTROL" ] && break; sleep 0.1; done
+source "$ROOT/tests/support/await.sh"
+card_in_use() { answer=$(ask sd status 2>/dev/null || true); case "$answer" in "ok present state 4"*) ;; *) return 1 ;; esac; }
 answer=
-for _ in $(seq 1 600); do
-  answer=$(ask sd status 2>/dev/null || true)
-  case "$answer" in "ok present state 4"*) break ;; esac
-  sleep 0.1
-done
-case "$answer" in "ok present state 4"*) ;; *) echo "FAIL: card not in use: $answer"; cat "$work/log"; exit 1 ;; esac
+await 120 card_in_use || { echo "FAIL: card not in use: $answer"; cat "$work/log"; exit 1; }
 [ "$(ask sd remove)" = ok ] || { echo "FAIL: remove"; exit 1; }
 case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: card still present"; tail -20 "$work/log"; exit 1 ;; esac
 if ask sd fly >/dev/null; then echo "FAIL: an unknown verb was accepted"; exit 1; fi
 # The card-detect thread prints on the LCD console: its removal line is on the screen's second row.
 "$BUILD/bin/splashgen" decode "$BUILD/ruda/grl/splash/splash.jpg" "$work/splash.ppm"
-shown=
-for _ in $(seq 1 300); do
-  if "$ROOT/handset" screenshot "$work/screen.png" >/dev/null &&
+removal_shown() {
+  "$ROOT/handset" screenshot "$work/screen.png" >/dev/null &&
      python3 "$ROOT/tests/display/boot_screen_model.py" "$work/screen.png" \
-         "$ROOT/ruda/grl/surface/font_data.cpp" "$work/splash.ppm" "*" "SD: card removed" >"$work/diff"; then
-    shown=1; break
-  fi
-  sleep 0.2
-done
-[ -n "$shown" ] || { echo "FAIL: no removal line on the LCD"; cat "$work/diff"; exit 1; }
+         "$ROOT/ruda/grl/surface/font_data.cpp" "$work/splash.ppm" "*" "SD: card removed" >"$work/diff"
+}
+await 60 removal_shown || { echo "FAIL: no removal line on the LCD"; cat "$work/diff"; exit 1; }
 case "$(ask sd status)" in "ok absent"*) ;; *) echo "FAIL: the card came back"; tail -20 "$work/log"; exit 1 ;; esac
 boots=$(grep -c "^control socket: " "$work/log" || true)
 [ "$boots" = 1 ] || { echo "FAIL: the handset started $boots times"; exit 1; }

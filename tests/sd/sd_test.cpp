@@ -165,10 +165,18 @@ TEST_F(SdTest, MultiMediaCardsAndCardsThatNeverGetReady) {
         KCHECK(fat_volume_at(0) == nullptr);
         KCHECK(sd_card.device == nullptr && sd_card.block.read == nullptr);
         KCHECK(!(sd_card.flags & kSdHostPowered));
+        // The card whose mount failed is taken out: its removal is reported too.
+        sim::sd_remove();
+        wait_ms(500);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("SD: SD card not responding to ACMD41"), std::string::npos) << r.output;
+    // Every insertion is followed by its removal, in turn.
+    std::string events;
+    for (size_t at = 0; (at = r.output.find("SD: card ", at)) != std::string::npos; at++)
+        events += r.output.compare(at, 16, "SD: card removed") == 0 ? 'R' : 'I';
+    EXPECT_EQ(events, "IRIR") << r.output;
 }
 
 TEST_F(SdTest, ResumeKeepsTheVolumesOfTheSameCardAndScansAnother) {

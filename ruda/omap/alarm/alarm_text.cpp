@@ -13,13 +13,15 @@ bool key_is(const char* key, u32 key_len, const char* name) {
     return strlen(name) == key_len && memcmp(key, name, key_len) == 0;
 }
 
-// Copies at most 255 characters and a zero.
+// Copies at most 255 characters and a zero. A carriage return is line-end noise of a text edited
+// elsewhere, never part of a value: the reader strips it wherever it stands and the writer never
+// puts one out, so a field reads back as it was written.
 void set_text(char* field, const char* prefix, u32 prefix_len, const char* value, u32 len) {
     u32 at = 0;
     for (u32 i = 0; i < prefix_len && at < kAlarmFieldBytes - 1; i++)
         field[at++] = prefix[i];
     for (u32 i = 0; i < len && at < kAlarmFieldBytes - 1; i++)
-        field[at++] = value[i];
+        if (value[i] != '\r') field[at++] = value[i];
     field[at] = 0;
 }
 
@@ -118,8 +120,11 @@ struct Out {
     char* p;
     u32 size, len;
     void put(const char* s) {
-        for (; *s; s++, len++)
+        for (; *s; s++) {
+            if (*s == '\r') continue;
             if (len + 1 < size) p[len] = *s;
+            len++;
+        }
     }
     void num(s32 v, u32 min_digits) {
         char digits[12];

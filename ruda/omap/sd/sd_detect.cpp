@@ -21,6 +21,7 @@ constexpr s32 kDetectPriority = 17;
 
 Semaphore* slot_sem;
 bool mounted;
+bool announced; // "SD: card inserted" was printed for the card in the slot
 Device* slot_device;
 
 u32 slot_suspend(u32) {
@@ -38,6 +39,7 @@ u32 slot_power_off(u32) {
 }
 u32 slot_wake(u32) {
     mounted = false;
+    announced = false;
     return 0;
 }
 
@@ -60,16 +62,20 @@ u32 detect_thread(u32) {
             sleep_ticks(ticks_from_ms(100));
             if (!sd_card_absent()) {
                 gpio_write(kPowerGpio, 1);
-                stdio_printf("SD: card inserted\n");
+                if (!announced) stdio_printf("SD: card inserted\n");
+                announced = true;
                 sleep_ticks(ticks_from_ms(1));
                 mounted = sd_card_inserted(dev_base(DEV_7800), kMmcIrq, 0) == 0;
             }
         }
-        if (mounted && sd_card_absent()) {
+        // A card taken out while it was still being mounted (the mount then fails) is reported
+        // as removed all the same: every "inserted" is followed by its "removed".
+        if (announced && sd_card_absent()) {
             stdio_printf("SD: card removed\n");
-            sd_card_removed(&sd_card);
+            if (mounted) sd_card_removed(&sd_card);
             gpio_write(kPowerGpio, 0);
             mounted = false;
+            announced = false;
         }
         sem_wait(slot_sem);
         irq_ack(kDetectLine);
