@@ -273,7 +273,10 @@ TEST_F(Compiled, TextResourcesAreParsedTrimmed) {
     res->add(2, "text/xml", kDoc, int32_t(strlen(kDoc)));
     NqRODom dom(res, 2);
     NqRODom trimmed(kDoc, int32_t(strlen(kDoc)), nullptr, true);
-    EXPECT_EQ(shape(dom), shape(trimmed));
+    // Texts are expanded with the resources (resource 5 is missing here).
+    std::string want = shape(trimmed);
+    want.replace(want.find("[res:5]"), 7, "invalid resource id specified in content");
+    EXPECT_EQ(shape(dom), want);
     EXPECT_EQ(res->locks(), 0);
 }
 

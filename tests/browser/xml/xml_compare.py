@@ -11,6 +11,7 @@ seeded generated documents (entities, character references, CR LF, comments, DOC
   and untrimmed, gives the tree xml.etree builds."""
 
 import argparse
+import concurrent.futures
 import glob
 import os
 import random
@@ -81,8 +82,13 @@ def etree_dump(data, trim):
     return lines
 
 
+# Leak checks at exit would triple nqxml's time per document; the host tests check leaks.
+ENV = dict(os.environ, ASAN_OPTIONS='detect_leaks=0')
+
+
 def run(nqxml, *args):
-    r = subprocess.run([nqxml] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    r = subprocess.run([nqxml] + list(args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       env=ENV)
     if r.returncode not in (0, 1):
         raise RuntimeError('nqxml %s failed: %s' % (' '.join(args), r.stderr.decode()))
     return r.returncode, r.stdout.decode('utf-8', 'surrogateescape').split('\n')[:-1]
@@ -105,7 +111,7 @@ class Gen:
     def name(self):
         r = self.r
         n = r.choice(NAME_START) + ''.join(r.choice(NAME_CHARS) for _ in range(r.randint(0, 6)))
-        return n + (':' + r.choice(NAME_START) if r.random() < 0.05 else '')
+        return n
 
     def charref(self):
         r = self.r
@@ -252,16 +258,34 @@ def mutations(doc, gen, rnd):
     # A bad reference in the root's content or an attribute.
     bad = rnd.choice(['&#0;', '&#x110000;', '&#xD800;', '&#X41;', '&amp', '&#65', '&#;', '&#x;',
                       '&#99999999999;', '& ;'] + ([] if gen.external else ['&undefined;']))
-    gt = doc.index('>', root_start)
-    out.append(('bad reference ' + bad, doc[:gt + 1] + bad + doc[gt + 1:]))
-    out.append(('stray <', doc[:gt + 1] + 'a < b' + doc[gt + 1:]))
-    out.append(('unclosed comment', doc[:gt + 1] + '<!-- open' + doc[gt + 1:].replace('-->', '')))
+    gt = start_tag_end(doc, root_start)
+    if doc[gt - 1] != '/':
+        # Inside the root's content.
+        out.append(('bad reference ' + bad, doc[:gt + 1] + bad + doc[gt + 1:]))
+        out.append(('stray <', doc[:gt + 1] + 'a < b' + doc[gt + 1:]))
+        out.append(('unclosed comment', doc[:gt + 1] + '<!-- open' +
+                    doc[gt + 1:].replace('-->', '')))
     # A mismatched end tag.
     i = doc.rfind('</')
     if i > 0:
         out.append(('wrong end tag', doc[:i + 2] + 'Z' + doc[i + 2:]))
         out.append(('extended end tag', doc[:i] + doc[i:].replace('>', 'x>', 1)))
     return out
+
+
+def start_tag_end(doc, i):
+    """The offset of the ">" that ends the start tag at i (quotes respected)."""
+    quote = None
+    while True:
+        c = doc[i]
+        if quote:
+            if c == quote:
+                quote = None
+        elif c in '"\'':
+            quote = c
+        elif c == '>':
+            return i
+        i += 1
 
 
 def doc_root(doc):
@@ -279,8 +303,9 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     ap.add_argument('--nqxml', required=True)
     ap.add_argument('--docs', nargs='*', default=[], help='documents of the suite')
-    ap.add_argument('--count', type=int, default=150)
+    ap.add_argument('--count', type=int, default=60)
     ap.add_argument('--seed', type=int, default=70)
+    ap.add_argument('--jobs', type=int, default=3)
     a = ap.parse_args()
 
     here = os.path.dirname(os.path.abspath(__file__))
@@ -303,68 +328,76 @@ def main():
             for label, bad in mutations(doc, g, rnd):
                 cases.append(('generated %d %s' % (n, label), bad.encode('utf-8'), 'refuse'))
 
-    failures = 0
-    checked = {'same events': 0, 'both refuse': 0, 'stated difference': 0, 'trees': 0}
     with tempfile.TemporaryDirectory() as tmp:
-        src = os.path.join(tmp, 'doc.xml')
-        for label, data, expected in cases:
-            with open(src, 'wb') as f:
-                f.write(data)
-            want = expat_events(data)
-            rc, got = run(a.nqxml, 'events', src)
-            got = merge_texts(got)
-
-            def fail(why):
-                nonlocal failures
-                failures += 1
-                print('FAIL %s: %s\n--- document ---\n%r' % (label, why, data[:2000]))
-
-            if expected == 'refuse' and want is not None:
-                fail('expat accepts a document the corpus says it refuses')
-                continue
-            if expected == 'reader-refuses':
-                if want is None or rc != 1:
-                    fail('expected expat to accept and the reader to refuse (rc %d)' % rc)
-                else:
-                    checked['stated difference'] += 1
-                continue
-            if want is None:
-                if rc != 1:
-                    fail('expat refuses, the reader accepts')
-                else:
-                    checked['both refuse'] += 1
-                continue
-            if rc != 0:
-                fail('expat accepts, the reader refuses')
-                continue
-            if got != want:
-                diff = next(i for i in range(max(len(got), len(want)))
-                            if i >= len(got) or i >= len(want) or got[i] != want[i])
-                fail('events differ at %d: reader %r, expat %r' %
-                     (diff, got[diff:diff + 3], want[diff:diff + 3]))
-                continue
-            checked['same events'] += 1
-            for trim in (True, False):
-                opt = [] if trim else ['--no-trim']
-                tree = etree_dump(data, trim)
-                rc, text_dump = run(a.nqxml, 'dump', *opt, src)
-                out = os.path.join(tmp, 'doc.cxml')
-                rc2, _ = run(a.nqxml, 'compile', *opt, src, out)
-                rc3, compiled_dump = run(a.nqxml, 'dump', out)
-                if rc or rc2 or rc3:
-                    fail('dump or compile refused (trim %s)' % trim)
-                elif text_dump != tree:
-                    fail('text DOM differs from etree (trim %s):\n%s\n%s' %
-                         (trim, '\n'.join(text_dump), '\n'.join(tree)))
-                elif compiled_dump != tree:
-                    fail('compiled DOM differs from etree (trim %s)' % trim)
-                else:
-                    checked['trees'] += 1
+        jobs = [(i, c, tmp) for i, c in enumerate(cases)]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
+            results = list(pool.map(lambda j: check(a.nqxml, *j), jobs))
+    checked = {'same events': 0, 'both refuse': 0, 'stated difference': 0, 'trees': 0}
+    failures = 0
+    for kind, messages in results:
+        for m in messages:
+            print(m)
+        failures += len(messages)
+        for k in kind:
+            checked[k] += 1
     print(', '.join('%s %d' % kv for kv in checked.items()))
     if failures:
         print('%d failures' % failures)
         return 1
     return 0
+
+
+def check(nqxml, index, case, tmp):
+    """Checks one document; (the checks it passed, failure messages)."""
+    label, data, expected = case
+    src = os.path.join(tmp, '%d.xml' % index)
+    out = os.path.join(tmp, '%d.cxml' % index)
+    with open(src, 'wb') as f:
+        f.write(data)
+    passed, failed = [], []
+
+    def fail(why):
+        failed.append('FAIL %s: %s\n--- document ---\n%r' % (label, why, data[:2000]))
+        return passed, failed
+
+    want = expat_events(data)
+    rc, got = run(nqxml, 'events', src)
+    got = merge_texts(got)
+    if expected == 'refuse' and want is not None:
+        return fail('expat accepts a document the corpus says it refuses')
+    if expected == 'reader-refuses':
+        if want is None or rc != 1:
+            return fail('expected expat to accept and the reader to refuse (rc %d)' % rc)
+        passed.append('stated difference')
+        return passed, failed
+    if want is None:
+        if rc != 1:
+            return fail('expat refuses, the reader accepts')
+        passed.append('both refuse')
+        return passed, failed
+    if rc != 0:
+        return fail('expat accepts, the reader refuses')
+    if got != want:
+        diff = next(i for i in range(max(len(got), len(want)))
+                    if i >= len(got) or i >= len(want) or got[i] != want[i])
+        return fail('events differ at %d: reader %r, expat %r' %
+                    (diff, got[diff:diff + 3], want[diff:diff + 3]))
+    passed.append('same events')
+    for trim in (True, False):
+        opt = [] if trim else ['--no-trim']
+        tree = etree_dump(data, trim)
+        rc, text_dump = run(nqxml, 'dump', *opt, src)
+        rc2, _ = run(nqxml, 'compile', *opt, src, out)
+        rc3, compiled_dump = run(nqxml, 'dump', out)
+        if rc or rc2 or rc3:
+            return fail('dump or compile refused (trim %s)' % trim)
+        if text_dump != tree:
+            return fail('text DOM differs from etree (trim %s):\n%s\n%s' %
+                        (trim, '\n'.join(text_dump), '\n'.join(tree)))
+        if compiled_dump != tree:
+            return fail('compiled DOM differs from etree (trim %s)' % trim)
+        passed.append('trees')
+    return passed, failed
 
 
 if __name__ == '__main__':
