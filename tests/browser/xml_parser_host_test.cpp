@@ -103,6 +103,18 @@ TEST_F(XmlParser, Documents) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+TEST_F(XmlParser, EntityNamesMatchOnlyInFull) {
+    // A looked-up name holding a NUL and then an entry's replacement text is no match.
+    std::string doc("<!DOCTYPE a [<!ENTITY q 'xxxxxxxx'>]><a>&q\0xxxxxxxx;</a>", 56);
+    std::string log;
+    EXPECT_FALSE(parse(doc, &log));
+    EXPECT_EQ(log, "s:a|");
+    EXPECT_FALSE(parse("<a>&am;</a>", &log));
+    EXPECT_FALSE(parse("<a>&ampx;</a>", &log));
+    EXPECT_TRUE(parse("<!DOCTYPE a [<!ENTITY ab 'AB'><!ENTITY a 'A'>]><a>&a;&ab;</a>", &log));
+    EXPECT_EQ(log, "s:a|t:AAB|e:a|");
+}
+
 TEST_F(XmlParser, NestingIsBounded) {
     auto nested = [](int n) {
         std::string s;

@@ -98,8 +98,9 @@ const char* NqXMLParser::findEntity(const char* name, int32_t length, int32_t* t
     NqTArray<char*>& table = const_cast<NqTArray<char*>&>(fEntities);
     for (int32_t i = 0; i < table.count(); i++) {
         const char* e = table[i];
-        if (strncmp(e, name, size_t(length)) == 0 && e[length] == 0) {
-            const char* t = e + length + 1;
+        size_t n = strlen(e);
+        if (n == size_t(length) && memcmp(e, name, n) == 0) {
+            const char* t = e + n + 1;
             *textLength = int32_t(strlen(t));
             return t;
         }
