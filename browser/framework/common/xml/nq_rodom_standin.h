@@ -1,0 +1,59 @@
+// What the DOM and the handset description use of the suite's graphics, content, toolkit,
+// network and application modules. Until those modules exist, nq_xml_standin.cpp holds the
+// least behaviour behind their names: colour literals through the C library's colour parser,
+// no images, and handed-on handset elements that are read by nobody.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/common/nq_resources.h"
+
+class NqRODom;
+struct NqRODomNode;
+
+bool NqColorParse(const char* text, int32_t length, NqColor* color);
+
+class NqImage {
+  public:
+    static NqImage* CreateFromResource(NqResources* resources, uint16_t id);
+};
+
+class NqScrollParameters {
+  public:
+    static void Reset();
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+class NqRootView {
+  public:
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+class NqTextInputerT9 {
+  public:
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+class NqTextEditView {
+  public:
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+class NqTransition {
+  public:
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+class NqThumbnailProvider {
+  public:
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+class NqNetConfig {
+  public:
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+class NqSMS {
+  public:
+    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+};
+void NqApps_ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
+// The widget registry's soft-key commands: table nil stands for the registry's own table.
+class NqWidget {
+  public:
+    static void ParseSoftkeyCmds(void* table, NqRODom* dom, const NqRODomNode* element);
+};
