@@ -3,7 +3,7 @@
 // path, and members are read whole into heap buffers.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/errors.h"
 
 struct VrepArchive;

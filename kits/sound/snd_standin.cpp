@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/heap.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // entered and announced; their threads, ARP and the DHCP server only count their starts.
 #include <cstring>
 
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip_standin.h"
 #include "ruda/ip/netif.h"

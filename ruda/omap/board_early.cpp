@@ -1,8 +1,8 @@
 #include "ruda/omap/board_early.h"
 
-#include "ruda/arm/init_standins.h"
+#include "ruda/arm/boot/init_standins.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/dbgchan.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/omap/platform.h"

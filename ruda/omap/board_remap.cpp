@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/devregs.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/crvl_board.h"
 #include "ruda/port/battery_math.h"

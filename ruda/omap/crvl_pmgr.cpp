@@ -2,8 +2,8 @@
 #include "ruda/omap/crvl_pmgr.h"
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/board_name.h"
 #include "ruda/omap/crvl_battery.h"
 #include "ruda/omap/crvl_board.h"

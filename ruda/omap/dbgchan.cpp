@@ -4,7 +4,7 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/usb/usbdbg.h"
 
 namespace {

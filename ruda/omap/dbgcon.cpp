@@ -2,11 +2,11 @@
 // indented by the current indentation, and the channel's character device.
 #include "ruda/omap/dbgcon.h"
 
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 
-#include "ruda/arm/sem.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/dbgchan.h"
 #include "ruda/omap/usb/usbcons.h"
 #include "ruda/port/errors.h"

@@ -2,10 +2,10 @@
 // calls of a channel's owner.
 #include "ruda/omap/dma.h"
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/devregs.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The camera interface's fast DMA: a chain of descriptors, one per page-aligned chunk of a
 // picture, run on the reserved channel 0; each chunk's block interrupt (line 19) loads the next
 // descriptor inside the interrupt dispatcher.
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/camera-crvl/camif_regs.h"
 #include "ruda/omap/dma.h"
 #include "ruda/omap/irq.h"

@@ -1,6 +1,6 @@
 #include "ruda/omap/gpio.h"
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/regs.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/port/kthread.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"

@@ -2,7 +2,7 @@
 #include "ruda/omap/mdoc.h"
 
 #include "kits/flashkit/flashkit.h"
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/port/nv_cfg.h"
 #include "ruda/port/print.h"

@@ -1,15 +1,15 @@
 // The board's hooks for the flash driver kit: the device window, 16-bit transfers, the scratch
 // stack, the kit's mutex and its delays.
 #include "kits/flashkit/flashkit.h"
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/timer.h"
 
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ruda/omap/rtc.h"
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/swi.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/exceptions/swi.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/tick.h"

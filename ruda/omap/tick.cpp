@@ -2,7 +2,7 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/port/kthread.h"
 

@@ -2,8 +2,8 @@
 // runs, so that the idle policies do not switch the backlight off under it.
 #include "ruda/port/backlight_blink.h"
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/display.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/neighbours.h"

@@ -1,6 +1,6 @@
 // Reset of the handset: the modem's file system saved and the modem, audio and LCD switched off
 // (as far as a crash allows), then the software-reset bit of the ARM reset control.
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/crvl_pmgr.h"
 #include "ruda/omap/devregs.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/errors.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/neighbours.h"

@@ -2,7 +2,7 @@
 // (0-100, 100 = full power) and state locks, the system suspend walk and the wake-up modules.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/types.h"
 
 // Hooks receive the driver context given to deviceRegister.

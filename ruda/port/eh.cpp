@@ -1,8 +1,8 @@
 // Kernel exceptions: frames linked from the running thread, the last raised error per thread.
 #include "ruda/port/eh.h"
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 //     else { eh_push(&frame); ...protected code...; eh_pop(&frame); }
 #pragma once
 
-#include "ruda/arm/jmpbuf.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/port/errors.h"
 
 struct EhFrame {

@@ -10,8 +10,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/mmgr.h"
 #include "ruda/port/print.h"
 

@@ -6,7 +6,7 @@
 
 #include "ruda/omap/audio_alert.h"
 #include "ruda/port/heap.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 
 s32 sound_stream_callback(void* user, SndStreamBuffer* buffer, s32 message, SndStream*) {
     auto* sound = static_cast<KernelSound*>(user);

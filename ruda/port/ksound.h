@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kits/sound/snd.h"
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/types.h"
 
 struct Semaphore;

@@ -2,7 +2,7 @@
 // nothing is started: the caller's service is then driven directly by whoever runs the kernel.
 #pragma once
 
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 
 inline KernelThread* kernel_thread_start(ThreadEntry body, s32 priority) {
     if (!thr_current()) return nullptr;

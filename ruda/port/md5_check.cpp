@@ -3,8 +3,8 @@
 // when the system is otherwise idle and stops the system on a mismatch.
 #include "ruda/port/md5_check.h"
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/md5_digest.h"
 
 // The stored digests, written into the linked image by md5stamp. Read through volatile so that

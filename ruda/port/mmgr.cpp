@@ -1,7 +1,7 @@
 // The Java-process memory manager's decisions and messages.
 #include "ruda/port/mmgr.h"
 
-#include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/port/print.h"
 
 void (*mmgr_request_hook)(u32 code);

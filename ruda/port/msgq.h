@@ -2,8 +2,8 @@
 // semaphores. An item's first two words are its {next, previous} links.
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 
 constexpr u32 ERR_QUEUE_CLOSED = 0x801f0000u;
 

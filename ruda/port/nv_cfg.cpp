@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"

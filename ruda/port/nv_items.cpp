@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/nv_cfg.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/print.h"
 #include "ruda/port/zone.h"
 

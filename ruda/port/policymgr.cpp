@@ -7,14 +7,14 @@
 // no policy is used after the lock was dropped.
 #include "ruda/port/policymgr.h"
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/neighbours.h"
 #include "ruda/port/print.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // power_status and reports changes.
 #include "ruda/port/power_monitor.h"
 
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/crvl_battery.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/neighbours.h"

@@ -3,7 +3,7 @@
 // thread group's standard output device.
 #include "ruda/port/print.h"
 
-#include "ruda/arm/swi.h"
+#include "ruda/arm/exceptions/swi.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/port/chardev.h"
 

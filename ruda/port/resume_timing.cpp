@@ -1,7 +1,7 @@
 // Guard of the system suspend (see resume_timing.h).
 #include "ruda/port/resume_timing.h"
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/neighbours.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "ruda/port/rtc_wake.h"
 
-#include "ruda/arm/mon.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/kthread.h"

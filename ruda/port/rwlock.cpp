@@ -3,7 +3,7 @@
 // thread blocks.
 #include "ruda/port/rwlock.h"
 
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 
 namespace {
 

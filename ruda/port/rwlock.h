@@ -1,7 +1,7 @@
 // Reader-writer lock: many readers or one writer, waiting writers served before new readers.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/errors.h"
 
 struct RwLock {

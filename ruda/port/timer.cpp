@@ -1,13 +1,13 @@
 #include "ruda/port/timer.h"
 
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/jmpbuf.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/tick.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/zone.h"
 
 namespace {

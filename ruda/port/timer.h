@@ -3,7 +3,7 @@
 // request table, whose slots are claimed by atomic byte swaps, so posting never blocks.
 #pragma once
 
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/ticks_convert.h"
 

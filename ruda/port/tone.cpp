@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/heap.h"
 
 const s16 kSineTable[360] = {

@@ -2,9 +2,9 @@
 // vibrate() moves and signals.
 #include "ruda/port/vibrator.h"
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/crvl_board.h"
 #include "ruda/port/neighbours.h"
 #include "ruda/port/print.h"

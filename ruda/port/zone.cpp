@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Zones: named pools of fixed-size records that grow a page run at a time and never shrink.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/errors.h"
 
 struct AddressSpace;

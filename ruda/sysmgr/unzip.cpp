@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/lib/le.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/heap.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/idle.h"
 #include "ruda/omap/dma.h"

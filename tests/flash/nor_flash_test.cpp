@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/vmipaging.h"
+#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

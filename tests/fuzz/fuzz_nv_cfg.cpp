@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/nv_cfg.h"
 

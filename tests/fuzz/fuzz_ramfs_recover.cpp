@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"

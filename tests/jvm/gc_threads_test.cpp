@@ -6,7 +6,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/chardev.h"
 #include "ruda/port/print.h"
 #include "tests/jvm/vm_boot.h"

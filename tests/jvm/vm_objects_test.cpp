@@ -12,7 +12,7 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/util/string_verb.h"
-#include "ruda/arm/start.h"
+#include "ruda/arm/boot/start.h"
 #include "ruda/port/print.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

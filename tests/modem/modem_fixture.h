@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/idle.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"

@@ -4,8 +4,8 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/swi.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/exceptions/swi.h"
 #include "ruda/omap/irq.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"

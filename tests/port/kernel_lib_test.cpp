@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/swi.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/exceptions/swi.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/port/bheap.h"
 #include "ruda/port/console.h"

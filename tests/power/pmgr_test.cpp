@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/swi.h"
+#include "ruda/arm/exceptions/swi.h"
 #include "ruda/omap/crvl_board.h"
 #include "ruda/omap/crvl_pmgr.h"
 #include "ruda/omap/display.h"

@@ -5,7 +5,7 @@
 #include "model_devices.h"
 #include "ruda/port/neighbour_standins.h"
 #include "ruda/port/neighbours.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/port/policymgr.h"
 #include "sim/testing/harness.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
 #include "ruda/port/osevent.h"

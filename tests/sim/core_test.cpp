@@ -7,8 +7,8 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/vectors.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/exceptions/vectors.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
 

@@ -10,7 +10,7 @@
 
 #include "ruda/omap/audio_alert.h"
 #include "ruda/port/ksound.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 #include "tests/threads/kernel_fixture.h"

@@ -6,11 +6,11 @@
 #include <regex>
 #include <string>
 
-#include "ruda/arm/crash.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/vectors.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/crash/crash.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/exceptions/vectors.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/port/heap.h"
 #include "sim/testing/harness.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kernel_fixture.h"
-#include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/port/mmgr.h"
 
 using namespace sim::testing;

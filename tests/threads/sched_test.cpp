@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/eh.h"
 
 using namespace sim::testing;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/mmgr.h"
 #include "ruda/port/zone.h"
 #include "sim/testing/harness.h"

@@ -26,7 +26,7 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/chardev.h"
 #include "ruda/port/heap.h"
 #include "tests/support/archive_files.h"

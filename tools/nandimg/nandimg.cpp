@@ -17,7 +17,7 @@
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/nv_cfg.h"
 #include "ruda/port/osevent.h"
-#include "ruda/arm/memory_boot.h"
+#include "ruda/arm/boot/memory_boot.h"
 #include "sim/sim.h"
 
 extern "C" void image_entry(uint32_t r0, uint32_t r1);

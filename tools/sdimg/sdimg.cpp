@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/memory_boot.h"
+#include "ruda/arm/boot/memory_boot.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/osevent.h"

@@ -11,7 +11,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jumpbuf.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/heap.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/mon.h"
 #include "ruda/port/heap.h"
 
 namespace {

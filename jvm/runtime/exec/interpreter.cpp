@@ -21,8 +21,8 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/classes/poolresolve.h"
-#include "ruda/arm/mon.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/arm/sched/thread.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/port/errors.h"
 

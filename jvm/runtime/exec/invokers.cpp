@@ -9,7 +9,7 @@
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/natives/nativebind.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/mon.h"
 
 namespace {
 

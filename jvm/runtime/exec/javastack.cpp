@@ -7,9 +7,9 @@
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/lock.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vmem_stack.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vmem_stack.h"
 #include "ruda/port/errors.h"
 
 namespace {

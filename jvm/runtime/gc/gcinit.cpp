@@ -6,7 +6,7 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
 

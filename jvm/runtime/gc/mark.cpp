@@ -16,8 +16,8 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
 
 // The image's initialised and zero-initialised data: static words of the VM, the natives and
 // the boot stack may hold handles.

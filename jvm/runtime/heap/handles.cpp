@@ -5,9 +5,9 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/mon.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/errors.h"
 #include "ruda/port/heap.h"
 

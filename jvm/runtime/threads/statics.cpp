@@ -5,7 +5,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/heap.h"
 
 namespace {

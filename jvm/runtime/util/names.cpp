@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/heap.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and memory record, garbage collection on request, tracing switches that do nothing.
 #include "native/stub_preamble.h"
 #include "jvm/runtime/jni/vminterface.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/mmgr.h"
 
 extern "C" s64 runtime_freeMemory(ExecEnv*, JniRef) {

@@ -6,7 +6,7 @@
 #include "native/java/lang/object_monitor.h"
 #include "native/stub_preamble.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 
 namespace {
 

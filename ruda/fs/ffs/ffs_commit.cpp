@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/print.h"
 
 namespace {

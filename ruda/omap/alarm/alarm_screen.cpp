@@ -1,8 +1,8 @@
 // The alarm screen of an alarm start-up: the alarm's pictures and its sound, then a key stops
 // the alarm, snoozes it or lets the start-up go on; without a key the handset powers off again.
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/grl/splash/splash.h"

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/omap/console/lcdcon_state.h"
 #include "ruda/port/errors.h"

@@ -2,7 +2,7 @@
 // device, and the thread groups of drivers that print on it.
 #include <cstring>
 
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
 #include "ruda/omap/dbgcon.h"

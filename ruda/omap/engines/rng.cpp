@@ -1,5 +1,5 @@
 // The random-number generator: one word once it is not busy.
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/engines/engines.h"
 

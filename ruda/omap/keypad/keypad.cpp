@@ -3,10 +3,10 @@
 // swallow rules and the service combinations to the key layer.
 #include "ruda/omap/keypad/keypad.h"
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"

@@ -3,9 +3,9 @@
 // its first, so the turned panel shows it upright), suspend and resume, the viewfinder hooks.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/idle.h"
 #include "ruda/omap/lcd/lcd.h"

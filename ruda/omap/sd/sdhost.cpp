@@ -11,8 +11,8 @@
 #include "ruda/port/heap.h"
 #include "ruda/port/ticks_convert.h"
 #include "ruda/port/timer.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/vmem/vmem.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // through a bounce buffer; the card-detect thread "sd_detect" and the slot device "SD Slot".
 #pragma once
 
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/errors.h"
 
 enum : u32 {

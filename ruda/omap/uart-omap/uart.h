@@ -2,7 +2,7 @@
 // every serial port of the system offers in the same form (see ARCHITECTURE.md, "Serial ports").
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/msgq.h"
 #include "ruda/port/types.h"
 

@@ -1,5 +1,5 @@
 // Reads and writes through the rings: the caller's side of each ring, and the waits.
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
 #include "ruda/port/print.h"
 #include "ruda/port/timer.h"

@@ -1,10 +1,10 @@
 // The controller's start, cable detection (cable thread), the connect thread with the
 // controller's power, the function modes and the client's enable and disable.
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/devregs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/irq.h"

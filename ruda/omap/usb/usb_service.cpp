@@ -2,8 +2,8 @@
 // thread that answers every controller event, and the in-endpoint queues.
 #include <string.h>
 
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/crvl_board.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/tick.h"

@@ -3,7 +3,7 @@
 // with a DHCP server that hands the host its address.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/ip/ether.h"
 #include "ruda/port/types.h"
 

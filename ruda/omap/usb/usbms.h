@@ -3,7 +3,7 @@
 // handset's own FAT file system.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/usb/usbms_bot.h"
 #include "ruda/port/types.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usbms.h"
 #include "ruda/port/block/block.h"

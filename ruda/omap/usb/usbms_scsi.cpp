@@ -2,7 +2,7 @@
 // executed against the SD card, and answered with its status block.
 #include <cstring>
 
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usbms.h"

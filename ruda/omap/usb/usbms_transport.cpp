@@ -2,7 +2,7 @@
 // endpoint 12, data and status blocks to the host on endpoint 11.
 #include <cstring>
 
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usbms.h"

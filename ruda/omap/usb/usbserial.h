@@ -5,7 +5,7 @@
 
 #include "ruda/omap/usb/usbcons.h"
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/port/msgq.h"
 #include "ruda/port/types.h"

@@ -3,8 +3,8 @@
 #include "ruda/omap/uwire/uwire.h"
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/platform.h"

@@ -1,7 +1,7 @@
 // The storage layer's kernel services on the handset.
 #include "ruda/port/block/storage_system.h"
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/osevent.h"
 #include "ruda/port/print.h"
 #include "ruda/port/timeconv.h"

@@ -2,7 +2,7 @@
 // buffered write are not needed by a layer that reaches the chip uncached and polls its status.
 #include "ruda/port/flash/flash_map.h"
 
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/errors.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and the table of erase blocks.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/flash/flash_map.h"

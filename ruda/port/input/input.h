@@ -3,7 +3,7 @@
 // auto-repeat and long-press codes.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/msgq.h"
 #include "ruda/port/types.h"
 

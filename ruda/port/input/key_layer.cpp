@@ -3,8 +3,8 @@
 // the deadlines on a kernel timer.
 #include <cstring>
 
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/errors.h"
 #include "ruda/port/heap.h"

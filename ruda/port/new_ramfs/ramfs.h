@@ -2,7 +2,7 @@
 // sequence number and CRC, so that the tree can be rebuilt from the pages a warm reset left.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/errors.h"
 #include "ruda/port/rwlock.h"
 

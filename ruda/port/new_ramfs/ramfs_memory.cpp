@@ -1,6 +1,6 @@
 // The RAM file system's pages: safe pages mapped one at a time into the file system's own range,
 // and the rescued pages of the page maps mapped back after a reset.
-#include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/omap/idle.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/port/heap.h"

@@ -3,7 +3,7 @@
 // suspend and resume.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/sd/sdhost.h"
 #include "ruda/port/block/block.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/devicemgr.h"
 #include "ruda/port/print.h"

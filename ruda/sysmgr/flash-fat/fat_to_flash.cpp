@@ -2,7 +2,7 @@
 // partition's size that is erased (0xFF) before the file's bytes are read into it.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/heap.h"

@@ -15,7 +15,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/heap.h"
 #include "sim/sim.h"
 

@@ -21,7 +21,7 @@
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/verifier.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/heap.h"
 #include "sim/sim.h"
 #include "tests/jvm/classfile_writer.h"

@@ -11,7 +11,7 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/heap.h"
 #include "ruda/port/print.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "jvm/runtime/jni/jni.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/mon.h"
 #include "jvm/runtime/gc.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/omap/dbgcon.h"
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"

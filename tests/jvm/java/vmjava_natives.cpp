@@ -13,9 +13,9 @@ extern "C" u8 test_say(ObjHandle*, struct VmMethod*, u32* args, struct ExecEnv*)
 
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/tick.h"
 
 extern "C" {

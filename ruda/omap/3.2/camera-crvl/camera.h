@@ -5,7 +5,7 @@
 // pictures as EXIF JPEG.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/types.h"
 
 struct Device;

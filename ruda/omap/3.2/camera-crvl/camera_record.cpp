@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"

@@ -4,9 +4,9 @@
 // EXIF writer.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/arm/vmipaging.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/port/errors.h"

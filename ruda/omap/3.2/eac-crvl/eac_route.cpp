@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/gpio.h"

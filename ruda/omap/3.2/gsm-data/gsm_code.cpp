@@ -2,7 +2,7 @@
 // there when it is a zip archive, and checked for its vector table.
 #include <cstring>
 
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"

@@ -4,7 +4,7 @@
 // device.
 #include <cstring>
 
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/devregs.h"
