@@ -13,7 +13,7 @@
 
 #include "ruda/ip/ip_standin.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "tests/modem/modem_fixture.h"
 
 using namespace sim::testing;

@@ -7,8 +7,8 @@
 
 #include "jvm/runtime/javaid.h"
 #include "jvm/runtime/jumpbuf.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct VrepArchive;
 

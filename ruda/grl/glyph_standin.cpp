@@ -4,7 +4,7 @@
 
 #include "ruda/grl/surface/font.h"
 #include "ruda/grl/glyph.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

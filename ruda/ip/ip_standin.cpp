@@ -9,12 +9,12 @@
 #include "ruda/ip/ip_standin.h"
 #include "ruda/ip/netif.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/fmt.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
-#include "ruda/port/zone.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/fmt.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
+#include "ruda/port/mem/zone.h"
 
 u32 ip_log_flags;
 

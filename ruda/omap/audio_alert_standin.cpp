@@ -1,7 +1,7 @@
 // The alert-player slot until the audio driver is built: it only keeps the player.
 #include "ruda/omap/audio_alert.h"
 
-#include "ruda/port/ksound.h"
+#include "ruda/port/sound/ksound.h"
 
 namespace {
 AlertPlayer* held;

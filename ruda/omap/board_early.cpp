@@ -6,7 +6,7 @@
 #include "ruda/omap/dbgchan.h"
 #include "ruda/omap/dbgcon.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 extern "C" char _end[];
 

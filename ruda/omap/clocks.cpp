@@ -4,7 +4,7 @@
 #include "ruda/omap/board_name.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 constexpr u32 kArmCkctl = 0x0;

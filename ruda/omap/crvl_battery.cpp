@@ -9,10 +9,10 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/crvl_board.h"
-#include "ruda/port/battery_math.h"
-#include "ruda/port/neighbours.h"
-#include "ruda/port/power_monitor.h"
-#include "ruda/port/print.h"
+#include "ruda/port/power/battery_math.h"
+#include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/power_monitor.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

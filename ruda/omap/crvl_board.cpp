@@ -3,7 +3,7 @@
 
 #include "ruda/arm/regs.h"
 #include "ruda/omap/devregs.h"
-#include "ruda/port/neighbours.h"
+#include "ruda/port/neighbours/neighbours.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "ruda/omap/mdoc.h"
 #include "ruda/omap/platform.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/neighbours.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/neighbours/neighbours.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "ruda/arm/paging/vmipaging.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/port/flash/flash.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 constexpr u32 kBufferSize = 0x1800;

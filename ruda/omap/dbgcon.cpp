@@ -9,9 +9,9 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/dbgchan.h"
 #include "ruda/omap/usb/usbcons.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // channel's character device.
 #pragma once
 
-#include "ruda/port/chardev.h"
+#include "ruda/port/dev/chardev.h"
 
 constexpr u32 SWI_DEBUG_PRINT = 0x2b;
 

@@ -7,8 +7,8 @@
 #include "ruda/omap/3.2/camera-crvl/camif_regs.h"
 #include "ruda/omap/dma.h"
 #include "ruda/omap/irq.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ruda/omap/fault_text.h"
 
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 SavedFault saved_fault;
 

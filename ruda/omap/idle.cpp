@@ -4,7 +4,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/port/kthread.h"
+#include "ruda/port/threads/kthread.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 

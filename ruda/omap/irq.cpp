@@ -10,7 +10,7 @@
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 bool (*irq_fast_dma_handler)(u32 line);
 bool (*irq_camera_dma_handler)(u32 line);

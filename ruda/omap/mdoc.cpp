@@ -4,8 +4,8 @@
 #include "kits/flashkit/flashkit.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/fs/ffs/ffs_board.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/print.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/print/print.h"
 
 u8 mdoc_mounting;
 

@@ -6,7 +6,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/mdoc.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/vmem/vmem.h"

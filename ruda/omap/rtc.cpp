@@ -7,10 +7,10 @@
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/kthread.h"
-#include "ruda/port/timer.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/port/threads/kthread.h"
+#include "ruda/port/time/timer.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timeconv.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and calibrates it against the clock gauge.
 #pragma once
 
-#include "ruda/port/rtc_bcd.h"
+#include "ruda/port/time/rtc_bcd.h"
 
 constexpr u32 SLOT_RTC_ACCESS = 0x4e;
 enum RtcRequest : u32 {

@@ -1,7 +1,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 void (*sdram_pagemap_hook)(u32 base, u32 pages);
 

@@ -4,7 +4,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/devregs.h"
-#include "ruda/port/kthread.h"
+#include "ruda/port/threads/kthread.h"
 
 u64 timer_armed_expiry;
 u32 tick_wrap;

@@ -15,8 +15,8 @@
 #include "ruda/omap/dma.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/port/audio/audio_queue.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/control.h"
 #include "tests/modem/modem_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "ruda/omap/idle.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/input/input.h"
 #include "sim/devices/devices.h"
 #include "tests/ffs/ffs_fixture.h"

@@ -10,7 +10,7 @@
 
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat_internal.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/support/fat_ramdisk.h"
 #include "tests/support/host_kernel.h"
 

@@ -21,8 +21,8 @@
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/omap/mdoc.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/queue/osevent.h"
 #include "tests/support/host_kernel.h"
 
 #ifndef FFS_FUZZ_IMAGE

@@ -8,7 +8,7 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/omap/mdoc.h"
-#include "ruda/port/nv_cfg.h"
+#include "ruda/port/nv/nv_cfg.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ruda/port/fat/fat.h"
 #include "tests/support/fat_ramdisk.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/sysmgr/unzip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

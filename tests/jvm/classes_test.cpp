@@ -21,8 +21,8 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/classcheck.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/vmclass.h"
 #include "ruda/arm/sched/group.h"
-#include "ruda/port/chardev.h"
-#include "ruda/port/print.h"
+#include "ruda/port/dev/chardev.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {

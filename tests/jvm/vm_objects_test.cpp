@@ -13,7 +13,7 @@
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/util/string_verb.h"
 #include "ruda/arm/boot/start.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 #include "tests/jvm/vm_boot.h"

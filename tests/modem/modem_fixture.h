@@ -13,7 +13,7 @@
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
-#include "ruda/port/devicemgr.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "ruda/sysmgr/ffs_tools.h"
 #include "sim/control.h"
 #include "tests/ffs/ffs_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "tests/paging/paged_code.h"
 #include "tests/paging/paging_fixture.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 
 using sim::testing::run_kernel;
 using namespace pagetest;

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "ruda/omap/rtc.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/port/time/timeconv.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ruda/omap/rtc.h"
-#include "ruda/port/rtc_wake.h"
+#include "ruda/port/time/rtc_wake.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "model_devices.h"
-#include "ruda/port/neighbour_standins.h"
-#include "ruda/port/neighbours.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/port/neighbours/neighbours.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/dbgcon.h"
-#include "ruda/port/policymgr.h"
+#include "ruda/port/power/policymgr.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
 

@@ -4,11 +4,11 @@
 #pragma once
 
 #include "ruda/omap/rtc.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/neighbour_standins.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/rtc_wake.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/rtc_wake.h"
+#include "ruda/port/time/timer.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "ruda/omap/dbgchan.h"
-#include "ruda/port/board.h"
+#include "ruda/port/dev/board.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

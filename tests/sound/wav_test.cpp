@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ruda/omap/audio_alert.h"
-#include "ruda/port/ksound.h"
+#include "ruda/port/sound/ksound.h"
 #include "ruda/arm/sync/sem.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

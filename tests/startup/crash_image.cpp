@@ -25,9 +25,9 @@
 #include "ruda/omap/board_early.h"
 #include "ruda/omap/dbgchan.h"
 #include "ruda/omap/dbgcon.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/new_ramfs/ramfs.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

@@ -12,7 +12,7 @@
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/dbgcon.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/testing/harness.h"
 
 using namespace sim::testing;

@@ -9,8 +9,8 @@
 #include <mutex>
 
 #include "ruda/arm/sync/lock.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/dbgcon.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
 
 inline void boot_memory() {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/support/fat_ramdisk.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 #include "sim/testing/harness.h"

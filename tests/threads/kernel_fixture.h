@@ -14,7 +14,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/omap/irq.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

@@ -3,7 +3,7 @@
 
 #include "kernel_fixture.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/eh.h"
+#include "ruda/port/errors/eh.h"
 
 using namespace sim::testing;
 using namespace kt;

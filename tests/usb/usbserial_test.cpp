@@ -14,9 +14,9 @@
 
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/threads/kernel_fixture.h"

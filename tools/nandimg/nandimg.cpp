@@ -15,8 +15,8 @@
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/mdoc.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "ruda/arm/boot/memory_boot.h"
 #include "sim/sim.h"
 

@@ -12,7 +12,7 @@
 #include "jvm/runtime/jumpbuf.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

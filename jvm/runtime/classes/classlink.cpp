@@ -14,7 +14,7 @@
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/verifier.h"
 #include "ruda/arm/sync/mon.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 ObjHandle* vm_classClass;
 ObjHandle* vm_objectClass;

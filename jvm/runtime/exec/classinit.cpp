@@ -12,7 +12,7 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/arm/sync/mon.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

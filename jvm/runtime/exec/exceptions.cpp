@@ -12,8 +12,8 @@
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/arm/vmem/vm_java.h"
 #include "ruda/arm/vmem/vmem_stack.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sched/thread.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem_stack.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 namespace {
 

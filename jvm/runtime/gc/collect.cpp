@@ -18,9 +18,9 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/mmgr.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/mmgr.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

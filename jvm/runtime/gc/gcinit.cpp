@@ -7,8 +7,8 @@
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 GcReferenceRoots gc_references;
 

@@ -13,7 +13,7 @@
 #include "jvm/runtime/jthread.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 volatile Monitor gc_nativeFinalizeMonitor;
 u32 gc_finalizingSubstitute;

@@ -6,8 +6,8 @@
 #include "jvm/runtime/jthread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

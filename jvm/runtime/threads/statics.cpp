@@ -6,7 +6,7 @@
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/vmclass.h"
 #include "ruda/arm/sched/group.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

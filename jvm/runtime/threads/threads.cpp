@@ -14,8 +14,8 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem_stack.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/mmgr.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/mmgr.h"
 
 volatile Monitor vm_vmMonitor;
 ThreadGroup* vm_group;

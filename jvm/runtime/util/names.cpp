@@ -11,7 +11,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

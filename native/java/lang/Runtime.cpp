@@ -3,7 +3,7 @@
 #include "native/stub_preamble.h"
 #include "jvm/runtime/jni/vminterface.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/mmgr.h"
+#include "ruda/port/mem/mmgr.h"
 
 extern "C" s64 runtime_freeMemory(ExecEnv*, JniRef) {
     return s64(mmgr_free_memory());

@@ -5,7 +5,7 @@
 #include "jvm/runtime/exec/typetest.h"
 #include "native/stub_preamble.h"
 #include "jvm/runtime/jni/vminterface.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/port/time/timeconv.h"
 
 namespace {
 

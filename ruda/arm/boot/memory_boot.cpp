@@ -4,7 +4,7 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/dbgcon.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 extern "C" char _end[];
 

@@ -5,8 +5,8 @@
 // routine as undefined for every link it is in.
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/boot/init_standins.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 u32 vje_main(u32) {
     stdio_printf("vje_main: no virtual machine in this image (group %p)\n", (void*)group_current());

@@ -12,10 +12,10 @@
 #include "ruda/omap/dbgchan.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/board.h"
-#include "ruda/port/md5_check.h"
+#include "ruda/port/dev/board.h"
+#include "ruda/port/crypto/md5_check.h"
 #include "ruda/port/new_ramfs/ramfs.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 CrashRegs crash_regs;
 u64 crash_time;

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

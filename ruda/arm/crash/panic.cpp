@@ -8,7 +8,7 @@
 
 #include "ruda/arm/crash/crash.h"
 #include "ruda/arm/exceptions/swi.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

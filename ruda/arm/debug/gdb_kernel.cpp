@@ -5,7 +5,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/dbgchan.h"
-#include "ruda/port/board.h"
+#include "ruda/port/dev/board.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/fault_text.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/omap/tick.h"
 #include "ruda/port/flash/flash.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 // Bounds of the paged region, placed by the linker script of images that page their text.
 extern "C" char __ip_region_start[] __attribute__((weak));

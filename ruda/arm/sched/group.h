@@ -3,7 +3,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct KernelThread;
 

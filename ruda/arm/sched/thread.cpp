@@ -13,7 +13,7 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem_stack.h"
-#include "ruda/port/zone.h"
+#include "ruda/port/mem/zone.h"
 
 KernelThread thr_first;
 u32 thr_current_word = ptr_word(&thr_first);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ruda/arm/cpu.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct ThreadGroup;
 

@@ -6,9 +6,9 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/zone.h"
+#include "ruda/port/mem/zone.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // made on first use. Recursive, interruptible on request, with timed waits and notification.
 #pragma once
 
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 using Monitor = u32;
 

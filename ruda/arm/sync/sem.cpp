@@ -5,7 +5,7 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/zone.h"
+#include "ruda/port/mem/zone.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Semaphores: the kernel's blocking primitive. Waiters are served strictly in arrival order.
 #pragma once
 
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct Semaphore {
     s32 count;        // free units, or minus the number of waiters

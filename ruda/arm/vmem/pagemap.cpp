@@ -4,9 +4,9 @@
 #include "ruda/arm/paging/vmipaging.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/mmgr.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/mmgr.h"
+#include "ruda/port/print/print.h"
 
 VmStats vm_stats;
 u32 pagemap_rescued_head;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 struct Zone;
 

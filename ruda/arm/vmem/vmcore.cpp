@@ -2,7 +2,7 @@
 // mapped again on demand, stack growth of kernel and Java stacks with their guard pages.
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/paging/vmipaging.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 u32 vm_global_ref_area;
 

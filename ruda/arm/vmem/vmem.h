@@ -4,7 +4,7 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/sync/lock.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 constexpr u32 PAGESIZE = 4096;
 constexpr u32 SECTION_SIZE = 1u << 20;

@@ -7,8 +7,8 @@
 #include "ruda/arm/paging/vmipaging.h"
 #include "ruda/omap/board_remap.h"
 #include "ruda/omap/dbgchan.h"
-#include "ruda/port/print.h"
-#include "ruda/port/zone.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/mem/zone.h"
 
 extern "C" char __executable_start[], _end[];
 extern "C" char __init_array_start[] __attribute__((weak));

@@ -4,7 +4,7 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/port/zone.h"
+#include "ruda/port/mem/zone.h"
 
 alignas(16384) u32 vm_l1[4096];
 alignas(16384) u32 vm_l2va[4096];

@@ -7,7 +7,7 @@
 
 #include "ruda/fs/ffs/ffs_internal.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ruda/grl/fbr/engine.h"
 #include "ruda/grl/glyph.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 extern const s16 fbr_sine_table[360];
 

@@ -8,10 +8,10 @@
 #include "ruda/grl/splash/bootseq_parse.h"
 #include "ruda/grl/splash/splash.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

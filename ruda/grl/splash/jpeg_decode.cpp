@@ -12,9 +12,9 @@ extern "C" {
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/grl/splash/splash.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 // libjpeg's system-dependent memory calls (its jmemnobs member), on the kernel heap.
 extern "C" {

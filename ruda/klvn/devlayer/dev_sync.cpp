@@ -3,7 +3,7 @@
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 volatile LockWord g_add_lock;

@@ -3,7 +3,7 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

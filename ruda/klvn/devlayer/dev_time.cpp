@@ -3,8 +3,8 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/port/timeconv.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timeconv.h"
+#include "ruda/port/time/timer.h"
 
 volatile uint8_t DevTimerThreadRunning;
 

@@ -10,10 +10,10 @@
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/crvl_pmgr.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/ksound.h"
-#include "ruda/port/timer.h"
-#include "ruda/port/vibrator.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/sound/ksound.h"
+#include "ruda/port/time/timer.h"
+#include "ruda/port/power/vibrator.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "ruda/omap/alarm/alarm.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/port/time/timeconv.h"
 
 namespace {
 constexpr u32 kDay = 86400;

@@ -4,8 +4,8 @@
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 CharDevice con_device;
 

@@ -6,7 +6,7 @@
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
 #include "ruda/omap/dbgcon.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 #include "ruda/port/input/input.h"
 
 using lcdcon::g;

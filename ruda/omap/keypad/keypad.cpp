@@ -14,12 +14,12 @@
 #include "ruda/omap/platform.h"
 #include "ruda/omap/rtc.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/board.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/dev/board.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/errors/errors.h"
 #include "ruda/port/input/input.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "ruda/arm/regs.h"
 #include "ruda/omap/lcd/lcd.h"
 #include "ruda/omap/lcd/lcd_regs.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "ruda/omap/lcd/lcd.h"
 #include "ruda/omap/lcd/lcd_regs.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

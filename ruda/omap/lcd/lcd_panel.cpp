@@ -3,8 +3,8 @@
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/lcd/lcd.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "ruda/omap/irq.h"
 #include "ruda/omap/platform.h"
 #include "ruda/omap/sd/sdhost.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/kthread.h"
-#include "ruda/port/print.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/threads/kthread.h"
+#include "ruda/port/print/print.h"
 #include "ruda/port/sd/sd.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // uncached bounce buffer. It never ends while the system runs.
 #include "ruda/arm/sched/group.h"
 #include "ruda/omap/sd/sdhost.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/dma.h"
 #include "ruda/omap/irq.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/vmem/vmem.h"
 

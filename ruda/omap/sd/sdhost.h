@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ruda/arm/sync/sem.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 enum : u32 {
     MMC_CMD = 0x00,

@@ -7,8 +7,8 @@
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

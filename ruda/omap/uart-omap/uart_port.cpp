@@ -7,9 +7,9 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usbeth.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 #include "ruda/omap/tick.h"
 
 UsbDriver usb_drv;

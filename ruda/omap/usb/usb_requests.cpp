@@ -5,8 +5,8 @@
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usbeth.h"
 #include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 #include "ruda/omap/tick.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "ruda/omap/usb/usbeth.h"
 #include "ruda/omap/usb/usbms.h"
 #include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/time/timer.h"
 
 UsbTxQueue usb_txq[16];
 

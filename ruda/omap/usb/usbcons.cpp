@@ -4,7 +4,7 @@
 
 #include "ruda/omap/tick.h"
 #include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

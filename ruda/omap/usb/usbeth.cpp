@@ -11,8 +11,8 @@
 #include "ruda/omap/crvl_board.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/print.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/print/print.h"
 
 UsbEth usb_eth;
 

@@ -12,9 +12,9 @@
 #include "ruda/port/block/block.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/sd/sd.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

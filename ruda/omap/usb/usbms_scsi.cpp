@@ -7,7 +7,7 @@
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usbms.h"
 #include "ruda/port/block/block.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 UsbSerialPort usb_ports[3];
 

@@ -7,7 +7,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/uart-omap/uart.h"
-#include "ruda/port/msgq.h"
+#include "ruda/port/queue/msgq.h"
 #include "ruda/port/types.h"
 
 constexpr u32 USB_CHUNK_DATA = 64;

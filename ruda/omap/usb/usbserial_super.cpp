@@ -7,8 +7,8 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/queue/osevent.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timeconv.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct BlockDevice;
 

@@ -3,7 +3,7 @@
 #include "ruda/port/flash/flash_map.h"
 
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 namespace {
 constexpr u32 kCachedAttributes = 0xe, kUncachedAttributes = 3;

@@ -6,8 +6,8 @@
 #include "ruda/arm/regs.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/flash/flash_map.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
-#include "ruda/port/msgq.h"
+#include "ruda/port/queue/msgq.h"
 #include "ruda/port/types.h"
 
 enum : u16 {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/rwlock.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/threads/rwlock.h"
 
 constexpr u32 kRamfsPageSize = 4096;
 constexpr u32 kRamfsHeaderMagic = 0x72667348u; // "Hsfr"

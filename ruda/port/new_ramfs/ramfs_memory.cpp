@@ -3,11 +3,11 @@
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/omap/idle.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/mmgr.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/mmgr.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/port/time/timeconv.h"
 
 AddressSpace ramfs_range;
 

@@ -5,7 +5,7 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/port/block/partition.h"
-#include "ruda/port/devicemgr.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/sd/sd.h"
 

@@ -16,7 +16,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
 
 u32 vm_current_env;

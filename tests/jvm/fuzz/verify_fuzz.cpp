@@ -22,7 +22,7 @@
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/verifier.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
 #include "tests/jvm/classfile_writer.h"
 #include "tests/support/archive_files.h"

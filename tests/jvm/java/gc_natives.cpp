@@ -12,8 +12,8 @@
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 extern "C" {
 

@@ -1,6 +1,6 @@
 // The natives of the test programs.
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 extern "C" u8 test_say(ObjHandle*, struct VmMethod*, u32* args, struct ExecEnv*) {
     char line[512];

@@ -5,8 +5,8 @@
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/dbgchan.h"
-#include "ruda/port/console.h"
-#include "ruda/port/print.h"
+#include "ruda/port/dev/console.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

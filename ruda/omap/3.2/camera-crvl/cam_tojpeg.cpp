@@ -7,7 +7,7 @@
 #include "ruda/omap/3.2/camera-crvl/camera_exif.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/tick.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 #include <jerror.h>
 #include <jpeglib.h>

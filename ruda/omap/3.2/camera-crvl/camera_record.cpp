@@ -9,9 +9,9 @@
 #include "ruda/omap/devregs.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 extern constexpr CamSize cam_sizes[CAM_SIZES] = {
     {176, 144, 7}, {176, 144, 4}, {176, 144, 9},   {176, 144, 7},   {176, 144, 4},   {352, 288, 9},

@@ -9,11 +9,11 @@
 #include "ruda/arm/paging/vmipaging.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/gpio.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timeconv.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timeconv.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

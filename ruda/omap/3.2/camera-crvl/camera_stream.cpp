@@ -7,9 +7,9 @@
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/lcd/lcd.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

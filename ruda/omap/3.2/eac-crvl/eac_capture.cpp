@@ -8,7 +8,7 @@
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/port/audio/audio_queue.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 volatile u32 eac_capture_running;
 Semaphore* eac_capture_ended;

@@ -7,7 +7,7 @@
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/dma.h"
 #include "ruda/omap/irq.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

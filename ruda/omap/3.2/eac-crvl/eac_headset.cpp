@@ -8,8 +8,8 @@
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/irq.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/gpio.h"
 #include "ruda/omap/platform.h"
-#include "ruda/port/devicemgr.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "kits/sound/snd.h"
 
 Device* eac_device;

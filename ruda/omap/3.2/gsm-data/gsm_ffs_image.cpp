@@ -10,9 +10,9 @@
 #include "ruda/omap/crvl_board.h"
 #include "ruda/omap/engines/engines.h"
 #include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/utf.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/lib/utf.h"
 #include "ruda/sysmgr/unzip.h"
 
 namespace {

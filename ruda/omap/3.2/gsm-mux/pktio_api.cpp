@@ -7,9 +7,9 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

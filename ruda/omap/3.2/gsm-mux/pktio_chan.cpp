@@ -8,8 +8,8 @@
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 PktioMux pktio;
 

@@ -9,8 +9,8 @@
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

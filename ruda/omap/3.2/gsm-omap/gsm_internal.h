@@ -6,8 +6,8 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/time/timer.h"
 
 // Where the modem's registers are (physical).
 constexpr u32 GSM_MAILBOX_PHYS = 0xFFFD8000u, GSM_MAILBOX_SIZE = 0x800;
