@@ -16,7 +16,7 @@
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"
 #include "../../tests/threads/kernel_fixture.h"

@@ -8,7 +8,7 @@
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip_standin.h"
 #include "ruda/ip/netif.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/fmt.h"
 #include "ruda/port/queue/osevent.h"

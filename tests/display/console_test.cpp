@@ -12,7 +12,7 @@
 #include "ruda/grl/surface/screen_update.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/omap/idle.h"
+#include "ruda/omap/idle/idle.h"
 #include "ruda/port/input/input.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"

@@ -9,8 +9,8 @@
 
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/keypad/keypad.h"
-#include "ruda/omap/rtc.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/input/input.h"
 #include "ruda/port/queue/osevent.h"

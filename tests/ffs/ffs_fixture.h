@@ -13,7 +13,7 @@
 
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/omap/mdoc.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "sim/devices/devices.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "ruda/fs/ffs/ffs.h"
-#include "ruda/omap/mdoc.h"
-#include "ruda/omap/rtc.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/queue/osevent.h"
 #include "tests/support/host_kernel.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ruda/arm/crash/panic.h"
-#include "ruda/omap/mdoc.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/port/nv/nv_cfg.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
-#include "ruda/omap/dma.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/sd/sd.h"

@@ -9,8 +9,8 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/idle.h"
-#include "ruda/omap/rtc.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/port/dev/devicemgr.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
-#include "ruda/omap/crvl_board.h"
+#include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/engines/engines.h"
 #include "tests/modem/modem_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "ruda/ip/ip_standin.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/print/print.h"
 #include "tests/modem/modem_fixture.h"

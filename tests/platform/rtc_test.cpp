@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "ruda/omap/rtc.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/time/timeconv.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"

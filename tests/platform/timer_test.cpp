@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ruda/omap/idle.h"
+#include "ruda/omap/idle/idle.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timeconv.h"
 #include "tests/threads/kernel_fixture.h"

@@ -9,7 +9,7 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/exceptions/swi.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/port/lib/bheap.h"
 #include "ruda/port/dev/console.h"
 #include "ruda/port/lib/hashtable.h"

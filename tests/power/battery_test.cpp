@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ruda/omap/crvl_battery.h"
+#include "ruda/omap/3.2/crvl/crvl_battery.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/port/neighbours/neighbours.h"

@@ -7,9 +7,9 @@
 
 #include "ruda/arm/regs.h"
 #include "ruda/arm/exceptions/swi.h"
-#include "ruda/omap/crvl_board.h"
-#include "ruda/omap/crvl_pmgr.h"
-#include "ruda/omap/display.h"
+#include "ruda/omap/3.2/crvl/crvl_board.h"
+#include "ruda/omap/3.2/crvl/crvl_pmgr.h"
+#include "ruda/hw/vid/lcdcore-arm/display.h"
 #include "ruda/port/dev/board.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/neighbours/neighbour_standins.h"

@@ -6,7 +6,7 @@
 #include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/port/power/policymgr.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"

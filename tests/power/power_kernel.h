@@ -3,7 +3,7 @@
 // The board's GPIO lines are read and driven through the GPIO model.
 #pragma once
 
-#include "ruda/omap/rtc.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/port/queue/osevent.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ruda/omap/dbgchan.h"
+#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/port/dev/board.h"
 #include "sim/sim.h"
 

@@ -2,7 +2,7 @@
 // boot it reports whether the mark survived.
 #include <cstdio>
 
-#include "ruda/omap/dbgchan.h"
+#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/port/dev/board.h"
 #include "sim/sim.h"
 

@@ -11,7 +11,7 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/port/mem/heap.h"
 #include "sim/testing/harness.h"
 

@@ -9,7 +9,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/board_early.h"
+#include "ruda/omap/board/board_early.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"

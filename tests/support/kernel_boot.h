@@ -5,7 +5,7 @@
 #include "ruda/arm/boot/memory_boot.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
 

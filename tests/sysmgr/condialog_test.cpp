@@ -9,7 +9,7 @@
 
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/omap/idle.h"
+#include "ruda/omap/idle/idle.h"
 #include "ruda/omap/keypad/keypad.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/input/input.h"

@@ -13,7 +13,7 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/exceptions/vectors.h"
-#include "ruda/omap/irq.h"
+#include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/port/time/timer.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ruda/arm/regs.h"
-#include "ruda/omap/gpio.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_standin.h"
-#include "ruda/omap/usb/usbeth.h"
+#include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ruda/omap/dbgchan.h"
+#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/omap/usb/usbdbg.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"

@@ -25,7 +25,7 @@
 
 #include "ruda/ip/ip_standin.h"
 #include "ruda/omap/usb/usb.h"
-#include "ruda/omap/usb/usbeth.h"
+#include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"

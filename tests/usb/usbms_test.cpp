@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ruda/omap/dma.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/usb/usb.h"
-#include "ruda/omap/usb/usbms.h"
+#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/fat/fat.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ruda/omap/usb/usb.h"
-#include "ruda/omap/usb/usbserial.h"
+#include "ruda/omap/usb/serial/usbserial.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"

@@ -14,7 +14,7 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
-#include "ruda/omap/mdoc.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/arm/boot/memory_boot.h"

@@ -17,7 +17,7 @@
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/mem/mmgr.h"
 #include "ruda/port/print/print.h"

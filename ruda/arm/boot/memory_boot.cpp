@@ -3,7 +3,7 @@
 #include "ruda/arm/exceptions/abort.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/port/mem/heap.h"
 
 extern "C" char _end[];

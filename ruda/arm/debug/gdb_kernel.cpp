@@ -4,7 +4,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/dbgchan.h"
+#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/port/dev/board.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ruda/arm/crash/crash.h"
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/fault_text.h"
+#include "ruda/omap/debug/fault_text.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/print/print.h"
 

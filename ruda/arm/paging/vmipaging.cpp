@@ -9,7 +9,7 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/print/print.h"
 

@@ -1,7 +1,7 @@
 // The scheduler: run queues, switches, create, block, wake, interrupt, exit and reclaim.
 #include "ruda/arm/sched/thread.h"
 
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/paging/vmipaging.h"
-#include "ruda/omap/board_remap.h"
-#include "ruda/omap/dbgchan.h"
+#include "ruda/omap/board/board_remap.h"
+#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/mem/zone.h"
 

@@ -5,7 +5,7 @@
 
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/omap/mdoc.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 

@@ -7,7 +7,7 @@
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/grl/splash/bootseq_parse.h"
 #include "ruda/grl/splash/splash.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/time/ticks_convert.h"

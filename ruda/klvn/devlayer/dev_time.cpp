@@ -2,7 +2,7 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/omap/rtc.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/time/timeconv.h"
 #include "ruda/port/time/timer.h"
 

@@ -2,8 +2,8 @@
 // kernel's drift kept in the file) and, for the charging screen, through the clock's waiting
 // alarm.
 #include "ruda/omap/alarm/alarm.h"
-#include "ruda/omap/crvl_pmgr.h"
-#include "ruda/omap/rtc.h"
+#include "ruda/omap/3.2/crvl/crvl_pmgr.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/time/timeconv.h"
 
 namespace {

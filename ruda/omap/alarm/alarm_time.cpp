@@ -3,7 +3,7 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/alarm/alarm.h"
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/omap/rtc.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/time/timeconv.h"
 
 namespace {

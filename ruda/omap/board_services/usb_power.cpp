@@ -2,8 +2,8 @@
 // full power while it is on and at level 10 while it is off. The board's bus-power line.
 #include "ruda/arm/regs.h"
 #include "ruda/omap/board_services/board_services.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/gpio.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/time/timer.h"
 

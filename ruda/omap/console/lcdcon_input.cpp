@@ -5,7 +5,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/input/input.h"
 

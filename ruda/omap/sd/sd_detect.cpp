@@ -2,9 +2,9 @@
 // the slot device "SD Slot" and the thread "sd_detect" that reports insertion and removal to
 // the card driver.
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/platform.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/platform.h"
 #include "ruda/omap/sd/sdhost.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/threads/kthread.h"

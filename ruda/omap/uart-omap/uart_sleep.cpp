@@ -4,10 +4,10 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/platform.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/platform.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
 
 namespace {

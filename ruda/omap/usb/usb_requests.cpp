@@ -3,11 +3,11 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/omap/usb/usbeth.h"
-#include "ruda/omap/usb/usbserial.h"
+#include "ruda/omap/usb/eth/usbeth.h"
+#include "ruda/omap/usb/serial/usbserial.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 
 namespace {
 

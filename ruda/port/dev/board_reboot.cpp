@@ -2,9 +2,9 @@
 // (as far as a crash allows), then the software-reset bit of the ARM reset control.
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/omap/crvl_pmgr.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/display.h"
+#include "ruda/omap/3.2/crvl/crvl_pmgr.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/hw/vid/lcdcore-arm/display.h"
 #include "ruda/port/dev/board.h"
 
 namespace {

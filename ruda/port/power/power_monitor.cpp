@@ -4,7 +4,7 @@
 
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/crvl_battery.h"
+#include "ruda/omap/3.2/crvl/crvl_battery.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ruda/arm/sync/sem.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/time/ticks_convert.h"
 
 // 28 bytes. A timer that is not queued links to itself.

@@ -16,7 +16,7 @@ extern "C" u8 test_say(ObjHandle*, struct VmMethod*, u32* args, struct ExecEnv*)
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 // reader at a time per channel: a second one is refused at once.
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/lock.h"
-#include "ruda/omap/dbgchan.h"
+#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/port/dev/console.h"
 #include "ruda/port/print/print.h"
 

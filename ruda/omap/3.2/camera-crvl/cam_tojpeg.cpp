@@ -6,7 +6,7 @@
 #include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/omap/3.2/camera-crvl/camera_exif.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/print/print.h"
 
 #include <jerror.h>

@@ -8,7 +8,7 @@
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/arm/paging/vmipaging.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/gpio.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"

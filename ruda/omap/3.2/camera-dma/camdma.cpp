@@ -8,9 +8,9 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/dma.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/tick/tick.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/platform.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/platform.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/timer.h"
 

@@ -3,8 +3,8 @@
 // sound engine's set-up.
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/platform.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/board/platform.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "kits/sound/snd.h"
 

@@ -7,7 +7,7 @@
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/omap/gpio.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/timer.h"

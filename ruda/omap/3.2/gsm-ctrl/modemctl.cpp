@@ -9,7 +9,7 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/port/time/timer.h"
 
 namespace {

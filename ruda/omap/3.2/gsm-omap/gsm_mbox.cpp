@@ -6,7 +6,7 @@
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
-#include "ruda/omap/irq.h"
+#include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/port/threads/kthread.h"
 #include "ruda/port/print/print.h"
 
