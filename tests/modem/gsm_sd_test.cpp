@@ -10,6 +10,7 @@
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/omap/sd/sdhost.h"
 #include "ruda/port/sd/sd.h"
 #include "ruda/port/lib/utf.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model_devices.h"
-#include "ruda/hw/vid/lcdcore-arm/display.h"
+#include "ruda/port/board/display.h"
 #include "ruda/port/power/backlight_blink.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "sim/testing/harness.h"

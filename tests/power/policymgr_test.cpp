@@ -4,6 +4,8 @@
 
 #include "model_devices.h"
 #include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/omap/board/platform.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/debug/dbgcon.h"

@@ -2,6 +2,7 @@
 // requests and disabling stop it.
 #include <gtest/gtest.h>
 
+#include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/power/vibrator.h"
 #include "sim/testing/harness.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "ruda/omap/debug/dbgchan.h"
-#include "ruda/port/dev/board.h"
+#include "ruda/port/board/board.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

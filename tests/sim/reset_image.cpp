@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ruda/omap/debug/dbgchan.h"
-#include "ruda/port/dev/board.h"
+#include "ruda/port/board/board.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

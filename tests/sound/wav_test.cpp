@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ruda/omap/3.2/eac-crvl/audio_alert.h"
+#include "ruda/port/board/audio_alert.h"
 #include "ruda/port/sound/ksound.h"
 #include "ruda/arm/sync/sem.h"
 #include "sim/testing/harness.h"

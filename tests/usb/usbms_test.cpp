@@ -23,6 +23,7 @@
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
+#include "ruda/omap/sd/sdhost.h"
 #include "ruda/port/sd/sd.h"
 #include "sim/devices/devices.h"
 #include "sim/devices/usb.h"

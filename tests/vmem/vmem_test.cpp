@@ -6,7 +6,7 @@
 
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/arm/vmem/vm_java.h"
+#include "jvm/vm_entry.h"
 #include "ruda/arm/vmem/vm_java_standin.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

@@ -10,7 +10,7 @@
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/arm/vmem/vm_java.h"
+#include "jvm/vm_entry.h"
 #include "ruda/arm/vmem/vmem_stack.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"

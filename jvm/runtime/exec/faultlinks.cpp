@@ -4,7 +4,7 @@
 // takes these in place of the kernel's fall-backs.
 #include "jvm/runtime/exceptions.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/arm/vmem/vm_java.h"
+#include "jvm/vm_entry.h"
 
 ObjHandle* vm_faultClasses[2];
 

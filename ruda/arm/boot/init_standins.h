@@ -15,7 +15,6 @@ void irda_device_init();
 void camera_init();
 void camera_pins_init();
 void keypad_device_init();
-void vm_format_install(); // stand-in: vm_format_standin.cpp, its own library
 void voicetag_thread_init();
 void netbufs();
 void tcpip_init();
@@ -31,6 +30,3 @@ void bt_start();
 void factory_calibration();
 void alarm_start(u32 arg);
 void factory_start();
-
-// The virtual machine's main routine (jvm/veltra/vje.cpp).
-u32 vje_main(u32 arg);

@@ -4,6 +4,7 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/sched/group.h"
+#include "jvm/vm_entry.h"
 #include "ruda/arm/boot/init_standins.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/mon.h"

@@ -4,7 +4,7 @@
 // init routine's stand-in it links after everything else, and the jvm library names the real
 // routine as undefined for every link it is in.
 #include "ruda/arm/sched/group.h"
-#include "ruda/arm/boot/init_standins.h"
+#include "jvm/vm_entry.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 

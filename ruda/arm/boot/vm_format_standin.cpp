@@ -2,6 +2,6 @@
 // nothing to install. It is a library of its own that every link takes after the others, and
 // the jvm library names the real routine as undefined for every link it is in, so the real one
 // always wins where it exists.
-#include "ruda/arm/boot/init_standins.h"
+#include "jvm/vm_entry.h"
 
 void vm_format_install() {}

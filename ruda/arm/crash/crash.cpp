@@ -12,7 +12,7 @@
 #include "ruda/omap/debug/dbgchan.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/tick/tick.h"
-#include "ruda/port/dev/board.h"
+#include "ruda/port/board/board.h"
 #include "ruda/port/crypto/md5_check.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/print/print.h"

@@ -5,7 +5,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/debug/dbgchan.h"
-#include "ruda/port/dev/board.h"
+#include "ruda/port/board/board.h"
 
 namespace {
 

@@ -30,7 +30,7 @@ bool mode_in(const ArmTrapFrame* frame, u32 a, u32 b, u32 c) {
 
 void data_abort_entry(ArmTrapFrame* frame) {
     u32 address = cp15_read(CP15_FAR);
-    u32 pc = u32(arm_frame_host_reg(frame, 15));
+    u32 pc = arm_frame_reg(frame, 15);
     u32 status = cp15_read(CP15_FSR) & 0xF;
     bool translation = status == FSR_TRANSLATION_SECTION || status == FSR_TRANSLATION_PAGE;
     if (translation && mode_in(frame, PSR_USR, PSR_IRQ, PSR_SYS) && vm_data_abort(address, pc) == 0)
@@ -75,7 +75,7 @@ void undefined_entry(ArmTrapFrame* frame) {
 // is the page the fetch touched (an instruction may straddle two pages).
 void prefetch_abort_entry(ArmTrapFrame* frame) {
     u32 address = arm_frame_fault_address(frame);
-    u32 pc = u32(arm_frame_host_reg(frame, 15));
+    u32 pc = arm_frame_reg(frame, 15);
     if (mode_in(frame, PSR_USR, PSR_SYS, PSR_SYS) && vm_data_abort(address, pc) == 0) return;
     saved_fault.status = cp15_read(CP15_IFSR);
     saved_fault.pc = saved_fault.address = arm_frame_reg(frame, 15);

@@ -3,7 +3,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/arm/vmem/vm_java.h"
+#include "jvm/vm_entry.h"
 
 AddressSpace* vm_kernel_space() {
     return &group_init_record.space_desc;

@@ -5,7 +5,7 @@
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/engines/engines.h"
-#include "ruda/omap/engines/md5_digest.h"
+#include "ruda/port/board/md5_digest.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // MD5 of a whole buffer for host builds, which have no hash engine: hashed in software, the
 // same digest (the system's own is in engines/hash_engine.cpp).
-#include "ruda/omap/engines/md5_digest.h"
+#include "ruda/port/board/md5_digest.h"
 
 #include "ruda/port/crypto/md5.h"
 

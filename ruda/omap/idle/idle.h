@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ruda/port/types.h"
+#include "ruda/port/board/cache.h"
 
 constexpr u32 SLOT_IDLE_WAIT = 0x3d;
 constexpr u32 SLOT_DCACHE_FLUSH = 0x3e, SLOT_DCACHE_CLEAN = 0x48;
@@ -15,8 +16,3 @@ void idle_init();
 u32 idle_thread_body(u32 arg);
 
 void cache_ops_init();
-void dcache_flush_all();
-void dcache_clean_all();
-void dcache_invalidate_range(u32 start, u32 length);
-void cache_sync_code(u32 start, u32 length);
-void dcache_clean_invalidate_range(u32 start, u32 length);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ruda/port/time/rtc_bcd.h"
+#include "ruda/port/board/rtc.h"
 
 constexpr u32 SLOT_RTC_ACCESS = 0x4e;
 enum RtcRequest : u32 {
@@ -20,12 +21,8 @@ constexpr u32 IRQ_RTC_SECOND = 57, IRQ_RTC_ALARM = 58;
 constexpr s32 RTC_THREAD_PRIORITY = 19;
 
 u32 rtc_access(u32 request, void* argument);
-u32 rtc_get_seconds();
 void rtc_set_seconds(u32 seconds);
-u32 rtc_get_true_seconds();
 void rtc_set_alarm(u32 true_seconds);
-u32 rtc_sleep_until(u32 true_seconds); // 0, or 0x80800000 (interrupted, or another sleep runs)
-void rtc_cancel_sleep();
 void rtc_set_factory_time();
 void rtc_read_bytes(u8 out[6]);
 s32 rtc_calibration_value();

@@ -5,7 +5,7 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/engines/md5_digest.h"
+#include "ruda/port/board/md5_digest.h"
 
 // The stored digests, written into the linked image by md5stamp. Read through volatile so that
 // their build-time zeros are never folded into the comparison.

@@ -3,12 +3,12 @@
 // counting, and the remap table.
 #include <cstring>
 
-#include "ruda/omap/3.2/crvl/crvl_pmgr.h"
+#include "ruda/port/board/power.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/input/input.h"
 #include "ruda/port/lib/mnemonic.h"
-#include "ruda/omap/tick/tick.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/lib/utf.h"
 #include "ruda/port/mem/zone.h"
 

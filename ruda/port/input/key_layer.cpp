@@ -5,7 +5,7 @@
 
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/tick/tick.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/input/input.h"

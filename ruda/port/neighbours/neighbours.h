@@ -4,10 +4,6 @@
 // the Java side are weak stand-ins in neighbour_standins.cpp until those services are linked in.
 #pragma once
 
-#include "ruda/omap/gpio/gpio.h"
-#include "ruda/omap/3.2/irq/irq.h"
-#include "ruda/omap/board/platform.h"
-#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/rtc_wake.h"
 #include "ruda/port/time/timer.h"

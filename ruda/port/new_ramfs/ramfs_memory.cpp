@@ -1,8 +1,8 @@
 // The RAM file system's pages: safe pages mapped one at a time into the file system's own range,
 // and the rescued pages of the page maps mapped back after a reset.
 #include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/omap/idle/idle.h"
-#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/board/cache.h"
+#include "ruda/port/board/rtc.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/mem/mmgr.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"

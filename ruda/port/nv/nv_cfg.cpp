@@ -8,7 +8,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/port/board/flash_pages.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 

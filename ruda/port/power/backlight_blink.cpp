@@ -4,7 +4,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/hw/vid/lcdcore-arm/display.h"
+#include "ruda/port/board/display.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"

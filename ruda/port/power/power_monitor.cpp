@@ -4,7 +4,8 @@
 
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/3.2/crvl/crvl_battery.h"
+#include "ruda/port/board/power.h"
+#include "ruda/port/board/rtc.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"

@@ -5,7 +5,7 @@
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/3.2/crvl/crvl_board.h"
+#include "ruda/port/board/power.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"
 

@@ -4,7 +4,7 @@
 #include "ruda/port/print/print.h"
 
 #include "ruda/arm/exceptions/swi.h"
-#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/board/debug_print.h"
 #include "ruda/port/dev/chardev.h"
 
 int kvprintf(const char* format, va_list ap) {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
-#include "ruda/omap/sd/sdhost.h"
+#include "ruda/port/board/sd_host.h"
 #include "ruda/port/block/block.h"
 
 struct Device;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ruda/arm/crash/panic.h"
-#include "ruda/omap/tick/tick.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/sd/sd.h"

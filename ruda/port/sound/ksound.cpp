@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ruda/omap/3.2/eac-crvl/audio_alert.h"
+#include "ruda/port/board/audio_alert.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/arm/sync/sem.h"
 

@@ -3,7 +3,7 @@
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/board/rtc.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/threads/kthread.h"
 

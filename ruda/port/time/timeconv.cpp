@@ -1,4 +1,4 @@
-#include "ruda/omap/tick/tick.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/time/timeconv.h"
 
 #include "ruda/port/print/fmt.h"

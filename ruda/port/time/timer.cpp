@@ -6,7 +6,7 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/tick/tick.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/mem/zone.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ruda/arm/sync/sem.h"
-#include "ruda/omap/tick/tick.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/time/ticks_convert.h"
 
 // 28 bytes. A timer that is not queued links to itself.
@@ -26,6 +26,8 @@ constexpr u64 TIMER_NOT_PROGRAMMED = 0x7FFFFFFFFFFFFFFFull;
 constexpr u32 SLOT_TIMER_REQUEST = 0x39, SLOT_TIMER_DISARM_READ = 0x3a;
 
 void timer_init(); // the zone "timer", the timer thread, slots 0x39 and 0x3a
+// The timer thread (started by the board's timer_thread_start).
+u32 timer_thread_body(u32 arg);
 
 KernelTimer* timer_create(Semaphore* s); // or an ErrorCode
 void timer_init_static(KernelTimer* t, Semaphore* s);

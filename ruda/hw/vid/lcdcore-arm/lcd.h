@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ruda/grl/surface/display.h"
-#include "ruda/hw/vid/lcdcore-arm/display.h"
+#include "ruda/port/board/display.h"
 
 // The panel's parameters, as the one mode names them.
 struct LcdPanelParams {

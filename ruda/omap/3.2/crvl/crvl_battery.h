@@ -3,15 +3,12 @@
 #pragma once
 
 #include "ruda/port/types.h"
+#include "ruda/port/board/power.h"
 
 void battery_sample();
 u32 battery_voltage();
-s32 battery_percent();
-s32 battery_code();
-u32 charger_state();
 s32 voltage_to_percent(s32 mv);
 u32 charge_source_present();
-void charge_current_update();
 void battery_led_update();
 void sleep_wake_interval(s32 a, s32 b);
 // Charger pins and thread (called by pmgr_init).

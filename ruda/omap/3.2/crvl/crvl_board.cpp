@@ -3,6 +3,7 @@
 
 #include "ruda/arm/regs.h"
 #include "ruda/omap/board/devregs.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/neighbours/neighbours.h"
 
 namespace {

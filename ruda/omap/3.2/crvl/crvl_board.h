@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ruda/port/types.h"
+#include "ruda/port/board/power.h"
 
 void led_pulse_config(u32 on, u32 a, u32 b);
 void led_enable();
@@ -9,6 +10,4 @@ void led_disable();
 // Writes mode & 3 into the LED output selection; returns the previous selection.
 u32 led_output_select(u32 mode);
 void board_led_init();
-// Switches the vibrator motor; returns 1 (the board has a vibrator).
-u32 vibrator_set(u32 on);
 u64 chip_die_id();

@@ -8,12 +8,14 @@
 #include "ruda/omap/3.2/crvl/crvl_battery.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/board/devregs.h"
-#include "ruda/hw/vid/lcdcore-arm/display.h"
+#include "ruda/port/board/display.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/omap/board/platform.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/dev/devicemgr.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/neighbours/neighbours.h"
 
 namespace {

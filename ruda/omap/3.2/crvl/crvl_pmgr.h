@@ -4,6 +4,7 @@
 
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/port/types.h"
+#include "ruda/port/board/power.h"
 
 struct Device;
 
@@ -22,7 +23,6 @@ Device* pmgr_backlight_device();
 void board_trace(const char* label);
 u32 board_debug_option(u32 n);
 void board_debug_show(u32 value);
-u32 board_key_filter(u32 key);
 void board_rtc_hook();
 
 // Neighbours of the power manager that are not linked in yet (weak stand-ins in

@@ -1,5 +1,5 @@
 // The alert-player slot until the audio driver is built: it only keeps the player.
-#include "ruda/omap/3.2/eac-crvl/audio_alert.h"
+#include "ruda/port/board/audio_alert.h"
 
 #include "ruda/port/sound/ksound.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ruda/port/types.h"
+#include "ruda/port/board/flash_pages.h"
 
 constexpr u32 kMdocPage = 512;
 constexpr u32 kMdocBlock = 16384;
@@ -16,9 +17,6 @@ void mount_tffs_volumes();
 u32 mdoc_read_pages(u32 address, void* buffer, u32 count);
 u32 mdoc_write_sectors(u32 address, const void* buffer, u32 count);
 u32 mdoc_delete_sectors(u32 address, u32 count);
-u32 mdoc_read_page(u32 address, void* buffer);
-u32 mdoc_write_page(u32 address, const void* buffer);
-u32 mdoc_delete_page(u32 address);
 u32 nand_read_page(u32 address, void* buffer);
 u32 nand_write_page(u32 address, const void* buffer);
 u32 nand_delete_page(u32 address);

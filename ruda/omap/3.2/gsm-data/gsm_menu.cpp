@@ -5,7 +5,7 @@
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/port/dev/board.h"
+#include "ruda/port/board/board.h"
 #include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 
