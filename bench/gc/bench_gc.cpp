@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../../tests/threads/kernel_fixture.h"
 #include "bench_support.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
@@ -19,7 +20,6 @@
 #include "ruda/omap/debug/dbgcon.h"
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"
-#include "../../tests/threads/kernel_fixture.h"
 
 void vm_format_install();
 

@@ -6,15 +6,15 @@
 
 #include <cstring>
 
-#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/interpreter.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/sched/group.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 
 u8 vm_debugMode;

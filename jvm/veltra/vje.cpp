@@ -2,11 +2,11 @@
 // It makes the group the system Java process, creates the VM and calls the class library's
 // com.veltra.core.Init.main; nothing of it returns, every failure stops the system.
 #include "jvm/runtime/javai.h"
-#include "jvm/vm_entry.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/sched/group.h"
+#include "jvm/vm_entry.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
 
 namespace {
 

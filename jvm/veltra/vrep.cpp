@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "ruda/lib/le.h"
-#include "ruda/port/mem/heap.h"
 #include "ruda/port/board/md5_digest.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 #include "ruda/sysmgr/zlib_heap.h"
 

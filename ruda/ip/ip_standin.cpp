@@ -10,11 +10,11 @@
 #include "ruda/ip/netif.h"
 #include "ruda/omap/tick/tick.h"
 #include "ruda/port/mem/heap.h"
-#include "ruda/port/print/fmt.h"
-#include "ruda/port/queue/osevent.h"
-#include "ruda/port/print/print.h"
-#include "ruda/port/time/timer.h"
 #include "ruda/port/mem/zone.h"
+#include "ruda/port/print/fmt.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 u32 ip_log_flags;
 

@@ -10,9 +10,9 @@
 #include "ruda/arm/sync/lock.h"
 #include "ruda/lib/le.h"
 #include "ruda/port/fat/fat.h"
+#include "ruda/port/lib/utf.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
-#include "ruda/port/lib/utf.h"
 #include "ruda/sysmgr/zlib_heap.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/audio/audio_queue.h"
 #include "ruda/port/dev/devicemgr.h"

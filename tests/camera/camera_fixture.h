@@ -13,8 +13,8 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/idle/idle.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/idle/idle.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/queue/osevent.h"
 #include "sim/control.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/sched/group.h"
 #include "ruda/grl/surface/display.h"
 #include "ruda/grl/surface/screen_update.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
 #include "ruda/omap/idle/idle.h"
-#include "ruda/arm/sched/group.h"
 #include "ruda/port/dev/console.h"
 #include "ruda/port/input/input.h"
 #include "ruda/port/lib/utf.h"

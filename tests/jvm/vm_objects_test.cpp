@@ -15,8 +15,8 @@
 #include "ruda/arm/boot/start.h"
 #include "ruda/port/print/print.h"
 #include "sim/testing/harness.h"
-#include "tests/support/kernel_boot.h"
 #include "tests/jvm/vm_boot.h"
+#include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
 

@@ -9,10 +9,10 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/idle/idle.h"
-#include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/sysmgr/ffs_tools.h"
 #include "sim/control.h"

@@ -5,8 +5,8 @@
 
 #include "model_devices.h"
 #include "ruda/port/board/display.h"
-#include "ruda/port/power/backlight_blink.h"
 #include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/backlight_blink.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model_devices.h"
-#include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/power/power_monitor.h"
 #include "ruda/port/power/resume_timing.h"

@@ -5,17 +5,17 @@
 
 #include <cstring>
 
-#include "ruda/arm/regs.h"
 #include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/regs.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
-#include "ruda/port/board/display.h"
-#include "ruda/port/board/board.h"
-#include "ruda/port/dev/devicemgr.h"
-#include "ruda/port/neighbours/neighbour_standins.h"
-#include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/board/board.h"
+#include "ruda/port/board/display.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/power/power_monitor.h"
 #include "sim/testing/harness.h"

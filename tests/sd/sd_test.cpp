@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/sd/sdhost.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"

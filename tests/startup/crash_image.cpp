@@ -13,14 +13,14 @@
 #include <cstring>
 
 #include "ruda/arm/crash/crash.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/mon.h"
-#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/arm/exceptions/swi.h"
-#include "ruda/arm/sched/thread.h"
-#include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/board/board_early.h"
 #include "ruda/omap/debug/dbgchan.h"

@@ -2,12 +2,12 @@
 // virtual machine's loop pass and the vector page.
 #include <gtest/gtest.h>
 
+#include "ruda/arm/boot/start.h"
 #include "ruda/arm/crash/crash_page.h"
 #include "ruda/arm/debug/gdb_kernel.h"
-#include "ruda/arm/sched/group.h"
-#include "ruda/arm/boot/start.h"
-#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/exceptions/vectors.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/board/board_early.h"
 #include "ruda/port/new_ramfs/ramfs.h"

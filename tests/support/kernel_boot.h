@@ -1,8 +1,8 @@
 // A kernel with its memory set up as at start (see ruda/arm/boot/memory_boot.h).
 #pragma once
 
-#include "ruda/arm/exceptions/abort.h"
 #include "ruda/arm/boot/memory_boot.h"
+#include "ruda/arm/exceptions/abort.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/debug/dbgcon.h"

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/arm/sched/thread.h"
 #include "jvm/vm_entry.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/vmem/vm_java_standin.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ruda/arm/cpu.h"
 #include "ruda/arm/boot/memory_boot.h"
+#include "ruda/arm/cpu.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/queue/osevent.h"

@@ -16,8 +16,8 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/sync/mon.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/mon.h"
 #include "ruda/port/mem/heap.h"
 
 ObjHandle* vm_classClass;

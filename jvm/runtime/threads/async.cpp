@@ -4,8 +4,8 @@
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "ruda/port/time/timer.h"
 

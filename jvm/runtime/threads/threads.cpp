@@ -3,15 +3,15 @@
 // process group.
 #include <cstring>
 
-#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/arm/sched/group.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem_stack.h"
 #include "ruda/port/mem/heap.h"

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/mem/heap.h"
 
 namespace {

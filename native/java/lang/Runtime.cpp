@@ -1,7 +1,7 @@
 // java.lang.Runtime natives (JNI convention): memory figures from the kernel's memory manager
 // and memory record, garbage collection on request, tracing switches that do nothing.
-#include "native/stub_preamble.h"
 #include "jvm/runtime/jni/vminterface.h"
+#include "native/stub_preamble.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/mem/mmgr.h"
 

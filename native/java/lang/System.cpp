@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "jvm/runtime/exec/typetest.h"
-#include "native/stub_preamble.h"
 #include "jvm/runtime/jni/vminterface.h"
+#include "native/stub_preamble.h"
 #include "ruda/port/time/timeconv.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // which ends its group; the pause keeps the start-up loop from flooding the output. Like the
 // init routine's stand-in it links after everything else, and the jvm library names the real
 // routine as undefined for every link it is in.
-#include "ruda/arm/sched/group.h"
 #include "jvm/vm_entry.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 

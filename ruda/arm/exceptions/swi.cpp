@@ -1,8 +1,8 @@
 // The system-call table and the supervisor-call entry code.
 #include "ruda/arm/exceptions/swi.h"
 
-#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/arm/exceptions/vectors.h"
 
 u32 swi_table[SWI_SLOTS];

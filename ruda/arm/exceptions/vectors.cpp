@@ -1,8 +1,8 @@
 #include "ruda/arm/exceptions/vectors.h"
 
-#include "ruda/arm/exceptions/abort.h"
 #include "ruda/arm/crash/crash.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/exceptions/abort.h"
 #include "ruda/arm/vmem/vmem.h"
 
 u32 vector_base() {

@@ -3,11 +3,11 @@
 // stays mapped, lending of frames.
 #include "ruda/arm/paging/vmipaging.h"
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/omap/tick/tick.h"
 #include "ruda/port/flash/flash.h"

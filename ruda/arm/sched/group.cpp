@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/exceptions/swi.h"
-#include "ruda/arm/sched/thread.h"
-#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/paging/vmipaging.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/vmem/vm_internal.h"
 
 ThreadGroup group_init_record;
 u32 group_default_domain;

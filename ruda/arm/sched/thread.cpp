@@ -5,13 +5,13 @@
 
 #include <cstring>
 
-#include "ruda/arm/sched/group.h"
-#include "ruda/arm/exceptions/irq_hook.h"
-#include "ruda/arm/sync/mon.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/exceptions/irq_hook.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/exceptions/vectors.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vmem_stack.h"
 #include "ruda/port/mem/zone.h"
 

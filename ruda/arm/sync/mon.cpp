@@ -3,12 +3,12 @@
 #include "ruda/arm/sync/mon.h"
 
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/port/time/timer.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/mem/zone.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

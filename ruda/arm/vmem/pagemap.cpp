@@ -1,8 +1,8 @@
 // Physical page maps: one word per page of a memory bank, whose free words are the free lists
 // themselves (a normal and a safe list per bank), allocation, release, reservation, contiguous
 // runs under memory pressure, and the pages of the RAM file system that survived a reset.
-#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/mem/mmgr.h"

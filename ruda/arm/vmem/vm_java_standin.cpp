@@ -2,8 +2,8 @@
 // fall-backs that the VM's own definitions replace wherever it is linked. The environment words
 // read and written are those of the running thread's ExecEnv; the two exception classes are
 // words the test sets.
-#include "ruda/arm/sched/thread.h"
 #include "jvm/vm_entry.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vm_java_standin.h"
 
 u32 vm_standin_class_stack_overflow; // java/lang/StackOverflowError

@@ -1,9 +1,9 @@
 // What the virtual-memory layer reads from the thread and thread-group records: the running
 // group's address space, page owner and page reserve, and the running thread's stacks.
+#include "jvm/vm_entry.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vm_internal.h"
-#include "jvm/vm_entry.h"
 
 AddressSpace* vm_kernel_space() {
     return &group_init_record.space_desc;

@@ -1,7 +1,7 @@
 // The data-abort handler of the virtual-memory layer: error codes used as pointers, heap pages
 // mapped again on demand, stack growth of kernel and Java stacks with their guard pages.
-#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/paging/vmipaging.h"
+#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/port/print/print.h"
 
 u32 vm_global_ref_area;

@@ -1,14 +1,14 @@
 // Start of virtual memory: the kernel's address space and mappings, the pool of second-level
 // tables, the stack area, the memory-management unit on, the vector and null pages.
-#include "ruda/arm/sched/group.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/exceptions/swi.h"
-#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/paging/vmipaging.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/omap/board/board_remap.h"
 #include "ruda/omap/debug/dbgchan.h"
-#include "ruda/port/print/print.h"
 #include "ruda/port/mem/zone.h"
+#include "ruda/port/print/print.h"
 
 extern "C" char __executable_start[], _end[];
 extern "C" char __init_array_start[] __attribute__((weak));

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "ruda/fs/ffs/ffs_internal.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/fs/ffs/ffs_internal.h"
 #include "ruda/port/print/print.h"
 
 namespace {

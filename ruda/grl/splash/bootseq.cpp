@@ -1,8 +1,8 @@
 // The boot image sequence: "jre/lib/images/boot.sequence" on the system volume lists entries of
 // four fields (time in ms after the start, centre x, centre y, file), played in file order
 // until the list ends or the first screen update stops the thread.
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/grl/splash/bootseq_parse.h"

@@ -1,7 +1,7 @@
 // Threads, priorities and thread-local storage on kernel threads.
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/port/mem/heap.h"
 

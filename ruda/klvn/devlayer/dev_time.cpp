@@ -1,6 +1,6 @@
 // The millisecond clock, the time of day and the device timer thread.
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/time/timeconv.h"

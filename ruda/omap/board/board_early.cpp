@@ -3,9 +3,9 @@
 #include "ruda/arm/boot/init_standins.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/board/platform.h"
 #include "ruda/omap/debug/dbgchan.h"
 #include "ruda/omap/debug/dbgcon.h"
-#include "ruda/omap/board/platform.h"
 #include "ruda/port/print/print.h"
 
 extern "C" char _end[];

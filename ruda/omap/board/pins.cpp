@@ -1,8 +1,8 @@
 // Pin multiplexing and the pin tables, with the state saved and restored around sleep.
 #include "ruda/arm/regs.h"
 #include "ruda/omap/board/devregs.h"
-#include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
 
 namespace {
 constexpr u32 kHighestTableLine = 168;

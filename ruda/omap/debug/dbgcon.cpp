@@ -4,9 +4,9 @@
 
 #include "ruda/arm/sched/group.h"
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/debug/dbgchan.h"
 #include "ruda/omap/usb/serial/usbcons.h"
 #include "ruda/port/errors/errors.h"

@@ -2,8 +2,8 @@
 // channel's character device.
 #pragma once
 
-#include "ruda/port/dev/chardev.h"
 #include "ruda/port/board/debug_print.h"
+#include "ruda/port/dev/chardev.h"
 
 // Registers dbgcon_print as the debug-print system call and installs %R and %r.
 void con_debug_init();

@@ -2,8 +2,8 @@
 // transforms run on the engine.
 #include <cstring>
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/engines/engines.h"
 #include "ruda/port/board/md5_digest.h"
 

@@ -1,7 +1,7 @@
 #include "ruda/omap/gpio/gpio.h"
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/sync/lock.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "ruda/omap/idle/idle.h"
 
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/regs.h"
 #include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/regs.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/port/threads/kthread.h"
-#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/port/threads/kthread.h"
 
 namespace {
 

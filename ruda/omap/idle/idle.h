@@ -1,8 +1,8 @@
 // The idle thread's wait, the board's deep idle, and the cache maintenance calls.
 #pragma once
 
-#include "ruda/port/types.h"
 #include "ruda/port/board/cache.h"
+#include "ruda/port/types.h"
 
 constexpr u32 SLOT_IDLE_WAIT = 0x3d;
 constexpr u32 SLOT_DCACHE_FLUSH = 0x3e, SLOT_DCACHE_CLEAN = 0x48;

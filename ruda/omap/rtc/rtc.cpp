@@ -1,16 +1,16 @@
 #include "ruda/omap/rtc/rtc.h"
 
-#include "ruda/arm/sync/lock.h"
-#include "ruda/arm/regs.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/exceptions/swi.h"
-#include "ruda/omap/board/devregs.h"
+#include "ruda/arm/regs.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/tick/tick.h"
 #include "ruda/port/threads/kthread.h"
-#include "ruda/port/time/timer.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "ruda/port/time/timeconv.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // and calibrates it against the clock gauge.
 #pragma once
 
-#include "ruda/port/time/rtc_bcd.h"
 #include "ruda/port/board/rtc.h"
+#include "ruda/port/time/rtc_bcd.h"
 
 constexpr u32 SLOT_RTC_ACCESS = 0x4e;
 enum RtcRequest : u32 {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "ruda/arm/sched/group.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
 #include "ruda/port/mem/heap.h"

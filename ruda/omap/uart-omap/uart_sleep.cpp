@@ -2,12 +2,12 @@
 // falling edge wakes the port's wake thread; after sleep mode ends the wake character (when one
 // is set) arrives in the receive ring as if the UART had received it.
 #include "ruda/arm/sched/group.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/board/devregs.h"
-#include "ruda/omap/gpio/gpio.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
 
 namespace {

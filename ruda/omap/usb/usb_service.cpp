@@ -2,17 +2,17 @@
 // thread that answers every controller event, and the in-endpoint queues.
 #include <string.h>
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/tick/tick.h"
+#include "ruda/omap/usb/eth/usbeth.h"
+#include "ruda/omap/usb/serial/usbserial.h"
+#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/omap/usb/eth/usbeth.h"
-#include "ruda/omap/usb/storage/usbms.h"
-#include "ruda/omap/usb/serial/usbserial.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/time/timer.h"
 

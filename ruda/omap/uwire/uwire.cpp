@@ -3,10 +3,10 @@
 #include "ruda/omap/uwire/uwire.h"
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/board/devregs.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board/platform.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/errors/errors.h"

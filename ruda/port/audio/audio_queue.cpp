@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/sched/group.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/print/print.h"

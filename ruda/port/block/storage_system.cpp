@@ -2,8 +2,8 @@
 #include "ruda/port/block/storage_system.h"
 
 #include "ruda/arm/crash/panic.h"
-#include "ruda/port/queue/osevent.h"
 #include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/timeconv.h"
 
 u32 storage_wait(Semaphore** waiters, volatile LockWord* lock) {

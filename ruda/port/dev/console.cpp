@@ -3,8 +3,8 @@
 #include "ruda/port/dev/console.h"
 
 #include "ruda/port/dev/chardev.h"
-#include "ruda/port/print/print.h"
 #include "ruda/port/lib/utf.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/power/policymgr.h"
 #include "ruda/port/power/power_monitor.h"
-#include "ruda/port/print/print.h"
 #include "ruda/port/power/resume_timing.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

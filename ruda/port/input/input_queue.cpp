@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "ruda/port/board/power.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/errors/errors.h"
-#include "ruda/port/mem/heap.h"
 #include "ruda/port/input/input.h"
 #include "ruda/port/lib/mnemonic.h"
-#include "ruda/port/board/ticks.h"
 #include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/mem/zone.h"
 
 InputQueue* input_system_queue;

@@ -3,12 +3,12 @@
 // the deadlines on a kernel timer.
 #include <cstring>
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/errors/errors.h"
-#include "ruda/port/mem/heap.h"
 #include "ruda/port/input/input.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 

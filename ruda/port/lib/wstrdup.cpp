@@ -1,7 +1,7 @@
 // A UTF-16 copy of a UTF-8 string on the kernel heap.
 #include "ruda/port/errors/errors.h"
-#include "ruda/port/mem/heap.h"
 #include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
 
 u16* wstrdup_utf8(const char* string) {
     u32 units = utf8_unit_count(string) + 1;

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/board/flash_pages.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"

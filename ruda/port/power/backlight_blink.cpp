@@ -2,8 +2,8 @@
 // runs, so that the idle policies do not switch the backlight off under it.
 #include "ruda/port/power/backlight_blink.h"
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/board/display.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/neighbours/neighbours.h"

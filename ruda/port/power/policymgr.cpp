@@ -7,14 +7,14 @@
 // no policy is used after the lock was dropped.
 #include "ruda/port/power/policymgr.h"
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"
-#include "ruda/arm/sync/sem.h"
-#include "ruda/arm/sched/thread.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // power_status and reports changes.
 #include "ruda/port/power/power_monitor.h"
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/board/power.h"
 #include "ruda/port/board/rtc.h"
 #include "ruda/port/dev/devicemgr.h"

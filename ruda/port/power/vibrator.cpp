@@ -2,9 +2,9 @@
 // vibrate() moves and signals.
 #include "ruda/port/power/vibrator.h"
 
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/arm/sched/thread.h"
 #include "ruda/port/board/power.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"

@@ -6,8 +6,8 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/port/print/print.h"
 #include "ruda/port/mem/zone.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
-#include "ruda/port/board/sd_host.h"
 #include "ruda/port/block/block.h"
+#include "ruda/port/board/sd_host.h"
 
 struct Device;
 

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/board/audio_alert.h"
 #include "ruda/port/mem/heap.h"
-#include "ruda/arm/sync/sem.h"
 
 s32 sound_stream_callback(void* user, SndStreamBuffer* buffer, s32 message, SndStream*) {
     auto* sound = static_cast<KernelSound*>(user);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kits/sound/snd.h"
+#include "ruda/port/lib/sine.h"
 #include "ruda/port/types.h"
 
 struct KernelTone;
@@ -15,9 +16,6 @@ struct KernelTone {
     u32 completion_arg;
     ToneDone completion;
 };
-
-// One period of a sine wave: entry d is 32767 * sin(d degrees), rounded.
-extern const s16 kSineTable[360];
 
 struct DtmfEntry {
     char character;

@@ -1,8 +1,8 @@
 #include "ruda/port/time/rtc_wake.h"
 
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/arm/sched/thread.h"
 #include "ruda/port/board/rtc.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/threads/kthread.h"

@@ -1,13 +1,13 @@
 #include "ruda/port/time/timer.h"
 
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/port/board/ticks.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/mem/zone.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/flash/flash.h"
+#include "ruda/port/lib/utf.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
-#include "ruda/port/lib/utf.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
-#include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/sched/group.h"

@@ -11,19 +11,19 @@
 
 #include <cstring>
 
+#include "jvm/runtime/classes/poolresolve.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
-#include "jvm/runtime/exec/quicken.h"
-#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/exec/arith.h"
+#include "jvm/runtime/exec/quicken.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
-#include "jvm/runtime/classes/poolresolve.h"
-#include "ruda/arm/sync/mon.h"
-#include "ruda/arm/sched/thread.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/names.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/mon.h"
 #include "ruda/port/errors/errors.h"
 
 namespace {

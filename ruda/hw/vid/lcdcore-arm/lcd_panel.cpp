@@ -1,8 +1,8 @@
 // The two panel types on the serial command link (GPIO lines driven by software): detection by
 // the identification register, the Toppoly and Sony on, standby and off sequences.
-#include "ruda/omap/gpio/gpio.h"
 #include "ruda/hw/vid/lcdcore-arm/lcd.h"
 #include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"

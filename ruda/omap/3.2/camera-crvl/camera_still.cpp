@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/vmem/vmem.h"
 #include "ruda/arm/paging/vmipaging.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/errors/errors.h"

@@ -4,8 +4,8 @@
 #include "ruda/arm/regs.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
 #include "ruda/omap/board/devregs.h"
-#include "ruda/port/board/display.h"
 #include "ruda/port/board/board.h"
+#include "ruda/port/board/display.h"
 
 namespace {
 constexpr u32 kArmResetControl = 0x10;

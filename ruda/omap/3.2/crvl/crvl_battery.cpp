@@ -4,18 +4,18 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/arm/sched/thread.h"
-#include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
-#include "ruda/port/power/battery_math.h"
-#include "ruda/omap/board/devregs.h"
-#include "ruda/omap/rtc/rtc.h"
-#include "ruda/omap/board/platform.h"
 #include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/battery_math.h"
 #include "ruda/port/power/power_monitor.h"
 #include "ruda/port/print/print.h"
 

@@ -2,8 +2,8 @@
 // GPIO lines, the board battery code, the status LED and the RTC wake-up interval.
 #pragma once
 
-#include "ruda/port/types.h"
 #include "ruda/port/board/power.h"
+#include "ruda/port/types.h"
 
 void battery_sample();
 u32 battery_voltage();

@@ -1,8 +1,8 @@
 // The board file: status LED pulse generator, vibrator motor, die identification.
 #pragma once
 
-#include "ruda/port/types.h"
 #include "ruda/port/board/power.h"
+#include "ruda/port/types.h"
 
 void led_pulse_config(u32 on, u32 a, u32 b);
 void led_enable();

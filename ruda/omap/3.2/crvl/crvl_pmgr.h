@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/port/types.h"
 #include "ruda/port/board/power.h"
+#include "ruda/port/types.h"
 
 struct Device;
 

@@ -2,9 +2,9 @@
 // calls of a channel's owner.
 #include "ruda/omap/3.2/dma-omap/dma.h"
 
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/board/devregs.h"
 

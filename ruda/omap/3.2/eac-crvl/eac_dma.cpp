@@ -4,8 +4,8 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/port/print/print.h"
 

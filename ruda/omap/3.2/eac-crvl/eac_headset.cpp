@@ -2,12 +2,12 @@
 // settle (100 ms before the line is armed again, 75 ms more before it is read) and posts
 // "AudioEvent" "headsetConnected" when the state differs from the last one seen.
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/timer.h"
 

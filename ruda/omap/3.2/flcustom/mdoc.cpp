@@ -136,31 +136,6 @@ u32 mdoc_delete_sectors(u32 a, u32 count) {
     return 0;
 }
 
-u32 mdoc_read_page(u32 a, void* buffer) {
-    return mdoc_read_pages(a, buffer, 1);
-}
-u32 mdoc_write_page(u32 a, const void* buffer) {
-    return mdoc_write_sectors(a, buffer, 1);
-}
-u32 mdoc_delete_page(u32 a) {
-    return mdoc_delete_sectors(a, 1);
-}
-u32 nand_read_page(u32 a, void* buffer) {
-    return mdoc_read_pages(a, buffer, 1);
-}
-u32 nand_write_page(u32 a, const void* buffer) {
-    return mdoc_write_sectors(a, buffer, 1);
-}
-u32 nand_delete_page(u32 a) {
-    return mdoc_delete_sectors(a, 1);
-}
-u32 nand_page_check(u32) {
-    return 0;
-}
-u32 nand_page_state(u32) {
-    return 0;
-}
-
 void mdoc_power_down(u32 enter) {
     FlIoReq req{};
     req.irFlags = (enter & 0xFF) ? 1 : 0;

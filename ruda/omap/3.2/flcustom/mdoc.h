@@ -1,8 +1,8 @@
 // NAND storage on the DiskOnChip: one linear byte address space over the kit's partitions.
 #pragma once
 
-#include "ruda/port/types.h"
 #include "ruda/port/board/flash_pages.h"
+#include "ruda/port/types.h"
 
 constexpr u32 kMdocPage = 512;
 constexpr u32 kMdocBlock = 16384;

@@ -1,10 +1,10 @@
 // The board's hooks for the flash driver kit: the device window, 16-bit transfers, the scratch
 // stack, the kit's mutex and its delays.
 #include "kits/flashkit/flashkit.h"
-#include "ruda/arm/sync/lock.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/port/time/timer.h"
 

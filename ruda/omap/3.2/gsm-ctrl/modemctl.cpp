@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ruda/arm/sched/group.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/tick/tick.h"
 #include "ruda/port/time/timer.h"

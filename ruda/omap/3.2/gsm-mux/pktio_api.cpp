@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "ruda/arm/sched/group.h"
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/port/mem/heap.h"
-#include "ruda/port/queue/osevent.h"
 #include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
 
 namespace {
 

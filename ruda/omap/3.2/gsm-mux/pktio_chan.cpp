@@ -3,8 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"

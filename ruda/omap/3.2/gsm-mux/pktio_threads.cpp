@@ -4,8 +4,8 @@
 // an unexpected DM, the reopen thread.
 #include <cstring>
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"

@@ -4,8 +4,8 @@
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/usb/serial/usbserial.h"
-#include "ruda/port/threads/kthread.h"
 #include "ruda/port/print/print.h"
+#include "ruda/port/threads/kthread.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The modem link's state, shared by its files.
 #pragma once
 
+#include "ruda/arm/regs.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/mon.h"
-#include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/port/dev/devicemgr.h"

@@ -9,8 +9,8 @@
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/uart-omap/uart.h"
-#include "ruda/port/threads/kthread.h"
 #include "ruda/port/print/print.h"
+#include "ruda/port/threads/kthread.h"
 
 namespace {
 

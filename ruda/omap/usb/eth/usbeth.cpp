@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ruda/omap/usb/serial/usbserial.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/omap/usb/serial/usbserial.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/queue/osevent.h"
 

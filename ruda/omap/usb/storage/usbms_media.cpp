@@ -5,10 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ruda/arm/sync/sem.h"
 #include "ruda/arm/sched/thread.h"
-#include "ruda/omap/usb/usb.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/usb/storage/usbms.h"
+#include "ruda/omap/usb/usb.h"
 #include "ruda/port/block/block.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"

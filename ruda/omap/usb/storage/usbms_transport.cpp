@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "ruda/arm/sync/sem.h"
+#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/port/mem/heap.h"
 
 UsbMs usbms;

@@ -1,7 +1,7 @@
-// sin(d degrees) * 32767 for d = 0 to 359.
-#include "ruda/grl/draw/prims.h"
+// The sine table of the tones and the drawing of arcs.
+#include "ruda/port/lib/sine.h"
 
-const s16 fbr_sine_table[360] = {
+const s16 kSineTable[360] = {
     0,      572,    1144,   1715,   2286,   2856,   3425,   3993,   4560,   5126,   5690,   6252,
     6813,   7371,   7927,   8481,   9032,   9580,   10126,  10668,  11207,  11743,  12275,  12803,
     13328,  13848,  14364,  14876,  15383,  15886,  16383,  16876,  17364,  17846,  18323,  18794,
