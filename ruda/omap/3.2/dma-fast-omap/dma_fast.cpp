@@ -4,6 +4,7 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/3.2/camera-crvl/camera.h"
 #include "ruda/omap/3.2/camera-crvl/camif_regs.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/irq/irq.h"
@@ -25,17 +26,6 @@ struct FastDma {
     Descriptor* chain;
     u32 chunks, current, interrupts;
 } g;
-
-u32 camif() {
-    static u32 mapped;
-    if (!vm_paging_on) return CAMIF_PHYS;
-    if (!mapped) {
-        u32 va = vmem_map_physical_in(CAMIF_PHYS, CAMIF_SIZE, vm_kernel_space(), 3);
-        if (is_error(va)) return CAMIF_PHYS;
-        mapped = va;
-    }
-    return mapped;
-}
 
 void wr(u32 reg, u32 v) {
     reg_write16(dma_channel_reg(kChannel, reg), u16(v));
@@ -113,10 +103,10 @@ void dma_fast_start() {
 }
 
 void dma_fast_stop(u32 line) {
-    reg_read32(camif() + CAMIF_IT_STATUS);
-    reg_write32(camif() + CAMIF_MODE, CAMIF_MODE_FIFO_ON);
-    reg_write32(camif() + CAMIF_CTRLCLOCK, reg_read32(camif() + CAMIF_CTRLCLOCK) & ~0x80u);
-    reg_read32(camif() + CAMIF_CAMDATA);
+    reg_read32(camif_base() + CAMIF_IT_STATUS);
+    reg_write32(camif_base() + CAMIF_MODE, CAMIF_MODE_FIFO_ON);
+    reg_write32(camif_base() + CAMIF_CTRLCLOCK, reg_read32(camif_base() + CAMIF_CTRLCLOCK) & ~0x80u);
+    reg_read32(camif_base() + CAMIF_CAMDATA);
     wr(DMA_CCR, rd(DMA_CCR) & ~DMA_CCR_ENABLE);
     g.running = false;
     irq_ack(line);
@@ -139,9 +129,9 @@ u32 dma_fast_interrupt(u32 line) {
         return 0;
     }
     if (status != DMA_CSR_BLOCK) {
-        kprintf("mode         = %p\n", word_ptr(reg_read32(camif() + CAMIF_MODE)));
-        kprintf("it_status    = %p\n", word_ptr(reg_read32(camif() + CAMIF_IT_STATUS)));
-        kprintf("peak_counter = %p\n", word_ptr(reg_read32(camif() + CAMIF_PEAK_COUNTER)));
+        kprintf("mode         = %p\n", word_ptr(reg_read32(camif_base() + CAMIF_MODE)));
+        kprintf("it_status    = %p\n", word_ptr(reg_read32(camif_base() + CAMIF_IT_STATUS)));
+        kprintf("peak_counter = %p\n", word_ptr(reg_read32(camif_base() + CAMIF_PEAK_COUNTER)));
         kprintf("n_irqs = %d, n_ctx = %d\n", g.interrupts, g.chunks);
         kprintf("cur_ctx = %p (%d)\n", &g.chain[g.current], g.current);
         dma_dump(kChannel);
@@ -177,11 +167,11 @@ void dma_dump(u32 ch) {
                  {"ccden =     0x%x\n\n", DMA_CCDEN}};
     for (const auto& r : kRegs)
         kprintf(r.format, reg_read16(dma_channel_reg(ch, r.reg)));
-    kprintf("mode      0x%x\n", reg_read32(camif() + CAMIF_MODE));
-    kprintf("it_status 0x%x\n", reg_read32(camif() + CAMIF_IT_STATUS));
-    kprintf("counter   0x%x\n", reg_read32(camif() + CAMIF_PEAK_COUNTER));
-    kprintf("ctrlclock 0x%x\n", reg_read32(camif() + CAMIF_CTRLCLOCK));
-    kprintf("status    0x%x\n", reg_read32(camif() + CAMIF_STATUS));
-    kprintf("gpio      0x%x\n\n", reg_read32(camif() + CAMIF_GPIO));
+    kprintf("mode      0x%x\n", reg_read32(camif_base() + CAMIF_MODE));
+    kprintf("it_status 0x%x\n", reg_read32(camif_base() + CAMIF_IT_STATUS));
+    kprintf("counter   0x%x\n", reg_read32(camif_base() + CAMIF_PEAK_COUNTER));
+    kprintf("ctrlclock 0x%x\n", reg_read32(camif_base() + CAMIF_CTRLCLOCK));
+    kprintf("status    0x%x\n", reg_read32(camif_base() + CAMIF_STATUS));
+    kprintf("gpio      0x%x\n\n", reg_read32(camif_base() + CAMIF_GPIO));
     kprintf("n_irqs = %d; n_ctx = %d\n", g.interrupts, g.chunks);
 }
