@@ -83,6 +83,8 @@ struct Checker {
 };
 
 // classcheck.cpp
+// Where the running process's flags come from (strict class checks).
+extern ProcessFlagsSource process_flags;
 [[noreturn]] void cf_raiseFormatError(Checker* c, const char* format, ...);
 // A quoted name: copied into a bounded buffer first.
 void quote(Name n, char* buffer, u32 limit);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "jvm/runtime/classcheck_internal.h"
+#include "jvm/runtime/javaid.h"
 
 namespace classcheck {
 

@@ -5,6 +5,7 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/port/threads/kthread.h"
+#include "ruda/port/time/timer.h"
 
 u64 timer_armed_expiry;
 u32 tick_wrap;
