@@ -15,4 +15,4 @@ extern DisplayBrightnessOps* display_brightness_ops;
 void lcd_suspend();
 void lcd_resume();
 // Posts a press (on) or release (off) of the backlight pseudo-key.
-void backlight_post_key(u32 on); // see ruda/grl/display.h
+void backlight_post_key(u32 on); // see ruda/grl/surface/display.h
