@@ -159,13 +159,6 @@ const UsbStandinLog& events() {
     return *usb_standin_log();
 }
 
-void wait_kernel(int step) {
-    while (g_step.load() != step) {
-        if (g_step.load() < 0) fail("%s", g_host_error.c_str());
-        sleep_ticks(TICKS_PER_MS);
-    }
-}
-
 void boot() {
     kt::boot(true);
     osEventInit();
