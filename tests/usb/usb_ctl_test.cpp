@@ -166,13 +166,6 @@ void boot() {
     devicemgr_init();
 }
 
-RunOptions wall() {
-    RunOptions o;
-    o.virtual_time = false;
-    o.timeout_s = 90;
-    return o;
-}
-
 } // namespace
 
 TEST(UsbController, EnumeratesConfiguresAndFollowsTheCable) {

@@ -52,6 +52,21 @@ inline void wait_step(int want) {
         usleep(1000);
 }
 
+// The kernel side: until cond holds, at most ms milliseconds, then checks it.
+template <typename F> void wait_until(F cond, int ms = 3000) {
+    for (int i = 0; i < ms && !cond(); i++)
+        sleep_ticks(TICKS_PER_MS);
+    KCHECK(cond());
+}
+
+// The USB tests run in wall time: the host's threads are real ones.
+inline ::sim::testing::RunOptions wall() {
+    ::sim::testing::RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 90;
+    return o;
+}
+
 // The text of a string descriptor (UTF-16LE after its two header bytes), one byte a character.
 inline std::string text_of(const std::vector<uint8_t>& d) {
     std::string s;

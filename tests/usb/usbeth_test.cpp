@@ -39,19 +39,6 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-template <typename F> void wait_until(F cond) {
-    for (int i = 0; i < 3000 && !cond(); i++)
-        sleep_ticks(TICKS_PER_MS);
-    KCHECK(cond());
-}
-
-RunOptions wall() {
-    RunOptions o;
-    o.virtual_time = false;
-    o.timeout_s = 90;
-    return o;
-}
-
 void boot_usb() {
     kt::boot(true);
     osEventInit();

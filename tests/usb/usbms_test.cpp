@@ -324,12 +324,6 @@ std::string read_local(const char* path) {
     return got > 0 ? std::string(buf, size_t(got)) : "";
 }
 
-template <typename F> void wait_until(F cond, int ms = 3000) {
-    for (int i = 0; i < ms && !cond(); i++)
-        sleep_ticks(TICKS_PER_MS);
-    KCHECK(cond());
-}
-
 class UsbMassStorage : public ::testing::Test {
   protected:
     std::string dir, card, want;

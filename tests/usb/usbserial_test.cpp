@@ -83,19 +83,6 @@ void expect_serial_event(UsbSerialPort* p, u32 type, u32 old_value, u32 new_valu
              old_value, new_value);
 }
 
-template <typename F> void wait_until(F cond) {
-    for (int i = 0; i < 2000 && !cond(); i++)
-        sleep_ticks(TICKS_PER_MS);
-    KCHECK(cond());
-}
-
-RunOptions wall() {
-    RunOptions o;
-    o.virtual_time = false;
-    o.timeout_s = 90;
-    return o;
-}
-
 void acm_host(void*) {
     HCHECK(sim::usb_host_configure() == 0);
     g_step = 1;
