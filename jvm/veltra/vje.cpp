@@ -4,7 +4,6 @@
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/veltra/vrep.h"
-#include "jvm/vm_entry.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/group.h"
 
