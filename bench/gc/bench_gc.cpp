@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "jvm/vm_entry.h"
 #include "../../tests/threads/kernel_fixture.h"
 #include "bench_support.h"
 #include "jvm/runtime/gc/gc_entry.h"
@@ -20,8 +21,6 @@
 #include "ruda/omap/debug/dbgcon.h"
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"
-
-void vm_format_install();
 
 using namespace sim::testing;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "jvm/vm_entry.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "jvm/vm_entry.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/heap/heapspace.h"
@@ -20,9 +21,6 @@
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
-
-u32 vje_main(u32);
-void vm_format_install();
 
 namespace vmjava {
 
