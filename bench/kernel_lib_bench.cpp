@@ -15,7 +15,7 @@
 #include "ruda/port/crypto/aes.h"
 #include "ruda/port/crypto/md5.h"
 #include "ruda/port/crypto/sha1.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -17,29 +17,18 @@
 #include <cstdio>
 #include <thread>
 
+#include "bench_processor.h"
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/vectors.h"
+#include "ruda/arm/exceptions/vectors.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
 
-extern "C" char __executable_start[], etext[], _end[];
-
 namespace {
-
-alignas(16) u8 g_main_stack[1 << 20];
 
 uint64_t now_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
-}
-
-void futex_wait(std::atomic<uint32_t>* a, uint32_t v) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAIT_PRIVATE, v, nullptr, nullptr, 0);
-}
-void futex_wake(std::atomic<uint32_t>* a) {
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
 }
 
 // The device: on each request it stamps the time and raises the line. It polls for requests, so
@@ -172,55 +161,18 @@ void BM_HostSignalToABusyThread(benchmark::State& state) {
 }
 BENCHMARK(BM_HostSignalToABusyThread)->UseRealTime();
 
-std::atomic<uint32_t> g_turn;
-
 void BM_HostFutexPingPong(benchmark::State& state) {
-    g_turn = 0;
-    std::thread other([] {
-        for (;;) {
-            uint32_t t;
-            while ((t = g_turn.load()) == 0)
-                futex_wait(&g_turn, 0);
-            if (t == 2) return;
-            g_turn = 0;
-            futex_wake(&g_turn);
-        }
-    });
-    for (auto _ : state) {
-        g_turn = 1;
-        futex_wake(&g_turn);
-        while (g_turn.load() == 1)
-            futex_wait(&g_turn, 1);
-    }
-    g_turn = 2;
-    futex_wake(&g_turn);
-    other.join();
-    state.SetItemsProcessed(state.iterations());
+    bench_host_futex_ping_pong(state, 1);
 }
 BENCHMARK(BM_HostFutexPingPong)->UseRealTime();
 
-int g_argc;
-char** g_argv;
-
-void run(void*) {
-    sim::testing::minimal_memory_map();
+void setup() {
     vector_install(VEC_IRQ, fn_word(irq));
     sim::start_device_thread(device, nullptr, "bench device");
-    benchmark::Initialize(&g_argc, g_argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    sim::halt(0, nullptr);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    g_argc = argc;
-    g_argv = argv;
-    sim::Options o;
-    o.virtual_time = false;
-    sim::init(o, {nullptr, uintptr_t(__executable_start), uintptr_t(etext), uintptr_t(_end)});
-    arm_cpsr_write(PSR_SYS | PSR_I | PSR_F);
-    sim::call_on_stack(run, nullptr, uintptr_t(g_main_stack + sizeof g_main_stack));
-    return 0;
+    return bench_on_processor(argc, argv, false, setup);
 }

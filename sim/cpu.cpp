@@ -540,6 +540,17 @@ u64 arm_frame_host_reg(const ArmTrapFrame* f, u32 n) {
 }
 
 u32 arm_frame_reg(const ArmTrapFrame* f, u32 n) { return u32(arm_frame_host_reg(f, n)); }
+
+// Each register in ARM numbering as its low and high words.
+u32 arm_frame_words(const ArmTrapFrame* f, u32* words, u32 room) {
+    u32 n = 0;
+    for (u32 r = 0; r < 16 && n + 2 <= room; r++) {
+        uint64_t value = arm_frame_host_reg(f, r);
+        words[n++] = u32(value);
+        words[n++] = u32(value >> 32);
+    }
+    return n;
+}
 u32 arm_frame_psr(const ArmTrapFrame* f) { return u32(f->psr); }
 u32 arm_frame_fault_address(const ArmTrapFrame* f) { return u32(f->fault_addr); }
 void arm_frame_set_pc(ArmTrapFrame* f, uptr pc) { f->rip = pc; }

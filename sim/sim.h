@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+struct ArmTrapFrame;
+// A saved register of an exception frame at the host's full width, in ARM numbering (tests of
+// the simulator; system code reads arm_frame_reg and arm_frame_words of ruda/arm/cpu.h).
+extern "C" uint64_t arm_frame_host_reg(const ArmTrapFrame* frame, uint32_t n);
+
 namespace sim {
 
 constexpr uint32_t kSdramBase = 0x10000000u;

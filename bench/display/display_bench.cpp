@@ -14,9 +14,9 @@
 
 #include "../../tests/threads/kernel_fixture.h"
 #include "ruda/grl/surface/surface.h"
-#include "ruda/omap/idle.h"
+#include "ruda/hw/vid/lcdcore-arm/lcd.h"
+#include "ruda/omap/idle/idle.h"
 #include "ruda/omap/keypad/keypad.h"
-#include "ruda/omap/lcd/lcd.h"
 #include "ruda/port/input/input.h"
 #include "sim/devices/devices.h"
 

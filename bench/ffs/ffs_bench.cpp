@@ -15,9 +15,9 @@
 
 #include "bench_support.h"
 #include "ruda/fs/ffs/ffs.h"
-#include "ruda/omap/mdoc.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

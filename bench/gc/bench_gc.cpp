@@ -8,20 +8,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "jvm/vm_entry.h"
+#include "../../tests/threads/kernel_fixture.h"
 #include "bench_support.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"
-#include "../../tests/threads/kernel_fixture.h"
-
-void vm_format_install();
 
 using namespace sim::testing;
 

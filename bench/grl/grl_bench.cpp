@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "bench_report.h"
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/region.h"
 
@@ -152,17 +153,6 @@ void args(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Library)->Apply(args);
 BENCHMARK(BM_Pixman)->Apply(args);
 BENCHMARK(BM_Memcpy)->Apply(args);
-
-// Keeps every run's time per iteration for the table of ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

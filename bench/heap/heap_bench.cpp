@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "bench_kernel.h"
 #include "bench_support.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
@@ -96,30 +97,13 @@ BENCHMARK(BM_HostMallocSmall)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            std::printf("usage: bench_heap [benchmark options]\n"
-                        "Replays allocation traces through emalloc/efree and malloc/free.\n");
-            return 0;
-        }
-    static int s_argc;
-    static char** s_argv;
-    s_argc = argc;
-    s_argv = argv;
+    if (bench_help(argc, argv,
+                   "usage: bench_heap [benchmark options]\n"
+                   "Replays allocation traces through emalloc/efree and malloc/free.\n"))
+        return 0;
     g_trace = make_trace(false);
     g_small_trace = make_trace(true);
-    sim::testing::RunOptions o;
-    o.timeout_s = 600;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            boot_memory();
-            benchmark::Initialize(&s_argc, s_argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            return 0;
-        },
-        o);
-    std::fputs(r.output.c_str(), stdout);
-    std::fputs(r.errors.c_str(), stderr);
-    return r.exit_code;
+    return bench_in_kernel(argc, argv, [] {
+        boot_memory();
+    });
 }

@@ -11,9 +11,10 @@
 #include <map>
 #include <string>
 
+#include "bench_report.h"
 #include "ruda/ip/ip_standin.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "tests/modem/modem_fixture.h"
 
 using namespace sim::testing;
@@ -118,16 +119,6 @@ BENCHMARK(BM_MuxDataChannelRoundTrip)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostPipeRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 

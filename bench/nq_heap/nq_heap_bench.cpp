@@ -3,6 +3,7 @@
 // suite benchmark reports its time as a ratio to malloc's ("x_malloc").
 #include <benchmark/benchmark.h>
 
+#include "bench_kernel.h"
 #include "bench_support.h"
 
 #include <time.h>
@@ -120,35 +121,18 @@ BENCHMARK(BM_SuiteHandles)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            std::printf("usage: bench_nq_heap [benchmark options]\n"
-                        "Replays one allocation trace through malloc/free, the browser suite's\n"
-                        "heap (NqMallocEx/NqFree) and its handles (NqMidAlloc/NqMidUnref);\n"
-                        "x_malloc is each suite benchmark's time over malloc's.\n");
-            return 0;
-        }
-    static int s_argc;
-    static char** s_argv;
-    s_argc = argc;
-    s_argv = argv;
+    if (bench_help(argc, argv,
+                   "usage: bench_nq_heap [benchmark options]\n"
+                   "Replays one allocation trace through malloc/free, the browser suite's\n"
+                   "heap (NqMallocEx/NqFree) and its handles (NqMidAlloc/NqMidUnref);\n"
+                   "x_malloc is each suite benchmark's time over malloc's.\n"))
+        return 0;
     make_trace();
-    sim::testing::RunOptions o;
-    o.timeout_s = 600;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            kt::boot();
-            NqHeapConfigure(2048, 512);
-            NqInitObject::InitToLevel(1001);
-            NqExceptions_Init();
-            NqMemoryManager_Init();
-            benchmark::Initialize(&s_argc, s_argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            return 0;
-        },
-        o);
-    std::fputs(r.output.c_str(), stdout);
-    std::fputs(r.errors.c_str(), stderr);
-    return r.exit_code;
+    return bench_in_kernel(argc, argv, [] {
+        kt::boot();
+        NqHeapConfigure(2048, 512);
+        NqInitObject::InitToLevel(1001);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+    });
 }

@@ -3,6 +3,7 @@
 // a ratio to iconv's on the same job ("x_iconv").
 #include <benchmark/benchmark.h>
 
+#include "bench_kernel.h"
 #include "bench_support.h"
 #include <iconv.h>
 #include <time.h>
@@ -110,35 +111,18 @@ BENCHMARK(BM_SuiteGBK)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            std::printf("usage: bench_nq_text [benchmark options]\n"
-                        "Validates 10 MB of UTF-8 and decodes the same text as GBK, with the\n"
-                        "browser suite's transcoders and with glibc's iconv; x_iconv is each\n"
-                        "suite benchmark's time over iconv's on the same job.\n");
-            return 0;
-        }
-    static int s_argc;
-    static char** s_argv;
-    s_argc = argc;
-    s_argv = argv;
+    if (bench_help(argc, argv,
+                   "usage: bench_nq_text [benchmark options]\n"
+                   "Validates 10 MB of UTF-8 and decodes the same text as GBK, with the\n"
+                   "browser suite's transcoders and with glibc's iconv; x_iconv is each\n"
+                   "suite benchmark's time over iconv's on the same job.\n"))
+        return 0;
     make_text();
-    sim::testing::RunOptions o;
-    o.timeout_s = 600;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            kt::boot();
-            NqHeapConfigure(2048, 512);
-            NqInitObject::InitToLevel(1001);
-            NqExceptions_Init();
-            NqMemoryManager_Init();
-            benchmark::Initialize(&s_argc, s_argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            return 0;
-        },
-        o);
-    std::fputs(r.output.c_str(), stdout);
-    std::fputs(r.errors.c_str(), stderr);
-    return r.exit_code;
+    return bench_in_kernel(argc, argv, [] {
+        kt::boot();
+        NqHeapConfigure(2048, 512);
+        NqInitObject::InitToLevel(1001);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+    });
 }

@@ -5,7 +5,7 @@
 
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/objhandle.h"
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 
 // The class named name (slash form, or an array descriptor) as seen by loader; with initialise
 // the class is initialised, with permanent it is never unloaded. Not found: null with

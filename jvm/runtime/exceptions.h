@@ -4,7 +4,7 @@
 
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/objhandle.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 
 struct VmMethod;
 

@@ -6,16 +6,16 @@
 
 #include <cstring>
 
-#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/interpreter.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
 
 u8 vm_debugMode;
 u8 (*vm_interpreterEntry)(const u8* pc);

@@ -5,8 +5,8 @@
 
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/objhandle.h"
-#include "ruda/arm/lock.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/mon.h"
 
 struct ThreadGroup;
 struct KernelThread;

@@ -4,8 +4,8 @@
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "ruda/lib/le.h"
-#include "ruda/port/heap.h"
-#include "ruda/omap/md5_digest.h"
-#include "ruda/port/print.h"
+#include "ruda/port/board/md5_digest.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/zlib_heap.h"
 
 s32 vrep_scanVolumes(); // vrep_classpath.cpp

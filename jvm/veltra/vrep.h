@@ -3,8 +3,8 @@
 // path, and members are read whole into heap buffers.
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/port/errors.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/errors/errors.h"
 
 struct VrepArchive;
 

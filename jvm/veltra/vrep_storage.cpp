@@ -5,7 +5,7 @@
 #include "jvm/veltra/vrep.h"
 #include "jvm/veltra/vrep_volume.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

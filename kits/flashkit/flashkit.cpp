@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ruda/port/types.h"
+#include "ruda/port/int_types.h"
 
 // Program status register bits.
 enum : u32 {
@@ -83,6 +83,7 @@ constexpr u32 VECTOR_HIGH_BASE = 0xFFFF0000u;
 // read and change it; it is restored when the handler returns. The layout is the processor's;
 // use the accessors.
 struct ArmTrapFrame;
+constexpr u32 ARM_FRAME_WORDS = 32;
 
 // Handler types stored in the vector page's handler table.
 using ArmSwiVector = u64 (*)(u32 r0, u32 r1, u32 r2, u32 r3);
@@ -95,11 +96,11 @@ struct ArmContext {
 };
 using ArmThreadEntry = void (*)(u32 arg);
 
-// A jump buffer: the host's callee-saved registers, stack pointer and resume address at full
-// width, then the status register and the domain-access value, and the innermost exception
+// A jump buffer: the callee-saved registers, stack pointer and resume address at the
+// processor's full width, then the status register and the domain-access value, and the innermost exception
 // frame at the save (a restore leaves the frames entered since).
 struct ArmJmpBuf {
-    u64 host_regs[8];  // rbx, rbp, r12, r13, r14, r15, stack pointer, resume address
+    u64 host_regs[8];  // callee-saved registers, stack pointer, resume address
     u32 psr;
     u32 dacr;
     u64 trap;
@@ -184,7 +185,9 @@ int arm_jmp_save(ArmJmpBuf* buf) __attribute__((returns_twice));
 // Saved state of an exception frame, as ARM registers: r0-r12, sp (13), lr (14), pc (15).
 u32 arm_frame_reg(const ArmTrapFrame* frame, u32 n);
 u32 arm_frame_psr(const ArmTrapFrame* frame);  // status of the interrupted code
-u64 arm_frame_host_reg(const ArmTrapFrame* frame, u32 n);  // full-width registers, same numbering
+// Every word of the saved register state of the frame, for a conservative scan of roots: up to
+// room words into words; the number written (ARM_FRAME_WORDS for the whole state).
+u32 arm_frame_words(const ArmTrapFrame* frame, u32* words, u32 room);
 void arm_frame_set_pc(ArmTrapFrame* frame, uptr pc);
 // The address whose access raised the abort of the frame (for instruction fetches too).
 u32 arm_frame_fault_address(const ArmTrapFrame* frame);
@@ -193,4 +196,31 @@ u32 arm_frame_fault_address(const ArmTrapFrame* frame);
 // pointer fp of a function, the frame pointer, stack pointer and return address of its caller.
 // False when the record is not readable.
 bool arm_frame_record(uptr fp, uptr* caller_fp, uptr* return_pc, uptr* caller_sp);
+}
+
+// Words and pointers. The processor's addresses are 32 bits wide: a pointer stored in a word must
+// lie below 4 GB, and one that does not stops the processor (word_range_fault).
+extern "C" [[noreturn]] void word_range_fault(uptr value);
+
+// A pointer stored in a 32-bit word.
+inline u32 ptr_word(const void* p) {
+    uptr v = reinterpret_cast<uptr>(p);
+    if (v > 0xFFFFFFFFu) word_range_fault(v);
+    return static_cast<u32>(v);
+}
+
+template <typename T = void>
+inline T* word_ptr(u32 w) {
+    return reinterpret_cast<T*>(static_cast<uptr>(w));
+}
+
+// A function address stored in a 32-bit word (the image text lies below 4 GB).
+template <typename F>
+inline u32 fn_word(F* f) {
+    return ptr_word(reinterpret_cast<const void*>(f));
+}
+
+template <typename F>
+inline F* word_fn(u32 w) {
+    return reinterpret_cast<F*>(static_cast<uptr>(w));
 }

@@ -2,9 +2,9 @@
 // built-in bitmap font (any size object): one-bit glyphs, and grey glyphs of coverage 0 or 255.
 #include <cstring>
 
-#include "ruda/grl/surface/font.h"
 #include "ruda/grl/glyph.h"
-#include "ruda/port/heap.h"
+#include "ruda/grl/surface/font.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

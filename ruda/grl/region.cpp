@@ -3,7 +3,7 @@
 // ends the iteration instead of reading on.
 #include "ruda/grl/region.h"
 
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

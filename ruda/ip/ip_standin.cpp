@@ -4,17 +4,17 @@
 // entered and announced; their threads, ARP and the DHCP server only count their starts.
 #include <cstring>
 
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip_standin.h"
 #include "ruda/ip/netif.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/fmt.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
-#include "ruda/port/zone.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/zone.h"
+#include "ruda/port/print/fmt.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 u32 ip_log_flags;
 

@@ -3,7 +3,7 @@
 // the drivers use. Addresses are 32-bit values in host order (127.0.0.1 is 0x7F000001).
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/types.h"
 
 constexpr u32 NETBUF_SIZE = 1540, NETBUF_PAYLOAD = 1520, NETBUF_HEADROOM = 16;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // at a time.
 #pragma once
 
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 // Key codes the dialogs read.
 enum : u32 {

@@ -1,6 +1,6 @@
 // The dialog that picks a file of the default FAT volume's root.
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/sysmgr/condialog.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "ruda/fs/ffs/ffs.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/ffs_tools.h"
 #include "ruda/sysmgr/unzip.h"

@@ -1,6 +1,6 @@
 // Formatting flash-file-system volumes around a backup and restore of the platform data.
 #include "ruda/fs/ffs/ffs.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/ffs_tools.h"
 

@@ -3,7 +3,7 @@
 // the platform data.
 #pragma once
 
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct ZipArchive;
 

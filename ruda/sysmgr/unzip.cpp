@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/lib/le.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/utf.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/zlib_heap.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // members into new heap buffers.
 #pragma once
 
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct FatFile;
 struct ZipReader;

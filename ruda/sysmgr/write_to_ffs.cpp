@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "ruda/fs/ffs/ffs.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/ffs_tools.h"
 

@@ -1,6 +1,6 @@
 #include "ruda/sysmgr/zlib_heap.h"
 
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

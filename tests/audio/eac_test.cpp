@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/omap/dma.h"
-#include "ruda/omap/gpio.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/audio/audio_queue.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/control.h"
 #include "tests/modem/modem_fixture.h"
 

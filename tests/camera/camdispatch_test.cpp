@@ -9,7 +9,7 @@
 
 #include "ruda/omap/3.2/camera-crvl/camdispatch.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/threads/kernel_fixture.h"
 
 using sim::testing::fail;

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/idle.h"
-#include "ruda/omap/dma.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/osevent.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/control.h"
 #include "tests/threads/kernel_fixture.h"
 

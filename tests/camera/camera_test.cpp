@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ruda/hw/vid/lcdcore-arm/lcd.h"
 #include "ruda/omap/3.2/camera-crvl/camera_exif.h"
-#include "ruda/omap/lcd/lcd.h"
 #include "sim/devices/devices.h"
 #include "tests/camera/camera_fixture.h"
 

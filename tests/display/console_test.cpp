@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/sched/group.h"
 #include "ruda/grl/surface/display.h"
 #include "ruda/grl/surface/screen_update.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/omap/idle.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/port/dev/console.h"
 #include "ruda/port/input/input.h"
+#include "ruda/port/lib/utf.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"
@@ -89,6 +92,31 @@ TEST(Console, KeysAndTaps) {
         input_post_key(q, 402, 'x', 'x'); // a release is no key
         input_post_key(q, 401, '7', '7');
         KCHECK(con_getkey() == '7');
+        // Through the character device, as a thread group's standard input: a key above 255
+        // arrives whole, as its UTF-8 bytes, also when the reader takes one byte at a time.
+        struct Case {
+            u16 key;
+            u32 read_size;
+        };
+        for (Case c : {Case{0xE0B2, 1}, Case{0xE0B2, 3}, Case{0x1A5, 1}, Case{'#', 1}}) {
+            input_post_key(q, 401, c.key, c.key);
+            u8 expected[3];
+            u32 length = u32(utf16_encode_char(expected, c.key));
+            u8 got[3] = {};
+            for (u32 at = 0; at < length; at += c.read_size) {
+                IoVector in = {ptr_word(got + at), c.read_size, 0};
+                KCHECK(grl_console_transfer(&con_device, CHARDEV_TRANSFER, nullptr, &in) ==
+                       s32(c.read_size));
+            }
+            KCHECK(memcmp(got, expected, length) == 0);
+        }
+        // The console's line input reads the code back from the device.
+        ThreadGroup* group = group_current();
+        u32 saved_input = group_std_device(0);
+        group_set_std_device(group, 0, ptr_word(&con_device));
+        input_post_key(q, 401, 0xE0B5, 0xE0B5);
+        KCHECK(console_getc() == 0xE0B5);
+        group_set_std_device(group, 0, saved_input);
         // The crash screen draws below the top row and returns the next free line.
         KCHECK(con_panic_print("panic text", 0) == 18);
         return 0;

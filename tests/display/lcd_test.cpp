@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ruda/omap/dma.h"
-#include "ruda/omap/idle.h"
-#include "ruda/omap/lcd/lcd.h"
+#include "ruda/hw/vid/lcdcore-arm/lcd.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/idle/idle.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "ruda/arm/vmipaging.h"
+#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
 #include "tests/flash/cfi_driver.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ruda/omap/engines/engines.h"
-#include "ruda/omap/md5_digest.h"
+#include "ruda/port/board/md5_digest.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"

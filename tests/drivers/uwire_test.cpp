@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ruda/omap/irq.h"
+#include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/uwire/uwire.h"
 #include "sim/control.h"
 #include "tests/threads/kernel_fixture.h"

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "ruda/arm/vmipaging.h"
+#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
-#include "tests/support/kernel_boot.h"
 #include "tests/flash/cfi_driver.h"
+#include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ruda/arm/vmipaging.h"
+#include "ruda/arm/paging/vmipaging.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/support/fat_ramdisk.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "ruda/fs/ffs/ffs.h"
-#include "ruda/omap/mdoc.h"
-#include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/queue/osevent.h"
 #include "tests/support/host_kernel.h"
 
 #ifndef FFS_FUZZ_IMAGE
@@ -162,7 +162,8 @@ void write_and_remount() {
 
 } // namespace
 
-// The DiskOnChip's page calls over the image; the kernel partition below partition 2 is read-only.
+// The DiskOnChip's sector calls over the image (the page calls over them are the board's own,
+// mdoc_pages.cpp); the kernel partition below partition 2 is read-only.
 u8 mdoc_mounting;
 u32 mdoc_read_pages(u32 a, void* buffer, u32 count) {
     if (!in_image(a, count)) return 3;
@@ -187,30 +188,6 @@ u32 mdoc_delete_sectors(u32 a, u32 count) {
     for (u32 i = 0; i < count; i++)
         save_page(a + i * kMdocPage);
     memset(&g_image[a], 0xFF, size_t(count) * kMdocPage);
-    return 0;
-}
-u32 mdoc_read_page(u32 a, void* buffer) {
-    return mdoc_read_pages(a, buffer, 1);
-}
-u32 mdoc_write_page(u32 a, const void* buffer) {
-    return mdoc_write_sectors(a, buffer, 1);
-}
-u32 mdoc_delete_page(u32 a) {
-    return mdoc_delete_sectors(a, 1);
-}
-u32 nand_read_page(u32 a, void* buffer) {
-    return mdoc_read_pages(a, buffer, 1);
-}
-u32 nand_write_page(u32 a, const void* buffer) {
-    return mdoc_write_sectors(a, buffer, 1);
-}
-u32 nand_delete_page(u32 a) {
-    return mdoc_delete_sectors(a, 1);
-}
-u32 nand_page_check(u32) {
-    return 0;
-}
-u32 nand_page_state(u32) {
     return 0;
 }
 u32 mdoc_end_block() {

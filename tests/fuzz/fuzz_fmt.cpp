@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 // Valid both as an 8-bit and as a UTF-16 string.

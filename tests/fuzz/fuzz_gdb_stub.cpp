@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ruda/arm/gdb_stub.h"
+#include "ruda/arm/debug/gdb_stub.h"
 
 namespace {
 

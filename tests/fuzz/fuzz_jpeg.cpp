@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "ruda/grl/splash/splash.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 1 << 20) return 0;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/omap/mdoc.h"
-#include "ruda/port/nv_cfg.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/port/nv/nv_cfg.h"
 
 namespace {
 

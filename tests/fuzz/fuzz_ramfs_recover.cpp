@@ -7,13 +7,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
-#include "ruda/port/rwlock.h"
+#include "ruda/port/threads/rwlock.h"
 
 extern RamfsNode* ramfs_root_node;
 

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "ruda/port/fat/fat.h"
-#include "tests/support/fat_ramdisk.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/sysmgr/unzip.h"
+#include "tests/support/fat_ramdisk.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

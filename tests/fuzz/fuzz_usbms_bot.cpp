@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ruda/omap/usb/usbms_bot.h"
+#include "ruda/omap/usb/storage/usbms_bot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UsbmsCbw c;

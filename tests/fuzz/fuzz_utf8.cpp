@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ruda/port/mnemonic.h"
-#include "ruda/port/utf.h"
+#include "ruda/port/lib/mnemonic.h"
+#include "ruda/port/lib/utf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;

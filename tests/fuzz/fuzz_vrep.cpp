@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "jvm/veltra/vrep.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ruda/port/heap.h"
-#include "ruda/port/ksound.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/sound/ksound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

@@ -8,7 +8,7 @@
 
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/region.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tools/grlscene/region_build.h"
 
 namespace grltest {

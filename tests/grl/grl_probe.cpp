@@ -7,8 +7,8 @@
 
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 int kprintf(const char*, ...) {
     return 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "jvm/runtime/classcheck.h"
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/classes/classlink.h"
 #include "jvm/runtime/classes/poolresolve.h"
@@ -20,9 +21,8 @@
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
-#include "jvm/runtime/classcheck.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace fs = std::filesystem;

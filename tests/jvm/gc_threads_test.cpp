@@ -6,9 +6,9 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/group.h"
-#include "ruda/port/chardev.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/port/dev/chardev.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {

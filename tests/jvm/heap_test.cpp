@@ -7,8 +7,8 @@
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/test_natives.h"
 

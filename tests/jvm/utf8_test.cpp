@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jvm/runtime/util/utf8.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/verifier.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/test_loader.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "jvm/vm_entry.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
@@ -12,11 +13,11 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/util/string_verb.h"
-#include "ruda/arm/start.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/boot/start.h"
+#include "ruda/port/print/print.h"
 #include "sim/testing/harness.h"
-#include "tests/support/kernel_boot.h"
 #include "tests/jvm/vm_boot.h"
+#include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
 

@@ -12,9 +12,9 @@
 #include "jvm/veltra/vrep.h"
 #include "jvm/veltra/vrep_volume.h"
 #include "ruda/port/fat/fat.h"
-#include "tests/support/fat_ramdisk.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/support/archive_files.h"
+#include "tests/support/fat_ramdisk.h"
 #include "tests/support/host_kernel.h"
 
 using namespace archive_files;

@@ -6,8 +6,8 @@
 
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-etm/etm.h"
-#include "ruda/omap/dbgcon.h"
-#include "ruda/port/heap.h"
+#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/modem/modem_fixture.h"
 
 using namespace modem_test;

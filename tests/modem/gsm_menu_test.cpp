@@ -6,7 +6,7 @@
 
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-etm/etm.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "ruda/omap/keypad/keypad.h"
 #include "ruda/sysmgr/condialog.h"
 #include "tests/modem/modem_fixture.h"

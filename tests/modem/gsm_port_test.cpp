@@ -8,8 +8,8 @@
 
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/omap/usb/usb.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/devices/usb.h"
-#include "ruda/port/osevent.h"
 #include "tests/modem/modem_fixture.h"
 #include "tests/serial/uart_peer.h"
 

@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
-#include "ruda/omap/dma.h"
+#include "ruda/omap/sd/sdhost.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/sd/sd.h"
-#include "ruda/port/utf.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 #include "sim/devices/devices.h"
 #include "tests/modem/modem_fixture.h"

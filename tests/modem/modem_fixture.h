@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/omap/idle.h"
-#include "ruda/omap/rtc.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
-#include "ruda/port/devicemgr.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "ruda/sysmgr/ffs_tools.h"
 #include "sim/control.h"
 #include "tests/ffs/ffs_fixture.h"

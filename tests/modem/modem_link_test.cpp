@@ -2,8 +2,8 @@
 // commands and their refusals, the channel rings, the image request and the abort report.
 #include <gtest/gtest.h>
 
+#include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
-#include "ruda/omap/crvl_board.h"
 #include "ruda/omap/engines/engines.h"
 #include "tests/modem/modem_fixture.h"
 

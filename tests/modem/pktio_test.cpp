@@ -14,9 +14,9 @@
 #include "ruda/ip/ip_standin.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/omap/dbgcon.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
 #include "tests/modem/modem_fixture.h"
 
 using namespace modem_test;

@@ -4,7 +4,7 @@
 
 #include "kits/flashkit/flashkit.h"
 #include "ruda/fs/ffs/ffs_board.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 #include "tests/ffs/ffs_fixture.h"
 #include "tests/threads/kernel_fixture.h"
 

@@ -8,10 +8,10 @@
 #include "jvm/runtime/util/javastring.h"
 #include "native/java/lang/chartables.h"
 #include "native/stub_preamble.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/print.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 #include "tests/jvm/vm_boot.h"
 
 extern "C" {

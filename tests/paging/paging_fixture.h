@@ -2,7 +2,7 @@
 // NAND image, its directory in RAM, threads and the pager running.
 #pragma once
 
-#include "ruda/arm/vmipaging.h"
+#include "ruda/arm/paging/vmipaging.h"
 #include "tests/ffs/ffs_fixture.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tools/czpack/cz_image.h"

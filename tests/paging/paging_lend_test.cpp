@@ -2,7 +2,7 @@
 // left alone by the clock, and their return.
 #include <gtest/gtest.h>
 
-#include "ruda/arm/vm_internal.h"
+#include "ruda/arm/vmem/vm_internal.h"
 #include "tests/paging/paged_bulk.h"
 #include "tests/paging/paged_code.h"
 #include "tests/paging/paging_fixture.h"

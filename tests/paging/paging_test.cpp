@@ -2,9 +2,9 @@
 // counted, concurrent faults load a page once, the unpaged mode, and broken flash contents.
 #include <gtest/gtest.h>
 
+#include "ruda/port/time/timer.h"
 #include "tests/paging/paged_code.h"
 #include "tests/paging/paging_fixture.h"
-#include "ruda/port/timer.h"
 
 using sim::testing::run_kernel;
 using namespace pagetest;

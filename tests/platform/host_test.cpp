@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "ruda/omap/fault_text.h"
-#include "ruda/port/print.h"
-#include "ruda/port/rtc_bcd.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/omap/debug/fault_text.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/rtc_bcd.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timeconv.h"
 
 // The print engine is not part of the host library yet: the C library's stands in until it is.
 __attribute__((weak)) int ksnprintf(char* buf, int size, const char* format, ...) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ruda/arm/cpu.h"
+#include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/swi.h"
-#include "ruda/omap/irq.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/irq/irq.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "ruda/omap/rtc.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/time/timeconv.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"
 

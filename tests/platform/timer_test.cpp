@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ruda/omap/idle.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timeconv.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;

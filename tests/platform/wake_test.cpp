@@ -1,8 +1,8 @@
 // The RTC wake-up list with its thread, over the clock model's alarm in virtual time.
 #include <gtest/gtest.h>
 
-#include "ruda/omap/rtc.h"
-#include "ruda/port/rtc_wake.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/time/rtc_wake.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"
 

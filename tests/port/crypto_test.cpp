@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ruda/omap/md5_digest.h"
+#include "ruda/port/board/md5_digest.h"
 #include "ruda/port/crypto/aes.h"
 #include "ruda/port/crypto/md5.h"
 #include "ruda/port/crypto/sha1.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
 
 extern u32 err_last_raised_word;
 

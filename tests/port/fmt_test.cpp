@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

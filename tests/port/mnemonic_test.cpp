@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "ruda/port/mnemonic.h"
-#include "ruda/port/utf.h"
+#include "ruda/port/lib/mnemonic.h"
+#include "ruda/port/lib/utf.h"
 
 namespace {
 

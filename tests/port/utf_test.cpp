@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ruda/port/utf.h"
+#include "ruda/port/lib/utf.h"
 
 namespace {
 

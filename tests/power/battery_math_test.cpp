@@ -2,7 +2,7 @@
 // the sleep wake-up interval and the monitor's change mask.
 #include <gtest/gtest.h>
 
-#include "ruda/port/battery_math.h"
+#include "ruda/port/power/battery_math.h"
 
 namespace {
 

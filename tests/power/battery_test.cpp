@@ -4,13 +4,14 @@
 
 #include <cstring>
 
-#include "ruda/omap/crvl_battery.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/neighbour_standins.h"
-#include "ruda/port/neighbours.h"
+#include "ruda/omap/3.2/crvl/crvl_battery.h"
+#include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
-#include "ruda/port/power_monitor.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/power_monitor.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "model_devices.h"
-#include "ruda/omap/display.h"
-#include "ruda/port/backlight_blink.h"
-#include "ruda/port/neighbours.h"
+#include "ruda/port/board/display.h"
+#include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/backlight_blink.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
 

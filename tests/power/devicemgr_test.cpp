@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "model_devices.h"
-#include "ruda/port/neighbour_standins.h"
-#include "ruda/port/neighbours.h"
-#include "ruda/port/power_monitor.h"
-#include "ruda/port/resume_timing.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/power_monitor.h"
+#include "ruda/port/power/resume_timing.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
 

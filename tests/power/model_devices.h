@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/errors/errors.h"
 
 namespace model {
 

@@ -1,7 +1,7 @@
 // A modem for the battery tests: answers the battery-voltage mailbox command with the voltages
 // that the test put into the stand-in state, in turn (the last one repeats).
-#include "ruda/port/neighbour_standins.h"
-#include "ruda/port/neighbours.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/port/neighbours/neighbours.h"
 
 namespace {
 constexpr u32 kBatteryVoltageCommand = 0x11;

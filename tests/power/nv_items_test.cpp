@@ -2,8 +2,8 @@
 // setters that write only on a change, record layout, and concurrent setters.
 #include <gtest/gtest.h>
 
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/nv_items.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/nv/nv_items.h"
 #include "tests/ffs/ffs_fixture.h"
 #include "tests/power/power_kernel.h"
 

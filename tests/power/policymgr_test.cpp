@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "model_devices.h"
-#include "ruda/port/neighbour_standins.h"
-#include "ruda/port/neighbours.h"
-#include "ruda/arm/thread.h"
-#include "ruda/omap/dbgcon.h"
-#include "ruda/port/policymgr.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/policymgr.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
 

@@ -3,12 +3,12 @@
 // The board's GPIO lines are read and driven through the GPIO model.
 #pragma once
 
-#include "ruda/omap/rtc.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/neighbour_standins.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/rtc_wake.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/neighbours/neighbour_standins.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/rtc_wake.h"
+#include "ruda/port/time/timer.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"

@@ -2,8 +2,9 @@
 // requests and disabling stop it.
 #include <gtest/gtest.h>
 
-#include "ruda/port/neighbours.h"
-#include "ruda/port/vibrator.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/port/neighbours/neighbours.h"
+#include "ruda/port/power/vibrator.h"
 #include "sim/testing/harness.h"
 #include "tests/power/power_kernel.h"
 

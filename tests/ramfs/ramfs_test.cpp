@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "ruda/arm/group.h"
-#include "ruda/port/mmgr.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/port/mem/mmgr.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"

@@ -2,7 +2,7 @@
 // that arrive after them, and waiters that give up.
 #include <gtest/gtest.h>
 
-#include "ruda/port/rwlock.h"
+#include "ruda/port/threads/rwlock.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;

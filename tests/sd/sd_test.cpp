@@ -10,14 +10,14 @@
 #include <fstream>
 #include <string>
 
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/dma.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/sd/sdhost.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/sd/sd.h"
-#include "ruda/port/ticks_convert.h"
+#include "ruda/port/time/ticks_convert.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "tests/threads/kernel_fixture.h"

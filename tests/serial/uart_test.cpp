@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "tests/serial/uart_peer.h"

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "ruda/arm/cpu.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/vectors.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
 

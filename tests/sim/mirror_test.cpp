@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "ruda/arm/jmpbuf.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ruda/omap/dbgchan.h"
-#include "ruda/port/board.h"
+#include "ruda/omap/debug/dbgchan.h"
+#include "ruda/port/board/board.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

@@ -2,8 +2,8 @@
 // boot it reports whether the mark survived.
 #include <cstdio>
 
-#include "ruda/omap/dbgchan.h"
-#include "ruda/port/board.h"
+#include "ruda/omap/debug/dbgchan.h"
+#include "ruda/port/board/board.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "ruda/arm/cpu.h"
-#include "ruda/port/board.h"
+#include "ruda/port/board/board.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

@@ -9,7 +9,7 @@
 #include <atomic>
 
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/vectors.h"
+#include "ruda/arm/exceptions/vectors.h"
 #include "sim/sim.h"
 #include "sim/testing/harness.h"
 

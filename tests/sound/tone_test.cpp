@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "ruda/port/tone.h"
+#include "ruda/port/sound/tone.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 

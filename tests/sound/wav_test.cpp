@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ruda/omap/audio_alert.h"
-#include "ruda/port/ksound.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/port/board/audio_alert.h"
+#include "ruda/port/sound/ksound.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 #include "tests/threads/kernel_fixture.h"

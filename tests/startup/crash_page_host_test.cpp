@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <string>
 
-#include "ruda/arm/crash_page.h"
+#include "ruda/arm/crash/crash_page.h"
 
 namespace {
 

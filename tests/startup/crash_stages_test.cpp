@@ -6,13 +6,13 @@
 #include <regex>
 #include <string>
 
-#include "ruda/arm/crash.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/vectors.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/omap/dbgcon.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/crash.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/exceptions/vectors.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/testing/harness.h"
 
 using namespace sim::testing;

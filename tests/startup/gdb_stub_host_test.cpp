@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ruda/arm/gdb_stub.h"
+#include "ruda/arm/debug/gdb_stub.h"
 
 namespace {
 

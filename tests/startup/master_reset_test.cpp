@@ -2,7 +2,7 @@
 // formats the user volume.
 #include <gtest/gtest.h>
 
-#include "ruda/arm/start.h"
+#include "ruda/arm/boot/start.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "tests/ffs/ffs_fixture.h"
 

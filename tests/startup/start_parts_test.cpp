@@ -2,14 +2,14 @@
 // virtual machine's loop pass and the vector page.
 #include <gtest/gtest.h>
 
-#include "ruda/arm/crash_page.h"
-#include "ruda/arm/gdb_kernel.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/start.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vectors.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/omap/board_early.h"
+#include "ruda/arm/boot/start.h"
+#include "ruda/arm/crash/crash_page.h"
+#include "ruda/arm/debug/gdb_kernel.h"
+#include "ruda/arm/exceptions/vectors.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/board/board_early.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"

@@ -2,7 +2,7 @@
 // now: through a block of the register table that maps its page (virtual after the remap).
 #pragma once
 
-#include "ruda/omap/devregs.h"
+#include "ruda/omap/board/devregs.h"
 #include "sim/testing/harness.h"
 
 inline u32 dev_reg(u32 phys) {

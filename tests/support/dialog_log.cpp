@@ -2,7 +2,7 @@
 // --wrap) by lines on the kernel debug channel, each box taken as answered with "OK" at once, so
 // that a test reads what the tools reported from the run's output. The dialogs themselves are
 // tested with scripted keys in tests/sysmgr/condialog_test.cpp.
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 extern "C" {
 

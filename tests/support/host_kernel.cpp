@@ -8,9 +8,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "ruda/arm/lock.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

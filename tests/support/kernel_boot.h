@@ -1,12 +1,12 @@
-// A kernel with its memory set up as at start (see ruda/arm/memory_boot.h).
+// A kernel with its memory set up as at start (see ruda/arm/boot/memory_boot.h).
 #pragma once
 
-#include "ruda/arm/abort.h"
-#include "ruda/arm/memory_boot.h"
-#include "ruda/arm/swi.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/omap/dbgcon.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/boot/memory_boot.h"
+#include "ruda/arm/exceptions/abort.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
 
 inline void boot_memory() {

@@ -9,15 +9,15 @@
 
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/omap/idle.h"
+#include "ruda/omap/idle/idle.h"
 #include "ruda/omap/keypad/keypad.h"
-#include "ruda/port/heap.h"
 #include "ruda/port/input/input.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 #include "sim/control.h"
-#include "tests/support/fat_ramdisk.h"
 #include "tests/support/console_keys.h"
+#include "tests/support/fat_ramdisk.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/sysmgr/ffs_tools.h"
 #include "ruda/sysmgr/unzip.h"
 #include "tests/ffs/ffs_fixture.h"

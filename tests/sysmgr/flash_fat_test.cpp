@@ -6,11 +6,11 @@
 #include <string>
 
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
-#include "tests/support/fat_ramdisk.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 #include "sim/testing/harness.h"
 #include "tests/flash/cfi_driver.h"
+#include "tests/support/fat_ramdisk.h"
 #include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;

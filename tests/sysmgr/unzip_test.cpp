@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "ruda/port/fat/fat.h"
-#include "tests/support/fat_ramdisk.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/sysmgr/unzip.h"
 #include "tests/support/archive_files.h"
+#include "tests/support/fat_ramdisk.h"
 #include "tests/support/host_kernel.h"
 
 using namespace archive_files;

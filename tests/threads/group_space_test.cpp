@@ -6,8 +6,8 @@
 #include <string>
 
 #include "kernel_fixture.h"
-#include "ruda/arm/vm_internal.h"
-#include "ruda/port/mmgr.h"
+#include "ruda/arm/vmem/vm_internal.h"
+#include "ruda/port/mem/mmgr.h"
 
 using namespace sim::testing;
 using namespace kt;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "kernel_fixture.h"
-#include "ruda/port/msgq.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/queue/msgq.h"
+#include "ruda/port/queue/osevent.h"
 
 using namespace sim::testing;
 using namespace kt;

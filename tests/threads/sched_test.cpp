@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/eh.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/errors/eh.h"
 
 using namespace sim::testing;
 using namespace kt;

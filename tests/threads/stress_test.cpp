@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
-#include "ruda/port/msgq.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/queue/msgq.h"
+#include "ruda/port/time/timer.h"
 
 using namespace sim::testing;
 using namespace kt;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel_fixture.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 
 using namespace sim::testing;
 using namespace kt;

@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "kernel_fixture.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 
 using namespace sim::testing;
 using namespace kt;

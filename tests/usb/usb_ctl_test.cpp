@@ -9,44 +9,26 @@
 #include <vector>
 
 #include "ruda/arm/regs.h"
-#include "ruda/omap/gpio.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_standin.h"
-#include "ruda/omap/usb/usbeth.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/support/dev_regs.h"
 #include "tests/threads/kernel_fixture.h"
+#include "tests/usb/usb_host_fixture.h"
 
 using namespace sim::testing;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-std::atomic<int> g_step{0};
-std::string g_host_error;
-
-#define HCHECK(cond)                                                                               \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond;     \
-            g_step = -1;                                                                           \
-            return;                                                                                \
-        }                                                                                          \
-    } while (0)
-
-std::string text_of(const Bytes& d) {
-    std::string s;
-    for (size_t i = 2; i + 1 < d.size(); i += 2)
-        s += char(d[i]);
-    return s;
-}
 
 bool wait_pullup(bool on) {
     for (int i = 0; i < 5000; i++) {
@@ -54,11 +36,6 @@ bool wait_pullup(bool on) {
         usleep(1000);
     }
     return false;
-}
-
-void wait_step(int want) {
-    while (g_step.load() != want && g_step.load() >= 0)
-        usleep(1000);
 }
 
 int get(uint16_t value, uint16_t length, Bytes* d, uint16_t index = 0) {
@@ -182,25 +159,11 @@ const UsbStandinLog& events() {
     return *usb_standin_log();
 }
 
-void wait_kernel(int step) {
-    while (g_step.load() != step) {
-        if (g_step.load() < 0) fail("%s", g_host_error.c_str());
-        sleep_ticks(TICKS_PER_MS);
-    }
-}
-
 void boot() {
     kt::boot(true);
     osEventInit();
     nv_cfg_none(); // no NV page: "NETADDR" is not found
     devicemgr_init();
-}
-
-RunOptions wall() {
-    RunOptions o;
-    o.virtual_time = false;
-    o.timeout_s = 90;
-    return o;
 }
 
 } // namespace

@@ -8,39 +8,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ruda/omap/dbgchan.h"
+#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/omap/usb/usbdbg.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/threads/kernel_fixture.h"
+#include "tests/usb/usb_host_fixture.h"
 
 using namespace sim::testing;
 
 namespace {
-
-std::atomic<int> g_step{0};
-std::string g_host_error;
-
-std::string text_of(const std::vector<uint8_t>& d) {
-    std::string s;
-    for (size_t i = 2; i + 1 < d.size(); i += 2)
-        s += char(d[i]);
-    return s;
-}
-
-#define HCHECK(cond)                                                                               \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond;     \
-            g_step = -1;                                                                           \
-            return;                                                                                \
-        }                                                                                          \
-    } while (0)
-
-void wait_step(int want) {
-    while (g_step.load() != want && g_step.load() >= 0)
-        usleep(1000);
-}
 
 void host(void*) {
     for (int i = 0; i < 5000 && !sim::usb_model_state().pullup; i++)

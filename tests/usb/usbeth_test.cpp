@@ -24,60 +24,20 @@
 #include <vector>
 
 #include "ruda/ip/ip_standin.h"
+#include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
-#include "ruda/omap/usb/usbeth.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/threads/kernel_fixture.h"
+#include "tests/usb/usb_host_fixture.h"
 
 using namespace sim::testing;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-std::atomic<int> g_step{0};
-std::string g_host_error;
-
-#define HCHECK(cond)                                                                               \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond;     \
-            g_step = -1;                                                                           \
-            return;                                                                                \
-        }                                                                                          \
-    } while (0)
-
-bool host_wait(int want) {
-    while (g_step.load() != want) {
-        if (g_step.load() < 0) return false;
-        usleep(1000);
-    }
-    return true;
-}
-#define HWAIT(n) HCHECK(host_wait(n))
-
-void wait_kernel(int step) {
-    while (g_step.load() != step) {
-        if (g_step.load() < 0) fail("%s", g_host_error.c_str());
-        sleep_ticks(TICKS_PER_MS);
-    }
-}
-
-template <typename F> void wait_until(F cond) {
-    for (int i = 0; i < 3000 && !cond(); i++)
-        sleep_ticks(TICKS_PER_MS);
-    KCHECK(cond());
-}
-
-RunOptions wall() {
-    RunOptions o;
-    o.virtual_time = false;
-    o.timeout_s = 90;
-    return o;
-}
 
 void boot_usb() {
     kt::boot(true);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ruda/omap/usb/usbms_bot.h"
+#include "ruda/omap/usb/storage/usbms_bot.h"
 
 namespace {
 

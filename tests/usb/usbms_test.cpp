@@ -15,19 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "ruda/omap/dma.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/sd/sdhost.h"
+#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/omap/usb/usb.h"
-#include "ruda/omap/usb/usbms.h"
 #include "ruda/port/block/partition.h"
-#include "ruda/port/devicemgr.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "ruda/port/sd/sd.h"
 #include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/threads/kernel_fixture.h"
+#include "tests/usb/usb_host_fixture.h"
 
 using namespace sim::testing;
 using Bytes = std::vector<uint8_t>;
@@ -37,35 +39,16 @@ namespace {
 constexpr u32 kBlocks = 32 * 2048; // a 32 MB card
 const std::string kHostText = "written by the host through USB mass storage\n";
 
-std::atomic<int> g_step{0};
-std::string g_host_error;
-
-#define HCHECK(cond)                                                                               \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond;     \
-            g_step = -1;                                                                           \
-            return;                                                                                \
-        }                                                                                          \
-    } while (0)
-
-bool host_wait(int want) {
-    while (g_step.load() != want) {
-        if (g_step.load() < 0) return false;
-        usleep(1000);
-    }
-    return true;
-}
-#define HWAIT(n) HCHECK(host_wait(n))
-
-void wait_kernel(int step) {
-    while (g_step.load() != step) {
-        if (g_step.load() < 0)
-            fail("%s (transport state %u, sending %u, answer %u at %u, ignored %u, errors %u)",
-                 g_host_error.c_str(), usbms.state, usbms.sending, usbms.answer, usbms.data_pos,
-                 usbms.ignored, usbms.errors);
-        sleep_ticks(TICKS_PER_MS);
-    }
+// The kernel's wait for the host's step; a failed host check shows what the transport was doing.
+void wait_transport(int step) {
+    wait_kernel(step, [] {
+        char text[160];
+        snprintf(text, sizeof text,
+                 " (transport state %u, sending %u, answer %u at %u, ignored %u, errors %u)",
+                 usbms.state, usbms.sending, usbms.answer, usbms.data_pos, usbms.ignored,
+                 usbms.errors);
+        return std::string(text);
+    });
 }
 
 // The sectors a host copy of the card changed: (first sector, data) runs.
@@ -341,12 +324,6 @@ std::string read_local(const char* path) {
     return got > 0 ? std::string(buf, size_t(got)) : "";
 }
 
-template <typename F> void wait_until(F cond, int ms = 3000) {
-    for (int i = 0; i < ms && !cond(); i++)
-        sleep_ticks(TICKS_PER_MS);
-    KCHECK(cond());
-}
-
 class UsbMassStorage : public ::testing::Test {
   protected:
     std::string dir, card, want;
@@ -409,20 +386,20 @@ TEST_F(UsbMassStorage, HostUsesTheCardAndGivesItBack) {
             usb_start();
             wait_until([] { return usbms.running != 0; });
             sim::start_device_thread(host, nullptr, "usb host");
-            wait_kernel(1);
+            wait_transport(1);
             // The host has the card: the local volume is gone.
             KCHECK(fat_volume_at(0) == nullptr && usbms.held == &sd_card.block);
             g_step = 2;
-            wait_kernel(3);
+            wait_transport(3);
             // Ejected: the local side scans and mounts the card again, with the host's file.
             wait_until([] { return fat_volume_at(0) != nullptr; });
             KCHECK(read_local("host.txt") == kHostText);
             KCHECK(usbms.withheld && !usbms.held);
             g_step = 4;
-            wait_kernel(5);
+            wait_transport(5);
             KCHECK(fat_volume_at(0) == nullptr);
             g_step = 6;
-            wait_kernel(7);
+            wait_transport(7);
             wait_until([] { return fat_volume_at(0) != nullptr; });
             KCHECK(read_local("host.txt") == kHostText);
             KCHECK(usbms_set_local_mount(1) == u32(-1)); // withheld

@@ -12,48 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/usb/serial/usbserial.h"
 #include "ruda/omap/usb/usb.h"
-#include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/threads/kernel_fixture.h"
+#include "tests/usb/usb_host_fixture.h"
 
 using namespace sim::testing;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-std::atomic<int> g_step{0};
-std::string g_host_error;
-
-#define HCHECK(cond)                                                                               \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            g_host_error = std::string("host: line ") + std::to_string(__LINE__) + ": " #cond;     \
-            g_step = -1;                                                                           \
-            return;                                                                                \
-        }                                                                                          \
-    } while (0)
-
-// The host waits for the kernel's step, the kernel for the host's.
-bool host_wait(int want) {
-    while (g_step.load() != want) {
-        if (g_step.load() < 0) return false;
-        usleep(1000);
-    }
-    return true;
-}
-#define HWAIT(n) HCHECK(host_wait(n))
-
-void wait_kernel(int step) {
-    while (g_step.load() != step) {
-        if (g_step.load() < 0) fail("%s", g_host_error.c_str());
-        sleep_ticks(TICKS_PER_MS);
-    }
-}
 
 int line_state(uint16_t interface, uint16_t dtr) {
     Bytes none;
@@ -109,19 +81,6 @@ void expect_serial_event(UsbSerialPort* p, u32 type, u32 old_value, u32 new_valu
     if (e.type != type || e.old_value != old_value || e.new_value != new_value)
         fail("event %u %u->%u, expected %u %u->%u", e.type, e.old_value, e.new_value, type,
              old_value, new_value);
-}
-
-template <typename F> void wait_until(F cond) {
-    for (int i = 0; i < 2000 && !cond(); i++)
-        sleep_ticks(TICKS_PER_MS);
-    KCHECK(cond());
-}
-
-RunOptions wall() {
-    RunOptions o;
-    o.virtual_time = false;
-    o.timeout_s = 90;
-    return o;
 }
 
 void acm_host(void*) {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ruda/arm/group.h"
-#include "ruda/port/mmgr.h"
-#include "ruda/port/zone.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/port/mem/mmgr.h"
+#include "ruda/port/mem/zone.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 

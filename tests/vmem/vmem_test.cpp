@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "ruda/arm/vm_internal.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vm_java.h"
-#include "ruda/arm/vm_java_standin.h"
+#include "jvm/vm_entry.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vm_internal.h"
+#include "ruda/arm/vmem/vm_java_standin.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 

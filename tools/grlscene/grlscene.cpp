@@ -14,8 +14,8 @@
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"
 #include "ruda/grl/surface/surface.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "tools/grlscene/region_build.h"
 
 // The library's debug and standard output go to the tool's standard error.

@@ -7,7 +7,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 #include "tools/jrun/jrun_classpath.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/boot/memory_boot.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
-#include "ruda/omap/mdoc.h"
-#include "ruda/port/nv_cfg.h"
-#include "ruda/port/osevent.h"
-#include "ruda/arm/memory_boot.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/sim.h"
 
 extern "C" void image_entry(uint32_t r0, uint32_t r1);

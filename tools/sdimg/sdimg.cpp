@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/boot/memory_boot.h"
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/memory_boot.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/queue/osevent.h"
 #include "sim/sim.h"
 
 extern "C" char __executable_start[], etext[], _end[];

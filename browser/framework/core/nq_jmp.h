@@ -7,7 +7,7 @@ using NqJmpBuf = jmp_buf;
 #define NQ_SETJMP(buf) setjmp(buf)
 #define NQ_LONGJMP(buf, value) longjmp(buf, value)
 #else
-#include "ruda/arm/jmpbuf.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
 using NqJmpBuf = JmpBuf;
 #define NQ_SETJMP(buf) setjmp(&(buf))
 #define NQ_LONGJMP(buf, value) longjmp(&(buf), value)

@@ -11,8 +11,8 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jumpbuf.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

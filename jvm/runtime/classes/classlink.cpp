@@ -13,8 +13,8 @@
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/verifier.h"
-#include "ruda/arm/mon.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/mon.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/port/mem/heap.h"
 
 ObjHandle* vm_classClass;
 ObjHandle* vm_objectClass;

@@ -9,7 +9,7 @@
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 LockWord vm_classTableLock;
 

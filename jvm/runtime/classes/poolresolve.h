@@ -3,7 +3,7 @@
 #pragma once
 
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 
 // Guards reading a tag with its value and publishing a resolved value; never held across a
 // class lookup or an allocation.

@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "jvm/runtime/classes/classlink.h"
+#include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
-#include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/mon.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/arm/vm_java.h"
-#include "ruda/arm/vmem_stack.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "jvm/vm_entry.h"
+#include "ruda/arm/vmem/vmem_stack.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

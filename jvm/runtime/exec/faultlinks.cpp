@@ -3,8 +3,8 @@
 // touched here (no lookup, no allocation), as befits a fault handler; every link with the VM
 // takes these in place of the kernel's fall-backs.
 #include "jvm/runtime/exceptions.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vm_java.h"
+#include "jvm/vm_entry.h"
+#include "ruda/arm/sched/thread.h"
 
 ObjHandle* vm_faultClasses[2];
 

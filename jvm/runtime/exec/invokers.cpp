@@ -5,11 +5,11 @@
 
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
-#include "jvm/runtime/gc.h"
 #include "jvm/runtime/execenv.h"
+#include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/natives/nativebind.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/mon.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Java stack areas, the base native frame of each, native frames and the code lock.
 #include <cstring>
 
-#include "jvm/runtime/execenv.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/execenv.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/lock.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vmem_stack.h"
-#include "ruda/port/errors.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/vmem/vmem_stack.h"
+#include "ruda/port/errors/errors.h"
 
 namespace {
 

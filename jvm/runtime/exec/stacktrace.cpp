@@ -9,7 +9,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/lock.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/mmgr.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/mmgr.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "jvm/runtime/execenv.h"
 #include "jvm/runtime/objhandle.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/mon.h"
 
 struct VmClass;
 

@@ -6,9 +6,9 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 GcReferenceRoots gc_references;
 

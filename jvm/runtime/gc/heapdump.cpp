@@ -6,7 +6,7 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/collector.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 bool gc_dumping;
 

@@ -16,8 +16,8 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
 
 // The image's initialised and zero-initialised data: static words of the VM, the natives and
 // the boot stack may hold handles.
@@ -241,11 +241,10 @@ void mark_suspended_stack(KernelThread* t, uptr top) {
     }
     for (const ArmTrapFrame* frame = arm_context_trap_frame(context); frame;
          frame = arm_frame_outer(frame)) {
-        for (u32 n = 0; n < 16; n++) {
-            u64 value = arm_frame_host_reg(frame, n);
-            gc_markRoot(u32(value), kGcNativeFrame);
-            gc_markRoot(u32(value >> 32), kGcNativeFrame);
-        }
+        u32 words[ARM_FRAME_WORDS];
+        u32 count = arm_frame_words(frame, words, ARM_FRAME_WORDS);
+        for (u32 n = 0; n < count; n++)
+            gc_markRoot(words[n], kGcNativeFrame);
         u32 sp = arm_frame_reg(frame, 13);
         if (sp >= t->stack_base && sp < top && sp < lowest) lowest = sp;
     }

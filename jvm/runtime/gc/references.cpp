@@ -7,8 +7,8 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/heap/heapspace.h"
-#include "ruda/arm/mon.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

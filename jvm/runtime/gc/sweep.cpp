@@ -11,9 +11,9 @@
 #include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/port/mem/heap.h"
 
 volatile Monitor gc_nativeFinalizeMonitor;
 u32 gc_finalizingSubstitute;

@@ -7,7 +7,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javacall.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/mon.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
 
 u32 gc_handleStart;
 u32 gc_handleEnd;

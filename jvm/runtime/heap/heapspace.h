@@ -6,7 +6,7 @@
 #pragma once
 
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 
 // The handle space: a 64 MB range reserved at start, of which [gc_handleStart, gc_handleEnd)
 // is mapped; it grows at its end in steps of kHandleGrowth bytes and never shrinks.

@@ -5,8 +5,8 @@
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
 
 u32 jni_InvokeInterface[jni_invoke_slot::Count];
 JavaVM jni_javaVM;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "jvm/runtime/jni/jni.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/mon.h"
 
 // The standard function table (229 words) and the invocation table (7 words).
 extern u32 jni_NativeInterface[jni_slot::Count];

@@ -11,7 +11,7 @@
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/utf8.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

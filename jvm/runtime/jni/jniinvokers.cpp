@@ -18,8 +18,8 @@
 #include "jvm/runtime/invokers.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/util/utf8.h"
-#include "ruda/arm/mon.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/mon.h"
 
 namespace {
 

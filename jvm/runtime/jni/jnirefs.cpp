@@ -10,7 +10,7 @@
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 
 volatile Monitor jni_globalRefMonitor;
 

@@ -7,7 +7,7 @@
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/jni/reflection.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 // Declared by the families of the other JNI files.
 #define JNI_DECLARE_CALLS(Type, R)                                                                 \

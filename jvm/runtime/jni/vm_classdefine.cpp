@@ -8,7 +8,7 @@
 #include "jvm/runtime/jni/vminterface.h"
 #include "jvm/runtime/jni/vminterface_util.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 using namespace vmiface;
 

@@ -7,8 +7,8 @@
 #include "jvm/runtime/jni/vminterface.h"
 #include "jvm/runtime/jni/vminterface_util.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/print/print.h"
 
 using namespace vmiface;
 

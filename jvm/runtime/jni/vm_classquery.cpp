@@ -12,7 +12,7 @@
 #include "jvm/runtime/jni/vminterface_util.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 using namespace vmiface;
 

@@ -6,7 +6,7 @@
 #include "jvm/runtime/invokers.h"
 #include "jvm/runtime/natives/nativetable.h"
 #include "ruda/port/crypto/md5.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 LockWord vm_linkLock;
 

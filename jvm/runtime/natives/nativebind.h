@@ -2,7 +2,7 @@
 #pragma once
 
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 
 // The MD5 digest of class name, method name and signature concatenated (the first four bytes,
 // little-endian, are the native's key). False, with OutOfMemoryError pending, when a long

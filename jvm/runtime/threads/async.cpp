@@ -4,10 +4,10 @@
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

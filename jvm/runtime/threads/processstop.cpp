@@ -7,8 +7,8 @@
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
 
 namespace {
 

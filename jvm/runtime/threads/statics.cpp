@@ -5,8 +5,8 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/group.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "jvm/runtime/exec/typetest.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 
 namespace {
 

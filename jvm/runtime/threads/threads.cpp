@@ -3,19 +3,19 @@
 // process group.
 #include <cstring>
 
-#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vmem_stack.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/mmgr.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vmem_stack.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/mmgr.h"
 
 volatile Monitor vm_vmMonitor;
 ThreadGroup* vm_group;

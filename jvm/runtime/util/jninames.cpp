@@ -1,7 +1,7 @@
 #include "jvm/runtime/util/jninames.h"
 
 #include "jvm/runtime/util/utf8.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

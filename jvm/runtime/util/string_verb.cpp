@@ -1,6 +1,7 @@
 // The print verb 'S': one java/lang/String handle, printed with its chars cut to 8 bits, or
 // "<null>"; with '#' the text is enclosed in double quotes.
 #include "jvm/runtime/util/string_verb.h"
+#include "jvm/vm_entry.h"
 
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/javastring.h"

@@ -1,10 +1,8 @@
 // The kernel print verb for Java strings (%S).
 #pragma once
 
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 int vm_printStringVerb(va_list* args, FmtState* state, u32 entry, const FmtTable* table);
 // Installs %S in the kernel print engine; 0, or -1 when the verb table is full.
 int vm_installStringVerb();
-// The kernel init routine that installs the virtual machine's print verbs.
-void vm_format_install();

@@ -1,7 +1,7 @@
 #include "jvm/runtime/util/utf8.h"
 
 #include "jvm/runtime/classcheck.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "jvm/runtime/util/names.h"
 #include "jvm/runtime/verifier.h"
 #include "jvm/runtime/verify/verify_context.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace verify {
 

@@ -4,7 +4,7 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/verify/verify_context.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace verify {
 

@@ -11,7 +11,7 @@
 #include "jvm/veltra/vrep.h"
 #include "native/java/lang/class_names.h"
 #include "native/stub_preamble.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "jvm/runtime/util/utf8.h"
 #include "native/java/lang/object_monitor.h"
 #include "native/stub_preamble.h"
-#include "ruda/arm/mon.h"
+#include "ruda/arm/sync/mon.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // java.lang.Runtime natives (JNI convention): memory figures from the kernel's memory manager
 // and memory record, garbage collection on request, tracing switches that do nothing.
-#include "native/stub_preamble.h"
 #include "jvm/runtime/jni/vminterface.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/port/mmgr.h"
+#include "native/stub_preamble.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/mem/mmgr.h"
 
 extern "C" s64 runtime_freeMemory(ExecEnv*, JniRef) {
     return s64(mmgr_free_memory());

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "jvm/runtime/exec/typetest.h"
-#include "native/stub_preamble.h"
 #include "jvm/runtime/jni/vminterface.h"
-#include "ruda/port/timeconv.h"
+#include "native/stub_preamble.h"
+#include "ruda/port/time/timeconv.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // state changes are made inside the VM's thread-state monitor.
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exec/typetest.h"
+#include "jvm/runtime/jthread.h"
 #include "native/java/lang/object_monitor.h"
 #include "native/stub_preamble.h"
-#include "jvm/runtime/jthread.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 
 namespace {
 

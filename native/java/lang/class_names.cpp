@@ -3,7 +3,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/utf8.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 ClassNameBuffer::~ClassNameBuffer() {
     if (text_ != stack_) efree(text_);

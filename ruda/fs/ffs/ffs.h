@@ -1,7 +1,7 @@
 // The flash file system's calls: volumes, files, listings and directories.
 #pragma once
 
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 constexpr int kFfsVolumes = 5;
 

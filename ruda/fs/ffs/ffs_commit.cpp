@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "ruda/arm/crash/panic.h"
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

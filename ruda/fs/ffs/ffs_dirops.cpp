@@ -4,8 +4,8 @@
 
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 void ffs_volume_formatted(u32 vol);
 

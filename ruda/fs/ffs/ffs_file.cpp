@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

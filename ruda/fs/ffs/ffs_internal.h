@@ -2,7 +2,7 @@
 // the file calls, the commit and the mount share.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/fs/ffs/ffs.h"
 
 // Cluster chain values.

@@ -1,7 +1,7 @@
 // Mounting the board's two flash file-system volumes once, after the DiskOnChip mount.
 #include "ruda/fs/ffs/ffs.h"
-#include "ruda/omap/mdoc.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/port/print/print.h"
 
 u32 ffs_mountall() {
     kprintf("%s\n", "ffs_mountall");

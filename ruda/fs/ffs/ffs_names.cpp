@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

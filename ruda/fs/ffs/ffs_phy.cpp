@@ -5,9 +5,9 @@
 
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/fs/ffs/ffs_internal.h"
-#include "ruda/omap/mdoc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

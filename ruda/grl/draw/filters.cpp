@@ -5,7 +5,7 @@
 #include "ruda/grl/fbr/engine.h"
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 using namespace fbr;
 

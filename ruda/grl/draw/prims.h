@@ -5,17 +5,16 @@
 
 #include "ruda/grl/fbr/engine.h"
 #include "ruda/grl/glyph.h"
-#include "ruda/port/heap.h"
-
-extern const s16 fbr_sine_table[360];
+#include "ruda/port/lib/sine.h"
+#include "ruda/port/mem/heap.h"
 
 namespace fbr {
 
 inline s32 sin_deg(s32 d) {
-    return fbr_sine_table[d];
+    return kSineTable[d];
 }
 inline s32 cos_deg(s32 d) {
-    return d < 270 ? fbr_sine_table[d + 90] : fbr_sine_table[d - 270];
+    return d < 270 ? kSineTable[d + 90] : kSineTable[d - 270];
 }
 // v scaled by a sine-table entry, rounded away from zero.
 inline s32 sine_scale(s32 v, s32 s) {

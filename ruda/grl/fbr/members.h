@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ruda/grl/fbr/engine.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace fbr {
 

@@ -1,17 +1,17 @@
 // The boot image sequence: "jre/lib/images/boot.sequence" on the system volume lists entries of
 // four fields (time in ms after the start, centre x, centre y, file), played in file order
 // until the list ends or the first screen update stops the thread.
-#include "ruda/arm/lock.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/grl/splash/bootseq_parse.h"
 #include "ruda/grl/splash/splash.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -10,11 +10,11 @@ extern "C" {
 #include <jerror.h>
 }
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/grl/splash/splash.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 // libjpeg's system-dependent memory calls (its jmemnobs member), on the kernel heap.
 extern "C" {
@@ -53,7 +53,7 @@ using JpegEscape = std::jmp_buf;
 #define JPEG_SETJMP(b) setjmp(b)
 #define JPEG_LONGJMP(b) std::longjmp(b, 1)
 #else
-#include "ruda/arm/jmpbuf.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
 using JpegEscape = JmpBuf;
 #define JPEG_SETJMP(b) setjmp(&(b))
 #define JPEG_LONGJMP(b) longjmp(&(b), 1)

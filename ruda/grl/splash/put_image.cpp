@@ -4,8 +4,8 @@
 #include "ruda/grl/splash/splash.h"
 #include "ruda/grl/surface/surface.h"
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 void grl_put_image_at(const u8* data, u32 size, s32 x, s32 y) {
     GrlSurface* s = con_surface();

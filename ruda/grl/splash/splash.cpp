@@ -1,7 +1,7 @@
 // The boot splash: a low-priority thread draws the built-in picture while the start-up goes on.
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/grl/splash/splash.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "ruda/grl/surface/display.h"
 
 #include "ruda/port/input/input.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/timer.h"
 
 void con_release();
 void con_reopen();

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

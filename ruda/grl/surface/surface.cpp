@@ -3,7 +3,7 @@
 
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The framework heap's memory supply: zero-filled kernel heap blocks up to the cap.
 #include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
 
 uint32_t DevMemTotal;
 

@@ -1,9 +1,9 @@
 // Semaphores, lock words, monitors and atomic words on the kernel's primitives.
-#include "ruda/arm/lock.h"
-#include "ruda/arm/mon.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 volatile LockWord g_add_lock;

@@ -1,9 +1,9 @@
 // Threads, priorities and thread-local storage on kernel threads.
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The millisecond clock, the time of day and the device timer thread.
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/omap/rtc.h"
-#include "ruda/port/timeconv.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/time/timeconv.h"
+#include "ruda/port/time/timer.h"
 
 volatile uint8_t DevTimerThreadRunning;
 

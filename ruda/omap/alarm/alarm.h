@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ruda/omap/alarm/alarm_record.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct Semaphore;
 

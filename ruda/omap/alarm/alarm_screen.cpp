@@ -1,19 +1,19 @@
 // The alarm screen of an alarm start-up: the alarm's pictures and its sound, then a key stops
 // the alarm, snoozes it or lets the start-up go on; without a key the handset powers off again.
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/grl/splash/splash.h"
+#include "ruda/omap/3.2/crvl/crvl_pmgr.h"
 #include "ruda/omap/alarm/alarm.h"
 #include "ruda/omap/board_services/board_services.h"
-#include "ruda/omap/crvl_pmgr.h"
-#include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/ksound.h"
-#include "ruda/port/timer.h"
-#include "ruda/port/vibrator.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/power/vibrator.h"
+#include "ruda/port/sound/ksound.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

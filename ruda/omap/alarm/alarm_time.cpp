@@ -1,10 +1,10 @@
 // Times of day for the alarm and its snoozes, the clock read with the alarm file's drift, and the
 // console key watcher of the alarm screen.
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/alarm/alarm.h"
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/omap/rtc.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/time/timeconv.h"
 
 namespace {
 constexpr u32 kDay = 86400;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "ruda/omap/board_services/board_services.h"
-#include "ruda/port/nv_cfg.h"
+#include "ruda/port/nv/nv_cfg.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The USB transceiver's power and clock, switched for the USB driver; the "USB" device is held at
 // full power while it is on and at level 10 while it is off. The board's bus-power line.
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board_services/board_services.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 CharDevice con_device;
 

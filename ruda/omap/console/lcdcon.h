@@ -5,7 +5,7 @@
 
 #include <cstdarg>
 
-#include "ruda/port/chardev.h"
+#include "ruda/port/dev/chardev.h"
 #include "ruda/port/types.h"
 
 void con_open();

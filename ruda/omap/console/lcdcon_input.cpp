@@ -2,12 +2,13 @@
 // device, and the thread groups of drivers that print on it.
 #include <cstring>
 
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/omap/dbgcon.h"
-#include "ruda/port/errors.h"
+#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/errors/errors.h"
 #include "ruda/port/input/input.h"
+#include "ruda/port/lib/utf.h"
 
 using lcdcon::g;
 
@@ -37,6 +38,24 @@ void con_flush_input() {
     }
 }
 
+namespace {
+
+// Key codes are 16 bits wide and the device moves bytes: each key travels as the UTF-8 sequence
+// of its code, which the console's line input decodes again (console_getc). The bytes of a key
+// that do not fit the reader's buffer wait for its next read.
+u8 key_bytes[3];
+u32 key_length, key_next;
+
+u8 next_key_byte() {
+    if (key_next == key_length) {
+        key_length = u32(utf16_encode_char(key_bytes, u16(con_getkey())));
+        key_next = 0;
+    }
+    return key_bytes[key_next++];
+}
+
+} // namespace
+
 // The lists are (buffer, length) word pairs ended by a null buffer. Until the console has been
 // opened (drivers start before it), its device passes everything on to the kernel debug
 // channel's device, so that nothing printed early is lost.
@@ -56,7 +75,7 @@ s32 grl_console_transfer(CharDevice*, u32 op, IoVector* output, IoVector* input)
         for (const u32* pair = &input->buffer; pair[0]; pair += 2) {
             u8* d = word_ptr<u8>(pair[0]);
             for (u32 i = 0; i < pair[1]; i++)
-                d[i] = u8(con_getkey());
+                d[i] = next_key_byte();
             moved += s32(pair[1]);
         }
     }

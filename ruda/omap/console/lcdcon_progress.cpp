@@ -5,7 +5,7 @@
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/console/lcdcon_state.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/tick/tick.h"
 
 namespace lcdcon {
 

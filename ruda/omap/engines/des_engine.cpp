@@ -1,8 +1,8 @@
 // The DES/triple-DES engine: ECB blocks in place.
 #include <cstring>
 
-#include "ruda/arm/lock.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/engines/engines.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The engines' register windows: the physical address while the memory unit is off, one uncached
 // mapping made at the first use after it is on.
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/engines/engines.h"
 
 u32 engine_window(u32 phys, u32* mapped) {

@@ -31,7 +31,7 @@ void hash_sha1_init(HashSha1Context* ctx);
 void hash_sha1_update(HashSha1Context* ctx, const void* data, u32 length);
 void hash_sha1_final(HashSha1Context* ctx, u8 out[20]);
 void sha1_digest(u8 out[20], const void* data, u32 length);
-// md5_digest: ruda/omap/md5_digest.h
+// md5_digest: ruda/port/board/md5_digest.h
 
 // DES in ECB mode over length bytes (a multiple of 8) in place; the key's high word holds its
 // first four bytes, most significant first. Returns 0, or -1 when length is not a multiple of 8.

@@ -2,10 +2,10 @@
 // transforms run on the engine.
 #include <cstring>
 
-#include "ruda/arm/lock.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/engines/engines.h"
-#include "ruda/omap/md5_digest.h"
+#include "ruda/port/board/md5_digest.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The random-number generator: one word once it is not busy.
-#include "ruda/arm/lock.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/engines/engines.h"
 
 namespace {

@@ -22,7 +22,3 @@ void keypad_led_init();
 // Seconds of idle keypad after which the lock takes effect (0: none).
 void keypad_set_autolock(u32 seconds);
 
-// Neighbours: the audio path's jack state (ruda/omap/3.2/eac-crvl) and the collector
-// (keypad_standin.cpp until it is built).
-u32 eac_headset_connected();
-void gc_collectGarbage(u32 clear_soft);

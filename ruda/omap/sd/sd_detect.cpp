@@ -1,17 +1,17 @@
 // Card detect: the detect switch on GPIO 134 (high: a card is in), the slot's power on GPIO 74,
 // the slot device "SD Slot" and the thread "sd_detect" that reports insertion and removal to
 // the card driver.
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/platform.h"
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/platform.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/sd/sdhost.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/kthread.h"
-#include "ruda/port/print.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/print/print.h"
 #include "ruda/port/sd/sd.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/threads/kthread.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

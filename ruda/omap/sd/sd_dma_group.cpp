@@ -1,8 +1,8 @@
 // The thread group "sd dma": a group of its own whose address space holds the SD host's
 // uncached bounce buffer. It never ends while the system runs.
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/omap/sd/sdhost.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

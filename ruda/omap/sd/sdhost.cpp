@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "ruda/arm/regs.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/dma.h"
-#include "ruda/omap/irq.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

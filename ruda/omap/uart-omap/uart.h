@@ -2,8 +2,8 @@
 // every serial port of the system offers in the same form (see ARCHITECTURE.md, "Serial ports").
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/port/msgq.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/queue/msgq.h"
 #include "ruda/port/types.h"
 
 constexpr u32 UART_RING = 6144; // a ring holds at most UART_RING - 1 bytes

@@ -1,8 +1,8 @@
 // Reads and writes through the rings: the caller's side of each ring, and the waits.
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

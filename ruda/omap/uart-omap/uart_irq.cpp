@@ -1,14 +1,14 @@
 // A port's interrupt thread: sets the UART up, then serves its interrupts (modem status,
 // reception, transmitter refill) and the flow check until the port is closed.
-#include "ruda/arm/panic.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // serial events.
 #include <cstring>
 
-#include "ruda/arm/group.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
-#include "ruda/omap/devregs.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Sleep mode of the UART ports: while the system sleeps, the receive pin is a GPIO input whose
 // falling edge wakes the port's wake thread; after sleep mode ends the wake character (when one
 // is set) arrives in the receive ring as if the UART had received it.
-#include "ruda/arm/group.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/platform.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/uart-omap/uart_internal.h"
 
 namespace {

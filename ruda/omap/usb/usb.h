@@ -2,7 +2,7 @@
 // composite function's service thread (endpoint 0 answers in usb_requests.cpp).
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/usb/usb_ep0.h"
 #include "ruda/port/types.h"
 

@@ -1,21 +1,21 @@
 // The controller's start, cable detection (cable thread), the connect thread with the
 // controller's power, the function modes and the client's enable and disable.
-#include "ruda/arm/group.h"
 #include "ruda/arm/regs.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board_services/board_services.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/omap/usb/usbeth.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
-#include "ruda/omap/tick.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 UsbDriver usb_drv;
 

@@ -1,7 +1,7 @@
 #include "ruda/omap/usb/usb_hw.h"
 
 #include "ruda/arm/regs.h"
-#include "ruda/omap/devregs.h"
+#include "ruda/omap/board/devregs.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Endpoint 0 answers of the composite function: standard and class requests.
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/omap/usb/eth/usbeth.h"
+#include "ruda/omap/usb/serial/usbserial.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/omap/usb/usbeth.h"
-#include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
-#include "ruda/omap/tick.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 // thread that answers every controller event, and the in-endpoint queues.
 #include <string.h>
 
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
-#include "ruda/omap/crvl_board.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/tick.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/crvl/crvl_board.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/omap/usb/eth/usbeth.h"
+#include "ruda/omap/usb/serial/usbserial.h"
+#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/omap/usb/usbeth.h"
-#include "ruda/omap/usb/usbms.h"
-#include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/time/timer.h"
 
 UsbTxQueue usb_txq[16];
 

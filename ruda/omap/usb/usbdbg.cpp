@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "ruda/arm/regs.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/tick/tick.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_ep0.h"
 #include "ruda/omap/usb/usb_hw.h"

@@ -3,15 +3,15 @@
 #include "ruda/omap/uwire/uwire.h"
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/platform.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

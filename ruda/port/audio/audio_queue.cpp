@@ -4,12 +4,12 @@
 
 #include <cstring>
 
-#include "ruda/arm/group.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timeconv.h"
 
 namespace {
 

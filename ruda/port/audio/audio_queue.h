@@ -5,7 +5,7 @@
 // list; a producer and a consumer close a queue together (aq_end and aq_stop).
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/types.h"
 
 struct Semaphore;

@@ -3,9 +3,9 @@
 // or copied (read and write, write-through).
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
-#include "ruda/port/errors.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/port/errors/errors.h"
 
 struct BlockDevice;
 

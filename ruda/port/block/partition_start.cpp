@@ -1,6 +1,6 @@
 // The scan's own thread, which ends the medium's transition.
 #include "ruda/port/block/partition.h"
-#include "ruda/port/kthread.h"
+#include "ruda/port/threads/kthread.h"
 
 u32 partition_scan_thread(u32 word) {
     BlockDevice* device = word_ptr<BlockDevice>(word);

@@ -1,10 +1,10 @@
 // The storage layer's kernel services on the handset.
 #include "ruda/port/block/storage_system.h"
 
-#include "ruda/arm/panic.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timeconv.h"
 
 u32 storage_wait(Semaphore** waiters, volatile LockWord* lock) {
     if (!*waiters) {

@@ -3,8 +3,8 @@
 // time. Host builds (tools, host tests, fuzzers) have their own single-threaded versions.
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/types.h"
 
 // With lock held: queue on *waiters (created when null), release lock and block. Always

@@ -5,7 +5,7 @@
 
 #include "ruda/port/block/partition.h"
 #include "ruda/port/block/storage_system.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 u32 storage_wait(Semaphore**, volatile LockWord* lock) {
     lock_release(lock);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "ruda/port/block/block.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct FatVolume;
 struct FatEntry;

@@ -3,7 +3,7 @@
 // walking the FAT; a writer extends it in memory and writes the links it changed into the FAT
 // when it closes, so until then the medium keeps the file as it was before the open.
 #include "ruda/port/fat/fat_internal.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ruda/port/block/block.h"
 #include "ruda/port/fat/fat_internal.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ruda/port/block/block.h"
 #include "ruda/port/fat/fat_internal.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 void fat_slot_start(FatVolume* v, u32 first, FatSlotPos* p) {
     p->start = first;

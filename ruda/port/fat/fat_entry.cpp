@@ -4,7 +4,7 @@
 
 #include "ruda/port/block/storage_system.h"
 #include "ruda/port/fat/fat_internal.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The FAT layer's records and the calls its files share.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/fat/fat.h"
 
 struct FatWindow {

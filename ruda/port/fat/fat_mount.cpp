@@ -2,7 +2,7 @@
 #include "ruda/port/block/partition.h"
 #include "ruda/port/block/storage_system.h"
 #include "ruda/port/fat/fat_internal.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 LockWord fat_list_lock;
 FatVolume* fat_volumes;

@@ -2,8 +2,8 @@
 // (partitions). The chip-specific program, erase and lock steps come from a command-set driver.
 #pragma once
 
-#include "ruda/port/errors.h"
-#include "ruda/port/rwlock.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/threads/rwlock.h"
 
 struct FlashDevice;
 struct FlashPartition;

@@ -1,6 +1,6 @@
 // Bus access by organisation: command replication, bus words, the status check and the buffered
 // write of command sets with read-status 0x70, write-to-buffer 0xE8 and confirm 0xD0.
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/flash/flash_map.h"

@@ -2,8 +2,8 @@
 // buffered write are not needed by a layer that reaches the chip uncached and polls its status.
 #include "ruda/port/flash/flash_map.h"
 
-#include "ruda/arm/vmem.h"
-#include "ruda/port/errors.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/errors/errors.h"
 
 namespace {
 constexpr u32 kCachedAttributes = 0xe, kUncachedAttributes = 3;

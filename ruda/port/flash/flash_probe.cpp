@@ -2,12 +2,12 @@
 // and the table of erase blocks.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/flash/flash_map.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // auto-repeat and long-press codes.
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/port/msgq.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/queue/msgq.h"
 #include "ruda/port/types.h"
 
 enum : u16 {

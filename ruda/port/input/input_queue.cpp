@@ -3,14 +3,14 @@
 // counting, and the remap table.
 #include <cstring>
 
-#include "ruda/omap/crvl_pmgr.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/board/power.h"
+#include "ruda/port/board/ticks.h"
+#include "ruda/port/errors/errors.h"
 #include "ruda/port/input/input.h"
-#include "ruda/port/mnemonic.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/utf.h"
-#include "ruda/port/zone.h"
+#include "ruda/port/lib/mnemonic.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/zone.h"
 
 InputQueue* input_system_queue;
 

@@ -3,14 +3,14 @@
 // the deadlines on a kernel timer.
 #include <cstring>
 
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/port/board/ticks.h"
+#include "ruda/port/errors/errors.h"
 #include "ruda/port/input/input.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 KeyRepeatConfig key_repeat_config;
 u8 key_repeat_off;

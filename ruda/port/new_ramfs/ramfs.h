@@ -2,9 +2,9 @@
 // sequence number and CRC, so that the tree can be rebuilt from the pages a warm reset left.
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/rwlock.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/threads/rwlock.h"
 
 constexpr u32 kRamfsPageSize = 4096;
 constexpr u32 kRamfsHeaderMagic = 0x72667348u; // "Hsfr"

@@ -1,5 +1,5 @@
 // Open files of the RAM file system: reading, writing, seeking and lengths along a page chain.
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
 

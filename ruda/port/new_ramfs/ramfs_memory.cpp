@@ -1,13 +1,13 @@
 // The RAM file system's pages: safe pages mapped one at a time into the file system's own range,
 // and the rescued pages of the page maps mapped back after a reset.
-#include "ruda/arm/vm_internal.h"
-#include "ruda/omap/idle.h"
-#include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/mmgr.h"
+#include "ruda/arm/vmem/vm_internal.h"
+#include "ruda/port/board/cache.h"
+#include "ruda/port/board/rtc.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/mmgr.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
-#include "ruda/port/timeconv.h"
+#include "ruda/port/time/timeconv.h"
 
 AddressSpace ramfs_range;
 

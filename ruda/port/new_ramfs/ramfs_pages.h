@@ -3,7 +3,7 @@
 // file-system magic, data-cache cleaning, the page figures of VmStats and the clock.
 #pragma once
 
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 
 // The file system's virtual range, placed by ramfs_range_init.
 extern AddressSpace ramfs_range;

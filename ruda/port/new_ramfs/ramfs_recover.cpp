@@ -1,12 +1,12 @@
 // Rebuilding the RAM file system from the pages that survived a reset: the pages are grouped by
 // file id in a hash table of binary heaps keyed by sequence number (0 for the header page).
-#include "ruda/arm/panic.h"
-#include "ruda/port/bheap.h"
-#include "ruda/port/hashtable.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/lib/bheap.h"
+#include "ruda/port/lib/hashtable.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

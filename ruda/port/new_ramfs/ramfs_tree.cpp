@@ -1,6 +1,6 @@
 // The tree of the RAM file system: nodes and references, lookups, creation, deletion, renames,
 // times and flags.
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/new_ramfs/ramfs_internal.h"
 #include "ruda/port/new_ramfs/ramfs_pages.h"
 

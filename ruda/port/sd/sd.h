@@ -3,9 +3,9 @@
 // suspend and resume.
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/omap/sd/sdhost.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/block/block.h"
+#include "ruda/port/board/sd_host.h"
 
 struct Device;
 

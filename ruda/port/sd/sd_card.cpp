@@ -3,13 +3,13 @@
 
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/board/ticks.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/print/print.h"
 #include "ruda/port/sd/sd.h"
-#include "ruda/port/ticks_convert.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

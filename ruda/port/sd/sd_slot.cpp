@@ -3,9 +3,9 @@
 // semaphore orders them; the scan releases it when it ends.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/block/partition.h"
-#include "ruda/port/devicemgr.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/sd/sd.h"
 

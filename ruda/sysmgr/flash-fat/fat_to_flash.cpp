@@ -2,12 +2,12 @@
 // partition's size that is erased (0xFF) before the file's bytes are read into it.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/flash/flash.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/utf.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 

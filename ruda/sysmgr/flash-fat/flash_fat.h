@@ -2,7 +2,7 @@
 // offset that runs across all NOR devices in order and is written one partition at a time.
 #pragma once
 
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 struct FatEntry;
 struct FatFile;

@@ -1,8 +1,8 @@
 // Copying a NOR flash area of the first NOR device into a FAT file of the default volume.
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/flash/flash.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/utf.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 

@@ -1,8 +1,8 @@
 // Whole FAT files into memory, and waiting for the SD card's volume.
 #include "ruda/port/fat/fat.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/flash-fat/flash_fat.h"
 

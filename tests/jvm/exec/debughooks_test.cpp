@@ -10,7 +10,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
-#include "ruda/arm/group.h"
+#include "ruda/arm/sched/group.h"
 #include "tests/jvm/vm_boot.h"
 
 // The stand-in agent's counters and breakpoint table.

@@ -7,7 +7,7 @@
 #include "jvm/runtime/exec/inline.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jni/jni_internal.h"
 #include "jvm/runtime/natives/nativebind.h"
-#include "ruda/arm/vm_java.h"
-#include "ruda/arm/vmem_stack.h"
+#include "jvm/vm_entry.h"
+#include "ruda/arm/vmem/vmem_stack.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/arm/panic.h"
-#include "ruda/port/heap.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
 
 u32 vm_current_env;

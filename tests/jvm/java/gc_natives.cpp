@@ -11,9 +11,9 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 extern "C" {
 

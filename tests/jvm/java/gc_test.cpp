@@ -9,7 +9,7 @@
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/util/names.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/jvm/java/vm_java.h"
 
 using namespace sim::testing;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "jvm/runtime/jni/jni.h"
-#include "ruda/arm/mon.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/jni/jni.h"
+#include "ruda/arm/sync/mon.h"
 
 namespace {
 

@@ -8,21 +8,19 @@
 
 #include <string>
 
+#include "jvm/vm_entry.h"
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javai.h"
 #include "jvm/runtime/jthread.h"
-#include "jvm/runtime/gc.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/veltra/vrep.h"
-#include "ruda/arm/group.h"
-#include "ruda/omap/dbgcon.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/omap/debug/dbgcon.h"
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
-
-u32 vje_main(u32);
-void vm_format_install();
 
 namespace vmjava {
 

@@ -1,6 +1,6 @@
 // The natives of the test programs.
 #include "jvm/runtime/util/javastring.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 extern "C" u8 test_say(ObjHandle*, struct VmMethod*, u32* args, struct ExecEnv*) {
     char line[512];
@@ -13,10 +13,10 @@ extern "C" u8 test_say(ObjHandle*, struct VmMethod*, u32* args, struct ExecEnv*)
 
 #include "jvm/runtime/jthread.h"
 #include "jvm/runtime/vmclass.h"
-#include "ruda/arm/group.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/omap/tick.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/tick/tick.h"
 
 extern "C" {
 

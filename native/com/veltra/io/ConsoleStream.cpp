@@ -3,10 +3,10 @@
 // debug channel ("serial", a byte at a time, each line feed sent after a carriage return). One
 // reader at a time per channel: a second one is refused at once.
 #include "native/stub_preamble.h"
-#include "ruda/arm/lock.h"
-#include "ruda/omap/dbgchan.h"
-#include "ruda/port/console.h"
-#include "ruda/port/print.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/omap/debug/dbgchan.h"
+#include "ruda/port/dev/console.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ruda/arm/jmpbuf.h"
+#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/omap/3.2/camera-crvl/camera_exif.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/port/print/print.h"
 
 #include <jerror.h>
 #include <jpeglib.h>

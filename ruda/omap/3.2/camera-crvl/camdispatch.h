@@ -4,7 +4,7 @@
 // that wants frames and off after the last, choosing the frame rate.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/omap/3.2/camera-crvl/camera.h"
 
 struct Semaphore;

@@ -5,7 +5,7 @@
 // pictures as EXIF JPEG.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/types.h"
 
 struct Device;
@@ -168,3 +168,7 @@ void camera_factory_preview_test();
 u32 cameraTakePicture(CamDevice* camera, u8** picture, u32* length, u32* buffers);
 s32 cam_tojpeg(const u32* pixels, u32 width, u32 height, u8* out, u32 out_size,
                const char* dates[3]);
+
+// The camera interface's register block: its physical address while the memory unit is off,
+// else its kernel mapping, made on first use (the camera, its DMA and the fast DMA chain).
+u32 camif_base();

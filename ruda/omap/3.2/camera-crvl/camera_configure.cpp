@@ -2,7 +2,7 @@
 // from the pending control changes, and the record's operations.
 #include "ruda/arm/regs.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/port/errors.h"
+#include "ruda/port/errors/errors.h"
 
 namespace {
 

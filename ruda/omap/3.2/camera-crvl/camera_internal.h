@@ -29,7 +29,6 @@ struct CamState {
 };
 extern CamState camera_state;
 
-u32 camif_base();
 u32 i2c_base();
 void camera_record_init(CamDevice* camera);
 void camera_ops_install(CamDevice* camera);

@@ -4,14 +4,14 @@
 #include <initializer_list>
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/devregs.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/platform.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 extern constexpr CamSize cam_sizes[CAM_SIZES] = {
     {176, 144, 7}, {176, 144, 4}, {176, 144, 9},   {176, 144, 7},   {176, 144, 4},   {352, 288, 9},

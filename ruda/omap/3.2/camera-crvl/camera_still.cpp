@@ -4,16 +4,16 @@
 // EXIF writer.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/vmem.h"
-#include "ruda/arm/vmipaging.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/paging/vmipaging.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timeconv.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timeconv.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Streaming: the switch between preview into the display's viewfinder window (mode 0), the
 // software path with its viewfinder thread handing frames to the camera's frame sink (mode 1)
 // and off (mode 2); the flash while streaming and its exposure measure; the factory hooks.
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/hw/vid/lcdcore-arm/lcd.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/lcd/lcd.h"
-#include "ruda/port/errors.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // other when it is free. A DMA error restarts the transfer under way into the same descriptor,
 // from the next frame's start. Pictures of the piece layout go through the fast DMA chain.
 #include "ruda/arm/cpu.h"
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
-#include "ruda/omap/dma.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/tick.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/tick/tick.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // posted as OS events of kind "AudioEvent".
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/types.h"
 
 struct EacState {

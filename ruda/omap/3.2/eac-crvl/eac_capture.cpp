@@ -1,14 +1,14 @@
 // The capture thread: fills the capture audio queue from the EAC capture data register on two
 // linked DMA channels, 4000 bytes per buffer, while capture is designated and the queue open.
-#include "ruda/arm/group.h"
-#include "ruda/arm/lock.h"
-#include "ruda/arm/panic.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/port/audio/audio_queue.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
 
 volatile u32 eac_capture_running;
 Semaphore* eac_capture_ended;

@@ -1,13 +1,13 @@
 // Pairs of linked DMA channels between the EAC data registers and audio buffers: each buffer
 // goes on one channel, and a channel programmed while the other runs is linked behind it, so
 // the next buffer follows without a gap.
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/omap/dma.h"
-#include "ruda/omap/irq.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The headset jack on GPIO 82: an edge on either side wakes the thread, which lets the contact
 // settle (100 ms before the line is armed again, 75 ms more before it is read) and posts
 // "AudioEvent" "headsetConnected" when the state differs from the last one seen.
-#include "ruda/arm/panic.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/irq.h"
-#include "ruda/omap/platform.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

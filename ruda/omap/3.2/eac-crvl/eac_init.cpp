@@ -1,12 +1,12 @@
 // Start-up of the EAC audio path and its "OMAP audio" device: the device's power hooks, the
 // amplifier pin, the codec interface's first set-up, the playback and headset threads and the
 // sound engine's set-up.
-#include "ruda/arm/sem.h"
-#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/omap/platform.h"
-#include "ruda/port/devicemgr.h"
 #include "kits/sound/snd.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/3.2/eac-crvl/eac_internal.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/port/dev/devicemgr.h"
 
 Device* eac_device;
 

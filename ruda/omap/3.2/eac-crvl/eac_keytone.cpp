@@ -1,7 +1,7 @@
 // Key tones: a DTMF pair per key in mode 1, DTMF entry 15 for every key in mode 2, otherwise
 // (or for a key without a DTMF entry) the listener's play callback.
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
-#include "ruda/port/tone.h"
+#include "ruda/port/sound/tone.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // 8000 Hz, and counts the samples played.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/port/audio/audio_queue.h"
 

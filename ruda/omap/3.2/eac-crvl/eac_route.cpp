@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/omap/gpio.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/gpio/gpio.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timer.h"
 
 EacState eac_state = {0, 2, 2, 80, 0, 1, 0, -1, 0, 0};
 u32 eac_last_rate = 44100;

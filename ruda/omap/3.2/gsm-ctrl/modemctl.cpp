@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-#include "ruda/arm/group.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
-#include "ruda/omap/tick.h"
-#include "ruda/port/timer.h"
+#include "ruda/omap/tick/tick.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
+#include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
-#include "ruda/omap/crvl_board.h"
 #include "ruda/omap/engines/engines.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 

@@ -2,14 +2,14 @@
 // there when it is a zip archive, and checked for its vector table.
 #include <cstring>
 
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
-#include "ruda/omap/idle.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/unzip.h"
 
 namespace {

@@ -5,14 +5,14 @@
 
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
+#include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
-#include "ruda/omap/crvl_board.h"
 #include "ruda/omap/engines/engines.h"
-#include "ruda/omap/rtc.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/utf.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/unzip.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/utf.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 #include "ruda/sysmgr/ffs_tools.h"
 

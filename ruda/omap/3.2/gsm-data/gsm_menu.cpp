@@ -5,8 +5,8 @@
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/console/lcdcon.h"
-#include "ruda/port/board.h"
-#include "ruda/port/print.h"
+#include "ruda/port/board/board.h"
+#include "ruda/port/print/print.h"
 #include "ruda/sysmgr/condialog.h"
 
 namespace {

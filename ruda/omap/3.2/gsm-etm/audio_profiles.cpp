@@ -6,9 +6,9 @@
 
 #include "ruda/omap/3.2/gsm-etm/etm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/port/print.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ruda/omap/3.2/gsm-etm/etm.h"
-#include "ruda/port/heap.h"
+#include "ruda/port/mem/heap.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // stack. Frames are those of mux_frame.h; the flow bitmaps travel with every frame write.
 #pragma once
 
-#include "ruda/arm/lock.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/ip/netif.h"
 #include "ruda/port/types.h"
 

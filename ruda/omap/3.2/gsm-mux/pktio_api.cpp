@@ -2,14 +2,14 @@
 // channel, open, attach, bind, activate, deactivate and close a data channel.
 #include <cstring>
 
-#include "ruda/arm/group.h"
-#include "ruda/arm/sem.h"
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
-#include "ruda/port/print.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
 
 namespace {
 

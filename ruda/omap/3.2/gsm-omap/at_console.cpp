@@ -1,11 +1,11 @@
 // The AT-command console: what the modem says on channel 0 goes to the USB ACM port, what a
 // person types there goes to the modem, a line feed as a carriage return; Ctrl-D ends it.
-#include "ruda/arm/thread.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
-#include "ruda/omap/usb/usbserial.h"
-#include "ruda/port/kthread.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/usb/serial/usbserial.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/threads/kthread.h"
 
 namespace {
 

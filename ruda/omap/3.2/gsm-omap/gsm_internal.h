@@ -1,13 +1,13 @@
 // The modem link's state, shared by its files.
 #pragma once
 
-#include "ruda/arm/lock.h"
-#include "ruda/arm/mon.h"
 #include "ruda/arm/regs.h"
-#include "ruda/arm/sem.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/mon.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
-#include "ruda/port/devicemgr.h"
-#include "ruda/port/timer.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/time/timer.h"
 
 // Where the modem's registers are (physical).
 constexpr u32 GSM_MAILBOX_PHYS = 0xFFFD8000u, GSM_MAILBOX_SIZE = 0x800;

@@ -2,13 +2,13 @@
 // abort reports, command replies, the boot-time image request and the channel notifications.
 #include <cstring>
 
-#include "ruda/arm/panic.h"
+#include "ruda/arm/crash/panic.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
-#include "ruda/omap/irq.h"
-#include "ruda/port/kthread.h"
-#include "ruda/port/print.h"
+#include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/threads/kthread.h"
 
 namespace {
 

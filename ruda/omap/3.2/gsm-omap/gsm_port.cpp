@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
-#include "ruda/port/heap.h"
-#include "ruda/port/osevent.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/queue/osevent.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // device.
 #include <cstring>
 
-#include "ruda/arm/vmem.h"
+#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
-#include "ruda/omap/devregs.h"
+#include "ruda/omap/board/devregs.h"
 #include "ruda/omap/uart-omap/uart.h"
-#include "ruda/port/kthread.h"
-#include "ruda/port/print.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/threads/kthread.h"
 
 namespace {
 

@@ -1,0 +1,45 @@
+// The benchmark programs that run their benchmarks inside a simulated kernel: the --help text and
+// the run of the command line's benchmarks in a fresh kernel, whose output becomes the program's.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "sim/testing/harness.h"
+
+// True (after printing usage) when the arguments ask for --help.
+inline bool bench_help(int argc, char** argv, const char* usage) {
+    for (int i = 1; i < argc; i++)
+        if (std::string(argv[i]) == "--help") {
+            std::fputs(usage, stdout);
+            return true;
+        }
+    return false;
+}
+
+// Runs boot() and then the benchmarks that the command line selects in a fresh kernel; the
+// kernel's exit code.
+inline int bench_in_kernel(int argc, char** argv, std::function<void()> boot,
+                           unsigned timeout_s = 600) {
+    static int s_argc;
+    static char** s_argv;
+    s_argc = argc;
+    s_argv = argv;
+    sim::testing::RunOptions o;
+    o.timeout_s = timeout_s;
+    sim::testing::RunResult r = sim::testing::run_kernel(
+        [boot] {
+            boot();
+            benchmark::Initialize(&s_argc, s_argv);
+            benchmark::RunSpecifiedBenchmarks();
+            benchmark::Shutdown();
+            return 0;
+        },
+        o);
+    std::fputs(r.output.c_str(), stdout);
+    std::fputs(r.errors.c_str(), stderr);
+    return r.exit_code;
+}

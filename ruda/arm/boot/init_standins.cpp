@@ -1,0 +1,18 @@
+// Empty stand-ins for the init routines and services listed in init_standins.h. They are weak:
+// a driver that defines the routine replaces its stand-in at link time.
+#include "ruda/arm/boot/init_standins.h"
+
+#define STANDIN __attribute__((weak))
+
+STANDIN void bluecore_device_init() {}
+STANDIN void irda_device_init() {}
+STANDIN void keypad_device_init() {}
+STANDIN void voicetag_thread_init() {}
+STANDIN void netbufs() {}
+STANDIN void tcpip_init() {}
+STANDIN void ip_start() {}
+STANDIN void usb_start() {}
+STANDIN void bt_start() {}
+STANDIN void factory_calibration() {}
+STANDIN void factory_start() {}
+

@@ -1,0 +1,184 @@
+// Lock words: the swap-instruction fast paths and the contended halves, which keep the waiting threads
+// of each contended word in a waiter record and hand a released word to its oldest waiter.
+#include "ruda/arm/sync/lock.h"
+
+#include "ruda/arm/cpu.h"
+
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/sched/thread.h"
+
+namespace {
+
+// One record per contended lock word. `owner` remembers who holds a word that reads 1, so a
+// relock by that owner is caught too.
+struct LockWaiter {
+    u32 word;         // address of the lock word
+    u32 first_waiter; // KernelThread, oldest first through queue_link
+    u32 next;         // LockWaiter
+    u32 owner;        // KernelThread holding the word while it reads 1
+};
+
+LockWaiter waiters[LOCK_WAITER_RECORDS];
+u32 active_list, free_list;
+u32 in_use;
+bool started;
+
+LockWaiter* R(u32 w) {
+    return word_ptr<LockWaiter>(w);
+}
+KernelThread* T(u32 w) {
+    return word_ptr<KernelThread>(w);
+}
+
+void start() {
+    if (started) return;
+    started = true;
+    free_list = 0;
+    for (u32 i = LOCK_WAITER_RECORDS; i-- > 0;) {
+        waiters[i].next = free_list;
+        free_list = ptr_word(&waiters[i]);
+    }
+}
+
+LockWaiter* find_record(volatile LockWord* word) {
+    for (u32 r = active_list; r; r = R(r)->next)
+        if (R(r)->word == ptr_word(const_cast<LockWord*>(word))) return R(r);
+    return nullptr;
+}
+
+void drop_record(LockWaiter* rec) {
+    for (u32* link = &active_list; *link; link = &R(*link)->next) {
+        if (*link == ptr_word(rec)) {
+            *link = rec->next;
+            break;
+        }
+    }
+    rec->next = free_list;
+    rec->word = rec->first_waiter = rec->owner = 0;
+    free_list = ptr_word(rec);
+    in_use--;
+}
+
+[[noreturn]] void relock(volatile LockWord* word) {
+    panic("ruda/arm/lock", 84, "locking a lock (%p) that I already hold!", (void*)word);
+}
+
+u64 wait_handler(u32 word, u32 old, u32, u32) {
+    lock_wait_slow(word_ptr<volatile LockWord>(word), old);
+    return 0;
+}
+
+u64 wake_handler(u32 word, u32, u32, u32) {
+    lock_wake_slow(word_ptr<volatile LockWord>(word));
+    return 0;
+}
+
+} // namespace
+
+void lock_wait_slow(volatile LockWord* word, u32 old) {
+    start();
+    KernelThread* self = thr_current();
+    u32 me = ptr_word(self);
+    if (*word == 0) {
+        *word = me;
+        return;
+    }
+    if (old == me) relock(word);
+    LockWaiter* rec = find_record(word);
+    if (old == 1 && rec && rec->owner == me) relock(word);
+    for (;;) {
+        // The word may hold the swapped-in address of a thread that got in since: that thread,
+        // or the previous holder, owns it.
+        if (!rec) {
+            if (!free_list)
+                panic("ruda/arm/lock", 90, "out of lock waiter records (%d contended lock words)",
+                      int(LOCK_WAITER_RECORDS));
+            rec = R(free_list);
+            free_list = rec->next;
+            rec->word = ptr_word(const_cast<LockWord*>(word));
+            rec->first_waiter = 0;
+            rec->owner = old > 1 ? old : 0;
+            rec->next = active_list;
+            active_list = ptr_word(rec);
+            in_use++;
+        } else if (old > 1 && old != me) {
+            rec->owner = old;
+        }
+        *word = 1;
+        self->queue_link = 0;
+        u32* link = &rec->first_waiter;
+        while (*link)
+            link = &T(*link)->queue_link;
+        *link = me;
+        thr_block_locked(self, THR_LOCKWAIT);
+        if (*word == 0) break;
+        rec = find_record(word);
+        old = *word;
+    }
+    rec = find_record(word);
+    if (rec) {
+        *word = 1;
+        rec->owner = me;
+    } else {
+        *word = me;
+    }
+}
+
+void lock_wake_slow(volatile LockWord* word) {
+    start();
+    LockWaiter* rec = find_record(word);
+    if (*word != 0) {
+        // Another thread swapped itself in after the release: it holds the word now.
+        if (rec && *word != 1) rec->owner = *word;
+        *word = 1;
+        return;
+    }
+    if (!rec) return;
+    rec->owner = 0;
+    while (KernelThread* t = T(rec->first_waiter)) {
+        rec->first_waiter = t->queue_link;
+        t->queue_link = 0;
+        bool last = rec->first_waiter == 0;
+        if (last) drop_record(rec);
+        if (thr_wake_locked(t)) {
+            thr_switch_to(t);
+            return;
+        }
+        if (last) return;
+    }
+}
+
+void lock_init() {
+    start();
+    swi_register(SWI_LOCK_WAIT, wait_handler);
+    swi_register(SWI_LOCK_WAKE, wake_handler);
+}
+
+void lock_acquire(volatile LockWord* word) {
+    u32 me = thr_current_word;
+    u32 old = arm_swap(word, me);
+    if (old != 0) swi_call(SWI_LOCK_WAIT, wait_handler, ptr_word(const_cast<LockWord*>(word)), old);
+}
+
+void lock_release(volatile LockWord* word) {
+    u32 me = thr_current_word;
+    u32 old = arm_swap(word, 0u);
+    if (old != me) swi_call(SWI_LOCK_WAKE, wake_handler, ptr_word(const_cast<LockWord*>(word)));
+}
+
+bool lock_held_by_me(volatile LockWord* word) {
+    u32 me = thr_current_word;
+    if (*word == me) return true;
+    if (*word != 1) return false;
+    // The waiter records change only with IRQs masked.
+    u32 psr = arm_irq_save();
+    LockWaiter* rec = *word == 1 ? find_record(word) : nullptr;
+    bool mine = rec && rec->owner == me;
+    arm_irq_restore(psr);
+    return mine;
+}
+
+u32 lock_waiter_records_in_use() {
+    return in_use;
+}

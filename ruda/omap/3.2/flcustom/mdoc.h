@@ -1,0 +1,33 @@
+// NAND storage on the DiskOnChip: one linear byte address space over the kit's partitions.
+#pragma once
+
+#include "ruda/port/board/flash_pages.h"
+#include "ruda/port/types.h"
+
+constexpr u32 kMdocPage = 512;
+constexpr u32 kMdocBlock = 16384;
+constexpr u32 kMdocPart0 = 0x10000u;
+constexpr u32 kMdocPart1 = 0x60000u;
+constexpr u32 kMdocPart2 = 0x5E8000u;
+constexpr u32 kMdocPart2Block = kMdocPart2 / kMdocBlock; // 378
+constexpr u32 kMdocWindowPhys = 0x0C000000u;
+constexpr u32 kMdocWindowSize = 0x10000u;
+
+void mount_tffs_volumes();
+u32 mdoc_read_pages(u32 address, void* buffer, u32 count);
+u32 mdoc_write_sectors(u32 address, const void* buffer, u32 count);
+u32 mdoc_delete_sectors(u32 address, u32 count);
+u32 nand_read_page(u32 address, void* buffer);
+u32 nand_write_page(u32 address, const void* buffer);
+u32 nand_delete_page(u32 address);
+u32 nand_page_check(u32 address);
+u32 nand_page_state(u32 address);
+void mdoc_power_down(u32 enter);
+// 1 while the kit mount runs, after its failure and after ffs_mountall; 0 after a good mount.
+extern u8 mdoc_mounting;
+// The end block derived from partition 2's capacity (0 before a good mount).
+u32 mdoc_end_block();
+// The end block for a partition 2 of that many bytes.
+constexpr u32 mdoc_end_block_for(u32 capacity) {
+    return (capacity >> 14) + 377;
+}

@@ -1,0 +1,75 @@
+#include "ruda/omap/board/board_early.h"
+
+#include "ruda/arm/boot/init_standins.h"
+#include "ruda/arm/regs.h"
+#include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/board/platform.h"
+#include "ruda/omap/debug/dbgchan.h"
+#include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/print/print.h"
+
+extern "C" char _end[];
+
+namespace {
+
+constexpr u32 kMpuIo = 0xFFFB5000u;
+constexpr u32 kIntcL1 = 0xFFFECB00u;
+constexpr u32 kIntcL2 = 0xFFFE0000u;
+constexpr u32 kPinConf = 0xFFFE1000u;
+constexpr u32 kUarts[3] = {0xFFFB0000u, 0xFFFB0800u, 0xFFFB1000u};
+constexpr u32 kBoardBits[3] = {0xFFFE4860u, 0xFFFE5040u, 0xFFFE4030u};
+// Top of the RAM whose pages survive a reset.
+constexpr u32 kSafeEnd = 0x10FFF000u;
+
+// Interrupt controller bank: everything masked, new-interrupt agreement for IRQ and FIQ, no
+// interrupt latched.
+void quiet_intc(u32 base) {
+    reg_write32(base + 4, 0xFFFFFFFFu);
+    reg_write32(base + 0x18, 3);
+    reg_write32(base + 0, 0);
+}
+
+} // namespace
+
+void board_early_init() {
+    reg_write16(kMpuIo + 4, 0xFFFF);
+    reg_write16(kMpuIo + 0xC, 0);
+    reg_write16(kMpuIo + 0x16, 0xFFFF);
+    quiet_intc(kIntcL1);
+    quiet_intc(kIntcL2);
+    quiet_intc(kIntcL2 + 0x100);
+
+    dbgchan_init(0);
+    con_debug_init();
+    const BuildInfo& b = build_info;
+    kprintf("%s %s (%s, %s@%s, %s)\n", b.system, b.release, b.when, b.user, b.host, b.compiler);
+
+    // Assigned here, not in an initialiser: the page map hook must be set on every start.
+    sdram_pagemap_hook = [](u32 base, u32 pages) { pagemap_add(base, pages << 12); };
+    sdram_size(0);
+    u32 image_end = (u32(uptr(_end)) + 0xFFF) & ~0xFFFu;
+    if (image_end < kSafeEnd) pagemap_mark_safe(image_end, kSafeEnd - image_end);
+
+    reg_clear32(kPinConf + 0x1C, 1u << 16);
+    reg_set32(kPinConf + 0x24, 1u << 5);
+    for (u32 a : kBoardBits)
+        reg_set32(a, 1);
+    for (u32 u : kUarts)
+        reg_write8(u + 0x15, 0x11);
+}
+
+void board_absent_part() {}
+
+namespace {
+// The board's routines, compared with the absent-part routine by the feature tests.
+void (*const board_feature_hook)() = board_absent_part;
+void (*const board_keypad_start)() = keypad_init;
+} // namespace
+
+u32 board_has_feature_hook() {
+    return board_feature_hook != board_absent_part;
+}
+
+u32 board_has_keypad() {
+    return board_keypad_start != board_absent_part;
+}

@@ -1,0 +1,79 @@
+#include "ruda/omap/tick/tick.h"
+
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/regs.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/omap/board/devregs.h"
+#include "ruda/port/threads/kthread.h"
+#include "ruda/port/time/timer.h"
+
+u64 timer_armed_expiry;
+u32 tick_wrap;
+Semaphore* timer_semaphore;
+KernelThread* timer_thread;
+
+namespace {
+
+constexpr u32 kTimer1 = 0x000, kTimer2 = 0x100;
+constexpr u32 kControl = 0x0, kLoad = 0x4, kCounter = 0x8;
+constexpr u32 kFreeRunning = 0x23; // start, auto-reload, clock enable
+constexpr u32 kOneShot = 0x21;     // start, clock enable
+
+u32 timers() {
+    return dev_base(DEV_MPU_TIMERS);
+}
+
+void arm_for(u64 now, u32 delta) {
+    reg_write32(timers() + kTimer2 + kControl, 0);
+    reg_write32(timers() + kTimer2 + kLoad, delta);
+    reg_write32(timers() + kTimer2 + kControl, kOneShot);
+    timer_armed_expiry = now + delta;
+}
+
+} // namespace
+
+void tick_source_start() {
+    reg_write32(timers() + kTimer1 + kControl, 0);
+    reg_write32(timers() + kTimer1 + kLoad, 0xFFFFFFFFu);
+    reg_write32(timers() + kTimer1 + kControl, kFreeRunning);
+    reg_write32(timers() + kTimer2 + kLoad, 0);
+    reg_write32(timers() + kTimer2 + kControl, 0);
+}
+
+// The read, the comparison and the update of the wrap word happen with IRQs masked, so that a
+// thread preempted in between cannot store a stale wrap word over a newer one.
+u64 ticks_now() {
+    u32 psr = arm_irq_save();
+    u32 c = ~reg_read32(timers() + kTimer1 + kCounter);
+    if ((c >> 31) != (tick_wrap & 1)) tick_wrap++;
+    u64 t = u64(tick_wrap >> 1) << 32 | c;
+    arm_irq_restore(psr);
+    return t;
+}
+
+u64 timer_arm(u64 deadline) {
+    u64 now = ticks_now();
+    s64 delta = s64(deadline - now);
+    if (delta > 0 && delta < (s64(1) << 32)) {
+        arm_for(now, u32(delta));
+        timer_armed_expiry = deadline;
+        return 0;
+    }
+    arm_for(now, TIMER_ARM_LONG_TICKS);
+    if (delta > 0) return 0;
+    return now ? now : 1;
+}
+
+void timer_arm_max() {
+    arm_for(ticks_now(), TIMER_ARM_MAX_TICKS);
+}
+
+void timer_signal() {
+    if (timer_semaphore) sem_signal(timer_semaphore);
+}
+
+void timer_thread_start() {
+    timer_semaphore = sem_create();
+    timer_thread = kernel_thread_start(timer_thread_body, TIMER_THREAD_PRIORITY);
+    timer_arm_max();
+}

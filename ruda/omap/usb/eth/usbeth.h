@@ -1,0 +1,48 @@
+// The USB Ethernet function (interfaces 0 and 1 of the composite device): one Ethernet
+// interface of the IP stack, "usbc_ether" until the link comes up and "cdc ether" from then on,
+// with a DHCP server that hands the host its address.
+#pragma once
+
+#include "ruda/arm/sync/lock.h"
+#include "ruda/ip/ether.h"
+#include "ruda/port/types.h"
+
+struct KernelThread;
+
+constexpr u32 USBETH_DEFAULT_ADDRESS = 0xC0A8FE01u; // 192.168.254.1
+constexpr u32 USBETH_DEFAULT_NETMASK = 0xFFFFFFFCu; // 255.255.255.252
+constexpr u32 USBETH_BIT_RATE = 9728000;
+constexpr s32 USBETH_LINK_PRIORITY = 10;
+// Receive buffers: a frame starts 14 bytes before the netbuf's data (36 bytes into it).
+constexpr u32 USBETH_RX_DATA = 36, USBETH_RX_START = 22;
+
+struct UsbEth {
+    EtherIf ifc;
+    u8 data_alt; // the host selected alternate 1 of interface 1
+    u8 link_done;
+    KernelThread* link_thread;
+    LockWord lock; // the link thread's handle and start decision, the data alternate
+    u32 address, netmask;
+    Netbuf* rx; // the netbuf being filled from endpoint 2
+    u32 rx_pos; // write offset into it
+    u32 rx_runts, rx_dropped;
+};
+extern UsbEth usb_eth;
+
+// Starts the function: the interface record, its attachment, the function thread.
+void usbc_ether();
+void usbeth_link_on_hook(EtherIf* ifc);
+void usbeth_link_off_hook(EtherIf* ifc);
+u32 usbeth_output(EtherIf* ifc, Netbuf* b);
+void usbeth_stop(EtherIf* ifc);
+// The DHCP server's client: the host part after the handset's, wrapping past the broadcast.
+u32 usbeth_client_address(u32 address, u32 netmask);
+
+// For the USB driver: addresses at every function start (the host's Ethernet address into
+// host_mac), the function thread's network part, the service thread's receive buffer and out
+// events of endpoint 2, and the host's choice of interface 1's alternate setting.
+void usbeth_addresses(u8 host_mac[6]);
+void usbeth_supervise();
+void usbeth_rx_start();
+void usbeth_rx();
+void usbeth_set_alternate(u32 alternate);

@@ -1,0 +1,15 @@
+// The battery monitor thread and its wake-up module.
+#pragma once
+
+#include "ruda/port/power/battery_math.h"
+#include "ruda/port/types.h"
+
+// Shared with the power natives; written only by the monitor.
+extern PowerStatus power_status;
+
+void battery_monitor_start();
+void battery_monitor_kick();
+u32 battery_wakeup_check(u32 a, u32 b);
+// One pass of the monitor loop over the sampler's values (returns the change mask).
+u32 power_monitor_pass();
+void powerMonitorThreadLoop(u32 argument);
