@@ -87,15 +87,6 @@ bool NqEventQueue::FindIf(Predicate predicate, void* user) {
     return found;
 }
 
-int32_t NqEventQueue::Count() {
-    fLock.enter();
-    int32_t n = 0;
-    for (NqEvent* e = fHead; e; e = e->fNext)
-        n++;
-    fLock.leave();
-    return n;
-}
-
 // --- the context queues -----------------------------------------------------------------------
 
 NqEventQ::NqEventQ(int32_t appCtx) : fAppCtx(appCtx) {

@@ -29,7 +29,6 @@ class NqEventQueue {
     static void DiscardList(NqEvent* list);
     using Predicate = bool (*)(const NqEvent* event, void* user);
     bool FindIf(Predicate predicate, void* user);
-    int32_t Count();
 
   private:
     NqEvent* fHead = nullptr;
