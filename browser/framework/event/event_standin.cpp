@@ -37,7 +37,7 @@ void NqSetCurrAppCtx(int32_t appCtx) {
 }
 
 void DevWakeEventLoop() {
-    DevAtomicAdd(reinterpret_cast<volatile int32_t*>(&gDevWakeEventLoopCount), 1);
+    gDevWakeEventLoopCount = gDevWakeEventLoopCount + 1;
 }
 
 // --- the tag list -----------------------------------------------------------------------------

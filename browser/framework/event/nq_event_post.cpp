@@ -35,10 +35,8 @@ int32_t NqEvent::Send(NqEvent* event) {
     if (!NQ_CHECK(event != nullptr) || event->fSinkID == kNqInvalidEventSinkID)
         return kNqEventNoSink;
     NqEventSink* sink = NqEventSink::Lookup(event->fSinkID);
-    if (!sink) return kNqEventNoSink;
-    sink->AddRef(); // a handler may drop the last other reference
-    NqAutoRefCnt hold(sink);
-    return NqEventSink::Dispatch(sink, event);
+    // Nothing touches the sink after its handler: a handler may drop its last reference.
+    return sink ? NqEventSink::Dispatch(sink, event) : kNqEventNoSink;
 }
 
 int32_t NqEvent::SendTo(NqEvent* event, uint32_t target) {
@@ -86,11 +84,7 @@ bool NqEvent::RunRPC(NqEvent* event) {
     void* p = nullptr;
     event->findPtr(kNqEventRPCProcParam, &p, nullptr);
     NqEventSink* sink = NqEventSink::Lookup(event->fSinkID);
-    if (sink && p) {
-        sink->AddRef();
-        NqAutoRefCnt hold(sink);
-        reinterpret_cast<NqEventRPCProc>(p)(sink, event);
-    }
+    if (sink && p) reinterpret_cast<NqEventRPCProc>(p)(sink, event);
     return true;
 }
 

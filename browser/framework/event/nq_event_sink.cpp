@@ -112,7 +112,7 @@ NqEventSink* NqEventSink::Lookup(uint32_t id) {
                        __FILE__, __LINE__);
         return nullptr;
     }
-    return NqEventQ::FindSink(id, false);
+    return NqEventQ::FindSink(id, true); // the context is checked
 }
 
 NqEventSink* NqEventSink::LookupAnyContext(uint32_t id) {

@@ -48,6 +48,9 @@ void NqSystemProcess::Unregister(uint32_t id) {
 }
 
 int32_t NqSystemProcess::Dispatch(NqEvent* event) {
+    // No procedure registered: nothing to look for (a registration links its node before its
+    // id can reach anyone).
+    if (!gSinkProcHead) return kNqEventNoSink;
     NQ_ASSERT_MSG(NqGetCurrAppCtx() == 0,
                   "we only run in the system context, so our procs need not be thread-safe");
     NQ_ASSERT_MSG(NqEventSink::IDToAppCtx(event->getSinkID()) == 0,
