@@ -75,6 +75,7 @@ TEST_F(ArrayTest, HandleArraysGrowByHalfAndDropWhenEmpty) {
         ed.Write(-1, 1, &e, 4);
         EXPECT_EQ(ed.count(), 5);
         EXPECT_EQ(ed.allocated(), 7); // 5 + 5 / 2
+        EXPECT_EQ(new_asserts(), 0u);     // growing is no failed check
     }
     EXPECT_EQ(NqArrayMid_Count(var), 5);
     EXPECT_EQ(NqArrayMid_ElemSize(var), 12);

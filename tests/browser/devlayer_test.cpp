@@ -2,6 +2,12 @@
 // supply's cap, the device timer thread and the hooks.
 #include <gtest/gtest.h>
 
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/event/nq_event_neighbours.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/event/nq_timer.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 #include "tests/threads/kernel_fixture.h"
@@ -136,30 +142,41 @@ void dispatch(ArmTrapFrame*) {
     irq_dispatch();
 }
 
+// The ticks reach the framework timers as legacy event 25: a framework timer that is due only
+// fires when the device timer has fired.
 TEST(DevLayer, TimerThreadPostsOnlyFiredTicksAndStopsWithoutOne) {
     RunResult r = run_kernel([] {
         boot(true);
         irq_dispatch_hook = dispatch;
+        NqInitObject::InitToLevel(1001);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        NqEvent_Start();
+        gDevLegacyEventsEnabled = 1;
         DevTimerStart();
         KCHECK(DevTimerThreadRunning);
         uint32_t t0 = DevGetMilliseconds();
-        DevTimerSet(20);
+        KCHECK(NqTimer_Add(20, new NqEvent(kTimer_NqEvent, 0)) != 0);
         sleep_ticks(ticks_from_ms(40));
-        KCHECK(dev_standin_counts.legacy_events == 1);
-        KCHECK(dev_standin_counts.last_event_type == 25 &&
-               dev_standin_counts.last_event_value == 0);
+        KCHECK(gMsgCount == 1);
         uint32_t t1 = DevGetMilliseconds();
         KCHECK(t1 >= t0 + 40);
-        DevTimerSet(20);
+        KCHECK(NqTimer_Add(20, new NqEvent(kTimer_NqEvent, 0)) != 0);
         DevTimerCancel();
         sleep_ticks(ticks_from_ms(40));
-        KCHECK(dev_standin_counts.legacy_events == 1);
-        DevTimerSet(1000); // armed: the stop ends the thread without a tick
-        DevTimerStop();
+        KCHECK(gMsgCount == 1 && NqTimer_Count() == 1); // due, but no tick came
+        KCHECK(NqTimer_FireDue() && gMsgCount == 2);
+        KCHECK(NqTimer_Add(1000, new NqEvent(kTimer_NqEvent, 0)) != 0);
+        DevTimerStop(); // armed: the stop ends the thread without a tick
         KCHECK(!DevTimerThreadRunning);
         sleep_ticks(ticks_from_ms(1100));
-        KCHECK(dev_standin_counts.legacy_events == 1);
+        KCHECK(gMsgCount == 2 && NqTimer_Count() == 1);
         KCHECK(DevGetMilliseconds() >= t1);
+        gDevLegacyEventsEnabled = 0;
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
+        KCHECK(gMsgCount == 0);
+        NqMemoryManager_Term();
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

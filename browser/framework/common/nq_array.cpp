@@ -152,9 +152,9 @@ void* NqAutoMidArrayEditor::end() {
 
 void* NqAutoMidArrayEditor::Realloc(int32_t c, int32_t a, int32_t severity) {
     MBlockHeader* h = header();
+    NQ_ASSERT(a < 0 || c <= a); // an allocated count given is at least the count
     if (c < 0) c = h->count;
     if (a < 0) a = h->allocated;
-    NQ_ASSERT(a >= 0 && c <= a);
     if (c == 0 && a == 0) {
         SetCount(0, severity);
         return nullptr;

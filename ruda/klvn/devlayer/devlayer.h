@@ -83,8 +83,9 @@ void* DevAppDidStop(void* app);
 const char* DevGetEnv(const char* name);
 int32_t DevAtExit(void (*function)());
 
+// The legacy device events of the suite (browser/framework/event): -1 before run level 0.
+int32_t DevPostLegacyEvent(int32_t code, int32_t value);
 // Neighbours of the device layer (see devlayer_standin.cpp until they exist).
-void DevPostLegacyEvent(int32_t type, int32_t value);
 void DevJavaRepaintBrowser();
 void NqEventLoop_ClearResetRequest();
 }

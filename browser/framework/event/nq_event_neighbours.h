@@ -1,0 +1,50 @@
+// What the event module uses of its neighbours that are built elsewhere: the app contexts of
+// the calling thread, the event loop's wake and run-level switch, and the tag list of the
+// toolkit. Until those exist they are stand-ins (event_standin.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/memory/nq_mid.h"
+
+class NqRefCnt;
+
+constexpr int32_t NQ_MAX_APPS = 32;
+
+// The app context number (0 to 31) of the calling thread; 0 until set.
+int32_t NqGetCurrAppCtx();
+void NqSetCurrAppCtx(int32_t appCtx);
+
+extern "C" {
+// Set from run level 0 up: legacy device events are taken only then.
+extern volatile uint8_t gDevLegacyEventsEnabled;
+// Wakes the event loop after a post.
+void DevWakeEventLoop();
+}
+
+// Tagged values in a memory handle. Kinds: 0 a plain word, 1 a reference-counted object and
+// 2 a memory handle, each of the last two holding one reference of its own.
+class NqMTagList {
+  public:
+    enum Kind : int32_t { kWord = 0, kRefCnt = 1, kMid = 2 };
+    NqMTagList() = default;
+    ~NqMTagList();
+    NqMTagList(const NqMTagList&) = delete;
+    NqMTagList& operator=(const NqMTagList&) = delete;
+
+    bool find(int32_t tag, uintptr_t* value) const;
+    NqRefCnt* findRefCnt(int32_t tag) const;
+    NqMID* findMid(int32_t tag) const;
+    // Replaces an entry of the same tag (releasing what it held); objects and handles get a
+    // reference of the list's own.
+    void addWord(int32_t tag, uintptr_t value);
+    void addRefCnt(int32_t tag, NqRefCnt* object);
+    void addMid(int32_t tag, NqMID* mid);
+    bool remove(int32_t tag);
+    void clear();
+    NqMID* handle() const { return fMID; }
+
+  private:
+    void add(int32_t tag, int32_t kind, uintptr_t value);
+    NqMID* fMID = nullptr;
+};
