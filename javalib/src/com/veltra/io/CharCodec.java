@@ -160,7 +160,11 @@ public abstract class CharCodec {
                     } else {
                         partial = (partial << 6) | (b & 0x3f);
                         seen++;
-                        if (--need == 0) at = emit(partial, out, at);
+                        if (--need == 0) {
+                            // an encoded surrogate is one malformed sequence
+                            if (partial >= 0xd800 && partial <= 0xdfff) out[at++] = REPLACEMENT;
+                            else at = emit(partial, out, at);
+                        }
                         continue;
                     }
                 }
@@ -178,11 +182,10 @@ public abstract class CharCodec {
             }
             return at - start;
         }
-        /** Whether b may follow the lead byte (kept in min): no overlong forms, surrogates or values past U+10FFFF. */
+        /** Whether b may follow the lead byte (kept in min): no overlong forms or values past U+10FFFF. */
         private boolean secondOk(int b) {
             switch (min) {
             case 0xe0: return b >= 0xa0;
-            case 0xed: return b <= 0x9f;
             case 0xf0: return b >= 0x90;
             case 0xf4: return b <= 0x8f;
             default: return true;
