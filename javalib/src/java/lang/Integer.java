@@ -26,10 +26,7 @@ public final class Integer extends Number implements Comparable {
     public static native String toString(int i);
     public static native String toString(int i, int radix);
 
-    public static int parseInt(String s, int radix) throws NumberFormatException {
-        long v = Long.parse(s, radix, MIN_VALUE, MAX_VALUE);
-        return (int) v;
-    }
+    public static native int parseInt(String s, int radix) throws NumberFormatException;
     public static int parseInt(String s) throws NumberFormatException { return parseInt(s, 10); }
     public static Integer valueOf(String s) throws NumberFormatException { return new Integer(parseInt(s, 10)); }
     public static Integer valueOf(String s, int radix) throws NumberFormatException {

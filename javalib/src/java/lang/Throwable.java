@@ -9,21 +9,18 @@ public class Throwable implements java.io.Serializable {
     private transient Object backtracePcs;       // 0
     private transient Object backtraceFrames;    // 1
     private String detailMessage;                // 2
-    private Throwable cause;                     // 3
+    private Throwable cause = this;              // 3 (itself while not yet set)
     private StackTraceElement[] stackTrace;      // 4
-    private boolean causeSet;
 
     public Throwable() { fillInStackTrace(); }
     public Throwable(String message) { fillInStackTrace(); detailMessage = message; }
     public Throwable(String message, Throwable cause) {
         this(message);
         this.cause = cause;
-        causeSet = true;
     }
     public Throwable(Throwable cause) {
         this(cause == null ? null : cause.toString());
         this.cause = cause;
-        causeSet = true;
     }
 
     public native Throwable fillInStackTrace();
@@ -34,10 +31,9 @@ public class Throwable implements java.io.Serializable {
     public String getLocalizedMessage() { return getMessage(); }
     public Throwable getCause() { return cause == this ? null : cause; }
     public synchronized Throwable initCause(Throwable cause) {
-        if (causeSet) throw new IllegalStateException("Can't overwrite cause");
+        if (this.cause != this && this.cause != null) throw new IllegalStateException("Can't overwrite cause");
         if (cause == this) throw new IllegalArgumentException("Self-causation not permitted");
         this.cause = cause;
-        causeSet = true;
         return this;
     }
     public void setStackTrace(StackTraceElement[] trace) {

@@ -13,29 +13,32 @@ public abstract class CharCodec {
     static final char REPLACEMENT = '\ufffd';
 
     private static final int LATIN1 = 0, ASCII = 1, UTF8 = 2, UTF16 = 3, UTF16BE = 4, UTF16LE = 5;
-    private static final String[][] NAMES = {
-        {"ISO8859_1", "ISO-8859-1", "ISO_8859_1", "ISO8859-1", "8859_1", "latin1", "l1", "ISO_8859-1", "ISO-LATIN-1", "cp819", "IBM819"},
-        {"ASCII", "US-ASCII", "US_ASCII", "ASCII7", "646", "iso-ir-6", "ANSI_X3.4-1968", "ISO646-US", "us"},
-        {"UTF8", "UTF-8"},
-        {"UTF-16", "UTF16", "UTF_16"},
-        {"UnicodeBigUnmarked", "UTF-16BE", "UTF_16BE", "X-UTF-16BE"},
-        {"UnicodeLittleUnmarked", "UTF-16LE", "UTF_16LE", "X-UTF-16LE"},
+    /** Each set's names, its historical name first; a set ends with null. */
+    private static final String[] NAMES = {
+        "ISO8859_1", "ISO-8859-1", "ISO_8859_1", "ISO8859-1", "8859_1", "latin1", "l1", "ISO_8859-1", "ISO-LATIN-1", "cp819", "IBM819", null,
+        "ASCII", "US-ASCII", "US_ASCII", "ASCII7", "646", "iso-ir-6", "ANSI_X3.4-1968", "ISO646-US", "us", null,
+        "UTF8", "UTF-8", null,
+        "UTF-16", "UTF16", "UTF_16", null,
+        "UnicodeBigUnmarked", "UTF-16BE", "UTF_16BE", "X-UTF-16BE", null,
+        "UnicodeLittleUnmarked", "UTF-16LE", "UTF_16LE", "X-UTF-16LE", null,
     };
 
     /** The codec of a character set name (any case, any of its aliases). */
     public static CharCodec forName(String name) throws UnsupportedEncodingException {
         if (name == null) throw new NullPointerException("charsetName");
-        for (int set = 0; set < NAMES.length; set++) {
-            for (int j = 0; j < NAMES[set].length; j++) {
-                if (NAMES[set][j].equalsIgnoreCase(name)) {
-                    switch (set) {
-                    case LATIN1: return new SingleByte(NAMES[set][0], 0xff);
-                    case ASCII: return new SingleByte(NAMES[set][0], 0x7f);
-                    case UTF8: return new Utf8();
-                    case UTF16: return new Utf16(NAMES[set][0], true, true);
-                    case UTF16BE: return new Utf16(NAMES[set][0], true, false);
-                    default: return new Utf16(NAMES[set][0], false, false);
-                    }
+        for (int i = 0, set = 0, first = 0; i < NAMES.length; i++) {
+            if (NAMES[i] == null) {
+                set++;
+                first = i + 1;
+            } else if (NAMES[i].equalsIgnoreCase(name)) {
+                String historical = NAMES[first];
+                switch (set) {
+                case LATIN1: return new SingleByte(historical, 0xff);
+                case ASCII: return new SingleByte(historical, 0x7f);
+                case UTF8: return new Utf8();
+                case UTF16: return new Utf16(historical, true, true);
+                case UTF16BE: return new Utf16(historical, true, false);
+                default: return new Utf16(historical, false, false);
                 }
             }
         }
