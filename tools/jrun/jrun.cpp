@@ -124,6 +124,14 @@ s32 console_transfer(CharDevice*, u32, IoVector* output, IoVector*) {
 }
 CharDevice console = {0};
 
+// Its standard error device, written to stderr.
+s32 console_err_transfer(CharDevice*, u32, IoVector* output, IoVector*) {
+    if (!output) return -1;
+    jrun_write(2, word_ptr<const char>(output->buffer), output->length);
+    return s32(output->length);
+}
+CharDevice console_err = {0};
+
 // The program on the VM's main thread, as start-up runs vje_main: the VM group made the system
 // process, the VM created, System initialised (System.out and System.err print on the console),
 // then the class loader, the main class and its main.
@@ -187,6 +195,8 @@ int run_main() {
     // The VM group takes the console as its standard devices from the group it is made in.
     console.transfer = fn_word(console_transfer);
     group_set_std_device(group_current(), 1, ptr_word(&console));
+    console_err.transfer = fn_word(console_err_transfer);
+    group_set_std_device(group_current(), 2, ptr_word(&console_err));
     ThreadGroup* group = group_create(group_current());
     g_done = sem_create();
     if (is_error_ptr(group) || is_error_ptr(g_done)) return 2;

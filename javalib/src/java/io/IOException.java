@@ -1,6 +1,6 @@
 package java.io;
 
-public class IOException extends java.lang.Exception {
+public class IOException extends Exception {
     public IOException() {}
     public IOException(String message) { super(message); }
 }

@@ -1,6 +1,14 @@
 package java.lang;
 
 public class ClassNotFoundException extends Exception {
-    public ClassNotFoundException() {}
-    public ClassNotFoundException(String message) { super(message); }
+    private Throwable ex;
+
+    public ClassNotFoundException() { super((Throwable) null); }
+    public ClassNotFoundException(String message) { super(message, null); }
+    public ClassNotFoundException(String message, Throwable ex) {
+        super(message, null);
+        this.ex = ex;
+    }
+    public Throwable getException() { return ex; }
+    public Throwable getCause() { return ex; }
 }

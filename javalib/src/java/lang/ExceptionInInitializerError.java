@@ -4,8 +4,15 @@ package java.lang;
 public class ExceptionInInitializerError extends LinkageError {
     private Throwable exception;
 
-    public ExceptionInInitializerError() {}
-    public ExceptionInInitializerError(String message) { super(message); }
-    public ExceptionInInitializerError(Throwable thrown) { exception = thrown; }
+    public ExceptionInInitializerError() { initCause(null); }
+    public ExceptionInInitializerError(String message) {
+        super(message);
+        initCause(null);
+    }
+    public ExceptionInInitializerError(Throwable thrown) {
+        initCause(null);
+        exception = thrown;
+    }
     public Throwable getException() { return exception; }
+    public Throwable getCause() { return exception; }
 }

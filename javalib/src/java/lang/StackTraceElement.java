@@ -18,6 +18,20 @@ public final class StackTraceElement implements java.io.Serializable {
     public String getMethodName() { return methodName; }
     public String getFileName() { return fileName; }
     public int getLineNumber() { return lineNumber; }
+    public boolean isNativeMethod() { return lineNumber == -2; }
+    public boolean equals(Object o) {
+        if (o == this) return true;
+        if (!(o instanceof StackTraceElement)) return false;
+        StackTraceElement e = (StackTraceElement) o;
+        return e.declaringClass.equals(declaringClass) && e.lineNumber == lineNumber
+            && e.offset == offset && same(methodName, e.methodName) && same(fileName, e.fileName);
+    }
+    private static boolean same(Object a, Object b) { return a == null ? b == null : a.equals(b); }
+    public int hashCode() {
+        int h = 31 * declaringClass.hashCode() + (methodName == null ? 0 : methodName.hashCode());
+        h = 31 * h + (fileName == null ? 0 : fileName.hashCode());
+        return 31 * h + lineNumber;
+    }
 
     public String toString() {
         String where;

@@ -4,7 +4,7 @@ package java.lang;
  * Immutable text. The VM and the natives read word 0 (value), word 1 (offset), word 2 (count) and
  * word 3 (the cached hash, 0 while not computed). Several Strings may share one value array.
  */
-public final class String implements java.io.Serializable, Comparable {
+public final class String implements java.io.Serializable, Comparable, CharSequence {
     private final char[] value;
     private final int offset;
     private final int count;
@@ -21,7 +21,38 @@ public final class String implements java.io.Serializable, Comparable {
         count = length;
     }
     public String(String original) { value = original.value; offset = original.offset; count = original.count; }
-    public String(StringBuffer buffer) { this(buffer.toString()); }
+    public String(StringBuffer buffer) {
+        String text = buffer.toString();
+        value = text.value; offset = text.offset; count = text.count;
+    }
+    /** @deprecated bytes as the low halves of characters whose high half is hibyte. */
+    public String(byte[] ascii, int hibyte, int start, int length) {
+        if (start < 0 || length < 0 || start > ascii.length - length)
+            throw new StringIndexOutOfBoundsException();
+        char[] chars = new char[length];
+        hibyte = (hibyte & 0xff) << 8;
+        for (int i = 0; i < length; i++) chars[i] = (char) (hibyte | (ascii[start + i] & 0xff));
+        value = chars; offset = 0; count = length;
+    }
+    /** @deprecated */
+    public String(byte[] ascii, int hibyte) { this(ascii, hibyte, 0, ascii.length); }
+    public String(byte[] bytes, int start, int length, String charsetName)
+            throws java.io.UnsupportedEncodingException {
+        this(com.veltra.io.CharCodec.forName(charsetName), bytes, start, length);
+    }
+    public String(byte[] bytes, String charsetName) throws java.io.UnsupportedEncodingException {
+        this(bytes, 0, bytes.length, charsetName);
+    }
+    public String(byte[] bytes, int start, int length) {
+        this(com.veltra.io.CharCodec.standard(), bytes, start, length);
+    }
+    public String(byte[] bytes) { this(bytes, 0, bytes.length); }
+    private String(com.veltra.io.CharCodec codec, byte[] bytes, int start, int length) {
+        if (start < 0 || length < 0 || start > bytes.length - length)
+            throw new StringIndexOutOfBoundsException();
+        char[] chars = codec.decodeAll(bytes, start, length);
+        value = chars; offset = 0; count = chars.length;
+    }
     String(int start, int length, char[] chars) { value = chars; offset = start; count = length; }
 
     public int length() { return count; }
@@ -100,6 +131,45 @@ public final class String implements java.io.Serializable, Comparable {
         return -1;
     }
     public String toString() { return this; }
+    public CharSequence subSequence(int begin, int end) { return substring(begin, end); }
+    public boolean contentEquals(StringBuffer buffer) {
+        synchronized (buffer) {
+            return equals(buffer.toString());
+        }
+    }
+    public int compareToIgnoreCase(String other) { return CASE_INSENSITIVE_ORDER.compare(this, other); }
+    public static final java.util.Comparator CASE_INSENSITIVE_ORDER = new CaseInsensitive();
+    private static final class CaseInsensitive implements java.util.Comparator, java.io.Serializable {
+        public int compare(Object a, Object b) {
+            String s = (String) a, t = (String) b;
+            int n = Math.min(s.count, t.count);
+            for (int i = 0; i < n; i++) {
+                char c = s.value[s.offset + i], d = t.value[t.offset + i];
+                if (c != d) {
+                    c = Character.toLowerCase(Character.toUpperCase(c));
+                    d = Character.toLowerCase(Character.toUpperCase(d));
+                    if (c != d) return c - d;
+                }
+            }
+            return s.count - t.count;
+        }
+    }
+    public String toLowerCase(java.util.Locale locale) { return toLowerCase(); }
+    public String toUpperCase(java.util.Locale locale) { return toUpperCase(); }
+    /** @deprecated the low byte of each character. */
+    public void getBytes(int begin, int end, byte[] dst, int dstBegin) {
+        if (begin < 0) throw new StringIndexOutOfBoundsException(begin);
+        if (end > count) throw new StringIndexOutOfBoundsException(end);
+        if (begin > end) throw new StringIndexOutOfBoundsException(end - begin);
+        for (int i = begin; i < end; i++) dst[dstBegin++] = (byte) value[offset + i];
+    }
+    public byte[] getBytes(String charsetName) throws java.io.UnsupportedEncodingException {
+        return com.veltra.io.CharCodec.forName(charsetName).encodeAll(value, offset, count);
+    }
+    public byte[] getBytes() { return com.veltra.io.CharCodec.standard().encodeAll(value, offset, count); }
+    public static String valueOf(float f) { return Float.toString(f); }
+    public static String valueOf(double d) { return Double.toString(d); }
+    public static String copyValueOf(char[] chars, int start, int length) { return new String(chars, start, length); }
     public static String valueOf(Object object) { return object == null ? "null" : object.toString(); }
     public static String valueOf(int i) { return Integer.toString(i); }
     public static String valueOf(long l) { return Long.toString(l); }

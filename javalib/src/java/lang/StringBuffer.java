@@ -5,7 +5,7 @@ package java.lang;
  * count in use) and word 2 (set while a String made by toString shares the buffer: a change of
  * characters below the count first copies the buffer).
  */
-public final class StringBuffer implements java.io.Serializable {
+public final class StringBuffer implements java.io.Serializable, CharSequence {
     private char[] value;
     private int count;
     private boolean shared;
@@ -32,6 +32,30 @@ public final class StringBuffer implements java.io.Serializable {
         return append(new String(chars, offset, length));
     }
     public StringBuffer append(StringBuffer other) { return append(String.valueOf(other)); }
+    public StringBuffer append(float f) { return append(Float.toString(f)); }
+    public StringBuffer append(double d) { return append(Double.toString(d)); }
+    public CharSequence subSequence(int begin, int end) { return substring(begin, end); }
+    public synchronized StringBuffer replace(int begin, int end, String text) {
+        if (begin < 0 || begin > count || begin > end) throw new StringIndexOutOfBoundsException();
+        if (end > count) end = count;
+        delete(begin, end);
+        return insert(begin, text);
+    }
+    public synchronized StringBuffer insert(int at, char[] chars, int offset, int length) {
+        if (at < 0 || at > count) throw new StringIndexOutOfBoundsException();
+        if (offset < 0 || length < 0 || offset > chars.length - length)
+            throw new StringIndexOutOfBoundsException("offset " + offset + ", len " + length + ", str.length " + chars.length);
+        return insert(at, new String(chars, offset, length));
+    }
+    public StringBuffer insert(int at, char[] chars) { return insert(at, new String(chars)); }
+    public StringBuffer insert(int at, boolean b) { return insert(at, b ? "true" : "false"); }
+    public StringBuffer insert(int at, long l) { return insert(at, Long.toString(l)); }
+    public StringBuffer insert(int at, float f) { return insert(at, Float.toString(f)); }
+    public StringBuffer insert(int at, double d) { return insert(at, Double.toString(d)); }
+    public int indexOf(String text) { return indexOf(text, 0); }
+    public synchronized int indexOf(String text, int from) { return toString().indexOf(text, from); }
+    public int lastIndexOf(String text) { return lastIndexOf(text, count); }
+    public synchronized int lastIndexOf(String text, int from) { return toString().lastIndexOf(text, from); }
 
     public synchronized int length() { return count; }
     public synchronized int capacity() { return value.length; }

@@ -11,8 +11,8 @@ import java.io.PrintStream;
  */
 public final class System {
     public static final InputStream in = null;
-    public static final PrintStream out = new PrintStream(new ConsoleStream(ConsoleStream.STDIO));
-    public static final PrintStream err = new PrintStream(new ConsoleStream(ConsoleStream.STDIO));
+    public static final PrintStream out = new PrintStream(new ConsoleStream(ConsoleStream.STDIO), true);
+    public static final PrintStream err = new PrintStream(new ConsoleStream(ConsoleStream.ERR), true);
 
     private System() {}
 

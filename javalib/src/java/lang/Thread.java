@@ -30,6 +30,10 @@ public class Thread implements Runnable {
     public Thread(Runnable target) { init(currentThread().group, target, "Thread"); }
     public Thread(String name) { init(currentThread().group, null, name); }
     public Thread(ThreadGroup group, Runnable target, String name) { init(group, target, name); }
+    public Thread(ThreadGroup group, Runnable target) { init(group, target, "Thread"); }
+    public Thread(ThreadGroup group, String name) { init(group, null, name); }
+    public Thread(Runnable target, String name) { init(currentThread().group, target, name); }
+    public Thread(ThreadGroup group, Runnable target, String name, long stackSize) { init(group, target, name); }
 
     /** Called by the VM for the first thread, and by every constructor. */
     private void init(ThreadGroup group, Runnable target, String name) {
@@ -93,6 +97,41 @@ public class Thread implements Runnable {
     public final ThreadGroup getThreadGroup() { return group; }
     public final void setDaemon(boolean on) { daemon = on; }
     public final boolean isDaemon() { return daemon; }
+    public final void setName(String name) {
+        if (name == null) throw new NullPointerException();
+        this.name = name;
+    }
+    public String toString() {
+        ThreadGroup g = group;
+        return "Thread[" + name + "," + priority + "," + (g == null ? "" : g.getName()) + "]";
+    }
+    public static void sleep(long millis, int nanos) throws InterruptedException {
+        if (millis < 0) throw new IllegalArgumentException("timeout value is negative");
+        if (nanos < 0 || nanos > 999999) throw new IllegalArgumentException("nanosecond timeout value out of range");
+        if (nanos >= 500000 || (nanos != 0 && millis == 0)) millis++;
+        sleep(millis);
+    }
+    public static int activeCount() { return currentThread().getThreadGroup().activeCount(); }
+    public static void dumpStack() { new Exception("Stack trace").printStackTrace(); }
+    public final void checkAccess() {}
+    public ClassLoader getContextClassLoader() { return contextClassLoader; }
+    public void setContextClassLoader(ClassLoader loader) { contextClassLoader = loader; }
+    public final void join(long millis) throws InterruptedException {
+        if (millis < 0) throw new IllegalArgumentException("timeout value is negative");
+        if (millis == 0) {
+            join();
+            return;
+        }
+        long end = System.currentTimeMillis() + millis;
+        synchronized (joinLock) {
+            long left;
+            while (isAlive() && (left = end - System.currentTimeMillis()) > 0) joinLock.wait(left);
+        }
+    }
+    public final void join(long millis, int nanos) throws InterruptedException {
+        if (nanos < 0 || nanos > 999999) throw new IllegalArgumentException("nanosecond timeout value out of range");
+        join(millis + (nanos >= 500000 || (nanos != 0 && millis == 0) ? 1 : 0));
+    }
     public final void join() throws InterruptedException {
         synchronized (joinLock) {
             while (isAlive()) joinLock.wait(0);

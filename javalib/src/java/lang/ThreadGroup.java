@@ -21,7 +21,8 @@ public class ThreadGroup {
         if (parent != null) {
             parent.uncaughtException(thread, exception);
         } else if (!(exception instanceof ThreadDeath)) {
-            exception.printStackTrace();
+            System.err.print("Exception in thread \"" + thread.getName() + "\" ");
+            exception.printStackTrace(System.err);
         }
     }
 }

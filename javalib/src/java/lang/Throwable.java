@@ -9,12 +9,15 @@ public class Throwable implements java.io.Serializable {
     private transient Object backtracePcs;       // 0
     private transient Object backtraceFrames;    // 1
     private String detailMessage;                // 2
-    private Throwable cause;                     // 3
+    private Throwable cause = this;              // 3 (itself while not yet set)
     private StackTraceElement[] stackTrace;      // 4
 
     public Throwable() { fillInStackTrace(); }
     public Throwable(String message) { fillInStackTrace(); detailMessage = message; }
-    public Throwable(String message, Throwable cause) { this(message); this.cause = cause; }
+    public Throwable(String message, Throwable cause) {
+        this(message);
+        this.cause = cause;
+    }
     public Throwable(Throwable cause) {
         this(cause == null ? null : cause.toString());
         this.cause = cause;
@@ -26,11 +29,24 @@ public class Throwable implements java.io.Serializable {
 
     public String getMessage() { return detailMessage; }
     public String getLocalizedMessage() { return getMessage(); }
-    public Throwable getCause() { return cause; }
-    public Throwable initCause(Throwable cause) {
+    public Throwable getCause() { return cause == this ? null : cause; }
+    public synchronized Throwable initCause(Throwable cause) {
+        if (this.cause != this && this.cause != null) throw new IllegalStateException("Can't overwrite cause");
         if (cause == this) throw new IllegalArgumentException("Self-causation not permitted");
         this.cause = cause;
         return this;
+    }
+    public void setStackTrace(StackTraceElement[] trace) {
+        StackTraceElement[] copy = new StackTraceElement[trace.length];
+        for (int i = 0; i < trace.length; i++) {
+            if (trace[i] == null) throw new NullPointerException();
+            copy[i] = trace[i];
+        }
+        stackTrace = copy;
+    }
+    public void printStackTrace(java.io.PrintWriter out) {
+        out.print(traceText());
+        out.flush();
     }
     public String toString() {
         String name = getClass().getName();
@@ -59,14 +75,26 @@ public class Throwable implements java.io.Serializable {
 
     public void printStackTrace() { printStackTrace(System.err); }
     public void printStackTrace(java.io.PrintStream out) {
-        out.println(this);
+        out.print(traceText());
+        out.flush();
+    }
+    /** The trace text: this throwable's frames, then each cause's with the frames it shares elided. */
+    private String traceText() {
+        StringBuffer b = new StringBuffer();
+        b.append(this).append('\n');
         StackTraceElement[] trace = getStackTrace();
-        for (int i = 0; i < trace.length; i++) out.println("\tat " + trace[i]);
-        Throwable c = cause;
-        for (int depth = 0; c != null && c != this && depth < 16; depth++, c = c.cause) {
-            out.println("Caused by: " + c);
-            trace = c.getStackTrace();
-            for (int i = 0; i < trace.length; i++) out.println("\tat " + trace[i]);
+        for (int i = 0; i < trace.length; i++) b.append("\tat ").append(trace[i]).append('\n');
+        Throwable c = getCause();
+        for (int depth = 0; c != null && c != this && depth < 16; depth++, c = c.getCause()) {
+            StackTraceElement[] own = c.getStackTrace();
+            int m = own.length - 1, n = trace.length - 1;
+            while (m >= 0 && n >= 0 && own[m].equals(trace[n])) { m--; n--; }
+            int shared = own.length - 1 - m;
+            b.append("Caused by: ").append(c).append('\n');
+            for (int i = 0; i <= m; i++) b.append("\tat ").append(own[i]).append('\n');
+            if (shared != 0) b.append("\t... ").append(shared).append(" more\n");
+            trace = own;
         }
+        return b.toString();
     }
 }

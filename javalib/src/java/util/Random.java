@@ -1,7 +1,7 @@
 package java.util;
 
 /** The linear congruential generator of the Java platform (48-bit seed). */
-public class Random {
+public class Random implements java.io.Serializable {
     private static final long MULTIPLIER = 0x5DEECE66DL;
     private static final long ADDEND = 0xBL;
     private static final long MASK = (1L << 48) - 1;
@@ -29,6 +29,10 @@ public class Random {
         return value;
     }
     public long nextLong() { return ((long) next(32) << 32) + next(32); }
+    public void nextBytes(byte[] bytes) {
+        for (int i = 0, len = bytes.length; i < len;)
+            for (int rnd = nextInt(), n = Math.min(len - i, 4); n-- > 0; rnd >>= 8) bytes[i++] = (byte) rnd;
+    }
     public boolean nextBoolean() { return next(1) != 0; }
     public float nextFloat() { return next(24) / ((float) (1 << 24)); }
     public double nextDouble() { return (((long) next(26) << 27) + next(27)) / (double) (1L << 53); }

@@ -8,7 +8,7 @@ public abstract class ResourceBundle {
 
     public final Object getObject(String key) {
         Object o = handleGetObject(key);
-        if (o == null) throw new MissingResourceException(key);
+        if (o == null) throw new MissingResourceException("Can't find resource for bundle " + getClass().getName() + ", key " + key, getClass().getName(), key);
         return o;
     }
 

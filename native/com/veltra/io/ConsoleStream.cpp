@@ -1,10 +1,12 @@
 // The console natives of com.veltra.io.ConsoleStream (stack convention, static): the thread
-// group's standard input and output ("stdio", through the kernel print engine) and the kernel
+// group's standard input and output ("stdio", through the kernel print engine), its standard
+// error ("err", its output device when it has none) and the kernel
 // debug channel ("serial", a byte at a time, each line feed sent after a carriage return). One
 // reader at a time per channel: a second one is refused at once.
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/debug/dbgchan.h"
+#include "ruda/port/dev/chardev.h"
 #include "ruda/port/dev/console.h"
 #include "ruda/port/print/print.h"
 
@@ -80,6 +82,32 @@ NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioRead", "()I", console_stdioRe
     s32 c = console_getc();
     release(&stdio_reader);
     return native_return(p, u32(c));
+}
+
+// The thread group's standard error device, or its standard output when it has none.
+void err_write(const u8* bytes, s32 length) {
+    auto* device = word_ptr<CharDevice>(group_std_device(2));
+    if (!device) device = word_ptr<CharDevice>(group_std_device(1));
+    while (device && bytes && length > 0) {
+        IoVector out = {ptr_word(bytes), u32(length), 0};
+        s32 n = chardev_transfer(device, &out, nullptr);
+        if (n <= 0) break;
+        bytes += n;
+        length -= n;
+    }
+}
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "errWrite", "(I)V", console_errWriteByte) {
+    u8 byte = u8(p[0]);
+    err_write(&byte, 1);
+    return p;
+}
+
+NATIVE_METHOD("com/veltra/io/ConsoleStream", "errWrite", "([BII)V", console_errWriteBytes) {
+    s32 length;
+    const u8* bytes = checked_range(p, &length);
+    err_write(bytes, length);
+    return p;
 }
 
 NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioWrite", "(I)V", console_stdioWriteByte) {

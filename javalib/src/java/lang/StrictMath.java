@@ -1,0 +1,30 @@
+package java.lang;
+
+/** The functions of Math whose results are the same on every platform. */
+public final class StrictMath {
+    private StrictMath() {}
+    public static final double E = Math.E;
+    public static final double PI = Math.PI;
+
+    public static int abs(int a) { return Math.abs(a); }
+    public static long abs(long a) { return Math.abs(a); }
+    public static float abs(float a) { return Math.abs(a); }
+    public static double abs(double a) { return Math.abs(a); }
+    public static int max(int a, int b) { return Math.max(a, b); }
+    public static int min(int a, int b) { return Math.min(a, b); }
+    public static long max(long a, long b) { return Math.max(a, b); }
+    public static long min(long a, long b) { return Math.min(a, b); }
+    public static float max(float a, float b) { return Math.max(a, b); }
+    public static float min(float a, float b) { return Math.min(a, b); }
+    public static double max(double a, double b) { return Math.max(a, b); }
+    public static double min(double a, double b) { return Math.min(a, b); }
+    public static double rint(double a) { return Math.rint(a); }
+    public static double floor(double a) { return Math.floor(a); }
+    public static double ceil(double a) { return Math.ceil(a); }
+    public static int round(float a) { return Math.round(a); }
+    public static long round(double a) { return Math.round(a); }
+    public static double toRadians(double angdeg) { return Math.toRadians(angdeg); }
+    public static double toDegrees(double angrad) { return Math.toDegrees(angrad); }
+    public static double random() { return Math.random(); }
+    public static double sqrt(double a) { return Math.sqrt(a); }
+}
