@@ -21,7 +21,10 @@ failures = []
 
 
 def run(cmd, stdin=None, data=None):
-    p = subprocess.run(cmd, stdin=stdin, input=data, capture_output=True, timeout=120)
+    try:
+        p = subprocess.run(cmd, stdin=stdin, input=data, capture_output=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        return -1, b"", "timed out"
     return p.returncode, p.stdout, p.stderr.decode(errors="replace")
 
 
