@@ -363,7 +363,12 @@ int get_tree(const std::string& path, const std::string& to) {
     fat_entry_put(d);
     if (is_error_ptr(h)) return report(path, ptr_word(h));
     std::vector<std::pair<std::string, bool>> items;
-    for (FatEntry* e; (e = fat_readdir(h)) && !is_error_ptr(e);) {
+    ErrorCode failed = 0;
+    for (FatEntry* e; (e = fat_readdir(h));) {
+        if (is_error_ptr(e)) {
+            failed = ptr_word(e);
+            break;
+        }
         u32 n;
         const u16* name = fat_entry_name(e, &n);
         if (!fat_entry_is_dot(e))
@@ -371,6 +376,7 @@ int get_tree(const std::string& path, const std::string& to) {
         fat_entry_put(e);
     }
     fat_closedir(h);
+    if (failed) return report(path, failed);
     for (auto& [name, dir] : items) {
         std::string src = path + "/" + name, dst = to + "/" + name;
         if (int rc = dir ? get_tree(src, dst) : cmd_get(src, dst.c_str())) return rc;
