@@ -126,7 +126,21 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
                        text=True, timeout=30)
     check("webscreen on a taken port", p.returncode == 1 and "port %d on 127.0.0.1 is taken" % port
           in p.stderr and "Traceback" not in p.stderr, repr(p.stderr))
+    # ./handset boot --web on that port stops before it boots (a stand-in handset in the tree).
+    os.makedirs(os.path.join(work, "tree", "bin"), exist_ok=True)
+    booted = os.path.join(work, "booted")
+    with open(os.path.join(work, "tree", "bin", "jcrvl"), "w") as f:
+        f.write("#!/bin/sh\ntouch %s\n" % booted)
+    os.chmod(os.path.join(work, "tree", "bin", "jcrvl"), 0o755)
+    p = subprocess.run([HANDSET, "boot", "--web=%d" % port], env=dict(build_env, HANDSET_CONTROL=sock),
+                       capture_output=True, text=True, timeout=60)
+    check("boot --web on a taken port", p.returncode == 1 and "is taken" in p.stderr and
+          "not booting" in p.stderr and not os.path.exists(booted), repr((p.returncode, p.stderr)))
     busy.close()
+    p = subprocess.run([HANDSET, "boot", "--web=0"], env=dict(build_env, HANDSET_CONTROL=sock),
+                       capture_output=True, text=True, timeout=60)
+    check("boot --web on a free port", p.returncode == 0 and os.path.exists(booted) and
+          "webscreen: http://127.0.0.1:" in p.stderr, repr((p.returncode, p.stderr)))
     port_file = os.path.join(work, "port")
     web = subprocess.Popen([WEBSCREEN, "--control", sock, "--port", "0", "--port-file", port_file],
                            stderr=subprocess.DEVNULL)
