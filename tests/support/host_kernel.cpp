@@ -69,7 +69,6 @@ void* allocate(u32 n) {
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_NORESERVE, -1, 0);
         if (base == MAP_FAILED) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
         g_arena = static_cast<char*>(base);
-        ASAN_POISON_MEMORY_REGION(g_arena, kArenaBytes);
     }
     u32 c = 5;
     while ((size_t(1) << c) < n + kArenaHeader + 8)
@@ -84,7 +83,7 @@ void* allocate(u32 n) {
         if (g_arena_used + bytes > kArenaBytes) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
         start = g_arena + g_arena_used;
         g_arena_used += bytes;
-        ASAN_UNPOISON_MEMORY_REGION(start, kArenaHeader);
+        ASAN_POISON_MEMORY_REGION(start + kArenaHeader, bytes - kArenaHeader);
     }
     ArenaHeader* h = reinterpret_cast<ArenaHeader*>(start);
     h->size = n;

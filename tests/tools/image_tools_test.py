@@ -31,12 +31,15 @@ def run(cmd, stdin=None, data=None):
 def pipe_in(cmd, data, piece):
     """cmd with data on standard input, written in pieces of piece bytes with pauses between."""
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    for i in range(0, len(data), piece):
-        p.stdin.write(data[i:i + piece])
-        p.stdin.flush()
-        if (i // piece) % max(1, 1000 // piece) == 0:
-            time.sleep(0.001)
-    p.stdin.close()
+    try:
+        for i in range(0, len(data), piece):
+            p.stdin.write(data[i:i + piece])
+            p.stdin.flush()
+            if (i // piece) % max(1, 1000 // piece) == 0:
+                time.sleep(0.001)
+        p.stdin.close()
+    except BrokenPipeError:
+        pass  # the tool stopped reading: its status and the read-back tell
     out, err = p.stdout.read(), p.stderr.read()
     return p.wait(timeout=120), out, err.decode(errors="replace")
 
