@@ -20,6 +20,7 @@ namespace {
 struct Verb {
     std::string device;
     ControlHandler handler;
+    std::string verbs;
 };
 
 std::mutex g_lock;
@@ -71,9 +72,14 @@ void accept_loop(void*) {
 
 } // namespace
 
-void control_register(const char* device, ControlHandler handler) {
+void control_register(const char* device, ControlHandler handler, const char* summary) {
     std::lock_guard<std::mutex> hold(g_lock);
-    verbs().push_back({device, handler});
+    verbs().push_back({device, handler, summary ? summary : ""});
+}
+
+std::string control_not_understood(const std::string& where, const std::string& word,
+                                   const char* valid) {
+    return "error " + where + ": '" + word + "' not understood; one of: " + valid;
 }
 
 std::string control_join(const std::vector<std::string>& words) {
@@ -87,17 +93,27 @@ std::string control_command(const std::string& line) {
     if (words.empty()) return "error empty command";
     if (words[0] == "help") {
         std::lock_guard<std::mutex> hold(g_lock);
-        std::string reply = "ok commands:";
-        for (const Verb& v : verbs()) reply += " " + v.device;
+        std::string reply = "ok commands:", devices;
+        for (const Verb& v : verbs()) {
+            if (words.size() > 1 && v.device != words[1]) continue;
+            reply += (reply.back() == ':' ? " " : "; ") + v.device + " " + v.verbs;
+        }
+        for (const Verb& v : verbs()) devices += (devices.empty() ? "" : ", ") + v.device;
+        if (words.size() > 2) return control_not_understood("help", words[2], devices.c_str());
+        if (words.size() == 2 && reply.back() == ':')
+            return control_not_understood("help", words[1], devices.c_str());
         return reply;
     }
     ControlHandler handler = nullptr;
+    std::string devices;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        for (const Verb& v : verbs())
+        for (const Verb& v : verbs()) {
             if (v.device == words[0]) handler = v.handler;
+            devices += (devices.empty() ? "" : ", ") + v.device;
+        }
     }
-    if (!handler) return "error unknown device " + words[0];
+    if (!handler) return control_not_understood("control", words[0], (devices + ", help").c_str());
     words.erase(words.begin());
     return handler(words);
 }

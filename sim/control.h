@@ -1,8 +1,9 @@
 // The running handset's control socket: one Unix stream socket (the launcher's --control option,
 // else $HANDSET_CONTROL) taking line commands "DEVICE VERB ARGS..." and answering each with one
-// line, "ok ..." or "error ..."; "help" lists the device words. Device models register their
-// device word with a handler, so new models add commands without changes here. Tests in the
-// handset's own process call control_command.
+// line, "ok ..." or "error ..."; "help" lists every device word with its verbs, "help DEVICE"
+// one device's. Device models register their device word with a handler and a summary of its
+// verbs, so new models add commands without changes here. Tests in the handset's own process
+// call control_command.
 #pragma once
 
 #include <string>
@@ -12,7 +13,12 @@ namespace sim {
 
 // A model's commands: the words after the device word; the reply without its newline.
 using ControlHandler = std::string (*)(const std::vector<std::string>& args);
-void control_register(const char* device, ControlHandler handler);
+// verbs: the verbs and their arguments, e.g. "insert IMAGE [mmc] | remove | status".
+void control_register(const char* device, ControlHandler handler, const char* verbs);
+// The reply to a word a handler does not take: names it and lists the ones it takes, e.g.
+// "error usb host: 'storage' not understood; one of: configure, serial, eth".
+std::string control_not_understood(const std::string& where, const std::string& word,
+                                   const char* valid);
 // The words joined by single blanks, for models that parse their arguments as one line.
 std::string control_join(const std::vector<std::string>& words);
 // The reply to one command line, as the socket would send it.

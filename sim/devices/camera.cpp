@@ -414,7 +414,8 @@ void camera_model_init() {
     r(CAMIF_MODE) = 0;
     map_device(CAMIF_PHYS, CAMIF_SIZE, &kCamifOps, nullptr, "camera interface");
     map_device(I2C_PHYS, I2C_SIZE, &kI2cOps, nullptr, "I2C controller");
-    control_register("camera", control);
+    control_register("camera", control,
+                     "state | source PATH|pattern | sensor PID VER (hex)");
 }
 
 } // namespace sim

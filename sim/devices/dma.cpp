@@ -235,7 +235,8 @@ unsigned dma_channel_line(unsigned n) {
 void dma_model_init() {
     memset(&g, 0, sizeof g);
     map_device(kDmaBase, 0x800, &kOps, nullptr, "system DMA");
-    control_register("dma", control);
+    control_register("dma", control,
+                     "error REQUEST_LINE");
 }
 
 void dma_request(unsigned line, bool raised) {

@@ -324,7 +324,8 @@ void eac_model_init() {
     g.~Eac();
     new (&g) Eac();
     map_device(EAC_PHYS, EAC_SIZE, &kOps, nullptr, "EAC audio interface");
-    control_register("audio", control);
+    control_register("audio", control,
+                     "state | headset in|out | playback PATH|none | capture PATH|tone HZ [AMPLITUDE]|silence");
 }
 
 bool headset_jack_in() {

@@ -189,7 +189,8 @@ void keypad_model_init() {
     r(KBC_REG) = 0xFFFF;
     r(KBD_MASKIT) = 1;
     map_device(kBase, kSize, &kOps, nullptr, "MPU I/O and keypad");
-    control_register("key", control);
+    control_register("key", control,
+                     "CODE [HOLD_MS] | press CODE | release CODE | status");
 }
 
 }  // namespace sim

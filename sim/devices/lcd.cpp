@@ -232,7 +232,8 @@ void lcd_model_init() {
     new (&g) Lcd();
     map_device(kLcdBase, 0x20, &kLcdOps, nullptr, "LCD controller");
     map_device(kLcdDmaBase, 0x40, &kDmaOps, nullptr, "LCD DMA channel");
-    control_register("lcd", control);
+    control_register("lcd", control,
+                     "screenshot FILE | status | frame-done normal|never");
 }
 
 }  // namespace sim

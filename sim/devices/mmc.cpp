@@ -395,10 +395,12 @@ void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
 
 const DeviceOps kOps = {mmc_read, mmc_write};
 
+const char* const kVerbs = "insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
+                           "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | "
+                           "status";
+
 std::string control(const std::vector<std::string>& a) {
-    if (a.empty())
-        return "error sd: insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
-               "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status";
+    if (a.empty()) return std::string("error sd: ") + kVerbs;
     if (a[0] == "insert" && a.size() >= 2) {
         bool mmc = false, never = false, ro = false;
         for (size_t i = 2; i < a.size(); i++) {
@@ -442,14 +444,16 @@ std::string control(const std::vector<std::string>& a) {
                std::to_string(s.state) + " reads " + std::to_string(s.blocks_read) + " writes " +
                std::to_string(s.blocks_written);
     }
-    return "error sd: unknown verb " + a[0];
+    if (a[0] == "insert" || a[0] == "fail" || a[0] == "remove-after")
+        return std::string("error usage: sd ") + kVerbs;
+    return control_not_understood("sd", a[0], "insert, remove, fail, remove-after, status");
 }
 
 } // namespace
 
 void mmc_model_init() {
     map_device(kMmcBase, 0x60, &kOps, nullptr, "MMC/SD host");
-    control_register("sd", control);
+    control_register("sd", control, kVerbs);
     if (options().sd_image) sd_insert(options().sd_image);
 }
 

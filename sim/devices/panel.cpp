@@ -166,7 +166,8 @@ void panel_model_init(PanelType type) {
     g.type = type;
     gpio_output_hook(line_changed);
     models_unlock();
-    control_register("panel", control);
+    control_register("panel", control,
+                     "type toppoly|sony | status");
 }
 
 } // namespace sim

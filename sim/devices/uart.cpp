@@ -407,7 +407,7 @@ std::string control_line(const char* args) {
             reply = "error the error is parity, framing, break or overrun";
         }
     } else {
-        reply = "error unknown uart command";
+        reply = control_not_understood("uart", what, "state, cts, dsr, ri, cd, error");
     }
     models_unlock();
     return reply;
@@ -459,9 +459,12 @@ void uart_model_init() {
         start_device_thread(rx_thread, &u, "uart rx");
         start_device_thread(tx_thread, &u, "uart tx");
     }
-    control_register("uart", [](const std::vector<std::string>& words) {
-        return control_line(control_join(words).c_str());
-    });
+    control_register(
+        "uart",
+        [](const std::vector<std::string>& words) {
+            return control_line(control_join(words).c_str());
+        },
+        "1|2 state | 1|2 cts|dsr|ri|cd 0|1 | 1|2 error parity|framing|break|overrun [BYTE]");
 }
 
 }  // namespace sim

@@ -71,10 +71,10 @@ std::string hex(const std::vector<uint8_t>& d) {
     return s;
 }
 
+const char* const kVerbs = "cable in|out | vbus 0|1 | reset | suspend | resume | enumerate | status | host configure | host serial acm|console|obex | host eth tap:NAME|fd:N";
+
 std::string control(const std::vector<std::string>& a) {
-    if (a.empty())
-        return "error usb: cable in|out, vbus 0|1, reset, suspend, resume, enumerate, status, "
-               "host configure, host serial acm|console|obex, host eth tap:NAME|fd:N";
+    if (a.empty()) return std::string("error usage: usb ") + kVerbs;
     if (a[0] == "cable" && a.size() == 2) {
         if (a[1] != "in" && a[1] != "out") return "error usb: cable " + a[1];
         usb_cable(a[1] == "in");
@@ -99,15 +99,20 @@ std::string control(const std::vector<std::string>& a) {
         if (r) return "error usb: enumeration failed (" + std::to_string(r) + ")";
         return "ok " + report;
     }
-    if (a[0] == "host" && a.size() == 2 && a[1] == "configure") {
+    if (a[0] == "host" && (a.size() < 2 || (a[1] != "configure" && a[1] != "serial" && a[1] != "eth")))
+        return control_not_understood("usb host", a.size() < 2 ? "" : a[1], "configure, serial, eth");
+    if (a[0] == "host" && a.size() != (a[1] == "configure" ? 2u : 3u))
+        return "error usage: usb host configure | host serial acm|console|obex | host eth "
+               "tap:NAME|fd:N";
+    if (a[0] == "host" && a[1] == "configure") {
         int r = usb_host_configure();
         return r ? "error usb: configuration failed (" + std::to_string(r) + ")" : "ok";
     }
-    if (a[0] == "host" && a.size() == 3 && a[1] == "serial") {
+    if (a[0] == "host" && a[1] == "serial") {
         std::string error, path = usb_serial_host_start(a[2], &error);
         return path.empty() ? "error usb: " + error : "ok " + path;
     }
-    if (a[0] == "host" && a.size() == 3 && a[1] == "eth") {
+    if (a[0] == "host" && a[1] == "eth") {
         std::string error;
         return usb_eth_host_start(a[2], &error) ? "ok" : "error usb: " + error;
     }
@@ -118,13 +123,16 @@ std::string control(const std::vector<std::string>& a) {
                  s.pullup, s.devstat);
         return b;
     }
-    return "error usb: unknown verb " + a[0];
+    for (const char* verb : {"cable", "vbus"})
+        if (a[0] == verb) return std::string("error usage: usb ") + kVerbs;
+    return control_not_understood("usb", a[0],
+                                  "cable, vbus, reset, suspend, resume, enumerate, status, host");
 }
 
 } // namespace
 
 void usb_host_init() {
-    control_register("usb", control);
+    control_register("usb", control, kVerbs);
 }
 
 unsigned usb_host_last_packets() {

@@ -176,7 +176,8 @@ void uwire_model_init() {
     g = Uwire{};
     models_unlock();
     map_device(kBase, kSize, &kOps, nullptr, "uWire");
-    control_register("uwire", control);
+    control_register("uwire", control,
+                     "status | words CS | answer CS WORD... | mute CS 0|1");
 }
 
 } // namespace sim

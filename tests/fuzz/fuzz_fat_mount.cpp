@@ -3,6 +3,8 @@
 // and walked: every file read, one written and deleted, and the volume unmounted again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -88,6 +90,19 @@ void walk(FatEntry* dir, u32 depth) {
 }
 
 } // namespace
+
+// The system keeps addresses in 32-bit words and reads a word from 0x80000000 to 0x80FFFFFF as
+// an error code, so the sector cache's static buffers must lie below 4 GB as on the handset. In a
+// position-independent build they sit at a random address whose low word is now and then in that
+// range, and every mount then fails as if the card could not be read.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (uptr(&g_disk) > 0xFFFFFFFFu) {
+        fprintf(stderr, "fuzz_fat_mount: static data at %p, above 4 GB (build with -no-pie)\n",
+                static_cast<void*>(&g_disk));
+        abort();
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (g_template.empty()) build_template();

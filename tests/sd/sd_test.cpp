@@ -308,7 +308,7 @@ TEST_F(SdTest, ControlVerbs) {
         KCHECK(sim::control_command("sd fail crc") == "ok");
         KCHECK(sim::control_command("sd fail sparks").rfind("error", 0) == 0);
         KCHECK(sim::control_command("sd insert /nonexistent").rfind("error", 0) == 0);
-        KCHECK(sim::control_command("toaster on").rfind("error unknown device", 0) == 0);
+        KCHECK(sim::control_command("toaster on").rfind("error control: 'toaster' not understood", 0) == 0);
         KCHECK(sim::control_command("sd remove") == "ok");
         wait_ms(500);
         KCHECK(fat_volume_at(0) == nullptr);

@@ -333,7 +333,8 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
               "uart 1 error overrun", "uart 1 dsr 0", "uart 1 cd 1", "uart 1 ri 1", "uart 1 ri 0",
               "uart 1 cts 2", "uart 3 state", "uart 1 error parity"})
             replies += c.command(line) + "\n";
-        replies += c.command("help") + "\n";
+        for (const char* line : {"usb host storage", "uart 1 frob", "toaster on", "help sd", "help"})
+            replies += c.command(line) + "\n";
     });
     RunResult r = run_kernel(
         [] {
@@ -385,7 +386,28 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "error the level is 0 or 1\n"
                        "error usage: uart 1|2 state|cts|dsr|ri|cd|error ...\n"
                        "ok\n"
-                       "ok commands: uart dma sd modem usb lcd panel key uwire audio camera\n");
+                       "error usb host: 'storage' not understood; one of: configure, serial, eth\n"
+                       "error uart: 'frob' not understood; one of: state, cts, dsr, ri, cd, error\n"
+                       "error control: 'toaster' not understood; one of: uart, dma, sd, modem, usb, "
+                       "lcd, panel, key, uwire, audio, camera, help\n"
+                       "ok commands: sd insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
+                       "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status\n"
+                       "ok commands: uart 1|2 state | 1|2 cts|dsr|ri|cd 0|1 | 1|2 error "
+                       "parity|framing|break|overrun [BYTE]; dma error REQUEST_LINE; sd insert IMAGE "
+                       "[mmc] [never-ready] [readonly] | remove | fail "
+                       "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status; "
+                       "modem state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | "
+                       "request | command CODE | mux state|log|send HEX|mode DLCI "
+                       "echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|pty DLCI|ppp DLCI | etm "
+                       "state|ls|file NAME|put NAME HEX|corrupt N|unstuffed N|quiet on|off|send "
+                       "HEX|commands; usb cable in|out | vbus 0|1 | reset | suspend | resume | "
+                       "enumerate | status | host configure | host serial acm|console|obex | host "
+                       "eth tap:NAME|fd:N; lcd screenshot FILE | status | frame-done normal|never; "
+                       "panel type toppoly|sony | status; key CODE [HOLD_MS] | press CODE | release "
+                       "CODE | status; uwire status | words CS | answer CS WORD... | mute CS 0|1; "
+                       "audio state | headset in|out | playback PATH|none | capture PATH|tone HZ "
+                       "[AMPLITUDE]|silence; camera state | source PATH|pattern | sensor PID VER "
+                       "(hex)\n");
     unlink(path.c_str());
 }
 

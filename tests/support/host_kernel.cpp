@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+#if HOST_KERNEL_ARENA
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "ruda/arm/sync/lock.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -32,6 +36,86 @@ struct Header {
     u32 size;
 };
 
+#if HOST_KERNEL_ARENA
+// Fuzz builds: blocks from one arena below 2 GB in power-of-two classes, reused from a free list
+// per class. AddressSanitizer guards them instead of a page per block: the header and the rest
+// of the class are poisoned while the block is in use, the whole block while it is free. A map
+// and unmap per block (a TLB shootdown each) took most of a fuzz input's time.
+constexpr size_t kArenaBytes = size_t(512) << 20;
+constexpr u32 kClasses = 32;
+char* g_arena;
+size_t g_arena_used;
+void* g_free_lists[kClasses];
+
+struct ArenaHeader {
+    u32 size;
+    u32 size_class;
+    void* next_free;
+};
+constexpr size_t kArenaHeader = 16;
+static_assert(sizeof(ArenaHeader) <= kArenaHeader);
+
+ArenaHeader* arena_header(void* block) {
+    return reinterpret_cast<ArenaHeader*>(static_cast<char*>(block) - kArenaHeader);
+}
+
+void* allocate(u32 n) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    if (g_fail_countdown == 0) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
+    if (g_fail_countdown > 0) g_fail_countdown--;
+    if (n > kLargest) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
+    if (!g_arena) {
+        void* base = mmap(nullptr, kArenaBytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
+        g_arena = static_cast<char*>(base);
+    }
+    u32 c = 5;
+    while ((size_t(1) << c) < n + kArenaHeader + 8)
+        c++;
+    size_t bytes = size_t(1) << c;
+    char* start;
+    if (g_free_lists[c]) {
+        start = static_cast<char*>(g_free_lists[c]);
+        ASAN_UNPOISON_MEMORY_REGION(start, kArenaHeader);
+        g_free_lists[c] = reinterpret_cast<ArenaHeader*>(start)->next_free;
+    } else {
+        if (g_arena_used + bytes > kArenaBytes) return reinterpret_cast<void*>(uintptr_t(kOutOfMemory));
+        start = g_arena + g_arena_used;
+        g_arena_used += bytes;
+        ASAN_POISON_MEMORY_REGION(start + kArenaHeader, bytes - kArenaHeader);
+    }
+    ArenaHeader* h = reinterpret_cast<ArenaHeader*>(start);
+    h->size = n;
+    h->size_class = c;
+    h->next_free = nullptr;
+    ASAN_POISON_MEMORY_REGION(start, kArenaHeader);
+    char* block = start + kArenaHeader;
+    ASAN_UNPOISON_MEMORY_REGION(block, n);
+    memset(block, 0xA5, n);
+    g_live++;
+    return block;
+}
+
+u32 block_size(void* block) {
+    ArenaHeader* h = arena_header(block);
+    ASAN_UNPOISON_MEMORY_REGION(h, kArenaHeader);
+    u32 n = h->size;
+    ASAN_POISON_MEMORY_REGION(h, kArenaHeader);
+    return n;
+}
+
+void release(void* block) {
+    std::lock_guard<std::mutex> hold(g_mutex);
+    ArenaHeader* h = arena_header(block);
+    ASAN_UNPOISON_MEMORY_REGION(h, kArenaHeader);
+    u32 c = h->size_class;
+    h->next_free = g_free_lists[c];
+    g_free_lists[c] = h;
+    ASAN_POISON_MEMORY_REGION(h, size_t(1) << c);
+    g_live--;
+}
+#else
 // The block ends exactly at a page boundary followed by an inaccessible page; its header sits in
 // front of it in the same mapping.
 void* allocate(u32 n) {
@@ -59,6 +143,17 @@ Header header_of(void* block) {
     memcpy(&h, static_cast<char*>(block) - sizeof(Header), sizeof h);
     return h;
 }
+
+u32 block_size(void* block) {
+    return header_of(block).size;
+}
+
+void release(void* block) {
+    munmap(header_of(block).base, header_of(block).span);
+    std::lock_guard<std::mutex> hold(g_mutex);
+    g_live--;
+}
+#endif
 
 } // namespace
 
@@ -106,14 +201,12 @@ void efree_fromgc(void* p) {
 
 void efree(void* p) {
     if (!p || is_error_ptr(p)) return;
-    munmap(header_of(p).base, header_of(p).span);
-    std::lock_guard<std::mutex> hold(g_mutex);
-    g_live--;
+    release(p);
 }
 
 void* erealloc(void* p, u32 n) {
     if (!p) return emalloc(n);
-    u32 old = header_of(p).size;
+    u32 old = block_size(p);
     if (n <= old) return p;
     void* q = emalloc(n);
     if (is_error_ptr(q)) return q;

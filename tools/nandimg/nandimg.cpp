@@ -3,6 +3,7 @@
 // handset inside this process.
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "sim/sim.h"
+#include "tools/common/host_files.h"
 
 extern "C" void image_entry(uint32_t r0, uint32_t r1);
 extern "C" char __executable_start[], etext[], _end[];
@@ -64,7 +66,8 @@ int usage(int rc) {
         "  ls -R IMG VOL [PATH]    list every file and directory below PATH with its path\n"
         "  get IMG VOL PATH [OUT]  copy a file out (to standard output without OUT)\n"
         "  put IMG VOL PATH [IN]   copy a file in (from standard input without IN)\n"
-        "  rm IMG VOL PATH         delete a file, or a directory with everything below it\n"
+        "  rm IMG VOL PATH         delete a file or an empty directory\n"
+        "  rm -r IMG VOL PATH      delete a directory with everything below it\n"
         "  mkdir IMG VOL PATH      make a directory\n"
         "  mv IMG VOL OLD NEW      rename\n"
         "  df IMG VOL              total, free and used bytes\n"
@@ -78,43 +81,16 @@ bool g_verbose;
 int g_rc;
 alignas(16) uint8_t g_stack[1 << 20];
 
-// Host I/O reads into and writes from host memory only (a host call cannot reach the handset's
-// memory, which the simulator maps on demand), checks every error and says so.
-bool read_host(const char* path, std::vector<uint8_t>* out) {
-    int fd = path ? open(path, O_RDONLY) : 0;
-    if (fd < 0) {
-        fprintf(err_stream(), "nandimg: %s: %s\n", path, strerror(errno));
-        return false;
-    }
-    std::vector<uint8_t> buf(65536);
-    bool ok = true;
-    for (;;) {
-        ssize_t n = read(fd, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            fprintf(err_stream(), "nandimg: reading %s: %s\n", path ? path : "standard input",
-                    strerror(errno));
-            ok = false;
-        }
-        if (n <= 0) break;
-        out->insert(out->end(), buf.data(), buf.data() + n);
-    }
-    if (path) close(fd);
-    return ok;
+int host_error(const std::string& why) {
+    fprintf(err_stream(), "nandimg: %s\n", why.c_str());
+    return 1;
 }
 
-bool write_host(int fd, const uint8_t* data, size_t n, const char* what) {
-    std::vector<uint8_t> copy(data, data + n);
-    for (size_t done = 0; done < n;) {
-        ssize_t w = write(fd, copy.data() + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            fprintf(err_stream(), "nandimg: writing %s: %s\n", what, strerror(errno));
-            return false;
-        }
-        done += size_t(w);
-    }
-    return true;
+bool read_host(const char* path, std::vector<uint8_t>* out) {
+    std::string why;
+    if (hostfiles::read_all(path, out, &why)) return true;
+    host_error(why);
+    return false;
 }
 
 bool size_ok(size_t mb) {
@@ -125,12 +101,39 @@ bool size_ok(size_t mb) {
 
 int report(const char* what, ErrorCode e) {
     if (!e) return 0;
-    fprintf(err_stream(), "nandimg: %s: error 0x%08x\n", what, e);
+    fprintf(err_stream(), "nandimg: %s: %s\n", what, hostfiles::error_text(e).c_str());
     return 1;
 }
 
-u32 parse_vol(const std::string& s) {
-    return u32(strtoul(s.c_str(), nullptr, 0));
+constexpr u32 kVolumes = 2;
+
+bool parse_vol(const std::string& s, u32* vol) {
+    uint64_t v;
+    if (hostfiles::parse_number(s.c_str(), kVolumes - 1, &v)) {
+        *vol = u32(v);
+        return true;
+    }
+    fprintf(err_stream(), "nandimg: VOL must be 0 or 1, not '%s'\n", s.c_str());
+    return false;
+}
+
+// The size argument of mkfs in megabytes.
+bool parse_mb(const std::string& s, size_t* mb) {
+    uint64_t v;
+    if (hostfiles::parse_number(s.c_str(), 1024, &v) && size_ok(size_t(v))) {
+        *mb = size_t(v);
+        return true;
+    }
+    if (!hostfiles::parse_number(s.c_str(), ~uint64_t(0), &v))
+        fprintf(err_stream(), "nandimg: SIZE_MB must be a number of megabytes, not '%s'\n",
+                s.c_str());
+    else if (v > 1024)
+        size_ok(size_t(-1));
+    return false;
+}
+
+bool is_root(const std::string& path) {
+    return path.find_first_not_of('/') == std::string::npos;
 }
 
 int list_dir(u32 vol, const std::string& path, bool recursive) {
@@ -163,10 +166,9 @@ int cmd_mkfs() {
     for (size_t i = 2; i < g_args.size(); i++) {
         if (g_args[i] == "--kernel" && i + 1 < g_args.size())
             kernel = g_args[++i].c_str();
-        else
-            mb = strtoul(g_args[i].c_str(), nullptr, 0);
+        else if (!parse_mb(g_args[i], &mb))
+            return 2;
     }
-    if (!size_ok(mb)) return 2;
     mount_tffs_volumes();
     if (kernel) {
         std::vector<uint8_t> k;
@@ -199,12 +201,13 @@ int run() {
     mount_tffs_volumes();
     bool recursive = false;
     std::vector<std::string> a = g_args;
-    if (cmd == "ls" && a.size() > 1 && a[1] == "-R") {
+    if (a.size() > 1 && ((cmd == "ls" && a[1] == "-R") || (cmd == "rm" && a[1] == "-r"))) {
         recursive = true;
         a.erase(a.begin() + 1);
     }
     if (a.size() < 3) return usage(2);
-    u32 vol = parse_vol(a[2]);
+    u32 vol;
+    if (!parse_vol(a[2], &vol)) return 2;
     ErrorCode e = ffs_mount_volume(vol, 0);
     if (cmd == "format") {
         if (e && e != kFfsErrFormat) return report("mount", e);
@@ -231,49 +234,69 @@ int run() {
             ffs_close(f);
             return report(path.c_str(), e);
         }
-        const char* to = a.size() > 4 ? a[4].c_str() : "standard output";
-        int out = a.size() > 4 ? open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666) : 1;
-        if (out < 0) {
+        hostfiles::Output out;
+        std::string why;
+        fflush(out_stream());
+        if (!hostfiles::open_output(a.size() > 4 ? a[4].c_str() : nullptr, &out, &why)) {
             ffs_close(f);
-            fprintf(err_stream(), "nandimg: %s: %s\n", to, strerror(errno));
-            return 1;
+            return host_error(why);
         }
         static uint8_t buf[65536];
         u32 n;
         u64 total = 0;
-        bool ok = true;
-        while (ok && (n = fs_read(buf, 1, sizeof buf, f)) > 0) {
-            ok = write_host(out, buf, n, to);
+        int rc = 0;
+        while (!rc && (n = fs_read(buf, 1, sizeof buf, f)) > 0 && !is_error(n)) {
+            if (!hostfiles::write_all(&out, buf, n, &why)) rc = host_error(why);
             total += n;
         }
-        if (out != 1 && close(out) != 0) ok = false;
-        ErrorCode e = ffs_close(f);
-        if (ok && total != st.length) {
+        ErrorCode closed = ffs_close(f);
+        if (!rc && total != st.length) {
             fprintf(err_stream(), "nandimg: %s: read %llu of %u bytes\n", path.c_str(),
                     (unsigned long long)total, st.length);
-            return 1;
+            rc = 1;
         }
-        if (!ok) return 1;
-        return report("close", e);
+        if (!rc && !hostfiles::finish(&out, &why)) rc = host_error(why);
+        if (!rc) rc = report("close", closed);
+        if (rc) hostfiles::abandon(&out);
+        return rc;
     }
     if (cmd == "put") {
+        // The contents are all read and checked against the free space before the file is
+        // touched; a file this command made is removed again when a later step fails.
         std::vector<uint8_t> data;
         if (!read_host(a.size() > 4 ? a[4].c_str() : nullptr, &data)) return 1;
+        if (is_root(path)) return report(path.c_str(), kFfsErrIsDir);
+        FfsStat st{};
+        bool existed = ffs_stat(vol, path.c_str(), &st) == 0;
+        if (existed && (st.mode & 1)) return report(path.c_str(), kFfsErrIsDir);
+        u64 total, free, used;
+        if (int rc = report("df", ffs_space(vol, &total, &free, &used))) return rc;
+        if (data.size() > free + (existed ? st.length : 0)) return report(path.c_str(), kFfsErrNoSpace);
         FfsFile* f = ffs_open(vol, path.c_str(), "w");
         if (is_error_ptr(f)) return report(path.c_str(), ptr_word(f));
-        size_t done = 0;
-        while (done < data.size()) {
+        int rc = 0;
+        for (size_t done = 0; !rc && done < data.size();) {
             u32 n = u32(data.size() - done > 65536 ? 65536 : data.size() - done);
             u32 r = ffs_write(data.data() + done, 1, n, f);
-            if (is_error(r)) {
-                ffs_close(f);
-                return report("write", r);
-            }
+            if (is_error(r)) rc = report(path.c_str(), r);
             done += n;
         }
-        return report("close", ffs_close(f));
+        ErrorCode closed = ffs_close(f);
+        if (!rc) rc = report(path.c_str(), closed);
+        if (rc && !existed) ffs_delete(vol, path.c_str());
+        return rc;
     }
-    if (cmd == "rm") return report("rm", ffs_rmdir_tree(vol, path.c_str()));
+    if (cmd == "rm") {
+        if (is_root(path)) return host_error("rm: will not remove the root directory");
+        if (recursive) return report(path.c_str(), ffs_rmdir_tree(vol, path.c_str()));
+        FfsStat st{};
+        if (ErrorCode e = ffs_stat(vol, path.c_str(), &st)) return report(path.c_str(), e);
+        if (!(st.mode & 1)) return report(path.c_str(), ffs_delete(vol, path.c_str()));
+        if (ffs_count(vol, path.c_str()) != 0)
+            return host_error(path + ": directory not empty (rm -r removes it with everything "
+                                     "below it)");
+        return report(path.c_str(), ffs_rmdir(vol, path.c_str()));
+    }
     if (cmd == "mkdir") return report("mkdir", ffs_mkdir(vol, path.c_str()));
     if (cmd == "mv") {
         if (a.size() < 5) return usage(2);
@@ -307,25 +330,40 @@ int main(int argc, char** argv) {
     for (; i < argc; i++)
         g_args.push_back(argv[i]);
     if (g_args.size() < 2) return usage(2);
-    size_t img = g_args[0] == "ls" && g_args[1] == "-R" ? 2 : 1;
+    size_t img = (g_args[0] == "ls" && g_args[1] == "-R") || (g_args[0] == "rm" && g_args[1] == "-r")
+                     ? 2
+                     : 1;
     if (img >= g_args.size()) return usage(2);
     if (g_args[0] == "mkfs") {
-        size_t mb = g_args.size() > 2 && g_args[2] != "--kernel"
-                        ? strtoul(g_args[2].c_str(), nullptr, 0)
-                        : 64;
-        if (!size_ok(mb)) return 2;
-        FILE* f = fopen(g_args[1].c_str(), "wb");
-        if (!f) {
-            perror(g_args[1].c_str());
-            return 1;
+        size_t mb = 64;
+        for (size_t k = 2; k < g_args.size(); k++) {
+            if (g_args[k] == "--kernel")
+                k++;
+            else if (!parse_mb(g_args[k], &mb))
+                return 2;
         }
+        hostfiles::Output out;
+        std::string why;
+        if (!hostfiles::open_output(g_args[1].c_str(), &out, &why)) return host_error(why);
         std::vector<uint8_t> erased(1 << 20, 0xFF);
         for (size_t m = 0; m < mb; m++)
-            fwrite(erased.data(), 1, erased.size(), f);
-        if (fclose(f) != 0) return 1;
-    } else if (access(g_args[img].c_str(), R_OK | W_OK) != 0) {
-        perror(g_args[img].c_str());
-        return 1;
+            if (!hostfiles::write_all(&out, erased.data(), erased.size(), &why)) {
+                hostfiles::abandon(&out);
+                return host_error(why);
+            }
+        if (!hostfiles::finish(&out, &why)) {
+            hostfiles::abandon(&out);
+            return host_error(why);
+        }
+    } else {
+        // The flash model stops without a reason on an image it cannot open: say it here.
+        int fd = open(g_args[img].c_str(), O_RDWR | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0)
+            return host_error("cannot open the image " + g_args[img] + ": " + strerror(errno));
+        close(fd);
+        if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+            return host_error("cannot open the image " + g_args[img] + ": not a regular file");
     }
     sim::Options o;
     o.nand_image = g_args[img].c_str();

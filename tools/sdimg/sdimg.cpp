@@ -1,6 +1,7 @@
 // sdimg: lists, reads and changes the files of the FAT volumes of an SD card image, with the
 // system's own partition scan and FAT code running on a simulated handset in this process.
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/queue/osevent.h"
 #include "sim/sim.h"
+#include "tools/common/host_files.h"
 
 extern "C" char __executable_start[], etext[], _end[];
 
@@ -28,10 +30,6 @@ FILE* out_stream() {
 }
 FILE* err_stream() {
     static FILE* f = fdopen(2, "w");
-    return f;
-}
-FILE* in_stream() {
-    static FILE* f = fdopen(0, "rb");
     return f;
 }
 
@@ -161,8 +159,18 @@ std::string utf8(const u16* s, u32 n) {
 
 int report(const std::string& what, ErrorCode e) {
     if (!e) return 0;
-    fprintf(err_stream(), "sdimg: %s: error 0x%08x\n", what.c_str(), e);
+    fprintf(err_stream(), "sdimg: %s: %s\n", what.c_str(), hostfiles::error_text(e).c_str());
     return 1;
+}
+
+int host_error(const std::string& why) {
+    fprintf(err_stream(), "sdimg: %s\n", why.c_str());
+    return 1;
+}
+
+// The path with its trailing slashes dropped names the volume's root.
+bool is_root(const std::string& path) {
+    return path.find_first_not_of('/') == std::string::npos;
 }
 
 FatEntry* g_root;
@@ -219,31 +227,18 @@ int list_dir(const std::string& path, bool recursive) {
     return rc;
 }
 
-bool read_host(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = path ? fopen(path, "rb") : in_stream();
-    if (!f) {
-        perror(path);
-        return false;
-    }
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out->insert(out->end(), buf, buf + n);
-    if (path) fclose(f);
-    return true;
-}
-
 int cmd_get(const std::string& path, const char* to) {
     FatEntry* e = lookup(path);
     if (is_error_ptr(e)) return report(path, ptr_word(e));
     FatFile* f = fat_entry_open(e, kFatRead);
     fat_entry_put(e);
     if (is_error_ptr(f)) return report(path, ptr_word(f));
-    FILE* out = to ? fopen(to, "wb") : out_stream();
-    if (!out) {
+    hostfiles::Output out;
+    std::string why;
+    fflush(out_stream());
+    if (!hostfiles::open_output(to, &out, &why)) {
         fat_file_release(f);
-        perror(to);
-        return 1;
+        return host_error(why);
     }
     static uint8_t buf[65536];
     int rc = 0;
@@ -254,39 +249,69 @@ int cmd_get(const std::string& path, const char* to) {
             rc = report(path, u32(n));
             break;
         }
-        fwrite(buf, 1, size_t(n), out);
+        if (!hostfiles::write_all(&out, buf, size_t(n), &why)) {
+            rc = host_error(why);
+            break;
+        }
     }
-    if (to)
-        fclose(out);
-    else
-        fflush(out);
     fat_file_release(f);
+    if (!rc && !hostfiles::finish(&out, &why)) rc = host_error(why);
+    if (rc) hostfiles::abandon(&out);
     return rc;
 }
 
+// Clusters a file of n bytes takes.
+u64 clusters_for(u64 n, u32 cluster) {
+    return cluster ? (n + cluster - 1) / cluster : 0;
+}
+
+// The file is written only once its contents are all read and fit the volume's free space; a
+// file this command made is removed again when a later step fails.
 int cmd_put(const std::string& path, const char* from) {
     std::vector<uint8_t> data;
-    if (!read_host(from, &data)) return 1;
+    std::string why;
+    if (!hostfiles::read_all(from, &data, &why)) return host_error(why);
+    if (data.size() > 0x7FFFFFFFu) return report(path, kFatFull);
+    if (is_root(path)) return report(path, kFatIsDirectory);
     FatEntry* e = lookup(path);
+    bool made = false;
+    u32 cluster = fat_volume_cluster_bytes(g_root);
+    u64 free = fat_volume_free_clusters(g_root);
+    if (!is_error_ptr(e)) {
+        if (fat_entry_attributes(e) & kFatAttrDirectory) {
+            fat_entry_put(e);
+            return report(path, kFatIsDirectory);
+        }
+        free += clusters_for(fat_entry_size(e), cluster);
+    }
+    if (clusters_for(data.size(), cluster) > free) {
+        if (!is_error_ptr(e)) fat_entry_put(e);
+        return report(path, kFatFull);
+    }
     if (is_error_ptr(e) && ptr_word(e) == kFatNotFound) {
         std::vector<u16> name;
         FatEntry* d = parent(path, &name);
         if (is_error_ptr(d)) return report(path, ptr_word(d));
         e = fat_create(d, name.data(), u32(name.size()));
         fat_entry_put(d);
+        made = !is_error_ptr(e);
     }
     if (is_error_ptr(e)) return report(path, ptr_word(e));
     FatFile* f = fat_entry_open(e, kFatWrite);
-    fat_entry_put(e);
-    if (is_error_ptr(f)) return report(path, ptr_word(f));
-    int rc = report(path, fat_set_length(f, 0));
+    int rc = is_error_ptr(f) ? report(path, ptr_word(f)) : report(path, fat_set_length(f, 0));
     for (size_t done = 0; !rc && done < data.size();) {
         s32 n = s32(data.size() - done > 65536 ? 65536 : data.size() - done);
         s32 w = fat_write(f, data.data() + done, n);
         if (w <= 0) rc = report(path, w ? u32(w) : kFatFull);
         done += size_t(w > 0 ? w : 0);
     }
-    fat_file_release(f);
+    if (!is_error_ptr(f)) {
+        ErrorCode closed = fat_file_close(f);
+        if (!rc) rc = report(path, closed);
+        fat_file_release(f);
+    }
+    if (rc && made) fat_remove(e);
+    fat_entry_put(e);
     return rc;
 }
 
@@ -309,17 +334,17 @@ int put_tree(const std::string& path, const std::string& from) {
         fat_entry_put(e);
     }
     DIR* d = opendir(from.c_str());
-    if (!d) {
-        perror(from.c_str());
-        return 1;
-    }
+    if (!d) return host_error(from + ": " + strerror(errno));
     int rc = 0;
     while (dirent* de = readdir(d)) {
         std::string n = de->d_name;
         if (n == "." || n == "..") continue;
         std::string src = from + "/" + n, dst = path + "/" + n;
         struct stat st;
-        if (stat(src.c_str(), &st) != 0) continue;
+        if (stat(src.c_str(), &st) != 0) {
+            rc = host_error(src + ": " + strerror(errno));
+            break;
+        }
         rc = S_ISDIR(st.st_mode) ? put_tree(dst, src) : cmd_put(dst, src.c_str());
         if (rc) break;
     }
@@ -328,14 +353,22 @@ int put_tree(const std::string& path, const std::string& from) {
 }
 
 int get_tree(const std::string& path, const std::string& to) {
-    mkdir(to.c_str(), 0777);
+    struct stat st;
+    if (mkdir(to.c_str(), 0777) != 0 && (errno != EEXIST || stat(to.c_str(), &st) != 0 ||
+                                         !S_ISDIR(st.st_mode)))
+        return host_error(to + ": " + strerror(errno == EEXIST ? ENOTDIR : errno));
     FatEntry* d = lookup(path);
     if (is_error_ptr(d)) return report(path, ptr_word(d));
     FatFile* h = fat_opendir(d, kFatRead);
     fat_entry_put(d);
     if (is_error_ptr(h)) return report(path, ptr_word(h));
     std::vector<std::pair<std::string, bool>> items;
-    for (FatEntry* e; (e = fat_readdir(h)) && !is_error_ptr(e);) {
+    ErrorCode failed = 0;
+    for (FatEntry* e; (e = fat_readdir(h));) {
+        if (is_error_ptr(e)) {
+            failed = ptr_word(e);
+            break;
+        }
         u32 n;
         const u16* name = fat_entry_name(e, &n);
         if (!fat_entry_is_dot(e))
@@ -343,6 +376,7 @@ int get_tree(const std::string& path, const std::string& to) {
         fat_entry_put(e);
     }
     fat_closedir(h);
+    if (failed) return report(path, failed);
     for (auto& [name, dir] : items) {
         std::string src = path + "/" + name, dst = to + "/" + name;
         if (int rc = dir ? get_tree(src, dst) : cmd_get(src, dst.c_str())) return rc;
@@ -380,6 +414,8 @@ int run() {
         rc = cmd_get(path, a.size() > 2 ? a[2].c_str() : nullptr);
     } else if (cmd == "put") {
         rc = cmd_put(path, a.size() > 2 ? a[2].c_str() : nullptr);
+    } else if (cmd == "rm" && is_root(path)) {
+        rc = host_error("rm: will not remove the root directory");
     } else if (cmd == "rm") {
         FatEntry* e = lookup(path);
         rc = is_error_ptr(e) ? report(path, ptr_word(e)) : report(path, fat_remove(e));
@@ -422,9 +458,15 @@ int main(int argc, char** argv) {
         if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) return usage(0);
         if (!strcmp(argv[i], "-v"))
             g_verbose = true;
-        else if (!strcmp(argv[i], "-p") && i + 1 < argc)
-            g_volume = u32(strtoul(argv[++i], nullptr, 0));
-        else
+        else if (!strcmp(argv[i], "-p") && i + 1 < argc) {
+            uint64_t v;
+            if (!hostfiles::parse_number(argv[++i], 255, &v)) {
+                fprintf(err_stream(), "sdimg: -p takes a volume number (0, 1, ...), not '%s'\n",
+                        argv[i]);
+                return 2;
+            }
+            g_volume = u32(v);
+        } else
             return usage(2);
     }
     for (; i < argc; i++)
@@ -432,10 +474,11 @@ int main(int argc, char** argv) {
     if (g_args.size() < 2) return usage(2);
     size_t img = g_args[1] == "-R" || g_args[1] == "-r" ? 2 : 1;
     if (img >= g_args.size()) return usage(2);
-    g_fd = open(g_args[img].c_str(), O_RDWR);
+    g_fd = open(g_args[img].c_str(), O_RDWR | O_CLOEXEC);
     struct stat st;
     if (g_fd < 0 || fstat(g_fd, &st) != 0) {
-        perror(g_args[img].c_str());
+        fprintf(err_stream(), "sdimg: cannot open the image %s: %s\n", g_args[img].c_str(),
+                strerror(errno));
         return 1;
     }
     g_sectors = u32(st.st_size / 512);

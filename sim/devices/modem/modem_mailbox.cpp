@@ -394,7 +394,11 @@ void modem_model_init() {
             return words[0] == "mux" ? modem::mux_control(words) : modem::etm_control(words);
         }
         return modem::control(control_join(words).c_str());
-    });
+    },
+    "state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | request | "
+    "command CODE | mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm "
+    "DLCI|stop BITS|pty DLCI|ppp DLCI | etm state|ls|file NAME|put NAME HEX|corrupt N|"
+    "unstuffed N|quiet on|off|send HEX|commands");
 }
 
 } // namespace sim

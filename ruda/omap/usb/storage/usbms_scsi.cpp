@@ -103,6 +103,13 @@ bool transfer(bool write, u32 first, u32 count, u8* buf) {
     return true;
 }
 
+// The answer's first n bytes into the command's buffer, which is absent when the host takes
+// no data.
+u32 answer_from(u8* out, const void* from, u32 n) {
+    if (n) memcpy(out, from, n);
+    return n;
+}
+
 void text(u8* at, const char* s, u32 width) {
     memset(at, 0, width);
     memcpy(at, s, strlen(s) < width ? strlen(s) : width);
@@ -118,8 +125,7 @@ bool run(const UsbmsCbw& c, const UsbmsIntent& intent, u32* answer) {
         return medium() != nullptr;
     case REQUEST_SENSE: {
         u8 s[18] = {0x70, 0, usbms.sense_key, 0, 0, 0, 0, 10, 0, 0, 0, 0, usbms.asc, usbms.ascq};
-        memcpy(out, s, intent.length);
-        *answer = intent.length;
+        *answer = answer_from(out, s, intent.length);
         usbms.sense_key = usbms.asc = usbms.ascq = 0;
         return true;
     }
@@ -149,16 +155,14 @@ bool run(const UsbmsCbw& c, const UsbmsIntent& intent, u32* answer) {
         text(q + 8, "Veltra", 8);
         text(q + 16, "Mass Storage", 16);
         text(q + 32, "2.5", 4);
-        memcpy(out, q, intent.length);
-        *answer = intent.length;
+        *answer = answer_from(out, q, intent.length);
         return true;
     }
     case MODE_SELECT6:
         return true;
     case MODE_SENSE6: {
         const u8 m[4] = {3, 0, 0, 0};
-        memcpy(out, m, intent.length);
-        *answer = intent.length;
+        *answer = answer_from(out, m, intent.length);
         return true;
     }
     case START_STOP_UNIT:
@@ -188,8 +192,7 @@ bool run(const UsbmsCbw& c, const UsbmsIntent& intent, u32* answer) {
             at[4] = i == 0 ? 2 : 0;
             at[5] = u8(size >> 16), at[6] = u8(size >> 8), at[7] = u8(size);
         }
-        memcpy(out, f, intent.length);
-        *answer = intent.length;
+        *answer = answer_from(out, f, intent.length);
         return true;
     }
     case READ_CAPACITY10: {
@@ -213,8 +216,7 @@ bool run(const UsbmsCbw& c, const UsbmsIntent& intent, u32* answer) {
     case REPORT_LUNS: {
         if (be32(cb + 6) < 16) return fail(5, 0x24);
         u8 r[16] = {0, 0, 0, 8};
-        memcpy(out, r, intent.length);
-        *answer = intent.length;
+        *answer = answer_from(out, r, intent.length);
         return true;
     }
     default:
