@@ -16,6 +16,9 @@ cat > "$dir/scripts/fine.sh" <<'EOT'
 #!/bin/sh
 timeout 5 sed -n 1p "$0" | sort >/dev/null
 x=$((1 + 2)); echo "${x:-usage: fine.sh}"
+python3 -c "
+value = 3
+print(value)"
 EOT
 printf 'import subprocess\nsubprocess.run(["mcopy", "-V"])\n' > "$dir/scripts/fine.py"
 "$check" --handset "$dir/handset-full" "$dir/scripts" > "$dir/out" 2>&1 || fail "a clean folder failed: $(cat "$dir/out")"
