@@ -8,7 +8,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "check_commands_test: $1" >&2; exit 1; }
 mkdir "$dir/scripts"
-printf 'PACKAGES=(\n  sox mtools\n)\n' > "$dir/handset-full"
+printf 'PACKAGES=(\n  sox mtools python3\n)\n' > "$dir/handset-full"
 printf 'PACKAGES=(\n  mtools\n)\n' > "$dir/handset-nosox"
 
 # A shell script, a Python script and a C++ test that call what minbase and setup provide.
