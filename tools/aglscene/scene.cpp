@@ -49,7 +49,6 @@ bool agl_scene_number(const std::string& word, hsGFixed* value) {
     if (raw) {
         mag = whole;
     } else {
-        if (whole >= 0x8000) return false;
         // round(fraction * 65536), half away from zero.
         unsigned __int128 f = ((unsigned __int128)num * 65536 * 2 + den) / (2 * den);
         mag = (whole << 16) + uint64_t(f);
