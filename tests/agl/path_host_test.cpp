@@ -250,10 +250,11 @@ TEST_F(AglPath, ExactBoundsLeaveControlPointsOut) {
     c.MoveTo(0, 0);
     c.CubicTo(F(-4), F(8), F(14), F(8), F(10), 0);
     c.ComputeBounds(&b, true);
+    // The curve's own extremes (numpy, sampled): x from -0.58407 to 10.58407, y up to 6.
     EXPECT_EQ(b.top, 0);
-    EXPECT_EQ(b.bottom, F(6));
-    EXPECT_LT(b.left, 0);
-    EXPECT_GT(b.left, F(-4));
+    EXPECT_NEAR(b.bottom, F(6), 2);
+    EXPECT_NEAR(b.left, F(-0.58407), 64);
+    EXPECT_NEAR(b.right, F(10.58407), 64);
     hsPath empty;
     empty.MoveTo(F(3), F(3));
     empty.ComputeBounds(&b, true);

@@ -13,7 +13,7 @@ hsPathPoints::hsPathPoints(NqMID* mid) : fMID(mid), fPts(nullptr), fCount(0) {
 }
 
 hsPathPoints::~hsPathPoints() {
-    if (fMID) NqMidUnlock(fMID);
+    if (fMID && fPts) NqMidUnlock(fMID);
 }
 
 hsPath::~hsPath() {

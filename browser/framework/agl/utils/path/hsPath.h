@@ -99,6 +99,7 @@ class hsPath : public NqHeapObject {
         void Unbind();
         Verb CloseLine(hsGPoint pts[4]);
         const hsPath* fPath = nullptr;
+        NqMID* fLocked = nullptr; // the handle locked at binding
         const hsGPoint* fPts = nullptr;
         const hsGPoint* fPtsEnd = nullptr;
         const uint8_t* fVerb = nullptr;

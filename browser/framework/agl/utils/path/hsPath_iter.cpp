@@ -14,7 +14,8 @@ hsPath::Iter::~Iter() {
 }
 
 void hsPath::Iter::Unbind() {
-    if (fPath && fPath->fPoints) NqMidUnlock(fPath->fPoints);
+    if (fLocked) NqMidUnlock(fLocked);
+    fLocked = nullptr;
     fPath = nullptr;
     fPts = fPtsEnd = nullptr;
     fVerb = fVerbEnd = nullptr;
@@ -25,6 +26,7 @@ void hsPath::Iter::SetPath(const hsPath& path, bool forceClose) {
     fPath = &path;
     int32_t count = 0;
     fPts = static_cast<const hsGPoint*>(NqArrayMid_Lock(path.fPoints, &count));
+    fLocked = fPts ? path.fPoints : nullptr; // a refused lock is not undone
     fPtsEnd = fPts ? fPts + count : nullptr;
     fVerb = path.fVerbs;
     fVerbEnd = path.fVerbs ? path.fVerbs + path.fVerbCount : nullptr;
