@@ -164,6 +164,16 @@ TEST_F(AglPath, UnknownVerbsThrowAndTheIteratorUnlocks) {
     }
     EXPECT_EQ(NqMidGetLocks(p.PointHandle()), 0);
     EXPECT_EQ(NqMidGetLocks(other.PointHandle()), 0);
+    // Bound while the path had no points: the handle made later was never locked by it.
+    hsPath grows;
+    new_asserts();
+    {
+        hsPath::Iter it(grows, false);
+        grows.MoveTo(0, 0);
+        grows.LineTo(F(1), 0);
+    }
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression << " " << DevAssertLast().line;
+    EXPECT_EQ(NqMidGetLocks(grows.PointHandle()), 0);
 }
 
 TEST_F(AglPath, RectanglesAndIsRect) {

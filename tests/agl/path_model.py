@@ -304,6 +304,21 @@ def main():
         if max(abs(a - b) for a, b in zip(ext, bounds)) > 1 / 64:
             failures += 1
             print("%r: bounds %s, cairo %s" % (scene, bounds, ext))
+    # Bad scenes: "LINE: message" on standard error, exit status 1, nothing printed.
+    bad = [("oval 0 0 10 10\n# fine\nsquare 1 2\n", "3: unknown command"),
+           ("move 1 2\nline 1\n", "2: wrong arguments"),
+           ("\n\ncircle 1 2 32768\n", "3: number out of range"),
+           ("rect 0 0 1 1 cw\n", "1: wrong arguments"),
+           ("line 1 2.5.5\n", "1: number out of range or malformed")]
+    for scene, message in bad:
+        with tempfile.NamedTemporaryFile("w", suffix=".scene", delete=False) as f:
+            f.write(scene)
+        out = subprocess.run([tool, "path", f.name], capture_output=True, text=True, check=False)
+        os.unlink(f.name)
+        if out.returncode != 1 or not out.stderr.startswith(message) or out.stdout:
+            failures += 1
+            print("%r: exit %d, stderr %r, stdout %r" % (scene, out.returncode, out.stderr,
+                                                        out.stdout))
     if failures:
         sys.exit("%d failures" % failures)
     print("all equal")

@@ -137,18 +137,19 @@ void run(const Command& c, const hsGFixed* v, size_t count, const hsGPoint* pts,
     }
 }
 
-// The engine throws when a path would pass its points' count: false then.
-bool run_guarded(const Command* c, const hsGFixed* v, size_t count, const hsGPoint* pts,
-                 bool flag, hsPath* path, hsGMatrix* m) {
-    volatile bool thrown = false;
+// The engine throws when a path would pass its points' count or memory runs out: the
+// thrown value then, else 0.
+int32_t run_guarded(const Command* c, const hsGFixed* v, size_t count, const hsGPoint* pts,
+                    bool flag, hsPath* path, hsGMatrix* m) {
+    volatile int32_t thrown = 0;
     NQ_TRY(frame) {
         run(*c, v, count, pts, flag, path, m);
     }
     NQ_CATCH(frame) {
-        thrown = true;
+        thrown = frame.fValue ? frame.fValue : -1;
     }
     NQ_END_TRY
-    return !thrown;
+    return thrown;
 }
 
 // Parses and runs one line; an empty message when it is fine.
@@ -183,8 +184,10 @@ std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m) {
     std::vector<hsGPoint> pts;
     for (size_t i = 0; i + 1 < v.size(); i += 2)
         pts.push_back(hsGPoint{v[i], v[i + 1]});
-    if (!run_guarded(c, v.data(), v.size(), pts.data(), flag, path, m))
-        return "the path cannot hold more points";
+    int32_t thrown = run_guarded(c, v.data(), v.size(), pts.data(), flag, path, m);
+    if (thrown == kAglErrBadState) return "the path cannot hold more points";
+    if (thrown == kNqErrOutOfMemory) return "out of memory";
+    if (thrown) return "the engine failed (" + std::to_string(thrown) + ")";
     return "";
 }
 

@@ -15,6 +15,14 @@ int valid_unit_divide64(int64_t numer, int64_t denom, hsGFixed* t) {
         denom = -denom;
     }
     if (denom == 0 || numer == 0 || numer >= denom) return 0;
+    // 0 < numer < denom: below 2^47 the scaled dividend fits 64 bits.
+    int64_t q64;
+    if (numer < (int64_t(1) << 46) && denom < (int64_t(1) << 61)) {
+        q64 = ((numer << 16) + denom / 2) / denom;
+        if (q64 <= 0 || q64 > 0xFFFF) return 0;
+        *t = hsGFixed(q64);
+        return 1;
+    }
     __int128 q = (((__int128)numer << 16) + denom / 2) / denom;
     if (q <= 0 || q > 0xFFFF) return 0;
     *t = hsGFixed(q);

@@ -53,18 +53,30 @@ void hsPath::NeedPoints(int32_t n) const {
 }
 
 void hsPath::Append(uint8_t verb, const hsGPoint* pts, int32_t n) {
+    AppendVerbs(&verb, 1, pts, n);
+}
+
+void hsPath::AppendVerbs(const uint8_t* verbs, int32_t nv, const hsGPoint* pts, int32_t n) {
     bool move = fState == 1;
     int32_t total = n + (move ? 1 : 0);
-    if (total > kMaxPoints - CountPoints()) hsGThrowBadState();
-    GrowVerbs(fVerbCount + (move ? 2 : 1));
+    int32_t count = CountPoints();
+    if (total > kMaxPoints - count) hsGThrowBadState();
+    GrowVerbs(fVerbCount + nv + (move ? 1 : 0));
     if (total > 0) {
         NqAutoMidArrayEditor editor(&fPoints, sizeof(hsGPoint));
+        // Room first, growing by half again, so that the insertion itself never resizes.
+        int32_t need = count + total;
+        if (editor.allocated() < need) {
+            int32_t room = need + need / 2;
+            editor.Reserve(room < kMaxPoints ? room : kMaxPoints, kNqMemSeverityFatal);
+        }
         hsGPoint* dst = static_cast<hsGPoint*>(editor.InsertSpace(-1, total, kNqMemSeverityFatal));
         if (move) *dst++ = fMovePt;
         if (n > 0) memcpy(dst, pts, size_t(n) * sizeof(hsGPoint));
     }
     if (move) fVerbs[fVerbCount++] = kMove_Verb;
-    fVerbs[fVerbCount++] = verb;
+    memcpy(fVerbs + fVerbCount, verbs, size_t(nv));
+    fVerbCount += nv;
     fState = uint16_t(fState + n);
 }
 
@@ -91,20 +103,15 @@ void hsPath::CubicTo(hsGFixed x1, hsGFixed y1, hsGFixed x2, hsGFixed y2, hsGFixe
 
 void hsPath::Polyline(int32_t count, const hsGPoint points[]) {
     if (count <= 0 || !points) return;
-    bool move = fState == 1;
-    int32_t total = count + (move ? 1 : 0);
-    if (total > kMaxPoints - CountPoints()) hsGThrowBadState();
-    GrowVerbs(fVerbCount + total);
-    {
-        NqAutoMidArrayEditor editor(&fPoints, sizeof(hsGPoint));
-        hsGPoint* dst = static_cast<hsGPoint*>(editor.InsertSpace(-1, total, kNqMemSeverityFatal));
-        if (move) *dst++ = fMovePt;
-        memcpy(dst, points, size_t(count) * sizeof(hsGPoint));
+    if (count > kMaxPoints) hsGThrowBadState();
+    uint8_t lines[256];
+    memset(lines, kLine_Verb, sizeof lines);
+    // One check of the room for all of them, then the lines in runs.
+    NeedPoints(count + (fState == 1 ? 1 : 0));
+    for (int32_t at = 0; at < count; at += 256) {
+        int32_t n = count - at < 256 ? count - at : 256;
+        AppendVerbs(lines, n, points + at, n);
     }
-    if (move) fVerbs[fVerbCount++] = kMove_Verb;
-    memset(fVerbs + fVerbCount, kLine_Verb, size_t(count));
-    fVerbCount += count;
-    fState = uint16_t(fState + count);
 }
 
 void hsPath::RLineTo(hsGFixed dx, hsGFixed dy) {

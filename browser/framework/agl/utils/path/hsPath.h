@@ -118,6 +118,8 @@ class hsPath : public NqHeapObject {
     // Appends one verb with its n points (after the pending move point, which is appended
     // first with kMove_Verb when the state is 1).
     void Append(uint8_t verb, const hsGPoint* pts, int32_t n);
+    // The same for nv verbs whose n points follow one another.
+    void AppendVerbs(const uint8_t* verbs, int32_t nv, const hsGPoint* pts, int32_t n);
     void GrowVerbs(int32_t needed);
     void FreeStorage();
 

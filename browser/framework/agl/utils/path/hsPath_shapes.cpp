@@ -31,15 +31,20 @@ void hsPath::AddOval(const hsGRect& oval, bool ccw) {
     auto ny = [&](hsGFixed d) { return up > 0 ? hsGAdd(cy, d) : hsGSub(cy, d); };
     const hsGFixed first = up > 0 ? t : b, second = up > 0 ? b : t;
     NeedPoints(17);
+    const hsGPoint pts[16] = {
+        {l, vy(k)},                 {hsGSub(cx, e), vy(g)},
+        {hsGSub(cx, h), first},     {cx, first},
+        {hsGAdd(cx, h), first},     {hsGAdd(cx, e), vy(g)},
+        {r, vy(k)},                 {r, cy},
+        {r, ny(k)},                 {hsGAdd(cx, e), ny(g)},
+        {hsGAdd(cx, h), second},    {cx, second},
+        {hsGSub(cx, h), second},    {hsGSub(cx, e), ny(g)},
+        {l, ny(k)},                 {l, cy},
+    };
+    static const uint8_t kQuads[8] = {kQuad_Verb, kQuad_Verb, kQuad_Verb, kQuad_Verb,
+                                      kQuad_Verb, kQuad_Verb, kQuad_Verb, kQuad_Verb};
     MoveTo(l, cy);
-    QuadTo(l, vy(k), hsGSub(cx, e), vy(g));
-    QuadTo(hsGSub(cx, h), first, cx, first);
-    QuadTo(hsGAdd(cx, h), first, hsGAdd(cx, e), vy(g));
-    QuadTo(r, vy(k), r, cy);
-    QuadTo(r, ny(k), hsGAdd(cx, e), ny(g));
-    QuadTo(hsGAdd(cx, h), second, cx, second);
-    QuadTo(hsGSub(cx, h), second, hsGSub(cx, e), ny(g));
-    QuadTo(l, ny(k), l, cy);
+    AppendVerbs(kQuads, 8, pts, 16);
     Close();
 }
 
@@ -68,15 +73,16 @@ void hsPath::AddRoundRect(const hsGRect& rect, hsGFixed rx, hsGFixed ry) {
     const hsGFixed dd = hsGSub(d, nq_math_fixed_mul(d, kCubicCircle));
     const hsGFixed l = rect.left, t = rect.top, r = rect.right, bt = rect.bottom;
     NeedPoints(17);
+    const hsGPoint pts[16] = {
+        {hsGSub(r, cc), t},  {r, hsGAdd(t, dd)},  {r, hsGAdd(t, d)},   {r, hsGSub(bt, d)},
+        {r, hsGSub(bt, dd)}, {hsGSub(r, cc), bt}, {hsGSub(r, c), bt},  {hsGAdd(l, c), bt},
+        {hsGAdd(l, cc), bt}, {l, hsGSub(bt, dd)}, {l, hsGSub(bt, d)},  {l, hsGAdd(t, d)},
+        {l, hsGAdd(t, dd)},  {hsGAdd(l, cc), t},  {hsGAdd(l, c), t},   {hsGSub(r, c), t},
+    };
+    static const uint8_t kVerbs[8] = {kCubic_Verb, kLine_Verb, kCubic_Verb, kLine_Verb,
+                                      kCubic_Verb, kLine_Verb, kCubic_Verb, kLine_Verb};
     MoveTo(hsGSub(r, c), t);
-    CubicTo(hsGSub(r, cc), t, r, hsGAdd(t, dd), r, hsGAdd(t, d));
-    LineTo(r, hsGSub(bt, d));
-    CubicTo(r, hsGSub(bt, dd), hsGSub(r, cc), bt, hsGSub(r, c), bt);
-    LineTo(hsGAdd(l, c), bt);
-    CubicTo(hsGAdd(l, cc), bt, l, hsGSub(bt, dd), l, hsGSub(bt, d));
-    LineTo(l, hsGAdd(t, d));
-    CubicTo(l, hsGAdd(t, dd), hsGAdd(l, cc), t, hsGAdd(l, c), t);
-    LineTo(hsGSub(r, c), t);
+    AppendVerbs(kVerbs, 8, pts, 16);
     Close();
 }
 
@@ -129,11 +135,15 @@ void hsPath::AddArc(const hsGRect& oval, hsGFixed start, hsGFixed sweep, bool th
     m.MapPoints(count, pts, pts, hsGMatrix::kUnknown_Type);
 
     NeedPoints(1 + 2 * n + (throughCentre ? 1 : 0));
-    MoveTo(pts[0].x, pts[0].y);
+    hsGPoint quads[16];
+    uint8_t verbs[8];
     for (int32_t k = 1; k <= n; k++) {
-        hsGPoint end = k < n ? midpoint(pts[k], pts[k + 1]) : pts[n + 1];
-        QuadTo(pts[k].x, pts[k].y, end.x, end.y);
+        quads[2 * k - 2] = pts[k];
+        quads[2 * k - 1] = k < n ? midpoint(pts[k], pts[k + 1]) : pts[n + 1];
+        verbs[k - 1] = kQuad_Verb;
     }
+    MoveTo(pts[0].x, pts[0].y);
+    AppendVerbs(verbs, n, quads, 2 * n);
     if (throughCentre) {
         LineTo(pts[n + 2].x, pts[n + 2].y);
         Close();
