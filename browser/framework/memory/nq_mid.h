@@ -57,6 +57,13 @@ NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size);
 bool NqMidMoveToRegion(NqMidRegion* region, NqMID* mid);
 bool NqMidMoveToAnyRegion(NqMID* mid);
 
+// Locked blocks: a handle of size + 8 bytes locked for good, whose first word holds the handle;
+// the caller receives the address after it. Null below the fatal severity when allocation
+// fails. NqMidBlockFree ignores null; the handle must be locked once and referenced once.
+void* NqMidBlockAlloc(int32_t size, int32_t severity);
+void NqMidBlockFree(void* block);
+constexpr int32_t kNqMidBlockHeader = 8;
+
 void NqMidInit();
 void NqMidTerminate();
 bool NqMidIntegrityCheck();

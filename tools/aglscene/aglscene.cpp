@@ -1,0 +1,113 @@
+// aglscene: the graphics engine's scene tool. "path" builds a scene's path and prints it;
+// "math" evaluates the engine's arithmetic functions line by line.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "browser/framework/agl/utils/path/hsPath.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "tools/aglscene/scene.h"
+
+namespace {
+
+void usage(FILE* to) {
+    fprintf(to,
+            "usage: aglscene path SCENE...  build each scene's path and print it\n"
+            "       aglscene math           evaluate arithmetic lines from standard input\n"
+            "       aglscene --help         this text\n"
+            "\n"
+            "path prints the stored path, one verb a line (move X Y, line X Y, quad X1 Y1 X2 Y2,\n"
+            "cubic X1 Y1 X2 Y2 X3 Y3, close) in raw 16.16 integers after the scene's matrix has\n"
+            "been applied, then \"bounds L T R B\" (the exact bounds). A scene is text, one\n"
+            "command a line, '#' starting a comment; a bad line gets \"LINE: message\" on\n"
+            "standard error and exit status 1. With several scenes, each one's output follows\n"
+            "a line \"scene FILE\", and messages begin \"FILE:\".\n\n%s\n"
+            "math reads lines \"FUNCTION ARG...\" (raw decimal integers; 64-bit arguments of the\n"
+            "s64_ functions as one signed number) and prints one decimal result a line (sincos:\n"
+            "sine and cosine). Functions: fixed_mul fixed_div fract_mul fract_div muldiv\n"
+            "fixed_length sincos sin cos asin acos isqrt fixed_sqrt fract_sqrt icbrt fract_cbrt\n"
+            "s64_mul s64_mul_s32 s64_div_s32 s64_div s64_fixed_div s64_fract_div s64_sqrt\n"
+            "s64_cbrt.\n",
+            kAglSceneCommands);
+}
+
+int run_path(const char* file, bool named) {
+    FILE* f = fopen(file, "rb");
+    if (!f) {
+        fprintf(stderr, "aglscene: cannot open %s\n", file);
+        return 1;
+    }
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    fclose(f);
+    int status = 0;
+    {
+        hsPathTemp path;
+        hsGMatrix m;
+        std::string error, out;
+        if (named) printf("scene %s\n", file);
+        if (!agl_scene_build(text.data(), text.size(), &path.path, &m, &error)) {
+            fprintf(stderr, "%s%s%s\n", named ? file : "", named ? ":" : "", error.c_str());
+            status = 1;
+        } else {
+            path.path.Transform(&m);
+            agl_scene_print(path.path, &out);
+            fputs(out.c_str(), stdout);
+        }
+    }
+    return status;
+}
+
+int run_math() {
+    std::string line, result, error, out;
+    size_t number = 0;
+    while (std::getline(std::cin, line)) {
+        number++;
+        std::string t = line.substr(0, line.find('#'));
+        if (t.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (!agl_math_line(t, &result, &error)) {
+            fputs(out.c_str(), stdout);
+            fprintf(stderr, "%zu: %s\n", number, error.c_str());
+            return 1;
+        }
+        out += result;
+        out += '\n';
+        if (out.size() > 1 << 16) {
+            fputs(out.c_str(), stdout);
+            out.clear();
+        }
+    }
+    fputs(out.c_str(), stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    bool pathMode = argc >= 3 && !strcmp(argv[1], "path");
+    bool mathMode = argc == 2 && !strcmp(argv[1], "math");
+    if (!pathMode && !mathMode) {
+        usage(stderr);
+        return 2;
+    }
+    if (mathMode) return run_math();
+    NqInitObject::InitToLevel(1001);
+    NqExceptions_Init();
+    NqMemoryManager_Init();
+    int status = 0;
+    for (int i = 2; i < argc; i++)
+        status |= run_path(argv[i], argc > 3);
+    NqMemoryManager_Term();
+    NqExceptions_Term();
+    return status;
+}
