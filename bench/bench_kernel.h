@@ -20,10 +20,10 @@ inline bool bench_help(int argc, char** argv, const char* usage) {
     return false;
 }
 
-// Runs boot() and then the benchmarks that the command line selects in a fresh kernel; the
-// kernel's exit code.
+// Runs boot(), the benchmarks that the command line selects and then after() (when given) in a
+// fresh kernel; the kernel's exit code.
 inline int bench_in_kernel(int argc, char** argv, std::function<void()> boot,
-                           unsigned timeout_s = 600) {
+                           unsigned timeout_s = 600, std::function<void()> after = nullptr) {
     static int s_argc;
     static char** s_argv;
     s_argc = argc;
@@ -31,11 +31,12 @@ inline int bench_in_kernel(int argc, char** argv, std::function<void()> boot,
     sim::testing::RunOptions o;
     o.timeout_s = timeout_s;
     sim::testing::RunResult r = sim::testing::run_kernel(
-        [boot] {
+        [boot, after] {
             boot();
             benchmark::Initialize(&s_argc, s_argv);
             benchmark::RunSpecifiedBenchmarks();
             benchmark::Shutdown();
+            if (after) after();
             return 0;
         },
         o);

@@ -3,6 +3,8 @@
 // the program still works.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -14,4 +16,12 @@ inline bool bench_quick() {
 // n normally, small in the short mode.
 template <typename T> inline T bench_scale(T n, T small) {
     return bench_quick() ? small : n;
+}
+
+// The host's monotonic clock in nanoseconds, for benchmarks that time their peer and themselves
+// in the same loop.
+inline double bench_now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
 }

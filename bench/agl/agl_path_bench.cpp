@@ -3,6 +3,7 @@
 // ratio to cairo's on the same job ("x_cairo").
 #include <benchmark/benchmark.h>
 
+#include "bench_suite.h"
 #include "bench_support.h"
 #include <cairo.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "bench_kernel.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
 
@@ -24,12 +26,6 @@ const int kShapes = bench_scale(10000, 200);
 double g_cairo_ns;
 cairo_surface_t* g_surface;
 cairo_t* g_cairo;
-
-double now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
 
 // The shape i: an oval and an arc of it, both turned by an angle and moved.
 struct Shape {
@@ -97,9 +93,9 @@ double cairo_job() {
 void BM_CairoOvalsAndArcs(benchmark::State& state) {
     double spent = 0;
     for (auto _ : state) {
-        double t0 = now_ns();
+        double t0 = bench_now_ns();
         benchmark::DoNotOptimize(cairo_job());
-        spent += now_ns() - t0;
+        spent += bench_now_ns() - t0;
     }
     g_cairo_ns = spent / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * kShapes);
@@ -108,9 +104,9 @@ void BM_CairoOvalsAndArcs(benchmark::State& state) {
 void BM_EngineOvalsAndArcs(benchmark::State& state) {
     double spent = 0;
     for (auto _ : state) {
-        double t0 = now_ns();
+        double t0 = bench_now_ns();
         benchmark::DoNotOptimize(engine_job());
-        spent += now_ns() - t0;
+        spent += bench_now_ns() - t0;
     }
     double per_run = spent / double(state.iterations());
     if (g_cairo_ns > 0) state.counters["x_cairo"] = per_run / g_cairo_ns;
@@ -122,38 +118,16 @@ BENCHMARK(BM_EngineOvalsAndArcs)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            std::printf("usage: bench_agl_paths [benchmark options]\n"
-                        "Builds, transforms and bounds 10 000 ovals and arcs with the graphics\n"
-                        "engine's paths and with cairo (cairo_arc, cairo_transform,\n"
-                        "cairo_path_extents); x_cairo is the engine's time over cairo's.\n");
-            return 0;
-        }
-    static int s_argc;
-    static char** s_argv;
-    s_argc = argc;
-    s_argv = argv;
+    if (bench_help(argc, argv,
+                   "usage: bench_agl_paths [benchmark options]\n"
+                   "Builds, transforms and bounds 10 000 ovals and arcs with the graphics\n"
+                   "engine's paths and with cairo (cairo_arc, cairo_transform,\n"
+                   "cairo_path_extents); x_cairo is the engine's time over cairo's.\n"))
+        return 0;
     g_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
     g_cairo = cairo_create(g_surface);
-    sim::testing::RunOptions o;
-    o.timeout_s = 600;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            kt::boot();
-            NqHeapConfigure(2048, 512);
-            NqInitObject::InitToLevel(1001);
-            NqExceptions_Init();
-            NqMemoryManager_Init();
-            benchmark::Initialize(&s_argc, s_argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            return 0;
-        },
-        o);
-    std::fputs(r.output.c_str(), stdout);
-    std::fputs(r.errors.c_str(), stderr);
+    int code = bench_in_kernel(argc, argv, bench_suite_boot);
     cairo_destroy(g_cairo);
     cairo_surface_destroy(g_surface);
-    return r.exit_code;
+    return code;
 }

@@ -4,6 +4,7 @@
 // benchmark reports its time per event as a ratio to the deque's ("x_deque").
 #include <benchmark/benchmark.h>
 
+#include "bench_kernel.h"
 #include "bench_support.h"
 
 #include <time.h>
@@ -123,22 +124,15 @@ BENCHMARK(BM_SuiteEvents)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            std::printf("usage: bench_nq_events [benchmark options]\n"
-                        "Posts batches of 64 events to one sink of the browser suite's system\n"
-                        "context and dispatches them, beside the same hand-off through a host\n"
-                        "std::deque with a mutex and a condition variable; x_deque is the\n"
-                        "suite's time over the deque's.\n");
-            return 0;
-        }
-    static int s_argc;
-    static char** s_argv;
-    s_argc = argc;
-    s_argv = argv;
-    sim::testing::RunOptions o;
-    o.timeout_s = 600;
-    sim::testing::RunResult r = sim::testing::run_kernel(
+    if (bench_help(argc, argv,
+                   "usage: bench_nq_events [benchmark options]\n"
+                   "Posts batches of 64 events to one sink of the browser suite's system\n"
+                   "context and dispatches them, beside the same hand-off through a host\n"
+                   "std::deque with a mutex and a condition variable; x_deque is the\n"
+                   "suite's time over the deque's.\n"))
+        return 0;
+    return bench_in_kernel(
+        argc, argv,
         [] {
             kt::boot();
             NqInitObject::InitToLevel(1001);
@@ -146,14 +140,6 @@ int main(int argc, char** argv) {
             NqMemoryManager_Init();
             NqSetCurrAppCtx(0);
             NqEvent_Start();
-            benchmark::Initialize(&s_argc, s_argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            NqEvent_Stop();
-            return 0;
         },
-        o);
-    std::fputs(r.output.c_str(), stdout);
-    std::fputs(r.errors.c_str(), stderr);
-    return r.exit_code;
+        600, NqEvent_Stop);
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_kernel.h"
+#include "bench_suite.h"
 #include "bench_support.h"
 
 #include <time.h>
@@ -128,11 +129,5 @@ int main(int argc, char** argv) {
                    "x_malloc is each suite benchmark's time over malloc's.\n"))
         return 0;
     make_trace();
-    return bench_in_kernel(argc, argv, [] {
-        kt::boot();
-        NqHeapConfigure(2048, 512);
-        NqInitObject::InitToLevel(1001);
-        NqExceptions_Init();
-        NqMemoryManager_Init();
-    });
+    return bench_in_kernel(argc, argv, bench_suite_boot);
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_kernel.h"
+#include "bench_suite.h"
 #include "bench_support.h"
 #include <iconv.h>
 #include <time.h>
@@ -118,11 +119,5 @@ int main(int argc, char** argv) {
                    "suite benchmark's time over iconv's on the same job.\n"))
         return 0;
     make_text();
-    return bench_in_kernel(argc, argv, [] {
-        kt::boot();
-        NqHeapConfigure(2048, 512);
-        NqInitObject::InitToLevel(1001);
-        NqExceptions_Init();
-        NqMemoryManager_Init();
-    });
+    return bench_in_kernel(argc, argv, bench_suite_boot);
 }

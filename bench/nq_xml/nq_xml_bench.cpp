@@ -3,6 +3,7 @@
 // expat's ("x_expat").
 #include <benchmark/benchmark.h>
 
+#include "bench_suite.h"
 #include "bench_support.h"
 #include <expat.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "bench_kernel.h"
 #include "sim/testing/harness.h"
 #include "tests/threads/kernel_fixture.h"
 
@@ -42,12 +44,6 @@ void make_document() {
     g_doc += "</view>\n";
 }
 
-double now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
-}
-
 void XMLCALL on_start(void*, const XML_Char*, const XML_Char**) {}
 void XMLCALL on_end(void*, const XML_Char*) {}
 void XMLCALL on_text(void*, const XML_Char*, int) {}
@@ -69,9 +65,9 @@ bool run_suite() {
 template <typename F> void timed(benchmark::State& state, bool peer, F body) {
     double spent = 0;
     for (auto _ : state) {
-        double t0 = now_ns();
+        double t0 = bench_now_ns();
         if (!body()) state.SkipWithError("the document was refused");
-        spent += now_ns() - t0;
+        spent += bench_now_ns() - t0;
     }
     double per_run = spent / double(state.iterations());
     if (peer)
@@ -93,35 +89,12 @@ BENCHMARK(BM_SuiteParse)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            std::printf("usage: bench_nq_xml [benchmark options]\n"
-                        "Parses a 200 KB view document with the browser suite's XML reader and\n"
-                        "with libexpat, both with empty handlers; x_expat is the suite's time\n"
-                        "over expat's.\n");
-            return 0;
-        }
-    static int s_argc;
-    static char** s_argv;
-    s_argc = argc;
-    s_argv = argv;
+    if (bench_help(argc, argv,
+                   "usage: bench_nq_xml [benchmark options]\n"
+                   "Parses a 200 KB view document with the browser suite's XML reader and\n"
+                   "with libexpat, both with empty handlers; x_expat is the suite's time\n"
+                   "over expat's.\n"))
+        return 0;
     make_document();
-    sim::testing::RunOptions o;
-    o.timeout_s = 600;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            kt::boot();
-            NqHeapConfigure(2048, 512);
-            NqInitObject::InitToLevel(1001);
-            NqExceptions_Init();
-            NqMemoryManager_Init();
-            benchmark::Initialize(&s_argc, s_argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            return 0;
-        },
-        o);
-    std::fputs(r.output.c_str(), stdout);
-    std::fputs(r.errors.c_str(), stderr);
-    return r.exit_code;
+    return bench_in_kernel(argc, argv, bench_suite_boot);
 }

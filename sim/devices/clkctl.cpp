@@ -4,6 +4,7 @@
 // 11:7, divider - 1 in bits 6:5, enable bit 4; lock bit 0 follows the enable at once).
 #include <cstring>
 
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -11,7 +12,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kBase = 0xFFFECE00u;
+constexpr uint32_t kBase = regblock::clocks.phys;
 constexpr uint32_t kSize = 0x104;
 constexpr uint32_t kResetControl = 0x10;
 constexpr uint32_t kSoftwareReset = 1u << 3;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/board/board_regs.h"
+
 namespace sim {
 
 // Clock control and the software reset (0xFFFECE00): ARM_CKCTL at 0, idle controls at 4 and 8,
@@ -14,7 +16,7 @@ void clkctl_init();
 // Kernel debug channel: a byte port at 0xFFFDF000 whose host end is the launcher's standard
 // output, a pty or a loopback TCP port. Registers: 0x0 data (write: send a byte; read: the next
 // received byte), 0x4 status (bit 0: a received byte is waiting, bit 1: ready to send).
-constexpr unsigned kDebugPortBase = 0xFFFDF000u;
+constexpr unsigned kDebugPortBase = regblock::debug_port.phys;
 void dbgport_init();
 
 // Plain register files (no behaviour beyond storing what is written): the MPU I/O block, the
@@ -155,8 +157,8 @@ bool uart_model_peek(uint32_t phys_addr, uint32_t* value);
 // ready, bit 1 input ready, bit 2 decrypt, bit 3 triple DES), data low/high 0x1C/0x20 (the block's
 // bytes in memory order; reading the high word takes the result), mask 0x24 (0x21 runs a block).
 // Random-number generator at 0xFFFE3800: output word 0x00, status 0x04 (bit 0 busy).
-constexpr unsigned kHashEngineBase = 0xFFFE3000u, kDesEngineBase = 0xFFFE3400u,
-                   kRngBase = 0xFFFE3800u;
+constexpr unsigned kHashEngineBase = regblock::hash_engine.phys,
+                   kDesEngineBase = regblock::des_engine.phys, kRngBase = regblock::rng.phys;
 void engines_init();
 // Final partial words fed to the hash engine with bits set past the run's byte count.
 unsigned hash_engine_stray_words();
@@ -173,7 +175,8 @@ unsigned hash_engine_stray_words();
 // "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next start keeps its image
 // request back), "request" (sends it) and "command CODE" (how many commands of that code came
 // and octet 4 of the last one).
-constexpr unsigned kModemMailboxBase = 0xFFFD8000u, kModemMmuBase = 0xFFFD9000u, kModemLine = 4;
+constexpr unsigned kModemMailboxBase = regblock::modem_mailbox.phys,
+                   kModemMmuBase = regblock::modem_mmu.phys, kModemLine = 4;
 constexpr unsigned kModemDefaultFfsSize = 0x4000;
 void modem_model_init();
 
@@ -196,7 +199,7 @@ void bus_phys_write(uint32_t pa, uint32_t value, unsigned size);
 // with CICR bit 5, raises the channel's line (0: 19, 1: 20, 2-5: 21-24, 6-15: 85-94).
 // CLNK_CTRL: bit 15 links the channel to the one in bits 0-3, which starts when its block ends
 // (bit 14 stops the link).
-constexpr unsigned kDmaBase = 0xFFFED800u;
+constexpr unsigned kDmaBase = regblock::dma.phys;
 void dma_model_init();
 // A device's request line (1-31): while it is raised, the channels that follow it move data.
 void dma_request(unsigned line, bool raised);
@@ -218,7 +221,7 @@ unsigned dma_channel_line(unsigned channel);
 // for the data faults the next block transfer), remove-after WRITES, status. "no-answer": the
 // controller reports nothing at all for the command (no status bit, no interrupt); "dma-stall":
 // the block's data never reaches the DMA controller, so its channel never completes.
-constexpr unsigned kMmcBase = 0xFFFB7800u;
+constexpr unsigned kMmcBase = regblock::mmc.phys;
 constexpr unsigned kMmcLine = 0x37;
 constexpr unsigned kMmcDetectGpio = 134;
 void mmc_model_init();
@@ -243,7 +246,7 @@ SdCardState sd_card_state();
 // internal-memory port), block-1 and block-2 top/bottom addresses 8-0x16, indexes and counts
 // 0x18-0x26 and 0x34/0x36). The panel shows the frame upright when the channel scans it from
 // its last pixel back to its first (the panel is mounted turned). Control verbs: device "lcd".
-constexpr unsigned kLcdBase = 0xFFFEC000u, kLcdDmaBase = 0xFFFEE3C0u;
+constexpr unsigned kLcdBase = regblock::lcd.phys, kLcdDmaBase = regblock::dma.phys + 0xBC0u;
 void lcd_model_init();
 // The panel on the GPIO command link (sim/devices/panel.cpp).
 enum class PanelType { Toppoly, Sony };

@@ -3,6 +3,7 @@
 // measures them.
 #include <cstring>
 
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -10,7 +11,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kBase = 0xFFFE0800u;
+constexpr uint32_t kBase = regblock::ulpd.phys;
 constexpr uint32_t kSize = 0x12C;
 constexpr uint32_t kHfLimit = 0x3FFFFF;
 

@@ -1,5 +1,6 @@
 // Six GPIO banks of 32 lines with edge interrupts. A bank's interrupt output is high while an
 // unmasked status bit is set; every newly latched unmasked event gives the controller an edge.
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -7,7 +8,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kBase = 0xFFFBC000u;
+constexpr uint32_t kBase = regblock::gpio.phys;
 constexpr uint32_t kBankStride = 0x800;
 constexpr unsigned kBanks = 6;
 constexpr unsigned kBankLine[kBanks] = {6, 7, 8, 42, 17, 18};

@@ -1,6 +1,7 @@
 // The level-1 and level-2 interrupt controllers. Each bank keeps pending (status), mask and the
 // level of every input; the level-1 bank drives the processor's IRQ and FIQ inputs and the two
 // level-2 banks together drive level-1 line 1.
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -8,9 +9,9 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kL1Base = 0xFFFECB00u;
+constexpr uint32_t kL1Base = regblock::intc_l1.phys;
 constexpr uint32_t kL1Size = 0xA4;
-constexpr uint32_t kL2Base = 0xFFFE0000u;
+constexpr uint32_t kL2Base = regblock::intc_l2.phys;
 constexpr uint32_t kL2Size = 0x200;
 constexpr unsigned kCascadeLine = 1;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "ruda/omap/board/board_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -20,7 +21,7 @@ namespace sim {
 namespace {
 
 enum : unsigned { KBR_LATCH = 0x08, KBC_REG = 0x0A, KBD_INT = 0x10, KBD_MASKIT = 0x14 };
-constexpr unsigned kBase = 0xFFFB5000u, kSize = 0x1C, kLine = 67, kHeadsetGpio = 82;
+constexpr unsigned kBase = regblock::mpu_io.phys, kSize = regblock::mpu_io.length, kLine = 67, kHeadsetGpio = 82;
 constexpr unsigned kHeadsetIndex = 21;
 
 // The key caps: each position's character (0xFFFF: no key there).

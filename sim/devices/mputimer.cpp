@@ -1,5 +1,6 @@
 // MPU timers 1 to 3: 32-bit down-counters at 6.5 MHz with auto-reload or one-shot operation.
 // Timer 2's expiry raises level-1 line 30.
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -7,7 +8,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kBase = 0xFFFEC500u;
+constexpr uint32_t kBase = regblock::mpu_timers.phys;
 constexpr uint32_t kSize = 0x400;
 constexpr uint32_t kStart = 1u << 0;
 constexpr uint32_t kAutoReload = 1u << 1;

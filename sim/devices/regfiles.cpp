@@ -5,6 +5,7 @@
 // USB configuration words that the board's USB power switch sets.
 #include <cstring>
 
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -19,20 +20,20 @@ struct RegFile {
 };
 
 RegFile g_files[] = {
-    {0xFFFB5000u, 0x1C, "MPU I/O", {}},
-    {0xFFFE1000u, 0x110, "pin configuration", {}},
-    {0xFFFECC00u, 0x60, "SDRAM controller", {}},
-    {0xFFFB1000u, 0x40, "UART 3", {}},
-    {0xFFFE4030u, 4, "board bit 4030", {}},
-    {0xFFFE4860u, 4, "board bit 4860", {}},
-    {0xFFFE5040u, 4, "board bit 5040", {}},
-    {0xFFFBA800u, 0x20, "LED pulse generator", {}},
-    {0xFFFB5800u, 0x8, "PWL backlight", {}},
-    {0xFFFB7800u, 0x100, "power control 7800", {}},
-    {0xFFFECA00u, 0x100, "power control CA00", {}},
-    {0xFFFED300u, 0x100, "power control D300", {}},
-    {0xFFFB6800u, 0x1C, "board block 6800", {}},
-    {0xFFFB0400u, 0x100, "USB configuration 0400", {}},
+    {regblock::mpu_io.phys, 0x1C, "MPU I/O", {}},
+    {regblock::pinconf.phys, 0x110, "pin configuration", {}},
+    {regblock::sdram_ctrl.phys, 0x60, "SDRAM controller", {}},
+    {regblock::uart3.phys, 0x40, "UART 3", {}},
+    {regblock::conf_4000.phys + 0x30, 4, "board bit 4030", {}},
+    {regblock::conf_4800.phys + 0x60, 4, "board bit 4860", {}},
+    {regblock::conf_5000.phys + 0x40, 4, "board bit 5040", {}},
+    {regblock::led_pulse.phys, 0x20, "LED pulse generator", {}},
+    {regblock::pwl.phys, 0x8, "PWL backlight", {}},
+    {regblock::mmc.phys, 0x100, "power control 7800", {}},
+    {regblock::power_ca00.phys, 0x100, "power control CA00", {}},
+    {regblock::power_d300.phys, 0x100, "power control D300", {}},
+    {regblock::board.phys, 0x1C, "board block 6800", {}},
+    {regblock::usb_conf.phys, 0x100, "USB configuration 0400", {}},
 };
 
 uint32_t rf_read(void* ctx, uint32_t off, unsigned size) {

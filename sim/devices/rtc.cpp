@@ -2,6 +2,7 @@
 // line 57 and the alarm on level-2 line 58 (high while the alarm flag and its enable are set).
 #include <time.h>
 
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -9,7 +10,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kBase = 0xFFFB4800u;
+constexpr uint32_t kBase = regblock::rtc.phys;
 constexpr uint32_t kSize = 0x18;
 constexpr unsigned kSecondLine = 57;
 constexpr unsigned kAlarmLine = 58;

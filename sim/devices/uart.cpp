@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "ruda/omap/board/board_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -435,7 +436,7 @@ bool uart_model_peek(uint32_t pa, uint32_t* value) {
 }
 
 void uart_model_init() {
-    static const uint32_t kBases[2] = {0xFFFB0000u, 0xFFFB0800u};
+    static const uint32_t kBases[2] = {regblock::uart_phys[0], regblock::uart_phys[1]};
     static const unsigned kLines[2] = {kUart1Line, kUart2Line};
     for (unsigned i = 0; i < 2; i++) {
         Uart& u = g_uarts[i];

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/board/board_regs.h"
+
 namespace sim {
 
-constexpr unsigned kUsbBase = 0xFFFB4000u;
+constexpr unsigned kUsbBase = regblock::usb.phys;
 void usb_model_init();
 
 // One packet on the bus.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/board/board_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -21,7 +22,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kBase = 0xFFFB3000u, kSize = 0x10;
+constexpr uint32_t kBase = regblock::uwire.phys, kSize = regblock::uwire.length;
 constexpr unsigned kLine = 49;
 enum : unsigned {
     TDR = 0x00,

@@ -13,6 +13,7 @@
 
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
+#include "ruda/omap/3.2/gsm-etm/etm.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/audio/audio_queue.h"
 #include "ruda/port/dev/devicemgr.h"

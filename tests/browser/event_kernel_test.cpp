@@ -39,15 +39,6 @@ void suite_halt() {
     NqMemoryManager_Term();
 }
 
-u32 g_timer_seed = 7;
-u64 next_period() {
-    g_timer_seed = g_timer_seed * 1103515245u + 12345u;
-    return 650 + (g_timer_seed >> 8) % 6000;
-}
-void dispatch(ArmTrapFrame*) {
-    reg_write32(test_timer_reg(), 0);
-    irq_dispatch();
-}
 
 // --- three posting threads --------------------------------------------------------------------
 
@@ -105,7 +96,7 @@ TEST(EventsOnKernel, ThreePostersTheLoopAndTheDeviceTimer) {
     RunResult r = run_kernel(
         [] {
             boot(true);
-            irq_dispatch_hook = dispatch;
+            irq_dispatch_hook = timer_dispatch;
             suite_boot();
             gDevLegacyEventsEnabled = 1;
             DevTimerStart();
@@ -118,7 +109,7 @@ TEST(EventsOnKernel, ThreePostersTheLoopAndTheDeviceTimer) {
                 t[i] = thr_create(nullptr, key_poster, u32(i));
                 KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
             }
-            start_test_timer(next_period);
+            start_seeded_timer(7);
             for (int i = 0; i < kPosters; i++)
                 thr_set_priority(t[i], 10);
             // The loop: dispatch until the posters are done, nothing waits and no timer is left.
@@ -289,7 +280,7 @@ TEST(EventsOnKernel, SeededStressEveryEventReportedOnceInPostingOrder) {
     RunResult r = run_kernel(
         [] {
             boot(true);
-            irq_dispatch_hook = dispatch;
+            irq_dispatch_hook = timer_dispatch;
             suite_boot();
             NqEventQ* queues[kContexts] = {NqEvent_SystemQueue()};
             for (int c = 1; c < kContexts; c++)
@@ -308,7 +299,7 @@ TEST(EventsOnKernel, SeededStressEveryEventReportedOnceInPostingOrder) {
                 t[i] = thr_create(nullptr, stress_poster, u32(i));
                 KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
             }
-            start_test_timer(next_period);
+            start_seeded_timer(7);
             for (int i = 0; i < kStressPosters; i++)
                 thr_set_priority(t[i], 10);
             // The loop: each round dispatches one event of every context; now and then a sink

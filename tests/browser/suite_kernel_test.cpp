@@ -30,15 +30,6 @@ void suite_boot() {
     NqMemoryManager_Init();
 }
 
-u32 g_timer_seed = 99;
-u64 next_period() {
-    g_timer_seed = g_timer_seed * 1103515245u + 12345u;
-    return 650 + (g_timer_seed >> 8) % 6000;
-}
-void dispatch(ArmTrapFrame*) {
-    reg_write32(test_timer_reg(), 0);
-    irq_dispatch();
-}
 
 struct Shadow {
     NqMID* mid;
@@ -249,14 +240,14 @@ TEST(SuiteOnKernel, ThreeThreadsKeepHeapAndHandlesSound) {
     RunResult r = run_kernel(
         [] {
             boot(true);
-            irq_dispatch_hook = dispatch;
+            irq_dispatch_hook = timer_dispatch;
             suite_boot();
             KernelThread* t[kWorkers];
             for (int i = 0; i < kWorkers; i++) {
                 t[i] = thr_create(nullptr, worker, u32(i));
                 KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
             }
-            start_test_timer(next_period);
+            start_seeded_timer(99);
             for (int i = 0; i < kWorkers; i++)
                 thr_set_priority(t[i], 9);
             for (int i = 0; i < kWorkers; i++)

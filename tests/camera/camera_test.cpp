@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ruda/omap/3.2/dma-fast-omap/dma_fast.h"
 #include "ruda/hw/vid/lcdcore-arm/lcd.h"
+#include "ruda/omap/3.2/camera-dma/camdma.h"
 #include "ruda/omap/3.2/camera-crvl/camera_exif.h"
 #include "sim/devices/devices.h"
 #include "tests/camera/camera_fixture.h"

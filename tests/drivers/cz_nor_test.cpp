@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ruda/arm/paging/vmipaging.h"
+#include "ruda/omap/3.2/cz/cz_reader.h"
 #include "ruda/port/flash/flash.h"
 #include "sim/testing/harness.h"
 #include "tests/flash/cfi_driver.h"

@@ -2,6 +2,7 @@
 // images (every image array ends at an unmapped page).
 #include <gtest/gtest.h>
 
+#include "ruda/grl/draw/filters.h"
 #include "tests/grl/grl_fixture.h"
 #include "tests/support/host_kernel.h"
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/jvm/layout_words.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -108,72 +110,7 @@ int instance_words(const std::string& cls) {
 }
 
 TEST(ClassLibraryLayout, WordsTheVmReads) {
-    struct Case {
-        const char *cls, *field;
-        int word;
-    } cases[] = {
-        {"java/lang/String", "value", 0},
-        {"java/lang/String", "offset", 1},
-        {"java/lang/String", "count", 2},
-        {"java/lang/String", "hash", 3},
-        {"java/lang/StringBuffer", "value", 0},
-        {"java/lang/StringBuffer", "count", 1},
-        {"java/lang/StringBuffer", "shared", 2},
-        {"java/lang/Thread", "env0", 0},
-        {"java/lang/Thread", "env13", 13},
-        {"java/lang/Thread", "priority", 15},
-        {"java/lang/Thread", "stepping", 16},
-        {"java/lang/Thread", "group", 19},
-        {"java/lang/Thread", "inherited", 21},
-        {"java/lang/Thread", "joinLock", 22},
-        {"java/lang/Thread", "process", 25},
-        {"java/lang/ThreadGroup", "name", 1},
-        {"com/veltra/jproc/JProc", "in", 15},
-        {"com/veltra/jproc/JProc", "out", 16},
-        {"com/veltra/jproc/JProc", "err", 17},
-        {"java/lang/Throwable", "backtracePcs", 0},
-        {"java/lang/Throwable", "backtraceFrames", 1},
-        {"java/lang/Throwable", "detailMessage", 2},
-        {"java/lang/Throwable", "stackTrace", 4},
-        {"java/lang/StackTraceElement", "declaringClass", 0},
-        {"java/lang/StackTraceElement", "methodName", 1},
-        {"java/lang/StackTraceElement", "fileName", 2},
-        {"java/lang/StackTraceElement", "lineNumber", 3},
-        {"java/lang/StackTraceElement", "offset", 4},
-        {"java/lang/reflect/InvocationTargetException", "target", 5},
-        {"java/lang/ref/Reference", "referent", 0},
-        {"java/lang/ref/Reference", "discovered", 2},
-        {"java/lang/reflect/AccessibleObject", "override", 0},
-        {"java/lang/reflect/Field", "clazz", 1},
-        {"java/lang/reflect/Field", "slot", 2},
-        {"java/lang/reflect/Field", "name", 3},
-        {"java/lang/reflect/Field", "type", 4},
-        {"java/lang/reflect/Field", "modifiers", 5},
-        {"java/lang/reflect/Method", "clazz", 1},
-        {"java/lang/reflect/Method", "slot", 2},
-        {"java/lang/reflect/Method", "name", 3},
-        {"java/lang/reflect/Method", "returnType", 4},
-        {"java/lang/reflect/Method", "parameterTypes", 5},
-        {"java/lang/reflect/Method", "exceptionTypes", 6},
-        {"java/lang/reflect/Method", "modifiers", 7},
-        {"java/lang/reflect/Constructor", "clazz", 1},
-        {"java/lang/reflect/Constructor", "slot", 2},
-        {"java/lang/reflect/Constructor", "parameterTypes", 3},
-        {"java/lang/reflect/Constructor", "exceptionTypes", 4},
-        {"java/lang/reflect/Constructor", "modifiers", 5},
-        {"java/security/AccessControlContext", "context", 0},
-        {"java/security/AccessControlContext", "privileged", 1},
-        {"java/security/AccessControlContext", "privilegedContext", 2},
-        {"java/lang/Boolean", "value", 0},
-        {"java/lang/Character", "value", 0},
-        {"java/lang/Byte", "value", 0},
-        {"java/lang/Short", "value", 0},
-        {"java/lang/Integer", "value", 0},
-        {"java/lang/Long", "value", 0},
-        {"java/lang/Float", "value", 0},
-        {"java/lang/Double", "value", 0},
-    };
-    for (const Case& c : cases)
+    for (const LayoutWord& c : kLayoutWords)
         EXPECT_EQ(word_of(c.cls, c.field), c.word) << c.cls << "." << c.field;
     // a JProc is the group of its threads, and its name is its second word
     EXPECT_EQ(read_layout("com/veltra/jproc/JProc").super, "java/lang/ThreadGroup");

@@ -13,7 +13,9 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/javastring.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/support/archive_files.h"
 
@@ -98,6 +100,43 @@ inline std::string take_exception() {
         text += vm_stringToUtf8(message, buffer, sizeof buffer);
     }
     return text;
+}
+
+// The class name defined by loader l (null: the boot loader, which also initialises it), linked;
+// checked, with the exception printed when it fails.
+inline ObjHandle* load_linked(const char* name, DirLoader* l) {
+    ObjHandle* clazz = l ? vm_findClass(name, false, false, l->object, true, nullptr)
+                         : vm_findClass(name, true, true, nullptr, true, nullptr);
+    if (!clazz || !vm_ensureClassLinked(clazz)) kprintf("%s: %s\n", name, take_exception().c_str());
+    KCHECK(clazz && !vm_exceptionPending());
+    return clazz;
+}
+inline JRef local_ref(ObjHandle* h) {
+    return vm_newLocalRef(vm_currentEnv(), h);
+}
+inline std::string string_text(ObjHandle* s) {
+    char buffer[256];
+    return s ? vm_stringToUtf8(s, buffer, sizeof buffer) : "<null>";
+}
+// The field or method of the class by name (and signature), checked to exist.
+inline VmField* field_named(ObjHandle* clazz, const char* name) {
+    VmClass* c = class_of_handle(clazz);
+    for (u32 i = 0; i < c->field_count; i++)
+        if (!strcmp(word_ptr<const char>(class_fields(c)[i].name), name))
+            return &class_fields(c)[i];
+    KCHECK(false);
+    return nullptr;
+}
+inline VmMethod* method_named(ObjHandle* clazz, const char* name, const char* signature) {
+    VmClass* c = class_of_handle(clazz);
+    for (u32 i = 0; i < c->method_count; i++) {
+        VmMethod* m = &class_methods(c)[i];
+        if (!strcmp(word_ptr<const char>(m->name), name) &&
+            !strcmp(word_ptr<const char>(m->signature), signature))
+            return m;
+    }
+    KCHECK(false);
+    return nullptr;
 }
 
 } // namespace vmtest

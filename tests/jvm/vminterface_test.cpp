@@ -31,37 +31,17 @@ vmtest::DirLoader* g_loader;
 u32 g_added; // calls of ClassLoader.addClass
 
 ObjHandle* load(const char* name, vmtest::DirLoader* l = nullptr) {
-    ObjHandle* clazz = vm_findClass(name, false, false, (l ? l : g_loader)->object, true, nullptr);
-    if (!clazz || !vm_ensureClassLinked(clazz)) kprintf("%s: %s\n", name, take_exception().c_str());
-    KCHECK(clazz && !vm_exceptionPending());
-    return clazz;
+    return vmtest::load_linked(name, l ? l : g_loader);
 }
 ObjHandle* boot(const char* name) {
-    ObjHandle* clazz = vm_findClass(name, true, true, nullptr, true, nullptr);
-    KCHECK(clazz && vm_ensureClassLinked(clazz));
-    return clazz;
+    return vmtest::load_linked(name, nullptr);
 }
-JRef ref(ObjHandle* h) {
-    return vm_newLocalRef(vm_currentEnv(), h);
-}
+constexpr auto ref = vmtest::local_ref;
 ObjHandle* str(const char* text) {
     return vm_newStringFromUtf8(text);
 }
-std::string text_of(ObjHandle* s) {
-    char buffer[256];
-    return s ? vm_stringToUtf8(s, buffer, sizeof buffer) : "<null>";
-}
-VmMethod* method(ObjHandle* clazz, const char* name, const char* signature) {
-    VmClass* c = class_of_handle(clazz);
-    for (u32 i = 0; i < c->method_count; i++) {
-        VmMethod* m = &class_methods(c)[i];
-        if (!strcmp(word_ptr<const char>(m->name), name) &&
-            !strcmp(word_ptr<const char>(m->signature), signature))
-            return m;
-    }
-    KCHECK(false);
-    return nullptr;
-}
+constexpr auto text_of = vmtest::string_text;
+constexpr auto method = vmtest::method_named;
 ObjHandle* new_object(ObjHandle* clazz) {
     ObjHandle* object = gc_newObject(clazz);
     KCHECK(object);

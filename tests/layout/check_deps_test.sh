@@ -1,7 +1,8 @@
 #!/bin/sh
 # check-deps against small trees under the repository's own table: a tree that keeps the table
 # passes, and each planted breach (a forbidden include, a declaration of a function the
-# simulator or the virtual machine defines) fails with its file and line.
+# simulator or the virtual machine defines, a declaration of another module's function, a
+# register address outside the table of register blocks) fails with its file and line.
 set -u
 CHECK=$1
 TABLE=$2
@@ -60,6 +61,19 @@ expect 1 '^ruda/arm/vm_copy.h:4: declares vm_postThreadDeath, which jvm/' "kerne
 tree
 sed -i '1i #include "jvm/runtime/gc/collect.h"' "$tmp/t/ruda/arm/vm_links.cpp"
 expect 1 'includes jvm/runtime/gc/collect.h' "kernel includes a VM header other than the entry"
+
+tree
+printf '#pragma once\n\n// The tick driver, seen from the timers.\nunsigned long ticks_now();\n' > "$tmp/t/ruda/port/time/ticks_copy.h"
+expect 1 '^ruda/port/time/ticks_copy.h:4: declares ticks_now, which ruda/omap/tick defines' "a header declares another module's function"
+
+tree
+mkdir -p "$tmp/t/ruda/port/board"
+printf '#pragma once\nunsigned long ticks_now();\n' > "$tmp/t/ruda/port/board/ticks.h"
+expect 0 '' "an interface the board implements"
+
+tree
+printf '#include "ruda/arm/regs.h"\n// the timer block at 0xFFFEC500\nunsigned timer_base() { return 0xFFFEC500u; }\n' > "$tmp/t/ruda/omap/tick/tick_regs.cpp"
+expect 1 '^ruda/omap/tick/tick_regs.cpp:3: writes the register address 0xFFFEC500u' "a register address outside the table"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures cases failed"

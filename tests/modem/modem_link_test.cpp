@@ -4,6 +4,8 @@
 
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
+#include "ruda/omap/3.2/gsm-etm/etm.h"
+#include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/engines/engines.h"
 #include "tests/modem/modem_fixture.h"
 

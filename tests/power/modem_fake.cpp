@@ -1,5 +1,6 @@
 // A modem for the battery tests: answers the battery-voltage mailbox command with the voltages
 // that the test put into the stand-in state, in turn (the last one repeats).
+#include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/port/neighbours/neighbours.h"
 

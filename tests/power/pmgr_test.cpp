@@ -5,10 +5,12 @@
 
 #include <cstring>
 
+#include "ruda/arm/crash/crash.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
+#include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/rtc/rtc.h"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ruda/omap/3.2/dma-fast-omap/dma_fast.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/sd/sdhost.h"

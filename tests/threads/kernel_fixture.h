@@ -95,4 +95,25 @@ inline void start_test_timer(u64 (*next_period)()) {
     sim::schedule_event(sim::ticks() + next_period(), timer_fire, nullptr);
 }
 
+// A seeded generator of timer periods: 650 + (step >> 8) % span ticks.
+inline u32 g_timer_seed;
+inline u32 g_timer_span = 6000;
+inline u64 seeded_period() {
+    g_timer_seed = g_timer_seed * 1103515245u + 12345u;
+    return 650 + (g_timer_seed >> 8) % g_timer_span;
+}
+// The IRQ dispatcher for the test timer: acknowledge it, then dispatch the controller's lines
+// (the kernel timers' among them).
+inline void timer_dispatch(ArmTrapFrame*) {
+    reg_write32(test_timer_reg(), 0);
+    irq_dispatch();
+}
+// The test timer at seeded periods, with timer_dispatch as the IRQ dispatcher.
+inline void start_seeded_timer(u32 seed, u32 span = 6000) {
+    g_timer_seed = seed;
+    g_timer_span = span;
+    irq_dispatch_hook = timer_dispatch;
+    start_test_timer(seeded_period);
+}
+
 } // namespace kt

@@ -3,6 +3,7 @@
 
 #include "kernel_fixture.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/errors/eh.h"
 
 using namespace sim::testing;

@@ -33,6 +33,10 @@ enum GcKind : u8 {
     kGcStickyClass,
 };
 
+// One collection, run by handle allocation when the free list is empty; the caller holds the heap
+// lock.
+void gc_collect(bool clear_soft_references);
+
 // --- marking (mark.cpp) ----------------------------------------------------------------------
 
 // Starts a marking: no work queued, no reference discovered, the walk before the first handle.

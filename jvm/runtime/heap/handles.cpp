@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"

@@ -74,10 +74,6 @@ bool gc_growHandleSpace();
 // of use. The caller holds the heap lock.
 void gc_freeHandle(ObjHandle* h);
 
-// One collection (the collector's), run by handle allocation when the free list is empty; the
-// caller holds the heap lock.
-void gc_collect(bool clear_soft_references);
-
 // Free handles: handles_total - handles_used.
 u32 gc_freeHandleCount();
 

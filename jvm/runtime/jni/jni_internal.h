@@ -30,7 +30,7 @@ NativeFrame* jni_globalRefFrame();
 
 // Requests of the call engine: a kind and the result code of the terse signature.
 constexpr u32 kCallVirtual = 0x100, kCallNonvirtual = 0x200, kCallStatic = 0x300;
-// Terse codes (Part of the class builder): object, long, double, boolean, byte, short, char,
+// Terse codes (shared with the class builder): object, long, double, boolean, byte, short, char,
 // int, float, void, end.
 enum : u8 {
     kTerseObject = 1,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "jvm/runtime/execenv.h"
+#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/objhandle.h"
 
 using JRef = u32*;
@@ -12,8 +13,6 @@ inline ObjHandle* ref_handle(JRef ref) {
     return ref ? word_ptr<ObjHandle>(*ref) : nullptr;
 }
 
-// A new local reference to the handle in the environment's current frame; null for null.
-JRef vm_newLocalRef(ExecEnv* env, ObjHandle* handle);
 // A new global reference to the handle (a root of the collector until deleted); null for null,
 // and null with OutOfMemoryError pending when the global area is full.
 JRef vm_newGlobalRef(ObjHandle* handle);

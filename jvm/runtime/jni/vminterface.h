@@ -7,6 +7,7 @@
 #pragma once
 
 #include "jvm/runtime/execenv.h"
+#include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/jni/reflection.h"
 #include "jvm/runtime/vmclass.h"
@@ -119,9 +120,6 @@ struct PrivilegedRecord {
     u32 previous; // PrivilegedRecord
     u32 context;  // AccessControlContext given, or 0
 };
-
-// The collector's rate-limited collection (now, or -1: at most once every 10 seconds).
-void gc_idleCollect(s32 now);
 
 // ---- reflection ----
 

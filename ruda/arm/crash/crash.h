@@ -37,10 +37,9 @@ extern s32 crash_screen_wait; // crash hold time; negative: no hold, nothing sho
 extern u8 crash_reboot;       // crash-keys flag: 0 holds the handset after the dump
 extern u32 crash_page;        // kernel mapping of the reset-surviving crash page, or 0
 
-// Board and display services the crash path uses (the keypad driver and the LCD console), called
-// through the two hooks below (tests put doubles there).
-u32 keypad_probe_key(u32 key);
-s32 con_panic_print(const char* text, s32 row);
+// Board and display services the crash path uses (the keypad driver's keypad_probe_key and the LCD
+// console's con_panic_print by default), called through the two hooks below (tests put doubles
+// there).
 extern u32 (*crash_probe_key)(u32 key);
 extern s32 (*crash_print)(const char* text, s32 row);
 
@@ -68,5 +67,7 @@ u32 backtrace(char* buffer, u32 size, bool compact);
 // The delay loop of the crash path: loops rounds of 12,500 iterations.
 void panic_short_delay(u32 loops);
 u32 crash_dump_in_progress();
+// How deep the crash path is nested (0: no crash), for the board's reset.
+u32 panic_nesting_count();
 // A reset without the board's shut-down steps (when the crash path itself keeps failing).
 [[noreturn]] void crash_plain_restart();

@@ -1,10 +1,8 @@
 // The crash report's register dump, memory figures and backtrace.
 //
-// The backtrace follows the host's frame chain. The kernel is built with frame pointers, so every
-// frame starts with the caller's frame pointer at fp and the return address at fp + 8; the
-// caller's stack pointer is fp + 16. In ARM terms that is the frame record below the frame
-// pointer (return address at fp - 4, stack pointer at fp - 8, next frame pointer at fp - 12),
-// with the host's rbp as fp (r11).
+// The backtrace follows the chain of frame records from the saved frame pointer (r11): the kernel
+// is built with frame pointers, and the processor interface reads each record (the caller's frame
+// pointer, stack pointer and return address), refusing one that is not mapped memory.
 #include <cstdarg>
 #include <cstring>
 
@@ -17,16 +15,7 @@ extern "C" char __executable_start[], etext[];
 
 namespace {
 
-constexpr u32 kSdramWindowStart = 0x10000000u, kSdramWindowEnd = 0x14000000u;
 constexpr u32 kBacktraceRoom = 34;
-
-bool readable(uptr va, u32 length) {
-    if (va == 0 || va + length < va || va + length > 0xFFFFFFFFull) return false;
-    if (!vm_paging_on) return va >= kSdramWindowStart && va + length <= kSdramWindowEnd;
-    for (uptr page = va & ~uptr(0xFFF); page < va + length; page += PAGESIZE)
-        if (vm_virt_to_phys(u32(page)) == ~0u) return false;
-    return true;
-}
 
 bool in_kernel_text(uptr pc) {
     return pc >= uptr(__executable_start) && pc < uptr(etext);
@@ -61,8 +50,7 @@ u32 backtrace(char* buffer, u32 size, bool compact) {
     uptr pc = r[15], fp = r[11], previous = 0;
     u32 frames = 0;
     uptr next, ret, caller_sp;
-    while (pc && fp && pc != previous && readable(fp, 16) &&
-           arm_frame_record(fp, &next, &ret, &caller_sp)) {
+    while (pc && fp && pc != previous && arm_frame_record(fp, &next, &ret, &caller_sp)) {
         if (size - at < kBacktraceRoom) {
             put(buffer, size, &at, " ...\n");
             break;

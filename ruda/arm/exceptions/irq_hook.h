@@ -8,6 +8,5 @@
 // yields after it returns, so every interrupt ends in a yield. 0 until the platform sets it.
 extern void (*irq_dispatch_hook)(ArmTrapFrame* frame);
 
-// The IRQ vector handler (installed at the IRQ vector by whoever owns the interrupt controller,
-// or by thr_init when no handler is installed yet).
-void irq_entry(ArmTrapFrame* frame);
+// The IRQ vector handler, irq_entry, belongs to the scheduler (ruda/arm/sched/thread.h): every
+// interrupt ends in a yield.

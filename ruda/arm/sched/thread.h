@@ -95,6 +95,9 @@ enum : u32 {
 };
 
 void thr_init();
+// The IRQ vector handler: runs irq_dispatch_hook, then yields (installed at the IRQ vector by
+// whoever owns the interrupt controller, or by thr_init when no handler is installed yet).
+void irq_entry(ArmTrapFrame* frame);
 KernelThread* thr_create(ThreadGroup* group, ThreadEntry entry, u32 arg); // or an ErrorCode
 void thr_set_priority(KernelThread* t, s32 priority);
 void thr_yield();

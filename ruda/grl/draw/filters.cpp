@@ -1,9 +1,8 @@
-// Image filters into off-screen 16-bit (RGB565) and 32-bit RGB images: affine transform,
-// convolution and lookup tables. Sources are read through their format's pixel getter;
-// destinations are written directly (no clip, no damage). Every read and write is checked
-// against the images' sizes, whatever the arguments.
+// Sources are read through their format's pixel getter; destinations are written directly (no
+// clip, no damage).
+#include "ruda/grl/draw/filters.h"
+
 #include "ruda/grl/fbr/engine.h"
-#include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"
 #include "ruda/port/print/print.h"
 

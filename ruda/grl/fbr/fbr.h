@@ -128,14 +128,4 @@ u32 fbr_16_yuv_half_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan
 void fbr_16_yuv_half_rect(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scanline, u32 top_left,
                           u32 bottom_right, u32 position, u32 flags);
 
-// Image filters into 16-bit and 32-bit RGB off-screen images.
-u32 fbr_16_transform(const GrlImage* src, GrlImage* dst, const s32* matrix, const s32* rect);
-u32 fbr_32RGB_transform(const GrlImage* src, GrlImage* dst, const s32* matrix, const s32* rect);
-u32 fbr_16_convolve(const GrlImage* src, GrlImage* dst, s32 kw, s32 kh, const s32* kernel,
-                    u32 edge);
-u32 fbr_32RGB_convolve(const GrlImage* src, GrlImage* dst, s32 kw, s32 kh, const s32* kernel,
-                       u32 edge);
-u32 fbr_16_lookup(const GrlImage* src, GrlImage* dst, u32 tables, s32 offset);
-u32 fbr_32RGB_lookup(const GrlImage* src, GrlImage* dst, u32 tables, s32 offset);
-u32 fbr_16_lookup8(const GrlImage* src, GrlImage* dst, u32 tables, s32 offset);
-u32 fbr_32RGB_lookup8(const GrlImage* src, GrlImage* dst, u32 tables, s32 offset);
+// The image filters into 16-bit and 32-bit RGB off-screen images are in ruda/grl/draw/filters.h.

@@ -44,6 +44,8 @@ u32 alarm_boot(u32 force);
 void alarm_start(u32 force);
 // 1 after the real-time clock's alarm is set from the file, 0 without a file.
 u32 alarm_arm_for_poweroff();
+// The power manager's last step before the modem cuts the power.
+void alarm_power_off_prepare();
 // The same through the clock's waiting alarm, which it waits for: 1 when the wait ended (the
 // alarm came, or the wait was cancelled), 0 when it was interrupted or refused, or without a file.
 u32 alarm_arm_and_wait();

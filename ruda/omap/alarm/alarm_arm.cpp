@@ -1,7 +1,6 @@
 // The real-time clock's alarm programmed from the alarm file: before power-off (with the
 // kernel's drift kept in the file) and, for the charging screen, through the clock's waiting
 // alarm.
-#include "ruda/omap/3.2/crvl/crvl_pmgr.h"
 #include "ruda/omap/alarm/alarm.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/time/timeconv.h"

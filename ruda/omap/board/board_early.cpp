@@ -3,21 +3,24 @@
 #include "ruda/arm/boot/init_standins.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/omap/board/platform.h"
 #include "ruda/omap/debug/dbgchan.h"
 #include "ruda/omap/debug/dbgcon.h"
+#include "ruda/omap/keypad/keypad.h"
 #include "ruda/port/print/print.h"
 
 extern "C" char _end[];
 
 namespace {
 
-constexpr u32 kMpuIo = 0xFFFB5000u;
-constexpr u32 kIntcL1 = 0xFFFECB00u;
-constexpr u32 kIntcL2 = 0xFFFE0000u;
-constexpr u32 kPinConf = 0xFFFE1000u;
-constexpr u32 kUarts[3] = {0xFFFB0000u, 0xFFFB0800u, 0xFFFB1000u};
-constexpr u32 kBoardBits[3] = {0xFFFE4860u, 0xFFFE5040u, 0xFFFE4030u};
+constexpr u32 kMpuIo = regblock::mpu_io.phys;
+constexpr u32 kIntcL1 = regblock::intc_l1.phys;
+constexpr u32 kIntcL2 = regblock::intc_l2.phys;
+constexpr u32 kPinConf = regblock::pinconf.phys;
+constexpr auto& kUarts = regblock::uart_phys;
+constexpr u32 kBoardBits[3] = {regblock::conf_4800.phys + 0x60, regblock::conf_5000.phys + 0x40,
+                               regblock::conf_4000.phys + 0x30};
 // Top of the RAM whose pages survive a reset.
 constexpr u32 kSafeEnd = 0x10FFF000u;
 

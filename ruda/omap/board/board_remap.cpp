@@ -9,8 +9,8 @@
 namespace {
 
 constexpr u32 kDeviceAttrs = 3; // read-write, neither cached nor buffered
-constexpr u32 kBoardBlockPhys = 0xFFFB6800u;
-constexpr u32 kBoardBlockLength = 0x1C;
+constexpr u32 kBoardBlockPhys = regblock::board.phys;
+constexpr u32 kBoardBlockLength = regblock::board.length;
 
 // The board block's address: physical until board_map_block has mapped it.
 u32 board_block = kBoardBlockPhys;

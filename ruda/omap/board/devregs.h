@@ -1,43 +1,48 @@
-// The table of on-chip register blocks: one word per block, holding the block's physical address
-// until the memory unit is on and its virtual address after the remap. Drivers read their
-// block's word at every access.
+// The remap table of on-chip register blocks: one word per block, holding the block's physical
+// address until the memory unit is on and its virtual address after the remap. Drivers read their
+// block's word at every access. The blocks themselves are declared in board_regs.h.
 #pragma once
 
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/types.h"
 
 enum DevBlock : u32 {
-    DEV_UARTS,      // 0xFFFB0000: the three UARTs
-    DEV_MPU_TIMERS, // 0xFFFEC500: timers 1 to 3, 0x100 apart
-    DEV_INTC_L1,    // 0xFFFECB00
-    DEV_INTC_L2,    // 0xFFFE0000: two banks of 0x100
-    DEV_CLOCKS,     // 0xFFFECE00: ARM_CKCTL 0, idle controls 4 and 8, DPLL1 0x100
+    DEV_UARTS, // the three UARTs
+    DEV_MPU_TIMERS,
+    DEV_INTC_L1,
+    DEV_INTC_L2,
+    DEV_CLOCKS,
     DEV_EC000,
+    DEV_LCD = DEV_EC000,
     DEV_ED800,
-    DEV_MPU_IO,        // 0xFFFB5000: MPU I/O and keypad
-    DEV_GPIO,          // 0xFFFBC000: six banks of 0x800
-    DEV_SDRAM_CTRL,    // 0xFFFECC00
-    DEV_RTC,           // 0xFFFB4800
+    DEV_SYSTEM_DMA = DEV_ED800,
+    DEV_MPU_IO, // MPU I/O and keypad
+    DEV_GPIO,
+    DEV_SDRAM_CTRL,
+    DEV_RTC,
     DEV_FAT_ZERO_PAGE, // a zeroed kernel page for the FAT code (0 until the remap)
     DEV_FIRST_GROUP_END,
     DEV_SECOND_GROUP = DEV_FIRST_GROUP_END,
-    DEV_LED_PULSE = DEV_SECOND_GROUP + 7, // 0xFFFBA800: the LED pulse generator
-    DEV_PINCONF = DEV_SECOND_GROUP + 9,   // 0xFFFE1000: pins and configuration registers
+    DEV_LED_PULSE = DEV_SECOND_GROUP + 7,
+    DEV_PINCONF = DEV_SECOND_GROUP + 9, // pins and configuration registers
     DEV_CONFIG = DEV_PINCONF,
-    DEV_CA00 = DEV_SECOND_GROUP + 23,         // 0xFFFECA00
-    DEV_D300 = DEV_SECOND_GROUP + 24,         // 0xFFFED300
-    DEV_TRAFFIC_CTRL = DEV_SECOND_GROUP + 25, // 0xFFFECC00: the SDRAM (traffic) controller again
-    DEV_CLOCK_GAUGE = DEV_SECOND_GROUP + 31,  // 0xFFFE0800: ULPD, with the clock gauge
+    DEV_PWL = DEV_SECOND_GROUP + 12,      // the backlight (mapped twice: + 13 again)
+    DEV_USB_CONF = DEV_SECOND_GROUP + 15, // the transceiver's control words
+    DEV_USB = DEV_SECOND_GROUP + 17,      // the USB function controller
+    DEV_CA00 = DEV_SECOND_GROUP + 23,
+    DEV_D300 = DEV_SECOND_GROUP + 24,
+    DEV_TRAFFIC_CTRL = DEV_SECOND_GROUP + 25, // the SDRAM (traffic) controller again
+    DEV_CLOCK_GAUGE = DEV_SECOND_GROUP + 31,  // ULPD, with the clock gauge
     DEV_ULPD = DEV_CLOCK_GAUGE,
-    DEV_7800 = DEV_SECOND_GROUP + 33, // 0xFFFB7800
+    DEV_UWIRE = DEV_SECOND_GROUP + 32,
+    DEV_7800 = DEV_SECOND_GROUP + 33, // the MMC/SD host
     DEV_BLOCKS = DEV_SECOND_GROUP + 36,
 };
 
 extern u32 devreg[DEV_BLOCKS];
 
 // One block of the remap list (length 0 marks the zero page).
-struct DevBlockRange {
-    u32 phys, length;
-};
+using DevBlockRange = RegBlock;
 extern const DevBlockRange devreg_ranges[DEV_BLOCKS];
 
 // Maps a physical block anywhere in the kernel space (uncached, read-write) and returns its

@@ -24,13 +24,13 @@ u32 ulpd_usb() { // 0xFFFE0834, 16 bits
     return dev_base(DEV_ULPD) + 0x34;
 }
 u32 conf_0404() { // 0xFFFB0404
-    return dev_base(DevBlock(DEV_SECOND_GROUP + 15)) + 0x04;
+    return dev_base(DEV_USB_CONF) + 0x04;
 }
 u32 conf_0408() { // 0xFFFB0408
-    return dev_base(DevBlock(DEV_SECOND_GROUP + 15)) + 0x08;
+    return dev_base(DEV_USB_CONF) + 0x08;
 }
 u32 transceiver() { // 0xFFFB4018, 16 bits
-    return dev_base(DevBlock(DEV_SECOND_GROUP + 17)) + 0x18;
+    return dev_base(DEV_USB) + 0x18;
 }
 
 // One hold at a time: each switch replaces the previous one instead of piling locks up.

@@ -5,11 +5,12 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/omap/usb/usbdbg.h"
 
 namespace {
 
-constexpr u32 kPortPhys = 0xFFFDF000u;
+constexpr u32 kPortPhys = regblock::debug_port.phys;
 constexpr u32 kData = 0x0, kStatus = 0x4;
 constexpr u32 kRxReady = 1, kTxReady = 2;
 
@@ -34,7 +35,7 @@ void dbgchan_init(int mode) {
         return;
     }
     if (!mapped_port) {
-        u32 va = vmem_map_physical(0, kPortPhys, 8, 3);
+        u32 va = vmem_map_physical(0, kPortPhys, regblock::debug_port.length, 3);
         if (is_error(va)) return; // keeps the previous address: nothing better to print through
         mapped_port = va;
     }

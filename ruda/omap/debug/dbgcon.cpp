@@ -9,6 +9,7 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/debug/dbgchan.h"
 #include "ruda/omap/usb/serial/usbcons.h"
+#include "ruda/port/board/debug_print.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"

@@ -6,7 +6,7 @@
 u32 engine_window(u32 phys, u32* mapped) {
     if (!vm_paging_on) return phys;
     if (!*mapped) {
-        u32 va = vmem_map_physical(0, phys, 0x100, 3);
+        u32 va = vmem_map_physical(0, phys, regblock::hash_engine.length, 3);
         if (is_error(va)) return phys;
         *mapped = va;
     }

@@ -2,6 +2,7 @@
 // random-number generator. Every call holds its engine's lock for the whole operation.
 #pragma once
 
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/types.h"
 
 // Hash engine modes (the control word's bits 2-4).
@@ -43,5 +44,6 @@ s32 tdes_crypt(const u32 key_low[3], const u32 key_high[3], u32 decrypt, void* d
 u32 rng_read();
 
 // Register windows (physical, mapped once the memory unit is on).
-constexpr u32 HASH_ENGINE_PHYS = 0xFFFE3000u, DES_ENGINE_PHYS = 0xFFFE3400u, RNG_PHYS = 0xFFFE3800u;
+constexpr u32 HASH_ENGINE_PHYS = regblock::hash_engine.phys, DES_ENGINE_PHYS = regblock::des_engine.phys,
+              RNG_PHYS = regblock::rng.phys;
 u32 engine_window(u32 phys, u32* mapped);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ruda/arm/sync/sem.h"
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/board/sd_host.h"
 #include "ruda/port/errors/errors.h"
 
@@ -22,7 +23,7 @@ enum : u32 {
     MMC_SDIO = 0x34,
     MMC_RSP0 = 0x40,
 };
-constexpr u32 kMmcPhysBase = 0xFFFB7800u;
+constexpr u32 kMmcPhysBase = regblock::mmc.phys;
 constexpr u32 kMmcIrq = 0x37;
 
 // Completion limits: a command and each data phase 2 s, a block's DMA 1 s (6.5 MHz ticks).

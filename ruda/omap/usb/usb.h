@@ -81,6 +81,5 @@ void usb_ctl_unlock();
 extern const UsbEp0Ops usb_composite_ep0_ops;
 
 // Neighbours (kernel core and the Java event natives).
-u32 board_usb_power_present();
 void battery_monitor_poke();
 void usbEvent_post(u32 event, const char* text);

@@ -6,7 +6,7 @@
 namespace {
 
 u32 base() { // 0xFFFB4000
-    return dev_base(DevBlock(DEV_SECOND_GROUP + 17));
+    return dev_base(DEV_USB);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr DevBlock DEV_UWIRE = DevBlock(DEV_SECOND_GROUP + 32); // 0xFFFB3000
 enum : u32 { TDR = 0x00, CSR = 0x02, SR1 = 0x04, SR2 = 0x06, SR3 = 0x08, SR4 = 0x0A, SR5 = 0x0C };
 constexpr u16 kCsCmd = 1u << 12, kStart = 1u << 13, kBusy = 1u << 14, kReady = 1u << 15;
 constexpr u32 kLine = 49, kBaseClock = 6500000, kRxPolls = 131072, kPinReg = 9;

@@ -7,3 +7,5 @@
 constexpr u32 SWI_DEBUG_PRINT = 0x2b;
 // The system call: r0 the format, r1 a va_list*; returns the number of characters formatted.
 u64 dbgcon_print(u32 format, u32 args, u32, u32);
+// Change the indentation of kprintf lines after a newline by delta blanks.
+void kprintf_indent(int delta);

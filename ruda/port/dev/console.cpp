@@ -2,6 +2,7 @@
 // delete, control-U) and handed out unit by unit.
 #include "ruda/port/dev/console.h"
 
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/dev/chardev.h"
 #include "ruda/port/lib/utf.h"
 #include "ruda/port/print/print.h"

@@ -70,5 +70,3 @@ void key_event(u32 type, u32 key_code, u32 character, u32 long_code, u32 second_
 u32 keycode_by_index(u32 index);
 u32 keycode_index(u32 code);
 
-// The audio path's key tone: on (pressed) and the character.
-void eac_keytone(u32 pressed, u32 character);

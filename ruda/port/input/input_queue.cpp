@@ -3,6 +3,7 @@
 // counting, and the remap table.
 #include <cstring>
 
+#include "ruda/port/board/keytone.h"
 #include "ruda/port/board/power.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/errors/errors.h"

@@ -4,6 +4,7 @@
 #include "ruda/port/print/print.h"
 
 #include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/port/board/debug_print.h"
 #include "ruda/port/dev/chardev.h"
 

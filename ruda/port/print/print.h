@@ -13,12 +13,7 @@ int kvsnprintf(char* buf, int size, const char* format, va_list ap);
 // To the kernel debug channel (through the debug-print system call, 0x2b).
 int kprintf(const char* format, ...);
 int kvprintf(const char* format, va_list ap);
-// Change the indentation of kprintf lines after a newline by delta blanks.
-void kprintf_indent(int delta);
 // To the running thread group's standard output device: the length written, or -1 when the
 // device took fewer bytes.
 int stdio_printf(const char* format, ...);
 
-// The character device of the running thread group's standard input (0), output (1) or error (2)
-// as a word pointing at its record, or 0.
-u32 group_std_device(int which);

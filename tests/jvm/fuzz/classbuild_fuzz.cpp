@@ -1,8 +1,7 @@
 // libFuzzer target: any bytes defined as a class of a class loader (full checks) either become a
 // class whose storage is released again without leaving a name behind, or raise an exception;
 // never a crash or an access outside the input. The services around the builder are the small
-// ones below: a class object from the heap, a table that takes every class, String constants
-// marked resolved.
+// ones of classbuild_doubles.cpp.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -18,47 +17,7 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
-
-u32 vm_current_env;
-u32 vm_exception_word;
-LockWord vm_poolLock;
-
-void lock_acquire(volatile LockWord*) {}
-void lock_release(volatile LockWord*) {}
-bool lock_held_by_me(volatile LockWord*) {
-    return false;
-}
-void panic(const char*, int, const char*, ...) {
-    __builtin_trap();
-}
-
-ObjHandle* last_block; // the class object of the last definition (garbage when it failed)
-
-ObjHandle* gc_newClassBlock() {
-    auto* h = static_cast<ObjHandle*>(emallocz(sizeof(ObjHandle)));
-    void* data = emallocz(kClassBlockSize);
-    if (is_error_ptr(h) || is_error_ptr(data)) __builtin_trap();
-    h->data = ptr_word(data);
-    class_of_handle(h)->self = ptr_word(h);
-    last_block = h;
-    return h;
-}
-ObjHandle* vm_registerClass(ObjHandle* clazz) {
-    return clazz;
-}
-void vm_removeClassFromTables(ObjHandle*) {}
-bool vm_resolvePoolEntry(ObjHandle*, u32* pool, u32 index) {
-    if ((pool_tags(pool)[index] & 0x7F) != kPoolString) __builtin_trap();
-    pool_tags(pool)[index] |= kPoolResolved;
-    return true;
-}
-void vm_throwByClassName(ExecEnv*, const char*, const char*, ...) {
-    vm_exception_word = kExceptionPending;
-}
-void* vm_throwOutOfMemoryError() {
-    vm_exception_word = kExceptionPending;
-    return nullptr;
-}
+#include "tests/jvm/fuzz/classbuild_doubles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = (sim::host_init(), util_initNames());

@@ -24,18 +24,10 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/port/mem/heap.h"
 #include "sim/sim.h"
+#include "tests/jvm/fuzz/classbuild_doubles.h"
 #include "tests/jvm/classfile_writer.h"
 #include "tests/support/archive_files.h"
 
-u32 vm_current_env;
-u32 vm_exception_word;
-LockWord vm_poolLock;
-
-void lock_acquire(volatile LockWord*) {}
-void lock_release(volatile LockWord*) {}
-bool lock_held_by_me(volatile LockWord*) {
-    return false;
-}
 // The verifier's global references: a word of their own each. Local references are only made
 // by vm_verifyClass, which the target does not call.
 u32* vm_newGlobalRef(ObjHandle* handle) {
@@ -49,37 +41,6 @@ void vm_deleteGlobalRef(u32* ref) {
 }
 u32* vm_newLocalRef(ExecEnv*, ObjHandle*) {
     __builtin_trap();
-}
-void panic(const char*, int, const char*, ...) {
-    __builtin_trap();
-}
-
-ObjHandle* last_block;
-
-ObjHandle* gc_newClassBlock() {
-    auto* h = static_cast<ObjHandle*>(emallocz(sizeof(ObjHandle)));
-    void* data = emallocz(kClassBlockSize);
-    if (is_error_ptr(h) || is_error_ptr(data)) __builtin_trap();
-    h->data = ptr_word(data);
-    class_of_handle(h)->self = ptr_word(h);
-    last_block = h;
-    return h;
-}
-ObjHandle* vm_registerClass(ObjHandle* clazz) {
-    return clazz;
-}
-void vm_removeClassFromTables(ObjHandle*) {}
-bool vm_resolvePoolEntry(ObjHandle*, u32* pool, u32 index) {
-    if ((pool_tags(pool)[index] & 0x7F) != kPoolString) __builtin_trap();
-    pool_tags(pool)[index] |= kPoolResolved;
-    return true;
-}
-void vm_throwByClassName(ExecEnv*, const char*, const char*, ...) {
-    vm_exception_word = kExceptionPending;
-}
-void* vm_throwOutOfMemoryError() {
-    vm_exception_word = kExceptionPending;
-    return nullptr;
 }
 
 namespace {

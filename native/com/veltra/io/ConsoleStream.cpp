@@ -4,6 +4,7 @@
 // debug channel ("serial", a byte at a time, each line feed sent after a carriage return). One
 // reader at a time per channel: a second one is refused at once.
 #include "native/stub_preamble.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/debug/dbgchan.h"
 #include "ruda/port/dev/chardev.h"

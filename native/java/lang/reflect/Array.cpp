@@ -5,9 +5,9 @@
 
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exec/typetest.h"
+#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/classof.h"
 #include "native/stub_preamble.h"
-#include "native/vm_services.h"
 
 // 1 when the array and index may be used, else 0 with NullPointerException,
 // IllegalArgumentException "argument is not an array" or ArrayIndexOutOfBoundsException (the index)

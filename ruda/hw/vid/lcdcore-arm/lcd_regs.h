@@ -18,9 +18,6 @@ enum : u32 {
 };
 constexpr u16 LDMA_ENABLE = 0x80;
 
-constexpr DevBlock DEV_LCD = DEV_EC000, DEV_SYSTEM_DMA = DEV_ED800;
-constexpr DevBlock DEV_PWL = DevBlock(DEV_SECOND_GROUP + 12); // 0xFFFB5800: level, control
-
 inline u32 lcd_reg(u32 off) {
     return dev_base(DEV_LCD) + off;
 }

@@ -145,18 +145,9 @@ s32 camera_control_value(const CamDevice* camera, u32 control);
 u32 camera_frame_rate(const CamDevice* camera);
 const CamSize* camera_size(const CamDevice* camera, u32 control);
 
-// Capture DMA (camera-dma): descriptors filled by the DMA; the completion interrupt stamps and
-// swaps them and wakes camera_wait_frame.
-void camera_dma_stop(CamDevice* camera);
-CamImage* camera_wait_frame();
-// The software path's consumer gives a descriptor back; the DMA restarts into it after an
-// overrun.
-void camera_frame_consumed(CamImage* image);
-bool camdma_irq(u32 line);
-u32 camera_overruns();
-u32 camera_dma_errors(); // DMA errors that restarted a transfer
+// The capture DMA is ruda/omap/3.2/camera-dma/camdma.h.
 
-// Streaming (Part of the viewfinder): the set-stream-mode operation and its helpers.
+// Streaming for the viewfinder: the set-stream-mode operation and its helpers.
 u32 camera_viewfinder_start(CamDevice* camera, u32 mode);
 u32 camera_flash_update(CamDevice* camera, u32 want);
 u32 camera_exposure_measure();

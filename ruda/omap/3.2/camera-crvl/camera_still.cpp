@@ -7,6 +7,7 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/paging/vmipaging.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/3.2/camera-dma/camdma.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/errors/errors.h"

@@ -5,6 +5,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/hw/vid/lcdcore-arm/lcd.h"
+#include "ruda/omap/3.2/camera-dma/camdma.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/errors/errors.h"

@@ -3,10 +3,11 @@
 // models answer.
 #pragma once
 
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/types.h"
 
 // Camera interface: 32-bit registers.
-constexpr u32 CAMIF_PHYS = 0xFFFE6800u, CAMIF_SIZE = 0x20;
+constexpr u32 CAMIF_PHYS = regblock::camif.phys, CAMIF_SIZE = regblock::camif.length;
 enum : u32 {
     CAMIF_CTRLCLOCK = 0x00, // bits 0-2 the pixel clock divider, bit 6 sensor clock, bit 7 capture
     CAMIF_IT_STATUS = 0x04, // read clears: bit 0 frame start, bit 1 frame end, bit 4 FIFO overflow
@@ -28,7 +29,7 @@ constexpr u32 CAMIF_REQUEST = 20; // the DMA request line of the FIFO
 constexpr u32 CAMIF_LINE = 63;    // the camera interface's interrupt line
 
 // I2C controller: 16-bit registers.
-constexpr u32 I2C_PHYS = 0xFFFE7000u, I2C_SIZE = 0x20;
+constexpr u32 I2C_PHYS = regblock::i2c.phys, I2C_SIZE = regblock::i2c.length;
 enum : u32 {
     I2C_SA = 0x00,   // slave address
     I2C_CNT = 0x04,  // bytes of the transfer

@@ -3,11 +3,14 @@
 // descriptors, whose completion interrupt stamps the finished one and restarts the DMA into the
 // other when it is free. A DMA error restarts the transfer under way into the same descriptor,
 // from the next frame's start. Pictures of the piece layout go through the fast DMA chain.
+#include "ruda/omap/3.2/camera-dma/camdma.h"
+
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
+#include "ruda/omap/3.2/dma-fast-omap/dma_fast.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/tick/tick.h"

@@ -1,8 +1,11 @@
 // Reset of the handset: the modem's file system saved and the modem, audio and LCD switched off
 // (as far as a crash allows), then the software-reset bit of the ARM reset control.
+#include "ruda/arm/crash/crash.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
+#include "ruda/omap/3.2/eac-crvl/eac.h"
+#include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/port/board/board.h"
 #include "ruda/port/board/display.h"

@@ -25,14 +25,9 @@ u32 board_debug_option(u32 n);
 void board_debug_show(u32 value);
 void board_rtc_hook();
 
-// Neighbours of the power manager that are not linked in yet (weak stand-ins in
-// crvl_pmgr_standins.cpp): the Bluetooth chip, the alarm clock and the crash state. The modem
-// link itself is ruda/omap/3.2/gsm-omap/gsm.h, the audio path's power-down
-// ruda/omap/3.2/eac-crvl/eac.h.
-u32 gsm_ffs_backup(u32 flag);
-void eac_power_down();
+// The Bluetooth chip's power-down, a neighbour of the power manager that is not linked in yet (a
+// weak stand-in in crvl_pmgr_standins.cpp). The other neighbours are declared by their owners:
+// the modem's file backup in ruda/omap/3.2/gsm-data/gsm_files.h, the audio path's power-down in
+// ruda/omap/3.2/eac-crvl/eac.h, the alarm clock in ruda/omap/alarm/alarm.h and the crash state in
+// ruda/arm/crash/crash.h.
 void bluecore_power_down();
-void alarm_power_off_prepare();
-u32 panic_nesting_count();
-u32 crash_dump_in_progress();
-void panic_short_delay(u32 loops);

@@ -1,7 +1,6 @@
-// Readers of compressed kernel pages: from NAND flash in whole 512-byte pages, or from NOR flash
-// as one run of bytes, into one static buffer.
+#include "ruda/omap/3.2/cz/cz_reader.h"
+
 #include "ruda/arm/crash/panic.h"
-#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/print/print.h"

@@ -1,6 +1,8 @@
 // The camera interface's fast DMA: a chain of descriptors, one per page-aligned chunk of a
 // picture, run on the reserved channel 0; each chunk's block interrupt (line 19) loads the next
 // descriptor inside the interrupt dispatcher.
+#include "ruda/omap/3.2/dma-fast-omap/dma_fast.h"
+
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem/vmem.h"

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
+#include "ruda/port/board/keytone.h"
 #include "ruda/port/types.h"
 
 struct EacState {
@@ -39,7 +40,6 @@ struct EacKeytoneListener {
     void (*play)(EacKeytoneListener* listener, s32 volume);
     void (*removed)(EacKeytoneListener* listener);
 };
-void eac_keytone(u32 on, u32 key);
 void eac_keytone_listener(EacKeytoneListener* listener);
 void eac_keytone_mode(u32 mode);
 void eac_keytone_volume(s32 volume);

@@ -2,9 +2,10 @@
 // driver programs them and the codec model answers.
 #pragma once
 
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/types.h"
 
-constexpr u32 EAC_PHYS = 0xFFFE6000u, EAC_SIZE = 0x40;
+constexpr u32 EAC_PHYS = regblock::eac.phys, EAC_SIZE = regblock::eac.length;
 
 enum : u32 {
     EAC_RATE = 0x00,      // bits 0-2: the sample-rate code

@@ -2,6 +2,7 @@
 // the modem's file system saved into its image files, where the modem's own output goes, and
 // the number of audio profiles the modem took at boot.
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
+#include "ruda/omap/3.2/gsm-etm/etm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/console/lcdcon.h"

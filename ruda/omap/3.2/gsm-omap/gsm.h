@@ -61,4 +61,3 @@ s32 gsm_pktio_read(void* buffer, s32 length, u64* flow);
 u32 gsm_mbox_idle();
 void gsm_shutdown(u32 unused);
 u32 gsm_alive(); // 1 while the modem runs
-u32 gsm_profile_count();

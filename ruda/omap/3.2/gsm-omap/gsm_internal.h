@@ -6,12 +6,13 @@
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/time/timer.h"
 
 // Where the modem's registers are (physical).
-constexpr u32 GSM_MAILBOX_PHYS = 0xFFFD8000u, GSM_MAILBOX_SIZE = 0x800;
-constexpr u32 GSM_MMU_PHYS = 0xFFFD9000u, GSM_MMU_SIZE = 0x40;
+constexpr u32 GSM_MAILBOX_PHYS = regblock::modem_mailbox.phys, GSM_MAILBOX_SIZE = regblock::modem_mailbox.length;
+constexpr u32 GSM_MMU_PHYS = regblock::modem_mmu.phys, GSM_MMU_SIZE = regblock::modem_mmu.length;
 constexpr u32 GSM_IRQ_LINE = 4;
 
 // Mailbox register offsets.
@@ -76,4 +77,3 @@ void gsm_mbox_clear_slots();
 // Started by the modem link as the handshake goes on: the GSM serial ports after the image
 // request, the audio-profile set-up at the first word on the test channel.
 u32 gsmport_init();
-u32 gsm_audio_profiles_sync(u32);

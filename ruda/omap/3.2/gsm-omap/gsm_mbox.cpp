@@ -4,6 +4,7 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
+#include "ruda/omap/3.2/gsm-etm/etm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/3.2/irq/irq.h"

@@ -5,6 +5,7 @@
 #include "ruda/arm/exceptions/irq_hook.h"
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/exceptions/vectors.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/board/devregs.h"
