@@ -96,16 +96,7 @@ inline u8 loader_invoker(ObjHandle* receiver, VmMethod* method, u32* args, ExecE
 }
 
 inline TestLoader* new_loader(const std::string& dir) {
-    ObjHandle* clazz =
-        vm_findClass("com/veltra/loader/VeltraClassLoader", true, false, nullptr, true, nullptr);
-    KCHECK(clazz);
-    for (ObjHandle* c = clazz; c; c = word_ptr<ObjHandle>(class_of_handle(c)->superclass))
-        for (u32 i = 0; i < class_of_handle(c)->method_count; i++) {
-            VmMethod* m = &class_methods(class_of_handle(c))[i];
-            const char* name = word_ptr<const char>(m->name);
-            if (!strcmp(name, "loadClassInternal") || !strcmp(name, "checkPackageAccess"))
-                m->invoker = fn_word(loader_invoker);
-        }
+    ObjHandle* clazz = vmtest::loader_class_with(loader_invoker);
     auto* l = new TestLoader{gc_newObject(clazz), dir, {}, {}};
     KCHECK(l->object);
     g_loaders.push_back(l);

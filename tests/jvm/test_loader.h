@@ -69,7 +69,10 @@ inline u8 dir_loader_invoker(ObjHandle* receiver, VmMethod* method, u32* args, E
     return !vm_exceptionPending();
 }
 
-inline DirLoader* new_dir_loader(const std::string& dir) {
+// The loader class com/veltra/loader/VeltraClassLoader, whose loadClassInternal and
+// checkPackageAccess run the test's invoker.
+using LoaderInvoker = u8 (*)(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env);
+inline ObjHandle* loader_class_with(LoaderInvoker invoker) {
     ObjHandle* clazz =
         vm_findClass("com/veltra/loader/VeltraClassLoader", true, false, nullptr, true, nullptr);
     KCHECK(clazz);
@@ -78,8 +81,13 @@ inline DirLoader* new_dir_loader(const std::string& dir) {
             VmMethod* m = &class_methods(class_of_handle(c))[i];
             const char* name = word_ptr<const char>(m->name);
             if (!strcmp(name, "loadClassInternal") || !strcmp(name, "checkPackageAccess"))
-                m->invoker = fn_word(dir_loader_invoker);
+                m->invoker = fn_word(invoker);
         }
+    return clazz;
+}
+
+inline DirLoader* new_dir_loader(const std::string& dir) {
+    ObjHandle* clazz = loader_class_with(dir_loader_invoker);
     auto* l = new DirLoader{gc_newObject(clazz), dir, {}};
     KCHECK(l->object);
     dir_loaders.push_back(l);
