@@ -159,10 +159,7 @@ void ip_dispatch(Netbuf* b) {
 
 u32 ip_input_thread(u32) {
     PacketQueue* q = &ip_input_queue;
-    Semaphore* sem = sem_create();
-    if (is_error_ptr(sem)) return 0;
-    pktq_init(q, IP_INPUT_SLOTS);
-    q->semaphore = ptr_word(sem);
+    if (!q->semaphore) return 0;
     // The wait is queued under the ring's lock (pktq_get), so a packet put between the last
     // look and the sleep still wakes the thread.
     for (;;) {
@@ -186,6 +183,13 @@ void ip_start() {
         group_set_std_device(tcpip_group, 2, ptr_word(&con_device));
     }
     g_next_id = 0;
+    // The input queue exists before any link layer can hand a packet in, even one that runs
+    // before the input thread first does.
+    Semaphore* sem = sem_create();
+    if (!is_error_ptr(sem)) {
+        pktq_init(&ip_input_queue, IP_INPUT_SLOTS);
+        ip_input_queue.semaphore = ptr_word(sem);
+    }
     igmp_start();
     udp_init();
     tcp_start();

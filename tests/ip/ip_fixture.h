@@ -73,7 +73,7 @@ inline Bytes ip_packet(u32 src, u32 dst, u8 protocol, const Bytes& payload, u16 
     set32(&p[16], dst);
     u16 h = u16(~sum16(p.data(), 20));
     p[10] = u8(h >> 8), p[11] = u8(h);
-    memcpy(p.data() + 20, payload.data(), payload.size());
+    if (!payload.empty()) memcpy(p.data() + 20, payload.data(), payload.size());
     return p;
 }
 

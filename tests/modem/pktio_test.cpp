@@ -386,6 +386,7 @@ TEST(Pktio, StartFailsWithoutTheModem) {
     auto r = run_kernel([] {
         kt::boot(true);
         dbgcon_std_init();
+        netbufs();
         pktio_init();
         KCHECK(pktio_start() == 0 && pktio.table[0]->state == PKTIO_CLOSED);
         KCHECK(pktio_deactivate(1) == 0 && pktio_deactivate(0) == 0);
