@@ -1,6 +1,6 @@
 // The stack against Linux: a multiplexer data channel of the modem model handed to a TUN device
-// in a network namespace of the test's own, a Packet IO interface with its route on the handset,
-// and a UDP echo socket. Linux's sockets (udp_peer.py) send 200 datagrams of 1 to 1400 bytes
+// in a network namespace of the test's own, and a Packet IO interface with its routes and a UDP
+// echo socket set up on the handset by the control socket's "net" commands. Linux's sockets (udp_peer.py) send 200 datagrams of 1 to 1400 bytes
 // that must come back as sent, get a port unreachable for a closed port, and see datagrams with
 // wrong checksums dropped and counted.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
+#include "ruda/omap/hostlink/hostlink.h"
 #include "tests/ip/ip_fixture.h"
 #include "tests/modem/modem_fixture.h"
 
@@ -21,27 +22,25 @@ using sim::testing::run_kernel;
 
 namespace {
 
-constexpr u32 kHandset = 0x0A000002, kPeer = 0x0A000001;
 constexpr u32 kEchoPort = 7, kClosedPort = 9;
 
 std::atomic<int> g_peer_status{-1};
-std::string g_peer_command;
-volatile u32 g_echoed;
+std::string g_peer_command, g_out;
 
-void run_peer(void*) {
-    int status = system(g_peer_command.c_str());
-    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
-
-u32 echo_thread(u32 arg) {
-    auto* s = word_ptr<UdpSocket>(arg);
-    static u8 buf[1500];
-    for (;;) {
-        u32 from = 0, port = 0;
-        s32 n = udp_recvfrom(s, buf, sizeof buf, &from, &port, 0);
-        if (n < 0) return 0;
-        if (udp_sendto(s, buf, n, 0, from, port) == n) g_echoed++;
+// The development host's side, on a host thread as ./handset control would be: the channel to
+// a TUN device, the interface and the echo socket through the "net" commands, then Linux.
+void host_side(void*) {
+    for (const char* c : {"modem mux tun 1 hs0", "net pktio 1 10.0.0.2 10.0.0.1", "net udp-echo 7"}) {
+        std::string a = sim::control_command(c);
+        g_out += std::string(c) + " -> " + a + "\n";
+        if (a.rfind("ok", 0) != 0) {
+            g_peer_status = 98;
+            return;
+        }
     }
+    int status = system(g_peer_command.c_str());
+    g_out += "net show -> " + sim::control_command("net show") + "\n";
+    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
 std::string read_text(const std::string& path) {
@@ -85,6 +84,9 @@ TEST(UdpPeer, LinuxThroughATunDeviceOnADataChannel) {
     sim::testing::RunOptions o; // Linux runs in host time
     o.virtual_time = false;
     o.timeout_s = 120;
+    g_peer_command = "python3 " + std::string(UDP_PEER) + " hs0 10.0.0.1 10.0.0.2 " +
+                     std::to_string(kEchoPort) + " " + std::to_string(kClosedPort) + " >" +
+                     out_path + " 2>&1";
     auto r = run_kernel(
         [&] {
             modem_test::boot(img.path, fw);
@@ -94,25 +96,14 @@ TEST(UdpPeer, LinuxThroughATunDeviceOnADataChannel) {
             KCHECK(gsm_start() == 1);
             modem_test::wait_restored();
             pktio_init();
-            KCHECK(pktio_start() == 1 && pktio_open(1) == 1);
-            NetworkIf* ifc = pktio_attach("pktio0", 16);
-            KCHECK(pktio_bind(ifc, 1) == 1 && pktio_activate(1, kHandset, kPeer, 0) == 1);
-            iptest::route_all(ifc);
-            UdpSocket* echo = udp_open();
-            KCHECK(echo && udp_bind(echo, 0, kEchoPort) == 0);
-            kt::spawn(echo_thread, ptr_word(echo), 12);
-            std::string tun = sim::control_command("modem mux tun 1 hs0");
-            if (tun != "ok hs0") fail("%s", tun.c_str());
-            g_peer_command = "python3 " + std::string(UDP_PEER) + " hs0 10.0.0.1 10.0.0.2 " +
-                             std::to_string(kEchoPort) + " " + std::to_string(kClosedPort) + " >" +
-                             out_path + " 2>&1";
-            sim::start_device_thread(run_peer, nullptr, "udp peer");
+            hostlink_start();
+            sim::start_device_thread(host_side, nullptr, "development host");
             for (int i = 0; i < 1000 && g_peer_status.load() < 0; i++)
                 sleep_ticks(65000);
+            sim::testing::out("%s", g_out.c_str()); // the host side's answers, for the parent
             KCHECK(g_peer_status.load() == 0);
-            KCHECK(g_echoed == 200 && udp_stats.no_socket >= 1);
+            KCHECK(udp_stats.sent >= 200 && udp_stats.no_socket >= 1);
             if (udp_stats.bad != 3) fail("%u datagrams counted bad", udp_stats.bad);
-            sim::testing::out("%s\n", sim::control_command("modem mux tun 1").c_str());
             return 0;
         },
         o);
@@ -120,4 +111,7 @@ TEST(UdpPeer, LinuxThroughATunDeviceOnADataChannel) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
     for (const char* line : {"ECHOED 200\n", "PORT-UNREACHABLE\n", "BAD-CHECKSUMS-DROPPED 3\n"})
         EXPECT_NE(peer.find(line), std::string::npos) << line << peer;
+    // What "net show" reports: the interface with its traffic, the three bad checksums.
+    for (const char* part : {"| pktio1 kind=16 addr=10.0.0.2 mask=255.255.255.255 in=", " bad=3 "})
+        EXPECT_NE(r.output.find(part), std::string::npos) << part << r.output;
 }

@@ -43,6 +43,7 @@ void boot_usb() {
     kt::boot(true);
     osEventInit();
     netbufs();
+    eipconv_init(); // the boot starts the IP stack (and its %I) before USB
     nv_cfg_none();
     devicemgr_init();
     sim::usb_cable(true);

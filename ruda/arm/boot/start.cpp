@@ -25,6 +25,7 @@
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/board/board_early.h"
 #include "ruda/omap/debug/dbgcon.h"
+#include "ruda/omap/hostlink/hostlink.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/sd/sdhost.h"
@@ -112,6 +113,7 @@ void start_services() {
     // The AT-command console runs from boot on: a host on the USB ACM port talks to the modem.
     at_console_at_boot();
     gsm_start();
+    hostlink_start();
     bt_start();
     factory_calibration();
     ffs_mountall();
