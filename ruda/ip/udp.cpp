@@ -117,7 +117,7 @@ u32 udp_connect(UdpSocket* s, u32 address, u32 port) {
     } else {
         NetworkIf* ifc = route_lookup(address);
         s->interface = ptr_word(ifc);
-        if (ifc && !s->bound) s->local_address = ifc->address;
+        if (ifc) s->local_address = ifc->address;
     }
     if (!s->bound) {
         mon_enter(&udp_lock);
