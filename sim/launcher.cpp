@@ -197,6 +197,7 @@ void init(const Options& opts, const ImageInfo& image) {
     uwire_model_init();
     eac_model_init();
     camera_model_init();
+    hostlink_model_init();
     if (!control_start(opts.control_path)) fatal("cannot make the control socket");
     signals_init();
     g_cpu.cpsr = PSR_SVC | PSR_I | PSR_F;

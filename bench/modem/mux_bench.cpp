@@ -1,5 +1,6 @@
 // Datagrams through a data channel of the packet multiplexer to the modem model, which echoes
-// them, and back to the IP stack's input, beside a host pipe that carries the same bytes to the
+// them, and back through the IP stack's input (ICMP echo requests addressed to the handset, kept
+// by ICMP input), beside a host pipe that carries the same bytes to the
 // kernel and back. Each kernel batch runs in a fresh simulated handset in wall time and times
 // itself; the ratio of the two is printed at the end.
 #include <benchmark/benchmark.h>
@@ -7,12 +8,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "bench_report.h"
-#include "ruda/ip/ip_standin.h"
+#include "ruda/ip/ip.h"
+#include "ruda/ip/proto_standin.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/port/print/print.h"
 #include "tests/modem/modem_fixture.h"
@@ -23,6 +26,17 @@ namespace {
 
 constexpr u32 kDatagrams = 400, kBytes = 1400, kWindow = 8;
 std::string g_firmware;
+constexpr u32 kHandset = 0x0A000002, kPeer = 0x0A000001;
+
+// An ICMP echo request of kBytes from the peer to the handset, numbered n.
+void echo_request(u8* p, u32 n) {
+    memset(p, int(n), kBytes);
+    ip_build_header(reinterpret_cast<IpHeader*>(p), kBytes, u16(n), 0, 64, IP_PROTO_ICMP, kPeer,
+                    kHandset);
+    u8* m = p + IP_HEADER;
+    m[0] = 8, m[1] = m[2] = m[3] = 0;
+    ip_store_checksum(m + 2, ip_checksum(m, kBytes - IP_HEADER));
+}
 
 u64 now_ns() {
     timespec ts;
@@ -40,24 +54,26 @@ double mux_batch() {
             modem_test::boot(img.path, g_firmware);
             KCHECK(gsm_start() == 1);
             modem_test::wait_restored();
+            netbufs();
+            ip_start();
             pktio_init();
             KCHECK(pktio_start() == 1 && pktio_open(1) == 1);
             NetworkIf* ifc = pktio_attach("pktio0", 16);
             pktio_bind(ifc, 1);
-            KCHECK(pktio_activate(1, 0x0A000002, 0, 0) == 1);
+            KCHECK(pktio_activate(1, kHandset, 0, 0) == 1);
             u32 sent = 0, back = 0;
             u64 start = now_ns();
             while (back < kDatagrams) {
                 while (sent < kDatagrams && sent - back < kWindow) {
                     Netbuf* b = netbuf_alloc();
                     KCHECK(b != nullptr);
-                    memset(netbuf_data(b), int(sent), kBytes);
+                    echo_request(netbuf_data(b), sent);
                     b->length = s32(kBytes);
                     b->interface = ptr_word(ifc);
                     KCHECK(pktq_put(&ifc->output, b) == 1);
                     sent++;
                 }
-                Netbuf* b = ip_standin_next_input(5000);
+                Netbuf* b = proto_standin_next_icmp(5000);
                 KCHECK(b && b->length == s32(kBytes));
                 netbuf_free(b);
                 back++;

@@ -66,22 +66,50 @@ struct NetworkIf {
     u32 link_word; // non-zero while the link layer below is attached
 };
 
+struct ThreadGroup;
+
+// The "netbufs" zone of NETBUF_POOL buffers (a kernel init routine).
+void netbufs();
 Netbuf* netbuf_alloc();      // data 16 bytes into the payload; null when the pool is empty
-Netbuf* netbuf_alloc_wait(); // data at the payload's start; waits for a free buffer
-void netbuf_free(Netbuf* b);
+Netbuf* netbuf_alloc_wait(); // data at the payload's start; waits (5 ms retries) for a free one
+Netbuf* netbuf_dup(Netbuf* b); // a copy of all 1540 bytes, data at the same offset; or null
+void netbuf_free(Netbuf* b);   // length becomes 0xDEADBEEF
+u32 netbuf_free_count();       // buffers of the pool not held by anyone
 
 void pktq_init(PacketQueue* q, u32 capacity);
 u32 pktq_put(PacketQueue* q, Netbuf* b);    // 1 stored, 0 full (the caller keeps b)
 Netbuf* pktq_get(PacketQueue* q, u32 wait); // 0 when empty and not waiting, or NET_E_INTERRUPTED
 void pktq_flush(PacketQueue* q);
 
-void netif_add(NetworkIf* ifc);
-void netif_remove(NetworkIf* ifc);
+void netif_add(NetworkIf* ifc);    // enters it into the first free of the NETIF_TABLE slots
+void netif_remove(NetworkIf* ifc); // flushes its output queue; the record stays the caller's
+u32 netif_default_ctl(NetworkIf* ifc, u32 code, u32 value); // 3 address, 4 netmask, 5 config bit 0
+NetworkIf* netif_find_by_addr(u32 address);
+u32 netif_has_address(u32 address);
+NetworkIf* netif_find_by_name(const char* name);
+NetworkIf* netif_find_by_link(u32 key1, u32 key2); // kinds 1-3: the two words after the link word
+NetworkIf* netif_first_ether();
+NetworkIf* netif_at(u32 slot); // the table's slot (0 when free or out of range)
+u32 ip_local_address();        // the first non-zero local address, else 0
+// Sends the IP packet at b's data (length bytes) on b's interface: length, or 0 when it was
+// dropped (the buffer is freed either way).
+s32 netif_output(Netbuf* b, s32 length);
+// Network-traffic indication for interfaces of kinds 11, 12 and 16.
+void netif_note_traffic(NetworkIf* ifc);
+u32 traffic_thread(u32);
+
+// The "TCP/IP" thread group of every stack thread (a kernel init routine creates it).
+extern ThreadGroup* tcpip_group;
+void tcpip_init();
+// The print engine's %I, %M (an address in host order) and %E (six Ethernet bytes).
+void eipconv_init();
 // Ethernet interfaces: the stack's input and output threads (netif_stop also posts the removal).
 void netif_start(NetworkIf* ifc);
 void netif_stop(NetworkIf* ifc);
 
 void ip_input(Netbuf* b); // a received IP datagram (freed when refused)
+void ip_start();
+void ip_stop();
 // The stack's packet-logging flags (0: off) and the logger.
 extern u32 ip_log_flags;
 void ether_log_packet(NetworkIf* ifc, const u8* data, u32 length, const u8* prefix,

@@ -19,6 +19,13 @@ void clkctl_init();
 constexpr unsigned kDebugPortBase = regblock::debug_port.phys;
 void dbgport_init();
 
+// The engineering host port at 0xFFFDE000 (sim/devices/hostlink.cpp): command lines from the
+// control socket's "net ..." words, polled and answered by the handset; 0x0 status (bit 0 a
+// command waits), 0x4 the command's next byte (0xFFFFFFFF at its end), 0x8 an answer byte,
+// 0xC 1 ends the answer.
+constexpr unsigned kHostLinkBase = 0xFFFDE000u;
+void hostlink_model_init();
+
 // Plain register files (no behaviour beyond storing what is written): the MPU I/O block, the
 // pin configuration block, the SDRAM controller (configuration word at 0x20 shows the SDRAM
 // size) and the other blocks that the kernel maps but does not drive.

@@ -9,6 +9,7 @@
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/ip/netif.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/idle/idle.h"
@@ -56,6 +57,7 @@ inline void boot(const std::string& image, const std::string& firmware,
     cache_ops_init();
     panic_swi_register();
     rtc_access_init();
+    netbufs();
     ffstest::attach(image);
     ffstest::format_volume(0);
     KCHECK(ffs_mkdir(0, "/gsm") == 0);
@@ -72,6 +74,7 @@ inline void reboot(const std::string& image) {
     cache_ops_init();
     panic_swi_register();
     rtc_access_init();
+    netbufs();
     ffstest::attach(image);
     KCHECK(ffs_mount_volume(0, 0) == 0);
     devicemgr_init();

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "ruda/ip/ip_standin.h"
+#include "ruda/ip/proto_standin.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/debug/dbgcon.h"
@@ -93,8 +93,9 @@ void send_datagram(NetworkIf* ifc, const Bytes& d) {
     KCHECK(pktq_put(&ifc->output, b) == 1);
 }
 
+// A datagram that came up through the IP stack's input (ICMP messages are kept for tests).
 Bytes take_datagram(u32 ms = 3000) {
-    Netbuf* b = ip_standin_next_input(ms);
+    Netbuf* b = proto_standin_next_icmp(ms);
     if (!b) fail("no datagram reached the IP stack");
     Bytes d(netbuf_data(b), netbuf_data(b) + b->length);
     netbuf_free(b);
@@ -153,6 +154,7 @@ void mux_up(const std::string& image, const std::string& fw) {
     osEventInit();
     KCHECK(gsm_start() == 1);
     wait_restored();
+    ip_start();
     pktio_init();
     KCHECK(pktio_start() == 1);
 }
@@ -259,7 +261,7 @@ TEST(Pktio, TakesTheEncodersFramesAndReopensAfterAnUnexpectedDm) {
         KCHECK(got == datagram);
         wait_mux("waiting", 0);
         sleep_ticks(65000);
-        KCHECK(ip_standin_next_input(50) == nullptr);
+        KCHECK(proto_standin_next_icmp(50) == nullptr);
         KCHECK(pktio.short_frames == 1 && pktio.dropped_frames == 5);
         print_log();
 
@@ -384,6 +386,7 @@ TEST(Pktio, StartFailsWithoutTheModem) {
     auto r = run_kernel([] {
         kt::boot(true);
         dbgcon_std_init();
+        netbufs();
         pktio_init();
         KCHECK(pktio_start() == 0 && pktio.table[0]->state == PKTIO_CLOSED);
         KCHECK(pktio_deactivate(1) == 0 && pktio_deactivate(0) == 0);
@@ -444,7 +447,7 @@ TEST(Pktio, DataChannelToAPppPeerOnAPty) {
         g_peer_command = "python3 " + std::string(PPP_PEER) + " " + pty.substr(3) + " " +
                          hex(from_peer) + " >" + out + " 2>&1";
         sim::start_device_thread(run_peer, nullptr, "ppp peer");
-        Netbuf* b = ip_standin_next_input(20000);
+        Netbuf* b = proto_standin_next_icmp(20000);
         if (!b) fail("no datagram from the peer: %s", sim::control_command("modem mux ppp 1").c_str());
         Bytes got(netbuf_data(b), netbuf_data(b) + b->length);
         netbuf_free(b);

@@ -389,7 +389,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "error usb host: 'storage' not understood; one of: configure, serial, eth\n"
                        "error uart: 'frob' not understood; one of: state, cts, dsr, ri, cd, error\n"
                        "error control: 'toaster' not understood; one of: uart, dma, sd, modem, usb, "
-                       "lcd, panel, key, uwire, audio, camera, help\n"
+                       "lcd, panel, key, uwire, audio, camera, net, help\n"
                        "ok commands: sd insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
                        "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status\n"
                        "ok commands: uart 1|2 state | 1|2 cts|dsr|ri|cd 0|1 | 1|2 error "
@@ -398,7 +398,8 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status; "
                        "modem state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | "
                        "request | command CODE | mux state|log|send HEX|mode DLCI "
-                       "echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|pty DLCI|ppp DLCI | etm "
+                       "echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI "
+                       "[NAME] | etm "
                        "state|ls|file NAME|put NAME HEX|corrupt N|unstuffed N|quiet on|off|send "
                        "HEX|commands; usb cable in|out | vbus 0|1 | reset | suspend | resume | "
                        "enumerate | status | host configure | host serial acm|console|obex | host "
@@ -407,7 +408,8 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "CODE | status; uwire status | words CS | answer CS WORD... | mute CS 0|1; "
                        "audio state | headset in|out | playback PATH|none | capture PATH|tone HZ "
                        "[AMPLITUDE]|silence; camera state | source PATH|pattern | sensor PID VER "
-                       "(hex)\n");
+                       "(hex); net pktio DLCI LOCAL PEER | show | udp-echo PORT (answered by the "
+                       "handset)\n");
     unlink(path.c_str());
 }
 

@@ -162,6 +162,7 @@ const UsbStandinLog& events() {
 void boot() {
     kt::boot(true);
     osEventInit();
+    netbufs();
     nv_cfg_none(); // no NV page: "NETADDR" is not found
     devicemgr_init();
 }

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ruda/ip/ip_standin.h"
+#include "ruda/ip/proto_standin.h"
 #include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/port/dev/devicemgr.h"
@@ -42,6 +42,8 @@ namespace {
 void boot_usb() {
     kt::boot(true);
     osEventInit();
+    netbufs();
+    eipconv_init(); // the boot starts the IP stack (and its %I) before USB
     nv_cfg_none();
     devicemgr_init();
     sim::usb_cable(true);
@@ -66,7 +68,7 @@ int out(const Bytes& f) {
 
 // The next frame the function handed to the stack, with its type, as it was on the wire.
 Bytes taken(u32* type) {
-    Netbuf* b = ip_standin_next_ether(3000);
+    Netbuf* b = proto_standin_next_ether(3000);
     if (!b) fail("no frame reached the stack");
     *type = b->link;
     KCHECK(netbuf_if(b) == &usb_eth.ifc.base);
@@ -158,8 +160,8 @@ TEST(UsbEthernet, FramesThroughTheFunction) {
             wait_until([&] { return e.up != 0; });
             KCHECK(!strcmp(word_ptr<const char>(e.base.name), "cdc ether"));
             KCHECK(e.base.address == 0xC0A8FE01 && e.base.netmask == 0xFFFFFFFC);
-            KCHECK(e.host_address == 0xC0A8FE02 && ip_standin_log()->dhcpd_running);
-            KCHECK(ip_standin_log()->starts == 1 && usb_eth.data_alt == 1);
+            KCHECK(e.host_address == 0xC0A8FE02 && proto_standin_log()->dhcpd_running);
+            KCHECK(proto_standin_log()->starts == 1 && usb_eth.data_alt == 1);
             KCHECK(!memcmp(e.own_hw, e.host_hw, 5) && e.host_hw[5] == e.own_hw[5] + 1);
             KCHECK(e.own_hw[0] == 0x02 && e.own_hw[1] == 0xCA && e.own_hw[5] == 0x01);
             g_step = 2;
@@ -168,7 +170,7 @@ TEST(UsbEthernet, FramesThroughTheFunction) {
             KCHECK(taken(&type) == frame(1514, 0x0800, 1) && type == 0x0008);
             KCHECK(taken(&type) == frame(128, 0x86DD, 2) && type == 0xDD86);
             KCHECK(taken(&type) == frame(60, 0x0806, 5) && type == 0x0608);
-            KCHECK(ip_standin_next_ether(100) == nullptr);
+            KCHECK(proto_standin_next_ether(100) == nullptr);
             KCHECK(usb_eth.rx_runts == 1 && usb_eth.rx_dropped == 1);
             KCHECK(send_frame(frame(114, 0x88B5, 6)) == 114);
             KCHECK(send_frame(frame(64, 0x88B5, 7)) == 64);
@@ -177,12 +179,12 @@ TEST(UsbEthernet, FramesThroughTheFunction) {
             // The stack lets the link go: the DHCP server and the interface stop.
             usbeth_link_off_hook(&e);
             wait_until([&] { return !e.started && !e.up; });
-            KCHECK(!ip_standin_log()->dhcpd_running && ip_standin_log()->stops == 1);
+            KCHECK(!proto_standin_log()->dhcpd_running && proto_standin_log()->stops == 1);
             KCHECK(send_frame(frame(100, 0x88B5, 9)) == 0);
             g_step = 6;
             wait_kernel(7);
             sleep_ticks(50 * TICKS_PER_MS);
-            KCHECK(ip_standin_next_ether(100) == nullptr); // dropped while the link is down
+            KCHECK(proto_standin_next_ether(100) == nullptr); // dropped while the link is down
             return 0;
         },
         wall());

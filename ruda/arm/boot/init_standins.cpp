@@ -8,9 +8,6 @@ STANDIN void bluecore_device_init() {}
 STANDIN void irda_device_init() {}
 STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
-STANDIN void netbufs() {}
-STANDIN void tcpip_init() {}
-STANDIN void ip_start() {}
 STANDIN void usb_start() {}
 STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}

@@ -31,6 +31,7 @@
 #include "ruda/omap/board/board_early.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/debug/dbgcon.h"
+#include "ruda/omap/hostlink/hostlink.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/omap/keypad/keypad.h"
 #include "ruda/omap/rtc/rtc.h"
@@ -122,6 +123,7 @@ void start_services() {
     // The AT-command console runs from boot on: a host on the USB ACM port talks to the modem.
     at_console_at_boot();
     gsm_start();
+    hostlink_start();
     bt_start();
     factory_calibration();
     ffs_mountall();

@@ -26,6 +26,9 @@ struct ThreadGroup {
     u32 stopped;
     // Free physical pages that must stay free when the group's threads ask for more (0: none).
     u32 page_reserve;
+    // The group's own IP routes, replaced whole by the network natives: a RouteEntry array
+    // (ruda/ip/ip.h), its capacity and the entries in use.
+    u32 route_entries, route_capacity, route_count;
 };
 
 // The range a new group reserves: offsets 1 MB up to 32 MB of a 32 MB block.

@@ -63,6 +63,11 @@ void mux_datagram_to_handset(unsigned dlci, const uint8_t* d, unsigned n);
 std::string ppp_start(unsigned dlci);
 bool ppp_datagram(unsigned dlci, const uint8_t* d, unsigned n);
 std::string ppp_state(unsigned dlci);
+// modem_tun.cpp: a data DLCI handed to a host TUN device NAME (an error text, empty when done);
+// the handset's datagrams on it (false when the DLCI has no device); its counters.
+std::string tun_start(unsigned dlci, const std::string& name);
+bool tun_datagram(unsigned dlci, const uint8_t* d, unsigned n);
+std::string tun_state(unsigned dlci);
 // AT interpreter state for the control socket.
 std::string at_state();
 

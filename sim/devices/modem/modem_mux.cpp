@@ -1,6 +1,7 @@
 // The packet multiplexer's peer on channel 3, as the modem's firmware plays it: it answers SABM
 // with UA (or DM for a DLCI told to refuse), and per data DLCI echoes datagrams, answers ICMP
-// echo requests, drops what it gets, or hands it to a PPP peer on a host pty (modem_ppp.cpp). Every frame from the handset is logged for tests;
+// echo requests, drops what it gets, hands it to a PPP peer on a host pty (modem_ppp.cpp) or to
+// a host TUN device (modem_tun.cpp). Every frame from the handset is logged for tests;
 // "modem mux ..." on the control socket injects frames, sets the modem's flow bitmap and reads
 // the log.
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace {
 constexpr uint8_t kSabm = 0x2F, kUa = 0x63, kDm = 0x0F, kUih = 0xEF, kPf = 0x10;
 constexpr unsigned kDlcis = 64, kLogFrames = 256;
 
-enum class Mode { Echo, Icmp, Drop, Pty };
+enum class Mode { Echo, Icmp, Drop, Pty, Tun };
 
 struct Mux {
     bool open[kDlcis];
@@ -107,6 +108,9 @@ void datagram(unsigned dlci, const uint8_t* d, unsigned n) {
     case Mode::Pty:
         ppp_datagram(dlci, d, n);
         break;
+    case Mode::Tun:
+        tun_datagram(dlci, d, n);
+        break;
     }
 }
 
@@ -178,11 +182,11 @@ void mux_datagram_to_handset(unsigned dlci, const uint8_t* d, unsigned n) {
 }
 
 // "mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|
-// pty DLCI|ppp DLCI"
+// pty DLCI|ppp DLCI|tun DLCI NAME|tun DLCI"
 std::string mux_control(const std::vector<std::string>& a) {
     const std::string usage =
         "error usage: modem mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|"
-        "dm DLCI|stop BITS|pty DLCI|ppp DLCI";
+        "dm DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI NAME|tun DLCI";
     if (a.size() < 2) return usage;
     const std::string& verb = a[1];
     bool ok = false;
@@ -246,6 +250,19 @@ std::string mux_control(const std::vector<std::string>& a) {
         if (path.empty()) return "error mux pty: no pty";
         g.mode[d] = Mode::Pty;
         return "ok " + path;
+    }
+    if (verb == "tun" && a.size() == 4) { // the DLCI's datagrams to and from a host TUN device
+        unsigned d = dlci_of(a[2], &ok);
+        if (!ok) return usage;
+        std::string e = tun_start(d, a[3]);
+        if (!e.empty()) return "error mux tun: " + e;
+        g.mode[d] = Mode::Tun;
+        return "ok " + a[3];
+    }
+    if (verb == "tun" && a.size() == 3) {
+        unsigned d = dlci_of(a[2], &ok);
+        if (!ok) return usage;
+        return tun_state(d);
     }
     if (verb == "ppp" && a.size() == 3) {
         unsigned d = dlci_of(a[2], &ok);

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The booted system image against Linux, in a network namespace of the test's own (run under
+unshare -rn): the control socket hands multiplexer DLCI 1 to a TUN device, the handset's "net"
+commands attach a Packet IO interface and a UDP echo socket, udp_peer.py's datagrams come back,
+and "net show" reports the interface's traffic and the bad checksums.
+
+usage: net_boot_test.py BUILD HELD_VPK PEER_SCRIPT"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD, HELD_VPK, PEER = sys.argv[1], sys.argv[2], sys.argv[3]
+
+
+def control(path, line, wait=20):
+    deadline = time.monotonic() + wait
+    while True:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            s.connect(path)
+            break
+        except OSError:
+            s.close()
+            if time.monotonic() > deadline:
+                return "no control socket"
+            time.sleep(0.1)
+    s.settimeout(30)
+    s.sendall((line + "\n").encode())
+    answer = b""
+    while not answer.endswith(b"\n"):
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        answer += chunk
+    s.close()
+    return answer.decode(errors="replace").strip()
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="net-boot-")
+    nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
+    shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
+    shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
+    subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
+                           "/jre/lib/ext/rt.vpk", HELD_VPK])
+    sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
+    log = open(logpath, "wb")
+    p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
+                          "--control", sock, "--limit", "120"], stdout=log, stderr=log,
+                         stdin=subprocess.DEVNULL)
+    failure, transcript = None, []
+    try:
+        # The Java side running means the start-up (IP stack, modem) is done.
+        for _ in range(600):
+            if b"Init: the Java side is running" in open(logpath, "rb").read():
+                break
+            time.sleep(0.1)
+        steps = [("modem mux tun 1 hs0", "ok hs0"),
+                 ("net pktio 1 10.0.0.2 10.0.0.1", "ok pktio1 10.0.0.2 peer 10.0.0.1"),
+                 ("net udp-echo 7", "ok udp-echo 7"),
+                 ("net udp-echo 7", "error net udp-echo: port 7: in use"),
+                 ("net pktio 0 10.0.0.2 10.0.0.1", "error net pktio: DLCI 1-62, then two dotted addresses")]
+        for line, want in steps:
+            got = control(sock, line)
+            transcript.append(f"{line} -> {got}")
+            if got != want:
+                failure = f"{line}: {got!r}, expected {want!r}"
+                break
+        if not failure:
+            peer = subprocess.run([sys.executable, PEER, "hs0", "10.0.0.1", "10.0.0.2", "7", "9"],
+                                  capture_output=True, text=True, timeout=120)
+            transcript.append(peer.stdout + peer.stderr)
+            if peer.returncode != 0:
+                failure = "the Linux peer failed"
+        if not failure:
+            show = control(sock, "net show")
+            transcript.append("net show -> " + show)
+            for part in ("| pktio1 kind=16 addr=10.0.0.2 mask=255.255.255.255 in=", " bad=3 ",
+                         " no_socket=1 "):
+                if part not in show:
+                    failure = f"net show lacks {part!r}"
+    finally:
+        p.kill()
+        p.wait()
+        if failure:
+            sys.stdout.write(open(logpath, errors="replace").read()[-3000:])
+        shutil.rmtree(work, ignore_errors=True)
+    print("\n".join(transcript))
+    print("net_boot_test:", "FAIL: " + failure if failure else "passed")
+    return 1 if failure else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,117 @@
+// The stack against Linux: a multiplexer data channel of the modem model handed to a TUN device
+// in a network namespace of the test's own, and a Packet IO interface with its routes and a UDP
+// echo socket set up on the handset by the control socket's "net" commands. Linux's sockets (udp_peer.py) send 200 datagrams of 1 to 1400 bytes
+// that must come back as sent, get a port unreachable for a closed port, and see datagrams with
+// wrong checksums dropped and counted.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "ruda/omap/3.2/gsm-mux/pktio.h"
+#include "ruda/omap/hostlink/hostlink.h"
+#include "tests/ip/ip_fixture.h"
+#include "tests/modem/modem_fixture.h"
+
+using sim::testing::fail;
+using sim::testing::run_kernel;
+
+namespace {
+
+constexpr u32 kEchoPort = 7, kClosedPort = 9;
+
+std::atomic<int> g_peer_status{-1};
+std::string g_peer_command, g_out;
+
+// The development host's side, on a host thread as ./handset control would be: the channel to
+// a TUN device, the interface and the echo socket through the "net" commands, then Linux.
+void host_side(void*) {
+    for (const char* c : {"modem mux tun 1 hs0", "net pktio 1 10.0.0.2 10.0.0.1", "net udp-echo 7"}) {
+        std::string a = sim::control_command(c);
+        g_out += std::string(c) + " -> " + a + "\n";
+        if (a.rfind("ok", 0) != 0) {
+            g_peer_status = 98;
+            return;
+        }
+    }
+    int status = system(g_peer_command.c_str());
+    g_out += "net show -> " + sim::control_command("net show") + "\n";
+    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+std::string read_text(const std::string& path) {
+    std::string s;
+    if (FILE* f = fopen(path.c_str(), "r")) {
+        char b[4096];
+        size_t n;
+        while ((n = fread(b, 1, sizeof b, f)) > 0)
+            s.append(b, n);
+        fclose(f);
+    }
+    return s;
+}
+
+// A network namespace of our own, as root or through a user namespace (unshare -rn).
+bool own_network_namespace() {
+    if (unshare(CLONE_NEWNET) == 0) return true;
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
+    auto put = [](const char* path, const std::string& text) {
+        FILE* f = fopen(path, "w");
+        if (!f) return false;
+        bool ok = fputs(text.c_str(), f) >= 0;
+        return fclose(f) == 0 && ok;
+    };
+    put("/proc/self/setgroups", "deny");
+    return put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+} // namespace
+
+TEST(UdpPeer, LinuxThroughATunDeviceOnADataChannel) {
+    if (!own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no network namespace or TUN device here";
+    std::string fw = modem_test::modem_file("gsm.raw");
+    std::string out_path = testing::TempDir() + "udp_peer.out";
+    remove(out_path.c_str());
+    ffstest::ScratchImage img;
+    sim::testing::RunOptions o; // Linux runs in host time
+    o.virtual_time = false;
+    o.timeout_s = 120;
+    g_peer_command = "python3 " + std::string(UDP_PEER) + " hs0 10.0.0.1 10.0.0.2 " +
+                     std::to_string(kEchoPort) + " " + std::to_string(kClosedPort) + " >" +
+                     out_path + " 2>&1";
+    auto r = run_kernel(
+        [&] {
+            modem_test::boot(img.path, fw);
+            osEventInit();
+            tcpip_init();
+            ip_start();
+            KCHECK(gsm_start() == 1);
+            modem_test::wait_restored();
+            pktio_init();
+            hostlink_start();
+            sim::start_device_thread(host_side, nullptr, "development host");
+            for (int i = 0; i < 1000 && g_peer_status.load() < 0; i++)
+                sleep_ticks(65000);
+            sim::testing::out("%s", g_out.c_str()); // the host side's answers, for the parent
+            KCHECK(g_peer_status.load() == 0);
+            KCHECK(udp_stats.sent >= 200 && udp_stats.no_socket >= 1);
+            if (udp_stats.bad != 3) fail("%u datagrams counted bad", udp_stats.bad);
+            return 0;
+        },
+        o);
+    std::string peer = read_text(out_path);
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
+    for (const char* line : {"ECHOED 200\n", "PORT-UNREACHABLE\n", "BAD-CHECKSUMS-DROPPED 3\n"})
+        EXPECT_NE(peer.find(line), std::string::npos) << line << peer;
+    // What "net show" reports: the interface with its traffic, the three bad checksums.
+    for (const char* part : {"| pktio1 kind=16 addr=10.0.0.2 mask=255.255.255.255 in=", " bad=3 "})
+        EXPECT_NE(r.output.find(part), std::string::npos) << part << r.output;
+}
