@@ -23,7 +23,7 @@ void dbgport_init();
 // control socket's "net ..." words, polled and answered by the handset; 0x0 status (bit 0 a
 // command waits), 0x4 the command's next byte (0xFFFFFFFF at its end), 0x8 an answer byte,
 // 0xC 1 ends the answer.
-constexpr unsigned kHostLinkBase = 0xFFFDE000u;
+constexpr unsigned kHostLinkBase = regblock::engineering_port.phys;
 void hostlink_model_init();
 
 // Plain register files (no behaviour beyond storing what is written): the MPU I/O block, the

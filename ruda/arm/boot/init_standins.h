@@ -9,11 +9,8 @@ void bluecore_device_init();
 void irda_device_init();
 void keypad_device_init();
 void voicetag_thread_init();
-void netbufs();
-void tcpip_init();
 
 // Drivers and services started after the init routines.
-void ip_start();
 void usb_start();
 void bt_start();
 void factory_calibration();

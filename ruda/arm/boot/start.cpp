@@ -16,6 +16,7 @@
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/grl/splash/splash.h"
+#include "ruda/ip/netif.h"
 #include "ruda/omap/3.2/camera-crvl/camera.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"

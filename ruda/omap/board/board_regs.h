@@ -67,6 +67,7 @@ inline constexpr RegBlock at_fffb2800{0xFFFB2800u, 0x7C};
 // Blocks that their drivers map themselves.
 inline constexpr RegBlock board{0xFFFB6800u, 0x1C};
 inline constexpr RegBlock debug_port{0xFFFDF000u, 8};
+inline constexpr RegBlock engineering_port{0xFFFDE000u, 0x10}; // the host's command lines
 inline constexpr RegBlock hash_engine{0xFFFE3000u, 0x100};
 inline constexpr RegBlock des_engine{0xFFFE3400u, 0x100};
 inline constexpr RegBlock rng{0xFFFE3800u, 0x100};

@@ -7,13 +7,14 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 
 namespace {
 
-constexpr u32 kPortPhys = 0xFFFDE000u;
+constexpr u32 kPortPhys = regblock::engineering_port.phys;
 constexpr u32 kStatus = 0x0, kCommandByte = 0x4, kAnswerByte = 0x8, kAnswerEnd = 0xC;
 constexpr u32 kHandlers = 8;
 constexpr s32 kPriority = 8;
@@ -81,7 +82,7 @@ void hostlink_run(char* line, char* answer, u32 size) {
 void hostlink_start() {
     if (g_port) return;
     net_commands_register();
-    u32 va = vmem_map_physical(0, kPortPhys, 0x10, 3);
+    u32 va = vmem_map_physical(0, kPortPhys, regblock::engineering_port.length, 3);
     if (is_error(va)) return;
     g_port = va;
     KernelThread* t = thr_create(nullptr, poll_thread, 0);
