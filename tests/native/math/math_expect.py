@@ -88,9 +88,39 @@ def special(fn, a, b):
         if a == 0 or a == INF:
             return a
     if fn == 'atan2':
-        return None if not (isnan(a) or isnan(b)) else nan
+        return atan2_special(a, b)
     if fn == 'pow':
         return pow_special(a, b)
+    return None
+
+
+def negative(x):
+    return struct.pack('<d', x)[7] & 0x80 != 0
+
+
+def atan2_special(y, x):
+    """Java's atan2 where y or x is a zero, an infinity or NaN: a signed zero, or an mpf multiple
+    of pi (checked to one unit like any other answer)."""
+    if y != y or x != x:
+        return float('nan')
+    pi = mpmath.pi
+    sign = -1 if negative(y) else 1
+    if y == 0:
+        if negative(x):
+            return sign * pi
+        return -0.0 if sign < 0 else 0.0
+    if abs(y) == INF:
+        if x == INF:
+            return sign * pi / 4
+        if x == -INF:
+            return sign * 3 * pi / 4
+        return sign * pi / 2
+    if x == 0:
+        return sign * pi / 2
+    if x == INF:
+        return -0.0 if sign < 0 else 0.0
+    if x == -INF:
+        return sign * pi
     return None
 
 
@@ -139,28 +169,43 @@ def exact(fn, a, b):
     if fn == 'atan':
         return mpmath.atan(A)
     if fn == 'exp':
+        if a > 800:
+            return mpf(2) ** 1100
+        if a < -800:
+            return mpf(2) ** -1200
         return mpmath.exp(A)
     if fn == 'log':
         return mpmath.log(A)
     if fn == 'atan2':
         return mpmath.atan2(A, B)
     if fn == 'pow':
-        if a < 0:
-            r = mpmath.power(-A, B)
-            return -r if is_odd_integer(b) else r
-        return mpmath.power(A, B)
+        sign = -1 if a < 0 and is_odd_integer(b) else 1
+        # Far beyond the range of doubles an answer's size is all that counts: 2^+-1100.
+        size = b * math.log2(abs(a))
+        if size > 1100:
+            return sign * mpf(2) ** 1100
+        if size < -1200:
+            return sign * mpf(2) ** -1200
+        return sign * mpmath.power(abs(A), B)
     raise ValueError(fn)
 
 
 def check_ulp(fn, a, b, got):
     s = special(fn, a, b)
+    if isinstance(s, mpmath.mpf):
+        return ulp_check(fn, s, got)
     if s is not None:
         if s != s:
             return got != got, 'want NaN'
         return bits_of(got) == bits_of(s), 'want %r' % s
     if got != got:
         return False, 'got NaN'
-    v = exact(fn, a, b)
+    return ulp_check(fn, exact(fn, a, b), got)
+
+
+def ulp_check(fn, v, got):
+    if not mpmath.isfinite(v):
+        return False, 'the exact value is %s' % v
     if v == 0:
         return got == 0, 'want 0'
     big = mpf(2) ** 1024
@@ -171,7 +216,7 @@ def check_ulp(fn, a, b, got):
         # largest double's next step
         return abs(mpf(2) ** 1024 - abs(v)) <= ulp_of(v) and (got > 0) == (v > 0), 'overflowed'
     err = abs(mpf(got) - v) / ulp_of(v)
-    if (got < 0) != (v < 0) and got != 0:
+    if negative(got) != (v < 0):
         return False, 'wrong sign'
     WORST[fn] = max(WORST.get(fn, 0.0), float(err))
     return err <= 1, 'error %.3f ulp' % float(err)
