@@ -4,6 +4,7 @@
 // IEEE 754 single and double precision do.
 #pragma once
 
+#include "ruda/lib/math/mathlib.h"
 #include "ruda/port/types.h"
 
 inline s32 java_idiv(s32 a, s32 b) {
@@ -41,8 +42,8 @@ template <typename T> inline s32 java_compare(T a, T b, s32 nan_result) {
     return nan_result;
 }
 
-// The remainder of truncating division, exact (C's fmod).
-double vm_fmod(double a, double b);
+// The remainder of truncating division, exact, with the dividend's sign (the math library's
+// vm_fmod); frem works on the floats widened to double, where the remainder is exact too.
 inline double vm_drem(double a, double b) {
     return vm_fmod(a, b);
 }

@@ -1,24 +1,47 @@
 package java.lang;
 
 /**
- * The numeric functions that need no transcendental arithmetic: absolute values, minima and
- * maxima, rounding, the correctly rounded square root and random numbers.
+ * The basic numeric functions. The transcendental functions, the roundings, the square root and
+ * the integer absolute values, maxima and minima are natives over the system's math library
+ * (every result within one unit in the last place, the special values of IEEE 754); the float
+ * and double maxima and minima, the float absolute value, the angle conversions and random are
+ * here.
  */
 public final class Math {
     private Math() {}
     public static final double E = 2.7182818284590452354;
     public static final double PI = 3.14159265358979323846;
 
-    public static int abs(int a) { return a < 0 ? -a : a; }
-    public static long abs(long a) { return a < 0 ? -a : a; }
+    public static native double sin(double a);
+    public static native double cos(double a);
+    public static native double tan(double a);
+    public static native double asin(double a);
+    public static native double acos(double a);
+    public static native double atan(double a);
+    public static native double exp(double a);
+    public static native double log(double a);
+    public static native double sqrt(double a);
+    public static native double IEEEremainder(double f1, double f2);
+    public static native double ceil(double a);
+    public static native double floor(double a);
+    public static native double rint(double a);
+    public static native double atan2(double y, double x);
+    public static native double pow(double a, double b);
+
+    /** floor(a + 0.5f), the sum taken in float precision, converted as a cast does. */
+    public static native int round(float a);
+    /** floor(a + 0.5), converted as a cast does. */
+    public static native long round(double a);
+
+    public static native int abs(int a);
+    public static native long abs(long a);
     public static float abs(float a) { return Float.intBitsToFloat(Float.floatToRawIntBits(a) & 0x7fffffff); }
-    public static double abs(double a) {
-        return Double.longBitsToDouble(Double.doubleToRawLongBits(a) & 0x7fffffffffffffffL);
-    }
-    public static int max(int a, int b) { return a >= b ? a : b; }
-    public static int min(int a, int b) { return a <= b ? a : b; }
-    public static long max(long a, long b) { return a >= b ? a : b; }
-    public static long min(long a, long b) { return a <= b ? a : b; }
+    public static native double abs(double a);
+
+    public static native int max(int a, int b);
+    public static native int min(int a, int b);
+    public static native long max(long a, long b);
+    public static native long min(long a, long b);
     public static float max(float a, float b) {
         if (a != a) return a;
         if (a == 0.0f && b == 0.0f && Float.floatToRawIntBits(a) == 0x80000000) return b;
@@ -40,29 +63,6 @@ public final class Math {
         return a <= b ? a : b;
     }
 
-    private static final double TWO52 = 4503599627370496.0;
-
-    public static double rint(double a) {
-        double m = abs(a);
-        if (!(m < TWO52)) return a;
-        double r = (TWO52 + m) - TWO52;
-        return a < 0 || Double.doubleToRawLongBits(a) < 0 ? -r : r;
-    }
-    public static double floor(double a) {
-        if (!(abs(a) < TWO52) || a == 0) return a;
-        double r = (double) (long) a;
-        if (a < 0 && r != a) r -= 1;
-        return r == 0 && a < 0 ? -0.0 : r;
-    }
-    public static double ceil(double a) {
-        if (!(abs(a) < TWO52) || a == 0) return a;
-        double r = (double) (long) a;
-        if (a > 0 && r != a) r += 1;
-        return r == 0 && a < 0 ? -0.0 : r;
-    }
-    public static int round(float a) { return (int) floor(a + 0.5f); }
-    public static long round(double a) { return (long) floor(a + 0.5d); }
-
     public static double toRadians(double angdeg) { return angdeg / 180.0 * PI; }
     public static double toDegrees(double angrad) { return angrad * 180.0 / PI; }
 
@@ -70,38 +70,5 @@ public final class Math {
     public static synchronized double random() {
         if (generator == null) generator = new java.util.Random();
         return generator.nextDouble();
-    }
-
-    /** The square root, correctly rounded: Newton's steps, then an exact check of the rounding. */
-    public static double sqrt(double a) {
-        if (a != a || a < 0) return Double.NaN;
-        if (a == 0 || a == Double.POSITIVE_INFINITY) return a;
-        double scale = 1;
-        if (a < 2.2250738585072014E-308) { a *= 18014398509481984.0; scale = 1.0 / 134217728.0; }
-        long bits = Double.doubleToRawLongBits(a);
-        double y = Double.longBitsToDouble((bits >> 1) + (1022L << 51));
-        for (int i = 0; i < 6; i++) y = 0.5 * (y + a / y);
-        long am = (bits & 0xfffffffffffffL) | (1L << 52);
-        int ae = (int) (bits >>> 52) - 1075;
-        long yb = Double.doubleToRawLongBits(y);
-        for (;;) {
-            long ym = (yb & 0xfffffffffffffL) | (1L << 52);
-            int ye = (int) (yb >>> 52) - 1075;
-            // (2ym + 1)^2 * 2^(2ye - 2) against am * 2^ae
-            if (compareSquare(2 * ym + 1, 2 * ye - 2, am, ae) < 0) { yb++; continue; }
-            long lower = (yb & 0xfffffffffffffL) == 0 ? 4 * ym - 1 : 2 * ym - 1;
-            int lowerE = (yb & 0xfffffffffffffL) == 0 ? 2 * ye - 4 : 2 * ye - 2;
-            if (compareSquare(lower, lowerE, am, ae) > 0) { yb--; continue; }
-            break;
-        }
-        return Double.longBitsToDouble(yb) * scale;
-    }
-
-    /** Compares m^2 * 2^e with n * 2^f. */
-    private static int compareSquare(long m, int e, long n, int f) {
-        Nat left = Nat.mul(Nat.of(m), Nat.of(m)), right = Nat.of(n);
-        if (e > f) left.shl(e - f);
-        else right.shl(f - e);
-        return Nat.cmp(left, right);
     }
 }

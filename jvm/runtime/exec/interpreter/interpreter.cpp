@@ -503,10 +503,6 @@ u8 vm_interpret(const u8* start_pc) {
     return debugger_enabled ? interpret<true>(start_pc) : interpret<false>(start_pc);
 }
 
-double vm_fmod(double a, double b) {
-    return __builtin_fmod(a, b);
-}
-
 s32 vm_compareFloats(float a, float b, u32 opcode) {
     return java_compare(a, b, opcode == 0x95 ? -1 : 1);
 }
