@@ -10,7 +10,8 @@
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"
 
-PowerStatus power_status;
+PowerStatusObject power_status_object;
+PowerStatus& power_status = power_status_object.status;
 
 namespace {
 Semaphore* monitor_sem;
