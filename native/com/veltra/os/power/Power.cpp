@@ -189,6 +189,9 @@ NATIVE_METHOD("com/veltra/svc/pwr/PowerService", "getPowerStatus",
     ObjHandle* clazz =
         vm_findClass("com/veltra/svc/pwr/PowerStatusData", true, true, nullptr, true, nullptr);
     if (!clazz) return native_returnObject(p, nullptr);
+    // One object over the record for the whole run: a replaced one would be collected, and
+    // the collector would free the record, which is no heap block.
+    if (power_event_object) return native_returnObject(p, power_event_object);
     ObjHandle* object =
         gc_allocHandleLocked(class_of_handle(clazz)->method_table, &power_status_object.status);
     if (!object) {

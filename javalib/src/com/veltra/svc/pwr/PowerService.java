@@ -4,7 +4,7 @@ package com.veltra.svc.pwr;
 public final class PowerService {
     private PowerService() {}
 
-    /** The status object (a new one each call; the monitor wakes the latest); null on failure. */
+    /** The status object (one for the run, over the monitor's record); null on failure. */
     public static native PowerStatusData getPowerStatus();
     /** 1 when the real-time clock's alarm started the handset and its screen loaded. */
     public static native int startedByAlarm();
