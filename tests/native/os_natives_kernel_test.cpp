@@ -11,6 +11,7 @@
 #include "ruda/port/block/partition.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/power/policymgr.h"
+#include "ruda/port/power/power_monitor.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
@@ -194,6 +195,10 @@ TEST(PowerNatives, ReportWakesTheStatusObjectsWaiters) {
         reportPowerEvent(); // no object yet: nothing happens
         auto* status = word_ptr<ObjHandle>(call(power_getPowerStatus));
         KCHECK(status && !vm_exceptionPending());
+        // one object over the record: a second one would leave the first to the collector,
+        // which would free the record
+        KCHECK(word_ptr<ObjHandle>(call(power_getPowerStatus)) == status);
+        KCHECK(object_data(status) == reinterpret_cast<u32*>(&power_status));
         KCHECK(wakes(status, [] { reportPowerEvent(); }));
         return 0;
     });
