@@ -4,7 +4,7 @@
 #include <string>
 
 #include "jvm/runtime/util/javastring.h"
-#include "native/com/veltra/os/device_events.h"
+#include "native/os_entry.h"
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/mon.h"
 #include "ruda/omap/usb/usb.h"

@@ -1,6 +1,7 @@
 // Stand-ins for the USB driver's neighbours: the Java side's USB event, whose real post is the
 // class library's natives (weak here: links without the natives, the driver's tests, record the
 // events in order), and the battery monitor's wake-up (counted).
+#include "native/os_entry.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_standin.h"
 

@@ -18,5 +18,4 @@ u32 usb_power_budget();
 extern u8 factory_mode_flags[3];
 // LED indication flags of the power natives: a notification is wanted, and its variant.
 extern u8 led_indication_flags[2];
-// Tells the Java side that PowerStatus changed.
-void reportPowerEvent();
+// reportPowerEvent, which tells the Java side that PowerStatus changed, is native/os_entry.h's.

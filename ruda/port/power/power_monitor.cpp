@@ -2,6 +2,7 @@
 // power_status and reports changes.
 #include "ruda/port/power/power_monitor.h"
 
+#include "native/os_entry.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/port/board/power.h"

@@ -84,7 +84,7 @@ void osEventPost(const char* kind, const char* event, int number) {
     // Kind and event are cut where they would leave no room for the number.
     char digits[16];
     u32 room = OS_EVENT_TEXT - 2 - u32(ksnprintf(digits, sizeof digits, "%d", number));
-    u32 at = bounded_copy(e->text, 0, room, kind);
+    u32 at = bounded_copy(e->text, 0, room - 1, kind);
     e->text[at++] = ' ';
     at = bounded_copy(e->text, at, room, event);
     e->text[at++] = ' ';

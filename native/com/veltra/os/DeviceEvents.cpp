@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
-#include "native/com/veltra/os/device_events.h"
 #include "jvm/runtime/util/javastring.h"
+#include "native/os_entry.h"
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/mon.h"
 #include "ruda/omap/usb/usb.h"

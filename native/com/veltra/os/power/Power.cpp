@@ -4,6 +4,7 @@
 // com.veltra.svc.pwr.PowerService (indicator light flags, started by the alarm, RTC drift).
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/heap/heapspace.h"
+#include "native/os_entry.h"
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/mon.h"
 #include "ruda/omap/board_services/board_services.h"
