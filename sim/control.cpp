@@ -21,7 +21,20 @@ struct Verb {
     std::string device;
     ControlHandler handler;
     std::string verbs;
+    HostEndKey host_end;
 };
+
+constexpr const char* kHostEndsEnv = "HANDSET_HOST_ENDS";
+
+// The last accepted command of each host end, "DEVICE KEY" first.
+struct HostEnd {
+    std::string key;
+    std::string line;
+};
+std::vector<HostEnd>& host_ends() {
+    static std::vector<HostEnd> v;
+    return v;
+}
 
 std::mutex g_lock;
 std::vector<Verb>& verbs() {
@@ -74,7 +87,39 @@ void accept_loop(void*) {
 
 void control_register(const char* device, ControlHandler handler, const char* summary) {
     std::lock_guard<std::mutex> hold(g_lock);
-    verbs().push_back({device, handler, summary ? summary : ""});
+    verbs().push_back({device, handler, summary ? summary : "", nullptr});
+}
+
+void control_keep_host_ends(const char* device, HostEndKey key) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    for (Verb& v : verbs())
+        if (v.device == device) v.host_end = key;
+}
+
+std::vector<std::string> control_host_ends() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    std::vector<std::string> lines;
+    for (const HostEnd& e : host_ends()) lines.push_back(e.line);
+    return lines;
+}
+
+void control_host_ends_before_exec() {
+    std::string v;
+    for (const std::string& line : control_host_ends()) v += line + "\n";
+    if (!v.empty()) setenv(kHostEndsEnv, v.c_str(), 1);
+}
+
+void control_host_ends_take_over() {
+    const char* env = getenv(kHostEndsEnv);
+    if (!env) return;
+    std::string v = env;
+    unsetenv(kHostEndsEnv);
+    for (size_t at = 0, nl; (nl = v.find('\n', at)) != std::string::npos; at = nl + 1) {
+        std::string line = v.substr(at, nl - at), reply = control_command(line);
+        if (reply.rfind("ok", 0) != 0)
+            fprintf(stderr, "control: kept host end '%s' not set again: %s\n", line.c_str(),
+                    reply.c_str());
+    }
 }
 
 std::string control_not_understood(const std::string& where, const std::string& word,
@@ -105,17 +150,35 @@ std::string control_command(const std::string& line) {
         return reply;
     }
     ControlHandler handler = nullptr;
-    std::string devices;
+    HostEndKey host_end = nullptr;
+    std::string devices, device = words[0];
     {
         std::lock_guard<std::mutex> hold(g_lock);
         for (const Verb& v : verbs()) {
-            if (v.device == words[0]) handler = v.handler;
+            if (v.device == words[0]) {
+                handler = v.handler;
+                host_end = v.host_end;
+            }
             devices += (devices.empty() ? "" : ", ") + v.device;
         }
     }
     if (!handler) return control_not_understood("control", words[0], (devices + ", help").c_str());
     words.erase(words.begin());
-    return handler(words);
+    std::string reply = handler(words);
+    std::string key = host_end && reply.rfind("ok", 0) == 0 ? host_end(words) : "";
+    if (!key.empty()) {
+        key = device + " " + key;
+        std::string kept = device + " " + control_join(words);
+        std::lock_guard<std::mutex> hold(g_lock);
+        bool found = false;
+        for (HostEnd& e : host_ends())
+            if (e.key == key) {
+                e.line = kept;
+                found = true;
+            }
+        if (!found) host_ends().push_back({key, kept});
+    }
+    return reply;
 }
 
 bool control_start(const char* path) {

@@ -15,6 +15,14 @@ namespace sim {
 using ControlHandler = std::string (*)(const std::vector<std::string>& args);
 // verbs: the verbs and their arguments, e.g. "insert IMAGE [mmc] | remove | status".
 void control_register(const char* device, ControlHandler handler, const char* verbs);
+// A model's host ends (a card inserted, a cable plugged, a file as a source) outlast the image's
+// restarts: of each command that sets one, the key of the host end it sets ("card" for both
+// "sd insert ..." and "sd remove"), empty for the others. The last accepted command of each key
+// is handed to the next boot, which runs them again once its models are up.
+using HostEndKey = std::string (*)(const std::vector<std::string>& args);
+void control_keep_host_ends(const char* device, HostEndKey key);
+// The kept commands, in the order their keys were first set (tests and the handover read it).
+std::vector<std::string> control_host_ends();
 // The reply to a word a handler does not take: names it and lists the ones it takes, e.g.
 // "error usb host: 'storage' not understood; one of: configure, serial, eth".
 std::string control_not_understood(const std::string& where, const std::string& word,

@@ -177,6 +177,16 @@ void dbgport_before_exec();  // hand the channel's pty or connection to the next
 void usb_serial_before_exec(); // hand the serial host ends' ptys to the next boot
 void usb_serial_take_over();   // take them over at init and open the ports again
 
+// doc.cpp
+void doc_before_exec(); // hand the flash snapshot to the next boot
+
+// uart.cpp
+void uart_before_exec(); // hand the UARTs' ptys to the next boot
+
+// control.cpp
+void control_host_ends_before_exec(); // hand the host ends set through the socket to the next boot
+void control_host_ends_take_over();   // set them again once the models are up
+
 // launcher.cpp
 void limit_before_exec();  // hand the run-time limit's deadline to the next boot
 

@@ -69,7 +69,10 @@ void take_over_limit(Options& o) {
 void usage(const char* prog) {
     printf("usage: %s [options]\n"
            "Boots the image on the simulated handset.\n\n"
-           "  --nand FILE       NAND flash image (DiskOnChip contents)\n"
+           "  --nand FILE       NAND flash image (DiskOnChip contents); what the system writes\n"
+           "                    goes into it at once and lasts across restarts\n"
+           "  --snapshot        keep the NAND image file as it was: the run (with its\n"
+           "                    restarts) works on a copy in memory, dropped at its end\n"
            "  --sd FILE         SD card image, inserted at start\n"
            "  --control PATH    the control socket (default: $HANDSET_CONTROL, else none):\n"
            "                    line commands such as 'sd insert FILE', 'uart 1 cts 0', 'help'\n"
@@ -204,6 +207,7 @@ void init(const Options& opts, const ImageInfo& image) {
     if (opts.time_limit_s > 0 && !opts.virtual_time)
         start_device_thread(time_limit_thread, nullptr, "time limit");
     usb_serial_take_over();
+    control_host_ends_take_over();
 }
 
 void host_init(uint32_t sdram) {
@@ -225,6 +229,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"uart1", required_argument, nullptr, 'u'},   {"uart2", required_argument, nullptr, 'v'},
         {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
         {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
+        {"snapshot", no_argument, nullptr, 'S'},
         {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
@@ -296,6 +301,9 @@ int launch(int argc, char** argv, const ImageInfo& image) {
                 return 2;
             }
             o.sony_panel = strcmp(optarg, "sony") == 0;
+            break;
+        case 'S':
+            o.nand_snapshot = true;
             break;
         case 'A':
             o.alarm_start = true;

@@ -198,7 +198,7 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
     }
     fflush(nullptr);
     // Only what the next boot takes over stays open across the exec: SDRAM, the debug channel,
-    // the USB serial ports' host ends.
+    // the USB serial ports' and UARTs' host ends, the flash snapshot.
     int flags = fcntl(g_fd, F_GETFD);
     fcntl(g_fd, F_SETFD, flags & ~FD_CLOEXEC);
     char buf[16];
@@ -206,6 +206,9 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
     setenv(kFdEnv, buf, 1);
     dbgport_before_exec();
     usb_serial_before_exec();
+    control_host_ends_before_exec();
+    doc_before_exec();
+    uart_before_exec();
     limit_before_exec();
     // A device thread may raise an interrupt until the exec: its signal would find the next
     // boot without a handler and end the process. Blocked, it waits until that boot's

@@ -36,6 +36,9 @@ enum class DebugTarget { Stdout, Pty, Tcp, Fd };
 
 struct Options {
     const char* nand_image = nullptr;
+    // The flash image file stays as it was: the run works on a copy in memory, which its
+    // restarts keep and its end drops.
+    bool nand_snapshot = false;
     const char* sd_image = nullptr;
     bool virtual_time = false;
     // Virtual time: ticks that each supervisor call costs (0: time moves only while the processor

@@ -103,5 +103,4 @@ void tcp_start();
 void tcp_stop();
 // The Ethernet output of kinds 1 to 3 (resolves the next hop): non-zero when it took b.
 u32 ether_output(Netbuf* b);
-// The Java side's network-traffic indication.
-void netTrafficEvent_post(u32 value);
+// The Java side's network-traffic indication is netTrafficEvent_post of native/os_entry.h.

@@ -3,6 +3,7 @@
 // "TCP/IP" thread group and the print engine's address conversions.
 #include <cstring>
 
+#include "native/os_entry.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"

@@ -5,6 +5,7 @@
 // and the Java side's traffic event (recorded).
 #include <cstring>
 
+#include "native/os_entry.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip.h"
@@ -161,9 +162,10 @@ void dhcpd_stop(NetworkIf*) {
     g_log.dhcpd_running = 0;
 }
 
-void netTrafficEvent_post(u32 value) {
+// Weak: the class library's natives define the real post; links without them record it here.
+__attribute__((weak)) void netTrafficEvent_post(u8 status) {
     g_log.traffic_posts++;
-    g_log.traffic_last = value;
+    g_log.traffic_last = status;
 }
 
 ProtoStandinLog* proto_standin_log() {

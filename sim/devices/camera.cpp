@@ -405,7 +405,13 @@ std::string control(const std::vector<std::string>& a) {
     return "error usage: camera state | source PATH|pattern | sensor PID VER (hex)";
 }
 
+// The scene kept across the image's restarts.
+std::string host_end(const std::vector<std::string>& a) {
+    return !a.empty() && a[0] == "source" ? "source" : "";
+}
+
 } // namespace
+
 
 void camera_model_init() {
     g.~Camera();
@@ -416,6 +422,7 @@ void camera_model_init() {
     map_device(I2C_PHYS, I2C_SIZE, &kI2cOps, nullptr, "I2C controller");
     control_register("camera", control,
                      "state | source PATH|pattern | sensor PID VER (hex)");
+    control_keep_host_ends("camera", host_end);
 }
 
 } // namespace sim

@@ -1,10 +1,14 @@
 // DiskOnChip model: three partitions over the NAND image file, sector transfers by DMA from and
-// to SDRAM, and the faults that tests inject.
+// to SDRAM, and the faults that tests inject. With --snapshot the device's bytes are a copy of
+// the file in memory, handed across the image's restarts and dropped at the run's end.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -27,7 +31,34 @@ struct Doc {
     unsigned partitions = 3;
     DocPageRecorder record = nullptr;
     void* record_context = nullptr;
+    bool snapshot = false;
 } g_doc;
+
+constexpr const char* kSnapshotEnv = "HANDSET_NAND_SNAPSHOT_FD";
+
+// The run's copy of the image: the one the boot before a restart handed over, else a new copy
+// of the file.
+int snapshot_of(int file, const char* path) {
+    if (const char* e = getenv(kSnapshotEnv)) {
+        int fd = atoi(e);
+        unsetenv(kSnapshotEnv);
+        if (fd > 2 && fcntl(fd, F_GETFD) >= 0) {
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+            return fd;
+        }
+    }
+    int m = memfd_create("handset-nand-snapshot", MFD_CLOEXEC);
+    if (m < 0) fatal("DiskOnChip: no memory for the snapshot of %s", path);
+    static char chunk[1 << 16];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(file, chunk, sizeof chunk, at);
+        if (n < 0) fatal("DiskOnChip: cannot read %s", path);
+        if (n == 0) break;
+        if (pwrite(m, chunk, size_t(n), at) != n) fatal("DiskOnChip: no memory for the snapshot");
+        at += n;
+    }
+    return m;
+}
 
 uint64_t part_end(unsigned p) {
     if (p == 0) return kPartStart[1];
@@ -159,6 +190,7 @@ void doc_attach(const char* path) {
     g_doc.size = 0;
     g_doc.writes = 0;
     g_doc.asleep = false;
+    g_doc.snapshot = false;
     if (!path) return;
     g_doc.fd = open(path, O_RDWR | O_CLOEXEC);
     if (g_doc.fd < 0) fatal("DiskOnChip: cannot open %s", path);
@@ -170,7 +202,20 @@ void doc_attach(const char* path) {
 
 void doc_init() {
     map_device(kDocWindowBase, 0x10000, &kOps, nullptr, "DiskOnChip");
-    if (g_options.nand_image) doc_attach(g_options.nand_image);
+    if (!g_options.nand_image) return;
+    doc_attach(g_options.nand_image);
+    if (g_options.nand_snapshot) {
+        int copy = snapshot_of(g_doc.fd, g_options.nand_image);
+        close(g_doc.fd);
+        g_doc.fd = copy;
+        g_doc.snapshot = true;
+    }
+}
+
+void doc_before_exec() {
+    if (!g_doc.snapshot || g_doc.fd < 0) return;
+    fcntl(g_doc.fd, F_SETFD, 0);
+    setenv(kSnapshotEnv, std::to_string(g_doc.fd).c_str(), 1);
 }
 
 void doc_fail_read_page(long page) {

@@ -317,7 +317,14 @@ std::string control(const std::vector<std::string>& a) {
            "capture PATH|tone HZ [AMPLITUDE]|silence";
 }
 
+// The jack and the files kept across the image's restarts.
+std::string host_end(const std::vector<std::string>& a) {
+    if (a.empty()) return "";
+    return a[0] == "headset" || a[0] == "playback" || a[0] == "capture" ? a[0] : "";
+}
+
 } // namespace
+
 
 void eac_model_init() {
     wav_close();
@@ -326,6 +333,7 @@ void eac_model_init() {
     map_device(EAC_PHYS, EAC_SIZE, &kOps, nullptr, "EAC audio interface");
     control_register("audio", control,
                      "state | headset in|out | playback PATH|none | capture PATH|tone HZ [AMPLITUDE]|silence");
+    control_keep_host_ends("audio", host_end);
 }
 
 bool headset_jack_in() {

@@ -449,11 +449,18 @@ std::string control(const std::vector<std::string>& a) {
     return control_not_understood("sd", a[0], "insert, remove, fail, remove-after, status");
 }
 
+// The card (inserted, with its image and options, or removed) kept across the image's restarts.
+std::string host_end(const std::vector<std::string>& a) {
+    return !a.empty() && (a[0] == "insert" || a[0] == "remove") ? "card" : "";
+}
+
 } // namespace
+
 
 void mmc_model_init() {
     map_device(kMmcBase, 0x60, &kOps, nullptr, "MMC/SD host");
     control_register("sd", control, kVerbs);
+    control_keep_host_ends("sd", host_end);
     if (options().sd_image) sd_insert(options().sd_image);
 }
 

@@ -52,6 +52,7 @@ struct Uart {
     // Host end.
     int fd = -1;
     std::string host;  // what the host end is ("/dev/pts/5", "127.0.0.1:4000")
+    bool pty = false;  // a pty master of ours, handed to the next boot at a restart
     uint8_t pending[256];
     unsigned pending_at, pending_len;
     uint64_t received, sent, breaks, dropped;
@@ -287,8 +288,35 @@ void tx_thread(void* arg) {
     }
 }
 
+constexpr const char* kHandoverEnv = "HANDSET_UART_HANDOVER";
+
+// The pty master the boot before the image's restart handed over for this UART, or -1.
+int handed_over_pty(const Uart& u) {
+    const char* env = getenv(kHandoverEnv);
+    if (!env) return -1;
+    std::string v = env, want = std::to_string(u.index + 1) + ":";
+    for (size_t at = 0; at < v.size();) {
+        size_t comma = v.find(',', at);
+        std::string item = v.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? v.size() : comma + 1;
+        if (item.rfind(want, 0) != 0) continue;
+        int fd = atoi(item.c_str() + want.size());
+        if (fd <= 2 || fcntl(fd, F_GETFD) < 0 || !ptsname(fd)) return -1;
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+        return fd;
+    }
+    return -1;
+}
+
 int open_pty(Uart& u) {
-    int m = posix_openpt(O_RDWR | O_NOCTTY);
+    int m = handed_over_pty(u);
+    if (m >= 0) {
+        u.host = ptsname(m);
+        u.pty = true;
+        fprintf(stderr, "uart%u: %s (kept)\n", u.index + 1, u.host.c_str());
+        return m;
+    }
+    m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) fatal("uart%u: no pty", u.index + 1);
     termios t;
     if (tcgetattr(m, &t) == 0) {
@@ -296,6 +324,7 @@ int open_pty(Uart& u) {
         tcsetattr(m, TCSANOW, &t);
     }
     u.host = ptsname(m);
+    u.pty = true;
     fprintf(stderr, "uart%u: %s\n", u.index + 1, u.host.c_str());
     return m;
 }
@@ -435,6 +464,17 @@ bool uart_model_peek(uint32_t pa, uint32_t* value) {
     return false;
 }
 
+void uart_before_exec() {
+    std::string v;
+    for (Uart& u : g_uarts) {
+        if (!u.pty || u.fd < 0) continue;
+        fcntl(u.fd, F_SETFD, 0);
+        v += std::string(v.empty() ? "" : ",") + std::to_string(u.index + 1) + ":" +
+             std::to_string(u.fd);
+    }
+    if (!v.empty()) setenv(kHandoverEnv, v.c_str(), 1);
+}
+
 void uart_model_init() {
     static const uint32_t kBases[2] = {regblock::uart_phys[0], regblock::uart_phys[1]};
     static const unsigned kLines[2] = {kUart1Line, kUart2Line};
@@ -460,6 +500,7 @@ void uart_model_init() {
         start_device_thread(rx_thread, &u, "uart rx");
         start_device_thread(tx_thread, &u, "uart tx");
     }
+    unsetenv(kHandoverEnv);
     control_register(
         "uart",
         [](const std::vector<std::string>& words) {

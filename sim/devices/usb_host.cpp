@@ -129,10 +129,17 @@ std::string control(const std::vector<std::string>& a) {
                                   "cable, vbus, reset, suspend, resume, enumerate, status, host");
 }
 
+// The cable and the port's power kept across the image's restarts.
+std::string host_end(const std::vector<std::string>& a) {
+    return !a.empty() && (a[0] == "cable" || a[0] == "vbus") ? a[0] : "";
+}
+
 } // namespace
+
 
 void usb_host_init() {
     control_register("usb", control, kVerbs);
+    control_keep_host_ends("usb", host_end);
 }
 
 unsigned usb_host_last_packets() {

@@ -20,17 +20,18 @@ namespace {
 
 const char kCorrupt[] = "MD5 hash verification failed - kernel corrupt";
 // The line the class library's Init.main prints, once per start of the handset.
-const char kJavaStarted[] = "Init: the Java side is running";
+const char kJavaStarted[] = "Init: the Java platform starts";
 
 std::string images() {
     return bin_dir() + "/../images/";
 }
 
+// The default images, the flash one as a snapshot: the build's image stays as it was made.
 RunResult boot(const std::string& image, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--nand",  images() + "nand.img",
                                      "--sd",    images() + "sd.img",
                                      "--time",  "virtual",
-                                     "--limit", "2"};
+                                     "--limit", "2", "--snapshot"};
     args.insert(args.end(), extra.begin(), extra.end());
     return run_program(image, args, 120);
 }
@@ -108,7 +109,7 @@ TEST(Image, BootsPagedFromTheDefaultFlash) {
                                " vmiPagingInit2 -- flash Dir @10300000, length ",
                                "vmiPagingInit3: _vmiGlobals.pager_thread = ", "mount_tffs_volumes",
                                "ffs_mountall", kJavaStarted});
-    EXPECT_GE(count(r.output, kJavaStarted), 2u);
+    EXPECT_EQ(count(r.output, kJavaStarted), 1u);
     EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << r.output;
 }
 
@@ -224,7 +225,7 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
                 << r.output;
         } else {
             EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
-            EXPECT_GE(count(r.output, kJavaStarted), 2u) << c.what << "\n" << r.output;
+            EXPECT_EQ(count(r.output, kJavaStarted), 1u) << c.what << "\n" << r.output;
         }
     }
     remove(copy.c_str());

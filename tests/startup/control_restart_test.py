@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""A control-socket connection belongs to one boot: when the image restarts (each time the class
-library's Init.main returns), the connection is closed, so that a client waiting for an answer
-learns at once that the boot which was to give it is gone, and the next boot's socket answers."""
+"""A control-socket connection belongs to one boot: when the image restarts (here each time an
+Init.main that stays twenty seconds returns), the connection is closed, so that a client waiting
+for an answer learns at once that the boot which was to give it is gone, and the next boot's
+socket answers."""
 import os
 import shutil
 import socket
@@ -11,6 +12,7 @@ import tempfile
 import time
 
 BUILD = sys.argv[1]
+HELD_VPK = os.path.join(BUILD, "images", "held_20s", "rt.vpk")
 
 
 def banners(path):
@@ -22,10 +24,12 @@ def main():
     work = tempfile.mkdtemp(prefix="control-restart-")
     for name in ("nand.img", "sd.img"):
         shutil.copy(os.path.join(BUILD, "images", name), os.path.join(work, name))
+    subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", os.path.join(work, "nand.img"),
+                           "0", "/jre/lib/ext/rt.vpk", HELD_VPK])
     sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
     log = open(logpath, "wb")
     p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", os.path.join(work, "nand.img"),
-                          "--sd", os.path.join(work, "sd.img"), "--control", sock, "--limit", "60"],
+                          "--sd", os.path.join(work, "sd.img"), "--control", sock, "--limit", "90"],
                          stdout=log, stderr=log, stdin=subprocess.DEVNULL)
     failure = None
     try:
@@ -42,7 +46,7 @@ def main():
             failure = "the control socket never listened"
         else:
             boots = banners(logpath)
-            s.settimeout(20)
+            s.settimeout(60)
             try:
                 got = s.recv(100)
                 if got:

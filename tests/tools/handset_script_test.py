@@ -128,9 +128,13 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
           in p.stderr and "Traceback" not in p.stderr, repr(p.stderr))
     # ./handset boot --web on that port stops before it boots (a stand-in handset in the tree).
     os.makedirs(os.path.join(work, "tree", "bin"), exist_ok=True)
+    os.makedirs(os.path.join(work, "tree", "images"), exist_ok=True)
+    for name in ("nand.img", "sd.img"):
+        with open(os.path.join(work, "tree", "images", name), "w") as f:
+            f.write("built " + name)
     booted = os.path.join(work, "booted")
     with open(os.path.join(work, "tree", "bin", "jcrvl"), "w") as f:
-        f.write("#!/bin/sh\ntouch %s\n" % booted)
+        f.write("#!/bin/sh\ntouch %s\necho \"$@\" > %s.args\n" % (booted, booted))
     os.chmod(os.path.join(work, "tree", "bin", "jcrvl"), 0o755)
     p = subprocess.run([HANDSET, "boot", "--web=%d" % port], env=dict(build_env, HANDSET_CONTROL=sock),
                        capture_output=True, text=True, timeout=60)
@@ -141,6 +145,31 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
                        capture_output=True, text=True, timeout=60)
     check("boot --web on a free port", p.returncode == 0 and os.path.exists(booted) and
           "webscreen: http://127.0.0.1:" in p.stderr, repr((p.returncode, p.stderr)))
+    # The run's images: copies in build/run/ that keep what the handset wrote until a build
+    # makes new default images.
+    run = os.path.join(work, "tree", "run")
+    args = open(booted + ".args").read().split()
+    check("boot runs on the copies in build/run/",
+          args[:4] == ["--nand", os.path.join(run, "nand.img"), "--sd", os.path.join(run, "sd.img")]
+          and open(os.path.join(run, "nand.img")).read() == "built nand.img", repr(args))
+    with open(os.path.join(run, "nand.img"), "w") as f:
+        f.write("written by the handset")
+    p = subprocess.run([HANDSET, "boot", "--snapshot"], env=dict(build_env, HANDSET_CONTROL=sock),
+                       capture_output=True, text=True, timeout=60)
+    check("a later boot keeps the run's flash and passes the options on",
+          p.returncode == 0 and open(os.path.join(run, "nand.img")).read() == "written by the handset"
+          and open(booted + ".args").read().split()[4:] == ["--snapshot"], repr((p.stderr,)))
+    built = os.path.join(work, "tree", "images", "nand.img")
+    with open(built, "w") as f:
+        f.write("built again")
+    later = time.time() + 5
+    os.utime(built, (later, later))
+    p = subprocess.run([HANDSET, "boot"], env=dict(build_env, HANDSET_CONTROL=sock),
+                       capture_output=True, text=True, timeout=60)
+    check("a new build's image replaces the run's copy, saying so",
+          p.returncode == 0 and open(os.path.join(run, "nand.img")).read() == "built again" and
+          "build/run/nand.img made again" in p.stderr and
+          open(os.path.join(run, "sd.img")).read() == "built sd.img", repr(p.stderr))
     port_file = os.path.join(work, "port")
     web = subprocess.Popen([WEBSCREEN, "--control", sock, "--port", "0", "--port-file", port_file],
                            stderr=subprocess.DEVNULL)

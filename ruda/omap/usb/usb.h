@@ -80,6 +80,5 @@ void usb_ctl_unlock();
 // Endpoint 0 answers of the composite function (usb_requests.cpp).
 extern const UsbEp0Ops usb_composite_ep0_ops;
 
-// Neighbours (kernel core and the Java event natives).
+// Neighbours (kernel core; the Java USB event, usbEvent_post, is native/os_entry.h's).
 void battery_monitor_poke();
-void usbEvent_post(u32 event, const char* text);

@@ -1,5 +1,6 @@
 // The controller's start, cable detection (cable thread), the connect thread with the
 // controller's power, the function modes and the client's enable and disable.
+#include "native/os_entry.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"

@@ -1,4 +1,5 @@
 // Endpoint 0 answers of the composite function: standard and class requests.
+#include "native/os_entry.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/tick/tick.h"
 #include "ruda/omap/usb/eth/usbeth.h"

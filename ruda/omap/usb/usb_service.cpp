@@ -2,6 +2,7 @@
 // thread that answers every controller event, and the in-endpoint queues.
 #include <string.h>
 
+#include "native/os_entry.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"

@@ -1,5 +1,7 @@
-// Stand-ins for the USB driver's neighbours until they land: the Java side's USB event
-// (usbEvent_post records the events in order) and the battery monitor's wake-up (counted).
+// Stand-ins for the USB driver's neighbours: the Java side's USB event, whose real post is the
+// class library's natives (weak here: links without the natives, the driver's tests, record the
+// events in order), and the battery monitor's wake-up (counted).
+#include "native/os_entry.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_standin.h"
 
@@ -11,7 +13,7 @@ UsbStandinLog* usb_standin_log() {
     return &g_log;
 }
 
-void usbEvent_post(u32 event, const char* text) {
+__attribute__((weak)) void usbEvent_post(u32 event, const char* text) {
     if (g_log.count < USB_STANDIN_EVENTS) {
         g_log.events[g_log.count] = event;
         g_log.texts[g_log.count] = text;

@@ -2,6 +2,7 @@
 // medium without a table tried as one whole FAT volume.
 #include "ruda/port/block/partition.h"
 
+#include "native/os_entry.h"
 #include "ruda/port/fat/fat.h"
 
 namespace {

@@ -13,10 +13,9 @@ u32 partition_scan_thread(u32 device);
 // The result of the scan's mounts: 0, or the last mount's error (0x80700000 without a layout).
 ErrorCode partition_scan(BlockDevice* device);
 
-// Neighbours: the Java side's hard-drive state (a stand-in until the class natives land:
-// storage_standin.cpp) and USB mass storage, told of every mount and removal (host builds:
-// storage_system_host.cpp).
-void hdEvent_post(u32 state, BlockDevice* device);
+// Neighbours: the Java side's hard-drive state (hdEvent_post of native/os_entry.h; links
+// without the natives take storage_standin.cpp's) and USB mass storage, told of every mount and
+// removal (host builds: storage_system_host.cpp).
 u32 usbms_set_local_mount(u32 mounted);
 // The stand-in's record of the calls (tests).
 struct StorageStandinLog {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "native/os_entry.h"
 #include "ruda/port/neighbours/neighbours.h"
 
 namespace {

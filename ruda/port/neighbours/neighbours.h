@@ -11,5 +11,4 @@
 extern u8 factory_mode_flags[3];
 // LED indication flags of the power natives: a notification is wanted, and its variant.
 extern u8 led_indication_flags[2];
-// Tells the Java side that PowerStatus changed.
-void reportPowerEvent();
+// reportPowerEvent, which tells the Java side that PowerStatus changed, is native/os_entry.h's.

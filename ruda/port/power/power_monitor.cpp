@@ -2,6 +2,7 @@
 // power_status and reports changes.
 #include "ruda/port/power/power_monitor.h"
 
+#include "native/os_entry.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/port/board/power.h"
@@ -10,7 +11,8 @@
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"
 
-PowerStatus power_status;
+PowerStatusObject power_status_object;
+PowerStatus& power_status = power_status_object.status;
 
 namespace {
 Semaphore* monitor_sem;

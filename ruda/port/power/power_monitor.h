@@ -4,8 +4,14 @@
 #include "ruda/port/power/battery_math.h"
 #include "ruda/port/types.h"
 
-// Shared with the power natives; written only by the monitor.
-extern PowerStatus power_status;
+// Shared with the power natives, whose Java object is the record itself: a monitor word lies in
+// front of it, as in front of every object's data. Written only by the monitor.
+struct PowerStatusObject {
+    u32 monitor;
+    PowerStatus status;
+};
+extern PowerStatusObject power_status_object;
+extern PowerStatus& power_status;
 
 void battery_monitor_start();
 void battery_monitor_kick();

@@ -82,11 +82,13 @@ void osEventPost(const char* kind, const char* event, int number) {
         return;
     }
     // Kind and event are cut where they would leave no room for the number.
-    u32 at = bounded_copy(e->text, 0, OS_EVENT_TEXT - 14, kind);
+    char digits[16];
+    u32 room = OS_EVENT_TEXT - 2 - u32(ksnprintf(digits, sizeof digits, "%d", number));
+    u32 at = bounded_copy(e->text, 0, room - 1, kind);
     e->text[at++] = ' ';
-    at = bounded_copy(e->text, at, OS_EVENT_TEXT - 14, event);
+    at = bounded_copy(e->text, at, room, event);
     e->text[at++] = ' ';
-    ksnprintf(e->text + at, int(OS_EVENT_TEXT - at), "%d", number);
+    ksnprintf(e->text + at, int(OS_EVENT_TEXT - at), "%s", digits);
     lock_acquire(&list_lock);
     e->next = head();
     e->prev = list[1];

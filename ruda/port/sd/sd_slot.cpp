@@ -3,6 +3,7 @@
 // semaphore orders them; the scan releases it when it ends.
 #include <cstring>
 
+#include "native/os_entry.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/dev/devicemgr.h"

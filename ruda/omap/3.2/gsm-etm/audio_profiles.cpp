@@ -1,9 +1,12 @@
 // The audio-profile set-up, once per boot on the thread the modem link starts when the modem
 // first speaks on channel 2: wait for the modem's start report, switch the protocol entities'
 // traces off, load the four audio profiles, and write the profile files into the modem's file
-// system when its version file is missing or differs. Then channel 2 is read and discarded.
+// system when its version file is missing or differs, and then save that file system to the
+// flash (the backup the next boot restores; without it the files would last only until the
+// next restart that is not a power-off). Then channel 2 is read and discarded.
 #include <cstring>
 
+#include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-etm/etm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/port/mem/heap.h"
@@ -96,8 +99,10 @@ u32 gsm_audio_profiles_sync(u32) {
     u8* version = nullptr;
     u32 length = 0;
     s32 r = etm_file_read("/Veltra", &version, &length);
-    if (r != 0 || length != sizeof kVersion || memcmp(version, kVersion, sizeof kVersion))
+    if (r != 0 || length != sizeof kVersion || memcmp(version, kVersion, sizeof kVersion)) {
         write_profile_files();
+        if (!gsm_ffs_backup(0)) kprintf("audio profiles: the modem's files were not saved\n");
+    }
     if (version) efree(version);
     static u8 discard[511];
     for (;;)

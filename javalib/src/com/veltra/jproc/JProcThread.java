@@ -10,6 +10,9 @@ public class JProcThread extends Thread {
         this.process = process;
     }
 
+    /** Runs main's static main(String[]) with the arguments; what it throws is thrown on. */
+    public static native void execmain(Class main, String[] args);
+
     public void run() {
         java.lang.ref.Finalizer.StartFinalizerThread();
         super.run();

@@ -1,0 +1,100 @@
+package com.veltra.core;
+
+import com.veltra.jproc.JProc;
+import com.veltra.jproc.JProcThread;
+import java.util.Vector;
+
+/**
+ * The application table: the member "apps/table" of the application archive (apps.jar in
+ * jre/lib/ext of the system volume). One application a line, "NAME CLASS [ARGUMENT...]",
+ * words separated by blanks; empty lines and lines starting with '#' are skipped. Each
+ * application's class has a static main(String[]) and runs in a Java process of its own named
+ * NAME.
+ */
+public final class AppTable {
+    public static final String MEMBER = "apps/table";
+
+    public final String[] names;
+    public final String[] classes;
+    public final String[][] arguments;
+
+    private AppTable(Vector lines) {
+        int n = lines.size();
+        names = new String[n];
+        classes = new String[n];
+        arguments = new String[n][];
+        for (int i = 0; i < n; i++) {
+            String[] words = (String[]) lines.elementAt(i);
+            names[i] = words[0];
+            classes[i] = words[1];
+            arguments[i] = new String[words.length - 2];
+            System.arraycopy(words, 2, arguments[i], 0, words.length - 2);
+        }
+    }
+
+    /** The table of the application archive; an empty one when there is no archive. */
+    public static AppTable load() {
+        byte[] bytes = ClassLoader.getSystemResourceBytes(MEMBER);
+        return parse(bytes == null ? "" : text(bytes));
+    }
+
+    private static String text(byte[] bytes) {
+        char[] chars = new char[bytes.length];
+        for (int i = 0; i < bytes.length; i++) chars[i] = (char) (bytes[i] & 0xFF);
+        return new String(chars);
+    }
+
+    /** The table of a text; a line with fewer than two words is reported and skipped. */
+    public static AppTable parse(String text) {
+        Vector lines = new Vector();
+        int at = 0;
+        while (at < text.length()) {
+            int end = text.indexOf('\n', at);
+            if (end < 0) end = text.length();
+            String line = text.substring(at, end).trim();
+            at = end + 1;
+            if (line.length() == 0 || line.charAt(0) == '#') continue;
+            String[] words = words(line);
+            if (words.length < 2)
+                Log.line("Init: application table line skipped: " + line);
+            else
+                lines.addElement(words);
+        }
+        return new AppTable(lines);
+    }
+
+    private static String[] words(String line) {
+        Vector words = new Vector();
+        int at = 0;
+        while (at < line.length()) {
+            while (at < line.length() && line.charAt(at) <= ' ') at++;
+            int start = at;
+            while (at < line.length() && line.charAt(at) > ' ') at++;
+            if (at > start) words.addElement(line.substring(start, at));
+        }
+        String[] result = new String[words.size()];
+        words.copyInto(result);
+        return result;
+    }
+
+    public int size() { return names.length; }
+
+    /** Starts application i in a process of its own; its failure is printed there. */
+    public void start(int i) throws ClassNotFoundException {
+        final String name = names[i];
+        final Class main = Class.forName(classes[i]);
+        final String[] args = arguments[i];
+        JProc process = new JProc(JProc.current(), name);
+        new JProcThread(process, new Runnable() {
+            public void run() {
+                try {
+                    JProcThread.execmain(main, args);
+                } catch (ThreadDeath death) {
+                    throw death;
+                } catch (Throwable t) {
+                    Log.failure("application " + name, t);
+                }
+            }
+        }).start();
+    }
+}

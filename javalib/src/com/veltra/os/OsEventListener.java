@@ -1,0 +1,5 @@
+package com.veltra.os;
+
+public interface OsEventListener {
+    void osEvent(OsEvent event);
+}
