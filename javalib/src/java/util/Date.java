@@ -6,6 +6,8 @@ package java.util;
  */
 public class Date implements java.io.Serializable, Cloneable, Comparable {
     private long millis;
+    /** Fields changed through the deprecated setters and not yet turned into the time. */
+    private transient GregorianCalendar pending;
 
     private static final String[] DAYS = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
     private static final String[] MONTHS = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
@@ -26,6 +28,7 @@ public class Date implements java.io.Serializable, Cloneable, Comparable {
     public Date(String s) { this(parse(s)); }
 
     public Object clone() {
+        getTime();
         try {
             return super.clone();
         } catch (CloneNotSupportedException e) {
@@ -46,24 +49,20 @@ public class Date implements java.io.Serializable, Cloneable, Comparable {
 
     private GregorianCalendar calendar() {
         GregorianCalendar c = new GregorianCalendar(TimeZone.getDefault(), Locale.US);
-        c.setTimeInMillis(millis);
+        c.setTimeInMillis(getTime());
         return c;
     }
 
     private int field(int f) { return calendar().get(f); }
 
+    /** Field changes carry over only when the time is next needed, as a calendar's do. */
     private void change(int f, int value) {
-        GregorianCalendar c = calendar();
-        c.set(f, value);
-        millis = c.getTimeInMillis();
+        if (pending == null) pending = calendar();
+        pending.set(f, value);
     }
 
     /** @deprecated */
-    public int getYear() {
-        GregorianCalendar c = calendar();
-        int y = c.get(Calendar.YEAR);
-        return (c.get(Calendar.ERA) == GregorianCalendar.AD ? y : 1 - y) - 1900;
-    }
+    public int getYear() { return field(Calendar.YEAR) - 1900; }
     /** @deprecated */
     public void setYear(int year) { change(Calendar.YEAR, year + 1900); }
     /** @deprecated */
@@ -89,17 +88,30 @@ public class Date implements java.io.Serializable, Cloneable, Comparable {
     /** @deprecated */
     public void setSeconds(int seconds) { change(Calendar.SECOND, seconds); }
 
-    public long getTime() { return millis; }
-    public void setTime(long time) { millis = time; }
+    public long getTime() {
+        if (pending != null) {
+            millis = pending.getTimeInMillis();
+            pending = null;
+        }
+        return millis;
+    }
+    public void setTime(long time) {
+        millis = time;
+        pending = null;
+    }
 
-    public boolean before(Date when) { return millis < when.millis; }
-    public boolean after(Date when) { return millis > when.millis; }
-    public boolean equals(Object obj) { return obj instanceof Date && ((Date) obj).millis == millis; }
+    public boolean before(Date when) { return getTime() < when.getTime(); }
+    public boolean after(Date when) { return getTime() > when.getTime(); }
+    public boolean equals(Object obj) { return obj instanceof Date && ((Date) obj).getTime() == getTime(); }
     public int compareTo(Date anotherDate) {
-        return millis < anotherDate.millis ? -1 : millis == anotherDate.millis ? 0 : 1;
+        long a = getTime(), b = anotherDate.getTime();
+        return a < b ? -1 : a == b ? 0 : 1;
     }
     public int compareTo(Object o) { return compareTo((Date) o); }
-    public int hashCode() { return (int) millis ^ (int) (millis >> 32); }
+    public int hashCode() {
+        long t = getTime();
+        return (int) t ^ (int) (t >> 32);
+    }
 
     private static void two(StringBuffer b, int v) {
         b.append((char) ('0' + v / 10)).append((char) ('0' + v % 10));
@@ -121,9 +133,7 @@ public class Date implements java.io.Serializable, Cloneable, Comparable {
         two(b, c.get(Calendar.SECOND));
         b.append(' ');
         b.append(zone.getDisplayName(c.get(Calendar.DST_OFFSET) != 0, TimeZone.SHORT, Locale.US)).append(' ');
-        int year = c.get(Calendar.YEAR);
-        if (c.get(Calendar.ERA) == GregorianCalendar.BC) b.append('-').append(year - 1);
-        else b.append(year);
+        b.append(c.get(Calendar.YEAR));
         return b.toString();
     }
 
@@ -145,7 +155,7 @@ public class Date implements java.io.Serializable, Cloneable, Comparable {
     /** @deprecated "d MMM yyyy HH:mm:ss GMT". */
     public String toGMTString() {
         GregorianCalendar c = new GregorianCalendar(TimeZone.getTimeZone("GMT"), Locale.US);
-        c.setTimeInMillis(millis);
+        c.setTimeInMillis(getTime());
         StringBuffer b = new StringBuffer();
         b.append(c.get(Calendar.DAY_OF_MONTH)).append(' ').append(MONTHS[c.get(Calendar.MONTH)]).append(' ');
         b.append(c.get(Calendar.YEAR)).append(' ');

@@ -15,7 +15,7 @@ public class GregorianCalendar extends Calendar {
     private static final long DEFAULT_CUTOVER = -12219292800000L;
 
     private static final int[] MIN = { 0, 1, 0, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -13 * H, 0 };
-    private static final int[] LEAST_MAX = { 1, 292269054, 11, 52, 4, 28, 355, 7, 4, 1, 11, 23, 59, 59, 999,
+    private static final int[] LEAST_MAX = { 1, 292269054, 11, 50, 3, 28, 355, 7, 3, 1, 11, 23, 59, 59, 999,
         14 * H, 20 * 60000 };
     private static final int[] MAX = { 1, 292278994, 11, 53, 6, 31, 366, 7, 6, 1, 11, 23, 59, 59, 999,
         14 * H, 2 * H };
@@ -95,6 +95,16 @@ public class GregorianCalendar extends Calendar {
         return CalendarDays.floorDiv(time + internalGet(ZONE_OFFSET) + internalGet(DST_OFFSET), DAY) + CalendarDays.EPOCH;
     }
 
+    /**
+     * The first day of the month as weeks count it: in the month of the cutover, on or after
+     * the cutover, the month's Julian first day when it lies before, else the cutover day.
+     */
+    private long monthStart(long year, int month, long first, long fixed) {
+        if (fixed < cutoverFixed || first >= cutoverFixed) return first;
+        long julianFirst = CalendarDays.julian(year, month, 1);
+        return julianFirst < cutoverFixed ? julianFirst : cutoverFixed;
+    }
+
     private int weekNumber(long day1, long fixed) {
         long first = CalendarDays.onOrBefore(day1 + 6, getFirstDayOfWeek());
         if (first - day1 >= getMinimalDaysInFirstWeek()) first -= 7;
@@ -135,7 +145,9 @@ public class GregorianCalendar extends Calendar {
             if (nextFirst - next >= getMinimalDaysInFirstWeek() && fixed >= nextFirst - 7) woy = 1;
         }
         f[WEEK_OF_YEAR] = woy;
-        f[WEEK_OF_MONTH] = weekNumber(fixed - dom + 1, fixed);
+        long month1 = monthStart(y, month, fixed - dom + 1, fixed);
+        f[WEEK_OF_MONTH] = weekNumber(month1, fixed);
+        f[DAY_OF_WEEK_IN_MONTH] = (int) (fixed - month1) / 7 + 1;
         int hour = millis / H;
         f[HOUR_OF_DAY] = hour;
         f[AM_PM] = hour / 12;
@@ -365,9 +377,22 @@ public class GregorianCalendar extends Calendar {
             break;
         case HOUR:
         case HOUR_OF_DAY: {
+            // the wall clock's hour moves; the date stays (a whole number of cycles changes nothing)
             int unit = max + 1, h = internalGet(field);
             int nh = CalendarDays.mod(h + amount, unit);
-            setTimeInMillis(time + (long) H * (nh - h));
+            if (nh == h) return;
+            int hourOfDay = internalGet(HOUR_OF_DAY);
+            int target = field == HOUR ? nh + 12 * internalGet(AM_PM) : nh;
+            long base = time - ((long) hourOfDay * H);
+            int offset = internalGet(ZONE_OFFSET) + internalGet(DST_OFFSET);
+            setTimeInMillis(base + (long) target * H);
+            int moved = internalGet(ZONE_OFFSET) + internalGet(DST_OFFSET) - offset;
+            if (moved != 0) {
+                // the zone's offset changed in between: keep the wall clock's hour when it exists
+                setTimeInMillis(time - moved);
+                if (internalGet(HOUR_OF_DAY) == hourOfDay || internalGet(HOUR_OF_DAY) != target)
+                    setTimeInMillis(time + moved);
+            }
             return;
         }
         case MONTH: {
@@ -485,9 +510,12 @@ public class GregorianCalendar extends Calendar {
         case DAY_OF_YEAR:
             return (int) (jan1(y + 1) - jan1(y));
         case WEEK_OF_YEAR: {
-            int dow = CalendarDays.mod(CalendarDays.dayOfWeek(jan1(y)) - getFirstDayOfWeek(), 7);
-            int magic = dow + getMinimalDaysInFirstWeek() - 1;
-            return magic == 6 || (leap(y) && (magic == 5 || magic == 12)) ? 53 : 52;
+            // the week of the year's last day, unless that week is the next year's first
+            long next = jan1(y + 1), last = next - 1;
+            long nextFirst = CalendarDays.onOrBefore(next + 6, getFirstDayOfWeek());
+            if (nextFirst - next >= getMinimalDaysInFirstWeek()) nextFirst -= 7;
+            if (last >= nextFirst) last -= 7;
+            return weekNumber(jan1(y), last);
         }
         case WEEK_OF_MONTH: {
             long month1 = fixed(y, month, 1);

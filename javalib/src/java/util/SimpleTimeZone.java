@@ -209,8 +209,7 @@ public class SimpleTimeZone extends TimeZone {
         if (era != GregorianCalendar.AD && era != GregorianCalendar.BC)
             throw new IllegalArgumentException("Illegal era " + era);
         long y = era == GregorianCalendar.BC ? 1 - (long) year : year;
-        if (month < Calendar.JANUARY || month > Calendar.DECEMBER)
-            throw new IllegalArgumentException("Illegal month " + month);
+        if (month < Calendar.JANUARY || month > Calendar.DECEMBER) throw new IllegalArgumentException();
         boolean g = true;
         long fixed = CalendarDays.gregorian(y, month, day);
         long time = (fixed - CalendarDays.EPOCH) * DAY_MILLIS + millis - rawOffset;
