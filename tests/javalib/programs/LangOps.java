@@ -18,6 +18,27 @@ public class LangOps {
         blocks();
         properties();
         hooks();
+        reflection();
+    }
+
+    public static final int[][] TABLE = null;
+    protected transient volatile String note;
+    private static synchronized long[] work(int a, String[] b, Object c) throws java.io.IOException, InterruptedException { return null; }
+    protected LangOps(char c, double[] d) {}
+    public LangOps() {}
+
+    static void reflection() throws Exception {
+        Class me = LangOps.class;
+        System.out.println(me.getField("TABLE") + " | " + me.getDeclaredField("note"));
+        Class[] params = { int.class, String[].class, Object.class };
+        java.lang.reflect.Method m = me.getDeclaredMethod("work", params);
+        System.out.println(m + " | " + m.getParameterTypes().length + " " + m.getExceptionTypes()[1].getName()
+                           + " " + m.equals(me.getDeclaredMethod("work", params)) + " " + (m.hashCode() == me.getDeclaredMethod("work", params).hashCode()));
+        System.out.println(me.getDeclaredConstructor(new Class[] { char.class, double[].class }) + " | " + me.getConstructor(new Class[0]));
+        int[] mods = { 0, 0x1, 0x8 | 0x10 | 0x1, 0x400 | 0x200, 0xfff, 0x2 | 0x80 | 0x40 };
+        StringBuffer b = new StringBuffer("modifiers");
+        for (int i = 0; i < mods.length; i++) b.append(" [").append(java.lang.reflect.Modifier.toString(mods[i])).append(']');
+        System.out.println(b + " " + java.lang.reflect.Modifier.isStatic(m.getModifiers()) + " " + java.lang.reflect.Modifier.isSynchronized(m.getModifiers()));
     }
 
     static void threadLocals() throws Exception {
