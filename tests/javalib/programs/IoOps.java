@@ -14,6 +14,42 @@ public class IoOps {
         sequence();
         filters();
         pipes();
+        deprecatedStreams();
+        randomTokens();
+    }
+
+    /** Seeded texts of the characters that matter to the tokenizer, in both syntax modes. */
+    static void randomTokens() throws IOException {
+        Random r = new Random(8);
+        String alphabet = "aZ9.-'\"\\/*#\n\r \t_e7\u00e9\u4e2d";
+        for (int i = 0; i < 300; i++) {
+            StringBuffer b = new StringBuffer();
+            int n = r.nextInt(50);
+            for (int k = 0; k < n; k++) b.append(alphabet.charAt(r.nextInt(alphabet.length())));
+            StreamTokenizer t = new StreamTokenizer(new StringReader(b.toString()));
+            if (i % 2 == 1) {
+                t.eolIsSignificant(true);
+                t.slashSlashComments(true);
+                t.slashStarComments(true);
+                t.commentChar('#');
+            }
+            StringBuffer out = new StringBuffer();
+            for (int k = 0; k < 100 && t.nextToken() != StreamTokenizer.TT_EOF; k++) out.append(t.ttype).append(t.sval).append(t.nval).append(t.lineno()).append(';');
+            System.out.println("tokens " + i + " " + out.toString().hashCode() + " " + t.lineno());
+        }
+    }
+
+    static void deprecatedStreams() throws IOException {
+        LineNumberInputStream in = new LineNumberInputStream(new ByteArrayInputStream("a\r\nb\rc\n\nd".getBytes()));
+        StringBuffer b = new StringBuffer();
+        for (int c; (c = in.read()) >= 0;) b.append(c == '\n' ? "|" : String.valueOf((char) c)).append(in.getLineNumber());
+        System.out.println("line bytes " + b);
+        StringBufferInputStream s = new StringBufferInputStream("ab\u0141c");
+        byte[] buf = new byte[8];
+        int n = s.read(buf, 0, 8);
+        System.out.println("string bytes " + n + " " + (buf[2] & 0xff) + " " + s.read() + " " + s.available());
+        s.reset();
+        System.out.println("after reset " + s.skip(2) + " " + s.read());
     }
 
     static void tokens(String title, StreamTokenizer t) throws IOException {

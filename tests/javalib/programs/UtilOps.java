@@ -19,6 +19,7 @@ public class UtilOps {
         weakMap();
         properties();
         observable();
+        randomProperties();
         System.out.println("failures " + failures);
     }
 
@@ -279,6 +280,40 @@ public class UtilOps {
                 System.out.println("malformed " + e.getMessage());
             }
         }
+    }
+
+    /** Seeded texts of the characters that matter to the format, read by both libraries alike. */
+    static void randomProperties() throws IOException {
+        Random r = new Random(21);
+        String alphabet = "ab=: \t\f\\\\\\\n\r#!u0Af9\u00e9";
+        long digest = 0;
+        int refused = 0;
+        for (int i = 0; i < 400; i++) {
+            StringBuffer b = new StringBuffer();
+            int n = r.nextInt(60);
+            for (int k = 0; k < n; k++) b.append(alphabet.charAt(r.nextInt(alphabet.length())));
+            // ended by an empty line: a backslash continuing into the end of the stream makes an
+            // empty key for the JDK here, and nothing for Java 1.4
+            b.append("\n\n");
+            Properties p = new Properties();
+            try {
+                p.load(new ByteArrayInputStream(b.toString().getBytes("ISO-8859-1")));
+            } catch (IllegalArgumentException e) {
+                refused++;
+                continue;
+            }
+            TreeMap t = new TreeMap(p);
+            String text = t.toString();
+            digest = digest * 31 + text.hashCode();
+            if (i % 40 == 0) System.out.println("random " + i + " " + esc(text));
+            // what it stores reads back the same
+            ByteArrayOutputStream out = new ByteArrayOutputStream();
+            p.store(out, null);
+            Properties back = new Properties();
+            back.load(new ByteArrayInputStream(out.toByteArray()));
+            check(back.equals(p), "stored random text " + i);
+        }
+        System.out.println("random digest " + digest + " refused " + refused);
     }
 
     static String[] split(String s) {

@@ -112,7 +112,8 @@ public class Properties extends Hashtable {
                 while (s < next.length() && isWhite(next.charAt(s))) s++;
                 logical.append(next.substring(s));
             }
-            parse(logical.toString());
+            // a line that continues into nothing but white space holds no property
+            if (logical.length() > 0) parse(logical.toString());
         }
     }
 
