@@ -449,5 +449,31 @@ public class CalendarOps {
                 System.out.println("parse " + texts[i] + " refused");
             }
         }
+        // seeded texts of the words, numbers and signs Date.parse knows, after a year. Left out:
+        // two-digit years (their century follows the clock, which on the handset may stand near
+        // 1970), and
+        // the prefixes "Ma" and "Ju", which Date documents as March and June and the JDK here
+        // reads as May and July
+        String[] parts = { "12", "1995", "Aug", "august", "Sep", "Sat", "13:30", "1:30:15", "pm", "AM", "GMT", "PST",
+                           "edt", "+0430", "-5", "(x)", ",", " ", "/", "2001", "31", "0", "utc", "ut", "-", "Tues", "7/4/1999" };
+        Random r = new Random(3);
+        long digest = 0;
+        int refused = 0;
+        for (int i = 0; i < 3000; i++) {
+            StringBuffer b = new StringBuffer(i % 2 == 0 ? "1995 " : "Aug 1995 ");
+            int n = 1 + r.nextInt(7);
+            for (int k = 0; k < n; k++) {
+                b.append(parts[r.nextInt(parts.length)]);
+                if (r.nextInt(3) > 0) b.append(' ');
+            }
+            try {
+                long t = Date.parse(b.toString());
+                digest = digest * 31 + t;
+                if (i % 300 == 0) System.out.println("parse " + b + " = " + t);
+            } catch (IllegalArgumentException e) {
+                refused++;
+            }
+        }
+        System.out.println("parse digest " + digest + " refused " + refused);
     }
 }

@@ -2,9 +2,10 @@ package java.util;
 
 /**
  * The text forms Date.parse reads: numbers, words and signs in any order, as Date documents —
- * "h:m[:s]", "m/d/y", a year (a number of at least 70, or the third of month/day/year), month and
- * weekday names and their prefixes, AM and PM, GMT, UT, UTC and the North American zone names,
- * "+hhmm" / "-hh" offsets after the year, and parenthesised comments.
+ * "h:m[:s]", "m/d/y", a year (a number of at least 70 before a space, comma, slash or the end, or
+ * the number after month and day), month and weekday names and their prefixes, AM and PM, GMT,
+ * UT, UTC and the North American zone names, "+hhmm" offsets and "-hh" ones after the year, and
+ * parenthesised comments.
  */
 final class DateParser {
     private DateParser() {}
@@ -52,12 +53,14 @@ final class DateParser {
                 }
                 char after = i < n ? s.charAt(i) : ' ';
                 boolean ends = i >= n || after <= ' ' || after == ',' || after == '-';
-                if ((sign == '+' || sign == '-') && year != NONE) {
+                // after '+' always an offset; after '-' once the year is known
+                if (sign == '+' || (sign == '-' && year != NONE)) {
                     int minutes = v < 24 ? v * 60 : v / 100 * 60 + v % 100;
                     if (west != NONE && west != 0) throw new IllegalArgumentException();
                     west = sign == '+' ? -minutes : minutes;
                 } else if (v >= 70) {
-                    if (year != NONE || !(ends || after == '/')) throw new IllegalArgumentException();
+                    if (year != NONE || !(i >= n || after <= ' ' || after == ',' || after == '/'))
+                        throw new IllegalArgumentException();
                     year = v;
                 } else if (after == ':') {
                     if (hour < 0) hour = v;
