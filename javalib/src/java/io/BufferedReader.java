@@ -105,11 +105,14 @@ public class BufferedReader extends Reader {
             return n;
         }
     }
-    public String readLine() throws IOException {
+    public String readLine() throws IOException { return readLine(false); }
+
+    /** A line; with ignoreLF a '\n' first is dropped, as after a '\r' that ended a line. */
+    String readLine(boolean ignoreLF) throws IOException {
         StringBuffer s = null;
         synchronized (lock) {
             open();
-            boolean omitLF = skipLF;
+            boolean omitLF = ignoreLF || skipLF;
             for (;;) {
                 if (nextChar >= nChars) fill();
                 if (nextChar >= nChars) return s != null && s.length() > 0 ? s.toString() : null;

@@ -4,10 +4,12 @@ import com.veltra.io.ConsoleStream;
 import com.veltra.jproc.JProc;
 import java.io.InputStream;
 import java.io.PrintStream;
+import java.util.Properties;
 
 /**
- * Time, array copies, the identity hash and the standard streams (both on the console). A getstatic
- * of in, out or err reads the running Java process's own stream, when it has one.
+ * Time, array copies, the identity hash, the standard streams (both on the console) and the
+ * system properties. A getstatic of in, out or err reads the running Java process's own stream,
+ * when it has one.
  */
 public final class System {
     public static final InputStream in = null;
@@ -25,6 +27,82 @@ public final class System {
     public static native int identityHashCode(Object object);
     /** The class of the method that called the caller of this method. */
     static native Class getCallerClass();
-    public static native String getProperty(String key);
     public static void gc() { Runtime.getRuntime().gc(); }
+    public static void runFinalization() { Runtime.getRuntime().runFinalization(); }
+    /** @deprecated */
+    public static void runFinalizersOnExit(boolean value) { Runtime.runFinalizersOnExit(value); }
+    public static void exit(int status) { Runtime.getRuntime().exit(status); }
+    public static void load(String filename) { Runtime.getRuntime().load(filename); }
+    public static void loadLibrary(String libname) { Runtime.getRuntime().loadLibrary(libname); }
+    public static String mapLibraryName(String libname) {
+        if (libname == null) throw new NullPointerException();
+        return "lib" + libname + ".so";
+    }
+
+    private static SecurityManager security;
+
+    public static SecurityManager getSecurityManager() { return security; }
+    public static synchronized void setSecurityManager(SecurityManager s) { security = s; }
+
+    // ---- properties ----
+
+    private static Properties props;
+
+    /** The Java platform's fixed properties; the platform's own are added to them at start. */
+    private static Properties initialProperties() {
+        Properties p = new Properties();
+        String[] fixed = {
+            "java.version", "1.4",
+            "java.vendor", "Veltra",
+            "java.specification.version", "1.4",
+            "java.vm.specification.version", "1.0",
+            "java.vm.version", "1.4",
+            "java.vm.vendor", "Veltra",
+            "java.vm.name", "Veltra VM",
+            "java.class.version", "48.0",
+            "java.io.tmpdir", "/tmp",
+            "file.separator", "/",
+            "path.separator", ":",
+            "line.separator", "\n",
+            "file.encoding", "ISO8859_1",
+            "user.name", "",
+            "user.home", "/",
+            "user.dir", "/",
+        };
+        for (int i = 0; i < fixed.length; i += 2) p.put(fixed[i], fixed[i + 1]);
+        return p;
+    }
+
+    public static synchronized Properties getProperties() {
+        if (props == null) props = initialProperties();
+        return props;
+    }
+
+    /** A null argument brings back the initial properties. */
+    public static synchronized void setProperties(Properties p) { props = p == null ? initialProperties() : p; }
+
+    private static void checkKey(String key) {
+        if (key == null) throw new NullPointerException("key can't be null");
+        if (key.length() == 0) throw new IllegalArgumentException("key can't be empty");
+    }
+
+    public static String getProperty(String key) {
+        checkKey(key);
+        return getProperties().getProperty(key);
+    }
+
+    public static String getProperty(String key, String def) {
+        checkKey(key);
+        return getProperties().getProperty(key, def);
+    }
+
+    public static String setProperty(String key, String value) {
+        checkKey(key);
+        return (String) getProperties().setProperty(key, value);
+    }
+
+    /** @deprecated environment variables are not supported: use properties. */
+    public static String getenv(String name) {
+        throw new Error("getenv no longer supported, use properties and -D instead: " + name);
+    }
 }

@@ -12,14 +12,14 @@ public class Thread implements Runnable {
     private String name;                                    // 14
     private int priority;                                   // 15
     private int stepping;                                   // 16
-    private Object inheritableLocals;                       // 17
+    Object inheritableLocals;                               // 17
     private boolean daemon;                                 // 18
     private ThreadGroup group;                              // 19
     private ClassLoader contextClassLoader;                 // 20
     private java.security.AccessControlContext inherited;  // 21
     private Object joinLock;                                // 22
     private Runnable target;                                // 23
-    private Object threadLocals;                            // 24
+    Object threadLocals;                                    // 24
     protected Object process;                               // 25
 
     public static final int MIN_PRIORITY = 1;
@@ -42,6 +42,9 @@ public class Thread implements Runnable {
         this.name = name;
         this.joinLock = new Object();
         if (priority == 0) priority = NORM_PRIORITY;
+        Thread parent = currentThread();
+        if (parent != null && parent != this && parent.inheritableLocals != null)
+            inheritableLocals = ((ThreadLocal.Values) parent.inheritableLocals).inherit();
         if (group != null) group.add(this);
     }
 

@@ -7,4 +7,7 @@ public class AccessibleObject {
     protected AccessibleObject() {}
     public boolean isAccessible() { return override; }
     public void setAccessible(boolean flag) { override = flag; }
+    public static void setAccessible(AccessibleObject[] array, boolean flag) {
+        for (int i = 0; i < array.length; i++) array[i].override = flag;
+    }
 }

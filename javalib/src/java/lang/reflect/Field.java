@@ -13,6 +13,18 @@ public final class Field extends AccessibleObject implements Member {
     public String getName() { return name; }
     public int getModifiers() { return modifiers; }
     public Class getType() { return type; }
+    public boolean equals(Object obj) {
+        if (!(obj instanceof Field)) return false;
+        Field f = (Field) obj;
+        return f.clazz == clazz && f.name.equals(name) && f.type == type;
+    }
+    public int hashCode() { return clazz.getName().hashCode() ^ name.hashCode(); }
+    public String toString() {
+        StringBuffer b = new StringBuffer(Modifier.toString(modifiers));
+        if (b.length() > 0) b.append(' ');
+        b.append(Modifier.typeName(type)).append(' ').append(Modifier.typeName(clazz)).append('.').append(name);
+        return b.toString();
+    }
     public native Object get(Object object) throws IllegalAccessException;
     public native void set(Object object, Object value) throws IllegalAccessException;
 }

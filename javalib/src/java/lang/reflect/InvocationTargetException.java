@@ -11,4 +11,5 @@ public class InvocationTargetException extends Exception {
         this.target = target;
     }
     public Throwable getTargetException() { return target; }
+    public Throwable getCause() { return target; }
 }

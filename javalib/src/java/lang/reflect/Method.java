@@ -15,6 +15,28 @@ public final class Method extends AccessibleObject implements Member {
     public String getName() { return name; }
     public int getModifiers() { return modifiers; }
     public Class getReturnType() { return returnType; }
+    public Class[] getParameterTypes() { return (Class[]) parameterTypes.clone(); }
+    public Class[] getExceptionTypes() { return (Class[]) exceptionTypes.clone(); }
+    public boolean equals(Object obj) {
+        if (!(obj instanceof Method)) return false;
+        Method m = (Method) obj;
+        return m.clazz == clazz && m.name.equals(name) && m.returnType == returnType
+            && Modifier.sameTypes(m.parameterTypes, parameterTypes);
+    }
+    public int hashCode() { return clazz.getName().hashCode() ^ name.hashCode(); }
+    public String toString() {
+        StringBuffer b = new StringBuffer(Modifier.toString(modifiers));
+        if (b.length() > 0) b.append(' ');
+        b.append(Modifier.typeName(returnType)).append(' ').append(Modifier.typeName(clazz)).append('.').append(name);
+        b.append('(');
+        Modifier.list(b, parameterTypes);
+        b.append(')');
+        if (exceptionTypes.length > 0) {
+            b.append(" throws ");
+            Modifier.list(b, exceptionTypes);
+        }
+        return b.toString();
+    }
     public native Object invoke(Object receiver, Object[] arguments)
         throws IllegalAccessException, InvocationTargetException;
 }
