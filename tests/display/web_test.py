@@ -11,11 +11,13 @@ usage: web_test.py ROOT BUILD"""
 import json
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import handset_control  # noqa: E402
 
 ROOT, BUILD = sys.argv[1], sys.argv[2]
 
@@ -112,17 +114,7 @@ class Browser:
 
 
 def control(sock, line):
-    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.connect(sock)
-    s.sendall((line + "\n").encode())
-    answer = b""
-    while not answer.endswith(b"\n"):
-        chunk = s.recv(4096)
-        if not chunk:
-            break
-        answer += chunk
-    s.close()
-    return answer.decode().strip()
+    return handset_control.ask(sock, line, timeout=None) or ""
 
 
 def wait_for(what, test, seconds=120):

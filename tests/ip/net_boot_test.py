@@ -7,37 +7,19 @@ and "net show" reports the interface's traffic and the bad checksums.
 usage: net_boot_test.py BUILD HELD_VPK PEER_SCRIPT"""
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import handset_control  # noqa: E402
+
 BUILD, HELD_VPK, PEER = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
 def control(path, line, wait=20):
-    deadline = time.monotonic() + wait
-    while True:
-        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        try:
-            s.connect(path)
-            break
-        except OSError:
-            s.close()
-            if time.monotonic() > deadline:
-                return "no control socket"
-            time.sleep(0.1)
-    s.settimeout(30)
-    s.sendall((line + "\n").encode())
-    answer = b""
-    while not answer.endswith(b"\n"):
-        chunk = s.recv(4096)
-        if not chunk:
-            break
-        answer += chunk
-    s.close()
-    return answer.decode(errors="replace").strip()
+    return handset_control.command(path, line, wait) or "no control socket"
 
 
 def main():

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jvm/runtime/classes/classbuild.h"
+#include "jvm/runtime/classes/classlink.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"

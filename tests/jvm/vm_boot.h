@@ -25,9 +25,10 @@ namespace vmtest {
 
 inline ExecEnv test_env;
 
-// Names, an environment and the built-in class archive; no class is loaded yet.
-inline void boot_names_and_archive() {
-    kt::boot(false, gc_initHandleSpace); // the Java heap's ranges are reserved at start
+// Names, an environment and the built-in class archive; no class is loaded yet. With timers, the
+// kernel's timers run too (for natives that sleep or wait with a timeout).
+inline void boot_names_and_archive(bool timers = false) {
+    kt::boot(timers, gc_initHandleSpace); // the Java heap's ranges are reserved at start
     KCHECK(util_initNames());
     memset(&test_env, 0, sizeof test_env);
     vm_current_env = ptr_word(&test_env);
@@ -38,8 +39,8 @@ inline void boot_names_and_archive() {
 }
 
 // As at VM start: the first class lookup bootstraps the well-known classes.
-inline void boot_vm() {
-    boot_names_and_archive();
+inline void boot_vm(bool timers = false) {
+    boot_names_and_archive(timers);
     vm_beginBootstrap();
     KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
     KCHECK(!vm_bootstrapping() && !vm_exceptionPending());

@@ -6,6 +6,7 @@
 
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
+#include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 
 #define BIG_NATIVES(X)                                                                              \
@@ -100,16 +101,7 @@ std::string number(ObjHandle* m) {
 }
 
 std::string pending() {
-    ObjHandle* e = vm_pendingException();
-    if (!e) return "none";
-    std::string text = class_name(instance_class(e));
-    auto* message = word_ptr<ObjHandle>(object_data(e)[2]);
-    if (message) {
-        char buffer[128];
-        text += std::string(": ") + vm_stringToUtf8(message, buffer, sizeof buffer);
-    }
-    vm_clearException();
-    return text;
+    return vmtest::take_exception();
 }
 
 TEST(BigIntegerNatives, WordsAndMagnitudes) {

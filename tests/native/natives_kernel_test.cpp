@@ -12,6 +12,7 @@
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "ruda/port/time/timer.h"
+#include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 
 extern "C" {
@@ -27,15 +28,7 @@ JniRef securitymanager_getClassContext(ExecEnv*, JniRef);
 namespace {
 
 void boot_with_timers() {
-    kt::boot(true, gc_initHandleSpace);
-    KCHECK(util_initNames());
-    memset(&vmtest::test_env, 0, sizeof vmtest::test_env);
-    vm_current_env = ptr_word(&vmtest::test_env);
-    vm_exception_word = 0;
-    static archive_files::Bytes runtime = archive_files::read_file(RT_VPK);
-    KCHECK(vrep_initImageFrom(runtime.data(), u32(runtime.size())) == 0);
-    vm_beginBootstrap();
-    KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
+    vmtest::boot_vm(true);
     KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
 }
 
@@ -58,16 +51,7 @@ ObjHandle* new_instance(const char* name) {
 }
 
 std::string pending_text() {
-    ObjHandle* e = vm_pendingException();
-    if (!e) return "";
-    std::string text = class_name(instance_class(e));
-    auto* message = word_ptr<ObjHandle>(object_data(e)[2]);
-    if (message) {
-        char buffer[128];
-        text += std::string(": ") + vm_stringToUtf8(message, buffer, sizeof buffer);
-    }
-    vm_clearException();
-    return text;
+    return vmtest::take_exception();
 }
 
 std::string text_of(u32 word) {

@@ -39,15 +39,7 @@ namespace {
 using Native = u8 (*)(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 
 void boot_with_timers() {
-    kt::boot(true, gc_initHandleSpace);
-    KCHECK(util_initNames());
-    memset(&vmtest::test_env, 0, sizeof vmtest::test_env);
-    vm_current_env = ptr_word(&vmtest::test_env);
-    vm_exception_word = 0;
-    static archive_files::Bytes runtime = archive_files::read_file(RT_VPK);
-    KCHECK(vrep_initImageFrom(runtime.data(), u32(runtime.size())) == 0);
-    vm_beginBootstrap();
-    KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
+    vmtest::boot_vm(true);
     KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
     osEventInit();
 }

@@ -9,32 +9,20 @@ pty stays across the restarts: after one, the next boot's console answers on it.
 import os
 import select
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import handset_control  # noqa: E402
 
 ROOT, BUILD, HELD_VPK = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
 def ask(sock_path, line):
     """One control-socket command; None while no boot listens (between two boots)."""
-    try:
-        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        s.settimeout(15)
-        s.connect(sock_path)
-        s.sendall((line + "\n").encode())
-        answer = b""
-        while not answer.endswith(b"\n"):
-            chunk = s.recv(4096)
-            if not chunk:
-                break
-            answer += chunk
-        s.close()
-        return answer.decode(errors="replace").strip() or None
-    except OSError:
-        return None
+    return handset_control.ask(sock_path, line)
 
 
 def until(sock, line, good, attempts, step=0.1):

@@ -7,11 +7,13 @@ library whose Init returns after twenty seconds, so that the handset restarts.""
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import handset_control  # noqa: E402
 
 BUILD = sys.argv[1]
 JCRVL = os.path.join(BUILD, "bin", "jcrvl")
@@ -26,27 +28,7 @@ def check(what, ok, detail=""):
 
 
 def command(sock, line, wait=30):
-    deadline = time.monotonic() + wait
-    while True:
-        try:
-            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            s.settimeout(10)
-            s.connect(sock)
-            s.sendall((line + "\n").encode())
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = s.recv(4096)
-                if not chunk:
-                    break
-                answer += chunk
-            s.close()
-            if answer:
-                return answer.decode().strip()
-        except OSError:
-            pass
-        if time.monotonic() > deadline:
-            return ""
-        time.sleep(0.1)
+    return handset_control.command(sock, line, wait)
 
 
 def boot(nand, sd, *extra, limit):

@@ -1,0 +1,39 @@
+"""The client side of the running handset's control socket for the boot tests: one command
+line out, one answer line back."""
+import socket
+import time
+
+
+def ask(path, line, timeout=15):
+    """One command; its answer without the line end, or None when nothing listens (between two
+    boots) or the socket fails."""
+    try:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.settimeout(timeout)
+        try:
+            s.connect(path)
+            s.sendall((line + "\n").encode())
+            answer = b""
+            while not answer.endswith(b"\n"):
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        finally:
+            s.close()
+        return answer.decode(errors="replace").strip() or None
+    except OSError:
+        return None
+
+
+def command(path, line, wait=30, timeout=30):
+    """ask(), tried again every 100 ms for up to wait seconds while no handset answers; the
+    answer, or "" when none came."""
+    deadline = time.monotonic() + wait
+    while True:
+        answer = ask(path, line, timeout)
+        if answer is not None:
+            return answer
+        if time.monotonic() > deadline:
+            return ""
+        time.sleep(0.1)
