@@ -431,7 +431,7 @@ TEST(Pktio, DataChannelToAPppPeerOnAPty) {
     std::string fw = modem_file("gsm.raw");
     Bytes from_peer = ping(kPeer, kHandset, 0x77, 1, 30);
     Bytes from_handset = ping(kHandset, kPeer, 0x78, 2, 40);
-    std::string out = testing::TempDir() + "ppp_peer.out";
+    std::string out = testing::TempDir() + "ppp_peer." + std::to_string(getpid()) + ".out";
     remove(out.c_str());
     ffstest::ScratchImage img;
     sim::testing::RunOptions o; // the peer runs in host time
@@ -462,6 +462,7 @@ TEST(Pktio, DataChannelToAPppPeerOnAPty) {
         return 0;
     }, o);
     std::string peer = read_text(out);
+    remove(out.c_str());
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
     // The callback option rejected alone; VJ compression rejected alone; the echo's data back
     // after a magic number of zero; the unknown protocol's frame rejected whole.
