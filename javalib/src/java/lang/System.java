@@ -54,8 +54,6 @@ public final class System {
         String[] fixed = {
             "java.version", "1.4",
             "java.vendor", "Veltra",
-            "java.specification.version", "1.4",
-            "java.vm.specification.version", "1.0",
             "java.vm.version", "1.4",
             "java.vm.vendor", "Veltra",
             "java.vm.name", "Veltra VM",
