@@ -1,6 +1,6 @@
 // Stand-ins for the protocols that later build on the IP floor: ICMP (errors are sent, a
 // destination unreachable about a UDP datagram reaches its socket, other messages are kept for
-// tests), IGMP and TCP (nothing yet), Ethernet and ARP (interfaces are entered and announced,
+// tests), IGMP (nothing yet), Ethernet and ARP (interfaces are entered and announced,
 // received frames kept for tests, output refused), the DHCP server and the packet log (counted),
 // and the Java side's traffic event (recorded).
 #include <cstring>
@@ -104,19 +104,6 @@ void igmp_start() {}
 void igmp_stop() {}
 void igmp_add(NetworkIf*, u32) {}
 void igmp_drop(NetworkIf*, u32) {}
-
-void tcp_input(Netbuf* b, IpHeader*, u8*) {
-    netbuf_free(b);
-}
-void tcp_start() {}
-void tcp_stop() {}
-
-namespace {
-u32 tcp_never(void*, Semaphore*, u32) {
-    return 0;
-}
-} // namespace
-const SockSelectOps tcp_select_ops = {tcp_never, tcp_never, tcp_never};
 
 u32 ether_output(Netbuf*) {
     return 0; // no ARP yet: netif_output frees the packet
