@@ -1,8 +1,9 @@
 // Stand-ins for the protocols that later build on the IP floor: ICMP (errors are sent, a
-// destination unreachable about a UDP datagram reaches its socket, other messages are kept for
-// tests), IGMP (nothing yet), Ethernet and ARP (interfaces are entered and announced,
-// received frames kept for tests, output refused), the DHCP server and the packet log (counted),
-// and the Java side's traffic event (recorded).
+// destination unreachable about a UDP datagram reaches its socket, a protocol or port
+// unreachable about a TCP segment reaches tcp_icmp_error, other messages are kept for tests),
+// IGMP (nothing yet), Ethernet and ARP (interfaces are entered and announced, received frames
+// kept for tests, output refused), the DHCP server and the packet log (counted), and the Java
+// side's traffic event (recorded).
 #include <cstring>
 
 #include "native/os_entry.h"
@@ -10,6 +11,7 @@
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip.h"
 #include "ruda/ip/proto_standin.h"
+#include "ruda/ip/tcp/tcp.h"
 #include "ruda/ip/udp.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/queue/osevent.h"
@@ -64,6 +66,13 @@ void icmp_input(Netbuf* b, IpHeader* ip, u8* icmp) {
         u32 qh = (quoted->version_ihl & 15) * 4u;
         if (qh >= IP_HEADER && 8 + qh + 8 <= length && quoted->protocol == IP_PROTO_UDP) {
             udp_icmp_error(b, quoted);
+            netbuf_free(b);
+            return;
+        }
+        // A protocol or port unreachable about a TCP segment: its connection's error.
+        if (qh >= IP_HEADER && 8 + qh + 8 <= length && quoted->protocol == IP_PROTO_TCP &&
+            (icmp[1] == 2 || icmp[1] == 3)) {
+            tcp_icmp_error(quoted, 1, icmp[1] == 2 ? "Protocol Unreachable" : "Port Unreachable");
             netbuf_free(b);
             return;
         }

@@ -382,7 +382,7 @@ TEST(TcpEngine, HalfOpenConnectionsAreLimited) {
         for (u16 i = 0; i < 100; i++) {
             ip_input(buffer_of(ifc, tcp_packet(kPeer, kUs, u16(2000 + i), 80, 1, 0, S, 1000)));
             settle(1);
-            while (Seg s = next_seg(ifc, 0); s.valid)
+            for (Seg s = next_seg(ifc, 0); s.valid; s = next_seg(ifc, 0))
                 answers += s.flags == (S | A);
         }
         auto half_open = [&] {
@@ -394,7 +394,7 @@ TEST(TcpEngine, HalfOpenConnectionsAreLimited) {
         KCHECK(answers == 8 && half_open() == 8 && tcp_stats.syn_dropped == 92);
         sleep_ticks(14000 * TICKS_PER_MS);
         u32 resets = 0;
-        while (Seg s = next_seg(ifc, 0); s.valid)
+        for (Seg s = next_seg(ifc, 0); s.valid; s = next_seg(ifc, 0))
             resets += (s.flags & R) != 0;
         KCHECK(half_open() == 0 && resets == 8 && l->half_open == 0);
         KCHECK(word_ptr<TcpSocket>(tcp_allsocs) == l && l->next == 0);

@@ -21,9 +21,9 @@ u32 blocking_reader(u32) {
     return 0;
 }
 
-u32 closer(u32) {
+u32 closer(u32 socket) {
     sleep_ticks(30 * TICKS_PER_MS);
-    tcp_close(g_socket);
+    tcp_close(word_ptr<TcpSocket>(socket));
     return 0;
 }
 
@@ -129,9 +129,7 @@ TEST(TcpSocket, LoopbackCloseWakesBlockedReader) {
         kt::spawn(blocking_reader, 0, 12);
         settle(5);
         KCHECK(tcp_write(a, "ab", 2) == 2); // into c's buffer, unread when c goes
-        g_socket = c;
-        kt::spawn(closer, 0, 11);
-        g_socket = a;
+        kt::spawn(closer, ptr_word(c), 11);
         settle(60);
         KCHECK(g_result == s32(TCP_E_INTERRUPTED));
         u8 b[8];
