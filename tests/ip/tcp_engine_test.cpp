@@ -400,7 +400,9 @@ TEST(TcpEngine, HalfOpenConnectionsAreLimited) {
         KCHECK(word_ptr<TcpSocket>(tcp_allsocs) == l && l->next == 0);
         inject(ifc, tcp_packet(kPeer, kUs, 3000, 80, 1, 0, S, 1000));
         KCHECK(next_seg(ifc).flags == (S | A));
+        // The last one finishes its close on its own once the listener went.
         tcp_close(l);
+        sleep_ticks(5000 * TICKS_PER_MS);
         KCHECK(tcp_allsocs == 0);
         return 0;
     });

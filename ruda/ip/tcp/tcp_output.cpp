@@ -129,7 +129,7 @@ void tcp_output(TcpSocket* s, s32 mode) {
     } else {
         s->mode = 0;
         if (!s->timing_start && (s->ctl_pending || sent_data)) {
-            s->timing_start = now;
+            s->timing_start = now ? now : 1; // 0 means no measurement
             s->timed_seq = seq0;
         }
     }

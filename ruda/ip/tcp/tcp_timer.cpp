@@ -54,11 +54,13 @@ void socket_timers(TcpSocket* s, u64 now) {
     if ((s->queued || s->ctl_pending || s->mode == 1) && s->rexmt_deadline &&
         now >= s->rexmt_deadline) {
         if (s->mode == 2 && s->peer_window == 0) s->peer_window = 1; // a one-byte probe
-        if (s->mode == 0) {
+        if (s->mode != 1) {
+            // A timeout, the first or a further one: everything unacknowledged goes again from
+            // the oldest byte, so a lost retransmission is itself retransmitted.
             s->mode = 2;
             s->burst = 1;
             s->ack_count = 0;
-            s->sent_off = 0; // everything unacknowledged goes again
+            s->sent_off = 0;
         }
         if (s->queued) s->send_flags |= TCP_ACK;
         tcp_output(s, 0);
@@ -101,7 +103,7 @@ void tcp_timer_pass() {
             tcp_delete(s);
         } else {
             s->give_up = 0;
-            tcp_set_reason(s, "Timeout, aborting");
+            s->close_reason = ptr_word("Timeout, aborting"); // the cause, over an earlier one
             tcp_abort(s);
         }
     }
