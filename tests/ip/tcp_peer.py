@@ -67,10 +67,10 @@ def echo_main(dev, local, handset, port, closed):
     finally:
         s.close()
 
-    rules = ("table inet loss { chain out { type filter hook output priority 0; "
-             "oifname \"%s\" numgen random mod 20 == 0 counter drop } "
-             "chain in { type filter hook input priority 0; "
-             "iifname \"%s\" numgen random mod 20 == 0 counter drop } }" % (dev, dev))
+    rules = ("table inet loss {\n chain out {\n type filter hook output priority 0;\n"
+             " oifname \"%s\" numgen random mod 20 == 0 counter drop\n }\n"
+             " chain in {\n type filter hook input priority 0;\n"
+             " iifname \"%s\" numgen random mod 20 == 0 counter drop\n }\n}\n" % (dev, dev))
     subprocess.run(["nft", "-f", "-"], input=rules.encode(), check=True)
     print("LOSS 5%", flush=True)
     if not echo_through_socat(handset, port, 200 * 1024, 77, 240):

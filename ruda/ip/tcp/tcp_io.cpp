@@ -93,7 +93,8 @@ s32 tcp_write(TcpSocket* s, const void* buffer, s32 length) {
             break;
         }
         bool connecting = s->state == TCP_SYN_SENT || s->state == TCP_SYN_RECEIVED;
-        if (s->state != TCP_ESTABLISHED && !(s->loopback && s->state == TCP_CLOSE_WAIT)) {
+        // The peer's FIN ends only its direction: CLOSE_WAIT still sends.
+        if (s->state != TCP_ESTABLISHED && s->state != TCP_CLOSE_WAIT) {
             result = (s->flags & TCP_NONBLOCK) && connecting ? 0 : -1;
             break;
         }
