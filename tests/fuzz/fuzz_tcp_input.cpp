@@ -6,6 +6,7 @@
 // and after the output queue is drained every one of the 32 network buffers is free again.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "ruda/ip/ip.h"
 #include "ruda/ip/tcp/tcp.h"
