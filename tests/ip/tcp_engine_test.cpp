@@ -290,7 +290,8 @@ TEST(TcpEngine, CloseWaitGivesUpAfter13s) {
 }
 
 // Our close: FIN, the peer's acknowledgement (FIN_WAIT_2), the peer's FIN (TIME_WAIT), and the
-// socket leaves the list 240 s later; the data written before the close arrive first.
+// socket leaves the list 240 s later. The data written before the close arrive first, over
+// several segments, and only the last of them carries the FIN.
 TEST(TcpEngine, ActiveCloseAndTimeWait) {
     auto r = run_kernel([] {
         NetworkIf* ifc = net();
@@ -298,25 +299,30 @@ TEST(TcpEngine, ActiveCloseAndTimeWait) {
         TcpSocket* l;
         Peer p = accept_from_peer(ifc, 80, 4000, &c, &l);
         tcp_close(l);
-        KCHECK(tcp_write(c, "last words", 10) == 10);
+        Bytes d = counting(5000, 9);
+        KCHECK(tcp_write(c, d.data(), 5000) == 5000);
         tcp_close(c);
+        KCHECK(c->state == TCP_CLOSE_PENDING);
         Bytes stream;
         Seg fin;
-        for (int i = 0; i < 10 && !fin.valid; i++) {
+        u32 start = p.ack;
+        for (int i = 0; i < 40 && !fin.valid; i++) {
             Seg s = next_seg(ifc, 1000);
             KCHECK(s.valid);
-            if (!s.data.empty() && s.seq == p.ack + stream.size())
+            if (!s.data.empty() && s.seq == start + stream.size())
                 stream.insert(stream.end(), s.data.begin(), s.data.end());
-            if (s.flags & F) fin = s;
-            p.ack = p.ack + u32(s.data.size());
+            if (s.flags & F) {
+                KCHECK(s.seq + s.data.size() == start + 5000);
+                fin = s;
+            }
+            p.ack = start + u32(stream.size());
             p.send(A);
         }
-        KCHECK(fin.valid && (stream == Bytes{'l', 'a', 's', 't', ' ', 'w', 'o', 'r', 'd', 's'}));
+        KCHECK(fin.valid && stream == d);
         KCHECK(fin.seq + fin.data.size() == p.ack);
         p.ack++;
         p.send(A);
         KCHECK(c->state == TCP_FIN_WAIT_2);
-        u64 t0 = ticks_now();
         p.send(A | F);
         Seg ack = next_seg(ifc);
         KCHECK(ack.flags == A && ack.ack == p.seq && ack.seq == p.ack);
@@ -325,7 +331,6 @@ TEST(TcpEngine, ActiveCloseAndTimeWait) {
         KCHECK(tcp_allsocs != 0);
         sleep_ticks(1100 * TICKS_PER_MS);
         KCHECK(tcp_allsocs == 0);
-        (void)t0;
         while (next_seg(ifc, 1).valid) {
         }
         KCHECK(netbuf_free_count() == NETBUF_POOL);
