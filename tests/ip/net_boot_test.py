@@ -2,6 +2,7 @@
 """The booted system image against Linux, in a network namespace of the test's own (run under
 unshare -rn): the control socket hands multiplexer DLCI 1 to a TUN device, the handset's "net"
 commands attach a Packet IO interface and a UDP echo socket, udp_peer.py's datagrams come back,
+a TCP echo connection returns 64 KB,
 and "net show" reports the interface's traffic and the bad checksums.
 
 usage: net_boot_test.py BUILD HELD_VPK PEER_SCRIPT"""
