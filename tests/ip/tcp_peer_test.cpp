@@ -100,7 +100,7 @@ TEST(TcpPeer, LinuxThroughATunDeviceOnADataChannel) {
     if (!own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
         GTEST_SKIP() << "no network namespace or TUN device here";
     std::string fw = modem_test::modem_file("gsm.raw");
-    std::string out_path = testing::TempDir() + "tcp_peer.out";
+    std::string out_path = testing::TempDir() + "tcp_peer." + std::to_string(getpid()) + ".out";
     remove(out_path.c_str());
     ffstest::ScratchImage img;
     sim::testing::RunOptions o; // Linux runs in host time
@@ -130,6 +130,7 @@ TEST(TcpPeer, LinuxThroughATunDeviceOnADataChannel) {
         },
         o);
     std::string peer = read_text(out_path);
+    remove(out_path.c_str());
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
     for (const char* line : {"ECHOED 1048576 ", "RESET\n", "ECHOED 204800 "})
         EXPECT_NE(peer.find(line), std::string::npos) << line << peer;
