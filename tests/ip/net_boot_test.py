@@ -9,6 +9,7 @@ usage: net_boot_test.py BUILD HELD_VPK PEER_SCRIPT"""
 import os
 import random
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
