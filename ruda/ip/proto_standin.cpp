@@ -1,8 +1,9 @@
 // Stand-ins for the protocols that later build on the IP floor: ICMP (errors are sent, a
-// destination unreachable about a UDP datagram reaches its socket, other messages are kept for
-// tests), IGMP and TCP (nothing yet), Ethernet and ARP (interfaces are entered and announced,
-// received frames kept for tests, output refused), the DHCP server and the packet log (counted),
-// and the Java side's traffic event (recorded).
+// destination unreachable about a UDP datagram reaches its socket, a protocol or port
+// unreachable about a TCP segment reaches tcp_icmp_error, other messages are kept for tests),
+// IGMP (nothing yet), Ethernet and ARP (interfaces are entered and announced, received frames
+// kept for tests, output refused), the DHCP server and the packet log (counted), and the Java
+// side's traffic event (recorded).
 #include <cstring>
 
 #include "native/os_entry.h"
@@ -10,6 +11,7 @@
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip.h"
 #include "ruda/ip/proto_standin.h"
+#include "ruda/ip/tcp/tcp.h"
 #include "ruda/ip/udp.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/queue/osevent.h"
@@ -67,6 +69,13 @@ void icmp_input(Netbuf* b, IpHeader* ip, u8* icmp) {
             netbuf_free(b);
             return;
         }
+        // A protocol or port unreachable about a TCP segment: its connection's error.
+        if (qh >= IP_HEADER && 8 + qh + 8 <= length && quoted->protocol == IP_PROTO_TCP &&
+            (icmp[1] == 2 || icmp[1] == 3)) {
+            tcp_icmp_error(quoted, 1, icmp[1] == 2 ? "Protocol Unreachable" : "Port Unreachable");
+            netbuf_free(b);
+            return;
+        }
     }
     keep(&g_log.icmp, &g_log.icmp_dropped, b);
 }
@@ -104,19 +113,6 @@ void igmp_start() {}
 void igmp_stop() {}
 void igmp_add(NetworkIf*, u32) {}
 void igmp_drop(NetworkIf*, u32) {}
-
-void tcp_input(Netbuf* b, IpHeader*, u8*) {
-    netbuf_free(b);
-}
-void tcp_start() {}
-void tcp_stop() {}
-
-namespace {
-u32 tcp_never(void*, Semaphore*, u32) {
-    return 0;
-}
-} // namespace
-const SockSelectOps tcp_select_ops = {tcp_never, tcp_never, tcp_never};
 
 u32 ether_output(Netbuf*) {
     return 0; // no ARP yet: netif_output frees the packet

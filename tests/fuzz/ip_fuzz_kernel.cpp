@@ -1,6 +1,6 @@
 // The kernel services the IP stack calls, for running its input paths on the host in one
-// thread: zones over the host heap, semaphores, monitors and timers that only count, a clock
-// that moves on each look, and no threads.
+// thread: zones over the host heap, semaphores, monitors and timers that only count (and never
+// fire), a clock that moves on each look, and no threads.
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +67,9 @@ void sem_destroy(Semaphore*) {}
 void sem_signal(Semaphore* s) {
     s->count++;
 }
+void sem_signal_noyield(Semaphore* s) {
+    s->count++;
+}
 s32 sem_set_count(Semaphore* s, s32 n) {
     s->count = n;
     return 0;
@@ -96,6 +99,16 @@ void timer_start(KernelTimer*, u64) {}
 void timer_start_at(KernelTimer*, u64) {}
 void timer_disarm(KernelTimer*) {}
 void timer_destroy(KernelTimer*) {}
+KernelTimer* timer_create_periodic(Semaphore*, u64) {
+    return &g_timers[g_next_timer++ % 8];
+}
+// Timers never fire here: the engine's timer pass sees only its own deadlines.
+bool timer_has_fired(const KernelTimer*) {
+    return false;
+}
+bool timer_is_disarmed(const KernelTimer*) {
+    return true;
+}
 u32 sleep_ticks(u64 t) {
     g_ticks += t;
     return 0;
@@ -108,6 +121,19 @@ KernelThread* thr_create(ThreadGroup*, ThreadEntry, u32) {
     return nullptr;
 }
 void thr_set_priority(KernelThread*, s32) {}
+u32 thr_joinable(KernelThread*) {
+    return 0;
+}
+u32 thr_join(KernelThread*) {
+    return 0;
+}
+[[noreturn]] void panic(const char*, int, const char*, ...) {
+    abort();
+}
+// The secret of the initial sequence numbers.
+u32 rng_read() {
+    return 0x5EED1234u;
+}
 ThreadGroup* group_create(ThreadGroup*) {
     return nullptr;
 }

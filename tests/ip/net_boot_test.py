@@ -2,11 +2,14 @@
 """The booted system image against Linux, in a network namespace of the test's own (run under
 unshare -rn): the control socket hands multiplexer DLCI 1 to a TUN device, the handset's "net"
 commands attach a Packet IO interface and a UDP echo socket, udp_peer.py's datagrams come back,
+a TCP echo connection returns 64 KB,
 and "net show" reports the interface's traffic and the bad checksums.
 
 usage: net_boot_test.py BUILD HELD_VPK PEER_SCRIPT"""
 import os
+import random
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -58,6 +61,23 @@ def main():
             transcript.append(peer.stdout + peer.stderr)
             if peer.returncode != 0:
                 failure = "the Linux peer failed"
+        if not failure:
+            # TCP in the booted image: 64 KB through an echo connection.
+            got = control(sock, "net tcp-echo 8")
+            transcript.append("net tcp-echo 8 -> " + got)
+            data = bytes(random.Random(8).randrange(256) for _ in range(65536))
+            back = b""
+            try:
+                with socket.create_connection(("10.0.0.2", 8), timeout=20) as c:
+                    c.sendall(data)
+                    c.shutdown(socket.SHUT_WR)
+                    while chunk := c.recv(65536):
+                        back += chunk
+            except OSError as e:
+                transcript.append(f"tcp echo: {e}")
+            transcript.append(f"tcp echo: {len(back)} of {len(data)} bytes back")
+            if got != "ok tcp-echo 8" or back != data:
+                failure = "the TCP echo failed"
         if not failure:
             show = control(sock, "net show")
             transcript.append("net show -> " + show)

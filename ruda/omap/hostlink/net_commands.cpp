@@ -2,7 +2,8 @@
 // Java side configures it: "pktio DLCI LOCAL PEER" attaches a Packet IO interface on a data
 // channel of the packet multiplexer with its address and routes (the peer's host route and the
 // default route); "show" lists the interfaces, their addresses and counters and the stack's
-// counters; "udp-echo PORT" serves a UDP echo socket on the handset's stack.
+// counters; "udp-echo PORT" serves a UDP echo socket on the handset's stack; the TCP commands
+// are net_tcp.cpp's.
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "ruda/ip/udp.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/hostlink/hostlink.h"
+#include "ruda/omap/hostlink/net_tcp.h"
 #include "ruda/port/lib/utf.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -128,11 +130,31 @@ void show_command(char* answer, u32 size) {
                         ip_stats.fragments, ip_stats.bad_checksum, ip_stats.not_ours,
                         ip_stats.unknown_protocol, ip_stats.bad_header, ip_stats.queue_full);
     if (at < int(size))
-        ksnprintf(answer + at, int(size) - at,
+        at += ksnprintf(answer + at, int(size) - at,
                   " | udp received=%ud sent=%ud no_socket=%ud bad=%ud no_copy=%ud queue_full=%ud "
                   "| netbufs free=%ud",
                   udp_stats.received, udp_stats.sent, udp_stats.no_socket, udp_stats.bad,
                   udp_stats.no_copy, udp_stats.queue_full, netbuf_free_count());
+    if (at < int(size)) net_tcp_show(answer + at, size - u32(at));
+}
+
+void tcp_serve_command(char** w, char* answer, u32 size) {
+    u32 port;
+    if (!number(w[2], 1, 65535, &port)) {
+        ksnprintf(answer, int(size), "error net %s: a port of 1-65535", w[1]);
+        return;
+    }
+    net_tcp_serve(!strcmp(w[1], "tcp-echo") ? 1 : 2, port, answer, size);
+}
+
+void tcp_send_command(char** w, char* answer, u32 size) {
+    u32 to, port, bytes;
+    if (!address(w[2], &to) || !number(w[3], 1, 65535, &port) ||
+        !number(w[4], 1, 0x7FFFFFFF, &bytes)) {
+        ksnprintf(answer, int(size), "error net tcp-send: ADDR PORT BYTES");
+        return;
+    }
+    net_tcp_send(to, port, bytes, answer, size);
 }
 
 void net_command(u32 n, char** w, char* answer, u32 size) {
@@ -142,8 +164,14 @@ void net_command(u32 n, char** w, char* answer, u32 size) {
         echo_command(w, answer, size);
     else if (n == 2 && !strcmp(w[1], "show"))
         show_command(answer, size);
+    else if (n == 3 && (!strcmp(w[1], "tcp-echo") || !strcmp(w[1], "tcp-sink")))
+        tcp_serve_command(w, answer, size);
+    else if (n == 5 && !strcmp(w[1], "tcp-send"))
+        tcp_send_command(w, answer, size);
     else
-        ksnprintf(answer, int(size), "error net: pktio DLCI LOCAL PEER | show | udp-echo PORT");
+        ksnprintf(answer, int(size),
+                  "error net: pktio DLCI LOCAL PEER | show | udp-echo PORT | tcp-echo PORT | "
+                  "tcp-sink PORT | tcp-send ADDR PORT BYTES");
 }
 
 } // namespace
