@@ -83,9 +83,26 @@ void end(TcpSocket** s) {
     *s = nullptr;
 }
 
+// Half-open children the input left on the listener: aborted, so that the listener's limit of
+// half-open connections, which rightly drops further SYNs, leaves room for the handshake below.
+void end_half_open() {
+    for (bool again = true; again;) {
+        again = false;
+        for (TcpSocket* s = word_ptr<TcpSocket>(tcp_allsocs); s; s = word_ptr<TcpSocket>(s->next))
+            if (s->state == TCP_SYN_RECEIVED && s->parent == ptr_word(g_listener)) {
+                mon_enter(&tcp_lock);
+                tcp_abort(s);
+                mon_exit(&tcp_lock);
+                again = true;
+                break;
+            }
+    }
+}
+
 void restore() {
     if (!g_passive || g_passive->state != TCP_ESTABLISHED) {
         end(&g_passive);
+        end_half_open();
         input(segment(kPeer, kUs, 4000, 80, 1000, 0, TCP_SYN, 8192, nullptr, 0, 20, true));
         u32 iss = 0;
         drain(&iss);
