@@ -53,14 +53,17 @@ TEST(ModemLink, BootsRawAndZippedFirmware) {
     }
 }
 
-// Firmware the link refuses: a broken vector table, a damaged archive, no file at all.
+// Firmware the link refuses: a broken vector table, a damaged archive, an archive whose member is
+// larger than the largest code memory, no file at all.
 TEST(ModemLink, BadFirmwareIsRefused) {
     std::string good = modem_file("gsm.raw");
     ASSERT_FALSE(good.empty());
     std::string bad_vector = good;
     bad_vector[4 * 4 + 3] = 0; // the fifth word's upper half is no longer 0xEA00
     std::string bad_zip = modem_file("gsm.zip").substr(0, 60);
-    for (const std::string& fw : {bad_vector, bad_zip, std::string()}) {
+    std::string huge_zip = modem_file("gsm-huge.zip");
+    ASSERT_FALSE(huge_zip.empty());
+    for (const std::string& fw : {bad_vector, bad_zip, huge_zip, std::string()}) {
         ffstest::ScratchImage img;
         auto r = run_kernel([&] {
             boot(img.path, fw);

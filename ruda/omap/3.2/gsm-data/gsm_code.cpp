@@ -58,6 +58,11 @@ bool unpack() {
     bool ok = !is_error_ptr(member) && member && size > 0;
     if (!ok) {
         kprintf("parseZipFromMem: %R\n", member ? ptr_word(member) : kZipMemberFailed);
+    } else if (u32(size) > 4 * kMb) {
+        // Like raw firmware, an inflated image above 4 MB has no code memory to go to.
+        kprintf("GSM firmware of %d bytes does not fit the code memory\n", int(size));
+        ok = false;
+        efree(member);
     } else {
         if (gsm_code_size_round(u32(size)) != gsm_code_size_round(gsm.code_size)) {
             free_code();
