@@ -14,6 +14,7 @@
 namespace {
 
 constexpr u64 kSecond = 6500000;
+constexpr u32 kSdByteAddressedSectors = 1u << 23; // 4 GB of 512-byte sectors
 
 // Bits hi..lo of a 128-bit register given as 16 bytes from the most significant.
 u32 bits(const u8* reg, u32 hi, u32 lo) {
@@ -256,6 +257,13 @@ ErrorCode sd_card_init(SdCard* c) {
     u32 csize = c->csd[CSD_C_SIZE_LOW] | u32(c->csd[CSD_C_SIZE_HIGH]) << 8;
     u32 bl = c->csd[CSD_READ_BL_LEN] < 9 ? 9 : c->csd[CSD_READ_BL_LEN];
     c->sector_count = ((csize + 1) << (c->csd[CSD_C_SIZE_MULT] + 2)) << (bl - 9);
+    // Transfers address the card by byte in 32 bits: a card that claims more is used up to there,
+    // so that no sector number wraps round to another sector.
+    if (c->sector_count > kSdByteAddressedSectors) {
+        kprintf("SD: card claims %u sectors, using the first %u\n", unsigned(c->sector_count),
+                unsigned(kSdByteAddressedSectors));
+        c->sector_count = kSdByteAddressedSectors;
+    }
     if (!c->mmc && c->host4) {
         u8 scr[8];
         if ((e = sd_select(c)) || (e = sdhost_cmd(h, 55, u32(c->rca) << 16, r)) ||
