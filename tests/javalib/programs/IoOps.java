@@ -3,7 +3,8 @@ import java.util.*;
 
 /**
  * The remaining readers and streams: StreamTokenizer over a table of syntax settings, line
- * counting, pushback, char arrays, sequences, filters and pipes between threads.
+ * counting, pushback, char arrays, sequences, filters and pipes between threads, and NUL
+ * characters on standard output.
  */
 public class IoOps {
     public static void main(String[] args) throws Exception {
@@ -16,6 +17,16 @@ public class IoOps {
         pipes();
         deprecatedStreams();
         randomTokens();
+        nulBytes();
+    }
+
+    /** Standard output takes NUL characters like any other, in a line and as whole lines. */
+    static void nulBytes() {
+        System.out.println("nul a" + new String(new char[3]) + "b");
+        System.out.println(new String(new char[2]));
+        byte[] bytes = { 'c', 0, 'd', 0, '\n' };
+        System.out.write(bytes, 0, bytes.length);
+        System.out.println("nul end");
     }
 
     /** Seeded texts of the characters that matter to the tokenizer, in both syntax modes. */

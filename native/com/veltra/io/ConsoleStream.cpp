@@ -119,9 +119,11 @@ NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioWrite", "(I)V", console_stdio
 NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioWrite", "([BII)V", console_stdioWriteBytes) {
     s32 length;
     const u8* bytes = checked_range(p, &length);
-    // Each print stops at a NUL byte: the range is written up to its first one.
+    // Each print of text stops at a NUL byte, which then goes out on its own, so a range that
+    // holds one is written whole.
     while (bytes && length > 0) {
-        int n = stdio_printf("%.*s", int(length), reinterpret_cast<const char*>(bytes));
+        int n = bytes[0] ? stdio_printf("%.*s", int(length), reinterpret_cast<const char*>(bytes))
+                         : stdio_printf("%c", 0);
         if (n <= 0) break;
         bytes += n;
         length -= n;
