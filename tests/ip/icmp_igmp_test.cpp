@@ -206,10 +206,10 @@ TEST(Igmp, QueriesSuppressionAndVersion1Compatibility) {
         settle(300000);
         igmp_in(e, kPeer, 0xE0000001, igmp(0x11, 0, 0)); // heard again: 400 s from here
         igmp_out(e, 11000);
-        settle(390000);
+        settle(370000); // at most 390 s after that query, with the report's delay
         igmp_in(e, kPeer, 0xE0000001, igmp(0x11, 100, kGroup));
         KCHECK(igmp_out(e, 11000).type == 0x12);
-        settle(20000);
+        settle(40000);
         KCHECK(igmp_state.version2 == 1);
         igmp_in(e, kPeer, kGroup, igmp(0x11, 100, kGroup));
         KCHECK(igmp_out(e, 11000).type == 0x16);
