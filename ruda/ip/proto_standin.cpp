@@ -35,7 +35,8 @@ void ether_log_packet(NetworkIf* ifc, const u8* data, u32 length, const u8* pref
     g_log.logged_packets++;
     Netbuf* b = netbuf_alloc();
     if (!b) return;
-    u32 room = NETBUF_PAYLOAD - NETBUF_HEADROOM;
+    b->data = ptr_word(b->payload); // a whole frame of 1514 bytes fits
+    u32 room = NETBUF_PAYLOAD;
     if (prefix_length > room) prefix_length = room;
     if (length > room - prefix_length) length = room - prefix_length;
     memcpy(netbuf_data(b), prefix, prefix_length);

@@ -51,14 +51,15 @@ u32 timep_sync() {
         return 0;
     }
     s32 timeout = kFirstTimeout;
+    const u8 empty[1] = {0};
     for (;;) {
         for (u32 server : servers) {
             if (!server) continue;
             stdio_printf(" %I", server);
-            s32 r = udp_sendto(s, nullptr, 0, 0, server, kPort);
+            s32 r = udp_sendto(s, empty, 0, 0, server, kPort);
             if (r < 0) {
                 sleep_ticks(TICKS_PER_MS);
-                r = udp_sendto(s, nullptr, 0, 0, server, kPort);
+                r = udp_sendto(s, empty, 0, 0, server, kPort);
             }
             if (r < 0) {
                 udp_close(s);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "ruda/arm/sched/group.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip.h"
 #include "ruda/ip/udp.h"
@@ -97,6 +98,8 @@ TEST(UsbNetPeer, LinuxAgainstTheStackOverUsbEthernet) {
             netbufs();
             tcpip_init();
             ip_start();
+            group_set_std_device(tcpip_group, 1, 0); // no LCD console: the stack's prints dropped
+            group_set_std_device(tcpip_group, 2, 0);
             nv_cfg_none();
             devicemgr_init();
             sim::usb_cable(true);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/sched/group.h"
 #include "ruda/ip/ip.h"
 #include "ruda/ip/proto_standin.h"
 #include "ruda/omap/usb/eth/usbeth.h"
@@ -46,6 +47,8 @@ void boot_usb() {
     netbufs();
     tcpip_init();
     ip_start(); // the boot starts the IP stack before USB
+    group_set_std_device(tcpip_group, 1, 0); // no LCD console: the stack's prints dropped
+    group_set_std_device(tcpip_group, 2, 0);
     ip_log_flags = 1; // the packet log keeps a copy of every frame for the test
     nv_cfg_none();
     devicemgr_init();
