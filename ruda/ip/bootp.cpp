@@ -223,7 +223,11 @@ u32 bootp_thread(u32 arg) {
             udp_close(live);
             stdio_printf(".");
             osEventPost("NetworkIf", "up", int(ptr_word(ifc)));
+            // The interface is configured: a stop from here on does not wait for the clock,
+            // whose servers may never answer.
+            finish(e);
             timep_sync();
+            return 0;
         } else {
             configured = false;
         }
