@@ -253,8 +253,10 @@ TEST(Bootp, RequestBackOffAndReply) {
         KCHECK(timep_servers[0] == kTime && timep_servers[1] == 0);
         KCHECK(!strcmp(proto_standin_log()->domain, "lan"));
         KCHECK(osEventNext(text, sizeof text) > 0 && !strncmp(text, "NetworkIf up ", 13));
-        // The time client runs on: it asks the time server, once its hardware is known.
+        // The time client runs on: it asks the time server, once its hardware is known. The
+        // interface's service slot is free meanwhile, so a stop would not wait for the clock.
         KCHECK(is_arp_request(frame_out(e, 100), kTime));
+        KCHECK(e->service_thread == 0 && timep_last_server == 0);
         frame_in(e, kOwnHw, kServerHw, 0x0806, arp_packet(2, kServerHw, kTime, kOwnHw, kLeased));
         Datagram q = datagram_of(frame_out(e));
         KCHECK(q.to == kTime && q.to_port == 37 && q.data.empty());
