@@ -16,15 +16,13 @@ u32 proto_standin_fixed_address = 1;
 
 namespace {
 
-// Copies kept unread at most: a log nobody reads never holds much of the 32-buffer pool.
-constexpr u32 kKept = 8;
 ProtoStandinLog g_log;
 bool g_ready;
 
 void log_init() {
     if (g_ready) return;
     g_ready = true;
-    pktq_init(&g_log.logged, kKept + 1);
+    pktq_init(&g_log.logged, NETIF_QUEUE_SLOTS);
     g_log.logged.semaphore = ptr_word(sem_create());
 }
 

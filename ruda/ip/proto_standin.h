@@ -5,7 +5,7 @@
 #include "ruda/ip/netif.h"
 
 struct ProtoStandinLog {
-    PacketQueue logged;  // ether_log_packet's copies (at most 8 kept)
+    PacketQueue logged;  // ether_log_packet's copies (at most 31 kept)
     u32 logged_packets;  // ether_log_packet calls
     char domain[64];     // the last net_setDomainName
     u32 domain_sets;
