@@ -15,7 +15,7 @@
 
 #include "bench_report.h"
 #include "ruda/ip/ip.h"
-#include "ruda/ip/proto_standin.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/port/print/print.h"
 #include "tests/modem/modem_fixture.h"
@@ -55,7 +55,10 @@ double mux_batch() {
             KCHECK(gsm_start() == 1);
             modem_test::wait_restored();
             netbufs();
-            ip_start();
+            // The input queue without its thread: the replies stay there for the bench.
+            eipconv_init();
+            pktq_init(&ip_input_queue, IP_INPUT_SLOTS);
+            ip_input_queue.semaphore = ptr_word(sem_create());
             pktio_init();
             KCHECK(pktio_start() == 1 && pktio_open(1) == 1);
             NetworkIf* ifc = pktio_attach("pktio0", 16);
@@ -73,7 +76,11 @@ double mux_batch() {
                     KCHECK(pktq_put(&ifc->output, b) == 1);
                     sent++;
                 }
-                Netbuf* b = proto_standin_next_icmp(5000);
+                Netbuf* b = nullptr;
+                for (u32 ms = 0; ms < 5000 && !b; ms++) {
+                    b = pktq_get(&ip_input_queue, 0);
+                    if (!b) sleep_ticks(TICKS_PER_MS);
+                }
                 KCHECK(b && b->length == s32(kBytes));
                 netbuf_free(b);
                 back++;

@@ -95,10 +95,41 @@ void udp_input(Netbuf* b, IpHeader* ip, u8* udp);
 // A 56-byte ICMP error about the packet in b (not consumed) to destination.
 void icmp_error(u32 destination, u32 type, u32 code, Netbuf* b, u8* transport);
 void ip_proto_unreach(Netbuf* b, IpHeader* ip);
+
+struct IcmpStats {
+    u32 echo_replies;      // received
+    u32 echo_requests;     // answered
+    u32 echo_replies_sent;
+    u32 unreachable, source_quench, redirects, time_exceeded, parameter_problems;
+    u32 timestamp_requests, timestamp_replies, info_requests, info_replies;
+    u32 bad_checksum;
+    u32 errors_sent; // icmp_error messages that left
+};
+extern IcmpStats icmp_stats;
+
+// The handset's multicast memberships (one set for all interfaces).
+constexpr u32 IGMP_GROUPS = 8;
+constexpr s32 IGMP_PRIORITY = 18;
+struct IgmpGroup {
+    u32 group;
+    u32 members; // igmp_add calls not matched by igmp_drop; 0: free
+    u32 timer;   // KernelTimer of the pending report
+};
+struct IgmpState {
+    LockWord lock;
+    IgmpGroup groups[IGMP_GROUPS];
+    u32 version2; // 0 while a version 1 router was heard within 400 s
+    u32 v1_timer; // KernelTimer
+    u32 semaphore, thread;
+};
+extern IgmpState igmp_state;
 void igmp_start();
 void igmp_stop();
 void igmp_add(NetworkIf* ifc, u32 group);
 void igmp_drop(NetworkIf* ifc, u32 group);
+void igmp_update_filter(NetworkIf* ifc);
+void igmp_send(u32 destination, u32 group, u32 type);
+u32 igmp_report_thread(u32);
 void tcp_start();
 void tcp_stop();
 // The Ethernet output of kinds 1 to 3 (resolves the next hop): non-zero when it took b.

@@ -125,13 +125,18 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
     int r = usb_host_configure();
     std::vector<uint8_t> none;
     if (!r) r = usb_host_control(0x01, 11, 1, 1, 0, &none);
+    // A descriptor the end does not keep is closed again (a TAP device goes with it, so the
+    // command can be given again).
+    bool own = where.rfind("tap:", 0) == 0;
     if (r) {
         *error = "the data interface was not selected (" + std::to_string(r) + ")";
+        if (own) close(fd);
         return false;
     }
     std::lock_guard<std::mutex> lk(g_lock);
     if (g.running) {
         *error = "running already";
+        if (own) close(fd);
         return false;
     }
     g.fd = fd;

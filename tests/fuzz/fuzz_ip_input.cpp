@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ruda/ip/ip.h"
-#include "ruda/ip/proto_standin.h"
 #include "ruda/ip/udp.h"
 
 namespace {
@@ -45,8 +44,6 @@ void drain() {
             if (b->length < 20 || b->length > s32(NETBUF_PAYLOAD)) abort();
             netbuf_free(b);
         }
-    while (Netbuf* b = proto_standin_next_icmp(0))
-        netbuf_free(b);
 }
 
 } // namespace

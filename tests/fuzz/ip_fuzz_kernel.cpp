@@ -13,6 +13,8 @@
 #include "ruda/port/mem/zone.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/timer.h"
+#include "ruda/port/time/timeconv.h"
+#include "ruda/port/board/rtc.h"
 
 ThreadGroup group_init_record;
 u32 group_current_word = ptr_word(&group_init_record);
@@ -121,6 +123,16 @@ KernelThread* thr_create(ThreadGroup*, ThreadEntry, u32) {
     return nullptr;
 }
 void thr_set_priority(KernelThread*, s32) {}
+void thr_interrupt(KernelThread*) {}
+u32 thr_current_word;
+// The clock the time client would correct.
+s32 rtc_drift_seconds;
+u32 rtc_get_seconds() {
+    return 1700000000u;
+}
+void time_set_rtc_drift(s32 seconds) {
+    rtc_drift_seconds = seconds;
+}
 u32 thr_joinable(KernelThread*) {
     return 0;
 }

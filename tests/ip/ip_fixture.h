@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ruda/arm/sched/group.h"
 #include "ruda/ip/ip.h"
 #include "ruda/ip/proto_standin.h"
 #include "ruda/ip/udp.h"
@@ -24,6 +25,9 @@ inline void boot() {
     netbufs();
     tcpip_init();
     ip_start();
+    // No LCD console here: what the stack's threads print is dropped.
+    group_set_std_device(tcpip_group, 1, 0);
+    group_set_std_device(tcpip_group, 2, 0);
 }
 
 // Lets the stack's threads (priority 19) work through what they were given.

@@ -294,7 +294,11 @@ TEST(Udp, GroupSlotsAndTableOf64) {
         inject(ifc, udp_packet(kPeer, 0xEF010204, 1, 5353, {8}));
         u8 b[4];
         KCHECK(udp_recvfrom(s, b, 4, nullptr, nullptr, 1) == 1 && b[0] == 9);
-        KCHECK(udp_recvfrom(s, b, 4, nullptr, nullptr, 1) == -2 && sent(ifc).empty());
+        // The datagram to the group not joined brings no ICMP error: only the join's reports.
+        bool only_reports = true;
+        for (Bytes p = sent(ifc, 200); !p.empty(); p = sent(ifc, 200))
+            if (p[9] != IP_PROTO_IGMP) only_reports = false;
+        KCHECK(udp_recvfrom(s, b, 4, nullptr, nullptr, 1) == -2 && only_reports);
         udp_close(s);
 
         UdpSocket* all[64];

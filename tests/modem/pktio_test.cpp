@@ -11,7 +11,8 @@
 #include <sstream>
 #include <vector>
 
-#include "ruda/ip/proto_standin.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/ip/ip.h"
 #include "ruda/omap/3.2/gsm-mux/mux_frame.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/debug/dbgcon.h"
@@ -93,9 +94,28 @@ void send_datagram(NetworkIf* ifc, const Bytes& d) {
     KCHECK(pktq_put(&ifc->output, b) == 1);
 }
 
-// A datagram that came up through the IP stack's input (ICMP messages are kept for tests).
+// The IP stack's input queue without its thread: what the driver hands to ip_input stays there.
+void input_queue_only() {
+    eipconv_init();
+    Semaphore* sem = sem_create();
+    KCHECK(!is_error_ptr(sem));
+    pktq_init(&ip_input_queue, IP_INPUT_SLOTS);
+    ip_input_queue.semaphore = ptr_word(sem);
+}
+
+// The next datagram handed to the IP stack's input within ms, or null.
+Netbuf* next_input(u32 ms) {
+    for (u32 waited = 0;; waited++) {
+        Netbuf* b = pktq_get(&ip_input_queue, 0);
+        if (b && !is_error_ptr(b)) return b;
+        if (waited >= ms) return nullptr;
+        sleep_ticks(6500);
+    }
+}
+
+// A datagram that came up to the IP stack's input.
 Bytes take_datagram(u32 ms = 3000) {
-    Netbuf* b = proto_standin_next_icmp(ms);
+    Netbuf* b = next_input(ms);
     if (!b) fail("no datagram reached the IP stack");
     Bytes d(netbuf_data(b), netbuf_data(b) + b->length);
     netbuf_free(b);
@@ -154,7 +174,7 @@ void mux_up(const std::string& image, const std::string& fw) {
     osEventInit();
     KCHECK(gsm_start() == 1);
     wait_restored();
-    ip_start();
+    input_queue_only();
     pktio_init();
     KCHECK(pktio_start() == 1);
 }
@@ -261,7 +281,7 @@ TEST(Pktio, TakesTheEncodersFramesAndReopensAfterAnUnexpectedDm) {
         KCHECK(got == datagram);
         wait_mux("waiting", 0);
         sleep_ticks(65000);
-        KCHECK(proto_standin_next_icmp(50) == nullptr);
+        KCHECK(next_input(50) == nullptr);
         KCHECK(pktio.short_frames == 1 && pktio.dropped_frames == 5);
         print_log();
 
@@ -447,7 +467,7 @@ TEST(Pktio, DataChannelToAPppPeerOnAPty) {
         g_peer_command = "python3 " + std::string(PPP_PEER) + " " + pty.substr(3) + " " +
                          hex(from_peer) + " >" + out + " 2>&1";
         sim::start_device_thread(run_peer, nullptr, "ppp peer");
-        Netbuf* b = proto_standin_next_icmp(20000);
+        Netbuf* b = next_input(20000);
         if (!b) fail("no datagram from the peer: %s", sim::control_command("modem mux ppp 1").c_str());
         Bytes got(netbuf_data(b), netbuf_data(b) + b->length);
         netbuf_free(b);

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "ruda/arm/sched/group.h"
+#include "ruda/ip/ip.h"
 #include "ruda/ip/proto_standin.h"
 #include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
@@ -43,7 +45,11 @@ void boot_usb() {
     kt::boot(true);
     osEventInit();
     netbufs();
-    eipconv_init(); // the boot starts the IP stack (and its %I) before USB
+    tcpip_init();
+    ip_start(); // the boot starts the IP stack before USB
+    group_set_std_device(tcpip_group, 1, 0); // no LCD console: the stack's prints dropped
+    group_set_std_device(tcpip_group, 2, 0);
+    ip_log_flags = 1; // the packet log keeps a copy of every frame for the test
     nv_cfg_none();
     devicemgr_init();
     sim::usb_cable(true);
@@ -66,13 +72,22 @@ int out(const Bytes& f) {
     return sim::usb_host_bulk_out(2, f.data(), unsigned(f.size()), true);
 }
 
-// The next frame the function handed to the stack, with its type, as it was on the wire.
+// The next frame the function handed to the stack (as the packet log saw it at ether_input,
+// whole), with its type read as ether_input gets it; frames the stack sent are passed over.
+Netbuf* next_received(u32 ms) {
+    for (;;) {
+        Netbuf* b = proto_standin_next_logged(ms);
+        if (!b || memcmp(netbuf_data(b) + 6, usb_eth.ifc.own_hw, 6)) return b;
+        netbuf_free(b);
+    }
+}
+
 Bytes taken(u32* type) {
-    Netbuf* b = proto_standin_next_ether(3000);
+    Netbuf* b = next_received(3000);
     if (!b) fail("no frame reached the stack");
-    *type = b->link;
     KCHECK(netbuf_if(b) == &usb_eth.ifc.base);
-    Bytes d(netbuf_data(b) - 14, netbuf_data(b) + b->length);
+    Bytes d(netbuf_data(b), netbuf_data(b) + b->length);
+    *type = u32(d[12]) | u32(d[13]) << 8;
     netbuf_free(b);
     return d;
 }
@@ -160,8 +175,10 @@ TEST(UsbEthernet, FramesThroughTheFunction) {
             wait_until([&] { return e.up != 0; });
             KCHECK(!strcmp(word_ptr<const char>(e.base.name), "cdc ether"));
             KCHECK(e.base.address == 0xC0A8FE01 && e.base.netmask == 0xFFFFFFFC);
-            KCHECK(e.host_address == 0xC0A8FE02 && proto_standin_log()->dhcpd_running);
-            KCHECK(proto_standin_log()->starts == 1 && usb_eth.data_alt == 1);
+            KCHECK(e.host_address == 0xC0A8FE02 && e.service_thread != 0);
+            KCHECK(e.base.link_word == 1 && e.xmit_thread != 0 && usb_eth.data_alt == 1);
+            KCHECK(e.base.open_op != 0 && e.link_key[0] == 0xFFFFFFFFu && ip_route_usb() == 1);
+            KCHECK(usb_eth.multicast_count == 1 && usb_eth.multicast[0][0] == 0x01);
             KCHECK(!memcmp(e.own_hw, e.host_hw, 5) && e.host_hw[5] == e.own_hw[5] + 1);
             KCHECK(e.own_hw[0] == 0x02 && e.own_hw[1] == 0xCA && e.own_hw[5] == 0x01);
             g_step = 2;
@@ -170,7 +187,7 @@ TEST(UsbEthernet, FramesThroughTheFunction) {
             KCHECK(taken(&type) == frame(1514, 0x0800, 1) && type == 0x0008);
             KCHECK(taken(&type) == frame(128, 0x86DD, 2) && type == 0xDD86);
             KCHECK(taken(&type) == frame(60, 0x0806, 5) && type == 0x0608);
-            KCHECK(proto_standin_next_ether(100) == nullptr);
+            KCHECK(next_received(100) == nullptr);
             KCHECK(usb_eth.rx_runts == 1 && usb_eth.rx_dropped == 1);
             KCHECK(send_frame(frame(114, 0x88B5, 6)) == 114);
             KCHECK(send_frame(frame(64, 0x88B5, 7)) == 64);
@@ -179,12 +196,12 @@ TEST(UsbEthernet, FramesThroughTheFunction) {
             // The stack lets the link go: the DHCP server and the interface stop.
             usbeth_link_off_hook(&e);
             wait_until([&] { return !e.started && !e.up; });
-            KCHECK(!proto_standin_log()->dhcpd_running && proto_standin_log()->stops == 1);
+            KCHECK(e.service_thread == 0 && e.base.link_word == 0 && e.xmit_thread == 0);
             KCHECK(send_frame(frame(100, 0x88B5, 9)) == 0);
             g_step = 6;
             wait_kernel(7);
             sleep_ticks(50 * TICKS_PER_MS);
-            KCHECK(proto_standin_next_ether(100) == nullptr); // dropped while the link is down
+            KCHECK(next_received(100) == nullptr); // dropped while the link is down
             return 0;
         },
         wall());

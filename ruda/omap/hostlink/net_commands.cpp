@@ -135,7 +135,17 @@ void show_command(char* answer, u32 size) {
                   "| netbufs free=%ud",
                   udp_stats.received, udp_stats.sent, udp_stats.no_socket, udp_stats.bad,
                   udp_stats.no_copy, udp_stats.queue_full, netbuf_free_count());
-    if (at < int(size)) net_tcp_show(answer + at, size - u32(at));
+    if (at < int(size)) at += net_tcp_show(answer + at, size - u32(at));
+    if (at < int(size)) net_ether_show(answer + at, size - u32(at));
+}
+
+void timesync_command(char** w, char* answer, u32 size) {
+    u32 to;
+    if (!address(w[2], &to) || !to) {
+        ksnprintf(answer, int(size), "error net timesync: a dotted address");
+        return;
+    }
+    net_timesync(to, answer, size);
 }
 
 void tcp_serve_command(char** w, char* answer, u32 size) {
@@ -168,10 +178,12 @@ void net_command(u32 n, char** w, char* answer, u32 size) {
         tcp_serve_command(w, answer, size);
     else if (n == 5 && !strcmp(w[1], "tcp-send"))
         tcp_send_command(w, answer, size);
+    else if (n == 3 && !strcmp(w[1], "timesync"))
+        timesync_command(w, answer, size);
     else
         ksnprintf(answer, int(size),
                   "error net: pktio DLCI LOCAL PEER | show | udp-echo PORT | tcp-echo PORT | "
-                  "tcp-sink PORT | tcp-send ADDR PORT BYTES");
+                  "tcp-sink PORT | tcp-send ADDR PORT BYTES | timesync ADDR");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
+#include "ruda/ip/ip.h"
 #include "ruda/omap/3.2/crvl/crvl_board.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
@@ -60,6 +61,8 @@ void notify() {
 u32 link_thread(u32) {
     EtherIf& e = usb_eth.ifc;
     if (!e.up) {
+        ip_set_route_usb();
+        e.base.link_word = 1;
         netif_start(&e.base);
         notify();
         e.up = 1;
@@ -94,6 +97,24 @@ u32 send_op(EtherIf* ifc, Netbuf* b) {
     return usbeth_output(ifc, b);
 }
 
+// The interface's open and close operations: the stack wants the link, or lets it go.
+u32 open_op(u32) {
+    usbeth_link_on_hook(&usb_eth.ifc);
+    return 1;
+}
+
+u32 close_op(u32) {
+    usbeth_link_off_hook(&usb_eth.ifc);
+    return 1;
+}
+
+// The receive filter's list: kept, as the function passes every frame of the host on.
+void multicast_op(EtherIf*, const u8 (*list)[6], u32 count) {
+    if (count > USBETH_MULTICAST) count = USBETH_MULTICAST;
+    memcpy(usb_eth.multicast, list, count * 6);
+    usb_eth.multicast_count = count;
+}
+
 // A fresh receive buffer; null when the pool has none (the next frame is dropped).
 void take_rx() {
     usb_eth.rx = netbuf_alloc();
@@ -116,6 +137,10 @@ void usbc_ether() {
     e.base.kind = 3;
     e.link_up_hook = fn_word(usbeth_link_on_hook);
     e.link_down_hook = fn_word(usbeth_link_off_hook);
+    e.base.open_op = fn_word(open_op);
+    e.base.close_op = fn_word(close_op);
+    e.link_key[0] = e.link_key[1] = 0xFFFFFFFFu;
+    e.multicast_op = fn_word(multicast_op);
     ether_attach(&e.base);
     usb_function_start();
 }
@@ -160,8 +185,10 @@ void usbeth_supervise() {
     NetworkIf& n = e.base;
     if (usb_drv.network_wanted && !e.started) {
         if (ip_fixed_address_flag()) {
-            n.address = usb_eth.address;
-            n.netmask = usb_eth.netmask;
+            // Through the control operation, which also ends BOOTP's claim on the addresses.
+            auto ctl = word_fn<u32(NetworkIf*, u32, u32)>(n.control_op);
+            ctl(&n, 3, usb_eth.address);
+            ctl(&n, 4, usb_eth.netmask);
             n.gateway = 0;
         }
         u32 client = usbeth_client_address(n.address, n.netmask);
@@ -197,6 +224,7 @@ void usbeth_stop(EtherIf* ifc) {
     if (t) thr_join(t);
     usb_eth.data_alt = 0;
     if (e.up) {
+        e.base.link_word = 0;
         netif_stop(&e.base);
         e.up = 0;
     }
@@ -217,7 +245,13 @@ void usbeth_set_alternate(u32 alternate) {
     lock_acquire(&usb_eth.lock);
     usb_eth.data_alt = alternate == 1 ? 1 : 0;
     if (usb_eth.data_alt && usb_eth.ifc.started) start_link_locked();
+    bool host_up = usb_eth.data_alt;
     lock_release(&usb_eth.lock);
+    // The host brought its side of the link up: the stack routes to it and serves it.
+    if (host_up) {
+        ip_set_route_usb();
+        usbeth_link_on_hook(&usb_eth.ifc);
+    }
 }
 
 void usbeth_rx_start() {

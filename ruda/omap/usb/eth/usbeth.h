@@ -15,6 +15,7 @@ constexpr u32 USBETH_BIT_RATE = 9728000;
 constexpr s32 USBETH_LINK_PRIORITY = 10;
 // Receive buffers: a frame starts 14 bytes before the netbuf's data (36 bytes into it).
 constexpr u32 USBETH_RX_DATA = 36, USBETH_RX_START = 22;
+constexpr u32 USBETH_MULTICAST = 9;
 
 struct UsbEth {
     EtherIf ifc;
@@ -26,6 +27,8 @@ struct UsbEth {
     Netbuf* rx; // the netbuf being filled from endpoint 2
     u32 rx_pos; // write offset into it
     u32 rx_runts, rx_dropped;
+    u8 multicast[USBETH_MULTICAST][6]; // the stack's multicast list
+    u32 multicast_count;
 };
 extern UsbEth usb_eth;
 

@@ -1,0 +1,112 @@
+// Ping round trips over the USB Ethernet link: Linux pings the handset 200 times through a TAP
+// device in a network namespace of the bench's own, then its own address on that device; prints
+// both medians and their ratio.
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ruda/arm/sched/group.h"
+#include "ruda/ip/ether.h"
+#include "ruda/ip/ip.h"
+#include "ruda/omap/usb/eth/usbeth.h"
+#include "ruda/omap/usb/usb.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
+#include "sim/devices/usb.h"
+#include "sim/sim.h"
+#include "tests/threads/kernel_fixture.h"
+#include "tests/usb/usb_host_fixture.h"
+
+using namespace sim::testing;
+
+namespace {
+
+constexpr int kPings = 200;
+double g_medians[2];
+
+// The median of ping's "time=" figures in microseconds, or -1.
+double median_ping(const std::string& to) {
+    std::string cmd = "ping -n -c " + std::to_string(kPings) + " -i 0.005 -W 2 " + to + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    std::vector<double> t;
+    char line[256];
+    while (fgets(line, sizeof line, p))
+        if (const char* at = strstr(line, "time=")) t.push_back(atof(at + 5) * 1000);
+    pclose(p);
+    if (t.size() < kPings / 2) return -1;
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+void host(void*) {
+    std::string error;
+    HCHECK(sim::usb_eth_host_start("tap:hsbench", &error));
+    HCHECK(system("ip link set lo up && ip link set hsbench up && "
+                  "ip addr add 192.168.254.2/30 dev hsbench") == 0);
+    g_step = 1;
+    HWAIT(2);
+    g_medians[0] = median_ping("192.168.254.1");
+    g_medians[1] = median_ping("192.168.254.2");
+    g_step = 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (!strcmp(argv[i], "--help")) {
+            printf("usage: bench_usbnet\nthe median of %d ping round trips from Linux to the "
+                   "handset over the USB Ethernet link (a TAP device),\nbeside Linux pinging "
+                   "its own address on that device; prints the ratio (target <= 50).\n",
+                   kPings);
+            return 0;
+        }
+    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0) {
+        printf("bench_usbnet: no network namespace or TAP device\n");
+        return 0;
+    }
+    RunOptions o = wall();
+    o.timeout_s = 120;
+    RunResult r = run_kernel(
+        [] {
+            kt::boot(true);
+            osEventInit();
+            netbufs();
+            tcpip_init();
+            ip_start();
+            group_set_std_device(tcpip_group, 1, 0);
+            group_set_std_device(tcpip_group, 2, 0);
+            nv_cfg_none();
+            devicemgr_init();
+            sim::usb_cable(true);
+            usb_start();
+            wait_until([] { return usb_drv.service_thread != nullptr; });
+            sim::start_device_thread(host, nullptr, "linux host");
+            wait_kernel(1);
+            wait_until([] { return usb_eth.ifc.up != 0; }, 5000);
+            g_step = 2;
+            wait_kernel(3);
+            out("usb median us=%.1f linux median us=%.1f\n", g_medians[0], g_medians[1]);
+            return 0;
+        },
+        o);
+    const char* at = strstr(r.output.c_str(), "usb median us=");
+    double usb = 0, linux_us = 0;
+    if (r.exit_code != 0 || !at || sscanf(at, "usb median us=%lf linux median us=%lf", &usb, &linux_us) != 2 ||
+        usb <= 0 || linux_us <= 0) {
+        fprintf(stderr, "bench_usbnet: the run failed\n%s%s\n", r.output.c_str(), r.errors.c_str());
+        return 1;
+    }
+    printf("ping over USB Ethernet: median %.1f us; Linux to its own TAP address: median %.1f us\n",
+           usb, linux_us);
+    printf("\nUSB Ethernet ping / Linux ping of its own address: %.1f\n", usb / linux_us);
+    return 0;
+}
