@@ -12,11 +12,11 @@
 namespace {
 
 using AglRegion = Suite;
-using Run = hsGRegion::Run;
-constexpr Run S = hsGRegion::kRunSentinel;
+using RV = hsGRegion::Run;
+constexpr RV S = hsGRegion::kRunSentinel;
 
-std::vector<Run> runs_of(const hsGRegion& r) {
-    return std::vector<Run>(r.Runs(), r.Runs() + (r.RunCount() > 0 ? r.RunCount() : 0));
+std::vector<RV> runs_of(const hsGRegion& r) {
+    return std::vector<RV>(r.Runs(), r.Runs() + (r.RunCount() > 0 ? r.RunCount() : 0));
 }
 
 class Counted : public hsGRefObject {
@@ -58,7 +58,7 @@ TEST_F(AglRegion, RectangleCasesAndTheirRuns) {
 
     hsGRegion c(hsGIRect{0, 20, 10, 30}), gap;
     gap.Union(a, c);
-    EXPECT_EQ(runs_of(gap), (std::vector<Run>{0, 10, 0, 10, S, 20, S, 30, 0, 10, S, S}));
+    EXPECT_EQ(runs_of(gap), (std::vector<RV>{0, 10, 0, 10, S, 20, S, 30, 0, 10, S, S}));
     EXPECT_EQ(gap.Bounds(), (hsGIRect{0, 0, 10, 30}));
 
     hsGRegion d;
@@ -118,7 +118,7 @@ TEST_F(AglRegion, SwapKeepsRunsInTheirOwnObject) {
     }
     ASSERT_LE(small.RunCount(), 32);
     ASSERT_GT(big.RunCount(), 32);
-    std::vector<Run> s0 = runs_of(small), b0 = runs_of(big);
+    std::vector<RV> s0 = runs_of(small), b0 = runs_of(big);
     small.Swap(big);
     EXPECT_EQ(runs_of(small), b0);
     EXPECT_EQ(runs_of(big), s0);
@@ -200,8 +200,8 @@ TEST_F(AglRegion, BuilderMergesRowsAndSpans) {
     b.BlitH(6, 0, 5); // same spans: the band grows
     b.BlitH(9, 1, 1); // a gap band first
     int32_t n;
-    const Run* runs = b.Finish(&n);
-    EXPECT_EQ(std::vector<Run>(runs, runs + n), (std::vector<Run>{5, 7, 0, 5, S, 9, S, 10, 1, 2, S, S}));
+    const RV* runs = b.Finish(&n);
+    EXPECT_EQ(std::vector<RV>(runs, runs + n), (std::vector<RV>{5, 7, 0, 5, S, 9, S, 10, 1, 2, S, S}));
 }
 
 TEST_F(AglRegion, SetPathRectangleAndTriangle) {
@@ -218,18 +218,19 @@ TEST_F(AglRegion, SetPathRectangleAndTriangle) {
 
     hsPathTemp t;
     t.path.MoveTo(0, 0);
-    t.path.LineTo(8 << 16, 0);
-    t.path.LineTo(0, 8 << 16);
+    t.path.LineTo(0x84CCC, 0); // 8.3: no crossing on a pixel's centre
+    t.path.LineTo(0, 0x84CCC);
     t.path.Close();
     hsGRegion tri;
     tri.SetPath(t.path, false);
     for (int y = 0; y < 8; y++)
         for (int x = 0; x < 9; x++)
-            EXPECT_EQ(tri.Contains(x, y), x + 0.5 < 8 - (y + 0.5)) << x << "," << y;
+            EXPECT_EQ(tri.Contains(x, y), x + 0.5 < 8.3 - (y + 0.5)) << x << "," << y;
     hsGRegion clip(hsGIRect{0, 0, 4, 4});
     clip.SetPath(t.path, true);
     EXPECT_EQ(clip.Bounds(), (hsGIRect{0, 0, 4, 4}));
-    EXPECT_FALSE(clip.Contains(3, 3) != (3.5 < 8 - 3.5));
+    EXPECT_TRUE(clip.Contains(3, 3));
+    EXPECT_FALSE(clip.Contains(3, 4));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/init_object.h"
@@ -17,8 +18,8 @@ namespace {
 void usage(FILE* to) {
     fprintf(to,
             "usage: aglscene path SCENE...  build each scene's path and print it\n"
-            "       aglscene render SCENE OUT.png [--raw OUT.bin]\n"
-            "                               draw the scene into its canvas and write it\n"
+            "       aglscene render SCENE OUT.png [--raw OUT.bin] [SCENE OUT.png ...]\n"
+            "                               draw each scene into its canvas and write it\n"
             "       aglscene math           evaluate arithmetic lines from standard input\n"
             "       aglscene --help         this text\n"
             "\n"
@@ -84,7 +85,7 @@ std::string read_file(const char* file, bool* ok) {
     return text;
 }
 
-int run_render(const char* scene, const char* png, const char* raw) {
+int run_render(const char* scene, const char* png, const char* raw, bool named) {
     bool ok;
     std::string text = read_file(scene, &ok);
     if (!ok) {
@@ -98,7 +99,7 @@ int run_render(const char* scene, const char* png, const char* raw) {
         hsGMatrix m;
         std::string error;
         if (!agl_scene_build(text.data(), text.size(), &path.path, &m, &error, &render)) {
-            fprintf(stderr, "%s\n", error.c_str());
+            fprintf(stderr, "%s%s%s\n", named ? scene : "", named ? ":" : "", error.c_str());
             status = 1;
         } else if (!agl_render_write_png(render, png, &error) ||
                    (raw && !agl_render_write_raw(render, raw, &error))) {
@@ -141,8 +142,31 @@ int main(int argc, char** argv) {
     }
     bool pathMode = argc >= 3 && !strcmp(argv[1], "path");
     bool mathMode = argc == 2 && !strcmp(argv[1], "math");
-    bool renderMode = argc >= 4 && !strcmp(argv[1], "render") &&
-                      (argc == 4 || (argc == 6 && !strcmp(argv[4], "--raw")));
+    // render: SCENE OUT.png [--raw OUT.bin], repeated.
+    struct Job {
+        const char* scene;
+        const char* png;
+        const char* raw;
+    };
+    std::vector<Job> jobs;
+    bool renderMode = argc >= 4 && !strcmp(argv[1], "render");
+    for (int i = 2; renderMode && i < argc;) {
+        if (i + 1 >= argc) {
+            renderMode = false;
+            break;
+        }
+        Job j = {argv[i], argv[i + 1], nullptr};
+        i += 2;
+        if (i < argc && !strcmp(argv[i], "--raw")) {
+            if (i + 1 >= argc) {
+                renderMode = false;
+                break;
+            }
+            j.raw = argv[i + 1];
+            i += 2;
+        }
+        jobs.push_back(j);
+    }
     if (!pathMode && !mathMode && !renderMode) {
         usage(stderr);
         return 2;
@@ -153,7 +177,8 @@ int main(int argc, char** argv) {
     NqMemoryManager_Init();
     int status = 0;
     if (renderMode)
-        status = run_render(argv[2], argv[3], argc == 6 ? argv[5] : nullptr);
+        for (const Job& j : jobs)
+            status |= run_render(j.scene, j.png, j.raw, jobs.size() > 1);
     else
         for (int i = 2; i < argc; i++)
             status |= run_path(argv[i], argc > 3);
