@@ -87,6 +87,7 @@ class EdgeBuilder {
         if (dy < 0) dy = -dy;
         hsGEdge* e = &fEdges[fCount];
         if (dx <= kMaxLinePixels && dy <= kMaxLinePixels) {
+            e->fCurveCount = 0; // a line edge
             if (e->SetLine(a.x, a.y, b.x, b.y, 1, fCull)) fCount++;
             return;
         }
