@@ -337,7 +337,9 @@ TEST_F(AglRaster, PathOfManyEdges) {
     for (int y = 0; y < 4; y++)
         for (int x = 0; x < 64; x++) {
             if (c.bitmap.RowAddr(y)[x]) filled++;
-            if (x >= 10 && x < 20) EXPECT_EQ(c.bitmap.RowAddr(y)[x], 0);
+            if (x >= 10 && x < 20) {
+                EXPECT_EQ(c.bitmap.RowAddr(y)[x], 0);
+            }
         }
     EXPECT_GT(filled, 0);
 }
