@@ -316,32 +316,40 @@ TEST_F(AglRaster, FarOffPathsStayWithinTheBitmap) {
     EXPECT_EQ(r.Bounds(), (hsGIRect{-32767, -32767, 32766, 32766}));
 }
 
-// As many edges as a path holds: a comb of 65 534 lines, each tooth a pixel column wide at
-// the top row, through a clip region.
-TEST_F(AglRaster, PathOfManyEdges) {
-    hsPathTemp p;
-    const int32_t n = hsPath::kMaxPoints - 1;
-    p.path.MoveTo(0, 0);
-    for (int32_t i = 1; i < n; i++)
-        p.path.LineTo(((i + 1) / 2) << 14, (i & 1) ? 0x28000 : 0x8000);
-    p.path.Close();
-    Canvas c(hsGBitmap::kConfigA8, 64, 4);
-    hsGAttribute a(0);
-    a.SetColor(hsGColor::FromARGB(0xFFFFFFFF));
-    hsGBlitter* b = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
-    hsGRegion clip, t(hsGIRect{0, 0, 64, 4});
-    clip.Difference(t, hsGIRect{10, 0, 20, 4});
-    HSScan::FillPath(p.path, &clip, b, true);
-    b->Release();
-    int filled = 0;
-    for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 64; x++) {
-            if (c.bitmap.RowAddr(y)[x]) filled++;
-            if (x >= 10 && x < 20) {
-                EXPECT_EQ(c.bitmap.RowAddr(y)[x], 0);
+// A comb of many lines, each tooth a quarter pixel wide, through a clip region; a path of as
+// many edges as it holds needs more edge memory than the suite heap has and fails with the
+// out-of-memory exception, leaving nothing behind.
+TEST_F(AglRaster, PathsOfManyEdges) {
+    for (int32_t n : {10000, int32_t(hsPath::kMaxPoints) - 1}) {
+        hsPathTemp p;
+        p.path.MoveTo(0, 0);
+        for (int32_t i = 1; i < n; i++)
+            p.path.LineTo(((i + 1) / 2) << 14, (i & 1) ? 0x28000 : 0x8000);
+        p.path.Close();
+        Canvas c(hsGBitmap::kConfigA8, 64, 4);
+        hsGAttribute a(0);
+        a.SetColor(hsGColor::FromARGB(0xFFFFFFFF));
+        hsGBlitter* b = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+        hsGRegion clip, t(hsGIRect{0, 0, 64, 4});
+        clip.Difference(t, hsGIRect{10, 0, 20, 4});
+        int32_t thrown = thrown_by([&] { HSScan::FillPath(p.path, &clip, b, true); });
+        b->Release();
+        int filled = 0;
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 64; x++) {
+                if (c.bitmap.RowAddr(y)[x]) filled++;
+                if (x >= 10 && x < 20) {
+                    EXPECT_EQ(c.bitmap.RowAddr(y)[x], 0);
+                }
             }
+        if (n == 10000) {
+            EXPECT_EQ(thrown, -1);
+            EXPECT_GT(filled, 64);
+        } else {
+            EXPECT_EQ(thrown, 1);
+            EXPECT_EQ(filled, 0);
         }
-    EXPECT_GT(filled, 0);
+    }
 }
 
 TEST_F(AglRaster, MasksAndAntiRuns) {
