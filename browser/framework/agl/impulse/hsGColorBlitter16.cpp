@@ -28,8 +28,18 @@ void hsGColorBlitter16::SetColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 void hsGColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
     uint16_t* p = row16(fDevice, y, x);
-    for (int32_t i = 0; i < width; i++)
-        p[i] = fValue;
+    // Four pixels a word once aligned.
+    while (width > 0 && (reinterpret_cast<uintptr_t>(p) & 7)) {
+        *p++ = fValue;
+        width--;
+    }
+    uint64_t four = uint64_t(fValue) * 0x0001000100010001ull;
+    uint64_t* w = reinterpret_cast<uint64_t*>(p);
+    for (; width >= 4; width -= 4)
+        *w++ = four;
+    p = reinterpret_cast<uint16_t*>(w);
+    while (width-- > 0)
+        *p++ = fValue;
 }
 
 void hsGColorBlitter16::BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) {
