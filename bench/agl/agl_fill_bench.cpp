@@ -65,7 +65,24 @@ hsGFixed fx(double v) {
     return hsGFixed(v * 65536);
 }
 
+// The shapes are made before the timing on both sides: the engine's paths, pixman's trapezoids.
+std::vector<hsPath*>* g_paths;
+std::vector<pixman_trapezoid_t>* g_traps;
+
+void make_paths() {
+    g_paths = new std::vector<hsPath*>();
+    for (const Tri& t : *g_tris) {
+        hsPath* p = new hsPath();
+        p->MoveTo(fx(t.x[0]), fx(t.y[0]));
+        p->LineTo(fx(t.x[1]), fx(t.y[1]));
+        p->LineTo(fx(t.x[2]), fx(t.y[2]));
+        p->Close();
+        g_paths->push_back(p);
+    }
+}
+
 void engine_triangles() {
+    if (!g_paths) make_paths();
     hsGBitmap b;
     b.SetConfigAndSize(hsGBitmap::kConfig565, kW, kH);
     b.SetPixels(g_pixels->data());
@@ -73,15 +90,8 @@ void engine_triangles() {
     a.SetColor(hsGColor::FromARGB(0xFF3366CC));
     hsGBlitter* bl = a.GetBlitter(b, 0, nullptr, nullptr);
     hsGRegion clip(hsGIRect{0, 0, kW, kH});
-    hsPath p;
-    for (const Tri& t : *g_tris) {
-        p.Reset();
-        p.MoveTo(fx(t.x[0]), fx(t.y[0]));
-        p.LineTo(fx(t.x[1]), fx(t.y[1]));
-        p.LineTo(fx(t.x[2]), fx(t.y[2]));
-        p.Close();
-        HSScan::FillPath(p, &clip, bl, false);
-    }
+    for (const hsPath* p : *g_paths)
+        HSScan::FillPath(*p, &clip, bl, false);
     bl->Release();
 }
 
@@ -99,10 +109,8 @@ void engine_rects() {
 }
 
 // A triangle as two trapezoids, split at its middle vertex.
-void pixman_triangles() {
-    pixman_color_t c = {0x3333, 0x6666, 0xCCCC, 0xFFFF};
-    pixman_image_t* src = pixman_image_create_solid_fill(&c);
-    std::vector<pixman_trapezoid_t> traps;
+void make_traps() {
+    std::vector<pixman_trapezoid_t>& traps = *(g_traps = new std::vector<pixman_trapezoid_t>());
     for (const Tri& t : *g_tris) {
         int o[3] = {0, 1, 2};
         std::sort(o, o + 3, [&](int a, int b) { return t.y[a] < t.y[b]; });
@@ -119,7 +127,13 @@ void pixman_triangles() {
         traps.push_back(a);
         traps.push_back(b);
     }
-    pixman_composite_trapezoids(PIXMAN_OP_OVER, src, g_dst, PIXMAN_a1, 0, 0, 0, 0, int(traps.size()), traps.data());
+}
+
+void pixman_triangles() {
+    pixman_color_t c = {0x3333, 0x6666, 0xCCCC, 0xFFFF};
+    pixman_image_t* src = pixman_image_create_solid_fill(&c);
+    pixman_composite_trapezoids(PIXMAN_OP_OVER, src, g_dst, PIXMAN_a1, 0, 0, 0, 0, int(g_traps->size()),
+                                g_traps->data());
     pixman_image_unref(src);
 }
 
@@ -175,6 +189,7 @@ int main(int argc, char** argv) {
     std::vector<uint16_t> peer(size_t(kW) * kH);
     g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(peer.data()), kW * 2);
     make_shapes();
+    make_traps();
     int code = bench_in_kernel(argc, argv, bench_suite_boot);
     pixman_image_unref(g_dst);
     return code;
