@@ -1,5 +1,7 @@
-// The graphics engine's scene parser and what `aglscene path` does with a scene: build the
-// path, apply the matrix, print it with its exact bounds, walk it with closing lines.
+// The graphics engine's scene parser and what `aglscene path` and `aglscene render` do with a
+// scene: build the path, run the render commands (clips from arbitrary rectangles and paths,
+// fills, frames, transfer modes; engine failures come back as scene errors), apply the matrix,
+// print the path with its exact bounds, walk it with closing lines. Canvases are kept small.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -10,6 +12,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "ruda/port/types.h"
+#include "tools/aglscene/render.h"
 #include "tools/aglscene/scene.h"
 
 extern "C" void word_range_fault(uptr) {
@@ -36,9 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hsPathTemp path;
     hsGMatrix m;
     std::string error, out;
-    if (!agl_scene_build(in.data(), in.size(), &path.path, &m, &error)) {
+    AglRender render(96);
+    if (!agl_scene_build(in.data(), in.size(), &path.path, &m, &error, &render)) {
         if (error.empty() || error.find(": ") == std::string::npos) __builtin_trap();
         return 0;
+    }
+    // The clip stays within the 16-bit coordinate range whatever built it.
+    if (!render.clip.IsEmpty()) {
+        const hsGIRect& b = render.clip.Bounds();
+        if (b.left < -32767 || b.top < -32767 || b.right > 32766 || b.bottom > 32766) __builtin_trap();
     }
     path.path.Transform(&m);
     agl_scene_print(path.path, &out);

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "tools/aglscene/render.h"
 #include "tools/aglscene/scene.h"
 
 namespace {
@@ -16,6 +18,8 @@ namespace {
 void usage(FILE* to) {
     fprintf(to,
             "usage: aglscene path SCENE...  build each scene's path and print it\n"
+            "       aglscene render SCENE OUT.png [--raw OUT.bin] [SCENE OUT.png ...]\n"
+            "                               draw each scene into its canvas and write it\n"
             "       aglscene math           evaluate arithmetic lines from standard input\n"
             "       aglscene --help         this text\n"
             "\n"
@@ -25,13 +29,17 @@ void usage(FILE* to) {
             "command a line, '#' starting a comment; a bad line gets \"LINE: message\" on\n"
             "standard error and exit status 1. With several scenes, each one's output follows\n"
             "a line \"scene FILE\", and messages begin \"FILE:\".\n\n%s\n"
+            "render runs the scene's render commands as well and writes the canvas as an 8-bit\n"
+            "PNG: RGBA for rgb32, argb32 (premultiplied, as stored) and index8 (the palette's\n"
+            "entries), RGB for 565 (each field widened by repeating its top bits), grey for a8;\n"
+            "--raw also writes the canvas bytes as stored, rowBytes a row.\n\n%s\n"
             "math reads lines \"FUNCTION ARG...\" (raw decimal integers; 64-bit arguments of the\n"
             "s64_ functions as one signed number) and prints one decimal result a line (sincos:\n"
             "sine and cosine). Functions: fixed_mul fixed_div fract_mul fract_div muldiv\n"
             "fixed_length sincos sin cos asin acos isqrt fixed_sqrt fract_sqrt icbrt fract_cbrt\n"
             "s64_mul s64_mul_s32 s64_div_s32 s64_div s64_fixed_div s64_fract_div s64_sqrt\n"
             "s64_cbrt.\n",
-            kAglSceneCommands);
+            kAglSceneCommands, kAglRenderCommands);
 }
 
 int run_path(const char* file, bool named) {
@@ -59,6 +67,44 @@ int run_path(const char* file, bool named) {
             path.path.Transform(&m);
             agl_scene_print(path.path, &out);
             fputs(out.c_str(), stdout);
+        }
+    }
+    return status;
+}
+
+std::string read_file(const char* file, bool* ok) {
+    std::string text;
+    FILE* f = fopen(file, "rb");
+    *ok = f != nullptr;
+    if (!f) return text;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
+    fclose(f);
+    return text;
+}
+
+int run_render(const char* scene, const char* png, const char* raw, bool named) {
+    bool ok;
+    std::string text = read_file(scene, &ok);
+    if (!ok) {
+        fprintf(stderr, "aglscene: cannot open %s\n", scene);
+        return 1;
+    }
+    int status = 0;
+    {
+        AglRender render(4096);
+        hsPathTemp path;
+        hsGMatrix m;
+        std::string error;
+        if (!agl_scene_build(text.data(), text.size(), &path.path, &m, &error, &render)) {
+            fprintf(stderr, "%s%s%s\n", named ? scene : "", named ? ":" : "", error.c_str());
+            status = 1;
+        } else if (!agl_render_write_png(render, png, &error) ||
+                   (raw && !agl_render_write_raw(render, raw, &error))) {
+            fprintf(stderr, "aglscene: %s\n", error.c_str());
+            status = 1;
         }
     }
     return status;
@@ -96,7 +142,32 @@ int main(int argc, char** argv) {
     }
     bool pathMode = argc >= 3 && !strcmp(argv[1], "path");
     bool mathMode = argc == 2 && !strcmp(argv[1], "math");
-    if (!pathMode && !mathMode) {
+    // render: SCENE OUT.png [--raw OUT.bin], repeated.
+    struct Job {
+        const char* scene;
+        const char* png;
+        const char* raw;
+    };
+    std::vector<Job> jobs;
+    bool renderMode = argc >= 4 && !strcmp(argv[1], "render");
+    for (int i = 2; renderMode && i < argc;) {
+        if (i + 1 >= argc) {
+            renderMode = false;
+            break;
+        }
+        Job j = {argv[i], argv[i + 1], nullptr};
+        i += 2;
+        if (i < argc && !strcmp(argv[i], "--raw")) {
+            if (i + 1 >= argc) {
+                renderMode = false;
+                break;
+            }
+            j.raw = argv[i + 1];
+            i += 2;
+        }
+        jobs.push_back(j);
+    }
+    if (!pathMode && !mathMode && !renderMode) {
         usage(stderr);
         return 2;
     }
@@ -105,8 +176,12 @@ int main(int argc, char** argv) {
     NqExceptions_Init();
     NqMemoryManager_Init();
     int status = 0;
-    for (int i = 2; i < argc; i++)
-        status |= run_path(argv[i], argc > 3);
+    if (renderMode)
+        for (const Job& j : jobs)
+            status |= run_render(j.scene, j.png, j.raw, jobs.size() > 1);
+    else
+        for (int i = 2; i < argc; i++)
+            status |= run_path(argv[i], argc > 3);
     NqMemoryManager_Term();
     NqExceptions_Term();
     return status;

@@ -1,6 +1,8 @@
 // The scene parser: path and matrix commands applied to one path and one matrix.
 #include "tools/aglscene/scene.h"
 
+#include "tools/aglscene/render.h"
+
 #include <cstring>
 #include <vector>
 
@@ -153,10 +155,14 @@ int32_t run_guarded(const Command* c, const hsGFixed* v, size_t count, const hsG
 }
 
 // Parses and runs one line; an empty message when it is fine.
-std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m) {
+std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m, AglRender* render) {
     std::string text = line.substr(0, line.find('#'));
     std::vector<std::string> words = words_of(text);
     if (words.empty()) return "";
+    if (agl_render_is_command(words[0])) {
+        if (!render) return "\"" + words[0] + "\" is a render command (aglscene render)";
+        return agl_render_command(render, words, *path, *m);
+    }
     const Command* c = nullptr;
     for (const Command& k : kCommands)
         if (words[0] == k.name) c = &k;
@@ -194,7 +200,7 @@ std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m) {
 } // namespace
 
 bool agl_scene_build(const char* text, size_t length, hsPath* path, hsGMatrix* matrix,
-                     std::string* error) {
+                     std::string* error, AglRender* render) {
     path->Reset();
     matrix->Reset();
     size_t start = 0, number = 0;
@@ -207,7 +213,7 @@ bool agl_scene_build(const char* text, size_t length, hsPath* path, hsGMatrix* m
             *error = std::to_string(number) + ": a NUL byte in the line";
             return false;
         }
-        std::string message = line_command(line, path, matrix);
+        std::string message = line_command(line, path, matrix, render);
         if (!message.empty()) {
             *error = std::to_string(number) + ": " + message;
             return false;

@@ -9,11 +9,12 @@
 #include "browser/framework/agl/utils/hsGMatrix.h"
 
 class hsPath;
+struct AglRender;
 
-// Builds the scene's path and its matrix (the matrix commands post-multiply it). False with
-// "LINE: message" in error for a bad scene.
+// Builds the scene's path and its matrix (the matrix commands post-multiply it); with a
+// render, also runs the render commands. False with "LINE: message" in error for a bad scene.
 bool agl_scene_build(const char* text, size_t length, hsPath* path, hsGMatrix* matrix,
-                     std::string* error);
+                     std::string* error, AglRender* render = nullptr);
 // The stored path, one verb a line in raw 16.16 units, then its exact bounds.
 void agl_scene_print(const hsPath& path, std::string* out);
 // A number of a scene: false when it is malformed or does not fit 16.16.

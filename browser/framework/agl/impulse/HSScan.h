@@ -1,0 +1,37 @@
+// Scan conversion without anti-aliasing: rectangles (integer and 16.16, frames, hairline frames,
+// and rectangles with fractional edges whose border pixels get partial coverage) and filled
+// paths (non-zero or even-odd winding, pixel centres sampled) into blitter calls.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/agl/impulse/hsGIRect.h"
+#include "browser/framework/agl/utils/hsGTypes.h"
+
+class hsGBlitter;
+class hsGRegion;
+class hsPath;
+struct hsGEdge;
+
+namespace HSScan {
+
+void FillIRect(int32_t left, int32_t top, int32_t right, int32_t bottom, hsGRegion* clip,
+               hsGBlitter* blitter);
+void FillRect(const hsGRect& r, bool onePixel, hsGRegion* clip, hsGBlitter* blitter);
+void FrameRect(const hsGRect& r, hsGFixed wx, hsGFixed wy, hsGRegion* clip, hsGBlitter* blitter);
+void FrameHairRect(const hsGRect& r, hsGRegion* clip, hsGBlitter* blitter);
+void AntiFillRect(const hsGRect& r, hsGRegion* clip, hsGBlitter* coverage, hsGBlitter* opaque);
+
+// A null path or blitter throws (kNqExceptionType, kAglErrBadState).
+void FillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, bool notify);
+void FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitter, bool notify);
+bool IsTooBig(const hsGIRect& r);
+
+hsGEdge* SortEdges(int32_t count, hsGEdge* edges);
+void EdgeRowRange(const hsGEdge* list, int32_t* first, int32_t* end);
+void WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter);
+
+// The pixel rectangle of a 16.16 rectangle, each edge rounded ((v + 0x8000) >> 16).
+hsGIRect Round(const hsGRect& r);
+
+} // namespace HSScan

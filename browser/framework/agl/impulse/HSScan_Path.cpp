@@ -1,0 +1,438 @@
+// Filled paths and convex quadrilaterals into rows of a blitter.
+#include "browser/framework/agl/impulse/HSScan.h"
+#include "browser/framework/agl/impulse/hsGBlitter.h"
+#include "browser/framework/agl/impulse/hsGEdge.h"
+#include "browser/framework/agl/impulse/hsGRegion.h"
+#include "browser/framework/agl/utils/hsGCurve.h"
+#include "browser/framework/agl/utils/path/hsPath.h"
+#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/memory/nq_heap.h"
+
+namespace {
+
+constexpr hsGFixed kMaxLinePixels = 511 << 16;
+
+int32_t round_px(hsGFixed v) {
+    return hsGClampCoord((int64_t(v) + 0x8000) >> 16);
+}
+
+int32_t bit_count(uint32_t v) {
+    int32_t n = 0;
+    while (v) {
+        n++;
+        v >>= 1;
+    }
+    return n;
+}
+
+// The clip in force for a fill: null (none), or the region with its bounds as the culling
+// rectangle.
+struct FillClip {
+    hsGRegion* region = nullptr;
+    hsGIRect rect = {0, 0, 0, 0};
+    const hsGIRect* cull() const { return region ? &rect : nullptr; }
+};
+
+// Decides the clip and the drawn bounds; false when nothing can be drawn.
+bool setup_clip(const hsGIRect& bounds, hsGRegion* clip, hsGBlitter* blitter, bool notify,
+                FillClip* out) {
+    hsGIRect b = bounds;
+    if (clip) {
+        if (clip->IsEmpty()) return false;
+        if (clip->IsRect() && clip->Bounds().Contains(b)) {
+            clip = nullptr;
+        } else {
+            if (!b.Intersect(clip->Bounds())) return false;
+            out->region = clip;
+            out->rect = clip->Bounds();
+        }
+    }
+    if (notify) blitter->BeginBounds(b);
+    return true;
+}
+
+// Emits [x0, x1) on row y through the clip.
+void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blitter) {
+    if (!c.region) {
+        x0 = hsGClampCoord(x0);
+        x1 = hsGClampCoord(x1);
+        if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
+        return;
+    }
+    if (y < c.rect.top || y >= c.rect.bottom) return;
+    if (c.region->IsRect()) {
+        if (x0 < c.rect.left) x0 = c.rect.left;
+        if (x1 > c.rect.right) x1 = c.rect.right;
+        if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
+        return;
+    }
+    hsGRegionRowSpans(*c.region, y, x0, x1, [&](int32_t l, int32_t r) { blitter->BlitH(y, l, r - l); });
+}
+
+class EdgeBuilder {
+  public:
+    EdgeBuilder(hsGEdge* edges, const hsGIRect* cull) : fEdges(edges), fCull(cull) {
+        if (cull) {
+            fTop = (int64_t(cull->top) - 1) << 16;
+            fBottom = (int64_t(cull->bottom) + 1) << 16;
+            fLeft = (int64_t(cull->left) - 1) << 16;
+            fRight = (int64_t(cull->right) + 1) << 16;
+        }
+    }
+    int32_t Count() const { return fCount; }
+
+    void Line(const hsGPoint& a, const hsGPoint& b) {
+        int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+        if (dx < 0) dx = -dx;
+        if (dy < 0) dy = -dy;
+        hsGEdge* e = &fEdges[fCount];
+        if (dx <= kMaxLinePixels && dy <= kMaxLinePixels) {
+            e->fCurveCount = 0; // a line edge
+            if (e->SetLine(a.x, a.y, b.x, b.y, 1, fCull)) fCount++;
+            return;
+        }
+        int64_t m = dx > dy ? dx : dy;
+        e->SetLongLine(a, b, 1 + bit_count(uint32_t(m >> 26)));
+        if (e->NextLine(fCull)) fCount++;
+    }
+
+    void Quad(const hsGPoint p[3]) {
+        if (fCull) {
+            if (AllY(p, 3, true) || AllY(p, 3, false)) return;
+            if (AllX(p, 3)) {
+                Line(p[0], p[2]);
+                return;
+            }
+        }
+        hsGPoint cut[5] = {p[0]};
+        int pieces = 1;
+        if (hsGCurve::ChopQuadAtYExtrema(p, cut + 1)) {
+            cut[4] = p[2];
+            pieces = 2;
+        } else {
+            cut[1] = p[1];
+            cut[2] = p[2];
+        }
+        for (int i = 0; i < pieces; i++) {
+            hsGEdge* e = &fEdges[fCount];
+            e->SetQuad(cut + 2 * i);
+            if (e->NextLine(fCull)) fCount++;
+        }
+    }
+
+    void Cubic(const hsGPoint p[4]) {
+        if (fCull) {
+            if (AllY(p, 4, true) || AllY(p, 4, false)) return;
+            if (AllX(p, 4)) {
+                Line(p[0], p[3]);
+                return;
+            }
+        }
+        hsGPoint cut[10] = {p[0]};
+        int n = hsGCurve::ChopCubicAtYExtrema(p, cut + 1);
+        if (n == 0) {
+            cut[1] = p[1];
+            cut[2] = p[2];
+        }
+        cut[3 * n + 3] = p[3];
+        for (int i = 0; i <= n; i++) {
+            hsGEdge* e = &fEdges[fCount];
+            e->SetCubic(cut + 3 * i);
+            if (e->NextLine(fCull)) fCount++;
+        }
+    }
+
+  private:
+    bool AllY(const hsGPoint* p, int n, bool above) const {
+        for (int i = 0; i < n; i++)
+            if (above ? p[i].y > fTop : p[i].y < fBottom) return false;
+        return true;
+    }
+    bool AllX(const hsGPoint* p, int n) const {
+        bool left = true, right = true;
+        for (int i = 0; i < n; i++) {
+            if (p[i].x > fLeft) left = false;
+            if (p[i].x < fRight) right = false;
+        }
+        return left || right;
+    }
+    hsGEdge* fEdges;
+    const hsGIRect* fCull;
+    int32_t fCount = 0;
+    int64_t fTop = 0, fBottom = 0, fLeft = 0, fRight = 0;
+};
+
+bool edge_less(const hsGEdge* a, const hsGEdge* b) {
+    return a->fFirstRow < b->fFirstRow || (a->fFirstRow == b->fFirstRow && a->fX < b->fX);
+}
+
+void sift_down(hsGEdge** h, int32_t root, int32_t n) {
+    for (;;) {
+        int32_t child = 2 * root + 1;
+        if (child >= n) return;
+        if (child + 1 < n && edge_less(h[child], h[child + 1])) child++;
+        if (!edge_less(h[root], h[child])) return;
+        hsGEdge* t = h[root];
+        h[root] = h[child];
+        h[child] = t;
+        root = child;
+    }
+}
+
+} // namespace
+
+hsGEdge* HSScan::SortEdges(int32_t count, hsGEdge* edges) {
+    if (count <= 0) return nullptr;
+    hsGEdge* stack[20];
+    NqAutoTempBuffer temp;
+    hsGEdge** h = stack;
+    if (count > 20) {
+        temp.Set(NqTempAlloc(int32_t(sizeof(hsGEdge*)) * count, kNqMemSeverityFatal));
+        h = static_cast<hsGEdge**>(temp.get());
+    }
+    for (int32_t i = 0; i < count; i++)
+        h[i] = &edges[i];
+    for (int32_t i = count / 2 - 1; i >= 0; i--)
+        sift_down(h, i, count);
+    for (int32_t end = count - 1; end > 0; end--) {
+        hsGEdge* t = h[0];
+        h[0] = h[end];
+        h[end] = t;
+        sift_down(h, 0, end);
+    }
+    for (int32_t i = 0; i + 1 < count; i++)
+        h[i]->fNext = h[i + 1];
+    h[count - 1]->fNext = nullptr;
+    return h[0];
+}
+
+void HSScan::EdgeRowRange(const hsGEdge* list, int32_t* first, int32_t* end) {
+    int32_t f = INT32_MAX, e = INT32_MIN;
+    for (const hsGEdge* p = list; p; p = p->fNext) {
+        if (p->fFirstRow < f) f = p->fFirstRow;
+        int32_t last = p->fFirstRow + p->fRowCount;
+        if (p->fCurveCount != 0) {
+            int32_t c = int32_t((int64_t(p->fEndY) + 0x8000) >> 16);
+            if (c > last) last = c;
+        }
+        if (last > e) e = last;
+    }
+    *first = f;
+    *end = e > kAglCoordMax + 1 ? kAglCoordMax + 1 : e;
+}
+
+void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter) {
+    if (!list) return;
+    FillClip c;
+    if (clip) {
+        if (clip->IsEmpty()) return;
+        c.region = clip;
+        c.rect = clip->Bounds();
+    }
+    int32_t mask = nonZero ? -1 : 1;
+    int32_t y, endRow;
+    EdgeRowRange(list, &y, &endRow);
+    if (c.region && endRow > c.rect.bottom) endRow = c.rect.bottom;
+    hsGEdge* pending = list; // sorted by first row, then x
+    hsGEdge* active = nullptr; // sorted by x
+    while (y < endRow && (active || pending)) {
+        if (!active && pending->fFirstRow > y) y = pending->fFirstRow;
+        if (y >= endRow) break;
+        // Edges starting on this row join the active list in x order.
+        while (pending && pending->fFirstRow <= y) {
+            hsGEdge* e = pending;
+            pending = pending->fNext;
+            hsGEdge** at = &active;
+            while (*at && (*at)->fX <= e->fX)
+                at = &(*at)->fNext;
+            e->fNext = *at;
+            *at = e;
+        }
+        int32_t w = 0, x0 = 0;
+        bool unordered = false;
+        hsGFixed lastX = INT32_MIN;
+        for (hsGEdge** at = &active; *at;) {
+            hsGEdge* e = *at;
+            if (!(w & mask)) x0 = e->fX >> 16;
+            w += e->fWinding;
+            if (!(w & mask)) {
+                int32_t x1 = e->fX >> 16;
+                if (x0 < x1) emit(y, x0, x1, c, blitter);
+            }
+            e->fX = hsGFixed(uint32_t(e->fX) + uint32_t(e->fDX));
+            e->fRowCount--;
+            if (e->fRowCount <= 0) {
+                bool more = e->fCurveCount != 0 && e->NextLine(c.cull());
+                if (!more) {
+                    *at = e->fNext;
+                    continue;
+                }
+                if (e->fFirstRow > y + 1) {
+                    // A later piece: back to the pending list in order.
+                    *at = e->fNext;
+                    hsGEdge** p = &pending;
+                    while (*p && !edge_less(e, *p))
+                        p = &(*p)->fNext;
+                    e->fNext = *p;
+                    *p = e;
+                    continue;
+                }
+            }
+            if (e->fX < lastX) unordered = true;
+            lastX = e->fX;
+            at = &e->fNext;
+        }
+        if (unordered) {
+            // Insertion passes put the active list back in x order.
+            hsGEdge* sorted = nullptr;
+            while (active) {
+                hsGEdge* e = active;
+                active = active->fNext;
+                hsGEdge** at = &sorted;
+                while (*at && (*at)->fX <= e->fX)
+                    at = &(*at)->fNext;
+                e->fNext = *at;
+                *at = e;
+            }
+            active = sorted;
+        }
+        y++;
+    }
+}
+
+void HSScan::FillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, bool notify) {
+    if (!blitter) hsGThrowBadState();
+    if (path.IsEmpty()) return;
+    if (clip && clip->IsEmpty()) return;
+    FillClip c;
+    if (clip || notify) {
+        hsGRect b;
+        path.ComputeBounds(&b, false);
+        hsGIRect ib = {round_px(b.left), round_px(b.top), round_px(b.right), round_px(b.bottom)};
+        if (!setup_clip(ib, clip, blitter, notify, &c)) return;
+    }
+    // Edge slots: 1 per line, 2 per quadratic, 3 per cubic, contours closed.
+    int64_t slots = 0;
+    {
+        hsPath::Iter it(path, true);
+        hsGPoint pts[4];
+        hsPath::Verb v;
+        while ((v = it.Next(pts)) != hsPath::kDone_Verb)
+            slots += v == hsPath::kLine_Verb ? 1 : v == hsPath::kQuad_Verb ? 2 : v == hsPath::kCubic_Verb ? 3 : 0;
+    }
+    if (slots == 0) return;
+    if (slots * int64_t(sizeof(hsGEdge)) > INT32_MAX) NqThrow(kNqExceptionType, kNqErrOutOfMemory);
+    NqAutoTempBuffer temp(NqTempAlloc(int32_t(slots * int64_t(sizeof(hsGEdge))), kNqMemSeverityFatal));
+    hsGEdge* edges = static_cast<hsGEdge*>(temp.get());
+    EdgeBuilder builder(edges, c.cull());
+    {
+        hsPath::Iter it(path, true);
+        hsGPoint pts[4];
+        hsPath::Verb v;
+        while ((v = it.Next(pts)) != hsPath::kDone_Verb) {
+            if (v == hsPath::kLine_Verb)
+                builder.Line(pts[0], pts[1]);
+            else if (v == hsPath::kQuad_Verb)
+                builder.Quad(pts);
+            else if (v == hsPath::kCubic_Verb)
+                builder.Cubic(pts);
+        }
+    }
+    if (builder.Count() == 0) return;
+    hsGEdge* list = SortEdges(builder.Count(), edges);
+    WalkEdges(list, !(path.Flags() & 1), c.region, blitter);
+}
+
+void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitter, bool notify) {
+    if (!blitter) hsGThrowBadState();
+    if (clip && clip->IsEmpty()) return;
+    FillClip c;
+    if (clip || notify) {
+        hsGRect b;
+        b.SetBounds(pts, 4);
+        hsGIRect ib = {round_px(b.left), round_px(b.top), round_px(b.right), round_px(b.bottom)};
+        if (!setup_clip(ib, clip, blitter, notify, &c)) return;
+    }
+    struct Side {
+        int64_t x;
+        hsGFixed dx;
+        int32_t first, count;
+    };
+    Side s[4];
+    int32_t n = 0;
+    for (int i = 0; i < 4; i++) {
+        hsGPoint a = pts[i], b = pts[(i + 1) & 3];
+        int32_t ra = round_px(a.y), rb = round_px(b.y);
+        if (ra == rb) continue;
+        if (rb < ra) {
+            hsGPoint t = a;
+            a = b;
+            b = t;
+            int32_t r = ra;
+            ra = rb;
+            rb = r;
+        }
+        hsGFixed dx = nq_math_fixed_div(hsGSub(b.x, a.x), hsGSub(b.y, a.y));
+        int64_t x = int64_t(a.x) + ((((int64_t(ra) << 16) + 0x8000 - a.y) * dx) >> 16) + 0x8000;
+        Side e = {x, dx, ra, rb - ra};
+        if (c.region) {
+            if (e.first < c.rect.top) {
+                int32_t skip = c.rect.top - e.first;
+                if (skip >= e.count) continue;
+                e.x += int64_t(dx) * skip;
+                e.first += skip;
+                e.count -= skip;
+            }
+            if (e.first + e.count > c.rect.bottom) e.count = c.rect.bottom - e.first;
+            if (e.count <= 0) continue;
+        }
+        s[n++] = e;
+    }
+    if (n < 2) return;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j + 1 < n - i; j++)
+            if (s[j].first > s[j + 1].first) {
+                Side t = s[j];
+                s[j] = s[j + 1];
+                s[j + 1] = t;
+            }
+    int li = 0, ri = 1;
+    if (s[1].x < s[0].x || (s[1].x == s[0].x && s[1].dx < s[0].dx)) {
+        li = 1;
+        ri = 0;
+    }
+    // The chains: each record followed by the one that continues it (-1 none).
+    int next[4] = {-1, -1, -1, -1};
+    if (n == 4) {
+        int big = s[2].dx > s[3].dx ? 2 : 3, small = big == 2 ? 3 : 2;
+        next[li] = big;
+        next[ri] = small;
+    } else if (n == 3) {
+        int shorter = s[li].count < s[ri].count ? li : ri;
+        next[shorter] = 2;
+    }
+    Side L = s[li], R = s[ri];
+    int lcur = li, rcur = ri;
+    int32_t y = L.first < R.first ? L.first : R.first;
+    for (;;) {
+        int32_t rows = L.count < R.count ? L.count : R.count;
+        for (int32_t k = 0; k < rows; k++, y++) {
+            int32_t x0 = int32_t(L.x >> 16), x1 = int32_t(R.x >> 16);
+            if (x0 < x1) emit(y, x0, x1, c, blitter);
+            L.x += L.dx;
+            R.x += R.dx;
+        }
+        L.count -= rows;
+        R.count -= rows;
+        if (L.count == 0) {
+            if (next[lcur] < 0) break;
+            lcur = next[lcur];
+            L = s[lcur];
+        }
+        if (R.count == 0) {
+            if (next[rcur] < 0) break;
+            rcur = next[rcur];
+            R = s[rcur];
+        }
+    }
+}

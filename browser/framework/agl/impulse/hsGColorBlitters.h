@@ -1,0 +1,121 @@
+// The blitters that draw one colour on 565 and 32-bit devices, and the shader blitters that draw
+// shader colours or go through a transfer mode.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/agl/impulse/hsGBlitter.h"
+
+class hsGShader;
+class hsGXferMode;
+
+class hsGColorBlitter16 : public hsGRasterBlitter {
+  public:
+    hsGColorBlitter16(const hsGBitmap& device, const hsGColor& color);
+    void BlitH(int32_t y, int32_t x, int32_t width) override;
+    void BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) override;
+    const hsGBitmap* GetSolidColor(uint32_t* value) override;
+    bool Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) override;
+    bool SwapColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t* oldColor) override;
+    uint16_t Value() const { return fValue; }
+
+  private:
+    void SetColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    uint8_t fR, fG, fB, fA;
+    uint16_t fValue;
+};
+
+class hsGAlphaColorBlitter16 : public hsGRasterBlitter {
+  public:
+    hsGAlphaColorBlitter16(const hsGBitmap& device, const hsGColor& color);
+    void BlitH(int32_t y, int32_t x, int32_t width) override;
+    void BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) override;
+    void BlitMask(const hsGMask& mask, hsGRegion* clip) override;
+    void BlitAntiH(int32_t y, int32_t x, const int32_t runs[], uint8_t alpha[],
+                   hsGBlitter* opaque) override;
+    bool Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) override;
+    bool SwapColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t* oldColor) override;
+
+  private:
+    void Uniform(uint16_t* p, int32_t n, int32_t h);
+    uint16_t Blend(uint16_t d, int32_t w) const;
+    hsGColor fColor;
+    bool fBitMask = false; // rows of a 1-bit mask: every pixel with weight a + 1
+    uint16_t fLastDst = 0, fLastResult = 0;
+};
+
+class hsGColorBlitter32 : public hsGRasterBlitter {
+  public:
+    hsGColorBlitter32(const hsGBitmap& device, const hsGColor& color);
+    void BlitH(int32_t y, int32_t x, int32_t width) override;
+    void BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) override;
+    const hsGBitmap* GetSolidColor(uint32_t* value) override;
+    bool Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) override;
+    bool SwapColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t* oldColor) override;
+    uint32_t Value() const { return fValue; }
+
+  private:
+    uint32_t fValue;
+};
+
+class hsGAlphaColorBlitter32 : public hsGRasterBlitter {
+  public:
+    hsGAlphaColorBlitter32(const hsGBitmap& device, const hsGColor& color);
+    void BlitH(int32_t y, int32_t x, int32_t width) override;
+    void BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) override;
+    void BlitMask(const hsGMask& mask, hsGRegion* clip) override;
+    bool Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) override;
+    bool SwapColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t* oldColor) override;
+
+  protected:
+    void SetColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    uint32_t Cover(uint32_t d, uint32_t k) const;
+    uint32_t Uniform(uint32_t d) const;
+    uint8_t fR, fG, fB, fA;
+    uint32_t fPremul;
+    bool fBitMask = false;
+};
+
+class hsGCoverageColorBlitter32 : public hsGAlphaColorBlitter32 {
+  public:
+    hsGCoverageColorBlitter32(const hsGBitmap& device, const hsGColor& color)
+        : hsGAlphaColorBlitter32(device, color) {}
+    void BlitH(int32_t y, int32_t x, int32_t width) override;
+    void BlitAntiH(int32_t y, int32_t x, const int32_t runs[], uint8_t alpha[],
+                   hsGBlitter* opaque) override;
+    bool Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) override;
+};
+
+class hsGShaderBlitter : public hsGRasterBlitter {
+  public:
+    enum Rows { kTransferRows, kCoverageRows };
+    hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType, Rows rows);
+    ~hsGShaderBlitter() override;
+    void BlitH(int32_t y, int32_t x, int32_t width) override;
+    hsGXferMode* XferMode() const { return fXfer; }
+    bool Opaque() const { return fOpaque; }
+
+  private:
+    hsGShader* fShader;
+    hsGXferMode* fXfer;
+    int32_t fMaskType;
+    Rows fRows;
+    bool fOpaque;
+    uint32_t fColor;
+    uint32_t fBuffer[32];
+};
+
+class hsGShaderDirectBlitter : public hsGRasterBlitter {
+  public:
+    hsGShaderDirectBlitter(const hsGBitmap& device, hsGShader* shader);
+    ~hsGShaderDirectBlitter() override;
+    void BlitH(int32_t y, int32_t x, int32_t width) override;
+
+  private:
+    hsGShader* fShader;
+};
+
+// The blitters of 8-bit coverage devices.
+namespace hsGA8Blitter {
+hsGBlitter* Choose(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType);
+}

@@ -1,0 +1,556 @@
+// Bitmaps and colour conversions, attributes, colour tables, the rectangle and path scan
+// converters' edge cases, blitters (masks, anti-aliased runs, choice per device and colour) and
+// transfer modes' edge cases.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/framework/agl/impulse/HSScan.h"
+#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGBitmapBlitter.h"
+#include "browser/framework/agl/impulse/hsGColorBlitters.h"
+#include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGEdge.h"
+#include "browser/framework/agl/impulse/hsGMask.h"
+#include "browser/framework/agl/impulse/hsGRegion.h"
+#include "browser/framework/agl/impulse/hsGXferMode.h"
+#include "browser/framework/agl/utils/path/hsPath.h"
+#include "tests/browser/suite_fixture.h"
+
+namespace {
+
+using AglRaster = Suite;
+
+// A blitter that records its calls.
+class Recorder : public hsGBlitter {
+  public:
+    void BlitH(int32_t y, int32_t x, int32_t w) override {
+        std::string c = fCoverage ? " cov" : "";
+        if (fCoverage)
+            for (int32_t i = 0; i < w; i++)
+                c += " " + std::to_string(fCoverage[i]);
+        calls.push_back("H " + std::to_string(y) + " " + std::to_string(x) + " " + std::to_string(w) + c);
+    }
+    void BlitRect(int32_t y, int32_t x, int32_t w, int32_t h) override {
+        calls.push_back("R " + std::to_string(y) + " " + std::to_string(x) + " " + std::to_string(w) + " " +
+                        std::to_string(h));
+    }
+    void BlitAntiH(int32_t y, int32_t x, const int32_t runs[], uint8_t alpha[], hsGBlitter*) override {
+        std::string s = "A " + std::to_string(y) + " " + std::to_string(x);
+        for (int32_t i = 0; runs[i] > 0 && runs[i] <= kRunEnd; i += runs[i])
+            s += " " + std::to_string(runs[i]) + ":" + std::to_string(alpha[i]);
+        calls.push_back(s);
+    }
+    std::vector<std::string> calls;
+};
+
+// A canvas of host memory.
+struct Canvas {
+    Canvas(uint8_t config, int32_t w, int32_t h) : bitmap(config) {
+        bitmap.SetConfigAndSize(config, w, h);
+        pixels.assign(size_t(bitmap.ByteSize()), 0);
+        bitmap.SetPixels(pixels.data());
+    }
+    uint32_t At32(int32_t x, int32_t y) const { return reinterpret_cast<const uint32_t*>(bitmap.RowAddr(y))[x]; }
+    uint16_t At16(int32_t x, int32_t y) const { return reinterpret_cast<const uint16_t*>(bitmap.RowAddr(y))[x]; }
+    hsGBitmap bitmap;
+    std::vector<uint8_t> pixels;
+};
+
+TEST_F(AglRaster, RowBytesAndRefusedSizes) {
+    struct Case {
+        uint8_t config;
+        int32_t width, rowBytes;
+    } cases[] = {{4, 3, 8}, {3, 3, 12}, {6, 3, 4}, {1, 3, 12}, {0, 5, 8}, {5, 1, 4}, {7, 2, 4}};
+    for (const Case& c : cases) {
+        hsGBitmap b;
+        EXPECT_TRUE(b.SetConfigAndSize(c.config, c.width, 2));
+        EXPECT_EQ(b.RowBytes(), c.rowBytes) << int(c.config);
+    }
+    hsGBitmap b;
+    EXPECT_FALSE(b.SetConfigAndSize(hsGBitmap::kConfigARGB32, 0x40000000, 1));
+    EXPECT_EQ(b.GetConfig(), 0);
+    EXPECT_FALSE(b.SetConfigAndSize(hsGBitmap::kConfig565, 40000, 40000));
+    EXPECT_EQ(b.GetConfig(), 0);
+    EXPECT_EQ(b.RowBytes(), 0);
+    EXPECT_FALSE(b.SetConfigAndSize(hsGBitmap::kConfigA8, -4, 4));
+    EXPECT_EQ(thrown_by([&] { b.SetConfig(8); }), 3);
+}
+
+TEST_F(AglRaster, ColourConversionsRoundTrip) {
+    hsGColor c = hsGColor::FromARGB(0x80FF0000);
+    EXPECT_EQ(c, (hsGColor{0x8080, 0xFFFF, 0, 0}));
+    EXPECT_EQ(hsGColorToPixel565(c), 0x8000);
+    EXPECT_EQ(hsGColorToPixel32(c), hsGPack32(128, 0, 0, 128));
+    EXPECT_EQ(hsGColorToPixel8(c), 0x80);
+    // Opaque colours survive 32 bits exactly and 565 within the fields' steps.
+    for (uint32_t v = 0; v < 256; v += 5) {
+        hsGColor o = hsGColor::FromARGB(0xFF000000 | v << 16 | (255 - v) << 8 | (v ^ 0x5A));
+        uint32_t p = hsGColorToPixel32(o);
+        EXPECT_EQ(hsGGetR32(p), v);
+        EXPECT_EQ(hsGGetG32(p), 255 - v);
+        uint32_t e = hsG565To32(hsGColorToPixel565(o));
+        EXPECT_LE(int(v) - int(hsGGetR32(e)), 7);
+        EXPECT_GE(int(v) - int(hsGGetR32(e)), -7);
+        EXPECT_EQ(hsGColorToPixel565(hsGColor::FromARGB(0xFF000000 | hsGGetR32(e) << 16 | hsGGetG32(e) << 8 | hsGGetB32(e))),
+                  hsGColorToPixel565(o));
+    }
+    EXPECT_EQ(hsGChannelToFixed(0xFFFF), 0x10000);
+    EXPECT_EQ(hsGChannelToFixed(0x7FFF), 0x7FFF);
+    for (uint32_t ch : {0u, 1u, 0x7FFFu, 0x8000u, 0xFFFEu, 0xFFFFu})
+        EXPECT_EQ(hsGFixedToChannel(hsGChannelToFixed(uint16_t(ch))), ch);
+    EXPECT_EQ(hsGFixedToChannel(-5), 0);
+    EXPECT_EQ(hsGFixedToChannel(0x20000), 0xFFFF);
+}
+
+TEST_F(AglRaster, EraseByConfigAndClip) {
+    Canvas idx(hsGBitmap::kConfigIndex8, 5, 2);
+    idx.bitmap.EraseColor(hsGColor::FromARGB(0x40123456));
+    EXPECT_EQ(idx.pixels[0], 0x40); // the alpha byte, not an index
+    EXPECT_EQ(idx.pixels[4], 0x40);
+    Canvas c(hsGBitmap::kConfig565, 20, 3);
+    hsGRegion clip, t(hsGIRect{0, 0, 3, 3});
+    clip.Union(t, hsGIRect{10, 1, 19, 2});
+    c.bitmap.EraseColor(hsGColor::FromARGB(0xFFFFFFFF), &clip);
+    for (int y = 0; y < 3; y++)
+        for (int x = 0; x < 20; x++)
+            EXPECT_EQ(c.At16(x, y), clip.Contains(x, y) ? 0xFFFF : 0) << x << "," << y;
+    Canvas n(hsGBitmap::kConfig16B, 2, 2);
+    EXPECT_EQ(thrown_by([&] { n.bitmap.EraseColor(hsGColor::FromARGB(0xFFFFFFFF)); }), 5000);
+}
+
+TEST_F(AglRaster, AttributeSettersAndCaches) {
+    hsGAttribute a(0);
+    EXPECT_FALSE(a.SetFlags(0x100));
+    EXPECT_TRUE(a.SetFlags(0x80000001));
+    EXPECT_FALSE(a.SetFlags(0x80000001));
+    EXPECT_FALSE(a.SetStrokeWidth(-1));
+    EXPECT_FALSE(a.SetStrokeCap(3));
+    EXPECT_TRUE(a.SetStrokeCap(2));
+    EXPECT_TRUE(a.SetStrokeJoin(1));
+    EXPECT_EQ(a.GetStrokeStyleCode(), 9u);
+    a.SetStrokeStyleCode(6);
+    EXPECT_EQ(a.GetStrokeCap(), 1);
+    EXPECT_EQ(a.GetStrokeJoin(), 2);
+    EXPECT_FALSE(a.SetTextSize(0));
+    EXPECT_FALSE(a.SetTextEncoding(2));
+    hsGTextStyle style;
+    EXPECT_FALSE(a.SetTextStyle(&style)); // identity: nothing stored
+    style.weight = 0;
+    EXPECT_FALSE(a.SetTextStyle(&style));
+    style.weight = 0x15555;
+    EXPECT_TRUE(a.SetTextStyle(&style));
+    ASSERT_NE(a.GetTextStyle(), nullptr);
+    style.weight = 0x10000;
+    EXPECT_TRUE(a.SetTextStyle(&style));
+    EXPECT_EQ(a.GetTextStyle(), nullptr);
+    hsGTextLayout layout;
+    layout.flags = 2;
+    EXPECT_FALSE(a.SetTextLayout(&layout));
+
+    // Effective stroke width: 0 stays hairline; a 0.5 scale and a minimum of 1 doubles 1.0.
+    hsGMatrix half;
+    half.SetScale(0x8000, 0x8000, 0, 0);
+    EXPECT_EQ(a.GetEffectiveStrokeWidth(&half), 0);
+    a.SetMinStrokeWidth(0x10000);
+    EXPECT_EQ(a.GetEffectiveStrokeWidth(&half), 0);
+    a.SetStrokeWidth(0x10000);
+    EXPECT_EQ(a.GetEffectiveStrokeWidth(&half), 0x20000);
+    EXPECT_EQ(a.GetEffectiveStrokeWidth(nullptr), 0x10000);
+
+    // The blitter cache: reused for the same device and colour kind, dropped by a transfer mode.
+    Canvas c(hsGBitmap::kConfig565, 4, 4);
+    hsGBlitter* b1 = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+    a.SetColor(hsGColor::FromARGB(0xFF00FF00));
+    hsGBlitter* b2 = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+    EXPECT_EQ(b1, b2);
+    uint32_t v;
+    EXPECT_EQ(b2->GetSolidColor(&v), &static_cast<hsGColorBlitter16*>(b2)->Device());
+    EXPECT_EQ(v, 0x07E0u);
+    hsGXferMode* x = new hsGInvertXferMode();
+    a.SetXferMode(x);
+    x->Release();
+    EXPECT_EQ(a.CachedBlitter(), nullptr);
+    EXPECT_EQ(b1->RefCount(), 2);
+    b1->Release();
+    b2->Release();
+    hsGAttribute copy(a);
+    EXPECT_EQ(copy.GetXferMode(), a.GetXferMode());
+    EXPECT_EQ(a.GetXferMode()->RefCount(), 2);
+}
+
+TEST_F(AglRaster, ColourTablePalettes) {
+    hsGColorTable* t = new hsGColorTable();
+    t->SetCount(300);
+    EXPECT_EQ(t->Count(), 256);
+    t->SetDefaultColors();
+    const uint8_t* inv = t->GetInverseTable();
+    EXPECT_EQ(inv[0xFFF], 215);
+    EXPECT_EQ(inv[0], 0);
+    EXPECT_EQ(inv[0x111], 246); // (0x11, 0x11, 0x11): the grey 17
+    uint32_t e = 0x12345678;
+    t->SetColors(256, 1, &e);
+    EXPECT_EQ(t->GetInverseTable(), inv); // nothing changed, the inverse table kept
+    t->Set332Colors();
+    EXPECT_EQ(t->GetInverseTable()[0xFFF], 255);
+    EXPECT_EQ(t->GetInverseTable()[0x800], 128);
+    EXPECT_EQ(t->GetColor(255), hsGPack32(255, 255, 255, 255));
+    hsGColorTable* u = new hsGColorTable();
+    u->Set332Colors();
+    EXPECT_TRUE(*t == *u);
+    u->SetCount(0);
+    EXPECT_EQ(u->ColorMID(), nullptr);
+    EXPECT_FALSE(*t == *u);
+    t->Release();
+    u->Release();
+}
+
+TEST_F(AglRaster, RectangleScanConversion) {
+    Recorder r;
+    HSScan::AntiFillRect(hsGRect{0x8000, 0x8000, 0x28000, 0x28000}, nullptr, &r, &r);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"A 0 0 1:64 1:128 1:64", "H 1 0 1 cov 128", "H 1 2 1 cov 127",
+                                                 "R 1 1 1 1", "A 2 0 1:63 1:127 1:63"}));
+    r.calls.clear();
+    HSScan::AntiFillRect(hsGRect{0x14000, 0x14000, 0x1C000, 0x1C000}, nullptr, &r, &r);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"A 1 1 1:63"})); // 127 x 128 >> 8
+    r.calls.clear();
+    HSScan::FillRect(hsGRect{0x30000, 0x30000, 0x30000, 0x30000}, true, nullptr, &r);
+    HSScan::FillRect(hsGRect{0x30000, 0x30000, 0x30000, 0x30000}, false, nullptr, &r);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"R 3 3 1 1"}));
+    r.calls.clear();
+    HSScan::FrameRect(hsGRect{0, 0, 0x40000, 0x40000}, 0xA0000, 0xA0000, nullptr, &r);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"R -5 -5 14 14"}));
+    r.calls.clear();
+    HSScan::FrameRect(hsGRect{0, 0, 0x80000, 0x80000}, 0x20000, 0x20000, nullptr, &r);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"R -1 -1 10 2", "R 7 -1 10 2", "R 1 -1 2 6", "R 1 7 2 6"}));
+    r.calls.clear();
+    HSScan::FrameHairRect(hsGRect{0x10000, 0x10000, 0x48000, 0x40000}, nullptr, &r);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"H 1 1 4", "H 4 1 4", "R 2 1 1 2", "R 2 4 1 2"}));
+    r.calls.clear();
+    hsGRegion clip(hsGIRect{2, 0, 10, 10});
+    HSScan::FrameHairRect(hsGRect{0x10000, 0x10000, 0x48000, 0x40000}, &clip, &r);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"H 1 2 3", "H 4 2 3", "R 2 4 1 2"}));
+    EXPECT_TRUE(HSScan::IsTooBig(hsGIRect{0, 0, 8192, 10}));
+    EXPECT_FALSE(HSScan::IsTooBig(hsGIRect{-8192, -8192, 8191, 8191}));
+}
+
+// Pixels of a path filled into an 8-bit canvas (255 inside).
+std::vector<std::string> fill_rows(const hsPath& path, int32_t w, int32_t h) {
+    Canvas c(hsGBitmap::kConfigA8, w, h);
+    hsGAttribute a(0);
+    a.SetColor(hsGColor::FromARGB(0xFFFFFFFF));
+    hsGBlitter* b = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+    hsGRegion clip(hsGIRect{0, 0, w, h});
+    HSScan::FillPath(path, &clip, b, true);
+    b->Release();
+    std::vector<std::string> rows;
+    for (int32_t y = 0; y < h; y++) {
+        std::string s;
+        for (int32_t x = 0; x < w; x++)
+            s += c.bitmap.RowAddr(y)[x] ? '#' : '.';
+        rows.push_back(s);
+    }
+    return rows;
+}
+
+TEST_F(AglRaster, PathEdgesSampleRowCentres) {
+    hsGEdge e;
+    EXPECT_FALSE(e.SetLine(0, 0x20000, 0x50000, 0x20000, 1, nullptr)); // horizontal
+    EXPECT_TRUE(e.SetLine(0, 0x6666, 0x10000, 0x9999, 1, nullptr));  // 0.4 .. 0.6: row 0
+    EXPECT_EQ(e.fFirstRow, 0);
+    EXPECT_EQ(e.fRowCount, 1);
+    EXPECT_FALSE(e.SetLine(0, 0x9999, 0x10000, 0x16666, 1, nullptr)); // 0.6 .. 1.4: none
+    EXPECT_TRUE(e.SetLine(0, 0x50000, 0, 0x10000, 1, nullptr));
+    EXPECT_EQ(e.fWinding, -1);
+
+    hsPathTemp r;
+    r.path.AddRect(hsGRect{0x8000, 0x8000, 0x28000, 0x28000});
+    EXPECT_EQ(fill_rows(r.path, 4, 4), (std::vector<std::string>{"....", ".##.", ".##.", "...."}));
+
+    // Nested squares of one direction: the hole is filled under non-zero, empty under even-odd.
+    hsPathTemp n;
+    n.path.AddRect(hsGRect{0, 0, 6 << 16, 6 << 16});
+    n.path.AddRect(hsGRect{2 << 16, 2 << 16, 4 << 16, 4 << 16});
+    std::vector<std::string> nz = fill_rows(n.path, 6, 6);
+    n.path.SetFlags(1);
+    std::vector<std::string> eo = fill_rows(n.path, 6, 6);
+    EXPECT_EQ(nz[2], "######");
+    EXPECT_EQ(eo[2], "##..##");
+    EXPECT_EQ(eo[0], "######");
+
+    // A quadratic left of the clip still sets the winding of the spans to its right.
+    hsPathTemp q;
+    q.path.MoveTo(-20 << 16, 0);
+    q.path.QuadTo(-30 << 16, 4 << 16, -20 << 16, 8 << 16);
+    q.path.LineTo(5 << 16, 8 << 16);
+    q.path.LineTo(5 << 16, 0);
+    q.path.Close();
+    std::vector<std::string> rows = fill_rows(q.path, 8, 8);
+    EXPECT_EQ(rows[0], "#####...");
+    EXPECT_EQ(rows[7], "#####...");
+
+    // Four points on one row draw nothing.
+    Recorder rec;
+    hsGPoint flat[4] = {{0, 0x18000}, {0x50000, 0x18000}, {0x50000, 0x18000}, {0, 0x18000}};
+    HSScan::FillQuad(flat, nullptr, &rec, false);
+    EXPECT_TRUE(rec.calls.empty());
+    hsGPoint quad[4] = {{0x8000, 0x8000}, {0x28000, 0x8000}, {0x28000, 0x28000}, {0x8000, 0x28000}};
+    HSScan::FillQuad(quad, nullptr, &rec, false);
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"H 1 1 2", "H 2 1 2"}));
+    EXPECT_EQ(thrown_by([&] { HSScan::FillPath(q.path, nullptr, nullptr, false); }), 5000);
+}
+
+TEST_F(AglRaster, FarOffPathsStayWithinTheBitmap) {
+    hsPathTemp p;
+    p.path.MoveTo(-0x7FFF0000, -0x7FFF0000);
+    p.path.LineTo(0x7FFF0000, -0x7FFF0000);
+    p.path.LineTo(0x7FFF0000, 0x7FFF0000);
+    p.path.LineTo(-0x7FFF0000, 0x7FFF0000);
+    p.path.Close();
+    std::vector<std::string> rows = fill_rows(p.path, 4, 3);
+    EXPECT_EQ(rows, (std::vector<std::string>{"####", "####", "####"}));
+    hsGRegion r;
+    r.SetPath(p.path, false);
+    EXPECT_EQ(r.Bounds(), (hsGIRect{-32767, -32767, 32766, 32766}));
+}
+
+// A comb of many lines, each tooth a quarter pixel wide, through a clip region; a path of as
+// many edges as it holds needs more edge memory than the suite heap has and fails with the
+// out-of-memory exception, leaving nothing behind.
+TEST_F(AglRaster, PathsOfManyEdges) {
+    for (int32_t n : {10000, int32_t(hsPath::kMaxPoints) - 1}) {
+        hsPathTemp p;
+        p.path.MoveTo(0, 0);
+        for (int32_t i = 1; i < n; i++)
+            p.path.LineTo(((i + 1) / 2) << 14, (i & 1) ? 0x28000 : 0x8000);
+        p.path.Close();
+        Canvas c(hsGBitmap::kConfigA8, 64, 4);
+        hsGAttribute a(0);
+        a.SetColor(hsGColor::FromARGB(0xFFFFFFFF));
+        hsGBlitter* b = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+        hsGRegion clip, t(hsGIRect{0, 0, 64, 4});
+        clip.Difference(t, hsGIRect{10, 0, 20, 4});
+        int32_t thrown = thrown_by([&] { HSScan::FillPath(p.path, &clip, b, true); });
+        b->Release();
+        int filled = 0;
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 64; x++) {
+                if (c.bitmap.RowAddr(y)[x]) filled++;
+                if (x >= 10 && x < 20) {
+                    EXPECT_EQ(c.bitmap.RowAddr(y)[x], 0);
+                }
+            }
+        if (n == 10000) {
+            EXPECT_EQ(thrown, -1);
+            EXPECT_GT(filled, 64);
+        } else {
+            EXPECT_EQ(thrown, 1);
+            EXPECT_EQ(filled, 0);
+        }
+    }
+}
+
+TEST_F(AglRaster, MasksAndAntiRuns) {
+    Recorder r;
+    uint8_t bits[3] = {0x81, 0x00, 0xFF};
+    hsGMask m;
+    m.fBounds = {0, 0, 24, 1};
+    m.fRowBytes = 3;
+    m.fType = hsGMask::kBit_MaskType;
+    m.SetImage(bits);
+    r.BlitMask(m, nullptr);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"H 0 0 1", "H 0 7 1", "H 0 16 8"}));
+    r.calls.clear();
+    int32_t runs[16] = {3, 0, 0, 2, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40000};
+    uint8_t alpha[16] = {0x80, 0, 0, 0x40, 0, 0xFF};
+    Recorder opaque;
+    r.hsGBlitter::BlitAntiH(0, 0, runs, alpha, &opaque);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"H 0 0 5 cov 128 128 128 64 64"}));
+    EXPECT_EQ(opaque.calls, (std::vector<std::string>{"H 0 5 10"}));
+
+    // An alpha mask with coverage 0 pixels leaves them unchanged.
+    Canvas c(hsGBitmap::kConfigARGB32, 4, 1);
+    for (int x = 0; x < 4; x++)
+        reinterpret_cast<uint32_t*>(c.pixels.data())[x] = 0xFF102030;
+    hsGAttribute a(0);
+    a.SetColor(hsGColor::FromARGB(0xFFFFFFFF));
+    hsGBlitter* b = a.GetBlitter(c.bitmap, 1, nullptr, nullptr);
+    uint8_t cov[4] = {0, 255, 0, 128};
+    hsGMask am;
+    am.fBounds = {0, 0, 4, 1};
+    am.fRowBytes = 4;
+    am.fType = hsGMask::kAlpha_MaskType;
+    am.SetImage(cov);
+    b->BlitMask(am, nullptr);
+    b->Release();
+    EXPECT_EQ(c.At32(0, 0), 0xFF102030u);
+    EXPECT_EQ(c.At32(1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(c.At32(2, 0), 0xFF102030u);
+    EXPECT_NE(c.At32(3, 0), 0xFF102030u);
+}
+
+TEST_F(AglRaster, BlitterChoicePerDeviceAndColour) {
+    Canvas c16(hsGBitmap::kConfig565, 4, 4), c32(hsGBitmap::kConfigARGB32, 4, 4), odd(hsGBitmap::kConfigRGB32, 4, 4),
+        idx(hsGBitmap::kConfigIndex8, 4, 4), a8(hsGBitmap::kConfigA8, 4, 4);
+    odd.bitmap.SetFlags(1);
+    struct Case {
+        const hsGBitmap* device;
+        uint32_t colour;
+        int32_t mask;
+        const char* kind;
+    } cases[] = {
+        {&c16.bitmap, 0xFF102030, 0, "Color16"},     {&c16.bitmap, 0xFF102030, 1, "Alpha16"},
+        {&c16.bitmap, 0x80102030, 0, "Alpha16"},     {&c32.bitmap, 0xFF102030, 0, "Color32"},
+        {&c32.bitmap, 0xFF102030, 1, "Coverage32"},  {&c32.bitmap, 0xFE102030, 0, "Alpha32"},
+        {&c32.bitmap, 0x00FFFFFF, 0, "Null"},        {&a8.bitmap, 0x80000000, 0, "A8"},
+    };
+    for (const Case& k : cases) {
+        hsGAttribute a(0);
+        a.SetColor(hsGColor::FromARGB(k.colour));
+        hsGBlitter* b = hsGBlitter::Choose(*k.device, a, k.mask);
+        uint32_t v;
+        std::string kind = b->GetSolidColor(&v) ? (k.device->BitsPerPixel() == 16 ? "Color16" : "Color32") : "";
+        // The chooser's classes told apart by behaviour: a solid colour, coverage handling.
+        if (kind.empty()) {
+            if (std::string(k.kind) == "Color16" || std::string(k.kind) == "Color32") ADD_FAILURE() << k.kind;
+        } else {
+            EXPECT_EQ(kind, k.kind);
+        }
+        b->Release();
+    }
+    hsGAttribute a(0);
+    a.SetColor(hsGColor::FromARGB(0xFF0000FF));
+    EXPECT_EQ(thrown_by([&] { hsGBlitter::Choose(idx.bitmap, a, 0); }), 5000);
+    // Odd rows only: even rows untouched, no solid colour reported.
+    for (const char* mode : {"opaque", "alpha"}) {
+        hsGAttribute o(0);
+        o.SetColor(hsGColor::FromARGB(std::string(mode) == "opaque" ? 0xFFFFFFFF : 0x80FFFFFF));
+        hsGBlitter* b = hsGBlitter::Choose(odd.bitmap, o, 0);
+        uint32_t v;
+        EXPECT_EQ(b->GetSolidColor(&v), nullptr);
+        b->BlitRect(0, 0, 4, 4);
+        for (int y = 0; y < 4; y++)
+            EXPECT_EQ(odd.At32(1, y) != 0, (y & 1) == 1) << mode << " row " << y;
+        b->Release();
+        std::fill(odd.pixels.begin(), odd.pixels.end(), 0);
+    }
+    // Alpha 0x06 draws nothing on 565 rows without coverage; 0x07 blends with weight 1/32.
+    for (uint32_t alpha : {0x06u, 0x07u}) {
+        hsGAttribute t(0);
+        t.SetColor(hsGColor::FromARGB(alpha << 24 | 0xFFFFFF));
+        std::fill(c16.pixels.begin(), c16.pixels.end(), 0);
+        hsGBlitter* b = hsGBlitter::Choose(c16.bitmap, t, 0);
+        b->BlitH(0, 0, 4);
+        EXPECT_EQ(c16.At16(0, 0), alpha == 6 ? 0 : hsGPack565(0, 1, 0)) << alpha;
+        b->Release();
+    }
+}
+
+TEST_F(AglRaster, TransferModeEdges) {
+    uint32_t white = 0xFFFFFFFF, src = hsGPack32(0x40, 0, 0, 0x80);
+    hsGXferMode* over = hsGXferMode::Create(hsGXferMode::kSrcOver);
+    over->Xfer32(1, &src, &white, nullptr);
+    EXPECT_EQ(white, hsGPack32(0xBF, 0x7F, 0x7F, 0xFF));
+    over->Release();
+    hsGXferMode* clear = hsGXferMode::Create(hsGXferMode::kClear);
+    uint8_t d = 200, s = 0, cov = 64;
+    clear->XferA8(1, &s, &d, &cov);
+    EXPECT_EQ(d, (192 * 200) >> 8);
+    clear->Release();
+    hsGSaturationXferMode keep(255), grey(0);
+    uint32_t red = hsGPack32(255, 0, 0, 255), out = 0;
+    grey.SetFlags(1);
+    grey.Xfer32(1, &red, &out, nullptr);
+    EXPECT_EQ(out, hsGPack32(76, 75, 75, 255));
+    keep.SetFlags(1);
+    keep.Xfer32(1, &red, &out, nullptr);
+    EXPECT_EQ(out, red);
+    EXPECT_EQ(thrown_by([&] { grey.XferA8(1, &s, &d, nullptr); }), 5000);
+    // Dithering 8 pixels of (4, 4, 4) into 565: the error reaches a step on the second.
+    hsGSrcXferMode copy;
+    uint32_t dim[8];
+    uint16_t px[8];
+    for (uint32_t& p : dim)
+        p = hsGPack32(4, 4, 4, 255);
+    copy.Xfer16(8, dim, px, nullptr);
+    EXPECT_EQ(px[0] >> 11, 0);
+    EXPECT_EQ(px[1] >> 11, 1);
+    // XOR drawn twice with its blitter restores the pixels, on every depth it serves.
+    hsGColorTable* table = new hsGColorTable();
+    table->SetDefaultColors();
+    for (uint8_t config : {hsGBitmap::kConfigRGB32, hsGBitmap::kConfig565, hsGBitmap::kConfigIndex8}) {
+        Canvas c(config, 8, 2);
+        if (config == hsGBitmap::kConfigIndex8) c.bitmap.SetColorTable(table);
+        for (size_t i = 0; i < c.pixels.size(); i++)
+            c.pixels[i] = uint8_t(i * 37);
+        std::vector<uint8_t> before = c.pixels;
+        hsGAttribute a(0);
+        hsGXorXferMode* x = new hsGXorXferMode(0x12, 0x34, 0x56);
+        a.SetXferMode(x);
+        x->Release();
+        a.SetColor(hsGColor::FromARGB(0xFFC08040));
+        hsGBlitter* b = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+        EXPECT_NE(static_cast<hsGXorBlitter*>(b)->Value(), 0u);
+        b->BlitRect(0, 0, 8, 2);
+        EXPECT_NE(c.pixels, before);
+        hsGBlitter* again = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+        EXPECT_EQ(again, b); // reused
+        again->BlitRect(0, 0, 8, 2);
+        EXPECT_EQ(c.pixels, before) << int(config);
+        b->Release();
+        again->Release();
+    }
+    table->Release();
+}
+
+TEST_F(AglRaster, BitmapBlitterChoice) {
+    Canvas dst(hsGBitmap::kConfigRGB32, 8, 4), src(hsGBitmap::kConfigRGB32, 4, 4);
+    for (int i = 0; i < 16; i++)
+        reinterpret_cast<uint32_t*>(src.pixels.data())[i] = 0x00000000u | uint32_t(i + 1); // alpha bytes 0
+    hsGAttribute a(0);
+    hsGMatrix m;
+    m.SetTranslate(0xA8000, 0x37AE1); // (10.5, 3.49): whole pixels (11, 3)
+    m.SetTranslate(0x18000, 0); // (1.5, 0) -> 2
+    hsGBlitter* b = hsGBitmapBlitter::Choose(dst.bitmap, 0, src.bitmap, a, m);
+    b->BlitRect(0, 0, 8, 4);
+    // A config-1 source is opaque whatever its alpha bytes hold; column 2 shows source column 0.
+    EXPECT_EQ(dst.At32(2, 0), 0xFF000001u);
+    EXPECT_EQ(dst.At32(5, 1), 0xFF000008u);
+    b->Release();
+    hsGMatrix singular;
+    singular.SetScale(0, 0x10000, 0, 0);
+    b = hsGBitmapBlitter::Choose(dst.bitmap, 0, src.bitmap, a, singular);
+    std::vector<uint8_t> before = dst.pixels;
+    b->BlitRect(0, 0, 8, 4);
+    EXPECT_EQ(dst.pixels, before);
+    b->Release();
+    // An indexed source's transparent index stays untouched on both depths.
+    hsGColorTable* t = new hsGColorTable();
+    t->SetDefaultColors();
+    Canvas is(hsGBitmap::kConfigIndex8, 2, 1);
+    is.bitmap.SetColorTable(t);
+    is.pixels[0] = 215;
+    is.pixels[1] = 0;
+    is.bitmap.SetFlags(hsGBitmap::kHasTransparentIndex);
+    is.bitmap.SetTransparentIndex(0);
+    for (uint8_t config : {hsGBitmap::kConfig565, hsGBitmap::kConfigRGB32}) {
+        Canvas d(config, 2, 1);
+        hsGMatrix id;
+        id.Reset();
+        hsGBlitter* ib = hsGBitmapBlitter::Choose(d.bitmap, 0, is.bitmap, a, id);
+        ib->BlitH(0, 0, 2);
+        ib->Release();
+        EXPECT_NE(d.pixels[0], 0);
+        EXPECT_EQ(d.pixels[d.bitmap.BitsPerPixel() / 8], 0);
+    }
+    t->Release();
+    Canvas bad(hsGBitmap::kConfigA8, 2, 2);
+    hsGMatrix id;
+    id.Reset();
+    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(bad.bitmap, 0, src.bitmap, a, id); }), 3);
+    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(dst.bitmap, 0, bad.bitmap, a, id); }), 5);
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+// Rendering scenes: a canvas bitmap, the attribute, the clip and the fill rule that the render
+// commands of a scene change and draw with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGBitmap.h"
+#include "browser/framework/agl/impulse/hsGRegion.h"
+
+class hsPath;
+struct hsGMatrix;
+
+struct AglRender {
+    explicit AglRender(int32_t maxSide) : maxSide(maxSide) {}
+    ~AglRender();
+    int32_t maxSide;
+    hsGBitmap bitmap;
+    std::vector<uint8_t>* pixels = nullptr; // host memory of the canvas
+    hsGAttribute* attr = nullptr;
+    hsGRegion clip; // the user clip (within the canvas)
+    bool clipped = false;
+    hsGRegion work, work2; // a command's regions (kept here, so a passing exception frees nothing)
+    bool evenOdd = false;
+};
+
+// True when words[0] names a render command.
+bool agl_render_is_command(const std::string& word);
+// Runs one render command; an empty message when it is fine. Engine exceptions come back as
+// messages.
+std::string agl_render_command(AglRender* r, const std::vector<std::string>& words, const hsPath& path,
+                               const hsGMatrix& matrix);
+// The canvas as an 8-bit PNG (RGBA for 32-bit and indexed canvases, RGB for 565, grey for A8).
+bool agl_render_write_png(const AglRender& r, const char* file, std::string* error);
+bool agl_render_write_raw(const AglRender& r, const char* file, std::string* error);
+
+extern const char kAglRenderCommands[];
