@@ -1,0 +1,204 @@
+// The NV store natives on a real NV page in a scratch image (the records in the sector bytes,
+// nothing written for an unchanged value, keys told apart by their whole key area, the values
+// there after a restart) and the checksum natives against Python's zlib, called directly on a
+// booted VM.
+#include <string>
+#include <vector>
+
+#include "jvm/runtime/util/javastring.h"
+#include "native/stub_preamble.h"
+#include "tests/ffs/ffs_fixture.h"
+#include "tests/jvm/test_loader.h"
+#include "tests/jvm/vm_boot.h"
+
+extern "C" {
+u8 nvstore_set(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 nvstore_get(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 adler32_updateByte(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 adler32_updateBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 crc32_updateByte(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 crc32_updateBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+}
+
+namespace {
+
+using Native = u8 (*)(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+
+u32 call(Native f, std::vector<u32> args) {
+    args.push_back(0);
+    f(nullptr, nullptr, args.data(), nullptr);
+    return args[0];
+}
+
+u32 text(const char* utf8) {
+    ObjHandle* s = vm_newStringFromUtf8(utf8);
+    KCHECK(s);
+    return ptr_word(s);
+}
+
+u32 bytes(std::vector<u8> b) {
+    ObjHandle* a = gc_newArray(kTypeByte, u32(b.size()));
+    KCHECK(a);
+    for (size_t i = 0; i < b.size(); i++)
+        object_data<u8>(a)[i] = b[i];
+    return ptr_word(a);
+}
+
+std::string shown(u32 array) {
+    auto* a = word_ptr<ObjHandle>(array);
+    if (!a) return "null";
+    return std::string(object_data<const char>(a), handle_array_length(a));
+}
+
+void expect(const char* what, const std::string& got, const std::string& want) {
+    if (got != want) sim::testing::fail("%s: got '%s', want '%s'", what, got.c_str(), want.c_str());
+}
+
+std::string set(const char* key, const std::string& value) {
+    call(nvstore_set, {text(key), bytes(std::vector<u8>(value.begin(), value.end()))});
+    return vmtest::take_exception();
+}
+
+std::string get(const char* key) {
+    u32 r = call(nvstore_get, {text(key)});
+    std::string e = vmtest::take_exception();
+    return e == "<none>" ? shown(r) : e;
+}
+
+const char* g_image;
+
+// The NV sector's bytes in the image file.
+std::string nv_sector() {
+    std::string s(512, 0);
+    int fd = open(g_image, O_RDONLY);
+    KCHECK(pread(fd, s.data(), 512, nv_cfg_address() - 512) == 512);
+    close(fd);
+    return s;
+}
+
+constexpr const char* kLong = "Key longer than MAX_NAME_LENGTH";
+constexpr const char* kIae = "java/lang/IllegalArgumentException: ";
+
+TEST(NvStoreNatives, KeysValuesAndTheNvPage) {
+    ffstest::ScratchImage img;
+    g_image = img.path.c_str();
+    vmtest::run([] {
+        ffstest::attach(g_image);
+        KCHECK(nv_read_hook == nv_cfg_read);
+        expect("never set", get("absent"), "null");
+        // Keys of 1 to 13 UTF-8 bytes are stored and read back, each its own value.
+        const char* keys[] = {"a", "ab", "abc", "abcd", "abcde", "abcdef", "abcdefg", "abcdefgh",
+                              "abcdefghi", "abcdefghij", "abcdefghijk", "abcdefghijkl",
+                              "abcdefghijklm", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9x"};
+        for (u32 i = 0; i < sizeof keys / sizeof *keys; i++) {
+            std::string value = "value" + std::string(1, char('A' + i));
+            expect(keys[i], set(keys[i], value), "<none>");
+        }
+        for (u32 i = 0; i < sizeof keys / sizeof *keys; i++)
+            expect(keys[i], get(keys[i]), "value" + std::string(1, char('A' + i)));
+        // Keys that share their first 8 bytes stay apart.
+        expect("abcdefghij after its neighbours", get("abcdefghij"), "valueJ");
+        // Refused keys: longer than 14 characters, or not fitting 13 bytes of UTF-8.
+        std::string before = nv_sector();
+        const char* too_long[] = {"abcdefghijklmn", "abcdefghijklmno",
+                                  "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+                                  "\xe4\xb8\x80\xe4\xb8\x80\xe4\xb8\x80\xe4\xb8\x80\xe4\xb8\x80"};
+        for (const char* k : too_long) {
+            expect(k, set(k, "123456"), std::string(kIae) + kLong);
+            expect(k, get(k), std::string(kIae) + kLong);
+        }
+        expect("5 bytes", set("v", "12345"),
+               std::string(kIae) + "Value length != VALUE_LENGTH");
+        expect("7 bytes", set("v", "1234567"),
+               std::string(kIae) + "Value length != VALUE_LENGTH");
+        call(nvstore_set, {0, bytes({1, 2, 3, 4, 5, 6})});
+        expect("null key", vmtest::take_exception(), "java/lang/NullPointerException: key is null");
+        call(nvstore_set, {text("k"), 0});
+        expect("null value", vmtest::take_exception(), "java/lang/NullPointerException: value is null");
+        call(nvstore_get, {0});
+        expect("get null key", vmtest::take_exception(), "java/lang/NullPointerException: key is null");
+        expect("refusals wrote nothing", nv_sector() == before ? "same" : "changed", "same");
+        // The unchanged value writes nothing; a new one is a new record.
+        expect("same again", set("abc", "valueC"), "<none>");
+        expect("unchanged value wrote nothing", nv_sector() == before ? "same" : "changed", "same");
+        expect("new value", set("abc", "other!"), "<none>");
+        expect("new value written", nv_sector() != before ? "changed" : "same", "changed");
+        expect("new value read", get("abc"), "other!");
+        // The record as stored: length 32, the key and its NUL, 0xFF after it, the value.
+        std::string s = nv_sector();
+        KCHECK(s.find(std::string("abc\0", 4) + std::string(10, '\xff') + "other!") !=
+               std::string::npos);
+    });
+    // A restart: a new kernel over the same image finds the values.
+    vmtest::run([] {
+        ffstest::attach(g_image);
+        expect("after restart", get("abc"), "other!");
+        expect("after restart, 13 bytes", get("abcdefghijklm"), "valueM");
+    });
+}
+
+// Checksums over an int array standing in for the object: its word 0 is the running value.
+u32 checksum(Native array_update, u32 start, const std::vector<u8>& data, u32 off, u32 len) {
+    ObjHandle* sum = gc_newArray(kTypeInt, 1);
+    KCHECK(sum);
+    object_data(sum)[0] = start;
+    call(array_update, {ptr_word(sum), bytes(data), off, len});
+    return object_data(sum)[0];
+}
+
+TEST(ChecksumNatives, AgainstPythonZlib) {
+    vmtest::run([] {
+        std::vector<u8> d(1000);
+        for (u32 i = 0; i < d.size(); i++)
+            d[i] = u8(i * 7 + 3);
+        // Python: zlib.adler32(d), zlib.crc32(d), and over d[10:510].
+        struct Case {
+            Native array_update;
+            u32 start, off, len, want;
+        } cases[] = {
+            {adler32_updateBytes, 1, 0, 1000, 0x38adedfc},
+            {crc32_updateBytes, 0, 0, 1000, 0x17bc2a46},
+            {adler32_updateBytes, 1, 10, 500, 0x664ffbb7},
+            {crc32_updateBytes, 0, 10, 500, 0x00a6e59b},
+            {adler32_updateBytes, 1, 1000, 0, 1},
+            {crc32_updateBytes, 0, 1000, 0, 0},
+        };
+        for (const Case& c : cases) {
+            u32 got = checksum(c.array_update, c.start, d, c.off, c.len);
+            KCHECK(vmtest::take_exception() == "<none>");
+            if (got != c.want) sim::testing::fail("checksum %u+%u: %x, want %x", c.off, c.len, got, c.want);
+        }
+        // One byte at a time gives the same as the array, and only the low 8 bits count.
+        ObjHandle* a = gc_newArray(kTypeInt, 1);
+        ObjHandle* c = gc_newArray(kTypeInt, 1);
+        object_data(a)[0] = 1;
+        object_data(c)[0] = 0;
+        for (u32 i = 10; i < 510; i++) {
+            call(adler32_updateByte, {ptr_word(a), d[i] | 0x100u});
+            call(crc32_updateByte, {ptr_word(c), d[i] | 0xFFFFFF00u});
+        }
+        KCHECK(object_data(a)[0] == 0x664ffbb7 && object_data(c)[0] == 0x00a6e59b);
+        // Python: zlib.adler32(b'A'), zlib.crc32(b'A').
+        object_data(a)[0] = 1;
+        object_data(c)[0] = 0;
+        call(adler32_updateByte, {ptr_word(a), 0x141});
+        call(crc32_updateByte, {ptr_word(c), 0x41});
+        KCHECK(object_data(a)[0] == 0x420042 && object_data(c)[0] == 0xd3d99e8b);
+        // Refusals leave the value alone.
+        struct Bad {
+            s32 off, len;
+        } bad[] = {{-1, 1}, {0, -1}, {999, 2}, {1001, 0}, {0, 1 << 30}, {1 << 30, 0}};
+        for (Native f : {adler32_updateBytes, crc32_updateBytes}) {
+            object_data(a)[0] = 77;
+            for (const Bad& b : bad) {
+                call(f, {ptr_word(a), bytes(d), u32(b.off), u32(b.len)});
+                expect("bounds", vmtest::take_exception(), "java/lang/ArrayIndexOutOfBoundsException");
+            }
+            call(f, {ptr_word(a), 0, 0, 0});
+            expect("null data", vmtest::take_exception(), "java/lang/NullPointerException: data");
+            KCHECK(object_data(a)[0] == 77);
+        }
+    });
+}
+
+} // namespace
