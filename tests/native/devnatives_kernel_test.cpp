@@ -7,7 +7,9 @@
 
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
+#include "ruda/port/flash/flash.h"
 #include "tests/ffs/ffs_fixture.h"
+#include "tests/flash/cfi_driver.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 
@@ -18,6 +20,12 @@ u8 adler32_updateByte(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 adler32_updateBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 crc32_updateByte(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 crc32_updateBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 rawflash_deviceCount(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 rawflash_partitionCount(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 rawflash_partitionSize(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 rawflash_write(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 rawflash_read(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 rawflash_erase(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -198,6 +206,98 @@ TEST(ChecksumNatives, AgainstPythonZlib) {
             expect("null data", vmtest::take_exception(), "java/lang/NullPointerException: data");
             KCHECK(object_data(a)[0] == 77);
         }
+    });
+}
+
+// The whole NOR image as the flash layer reads it.
+std::string nor_image() {
+    std::string s(flash_device_size(flash_device(0)), 0);
+    KCHECK(flash_read_linear(0, s.data(), u32(s.size())) == 0);
+    return s;
+}
+
+TEST(RawFlashNatives, PartitionsBootProtectionAndBounds) {
+    vmtest::run([] {
+        expect("no device yet", std::to_string(call(rawflash_deviceCount, {})), "0");
+        call(rawflash_partitionCount, {0});
+        expect("no device 0", vmtest::take_exception(), "java/lang/IllegalArgumentException");
+        CfiBank* bank;
+        CfiBankConfig config;
+        KCHECK(cfi_probe(&bank, config));
+        KCHECK(call(rawflash_deviceCount, {}) == 1);
+        u32 parts = call(rawflash_partitionCount, {0});
+        KCHECK(parts == 10);
+        // Every partition written with its own pattern, then read back through the natives.
+        for (u32 i = 1; i < parts; i++) {
+            u32 size = call(rawflash_partitionSize, {0, i});
+            KCHECK(size == (i < 4 ? 1024u : 2048u));
+            std::vector<u8> data(size);
+            for (u32 k = 0; k < size; k++)
+                data[k] = u8(k * 13 + i);
+            u32 buf = bytes(data);
+            KCHECK(call(rawflash_write, {0, i, 0, buf, 0, size}) == 0);
+            KCHECK(vmtest::take_exception() == "<none>");
+        }
+        for (u32 i = 0; i < parts; i++) {
+            u32 size = call(rawflash_partitionSize, {0, i});
+            u32 buf = bytes(std::vector<u8>(size + 4, 0));
+            KCHECK(call(rawflash_read, {0, i, 0, buf, 4, size}) == size);
+            KCHECK(vmtest::take_exception() == "<none>");
+            std::string want = i == 0 ? nor_image().substr(0, size) : std::string();
+            for (u32 k = 0; i && k < size; k++)
+                want += char(k * 13 + i);
+            expect("partition read", shown(buf).substr(4), want);
+        }
+        // Refusals: nothing in the image changes.
+        std::string before = nor_image();
+        u32 big = bytes(std::vector<u8>(4096, 0x5A));
+        struct Refusal {
+            const char* what;
+            Native f;
+            std::vector<u32> args;
+            const char* exception;
+            u32 result;
+        } refusals[] = {
+            {"boot write", rawflash_write, {0, 0, 0, big, 0, 16},
+             "java/io/IOException: bootsector not writable", u32(-1)},
+            {"boot erase", rawflash_erase, {0, 0}, "<none>", u32(-1)},
+            {"across the partition's end", rawflash_write, {0, 3, 1000, big, 0, 25},
+             "java/lang/IndexOutOfBoundsException", u32(-1)},
+            {"a whole next partition too", rawflash_write, {0, 3, 0, big, 0, 3072},
+             "java/lang/IndexOutOfBoundsException", u32(-1)},
+            {"read past the end", rawflash_read, {0, 9, 2047, big, 0, 2},
+             "java/lang/IndexOutOfBoundsException", u32(-1)},
+            {"negative offset", rawflash_write, {0, 2, u32(-1), big, 0, 1},
+             "java/lang/IllegalArgumentException", u32(-1)},
+            {"negative partition", rawflash_write, {0, u32(-1), 0, big, 0, 1},
+             "java/lang/IllegalArgumentException", u32(-1)},
+            {"partition past the last", rawflash_erase, {0, 10},
+             "java/lang/IllegalArgumentException", u32(-1)},
+            {"device past the last", rawflash_partitionSize, {1, 0},
+             "java/lang/IllegalArgumentException", u32(-1)},
+            {"beyond the buffer", rawflash_write, {0, 2, 0, big, 4000, 100},
+             "java/lang/IndexOutOfBoundsException", u32(-1)},
+            {"negative len", rawflash_read, {0, 2, 0, big, 0, u32(-1)},
+             "java/lang/IndexOutOfBoundsException", u32(-1)},
+            {"null buffer", rawflash_write, {0, 2, 0, 0, 0, 1}, "java/lang/NullPointerException: buf",
+             u32(-1)},
+        };
+        for (const Refusal& r : refusals) {
+            u32 got = call(r.f, r.args);
+            expect(r.what, vmtest::take_exception(), r.exception);
+            if (got != r.result) sim::testing::fail("%s: answered %d", r.what, s32(got));
+            expect(r.what, nor_image() == before ? "unchanged" : "changed", "unchanged");
+        }
+        // An erase and a write inside a partition.
+        KCHECK(call(rawflash_erase, {0, 5}) == 0);
+        u32 back = bytes(std::vector<u8>(2048, 0));
+        call(rawflash_read, {0, 5, 0, back, 0, 2048});
+        expect("erased", shown(back), std::string(2048, '\xff'));
+        KCHECK(call(rawflash_write, {0, 5, 2040, bytes({1, 2, 3, 4, 5, 6, 7, 8}), 0, 8}) == 0);
+        call(rawflash_read, {0, 5, 2040, back, 0, 8});
+        expect("written at the end", shown(back).substr(0, 8), "\x01\x02\x03\x04\x05\x06\x07\x08");
+        std::string after = nor_image();
+        KCHECK(after.substr(0, 1024) == before.substr(0, 1024));
     });
 }
 
