@@ -128,7 +128,26 @@ public class SystemNativesTest {
         Check.raised("erase absent", t, "java.lang.IllegalArgumentException", null);
     }
 
+    static void usb() {
+        final com.veltra.os.UsbMode u = new com.veltra.os.UsbMode();
+        Check.raised("mode 4", thrown(new Runnable() {
+            public void run() { u.setMode(4); }
+        }), "java.lang.IllegalArgumentException", "mode");
+        Check.raised("short address", thrown(new Runnable() {
+            public void run() { u.setEthernetAddress(new byte[5]); }
+        }), "java.lang.IllegalArgumentException", "address");
+        Check.raised("long address", thrown(new Runnable() {
+            public void run() { u.setEthernetAddress(new byte[7]); }
+        }), "java.lang.IllegalArgumentException", "address");
+        Check.raised("no address", thrown(new Runnable() {
+            public void run() { u.setEthernetAddress(null); }
+        }), "java.lang.NullPointerException", null);
+        u.setEthernetAddress(new byte[] { 2, 0, 0, 0, 0, 1 });
+        Check.eq("no host", u.isConnected(), false);
+    }
+
     public static void main(String[] args) throws Exception {
+        usb();
         properties();
         control();
         lookups();
