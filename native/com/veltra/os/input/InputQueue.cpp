@@ -179,9 +179,12 @@ NATIVE_METHOD("com/veltra/os/input/InputQueue", "postKey", "(III)V", input_postK
 }
 
 NATIVE_METHOD("com/veltra/os/input/InputQueue", "postPointer", "(IIIJ)V", input_postPointer) {
-    if (InputQueue* q = attached_queue(p[0]))
-        if (fits16(p[2]) && fits16(p[3]) ? true : refuse("pointer position"))
-            input_post_pointer(q, p[1], (p[2] & 0xFFFF) | p[3] << 16, u64(native_long(p + 4)));
+    InputQueue* q = attached_queue(p[0]);
+    if (!q) return p;
+    if (!fits16(p[2]) || !fits16(p[3]))
+        refuse("pointer position");
+    else
+        input_post_pointer(q, p[1], (p[2] & 0xFFFF) | p[3] << 16, u64(native_long(p + 4)));
     return p;
 }
 
