@@ -149,7 +149,72 @@ public class SystemNativesTest {
         Check.eq("no host", u.isConnected(), false);
     }
 
+    // A class file of an empty class of that internal name.
+    static byte[] emptyClass(String internal) throws java.io.IOException {
+        java.io.ByteArrayOutputStream bytes = new java.io.ByteArrayOutputStream();
+        java.io.DataOutputStream out = new java.io.DataOutputStream(bytes);
+        out.writeInt(0xCAFEBABE);
+        out.writeShort(0);
+        out.writeShort(48);
+        out.writeShort(5);
+        out.writeByte(1);
+        out.writeUTF(internal);
+        out.writeByte(7);
+        out.writeShort(1);
+        out.writeByte(1);
+        out.writeUTF("java/lang/Object");
+        out.writeByte(7);
+        out.writeShort(3);
+        out.writeShort(0x21);
+        out.writeShort(2);
+        out.writeShort(4);
+        out.writeShort(0);
+        out.writeShort(0);
+        out.writeShort(0);
+        out.writeShort(0);
+        return bytes.toByteArray();
+    }
+
+    // Proxy's class definer: dotted names, a name longer than its stack buffer, the refusals.
+    static void definer() throws Exception {
+        java.lang.reflect.Method define = java.lang.reflect.Proxy.class.getDeclaredMethod("defineClass0",
+            new Class[] { ClassLoader.class, String.class, byte[].class, int.class, int.class });
+        define.setAccessible(true);
+        ClassLoader loader = new ClassLoader(SystemNativesTest.class.getClassLoader()) {
+            protected Class findClass(String name) throws ClassNotFoundException {
+                throw new ClassNotFoundException(name);
+            }
+        };
+        byte[] b = emptyClass("a/b/C");
+        byte[] padded = new byte[b.length + 3];
+        System.arraycopy(b, 0, padded, 3, b.length);
+        Class c = (Class) define.invoke(null, new Object[] { loader, "a.b.C", padded, new Integer(3), new Integer(b.length) });
+        Check.eq("dotted name", c.getName(), "a.b.C");
+        Check.same("its loader", c.getClassLoader(), loader);
+        StringBuffer longName = new StringBuffer("p");
+        while (longName.length() < 200) longName.append(".\u00e9x");
+        String dotted = longName.toString();
+        c = (Class) define.invoke(null, new Object[] { loader, dotted, emptyClass(dotted.replace('.', '/')), new Integer(0),
+                                                       new Integer(emptyClass(dotted.replace('.', '/')).length) });
+        Check.eq("long name", c.getName(), dotted);
+        Object[][] bad = {
+            { null, "java.lang.NullPointerException" },
+            { new Integer(-1), "java.lang.ArrayIndexOutOfBoundsException" },
+            { new Integer(b.length + 1), "java.lang.ArrayIndexOutOfBoundsException" } };
+        for (int i = 0; i < bad.length; i++) {
+            Throwable t = null;
+            try {
+                define.invoke(null, new Object[] { loader, "x.Y", bad[i][0] == null ? null : b, new Integer(0),
+                                                   bad[i][0] == null ? new Integer(1) : (Integer) bad[i][0] });
+            } catch (java.lang.reflect.InvocationTargetException e) {
+                t = e.getTargetException();
+            }
+            Check.eq("definer refusal " + i, t == null ? "none" : t.getClass().getName(), (String) bad[i][1]);
+        }
+    }
+
     public static void main(String[] args) throws Exception {
+        definer();
         usb();
         properties();
         control();
