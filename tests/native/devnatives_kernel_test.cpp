@@ -7,6 +7,9 @@
 
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
+#include "ruda/arm/crash/crash.h"
+#include "ruda/ip/netif.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/port/flash/flash.h"
 #include "tests/ffs/ffs_fixture.h"
 #include "tests/flash/cfi_driver.h"
@@ -26,6 +29,7 @@ u8 rawflash_partitionSize(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 rawflash_write(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 rawflash_read(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 rawflash_erase(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+void vmcontrol_setDebug(ExecEnv*, JRef, s32 kind, s32 value);
 }
 
 namespace {
@@ -206,6 +210,32 @@ TEST(ChecksumNatives, AgainstPythonZlib) {
             expect("null data", vmtest::take_exception(), "java/lang/NullPointerException: data");
             KCHECK(object_data(a)[0] == 77);
         }
+    });
+}
+
+TEST(VmControlNatives, DebugSettings) {
+    vmtest::run([] {
+        struct Case {
+            s32 kind, value;
+            volatile s32* place;
+            s32 want;
+        } cases[] = {
+            {4, 11, &crash_screen_wait, 10},
+            {4, 0, &crash_screen_wait, -1},
+            {5, 3, reinterpret_cast<volatile s32*>(&ip_log_flags), 3},
+            {256, 1, reinterpret_cast<volatile s32*>(&DevWspHeadersFirst), 1},
+            {257, 1, reinterpret_cast<volatile s32*>(&DevWspNoProfile), 1},
+        };
+        for (const Case& c : cases) {
+            *c.place = 12345;
+            vmcontrol_setDebug(nullptr, nullptr, c.kind, c.value);
+            if (*c.place != c.want)
+                sim::testing::fail("kind %d value %d: %d, want %d", c.kind, c.value, *c.place, c.want);
+        }
+        s32 wait = crash_screen_wait;
+        u32 logging = ip_log_flags;
+        vmcontrol_setDebug(nullptr, nullptr, 6, 99);
+        KCHECK(crash_screen_wait == wait && ip_log_flags == logging);
     });
 }
 

@@ -93,7 +93,9 @@ u32 ticker(u32) {
     while (test_daemon_state.ticker == ptr_word(thr_current())) {
         sleep_ticks(kTickerPeriod);
         lock_acquire(&g_lock);
-        test_daemon_state.counter = test_daemon_state.counter + 1;
+        // A stop wakes the ticker early: it counts only while it is still the running one.
+        if (test_daemon_state.ticker == ptr_word(thr_current()))
+            test_daemon_state.counter = test_daemon_state.counter + 1;
         lock_release(&g_lock);
     }
     return 0;
