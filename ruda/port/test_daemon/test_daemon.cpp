@@ -2,6 +2,7 @@
 // matched over their keyword's length in a fixed order. Every command is answered only for a
 // trusted sender.
 #include "ruda/port/test_daemon/test_daemon.h"
+#include "ruda/port/test_daemon/test_command.h"
 
 #include <cstring>
 
@@ -20,26 +21,10 @@ TestDaemonState test_daemon_state;
 namespace {
 
 constexpr u32 kDatagram = 20;
-constexpr const char kPrefix[] = "ujejo:";
-constexpr u32 kPrefixLength = 6;
 constexpr u64 kTickerPeriod = 60000 * TICKS_PER_MS;   // 390,000,000 ticks
 constexpr u64 kCheckerPeriod = 120000 * TICKS_PER_MS; // 780,000,000 ticks
 
 LockWord g_lock;
-
-enum Command { kRebootOn, kRebootOff, kWatchOn, kWatchOff, kReboot, kHang, kFreeze, kPanicReboot,
-               kPanic, kPing };
-struct Keyword {
-    const char* word;
-    Command command;
-};
-// In this order: a longer name with the same beginning matches the first that fits.
-constexpr Keyword kKeywords[] = {
-    {"rebooton", kRebootOn}, {"rebootoff", kRebootOff},     {"watchon", kWatchOn},
-    {"watchoff", kWatchOff}, {"reboot", kReboot},           {"hang", kHang},
-    {"freeze", kFreeze},     {"panicreboot", kPanicReboot}, {"panic", kPanic},
-    {"ping", kPing},
-};
 
 // The trusted peers: NV items "testpeer0".."testpeer3" of 32 bytes, whose first four value bytes
 // are the address (first number first).
@@ -118,42 +103,45 @@ u32 checker(u32) {
     return 0;
 }
 
-void run(Command c, UdpSocket* s, const u8* datagram, s32 length, u32 from, u32 port) {
+void run(TestCommand c, UdpSocket* s, const u8* datagram, s32 length, u32 from, u32 port) {
     auto echo = [&] { udp_sendto(s, datagram, length, 0, from, port); };
     switch (c) {
-    case kRebootOn:
-    case kRebootOff:
-        crash_reboot = c == kRebootOn ? 1 : 0;
+    case kTestSorry:
+    case kTestUnknown:
+        break;
+    case kTestRebootOn:
+    case kTestRebootOff:
+        crash_reboot = c == kTestRebootOn ? 1 : 0;
         echo();
         break;
-    case kWatchOn:
+    case kTestWatchOn:
         watchdog_start();
         echo();
         break;
-    case kWatchOff:
+    case kTestWatchOff:
         watchdog_stop();
         echo();
         break;
-    case kReboot:
+    case kTestReboot:
         echo();
         sleep_ticks(500 * TICKS_PER_MS);
         board_reboot();
-    case kHang:
+    case kTestHang:
         echo();
         start_spinner(16);
         break;
-    case kFreeze:
+    case kTestFreeze:
         echo();
         sleep_ticks(500 * TICKS_PER_MS);
         start_spinner(31);
         break;
-    case kPanicReboot:
-    case kPanic:
-        crash_reboot = c == kPanicReboot ? 1 : 0;
+    case kTestPanicReboot:
+    case kTestPanic:
+        crash_reboot = c == kTestPanicReboot ? 1 : 0;
         echo();
         sleep_ticks(500 * TICKS_PER_MS);
         panic(__FILE__, __LINE__, "Debug!");
-    case kPing:
+    case kTestPing:
         echo();
         break;
     }
@@ -173,22 +161,13 @@ u32 daemon(u32) {
         u32 from = 0, port = 0;
         s32 n = udp_recvfrom(s, buffer, s32(kDatagram), &from, &port, 0);
         if (n < 0) break;
-        if (!trusted(from) || n < s32(kPrefixLength) || memcmp(buffer, kPrefix, kPrefixLength)) {
+        TestCommand c = trusted(from) ? test_daemon_command(buffer, u32(n)) : kTestSorry;
+        if (c == kTestSorry)
             udp_sendto(s, "SORRY", 5, 0, from, port);
-            continue;
-        }
-        const char* name = reinterpret_cast<const char*>(buffer + kPrefixLength);
-        const Keyword* match = nullptr;
-        for (const Keyword& k : kKeywords)
-            if (!strncmp(name, k.word, strlen(k.word))) {
-                match = &k;
-                break;
-            }
-        if (!match) {
+        else if (c == kTestUnknown)
             udp_sendto(s, "UnknownCommand", 15, 0, from, port);
-            continue;
-        }
-        run(match->command, s, buffer, n, from, port);
+        else
+            run(c, s, buffer, n, from, port);
     }
     udp_close(s);
     lock_acquire(&g_lock);
