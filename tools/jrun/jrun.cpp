@@ -31,6 +31,7 @@
 #include "ruda/port/mem/heap.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
+#include "ruda/port/nv/nv_cfg.h"
 #include "tools/jrun/jrun_classpath.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,7 @@ Semaphore* g_done;
 
 int run_main() {
     kt::boot(true, gc_initHandleSpace);
+    nv_cfg_none(); // no NAND here: no NV record exists, writes are dropped
     if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0 || !open_archives())
         return 2;
     // The VM group takes the console as its standard devices from the group it is made in.

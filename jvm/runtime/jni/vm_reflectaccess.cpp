@@ -322,6 +322,9 @@ void vm_reflectFieldSet(ExecEnv* env, JRef field, JRef object, JRef value_ref) {
         place.address[0] = ptr_word(value);
         return;
     }
+    // No value unwraps to a primitive: the field's type is not matched (as Method.invoke's
+    // arguments are not).
+    if (!value) return mismatch();
     u64 raw[1] = {0};
     u32 from = vm_unboxPrimitive(value, raw);
     if (vm_exceptionPending()) return;

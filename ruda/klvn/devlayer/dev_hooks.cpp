@@ -4,6 +4,9 @@
 
 #include "ruda/klvn/devlayer/devlayer.h"
 
+uint32_t DevWspHeadersFirst;
+uint32_t DevWspNoProfile;
+
 namespace {
 uint32_t g_assert_count;
 DevAssertReport g_assert_last;

@@ -97,6 +97,11 @@ struct DevAssertReport {
     int32_t line;
 };
 uint32_t DevAssertCount();
+
+// WSP session header switches (engineering settings): the User-Agent and profile headers
+// first among the session headers, and the profile header left out.
+extern uint32_t DevWspHeadersFirst;
+extern uint32_t DevWspNoProfile;
 DevAssertReport DevAssertLast();
 
 extern "C" {

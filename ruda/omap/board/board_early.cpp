@@ -67,6 +67,7 @@ namespace {
 // The board's routines, compared with the absent-part routine by the feature tests.
 void (*const board_feature_hook)() = board_absent_part;
 void (*const board_keypad_start)() = keypad_init;
+void (*const board_touchscreen_start)() = board_absent_part;
 } // namespace
 
 u32 board_has_feature_hook() {
@@ -75,4 +76,16 @@ u32 board_has_feature_hook() {
 
 u32 board_has_keypad() {
     return board_keypad_start != board_absent_part;
+}
+
+u32 board_has_touchscreen() {
+    return board_touchscreen_start != board_absent_part;
+}
+
+const char* board_radio_name() {
+    return "ti";
+}
+
+const char* board_form_factor() {
+    return "bar";
 }

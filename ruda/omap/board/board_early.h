@@ -15,6 +15,9 @@ struct BuildInfo {
     const char* user;
     const char* host;
     const char* compiler;
+    const char* label;
+    const char* bluetooth_fingerprint; // revision of the Bluetooth component's sources
+    const char* telephony_fingerprint; // revision of the telephony component's sources
 };
 extern const BuildInfo build_info;
 
@@ -23,3 +26,7 @@ extern const BuildInfo build_info;
 void board_absent_part();
 u32 board_has_feature_hook();
 u32 board_has_keypad();
+u32 board_has_touchscreen();
+// The board's radio ("none" when it names none) and form factor.
+const char* board_radio_name();
+const char* board_form_factor();

@@ -77,6 +77,10 @@ void nv_cfg_select(u32 end_address) {
 }
 
 bool nv_cfg_read(NvItem* item) {
+    return nv_cfg_read_key(item, sizeof item->key);
+}
+
+bool nv_cfg_read_key(NvItem* item, u32 key_area) {
     if (!g_address || !item || item->length < 13 || item->length > 255) return false;
     u8* s = load_sector();
     if (!s) return false;
@@ -90,9 +94,10 @@ bool nv_cfg_read(NvItem* item) {
             kprintf("nv_cfg corrupt\n");
             break;
         }
-        // The key is compared within its own 8 bytes (fewer when the record ends sooner): a key
-        // that fills them has no NUL, and the caller's data (still to be read) must not take part.
-        u32 key_bytes = len - 12 < sizeof item->key ? len - 12 : u32(sizeof item->key);
+        // The key is compared within its own area (fewer bytes when the record ends sooner): a
+        // key that fills it has no NUL, and the caller's data (still to be read) must not take
+        // part.
+        u32 key_bytes = len - 12 < key_area ? len - 12 : key_area;
         if (len == item->length && len >= 12 &&
             strncmp(reinterpret_cast<const char*>(want + 12),
                     reinterpret_cast<const char*>(rec + 12), key_bytes) == 0 &&

@@ -21,6 +21,9 @@ extern NvReadFn nv_read_hook;
 extern NvWriteFn nv_write_hook;
 
 bool nv_cfg_read(NvItem* item);
+// The same with a key area of key_area bytes from offset 12 (8 for nv_cfg_read): records whose
+// keys share their first 8 bytes are told apart by the rest of the area.
+bool nv_cfg_read_key(NvItem* item, u32 key_area);
 bool nv_cfg_write(NvItem* item);
 void nv_cfg_select(u32 end_address);
 void nv_cfg_none();

@@ -125,7 +125,7 @@ public class PlatformTest {
         Check.eq("a released special key", got.getKeyCode(), 0xE0B2);
 
         InputEvent r = new InputEvent(InputEvent.KEY_PRESS, 0x31, 0x31);
-        q.remap(r, new char[] {0x31, 0x41, 0x41, 0x42, 0x77});
+        q.remap(r, new char[] {0x31, 0x41, 0x41, 0x42});
         Check.eq("remap follows the pairs in order", r.getKeyCode(), 0x42);
         Check.eq("remap keeps the character", r.getCharacter(), 0x31);
         Check.eq("remap keeps the type", r.getType(), InputEvent.KEY_PRESS);
@@ -133,6 +133,7 @@ public class PlatformTest {
         q.remap(none, new char[0]);
         Check.eq("no pairs: nothing", none.getKeyCode(), 0x39);
         Check.eq("a new queue's remap table", q.remapTable().length, 0);
+        refusals(q);
 
         int[] special = InputQueue.specialKeys();
         Check.eq("18 special keys", special.length, 18);
@@ -140,6 +141,40 @@ public class PlatformTest {
         char[] c1 = InputQueue.keyChars1();
         Check.eq("key characters 1", c1.length == 2 && c1[0] == 0x20 && c1[1] == 0x30, true);
         Check.eq("key characters 2 and 3", InputQueue.keyChars2().length + InputQueue.keyChars3().length, 0);
+    }
+
+    // Events from Java are checked before they reach the kernel queue: nothing is posted.
+    static void refusals(InputQueue q) throws InterruptedException {
+        Object[][] bad = {
+            { new InputEvent(0, 0x35, 0x35), "input event type" },
+            { new InputEvent(404, 0x35, 0x35), "input event type" },
+            { new InputEvent(InputEvent.KEY_PRESS, 0x10035, 0x35), "key code" },
+            { new InputEvent(InputEvent.KEY_PRESS, -1, 0x35), "key code" },
+            { new InputEvent(InputEvent.KEY_REPEAT, 0x35, 0x12345), "key code" } };
+        for (int i = 0; i < bad.length; i++) {
+            Throwable t = null;
+            try { q.post((InputEvent) bad[i][0]); } catch (Throwable e) { t = e; }
+            Check.raised("refused event " + i, t, "java.lang.IllegalArgumentException", (String) bad[i][1]);
+        }
+        Throwable t = null;
+        try { q.postKey(InputEvent.KEY_PRESS, 0x20000, 0); } catch (Throwable e) { t = e; }
+        Check.raised("refused key", t, "java.lang.IllegalArgumentException", "key code");
+        t = null;
+        try { q.postKey(500, 0x35, 0x35); } catch (Throwable e) { t = e; }
+        Check.raised("pointer type as a key", t, "java.lang.IllegalArgumentException", "input event type");
+        t = null;
+        try { q.postPointer(1, 70000, 1, 0); } catch (Throwable e) { t = e; }
+        Check.raised("pointer off the 16 bits", t, "java.lang.IllegalArgumentException", "pointer position");
+        t = null;
+        InputEvent r = new InputEvent(InputEvent.KEY_PRESS, 0x31, 0x31);
+        try { q.remap(r, new char[] {0x31, 0x41, 0x77}); } catch (Throwable e) { t = e; }
+        Check.raised("odd remap pairs", t, "java.lang.IllegalArgumentException", "remap pairs");
+        Check.eq("refused remap changed nothing", r.getKeyCode(), 0x31);
+        // Only the good event after them arrives.
+        q.postKey(InputEvent.KEY_PRESS, 0xE0B2 + 0x100, 0);
+        InputEvent got = new InputEvent();
+        q.next(got);
+        Check.eq("the good key after the refusals", got.getKeyCode(), 0xE1B2);
     }
 
     static void devices() {

@@ -48,7 +48,7 @@ public final class System {
 
     private static Properties props;
 
-    /** The Java platform's fixed properties; the platform's own are added to them at start. */
+    /** The Java platform's fixed properties and the platform's own (os.name, java.home, ...). */
     private static Properties initialProperties() {
         Properties p = new Properties();
         String[] fixed = {
@@ -68,6 +68,9 @@ public final class System {
             "user.dir", "/",
         };
         for (int i = 0; i < fixed.length; i += 2) p.put(fixed[i], fixed[i + 1]);
+        String[] platform = com.veltra.core.SysProps.getPlatformStrings();
+        for (int i = 0; platform != null && i + 1 < platform.length; i += 2)
+            if (platform[i] != null && platform[i + 1] != null) p.put(platform[i], platform[i + 1]);
         return p;
     }
 

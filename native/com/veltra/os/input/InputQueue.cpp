@@ -39,6 +39,38 @@ ObjHandle* new_array(u32 type, u32 length, const void* from) {
     return array;
 }
 
+bool is_key_type(u32 type) {
+    return type == 401 || type == 402 || type == 403;
+}
+
+bool is_pointer_type(u32 type) {
+    return (type >= 500 && type <= 503) || type == 506;
+}
+
+// A 16-bit field given as an int: unsigned, or negative within 16 bits.
+bool fits16(u32 value) {
+    s32 v = s32(value);
+    return v >= -32768 && v <= 0xFFFF;
+}
+
+// What Java hands the kernel queue is checked first: IllegalArgumentException, nothing posted.
+bool refuse(const char* what) {
+    vm_throwIllegalArgumentException(what);
+    return false;
+}
+
+bool valid_key(u32 type, u32 key_code, u32 character) {
+    if (!is_key_type(type)) return refuse("input event type");
+    if (key_code > 0xFFFF || character > 0xFFFF) return refuse("key code");
+    return true;
+}
+
+bool valid_pointer(u32 type, u32 x, u32 y) {
+    if (!is_pointer_type(type)) return refuse("input event type");
+    if (!fits16(x) || !fits16(y)) return refuse("pointer position");
+    return true;
+}
+
 } // namespace
 
 NATIVE_METHOD("com/veltra/os/input/InputQueue", "attachSystem", "()V", input_attachSystem) {
@@ -98,6 +130,10 @@ NATIVE_METHOD("com/veltra/os/input/InputQueue", "remap", "(Lcom/veltra/os/input/
     if (pairs_array) {
         pairs = native_fields<u16>(pairs_array);
         length = handle_array_length(pairs_array);
+        if (length % 2) {
+            refuse("remap pairs");
+            return p;
+        }
     }
     u32* w = native_fields(target);
     u16 value = u16(w[kChar]);
@@ -118,9 +154,12 @@ NATIVE_METHOD("com/veltra/os/input/InputQueue", "post", "(Lcom/veltra/os/input/I
         vm_throwNullPointerException(nullptr);
         return p;
     }
+    const u32* w = native_fields(source);
+    bool key = is_key_type(w[kType]);
+    if (key ? !valid_key(w[kType], w[kKeyCode], w[kChar]) : !valid_pointer(w[kType], w[kX], w[kY]))
+        return p;
     InputEvent* e = input_event_alloc(q);
     if (is_error_ptr(e) || !e) return p; // no record: nothing posted
-    const u32* w = native_fields(source);
     e->time = u64(w[kTimeLow]) | u64(w[kTimeHigh]) << 32;
     e->type = u16(w[kType]);
     e->click_count = u8(w[kClicks]);
@@ -134,12 +173,17 @@ NATIVE_METHOD("com/veltra/os/input/InputQueue", "post", "(Lcom/veltra/os/input/I
 }
 
 NATIVE_METHOD("com/veltra/os/input/InputQueue", "postKey", "(III)V", input_postKey) {
-    if (InputQueue* q = attached_queue(p[0])) input_post_key(q, p[1], p[2] & 0xFFFF, p[3] & 0xFFFF);
+    if (InputQueue* q = attached_queue(p[0]))
+        if (valid_key(p[1], p[2], p[3])) input_post_key(q, p[1], p[2], p[3]);
     return p;
 }
 
 NATIVE_METHOD("com/veltra/os/input/InputQueue", "postPointer", "(IIIJ)V", input_postPointer) {
-    if (InputQueue* q = attached_queue(p[0]))
+    InputQueue* q = attached_queue(p[0]);
+    if (!q) return p;
+    if (!fits16(p[2]) || !fits16(p[3]))
+        refuse("pointer position");
+    else
         input_post_pointer(q, p[1], (p[2] & 0xFFFF) | p[3] << 16, u64(native_long(p + 4)));
     return p;
 }
