@@ -90,8 +90,11 @@ TEST(NativeTable, StandInGivesWayToTheRealNative) {
                                   &error));
         ASSERT_TRUE(build_table(&records, &error)) << error;
         ASSERT_EQ(records.size(), 2u);
-        for (const NativeRecord& r : records)
-            if (r.method == "m") EXPECT_EQ(r.function, "real");
+        for (const NativeRecord& r : records) {
+            if (r.method == "m") {
+                EXPECT_EQ(r.function, "real");
+            }
+        }
     }
     std::vector<NativeRecord> records;
     std::string error;
