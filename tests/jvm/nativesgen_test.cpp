@@ -74,6 +74,35 @@ TEST(NativeTable, RefusesDuplicatesAndBadLines) {
     }
 }
 
+// A stand-in native gives way to the real one of the same name, in either order; two stand-ins
+// of one name are still duplicates.
+TEST(NativeTable, StandInGivesWayToTheRealNative) {
+    for (bool standin_first : {true, false}) {
+        std::vector<NativeRecord> records;
+        std::string error;
+        const char* standin = "a/B m ()V fake stack\nc/D n ()V other stack\n";
+        const char* real = "a/B m ()V real jni\n";
+        ASSERT_TRUE(parse_records(standin_first ? standin : real,
+                                  standin_first ? "dir/x_standin.cpp" : "dir/real.cpp", &records,
+                                  &error));
+        ASSERT_TRUE(parse_records(standin_first ? real : standin,
+                                  standin_first ? "dir/real.cpp" : "dir/x_standin.cpp", &records,
+                                  &error));
+        ASSERT_TRUE(build_table(&records, &error)) << error;
+        ASSERT_EQ(records.size(), 2u);
+        for (const NativeRecord& r : records) {
+            if (r.method == "m") {
+                EXPECT_EQ(r.function, "real");
+            }
+        }
+    }
+    std::vector<NativeRecord> records;
+    std::string error;
+    ASSERT_TRUE(parse_records("a/B m ()V f1 stack\n", "p_standin.cpp", &records, &error));
+    ASSERT_TRUE(parse_records("a/B m ()V f2 stack\n", "q_standin.cpp", &records, &error));
+    EXPECT_FALSE(build_table(&records, &error));
+}
+
 // The registration macros as the natives' sources use them: one per native, possibly wrapped
 // over lines; the macros' own definitions and other text are not natives.
 TEST(NativeSources, MacroUsesBecomeRecords) {

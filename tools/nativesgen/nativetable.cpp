@@ -152,6 +152,19 @@ bool scan_source(const std::string& text, const std::string& origin,
     return true;
 }
 
+namespace {
+
+bool is_standin(const NativeRecord& r) {
+    size_t slash = r.origin.find_last_of('/');
+    return r.origin.find("_standin", slash == std::string::npos ? 0 : slash) != std::string::npos;
+}
+
+bool same_native(const NativeRecord& a, const NativeRecord& b) {
+    return a.class_name == b.class_name && a.method == b.method && a.signature == b.signature;
+}
+
+} // namespace
+
 bool build_table(std::vector<NativeRecord>* records, std::string* error) {
     for (NativeRecord& r : *records)
         r.key = native_key(r.class_name, r.method, r.signature);
@@ -161,6 +174,13 @@ bool build_table(std::vector<NativeRecord>* records, std::string* error) {
         const NativeRecord& a = (*records)[i - 1];
         const NativeRecord& b = (*records)[i];
         if (a.key != b.key) continue;
+        // A stand-in (a source named *_standin*) gives way to the real native of the same name.
+        bool a_standin = is_standin(a), b_standin = is_standin(b);
+        if (a_standin != b_standin && same_native(a, b)) {
+            records->erase(records->begin() + long(a_standin ? i - 1 : i));
+            i--;
+            continue;
+        }
         char key[16];
         snprintf(key, sizeof key, "0x%08x", a.key);
         *error = "duplicate key " + std::string(key) + ": " + a.origin + " " + a.class_name + "." +

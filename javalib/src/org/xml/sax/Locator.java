@@ -1,0 +1,8 @@
+package org.xml.sax;
+
+public interface Locator {
+    String getPublicId();
+    String getSystemId();
+    int getLineNumber();
+    int getColumnNumber();
+}
