@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/hw/vid/lcdcore-arm/lcd_regs.h"
+#include "ruda/omap/keypad/keypad_regs.h"
+#include "ruda/omap/sd/mmc_regs.h"
 
 namespace sim {
 
@@ -228,8 +231,8 @@ unsigned dma_channel_line(unsigned channel);
 // for the data faults the next block transfer), remove-after WRITES, status. "no-answer": the
 // controller reports nothing at all for the command (no status bit, no interrupt); "dma-stall":
 // the block's data never reaches the DMA controller, so its channel never completes.
-constexpr unsigned kMmcBase = regblock::mmc.phys;
-constexpr unsigned kMmcLine = 0x37;
+constexpr unsigned kMmcBase = kMmcPhysBase;
+constexpr unsigned kMmcLine = kMmcIrq;
 constexpr unsigned kMmcDetectGpio = 134;
 void mmc_model_init();
 // Tests: the same verbs without the socket.
@@ -253,7 +256,7 @@ SdCardState sd_card_state();
 // internal-memory port), block-1 and block-2 top/bottom addresses 8-0x16, indexes and counts
 // 0x18-0x26 and 0x34/0x36). The panel shows the frame upright when the channel scans it from
 // its last pixel back to its first (the panel is mounted turned). Control verbs: device "lcd".
-constexpr unsigned kLcdBase = regblock::lcd.phys, kLcdDmaBase = regblock::dma.phys + 0xBC0u;
+constexpr unsigned kLcdBase = regblock::lcd.phys, kLcdDmaBase = regblock::dma.phys + LCD_DMA_WINDOW;
 void lcd_model_init();
 // The panel on the GPIO command link (sim/devices/panel.cpp).
 enum class PanelType { Toppoly, Sony };
@@ -284,7 +287,7 @@ void lcd_never_done(bool never);
 // register 0x0A, keypad interrupt status 0x10, mask 0x14 (bit 0 set: masked); the block's
 // other registers only store): 30 key positions (index column + 5 x row), interrupt on level-2
 // line 67, the headset key (index 21) drives GPIO 82 high while held. Control verbs: "key".
-constexpr unsigned kKeypadKeys = 30;
+constexpr unsigned kKeypadKeys = KEYPAD_KEYS;
 void keypad_model_init();
 int keypad_index(const char* code); // the position of a key's character or hex code; -1: none
 void keypad_set(unsigned index, bool down);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/3.2/dma-omap/dma_regs.h"
 #include "sim/control.h"
 
 #include "sim/devices/devices.h"
@@ -17,32 +18,7 @@ namespace sim {
 
 namespace {
 
-constexpr unsigned kChannels = 16;
 
-enum : unsigned {
-    CSDP = 0x00,
-    CCR = 0x02,
-    CICR = 0x04,
-    CSR = 0x06,
-    CSSA_L = 0x08,
-    CSSA_U = 0x0A,
-    CDSA_L = 0x0C,
-    CDSA_U = 0x0E,
-    CEN = 0x10,
-    CFN = 0x12,
-    CSFI = 0x14,
-    CSEI = 0x16,
-    CSAC = 0x18,
-    CDAC = 0x1A,
-    CDEI = 0x1C,
-    CDFI = 0x1E,
-    CLNK_CTRL = 0x28,
-    LCH_CTRL = 0x2A,
-    CCDEN = 0x2C,
-};
-constexpr uint16_t kEnable = 0x80, kFrameSync = 0x20;
-constexpr uint16_t kLinkEnable = 0x8000, kLinkStop = 0x4000;
-constexpr uint16_t kTimeout = 0x01; // CSR and CICR: time-out error
 
 struct Channel {
     uint16_t reg[32];        // by offset / 2
@@ -53,7 +29,7 @@ struct Channel {
 };
 
 struct Dma {
-    Channel ch[kChannels];
+    Channel ch[DMA_CHANNELS];
     uint16_t gcr, gscr;
     bool request[32];
     bool servicing;
@@ -64,7 +40,7 @@ uint16_t& r(Channel& c, unsigned off) {
 }
 
 unsigned size_of(Channel& c) {
-    unsigned t = r(c, CSDP) & 3;
+    unsigned t = r(c, DMA_CSDP) & 3;
     return t == 0 ? 1 : t == 1 ? 2 : 4;
 }
 
@@ -88,15 +64,15 @@ void raise(unsigned channel) {
 
 void start(unsigned n);
 
-// A channel linked to another (CLNK_CTRL bit 15, the next channel in bits 0-3, bit 14 stops the
+// A channel linked to another (DMA_CLNK_CTRL bit 15, the next channel in bits 0-3, bit 14 stops the
 // link) starts that one when its block ends, unless it already runs.
 void link(Channel& c) {
-    uint16_t lnk = r(c, CLNK_CTRL);
-    if (!(lnk & kLinkEnable) || (lnk & kLinkStop)) return;
+    uint16_t lnk = r(c, DMA_CLNK_CTRL);
+    if (!(lnk & DMA_CLNK_ENABLE) || (lnk & DMA_CLNK_STOP)) return;
     unsigned next = lnk & 0xF;
     Channel& d = g.ch[next];
-    if (r(d, CCR) & kEnable) return;
-    r(d, CCR) |= kEnable;
+    if (r(d, DMA_CCR) & DMA_CCR_ENABLE) return;
+    r(d, DMA_CCR) |= DMA_CCR_ENABLE;
     start(next);
 }
 
@@ -107,25 +83,25 @@ bool move_element(unsigned n) {
     uint32_t v = bus_phys_read(c.src, es);
     bus_phys_write(c.dst, v, es);
     c.moved++;
-    uint16_t ccr = r(c, CCR);
-    uint32_t cen = r(c, CEN) ? r(c, CEN) : 1, cfn = r(c, CFN) ? r(c, CFN) : 1;
+    uint16_t ccr = r(c, DMA_CCR);
+    uint32_t cen = r(c, DMA_CEN) ? r(c, DMA_CEN) : 1, cfn = r(c, DMA_CFN) ? r(c, DMA_CFN) : 1;
     bool frame_end = ++c.element >= cen;
-    c.src = advance(c.src, ccr >> 12 & 3, es, int16_t(r(c, CSEI)), int16_t(r(c, CSFI)), frame_end);
-    c.dst = advance(c.dst, ccr >> 14 & 3, es, int16_t(r(c, CDEI)), int16_t(r(c, CDFI)), frame_end);
-    r(c, CSAC) = uint16_t(c.src);
-    r(c, CDAC) = uint16_t(c.dst);
+    c.src = advance(c.src, ccr >> 12 & 3, es, int16_t(r(c, DMA_CSEI)), int16_t(r(c, DMA_CSFI)), frame_end);
+    c.dst = advance(c.dst, ccr >> 14 & 3, es, int16_t(r(c, DMA_CDEI)), int16_t(r(c, DMA_CDFI)), frame_end);
+    r(c, DMA_CSAC) = uint16_t(c.src);
+    r(c, DMA_CDAC) = uint16_t(c.dst);
     if (!frame_end) return false;
     c.element = 0;
-    if (r(c, CICR) & 0x08) {
-        r(c, CSR) |= 0x08; // a frame's end is reported only when its interrupt is enabled
+    if (r(c, DMA_CICR) & 0x08) {
+        r(c, DMA_CSR) |= 0x08; // a frame's end is reported only when its interrupt is enabled
         raise(n);
     }
     if (++c.frame < cfn) return false;
     c.frame = 0;
     c.blocks++;
-    r(c, CSR) |= 0x20;
-    r(c, CCR) &= uint16_t(~kEnable);
-    if (r(c, CICR) & 0x20) raise(n);
+    r(c, DMA_CSR) |= 0x20;
+    r(c, DMA_CCR) &= uint16_t(~DMA_CCR_ENABLE);
+    if (r(c, DMA_CICR) & 0x20) raise(n);
     link(c);
     return true;
 }
@@ -136,18 +112,18 @@ void service() {
     g.servicing = true;
     for (bool progress = true; progress;) {
         progress = false;
-        for (unsigned n = 0; n < kChannels; n++) {
+        for (unsigned n = 0; n < DMA_CHANNELS; n++) {
             Channel& c = g.ch[n];
-            uint16_t ccr = r(c, CCR);
-            if (!(ccr & kEnable)) continue;
+            uint16_t ccr = r(c, DMA_CCR);
+            if (!(ccr & DMA_CCR_ENABLE)) continue;
             unsigned line = ccr & 0x1F;
             if (line && !g.request[line]) continue;
             progress = true;
             if (!line) {
                 while (!move_element(n)) {
                 }
-            } else if (ccr & kFrameSync) {
-                uint32_t cen = r(c, CEN) ? r(c, CEN) : 1;
+            } else if (ccr & DMA_CCR_FRAME_SYNC) {
+                uint32_t cen = r(c, DMA_CEN) ? r(c, DMA_CEN) : 1;
                 for (uint32_t e = 0; e < cen; e++)
                     if (move_element(n)) break;
             } else {
@@ -160,8 +136,8 @@ void service() {
 
 void start(unsigned n) {
     Channel& c = g.ch[n];
-    c.src = uint32_t(r(c, CSSA_U)) << 16 | r(c, CSSA_L);
-    c.dst = uint32_t(r(c, CDSA_U)) << 16 | r(c, CDSA_L);
+    c.src = uint32_t(r(c, DMA_CSSA_U)) << 16 | r(c, DMA_CSSA_L);
+    c.dst = uint32_t(r(c, DMA_CDSA_U)) << 16 | r(c, DMA_CDSA_L);
     c.element = c.frame = 0;
     c.moved = 0;
 }
@@ -169,16 +145,16 @@ void start(unsigned n) {
 uint32_t dma_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
-    if (off == 0x400) {
+    if (off == DMA_GCR) {
         v = g.gcr;
-    } else if (off == 0x404) {
+    } else if (off == DMA_GSCR) {
         v = g.gscr;
-    } else if (off < kChannels * 0x40) {
-        Channel& c = g.ch[off / 0x40];
-        unsigned reg = off % 0x40 & ~1u;
+    } else if (off < DMA_CHANNELS * DMA_CHANNEL_STRIDE) {
+        Channel& c = g.ch[off / DMA_CHANNEL_STRIDE];
+        unsigned reg = off % DMA_CHANNEL_STRIDE & ~1u;
         v = r(c, reg);
-        if (reg == CSR) r(c, CSR) = 0;
-        if (reg == CCDEN) v = 0;
+        if (reg == DMA_CSR) r(c, DMA_CSR) = 0;
+        if (reg == DMA_CCDEN) v = 0;
     }
     models_unlock();
     return v;
@@ -186,16 +162,16 @@ uint32_t dma_read(void*, uint32_t off, unsigned) {
 
 void dma_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
-    if (off == 0x400) {
+    if (off == DMA_GCR) {
         g.gcr = uint16_t(value);
-    } else if (off == 0x404) {
+    } else if (off == DMA_GSCR) {
         g.gscr = uint16_t(value);
-    } else if (off < kChannels * 0x40) {
-        unsigned n = off / 0x40, reg = off % 0x40 & ~1u;
+    } else if (off < DMA_CHANNELS * DMA_CHANNEL_STRIDE) {
+        unsigned n = off / DMA_CHANNEL_STRIDE, reg = off % DMA_CHANNEL_STRIDE & ~1u;
         Channel& c = g.ch[n];
-        bool was = r(c, CCR) & kEnable;
-        if (reg != CSR) r(c, reg) = uint16_t(value);
-        if (reg == CCR && !was && (value & kEnable)) {
+        bool was = r(c, DMA_CCR) & DMA_CCR_ENABLE;
+        if (reg != DMA_CSR) r(c, reg) = uint16_t(value);
+        if (reg == DMA_CCR && !was && (value & DMA_CCR_ENABLE)) {
             start(n);
             service();
         }
@@ -212,13 +188,13 @@ std::string control(const std::vector<std::string>& a) {
     if (!end || *end || line == 0 || line >= 32) return "error dma: request line " + a[1];
     models_lock();
     unsigned hit = 0;
-    for (unsigned n = 0; n < kChannels; n++) {
+    for (unsigned n = 0; n < DMA_CHANNELS; n++) {
         Channel& c = g.ch[n];
-        if ((r(c, CCR) & 0x1F) != line) continue;
+        if ((r(c, DMA_CCR) & 0x1F) != line) continue;
         hit++;
-        r(c, CSR) |= kTimeout;
-        r(c, CCR) &= uint16_t(~kEnable);
-        if (r(c, CICR) & kTimeout) raise(n);
+        r(c, DMA_CSR) |= DMA_CSR_TIMEOUT;
+        r(c, DMA_CCR) &= uint16_t(~DMA_CCR_ENABLE);
+        if (r(c, DMA_CICR) & DMA_CSR_TIMEOUT) raise(n);
     }
     models_unlock();
     return hit ? "ok" : "error dma: no channel on request line " + a[1];
@@ -251,7 +227,7 @@ void dma_request(unsigned line, bool raised) {
 DmaChannelState dma_channel_state(unsigned n) {
     models_lock();
     Channel& c = g.ch[n];
-    DmaChannelState s{r(c, CCR), r(c, CSR), r(c, CEN), r(c, CFN), c.moved, c.blocks};
+    DmaChannelState s{r(c, DMA_CCR), r(c, DMA_CSR), r(c, DMA_CEN), r(c, DMA_CFN), c.moved, c.blocks};
     models_unlock();
     return s;
 }

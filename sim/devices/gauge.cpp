@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/rtc/rtc_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -12,36 +13,34 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kBase = regblock::ulpd.phys;
-constexpr uint32_t kSize = 0x12C;
-constexpr uint32_t kHfLimit = 0x3FFFFF;
 
 double g_low_hz = 32768, g_hf_hz = 13000000;
 bool g_running;
 uint64_t g_start_tick;
 uint32_t g_low_count, g_hf_count;
 
-uint8_t g_plain[0x12C];
+uint8_t g_plain[ULPD_SIZE];
 
 uint32_t gauge_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
     switch (off) {
-    case 0x0:
+    case GAUGE_LOW_LO:
         v = g_low_count & 0xFFFF;
         break;
-    case 0x4:
+    case GAUGE_LOW_HI:
         v = g_low_count >> 16;
         break;
-    case 0x8:
+    case GAUGE_HIGH_LO:
         v = g_hf_count & 0xFFFF;
         break;
-    case 0xC:
+    case GAUGE_HIGH_HI:
         v = g_hf_count >> 16;
         break;
-    case 0x10:
+    case GAUGE_START:
         v = g_running ? 1 : 0;
         break;
-    case 0x14:
+    case GAUGE_STATUS:
         v = 0;
         break;
     default:
@@ -53,13 +52,13 @@ uint32_t gauge_read(void*, uint32_t off, unsigned) {
 }
 
 void gauge_write(void*, uint32_t off, uint32_t v, unsigned size) {
-    if (off >= 0x18 && off + size <= sizeof g_plain) {  // the other ULPD registers only store
+    if (off > GAUGE_STATUS && off + size <= sizeof g_plain) {  // the other ULPD registers only store
         models_lock();
         memcpy(g_plain + off, &v, size);
         models_unlock();
         return;
     }
-    if (off != 0x10) return;
+    if (off != GAUGE_START) return;
     models_lock();
     if ((v & 1) && !g_running) {
         g_running = true;
@@ -70,7 +69,7 @@ void gauge_write(void*, uint32_t off, uint32_t v, unsigned size) {
         // The gauge counts whole 32 kHz periods and the high-frequency clock across them.
         g_low_count = uint32_t(s * g_low_hz);
         double hf = double(g_low_count) / g_low_hz * g_hf_hz;
-        g_hf_count = hf >= kHfLimit ? kHfLimit : uint32_t(hf);
+        g_hf_count = hf >= GAUGE_HIGH_LIMIT ? GAUGE_HIGH_LIMIT : uint32_t(hf);
     }
     models_unlock();
 }
@@ -82,7 +81,7 @@ const DeviceOps kOps = {gauge_read, gauge_write};
 void gauge_init() {
     g_running = false;
     g_low_count = g_hf_count = 0;
-    map_device(kBase, kSize, &kOps, nullptr, "clock gauge");
+    map_device(kBase, ULPD_SIZE, &kOps, nullptr, "clock gauge");
 }
 
 void gauge_set_clocks(double low_hz, double hf_hz) {

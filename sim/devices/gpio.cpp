@@ -1,6 +1,7 @@
 // Six GPIO banks of 32 lines with edge interrupts. A bank's interrupt output is high while an
 // unmasked status bit is set; every newly latched unmasked event gives the controller an edge.
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/gpio/gpio_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -9,16 +10,13 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kBase = regblock::gpio.phys;
-constexpr uint32_t kBankStride = 0x800;
-constexpr unsigned kBanks = 6;
-constexpr unsigned kBankLine[kBanks] = {6, 7, 8, 42, 17, 18};
 
 struct Bank {
     uint32_t pins = 0; // levels driven from outside
     uint32_t data_out = 0, direction = 0xFFFFFFFFu, edge = 0, mask = 0xFFFFFFFFu, status = 0;
 };
 
-Bank g_banks[kBanks];
+Bank g_banks[GPIO_BANKS];
 GpioOutputHook g_hook;
 
 // The levels the handset drives on its output lines (1 bits of direction are inputs).
@@ -41,8 +39,8 @@ uint32_t data_in(const Bank& b) {
 void update_output(unsigned i, bool new_event) {
     const Bank& b = g_banks[i];
     bool active = (b.status & ~b.mask) != 0;
-    if (active && new_event) intc_set_input(kBankLine[i], false);
-    intc_set_input(kBankLine[i], active);
+    if (active && new_event) intc_set_input(GPIO_BANK_IRQ[i], false);
+    intc_set_input(GPIO_BANK_IRQ[i], active);
 }
 
 void latch(unsigned i, uint32_t before, uint32_t after) {
@@ -55,28 +53,28 @@ void latch(unsigned i, uint32_t before, uint32_t after) {
 }
 
 uint32_t gpio_read(void*, uint32_t off, unsigned) {
-    unsigned i = off / kBankStride;
-    if (i >= kBanks) return 0;
+    unsigned i = off / GPIO_BANK_STRIDE;
+    if (i >= GPIO_BANKS) return 0;
     models_lock();
     const Bank& b = g_banks[i];
     uint32_t v = 0;
-    switch (off % kBankStride) {
-    case 0x0:
+    switch (off % GPIO_BANK_STRIDE) {
+    case GPIO_DATA_IN:
         v = data_in(b);
         break;
-    case 0x4:
+    case GPIO_DATA_OUT:
         v = b.data_out;
         break;
-    case 0x8:
+    case GPIO_DIRECTION:
         v = b.direction;
         break;
-    case 0xC:
+    case GPIO_IRQ_EDGE:
         v = b.edge;
         break;
-    case 0x10:
+    case GPIO_IRQ_MASK:
         v = b.mask;
         break;
-    case 0x14:
+    case GPIO_IRQ_STATUS:
         v = b.status;
         break;
     }
@@ -85,27 +83,27 @@ uint32_t gpio_read(void*, uint32_t off, unsigned) {
 }
 
 void gpio_write(void*, uint32_t off, uint32_t v, unsigned) {
-    unsigned i = off / kBankStride;
-    if (i >= kBanks) return;
+    unsigned i = off / GPIO_BANK_STRIDE;
+    if (i >= GPIO_BANKS) return;
     models_lock();
     Bank& b = g_banks[i];
     uint32_t before = data_in(b), out_before = driven(b), dir_before = b.direction;
     bool unmasking = false;
-    switch (off % kBankStride) {
-    case 0x4:
+    switch (off % GPIO_BANK_STRIDE) {
+    case GPIO_DATA_OUT:
         b.data_out = v;
         break;
-    case 0x8:
+    case GPIO_DIRECTION:
         b.direction = v;
         break;
-    case 0xC:
+    case GPIO_IRQ_EDGE:
         b.edge = v;
         break;
-    case 0x10:
+    case GPIO_IRQ_MASK:
         unmasking = (b.status & b.mask & ~v) != 0;
         b.mask = v;
         break;
-    case 0x14:
+    case GPIO_IRQ_STATUS:
         b.status &= ~v;
         break;
     }
@@ -123,11 +121,11 @@ void gpio_model_init() {
     for (auto& b : g_banks)
         b = Bank{};
     g_hook = nullptr;
-    map_device(kBase, kBanks * kBankStride, &kOps, nullptr, "GPIO");
+    map_device(kBase, GPIO_BANKS * GPIO_BANK_STRIDE, &kOps, nullptr, "GPIO");
 }
 
 void gpio_drive(unsigned line, bool level) {
-    if (line >= kBanks * 32) return;
+    if (line >= GPIO_BANKS * 32) return;
     models_lock();
     unsigned i = line / 32;
     Bank& b = g_banks[i];
@@ -142,7 +140,7 @@ void gpio_drive(unsigned line, bool level) {
 
 GpioBankState gpio_bank_state(unsigned bank) {
     models_lock();
-    const Bank& b = g_banks[bank < kBanks ? bank : 0];
+    const Bank& b = g_banks[bank < GPIO_BANKS ? bank : 0];
     GpioBankState s{data_in(b), b.data_out, b.direction, b.edge, b.mask, b.status};
     models_unlock();
     return s;

@@ -1,6 +1,7 @@
 // The level-1 and level-2 interrupt controllers. Each bank keeps pending (status), mask and the
 // level of every input; the level-1 bank drives the processor's IRQ and FIQ inputs and the two
 // level-2 banks together drive level-1 line 1.
+#include "ruda/omap/3.2/irq/intc_regs.h"
 #include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -10,16 +11,13 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kL1Base = regblock::intc_l1.phys;
-constexpr uint32_t kL1Size = 0xA4;
 constexpr uint32_t kL2Base = regblock::intc_l2.phys;
-constexpr uint32_t kL2Size = 0x200;
-constexpr unsigned kCascadeLine = 1;
 
 struct Bank {
     uint32_t status = 0;
     uint32_t mask = 0xFFFFFFFFu;
     uint32_t input = 0;
-    uint32_t level[32] = {}; // bit 0: FIQ, bit 1: level-sensitive
+    uint32_t level[INTC_LINES_PER_BANK] = {};
     uint32_t word_9c = 0, word_a0 = 0;
 };
 
@@ -27,15 +25,15 @@ Bank g_banks[3];
 
 uint32_t level_bits(const Bank& b) {
     uint32_t bits = 0;
-    for (unsigned i = 0; i < 32; i++)
-        if (b.level[i] & 2) bits |= 1u << i;
+    for (unsigned i = 0; i < INTC_LINES_PER_BANK; i++)
+        if (b.level[i] & INTC_LEVEL_SENSITIVE) bits |= 1u << i;
     return bits;
 }
 
 uint32_t fiq_bits(const Bank& b) {
     uint32_t bits = 0;
-    for (unsigned i = 0; i < 32; i++)
-        if (b.level[i] & 1) bits |= 1u << i;
+    for (unsigned i = 0; i < INTC_LINES_PER_BANK; i++)
+        if (b.level[i] & INTC_LEVEL_FIQ) bits |= 1u << i;
     return bits;
 }
 
@@ -64,7 +62,7 @@ void update_outputs() {
     bool l2 =
         ((g_banks[1].status & ~g_banks[1].mask) | (g_banks[2].status & ~g_banks[2].mask)) != 0;
     Bank& l1 = g_banks[0];
-    uint32_t m = 1u << kCascadeLine;
+    uint32_t m = 1u << INTC_CASCADE_LINE;
     bool was = (l1.input & m) != 0;
     if (l2)
         l1.input |= m;
@@ -79,30 +77,31 @@ void update_outputs() {
 }
 
 uint32_t bank_read(Bank& b, uint32_t off) {
-    if (off == 0) return b.status;
-    if (off == 4) return b.mask;
-    if (off == 0x18) return 0;
-    if (off >= 0x1C && off < 0x1C + 4 * 32) return b.level[(off - 0x1C) / 4];
-    if (off == 0x9C) return b.word_9c;
-    if (off == 0xA0) return b.word_a0;
+    if (off == INTC_STATUS) return b.status;
+    if (off == INTC_MASK) return b.mask;
+    if (off == INTC_CONTROL) return 0;
+    if (off >= INTC_LEVEL && off < INTC_LEVEL + 4 * INTC_LINES_PER_BANK)
+        return b.level[(off - INTC_LEVEL) / 4];
+    if (off == INTC_WORD_9C) return b.word_9c;
+    if (off == INTC_WORD_A0) return b.word_a0;
     return 0;
 }
 
 void bank_write(Bank& b, uint32_t off, uint32_t v) {
-    if (off == 0) {
+    if (off == INTC_STATUS) {
         b.status &= v;
         relatch(b);
-    } else if (off == 4) {
+    } else if (off == INTC_MASK) {
         b.mask = v;
-    } else if (off == 0x18) {
+    } else if (off == INTC_CONTROL) {
         // End of the current interrupt: inputs that are still active are pending again.
         if (v & 1) relatch(b);
-    } else if (off >= 0x1C && off < 0x1C + 4 * 32) {
-        b.level[(off - 0x1C) / 4] = v;
+    } else if (off >= INTC_LEVEL && off < INTC_LEVEL + 4 * INTC_LINES_PER_BANK) {
+        b.level[(off - INTC_LEVEL) / 4] = v;
         relatch(b);
-    } else if (off == 0x9C) {
+    } else if (off == INTC_WORD_9C) {
         b.word_9c = v;
-    } else if (off == 0xA0) {
+    } else if (off == INTC_WORD_A0) {
         b.word_a0 = v;
     }
     update_outputs();
@@ -123,14 +122,14 @@ void l1_write(void*, uint32_t off, uint32_t v, unsigned) {
 
 uint32_t l2_read(void*, uint32_t off, unsigned) {
     models_lock();
-    uint32_t v = bank_read(g_banks[1 + (off >> 8)], off & 0xFC);
+    uint32_t v = bank_read(g_banks[1 + off / INTC_L2_BANK_STRIDE], off % INTC_L2_BANK_STRIDE & ~3u);
     models_unlock();
     return v;
 }
 
 void l2_write(void*, uint32_t off, uint32_t v, unsigned) {
     models_lock();
-    bank_write(g_banks[1 + (off >> 8)], off & 0xFC, v);
+    bank_write(g_banks[1 + off / INTC_L2_BANK_STRIDE], off % INTC_L2_BANK_STRIDE & ~3u, v);
     models_unlock();
 }
 
@@ -142,8 +141,8 @@ const DeviceOps kL2Ops = {l2_read, l2_write};
 void intc_init() {
     for (auto& b : g_banks)
         b = Bank{};
-    map_device(kL1Base, kL1Size, &kL1Ops, nullptr, "level-1 interrupt controller");
-    map_device(kL2Base, kL2Size, &kL2Ops, nullptr, "level-2 interrupt controller");
+    map_device(kL1Base, INTC_L1_SIZE, &kL1Ops, nullptr, "level-1 interrupt controller");
+    map_device(kL2Base, INTC_L2_SIZE, &kL2Ops, nullptr, "level-2 interrupt controller");
 }
 
 void intc_set_input(unsigned line, bool level) {

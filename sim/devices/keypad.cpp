@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/keypad/keypad_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -20,16 +21,9 @@ namespace sim {
 
 namespace {
 
-enum : unsigned { KBR_LATCH = 0x08, KBC_REG = 0x0A, KBD_INT = 0x10, KBD_MASKIT = 0x14 };
-constexpr unsigned kBase = regblock::mpu_io.phys, kSize = regblock::mpu_io.length, kLine = 67, kHeadsetGpio = 82;
+constexpr unsigned kBase = regblock::mpu_io.phys, kSize = regblock::mpu_io.length;
 constexpr unsigned kHeadsetIndex = 21;
 
-// The key caps: each position's character (0xFFFF: no key there).
-constexpr uint16_t kCaps[kKeypadKeys] = {
-    0xE0B4, 0xE0C1, '3',    '2',    '1',    0xE0B2, 0xE0A6, '6',    '5',    '4',
-    0xE0B3, 0xE0C4, '9',    '8',    '7',    0xE0B5, 0xE0A7, '#',    '0',    '*',
-    0xE0A5, 0xE0AB, 0xE0A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE0AF,
-};
 
 struct Keypad {
     uint16_t reg[kSize / 2];
@@ -43,16 +37,16 @@ uint16_t& r(unsigned off) {
 }
 
 uint16_t rows() {
-    uint16_t driven = uint16_t(~r(KBC_REG) & 0x1F), v = 0x3F;
+    uint16_t driven = uint16_t(~r(KBC_REG) & KEYPAD_COLUMNS_MASK), v = 0x3F;
     for (unsigned i = 0; i < kKeypadKeys; i++)
         if ((g.down >> i & 1) && (driven >> (i % 5) & 1)) v &= uint16_t(~(1u << (i / 5)));
     return v;
 }
 
 void changed() {
-    if ((r(KBC_REG) & 0x1F) == 0 && !(r(KBD_MASKIT) & 1)) {
+    if ((r(KBC_REG) & KEYPAD_COLUMNS_MASK) == 0 && !(r(KBD_MASKIT) & 1)) {
         r(KBD_INT) = 1;
-        intc_pulse(kLine);
+        intc_pulse(IRQ_KEYPAD);
     }
 }
 
@@ -61,7 +55,7 @@ void set_key(unsigned index, bool down) {
     if (was == down) return;
     g.down = down ? g.down | 1u << index : g.down & ~(1u << index);
     down ? g.presses++ : g.releases++;
-    if (index == kHeadsetIndex) gpio_drive(kHeadsetGpio, down || headset_jack_in());
+    if (index == kHeadsetIndex) gpio_drive(KEYPAD_HEADSET_GPIO, down || headset_jack_in());
     changed();
 }
 
@@ -84,7 +78,7 @@ void kp_write(void*, uint32_t off, uint32_t value, unsigned size) {
         r(off & ~1u) = uint16_t(value);
         if (size == 4 && off + 2 < kSize) r((off & ~1u) + 2) = uint16_t(value >> 16);
         if (off == KBC_REG || off == KBD_MASKIT) {
-            if (g.down && (r(KBC_REG) & 0x1F) == 0 && !(r(KBD_MASKIT) & 1) && off == KBD_MASKIT)
+            if (g.down && (r(KBC_REG) & KEYPAD_COLUMNS_MASK) == 0 && !(r(KBD_MASKIT) & 1) && off == KBD_MASKIT)
                 changed();  // a key already held when the interrupt is enabled
         }
     }
@@ -144,7 +138,7 @@ int keypad_index(const char* code) {
         if (end == code || *end || c >= 0xFFFF) return -1;
     }
     for (unsigned i = 0; i < kKeypadKeys; i++)
-        if (kCaps[i] == c) return int(i);
+        if (KEYPAD_CAPS[i] == c) return int(i);
     return -1;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ruda/hw/vid/lcdcore-arm/lcd_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -24,20 +25,11 @@ namespace sim {
 
 namespace {
 
-enum : unsigned { LCD_CONTROL = 0x00, LCD_TIMING0 = 0x04, LCD_TIMING1 = 0x08, LCD_TIMING2 = 0x0C,
-                  LCD_STATUS = 0x10, LCD_SUBPANEL = 0x14 };
-enum : unsigned {
-    CSDP = 0x00, CCR = 0x02, CTRL = 0x04, TOP_B1_L = 0x08, TOP_B1_U = 0x0A, BOT_B1_L = 0x0C,
-    BOT_B1_U = 0x0E, TOP_B2_L = 0x10, TOP_B2_U = 0x12, BOT_B2_L = 0x14, BOT_B2_U = 0x16,
-    EI_B1 = 0x18, FI_B1_L = 0x1A, EI_B2 = 0x1C, FI_B2_L = 0x1E, EN_B1 = 0x20, EN_B2 = 0x22,
-    FN_B1 = 0x24, FN_B2 = 0x26, LCH_CTRL = 0x2A, FI_B1_U = 0x34, FI_B2_U = 0x36,
-};
-constexpr uint32_t kEnable = 1, kFrameDone = 1, kDmaEnable = 0x80, kInternalPort = 0x40;
 constexpr uint64_t kFrameTicks = kTicksPerSecond / 50;
 
 struct Lcd {
-    uint32_t reg[8];  // controller, by offset / 4
-    uint16_t dma[0x20];
+    uint32_t reg[LCD_SIZE / 4]; // controller, by offset / 4
+    uint16_t dma[LDMA_SIZE / 2];
     uint64_t enabled_at;
     uint64_t frames_before;  // frames of earlier enabled periods
     bool never_done;
@@ -54,20 +46,20 @@ uint32_t addr(unsigned low) {
 
 uint64_t frames_now() {
     uint64_t n = g.frames_before;
-    if (g.reg[LCD_CONTROL / 4] & kEnable) n += (ticks() - g.enabled_at) / kFrameTicks;
+    if (g.reg[LCD_CONTROL / 4] & LCD_ENABLE) n += (ticks() - g.enabled_at) / kFrameTicks;
     return n;
 }
 
 void frame_done(void*) {
     models_lock();
     g.done_event = -1;
-    if (!g.never_done) g.reg[LCD_STATUS / 4] |= kFrameDone;
+    if (!g.never_done) g.reg[LCD_STATUS / 4] |= LCD_FRAME_DONE;
     models_unlock();
 }
 
 uint32_t lcd_read(void*, uint32_t off, unsigned) {
     models_lock();
-    uint32_t v = off < 0x20 ? g.reg[off / 4] : 0;
+    uint32_t v = off < LCD_SIZE ? g.reg[off / 4] : 0;
     models_unlock();
     return v;
 }
@@ -76,12 +68,12 @@ void lcd_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
     if (off == LCD_STATUS) {
         g.reg[LCD_STATUS / 4] &= ~value;  // written 1 clears
-    } else if (off < 0x20) {
+    } else if (off < LCD_SIZE) {
         uint32_t was = g.reg[LCD_CONTROL / 4];
         g.reg[off / 4] = value;
-        if (off == LCD_CONTROL && !(was & kEnable) && (value & kEnable)) {
+        if (off == LCD_CONTROL && !(was & LCD_ENABLE) && (value & LCD_ENABLE)) {
             g.enabled_at = ticks();
-        } else if (off == LCD_CONTROL && (was & kEnable) && !(value & kEnable)) {
+        } else if (off == LCD_CONTROL && (was & LCD_ENABLE) && !(value & LCD_ENABLE)) {
             // The frame being scanned ends, then frame-done is set.
             uint64_t elapsed = ticks() - g.enabled_at;
             g.frames_before += elapsed / kFrameTicks;
@@ -95,14 +87,14 @@ void lcd_write(void*, uint32_t off, uint32_t value, unsigned) {
 
 uint32_t dma_read(void*, uint32_t off, unsigned) {
     models_lock();
-    uint32_t v = off < 0x40 ? d(off & ~1u) : 0;
+    uint32_t v = off < LDMA_SIZE ? d(off & ~1u) : 0;
     models_unlock();
     return v;
 }
 
 void dma_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
-    if (off < 0x40) d(off & ~1u) = uint16_t(value);
+    if (off < LDMA_SIZE) d(off & ~1u) = uint16_t(value);
     models_unlock();
 }
 
@@ -177,12 +169,12 @@ std::string control(const std::vector<std::string>& args) {
 
 std::string lcd_frame(std::vector<uint16_t>* out, unsigned* width, unsigned* height) {
     models_lock();
-    bool on = g.reg[LCD_CONTROL / 4] & kEnable, dma_on = d(CCR) & kDmaEnable;
-    uint32_t palette = addr(TOP_B1_L), top = addr(TOP_B2_L), bottom = addr(BOT_B2_L);
-    uint32_t en = d(EN_B2), fn = d(FN_B2);
-    int16_t ei = int16_t(d(EI_B2));
-    int32_t fi = int32_t(uint32_t(d(FI_B2_U)) << 16 | d(FI_B2_L));
-    bool internal = d(CTRL) & kInternalPort;
+    bool on = g.reg[LCD_CONTROL / 4] & LCD_ENABLE, dma_on = d(LDMA_CCR) & LDMA_ENABLE;
+    uint32_t palette = addr(LDMA_TOP_B1), top = addr(LDMA_TOP_B2), bottom = addr(LDMA_BOT_B2);
+    uint32_t en = d(LDMA_EN_B2), fn = d(LDMA_FN_B2);
+    int16_t ei = int16_t(d(LDMA_EI_B2));
+    int32_t fi = int32_t(uint32_t(d(LDMA_FI_B2_U)) << 16 | d(LDMA_FI_B2));
+    bool internal = d(LDMA_CTRL) & LDMA_CTRL_INTERNAL_PORT;
     uint32_t timing0 = g.reg[LCD_TIMING0 / 4], timing1 = g.reg[LCD_TIMING1 / 4];
     models_unlock();
     if (!on || !dma_on) return "the LCD is off";
@@ -215,7 +207,7 @@ std::string lcd_frame(std::vector<uint16_t>* out, unsigned* width, unsigned* hei
 
 LcdState lcd_state() {
     models_lock();
-    LcdState s{bool(g.reg[LCD_CONTROL / 4] & kEnable), bool(d(CCR) & kDmaEnable), frames_now(),
+    LcdState s{bool(g.reg[LCD_CONTROL / 4] & LCD_ENABLE), bool(d(LDMA_CCR) & LDMA_ENABLE), frames_now(),
                g.reg[LCD_TIMING0 / 4], g.reg[LCD_TIMING2 / 4], g.reg[LCD_STATUS / 4]};
     models_unlock();
     return s;
@@ -230,8 +222,8 @@ void lcd_never_done(bool never) {
 void lcd_model_init() {
     g.~Lcd();
     new (&g) Lcd();
-    map_device(kLcdBase, 0x20, &kLcdOps, nullptr, "LCD controller");
-    map_device(kLcdDmaBase, 0x40, &kDmaOps, nullptr, "LCD DMA channel");
+    map_device(kLcdBase, LCD_SIZE, &kLcdOps, nullptr, "LCD controller");
+    map_device(kLcdDmaBase, LDMA_SIZE, &kDmaOps, nullptr, "LCD DMA channel");
     control_register("lcd", control,
                      "screenshot FILE | status | frame-done normal|never");
 }

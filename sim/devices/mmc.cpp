@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "ruda/omap/sd/mmc_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -19,33 +20,6 @@ namespace sim {
 
 namespace {
 
-enum : unsigned {
-    CMD = 0x00,
-    ARGL = 0x04,
-    ARGH = 0x08,
-    CON = 0x0C,
-    STAT = 0x10,
-    IE = 0x14,
-    CTO = 0x18,
-    DTO = 0x1C,
-    DATA = 0x20,
-    BLEN = 0x24,
-    NBLK = 0x28,
-    BUF = 0x2C,
-    SDIO = 0x34,
-    RSP0 = 0x40,
-};
-enum : uint16_t {
-    ST_EOC = 1 << 0,
-    ST_BRS = 1 << 3,
-    ST_DTO = 1 << 5,
-    ST_DCRC = 1 << 6,
-    ST_CTO = 1 << 7,
-    ST_CCRC = 1 << 8,
-    ST_AF = 1 << 10,
-    ST_AE = 1 << 11,
-};
-constexpr unsigned kRxRequest = 22, kTxRequest = 21;
 constexpr uint32_t kStatusAppCmd = 1 << 5, kReadyForData = 1 << 8;
 
 struct Card {
@@ -79,7 +53,7 @@ uint16_t& r(unsigned off) {
 }
 
 void update_irq() {
-    intc_set_input(kMmcLine, (r(STAT) & r(IE)) != 0);
+    intc_set_input(kMmcLine, (r(MMC_STAT) & r(MMC_IE)) != 0);
 }
 
 void set_bits(uint8_t* reg, unsigned hi, unsigned lo, uint32_t value) {
@@ -140,13 +114,13 @@ uint32_t card_status() {
 }
 
 void respond32(uint32_t v) {
-    r(RSP0 + 12) = uint16_t(v);       // RSP6
-    r(RSP0 + 14) = uint16_t(v >> 16); // RSP7
+    r(MMC_RSP0 + 12) = uint16_t(v);       // RSP6
+    r(MMC_RSP0 + 14) = uint16_t(v >> 16); // RSP7
 }
 
 void respond128(const uint8_t* reg) {
     for (unsigned i = 0; i < 8; i++) // RSP7 holds the top 16 bits
-        r(RSP0 + 2 * (7 - i)) = uint16_t(reg[2 * i] << 8 | reg[2 * i + 1]);
+        r(MMC_RSP0 + 2 * (7 - i)) = uint16_t(reg[2 * i] << 8 | reg[2 * i + 1]);
 }
 
 // A DMA request for the data in the buffer (none while the transfer is stalled).
@@ -157,7 +131,7 @@ void request_dma(unsigned line) {
 void data_ready_rx() {
     g.rx = true;
     g.fifo_pos = 0;
-    if (r(BUF) & 0x8000) request_dma(kRxRequest);
+    if (r(MMC_BUF) & 0x8000) request_dma(MMC_DMA_RX_REQUEST);
 }
 
 // The answer of the card to one command; false when it does not answer (a time-out).
@@ -272,13 +246,13 @@ bool card_command(unsigned index, uint32_t arg) {
 
 void command(uint16_t word) {
     unsigned index = word & 0x3F;
-    uint32_t arg = uint32_t(r(ARGH)) << 16 | r(ARGL);
+    uint32_t arg = uint32_t(r(MMC_ARGH)) << 16 | r(MMC_ARGL);
     g.rx = g.tx = g.polled = g.dma_stalled = false;
-    dma_request(kRxRequest, false);
-    dma_request(kTxRequest, false);
-    bool powered = r(CON) & 0x800;
+    dma_request(MMC_DMA_RX_REQUEST, false);
+    dma_request(MMC_DMA_TX_REQUEST, false);
+    bool powered = r(MMC_CON) & 0x800;
     if (word == 0x80 && powered) { // initialisation clocks
-        r(STAT) |= ST_EOC;
+        r(MMC_STAT) |= MMC_ST_EOC;
         update_irq();
         return;
     }
@@ -286,33 +260,33 @@ void command(uint16_t word) {
     if (fault != SdFault::DataTimeout && fault != SdFault::DmaStall) g.fault = SdFault::None;
     if (fault == SdFault::NoAnswer) return; // neither a response nor a time-out: no interrupt
     if (!powered || g.card.fd < 0 || fault == SdFault::CommandTimeout) {
-        r(STAT) |= ST_CTO;
+        r(MMC_STAT) |= MMC_ST_CTO;
         update_irq();
         return;
     }
     if (!card_command(index, arg)) {
-        r(STAT) |= ST_CTO;
+        r(MMC_STAT) |= MMC_ST_CTO;
     } else if (fault == SdFault::CommandCrc) {
-        r(STAT) |= ST_CCRC | ST_EOC;
+        r(MMC_STAT) |= MMC_ST_CCRC | MMC_ST_EOC;
     } else {
-        r(STAT) |= ST_EOC;
-        bool data = (index == 17 || index == 24) && g.fifo_len == 512 && !(r(RSP0 + 14) & 0x8000) &&
-                    !(r(RSP0 + 14) & 0x0400);
+        r(MMC_STAT) |= MMC_ST_EOC;
+        bool data = (index == 17 || index == 24) && g.fifo_len == 512 && !(r(MMC_RSP0 + 14) & 0x8000) &&
+                    !(r(MMC_RSP0 + 14) & 0x0400);
         if (data && fault == SdFault::DmaStall) {
             g.fault = SdFault::None;
             g.dma_stalled = true;
         }
         if (data && fault == SdFault::DataTimeout) {
             g.fault = SdFault::None;
-            r(STAT) |= ST_DTO;
+            r(MMC_STAT) |= MMC_ST_DTO;
             g.fifo_len = 0;
             g.tx = false;
         } else if (index == 17 && data) {
             data_ready_rx();
-        } else if (index == 24 && g.tx && (r(BUF) & 0x80)) {
-            request_dma(kTxRequest);
+        } else if (index == 24 && g.tx && (r(MMC_BUF) & 0x80)) {
+            request_dma(MMC_DMA_TX_REQUEST);
         } else if (g.polled) {
-            r(STAT) |= ST_AF;
+            r(MMC_STAT) |= MMC_ST_AF;
         }
     }
     update_irq();
@@ -323,9 +297,9 @@ uint16_t read_data() {
     uint16_t v = uint16_t(g.fifo[g.fifo_pos] | g.fifo[g.fifo_pos + 1] << 8);
     g.fifo_pos += 2;
     if (g.fifo_pos >= g.fifo_len) {
-        dma_request(kRxRequest, false);
+        dma_request(MMC_DMA_RX_REQUEST, false);
         if (g.rx) {
-            r(STAT) |= ST_BRS;
+            r(MMC_STAT) |= MMC_ST_BRS;
             g.card.state = 4;
         }
         g.rx = false;
@@ -341,24 +315,24 @@ void write_data(uint16_t v) {
     g.fifo[g.fifo_pos + 1] = uint8_t(v >> 8);
     g.fifo_pos += 2;
     if (g.fifo_pos < g.fifo_len) return;
-    dma_request(kTxRequest, false);
+    dma_request(MMC_DMA_TX_REQUEST, false);
     g.tx = false;
     g.fifo_len = 0;
     if (g.card.fd >= 0 && pwrite(g.card.fd, g.fifo, 512, off_t(g.tx_sector) * 512) == 512) {
         g.card.writes++;
         g.card.state = 7;
-        r(STAT) |= ST_BRS;
+        r(MMC_STAT) |= MMC_ST_BRS;
         if (g.remove_after > 0 && --g.remove_after == 0) pull_card();
     } else {
-        r(STAT) |= ST_DTO;
+        r(MMC_STAT) |= MMC_ST_DTO;
     }
     update_irq();
 }
 
 uint32_t mmc_read(void*, uint32_t off, unsigned) {
     models_lock();
-    uint32_t v = off == DATA ? read_data() : off < sizeof g.reg ? r(off & ~1u) : 0;
-    if (off == STAT && g.polled && g.fifo_pos < g.fifo_len) v |= ST_AF;
+    uint32_t v = off == MMC_DATA ? read_data() : off < sizeof g.reg ? r(off & ~1u) : 0;
+    if (off == MMC_STAT && g.polled && g.fifo_pos < g.fifo_len) v |= MMC_ST_AF;
     models_unlock();
     return v;
 }
@@ -367,27 +341,27 @@ void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
     uint16_t v = uint16_t(value);
     switch (off) {
-    case CMD:
+    case MMC_CMD:
         command(v);
         break;
-    case STAT:
-        r(STAT) &= uint16_t(~v);
+    case MMC_STAT:
+        r(MMC_STAT) &= uint16_t(~v);
         update_irq();
         break;
-    case IE:
-        r(IE) = v;
+    case MMC_IE:
+        r(MMC_IE) = v;
         update_irq();
         break;
-    case DATA:
+    case MMC_DATA:
         write_data(v);
         break;
-    case BUF:
-        r(BUF) = v;
-        if ((v & 0x8000) && g.rx) request_dma(kRxRequest);
-        if ((v & 0x80) && g.tx) request_dma(kTxRequest);
+    case MMC_BUF:
+        r(MMC_BUF) = v;
+        if ((v & 0x8000) && g.rx) request_dma(MMC_DMA_RX_REQUEST);
+        if ((v & 0x80) && g.tx) request_dma(MMC_DMA_TX_REQUEST);
         break;
     default:
-        if (off < sizeof g.reg && off < RSP0) r(off & ~1u) = v;
+        if (off < sizeof g.reg && off < MMC_RSP0) r(off & ~1u) = v;
         break;
     }
     models_unlock();
@@ -458,7 +432,7 @@ std::string host_end(const std::vector<std::string>& a) {
 
 
 void mmc_model_init() {
-    map_device(kMmcBase, 0x60, &kOps, nullptr, "MMC/SD host");
+    map_device(kMmcBase, MMC_SIZE, &kOps, nullptr, "MMC/SD host");
     control_register("sd", control, kVerbs);
     control_keep_host_ends("sd", host_end);
     if (options().sd_image) sd_insert(options().sd_image);
@@ -490,8 +464,8 @@ void pull_card() {
     g.card = Card{};
     g.rx = g.tx = false;
     g.remove_after = -1;
-    dma_request(kRxRequest, false);
-    dma_request(kTxRequest, false);
+    dma_request(MMC_DMA_RX_REQUEST, false);
+    dma_request(MMC_DMA_TX_REQUEST, false);
     gpio_drive(kMmcDetectGpio, false);
 }
 } // namespace

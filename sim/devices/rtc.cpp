@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/rtc/rtc_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -11,19 +12,12 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kBase = regblock::rtc.phys;
-constexpr uint32_t kSize = 0x18;
-constexpr unsigned kSecondLine = 57;
-constexpr unsigned kAlarmLine = 58;
-constexpr uint8_t kEnableSecond = 1u << 2;
-constexpr uint8_t kEnableAlarm = 1u << 3;
-constexpr uint8_t kStatusAlarm = 1u << 6;
-constexpr uint8_t kStatusPowerUp = 1u << 7;
 
 struct Rtc {
     uint64_t base_seconds = 0; // clock time at base_tick
     uint64_t base_tick = 0;
-    uint8_t alarm[6] = {};
-    uint8_t control = 0, status = kStatusPowerUp, enables = 0, comp_low = 0, comp_high = 0;
+    uint8_t alarm[RTC_FIELDS] = {};
+    uint8_t control = 0, status = RTC_STATUS_POWER_UP, enables = 0, comp_low = 0, comp_high = 0;
     int second_event = 0, alarm_event = 0;
 };
 
@@ -59,7 +53,7 @@ unsigned from_bcd(uint8_t b) {
 }
 
 // Fields: seconds, minutes, hours, day, month, year (two digits of 2000-2099).
-void fields_of(uint64_t s, uint8_t out[6]) {
+void fields_of(uint64_t s, uint8_t out[RTC_FIELDS]) {
     int64_t y;
     unsigned m, d;
     civil_from_days(int64_t(s / 86400), &y, &m, &d);
@@ -72,7 +66,7 @@ void fields_of(uint64_t s, uint8_t out[6]) {
     out[5] = to_bcd(unsigned(y % 100));
 }
 
-uint64_t seconds_of(const uint8_t f[6]) {
+uint64_t seconds_of(const uint8_t f[RTC_FIELDS]) {
     unsigned m = from_bcd(f[4]), d = from_bcd(f[3]);
     if (m < 1 || m > 12 || d < 1 || d > 31) return 0;
     int64_t days = days_from_civil(2000 + from_bcd(f[5]), m, d);
@@ -90,7 +84,7 @@ uint64_t tick_of_second(uint64_t s) {
 }
 
 void update_lines() {
-    intc_set_input(kAlarmLine, (g_rtc.status & kStatusAlarm) && (g_rtc.enables & kEnableAlarm));
+    intc_set_input(IRQ_RTC_ALARM, (g_rtc.status & RTC_STATUS_ALARM) && (g_rtc.enables & RTC_ENABLE_ALARM));
 }
 
 void schedule();
@@ -98,7 +92,7 @@ void schedule();
 void second_tick(void*) {
     models_lock();
     g_rtc.second_event = 0;
-    if (g_rtc.enables & kEnableSecond) intc_pulse(kSecondLine);
+    if (g_rtc.enables & RTC_ENABLE_SECOND) intc_pulse(IRQ_RTC_SECOND);
     schedule();
     models_unlock();
 }
@@ -109,7 +103,7 @@ void alarm_tick(void*) {
     uint64_t at = seconds_of(g_rtc.alarm);
     uint64_t now = now_seconds();
     if (at && now >= at && now < at + 2) {
-        g_rtc.status |= kStatusAlarm;
+        g_rtc.status |= RTC_STATUS_ALARM;
         update_lines();
     } else {
         schedule();
@@ -123,7 +117,7 @@ void schedule() {
     if (g_rtc.alarm_event) cancel_event(g_rtc.alarm_event);
     g_rtc.second_event = g_rtc.alarm_event = 0;
     uint64_t now = now_seconds();
-    if (g_rtc.enables & kEnableSecond)
+    if (g_rtc.enables & RTC_ENABLE_SECOND)
         g_rtc.second_event = schedule_event(tick_of_second(now + 1), second_tick, nullptr);
     uint64_t at = seconds_of(g_rtc.alarm);
     // The alarm matches when the time reaches it; a time already past never matches.
@@ -138,21 +132,21 @@ void set_seconds(uint64_t s) {
 uint32_t rtc_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
-    if (off < 6) {
-        uint8_t f[6];
+    if (off < RTC_TIME + RTC_FIELDS) {
+        uint8_t f[RTC_FIELDS];
         fields_of(now_seconds(), f);
-        v = f[off];
-    } else if (off >= 8 && off < 0xE) {
-        v = g_rtc.alarm[off - 8];
-    } else if (off == 0x10) {
+        v = f[off - RTC_TIME];
+    } else if (off >= RTC_ALARM && off < RTC_ALARM + RTC_FIELDS) {
+        v = g_rtc.alarm[off - RTC_ALARM];
+    } else if (off == RTC_CONTROL) {
         v = g_rtc.control;
-    } else if (off == 0x11) {
+    } else if (off == RTC_STATUS) {
         v = g_rtc.status;
-    } else if (off == 0x12) {
+    } else if (off == RTC_ENABLES) {
         v = g_rtc.enables;
-    } else if (off == 0x13) {
+    } else if (off == RTC_COMP_LOW) {
         v = g_rtc.comp_low;
-    } else if (off == 0x14) {
+    } else if (off == RTC_COMP_HIGH) {
         v = g_rtc.comp_high;
     }
     models_unlock();
@@ -162,22 +156,22 @@ uint32_t rtc_read(void*, uint32_t off, unsigned) {
 void rtc_write(void*, uint32_t off, uint32_t value, unsigned) {
     uint8_t v = uint8_t(value);
     models_lock();
-    if (off < 6) {
-        uint8_t f[6];
+    if (off < RTC_TIME + RTC_FIELDS) {
+        uint8_t f[RTC_FIELDS];
         fields_of(now_seconds(), f);
-        f[off] = v;
+        f[off - RTC_TIME] = v;
         set_seconds(seconds_of(f));
-    } else if (off >= 8 && off < 0xE) {
-        g_rtc.alarm[off - 8] = v;
-    } else if (off == 0x10) {
+    } else if (off >= RTC_ALARM && off < RTC_ALARM + RTC_FIELDS) {
+        g_rtc.alarm[off - RTC_ALARM] = v;
+    } else if (off == RTC_CONTROL) {
         g_rtc.control = v;
-    } else if (off == 0x11) {
-        g_rtc.status &= uint8_t(~(v & (kStatusAlarm | kStatusPowerUp)));
-    } else if (off == 0x12) {
+    } else if (off == RTC_STATUS) {
+        g_rtc.status &= uint8_t(~(v & (RTC_STATUS_ALARM | RTC_STATUS_POWER_UP)));
+    } else if (off == RTC_ENABLES) {
         g_rtc.enables = v;
-    } else if (off == 0x13) {
+    } else if (off == RTC_COMP_LOW) {
         g_rtc.comp_low = v & 0xF;
-    } else if (off == 0x14) {
+    } else if (off == RTC_COMP_HIGH) {
         g_rtc.comp_high = v & 0xF;
     }
     update_lines();
@@ -192,12 +186,12 @@ const DeviceOps kOps = {rtc_read, rtc_write};
 void rtc_model_init() {
     g_rtc = Rtc{};
     set_seconds(uint64_t(time(nullptr)));
-    map_device(kBase, kSize, &kOps, nullptr, "real-time clock");
+    map_device(kBase, RTC_SIZE, &kOps, nullptr, "real-time clock");
 }
 
 void rtc_model_alarm_power_on() {
     models_lock();
-    g_rtc.status |= kStatusAlarm;
+    g_rtc.status |= RTC_STATUS_ALARM;
     models_unlock();
 }
 

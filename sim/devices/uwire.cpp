@@ -1,6 +1,6 @@
-// The uWire serial bus controller (0xFFFB3000, 16-bit registers 2 bytes apart: TDR/RDR, CSR,
-// SR1 to SR5) with a device on each of its four chip selects. A write of TDR shifts out the
-// write count's top bits of it; a CSR write with the start bit reads the read count's bits from
+// The uWire serial bus controller (0xFFFB3000, 16-bit registers 2 bytes apart: UWIRE_TDR/RDR, UWIRE_CSR,
+// UWIRE_SR1 to UWIRE_SR5) with a device on each of its four chip selects. A write of UWIRE_TDR shifts out the
+// write count's top bits of it; a UWIRE_CSR write with the start bit reads the read count's bits from
 // the selected device into RDR and sets read-data-ready. While a transfer runs the chip-select
 // busy bit is set; its end, 2 us per bit later, pulses interrupt line 49 (so does asserting a
 // chip select). Each device records
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/uwire/uwire_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -23,17 +24,6 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kBase = regblock::uwire.phys, kSize = regblock::uwire.length;
-constexpr unsigned kLine = 49;
-enum : unsigned {
-    TDR = 0x00,
-    CSR = 0x02,
-    SR1 = 0x04,
-    SR2 = 0x06,
-    SR3 = 0x08,
-    SR4 = 0x0A,
-    SR5 = 0x0C
-};
-constexpr uint16_t kCsCmd = 1u << 12, kStart = 1u << 13, kBusy = 1u << 14, kReady = 1u << 15;
 constexpr uint64_t kTicksPerBit = kTicksPerSecond / 500000;
 
 struct Device {
@@ -65,32 +55,32 @@ void done(void* ctx) {
             d.answers.erase(d.answers.begin());
         }
         g.rdr = uint16_t(bits >= 16 ? word : word & ((1u << bits) - 1));
-        g.csr |= kReady;
+        g.csr |= UWIRE_READY;
     }
-    g.csr &= uint16_t(~kBusy);
-    intc_pulse(kLine);
+    g.csr &= uint16_t(~UWIRE_BUSY);
+    intc_pulse(IRQ_UWIRE);
     models_unlock();
 }
 
 void start(bool read, unsigned bits) {
     if (g.event >= 0) cancel_event(g.event);
     g.transfers++;
-    if (!(g.csr & kCsCmd)) g.unselected++;
-    g.csr |= kBusy;
-    if (read) g.csr &= uint16_t(~kReady);
+    if (!(g.csr & UWIRE_CS_CMD)) g.unselected++;
+    g.csr |= UWIRE_BUSY;
+    if (read) g.csr &= uint16_t(~UWIRE_READY);
     g.event = schedule_event(ticks() + (bits ? bits : 1) * kTicksPerBit, done, read ? &g : nullptr);
 }
 
 uint32_t read_reg(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
-    if (off == TDR) {
+    if (off == UWIRE_TDR) {
         v = g.rdr;
-        g.csr &= uint16_t(~kReady);
-    } else if (off == CSR) {
+        g.csr &= uint16_t(~UWIRE_READY);
+    } else if (off == UWIRE_CSR) {
         v = g.csr;
-    } else if (off >= SR1 && off <= SR5) {
-        v = g.sr[(off - SR1) / 2];
+    } else if (off >= UWIRE_SR1 && off <= UWIRE_SR5) {
+        v = g.sr[(off - UWIRE_SR1) / 2];
     }
     models_unlock();
     return v;
@@ -99,7 +89,7 @@ uint32_t read_reg(void*, uint32_t off, unsigned) {
 void write_reg(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
     uint16_t v = uint16_t(value);
-    if (off == TDR) {
+    if (off == UWIRE_TDR) {
         unsigned bits = g.csr >> 5 & 0x1F;
         if (bits) {
             // The word's top bits go out first.
@@ -107,15 +97,15 @@ void write_reg(void*, uint32_t off, uint32_t value, unsigned) {
             g.dev[selected()].written.push_back(word);
             start(false, bits);
         }
-    } else if (off == CSR) {
-        bool selecting = (v & kCsCmd) && !(g.csr & kCsCmd);
-        g.csr = uint16_t((g.csr & (kBusy | kReady)) | (v & ~(kBusy | kReady | kStart)));
-        if (v & kStart)
+    } else if (off == UWIRE_CSR) {
+        bool selecting = (v & UWIRE_CS_CMD) && !(g.csr & UWIRE_CS_CMD);
+        g.csr = uint16_t((g.csr & (UWIRE_BUSY | UWIRE_READY)) | (v & ~(UWIRE_BUSY | UWIRE_READY | UWIRE_START)));
+        if (v & UWIRE_START)
             start(true, v & 0x1F);
         else if (selecting)
             start(false, 1); // asserting the chip select completes like a one-bit transfer
-    } else if (off >= SR1 && off <= SR5) {
-        g.sr[(off - SR1) / 2] = v;
+    } else if (off >= UWIRE_SR1 && off <= UWIRE_SR5) {
+        g.sr[(off - UWIRE_SR1) / 2] = v;
     }
     models_unlock();
 }

@@ -3,17 +3,7 @@
 #pragma once
 
 #include "ruda/omap/board/devregs.h"
-
-constexpr u32 GPIO_BANKS = 6;
-constexpr u32 GPIO_BANK_STRIDE = 0x800;
-enum : u32 {
-    GPIO_DATA_IN = 0x0,
-    GPIO_DATA_OUT = 0x4,
-    GPIO_DIRECTION = 0x8, // 1 = input
-    GPIO_IRQ_EDGE = 0xC,  // 1 = rising
-    GPIO_IRQ_MASK = 0x10, // 1 = masked
-    GPIO_IRQ_STATUS = 0x14,
-};
+#include "ruda/omap/gpio/gpio_regs.h"
 
 constexpr u32 GPIO_LINES = GPIO_BANKS * 32;
 

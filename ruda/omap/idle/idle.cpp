@@ -6,6 +6,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/board/devregs.h"
+#include "ruda/omap/tick/mputimer_regs.h"
 #include "ruda/port/threads/kthread.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr u32 kSdramClockControl = 0x0C, kSdramConfig = 0x20;
 constexpr u32 kLine = 32;
 
 void note_idle_start() {
-    u32 c = ~reg_read32(dev_base(DEV_MPU_TIMERS) + 0x8);
+    u32 c = ~reg_read32(dev_base(DEV_MPU_TIMERS) + MPU_TIMER1 + MPU_TIMER_COUNTER);
     idle_start_stamp = c ? c : 1;
 }
 

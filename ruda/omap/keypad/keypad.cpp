@@ -2,6 +2,7 @@
 // the matrix column by column every 33 ms while one is; each change goes through the lock and
 // swallow rules and the service combinations to the key layer.
 #include "ruda/omap/keypad/keypad.h"
+#include "ruda/omap/keypad/keypad_regs.h"
 
 #include "jvm/runtime/gc/gc_entry.h"
 #include "ruda/arm/crash/panic.h"
@@ -25,20 +26,14 @@
 
 namespace {
 
-enum : u32 { KBR_LATCH = 0x08, KBC_REG = 0x0A, KBD_MASKIT = 0x14 };
-constexpr u32 kLine = 67, kHeadsetGpio = 82, kSleepGpio = 164, kLedGpio = 75;
+constexpr u32 kSleepGpio = 164, kLedGpio = 75;
 constexpr u32 kBoardDeviceId = 0x0B, kBacklightDeviceId = 52;
 constexpr u64 kPollTicks = 214500;
 constexpr u64 kRecentKeyTicks = 9749999;      // 1.5 s since all keys were last up
 constexpr u64 kBacklightHoldTicks = 32500000; // 5 s
 constexpr u32 kPinReg12 = 12, kPinReg13 = 13;
 
-constexpr u16 kChar[30] = {
-    0xE0B4, 0xE0C1, '3',    '2',    '1',    0xE0B2, 0xE0A6, '6',    '5',    '4',
-    0xE0B3, 0xE0C4, '9',    '8',    '7',    0xE0B5, 0xE0A7, '#',    '0',    '*',
-    0xE0A5, 0xE0AB, 0xE0A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE0AF,
-};
-constexpr u16 kLong[30] = {
+constexpr u16 kLong[KEYPAD_KEYS] = {
     0xE0B4, 0xE1C1, 0xE023, 0xE022, 0xE021, 0xE0B2, 0xE1A6, 0xE026, 0xE025, 0xE024,
     0xE0B3, 0xE1C4, 0xE029, 0xE028, 0xE027, 0xE0B5, 0xE1A7, 0xE033, 0xE020, 0xE03A,
     0xE1A5, 0xE1AB, 0xE1A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE1AF,
@@ -138,8 +133,8 @@ bool headset_key_real() {
     if (!eac_headset_connected()) return false;
     for (int i = 0; i < 2; i++) {
         if (i) wait_ticks(50 * 6500);
-        if (!gpio_read(kHeadsetGpio)) return false;
-        drive(u16(~(1u << 1) & 0x1F));
+        if (!gpio_read(KEYPAD_HEADSET_GPIO)) return false;
+        drive(u16(~(1u << 1) & KEYPAD_COLUMNS_MASK));
         u32 rows = read_rows();
         drive(0xFFFF);
         if (rows != 1u << 4) return false;
@@ -148,7 +143,7 @@ bool headset_key_real() {
 }
 
 void report(u32 index, bool release) {
-    u16 c = kChar[index], l = kLong[index];
+    u16 c = KEYPAD_CAPS[index], l = kLong[index];
     if (c == 0xFFFF && l == 0xFFFF) return;
     if (c == 0xE0AB && l == 0xE1AB && !release && !headset_key_real()) return;
     bool at_once = c != 0xE0A7 && c != 0xE0A6 && c != 0xE0A1 && c != 0xE0A0;
@@ -179,13 +174,13 @@ void combos(u32 c, bool release) {
 }
 
 void process(u32 index, bool release) {
-    g_last_char = kChar[index];
+    g_last_char = KEYPAD_CAPS[index];
     bool is_locked = locked();
     if (!is_locked)
         g_lock_count = 0;
     else
         g_lock_count++;
-    combos(kChar[index], release);
+    combos(KEYPAD_CAPS[index], release);
     if (release && s32(index) == g_swallowed) {
         g_swallowed = -1;
         return;
@@ -215,16 +210,16 @@ void release_column(u32 col) {
 u32 scan_thread(u32) {
     KernelTimer* poll = timer_create(g_sem);
     drive(0);
-    irq_attach(g_sem, kLine);
+    irq_attach(g_sem, IRQ_KEYPAD);
     reg_write16(io() + KBD_MASKIT, 0);
-    irq_enable(kLine);
+    irq_enable(IRQ_KEYPAD);
     bool first = true;
     for (;;) {
         if (sem_wait(g_sem)) return 0;
         if (first) g_board = deviceLookup(kBoardDeviceId);
         first = false;
         if (backlight_hold_ended()) {
-            irq_ack(kLine);
+            irq_ack(IRQ_KEYPAD);
             release_keyscan_hold();
             continue;
         }
@@ -238,13 +233,13 @@ u32 scan_thread(u32) {
                 release_column(col);
             drive(0);
             g_key_down = false;
-            irq_ack(kLine);
+            irq_ack(IRQ_KEYPAD);
             release_keyscan_hold();
             continue;
         }
         for (u32 col = 0; col < 5; col++) {
             wait_ticks(650);
-            drive(u16(~(1u << col) & 0x1F));
+            drive(u16(~(1u << col) & KEYPAD_COLUMNS_MASK));
             wait_ticks(19500);
             u32 now = read_rows();
             drive(0xFFFF);
@@ -365,7 +360,7 @@ void keypad_init() {
 
 u32 keypad_probe_key(u32 key) {
     u32 col = key ? 4 : 2, row = key ? 5 : 4;
-    drive(u16(~(1u << col) & 0x1F));
+    drive(u16(~(1u << col) & KEYPAD_COLUMNS_MASK));
     u32 rows = read_rows();
     drive(0);
     return rows == 1u << row;

@@ -1,4 +1,5 @@
 #include "ruda/omap/rtc/rtc.h"
+#include "ruda/omap/rtc/rtc_regs.h"
 
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/regs.h"
@@ -45,15 +46,8 @@ void (*board_second_hook)();
 
 namespace {
 
-constexpr u32 kTime = 0x0, kAlarm = 0x8, kControl = 0x10, kStatus = 0x11, kEnables = 0x12;
-constexpr u32 kCompLow = 0x13, kCompHigh = 0x14;
-constexpr u8 kBusy = 1u << 0, kAlarmFlag = 1u << 6, kPowerUpFlag = 1u << 7;
 constexpr u32 kInterrupted = 0x80800000u;
 
-// Clock gauge registers (16-bit).
-constexpr u32 kGaugeLowLo = 0x0, kGaugeLowHi = 0x4, kGaugeHighLo = 0x8, kGaugeHighHi = 0xC;
-constexpr u32 kGaugeStart = 0x10, kGaugeStatus = 0x14;
-constexpr u32 kGaugeOverflow = 0x3FFFFF;
 
 LockWord g_alarm_lock;
 Semaphore* g_sleep_sem; // the running alarm sleep's semaphore
@@ -86,31 +80,31 @@ void write_fields(u32 base, const RtcBcdTime* t) {
 }
 
 u64 access_swi(u32 request, u32 arg, u32, u32) {
-    while (reg_read8(rtc() + kStatus) & kBusy) {
+    while (reg_read8(rtc() + RTC_STATUS) & RTC_STATUS_BUSY) {
     }
     auto* t = word_ptr<RtcBcdTime>(arg);
     switch (request) {
     case RTC_READ_ENABLES:
-        *word_ptr<u32>(arg) = reg_read8(rtc() + kEnables);
+        *word_ptr<u32>(arg) = reg_read8(rtc() + RTC_ENABLES);
         break;
     case RTC_WRITE_ENABLES:
-        reg_write8(rtc() + kEnables, u8(*word_ptr<u32>(arg)));
+        reg_write8(rtc() + RTC_ENABLES, u8(*word_ptr<u32>(arg)));
         break;
     case RTC_READ_TIME:
-        read_fields(rtc() + kTime, t);
+        read_fields(rtc() + RTC_TIME, t);
         break;
     case RTC_WRITE_TIME:
-        write_fields(rtc() + kTime, t);
+        write_fields(rtc() + RTC_TIME, t);
         break;
     case RTC_READ_ALARM:
-        read_fields(rtc() + kAlarm, t);
+        read_fields(rtc() + RTC_ALARM, t);
         break;
     case RTC_WRITE_ALARM:
-        write_fields(rtc() + kAlarm, t);
+        write_fields(rtc() + RTC_ALARM, t);
         break;
     case RTC_WRITE_COMPENSATION:
-        reg_write8(rtc() + kCompHigh, u8((arg >> 8) & 0xF));
-        reg_write8(rtc() + kCompLow, u8(arg & 0xF));
+        reg_write8(rtc() + RTC_COMP_HIGH, u8((arg >> 8) & 0xF));
+        reg_write8(rtc() + RTC_COMP_LOW, u8(arg & 0xF));
         break;
     default:
         break;
@@ -213,7 +207,7 @@ u32 rtc_sleep_until(u32 true_seconds) {
         result = sem_wait(s);
         lock_acquire(&g_alarm_lock);
         set_enables(enables() & ~RTC_ENABLE_ALARM);
-        reg_write8(rtc() + kStatus, kAlarmFlag);
+        reg_write8(rtc() + RTC_STATUS, RTC_STATUS_ALARM);
         g_sleep_sem = nullptr;
     }
     irq_detach(s, IRQ_RTC_ALARM);
@@ -237,7 +231,7 @@ void rtc_calibration_reset(RtcCalibration* c) {
 }
 
 bool rtc_calibration_add(RtcCalibration* c, u32 low, u32 high) {
-    if (high == kGaugeOverflow) {
+    if (high == GAUGE_HIGH_LIMIT) {
         c->gauge_ms -= c->gauge_ms > 10 ? 10 : 0;
         return false;
     }
@@ -263,14 +257,14 @@ void calibrate(u32 clock_seconds) {
         return;
     }
     u32 resumes = board_resume_count ? board_resume_count() : 0;
-    reg_write16(gauge() + kGaugeStart, 1);
+    reg_write16(gauge() + GAUGE_START, 1);
     if (rtc_sleep_ms) rtc_sleep_ms(c->gauge_ms);
-    reg_write16(gauge() + kGaugeStart, 0);
+    reg_write16(gauge() + GAUGE_START, 0);
     if (board_resume_count && board_resume_count() != resumes) return;
-    while (reg_read16(gauge() + kGaugeStatus) & 1) {
+    while (reg_read16(gauge() + GAUGE_STATUS) & 1) {
     }
-    u32 a = u32(reg_read16(gauge() + kGaugeLowLo)) | u32(reg_read16(gauge() + kGaugeLowHi)) << 16;
-    u32 b = u32(reg_read16(gauge() + kGaugeHighLo)) | u32(reg_read16(gauge() + kGaugeHighHi)) << 16;
+    u32 a = u32(reg_read16(gauge() + GAUGE_LOW_LO)) | u32(reg_read16(gauge() + GAUGE_LOW_HI)) << 16;
+    u32 b = u32(reg_read16(gauge() + GAUGE_HIGH_LO)) | u32(reg_read16(gauge() + GAUGE_HIGH_HI)) << 16;
     if (rtc_calibration_add(c, a, b)) rtc_access(RTC_WRITE_COMPENSATION, word_ptr(u32(c->value)));
 }
 
@@ -314,10 +308,10 @@ void rtc_init() {
 
 void rtc_access_init() {
     swi_register(SLOT_RTC_ACCESS, access_swi);
-    u8 status = reg_read8(rtc() + kStatus);
-    rtc_alarm_flag = status & kAlarmFlag;
-    reg_write8(rtc() + kControl, 0x85);
-    reg_write8(rtc() + kStatus, u8(status | kAlarmFlag | kPowerUpFlag));
+    u8 status = reg_read8(rtc() + RTC_STATUS);
+    rtc_alarm_flag = status & RTC_STATUS_ALARM;
+    reg_write8(rtc() + RTC_CONTROL, 0x85);
+    reg_write8(rtc() + RTC_STATUS, u8(status | RTC_STATUS_ALARM | RTC_STATUS_POWER_UP));
     u32 none = 0;
     rtc_access(RTC_WRITE_ENABLES, &none);
 }

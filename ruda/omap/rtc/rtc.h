@@ -3,6 +3,7 @@
 // and calibrates it against the clock gauge.
 #pragma once
 
+#include "ruda/omap/rtc/rtc_regs.h"
 #include "ruda/port/board/rtc.h"
 #include "ruda/port/time/rtc_bcd.h"
 
@@ -16,8 +17,6 @@ enum RtcRequest : u32 {
     RTC_WRITE_ALARM = 5,
     RTC_WRITE_COMPENSATION = 6,
 };
-constexpr u32 RTC_ENABLE_SECOND = 1u << 2, RTC_ENABLE_ALARM = 1u << 3;
-constexpr u32 IRQ_RTC_SECOND = 57, IRQ_RTC_ALARM = 58;
 constexpr s32 RTC_THREAD_PRIORITY = 19;
 
 u32 rtc_access(u32 request, void* argument);

@@ -16,17 +16,6 @@
 
 namespace {
 
-enum : u16 {
-    ST_EOC = 1 << 0,
-    ST_BRS = 1 << 3,
-    ST_DTO = 1 << 5,
-    ST_DCRC = 1 << 6,
-    ST_CTO = 1 << 7,
-    ST_CCRC = 1 << 8,
-    ST_AF = 1 << 10,
-    ST_BUSY_TO = 1 << 12,
-};
-constexpr u32 kRxRequest = 22, kTxRequest = 21;
 constexpr u32 kTipb = 3;
 constexpr u32 kUncached = 3;
 
@@ -69,8 +58,8 @@ u16 wait_status(SdHost* h) {
 
 // The error of a command's or data phase's status; a status without any bit is the 2 s limit.
 ErrorCode status_error(u16 stat) {
-    if (stat & (ST_DTO | ST_CTO | ST_BUSY_TO)) return kSdTimeout;
-    if (stat & (ST_DCRC | ST_CCRC)) return kSdCrc;
+    if (stat & (MMC_ST_DTO | MMC_ST_CTO | MMC_ST_BUSY_TO)) return kSdTimeout;
+    if (stat & (MMC_ST_DCRC | MMC_ST_CCRC)) return kSdCrc;
     if (!stat) return kSdTimeout;
     return 0;
 }
@@ -192,7 +181,7 @@ ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
         if (!e) {
             u16 stat = wait_status(h); // the data phase's end
             e = status_error(stat);
-            if (!e && !(stat & ST_BRS)) e = kSdTimeout;
+            if (!e && !(stat & MMC_ST_BRS)) e = kSdTimeout;
         }
         if (!e && !write) memcpy(buffer, h->bounce, h->block_size);
     }
@@ -268,12 +257,12 @@ ErrorCode sdhost_init(SdHost* h, u32 registers, u32 line) {
     u32 data = devreg_ranges[DEV_7800].phys + MMC_DATA;
     if (ErrorCode e = make_channel(&h->rx_channel, &h->rx_line, &h->rx_sem, &h->rx_timer))
         return e;
-    dma_configure(h->rx_channel, u16(kRxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb, 0, 0, 0,
+    dma_configure(h->rx_channel, u16(MMC_DMA_RX_REQUEST | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb, 0, 0, 0,
                   0, 0);
     dma_set_src_fixed(h->rx_channel, data);
     if (ErrorCode e = make_channel(&h->tx_channel, &h->tx_line, &h->tx_sem, &h->tx_timer))
         return e;
-    dma_configure(h->tx_channel, u16(kTxRequest | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0, kTipb,
+    dma_configure(h->tx_channel, u16(MMC_DMA_TX_REQUEST | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0, kTipb,
                   0, 0);
     dma_set_dst_fixed(h->tx_channel, data);
     h->ready = 1;
@@ -331,7 +320,7 @@ ErrorCode sdhost_cmd_read(SdHost* h, u32 index, u32 count, u8* buffer) {
     if (ErrorCode e = card_status_error(h)) return e;
     for (u32 i = 0; i < count; i += 2) {
         u32 polls = 0;
-        while (!(rd(h, MMC_STAT) & ST_AF)) {
+        while (!(rd(h, MMC_STAT) & MMC_ST_AF)) {
             if (++polls > 1000) return kSdTimeout;
             sleep_ticks(650);
         }

@@ -4,27 +4,10 @@
 
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/sd/mmc_regs.h"
 #include "ruda/port/board/sd_host.h"
 #include "ruda/port/errors/errors.h"
 
-enum : u32 {
-    MMC_CMD = 0x00,
-    MMC_ARGL = 0x04,
-    MMC_ARGH = 0x08,
-    MMC_CON = 0x0C,
-    MMC_STAT = 0x10,
-    MMC_IE = 0x14,
-    MMC_CTO = 0x18,
-    MMC_DTO = 0x1C,
-    MMC_DATA = 0x20,
-    MMC_BLEN = 0x24,
-    MMC_NBLK = 0x28,
-    MMC_BUF = 0x2C,
-    MMC_SDIO = 0x34,
-    MMC_RSP0 = 0x40,
-};
-constexpr u32 kMmcPhysBase = regblock::mmc.phys;
-constexpr u32 kMmcIrq = 0x37;
 
 // Completion limits: a command and each data phase 2 s, a block's DMA 1 s (6.5 MHz ticks).
 constexpr u64 kSdCommandTicks = 13000000, kSdDmaTicks = 6500000;

@@ -1,4 +1,5 @@
 #include "ruda/omap/tick/tick.h"
+#include "ruda/omap/tick/mputimer_regs.h"
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
@@ -14,37 +15,33 @@ KernelThread* timer_thread;
 
 namespace {
 
-constexpr u32 kTimer1 = 0x000, kTimer2 = 0x100;
-constexpr u32 kControl = 0x0, kLoad = 0x4, kCounter = 0x8;
-constexpr u32 kFreeRunning = 0x23; // start, auto-reload, clock enable
-constexpr u32 kOneShot = 0x21;     // start, clock enable
 
 u32 timers() {
     return dev_base(DEV_MPU_TIMERS);
 }
 
 void arm_for(u64 now, u32 delta) {
-    reg_write32(timers() + kTimer2 + kControl, 0);
-    reg_write32(timers() + kTimer2 + kLoad, delta);
-    reg_write32(timers() + kTimer2 + kControl, kOneShot);
+    reg_write32(timers() + MPU_TIMER2 + MPU_TIMER_CONTROL, 0);
+    reg_write32(timers() + MPU_TIMER2 + MPU_TIMER_LOAD, delta);
+    reg_write32(timers() + MPU_TIMER2 + MPU_TIMER_CONTROL, MPU_TIMER_ONE_SHOT);
     timer_armed_expiry = now + delta;
 }
 
 } // namespace
 
 void tick_source_start() {
-    reg_write32(timers() + kTimer1 + kControl, 0);
-    reg_write32(timers() + kTimer1 + kLoad, 0xFFFFFFFFu);
-    reg_write32(timers() + kTimer1 + kControl, kFreeRunning);
-    reg_write32(timers() + kTimer2 + kLoad, 0);
-    reg_write32(timers() + kTimer2 + kControl, 0);
+    reg_write32(timers() + MPU_TIMER1 + MPU_TIMER_CONTROL, 0);
+    reg_write32(timers() + MPU_TIMER1 + MPU_TIMER_LOAD, 0xFFFFFFFFu);
+    reg_write32(timers() + MPU_TIMER1 + MPU_TIMER_CONTROL, MPU_TIMER_FREE_RUNNING);
+    reg_write32(timers() + MPU_TIMER2 + MPU_TIMER_LOAD, 0);
+    reg_write32(timers() + MPU_TIMER2 + MPU_TIMER_CONTROL, 0);
 }
 
 // The read, the comparison and the update of the wrap word happen with IRQs masked, so that a
 // thread preempted in between cannot store a stale wrap word over a newer one.
 u64 ticks_now() {
     u32 psr = arm_irq_save();
-    u32 c = ~reg_read32(timers() + kTimer1 + kCounter);
+    u32 c = ~reg_read32(timers() + MPU_TIMER1 + MPU_TIMER_COUNTER);
     if ((c >> 31) != (tick_wrap & 1)) tick_wrap++;
     u64 t = u64(tick_wrap >> 1) << 32 | c;
     arm_irq_restore(psr);

@@ -178,7 +178,7 @@ void lcd_enable(GrlDisplay* d) {
     reg_write16(lcd_dma_reg(LDMA_EI_B2), u16(-3));
     reg_write16(lcd_dma_reg(LDMA_FI_B2), 0);
     reg_write16(lcd_dma_reg(LDMA_FI_B2_U), 0);
-    reg_write16(lcd_dma_reg(LDMA_CTRL), g_frame_phys - kSramBase < kInternalPortSpan ? 0x41 : 1);
+    reg_write16(lcd_dma_reg(LDMA_CTRL), g_frame_phys - kSramBase < kInternalPortSpan ? LDMA_CTRL_INTERNAL_PORT | 1 : 1);
 
     auto* pixels = static_cast<u8*>(d->pixels);
     set_address(LDMA_TOP_B1, phys_of(d, d->allocation_base), "top", d->allocation_base);

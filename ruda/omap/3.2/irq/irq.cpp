@@ -1,4 +1,6 @@
 #include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/3.2/irq/intc_regs.h"
+#include "ruda/omap/gpio/gpio_regs.h"
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"
@@ -23,21 +25,9 @@ namespace {
 
 constexpr const char* kModule = "ruda/omap/3.2/irq";
 
-// Controller bank registers.
-constexpr u32 kStatus = 0x0, kMask = 0x4, kControl = 0x18, kLevel = 0x1C;
-constexpr u32 kWord9C = 0x9C, kWordA0 = 0xA0;
-constexpr u32 kL2BankStride = 0x100;
-constexpr u32 kLevelSensitive = 1u << 1;
-
 // Clock and MPU I/O registers touched at start.
 constexpr u32 kArmCkctl = 0x0, kIdleControl1 = 0x4, kIdleControl2 = 0x8;
 constexpr u32 kMpuIo18 = 0x18, kMpuIo0C = 0xC;
-
-struct BankLine {
-    u32 line, bank;
-};
-// The controller lines that carry GPIO banks' interrupts.
-constexpr BankLine kGpioBankLines[] = {{6, 0}, {7, 1}, {8, 2}, {42, 3}, {17, 4}, {18, 5}};
 
 u32 g_handlers[IRQ_LINES]; // Semaphore per line
 u8 g_sensitivity[IRQ_LINES];
@@ -46,7 +36,7 @@ u32 l1() {
     return dev_base(DEV_INTC_L1);
 }
 u32 l2_bank(u32 b) {
-    return dev_base(DEV_INTC_L2) + b * kL2BankStride;
+    return dev_base(DEV_INTC_L2) + b * INTC_L2_BANK_STRIDE;
 }
 
 // The controller bank and bit of a level-1 or level-2 line.
@@ -61,9 +51,9 @@ void bank_of(u32 line, u32* base, u32* bit) {
 }
 
 bool gpio_bank_line(u32 line, u32* bank) {
-    for (const BankLine& b : kGpioBankLines)
-        if (b.line == line) {
-            *bank = b.bank;
+    for (u32 b = 0; b < GPIO_BANKS; b++)
+        if (GPIO_BANK_IRQ[b] == line) {
+            *bank = b;
             return true;
         }
     return false;
@@ -75,16 +65,16 @@ void enable_controller_line(u32 line) {
     u32 base, bit;
     bank_of(line, &base, &bit);
     u8 s = g_sensitivity[line];
-    u32 level_reg = base + kLevel + 4 * bit;
+    u32 level_reg = base + INTC_LEVEL + 4 * bit;
     if (s == IRQ_RISING || s == IRQ_FALLING)
-        reg_clear32(level_reg, kLevelSensitive);
+        reg_clear32(level_reg, INTC_LEVEL_SENSITIVE);
     else if (s == IRQ_LEVEL || s == IRQ_LEVEL_HIGH)
-        reg_set32(level_reg, kLevelSensitive);
+        reg_set32(level_reg, INTC_LEVEL_SENSITIVE);
     else if (s != IRQ_AS_IS)
         panic(kModule, __LINE__, "unsupported sensitivity");
-    reg_write32(base + kStatus, ~(1u << bit));
-    reg_clear32(base + kMask, 1u << bit);
-    reg_write32((line < IRQ_FIRST_L2 ? l1() : l2_bank(0)) + kControl, 1);
+    reg_write32(base + INTC_STATUS, ~(1u << bit));
+    reg_clear32(base + INTC_MASK, 1u << bit);
+    reg_write32((line < IRQ_FIRST_L2 ? l1() : l2_bank(0)) + INTC_CONTROL, 1);
 }
 
 void enable_gpio_line(u32 line) {
@@ -134,7 +124,7 @@ u64 disable_swi(u32 line, u32, u32, u32) {
     if (line < IRQ_FIRST_GPIO) {
         u32 base, bit;
         bank_of(line, &base, &bit);
-        reg_set32(base + kMask, 1u << bit);
+        reg_set32(base + INTC_MASK, 1u << bit);
     } else if (line < IRQ_FIRST_EXTERNAL) {
         u32 g = line - IRQ_FIRST_GPIO;
         reg_set32(gpio_bank(g / 32) + GPIO_IRQ_MASK, 1u << (g % 32));
@@ -182,7 +172,7 @@ void dispatch_gpio_bank(u32 bank) {
 
 void account_idle() {
     if (!idle_start_stamp) return;
-    u32 now = ~reg_read32(dev_base(DEV_MPU_TIMERS) + 0x8);
+    u32 now = ~reg_read32(dev_base(DEV_MPU_TIMERS) + MPU_TIMER1 + MPU_TIMER_COUNTER);
     u32 span = now - idle_start_stamp;
     if (now <= idle_start_stamp) span--;
     idle_ticks_total += span;
@@ -193,8 +183,8 @@ void account_idle() {
 
 void irq_dispatch() {
     account_idle();
-    u32 pending = reg_read32(l1() + kStatus) & ~reg_read32(l1() + kMask);
-    reg_write32(l1() + kStatus, ~pending);
+    u32 pending = reg_read32(l1() + INTC_STATUS) & ~reg_read32(l1() + INTC_MASK);
+    reg_write32(l1() + INTC_STATUS, ~pending);
     for (int bit = 31; bit >= 0; bit--) {
         u32 bank;
         if ((pending & (1u << bit)) && gpio_bank_line(u32(bit), &bank)) dispatch_gpio_bank(bank);
@@ -202,7 +192,7 @@ void irq_dispatch() {
     if (pending & (1u << IRQ_CASCADE)) {
         for (u32 b = 0; b < 2; b++) {
             u32 base = l2_bank(b);
-            u32 p2 = reg_read32(base + kStatus) & ~reg_read32(base + kMask);
+            u32 p2 = reg_read32(base + INTC_STATUS) & ~reg_read32(base + INTC_MASK);
             u32 dispatched = 0;
             for (int bit = 31; bit >= 0; bit--) {
                 if (!(p2 & (1u << bit))) continue;
@@ -213,9 +203,9 @@ void irq_dispatch() {
                     dispatch_line(line);
                 dispatched |= 1u << bit;
             }
-            reg_write32(base + kStatus, ~dispatched);
+            reg_write32(base + INTC_STATUS, ~dispatched);
         }
-        reg_write32(l2_bank(0) + kControl, 1);
+        reg_write32(l2_bank(0) + INTC_CONTROL, 1);
     }
     if (pending & (1u << IRQ_KERNEL_TIMER)) {
         if (timer_semaphore) sem_signal_noyield(timer_semaphore);
@@ -227,7 +217,7 @@ void irq_dispatch() {
             continue;
         dispatch_line(line);
     }
-    reg_write32(l1() + kControl, 1);
+    reg_write32(l1() + INTC_CONTROL, 1);
 }
 
 void irq_dispatch_entry(ArmTrapFrame*) {
@@ -280,12 +270,12 @@ void irq_init() {
     tick_source_start();
     u32 banks[3] = {l1(), l2_bank(0), l2_bank(1)};
     for (u32 b : banks) {
-        reg_write32(b + kMask, 0xFFFFFFFFu);
-        reg_write32(b + kWord9C, 0);
-        reg_write32(b + kStatus, 0);
+        reg_write32(b + INTC_MASK, 0xFFFFFFFFu);
+        reg_write32(b + INTC_WORD_9C, 0);
+        reg_write32(b + INTC_STATUS, 0);
     }
     irq_set_edge(IRQ_CASCADE, IRQ_LEVEL);
-    reg_write32(l1() + kWordA0, 0);
+    reg_write32(l1() + INTC_WORD_A0, 0);
     arm_cpsr_write(arm_cpsr_read() & ~PSR_I);
     swi_register(SLOT_IRQ_ENABLE, enable_swi);
     swi_register(SLOT_IRQ_DISABLE, disable_swi);
@@ -294,7 +284,7 @@ void irq_init() {
     reg_write16(io + kMpuIo18, 1);
     reg_write16(io + kMpuIo0C, 0);
     irq_enable(IRQ_KERNEL_TIMER);
-    for (const BankLine& b : kGpioBankLines)
-        irq_enable(b.line);
+    for (u32 line : GPIO_BANK_IRQ)
+        irq_enable(line);
     irq_enable(IRQ_CASCADE);
 }

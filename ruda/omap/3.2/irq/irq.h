@@ -6,6 +6,8 @@
 //   288-319 an external controller reached through four hooks (none in this system)
 #pragma once
 
+#include "ruda/omap/3.2/irq/intc_regs.h"
+#include "ruda/omap/tick/mputimer_regs.h"
 #include "ruda/port/types.h"
 
 struct Semaphore;
@@ -13,7 +15,7 @@ struct ArmTrapFrame;
 
 constexpr u32 IRQ_LINES = 320;
 constexpr u32 IRQ_FIRST_L2 = 32, IRQ_FIRST_GPIO = 96, IRQ_FIRST_EXTERNAL = 288;
-constexpr u32 IRQ_CASCADE = 1, IRQ_KERNEL_TIMER = 30;
+constexpr u32 IRQ_CASCADE = INTC_CASCADE_LINE, IRQ_KERNEL_TIMER = IRQ_MPU_TIMER2;
 constexpr u32 IRQ_DMA = 19, IRQ_DMA2 = 63;
 constexpr u32 SLOT_IRQ_ENABLE = 0x45, SLOT_IRQ_DISABLE = 0x46, SLOT_IRQ_ACK = 0x47;
 
