@@ -204,6 +204,23 @@ u32 fat_volume_free_clusters(const FatEntry* e) {
 u32 fat_volume_cluster_bytes(const FatEntry* e) {
     return e->volume->sectors_per_cluster * kBlockSectorSize;
 }
+u8 fat_entry_removed(const FatEntry* e) {
+    return e->deleted;
+}
+ErrorCode fat_volume_space(const FatVolume* v, u32* sectors_per_cluster, u32* clusters,
+                           u32* free_clusters) {
+    if (!v || !v->device) return kFatNoVolume;
+    *sectors_per_cluster = v->sectors_per_cluster;
+    *clusters = v->cluster_count;
+    *free_clusters = v->free_count;
+    return 0;
+}
+ErrorCode fat_volume_media_id(const FatVolume* v, u32* id) {
+    if (!v || !v->device) return kFatNoVolume;
+    BlockDevice* d = v->device;
+    *id = d->media_id ? d->media_id(d) : 0;
+    return 0;
+}
 u32 fat_medium_read_only(FatEntry* e) {
     BlockDevice* d = e->volume->device;
     return d && d->write_protected ? 1 : 0;

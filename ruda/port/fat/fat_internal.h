@@ -156,6 +156,8 @@ FatEntry* fat_entry_from_item(FatVolume* v, const FatDirItem* item);
 FatEntry* fat_entry_find_open(FatVolume* v, u32 sector, u32 offset);
 void fat_entry_link(FatEntry* e);
 ErrorCode fat_dirent_write(FatEntry* e);
+// The same with the entry's own write time and date (not stamped with the time now).
+ErrorCode fat_dirent_store(FatEntry* e);
 ErrorCode fat_dirent_erase(FatEntry* e);
 // Looks name up in directory d (volume lock held): an entry with a reference, or an ErrorCode.
 FatEntry* fat_find_in(FatEntry* d, const u16* name, u32 length);
