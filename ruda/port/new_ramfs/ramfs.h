@@ -76,6 +76,8 @@ RamfsNode* ramfs_create(const u16* path, u32 length);
 RamfsNode* ramfs_mkdir(const u16* path, u32 length);
 u32 ramfs_delete(const u16* path, u32 length);
 RamfsNode* ramfs_rename(RamfsNode* node, const u16* name, u32 length);
+// Deletes everything below the directory, children before their directory; the directory stays.
+void ramfs_empty_tree(RamfsNode* directory);
 void ramfs_ref(RamfsNode* node);
 void ramfs_unref(RamfsNode* node);
 u32 ramfs_get_mtime(RamfsNode* node);

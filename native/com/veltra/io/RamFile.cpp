@@ -93,20 +93,6 @@ u16 node_bits(u32 java) {
                (java & 8 ? kRamfsHidden : 0));
 }
 
-// Everything below dir, children before their directory; dir itself stays.
-void empty_tree(RamfsNode* dir) {
-    filenat::PtrList list;
-    if (!children(dir, &list)) return;
-    for (u32 i = 0; i < list.count; i++) {
-        auto* c = static_cast<RamfsNode*>(list.items[i]);
-        if (is_directory(c)) empty_tree(c);
-        u32 n;
-        const u16* name = ramfs_node_name(c, &n);
-        ramfs_delete(name, n);
-    }
-    unref_all(&list);
-}
-
 } // namespace
 
 NATIVE_METHOD("com/veltra/io/RamVolume", "start", "()V", ramvolume_start) {
@@ -120,7 +106,7 @@ NATIVE_METHOD("com/veltra/io/RamVolume", "start", "()V", ramvolume_start) {
     static const u16 kTmp[] = {'t', 'm', 'p'};
     RamfsNode* tmp = ramfs_lookup(root, kTmp, 3);
     if (is_error_ptr(tmp) || !tmp) return p;
-    if (is_directory(tmp)) empty_tree(tmp);
+    if (is_directory(tmp)) ramfs_empty_tree(tmp);
     ramfs_unref(tmp);
     return p;
 }
