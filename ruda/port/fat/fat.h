@@ -68,6 +68,9 @@ u32 fat_time_decode(u16 date, u16 time);
 void fat_time_encode(u32 seconds, u16* date, u16* time);
 // Writes the entry's modification date and time words.
 ErrorCode fat_set_write_time(FatEntry* entry, u16 date, u16 time);
+// The root of a volume known only by its address (a handle kept across card changes):
+// kFatNoVolume once the volume is gone, its record freed or not.
+FatEntry* fat_volume_root(FatVolume* volume);
 // The volume's figures; kFatNoVolume once its medium is gone.
 ErrorCode fat_volume_space(const FatVolume* volume, u32* sectors_per_cluster, u32* clusters,
                            u32* free_clusters);

@@ -26,6 +26,10 @@ FatEntry* root_locked(FatVolume* v) {
 
 void free_volume(FatVolume* v) {
     lock_acquire(&fat_list_lock);
+    if (v->pins) { // the last pin frees it
+        lock_release(&fat_list_lock);
+        return;
+    }
     for (FatVolume** p = &fat_volumes; *p; p = &(*p)->next)
         if (*p == v) {
             *p = v->next;
@@ -206,20 +210,6 @@ u32 fat_volume_cluster_bytes(const FatEntry* e) {
 }
 u8 fat_entry_removed(const FatEntry* e) {
     return e->deleted;
-}
-ErrorCode fat_volume_space(const FatVolume* v, u32* sectors_per_cluster, u32* clusters,
-                           u32* free_clusters) {
-    if (!v || !v->device) return kFatNoVolume;
-    *sectors_per_cluster = v->sectors_per_cluster;
-    *clusters = v->cluster_count;
-    *free_clusters = v->free_count;
-    return 0;
-}
-ErrorCode fat_volume_media_id(const FatVolume* v, u32* id) {
-    if (!v || !v->device) return kFatNoVolume;
-    BlockDevice* d = v->device;
-    *id = d->media_id ? d->media_id(d) : 0;
-    return 0;
 }
 u32 fat_medium_read_only(FatEntry* e) {
     BlockDevice* d = e->volume->device;

@@ -38,6 +38,7 @@ struct FatVolume {
     u32 sectors_per_fat;
     u32 root_sectors;
     u8 fsinfo_invalid; // the medium's FSInfo already says "not known"
+    u16 pins;          // callers between finding the record and holding an entry (list lock)
 };
 
 // A block of a file's chain table: item i is the FAT entry of the cluster before it (the file's

@@ -14,7 +14,7 @@ namespace fatnat {
 
 FatEntry* root_or_raise(u32 volume_object) {
     FatVolume* v = volume_of(volume_object);
-    FatEntry* root = v ? fat_root(v) : word_ptr<FatEntry>(kFatNoVolume);
+    FatEntry* root = fat_volume_root(v);
     if (!is_error_ptr(root)) return root;
     if (hard_drive_class(ptr_word(root)))
         vm_throwIOException("Hard drive missing");

@@ -42,7 +42,7 @@ void open_file(u32 self, u32 volume, u32 path_word, Kind kind, bool flag) {
         return;
     }
     FatVolume* v = volume_of(volume);
-    FatEntry* root = v ? fat_root(v) : word_ptr<FatEntry>(kFatNoVolume);
+    FatEntry* root = fat_volume_root(v);
     if (is_error_ptr(root)) {
         if (hard_drive_class(ptr_word(root)))
             filenat::raise("java/io/FileNotFoundException", "%S/%S (Hard drive missing)",
