@@ -35,7 +35,10 @@
 
 #include "jvm/runtime/util/string_verb.h"
 #include "ruda/port/errors/errors.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/new_ramfs/ramfs.h"
+#include "ruda/port/queue/osevent.h"
 #include "tools/jrun/jrun_classpath.h"
 #include "tools/jrun/jrun_volumes.h"
 
@@ -201,8 +204,8 @@ int g_status;
 Semaphore* g_done;
 
 int run_main() {
-    // With the print verbs of the class library's messages (%S a String, %R a kernel code) and
-    // the RAM file system's range, as start-up places them.
+    // With the print verbs of the class library's messages (%S a String, %R a kernel code),
+    // the RAM file system's range, the clock and the OS event queue, as start-up has them.
     kt::boot(
         true,
         [] {
@@ -210,6 +213,9 @@ int run_main() {
             vm_installStringVerb();
             fmt_errcode_install();
             ramfs_range_init();
+            cache_ops_init();  // the RAM file system cleans its pages
+            rtc_access_init(); // the clock of file times
+            osEventInit();     // the storage layers post their mounts
         },
         true);
     jrun_mount_volumes(!g_nand.empty());
@@ -344,7 +350,7 @@ int main(int argc, char** argv) {
     if (!g_nand.empty()) options.nand_image = g_nand.c_str();
     sim::testing::RunResult r = sim::testing::run_kernel(run_main, options);
     // The kernel's debug channel is shown only when the run itself failed.
-    if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
+    if ((r.exit_code != 0 && r.exit_code != 1) || getenv("JRUN_TMPDEBUG")) fwrite(r.output.data(), 1, r.output.size(), stderr);
     fwrite(r.errors.data(), 1, r.errors.size(), stderr);
     fflush(nullptr);
     if (r.timed_out) return 124;

@@ -27,6 +27,7 @@ ErrorCode card_read_n(BlockDevice*, u32 sector, u32 count, void* out) {
     u8* to = static_cast<u8*>(out);
     while (count) {
         u32 n = count < 64 ? count : 64;
+        memset(buffer, 0, n * 512); // mapped for the host before the read fills it
         sim::blocking_begin();
         ssize_t got = pread(g_fd, buffer, n * 512, off_t(sector) * 512);
         sim::blocking_end();
@@ -87,7 +88,7 @@ bool jrun_open_card(const std::string& image, std::string* why) {
 }
 
 void jrun_mount_volumes(bool flash) {
-    if (g_fd >= 0) g_mounted = partition_scan(&g_card) == 0;
+    if (g_fd >= 0 && partition_scan(&g_card) == 0) g_mounted = true;
     if (flash) {
         mount_tffs_volumes();
         ffs_mountall();

@@ -295,9 +295,11 @@ NATIVE_METHOD("com/veltra/io/FatFile", "renameTo", "(Lcom/veltra/io/File;)Z", fa
         slots(to)[0] = 0;
         return native_return(p, 0);
     }
+    // The entry itself moved (fat_move answers the same object): the receiver's reference goes
+    // to the destination.
     slots(to)[0] = ptr_word(moved);
     slots(to)[1] = slots(self)[1];
-    forget(self);
+    slots(self)[0] = 0;
     return native_return(p, 1);
 }
 

@@ -184,9 +184,9 @@ NATIVE_METHOD("com/veltra/io/RamInput", "skip", "(J)J", ramin_skip) {
     if (!f) return native_returnLong(p, 0);
     s32 at = ramfs_tell(f);
     if (failed(at)) return native_returnLong(p, 0);
-    s32 to = ramfs_skip(f, count > 0x7FFFFFFF ? 0x7FFFFFFF : s32(count));
-    if (failed(to)) return native_returnLong(p, 0);
-    return native_returnLong(p, s64(to) - at);
+    if (failed(ramfs_skip(f, count > 0x7FFFFFFF ? 0x7FFFFFFF : s32(count))))
+        return native_returnLong(p, 0);
+    return native_returnLong(p, s64(ramfs_tell(f)) - at);
 }
 NATIVE_METHOD("com/veltra/io/RamInput", "available", "()I", ramin_available) {
     RamfsFile* f = open_handle(p[0]);
