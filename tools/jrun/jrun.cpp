@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
     if (!g_nand.empty()) options.nand_image = g_nand.c_str();
     sim::testing::RunResult r = sim::testing::run_kernel(run_main, options);
     // The kernel's debug channel is shown only when the run itself failed.
-    if ((r.exit_code != 0 && r.exit_code != 1) || getenv("JRUN_TMPDEBUG")) fwrite(r.output.data(), 1, r.output.size(), stderr);
+    if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
     fwrite(r.errors.data(), 1, r.errors.size(), stderr);
     fflush(nullptr);
     if (r.timed_out) return 124;

@@ -334,7 +334,8 @@ public class FileEdges {
     }
 
     static void fromHost() throws IOException {
-        Check.eq("file put by mcopy", read("/sd/FROMHOST.TXT"), "written by mtools\n");
+        // mcopy gave it a short name only, which the FAT layer reads in lower case.
+        Check.eq("file put by mcopy", read("/sd/fromhost.txt"), "written by mtools\n");
         Check.eq("long name put by mcopy", read("/sd/from the host/a long name.txt"), "nested\n");
         File[] in = new File("/sd/from the host").listFiles();
         Check.eq("listed", in.length == 1 && in[0].getName().equals("a long name.txt"), true);

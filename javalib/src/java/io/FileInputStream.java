@@ -7,6 +7,7 @@ public class FileInputStream extends InputStream {
     private final FileInput in;
     private final Volume volume;
     private FileDescriptor fd;
+    private boolean ownFd; // made by getFD: closed with the stream
     private boolean closed;
 
     public FileInputStream(String name) throws FileNotFoundException {
@@ -63,11 +64,15 @@ public class FileInputStream extends InputStream {
             in.close();
         } finally {
             in.release();
+            if (ownFd) fd.impl.release();
         }
     }
 
     public final FileDescriptor getFD() throws IOException {
-        if (fd == null) fd = FileDescriptor.share(volume, in().handle());
+        if (fd == null) {
+            fd = FileDescriptor.share(volume, in().handle());
+            ownFd = true;
+        }
         return fd;
     }
 

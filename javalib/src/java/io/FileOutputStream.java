@@ -7,6 +7,7 @@ public class FileOutputStream extends OutputStream {
     private final FileOutput out;
     private final Volume volume;
     private FileDescriptor fd;
+    private boolean ownFd; // made by getFD: closed with the stream
     private boolean closed;
 
     public FileOutputStream(String name) throws FileNotFoundException {
@@ -67,11 +68,15 @@ public class FileOutputStream extends OutputStream {
             out.close();
         } finally {
             out.release();
+            if (ownFd) fd.impl.release();
         }
     }
 
     public final FileDescriptor getFD() throws IOException {
-        if (fd == null) fd = FileDescriptor.share(volume, out().handle());
+        if (fd == null) {
+            fd = FileDescriptor.share(volume, out().handle());
+            ownFd = true;
+        }
         return fd;
     }
 

@@ -7,6 +7,7 @@ public class RandomAccessFile implements DataOutput, DataInput {
     private final FileRandom file;
     private final Volume volume;
     private FileDescriptor fd;
+    private boolean ownFd; // made by getFD: closed with the stream
     private boolean closed;
     private final byte[] one = new byte[8];
 
@@ -32,7 +33,10 @@ public class RandomAccessFile implements DataOutput, DataInput {
     }
 
     public final FileDescriptor getFD() throws IOException {
-        if (fd == null) fd = FileDescriptor.share(volume, file.handle());
+        if (fd == null) {
+            fd = FileDescriptor.share(volume, file.handle());
+            ownFd = true;
+        }
         return fd;
     }
 
@@ -75,6 +79,7 @@ public class RandomAccessFile implements DataOutput, DataInput {
             file.close();
         } finally {
             file.release();
+            if (ownFd) fd.impl.release();
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -75,12 +76,23 @@ void raise(const char* class_name, const char* format, ...) {
         vm_throwByClassName(nullptr, class_name, nullptr);
         return;
     }
-    char message[256];
+    // Room for a volume, a path of 512 characters and a code's text: longer than the VM's own
+    // 256-byte messages, which would cut the code's text off a long path.
+    static char message[1024];
     va_list ap;
     va_start(ap, format);
-    kvsnprintf(message, sizeof message, format, ap);
+    int n = kvsnprintf(message, sizeof message, format, ap);
     va_end(ap);
-    vm_throwByClassName(nullptr, class_name, "%s", message);
+    if (n < 256) {
+        vm_throwByClassName(nullptr, class_name, "%s", message);
+        return;
+    }
+    if (vm_exceptionPending()) return;
+    ObjHandle* text = vm_newStringFromBytes(message, u32(n));
+    ObjHandle* exception = text ? vm_newInstanceByName(kSkipAccessChecks, nullptr, class_name,
+                                                       "(Ljava/lang/String;)", ptr_word(text))
+                                : nullptr;
+    if (exception) vm_setPendingException(vm_currentEnv(), exception);
 }
 
 bool PtrList::push(void* item) {
