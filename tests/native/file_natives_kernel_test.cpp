@@ -8,6 +8,7 @@
 #include "jvm/runtime/util/string_verb.h"
 #include "native/stub_preamble.h"
 #include "ruda/port/fat/fat.h"
+#include "ruda/port/print/print.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/support/fat_ramdisk.h"
 
@@ -29,7 +30,7 @@ u32 call(Native f, u32 a = 0, u32 b = 0, u32 c = 0, u32 d = 0) {
     return args[0];
 }
 
-std::string pending() {
+std::string pending_text() {
     ObjHandle* e = vm_pendingException();
     std::string text = e ? class_name(instance_class(e)) : "";
     if (e) {
@@ -39,6 +40,13 @@ std::string pending() {
     }
     vm_clearException();
     return text;
+}
+
+// The pending exception as "class: message" ("" for none), cleared; printed when unexpected.
+bool raised(const char* want) {
+    std::string got = pending_text();
+    if (got != want) kprintf("raised \"%s\", want \"%s\"\n", got.c_str(), want);
+    return got == want;
 }
 
 u32 object(const char* class_name) {
@@ -64,26 +72,26 @@ TEST(FatNatives, ACardRemovedUnderAnOpenStream) {
         native_fields(native_object(volume))[1] = string("/sd");
         u32 out = object("com/veltra/io/FatOutput");
         call(fatout_open, out, volume, string("f.txt"), 1);
-        KCHECK(pending() == "");
+        KCHECK(raised(""));
         ObjHandle* bytes = gc_newArray(kTypeByte, 4);
         memcpy(native_fields<u8>(bytes), "more", 4);
         call(fatout_write, out, ptr_word(bytes), 0, 4);
-        KCHECK(pending() == "");
+        KCHECK(raised(""));
 
         fat_lock_device(&disk->device); // the card goes
         fat_unmount_device(&disk->device);
         block_device_gone(&disk->device);
         call(fatout_write, out, ptr_word(bytes), 0, 4);
-        KCHECK(pending() == "java.io.IOException: hard drive missing");
+        KCHECK(raised("java/io/IOException: hard drive missing"));
         u32 in = object("com/veltra/io/FatInput");
         call(fatin_open, in, volume, string("f.txt"));
-        KCHECK(pending() == "java.io.FileNotFoundException: /sd/f.txt (Hard drive missing)");
+        KCHECK(raised("java/io/FileNotFoundException: /sd/f.txt (Hard drive missing)"));
 
         KCHECK(fat_mount(&disk->device, 0, disk->sectors, 1) == 0); // and comes back
         call(fatout_write, out, ptr_word(bytes), 0, 4);
-        KCHECK(pending() == "java.io.IOException: hard drive missing");
+        KCHECK(raised("java/io/IOException: hard drive missing"));
         call(fatout_close, out);
-        pending();
+        pending_text();
         call(fatout_release, out);
         FatEntry* root = fat_root(fat_volume_at(0));
         FatEntry* f = fat_lookup_utf8(root, "f.txt", 5);
