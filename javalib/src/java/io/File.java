@@ -123,13 +123,14 @@ public class File implements Serializable, Comparable {
 
     // True for "/" itself, the list of the volumes.
     private boolean isTop() {
+        if (path.length() == 0) return false; // the empty path names no file
         String[] parts = components();
         return parts != null && parts.length == 0;
     }
 
     private com.veltra.io.File file() {
         if (resolved) return file;
-        String[] parts = components();
+        String[] parts = path.length() == 0 ? null : components();
         if (parts != null && parts.length > 0) {
             Volume v = Volume.named(parts[0]);
             if (v != null) {
