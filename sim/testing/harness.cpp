@@ -110,6 +110,7 @@ RunResult run_kernel(const std::function<int()>& body, const RunOptions& options
         o.uart_host[1] = options.uart_host[1];
         o.control_path = options.control_path;
         o.die_id = options.die_id;
+        o.nand_image = options.nand_image;
         if (options.sdram_fd >= 0) setenv("HANDSET_SDRAM_FD", std::to_string(options.sdram_fd).c_str(), 1);
         ImageInfo image{nullptr, uintptr_t(__executable_start), uintptr_t(etext), uintptr_t(_end)};
         init(o, image);

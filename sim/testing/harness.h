@@ -23,6 +23,8 @@ struct RunOptions {
     // Host ends of UARTs 1 and 2 and the control socket (see sim::Options).
     const char* uart_host[2] = {nullptr, nullptr};
     const char* control_path = nullptr;
+    // The flash image (DiskOnChip) the run works on, its writes kept; null: none.
+    const char* nand_image = nullptr;
     uint64_t die_id = 0x0123456789ABCDEFull;
 };
 

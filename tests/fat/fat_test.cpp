@@ -718,6 +718,64 @@ TEST_F(FatVolumeTest, DifferingFatCopiesWarnUntilTwelvePiecesDiffer) {
     }
 }
 
+// A volume known by its address only (the Java side's handle) is refused once its medium is
+// gone, while an entry still holds its record and after the record is freed; no freed record
+// is read.
+TEST_F(FatVolumeTest, AVolumeKeptByItsAddressIsRefusedOnceGone) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    FatVolume* v = vol();
+    FatEntry* r = fat_volume_root(v);
+    ASSERT_FALSE(is_error_ptr(r));
+    u32 spc, clusters, free_clusters, id;
+    EXPECT_EQ(fat_volume_space(v, &spc, &clusters, &free_clusters), 0u);
+    EXPECT_EQ(free_clusters, clusters);
+    EXPECT_EQ(fat_volume_media_id(v, &id), 0u);
+    unmount();
+    EXPECT_EQ(ptr_word(fat_volume_root(v)), kFatNoVolume);
+    long live = host_kernel::live_blocks();
+    fat_entry_put(r);
+    EXPECT_EQ(host_kernel::live_blocks(), live - 2); // the root entry and the volume record
+    EXPECT_EQ(ptr_word(fat_volume_root(v)), kFatNoVolume);
+    EXPECT_EQ(fat_volume_space(v, &spc, &clusters, &free_clusters), kFatNoVolume);
+    EXPECT_EQ(fat_volume_media_id(v, &id), kFatNoVolume);
+}
+
+// A modification time set on an entry is on the medium after a remount, in two-second steps.
+TEST_F(FatVolumeTest, AWriteTimeSetReachesTheMedium) {
+    format();
+    ASSERT_EQ(mount(), 0u);
+    put("f", pattern(10, 1));
+    FatEntry* e = look("f");
+    u16 date, time;
+    fat_time_encode(1300000001u, &date, &time);
+    EXPECT_EQ(fat_set_write_time(e, date, time), 0u);
+    fat_entry_put(e);
+    ASSERT_EQ(remount(), 0u);
+    e = look("f");
+    EXPECT_EQ(fat_time_decode(fat_entry_write_date(e), fat_entry_write_time(e)), 1300000000u);
+    fat_entry_put(e);
+    FatEntry* r = root();
+    EXPECT_EQ(fat_set_write_time(r, date, time), kFatInvalid);
+    fat_entry_put(r);
+}
+
+TEST(FatTime, EncodeClampsToTheFormatsYears) {
+    const struct {
+        u32 seconds, back;
+    } cases[] = {
+        {0, 315532800u},                  // before 1980: 1980-01-01 00:00:00
+        {1118843131u, 1118843130u},       // an odd second goes down
+        {4102444800u, 4102444800u},       // 2100-01-01, no leap day in 2100
+        {0xFFFFFFFFu, 0xFFFFFFFEu},       // 2106-02-07 06:28:15 rounds down to :14
+    };
+    for (auto& c : cases) {
+        u16 date, time;
+        fat_time_encode(c.seconds, &date, &time);
+        EXPECT_EQ(fat_time_decode(date, time), c.back) << c.seconds;
+    }
+}
+
 TEST(FatTime, DatesRoundTrip) {
     EXPECT_EQ(fat_time_decode(0x0021, 0), 315532800u); // 1980-01-01
     // 2005-06-15 13:45:30

@@ -576,3 +576,43 @@ TEST(Ramfs, CrashPageComesBackAsAFile) {
 }
 
 } // namespace
+
+// After a reset the start of the RAM volume empties "tmp" depth first: every file and directory
+// below it goes, "tmp" and every file elsewhere stay with their data.
+TEST(Ramfs, EmptyingTmpAfterAResetKeepsEverythingElse) {
+    KeptSdram memory;
+    RunResult before = run(
+        [] {
+            for (const char* d : {"tmp", "tmp/a", "tmp/a/b", "tmp/c", "docs"})
+                KCHECK(!is_error_ptr(mkdir(d)));
+            ramfs_unref(make_file("tmp/a/b/deep", 5000, 1));
+            ramfs_unref(make_file("tmp/x", 10, 2));
+            for (int i = 0; i < 40; i++) // more than one batch of children
+                ramfs_unref(make_file(("tmp/c/n" + std::to_string(i)).c_str(), 10, u32(i)));
+            ramfs_unref(make_file("keep", 300, 3));
+            ramfs_unref(make_file("docs/tmp", 20, 4));
+            return 0;
+        },
+        memory.fd());
+    ASSERT_EQ(before.exit_code, 0) << before.output << before.errors;
+    RunResult after = run(
+        [] {
+            RamfsNode* tmp = lookup("tmp");
+            KCHECK(!is_error_ptr(tmp));
+            KCHECK(!is_error_ptr(lookup("tmp/a/b/deep"))); // survived the reset
+            ramfs_empty_tree(tmp);
+            KCHECK(tmp->child == nullptr && !tmp->deleted);
+            for (const char* gone : {"tmp/a", "tmp/a/b", "tmp/a/b/deep", "tmp/x", "tmp/c/n7"})
+                KCHECK(code(lookup(gone)) == kRamfsNotFound);
+            RamfsNode* keep = lookup("keep");
+            RamfsNode* docs = lookup("docs/tmp");
+            KCHECK(!is_error_ptr(keep) && holds(keep, 300, 3));
+            KCHECK(!is_error_ptr(docs) && holds(docs, 20, 4));
+            ramfs_unref(keep);
+            ramfs_unref(docs);
+            ramfs_unref(tmp);
+            return 0;
+        },
+        memory.fd());
+    EXPECT_EQ(after.exit_code, 0) << after.output << after.errors;
+}

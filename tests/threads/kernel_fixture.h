@@ -33,8 +33,13 @@ inline u32 idle_body(u32) {
 
 // with_timers: the interrupt controller and the kernel timers with their timer thread.
 // privileged: runs last before the body turns to user mode (set-up that needs privilege).
-inline void boot(bool with_timers = false, void (*privileged)() = nullptr) {
-    boot_memory();
+// safe_pages: memory with the board's safe pages, as the RAM file system needs them.
+inline void boot(bool with_timers = false, void (*privileged)() = nullptr,
+                 bool safe_pages = false) {
+    if (safe_pages)
+        boot_memory_with_safe_pages();
+    else
+        boot_memory();
     swi_init();
     lock_init();
     sem_init();

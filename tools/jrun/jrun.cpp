@@ -31,8 +31,17 @@
 #include "ruda/port/mem/heap.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
+#include <cerrno>
+
+#include "jvm/runtime/util/string_verb.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "tools/jrun/jrun_classpath.h"
+#include "tools/jrun/jrun_volumes.h"
 
 namespace fs = std::filesystem;
 
@@ -49,13 +58,19 @@ std::vector<PathEntry> g_path;
 std::vector<u8> g_runtime;
 std::string g_main;
 std::vector<std::string> g_args;
+std::string g_sd, g_nand;
 
 constexpr const char* kUsage =
-    "usage: jrun [-cp PATH] MAIN [ARGS...]\n"
+    "usage: jrun [-cp PATH] [--sd IMAGE] [--nand IMAGE] MAIN [ARGS...]\n"
     "Runs the static main(String[]) of class MAIN (dots or slashes) on the simulated handset.\n"
     "  -cp PATH, -classpath PATH  directories of class files, jar or zip archives and packed\n"
     "                             class archives (.vpk), separated by ':' (default .)\n"
+    "  --sd IMAGE                 an SD card image (a FAT volume, or partitions holding\n"
+    "                             them): the program's /sd, written in place\n"
+    "  --nand IMAGE               a flash image (as nandimg makes): its volumes are /ffs0\n"
+    "                             and /ffs1, written in place\n"
     "  --help                     this text\n"
+    "The RAM volume /ramfs starts empty in every run.\n"
     "The program's output goes to stdout; an uncaught exception prints its stack trace on\n"
     "stderr and ends with status 1.\n";
 
@@ -190,8 +205,22 @@ int g_status;
 Semaphore* g_done;
 
 int run_main() {
-    kt::boot(true, gc_initHandleSpace);
-    nv_cfg_none(); // no NAND here: no NV record exists, writes are dropped
+    // With the print verbs of the class library's messages (%S a String, %R a kernel code),
+    // the RAM file system's range, the clock and the OS event queue, as start-up has them.
+    kt::boot(
+        true,
+        [] {
+            gc_initHandleSpace();
+            vm_installStringVerb();
+            fmt_errcode_install();
+            ramfs_range_init();
+            cache_ops_init();  // the RAM file system cleans its pages
+            rtc_access_init(); // the clock of file times
+            osEventInit();     // the storage layers post their mounts
+        },
+        true);
+    nv_cfg_none(); // no NV record exists here, writes are dropped
+    jrun_mount_volumes(!g_nand.empty());
     if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0 || !open_archives())
         return 2;
     // The VM group takes the console as its standard devices from the group it is made in.
@@ -206,6 +235,7 @@ int run_main() {
         group,
         [](u32) -> u32 {
             g_status = run_program();
+            jrun_unmount_card();
             sem_signal(g_done);
             return 0;
         },
@@ -266,6 +296,14 @@ int main(int argc, char** argv) {
             path = argv[++i];
             continue;
         }
+        if (a == "--sd" && i + 1 < argc) {
+            g_sd = argv[++i];
+            continue;
+        }
+        if (a == "--nand" && i + 1 < argc) {
+            g_nand = argv[++i];
+            continue;
+        }
         if (a[0] == '-') {
             fprintf(stderr, "jrun: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -299,8 +337,19 @@ int main(int argc, char** argv) {
                 runtime ? runtime : JRUN_RT_VPK);
         return 2;
     }
+    std::string why;
+    if (!g_sd.empty() && !jrun_open_card(g_sd, &why)) {
+        fprintf(stderr, "jrun: cannot use the card image %s: %s\n", g_sd.c_str(), why.c_str());
+        return 2;
+    }
+    if (!g_nand.empty() && access(g_nand.c_str(), R_OK | W_OK) != 0) {
+        fprintf(stderr, "jrun: cannot use the flash image %s: %s\n", g_nand.c_str(),
+                strerror(errno));
+        return 2;
+    }
     sim::testing::RunOptions options;
     options.timeout_s = 600;
+    if (!g_nand.empty()) options.nand_image = g_nand.c_str();
     sim::testing::RunResult r = sim::testing::run_kernel(run_main, options);
     // The kernel's debug channel is shown only when the run itself failed.
     if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);

@@ -62,7 +62,20 @@ u32 fat_medium_read_only(FatEntry* entry);
 // The free clusters and the bytes of one cluster of the entry's volume.
 u32 fat_volume_free_clusters(const FatEntry* entry);
 u32 fat_volume_cluster_bytes(const FatEntry* entry);
+// Seconds since 1970 of a directory entry's date and time words, and back (two-second steps,
+// clamped to 1980-2107).
 u32 fat_time_decode(u16 date, u16 time);
+void fat_time_encode(u32 seconds, u16* date, u16* time);
+// Writes the entry's modification date and time words.
+ErrorCode fat_set_write_time(FatEntry* entry, u16 date, u16 time);
+// The root of a volume known only by its address (a handle kept across card changes):
+// kFatNoVolume once the volume is gone, its record freed or not.
+FatEntry* fat_volume_root(FatVolume* volume);
+// The volume's figures; kFatNoVolume once its medium is gone.
+ErrorCode fat_volume_space(const FatVolume* volume, u32* sectors_per_cluster, u32* clusters,
+                           u32* free_clusters);
+// The medium's identification (0 when the device has none).
+ErrorCode fat_volume_media_id(const FatVolume* volume, u32* id);
 
 // What callers may read of an entry.
 u8 fat_entry_attributes(const FatEntry* entry);
@@ -72,6 +85,8 @@ const u16* fat_entry_name(const FatEntry* entry, u32* length);
 u16 fat_entry_write_date(const FatEntry* entry);
 u16 fat_entry_write_time(const FatEntry* entry);
 u8 fat_entry_is_dot(const FatEntry* entry);
+// Set once the entry was deleted (its cached record outlives it).
+u8 fat_entry_removed(const FatEntry* entry);
 
 // Files: an open handle on entry (mode bit 0 read, bit 1 write), holding a reference to it.
 FatFile* fat_entry_open(FatEntry* entry, u32 mode);

@@ -367,6 +367,17 @@ ErrorCode fat_set_attr(FatEntry* e, u8 attributes) {
     return rc;
 }
 
+ErrorCode fat_set_write_time(FatEntry* e, u16 date, u16 time) {
+    FatVolume* v = e->volume;
+    if (is_root(e) || e->dot) return kFatInvalid;
+    if (ErrorCode err = fat_vol_lock(v)) return err;
+    e->write_date = date;
+    e->write_time = time;
+    ErrorCode rc = fat_dirent_store(e);
+    lock_release(&v->lock);
+    return rc;
+}
+
 namespace {
 
 // Only deleted slots and dot entries before the end mark.

@@ -210,11 +210,15 @@ FatEntry* fat_entry_from_item(FatVolume* v, const FatDirItem* item) {
 }
 
 ErrorCode fat_dirent_write(FatEntry* e) {
+    fat_time_now(&e->write_date, &e->write_time);
+    return fat_dirent_store(e);
+}
+
+ErrorCode fat_dirent_store(FatEntry* e) {
     FatVolume* v = e->volume;
     u8* s = block_get(v->device, e->short_sector, 1);
     if (is_error_ptr(s)) return ptr_word(s);
     u8* raw = s + e->short_offset;
-    fat_time_now(&e->write_date, &e->write_time);
     fat_put16(raw + 20, v->width == 32 ? e->first_cluster >> 16 : 0);
     fat_put16(raw + 26, e->first_cluster & 0xFFFF);
     fat_put32(raw + 28, e->attributes & kFatAttrDirectory ? 0 : e->size);

@@ -26,6 +26,10 @@ FatEntry* root_locked(FatVolume* v) {
 
 void free_volume(FatVolume* v) {
     lock_acquire(&fat_list_lock);
+    if (v->pins) { // the last pin frees it
+        lock_release(&fat_list_lock);
+        return;
+    }
     for (FatVolume** p = &fat_volumes; *p; p = &(*p)->next)
         if (*p == v) {
             *p = v->next;
@@ -203,6 +207,9 @@ u32 fat_volume_free_clusters(const FatEntry* e) {
 }
 u32 fat_volume_cluster_bytes(const FatEntry* e) {
     return e->volume->sectors_per_cluster * kBlockSectorSize;
+}
+u8 fat_entry_removed(const FatEntry* e) {
+    return e->deleted;
 }
 u32 fat_medium_read_only(FatEntry* e) {
     BlockDevice* d = e->volume->device;

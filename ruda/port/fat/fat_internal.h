@@ -38,6 +38,7 @@ struct FatVolume {
     u32 sectors_per_fat;
     u32 root_sectors;
     u8 fsinfo_invalid; // the medium's FSInfo already says "not known"
+    u16 pins;          // callers between finding the record and holding an entry (list lock)
 };
 
 // A block of a file's chain table: item i is the FAT entry of the cluster before it (the file's
@@ -156,6 +157,8 @@ FatEntry* fat_entry_from_item(FatVolume* v, const FatDirItem* item);
 FatEntry* fat_entry_find_open(FatVolume* v, u32 sector, u32 offset);
 void fat_entry_link(FatEntry* e);
 ErrorCode fat_dirent_write(FatEntry* e);
+// The same with the entry's own write time and date (not stamped with the time now).
+ErrorCode fat_dirent_store(FatEntry* e);
 ErrorCode fat_dirent_erase(FatEntry* e);
 // Looks name up in directory d (volume lock held): an entry with a reference, or an ErrorCode.
 FatEntry* fat_find_in(FatEntry* d, const u16* name, u32 length);

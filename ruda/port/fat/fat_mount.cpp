@@ -56,7 +56,7 @@ void fat_unmount_device(BlockDevice* device) {
         v->device = nullptr;
         efree(v->free_map);
         v->free_map = nullptr;
-        if (v->open_entries) {
+        if (v->open_entries || v->pins) {
             lock_release(&v->lock);
             at = &v->next;
         } else {
@@ -88,6 +88,62 @@ FatVolume* fat_volume_at(u32 n) {
         if (v->device && n-- == 0) break;
     lock_release(&fat_list_lock);
     return v;
+}
+
+namespace {
+// Whether v is a volume of the list (its record is freed once its medium is gone and no entry
+// holds it); the list lock is held.
+bool listed(const FatVolume* v) {
+    for (FatVolume* w = fat_volumes; w; w = w->next)
+        if (w == v && w->device) return true;
+    return false;
+}
+} // namespace
+
+// The record is pinned while its root is taken: an unmount then leaves it to the last pin.
+FatEntry* fat_volume_root(FatVolume* v) {
+    lock_acquire(&fat_list_lock);
+    bool ok = v && listed(v);
+    if (ok) v->pins++;
+    lock_release(&fat_list_lock);
+    if (!ok) return word_ptr<FatEntry>(kFatNoVolume);
+    FatEntry* r = fat_root(v);
+    lock_acquire(&fat_list_lock);
+    // Without a device no entry can be added: open_entries only shrinks now.
+    bool gone = --v->pins == 0 && !v->device && !v->open_entries;
+    if (gone)
+        for (FatVolume** p = &fat_volumes; *p; p = &(*p)->next)
+            if (*p == v) {
+                *p = v->next;
+                break;
+            }
+    lock_release(&fat_list_lock);
+    if (gone) efree(v);
+    return r;
+}
+
+ErrorCode fat_volume_space(const FatVolume* v, u32* sectors_per_cluster, u32* clusters,
+                           u32* free_clusters) {
+    lock_acquire(&fat_list_lock);
+    bool ok = v && listed(v);
+    if (ok) {
+        *sectors_per_cluster = v->sectors_per_cluster;
+        *clusters = v->cluster_count;
+        *free_clusters = v->free_count;
+    }
+    lock_release(&fat_list_lock);
+    return ok ? 0 : kFatNoVolume;
+}
+
+ErrorCode fat_volume_media_id(const FatVolume* v, u32* id) {
+    lock_acquire(&fat_list_lock);
+    bool ok = v && listed(v);
+    if (ok) {
+        BlockDevice* d = v->device;
+        *id = d->media_id ? d->media_id(d) : 0;
+    }
+    lock_release(&fat_list_lock);
+    return ok ? 0 : kFatNoVolume;
 }
 
 u32 fat_cluster_bytes(const FatVolume* v) {

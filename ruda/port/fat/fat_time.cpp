@@ -38,7 +38,10 @@ u32 fat_time_decode(u16 date, u16 time) {
 }
 
 void fat_time_now(u16* date, u16* time) {
-    u32 now = storage_now_seconds();
+    fat_time_encode(storage_now_seconds(), date, time);
+}
+
+void fat_time_encode(u32 now, u16* date, u16* time) {
     if (now < 315532800u) now = 315532800u; // 1980-01-01
     s64 y;
     u32 m, d;

@@ -14,6 +14,7 @@ constexpr u32 kRamfsDataCapacity = 4068;
 enum : u16 {
     kRamfsReadable = 0x01,
     kRamfsWritable = 0x02,
+    kRamfsHidden = 0x04,
     kRamfsRegular = 0x08,
     kRamfsDirectory = 0x10,
 };
@@ -75,6 +76,8 @@ RamfsNode* ramfs_create(const u16* path, u32 length);
 RamfsNode* ramfs_mkdir(const u16* path, u32 length);
 u32 ramfs_delete(const u16* path, u32 length);
 RamfsNode* ramfs_rename(RamfsNode* node, const u16* name, u32 length);
+// Deletes everything below the directory, children before their directory; the directory stays.
+void ramfs_empty_tree(RamfsNode* directory);
 void ramfs_ref(RamfsNode* node);
 void ramfs_unref(RamfsNode* node);
 u32 ramfs_get_mtime(RamfsNode* node);
@@ -82,6 +85,25 @@ void ramfs_set_mtime(RamfsNode* node, u32 seconds);
 void ramfs_set_flags(RamfsNode* node, u16 bits);
 void ramfs_clear_flags(RamfsNode* node, u16 bits);
 u32 ramfs_free_bytes();
+u32 ramfs_pages_in_use();
+
+// What callers may read of a node: its full name from the root (UTF-16), flags and size.
+inline const u16* ramfs_node_name(const RamfsNode* node, u32* length) {
+    u16 n;
+    __builtin_memcpy(&n, node->page + kPageNameLength, 2);
+    *length = n;
+    return reinterpret_cast<const u16*>(node->page + kPageName);
+}
+inline u16 ramfs_node_flags(const RamfsNode* node) {
+    u16 f;
+    __builtin_memcpy(&f, node->page + kPageFlags, 2);
+    return f;
+}
+inline s32 ramfs_node_size(const RamfsNode* node) {
+    s32 n;
+    __builtin_memcpy(&n, node->page + kPageSizeOrSeq, 4);
+    return n;
+}
 
 // Files.
 RamfsFile* ramfs_open(RamfsNode* node, u16 mode);

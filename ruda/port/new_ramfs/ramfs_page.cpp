@@ -76,6 +76,10 @@ void ramfs_mark_header_changed(RamfsNode* node) {
     pg32_set(node->page, kPageMtime, ramfs_clock_seconds());
 }
 
+u32 ramfs_pages_in_use() {
+    return vm_stats.ramfs_pages;
+}
+
 u32 ramfs_free_bytes() {
     if (vm_stats.ramfs_pages >= ramfs_page_limit) return 0;
     u32 left = ramfs_page_limit - vm_stats.ramfs_pages;
