@@ -94,13 +94,11 @@ bool resolved(VmMethod* method, u32* pool, u32 index, u32 mask, u32* value) {
     return true;
 }
 
-// The opcode at pc as it executes: the one a breakpoint replaced when there is one.
+// The opcode at pc as it executes: the one a breakpoint replaced when there is one, after the
+// breakpoint is reported (the thread may stay suspended there, so no lock is held).
 u8 opcode_at(const u8* pc) {
     if (*pc != 0xca) return *pc;
-    vm_lockCode();
-    u8 op = jvmdi_originalOpcode(pc, 1);
-    vm_unlockCode();
-    return op;
+    return jvmdi_originalOpcode(pc, 1);
 }
 
 inline bool class_ready(ObjHandle* clazz) {
