@@ -134,16 +134,23 @@ u32 SetEventNotificationMode(u32 mode, u32 kind, JRef thread) {
         return kJdwpInvalidThread;
     bool on = mode == 1;
     if (kind == kEventSingleStep) {
-        ExecEnv* env = jdwp_threadEnv(thread);
-        if (!env) return kJdwpInvalidThread;
+        // Per thread only: the thread's single-step flag, and its enable like any other kind's
+        // (so that the generator's kind word lets the steps through).
+        if (!jdwp_threadEnv(thread)) return kJdwpInvalidThread;
         u32* stepping = &thread_words(ref_handle(thread))[kThreadSteppingWord];
         debugMonitorEnter(&jvmdi.breakpoint_lock);
-        if (on && !*stepping) jvmdi.stepping_threads++;
-        if (!on && *stepping) jvmdi.stepping_threads--;
-        *stepping = on;
-        debugger_step_flags[0] = jvmdi.stepping_threads ? 1 : 0;
+        JvmdiThreadRecord* rec = jvmdi_findRecord(*thread);
+        if (rec) {
+            if (on && !*stepping) jvmdi.stepping_threads++;
+            if (!on && *stepping) jvmdi.stepping_threads--;
+            *stepping = on;
+            if (on && !rec->enabled[kind]) jvmdi.kind_words[kind]++;
+            if (!on && rec->enabled[kind]) jvmdi.kind_words[kind]--;
+            rec->enabled[kind] = on;
+            debugger_step_flags[0] = jvmdi.stepping_threads ? 1 : 0;
+        }
         debugMonitorExit(&jvmdi.breakpoint_lock);
-        return 0;
+        return rec ? 0u : u32(kJdwpInvalidThread);
     }
     if (!thread) {
         debugMonitorEnter(&jvmdi.breakpoint_lock);
