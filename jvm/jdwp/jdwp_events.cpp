@@ -285,7 +285,10 @@ void jvmdi_notifyException(const u8* pc, ObjHandle* exception) {
     debugMonitorEnter(&jvmdi.breakpoint_lock);
     JvmdiThreadRecord* rec = thread ? jvmdi_findRecord(thread) : nullptr;
     bool again = rec && rec->last_exception == ptr_word(exception);
-    if (rec) rec->last_exception = ptr_word(exception);
+    if (rec) {
+        rec->last_exception = ptr_word(exception);
+        rec->catch_pending = 1;
+    }
     debugMonitorExit(&jvmdi.breakpoint_lock);
     if (again) return;
     ReportFrame r(env, 15);
@@ -317,24 +320,29 @@ void jvmdi_notifyException(const u8* pc, ObjHandle* exception) {
     deliver(env, &e);
 }
 
+// A handler entered (exception given), or a native call that returned without one pending (none
+// given): the exception last reported for the thread is caught. The object stays remembered, so
+// that the same object thrown again (a finally block's rethrow) is not reported a second time.
 void jvmdi_notifyExceptionCatch(const u8* pc, ObjHandle* exception) {
-    if (!hooked() || suppressed_kind(kEventExceptionCatch) ||
-        !jvmdi_enabled(kEventExceptionCatch))
-        return;
+    if (!hooked()) return;
     ExecEnv* env = vm_currentEnv();
     u32 thread = env ? env->thread : 0;
-    debugMonitorEnter(&jvmdi.breakpoint_lock);
-    JvmdiThreadRecord* rec = thread ? jvmdi_findRecord(thread) : nullptr;
-    u32 reported = rec ? rec->last_exception : 0;
-    if (rec) rec->last_exception = 0;
-    debugMonitorExit(&jvmdi.breakpoint_lock);
-    if (!exception && !reported) return;
+    u32 pending = 0;
+    if (thread && jvmdi.kind_words[kEventException]) {
+        debugMonitorEnter(&jvmdi.breakpoint_lock);
+        JvmdiThreadRecord* rec = jvmdi_findRecord(thread);
+        if (rec && rec->catch_pending) pending = rec->last_exception;
+        if (rec) rec->catch_pending = 0;
+        debugMonitorExit(&jvmdi.breakpoint_lock);
+    }
+    if (suppressed_kind(kEventExceptionCatch) || !jvmdi_enabled(kEventExceptionCatch)) return;
+    if (!exception && !pending) return;
     ReportFrame r(env, 12);
     JvmdiEvent e{};
     e.kind = kEventExceptionCatch;
     e.thread = r.ref(thread);
     fill_location(r, &e, current_frame(env), pc);
-    e.u.exception.exception = r.ref(exception ? exception : word_ptr<ObjHandle>(reported));
+    e.u.exception.exception = r.ref(exception ? exception : word_ptr<ObjHandle>(pending));
     deliver(env, &e);
 }
 

@@ -82,7 +82,9 @@ u32 GetThreadStatus(JRef thread, s32* status, u32* suspend_status) {
         *suspend_status = kSuspendStatusSuspended;
         break;
     case THR_SEMWAIT:
-        *status = kThreadStatusSleeping;
+        // A monitor wait blocks on the thread's private semaphore; other semaphore waits
+        // (sleep among them) are sleeping.
+        *status = t->wait_sem ? kThreadStatusWait : kThreadStatusSleeping;
         break;
     case THR_LOCKWAIT:
     case THR_MONENTER:

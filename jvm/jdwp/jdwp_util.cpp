@@ -13,6 +13,7 @@
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/arm/sched/group.h"
+#include "ruda/arm/sync/lock.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 
@@ -311,23 +312,40 @@ ExecEnv* jdwp_threadEnv(JRef thread) {
     return thread_env(t);
 }
 
+namespace {
+
+// The address lies on an element of an array of the VM's blocks of one of the loaded classes
+// (their methods or fields); nothing is read at the address itself.
+template <typename Block>
+bool block_of_a_class(const Block* block, u32 (*array)(const VmClass*), u16 (*count)(const VmClass*)) {
+    if (!block || (ptr_word(block) & 3)) return false;
+    bool found = false;
+    lock_acquire(&vm_classTableLock);
+    u32 n;
+    ObjHandle* const* all = vm_allClasses(&n);
+    for (u32 i = 0; i < n && !found; i++) {
+        if (!all[i]) continue;
+        const VmClass* c = class_of_handle(all[i]);
+        uptr first = array(c), at = reinterpret_cast<uptr>(block);
+        if (!first || at < first || at >= first + uptr(count(c)) * sizeof(Block)) continue;
+        found = (at - first) % sizeof(Block) == 0;
+    }
+    lock_release(&vm_classTableLock);
+    return found;
+}
+
+} // namespace
+
 bool jdwp_isMethod(const VmMethod* method) {
-    if (!method || (ptr_word(method) & 3)) return false;
-    if (!is_class_handle(method->clazz)) return false;
-    const VmClass* c = class_of_handle(word_ptr<ObjHandle>(method->clazz));
-    const VmMethod* first = class_methods(c);
-    return method >= first && method < first + c->method_count && !((reinterpret_cast<uptr>(method) -
-                                                                       reinterpret_cast<uptr>(first)) %
-                                                                      sizeof(VmMethod));
+    return block_of_a_class(
+        method, [](const VmClass* c) { return c->methods; },
+        [](const VmClass* c) { return c->method_count; });
 }
 
 bool jdwp_isField(const VmField* field) {
-    if (!field || (ptr_word(field) & 3)) return false;
-    if (!is_class_handle(field->clazz)) return false;
-    const VmClass* c = class_of_handle(word_ptr<ObjHandle>(field->clazz));
-    const VmField* first = class_fields(c);
-    return field >= first && field < first + c->field_count &&
-           !((reinterpret_cast<uptr>(field) - reinterpret_cast<uptr>(first)) % sizeof(VmField));
+    return block_of_a_class(
+        field, [](const VmClass* c) { return c->fields; },
+        [](const VmClass* c) { return c->field_count; });
 }
 
 namespace {

@@ -13,6 +13,7 @@ struct ThreadGroup;
 struct JvmdiThreadRecord {
     u32 thread;         // Thread handle
     u32 last_exception; // the exception object last reported for the thread
+    u8 catch_pending;   // it was reported and no handler has taken it yet
     u8 enabled[kEventKinds];
     JvmdiStartFunction procedure; // of an agent thread
     void* argument;

@@ -19,6 +19,8 @@ TEST(Breakpoints, LocationsDuplicatesAndRestoredCode) {
         KCHECK(SetBreakpoint(nullptr, add, 0) == kJdwpAccessDenied);
         start_agent();
         jproc_words(group_current())[kGroupFlags] |= 1;
+        // Run once, so that its instructions are quickened before the bytes are kept.
+        KCHECK(vm_callStaticMethod(nullptr, c, "add", "(II)I", 1, 1) == 2);
         u8* code = word_ptr<u8>(add->code);
         u32 length = add->code_length;
         std::string before(reinterpret_cast<char*>(code), length);
@@ -96,15 +98,18 @@ TEST(Events, AnExceptionRethrownByFinallyIsReportedOnce) {
         // A new exception object is reported again.
         KCHECK(vm_callStaticMethod(nullptr, c, "caught", "(I)I", 1) == u32(-1));
         KCHECK(count(kEventException) == 2);
-        // With catches reported, each catch is seen and clears the last exception: the
-        // rethrow out of the finally block is a throw of its own.
+        // With catches reported, each catch is seen (the finally block's and the caller's),
+        // the rethrow still not reported.
         seen.clear();
         KCHECK(SetEventNotificationMode(1, kEventExceptionCatch, nullptr) == 0);
         KCHECK(vm_callStaticMethod(nullptr, c, "caught", "(I)I", 1) == u32(-1));
-        KCHECK(count(kEventException) == 2 && count(kEventExceptionCatch) == 2);
+        if (count(kEventException) != 1 || count(kEventExceptionCatch) != 2)
+            sim::testing::fail("%u exceptions, %u catches", count(kEventException),
+                               count(kEventExceptionCatch));
         KCHECK(seen[0].kind == kEventException && seen[1].kind == kEventExceptionCatch &&
                seen[1].location == seen[0].catch_location && seen[1].method == rethrow);
-        KCHECK(seen[1].exception == seen[0].exception && seen[3].exception == seen[0].exception);
+        KCHECK(seen[2].method == method_of(c, "caught", "(I)I"));
+        KCHECK(seen[1].exception == seen[0].exception && seen[2].exception == seen[0].exception);
         // An uncaught one has no catch location.
         seen.clear();
         vm_callStaticMethod(nullptr, c, "rethrow", "(I)I", 1);

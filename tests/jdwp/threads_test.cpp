@@ -80,7 +80,8 @@ int body() {
     // waiting ended); the early one's end is not.
     KCHECK(count(kEventThreadStart) == 3 && count(kEventThreadEnd) == 2);
     for (const Seen& s : seen)
-        KCHECK(s.thread != ptr_word(early));
+        KCHECK(s.thread != ptr_word(early) ||
+               (s.kind != kEventThreadStart && s.kind != kEventThreadEnd));
     u32 null_status = 0;
     s32 st;
     KCHECK(GetThreadStatus(nullptr, &st, &null_status) == 0 && st == kThreadStatusUnknown);
@@ -154,7 +155,9 @@ int body() {
 }
 
 TEST(Threads, StatusesSuspensionInformationAndAgentThreads) {
-    sim::testing::RunResult r = vmjava::run("rt", body);
+    sim::testing::RunOptions options;
+    options.virtual_ticks_per_call = 650;
+    sim::testing::RunResult r = vmjava::run("rt", body, options);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 

@@ -243,6 +243,8 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
     u32 op;
     // The exception last reported to the debugger, reported once however far it unwinds.
     u32 reported = 0;
+    // The breakpoint just reported, while its instruction runs (again after quickening).
+    const u8* resumed_breakpoint = nullptr;
 
 #define LOAD_FRAME()                                                                               \
     do {                                                                                           \
@@ -367,7 +369,14 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
     case 0xca:
     op_ca: // breakpoint: the instruction it replaced runs as it now stands
         SAVE_TOP();
-        op = opcode_at(pc);
+        if constexpr (kDebug) {
+            // An instruction quickened under the breakpoint runs again: reported once.
+            bool again = pc == resumed_breakpoint;
+            resumed_breakpoint = pc;
+            op = again ? jvmdi_originalOpcode(pc, 0) : opcode_at(pc);
+        } else {
+            op = opcode_at(pc);
+        }
         if (vm_exception_word) goto exception;
         if (op == 0xca) THROW(vm_throwInternalError("Phantom breakpoint"));
         goto* dispatch[op];
@@ -381,6 +390,7 @@ debug_check:
     // Single stepping reports every instruction of a method in a thread whose stepping word is
     // set; a pending request is handled (the thread may be suspended inside).
     SAVE_TOP();
+    if (pc != resumed_breakpoint) resumed_breakpoint = nullptr;
     if (debugger_step_flags[0] > 0 && method && env->thread &&
         object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
         jvmdi_notifySingleStep(pc);

@@ -43,12 +43,18 @@ public class Sleeper implements Runnable {
 
     public static class Spinner implements Runnable {
         public void run() {
-            while (spin) spins++;
+            // Each yield is a system call, which moves the test's virtual time on.
+            while (spin) {
+                spins++;
+                Thread.yield();
+            }
         }
     }
 
+    /** Below the caller's priority, so that the caller gets the processor back. */
     public static Thread startSpinner() {
         Thread t = new Thread(new Spinner());
+        t.setPriority(Thread.MIN_PRIORITY);
         t.start();
         return t;
     }
