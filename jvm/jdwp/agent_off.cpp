@@ -12,8 +12,8 @@ void jvmdi_notifyVmInit() {}
 void jvmdi_notifyThreadStart(ObjHandle*) {}
 void jvmdi_notifyThreadEnd(ObjHandle*) {}
 void jdwp_processEnded(u32) {}
-void jvmdi_notifyMethodEntry() {}
-void jvmdi_notifyFramePop() {}
+void jvmdi_notifyMethodEntry(const VmMethod*) {}
+void jvmdi_notifyFramePop(const VmMethod*) {}
 u8 jvmdi_originalOpcode(const u8* pc, u32) {
     if (*pc != 0xca) return *pc;
     vm_throwInternalError("Phantom breakpoint");

@@ -9,7 +9,6 @@
 
 u32 jvmdi_initialised;
 
-void jvmdi_reportFrameEvent(u32 kind, JavaFrame* frame);
 void jvmdi_notifyBreakpoint(ExecEnv* env, const u8* pc);
 
 namespace {
@@ -114,8 +113,14 @@ u32 NotifyFramePop(JavaFrame* frame) {
     return result;
 }
 
-void jvmdi_notifyFramePop() {
+void jvmdi_notifyFramePop(const VmMethod* native_method) {
     if (!jvmdi.hook) return;
+    // A native method has no frame, so no frame-pop request: only its exit.
+    if (native_method) {
+        if (jvmdi_enabled(kEventMethodExit))
+            jvmdi_reportFrameEvent(kEventMethodExit, nullptr, native_method);
+        return;
+    }
     ExecEnv* env = vm_currentEnv();
     JavaFrame* frame = env ? env_frame(env) : nullptr;
     if (!frame) return;
@@ -128,8 +133,9 @@ void jvmdi_notifyFramePop() {
         if (p) bag_delete(jvmdi.frame_pops, p);
         debugMonitorExit(&jvmdi.breakpoint_lock);
     }
-    if (marked && jvmdi_enabled(kEventFramePop)) jvmdi_reportFrameEvent(kEventFramePop, frame);
-    if (jvmdi_enabled(kEventMethodExit)) jvmdi_reportFrameEvent(kEventMethodExit, frame);
+    if (marked && jvmdi_enabled(kEventFramePop))
+        jvmdi_reportFrameEvent(kEventFramePop, frame, nullptr);
+    if (jvmdi_enabled(kEventMethodExit)) jvmdi_reportFrameEvent(kEventMethodExit, frame, nullptr);
 }
 
 u32 initializeJDWP() {

@@ -403,17 +403,9 @@ void jvmdi_notifyClassUnload(ObjHandle* clazz) {
     class_event(kEventClassUnload, clazz, false);
 }
 
-void jvmdi_notifyMethodEntry() {
+void jvmdi_notifyMethodEntry(const VmMethod* native_method) {
     if (!hooked() || !jvmdi_enabled(kEventMethodEntry)) return;
-    ExecEnv* env = vm_currentEnv();
-    JavaFrame* frame = jvmdi_methodFrame(current_frame(env));
-    ReportFrame r(env, 11);
-    JvmdiEvent e{};
-    e.kind = kEventMethodEntry;
-    e.thread = r.ref(env->thread);
-    fill_location(r, &e, frame, nullptr);
-    e.u.frame.frame = frame;
-    deliver(env, &e);
+    jvmdi_reportFrameEvent(kEventMethodEntry, nullptr, native_method);
 }
 
 void jvmdi_notifyVmInit() {
@@ -425,14 +417,22 @@ void jvmdi_notifyVmInit() {
     deliver(env, &e);
 }
 
-// Reports a frame event (FRAME_POP, METHOD_EXIT) of the frame; used by the frame-pop hook.
-void jvmdi_reportFrameEvent(u32 kind, JavaFrame* frame) {
+// Reports a frame event (FRAME_POP, METHOD_ENTRY, METHOD_EXIT) of the frame (null: the current
+// one), or of a native method, which has no frame (location -1).
+void jvmdi_reportFrameEvent(u32 kind, JavaFrame* frame, const VmMethod* native_method) {
     ExecEnv* env = vm_currentEnv();
     ReportFrame r(env, 11);
     JvmdiEvent e{};
     e.kind = kind;
     e.thread = r.ref(env ? env->thread : 0);
-    fill_location(r, &e, frame, nullptr);
-    e.u.frame.frame = frame;
+    if (native_method) {
+        e.method = const_cast<VmMethod*>(native_method);
+        e.clazz = r.ref(native_method->clazz);
+        e.location = -1;
+    } else {
+        if (!frame) frame = jvmdi_methodFrame(current_frame(env));
+        fill_location(r, &e, frame, nullptr);
+        e.u.frame.frame = frame;
+    }
     deliver(env, &e);
 }

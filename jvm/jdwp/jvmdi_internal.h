@@ -73,6 +73,9 @@ enum : u32 {
 
 // The bytecode index of pc in method, -1 for a native method or no pc.
 s64 jvmdi_location(const VmMethod* method, const u8* pc);
+// Reports a frame event (FRAME_POP, METHOD_ENTRY, METHOD_EXIT) of the frame (null: the current
+// one), or of a native method, which has no frame.
+void jvmdi_reportFrameEvent(u32 kind, JavaFrame* frame, const VmMethod* native_method);
 // The top frame with a method at or below frame, or null.
 JavaFrame* jvmdi_methodFrame(JavaFrame* frame);
 

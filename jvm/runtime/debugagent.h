@@ -29,9 +29,10 @@ void jvmdi_notifyThreadStart(ObjHandle* thread);
 void jvmdi_notifyThreadEnd(ObjHandle* thread);
 void jdwp_processEnded(u32 one);
 
-// The running method (the current frame's) was entered, or is left.
-void jvmdi_notifyMethodEntry();
-void jvmdi_notifyFramePop();
+// The running method (the current frame's) was entered, or is left; a native method (which has
+// no frame of its own) is named by the native invokers.
+void jvmdi_notifyMethodEntry(const VmMethod* native_method = nullptr);
+void jvmdi_notifyFramePop(const VmMethod* native_method = nullptr);
 // The opcode a breakpoint replaced at pc; with report set the breakpoint is reported first (the
 // thread may be suspended inside). Without a breakpoint record InternalError "Phantom
 // breakpoint" is raised (and 0xFF answered).

@@ -157,6 +157,24 @@ TEST(Events, FramePopsOfRequestedFramesOnly) {
         seen.clear();
         KCHECK(vm_callStaticMethod(nullptr, c, "nested", "(I)I", 2) == 2);
         KCHECK(count(kEventFramePop) == 0);
+        // A native method called from a requested frame: its exit is its own (location -1), and
+        // the frame's pop comes when the frame returns.
+        VmMethod* hashed = method_of(c, "hashed", "(Ljava/lang/Object;)I");
+        KCHECK(SetBreakpoint(nullptr, hashed, 0) == 0);
+        KCHECK(SetEventNotificationMode(1, kEventMethodExit, nullptr) == 0);
+        seen.clear();
+        ObjHandle* object = gc_newObject(vm_objectClass);
+        vm_callStaticMethod(nullptr, c, "hashed", "(Ljava/lang/Object;)I", object);
+        KCHECK(!vm_exceptionPending() && count(kEventFramePop) == 1);
+        u32 at = 0;
+        while (seen[at].kind != kEventMethodExit)
+            at++;
+        KCHECK(!strcmp(word_ptr<const char>(seen[at].method->name), "hashCode") &&
+               seen[at].location == -1 && !seen[at].frame);
+        KCHECK(seen[at + 1].kind == kEventFramePop && seen[at + 1].method == hashed &&
+               seen[at + 2].kind == kEventMethodExit && seen[at + 2].method == hashed);
+        KCHECK(ClearBreakpoint(nullptr, hashed, 0) == 0);
+        KCHECK(SetEventNotificationMode(0, kEventMethodExit, nullptr) == 0);
         // Frames that are none: 30; a transition frame has no method: 30.
         KCHECK(NotifyFramePop(nullptr) == kJdwpInvalidFrameId);
         KCHECK(NotifyFramePop(reinterpret_cast<JavaFrame*>(0x11110000)) == kJdwpInvalidFrameId);

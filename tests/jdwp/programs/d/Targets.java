@@ -46,6 +46,11 @@ public class Targets {
         return r;
     }
 
+    /** Calls a native method (Object.hashCode). */
+    public static int hashed(Object o) {
+        return o.hashCode() + 1;
+    }
+
     public static int nested(int n) {
         return n <= 0 ? 0 : 1 + nested(n - 1);
     }
