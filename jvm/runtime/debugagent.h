@@ -1,12 +1,22 @@
-// What the virtual machine calls of the Java debugger agent: its switches and hooks. Every hook
-// is called only while debugger_enabled is set and the running thread's Java process is
-// debugged (vm_currentProcessDebugged).
+// What the virtual machine calls of the Java debugger agent (jvm/jdwp): its switches and hooks.
+// Every hook runs on the thread concerned and is called only while debugger_enabled is set and
+// (but for class unloading, which the collector reports) the running thread's Java process is
+// debugged (vm_currentProcessDebugged). Built without the agent (HANDSET_DEBUG_AGENT 0) the
+// switch is the constant 0 and the hooks do nothing.
 #pragma once
 
 #include "jvm/runtime/vmclass.h"
 
-// Set by the agent when a debugger is to be served; the VM only reads it.
+#ifndef HANDSET_DEBUG_AGENT
+#define HANDSET_DEBUG_AGENT 1
+#endif
+
+#if HANDSET_DEBUG_AGENT
+// Set by the agent once it is initialised; the VM only reads it.
 extern u8 debugger_enabled;
+#else
+constexpr u8 debugger_enabled = 0;
+#endif
 // [0] single stepping on (positive), [1] field-modification watches, [2] field-access watches.
 extern s8 debugger_step_flags[3];
 
@@ -19,11 +29,14 @@ void jvmdi_notifyThreadStart(ObjHandle* thread);
 void jvmdi_notifyThreadEnd(ObjHandle* thread);
 void jdwp_processEnded(u32 one);
 
-void jvmdi_notifyMethodEntry();
-void jvmdi_notifyFramePop();
-// The opcode a breakpoint replaced at pc; without a breakpoint record InternalError "Phantom
-// breakpoint" is raised (and 0 answered).
-u8 jvmdi_originalOpcode(const u8* pc, u32 flag);
+// The running method (the current frame's) was entered, or is left; a native method (which has
+// no frame of its own) is named by the native invokers.
+void jvmdi_notifyMethodEntry(const VmMethod* native_method = nullptr);
+void jvmdi_notifyFramePop(const VmMethod* native_method = nullptr);
+// The opcode a breakpoint replaced at pc; with report set the breakpoint is reported first (the
+// thread may be suspended inside). Without a breakpoint record InternalError "Phantom
+// breakpoint" is raised (and 0xFF answered).
+u8 jvmdi_originalOpcode(const u8* pc, u32 report);
 // Records the new underlying opcode of a breakpoint whose instruction was rewritten.
 void jvmdi_setOriginalOpcode(const u8* pc, u8 opcode);
 void jvmdi_notifySingleStep(const u8* pc);
@@ -31,6 +44,10 @@ void jvmdi_notifyException(const u8* pc, ObjHandle* exception);
 void jvmdi_notifyExceptionCatch(const u8* pc, ObjHandle* exception);
 void jvmdi_notifyFieldAccess(ObjHandle* object, VmField* field);
 void jvmdi_notifyFieldModification(ObjHandle* object, VmField* field, u64 value);
+// A class was defined, linked (its fields laid out), or is unloaded by the collector.
+void jvmdi_notifyClassLoad(ObjHandle* clazz);
+void jvmdi_notifyClassPrepare(ObjHandle* clazz);
+void jvmdi_notifyClassUnload(ObjHandle* clazz);
 // The three calls around a thread's pending debugger request (ExecEnv flag 0x8000).
 void jdwp_threadControlLock();
 void jdwp_handlePendingRequest();

@@ -75,6 +75,8 @@ ObjHandle* vm_addClassToLoader(ExecEnv* env, ObjHandle* clazz);
 using VmLoadedClassVisitor = u32 (*)(const char* name, ObjHandle* clazz, void* argument,
                                      u32 previous);
 u32 vm_forEachLoadedClass(VmLoadedClassVisitor fn, void* argument);
+// The same for the entries whose initiating loader is loader (null: the boot loader).
+u32 vm_forEachClassOfLoader(ObjHandle* loader, VmLoadedClassVisitor fn, void* argument);
 
 // Multi-dimensional arrays: depth levels of object arrays of the given element classes (a null
 // class at the last level: a primitive array of type), of the given sizes; null with

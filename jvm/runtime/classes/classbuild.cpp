@@ -7,8 +7,10 @@
 #include "jvm/runtime/classcheck.h"
 #include "jvm/runtime/classes/poolresolve.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/jumpbuf.h"
 #include "jvm/runtime/util/names.h"
 #include "ruda/arm/crash/panic.h"
@@ -564,6 +566,7 @@ ObjHandle* vm_defineClass(const u8* start, const u8* end, ObjHandle* loader,
         vm_freeClassData(b->clazz);
         return nullptr;
     }
+    if (debugger_enabled && vm_currentProcessDebugged()) jvmdi_notifyClassLoad(b->clazz);
     return b->clazz;
 }
 

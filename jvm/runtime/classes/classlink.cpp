@@ -5,10 +5,12 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/invokers.h"
 #include "jvm/runtime/javacall.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/natives/nativebind.h"
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/names.h"
@@ -515,6 +517,7 @@ bool vm_linkClass(ObjHandle* clazz) {
     if (c->state & kClassLinked) return true;
     mon_enter(object_monitor(clazz));
     bool ok = true;
+    bool linked_here = false;
     if (!(c->state & kClassLinked)) {
         ok = vm_verifyClass(clazz);
         if (ok && !(c->state & kClassLaidOut)) ok = lay_out(clazz);
@@ -523,10 +526,15 @@ bool vm_linkClass(ObjHandle* clazz) {
             ok = build_interface_table(clazz);
             if (ok) c->state |= kClassInterfaceTableBuilt;
         }
-        if (ok && !vm_exceptionPending()) c->state |= kClassLinked;
+        if (ok && !vm_exceptionPending()) {
+            c->state |= kClassLinked;
+            linked_here = true;
+        }
         if (!ok) fail_erroneous(c);
     }
     mon_exit(object_monitor(clazz));
+    if (linked_here && debugger_enabled && vm_currentProcessDebugged())
+        jvmdi_notifyClassPrepare(clazz);
     return ok && !vm_exceptionPending();
 }
 

@@ -465,6 +465,17 @@ bool vm_isResolving(ExecEnv* env, ObjHandle* clazz) {
     return false;
 }
 
+u32 vm_forEachClassOfLoader(ObjHandle* loader, VmLoadedClassVisitor fn, void* argument) {
+    u32 result = 0;
+    for (LoadedNode* head : loaded)
+        for (LoadedNode* n = head; n; n = n->next) {
+            if (n->loader != loader) continue;
+            result = fn(class_name(n->clazz), n->clazz, argument, result);
+            if (result) break;
+        }
+    return result;
+}
+
 u32 vm_forEachLoadedClass(VmLoadedClassVisitor fn, void* argument) {
     u32 result = 0;
     for (LoadedNode* head : loaded)

@@ -63,10 +63,10 @@ bool push_java_frame(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* 
 u8 call_native(ObjHandle* receiver, VmMethod* method, u32* args, ExecEnv* env) {
     JavaFrame* caller = env ? env_frame(env) : nullptr;
     bool debugged = debugger_enabled && vm_currentProcessDebugged();
-    if (debugged) jvmdi_notifyMethodEntry();
+    if (debugged) jvmdi_notifyMethodEntry(method);
     u8 ok = word_fn<NativeFunction>(method->code)(receiver, method, args, env);
     if (caller) caller->top = ptr_word(args + result_words(method));
-    if (debugged) jvmdi_notifyFramePop();
+    if (debugged) jvmdi_notifyFramePop(method);
     return ok && !vm_exception_word;
 }
 

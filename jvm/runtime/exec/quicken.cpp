@@ -81,10 +81,10 @@ inline bool two_words(const VmField* f) {
     return c == 'J' || c == 'D';
 }
 
-// The opcode at pc as it executes: the one a breakpoint replaced when there is one. The caller
-// holds the code lock.
+// The opcode at pc as it executes: the one a breakpoint replaced when there is one (the
+// interpreter has reported the breakpoint already). The caller holds the code lock.
 u8 current_opcode(const u8* pc) {
-    return *pc == kBreakpoint ? jvmdi_originalOpcode(pc, 1) : *pc;
+    return *pc == kBreakpoint ? jvmdi_originalOpcode(pc, 0) : *pc;
 }
 
 // Writes the new instruction (opcode and operand bytes) over the one at pc; the caller holds the

@@ -6,6 +6,7 @@
 
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/heap/heapspace.h"
@@ -153,6 +154,7 @@ void gc_collect(bool clear_soft_references) {
         auto* clazz = word_ptr<ObjHandle>(c);
         c = class_of_handle(clazz)->initialising_thread;
         class_of_handle(clazz)->initialising_thread = 0;
+        if (debugger_enabled) jvmdi_notifyClassUnload(clazz);
         gc_unloadClass(clazz);
     }
 

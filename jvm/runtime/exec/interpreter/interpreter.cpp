@@ -94,13 +94,11 @@ bool resolved(VmMethod* method, u32* pool, u32 index, u32 mask, u32* value) {
     return true;
 }
 
-// The opcode at pc as it executes: the one a breakpoint replaced when there is one.
+// The opcode at pc as it executes: the one a breakpoint replaced when there is one, after the
+// breakpoint is reported (the thread may stay suspended there, so no lock is held).
 u8 opcode_at(const u8* pc) {
     if (*pc != 0xca) return *pc;
-    vm_lockCode();
-    u8 op = jvmdi_originalOpcode(pc, 1);
-    vm_unlockCode();
-    return op;
+    return jvmdi_originalOpcode(pc, 1);
 }
 
 inline bool class_ready(ObjHandle* clazz) {
@@ -245,6 +243,8 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
     u32 op;
     // The exception last reported to the debugger, reported once however far it unwinds.
     u32 reported = 0;
+    // The breakpoint just reported, while its instruction runs (again after quickening).
+    const u8* resumed_breakpoint = nullptr;
 
 #define LOAD_FRAME()                                                                               \
     do {                                                                                           \
@@ -369,7 +369,14 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
     case 0xca:
     op_ca: // breakpoint: the instruction it replaced runs as it now stands
         SAVE_TOP();
-        op = opcode_at(pc);
+        if constexpr (kDebug) {
+            // An instruction quickened under the breakpoint runs again: reported once.
+            bool again = pc == resumed_breakpoint;
+            resumed_breakpoint = pc;
+            op = again ? jvmdi_originalOpcode(pc, 0) : opcode_at(pc);
+        } else {
+            op = opcode_at(pc);
+        }
         if (vm_exception_word) goto exception;
         if (op == 0xca) THROW(vm_throwInternalError("Phantom breakpoint"));
         goto* dispatch[op];
@@ -383,6 +390,7 @@ debug_check:
     // Single stepping reports every instruction of a method in a thread whose stepping word is
     // set; a pending request is handled (the thread may be suspended inside).
     SAVE_TOP();
+    if (pc != resumed_breakpoint) resumed_breakpoint = nullptr;
     if (debugger_step_flags[0] > 0 && method && env->thread &&
         object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
         jvmdi_notifySingleStep(pc);
