@@ -1,0 +1,22 @@
+// Least stand-ins for the service's request handling and the console inquiry test, until they
+// are built: the stack is told nothing more, and the inquiry finds nobody.
+#include "bluetooth/bt_neighbours.h"
+
+void bt_service_stack_started(u8) {}
+
+u32 bt_console_inquiry() {
+    return 0;
+}
+
+// The event queues to Java, the device store and the profile records are not here yet.
+void bt_evq_reset() {}
+void bt_set_link_semaphore(Semaphore*) {}
+bool btstore_make_dirs() {
+    return true;
+}
+void bt_store_start() {
+    btstore_make_dirs();
+}
+bool bt_any_link_up() {
+    return false;
+}
