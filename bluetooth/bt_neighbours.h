@@ -8,7 +8,6 @@ struct Semaphore;
 
 void bt_evq_reset();                         // the Bluetooth event-queue set back to zeros
 void bt_set_link_semaphore(Semaphore* sem);  // signalled when the link to the chip comes up
-bool btstore_make_dirs();                    // the device store's directories and pairing index
 void bt_store_start();                       // the directories, then the store loaded
 bool bt_any_link_up();                       // a link record (kind 0) with its link up
 // The stack is up: the service's layers, event handlers and mode byte.

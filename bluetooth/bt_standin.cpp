@@ -8,15 +8,9 @@ u32 bt_console_inquiry() {
     return 0;
 }
 
-// The event queues to Java, the device store and the profile records are not here yet.
+// The event queues to Java and the profile records are not here yet.
 void bt_evq_reset() {}
 void bt_set_link_semaphore(Semaphore*) {}
-bool btstore_make_dirs() {
-    return true;
-}
-void bt_store_start() {
-    btstore_make_dirs();
-}
 bool bt_any_link_up() {
     return false;
 }

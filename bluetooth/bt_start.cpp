@@ -6,6 +6,7 @@
 #include "bluetooth/bccmd.h"
 #include "bluetooth/bluecore.h"
 #include "bluetooth/bt_neighbours.h"
+#include "bluetooth/btstore.h"
 #include "bluetooth/port/diziv_port.h"
 #include "kits/btstack/btstack.h"
 #include "ruda/arm/sched/group.h"
@@ -153,4 +154,8 @@ void bt_factory_test() {
 
 void bt_update_power_level() {
     bluecore_set_power(bt_any_link_up() ? 0 : 1);
+}
+
+void bt_store_start() {
+    btstore_make_dirs();
 }
