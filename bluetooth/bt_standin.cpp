@@ -8,8 +8,7 @@ u32 bt_console_inquiry() {
     return 0;
 }
 
-// The event queues to Java and the profile records are not here yet.
-void bt_evq_reset() {}
+// The profile records are not here yet.
 void bt_set_link_semaphore(Semaphore*) {}
 bool bt_any_link_up() {
     return false;

@@ -13,6 +13,7 @@
 #include "kits/btstack/btstack.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "sim/control.h"
@@ -34,6 +35,7 @@ std::string chip_value(const char* key) {
 void boot() {
     kt::boot(true);
     devicemgr_init();
+    nv_cfg_none();
     osEventInit();
     uart_init();
     bluecore_init();

@@ -19,6 +19,7 @@
 #include "kits/btstack/btstack.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "tests/serial/uart_peer.h"
@@ -67,6 +68,7 @@ TEST(BtPeer, PythonChipSeesTheBootstrap) {
         [] {
             kt::boot(true);
             devicemgr_init();
+            nv_cfg_none();
             osEventInit();
             uart_init();
             bluecore_init();

@@ -6,8 +6,12 @@
 #include <string>
 
 #include "bluetooth/btstore.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/mem/heap.h"
 #include "tests/ffs/ffs_fixture.h"
+#include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
 using namespace ffstest;
@@ -18,6 +22,9 @@ constexpr u32 kUser = 1;
 
 void start(const ScratchImage& img) {
     kt::boot(true);
+    cache_ops_init();
+    panic_swi_register();
+    rtc_access_init();
     attach(img.path);
     format_volume(0);
     format_volume(1);
