@@ -7,9 +7,3 @@ void bt_service_stack_started(u8) {}
 u32 bt_console_inquiry() {
     return 0;
 }
-
-// The profile records are not here yet.
-void bt_set_link_semaphore(Semaphore*) {}
-bool bt_any_link_up() {
-    return false;
-}

@@ -78,3 +78,10 @@ const BtLocalInfo* btstack_local_info();
 
 // Scan modes: bit 0 inquiry scan, bit 2 page scan, as the service passes them.
 u32 btstack_set_scan(u32 page_mode, u32 inquiry_mode, u32 iac_lap);
+
+// Audio gateway: the preparation and the registration of a role (0x1C argument, 0x1F, 0x20,
+// 0x1A tags, ended by tag 0) with the callback that gets the role's indications. The stack has
+// no audio-gateway profile yet: registration is refused with 8.
+using AgCallback = void (*)(const u8* message);
+u32 btstack_ag_prepare(u32 value);
+u32 btstack_ag_register(u32 kind, AgCallback callback, const u32* tags);

@@ -208,3 +208,11 @@ u32 btstack_set_scan(u32 page_mode, u32 inquiry_mode, u32 iac_lap) {
     u8 scan = u8(((inquiry_mode & 1) ? 1 : 0) | ((page_mode & 4) ? 2 : 0));
     return btstack_hci_command(hci::OP_WRITE_SCAN_ENABLE, &scan, 1, scan_done, 0) ? 0 : 8;
 }
+
+u32 btstack_ag_prepare(u32) {
+    return 0;
+}
+
+u32 btstack_ag_register(u32, AgCallback, const u32*) {
+    return 8;
+}
