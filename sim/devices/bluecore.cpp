@@ -2,7 +2,8 @@
 // answers chip commands (BCCMD) on channel 2 with its persistent store and warm reset, and an HCI
 // controller for the start-up commands on channel 5. The chip runs its UART at its own rate and
 // hears nothing while the handset's UART runs at another. It records the HCI packets for a
-// btsnoop capture ("bt snoop PATH"); "bt state" tells its link, address and store.
+// btsnoop capture ("bt snoop PATH"); "bt state" tells its link, address and store; "bt fault
+// short|sequence" makes its next BCCMD answer two bytes short or gives it another sequence number.
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -53,6 +54,7 @@ struct Chip {
     bool stopped = false;
     uint8_t scan = 0;
     uint8_t cod[3] = {0, 0, 0};
+    char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number
     std::vector<SnoopRecord> snoop;
     unsigned snoop_dropped = 0;
 };
@@ -158,6 +160,9 @@ void bccmd(Chip& c, const uint8_t* p, uint32_t n) {
         status = kStatusNoSuchVarid;
     }
     put16(a.data() + 8, status);
+    if (c.fault == 's') a.resize(a.size() - 2);
+    if (c.fault == 'q') put16(a.data() + 4, 0x1234);
+    c.fault = 0;
     send_reliable(c, bcsp::CH_BCCMD, a);
 }
 
@@ -342,7 +347,14 @@ std::string control(const std::vector<std::string>& words) {
         if (words.size() != 2) return "error usage: bt snoop PATH";
         return write_snoop(g_chip, words[1]);
     }
-    return control_not_understood("bt", what.c_str(), "state, snoop");
+    if (what == "fault") {
+        std::string kind = words.size() == 2 ? words[1] : "";
+        if (kind != "short" && kind != "sequence") return "error usage: bt fault short|sequence";
+        std::lock_guard<std::mutex> g(g_chip.lock);
+        g_chip.fault = kind[0] == 's' && kind[1] == 'h' ? 's' : 'q';
+        return "ok";
+    }
+    return control_not_understood("bt", what.c_str(), "state, snoop, fault");
 }
 
 } // namespace
@@ -354,7 +366,7 @@ int bluecore_model_attach() {
     c.fd = sv[1];
     bcsp::link_init(&c.link, {chip_write, chip_deliver, nullptr}, &c, true, now_us());
     start_device_thread(chip_thread, nullptr, "bluecore");
-    control_register("bt", control, "state | snoop PATH");
+    control_register("bt", control, "state | snoop PATH | fault short|sequence");
     return sv[0];
 }
 

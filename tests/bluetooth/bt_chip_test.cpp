@@ -10,6 +10,7 @@
 #include "bluetooth/bccmd.h"
 #include "bluetooth/bluecore.h"
 #include "bluetooth/bt_start.h"
+#include "bluetooth/port/diziv_port.h"
 #include "kits/btstack/btstack.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/port/dev/devicemgr.h"
@@ -155,6 +156,22 @@ TEST(BtChip, ChipCommandsAndTheirFailures) {
             KCHECK(bccmd_set(0x1111, 0) == 0);
             sleep_ticks(ticks_from_ms(100)); // its answer comes and goes before the next command
             KCHECK(ps_get32(0x0123, &v32) == 0 && v32 == 0x12345678);
+            // An answer of another length or sequence number fails, and the next exchange works.
+            for (const char* fault : {"bt fault short", "bt fault sequence"}) {
+                KCHECK(sim::control_command(fault) == "ok");
+                KCHECK(ps_set16(0x0125, 1) == BCCMD_FAILED);
+                KCHECK(ps_get32(0x0123, &v32) == 0 && v32 == 0x12345678);
+            }
+            // A rate code without a rate (12) leaves the port as it is.
+            DizivSettings s;
+            diziv_get_settings(&s);
+            DizivSettings twelve = s;
+            twelve.rate = 12;
+            diziv_put_settings(&twelve);
+            diziv_apply_settings();
+            KCHECK(uart_getbaud(uart_lookup("BTUART")) == 921600);
+            diziv_put_settings(&s);
+            KCHECK(ps_get32(0x0123, &v32) == 0); // the link still works
             // Scan modes: bad values change nothing.
             KCHECK(bt_set_modes(-1, -1) == 0);
             KCHECK(bt_set_modes(0, 1) == BT_FAILED && bt_set_modes(1, 3) == BT_FAILED);
