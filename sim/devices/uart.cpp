@@ -455,6 +455,14 @@ void reset_regs(Uart& u) {
 
 }  // namespace
 
+unsigned uart_model_baud(unsigned index) {
+    if (index > 1) return 0;
+    models_lock();
+    unsigned b = baud(g_uarts[index]);
+    models_unlock();
+    return b;
+}
+
 bool uart_model_peek(uint32_t pa, uint32_t* value) {
     for (Uart& u : g_uarts) {
         if (pa < u.base || pa + 4 > u.base + sizeof u.raw) continue;
@@ -486,8 +494,14 @@ void uart_model_init() {
         reset_regs(u);
         map_device(u.base, 0x60, &kOps, &u, i ? "UART 2" : "UART 1");
         const char* host = g_options.uart_host[i];
-        if (!host) continue;
-        if (!strcmp(host, "pty")) {
+        if (!host && i == 0) {
+            // Without a host end BTUART has its chip.
+            u.fd = bluecore_model_attach();
+            if (u.fd < 0) continue;
+            u.host = "bluecore";
+        } else if (!host) {
+            continue;
+        } else if (!strcmp(host, "pty")) {
             u.fd = open_pty(u);
         } else if (!strncmp(host, "fd:", 3)) {
             u.fd = atoi(host + 3);

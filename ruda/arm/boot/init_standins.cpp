@@ -4,12 +4,10 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN void bluecore_device_init() {}
 STANDIN void irda_device_init() {}
 STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void usb_start() {}
-STANDIN void bt_start() {}
 STANDIN void factory_calibration() {}
 STANDIN void factory_start() {}
 

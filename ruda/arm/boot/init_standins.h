@@ -5,13 +5,11 @@
 #include "ruda/port/types.h"
 
 // Kernel init routines.
-void bluecore_device_init();
 void irda_device_init();
 void keypad_device_init();
 void voicetag_thread_init();
 
 // Drivers and services started after the init routines.
 void usb_start();
-void bt_start();
 void factory_calibration();
 void factory_start();

@@ -2,6 +2,9 @@
 // the master-reset branch, and the loop that runs the virtual machine in a new group each time.
 #include "ruda/arm/boot/start.h"
 
+#include "bluetooth/bluecore.h"
+#include "bluetooth/bt_start.h"
+
 #include "jvm/vm_entry.h"
 #include "ruda/arm/boot/init_standins.h"
 #include "ruda/arm/cpu.h"
@@ -88,7 +91,7 @@ void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
     modemctl_init,
     audio_init,
     eac_init,
-    bluecore_device_init,
+    bluecore_init,
     nv_cfg_none,
     mount_tffs_volumes,
     irda_device_init,

@@ -151,7 +151,7 @@ public class ZipCheck {
         System.out.println("adler " + Long.toHexString(adler.getValue()) + " " + Long.toHexString(adler1.getValue()));
     }
 
-    // The states of the Part's rules that need no peer.
+    // The states of the stream's rules that need no peer.
     static void states() throws Exception {
         try {
             new Deflater(10);

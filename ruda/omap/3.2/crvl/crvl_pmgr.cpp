@@ -1,6 +1,8 @@
 // The board's power manager (see crvl_pmgr.h).
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
 
+#include "bluetooth/bluecore.h"
+
 #include "ruda/arm/exceptions/swi.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sched/thread.h"
@@ -232,7 +234,7 @@ void pmgr_power_off() {
     lcd_suspend();
     led_disable();
     led_output_select(0);
-    bluecore_power_down();
+    bluecore_stop_cmd();
     sleep_ticks(ticks_from_ms(10));
     pinmux_select(0xFD66);
     gpio_write(81, 0);

@@ -25,9 +25,7 @@ u32 board_debug_option(u32 n);
 void board_debug_show(u32 value);
 void board_rtc_hook();
 
-// The Bluetooth chip's power-down, a neighbour of the power manager that is not linked in yet (a
-// weak stand-in in crvl_pmgr_standins.cpp). The other neighbours are declared by their owners:
-// the modem's file backup in ruda/omap/3.2/gsm-data/gsm_files.h, the audio path's power-down in
+// The neighbours of the power manager are declared by their owners: the Bluetooth chip's stop
+// command in bluetooth/bluecore.h, the modem's file backup in ruda/omap/3.2/gsm-data/gsm_files.h, the audio path's power-down in
 // ruda/omap/3.2/eac-crvl/eac.h, the alarm clock in ruda/omap/alarm/alarm.h and the crash state in
 // ruda/arm/crash/crash.h.
-void bluecore_power_down();

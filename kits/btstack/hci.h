@@ -1,0 +1,67 @@
+// HCI commands and events as bytes (the packets carried on BCSP channel 5).
+#pragma once
+
+#include "ruda/port/int_types.h"
+
+namespace hci {
+
+constexpr u16 opcode(u16 ogf, u16 ocf) {
+    return u16(ogf << 10 | ocf);
+}
+
+enum Opcode : u16 {
+    OP_RESET = opcode(3, 0x0003),
+    OP_WRITE_SCAN_ENABLE = opcode(3, 0x001A),
+    OP_READ_SCAN_ENABLE = opcode(3, 0x0019),
+    OP_WRITE_PAGE_SCAN_ACTIVITY = opcode(3, 0x001C),
+    OP_WRITE_INQUIRY_SCAN_ACTIVITY = opcode(3, 0x001E),
+    OP_READ_CLASS_OF_DEVICE = opcode(3, 0x0023),
+    OP_WRITE_CLASS_OF_DEVICE = opcode(3, 0x0024),
+    OP_WRITE_CURRENT_IAC_LAP = opcode(3, 0x003A),
+    OP_READ_LOCAL_VERSION = opcode(4, 0x0001),
+    OP_READ_BUFFER_SIZE = opcode(4, 0x0005),
+    OP_READ_BD_ADDR = opcode(4, 0x0009),
+};
+
+enum EventCode : u8 {
+    EV_COMMAND_COMPLETE = 0x0E,
+    EV_COMMAND_STATUS = 0x0F,
+    EV_HARDWARE_ERROR = 0x10,
+};
+
+constexpr u8 STATUS_UNKNOWN_COMMAND = 0x01;
+constexpr u32 MAX_PARAMS = 255;
+
+// A command packet into out (3 + n bytes); 0 when n is over 255 or out is too small.
+u32 command_encode(u16 op, const u8* params, u32 n, u8* out, u32 capacity);
+
+struct Command {
+    u16 op;
+    u8 length;
+    const u8* params;
+};
+bool command_decode(const u8* p, u32 n, Command* c);
+
+struct Event {
+    u8 code;
+    u8 length;
+    const u8* params;
+    // Command Complete and Command Status.
+    u8 credits;  // commands the controller takes now
+    u16 op;      // 0 for a credit-only event
+    u8 status;
+    const u8* ret; // return parameters after the status (Command Complete)
+    u32 ret_length;
+};
+
+// False when the bytes are not one whole event, or a Command Complete or Status is too short.
+bool event_decode(const u8* p, u32 n, Event* e);
+
+// An event packet into out; bytes written, 0 when it does not fit.
+u32 event_encode(u8 code, const u8* params, u32 n, u8* out, u32 capacity);
+// Command Complete {credits, op, status, ret...}.
+u32 command_complete_encode(u8 credits, u16 op, u8 status, const u8* ret, u32 n, u8* out,
+                            u32 capacity);
+u32 command_status_encode(u8 status, u8 credits, u16 op, u8* out, u32 capacity);
+
+} // namespace hci
