@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "sound/snd_resfile.h"
+#include "sound/snd_scramble_key.h"
 #include "sound/snd_util.h"
 
 namespace {
 
-constexpr u16 kSeed = 0x3B71;
-constexpr u16 kK1 = 0x6E2D;
-constexpr u16 kK2 = 0x1F93;
+constexpr u16 kSeed = kSndScrambleSeed;
 
 u16 next_state(u16 state, u8 stored) {
-    return u16((stored + state) * kK1 + kK2);
+    return snd_scrambleNext(state, stored);
 }
 
 void delta8(u8* p, u32 n, u32 stride) {
