@@ -137,14 +137,17 @@ struct Limits {
 };
 
 // Loop flag 1 with a usable loop: wrap at the loop end; otherwise stop at the last frame whose
-// successor can be read. A loop of length 0 or one ending past that frame is no loop.
+// successor can be read. A loop of length 0 or one ending past the sample is no loop; a loop
+// that ends at the sample's end ends a frame earlier, so that its last frame's successor is
+// read inside the sample, except for a double-buffered voice, whose halves have room for it.
 Limits limits_of(const SndVoice* v, u32 loop) {
     u32 frames = snd_voiceFrames(v);
     Limits l{false, frames ? (frames - 1) << 12 : 0, 0};
-    if (!loop || !v->loop_end) return l;
+    if (!loop || !v->loop_end || frames == 0) return l;
     u32 ls = v->loop_start - v->sample_start, le = v->loop_end - v->sample_start;
-    if (le == frames) le = frames - 1;
-    if (ls >= le || le > frames - 1 || frames == 0) return l;
+    if (le > frames) return l;
+    if (le == frames && !v->refill) le = frames - 1;
+    if (ls >= le) return l;
     l.looping = true;
     l.limit = le << 12;
     l.loop_length = (le - ls) << 12;
