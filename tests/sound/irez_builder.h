@@ -2,6 +2,7 @@
 // chain, the count and the lengths open to damage.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,12 +28,14 @@ inline u32 get32(const std::string& s, size_t at) {
     return snd_get32be(s.data() + at);
 }
 
+constexpr s64 kCountOfEntries = INT64_MIN;
+
 // Entries in order, each naming the next one's offset and the last the file's end; the count
 // is the number of entries unless given.
-inline std::string build(const std::vector<Entry>& entries, s64 count = -1) {
+inline std::string build(const std::vector<Entry>& entries, s64 count = kCountOfEntries) {
     std::string s = "IREZ";
     put32(s, 0);
-    put32(s, u32(count < 0 ? s64(entries.size()) : count));
+    put32(s, u32(count == kCountOfEntries ? s64(entries.size()) : count));
     for (const Entry& e : entries) {
         u32 next = u32(s.size() + 17 + e.name.size() + e.data.size());
         put32(s, next);

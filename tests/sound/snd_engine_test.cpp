@@ -4,7 +4,12 @@
 // and the output thread's whole slices.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "kits/sound/snd.h"
 #include "sim/testing/harness.h"
@@ -397,6 +402,58 @@ TEST(SndOutput, WholeSlicesInsideTheBuffer) {
         KCHECK(snd_fillBuffer(0, buffer, 8192) == 0 && !m->voices_active);
         return 0;
     }));
+}
+
+// Golden signals: a 16-bit mono sine played at pitch steps 1.0, 0.5 and 1.5 at rate codes 0, 3,
+// 6 and 7, rendered slice by slice, against the numpy model of the interpolation and the gain
+// ramp (tests/sound/snd_model.py).
+TEST(SndMixer, GoldenSinesAgainstTheModel) {
+    const u32 codes[] = {0, 3, 6, 7};
+    const u32 pitches[] = {0x10000, 0x8000, 0x18000};
+    const u32 slices = 40;
+    for (u32 code : codes) {
+        for (u32 pitch : pitches) {
+            static u32 c, p;
+            static std::string path;
+            c = code;
+            p = pitch;
+            path = "/tmp/snd_golden_" + std::to_string(getpid()) + "_" + std::to_string(code) +
+                   "_" + std::to_string(pitch) + ".raw";
+            RunResult r = run_kernel([] {
+                snd_test::boot_engine(c, 3);
+                static s16 sine[2001];
+                for (int n = 0; n < 2001; n++)
+                    sine[n] = s16(std::lround(30000 * std::sin(2 * M_PI * n / 50)));
+                static SndSample sample{16, 1, 2001, 50, 1950, 22050u << 16, 60, 4002, sine};
+                s32 v = snd_sampleVoiceNew(&sample, nullptr, 127, nullptr);
+                KCHECK(v >= 0 && snd_voiceSetLoopCount(v, 0) == SND_OK);
+                snd_mixer->voices[v].pitch = p;
+                KCHECK(snd_voiceStart(v) == SND_OK);
+                FILE* f = fopen(path.c_str(), "wb");
+                KCHECK(f);
+                u32 bytes = snd_outputBytesPerSlice();
+                static u8 out[4096];
+                for (u32 i = 0; i < slices; i++) {
+                    KCHECK(snd_mixSlice(0, out, bytes, snd_outputFramesPerSlice()));
+                    KCHECK(fwrite(out, 1, bytes, f) == bytes);
+                }
+                fclose(f);
+                return 0;
+            });
+            ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+            std::string cmd = std::string(DEBIAN_PYTHON3 " ") + SOUND_TEST_DIR + "/snd_model.py golden " +
+                              std::to_string(code) + " " + std::to_string(pitch) + " " +
+                              std::to_string(slices) + " " + path + " 2>&1";
+            FILE* py = popen(cmd.c_str(), "r");
+            std::string said;
+            char line[256];
+            while (py && fgets(line, sizeof line, py))
+                said += line;
+            int status = py ? pclose(py) : -1;
+            unlink(path.c_str());
+            EXPECT_EQ(status, 0) << "rate code " << code << ", pitch " << pitch << ": " << said;
+        }
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@ void expect_ok(const RunResult& r) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+constexpr s64 kAll = irez::kCountOfEntries;
 const u32 kInst = snd_type("INST"), kSnd = snd_type("snd "), kSong = snd_type("SONG");
 
 TEST(SndMemory, GuardHeaderAndBadBlocks) {
@@ -63,7 +64,7 @@ TEST(SndResources, WalkOfOneFile) {
     struct Case {
         const char* what;
         void (*damage)(std::string& file);
-        s32 count; // -1: the number of entries
+        s64 count;
         u32 type;
         s32 id;
         bool found;
@@ -74,32 +75,32 @@ TEST(SndResources, WalkOfOneFile) {
         {"snd ", 2, "", "third data"},
     };
     const Case cases[] = {
-        {"first", nullptr, -1, kInst, 1, true},
-        {"last", nullptr, -1, kSnd, 2, true},
-        {"same id, other type", nullptr, -1, kSong, 2, false},
+        {"first", nullptr, kAll, kInst, 1, true},
+        {"last", nullptr, kAll, kSnd, 2, true},
+        {"same id, other type", nullptr, kAll, kSong, 2, false},
         {"count cuts the chain", nullptr, 2, kSnd, 2, false},
         {"count 0", nullptr, 0, kInst, 1, false},
         {"negative count", nullptr, -5, kInst, 1, false},
         {"end mark in the first entry", [](std::string& f) { irez::set32(f, 12, 0xFFFFFFFFu); },
-         -1, kInst, 1, false},
+         kAll, kInst, 1, false},
         {"end mark in the second entry hides it",
-         [](std::string& f) { irez::set32(f, irez::entry_offset(f, 1), 0xFFFFFFFFu); }, -1, kInst,
+         [](std::string& f) { irez::set32(f, irez::entry_offset(f, 1), 0xFFFFFFFFu); }, kAll, kInst,
          2, false},
         {"link backwards", [](std::string& f) { irez::set32(f, irez::entry_offset(f, 1), 12); }, 9,
          kSnd, 2, false},
         {"link to itself",
          [](std::string& f) { irez::set32(f, irez::entry_offset(f, 1), irez::entry_offset(f, 1)); },
          9, kSnd, 2, false},
-        {"link past the file", [](std::string& f) { irez::set32(f, 12, u32(f.size() + 100)); }, -1,
+        {"link past the file", [](std::string& f) { irez::set32(f, 12, u32(f.size() + 100)); }, kAll,
          kInst, 2, false},
         {"data length past the file",
          [](std::string& f) {
              u32 at = irez::entry_offset(f, 2);
              irez::set32(f, at + 13, 11);
          },
-         -1, kSnd, 2, false},
+         kAll, kSnd, 2, false},
         {"huge data length",
-         [](std::string& f) { irez::set32(f, irez::entry_offset(f, 2) + 13, 0xFFFFFFF0u); }, -1,
+         [](std::string& f) { irez::set32(f, irez::entry_offset(f, 2) + 13, 0xFFFFFFF0u); }, kAll,
          kSnd, 2, false},
         {"name past the file",
          [](std::string& f) {
@@ -107,12 +108,12 @@ TEST(SndResources, WalkOfOneFile) {
              f.resize(at + 12);
              f += char(200);
          },
-         -1, kSnd, 2, false},
+         kAll, kSnd, 2, false},
         // An entry of the right type and another id is passed by its link: its name is never
         // read, so a name length running past the file does not matter.
         {"other id's name not read",
-         [](std::string& f) { f[irez::entry_offset(f, 0) + 12] = char(255); }, -1, kInst, 2, true},
-        {"not IREZ", [](std::string& f) { f[0] = 'X'; }, -1, kInst, 1, false},
+         [](std::string& f) { f[irez::entry_offset(f, 0) + 12] = char(255); }, kAll, kInst, 2, true},
+        {"not IREZ", [](std::string& f) { f[0] = 'X'; }, kAll, kInst, 1, false},
     };
     for (const Case& c : cases) {
         std::string file = irez::build(entries, c.count);

@@ -151,7 +151,7 @@ std::vector<uint8_t> sample_resource(const Wav& w, long root, long loop_start, l
     put16(r, uint16_t(w.channels));
     put16(r, uint16_t(w.bits));
     r.resize(header + 124, 0);
-    for (size_t i = 0; i + frame_bytes <= frames * size_t(frame_bytes); i += w.bits / 8) {
+    for (size_t i = 0; i + w.bits / 8 <= frames * size_t(frame_bytes); i += w.bits / 8) {
         if (w.bits == 8) {
             r.push_back(w.data[i]);
         } else {
