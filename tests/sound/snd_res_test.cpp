@@ -429,4 +429,70 @@ TEST(SndUtilities, NumbersBitsStringsAndG711) {
     }));
 }
 
+std::string host_file(const std::string& path) {
+    std::string s;
+    FILE* f = fopen(path.c_str(), "rb");
+    char b[65536];
+    size_t n;
+    while (f && (n = fread(b, 1, sizeof b, f)) > 0)
+        s.append(b, n);
+    if (f) fclose(f);
+    return s;
+}
+
+// The samples of a WAV file as the bank stores them: 16-bit big-endian.
+std::string wav_samples_be(const std::string& wav) {
+    size_t at = wav.find("data");
+    if (at == std::string::npos) return "";
+    u32 len = snd_get32le(wav.data() + at + 4);
+    std::string d = wav.substr(at + 8, len);
+    for (size_t i = 0; i + 1 < d.size(); i += 2)
+        std::swap(d[i], d[i + 1]);
+    return d;
+}
+
+// The image's bank as mkbank wrote it: every sample, plain, compressed or scrambled, reads
+// back through the engine as the synthesised WAV's samples.
+TEST(SndResources, ImageBankReadsBackItsSamples) {
+    static std::string bank;
+    static std::string samples[5];
+    bank = host_file(SOUNDBANK_DIR "/soundbank.gm");
+    const char* names[5] = {"sine", "square", "saw", "triangle", "noise"};
+    for (int i = 0; i < 5; i++)
+        samples[i] = wav_samples_be(host_file(std::string(SOUNDBANK_DIR "/") + names[i] + ".wav"));
+    ASSERT_GT(bank.size(), 1000u);
+    ASSERT_GT(samples[4].size(), 1000u);
+    expect_ok(run_kernel([] {
+        boot_memory();
+        SndResFile* f = irez::open_memory(bank);
+        KCHECK(f);
+        static SndBankInfo info;
+        KCHECK(snd_getBankInfo(&info) && info.number == 1 && strcmp(info.name, "Veltra basic bank") == 0);
+        const u32 types[5] = {snd_type("snd "), snd_type("csnd"), snd_type("csnd"),
+                              snd_type("esnd"), snd_type("csnd")};
+        for (int i = 0; i < 5; i++) {
+            u32 length = 0;
+            auto* data = static_cast<u8*>(snd_getResource(types[i], i + 1, &length));
+            KCHECK(data);
+            u8* plain = data;
+            if (i == 1 || i == 2 || i == 4) {
+                plain = static_cast<u8*>(snd_decompress(data, length, false));
+                KCHECK(plain);
+                length = snd_blockSize(plain);
+                snd_free(data);
+            } else if (i == 3) {
+                snd_descramble(data, length);
+            }
+            KCHECK(snd_get16be(plain) == 3 && memcmp(plain + 2, "none", 4) == 0);
+            KCHECK(irez::data_of(plain + 126, length - 126) == samples[i]);
+            snd_free(plain);
+        }
+        char name[256];
+        snd_getResourceName(snd_type("INST"), 80, name);
+        KCHECK(strcmp(name, "Square lead") == 0);
+        snd_closeResourceFile(f);
+        return 0;
+    }));
+}
+
 } // namespace
