@@ -93,4 +93,29 @@ TEST(SndEac, KernelToneLandsInThePlaybackWav) {
     unlink(wav.c_str());
 }
 
+// While the camera holds the output no buffer is taken; the output goes on within 20 ms of
+// the release.
+TEST(SndEac, CameraHoldStopsTheOutput) {
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        cache_ops_init();
+        panic_swi_register();
+        devicemgr_init();
+        dma_init();
+        osEventInit();
+        audio_init();
+        eac_init();
+        snd_setOutputHold(true);
+        KernelTone* t = tone_create(500, 2000, 80, 0, nullptr);
+        KCHECK(t);
+        wait_ms(100);
+        KCHECK(snd_mixer->voices_active && snd_mixer->mixed_frames == 0);
+        snd_setOutputHold(false);
+        wait_ms(25);
+        KCHECK(snd_mixer->mixed_frames > 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 } // namespace
