@@ -68,10 +68,10 @@ std::string sample_of_wav(const std::vector<u8>& d, SndSample* s) {
 }
 
 // A sample resource in the engine's header form (format 3).
-std::string sample_of_resource(const std::vector<u8>& file, const char* spec, SndSample* s) {
-    if (strlen(spec) < 6 || spec[4] != ':') return "--resource TYPE:ID";
-    u32 type = snd_get32be(spec);
-    s32 id = s32(strtol(spec + 5, nullptr, 0));
+std::string sample_of_resource(const std::vector<u8>& file, const char* wanted, SndSample* s) {
+    if (strlen(wanted) < 6 || wanted[4] != ':') return "--resource TYPE:ID";
+    u32 type = snd_get32be(wanted);
+    s32 id = s32(strtol(wanted + 5, nullptr, 0));
     void* image = snd_alloc(u32(file.size()));
     if (!image) return "out of memory";
     memcpy(image, file.data(), file.size());
