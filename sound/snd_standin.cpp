@@ -222,6 +222,18 @@ void snd_voiceEnd(s32 voice) {
     mon_exit(&m->monitor);
 }
 
+void snd_voiceEndOwned(s32 voice, const void* user) {
+    SndMixer* m = snd_mixer;
+    if (!m) return;
+    mon_enter(&m->monitor);
+    SndVoice* v = sample_voice(voice);
+    if (v && owners[voice].user == user) {
+        snd_setVoiceState(v, SND_VOICE_FREE);
+        snd_voiceDone(v, m->thread_context);
+    }
+    mon_exit(&m->monitor);
+}
+
 void snd_voiceStop(s32 voice) {
     SndMixer* m = snd_mixer;
     if (!m) return;

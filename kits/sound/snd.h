@@ -51,6 +51,9 @@ s32 snd_sampleVoiceNew(SndSample* sample, void* user, s32 volume, SndVoiceEnd en
 s32 snd_voiceSetLoopCount(s32 voice, u32 loops);
 s32 snd_voiceStart(s32 voice);
 void snd_voiceEnd(s32 voice);
+// As snd_voiceEnd, when the voice still belongs to `user` (a voice that ran out may already
+// serve another owner).
+void snd_voiceEndOwned(s32 voice, const void* user);
 void snd_voiceStop(s32 voice);
 void snd_freeSample(SndSample* sample);
 

@@ -16,6 +16,7 @@
 #include "ruda/port/audio/audio_queue.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/queue/osevent.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/port/sound/tone.h"
 #include "sim/control.h"
 #include "sound/snd_engine.h"
@@ -116,6 +117,101 @@ TEST(SndEac, CameraHoldStopsTheOutput) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+void boot_audio() {
+    kt::boot(true);
+    cache_ops_init();
+    panic_swi_register();
+    devicemgr_init();
+    dma_init();
+    osEventInit();
+    audio_init();
+    eac_init();
+}
+
+// A pair's tone runs out on the output thread, under the mixer monitor, while a caller in
+// dtmf_stop or dtmf_start waits for that monitor; the output thread then starts another owner's
+// voice, which takes the ended tone's voice number. The moment is forced by a thread above the
+// output thread's priority (25) that holds the monitor until woken, and a waker (5) that runs
+// only once everything above it is blocked: it wakes the monitor's holder and, should it run
+// again before the caller is through, the caller and the holder wait for each other.
+namespace race {
+Semaphore* go;
+s32 ending_voice;
+s32 other_voice;
+volatile bool caller_done;
+s16 other_data[256];
+SndSample other_sample{16, 1, 256, 0, 256, 22050u << 16, 60, sizeof other_data, other_data};
+
+u32 monitor_holder(u32) {
+    mon_enter(&snd_mixer->monitor);
+    sem_wait(go);
+    snd_voiceEnd(ending_voice); // as when the tone's last loop is mixed
+    other_voice = snd_sampleVoiceNew(&other_sample, &other_sample, 50, nullptr);
+    KCHECK(other_voice >= 0 && snd_voiceSetLoopCount(other_voice, 0) == SND_OK);
+    KCHECK(snd_voiceStart(other_voice) == SND_OK);
+    mon_exit(&snd_mixer->monitor);
+    return 0;
+}
+
+u32 waker(u32) {
+    sem_signal(go);
+    if (!caller_done) fail("the caller and the monitor's holder wait for each other");
+    return 0;
+}
+} // namespace race
+
+TEST(SndEac, PairToneRunningOutBesideACaller) {
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "dtmf_stop" : "dtmf_start");
+        RunResult r = run_kernel([stop] {
+            boot_audio();
+            race::go = sem_create();
+            race::caller_done = false;
+            race::other_voice = -1;
+            dtmf_start_char('5', 80);
+            KernelTone* row = dtmf_row_tone();
+            KernelTone* col = dtmf_column_tone();
+            KCHECK(row && col);
+            s32 row_voice = row->voice, col_voice = col->voice;
+            race::ending_voice = row_voice;
+            kt::spawn(race::monitor_holder, 0, 25);
+            thr_yield(); // the holder now has the monitor
+            kt::spawn(race::waker, 0, 5);
+            if (stop)
+                dtmf_stop();
+            else
+                dtmf_start_char('9', 80);
+            race::caller_done = true;
+            mon_enter(&snd_mixer->monitor);
+            SndVoiceInfo v;
+            // The other owner's voice, on the ended tone's number, is not touched.
+            KCHECK(race::other_voice == row_voice);
+            KCHECK(snd_voiceInfo(row_voice, &v) && v.user == &race::other_sample);
+            if (stop) {
+                KCHECK(!dtmf_row_tone() && !dtmf_column_tone());
+                KCHECK(!snd_voiceInfo(col_voice, &v));
+            } else {
+                // The new pair is 852 + 1477 Hz; the old pair's column tone plays on.
+                KernelTone* r9 = dtmf_row_tone();
+                KernelTone* c9 = dtmf_column_tone();
+                KCHECK(r9 && c9 && r9 != col && c9 != col);
+                KCHECK(snd_voiceInfo(r9->voice, &v) &&
+                       (v.sample->rate >> 16) / v.sample->loop_start == 852);
+                KCHECK(snd_voiceInfo(c9->voice, &v) &&
+                       (v.sample->rate >> 16) / v.sample->loop_start == 1477);
+                KCHECK(snd_voiceInfo(col_voice, &v) && v.user == col);
+                dtmf_stop();
+                KCHECK(!dtmf_row_tone() && !dtmf_column_tone());
+                KCHECK(snd_voiceInfo(col_voice, &v)); // no longer the pair: left to run out
+            }
+            snd_voiceEnd(row_voice);
+            mon_exit(&snd_mixer->monitor);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    }
 }
 
 } // namespace
