@@ -1,8 +1,6 @@
-// The sound engine's calls used by the kernel's tones and kernel sounds.
-//
-// This is the least engine the kernel needs until the real sound engine is built: samples and
-// voices are kept in a small table, streams are driven one buffer at a time by snd_streamPump.
-// Nothing here touches the audio hardware.
+// The sound engine's calls used by the kernel's tones and kernel sounds (the engine is in
+// sound/): engine blocks, sample voices mixed by the engine, and PCM streams, which are driven
+// one buffer at a time by snd_streamPump until the engine's streams are built.
 #pragma once
 
 #include "ruda/port/types.h"
@@ -41,9 +39,10 @@ constexpr s32 kSndMsgFill = 3;
 constexpr s32 kSndAnswerEnd = 20;
 constexpr s32 kSndAnswerUnknown = 22;
 
-// The engine's set-up routine, called once by the audio path's start-up with (0, 6, 2, 7, 40, 6,
-// 32).
-void snd_engine_setup(u32 a, u32 b, u32 c, u32 d, u32 e, u32 f, u32 g);
+// The engine's set-up (thread argument, rate code, mode, flags, MIDI voices, mix level, sample
+// voices), called once by the audio path's start-up with (0, 6, 2, 7, 40, 6, 32).
+s32 snd_setup(u32 thread_argument, u32 rate_code, u32 mode, u32 flags, s32 midi_voices,
+              s32 mix_level, s32 sample_voices);
 
 void* snd_alloc(u32 bytes);
 void snd_free(void* p);
@@ -52,6 +51,9 @@ s32 snd_sampleVoiceNew(SndSample* sample, void* user, s32 volume, SndVoiceEnd en
 s32 snd_voiceSetLoopCount(s32 voice, u32 loops);
 s32 snd_voiceStart(s32 voice);
 void snd_voiceEnd(s32 voice);
+// As snd_voiceEnd, when the voice still belongs to `user` (a voice that ran out may already
+// serve another owner).
+void snd_voiceEndOwned(s32 voice, const void* user);
 void snd_voiceStop(s32 voice);
 void snd_freeSample(SndSample* sample);
 

@@ -9,6 +9,7 @@
 
 #include "ruda/port/sound/tone.h"
 #include "sim/testing/harness.h"
+#include "tests/sound/engine_fixture.h"
 #include "tests/support/kernel_boot.h"
 
 using namespace sim::testing;
@@ -55,7 +56,7 @@ TEST(Tone, SineTableIsRoundedSine) {
 // at the tone's rate; the voice's end releases the tone and calls its completion once.
 TEST(Tone, VoiceSampleLoopsWholePeriods) {
     RunResult r = run_kernel([] {
-        boot_memory();
+        snd_test::boot_engine();
         static int completions;
         static KernelTone* done_tone;
         KernelTone* t = tone_create(440, 1000, 90, 7, [](KernelTone* x) {
@@ -82,10 +83,11 @@ TEST(Tone, VoiceSampleLoopsWholePeriods) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// The engine's sample voices (32 at start-up) are shared by the tones.
 TEST(Tone, NoFreeVoiceGivesNullAndKeepsTheOthers) {
     RunResult r = run_kernel([] {
-        boot_memory();
-        KernelTone* tones[8];
+        snd_test::boot_engine();
+        KernelTone* tones[32];
         for (auto& t : tones)
             KCHECK((t = tone_create(1000, 100, 50, 0, nullptr)) != nullptr);
         KCHECK(tone_create(1000, 100, 50, 0, nullptr) == nullptr);
@@ -134,7 +136,7 @@ std::string run_multimon(const std::string& path) {
 TEST(Dtmf, PairsDecodeAsTheirKeys) {
     std::string path = "/tmp/dtmf_pairs_" + std::to_string(getpid()) + ".raw";
     RunResult r = run_kernel([&] {
-        boot_memory();
+        snd_test::boot_engine();
         FILE* f = fopen(path.c_str(), "wb");
         KCHECK(f);
         const char* keys = "x123A456B789C*0#D";
@@ -176,7 +178,7 @@ TEST(Dtmf, PairsDecodeAsTheirKeys) {
 
 TEST(Dtmf, DPairAndToneEndingOnItsOwn) {
     RunResult r = run_kernel([] {
-        boot_memory();
+        snd_test::boot_engine();
         dtmf_start_d(60);
         KernelTone* row = dtmf_row_tone();
         KernelTone* col = dtmf_column_tone();

@@ -20,9 +20,21 @@ constexpr u32 kMinHz = 20;
 constexpr u32 kMaxHz = 11025;
 constexpr u32 kDtmfDurationMs = 3800;
 
+// Guards tone references and the DTMF pair. A leaf lock: taken under the mixer monitor by tone
+// ends on the output thread, and never held while calling the engine.
+LockWord tone_lock;
+
 void free_tone(KernelTone* tone) {
     if (tone->sample) snd_freeSample(tone->sample);
     efree(tone);
+}
+
+// Drops one reference; the last frees the tone (outside the lock).
+void tone_put(KernelTone* tone) {
+    lock_acquire(&tone_lock);
+    bool last = --tone->references == 0;
+    lock_release(&tone_lock);
+    if (last) free_tone(tone);
 }
 
 } // namespace
@@ -47,8 +59,12 @@ ToneShape tone_shape(u32 frequency, u32 duration_ms) {
     return s;
 }
 
-KernelTone* tone_create(u32 frequency, u32 duration_ms, s32 volume, u32 completion_arg,
-                        ToneDone completion) {
+namespace {
+
+// The voice holds one reference, released by its end; `hold` gives the caller a second one, so
+// that the tone stays readable however soon the voice ends.
+KernelTone* tone_start(u32 frequency, u32 duration_ms, s32 volume, u32 completion_arg,
+                       ToneDone completion, bool hold) {
     ToneShape shape = tone_shape(frequency, duration_ms);
     const u32 p = shape.period, k = shape.periods_per_loop;
 
@@ -59,6 +75,7 @@ KernelTone* tone_create(u32 frequency, u32 duration_ms, s32 volume, u32 completi
     tone->completion_arg = completion_arg;
     tone->completion = completion;
     tone->loop_count = shape.loop_count;
+    tone->references = hold ? 2 : 1;
 
     u32 bytes = 2 * p * (k + 2);
     auto* sample = static_cast<SndSample*>(snd_alloc(sizeof(SndSample)));
@@ -91,40 +108,64 @@ KernelTone* tone_create(u32 frequency, u32 duration_ms, s32 volume, u32 completi
     return tone;
 }
 
+} // namespace
+
+KernelTone* tone_create(u32 frequency, u32 duration_ms, s32 volume, u32 completion_arg,
+                        ToneDone completion) {
+    return tone_start(frequency, duration_ms, volume, completion_arg, completion, false);
+}
+
+// Runs on the output thread under the mixer monitor when a tone runs out: the completion must
+// take no lock that is held while calling the engine.
 void tone_release(void* user) {
     auto* tone = static_cast<KernelTone*>(user);
     if (!tone) return;
+    lock_acquire(&tone_lock);
+    tone->ended = 1;
+    lock_release(&tone_lock);
     if (tone->completion) tone->completion(tone);
     snd_voiceStop(tone->voice);
-    free_tone(tone);
+    tone_put(tone);
 }
 
 // --- DTMF pairs ---------------------------------------------------------------------------------
+//
+// Lock order: DTMF lock (serialises starting and stopping pairs), mixer monitor, tone lock. A
+// tone's end takes only the tone lock, so dtmf_start and dtmf_stop may hold the DTMF lock while
+// the engine waits for the monitor. Each tone in the pair is held by the pair (one reference),
+// so dtmf_stop can end its voice after the tone lock is dropped: the engine ends it only while
+// the tone still owns it, and a tone that ran out meanwhile is freed by the last reference.
 
 namespace {
 
 KernelTone* row_tone;
 KernelTone* column_tone;
 LockWord dtmf_lock;
-LockWord callback_lock;
-// Set while tone completions must take the DTMF lock; cleared while dtmf_stop holds it.
-u8 callback_locking = 1;
 
 void dtmf_tone_done(KernelTone* tone) {
-    // Locks are always taken in the order DTMF lock, callback lock. The flag is read under the
-    // callback lock; when completions must lock, the callback lock is dropped and both are taken
-    // in order (dtmf_stop, which clears the flag, cannot be running once the DTMF lock is ours).
-    lock_acquire(&callback_lock);
-    bool locking = callback_locking != 0;
-    if (locking) {
-        lock_release(&callback_lock);
-        lock_acquire(&dtmf_lock);
-        lock_acquire(&callback_lock);
+    lock_acquire(&tone_lock);
+    KernelTone** slots[2] = {&row_tone, &column_tone};
+    for (KernelTone** slot : slots) {
+        if (*slot != tone) continue;
+        *slot = nullptr;
+        tone->references--; // the pair's; the voice's own is still held
     }
-    if (row_tone == tone) row_tone = nullptr;
-    if (column_tone == tone) column_tone = nullptr;
-    lock_release(&callback_lock);
-    if (locking) lock_release(&dtmf_lock);
+    lock_release(&tone_lock);
+}
+
+// Takes the pair out (its references pass to the caller).
+void take_pair(KernelTone** row, KernelTone** column) {
+    lock_acquire(&tone_lock);
+    *row = row_tone;
+    *column = column_tone;
+    row_tone = column_tone = nullptr;
+    lock_release(&tone_lock);
+}
+
+void end_held(KernelTone* tone) {
+    if (!tone) return;
+    snd_voiceEndOwned(tone->voice, tone);
+    tone_put(tone);
 }
 
 } // namespace
@@ -135,12 +176,28 @@ s32 dtmf_index(int character) {
     return -1;
 }
 
+// A pair still playing is left to run out: it is no longer the pair.
 void dtmf_start(s32 index, s32 volume) {
     if (index < 0 || index > 15) return;
     lock_acquire(&dtmf_lock);
-    row_tone = tone_create(kDtmfTable[index].row_hz, kDtmfDurationMs, volume, 0, dtmf_tone_done);
-    column_tone =
-        tone_create(kDtmfTable[index].column_hz, kDtmfDurationMs, volume, 0, dtmf_tone_done);
+    KernelTone* row = tone_start(kDtmfTable[index].row_hz, kDtmfDurationMs, volume, 0,
+                                 dtmf_tone_done, true);
+    KernelTone* column = tone_start(kDtmfTable[index].column_hz, kDtmfDurationMs, volume, 0,
+                                    dtmf_tone_done, true);
+    // Installed together under the tone lock; a tone that ran out before is dropped here, as
+    // its end found it outside the pair.
+    lock_acquire(&tone_lock);
+    KernelTone *old_row = row_tone, *old_column = column_tone;
+    row_tone = row;
+    column_tone = column;
+    bool row_ended = row && row->ended, column_ended = column && column->ended;
+    if (row_ended) row_tone = nullptr;
+    if (column_ended) column_tone = nullptr;
+    lock_release(&tone_lock);
+    if (row_ended) tone_put(row);
+    if (column_ended) tone_put(column);
+    if (old_row) tone_put(old_row);
+    if (old_column) tone_put(old_column);
     lock_release(&dtmf_lock);
 }
 
@@ -155,26 +212,22 @@ void dtmf_start_d(s32 volume) {
 
 void dtmf_stop() {
     lock_acquire(&dtmf_lock);
-    if (row_tone || column_tone) {
-        // Take the voice numbers while completions cannot change the pair; a tone that ended on
-        // its own meanwhile is no longer in the pair and is not touched.
-        lock_acquire(&callback_lock);
-        callback_locking = 0;
-        s32 row_voice = row_tone ? row_tone->voice : -1;
-        s32 column_voice = column_tone ? column_tone->voice : -1;
-        lock_release(&callback_lock);
-        if (row_voice >= 0) snd_voiceEnd(row_voice);
-        if (column_voice >= 0) snd_voiceEnd(column_voice);
-        lock_acquire(&callback_lock);
-        callback_locking = 1;
-        lock_release(&callback_lock);
-    }
+    KernelTone *row, *column;
+    take_pair(&row, &column);
+    end_held(row);
+    end_held(column);
     lock_release(&dtmf_lock);
 }
 
 KernelTone* dtmf_row_tone() {
-    return row_tone;
+    lock_acquire(&tone_lock);
+    KernelTone* t = row_tone;
+    lock_release(&tone_lock);
+    return t;
 }
 KernelTone* dtmf_column_tone() {
-    return column_tone;
+    lock_acquire(&tone_lock);
+    KernelTone* t = column_tone;
+    lock_release(&tone_lock);
+    return t;
 }

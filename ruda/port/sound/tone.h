@@ -15,6 +15,8 @@ struct KernelTone {
     s32 voice; // -1 when none
     u32 completion_arg;
     ToneDone completion;
+    u32 references; // the voice's, and the DTMF pair's while the tone is in it
+    u8 ended;       // set when the voice has ended
 };
 
 struct DtmfEntry {
@@ -45,6 +47,6 @@ void dtmf_start(s32 index, s32 volume);
 void dtmf_start_char(int character, s32 volume);
 void dtmf_start_d(s32 volume);
 void dtmf_stop();
-// The tones of the pair now playing (null when none).
+// The tones of the pair now playing (null when none; for inspection while the pair cannot change).
 KernelTone* dtmf_row_tone();
 KernelTone* dtmf_column_tone();

@@ -15,6 +15,7 @@
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timeconv.h"
 #include "ruda/port/time/timer.h"
+#include "sound/snd_engine.h"
 
 namespace {
 
@@ -126,7 +127,9 @@ void release_capture(const Picture& p) {
 
 } // namespace
 
-u32 cameraTakePicture(CamDevice* c, u8** picture, u32* length, u32* buffers) {
+namespace {
+
+u32 take_picture(CamDevice* c, u8** picture, u32* length, u32* buffers) {
     if (!picture || !length || !buffers || is_error_ptr(picture) || is_error_ptr(length) ||
         is_error_ptr(buffers))
         return kFailed;
@@ -213,6 +216,16 @@ u32 cameraTakePicture(CamDevice* c, u8** picture, u32* length, u32* buffers) {
     *picture = jpeg;
     *length = u32(n);
     return 0;
+}
+
+} // namespace
+
+// The sound engine's output holds while the still picture is captured.
+u32 cameraTakePicture(CamDevice* c, u8** picture, u32* length, u32* buffers) {
+    snd_setOutputHold(true);
+    u32 r = take_picture(c, picture, length, buffers);
+    snd_setOutputHold(false);
+    return r;
 }
 
 void camera_release_picture(u8* picture) {

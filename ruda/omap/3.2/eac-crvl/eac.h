@@ -27,6 +27,8 @@ void eac_set_state(u32 mode, u32 output, u32 option, u32 volume);
 void eac_apply_route(u32 force);
 s32 pcm_capture_start();
 u64 eac_play_position();
+// Frames played since start, read under the driver's lock.
+u64 eac_playedFrames();
 void eac_power_down();
 u32 eac_supports_stereo();
 u32 eac_supports_16bit();

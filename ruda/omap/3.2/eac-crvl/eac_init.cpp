@@ -82,5 +82,5 @@ void eac_init() {
     eac_playback_start();
     eac_device = deviceRegister(&kDescriptor, 0, 0, deviceLookup(kParentId));
     eac_headset_start();
-    snd_engine_setup(0, 6, 2, 7, 40, 6, 32);
+    snd_setup(0, 6, 2, 7, 40, 6, 32);
 }

@@ -92,3 +92,10 @@ u64 eac_play_position() {
     }
     return n;
 }
+
+u64 eac_playedFrames() {
+    lock_acquire(&eac_state.lock);
+    u64 n = eac_play_position();
+    lock_release(&eac_state.lock);
+    return n;
+}

@@ -1,0 +1,207 @@
+// sndrender: plays a WAV sample, or a sample resource of an IREZ file, through the sound
+// engine's mixer off-line into a 16-bit stereo WAV.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kits/sound/snd.h"
+#include "sound/snd_engine.h"
+#include "sound/snd_resfile.h"
+#include "sound/snd_util.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: sndrender [--rate CODE] [--pitch STEP] [--seconds S] [--volume V]\n"
+    "                 [--resource TYPE:ID] INPUT OUT.wav\n"
+    "Plays INPUT through the sound engine's mixer into OUT.wav (16-bit stereo at the output\n"
+    "rate of CODE, 0 to 7, default 6: 44100 Hz). INPUT is a PCM WAV sample (8 or 16 bits, mono\n"
+    "or stereo), or with --resource an IREZ file whose sample resource of that type (\"snd \",\n"
+    "\"csnd\" or \"esnd\") and id is played. STEP (default 1.0) multiplies the sample's own\n"
+    "rate; a sample with a loop (a resource's, or a WAV's played whole) loops for S seconds\n"
+    "(default 1); V is the sample voice's volume, 0 to 127 (default 127).\n";
+
+bool read_file(const char* path, std::vector<u8>* out) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return false;
+    u8 b[65536];
+    size_t n;
+    while ((n = fread(b, 1, sizeof b, f)) > 0)
+        out->insert(out->end(), b, b + n);
+    fclose(f);
+    return true;
+}
+
+// A sample record and its data in engine blocks; the error text or "".
+std::string sample_of_wav(const std::vector<u8>& d, SndSample* s) {
+    if (d.size() < 12 || memcmp(d.data(), "RIFF", 4) || memcmp(d.data() + 8, "WAVE", 4))
+        return "not a RIFF/WAVE file";
+    u32 rate = 0, channels = 0, bits = 0;
+    const u8* data = nullptr;
+    u32 bytes = 0;
+    for (size_t at = 12; at + 8 <= d.size();) {
+        u32 len = snd_get32le(&d[at + 4]);
+        if (len > d.size() - at - 8) return "a chunk runs past the file";
+        if (!memcmp(&d[at], "fmt ", 4) && len >= 16) {
+            if (snd_get16le(&d[at + 8]) != 1) return "not PCM";
+            channels = snd_get16le(&d[at + 10]);
+            rate = snd_get32le(&d[at + 12]);
+            bits = snd_get16le(&d[at + 22]);
+        } else if (!memcmp(&d[at], "data", 4)) {
+            data = &d[at + 8];
+            bytes = len;
+        }
+        at += 8 + len + (len & 1);
+    }
+    if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || !data)
+        return "only 8- or 16-bit mono or stereo PCM";
+    if (rate == 0 || rate > 65535) return "rate out of range";
+    u32 frames = bytes / (channels * bits / 8);
+    if (frames < 2) return "no samples";
+    void* copy = snd_alloc(bytes);
+    if (!copy) return "out of memory";
+    memcpy(copy, data, bytes);
+    *s = SndSample{bits, channels, frames, 0, 0, rate << 16, 60, bytes, copy};
+    return "";
+}
+
+// A sample resource in the engine's header form (format 3).
+std::string sample_of_resource(const std::vector<u8>& file, const char* wanted, SndSample* s) {
+    if (strlen(wanted) < 6 || wanted[4] != ':') return "--resource TYPE:ID";
+    u32 type = snd_get32be(wanted);
+    s32 id = s32(strtol(wanted + 5, nullptr, 0));
+    void* image = snd_alloc(u32(file.size()));
+    if (!image) return "out of memory";
+    memcpy(image, file.data(), file.size());
+    SndResFile* f = snd_openMemoryResourceFile(image, u32(file.size()));
+    if (!f) {
+        snd_free(image);
+        return "not an IREZ file";
+    }
+    u32 length = 0;
+    auto* r = static_cast<u8*>(snd_getResource(type, id, &length));
+    snd_closeResourceFile(f);
+    if (!r) return "no such resource";
+    if (type == snd_type("csnd")) {
+        auto* plain = static_cast<u8*>(snd_decompress(r, length, false));
+        snd_free(r);
+        if (!plain) return "the compressed resource does not expand";
+        r = plain;
+        length = snd_blockSize(plain);
+    } else if (type == snd_type("esnd")) {
+        snd_descramble(r, length);
+    }
+    if (length < 126 || snd_get16be(r) != 3 || memcmp(r + 2, "none", 4)) {
+        snd_free(r);
+        return "not a sample resource of format 3";
+    }
+    const u8* h = r + 2;
+    u32 frames = snd_get32be(h + 8), bytes = snd_get32be(h + 12);
+    u32 channels = snd_get16be(h + 26), bits = snd_get16be(h + 28);
+    if ((bits != 8 && bits != 16) || (channels != 1 && channels != 2) || frames < 2 ||
+        bytes != frames * channels * bits / 8 || bytes > length - 126) {
+        snd_free(r);
+        return "a sample header out of range";
+    }
+    void* data = snd_alloc(bytes);
+    if (!data) return "out of memory";
+    memcpy(data, r + 126, bytes);
+    if (bits == 16)
+        for (u32 i = 0; i < bytes; i += 2)
+            std::swap(static_cast<u8*>(data)[i], static_cast<u8*>(data)[i + 1]);
+    *s = SndSample{bits, channels, frames, snd_get32be(h + 16), snd_get32be(h + 20),
+                   snd_get32be(h + 4), snd_get16be(h + 24), bytes, data};
+    snd_free(r);
+    return "";
+}
+
+void put32(FILE* f, u32 v) {
+    u8 b[4] = {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)};
+    fwrite(b, 1, 4, f);
+}
+
+bool write_wav(const char* path, u32 rate, const std::vector<u8>& pcm) {
+    FILE* f = fopen(path, "wb");
+    if (!f) return false;
+    fwrite("RIFF", 1, 4, f);
+    put32(f, u32(36 + pcm.size()));
+    fwrite("WAVEfmt ", 1, 8, f);
+    put32(f, 16);
+    put32(f, 1 | 2u << 16);
+    put32(f, rate);
+    put32(f, rate * 4);
+    put32(f, 4 | 16u << 16);
+    fwrite("data", 1, 4, f);
+    put32(f, u32(pcm.size()));
+    // The engine's frames hold the left channel in their upper half; WAV wants it first.
+    for (size_t i = 0; i + 4 <= pcm.size(); i += 4) {
+        u8 frame[4] = {pcm[i + 2], pcm[i + 3], pcm[i], pcm[i + 1]};
+        fwrite(frame, 1, 4, f);
+    }
+    return fclose(f) == 0;
+}
+
+[[noreturn]] void die(const std::string& what) {
+    fprintf(stderr, "sndrender: %s\n", what.c_str());
+    exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    u32 code = 6;
+    double pitch = 1.0, seconds = 1.0;
+    s32 volume = 127;
+    const char* resource = nullptr;
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            fputs(kHelp, stdout);
+            return 0;
+        }
+        bool value = i + 1 < argc;
+        if (a == "--rate" && value) code = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--pitch" && value) pitch = atof(argv[++i]);
+        else if (a == "--seconds" && value) seconds = atof(argv[++i]);
+        else if (a == "--volume" && value) volume = s32(strtol(argv[++i], nullptr, 0));
+        else if (a == "--resource" && value) resource = argv[++i];
+        else if (a.size() > 1 && a[0] == '-') die("unknown option " + a + " (see --help)");
+        else files.push_back(argv[i]);
+    }
+    if (files.size() != 2) {
+        fputs(kHelp, stderr);
+        return 2;
+    }
+    if (code > 7) die("--rate is 0 to 7");
+    if (!(pitch > 0 && pitch < 16)) die("--pitch is above 0 and below 16");
+    if (!(seconds > 0 && seconds <= 600)) die("--seconds is above 0 and at most 600");
+    if (volume < 0 || volume > 127) die("--volume is 0 to 127");
+    std::vector<u8> input;
+    if (!read_file(files[0], &input)) die(std::string("cannot read ") + files[0]);
+    if (snd_setup(0, code, 2, 7, 0, 1, 1) != SND_OK) die("the engine does not set up");
+    auto* sample = static_cast<SndSample*>(snd_alloc(sizeof(SndSample)));
+    std::string e = resource ? sample_of_resource(input, resource, sample)
+                             : sample_of_wav(input, sample);
+    if (!e.empty()) die(std::string(files[0]) + ": " + e);
+    bool looped = sample->loop_end > sample->loop_start;
+    s32 v = snd_sampleVoiceNew(sample, nullptr, volume, nullptr);
+    if (v < 0) die("the sample cannot be played");
+    SndVoice* voice = &snd_mixer->voices[v];
+    voice->pitch = u32(double(voice->pitch) * pitch);
+    if (looped) snd_voiceSetLoopCount(v, 0);
+    snd_voiceStart(v);
+    u32 rate = snd_sampleRate(code), bytes = snd_outputBytesPerSlice();
+    u64 frames = u64(seconds * rate);
+    std::vector<u8> pcm;
+    std::vector<u8> slice(bytes);
+    while (pcm.size() / 4 < frames) {
+        if (!snd_mixSlice(0, slice.data(), bytes, snd_outputFramesPerSlice())) break;
+        pcm.insert(pcm.end(), slice.begin(), slice.end());
+    }
+    if (pcm.size() / 4 > frames) pcm.resize(frames * 4);
+    if (!write_wav(files[1], rate, pcm)) die(std::string("cannot write ") + files[1]);
+    return 0;
+}
