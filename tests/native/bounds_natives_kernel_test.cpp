@@ -17,7 +17,7 @@
 #define BOUNDS_NATIVES(X)                                                                          \
     X(md5_updateBytes) X(md5_reset) X(md5_digestAt) X(sha1_updateBytes) X(sha1_reset)              \
     X(sha1_digestAt) X(sha1_digestCleared) X(rc4_setKey) X(rc4_process) X(inflater_init)           \
-    X(inflater_inflateBytes) X(inflater_setDictionary) X(inflater_end) X(crc32_standin_updateBytes) \
+    X(inflater_inflateBytes) X(inflater_setDictionary) X(inflater_end) X(crc32_updateBytes) \
     X(minmlbuffer_saveChar) X(minmlbuffer_write) X(minmlbuffer_read) X(minmlbuffer_getString)
 #define DECLARE(f) u8 f(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 extern "C" {
@@ -104,9 +104,9 @@ TEST(BoundsNatives, DigestsAndChecksums) {
         expect("sha1 digest at 1 of 20", pending(), kBounds);
 
         ObjHandle* crc = instance("java/util/zip/CRC32");
-        call(crc32_standin_updateBytes, {ptr_word(crc), ptr_word(data), 2, 3});
+        call(crc32_updateBytes, {ptr_word(crc), ptr_word(data), 2, 3});
         expect("crc32 out of range", pending(), kBounds);
-        call(crc32_standin_updateBytes, {ptr_word(crc), ptr_word(data), 1, 3});
+        call(crc32_updateBytes, {ptr_word(crc), ptr_word(data), 1, 3});
         expect("crc32 in range", std::to_string(object_data(crc)[0]),
                std::to_string(u32(crc32(0, object_data<u8>(data) + 1, 3))));
     });

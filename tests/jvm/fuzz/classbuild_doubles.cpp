@@ -5,6 +5,7 @@
 #include "jvm/runtime/classes/classbuild.h"
 #include "jvm/runtime/classes/poolresolve.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "ruda/arm/crash/panic.h"
@@ -50,3 +51,11 @@ void* vm_throwOutOfMemoryError() {
     vm_exception_word = kExceptionPending;
     return nullptr;
 }
+// No debugger is attached to these runs.
+#if HANDSET_DEBUG_AGENT
+u8 debugger_enabled;
+#endif
+bool vm_currentProcessDebugged() {
+    return false;
+}
+void jvmdi_notifyClassLoad(ObjHandle*) {}
