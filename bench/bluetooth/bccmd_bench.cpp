@@ -88,9 +88,11 @@ void BM_BccmdToChipModel(benchmark::State& state) {
 
 // The peer: the request's frame written into a pty whose other end Python echoes, and read back;
 // then the answer's frame the same way (the chip's answer and its acknowledgement).
-const char* kEcho = "import os,sys,tty\n"
+// The echo sets raw mode without a flush (tty.setraw's default TCSAFLUSH would drop a frame
+// written before it ran, and both ends would wait for ever).
+const char* kEcho = "import os,sys,tty,termios\n"
                     "fd=os.open(sys.argv[1],os.O_RDWR|os.O_NOCTTY)\n"
-                    "tty.setraw(fd)\n"
+                    "tty.setraw(fd,termios.TCSANOW)\n"
                     "while True:\n"
                     "  d=os.read(fd,4096)\n"
                     "  if not d: break\n"

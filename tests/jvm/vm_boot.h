@@ -15,6 +15,7 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/names.h"
 #include "jvm/veltra/vrep.h"
+#include "ruda/port/nv/nv_cfg.h"
 #include "sim/testing/harness.h"
 #include "tests/jvm/classfile_writer.h"
 #include "tests/support/archive_files.h"
@@ -29,6 +30,7 @@ inline ExecEnv test_env;
 // kernel's timers run too (for natives that sleep or wait with a timeout).
 inline void boot_names_and_archive(bool timers = false) {
     kt::boot(timers, gc_initHandleSpace); // the Java heap's ranges are reserved at start
+    nv_cfg_none(); // no NV page: the platform's properties find no record, as under jrun
     KCHECK(util_initNames());
     memset(&test_env, 0, sizeof test_env);
     vm_current_env = ptr_word(&test_env);

@@ -18,6 +18,7 @@
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/omap/debug/dbgcon.h"
+#include "ruda/port/nv/nv_cfg.h"
 #include "sim/testing/harness.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
@@ -57,6 +58,7 @@ inline sim::testing::RunResult run(const char* variant, int (*body)(),
         [] {
             // The Java heap's ranges are placed and the %S verb installed with privilege.
             kt::boot(true, vm_format_install);
+            nv_cfg_none(); // no NV page: the platform's properties find no record, as under jrun
             KCHECK(!g_archive.empty());
             KCHECK(vrep_initImageFrom(g_archive.data(), u32(g_archive.size())) == 0);
             // Standard output of the groups is the debug channel, as at start.
