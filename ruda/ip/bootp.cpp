@@ -109,17 +109,7 @@ void bootp_apply(EtherIf* e, const u8* msg, u32 n) {
 }
 
 void bootp_start(NetworkIf* ifc) {
-    EtherIf* e = E(ifc);
-    lock_acquire(&e->service_lock);
-    if (!e->service_thread) {
-        KernelThread* t = thr_create(tcpip_group, bootp_thread, ptr_word(ifc));
-        if (t && !is_error_ptr(t)) {
-            e->service_thread = ptr_word(t);
-            e->service_kind = ETHER_SERVICE_BOOTP;
-            thr_set_priority(t, BOOTP_PRIORITY);
-        }
-    }
-    lock_release(&e->service_lock);
+    ether_service_start(ifc, bootp_thread, ETHER_SERVICE_BOOTP, BOOTP_PRIORITY, false);
 }
 
 void bootp_stop(NetworkIf* ifc) {

@@ -81,18 +81,7 @@ u32 dhcpd_answer(EtherIf* e, DhcpdMemory* m, u8* msg, u32 n, u32 source, u32* to
 }
 
 void dhcpd_start(NetworkIf* ifc) {
-    EtherIf* e = E(ifc);
-    lock_acquire(&e->service_lock);
-    if (!e->service_thread) {
-        KernelThread* t = thr_create(tcpip_group, dhcpd_thread, ptr_word(ifc));
-        if (t && !is_error_ptr(t)) {
-            thr_joinable(t);
-            e->service_thread = ptr_word(t);
-            e->service_kind = ETHER_SERVICE_DHCPD;
-            thr_set_priority(t, DHCPD_PRIORITY);
-        }
-    }
-    lock_release(&e->service_lock);
+    ether_service_start(ifc, dhcpd_thread, ETHER_SERVICE_DHCPD, DHCPD_PRIORITY, true);
 }
 
 void dhcpd_stop(NetworkIf* ifc) {

@@ -198,3 +198,18 @@ u32 arp_timer_thread(u32 arg) {
     }
     return 0;
 }
+
+void ether_service_start(NetworkIf* ifc, u32 (*entry)(u32), u32 kind, s32 priority, bool joinable) {
+    EtherIf* e = E(ifc);
+    lock_acquire(&e->service_lock);
+    if (!e->service_thread) {
+        KernelThread* t = thr_create(tcpip_group, entry, ptr_word(ifc));
+        if (t && !is_error_ptr(t)) {
+            if (joinable) thr_joinable(t);
+            e->service_thread = ptr_word(t);
+            e->service_kind = kind;
+            thr_set_priority(t, priority);
+        }
+    }
+    lock_release(&e->service_lock);
+}

@@ -46,6 +46,9 @@ constexpr u64 ARP_WAIT_TICKS = 65000000ull;       // 10 s
 constexpr u64 ARP_RETRY_TICKS = 6500000ull;       // 1 s
 constexpr u32 ARP_PACKET = 28;
 constexpr u32 ETHER_SERVICE_DHCPD = 1, ETHER_SERVICE_BOOTP = 2;
+// Starts the interface's one service thread (kind ETHER_SERVICE_*) at its priority unless a
+// service runs already; joinable for a service whose stop joins it.
+void ether_service_start(NetworkIf* ifc, u32 (*entry)(u32), u32 kind, s32 priority, bool joinable);
 
 void ether_attach(NetworkIf* ifc);     // names and enters it, posts "OSAdd"
 void ether_detach(u32 key1, u32 key2); // posts "OSDel", removes and frees the record
