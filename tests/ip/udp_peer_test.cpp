@@ -16,9 +16,13 @@
 #include "ruda/omap/hostlink/hostlink.h"
 #include "tests/ip/ip_fixture.h"
 #include "tests/modem/modem_fixture.h"
+#include "tests/support/net_namespace.h"
 
 using sim::testing::fail;
 using sim::testing::run_kernel;
+
+using nettest::read_text;
+using nettest::own_network_namespace;
 
 namespace {
 
@@ -43,35 +47,7 @@ void host_side(void*) {
     g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-std::string read_text(const std::string& path) {
-    std::string s;
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char b[4096];
-        size_t n;
-        while ((n = fread(b, 1, sizeof b, f)) > 0)
-            s.append(b, n);
-        fclose(f);
-    }
-    return s;
-}
-
 // A network namespace of our own, as root or through a user namespace (unshare -rn).
-bool own_network_namespace() {
-    if (unshare(CLONE_NEWNET) == 0) return true;
-    uid_t uid = getuid();
-    gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return false;
-    auto put = [](const char* path, const std::string& text) {
-        FILE* f = fopen(path, "w");
-        if (!f) return false;
-        bool ok = fputs(text.c_str(), f) >= 0;
-        return fclose(f) == 0 && ok;
-    };
-    put("/proc/self/setgroups", "deny");
-    return put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-}
-
 } // namespace
 
 TEST(UdpPeer, LinuxThroughATunDeviceOnADataChannel) {

@@ -19,9 +19,12 @@
 #include "ruda/port/print/print.h"
 #include "ruda/port/queue/osevent.h"
 #include "tests/modem/modem_fixture.h"
+#include "tests/support/net_namespace.h"
 
 using namespace modem_test;
 using sim::testing::run_kernel;
+
+using nettest::read_text;
 
 namespace {
 
@@ -427,18 +430,6 @@ std::string g_peer_command;
 void run_peer(void*) {
     int status = system(g_peer_command.c_str());
     g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
-
-std::string read_text(const std::string& path) {
-    std::string s;
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char b[4096];
-        size_t n;
-        while ((n = fread(b, 1, sizeof b, f)) > 0)
-            s.append(b, n);
-        fclose(f);
-    }
-    return s;
 }
 
 } // namespace
