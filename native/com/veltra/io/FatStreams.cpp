@@ -2,6 +2,7 @@
 // (com.veltra.io.FatDescriptor, FatVolume, FatInput, FatOutput, FatRandom): slot 0 of a handle
 // object is the open FatFile, 0 when none.
 #include "native/com/veltra/io/fat_common.h"
+#include "native/com/veltra/io/stream_transfers.h"
 
 using filenat::Path;
 using filenat::slots;
@@ -108,41 +109,21 @@ void open_from(u32 self, u32 handle, bool for_writing) {
     slots(self)[0] = handle;
 }
 
-// read (byte[], offset, length): fat_read's count, -1 at the end, 0 for length 0.
-s32 read_into(u32 self, const u32* args) {
-    s32 offset = s32(args[1]), length = s32(args[2]);
-    u8* at = filenat::transfer_range(args[0], offset, length, "data",
-                                     "java/lang/IndexOutOfBoundsException");
-    if (!at) return -1;
-    FatFile* f = handle_of(self);
-    if (!f) {
-        vm_throwIOException("file not open");
-        return -1;
-    }
-    s32 n = fat_read(f, at, length);
-    return failed(n) ? -1 : n;
+void* open_handle(u32 object) {
+    FatFile* f = handle_of(object);
+    if (!f) vm_throwIOException("file not open");
+    return f;
 }
 
-void write_from(u32 self, const u32* args, const char* bounds_class) {
-    s32 offset = s32(args[1]), length = s32(args[2]);
-    u8* at = filenat::transfer_range(args[0], offset, length, nullptr, bounds_class);
-    if (!at) return;
-    FatFile* f = handle_of(self);
-    if (!f) {
-        vm_throwIOException("file not open");
-        return;
-    }
-    while (length > 0) {
-        s32 n = fat_write(f, at, length);
-        if (failed(n)) return;
-        if (n <= 0) {
-            raise_mapped(kFatFull);
-            return;
-        }
-        at += n;
-        length -= n;
-    }
-}
+const filenat::StreamOps kOps = {
+    open_handle,
+    [](void* f, u8* at, s32 length) { return fat_read(static_cast<FatFile*>(f), at, length); },
+    [](void* f, const u8* at, s32 length) {
+        return fat_write(static_cast<FatFile*>(f), at, length);
+    },
+    raise_mapped,
+    kFatFull,
+};
 
 void close_handle(u32 self) {
     FatFile* f = handle_of(self);
@@ -213,18 +194,10 @@ NATIVE_METHOD("com/veltra/io/FatInput", "openFd", "(I)V", fatin_openFd) {
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FatInput", "read", "()I", fatin_readByte) {
-    FatFile* f = handle_of(p[0]);
-    if (!f) {
-        vm_throwIOException("file not open");
-        return native_return(p, u32(-1));
-    }
-    u8 byte;
-    s32 n = fat_read(f, &byte, 1);
-    if (failed(n)) return native_return(p, u32(-1));
-    return native_return(p, n == 1 ? byte : u32(-1));
+    return native_return(p, filenat::read_byte(kOps, p[0]));
 }
 NATIVE_METHOD("com/veltra/io/FatInput", "read", "([BII)I", fatin_read) {
-    return native_return(p, u32(read_into(p[0], p + 1)));
+    return native_return(p, u32(filenat::read_range(kOps, p[0], p + 1)));
 }
 NATIVE_METHOD("com/veltra/io/FatInput", "skip", "(J)J", fatin_skip) {
     s64 count = native_long(p + 1);
@@ -271,18 +244,11 @@ NATIVE_METHOD("com/veltra/io/FatOutput", "openFd", "(I)V", fatout_openFd) {
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FatOutput", "write", "(I)V", fatout_writeByte) {
-    FatFile* f = handle_of(p[0]);
-    if (!f) {
-        vm_throwIOException("file not open");
-        return p;
-    }
-    u8 byte = u8(p[1]);
-    s32 n = fat_write(f, &byte, 1);
-    if (!failed(n) && n != 1) raise_mapped(kFatFull);
+    filenat::write_byte(kOps, p[0], u8(p[1]));
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FatOutput", "write", "([BII)V", fatout_write) {
-    write_from(p[0], p + 1, "java/lang/ArrayIndexOutOfBoundsException");
+    filenat::write_range(kOps, p[0], p + 1, nullptr, "java/lang/ArrayIndexOutOfBoundsException");
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FatOutput", "close", "()V", fatout_close) {
@@ -301,29 +267,15 @@ NATIVE_METHOD("com/veltra/io/FatRandom", "open", "(Lcom/veltra/io/Volume;Ljava/l
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FatRandom", "read", "([BII)I", fatrandom_read) {
-    return native_return(p, u32(read_into(p[0], p + 1)));
+    return native_return(p, u32(filenat::read_range(kOps, p[0], p + 1)));
 }
 // Reads until the range is full, raising EOFException at the end of the file.
 NATIVE_METHOD("com/veltra/io/FatRandom", "readFully", "([BII)V", fatrandom_readFully) {
-    s32 length = s32(p[3]);
-    u8* at = filenat::transfer_range(p[1], s32(p[2]), length, "data",
-                                     "java/lang/IndexOutOfBoundsException");
-    FatFile* f = at && length ? handle_of(p[0]) : nullptr;
-    if (at && length && !f) vm_throwIOException("file not open");
-    while (f && length > 0) {
-        s32 n = fat_read(f, at, length);
-        if (failed(n)) break;
-        if (n <= 0) {
-            filenat::raise("java/io/EOFException");
-            break;
-        }
-        at += n;
-        length -= n;
-    }
+    filenat::read_fully(kOps, p[0], p + 1);
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FatRandom", "write", "([BII)V", fatrandom_write) {
-    write_from(p[0], p + 1, "java/lang/IndexOutOfBoundsException");
+    filenat::write_range(kOps, p[0], p + 1, nullptr, "java/lang/IndexOutOfBoundsException");
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FatRandom", "getFilePointer", "()J", fatrandom_getFilePointer) {

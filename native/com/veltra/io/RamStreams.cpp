@@ -2,7 +2,7 @@
 // (com.veltra.io.RamDescriptor, RamInput, RamOutput, RamRandom): slot 0 of a handle object is
 // the open RamfsFile, 0 when none. Storage failures become IOException with the code's text;
 // failed opens FileNotFoundException with the path after "/ramfs/".
-#include "native/com/veltra/io/file_natives.h"
+#include "native/com/veltra/io/stream_transfers.h"
 #include "ruda/port/new_ramfs/ramfs.h"
 
 using filenat::Path;
@@ -95,33 +95,15 @@ void open_from(u32 self, u32 handle, bool for_writing) {
     slots(self)[0] = handle;
 }
 
-s32 read_into(u32 self, const u32* args) {
-    s32 offset = s32(args[1]), length = s32(args[2]);
-    u8* at = filenat::transfer_range(args[0], offset, length, "data",
-                                     "java/lang/IndexOutOfBoundsException");
-    if (!at) return -1;
-    RamfsFile* f = open_handle(self);
-    if (!f) return -1;
-    s32 n = ramfs_read(f, at, length);
-    return failed(n) ? -1 : n;
-}
-
-void write_from(u32 self, const u32* args, const char* bounds_class) {
-    s32 offset = s32(args[1]), length = s32(args[2]);
-    u8* at = filenat::transfer_range(args[0], offset, length, "data", bounds_class);
-    if (!at) return;
-    RamfsFile* f = open_handle(self);
-    while (f && length > 0) {
-        s32 n = ramfs_write(f, at, length);
-        if (failed(n)) return;
-        if (n <= 0) {
-            raise_code(kRamfsNoSpace);
-            return;
-        }
-        at += n;
-        length -= n;
-    }
-}
+const filenat::StreamOps kOps = {
+    [](u32 object) -> void* { return open_handle(object); },
+    [](void* f, u8* at, s32 length) { return ramfs_read(static_cast<RamfsFile*>(f), at, length); },
+    [](void* f, const u8* at, s32 length) {
+        return ramfs_write(static_cast<RamfsFile*>(f), at, length);
+    },
+    raise_code,
+    kRamfsNoSpace,
+};
 
 void close_handle(u32 self) {
     if (RamfsFile* f = handle_of(self)) ramfs_close(f);
@@ -167,15 +149,10 @@ NATIVE_METHOD("com/veltra/io/RamInput", "openFd", "(I)V", ramin_openFd) {
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamInput", "read", "()I", ramin_readByte) {
-    RamfsFile* f = open_handle(p[0]);
-    if (!f) return native_return(p, u32(-1));
-    u8 byte;
-    s32 n = ramfs_read(f, &byte, 1);
-    if (failed(n)) return native_return(p, u32(-1));
-    return native_return(p, n == 1 ? byte : u32(-1));
+    return native_return(p, filenat::read_byte(kOps, p[0]));
 }
 NATIVE_METHOD("com/veltra/io/RamInput", "read", "([BII)I", ramin_read) {
-    return native_return(p, u32(read_into(p[0], p + 1)));
+    return native_return(p, u32(filenat::read_range(kOps, p[0], p + 1)));
 }
 NATIVE_METHOD("com/veltra/io/RamInput", "skip", "(J)J", ramin_skip) {
     s64 count = native_long(p + 1);
@@ -214,15 +191,11 @@ NATIVE_METHOD("com/veltra/io/RamOutput", "openFd", "(I)V", ramout_openFd) {
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamOutput", "write", "(I)V", ramout_writeByte) {
-    RamfsFile* f = open_handle(p[0]);
-    u8 byte = u8(p[1]);
-    if (!f) return p;
-    s32 n = ramfs_write(f, &byte, 1);
-    if (!failed(n) && n != 1) raise_code(kRamfsNoSpace);
+    filenat::write_byte(kOps, p[0], u8(p[1]));
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamOutput", "write", "([BII)V", ramout_write) {
-    write_from(p[0], p + 1, "java/lang/ArrayIndexOutOfBoundsException");
+    filenat::write_range(kOps, p[0], p + 1, "data", "java/lang/ArrayIndexOutOfBoundsException");
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamOutput", "close", "()V", ramout_close) {
@@ -241,29 +214,15 @@ NATIVE_METHOD("com/veltra/io/RamRandom", "open", "(Lcom/veltra/io/Volume;Ljava/l
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamRandom", "read", "([BII)I", ramrandom_read) {
-    return native_return(p, u32(read_into(p[0], p + 1)));
+    return native_return(p, u32(filenat::read_range(kOps, p[0], p + 1)));
 }
 // Reads until the range is full, raising EOFException at the end of the file.
 NATIVE_METHOD("com/veltra/io/RamRandom", "readFully", "([BII)V", ramrandom_readFully) {
-    s32 length = s32(p[3]);
-    u8* at = filenat::transfer_range(p[1], s32(p[2]), length, "data",
-                                     "java/lang/IndexOutOfBoundsException");
-    RamfsFile* f = at && length ? open_handle(p[0]) : nullptr;
-    
-    while (f && length > 0) {
-        s32 n = ramfs_read(f, at, length);
-        if (failed(n)) break;
-        if (n <= 0) {
-            filenat::raise("java/io/EOFException");
-            break;
-        }
-        at += n;
-        length -= n;
-    }
+    filenat::read_fully(kOps, p[0], p + 1);
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamRandom", "write", "([BII)V", ramrandom_write) {
-    write_from(p[0], p + 1, "java/lang/IndexOutOfBoundsException");
+    filenat::write_range(kOps, p[0], p + 1, "data", "java/lang/IndexOutOfBoundsException");
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamRandom", "getFilePointer", "()J", ramrandom_getFilePointer) {
