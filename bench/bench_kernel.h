@@ -8,17 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "bench_report.h"
 #include "sim/testing/harness.h"
-
-// True (after printing usage) when the arguments ask for --help.
-inline bool bench_help(int argc, char** argv, const char* usage) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            std::fputs(usage, stdout);
-            return true;
-        }
-    return false;
-}
 
 // Runs boot(), the benchmarks that the command line selects and then after() (when given) in a
 // fresh kernel; the kernel's exit code.

@@ -1,9 +1,10 @@
 // The benchmark programs' reporting beside the console table: every run's time per iteration,
-// kept by name for the ratio lines a program prints after its runs.
+// kept by name for the ratio lines a program prints after its runs; the --help text.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,3 +18,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// True (after printing usage) when the arguments ask for --help.
+inline bool bench_help(int argc, char** argv, const char* usage) {
+    for (int i = 1; i < argc; i++)
+        if (std::string(argv[i]) == "--help") {
+            std::fputs(usage, stdout);
+            return true;
+        }
+    return false;
+}
+
+// Runs the command line's benchmarks and prints "label: R" with R the time of the run whose name
+// starts with ours over that of the run whose name starts with peer (nothing when either is
+// missing).
+inline void run_benchmarks_with_ratio(int argc, char** argv, const char* ours, const char* peer,
+                                      const char* label) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    double ours_ns = 0, peer_ns = 0;
+    for (auto& [name, t] : rep.ns) {
+        if (name.rfind(ours, 0) == 0) ours_ns = t;
+        if (name.rfind(peer, 0) == 0) peer_ns = t;
+    }
+    if (ours_ns > 0 && peer_ns > 0) std::printf("\n%s: %.1f\n", label, ours_ns / peer_ns);
+    benchmark::Shutdown();
+}

@@ -18,10 +18,9 @@ template <typename T> inline T bench_scale(T n, T small) {
     return bench_quick() ? small : n;
 }
 
-// The host's monotonic clock in nanoseconds, for benchmarks that time their peer and themselves
-// in the same loop.
-inline double bench_now_ns() {
+// The host's monotonic clock in nanoseconds, which the benchmark programs time their runs by.
+inline uint64_t bench_now_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_support.h"
 #include "bench_report.h"
 #include "bluetooth/bccmd.h"
 #include "bluetooth/bluecore.h"
@@ -36,12 +37,6 @@ namespace {
 
 constexpr u32 kCommands = 200;
 
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
-
 // Seconds for kCommands round trips, or -1.
 double chip_batch() {
     RunOptions o;
@@ -59,10 +54,10 @@ double chip_batch() {
             for (int i = 0; i < 1000 && !btstack_local_info()->ready; i++)
                 sleep_ticks(ticks_from_ms(10));
             KCHECK(btstack_local_info()->ready);
-            u64 start = now_ns();
+            u64 start = bench_now_ns();
             for (u32 i = 0; i < kCommands; i++)
                 KCHECK(ps_set16(0x0300, u16(i)) == 0);
-            out("batch ns=%llu\n", (unsigned long long)(now_ns() - start));
+            out("batch ns=%llu\n", (unsigned long long)(bench_now_ns() - start));
             return 0;
         },
         o);
@@ -135,7 +130,7 @@ void BM_PythonPtyEcho(benchmark::State& state) {
     };
     round(frame, n); // python is up
     for (auto _ : state) {
-        u64 start = now_ns();
+        u64 start = bench_now_ns();
         for (u32 i = 0; i < kCommands; i++) {
             // Request and its ack, answer and its ack: four frames over the line.
             if (!round(frame, n) || !round(ack, an) || !round(frame, n) || !round(ack, an)) {
@@ -143,7 +138,7 @@ void BM_PythonPtyEcho(benchmark::State& state) {
                 break;
             }
         }
-        state.SetIterationTime(double(now_ns() - start) / 1e9);
+        state.SetIterationTime(double(bench_now_ns() - start) / 1e9);
     }
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -157,22 +152,12 @@ BENCHMARK(BM_PythonPtyEcho)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            printf("usage: bench_bccmd [benchmark options]\n"
+    if (bench_help(argc, argv,
+                   "usage: bench_bccmd [benchmark options]\n"
                    "BCCMD round trips to the chip model beside the same frames echoed by\n"
-                   "Python through a pty pair; prints the chip/echo time ratio.\n");
-            return 0;
-        }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    double chip = 0, echo = 0;
-    for (auto& [name, t] : rep.ns) {
-        if (name.rfind("BM_BccmdToChipModel", 0) == 0) chip = t;
-        if (name.rfind("BM_PythonPtyEcho", 0) == 0) echo = t;
-    }
-    if (chip > 0 && echo > 0) printf("\nBCCMD to the chip model / python pty echo: %.1f\n", chip / echo);
-    benchmark::Shutdown();
+                   "Python through a pty pair; prints the chip/echo time ratio.\n"))
+        return 0;
+    run_benchmarks_with_ratio(argc, argv, "BM_BccmdToChipModel", "BM_PythonPtyEcho",
+                              "BCCMD to the chip model / python pty echo");
     return 0;
 }

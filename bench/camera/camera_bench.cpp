@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "../../tests/camera/camera_fixture.h"
 #include "ruda/omap/3.2/camera-crvl/camdispatch.h"
 
@@ -19,12 +20,6 @@ using namespace sim::testing;
 namespace {
 
 constexpr u32 kStreamMs = 3000;
-
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
 
 std::string g_scene_png, g_scene_ppm;
 volatile u32 g_delivered;
@@ -52,9 +47,9 @@ bool kernel_run(bool still, double* a, double* b) {
                 c->set_frame_rate(c, 0);
                 u8* p = nullptr;
                 u32 n = 0, bufs = 0;
-                u64 start = now_ns();
+                u64 start = bench_now_ns();
                 if (cameraTakePicture(c, &p, &n, &bufs)) return 2;
-                u64 ns = now_ns() - start;
+                u64 ns = bench_now_ns() - start;
                 c->release_picture(c, p);
                 out("result=%llu 0\n", (unsigned long long)ns);
                 return 0;
@@ -116,12 +111,12 @@ void BM_StillFullSizeJpeg(benchmark::State& state) {
 void BM_CjpegFullSize(benchmark::State& state) {
     std::string cmd = "cjpeg -outfile /dev/null " + g_scene_ppm;
     for (auto _ : state) {
-        u64 start = now_ns();
+        u64 start = bench_now_ns();
         if (system(cmd.c_str()) != 0) {
             state.SkipWithError("cjpeg failed");
             return;
         }
-        state.SetIterationTime(double(now_ns() - start) / 1e9);
+        state.SetIterationTime(double(bench_now_ns() - start) / 1e9);
     }
 }
 

@@ -27,12 +27,6 @@ namespace {
 const u32 kUpdates = bench_scale(200u, 10u), kKeys = bench_scale(10u, 2u);
 constexpr u32 kFrameBytes = 176 * 220 * 2;
 
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
-
 // Seconds per item of a kernel batch, or -1.
 double kernel_batch(bool keys) {
     static bool s_keys;
@@ -50,22 +44,22 @@ double kernel_batch(bool keys) {
                 s->renderer->alpha = 255;
                 std::vector<uint16_t> frame;
                 unsigned w, h;
-                u64 start = now_ns();
+                u64 start = bench_now_ns();
                 for (u32 i = 0; i < kUpdates; i++) {
                     s->renderer->colour = 0xFF000000u | i * 0x010203u;
                     grl_fillrect(s, 0, 0, 176, 220);
                     toppoly_lcd.update(&toppoly_lcd, nullptr);
                     if (!sim::lcd_frame(&frame, &w, &h).empty()) return 1;
                 }
-                ns = (now_ns() - start) / kUpdates;
+                ns = (bench_now_ns() - start) / kUpdates;
             } else {
                 keypad_init();
                 sleep_ticks(6500 * 10);
                 for (u32 i = 0; i < kKeys; i++) {
-                    u64 start = now_ns();
+                    u64 start = bench_now_ns();
                     sim::keypad_set(8, true); // '5'
                     InputEvent* e = input_queue_get(input_system_queue);
-                    ns += now_ns() - start;
+                    ns += bench_now_ns() - start;
                     input_event_free(input_system_queue, e);
                     sim::keypad_set(8, false);
                     e = input_queue_get(input_system_queue);

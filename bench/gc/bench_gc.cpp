@@ -29,12 +29,6 @@ namespace {
 const s32 kAllocations = bench_scale(1000000, 20000);
 const u32 kCollections = bench_scale(6u, 2u);
 
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
-
 archive_files::Bytes g_archive;
 s32 g_live; // 0: the allocation-heavy program, else the live set of a pause
 Semaphore* g_done;
@@ -57,18 +51,18 @@ int body() {
     if (!work) fail("no GcWork");
     if (!g_live) {
         jmethodID alloc = env->GetStaticMethodID(work, "alloc", "(I)I");
-        u64 start = now_ns();
+        u64 start = bench_now_ns();
         env->CallStaticIntMethod(work, alloc, kAllocations);
-        out("ns=%llu\n", (unsigned long long)(now_ns() - start));
+        out("ns=%llu\n", (unsigned long long)(bench_now_ns() - start));
         return env->ExceptionCheck() ? 1 : 0;
     }
     env->CallStaticVoidMethod(work, env->GetStaticMethodID(work, "build", "(I)V"), g_live);
     gc_collectGarbage(0); // the first collection also frees what start left
     u64 total = 0, stopped = 0;
     for (u32 i = 0; i < kCollections; i++) {
-        u64 start = now_ns();
+        u64 start = bench_now_ns();
         gc_collectGarbage(0);
-        total += now_ns() - start;
+        total += bench_now_ns() - start;
         stopped += vm_stats.gc_stopped_us;
     }
     out("ns=%llu stopped_us=%llu\n", (unsigned long long)(total / kCollections),

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "bench_report.h"
 #include "ruda/ip/tcp/tcp.h"
 #include "ruda/port/queue/osevent.h"
@@ -23,12 +24,6 @@ using namespace sim::testing;
 namespace {
 
 constexpr u32 kTotal = 4u << 20, kChunk = 8192, kPort = 7100;
-
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
 
 u32 writer_thread(u32 arg) {
     auto* s = word_ptr<TcpSocket>(arg);
@@ -63,7 +58,7 @@ double stack_ns() {
             TcpSocket* a = tcp_accept(l, 0);
             KCHECK(a != nullptr);
             static u8 buf[kChunk];
-            u64 start = now_ns();
+            u64 start = bench_now_ns();
             kt::spawn(writer_thread, ptr_word(c), 10);
             u32 got = 0;
             for (;;) {
@@ -71,7 +66,7 @@ double stack_ns() {
                 if (n < 0) break;
                 got += u32(n);
             }
-            u64 took = now_ns() - start;
+            u64 took = bench_now_ns() - start;
             KCHECK(got == kTotal);
             out("took ns=%llu\n", (unsigned long long)took);
             return 0;
@@ -116,7 +111,7 @@ void BM_LinuxLoopbackBulk(benchmark::State& state) {
         }
         int acc = accept(srv, nullptr, nullptr);
         static char buf[kChunk];
-        u64 start = now_ns();
+        u64 start = bench_now_ns();
         std::thread writer([cli] {
             static char out[kChunk];
             for (u32 i = 0; i < kChunk; i++)
@@ -134,7 +129,7 @@ void BM_LinuxLoopbackBulk(benchmark::State& state) {
             if (n <= 0) break;
             got += u32(n);
         }
-        u64 took = now_ns() - start;
+        u64 took = bench_now_ns() - start;
         writer.join();
         close(acc);
         close(cli);
@@ -153,23 +148,12 @@ BENCHMARK(BM_LinuxLoopbackBulk)->UseManualTime()->Iterations(3)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            printf("usage: bench_tcp [benchmark options]\n"
+    if (bench_help(argc, argv,
+                   "usage: bench_tcp [benchmark options]\n"
                    "4 MB through a loopback pair of the stack's TCP, beside Linux's TCP on "
-                   "127.0.0.1;\nprints the stack/Linux ratio (target <= 10).\n");
-            return 0;
-        }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    double stack = 0, linux_ns = 0;
-    for (auto& [name, t] : rep.ns) {
-        if (name.rfind("BM_StackLoopbackBulk", 0) == 0) stack = t;
-        if (name.rfind("BM_LinuxLoopbackBulk", 0) == 0) linux_ns = t;
-    }
-    if (stack > 0 && linux_ns > 0)
-        printf("\nstack loopback TCP bulk / Linux loopback TCP bulk: %.1f\n", stack / linux_ns);
-    benchmark::Shutdown();
+                   "127.0.0.1;\nprints the stack/Linux ratio (target <= 10).\n"))
+        return 0;
+    run_benchmarks_with_ratio(argc, argv, "BM_StackLoopbackBulk", "BM_LinuxLoopbackBulk",
+                              "stack loopback TCP bulk / Linux loopback TCP bulk");
     return 0;
 }

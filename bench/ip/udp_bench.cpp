@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "bench_report.h"
 #include "ruda/ip/udp.h"
 #include "ruda/port/queue/osevent.h"
@@ -25,12 +26,6 @@ using namespace sim::testing;
 namespace {
 
 constexpr u32 kBytes = 64, kTrips = 2000, kEchoPort = 7;
-
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
 
 double median(std::vector<u64>& v) {
     std::sort(v.begin(), v.end());
@@ -68,10 +63,10 @@ double stack_median() {
             std::vector<u64> t(kTrips);
             for (u32 i = 0; i < kTrips; i++) {
                 memset(tx, int(i), kBytes);
-                u64 start = now_ns();
+                u64 start = bench_now_ns();
                 KCHECK(udp_sendto(c, tx, kBytes, 0, IP_LOOPBACK, kEchoPort) == s32(kBytes));
                 KCHECK(udp_recvfrom(c, rx, kBytes, nullptr, nullptr, 1000) == s32(kBytes));
-                t[i] = now_ns() - start;
+                t[i] = bench_now_ns() - start;
                 KCHECK(!memcmp(rx, tx, kBytes));
             }
             out("median ns=%.0f\n", median(t));
@@ -125,10 +120,10 @@ void BM_LinuxLoopbackEcho(benchmark::State& state) {
         std::vector<u64> t(kTrips);
         for (u32 i = 0; i < kTrips; i++) {
             memset(out, int(i), kBytes);
-            u64 start = now_ns();
+            u64 start = bench_now_ns();
             sendto(cli, out, kBytes, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
             if (recv(cli, in, kBytes, 0) != ssize_t(kBytes)) break;
-            t[i] = now_ns() - start;
+            t[i] = bench_now_ns() - start;
         }
         state.SetIterationTime(median(t) / 1e9);
     }
@@ -144,24 +139,13 @@ BENCHMARK(BM_LinuxLoopbackEcho)->UseManualTime()->Iterations(3)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            printf("usage: bench_udp [benchmark options]\n"
+    if (bench_help(argc, argv,
+                   "usage: bench_udp [benchmark options]\n"
                    "median round trip of a 64-byte UDP datagram through the stack's loopback "
                    "path,\nbeside Linux's UDP on 127.0.0.1; prints the stack/Linux ratio "
-                   "(target <= 20).\n");
-            return 0;
-        }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    double stack = 0, linux_ns = 0;
-    for (auto& [name, t] : rep.ns) {
-        if (name.rfind("BM_StackLoopbackEcho", 0) == 0) stack = t;
-        if (name.rfind("BM_LinuxLoopbackEcho", 0) == 0) linux_ns = t;
-    }
-    if (stack > 0 && linux_ns > 0)
-        printf("\nstack loopback UDP echo / Linux loopback UDP echo: %.1f\n", stack / linux_ns);
-    benchmark::Shutdown();
+                   "(target <= 20).\n"))
+        return 0;
+    run_benchmarks_with_ratio(argc, argv, "BM_StackLoopbackEcho", "BM_LinuxLoopbackEcho",
+                              "stack loopback UDP echo / Linux loopback UDP echo");
     return 0;
 }

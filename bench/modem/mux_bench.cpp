@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "bench_report.h"
 #include "ruda/ip/ip.h"
 #include "ruda/arm/sync/sem.h"
@@ -38,12 +39,6 @@ void echo_request(u8* p, u32 n) {
     ip_store_checksum(m + 2, ip_checksum(m, kBytes - IP_HEADER));
 }
 
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
-
 // Seconds for kDatagrams round trips, or -1.
 double mux_batch() {
     ffstest::ScratchImage img;
@@ -65,7 +60,7 @@ double mux_batch() {
             pktio_bind(ifc, 1);
             KCHECK(pktio_activate(1, kHandset, 0, 0) == 1);
             u32 sent = 0, back = 0;
-            u64 start = now_ns();
+            u64 start = bench_now_ns();
             while (back < kDatagrams) {
                 while (sent < kDatagrams && sent - back < kWindow) {
                     Netbuf* b = netbuf_alloc();
@@ -85,7 +80,7 @@ double mux_batch() {
                 netbuf_free(b);
                 back++;
             }
-            u64 ns = now_ns() - start;
+            u64 ns = bench_now_ns() - start;
             out("batch ns=%llu\n", (unsigned long long)ns);
             return 0;
         },
@@ -119,7 +114,7 @@ void BM_HostPipeRoundTrip(benchmark::State& state) {
     }
     static char out[kBytes], in[kBytes];
     for (auto _ : state) {
-        u64 start = now_ns();
+        u64 start = bench_now_ns();
         for (u32 i = 0; i < kDatagrams; i++) {
             memset(out, int(i), kBytes);
             if (write(fd[1], out, kBytes) != ssize_t(kBytes)) break;
@@ -130,7 +125,7 @@ void BM_HostPipeRoundTrip(benchmark::State& state) {
                 got += size_t(n);
             }
         }
-        state.SetIterationTime(double(now_ns() - start) / 1e9);
+        state.SetIterationTime(double(bench_now_ns() - start) / 1e9);
     }
     close(fd[0]);
     close(fd[1]);
@@ -146,27 +141,17 @@ BENCHMARK(BM_HostPipeRoundTrip)->UseManualTime()->Iterations(3)->Unit(benchmark:
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
-        if (std::string(argv[i]) == "--help") {
-            printf("usage: bench_mux [benchmark options]\n"
+    if (bench_help(argc, argv,
+                   "usage: bench_mux [benchmark options]\n"
                    "1400-byte datagrams through a multiplexer data channel to the modem model "
-                   "and back,\nbeside a host pipe; prints the mux/pipe time ratio.\n");
-            return 0;
-        }
+                   "and back,\nbeside a host pipe; prints the mux/pipe time ratio.\n"))
+        return 0;
     g_firmware = modem_test::modem_file("gsm.raw");
     if (g_firmware.empty()) {
         fprintf(stderr, "bench_mux: no firmware in %s\n", MODEM_FILES);
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
-    benchmark::RunSpecifiedBenchmarks(&rep);
-    double mux = 0, pipe_ns = 0;
-    for (auto& [name, t] : rep.ns) {
-        if (name.rfind("BM_MuxDataChannelRoundTrip", 0) == 0) mux = t;
-        if (name.rfind("BM_HostPipeRoundTrip", 0) == 0) pipe_ns = t;
-    }
-    if (mux > 0 && pipe_ns > 0) printf("\nmux data channel / host pipe: %.1f\n", mux / pipe_ns);
-    benchmark::Shutdown();
+    run_benchmarks_with_ratio(argc, argv, "BM_MuxDataChannelRoundTrip", "BM_HostPipeRoundTrip",
+                              "mux data channel / host pipe");
     return 0;
 }

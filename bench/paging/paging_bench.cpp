@@ -22,12 +22,6 @@ namespace {
 
 const u32 kBatch = bench_scale(2000u, 200u);
 
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
-
 u8 copy_from[4096] __attribute__((aligned(64)));
 u8 copy_to[4096] __attribute__((aligned(64)));
 
@@ -44,7 +38,7 @@ double batch(bool faults, u32* hard) {
         [] {
             pagetest::boot_paged(s_path);
             u32 before = vmip_counters().hard_faults;
-            u64 start = now_ns();
+            u64 start = bench_now_ns();
             // Walking the functions in order with 20 % frames makes every call a hard fault.
             for (u32 i = 0; i < kBatch; i++) {
                 if (s_faults) {
@@ -57,7 +51,7 @@ double batch(bool faults, u32* hard) {
                     benchmark::DoNotOptimize(copy_to);
                 }
             }
-            u64 ns = now_ns() - start;
+            u64 ns = bench_now_ns() - start;
             out("ns=%llu hard=%u\n", (unsigned long long)ns, vmip_counters().hard_faults - before);
             return 0;
         },
@@ -107,7 +101,7 @@ void BM_InflatePageAndMap(benchmark::State& state) {
     z_stream zs{};
     inflateInit(&zs);
     for (auto _ : state) {
-        u64 begin = now_ns();
+        u64 begin = bench_now_ns();
         for (u32 i = 0; i < kBatch; i++) {
             // The functions fill the region's first pages, one each.
             u32 p = (i % kPagedFunctions) % pages;
@@ -128,7 +122,7 @@ void BM_InflatePageAndMap(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(*static_cast<volatile const u8*>(at));
         }
-        state.SetIterationTime(double(now_ns() - begin) / 1e9);
+        state.SetIterationTime(double(bench_now_ns() - begin) / 1e9);
     }
     inflateEnd(&zs);
     munmap(frame, 4096);

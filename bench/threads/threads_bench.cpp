@@ -23,12 +23,6 @@ namespace {
 
 const u32 kBatch = bench_scale(20000u, 500u);
 
-u64 now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return u64(ts.tv_sec) * 1000000000u + u64(ts.tv_nsec);
-}
-
 Semaphore* g_ping;
 Semaphore* g_pong;
 Monitor g_mon;
@@ -73,7 +67,7 @@ double kernel_batch(Pair pair) {
                 ThreadGroup* g = s_pair == Pair::CrossGroup ? group_create(nullptr) : nullptr;
                 t = thr_create(g, sem_partner, 0);
                 thr_set_priority(t, 10);
-                start = now_ns();
+                start = bench_now_ns();
                 for (u32 i = 0; i < kBatch; i++) {
                     sem_signal(g_ping);
                     sem_wait(g_pong);
@@ -82,7 +76,7 @@ double kernel_batch(Pair pair) {
                 mon_init(&g_mon);
                 t = kt::spawn(mon_partner, 0, 10);
                 thr_yield();
-                start = now_ns();
+                start = bench_now_ns();
                 mon_enter(&g_mon);
                 for (u32 i = 0; i < kBatch; i++) {
                     g_turn = 1;
@@ -92,7 +86,7 @@ double kernel_batch(Pair pair) {
                 }
                 mon_exit(&g_mon);
             }
-            u64 ns = now_ns() - start;
+            u64 ns = bench_now_ns() - start;
             (void)t;
             out("ns=%llu\n", (unsigned long long)ns);
             return 0;
@@ -156,14 +150,14 @@ void BM_HostFutexPingPong(benchmark::State& state) {
                 futex(&turn, FUTEX_WAKE_PRIVATE, 1);
             }
         });
-        u64 start = now_ns();
+        u64 start = bench_now_ns();
         for (u32 i = 0; i < kBatch; i++) {
             turn.store(1);
             futex(&turn, FUTEX_WAKE_PRIVATE, 1);
             while (turn.load() != 0)
                 futex(&turn, FUTEX_WAIT_PRIVATE, 1);
         }
-        double s = double(now_ns() - start) / 1e9;
+        double s = double(bench_now_ns() - start) / 1e9;
         partner.join();
         state.SetIterationTime(s);
     }
@@ -176,7 +170,16 @@ BENCHMARK(BM_KernelSemaphorePingPong)
     ->UseManualTime()
     ->Iterations(bench_scale(5, 1))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelCrossGroupPingPong)->UseManualTime()->Iterations(bench_scale(5, 1))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KernelMonitorHandOff)->UseManualTime()->Iterations(bench_scale(5, 1))->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostFutexPingPong)->UseManualTime()->Iterations(bench_scale(5, 1))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelCrossGroupPingPong)
+    ->UseManualTime()
+    ->Iterations(bench_scale(5, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelMonitorHandOff)
+    ->UseManualTime()
+    ->Iterations(bench_scale(5, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostFutexPingPong)
+    ->UseManualTime()
+    ->Iterations(bench_scale(5, 1))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -30,7 +30,8 @@ std::string chip_value(const char* key) {
     size_t at = r.find(k);
     if (at == std::string::npos) fail("no %s in '%s'", key, r.c_str());
     size_t end = r.find(' ', at + k.size());
-    return r.substr(at + k.size(), end == std::string::npos ? std::string::npos : end - at - k.size());
+    return r.substr(at + k.size(),
+                    end == std::string::npos ? std::string::npos : end - at - k.size());
 }
 
 void boot() {
@@ -63,6 +64,18 @@ std::string run(const std::string& command) {
         out.append(buf, n);
     pclose(p);
     return out;
+}
+
+// Whether the file's bytes contain the given run.
+bool capture_holds(const std::string& path, const char* bytes) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string data;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, f))
+        data.append(buf, n);
+    fclose(f);
+    return data.find(bytes) != std::string::npos;
 }
 
 RunOptions wall() {
@@ -107,8 +120,14 @@ TEST(BtChip, StartUpBootstrapsTheChipAndFollowsItToTheHighRate) {
                 sleep_ticks(ticks_from_ms(10));
             KCHECK(bt_connectable() == 2 && bt_discoverable() == 2);
             KCHECK(bt_init_system() == 0 && bt_init_system() == 0);
-            std::string snoop = sim::control_command("bt snoop " + g_snoop);
-            if (snoop.rfind("ok", 0) != 0) fail("snoop: %s", snoop.c_str());
+            // The modes are set before their command goes out: the capture is taken again
+            // until it holds Write Scan Enable.
+            for (int i = 0; i < 100; i++) {
+                std::string snoop = sim::control_command("bt snoop " + g_snoop);
+                if (snoop.rfind("ok", 0) != 0) fail("snoop: %s", snoop.c_str());
+                if (capture_holds(g_snoop, "\x1a\x0c\x01")) break;
+                sleep_ticks(ticks_from_ms(10));
+            }
             return 0;
         },
         wall());
@@ -117,10 +136,10 @@ TEST(BtChip, StartUpBootstrapsTheChipAndFollowsItToTheHighRate) {
     std::string out = run("btmon -r " + g_snoop);
     unlink(name);
     EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
-    for (const char* want : {"HCI Command: Reset", "HCI Command: Read Buffer Size",
-                             "HCI Command: Read BD ADDR", "45:67:89:AB:CD:EF",
-                             "HCI Command: Read Local Version Information",
-                             "HCI Command: Write Scan Enable", "HCI Event: Command Complete"})
+    for (const char* want :
+         {"HCI Command: Reset", "HCI Command: Read Buffer Size", "HCI Command: Read BD ADDR",
+          "45:67:89:AB:CD:EF", "HCI Command: Read Local Version Information",
+          "HCI Command: Write Scan Enable", "HCI Event: Command Complete"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     for (const char* bad : {"alformed", "nvalid", "nknown"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
