@@ -8,49 +8,31 @@ and "net show" reports the interface's traffic and the bad checksums.
 usage: net_boot_test.py BUILD HELD_VPK PEER_SCRIPT"""
 import os
 import random
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import handset_control  # noqa: E402
+from booted_handset import BootedHandset, verdict  # noqa: E402
 
 BUILD, HELD_VPK, PEER = sys.argv[1], sys.argv[2], sys.argv[3]
 
 
-def control(path, line, wait=20):
-    return handset_control.command(path, line, wait) or "no control socket"
-
-
 def main():
-    work = tempfile.mkdtemp(prefix="net-boot-")
-    nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-    shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-    shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-    subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                           "/jre/lib/ext/rt.vpk", HELD_VPK])
-    sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
-    log = open(logpath, "wb")
-    p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                          "--control", sock, "--limit", "120"], stdout=log, stderr=log,
-                         stdin=subprocess.DEVNULL)
+    h = BootedHandset(BUILD, "net-boot-")
+    h.put("/jre/lib/ext/rt.vpk", HELD_VPK)
+    h.start(120)
     failure, transcript = None, []
     try:
         # The Java side running means the start-up (IP stack, modem) is done.
-        for _ in range(600):
-            if b"Init: the Java side is running" in open(logpath, "rb").read():
-                break
-            time.sleep(0.1)
+        h.wait_log(b"Init: the Java side is running", 60)
         steps = [("modem mux tun 1 hs0", "ok hs0"),
                  ("net pktio 1 10.0.0.2 10.0.0.1", "ok pktio1 10.0.0.2 peer 10.0.0.1"),
                  ("net udp-echo 7", "ok udp-echo 7"),
                  ("net udp-echo 7", "error net udp-echo: port 7: in use"),
                  ("net pktio 0 10.0.0.2 10.0.0.1", "error net pktio: DLCI 1-62, then two dotted addresses")]
         for line, want in steps:
-            got = control(sock, line)
+            got = h.control(line)
             transcript.append(f"{line} -> {got}")
             if got != want:
                 failure = f"{line}: {got!r}, expected {want!r}"
@@ -63,7 +45,7 @@ def main():
                 failure = "the Linux peer failed"
         if not failure:
             # TCP in the booted image: 64 KB through an echo connection.
-            got = control(sock, "net tcp-echo 8")
+            got = h.control("net tcp-echo 8")
             transcript.append("net tcp-echo 8 -> " + got)
             data = bytes(random.Random(8).randrange(256) for _ in range(65536))
             back = b""
@@ -79,21 +61,15 @@ def main():
             if got != "ok tcp-echo 8" or back != data:
                 failure = "the TCP echo failed"
         if not failure:
-            show = control(sock, "net show")
+            show = h.control("net show")
             transcript.append("net show -> " + show)
             for part in ("| pktio1 kind=16 addr=10.0.0.2 mask=255.255.255.255 in=", " bad=3 ",
                          " no_socket=1 "):
                 if part not in show:
                     failure = f"net show lacks {part!r}"
     finally:
-        p.kill()
-        p.wait()
-        if failure:
-            sys.stdout.write(open(logpath, errors="replace").read()[-3000:])
-        shutil.rmtree(work, ignore_errors=True)
-    print("\n".join(transcript))
-    print("net_boot_test:", "FAIL: " + failure if failure else "passed")
-    return 1 if failure else 0
+        h.stop(failure)
+    return verdict("net_boot_test", failure, transcript)
 
 
 if __name__ == "__main__":

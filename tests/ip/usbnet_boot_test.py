@@ -6,26 +6,20 @@ date follows it, and "net show" lists the ARP cache with the host and the IGMP s
 
 usage: usbnet_boot_test.py BUILD HELD_VPK"""
 import os
-import shutil
 import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import handset_control  # noqa: E402
+from booted_handset import BootedHandset, verdict  # noqa: E402
 
 BUILD, HELD_VPK = sys.argv[1], sys.argv[2]
 IFACE = f"hsu{os.getpid() % 10000}"
 HANDSET, HOST = "192.168.254.1", "192.168.254.2"
 SECONDS_1900 = 3913056000  # 2024-01-01 00:00:00 UTC
-
-
-def control(path, line, wait=20):
-    return handset_control.command(path, line, wait) or "no control socket"
 
 
 def time_server(sock, asked):
@@ -39,27 +33,16 @@ def time_server(sock, asked):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="usbnet-boot-")
-    nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-    shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-    shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-    subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                           "/jre/lib/ext/rt.vpk", HELD_VPK])
-    sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
-    log = open(logpath, "wb")
-    p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                          "--control", sock, "--limit", "120"], stdout=log, stderr=log,
-                         stdin=subprocess.DEVNULL)
+    h = BootedHandset(BUILD, "usbnet-boot-")
+    h.put("/jre/lib/ext/rt.vpk", HELD_VPK)
+    h.start(120)
     failure, transcript = None, []
     t = None
     try:
-        for _ in range(600):
-            if b"Init: the Java side is running" in open(logpath, "rb").read():
-                break
-            time.sleep(0.1)
-        transcript.append("usb cable in -> " + control(sock, "usb cable in"))
+        h.wait_log(b"Init: the Java side is running", 60)
+        transcript.append("usb cable in -> " + h.control("usb cable in"))
         for _ in range(50):  # the handset enumerates once it sees the cable
-            got = control(sock, f"usb host eth tap:{IFACE}")
+            got = h.control(f"usb host eth tap:{IFACE}")
             if got.startswith("ok") or "running already" in got:
                 break
             time.sleep(0.2)
@@ -80,28 +63,22 @@ def main():
             t.bind((HOST, 37))
             asked = []
             threading.Thread(target=time_server, args=(t, asked), daemon=True).start()
-            got = control(sock, f"net timesync {HOST}")
+            got = h.control(f"net timesync {HOST}")
             transcript.append(f"net timesync -> {got} (asked by {asked})")
             if not got.startswith("ok 2024-01-01 00:00:0") or not got.endswith("from " + HOST):
                 failure = "net timesync: " + got
         if not failure:
-            show = control(sock, "net show")
+            show = h.control("net show")
             transcript.append("net show -> " + show)
             for part in ("| arp cdc ether hw=02cafe", f" {HOST}=", " | igmp v2",
                          " | icmp echo_in=3 echo_out=3 "):
                 if part not in show:
                     failure = f"net show lacks {part!r}"
     finally:
-        p.kill()
-        p.wait()
         if t:
             t.close()
-        if failure:
-            sys.stdout.write(open(logpath, errors="replace").read()[-3000:])
-        shutil.rmtree(work, ignore_errors=True)
-    print("\n".join(transcript))
-    print("usbnet_boot_test:", "FAIL: " + failure if failure else "passed")
-    return 1 if failure else 0
+        h.stop(failure)
+    return verdict("usbnet_boot_test", failure, transcript)
 
 
 if __name__ == "__main__":

@@ -8,28 +8,17 @@ end in the panic "JAVA HANG" within 240 s.
 
 usage: test_daemon_boot_test.py BUILD CLASSES_DIR"""
 import os
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-import handset_control  # noqa: E402
+from booted_handset import BootedHandset, verdict  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
 PORT = 19876
-
-
-def wait_for(logpath, text, seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        if text in open(logpath, "rb").read():
-            return True
-        time.sleep(0.2)
-    return False
 
 
 def ask(source, payload):
@@ -44,30 +33,22 @@ def ask(source, payload):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="testd-boot-")
-    nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-    shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-    shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-    jar = os.path.join(work, "apps.jar")
+    h = BootedHandset(BUILD, "testd-boot-")
+    jar = os.path.join(h.work, "apps.jar")
     with zipfile.ZipFile(jar, "w") as z:
         z.writestr("apps/table", "daemon DaemonOnImage\n")
         z.write(os.path.join(CLASSES, "DaemonOnImage.class"), "DaemonOnImage.class")
-    subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                           "/jre/lib/ext/apps.jar", jar])
-    sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
-    log = open(logpath, "wb")
-    p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
-                          "--control", sock, "--limit", "400"], stdout=log, stderr=log,
-                         stdin=subprocess.DEVNULL)
+    h.put("/jre/lib/ext/apps.jar", jar)
+    h.start(400)
     failure, transcript = None, []
     try:
-        if not wait_for(logpath, b"daemon: started", 120):
+        if not h.wait_log(b"daemon: started", 120):
             failure = "the application did not start the daemon"
         for line, want in [("modem mux tun 1 hs0", "ok hs0"),
                            ("net pktio 1 10.0.0.2 10.0.0.1", "ok pktio1 10.0.0.2 peer 10.0.0.1")]:
             if failure:
                 break
-            got = handset_control.command(sock, line, 20) or "no control socket"
+            got = h.control(line)
             transcript.append(f"{line} -> {got}")
             if got != want:
                 failure = f"{line}: {got!r}"
@@ -93,19 +74,13 @@ def main():
                     break
         if not failure:
             started = time.time()
-            if not wait_for(logpath, b"JAVA HANG", 250):
+            if not h.wait_log(b"JAVA HANG", 250):
                 failure = "no JAVA HANG within 250 s"
             else:
                 transcript.append(f"JAVA HANG after {time.time() - started:.0f} s")
     finally:
-        p.kill()
-        p.wait()
-        if failure:
-            sys.stdout.write(open(logpath, errors="replace").read()[-3000:])
-        shutil.rmtree(work, ignore_errors=True)
-    print("\n".join(transcript))
-    print("test_daemon_boot_test:", "FAIL: " + failure if failure else "passed")
-    return 1 if failure else 0
+        h.stop(failure)
+    return verdict("test_daemon_boot_test", failure, transcript)
 
 
 if __name__ == "__main__":

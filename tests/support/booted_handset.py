@@ -1,0 +1,65 @@
+"""A booted system image for the boot tests: copies of the build's NAND and SD images in a work
+folder of the test's own, files put on the NAND's volume 0, jcrvl started on them with its control
+socket and its output in a log, and at the end the log's tail when the test failed, the
+transcript and the verdict line."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import handset_control
+
+
+class BootedHandset:
+    def __init__(self, build, prefix):
+        self.build = build
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.nand = os.path.join(self.work, "nand.img")
+        self.sd = os.path.join(self.work, "sd.img")
+        shutil.copy(os.path.join(build, "images", "nand.img"), self.nand)
+        shutil.copy(os.path.join(build, "images", "sd.img"), self.sd)
+        self.sock = os.path.join(self.work, "control.sock")
+        self.logpath = os.path.join(self.work, "log")
+        self.process = None
+
+    def put(self, path, host_file):
+        """The host file as path on the NAND's volume 0, before start()."""
+        subprocess.check_call([os.path.join(self.build, "bin", "nandimg"), "put", self.nand, "0",
+                               path, host_file])
+
+    def start(self, limit):
+        log = open(self.logpath, "wb")
+        self.process = subprocess.Popen(
+            [os.path.join(self.build, "bin", "jcrvl"), "--nand", self.nand, "--sd", self.sd,
+             "--control", self.sock, "--limit", str(limit)],
+            stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+
+    def wait_log(self, text, seconds):
+        """Whether the log holds the bytes within seconds."""
+        end = time.time() + seconds
+        while time.time() < end:
+            if text in open(self.logpath, "rb").read():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def control(self, line, wait=20):
+        return handset_control.command(self.sock, line, wait) or "no control socket"
+
+    def stop(self, failure):
+        """Ends the handset; the log's tail on standard output when the test failed."""
+        if self.process:
+            self.process.kill()
+            self.process.wait()
+        if failure:
+            sys.stdout.write(open(self.logpath, errors="replace").read()[-3000:])
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def verdict(name, failure, transcript):
+    """Prints the transcript and the verdict; the exit code."""
+    print("\n".join(transcript))
+    print(name + ":", "FAIL: " + failure if failure else "passed")
+    return 1 if failure else 0
