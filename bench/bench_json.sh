@@ -24,3 +24,17 @@ bench_write() {
 bench_calc() {
   awk "BEGIN { printf \"%.9f\", $1 }"
 }
+# bench_best_of RUNS COMMAND...: the best of RUNS wall times of the command, in seconds (its output
+# dropped); the script stops when the command fails.
+bench_best_of() {
+  local runs=$1 best= start end t run
+  shift
+  for run in $(seq 1 "$runs"); do
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || { echo "$(basename "$0"): $* failed" >&2; exit 1; }
+    end=$(date +%s.%N)
+    t=$(bench_calc "$end - $start")
+    if [ -z "$best" ] || [ "$(bench_calc "$t < $best")" != 0.000000000 ]; then best=$t; fi
+  done
+  echo "$best"
+}

@@ -189,6 +189,28 @@ function(handset_bench name)
   handset_bench_test(${name})
 endfunction()
 
+# handset_java_bench(NAME CLASS COMMENT): a benchmark script NAME.sh of this folder that runs
+# CLASS.java (compiled against the class library into classes/ of the build folder) under jrun
+# beside a peer; the script is copied to bin/NAME and given its CTest entry.
+function(handset_java_bench name class comment)
+  set(classes ${CMAKE_CURRENT_BINARY_DIR}/classes)
+  add_custom_command(
+      OUTPUT ${classes}/${class}.class
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${classes}
+      COMMAND ${ECJ_PROGRAM} -source 1.4 -target 1.4 -nowarn
+              -bootclasspath ${CMAKE_BINARY_DIR}/javalib/classes -d ${classes}
+              ${CMAKE_CURRENT_SOURCE_DIR}/${class}.java
+      COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${name}.sh
+              ${CMAKE_BINARY_DIR}/bin/${name}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${class}.java ${CMAKE_CURRENT_SOURCE_DIR}/${name}.sh
+              javalib
+      COMMENT "${comment}"
+      VERBATIM)
+  add_custom_target(${name}_programs ALL DEPENDS ${classes}/${class}.class)
+  add_dependencies(benchmarks ${name}_programs jrun)
+  handset_bench_test(${name} COMMAND ${CMAKE_BINARY_DIR}/bin/${name})
+endfunction()
+
 # handset_bench_test(NAME [COMMAND ...]): CTest entry bench.NAME that runs the benchmark program
 # once, briefly (HANDSET_BENCH_QUICK shrinks its batches), so that none breaks unnoticed.
 function(handset_bench_test name)

@@ -10,26 +10,14 @@ jrun="$dir/jrun"
 classes="$dir/../bench/bigint/classes"
 runs=3 count=20
 if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then runs=1 count=2; fi
-now() { date +%s.%N; }
-elapsed() { # command... : the best of the runs' wall times, in seconds
-    local best= start end t run
-    for run in $(seq 1 "$runs"); do
-        start=$(now)
-        "$@" > /dev/null 2>&1 || { echo "bench_bigint: $* failed" >&2; exit 1; }
-        end=$(now)
-        t=$(bench_calc "$end - $start")
-        if [ -z "$best" ] || [ "$(bench_calc "$t < $best")" != 0.000000000 ]; then best=$t; fi
-    done
-    echo "$best"
-}
 # Both must compute the same thing.
 a=$("$jrun" -cp "$classes" ModPow modpow 2)
 b=$(java -Xint -cp "$classes" ModPow modpow 2)
 [ "$a" = "$b" ] || { echo "bench_bigint: jrun says $a, java says $b" >&2; exit 1; }
-jrun_start=$(elapsed "$jrun" -cp "$classes" ModPow hello)
-java_start=$(elapsed java -Xint -cp "$classes" ModPow hello)
-tj=$(elapsed "$jrun" -cp "$classes" ModPow modpow "$count")
-tv=$(elapsed java -Xint -cp "$classes" ModPow modpow "$count")
+jrun_start=$(bench_best_of "$runs" "$jrun" -cp "$classes" ModPow hello)
+java_start=$(bench_best_of "$runs" java -Xint -cp "$classes" ModPow hello)
+tj=$(bench_best_of "$runs" "$jrun" -cp "$classes" ModPow modpow "$count")
+tv=$(bench_best_of "$runs" java -Xint -cp "$classes" ModPow modpow "$count")
 rj=$(bench_calc "($tj - $jrun_start < 0.001) ? 0.001 : $tj - $jrun_start")
 rv=$(bench_calc "($tv - $java_start < 0.001) ? 0.001 : $tv - $java_start")
 printf 'modPow 1024-bit x%d: jrun %.3f s  java -Xint %.3f s  ratio %.2f\n' "$count" "$rj" "$rv" \

@@ -11,27 +11,15 @@ jrun="$dir/jrun"
 classes="$dir/../bench/jvm/classes"
 runs=3 workloads="int float calls virtual interface fields arrays alloc strings exceptions"
 if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then runs=1 workloads="int calls"; fi
-now() { date +%s.%N; }
-elapsed() { # command... : the best of the runs' wall times, in seconds
-    local best= start end t run
-    for run in $(seq 1 "$runs"); do
-        start=$(now)
-        "$@" > /dev/null 2>&1 || { echo "bench_jvm: $* failed" >&2; exit 1; }
-        end=$(now)
-        t=$(bench_calc "$end - $start")
-        if [ -z "$best" ] || [ "$(bench_calc "$t < $best")" != 0.000000000 ]; then best=$t; fi
-    done
-    echo "$best"
-}
-jrun_start=$(elapsed "$jrun" -cp "$classes" Work hello)
-java_start=$(elapsed java -Xint -cp "$classes" Work hello)
+jrun_start=$(bench_best_of "$runs" "$jrun" -cp "$classes" Work hello)
+java_start=$(bench_best_of "$runs" java -Xint -cp "$classes" Work hello)
 printf 'start-up to hello world: jrun %.3f s, java %.3f s\n' "$jrun_start" "$java_start"
 bench_record BM_JrunStartUp "$(printf '%.6f' "$jrun_start")"
 bench_record BM_JavaStartUp "$(printf '%.6f' "$java_start")"
 logsum=0 logj=0 logv=0 count=0
 for w in $workloads; do
-    tj=$(elapsed "$jrun" -cp "$classes" Work "$w")
-    tv=$(elapsed java -Xint -cp "$classes" Work "$w")
+    tj=$(bench_best_of "$runs" "$jrun" -cp "$classes" Work "$w")
+    tv=$(bench_best_of "$runs" java -Xint -cp "$classes" Work "$w")
     rj=$(bench_calc "($tj - $jrun_start < 0.001) ? 0.001 : $tj - $jrun_start")
     rv=$(bench_calc "($tv - $java_start < 0.001) ? 0.001 : $tv - $java_start")
     ratio=$(bench_calc "$rj / $rv")

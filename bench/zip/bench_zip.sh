@@ -10,18 +10,6 @@ jrun="$dir/jrun"
 classes="$dir/../bench/zip/classes"
 runs=3 count=10
 if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then runs=1 count=2; fi
-now() { date +%s.%N; }
-elapsed() { # command... : the best of the runs' wall times, in seconds
-    local best= start end t run
-    for run in $(seq 1 "$runs"); do
-        start=$(now)
-        "$@" > /dev/null 2>&1 || { echo "bench_zip: $* failed" >&2; exit 1; }
-        end=$(now)
-        t=$(bench_calc "$end - $start")
-        if [ -z "$best" ] || [ "$(bench_calc "$t < $best")" != 0.000000000 ]; then best=$t; fi
-    done
-    echo "$best"
-}
 # Python's zlib on the same bytes: its own timing of the rounds, and the compressed size.
 read -r tv size < <(python3 - "$count" <<'PY'
 import sys, time, zlib
@@ -46,8 +34,8 @@ PY
 )
 ours=$("$jrun" -cp "$classes" ZipWork 1)
 [ "$ours" = "$size" ] || { echo "bench_zip: jrun made $ours bytes, zlib $size" >&2; exit 1; }
-start=$(elapsed "$jrun" -cp "$classes" ZipWork 0)
-tj=$(elapsed "$jrun" -cp "$classes" ZipWork "$count")
+start=$(bench_best_of "$runs" "$jrun" -cp "$classes" ZipWork 0)
+tj=$(bench_best_of "$runs" "$jrun" -cp "$classes" ZipWork "$count")
 rj=$(bench_calc "($tj - $start < 0.001) ? 0.001 : $tj - $start")
 printf 'deflate+inflate 1 MB x%d: jrun %.3f s  python zlib %.3f s  ratio %.2f\n' "$count" "$rj" "$tv" \
     "$(bench_calc "$rj / $tv")"
