@@ -13,10 +13,7 @@
 #include <string>
 
 #include "ruda/ip/tcp/tcp.h"
-#include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/omap/hostlink/hostlink.h"
-#include "tests/ip/ip_fixture.h"
-#include "tests/modem/modem_fixture.h"
+#include "tests/ip/peer_link.h"
 #include "tests/support/net_namespace.h"
 
 using sim::testing::run_kernel;
@@ -32,9 +29,7 @@ std::atomic<int> g_peer_status{-1};
 std::string g_echo_command, g_sink_command, g_out;
 
 bool command(const char* c) {
-    std::string a = sim::control_command(c);
-    g_out += std::string(c) + " -> " + a + "\n";
-    return a.rfind("ok", 0) == 0;
+    return nettest::control_ok(c, &g_out);
 }
 
 int run_sink() {
@@ -88,14 +83,7 @@ TEST(TcpPeer, LinuxThroughATunDeviceOnADataChannel) {
                      std::to_string(kSendBytes) + " 2>&1";
     auto r = run_kernel(
         [&] {
-            modem_test::boot(img.path, fw);
-            osEventInit();
-            tcpip_init();
-            ip_start();
-            KCHECK(gsm_start() == 1);
-            modem_test::wait_restored();
-            pktio_init();
-            hostlink_start();
+            nettest::boot_data_channel_link(img.path, fw);
             sim::start_device_thread(host_side, nullptr, "development host");
             for (int i = 0; i < 9000 && g_peer_status.load() < 0; i++)
                 sleep_ticks(65000 * 10);

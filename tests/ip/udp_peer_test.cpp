@@ -12,10 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ruda/omap/3.2/gsm-mux/pktio.h"
-#include "ruda/omap/hostlink/hostlink.h"
-#include "tests/ip/ip_fixture.h"
-#include "tests/modem/modem_fixture.h"
+#include "tests/ip/peer_link.h"
 #include "tests/support/net_namespace.h"
 
 using sim::testing::fail;
@@ -35,9 +32,7 @@ std::string g_peer_command, g_out;
 // a TUN device, the interface and the echo socket through the "net" commands, then Linux.
 void host_side(void*) {
     for (const char* c : {"modem mux tun 1 hs0", "net pktio 1 10.0.0.2 10.0.0.1", "net udp-echo 7"}) {
-        std::string a = sim::control_command(c);
-        g_out += std::string(c) + " -> " + a + "\n";
-        if (a.rfind("ok", 0) != 0) {
+        if (!nettest::control_ok(c, &g_out)) {
             g_peer_status = 98;
             return;
         }
@@ -47,7 +42,6 @@ void host_side(void*) {
     g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
 }
 
-// A network namespace of our own, as root or through a user namespace (unshare -rn).
 } // namespace
 
 TEST(UdpPeer, LinuxThroughATunDeviceOnADataChannel) {
@@ -65,14 +59,7 @@ TEST(UdpPeer, LinuxThroughATunDeviceOnADataChannel) {
                      out_path + " 2>&1";
     auto r = run_kernel(
         [&] {
-            modem_test::boot(img.path, fw);
-            osEventInit();
-            tcpip_init();
-            ip_start();
-            KCHECK(gsm_start() == 1);
-            modem_test::wait_restored();
-            pktio_init();
-            hostlink_start();
+            nettest::boot_data_channel_link(img.path, fw);
             sim::start_device_thread(host_side, nullptr, "development host");
             for (int i = 0; i < 1000 && g_peer_status.load() < 0; i++)
                 sleep_ticks(65000);
