@@ -474,11 +474,12 @@ TEST(Heap, PressureRunsTheCollectorAndTheManagerCanRefuse) {
         // The group may take no more pages and a collection is worthwhile.
         group_current()->page_reserve = 1u << 30;
         mmgr_note_pressure();
+        // The advised partial collection, then a full one before the request fails.
         void* big = emalloc(200000);
-        KCHECK(ptr_word(big) == VM_E_NO_PHYS && g_collections == 1);
+        KCHECK(ptr_word(big) == VM_E_NO_PHYS && g_collections == 1 + 100);
         mmgr_note_pressure();
         u32 min = 4096;
-        KCHECK(vm_allocmaxphys(&min, 4096) == VM_E_NO_PHYS && g_collections == 1 + 1 + 100);
+        KCHECK(vm_allocmaxphys(&min, 4096) == VM_E_NO_PHYS && g_collections == 101 + 1 + 100);
         // Small requests are still served from memory the heap holds.
         void* small = emalloc(100);
         KCHECK(!is_error_ptr(small));

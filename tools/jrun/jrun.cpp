@@ -72,7 +72,7 @@ constexpr const char* kUsage =
     "  --help                     this text\n"
     "The RAM volume /ramfs starts empty in every run.\n"
     "The program's output goes to stdout; an uncaught exception prints its stack trace on\n"
-    "stderr and ends with status 1.\n";
+    "stderr and ends with status 1; System.exit(STATUS) ends it with STATUS.\n";
 
 void read_directory(PathEntry& entry) {
     std::error_code ec;
@@ -130,6 +130,22 @@ void fail_uncaught() {
     } else {
         jrun_write(2, "uncaught exception\n", 19);
     }
+}
+
+// The line on the kernel's debug channel that says the run's status is the program's own
+// (System.exit), not that of a failed run.
+constexpr const char* kProgramStatusLine = "jrun: the program's own exit status\n";
+
+// The status that Runtime.halt recorded, or -1 when the program did not halt.
+s32 halt_status() {
+    ObjHandle* runtime = vm_findLoadedClass(nullptr, "java/lang/Runtime");
+    VmClass* c = runtime ? class_of_handle(runtime) : nullptr;
+    for (u32 i = 0; c && i < c->field_count; i++) {
+        VmField* f = &class_fields(c)[i];
+        if ((f->access & kAccStatic) && !strcmp(word_ptr<const char>(f->name), "haltStatus"))
+            return s32(*vm_staticFieldAddress(f));
+    }
+    return -1;
 }
 
 // The program's console: the standard output device of its thread group, written to stdout.
@@ -194,6 +210,14 @@ int run_program() {
     u32 argument = ptr_word(args);
     vm_invokeMethod(nullptr, main_class, "main", "([Ljava/lang/String;)V", nullptr, true,
                     &argument);
+    // System.exit in the system process ends only the calling thread, by ThreadDeath: the
+    // program's status is the one it gave.
+    s32 halted = halt_status();
+    if (vm_exceptionPending() && halted >= 0) {
+        vm_clearException();
+        sim::testing::out("%s", kProgramStatusLine);
+        return halted & 0xFF;
+    }
     if (vm_exceptionPending()) {
         fail_uncaught();
         return 1;
@@ -352,7 +376,9 @@ int main(int argc, char** argv) {
     if (!g_nand.empty()) options.nand_image = g_nand.c_str();
     sim::testing::RunResult r = sim::testing::run_kernel(run_main, options);
     // The kernel's debug channel is shown only when the run itself failed.
-    if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
+    bool program_status = r.output.find(kProgramStatusLine) != std::string::npos;
+    if (r.exit_code != 0 && r.exit_code != 1 && !program_status)
+        fwrite(r.output.data(), 1, r.output.size(), stderr);
     fwrite(r.errors.data(), 1, r.errors.size(), stderr);
     fflush(nullptr);
     if (r.timed_out) return 124;

@@ -384,6 +384,23 @@ u32 chunk_alloc(u32 s, bool expand) {
     return chunk_alloc(s, false);
 }
 
+// The chunk after a collection (or none): from expansion where the memory manager allows it,
+// else from what the bins hold for a small request; the message names the failure.
+u32 chunk_alloc_after_gc(u32 s, const char** failure) {
+    if (mmgr_may_expand(s)) {
+        u32 c = chunk_alloc(s, true);
+        if (is_error(c)) *failure = "could not expand";
+        return c;
+    }
+    // What a collection freed is in the bins: it serves a request of any size.
+    u32 c = chunk_alloc(s, false);
+    if (is_error(c)) {
+        *failure = s >= 4096 ? "memory manager denied" : "could not steal";
+        if (s >= 4096) c = VM_E_NO_PHYS;
+    }
+    return c;
+}
+
 u32 chunk_alloc_trygc(u32 s) {
     u32 advice = mmgr_gc_advice(s);
     if (advice) {
@@ -391,17 +408,18 @@ u32 chunk_alloc_trygc(u32 s) {
         heap_run_gc(advice == 2);
         lock_acquire(&heap->lock);
     }
-    if (mmgr_may_expand(s)) {
-        u32 c = chunk_alloc(s, true);
-        if (is_error(c)) kprintf("%s(%d) - could not expand\n", "chunk_alloc_trygc", int(s));
-        return c;
+    const char* failure = nullptr;
+    u32 c = chunk_alloc_after_gc(s, &failure);
+    if (is_error(c) && advice != 2) {
+        // The memory manager saw no reason to collect (nothing allocated since the last
+        // collection), yet what was dropped since then may be garbage: a full collection before
+        // the request fails.
+        lock_release(&heap->lock);
+        heap_run_gc(true);
+        lock_acquire(&heap->lock);
+        c = chunk_alloc_after_gc(s, &failure);
     }
-    if (s >= 4096) {
-        kprintf("%s(%d) - memory manager denied\n", "chunk_alloc_trygc", int(s));
-        return VM_E_NO_PHYS;
-    }
-    u32 c = chunk_alloc(s, false);
-    if (is_error(c)) kprintf("%s(%d) - could not steal\n", "chunk_alloc_trygc", int(s));
+    if (is_error(c)) kprintf("%s(%d) - %s\n", "chunk_alloc_trygc", int(s), failure);
     return c;
 }
 
@@ -547,7 +565,8 @@ void release(void* p, bool java) {
         vm_stats.large_count--;
         W(c) = 0;
         vmem_free(c, &heap->large);
-    } else if (csize(c) <= kCacheMax && heap->cache_count[(csize(c) - kMinChunk) / 8] < kCacheDepth) {
+    } else if (csize(c) <= kCacheMax &&
+               heap->cache_count[(csize(c) - kMinChunk) / 8] < kCacheDepth) {
         u32 i = (csize(c) - kMinChunk) / 8;
         W(c + 8) = heap->cache[i];
         W(c + 12) = cache_key();

@@ -15,6 +15,8 @@ public class Runtime {
     private static final Runtime current = new Runtime();
     private static final ArrayList hooks = new ArrayList();
     private static boolean shuttingDown;
+    /** The status of the last halt, -1 before one: what a host runner of the system process ends with. */
+    private static int haltStatus = -1;
 
     private Runtime() {}
     public static Runtime getRuntime() { return current; }
@@ -80,6 +82,7 @@ public class Runtime {
      * cannot end, only the calling thread ends.
      */
     public void halt(int status) {
+        haltStatus = status;
         JProc process = JProc.current();
         try {
             process.stop();
