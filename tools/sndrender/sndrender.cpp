@@ -232,7 +232,10 @@ int main(int argc, char** argv) {
     if (reverb > 11 || (reverb != 0 && reverb < 2)) die("--reverb is 2 to 11");
     if (buffer_bytes < 64 || buffer_bytes > 1000000) die("--buffer is 64 to 1000000");
     if (snd_setup(0, code, 2, reverb ? 3 : 7, 0, 1, 1) != SND_OK) die("the engine does not set up");
-    if (reverb) snd_setReverbType(reverb);
+    if (reverb) {
+        snd_setReverbType(reverb);
+        snd_mixer->keep_running = 1; // the tail is mixed for the whole time asked for
+    }
     auto* sample = static_cast<SndSample*>(snd_alloc(sizeof(SndSample)));
     std::string e = resource ? sample_of_resource(input, resource, sample)
                              : sample_of_wav(input, sample);
