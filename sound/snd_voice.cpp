@@ -14,6 +14,7 @@ constexpr u32 kMaxFrames = 0x100000;
 constexpr u32 kMinLoop = 20;
 
 void set_note_volume(SndMixer* m, SndVoice* v, s32 volume) {
+    volume = volume < 0 ? 0 : volume > 127 ? 127 : volume;
     v->volume = volume;
     v->note_volume = ((m->effects_volume * volume) / 256 * m->master_volume) / 256;
 }

@@ -71,8 +71,8 @@ s32 sound_stream_callback(u32, s32 message, SndStreamInfo* info) {
     }
 }
 
-// A play that could not start signals nothing: the caller sees no stream.
-void sound_play(KernelSound* sound, s32 volume, Semaphore* completion) {
+// A play that could not start signals nothing: false, and the caller sees no stream.
+bool sound_play(KernelSound* sound, s32 volume, Semaphore* completion) {
     lock_acquire(&sound->lock);
     SndStream* old = sound->stream;
     sound->stream = nullptr;
@@ -82,7 +82,7 @@ void sound_play(KernelSound* sound, s32 volume, Semaphore* completion) {
     auto* play = static_cast<SoundPlay*>(snd_alloc(sizeof(SoundPlay)));
     if (!play) {
         sound_put(sound, true);
-        return;
+        return false;
     }
     *play = SoundPlay{sound, completion, 0, 0, 0};
     SndStream* s = snd_streamCreate(ptr_word(thr_current()), ptr_word(play), sound_stream_callback,
@@ -91,7 +91,7 @@ void sound_play(KernelSound* sound, s32 volume, Semaphore* completion) {
     if (!s) {
         snd_free(play);
         sound_put(sound, true);
-        return;
+        return false;
     }
     play->linked = 1;
     lock_acquire(&sound->lock);
@@ -99,6 +99,7 @@ void sound_play(KernelSound* sound, s32 volume, Semaphore* completion) {
     lock_release(&sound->lock);
     snd_streamSetVolume(s, volume * 127 / 100, false);
     snd_streamStart(s);
+    return true;
 }
 
 void sound_stop(KernelSound* sound) {

@@ -37,7 +37,9 @@ struct SoundPlay {
 };
 
 KernelSound* wav_sound_create(const void* buffer, u32 length);
-void sound_play(KernelSound* sound, s32 volume, Semaphore* completion);
+// Plays the sound on a stream of its own; false when no stream could be made (nothing is then
+// signalled).
+bool sound_play(KernelSound* sound, s32 volume, Semaphore* completion);
 void sound_stop(KernelSound* sound);
 void sound_release(KernelSound* sound);
 s32 sound_stream_callback(u32 context, s32 message, SndStreamInfo* info);
