@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ruda/arm/cpu.h"
+#include "ruda/arm/sched/thread.h"
 #include "sim/testing/harness.h"
 #include "sound/snd_hooks.h"
 #include "sound/snd_stream.h"
@@ -370,6 +371,46 @@ TEST(SndVoice, LoopPointsNeedMoreThan20Frames) {
         v = snd_startSample(&g_sample, 0, 100, 0, nullptr, nullptr, 300);
         KCHECK(snd_getVoicePosition(v) == 300);
         snd_voiceStop(v);
+        return 0;
+    }));
+}
+
+// Two threads taking sample voices at once never get the same voice: all 32 are handed out
+// once each, and the 33rd start finds none.
+namespace race {
+s32 taken[2][16];
+u32 taker(u32 n) {
+    for (int i = 0; i < 16; i++) {
+        taken[n][i] = snd_startSampleVoice(g_data, 4000, 22050u << 16, 0, 0, 0, 10, 0, n, 16, 1,
+                                           nullptr, nullptr);
+        thr_yield();
+    }
+    return 0;
+}
+} // namespace race
+
+TEST(SndVoice, ThreadsStartingAtOnceGetDistinctVoices) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        mon_exit(&snd_mixer->monitor);
+        KernelThread* t[2];
+        for (u32 n = 0; n < 2; n++) {
+            t[n] = thr_create(nullptr, race::taker, n);
+            KCHECK(!is_error_ptr(t[n]));
+            thr_joinable(t[n]);
+            thr_set_priority(t[n], 20);
+        }
+        for (KernelThread* k : t)
+            thr_join(k);
+        bool seen[kSndVoices] = {};
+        for (auto& row : race::taken) {
+            for (s32 v : row) {
+                KCHECK(v >= 40 && v < 72 && !seen[v]);
+                seen[v] = true;
+            }
+        }
+        KCHECK(snd_startSampleVoice(g_data, 4000, 22050u << 16, 0, 0, 0, 10, 0, 0, 16, 1, nullptr,
+                                    nullptr) == -1);
         return 0;
     }));
 }

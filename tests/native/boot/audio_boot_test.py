@@ -92,16 +92,16 @@ def main():
                     failures.append(f"playback at {rate} Hz")
                 else:
                     ref = ref - ref.mean()
-                    n = len(ref)
-                    best = 0.0
-                    step = 256
-                    for at in range(0, len(x) - n, step):
-                        seg = x[at:at + n + step]
-                        c = np.correlate(seg - seg.mean(), ref, "valid")
-                        norm = np.linalg.norm(ref) * np.sqrt(
-                            np.convolve((seg - seg.mean()) ** 2, np.ones(n), "valid"))
-                        norm[norm == 0] = 1
-                        best = max(best, float(np.max(c / norm)))
+                    n, size = len(ref), 1 << int(np.ceil(np.log2(len(x) + len(ref))))
+                    c = np.fft.irfft(np.fft.rfft(x, size) * np.conj(np.fft.rfft(ref, size)), size)
+                    c = c[:len(x) - n + 1]
+                    # The normalised correlation: each window's energy from running sums.
+                    e = np.concatenate(([0.0], np.cumsum(x * x)))
+                    s1 = np.concatenate(([0.0], np.cumsum(x)))
+                    energy = (e[n:] - e[:-n]) - (s1[n:] - s1[:-n]) ** 2 / n
+                    energy = energy[:len(c)]
+                    norm = np.linalg.norm(ref) * np.sqrt(np.maximum(energy, 1e-9))
+                    best = float(np.max(c / norm))
                     if best < 0.95:
                         failures.append(f"the sound's best correlation {best:.3f}")
                     else:
