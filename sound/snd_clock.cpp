@@ -7,13 +7,15 @@
 
 namespace {
 
-// Under the mixer lock: anything to mix? A fall to idle clears the reverberation memory.
+// Under the mixer lock: anything to mix (or to start)? A fall to idle clears the
+// reverberation memory.
 bool compute_active(SndMixer* m) {
     lock_acquire(&m->lock);
     bool active = m->songs_active || m->keep_running;
+    // An armed voice counts too: its group starts only in a slice.
     for (u32 i = 0; i < kSndVoices && !active; i++)
-        active = m->voices[i].state == SND_VOICE_RELEASING || m->voices[i].state == SND_VOICE_PLAYING;
-    if (!active) active = snd_streamsActive();
+        active = m->voices[i].state >= SND_VOICE_ARMED;
+    if (!active) active = snd_streamActive();
     if (m->last_active && !active) snd_reverbClear();
     m->last_active = active;
     lock_release(&m->lock);
@@ -43,9 +45,6 @@ void snd_updateOutputClock() {
             m->smoothed_latency = latency;
         else
             m->smoothed_latency = ((m->smoothed_latency * 16 - m->smoothed_latency) + latency) >> 4;
-        lock_release(&m->clock_lock);
-        snd_streamsUpdatePositions();
-        return;
     }
     lock_release(&m->clock_lock);
 }

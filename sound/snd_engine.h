@@ -2,6 +2,7 @@
 // table, and the calls of the engine's control layer, mixer, output thread and mix routines.
 #pragma once
 
+#include "kits/sound/snd.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/mon.h"
 #include "ruda/port/types.h"
@@ -39,16 +40,7 @@ enum : u32 {
     SND_VOICE_PLAYING = 4,
 };
 
-struct SndVoice;
 struct SndSong;
-
-// Refill of a double-buffered voice: (user reference, current half, in: frames of the finished
-// half, out: frames of the next half).
-using SndRefill = void (*)(u32 user, u32 half, u32* frames);
-// Asked at each loop pass: keep looping?
-using SndLoopAsk = bool (*)(SndVoice* voice);
-// The voice ended: (user reference, thread context).
-using SndVoiceDone = void (*)(u32 user, u32 context);
 
 struct SndEnvelope {
     s32 level;  // 0 to 4096
@@ -199,6 +191,8 @@ struct SndMixer {
     u64 smoothed_latency;
     u32 reverb_memory;
     u32 reverb_bytes;
+    u32 reverb_write;
+    s32 reverb_state[4];
     u32 user_reference;
     Monitor monitor;
     u32 thread_context;

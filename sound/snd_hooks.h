@@ -17,11 +17,13 @@ void snd_emptyEventQueue();
 // Sample voices: volume fades and position callbacks, once a slice.
 void snd_sampleVoiceService(u32 context);
 
-// PCM streams.
-void snd_streamFades();
+// PCM streams: the fades once a slice, the service after every slice, the played-frame estimate
+// after every buffer handed to the device, whether any stream exists, and the volumes applied
+// again after a change of the engine's volumes.
+void snd_streamFadeStep();
 void snd_streamService(u32 context);
-bool snd_streamsActive();
-void snd_streamsUpdatePositions();
+void snd_streamTrackPlayed();
+bool snd_streamActive();
 void snd_reapplyStreamVolumes();
 
 // Notes.
@@ -38,6 +40,7 @@ s32 snd_loadSongInstrument(SndSong* song, u32 instrument);
 void snd_reverbAllocate();
 void snd_reverbFree();
 void snd_setReverbType(u32 type);
+s32 snd_reverbThreshold();
 bool snd_reverbInPlace();
 void snd_runReverb();
 void snd_reverbClear();

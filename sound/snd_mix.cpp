@@ -82,7 +82,7 @@ bool snd_mixSlice(u32 context, void* output, u32, u32) {
     }
     snd_sequencerStep(context);
     snd_sampleVoiceService(context);
-    snd_streamFades();
+    snd_streamFadeStep();
     if (m->out16) {
         if (m->stereo) snd_convertStereo16(output);
         else snd_convertMono16(output);

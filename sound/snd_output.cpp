@@ -8,6 +8,7 @@
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/time/timer.h"
 #include "sound/snd_engine.h"
+#include "sound/snd_hooks.h"
 
 u8 snd_outputHold;
 
@@ -45,6 +46,7 @@ u32 output_thread_body(u32 context) {
             }
             aq_put_full(q, b, written);
             snd_updateOutputClock();
+            snd_streamTrackPlayed();
         }
         aq_end(q);
         audioDeviceClose();

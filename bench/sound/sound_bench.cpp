@@ -30,10 +30,10 @@ void boot() {
     for (int n = 0; n < 2001; n++)
         g_sine[n] = s16(std::lround(30000 * std::sin(2 * M_PI * n / 50)));
     for (u32 v = 0; v < kVoices; v++) {
-        s32 id = snd_sampleVoiceNew(&g_sample, nullptr, 100, nullptr);
-        KCHECK(id >= 0 && snd_voiceSetLoopCount(id, 0) == SND_OK);
+        s32 id = snd_startSample(&g_sample, 0, 100, 0, nullptr, nullptr, 0);
+        KCHECK(id >= 0);
         snd_mixer->voices[id].pitch = 0x10000 + 977 * v;
-        KCHECK(snd_voiceStart(id) == SND_OK);
+        KCHECK(snd_playVoice(id) == SND_OK);
     }
 }
 

@@ -147,10 +147,10 @@ SndSample other_sample{16, 1, 256, 0, 256, 22050u << 16, 60, sizeof other_data, 
 u32 monitor_holder(u32) {
     mon_enter(&snd_mixer->monitor);
     sem_wait(go);
-    snd_voiceEnd(ending_voice); // as when the tone's last loop is mixed
-    other_voice = snd_sampleVoiceNew(&other_sample, &other_sample, 50, nullptr);
-    KCHECK(other_voice >= 0 && snd_voiceSetLoopCount(other_voice, 0) == SND_OK);
-    KCHECK(snd_voiceStart(other_voice) == SND_OK);
+    snd_finishVoice(ending_voice, 0); // as when the tone's last loop is mixed
+    other_voice = snd_startSample(&other_sample, ptr_word(&other_sample), 50, 0, nullptr, nullptr, 0);
+    KCHECK(other_voice >= 0);
+    KCHECK(snd_playVoice(other_voice) == SND_OK);
     mon_exit(&snd_mixer->monitor);
     return 0;
 }
@@ -206,7 +206,7 @@ TEST(SndEac, PairToneRunningOutBesideACaller) {
                 KCHECK(!dtmf_row_tone() && !dtmf_column_tone());
                 KCHECK(snd_voiceInfo(col_voice, &v)); // no longer the pair: left to run out
             }
-            snd_voiceEnd(row_voice);
+            snd_finishVoice(row_voice, 0);
             mon_exit(&snd_mixer->monitor);
             return 0;
         });

@@ -96,9 +96,9 @@ TEST(SndControl, EffectsVolumeClampsAndReleases) {
         snd_test::boot_engine();
         static s16 data[64];
         static SndSample sample{16, 1, 64, 0, 0, 22050u << 16, 60, 128, data};
-        s32 v = snd_sampleVoiceNew(&sample, nullptr, 100, nullptr);
+        s32 v = snd_startSample(&sample, 0, 100, 0, nullptr, nullptr, 0);
         KCHECK(v == 40); // the first sample voice follows the 40 song voices
-        KCHECK(snd_voiceStart(v) == SND_OK);
+        KCHECK(snd_playVoice(v) == SND_OK);
         SndVoice* voice = &snd_mixer->voices[v];
         KCHECK(voice->note_volume == ((768 * 100) / 256 * 256) / 256);
         snd_setEffectsVolume(2000);
@@ -425,10 +425,10 @@ TEST(SndMixer, GoldenSinesAgainstTheModel) {
                 for (int n = 0; n < 2001; n++)
                     sine[n] = s16(std::lround(30000 * std::sin(2 * M_PI * n / 50)));
                 static SndSample sample{16, 1, 2001, 50, 1950, 22050u << 16, 60, 4002, sine};
-                s32 v = snd_sampleVoiceNew(&sample, nullptr, 127, nullptr);
-                KCHECK(v >= 0 && snd_voiceSetLoopCount(v, 0) == SND_OK);
+                s32 v = snd_startSample(&sample, 0, 127, 0, nullptr, nullptr, 0);
+                KCHECK(v >= 0);
                 snd_mixer->voices[v].pitch = p;
-                KCHECK(snd_voiceStart(v) == SND_OK);
+                KCHECK(snd_playVoice(v) == SND_OK);
                 FILE* f = fopen(path.c_str(), "wb");
                 KCHECK(f);
                 u32 bytes = snd_outputBytesPerSlice();

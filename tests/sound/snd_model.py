@@ -35,10 +35,11 @@ def output_step(code, pitch):
 
 
 def mix(sample, loop_start, loop_end, step, frames_per_slice, slices, target):
-    """Output samples (one channel) of a voice looping for ever, starting at gain 0."""
+    """Output samples (one channel) of a voice looping for ever, starting at its target gain
+    (a sample voice starts with its gains set)."""
     out = []
     pos = 0
-    gain = 0
+    gain = target
     groups = frames_per_slice // 4
     limit, length = loop_end << 12, (loop_end - loop_start) << 12
     for _ in range(slices):

@@ -16,13 +16,9 @@ RATES = {0: (8000, 96), 3: (22000, 256), 4: (44100, 256), 6: (44100, 512), 7: (4
 
 
 def settled_gain(volume, mix_frames):
-    # The ramp from 0 with the 16-bit members' step carried divided by 16, slice after slice.
+    # A sample voice starts at its target gain.
     target = ((((768 * volume) // 256) * 256) // 256 * 4096) >> 6
-    gain, groups = 0, mix_frames // 4
-    for _ in range(50):
-        step = int((target - gain) / groups) >> 4
-        gain = ((gain >> 4) + step * groups) << 4
-    return gain / 131072
+    return target / 131072
 
 
 def sox_stat(path, label, trim):

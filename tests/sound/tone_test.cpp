@@ -75,7 +75,7 @@ TEST(Tone, VoiceSampleLoopsWholePeriods) {
             KCHECK(d[i] == kSineTable[((i % 74) * 360) / 74]);
         KCHECK(v.loops == 32560 / 74 / 13 && t->loop_count == v.loops);
         s32 voice = t->voice;
-        snd_voiceEnd(voice);
+        snd_finishVoice(voice, 0);
         KCHECK(completions == 1 && done_tone == t);
         KCHECK(!snd_voiceInfo(voice, &v));
         return 0;
@@ -92,7 +92,7 @@ TEST(Tone, NoFreeVoiceGivesNullAndKeepsTheOthers) {
             KCHECK((t = tone_create(1000, 100, 50, 0, nullptr)) != nullptr);
         KCHECK(tone_create(1000, 100, 50, 0, nullptr) == nullptr);
         for (auto* t : tones)
-            snd_voiceEnd(t->voice);
+            snd_finishVoice(t->voice, 0);
         KCHECK(tone_create(1000, 100, 50, 0, nullptr) != nullptr);
         return 0;
     });
@@ -189,7 +189,7 @@ TEST(Dtmf, DPairAndToneEndingOnItsOwn) {
         KCHECK(snd_voiceInfo(col->voice, &v) &&
                (v.sample->rate >> 16) / v.sample->loop_start == 1633);
         // The row tone runs out by itself: only it leaves the pair.
-        snd_voiceEnd(row->voice);
+        snd_finishVoice(row->voice, 0);
         KCHECK(!dtmf_row_tone() && dtmf_column_tone() == col);
         dtmf_stop();
         KCHECK(!dtmf_column_tone());

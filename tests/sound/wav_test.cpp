@@ -8,10 +8,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ruda/arm/cpu.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/port/board/audio_alert.h"
 #include "ruda/port/sound/ksound.h"
 #include "sim/testing/harness.h"
+#include "sound/snd_hooks.h"
+#include "sound/snd_util.h"
+#include "tests/sound/engine_fixture.h"
 #include "tests/support/kernel_boot.h"
 #include "tests/threads/kernel_fixture.h"
 
@@ -106,7 +110,7 @@ std::vector<Read> read_in_kernel(const std::vector<Bytes>& files) {
                         break;
                     }
                 rd.data_matches = body && !memcmp(body, s->data, s->length);
-                KCHECK(s->references == 1 && !s->stream && !s->completion);
+                KCHECK(s->references == 1 && !s->stream && s->plays == 0);
                 sound_release(s);
             }
             fwrite(&rd, sizeof rd, 1, f);
@@ -234,31 +238,58 @@ TEST(Wave, PlayLengthCoversAtLeast2000FramesOr120Ms) {
 }
 
 // --- playback -----------------------------------------------------------------------------------
+//
+// The engine is set up as at start-up (rate code 6, 44100 Hz) with the mixer monitor held by
+// the test, which mixes the slices itself and runs the stream service after each, as the output
+// thread does.
 
 KernelSound* make_sound(const Bytes& file) {
     return wav_sound_create(file.data(), u32(file.size()));
 }
 
+// Mixes one slice and serves the streams; the slice's left channel is added to *out.
+void mix_slice(std::vector<s16>* out = nullptr) {
+    static u32 slice[576];
+    KCHECK(snd_mixSlice(0, slice, snd_outputBytesPerSlice(), snd_outputFramesPerSlice()));
+    snd_streamTrackPlayed();
+    if (out)
+        for (u32 i = 0; i < snd_outputFramesPerSlice(); i++)
+            out->push_back(s16(slice[i] >> 16));
+}
+
+// Slices until no stream is left (at most `limit`); the number mixed.
+u32 mix_until_done(u32 limit, std::vector<s16>* out = nullptr) {
+    u32 n = 0;
+    while (snd_streamCount() != 0 && n < limit) {
+        mix_slice(out);
+        n++;
+    }
+    return n;
+}
+
+// 100 bytes of sound at 8000 Hz play for at least 2000 frames: 11025 output frames at 44100 Hz
+// (22 slices), the data first and silence after it; the end signals the semaphore once.
 TEST(SoundPlay, ShortSoundIsPaddedWithSilenceAndSignalsTheEnd) {
-    Bytes s8 = wav({fmt(1, 1, 8000, 8), data(100, 0x10)});
-    Bytes s16 = wav({fmt(1, 1, 8000, 16), data(100, 0x10)});
+    Bytes w8 = wav({fmt(1, 1, 8000, 8), data(100, 0x10)});
+    Bytes w16 = wav({fmt(1, 1, 8000, 16), data(100, 0x40)});
     RunResult r = run_kernel([&] {
-        kt::boot();
-        for (const Bytes* file : {&s8, &s16}) {
+        snd_test::boot_engine();
+        for (const Bytes* file : {&w8, &w16}) {
             KernelSound* s = make_sound(*file);
             KCHECK(s);
             Semaphore* done = sem_create();
             sound_play(s, 50, done);
-            KCHECK(s->stream && snd_streamVolume(s->stream) == 63);
-            static u8 out[8192];
-            u32 n = 0;
-            KCHECK(snd_streamPump(s->stream, out, sizeof out, &n) == kSndAnswerEnd);
-            u32 frame = s->bits / 8;
-            KCHECK(n == 2000 * frame);
-            for (u32 i = 0; i < n; i++)
-                KCHECK(out[i] == (i < 100 ? 0x10 : s->bits == 8 ? 0x80 : 0));
-            KCHECK(!s->stream && !s->completion && sem_count(done) == 1);
-            KCHECK(snd_streamCount() == 0);
+            KCHECK(s->stream && snd_streamGetVolume(s->stream) == 63);
+            std::vector<s16> out;
+            u32 slices = mix_until_done(100, &out);
+            KCHECK(slices >= 22 && slices <= 24);
+            KCHECK(!s->stream && sem_count(done) == 1 && s->plays == 0);
+            // 100 data frames (8-bit) or 50 (16-bit) at 8000 Hz: about 551 or 276 output frames.
+            u32 loud = 0, last = 0;
+            for (u32 i = 0; i < out.size(); i++)
+                if (out[i] != 0) loud++, last = i;
+            u32 expected = s->bits == 8 ? 551 : 276;
+            KCHECK(loud + 8 >= expected && last < expected + 8);
             sound_release(s);
         }
         return 0;
@@ -266,33 +297,33 @@ TEST(SoundPlay, ShortSoundIsPaddedWithSilenceAndSignalsTheEnd) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-TEST(SoundPlay, LongSoundFillsBuffersInTurnAndStopAndReplaySignalOnce) {
+TEST(SoundPlay, ReplayStopsTheOldStreamAndEverySemaphoreIsSignalledOnce) {
     Bytes file = wav({fmt(1, 1, 8000, 16), data(10000, 0x22)});
     RunResult r = run_kernel([&] {
-        kt::boot();
+        snd_test::boot_engine();
         KernelSound* s = make_sound(file);
         KCHECK(s && s->play_length == 10000);
-        static u8 out[8192];
-        u32 n;
         Semaphore* first = sem_create();
         sound_play(s, 100, first);
-        KCHECK(snd_streamVolume(s->stream) == 127);
-        KCHECK(snd_streamPump(s->stream, out, sizeof out, &n) == 0 && n == 4000);
-        KCHECK(snd_streamPump(s->stream, out, sizeof out, &n) == 0 && n == 4000);
-        KCHECK(snd_streamPump(s->stream, out, sizeof out, &n) == kSndAnswerEnd && n == 4000);
-        KCHECK(out[1999] == 0x22 && out[2000] == 0 && out[3999] == 0);
-        KCHECK(sem_count(first) == 1);
+        KCHECK(snd_streamGetVolume(s->stream) == 127);
+        // 5000 frames at 8000 Hz: 27563 output frames, 54 slices.
+        u32 slices = mix_until_done(200);
+        KCHECK(slices >= 54 && slices <= 56 && sem_count(first) == 1);
 
-        // Playing again while playing stops the old stream (its semaphore is told) first.
         Semaphore* second = sem_create();
         Semaphore* third = sem_create();
         sound_play(s, 10, second);
+        mix_slice();
         sound_play(s, 10, third);
+        KCHECK(snd_streamCount() == 2); // the first is destroyed by the next service
+        mix_slice();
         KCHECK(sem_count(second) == 1 && sem_count(third) == 0 && snd_streamCount() == 1);
         sound_stop(s);
-        KCHECK(sem_count(third) == 1 && !s->stream && snd_streamCount() == 0);
+        KCHECK(!s->stream);
+        mix_slice();
+        KCHECK(sem_count(third) == 1 && snd_streamCount() == 0);
         sound_stop(s); // not playing: nothing
-        KCHECK(sem_count(third) == 1);
+        KCHECK(sem_count(third) == 1 && sem_count(second) == 1 && sem_count(first) == 1);
         sound_release(s);
         return 0;
     });
@@ -304,14 +335,24 @@ TEST(SoundPlay, StreamMessagesAnswers) {
     RunResult r = run_kernel([&] {
         boot_memory();
         KernelSound* s = make_sound(file);
-        SndStreamBuffer b{};
-        const s32 answers[][2] = {{0, 22}, {4, 0},  {5, 22}, {6, 0},   {7, 0},
-                                  {8, 0},  {9, 22}, {10, 0}, {11, 22}, {-1, 22}};
+        SoundPlay play{s, nullptr, 0, 0, 0};
+        SndStreamInfo info{nullptr, ptr_word(&play), nullptr, 1000, 8000u << 16, 8, 1, 0, 0};
+        const s32 answers[][2] = {{0, 22}, {4, 22}, {5, 0},  {6, 0},   {7, 0},
+                                  {8, 22}, {9, 0},  {10, 0}, {11, 22}, {-1, 22}};
         for (auto& a : answers)
-            KCHECK(sound_stream_callback(s, &b, a[0], nullptr) == a[1]);
-        KCHECK(sound_stream_callback(s, &b, kSndMsgAllocate, nullptr) == 0 && b.bytes == 2000);
-        sound_stream_callback(s, &b, kSndMsgStopped, nullptr);
-        KCHECK(!b.data);
+            KCHECK(sound_stream_callback(0, a[0], &info) == a[1]);
+        KCHECK(sound_stream_callback(0, SND_STREAM_CREATE, &info) == 0 && info.data);
+        KCHECK(snd_blockSize(info.data) >= 1008);
+        // The data, then silence up to the play length (2000 frames), then the end.
+        info.length = 1500;
+        KCHECK(sound_stream_callback(0, SND_STREAM_DATA, &info) == 0 && info.length == 1500);
+        const u8* d = static_cast<const u8*>(info.data);
+        KCHECK(d[0] == 0x40 && d[9] == 0x40 && d[10] == 0x80 && d[1499] == 0x80);
+        info.length = 1500;
+        KCHECK(sound_stream_callback(0, SND_STREAM_DATA, &info) == kSndStreamEnd &&
+               info.length == 500);
+        sound_stream_callback(0, SND_STREAM_DESTROY, &info); // an unlinked play: buffer only
+        KCHECK(play.destroyed == 1);
         sound_release(s);
         return 0;
     });
@@ -321,7 +362,7 @@ TEST(SoundPlay, StreamMessagesAnswers) {
 TEST(SoundPlay, AlertPlayerHoldsAReferenceUntilReplaced) {
     Bytes file = wav({fmt(1, 1, 8000, 8), data(10)});
     RunResult r = run_kernel([&] {
-        boot_memory();
+        snd_test::boot_engine();
         KernelSound* a = make_sound(file);
         KernelSound* b = make_sound(file);
         sound_set_alert(a);
@@ -332,8 +373,10 @@ TEST(SoundPlay, AlertPlayerHoldsAReferenceUntilReplaced) {
         KCHECK(a->stream != nullptr);
         sound_release(a); // the player's reference keeps it
         KCHECK(a->references == 1);
-        sound_set_alert(b); // releases the old player and with it a
+        sound_set_alert(b); // releases the old player and with it a, whose stream stops
         KCHECK(audio_alert_current()->sound == b && b->references == 2);
+        KCHECK(snd_streamCount() == 1);
+        mix_slice(); // the stopped stream is destroyed and a freed with its last play
         KCHECK(snd_streamCount() == 0);
         sound_release(b);
         return 0;

@@ -8,6 +8,7 @@
 
 #include "kits/sound/snd.h"
 #include "sound/snd_engine.h"
+#include "sound/snd_hooks.h"
 #include "sound/snd_resfile.h"
 #include "sound/snd_util.h"
 
@@ -15,13 +16,17 @@ namespace {
 
 const char kHelp[] =
     "usage: sndrender [--rate CODE] [--pitch STEP] [--seconds S] [--volume V]\n"
-    "                 [--resource TYPE:ID] INPUT OUT.wav\n"
+    "                 [--resource TYPE:ID] [--stream] [--buffer BYTES] [--reverb TYPE]\n"
+    "                 INPUT OUT.wav\n"
     "Plays INPUT through the sound engine's mixer into OUT.wav (16-bit stereo at the output\n"
     "rate of CODE, 0 to 7, default 6: 44100 Hz). INPUT is a PCM WAV sample (8 or 16 bits, mono\n"
     "or stereo), or with --resource an IREZ file whose sample resource of that type (\"snd \",\n"
     "\"csnd\" or \"esnd\") and id is played. STEP (default 1.0) multiplies the sample's own\n"
     "rate; a sample with a loop (a resource's, or a WAV's played whole) loops for S seconds\n"
-    "(default 1); V is the sample voice's volume, 0 to 127 (default 127).\n";
+    "(default 1); V is the sample voice's volume, 0 to 127 (default 127).\n"
+    "--stream plays the sample through a PCM stream instead, whose fill callback copies it in\n"
+    "pieces of 16 frames into a stream buffer of BYTES (default 2000); STEP sets the stream's\n"
+    "rate. --reverb sends the voice or stream through the reverberation of TYPE (2 to 11).\n";
 
 bool read_file(const char* path, std::vector<u8>* out) {
     FILE* f = fopen(path, "rb");
@@ -143,6 +148,44 @@ bool write_wav(const char* path, u32 rate, const std::vector<u8>& pcm) {
     return fclose(f) == 0;
 }
 
+// The stream's source: the sample, copied 16 frames at a time into each data request.
+struct Source {
+    const SndSample* sample;
+    u32 at; // frames delivered
+};
+Source g_source;
+
+s32 fill_from_sample(u32, s32 message, SndStreamInfo* info) {
+    const SndSample* s = g_source.sample;
+    u32 frame = s->channels * s->bits / 8;
+    switch (message) {
+    case SND_STREAM_CREATE:
+        info->data = snd_alloc(info->length * frame);
+        return info->data ? 0 : 2;
+    case SND_STREAM_DESTROY:
+        snd_free(info->data);
+        return 0;
+    case SND_STREAM_DATA: {
+        u32 written = 0;
+        while (written < info->length && g_source.at < s->frames) {
+            u32 n = 16;
+            if (n > info->length - written) n = info->length - written;
+            if (n > s->frames - g_source.at) n = s->frames - g_source.at;
+            memcpy(static_cast<u8*>(info->data) + written * frame,
+                   static_cast<const u8*>(s->data) + g_source.at * frame, n * frame);
+            written += n;
+            g_source.at += n;
+        }
+        info->length = written;
+        return g_source.at >= s->frames ? kSndStreamEnd : 0;
+    }
+    case SND_STREAM_RANGE:
+        return 0;
+    default:
+        return message >= 1 && message <= 10 ? 0 : kSndStreamUnsupported;
+    }
+}
+
 [[noreturn]] void die(const std::string& what) {
     fprintf(stderr, "sndrender: %s\n", what.c_str());
     exit(1);
@@ -154,6 +197,8 @@ int main(int argc, char** argv) {
     u32 code = 6;
     double pitch = 1.0, seconds = 1.0;
     s32 volume = 127;
+    u32 reverb = 0, buffer_bytes = 2000;
+    bool as_stream = false;
     const char* resource = nullptr;
     std::vector<const char*> files;
     for (int i = 1; i < argc; i++) {
@@ -168,6 +213,9 @@ int main(int argc, char** argv) {
         else if (a == "--seconds" && value) seconds = atof(argv[++i]);
         else if (a == "--volume" && value) volume = s32(strtol(argv[++i], nullptr, 0));
         else if (a == "--resource" && value) resource = argv[++i];
+        else if (a == "--reverb" && value) reverb = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--buffer" && value) buffer_bytes = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--stream") as_stream = true;
         else if (a.size() > 1 && a[0] == '-') die("unknown option " + a + " (see --help)");
         else files.push_back(argv[i]);
     }
@@ -181,18 +229,36 @@ int main(int argc, char** argv) {
     if (volume < 0 || volume > 127) die("--volume is 0 to 127");
     std::vector<u8> input;
     if (!read_file(files[0], &input)) die(std::string("cannot read ") + files[0]);
-    if (snd_setup(0, code, 2, 7, 0, 1, 1) != SND_OK) die("the engine does not set up");
+    if (reverb > 11 || (reverb != 0 && reverb < 2)) die("--reverb is 2 to 11");
+    if (buffer_bytes < 64 || buffer_bytes > 1000000) die("--buffer is 64 to 1000000");
+    if (snd_setup(0, code, 2, reverb ? 3 : 7, 0, 1, 1) != SND_OK) die("the engine does not set up");
+    if (reverb) {
+        snd_setReverbType(reverb);
+        snd_mixer->keep_running = 1; // the tail is mixed for the whole time asked for
+    }
     auto* sample = static_cast<SndSample*>(snd_alloc(sizeof(SndSample)));
     std::string e = resource ? sample_of_resource(input, resource, sample)
                              : sample_of_wav(input, sample);
     if (!e.empty()) die(std::string(files[0]) + ": " + e);
-    bool looped = sample->loop_end > sample->loop_start;
-    s32 v = snd_sampleVoiceNew(sample, nullptr, volume, nullptr);
-    if (v < 0) die("the sample cannot be played");
-    SndVoice* voice = &snd_mixer->voices[v];
-    voice->pitch = u32(double(voice->pitch) * pitch);
-    if (looped) snd_voiceSetLoopCount(v, 0);
-    snd_voiceStart(v);
+    SndStream* stream = nullptr;
+    if (as_stream) {
+        g_source = Source{sample, 0};
+        u32 rate16 = u32(double(sample->rate) * pitch);
+        stream = snd_streamCreate(0, 0, fill_from_sample, buffer_bytes, rate16, sample->bits,
+                                  sample->channels);
+        if (!stream) die("the stream cannot be made");
+        snd_streamSetVolume(stream, volume, false);
+        if (reverb) snd_streamSetReverb(stream, true);
+        if (snd_streamStart(stream) != SND_OK) die("the stream cannot start");
+    } else {
+        sample->loop_count = 0;
+        s32 v = snd_startSample(sample, 0, volume, 0, nullptr, nullptr, 0);
+        if (v < 0) die("the sample cannot be played");
+        SndVoice* voice = &snd_mixer->voices[v];
+        voice->pitch = u32(double(voice->pitch) * pitch);
+        if (reverb) snd_setVoiceReverb(v, true);
+        snd_playVoice(v);
+    }
     u32 rate = snd_sampleRate(code), bytes = snd_outputBytesPerSlice();
     u64 frames = u64(seconds * rate);
     std::vector<u8> pcm;
@@ -200,6 +266,8 @@ int main(int argc, char** argv) {
     while (pcm.size() / 4 < frames) {
         if (!snd_mixSlice(0, slice.data(), bytes, snd_outputFramesPerSlice())) break;
         pcm.insert(pcm.end(), slice.begin(), slice.end());
+        snd_streamTrackPlayed();
+        if (stream && !snd_streamIsValid(stream) && !reverb) break;
     }
     if (pcm.size() / 4 > frames) pcm.resize(frames * 4);
     if (!write_wav(files[1], rate, pcm)) die(std::string("cannot write ") + files[1]);

@@ -56,8 +56,7 @@ u32 player_thread(u32) {
     Player& p = g_player;
     lock_acquire(&p.lock);
     while (p.playing) {
-        sound_play(p.sound, kVolume, p.done);
-        bool started = p.sound->stream != nullptr;
+        bool started = sound_play(p.sound, kVolume, p.done);
         lock_release(&p.lock);
         // A sound the engine does not take is tried again a second later.
         u32 r = started ? sem_wait(p.done) : sleep_ticks(kSoundDelayTicks);

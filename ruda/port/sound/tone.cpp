@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ruda/arm/cpu.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/port/mem/heap.h"
 
@@ -91,16 +92,16 @@ KernelTone* tone_start(u32 frequency, u32 duration_ms, s32 volume, u32 completio
     for (u32 n = 1; n < k + 2; n++)
         memcpy(data + n * p, data, 2 * p);
 
-    *sample = SndSample{16, 1, bytes / 2, p, p * (k + 1), shape.rate << 16, 60, bytes, data};
+    *sample = SndSample{16, 1,  bytes / 2, p, p * (k + 1), shape.rate << 16, 60, bytes, data,
+                        tone->loop_count};
     tone->sample = sample;
 
-    tone->voice = snd_sampleVoiceNew(sample, tone, volume, tone_release);
+    tone->voice = snd_startSample(sample, ptr_word(tone), volume, 0, nullptr, tone_release, 0);
     if (tone->voice < 0) {
         free_tone(tone);
         return nullptr;
     }
-    snd_voiceSetLoopCount(tone->voice, tone->loop_count);
-    if (snd_voiceStart(tone->voice) != 0) {
+    if (snd_playVoice(tone->voice) != 0) {
         snd_voiceStop(tone->voice);
         free_tone(tone);
         return nullptr;
@@ -117,14 +118,13 @@ KernelTone* tone_create(u32 frequency, u32 duration_ms, s32 volume, u32 completi
 
 // Runs on the output thread under the mixer monitor when a tone runs out: the completion must
 // take no lock that is held while calling the engine.
-void tone_release(void* user) {
-    auto* tone = static_cast<KernelTone*>(user);
+void tone_release(u32 user, u32) {
+    auto* tone = word_ptr<KernelTone>(user);
     if (!tone) return;
     lock_acquire(&tone_lock);
     tone->ended = 1;
     lock_release(&tone_lock);
     if (tone->completion) tone->completion(tone);
-    snd_voiceStop(tone->voice);
     tone_put(tone);
 }
 
@@ -164,7 +164,7 @@ void take_pair(KernelTone** row, KernelTone** column) {
 
 void end_held(KernelTone* tone) {
     if (!tone) return;
-    snd_voiceEndOwned(tone->voice, tone);
+    snd_finishVoiceOf(tone->voice, ptr_word(tone), 0);
     tone_put(tone);
 }
 

@@ -40,7 +40,7 @@ ToneShape tone_shape(u32 frequency, u32 duration_ms);
 KernelTone* tone_create(u32 frequency, u32 duration_ms, s32 volume, u32 completion_arg,
                         ToneDone completion);
 // End callback of a tone's voice: completion, voice stopped, sample and tone freed.
-void tone_release(void* tone);
+void tone_release(u32 tone, u32 context);
 
 s32 dtmf_index(int character);
 void dtmf_start(s32 index, s32 volume);

@@ -34,6 +34,13 @@ u32 eac_supports_stereo();
 u32 eac_supports_16bit();
 u32 eac_supports_8bit();
 u32 omapAudioStateChange(u32 context, s32 level);
+// The audio path state asked for (state, its setting, a flag of 0 or 1, a value), and the
+// state last asked for.
+struct EacAudioState {
+    u32 state, setting, flag, value;
+};
+void eac_setAudioState(u32 state, u32 setting, u32 flag, u32 value);
+EacAudioState eac_audioState();
 u32 eac_headset_connected();
 
 // Key tones: the listener record's first word is its play callback (listener, volume), its

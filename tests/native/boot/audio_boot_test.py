@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""The audio natives on the booted image: an application archive with one application (the class
+AudioOnImage) plays a 1 kHz tone of 500 ms and a WAV sound of pseudo-random frames; the audio
+path's playback WAV (the EAC model, through the control socket) holds the tone (its FFT peak at
+1 kHz) and the sound (a correlation peak with the frames the application made).
+
+usage: audio_boot_test.py BUILD CLASSES_DIR"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+import zipfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import handset_control  # noqa: E402
+
+BUILD, CLASSES = sys.argv[1], sys.argv[2]
+
+
+def wait_for(logpath, text, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        if text in open(logpath, "rb").read():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def noise(frames):
+    x, out = 12345, []
+    for _ in range(frames):
+        x = (x * 1103515245 + 12345) & 0xFFFFFFFF
+        out.append(((x >> 16) & 0x3FFF) - 0x2000)
+    return np.array(out, dtype=float)
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="audio-boot-")
+    failures = []
+    p = None
+    try:
+        nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
+        shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
+        shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
+        jar = os.path.join(work, "apps.jar")
+        with zipfile.ZipFile(jar, "w") as z:
+            z.writestr("apps/table", "audio AudioOnImage\n")
+            z.write(os.path.join(CLASSES, "AudioOnImage.class"), "AudioOnImage.class")
+        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
+                               "/jre/lib/ext/apps.jar", jar])
+        sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
+        out = os.path.join(work, "playback.wav")
+        log = open(logpath, "wb")
+        p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
+                              "--control", sock, "--limit", "300"], stdout=log, stderr=log,
+                             stdin=subprocess.DEVNULL)
+        if not wait_for(logpath, b"audio: ready", 150):
+            failures.append("the application did not start")
+        else:
+            got = handset_control.command(sock, "audio playback " + out, 20)
+            if got != "ok":
+                failures.append(f"audio playback: {got!r}")
+            if not wait_for(logpath, b"audio: done", 60):
+                failures.append("the application did not finish")
+            handset_control.command(sock, "audio playback none", 20)
+        text = open(logpath, "rb").read().decode(errors="replace")
+        for want in ("audio: tone true", "audio: sound 1", "audio: played true"):
+            if want not in text:
+                failures.append(f"no {want!r}")
+        if not failures:
+            with wave.open(out) as w:
+                rate, channels = w.getframerate(), w.getnchannels()
+                d = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(float)
+            x = d[0::channels]
+            loud = np.nonzero(np.abs(x) > 200)[0]
+            if len(loud) == 0:
+                failures.append("the playback is silent")
+            else:
+                start = loud[0]
+                body = x[start + 1024:start + 1024 + 8192]
+                spectrum = np.abs(np.fft.rfft((body - body.mean()) * np.hanning(len(body))))
+                peak = np.argmax(spectrum) * rate / len(body)
+                if abs(peak - 1000) > 2 * rate / len(body):
+                    failures.append(f"the tone's peak at {peak:.1f} Hz")
+                ref = noise(22050)
+                if rate != 44100:
+                    failures.append(f"playback at {rate} Hz")
+                else:
+                    ref = ref - ref.mean()
+                    n, size = len(ref), 1 << int(np.ceil(np.log2(len(x) + len(ref))))
+                    c = np.fft.irfft(np.fft.rfft(x, size) * np.conj(np.fft.rfft(ref, size)), size)
+                    c = c[:len(x) - n + 1]
+                    # The normalised correlation: each window's energy from running sums.
+                    e = np.concatenate(([0.0], np.cumsum(x * x)))
+                    s1 = np.concatenate(([0.0], np.cumsum(x)))
+                    energy = (e[n:] - e[:-n]) - (s1[n:] - s1[:-n]) ** 2 / n
+                    energy = energy[:len(c)]
+                    norm = np.linalg.norm(ref) * np.sqrt(np.maximum(energy, 1e-9))
+                    best = float(np.max(c / norm))
+                    if best < 0.95:
+                        failures.append(f"the sound's best correlation {best:.3f}")
+                    else:
+                        print(f"tone peak {peak:.1f} Hz, sound correlation {best:.3f}")
+        if failures:
+            print(text[-3000:])
+    finally:
+        if p:
+            p.kill()
+            p.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL", f)
+    print("ok" if not failures else f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
