@@ -206,8 +206,10 @@ void hsGPathMeasure::Build() {
         if (v != hsPath::kLine_Verb && v != hsPath::kQuad_Verb && v != hsPath::kCubic_Verb) continue;
         if (fCount == capacity) {
             capacity = capacity ? capacity * 2 : 8;
-            fSegments = static_cast<hsGMeasureSegment*>(
-                NqReallocEx(fSegments, int32_t(sizeof(hsGMeasureSegment)) * capacity, kNqMemSeverityFatal));
+            int32_t bytes = int32_t(sizeof(hsGMeasureSegment)) * capacity;
+            void* grown = fSegments ? NqReallocEx(fSegments, bytes, kNqMemSeverityFatal)
+                                    : NqMallocEx(bytes, kNqMemSeverityFatal);
+            fSegments = static_cast<hsGMeasureSegment*>(grown);
         }
         hsGMeasureSegment* s = new (&fSegments[fCount]) hsGMeasureSegment();
         fCount++;

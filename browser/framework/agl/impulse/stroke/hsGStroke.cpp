@@ -34,11 +34,14 @@ bool unit(const hsGPoint& v, hsGPoint* out) {
     out->Set(nq_math_fixed_div(v.x, len), nq_math_fixed_div(v.y, len));
     return true;
 }
-// v scaled to length r; false when v is not longer than r / 32768.
+// The offset of a control point from the sum v of two unit normals: along v, far enough that
+// the offset tangents stay parallel to the curve's (r / cos of half the angle between the
+// normals, which is 2r / |v|, at most 2r); false when v is not longer than r / 32768.
 bool to_length(const hsGPoint& v, hsGFixed r, hsGPoint* out) {
     hsGFixed len = nq_math_fixed_length(v.x, v.y);
     if (len <= (r >> 15)) return false;
-    out->Set(nq_math_muldiv(v.x, r, len), nq_math_muldiv(v.y, r, len));
+    hsGFixed dist = len < 0x10000 ? 2 * r : nq_math_muldiv(2 * r, 0x10000, len);
+    out->Set(nq_math_muldiv(v.x, dist, len), nq_math_muldiv(v.y, dist, len));
     return true;
 }
 // The angle of a unit vector, -pi..pi, from the arc sine of its smaller component.
