@@ -90,6 +90,13 @@ hsGPoint hsGMeasureSegment::PointAt(hsGFixed t) const {
     return r;
 }
 
+hsGPoint hsGMeasureSegment::PointAtDistance(hsGFixed d) const {
+    if (fKind != kLine) return PointAt(DistanceToT(d));
+    if (fLength <= 0) return fPts[0];
+    return hsGPoint{fPts[0].x + nq_math_muldiv(fPts[1].x - fPts[0].x, d, fLength),
+                    fPts[0].y + nq_math_muldiv(fPts[1].y - fPts[0].y, d, fLength)};
+}
+
 hsGFixed hsGMeasureSegment::DistanceToT(hsGFixed d) const {
     if (fKind == kLine) return fLength > 0 ? nq_math_fixed_div(d, fLength) : 0;
     for (int32_t i = 1; i < fUsed; i++) {
@@ -107,7 +114,7 @@ hsGFixed hsGMeasureSegment::DistanceToT(hsGFixed d) const {
 
 void hsGMeasureSegment::PosTanAt(hsGFixed d, hsGPoint* pos, hsGPoint* tan) const {
     hsGFixed t = DistanceToT(d);
-    if (pos) *pos = PointAt(t);
+    if (pos) *pos = PointAtDistance(d);
     if (!tan) return;
     const hsGPoint* p = fPts;
     int64_t tx, ty;
@@ -144,11 +151,11 @@ hsGFixed hsGMeasureSegment::AppendPiece(hsGFixed start, hsGFixed length, hsPath*
     hsGFixed t0 = DistanceToT(start);
     bool toEnd = int64_t(start) + length >= fLength;
     hsGFixed t1 = toEnd ? 0x10000 : DistanceToT(start + length);
-    if (t1 <= t0) {
+    if (t1 <= t0 && fKind != kLine) {
         hsGPoint q = PointAt(t1);
         out->LineTo(q.x, q.y);
     } else if (fKind == kLine) {
-        hsGPoint q = toEnd ? fPts[1] : PointAt(t1);
+        hsGPoint q = toEnd ? fPts[1] : PointAtDistance(start + length);
         out->LineTo(q.x, q.y);
     } else if (fKind == kQuad) {
         hsGPoint q[3];
@@ -268,7 +275,7 @@ void hsGPathMeasure::GetSegment(hsGFixed start, hsGFixed end, hsPath* out, bool 
         i++;
     }
     if (i == fCount) return;
-    hsGPoint p = fSegments[i].PointAt(fSegments[i].DistanceToT(local));
+    hsGPoint p = fSegments[i].PointAtDistance(local);
     if (startWithMove)
         out->MoveTo(p.x, p.y);
     else

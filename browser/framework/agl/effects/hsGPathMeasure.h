@@ -25,6 +25,8 @@ struct hsGMeasureSegment {
     hsGFixed SetCubic(const hsGPoint pts[4]);
     hsGFixed DistanceToT(hsGFixed d) const;
     hsGPoint PointAt(hsGFixed t) const;
+    // The point at distance d: exact on lines, through the parameter on curves.
+    hsGPoint PointAtDistance(hsGFixed d) const;
     void PosTanAt(hsGFixed d, hsGPoint* pos, hsGPoint* tan) const;
     // Appends the piece [start, start + length) (cut at the segment's end); the length used.
     hsGFixed AppendPiece(hsGFixed start, hsGFixed length, hsPath* out) const;

@@ -321,7 +321,7 @@ void HSScan::HairPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, 
             hsGPoint all[10];
             all[0] = pts[0];
             for (int i = 0; i < 3 * cuts + 2; i++)
-                all[1 + i] = cut[i];
+                all[1 + i] = cuts ? cut[i] : pts[1 + i];
             all[3 * cuts + 3] = pts[3];
             for (int k = 0; k <= cuts; k++) {
                 hsGEdge e;
