@@ -19,9 +19,9 @@ hsGSuperBlitter::hsGSuperBlitter(const hsGIRect& bounds, hsGRegion* clip, hsGBli
     fBlock = NqTempAlloc(5 * fWidth + 4, kNqMemSeverityFatal);
     fRuns = static_cast<int32_t*>(fBlock);
     fAlpha = reinterpret_cast<uint8_t*>(fRuns + fWidth + 1);
-    fRuns[0] = fWidth;
-    fRuns[fWidth] = 0x7FFF;
-    fAlpha[0] = 0;
+    memset(fAlpha, 0, size_t(fWidth));
+    fMinX = fWidth;
+    fMaxX = 0;
 }
 
 hsGSuperBlitter::~hsGSuperBlitter() {
@@ -32,40 +32,12 @@ hsGSuperBlitter::~hsGSuperBlitter() {
     fOpaque->Release();
 }
 
-// Makes x (0..width) the start of a run.
-void hsGSuperBlitter::Split(int32_t x) {
-    if (x >= fWidth) return;
-    int32_t i = fHint <= x ? fHint : 0;
-    for (;;) {
-        int32_t n = fRuns[i];
-        if (i == x) break;
-        if (i + n > x) {
-            fRuns[x] = i + n - x;
-            fAlpha[x] = fAlpha[i];
-            fRuns[i] = x - i;
-            break;
-        }
-        i += n;
-    }
-    fHint = x;
-}
-
-// Adds value to every pixel of [from, to), which are run starts.
-void hsGSuperBlitter::Add(int32_t from, int32_t to, int32_t value) {
-    for (int32_t i = from; i < to; i += fRuns[i])
-        fAlpha[i] = uint8_t(fAlpha[i] + value);
-}
-
 void hsGSuperBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
     int32_t row = y >> 2;
     if (row < fPixBounds.top || row >= fPixBounds.bottom) return;
     if (row != fCurrentRow) {
         if (fDirty) Flush();
         fCurrentRow = row;
-    }
-    if (y != fLastSuperY) {
-        fLastSuperY = y;
-        fHint = 0;
     }
     int32_t start = x - fSuperLeft, end = start + width;
     if (start < 0) start = 0;
@@ -74,44 +46,51 @@ void hsGSuperBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
     int32_t first = (y - fSuperTop) % 4 == 0 ? 1 : 0;
     int32_t s = start >> 2, e = end >> 2, n = e - s;
     int32_t endFrac = (end & 3) * 16;
+    uint8_t* a = fAlpha;
     if (n == 0) {
-        Split(s);
-        Split(s + 1);
-        Add(s, s + 1, ((end & 3) - (start & 3)) * 16 - first);
+        a[s] = uint8_t(a[s] + ((end & 3) - (start & 3)) * 16 - first);
     } else {
-        Split(s);
-        Split(s + 1);
-        Add(s, s + 1, 64 - 16 * (start & 3) - first);
-        if (n > 1) {
-            Split(e);
-            Add(s + 1, e, 64 - first);
-        }
-        if (endFrac) {
-            Split(e);
-            Split(e + 1);
-            Add(e, e + 1, endFrac);
-        }
+        a[s] = uint8_t(a[s] + 64 - 16 * (start & 3) - first);
+        uint8_t full = uint8_t(64 - first);
+        for (int32_t i = s + 1; i < e; i++)
+            a[i] = uint8_t(a[i] + full);
+        if (endFrac) a[e] = uint8_t(a[e] + endFrac);
     }
+    if (s < fMinX) fMinX = s;
+    int32_t last = endFrac ? e + 1 : e;
+    if (n == 0) last = s + 1;
+    if (last > fMaxX) fMaxX = last;
     fDirty = true;
 }
 
 void hsGSuperBlitter::Flush() {
     if (!fDirty) return;
-    if (!fClip) {
-        fBlitter->BlitAntiH(fCurrentRow, fPixBounds.left, fRuns, fAlpha, fOpaque);
-    } else {
-        for (int32_t i = 0; i < fWidth; i += fRuns[i])
-            memset(fAlpha + i, fAlpha[i], size_t(fRuns[i]));
-        int32_t left = fPixBounds.left;
-        hsGRegionRowSpans(*fClip, fCurrentRow, left, fPixBounds.right, [&](int32_t l, int32_t r) {
-            fBlitter->fCoverage = fAlpha + (l - left);
-            fBlitter->BlitH(fCurrentRow, l, r - l);
-        });
-        fBlitter->fCoverage = nullptr;
+    int32_t lo = fMinX, hi = fMaxX > fWidth ? fWidth : fMaxX;
+    if (lo < hi) {
+        if (!fClip) {
+            // Runs of equal coverage over the touched pixels.
+            int32_t* runs = fRuns;
+            for (int32_t i = lo; i < hi;) {
+                int32_t j = i + 1;
+                while (j < hi && fAlpha[j] == fAlpha[i])
+                    j++;
+                runs[i] = j - i;
+                i = j;
+            }
+            runs[hi] = 0x7FFF;
+            fBlitter->BlitAntiH(fCurrentRow, fPixBounds.left + lo, runs + lo, fAlpha + lo, fOpaque);
+        } else {
+            int32_t left = fPixBounds.left;
+            hsGRegionRowSpans(*fClip, fCurrentRow, left + lo, left + hi, [&](int32_t l, int32_t r) {
+                fBlitter->fCoverage = fAlpha + (l - left);
+                fBlitter->BlitH(fCurrentRow, l, r - l);
+            });
+            fBlitter->fCoverage = nullptr;
+        }
+        memset(fAlpha + lo, 0, size_t(hi - lo));
     }
-    fAlpha[0] = 0;
-    fRuns[0] = fWidth;
-    fHint = 0;
+    fMinX = fWidth;
+    fMaxX = 0;
     fDirty = false;
 }
 

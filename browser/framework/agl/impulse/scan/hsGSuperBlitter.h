@@ -1,5 +1,6 @@
 // The 4 x 4 supersampling blitter of anti-aliased fills: sub-pixel spans of four sub-rows are
-// summed into one row of coverage runs, handed to the real blitter one pixel row at a time.
+// summed into one row of coverage bytes, handed to the real blitter one pixel row at a time as
+// runs of equal coverage (formed when the row is flushed).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,6 @@ class hsGSuperBlitter : public hsGBlitter {
     void Flush();
 
   private:
-    void Split(int32_t x);
-    void Add(int32_t from, int32_t to, int32_t value);
 
     hsGIRect fPixBounds;
     hsGRegion* fClip;
@@ -29,8 +28,7 @@ class hsGSuperBlitter : public hsGBlitter {
     int32_t fCurrentRow = 0x7FFFFFFF;
     bool fDirty = false;
     int32_t fWidth;
-    int32_t fHint = 0;       // a run start at or before the next span on this sub-row
-    int32_t fLastSuperY = 0x7FFFFFFF;
+    int32_t fMinX, fMaxX; // the pixels the pending row touched, [fMinX, fMaxX)
     int32_t* fRuns;
     uint8_t* fAlpha;
     void* fBlock;

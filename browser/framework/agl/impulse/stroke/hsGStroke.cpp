@@ -138,7 +138,12 @@ void hsGStroke::Walk(const hsPath& path) {
 bool hsGStroke::FirstDirection(const hsGPoint pts[], int32_t count, hsGPoint* dir) const {
     for (int32_t i = 1; i < count; i++) {
         hsGPoint d = sub(pts[i], pts[0]);
-        if (nq_math_fixed_length(d.x, d.y) >= 3 && unit(d, dir)) return true;
+        hsGFixed len = nq_math_fixed_length(d.x, d.y);
+        if (len >= 3) {
+            dir->Set(nq_math_fixed_div(d.x, len), nq_math_fixed_div(d.y, len));
+            fDistinct = i;
+            return true;
+        }
     }
     return false;
 }
@@ -147,11 +152,7 @@ bool hsGStroke::BeginContour(const hsGPoint pts[], int32_t kind) {
     hsGPoint dir;
     if (!FirstDirection(pts, kind, &dir)) return false;
     fFirstPt = pts[0];
-    for (int32_t i = 1; i < kind; i++)
-        if (nq_math_fixed_length(hsGSub(pts[i].x, pts[0].x), hsGSub(pts[i].y, pts[0].y)) >= 3) {
-            fFirstDistinct = pts[i];
-            break;
-        }
+    fFirstDistinct = pts[fDistinct];
     fFirstDir = dir;
     fDir = dir;
     fOuter.path.Reset();

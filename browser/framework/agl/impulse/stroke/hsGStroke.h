@@ -43,4 +43,5 @@ class hsGStroke {
     hsGPoint fFirstPt = {0, 0}, fFirstDistinct = {0, 0}, fFirstDir = {0, 0};
     hsGPoint fLastPt = {0, 0}, fDir = {0, 0};
     int32_t fSegments = 0;
+    mutable int32_t fDistinct = 1; // the point FirstDirection found
 };
