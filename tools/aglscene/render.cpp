@@ -195,6 +195,7 @@ hsGXferMode* make_xfer(const std::vector<std::string>& w, std::string* error) {
 } // namespace
 
 AglRender::~AglRender() {
+    agl_render_free_device(this);
     if (attr) attr->Release();
     delete pixels;
 }
@@ -202,7 +203,7 @@ AglRender::~AglRender() {
 bool agl_render_is_command(const std::string& word) {
     for (const char* c : kCommands)
         if (word == c) return true;
-    return false;
+    return agl_render_is_device_command(word);
 }
 
 std::string agl_render_command(AglRender* r, const std::vector<std::string>& w, const hsPath& path,
@@ -241,9 +242,11 @@ std::string agl_render_command(AglRender* r, const std::vector<std::string>& w, 
         }
         r->attr = new hsGAttribute(0);
         r->bitmap.EraseColor(hsGColor::FromARGB(colour));
+        agl_render_make_device(r);
         return "";
     }
     if (!r->pixels) return "the first render command must be canvas";
+    if (agl_render_is_device_command(cmd)) return agl_render_device_command(r, w, path, matrix);
     Call c = {r, &w, &path, &matrix, {0, 0, 0, 0, 0, 0}, 0, 0};
     if (cmd == "colour" || cmd == "erase") {
         if (w.size() != 2 || !parse_colour(w[1], &c.colour)) return "wrong arguments for " + cmd;

@@ -11,6 +11,7 @@
 #include "browser/framework/agl/impulse/hsGRegion.h"
 
 class hsPath;
+class hsGRasterDevice;
 struct hsGMatrix;
 
 struct AglRender {
@@ -24,6 +25,8 @@ struct AglRender {
     bool clipped = false;
     hsGRegion work, work2; // a command's regions (kept here, so a passing exception frees nothing)
     bool evenOdd = false;
+    hsGRasterDevice* device = nullptr; // draws into the canvas
+    std::string output;                // what commands print (scroll's repaint region)
 };
 
 // True when words[0] names a render command.
@@ -37,3 +40,11 @@ bool agl_render_write_png(const AglRender& r, const char* file, std::string* err
 bool agl_render_write_raw(const AglRender& r, const char* file, std::string* error);
 
 extern const char kAglRenderCommands[];
+
+// The commands that draw through the raster device (render_draw.cpp).
+bool agl_render_is_device_command(const std::string& word);
+std::string agl_render_device_command(AglRender* r, const std::vector<std::string>& words, const hsPath& path,
+                                      const hsGMatrix& matrix);
+void agl_render_make_device(AglRender* r);
+void agl_render_free_device(AglRender* r);
+extern const char kAglDeviceCommands[];

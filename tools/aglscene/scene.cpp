@@ -159,7 +159,9 @@ std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m, Ag
     std::string text = line.substr(0, line.find('#'));
     std::vector<std::string> words = words_of(text);
     if (words.empty()) return "";
-    if (agl_render_is_command(words[0])) {
+    // "line X Y" extends the path; "line X0 Y0 X1 Y1" draws a line through the device.
+    bool pathLine = words[0] == "line" && words.size() != 5;
+    if (!pathLine && agl_render_is_command(words[0])) {
         if (!render) return "\"" + words[0] + "\" is a render command (aglscene render)";
         return agl_render_command(render, words, *path, *m);
     }

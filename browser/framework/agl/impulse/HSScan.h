@@ -1,4 +1,4 @@
-// Scan conversion without anti-aliasing: rectangles (integer and 16.16, frames, hairline frames,
+// Scan conversion: rectangles (integer and 16.16, frames, hairline frames,
 // and rectangles with fractional edges whose border pixels get partial coverage) and filled
 // paths (non-zero or even-odd winding, pixel centres sampled) into blitter calls.
 #pragma once
@@ -26,6 +26,19 @@ void AntiFillRect(const hsGRect& r, hsGRegion* clip, hsGBlitter* coverage, hsGBl
 void FillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, bool notify);
 void FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitter, bool notify);
 bool IsTooBig(const hsGIRect& r);
+
+// Anti-aliased fills by 4 x 4 supersampling: partial coverage through coverage, full coverage
+// through opaque. Outlines beyond IsTooBig are filled aliased through opaque.
+void AntiFillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* coverage, hsGBlitter* opaque);
+void AntiFillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* coverage, hsGBlitter* opaque);
+
+// Hairlines: one pixel wide whatever the matrix; the anti-aliased form weights two pixels per
+// step. Curves of a path are walked in line pieces.
+void HairLine(const hsGPoint& p0, const hsGPoint& p1, hsGRegion* clip, hsGBlitter* blitter);
+void AntiHairLine(const hsGPoint& p0, const hsGPoint& p1, hsGRegion* clip, hsGBlitter* blitter);
+void HairPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, bool anti);
+// Moves *pt towards anchor onto the rectangle; false when the line misses it.
+bool ClipLineEnd(const hsGPoint& anchor, const hsGRect& r, hsGPoint* pt);
 
 hsGEdge* SortEdges(int32_t count, hsGEdge* edges);
 void EdgeRowRange(const hsGEdge* list, int32_t* first, int32_t* end);

@@ -1,0 +1,67 @@
+// Raw drawing: every drawing operation of the raster device ends here, with the target
+// bitmap, the matrix, the attribute, the clip and an optional bounder in one record. Each
+// operation picks the road (path effect, stroke outline, rasterizer or mask filter,
+// anti-aliased or plain scan conversion) and asks the attribute for the blitter.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/agl/impulse/hsGBitmap.h"
+#include "browser/framework/agl/impulse/hsGIRect.h"
+#include "browser/framework/agl/impulse/hsGRefObject.h"
+#include "browser/framework/agl/utils/hsGMatrix.h"
+
+class hsGAttribute;
+class hsGRegion;
+class hsPath;
+class hsGMaskFilter;
+struct hsGMask;
+
+// Told the pixel bounds of every drawing before it is drawn; true cancels the drawing.
+class hsGBounder : public hsGRefObject {
+  public:
+    virtual bool DoIRect(const hsGIRect& bounds, hsGRegion* clip);
+    virtual bool DoRect(const hsGRect& r, const hsGMatrix* matrix, hsGRegion* clip, hsGMaskFilter* filter,
+                        bool onePixel);
+    virtual bool DoPath(const hsPath& path, const hsGMatrix* matrix, hsGRegion* clip, hsGMaskFilter* filter,
+                        bool onePixel);
+};
+
+// A rasterizer turns a path into a mask; no effect of this engine implements one.
+class hsGRasterizer : public hsGRefObject {
+  public:
+    virtual bool ComputeBounds(const hsPath& path, const hsGMatrix& matrix, hsGIRect* bounds) = 0;
+    virtual bool Rasterize(const hsPath& path, const hsGMatrix& matrix, hsGRegion* clip, hsGMask* out) = 0;
+};
+
+struct RawDraw {
+    const hsGBitmap* fBitmap = nullptr;
+    const hsGMatrix* fMatrix = nullptr;
+    hsGAttribute* fAttr = nullptr;
+    hsGRegion* fClip = nullptr;
+    hsGBounder* fBounder = nullptr;
+
+    void EraseColor(const hsGColor& colour, bool useClip);
+    void Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint);
+    void DrawPaint();
+    void DrawRect(const hsGRect& r);
+    void DrawLine(const hsGPoint& p0, const hsGPoint& p1);
+    void DrawQuad(const hsGPoint pts[4]);
+    void DrawPath(const hsPath& path);
+    void DrawPathFlags(const hsPath& path, uint32_t flags);
+    void DrawDevRect(const hsGRect& dev, uint32_t flags, hsGFixed width, const hsGRect& local);
+    void DrawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y);
+    void DrawMask(hsGMask& mask);
+
+    // Only 16 and 32 bits per pixel scroll; others throw (kNqExceptionType, kAglErrBadState).
+    static void ScrollRect(const hsGBitmap& bitmap, const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* clip,
+                           hsGRegion* repaint);
+    // path is in device space.
+    static void DrawPathWithMaskFilter(hsGMaskFilter* filter, const RawDraw& raw, const hsPath& path,
+                                       const hsGMatrix& matrix, hsGAttribute* attr, const hsGRect& bounds);
+
+    bool Cancelled(const hsGIRect& r) const;
+};
+
+// The pixel rectangle of a 16.16 rectangle rounded outwards.
+hsGIRect hsGRoundOut(const hsGRect& r);

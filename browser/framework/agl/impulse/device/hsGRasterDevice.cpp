@@ -1,0 +1,342 @@
+// The raster device: targets, validation of clip and matrix, layers, erasing and the drawing
+// hand-off.
+#include "browser/framework/agl/impulse/device/hsGRasterDevice.h"
+
+#include <cstring>
+
+#include "browser/framework/agl/impulse/HSScan.h"
+#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGBlitter.h"
+#include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/memory/nq_heap.h"
+
+hsGRasterDevice::hsGRasterDevice() : hsGDevice(1) {
+    fMatrix.Reset();
+    fDraw.fBitmap = &fBitmap;
+    fDraw.fMatrix = &fMatrix;
+    fDraw.fClip = &fPixelClip;
+}
+
+hsGRasterDevice::hsGRasterDevice(const hsGBitmap& bitmap) : hsGRasterDevice() {
+    SetBitmap(&bitmap, true);
+}
+
+hsGRasterDevice::hsGRasterDevice(int32_t width, int32_t height, uint8_t config) : hsGRasterDevice() {
+    AllocBitmap(width, height, config, nullptr);
+}
+
+hsGRasterDevice::~hsGRasterDevice() {
+    hsGRefClear(&fDraw.fBounder);
+    while (fLayers) {
+        hsGLayer* l = fLayers;
+        fLayers = l->next;
+        FreeLayer(l);
+    }
+    FreePixels();
+}
+
+void hsGRasterDevice::FreePixels() {
+    if (fOwnsPixels && fBitmap.Pixels()) NqFree(fBitmap.Pixels());
+    if (fOwnsPixels) fBitmap.SetPixels(nullptr);
+    fOwnsPixels = false;
+}
+
+void hsGRasterDevice::FreeLayer(hsGLayer* l) {
+    hsGRefClear(&l->attr);
+    if (l->pixels) NqFree(l->pixels);
+    delete l;
+}
+
+void hsGRasterDevice::SetBitmap(const hsGBitmap* bitmap, bool allocate) {
+    FreePixels();
+    if (!bitmap) {
+        fBitmap.SetColorTable(nullptr);
+        fBitmap.SetConfigAndSize(hsGBitmap::kConfigNone, 0, 0);
+        fBitmap.SetPixels(nullptr);
+        fClipStale = true;
+        return;
+    }
+    if (bitmap->Width() != fBitmap.Width() || bitmap->Height() != fBitmap.Height()) fClipStale = true;
+    fBitmap = *bitmap;
+    if (allocate && !fBitmap.Pixels() && fBitmap.ByteSize() > 0) {
+        fBitmap.SetPixels(NqMallocEx(int32_t(fBitmap.ByteSize()), kNqMemSeverityFatal));
+        fOwnsPixels = true;
+    }
+}
+
+void hsGRasterDevice::SetPixels(void* pixels) {
+    FreePixels();
+    fBitmap.SetPixels(pixels);
+}
+
+void hsGRasterDevice::GetBitmap(hsGBitmap* out, bool giveUp) {
+    *out = fBitmap;
+    if (giveUp) fOwnsPixels = false;
+}
+
+void hsGRasterDevice::AllocBitmap(const hsGIRect& r, uint8_t config, hsGColorTable* table) {
+    hsGBitmap b(config);
+    b.SetConfigAndSize(config, r.Width(), r.Height());
+    if (config == hsGBitmap::kConfigIndex8) {
+        if (table) {
+            b.SetColorTable(table);
+        } else {
+            hsGColorTable* t = new hsGColorTable();
+            t->SetDefaultColors();
+            b.SetColorTable(t);
+            t->Release();
+        }
+    }
+    SetOrigin(r.left, r.top);
+    SetBitmap(&b, true);
+}
+
+void hsGRasterDevice::AllocBitmap(int32_t width, int32_t height, uint8_t config, hsGColorTable* table) {
+    AllocBitmap(hsGIRect{0, 0, width, height}, config, table);
+}
+
+uint8_t hsGRasterDevice::GetDeviceBounds(hsGIRect* out) const {
+    out->Set(fOriginX, fOriginY, fOriginX + fBitmap.Width(), fOriginY + fBitmap.Height());
+    return fBitmap.GetConfig();
+}
+
+void hsGRasterDevice::SetBounder(hsGBounder* bounder) {
+    hsGRefAssign(&fDraw.fBounder, bounder);
+}
+
+void hsGRasterDevice::SetOrigin(int32_t x, int32_t y) {
+    if (x == fOriginX && y == fOriginY) return;
+    fOriginX = x;
+    fOriginY = y;
+    fMatrixStale = true;
+    // The clip records move with the drawing.
+    fClipStale = true;
+}
+
+void hsGRasterDevice::SetDeviceClip(hsGRegion* region) {
+    if (!fOutsideClip && !region) return;
+    fOutsideClip = fActiveClip = region;
+    fClipUnion.SetEmpty();
+    fClipStale = true;
+}
+
+void hsGRasterDevice::AddDeviceClip(const hsGRegion& region) {
+    if (!fOutsideClip) return;
+    fClipUnion.Union(*fOutsideClip, region);
+    fActiveClip = &fClipUnion;
+    fClipStale = true;
+}
+
+void hsGRasterDevice::ResetDeviceClip() {
+    if (fActiveClip == fOutsideClip) return;
+    fActiveClip = fOutsideClip;
+    fClipUnion.SetEmpty();
+    fClipStale = true;
+}
+
+void hsGRasterDevice::Validate() {
+    if (fClipStale) {
+        // The clip records live where the state matrices map to; the pixels of the target lie
+        // at origin + layer offset there.
+        int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
+        const hsGBitmap& t = *fDraw.fBitmap;
+        fPixelClip.SetRect(hsGIRect{ox, oy, ox + t.Width(), oy + t.Height()});
+        if (fActiveClip) {
+            hsGRegion moved;
+            fActiveClip->Offset(fOriginX, fOriginY, &moved);
+            fPixelClip.Intersect(fPixelClip, moved);
+        }
+        for (const hsGDeviceState* s = fTop; s; s = s->previous) {
+            if (s->HasClipRect())
+                fPixelClip.Intersect(fPixelClip, hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom});
+            for (const hsGClipPathNode* n = s->clipPaths; n; n = n->next)
+                fPixelClip.SetPath(n->path, true);
+        }
+        if (ox != 0 || oy != 0) fPixelClip.Offset(-ox, -oy);
+        fClipStale = false;
+    }
+    if (fMatrixStale) {
+        GetTotalMatrix(&fMatrix);
+        fMatrixStale = false;
+    }
+}
+
+hsGRegion* hsGRasterDevice::GetClip() {
+    Validate();
+    return &fPixelClip;
+}
+
+hsGMatrix* hsGRasterDevice::GetTotalMatrix(hsGMatrix* out) {
+    if (!out) return out;
+    *out = fTop->matrix;
+    out->PostTranslate(-int32_t(uint32_t(fOriginX + fLayerX) << 16), -int32_t(uint32_t(fOriginY + fLayerY) << 16));
+    return out;
+}
+
+void hsGRasterDevice::ClipRect(const hsGRect& r) {
+    hsGDevice::ClipRect(r);
+    fClipStale = true;
+}
+
+void hsGRasterDevice::ClipPath(const hsPath& path) {
+    hsGDevice::ClipPath(path);
+    fClipStale = true;
+}
+
+void hsGRasterDevice::Concat(const hsGMatrix& m) {
+    hsGDevice::Concat(m);
+    fMatrixStale = true;
+}
+
+bool hsGRasterDevice::GetLocalClipBounds(hsGRect* out) {
+    if (!out) hsGThrowBadState();
+    Validate();
+    if (fPixelClip.IsEmpty()) return false;
+    const hsGIRect& b = fPixelClip.Bounds();
+    hsGRect r = {int32_t(uint32_t(b.left) << 16), int32_t(uint32_t(b.top) << 16), int32_t(uint32_t(b.right) << 16),
+                 int32_t(uint32_t(b.bottom) << 16)};
+    return InverseMapRect(r, out);
+}
+
+bool hsGRasterDevice::IntersectLocalClip(hsGRect* r) {
+    hsGRect local;
+    if (!GetLocalClipBounds(&local)) return false;
+    if (r->left >= local.right || r->right <= local.left || r->top >= local.bottom || r->bottom <= local.top)
+        return false;
+    if (r->left < local.left) r->left = local.left;
+    if (r->top < local.top) r->top = local.top;
+    if (r->right > local.right) r->right = local.right;
+    if (r->bottom > local.bottom) r->bottom = local.bottom;
+    return true;
+}
+
+void hsGRasterDevice::SaveLayer(const hsGRect* bounds, hsGAttribute* attr) {
+    Validate();
+    hsGIRect clipBounds = fPixelClip.IsEmpty() ? hsGIRect{0, 0, 0, 0} : fPixelClip.Bounds();
+    hsGIRect b = clipBounds;
+    if (bounds) {
+        hsGRect m;
+        fMatrix.MapRect(*bounds, &m);
+        b = hsGRoundOut(m);
+        hsGIRect cut = b;
+        if (cut.Intersect(clipBounds)) b = cut;
+    }
+    NQ_TRY(frame) {
+        hsGLayer* l = new hsGLayer();
+        int64_t bytes = int64_t(b.Width()) * b.Height() * 4;
+        if (b.IsEmpty() || bytes > INT32_MAX) b.Set(b.left, b.top, b.left, b.top);
+        l->bitmap.SetConfigAndSize(hsGBitmap::kConfigARGB32, b.Width(), b.Height());
+        if (!b.IsEmpty()) {
+            l->pixels = NqMallocEx(int32_t(bytes), 3);
+            if (!l->pixels) {
+                delete l;
+                NqThrow(kNqExceptionType, kNqErrOutOfMemory);
+            }
+            memset(l->pixels, 0, size_t(bytes));
+            l->bitmap.SetPixels(l->pixels);
+        }
+        hsGRefAssign(&l->attr, attr);
+        l->state = fTop;
+        l->x = b.left;
+        l->y = b.top;
+        l->next = fLayers;
+        fLayers = l;
+        fLayerX += b.left;
+        fLayerY += b.top;
+        fDraw.fBitmap = &l->bitmap;
+        fClipStale = fMatrixStale = true;
+    }
+    NQ_CATCH(frame) {}
+    NQ_END_TRY
+    hsGDevice::Save();
+}
+
+void hsGRasterDevice::Restore() {
+    if (GetSaveCount() == 0) hsGThrowBadState();
+    fMatrixStale = true;
+    if (fTop->clipPaths || fTop->HasClipRect()) fClipStale = true;
+    hsGDevice::Restore();
+    if (fLayers && fLayers->state == fTop) {
+        hsGLayer* l = fLayers;
+        fLayers = l->next;
+        CloseLayer(l);
+    }
+}
+
+void hsGRasterDevice::CloseLayer(hsGLayer* l) {
+    fDraw.fBitmap = fLayers ? &fLayers->bitmap : &fBitmap;
+    fLayerX -= l->x;
+    fLayerY -= l->y;
+    fClipStale = fMatrixStale = true;
+    hsGLayer* volatile layer = l;
+    NQ_TRY(frame) {
+        if (l->pixels) {
+            Validate();
+            hsGAttribute* a = l->attr;
+            hsGAutoUnref<hsGAttribute> fallback(a ? nullptr : new hsGAttribute(0));
+            if (!a) a = fallback.get();
+            hsGMatrix at;
+            at.SetTranslate(int32_t(uint32_t(l->x) << 16), int32_t(uint32_t(l->y) << 16));
+            hsGAutoBlitter b(a->GetBitmapBlitter(*fDraw.fBitmap, 0, l->bitmap, at));
+            HSScan::FillIRect(l->x, l->y, l->x + l->bitmap.Width(), l->y + l->bitmap.Height(), &fPixelClip, b.get());
+        }
+    }
+    NQ_CATCH(frame) {
+        FreeLayer(layer);
+        NqThrow(frame.fType, frame.fValue);
+    }
+    NQ_END_TRY
+    FreeLayer(l);
+}
+
+void hsGRasterDevice::EraseColor(const hsGColor& colour, bool clipped) {
+    if (clipped) Validate();
+    fDraw.EraseColor(colour, clipped);
+}
+
+void hsGRasterDevice::Erase(bool clipped) {
+    EraseColor(hsGColor{0, 0, 0, 0}, clipped);
+}
+
+void hsGRasterDevice::Erase(uint16_t r, uint16_t g, uint16_t b) {
+    EraseColor(hsGColor{0xFFFF, r, g, b}, false);
+}
+
+void hsGRasterDevice::Erase(uint16_t a, uint16_t r, uint16_t g, uint16_t b) {
+    EraseColor(hsGColor{a, r, g, b}, false);
+}
+
+void hsGRasterDevice::Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint) {
+    Validate();
+    fDraw.Scroll(r, dx, dy, repaint);
+}
+
+void hsGRasterDevice::OnDrawPaint(hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawPaint();
+}
+
+void hsGRasterDevice::OnDrawLine(const hsGPoint& p0, const hsGPoint& p1, hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawLine(p0, p1);
+}
+
+void hsGRasterDevice::OnDrawRect(const hsGRect& r, hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawRect(r);
+}
+
+void hsGRasterDevice::OnDrawPath(const hsPath& path, hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawPath(path);
+}
+
+void hsGRasterDevice::OnDrawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y, hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawBitmap(bitmap, x, y);
+}

@@ -1,0 +1,89 @@
+// The device that renders into pixels: a target bitmap (owned or borrowed), an origin, a pixel
+// clip computed lazily from the clip records, a cached total matrix, an optional outside
+// device clip, offscreen layers, and the hand-off of every drawing to RawDraw.
+#pragma once
+
+#include "browser/framework/agl/impulse/device/RawDraw.h"
+#include "browser/framework/agl/impulse/device/hsGDevice.h"
+#include "browser/framework/agl/impulse/hsGRegion.h"
+
+class hsGColorTable;
+
+struct hsGLayer : NqHeapObject {
+    hsGLayer* next = nullptr;
+    const hsGDeviceState* state = nullptr;
+    hsGAttribute* attr = nullptr;
+    hsGBitmap bitmap{hsGBitmap::kConfigARGB32};
+    void* pixels = nullptr;
+    int32_t x = 0, y = 0;
+};
+
+class hsGRasterDevice : public hsGDevice {
+  public:
+    hsGRasterDevice();
+    explicit hsGRasterDevice(const hsGBitmap& bitmap);
+    hsGRasterDevice(int32_t width, int32_t height, uint8_t config);
+    ~hsGRasterDevice() override;
+
+    void SaveLayer(const hsGRect* bounds, hsGAttribute* attr) override;
+    void Restore() override;
+    void ClipRect(const hsGRect& r) override;
+    void ClipPath(const hsPath& path) override;
+    void Concat(const hsGMatrix& m) override;
+    hsGMatrix* GetTotalMatrix(hsGMatrix* out) override;
+    bool GetLocalClipBounds(hsGRect* out) override;
+    bool IntersectLocalClip(hsGRect* r) override;
+
+    virtual void SetBounder(hsGBounder* bounder);
+    virtual void SetOrigin(int32_t x, int32_t y);
+    virtual void SetBitmap(const hsGBitmap* bitmap, bool allocate);
+    virtual void EraseColor(const hsGColor& colour, bool clipped);
+
+    void Erase(bool clipped);
+    void Erase(uint16_t r, uint16_t g, uint16_t b);
+    void Erase(uint16_t a, uint16_t r, uint16_t g, uint16_t b);
+    void SetPixels(void* pixels);
+    void GetBitmap(hsGBitmap* out, bool giveUpOwnership);
+    void AllocBitmap(const hsGIRect& r, uint8_t config, hsGColorTable* table);
+    void AllocBitmap(int32_t width, int32_t height, uint8_t config, hsGColorTable* table);
+    void GetOrigin(int32_t* x, int32_t* y) const {
+        *x = fOriginX;
+        *y = fOriginY;
+    }
+    uint8_t GetDeviceBounds(hsGIRect* out) const;
+    void SetDeviceClip(hsGRegion* region);
+    void AddDeviceClip(const hsGRegion& region);
+    void ResetDeviceClip();
+    hsGRegion* GetClip();
+    void Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint);
+
+    // The drawing target (the device bitmap or the top layer's).
+    const hsGBitmap& Target() const { return *fDraw.fBitmap; }
+    bool OwnsPixels() const { return fOwnsPixels; }
+    const hsGLayer* TopLayer() const { return fLayers; }
+
+  protected:
+    void OnDrawPaint(hsGAttribute* attr) override;
+    void OnDrawLine(const hsGPoint& p0, const hsGPoint& p1, hsGAttribute* attr) override;
+    void OnDrawRect(const hsGRect& r, hsGAttribute* attr) override;
+    void OnDrawPath(const hsPath& path, hsGAttribute* attr) override;
+    void OnDrawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y, hsGAttribute* attr) override;
+
+  private:
+    void Validate();
+    void FreePixels();
+    void CloseLayer(hsGLayer* layer);
+    void FreeLayer(hsGLayer* layer);
+
+    RawDraw fDraw;
+    int32_t fOriginX = 0, fOriginY = 0;
+    hsGBitmap fBitmap;
+    hsGMatrix fMatrix;
+    hsGRegion fPixelClip;
+    hsGRegion fClipUnion;
+    hsGRegion* fActiveClip = nullptr;
+    hsGRegion* fOutsideClip = nullptr;
+    hsGLayer* fLayers = nullptr;
+    int32_t fLayerX = 0, fLayerY = 0;
+    bool fClipStale = true, fMatrixStale = true, fOwnsPixels = false;
+};

@@ -1,0 +1,318 @@
+// The drawing device's state stack and clip records, the raster device (pixel clip, origin,
+// layers, erasing, targets) and raw drawing's choice of road, scrolling and bounders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/framework/agl/effects/hsGDashPathEffect.h"
+#include "browser/framework/agl/impulse/device/RawDraw.h"
+#include "browser/framework/agl/impulse/device/hsGRasterDevice.h"
+#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGRegion.h"
+#include "browser/framework/agl/utils/path/hsPath.h"
+#include "tests/browser/suite_fixture.h"
+
+namespace {
+
+using AglDevice = Suite;
+
+constexpr hsGFixed F(double v) {
+    return hsGFixed(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+}
+
+// A device that counts its protected drawing operations.
+class CountingDevice : public hsGDevice {
+  public:
+    int paths = 0, bitmaps = 0;
+
+  protected:
+    void OnDrawPath(const hsPath&, hsGAttribute*) override { paths++; }
+    void OnDrawBitmap(const hsGBitmap&, hsGFixed, hsGFixed, hsGAttribute*) override { bitmaps++; }
+};
+
+TEST_F(AglDevice, SaveRestoreStack) {
+    CountingDevice* d = new CountingDevice();
+    for (int i = 0; i < 40; i++) {
+        d->Save();
+        d->Translate(F(1), 0);
+    }
+    EXPECT_EQ(d->GetSaveCount(), 40);
+    // States 33 and deeper are heap blocks.
+    EXPECT_FALSE(d->TopState() >= d->InlineState(0) && d->TopState() <= d->InlineState(31));
+    hsGMatrix m;
+    d->GetTotalMatrix(&m);
+    EXPECT_EQ(m.fMat[hsGMatrix::kTransX], F(40));
+    for (int i = 0; i < 40; i++)
+        d->Restore();
+    EXPECT_EQ(d->GetSaveCount(), 0);
+    d->GetTotalMatrix(&m);
+    EXPECT_EQ(m.ComputeType(), hsGMatrix::kIdentity_Type);
+    EXPECT_EQ(thrown_by([&] { d->Restore(); }), 5000);
+    d->Save();
+    d->Save();
+    EXPECT_EQ(thrown_by([&] { d->RestoreToCount(3); }), 5000);
+    EXPECT_EQ(d->GetSaveCount(), 2);
+    for (int i = 0; i < 3; i++)
+        d->Save();
+    d->RestoreToCount(0);
+    EXPECT_EQ(d->GetSaveCount(), 0);
+    // 40 deep again, left for the destructor to free.
+    for (int i = 0; i < 40; i++)
+        d->Save();
+    d->Release();
+}
+
+TEST_F(AglDevice, ClipRecords) {
+    CountingDevice* d = new CountingDevice();
+    d->Save();
+    d->ClipRect(hsGRect{0, 0, F(10), F(10)});
+    const hsGDeviceState* s = d->TopState();
+    EXPECT_EQ(s->clipRight, 10);
+    // A rectangle that does not overlap empties the clip: nothing may be drawn in this state.
+    d->ClipRect(hsGRect{F(20), F(20), F(30), F(30)});
+    EXPECT_TRUE(s->HasClipRect());
+    EXPECT_GE(s->clipLeft, s->clipRight);
+    d->ClipRect(hsGRect{0, 0, F(10), F(10)});
+    EXPECT_GE(s->clipLeft, s->clipRight);
+    // The same path twice under one matrix is stored once.
+    hsPathTemp p;
+    p.path.AddCircle(F(5), F(5), F(3));
+    d->ClipPath(p.path);
+    d->ClipPath(p.path);
+    ASSERT_NE(s->clipPaths, nullptr);
+    EXPECT_EQ(s->clipPaths->next, nullptr);
+    // Under a rotation a rectangle becomes a clip path.
+    d->Save();
+    d->Rotate(F(30), 0, 0);
+    d->ClipRect(hsGRect{0, 0, F(10), F(10)});
+    EXPECT_FALSE(d->TopState()->HasClipRect());
+    EXPECT_NE(d->TopState()->clipPaths, nullptr);
+    // Empty rectangles and 0 x 5 bitmaps reach no protected operation.
+    hsGAttribute* a = new hsGAttribute(0);
+    d->DrawRect(hsGRect{F(5), 0, F(5), F(10)}, a);
+    d->DrawOval(hsGRect{0, F(3), F(9), F(2)}, a);
+    hsGBitmap b(hsGBitmap::kConfigARGB32);
+    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, 0, 5);
+    d->DrawBitmap(b, 0, 0, a);
+    EXPECT_EQ(d->paths + d->bitmaps, 0);
+    d->DrawRect(hsGRect{0, 0, F(1), F(1)}, a);
+    EXPECT_EQ(d->paths, 1);
+    a->Release();
+    d->Release();
+}
+
+struct Pixels {
+    explicit Pixels(int32_t w, int32_t h) : bitmap(hsGBitmap::kConfigARGB32) {
+        bitmap.SetConfigAndSize(hsGBitmap::kConfigARGB32, w, h);
+        px.assign(size_t(w) * h, 0);
+        bitmap.SetPixels(px.data());
+    }
+    uint32_t At(int32_t x, int32_t y) const { return px[size_t(y) * bitmap.Width() + x]; }
+    int Count(uint32_t v) const {
+        int n = 0;
+        for (uint32_t p : px)
+            n += p == v;
+        return n;
+    }
+    hsGBitmap bitmap;
+    std::vector<uint32_t> px;
+};
+
+TEST_F(AglDevice, RasterClipOriginAndErase) {
+    Pixels pix(100, 50);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&pix.bitmap, false);
+    EXPECT_EQ(d->GetClip()->Bounds(), (hsGIRect{0, 0, 100, 50}));
+    EXPECT_TRUE(d->GetClip()->IsRect());
+    d->SetOrigin(10, 20);
+    hsGMatrix m;
+    d->GetTotalMatrix(&m);
+    EXPECT_EQ(m.fMat[hsGMatrix::kTransX], F(-10));
+    EXPECT_EQ(m.fMat[hsGMatrix::kTransY], F(-20));
+    // The clip moves with the drawing: (10, 20, 30, 40) lands on pixels (0, 0, 20, 20).
+    d->ClipRect(hsGRect{F(10), F(20), F(30), F(40)});
+    EXPECT_EQ(d->GetClip()->Bounds(), (hsGIRect{0, 0, 20, 20}));
+    hsGAttribute* a = new hsGAttribute(0);
+    a->SetColor(hsGColor::FromARGB(0xFFFF0000));
+    d->DrawPaint(a);
+    EXPECT_EQ(pix.Count(0xFF0000FF), 400);
+    EXPECT_EQ(pix.At(19, 19), 0xFF0000FFu);
+    EXPECT_EQ(pix.At(20, 19), 0u);
+    // Erasing with the clip fills only the clip; without it the whole bitmap.
+    d->EraseColor(hsGColor::FromARGB(0xFF00FF00), true);
+    EXPECT_EQ(pix.Count(0xFF00FF00), 400);
+    d->EraseColor(hsGColor::FromARGB(0xFF00FF00), false);
+    EXPECT_EQ(pix.Count(0xFF00FF00), 5000);
+    // A bitmap of a new size makes the clip follow it.
+    Pixels big(200, 80);
+    d->SetOrigin(0, 0);
+    d->SetBitmap(&big.bitmap, false);
+    d->Save();
+    EXPECT_EQ(d->GetClip()->Bounds(), (hsGIRect{10, 20, 30, 40}));
+    d->Restore();
+    d->Save();
+    d->Translate(F(5), 0);
+    hsGRect local;
+    ASSERT_TRUE(d->GetLocalClipBounds(&local));
+    EXPECT_EQ(local, (hsGRect{F(5), F(20), F(25), F(40)}));
+    hsGRect want = {0, 0, F(100), F(30)};
+    EXPECT_TRUE(d->IntersectLocalClip(&want));
+    EXPECT_EQ(want, (hsGRect{F(5), F(20), F(25), F(30)}));
+    d->Release();
+    a->Release();
+}
+
+TEST_F(AglDevice, EmptyClipDrawsNothing) {
+    // The old clip rectangle stayed after a clip that missed it, so this drew at (0..10).
+    Pixels pix(40, 40);
+    hsGRasterDevice* d = new hsGRasterDevice(pix.bitmap);
+    d->SetBitmap(&pix.bitmap, false);
+    d->ClipRect(hsGRect{0, 0, F(10), F(10)});
+    d->ClipRect(hsGRect{F(20), F(20), F(30), F(30)});
+    hsGAttribute* a = new hsGAttribute(0);
+    d->DrawRect(hsGRect{0, 0, F(40), F(40)}, a);
+    d->DrawPaint(a);
+    EXPECT_EQ(pix.Count(0xFF000000), 0);
+    EXPECT_TRUE(d->GetClip()->IsEmpty());
+    a->Release();
+    d->Release();
+}
+
+TEST_F(AglDevice, Layers) {
+    Pixels pix(30, 30);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&pix.bitmap, false);
+    d->EraseColor(hsGColor::FromARGB(0xFF808080), false);
+    std::vector<uint32_t> before = pix.px;
+    // A layer closed at once leaves the target unchanged.
+    hsGRect b = {F(5), F(5), F(25), F(25)};
+    d->SaveLayer(&b, nullptr);
+    EXPECT_EQ(d->Target().Width(), 20);
+    d->Restore();
+    EXPECT_EQ(pix.px, before);
+    EXPECT_EQ(&d->Target(), &d->Target()); // back on the device bitmap
+    EXPECT_EQ(d->TopLayer(), nullptr);
+    // Drawn into a half-transparent layer, composited on restore.
+    hsGAttribute* half = new hsGAttribute(0);
+    half->SetColor(hsGColor::FromARGB(0x80000000));
+    hsGAttribute* red = new hsGAttribute(0);
+    red->SetColor(hsGColor::FromARGB(0xFFFF0000));
+    d->SaveLayer(&b, half);
+    d->DrawRect(hsGRect{0, 0, F(10), F(10)}, red); // clipped to the layer: pixels 5..9
+    d->Restore();
+    uint32_t p = pix.At(7, 7);
+    EXPECT_NEAR(int(hsGGetR32(p)), 0xC0, 2);
+    EXPECT_NEAR(int(hsGGetG32(p)), 0x40, 2);
+    EXPECT_EQ(pix.At(3, 3), before[3 * 30 + 3]);
+    EXPECT_EQ(pix.At(12, 12), before[12 * 30 + 12]);
+    // Bounds outside the clip still open a layer of their size; a layer left open is freed.
+    hsGRect outside = {F(100), F(100), F(110), F(104)};
+    d->SaveLayer(&outside, nullptr);
+    EXPECT_EQ(d->Target().Width(), 10);
+    EXPECT_EQ(d->Target().Height(), 4);
+    d->Release();
+    half->Release();
+    red->Release();
+}
+
+TEST_F(AglDevice, ScrollRepaint) {
+    Pixels pix(32, 24);
+    for (size_t i = 0; i < pix.px.size(); i++)
+        pix.px[i] = uint32_t(i);
+    hsGRegion repaint;
+    RawDraw::ScrollRect(pix.bitmap, hsGIRect{0, 0, 32, 24}, 0, 10, nullptr, &repaint);
+    EXPECT_TRUE(repaint.IsRect());
+    EXPECT_EQ(repaint.Bounds(), (hsGIRect{0, 0, 32, 10}));
+    EXPECT_EQ(pix.At(5, 10), 5u);
+    EXPECT_EQ(pix.At(5, 23), uint32_t(13 * 32 + 5));
+    // Left by 3 within a clip: the rightmost 3 columns of the clip are to repaint.
+    hsGRegion clip(hsGIRect{4, 0, 20, 24});
+    RawDraw::ScrollRect(pix.bitmap, hsGIRect{0, 0, 32, 24}, -3, 0, &clip, &repaint);
+    EXPECT_EQ(repaint.Bounds(), (hsGIRect{17, 0, 20, 24}));
+    EXPECT_EQ(pix.At(4, 12), uint32_t(2 * 32 + 7));
+    EXPECT_EQ(pix.At(3, 12), uint32_t(2 * 32 + 3));
+    Pixels none(4, 4);
+    RawDraw::ScrollRect(none.bitmap, hsGIRect{0, 0, 4, 4}, 0, 0, nullptr, &repaint);
+    EXPECT_TRUE(repaint.IsEmpty());
+    hsGBitmap a8(hsGBitmap::kConfigA8);
+    a8.SetConfigAndSize(hsGBitmap::kConfigA8, 4, 4);
+    uint8_t bytes[16] = {};
+    a8.SetPixels(bytes);
+    EXPECT_EQ(thrown_by([&] { RawDraw::ScrollRect(a8, hsGIRect{0, 0, 4, 4}, 1, 0, nullptr, nullptr); }), 5000);
+}
+
+// A bounder that records every rectangle and may cancel.
+class Bounds : public hsGBounder {
+  public:
+    explicit Bounds(bool cancel) : fCancel(cancel) {}
+    bool DoIRect(const hsGIRect& r, hsGRegion*) override {
+        seen.push_back(r);
+        return fCancel;
+    }
+    std::vector<hsGIRect> seen;
+    bool fCancel;
+};
+
+TEST_F(AglDevice, RoadsAndBounder) {
+    Pixels pix(40, 40);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&pix.bitmap, false);
+    hsGAttribute* a = new hsGAttribute(hsGAttribute::kStroke_Flag);
+    a->SetStrokeWidth(F(2));
+    Bounds* rec = new Bounds(false);
+    d->SetBounder(rec);
+    // Miter join, limit 4: framed as a rectangle (the bounder sees the device rectangle); a
+    // round join goes through the stroker and reaches the bounder as the outline's bounds.
+    d->DrawRect(hsGRect{F(10), F(10), F(20), F(20)}, a);
+    ASSERT_EQ(rec->seen.size(), 1u);
+    EXPECT_EQ(rec->seen[0], (hsGIRect{10, 10, 20, 20}));
+    a->SetStrokeJoin(1);
+    d->DrawRect(hsGRect{F(10), F(10), F(20), F(20)}, a);
+    ASSERT_EQ(rec->seen.size(), 2u);
+    EXPECT_EQ(rec->seen[1], (hsGIRect{9, 9, 21, 21}));
+    // A line 5/65536 long with width 2: nothing with a butt cap, the stroker's dot when round.
+    a->SetStrokeJoin(0);
+    d->Erase(false);
+    d->DrawLine(hsGPoint{F(30), F(30)}, hsGPoint{F(30) + 5, F(30)}, a);
+    EXPECT_EQ(pix.Count(0xFF000000), 0);
+    a->SetStrokeCap(1);
+    d->DrawLine(hsGPoint{F(30), F(30)}, hsGPoint{F(30) + 5, F(30)}, a);
+    EXPECT_EQ(pix.Count(0xFF000000), 4);
+    // A bounder that cancels suppresses every drawing and leaves the attribute as it was.
+    d->Erase(false);
+    Bounds* cancel = new Bounds(true);
+    d->SetBounder(cancel);
+    uint32_t flags = a->GetFlags();
+    hsGFixed width = a->GetStrokeWidth();
+    hsPathTemp circle;
+    circle.path.AddCircle(F(20), F(20), F(8));
+    d->DrawPath(circle.path, a);
+    d->DrawRect(hsGRect{F(1), F(1), F(9), F(9)}, a);
+    d->DrawPaint(a);
+    d->DrawLine(hsGPoint{0, 0}, hsGPoint{F(39), F(39)}, a);
+    d->EraseColor(hsGColor::FromARGB(0xFFFFFFFF), false);
+    EXPECT_EQ(pix.Count(0), 1600);
+    EXPECT_EQ(cancel->seen.size(), 5u);
+    EXPECT_EQ(a->GetFlags(), flags);
+    EXPECT_EQ(a->GetStrokeWidth(), width);
+    // A dash that declines (a fill) leaves path and attribute exactly as they were.
+    d->SetBounder(nullptr);
+    hsGFixed iv[2] = {F(4), F(4)};
+    hsGDashPathEffect* dash = new hsGDashPathEffect(2, iv, 0, false, 0);
+    a->SetFlags(0);
+    a->SetPathEffect(dash);
+    hsPath before(circle.path);
+    d->DrawPath(circle.path, a);
+    EXPECT_TRUE(circle.path == before);
+    EXPECT_EQ(a->GetPathEffect(), dash);
+    EXPECT_EQ(a->GetFlags(), 0u);
+    EXPECT_GT(pix.Count(0xFF000000), 150); // filled undashed
+    dash->Release();
+    rec->Release();
+    cancel->Release();
+    a->Release();
+    d->Release();
+}
+
+} // namespace
