@@ -112,3 +112,8 @@ void threadControl_command(u8, InStream*, OutStream* out) {
 void eventRequest_command(u8, InStream*, OutStream* out) {
     outstream_setError(out, kJdwpNotImplemented);
 }
+
+// No reporting copy of the JNI table yet: natives use the VM's own.
+u32* jdwp_wrapJniTable() {
+    return nullptr;
+}
