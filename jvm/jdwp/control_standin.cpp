@@ -1,7 +1,8 @@
 // Provisional thread control, step control and event handler of the debugger agent, until they
 // exist: the thread-control monitor on which a thread suspended by the debugger waits until it is
-// resumed, and initialisations that have nothing to set up yet. Agent threads are accepted
-// without a list.
+// resumed, suspend and resume of all the debuggee's threads, initialisations and resets that
+// have nothing to do yet, and the ThreadReference and EventRequest sets answering
+// NOT_IMPLEMENTED. Agent threads are accepted without a list.
 #include "jvm/jdwp/jdwp_util.h"
 #include "jvm/jdwp/jvmdi_internal.h"
 #include "jvm/runtime/debugagent.h"
