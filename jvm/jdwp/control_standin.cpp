@@ -8,6 +8,7 @@
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/jthread.h"
+#include "jvm/jdwp/commands.h"
 #include "jvm/jdwp/outstream.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
@@ -106,8 +107,80 @@ void eventHandler_reset() {}
 
 void eventHelper_hold(u32) {}
 
-void threadControl_command(u8, InStream*, OutStream* out) {
-    outstream_setError(out, kJdwpNotImplemented);
+// The thread commands a debugger needs to list threads and their stacks: Name, Suspend, Resume,
+// Status, ThreadGroup, Frames, FrameCount and SuspendCount; the others answer NOT_IMPLEMENTED.
+void threadControl_command(u8 command, InStream* in, OutStream* out) {
+    if (command == 0 || command > 12 || (command >= 8 && command <= 11))
+        return outstream_setError(out, kJdwpNotImplemented);
+    JRef thread = jdwp_threadOfId(instream_readId(in), out);
+    if (!thread) return;
+    ExecEnv* env = jdwp_threadEnv(thread);
+    switch (command) {
+    case 1: { // Name
+        JvmdiThreadInfo info{};
+        if (u32 e = GetThreadInfo(thread, &info)) return outstream_setError(out, e);
+        outstream_putString(out, info.name);
+        jdwp_free(info.name);
+        return;
+    }
+    case 2: // Suspend
+        if (u32 e = SuspendThread(thread); e && e != kJdwpThreadSuspended)
+            outstream_setError(out, e);
+        return;
+    case 3: // Resume
+        if (u32 e = ResumeThread(thread)) outstream_setError(out, e);
+        return;
+    case 4: { // Status
+        s32 status;
+        u32 suspended;
+        if (u32 e = GetThreadStatus(thread, &status, &suspended)) return outstream_setError(out, e);
+        outstream_putInt(out, status);
+        outstream_putInt(out, s32(suspended & kSuspendStatusSuspended));
+        return;
+    }
+    case 5: { // ThreadGroup
+        JvmdiThreadInfo info{};
+        if (u32 e = GetThreadInfo(thread, &info)) return outstream_setError(out, e);
+        jdwp_free(info.name);
+        u32 group = ptr_word(ref_handle(info.thread_group));
+        // A thread of the debuggee's process without a group of its own belongs to the process.
+        if (!group && jdwp_debuggeeGroup) group = jproc_words(jdwp_debuggeeGroup)[kGroupJProc];
+        outstream_putObjectId(out, group);
+        return;
+    }
+    case 6:   // Frames
+    case 7: { // FrameCount
+        if (!(env->flags & kEnvDebuggerRequest)) return outstream_setError(out, kJdwpThreadNotSuspended);
+        s32 count = 0;
+        if (u32 e = GetFrameCount(thread, &count)) return outstream_setError(out, e);
+        if (command == 7) return outstream_putInt(out, count), void();
+        s32 first = instream_readInt(in), length = instream_readInt(in);
+        if (in->error) return outstream_setError(out, in->error);
+        if (first < 0 || first > count) return outstream_setError(out, 503);
+        if (length == -1) length = count - first;
+        if (length < 0 || length > count - first) return outstream_setError(out, 504);
+        outstream_putInt(out, length);
+        JavaFrame* f = nullptr;
+        if (count && GetCurrentFrame(thread, &f)) return outstream_setError(out, kJdwpInternal);
+        for (s32 i = 0; i < first + length && f; i++) {
+            if (i >= first) {
+                JRef clazz = nullptr;
+                VmMethod* method = nullptr;
+                s64 location = -1;
+                GetFrameLocation(f, &clazz, &method, &location);
+                outstream_putObjectId(out, ptr_word(f));
+                outstream_putLocation(out, clazz, method, location);
+            }
+            JavaFrame* caller = nullptr;
+            if (GetCallerFrame(f, &caller)) caller = nullptr;
+            f = caller;
+        }
+        return;
+    }
+    case 12: // SuspendCount
+        outstream_putInt(out, (env->flags & kEnvDebuggerRequest) ? 1 : 0);
+        return;
+    }
 }
 
 void eventRequest_command(u8, InStream*, OutStream* out) {

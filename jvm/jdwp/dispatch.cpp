@@ -96,33 +96,25 @@ JRef jdwp_ref(ObjHandle* handle) {
     return handle ? vm_newLocalRef(vm_currentEnv(), handle) : nullptr;
 }
 
-void do_msg(TcpSocket* connection, ThreadGroup* group) {
-    u64 start = jdwp_agent.packet_trace ? ticks_now() : 0;
-    u8 bytes[kPacketHeaderSize];
-    jdwp_recvFully(connection, bytes, sizeof bytes);
-    PacketHeader h;
-    if (!packet_decodeHeader(bytes, &h)) eh_raise_code(kJdwpTransportError);
-    u32 n = h.length - kPacketHeaderSize;
-    u8* data = n ? static_cast<u8*>(jdwp_alloc(n)) : nullptr;
-    if (n && !data) eh_raise_code(kJdwpTransportError);
+namespace {
+
+// The data of the command being answered (only the debugger thread reads commands).
+u8* command_data;
+
+void answer(TcpSocket* connection, ThreadGroup* group, const PacketHeader& h, u32 n, u64 start) {
     ExecEnv* env = vm_currentEnv();
-    EhFrame frame;
-    if (u32 code = u32(setjmp(&frame.jb))) {
-        // The connection ends: the data and the command's references go first.
-        jdwp_free(data);
-        if (mon_owner(&tcpSocketLock) == ptr_word(thr_current())) debugMonitorExit(&tcpSocketLock);
-        eh_raise_code(code);
-    }
-    eh_push(&frame);
-    if (n) jdwp_recvFully(connection, data, n);
+    if (n) jdwp_recvFully(connection, command_data, n);
     if (jdwp_agent.shutdown) eh_raise_code(kJdwpTransportError);
     jdwp_localFrame(env, 16);
     InStream in;
-    instream_init(&in, data, n);
+    instream_init(&in, command_data, n);
     OutStream out;
     outstream_initReply(&out, h.id);
     jdwp_resetAfterReply = 0;
     dispatch(group, h, &in, &out);
+    // Data that ended before the command's arguments: that is the error, whatever the command
+    // made of the zeros it read.
+    if (in.error == 103) out.error = 103;
     outstream_send(&out);
     outstream_destroy(&out);
     jdwp_popFrame(env);
@@ -131,11 +123,40 @@ void do_msg(TcpSocket* connection, ThreadGroup* group) {
     if (jdwp_agent.packet_trace) {
         u64 tenths = (ticks_now() - start) * 10 / 6500;
         kprintf("JDWP.%s id=%d cmd_set=%d cmd=%d \tdata=%p len=%d \ttime=%8d.%d\n", "do_msg",
-                int(h.id), int(h.command_set), int(h.command), data, int(n), int(tenths / 10),
-                int(tenths % 10));
+                int(h.id), int(h.command_set), int(h.command), command_data, int(n),
+                int(tenths / 10), int(tenths % 10));
     }
-    bool reset = jdwp_resetAfterReply;
+    if (jdwp_resetAfterReply) eh_raise_code(kJdwpTransportError);
+}
+
+// Runs answer; the code raised inside, after the command's data and lock are given back.
+u32 guarded_answer(TcpSocket* connection, ThreadGroup* group, const PacketHeader& h, u32 n,
+                   u64 start) {
+    EhFrame frame;
+    if (u32 code = u32(setjmp(&frame.jb))) return code;
+    eh_push(&frame);
+    answer(connection, group, h, n, start);
     eh_pop(&frame);
-    jdwp_free(data);
-    if (reset) eh_raise_code(kJdwpTransportError);
+    return 0;
+}
+
+} // namespace
+
+void do_msg(TcpSocket* connection, ThreadGroup* group) {
+    u64 start = jdwp_agent.packet_trace ? ticks_now() : 0;
+    u8 bytes[kPacketHeaderSize];
+    jdwp_recvFully(connection, bytes, sizeof bytes);
+    PacketHeader h;
+    if (!packet_decodeHeader(bytes, &h)) eh_raise_code(kJdwpTransportError);
+    u32 n = h.length - kPacketHeaderSize;
+    command_data = n ? static_cast<u8*>(jdwp_alloc(n)) : nullptr;
+    if (n && !command_data) eh_raise_code(kJdwpTransportError);
+    u32 code = guarded_answer(connection, group, h, n, start);
+    jdwp_free(command_data);
+    command_data = nullptr;
+    if (code) {
+        while (mon_owner(&tcpSocketLock) == ptr_word(thr_current()))
+            debugMonitorExit(&tcpSocketLock);
+        eh_raise_code(code);
+    }
 }

@@ -151,6 +151,16 @@ bool connection_open(TcpSocket* c) {
     return c && c->state != TCP_CLOSED;
 }
 
+// The data after a header that went out (tcpSocketLock held): 0, or -1 when the write failed.
+s32 send_data(TcpSocket* c, const u8* data, u32 n) {
+    EhFrame frame;
+    if (setjmp(&frame.jb)) return -1;
+    eh_push(&frame);
+    jdwp_sendFullyUnlock(c, data, n);
+    eh_pop(&frame);
+    return 0;
+}
+
 } // namespace
 
 s32 jdwp_sendReplyHeader(TcpSocket* connection, u32 id, u32 length, u32 error) {
@@ -217,14 +227,7 @@ s32 jdwp_sendPacket(OutPacket* packet) {
         if (r != 0) {
             result = -1;
         } else if (length) {
-            EhFrame frame;
-            if (setjmp(&frame.jb)) {
-                result = -1;
-            } else {
-                eh_push(&frame);
-                jdwp_sendFullyUnlock(c, buffer, length);
-                eh_pop(&frame);
-            }
+            result = send_data(c, buffer, length);
         }
     }
     jdwp_free(buffer);

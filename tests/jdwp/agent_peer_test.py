@@ -44,19 +44,20 @@ class Run:
         for o in options:
             args += ["--debug", o.replace("PORT", str(self.port))]
         args += ["-cp", CLASSES, main]
-        self.out = open(os.devnull, "w")
         self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.lines = []
+        self.text = b""
         os.set_blocking(self.proc.stdout.fileno(), False)
 
     def output(self):
-        try:
-            chunk = self.proc.stdout.read()
-        except (BlockingIOError, TypeError):
-            chunk = None
-        if chunk:
-            self.lines.append(chunk.decode("utf-8", "replace"))
-        return "".join(self.lines)
+        while True:
+            try:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                break
+            self.text += chunk
+        return self.text.decode("utf-8", "replace")
 
     def wait_for(self, text, seconds=20):
         deadline = time.time() + seconds
@@ -76,6 +77,7 @@ class Run:
             self.proc.kill()
         self.proc.wait()
         self.output()
+        self.proc.stdout.close()
 
 
 def class_id(c, signature):
@@ -123,15 +125,23 @@ class Shared(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.run = Run("port=PORT")
-        cls.c = cls.run.client()
+        cls.jrun = Run("port=PORT")
+        cls.c = cls.jrun.client()
+        # Suspended on start: the main class is not loaded yet and main prints nothing.
+        time.sleep(0.5)
+        cls.printed_before_resume = "started" in cls.jrun.output()
+        cls.classes_before_resume = cls.c.ok(1, 2, s("Lp/Prog;")).int()
+        cls.c.ok(1, 9)
+        if not cls.jrun.wait_for("started"):
+            raise AssertionError(cls.jrun.output())
+        cls.c.ok(1, 8)
         cls.prog = class_id(cls.c, "Lp/Prog;")
         cls.f = fields(cls.c, cls.prog)
 
     @classmethod
     def tearDownClass(cls):
         cls.c.close()
-        cls.run.end()
+        cls.jrun.end()
 
     def static(self, name):
         return static_value(self.c, self.prog, self.f[name][0])
@@ -144,9 +154,8 @@ class Shared(unittest.TestCase):
         self.assertEqual(self.c.ok(1, 12).data, bytes([0, 0, 0, 0, 0, 0, 1]))
 
     def test_suspended_until_resume(self):
-        # The program's main thread waits: nothing printed yet.
-        time.sleep(0.5)
-        self.assertNotIn("started", self.run.output())
+        self.assertFalse(self.printed_before_resume)
+        self.assertEqual(self.classes_before_resume, 0)
         r = self.c.ok(1, 4)
         threads = [r.u32() for _ in range(r.int())]
         self.assertGreaterEqual(len(threads), 1)
@@ -215,6 +224,7 @@ class Shared(unittest.TestCase):
         self.assertEqual(self.c.command(2, 6, struct.pack(">II", cid, 3))[0], 103)
         # Thread and frame IDs.
         r = self.c.ok(1, 4)
+        self.assertGreaterEqual(r.int(), 1)
         thread = r.u32()
         self.assertEqual(self.c.command(16, 1, struct.pack(">IIi", 0, 0, 0))[0], 10)
         self.assertEqual(self.c.command(16, 1, struct.pack(">IIi", cid, 0, 0))[0], 10)

@@ -47,8 +47,11 @@ int host_accept() {
     return fd;
 }
 
-// Bytes read (0: nothing yet), or -1 when the host end is gone.
+// Bytes read (0: nothing yet), or -1 when the host end is gone. The buffer's pages are written
+// first: the host call cannot take the fault that maps them.
 int host_recv(int fd, u8* buffer, u32 size) {
+    for (u32 at = 0; at < size; at += 1024)
+        buffer[at] = 0;
     sim::blocking_begin();
     ssize_t n = recv(fd, buffer, size, MSG_DONTWAIT);
     int e = errno;
@@ -87,7 +90,9 @@ TcpSocket* connect_agent() {
     for (int tries = 0; tries < 50; tries++) {
         TcpSocket* s = tcp_open();
         if (!s || is_error_ptr(s)) return nullptr;
-        if (tcp_connect(s, IP_LOOPBACK, u32(g_port)) == 0) return s;
+        // A loopback pair is established at once (1, like a bind).
+        u32 rc = tcp_connect(s, IP_LOOPBACK, u32(g_port));
+        if (rc <= 1 && s->state == TCP_ESTABLISHED) return s;
         tcp_close(s);
         pause_ms(100);
     }
@@ -148,7 +153,7 @@ bool jrun_debug_listen(const std::vector<std::string>& options, std::string* why
         // The agent reports a missing port itself; nothing is forwarded then.
         return true;
     }
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};

@@ -14,7 +14,7 @@ public class Prog {
     public static void main(String[] args) throws Exception {
         System.out.println("started");
         int rounds = 0;
-        while (!stop && rounds < 3000) {
+        while (!stop && rounds < 1000) {
             Thread.sleep(10);
             rounds++;
         }
