@@ -1,8 +1,8 @@
 // Provisional thread control, step control and event handler of the debugger agent, until they
 // exist: the thread-control monitor on which a thread suspended by the debugger waits until it is
 // resumed, suspend and resume of all the debuggee's threads, initialisations and resets that
-// have nothing to do yet, and the ThreadReference and EventRequest sets answering
-// NOT_IMPLEMENTED. Agent threads are accepted without a list.
+// have nothing to do yet, the ThreadReference commands that list threads and frames, and event
+// requests that are numbered but never reported. Agent threads are accepted without a list.
 #include "jvm/jdwp/jdwp_util.h"
 #include "jvm/jdwp/jvmdi_internal.h"
 #include "jvm/runtime/debugagent.h"
@@ -183,8 +183,18 @@ void threadControl_command(u8 command, InStream* in, OutStream* out) {
     }
 }
 
-void eventRequest_command(u8, InStream*, OutStream* out) {
-    outstream_setError(out, kJdwpNotImplemented);
+// Event requests are taken and given IDs but nothing is reported yet (a debugger attaching sets
+// its own first requests); Clear and ClearAllBreakpoints succeed.
+void eventRequest_command(u8 command, InStream* in, OutStream* out) {
+    static s32 next_request;
+    if (command == 1) {
+        u8 kind = instream_readByte(in);
+        if (in->error) return;
+        if (kind == 0 || kind >= kEventKinds) return outstream_setError(out, kJdwpInvalidEventType);
+        outstream_putInt(out, ++next_request);
+    } else if (command != 2 && command != 3) {
+        outstream_setError(out, kJdwpNotImplemented);
+    }
 }
 
 // No reporting copy of the JNI table yet: natives use the VM's own.
