@@ -13,6 +13,13 @@ public class Prog {
 
     public static void main(String[] args) throws Exception {
         System.out.println("started");
+        if (args.length > 0) {
+            // Waits for ever in one place (for the debugger sessions compared line by line).
+            Object lock = new Object();
+            synchronized (lock) {
+                lock.wait();
+            }
+        }
         int rounds = 0;
         while (!stop && rounds < 1000) {
             Thread.sleep(10);
