@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "jvm/jdwp/transport.h"
+#include "ruda/ip/netif.h"
+#include "ruda/ip/tcp/tcp.h"
 
 namespace {
 
@@ -39,6 +41,26 @@ TEST(AgentOptions, SuspendAndPortFromTheFirstStringThatNamesThem) {
         EXPECT_EQ(suspend, c.suspend) << c.strings[0];
         EXPECT_EQ(port, c.port) << c.strings[0];
     }
+}
+
+// A debugger may come only through the loopback (jrun's forward) or the USB link, never the
+// modem's packet data or another interface.
+TEST(AgentOptions, PeersOnlyFromTheLoopbackAndTheUsbLink) {
+    static NetworkIf usb, pktio, unnamed;
+    usb.short_name = ptr_word("usb");
+    pktio.short_name = ptr_word("pktio");
+    static TcpSocket c;
+    c = {};
+    c.loopback = 1;
+    EXPECT_TRUE(jdwp_acceptablePeer(&c));
+    c.loopback = 0;
+    EXPECT_FALSE(jdwp_acceptablePeer(&c));
+    c.interface = ptr_word(&usb);
+    EXPECT_TRUE(jdwp_acceptablePeer(&c));
+    c.interface = ptr_word(&pktio);
+    EXPECT_FALSE(jdwp_acceptablePeer(&c));
+    c.interface = ptr_word(&unnamed);
+    EXPECT_FALSE(jdwp_acceptablePeer(&c));
 }
 
 } // namespace
