@@ -278,24 +278,31 @@ void exit_thread(TcpSocket* listener) {
 
 s32 debugger(ThreadGroup* group) {
     stdio_printf("JDWP: Waiting for connection...\n");
-    debugMonitorEnter(&jdwp_initMonitor);
-    jdwp_debuggeeGroup = group;
-    debugMonitorNotifyAll(&jdwp_initMonitor);
-    debugMonitorExit(&jdwp_initMonitor);
     s32 suspend, port;
     jdwp_readOptions(group, &suspend, &port);
+    // Only the first debuggable process is served: a later one neither takes the debuggee's
+    // group nor its decision.
+    debugMonitorEnter(&jdwp_initMonitor);
+    bool owner = !jdwp_agent.running;
+    if (owner) {
+        jdwp_debuggeeGroup = group;
+        if (port >= 0) jdwp_agent.running = 1;
+    }
+    debugMonitorNotifyAll(&jdwp_initMonitor);
+    debugMonitorExit(&jdwp_initMonitor);
     debugMonitorEnter(&jdwp_startMonitor);
-    jdwp_agent.suspend_on_start = suspend;
-    jdwp_agent.port = port;
+    if (owner) {
+        jdwp_agent.suspend_on_start = suspend;
+        jdwp_agent.port = port;
+    }
     debugMonitorNotifyAll(&jdwp_startMonitor);
     debugMonitorExit(&jdwp_startMonitor);
     if (port < 0) {
         stdio_printf("JDWP: ERROR:  port=%d <0\n", int(port));
-        jdwp_agent.present = 0;
+        if (owner) jdwp_agent.present = 0;
         return -6;
     }
-    if (jdwp_agent.running) return 0;
-    jdwp_agent.running = 1;
+    if (!owner) return 0;
 
     TcpSocket* listener = tcp_open();
     u32 bound = 0;
@@ -353,16 +360,20 @@ void debugger_body(void* argument) {
 } // namespace
 
 void jdwp_startDebuggerThread(ThreadGroup* group) {
-    jdwp_agent.present = 1;
-    jdwp_agent.shutdown = 0;
-    jdwp_agent.packet_trace = (jproc_words(group)[kGroupFlags] & 0x80) != 0;
-    mon_init(&jdwp_startMonitor);
+    // The agent state belongs to the process being served; a later debuggable process only
+    // gets a debugger thread that ends at once.
+    if (!jdwp_agent.running) {
+        jdwp_agent.present = 1;
+        jdwp_agent.shutdown = 0;
+        jdwp_agent.packet_trace = (jproc_words(group)[kGroupFlags] & 0x80) != 0;
+        mon_init(&jdwp_startMonitor);
+    }
     jdwp_utilInit();
-    if (jdwp_spawnThread("Main Debugger Thread", debugger_body, group) != 0)
+    if (jdwp_spawnThread("Main Debugger Thread", debugger_body, group) != 0 && !jdwp_agent.running)
         jdwp_agent.present = 0;
 }
 
-void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup*) {
+void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup* group) {
     jdwp_localFrame(env, 1);
     initializeJDWP();
     jvmdi_notifyThreadStart(word_ptr<ObjHandle>(env->thread));
@@ -370,7 +381,9 @@ void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup*) {
     debugMonitorEnter(&jdwp_startMonitor);
     while (jdwp_agent.suspend_on_start < 0 && jdwp_agent.present)
         debugMonitorTimedWait(&jdwp_startMonitor, 100);
-    bool suspend = jdwp_agent.suspend_on_start == 1 && jdwp_agent.port >= 0;
+    // Only a process that a debugger can reach waits for it.
+    bool suspend = jdwp_agent.suspend_on_start == 1 && jdwp_agent.port >= 0 &&
+                   group == jdwp_debuggeeGroup;
     debugMonitorExit(&jdwp_startMonitor);
     if (suspend) threadControl_suspendSelf();
 }
