@@ -371,14 +371,18 @@ class Lifecycle(unittest.TestCase):
     def test_resume_exit_dispose_and_reconnects(self):
         run = Run("port=PORT")
         try:
+            c = run.client()
+            self.assertIn("JDWP: Connected to port=%d" % run.port, run.output())
+            time.sleep(0.5)
+            self.assertNotIn("started", run.output())
+            # Closed in the middle of a command: the threads are resumed and the agent listens
+            # again.
+            c.sock.sendall(struct.pack(">IIBBB", 30, 1, 0, 1, 1) + b"abc")
+            c.close()
+            self.assertTrue(run.wait_for("started"), run.output())
             # A wrong handshake: dropped, and the next client is served.
             with self.assertRaises((jdwpc.JdwpError, OSError)):
                 run.client(handshake=b"JDWP-Handshakf")
-            c = run.client()
-            self.assertIn("JDWP: Connected to port=%d" % run.port, run.output())
-            # Closed in the middle of a command: the agent listens again.
-            c.sock.sendall(struct.pack(">IIBBB", 30, 1, 0, 1, 1) + b"abc")
-            c.close()
             # Lengths below 11 and above the limit drop the connection without an answer.
             for length in (0, 10, (1 << 20) + 1, 0xFFFFFFFF):
                 c = run.client()
@@ -389,7 +393,6 @@ class Lifecycle(unittest.TestCase):
             c = run.client()
             self.assertEqual(jdwpc.version(c)[0], "Veltra-XE   ")
             self.assertEqual(c.command(1, 9), (0, b""))
-            self.assertTrue(run.wait_for("started"), run.output())
             # Exit echoes its code and ends only the connection.
             self.assertEqual(c.command(1, 10, struct.pack(">i", 3)), (0, struct.pack(">i", 3)))
             with self.assertRaises((jdwpc.JdwpError, OSError)):
