@@ -65,8 +65,12 @@ class Pipe:
                 pass
 
 
-def command(jdb, line, quiet=0.7, seconds=20):
-    """Sends one jdb command; its output once jdb has been quiet for a while."""
+ENDS_IN_PROMPT = re.compile(r"(?:\S+\[\d+\]|>) $")
+
+
+def command(jdb, line, quiet=0.4, seconds=30):
+    """Sends one jdb command; its output once jdb has shown its prompt again and then been
+    quiet for a while."""
     before = len(jdb.read())
     jdb.proc.stdin.write((line + "\n").encode())
     jdb.proc.stdin.flush()
@@ -74,10 +78,11 @@ def command(jdb, line, quiet=0.7, seconds=20):
     last, size = time.time(), before
     while time.time() < deadline:
         time.sleep(0.05)
-        now = len(jdb.read())
-        if now != size:
-            size, last = now, time.time()
-        elif now > before and time.time() - last > quiet:
+        text = jdb.read()
+        if len(text) != size:
+            size, last = len(text), time.time()
+        elif (len(text) > before and ENDS_IN_PROMPT.search(text[before:])
+              and time.time() - last > quiet):
             break
     return jdb.read()[before:]
 
