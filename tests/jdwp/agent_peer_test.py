@@ -9,6 +9,7 @@ usage: agent_peer_test.py JRUN CLASSES JDWPC_DIR [JAVAP]
 """
 import os
 import re
+import signal
 import socket
 import struct
 import subprocess
@@ -44,7 +45,9 @@ class Run:
         for o in options:
             args += ["--debug", o.replace("PORT", str(self.port))]
         args += ["-cp", CLASSES, main]
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # In a session of its own: jrun runs the handset in a child process, which goes too.
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     start_new_session=True)
         self.text = b""
         os.set_blocking(self.proc.stdout.fileno(), False)
 
@@ -73,8 +76,10 @@ class Run:
         return Client("127.0.0.1", self.port, connect_wait=20, **kw)
 
     def end(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.proc.wait()
         self.output()
         self.proc.stdout.close()

@@ -8,6 +8,7 @@ usage: jdb_compare_test.py JRUN CLASSES [JDB] [JAVA]
 """
 import os
 import re
+import signal
 import socket
 import subprocess
 import sys
@@ -28,8 +29,9 @@ class Pipe:
     """A process whose output is read as it comes."""
 
     def __init__(self, args):
+        # In a session of its own: jrun runs the handset in a child process, which goes too.
         self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT)
+                                     stderr=subprocess.STDOUT, start_new_session=True)
         os.set_blocking(self.proc.stdout.fileno(), False)
         self.text = b""
 
@@ -55,8 +57,10 @@ class Pipe:
         return text in self.read()
 
     def end(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.proc.wait()
         for f in (self.proc.stdin, self.proc.stdout):
             try:
