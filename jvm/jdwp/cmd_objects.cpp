@@ -308,7 +308,8 @@ void ar_set_values(InStream* in, OutStream* out) {
     if (!a || !read_range(a, in, out, &first, &count, false)) return;
     u8 tag = component_tag(a);
     if (!tag) {
-        kprintf("Invalid array component signature: %s\n", "?");
+        ObjHandle* c = getClass(a);
+        kprintf("Invalid array component signature: %s\n", c ? class_name(c) : "?");
         return outstream_setError(out, kJdwpTypeMismatch);
     }
     bool objects = tag == 'L' || tag == '[';
