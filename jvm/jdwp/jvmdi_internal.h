@@ -92,9 +92,27 @@ extern volatile Monitor jdwp_threadControlMonitor;
 void threadControl_initialize();
 void threadControl_selfSuspend();
 u32 threadControl_addAgentThread(JRef thread);
+// The debuggee's threads (agent threads excepted) suspended or resumed together, the running
+// one suspending itself, the drop of pending steps and frame pops when a debugger goes, and
+// whether a thread is one of the agent's own.
+u32 threadControl_suspendAll();
+u32 threadControl_resumeAll();
+void threadControl_suspendSelf();
+void threadControl_reset();
+bool jvmdi_isAgentThread(u32 thread);
 // Step control and the event handler.
 void stepControl_initialize();
 void eventHandler_initialize(u32 suspend_policy);
+// Every event request deleted and the event reports reset (a debugger went).
+void eventHandler_reset();
+// The hold flag of event reports (VirtualMachine HoldEvents and ReleaseEvents).
+void eventHelper_hold(u32 on);
+// The command-set handlers of thread control and the event requests: each reads the command data
+// and writes the reply; a command it does not know answers NOT_IMPLEMENTED.
+struct InStream;
+struct OutStream;
+void threadControl_command(u8 command, InStream* in, OutStream* out);
+void eventRequest_command(u8 command, InStream* in, OutStream* out);
 // Class tracking and the system properties the agent keeps.
 void classTrack_initialize();
 void jdwp_readSystemProperties();

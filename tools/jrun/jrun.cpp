@@ -41,6 +41,7 @@
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "tools/jrun/jrun_classpath.h"
+#include "tools/jrun/jrun_debug.h"
 #include "tools/jrun/jrun_volumes.h"
 
 namespace fs = std::filesystem;
@@ -59,9 +60,10 @@ std::vector<u8> g_runtime;
 std::string g_main;
 std::vector<std::string> g_args;
 std::string g_sd, g_nand;
+std::vector<std::string> g_debug;
 
 constexpr const char* kUsage =
-    "usage: jrun [-cp PATH] [--sd IMAGE] [--nand IMAGE] MAIN [ARGS...]\n"
+    "usage: jrun [-cp PATH] [--sd IMAGE] [--nand IMAGE] [--debug OPTION]... MAIN [ARGS...]\n"
     "Runs the static main(String[]) of class MAIN (dots or slashes) on the simulated handset.\n"
     "  -cp PATH, -classpath PATH  directories of class files, jar or zip archives and packed\n"
     "                             class archives (.vpk), separated by ':' (default .)\n"
@@ -69,6 +71,12 @@ constexpr const char* kUsage =
     "                             them): the program's /sd, written in place\n"
     "  --nand IMAGE               a flash image (as nandimg makes): its volumes are /ffs0\n"
     "                             and /ffs1, written in place\n"
+    "  --debug OPTION             run the program as a debuggable process; each OPTION is\n"
+    "                             one option string of the process: port=PORT (the JDWP\n"
+    "                             agent's port, forwarded from 127.0.0.1:PORT on the host),\n"
+    "                             suspend=n (run at once; by default the program waits\n"
+    "                             until a debugger resumes it), e.g. --debug port=8000\n"
+    "                             and then jdb -attach 127.0.0.1:8000\n"
     "  --help                     this text\n"
     "The RAM volume /ramfs starts empty in every run.\n"
     "The program's output goes to stdout; an uncaught exception prints its stack trace on\n"
@@ -190,6 +198,8 @@ int run_program() {
         fail_uncaught();
         return 1;
     }
+    // A debuggable program waits here for its debugger when the options ask for it.
+    jrun_debug_start_agent();
     ObjHandle* main_class = vm_findClass(g_main.c_str(), true, false, loader, true, nullptr);
     if (!main_class) {
         fail_uncaught();
@@ -244,6 +254,7 @@ int run_main() {
         },
         true);
     nv_cfg_none(); // no NV record exists here, writes are dropped
+    jrun_debug_start_network();
     jrun_mount_volumes(!g_nand.empty());
     if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0 || !open_archives())
         return 2;
@@ -324,6 +335,10 @@ int main(int argc, char** argv) {
             g_sd = argv[++i];
             continue;
         }
+        if (a == "--debug" && i + 1 < argc) {
+            g_debug.push_back(argv[++i]);
+            continue;
+        }
         if (a == "--nand" && i + 1 < argc) {
             g_nand = argv[++i];
             continue;
@@ -371,8 +386,17 @@ int main(int argc, char** argv) {
                 strerror(errno));
         return 2;
     }
+    if (!g_debug.empty() && !jrun_debug_listen(g_debug, &why)) {
+        fprintf(stderr, "jrun: cannot listen for a debugger on 127.0.0.1: %s\n", why.c_str());
+        return 2;
+    }
     sim::testing::RunOptions options;
     options.timeout_s = 600;
+    if (!g_debug.empty()) {
+        // A debugging session waits on a person, in real time.
+        options.virtual_time = false;
+        options.timeout_s = 24 * 3600;
+    }
     if (!g_nand.empty()) options.nand_image = g_nand.c_str();
     sim::testing::RunResult r = sim::testing::run_kernel(run_main, options);
     // The kernel's debug channel is shown only when the run itself failed.

@@ -15,7 +15,9 @@ public class JProc extends ThreadGroup {
     private int live;                     // 3: ordinary threads added and not yet removed
     private ReferenceQueue finalizerQueue; // 4
     private FinalizerThread finalizer;     // 5
-    private int unused6, unused7, unused8, unused9, unused10, unused11, unused12, unused13;
+    // 6: the process's option strings (a debuggable process's "port=" and "suspend=")
+    private String[] options;
+    private int unused7, unused8, unused9, unused10, unused11, unused12, unused13;
     private int unused14;
     // 15-17: the process's own standard streams, which System.in, out and err read (the VM reads
     // them here); null: the shared ones of System

@@ -1,0 +1,389 @@
+// The debugger thread: options, the listening socket, the accept loop, the handshake, the
+// connection's reset, and the packet writer used by every thread that answers or reports.
+#include "jvm/jdwp/transport.h"
+
+#include <cstring>
+
+#include "jvm/jdwp/jdwp_util.h"
+#include "jvm/jdwp/jvmdi_internal.h"
+#include "jvm/runtime/debugagent.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/jthread.h"
+#include "jvm/runtime/util/javastring.h"
+#include "ruda/arm/sched/group.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/ip/ip.h"
+#include "ruda/ip/netif.h"
+#include "ruda/ip/tcp/tcp.h"
+#include "ruda/port/errors/eh.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
+
+ThreadGroup* jdwp_debuggeeGroup;
+volatile Monitor jdwp_initMonitor;
+volatile Monitor jdwp_startMonitor;
+volatile Monitor tcpSocketLock;
+JdwpAgentState jdwp_agent = {nullptr, 0, 0, 0, -1, -1, 0, 0, 0};
+
+namespace {
+
+constexpr const char* kDebugger = "jdwp_debugger";
+constexpr u32 kAddressInUse = 0x80ab0000u;
+constexpr u32 kBindTries = 100;
+constexpr s32 kAcceptWaitMs = 1000;
+constexpr u32 kOptionMax = 255;
+// JProc instance word holding the process's argument strings (String[]).
+constexpr u32 kJProcWordOptions = 6;
+
+void pause_ms(u32 ms) {
+    sleep_ticks(u64(ms) * TCP_TICKS_MS);
+}
+
+const char* skip_value(const char* at) {
+    const char* eq = strchr(at, '=');
+    if (!eq) return nullptr;
+    eq++;
+    while (*eq == ' ' || *eq == '\t')
+        eq++;
+    return eq;
+}
+
+} // namespace
+
+void jdwp_parseOption(const char* text, s32* suspend, s32* port) {
+    if (*suspend < 0) {
+        if (const char* at = strstr(text, "suspend")) {
+            const char* v = skip_value(at);
+            if (v) *suspend = (*v == 'n' || *v == 'N') ? 0 : 1;
+        }
+    }
+    if (*port < 0) {
+        if (const char* at = strstr(text, "port")) {
+            const char* v = skip_value(at);
+            s32 n = -1;
+            if (v && *v >= '0' && *v <= '9') {
+                n = 0;
+                while (*v >= '0' && *v <= '9' && n <= 65535)
+                    n = n * 10 + (*v++ - '0');
+                if (n > 65535 || (*v && *v != ' ' && *v != '\t' && *v != ',')) n = -1;
+            }
+            if (n >= 0) *port = n;
+        }
+    }
+}
+
+void jdwp_readOptions(ThreadGroup* group, s32* suspend, s32* port) {
+    *suspend = -1;
+    *port = -1;
+    auto* process = group ? word_ptr<ObjHandle>(jproc_words(group)[kGroupJProc]) : nullptr;
+    auto* options =
+        process ? word_ptr<ObjHandle>(object_data(process)[kJProcWordOptions]) : nullptr;
+    if (options && gc_isHandleAddress(ptr_word(options)) && handle_is_array(options)) {
+        u32 n = handle_array_length(options);
+        for (u32 i = 0; i < n && (*suspend < 0 || *port < 0); i++) {
+            auto* s = word_ptr<ObjHandle>(object_data(options)[i]);
+            char text[kOptionMax + 1];
+            if (!s || !vm_stringToBytes(s, text, sizeof text)) continue;
+            jdwp_parseOption(text, suspend, port);
+        }
+    }
+    if (*suspend < 0) *suspend = 1;
+}
+
+void jdwp_requestShutdown(u32 value) {
+    jdwp_agent.shutdown = 1;
+    if (value == 1) jdwp_agent.suspend_on_start = -1;
+}
+
+u32 jdwp_shutdownRequested() {
+    return jdwp_agent.shutdown;
+}
+
+void jdwp_processEnded(u32 one) {
+    if (jdwp_agent.present) jdwp_requestShutdown(one);
+}
+
+bool jdwp_acceptablePeer(const TcpSocket* c) {
+    if (!c->interface) return c->loopback != 0;
+    auto* ifc = word_ptr<NetworkIf>(c->interface);
+    auto* kind = word_ptr<const char>(ifc->short_name);
+    return kind && !strcmp(kind, "usb");
+}
+
+// --- Packet I/O ------------------------------------------------------------------------------
+
+void jdwp_recvFully(TcpSocket* connection, void* buffer, u32 n) {
+    auto* p = static_cast<u8*>(buffer);
+    while (n) {
+        s32 got = tcp_read(connection, p, s32(n), -1);
+        if (got <= 0) eh_raise_code(kJdwpTransportError);
+        p += got;
+        n -= u32(got);
+    }
+}
+
+s32 jdwp_sendFully(TcpSocket* connection, const void* buffer, u32 n) {
+    auto* p = static_cast<const u8*>(buffer);
+    while (n) {
+        s32 put = tcp_write(connection, p, s32(n));
+        if (put <= 0) return put;
+        p += put;
+        n -= u32(put);
+    }
+    return 0;
+}
+
+void jdwp_sendFullyUnlock(TcpSocket* connection, const void* buffer, u32 n) {
+    if (mon_owner(&tcpSocketLock) != ptr_word(thr_current())) {
+        static char text[48];
+        ksnprintf(text, sizeof text, "monitor not entered len=%d\n", int(n));
+        JDWP_FATAL(text, 0);
+    }
+    s32 r = jdwp_sendFully(connection, buffer, n);
+    if (connection) tcp_push(connection);
+    debugMonitorExit(&tcpSocketLock);
+    if (r != 0) eh_raise_code(kJdwpTransportError);
+}
+
+namespace {
+
+bool connection_open(TcpSocket* c) {
+    return c && c->state != TCP_CLOSED;
+}
+
+// The data after a header that went out (tcpSocketLock held): 0, or -1 when the write failed.
+s32 send_data(TcpSocket* c, const u8* data, u32 n) {
+    EhFrame frame;
+    if (setjmp(&frame.jb)) return -1;
+    eh_push(&frame);
+    jdwp_sendFullyUnlock(c, data, n);
+    eh_pop(&frame);
+    return 0;
+}
+
+} // namespace
+
+s32 jdwp_sendReplyHeader(TcpSocket* connection, u32 id, u32 length, u32 error) {
+    u8 header[kPacketHeaderSize];
+    put32(header, length + kPacketHeaderSize);
+    put32(header + 4, id);
+    header[8] = kPacketReply;
+    header[9] = u8(error >> 8);
+    header[10] = u8(error);
+    debugMonitorEnter(&tcpSocketLock);
+    s32 r = connection_open(connection) ? jdwp_sendFully(connection, header, sizeof header) : -1;
+    if (r != 0 || error != 0 || length == 0) {
+        if (connection_open(connection)) tcp_push(connection);
+        debugMonitorExit(&tcpSocketLock);
+    }
+    return r;
+}
+
+void jdwp_sendErrorReply(u32 id, u32 error) {
+    jdwp_sendReplyHeader(jdwp_agent.connection, id, 0, error);
+}
+
+s32 jdwp_sendPacket(OutPacket* packet) {
+    u32 total = 0;
+    for (PacketSegment* s = &packet->first; s; s = s->next)
+        total += s->length;
+    u8* buffer = static_cast<u8*>(jdwp_alloc(total));
+    if (!buffer) return -1;
+    u32 at = 0;
+    for (PacketSegment* s = &packet->first; s; s = s->next) {
+        if (at + s->length > total) break;
+        memcpy(buffer + at, s->data, s->length);
+        at += s->length;
+    }
+    TcpSocket* c = jdwp_agent.connection;
+    if (!connection_open(c)) {
+        jdwp_free(buffer);
+        return -1;
+    }
+    s32 result = 0;
+    bool event = !(packet->flags & kPacketReply) && packet->command_set == 64 &&
+                 packet->command_or_error == 100;
+    bool reply = packet->flags & kPacketReply;
+    if (event || reply) {
+        u32 error = reply ? packet->command_or_error : 0;
+        u32 length = error ? 0 : total;
+        s32 r;
+        if (reply) {
+            r = jdwp_sendReplyHeader(c, packet->id, length, error);
+        } else {
+            u8 header[kPacketHeaderSize];
+            put32(header, total + kPacketHeaderSize);
+            put32(header + 4, packet->id);
+            header[8] = 0;
+            header[9] = 64;
+            header[10] = 100;
+            debugMonitorEnter(&tcpSocketLock);
+            r = jdwp_sendFully(c, header, sizeof header);
+            if (r != 0 || length == 0) {
+                tcp_push(c);
+                debugMonitorExit(&tcpSocketLock);
+            }
+        }
+        if (r != 0) {
+            result = -1;
+        } else if (length) {
+            result = send_data(c, buffer, length);
+        }
+    }
+    jdwp_free(buffer);
+    return result;
+}
+
+// --- The debugger thread ---------------------------------------------------------------------
+
+namespace {
+
+// Ends the connection: events stopped, threads resumed, requests cleared.
+void reset_connection() {
+    jdwp_agent.resetting = 1;
+    jvmdi_suppressEvents();
+    threadControl_resumeAll();
+    threadControl_reset();
+    eventHandler_reset();
+    mon_destroy(&tcpSocketLock);
+    mon_init(&tcpSocketLock);
+    kprintf("%s: Connection reset. vmDead=%p\n", kDebugger, (void*)(uptr)jdwp_agent.vm_dead);
+    TcpSocket* c = jdwp_agent.connection;
+    jdwp_agent.connection = nullptr;
+    if (c) tcp_close(c);
+}
+
+// Serves one connection until it ends; the kernel code that ended it.
+u32 serve(TcpSocket* c, ThreadGroup* group) {
+    EhFrame frame;
+    if (u32 code = u32(setjmp(&frame.jb))) return code;
+    eh_push(&frame);
+    u8 hello[14];
+    jdwp_recvFully(c, hello, sizeof hello);
+    if (memcmp(hello, "JDWP-Handshake", sizeof hello) != 0) eh_raise_code(kJdwpTransportError);
+    debugMonitorEnter(&tcpSocketLock);
+    jdwp_sendFullyUnlock(c, hello, sizeof hello);
+    for (;;)
+        do_msg(c, group);
+}
+
+void exit_thread(TcpSocket* listener) {
+    mon_destroy(&jdwp_startMonitor);
+    if (listener) tcp_close(listener);
+    jvmdi_initialised = 0;
+    jdwp_agent.running = 0;
+    jdwp_agent.present = 0;
+    kprintf("%s: EXIT \n", kDebugger);
+}
+
+s32 debugger(ThreadGroup* group) {
+    stdio_printf("JDWP: Waiting for connection...\n");
+    s32 suspend, port;
+    jdwp_readOptions(group, &suspend, &port);
+    // Only the first debuggable process is served: a later one neither takes the debuggee's
+    // group nor its decision.
+    debugMonitorEnter(&jdwp_initMonitor);
+    bool owner = !jdwp_agent.running;
+    if (owner) {
+        jdwp_debuggeeGroup = group;
+        if (port >= 0) jdwp_agent.running = 1;
+    }
+    debugMonitorNotifyAll(&jdwp_initMonitor);
+    debugMonitorExit(&jdwp_initMonitor);
+    debugMonitorEnter(&jdwp_startMonitor);
+    if (owner) {
+        jdwp_agent.suspend_on_start = suspend;
+        jdwp_agent.port = port;
+    }
+    debugMonitorNotifyAll(&jdwp_startMonitor);
+    debugMonitorExit(&jdwp_startMonitor);
+    if (port < 0) {
+        stdio_printf("JDWP: ERROR:  port=%d <0\n", int(port));
+        if (owner) jdwp_agent.present = 0;
+        return -6;
+    }
+    if (!owner) return 0;
+
+    TcpSocket* listener = tcp_open();
+    u32 bound = 0;
+    for (u32 tries = 0; listener && !is_error_ptr(listener) && tries < kBindTries; tries++) {
+        bound = tcp_bind(listener, u32(port), 0);
+        if (bound == 1) break;
+        pause_ms(100);
+        if (bound != kAddressInUse) break;
+    }
+    if (!listener || is_error_ptr(listener) || bound != 1) {
+        stdio_printf("%s: failed connection: tcp_bind returns %d; port or network problem?\n",
+                     kDebugger, int(bound));
+        debugMonitorEnter(&jdwp_threadControlMonitor);
+        debugMonitorNotifyAll(&jdwp_threadControlMonitor);
+        debugMonitorExit(&jdwp_threadControlMonitor);
+        exit_thread(listener && !is_error_ptr(listener) ? listener : nullptr);
+        return 0;
+    }
+    tcp_listen(listener);
+    mon_init(&tcpSocketLock);
+    bool keep_going = true;
+    while (keep_going) {
+        jdwp_agent.resetting = 0;
+        TcpSocket* c = nullptr;
+        while (!c && !jdwp_agent.shutdown) {
+            c = tcp_accept(listener, kAcceptWaitMs);
+            if (c && is_error_ptr(c)) c = nullptr;
+            if (c && !jdwp_acceptablePeer(c)) {
+                tcp_close(c);
+                c = nullptr;
+            }
+        }
+        if (jdwp_agent.shutdown) {
+            if (c) tcp_close(c);
+            break;
+        }
+        jdwp_agent.connection = c;
+        jproc_words(group)[kGroupFlags] |= 1;
+        stdio_printf("JDWP: Connected to port=%d\n", int(port));
+        eventHandler_initialize(0);
+        jvmdi_resumeEvents();
+        serve(c, group);
+        reset_connection();
+        if (jdwp_agent.vm_dead) keep_going = false;
+    }
+    exit_thread(listener);
+    return 0;
+}
+
+void debugger_body(void* argument) {
+    debugger(static_cast<ThreadGroup*>(argument));
+    vm_finishThread();
+}
+
+} // namespace
+
+void jdwp_startDebuggerThread(ThreadGroup* group) {
+    // The agent state belongs to the process being served; a later debuggable process only
+    // gets a debugger thread that ends at once.
+    if (!jdwp_agent.running) {
+        jdwp_agent.present = 1;
+        jdwp_agent.shutdown = 0;
+        jdwp_agent.packet_trace = (jproc_words(group)[kGroupFlags] & 0x80) != 0;
+        mon_init(&jdwp_startMonitor);
+    }
+    jdwp_utilInit();
+    if (jdwp_spawnThread("Main Debugger Thread", debugger_body, group) != 0 && !jdwp_agent.running)
+        jdwp_agent.present = 0;
+}
+
+void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup* group) {
+    jdwp_localFrame(env, 1);
+    initializeJDWP();
+    jvmdi_notifyThreadStart(word_ptr<ObjHandle>(env->thread));
+    jdwp_popFrame(env);
+    debugMonitorEnter(&jdwp_startMonitor);
+    while (jdwp_agent.suspend_on_start < 0 && jdwp_agent.present)
+        debugMonitorTimedWait(&jdwp_startMonitor, 100);
+    // Only a process that a debugger can reach waits for it.
+    bool suspend = jdwp_agent.suspend_on_start == 1 && jdwp_agent.port >= 0 &&
+                   group == jdwp_debuggeeGroup;
+    debugMonitorExit(&jdwp_startMonitor);
+    if (suspend) threadControl_suspendSelf();
+}

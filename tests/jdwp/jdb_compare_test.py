@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""The JDK's jdb attached to a program under jrun --debug, beside the same jdb session against
+the same class files under java -agentlib:jdwp: the threads' listing shows the program's main
+thread, where shows its frames of the program's classes, and print, dump and locals give the same
+lines (IDs, addresses and counters aside).
+
+usage: jdb_compare_test.py JRUN CLASSES [JDB] [JAVA]
+"""
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+JRUN, CLASSES = sys.argv[1], sys.argv[2]
+JDB = sys.argv[3] if len(sys.argv) > 3 else "jdb"
+JAVA = sys.argv[4] if len(sys.argv) > 4 else "java"
+
+
+def free_port():
+    with socket.socket() as k:
+        k.bind(("127.0.0.1", 0))
+        return k.getsockname()[1]
+
+
+class Pipe:
+    """A process whose output is read as it comes."""
+
+    def __init__(self, args):
+        # In a session of its own: jrun runs the handset in a child process, which goes too.
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        os.set_blocking(self.proc.stdout.fileno(), False)
+        self.text = b""
+
+    def read(self):
+        while True:
+            try:
+                chunk = os.read(self.proc.stdout.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                break
+            self.text += chunk
+        return self.text.decode("utf-8", "replace")
+
+    def wait_for(self, text, seconds=30):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if text in self.read():
+                return True
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        return text in self.read()
+
+    def end(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
+        for f in (self.proc.stdin, self.proc.stdout):
+            try:
+                f.close()
+            except OSError:
+                pass
+
+
+ENDS_IN_PROMPT = re.compile(r"(?:\S+\[\d+\]|>) $")
+
+
+def command(jdb, line, quiet=0.4, seconds=30):
+    """Sends one jdb command; its output once jdb has shown its prompt again and then been
+    quiet for a while."""
+    before = len(jdb.read())
+    jdb.proc.stdin.write((line + "\n").encode())
+    jdb.proc.stdin.flush()
+    deadline = time.time() + seconds
+    last, size = time.time(), before
+    while time.time() < deadline:
+        time.sleep(0.05)
+        text = jdb.read()
+        if len(text) != size:
+            size, last = len(text), time.time()
+        elif (len(text) > before and ENDS_IN_PROMPT.search(text[before:])
+              and time.time() - last > quiet):
+            break
+    return jdb.read()[before:]
+
+
+PROMPT = re.compile(r"^(?:(?:\S+\[\d+\]|>) ?)+")
+
+
+def lines(text):
+    out = []
+    for line in text.splitlines():
+        line = PROMPT.sub("", line).rstrip()
+        line = re.sub(r"\(id=\d+\)", "(id=*)", line)
+        if line:
+            out.append(line)
+    return out
+
+
+def session(debuggee, port):
+    """The same jdb commands against a debuggee that runs p.Prog; what each answered."""
+    if not debuggee.wait_for("started"):
+        raise AssertionError("the program did not start: " + debuggee.read())
+    jdb = Pipe([JDB, "-attach", "127.0.0.1:%d" % port])
+    try:
+        if not jdb.wait_for("Initializing jdb", 30):
+            raise AssertionError("jdb did not attach: " + jdb.read())
+        time.sleep(1)
+        answers = {}
+        answers["suspend"] = lines(command(jdb, "suspend"))
+        threads = command(jdb, "threads")
+        # The program's main thread: the one whose stack holds p.Prog.main.
+        ids = re.findall(r"\(java\.lang\.Thread\)(\d+)\s+(\S+)", threads)
+        main_id = None
+        for tid, name in ids:
+            frames = command(jdb, "where " + tid)
+            if "p.Prog.main" in frames:
+                main_id, where = tid, frames
+                break
+        if main_id is None:
+            raise AssertionError("no thread runs p.Prog.main:\n" + threads)
+        answers["threads"] = [l for l in lines(threads) if l.startswith("Group") is False
+                              and "(java.lang.Thread)%s" % main_id in l]
+        # Frames of the program's own classes (native frames are a VM's own business).
+        frames = [re.sub(r"^\s*\[\d+\]\s*", "", l) for l in lines(where)]
+        answers["where"] = [f for f in frames if f.startswith("p.")]
+        command(jdb, "thread " + main_id)
+        above = next(i for i, f in enumerate(frames) if f.startswith("p.Prog.main"))
+        if above:
+            command(jdb, "up %d" % above)
+        for expression in ("p.Prog.greeting", "p.Prog.numbers", "p.Prog.numbers[2]",
+                           "p.Prog.words[1]", "p.Prog.big", "p.Prog.empty.length", "args"):
+            answers["print " + expression] = lines(command(jdb, "print " + expression))
+        answers["dump p.Prog.holder"] = lines(command(jdb, "dump p.Prog.holder"))
+        local_lines = lines(command(jdb, "locals"))
+        answers["locals"] = [re.sub(r"= \d+$", "= N", l) for l in local_lines]
+        command(jdb, "resume")
+        jdb.proc.stdin.write(b"exit\n")
+        jdb.proc.stdin.flush()
+        jdb.proc.wait(20)
+        return answers
+    finally:
+        jdb.end()
+
+
+def main():
+    port = free_port()
+    ours = Pipe([JRUN, "--debug", "port=%d" % port, "--debug", "suspend=n", "-cp", CLASSES,
+                 "p.Prog", "wait"])
+    try:
+        got = session(ours, port)
+        if "JDWP: Connected to port=%d" % port not in ours.read():
+            raise AssertionError("the agent did not report the connection: " + ours.read())
+    finally:
+        ours.end()
+    port = free_port()
+    java = Pipe([JAVA, "-Xint",
+                 "-agentlib:jdwp=transport=dt_socket,server=y,suspend=n,address=127.0.0.1:%d" % port,
+                 "-cp", CLASSES, "p.Prog", "wait"])
+    try:
+        want = session(java, port)
+    finally:
+        java.end()
+    failures = 0
+    for key in want:
+        w, g = want[key], got.get(key)
+        if key == "threads":
+            # Both list the main thread (named by each VM its own way).
+            same = len(w) == 1 and g is not None and len(g) == 1
+        else:
+            same = w == g
+        print("%-26s %s %r" % (key, "same" if same else "DIFFERENT", g))
+        if not same:
+            failures += 1
+            print("  java: %r\n  ours: %r" % (w, g))
+    for key in ("print p.Prog.greeting", "print p.Prog.numbers[2]", "dump p.Prog.holder"):
+        if not any("=" in l for l in got[key]):
+            failures += 1
+            print("%s printed no value: %r" % (key, got[key]))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
