@@ -38,7 +38,10 @@ TEST(MediaKit, LeavesReachTheInnermostTrapOfTheirOwnThread) {
         s32 outer = kit_trap_do([&] { inner = kit_trap_do([] { leave_deep(100); }); });
         KCHECK(inner == 100 && outer == 0);
         // A leave in another thread, inside this thread's trap, stays in that thread.
-        s32 mine = kit_trap_do([] { spawn(other_thread_leaves, 0, 12); });
+        s32 mine = kit_trap_do([] {
+            spawn(other_thread_leaves, 0, 12);
+            thr_yield();
+        });
         KCHECK(mine == 0 && g_inner_done == 1);
         // A kernel exception inside a trap passes to the kernel frame outside it.
         EhFrame frame;

@@ -94,13 +94,15 @@ TEST(MediaOs, TimedWaitsEndBySignalOrTimerAndAlwaysDisarm) {
         KCHECK(oscl_sem_timed_wait(&g_sem, 50) == OSCL_OK);
         u64 took = time_now_ms() - t0;
         KCHECK(took >= 5 && took < 50);
-        KCHECK(timer_is_disarmed(g_sem.timer) && !timer_is_queued(g_sem.timer));
+        KCHECK(timer_is_disarmed(g_sem.timer));
+        oscl_thread_sleep(60); // the disarmed timer never signals later
+        KCHECK(g_sem.sem->count == 0);
         // Ended by the timer.
         t0 = time_now_ms();
         KCHECK(oscl_sem_timed_wait(&g_sem, 20) == OSCL_TIMED_OUT);
         took = time_now_ms() - t0;
         KCHECK(took >= 20 && took < 30);
-        KCHECK(!timer_is_queued(g_sem.timer) && g_sem.sem->count == 0);
+        KCHECK(timer_is_disarmed(g_sem.timer) && g_sem.sem->count == 0);
         // A count set at create is taken at once.
         OsclSem two{};
         KCHECK(oscl_sem_create(&two, 2) == OSCL_OK);
@@ -116,6 +118,7 @@ TEST(MediaOs, TimedWaitsEndBySignalOrTimerAndAlwaysDisarm) {
         g_wait_result = 12345;
         spawn(untimed_waiter, 0, 11);
         oscl_sem_signal(&g_sem);
+        thr_yield();
         KCHECK(g_wait_result == 0);
         return 0;
     });
@@ -181,19 +184,30 @@ TEST(MediaOs, ThreadsSuspendOnlyThemselvesAndResumeNeedsASuspension) {
         KCHECK(oscl_thread_create(&none, counting_body, -1, 0, 0) == OSCL_BAD_ARGUMENT);
         // Priority 16 runs before this thread (10) goes on.
         KCHECK(oscl_thread_create(&g_thread, self_suspender, 4096, 0, OSCL_START_RUNNING) == 0);
-        KCHECK(g_thread.created && g_thread.thread->priority == OSCL_MEDIA_PRIORITY);
+        thr_yield();
+        KCHECK(g_thread.created && g_thread.thread->priority == -OSCL_MEDIA_PRIORITY); // blocked
         KCHECK(g_steps == 1 && g_thread.suspended == 1);
         KCHECK(oscl_thread_suspend(&g_thread) == OSCL_NOT_CALLER);
         KCHECK(oscl_thread_priority(&g_thread, &prio) == OSCL_OK && prio == 3);
         KCHECK(oscl_thread_query(&g_thread) == OSCL_NOT_SUPPORTED);
         KCHECK(oscl_thread_resume(&g_thread) == OSCL_OK);
+        thr_yield();
         KCHECK(g_steps == 2 && g_suspend_result == OSCL_OK && g_thread.suspended == 0);
         // Resuming a thread that is not suspended.
         OsclThread t{};
         g_steps = 0;
         KCHECK(oscl_thread_create(&t, counting_body, 0, 0, OSCL_START_RUNNING) == 0);
+        thr_yield();
         KCHECK(g_steps == 1 && oscl_thread_resume(&t) == OSCL_NOT_SUSPENDED);
         KCHECK(oscl_thread_self() == thr_current() && oscl_thread_equal(t.thread, t.thread));
+        // Started suspended: it runs only once resumed.
+        OsclThread held{};
+        KCHECK(oscl_thread_create(&held, counting_body, 0, 0, OSCL_START_SUSPENDED) == 0);
+        thr_yield();
+        KCHECK(g_steps == 1 && held.suspended == 1);
+        KCHECK(oscl_thread_resume(&held) == OSCL_OK);
+        thr_yield();
+        KCHECK(g_steps == 2 && oscl_thread_resume(&held) == OSCL_NOT_SUSPENDED);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
@@ -235,8 +249,10 @@ TEST(MediaOs, RegistryInheritsThroughAliasesUntilTheRootUnregisters) {
         // Not registered: a thread it creates has no entry either.
         OsclThread plain{};
         KCHECK(oscl_thread_create(&plain, counting_body, 0, 0, 0) == 0);
+        thr_yield();
         KCHECK(media_thread_find(plain.thread) == nullptr && media_thread_count() == 0);
         g_engine = spawn(engine_body, 0, 12);
+        thr_yield();
         KCHECK(g_child_found == 1 && g_grandchild_found == 1);
         KCHECK(media_thread_count() == 3);
         MediaThreadEntry* e = media_thread_find(g_grandchild.thread);
