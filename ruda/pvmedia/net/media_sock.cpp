@@ -50,8 +50,9 @@ bool approved(MediaSockStatus* st, s32 operation, s32 number, u32 address, u32 p
     return false;
 }
 
+// The kernel's calls answer 0 or 1 on success, an ErrorCode or -1 on failure.
 bool kernel_ok(MediaSockStatus* st, u32 r) {
-    if (is_error(r)) {
+    if (is_error(r) || r == u32(-1)) {
         fail(st, r);
         return false;
     }
@@ -167,8 +168,9 @@ void media_sock_connect(MediaSockStatus* st, s32 number, u32 address, u16 port, 
     }
     if (!approved(st, PEER_NET_CONNECT, number, address, port)) return;
     u32 r = tcp_connect(tcp(number), address, port);
-    // Never an immediate success: the outcome comes from media_sock_connect_status.
-    if (r == 0 || r == MEDIA_E_WOULD_BLOCK || r == MEDIA_E_IN_PROGRESS) {
+    // Never an immediate success (the kernel's 0 or 1, a loopback pair connects at once): the
+    // outcome comes from media_sock_connect_status.
+    if (r == 0 || r == 1 || r == MEDIA_E_WOULD_BLOCK || r == MEDIA_E_IN_PROGRESS) {
         *in_progress = 1;
         fail(st, r == MEDIA_E_WOULD_BLOCK ? r : MEDIA_E_IN_PROGRESS);
         return;
