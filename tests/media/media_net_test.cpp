@@ -24,6 +24,23 @@ void register_self() {
     KCHECK(media_thread_register_channels(thr_current(), nullptr, &g_channel));
 }
 
+// A file peer: answers each request with its operation and first argument combined, or stops
+// answering (its wait interrupted) when told.
+PeerChannel g_file;
+u32 file_peer(u32) {
+    for (;;) {
+        if (sem_wait(word_ptr<Semaphore>(g_file.request)) != 0) return 0;
+        g_file.answer = u32(g_file.operation * 1000 + g_file.arg1);
+        sem_signal(word_ptr<Semaphore>(g_file.reply));
+    }
+}
+
+volatile u32 g_file_result;
+u32 file_caller(u32) {
+    g_file_result = media_file_peer_call(&g_file);
+    return 0;
+}
+
 volatile u32 g_unregistered_result;
 
 u32 unregistered_body(u32) {
@@ -42,6 +59,20 @@ TEST(MediaNet, HandshakesAndHostLookup) {
         kt::spawn(unregistered_body, 0, 12); // a thread of its own: not an alias
         thr_yield();
         KCHECK(g_unregistered_result == PEER_E_INTERRUPTED && g_asked == 0);
+        // The file handshake: the peer's answer; an interrupted wait is 0x80800000.
+        g_file.request = ptr_word(sem_create());
+        g_file.reply = ptr_word(sem_create());
+        KernelThread* fp = kt::spawn(file_peer, 0, 14);
+        g_file.operation = 4;
+        g_file.arg1 = 17;
+        KCHECK(media_file_peer_call(&g_file) == 4017);
+        thr_interrupt(fp); // the peer is gone: a caller waits until interrupted
+        thr_yield();
+        KernelThread* caller = kt::spawn(file_caller, 0, 12);
+        thr_yield();
+        thr_interrupt(caller);
+        thr_yield();
+        KCHECK(g_file_result == PEER_E_INTERRUPTED);
         // A bind is asked about with its arguments.
         KCHECK(media_net_peer_call(PEER_NET_BIND, 7, s32(kLo), 5004) == 0);
         KCHECK(g_asked == 1 && g_log[0].op == PEER_NET_BIND && g_log[0].arg1 == 7 &&
