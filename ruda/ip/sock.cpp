@@ -29,6 +29,12 @@ SockPollFn op_of(const SockSelectOps* ops, int which) {
 
 } // namespace
 
+u32 sock_protocol(s32 slot) {
+    if (slot < 0 || u32(slot) >= SOCK_TABLE || !sock_table[slot]) return 0;
+    const SockSelectOps* ops = g_ops[slot];
+    return ops == &tcp_select_ops ? 6 : ops == &udp_select_ops ? 17 : 0;
+}
+
 s32 sock_register(void* socket, const SockSelectOps* ops) {
     lock_acquire(&g_lock);
     for (u32 i = 0; i < SOCK_TABLE; i++) {

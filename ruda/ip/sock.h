@@ -26,6 +26,8 @@ extern u32 sock_table[SOCK_TABLE]; // socket pointers, 0 = free
 // when all are taken. The protocol stores it in its socket.
 s32 sock_register(void* socket, const SockSelectOps* ops);
 void sock_unregister(s32 slot);
+// The protocol of the socket in a slot: 6 TCP, 17 UDP, 0 for a free or invalid slot.
+u32 sock_protocol(s32 slot);
 // Waits until a socket of the sets (count slots, bit i%32 of word i/32) is readable, writable
 // (or excepted) or timeout ms pass (0: only look); the sets keep only the bits that hold. The
 // number of pairs that hold, or SOCK_E_INTERRUPTED.

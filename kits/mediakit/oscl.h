@@ -1,0 +1,116 @@
+// The media kit's operating-system layer: threads, mutexes, semaphores, thread-local storage,
+// ticks and clocks. The kit calls these with its own objects; the handset's bodies are in
+// ruda/pvmedia, on the kernel's threads, lock words, semaphores and timers.
+#pragma once
+
+#include "ruda/arm/sync/lock.h"
+#include "ruda/port/types.h"
+
+struct KernelThread;
+struct KernelTimer;
+struct Semaphore;
+struct KitAllocator;
+
+// Status values of the layer.
+enum : s32 {
+    OSCL_OK = 0,
+    OSCL_NO_RESOURCES = 8,
+    OSCL_NOT_SUSPENDED = 11,
+    OSCL_BAD_ARGUMENT = 13,
+    OSCL_NOT_CALLER = 18,
+    OSCL_NOT_CREATED = 21, // also: created already, for a second create
+    OSCL_TIMED_OUT = 31,
+    OSCL_NOT_SUPPORTED = 33,
+};
+// An untimed wait that the kernel interrupted answers the kernel's code, unchanged.
+constexpr u32 OSCL_INTERRUPTED = 0x80800000u;
+
+constexpr s32 OSCL_MEDIA_PRIORITY = 16;
+enum : u32 { OSCL_START_RUNNING = 0, OSCL_START_SUSPENDED = 1 };
+
+struct OsclThread {
+    u8 suspended;
+    KernelThread* thread;
+    u8 created;
+};
+
+struct OsclMutex {
+    u8 created;
+    LockWord lock;
+};
+
+struct OsclSem {
+    u8 created;
+    KernelTimer* timer; // one-shot, bound to sem
+    Semaphore* sem;
+};
+
+using OsclThreadEntry = u32 (*)(u32 argument);
+
+// Threads.
+KernelThread* oscl_thread_self();
+bool oscl_thread_equal(const KernelThread* a, const KernelThread* b);
+s32 oscl_thread_create(OsclThread* t, OsclThreadEntry entry, s32 stack_size, u32 argument,
+                       u32 initial_state);
+[[noreturn]] void oscl_thread_exit(u32 code);
+u32 oscl_thread_sleep(u32 ms); // 0, or the kernel's code when interrupted
+s32 oscl_thread_terminate(OsclThread* t);
+s32 oscl_thread_suspend(OsclThread* t);
+s32 oscl_thread_resume(OsclThread* t);
+s32 oscl_thread_priority(const OsclThread* t, s32* out);
+s32 oscl_thread_query(const OsclThread* t); // the kit's other thread queries
+
+// Mutexes, and the small class over them (lock, unlock, destructor in slot order).
+s32 oscl_mutex_create(OsclMutex* m);
+s32 oscl_mutex_lock(OsclMutex* m);
+s32 oscl_mutex_unlock(OsclMutex* m);
+s32 oscl_mutex_trylock(OsclMutex* m);
+s32 oscl_mutex_close(OsclMutex* m);
+
+class OsclLock {
+public:
+    OsclLock() { oscl_mutex_create(&m_); }
+    virtual void Lock() { oscl_mutex_lock(&m_); }
+    virtual void Unlock() { oscl_mutex_unlock(&m_); }
+    virtual ~OsclLock() { oscl_mutex_close(&m_); }
+    OsclLock(const OsclLock&) = delete;
+    OsclLock& operator=(const OsclLock&) = delete;
+
+private:
+    OsclMutex m_{};
+};
+
+// Semaphores.
+s32 oscl_sem_create(OsclSem* s, u32 initial_count);
+s32 oscl_sem_close(OsclSem* s);
+u32 oscl_sem_wait(OsclSem* s); // 0, 21, or OSCL_INTERRUPTED
+s32 oscl_sem_timed_wait(OsclSem* s, u32 ms);
+s32 oscl_sem_trywait(OsclSem* s);
+s32 oscl_sem_signal(OsclSem* s);
+
+// Thread-local keys (50) and the thread-local registry (60 threads, 7 slots each).
+constexpr u32 OSCL_TLS_KEYS = 50, OSCL_TLS_THREADS = 60, OSCL_TLS_SLOTS = 7;
+constexpr s32 OSCL_TLS_INVALID_KEY = -1;
+enum : u32 { OSCL_SLOT_SCHEDULER = 0, OSCL_SLOT_LOGGER = 1 };
+
+bool oscl_tls_key_alloc(s32* key);
+void oscl_tls_key_free(s32 key);
+void* oscl_tls_key_get(s32 key);
+bool oscl_tls_key_set(s32 key, void* value);
+// These leave with the kit's error (KIT_LEAVE_FAILED, or KIT_LEAVE_NO_MEMORY) on failure.
+void oscl_tls_registry_init(KitAllocator* allocator);
+void* oscl_tls_registry_get(u32 slot);
+void oscl_tls_registry_set(u32 slot, void* value);
+void oscl_tls_registry_cleanup(KitAllocator* allocator);
+void** oscl_tls_registry_find(); // the calling thread's slot block, or null
+
+// Ticks and clocks.
+u32 oscl_tick_count();
+u32 oscl_tick_frequency();
+u64 oscl_time_now_ms();
+struct OsclNtpTime {
+    u32 seconds; // since 1900
+    u32 fraction;
+};
+OsclNtpTime oscl_time_ntp();
+OsclNtpTime oscl_ntp_from_ms(u64 ms_since_1970);

@@ -1,0 +1,28 @@
+// Until the media natives give the peer channels their Java values: a name is a kernel heap
+// copy of its bytes, NUL-terminated; an address array is a kernel heap block {count, words...}.
+#include <cstring>
+
+#include "ruda/arm/cpu.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/pvmedia/net/peer.h"
+
+u32 media_peer_new_name(const char* bytes, u32 count) {
+    char* p = static_cast<char*>(emalloc(count + 1));
+    if (!p || is_error_ptr(p)) return 0;
+    memcpy(p, bytes, count);
+    p[count] = 0;
+    return ptr_word(p);
+}
+
+void media_peer_free_name(u32 name) {
+    if (name) efree(word_ptr(name));
+}
+
+u32 media_peer_array_count(u32 array) {
+    return array ? word_ptr<u32>(array)[0] : 0;
+}
+
+u32 media_peer_array_word(u32 array, u32 index) {
+    return word_ptr<u32>(array)[1 + index];
+}

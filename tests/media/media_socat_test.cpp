@@ -1,0 +1,152 @@
+// The socket server against socat, Linux's TCP stack on the far side: a TCP echo peer on a TAP
+// device in a network namespace of the test's own, reached over the USB Ethernet link. The
+// server sends 1 MiB in the parts the socket takes while it receives the echo, and what comes
+// back is what was sent.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ruda/arm/sched/group.h"
+#include "ruda/ip/ether.h"
+#include "ruda/ip/ip.h"
+#include "ruda/omap/usb/eth/usbeth.h"
+#include "ruda/omap/usb/usb.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/pvmedia/media_threads.h"
+#include "ruda/pvmedia/net/sock_server.h"
+#include "sim/devices/devices.h"
+#include "sim/devices/usb.h"
+#include "sim/sim.h"
+#include "tests/media/media_peer.h"
+#include "tests/usb/usb_host_fixture.h"
+
+using namespace sim::testing;
+using namespace mediatest;
+
+namespace {
+
+constexpr u32 kHost = 0xC0A8FE02;
+constexpr u16 kPort = 7007;
+constexpr u32 kBytes = 1u << 20;
+std::string g_iface;
+std::string g_socat_pid;
+
+std::string mac_text(const u8* m) {
+    char t[20];
+    snprintf(t, sizeof t, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
+    return t;
+}
+
+void host(void*) {
+    std::string error;
+    HCHECK(sim::usb_eth_host_start("tap:" + g_iface, &error));
+    std::string up = "ip link set " + g_iface + " address " + mac_text(usb_eth.ifc.host_hw) +
+                     " && ip addr add 192.168.254.2/30 dev " + g_iface + " && ip link set " +
+                     g_iface + " up && ip link set lo up";
+    HCHECK(system(up.c_str()) == 0);
+    // The echo peer: one connection, everything it reads written back.
+    FILE* p = popen(("socat TCP-LISTEN:" + std::to_string(kPort) +
+                     ",bind=192.168.254.2,reuseaddr PIPE >/dev/null 2>&1 & echo $!")
+                        .c_str(),
+                    "r");
+    HCHECK(p);
+    char pid[32] = {};
+    HCHECK(fgets(pid, sizeof pid, p));
+    pclose(p);
+    g_socat_pid = pid;
+    // Until it listens.
+    for (int i = 0; i < 100; i++) {
+        if (system(("ss -ltn | grep -q ':" + std::to_string(kPort) + "'").c_str()) == 0) break;
+        usleep(20000);
+    }
+    g_step = 1;
+}
+
+struct Done {
+    volatile u32 of_kind[MSOCK_KINDS];
+    u32 seen[MSOCK_KINDS];
+    MediaSockCompletion last[MSOCK_KINDS];
+    Semaphore* sem;
+};
+Done g_done;
+
+void on_done(MediaSockRequest*, u32 kind, const MediaSockCompletion& c) {
+    g_done.last[kind] = c;
+    g_done.of_kind[kind] = g_done.of_kind[kind] + 1;
+    sem_signal_noyield(g_done.sem);
+}
+
+u8 g_out[kBytes], g_in[kBytes];
+
+} // namespace
+
+TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
+    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no network namespace or TAP";
+    if (system("command -v socat >/dev/null") != 0) GTEST_SKIP() << "no socat";
+    g_iface = "hsm" + std::to_string(getpid() % 10000);
+    RunResult r = run_kernel(
+        [] {
+            kt::boot(true);
+            osEventInit();
+            netbufs();
+            tcpip_init();
+            ip_start();
+            group_set_std_device(tcpip_group, 1, 0);
+            group_set_std_device(tcpip_group, 2, 0);
+            nv_cfg_none();
+            devicemgr_init();
+            sim::usb_cable(true);
+            usb_start();
+            wait_until([] { return usb_drv.service_thread != nullptr; });
+            EtherIf& e = usb_eth.ifc;
+            sim::start_device_thread(host, nullptr, "linux host");
+            wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
+            wait_kernel(1);
+            start_peer();
+            KCHECK(media_thread_register_channels(thr_current(), nullptr, &g_channel));
+            g_done.sem = sem_create();
+            MediaSockServer server{};
+            KCHECK(media_sock_server_connect(&server) == 0);
+            MediaSockRequest c{};
+            c.on_done = on_done;
+            KCHECK(media_sock_open(&c, &server, 6) == 0);
+            media_sock_begin(&c, MSOCK_CONNECT, nullptr, 0, kHost, kPort);
+            while (g_done.of_kind[MSOCK_CONNECT] == 0) sem_wait(g_done.sem);
+            KCHECK(g_done.last[MSOCK_CONNECT].status == MSOCK_DONE);
+            KCHECK(asked(PEER_NET_CONNECT) == 1 && u32(g_log[0].arg2) == kHost && g_log[0].arg3 == kPort);
+            for (u32 i = 0; i < kBytes; i++) g_out[i] = u8(i * 13 + (i >> 12));
+            media_sock_begin(&c, MSOCK_SEND, g_out, kBytes);
+            u32 got = 0, receives = 0;
+            u64 t0 = ticks_now();
+            media_sock_begin(&c, MSOCK_RECV, g_in, kBytes);
+            while (got < kBytes) {
+                while (g_done.of_kind[MSOCK_RECV] == receives) sem_wait(g_done.sem);
+                receives++;
+                const MediaSockCompletion& d = g_done.last[MSOCK_RECV];
+                if (d.status != MSOCK_DONE || d.bytes == 0) fail("receive ended at %u: %d %x", got, d.status, d.error);
+                got += d.bytes;
+                if (got < kBytes) media_sock_begin(&c, MSOCK_RECV, g_in + got, kBytes - got);
+            }
+            while (g_done.of_kind[MSOCK_SEND] == 0) sem_wait(g_done.sem);
+            KCHECK(g_done.last[MSOCK_SEND].status == MSOCK_DONE && g_done.last[MSOCK_SEND].bytes == kBytes);
+            KCHECK(memcmp(g_in, g_out, kBytes) == 0);
+            kprintf("MEDIA echoed %d bytes in %d receives, %d ms, %d server passes\n", got, receives,
+                    u32((ticks_now() - t0) / TICKS_PER_MS), server.passes);
+            KCHECK(receives > 1); // it came back in parts
+            KCHECK(media_sock_close_request(&c) == 0);
+            media_sock_server_close(&server);
+            return 0;
+        },
+        wall());
+    if (!g_socat_pid.empty()) system(("kill " + g_socat_pid + " 2>/dev/null").c_str());
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("MEDIA echoed 1048576 bytes"), std::string::npos) << r.output;
+}

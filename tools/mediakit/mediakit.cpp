@@ -1,0 +1,257 @@
+// mediakit: one call of the media layers on the simulated handset, for people and tests. The
+// handset boots its kernel with the IP stack (loopback only) and a network peer thread that
+// approves every endpoint; the call's result, its status and the virtual milliseconds it took
+// are printed on stdout.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "kits/mediakit/oscl.h"
+#include "ruda/ip/ip.h"
+#include "ruda/omap/hostlink/net_tcp.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/board/rtc.h"
+#include "ruda/port/lib/utf.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/time/timeconv.h"
+#include "ruda/pvmedia/media_threads.h"
+#include "ruda/pvmedia/net/media_sock.h"
+#include "ruda/pvmedia/net/sock_server.h"
+#include "tests/ip/ip_fixture.h"
+#include "sim/devices/devices.h"
+#include "tests/media/media_peer.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mediakit os VERB [ARGS...]\n"
+    "Runs one call of the media kit's operating-system layer on the simulated handset (virtual\n"
+    "time) and prints its result, its status and the virtual milliseconds it took.\n"
+    "  os sem-wait MS                  a timed wait on a semaphore nobody signals (status 31)\n"
+    "  os sleep MS                     the calling thread sleeps\n"
+    "  os ntp                          the NTP time of the handset's clock\n"
+    "  os tcp-echo HOST PORT BYTES     through the socket server: connects, sends BYTES and\n"
+    "                                  reads them back; for 127.0.0.1 the handset's own TCP\n"
+    "                                  echo service listens on PORT\n"
+    "  os udp-send HOST PORT BYTES     one datagram of BYTES through the media sockets\n"
+    "  os lookup NAME                  a host lookup through the network peer (it knows\n"
+    "                                  localhost and dotted addresses)\n"
+    "  --help                          this text\n"
+    "The handset's network is its loopback interface. Exit status 0 when the call succeeded,\n"
+    "1 when it failed, 2 for bad arguments.\n";
+
+std::string g_verb;
+std::string g_args[3];
+u32 g_nargs;
+
+void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void out(const char* format, ...) {
+    char line[512];
+    va_list ap;
+    va_start(ap, format);
+    int n = vsnprintf(line, sizeof line, format, ap);
+    va_end(ap);
+    sim::blocking_begin();
+    ssize_t ignored = write(1, line, size_t(n < 0 ? 0 : n > 511 ? 511 : n));
+    (void)ignored;
+    sim::blocking_end();
+}
+
+u32 number(const std::string& s) {
+    return u32(strtoul(s.c_str(), nullptr, 10));
+}
+
+u32 address_of(const std::string& s) {
+    if (s == "localhost") return IP_LOOPBACK;
+    u32 a = 0;
+    return parse_dotted_quad(s.c_str(), u32(s.size()), &a) ? a : 0;
+}
+
+void report(const char* result, s32 status, u64 t0) {
+    out("%s status %d elapsed %llums\n", result, status,
+        static_cast<unsigned long long>(time_now_ms() - t0));
+}
+
+struct Done {
+    volatile u32 of_kind[MSOCK_KINDS];
+    MediaSockCompletion last[MSOCK_KINDS];
+    Semaphore* sem;
+};
+Done g_done;
+
+void on_done(MediaSockRequest*, u32 kind, const MediaSockCompletion& c) {
+    g_done.last[kind] = c;
+    g_done.of_kind[kind] = g_done.of_kind[kind] + 1;
+    sem_signal_noyield(g_done.sem);
+}
+
+const MediaSockCompletion& wait_for(u32 kind, u32 count) {
+    while (g_done.of_kind[kind] < count) sem_wait(g_done.sem);
+    return g_done.last[kind];
+}
+
+s32 tcp_echo(u32 host, u32 port, u32 bytes, u64 t0) {
+    if (host == IP_LOOPBACK) {
+        char answer[80];
+        net_tcp_serve(1, port, answer, sizeof answer);
+    }
+    g_done.sem = sem_create();
+    MediaSockServer server{};
+    if (media_sock_server_connect(&server) != 0) {
+        report("no socket server", 1, t0);
+        return 1;
+    }
+    MediaSockRequest c{};
+    c.on_done = on_done;
+    s32 e = media_sock_open(&c, &server, 6);
+    if (e != 0) {
+        report("no socket", e, t0);
+        return 1;
+    }
+    media_sock_begin(&c, MSOCK_CONNECT, nullptr, 0, host, u16(port));
+    const MediaSockCompletion& k = wait_for(MSOCK_CONNECT, 1);
+    s32 status = 0;
+    u32 got = 0;
+    if (k.status != MSOCK_DONE) {
+        char r[64];
+        snprintf(r, sizeof r, "connect failed (%d)", k.status);
+        report(r, k.error, t0);
+        status = 1;
+    } else {
+        auto* sent = static_cast<u8*>(emalloc(bytes + 1));
+        auto* back = static_cast<u8*>(emalloc(bytes + 1));
+        for (u32 i = 0; i < bytes; i++) sent[i] = u8(i % 251);
+        media_sock_begin(&c, MSOCK_SEND, sent, bytes);
+        u32 receives = 0;
+        while (got < bytes) {
+            media_sock_begin(&c, MSOCK_RECV, back + got, bytes - got);
+            const MediaSockCompletion& d = wait_for(MSOCK_RECV, ++receives);
+            if (d.status != MSOCK_DONE || d.bytes == 0) {
+                status = d.error ? d.error : 1;
+                break;
+            }
+            got += d.bytes;
+        }
+        if (bytes > 0 && wait_for(MSOCK_SEND, 1).status != MSOCK_DONE) status = g_done.last[MSOCK_SEND].error;
+        bool same = got == bytes && memcmp(sent, back, bytes) == 0;
+        char r[96];
+        snprintf(r, sizeof r, "echoed %u of %u bytes%s", got, bytes, same ? "" : " (different)");
+        if (!same && status == 0) status = 1;
+        report(r, status, t0);
+        efree(sent);
+        efree(back);
+    }
+    media_sock_close_request(&c);
+    media_sock_server_close(&server);
+    return status == 0 ? 0 : 1;
+}
+
+s32 udp_send(u32 host, u32 port, u32 bytes, u64 t0) {
+    MediaSockStatus st;
+    s32 n = -1;
+    media_sock_create(&st, &n, 0, 17);
+    if (!st.ok) {
+        report("no socket", st.error, t0);
+        return 1;
+    }
+    auto* data = static_cast<u8*>(emallocz(bytes + 1));
+    s32 count = 0;
+    media_sock_sendto(&st, n, data, bytes, host, u16(port), &count);
+    char r[64];
+    snprintf(r, sizeof r, "sent %d bytes", count);
+    report(r, st.ok ? 0 : st.error, t0);
+    MediaSockStatus closed;
+    media_sock_close(&closed, n);
+    efree(data);
+    return st.ok ? 0 : 1;
+}
+
+u64 g_host_seconds;
+
+u32 run(u32) {
+    sim::rtc_model_set_seconds(g_host_seconds); // the handset's clock starts at the host's
+    iptest::boot();
+    rtc_access_init();
+    epoch_base_ticks = s64(rtc_get_seconds()) * s64(TICKS_PER_SECOND) - s64(ticks_now());
+    mediatest::start_peer();
+    KCHECK(media_thread_register_channels(thr_current(), nullptr, &mediatest::g_channel));
+    u64 t0 = time_now_ms();
+    char r[96];
+    if (g_verb == "sem-wait") {
+        OsclSem s{};
+        oscl_sem_create(&s, 0);
+        t0 = time_now_ms();
+        s32 st = oscl_sem_timed_wait(&s, number(g_args[0]));
+        report(st == OSCL_TIMED_OUT ? "timed out" : "signalled", st, t0);
+        oscl_sem_close(&s);
+        return st == OSCL_TIMED_OUT ? 0 : 1;
+    }
+    if (g_verb == "sleep") {
+        u32 st = oscl_thread_sleep(number(g_args[0]));
+        report("slept", s32(st), t0);
+        return st == 0 ? 0 : 1;
+    }
+    if (g_verb == "ntp") {
+        OsclNtpTime t = oscl_time_ntp();
+        snprintf(r, sizeof r, "ntp %u.%08x", t.seconds, t.fraction);
+        report(r, 0, t0);
+        return 0;
+    }
+    if (g_verb == "tcp-echo") return u32(tcp_echo(address_of(g_args[0]), number(g_args[1]), number(g_args[2]), t0));
+    if (g_verb == "udp-send") return u32(udp_send(address_of(g_args[0]), number(g_args[1]), number(g_args[2]), t0));
+    if (g_verb == "lookup") {
+        u32 a = address_of(g_args[0]);
+        mediatest::g_lookup_addresses[0] = a;
+        mediatest::g_lookup_count = a ? 1 : 0;
+        char text[20];
+        s32 st = media_sock_host_request(g_args[0].c_str(), text);
+        snprintf(r, sizeof r, "%s %s", g_args[0].c_str(), st == 0 ? text : "not found");
+        report(r, st, t0);
+        return st == 0 ? 0 : 1;
+    }
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    struct Verb {
+        const char* name;
+        u32 args;
+    } verbs[] = {{"sem-wait", 1}, {"sleep", 1}, {"ntp", 0}, {"tcp-echo", 3}, {"udp-send", 3}, {"lookup", 1}};
+    if (argc < 3 || strcmp(argv[1], "os") != 0) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    g_verb = argv[2];
+    const Verb* v = nullptr;
+    for (const Verb& x : verbs)
+        if (g_verb == x.name) v = &x;
+    if (!v || u32(argc - 3) != v->args) {
+        fprintf(stderr, "mediakit: unknown verb or wrong arguments: os %s\n%s", g_verb.c_str(), kUsage);
+        return 2;
+    }
+    for (u32 i = 0; i < v->args; i++) g_args[i] = argv[3 + i];
+    g_nargs = v->args;
+    if ((g_verb == "tcp-echo" || g_verb == "udp-send") && !address_of(g_args[0])) {
+        fprintf(stderr, "mediakit: %s is not an address (dotted quad or localhost)\n", g_args[0].c_str());
+        return 2;
+    }
+    g_host_seconds = u64(time(nullptr));
+    sim::testing::RunOptions options;
+    options.timeout_s = 600;
+    sim::testing::RunResult r = sim::testing::run_kernel([] { return run(0); }, options);
+    if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
+    fwrite(r.errors.data(), 1, r.errors.size(), stderr);
+    fflush(nullptr);
+    if (r.timed_out) return 124;
+    return r.exit_code;
+}
