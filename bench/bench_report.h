@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -18,6 +20,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+// The mean host time of one call of job over the state's iterations, in nanoseconds: what a
+// benchmark compares with its peer's figure.
+template <typename Job> double bench_mean_ns(benchmark::State& state, Job job) {
+    double spent = 0;
+    for (auto _ : state) {
+        double t0 = double(bench_now_ns());
+        job();
+        spent += double(bench_now_ns()) - t0;
+    }
+    return spent / double(state.iterations());
+}
 
 // True (after printing usage) when the arguments ask for --help.
 inline bool bench_help(int argc, char** argv, const char* usage) {

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_suite.h"
-#include "bench_support.h"
+#include "bench_report.h"
 #include <pixman.h>
 
 #include <algorithm>
@@ -143,13 +143,7 @@ void pixman_rects() {
 }
 
 template <void (*Job)()> double timed(benchmark::State& state) {
-    double spent = 0;
-    for (auto _ : state) {
-        double t0 = bench_now_ns();
-        Job();
-        spent += bench_now_ns() - t0;
-    }
-    return spent / double(state.iterations());
+    return bench_mean_ns(state, Job);
 }
 
 void BM_PixmanTriangles(benchmark::State& state) {

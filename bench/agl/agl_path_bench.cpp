@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_suite.h"
-#include "bench_support.h"
+#include "bench_report.h"
 #include <cairo.h>
 #include <time.h>
 
@@ -91,24 +91,12 @@ double cairo_job() {
 }
 
 void BM_CairoOvalsAndArcs(benchmark::State& state) {
-    double spent = 0;
-    for (auto _ : state) {
-        double t0 = bench_now_ns();
-        benchmark::DoNotOptimize(cairo_job());
-        spent += bench_now_ns() - t0;
-    }
-    g_cairo_ns = spent / double(state.iterations());
+    g_cairo_ns = bench_mean_ns(state, [] { benchmark::DoNotOptimize(cairo_job()); });
     state.SetItemsProcessed(int64_t(state.iterations()) * kShapes);
 }
 
 void BM_EngineOvalsAndArcs(benchmark::State& state) {
-    double spent = 0;
-    for (auto _ : state) {
-        double t0 = bench_now_ns();
-        benchmark::DoNotOptimize(engine_job());
-        spent += bench_now_ns() - t0;
-    }
-    double per_run = spent / double(state.iterations());
+    double per_run = bench_mean_ns(state, [] { benchmark::DoNotOptimize(engine_job()); });
     if (g_cairo_ns > 0) state.counters["x_cairo"] = per_run / g_cairo_ns;
     state.SetItemsProcessed(int64_t(state.iterations()) * kShapes);
 }

@@ -21,6 +21,7 @@
 #include "ruda/port/queue/osevent.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
+#include "tests/ip/usb_link.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tests/usb/usb_host_fixture.h"
 
@@ -48,9 +49,7 @@ double median_ping(const std::string& to) {
 
 void host(void*) {
     std::string error;
-    HCHECK(sim::usb_eth_host_start("tap:hsbench", &error));
-    HCHECK(system("ip link set lo up && ip link set hsbench up && "
-                  "ip addr add 192.168.254.2/30 dev hsbench") == 0);
+    HCHECK(nettest::usb_tap_up("hsbench", "ip addr add 192.168.254.2/30 dev hsbench", &error));
     g_step = 1;
     HWAIT(2);
     g_medians[0] = median_ping("192.168.254.1");
@@ -77,19 +76,7 @@ int main(int argc, char** argv) {
     o.timeout_s = 120;
     RunResult r = run_kernel(
         [] {
-            kt::boot(true);
-            osEventInit();
-            netbufs();
-            tcpip_init();
-            ip_start();
-            group_set_std_device(tcpip_group, 1, 0);
-            group_set_std_device(tcpip_group, 2, 0);
-            nv_cfg_none();
-            devicemgr_init();
-            sim::usb_cable(true);
-            usb_start();
-            wait_until([] { return usb_drv.service_thread != nullptr; });
-            sim::start_device_thread(host, nullptr, "linux host");
+            nettest::boot_usb_ethernet(host);
             wait_kernel(1);
             wait_until([] { return usb_eth.ifc.up != 0; }, 5000);
             g_step = 2;

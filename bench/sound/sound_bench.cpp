@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench_kernel.h"
-#include "bench_report.h"
+#include "engine_slice_run.h"
 #include "kits/sound/snd.h"
 #include "ruda/port/print/print.h"
 #include "sound/snd_engine.h"
@@ -54,31 +54,8 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
     if (bench_help(argc, argv, kUsage)) return 0;
-    static int s_argc;
-    static char** s_argv;
-    s_argc = argc;
-    s_argv = argv;
-    sim::testing::RunOptions o;
-    o.timeout_s = 600;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            boot();
-            benchmark::Initialize(&s_argc, s_argv);
-            RatioReporter reporter;
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            benchmark::Shutdown();
-            kprintf("engine_ns_per_slice %d\n", int(reporter.ns["BM_MixSlice"]));
-            return 0;
-        },
-        o);
-    fputs(r.output.c_str(), stdout);
-    fputs(r.errors.c_str(), stderr);
-    size_t at = r.output.find("engine_ns_per_slice ");
-    if (r.exit_code != 0 || at == std::string::npos) {
-        fprintf(stderr, "bench_sound: the kernel run ended with %d\n", r.exit_code);
-        return 1;
-    }
-    double engine_ns = atof(r.output.c_str() + at + 20);
+    double engine_ns = engine_slice_ns(argc, argv, boot, "BM_MixSlice", "bench_sound");
+    if (engine_ns <= 0) return 1;
     const char* slices = getenv("HANDSET_BENCH_QUICK") ? "5" : "200";
     std::string cmd = std::string(DEBIAN_PYTHON3 " " SOUND_BENCH_DIR "/mix_peer.py ") + slices;
     FILE* p = popen(cmd.c_str(), "r");

@@ -26,6 +26,7 @@
 #include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
+#include "tests/ip/usb_link.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tests/usb/usb_host_fixture.h"
 
@@ -37,12 +38,6 @@ constexpr u32 kHandset = 0xC0A8FE01, kHost = 0xC0A8FE02, kGroup = 0xEF010203;
 constexpr u32 kSeconds1900 = 3913056000u; // 2024-01-01 00:00:00 UTC
 std::string g_iface;
 std::string g_transcript;
-
-std::string mac_text(const u8* m) {
-    char t[20];
-    snprintf(t, sizeof t, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
-    return t;
-}
 
 // Runs the peer script, keeping its lines; a line starting with `signal` sets the step next.
 bool peer(const std::string& args, const char* signal, int next) {
@@ -59,10 +54,7 @@ bool peer(const std::string& args, const char* signal, int next) {
 
 void host(void*) {
     std::string error;
-    HCHECK(sim::usb_eth_host_start("tap:" + g_iface, &error));
-    std::string up = "ip link set " + g_iface + " address " + mac_text(usb_eth.ifc.host_hw) +
-                     " && ip link set " + g_iface + " up && ip link set lo up";
-    HCHECK(system(up.c_str()) == 0);
+    HCHECK(nettest::usb_tap_up(g_iface, "", &error));
     g_step = 1;
     HWAIT(2);
     HCHECK(peer("dhcp " + g_iface + " 192.168.254.1", "STEP listening", 3));
@@ -92,21 +84,7 @@ TEST(UsbNetPeer, LinuxAgainstTheStackOverUsbEthernet) {
     RunResult r = run_kernel(
         [] {
             sim::rtc_model_set_seconds(1700000000);
-            kt::boot(true);
-            rtc_access_init();
-            osEventInit();
-            netbufs();
-            tcpip_init();
-            ip_start();
-            group_set_std_device(tcpip_group, 1, 0); // no LCD console: the stack's prints dropped
-            group_set_std_device(tcpip_group, 2, 0);
-            nv_cfg_none();
-            devicemgr_init();
-            sim::usb_cable(true);
-            usb_start();
-            wait_until([] { return usb_drv.service_thread != nullptr; });
-            EtherIf& e = usb_eth.ifc;
-            sim::start_device_thread(host, nullptr, "linux host");
+            EtherIf& e = nettest::boot_usb_ethernet(host, rtc_access_init);
             wait_kernel(1);
             // The host selected the data interface: the link comes up with the DHCP server.
             wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);

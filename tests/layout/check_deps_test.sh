@@ -67,6 +67,16 @@ printf '#pragma once\n\n// The tick driver, seen from the timers.\nunsigned long
 expect 1 '^ruda/port/time/ticks_copy.h:4: declares ticks_now, which ruda/omap/tick defines' "a header declares another module's function"
 
 tree
+printf '#pragma once\nstruct Timer {\n    void run(int a, int b);\n};\n' > "$tmp/t/ruda/port/time/timer.h"
+printf '#include "ruda/port/time/timer.h"\nvoid Timer::run(int a,\n                int b) {}\n' >> "$tmp/t/ruda/port/time/timer.cpp"
+printf '#include "ruda/omap/tick/tick.h"\nstruct Tick { void run(); };\nvoid Tick::run() {}\n' > "$tmp/t/ruda/omap/tick/tick_run.cpp"
+expect 0 '' "a member of the same name in another module's class"
+
+tree
+printf '#pragma once\nstruct Timer {\n    void ticks_now();\n};\n' > "$tmp/t/ruda/port/time/timer.h"
+expect 1 '^ruda/port/time/timer.h:3: declares ticks_now, which ruda/omap/tick defines' "a member named as another module's function, defined nowhere here"
+
+tree
 mkdir -p "$tmp/t/ruda/port/board"
 printf '#pragma once\nunsigned long ticks_now();\n' > "$tmp/t/ruda/port/board/ticks.h"
 expect 0 '' "an interface the board implements"

@@ -24,6 +24,7 @@
 #include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
+#include "tests/ip/usb_link.h"
 #include "tests/media/media_peer.h"
 #include "tests/usb/usb_host_fixture.h"
 
@@ -38,19 +39,9 @@ constexpr u32 kBytes = 1u << 20;
 std::string g_iface;
 std::string g_socat_pid;
 
-std::string mac_text(const u8* m) {
-    char t[20];
-    snprintf(t, sizeof t, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
-    return t;
-}
-
 void host(void*) {
     std::string error;
-    HCHECK(sim::usb_eth_host_start("tap:" + g_iface, &error));
-    std::string up = "ip link set " + g_iface + " address " + mac_text(usb_eth.ifc.host_hw) +
-                     " && ip addr add 192.168.254.2/30 dev " + g_iface + " && ip link set " +
-                     g_iface + " up && ip link set lo up";
-    HCHECK(system(up.c_str()) == 0);
+    HCHECK(nettest::usb_tap_up(g_iface, "ip addr add 192.168.254.2/30 dev " + g_iface, &error));
     // The echo peer: one connection, everything it reads written back.
     FILE* p = popen(("socat TCP-LISTEN:" + std::to_string(kPort) +
                      ",bind=192.168.254.2,reuseaddr PIPE >/dev/null 2>&1 & echo $!")
@@ -94,20 +85,7 @@ TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
     g_iface = "hsm" + std::to_string(getpid() % 10000);
     RunResult r = run_kernel(
         [] {
-            kt::boot(true);
-            osEventInit();
-            netbufs();
-            tcpip_init();
-            ip_start();
-            group_set_std_device(tcpip_group, 1, 0);
-            group_set_std_device(tcpip_group, 2, 0);
-            nv_cfg_none();
-            devicemgr_init();
-            sim::usb_cable(true);
-            usb_start();
-            wait_until([] { return usb_drv.service_thread != nullptr; });
-            EtherIf& e = usb_eth.ifc;
-            sim::start_device_thread(host, nullptr, "linux host");
+            EtherIf& e = nettest::boot_usb_ethernet(host);
             wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
             wait_kernel(1);
             start_peer();

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 import handset_control
 
@@ -28,6 +29,22 @@ class BootedHandset:
         """The host file as path on the NAND's volume 0, before start()."""
         subprocess.check_call([os.path.join(self.build, "bin", "nandimg"), "put", self.nand, "0",
                                path, host_file])
+
+    def put_app(self, name, classes, class_name):
+        """An application archive with the one application name (the class class_name, from the
+        folder classes) in place of the default one, before start()."""
+        jar = os.path.join(self.work, "apps.jar")
+        with zipfile.ZipFile(jar, "w") as z:
+            z.writestr("apps/table", f"{name} {class_name}\n")
+            z.write(os.path.join(classes, class_name + ".class"), class_name + ".class")
+        self.put("/jre/lib/ext/apps.jar", jar)
+
+    def run(self, limit):
+        """Boots the images until the limit without a control socket; the output."""
+        r = subprocess.run([os.path.join(self.build, "bin", "jcrvl"), "--nand", self.nand, "--sd",
+                            self.sd, "--limit", str(limit)], capture_output=True, timeout=400,
+                           stdin=subprocess.DEVNULL)
+        return (r.stdout + r.stderr).decode(errors="replace")
 
     def start(self, limit):
         log = open(self.logpath, "wb")

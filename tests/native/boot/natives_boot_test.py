@@ -6,19 +6,12 @@ handset's own.
 
 usage: natives_boot_test.py BUILD CLASSES_DIR"""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
-import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from booted_handset import BootedHandset  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
-
-
-def boot(nand, sd, limit=40):
-    r = subprocess.run([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd, "--limit",
-                        str(limit)], capture_output=True, timeout=400, stdin=subprocess.DEVNULL)
-    return (r.stdout + r.stderr).decode(errors="replace")
 
 
 def lines(log):
@@ -26,30 +19,22 @@ def lines(log):
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="natives-boot-")
+    h = BootedHandset(BUILD, "natives-boot-")
     failures = []
     try:
-        nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
-        shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
-        shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
-        jar = os.path.join(work, "apps.jar")
-        with zipfile.ZipFile(jar, "w") as z:
-            z.writestr("apps/table", "natives NativesOnImage\n")
-            z.write(os.path.join(CLASSES, "NativesOnImage.class"), "NativesOnImage.class")
-        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
-                               "/jre/lib/ext/apps.jar", jar])
+        h.put_app("natives", CLASSES, "NativesOnImage")
         expected_paths = "natives: java.home /ffs0/jre user /ffs1 sys /ffs0 ext /ffs0/jre/lib/ext"
         runs = [("first start", ["natives: nv before null", "natives: nv now 010203fc7f00",
                                  expected_paths, "natives: flash devices 0", "natives: done"]),
                 ("after a restart", ["natives: nv before 010203fc7f00", "natives: nv now 010203fc7f00",
                                      expected_paths, "natives: flash devices 0", "natives: done"])]
         for what, want in runs:
-            log = boot(nand, sd)
+            log = h.run(40)
             got = lines(log)
             if got != want:
                 failures.append(f"{what}: got {got!r}, want {want!r}\n{log[-3000:]}")
     finally:
-        shutil.rmtree(work, ignore_errors=True)
+        h.stop(None)
     for f in failures:
         print("FAIL", f)
     print("ok" if not failures else f"{len(failures)} failed")

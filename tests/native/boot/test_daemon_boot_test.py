@@ -12,7 +12,6 @@ import socket
 import subprocess
 import sys
 import time
-import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from booted_handset import BootedHandset, verdict  # noqa: E402
@@ -34,11 +33,7 @@ def ask(source, payload):
 
 def main():
     h = BootedHandset(BUILD, "testd-boot-")
-    jar = os.path.join(h.work, "apps.jar")
-    with zipfile.ZipFile(jar, "w") as z:
-        z.writestr("apps/table", "daemon DaemonOnImage\n")
-        z.write(os.path.join(CLASSES, "DaemonOnImage.class"), "DaemonOnImage.class")
-    h.put("/jre/lib/ext/apps.jar", jar)
+    h.put_app("daemon", CLASSES, "DaemonOnImage")
     h.start(400)
     failure, transcript = None, []
     try:

@@ -1,0 +1,43 @@
+// What the sound benchmarks share: the engine's side, run on a booted kernel. The command line's
+// benchmarks run after boot, and the time of one mix slice comes back to the host through the
+// kernel's output.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench_report.h"
+#include "ruda/port/print/print.h"
+#include "sim/testing/harness.h"
+
+// Nanoseconds per iteration of the benchmark named slice_bench, or 0 after a message that starts
+// with program when the kernel run failed.
+inline double engine_slice_ns(int argc, char** argv, void (*boot)(), const char* slice_bench,
+                              const char* program) {
+    sim::testing::RunOptions o;
+    o.timeout_s = 600;
+    sim::testing::RunResult r = sim::testing::run_kernel(
+        [&] {
+            boot();
+            benchmark::Initialize(&argc, argv);
+            RatioReporter reporter;
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            benchmark::Shutdown();
+            kprintf("engine_ns_per_slice %d\n", int(reporter.ns[slice_bench]));
+            return 0;
+        },
+        o);
+    fputs(r.output.c_str(), stdout);
+    fputs(r.errors.c_str(), stderr);
+    size_t at = r.output.find("engine_ns_per_slice ");
+    if (r.exit_code != 0 || at == std::string::npos) {
+        fprintf(stderr, "%s: the kernel run ended with %d\n", program, r.exit_code);
+        return 0;
+    }
+    double ns = atof(r.output.c_str() + at + 20);
+    if (ns <= 0) fprintf(stderr, "%s: no time from the engine\n", program);
+    return ns;
+}
