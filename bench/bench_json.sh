@@ -38,3 +38,44 @@ bench_best_of() {
   done
   echo "$best"
 }
+# The two VMs of bench_vm_pair: jrun beside the build's benchmark scripts, and the peer, which a
+# script may set again after sourcing this file.
+bench_jrun=$(cd "$(dirname "$0")" && pwd)/jrun
+bench_java=(java -Xint)
+# bench_timed_best RUNS COMMAND...: runs a program RUNS times that does its work once to warm up,
+# then times it inside with System.currentTimeMillis and prints "NAME result R ms T". Sets
+# timed_ms to the best T and timed_result to "NAME result R"; the script stops when a run fails,
+# prints no such line or gives another result.
+bench_timed_best() {
+  local runs=$1 run out line ms first= best=
+  shift
+  for run in $(seq 1 "$runs"); do
+    out=$("$@" 2>&1) || { echo "$(basename "$0"): $* failed: $out" >&2; exit 1; }
+    line=$(printf '%s\n' "$out" | grep -E '^[^ ]+ result .* ms [0-9]+$' | tail -n 1) || true
+    [ -n "$line" ] || { echo "$(basename "$0"): $* printed no result line: $out" >&2; exit 1; }
+    ms=${line##* ms }
+    [ -z "$first" ] || [ "$first" = "${line% ms *}" ] ||
+      { echo "$(basename "$0"): $* gave '$first', then '${line% ms *}'" >&2; exit 1; }
+    first=${line% ms *}
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  timed_ms=$best timed_result=$first
+}
+# bench_vm_pair RUNS CLASSES PROGRAM ARGS...: bench_timed_best of the program on the same class
+# files under jrun and under bench_java. Sets vm_ours_ms, vm_peer_ms and vm_result; the script
+# stops when the two VMs' results differ, or when a time is 0 outside the quick mode (too short
+# to compare).
+bench_vm_pair() {
+  local runs=$1 classes=$2
+  shift 2
+  bench_timed_best "$runs" "$bench_jrun" -cp "$classes" "$@"
+  vm_ours_ms=$timed_ms vm_result=$timed_result
+  bench_timed_best "$runs" "${bench_java[@]}" -cp "$classes" "$@"
+  vm_peer_ms=$timed_ms
+  [ "$timed_result" = "$vm_result" ] ||
+    { echo "$(basename "$0"): jrun says '$vm_result', the peer says '$timed_result'" >&2; exit 1; }
+  if [ -z "${HANDSET_BENCH_QUICK:-}" ] && { [ "$vm_ours_ms" = 0 ] || [ "$vm_peer_ms" = 0 ]; }; then
+    echo "$(basename "$0"): $* took 0 ms on one side: too short to compare" >&2
+    exit 1
+  fi
+}

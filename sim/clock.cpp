@@ -1,9 +1,13 @@
-// Time: the 6.5 MHz tick, following the host's monotonic clock or, in virtual time, moving by a
-// fixed budget for each block of work the processor does (a supervisor call) and, when it waits
-// with nothing to do and no device model is busy, straight to the next device deadline.
+// Time: the 6.5 MHz tick, following the host's monotonic clock or, in virtual time, moving when
+// the processor waits with nothing to do and no device model is busy, straight to the next device
+// deadline. Where time moves with the work done, also by a fixed budget for each block of work
+// (a supervisor call) and, while the processor computes without supervisor calls, by the host
+// processor time it spends, so that the tick preempts a busy thread and a busy wait on the clock
+// ends.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -36,6 +40,14 @@ std::atomic<uint64_t> g_virtual_ticks{0};
 uint64_t g_base_ns;
 bool g_thread_started;
 std::atomic<int> g_devices_busy{0};
+// One runner of due events at a time in virtual time: the processor, or the watch of a busy
+// processor. Taken before g_lock.
+std::mutex g_run_lock;
+bool g_watch_started;
+
+// A processor that computes this long (its host thread's processor time) without a supervisor
+// call while virtual time stands still has that time added to the clock.
+constexpr uint64_t kBusyQuantumNs = 2000000;
 
 uint64_t mono_ns() {
     timespec ts;
@@ -75,6 +87,41 @@ void wall_clock_thread(void*) {
     }
 }
 
+uint64_t thread_ns(clockid_t c) {
+    timespec ts;
+    if (clock_gettime(c, &ts) != 0) return 0;
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+// Virtual time's watch of a processor that computes: it samples the processor's supervisor calls,
+// the clock and the processor thread's host time, and when only the host time moved for a
+// quantum, that time goes onto the clock (and the events it passes run). A processor that waits
+// or makes calls is left alone, so runs made of calls and waits keep their time exactly.
+void busy_processor_watch(void*) {
+    while (!g_cpu.running)
+        usleep(1000);
+    clockid_t cpu_clock;
+    if (pthread_getcpuclockid(g_cpu.thread, &cpu_clock) != 0) return;
+    uint64_t calls = __atomic_load_n(&g_counters.swis, __ATOMIC_RELAXED);
+    uint64_t at = g_virtual_ticks.load(), since = thread_ns(cpu_clock);
+    for (;;) {
+        usleep(500);
+        uint64_t c = __atomic_load_n(&g_counters.swis, __ATOMIC_RELAXED);
+        uint64_t t = g_virtual_ticks.load(), spent = thread_ns(cpu_clock);
+        if (c != calls || t != at || g_devices_busy.load() > 0) {
+            calls = c, at = t, since = spent;
+            continue;
+        }
+        if (spent - since < kBusyQuantumNs) continue;
+        clock_virtual_work((spent - since) * 13 / 2000);
+        if (g_options.time_limit_s > 0 &&
+            double(g_virtual_ticks.load()) / double(kTicksPerSecond) > g_options.time_limit_s)
+            halt(kExitTimeLimit, "time limit reached");
+        calls = __atomic_load_n(&g_counters.swis, __ATOMIC_RELAXED);
+        at = g_virtual_ticks.load(), since = spent;
+    }
+}
+
 }  // namespace
 
 void clock_init(bool virtual_time) {
@@ -83,6 +130,12 @@ void clock_init(bool virtual_time) {
     if (!g_virtual && !g_thread_started) {
         g_thread_started = true;
         start_device_thread(wall_clock_thread, nullptr, "clock");
+    }
+    // Only where time moves with the work done (a budget per supervisor call): plain virtual
+    // time moves when the processor waits, and nothing else may move it.
+    if (g_virtual && g_options.virtual_ticks_per_call && !g_watch_started) {
+        g_watch_started = true;
+        start_device_thread(busy_processor_watch, nullptr, "busy watch");
     }
 }
 
@@ -114,6 +167,7 @@ void cancel_event(int id) {
 }
 
 void clock_virtual_work(uint64_t budget) {
+    std::lock_guard<std::mutex> run(g_run_lock);
     uint64_t now = g_virtual_ticks.fetch_add(budget) + budget;
     for (;;) {
         EventFn fn;
@@ -137,6 +191,7 @@ void device_busy_end() {
 }
 
 bool clock_run_next_virtual_event() {
+    std::lock_guard<std::mutex> run(g_run_lock);
     EventFn fn;
     void* ctx;
     {

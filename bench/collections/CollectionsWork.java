@@ -2,11 +2,20 @@ import java.util.*;
 
 /** The collections workload: 100,000 elements inserted, looked up, iterated and sorted. */
 public class CollectionsWork {
+    /** "hello"; else the workload once to warm up, then timed: "collections result S ms T". */
     public static void main(String[] args) {
         if (args.length > 0 && args[0].equals("hello")) {
             System.out.println("hello");
             return;
         }
+        work();
+        long start = System.currentTimeMillis();
+        long sum = work();
+        long ms = System.currentTimeMillis() - start;
+        System.out.println("collections result " + sum + " ms " + ms);
+    }
+
+    static long work() {
         int n = 100000;
         Random r = new Random(7);
         Integer[] keys = new Integer[n];
@@ -34,6 +43,6 @@ public class CollectionsWork {
         for (int i = 0; i < n; i++) ints[i] = keys[i].intValue();
         Arrays.sort(ints);
         sum += ((Integer) list.get(n / 2)).intValue() + ints[n / 3];
-        System.out.println(sum);
+        return sum;
     }
 }

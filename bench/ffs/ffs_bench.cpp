@@ -1,7 +1,7 @@
 // The flash file system on the simulated DiskOnChip beside the host's tmpfs, the same workload on
 // both: a 4 MB file written and read sequentially, many small files written and read, the
-// creation and the deletion of small files, and the stat of a file in a directory of 20 and of
-// 2000 files. The kernel runs in a forked child; the parent removes the flash image and the
+// creation and the deletion of small files; and the flash file system's stat of a file in a
+// directory of 2000 files beside one of 20. The kernel runs in a forked child; the parent removes the flash image and the
 // host directory however the child ends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -271,28 +271,12 @@ void BM_TmpfsDelete(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
 }
 
-void BM_TmpfsStat(benchmark::State& state) {
-    u32 files = u32(state.range(0));
-    char dir[16], name[32];
-    snprintf(dir, sizeof dir, "s%u", files);
-    host_fill_dir(dir, files);
-    u32 i = 0;
-    struct stat st;
-    for (auto _ : state) {
-        snprintf(name, sizeof name, "%s/f%u", dir, i);
-        if (stat(host_path(name).c_str(), &st)) sim::testing::fail("stat %s", name);
-        if (++i == files) i = 0;
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()));
-}
-
 // Created and deleted files share their directory with kCreated others on both sides.
 BENCHMARK(BM_FfsCreate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TmpfsCreate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FfsDelete)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TmpfsDelete)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FfsStat)->Arg(20)->Arg(2000);
-BENCHMARK(BM_TmpfsStat)->Arg(20)->Arg(2000);
 
 int g_argc;
 char** g_argv;

@@ -32,7 +32,13 @@ fresh
 t0=$(now); mcopy -i "$work/card.img" "$work/big" ::/big.bin; mcopy -i "$work/card.img" ::/big.bin "$work/back"; t1=$(now)
 m=$(bench_calc "$t1 - $t0")
 cmp -s "$work/big" "$work/back" || { echo "bench_files: mtools read differs"; exit 1; }
-ratio=$(bench_calc "($j < 0.001 ? 0.001 : $j) / $m")
+if [ "$(bench_calc "$j > 0")" = 0.000000000 ]; then
+  # The quick mode only shows that the program works; a full run must be long enough to compare.
+  [ -n "${HANDSET_BENCH_QUICK:-}" ] && { bench_write; exit 0; }
+  echo "bench_files: jrun's copy took no time beyond its start-up ($j s): too short to compare"
+  exit 1
+fi
+ratio=$(bench_calc "$j / $m")
 printf '%d KB written and read: jrun %.3f s (start-up %.3f s left out)  mtools %.3f s  ratio %.2f (target <= 3)\n' \
   $((size >> 10)) "$j" "$start" "$m" "$ratio"
 bench_record BM_JrunFileStreams "$(printf '%.6f' "$j")"

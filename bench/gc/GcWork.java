@@ -36,11 +36,35 @@ public class GcWork {
         return sum;
     }
 
+    /** n short arrays of 8 ints beside a live list of `nodes` nodes. */
+    public static int liveSet(int nodes, int n) {
+        build(nodes);
+        int sum = 0;
+        for (int i = 0; i < n; i++) {
+            int[] a = new int[8];
+            a[i & 7] = i;
+            sum += a[(i + 1) & 7] + (a[i & 7] & 1);
+        }
+        return sum + live.value;
+    }
+
+    /** "alloc N" and "liveset NODES N": a tenth of the work to warm up, then timed. */
+    static void timed(String[] args) {
+        String w = args[0];
+        int a = Integer.parseInt(args[1]), b = args.length > 2 ? Integer.parseInt(args[2]) : 0;
+        if (w.equals("alloc")) alloc(a / 10);
+        else liveSet(a, b / 10);
+        long start = System.currentTimeMillis();
+        int r = w.equals("alloc") ? alloc(a) : liveSet(a, b);
+        long ms = System.currentTimeMillis() - start;
+        System.out.println(w + " result " + r + " ms " + ms);
+    }
+
     public static void main(String[] args) {
         if (args[0].equals("hello")) {
             System.out.println("hello");
-        } else if (args[0].equals("alloc")) {
-            System.out.println(alloc(Integer.parseInt(args[1])));
+        } else if (args[0].equals("alloc") || args[0].equals("liveset")) {
+            timed(args);
         } else if (args[0].equals("pause")) {
             build(Integer.parseInt(args[1]));
             int collections = Integer.parseInt(args[2]);

@@ -1,7 +1,6 @@
-// The collector on the simulated handset: an allocation-heavy Java program (GcWork.alloc) and
-// the pause of a collection with a live set of 10,000 and 100,000 objects (GcWork.build), each
-// batch in a fresh handset that times itself. Their peers are bench_gc_java: the same class files
-// under java -Xint -XX:+UseSerialGC.
+// The collector's pause on the simulated handset: a collection with a live set of 10,000 and
+// 100,000 objects (GcWork.build), each batch in a fresh handset that times itself. The peers are
+// in bench_gc_java: the same class files under java -Xint -XX:+UseSerialGC.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -10,6 +9,7 @@
 
 #include "jvm/vm_entry.h"
 #include "../../tests/threads/kernel_fixture.h"
+#include "bench_report.h"
 #include "bench_support.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
@@ -26,11 +26,10 @@ using namespace sim::testing;
 
 namespace {
 
-const s32 kAllocations = bench_scale(1000000, 20000);
 const u32 kCollections = bench_scale(6u, 2u);
 
 archive_files::Bytes g_archive;
-s32 g_live; // 0: the allocation-heavy program, else the live set of a pause
+s32 g_live; // the live set of a pause
 Semaphore* g_done;
 
 JNIEnv* create_vm() {
@@ -44,18 +43,11 @@ JNIEnv* create_vm() {
     return env;
 }
 
-// On the VM's main thread: the work, timed; prints "ns=" and for a pause the stopped part.
+// On the VM's main thread: the collections, timed; prints "ns=" and the stopped part.
 int body() {
     JNIEnv* env = create_vm();
     jclass work = env->FindClass("GcWork");
     if (!work) fail("no GcWork");
-    if (!g_live) {
-        jmethodID alloc = env->GetStaticMethodID(work, "alloc", "(I)I");
-        u64 start = bench_now_ns();
-        env->CallStaticIntMethod(work, alloc, kAllocations);
-        out("ns=%llu\n", (unsigned long long)(bench_now_ns() - start));
-        return env->ExceptionCheck() ? 1 : 0;
-    }
     env->CallStaticVoidMethod(work, env->GetStaticMethodID(work, "build", "(I)V"), g_live);
     gc_collectGarbage(0); // the first collection also frees what start left
     u64 total = 0, stopped = 0;
@@ -106,18 +98,6 @@ double batch(s32 live, double* stopped_us) {
     return double(strtoull(r.output.c_str() + at + 3, nullptr, 10)) / 1e9;
 }
 
-void BM_GcAllocHeavy(benchmark::State& state) {
-    for (auto _ : state) {
-        double s = batch(0, nullptr);
-        if (s < 0) {
-            state.SkipWithError("kernel run failed");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kAllocations);
-}
-
 // The time of one collection of a live set of state.range(0) objects.
 void BM_GcPause(benchmark::State& state) {
     double stopped = 0;
@@ -134,7 +114,6 @@ void BM_GcPause(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_GcAllocHeavy)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GcPause)
     ->Arg(10000)
     ->Arg(100000)
@@ -143,6 +122,11 @@ BENCHMARK(BM_GcPause)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    if (bench_help(argc, argv,
+                   "usage: bench_gc [benchmark options]\n"
+                   "The pause of a full collection with 10,000 and 100,000 live objects on the\n"
+                   "simulated handset; bench_gc_java has the peers.\n"))
+        return 0;
     g_archive = archive_files::read_file(BENCH_GC_ARCHIVE);
     if (g_archive.empty()) return 2;
     benchmark::Initialize(&argc, argv);

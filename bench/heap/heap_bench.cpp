@@ -1,7 +1,11 @@
 // The kernel heap beside the C library's malloc and free on the same allocation traces, in one
 // run on the simulated handset: a mixed trace (mostly small blocks, some of up to 16 KB and a
-// few of up to 200 KB) and a trace of small blocks only.
+// few of up to 200 KB) and a trace of small blocks only. The kernel heap's memory is mapped once;
+// the C library as it ships maps and unmaps each block above its threshold, so its mixed trace
+// runs twice: as shipped, then tuned to keep every block in its own heap and never give memory
+// back (the small trace's peer is the tuned library too).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 
@@ -83,6 +87,16 @@ void BM_KernelHeap(benchmark::State& state) {
 void BM_HostMalloc(benchmark::State& state) {
     host_malloc(state, g_trace);
 }
+// Runs after BM_HostMalloc: from here on the whole program's malloc keeps large blocks.
+void BM_HostMallocNoMap(benchmark::State& state) {
+    static const bool tuned = mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 &&
+                              mallopt(M_TRIM_THRESHOLD, 1 << 30) == 1;
+    if (!tuned) {
+        state.SkipWithError("mallopt refused");
+        return;
+    }
+    host_malloc(state, g_trace);
+}
 void BM_KernelHeapSmall(benchmark::State& state) {
     kernel_heap(state, g_small_trace);
 }
@@ -91,6 +105,7 @@ void BM_HostMallocSmall(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelHeap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostMalloc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostMallocNoMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelHeapSmall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostMallocSmall)->Unit(benchmark::kMillisecond);
 
@@ -99,7 +114,9 @@ BENCHMARK(BM_HostMallocSmall)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (bench_help(argc, argv,
                    "usage: bench_heap [benchmark options]\n"
-                   "Replays allocation traces through emalloc/efree and malloc/free.\n"))
+                   "Replays allocation traces through emalloc/efree and malloc/free: the mixed trace\n"
+                   "with the C library as it ships, then with it tuned not to map large blocks\n"
+                   "(M_MMAP_THRESHOLD 16 MB, no trimming), the small-block trace after that.\n"))
         return 0;
     g_trace = make_trace(false);
     g_small_trace = make_trace(true);

@@ -63,17 +63,25 @@ double batch(bool faults, u32* hard) {
     return double(strtoull(r.output.c_str() + at + 3, nullptr, 10)) / 1e9;
 }
 
+// The items of the fault batches are the hard faults that happened, counted by the kernel: some
+// calls of a batch find their page still mapped.
 void run(benchmark::State& state, bool faults) {
     u32 hard = 0;
+    int64_t all_hard = 0;
     for (auto _ : state) {
         double s = batch(faults, &hard);
         if (s < 0) {
             state.SkipWithError("kernel run failed");
             return;
         }
+        if (faults && hard == 0) {
+            state.SkipWithError("the batch caused no hard fault");
+            return;
+        }
+        all_hard += hard;
         state.SetIterationTime(s);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    state.SetItemsProcessed(faults ? all_hard : int64_t(state.iterations()) * kBatch);
     state.counters["hard_faults_per_batch"] = hard;
 }
 

@@ -1,20 +1,15 @@
-// Round trips between two kernel threads (semaphore ping-pong within one group and between a
-// thread of "init" and one of a child group, monitor hand-off) beside a futex ping-pong between
-// two host threads. Each iteration is a batch of round trips; a kernel batch runs in a fresh
-// simulated handset and times itself.
+// Round trips between two kernel threads: semaphore ping-pong within one group, with 10 and with
+// 1000 other threads blocked meanwhile; between a thread of "init" and one of a child group; and a
+// monitor hand-off. Each figure is compared with the one-group round trip of the same program,
+// the same work but for the one thing that differs. Each iteration is a batch of round trips; a
+// kernel batch runs in a fresh simulated handset and times itself.
 #include <benchmark/benchmark.h>
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#include <time.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "../../tests/threads/kernel_fixture.h"
+#include "bench_report.h"
 #include "bench_support.h"
 
 using namespace sim::testing;
@@ -48,17 +43,32 @@ u32 mon_partner(u32) {
     return 0;
 }
 
+Semaphore* g_never;
+
+// A thread that stays blocked for the whole batch.
+u32 blocked_body(u32) {
+    sem_wait(g_never);
+    return 0;
+}
+
 enum class Pair { SameGroup, CrossGroup, Monitor };
 
-// Runs a batch in a handset; returns the seconds it took, measured inside.
-double kernel_batch(Pair pair) {
+// Runs a batch in a handset with `blocked` threads blocked on a semaphore no one signals; returns
+// the seconds it took, measured inside.
+double kernel_batch(Pair pair, u32 blocked) {
     static Pair s_pair;
+    static u32 s_blocked;
     s_pair = pair;
+    s_blocked = blocked;
     RunOptions o;
     o.virtual_time = false;
     RunResult r = run_kernel(
         [] {
             kt::boot();
+            g_never = sem_create();
+            for (u32 i = 0; i < s_blocked; i++)
+                kt::spawn(blocked_body, 0, 10);
+            thr_yield(); // each of them runs into its wait
             KernelThread* t;
             u64 start;
             if (s_pair != Pair::Monitor) {
@@ -97,9 +107,9 @@ double kernel_batch(Pair pair) {
     return double(strtoull(r.output.c_str() + at + 3, nullptr, 10)) / 1e9;
 }
 
-void BM_KernelSemaphorePingPong(benchmark::State& state) {
+void run_batches(benchmark::State& state, Pair pair, u32 blocked) {
     for (auto _ : state) {
-        double s = kernel_batch(Pair::SameGroup);
+        double s = kernel_batch(pair, blocked);
         if (s < 0) {
             state.SkipWithError("kernel run failed");
             return;
@@ -107,66 +117,27 @@ void BM_KernelSemaphorePingPong(benchmark::State& state) {
         state.SetIterationTime(s);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+}
+
+// The argument is the number of threads blocked meanwhile.
+void BM_KernelSemaphorePingPong(benchmark::State& state) {
+    run_batches(state, Pair::SameGroup, u32(state.range(0)));
 }
 
 // The partner is a thread of a child group: each switch changes the domain access.
 void BM_KernelCrossGroupPingPong(benchmark::State& state) {
-    for (auto _ : state) {
-        double s = kernel_batch(Pair::CrossGroup);
-        if (s < 0) {
-            state.SkipWithError("kernel run failed");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    run_batches(state, Pair::CrossGroup, 10);
 }
 
 void BM_KernelMonitorHandOff(benchmark::State& state) {
-    for (auto _ : state) {
-        double s = kernel_batch(Pair::Monitor);
-        if (s < 0) {
-            state.SkipWithError("kernel run failed");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
-}
-
-long futex(std::atomic<u32>* w, int op, u32 v) {
-    return syscall(SYS_futex, reinterpret_cast<u32*>(w), op, v, nullptr, nullptr, 0);
-}
-
-// The host peer: two threads hand a turn word back and forth through futex wait and wake.
-void BM_HostFutexPingPong(benchmark::State& state) {
-    for (auto _ : state) {
-        std::atomic<u32> turn{0};
-        std::thread partner([&] {
-            for (u32 i = 0; i < kBatch; i++) {
-                while (turn.load() != 1)
-                    futex(&turn, FUTEX_WAIT_PRIVATE, 0);
-                turn.store(0);
-                futex(&turn, FUTEX_WAKE_PRIVATE, 1);
-            }
-        });
-        u64 start = bench_now_ns();
-        for (u32 i = 0; i < kBatch; i++) {
-            turn.store(1);
-            futex(&turn, FUTEX_WAKE_PRIVATE, 1);
-            while (turn.load() != 0)
-                futex(&turn, FUTEX_WAIT_PRIVATE, 1);
-        }
-        double s = double(bench_now_ns() - start) / 1e9;
-        partner.join();
-        state.SetIterationTime(s);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+    run_batches(state, Pair::Monitor, 10);
 }
 
 } // namespace
 
 BENCHMARK(BM_KernelSemaphorePingPong)
+    ->Arg(10)
+    ->Arg(1000)
     ->UseManualTime()
     ->Iterations(bench_scale(5, 1))
     ->Unit(benchmark::kMillisecond);
@@ -178,8 +149,16 @@ BENCHMARK(BM_KernelMonitorHandOff)
     ->UseManualTime()
     ->Iterations(bench_scale(5, 1))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HostFutexPingPong)
-    ->UseManualTime()
-    ->Iterations(bench_scale(5, 1))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    if (bench_help(argc, argv,
+                   "usage: bench_threads [benchmark options]\n"
+                   "Semaphore round trips between two kernel threads of one group with 10 and with\n"
+                   "1000 other threads blocked, between groups, and monitor hand-offs; each batch\n"
+                   "in a fresh simulated handset.\n"))
+        return 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,21 @@
 import java.util.zip.Deflater;
 import java.util.zip.Inflater;
 
-/** ZipWork COUNT: deflates 1 MB of text-like bytes and inflates it again, COUNT times; 0 only starts. */
+/**
+ * ZipWork COUNT: deflates 1 MB of text-like bytes and inflates it again, once to warm up, then
+ * COUNT times timed; prints "deflate result BYTES ms T" with BYTES the deflated size.
+ */
 public class ZipWork {
     public static void main(String[] args) throws Exception {
         int count = Integer.parseInt(args[0]);
+        rounds(1);
+        long start = System.currentTimeMillis();
+        int n = rounds(count);
+        long ms = System.currentTimeMillis() - start;
+        System.out.println("deflate result " + n + " ms " + ms);
+    }
+
+    static int rounds(int count) throws Exception {
         byte[] data = new byte[1 << 20];
         long x = 1;
         for (int i = 0; i < data.length; i++) {
@@ -29,6 +40,6 @@ public class ZipWork {
             inf.end();
             if (m != data.length || back[m - 1] != data[m - 1]) throw new Error("round trip");
         }
-        System.out.println(n);
+        return n;
     }
 }

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # bench_zip: deflate and inflate of 1 MB (ZipWork.java) under jrun beside Python's zlib on the same
-# bytes and level: the ratio of times with jrun's start-up subtracted; --benchmark_out=FILE writes
-# the figures as JSON. HANDSET_BENCH_QUICK runs once with fewer rounds.
+# bytes and level, each timed inside after a warm-up, the deflated sizes compared;
+# --benchmark_out=FILE writes the figures as JSON. HANDSET_BENCH_QUICK runs once with fewer rounds.
 set -euo pipefail
 case "${1:-}" in -h|--help) sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 dir=$(cd "$(dirname "$0")" && pwd)
 source "$dir/bench_json.sh"
-jrun="$dir/jrun"
 classes="$dir/../bench/zip/classes"
 runs=3 count=10
 if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then runs=1 count=2; fi
@@ -32,13 +31,12 @@ for run in range(3):
 print(best, len(packed))
 PY
 )
-ours=$("$jrun" -cp "$classes" ZipWork 1)
-[ "$ours" = "$size" ] || { echo "bench_zip: jrun made $ours bytes, zlib $size" >&2; exit 1; }
-start=$(bench_best_of "$runs" "$jrun" -cp "$classes" ZipWork 0)
-tj=$(bench_best_of "$runs" "$jrun" -cp "$classes" ZipWork "$count")
-rj=$(bench_calc "($tj - $start < 0.001) ? 0.001 : $tj - $start")
-printf 'deflate+inflate 1 MB x%d: jrun %.3f s  python zlib %.3f s  ratio %.2f\n' "$count" "$rj" "$tv" \
-    "$(bench_calc "$rj / $tv")"
+bench_timed_best "$runs" "$bench_jrun" -cp "$classes" ZipWork "$count"
+[ "$timed_result" = "deflate result $size" ] ||
+  { echo "bench_zip: jrun says '$timed_result', zlib made $size bytes" >&2; exit 1; }
+rj=$(bench_calc "$timed_ms / 1000")
+printf 'deflate+inflate 1 MB x%d: jrun %.3f s  python zlib %.3f s' "$count" "$rj" "$tv"
+[ "$timed_ms" = 0 ] && echo || printf '  ratio %.2f\n' "$(bench_calc "$rj / $tv")"
 bench_record BM_JrunDeflateInflate1MB "$(bench_calc "$rj / $count")"
 bench_record BM_PythonDeflateInflate1MB "$(bench_calc "$tv / $count")"
 bench_write

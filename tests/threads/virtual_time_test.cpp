@@ -1,6 +1,7 @@
 // Virtual time that moves with the work done: busy threads of one priority are time-sliced by
-// the timer and a sleeper beside busy threads wakes on time, the same in every run; and a device
-// model's work holds the clock while the processor waits for it.
+// the timer and a sleeper beside busy threads wakes on time, the same in every run; a thread that
+// computes without supervisor calls sees the clock move, so a timer preempts it and a busy wait
+// on the clock ends; and a device model's work holds the clock while the processor waits for it.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -135,6 +136,59 @@ TEST(VirtualTime, ASleeperBesideBusyThreadsWakesOnTimeTheSameInEveryRun) {
     EXPECT_EQ(b.exit_code, 0) << b.output << b.errors;
     EXPECT_NE(a.output.find("nap 4:"), std::string::npos) << a.output;
     EXPECT_EQ(a.output, b.output);
+}
+
+// --- a thread that computes without supervisor calls ------------------------------------------
+
+volatile u32 g_flag;
+Semaphore* g_fired;
+
+// Above the spinner: set going by the timer's semaphore, it raises the flag.
+u32 flag_setter(u32) {
+    sem_wait(g_fired);
+    g_flag = 1;
+    return 0;
+}
+
+RunResult spinner_run() {
+    RunOptions o;
+    o.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
+    o.timeout_s = 60;
+    return run_kernel(
+        [] {
+            boot(true);
+            g_fired = sem_create();
+            KernelThread* setter = thr_create(nullptr, flag_setter, 0);
+            KCHECK(!is_error_ptr(setter) && thr_joinable(setter) == 0);
+            thr_set_priority(setter, 12);
+            thr_yield();
+            KernelTimer* t = timer_create(g_fired);
+            KCHECK(!is_error_ptr(t));
+            u64 start = ticks_now();
+            timer_start(t, kNap);
+            while (!g_flag) {
+            }
+            u64 seen = ticks_now() - start;
+            // Preempted when the timer fell due, well within a slice of the spin.
+            KCHECK(seen >= kNap && seen < 20 * kNap);
+            // A busy wait on the clock, with no timer at all: it ends.
+            u64 until = ticks_now() + kNap;
+            while (ticks_now() < until) {
+            }
+            out("the flag seen after %llu ticks; the busy wait ended\n",
+                (unsigned long long)seen);
+            KCHECK(thr_join(setter) == 0);
+            return 0;
+        },
+        o);
+}
+
+// When it sees the clock move is a matter of host time, which the runs above, made of calls and
+// waits, never depend on: they stay the same in every run with the watch of a busy processor on.
+TEST(VirtualTime, AThreadComputingWithoutCallsIsPreemptedAndSeesTheClockMove) {
+    RunResult r = spinner_run();
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("busy wait ended"), std::string::npos) << r.output;
 }
 
 // --- a busy device model ------------------------------------------------------------------------
