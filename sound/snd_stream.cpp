@@ -462,10 +462,14 @@ s32 snd_streamRequestRange(u32 context, SndStream* handle, u64 first, u64 last, 
     return s->fill(context, SND_STREAM_RANGE, &info);
 }
 
+// Half A is filled anew and the voice, when the stream plays, starts on it at once (the
+// service would otherwise fill from scratch over it). A stream already stopped is not revived.
 s32 snd_streamRefill(u32 context, SndStream* handle) {
     Held h;
     SndStream* s = find(handle);
     if (!s || !s->fill) return kInvalid;
+    u32 state = s->state & 0x7F;
+    if (state == SND_STREAM_STOP_PENDING || state == SND_STREAM_DESTROY_PENDING) return kInvalid;
     if (s->voice >= 0 && !snd_isVoiceFree(s->voice)) return 10;
     s->fill_count = 0;
     u32 n = 0;
@@ -474,14 +478,24 @@ s32 snd_streamRefill(u32 context, SndStream* handle) {
     if (n == 0) return r ? r : kNoDelivery;
     s->delivered += n;
     s->fill_count++;
-    s->frames[0] = n < kSndGuardFrames ? kSndGuardFrames : n;
+    if (n < kSndGuardFrames) {
+        memset(s->half[0] + n * s->frame_bytes, s->bits == 8 ? 0x80 : 0,
+               (kSndGuardFrames - n) * s->frame_bytes);
+        n = kSndGuardFrames;
+    }
+    s->frames[0] = n;
     s->frames[1] = 0;
+    s->drained = 0;
+    s->last_half = -1;
+    s->end_of_data = 0;
     s->state = SND_STREAM_A_PLAYING | SND_STREAM_SERVICE;
     if (r != 0) {
         s->end_of_data = 1;
         s->last_half = 0;
         snd_streamSilenceAfter(s, 0);
+        s->state = SND_STREAM_A_PLAYING;
     }
+    if (s->started && !s->paused && snd_streamPrepareVoice(s, 1)) snd_streamStartVoice(s);
     return r == kSndStreamEnd ? SND_OK : r;
 }
 

@@ -192,6 +192,49 @@ TEST(SndStream, DrainedAtCreateStartsSilentlyAndPlaysWhenDataComes) {
     }));
 }
 
+// A refill of a started stream that ran dry plays what the refill brought, followed by the
+// rest: every frame once, none skipped by the service's own fill. A stopped stream is not
+// refilled.
+TEST(SndStream, RefillOfADryStreamPlaysTheRefilledFramesFirst) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        static std::vector<s16> d = ramp(6000);
+        g_client = Client{d.data(), u32(d.size()), 0, 1500, 0, 0, false, true, {}};
+        SndStream* s = snd_streamCreate(0, 7, client_fill, 4000, 44100u << 16, 16, 1);
+        KCHECK(s && snd_streamStart(s) == SND_OK);
+        std::vector<s32> out;
+        slice(&out);
+        slice(&out);
+        g_client.hold = false;
+        KCHECK(snd_streamRefill(0, s) == SND_OK && g_client.at == s->frames[0] && s->voice >= 0);
+        for (u32 i = 0; i < 100 && snd_streamIsValid(s); i++)
+            slice(&out);
+        KCHECK(!snd_streamIsValid(s));
+        u32 first = 0;
+        while (first < out.size() && out[first] == 0)
+            first++;
+        KCHECK(first + d.size() <= out.size());
+        double gain = double(out[first]) / d[0];
+        for (u32 i = 0; i < d.size(); i++) {
+            double want = d[i] * gain;
+            if (out[first + i] < want - 2 || out[first + i] > want + 2)
+                fail(("frame " + std::to_string(i) + " differs").c_str());
+        }
+        KCHECK(count(g_client.log, SND_STREAM_ENDED) == 1);
+
+        g_client = Client{d.data(), u32(d.size()), 0, 1500, 0, 0, false, false, {}};
+        s = snd_streamCreate(0, 7, client_fill, 4000, 44100u << 16, 16, 1);
+        KCHECK(s && snd_streamStart(s) == SND_OK);
+        slice();
+        snd_streamStop(0, s);
+        KCHECK(snd_streamRefill(0, s) == 15);
+        slice();
+        slice();
+        KCHECK(!snd_streamIsValid(s) && snd_streamCount() == 0);
+        return 0;
+    }));
+}
+
 TEST(SndStream, PauseGivesMessage7AndResumeMessage6) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
