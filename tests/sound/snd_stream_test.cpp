@@ -113,8 +113,12 @@ TEST(SndStream, PlaysEveryFrameOnceAcrossTheHalves) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
         static std::vector<s16> d = ramp(20000);
-        for (u32 per_request : {5000u, 700u}) {
-            SndStream* s = start_client(d, per_request);
+        // 2000 bytes is the kernel sound player's buffer: at 44100 Hz its halves would be
+        // shorter than a slice.
+        const u32 cases[][2] = {{4000, 5000}, {4000, 700}, {2000, 5000}, {2000, 700}};
+        for (const auto& c : cases) {
+            u32 bytes = c[0], per_request = c[1];
+            SndStream* s = start_client(d, per_request, bytes);
             KCHECK(snd_streamStart(s) == SND_OK);
             std::vector<s32> out;
             for (u32 i = 0; i < 400 && snd_streamIsValid(s); i++)
@@ -132,7 +136,8 @@ TEST(SndStream, PlaysEveryFrameOnceAcrossTheHalves) {
                 if (out[first + i] < want - 2 || out[first + i] > want + 2) bad++;
             }
             if (bad) fail((std::to_string(bad) + " frames differ with " +
-                           std::to_string(per_request) + " frames a request").c_str());
+                           std::to_string(per_request) + " frames a request into " +
+                           std::to_string(bytes) + " bytes").c_str());
             for (u32 i = first + u32(d.size()) + 1; i < out.size(); i++)
                 KCHECK(out[i] == 0);
             KCHECK(count(g_client.log, SND_STREAM_ENDED) == 1);
