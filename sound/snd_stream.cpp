@@ -89,6 +89,14 @@ bool first_fill(u32 context, SndStream* s) {
     return true;
 }
 
+// The service refills one half after each slice, so a half must hold more new frames than
+// the voice takes in a slice, or the voice reaches a half not yet refilled within one slice:
+// twice a slice's frames at the stream's rate (a later rate up to twice as high still fits).
+u32 least_length(u32 rate) {
+    u32 per_slice = u32((u64(rate >> 16) * kSndSliceMicros + 999999) / 1000000);
+    return 2 * (2 * per_slice + kSndGuardFrames) + kSndGuardFrames;
+}
+
 void mark_started(SndStream* s) {
     SndMixer* m = snd_mixer;
     if (s->start_mark < 0) s->start_mark = s64(m->mixed_frames);
@@ -128,7 +136,8 @@ void snd_streamUnlink(SndStream* s) {
 }
 
 // A client failure at creation frees the record and gives null: an unlinked record could be
-// neither used nor freed by the caller.
+// neither used nor freed by the caller. A buffer too small for the stream's rate is enlarged
+// (see least_length).
 SndStream* snd_streamCreate(u32 context, u32 user, SndStreamFill fill, u32 buffer_bytes,
                             u32 rate, u32 bits, u32 channels) {
     SndMixer* m = snd_mixer;
@@ -150,6 +159,7 @@ SndStream* snd_streamCreate(u32 context, u32 user, SndStreamFill fill, u32 buffe
     u32 size = buffer_bytes > 1000 ? buffer_bytes - buffer_bytes % 1000 : buffer_bytes;
     size += kSndGuardFrames * s->frame_bytes;
     u32 length = size / s->frame_bytes;
+    if (length < least_length(rate)) length = least_length(rate);
     s->info = SndStreamInfo{s, user, nullptr, length, rate, u8(bits), u8(channels), 0, 0};
     SndStreamInfo info = s->info;
     s32 r = fill(context, SND_STREAM_CREATE, &info);
@@ -462,10 +472,14 @@ s32 snd_streamRequestRange(u32 context, SndStream* handle, u64 first, u64 last, 
     return s->fill(context, SND_STREAM_RANGE, &info);
 }
 
+// Half A is filled anew and the voice, when the stream plays, starts on it at once (the
+// service would otherwise fill from scratch over it). A stream already stopped is not revived.
 s32 snd_streamRefill(u32 context, SndStream* handle) {
     Held h;
     SndStream* s = find(handle);
     if (!s || !s->fill) return kInvalid;
+    u32 state = s->state & 0x7F;
+    if (state == SND_STREAM_STOP_PENDING || state == SND_STREAM_DESTROY_PENDING) return kInvalid;
     if (s->voice >= 0 && !snd_isVoiceFree(s->voice)) return 10;
     s->fill_count = 0;
     u32 n = 0;
@@ -474,14 +488,24 @@ s32 snd_streamRefill(u32 context, SndStream* handle) {
     if (n == 0) return r ? r : kNoDelivery;
     s->delivered += n;
     s->fill_count++;
-    s->frames[0] = n < kSndGuardFrames ? kSndGuardFrames : n;
+    if (n < kSndGuardFrames) {
+        memset(s->half[0] + n * s->frame_bytes, s->bits == 8 ? 0x80 : 0,
+               (kSndGuardFrames - n) * s->frame_bytes);
+        n = kSndGuardFrames;
+    }
+    s->frames[0] = n;
     s->frames[1] = 0;
+    s->drained = 0;
+    s->last_half = -1;
+    s->end_of_data = 0;
     s->state = SND_STREAM_A_PLAYING | SND_STREAM_SERVICE;
     if (r != 0) {
         s->end_of_data = 1;
         s->last_half = 0;
         snd_streamSilenceAfter(s, 0);
+        s->state = SND_STREAM_A_PLAYING;
     }
+    if (s->started && !s->paused && snd_streamPrepareVoice(s, 1)) snd_streamStartVoice(s);
     return r == kSndStreamEnd ? SND_OK : r;
 }
 

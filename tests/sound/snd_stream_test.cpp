@@ -113,8 +113,12 @@ TEST(SndStream, PlaysEveryFrameOnceAcrossTheHalves) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
         static std::vector<s16> d = ramp(20000);
-        for (u32 per_request : {5000u, 700u}) {
-            SndStream* s = start_client(d, per_request);
+        // 2000 bytes is the kernel sound player's buffer: at 44100 Hz its halves would be
+        // shorter than a slice.
+        const u32 cases[][2] = {{4000, 5000}, {4000, 700}, {2000, 5000}, {2000, 700}};
+        for (const auto& c : cases) {
+            u32 bytes = c[0], per_request = c[1];
+            SndStream* s = start_client(d, per_request, bytes);
             KCHECK(snd_streamStart(s) == SND_OK);
             std::vector<s32> out;
             for (u32 i = 0; i < 400 && snd_streamIsValid(s); i++)
@@ -132,7 +136,8 @@ TEST(SndStream, PlaysEveryFrameOnceAcrossTheHalves) {
                 if (out[first + i] < want - 2 || out[first + i] > want + 2) bad++;
             }
             if (bad) fail((std::to_string(bad) + " frames differ with " +
-                           std::to_string(per_request) + " frames a request").c_str());
+                           std::to_string(per_request) + " frames a request into " +
+                           std::to_string(bytes) + " bytes").c_str());
             for (u32 i = first + u32(d.size()) + 1; i < out.size(); i++)
                 KCHECK(out[i] == 0);
             KCHECK(count(g_client.log, SND_STREAM_ENDED) == 1);
@@ -188,6 +193,49 @@ TEST(SndStream, DrainedAtCreateStartsSilentlyAndPlaysWhenDataComes) {
         snd_streamStop(0, s);
         slice();
         KCHECK(!snd_streamIsValid(s));
+        return 0;
+    }));
+}
+
+// A refill of a started stream that ran dry plays what the refill brought, followed by the
+// rest: every frame once, none skipped by the service's own fill. A stopped stream is not
+// refilled.
+TEST(SndStream, RefillOfADryStreamPlaysTheRefilledFramesFirst) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        static std::vector<s16> d = ramp(6000);
+        g_client = Client{d.data(), u32(d.size()), 0, 1500, 0, 0, false, true, {}};
+        SndStream* s = snd_streamCreate(0, 7, client_fill, 4000, 44100u << 16, 16, 1);
+        KCHECK(s && snd_streamStart(s) == SND_OK);
+        std::vector<s32> out;
+        slice(&out);
+        slice(&out);
+        g_client.hold = false;
+        KCHECK(snd_streamRefill(0, s) == SND_OK && g_client.at == s->frames[0] && s->voice >= 0);
+        for (u32 i = 0; i < 100 && snd_streamIsValid(s); i++)
+            slice(&out);
+        KCHECK(!snd_streamIsValid(s));
+        u32 first = 0;
+        while (first < out.size() && out[first] == 0)
+            first++;
+        KCHECK(first + d.size() <= out.size());
+        double gain = double(out[first]) / d[0];
+        for (u32 i = 0; i < d.size(); i++) {
+            double want = d[i] * gain;
+            if (out[first + i] < want - 2 || out[first + i] > want + 2)
+                fail(("frame " + std::to_string(i) + " differs").c_str());
+        }
+        KCHECK(count(g_client.log, SND_STREAM_ENDED) == 1);
+
+        g_client = Client{d.data(), u32(d.size()), 0, 1500, 0, 0, false, false, {}};
+        s = snd_streamCreate(0, 7, client_fill, 4000, 44100u << 16, 16, 1);
+        KCHECK(s && snd_streamStart(s) == SND_OK);
+        slice();
+        snd_streamStop(0, s);
+        KCHECK(snd_streamRefill(0, s) == 15);
+        slice();
+        slice();
+        KCHECK(!snd_streamIsValid(s) && snd_streamCount() == 0);
         return 0;
     }));
 }

@@ -33,6 +33,31 @@ public class AudioOnImage {
         for (int i = 0; i < n; i++) b[at + i] = (byte) (v >>> (8 * i));
     }
 
+    static int startDropped(int n) {
+        int started = 0;
+        for (int i = 0; i < n; i++)
+            started += Tone.start(1000, 400, 1, new Tone()) != 0 ? 1 : 0;
+        return started;
+    }
+
+    /**
+     * Peers that the program drops at once while their tones play: once collected, the objects
+     * made in their place must stay untouched by the tones' ends.
+     */
+    static void peers() throws Exception {
+        System.out.println("audio: dropped peers' tones " + startDropped(16));
+        System.gc();
+        System.gc();
+        int[][] after = new int[4000][]; // of a peer's size: two words
+        for (int i = 0; i < after.length; i++)
+            after[i] = new int[2];
+        Thread.sleep(1000);
+        int touched = 0;
+        for (int i = 0; i < after.length; i++)
+            if (after[i][0] != 0 || after[i][1] != 0) touched++;
+        System.out.println("audio: objects touched " + touched);
+    }
+
     public static void main(String[] args) throws Exception {
         System.out.println("audio: ready");
         Thread.sleep(3000); // the test starts the playback file meanwhile
@@ -48,6 +73,7 @@ public class AudioOnImage {
         System.out.println("audio: played " + s.play(100, false));
         s.release();
         Thread.sleep(500);
+        peers();
         System.out.println("audio: done");
     }
 }

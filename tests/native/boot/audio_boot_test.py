@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The audio natives on the booted image: an application archive with one application (the class
-AudioOnImage) plays a 1 kHz tone of 500 ms and a WAV sound of pseudo-random frames; the audio
-path's playback WAV (the EAC model, through the control socket) holds the tone (its FFT peak at
-1 kHz) and the sound (a correlation peak with the frames the application made).
+AudioOnImage) plays a 1 kHz tone of 500 ms, the DTMF key '5' and a WAV sound of pseudo-random
+frames; the audio path's playback WAV (the EAC model, through the control socket) holds the tone
+(its FFT peak at 1 kHz), the key (a window whose two strongest peaks are at 770 and 1336 Hz) and the sound (a
+correlation peak with the frames the application made).
 
 usage: audio_boot_test.py BUILD CLASSES_DIR"""
 import os
@@ -39,6 +40,27 @@ def noise(frames):
     return np.array(out, dtype=float)
 
 
+def spectrum_of(body):
+    return np.abs(np.fft.rfft((body - body.mean()) * np.hanning(len(body))))
+
+
+def has_key(x, rate, rows=(770, 1336), size=4096):
+    """Whether a window of x holds the key: most of its power within 3 bins of each of the two
+    frequencies (the playback holds no idle time, so the key follows the tone directly)."""
+    for at in range(0, len(x) - size, size // 2):
+        power = spectrum_of(x[at:at + size]) ** 2
+        total = power.sum()
+        if total < 1e-3:
+            continue
+        shares = []
+        for want in rows:
+            i = int(round(want * size / rate))
+            shares.append(power[i - 3:i + 4].sum() / total)
+        if min(shares) > 0.25 and sum(shares) > 0.9:
+            return True
+    return False
+
+
 def main():
     work = tempfile.mkdtemp(prefix="audio-boot-")
     failures = []
@@ -69,7 +91,8 @@ def main():
                 failures.append("the application did not finish")
             handset_control.command(sock, "audio playback none", 20)
         text = open(logpath, "rb").read().decode(errors="replace")
-        for want in ("audio: tone true", "audio: sound 1", "audio: played true"):
+        for want in ("audio: tone true", "audio: sound 1", "audio: played true",
+                     "audio: dropped peers' tones 16", "audio: objects touched 0"):
             if want not in text:
                 failures.append(f"no {want!r}")
         if not failures:
@@ -83,10 +106,12 @@ def main():
             else:
                 start = loud[0]
                 body = x[start + 1024:start + 1024 + 8192]
-                spectrum = np.abs(np.fft.rfft((body - body.mean()) * np.hanning(len(body))))
+                spectrum = spectrum_of(body)
                 peak = np.argmax(spectrum) * rate / len(body)
                 if abs(peak - 1000) > 2 * rate / len(body):
                     failures.append(f"the tone's peak at {peak:.1f} Hz")
+                if not has_key(x[start:], rate):
+                    failures.append("no window with the key's peaks at 770 and 1336 Hz")
                 ref = noise(22050)
                 if rate != 44100:
                     failures.append(f"playback at {rate} Hz")
@@ -105,7 +130,7 @@ def main():
                     if best < 0.95:
                         failures.append(f"the sound's best correlation {best:.3f}")
                     else:
-                        print(f"tone peak {peak:.1f} Hz, sound correlation {best:.3f}")
+                        print(f"tone peak {peak:.1f} Hz, key found, sound correlation {best:.3f}")
         if failures:
             print(text[-3000:])
     finally:

@@ -58,6 +58,14 @@ public class AudioNativesTest {
         s.release();
         s.release(); // nothing left: nothing to do
         s.stop();
+        // A holder made again lets its earlier sound go: 600 sounds of 200 KB in turn fit.
+        byte[] big = wav(8000, 100000);
+        Sound again = new Sound();
+        int made = 0;
+        for (int i = 0; i < 600; i++)
+            made += again.create(big, big.length) == 1 ? 1 : 0;
+        again.release();
+        Check.eq("sounds made again and again", made, 600);
     }
 
     static void events() throws Exception {

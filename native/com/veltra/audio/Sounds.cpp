@@ -23,10 +23,14 @@ s32 soundNative_parse(ObjHandle* array, s32 length, KernelSound** made) {
     return s ? 1 : 0;
 }
 
+// A sound the holder had before is released, not lost with its reference.
 NATIVE_METHOD("com/veltra/audio/Sound", "create", "([BI)I", sound_create) {
     KernelSound* s = nullptr;
     s32 r = soundNative_parse(native_object(p[1]), s32(p[2]), &s);
-    native_fields(native_object(p[0]))[0] = ptr_word(s);
+    u32* w = native_fields(native_object(p[0]));
+    auto* old = word_ptr<KernelSound>(w[0]);
+    w[0] = ptr_word(s);
+    if (old) sound_release(old);
     return native_return(p, u32(r));
 }
 
