@@ -119,6 +119,63 @@ struct Pixels {
     std::vector<uint32_t> px;
 };
 
+TEST_F(AglDevice, ReplayIntoAnotherDevice) {
+    // Two states of clips under a translation, replayed: the other device gets one new state
+    // holding every clip in device space, then this device's matrix.
+    CountingDevice* d = new CountingDevice();
+    d->ClipRect(hsGRect{0, 0, F(10), F(10)});
+    d->Translate(F(5), F(5));
+    d->Save();
+    d->ClipRect(hsGRect{0, 0, F(4), F(20)});
+    hsPathTemp circle;
+    circle.path.AddCircle(F(2), F(2), F(2));
+    d->ClipPath(circle.path);
+    d->Rotate(F(30), 0, 0);
+    hsGMatrix want;
+    d->GetTotalMatrix(&want);
+
+    CountingDevice* o = new CountingDevice();
+    d->ReplayInto(o, 0);
+    EXPECT_EQ(o->GetSaveCount(), 1);
+    const hsGDeviceState* s = o->TopState();
+    ASSERT_TRUE(s->HasClipRect());
+    EXPECT_EQ((hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom}), (hsGIRect{5, 5, 9, 10}));
+    ASSERT_NE(s->clipPaths, nullptr);
+    EXPECT_EQ(s->clipPaths->next, nullptr);
+    EXPECT_TRUE(s->clipPaths->path == d->TopState()->clipPaths->path);
+    hsGMatrix got;
+    o->GetTotalMatrix(&got);
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(got.fMat[i], want.fMat[i]) << i;
+    // The other device's own state below is untouched.
+    o->Restore();
+    EXPECT_FALSE(o->TopState()->HasClipRect());
+    EXPECT_EQ(o->TopState()->clipPaths, nullptr);
+    o->Release();
+
+    // Into a raster device: paint lands only inside the replayed clips.
+    Pixels pix(20, 20);
+    hsGRasterDevice* r = new hsGRasterDevice();
+    r->SetBitmap(&pix.bitmap, false);
+    d->ReplayInto(r, 0);
+    hsGAttribute* a = new hsGAttribute(0);
+    r->DrawPaint(a);
+    int inside = 0;
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) {
+            bool in = x >= 5 && x < 9 && y >= 5 && y < 10;
+            if (!in) {
+                EXPECT_EQ(pix.At(x, y), 0u) << x << "," << y;
+            }
+            inside += pix.At(x, y) == 0xFF000000u;
+        }
+    EXPECT_GT(inside, 8);  // the circle of radius 2 at (7, 7) ...
+    EXPECT_LT(inside, 16); // ... cuts the 4 x 5 rectangle
+    a->Release();
+    r->Release();
+    d->Release();
+}
+
 TEST_F(AglDevice, RasterClipOriginAndErase) {
     Pixels pix(100, 50);
     hsGRasterDevice* d = new hsGRasterDevice();
