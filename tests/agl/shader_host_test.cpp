@@ -55,6 +55,8 @@ TEST_F(AglShader, LinearGradientTiles) {
     for (const Case& c : cases) {
         hsGLinearGradient* g = linear(bw, 2, nullptr, c.tile, a);
         EXPECT_EQ(at(g, c.x), c.want) << int(c.tile) << " x " << c.x;
+        // Decal leaves pixels transparent: never opaque, so blitters blend.
+        EXPECT_EQ(g->IsOpaque(), c.tile != hsGGradientShader::kTileDecal);
         g->Release();
     }
     // Three stops at 0, 0.25 and 1: red, blue, white.
@@ -103,13 +105,13 @@ TEST_F(AglShader, GradientStopsAndPaintAlpha) {
     EXPECT_EQ(at(dot, 0), 0xFFFFFFFFu);
     EXPECT_EQ(at(dot, 7), 0xFFFFFFFFu);
     dot->Release();
-    // A singular matrix shades nothing.
+    // A singular matrix shades transparent black.
     hsGLinearGradient* s = linear(bw, 2, nullptr, 0, a);
     hsGMatrix flat;
     flat.SetScale(0, F(1), 0, 0);
     hsGBitmap device(hsGBitmap::kConfigARGB32);
     EXPECT_FALSE(s->SetContext(device, *a, &flat));
-    EXPECT_EQ(at(s, 5), 0xDEADBEEFu);
+    EXPECT_EQ(at(s, 5), 0u);
     s->Release();
     a->Release();
 }

@@ -87,6 +87,8 @@ void hsGGradientShader::SetStops(int32_t count, const hsGColor colours[], const 
         hsGFixed len = p[i] - p[i - 1];
         inv[i] = len > 0 ? nq_math_fixed_div(0x10000, len) : 0; // 0: the interval is a step
     }
+    // Decal tiling leaves transparent pixels outside the gradient, so it is never opaque.
+    fStopsOpaque = fStopsOpaque && tile != kTileDecal;
     fOpaque = fStopsOpaque;
     Premultiply(255);
 }
@@ -239,7 +241,12 @@ hsGFixed param16(int64_t t) {
 } // namespace
 
 void hsGLinearGradient::ShadeRow(int32_t x, int32_t y, uint32_t colors[], int32_t count) {
-    if (fSingular) return;
+    if (fSingular) {
+        // No parameter under a matrix that cannot be inverted: transparent, never stale colours.
+        for (int32_t i = 0; i < count; i++)
+            colors[i] = 0;
+        return;
+    }
     int64_t t = ParameterAt(x, y);
     for (int32_t i = 0; i < count; i++, t += fRow[0])
         colors[i] = ColourAt(param16(t));
