@@ -2,6 +2,7 @@
 // layers, erasing, targets) and raw drawing's choice of road, scrolling and bounders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,63 @@ struct Pixels {
     hsGBitmap bitmap;
     std::vector<uint32_t> px;
 };
+
+TEST_F(AglDevice, ReplayIntoAnotherDevice) {
+    // Two states of clips under a translation, replayed: the other device gets one new state
+    // holding every clip in device space, then this device's matrix.
+    CountingDevice* d = new CountingDevice();
+    d->ClipRect(hsGRect{0, 0, F(10), F(10)});
+    d->Translate(F(5), F(5));
+    d->Save();
+    d->ClipRect(hsGRect{0, 0, F(4), F(20)});
+    hsPathTemp circle;
+    circle.path.AddCircle(F(2), F(2), F(2));
+    d->ClipPath(circle.path);
+    d->Rotate(F(30), 0, 0);
+    hsGMatrix want;
+    d->GetTotalMatrix(&want);
+
+    CountingDevice* o = new CountingDevice();
+    d->ReplayInto(o, 0);
+    EXPECT_EQ(o->GetSaveCount(), 1);
+    const hsGDeviceState* s = o->TopState();
+    ASSERT_TRUE(s->HasClipRect());
+    EXPECT_EQ((hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom}), (hsGIRect{5, 5, 9, 10}));
+    ASSERT_NE(s->clipPaths, nullptr);
+    EXPECT_EQ(s->clipPaths->next, nullptr);
+    EXPECT_TRUE(s->clipPaths->path == d->TopState()->clipPaths->path);
+    hsGMatrix got;
+    o->GetTotalMatrix(&got);
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(got.fMat[i], want.fMat[i]) << i;
+    // The other device's own state below is untouched.
+    o->Restore();
+    EXPECT_FALSE(o->TopState()->HasClipRect());
+    EXPECT_EQ(o->TopState()->clipPaths, nullptr);
+    o->Release();
+
+    // Into a raster device: paint lands only inside the replayed clips.
+    Pixels pix(20, 20);
+    hsGRasterDevice* r = new hsGRasterDevice();
+    r->SetBitmap(&pix.bitmap, false);
+    d->ReplayInto(r, 0);
+    hsGAttribute* a = new hsGAttribute(0);
+    r->DrawPaint(a);
+    int inside = 0;
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++) {
+            bool in = x >= 5 && x < 9 && y >= 5 && y < 10;
+            if (!in) {
+                EXPECT_EQ(pix.At(x, y), 0u) << x << "," << y;
+            }
+            inside += pix.At(x, y) == 0xFF000000u;
+        }
+    EXPECT_GT(inside, 8);  // the circle of radius 2 at (7, 7) ...
+    EXPECT_LT(inside, 16); // ... cuts the 4 x 5 rectangle
+    a->Release();
+    r->Release();
+    d->Release();
+}
 
 TEST_F(AglDevice, RasterClipOriginAndErase) {
     Pixels pix(100, 50);
@@ -316,3 +374,153 @@ TEST_F(AglDevice, RoadsAndBounder) {
 }
 
 } // namespace
+
+namespace {
+
+// The pixel rectangle that holds every pixel of value v (empty when none).
+hsGIRect box_of(const Pixels& pix, uint32_t v) {
+    hsGIRect b = {32767, 32767, -32767, -32767};
+    for (int32_t y = 0; y < pix.bitmap.Height(); y++)
+        for (int32_t x = 0; x < pix.bitmap.Width(); x++)
+            if (pix.At(x, y) == v) b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1),
+                                        std::max(b.bottom, y + 1)};
+    return b;
+}
+
+// Records the attachment glyphs it is asked to draw.
+class Attachment : public hsGAttachment {
+  public:
+    void DrawGlyph(RawDraw&, uint16_t glyph, hsGFixed x, hsGFixed y) override {
+        seen.push_back({glyph, x, y});
+    }
+    struct Call {
+        uint16_t glyph;
+        hsGFixed x, y;
+    };
+    std::vector<Call> seen;
+};
+
+} // namespace
+
+// Text with the glyph strikes' stand-in: a glyph is a solid box 3/4 of the size high and 1/2 wide
+// sitting on the baseline, advancing by 5/8 of the size.
+TEST_F(AglDevice, TextGlyphsAtSnappedPens) {
+    Pixels pix(60, 50);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&pix.bitmap, false);
+    hsGAttribute* a = new hsGAttribute(0);
+    a->SetTextSize(F(12)); // 6 x 9 pixels, advance 7.5
+    const uint32_t black = 0xFF000000u;
+    struct Case {
+        const char* name;
+        hsGFixed x, y, align;
+        hsGIRect first, last;
+    } cases[] = {
+        // The pen (10.3, 20.7) snaps to the pixel centre (10.5, 21.5).
+        {"left", F(10.3), F(20.7), 0, {10, 12, 16, 21}, {18, 12, 24, 21}},
+        // Centred: moved back by half the advance (7.5) before snapping: 2.8 -> 3.5.
+        {"centre", F(10.3), F(20.7), 0x8000, {3, 12, 9, 21}, {11, 12, 17, 21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hsGTextLayout layout;
+        layout.alignment = c.align;
+        a->SetTextLayout(&layout);
+        d->Erase(false);
+        d->DrawText(2, "ab", c.x, c.y, a);
+        EXPECT_EQ(pix.Count(black), 108);
+        EXPECT_EQ(box_of(pix, black), (hsGIRect{c.first.left, c.first.top, c.last.right, c.last.bottom}));
+        EXPECT_EQ(pix.At(c.first.left, c.first.top), black);
+        EXPECT_EQ(pix.At(c.first.right, c.first.top), 0u); // the gap between the glyphs
+        EXPECT_EQ(pix.At(c.last.left, c.last.bottom - 1), black);
+    }
+    a->SetTextLayout(nullptr);
+    // A clip that cuts the first glyph keeps the part inside; the second is skipped.
+    d->Erase(false);
+    d->Save();
+    d->ClipRect(hsGRect{0, 0, F(13), F(50)});
+    d->DrawText(2, "ab", F(10.3), F(20.7), a);
+    EXPECT_EQ(box_of(pix, black), (hsGIRect{10, 12, 13, 21}));
+    EXPECT_EQ(pix.Count(black), 27);
+    d->Restore();
+    // A space has no image; a bounder that cancels sees each glyph with an image once.
+    d->Erase(false);
+    Bounds* cancel = new Bounds(true);
+    d->SetBounder(cancel);
+    d->DrawText(3, "a b", F(10), F(20), a);
+    EXPECT_EQ(cancel->seen.size(), 2u);
+    EXPECT_EQ(pix.Count(black), 0);
+    d->SetBounder(nullptr);
+    cancel->Release();
+    // No text, or positions missing.
+    d->DrawText(0, "a", 0, 0, a);
+    EXPECT_EQ(pix.Count(black), 0);
+    EXPECT_EQ(thrown_by([&] { d->DrawPosText(1, "a", nullptr, nullptr, a); }), 5000);
+    a->Release();
+    d->Release();
+}
+
+TEST_F(AglDevice, TextPositionsRotationsOutlinesUnderline) {
+    Pixels pix(60, 60);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&pix.bitmap, false);
+    hsGAttribute* a = new hsGAttribute(0);
+    a->SetTextSize(F(12));
+    const uint32_t black = 0xFF000000u;
+    // Positioned glyphs at their mapped positions + 0.5; a quarter turn uses a context of its own,
+    // whose glyph box lies 9 wide and 6 high to the right of and below the pen.
+    hsGPoint pos[2] = {{F(5), F(30)}, {F(25), F(30)}};
+    d->DrawPosText(2, "ab", pos, nullptr, a);
+    EXPECT_EQ(box_of(pix, black), (hsGIRect{5, 21, 31, 30}));
+    d->Erase(false);
+    hsGPoint turn[2] = {{0, F(1)}, {0, F(1)}};
+    d->DrawPosText(2, "ab", pos, turn, a);
+    EXPECT_EQ(box_of(pix, black), (hsGIRect{5, 30, 34, 36}));
+    EXPECT_EQ(pix.Count(black), 2 * 54);
+    // As outlines: fetched at size 64 (a 32 x 48 box, advance 40) and scaled by 12 / 64 = 0.1875.
+    d->Erase(false);
+    a->SetFlags(hsGAttribute::kTextAsPaths_Flag);
+    d->DrawText(1, "a", F(10), F(21), a);
+    EXPECT_EQ(box_of(pix, black), (hsGIRect{10, 12, 16, 21}));
+    d->Erase(false);
+    d->DrawText(2, "aa", F(10), F(21), a);
+    EXPECT_EQ(pix.Count(black), 108);
+    EXPECT_EQ(pix.At(17, 15), 0u);   // the second box starts at 17.5
+    EXPECT_EQ(pix.At(18, 15), black);
+    // The same positioned: at the given positions, no pixel snapping.
+    d->Erase(false);
+    d->DrawPosText(1, "a", pos, nullptr, a);
+    EXPECT_EQ(box_of(pix, black), (hsGIRect{5, 21, 11, 30}));
+    // An underline of 1/16 of the size, 1/16 below the baseline, as long as the advance.
+    a->SetFlags(0);
+    a->SetTextSize(F(16)); // glyphs 8 x 12, advance 10
+    hsGTextStyle style;
+    style.underlineThickness = style.underlinePosition = 4096;
+    a->SetTextStyle(&style);
+    d->Erase(false);
+    d->DrawText(2, "ab", F(10), F(40), a);
+    // Pen (10.5, 40.5): glyphs on rows 28..39, the underline one row at 41.5..42.5.
+    hsGIRect all = box_of(pix, black);
+    EXPECT_EQ(all.top, 28);
+    EXPECT_EQ(all.bottom, 43);
+    int row = 0;
+    for (int x = 0; x < 60; x++)
+        row += pix.At(x, 42) == black;
+    EXPECT_EQ(row, 20);
+    a->SetTextStyle(nullptr);
+    // Attachment glyphs go to the attachment at the pen in local coordinates.
+    Attachment* att = new Attachment();
+    a->SetAttachment(att);
+    d->Erase(false);
+    d->Translate(F(3), F(4));
+    d->DrawText(4, "a\xee\x80\x80", F(10), F(20), a); // a, U+E000
+    ASSERT_EQ(att->seen.size(), 1u);
+    EXPECT_EQ(att->seen[0].glyph, 0xE000);
+    EXPECT_EQ(att->seen[0].x, F(10.5) + F(10)); // after the advance of a
+    EXPECT_EQ(att->seen[0].y, F(20.5));
+    EXPECT_EQ(pix.Count(black), 8 * 12);
+    a->SetAttachment(nullptr);
+    att->Release();
+    a->Release();
+    d->Release();
+}

@@ -194,6 +194,10 @@ hsGXferMode* make_xfer(const std::vector<std::string>& w, std::string* error) {
 
 } // namespace
 
+bool agl_render_colour(const std::string& word, uint32_t* out) {
+    return parse_colour(word, out);
+}
+
 AglRender::~AglRender() {
     agl_render_free_device(this);
     if (attr) attr->Release();

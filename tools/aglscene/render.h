@@ -41,6 +41,9 @@ bool agl_render_write_raw(const AglRender& r, const char* file, std::string* err
 
 extern const char kAglRenderCommands[];
 
+// A colour word 0xAARRGGBB.
+bool agl_render_colour(const std::string& word, uint32_t* out);
+
 // The commands that draw through the raster device (render_draw.cpp).
 bool agl_render_is_device_command(const std::string& word);
 std::string agl_render_device_command(AglRender* r, const std::vector<std::string>& words, const hsPath& path,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/framework/agl/effects/hsGDashPathEffect.h"
+#include "browser/framework/agl/effects/hsGGradientShader.h"
 #include "browser/framework/agl/effects/hsGGlowMaskFilter.h"
 #include "browser/framework/agl/impulse/device/hsGRasterDevice.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
@@ -20,15 +21,19 @@ const char kAglDeviceCommands[] =
     "  glow INNER OUTER [REFSIZE] [keep]   glow none\n"
     "  draw (the current path)   line X0 Y0 X1 Y1 (four numbers; two extend the path)\n    drawrect L T R B   drawoval L T R B\n"
     "  save   restore   restoreto N   savelayer L T R B   origin X Y\n"
-    "  scroll L T R B DX DY          prints \"repaint L T R B\" for each rectangle to repaint\n";
+    "  scroll L T R B DX DY          prints \"repaint L T R B\" for each rectangle to repaint\n"
+    "  gradient X0 Y0 X1 Y1 clamp|repeat|mirror|decal C0 C1 [C2 ...] [at P0 P1 ...]\n"
+    "                                a linear gradient shader (at most 16 stops)   shader none\n";
 
 namespace {
 
 const char* const kDeviceCommands[] = {"aa", "stroke", "fillmode", "cap", "join", "miter", "minwidth", "dash",
                                        "glow", "draw", "line", "drawrect", "drawoval", "save", "restore",
-                                       "restoreto", "savelayer", "origin", "scroll"};
+                                       "restoreto", "savelayer", "origin", "scroll",
+                                       "gradient", "shader"};
 
 constexpr size_t kMaxIntervals = 64;
+constexpr int32_t kMaxStops = 16;
 
 bool nums(const std::vector<std::string>& w, size_t from, size_t count, hsGFixed* out) {
     if (w.size() != from + count) return false;
@@ -55,6 +60,8 @@ struct DeviceCall {
     const hsPath* path;
     const hsGMatrix* matrix;
     int32_t thrown;
+    int32_t tile;
+    bool positions;
 };
 
 // Makes the device's matrix the scene's.
@@ -133,6 +140,20 @@ void run(DeviceCall& c) {
     case 11: // scroll; the repaint region stays in r->work for printing
         d->Scroll(hsGIRect{c.v[0], c.v[1], c.v[2], c.v[3]}, c.v[4], c.v[5], &r->work);
         return;
+    case 12: { // gradient: points, colours from v[4], positions after them
+        if (c.count == 0) {
+            a->SetShader(nullptr);
+            return;
+        }
+        hsGColor colours[kMaxStops];
+        for (int32_t i = 0; i < c.count; i++)
+            colours[i] = hsGColor::FromARGB(uint32_t(c.v[4 + i]));
+        hsGLinearGradient* g = new hsGLinearGradient(hsGPoint{c.v[0], c.v[1]}, hsGPoint{c.v[2], c.v[3]});
+        hsGAutoUnref<hsGLinearGradient> guard(g);
+        g->SetStops(c.count, colours, c.positions ? &c.v[4 + kMaxStops] : nullptr, uint8_t(c.tile));
+        a->SetShader(g);
+        return;
+    }
     }
 }
 
@@ -268,6 +289,33 @@ std::string agl_render_device_command(AglRender* r, const std::vector<std::strin
         if (w.size() != 2 || !integer(w[1], 0, 1000000, &n)) return "restoreto N";
         c.op = 8;
         c.count = int32_t(n);
+    } else if (cmd == "shader") {
+        if (w.size() != 2 || w[1] != "none") return "shader none";
+        c.op = 12;
+    } else if (cmd == "gradient") {
+        static const char* const kTiles[] = {"clamp", "repeat", "mirror", "decal"};
+        const char* usage = "gradient X0 Y0 X1 Y1 clamp|repeat|mirror|decal C0 C1 [C2 ...] [at P0 P1 ...]";
+        if (w.size() < 7) return usage;
+        for (int i = 0; i < 4; i++)
+            if (!agl_scene_number(w[1 + i], &c.v[i])) return usage;
+        c.tile = -1;
+        for (int i = 0; i < 4; i++)
+            if (w[5] == kTiles[i]) c.tile = i;
+        if (c.tile < 0) return usage;
+        size_t i = 6;
+        for (; i < w.size() && w[i] != "at"; i++) {
+            uint32_t colour;
+            if (c.count >= kMaxStops || !agl_render_colour(w[i], &colour)) return "bad gradient colour (at most 16)";
+            c.v[4 + c.count++] = hsGFixed(colour);
+        }
+        if (i < w.size()) {
+            c.positions = true;
+            if (w.size() - i - 1 != size_t(c.count)) return "one position a colour after at";
+            for (int32_t k = 0; k < c.count; k++)
+                if (!agl_scene_number(w[i + 1 + k], &c.v[4 + kMaxStops + k])) return "bad gradient position";
+        }
+        if (c.count == 0) return usage;
+        c.op = 12;
     } else if (cmd == "origin") {
         long x, y;
         if (w.size() != 3 || !integer(w[1], -30000, 30000, &x) || !integer(w[2], -30000, 30000, &y))

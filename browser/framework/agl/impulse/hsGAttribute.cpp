@@ -261,7 +261,7 @@ hsGBlitter* hsGAttribute::GetBlitter(const hsGBitmap& device, int32_t maskType, 
         }
     }
     if (!b) {
-        if (fShader && !fXferMode) b = fShader->CreateBlitter(device, *this, matrix);
+        if (fShader && !fXferMode) b = fShader->CreateBlitter(device, *this, matrix, maskType);
         if (!b) b = hsGBlitter::Choose(device, *this, maskType);
         fCachedBlitter = b;
         b->AddRef();

@@ -11,6 +11,7 @@
 #include "browser/framework/agl/utils/hsGMatrix.h"
 
 class hsGBlitter;
+class hsGTextContext;
 class hsGShader;
 class hsGXferMode;
 struct hsGGlyphDescriptor;
@@ -111,6 +112,8 @@ class hsGAttribute : public hsGRefObject {
     // A blitter with a reference for the caller (the attribute keeps one in its cache).
     hsGBlitter* GetBlitter(const hsGBitmap& device, int32_t maskType, const hsGMatrix* matrix,
                            const hsGIRect* bounds);
+    // A text context for this attribute's glyphs under the matrix, with a reference for the caller.
+    hsGTextContext* NewTextContext(const hsGMatrix& matrix);
     hsGBlitter* GetBitmapBlitter(const hsGBitmap& device, int32_t maskType, const hsGBitmap& source,
                                  const hsGMatrix& matrix);
 

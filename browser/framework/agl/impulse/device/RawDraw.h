@@ -34,6 +34,30 @@ class hsGRasterizer : public hsGRefObject {
     virtual bool Rasterize(const hsPath& path, const hsGMatrix& matrix, hsGRegion* clip, hsGMask* out) = 0;
 };
 
+struct RawDraw;
+class hsGTextContext;
+struct hsGGlyph;
+class hsGBlitter;
+
+// An attribute's attachment draws the glyphs marked as attachment glyphs (emoticons) at a pen
+// position in local coordinates.
+class hsGAttachment : public hsGRefObject {
+  public:
+    virtual void DrawGlyph(RawDraw& raw, uint16_t glyph, hsGFixed x, hsGFixed y) = 0;
+};
+
+// What the glyphs of one text call share.
+struct hsGGlyphDraw {
+    RawDraw* raw;
+    hsGTextContext* context;
+    hsGBlitter* blitter;
+    const hsGMatrix* inverse; // for shaders, else null
+    hsGAttribute* attr;
+    hsGIRect clipBounds;
+    bool clipIsRect;
+    uint8_t maskFormat;
+};
+
 struct RawDraw {
     const hsGBitmap* fBitmap = nullptr;
     const hsGMatrix* fMatrix = nullptr;
@@ -52,6 +76,13 @@ struct RawDraw {
     void DrawDevRect(const hsGRect& dev, uint32_t flags, hsGFixed width, const hsGRect& local);
     void DrawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y);
     void DrawMask(hsGMask& mask);
+    void DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixed y);
+    // positions: one 16.16 point a glyph (required); rotations: a cosine and sine a glyph, or null.
+    void DrawPosText(int32_t byteLength, const void* text, const hsGPoint positions[], const hsGPoint rotations[]);
+    void DrawTextAsPaths(hsGAttribute* attr, const hsGPoint positions[], const hsGPoint rotations[], hsGFixed x,
+                         hsGFixed y, int32_t byteLength, const void* text);
+    // x and y are 16.16 pen positions in device space.
+    static void DrawGlyph(hsGGlyphDraw& draw, const hsGGlyph& glyph, hsGFixed x, hsGFixed y);
 
     // Only 16 and 32 bits per pixel scroll; others throw (kNqExceptionType, kAglErrBadState).
     static void ScrollRect(const hsGBitmap& bitmap, const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* clip,

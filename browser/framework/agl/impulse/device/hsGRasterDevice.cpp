@@ -340,3 +340,16 @@ void hsGRasterDevice::OnDrawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed
     fDraw.fAttr = attr;
     fDraw.DrawBitmap(bitmap, x, y);
 }
+
+void hsGRasterDevice::OnDrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixed y, hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawText(byteLength, text, x, y);
+}
+
+void hsGRasterDevice::OnDrawPosText(int32_t byteLength, const void* text, const hsGPoint positions[],
+                                    const hsGPoint rotations[], hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawPosText(byteLength, text, positions, rotations);
+}

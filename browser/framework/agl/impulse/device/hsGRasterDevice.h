@@ -68,6 +68,9 @@ class hsGRasterDevice : public hsGDevice {
     void OnDrawRect(const hsGRect& r, hsGAttribute* attr) override;
     void OnDrawPath(const hsPath& path, hsGAttribute* attr) override;
     void OnDrawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y, hsGAttribute* attr) override;
+    void OnDrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixed y, hsGAttribute* attr) override;
+    void OnDrawPosText(int32_t byteLength, const void* text, const hsGPoint positions[], const hsGPoint rotations[],
+                       hsGAttribute* attr) override;
 
   private:
     void Validate();

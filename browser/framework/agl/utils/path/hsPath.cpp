@@ -95,8 +95,7 @@ void hsPath::QuadTo(hsGFixed x1, hsGFixed y1, hsGFixed x2, hsGFixed y2) {
     Append(kQuad_Verb, p, 2);
 }
 
-void hsPath::CubicTo(hsGFixed x1, hsGFixed y1, hsGFixed x2, hsGFixed y2, hsGFixed x3,
-                     hsGFixed y3) {
+void hsPath::CubicTo(hsGFixed x1, hsGFixed y1, hsGFixed x2, hsGFixed y2, hsGFixed x3, hsGFixed y3) {
     hsGPoint p[3] = {{x1, y1}, {x2, y2}, {x3, y3}};
     Append(kCubic_Verb, p, 3);
 }
