@@ -204,7 +204,21 @@ class Shared(unittest.TestCase):
         n = r.int()
         children = [r.u32() for _ in range(n)]
         r4 = self.c.ok(1, 4)
-        self.assertTrue(set(children) <= set(r4.u32() for _ in range(r4.int())))
+        all_threads = set(r4.u32() for _ in range(r4.int()))
+        self.assertTrue(set(children) <= all_threads)
+        # The program's own group below it, listed once, with its thread and its parent.
+        groups = [r.u32() for _ in range(r.int())]
+        self.assertTrue(r.done())
+        names = [self.c.ok(12, 1, struct.pack(">I", g)).string() for g in groups]
+        self.assertEqual(names.count("workers"), 1, names)
+        workers = groups[names.index("workers")]
+        self.assertEqual(self.c.ok(12, 2, struct.pack(">I", workers)).u32(), group)
+        r = self.c.ok(12, 3, struct.pack(">I", workers))
+        inside = [r.u32() for _ in range(r.int())]
+        self.assertEqual([self.c.ok(11, 1, struct.pack(">I", t)).string() for t in inside],
+                         ["worker"])
+        self.assertTrue(set(inside) <= all_threads)
+        self.assertEqual(r.int(), 0)
 
     def test_type_and_id_checks(self):
         cid = self.prog
@@ -413,9 +427,12 @@ class Lifecycle(unittest.TestCase):
             hc = class_id(c, "Lp/Holder;")
             hf = fields(c, hc)
             _, holder = static_value(c, prog, f["holder"][0])
-            c.ok(9, 3, struct.pack(">IIIi", holder, 1, hf["b"][0], 77))
+            # Negative bytes and shorts are stored as the program reads them back.
+            c.ok(9, 3, struct.pack(">IIIiIbIh", holder, 3, hf["b"][0], 77, hf["c"][0], -2,
+                                   hf["d"][0], -300))
+            c.ok(3, 2, struct.pack(">IIIh", prog, 1, f["offset"][0], -7))
             c.ok(3, 2, struct.pack(">IIIB", prog, 1, f["stop"][0], 1))
-            self.assertTrue(run.wait_for("ended holder=1,77"), run.output())
+            self.assertTrue(run.wait_for("ended holder=1,77,-2,-300 offset=-7"), run.output())
         finally:
             run.end()
 

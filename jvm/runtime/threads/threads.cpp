@@ -77,6 +77,8 @@ ThreadGroup* new_process_group(ObjHandle* thread) {
     t[kThreadWordInheritable] = t[kThreadWordContextLoader] = t[kThreadWordLocals] = 0;
     auto* process = word_ptr<ObjHandle>(t[kThreadWordProcess]);
     words[kGroupJProc] = ptr_word(process);
+    // A process made with debugger options is debuggable from its start.
+    if (process && object_data(process)[kJProcWordOptions]) words[kGroupFlags] |= 1;
     auto* name_string = process ? word_ptr<ObjHandle>(object_data(process)[1]) : nullptr;
     char* name = name_string ? vm_stringToNewBytes(name_string) : nullptr;
     if (name && is_error_ptr(name)) name = nullptr;
@@ -205,6 +207,6 @@ void vm_finishThread() {
 
 void vm_jprocGroupEnded(u32 group_word) {
     auto* group = word_ptr<ThreadGroup>(group_word);
-    if (debugger_enabled) jdwp_processEnded(1);
+    if (debugged(group)) jdwp_processEnded(group);
     discard_process(group);
 }
