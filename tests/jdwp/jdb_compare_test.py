@@ -97,7 +97,7 @@ def lines(text):
     out = []
     for line in text.splitlines():
         line = PROMPT.sub("", line).rstrip()
-        line = re.sub(r"\(id=\d+\)", "(id=*)", line)
+        line = re.sub(r"\bid=\d+", "id=*", line)
         if line:
             out.append(line)
     return out
@@ -117,7 +117,9 @@ def session(debuggee, port, host="127.0.0.1"):
         answers["suspend"] = lines(command(jdb, "suspend"))
         threads = command(jdb, "threads")
         # The program's main thread: the one whose stack holds p.Prog.main.
-        ids = re.findall(r"\(java\.lang\.Thread\)(\d+)\s+(\S+)", threads)
+        # (A process's first thread on the handset is a JProcThread.)
+        ids = re.findall(r"\((?:java\.lang\.Thread|com\.veltra\.jproc\.JProcThread)\)(\d+)\s+(\S+)",
+                         threads)
         main_id = None
         for tid, name in ids:
             frames = command(jdb, "where " + tid)
@@ -127,7 +129,7 @@ def session(debuggee, port, host="127.0.0.1"):
         if main_id is None:
             raise AssertionError("no thread runs p.Prog.main:\n" + threads)
         answers["threads"] = [l for l in lines(threads) if l.startswith("Group") is False
-                              and "(java.lang.Thread)%s" % main_id in l]
+                              and re.search(r"\)%s\s" % main_id, l)]
         # Frames of the program's own classes (native frames are a VM's own business).
         frames = [re.sub(r"^\s*\[\d+\]\s*", "", l) for l in lines(where)]
         answers["where"] = [f for f in frames if f.startswith("p.")]

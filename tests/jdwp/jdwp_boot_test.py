@@ -27,7 +27,9 @@ jc.JDB, jc.JAVA = sys.argv[3], sys.argv[4]
 IFACE = f"hsj{os.getpid() % 10000}"
 HANDSET, HOST = "192.168.254.1", "192.168.254.2"
 PORT, SECOND_PORT = 8000, 8001
-TABLE = (f"dbg --debug port={PORT} --debug suspend=n p.Prog wait\n"
+# p.Prog through a class loader of its own (l.Launch), as jrun loads it: the boot loader, which
+# loads the archive's own classes, keeps no line or variable tables.
+TABLE = (f"dbg --debug port={PORT} --debug suspend=n l.Launch p.Prog wait\n"
          f"second --debug port={SECOND_PORT} p.Second\n")
 
 
@@ -55,9 +57,11 @@ def apps_jar(work):
     jar = os.path.join(work, "apps.jar")
     with zipfile.ZipFile(jar, "w") as z:
         z.writestr("apps/table", TABLE)
+        z.write(os.path.join(CLASSES, "l", "Launch.class"), "l/Launch.class")
+        z.write(os.path.join(CLASSES, "p", "Second.class"), "p/Second.class")
         for name in sorted(os.listdir(os.path.join(CLASSES, "p"))):
             if name.endswith(".class"):
-                z.write(os.path.join(CLASSES, "p", name), "p/" + name)
+                z.write(os.path.join(CLASSES, "p", name), "debuggee/p/" + name)
     return jar
 
 
@@ -83,6 +87,8 @@ def main():
             failure = "the second debuggable process did not run at once"
         elif console.read().count("JDWP: Waiting for connection...") != 2:
             failure = "not one debugger thread for each debuggable process"
+        # The second process ends meanwhile; the first one's agent must still be there.
+        time.sleep(3)
         if not failure:
             transcript.append("usb cable in -> " + h.control("usb cable in"))
             for _ in range(50):  # the handset enumerates once it sees the cable
