@@ -34,9 +34,6 @@ u32 served_group;
 bool served(ThreadGroup* group) {
     return group && __atomic_load_n(&served_group, __ATOMIC_ACQUIRE) == ptr_word(group);
 }
-} // namespace
-
-namespace {
 
 constexpr const char* kDebugger = "jdwp_debugger";
 constexpr u32 kAddressInUse = 0x80ab0000u;
