@@ -18,6 +18,8 @@ public class Prog {
         Thread worker = new Worker();
         worker.setDaemon(true);
         worker.start();
+        System.out.println("class path " + System.getProperty("java.class.path") + " separator "
+                           + System.getProperty("path.separator"));
         System.out.println("started");
         if (args.length > 0) {
             // Waits for ever in one place (for the debugger sessions compared line by line).
