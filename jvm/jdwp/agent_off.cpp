@@ -11,7 +11,9 @@ u32* jdwp_wrapJniTable() {
 void jvmdi_notifyVmInit() {}
 void jvmdi_notifyThreadStart(ObjHandle*) {}
 void jvmdi_notifyThreadEnd(ObjHandle*) {}
-void jdwp_processEnded(u32) {}
+void jdwp_processEnded(ThreadGroup*) {}
+void jdwp_startDebuggerThread(ThreadGroup*) {}
+void jdwp_debuggeeStarted(ExecEnv*, ThreadGroup*) {}
 void jvmdi_notifyMethodEntry(const VmMethod*) {}
 void jvmdi_notifyFramePop(const VmMethod*) {}
 u8 jvmdi_originalOpcode(const u8* pc, u32) {

@@ -44,6 +44,26 @@ void store(u8* at, u32 width, u64 v) {
     memcpy(at, &v, width);
 }
 
+// A field's value as the VM keeps it: a whole word for every type narrower than a long (byte
+// and short sign-extended, as the interpreter's loads read them back), two words for J and D.
+void store_field(u8* at, u8 tag, u64 v) {
+    u32 word;
+    switch (tag) {
+    case 'J':
+    case 'D':
+        return store(at, 8, v);
+    case 'B':
+        word = u32(s32(s8(v)));
+        break;
+    case 'S':
+        word = u32(s32(s16(v)));
+        break;
+    default:
+        word = u32(v);
+    }
+    store(at, 4, word);
+}
+
 // The object may be stored where the signature's type is expected (null always may).
 bool value_fits(u32 value, const char* signature, const ObjHandle* context) {
     if (!value) return true;
@@ -129,7 +149,7 @@ u32 set_fields(ObjHandle* object, InStream* in) {
             vm_clearException();
             return kJdwpInternal;
         }
-        store(at, width_of(tag), value);
+        store_field(at, tag, value);
     }
     return 0;
 }

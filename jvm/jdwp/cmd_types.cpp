@@ -163,42 +163,84 @@ u32 group_field(ObjHandle* group, const char* name, const char* signature) {
     return 0;
 }
 
-// The Java threads (agent threads excepted) of the kernel group g and those below it whose Thread's
-// group is the group object, or the process objects of those kernel groups whose parent it is.
-u32 children(ThreadGroup* g, ObjHandle* group, bool threads, OutStream* out, bool write) {
+// The Java thread objects (agent threads excepted) of the kernel group g and those below it;
+// how many there are (only the first cap are stored).
+u32 debuggee_threads(ThreadGroup* g, u32* out, u32 cap) {
     u32 n = 0;
-    {
-        if (threads) {
-            for (auto* t = word_ptr<KernelThread>(g->first_thread); t;
-                 t = word_ptr<KernelThread>(t->group_link)) {
-                auto* env = word_ptr<ExecEnv>(t->vm_env);
-                if (!env || !env->thread || jvmdi_isAgentThread(env->thread)) continue;
-                if (thread_words(word_ptr<ObjHandle>(env->thread))[kThreadWordGroup] !=
-                    ptr_word(group))
-                    continue;
-                n++;
-                if (write) outstream_putObjectId(out, env->thread);
-            }
-        } else if (u32 process = jproc_words(g)[kGroupJProc]) {
-            if (process != ptr_word(group) &&
-                group_field(word_ptr<ObjHandle>(process), "parent", "Ljava/lang/ThreadGroup;") ==
-                    ptr_word(group)) {
-                n++;
-                if (write) outstream_putObjectId(out, process);
-            }
-        }
+    for (auto* t = word_ptr<KernelThread>(g->first_thread); t;
+         t = word_ptr<KernelThread>(t->group_link)) {
+        auto* env = word_ptr<ExecEnv>(t->vm_env);
+        if (!env || !env->thread || jvmdi_isAgentThread(env->thread)) continue;
+        if (n < cap) out[n] = env->thread;
+        n++;
     }
     for (auto* c = word_ptr<ThreadGroup>(g->first_child); c;
          c = word_ptr<ThreadGroup>(c->next_sibling))
-        n += children(c, group, threads, out, write);
+        n += debuggee_threads(c, out ? out + (n < cap ? n : cap) : nullptr, n < cap ? cap - n : 0);
     return n;
 }
 
-void put_children(OutStream* out, ObjHandle* group, bool threads) {
+u32 parent_of(u32 group) {
+    return group_field(word_ptr<ObjHandle>(group), "parent", "Ljava/lang/ThreadGroup;");
+}
+
+// The process objects of the kernel groups below g whose parent is the group object.
+u32 child_processes(ThreadGroup* g, u32 group, u32* out, u32 cap) {
+    u32 n = 0;
+    for (auto* c = word_ptr<ThreadGroup>(g->first_child); c;
+         c = word_ptr<ThreadGroup>(c->next_sibling)) {
+        u32 process = jproc_words(c)[kGroupJProc];
+        if (process && process != group && parent_of(process) == group) {
+            if (n < cap) out[n] = process;
+            n++;
+        }
+        n += child_processes(c, group, out ? out + (n < cap ? n : cap) : nullptr,
+                             n < cap ? cap - n : 0);
+    }
+    return n;
+}
+
+// The group's threads (those whose Thread names it) and its child groups: the processes below
+// it and the groups the debuggee's threads are in, or in below it, whose parent it is; each
+// once. The debuggee's threads are the source: a group object keeps no list of its own.
+void put_children(OutStream* out, u32 group) {
     ThreadGroup* root = jdwp_debuggeeGroup;
-    if (!root) return outstream_putInt(out, 0), void();
-    outstream_putInt(out, s32(children(root, group, threads, out, false)));
-    children(root, group, threads, out, true);
+    u32 nthreads = root ? debuggee_threads(root, nullptr, 0) : 0;
+    u32 nprocesses = root ? child_processes(root, group, nullptr, 0) : 0;
+    u32 size = (2 * nthreads + nprocesses) * 4;
+    u32* threads = size ? static_cast<u32*>(jdwp_alloc(size)) : nullptr;
+    if (size && !threads) return outstream_setError(out, kJdwpOutOfMemory);
+    u32* groups = threads ? threads + nthreads : nullptr;
+    // Threads may have come meanwhile: only those there is room for.
+    u32 found = root ? debuggee_threads(root, threads, nthreads) : 0;
+    nthreads = found < nthreads ? found : nthreads;
+    found = root ? child_processes(root, group, groups, nprocesses) : 0;
+    u32 ngroups = found < nprocesses ? found : nprocesses;
+    u32 mine = 0;
+    for (u32 i = 0; i < nthreads; i++) {
+        u32 g = thread_words(word_ptr<ObjHandle>(threads[i]))[kThreadWordGroup];
+        if (g == group) mine++;
+        // The ancestor of the thread's group whose parent is this group, if any.
+        for (u32 depth = 0; g && g != group && depth < 64; depth++) {
+            u32 up = parent_of(g);
+            if (up == group) {
+                bool seen = false;
+                for (u32 k = 0; k < ngroups && !seen; k++)
+                    seen = groups[k] == g;
+                if (!seen) groups[ngroups++] = g;
+                break;
+            }
+            g = up;
+        }
+    }
+    outstream_putInt(out, s32(mine));
+    for (u32 i = 0; i < nthreads; i++)
+        if (thread_words(word_ptr<ObjHandle>(threads[i]))[kThreadWordGroup] == group)
+            outstream_putObjectId(out, threads[i]);
+    outstream_putInt(out, s32(ngroups));
+    for (u32 k = 0; k < ngroups; k++)
+        outstream_putObjectId(out, groups[k]);
+    jdwp_free(threads);
 }
 
 } // namespace
@@ -228,9 +270,7 @@ void do_cmdset_threadgroup(u8 command, InStream* in, OutStream* out) {
         outstream_putObjectId(out, group_field(g, "parent", "Ljava/lang/ThreadGroup;"));
         return;
     case 3: // Children
-        put_children(out, g, true);
-        put_children(out, g, false);
-        return;
+        return put_children(out, ptr_word(g));
     default:
         outstream_setError(out, kJdwpNotImplemented);
     }

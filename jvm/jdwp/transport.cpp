@@ -26,14 +26,20 @@ volatile Monitor tcpSocketLock;
 JdwpAgentState jdwp_agent = {nullptr, 0, 0, 0, -1, -1, 0, 0, 0};
 
 namespace {
+// The process whose agent this is (a group word): claimed by the first debuggable process, given
+// back when its debugger thread ends. A later process's debugger thread ends at once and touches
+// nothing of the agent's state.
+u32 served_group;
+
+bool served(ThreadGroup* group) {
+    return group && __atomic_load_n(&served_group, __ATOMIC_ACQUIRE) == ptr_word(group);
+}
 
 constexpr const char* kDebugger = "jdwp_debugger";
 constexpr u32 kAddressInUse = 0x80ab0000u;
 constexpr u32 kBindTries = 100;
 constexpr s32 kAcceptWaitMs = 1000;
 constexpr u32 kOptionMax = 255;
-// JProc instance word holding the process's argument strings (String[]).
-constexpr u32 kJProcWordOptions = 6;
 
 void pause_ms(u32 ms) {
     sleep_ticks(u64(ms) * TCP_TICKS_MS);
@@ -99,8 +105,9 @@ u32 jdwp_shutdownRequested() {
     return jdwp_agent.shutdown;
 }
 
-void jdwp_processEnded(u32 one) {
-    if (jdwp_agent.present) jdwp_requestShutdown(one);
+void jdwp_processEnded(ThreadGroup* group) {
+    // Only the end of the process being served ends the agent's work.
+    if (jdwp_agent.present && served(group)) jdwp_requestShutdown(1);
 }
 
 bool jdwp_acceptablePeer(const TcpSocket* c) {
@@ -274,6 +281,7 @@ void exit_thread(TcpSocket* listener) {
     jdwp_agent.running = 0;
     jdwp_agent.present = 0;
     kprintf("%s: EXIT \n", kDebugger);
+    __atomic_store_n(&served_group, 0, __ATOMIC_RELEASE);
 }
 
 s32 debugger(ThreadGroup* group) {
@@ -283,7 +291,7 @@ s32 debugger(ThreadGroup* group) {
     // Only the first debuggable process is served: a later one neither takes the debuggee's
     // group nor its decision.
     debugMonitorEnter(&jdwp_initMonitor);
-    bool owner = !jdwp_agent.running;
+    bool owner = served(group) && !jdwp_agent.running;
     if (owner) {
         jdwp_debuggeeGroup = group;
         if (port >= 0) jdwp_agent.running = 1;
@@ -299,7 +307,10 @@ s32 debugger(ThreadGroup* group) {
     debugMonitorExit(&jdwp_startMonitor);
     if (port < 0) {
         stdio_printf("JDWP: ERROR:  port=%d <0\n", int(port));
-        if (owner) jdwp_agent.present = 0;
+        if (owner) {
+            jdwp_agent.present = 0;
+            __atomic_store_n(&served_group, 0, __ATOMIC_RELEASE);
+        }
         return -6;
     }
     if (!owner) return 0;
@@ -362,15 +373,21 @@ void debugger_body(void* argument) {
 void jdwp_startDebuggerThread(ThreadGroup* group) {
     // The agent state belongs to the process being served; a later debuggable process only
     // gets a debugger thread that ends at once.
-    if (!jdwp_agent.running) {
+    u32 none = 0;
+    bool first = __atomic_compare_exchange_n(&served_group, &none, ptr_word(group), false,
+                                             __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+    if (first) {
         jdwp_agent.present = 1;
         jdwp_agent.shutdown = 0;
+        jdwp_agent.suspend_on_start = -1;
         jdwp_agent.packet_trace = (jproc_words(group)[kGroupFlags] & 0x80) != 0;
         mon_init(&jdwp_startMonitor);
     }
     jdwp_utilInit();
-    if (jdwp_spawnThread("Main Debugger Thread", debugger_body, group) != 0 && !jdwp_agent.running)
+    if (jdwp_spawnThread("Main Debugger Thread", debugger_body, group) != 0 && first) {
         jdwp_agent.present = 0;
+        __atomic_store_n(&served_group, 0, __ATOMIC_RELEASE);
+    }
 }
 
 void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup* group) {
@@ -378,10 +395,11 @@ void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup* group) {
     initializeJDWP();
     jvmdi_notifyThreadStart(word_ptr<ObjHandle>(env->thread));
     jdwp_popFrame(env);
+    // Only the process being served waits for its decision, and for a debugger it can reach.
+    if (!served(group)) return;
     debugMonitorEnter(&jdwp_startMonitor);
-    while (jdwp_agent.suspend_on_start < 0 && jdwp_agent.present)
+    while (jdwp_agent.suspend_on_start < 0 && jdwp_agent.present && served(group))
         debugMonitorTimedWait(&jdwp_startMonitor, 100);
-    // Only a process that a debugger can reach waits for it.
     bool suspend = jdwp_agent.suspend_on_start == 1 && jdwp_agent.port >= 0 &&
                    group == jdwp_debuggeeGroup;
     debugMonitorExit(&jdwp_startMonitor);

@@ -27,7 +27,14 @@ u32* jdwp_wrapJniTable();
 void jvmdi_notifyVmInit();
 void jvmdi_notifyThreadStart(ObjHandle* thread);
 void jvmdi_notifyThreadEnd(ObjHandle* thread);
-void jdwp_processEnded(u32 one);
+// The Java process of the group ended (a debuggable one).
+struct ThreadGroup;
+void jdwp_processEnded(ThreadGroup* group);
+// A debuggable process's first thread, right after its finalizer thread started: the debugger
+// thread of the process, then the wait its options ask for.
+struct ExecEnv;
+void jdwp_startDebuggerThread(ThreadGroup* group);
+void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup* group);
 
 // The running method (the current frame's) was entered, or is left; a native method (which has
 // no frame of its own) is named by the native invokers.

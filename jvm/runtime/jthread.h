@@ -108,8 +108,10 @@ enum : u32 {
 };
 u32* jproc_words(ThreadGroup* group);
 
-// Instance words of com/veltra/jproc/JProc: the process's standard streams.
+// Instance words of com/veltra/jproc/JProc: a debuggable process's option strings (a String[],
+// null for a process that is not debuggable), the process's standard streams.
 enum : u32 {
+    kJProcWordOptions = 6,
     kJProcWordIn = 15,
     kJProcWordOut = 16,
     kJProcWordErr = 17,

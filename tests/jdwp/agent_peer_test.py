@@ -204,7 +204,21 @@ class Shared(unittest.TestCase):
         n = r.int()
         children = [r.u32() for _ in range(n)]
         r4 = self.c.ok(1, 4)
-        self.assertTrue(set(children) <= set(r4.u32() for _ in range(r4.int())))
+        all_threads = set(r4.u32() for _ in range(r4.int()))
+        self.assertTrue(set(children) <= all_threads)
+        # The program's own group below it, listed once, with its thread and its parent.
+        groups = [r.u32() for _ in range(r.int())]
+        self.assertTrue(r.done())
+        names = [self.c.ok(12, 1, struct.pack(">I", g)).string() for g in groups]
+        self.assertEqual(names.count("workers"), 1, names)
+        workers = groups[names.index("workers")]
+        self.assertEqual(self.c.ok(12, 2, struct.pack(">I", workers)).u32(), group)
+        r = self.c.ok(12, 3, struct.pack(">I", workers))
+        inside = [r.u32() for _ in range(r.int())]
+        self.assertEqual([self.c.ok(11, 1, struct.pack(">I", t)).string() for t in inside],
+                         ["worker"])
+        self.assertTrue(set(inside) <= all_threads)
+        self.assertEqual(r.int(), 0)
 
     def test_type_and_id_checks(self):
         cid = self.prog
@@ -331,6 +345,67 @@ class Shared(unittest.TestCase):
         made = self.c.ok(1, 11, s("made here")).u32()
         self.assertEqual(self.c.ok(10, 1, struct.pack(">I", made)).string(), "made here")
 
+    def test_frame_values(self):
+        # The frame of p.Prog.main on the main thread (the program sleeps in its loop).
+        main = methods(self.c, self.prog)["main([Ljava/lang/String;)V"]
+        r = self.c.ok(1, 4)
+        thread = frame = None
+        for t in [r.u32() for _ in range(r.int())]:
+            error, data = self.c.command(11, 6, struct.pack(">Iii", t, 0, -1))
+            if error:
+                continue
+            fr = Reader(data)
+            for _ in range(fr.int()):
+                fid, _tag, _cid, mid, _index = fr.u32(), fr.u8(), fr.u32(), fr.u32(), fr.long()
+                if mid == main:
+                    thread, frame = t, fid
+        self.assertIsNotNone(frame)
+        r = self.c.ok(6, 2, struct.pack(">II", self.prog, main))
+        r.int()
+        slots = {}
+        for _ in range(r.int()):
+            _index, name, _sig, _length, slot = r.long(), r.string(), r.string(), r.int(), r.int()
+            slots[name] = slot
+        # A static method's ThisObject is its class.
+        r = self.c.ok(16, 3, struct.pack(">II", thread, frame))
+        self.assertEqual((chr(r.u8()), r.u32()), ("c", self.prog))
+        # A local written is read back; the arguments array beside it.
+        rounds, top = slots["rounds"], max(slots.values())
+        self.assertEqual(self.c.command(16, 2, struct.pack(">IIiiBi", thread, frame, 1, rounds,
+                                                           ord("I"), 990)), (0, b""))
+        r = self.c.ok(16, 1, struct.pack(">IIiiBiB", thread, frame, 2, rounds, ord("I"),
+                                         slots["args"], ord("[")))
+        self.assertEqual(r.int(), 2)
+        self.assertEqual((chr(r.u8()), r.int()), ("I", 990))
+        tag, args = chr(r.u8()), r.u32()
+        self.assertEqual(tag, "[")
+        self.assertEqual(self.c.ok(13, 1, struct.pack(">I", args)).int(), 0)
+        self.assertTrue(r.done())
+        # Slots outside the frame's locals (a long needs two) and tags that name no type; the
+        # method's locals as javap reads them from the class file.
+        text = subprocess.run([JAVAP, "-v", "-p", "-cp", CLASSES, "p.Prog"], capture_output=True,
+                              text=True, check=True).stdout
+        part = text[text.index("public static void main(java.lang.String[])"):]
+        max_locals = int(re.search(r"locals=(\d+)", part).group(1))
+        self.assertGreater(max_locals, top)
+        for slot, tag, error in [(-1, "I", 35), (max_locals, "I", 35), (max_locals - 1, "J", 35),
+                                 (max_locals - 1, "I", 0), (rounds, "X", 500)]:
+            data = struct.pack(">IIiiB", thread, frame, 1, slot, ord(tag))
+            self.assertEqual(self.c.command(16, 1, data)[0], error, (slot, tag))
+        # A frame of another thread is not this one's.
+        self.assertEqual(self.c.command(16, 3, struct.pack(">II", self.prog, frame))[0], 10)
+
+    def test_class_paths(self):
+        # The program printed its class path and its separator.
+        found = re.search(r"class path (.*) separator (.)\n", self.jrun.output())
+        self.assertIsNotNone(found)
+        r = self.c.ok(1, 13)
+        r.string()
+        paths = [[r.string() for _ in range(r.int())] for _ in range(2)]
+        self.assertTrue(r.done())
+        self.assertEqual(paths[0], found.group(1).split(found.group(2)))
+        self.assertGreaterEqual(len(paths[1]), 1)
+
     def test_object_set_values(self):
         _, holder = self.static("holder")
         hc = class_id(self.c, "Lp/Holder;")
@@ -413,9 +488,12 @@ class Lifecycle(unittest.TestCase):
             hc = class_id(c, "Lp/Holder;")
             hf = fields(c, hc)
             _, holder = static_value(c, prog, f["holder"][0])
-            c.ok(9, 3, struct.pack(">IIIi", holder, 1, hf["b"][0], 77))
+            # Negative bytes and shorts are stored as the program reads them back.
+            c.ok(9, 3, struct.pack(">IIIiIbIh", holder, 3, hf["b"][0], 77, hf["c"][0], -2,
+                                   hf["d"][0], -300))
+            c.ok(3, 2, struct.pack(">IIIh", prog, 1, f["offset"][0], -7))
             c.ok(3, 2, struct.pack(">IIIB", prog, 1, f["stop"][0], 1))
-            self.assertTrue(run.wait_for("ended holder=1,77"), run.output())
+            self.assertTrue(run.wait_for("ended holder=1,77,-2,-300 offset=-7"), run.output())
         finally:
             run.end()
 

@@ -14,9 +14,8 @@ import subprocess
 import sys
 import time
 
-JRUN, CLASSES = sys.argv[1], sys.argv[2]
-JDB = sys.argv[3] if len(sys.argv) > 3 else "jdb"
-JAVA = sys.argv[4] if len(sys.argv) > 4 else "java"
+# The programs compared (set by main, or by a test that imports this one).
+JDB, JAVA = "jdb", "java"
 
 
 def free_port():
@@ -98,17 +97,18 @@ def lines(text):
     out = []
     for line in text.splitlines():
         line = PROMPT.sub("", line).rstrip()
-        line = re.sub(r"\(id=\d+\)", "(id=*)", line)
+        line = re.sub(r"\bid=\d+", "id=*", line)
         if line:
             out.append(line)
     return out
 
 
-def session(debuggee, port):
-    """The same jdb commands against a debuggee that runs p.Prog; what each answered."""
+def session(debuggee, port, host="127.0.0.1"):
+    """The same jdb commands against a debuggee that runs p.Prog; what each answered. The
+    debuggee has wait_for(text) and read() of what it printed."""
     if not debuggee.wait_for("started"):
         raise AssertionError("the program did not start: " + debuggee.read())
-    jdb = Pipe([JDB, "-attach", "127.0.0.1:%d" % port])
+    jdb = Pipe([JDB, "-attach", "%s:%d" % (host, port)])
     try:
         if not jdb.wait_for("Initializing jdb", 30):
             raise AssertionError("jdb did not attach: " + jdb.read())
@@ -117,7 +117,9 @@ def session(debuggee, port):
         answers["suspend"] = lines(command(jdb, "suspend"))
         threads = command(jdb, "threads")
         # The program's main thread: the one whose stack holds p.Prog.main.
-        ids = re.findall(r"\(java\.lang\.Thread\)(\d+)\s+(\S+)", threads)
+        # (A process's first thread on the handset is a JProcThread.)
+        ids = re.findall(r"\((?:java\.lang\.Thread|com\.veltra\.jproc\.JProcThread)\)(\d+)\s+(\S+)",
+                         threads)
         main_id = None
         for tid, name in ids:
             frames = command(jdb, "where " + tid)
@@ -127,7 +129,7 @@ def session(debuggee, port):
         if main_id is None:
             raise AssertionError("no thread runs p.Prog.main:\n" + threads)
         answers["threads"] = [l for l in lines(threads) if l.startswith("Group") is False
-                              and "(java.lang.Thread)%s" % main_id in l]
+                              and re.search(r"\)%s\s" % main_id, l)]
         # Frames of the program's own classes (native frames are a VM's own business).
         frames = [re.sub(r"^\s*\[\d+\]\s*", "", l) for l in lines(where)]
         answers["where"] = [f for f in frames if f.startswith("p.")]
@@ -150,24 +152,20 @@ def session(debuggee, port):
         jdb.end()
 
 
-def main():
-    port = free_port()
-    ours = Pipe([JRUN, "--debug", "port=%d" % port, "--debug", "suspend=n", "-cp", CLASSES,
-                 "p.Prog", "wait"])
-    try:
-        got = session(ours, port)
-        if "JDWP: Connected to port=%d" % port not in ours.read():
-            raise AssertionError("the agent did not report the connection: " + ours.read())
-    finally:
-        ours.end()
+def java_session(classes):
+    """The session against the JDK's own agent on the same class files."""
     port = free_port()
     java = Pipe([JAVA, "-Xint",
                  "-agentlib:jdwp=transport=dt_socket,server=y,suspend=n,address=127.0.0.1:%d" % port,
-                 "-cp", CLASSES, "p.Prog", "wait"])
+                 "-cp", classes, "p.Prog", "wait"])
     try:
-        want = session(java, port)
+        return session(java, port)
     finally:
         java.end()
+
+
+def compare(want, got):
+    """Prints each answer beside the JDK's; the number of differences."""
     failures = 0
     for key in want:
         w, g = want[key], got.get(key)
@@ -181,10 +179,28 @@ def main():
             failures += 1
             print("  java: %r\n  ours: %r" % (w, g))
     for key in ("print p.Prog.greeting", "print p.Prog.numbers[2]", "dump p.Prog.holder"):
-        if not any("=" in l for l in got[key]):
+        if not any("=" in l for l in got.get(key, [])):
             failures += 1
-            print("%s printed no value: %r" % (key, got[key]))
-    return 1 if failures else 0
+            print("%s printed no value: %r" % (key, got.get(key)))
+    return failures
+
+
+def main():
+    global JDB, JAVA
+    JRUN, CLASSES = sys.argv[1], sys.argv[2]
+    JDB = sys.argv[3] if len(sys.argv) > 3 else "jdb"
+    JAVA = sys.argv[4] if len(sys.argv) > 4 else "java"
+    port = free_port()
+    ours = Pipe([JRUN, "--debug", "port=%d" % port, "--debug", "suspend=n", "-cp", CLASSES,
+                 "p.Prog", "wait"])
+    try:
+        got = session(ours, port)
+        if "JDWP: Connected to port=%d" % port not in ours.read():
+            raise AssertionError("the agent did not report the connection: " + ours.read())
+    finally:
+        ours.end()
+    want = java_session(CLASSES)
+    return 1 if compare(want, got) else 0
 
 
 if __name__ == "__main__":

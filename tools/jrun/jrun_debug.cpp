@@ -32,9 +32,6 @@ std::vector<std::string> g_options;
 int g_listen_fd = -1;
 s32 g_port = -1;
 
-// JProc instance word of the process's argument strings, which the agent reads its options from.
-constexpr u32 kJProcWordOptions = 6;
-
 void pause_ms(u32 ms) {
     sleep_ticks(u64(ms) * TICKS_PER_MS);
 }

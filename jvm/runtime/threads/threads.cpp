@@ -32,6 +32,11 @@ bool debugged(ThreadGroup* group) {
     return debugger_enabled && debuggable(group);
 }
 
+// The thread starts a Java process (the first thread of its group).
+bool is_process_thread(ObjHandle* thread) {
+    return !strcmp(class_name(instance_class(thread)), "com/veltra/jproc/JProcThread");
+}
+
 ObjHandle* boot_class(const char* name) {
     return vm_findClass(name, true, true, nullptr, true, nullptr);
 }
@@ -77,6 +82,8 @@ ThreadGroup* new_process_group(ObjHandle* thread) {
     t[kThreadWordInheritable] = t[kThreadWordContextLoader] = t[kThreadWordLocals] = 0;
     auto* process = word_ptr<ObjHandle>(t[kThreadWordProcess]);
     words[kGroupJProc] = ptr_word(process);
+    // A process made with debugger options is debuggable from its start.
+    if (process && object_data(process)[kJProcWordOptions]) words[kGroupFlags] |= 1;
     auto* name_string = process ? word_ptr<ObjHandle>(object_data(process)[1]) : nullptr;
     char* name = name_string ? vm_stringToNewBytes(name_string) : nullptr;
     if (name && is_error_ptr(name)) name = nullptr;
@@ -130,7 +137,7 @@ ObjHandle* InitializeClassThread(ExecEnv* env) {
 u32 vm_startThread(ObjHandle* thread, s32 kernel_priority) {
     ThreadGroup* group = group_current();
     ThreadGroup* process = nullptr;
-    if (!strcmp(class_name(instance_class(thread)), "com/veltra/jproc/JProcThread")) {
+    if (is_process_thread(thread)) {
         process = new_process_group(thread);
         if (!process) return 1;
         group = process;
@@ -163,7 +170,9 @@ u32 vm_startThread(ObjHandle* thread, s32 kernel_priority) {
 u32 vm_threadBody(u32) {
     ExecEnv* env = vm_currentEnv();
     auto* thread = word_ptr<ObjHandle>(env->thread);
-    if (debugged(group_current())) jvmdi_notifyThreadStart(thread);
+    // The first thread of a debuggable process reports its start once its agent is up
+    // (JProcThread.startDebugger).
+    if (debugged(group_current()) && !is_process_thread(thread)) jvmdi_notifyThreadStart(thread);
     if (!(env->flags & kThreadFinished))
         vm_invokeMethod(env, thread, "run", "()V", nullptr, false, nullptr);
     vm_finishThread();
@@ -205,6 +214,6 @@ void vm_finishThread() {
 
 void vm_jprocGroupEnded(u32 group_word) {
     auto* group = word_ptr<ThreadGroup>(group_word);
-    if (debugger_enabled) jdwp_processEnded(1);
+    if (debugged(group)) jdwp_processEnded(group);
     discard_process(group);
 }

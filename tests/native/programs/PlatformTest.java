@@ -102,7 +102,21 @@ public class PlatformTest {
         Check.eq("second arguments", t.arguments[1].length, 2);
         Check.eq("second argument 1", t.arguments[1][0], "/sd");
         Check.eq("second argument 2", t.arguments[1][1], "-a");
+        Check.eq("not debuggable", t.debugOptions[0] == null, true);
         Check.eq("an empty table", AppTable.parse("").size(), 0);
+        AppTable d = AppTable.parse("dbg --debug port=8000 --debug suspend=n t.Main a\n"
+                                    + "odd --debug\nplain --debugx t.P\n");
+        Check.eq("debuggable entries", d.size(), 3);
+        Check.eq("debuggable class", d.classes[0], "t.Main");
+        Check.eq("debuggable arguments", d.arguments[0].length, 1);
+        Check.eq("debuggable argument", d.arguments[0][0], "a");
+        Check.eq("debug options", d.debugOptions[0].length, 2);
+        Check.eq("debug option 1", d.debugOptions[0][0], "port=8000");
+        Check.eq("debug option 2", d.debugOptions[0][1], "suspend=n");
+        // "--debug" without an option is the class; another word is not an option.
+        Check.eq("a lone --debug", d.classes[1], "--debug");
+        Check.eq("not an option", d.classes[2], "--debugx");
+        Check.eq("not an option, no options", d.debugOptions[2] == null, true);
     }
 
     static void input() throws InterruptedException {

@@ -6,10 +6,11 @@ import java.util.Vector;
 
 /**
  * The application table: the member "apps/table" of the application archive (apps.jar in
- * jre/lib/ext of the system volume). One application a line, "NAME CLASS [ARGUMENT...]",
- * words separated by blanks; empty lines and lines starting with '#' are skipped. Each
- * application's class has a static main(String[]) and runs in a Java process of its own named
- * NAME.
+ * jre/lib/ext of the system volume). One application a line,
+ * "NAME [--debug OPTION]... CLASS [ARGUMENT...]", words separated by blanks; empty lines and
+ * lines starting with '#' are skipped. Each application's class has a static main(String[])
+ * and runs in a Java process of its own named NAME; with --debug options (such as "port=8000"
+ * and "suspend=n") the process is debuggable and its debugger agent reads them.
  */
 public final class AppTable {
     public static final String MEMBER = "apps/table";
@@ -17,18 +18,27 @@ public final class AppTable {
     public final String[] names;
     public final String[] classes;
     public final String[][] arguments;
+    /** The debugger options of each application, null for one that is not debuggable. */
+    public final String[][] debugOptions;
 
     private AppTable(Vector lines) {
         int n = lines.size();
         names = new String[n];
         classes = new String[n];
         arguments = new String[n][];
+        debugOptions = new String[n][];
         for (int i = 0; i < n; i++) {
             String[] words = (String[]) lines.elementAt(i);
+            int at = classAt(words);
             names[i] = words[0];
-            classes[i] = words[1];
-            arguments[i] = new String[words.length - 2];
-            System.arraycopy(words, 2, arguments[i], 0, words.length - 2);
+            classes[i] = words[at];
+            arguments[i] = new String[words.length - at - 1];
+            System.arraycopy(words, at + 1, arguments[i], 0, words.length - at - 1);
+            if (at > 1) {
+                debugOptions[i] = new String[(at - 1) / 2];
+                for (int k = 0; k < debugOptions[i].length; k++)
+                    debugOptions[i][k] = words[2 + 2 * k];
+            }
         }
     }
 
@@ -55,12 +65,19 @@ public final class AppTable {
             at = end + 1;
             if (line.length() == 0 || line.charAt(0) == '#') continue;
             String[] words = words(line);
-            if (words.length < 2)
+            if (classAt(words) >= words.length)
                 Log.line("Init: application table line skipped: " + line);
             else
                 lines.addElement(words);
         }
         return new AppTable(lines);
+    }
+
+    /** Where the class name is: after the name and the "--debug OPTION" pairs. */
+    private static int classAt(String[] words) {
+        int at = 1;
+        while (at + 1 < words.length && words[at].equals("--debug")) at += 2;
+        return at;
     }
 
     private static String[] words(String line) {
@@ -84,7 +101,7 @@ public final class AppTable {
         final String name = names[i];
         final Class main = Class.forName(classes[i]);
         final String[] args = arguments[i];
-        JProc process = new JProc(JProc.current(), name);
+        JProc process = new JProc(JProc.current(), name, debugOptions[i]);
         new JProcThread(process, new Runnable() {
             public void run() {
                 try {

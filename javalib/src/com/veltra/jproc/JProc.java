@@ -27,10 +27,19 @@ public class JProc extends ThreadGroup {
 
     /** A process with the standard streams of the process that makes it. */
     public JProc(ThreadGroup parent, String name) {
+        this(parent, name, null);
+    }
+
+    /**
+     * A process that is debuggable when debugOptions is not null: its debugger agent reads its
+     * options ("port=", "suspend=") from these strings.
+     */
+    public JProc(ThreadGroup parent, String name, String[] debugOptions) {
         super(parent, name);
         in = System.in;
         out = System.out;
         err = System.err;
+        options = debugOptions;
     }
     private JProc(String name) { super(null, name); }
 

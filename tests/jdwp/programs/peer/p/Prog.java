@@ -9,9 +9,17 @@ public class Prog {
     static Holder holder = new Holder();
     static long big = 0x123456789AL;
     static volatile boolean stop;
+    static short offset = 5;
+    static ThreadGroup workers = new ThreadGroup("workers");
     static int bare = Bare.x;
 
     public static void main(String[] args) throws Exception {
+        // A thread in a group of the program's own, which a debugger finds below the top group.
+        Thread worker = new Worker();
+        worker.setDaemon(true);
+        worker.start();
+        System.out.println("class path " + System.getProperty("java.class.path") + " separator "
+                           + System.getProperty("path.separator"));
         System.out.println("started");
         if (args.length > 0) {
             // Waits for ever in one place (for the debugger sessions compared line by line).
@@ -25,11 +33,25 @@ public class Prog {
             Thread.sleep(10);
             rounds++;
         }
-        System.out.println("ended holder=" + holder.a + "," + holder.b);
+        System.out.println("ended holder=" + holder.a + "," + holder.b + "," + holder.c + ","
+                           + holder.d + " offset=" + offset);
     }
 
     static int twice(int x) {
         int y = x * 2;
         return y;
+    }
+
+    static class Worker extends Thread {
+        Worker() {
+            super(workers, "worker");
+        }
+
+        public void run() {
+            try {
+                while (!stop) Thread.sleep(10);
+            } catch (InterruptedException e) {
+            }
+        }
     }
 }
