@@ -1,6 +1,7 @@
 // The kit's thread calls on kernel threads. Media framework threads run at priority 16; a
 // thread suspends only itself and is resumed by another; termination of another thread is an
-// interrupt of its current wait followed by a join.
+// interrupt of its current wait followed by a join. Every thread made here is joinable from its
+// start, so a thread that has already ended keeps its record until it is terminated (joined).
 #include "kits/mediakit/oscl.h"
 
 #include "ruda/arm/sched/thread.h"
@@ -22,6 +23,8 @@ s32 oscl_thread_create(OsclThread* t, OsclThreadEntry entry, s32 stack_size, u32
     t->created = 0;
     KernelThread* k = thr_create(nullptr, entry, argument); // the stack size is the kernel's
     if (!k || is_error_ptr(k)) return OSCL_NO_RESOURCES;
+    // Before it can run and end: a join then finds its record, never a freed one.
+    if (thr_joinable(k) != 0) return OSCL_NO_RESOURCES;
     media_thread_alias(thr_current(), k);
     t->thread = k;
     t->created = 1;
@@ -47,8 +50,11 @@ s32 oscl_thread_terminate(OsclThread* t) {
     if (t->thread == thr_current()) oscl_thread_exit(0);
     // A mark of its own in the registry entry; the entry's root stays as it is.
     media_thread_mark_terminating(t->thread);
-    thr_joinable(t->thread);
-    thr_interrupt(t->thread);
+    thr_interrupt(t->thread); // nothing for a thread that has ended
+    if (t->suspended) { // blocked outside any wait: woken, its next wait fails at once
+        t->suspended = 0;
+        thr_wake(t->thread);
+    }
     thr_join(t->thread);
     t->created = 0;
     return OSCL_OK;

@@ -213,6 +213,38 @@ TEST(MediaOs, ThreadsSuspendOnlyThemselvesAndResumeNeedsASuspension) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+OsclThread g_sleeper;
+OsclSem g_never;
+volatile u32 g_after_suspend = 12345;
+
+u32 suspend_then_wait(u32) {
+    oscl_thread_suspend(&g_sleeper);
+    g_after_suspend = oscl_sem_wait(&g_never);
+    return 7;
+}
+
+TEST(MediaOs, TerminateJoinsThreadsThatEndedOrAreSuspended) {
+    RunResult r = run_kernel([] {
+        boot();
+        // Ended on its own before anyone terminates it: its record is still there to join.
+        OsclThread ended{};
+        g_steps = 0;
+        KCHECK(oscl_thread_create(&ended, counting_body, 0, 0, OSCL_START_RUNNING) == 0);
+        thr_yield();
+        KCHECK(g_steps == 1 && ended.thread->state == THR_ZOMBIE);
+        KCHECK(oscl_thread_terminate(&ended) == OSCL_OK && !ended.created);
+        // Suspended, in no wait for an interrupt to end: woken, its next wait fails at once.
+        oscl_sem_create(&g_never, 0);
+        KCHECK(oscl_thread_create(&g_sleeper, suspend_then_wait, 0, 0, OSCL_START_RUNNING) == 0);
+        thr_yield();
+        KCHECK(g_sleeper.suspended == 1 && g_after_suspend == 12345);
+        KCHECK(oscl_thread_terminate(&g_sleeper) == OSCL_OK && !g_sleeper.created);
+        KCHECK(g_after_suspend == OSCL_INTERRUPTED);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // The registry: an engine thread registered with its channels, a thread it creates finding them.
 PeerChannel* const kFile = reinterpret_cast<PeerChannel*>(uptr(0x1000));
 PeerChannel* const kNet = reinterpret_cast<PeerChannel*>(uptr(0x2000));
