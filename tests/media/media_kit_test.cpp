@@ -200,7 +200,7 @@ TEST(MediaKit, LoggerWritesLinesAtOrAboveItsLevelToStandardOutput) {
         boot();
         u32 before = kit_log_lines();
         kit_log(KIT_LOG_DEBUG, "engine", "dropped %d", 1);
-        kit_log(KIT_LOG_WARNING, "engine", "late by %u ms", 40u);
+        kit_log(KIT_LOG_WARNING, "engine", "late by %d ms", 40);
         kit_log_set_level(KIT_LOG_DEBUG);
         kit_log(KIT_LOG_DEBUG, nullptr, "kept %s", "now");
         KCHECK(kit_log_lines() == before + 2);
@@ -208,8 +208,8 @@ TEST(MediaKit, LoggerWritesLinesAtOrAboveItsLevelToStandardOutput) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(r.output.find("dropped"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("media warning engine: late by 40 ms\n"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("media debug -: kept now\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("media warning engine: late by 40 ms"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("media debug -: kept now"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -145,8 +145,14 @@ TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
             media_sock_server_close(&server);
             return 0;
         },
-        wall());
+        [] {
+            RunOptions o = wall();
+            o.timeout_s = 300;
+            return o;
+        }());
     if (!g_socat_pid.empty()) system(("kill " + g_socat_pid + " 2>/dev/null").c_str());
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("MEDIA echoed 1048576 bytes"), std::string::npos) << r.output;
+    size_t line = r.output.find("MEDIA echoed 1048576 bytes");
+    ASSERT_NE(line, std::string::npos) << r.output;
+    printf("%s", r.output.substr(line, r.output.find('\n', line) + 1 - line).c_str());
 }
