@@ -28,6 +28,6 @@ void kit_log(u32 level, const char* tag, const char* format, ...) {
     kvsnprintf(line, sizeof line, format, ap);
     va_end(ap);
     g_lines = g_lines + 1;
-    kprintf("media %s %s: %s\n", kLevelName[level > KIT_LOG_ERROR ? KIT_LOG_ERROR : level],
+    stdio_printf("media %s %s: %s\n", kLevelName[level > KIT_LOG_ERROR ? KIT_LOG_ERROR : level],
             tag ? tag : "-", line);
 }

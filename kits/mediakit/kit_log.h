@@ -1,5 +1,5 @@
-// The kit's logger: lines with a level and a tag, to the kernel debug channel; lines below the
-// threshold are dropped.
+// The kit's logger: lines with a level and a tag, to the calling thread group's standard output
+// (the console unless redirected); lines below the threshold are dropped.
 #pragma once
 
 #include "ruda/port/types.h"

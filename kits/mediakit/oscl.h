@@ -32,6 +32,7 @@ struct OsclThread {
     u8 suspended;
     KernelThread* thread;
     u8 created;
+    u32 serial; // names the thread beside its record, which the kernel reuses once it ends
 };
 
 struct OsclMutex {

@@ -4,6 +4,7 @@
 
 #include "kits/mediakit/kit_clock.h"
 #include "kits/mediakit/kit_leave.h"
+#include "kits/mediakit/kit_log.h"
 #include "kits/mediakit/kit_sched.h"
 #include "ruda/port/errors/eh.h"
 #include "ruda/port/time/timeconv.h"
@@ -192,6 +193,23 @@ TEST(MediaKit, PlaybackClockRunsHoldsAndStops) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(MediaKit, LoggerWritesLinesAtOrAboveItsLevelToStandardOutput) {
+    RunResult r = run_kernel([] {
+        boot();
+        u32 before = kit_log_lines();
+        kit_log(KIT_LOG_DEBUG, "engine", "dropped %d", 1);
+        kit_log(KIT_LOG_WARNING, "engine", "late by %d ms", 40);
+        kit_log_set_level(KIT_LOG_DEBUG);
+        kit_log(KIT_LOG_DEBUG, nullptr, "kept %s", "now");
+        KCHECK(kit_log_lines() == before + 2);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output.find("dropped"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("media warning engine: late by 40 ms"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("media debug -: kept now"), std::string::npos) << r.output;
 }
 
 } // namespace

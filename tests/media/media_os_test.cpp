@@ -213,6 +213,59 @@ TEST(MediaOs, ThreadsSuspendOnlyThemselvesAndResumeNeedsASuspension) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+OsclThread g_sleeper, g_parked;
+OsclSem g_never;
+volatile u32 g_after_suspend = 12345, g_parked_result = 12345;
+
+u32 suspend_then_wait(u32) {
+    oscl_thread_suspend(&g_sleeper);
+    g_after_suspend = oscl_sem_wait(&g_never);
+    return 7;
+}
+
+u32 parked_body(u32) {
+    g_parked_result = oscl_sem_wait(&g_never);
+    return 0;
+}
+
+// The threads of the calling thread's group, ended ones not yet reclaimed among them.
+u32 group_threads() {
+    u32 n = 0;
+    auto* g = word_ptr<ThreadGroup>(thr_current()->group);
+    for (u32 t = g->first_thread; t; t = word_ptr<KernelThread>(t)->group_link) n++;
+    return n;
+}
+
+TEST(MediaOs, TerminateOfThreadsThatEndedOrAreSuspended) {
+    RunResult r = run_kernel([] {
+        boot();
+        oscl_sem_create(&g_never, 0);
+        // Ended on its own: reclaimed at once, as any kernel thread (its group can end).
+        u32 before = group_threads();
+        OsclThread ended{};
+        g_steps = 0;
+        KCHECK(oscl_thread_create(&ended, counting_body, 0, 0, OSCL_START_RUNNING) == 0);
+        thr_yield();
+        KCHECK(g_steps == 1 && group_threads() == before);
+        // A thread made since may have its record; terminating the ended one leaves it alone.
+        KCHECK(oscl_thread_create(&g_parked, parked_body, 0, 0, OSCL_START_RUNNING) == 0);
+        thr_yield();
+        KCHECK(oscl_thread_terminate(&ended) == OSCL_OK && !ended.created);
+        thr_yield();
+        KCHECK(g_parked_result == 12345 && group_threads() == before + 1);
+        KCHECK(oscl_thread_terminate(&g_parked) == OSCL_OK && g_parked_result == OSCL_INTERRUPTED);
+        KCHECK(group_threads() == before);
+        // Suspended, in no wait for an interrupt to end: woken, its next wait fails at once.
+        KCHECK(oscl_thread_create(&g_sleeper, suspend_then_wait, 0, 0, OSCL_START_RUNNING) == 0);
+        thr_yield();
+        KCHECK(g_sleeper.suspended == 1 && g_after_suspend == 12345);
+        KCHECK(oscl_thread_terminate(&g_sleeper) == OSCL_OK && !g_sleeper.created);
+        KCHECK(g_after_suspend == OSCL_INTERRUPTED && group_threads() == before);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // The registry: an engine thread registered with its channels, a thread it creates finding them.
 PeerChannel* const kFile = reinterpret_cast<PeerChannel*>(uptr(0x1000));
 PeerChannel* const kNet = reinterpret_cast<PeerChannel*>(uptr(0x2000));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -38,6 +39,12 @@ constexpr u16 kPort = 7007;
 constexpr u32 kBytes = 1u << 20;
 std::string g_iface;
 std::string g_socat_pid;
+std::string g_pid_file; // where the kernel's process leaves socat's pid for this one
+
+// socat inherits the simulator's blocked signals: only SIGKILL ends it.
+void kill_socat(const std::string& pid) {
+    if (!pid.empty() && pid != "0") system(("kill -9 " + pid + " 2>/dev/null").c_str());
+}
 
 void host(void*) {
     std::string error;
@@ -51,13 +58,22 @@ void host(void*) {
     char pid[32] = {};
     HCHECK(fgets(pid, sizeof pid, p));
     pclose(p);
-    g_socat_pid = pid;
+    g_socat_pid = std::to_string(atoi(pid));
+    if (FILE* f = fopen(g_pid_file.c_str(), "w")) {
+        fputs(g_socat_pid.c_str(), f);
+        fclose(f);
+    }
     // Until it listens.
     for (int i = 0; i < 100; i++) {
         if (system(("ss -ltn | grep -q ':" + std::to_string(kPort) + "'").c_str()) == 0) break;
         usleep(20000);
     }
     g_step = 1;
+    // Ended here, in the kernel's process: it holds that process's output pipes open, so the
+    // run would not end while it lives.
+    if (!host_wait(2)) return;
+    kill_socat(g_socat_pid);
+    g_step = 3;
 }
 
 struct Done {
@@ -83,11 +99,13 @@ TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
         GTEST_SKIP() << "no network namespace or TAP";
     if (system("command -v socat >/dev/null") != 0) GTEST_SKIP() << "no socat";
     g_iface = "hsm" + std::to_string(getpid() % 10000);
+    g_pid_file = "/tmp/media_socat." + std::to_string(getpid());
     RunResult r = run_kernel(
         [] {
             EtherIf& e = nettest::boot_usb_ethernet(host);
             wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
             wait_kernel(1);
+            kprintf("MEDIA linux host ready\n");
             start_peer();
             KCHECK(media_thread_register_channels(thr_current(), nullptr, &g_channel));
             g_done.sem = sem_create();
@@ -98,6 +116,8 @@ TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
             KCHECK(media_sock_open(&c, &server, 6) == 0);
             media_sock_begin(&c, MSOCK_CONNECT, nullptr, 0, kHost, kPort);
             while (g_done.of_kind[MSOCK_CONNECT] == 0) sem_wait(g_done.sem);
+            kprintf("MEDIA connect %d %x\n", g_done.last[MSOCK_CONNECT].status,
+                    g_done.last[MSOCK_CONNECT].error);
             KCHECK(g_done.last[MSOCK_CONNECT].status == MSOCK_DONE);
             KCHECK(asked(PEER_NET_CONNECT) == 1 && u32(g_log[0].arg2) == kHost && g_log[0].arg3 == kPort);
             for (u32 i = 0; i < kBytes; i++) g_out[i] = u8(i * 13 + (i >> 12));
@@ -121,10 +141,25 @@ TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
             KCHECK(receives > 1); // it came back in parts
             KCHECK(media_sock_close_request(&c) == 0);
             media_sock_server_close(&server);
+            g_step = 2;
+            wait_kernel(3);
             return 0;
         },
-        wall());
-    if (!g_socat_pid.empty()) system(("kill " + g_socat_pid + " 2>/dev/null").c_str());
+        [] {
+            RunOptions o = wall();
+            o.timeout_s = 300;
+            return o;
+        }());
+    // Whatever became of the kernel's side, socat ends with this test.
+    if (FILE* f = fopen(g_pid_file.c_str(), "r")) {
+        char pid[32] = {};
+        if (fgets(pid, sizeof pid, f)) kill_socat(std::to_string(atoi(pid)));
+        fclose(f);
+        remove(g_pid_file.c_str());
+    }
+    ASSERT_FALSE(r.timed_out) << r.output << r.errors;
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("MEDIA echoed 1048576 bytes"), std::string::npos) << r.output;
+    size_t line = r.output.find("MEDIA echoed 1048576 bytes");
+    ASSERT_NE(line, std::string::npos) << r.output;
+    printf("%s", r.output.substr(line, r.output.find('\n', line) + 1 - line).c_str());
 }

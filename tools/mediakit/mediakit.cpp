@@ -12,6 +12,7 @@
 
 #include "kits/mediakit/oscl.h"
 #include "ruda/ip/ip.h"
+#include "ruda/port/errors/errors.h"
 #include "ruda/omap/hostlink/net_tcp.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/board/rtc.h"
@@ -44,6 +45,8 @@ constexpr const char* kUsage =
     "The handset's network is its loopback interface. Exit status 0 when the call succeeded,\n"
     "1 when it failed, 2 for bad arguments.\n";
 
+constexpr u32 kMaxBytes = 64u << 20;
+
 std::string g_verb;
 std::string g_args[3];
 u32 g_nargs;
@@ -63,6 +66,14 @@ void out(const char* format, ...) {
 
 u32 number(const std::string& s) {
     return u32(strtoul(s.c_str(), nullptr, 10));
+}
+
+// A decimal argument no larger than most; false for anything else.
+bool is_number(const std::string& s, u64 most) {
+    if (s.empty() || s.size() > 10) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return strtoull(s.c_str(), nullptr, 10) <= most;
 }
 
 u32 address_of(const std::string& s) {
@@ -124,6 +135,14 @@ s32 tcp_echo(u32 host, u32 port, u32 bytes, u64 t0) {
     } else {
         auto* sent = static_cast<u8*>(emalloc(bytes + 1));
         auto* back = static_cast<u8*>(emalloc(bytes + 1));
+        if (!sent || is_error_ptr(sent) || !back || is_error_ptr(back)) {
+            if (sent && !is_error_ptr(sent)) efree(sent);
+            if (back && !is_error_ptr(back)) efree(back);
+            report("no memory for the data", 1, t0);
+            media_sock_close_request(&c);
+            media_sock_server_close(&server);
+            return 1;
+        }
         for (u32 i = 0; i < bytes; i++) sent[i] = u8(i % 251);
         media_sock_begin(&c, MSOCK_SEND, sent, bytes);
         u32 receives = 0;
@@ -159,6 +178,12 @@ s32 udp_send(u32 host, u32 port, u32 bytes, u64 t0) {
         return 1;
     }
     auto* data = static_cast<u8*>(emallocz(bytes + 1));
+    if (!data || is_error_ptr(data)) {
+        report("no memory for the data", 1, t0);
+        MediaSockStatus closed;
+        media_sock_close(&closed, n);
+        return 1;
+    }
     s32 count = 0;
     media_sock_sendto(&st, n, data, bytes, host, u16(port), &count);
     char r[64];
@@ -243,6 +268,16 @@ int main(int argc, char** argv) {
     g_nargs = v->args;
     if ((g_verb == "tcp-echo" || g_verb == "udp-send") && !address_of(g_args[0])) {
         fprintf(stderr, "mediakit: %s is not an address (dotted quad or localhost)\n", g_args[0].c_str());
+        return 2;
+    }
+    // Milliseconds up to a day; ports up to 65535; at most 64 MiB of data.
+    bool numbers_ok = true;
+    if (g_verb == "sem-wait" || g_verb == "sleep") numbers_ok = is_number(g_args[0], 86400000);
+    if (g_verb == "tcp-echo" || g_verb == "udp-send")
+        numbers_ok = is_number(g_args[1], 65535) && is_number(g_args[2], kMaxBytes);
+    if (!numbers_ok) {
+        fprintf(stderr, "mediakit: bad number in: os %s (ms <= 86400000, port <= 65535, bytes <= %u)\n",
+                g_verb.c_str(), kMaxBytes);
         return 2;
     }
     g_host_seconds = u64(time(nullptr));

@@ -281,6 +281,8 @@ void media_sock_server_close(MediaSockServer* s) {
         oscl_sem_signal(&s->queue_sem);
         oscl_sem_wait(&s->stopped_sem);
     }
+    // The thread has ended (stopped here, or by a select failure): its record is joined.
+    if (s->thread.created) oscl_thread_terminate(&s->thread);
     oscl_sem_close(&s->start_sem);
     oscl_sem_close(&s->stopped_sem);
 }
