@@ -40,19 +40,8 @@ def main():
     t = None
     try:
         h.wait_log(b"Init: the Java side is running", 60)
-        transcript.append("usb cable in -> " + h.control("usb cable in"))
-        for _ in range(50):  # the handset enumerates once it sees the cable
-            got = h.control(f"usb host eth tap:{IFACE}")
-            if got.startswith("ok") or "running already" in got:
-                break
-            time.sleep(0.2)
-        transcript.append(f"usb host eth -> {got}")
-        if not got.startswith("ok"):
-            failure = "usb host eth: " + got
+        failure = h.usb_ethernet_up(IFACE, HOST + "/30", transcript)
         if not failure:
-            subprocess.check_call(["ip", "link", "set", "lo", "up"])
-            subprocess.check_call(["ip", "link", "set", IFACE, "up"])
-            subprocess.check_call(["ip", "addr", "add", HOST + "/30", "dev", IFACE])
             ping = subprocess.run(["ping", "-c", "3", "-i", "0.3", "-W", "3", HANDSET],
                                   capture_output=True, text=True, timeout=60)
             transcript.append(ping.stdout + ping.stderr)

@@ -20,6 +20,8 @@ import unittest
 JRUN, CLASSES, JDWPC_DIR = sys.argv[1], sys.argv[2], sys.argv[3]
 JAVAP = sys.argv[4] if len(sys.argv) > 4 else "javap"
 sys.path.insert(0, JDWPC_DIR)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pipe import Pipe  # noqa: E402
 import importlib.machinery
 import importlib.util
 
@@ -36,7 +38,7 @@ def free_port():
         return k.getsockname()[1]
 
 
-class Run:
+class Run(Pipe):
     """One jrun --debug of p.Prog."""
 
     def __init__(self, *options, main="p.Prog"):
@@ -45,44 +47,16 @@ class Run:
         for o in options:
             args += ["--debug", o.replace("PORT", str(self.port))]
         args += ["-cp", CLASSES, main]
-        # In a session of its own: jrun runs the handset in a child process, which goes too.
-        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     start_new_session=True)
-        self.text = b""
-        os.set_blocking(self.proc.stdout.fileno(), False)
+        Pipe.__init__(self, args, stdin=False)
 
     def output(self):
-        while True:
-            try:
-                chunk = os.read(self.proc.stdout.fileno(), 65536)
-            except BlockingIOError:
-                break
-            if not chunk:
-                break
-            self.text += chunk
-        return self.text.decode("utf-8", "replace")
+        return self.read()
 
     def wait_for(self, text, seconds=20):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if text in self.output():
-                return True
-            if self.proc.poll() is not None:
-                return text in self.output()
-            time.sleep(0.05)
-        return False
+        return Pipe.wait_for(self, text, seconds)
 
     def client(self, **kw):
         return Client("127.0.0.1", self.port, connect_wait=20, **kw)
-
-    def end(self):
-        try:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.proc.wait()
-        self.output()
-        self.proc.stdout.close()
 
 
 def class_id(c, signature):

@@ -14,6 +14,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pipe import Pipe  # noqa: E402
+
 # The programs compared (set by main, or by a test that imports this one).
 JDB, JAVA = "jdb", "java"
 
@@ -22,50 +25,6 @@ def free_port():
     with socket.socket() as k:
         k.bind(("127.0.0.1", 0))
         return k.getsockname()[1]
-
-
-class Pipe:
-    """A process whose output is read as it comes."""
-
-    def __init__(self, args):
-        # In a session of its own: jrun runs the handset in a child process, which goes too.
-        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
-        os.set_blocking(self.proc.stdout.fileno(), False)
-        self.text = b""
-
-    def read(self):
-        while True:
-            try:
-                chunk = os.read(self.proc.stdout.fileno(), 65536)
-            except BlockingIOError:
-                break
-            if not chunk:
-                break
-            self.text += chunk
-        return self.text.decode("utf-8", "replace")
-
-    def wait_for(self, text, seconds=30):
-        deadline = time.time() + seconds
-        while time.time() < deadline:
-            if text in self.read():
-                return True
-            if self.proc.poll() is not None:
-                break
-            time.sleep(0.05)
-        return text in self.read()
-
-    def end(self):
-        try:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        self.proc.wait()
-        for f in (self.proc.stdin, self.proc.stdout):
-            try:
-                f.close()
-            except OSError:
-                pass
 
 
 ENDS_IN_PROMPT = re.compile(r"(?:\S+\[\d+\]|>) $")

@@ -90,19 +90,8 @@ def main():
         # The second process ends meanwhile; the first one's agent must still be there.
         time.sleep(3)
         if not failure:
-            transcript.append("usb cable in -> " + h.control("usb cable in"))
-            for _ in range(50):  # the handset enumerates once it sees the cable
-                got = h.control(f"usb host eth tap:{IFACE}")
-                if got.startswith("ok") or "running already" in got:
-                    break
-                time.sleep(0.2)
-            transcript.append(f"usb host eth -> {got}")
-            if not got.startswith("ok"):
-                failure = "usb host eth: " + got
+            failure = h.usb_ethernet_up(IFACE, HOST + "/30", transcript)
         if not failure:
-            subprocess.check_call(["ip", "link", "set", "lo", "up"])
-            subprocess.check_call(["ip", "link", "set", IFACE, "up"])
-            subprocess.check_call(["ip", "addr", "add", HOST + "/30", "dev", IFACE])
             if answers_handshake(HANDSET, SECOND_PORT):
                 failure = "the second process's port answers"
         if not failure:

@@ -147,7 +147,7 @@ TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
         },
         [] {
             RunOptions o = wall();
-            o.timeout_s = 300;
+            o.timeout_s = 560; // 25 s alone; a loaded machine slows the server's 10 ms passes
             return o;
         }());
     // Whatever became of the kernel's side, socat ends with this test.

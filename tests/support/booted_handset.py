@@ -65,6 +65,24 @@ class BootedHandset:
     def control(self, line, wait=20):
         return handset_control.command(self.sock, line, wait) or "no control socket"
 
+    def usb_ethernet_up(self, iface, host_cidr, transcript):
+        """The cable in and the handset's USB Ethernet link on the TAP device iface, brought up
+        with the loopback and the host's address host_cidr (run in a network namespace of the
+        test's own). None, or what failed."""
+        transcript.append("usb cable in -> " + self.control("usb cable in"))
+        for _ in range(50):  # the handset enumerates once it sees the cable
+            got = self.control(f"usb host eth tap:{iface}")
+            if got.startswith("ok") or "running already" in got:
+                break
+            time.sleep(0.2)
+        transcript.append(f"usb host eth -> {got}")
+        if not got.startswith("ok"):
+            return "usb host eth: " + got
+        subprocess.check_call(["ip", "link", "set", "lo", "up"])
+        subprocess.check_call(["ip", "link", "set", iface, "up"])
+        subprocess.check_call(["ip", "addr", "add", host_cidr, "dev", iface])
+        return None
+
     def stop(self, failure):
         """Ends the handset; the log's tail on standard output when the test failed."""
         if self.process:
