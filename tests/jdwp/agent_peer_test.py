@@ -466,7 +466,11 @@ class Lifecycle(unittest.TestCase):
             c.ok(9, 3, struct.pack(">IIIiIbIh", holder, 3, hf["b"][0], 77, hf["c"][0], -2,
                                    hf["d"][0], -300))
             c.ok(3, 2, struct.pack(">IIIh", prog, 1, f["offset"][0], -7))
-            c.ok(3, 2, struct.pack(">IIIB", prog, 1, f["stop"][0], 1))
+            # The program may end, and the connection with it, before the reply is out.
+            try:
+                c.ok(3, 2, struct.pack(">IIIB", prog, 1, f["stop"][0], 1))
+            except (jdwpc.JdwpError, OSError):
+                pass
             self.assertTrue(run.wait_for("ended holder=1,77,-2,-300 offset=-7"), run.output())
         finally:
             run.end()
