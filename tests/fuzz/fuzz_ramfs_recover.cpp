@@ -89,7 +89,8 @@ u32 ramfs_true_to_rtc(u32 seconds) {
 u32 vm_virt_to_phys(u32 va) {
     return va;
 }
-VmStats vm_stats;
+VmStatsObject vm_stats_object;
+VmStats& vm_stats = vm_stats_object.stats;
 
 // The recovery stops the system only when it is called twice, which this target never does.
 void panic(const char*, int, const char*, ...) {

@@ -28,6 +28,7 @@
 #include "jvm/veltra/vrep.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/port/dev/chardev.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/mem/heap.h"
 #include "tests/support/archive_files.h"
 #include "tests/threads/kernel_fixture.h"
@@ -40,6 +41,7 @@
 #include "ruda/port/new_ramfs/ramfs.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/rtc_wake.h"
 #include "tools/jrun/jrun_classpath.h"
 #include "tools/jrun/jrun_debug.h"
 #include "tools/jrun/jrun_volumes.h"
@@ -251,9 +253,11 @@ int run_main() {
             cache_ops_init();  // the RAM file system cleans its pages
             rtc_access_init(); // the clock of file times
             osEventInit();     // the storage layers post their mounts
+            devicemgr_init();  // the device list with the system device
         },
         true);
-    nv_cfg_none(); // no NV record exists here, writes are dropped
+    nv_cfg_none();         // no NV record exists here, writes are dropped
+    timed_callback_init(); // the RTC's wake list, which sleeps counted in RTC seconds wait on
     jrun_debug_start_network();
     jrun_mount_volumes(!g_nand.empty());
     if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0 || !open_archives())

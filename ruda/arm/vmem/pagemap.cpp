@@ -8,7 +8,8 @@
 #include "ruda/port/mem/mmgr.h"
 #include "ruda/port/print/print.h"
 
-VmStats vm_stats;
+VmStatsObject vm_stats_object;
+VmStats& vm_stats = vm_stats_object.stats;
 u32 pagemap_rescued_head;
 
 namespace {

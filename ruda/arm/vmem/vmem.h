@@ -69,7 +69,14 @@ struct VmStats {
     // threads were stopped for its marking and the time of the rest (us).
     u32 gc_start_ms, gc_stopped_us, gc_rest_us;
 };
-extern VmStats vm_stats;
+// The record is also the instance data of the Java side's memory object (whose fields read the
+// counters live), so a monitor word lies in front of it as in front of every object's data.
+struct VmStatsObject {
+    u32 monitor;
+    VmStats stats;
+};
+extern VmStatsObject vm_stats_object;
+extern VmStats& vm_stats;
 
 // --- the kernel address space and its start ---------------------------------------------------
 

@@ -338,6 +338,64 @@ Device* deviceAt(u32 index) {
     return d;
 }
 
+namespace {
+
+void copy_info(const Device* d, DeviceInfo* info, char* holders, u32 size) {
+    const DeviceDescriptor* desc = device_descriptor(d);
+    info->order = desc->klass;
+    info->id = desc->id;
+    info->level = d->level;
+    info->pending_level = d->target_level;
+    info->lock_count = d->state_lock_count;
+    info->last_activity = d->last_activity;
+    info->name[0] = 0;
+    if (desc->name) strncpy(info->name, word_ptr<const char>(desc->name), sizeof info->name - 1);
+    info->name[sizeof info->name - 1] = 0;
+    u32 length = 0;
+    for (u32 w = d->state_locks; w; w = word_ptr<DeviceStateLock>(w)->next)
+        length += u32(strnlen(word_ptr<DeviceStateLock>(w)->name, 63)) + (length ? 1 : 0);
+    info->holders_length = length;
+    if (!holders || length >= size) return;
+    char* out = holders;
+    for (u32 w = d->state_locks; w; w = word_ptr<DeviceStateLock>(w)->next) {
+        if (out != holders) *out++ = ' ';
+        const char* name = word_ptr<DeviceStateLock>(w)->name;
+        u32 n = u32(strnlen(name, 63));
+        memcpy(out, name, n);
+        out += n;
+    }
+    *out = 0;
+}
+
+} // namespace
+
+bool deviceReadInfo(u32 key, bool by_index, DeviceInfo* info, char* holders, u32 size) {
+    lock_acquire(&list_lock);
+    Device* d = by_index ? deviceAt(key) : deviceLookup(key);
+    if (d && d->removal == kRemovedDuringWalk) d = nullptr;
+    if (d) {
+        lock_acquire(&d->lock);
+        copy_info(d, info, holders, size);
+        lock_release(&d->lock);
+    }
+    lock_release(&list_lock);
+    return d != nullptr;
+}
+
+u32 deviceContextOf(u32 handle) {
+    if (!handle) return 0;
+    u32 context = 0;
+    lock_acquire(&list_lock);
+    Device* d = dev(list_head);
+    for (u32 n = list_count; d && n; n--, d = dev(d->next))
+        if (ptr_word(d) == handle) {
+            context = d->context;
+            break;
+        }
+    lock_release(&list_lock);
+    return context;
+}
+
 u32 deviceCountByClass(u32 klass) {
     u32 count = 0;
     Device* d = dev(list_head);

@@ -72,6 +72,28 @@ u32 unlockDeviceState(Device* device);
 Device* deviceLookup(u32 id);
 Device* deviceAt(u32 index);
 u32 deviceCountByClass(u32 klass);
+
+// What a reader outside the kernel sees of one device, copied under the list's lock so that a
+// device removed meanwhile is never read through its freed record.
+struct DeviceInfo {
+    u32 order; // the descriptor's third word (parent or class)
+    u32 id;
+    s32 level;
+    s32 pending_level;
+    u32 lock_count;
+    u64 last_activity; // ticks
+    char name[64];
+    // The state-lock holders, newest first, joined by single blanks and ended by a 0; holders_length
+    // is the text's length without the 0, also when the buffer was too short to take it (then
+    // nothing was written to it).
+    u32 holders_length;
+};
+// Finds the device with the id (by_index false) or at that position of the device list, and copies
+// its information, the holders' names into holders (size bytes); false when there is none.
+bool deviceReadInfo(u32 key, bool by_index, DeviceInfo* info, char* holders, u32 size);
+// The driver context of a device record given by its address: 0 unless the record is on the
+// device list (an address from outside the kernel is never read unchecked).
+u32 deviceContextOf(u32 handle);
 u32 deviceCount();
 void devicePowerOffAll();
 void deviceReboot();

@@ -131,6 +131,10 @@ u32 wake_list_sleep_until(u32 true_seconds) {
     return r;
 }
 
+u32 rtc_sleep(u32 seconds) {
+    return wake_list_sleep_until(rtc_get_true_seconds() + seconds);
+}
+
 u32 rtc_wake_add(u32 seconds, bool absolute) {
     auto* e = static_cast<WakeEntry*>(emallocz(sizeof(WakeEntry)));
     if (is_error_ptr(e)) return ptr_word(e);

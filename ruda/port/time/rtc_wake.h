@@ -19,6 +19,9 @@ void timed_callback_init();
 u32 timed_callback_thread(u32 arg);
 void rtc_wake_insert(WakeEntry* entry);
 u32 wake_list_sleep_until(u32 true_seconds); // 0, or 0x80800000 when interrupted
+// Sleeps that many RTC seconds from now (counted also while the processor sleeps): 0 when due,
+// 0x80800000 when interrupted.
+u32 rtc_sleep(u32 seconds);
 u32 rtc_wake_add(u32 seconds, bool absolute);
 inline u32 rtc_wake_add_at(u32 t) {
     return rtc_wake_add(t, true);
