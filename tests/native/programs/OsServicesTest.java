@@ -19,6 +19,7 @@ public class OsServicesTest {
         clocks();
         devices();
         badInput();
+        replacedEventObject();
         Check.done();
     }
 
@@ -205,6 +206,32 @@ public class OsServicesTest {
         DeviceManager.getDeviceInfo(id, named);
         Check.eq("holder name cut", named.holders, longName.toString().substring(0, 63));
         DeviceManager.unlockDevice(id);
+    }
+
+    static volatile boolean woke;
+
+    // A waiter on an event object that a second createInstance replaces is woken, not left
+    // waiting on an object that no post reaches any more.
+    static void replacedEventObject() throws Exception {
+        final com.veltra.os.IrDA first = com.veltra.os.IrDA.createInstance();
+        Thread waiter = new Thread() {
+            public void run() {
+                synchronized (first) {
+                    try {
+                        first.wait();
+                        woke = true;
+                    } catch (InterruptedException e) {
+                    }
+                }
+            }
+        };
+        waiter.start();
+        Thread.sleep(200);
+        com.veltra.os.IrDA second = com.veltra.os.IrDA.createInstance();
+        waiter.join(3000);
+        Check.eq("earlier waiter woken by the replacement", woke, true);
+        Check.eq("a new object", second != first, true);
+        if (waiter.isAlive()) waiter.interrupt();
     }
 
     static void badInput() {

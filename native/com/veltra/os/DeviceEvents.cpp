@@ -36,6 +36,13 @@ ObjHandle* create(const char* class_name, ObjHandle** slot) {
     ObjHandle* clazz = vm_findClass(class_name, true, true, nullptr, true, nullptr);
     if (!clazz) return nullptr;
     ObjHandle* object = gc_newObject(clazz);
+    // The waiters of the object being replaced would wait for ever: posts reach only the new one.
+    // They are woken once, as by a post.
+    if (ObjHandle* earlier = *slot) {
+        mon_enter(object_monitor(earlier));
+        mon_notify(object_monitor(earlier), 1);
+        mon_exit(object_monitor(earlier));
+    }
     *slot = object;
     if (!object && !vm_exceptionPending()) vm_throwOutOfMemoryError();
     return object;

@@ -1,6 +1,7 @@
 // The natives of com.veltra.os.System (stack convention, static): the true and raw clocks, the
 // RTC's drift and setting, a sleep counted in RTC seconds, the up and idle times, power-off and
 // reboot.
+#include "jvm/runtime/jthread.h"
 #include "native/stub_preamble.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
 #include "ruda/omap/3.2/irq/irq.h"
@@ -39,7 +40,11 @@ NATIVE_METHOD("com/veltra/os/System", "setRtc", "(I)V", ossystem_setRtc) {
 NATIVE_METHOD("com/veltra/os/System", "rtcSleep", "(J)V", ossystem_rtcSleep) {
     s64 ms = native_long(p);
     u32 seconds = u32(ms / 1000);
-    if (rtc_sleep(seconds) != 0) vm_throwInterruptedException(nullptr);
+    if (rtc_sleep(seconds) != 0) {
+        // The interrupt is taken by the exception, as by Thread.sleep.
+        if (ExecEnv* env = vm_currentEnv()) env->flags &= ~kEnvInterrupted;
+        vm_throwInterruptedException(nullptr);
+    }
     return p;
 }
 
