@@ -71,6 +71,9 @@ u32 vm_stopThread(ObjHandle* thread, ObjHandle* throwable);
 // stopped (0 when the process has no group, not started or ended), or -1 for the system process
 // or with an exception pending.
 s32 vm_stopProcess(ObjHandle* jproc);
+// The thread group of the process whose JProc object this is (the VM's own group for the system
+// process); null while the process has not started or after it ended.
+ThreadGroup* vm_processGroup(ObjHandle* jproc);
 
 // Enter and leave a region in which an asynchronous stop of the thread is deferred; each answers
 // whether an exception is pending in the thread. An enter that answers true did not count, and

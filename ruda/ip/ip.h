@@ -77,6 +77,7 @@ static_assert(sizeof(RouteEntry) == 16);
 struct RouteTable {
     u32 count;
     u32 entries; // RouteEntry array
+    u32 capacity;
 };
 extern RouteTable route_global;
 NetworkIf* route_lookup(u32 address);
@@ -86,6 +87,13 @@ void ip_set_route_usb();
 // the count given; the old one is freed. 0, or an ErrorCode when the heap refuses.
 u32 route_set_global(const RouteEntry* entries, u32 count);
 u32 route_set_group(ThreadGroup* group, const RouteEntry* entries, u32 count, u32 capacity);
+// Append one entry to a table made with room for it (route_set_* with a capacity): false when the
+// table is full. The entry is written before it is counted, so a lookup meanwhile never reads it
+// half made.
+bool route_add_global(const RouteEntry& entry);
+bool route_add_group(ThreadGroup* group, const RouteEntry& entry);
+// An empty global table with room for capacity entries: 0 or an ErrorCode.
+u32 route_reserve_global(u32 capacity);
 
 // Entry points of the protocols above IP (ip_dispatch hands them the buffer).
 void icmp_input(Netbuf* b, IpHeader* ip, u8* icmp);

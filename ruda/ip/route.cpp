@@ -30,8 +30,20 @@ RouteEntry* copy(const RouteEntry* entries, u32 count, u32 capacity) {
     if (!capacity) return nullptr;
     void* p = emallocz(capacity * sizeof(RouteEntry));
     if (!p || is_error_ptr(p)) return word_ptr<RouteEntry>(0x80A40000u);
-    memcpy(p, entries, count * sizeof(RouteEntry));
+    if (count) memcpy(p, entries, count * sizeof(RouteEntry));
     return static_cast<RouteEntry*>(p);
+}
+
+u32 set_global(const RouteEntry* entries, u32 count, u32 capacity) {
+    RouteEntry* fresh = copy(entries, count, capacity);
+    if (is_error_ptr(fresh)) return ptr_word(fresh);
+    u32 old = route_global.entries;
+    route_global.count = 0;
+    route_global.entries = ptr_word(fresh);
+    route_global.capacity = capacity < count ? count : capacity;
+    route_global.count = count;
+    if (old) efree(word_ptr<void>(old));
+    return 0;
 }
 
 } // namespace
@@ -60,14 +72,25 @@ NetworkIf* route_lookup(u32 address) {
 }
 
 u32 route_set_global(const RouteEntry* entries, u32 count) {
-    RouteEntry* fresh = copy(entries, count, count);
-    if (is_error_ptr(fresh)) return ptr_word(fresh);
-    u32 old = route_global.entries;
-    route_global.count = 0;
-    route_global.entries = ptr_word(fresh);
-    route_global.count = count;
-    if (old) efree(word_ptr<void>(old));
-    return 0;
+    return set_global(entries, count, count);
+}
+
+u32 route_reserve_global(u32 capacity) {
+    return set_global(nullptr, 0, capacity);
+}
+
+bool route_add_global(const RouteEntry& entry) {
+    if (route_global.count >= route_global.capacity) return false;
+    word_ptr<RouteEntry>(route_global.entries)[route_global.count] = entry;
+    __atomic_store_n(&route_global.count, route_global.count + 1, __ATOMIC_RELEASE);
+    return true;
+}
+
+bool route_add_group(ThreadGroup* g, const RouteEntry& entry) {
+    if (g->route_count >= g->route_capacity) return false;
+    word_ptr<RouteEntry>(g->route_entries)[g->route_count] = entry;
+    __atomic_store_n(&g->route_count, g->route_count + 1, __ATOMIC_RELEASE);
+    return true;
 }
 
 u32 route_set_group(ThreadGroup* g, const RouteEntry* entries, u32 count, u32 capacity) {

@@ -7,6 +7,8 @@
 #include "native/os_entry.h"
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/mon.h"
+#include "ruda/ip/ip.h"
+#include "ruda/ip/netif.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/port/block/partition.h"
 #include "ruda/port/neighbours/neighbours.h"
@@ -32,6 +34,10 @@ u8 hd_getState(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 power_getPowerStatus(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 policy_createCompositePolicy(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 policy_walkPolicies(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 jproc_setRouteTable(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 jproc_setGlobalRouteTable(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 jproc_addGlobalRoute(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 jproc_routeLookup(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -76,8 +82,8 @@ u32 string(const std::string& s) {
     return ptr_word(vm_newStringFromUtf8(s.c_str()));
 }
 
-u32 call(Native f, u32 a = 0, u32 b = 0, u32 c = 0) {
-    u32 args[4] = {a, b, c, 0};
+u32 call(Native f, u32 a = 0, u32 b = 0, u32 c = 0, u32 d = 0) {
+    u32 args[5] = {a, b, c, d, 0};
     f(nullptr, nullptr, args, nullptr);
     return args[0];
 }
@@ -234,4 +240,50 @@ TEST(PowerNatives, CompositePolicyMakesItsSubPolicies) {
     EXPECT_EQ(count(one, "PolicyType <"), 3u) << one;
     EXPECT_EQ(count(one, "PolicyType <2>"), 1u) << one;
     EXPECT_EQ(count(two, "PolicyType <"), 3u) << two;
+}
+
+// The global route table as the process natives fill it and the IP stack reads it: the first
+// matching entry decides (a usable flag of 0 then means no route), a new table empties the old
+// one, and what Java hands over is checked: the capacity, the room left, the interface.
+TEST(JProcNatives, RouteTables) {
+    run([] {
+        static NetworkIf a, b;
+        netif_add(&a);
+        netif_add(&b);
+        u32 A = ptr_word(&a), B = ptr_word(&b);
+        struct Case {
+            u32 first_usable;
+            u32 want_ten, want_other;
+        } cases[] = {{1, A, B}, {0, 0, B}};
+        for (const Case& c : cases) {
+            call(jproc_setGlobalRouteTable, 2);
+            call(jproc_addGlobalRoute, A, 0x0A000000, 0xFF000000, c.first_usable);
+            call(jproc_addGlobalRoute, B, 0xFFFFFFFF, 0xFFFFFFFF, 1);
+            KCHECK(!vm_exceptionPending());
+            KCHECK(call(jproc_routeLookup, 0x0A010203) == c.want_ten);
+            KCHECK(call(jproc_routeLookup, 0xC0A80001) == c.want_other);
+        }
+        call(jproc_addGlobalRoute, A, 0, 0, 1);
+        KCHECK(pending_class() == "java/lang/IllegalArgumentException: route table full");
+        call(jproc_setGlobalRouteTable, 1);
+        KCHECK(call(jproc_routeLookup, 0xC0A80001) == 0);
+        // a masked address: the entry keeps address AND mask
+        call(jproc_addGlobalRoute, B, 0x0A0B0C0D, 0xFFFF0000, 1);
+        KCHECK(call(jproc_routeLookup, 0x0A0BFFFF) == B);
+        KCHECK(route_global.count == 1 &&
+               word_ptr<RouteEntry>(route_global.entries)[0].network == 0x0A0B0000);
+        call(jproc_setGlobalRouteTable, u32(-1));
+        KCHECK(pending_class() == "java/lang/IllegalArgumentException: bad route table capacity");
+        call(jproc_setGlobalRouteTable, 0x7FFFFFFF);
+        KCHECK(pending_class() == "java/lang/IllegalArgumentException: bad route table capacity");
+        KCHECK(route_global.count == 1); // the refused tables left the old one
+        call(jproc_setGlobalRouteTable, 1);
+        call(jproc_addGlobalRoute, A + 4, 0xFFFFFFFF, 0xFFFFFFFF, 1);
+        KCHECK(pending_class() == "java/lang/IllegalArgumentException: not a network interface");
+        KCHECK(route_global.count == 0);
+        // a process that is not running has no table to fill
+        call(jproc_setRouteTable, 0, 4);
+        KCHECK(pending_class() == "java/lang/IllegalStateException: process not running");
+        return 0;
+    });
 }

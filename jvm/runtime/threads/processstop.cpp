@@ -124,6 +124,14 @@ s32 stop_process(ObjHandle* jproc, ExecEnv* env, ObjHandle* death_class) {
 
 } // namespace
 
+ThreadGroup* vm_processGroup(ObjHandle* jproc) {
+    if (!vm_group || !jproc) return nullptr;
+    u32 saved = group_record_open(vm_group);
+    bool system = jproc_words(vm_group)[kGroupJProc] == ptr_word(jproc);
+    group_record_close(saved);
+    return system ? vm_group : find_process(vm_group, jproc);
+}
+
 s32 vm_stopProcess(ObjHandle* jproc) {
     if (!vm_group || !jproc) return -1;
     u32 saved = group_record_open(vm_group);

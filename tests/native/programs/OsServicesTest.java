@@ -20,6 +20,7 @@ public class OsServicesTest {
         devices();
         badInput();
         replacedEventObject();
+        privilegedAndChecked();
         Check.done();
     }
 
@@ -206,6 +207,36 @@ public class OsServicesTest {
         DeviceManager.getDeviceInfo(id, named);
         Check.eq("holder name cut", named.holders, longName.toString().substring(0, 63));
         DeviceManager.unlockDevice(id);
+    }
+
+    static void privilegedAndChecked() throws Exception {
+        Thread t = new Thread();
+        java.lang.reflect.Field inherited = Thread.class.getDeclaredField("inherited");
+        inherited.setAccessible(true);
+        com.veltra.jproc.JProc.setPrivilegedContext(t);
+        Object context = inherited.get(t);
+        Check.eq("an access control context", context instanceof java.security.AccessControlContext, true);
+        java.lang.reflect.Field privileged =
+            java.security.AccessControlContext.class.getDeclaredField("privileged");
+        privileged.setAccessible(true);
+        Check.eq("privileged", privileged.getBoolean(context), true);
+
+        com.veltra.jproc.JProc.setClassVerified(String.class);
+        Throwable raised = null;
+        try {
+            com.veltra.jproc.JProc.setClassVerified(OsServicesTest.class);
+        } catch (SecurityException e) {
+            raised = e;
+        }
+        Check.eq("loaded by a class loader", OsServicesTest.class.getClassLoader() != null, true);
+        Check.eq("a class loader's class stays checked", raised != null, true);
+        raised = null;
+        try {
+            com.veltra.jproc.JProc.setClassVerified(null);
+        } catch (NullPointerException e) {
+            raised = e;
+        }
+        Check.eq("null class refused", raised != null, true);
     }
 
     static volatile boolean woke;

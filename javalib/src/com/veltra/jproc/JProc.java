@@ -56,6 +56,27 @@ public class JProc extends ThreadGroup {
 
     private native int stop0();
 
+    /**
+     * Empties this running process's route table and gives it room for capacity entries. The IP
+     * stack looks up a destination in the process's table first, then in the global one, and the
+     * first entry that matches decides.
+     */
+    public final native void setRouteTable(int capacity);
+    /**
+     * Adds the entry (address/mask routes through the interface, a handle of the IP stack's; all
+     * ones in address and mask match every destination; usable 0 makes a match mean no route).
+     */
+    public final native void addRoute(int netInterface, int address, int mask, int usable);
+    /** The global route table, as {@link #setRouteTable}. */
+    public static native void setGlobalRouteTable(int capacity);
+    public static native void addGlobalRoute(int netInterface, int address, int mask, int usable);
+    /** The interface the calling thread's process sends to the address through; 0 for none. */
+    public static native int routeLookup(int address);
+    /** Gives the thread a fully privileged inherited access control context. */
+    public static native void setPrivilegedContext(Thread thread);
+    /** Marks a class of the class path as already checked, so that the class-file checks skip it. */
+    public static native void setClassVerified(Class clazz);
+
     /** Sets the calling thread's process's standard stream: 1 in, 2 out, 3 err. */
     public static void setStandardStream(int which, Object stream) {
         JProc process = current();
