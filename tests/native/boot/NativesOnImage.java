@@ -1,9 +1,12 @@
 import com.veltra.core.NvStore;
+import com.veltra.os.DeviceInfo;
+import com.veltra.os.DeviceManager;
 import com.veltra.os.RawFlash;
 
 /**
  * Run from the application table of the booted image: the NV value of "bootcheck" (set on the
- * first start, found on the next), the platform's volume paths and the raw flash's device count.
+ * first start, found on the next), the platform's volume paths, the raw flash's device count, and
+ * a state lock on one of the handset's devices.
  */
 public class NativesOnImage {
     static String hex(byte[] b) {
@@ -11,6 +14,30 @@ public class NativesOnImage {
         StringBuffer s = new StringBuffer();
         for (int i = 0; i < b.length; i++) s.append(Integer.toHexString((b[i] & 0xFF) | 0x100).substring(1));
         return s.toString();
+    }
+
+    // A state lock on the booted handset's devices holds one at full power; its release brings
+    // the level back.
+    static void devices() {
+        int count = DeviceManager.getDeviceCount();
+        DeviceInfo chosen = null;
+        for (int i = 0; i < count && chosen == null; i++) {
+            DeviceInfo info = new DeviceInfo();
+            if (DeviceManager.getDeviceInfoAt(i, info) && info.id != 10 && info.level < 100) chosen = info;
+        }
+        System.out.println("natives: devices " + (count > 1) + " one below full power " + (chosen != null));
+        if (chosen == null) return;
+        DeviceManager.lockDevice(chosen.id, 100, "natives");
+        DeviceInfo held = new DeviceInfo();
+        DeviceManager.getDeviceInfo(chosen.id, held);
+        DeviceManager.unlockDevice(chosen.id);
+        DeviceInfo after = new DeviceInfo();
+        DeviceManager.getDeviceInfo(chosen.id, after);
+        System.out.println("natives: held " + held.lockCount + " by " + held.holders + " at full power "
+                           + (held.level == 100) + ", released " + after.lockCount + " level back "
+                           + (after.level == chosen.level));
+        long up = com.veltra.os.System.getUpTime();
+        System.out.println("natives: up time " + (up > 0 && up <= System.currentTimeMillis()));
     }
 
     public static void main(String[] args) {
@@ -23,6 +50,7 @@ public class NativesOnImage {
                            + System.getProperty("net.veltra.sys.mount") + " ext "
                            + System.getProperty("java.ext.dirs"));
         System.out.println("natives: flash devices " + RawFlash.deviceCount());
+        devices();
         System.out.println("natives: done");
     }
 }

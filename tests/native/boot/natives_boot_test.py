@@ -15,7 +15,9 @@ BUILD, CLASSES = sys.argv[1], sys.argv[2]
 
 
 def lines(log):
-    return [l.strip() for l in log.splitlines() if "natives: " in l]
+    # The platform's own report of device events, which carries the application's name, comes
+    # whenever the event does.
+    return [l.strip() for l in log.splitlines() if "natives: " in l and "device event" not in l]
 
 
 def main():
@@ -24,10 +26,13 @@ def main():
     try:
         h.put_app("natives", CLASSES, "NativesOnImage")
         expected_paths = "natives: java.home /ffs0/jre user /ffs1 sys /ffs0 ext /ffs0/jre/lib/ext"
+        devices = ["natives: devices true one below full power true",
+                   "natives: held 1 by natives at full power true, released 0 level back true",
+                   "natives: up time true"]
         runs = [("first start", ["natives: nv before null", "natives: nv now 010203fc7f00",
-                                 expected_paths, "natives: flash devices 0", "natives: done"]),
+                                 expected_paths, "natives: flash devices 0"] + devices + ["natives: done"]),
                 ("after a restart", ["natives: nv before 010203fc7f00", "natives: nv now 010203fc7f00",
-                                     expected_paths, "natives: flash devices 0", "natives: done"])]
+                                     expected_paths, "natives: flash devices 0"] + devices + ["natives: done"])]
         for what, want in runs:
             log = h.run(40)
             got = lines(log)
