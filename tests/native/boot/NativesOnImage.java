@@ -1,6 +1,7 @@
 import com.veltra.core.NvStore;
 import com.veltra.os.DeviceInfo;
 import com.veltra.os.DeviceManager;
+import com.veltra.os.Memory;
 import com.veltra.os.RawFlash;
 
 /**
@@ -18,7 +19,7 @@ public class NativesOnImage {
 
     // A state lock on the booted handset's devices holds one at full power; its release brings
     // the level back.
-    static void devices() {
+    static void devices() throws InterruptedException {
         int count = DeviceManager.getDeviceCount();
         DeviceInfo chosen = null;
         for (int i = 0; i < count && chosen == null; i++) {
@@ -38,9 +39,17 @@ public class NativesOnImage {
                            + (after.level == chosen.level));
         long up = com.veltra.os.System.getUpTime();
         System.out.println("natives: up time " + (up > 0 && up <= System.currentTimeMillis()));
+        Memory memory = Memory.createInstance();
+        int before = memory.handlesUsed;
+        Object[] keep = new Object[100];
+        for (int i = 0; i < keep.length; i++) keep[i] = new Object();
+        System.out.println("natives: memory counters live " + (memory.handlesUsed >= before + 100));
+        long t0 = System.currentTimeMillis();
+        com.veltra.os.System.rtcSleep(999);
+        System.out.println("natives: rtc sleep of 0 seconds " + (System.currentTimeMillis() - t0 < 500));
     }
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws InterruptedException {
         byte[] before = NvStore.get("bootcheck");
         System.out.println("natives: nv before " + hex(before));
         if (before == null) NvStore.set("bootcheck", new byte[] { 1, 2, 3, (byte) 0xFC, 0x7F, 0 });
