@@ -1,8 +1,6 @@
 // The scheduler: run queues, switches, create, block, wake, interrupt, exit and reclaim.
 #include "ruda/arm/sched/thread.h"
 
-#include "ruda/omap/debug/dbgcon.h"
-
 #include <cstring>
 
 #include "ruda/arm/crash/panic.h"
