@@ -162,19 +162,8 @@ int bluecore_model_attach();
 // The bytes stored at offsets that are no register of the model (for regfile_peek).
 bool uart_model_peek(uint32_t phys_addr, uint32_t* value);
 
-// Security accelerators (32-bit registers).
-// Hash engine at 0xFFFE3000: digest words 0x00-0x10 (the first four for MD5), control 0x14
-// (bit 0 done on read / reset on write 1, bit 2 SHA-1, bit 3 standard initial values, bit 4 pad
-// and finish, bits 5 and up the byte count; writing it starts a run), data-in 0x18-0x54 (sixteen
-// words; a run of exactly 64 bytes takes them in order, any other run word by word through the
-// first, its last 1-3 bytes in the low bytes of the last word).
-// DES engine at 0xFFFE3400: KEY1 low/high 0x00/0x04, KEY2 0x08/0x0C, KEY3 0x10/0x14 (the high
-// word holds the key's first four bytes, most significant first), control 0x18 (bit 0 output
-// ready, bit 1 input ready, bit 2 decrypt, bit 3 triple DES), data low/high 0x1C/0x20 (the block's
-// bytes in memory order; reading the high word takes the result), mask 0x24 (0x21 runs a block).
-// Random-number generator at 0xFFFE3800: output word 0x00, status 0x04 (bit 0 busy).
-constexpr unsigned kHashEngineBase = regblock::hash_engine.phys,
-                   kDesEngineBase = regblock::des_engine.phys, kRngBase = regblock::rng.phys;
+// Security accelerators: the hash engine, the DES engine and the random-number generator, with
+// the registers of ruda/omap/engines/engines_regs.h.
 void engines_init();
 // Final partial words fed to the hash engine with bits set past the run's byte count.
 unsigned hash_engine_stray_words();

@@ -1,6 +1,7 @@
 // The USB transceiver's power and clock, switched for the USB driver; the "USB" device is held at
 // full power while it is on and at level 10 while it is off. The board's bus-power line.
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/gpio/gpio.h"
@@ -17,8 +18,8 @@ constexpr u32 kXcvrPowerDown = 1u << 13, kPadMask = 0x3Fu, kPadLowPower = 0x16u;
 bool g_on;
 bool g_holding; // this file holds one state lock of the "USB" device
 
-u32 clock_enable() { // 0xFFFECE24, 16 bits
-    return dev_base(DEV_CLOCKS) + 0x24;
+u32 clock_enable() { // 16 bits
+    return dev_base(DEV_CLOCKS) + CLK_PERIPHERAL_ENABLE;
 }
 u32 ulpd_usb() { // 0xFFFE0834, 16 bits
     return dev_base(DEV_ULPD) + 0x34;
@@ -45,8 +46,8 @@ void hold(s32 level) {
 
 void board_usb_power_on() {
     if (g_on) return;
-    if (!(reg_read16(clock_enable()) & 1)) {
-        reg_set16(clock_enable(), 1);
+    if (!(reg_read16(clock_enable()) & CLK_USB_ENABLE)) {
+        reg_set16(clock_enable(), CLK_USB_ENABLE);
         sleep_ticks(kClockSettleTicks);
     }
     reg_set16(ulpd_usb(), 1u << 4);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/tick/tick.h"
 #include "ruda/omap/usb/usb_desc.h"
@@ -255,9 +256,9 @@ void flush() {
 } // namespace
 
 void usbdbg_init() {
-    u32 clocks = dev_base(DEV_CLOCKS) + 0x24;
-    if (!(reg_read16(clocks) & 1)) {
-        reg_write16(clocks, u16(reg_read16(clocks) | 1));
+    u32 clocks = dev_base(DEV_CLOCKS) + CLK_PERIPHERAL_ENABLE;
+    if (!(reg_read16(clocks) & CLK_USB_ENABLE)) {
+        reg_write16(clocks, u16(reg_read16(clocks) | CLK_USB_ENABLE));
         busy_wait(10 * TICKS_PER_MS);
     }
     usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) | USB_SYSCON1_XCVR);
