@@ -103,31 +103,10 @@ GpioBankState gpio_bank_state(unsigned bank);
 void models_lock();
 void models_unlock();
 
-// DiskOnChip flash device: a 64 KB register window at 0x0C000000 over the NAND image file
-// (Options::nand_image, or the file given to doc_attach). The file holds the device's linear
-// byte space; partitions 0, 1 and 2 start at 0x10000, 0x60000 and 0x5E8000, partition 2 runs to
-// the end of the file. Registers (32-bit): 0x00 command, 0x04 partition, 0x08 sector, 0x0C count,
-// 0x10 buffer (physical address in SDRAM), 0x14 status (0 done), 0x18 result.
-constexpr unsigned kDocWindowBase = 0x0C000000u;
-enum DocCommand : unsigned {
-    kDocCount = 1,   // result: number of partitions
-    kDocMount = 2,   // partition
-    kDocInfo = 3,    // partition; result: its sectors
-    kDocRead = 4,    // partition, sector, count, buffer
-    kDocWrite = 5,   // partition, sector, count, buffer (programs: the AND with what was there)
-    kDocErase = 6,   // partition, sector, count (pages read back as 0xFF)
-    kDocSleep = 7,   // count: 1 enter deep power-down, 0 leave
-};
-enum DocStatus : unsigned {
-    kDocOk = 0,
-    kDocBadPartition = 1,
-    kDocBadRange = 2,
-    kDocIoError = 3,
-    kDocNoMedia = 4,
-    kDocAsleep = 5,
-    kDocBadBuffer = 6,
-    kDocBadCommand = 7,
-};
+// DiskOnChip flash device: its register window (regblock::doc_window, registers in
+// kits/flashkit/doc_regs.h) over the NAND image file (Options::nand_image, or the file given to
+// doc_attach). The file holds the device's linear byte space; partition 2 runs to the end of the
+// file.
 void doc_init();
 // Tests: attach a (different) image file; nullptr detaches.
 void doc_attach(const char* path);

@@ -76,6 +76,7 @@ inline constexpr RegBlock camif{0xFFFE6800u, 0x20};
 inline constexpr RegBlock i2c{0xFFFE7000u, 0x20};
 inline constexpr RegBlock modem_mailbox{0xFFFD8000u, 0x800};
 inline constexpr RegBlock modem_mmu{0xFFFD9000u, 0x40};
+inline constexpr RegBlock doc_window{0x0C000000u, 0x10000}; // the DiskOnChip (doc_regs.h)
 
 // UART blocks one by one (the first group maps 1 and 2 as one block).
 inline constexpr u32 uart_phys[3] = {0xFFFB0000u, 0xFFFB0800u, 0xFFFB1000u};
