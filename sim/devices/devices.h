@@ -129,8 +129,7 @@ void doc_set_partition_count(unsigned n);
 // UARTs 1 and 2 at 0xFFFB0000 and 0xFFFB0800 (16C750 register set, byte registers 4 apart),
 // host ends from Options::uart_host, commands "uart 1|2 ..." on the control socket:
 // "state", "cts|dsr|ri|cd 0|1", "error parity|framing BYTE", "error break", "error overrun". UART 1
-// interrupts on level-2 line 47, UART 2 on line 48.
-constexpr unsigned kUart1Line = 47, kUart2Line = 48;
+// interrupts on level-2 line 47, UART 2 on line 48 (UART_BTUART_LINE and UART_COM2_LINE).
 void uart_model_init();
 // The rate UART n (0 or 1) is programmed to, 0 while disabled.
 unsigned uart_model_baud(unsigned index);

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
+#include "ruda/omap/uart-omap/uart_regs.h"
 #include "ruda/port/queue/msgq.h"
 #include "ruda/port/types.h"
 
 constexpr u32 UART_RING = 6144; // a ring holds at most UART_RING - 1 bytes
 constexpr u32 UART_PORTS = 2;
-constexpr u32 UART_BTUART_LINE = 47;
-constexpr u32 UART_COM2_LINE = 48;
 
 // Results of reads and writes.
 constexpr u32 UART_E_CLOSED = 0x80100000u;      // the port is not open

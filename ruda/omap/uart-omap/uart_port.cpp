@@ -16,7 +16,7 @@ namespace {
 UartPort g_ports[UART_PORTS];
 u32 g_group; // ThreadGroup: the kernel's first group, where the ports' threads live
 
-constexpr u32 kUartOffset[UART_PORTS] = {0x000, 0x800};
+constexpr u32 kUartOffset[UART_PORTS] = {0, UART_BLOCK_STRIDE};
 constexpr s32 kIrqThreadPriority = 23;
 
 Semaphore* S(u32 w) {
@@ -129,18 +129,18 @@ const char* uart_configure(UartPort* p, u32 baud, u32 data_bits, u32 stop_bits, 
     // would leave the line stopped or at a wrong speed.
     if (baud == 0 || baud > 3686400) return "Unsupported baud rate";
     bool fast = baud > 230400;
-    u32 divisor = 48000000u / (baud * (fast ? 13 : 16));
+    u32 divisor = UART_CLOCK_HZ / (baud * (fast ? 13 : 16));
     if (divisor == 0 || divisor > 0xFFFF) return "Unsupported baud rate";
     u8 lcr = u8((data_bits - 5) | (stop_bits - 1) << 2 |
-                (parity == 1   ? 0x08
-                 : parity == 2 ? 0x18
+                (parity == 1   ? LCR_PARITY
+                 : parity == 2 ? LCR_PARITY | LCR_EVEN
                                : 0));
-    uart_wr(p, UART_MDR1, 7);
-    uart_wr(p, UART_LCR, u8(0x80 | lcr));
+    uart_wr(p, UART_MDR1, MDR1_DISABLE);
+    uart_wr(p, UART_LCR, u8(LCR_DIVISOR | lcr));
     uart_wr(p, UART_DLH, u8(divisor >> 8));
     uart_wr(p, UART_DLL, u8(divisor));
     uart_wr(p, UART_LCR, lcr);
-    uart_wr(p, UART_MDR1, fast ? 3 : 0);
+    uart_wr(p, UART_MDR1, fast ? MDR1_UART13 : MDR1_UART16);
     p->baud = baud;
     return nullptr;
 }
@@ -167,12 +167,12 @@ u32 uart_getdatabits(UartPort* p) {
     return (uart_rd(p, UART_LCR) & 3) + 5;
 }
 u32 uart_getstopbits(UartPort* p) {
-    return (uart_rd(p, UART_LCR) & 4) ? 2 : 1;
+    return (uart_rd(p, UART_LCR) & LCR_STOP2) ? 2 : 1;
 }
 u32 uart_getparity(UartPort* p) {
     u8 lcr = uart_rd(p, UART_LCR);
-    if (!(lcr & 0x08)) return 0;
-    return (lcr & 0x10) ? 2 : 1;
+    if (!(lcr & LCR_PARITY)) return 0;
+    return (lcr & LCR_EVEN) ? 2 : 1;
 }
 
 void uart_setflow(UartPort* p, u32 mode) {
@@ -218,14 +218,14 @@ u32 uart_take_rx_count(UartPort* p) {
 u32 uart_get_lines(UartPort* p, u32 mask) {
     u8 msr = p->modem_status;
     u32 lines = 0;
-    if (msr & 0x80) lines |= SERIAL_LINE_CD;
-    if (msr & 0x20) lines |= SERIAL_LINE_DSR;
-    if (msr & 0x40) lines |= SERIAL_LINE_RI;
-    if (msr & 0x10) lines |= SERIAL_LINE_CTS;
+    if (msr & MSR_CD) lines |= SERIAL_LINE_CD;
+    if (msr & MSR_DSR) lines |= SERIAL_LINE_DSR;
+    if (msr & MSR_RI) lines |= SERIAL_LINE_RI;
+    if (msr & MSR_CTS) lines |= SERIAL_LINE_CTS;
     if (uart_is_open(p)) {
         u8 mcr = uart_rd(p, UART_MCR);
-        if (mcr & 2) lines |= SERIAL_LINE_RTS;
-        if (mcr & 1) lines |= SERIAL_LINE_DTR;
+        if (mcr & MCR_RTS) lines |= SERIAL_LINE_RTS;
+        if (mcr & MCR_DTR) lines |= SERIAL_LINE_DTR;
     }
     return lines & mask;
 }
@@ -237,14 +237,14 @@ void uart_set_lines(UartPort* p, u32 mask, u32 values) {
         uart_wr(p, UART_IER, u8((values & SERIAL_LINE_RTS) ? ier | IER_RX : ier & ~IER_RX));
         return;
     }
-    uart_wr(p, UART_MCR, (mask & values & SERIAL_LINE_DTR) ? 1 : 0);
+    uart_wr(p, UART_MCR, (mask & values & SERIAL_LINE_DTR) ? MCR_DTR : 0);
 }
 
 void uart_sendbreak(UartPort* p, u32 ms) {
     if (!uart_is_open(p)) return;
-    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) | 0x40));
+    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) | LCR_BREAK));
     sleep_ticks(ticks_from_ms(ms));
-    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) & ~0x40));
+    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) & ~LCR_BREAK));
 }
 
 u32 uart_setrxcallback(UartPort* p, u32 callback) {
