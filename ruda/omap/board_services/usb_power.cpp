@@ -5,6 +5,7 @@
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/usb/usb_regs.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/time/timer.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr u32 kUsbDeviceId = 150;
 constexpr u64 kClockSettleTicks = 65000; // 10 ms
-constexpr u32 kLineBoardRevision = 77, kLineBusPower = 84, kLineBusPowerOther = 80;
 constexpr u32 kXcvrPowerDown = 1u << 13, kPadMask = 0x3Fu, kPadLowPower = 0x16u;
 
 bool g_on;
@@ -30,8 +30,8 @@ u32 conf_0404() { // 0xFFFB0404
 u32 conf_0408() { // 0xFFFB0408
     return dev_base(DEV_USB_CONF) + 0x08;
 }
-u32 transceiver() { // 0xFFFB4018, 16 bits
-    return dev_base(DEV_USB) + 0x18;
+u32 transceiver() { // 16 bits
+    return dev_base(DEV_USB) + USB_SYSCON1;
 }
 
 // One hold at a time: each switch replaces the previous one instead of piling locks up.
@@ -53,14 +53,14 @@ void board_usb_power_on() {
     reg_set16(ulpd_usb(), 1u << 4);
     reg_clear32(conf_0404(), kXcvrPowerDown);
     reg_clear32(conf_0408(), kPadMask);
-    reg_set16(transceiver(), 1u << 1);
+    reg_set16(transceiver(), USB_SYSCON1_XCVR);
     g_on = true;
     hold(100);
 }
 
 void board_usb_power_off() {
     if (!g_on) return;
-    reg_clear16(transceiver(), 1u << 1);
+    reg_clear16(transceiver(), USB_SYSCON1_XCVR);
     reg_write32(conf_0408(), (reg_read32(conf_0408()) & ~kPadMask) | kPadLowPower);
     reg_set32(conf_0404(), kXcvrPowerDown);
     reg_clear16(ulpd_usb(), 1u << 4);
@@ -69,7 +69,7 @@ void board_usb_power_off() {
 }
 
 u32 board_usb_power_present() {
-    return gpio_read(gpio_read(kLineBoardRevision) ? kLineBusPower : kLineBusPowerOther);
+    return gpio_read(gpio_read(USB_BOARD_REVISION_GPIO) ? USB_BUS_POWER_GPIO : USB_BUS_POWER_GPIO_OTHER);
 }
 
 void board_usb_transceiver_suspend(u32 saved[2]) {
