@@ -146,20 +146,15 @@ void engines_init();
 // Final partial words fed to the hash engine with bits set past the run's byte count.
 unsigned hash_engine_stray_words();
 
-// The GSM modem processor with its firmware (sim/devices/modem/): the mailbox register area at
-// 0xFFFD8000 (16-bit registers: doorbell 0, pending 2, control 4, state 6; messages from the
-// modem at 0x400 + 32n, to it at 0x410 + 32n), the modem's memory-management unit at 0xFFFD9000
-// (locked entries: kind 0x2C, modem address 0x30, physical address >> 16 at 0x34, attributes
-// 0x38, lock 0x28 = 1; writing 0x3C starts a new table), interrupting on level-1 line 4. It
-// starts when the control register gets a size value with bit 0 while the code memory holds a
+// The GSM modem processor with its firmware (sim/devices/modem/): the mailbox register area and
+// the modem's memory-management unit (registers in ruda/omap/3.2/gsm-omap/gsm_regs.h),
+// interrupting on level-1 line 4. It starts when the control register gets a size value with bit 0 while the code memory holds a
 // vector table, asks for its file-system image on mailbox 1, answers the commands, and serves
 // AT commands on channel 0 and an echo on the other channels. On the control socket: "modem
 // state", "at" (the interpreter's state), "abort OFF LEN" (an abort report with the dump range),
 // "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next start keeps its image
 // request back), "request" (sends it) and "command CODE" (how many commands of that code came
 // and octet 4 of the last one).
-constexpr unsigned kModemMailboxBase = regblock::modem_mailbox.phys,
-                   kModemMmuBase = regblock::modem_mmu.phys, kModemLine = 4;
 constexpr unsigned kModemDefaultFfsSize = 0x4000;
 void modem_model_init();
 
