@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/debug/dbgport_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -46,18 +48,18 @@ void rx_thread(void*) {
 
 uint32_t port_read(void*, uint32_t off, unsigned) {
     std::lock_guard<std::mutex> lk(g_rx_lock);
-    if (off == 0) {
-        if (g_rx_head == g_rx_tail) return 0xFFFFFFFFu;
+    if (off == DBGPORT_DATA) {
+        if (g_rx_head == g_rx_tail) return DBGPORT_NONE;
         uint8_t c = g_rx[g_rx_tail];
         g_rx_tail = (g_rx_tail + 1) % kRing;
         return c;
     }
-    if (off == 4) return (g_rx_head != g_rx_tail ? 1u : 0u) | 2u;
+    if (off == DBGPORT_STATUS) return (g_rx_head != g_rx_tail ? DBGPORT_RX_READY : 0u) | DBGPORT_TX_READY;
     return 0;
 }
 
 void port_write(void*, uint32_t off, uint32_t value, unsigned) {
-    if (off != 0) return;
+    if (off != DBGPORT_DATA) return;
     char c = char(value);
     debug_write(&c, 1);
 }
@@ -138,7 +140,7 @@ void dbgport_init() {
         if (g_in_fd < 0) g_out_fd = g_in_fd = open_tcp(g_options.debug_port);
         break;
     }
-    map_device(kDebugPortBase, 0x10, &kOps, nullptr, "debug channel");
+    map_device(regblock::debug_port.phys, 0x10, &kOps, nullptr, "debug channel");
     if (g_in_fd >= 0) start_device_thread(rx_thread, nullptr, "dbgchan rx");
 }
 

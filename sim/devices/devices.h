@@ -17,16 +17,12 @@ namespace sim {
 void clkctl_init();
 
 // Kernel debug channel: a byte port at 0xFFFDF000 whose host end is the launcher's standard
-// output, a pty or a loopback TCP port. Registers: 0x0 data (write: send a byte; read: the next
-// received byte), 0x4 status (bit 0: a received byte is waiting, bit 1: ready to send).
-constexpr unsigned kDebugPortBase = regblock::debug_port.phys;
+// output, a pty or a loopback TCP port (registers in ruda/omap/debug/dbgport_regs.h).
 void dbgport_init();
 
 // The engineering host port at 0xFFFDE000 (sim/devices/hostlink.cpp): command lines from the
-// control socket's "net ..." words, polled and answered by the handset; 0x0 status (bit 0 a
-// command waits), 0x4 the command's next byte (0xFFFFFFFF at its end), 0x8 an answer byte,
-// 0xC 1 ends the answer.
-constexpr unsigned kHostLinkBase = regblock::engineering_port.phys;
+// control socket's "net ..." words, polled and answered by the handset (registers in
+// ruda/omap/hostlink/hostlink_regs.h).
 void hostlink_model_init();
 
 // Plain register files (no behaviour beyond storing what is written): the MPU I/O block, the
