@@ -12,8 +12,8 @@
 
 namespace sim {
 
-// Clock control and the software reset (0xFFFECE00): ARM_CKCTL at 0, idle controls at 4 and 8,
-// reset control at 0x10, DPLL1 control at 0x100 (locks as soon as it is enabled).
+// Clock control and the software reset (registers in ruda/omap/board/clock_regs.h; DPLL1 locks as
+// soon as it is enabled).
 void clkctl_init();
 
 // Kernel debug channel: a byte port at 0xFFFDF000 whose host end is the launcher's standard
@@ -122,9 +122,9 @@ void doc_record_writes(DocPageRecorder record, void* context);
 // The partition count the device reports (tests of the mount; default 3).
 void doc_set_partition_count(unsigned n);
 
-// UARTs 1 and 2 at 0xFFFB0000 and 0xFFFB0800 (16C750 register set, byte registers 4 apart),
-// host ends from Options::uart_host, commands "uart 1|2 ..." on the control socket:
-// "state", "cts|dsr|ri|cd 0|1", "error parity|framing BYTE", "error break", "error overrun". UART 1
+// UARTs 1 and 2 (registers in ruda/omap/uart-omap/uart_regs.h), host ends from
+// Options::uart_host, commands "uart 1|2 ..." on the control socket: "state", "cts|dsr|ri|cd
+// 0|1", "error parity|framing BYTE", "error break", "error overrun". UART 1
 // interrupts on level-2 line 47, UART 2 on line 48 (UART_BTUART_LINE and UART_COM2_LINE).
 void uart_model_init();
 // The rate UART n (0 or 1) is programmed to, 0 while disabled.
@@ -197,7 +197,7 @@ unsigned dma_channel_line(unsigned channel);
 // the block's data never reaches the DMA controller, so its channel never completes.
 constexpr unsigned kMmcBase = kMmcPhysBase;
 constexpr unsigned kMmcLine = kMmcIrq;
-constexpr unsigned kMmcDetectGpio = 134;
+constexpr unsigned kMmcDetectGpio = MMC_DETECT_GPIO;
 void mmc_model_init();
 // Tests: the same verbs without the socket.
 bool sd_insert(const char* image, bool mmc = false, bool never_ready = false,
