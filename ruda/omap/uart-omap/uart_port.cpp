@@ -29,10 +29,6 @@ void fill_ops(UartPort* p) {
     p->control_op = fn_word(uart_control);
 }
 
-void release_event(void* item) {
-    efree(item);
-}
-
 } // namespace
 
 bool uart_is_open(UartPort* p) {
@@ -109,7 +105,7 @@ UartPort* uart_open(UartPort* p) {
 
 void uart_close(UartPort* p) {
     if (!uart_is_open(p)) return;
-    if (p->event_mask & SERIAL_EVENT_QUEUE) msgq_close(&p->events, release_event);
+    serial_events_close(p->event_mask, &p->events, SERIAL_EVENT_QUEUE);
     KernelThread* th = word_ptr<KernelThread>(p->irq_thread);
     thr_interrupt(th);
     thr_join(th);
@@ -254,40 +250,21 @@ u32 uart_setrxcallback(UartPort* p, u32 callback) {
 }
 
 void uart_post_event(UartPort* p, u32 type, u32 old_value, u32 new_value) {
-    if (!(p->event_mask & (1u << type)) || !(p->event_mask & SERIAL_EVENT_QUEUE)) return;
-    // The interrupt thread never blocks on a full queue: the event is dropped.
-    Semaphore* space = S(p->events.space);
-    if (!space || space->count <= 0) return;
-    auto* e = static_cast<SerialEvent*>(emalloc(sizeof(SerialEvent)));
-    if (is_error_ptr(e) || !e) return;
-    e->type = type;
-    e->old_value = old_value;
-    e->new_value = new_value;
-    if (msgq_put(&p->events, e) != 0) efree(e);
+    serial_event_post(p->event_mask, &p->events, type, old_value, new_value);
 }
 
 void uart_events_enable(UartPort* p, u32 mask) {
-    if ((mask & SERIAL_EVENT_QUEUE) && !(p->event_mask & SERIAL_EVENT_QUEUE)) {
-        if (msgq_init(&p->events, SERIAL_EVENT_QUEUE_LENGTH) != 0) mask &= ~SERIAL_EVENT_QUEUE;
-    }
-    p->event_mask |= mask;
+    p->event_mask = serial_events_open(p->event_mask, &p->events, mask);
     if ((mask & (1u << SERIAL_DATA_AVAILABLE)) && !ring_empty(p->rx))
         uart_post_event(p, SERIAL_DATA_AVAILABLE, 0, 1);
 }
 
 void uart_events_disable(UartPort* p, u32 mask) {
-    if ((mask & SERIAL_EVENT_QUEUE) && (p->event_mask & SERIAL_EVENT_QUEUE))
-        msgq_close(&p->events, release_event);
-    p->event_mask &= ~mask;
+    p->event_mask = serial_events_close(p->event_mask, &p->events, mask);
 }
 
 u32 uart_get_event(UartPort* p, SerialEvent* out) {
-    if (!(p->event_mask & SERIAL_EVENT_QUEUE)) return 0;
-    auto* e = static_cast<SerialEvent*>(msgq_get(&p->events));
-    if (!e) return 0;
-    memcpy(out, e, sizeof *out);
-    efree(e);
-    return 1;
+    return serial_event_take(p->event_mask, &p->events, out);
 }
 
 void uart_pre_sleep() {}

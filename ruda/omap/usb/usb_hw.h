@@ -14,6 +14,12 @@ void usb_deselect();
 void usb_fifo_write(const u8* data, u32 count); // 16 bits at a time, a last odd byte
 void usb_fifo_read(u8* buffer, u32 count);      // buffer null: read into nothing
 void usb_ctrl(u32 command);                     // on the selected endpoint
+// The packet waiting in an out-endpoint's FIFO: selects the endpoint and gives the packet's bytes
+// (at most 64), or -1 when no packet was acknowledged (then released already).
+s32 usb_rx_select(u32 ep);
+// Ends an out-endpoint's packet: its interrupt acknowledged, the FIFO enabled for the next one,
+// the endpoint deselected.
+void usb_rx_release();
 // A configuration word: FIFO offset (multiple of 8), size code, double buffer for out-endpoints.
 u32 usb_ep_config_word(u32 fifo_offset, u32 size_code, bool double_buffer);
 void usb_ep_configure(u32 ep, bool in, u32 word);

@@ -82,19 +82,9 @@ void standard(UsbEp0* e, const UsbSetup& s) {
     ep0_stall(e);
 }
 
-const u8 kLineCoding[7] = {0x00, 0xC2, 0x01, 0x00, 0, 0, 8}; // 115200 8N1
-
 void klass(UsbEp0* e, const UsbSetup& s) {
+    if (ep0_line_coding(e, s)) return;
     switch (s.request) {
-    case 0x20:
-        if (s.length)
-            ep0_receive(e, s.length);
-        else
-            ep0_status_in(e);
-        return;
-    case 0x21:
-        ep0_send(e, kLineCoding, s.length, 7);
-        return;
     case 0x22:
         g.host_open = s.value & 1;
         g.line_changed = true;
@@ -114,16 +104,9 @@ void give_chunk(Chunk* c) {
 }
 
 void receive() {
-    usb_select(kOut, false);
-    u32 flags = usb_rd(USB_STAT_FLG);
-    if (!(flags & USB_STAT_ACK)) {
-        usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-        usb_ctrl(USB_CTRL_FIFO_EN);
-        usb_deselect();
-        return;
-    }
-    u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
-    if (count > 64) count = 64;
+    s32 packet = usb_rx_select(kOut);
+    if (packet < 0) return;
+    u32 count = u32(packet);
     Chunk* c = nullptr;
     if (g.tail && 64 - g.tail->offset - g.tail->length >= count)
         c = g.tail;
@@ -145,9 +128,7 @@ void receive() {
     } else {
         usb_fifo_read(nullptr, count); // no room: the packet is lost
     }
-    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-    usb_ctrl(USB_CTRL_FIFO_EN);
-    usb_deselect();
+    usb_rx_release();
 }
 
 // In-events of endpoints 8 and 15 only need their acknowledgement.
