@@ -1,8 +1,6 @@
 // The kernel debug channel's host end: standard output, a pty or a loopback TCP connection. A
 // reset hands the pty or the connection to the next boot, as it hands over SDRAM.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -67,14 +65,8 @@ void port_write(void*, uint32_t off, uint32_t value, unsigned) {
 const DeviceOps kOps = {port_read, port_write};
 
 int open_tcp(int port) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
+    int s = listen_loopback(port);
+    if (s < 0)
         fatal("debug channel: cannot listen on 127.0.0.1:%d", port);
     fprintf(stderr, "debug channel: waiting on 127.0.0.1:%d\n", port);
     int c = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);

@@ -99,6 +99,10 @@ GpioBankState gpio_bank_state(unsigned bank);
 void models_lock();
 void models_unlock();
 
+// A model's host end on a TCP port: a socket listening on 127.0.0.1:port (one connection
+// waiting at a time), or -1 when the port cannot be had.
+int listen_loopback(int port);
+
 // DiskOnChip flash device: its register window (regblock::doc_window, registers in
 // kits/flashkit/doc_regs.h) over the NAND image file (Options::nand_image, or the file given to
 // doc_attach). The file holds the device's linear byte space; partition 2 runs to the end of the

@@ -4,9 +4,7 @@
 // The host end of each port is a pty, a loopback TCP port or a descriptor; bytes are received
 // at the programmed baud rate. Line errors, break and the modem inputs come from the control
 // socket ("uart N ...").
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -327,14 +325,8 @@ int open_pty(Uart& u) {
 }
 
 int listen_tcp(Uart& u, int port) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
+    int s = listen_loopback(port);
+    if (s < 0)
         fatal("uart%u: cannot listen on 127.0.0.1:%d", u.index + 1, port);
     u.host = "127.0.0.1:" + std::to_string(port);
     fprintf(stderr, "uart%u: waiting on %s\n", u.index + 1, u.host.c_str());
