@@ -11,18 +11,6 @@ void ffs_volume_formatted(u32 vol);
 
 namespace {
 
-struct Locked {
-    FfsVolumeState* v = nullptr;
-    ErrorCode err = 0;
-    explicit Locked(u32 vol) {
-        err = ffs_volume_get(vol, &v);
-        if (!err) lock_acquire(&v->lock);
-    }
-    ~Locked() {
-        if (!err) lock_release(&v->lock);
-    }
-};
-
 // Resolves a path to an entry index: 0 for the root, -1 when absent (v->parent and v->path[1]
 // then name where it would be).
 ErrorCode find(FfsVolumeState* v, const char* path, s32* index, bool* trailing = nullptr) {
@@ -126,12 +114,12 @@ ErrorCode rmdir_recurs_lk(FfsVolumeState* v, const char* path, u32 depth) {
 } // namespace
 
 ErrorCode ffs_delete(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     return l.err ? l.err : delete_lk(l.v, path);
 }
 
 ErrorCode ffs_mkdir(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
     ErrorCode e = find(l.v, path, &i);
@@ -144,17 +132,17 @@ ErrorCode ffs_mkdir(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_rmdir(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     return l.err ? l.err : rmdir_lk(l.v, path);
 }
 
 ErrorCode ffs_rmdir_tree(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     return l.err ? l.err : rmdir_recurs_lk(l.v, path, 0);
 }
 
 ErrorCode ffs_rename(u32 vol, const char* from, const char* to) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     FfsVolumeState* v = l.v;
     s32 oi;
@@ -202,7 +190,7 @@ ErrorCode ffs_rename(u32 vol, const char* from, const char* to) {
 }
 
 ErrorCode ffs_stat(u32 vol, const char* path, FfsStat* st) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     if (!st) return kFfsErrInvalid;
     s32 i;
@@ -232,7 +220,7 @@ u32 ffs_exists(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_getattr(u32 vol, const char* path, u32* value) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
     ErrorCode e = find(l.v, path, &i);
@@ -243,7 +231,7 @@ ErrorCode ffs_getattr(u32 vol, const char* path, u32* value) {
 }
 
 ErrorCode ffs_setattr(u32 vol, const char* path, u32 mask, const u32* value) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     if (!value) return kFfsErrInvalid;
     s32 i;
@@ -257,7 +245,7 @@ ErrorCode ffs_setattr(u32 vol, const char* path, u32 mask, const u32* value) {
 }
 
 FfsDirList* ffs_opendir(u32 vol, const char* path, FfsDirList* reuse) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return word_ptr<FfsDirList>(l.err);
     s32 i;
     ErrorCode e = find(l.v, path, &i);
@@ -299,7 +287,7 @@ bool listable(FfsVolumeState* v, u32 dir, u32 index, const char* name, u32 n) {
 
 s32 ffs_readdir(char* buffer, s32 size, FfsDirList* d) {
     if (!d) return s32(kFfsErrPosition);
-    Locked l(d->vol);
+    FfsLocked l(d->vol);
     if (l.err) return s32(l.err);
     if (!d->list_state) return s32(kFfsErrNotDir);
     FfsVolumeState* v = l.v;
@@ -366,7 +354,7 @@ ErrorCode ffs_format(u32 vol) {
 }
 
 ErrorCode ffs_space(u32 vol, u64* total, u64* free, u64* used) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     FfsVolumeState* v = l.v;
     u64 bad = 0, nfree = 0;
@@ -419,7 +407,7 @@ u32 ffs_filesize(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_create(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
     bool trailing;
@@ -434,7 +422,7 @@ ErrorCode ffs_create(u32 vol, const char* path) {
 }
 
 u32 ffs_count(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return 0;
     s32 i;
     if (find(l.v, path, &i) || i < 0 || !(l.v->dir[i].flags & kEntDir)) return 0;
@@ -445,7 +433,7 @@ u32 ffs_count(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_getmtime(u32 vol, const char* path, u32* seconds) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
     ErrorCode e = find(l.v, path, &i);
@@ -456,7 +444,7 @@ ErrorCode ffs_getmtime(u32 vol, const char* path, u32* seconds) {
 }
 
 ErrorCode ffs_setmtime(u32 vol, const char* path, u32 seconds) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
     ErrorCode e = find(l.v, path, &i);
