@@ -48,7 +48,8 @@ u32 transfer(bool read, u32 part, u32 sector, u32 count, u32 data) {
         u32 n = count - i < run ? count - i : run;
         u8* user = word_ptr<u8>(data + i * 512);
         if (!read) memcpy(g_bounce, user, n * 512);
-        u32 st = to_status(device_command(read ? DOC_CMD_READ : DOC_CMD_WRITE, part, sector + i, n, bounce, nullptr),
+        u32 st = to_status(device_command(read ? DOC_CMD_READ : DOC_CMD_WRITE, part, sector + i, n,
+                                          bounce, nullptr),
                            read ? flReadFault : flWriteFault);
         if (st) return st;
         if (read) memcpy(user, g_bounce, n * 512);
@@ -149,8 +150,8 @@ u32 flCall(u32 function, FlIoReq* req) {
                        flWriteFault);
         break;
     case flDeepSleepPowerDownMode:
-        st =
-            to_status(device_command(DOC_CMD_SLEEP, 0, 0, req->irFlags & 1, 0, nullptr), flGeneralFailure);
+        st = to_status(device_command(DOC_CMD_SLEEP, 0, 0, req->irFlags & 1, 0, nullptr),
+                       flGeneralFailure);
         break;
     default:
         st = flBadFunction;

@@ -31,7 +31,8 @@ void ck_write(void*, uint32_t off, uint32_t value, unsigned size) {
     memcpy(g_regs + off, &value, size);
     if (off == CLK_DPLL1) {
         uint16_t v = uint16_t(value);
-        put16(CLK_DPLL1, (v & CLK_DPLL_ENABLE) ? uint16_t(v | CLK_DPLL_LOCKED) : uint16_t(v & ~CLK_DPLL_LOCKED));
+        put16(CLK_DPLL1, (v & CLK_DPLL_ENABLE) ? uint16_t(v | CLK_DPLL_LOCKED)
+                                               : uint16_t(v & ~CLK_DPLL_LOCKED));
     }
     if (off == CLK_RESET_CONTROL && (value & CLK_SOFTWARE_RESET)) reset();
 }

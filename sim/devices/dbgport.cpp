@@ -52,7 +52,8 @@ uint32_t port_read(void*, uint32_t off, unsigned) {
         g_rx_tail = (g_rx_tail + 1) % kRing;
         return c;
     }
-    if (off == DBGPORT_STATUS) return (g_rx_head != g_rx_tail ? DBGPORT_RX_READY : 0u) | DBGPORT_TX_READY;
+    if (off == DBGPORT_STATUS)
+        return (g_rx_head != g_rx_tail ? DBGPORT_RX_READY : 0u) | DBGPORT_TX_READY;
     return 0;
 }
 
@@ -66,8 +67,7 @@ const DeviceOps kOps = {port_read, port_write};
 
 int open_tcp(int port) {
     int s = listen_loopback(port);
-    if (s < 0)
-        fatal("debug channel: cannot listen on 127.0.0.1:%d", port);
+    if (s < 0) fatal("debug channel: cannot listen on 127.0.0.1:%d", port);
     fprintf(stderr, "debug channel: waiting on 127.0.0.1:%d\n", port);
     int c = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
     close(s);

@@ -148,13 +148,13 @@ unsigned hash_engine_stray_words();
 
 // The GSM modem processor with its firmware (sim/devices/modem/): the mailbox register area and
 // the modem's memory-management unit (registers in ruda/omap/3.2/gsm-omap/gsm_regs.h),
-// interrupting on level-1 line 4. It starts when the control register gets a size value with bit 0 while the code memory holds a
-// vector table, asks for its file-system image on mailbox 1, answers the commands, and serves
-// AT commands on channel 0 and an echo on the other channels. On the control socket: "modem
-// state", "at" (the interpreter's state), "abort OFF LEN" (an abort report with the dump range),
-// "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next start keeps its image
-// request back), "request" (sends it) and "command CODE" (how many commands of that code came
-// and octet 4 of the last one).
+// interrupting on level-1 line 4. It starts when the control register gets a size value with bit 0
+// while the code memory holds a vector table, asks for its file-system image on mailbox 1, answers
+// the commands, and serves AT commands on channel 0 and an echo on the other channels. On the
+// control socket: "modem state", "at" (the interpreter's state), "abort OFF LEN" (an abort report
+// with the dump range), "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next
+// start keeps its image request back), "request" (sends it) and "command CODE" (how many commands
+// of that code came and octet 4 of the last one).
 constexpr unsigned kModemDefaultFfsSize = 0x4000;
 void modem_model_init();
 

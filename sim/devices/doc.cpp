@@ -204,7 +204,8 @@ void doc_attach(const char* path) {
 }
 
 void doc_init() {
-    map_device(regblock::doc_window.phys, regblock::doc_window.length, &kOps, nullptr, "DiskOnChip");
+    map_device(regblock::doc_window.phys, regblock::doc_window.length, &kOps, nullptr,
+               "DiskOnChip");
     if (!g_options.nand_image) return;
     doc_attach(g_options.nand_image);
     if (g_options.nand_snapshot) {

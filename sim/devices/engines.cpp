@@ -90,7 +90,7 @@ void hash_feed(HashEngine& h, uint32_t word) {
 }
 
 void hash_start(HashEngine& h, uint32_t ctrl) {
-    if (ctrl & HASH_CONTROL_DONE) {  // reset
+    if (ctrl & HASH_CONTROL_DONE) { // reset
         h.busy = h.done = false;
         h.block_len = 0;
         return;
@@ -103,7 +103,8 @@ void hash_start(HashEngine& h, uint32_t ctrl) {
     h.block_len = 0;
     h.done = false;
     h.busy = true;
-    if (ctrl & HASH_INIT) memcpy(h.state, (ctrl & HASH_SHA1) ? kSha1 : kMd5, (ctrl & HASH_SHA1) ? 20 : 16);
+    if (ctrl & HASH_INIT)
+        memcpy(h.state, (ctrl & HASH_SHA1) ? kSha1 : kMd5, (ctrl & HASH_SHA1) ? 20 : 16);
     else memcpy(h.state, h.digest, sizeof h.state);
     if (h.count == 0) hash_finish(h);
 }
@@ -111,9 +112,12 @@ void hash_start(HashEngine& h, uint32_t ctrl) {
 uint32_t hash_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
-    if (off < HASH_CONTROL) v = g_hash.digest[off / 4];
-    else if (off == HASH_CONTROL) v = (g_hash.ctrl & ~HASH_CONTROL_DONE) | (g_hash.done ? HASH_CONTROL_DONE : 0);
-    else if (off >= HASH_DATA && off < HASH_DATA_END) v = g_hash.data[(off - HASH_DATA) / 4];
+    if (off < HASH_CONTROL)
+        v = g_hash.digest[off / 4];
+    else if (off == HASH_CONTROL)
+        v = (g_hash.ctrl & ~HASH_CONTROL_DONE) | (g_hash.done ? HASH_CONTROL_DONE : 0);
+    else if (off >= HASH_DATA && off < HASH_DATA_END)
+        v = g_hash.data[(off - HASH_DATA) / 4];
     models_unlock();
     return v;
 }
@@ -173,7 +177,8 @@ void des_run(DesEngine& d) {
     memcpy(in, d.data, 8);
     int enc = (d.ctrl & DES_DECRYPT) ? DES_DECRYPT : DES_ENCRYPT;
     DES_key_schedule k1 = schedule(d.key), k2 = schedule(d.key + 2), k3 = schedule(d.key + 4);
-    if (d.ctrl & DES_TRIPLE) DES_ecb3_encrypt(&in, &out, &k1, &k2, &k3, enc);
+    if (d.ctrl & DES_TRIPLE)
+        DES_ecb3_encrypt(&in, &out, &k1, &k2, &k3, enc);
     else DES_ecb_encrypt(&in, &out, &k1, enc);
     memcpy(d.data, out, 8);
     d.out_ready = true;
@@ -183,9 +188,12 @@ uint32_t des_read(void*, uint32_t off, unsigned) {
     models_lock();
     DesEngine& d = g_des;
     uint32_t v = 0;
-    if (off < DES_CONTROL) v = d.key[off / 4];
-    else if (off == DES_CONTROL) v = (d.ctrl & (DES_DECRYPT | DES_TRIPLE)) | (d.out_ready ? DES_OUT_READY : DES_IN_READY);
-    else if (off == DES_DATA_LOW) v = d.data[0];
+    if (off < DES_CONTROL)
+        v = d.key[off / 4];
+    else if (off == DES_CONTROL)
+        v = (d.ctrl & (DES_DECRYPT | DES_TRIPLE)) | (d.out_ready ? DES_OUT_READY : DES_IN_READY);
+    else if (off == DES_DATA_LOW)
+        v = d.data[0];
     else if (off == DES_DATA_HIGH) {
         v = d.data[1];
         d.out_ready = false;  // the block is taken: ready for input
@@ -197,11 +205,16 @@ uint32_t des_read(void*, uint32_t off, unsigned) {
 void des_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
     DesEngine& d = g_des;
-    if (off < DES_CONTROL) d.key[off / 4] = value;
-    else if (off == DES_CONTROL) d.ctrl = value & (DES_DECRYPT | DES_TRIPLE);
-    else if (off == DES_DATA_LOW) d.data[0] = value;
-    else if (off == DES_DATA_HIGH) d.data[1] = value;
-    else if (off == DES_MASK && value == DES_MASK_RUN) des_run(d);
+    if (off < DES_CONTROL)
+        d.key[off / 4] = value;
+    else if (off == DES_CONTROL)
+        d.ctrl = value & (DES_DECRYPT | DES_TRIPLE);
+    else if (off == DES_DATA_LOW)
+        d.data[0] = value;
+    else if (off == DES_DATA_HIGH)
+        d.data[1] = value;
+    else if (off == DES_MASK && value == DES_MASK_RUN)
+        des_run(d);
     models_unlock();
 }
 

@@ -75,7 +75,8 @@ std::string net(const std::vector<std::string>& args) {
 } // namespace
 
 void hostlink_model_init() {
-    map_device(regblock::engineering_port.phys, regblock::engineering_port.length, &kOps, nullptr, "engineering host port");
+    map_device(regblock::engineering_port.phys, regblock::engineering_port.length, &kOps, nullptr,
+               "engineering host port");
     control_register("net", net,
                      "pktio DLCI LOCAL PEER | show | udp-echo PORT (answered by the handset)");
 }

@@ -24,4 +24,4 @@ int listen_loopback(int port) {
     return s;
 }
 
-}  // namespace sim
+} // namespace sim

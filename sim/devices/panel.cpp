@@ -1,10 +1,10 @@
 // The LCD panel's serial command link, driven by software on the GPIO lines of
 // ruda/hw/vid/lcdcore-arm/panel_regs.h (the panel takes the data line at each rising clock edge;
-// chip select and reset are low active). Two panel types: the Toppoly panel takes 16-bit frames (register << 9,
-// a read bit, the value) and answers a read of register 0 with its identification byte, shifted
-// out on the data line at each falling clock edge; the Sony panel takes 9-bit frames (a first
-// bit of 1: register index; 0: value for the last index) and answers nothing. Every frame is
-// decoded and checked: its length (the Sony panel ignores frames of other lengths, such as the
+// chip select and reset are low active). Two panel types: the Toppoly panel takes 16-bit frames
+// (register << 9, a read bit, the value) and answers a read of register 0 with its identification
+// byte, shifted out on the data line at each falling clock edge; the Sony panel takes 9-bit frames
+// (a first bit of 1: register index; 0: value for the last index) and answers nothing. Every frame
+// is decoded and checked: its length (the Sony panel ignores frames of other lengths, such as the
 // identification read), the panel being powered and out of reset, the read bit.
 // Control verbs (device "panel"): type toppoly|sony, status.
 #include <cstdio>

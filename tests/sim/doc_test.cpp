@@ -85,8 +85,7 @@ TEST(SimDoc, ProgramsRunsAsTheAndOfOldAndNewAndStopsExactlyAtAPowerCut) {
             sim::doc_power_cut_after(-1);
             sim::doc_record_writes(nullptr, nullptr);
             u32 reached = c.cut < 0 ? kPages : u32(c.cut);
-            if (st != (c.cut < 0 ? DOC_OK : DOC_IO_ERROR))
-                fail("round %u: status %u", c.round, st);
+            if (st != (c.cut < 0 ? DOC_OK : DOC_IO_ERROR)) fail("round %u: status %u", c.round, st);
             for (u32 i = 0; i < reached * 512; i++)
                 expect[i] &= pattern(c.round, i);
             if (file_bytes(at, kPages * 512) != expect) fail("round %u: the file differs", c.round);

@@ -23,7 +23,8 @@ void print_mhz(u32 hz, bool with_memory) {
 
 u32 dpll_freq() {
     u32 c = reg_read16(clocks() + CLK_DPLL1);
-    u32 mult = (c >> CLK_DPLL_MULTIPLIER_SHIFT) & 0x1F, div = ((c >> CLK_DPLL_DIVIDER_SHIFT) & 3) + 1;
+    u32 mult = (c >> CLK_DPLL_MULTIPLIER_SHIFT) & 0x1F,
+        div = ((c >> CLK_DPLL_DIVIDER_SHIFT) & 3) + 1;
     return u32(u64(CLK_REFERENCE_HZ) * mult / div);
 }
 

@@ -69,7 +69,8 @@ void board_usb_power_off() {
 }
 
 u32 board_usb_power_present() {
-    return gpio_read(gpio_read(USB_BOARD_REVISION_GPIO) ? USB_BUS_POWER_GPIO : USB_BUS_POWER_GPIO_OTHER);
+    return gpio_read(gpio_read(USB_BOARD_REVISION_GPIO) ? USB_BUS_POWER_GPIO
+                                                        : USB_BUS_POWER_GPIO_OTHER);
 }
 
 void board_usb_transceiver_suspend(u32 saved[2]) {

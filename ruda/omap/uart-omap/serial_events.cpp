@@ -34,7 +34,8 @@ u32 serial_events_open(u32 mask, MsgQueue* events, u32 more) {
 }
 
 u32 serial_events_close(u32 mask, MsgQueue* events, u32 fewer) {
-    if ((fewer & SERIAL_EVENT_QUEUE) && (mask & SERIAL_EVENT_QUEUE)) msgq_close(events, release_event);
+    if ((fewer & SERIAL_EVENT_QUEUE) && (mask & SERIAL_EVENT_QUEUE))
+        msgq_close(events, release_event);
     return mask & ~fewer;
 }
 

@@ -253,7 +253,8 @@ void mbox_write(void*, uint32_t off, uint32_t value, unsigned size) {
     case MB_CONTROL: {
         uint16_t old = reg(MB_CONTROL);
         reg(MB_CONTROL) = v;
-        if ((v & MB_CONTROL_RUN) && !(old & MB_CONTROL_RUN) && (v & MB_CONTROL_START_MASK) == MB_CONTROL_START)
+        if ((v & MB_CONTROL_RUN) && !(old & MB_CONTROL_RUN) &&
+            (v & MB_CONTROL_START_MASK) == MB_CONTROL_START)
             start();
         if (!(v & MB_CONTROL_RUN) && (old & MB_CONTROL_RUN)) {
             g.started = false;
@@ -295,8 +296,8 @@ std::string state_text() {
     snprintf(b, sizeof b,
              "ok state=%u control=0x%x doorbell=0x%x pending=0x%x entries=%u code=0x%x "
              "channels=0x%x restored=%d image=%d commands=%u unknown=%u serial_config=%d ",
-             reg(MB_STATE), reg(MB_CONTROL), reg(MB_DOORBELL), reg(MB_PENDING), g.entry_count, g.code_phys,
-             g.channel_phys, g.restored, g.image_given, g.commands, g.unknown,
+             reg(MB_STATE), reg(MB_CONTROL), reg(MB_DOORBELL), reg(MB_PENDING), g.entry_count,
+             g.code_phys, g.channel_phys, g.restored, g.image_given, g.commands, g.unknown,
              g.last_serial_config);
     return b + channels_state();
 }
@@ -386,8 +387,10 @@ void modem_model_init() {
     modem::g.ffs_size = kModemDefaultFfsSize;
     modem::g.battery_mv = 3900;
     modem::g.last_serial_config = -1;
-    map_device(regblock::modem_mailbox.phys, regblock::modem_mailbox.length, &modem::kMailboxOps, nullptr, "modem mailboxes");
-    map_device(regblock::modem_mmu.phys, regblock::modem_mmu.length, &modem::kMmuOps, nullptr, "modem memory unit");
+    map_device(regblock::modem_mailbox.phys, regblock::modem_mailbox.length, &modem::kMailboxOps,
+               nullptr, "modem mailboxes");
+    map_device(regblock::modem_mmu.phys, regblock::modem_mmu.length, &modem::kMmuOps, nullptr,
+               "modem memory unit");
     control_register("modem", [](const std::vector<std::string>& words) {
         if (!words.empty() && (words[0] == "mux" || words[0] == "etm")) {
             std::lock_guard<std::recursive_mutex> lk(models_mutex());
