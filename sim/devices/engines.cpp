@@ -175,9 +175,9 @@ void des_run(DesEngine& d) {
     // The data words hold the block's bytes in memory order.
     DES_cblock in, out;
     memcpy(in, d.data, 8);
-    int enc = (d.ctrl & DES_DECRYPT) ? DES_DECRYPT : DES_ENCRYPT;
+    int enc = (d.ctrl & DES_CONTROL_DECRYPT) ? DES_DECRYPT : DES_ENCRYPT;
     DES_key_schedule k1 = schedule(d.key), k2 = schedule(d.key + 2), k3 = schedule(d.key + 4);
-    if (d.ctrl & DES_TRIPLE)
+    if (d.ctrl & DES_CONTROL_TRIPLE)
         DES_ecb3_encrypt(&in, &out, &k1, &k2, &k3, enc);
     else DES_ecb_encrypt(&in, &out, &k1, enc);
     memcpy(d.data, out, 8);
@@ -191,7 +191,8 @@ uint32_t des_read(void*, uint32_t off, unsigned) {
     if (off < DES_CONTROL)
         v = d.key[off / 4];
     else if (off == DES_CONTROL)
-        v = (d.ctrl & (DES_DECRYPT | DES_TRIPLE)) | (d.out_ready ? DES_OUT_READY : DES_IN_READY);
+        v = (d.ctrl & (DES_CONTROL_DECRYPT | DES_CONTROL_TRIPLE)) |
+            (d.out_ready ? DES_CONTROL_OUT_READY : DES_CONTROL_IN_READY);
     else if (off == DES_DATA_LOW)
         v = d.data[0];
     else if (off == DES_DATA_HIGH) {
@@ -208,7 +209,7 @@ void des_write(void*, uint32_t off, uint32_t value, unsigned) {
     if (off < DES_CONTROL)
         d.key[off / 4] = value;
     else if (off == DES_CONTROL)
-        d.ctrl = value & (DES_DECRYPT | DES_TRIPLE);
+        d.ctrl = value & (DES_CONTROL_DECRYPT | DES_CONTROL_TRIPLE);
     else if (off == DES_DATA_LOW)
         d.data[0] = value;
     else if (off == DES_DATA_HIGH)

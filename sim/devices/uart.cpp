@@ -106,8 +106,10 @@ unsigned rx_trigger(const Uart& u) {
 uint8_t iir(const Uart& u) {
     if (!enabled(u)) return IIR_NONE;
     uint8_t l = lsr(u);
-    if ((u.ier & IER_LINE) && (l & (LSR_OVERRUN | LSR_PARITY | LSR_FRAMING | LSR_BREAK))) return IIR_LINE;
-    if ((u.ier & IER_RX) && u.rx_count) return u.rx_count >= rx_trigger(u) ? IIR_RX : IIR_RX_TIMEOUT;
+    uint8_t errors = LSR_OVERRUN | LSR_PARITY | LSR_FRAMING | LSR_BREAK;
+    if ((u.ier & IER_LINE) && (l & errors)) return IIR_LINE;
+    if ((u.ier & IER_RX) && u.rx_count)
+        return u.rx_count >= rx_trigger(u) ? IIR_RX : IIR_RX_TIMEOUT;
     if ((u.ier & IER_TX) && !u.tx_count) return IIR_TX;
     if ((u.ier & IER_MODEM) && (u.msr & MSR_DELTAS)) return IIR_MODEM;
     return IIR_NONE;
@@ -126,7 +128,10 @@ void set_modem_input(Uart& u, uint8_t bit, bool on) {
     bool was = u.msr & bit;
     if (was == on) return;
     u.msr = uint8_t(on ? u.msr | bit : u.msr & ~bit);
-    uint8_t delta = bit == MSR_CTS ? MSR_DELTA_CTS : bit == MSR_DSR ? MSR_DELTA_DSR : bit == MSR_RI ? MSR_TRAILING_RI : MSR_DELTA_CD;
+    uint8_t delta = bit == MSR_CTS   ? MSR_DELTA_CTS
+                    : bit == MSR_DSR ? MSR_DELTA_DSR
+                    : bit == MSR_RI  ? MSR_TRAILING_RI
+                                     : MSR_DELTA_CD;
     if (bit != MSR_RI || !on) u.msr |= delta;  // RI reports its trailing edge only
     if (bit == MSR_CTS && on) u.tx_cv.notify_all();
     update_irq(u);
@@ -163,7 +168,9 @@ uint32_t uart_reg_read(void* ctx, uint32_t off, unsigned) {
         }
         break;
     case UART_IER: v = divisor_mode(u) ? u.dlh : u.ier; break;
-    case UART_IIR: v = config_b(u) ? u.efr : uint32_t(iir(u) | ((u.fcr & FCR_ENABLE) ? IIR_FIFOS_ON : 0)); break;
+    case UART_IIR:
+        v = config_b(u) ? u.efr : uint32_t(iir(u) | ((u.fcr & FCR_ENABLE) ? IIR_FIFOS_ON : 0));
+        break;
     case UART_LCR: v = u.lcr; break;
     case UART_MCR: v = u.mcr; break;
     case UART_LSR:

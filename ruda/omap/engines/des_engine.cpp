@@ -24,12 +24,12 @@ s32 run(const u32* low, const u32* high, u32 keys, u32 control, void* data, u32 
     for (u32 at = 0; at < length; at += 8) {
         u32 w[2];
         memcpy(w, p + at, 8);
-        while (!(reg_read32(b + DES_CONTROL) & DES_IN_READY)) {
+        while (!(reg_read32(b + DES_CONTROL) & DES_CONTROL_IN_READY)) {
         }
         reg_write32(b + DES_DATA_LOW, w[0]);
         reg_write32(b + DES_DATA_HIGH, w[1]);
         reg_write32(b + DES_MASK, DES_MASK_RUN);
-        while (!(reg_read32(b + DES_CONTROL) & DES_OUT_READY)) {
+        while (!(reg_read32(b + DES_CONTROL) & DES_CONTROL_OUT_READY)) {
         }
         w[0] = reg_read32(b + DES_DATA_LOW);
         w[1] = reg_read32(b + DES_DATA_HIGH);
@@ -42,9 +42,11 @@ s32 run(const u32* low, const u32* high, u32 keys, u32 control, void* data, u32 
 } // namespace
 
 s32 des_crypt(u32 key_low, u32 key_high, u32 decrypt, void* data, u32 length) {
-    return run(&key_low, &key_high, 1, decrypt ? DES_DECRYPT : 0, data, length);
+    return run(&key_low, &key_high, 1, decrypt ? DES_CONTROL_DECRYPT : 0, data, length);
 }
 
 s32 tdes_crypt(const u32 key_low[3], const u32 key_high[3], u32 decrypt, void* data, u32 length) {
-    return run(key_low, key_high, 3, decrypt ? DES_TRIPLE | DES_DECRYPT : DES_TRIPLE, data, length);
+    return run(key_low, key_high, 3,
+               decrypt ? DES_CONTROL_TRIPLE | DES_CONTROL_DECRYPT : DES_CONTROL_TRIPLE, data,
+               length);
 }

@@ -34,7 +34,8 @@ enum : u32 {
     DES_MASK = 0x24,
     DES_SIZE = 0x28,
 };
-constexpr u32 DES_OUT_READY = 1, DES_IN_READY = 2, DES_DECRYPT = 4, DES_TRIPLE = 8;
+constexpr u32 DES_CONTROL_OUT_READY = 1, DES_CONTROL_IN_READY = 2, DES_CONTROL_DECRYPT = 4,
+              DES_CONTROL_TRIPLE = 8;
 constexpr u32 DES_MASK_RUN = 0x21;
 
 // The random-number generator: one word a read once the status is not busy.
