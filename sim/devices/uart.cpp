@@ -423,9 +423,9 @@ std::string control_line(const char* args) {
     } else if (!strcmp(what, "error")) {
         unsigned byte = 0;
         sscanf(args, "%*s %*s %x", &byte);
-        if (!strcmp(value, "parity")) receive(*u, uint8_t(byte), LSR_PE);
-        else if (!strcmp(value, "framing")) receive(*u, uint8_t(byte), LSR_FE);
-        else if (!strcmp(value, "break")) receive(*u, 0, LSR_BI);
+        if (!strcmp(value, "parity")) receive(*u, uint8_t(byte), LSR_PARITY);
+        else if (!strcmp(value, "framing")) receive(*u, uint8_t(byte), LSR_FRAMING);
+        else if (!strcmp(value, "break")) receive(*u, 0, LSR_BREAK);
         else if (!strcmp(value, "overrun")) {
             u->overrun = true;
             update_irq(*u);
