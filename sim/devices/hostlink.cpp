@@ -28,9 +28,9 @@ constexpr auto kAnswerWait = std::chrono::seconds(5);
 
 uint32_t port_read(void*, uint32_t off, unsigned) {
     std::lock_guard<std::mutex> lk(g_lock);
-    if (off == HOSTLINK_STATUS) return g_waiting ? HOSTLINK_COMMAND_WAITING : 0u;
-    if (off == HOSTLINK_COMMAND) {
-        if (!g_waiting || g_read_at >= g_command.size()) return HOSTLINK_END;
+    if (off == HOSTPORT_STATUS) return g_waiting ? HOSTPORT_COMMAND_WAITING : 0u;
+    if (off == HOSTPORT_COMMAND) {
+        if (!g_waiting || g_read_at >= g_command.size()) return HOSTPORT_END;
         return uint8_t(g_command[g_read_at++]);
     }
     return 0;
@@ -39,8 +39,8 @@ uint32_t port_read(void*, uint32_t off, unsigned) {
 void port_write(void*, uint32_t off, uint32_t value, unsigned) {
     std::lock_guard<std::mutex> lk(g_lock);
     if (!g_waiting) return;
-    if (off == HOSTLINK_ANSWER && g_partial.size() < 4096) g_partial += char(value);
-    if (off == HOSTLINK_ANSWER_END && value == 1) {
+    if (off == HOSTPORT_ANSWER && g_partial.size() < 4096) g_partial += char(value);
+    if (off == HOSTPORT_ANSWER_END && value == 1) {
         g_answer = g_partial;
         g_waiting = false;
         g_done = true;

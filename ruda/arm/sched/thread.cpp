@@ -11,6 +11,7 @@
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vmem_stack.h"
+#include "ruda/port/board/debug_print.h"
 #include "ruda/port/mem/zone.h"
 
 KernelThread thr_first;

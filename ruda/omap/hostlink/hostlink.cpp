@@ -31,15 +31,15 @@ u32 poll_thread(u32) {
     static char line[HOSTLINK_LINE], answer[HOSTLINK_ANSWER];
     for (;;) {
         if (sleep_ticks(kPollTicks) != 0) return 0;
-        if (!(reg_read32(g_port + HOSTLINK_STATUS) & HOSTLINK_COMMAND_WAITING)) continue;
+        if (!(reg_read32(g_port + HOSTPORT_STATUS) & HOSTPORT_COMMAND_WAITING)) continue;
         u32 n = 0;
-        for (u32 c; (c = reg_read32(g_port + HOSTLINK_COMMAND)) != HOSTLINK_END;)
+        for (u32 c; (c = reg_read32(g_port + HOSTPORT_COMMAND)) != HOSTPORT_END;)
             if (n + 1 < sizeof line) line[n++] = char(c);
         line[n] = 0;
         hostlink_run(line, answer, sizeof answer);
         for (const char* p = answer; *p; p++)
-            reg_write32(g_port + HOSTLINK_ANSWER, u8(*p));
-        reg_write32(g_port + HOSTLINK_ANSWER_END, 1);
+            reg_write32(g_port + HOSTPORT_ANSWER, u8(*p));
+        reg_write32(g_port + HOSTPORT_ANSWER_END, 1);
     }
 }
 
