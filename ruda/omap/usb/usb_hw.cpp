@@ -54,23 +54,6 @@ void usb_ctrl(u32 command) {
     usb_wr(USB_CTRL, command);
 }
 
-s32 usb_rx_select(u32 ep) {
-    usb_select(ep, false);
-    u32 flags = usb_rd(USB_STAT_FLG);
-    if (!(flags & USB_STAT_ACK)) {
-        usb_rx_release();
-        return -1;
-    }
-    u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
-    return s32(count > 64 ? 64 : count);
-}
-
-void usb_rx_release() {
-    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-    usb_ctrl(USB_CTRL_FIFO_EN);
-    usb_deselect();
-}
-
 u32 usb_ep_config_word(u32 fifo_offset, u32 size_code, bool double_buffer) {
     return fifo_offset / 8 | size_code << 12 | USB_EPCFG_VALID |
            (double_buffer ? USB_EPCFG_DOUBLE : 0);
