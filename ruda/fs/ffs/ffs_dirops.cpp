@@ -22,6 +22,13 @@ ErrorCode find(FfsVolumeState* v, const char* path, s32* index, bool* trailing =
     return 0;
 }
 
+// find for an entry that must exist: kFfsErrNoEntry when it does not.
+ErrorCode find_existing(FfsVolumeState* v, const char* path, s32* index) {
+    ErrorCode e = find(v, path, index);
+    if (e) return e;
+    return *index < 0 ? kFfsErrNoEntry : 0;
+}
+
 bool has_children(FfsVolumeState* v, u32 dir) {
     for (u32 i = 1; i < v->ndir; i++)
         if ((v->dir[i].flags & kEntInUse) && v->dir[i].parent == dir) return true;
@@ -194,9 +201,8 @@ ErrorCode ffs_stat(u32 vol, const char* path, FfsStat* st) {
     if (l.err) return l.err;
     if (!st) return kFfsErrInvalid;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     FfsDirEntry& ent = l.v->dir[i];
     bool dir = ent.flags & kEntDir;
     st->length = dir ? 0 : ent.length;
@@ -223,9 +229,8 @@ ErrorCode ffs_getattr(u32 vol, const char* path, u32* value) {
     FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (value) *value = l.v->dir[i].attr;
     return 0;
 }
@@ -235,9 +240,8 @@ ErrorCode ffs_setattr(u32 vol, const char* path, u32 mask, const u32* value) {
     if (l.err) return l.err;
     if (!value) return kFfsErrInvalid;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (l.v->readonly) return kFfsErrReadOnly;
     l.v->dir[i].attr = (l.v->dir[i].attr & ~mask) | (*value & mask);
     ffs_mark_dir(l.v, u32(i));
@@ -436,9 +440,8 @@ ErrorCode ffs_getmtime(u32 vol, const char* path, u32* seconds) {
     FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (seconds) *seconds = l.v->dir[i].mtime;
     return 0;
 }
@@ -447,9 +450,8 @@ ErrorCode ffs_setmtime(u32 vol, const char* path, u32 seconds) {
     FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (l.v->readonly) return kFfsErrReadOnly;
     l.v->dir[i].mtime = seconds;
     ffs_mark_dir(l.v, u32(i));
