@@ -133,6 +133,26 @@ std::string control_join(const std::vector<std::string>& words) {
     return line;
 }
 
+std::string control_hex(const uint8_t* bytes, size_t count) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < count; i++) {
+        s += kDigits[bytes[i] >> 4];
+        s += kDigits[bytes[i] & 15];
+    }
+    return s;
+}
+
+bool control_unhex(const std::string& text, std::vector<uint8_t>* out) {
+    if (text.size() % 2) return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        unsigned v;
+        if (sscanf(text.c_str() + i, "%2x", &v) != 1) return false;
+        out->push_back(uint8_t(v));
+    }
+    return true;
+}
+
 std::string control_command(const std::string& line) {
     std::vector<std::string> words = split(line);
     if (words.empty()) return "error empty command";

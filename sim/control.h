@@ -6,6 +6,7 @@
 // call control_command.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ std::string control_not_understood(const std::string& where, const std::string& 
                                    const char* valid);
 // The words joined by single blanks, for models that parse their arguments as one line.
 std::string control_join(const std::vector<std::string>& words);
+// Bytes as the control words carry them: two lower-case hex digits each, and back (appended to
+// out; false for an odd count or a pair that is no hex number).
+std::string control_hex(const uint8_t* bytes, size_t count);
+inline std::string control_hex(const std::vector<uint8_t>& bytes) {
+    return control_hex(bytes.data(), bytes.size());
+}
+bool control_unhex(const std::string& text, std::vector<uint8_t>* out);
 // The reply to one command line, as the socket would send it.
 std::string control_command(const std::string& line);
 // Listens on path (or $HANDSET_CONTROL; neither: nothing); false when the socket cannot be made.

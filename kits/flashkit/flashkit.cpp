@@ -4,29 +4,26 @@
 
 #include <cstring>
 
+#include "kits/flashkit/doc_regs.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem/vmem.h"
 
 namespace {
 
-// Register offsets of the device window.
-constexpr u32 kCmd = 0x00, kPart = 0x04, kSector = 0x08, kCount = 0x0C, kBuf = 0x10, kStatus = 0x14,
-              kResult = 0x18;
-enum : u32 { kCount_ = 1, kMount = 2, kInfo = 3, kRead = 4, kWrite = 5, kErase = 6, kSleep = 7 };
-constexpr u32 kPartitions = 3;
+constexpr u32 kPartitions = DOC_PARTITIONS;
 
 u32 g_window;
 bool g_registered;
 bool g_mounted[kPartitions];
 
 u32 device_command(u32 cmd, u32 part, u32 sector, u32 count, u32 buf, u32* result) {
-    reg_write32(g_window + kPart, part);
-    reg_write32(g_window + kSector, sector);
-    reg_write32(g_window + kCount, count);
-    reg_write32(g_window + kBuf, buf);
-    reg_write32(g_window + kCmd, cmd);
-    if (result) *result = reg_read32(g_window + kResult);
-    return reg_read32(g_window + kStatus);
+    reg_write32(g_window + DOC_PARTITION, part);
+    reg_write32(g_window + DOC_SECTOR, sector);
+    reg_write32(g_window + DOC_COUNT, count);
+    reg_write32(g_window + DOC_BUFFER, buf);
+    reg_write32(g_window + DOC_COMMAND, cmd);
+    if (result) *result = reg_read32(g_window + DOC_RESULT);
+    return reg_read32(g_window + DOC_STATUS);
 }
 
 u32 to_status(u32 device_status, u32 fault);
@@ -51,7 +48,8 @@ u32 transfer(bool read, u32 part, u32 sector, u32 count, u32 data) {
         u32 n = count - i < run ? count - i : run;
         u8* user = word_ptr<u8>(data + i * 512);
         if (!read) memcpy(g_bounce, user, n * 512);
-        u32 st = to_status(device_command(read ? kRead : kWrite, part, sector + i, n, bounce, nullptr),
+        u32 st = to_status(device_command(read ? DOC_CMD_READ : DOC_CMD_WRITE, part, sector + i, n,
+                                          bounce, nullptr),
                            read ? flReadFault : flWriteFault);
         if (st) return st;
         if (read) memcpy(user, g_bounce, n * 512);
@@ -62,13 +60,13 @@ u32 transfer(bool read, u32 part, u32 sector, u32 count, u32 data) {
 
 u32 to_status(u32 device_status, u32 fault) {
     switch (device_status) {
-    case 0:
+    case DOC_OK:
         return flOK;
-    case 1:
+    case DOC_BAD_PARTITION:
         return flBadDriveHandle;
-    case 2:
+    case DOC_BAD_RANGE:
         return flSectorNotFound;
-    case 6:
+    case DOC_BAD_BUFFER:
         return flBadParameter;
     default:
         return fault;
@@ -106,11 +104,11 @@ u32 flCall(u32 function, FlIoReq* req) {
     u32 st = flOK, result = 0;
     switch (function) {
     case flCountVolumes:
-        st = to_status(device_command(kCount_, 0, 0, 0, 0, &result), flGeneralFailure);
+        st = to_status(device_command(DOC_CMD_COUNT, 0, 0, 0, 0, &result), flGeneralFailure);
         if (st == flOK) req->irFlags = result;
         break;
     case flAbsMountVolume:
-        st = to_status(device_command(kMount, part, 0, 0, 0, nullptr), flGeneralFailure);
+        st = to_status(device_command(DOC_CMD_MOUNT, part, 0, 0, 0, nullptr), flGeneralFailure);
         if (st == flOK) g_mounted[part] = true;
         break;
     case flVolumeInfo: {
@@ -118,7 +116,7 @@ u32 flCall(u32 function, FlIoReq* req) {
             st = flNotMounted;
             break;
         }
-        st = to_status(device_command(kInfo, part, 0, 0, 0, &result), flGeneralFailure);
+        st = to_status(device_command(DOC_CMD_INFO, part, 0, 0, 0, &result), flGeneralFailure);
         auto* info = word_ptr<FlVolumeInfoRecord>(req->irData);
         if (st == flOK && info) {
             *info = FlVolumeInfoRecord{};
@@ -148,12 +146,12 @@ u32 flCall(u32 function, FlIoReq* req) {
             st = flBadParameter;
             break;
         }
-        st = to_status(device_command(kErase, part, req->irLength, req->irCount, 0, nullptr),
+        st = to_status(device_command(DOC_CMD_ERASE, part, req->irLength, req->irCount, 0, nullptr),
                        flWriteFault);
         break;
     case flDeepSleepPowerDownMode:
-        st =
-            to_status(device_command(kSleep, 0, 0, req->irFlags & 1, 0, nullptr), flGeneralFailure);
+        st = to_status(device_command(DOC_CMD_SLEEP, 0, 0, req->irFlags & 1, 0, nullptr),
+                       flGeneralFailure);
         break;
     default:
         st = flBadFunction;

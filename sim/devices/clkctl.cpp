@@ -1,10 +1,10 @@
-// Clock-control block of the MPU (0xFFFECE00): ARM_CKCTL at 0 (ARM divider exponent in bits
-// 5:4, traffic-controller exponent in bits 9:8), the idle controls at 4 and 8, the ARM reset
-// control at 0x10 (bit 3 resets the handset) and DPLL1 control at 0x100 (multiplier in bits
-// 11:7, divider - 1 in bits 6:5, enable bit 4; lock bit 0 follows the enable at once).
+// Clock-control block of the MPU (registers in ruda/omap/board/clock_regs.h): the ARM reset
+// control's software-reset bit resets the handset, and DPLL1's lock bit follows its enable at
+// once; the other words only store.
 #include <cstring>
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -13,12 +13,7 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kBase = regblock::clocks.phys;
-constexpr uint32_t kSize = 0x104;
-constexpr uint32_t kResetControl = 0x10;
-constexpr uint32_t kSoftwareReset = 1u << 3;
-constexpr uint32_t kDpll1 = 0x100;
-constexpr uint16_t kDpllEnable = 1u << 4;
-constexpr uint16_t kDpllLocked = 1u << 0;
+constexpr uint32_t kSize = regblock::clocks.length;
 
 uint8_t g_regs[kSize + 4];
 
@@ -34,11 +29,12 @@ uint32_t ck_read(void*, uint32_t off, unsigned size) {
 
 void ck_write(void*, uint32_t off, uint32_t value, unsigned size) {
     memcpy(g_regs + off, &value, size);
-    if (off == kDpll1) {
+    if (off == CLK_DPLL1) {
         uint16_t v = uint16_t(value);
-        put16(kDpll1, (v & kDpllEnable) ? uint16_t(v | kDpllLocked) : uint16_t(v & ~kDpllLocked));
+        put16(CLK_DPLL1, (v & CLK_DPLL_ENABLE) ? uint16_t(v | CLK_DPLL_LOCKED)
+                                               : uint16_t(v & ~CLK_DPLL_LOCKED));
     }
-    if (off == kResetControl && (value & kSoftwareReset)) reset();
+    if (off == CLK_RESET_CONTROL && (value & CLK_SOFTWARE_RESET)) reset();
 }
 
 const DeviceOps kOps = {ck_read, ck_write};
@@ -48,8 +44,8 @@ const DeviceOps kOps = {ck_read, ck_write};
 void clkctl_init() {
     memset(g_regs, 0, sizeof g_regs);
     // 13 MHz x 30 / 2 = 195 MHz for the ARM, half of it for the traffic controller.
-    put16(0, 1u << 8);
-    put16(kDpll1, uint16_t(30u << 7 | 1u << 5 | kDpllEnable | kDpllLocked));
+    put16(CLK_ARM_CKCTL, 1u << CLK_TC_DIVIDER_SHIFT);
+    put16(CLK_DPLL1, uint16_t(clk_dpll_word(30, 2) | CLK_DPLL_LOCKED));
     map_device(kBase, kSize, &kOps, nullptr, "clock control");
 }
 

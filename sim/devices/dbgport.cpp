@@ -1,8 +1,6 @@
 // The kernel debug channel's host end: standard output, a pty or a loopback TCP connection. A
 // reset hands the pty or the connection to the next boot, as it hands over SDRAM.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -13,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/debug/dbgport_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -46,18 +46,19 @@ void rx_thread(void*) {
 
 uint32_t port_read(void*, uint32_t off, unsigned) {
     std::lock_guard<std::mutex> lk(g_rx_lock);
-    if (off == 0) {
-        if (g_rx_head == g_rx_tail) return 0xFFFFFFFFu;
+    if (off == DBGPORT_DATA) {
+        if (g_rx_head == g_rx_tail) return DBGPORT_NONE;
         uint8_t c = g_rx[g_rx_tail];
         g_rx_tail = (g_rx_tail + 1) % kRing;
         return c;
     }
-    if (off == 4) return (g_rx_head != g_rx_tail ? 1u : 0u) | 2u;
+    if (off == DBGPORT_STATUS)
+        return (g_rx_head != g_rx_tail ? DBGPORT_RX_READY : 0u) | DBGPORT_TX_READY;
     return 0;
 }
 
 void port_write(void*, uint32_t off, uint32_t value, unsigned) {
-    if (off != 0) return;
+    if (off != DBGPORT_DATA) return;
     char c = char(value);
     debug_write(&c, 1);
 }
@@ -65,15 +66,8 @@ void port_write(void*, uint32_t off, uint32_t value, unsigned) {
 const DeviceOps kOps = {port_read, port_write};
 
 int open_tcp(int port) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
-        fatal("debug channel: cannot listen on 127.0.0.1:%d", port);
+    int s = listen_loopback(port);
+    if (s < 0) fatal("debug channel: cannot listen on 127.0.0.1:%d", port);
     fprintf(stderr, "debug channel: waiting on 127.0.0.1:%d\n", port);
     int c = accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
     close(s);
@@ -138,7 +132,7 @@ void dbgport_init() {
         if (g_in_fd < 0) g_out_fd = g_in_fd = open_tcp(g_options.debug_port);
         break;
     }
-    map_device(kDebugPortBase, 0x10, &kOps, nullptr, "debug channel");
+    map_device(regblock::debug_port.phys, 0x10, &kOps, nullptr, "debug channel");
     if (g_in_fd >= 0) start_device_thread(rx_thread, nullptr, "dbgchan rx");
 }
 

@@ -12,21 +12,17 @@
 
 namespace sim {
 
-// Clock control and the software reset (0xFFFECE00): ARM_CKCTL at 0, idle controls at 4 and 8,
-// reset control at 0x10, DPLL1 control at 0x100 (locks as soon as it is enabled).
+// Clock control and the software reset (registers in ruda/omap/board/clock_regs.h; DPLL1 locks as
+// soon as it is enabled).
 void clkctl_init();
 
 // Kernel debug channel: a byte port at 0xFFFDF000 whose host end is the launcher's standard
-// output, a pty or a loopback TCP port. Registers: 0x0 data (write: send a byte; read: the next
-// received byte), 0x4 status (bit 0: a received byte is waiting, bit 1: ready to send).
-constexpr unsigned kDebugPortBase = regblock::debug_port.phys;
+// output, a pty or a loopback TCP port (registers in ruda/omap/debug/dbgport_regs.h).
 void dbgport_init();
 
 // The engineering host port at 0xFFFDE000 (sim/devices/hostlink.cpp): command lines from the
-// control socket's "net ..." words, polled and answered by the handset; 0x0 status (bit 0 a
-// command waits), 0x4 the command's next byte (0xFFFFFFFF at its end), 0x8 an answer byte,
-// 0xC 1 ends the answer.
-constexpr unsigned kHostLinkBase = regblock::engineering_port.phys;
+// control socket's "net ..." words, polled and answered by the handset (registers in
+// ruda/omap/hostlink/hostlink_regs.h).
 void hostlink_model_init();
 
 // Plain register files (no behaviour beyond storing what is written): the MPU I/O block, the
@@ -103,31 +99,14 @@ GpioBankState gpio_bank_state(unsigned bank);
 void models_lock();
 void models_unlock();
 
-// DiskOnChip flash device: a 64 KB register window at 0x0C000000 over the NAND image file
-// (Options::nand_image, or the file given to doc_attach). The file holds the device's linear
-// byte space; partitions 0, 1 and 2 start at 0x10000, 0x60000 and 0x5E8000, partition 2 runs to
-// the end of the file. Registers (32-bit): 0x00 command, 0x04 partition, 0x08 sector, 0x0C count,
-// 0x10 buffer (physical address in SDRAM), 0x14 status (0 done), 0x18 result.
-constexpr unsigned kDocWindowBase = 0x0C000000u;
-enum DocCommand : unsigned {
-    kDocCount = 1,   // result: number of partitions
-    kDocMount = 2,   // partition
-    kDocInfo = 3,    // partition; result: its sectors
-    kDocRead = 4,    // partition, sector, count, buffer
-    kDocWrite = 5,   // partition, sector, count, buffer (programs: the AND with what was there)
-    kDocErase = 6,   // partition, sector, count (pages read back as 0xFF)
-    kDocSleep = 7,   // count: 1 enter deep power-down, 0 leave
-};
-enum DocStatus : unsigned {
-    kDocOk = 0,
-    kDocBadPartition = 1,
-    kDocBadRange = 2,
-    kDocIoError = 3,
-    kDocNoMedia = 4,
-    kDocAsleep = 5,
-    kDocBadBuffer = 6,
-    kDocBadCommand = 7,
-};
+// A model's host end on a TCP port: a socket listening on 127.0.0.1:port (one connection
+// waiting at a time), or -1 when the port cannot be had.
+int listen_loopback(int port);
+
+// DiskOnChip flash device: its register window (regblock::doc_window, registers in
+// kits/flashkit/doc_regs.h) over the NAND image file (Options::nand_image, or the file given to
+// doc_attach). The file holds the device's linear byte space; partition 2 runs to the end of the
+// file.
 void doc_init();
 // Tests: attach a (different) image file; nullptr detaches.
 void doc_attach(const char* path);
@@ -147,11 +126,10 @@ void doc_record_writes(DocPageRecorder record, void* context);
 // The partition count the device reports (tests of the mount; default 3).
 void doc_set_partition_count(unsigned n);
 
-// UARTs 1 and 2 at 0xFFFB0000 and 0xFFFB0800 (16C750 register set, byte registers 4 apart),
-// host ends from Options::uart_host, commands "uart 1|2 ..." on the control socket:
-// "state", "cts|dsr|ri|cd 0|1", "error parity|framing BYTE", "error break", "error overrun". UART 1
-// interrupts on level-2 line 47, UART 2 on line 48.
-constexpr unsigned kUart1Line = 47, kUart2Line = 48;
+// UARTs 1 and 2 (registers in ruda/omap/uart-omap/uart_regs.h), host ends from
+// Options::uart_host, commands "uart 1|2 ..." on the control socket: "state", "cts|dsr|ri|cd
+// 0|1", "error parity|framing BYTE", "error break", "error overrun". UART 1
+// interrupts on level-2 line 47, UART 2 on line 48 (UART_BTUART_LINE and UART_COM2_LINE).
 void uart_model_init();
 // The rate UART n (0 or 1) is programmed to, 0 while disabled.
 unsigned uart_model_baud(unsigned index);
@@ -162,37 +140,21 @@ int bluecore_model_attach();
 // The bytes stored at offsets that are no register of the model (for regfile_peek).
 bool uart_model_peek(uint32_t phys_addr, uint32_t* value);
 
-// Security accelerators (32-bit registers).
-// Hash engine at 0xFFFE3000: digest words 0x00-0x10 (the first four for MD5), control 0x14
-// (bit 0 done on read / reset on write 1, bit 2 SHA-1, bit 3 standard initial values, bit 4 pad
-// and finish, bits 5 and up the byte count; writing it starts a run), data-in 0x18-0x54 (sixteen
-// words; a run of exactly 64 bytes takes them in order, any other run word by word through the
-// first, its last 1-3 bytes in the low bytes of the last word).
-// DES engine at 0xFFFE3400: KEY1 low/high 0x00/0x04, KEY2 0x08/0x0C, KEY3 0x10/0x14 (the high
-// word holds the key's first four bytes, most significant first), control 0x18 (bit 0 output
-// ready, bit 1 input ready, bit 2 decrypt, bit 3 triple DES), data low/high 0x1C/0x20 (the block's
-// bytes in memory order; reading the high word takes the result), mask 0x24 (0x21 runs a block).
-// Random-number generator at 0xFFFE3800: output word 0x00, status 0x04 (bit 0 busy).
-constexpr unsigned kHashEngineBase = regblock::hash_engine.phys,
-                   kDesEngineBase = regblock::des_engine.phys, kRngBase = regblock::rng.phys;
+// Security accelerators: the hash engine, the DES engine and the random-number generator, with
+// the registers of ruda/omap/engines/engines_regs.h.
 void engines_init();
 // Final partial words fed to the hash engine with bits set past the run's byte count.
 unsigned hash_engine_stray_words();
 
-// The GSM modem processor with its firmware (sim/devices/modem/): the mailbox register area at
-// 0xFFFD8000 (16-bit registers: doorbell 0, pending 2, control 4, state 6; messages from the
-// modem at 0x400 + 32n, to it at 0x410 + 32n), the modem's memory-management unit at 0xFFFD9000
-// (locked entries: kind 0x2C, modem address 0x30, physical address >> 16 at 0x34, attributes
-// 0x38, lock 0x28 = 1; writing 0x3C starts a new table), interrupting on level-1 line 4. It
-// starts when the control register gets a size value with bit 0 while the code memory holds a
-// vector table, asks for its file-system image on mailbox 1, answers the commands, and serves
-// AT commands on channel 0 and an echo on the other channels. On the control socket: "modem
-// state", "at" (the interpreter's state), "abort OFF LEN" (an abort report with the dump range),
-// "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next start keeps its image
-// request back), "request" (sends it) and "command CODE" (how many commands of that code came
-// and octet 4 of the last one).
-constexpr unsigned kModemMailboxBase = regblock::modem_mailbox.phys,
-                   kModemMmuBase = regblock::modem_mmu.phys, kModemLine = 4;
+// The GSM modem processor with its firmware (sim/devices/modem/): the mailbox register area and
+// the modem's memory-management unit (registers in ruda/omap/3.2/gsm-omap/gsm_regs.h),
+// interrupting on level-1 line 4. It starts when the control register gets a size value with bit 0
+// while the code memory holds a vector table, asks for its file-system image on mailbox 1, answers
+// the commands, and serves AT commands on channel 0 and an echo on the other channels. On the
+// control socket: "modem state", "at" (the interpreter's state), "abort OFF LEN" (an abort report
+// with the dump range), "ffs-size N" (the image size it asks for), "battery MV", "hold" (the next
+// start keeps its image request back), "request" (sends it) and "command CODE" (how many commands
+// of that code came and octet 4 of the last one).
 constexpr unsigned kModemDefaultFfsSize = 0x4000;
 void modem_model_init();
 
@@ -239,7 +201,7 @@ unsigned dma_channel_line(unsigned channel);
 // the block's data never reaches the DMA controller, so its channel never completes.
 constexpr unsigned kMmcBase = kMmcPhysBase;
 constexpr unsigned kMmcLine = kMmcIrq;
-constexpr unsigned kMmcDetectGpio = 134;
+constexpr unsigned kMmcDetectGpio = MMC_DETECT_GPIO;
 void mmc_model_init();
 // Tests: the same verbs without the socket.
 bool sd_insert(const char* image, bool mmc = false, bool never_ready = false,

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "kits/flashkit/doc_regs.h"
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -17,9 +19,9 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t kSector = 512;
-constexpr uint32_t kPartStart[3] = {0x10000u, 0x60000u, 0x5E8000u};
-constexpr uint32_t kPart1End = 0x5E8000u;
+constexpr uint32_t kSector = DOC_SECTOR_SIZE;
+constexpr const uint32_t* kPartStart = DOC_PART_START;
+constexpr uint32_t kPart1End = DOC_PART_START[2];
 
 struct Doc {
     int fd = -1;
@@ -68,13 +70,13 @@ uint64_t part_end(unsigned p) {
 
 // Checks a request and gives its linear byte range.
 unsigned locate(uint32_t part, uint32_t sector, uint32_t count, uint64_t* start, uint64_t* len) {
-    if (part > 2) return kDocBadPartition;
+    if (part > 2) return DOC_BAD_PARTITION;
     uint64_t s = uint64_t(kPartStart[part]) + uint64_t(sector) * kSector;
     uint64_t l = uint64_t(count) * kSector;
-    if (count == 0 || s + l > part_end(part) || s + l < s) return kDocBadRange;
+    if (count == 0 || s + l > part_end(part) || s + l < s) return DOC_BAD_RANGE;
     *start = s;
     *len = l;
-    return kDocOk;
+    return DOC_OK;
 }
 
 bool touches(long page, uint64_t start, uint64_t len) {
@@ -82,10 +84,10 @@ bool touches(long page, uint64_t start, uint64_t len) {
 }
 
 unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
-    if (touches(g_doc.fail_read, start, len)) return kDocIoError;
+    if (touches(g_doc.fail_read, start, len)) return DOC_IO_ERROR;
     memset(dst, 0xFF, len);
     ssize_t n = pread(g_doc.fd, dst, len, off_t(start));
-    return n < 0 ? unsigned(kDocIoError) : unsigned(kDocOk);
+    return n < 0 ? unsigned(DOC_IO_ERROR) : unsigned(DOC_OK);
 }
 
 // A run of pages at a time, so that a power cut leaves exactly the pages before it: the run ends
@@ -93,21 +95,21 @@ unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
 // an erase holds the AND of both (bytes beyond the file's end read as erased). Without src the
 // pages are erased to 0xFF.
 unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
-    if (touches(g_doc.fail_write, start, len)) return kDocIoError;
+    if (touches(g_doc.fail_write, start, len)) return DOC_IO_ERROR;
     constexpr uint64_t kRun = 64 * kSector;
     static uint8_t run[kRun];
     for (uint64_t o = 0; o < len;) {
-        if (g_doc.cut_after == 0) return kDocIoError;
+        if (g_doc.cut_after == 0) return DOC_IO_ERROR;
         uint64_t n = len - o < kRun ? len - o : kRun;
         if (g_doc.cut_after > 0 && uint64_t(g_doc.cut_after) * kSector < n)
             n = uint64_t(g_doc.cut_after) * kSector;
         memset(run, 0xFF, n);
         if (src) {
-            if (pread(g_doc.fd, run, n, off_t(start + o)) < 0) return kDocIoError;
+            if (pread(g_doc.fd, run, n, off_t(start + o)) < 0) return DOC_IO_ERROR;
             for (uint64_t i = 0; i < n; i++)
                 run[i] &= src[o + i];
         }
-        if (pwrite(g_doc.fd, run, n, off_t(start + o)) != ssize_t(n)) return kDocIoError;
+        if (pwrite(g_doc.fd, run, n, off_t(start + o)) != ssize_t(n)) return DOC_IO_ERROR;
         uint64_t pages = n / kSector;
         if (g_doc.cut_after > 0) g_doc.cut_after -= long(pages);
         g_doc.writes += long(pages);
@@ -116,57 +118,58 @@ unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
                 g_doc.record(start + o + pg * kSector, run + pg * kSector, g_doc.record_context);
         o += n;
     }
-    return kDocOk;
+    return DOC_OK;
 }
 
 void command(uint32_t cmd) {
-    uint32_t part = g_doc.reg[1], sector = g_doc.reg[2], count = g_doc.reg[3], buf = g_doc.reg[4];
-    unsigned st = kDocOk;
+    uint32_t part = g_doc.reg[DOC_PARTITION / 4], sector = g_doc.reg[DOC_SECTOR / 4],
+             count = g_doc.reg[DOC_COUNT / 4], buf = g_doc.reg[DOC_BUFFER / 4];
+    unsigned st = DOC_OK;
     uint32_t result = 0;
     uint64_t start = 0, len = 0;
-    if (g_doc.fd < 0 && cmd != kDocSleep) {
-        st = kDocNoMedia;
-    } else if (g_doc.asleep && cmd != kDocSleep) {
-        st = kDocAsleep;
+    if (g_doc.fd < 0 && cmd != DOC_CMD_SLEEP) {
+        st = DOC_NO_MEDIA;
+    } else if (g_doc.asleep && cmd != DOC_CMD_SLEEP) {
+        st = DOC_ASLEEP;
     } else {
         switch (cmd) {
-        case kDocCount:
+        case DOC_CMD_COUNT:
             result = g_doc.partitions;
             break;
-        case kDocMount:
-            st = part > 2 ? unsigned(kDocBadPartition) : unsigned(kDocOk);
+        case DOC_CMD_MOUNT:
+            st = part > 2 ? unsigned(DOC_BAD_PARTITION) : unsigned(DOC_OK);
             break;
-        case kDocInfo:
+        case DOC_CMD_INFO:
             if (part > 2)
-                st = kDocBadPartition;
+                st = DOC_BAD_PARTITION;
             else
                 result = uint32_t((part_end(part) - kPartStart[part]) / kSector);
             break;
-        case kDocRead:
-        case kDocWrite: {
+        case DOC_CMD_READ:
+        case DOC_CMD_WRITE: {
             st = locate(part, sector, count, &start, &len);
             if (st) break;
             uint8_t* mem = phys(buf, uint32_t(len));
             if (!mem) {
-                st = kDocBadBuffer;
+                st = DOC_BAD_BUFFER;
                 break;
             }
-            st = cmd == kDocRead ? do_read(start, len, mem) : do_write(start, len, mem);
+            st = cmd == DOC_CMD_READ ? do_read(start, len, mem) : do_write(start, len, mem);
             break;
         }
-        case kDocErase:
+        case DOC_CMD_ERASE:
             st = locate(part, sector, count, &start, &len);
             if (!st) st = do_write(start, len, nullptr);
             break;
-        case kDocSleep:
+        case DOC_CMD_SLEEP:
             g_doc.asleep = count != 0;
             break;
         default:
-            st = kDocBadCommand;
+            st = DOC_BAD_COMMAND;
         }
     }
-    g_doc.reg[5] = st;
-    g_doc.reg[6] = result;
+    g_doc.reg[DOC_STATUS / 4] = st;
+    g_doc.reg[DOC_RESULT / 4] = result;
 }
 
 uint32_t doc_read(void*, uint32_t off, unsigned) {
@@ -174,9 +177,9 @@ uint32_t doc_read(void*, uint32_t off, unsigned) {
 }
 
 void doc_write(void*, uint32_t off, uint32_t value, unsigned) {
-    if (off == 0)
+    if (off == DOC_COMMAND)
         command(value);
-    else if (off < 0x14 && !(off & 3))
+    else if (off < DOC_STATUS && !(off & 3))
         g_doc.reg[off / 4] = value;
 }
 
@@ -201,7 +204,8 @@ void doc_attach(const char* path) {
 }
 
 void doc_init() {
-    map_device(kDocWindowBase, 0x10000, &kOps, nullptr, "DiskOnChip");
+    map_device(regblock::doc_window.phys, regblock::doc_window.length, &kOps, nullptr,
+               "DiskOnChip");
     if (!g_options.nand_image) return;
     doc_attach(g_options.nand_image);
     if (g_options.nand_snapshot) {

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/engines/engines_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -17,7 +19,6 @@ namespace sim {
 namespace {
 
 // Hash engine.
-constexpr uint32_t kCtrlDone = 1, kCtrlSha1 = 4, kCtrlInit = 8, kCtrlFinish = 16;
 
 struct HashEngine {
     uint32_t digest[5];
@@ -33,7 +34,7 @@ struct HashEngine {
 } g_hash;
 
 void transform(HashEngine& h, const uint8_t* block) {
-    if (h.ctrl & kCtrlSha1) {
+    if (h.ctrl & HASH_SHA1) {
         SHA_CTX c{};
         c.h0 = h.state[0], c.h1 = h.state[1], c.h2 = h.state[2], c.h3 = h.state[3], c.h4 = h.state[4];
         SHA1_Transform(&c, block);
@@ -61,13 +62,13 @@ void hash_bytes(HashEngine& h, const uint8_t* p, unsigned n) {
 }
 
 void hash_finish(HashEngine& h) {
-    if (h.ctrl & kCtrlFinish) {
+    if (h.ctrl & HASH_FINISH) {
         uint64_t bits = uint64_t(h.count) * 8;
         uint8_t pad[72] = {0x80};
         unsigned padlen = (h.block_len < 56 ? 56 : 120) - h.block_len;
         uint8_t len[8];
         for (int i = 0; i < 8; i++)
-            len[i] = uint8_t((h.ctrl & kCtrlSha1) ? bits >> (56 - 8 * i) : bits >> (8 * i));
+            len[i] = uint8_t((h.ctrl & HASH_SHA1) ? bits >> (56 - 8 * i) : bits >> (8 * i));
         hash_bytes(h, pad, padlen);
         hash_bytes(h, len, 8);
     }
@@ -89,7 +90,7 @@ void hash_feed(HashEngine& h, uint32_t word) {
 }
 
 void hash_start(HashEngine& h, uint32_t ctrl) {
-    if (ctrl & kCtrlDone) {  // reset
+    if (ctrl & HASH_CONTROL_DONE) { // reset
         h.busy = h.done = false;
         h.block_len = 0;
         return;
@@ -97,12 +98,13 @@ void hash_start(HashEngine& h, uint32_t ctrl) {
     static const uint32_t kMd5[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
     static const uint32_t kSha1[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
     h.ctrl = ctrl;
-    h.count = ctrl >> 5;
+    h.count = ctrl >> HASH_CONTROL_COUNT_SHIFT;
     h.fed = 0;
     h.block_len = 0;
     h.done = false;
     h.busy = true;
-    if (ctrl & kCtrlInit) memcpy(h.state, (ctrl & kCtrlSha1) ? kSha1 : kMd5, (ctrl & kCtrlSha1) ? 20 : 16);
+    if (ctrl & HASH_INIT)
+        memcpy(h.state, (ctrl & HASH_SHA1) ? kSha1 : kMd5, (ctrl & HASH_SHA1) ? 20 : 16);
     else memcpy(h.state, h.digest, sizeof h.state);
     if (h.count == 0) hash_finish(h);
 }
@@ -110,9 +112,12 @@ void hash_start(HashEngine& h, uint32_t ctrl) {
 uint32_t hash_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
-    if (off < 0x14) v = g_hash.digest[off / 4];
-    else if (off == 0x14) v = (g_hash.ctrl & ~kCtrlDone) | (g_hash.done ? kCtrlDone : 0);
-    else if (off >= 0x18 && off < 0x58) v = g_hash.data[(off - 0x18) / 4];
+    if (off < HASH_CONTROL)
+        v = g_hash.digest[off / 4];
+    else if (off == HASH_CONTROL)
+        v = (g_hash.ctrl & ~HASH_CONTROL_DONE) | (g_hash.done ? HASH_CONTROL_DONE : 0);
+    else if (off >= HASH_DATA && off < HASH_DATA_END)
+        v = g_hash.data[(off - HASH_DATA) / 4];
     models_unlock();
     return v;
 }
@@ -120,12 +125,12 @@ uint32_t hash_read(void*, uint32_t off, unsigned) {
 void hash_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
     HashEngine& h = g_hash;
-    if (off < 0x14) {
+    if (off < HASH_CONTROL) {
         h.digest[off / 4] = value;
-    } else if (off == 0x14) {
+    } else if (off == HASH_CONTROL) {
         hash_start(h, value);
-    } else if (off >= 0x18 && off < 0x58) {
-        unsigned i = (off - 0x18) / 4;
+    } else if (off >= HASH_DATA && off < HASH_DATA_END) {
+        unsigned i = (off - HASH_DATA) / 4;
         h.data[i] = value;
         // A run of exactly one block takes the sixteen registers, written in order; any other
         // run takes its data word by word through the first one.
@@ -147,8 +152,6 @@ void hash_write(void*, uint32_t off, uint32_t value, unsigned) {
 const DeviceOps kHashOps = {hash_read, hash_write};
 
 // DES engine.
-constexpr uint32_t kDesOutReady = 1, kDesInReady = 2, kDesDecrypt = 4, kDesTriple = 8;
-
 struct DesEngine {
     uint32_t key[6];  // KEY1 low, high, KEY2 low, high, KEY3 low, high
     uint32_t ctrl;
@@ -172,9 +175,10 @@ void des_run(DesEngine& d) {
     // The data words hold the block's bytes in memory order.
     DES_cblock in, out;
     memcpy(in, d.data, 8);
-    int enc = (d.ctrl & kDesDecrypt) ? DES_DECRYPT : DES_ENCRYPT;
+    int enc = (d.ctrl & DES_CONTROL_DECRYPT) ? DES_DECRYPT : DES_ENCRYPT;
     DES_key_schedule k1 = schedule(d.key), k2 = schedule(d.key + 2), k3 = schedule(d.key + 4);
-    if (d.ctrl & kDesTriple) DES_ecb3_encrypt(&in, &out, &k1, &k2, &k3, enc);
+    if (d.ctrl & DES_CONTROL_TRIPLE)
+        DES_ecb3_encrypt(&in, &out, &k1, &k2, &k3, enc);
     else DES_ecb_encrypt(&in, &out, &k1, enc);
     memcpy(d.data, out, 8);
     d.out_ready = true;
@@ -184,10 +188,14 @@ uint32_t des_read(void*, uint32_t off, unsigned) {
     models_lock();
     DesEngine& d = g_des;
     uint32_t v = 0;
-    if (off < 0x18) v = d.key[off / 4];
-    else if (off == 0x18) v = (d.ctrl & (kDesDecrypt | kDesTriple)) | (d.out_ready ? kDesOutReady : kDesInReady);
-    else if (off == 0x1C) v = d.data[0];
-    else if (off == 0x20) {
+    if (off < DES_CONTROL)
+        v = d.key[off / 4];
+    else if (off == DES_CONTROL)
+        v = (d.ctrl & (DES_CONTROL_DECRYPT | DES_CONTROL_TRIPLE)) |
+            (d.out_ready ? DES_CONTROL_OUT_READY : DES_CONTROL_IN_READY);
+    else if (off == DES_DATA_LOW)
+        v = d.data[0];
+    else if (off == DES_DATA_HIGH) {
         v = d.data[1];
         d.out_ready = false;  // the block is taken: ready for input
     }
@@ -198,11 +206,16 @@ uint32_t des_read(void*, uint32_t off, unsigned) {
 void des_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
     DesEngine& d = g_des;
-    if (off < 0x18) d.key[off / 4] = value;
-    else if (off == 0x18) d.ctrl = value & (kDesDecrypt | kDesTriple);
-    else if (off == 0x1C) d.data[0] = value;
-    else if (off == 0x20) d.data[1] = value;
-    else if (off == 0x24 && value == 0x21) des_run(d);
+    if (off < DES_CONTROL)
+        d.key[off / 4] = value;
+    else if (off == DES_CONTROL)
+        d.ctrl = value & (DES_CONTROL_DECRYPT | DES_CONTROL_TRIPLE);
+    else if (off == DES_DATA_LOW)
+        d.data[0] = value;
+    else if (off == DES_DATA_HIGH)
+        d.data[1] = value;
+    else if (off == DES_MASK && value == DES_MASK_RUN)
+        des_run(d);
     models_unlock();
 }
 
@@ -216,12 +229,12 @@ struct Rng {
 uint32_t rng_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
-    if (off == 0) {
+    if (off == RNG_OUTPUT) {
         if (getrandom(&v, sizeof v, 0) != sizeof v) fatal("random-number generator: no host entropy");
         g_rng.busy_reads = 2;
-    } else if (off == 4 && g_rng.busy_reads) {
+    } else if (off == RNG_STATUS && g_rng.busy_reads) {
         g_rng.busy_reads--;
-        v = 1;
+        v = RNG_BUSY;
     }
     models_unlock();
     return v;
@@ -241,9 +254,9 @@ void engines_init() {
     memset(&g_hash, 0, sizeof g_hash);
     memset(&g_des, 0, sizeof g_des);
     g_rng.busy_reads = 2;
-    map_device(kHashEngineBase, 0x58, &kHashOps, nullptr, "hash engine");
-    map_device(kDesEngineBase, 0x28, &kDesOps, nullptr, "DES engine");
-    map_device(kRngBase, 0x8, &kRngOps, nullptr, "random-number generator");
+    map_device(regblock::hash_engine.phys, HASH_DATA_END, &kHashOps, nullptr, "hash engine");
+    map_device(regblock::des_engine.phys, DES_SIZE, &kDesOps, nullptr, "DES engine");
+    map_device(regblock::rng.phys, RNG_SIZE, &kRngOps, nullptr, "random-number generator");
 }
 
 }  // namespace sim

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/hostlink/hostlink_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -26,9 +28,9 @@ constexpr auto kAnswerWait = std::chrono::seconds(5);
 
 uint32_t port_read(void*, uint32_t off, unsigned) {
     std::lock_guard<std::mutex> lk(g_lock);
-    if (off == 0) return g_waiting ? 1u : 0u;
-    if (off == 4) {
-        if (!g_waiting || g_read_at >= g_command.size()) return 0xFFFFFFFFu;
+    if (off == HOSTPORT_STATUS) return g_waiting ? HOSTPORT_COMMAND_WAITING : 0u;
+    if (off == HOSTPORT_COMMAND) {
+        if (!g_waiting || g_read_at >= g_command.size()) return HOSTPORT_END;
         return uint8_t(g_command[g_read_at++]);
     }
     return 0;
@@ -37,8 +39,8 @@ uint32_t port_read(void*, uint32_t off, unsigned) {
 void port_write(void*, uint32_t off, uint32_t value, unsigned) {
     std::lock_guard<std::mutex> lk(g_lock);
     if (!g_waiting) return;
-    if (off == 8 && g_partial.size() < 4096) g_partial += char(value);
-    if (off == 12 && value == 1) {
+    if (off == HOSTPORT_ANSWER && g_partial.size() < 4096) g_partial += char(value);
+    if (off == HOSTPORT_ANSWER_END && value == 1) {
         g_answer = g_partial;
         g_waiting = false;
         g_done = true;
@@ -73,7 +75,8 @@ std::string net(const std::vector<std::string>& args) {
 } // namespace
 
 void hostlink_model_init() {
-    map_device(kHostLinkBase, 0x10, &kOps, nullptr, "engineering host port");
+    map_device(regblock::engineering_port.phys, regblock::engineering_port.length, &kOps, nullptr,
+               "engineering host port");
     control_register("net", net,
                      "pktio DLCI LOCAL PEER | show | udp-echo PORT (answered by the handset)");
 }

@@ -22,7 +22,7 @@ namespace sim {
 namespace {
 
 constexpr unsigned kBase = regblock::mpu_io.phys, kSize = regblock::mpu_io.length;
-constexpr unsigned kHeadsetIndex = 21;
+constexpr unsigned kHeadsetIndex = KEYPAD_HEADSET_INDEX;
 
 
 struct Keypad {

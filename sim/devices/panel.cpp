@@ -1,16 +1,17 @@
-// The LCD panel's serial command link, driven by software on GPIO lines: clock 136 (the panel
-// takes the data line at each rising edge), data 137, chip select 138 (low active), power 83 and
-// reset 19 (low active). Two panel types: the Toppoly panel takes 16-bit frames (register << 9,
-// a read bit, the value) and answers a read of register 0 with its identification byte, shifted
-// out on the data line at each falling clock edge; the Sony panel takes 9-bit frames (a first
-// bit of 1: register index; 0: value for the last index) and answers nothing. Every frame is
-// decoded and checked: its length (the Sony panel ignores frames of other lengths, such as the
+// The LCD panel's serial command link, driven by software on the GPIO lines of
+// ruda/hw/vid/lcdcore-arm/panel_regs.h (the panel takes the data line at each rising clock edge;
+// chip select and reset are low active). Two panel types: the Toppoly panel takes 16-bit frames
+// (register << 9, a read bit, the value) and answers a read of register 0 with its identification
+// byte, shifted out on the data line at each falling clock edge; the Sony panel takes 9-bit frames
+// (a first bit of 1: register index; 0: value for the last index) and answers nothing. Every frame
+// is decoded and checked: its length (the Sony panel ignores frames of other lengths, such as the
 // identification read), the panel being powered and out of reset, the read bit.
 // Control verbs (device "panel"): type toppoly|sony, status.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "ruda/hw/vid/lcdcore-arm/panel_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -18,9 +19,6 @@
 namespace sim {
 
 namespace {
-
-constexpr unsigned kClock = 136, kData = 137, kSelect = 138, kPower = 83, kReset = 19;
-constexpr uint8_t kToppolyId = 0x09;
 
 struct Panel {
     PanelType type = PanelType::Toppoly;
@@ -78,7 +76,7 @@ void rising_clock() {
     // A Toppoly read: the first byte's low bit; register 0 answers the identification.
     if (g.type == PanelType::Toppoly && g.bits == 8 && (g.value & 1)) {
         if (!g.power || g.reset_low) return error("read while the panel is off");
-        g.answer = (g.value >> 1) == 0 ? kToppolyId : g.regs[g.value >> 1];
+        g.answer = (g.value >> 1) == 0 ? PANEL_TOPPOLY_ID : g.regs[g.value >> 1];
         g.read_bits = 8;
     }
 }
@@ -86,35 +84,35 @@ void rising_clock() {
 void falling_clock() {
     if (g.read_bits <= 0) return;
     g.read_bits--;
-    gpio_drive(kData, (g.answer >> g.read_bits) & 1);
+    gpio_drive(PANEL_DATA_GPIO, (g.answer >> g.read_bits) & 1);
 }
 
 void line_changed(unsigned line, bool level) {
     switch (line) {
-    case kPower:
+    case PANEL_POWER_GPIO:
         if (g.power && !level) memset(g.regs, 0, sizeof g.regs);
         g.power = level;
         break;
-    case kReset:
+    case PANEL_RESET_GPIO:
         if (g.reset_low && level) memset(g.regs, 0, sizeof g.regs); // the end of a reset pulse
         g.reset_low = !level;
         break;
-    case kSelect:
+    case PANEL_SELECT_GPIO:
         if (!level && !g.selected) {
             g.bits = g.value = 0;
             g.read_bits = -1;
         } else if (level && g.selected) {
             end_frame();
-            gpio_drive(kData, false);
+            gpio_drive(PANEL_DATA_GPIO, false);
         }
         g.selected = !level;
         break;
-    case kClock:
+    case PANEL_CLOCK_GPIO:
         if (g.selected && level && !g.clock) rising_clock();
         if (g.selected && !level && g.clock) falling_clock();
         g.clock = level;
         break;
-    case kData:
+    case PANEL_DATA_GPIO:
         g.data = level;
         break;
     }

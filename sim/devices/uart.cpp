@@ -1,12 +1,10 @@
-// UARTs 1 and 2 (0xFFFB0000 and 0xFFFB0800): the 16C750-style register set with its banks
-// (divisor latch with LCR bit 7, enhanced registers with LCR = 0xBF, TCR/TLR with EFR bit 4 and
-// MCR bit 6), 64-byte FIFOs, line and modem status, one interrupt output, automatic RTS and CTS.
+// UARTs 1 and 2 (the registers of ruda/omap/uart-omap/uart_regs.h): the 16C750-style register
+// set with its banks, 64-byte FIFOs, line and modem status, one interrupt output, automatic RTS
+// and CTS.
 // The host end of each port is a pty, a loopback TCP port or a descriptor; bytes are received
 // at the programmed baud rate. Line errors, break and the modem inputs come from the control
 // socket ("uart N ...").
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -21,6 +19,7 @@
 #include <string>
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/uart-omap/uart_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
@@ -29,11 +28,7 @@ namespace sim {
 
 namespace {
 
-constexpr unsigned kFifo = 64;
-constexpr uint8_t LSR_DR = 0x01, LSR_OE = 0x02, LSR_PE = 0x04, LSR_FE = 0x08, LSR_BI = 0x10,
-                  LSR_THRE = 0x20, LSR_TEMT = 0x40, LSR_FIFOERR = 0x80;
-constexpr uint8_t MSR_CTS = 0x10, MSR_DSR = 0x20, MSR_RI = 0x40, MSR_CD = 0x80;
-constexpr uint8_t EFR_ENHANCED = 0x10, EFR_AUTO_RTS = 0x40, EFR_AUTO_CTS = 0x80;
+constexpr unsigned kFifo = UART_FIFO;
 
 struct Uart {
     unsigned index;
@@ -42,7 +37,7 @@ struct Uart {
     // Registers.
     uint8_t ier, lcr, mcr, dll, dlh, efr, fcr, scr, mdr1, spr, tcr, tlr, msr;
     bool overrun;
-    uint8_t raw[0x60];  // bytes at offsets without a register here, as written
+    uint8_t raw[UART_SIZE];  // bytes at offsets without a register here, as written
     // FIFOs: received bytes with their LSR error bits, bytes to send.
     uint8_t rx[kFifo], rx_err[kFifo];
     unsigned rx_head, rx_count;
@@ -62,16 +57,16 @@ struct Uart {
 
 Uart g_uarts[2];
 
-bool divisor_mode(const Uart& u) { return u.lcr & 0x80; }
-bool config_b(const Uart& u) { return u.lcr == 0xBF; }
-bool tcr_tlr(const Uart& u) { return (u.efr & EFR_ENHANCED) && (u.mcr & 0x40); }
-bool enabled(const Uart& u) { return (u.mdr1 & 7) != 7; }
+bool divisor_mode(const Uart& u) { return u.lcr & LCR_DIVISOR; }
+bool config_b(const Uart& u) { return u.lcr == LCR_CONFIG_B; }
+bool tcr_tlr(const Uart& u) { return (u.efr & EFR_ENHANCED) && (u.mcr & MCR_TCR_TLR); }
+bool enabled(const Uart& u) { return (u.mdr1 & MDR1_MODE_MASK) != MDR1_DISABLE; }
 
 unsigned baud(const Uart& u) {
     unsigned div = unsigned(u.dlh) << 8 | u.dll;
     if (!div || !enabled(u)) return 0;
-    unsigned over = (u.mdr1 & 7) == 3 ? 13 : 16;
-    return 48000000u / (div * over);
+    unsigned over = (u.mdr1 & MDR1_MODE_MASK) == MDR1_UART13 ? 13 : 16;
+    return UART_CLOCK_HZ / (div * over);
 }
 
 // Level at which automatic RTS holds the peer back (the trigger level, or TCR's halt level).
@@ -82,7 +77,7 @@ unsigned rts_halt_level(const Uart& u) {
 
 bool rts_asserted(const Uart& u) {
     if (u.efr & EFR_AUTO_RTS) return u.rx_count < rts_halt_level(u);
-    return u.mcr & 0x02;
+    return u.mcr & MCR_RTS;
 }
 
 bool cts_allows(const Uart& u) {
@@ -91,12 +86,12 @@ bool cts_allows(const Uart& u) {
 
 uint8_t lsr(const Uart& u) {
     uint8_t v = 0;
-    if (u.rx_count) v |= LSR_DR | u.rx_err[u.rx_head];
-    if (u.overrun) v |= LSR_OE;
+    if (u.rx_count) v |= LSR_DATA | u.rx_err[u.rx_head];
+    if (u.overrun) v |= LSR_OVERRUN;
     for (unsigned i = 0; i < u.rx_count; i++)
-        if (u.rx_err[(u.rx_head + i) % kFifo]) v |= LSR_FIFOERR;
-    if (!u.tx_count) v |= LSR_THRE;
-    if (!u.tx_count && !u.shifting) v |= LSR_TEMT;
+        if (u.rx_err[(u.rx_head + i) % kFifo]) v |= LSR_FIFO_ERROR;
+    if (!u.tx_count) v |= LSR_THR_EMPTY;
+    if (!u.tx_count && !u.shifting) v |= LSR_TX_EMPTY;
     return v;
 }
 
@@ -104,22 +99,24 @@ unsigned rx_trigger(const Uart& u) {
     unsigned t = (u.tlr >> 4) * 4;
     if (t) return t;
     static const unsigned kLevels[4] = {8, 16, 56, 60};
-    return kLevels[u.fcr >> 6];
+    return kLevels[u.fcr >> FCR_RX_TRIGGER_SHIFT];
 }
 
 // Interrupt identification, highest priority first; 1 when nothing is pending.
 uint8_t iir(const Uart& u) {
-    if (!enabled(u)) return 1;
+    if (!enabled(u)) return IIR_NONE;
     uint8_t l = lsr(u);
-    if ((u.ier & 0x04) && (l & (LSR_OE | LSR_PE | LSR_FE | LSR_BI))) return 0x06;
-    if ((u.ier & 0x01) && u.rx_count) return u.rx_count >= rx_trigger(u) ? 0x04 : 0x0C;
-    if ((u.ier & 0x02) && !u.tx_count) return 0x02;
-    if ((u.ier & 0x08) && (u.msr & 0x0F)) return 0x00;
-    return 1;
+    uint8_t errors = LSR_OVERRUN | LSR_PARITY | LSR_FRAMING | LSR_BREAK;
+    if ((u.ier & IER_LINE) && (l & errors)) return IIR_LINE;
+    if ((u.ier & IER_RX) && u.rx_count)
+        return u.rx_count >= rx_trigger(u) ? IIR_RX : IIR_RX_TIMEOUT;
+    if ((u.ier & IER_TX) && !u.tx_count) return IIR_TX;
+    if ((u.ier & IER_MODEM) && (u.msr & MSR_DELTAS)) return IIR_MODEM;
+    return IIR_NONE;
 }
 
 void update_irq(Uart& u) {
-    bool level = iir(u) != 1;
+    bool level = iir(u) != IIR_NONE;
     if (level != u.irq_level) {
         u.irq_level = level;
         intc_set_input(u.line, level);
@@ -131,7 +128,10 @@ void set_modem_input(Uart& u, uint8_t bit, bool on) {
     bool was = u.msr & bit;
     if (was == on) return;
     u.msr = uint8_t(on ? u.msr | bit : u.msr & ~bit);
-    uint8_t delta = bit == MSR_CTS ? 0x01 : bit == MSR_DSR ? 0x02 : bit == MSR_RI ? 0x04 : 0x08;
+    uint8_t delta = bit == MSR_CTS   ? MSR_DELTA_CTS
+                    : bit == MSR_DSR ? MSR_DELTA_DSR
+                    : bit == MSR_RI  ? MSR_TRAILING_RI
+                                     : MSR_DELTA_CD;
     if (bit != MSR_RI || !on) u.msr |= delta;  // RI reports its trailing edge only
     if (bit == MSR_CTS && on) u.tx_cv.notify_all();
     update_irq(u);
@@ -157,7 +157,7 @@ uint32_t uart_reg_read(void* ctx, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
     switch (off) {
-    case 0x00:
+    case UART_RHR:
         if (divisor_mode(u)) {
             v = u.dll;
         } else if (u.rx_count) {
@@ -167,26 +167,28 @@ uint32_t uart_reg_read(void* ctx, uint32_t off, unsigned) {
             u.rx_cv.notify_all();
         }
         break;
-    case 0x04: v = divisor_mode(u) ? u.dlh : u.ier; break;
-    case 0x08: v = config_b(u) ? u.efr : uint32_t(iir(u) | ((u.fcr & 1) ? 0xC0 : 0)); break;
-    case 0x0C: v = u.lcr; break;
-    case 0x10: v = u.mcr; break;
-    case 0x14:
+    case UART_IER: v = divisor_mode(u) ? u.dlh : u.ier; break;
+    case UART_IIR:
+        v = config_b(u) ? u.efr : uint32_t(iir(u) | ((u.fcr & FCR_ENABLE) ? IIR_FIFOS_ON : 0));
+        break;
+    case UART_LCR: v = u.lcr; break;
+    case UART_MCR: v = u.mcr; break;
+    case UART_LSR:
         v = lsr(u);
         u.overrun = false;
         break;
-    case 0x18:
+    case UART_MSR:
         if (tcr_tlr(u)) {
             v = u.tcr;
         } else {
             v = u.msr;
-            u.msr &= 0xF0;
+            u.msr &= uint8_t(~MSR_DELTAS);
         }
         break;
-    case 0x1C: v = tcr_tlr(u) ? u.tlr : u.spr; break;
-    case 0x20: v = u.mdr1; break;
-    case 0x40: v = u.scr; break;
-    case 0x44: v = u.tx_count == kFifo ? 1 : 0; break;
+    case UART_TLR: v = tcr_tlr(u) ? u.tlr : u.spr; break;
+    case UART_MDR1: v = u.mdr1; break;
+    case UART_SCR: v = u.scr; break;
+    case UART_SSR: v = u.tx_count == kFifo ? SSR_TX_FULL : 0; break;
     default:
         if (off < sizeof u.raw) v = u.raw[off];
         break;
@@ -201,7 +203,7 @@ void uart_reg_write(void* ctx, uint32_t off, uint32_t value, unsigned) {
     uint8_t b = uint8_t(value);
     models_lock();
     switch (off) {
-    case 0x00:
+    case UART_THR:
         if (divisor_mode(u)) {
             u.dll = b;
         } else if (u.tx_count < kFifo) {
@@ -210,38 +212,38 @@ void uart_reg_write(void* ctx, uint32_t off, uint32_t value, unsigned) {
             u.tx_cv.notify_all();
         }
         break;
-    case 0x04:
+    case UART_IER:
         if (divisor_mode(u)) u.dlh = b;
         else u.ier = b;
         break;
-    case 0x08:
+    case UART_FCR:
         if (config_b(u)) {
             u.efr = b;
         } else {
             u.fcr = b;
-            if (b & 0x02) u.rx_head = u.rx_count = 0;
-            if (b & 0x04) u.tx_head = u.tx_count = 0;
+            if (b & FCR_RX_CLEAR) u.rx_head = u.rx_count = 0;
+            if (b & FCR_TX_CLEAR) u.tx_head = u.tx_count = 0;
             u.rx_cv.notify_all();
         }
         break;
-    case 0x0C:
-        if ((b & 0x40) && !(u.lcr & 0x40)) u.breaks++;
+    case UART_LCR:
+        if ((b & LCR_BREAK) && !(u.lcr & LCR_BREAK)) u.breaks++;
         u.lcr = b;
         break;
-    case 0x10: u.mcr = b; break;
-    case 0x18:
+    case UART_MCR: u.mcr = b; break;
+    case UART_TCR:
         if (tcr_tlr(u)) u.tcr = b;
         break;
-    case 0x1C:
+    case UART_TLR:
         if (tcr_tlr(u)) u.tlr = b;
         else u.spr = b;
         break;
-    case 0x20:
+    case UART_MDR1:
         u.mdr1 = b;
         u.rx_cv.notify_all();
         u.tx_cv.notify_all();
         break;
-    case 0x40: u.scr = b; break;
+    case UART_SCR: u.scr = b; break;
     default:
         if (off < sizeof u.raw) u.raw[off] = b;
         break;
@@ -268,7 +270,7 @@ void tx_thread(void* arg) {
         uint8_t chunk[kFifo];
         unsigned n = 0;
         models_lock();
-        while (!u.tx_count || !enabled(u) || !cts_allows(u) || (u.lcr & 0x40) || u.fd < 0) {
+        while (!u.tx_count || !enabled(u) || !cts_allows(u) || (u.lcr & LCR_BREAK) || u.fd < 0) {
             u.tx_cv.wait(models_mutex());
         }
         while (u.tx_count) {
@@ -330,14 +332,8 @@ int open_pty(Uart& u) {
 }
 
 int listen_tcp(Uart& u, int port) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
+    int s = listen_loopback(port);
+    if (s < 0)
         fatal("uart%u: cannot listen on 127.0.0.1:%d", u.index + 1, port);
     u.host = "127.0.0.1:" + std::to_string(port);
     fprintf(stderr, "uart%u: waiting on %s\n", u.index + 1, u.host.c_str());
@@ -400,7 +396,7 @@ std::string state_text(const Uart& u) {
              "break=%d breaks=%llu rxfifo=%u txfifo=%u received=%llu sent=%llu dropped=%llu "
              "msr=0x%02x host=%s",
              baud(u), u.lcr, u.mcr, u.ier, u.efr, u.mdr1, rts_asserted(u) ? 1 : 0,
-             (u.mcr & 1) ? 1 : 0, (u.lcr & 0x40) ? 1 : 0, (unsigned long long)u.breaks,
+             (u.mcr & MCR_DTR) ? 1 : 0, (u.lcr & LCR_BREAK) ? 1 : 0, (unsigned long long)u.breaks,
              u.rx_count, u.tx_count, (unsigned long long)u.received, (unsigned long long)u.sent,
              (unsigned long long)u.dropped, u.msr, u.host.c_str());
     return buf;
@@ -427,9 +423,9 @@ std::string control_line(const char* args) {
     } else if (!strcmp(what, "error")) {
         unsigned byte = 0;
         sscanf(args, "%*s %*s %x", &byte);
-        if (!strcmp(value, "parity")) receive(*u, uint8_t(byte), LSR_PE);
-        else if (!strcmp(value, "framing")) receive(*u, uint8_t(byte), LSR_FE);
-        else if (!strcmp(value, "break")) receive(*u, 0, LSR_BI);
+        if (!strcmp(value, "parity")) receive(*u, uint8_t(byte), LSR_PARITY);
+        else if (!strcmp(value, "framing")) receive(*u, uint8_t(byte), LSR_FRAMING);
+        else if (!strcmp(value, "break")) receive(*u, 0, LSR_BREAK);
         else if (!strcmp(value, "overrun")) {
             u->overrun = true;
             update_irq(*u);
@@ -445,8 +441,8 @@ std::string control_line(const char* args) {
 
 void reset_regs(Uart& u) {
     u.ier = u.mcr = u.dll = u.dlh = u.efr = u.fcr = u.scr = u.spr = u.tcr = u.tlr = 0;
-    u.lcr = 0x03;
-    u.mdr1 = 7;
+    u.lcr = 0x03;  // eight data bits
+    u.mdr1 = MDR1_DISABLE;
     u.msr = MSR_CTS | MSR_DSR;  // the peer is there and ready
     u.overrun = false;
     u.rx_head = u.rx_count = u.tx_head = u.tx_count = 0;
@@ -485,14 +481,14 @@ void uart_before_exec() {
 
 void uart_model_init() {
     static const uint32_t kBases[2] = {regblock::uart_phys[0], regblock::uart_phys[1]};
-    static const unsigned kLines[2] = {kUart1Line, kUart2Line};
+    static const unsigned kLines[2] = {UART_BTUART_LINE, UART_COM2_LINE};
     for (unsigned i = 0; i < 2; i++) {
         Uart& u = g_uarts[i];
         u.index = i;
         u.base = kBases[i];
         u.line = kLines[i];
         reset_regs(u);
-        map_device(u.base, 0x60, &kOps, &u, i ? "UART 2" : "UART 1");
+        map_device(u.base, UART_SIZE, &kOps, &u, i ? "UART 2" : "UART 1");
         const char* host = g_options.uart_host[i];
         if (!host && i == 0) {
             // Without a host end BTUART has its chip.

@@ -17,9 +17,6 @@ namespace sim {
 
 namespace {
 
-constexpr unsigned kGeneralLine = 61, kEndpointLine = 2, kCableGpio = 34;
-constexpr unsigned kVbusGpio = 84, kVbusGpioOther = 80;
-
 struct OutEp {
     uint8_t data[2][64];
     unsigned len[2];
@@ -74,9 +71,9 @@ void update_lines() {
     if (epn_tx) src |= USB_IRQ_EPN_TX;
     g.irq_src = src;
     uint16_t on = src & g.irq_en;
-    intc_set_input(kGeneralLine,
+    intc_set_input(USB_GENERAL_LINE,
                    (on & (USB_IRQ_DS_CHG | USB_IRQ_EP0_RX | USB_IRQ_EP0_TX | USB_IRQ_SETUP)) != 0);
-    intc_set_input(kEndpointLine, (on & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX)) != 0);
+    intc_set_input(USB_ENDPOINT_LINE, (on & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX)) != 0);
     wake();
 }
 
@@ -326,11 +323,11 @@ void apply_lines() {
             g.devstat = 0;
             reset_endpoints();
         }
-        gpio_drive(kVbusGpio, vbus);
-        gpio_drive(kVbusGpioOther, vbus);
+        gpio_drive(USB_BUS_POWER_GPIO, vbus);
+        gpio_drive(USB_BUS_POWER_GPIO_OTHER, vbus);
         state_changed();
     }
-    gpio_drive(kCableGpio, g.cable);
+    gpio_drive(USB_CABLE_GPIO, g.cable);
 }
 
 void set_ack(unsigned ep, bool acked) {

@@ -61,16 +61,6 @@ int code(UsbResult r) {
     return r == UsbResult::Ack ? 0 : int(r);
 }
 
-std::string hex(const std::vector<uint8_t>& d) {
-    std::string s;
-    char b[4];
-    for (uint8_t x : d) {
-        snprintf(b, sizeof b, "%02x", x);
-        s += b;
-    }
-    return s;
-}
-
 const char* const kVerbs = "cable in|out | vbus 0|1 | reset | suspend | resume | enumerate | status | host configure | host serial acm|console|obex | host eth tap:NAME|fd:N";
 
 std::string control(const std::vector<std::string>& a) {
@@ -135,7 +125,6 @@ std::string host_end(const std::vector<std::string>& a) {
 }
 
 } // namespace
-
 
 void usb_host_init() {
     control_register("usb", control, kVerbs);
@@ -230,13 +219,13 @@ int usb_host_enumerate(std::string* report) {
     if (r) return r;
     r = usb_host_control(0x80, 6, 0x0100, 0, 18, &d);
     if (r) return r;
-    *report = "device=" + hex(d);
+    *report = "device=" + control_hex(d);
     r = usb_host_control(0x80, 6, 0x0200, 0, 9, &d);
     if (r || d.size() < 4) return r ? r : -1;
     unsigned total = d[2] | d[3] << 8;
     r = usb_host_control(0x80, 6, 0x0200, 0, uint16_t(total), &d);
     if (r) return r;
-    *report += " config=" + hex(d);
+    *report += " config=" + control_hex(d);
     return 0;
 }
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # check-deps against small trees under the repository's own table: a tree that keeps the table
-# passes, and each planted breach (a forbidden include, a declaration of a function the
-# simulator or the virtual machine defines, a declaration of another module's function, a
-# register address outside the table of register blocks) fails with its file and line.
+# passes, and each planted breach (a forbidden include, among them the kernel core's include of a
+# driver header, a declaration of a function the simulator or the virtual machine defines, a
+# declaration of another module's function, a register address outside the table of register
+# blocks) fails with its file and line.
 set -u
 CHECK=$1
 TABLE=$2
@@ -40,6 +41,15 @@ expect 0 '' "a tree that keeps the table"
 tree
 sed -i '1i #include "ruda/omap/tick/tick.h"' "$tmp/t/ruda/port/time/timer.cpp"
 expect 1 '^ruda/port/time/timer.cpp:1: includes ruda/omap/tick/tick.h' "portable service includes a driver header"
+
+tree
+sed -i '1i #include "ruda/omap/tick/tick.h"' "$tmp/t/ruda/arm/vm_links.cpp"
+expect 1 '^ruda/arm/vm_links.cpp:1: includes ruda/omap/tick/tick.h' "kernel core includes a driver header"
+
+tree
+mkdir -p "$tmp/t/ruda/arm/boot"
+printf '#include "ruda/omap/tick/tick.h"\nvoid start() { ticks_now(); }\n' > "$tmp/t/ruda/arm/boot/start.cpp"
+expect 0 '' "the start names the board's drivers"
 
 tree
 printf '#include "sim/sim.h"\n' > "$tmp/t/ruda/omap/tick/tick_sim.cpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "ruda/omap/debug/fault_text.h"
+#include "ruda/arm/exceptions/fault_text.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/rtc_bcd.h"
 #include "ruda/port/time/ticks_convert.h"

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "kits/flashkit/doc_regs.h"
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board/board_regs.h"
 #include "sim/devices/devices.h"
 #include "sim/testing/harness.h"
 #include "tests/ffs/ffs_fixture.h"
@@ -21,12 +23,12 @@ constexpr u64 kPart1 = 0x60000;
 alignas(16) u8 g_buf[kPages * 512];
 
 u32 command(u32 cmd, u32 sector, u32 count) {
-    reg_write32(sim::kDocWindowBase + 0x04, 1);
-    reg_write32(sim::kDocWindowBase + 0x08, sector);
-    reg_write32(sim::kDocWindowBase + 0x0C, count);
-    reg_write32(sim::kDocWindowBase + 0x10, ptr_word(g_buf));
-    reg_write32(sim::kDocWindowBase + 0x00, cmd);
-    return reg_read32(sim::kDocWindowBase + 0x14);
+    reg_write32(regblock::doc_window.phys + DOC_PARTITION, 1);
+    reg_write32(regblock::doc_window.phys + DOC_SECTOR, sector);
+    reg_write32(regblock::doc_window.phys + DOC_COUNT, count);
+    reg_write32(regblock::doc_window.phys + DOC_BUFFER, ptr_word(g_buf));
+    reg_write32(regblock::doc_window.phys + DOC_COMMAND, cmd);
+    return reg_read32(regblock::doc_window.phys + DOC_STATUS);
 }
 
 struct Recorded {
@@ -63,7 +65,7 @@ TEST(SimDoc, ProgramsRunsAsTheAndOfOldAndNewAndStopsExactlyAtAPowerCut) {
         constexpr u32 kSector = 10;
         const u64 at = kPart1 + kSector * 512;
         std::vector<u8> expect(kPages * 512, 0xFF);
-        KCHECK(command(sim::kDocErase, kSector, kPages) == sim::kDocOk);
+        KCHECK(command(DOC_CMD_ERASE, kSector, kPages) == DOC_OK);
         KCHECK(file_bytes(at, kPages * 512) == expect);
         // Each case programs all pages of the run; cut: pages that reach the file before the
         // power goes (-1: no cut).
@@ -79,12 +81,11 @@ TEST(SimDoc, ProgramsRunsAsTheAndOfOldAndNewAndStopsExactlyAtAPowerCut) {
             sim::doc_record_writes(Recorded::record, &rec);
             sim::doc_power_cut_after(c.cut);
             long before = sim::doc_page_writes();
-            u32 st = command(sim::kDocWrite, kSector, kPages);
+            u32 st = command(DOC_CMD_WRITE, kSector, kPages);
             sim::doc_power_cut_after(-1);
             sim::doc_record_writes(nullptr, nullptr);
             u32 reached = c.cut < 0 ? kPages : u32(c.cut);
-            if (st != (c.cut < 0 ? sim::kDocOk : sim::kDocIoError))
-                fail("round %u: status %u", c.round, st);
+            if (st != (c.cut < 0 ? DOC_OK : DOC_IO_ERROR)) fail("round %u: status %u", c.round, st);
             for (u32 i = 0; i < reached * 512; i++)
                 expect[i] &= pattern(c.round, i);
             if (file_bytes(at, kPages * 512) != expect) fail("round %u: the file differs", c.round);
@@ -98,10 +99,10 @@ TEST(SimDoc, ProgramsRunsAsTheAndOfOldAndNewAndStopsExactlyAtAPowerCut) {
         }
         // A cut with nothing left fails an erase too and leaves the file as it was.
         sim::doc_power_cut_after(0);
-        KCHECK(command(sim::kDocErase, kSector, kPages) == sim::kDocIoError);
+        KCHECK(command(DOC_CMD_ERASE, kSector, kPages) == DOC_IO_ERROR);
         sim::doc_power_cut_after(-1);
         KCHECK(file_bytes(at, kPages * 512) == expect);
-        KCHECK(command(sim::kDocErase, kSector, kPages) == sim::kDocOk);
+        KCHECK(command(DOC_CMD_ERASE, kSector, kPages) == DOC_OK);
         KCHECK(file_bytes(at, kPages * 512) == std::vector<u8>(kPages * 512, 0xFF));
         return 0;
     });

@@ -37,9 +37,9 @@ extern s32 crash_screen_wait; // crash hold time; negative: no hold, nothing sho
 extern u8 crash_reboot;       // crash-keys flag: 0 holds the handset after the dump
 extern u32 crash_page;        // kernel mapping of the reset-surviving crash page, or 0
 
-// Board and display services the crash path uses (the keypad driver's keypad_probe_key and the LCD
-// console's con_panic_print by default), called through the two hooks below (tests put doubles
-// there).
+// Board and display services the crash path uses (keypad_probe_key and con_panic_print of
+// ruda/port/board/crash_console.h by default), called through the two hooks below (tests put
+// doubles there).
 extern u32 (*crash_probe_key)(u32 key);
 extern s32 (*crash_print)(const char* text, s32 row);
 

@@ -8,7 +8,7 @@
 
 #include "ruda/arm/crash/crash.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/rtc/rtc.h"
+#include "ruda/port/board/rtc.h"
 #include "ruda/port/print/print.h"
 
 extern "C" char __executable_start[], etext[];

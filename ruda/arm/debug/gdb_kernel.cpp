@@ -4,8 +4,8 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/debug/dbgchan.h"
 #include "ruda/port/board/board.h"
+#include "ruda/port/board/debug_channel.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "ruda/arm/exceptions/abort.h"
 
 #include "ruda/arm/crash/crash.h"
+#include "ruda/arm/exceptions/fault_text.h"
 #include "ruda/arm/exceptions/vectors.h"
 #include "ruda/arm/vmem/vmem.h"
-#include "ruda/omap/debug/fault_text.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/print/print.h"
 

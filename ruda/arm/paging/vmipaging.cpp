@@ -9,8 +9,8 @@
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/omap/3.2/cz/cz_reader.h"
-#include "ruda/omap/tick/tick.h"
+#include "ruda/port/board/page_reader.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/flash/flash.h"
 #include "ruda/port/print/print.h"
 

@@ -57,6 +57,6 @@ const PageFrame* vmip_frame(u32 index);
 constexpr int kCzResetFailed = 1000;
 int cz_inflate_page(CzStream* stream, u32 destination);
 
-// The flash readers of compressed pages are the board's (ruda/omap/3.2/cz/cz_reader.h).
+// The flash readers of compressed pages are the board's (ruda/port/board/page_reader.h).
 constexpr u32 kCzNandOffset = 0x60000u;
 constexpr u32 kCzNorOffset = 0x40000u;

@@ -1,8 +1,6 @@
 // The scheduler: run queues, switches, create, block, wake, interrupt, exit and reclaim.
 #include "ruda/arm/sched/thread.h"
 
-#include "ruda/omap/debug/dbgcon.h"
-
 #include <cstring>
 
 #include "ruda/arm/crash/panic.h"
@@ -13,6 +11,7 @@
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/arm/vmem/vmem_stack.h"
+#include "ruda/port/board/debug_print.h"
 #include "ruda/port/mem/zone.h"
 
 KernelThread thr_first;

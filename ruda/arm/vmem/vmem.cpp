@@ -224,17 +224,24 @@ u64 h_free(u32 va, u32 range, u32, u32) {
     return 0;
 }
 
-u64 h_resize(u32 va, u32 size_ptr, u32 wanted, u32 range) {
-    irqs_on();
+// The block that holds va, for a resize that reports the size reached through size_ptr: its
+// index with the range's space locked, or -1 (nothing locked) for a bad range, size word or va.
+s32 lock_resized_block(u32 range, u32 va, u32 size_ptr, AddressSpace** space) {
     auto* as = word_ptr<AddressSpace>(range);
-    u32* size = word_ptr<u32>(size_ptr);
-    if (!as || !size || is_error(size_ptr)) return VM_E_BAD_RANGE;
+    if (!as || !word_ptr<u32>(size_ptr) || is_error(size_ptr)) return -1;
     lock_acquire(&as->lock);
     s32 p = block_at(as, va & ~0xFFFu);
-    if (p < 0) {
-        lock_release(&as->lock);
-        return VM_E_BAD_RANGE;
-    }
+    if (p < 0) lock_release(&as->lock);
+    *space = as;
+    return p;
+}
+
+u64 h_resize(u32 va, u32 size_ptr, u32 wanted, u32 range) {
+    irqs_on();
+    AddressSpace* as;
+    s32 p = lock_resized_block(range, va, size_ptr, &as);
+    if (p < 0) return VM_E_BAD_RANGE;
+    u32* size = word_ptr<u32>(size_ptr);
     u32 old = block_len(as, u32(p));
     u32 want = pages_for(0, wanted ? wanted : 1), min = pages_for(0, *size);
     if (min > want) min = want;
@@ -262,15 +269,10 @@ u64 h_resize(u32 va, u32 size_ptr, u32 wanted, u32 range) {
 
 u64 h_resize_reservation(u32 range, u32 va, u32 size_ptr, u32 new_size) {
     irqs_on();
-    auto* as = word_ptr<AddressSpace>(range);
+    AddressSpace* as;
+    s32 p = lock_resized_block(range, va, size_ptr, &as);
+    if (p < 0) return VM_E_BAD_RANGE;
     u32* size = word_ptr<u32>(size_ptr);
-    if (!as || !size || is_error(size_ptr)) return VM_E_BAD_RANGE;
-    lock_acquire(&as->lock);
-    s32 p = block_at(as, va & ~0xFFFu);
-    if (p < 0) {
-        lock_release(&as->lock);
-        return VM_E_BAD_RANGE;
-    }
     u32 reached;
     u32 want = new_size >> 12;
     if (want == 0) want = 1;

@@ -5,8 +5,8 @@
 #include "ruda/arm/paging/vmipaging.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/vmem/vm_internal.h"
-#include "ruda/omap/board/board_remap.h"
-#include "ruda/omap/debug/dbgchan.h"
+#include "ruda/port/board/board.h"
+#include "ruda/port/board/debug_channel.h"
 #include "ruda/port/mem/zone.h"
 #include "ruda/port/print/print.h"
 

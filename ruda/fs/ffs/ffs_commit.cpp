@@ -493,7 +493,11 @@ void ffs_merge_chains(FfsVolumeState* v, FfsFile* f) {
         v->working[c] = kChainFree;
         c = next;
     }
-    c = f->replaced_head;
+    ffs_release_replaced(v, f);
+}
+
+void ffs_release_replaced(FfsVolumeState* v, FfsFile* f) {
+    u16 c = f->replaced_head;
     for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
         u16 next = v->working[c];
         ffs_set_chain(v, c, kChainReleased);

@@ -11,18 +11,6 @@ void ffs_volume_formatted(u32 vol);
 
 namespace {
 
-struct Locked {
-    FfsVolumeState* v = nullptr;
-    ErrorCode err = 0;
-    explicit Locked(u32 vol) {
-        err = ffs_volume_get(vol, &v);
-        if (!err) lock_acquire(&v->lock);
-    }
-    ~Locked() {
-        if (!err) lock_release(&v->lock);
-    }
-};
-
 // Resolves a path to an entry index: 0 for the root, -1 when absent (v->parent and v->path[1]
 // then name where it would be).
 ErrorCode find(FfsVolumeState* v, const char* path, s32* index, bool* trailing = nullptr) {
@@ -32,6 +20,13 @@ ErrorCode find(FfsVolumeState* v, const char* path, s32* index, bool* trailing =
     if (e) return e;
     *index = v->path[1][0] ? ffs_lookup(v, v->parent, v->path[1]) : 0;
     return 0;
+}
+
+// find for an entry that must exist: kFfsErrNoEntry when it does not.
+ErrorCode find_existing(FfsVolumeState* v, const char* path, s32* index) {
+    ErrorCode e = find(v, path, index);
+    if (e) return e;
+    return *index < 0 ? kFfsErrNoEntry : 0;
 }
 
 bool has_children(FfsVolumeState* v, u32 dir) {
@@ -126,12 +121,12 @@ ErrorCode rmdir_recurs_lk(FfsVolumeState* v, const char* path, u32 depth) {
 } // namespace
 
 ErrorCode ffs_delete(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     return l.err ? l.err : delete_lk(l.v, path);
 }
 
 ErrorCode ffs_mkdir(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
     ErrorCode e = find(l.v, path, &i);
@@ -144,17 +139,17 @@ ErrorCode ffs_mkdir(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_rmdir(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     return l.err ? l.err : rmdir_lk(l.v, path);
 }
 
 ErrorCode ffs_rmdir_tree(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     return l.err ? l.err : rmdir_recurs_lk(l.v, path, 0);
 }
 
 ErrorCode ffs_rename(u32 vol, const char* from, const char* to) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     FfsVolumeState* v = l.v;
     s32 oi;
@@ -202,13 +197,12 @@ ErrorCode ffs_rename(u32 vol, const char* from, const char* to) {
 }
 
 ErrorCode ffs_stat(u32 vol, const char* path, FfsStat* st) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     if (!st) return kFfsErrInvalid;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     FfsDirEntry& ent = l.v->dir[i];
     bool dir = ent.flags & kEntDir;
     st->length = dir ? 0 : ent.length;
@@ -232,24 +226,22 @@ u32 ffs_exists(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_getattr(u32 vol, const char* path, u32* value) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (value) *value = l.v->dir[i].attr;
     return 0;
 }
 
 ErrorCode ffs_setattr(u32 vol, const char* path, u32 mask, const u32* value) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     if (!value) return kFfsErrInvalid;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (l.v->readonly) return kFfsErrReadOnly;
     l.v->dir[i].attr = (l.v->dir[i].attr & ~mask) | (*value & mask);
     ffs_mark_dir(l.v, u32(i));
@@ -257,7 +249,7 @@ ErrorCode ffs_setattr(u32 vol, const char* path, u32 mask, const u32* value) {
 }
 
 FfsDirList* ffs_opendir(u32 vol, const char* path, FfsDirList* reuse) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return word_ptr<FfsDirList>(l.err);
     s32 i;
     ErrorCode e = find(l.v, path, &i);
@@ -299,7 +291,7 @@ bool listable(FfsVolumeState* v, u32 dir, u32 index, const char* name, u32 n) {
 
 s32 ffs_readdir(char* buffer, s32 size, FfsDirList* d) {
     if (!d) return s32(kFfsErrPosition);
-    Locked l(d->vol);
+    FfsLocked l(d->vol);
     if (l.err) return s32(l.err);
     if (!d->list_state) return s32(kFfsErrNotDir);
     FfsVolumeState* v = l.v;
@@ -366,7 +358,7 @@ ErrorCode ffs_format(u32 vol) {
 }
 
 ErrorCode ffs_space(u32 vol, u64* total, u64* free, u64* used) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     FfsVolumeState* v = l.v;
     u64 bad = 0, nfree = 0;
@@ -419,7 +411,7 @@ u32 ffs_filesize(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_create(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
     bool trailing;
@@ -434,7 +426,7 @@ ErrorCode ffs_create(u32 vol, const char* path) {
 }
 
 u32 ffs_count(u32 vol, const char* path) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return 0;
     s32 i;
     if (find(l.v, path, &i) || i < 0 || !(l.v->dir[i].flags & kEntDir)) return 0;
@@ -445,23 +437,21 @@ u32 ffs_count(u32 vol, const char* path) {
 }
 
 ErrorCode ffs_getmtime(u32 vol, const char* path, u32* seconds) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (seconds) *seconds = l.v->dir[i].mtime;
     return 0;
 }
 
 ErrorCode ffs_setmtime(u32 vol, const char* path, u32 seconds) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return l.err;
     s32 i;
-    ErrorCode e = find(l.v, path, &i);
+    ErrorCode e = find_existing(l.v, path, &i);
     if (e) return e;
-    if (i < 0) return kFfsErrNoEntry;
     if (l.v->readonly) return kFfsErrReadOnly;
     l.v->dir[i].mtime = seconds;
     ffs_mark_dir(l.v, u32(i));

@@ -7,18 +7,6 @@
 
 namespace {
 
-struct Locked {
-    FfsVolumeState* v = nullptr;
-    ErrorCode err = 0;
-    explicit Locked(u32 vol) {
-        err = ffs_volume_get(vol, &v);
-        if (!err) lock_acquire(&v->lock);
-    }
-    ~Locked() {
-        if (!err) lock_release(&v->lock);
-    }
-};
-
 ErrorCode handle_volume(FfsFile* f, FfsVolumeState** v) {
     if (!f) return kFfsErrPosition;
     return ffs_volume_get(f->vol, v);
@@ -164,14 +152,7 @@ ErrorCode flush_lk(FfsVolumeState* v, FfsFile* f) {
         ffs_set_chain(v, c, v->working[c]);
         c = v->working[c];
     }
-    c = f->replaced_head;
-    for (u32 steps = 0; c < v->C && steps <= v->C; steps++) {
-        u16 next = v->working[c];
-        ffs_set_chain(v, c, kChainReleased);
-        v->working[c] = kChainFree;
-        c = next;
-    }
-    f->replaced_head = f->replaced_tail = kChainEnd;
+    ffs_release_replaced(v, f);
     f->entry->length = f->length;
     f->entry->first = f->head;
     f->entry->mtime = ffs_now();
@@ -227,7 +208,7 @@ ErrorCode do_close(FfsVolumeState* v, FfsFile* f) {
 } // namespace
 
 FfsFile* ffs_open(u32 vol, const char* path, const char* mode_str) {
-    Locked l(vol);
+    FfsLocked l(vol);
     if (l.err) return word_ptr<FfsFile>(l.err);
     FfsVolumeState* v = l.v;
     bool rplusc;

@@ -180,6 +180,20 @@ struct FfsSlot {
 };
 extern FfsSlot ffs_slots[kFfsVolumes];
 ErrorCode ffs_volume_get(u32 vol, FfsVolumeState** out);
+// A mounted volume's state with its lock held for the scope (err: the volume's error instead).
+struct FfsLocked {
+    FfsVolumeState* v = nullptr;
+    ErrorCode err = 0;
+    explicit FfsLocked(u32 vol) {
+        err = ffs_volume_get(vol, &v);
+        if (!err) lock_acquire(&v->lock);
+    }
+    ~FfsLocked() {
+        if (!err) lock_release(&v->lock);
+    }
+    FfsLocked(const FfsLocked&) = delete;
+    FfsLocked& operator=(const FfsLocked&) = delete;
+};
 
 // Image words.
 inline u32* image_words(FfsVolumeState* v) {
@@ -209,6 +223,9 @@ ErrorCode ffs_flush_buffer(FfsVolumeState* v, FfsFile* f);
 void ffs_link_cluster(FfsVolumeState* v, FfsFile* f, u16 n);
 void ffs_release_chains(FfsVolumeState* v, FfsFile* f);
 void ffs_merge_chains(FfsVolumeState* v, FfsFile* f);
+// The clusters the file's writes replaced: released in the committed table, free in the working
+// one.
+void ffs_release_replaced(FfsVolumeState* v, FfsFile* f);
 void ffs_release_committed(FfsVolumeState* v, u16 first);
 bool ffs_cluster_free(FfsVolumeState* v, u32 c);
 

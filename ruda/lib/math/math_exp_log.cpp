@@ -11,13 +11,6 @@ using namespace mathlib;
 
 namespace {
 
-constexpr double fact(int n) {
-    double f = 1;
-    for (int i = 2; i <= n; i++)
-        f *= i;
-    return f;
-}
-
 // e^r = 1 + r + r^2/2 + r^3 (1/3! + r/4! + ...)
 constexpr double kExpTail[] = {1 / fact(3),  1 / fact(4),  1 / fact(5),  1 / fact(6),
                                1 / fact(7),  1 / fact(8),  1 / fact(9),  1 / fact(10),

@@ -16,4 +16,12 @@ DD log_dd(double x);
 // the answer's own scaling.
 double exp_dd(DD z);
 
+// n!, for the coefficients of the series.
+constexpr double fact(int n) {
+    double f = 1;
+    for (int i = 2; i <= n; i++)
+        f *= i;
+    return f;
+}
+
 } // namespace mathlib

@@ -9,13 +9,6 @@ using namespace mathlib;
 
 namespace {
 
-constexpr double fact(int n) {
-    double f = 1;
-    for (int i = 2; i <= n; i++)
-        f *= i;
-    return f;
-}
-
 // sin y = y - y^3/6 + y^5 (1/5! - z/7! + ...), z = y^2
 constexpr double kSinTail[] = {1 / fact(5),  -1 / fact(7),  1 / fact(9),  -1 / fact(11),
                                1 / fact(13), -1 / fact(15), 1 / fact(17), -1 / fact(19),

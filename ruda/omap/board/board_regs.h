@@ -1,11 +1,12 @@
 // The handset's register blocks, each declared once here: its physical address and length.
 //
 // The policy for every register of the board: a block's address comes from this table only; the
-// offsets of its registers come from the block's own map beside its driver (uart.h, usb_regs.h,
-// eac_regs.h, camif_regs.h, lcd_regs.h, ...); a driver reaches the block at the virtual address
-// where it is mapped (the word of the remap table in devregs.h for the blocks the remap lists, or
-// the driver's own window for the others), and reads and writes its registers through
-// ruda/arm/regs.h. The device models of the host build use the same table.
+// offsets of its registers come from the block's own map beside its driver (uart_regs.h,
+// usb_regs.h, clock_regs.h, eac_regs.h, camif_regs.h, lcd_regs.h, ...), which the block's model
+// includes too; a driver reaches the block at the virtual address where it is mapped (the word of
+// the remap table in devregs.h for the blocks the remap lists, or the driver's own window for the
+// others), and reads and writes its registers through ruda/arm/regs.h. The device models of the
+// host build use the same table.
 #pragma once
 
 #include "ruda/port/types.h"
@@ -76,6 +77,7 @@ inline constexpr RegBlock camif{0xFFFE6800u, 0x20};
 inline constexpr RegBlock i2c{0xFFFE7000u, 0x20};
 inline constexpr RegBlock modem_mailbox{0xFFFD8000u, 0x800};
 inline constexpr RegBlock modem_mmu{0xFFFD9000u, 0x40};
+inline constexpr RegBlock doc_window{0x0C000000u, 0x10000}; // the DiskOnChip (doc_regs.h)
 
 // UART blocks one by one (the first group maps 1 and 2 as one block).
 inline constexpr u32 uart_phys[3] = {0xFFFB0000u, 0xFFFB0800u, 0xFFFB1000u};

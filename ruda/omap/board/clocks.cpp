@@ -2,17 +2,12 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
 #include "ruda/omap/board/board_name.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board/platform.h"
 #include "ruda/port/print/print.h"
 
 namespace {
-constexpr u32 kArmCkctl = 0x0;
-constexpr u32 kDpll1 = 0x100;
-constexpr u32 kReferenceHz = 13000000;
-constexpr u16 kDpllEnable = 1u << 4;
-constexpr u16 kDpllLocked = 1u << 0;
-
 u32 clocks() {
     return dev_base(DEV_CLOCKS);
 }
@@ -27,26 +22,27 @@ void print_mhz(u32 hz, bool with_memory) {
 } // namespace
 
 u32 dpll_freq() {
-    u32 c = reg_read16(clocks() + kDpll1);
-    u32 mult = (c >> 7) & 0x1F, div = ((c >> 5) & 3) + 1;
-    return u32(u64(kReferenceHz) * mult / div);
+    u32 c = reg_read16(clocks() + CLK_DPLL1);
+    u32 mult = (c >> CLK_DPLL_MULTIPLIER_SHIFT) & 0x1F,
+        div = ((c >> CLK_DPLL_DIVIDER_SHIFT) & 3) + 1;
+    return u32(u64(CLK_REFERENCE_HZ) * mult / div);
 }
 
 u32 cpu_freq() {
-    return dpll_freq() >> ((reg_read16(clocks() + kArmCkctl) >> 4) & 3);
+    return dpll_freq() >> ((reg_read16(clocks() + CLK_ARM_CKCTL) >> CLK_ARM_DIVIDER_SHIFT) & 3);
 }
 u32 clock_peripheral_rate() {
-    return dpll_freq() >> ((reg_read16(clocks() + kArmCkctl) >> 4) & 3);
+    return dpll_freq() >> ((reg_read16(clocks() + CLK_ARM_CKCTL) >> CLK_ARM_DIVIDER_SHIFT) & 3);
 }
 u32 dram_freq() {
-    return dpll_freq() >> ((reg_read16(clocks() + kArmCkctl) >> 8) & 3);
+    return dpll_freq() >> ((reg_read16(clocks() + CLK_ARM_CKCTL) >> CLK_TC_DIVIDER_SHIFT) & 3);
 }
 
 void dpll_set(u32 multiplier, u32 divider) {
-    u32 at = clocks() + kDpll1;
-    reg_write16(at, u16(reg_read16(at) & ~kDpllEnable));
-    reg_write16(at, u16(((multiplier << 7) & 0xF80) | (((divider - 1) << 5) & 0x60) | kDpllEnable));
-    while (!(reg_read16(at) & kDpllLocked)) {
+    u32 at = clocks() + CLK_DPLL1;
+    reg_write16(at, u16(reg_read16(at) & ~CLK_DPLL_ENABLE));
+    reg_write16(at, clk_dpll_word(multiplier, divider));
+    while (!(reg_read16(at) & CLK_DPLL_LOCKED)) {
     }
 }
 

@@ -1,9 +1,11 @@
 // The USB transceiver's power and clock, switched for the USB driver; the "USB" device is held at
 // full power while it is on and at level 10 while it is off. The board's bus-power line.
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/gpio/gpio.h"
+#include "ruda/omap/usb/usb_regs.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/time/timer.h"
 
@@ -11,14 +13,13 @@ namespace {
 
 constexpr u32 kUsbDeviceId = 150;
 constexpr u64 kClockSettleTicks = 65000; // 10 ms
-constexpr u32 kLineBoardRevision = 77, kLineBusPower = 84, kLineBusPowerOther = 80;
 constexpr u32 kXcvrPowerDown = 1u << 13, kPadMask = 0x3Fu, kPadLowPower = 0x16u;
 
 bool g_on;
 bool g_holding; // this file holds one state lock of the "USB" device
 
-u32 clock_enable() { // 0xFFFECE24, 16 bits
-    return dev_base(DEV_CLOCKS) + 0x24;
+u32 clock_enable() { // 16 bits
+    return dev_base(DEV_CLOCKS) + CLK_PERIPHERAL_ENABLE;
 }
 u32 ulpd_usb() { // 0xFFFE0834, 16 bits
     return dev_base(DEV_ULPD) + 0x34;
@@ -29,8 +30,8 @@ u32 conf_0404() { // 0xFFFB0404
 u32 conf_0408() { // 0xFFFB0408
     return dev_base(DEV_USB_CONF) + 0x08;
 }
-u32 transceiver() { // 0xFFFB4018, 16 bits
-    return dev_base(DEV_USB) + 0x18;
+u32 transceiver() { // 16 bits
+    return dev_base(DEV_USB) + USB_SYSCON1;
 }
 
 // One hold at a time: each switch replaces the previous one instead of piling locks up.
@@ -45,21 +46,21 @@ void hold(s32 level) {
 
 void board_usb_power_on() {
     if (g_on) return;
-    if (!(reg_read16(clock_enable()) & 1)) {
-        reg_set16(clock_enable(), 1);
+    if (!(reg_read16(clock_enable()) & CLK_USB_ENABLE)) {
+        reg_set16(clock_enable(), CLK_USB_ENABLE);
         sleep_ticks(kClockSettleTicks);
     }
     reg_set16(ulpd_usb(), 1u << 4);
     reg_clear32(conf_0404(), kXcvrPowerDown);
     reg_clear32(conf_0408(), kPadMask);
-    reg_set16(transceiver(), 1u << 1);
+    reg_set16(transceiver(), USB_SYSCON1_XCVR);
     g_on = true;
     hold(100);
 }
 
 void board_usb_power_off() {
     if (!g_on) return;
-    reg_clear16(transceiver(), 1u << 1);
+    reg_clear16(transceiver(), USB_SYSCON1_XCVR);
     reg_write32(conf_0408(), (reg_read32(conf_0408()) & ~kPadMask) | kPadLowPower);
     reg_set32(conf_0404(), kXcvrPowerDown);
     reg_clear16(ulpd_usb(), 1u << 4);
@@ -68,7 +69,8 @@ void board_usb_power_off() {
 }
 
 u32 board_usb_power_present() {
-    return gpio_read(gpio_read(kLineBoardRevision) ? kLineBusPower : kLineBusPowerOther);
+    return gpio_read(gpio_read(USB_BOARD_REVISION_GPIO) ? USB_BUS_POWER_GPIO
+                                                        : USB_BUS_POWER_GPIO_OTHER);
 }
 
 void board_usb_transceiver_suspend(u32 saved[2]) {

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 
+#include "ruda/port/board/crash_console.h"
 #include "ruda/port/dev/chardev.h"
 #include "ruda/port/types.h"
 
@@ -46,7 +47,6 @@ void con_cursor_on();
 void con_cursor_off();
 u32 con_getkey();
 void con_flush_input();
-s32 con_panic_print(const char* text, s32 mode);
 
 // The console's drawing surface (null while the console is closed).
 struct GrlSurface;

@@ -6,13 +6,12 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/debug/dbgport_regs.h"
 #include "ruda/omap/usb/usbdbg.h"
 
 namespace {
 
 constexpr u32 kPortPhys = regblock::debug_port.phys;
-constexpr u32 kData = 0x0, kStatus = 0x4;
-constexpr u32 kRxReady = 1, kTxReady = 2;
 
 u32 port = kPortPhys;
 u32 mapped_port; // the port's mapping once the memory unit is on (0 before)
@@ -48,9 +47,9 @@ void dbgchan_putc(int c) {
         if (usb_up) usbdbg_write(&b, 1);
         return;
     }
-    while (!(reg_read32(port + kStatus) & kTxReady)) {
+    while (!(reg_read32(port + DBGPORT_STATUS) & DBGPORT_TX_READY)) {
     }
-    reg_write32(port + kData, u32(u8(c)));
+    reg_write32(port + DBGPORT_DATA, u32(u8(c)));
 }
 
 int dbgchan_poll() {
@@ -58,8 +57,8 @@ int dbgchan_poll() {
         u8 b;
         return usb_up && usbdbg_poll_char(&b) ? b : -1;
     }
-    if (!(reg_read32(port + kStatus) & kRxReady)) return -1;
-    return int(reg_read32(port + kData) & 0xFF);
+    if (!(reg_read32(port + DBGPORT_STATUS) & DBGPORT_RX_READY)) return -1;
+    return int(reg_read32(port + DBGPORT_DATA) & 0xFF);
 }
 
 int dbgchan_getc() {

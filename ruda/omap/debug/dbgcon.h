@@ -5,8 +5,6 @@
 #include "ruda/port/board/debug_print.h"
 #include "ruda/port/dev/chardev.h"
 
-// Registers dbgcon_print as the debug-print system call and installs %R and %r.
-void con_debug_init();
 // Makes the debug channel's character device the standard input, output and error of "init".
 void dbgcon_std_init();
 // The debug console as a character device (transfer dbgcon_io, operation 0x2000 only, else -1):

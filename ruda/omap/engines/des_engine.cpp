@@ -4,11 +4,9 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/engines/engines.h"
+#include "ruda/omap/engines/engines_regs.h"
 
 namespace {
-
-constexpr u32 kKey = 0x00, kControl = 0x18, kDataLow = 0x1C, kDataHigh = 0x20, kMask = 0x24;
-constexpr u32 kOutReady = 1, kInReady = 2, kDecrypt = 4, kTriple = 8;
 
 LockWord g_des_lock;
 u32 g_mapped;
@@ -18,23 +16,23 @@ s32 run(const u32* low, const u32* high, u32 keys, u32 control, void* data, u32 
     lock_acquire(&g_des_lock);
     u32 b = engine_window(DES_ENGINE_PHYS, &g_mapped);
     for (u32 k = 0; k < keys; k++) {
-        reg_write32(b + kKey + 8 * k, low[k]);
-        reg_write32(b + kKey + 8 * k + 4, high[k]);
+        reg_write32(b + DES_KEY + 8 * k, low[k]);
+        reg_write32(b + DES_KEY + 8 * k + 4, high[k]);
     }
-    reg_write32(b + kControl, control);
+    reg_write32(b + DES_CONTROL, control);
     u8* p = static_cast<u8*>(data);
     for (u32 at = 0; at < length; at += 8) {
         u32 w[2];
         memcpy(w, p + at, 8);
-        while (!(reg_read32(b + kControl) & kInReady)) {
+        while (!(reg_read32(b + DES_CONTROL) & DES_CONTROL_IN_READY)) {
         }
-        reg_write32(b + kDataLow, w[0]);
-        reg_write32(b + kDataHigh, w[1]);
-        reg_write32(b + kMask, 0x21);
-        while (!(reg_read32(b + kControl) & kOutReady)) {
+        reg_write32(b + DES_DATA_LOW, w[0]);
+        reg_write32(b + DES_DATA_HIGH, w[1]);
+        reg_write32(b + DES_MASK, DES_MASK_RUN);
+        while (!(reg_read32(b + DES_CONTROL) & DES_CONTROL_OUT_READY)) {
         }
-        w[0] = reg_read32(b + kDataLow);
-        w[1] = reg_read32(b + kDataHigh);
+        w[0] = reg_read32(b + DES_DATA_LOW);
+        w[1] = reg_read32(b + DES_DATA_HIGH);
         memcpy(p + at, w, 8);
     }
     lock_release(&g_des_lock);
@@ -44,9 +42,11 @@ s32 run(const u32* low, const u32* high, u32 keys, u32 control, void* data, u32 
 } // namespace
 
 s32 des_crypt(u32 key_low, u32 key_high, u32 decrypt, void* data, u32 length) {
-    return run(&key_low, &key_high, 1, decrypt ? kDecrypt : 0, data, length);
+    return run(&key_low, &key_high, 1, decrypt ? DES_CONTROL_DECRYPT : 0, data, length);
 }
 
 s32 tdes_crypt(const u32 key_low[3], const u32 key_high[3], u32 decrypt, void* data, u32 length) {
-    return run(key_low, key_high, 3, decrypt ? kTriple | kDecrypt : kTriple, data, length);
+    return run(key_low, key_high, 3,
+               decrypt ? DES_CONTROL_TRIPLE | DES_CONTROL_DECRYPT : DES_CONTROL_TRIPLE, data,
+               length);
 }

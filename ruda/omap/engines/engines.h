@@ -3,12 +3,8 @@
 #pragma once
 
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/engines/engines_regs.h"
 #include "ruda/port/types.h"
-
-// Hash engine modes (the control word's bits 2-4).
-constexpr u32 HASH_SHA1 = 4, HASH_INIT = 8, HASH_FINISH = 16;
-constexpr u32 HASH_MD5_ONESHOT = HASH_INIT | HASH_FINISH;              // 0x18
-constexpr u32 HASH_SHA1_ONESHOT = HASH_SHA1 | HASH_INIT | HASH_FINISH; // 0x1C
 
 // One engine run over count bytes: the digest words come from and go back to digest (4 words
 // for MD5, 5 for SHA-1).

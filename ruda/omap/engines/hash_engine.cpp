@@ -5,12 +5,10 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/engines/engines.h"
+#include "ruda/omap/engines/engines_regs.h"
 #include "ruda/port/board/md5_digest.h"
 
 namespace {
-
-constexpr u32 kDigest = 0x00, kControl = 0x14, kData = 0x18;
-constexpr u32 kDone = 1;
 
 LockWord g_hash_lock;
 u32 g_mapped;
@@ -65,29 +63,29 @@ void hash_engine_run(u32* digest, const void* data, u32 count, u32 mode) {
     u32 b = base();
     u32 words = (mode & HASH_SHA1) ? 5 : 4;
     for (u32 i = 0; i < words; i++)
-        reg_write32(b + kDigest + 4 * i, digest[i]);
-    reg_write32(b + kControl, mode | count << 5);
+        reg_write32(b + HASH_DIGEST + 4 * i, digest[i]);
+    reg_write32(b + HASH_CONTROL, mode | count << HASH_CONTROL_COUNT_SHIFT);
     const u8* p = static_cast<const u8*>(data);
     if (count == 64) {
         for (u32 i = 0; i < 16; i++)
-            reg_write32(b + kData + 4 * i, load_word(p + 4 * i));
+            reg_write32(b + HASH_DATA + 4 * i, load_word(p + 4 * i));
     } else {
         u32 i = 0;
         for (; i + 4 <= count; i += 4)
-            reg_write32(b + kData, load_word(p + i));
+            reg_write32(b + HASH_DATA, load_word(p + i));
         u32 rest = count - i;
         if (rest == 3)
-            reg_write32(b + kData, u32(p[i]) | u32(p[i + 1]) << 8 | u32(p[i + 2]) << 16);
+            reg_write32(b + HASH_DATA, u32(p[i]) | u32(p[i + 1]) << 8 | u32(p[i + 2]) << 16);
         else if (rest == 2)
-            reg_write32(b + kData, u32(p[i]) | u32(p[i + 1]) << 8);
+            reg_write32(b + HASH_DATA, u32(p[i]) | u32(p[i + 1]) << 8);
         else if (rest == 1)
-            reg_write32(b + kData, p[i]);
+            reg_write32(b + HASH_DATA, p[i]);
     }
-    while (!(reg_read32(b + kControl) & kDone)) {
+    while (!(reg_read32(b + HASH_CONTROL) & HASH_CONTROL_DONE)) {
     }
     for (u32 i = 0; i < words; i++)
-        digest[i] = reg_read32(b + kDigest + 4 * i);
-    reg_write32(b + kControl, 1);
+        digest[i] = reg_read32(b + HASH_DIGEST + 4 * i);
+    reg_write32(b + HASH_CONTROL, HASH_CONTROL_DONE);
     lock_release(&g_hash_lock);
 }
 

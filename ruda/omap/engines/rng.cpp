@@ -2,9 +2,9 @@
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/engines/engines.h"
+#include "ruda/omap/engines/engines_regs.h"
 
 namespace {
-constexpr u32 kOutput = 0x00, kStatus = 0x04, kBusy = 1;
 LockWord g_rng_lock;
 u32 g_mapped;
 } // namespace
@@ -12,9 +12,9 @@ u32 g_mapped;
 u32 rng_read() {
     lock_acquire(&g_rng_lock);
     u32 b = engine_window(RNG_PHYS, &g_mapped);
-    while (reg_read32(b + kStatus) & kBusy) {
+    while (reg_read32(b + RNG_STATUS) & RNG_BUSY) {
     }
-    u32 v = reg_read32(b + kOutput);
+    u32 v = reg_read32(b + RNG_OUTPUT);
     lock_release(&g_rng_lock);
     return v;
 }

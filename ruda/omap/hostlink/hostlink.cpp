@@ -8,6 +8,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/board/board_regs.h"
+#include "ruda/omap/hostlink/hostlink_regs.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr u32 kPortPhys = regblock::engineering_port.phys;
-constexpr u32 kStatus = 0x0, kCommandByte = 0x4, kAnswerByte = 0x8, kAnswerEnd = 0xC;
 constexpr u32 kHandlers = 8;
 constexpr s32 kPriority = 8;
 constexpr u64 kPollTicks = 100 * TICKS_PER_MS;
@@ -31,15 +31,15 @@ u32 poll_thread(u32) {
     static char line[HOSTLINK_LINE], answer[HOSTLINK_ANSWER];
     for (;;) {
         if (sleep_ticks(kPollTicks) != 0) return 0;
-        if (!(reg_read32(g_port + kStatus) & 1)) continue;
+        if (!(reg_read32(g_port + HOSTPORT_STATUS) & HOSTPORT_COMMAND_WAITING)) continue;
         u32 n = 0;
-        for (u32 c; (c = reg_read32(g_port + kCommandByte)) != 0xFFFFFFFFu;)
+        for (u32 c; (c = reg_read32(g_port + HOSTPORT_COMMAND)) != HOSTPORT_END;)
             if (n + 1 < sizeof line) line[n++] = char(c);
         line[n] = 0;
         hostlink_run(line, answer, sizeof answer);
         for (const char* p = answer; *p; p++)
-            reg_write32(g_port + kAnswerByte, u8(*p));
-        reg_write32(g_port + kAnswerEnd, 1);
+            reg_write32(g_port + HOSTPORT_ANSWER, u8(*p));
+        reg_write32(g_port + HOSTPORT_ANSWER_END, 1);
     }
 }
 

@@ -2,10 +2,10 @@
 // to the key layer, the keypad lock, the service combinations and the crash handler's probe.
 #pragma once
 
+#include "ruda/port/board/crash_console.h"
 #include "ruda/port/types.h"
 
 void keypad_init();
-u32 keypad_probe_key(u32 key);
 u32 keypad_last_char();
 u32 keypad_combo_state();
 void keypad_set_mode(u32 mode);

@@ -23,3 +23,6 @@ constexpr u16 KEYPAD_CAPS[KEYPAD_KEYS] = {
     0xE0B3, 0xE0C4, '9',    '8',    '7',    0xE0B5, 0xE0A7, '#',    '0',    '*',
     0xE0A5, 0xE0AB, 0xE0A0, 0xE072, 0xE073, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xE0AF,
 };
+// The headset's key, which also shows on the headset's detect line while held.
+constexpr u32 KEYPAD_HEADSET_INDEX = 21;
+static_assert(KEYPAD_CAPS[KEYPAD_HEADSET_INDEX] == 0xE0AB);

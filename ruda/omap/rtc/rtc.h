@@ -31,8 +31,6 @@ s32 rtc_calibration_value();
 void rtc_init();
 void rtc_access_init();
 extern u32 rtc_alarm_flag; // status bit 6 as found at start
-// The image's build time, seconds since the epoch: the wall clock until the first clock second.
-extern u32 rtc_build_seconds;
 
 // One pass of the RTC thread after a clock second: correct the epoch base, acknowledge the line,
 // calibrate. `sleep_ms` waits for the gauge's measuring time.

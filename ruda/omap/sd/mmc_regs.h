@@ -24,6 +24,8 @@ enum : u32 {
 constexpr u32 kMmcPhysBase = regblock::mmc.phys;
 constexpr u32 kMmcIrq = 0x37;
 constexpr u32 MMC_SIZE = 0x60;
+// The slot: its card-detect switch (high: a card is in) and its power.
+constexpr u32 MMC_DETECT_GPIO = 134, MMC_POWER_GPIO = 74;
 
 // Status bits (MMC_STAT and MMC_IE).
 enum : u16 {

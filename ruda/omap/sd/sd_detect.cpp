@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr u32 kDetectGpio = 134, kPowerGpio = 74;
+constexpr u32 kDetectGpio = MMC_DETECT_GPIO, kPowerGpio = MMC_POWER_GPIO;
 constexpr u32 kDetectLine = IRQ_FIRST_GPIO + kDetectGpio; // 230
 constexpr s32 kDetectPriority = 17;
 

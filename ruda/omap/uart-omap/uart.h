@@ -3,13 +3,12 @@
 #pragma once
 
 #include "ruda/arm/sync/lock.h"
+#include "ruda/omap/uart-omap/uart_regs.h"
 #include "ruda/port/queue/msgq.h"
 #include "ruda/port/types.h"
 
 constexpr u32 UART_RING = 6144; // a ring holds at most UART_RING - 1 bytes
 constexpr u32 UART_PORTS = 2;
-constexpr u32 UART_BTUART_LINE = 47;
-constexpr u32 UART_COM2_LINE = 48;
 
 // Results of reads and writes.
 constexpr u32 UART_E_CLOSED = 0x80100000u;      // the port is not open
@@ -49,6 +48,16 @@ struct SerialEvent {
     u32 new_value;
 };
 static_assert(sizeof(SerialEvent) == 20);
+
+// The event queue every serial port keeps alike, given the port's event mask (bit n: events of
+// type n; SERIAL_EVENT_QUEUE: the queue is kept). An event is queued when the mask wants its type,
+// and dropped when the queue is full (the poster never blocks). open and close return the new
+// mask: open keeps SERIAL_EVENT_QUEUE only when the queue could be made, close frees what is
+// queued. take copies out the oldest event: 1, or 0 when none waits.
+void serial_event_post(u32 mask, MsgQueue* events, u32 type, u32 old_value, u32 new_value);
+u32 serial_events_open(u32 mask, MsgQueue* events, u32 more);
+u32 serial_events_close(u32 mask, MsgQueue* events, u32 fewer);
+u32 serial_event_take(u32 mask, MsgQueue* events, SerialEvent* out);
 
 struct UartRing {
     volatile u16 read, write;

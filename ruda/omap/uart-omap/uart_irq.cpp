@@ -35,23 +35,23 @@ void set_pins() {
 }
 
 void program_uart(UartPort* p) {
-    uart_wr(p, UART_FCR, 0x06); // reset both FIFOs
+    uart_wr(p, UART_FCR, FCR_RX_CLEAR | FCR_TX_CLEAR); // reset both FIFOs
     uart_wr(p, UART_SCR, u8(uart_rd(p, UART_SCR) | 0x08));
     u8 lcr = uart_rd(p, UART_LCR);
-    uart_wr(p, UART_LCR, 0xBF);
-    uart_wr(p, UART_EFR, u8(uart_rd(p, UART_EFR) | 0x10)); // enhanced mode on
+    uart_wr(p, UART_LCR, LCR_CONFIG_B);
+    uart_wr(p, UART_EFR, u8(uart_rd(p, UART_EFR) | EFR_ENHANCED)); // enhanced mode on
     uart_wr(p, UART_LCR, lcr);
     uart_wr(p, UART_IER, 0);
     uart_wr(p, UART_MCR, 0);
-    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) & ~0x40)); // break off
-    uart_wr(p, UART_MDR1, 7);
-    uart_wr(p, UART_MCR, u8(uart_rd(p, UART_MCR) | 0x40)); // TCR/TLR access
+    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) & ~LCR_BREAK)); // break off
+    uart_wr(p, UART_MDR1, MDR1_DISABLE);
+    uart_wr(p, UART_MCR, u8(uart_rd(p, UART_MCR) | MCR_TCR_TLR)); // TCR/TLR access
     uart_wr(p, UART_TLR, 0x0F);
     uart_wr(p, UART_FCR, 0xF7);
     uart_wr(p, UART_SCR, 0x08);
     lcr = uart_rd(p, UART_LCR);
-    uart_wr(p, UART_LCR, 0xBF);
-    uart_wr(p, UART_EFR, 0xC0); // automatic RTS and CTS, enhanced mode off
+    uart_wr(p, UART_LCR, LCR_CONFIG_B);
+    uart_wr(p, UART_EFR, EFR_AUTO_RTS | EFR_AUTO_CTS); // automatic RTS and CTS, enhanced mode off
     uart_wr(p, UART_LCR, lcr);
 }
 
@@ -63,10 +63,10 @@ void modem_status(UartPort* p) {
         u8 delta, level;
         u32 type;
     };
-    static const Line kLines[] = {{0x08, 0x80, SERIAL_CD},
-                                  {0x04, 0x40, SERIAL_RI},
-                                  {0x01, 0x10, SERIAL_CTS},
-                                  {0x02, 0x20, SERIAL_DSR}};
+    static const Line kLines[] = {{MSR_DELTA_CD, MSR_CD, SERIAL_CD},
+                                  {MSR_TRAILING_RI, MSR_RI, SERIAL_RI},
+                                  {MSR_DELTA_CTS, MSR_CTS, SERIAL_CTS},
+                                  {MSR_DELTA_DSR, MSR_DSR, SERIAL_DSR}};
     for (const Line& l : kLines) {
         if (!(msr & l.delta)) continue;
         u32 level = (msr & l.level) ? 1 : 0;
@@ -179,29 +179,29 @@ u32 uart_irq_thread(u32 port_word) {
     program_uart(p);
     uart_configure(p, 115200, 8, 1, 0);
     uart_wr(p, UART_IER, IER_RX | IER_TX | IER_MODEM);
-    uart_wr(p, UART_MDR1, p->baud > 230400 ? 3 : 0);
+    uart_wr(p, UART_MDR1, p->baud > 230400 ? MDR1_UART13 : MDR1_UART16);
     p->modem_status = uart_rd(p, UART_MSR);
     sem_signal(S(p->ready_sem));
 
     bool refilled = false;
     for (;;) {
         u8 iir = uart_rd(p, UART_IIR);
-        u8 id = iir & 0x3F;
+        u8 id = iir & IIR_ID_MASK;
         switch (id) {
-        case 0:
+        case IIR_MODEM:
             modem_status(p);
             break;
-        case 4:
-        case 6:
-        case 12:
+        case IIR_RX:
+        case IIR_LINE:
+        case IIR_RX_TIMEOUT:
             receive_burst(p);
             break;
-        case 2:
+        case IIR_TX:
             if (refill(p)) refilled = true;
             break;
-        case 1:
+        case IIR_NONE:
             irq_ack(p->irq_line);
-            if ((uart_rd(p, UART_IIR) & 0x3F) != 1) break;
+            if ((uart_rd(p, UART_IIR) & IIR_ID_MASK) != IIR_NONE) break;
             if (p->flow_mode == UART_FLOW_RTSCTS) uart_flow_check(p);
             if (!refilled && !ring_empty(p->tx)) refill(p);
             refilled = false;

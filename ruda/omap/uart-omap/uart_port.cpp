@@ -16,7 +16,7 @@ namespace {
 UartPort g_ports[UART_PORTS];
 u32 g_group; // ThreadGroup: the kernel's first group, where the ports' threads live
 
-constexpr u32 kUartOffset[UART_PORTS] = {0x000, 0x800};
+constexpr u32 kUartOffset[UART_PORTS] = {0, UART_BLOCK_STRIDE};
 constexpr s32 kIrqThreadPriority = 23;
 
 Semaphore* S(u32 w) {
@@ -27,10 +27,6 @@ void fill_ops(UartPort* p) {
     p->read_op = fn_word(uart_read);
     p->write_op = fn_word(uart_write);
     p->control_op = fn_word(uart_control);
-}
-
-void release_event(void* item) {
-    efree(item);
 }
 
 } // namespace
@@ -109,7 +105,7 @@ UartPort* uart_open(UartPort* p) {
 
 void uart_close(UartPort* p) {
     if (!uart_is_open(p)) return;
-    if (p->event_mask & SERIAL_EVENT_QUEUE) msgq_close(&p->events, release_event);
+    serial_events_close(p->event_mask, &p->events, SERIAL_EVENT_QUEUE);
     KernelThread* th = word_ptr<KernelThread>(p->irq_thread);
     thr_interrupt(th);
     thr_join(th);
@@ -129,18 +125,18 @@ const char* uart_configure(UartPort* p, u32 baud, u32 data_bits, u32 stop_bits, 
     // would leave the line stopped or at a wrong speed.
     if (baud == 0 || baud > 3686400) return "Unsupported baud rate";
     bool fast = baud > 230400;
-    u32 divisor = 48000000u / (baud * (fast ? 13 : 16));
+    u32 divisor = UART_CLOCK_HZ / (baud * (fast ? 13 : 16));
     if (divisor == 0 || divisor > 0xFFFF) return "Unsupported baud rate";
     u8 lcr = u8((data_bits - 5) | (stop_bits - 1) << 2 |
-                (parity == 1   ? 0x08
-                 : parity == 2 ? 0x18
+                (parity == 1   ? LCR_PARITY
+                 : parity == 2 ? LCR_PARITY | LCR_EVEN
                                : 0));
-    uart_wr(p, UART_MDR1, 7);
-    uart_wr(p, UART_LCR, u8(0x80 | lcr));
+    uart_wr(p, UART_MDR1, MDR1_DISABLE);
+    uart_wr(p, UART_LCR, u8(LCR_DIVISOR | lcr));
     uart_wr(p, UART_DLH, u8(divisor >> 8));
     uart_wr(p, UART_DLL, u8(divisor));
     uart_wr(p, UART_LCR, lcr);
-    uart_wr(p, UART_MDR1, fast ? 3 : 0);
+    uart_wr(p, UART_MDR1, fast ? MDR1_UART13 : MDR1_UART16);
     p->baud = baud;
     return nullptr;
 }
@@ -167,12 +163,12 @@ u32 uart_getdatabits(UartPort* p) {
     return (uart_rd(p, UART_LCR) & 3) + 5;
 }
 u32 uart_getstopbits(UartPort* p) {
-    return (uart_rd(p, UART_LCR) & 4) ? 2 : 1;
+    return (uart_rd(p, UART_LCR) & LCR_STOP2) ? 2 : 1;
 }
 u32 uart_getparity(UartPort* p) {
     u8 lcr = uart_rd(p, UART_LCR);
-    if (!(lcr & 0x08)) return 0;
-    return (lcr & 0x10) ? 2 : 1;
+    if (!(lcr & LCR_PARITY)) return 0;
+    return (lcr & LCR_EVEN) ? 2 : 1;
 }
 
 void uart_setflow(UartPort* p, u32 mode) {
@@ -218,14 +214,14 @@ u32 uart_take_rx_count(UartPort* p) {
 u32 uart_get_lines(UartPort* p, u32 mask) {
     u8 msr = p->modem_status;
     u32 lines = 0;
-    if (msr & 0x80) lines |= SERIAL_LINE_CD;
-    if (msr & 0x20) lines |= SERIAL_LINE_DSR;
-    if (msr & 0x40) lines |= SERIAL_LINE_RI;
-    if (msr & 0x10) lines |= SERIAL_LINE_CTS;
+    if (msr & MSR_CD) lines |= SERIAL_LINE_CD;
+    if (msr & MSR_DSR) lines |= SERIAL_LINE_DSR;
+    if (msr & MSR_RI) lines |= SERIAL_LINE_RI;
+    if (msr & MSR_CTS) lines |= SERIAL_LINE_CTS;
     if (uart_is_open(p)) {
         u8 mcr = uart_rd(p, UART_MCR);
-        if (mcr & 2) lines |= SERIAL_LINE_RTS;
-        if (mcr & 1) lines |= SERIAL_LINE_DTR;
+        if (mcr & MCR_RTS) lines |= SERIAL_LINE_RTS;
+        if (mcr & MCR_DTR) lines |= SERIAL_LINE_DTR;
     }
     return lines & mask;
 }
@@ -237,14 +233,14 @@ void uart_set_lines(UartPort* p, u32 mask, u32 values) {
         uart_wr(p, UART_IER, u8((values & SERIAL_LINE_RTS) ? ier | IER_RX : ier & ~IER_RX));
         return;
     }
-    uart_wr(p, UART_MCR, (mask & values & SERIAL_LINE_DTR) ? 1 : 0);
+    uart_wr(p, UART_MCR, (mask & values & SERIAL_LINE_DTR) ? MCR_DTR : 0);
 }
 
 void uart_sendbreak(UartPort* p, u32 ms) {
     if (!uart_is_open(p)) return;
-    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) | 0x40));
+    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) | LCR_BREAK));
     sleep_ticks(ticks_from_ms(ms));
-    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) & ~0x40));
+    uart_wr(p, UART_LCR, u8(uart_rd(p, UART_LCR) & ~LCR_BREAK));
 }
 
 u32 uart_setrxcallback(UartPort* p, u32 callback) {
@@ -254,40 +250,21 @@ u32 uart_setrxcallback(UartPort* p, u32 callback) {
 }
 
 void uart_post_event(UartPort* p, u32 type, u32 old_value, u32 new_value) {
-    if (!(p->event_mask & (1u << type)) || !(p->event_mask & SERIAL_EVENT_QUEUE)) return;
-    // The interrupt thread never blocks on a full queue: the event is dropped.
-    Semaphore* space = S(p->events.space);
-    if (!space || space->count <= 0) return;
-    auto* e = static_cast<SerialEvent*>(emalloc(sizeof(SerialEvent)));
-    if (is_error_ptr(e) || !e) return;
-    e->type = type;
-    e->old_value = old_value;
-    e->new_value = new_value;
-    if (msgq_put(&p->events, e) != 0) efree(e);
+    serial_event_post(p->event_mask, &p->events, type, old_value, new_value);
 }
 
 void uart_events_enable(UartPort* p, u32 mask) {
-    if ((mask & SERIAL_EVENT_QUEUE) && !(p->event_mask & SERIAL_EVENT_QUEUE)) {
-        if (msgq_init(&p->events, SERIAL_EVENT_QUEUE_LENGTH) != 0) mask &= ~SERIAL_EVENT_QUEUE;
-    }
-    p->event_mask |= mask;
+    p->event_mask = serial_events_open(p->event_mask, &p->events, mask);
     if ((mask & (1u << SERIAL_DATA_AVAILABLE)) && !ring_empty(p->rx))
         uart_post_event(p, SERIAL_DATA_AVAILABLE, 0, 1);
 }
 
 void uart_events_disable(UartPort* p, u32 mask) {
-    if ((mask & SERIAL_EVENT_QUEUE) && (p->event_mask & SERIAL_EVENT_QUEUE))
-        msgq_close(&p->events, release_event);
-    p->event_mask &= ~mask;
+    p->event_mask = serial_events_close(p->event_mask, &p->events, mask);
 }
 
 u32 uart_get_event(UartPort* p, SerialEvent* out) {
-    if (!(p->event_mask & SERIAL_EVENT_QUEUE)) return 0;
-    auto* e = static_cast<SerialEvent*>(msgq_get(&p->events));
-    if (!e) return 0;
-    memcpy(out, e, sizeof *out);
-    efree(e);
-    return 1;
+    return serial_event_take(p->event_mask, &p->events, out);
 }
 
 void uart_pre_sleep() {}

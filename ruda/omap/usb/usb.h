@@ -4,6 +4,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/omap/usb/usb_ep0.h"
+#include "ruda/omap/usb/usb_regs.h"
 #include "ruda/port/types.h"
 
 struct Semaphore;
@@ -11,10 +12,6 @@ struct KernelThread;
 struct Device;
 struct EtherIf;
 
-constexpr u32 USB_CABLE_GPIO = 34;
-constexpr u32 USB_CABLE_LINE = 130;  // GPIO 34's interrupt line
-constexpr u32 USB_GENERAL_LINE = 61; // device state, endpoint 0, setup
-constexpr u32 USB_ENDPOINT_LINE = 2; // the other endpoints
 constexpr u32 USB_DEVICE_ID = 0x96;
 constexpr u32 USB_PRIORITY = 20;
 constexpr u32 USB_E_NOT_USB_LINK = 0x80780000u; // "Invalid Argument": not the USB link's record

@@ -6,6 +6,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/irq/irq.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board_services/board_services.h"
 #include "ruda/omap/gpio/gpio.h"
@@ -166,8 +167,8 @@ const char* usb_mode_name(u32 mode) {
 }
 
 void usb_start() {
-    u32 clocks = dev_base(DEV_CLOCKS) + 0x24;
-    reg_write16(clocks, u16(reg_read16(clocks) | 1));
+    u32 clocks = dev_base(DEV_CLOCKS) + CLK_PERIPHERAL_ENABLE;
+    reg_write16(clocks, u16(reg_read16(clocks) | CLK_USB_ENABLE));
     usb_wr(USB_SYSCON2, USB_SYSCON2_SOFT_RESET);
     u32 polls = 0;
     while (!(usb_rd(USB_SYSCON2) & USB_SYSCON2_RESET_DONE)) {

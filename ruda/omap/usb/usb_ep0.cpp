@@ -195,3 +195,20 @@ void ep0_send_string(UsbEp0* e, const UsbSetup& s) {
     }
     ep0_send(e, d, s.length, d[0]);
 }
+
+bool ep0_line_coding(UsbEp0* e, const UsbSetup& s) {
+    static const u8 kLineCoding[7] = {0x00, 0xC2, 0x01, 0x00, 0, 0, 8}; // 115200 bit/s, 8N1
+    switch (s.request) {
+    case 0x20: // SET_LINE_CODING
+        if (s.length)
+            ep0_receive(e, s.length);
+        else
+            ep0_status_in(e);
+        return true;
+    case 0x21: // GET_LINE_CODING
+        ep0_send(e, kLineCoding, s.length, 7);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -50,3 +50,6 @@ void ep0_status_in(UsbEp0* e);
 void ep0_stall(UsbEp0* e);
 // Standard GET_DESCRIPTOR of a string (shared by both functions).
 void ep0_send_string(UsbEp0* e, const UsbSetup& s);
+// The serial-line class requests every virtual serial port answers alike: SET_LINE_CODING (the
+// coding is taken and ignored) and GET_LINE_CODING (115200 bit/s, 8N1). False for any other.
+bool ep0_line_coding(UsbEp0* e, const UsbSetup& s);

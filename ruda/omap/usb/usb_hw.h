@@ -23,3 +23,24 @@ void usb_ep_halt_clear(u32 ep, bool in);
 void usb_ep_halt_set(u32 ep, bool in);
 // Clear and enable an out-endpoint's FIFO.
 void usb_ep_rx_reset(u32 ep);
+
+// Ends an out-endpoint's packet: its interrupt acknowledged, the FIFO enabled for the next one,
+// the endpoint deselected.
+inline void usb_rx_release() {
+    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
+    usb_ctrl(USB_CTRL_FIFO_EN);
+    usb_deselect();
+}
+
+// The packet waiting in an out-endpoint's FIFO: selects the endpoint and gives the packet's bytes
+// (at most 64), or -1 when no packet was acknowledged (then released already).
+inline s32 usb_rx_select(u32 ep) {
+    usb_select(ep, false);
+    u32 flags = usb_rd(USB_STAT_FLG);
+    if (!(flags & USB_STAT_ACK)) {
+        usb_rx_release();
+        return -1;
+    }
+    u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
+    return s32(count > 64 ? 64 : count);
+}

@@ -51,3 +51,12 @@ constexpr unsigned USB_SIZE_64 = 3, USB_SIZE_16 = 1, USB_SIZE_8 = 0;
 constexpr unsigned USB_SYSCON2_SOFT_RESET = 1u << 0, USB_SYSCON2_RESET_DONE = 1u << 0;
 // SYSCON1 bit 3 follows the cable (the transceiver's bus-power sense).
 constexpr unsigned USB_SYSCON1_CABLE = 1u << 3;
+
+// The controller's interrupt lines, and the board's GPIO lines of the port: the cable sense (with
+// its interrupt line) and the bus-power sense, on line 84 or, by the board revision (GPIO 77), 80.
+constexpr unsigned USB_GENERAL_LINE = 61; // device state, endpoint 0, setup
+constexpr unsigned USB_ENDPOINT_LINE = 2; // the other endpoints
+constexpr unsigned USB_CABLE_GPIO = 34;
+constexpr unsigned USB_CABLE_LINE = 130; // GPIO 34's interrupt line
+constexpr unsigned USB_BOARD_REVISION_GPIO = 77, USB_BUS_POWER_GPIO = 84,
+                   USB_BUS_POWER_GPIO_OTHER = 80;

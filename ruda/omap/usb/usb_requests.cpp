@@ -116,20 +116,11 @@ void standard(UsbEp0* e, const UsbSetup& s) {
     }
 }
 
-const u8 kLineCoding[7] = {0x00, 0xC2, 0x01, 0x00, 0, 0, 8}; // 115200 bit/s, 8N1
 const u8 kMaxLun = 0;
 
 void klass(UsbEp0* e, const UsbSetup& s) {
+    if (ep0_line_coding(e, s)) return;
     switch (s.request) {
-    case 0x20: // SET_LINE_CODING
-        if (s.length)
-            ep0_receive(e, s.length);
-        else
-            ep0_status_in(e);
-        return;
-    case 0x21:
-        ep0_send(e, kLineCoding, s.length, 7);
-        return;
     case 0x22: // SET_CONTROL_LINE_STATE: DTR opens the port for the host
         usbserial_set_dtr(s.index & 0xFF, s.value & 1);
         ep0_status_in(e);

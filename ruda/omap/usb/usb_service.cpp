@@ -110,15 +110,11 @@ void state_change() {
 // Out-packets of functions that are not served: read and dropped.
 void drop_packet(u32 ep) {
     usb_ctl_lock();
-    usb_select(ep, false);
-    u32 flags = usb_rd(USB_STAT_FLG);
-    if (flags & USB_STAT_ACK) {
-        u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
-        usb_fifo_read(nullptr, count > 64 ? 64 : count);
+    s32 packet = usb_rx_select(ep);
+    if (packet >= 0) {
+        usb_fifo_read(nullptr, u32(packet));
+        usb_rx_release();
     }
-    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-    usb_ctrl(USB_CTRL_FIFO_EN);
-    usb_deselect();
     usb_ctl_unlock();
 }
 

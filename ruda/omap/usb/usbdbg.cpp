@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "ruda/arm/regs.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/tick/tick.h"
 #include "ruda/omap/usb/usb_desc.h"
@@ -81,19 +82,9 @@ void standard(UsbEp0* e, const UsbSetup& s) {
     ep0_stall(e);
 }
 
-const u8 kLineCoding[7] = {0x00, 0xC2, 0x01, 0x00, 0, 0, 8}; // 115200 8N1
-
 void klass(UsbEp0* e, const UsbSetup& s) {
+    if (ep0_line_coding(e, s)) return;
     switch (s.request) {
-    case 0x20:
-        if (s.length)
-            ep0_receive(e, s.length);
-        else
-            ep0_status_in(e);
-        return;
-    case 0x21:
-        ep0_send(e, kLineCoding, s.length, 7);
-        return;
     case 0x22:
         g.host_open = s.value & 1;
         g.line_changed = true;
@@ -113,16 +104,9 @@ void give_chunk(Chunk* c) {
 }
 
 void receive() {
-    usb_select(kOut, false);
-    u32 flags = usb_rd(USB_STAT_FLG);
-    if (!(flags & USB_STAT_ACK)) {
-        usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-        usb_ctrl(USB_CTRL_FIFO_EN);
-        usb_deselect();
-        return;
-    }
-    u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
-    if (count > 64) count = 64;
+    s32 packet = usb_rx_select(kOut);
+    if (packet < 0) return;
+    u32 count = u32(packet);
     Chunk* c = nullptr;
     if (g.tail && 64 - g.tail->offset - g.tail->length >= count)
         c = g.tail;
@@ -144,9 +128,7 @@ void receive() {
     } else {
         usb_fifo_read(nullptr, count); // no room: the packet is lost
     }
-    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-    usb_ctrl(USB_CTRL_FIFO_EN);
-    usb_deselect();
+    usb_rx_release();
 }
 
 // In-events of endpoints 8 and 15 only need their acknowledgement.
@@ -255,9 +237,9 @@ void flush() {
 } // namespace
 
 void usbdbg_init() {
-    u32 clocks = dev_base(DEV_CLOCKS) + 0x24;
-    if (!(reg_read16(clocks) & 1)) {
-        reg_write16(clocks, u16(reg_read16(clocks) | 1));
+    u32 clocks = dev_base(DEV_CLOCKS) + CLK_PERIPHERAL_ENABLE;
+    if (!(reg_read16(clocks) & CLK_USB_ENABLE)) {
+        reg_write16(clocks, u16(reg_read16(clocks) | CLK_USB_ENABLE));
         busy_wait(10 * TICKS_PER_MS);
     }
     usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) | USB_SYSCON1_XCVR);

@@ -9,3 +9,6 @@ constexpr u32 SWI_DEBUG_PRINT = 0x2b;
 u64 dbgcon_print(u32 format, u32 args, u32, u32);
 // Change the indentation of kprintf lines after a newline by delta blanks.
 void kprintf_indent(int delta);
+// Registers dbgcon_print as the debug-print system call and installs %R and %r (the scheduler's
+// start calls it).
+void con_debug_init();

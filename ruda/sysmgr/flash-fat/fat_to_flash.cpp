@@ -120,6 +120,23 @@ s32 write_boot(FatFile* file, s32 size) {
     return rc;
 }
 
+// The FAT file a copy reads: its entry with *file open, or null with *rc the copy's result (-1
+// without NOR flash; for a file that does not open, 0 when flags < 0, else its error, reported).
+FatEntry* open_source(const u16* name, s32 flags, FatFile** file, s32* rc) {
+    if (flash_device_count() == 0) {
+        con_error(kNoNorFlash);
+        *rc = -1;
+        return nullptr;
+    }
+    FatEntry* entry = fat_open_for_read(name, file);
+    if (is_error_ptr(entry)) {
+        if (flags >= 0) con_error("Unable to find FAT file to read from");
+        *rc = flags < 0 ? 0 : s32(ptr_word(entry));
+        return nullptr;
+    }
+    return entry;
+}
+
 } // namespace
 
 FatEntry* fat_open_for_read(const u16* name, FatFile** file) {
@@ -143,17 +160,10 @@ FatEntry* fat_open_for_read(const u16* name, FatFile** file) {
 
 s32 fat_to_flash_kernel(s32 flags, const u16* name, u32 head_offset, u32 head_size, u32 body_offset,
                         u32 body_size) {
-    if (flash_device_count() == 0) {
-        con_error(kNoNorFlash);
-        return -1;
-    }
     FatFile* file = nullptr;
-    FatEntry* entry = fat_open_for_read(name, &file);
-    if (is_error_ptr(entry)) {
-        if (flags < 0) return 0;
-        con_error("Unable to find FAT file to read from");
-        return s32(ptr_word(entry));
-    }
+    s32 opened;
+    FatEntry* entry = open_source(name, flags, &file, &opened);
+    if (!entry) return opened;
     s32 size = fat_size(file);
     u32 count = 0;
     s32 rc = 0;
@@ -193,17 +203,10 @@ s32 fat_to_flash_kernel(s32 flags, const u16* name, u32 head_offset, u32 head_si
 }
 
 s32 fat_to_flash(u32 offset, const u16* name, u32 area_size, s32 flags) {
-    if (flash_device_count() == 0) {
-        con_error(kNoNorFlash);
-        return -1;
-    }
     FatFile* file = nullptr;
-    FatEntry* entry = fat_open_for_read(name, &file);
-    if (is_error_ptr(entry)) {
-        if (flags < 0) return 0;
-        con_error("Unable to find FAT file to read from");
-        return s32(ptr_word(entry));
-    }
+    s32 opened;
+    FatEntry* entry = open_source(name, flags, &file, &opened);
+    if (!entry) return opened;
     s32 size = fat_size(file);
     bool length_word = flags >= 0 && (flags & 1);
     s32 rc;

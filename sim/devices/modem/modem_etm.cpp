@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/control.h"
 #include "sim/devices/modem/modem.h"
 
 namespace sim::modem {
@@ -299,26 +300,6 @@ void reset() {
     g.next_handle = kFirstHandle;
 }
 
-std::string hex(const Bytes& d) {
-    std::string s;
-    char b[3];
-    for (uint8_t x : d) {
-        snprintf(b, sizeof b, "%02x", x);
-        s += b;
-    }
-    return s;
-}
-
-bool unhex(const std::string& s, Bytes* out) {
-    if (s.size() % 2) return false;
-    for (size_t i = 0; i < s.size(); i += 2) {
-        unsigned v;
-        if (sscanf(s.c_str() + i, "%2x", &v) != 1) return false;
-        out->push_back(uint8_t(v));
-    }
-    return true;
-}
-
 } // namespace
 
 void etm_restored(const uint8_t* image, uint32_t size) {
@@ -371,11 +352,11 @@ std::string etm_control(const std::vector<std::string>& a) {
     if (verb == "file" && a.size() == 3) {
         auto f = g.files.find(a[2]);
         if (f == g.files.end()) return "error no file " + a[2];
-        return "ok " + hex(f->second);
+        return "ok " + control_hex(f->second);
     }
     if (verb == "put" && a.size() == 4) {
         Bytes d;
-        if (!unhex(a[3], &d)) return usage;
+        if (!control_unhex(a[3], &d)) return usage;
         if (running()) {
             g.files[a[2]] = d;
             store();
@@ -395,7 +376,7 @@ std::string etm_control(const std::vector<std::string>& a) {
     }
     if (verb == "send" && a.size() == 3) {
         Bytes d;
-        if (!unhex(a[2], &d) || d.empty()) return usage;
+        if (!control_unhex(a[2], &d) || d.empty()) return usage;
         channel_send(kChannel, d.data(), unsigned(d.size()));
         return "ok";
     }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "ruda/omap/3.2/gsm-omap/gsm_regs.h"
+#include "ruda/omap/board/board_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/devices/modem/modem.h"
@@ -16,9 +18,6 @@ namespace sim {
 namespace modem {
 namespace {
 
-constexpr uint32_t kDoorbell = 0x000, kPending = 0x002, kControl = 0x004, kState = 0x006;
-constexpr uint32_t kFromModem = 0x400, kToModem = 0x410, kSlotStride = 32;
-constexpr uint16_t kRunning = 6;
 constexpr unsigned kMmuEntries = 16;
 constexpr unsigned kAbbPowerPage = 1, kAbbPowerReg = 30; // written 1: power off
 
@@ -40,8 +39,8 @@ struct MmuEntry {
 };
 
 struct Modem {
-    uint16_t regs[0x800 / 2]; // the register area as halfwords
-    uint32_t mmu[0x40 / 4];
+    uint16_t regs[regblock::modem_mailbox.length / 2]; // the register area as halfwords
+    uint32_t mmu[regblock::modem_mmu.length / 4];
     MmuEntry entries[kMmuEntries];
     unsigned entry_count;
     uint32_t code_phys, code_size, channel_phys;
@@ -63,7 +62,7 @@ uint16_t& reg(uint32_t off) {
 Message slot(uint32_t base, unsigned n) {
     Message m;
     for (unsigned i = 0; i < 8; i++) {
-        uint16_t h = reg(base + kSlotStride * n + 2 * i);
+        uint16_t h = reg(base + MB_SLOT_STRIDE * n + 2 * i);
         if (i & 1)
             m.w[i / 2] |= uint32_t(h) << 16;
         else
@@ -74,7 +73,7 @@ Message slot(uint32_t base, unsigned n) {
 
 void put_slot(uint32_t base, unsigned n, const Message& m) {
     for (unsigned i = 0; i < 8; i++)
-        reg(base + kSlotStride * n + 2 * i) = uint16_t(m.w[i / 2] >> (i & 1 ? 16 : 0));
+        reg(base + MB_SLOT_STRIDE * n + 2 * i) = uint16_t(m.w[i / 2] >> (i & 1 ? 16 : 0));
 }
 
 uint8_t byte_of(const Message& m, unsigned i) {
@@ -117,13 +116,13 @@ void start() {
         if (e.kind == 1) g.channel_phys = e.pa_high << 16;
     }
     if (!firmware_valid() || !g.channel_phys) {
-        reg(kState) = 0;
+        reg(MB_STATE) = 0;
         return;
     }
     g.started = true;
     g.restored = g.image_given = false;
-    reg(kDoorbell) = 0; // the start doorbell is taken
-    reg(kState) = kRunning;
+    reg(MB_DOORBELL) = 0; // the start doorbell is taken
+    reg(MB_STATE) = GSM_STATE_RUNNING;
     channels_reset(g.channel_phys);
     // The boot-time request for the file-system image.
     if (g.hold_request)
@@ -216,9 +215,9 @@ void answer(Message m) {
 void doorbell(uint16_t bits) {
     for (unsigned n = 0; n < kMailboxes; n++) {
         if (!(bits & (1u << n))) continue;
-        Message m = slot(kToModem, n);
-        reg(kDoorbell) &= uint16_t(~(1u << n));
-        if (!g.started || reg(kState) != kRunning) continue;
+        Message m = slot(MB_TO_MODEM, n);
+        reg(MB_DOORBELL) &= uint16_t(~(1u << n));
+        if (!g.started || reg(MB_STATE) != GSM_STATE_RUNNING) continue;
         if (n == 1)
             answer(m);
         else if (n >= 5)
@@ -244,24 +243,26 @@ void mbox_write(void*, uint32_t off, uint32_t value, unsigned size) {
     }
     uint16_t v = uint16_t(value);
     switch (off) {
-    case kDoorbell:
-        reg(kDoorbell) |= v;
+    case MB_DOORBELL:
+        reg(MB_DOORBELL) |= v;
         if (g.started) doorbell(v);
         break;
-    case kPending:
-        reg(kPending) &= uint16_t(~v);
+    case MB_PENDING:
+        reg(MB_PENDING) &= uint16_t(~v);
         break;
-    case kControl: {
-        uint16_t old = reg(kControl);
-        reg(kControl) = v;
-        if ((v & 1) && !(old & 1) && (v & 0xFFF0) == 0x0A40) start();
-        if (!(v & 1) && (old & 1)) {
+    case MB_CONTROL: {
+        uint16_t old = reg(MB_CONTROL);
+        reg(MB_CONTROL) = v;
+        if ((v & MB_CONTROL_RUN) && !(old & MB_CONTROL_RUN) &&
+            (v & MB_CONTROL_START_MASK) == MB_CONTROL_START)
+            start();
+        if (!(v & MB_CONTROL_RUN) && (old & MB_CONTROL_RUN)) {
             g.started = false;
-            reg(kState) = 0;
+            reg(MB_STATE) = 0;
         }
         break;
     }
-    case kState:
+    case MB_STATE:
         break; // the modem's own
     default:
         reg(off) = v;
@@ -273,18 +274,18 @@ const DeviceOps kMailboxOps = {mbox_read, mbox_write};
 
 uint32_t mmu_read(void*, uint32_t off, unsigned) {
     models_lock();
-    uint32_t v = g.mmu[(off & 0x3F) / 4];
+    uint32_t v = g.mmu[(off % regblock::modem_mmu.length) / 4];
     models_unlock();
     return v;
 }
 
 void mmu_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_lock();
-    g.mmu[(off & 0x3F) / 4] = value;
-    if (off == 0x28 && value == 1 && g.entry_count < kMmuEntries) // lock the entry
-        g.entries[g.entry_count++] = {g.mmu[0x2C / 4], g.mmu[0x30 / 4], g.mmu[0x34 / 4],
-                                      g.mmu[0x38 / 4]};
-    if (off == 0x3C) g.entry_count = 0; // the table is rewritten
+    g.mmu[(off % regblock::modem_mmu.length) / 4] = value;
+    if (off == MMU_LOCK && value == 1 && g.entry_count < kMmuEntries) // lock the entry
+        g.entries[g.entry_count++] = {g.mmu[MMU_KIND / 4], g.mmu[MMU_VIRT / 4], g.mmu[MMU_PHYS / 4],
+                                      g.mmu[MMU_ATTRS / 4]};
+    if (off == MMU_RESET) g.entry_count = 0; // the table is rewritten
     models_unlock();
 }
 
@@ -295,8 +296,8 @@ std::string state_text() {
     snprintf(b, sizeof b,
              "ok state=%u control=0x%x doorbell=0x%x pending=0x%x entries=%u code=0x%x "
              "channels=0x%x restored=%d image=%d commands=%u unknown=%u serial_config=%d ",
-             reg(kState), reg(kControl), reg(kDoorbell), reg(kPending), g.entry_count, g.code_phys,
-             g.channel_phys, g.restored, g.image_given, g.commands, g.unknown,
+             reg(MB_STATE), reg(MB_CONTROL), reg(MB_DOORBELL), reg(MB_PENDING), g.entry_count,
+             g.code_phys, g.channel_phys, g.restored, g.image_given, g.commands, g.unknown,
              g.last_serial_config);
     return b + channels_state();
 }
@@ -359,13 +360,13 @@ std::string control(const char* args) {
 } // namespace
 
 void post(unsigned n, const Message& m) {
-    put_slot(kFromModem, n, m);
-    reg(kPending) |= uint16_t(1u << n);
-    intc_pulse(kModemLine);
+    put_slot(MB_FROM_MODEM, n, m);
+    reg(MB_PENDING) |= uint16_t(1u << n);
+    intc_pulse(GSM_IRQ_LINE);
 }
 
 bool running() {
-    return g.started && reg(kState) == kRunning;
+    return g.started && reg(MB_STATE) == GSM_STATE_RUNNING;
 }
 
 uint8_t* ffs_image(uint32_t* size) {
@@ -386,8 +387,10 @@ void modem_model_init() {
     modem::g.ffs_size = kModemDefaultFfsSize;
     modem::g.battery_mv = 3900;
     modem::g.last_serial_config = -1;
-    map_device(kModemMailboxBase, 0x800, &modem::kMailboxOps, nullptr, "modem mailboxes");
-    map_device(kModemMmuBase, 0x40, &modem::kMmuOps, nullptr, "modem memory unit");
+    map_device(regblock::modem_mailbox.phys, regblock::modem_mailbox.length, &modem::kMailboxOps,
+               nullptr, "modem mailboxes");
+    map_device(regblock::modem_mmu.phys, regblock::modem_mmu.length, &modem::kMmuOps, nullptr,
+               "modem memory unit");
     control_register("modem", [](const std::vector<std::string>& words) {
         if (!words.empty() && (words[0] == "mux" || words[0] == "etm")) {
             std::lock_guard<std::recursive_mutex> lk(models_mutex());

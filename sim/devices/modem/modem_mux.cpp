@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/control.h"
 #include "sim/devices/modem/modem.h"
 
 namespace sim::modem {
@@ -34,16 +35,6 @@ void reset() {
     g = Mux{};
     for (Mode& m : g.mode)
         m = Mode::Echo;
-}
-
-std::string hex(const uint8_t* d, unsigned n) {
-    static const char k[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned i = 0; i < n; i++) {
-        s += k[d[i] >> 4];
-        s += k[d[i] & 15];
-    }
-    return s;
 }
 
 // The modem did not open these channels: its commands and its UA carry C/R = 0.
@@ -116,7 +107,7 @@ void datagram(unsigned dlci, const uint8_t* d, unsigned n) {
 
 void receive(unsigned, const uint8_t* d, unsigned n) {
     if (g.log.size() >= kLogFrames) g.log.pop_front();
-    g.log.push_back(hex(d, n));
+    g.log.push_back(control_hex(d, n));
     if (n < 2) {
         g.other++;
         return;
@@ -155,16 +146,6 @@ void receive(unsigned, const uint8_t* d, unsigned n) {
         g.other++;
     }
     (void)pf;
-}
-
-bool parse_hex(const std::string& s, std::vector<uint8_t>* out) {
-    if (s.size() % 2) return false;
-    for (size_t i = 0; i < s.size(); i += 2) {
-        unsigned v;
-        if (sscanf(s.c_str() + i, "%2x", &v) != 1) return false;
-        out->push_back(uint8_t(v));
-    }
-    return true;
 }
 
 unsigned dlci_of(const std::string& s, bool* ok) {
@@ -212,7 +193,7 @@ std::string mux_control(const std::vector<std::string>& a) {
     }
     if (verb == "send" && a.size() == 3) {
         std::vector<uint8_t> f;
-        if (!parse_hex(a[2], &f) || f.empty() || f.size() > kMaxFrame)
+        if (!control_unhex(a[2], &f) || f.empty() || f.size() > kMaxFrame)
             return "error mux send: 1 to 1520 bytes in hex";
         channel_send_frame(f.data(), unsigned(f.size()));
         return "ok";

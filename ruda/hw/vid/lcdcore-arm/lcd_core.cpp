@@ -8,6 +8,7 @@
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/hw/vid/lcdcore-arm/lcd.h"
 #include "ruda/hw/vid/lcdcore-arm/lcd_regs.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/platform.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/idle/idle.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr u32 kSramFrame = 0x20001000u, kSramBase = 0x20000000u, kInternalPortSpan = 0x33333;
 constexpr u32 kFrameAttrs = 15;
-constexpr u32 kClockBlock_Ckctl = 0x0, kClockBlock_Idlect2 = 0x8;
 
 const LcdPanelParams kPanel = {50, 16, 16, 0, 0, 1, 1, 176, 30, 30, 220, 2, 4, 4,
                                {255, 0, 1, 1, 1, 1}};
@@ -142,8 +142,8 @@ void lcd_enable(GrlDisplay* d) {
     for (u16 code : kPins)
         pinmux_select(code);
     u32 ck = dev_base(DEV_CLOCKS);
-    reg_write16(ck + kClockBlock_Ckctl, u16((reg_read16(ck + kClockBlock_Ckctl) & ~0xCu) | 1u << 2));
-    reg_write16(ck + kClockBlock_Idlect2, u16((reg_read16(ck + kClockBlock_Idlect2) | 0x8u) & ~0x100u));
+    reg_write16(ck + CLK_ARM_CKCTL, u16((reg_read16(ck + CLK_ARM_CKCTL) & ~0xCu) | 1u << 2));
+    reg_write16(ck + CLK_IDLECT2, u16((reg_read16(ck + CLK_IDLECT2) | 0x8u) & ~0x100u));
 
     const auto* p = static_cast<const LcdPanelParams*>(d->mode.panel);
     u32 lcd_clock = clock_peripheral_rate() / 2;
@@ -190,7 +190,7 @@ void lcd_enable(GrlDisplay* d) {
     lcd_panel_on();
     u32 dma = dev_base(DEV_SYSTEM_DMA);
     clear16(dma + DMA_GCR, 0x8);
-    reg_write16(ck + kClockBlock_Idlect2, u16(reg_read16(ck + kClockBlock_Idlect2) | 0x8u));
+    reg_write16(ck + CLK_IDLECT2, u16(reg_read16(ck + CLK_IDLECT2) | 0x8u));
     reg_write32(lcd_reg(LCD_CONTROL), reg_read32(lcd_reg(LCD_CONTROL)) | LCD_ENABLE);
     set16(dma + DMA_GCR, 0x8);
     kprintf("LCDCTL=%ux\n", reg_read32(lcd_reg(LCD_CONTROL)));

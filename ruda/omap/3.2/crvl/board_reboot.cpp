@@ -6,15 +6,12 @@
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
 #include "ruda/omap/3.2/eac-crvl/eac.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/port/board/board.h"
 #include "ruda/port/board/display.h"
 
 namespace {
-constexpr u32 kArmResetControl = 0x10;
-constexpr u32 kArmIdle100 = 0x100;
-constexpr u32 kSoftwareReset = 1u << 3;
-
 void modem_down() {
     eac_power_down();
     panic_short_delay(500);
@@ -38,12 +35,12 @@ void board_reboot() {
     }
     rtc_alarm_cancel();
     u32 arm = dev_base(DEV_CLOCKS);
-    reg_write16(arm + kArmIdle100, u16(reg_read16(arm + kArmIdle100) & ~(1u << 4)));
+    reg_write16(arm + CLK_DPLL1, u16(reg_read16(arm + CLK_DPLL1) & ~CLK_DPLL_ENABLE));
     board_software_reset();
     panic(__FILE__, __LINE__, "reboot failed");
 }
 
 void board_software_reset() {
-    u32 control = dev_base(DEV_CLOCKS) + kArmResetControl;
-    reg_write32(control, reg_read32(control) | kSoftwareReset);
+    u32 control = dev_base(DEV_CLOCKS) + CLK_RESET_CONTROL;
+    reg_write32(control, reg_read32(control) | CLK_SOFTWARE_RESET);
 }

@@ -13,6 +13,7 @@
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/alarm/alarm.h"
 #include "ruda/omap/board/board_name.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/board/platform.h"
 #include "ruda/omap/gpio/gpio.h"
@@ -181,10 +182,10 @@ u32 pmgr_sleep() {
     // Step 4: the clock, ULPD and configuration registers, restored in reverse order.
     const u32 arm = arm_regs(), pm = ulpd(), conf = config_regs();
     Saved regs[] = {
-        {arm + 0x04, 0, 0},
-        {arm + 0x08, 0, 0},
+        {arm + CLK_IDLECT1, 0, 0},
+        {arm + CLK_IDLECT2, 0, 0},
         {arm + 0x14, 0, 0},
-        {arm + 0x24, 0, 0},
+        {arm + CLK_PERIPHERAL_ENABLE, 0, 0},
         {pm + 0x34, 0, 0},
         {pm + 0x50, 0, 0},
         {pm + 0x68, 0, 0},

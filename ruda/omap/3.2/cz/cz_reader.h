@@ -3,6 +3,4 @@
 #pragma once
 
 #include "ruda/arm/paging/vmipaging.h"
-
-void cz_nand_read_page(CzStream* stream);
-void cz_nor_read_page(CzStream* stream);
+#include "ruda/port/board/page_reader.h"

@@ -1,17 +1,19 @@
 // NAND storage on the DiskOnChip: one linear byte address space over the kit's partitions.
 #pragma once
 
+#include "kits/flashkit/doc_regs.h"
+#include "ruda/omap/board/board_regs.h"
 #include "ruda/port/board/flash_pages.h"
 #include "ruda/port/types.h"
 
-constexpr u32 kMdocPage = 512;
+constexpr u32 kMdocPage = DOC_SECTOR_SIZE;
 constexpr u32 kMdocBlock = 16384;
-constexpr u32 kMdocPart0 = 0x10000u;
-constexpr u32 kMdocPart1 = 0x60000u;
-constexpr u32 kMdocPart2 = 0x5E8000u;
+constexpr u32 kMdocPart0 = DOC_PART_START[0];
+constexpr u32 kMdocPart1 = DOC_PART_START[1];
+constexpr u32 kMdocPart2 = DOC_PART_START[2];
 constexpr u32 kMdocPart2Block = kMdocPart2 / kMdocBlock; // 378
-constexpr u32 kMdocWindowPhys = 0x0C000000u;
-constexpr u32 kMdocWindowSize = 0x10000u;
+constexpr u32 kMdocWindowPhys = regblock::doc_window.phys;
+constexpr u32 kMdocWindowSize = regblock::doc_window.length;
 
 void mount_tffs_volumes();
 u32 mdoc_read_pages(u32 address, void* buffer, u32 count);

@@ -33,6 +33,15 @@ void ring_put(u32 c, const u8* in, u32 n) {
     ch.tx_write = (ch.tx_write + n) % GSM_RING;
 }
 
+// Waits in the channel's monitor for the modem's next change: 0, or what the caller returns with
+// the monitor left (the wait's error, or -1 once the modem has stopped).
+s32 wait_change(GsmChannel& ch) {
+    u32 e = mon_wait(&ch.monitor, -1);
+    s32 r = e ? s32(e) : gsm_running() ? 0 : -1;
+    if (r) mon_exit(&ch.monitor);
+    return r;
+}
+
 } // namespace
 
 void gsm_chan_reset() {
@@ -65,15 +74,7 @@ s32 gsm_chan_read(u32 c, void* buffer, s32 length) {
             mon_exit(&ch.monitor);
             return 0;
         }
-        u32 e = mon_wait(&ch.monitor, -1);
-        if (e) {
-            mon_exit(&ch.monitor);
-            return s32(e);
-        }
-        if (!gsm_running()) {
-            mon_exit(&ch.monitor);
-            return -1;
-        }
+        if (s32 r = wait_change(ch)) return r;
     }
     u32 n = available(ch) < want ? available(ch) : want;
     ring_take(c, static_cast<u8*>(buffer), n);
@@ -104,15 +105,7 @@ s32 gsm_chan_write(u32 c, const void* bytes, u32 length) {
     while (done < length) {
         u32 piece = length - done < GSM_RING - 1 ? length - done : GSM_RING - 1;
         while (free_space(ch) <= piece) {
-            u32 e = mon_wait(&ch.monitor, -1);
-            if (e) {
-                mon_exit(&ch.monitor);
-                return s32(e);
-            }
-            if (!gsm_running()) {
-                mon_exit(&ch.monitor);
-                return -1;
-            }
+            if (s32 r = wait_change(ch)) return r;
         }
         ring_put(c, in + done, piece);
         done += piece;

@@ -6,6 +6,7 @@
 #include "ruda/arm/sync/mon.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
+#include "ruda/omap/3.2/gsm-omap/gsm_regs.h"
 #include "ruda/omap/board/board_regs.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/time/timer.h"
@@ -13,12 +14,6 @@
 // Where the modem's registers are (physical).
 constexpr u32 GSM_MAILBOX_PHYS = regblock::modem_mailbox.phys, GSM_MAILBOX_SIZE = regblock::modem_mailbox.length;
 constexpr u32 GSM_MMU_PHYS = regblock::modem_mmu.phys, GSM_MMU_SIZE = regblock::modem_mmu.length;
-constexpr u32 GSM_IRQ_LINE = 4;
-
-// Mailbox register offsets.
-constexpr u32 MB_DOORBELL = 0x000, MB_PENDING = 0x002, MB_CONTROL = 0x004, MB_STATE = 0x006;
-constexpr u32 MB_FROM_MODEM = 0x400, MB_TO_MODEM = 0x410, MB_SLOT_STRIDE = 32;
-constexpr u16 GSM_STATE_RUNNING = 6;
 constexpr u32 GSM_CHANNEL_BYTES = 0xE000, GSM_CHANNEL_STRIDE = 0x2000;
 constexpr u32 GSM_PACKET_CHANNEL = 3, GSM_TEST_CHANNEL = 2;
 

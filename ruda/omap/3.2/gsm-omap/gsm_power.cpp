@@ -30,7 +30,7 @@ void gsm_shutdown(u32) {
         u16 value = 0;
         gsm_abb_read(2, 23, &value);
     }
-    mb_write(MB_CONTROL, u16(mb_read(MB_CONTROL) & ~1u));
+    mb_write(MB_CONTROL, u16(mb_read(MB_CONTROL) & ~MB_CONTROL_RUN));
 }
 
 u32 gsm_alive() {

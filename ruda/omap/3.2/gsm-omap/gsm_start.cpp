@@ -17,9 +17,7 @@ namespace {
 constexpr s32 kMailboxPriority = 23;
 constexpr u32 kDeviceId = 0x65;
 constexpr s32 kDeviceLevel = 10;
-constexpr u32 kMmuControl = 0x08, kMmuLockBase = 0x24, kMmuLock = 0x28, kMmuKind = 0x2C,
-              kMmuVirt = 0x30, kMmuPhys = 0x34, kMmuAttrs = 0x38, kMmuReset = 0x3C;
-constexpr u32 kMmuEntryStep = 1040, kMmuAttrsValue = 0x300;
+constexpr u32 kMmuAttrsValue = 0x300;
 constexpr u32 kMb = 1u << 20;
 
 DeviceDescriptor descriptor;
@@ -62,12 +60,12 @@ u32 map_window(u32 phys, u32 size) {
 
 void mmu_entry(u32 kind, u32 virt, u32 phys_high, u32 index) {
     u32 m = gsm.mmu;
-    reg_write32(m + kMmuKind, kind);
-    reg_write32(m + kMmuVirt, virt);
-    reg_write32(m + kMmuPhys, phys_high);
-    reg_write32(m + kMmuAttrs, kMmuAttrsValue);
-    reg_write32(m + kMmuLockBase, index * kMmuEntryStep);
-    reg_write32(m + kMmuLock, 1);
+    reg_write32(m + MMU_KIND, kind);
+    reg_write32(m + MMU_VIRT, virt);
+    reg_write32(m + MMU_PHYS, phys_high);
+    reg_write32(m + MMU_ATTRS, kMmuAttrsValue);
+    reg_write32(m + MMU_LOCK_BASE, index * MMU_ENTRY_STEP);
+    reg_write32(m + MMU_LOCK, 1);
 }
 
 u16 control_value(u32 size) {
@@ -94,8 +92,8 @@ u32 gsm_start() {
     if (!code) return 0;
 
     u32 m = gsm.mmu;
-    reg_write32(m + kMmuControl, reg_read32(m + kMmuControl) | 3);
-    reg_write32(m + kMmuReset, 1);
+    reg_write32(m + MMU_CONTROL, reg_read32(m + MMU_CONTROL) | 3);
+    reg_write32(m + MMU_RESET, 1);
     u32 entry = 0;
     for (; entry * kMb < gsm.code_size; entry++)
         mmu_entry(0, (entry * kMb) >> 6, (code + entry * kMb) >> 16, entry);

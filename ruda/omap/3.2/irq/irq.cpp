@@ -10,6 +10,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/regs.h"
 #include "ruda/arm/sync/sem.h"
+#include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/tick/tick.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr const char* kModule = "ruda/omap/3.2/irq";
 
 // Clock and MPU I/O registers touched at start.
-constexpr u32 kArmCkctl = 0x0, kIdleControl1 = 0x4, kIdleControl2 = 0x8;
 constexpr u32 kMpuIo18 = 0x18, kMpuIo0C = 0xC;
 
 u32 g_handlers[IRQ_LINES]; // Semaphore per line
@@ -264,9 +264,9 @@ void irq_init() {
     for (u32& h : g_handlers)
         h = 0;
     u32 ck = dev_base(DEV_CLOCKS);
-    reg_clear16(ck + kArmCkctl, 1u << 12);
-    reg_clear16(ck + kIdleControl1, 1u << 9);
-    reg_set16(ck + kIdleControl2, 1u << 7);
+    reg_clear16(ck + CLK_ARM_CKCTL, 1u << 12);
+    reg_clear16(ck + CLK_IDLECT1, 1u << 9);
+    reg_set16(ck + CLK_IDLECT2, 1u << 7);
     tick_source_start();
     u32 banks[3] = {l1(), l2_bank(0), l2_bank(1)};
     for (u32 b : banks) {

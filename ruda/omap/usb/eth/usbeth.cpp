@@ -262,17 +262,12 @@ void usbeth_rx_start() {
 
 void usbeth_rx() {
     usb_ctl_lock();
-    usb_select(2, false);
-    u32 flags = usb_rd(USB_STAT_FLG);
-    if (!(flags & USB_STAT_ACK)) {
-        usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-        usb_ctrl(USB_CTRL_FIFO_EN);
-        usb_deselect();
+    s32 packet = usb_rx_select(2);
+    if (packet < 0) {
         usb_ctl_unlock();
         return;
     }
-    u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
-    if (count > 64) count = 64;
+    u32 count = u32(packet);
     Netbuf* b = usb_eth.rx;
     if (b && usb_eth.rx_pos + count > NETBUF_SIZE) { // longer than a frame: dropped whole
         netbuf_free(b);
@@ -281,9 +276,7 @@ void usbeth_rx() {
     }
     usb_fifo_read(b ? reinterpret_cast<u8*>(b) + usb_eth.rx_pos : nullptr, count);
     if (b) usb_eth.rx_pos += count;
-    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-    usb_ctrl(USB_CTRL_FIFO_EN);
-    usb_deselect();
+    usb_rx_release();
     Netbuf* done = nullptr;
     u32 end = usb_eth.rx_pos;
     if (count < 64) { // a short packet ends the frame

@@ -59,24 +59,12 @@ UsbRxChunk* last_chunk(UsbRxList* l) {
     return word_ptr<UsbRxChunk>(l->tail_next);
 }
 
-void release_event(void* e) {
-    efree(e);
-}
-
 } // namespace
 
 // Queues {type, NOT value, value} when the port wants events of the type; never blocks.
 void usbserial_event(UsbSerialPort* p, u32 type, u32 value) {
-    if (!(p->event_mask & SERIAL_EVENT_QUEUE) || !(p->event_mask & (1u << type))) return;
     if (type == SERIAL_DATA_AVAILABLE && !p->active) return;
-    auto* space = word_ptr<Semaphore>(p->events.space);
-    if (!space || space->count <= 0) return;
-    auto* e = static_cast<SerialEvent*>(emalloc(sizeof(SerialEvent)));
-    if (is_error_ptr(e) || !e) return;
-    e->type = type;
-    e->old_value = value ^ 1;
-    e->new_value = value;
-    if (msgq_put(&p->events, e) != 0) efree(e);
+    serial_event_post(p->event_mask, &p->events, type, value ^ 1, value);
 }
 
 UsbSerialPort* usbacm_port() {
@@ -103,17 +91,13 @@ void usbserial_rx(u32 ep) {
     UsbSerialPort* p = port_of_endpoint(ep);
     UsbRxList* l = p ? list_of(p) : nullptr;
     usb_ctl_lock();
-    usb_select(ep, false);
-    u32 flags = usb_rd(USB_STAT_FLG);
-    if (!(flags & USB_STAT_ACK) || !l) {
-        usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-        usb_ctrl(USB_CTRL_FIFO_EN);
-        usb_deselect();
+    s32 packet = usb_rx_select(ep);
+    if (packet < 0 || !l) {
+        if (packet >= 0) usb_rx_release(); // no port: the packet is dropped
         usb_ctl_unlock();
         return;
     }
-    u32 count = (flags & USB_STAT_FIFO_FULL) ? 64 : usb_rd(USB_RXFSTAT);
-    if (count > 64) count = 64;
+    u32 count = u32(packet);
     lock_acquire(&l->lock);
     UsbRxChunk* target = nullptr;
     bool spare_used = false;
@@ -133,9 +117,7 @@ void usbserial_rx(u32 ep) {
     } else {
         usb_fifo_read(nullptr, count);
     }
-    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-    usb_ctrl(USB_CTRL_FIFO_EN);
-    usb_deselect();
+    usb_rx_release();
     if (target) {
         if (spare_used) {
             l->spare = 0;
@@ -211,27 +193,17 @@ void usbacm_close(UsbSerialPort* p) {
 }
 
 u32 usbacm_get_event(UsbSerialPort* p, SerialEvent* out) {
-    if (!(p->event_mask & SERIAL_EVENT_QUEUE)) return 0;
-    auto* e = static_cast<SerialEvent*>(msgq_get(&p->events));
-    if (!e) return 0;
-    memcpy(out, e, sizeof *out);
-    efree(e);
-    return 1;
+    return serial_event_take(p->event_mask, &p->events, out);
 }
 
 void usbacm_events_enable(UsbSerialPort* p, u32 bits) {
-    if ((bits & SERIAL_EVENT_QUEUE) && !(p->event_mask & SERIAL_EVENT_QUEUE)) {
-        if (msgq_init(&p->events, SERIAL_EVENT_QUEUE_LENGTH) != 0) bits &= ~SERIAL_EVENT_QUEUE;
-    }
-    p->event_mask |= bits;
+    p->event_mask = serial_events_open(p->event_mask, &p->events, bits);
     if ((bits & (1u << SERIAL_DATA_AVAILABLE)) && list_of(p)->queued && p->active)
         usbserial_event(p, SERIAL_DATA_AVAILABLE, 1);
 }
 
 void usbacm_events_disable(UsbSerialPort* p, u32 bits) {
-    if ((bits & SERIAL_EVENT_QUEUE) && (p->event_mask & SERIAL_EVENT_QUEUE))
-        msgq_close(&p->events, release_event);
-    p->event_mask &= ~bits;
+    p->event_mask = serial_events_close(p->event_mask, &p->events, bits);
 }
 
 u32 usbacm_rxcount(UsbSerialPort* p) {

@@ -20,9 +20,7 @@ void read_packet(u8* to, u32 room, u32 count) {
 }
 
 void end_rx() {
-    usb_wr(USB_IRQ_SRC, USB_IRQ_EPN_RX);
-    usb_ctrl(USB_CTRL_FIFO_EN);
-    usb_deselect();
+    usb_rx_release();
     usb_ctl_unlock();
 }
 
@@ -35,15 +33,13 @@ void ready() {
 
 void usbms_rx() {
     usb_ctl_lock();
-    usb_select(USBMS_OUT, false);
-    u32 flags = usb_rd(USB_STAT_FLG);
-    if (!(flags & USB_STAT_ACK)) {
+    s32 packet = usb_rx_select(USBMS_OUT); // USBMS_PACKET bytes at the most
+    if (packet < 0) {
         usbms.errors++;
-        end_rx();
+        usb_ctl_unlock();
         return;
     }
-    u32 count = (flags & USB_STAT_FIFO_FULL) ? USBMS_PACKET : usb_rd(USB_RXFSTAT);
-    if (count > USBMS_PACKET) count = USBMS_PACKET;
+    u32 count = u32(packet);
     switch (usbms.state) {
     case USBMS_WAIT_COMMAND: {
         read_packet(usbms.cbw, sizeof usbms.cbw, count);

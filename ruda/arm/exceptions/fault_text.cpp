@@ -1,4 +1,4 @@
-#include "ruda/omap/debug/fault_text.h"
+#include "ruda/arm/exceptions/fault_text.h"
 
 #include "ruda/port/print/print.h"
 
