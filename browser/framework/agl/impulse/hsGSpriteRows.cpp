@@ -1,0 +1,240 @@
+// The sprite members' pixel rules: 32-bit, 565 and indexed sources onto 32-bit and 565
+// devices, opaque and under a paint alpha, and 8-bit alpha onto 8-bit alpha. Runs of equal
+// source pixels reuse the last result where the destination plays no part.
+#include <cstring>
+
+#include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
+
+namespace {
+
+inline uint32_t ex5(uint32_t v) {
+    return v << 3 | v >> 2;
+}
+inline uint32_t ex6(uint32_t v) {
+    return v << 2 | v >> 4;
+}
+// d + ((s x (c - d)) >> 8), arithmetic.
+inline uint32_t mix(uint32_t d, uint32_t c, int32_t s) {
+    return uint32_t(int32_t(d) + ((s * (int32_t(c) - int32_t(d))) >> 8));
+}
+
+void copy32(uint32_t* d, const uint32_t* s, int32_t n) {
+    uint32_t last = ~s[0], out = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (s[i] != last) out = (last = s[i]) | 0xFF000000u;
+        d[i] = out;
+    }
+}
+
+void over32(uint32_t* d, const uint32_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t p = s[i], A = p >> 24;
+        if (A == 0) continue;
+        if (A == 255) {
+            d[i] = p;
+            continue;
+        }
+        uint32_t k = 256 - A, D = d[i];
+        uint32_t rb = (((D & 0x00FF00FFu) * k) >> 8) & 0x00FF00FFu;
+        uint32_t ag = (((D >> 8) & 0x00FF00FFu) * k) & 0xFF00FF00u;
+        d[i] = p + rb + ag;
+    }
+}
+
+void fade32(uint32_t* d, const uint32_t* s, int32_t n, int32_t sc) {
+    int32_t v = sc > 128 ? sc - 1 : sc;
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t p = s[i], D = d[i], dA = D >> 24;
+        uint32_t a = uint32_t(v + int32_t(dA) - ((v * int32_t(dA + 1)) >> 8));
+        d[i] = hsGPack32(mix(hsGGetR32(D), hsGGetR32(p), sc) & 0xFF, mix(hsGGetG32(D), hsGGetG32(p), sc) & 0xFF,
+                         mix(hsGGetB32(D), hsGGetB32(p), sc) & 0xFF, a & 0xFF);
+    }
+}
+
+void overfade32(uint32_t* d, const uint32_t* s, int32_t n, int32_t sc) {
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t p = s[i], A = p >> 24;
+        if (A == 0) continue;
+        int32_t k = 256 - int32_t(A);
+        uint32_t D = d[i], out = 0;
+        for (int sh = 0; sh < 32; sh += 8) {
+            int32_t dc = int32_t((D >> sh) & 0xFF), c = int32_t((p >> sh) & 0xFF);
+            out |= (uint32_t(dc + (((c + ((dc * k) >> 8) - dc) * sc) >> 8)) & 0xFF) << sh;
+        }
+        d[i] = out;
+    }
+}
+
+void to565(uint16_t* d, const uint32_t* s, int32_t n) {
+    uint32_t last = ~s[0];
+    uint16_t out = 0;
+    for (int32_t i = 0; i < n; i++) {
+        if (s[i] != last) out = hsGPack565From8(hsGGetR32(last = s[i]), hsGGetG32(s[i]), hsGGetB32(s[i]));
+        d[i] = out;
+    }
+}
+
+void over565(uint16_t* d, const uint32_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t p = s[i], A = p >> 24;
+        if (A == 0) continue;
+        if (A == 255) {
+            d[i] = hsGPack565From8(hsGGetR32(p), hsGGetG32(p), hsGGetB32(p));
+            continue;
+        }
+        uint32_t D = d[i], k = 256 - A;
+        uint32_t r = hsGGetR32(p) + ((k * ex5(D >> 11)) >> 8), g = hsGGetG32(p) + ((k * ex6((D >> 5) & 63)) >> 8),
+                 b = hsGGetB32(p) + ((k * ex5(D & 31)) >> 8);
+        d[i] = hsGPack565((r >> 3) & 31, (g >> 2) & 63, (b >> 3) & 31);
+    }
+}
+
+void fade565(uint16_t* d, const uint32_t* s, int32_t n, int32_t sc) {
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t p = s[i], D = d[i];
+        d[i] = hsGPack565(mix(D >> 11, hsGGetR32(p) >> 3, sc) & 31, mix((D >> 5) & 63, hsGGetG32(p) >> 2, sc) & 63,
+                          mix(D & 31, hsGGetB32(p) >> 3, sc) & 31);
+    }
+}
+
+void overfade565(uint16_t* d, const uint32_t* s, int32_t n, int32_t sc) {
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t p = s[i], A = p >> 24;
+        if (A == 0) continue;
+        int32_t k = 256 - int32_t(A);
+        uint32_t D = d[i];
+        auto ch = [&](uint32_t dc8, uint32_t c) {
+            int32_t dc = int32_t(dc8);
+            return uint32_t(dc + (((int32_t(c) + ((dc * k) >> 8) - dc) * sc) >> 8));
+        };
+        d[i] = hsGPack565((ch(ex5(D >> 11), hsGGetR32(p)) >> 3) & 31, (ch(ex6((D >> 5) & 63), hsGGetG32(p)) >> 2) & 63,
+                          (ch(ex5(D & 31), hsGGetB32(p)) >> 3) & 31);
+    }
+}
+
+// 32-bit words when both rows share their alignment modulo 4, else halfwords.
+void copy565(uint16_t* d, const uint16_t* s, int32_t n) {
+    memcpy(d, s, size_t(n) * 2);
+}
+
+inline uint32_t spread(uint32_t p) {
+    return (p & 0xF81Fu) | (p & 0x07C0u) << 15;
+}
+
+void blend565(uint16_t* d, const uint16_t* s, int32_t n, int32_t sc) {
+    uint32_t w = uint32_t(sc) >> 3;
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t t = ((w * spread(s[i])) >> 5) + (((32 - w) * spread(d[i])) >> 5);
+        d[i] = uint16_t((t & 0xF81Fu) | ((t >> 15) & 0x07C0u));
+    }
+}
+
+void expand565(uint32_t* d, const uint16_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; i++)
+        d[i] = hsG565To32(s[i]);
+}
+
+void expandfade565(uint32_t* d, const uint16_t* s, int32_t n, int32_t sc) {
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t e = hsG565To32(s[i]), D = d[i], dA = D >> 24;
+        d[i] = hsGPack32(mix(hsGGetR32(D), hsGGetR32(e), sc) & 0xFF, mix(hsGGetG32(D), hsGGetG32(e), sc) & 0xFF,
+                         mix(hsGGetB32(D), hsGGetB32(e), sc) & 0xFF, (dA + (((255 - dA) * uint32_t(sc)) >> 8)) & 0xFF);
+    }
+}
+
+// The colour table's entries for a row (locked by GetColor's handle for each read).
+struct Palette {
+    explicit Palette(const hsGBitmap& b) {
+        hsGColorTable* t = b.ColorTable();
+        int32_t count = t ? t->Count() : 0;
+        for (int32_t i = 0; i < 256; i++)
+            entries[i] = i < count ? t->GetColor(i) : 0;
+        transparent = (b.Flags() & hsGBitmap::kHasTransparentIndex) ? b.TransparentIndex() : -1;
+    }
+    uint32_t entries[256];
+    int32_t transparent;
+};
+
+void index32(uint32_t* d, const uint8_t* s, int32_t n, const Palette& pal, int32_t sc, bool fade) {
+    for (int32_t i = 0; i < n; i++) {
+        if (int32_t(s[i]) == pal.transparent) continue;
+        uint32_t e = pal.entries[s[i]];
+        if (!fade) {
+            d[i] = e;
+            continue;
+        }
+        int32_t c = (sc * int32_t((e >> 24) + 1)) >> 8;
+        uint32_t D = d[i], out = 0;
+        for (int sh = 0; sh < 32; sh += 8)
+            out |= (mix((D >> sh) & 0xFF, (e >> sh) & 0xFF, c) & 0xFF) << sh;
+        d[i] = out;
+    }
+}
+
+void index565(uint16_t* d, const uint8_t* s, int32_t n, const Palette& pal, int32_t sc, bool fade) {
+    for (int32_t i = 0; i < n; i++) {
+        if (int32_t(s[i]) == pal.transparent) continue;
+        uint32_t e = pal.entries[s[i]];
+        if (!fade) {
+            d[i] = hsGPack565From8(hsGGetR32(e), hsGGetG32(e), hsGGetB32(e));
+            continue;
+        }
+        int32_t w = (sc * int32_t((e >> 24) + 1)) >> 8;
+        uint32_t D = d[i];
+        d[i] = hsGPack565(mix(D >> 11, hsGGetR32(e) >> 3, w) & 31, mix((D >> 5) & 63, hsGGetG32(e) >> 2, w) & 63,
+                          mix(D & 31, hsGGetB32(e) >> 3, w) & 31);
+    }
+}
+
+void alpha8(uint8_t* d, const uint8_t* s, int32_t n) {
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t a = s[i], b = d[i];
+        d[i] = uint8_t(a + b - ((a * (b + 1)) >> 8));
+    }
+}
+
+} // namespace
+
+void hsGSpriteRows::Run(Member m, uint8_t* dst, const uint8_t* src, int32_t n, int32_t s, const hsGBitmap& source) {
+    auto* d32 = reinterpret_cast<uint32_t*>(dst);
+    auto* d16 = reinterpret_cast<uint16_t*>(dst);
+    auto* s32 = reinterpret_cast<const uint32_t*>(src);
+    auto* s16 = reinterpret_cast<const uint16_t*>(src);
+    switch (m) {
+    case kCopy32:
+        return copy32(d32, s32, n);
+    case kOver32:
+        return over32(d32, s32, n);
+    case kFade32:
+        return fade32(d32, s32, n, s);
+    case kOverFade32:
+        return overfade32(d32, s32, n, s);
+    case k32To565:
+        return to565(d16, s32, n);
+    case kOver32To565:
+        return over565(d16, s32, n);
+    case kFade32To565:
+        return fade565(d16, s32, n, s);
+    case kOverFade32To565:
+        return overfade565(d16, s32, n, s);
+    case kCopy565:
+        return copy565(d16, s16, n);
+    case kBlend565:
+        return blend565(d16, s16, n, s);
+    case kExpand565:
+        return expand565(d32, s16, n);
+    case kExpandFade565:
+        return expandfade565(d32, s16, n, s);
+    case kIndex32:
+    case kIndexFade32:
+        return index32(d32, src, n, Palette(source), s, m == kIndexFade32);
+    case kIndex565:
+    case kIndexFade565:
+        return index565(d16, src, n, Palette(source), s, m == kIndexFade565);
+    case kAlpha8:
+        return alpha8(dst, src, n);
+    case kMemberCount:
+        return;
+    }
+}
