@@ -33,8 +33,12 @@ void hsGSpriteBlitter::BlitRect(int32_t y, int32_t x, int32_t width, int32_t hei
     int32_t dbytes = fDevice.BitsPerPixel() >> 3, sbytes = fSource.BitsPerPixel() >> 3;
     uint8_t* d = fDevice.RowAddr(int32_t(t)) + l * dbytes;
     const uint8_t* s = fSource.RowAddr(int32_t(t - st)) + (l - sl) * sbytes;
-    for (int64_t row = t; row < b; row++, d += fDevice.RowBytes(), s += fSource.RowBytes())
-        Row(d, s, int32_t(r - l));
+    Rows(d, s, int32_t(r - l), int32_t(b - t));
+}
+
+void hsGSpriteBlitter::Rows(uint8_t* dst, const uint8_t* src, int32_t n, int32_t height) {
+    for (int32_t k = 0; k < height; k++, dst += fDevice.RowBytes(), src += fSource.RowBytes())
+        Row(dst, src, n);
 }
 
 bool hsGSpriteBlitter::SetSource(const hsGBitmap& source, int32_t left, int32_t top) {
@@ -61,15 +65,18 @@ class RuleSprite : public hsGSpriteBlitter {
   public:
     RuleSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top, int32_t scale,
                hsGSpriteRows::Member member)
-        : hsGSpriteBlitter(device, source, left, top, scale), fMember(member) {}
+        : hsGSpriteBlitter(device, source, left, top, scale), fProc(hsGSpriteRows::ProcOf(member)) {}
 
   protected:
-    void Row(uint8_t* dst, const uint8_t* src, int32_t n) override {
-        hsGSpriteRows::Run(fMember, dst, src, n, fScale, fSource);
+    void Row(uint8_t* dst, const uint8_t* src, int32_t n) override { fProc(dst, src, n, fScale, fSource); }
+    void Rows(uint8_t* dst, const uint8_t* src, int32_t n, int32_t height) override {
+        const int32_t drb = fDevice.RowBytes(), srb = fSource.RowBytes();
+        for (int32_t k = 0; k < height; k++, dst += drb, src += srb)
+            fProc(dst, src, n, fScale, fSource);
     }
 
   private:
-    hsGSpriteRows::Member fMember;
+    hsGSpriteRows::Proc fProc;
 };
 
 // Members with a transfer mode: each row becomes premultiplied 32-bit colours (or alphas on

@@ -41,6 +41,8 @@ class hsGSpriteBlitter : public hsGRasterBlitter {
   protected:
     // n > 0 pixels of one row.
     virtual void Row(uint8_t* dst, const uint8_t* src, int32_t n) = 0;
+    // height rows of n pixels from dst and src, a row's bytes apart.
+    virtual void Rows(uint8_t* dst, const uint8_t* src, int32_t n, int32_t height);
 
     hsGBitmap fSource;
     int32_t fLeft, fTop;
@@ -79,5 +81,9 @@ enum Member : int32_t {
     kAlpha8,
     kMemberCount
 };
-void Run(Member m, uint8_t* dst, const uint8_t* src, int32_t n, int32_t s, const hsGBitmap& source);
+typedef void (*Proc)(uint8_t* dst, const uint8_t* src, int32_t n, int32_t s, const hsGBitmap& source);
+Proc ProcOf(Member m);
+inline void Run(Member m, uint8_t* dst, const uint8_t* src, int32_t n, int32_t s, const hsGBitmap& source) {
+    ProcOf(m)(dst, src, n, s, source);
+}
 } // namespace hsGSpriteRows

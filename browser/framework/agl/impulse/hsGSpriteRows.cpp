@@ -1,7 +1,7 @@
 // The sprite members' pixel rules: 32-bit, 565 and indexed sources onto 32-bit and 565
 // devices, opaque and under a paint alpha, and 8-bit alpha onto 8-bit alpha. Runs of equal
 // source pixels reuse the last result where the destination plays no part.
-#include <cstring>
+#include <cstdint>
 
 #include "browser/framework/agl/impulse/hsGColorTable.h"
 #include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
@@ -113,9 +113,18 @@ void overfade565(uint16_t* d, const uint32_t* s, int32_t n, int32_t sc) {
     }
 }
 
-// 32-bit words when both rows share their alignment modulo 4, else halfwords.
+// Rows copied 16 pixels a step (unaligned accesses cost this host nothing, so both alignments
+// take the wide road), then the rest pixel by pixel.
 void copy565(uint16_t* d, const uint16_t* s, int32_t n) {
-    memcpy(d, s, size_t(n) * 2);
+    uint8_t* db = reinterpret_cast<uint8_t*>(d);
+    const uint8_t* sb = reinterpret_cast<const uint8_t*>(s);
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __builtin_memcpy(db + 2 * i, sb + 2 * i, 16);
+        __builtin_memcpy(db + 2 * i + 16, sb + 2 * i + 16, 16);
+    }
+    for (; i < n; i++)
+        d[i] = s[i];
 }
 
 inline uint32_t spread(uint32_t p) {
@@ -196,45 +205,39 @@ void alpha8(uint8_t* d, const uint8_t* s, int32_t n) {
 
 } // namespace
 
-void hsGSpriteRows::Run(Member m, uint8_t* dst, const uint8_t* src, int32_t n, int32_t s, const hsGBitmap& source) {
-    auto* d32 = reinterpret_cast<uint32_t*>(dst);
-    auto* d16 = reinterpret_cast<uint16_t*>(dst);
-    auto* s32 = reinterpret_cast<const uint32_t*>(src);
-    auto* s16 = reinterpret_cast<const uint16_t*>(src);
-    switch (m) {
-    case kCopy32:
-        return copy32(d32, s32, n);
-    case kOver32:
-        return over32(d32, s32, n);
-    case kFade32:
-        return fade32(d32, s32, n, s);
-    case kOverFade32:
-        return overfade32(d32, s32, n, s);
-    case k32To565:
-        return to565(d16, s32, n);
-    case kOver32To565:
-        return over565(d16, s32, n);
-    case kFade32To565:
-        return fade565(d16, s32, n, s);
-    case kOverFade32To565:
-        return overfade565(d16, s32, n, s);
-    case kCopy565:
-        return copy565(d16, s16, n);
-    case kBlend565:
-        return blend565(d16, s16, n, s);
-    case kExpand565:
-        return expand565(d32, s16, n);
-    case kExpandFade565:
-        return expandfade565(d32, s16, n, s);
-    case kIndex32:
-    case kIndexFade32:
-        return index32(d32, src, n, Palette(source), s, m == kIndexFade32);
-    case kIndex565:
-    case kIndexFade565:
-        return index565(d16, src, n, Palette(source), s, m == kIndexFade565);
-    case kAlpha8:
-        return alpha8(dst, src, n);
-    case kMemberCount:
-        return;
-    }
+namespace {
+
+using hsGSpriteRows::Proc;
+#define AGL_D32 reinterpret_cast<uint32_t*>(d)
+#define AGL_D16 reinterpret_cast<uint16_t*>(d)
+#define AGL_S32 reinterpret_cast<const uint32_t*>(s)
+#define AGL_S16 reinterpret_cast<const uint16_t*>(s)
+const Proc kProcs[hsGSpriteRows::kMemberCount] = {
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { copy32(AGL_D32, AGL_S32, n); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { over32(AGL_D32, AGL_S32, n); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { fade32(AGL_D32, AGL_S32, n, a); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { overfade32(AGL_D32, AGL_S32, n, a); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { to565(AGL_D16, AGL_S32, n); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { over565(AGL_D16, AGL_S32, n); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { fade565(AGL_D16, AGL_S32, n, a); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { overfade565(AGL_D16, AGL_S32, n, a); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { copy565(AGL_D16, AGL_S16, n); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { blend565(AGL_D16, AGL_S16, n, a); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { expand565(AGL_D32, AGL_S16, n); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { expandfade565(AGL_D32, AGL_S16, n, a); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index32(AGL_D32, s, n, Palette(b), a, false); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index32(AGL_D32, s, n, Palette(b), a, true); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index565(AGL_D16, s, n, Palette(b), a, false); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index565(AGL_D16, s, n, Palette(b), a, true); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { alpha8(d, s, n); },
+};
+#undef AGL_D32
+#undef AGL_D16
+#undef AGL_S32
+#undef AGL_S16
+
+} // namespace
+
+hsGSpriteRows::Proc hsGSpriteRows::ProcOf(Member m) {
+    return kProcs[m < 0 || m >= kMemberCount ? kAlpha8 : m];
 }
