@@ -62,12 +62,14 @@ template <int Alpha, bool Wide> void engine_sprites() {
     hsGBitmap dev = device_bitmap();
     hsGBitmap src(Wide ? hsGBitmap::kConfigARGB32 : hsGBitmap::kConfig565);
     src.SetConfigAndSize(src.GetConfig(), kSide, kSide);
-    src.SetPixels(Wide ? static_cast<void*>(g->sprite32.data()) : static_cast<void*>(g->sprite16.data()));
+    src.SetPixels(Wide ? static_cast<void*>(g->sprite32.data())
+                       : static_cast<void*>(g->sprite16.data()));
     hsGColor colour = {uint16_t(Alpha * 257), 0xFFFF, 0xFFFF, 0xFFFF};
     // The blitter is made once and given each position, as the raster device does.
     hsGSpriteBlitter* b = hsGSpriteBlitter::Choose(dev, src, 0, 0, colour, nullptr);
     for (int i = 0; i < kSprites; i++)
-        hsGSpriteBlitter::DrawSprite(dev, src, sprite_x(i), sprite_y(i), &colour, nullptr, nullptr, b);
+        hsGSpriteBlitter::DrawSprite(dev, src, sprite_x(i), sprite_y(i), &colour, nullptr, nullptr,
+                                     b);
     b->Release();
 }
 
@@ -75,8 +77,8 @@ template <int Alpha, bool Wide> void pixman_sprites() {
     pixman_op_t op = !Wide && Alpha == 255 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
     pixman_image_t* mask = Alpha == 255 ? nullptr : g->half;
     for (int i = 0; i < kSprites; i++)
-        pixman_image_composite32(op, Wide ? g->src32 : g->src16, mask, g->dst, 0, 0, 0, 0, sprite_x(i), sprite_y(i),
-                                 kSide, kSide);
+        pixman_image_composite32(op, Wide ? g->src32 : g->src16, mask, g->dst, 0, 0, 0, 0,
+                                 sprite_x(i), sprite_y(i), kSide, kSide);
 }
 
 hsGLinearGradient* make_gradient() {
@@ -104,7 +106,8 @@ void engine_gradient() {
 
 void pixman_gradient() {
     for (int i = 0; i < kFills; i++)
-        pixman_image_composite32(PIXMAN_OP_SRC, g->gradient, nullptr, g->dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        pixman_image_composite32(PIXMAN_OP_SRC, g->gradient, nullptr, g->dst, 0, 0, 0, 0, 0, 0, kW,
+                                 kH);
 }
 
 template <void (*Job)()> void peer(benchmark::State& state, int slot, int items) {
@@ -117,16 +120,36 @@ template <void (*Job)()> void ours(benchmark::State& state, int slot, int items)
     state.SetItemsProcessed(int64_t(state.iterations()) * items);
 }
 
-void BM_PixmanSprite32(benchmark::State& s) { peer<pixman_sprites<255, true>>(s, 0, kSprites); }
-void BM_EngineSprite32(benchmark::State& s) { ours<engine_sprites<255, true>>(s, 0, kSprites); }
-void BM_PixmanSprite32Alpha(benchmark::State& s) { peer<pixman_sprites<0x80, true>>(s, 1, kSprites); }
-void BM_EngineSprite32Alpha(benchmark::State& s) { ours<engine_sprites<0x80, true>>(s, 1, kSprites); }
-void BM_PixmanSprite565(benchmark::State& s) { peer<pixman_sprites<255, false>>(s, 2, kSprites); }
-void BM_EngineSprite565(benchmark::State& s) { ours<engine_sprites<255, false>>(s, 2, kSprites); }
-void BM_PixmanSprite565Alpha(benchmark::State& s) { peer<pixman_sprites<0x80, false>>(s, 3, kSprites); }
-void BM_EngineSprite565Alpha(benchmark::State& s) { ours<engine_sprites<0x80, false>>(s, 3, kSprites); }
-void BM_PixmanGradient(benchmark::State& s) { peer<pixman_gradient>(s, 4, kFills); }
-void BM_EngineGradient(benchmark::State& s) { ours<engine_gradient>(s, 4, kFills); }
+void BM_PixmanSprite32(benchmark::State& s) {
+    peer<pixman_sprites<255, true>>(s, 0, kSprites);
+}
+void BM_EngineSprite32(benchmark::State& s) {
+    ours<engine_sprites<255, true>>(s, 0, kSprites);
+}
+void BM_PixmanSprite32Alpha(benchmark::State& s) {
+    peer<pixman_sprites<0x80, true>>(s, 1, kSprites);
+}
+void BM_EngineSprite32Alpha(benchmark::State& s) {
+    ours<engine_sprites<0x80, true>>(s, 1, kSprites);
+}
+void BM_PixmanSprite565(benchmark::State& s) {
+    peer<pixman_sprites<255, false>>(s, 2, kSprites);
+}
+void BM_EngineSprite565(benchmark::State& s) {
+    ours<engine_sprites<255, false>>(s, 2, kSprites);
+}
+void BM_PixmanSprite565Alpha(benchmark::State& s) {
+    peer<pixman_sprites<0x80, false>>(s, 3, kSprites);
+}
+void BM_EngineSprite565Alpha(benchmark::State& s) {
+    ours<engine_sprites<0x80, false>>(s, 3, kSprites);
+}
+void BM_PixmanGradient(benchmark::State& s) {
+    peer<pixman_gradient>(s, 4, kFills);
+}
+void BM_EngineGradient(benchmark::State& s) {
+    ours<engine_gradient>(s, 4, kFills);
+}
 BENCHMARK(BM_PixmanSprite32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineSprite32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanSprite32Alpha)->Unit(benchmark::kMillisecond);
@@ -145,14 +168,17 @@ void make_images() {
     for (int i = 0; i < kSide * kSide; i++) {
         uint32_t a = rnd() & 0xFF;
         if (i % 3 == 0) a = 255;
-        uint32_t r = (rnd() & 0xFF) * a / 255, gr = (rnd() & 0xFF) * a / 255, b = (rnd() & 0xFF) * a / 255;
+        uint32_t r = (rnd() & 0xFF) * a / 255, gr = (rnd() & 0xFF) * a / 255,
+                 b = (rnd() & 0xFF) * a / 255;
         g->sprite32.push_back(hsGPack32(r, gr, b, a));
         g->sprite16.push_back(uint16_t(rnd()));
     }
-    g->dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(g->theirs.data()), kW * 2);
-    g->src32 = pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, g->sprite32.data(), kSide * 4);
-    g->src16 = pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide, reinterpret_cast<uint32_t*>(g->sprite16.data()),
-                                        kSide * 2);
+    g->dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH,
+                                      reinterpret_cast<uint32_t*>(g->theirs.data()), kW * 2);
+    g->src32 =
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, kSide, kSide, g->sprite32.data(), kSide * 4);
+    g->src16 = pixman_image_create_bits(PIXMAN_r5g6b5, kSide, kSide,
+                                        reinterpret_cast<uint32_t*>(g->sprite16.data()), kSide * 2);
     pixman_color_t half = {0, 0, 0, 0x8080};
     g->half = pixman_image_create_solid_fill(&half);
     pixman_point_fixed_t p0 = {0, 0}, p1 = {pixman_int_to_fixed(kW), 0};
@@ -165,13 +191,14 @@ void make_images() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (bench_help(argc, argv,
-                   "usage: bench_agl_images [benchmark options]\n"
-                   "Draws a 64 x 64 sprite 10 000 times onto a 240 x 320 565 bitmap (a premultiplied\n"
-                   "32-bit sprite and a 565 sprite, each at paint alpha 255 and 0x80) and fills the\n"
-                   "bitmap 1000 times with a 3-stop linear gradient, with the graphics engine and\n"
-                   "with pixman (pixman_image_composite32 OVER or SRC, a solid 0x80 mask, a linear\n"
-                   "gradient image); x_pixman is the engine's time over pixman's.\n"))
+    if (bench_help(
+            argc, argv,
+            "usage: bench_agl_images [benchmark options]\n"
+            "Draws a 64 x 64 sprite 10 000 times onto a 240 x 320 565 bitmap (a premultiplied\n"
+            "32-bit sprite and a 565 sprite, each at paint alpha 255 and 0x80) and fills the\n"
+            "bitmap 1000 times with a 3-stop linear gradient, with the graphics engine and\n"
+            "with pixman (pixman_image_composite32 OVER or SRC, a solid 0x80 mask, a linear\n"
+            "gradient image); x_pixman is the engine's time over pixman's.\n"))
         return 0;
     make_images();
     return bench_in_kernel(argc, argv, bench_suite_boot);

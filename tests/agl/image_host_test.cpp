@@ -27,11 +27,19 @@ struct Pixels {
         bytes.assign(size_t(bitmap.ByteSize()) + 4, 0);
         bitmap.SetPixels(bytes.data());
     }
-    uint32_t At32(int32_t x, int32_t y) const { return reinterpret_cast<const uint32_t*>(bitmap.RowAddr(y))[x]; }
-    uint16_t At16(int32_t x, int32_t y) const { return reinterpret_cast<const uint16_t*>(bitmap.RowAddr(y))[x]; }
+    uint32_t At32(int32_t x, int32_t y) const {
+        return reinterpret_cast<const uint32_t*>(bitmap.RowAddr(y))[x];
+    }
+    uint16_t At16(int32_t x, int32_t y) const {
+        return reinterpret_cast<const uint16_t*>(bitmap.RowAddr(y))[x];
+    }
     uint8_t At8(int32_t x, int32_t y) const { return bitmap.RowAddr(y)[x]; }
-    void Set32(int32_t x, int32_t y, uint32_t v) { reinterpret_cast<uint32_t*>(bitmap.RowAddr(y))[x] = v; }
-    void Set16(int32_t x, int32_t y, uint16_t v) { reinterpret_cast<uint16_t*>(bitmap.RowAddr(y))[x] = v; }
+    void Set32(int32_t x, int32_t y, uint32_t v) {
+        reinterpret_cast<uint32_t*>(bitmap.RowAddr(y))[x] = v;
+    }
+    void Set16(int32_t x, int32_t y, uint16_t v) {
+        reinterpret_cast<uint16_t*>(bitmap.RowAddr(y))[x] = v;
+    }
     hsGBitmap bitmap;
     std::vector<uint8_t> bytes;
 };
@@ -46,7 +54,8 @@ TEST_F(AglImage, SpriteOffDeviceAndClipped) {
         for (int32_t x = 0; x < 10; x++)
             src.Set32(x, y, hsGPack32(uint32_t(x), uint32_t(y), 7, 0));
     // At (-5, -5) the device's (0, 0) shows the source's (5, 5), alpha forced to 0xFF.
-    hsGSpriteBlitter::DrawSprite(dev.bitmap, src.bitmap, -5, -5, nullptr, nullptr, nullptr, nullptr);
+    hsGSpriteBlitter::DrawSprite(dev.bitmap, src.bitmap, -5, -5, nullptr, nullptr, nullptr,
+                                 nullptr);
     EXPECT_EQ(dev.At32(0, 0), hsGPack32(5, 5, 7, 255));
     EXPECT_EQ(dev.At32(4, 4), hsGPack32(9, 9, 7, 255));
     EXPECT_EQ(dev.At32(5, 5), 0u);
@@ -56,14 +65,17 @@ TEST_F(AglImage, SpriteOffDeviceAndClipped) {
     Pixels a8(hsGBitmap::kConfigA8, 4, 4), d565(hsGBitmap::kConfig565, 8, 8);
     hsGRegion far(hsGIRect{100, 100, 110, 110});
     EXPECT_EQ(thrown_by([&] {
-        hsGSpriteBlitter::DrawSprite(d565.bitmap, a8.bitmap, 30, 0, nullptr, nullptr, nullptr, nullptr);
-        hsGSpriteBlitter::DrawSprite(d565.bitmap, a8.bitmap, 0, 0, nullptr, nullptr, &far, nullptr);
-    }),
+                  hsGSpriteBlitter::DrawSprite(d565.bitmap, a8.bitmap, 30, 0, nullptr, nullptr,
+                                               nullptr, nullptr);
+                  hsGSpriteBlitter::DrawSprite(d565.bitmap, a8.bitmap, 0, 0, nullptr, nullptr, &far,
+                                               nullptr);
+              }),
               -1);
     // An 8-bit alpha source on a 565 device throws 5000.
     EXPECT_EQ(thrown_by([&] {
-        hsGSpriteBlitter::DrawSprite(d565.bitmap, a8.bitmap, 0, 0, nullptr, nullptr, nullptr, nullptr);
-    }),
+                  hsGSpriteBlitter::DrawSprite(d565.bitmap, a8.bitmap, 0, 0, nullptr, nullptr,
+                                               nullptr, nullptr);
+              }),
               5000);
     // A complex clip draws its spans only.
     Pixels d2(hsGBitmap::kConfigRGB32, 20, 20);
@@ -77,11 +89,13 @@ TEST_F(AglImage, SpriteOffDeviceAndClipped) {
 }
 
 TEST_F(AglImage, SpriteReuseAcrossDepths) {
-    Pixels s32(hsGBitmap::kConfigRGB32, 2, 1), s16(hsGBitmap::kConfig565, 2, 1), dev(hsGBitmap::kConfig565, 4, 1);
+    Pixels s32(hsGBitmap::kConfigRGB32, 2, 1), s16(hsGBitmap::kConfig565, 2, 1),
+        dev(hsGBitmap::kConfig565, 4, 1);
     s32.Set32(0, 0, hsGPack32(255, 0, 0, 0));
     s16.Set16(0, 0, 0x07E0);
     s16.Set16(1, 0, 0x001F);
-    hsGSpriteBlitter* b = hsGSpriteBlitter::Choose(dev.bitmap, s32.bitmap, 0, 0, alpha(255), nullptr);
+    hsGSpriteBlitter* b =
+        hsGSpriteBlitter::Choose(dev.bitmap, s32.bitmap, 0, 0, alpha(255), nullptr);
     EXPECT_FALSE(b->SetSource(s16.bitmap, 1, 0));
     EXPECT_EQ(b->Left(), 0);
     // The offered blitter of another depth is refused and a new one drawn with.
@@ -97,7 +111,8 @@ TEST_F(AglImage, SpriteReuseAcrossDepths) {
     EXPECT_FALSE(b->SetSource(argb.bitmap, 0, 0));
     b->Release();
     // The null sprite (alpha below 1/256) takes every source and draws nothing.
-    hsGSpriteBlitter* n = hsGSpriteBlitter::Choose(dev.bitmap, s32.bitmap, 0, 0, hsGColor{0xFF, 0, 0, 0}, nullptr);
+    hsGSpriteBlitter* n =
+        hsGSpriteBlitter::Choose(dev.bitmap, s32.bitmap, 0, 0, hsGColor{0xFF, 0, 0, 0}, nullptr);
     EXPECT_TRUE(n->SetSource(s16.bitmap, 0, 0));
     n->BlitRect(0, 0, 4, 1);
     EXPECT_EQ(dev.At16(1, 0), 0x07E0);
@@ -109,13 +124,15 @@ TEST_F(AglImage, SpriteBlend565AndIndexed) {
     Pixels s(hsGBitmap::kConfig565, 1, 1), d(hsGBitmap::kConfig565, 1, 1);
     s.Set16(0, 0, 0xFFFF);
     d.Set16(0, 0, 0x0000);
-    hsGSpriteBlitter::DrawSprite(d.bitmap, s.bitmap, 0, 0, &(const hsGColor&)alpha(0x80), nullptr, nullptr, nullptr);
+    hsGSpriteBlitter::DrawSprite(d.bitmap, s.bitmap, 0, 0, &(const hsGColor&)alpha(0x80), nullptr,
+                                 nullptr, nullptr);
     EXPECT_EQ(d.At16(0, 0), (15 << 11) | (30 << 5) | 15);
     EXPECT_EQ(d.At16(0, 0) & 0x20, 0);
     // Indexed sources: the transparent index leaves pixels alone on both depths.
     Pixels idx(hsGBitmap::kConfigIndex8, 3, 1);
     hsGColorTable* t = new hsGColorTable();
-    const uint32_t entries[3] = {hsGPack32(255, 0, 0, 255), hsGPack32(0, 255, 0, 255), hsGPack32(0, 0, 128, 128)};
+    const uint32_t entries[3] = {hsGPack32(255, 0, 0, 255), hsGPack32(0, 255, 0, 255),
+                                 hsGPack32(0, 0, 128, 128)};
     t->SetCount(3);
     t->SetColors(0, 3, entries);
     idx.bitmap.SetColorTable(t);
@@ -138,7 +155,10 @@ TEST_F(AglImage, SpriteBlend565AndIndexed) {
     EXPECT_EQ(d16.At16(2, 0), 16);
     // A 16-bit source on a 32-bit device with a transfer mode has no member.
     hsGXferMode* x = hsGXferMode::Create(hsGXferMode::kSrcIn);
-    EXPECT_EQ(thrown_by([&] { hsGSpriteBlitter::DrawSprite(d32.bitmap, s.bitmap, 0, 0, nullptr, x, nullptr, nullptr); }),
+    EXPECT_EQ(thrown_by([&] {
+                  hsGSpriteBlitter::DrawSprite(d32.bitmap, s.bitmap, 0, 0, nullptr, x, nullptr,
+                                               nullptr);
+              }),
               5000);
     x->Release();
 }
@@ -181,7 +201,8 @@ TEST_F(AglImage, BitmapShaderTiles) {
         ASSERT_TRUE(s.SetContext(device, *a, nullptr));
         uint32_t out = 0xDEADBEEF;
         s.ShadeRow(c.x, 0, &out, 1);
-        EXPECT_EQ(out, c.column < 0 ? 0u : (uint32_t(c.column) * 10) | 0xFF000000u) << int(c.tile) << " " << c.x;
+        EXPECT_EQ(out, c.column < 0 ? 0u : (uint32_t(c.column) * 10) | 0xFF000000u)
+            << int(c.tile) << " " << c.x;
         EXPECT_EQ(s.IsOpaque(), c.tile != hsGBitmapShader::kTileDecal);
     }
     // Paint alpha 0x80 on an opaque bitmap: alpha 0x80, colours x 129 / 256.
@@ -297,15 +318,15 @@ TEST_F(AglImage, FlattenedBitmapShaderReadBackChecked) {
         if (r) r->Release();
         return r != nullptr;
     };
-    EXPECT_TRUE(patched(rec + ptr + 8, {14, 0, 0, 0}));        // rowBytes 14 = 7 x 2: enough
-    EXPECT_FALSE(patched(rec + ptr + 8, {13, 0, 0, 0}));       // rowBytes 13 < 14
-    EXPECT_FALSE(patched(rec + ptr + 8, {15, 0, 0, 0}));       // rows starting inside a pixel
-    EXPECT_FALSE(patched(rec + ptr + 13, {8}));                // config 8
-    EXPECT_FALSE(patched(rec + ptr + 14, {32}));               // 32 bits for a 565 config
-    EXPECT_FALSE(patched(rec + ptr + 4, {0, 0, 0, 0x10}));     // height 2^28 x rowBytes 16
+    EXPECT_TRUE(patched(rec + ptr + 8, {14, 0, 0, 0}));         // rowBytes 14 = 7 x 2: enough
+    EXPECT_FALSE(patched(rec + ptr + 8, {13, 0, 0, 0}));        // rowBytes 13 < 14
+    EXPECT_FALSE(patched(rec + ptr + 8, {15, 0, 0, 0}));        // rows starting inside a pixel
+    EXPECT_FALSE(patched(rec + ptr + 13, {8}));                 // config 8
+    EXPECT_FALSE(patched(rec + ptr + 14, {32}));                // 32 bits for a 565 config
+    EXPECT_FALSE(patched(rec + ptr + 4, {0, 0, 0, 0x10}));      // height 2^28 x rowBytes 16
     EXPECT_FALSE(patched(rec + ptr, {0xFF, 0xFF, 0xFF, 0xFF})); // width -1
-    EXPECT_FALSE(patched(rec - 1, {4}));                       // tile mode 4
-    EXPECT_FALSE(patched(0, {'X'}));                           // not a bitmap shader entry
+    EXPECT_FALSE(patched(rec - 1, {4}));                        // tile mode 4
+    EXPECT_FALSE(patched(0, {'X'}));                            // not a bitmap shader entry
     a->Release();
 }
 
@@ -352,8 +373,25 @@ TEST_F(AglImage, A8Blitters) {
     b->fCoverage = nullptr;
     EXPECT_EQ(dev.At8(8, 1), 128);
     b->Release();
+    // Without the smooth flag, coverage asked for (mask type 1, an alpha mask) is honoured too.
+    a->SetFlags(0);
+    b = a->GetBlitter(dev.bitmap, 1, nullptr, nullptr);
+    uint8_t cover[3] = {0, 100, 255};
+    hsGMask am;
+    am.fBounds = {0, 0, 3, 1};
+    am.fRowBytes = 3;
+    am.fType = hsGMask::kAlpha_MaskType;
+    am.fImage = cover;
+    Pixels fresh(hsGBitmap::kConfigA8, 4, 1);
+    ASSERT_TRUE(b->Reuse(fresh.bitmap, *a, 1));
+    b->BlitMask(am, nullptr);
+    EXPECT_EQ(fresh.At8(0, 0), 0);
+    EXPECT_EQ(fresh.At8(1, 0), 100);
+    EXPECT_EQ(fresh.At8(2, 0), 255);
+    b->Release();
     // The shader blitter without shader at alpha 0xFFFF copies 255 (the source mode).
-    hsGA8ShaderBlitter* sb = new hsGA8ShaderBlitter(dev.bitmap, nullptr, nullptr, hsGColor{0xFFFF, 0, 0, 0});
+    hsGA8ShaderBlitter* sb =
+        new hsGA8ShaderBlitter(dev.bitmap, nullptr, nullptr, hsGColor{0xFFFF, 0, 0, 0});
     EXPECT_TRUE(sb->Opaque());
     sb->BlitH(1, 9, 2);
     EXPECT_EQ(dev.At8(9, 1), 255);

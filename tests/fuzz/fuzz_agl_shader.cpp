@@ -24,7 +24,7 @@ extern "C" void word_range_fault(uptr) {
 namespace {
 
 constexpr size_t kPtr = sizeof(void*);
-constexpr size_t kForm = 4 + 40 + 1;     // tag, base part, tile
+constexpr size_t kForm = 4 + 40 + 1;      // tag, base part, tile
 constexpr size_t kRecord = 2 * kPtr + 16; // pixels, sizes, flags to transparent, colour table
 constexpr size_t kEntry = kForm + kRecord;
 
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hsGColorTable* table = nullptr;
     if (entry.size() >= kEntry) {
         uint8_t* rec = entry.data() + kForm;
-        int32_t height = int32_t(hsGEffectGet32(rec + kPtr + 4)), rowBytes = int32_t(hsGEffectGet32(rec + kPtr + 8));
+        int32_t height = int32_t(hsGEffectGet32(rec + kPtr + 4)),
+                rowBytes = int32_t(hsGEffectGet32(rec + kPtr + 8));
         int64_t bytes = int64_t(height) * rowBytes;
         bool fits = height >= 0 && rowBytes >= 0 && bytes <= 1 << 16;
         if (fits) pixels.assign(size_t(bytes), 0x5A);
@@ -76,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hsGBitmapShader* s = hsGBitmapShader::ReadEntry(told.data(), uint32_t(told.size()));
     if (s) {
         const hsGBitmap& b = s->Bitmap();
-        if (b.Pixels() && !hsGBitmapShader::RecordConsistent(b.GetConfig(), b.BitsPerPixel(), b.Width(), b.Height(),
-                                                             b.RowBytes()))
+        if (b.Pixels() && !hsGBitmapShader::RecordConsistent(b.GetConfig(), b.BitsPerPixel(),
+                                                             b.Width(), b.Height(), b.RowBytes()))
             __builtin_trap();
         hsGAttribute* a = new hsGAttribute(filter ? hsGAttribute::kFilterBitmap_Flag : 0);
         a->SetColor(hsGColor{alpha, 0, 0, 0});

@@ -29,8 +29,8 @@ const char kAglImageCommands[] =
 
 namespace {
 
-const char* const kImageCommands[] = {"bitmap", "row", "pattern", "palette", "transparent", "sprite", "image",
-                                      "filter"};
+const char* const kImageCommands[] = {"bitmap",      "row",    "pattern", "palette",
+                                      "transparent", "sprite", "image",   "filter"};
 constexpr size_t kMaxBitmaps = 16;
 
 bool integer(const std::string& s, long lo, long hi, long* out) {
@@ -47,7 +47,10 @@ bool word(const std::string& w, uint32_t max, uint32_t* out) {
     uint32_t v = 0;
     for (; i < w.size(); i++) {
         char c = w[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0) return false;
         v = v << 4 | uint32_t(d);
     }
@@ -140,8 +143,8 @@ int32_t run_guarded(ImageCall& c) {
 std::string complete(AglBitmap* b, const std::string& name) {
     if (!b) return "no bitmap \"" + name + "\"";
     if (b->rows < b->bitmap.Height())
-        return "bitmap " + name + " has " + std::to_string(b->rows) + " of " + std::to_string(b->bitmap.Height()) +
-               " rows";
+        return "bitmap " + name + " has " + std::to_string(b->rows) + " of " +
+               std::to_string(b->bitmap.Height()) + " rows";
     return "";
 }
 
@@ -163,7 +166,8 @@ void agl_render_free_bitmaps(AglRender* r) {
     r->bitmaps.clear();
 }
 
-std::string agl_render_image_command(AglRender* r, const std::vector<std::string>& w, const hsGMatrix& matrix) {
+std::string agl_render_image_command(AglRender* r, const std::vector<std::string>& w,
+                                     const hsGMatrix& matrix) {
     const std::string& cmd = w[0];
     ImageCall c = {};
     c.r = r;
@@ -178,8 +182,10 @@ std::string agl_render_image_command(AglRender* r, const std::vector<std::string
                         {"a8", hsGBitmap::kConfigA8},
                         {"index8", hsGBitmap::kConfigIndex8}};
         long width, height;
-        if (w.size() != 5 || !integer(w[2], 1, r->maxSide, &width) || !integer(w[3], 1, r->maxSide, &height))
-            return "bitmap NAME W H 565|rgb32|argb32|a8|index8 (sides 1.." + std::to_string(r->maxSide) + ")";
+        if (w.size() != 5 || !integer(w[2], 1, r->maxSide, &width) ||
+            !integer(w[3], 1, r->maxSide, &height))
+            return "bitmap NAME W H 565|rgb32|argb32|a8|index8 (sides 1.." +
+                   std::to_string(r->maxSide) + ")";
         int config = -1;
         for (const auto& k : kConfigs)
             if (w[4] == k.name) config = k.config;
@@ -203,7 +209,8 @@ std::string agl_render_image_command(AglRender* r, const std::vector<std::string
     if (cmd == "filter") {
         if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return "filter on|off";
         uint32_t f = r->attr->GetFlags();
-        r->attr->SetFlags(w[1] == "on" ? f | hsGAttribute::kFilterBitmap_Flag : f & ~hsGAttribute::kFilterBitmap_Flag);
+        r->attr->SetFlags(w[1] == "on" ? f | hsGAttribute::kFilterBitmap_Flag
+                                       : f & ~hsGAttribute::kFilterBitmap_Flag);
         return "";
     }
     if (w.size() < 2) return "wrong arguments for " + cmd;
@@ -213,8 +220,8 @@ std::string agl_render_image_command(AglRender* r, const std::vector<std::string
         hsGBitmap& bm = b->bitmap;
         if (b->rows >= bm.Height()) return "bitmap " + w[1] + " has all its rows";
         if (w.size() - 2 != size_t(bm.Width()))
-            return "row of " + std::to_string(w.size() - 2) + " words for a bitmap " + std::to_string(bm.Width()) +
-                   " wide";
+            return "row of " + std::to_string(w.size() - 2) + " words for a bitmap " +
+                   std::to_string(bm.Width()) + " wide";
         for (int32_t x = 0; x < bm.Width(); x++) {
             uint32_t v;
             if (!word(w[2 + x], word_max(bm), &v)) return "bad pixel word \"" + w[2 + x] + "\"";
@@ -239,10 +246,12 @@ std::string agl_render_image_command(AglRender* r, const std::vector<std::string
     }
     if (cmd == "palette" || cmd == "transparent") {
         if (!b) return "no bitmap \"" + w[1] + "\"";
-        if (b->bitmap.GetConfig() != hsGBitmap::kConfigIndex8) return cmd + " needs an index8 bitmap";
+        if (b->bitmap.GetConfig() != hsGBitmap::kConfigIndex8)
+            return cmd + " needs an index8 bitmap";
         if (cmd == "transparent") {
             long index;
-            if (w.size() != 3 || !integer(w[2], 0, 255, &index)) return "transparent NAME INDEX (0..255)";
+            if (w.size() != 3 || !integer(w[2], 0, 255, &index))
+                return "transparent NAME INDEX (0..255)";
             b->bitmap.SetTransparentIndex(uint8_t(index));
             b->bitmap.SetFlags(b->bitmap.Flags() | hsGBitmap::kHasTransparentIndex);
             return "";
@@ -250,7 +259,8 @@ std::string agl_render_image_command(AglRender* r, const std::vector<std::string
         if (w.size() < 3 || w.size() - 2 > 256) return "palette NAME C... (1 to 256 entries)";
         uint32_t entries[256];
         for (size_t i = 2; i < w.size(); i++)
-            if (!word(w[i], 0xFFFFFFFFu, &entries[i - 2])) return "bad palette entry \"" + w[i] + "\"";
+            if (!word(w[i], 0xFFFFFFFFu, &entries[i - 2]))
+                return "bad palette entry \"" + w[i] + "\"";
         hsGColorTable* t = new hsGColorTable();
         t->SetCount(int32_t(w.size() - 2));
         t->SetColors(0, int32_t(w.size() - 2), entries);

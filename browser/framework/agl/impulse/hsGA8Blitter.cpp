@@ -13,7 +13,8 @@
 namespace {
 
 // Calls op(pixel) for every set bit of a 1-bit mask inside the clip (its spans when complex).
-template <typename Op> void walk_bits(const hsGBitmap& device, const hsGMask& mask, hsGRegion* clip, Op op) {
+template <typename Op>
+void walk_bits(const hsGBitmap& device, const hsGMask& mask, hsGRegion* clip, Op op) {
     hsGIRect r = mask.fBounds;
     if (r.IsEmpty() || !mask.fImage) return;
     if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
@@ -68,7 +69,8 @@ void hsGA8OpaqueBlitter::BlitMask(const hsGMask& mask, hsGRegion* clip) {
     walk_bits(fDevice, mask, clip, [](uint8_t* d) { *d = 255; });
 }
 
-bool hsGA8OpaqueBlitter::Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) {
+bool hsGA8OpaqueBlitter::Reuse(const hsGBitmap& device, const hsGAttribute& attr,
+                               int32_t maskType) {
     if (device.GetConfig() != hsGBitmap::kConfigA8 || maskType != 0 || attr.GetColor().a < 0xFF00 ||
         attr.GetShader() || attr.GetXferMode() || (attr.GetFlags() & hsGAttribute::kSmooth_Flag))
         return false;
@@ -98,7 +100,8 @@ void hsGA8AlphaBlitter::BlitRect(int32_t y, int32_t x, int32_t width, int32_t he
 void hsGA8AlphaBlitter::BlitMask(const hsGMask& mask, hsGRegion* clip) {
     if (mask.fType != hsGMask::kAlpha_MaskType) {
         uint32_t a = fAlpha;
-        walk_bits(fDevice, mask, clip, [a](uint8_t* d) { *d = uint8_t(a + (((256 - a) * *d) >> 8)); });
+        walk_bits(fDevice, mask, clip,
+                  [a](uint8_t* d) { *d = uint8_t(a + (((256 - a) * *d) >> 8)); });
         return;
     }
     // The base walks the mask bytes as coverage through the clip's bounds and spans.
@@ -106,16 +109,18 @@ void hsGA8AlphaBlitter::BlitMask(const hsGMask& mask, hsGRegion* clip) {
 }
 
 bool hsGA8AlphaBlitter::Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) {
-    if (device.GetConfig() != hsGBitmap::kConfigA8 || attr.GetShader() || attr.GetXferMode()) return false;
-    if (!(attr.GetColor().a < 0xFF00 || maskType != 0 || (attr.GetFlags() & hsGAttribute::kSmooth_Flag)))
+    if (device.GetConfig() != hsGBitmap::kConfigA8 || attr.GetShader() || attr.GetXferMode())
+        return false;
+    if (!(attr.GetColor().a < 0xFF00 || maskType != 0 ||
+          (attr.GetFlags() & hsGAttribute::kSmooth_Flag)))
         return false;
     SetDevice(device);
     fAlpha = attr.GetColor().a >> 8;
     return true;
 }
 
-hsGA8ShaderBlitter::hsGA8ShaderBlitter(const hsGBitmap& device, hsGShader* shader, hsGXferMode* xfer,
-                                       const hsGColor& colour)
+hsGA8ShaderBlitter::hsGA8ShaderBlitter(const hsGBitmap& device, hsGShader* shader,
+                                       hsGXferMode* xfer, const hsGColor& colour)
     : hsGRasterBlitter(device), fShader(shader), fXfer(xfer) {
     if (fShader) {
         fShader->AddRef();

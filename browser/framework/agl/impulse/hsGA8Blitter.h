@@ -13,8 +13,8 @@ class hsGXferMode;
 namespace hsGA8Blitter {
 // A shader or a transfer mode gives the shader blitter; else an alpha below 0xFF00 or the
 // smooth flag the alpha blitter; else the opaque blitter.
-hsGBlitter* Choose(const hsGBitmap& device, hsGShader* shader, hsGXferMode* xfer, const hsGColor& colour,
-                   bool smooth);
+hsGBlitter* Choose(const hsGBitmap& device, hsGShader* shader, hsGXferMode* xfer,
+                   const hsGColor& colour, bool smooth);
 } // namespace hsGA8Blitter
 
 class hsGA8OpaqueBlitter : public hsGRasterBlitter {
@@ -42,7 +42,8 @@ class hsGA8AlphaBlitter : public hsGRasterBlitter {
 
 class hsGA8ShaderBlitter : public hsGRasterBlitter {
   public:
-    hsGA8ShaderBlitter(const hsGBitmap& device, hsGShader* shader, hsGXferMode* xfer, const hsGColor& colour);
+    hsGA8ShaderBlitter(const hsGBitmap& device, hsGShader* shader, hsGXferMode* xfer,
+                       const hsGColor& colour);
     ~hsGA8ShaderBlitter() override;
     void BlitH(int32_t y, int32_t x, int32_t width) override;
     bool Opaque() const { return fOpaque; }

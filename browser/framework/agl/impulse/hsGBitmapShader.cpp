@@ -75,7 +75,8 @@ uint32_t scale_bytes(uint32_t c, uint32_t a8) {
 
 bool has_routines(uint8_t config) {
     return config == hsGBitmap::kConfigRGB32 || config == hsGBitmap::kConfigARGB32 ||
-           config == hsGBitmap::kConfig565 || config == hsGBitmap::kConfig16B || config == hsGBitmap::kConfigIndex8;
+           config == hsGBitmap::kConfig565 || config == hsGBitmap::kConfig16B ||
+           config == hsGBitmap::kConfigIndex8;
 }
 
 } // namespace
@@ -83,7 +84,8 @@ bool has_routines(uint8_t config) {
 hsGBitmapShader::hsGBitmapShader(const hsGBitmap& bitmap, uint8_t tile)
     : fBitmap(bitmap), fTile(tile <= kTileDecal ? tile : uint8_t(kTileClamp)) {}
 
-hsGBitmapShader::hsGBitmapShader(const uint8_t** cursor, hsGFixed targetSize) : hsGShader(cursor, targetSize) {
+hsGBitmapShader::hsGBitmapShader(const uint8_t** cursor, hsGFixed targetSize)
+    : hsGShader(cursor, targetSize) {
     fTile = **cursor <= kTileDecal ? **cursor : uint8_t(kTileClamp);
     *cursor += 1;
     apply_record(read_record(*cursor), &fBitmap);
@@ -167,7 +169,8 @@ hsGBitmapShaderContext* hsGBitmapShader::CreateContext(const hsGBitmap& source) 
     return fContext;
 }
 
-bool hsGBitmapShader::SetContext(const hsGBitmap& device, const hsGAttribute& attr, const hsGMatrix* matrix) {
+bool hsGBitmapShader::SetContext(const hsGBitmap& device, const hsGAttribute& attr,
+                                 const hsGMatrix* matrix) {
     hsGMatrix total;
     if (matrix)
         total.SetConcat(*matrix, fLocalMatrix);
@@ -193,14 +196,16 @@ hsGBitmapShaderContext::hsGBitmapShaderContext(const hsGBitmap& source, uint8_t 
     fInverse.Reset();
 }
 
-bool hsGBitmapShaderContext::SetContext(const hsGBitmap&, const hsGAttribute& attr, const hsGMatrix* matrix) {
+bool hsGBitmapShaderContext::SetContext(const hsGBitmap&, const hsGAttribute& attr,
+                                        const hsGMatrix* matrix) {
     const uint16_t alpha = attr.GetColor().a;
     fA8 = alpha >> 8;
     fFilter = (attr.GetFlags() & hsGAttribute::kFilterBitmap_Flag) != 0;
     uint8_t config = fSource.GetConfig();
-    fTransparent = config == hsGBitmap::kConfigIndex8 && (fSource.Flags() & hsGBitmap::kHasTransparentIndex)
-                       ? fSource.TransparentIndex()
-                       : -1;
+    fTransparent =
+        config == hsGBitmap::kConfigIndex8 && (fSource.Flags() & hsGBitmap::kHasTransparentIndex)
+            ? fSource.TransparentIndex()
+            : -1;
     hsGMatrix m;
     if (matrix)
         m = *matrix;
@@ -221,11 +226,13 @@ bool hsGBitmapShaderContext::SetContext(const hsGBitmap&, const hsGAttribute& at
         }
         if (count < 256) paletteOpaque = false;
     }
-    fGeneralIndex = fFilter || fTile == hsGBitmapShader::kTileMirror || fTile == hsGBitmapShader::kTileDecal;
+    fGeneralIndex =
+        fFilter || fTile == hsGBitmapShader::kTileMirror || fTile == hsGBitmapShader::kTileDecal;
     // Decal tiling leaves transparent pixels outside the bitmap, so it is never opaque; neither is
     // a palette with translucent entries.
-    fOpaque = fDrawable && alpha > 0xFEFF && config != hsGBitmap::kConfigARGB32 && fTransparent < 0 &&
-              fTile != hsGBitmapShader::kTileDecal && (config != hsGBitmap::kConfigIndex8 || paletteOpaque);
+    fOpaque = fDrawable && alpha > 0xFEFF && config != hsGBitmap::kConfigARGB32 &&
+              fTransparent < 0 && fTile != hsGBitmapShader::kTileDecal &&
+              (config != hsGBitmap::kConfigIndex8 || paletteOpaque);
     return !fSingular;
 }
 
@@ -268,7 +275,8 @@ uint32_t hsGBitmapShaderContext::Sample(hsGFixed fx, hsGFixed fy) const {
     const bool index = fSource.GetConfig() == hsGBitmap::kConfigIndex8;
     uint32_t c;
     if (!fFilter) {
-        int32_t ix = TileCoord((int64_t(fx) + 0x8000) >> 16, w), iy = TileCoord((int64_t(fy) + 0x8000) >> 16, h);
+        int32_t ix = TileCoord((int64_t(fx) + 0x8000) >> 16, w),
+                iy = TileCoord((int64_t(fy) + 0x8000) >> 16, h);
         if (ix < 0 || iy < 0) return 0;
         if (index && int32_t(fSource.RowAddr(iy)[ix]) == fTransparent) return 0;
         c = Pixel(ix, iy);

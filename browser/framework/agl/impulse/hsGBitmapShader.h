@@ -26,7 +26,8 @@ class hsGBitmapShader : public hsGShader {
     // The base part, one byte tile mode and the bitmap record (its pixel and colour-table
     // pointers at the host's pointer width; the pixels are not written).
     int32_t Flatten(uint8_t* buffer) const override;
-    bool SetContext(const hsGBitmap& device, const hsGAttribute& attr, const hsGMatrix* matrix) override;
+    bool SetContext(const hsGBitmap& device, const hsGAttribute& attr,
+                    const hsGMatrix* matrix) override;
     bool IsOpaque() const override;
     void ShadeRow(int32_t x, int32_t y, uint32_t colors[], int32_t count) override;
 
@@ -42,8 +43,8 @@ class hsGBitmapShader : public hsGShader {
     // (rows of at least width pixels, starting on a whole pixel, all within 31 bits).
     static hsGBitmapShader* ReadEntry(const uint8_t* data, uint32_t length);
     // Whether a bitmap record can be sampled safely within rowBytes x height bytes.
-    static bool RecordConsistent(uint8_t config, uint8_t bitsPerPixel, int32_t width, int32_t height,
-                                 int32_t rowBytes);
+    static bool RecordConsistent(uint8_t config, uint8_t bitsPerPixel, int32_t width,
+                                 int32_t height, int32_t rowBytes);
 
     const hsGBitmap& Bitmap() const { return fBitmap; }
     uint8_t Tile() const { return fTile; }
@@ -60,7 +61,8 @@ class hsGBitmapShaderContext : public hsGShader {
   public:
     hsGBitmapShaderContext(const hsGBitmap& source, uint8_t tile);
     // The attribute's alpha and filter flag and the inverse of the matrix (null: identity).
-    bool SetContext(const hsGBitmap& device, const hsGAttribute& attr, const hsGMatrix* matrix) override;
+    bool SetContext(const hsGBitmap& device, const hsGAttribute& attr,
+                    const hsGMatrix* matrix) override;
     bool IsOpaque() const override { return fOpaque; }
     // Rows where nothing can be sampled (a singular matrix, no pixels, a config without
     // routines) are transparent black.

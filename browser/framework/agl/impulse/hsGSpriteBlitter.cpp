@@ -8,8 +8,8 @@
 #include "browser/framework/agl/utils/hsGTypes.h"
 #include "browser/framework/core/nq_exceptions.h"
 
-hsGSpriteBlitter::hsGSpriteBlitter(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top,
-                                   int32_t scale)
+hsGSpriteBlitter::hsGSpriteBlitter(const hsGBitmap& device, const hsGBitmap& source, int32_t left,
+                                   int32_t top, int32_t scale)
     : hsGRasterBlitter(device), fSource(source), fLeft(left), fTop(top), fScale(scale) {}
 
 void hsGSpriteBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
@@ -63,12 +63,15 @@ namespace {
 // A member over one of the pixel rules.
 class RuleSprite : public hsGSpriteBlitter {
   public:
-    RuleSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top, int32_t scale,
-               hsGSpriteRows::Member member)
-        : hsGSpriteBlitter(device, source, left, top, scale), fProc(hsGSpriteRows::ProcOf(member)) {}
+    RuleSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top,
+               int32_t scale, hsGSpriteRows::Member member)
+        : hsGSpriteBlitter(device, source, left, top, scale), fProc(hsGSpriteRows::ProcOf(member)) {
+    }
 
   protected:
-    void Row(uint8_t* dst, const uint8_t* src, int32_t n) override { fProc(dst, src, n, fScale, fSource); }
+    void Row(uint8_t* dst, const uint8_t* src, int32_t n) override {
+        fProc(dst, src, n, fScale, fSource);
+    }
     void Rows(uint8_t* dst, const uint8_t* src, int32_t n, int32_t height) override {
         const int32_t drb = fDevice.RowBytes(), srb = fSource.RowBytes();
         for (int32_t k = 0; k < height; k++, dst += drb, src += srb)
@@ -83,8 +86,8 @@ class RuleSprite : public hsGSpriteBlitter {
 // an 8-bit alpha device) handed with the destination to the mode's row for the device depth.
 class XferSprite : public hsGSpriteBlitter {
   public:
-    XferSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top, int32_t scale,
-               hsGXferMode* xfer)
+    XferSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top,
+               int32_t scale, hsGXferMode* xfer)
         : hsGSpriteBlitter(device, source, left, top, scale), fXfer(xfer) {
         fXfer->AddRef();
         fXfer->SetFlags(0);
@@ -105,7 +108,8 @@ class XferSprite : public hsGSpriteBlitter {
             int32_t count = t ? t->Count() : 0;
             for (int32_t i = 0; i < 256; i++)
                 palette[i] = i < count ? t->GetColor(i) : 0;
-            if (fSource.Flags() & hsGBitmap::kHasTransparentIndex) transparent = fSource.TransparentIndex();
+            if (fSource.Flags() & hsGBitmap::kHasTransparentIndex)
+                transparent = fSource.TransparentIndex();
         }
         uint32_t s = uint32_t(fScale);
         while (n > 0) {
@@ -116,17 +120,17 @@ class XferSprite : public hsGSpriteBlitter {
                     p = int32_t(src[i]) == transparent ? 0 : palette[src[i]];
                 } else if (fSource.BitsPerPixel() == 16) {
                     uint32_t e = hsG565To32(reinterpret_cast<const uint16_t*>(src)[i]);
-                    p = hsGPack32((s * hsGGetR32(e)) >> 8, (s * hsGGetG32(e)) >> 8, (s * hsGGetB32(e)) >> 8,
-                                  (255 * s) >> 8);
+                    p = hsGPack32((s * hsGGetR32(e)) >> 8, (s * hsGGetG32(e)) >> 8,
+                                  (s * hsGGetB32(e)) >> 8, (255 * s) >> 8);
                 } else {
                     p = reinterpret_cast<const uint32_t*>(src)[i];
                     if (cfg == hsGBitmap::kConfigARGB32) {
                         if (s < 256)
-                            p = hsGPack32((s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8, (s * hsGGetB32(p)) >> 8,
-                                          (s * hsGGetA32(p)) >> 8);
+                            p = hsGPack32((s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8,
+                                          (s * hsGGetB32(p)) >> 8, (s * hsGGetA32(p)) >> 8);
                     } else if (s < 256) {
-                        p = hsGPack32((s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8, (s * hsGGetB32(p)) >> 8,
-                                      (255 * s) >> 8);
+                        p = hsGPack32((s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8,
+                                      (s * hsGGetB32(p)) >> 8, (255 * s) >> 8);
                     } else {
                         p |= 0xFF000000u;
                     }
@@ -154,14 +158,19 @@ bool is32(uint8_t config) {
 
 } // namespace
 
-hsGSpriteBlitter* hsGSpriteBlitter::Choose(const hsGBitmap& device, const hsGBitmap& source, int32_t left,
-                                           int32_t top, const hsGColor& colour, hsGXferMode* xfer) {
+hsGSpriteBlitter* hsGSpriteBlitter::Choose(const hsGBitmap& device, const hsGBitmap& source,
+                                           int32_t left, int32_t top, const hsGColor& colour,
+                                           hsGXferMode* xfer) {
     using namespace hsGSpriteRows;
     int32_t a8 = colour.a >> 8, s = a8 + 1;
     bool opaque = a8 == 255;
     if (colour.a < 256 && !xfer) return new hsGNullSpriteBlitter(device, source, left, top, s);
-    auto rule = [&](Member m) -> hsGSpriteBlitter* { return new RuleSprite(device, source, left, top, s, m); };
-    auto transfer = [&]() -> hsGSpriteBlitter* { return new XferSprite(device, source, left, top, s, xfer); };
+    auto rule = [&](Member m) -> hsGSpriteBlitter* {
+        return new RuleSprite(device, source, left, top, s, m);
+    };
+    auto transfer = [&]() -> hsGSpriteBlitter* {
+        return new XferSprite(device, source, left, top, s, xfer);
+    };
     uint8_t dc = device.GetConfig(), sc = source.GetConfig();
     bool dev32 = device.BitsPerPixel() == 32, dev565 = dc == hsGBitmap::kConfig565;
     if (dc == hsGBitmap::kConfigA8) {
@@ -188,30 +197,37 @@ hsGSpriteBlitter* hsGSpriteBlitter::Choose(const hsGBitmap& device, const hsGBit
             return transfer();
         }
         bool alpha = sc == hsGBitmap::kConfigARGB32;
-        if (dev32) return rule(opaque ? (alpha ? kOver32 : kCopy32) : (alpha ? kOverFade32 : kFade32));
+        if (dev32)
+            return rule(opaque ? (alpha ? kOver32 : kCopy32) : (alpha ? kOverFade32 : kFade32));
         if (device.BitsPerPixel() == 16)
-            return rule(opaque ? (alpha ? kOver32To565 : k32To565) : (alpha ? kOverFade32To565 : kFade32To565));
+            return rule(opaque ? (alpha ? kOver32To565 : k32To565)
+                               : (alpha ? kOverFade32To565 : kFade32To565));
         NqThrow(kNqExceptionType, 5);
     }
     hsGThrowBadState();
 }
 
-void hsGSpriteBlitter::DrawSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t x, int32_t y,
-                                  const hsGColor* colour, hsGXferMode* xfer, hsGRegion* clip,
-                                  hsGSpriteBlitter* reuse) {
+void hsGSpriteBlitter::DrawSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t x,
+                                  int32_t y, const hsGColor* colour, hsGXferMode* xfer,
+                                  hsGRegion* clip, hsGSpriteBlitter* reuse) {
     const hsGColor white = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     if (!colour) colour = &white;
-    hsGIRect r = {x, y, int32_t(int64_t(x) + source.Width()), int32_t(int64_t(y) + source.Height())};
+    hsGIRect r = {x, y, int32_t(int64_t(x) + source.Width()),
+                  int32_t(int64_t(y) + source.Height())};
     if (int64_t(x) + source.Width() > INT32_MAX || int64_t(y) + source.Height() > INT32_MAX) return;
     if (!r.Intersect(hsGIRect{0, 0, device.Width(), device.Height()})) return;
     if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
     hsGBitmap visible(source);
     if (r.left != x || r.top != y) {
-        int32_t bytes = source.BitsPerPixel() == 8 ? 1 : source.BitsPerPixel() == 16 ? 2 : source.BitsPerPixel() == 32 ? 4 : 0;
+        int32_t bytes = source.BitsPerPixel() == 8    ? 1
+                        : source.BitsPerPixel() == 16 ? 2
+                        : source.BitsPerPixel() == 32 ? 4
+                                                      : 0;
         if (!bytes) hsGThrowBadState();
         if (source.Pixels())
             visible.SetPixels(source.RowAddr(r.top - y) + intptr_t(r.left - x) * bytes);
-        visible.SetConfigAndSize(source.GetConfig(), source.Width() - (r.left - x), source.Height() - (r.top - y));
+        visible.SetConfigAndSize(source.GetConfig(), source.Width() - (r.left - x),
+                                 source.Height() - (r.top - y));
         visible.SetRowBytes(source.RowBytes());
     }
     hsGSpriteBlitter* b = nullptr;
@@ -227,5 +243,6 @@ void hsGSpriteBlitter::DrawSprite(const hsGBitmap& device, const hsGBitmap& sour
         return;
     }
     for (int32_t row = r.top; row < r.bottom; row++)
-        hsGRegionRowSpans(*clip, row, r.left, r.right, [&](int32_t l, int32_t rr) { b->BlitH(row, l, rr - l); });
+        hsGRegionRowSpans(*clip, row, r.left, r.right,
+                          [&](int32_t l, int32_t rr) { b->BlitH(row, l, rr - l); });
 }

@@ -14,7 +14,8 @@ class hsGXferMode;
 class hsGSpriteBlitter : public hsGRasterBlitter {
   public:
     // scale: the paint alpha scale (alpha16 >> 8) + 1, 1..256.
-    hsGSpriteBlitter(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top, int32_t scale);
+    hsGSpriteBlitter(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top,
+                     int32_t scale);
 
     // Rows and blocks are cut to the sprite's rectangle and the device; rows of a block walk
     // the source and destination together.
@@ -27,12 +28,13 @@ class hsGSpriteBlitter : public hsGRasterBlitter {
 
     // A new sprite blitter (the caller's reference). Combinations without a member throw
     // (kNqExceptionType, 5000) or (kNqExceptionType, 5).
-    static hsGSpriteBlitter* Choose(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top,
-                                    const hsGColor& colour, hsGXferMode* xfer);
+    static hsGSpriteBlitter* Choose(const hsGBitmap& device, const hsGBitmap& source, int32_t left,
+                                    int32_t top, const hsGColor& colour, hsGXferMode* xfer);
     // Draws the whole sprite at (x, y); a null colour is opaque white. A reusable blitter is
     // given the source first and used when it takes it.
     static void DrawSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t x, int32_t y,
-                           const hsGColor* colour, hsGXferMode* xfer, hsGRegion* clip, hsGSpriteBlitter* reuse);
+                           const hsGColor* colour, hsGXferMode* xfer, hsGRegion* clip,
+                           hsGSpriteBlitter* reuse);
 
     int32_t Left() const { return fLeft; }
     int32_t Top() const { return fTop; }
@@ -81,9 +83,11 @@ enum Member : int32_t {
     kAlpha8,
     kMemberCount
 };
-typedef void (*Proc)(uint8_t* dst, const uint8_t* src, int32_t n, int32_t s, const hsGBitmap& source);
+typedef void (*Proc)(uint8_t* dst, const uint8_t* src, int32_t n, int32_t s,
+                     const hsGBitmap& source);
 Proc ProcOf(Member m);
-inline void Run(Member m, uint8_t* dst, const uint8_t* src, int32_t n, int32_t s, const hsGBitmap& source) {
+inline void Run(Member m, uint8_t* dst, const uint8_t* src, int32_t n, int32_t s,
+                const hsGBitmap& source) {
     ProcOf(m)(dst, src, n, s, source);
 }
 } // namespace hsGSpriteRows

@@ -47,7 +47,8 @@ void fade32(uint32_t* d, const uint32_t* s, int32_t n, int32_t sc) {
     for (int32_t i = 0; i < n; i++) {
         uint32_t p = s[i], D = d[i], dA = D >> 24;
         uint32_t a = uint32_t(v + int32_t(dA) - ((v * int32_t(dA + 1)) >> 8));
-        d[i] = hsGPack32(mix(hsGGetR32(D), hsGGetR32(p), sc) & 0xFF, mix(hsGGetG32(D), hsGGetG32(p), sc) & 0xFF,
+        d[i] = hsGPack32(mix(hsGGetR32(D), hsGGetR32(p), sc) & 0xFF,
+                         mix(hsGGetG32(D), hsGGetG32(p), sc) & 0xFF,
                          mix(hsGGetB32(D), hsGGetB32(p), sc) & 0xFF, a & 0xFF);
     }
 }
@@ -70,7 +71,8 @@ void to565(uint16_t* d, const uint32_t* s, int32_t n) {
     uint32_t last = ~s[0];
     uint16_t out = 0;
     for (int32_t i = 0; i < n; i++) {
-        if (s[i] != last) out = hsGPack565From8(hsGGetR32(last = s[i]), hsGGetG32(s[i]), hsGGetB32(s[i]));
+        if (s[i] != last)
+            out = hsGPack565From8(hsGGetR32(last = s[i]), hsGGetG32(s[i]), hsGGetB32(s[i]));
         d[i] = out;
     }
 }
@@ -84,7 +86,8 @@ void over565(uint16_t* d, const uint32_t* s, int32_t n) {
             continue;
         }
         uint32_t D = d[i], k = 256 - A;
-        uint32_t r = hsGGetR32(p) + ((k * ex5(D >> 11)) >> 8), g = hsGGetG32(p) + ((k * ex6((D >> 5) & 63)) >> 8),
+        uint32_t r = hsGGetR32(p) + ((k * ex5(D >> 11)) >> 8),
+                 g = hsGGetG32(p) + ((k * ex6((D >> 5) & 63)) >> 8),
                  b = hsGGetB32(p) + ((k * ex5(D & 31)) >> 8);
         d[i] = hsGPack565((r >> 3) & 31, (g >> 2) & 63, (b >> 3) & 31);
     }
@@ -93,7 +96,8 @@ void over565(uint16_t* d, const uint32_t* s, int32_t n) {
 void fade565(uint16_t* d, const uint32_t* s, int32_t n, int32_t sc) {
     for (int32_t i = 0; i < n; i++) {
         uint32_t p = s[i], D = d[i];
-        d[i] = hsGPack565(mix(D >> 11, hsGGetR32(p) >> 3, sc) & 31, mix((D >> 5) & 63, hsGGetG32(p) >> 2, sc) & 63,
+        d[i] = hsGPack565(mix(D >> 11, hsGGetR32(p) >> 3, sc) & 31,
+                          mix((D >> 5) & 63, hsGGetG32(p) >> 2, sc) & 63,
                           mix(D & 31, hsGGetB32(p) >> 3, sc) & 31);
     }
 }
@@ -108,7 +112,8 @@ void overfade565(uint16_t* d, const uint32_t* s, int32_t n, int32_t sc) {
             int32_t dc = int32_t(dc8);
             return uint32_t(dc + (((int32_t(c) + ((dc * k) >> 8) - dc) * sc) >> 8));
         };
-        d[i] = hsGPack565((ch(ex5(D >> 11), hsGGetR32(p)) >> 3) & 31, (ch(ex6((D >> 5) & 63), hsGGetG32(p)) >> 2) & 63,
+        d[i] = hsGPack565((ch(ex5(D >> 11), hsGGetR32(p)) >> 3) & 31,
+                          (ch(ex6((D >> 5) & 63), hsGGetG32(p)) >> 2) & 63,
                           (ch(ex5(D & 31), hsGGetB32(p)) >> 3) & 31);
     }
 }
@@ -147,8 +152,10 @@ void expand565(uint32_t* d, const uint16_t* s, int32_t n) {
 void expandfade565(uint32_t* d, const uint16_t* s, int32_t n, int32_t sc) {
     for (int32_t i = 0; i < n; i++) {
         uint32_t e = hsG565To32(s[i]), D = d[i], dA = D >> 24;
-        d[i] = hsGPack32(mix(hsGGetR32(D), hsGGetR32(e), sc) & 0xFF, mix(hsGGetG32(D), hsGGetG32(e), sc) & 0xFF,
-                         mix(hsGGetB32(D), hsGGetB32(e), sc) & 0xFF, (dA + (((255 - dA) * uint32_t(sc)) >> 8)) & 0xFF);
+        d[i] = hsGPack32(mix(hsGGetR32(D), hsGGetR32(e), sc) & 0xFF,
+                         mix(hsGGetG32(D), hsGGetG32(e), sc) & 0xFF,
+                         mix(hsGGetB32(D), hsGGetB32(e), sc) & 0xFF,
+                         (dA + (((255 - dA) * uint32_t(sc)) >> 8)) & 0xFF);
     }
 }
 
@@ -191,7 +198,8 @@ void index565(uint16_t* d, const uint8_t* s, int32_t n, const Palette& pal, int3
         }
         int32_t w = (sc * int32_t((e >> 24) + 1)) >> 8;
         uint32_t D = d[i];
-        d[i] = hsGPack565(mix(D >> 11, hsGGetR32(e) >> 3, w) & 31, mix((D >> 5) & 63, hsGGetG32(e) >> 2, w) & 63,
+        d[i] = hsGPack565(mix(D >> 11, hsGGetR32(e) >> 3, w) & 31,
+                          mix((D >> 5) & 63, hsGGetG32(e) >> 2, w) & 63,
                           mix(D & 31, hsGGetB32(e) >> 3, w) & 31);
     }
 }
@@ -213,22 +221,54 @@ using hsGSpriteRows::Proc;
 #define AGL_S32 reinterpret_cast<const uint32_t*>(s)
 #define AGL_S16 reinterpret_cast<const uint16_t*>(s)
 const Proc kProcs[hsGSpriteRows::kMemberCount] = {
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { copy32(AGL_D32, AGL_S32, n); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { over32(AGL_D32, AGL_S32, n); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { fade32(AGL_D32, AGL_S32, n, a); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { overfade32(AGL_D32, AGL_S32, n, a); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { to565(AGL_D16, AGL_S32, n); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { over565(AGL_D16, AGL_S32, n); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { fade565(AGL_D16, AGL_S32, n, a); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { overfade565(AGL_D16, AGL_S32, n, a); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { copy565(AGL_D16, AGL_S16, n); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { blend565(AGL_D16, AGL_S16, n, a); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { expand565(AGL_D32, AGL_S16, n); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) { expandfade565(AGL_D32, AGL_S16, n, a); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index32(AGL_D32, s, n, Palette(b), a, false); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index32(AGL_D32, s, n, Palette(b), a, true); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index565(AGL_D16, s, n, Palette(b), a, false); },
-    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) { index565(AGL_D16, s, n, Palette(b), a, true); },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) {
+        copy32(AGL_D32, AGL_S32, n);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) {
+        over32(AGL_D32, AGL_S32, n);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) {
+        fade32(AGL_D32, AGL_S32, n, a);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) {
+        overfade32(AGL_D32, AGL_S32, n, a);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) {
+        to565(AGL_D16, AGL_S32, n);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) {
+        over565(AGL_D16, AGL_S32, n);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) {
+        fade565(AGL_D16, AGL_S32, n, a);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) {
+        overfade565(AGL_D16, AGL_S32, n, a);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) {
+        copy565(AGL_D16, AGL_S16, n);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) {
+        blend565(AGL_D16, AGL_S16, n, a);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) {
+        expand565(AGL_D32, AGL_S16, n);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap&) {
+        expandfade565(AGL_D32, AGL_S16, n, a);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) {
+        index32(AGL_D32, s, n, Palette(b), a, false);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) {
+        index32(AGL_D32, s, n, Palette(b), a, true);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) {
+        index565(AGL_D16, s, n, Palette(b), a, false);
+    },
+    [](uint8_t* d, const uint8_t* s, int32_t n, int32_t a, const hsGBitmap& b) {
+        index565(AGL_D16, s, n, Palette(b), a, true);
+    },
     [](uint8_t* d, const uint8_t* s, int32_t n, int32_t, const hsGBitmap&) { alpha8(d, s, n); },
 };
 #undef AGL_D32
