@@ -219,11 +219,13 @@ bool hsGBitmapShaderContext::SetContext(const hsGBitmap&, const hsGAttribute& at
     bool paletteOpaque = true;
     if (config == hsGBitmap::kConfigIndex8) {
         hsGColorTable* t = fSource.ColorTable();
-        int32_t count = t ? t->Count() : 0;
-        for (int32_t i = 0; i < 256; i++) {
-            fPalette[i] = i < count ? t->GetColor(i) : 0;
-            if (i < count && hsGGetA32(fPalette[i]) != 255) paletteOpaque = false;
-        }
+        int32_t count = 0;
+        if (t)
+            count = t->CopyColors(fPalette);
+        else
+            memset(fPalette, 0, sizeof fPalette);
+        for (int32_t i = 0; i < count; i++)
+            if (hsGGetA32(fPalette[i]) != 255) paletteOpaque = false;
         if (count < 256) paletteOpaque = false;
     }
     fGeneralIndex =

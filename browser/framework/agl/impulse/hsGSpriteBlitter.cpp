@@ -105,9 +105,9 @@ class XferSprite : public hsGSpriteBlitter {
         int32_t transparent = -1;
         if (cfg == hsGBitmap::kConfigIndex8) {
             hsGColorTable* t = fSource.ColorTable();
-            int32_t count = t ? t->Count() : 0;
             for (int32_t i = 0; i < 256; i++)
-                palette[i] = i < count ? t->GetColor(i) : 0;
+                palette[i] = 0;
+            if (t) t->CopyColors(palette);
             if (fSource.Flags() & hsGBitmap::kHasTransparentIndex)
                 transparent = fSource.TransparentIndex();
         }

@@ -2,6 +2,7 @@
 // devices, opaque and under a paint alpha, and 8-bit alpha onto 8-bit alpha. Runs of equal
 // source pixels reuse the last result where the destination plays no part.
 #include <cstdint>
+#include <cstring>
 
 #include "browser/framework/agl/impulse/hsGColorTable.h"
 #include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
@@ -163,9 +164,10 @@ void expandfade565(uint32_t* d, const uint16_t* s, int32_t n, int32_t sc) {
 struct Palette {
     explicit Palette(const hsGBitmap& b) {
         hsGColorTable* t = b.ColorTable();
-        int32_t count = t ? t->Count() : 0;
-        for (int32_t i = 0; i < 256; i++)
-            entries[i] = i < count ? t->GetColor(i) : 0;
+        if (t)
+            t->CopyColors(entries);
+        else
+            memset(entries, 0, sizeof entries);
         transparent = (b.Flags() & hsGBitmap::kHasTransparentIndex) ? b.TransparentIndex() : -1;
     }
     uint32_t entries[256];
