@@ -10,6 +10,8 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr int kW = 240, kH = 320;
+constexpr int kW = 240, kH = 320, kGuardRows = 64;
 const int kTriangles = bench_scale(1000, 50);
 const int kRects = bench_scale(10000, 500);
 double g_pixman_tri_ns, g_pixman_rect_ns;
@@ -56,8 +58,13 @@ void make_shapes() {
     }
     g_rects = new std::vector<pixman_rectangle16_t>();
     for (int i = 0; i < kRects; i++) {
-        int16_t x = int16_t(rnd(0, kW - 8)), y = int16_t(rnd(0, kH - 8));
-        g_rects->push_back({x, y, uint16_t(1 + rnd(0, 30)), uint16_t(1 + rnd(0, 30))});
+        int x = int(rnd(0, kW - 8)), y = int(rnd(0, kH - 8));
+        int w = int(1 + rnd(0, 30)), h = int(1 + rnd(0, 30));
+        // Cut to the bitmap: pixman fills the rectangles it is given without clipping them to an
+        // image that has no clip region, and rows past the last would land beyond its pixels.
+        w = std::min(w, kW - x);
+        h = std::min(h, kH - y);
+        g_rects->push_back({int16_t(x), int16_t(y), uint16_t(w), uint16_t(h)});
     }
 }
 
@@ -180,11 +187,19 @@ int main(int argc, char** argv) {
                    "pixman's.\n"))
         return 0;
     g_pixels = new std::vector<uint16_t>(size_t(kW) * kH);
-    std::vector<uint16_t> peer(size_t(kW) * kH);
+    // pixman's bitmap is followed by guard rows that neither side may touch.
+    std::vector<uint16_t> peer(size_t(kW) * (kH + kGuardRows), 0x5A5A);
     g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH, reinterpret_cast<uint32_t*>(peer.data()), kW * 2);
     make_shapes();
     make_traps();
-    int code = bench_in_kernel(argc, argv, bench_suite_boot);
+    int code = bench_in_kernel(argc, argv, bench_suite_boot, 600, [&peer] {
+        for (size_t i = size_t(kW) * kH; i < peer.size(); i++)
+            if (peer[i] != 0x5A5A) {
+                std::printf("pixman wrote below its bitmap, row %zu\n", i / kW);
+                std::fflush(stdout);
+                _exit(1);
+            }
+    });
     pixman_image_unref(g_dst);
     return code;
 }

@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 #include <random>
+#include <vector>
 
+#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGBlitter.h"
 #include "browser/framework/agl/impulse/hsGXferMode.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -78,6 +81,72 @@ TEST_F(AglPixman, SourceOverOn565) {
         }
     }
     x->Release();
+}
+
+// Nearest scaling of an RGB32 bitmap through the bitmap blitters beside pixman's nearest filter
+// with the same inverse matrix, padded at the edges as the nearest members clamp. The engine maps
+// pixel corners and rounds, pixman maps pixel centres and truncates just below: pixman's
+// translation is moved by half a pixel less half a step, plus one unit, to sample the same point.
+TEST_F(AglPixman, NearestScaling) {
+    std::mt19937 rng(83);
+    const int sw = 7, sh = 5, dw = 40, dh = 30;
+    std::vector<uint32_t> src(size_t(sw) * sh);
+    for (uint32_t& p : src)
+        p = rng() | 0xFF000000u;
+    hsGBitmap source(hsGBitmap::kConfigRGB32);
+    source.SetConfigAndSize(hsGBitmap::kConfigRGB32, sw, sh);
+    source.SetPixels(src.data());
+    const struct {
+        double sx, sy, tx, ty;
+    } kScales[] = {{2, 3, 0, 0}, {3, 2, -4, 1.5}, {4.5, 5.25, 2, -3}, {1.75, 2.5, 0.25, 0.5}};
+    for (const auto& k : kScales) {
+        hsGMatrix m, inv;
+        m.SetScale(hsGFixed(k.sx * 65536), hsGFixed(k.sy * 65536), 0, 0);
+        m.PostTranslate(hsGFixed(k.tx * 65536), hsGFixed(k.ty * 65536));
+        ASSERT_TRUE(m.Invert(&inv));
+        for (uint8_t config : {hsGBitmap::kConfigARGB32, hsGBitmap::kConfig565}) {
+            bool wide = config == hsGBitmap::kConfigARGB32;
+            std::vector<uint32_t> ours(size_t(dw) * dh, 0), theirs(size_t(dw) * dh, 0);
+            hsGBitmap device(config);
+            device.SetConfigAndSize(config, dw, dh);
+            device.SetPixels(ours.data());
+            hsGAttribute* a = new hsGAttribute(0);
+            hsGBlitter* b = a->GetBitmapBlitter(device, 0, source, m);
+            for (int y = 0; y < dh; y++)
+                b->BlitH(y, 0, dw);
+            b->Release();
+            a->Release();
+            pixman_image_t* ps =
+                pixman_image_create_bits(PIXMAN_x8b8g8r8, sw, sh, src.data(), sw * 4);
+            pixman_image_t* pd = pixman_image_create_bits(wide ? PIXMAN_a8b8g8r8 : PIXMAN_r5g6b5, dw, dh,
+                                                          theirs.data(), wide ? dw * 4 : device.RowBytes());
+            const int32_t* im = inv.fMat;
+            pixman_transform_t t = {{{im[0], im[1], im[2] + 0x8000 + 1 - im[0] / 2 - im[1] / 2},
+                                     {im[3], im[4], im[5] + 0x8000 + 1 - im[3] / 2 - im[4] / 2},
+                                     {0, 0, 0x10000}}};
+            ASSERT_TRUE(pixman_image_set_transform(ps, &t));
+            pixman_image_set_filter(ps, PIXMAN_FILTER_NEAREST, nullptr, 0);
+            pixman_image_set_repeat(ps, PIXMAN_REPEAT_PAD);
+            pixman_image_composite32(PIXMAN_OP_SRC, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, dw, dh);
+            pixman_image_unref(ps);
+            pixman_image_unref(pd);
+            for (int y = 0; y < dh; y++)
+                for (int x = 0; x < dw; x++) {
+                    uint32_t o, p;
+                    if (wide) {
+                        o = ours[size_t(y) * dw + x];
+                        p = theirs[size_t(y) * dw + x];
+                    } else {
+                        o = hsG565To32(reinterpret_cast<const uint16_t*>(ours.data())[size_t(y) * dw + x]);
+                        p = hsG565To32(reinterpret_cast<const uint16_t*>(theirs.data())[size_t(y) * dw + x]);
+                    }
+                    for (int sh8 = 0; sh8 < 32; sh8 += 8)
+                        ASSERT_LE(std::abs(int((o >> sh8) & 0xFF) - int((p >> sh8) & 0xFF)), 2)
+                            << "scale " << k.sx << " x " << k.sy << " at " << x << "," << y << std::hex << " ours " << o
+                            << " pixman " << p;
+                }
+        }
+    }
 }
 
 } // namespace

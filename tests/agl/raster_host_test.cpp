@@ -546,11 +546,16 @@ TEST_F(AglRaster, BitmapBlitterChoice) {
         EXPECT_EQ(d.pixels[d.bitmap.BitsPerPixel() / 8], 0);
     }
     t->Release();
+    // Scaled drawing onto or from an 8-bit alpha bitmap has no member (translations go to the
+    // sprite blitters, whose chooser refuses those pairs with 5000).
     Canvas bad(hsGBitmap::kConfigA8, 2, 2);
-    hsGMatrix id;
+    hsGMatrix twice, id;
+    twice.SetScale(0x20000, 0x20000, 0, 0);
     id.Reset();
-    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(bad.bitmap, 0, src.bitmap, a, id); }), 3);
-    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(dst.bitmap, 0, bad.bitmap, a, id); }), 5);
+    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(bad.bitmap, 0, src.bitmap, a, twice); }), 3);
+    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(dst.bitmap, 0, bad.bitmap, a, twice); }), 5);
+    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(bad.bitmap, 0, src.bitmap, a, id); }), 5000);
+    EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(dst.bitmap, 0, bad.bitmap, a, id); }), 5000);
 }
 
 } // namespace

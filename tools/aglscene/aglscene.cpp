@@ -32,14 +32,14 @@ void usage(FILE* to) {
             "render runs the scene's render commands as well and writes the canvas as an 8-bit\n"
             "PNG: RGBA for rgb32, argb32 (premultiplied, as stored) and index8 (the palette's\n"
             "entries), RGB for 565 (each field widened by repeating its top bits), grey for a8;\n"
-            "--raw also writes the canvas bytes as stored, rowBytes a row.\n\n%s\n%s\n"
+            "--raw also writes the canvas bytes as stored, rowBytes a row.\n\n%s\n%s\n%s\n"
             "math reads lines \"FUNCTION ARG...\" (raw decimal integers; 64-bit arguments of the\n"
             "s64_ functions as one signed number) and prints one decimal result a line (sincos:\n"
             "sine and cosine). Functions: fixed_mul fixed_div fract_mul fract_div muldiv\n"
             "fixed_length sincos sin cos asin acos isqrt fixed_sqrt fract_sqrt icbrt fract_cbrt\n"
             "s64_mul s64_mul_s32 s64_div_s32 s64_div s64_fixed_div s64_fract_div s64_sqrt\n"
             "s64_cbrt.\n",
-            kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands);
+            kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands);
 }
 
 int run_path(const char* file, bool named) {

@@ -201,13 +201,14 @@ bool agl_render_colour(const std::string& word, uint32_t* out) {
 AglRender::~AglRender() {
     agl_render_free_device(this);
     if (attr) attr->Release();
+    agl_render_free_bitmaps(this);
     delete pixels;
 }
 
 bool agl_render_is_command(const std::string& word) {
     for (const char* c : kCommands)
         if (word == c) return true;
-    return agl_render_is_device_command(word);
+    return agl_render_is_device_command(word) || agl_render_is_image_command({word});
 }
 
 std::string agl_render_command(AglRender* r, const std::vector<std::string>& w, const hsPath& path,
@@ -250,6 +251,7 @@ std::string agl_render_command(AglRender* r, const std::vector<std::string>& w, 
         return "";
     }
     if (!r->pixels) return "the first render command must be canvas";
+    if (agl_render_is_image_command(w)) return agl_render_image_command(r, w, matrix);
     if (agl_render_is_device_command(cmd)) return agl_render_device_command(r, w, path, matrix);
     Call c = {r, &w, &path, &matrix, {0, 0, 0, 0, 0, 0}, 0, 0};
     if (cmd == "colour" || cmd == "erase") {

@@ -12,7 +12,17 @@
 
 class hsPath;
 class hsGRasterDevice;
+class hsGSpriteBlitter;
 struct hsGMatrix;
+
+// A named bitmap of a scene with its pixels and the rows given so far.
+struct AglBitmap {
+    ~AglBitmap();
+    std::string name;
+    hsGBitmap bitmap;
+    std::vector<uint8_t> pixels;
+    int32_t rows = 0;
+};
 
 struct AglRender {
     explicit AglRender(int32_t maxSide) : maxSide(maxSide) {}
@@ -27,6 +37,12 @@ struct AglRender {
     bool evenOdd = false;
     hsGRasterDevice* device = nullptr; // draws into the canvas
     std::string output;                // what commands print (scroll's repaint region)
+    std::vector<AglBitmap*> bitmaps;   // the scene's bitmaps (images, sprites, shaders)
+    // The sprite blitter held from sprite to sprite (given each new source, as the raster
+    // device does), with the paint alpha and transfer mode it was made for.
+    hsGSpriteBlitter* sprite = nullptr;
+    int32_t spriteAlpha = -1;
+    const void* spriteXfer = nullptr;
 };
 
 // True when words[0] names a render command.
@@ -51,3 +67,11 @@ std::string agl_render_device_command(AglRender* r, const std::vector<std::strin
 void agl_render_make_device(AglRender* r);
 void agl_render_free_device(AglRender* r);
 extern const char kAglDeviceCommands[];
+// Makes the device's matrix the scene's.
+void agl_render_sync_matrix(hsGRasterDevice* d, const hsGMatrix& scene);
+
+// The image commands: bitmaps, sprites, images, filtering and bitmap shaders (render_image.cpp).
+bool agl_render_is_image_command(const std::vector<std::string>& words);
+std::string agl_render_image_command(AglRender* r, const std::vector<std::string>& words, const hsGMatrix& matrix);
+void agl_render_free_bitmaps(AglRender* r);
+extern const char kAglImageCommands[];

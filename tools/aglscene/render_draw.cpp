@@ -23,7 +23,8 @@ const char kAglDeviceCommands[] =
     "  save   restore   restoreto N   savelayer L T R B   origin X Y\n"
     "  scroll L T R B DX DY          prints \"repaint L T R B\" for each rectangle to repaint\n"
     "  gradient X0 Y0 X1 Y1 clamp|repeat|mirror|decal C0 C1 [C2 ...] [at P0 P1 ...]\n"
-    "                                a linear gradient shader (at most 16 stops)   shader none\n";
+    "                                a linear gradient shader (at most 16 stops)   shader none\n"
+    "                                (\"shader bitmap\" under Image commands)\n";
 
 namespace {
 
@@ -64,8 +65,9 @@ struct DeviceCall {
     bool positions;
 };
 
-// Makes the device's matrix the scene's.
-void sync_matrix(hsGRasterDevice* d, const hsGMatrix& scene) {
+} // namespace
+
+void agl_render_sync_matrix(hsGRasterDevice* d, const hsGMatrix& scene) {
     hsGMatrix cur = d->TopState()->matrix;
     if (cur == scene) return;
     hsGMatrix inv, delta;
@@ -73,6 +75,8 @@ void sync_matrix(hsGRasterDevice* d, const hsGMatrix& scene) {
     delta.SetConcat(inv, scene);
     d->Concat(delta);
 }
+
+namespace {
 
 void run(DeviceCall& c) {
     AglRender* r = c.r;
@@ -101,22 +105,22 @@ void run(DeviceCall& c) {
         return;
     }
     case 2: { // draw
-        sync_matrix(d, *c.matrix);
+        agl_render_sync_matrix(d, *c.matrix);
         hsPathTemp p(*c.path);
         p.path.SetFlags(r->evenOdd ? 1 : 0);
         d->DrawPath(p.path, a);
         return;
     }
     case 3:
-        sync_matrix(d, *c.matrix);
+        agl_render_sync_matrix(d, *c.matrix);
         d->DrawLine(hsGPoint{c.v[0], c.v[1]}, hsGPoint{c.v[2], c.v[3]}, a);
         return;
     case 4:
-        sync_matrix(d, *c.matrix);
+        agl_render_sync_matrix(d, *c.matrix);
         d->DrawRect(hsGRect{c.v[0], c.v[1], c.v[2], c.v[3]}, a);
         return;
     case 5:
-        sync_matrix(d, *c.matrix);
+        agl_render_sync_matrix(d, *c.matrix);
         d->DrawOval(hsGRect{c.v[0], c.v[1], c.v[2], c.v[3]}, a);
         return;
     case 6:
@@ -129,7 +133,7 @@ void run(DeviceCall& c) {
         d->RestoreToCount(c.count);
         return;
     case 9: {
-        sync_matrix(d, *c.matrix);
+        agl_render_sync_matrix(d, *c.matrix);
         hsGRect b = {c.v[0], c.v[1], c.v[2], c.v[3]};
         d->SaveLayer(&b, a);
         return;

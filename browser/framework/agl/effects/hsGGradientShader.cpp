@@ -284,19 +284,44 @@ hsGLinearGradient16Blitter::~hsGLinearGradient16Blitter() {
 
 void hsGLinearGradient16Blitter::BlitH(int32_t y, int32_t x, int32_t width) {
     uint16_t* d = reinterpret_cast<uint16_t*>(Row(y)) + x;
-    int32_t last = (fShader->Count() - 1) * 32 - 1;
-    int64_t t = fShader->ParameterAt(x, y), dt = fShader->ParameterStep();
-    for (int32_t i = 0; i < width; i++, t += dt) {
-        hsGFixed p = param16(t);
-        if (p < 0) {
-            d[i] = fTable[0];
-        } else if (p > 0xFFFF) {
-            d[i] = fTable[last];
-        } else {
-            hsGFixed f;
-            int32_t k = fShader->Interval(p, &f);
-            int32_t index = (f << 5) >> 16;
-            d[i] = fTable[(k - 1) * 32 + (index > 31 ? 31 : index)];
-        }
+    const int32_t count = fShader->Count(), last = (count - 1) * 32 - 1;
+    const hsGFixed* pos = fShader->Positions();
+    const hsGFixed* inv = fShader->InverseLengths();
+    int64_t t = fShader->ParameterAt(x, y), dt = fShader->ParameterStep(); // dt >= 0 here
+    int32_t i = 0;
+    // Before the first stop: the first colour.
+    while (i < width && param16(t) < 0) {
+        d[i++] = fTable[0];
+        t += dt;
     }
+    while (i < width) {
+        hsGFixed p = param16(t);
+        if (p > 0xFFFF) break;
+        hsGFixed f;
+        int32_t k = fShader->Interval(p, &f);
+        // The pixels whose parameter stays within this interval (the last one reaches 1.0).
+        int64_t hi = k == count - 1 ? 0xFFFFFFFFll : (int64_t(pos[k]) << 16) | 0xFFFF;
+        int64_t n = dt > 0 ? (hi - t) / dt + 1 : width - i;
+        if (n > width - i) n = width - i;
+        if (n < 1) n = 1;
+        // The table index in 5.27: the interval fraction times 32, stepped per pixel.
+        int64_t F, step;
+        if (inv[k] == 0) {
+            F = int64_t(f) << 16;
+            step = 0;
+        } else {
+            F = int64_t(p - pos[k - 1]) * inv[k];
+            step = (dt >> 16) * inv[k];
+        }
+        const uint16_t* tab = fTable + (k - 1) * 32;
+        for (int64_t j = 0; j < n; j++, F += step) {
+            int64_t index = F >> 27;
+            d[i + j] = tab[index > 31 ? 31 : index < 0 ? 0 : index];
+        }
+        i += int32_t(n);
+        t += n * dt;
+    }
+    // Past the last stop: the last colour.
+    while (i < width)
+        d[i++] = fTable[last];
 }

@@ -66,6 +66,8 @@ class hsGLinearGradient : public hsGGradientShader {
     // The tiled parameter, or -1 for a decal pixel outside.
     hsGFixed Tile(hsGFixed t) const;
     const uint32_t* Premultiplied() const { return fPremul; }
+    const hsGFixed* Positions() const { return fPositions; }
+    const hsGFixed* InverseLengths() const { return fInvLength; }
     int32_t Count() const { return fCount; }
     bool Degenerate() const { return fDegenerate; }
 

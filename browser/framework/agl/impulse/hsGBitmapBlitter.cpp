@@ -2,7 +2,10 @@
 #include "browser/framework/agl/impulse/hsGBitmapBlitter.h"
 
 #include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGBitmapShader.h"
+#include "browser/framework/agl/impulse/hsGColorBlitters.h"
 #include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
 #include "browser/framework/agl/impulse/hsGXferMode.h"
 #include "browser/framework/core/nq_exceptions.h"
 
@@ -16,29 +19,47 @@ bool is16(uint8_t config) {
 int32_t clampi(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
+
+// Indexed sources that need alpha, filtering, rotation or a transfer mode: a clamped bitmap
+// shader drawn through the shader blitter.
+hsGBlitter* indexed_by_shader(const hsGBitmap& device, int32_t maskType, const hsGBitmap& source,
+                              const hsGAttribute& attr, const hsGMatrix& matrix) {
+    hsGBitmapShader* shader = new hsGBitmapShader(source, hsGBitmapShader::kTileClamp);
+    shader->SetContext(device, attr, &matrix);
+    hsGShaderBlitter::Rows rows = device.BitsPerPixel() == 32 && !attr.GetXferMode() && maskType != 0
+                                      ? hsGShaderBlitter::kCoverageRows
+                                      : hsGShaderBlitter::kTransferRows;
+    hsGBlitter* b = new hsGShaderBlitter(device, attr, maskType, rows, shader);
+    shader->Release();
+    return b;
+}
+
 } // namespace
 
-hsGBlitter* hsGBitmapBlitter::Choose(const hsGBitmap& device, int32_t, const hsGBitmap& source,
+hsGBlitter* hsGBitmapBlitter::Choose(const hsGBitmap& device, int32_t maskType, const hsGBitmap& source,
                                      const hsGAttribute& attr, const hsGMatrix& matrix) {
     hsGMatrix m = matrix;
     uint32_t type = m.ComputeType();
-    if (type < hsGMatrix::kScale_Type) {
-        // A translation: whole pixels, as an untransformed copy places the bitmap.
-        m.fMat[hsGMatrix::kTransX] = int32_t((int64_t(m.fMat[hsGMatrix::kTransX]) + 0x8000) >> 16) << 16;
-        m.fMat[hsGMatrix::kTransY] = int32_t((int64_t(m.fMat[hsGMatrix::kTransY]) + 0x8000) >> 16) << 16;
-    }
     hsGMatrix inv;
     if (!m.Invert(&inv)) return new hsGNullBlitter(device);
+    if (type < hsGMatrix::kScale_Type) {
+        // A translation: the sprite blitter at the translation rounded to whole pixels.
+        int32_t tx = int32_t((int64_t(m.fMat[hsGMatrix::kTransX]) + 0x8000) >> 16);
+        int32_t ty = int32_t((int64_t(m.fMat[hsGMatrix::kTransY]) + 0x8000) >> 16);
+        return hsGSpriteBlitter::Choose(device, source, tx, ty, attr.GetColor(), attr.GetXferMode());
+    }
     uint32_t a8 = attr.GetColor().a >> 8;
     int32_t s = int32_t(a8) + 1;
     bool filter = (attr.GetFlags() & hsGAttribute::kFilterBitmap_Flag) != 0;
     hsGXferMode* xfer = attr.GetXferMode();
     uint8_t sc = source.GetConfig();
     if (device.BitsPerPixel() == 16) {
-        if (sc == hsGBitmap::kConfigIndex8)
-            // Translucent, filtered or rotated indexed sources go through the bitmap shader, which
-            // is not in this build: the nearest member serves them.
-            return new hsGBitmapBlitter(device, source, kIndex565, inv, s, nullptr);
+        if (sc == hsGBitmap::kConfigIndex8) {
+            uint32_t it = inv.ComputeType();
+            if (!xfer && a8 == 255 && !filter && it <= (hsGMatrix::kTranslate_Type | hsGMatrix::kScale_Type))
+                return new hsGBitmapBlitter(device, source, kIndex565, inv, s, nullptr);
+            return indexed_by_shader(device, maskType, source, attr, m);
+        }
         if (is32(sc)) {
             if (xfer) {
                 xfer->SetFlags(sc != hsGBitmap::kConfigARGB32 ? uint32_t(hsGXferMode::kOpaqueSource) : 0u);
@@ -56,7 +77,11 @@ hsGBlitter* hsGBitmapBlitter::Choose(const hsGBitmap& device, int32_t, const hsG
         NqThrow(kNqExceptionType, 5);
     }
     if (device.BitsPerPixel() == 32) {
-        if (sc == hsGBitmap::kConfigIndex8) return new hsGBitmapBlitter(device, source, kIndex32, inv, s, nullptr);
+        if (sc == hsGBitmap::kConfigIndex8) {
+            if (!xfer && attr.GetColor().a >= 0xFF00 && !filter)
+                return new hsGBitmapBlitter(device, source, kIndex32, inv, s, nullptr);
+            return indexed_by_shader(device, maskType, source, attr, m);
+        }
         if (is32(sc)) {
             if (xfer) {
                 xfer->SetFlags(sc != hsGBitmap::kConfigARGB32 ? uint32_t(hsGXferMode::kOpaqueSource) : 0u);

@@ -90,6 +90,9 @@ class hsGShaderBlitter : public hsGRasterBlitter {
   public:
     enum Rows { kTransferRows, kCoverageRows };
     hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType, Rows rows);
+    // With a shader of its own instead of the attribute's (the bitmap blitters' indexed road).
+    hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType, Rows rows,
+                     hsGShader* shader);
     ~hsGShaderBlitter() override;
     void BlitH(int32_t y, int32_t x, int32_t width) override;
     hsGXferMode* XferMode() const { return fXfer; }
@@ -114,8 +117,3 @@ class hsGShaderDirectBlitter : public hsGRasterBlitter {
   private:
     hsGShader* fShader;
 };
-
-// The blitters of 8-bit coverage devices.
-namespace hsGA8Blitter {
-hsGBlitter* Choose(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType);
-}

@@ -65,6 +65,18 @@ void hsGColorTable::SetColors(int32_t index, int32_t n, const uint32_t entries[]
     DropInverseTable();
 }
 
+int32_t hsGColorTable::CopyColors(uint32_t out[kMaxColors]) const {
+    int32_t n = int32_t(fCount);
+    if (n > 0) {
+        const uint8_t* p = static_cast<const uint8_t*>(NqMidLock(fColorMID));
+        memcpy(out, p, size_t(n) * 4);
+        NqMidUnlock(fColorMID);
+    }
+    for (int32_t i = n; i < kMaxColors; i++)
+        out[i] = 0;
+    return n;
+}
+
 uint32_t hsGColorTable::GetColor(int32_t i) const {
     if (i < 0 || uint32_t(i) >= fCount) return 0;
     const uint8_t* p = static_cast<const uint8_t*>(NqMidLock(fColorMID));

@@ -32,6 +32,8 @@ class hsGColorTable : public hsGRefObject {
     NqMID* ColorMID() const { return fColorMID; }
     // Entry i (locks the handle for the read).
     uint32_t GetColor(int32_t i) const;
+    // Every entry under one lock of the handle, 0 past the count; the count.
+    int32_t CopyColors(uint32_t out[kMaxColors]) const;
     // The nearest entry of an 8-bit colour through the inverse table.
     uint8_t Lookup(uint32_t r, uint32_t g, uint32_t b) {
         return GetInverseTable()[(r >> 4) << 8 | (g >> 4) << 4 | (b >> 4)];

@@ -1,4 +1,5 @@
 // Shader blitters: shader colours (or the colour) through a transfer mode or with coverage.
+#include "browser/framework/agl/impulse/hsGA8Blitter.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGColorBlitters.h"
 #include "browser/framework/agl/impulse/hsGShader.h"
@@ -6,7 +7,11 @@
 
 hsGShaderBlitter::hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType,
                                    Rows rows)
-    : hsGRasterBlitter(device), fShader(attr.GetShader()), fXfer(attr.GetXferMode()), fMaskType(maskType),
+    : hsGShaderBlitter(device, attr, maskType, rows, attr.GetShader()) {}
+
+hsGShaderBlitter::hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType,
+                                   Rows rows, hsGShader* shader)
+    : hsGRasterBlitter(device), fShader(shader), fXfer(attr.GetXferMode()), fMaskType(maskType),
       fRows(rows) {
     fColor = hsGColorToPixel32(attr.GetColor());
     if (fShader) {
@@ -91,7 +96,10 @@ hsGBlitter* hsGBlitter::Choose(const hsGBitmap& device, const hsGAttribute& attr
     } else if (color.a < 256) {
         return new hsGNullBlitter(device);
     }
-    if (device.GetConfig() == hsGBitmap::kConfigA8) return hsGA8Blitter::Choose(device, attr, maskType);
+    if (device.GetConfig() == hsGBitmap::kConfigA8)
+        // Coverage asked for is honoured like the smooth flag's.
+        return hsGA8Blitter::Choose(device, shader, xfer, color,
+                                    (attr.GetFlags() & hsGAttribute::kSmooth_Flag) != 0 || maskType != 0);
     if (device.BitsPerPixel() == 32) {
         if (shader) {
             if (shader->IsOpaque() && !xfer && maskType == 0) return new hsGShaderDirectBlitter(device, shader);

@@ -4,6 +4,7 @@
 #include "browser/framework/agl/effects/hsGEffect.h"
 #include "browser/framework/agl/impulse/HSScan.h"
 #include "browser/framework/agl/impulse/device/RawDraw.h"
+#include "browser/framework/agl/impulse/hsGA8Blitter.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGBlitter.h"
 #include "browser/framework/agl/impulse/hsGMask.h"
@@ -13,27 +14,6 @@
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {
-
-// Writes coverage bytes into an 8-bit mask image (255 where a row has no coverage).
-class CoverageCopyBlitter : public hsGBlitter {
-  public:
-    CoverageCopyBlitter(uint8_t* image, int32_t rowBytes, int32_t width, int32_t height)
-        : fImage(image), fRowBytes(rowBytes), fWidth(width), fHeight(height) {}
-    void BlitH(int32_t y, int32_t x, int32_t width) override {
-        if (y < 0 || y >= fHeight) return;
-        int32_t l = x < 0 ? 0 : x, r = x + width > fWidth ? fWidth : x + width;
-        if (l >= r) return;
-        uint8_t* row = fImage + y * fRowBytes;
-        if (fCoverage)
-            memcpy(row + l, fCoverage + (l - x), size_t(r - l));
-        else
-            memset(row + l, 255, size_t(r - l));
-    }
-
-  private:
-    uint8_t* fImage;
-    int32_t fRowBytes, fWidth, fHeight;
-};
 
 // Holds a mask's image locked for a scope.
 class MaskLock : public NqStackCleanup {
@@ -193,7 +173,7 @@ void RawDraw::DrawPathWithMaskFilter(hsGMaskFilter* filter, const RawDraw& raw, 
     MaskLock lock(&src.mask);
     memset(src.mask.fImage, 0, size_t(src.mask.ImageSize()));
     {
-        CoverageCopyBlitter* cb = new CoverageCopyBlitter(src.mask.fImage, b.Width(), b.Width(), b.Height());
+        hsGCoverageCopyBlitter* cb = new hsGCoverageCopyBlitter(src.mask.GetBitmap());
         hsGAutoBlitter guard(cb);
         hsGRegion all(hsGIRect{0, 0, b.Width(), b.Height()});
         if (attr->GetFlags() & hsGAttribute::kSmooth_Flag)

@@ -8,6 +8,7 @@
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGBlitter.h"
 #include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
 #include "browser/framework/memory/nq_heap.h"
 
 hsGRasterDevice::hsGRasterDevice() : hsGDevice(1) {
@@ -273,12 +274,11 @@ void hsGRasterDevice::CloseLayer(hsGLayer* l) {
         if (l->pixels) {
             Validate();
             hsGAttribute* a = l->attr;
-            hsGAutoUnref<hsGAttribute> fallback(a ? nullptr : new hsGAttribute(0));
-            if (!a) a = fallback.get();
-            hsGMatrix at;
-            at.SetTranslate(int32_t(uint32_t(l->x) << 16), int32_t(uint32_t(l->y) << 16));
-            hsGAutoBlitter b(a->GetBitmapBlitter(*fDraw.fBitmap, 0, l->bitmap, at));
-            HSScan::FillIRect(l->x, l->y, l->x + l->bitmap.Width(), l->y + l->bitmap.Height(), &fPixelClip, b.get());
+            hsGColor opaque = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+            // The layer's alpha is the global opacity of the composite.
+            if (a) opaque.a = a->GetColor().a;
+            hsGSpriteBlitter::DrawSprite(*fDraw.fBitmap, l->bitmap, l->x, l->y, &opaque, a ? a->GetXferMode() : nullptr,
+                                         &fPixelClip, nullptr);
         }
     }
     NQ_CATCH(frame) {
