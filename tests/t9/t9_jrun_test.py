@@ -31,7 +31,7 @@ def run(image, *args):
 
 def chinese(offsets):
     """A Chinese database: 192 header bytes, then the 66 table offsets, then a little data."""
-    return bytes(range(192)) + struct.pack("<66I", *offsets) + bytes(64)
+    return bytes(range(192)) + struct.pack("<66I", *offsets) + bytes(80)
 
 
 def main():
@@ -39,7 +39,7 @@ def main():
     try:
         image = os.path.join(work, "nand.img")
         shutil.copy(NAND, image)
-        size = 192 + 66 * 4 + 64
+        size = 192 + 66 * 4 + 80
         for name, data in [("good.chn", chinese([0] + [192 + 66 * 4 + i for i in range(65)])),
                            ("bad.chn", chinese([0] * 65 + [size])),
                            ("short.chn", bytes(300))]:

@@ -36,7 +36,7 @@ void saveIfChanged(bool (*counter)(const T9Record*, u16*), T9Record* r, u16* sav
     if (!buffer || !counter(r, &now) || now <= *saved) return;
     *saved = now;
     if (!t9_saveFile(u32(ffs_user_volume()), path, buffer, size))
-        kprintf("#### T9 -- could not save a database of %u bytes\n", size);
+        kprintf("#### T9 -- could not save a database of %d bytes\n", size);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ u32 SetupT9DataBase(u8** slot, const u16* path, u32 size, u16* saved, const char
     if (t9_readFile(volume, path, &data, &got)) {
         if (got != size) {
             // A file of another size is not this database: never handed over as the buffer.
-            kprintf("#### T9 -- %s file has %u bytes, not %u; an empty %s is used\n", name, got, size,
+            kprintf("#### T9 -- %s file has %d bytes, not %d; an empty %s is used\n", name, got, size,
                     name);
             efree(data);
         } else if (udb || cdb) {
