@@ -4,7 +4,9 @@ image): the first start adds a word to the user database and is offered it; afte
 of the handset the word is still offered, read back from the user-data volume, where the
 database file holds its change counter.
 
-usage: t9_boot_test.py BUILD"""
+A third start runs T9Check's failing initialisations, whose messages the kernel's log shows.
+
+usage: t9_boot_test.py BUILD CLASSES"""
 import os
 import subprocess
 import sys
@@ -13,7 +15,7 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from booted_handset import BootedHandset  # noqa: E402
 
-BUILD = sys.argv[1]
+BUILD, CLASSES = sys.argv[1], sys.argv[2]
 
 
 def table(h, line):
@@ -33,7 +35,7 @@ def main():
     failures = []
     try:
         table(h, "t9demo com.veltra.nih.tegic.T9Demo --add veltra 4663 835872")
-        log = h.run(60)
+        log = h.run(40)
         want = ["t9: 20008 words", "added veltra status 0", "4663: good home gone hood goof hoof",
                 "835872: veltra", "text: goodveltra"]
         if demo_lines(log) != want:
@@ -43,10 +45,31 @@ def main():
         if len(saved) != 20480 or saved[4:6] != b"\x01\x00":
             failures.append("user database file: %d bytes, counter %r" % (len(saved), saved[4:6]))
         table(h, "t9demo com.veltra.nih.tegic.T9Demo 835872")
-        log = h.run(60)
+        log = h.run(40)
         want = ["t9: 20008 words", "835872: veltra", "text: veltra"]
         if demo_lines(log) != want:
             failures.append("after a restart: got %r, want %r\n%s" % (demo_lines(log), want, log[-3000:]))
+        short = os.path.join(h.work, "short.udb")
+        open(short, "wb").write(b"\xff" * 100)
+        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", h.nand, "1", "/t9short.udb", short])
+        jar = os.path.join(h.work, "apps.jar")
+        with zipfile.ZipFile(jar, "w") as z:
+            z.writestr("apps/table", "t9check T9Check messages\n")
+            z.write(os.path.join(CLASSES, "T9Check.class"), "T9Check.class")
+        h.put("/jre/lib/ext/apps.jar", jar)
+        log = h.run(40)
+        want = ["#### FATAL ERROR in T9 -- could not set LDB pathname",
+                "**** FATAL ERROR in T9 -- ABORTING ST9Initialize with status = 8",
+                "raised OutOfMemoryError",
+                "#### CRITICAL ERROR in T9 -- LoadT9LDB( Cannot read LDB file -- filename is empty )",
+                "#### CRITICAL ERROR in T9 ST9InitT9Core -- T9AWSetLanguage failed with error code = 6 for primaryLdbNum = 9",
+                "### CRITICAL ERROR in T9 ST9InitT9Core --  Error 6 occurred while initializing T9 Core.",
+                "raised T9Exception Initialization failed",
+                "#### T9 -- UDB file has 100 bytes, not 20480; an empty UDB is used",
+                "messages done"]
+        got = [l.strip() for l in log.splitlines() if l.strip() in want]
+        if got != want:
+            failures.append("messages: got %r, want %r\n%s" % (got, want, log[-3000:]))
     finally:
         h.stop(None)
     for f in failures:

@@ -10,6 +10,7 @@ import java.io.FileInputStream;
  *   checks UDB           the natives' checks, ending with "N checks passed, 0 failed"
  *   chinese PATH PATH    the status of two Chinese initialisations, one a line
  *   database UDB WORD    adds WORD, selects, prints the user database file's length and counter
+ *   messages             the failing initialisations (their messages go to the kernel's log)
  */
 public class T9Check {
     static int passed, failed;
@@ -76,6 +77,21 @@ public class T9Check {
             t9.select();
             int[] lc = fileCounter("/ffs1" + args[1]);
             System.out.println("database " + lc[0] + " " + lc[1]);
+            return;
+        }
+        if (mode.equals("messages")) {
+            try {
+                new T9Input().open(T9Input.LANGUAGE_ENGLISH, "", "/t9m.udb", "/t9m.cdb");
+            } catch (OutOfMemoryError e) {
+                System.out.println("raised OutOfMemoryError");
+            }
+            try {
+                new T9Input().open(T9Input.LANGUAGE_ENGLISH, "/jre/lib/t9/none.ldb", "/t9m.udb", "/t9m.cdb");
+            } catch (T9Exception e) {
+                System.out.println("raised T9Exception " + e.getMessage());
+            }
+            open("/t9short.udb");
+            System.out.println("messages done");
             return;
         }
         checks(args[1]);
