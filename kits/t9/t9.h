@@ -15,46 +15,46 @@
 #include "ruda/port/types.h"
 
 constexpr u32 kT9RecordSize = 1024;
-constexpr u32 kT9MaxWord = 64;      // characters of a word, keys of a key sequence
-constexpr u32 kT9UdbSize = 20480;   // the user database buffer
-constexpr u32 kT9CdbSize = 3600;    // the context database buffer
-constexpr u32 kT9KeyText = 10;      // characters of the last key kept at kT9OffKeyText
+constexpr u32 kT9MaxWord = 64;    // characters of a word, keys of a key sequence
+constexpr u32 kT9UdbSize = 20480; // the user database buffer
+constexpr u32 kT9CdbSize = 3600;  // the context database buffer
+constexpr u32 kT9KeyText = 10;    // characters of the last key kept at kT9OffKeyText
 
 // Record fields.
 enum : u32 {
-    kT9OffMagic = 0,        // u32 kT9Magic once initialised
-    kT9OffText = 4,         // u32 address of the text buffer
-    kT9OffCapacity = 8,     // u16 characters the text buffer holds
-    kT9OffLength = 10,      // s16 characters in the text buffer
-    kT9OffCursor = 12,      // s16 cursor position
-    kT9OffWordStart = 14,   // s16 where the current word begins in the text
-    kT9OffWordLength = 16,  // s16 characters of the current word (0: none)
-    kT9OffLanguage = 18,    // u16 language of the active database | 0x100
-    kT9OffDbLanguage = 20,  // u16 language number the user and context databases belong to
-    kT9OffCandidate = 22,   // s16 index of the current candidate
-    kT9OffMode = 24,        // u32 mode word (kT9Mode*)
-    kT9OffAux = 28,         // u32 address of the auxiliary buffer
-    kT9OffHandler = 32,     // u32 request handler
-    kT9OffLoader = 36,      // u32 language database loader
-    kT9OffLdb = 40,         // u32 address of the active language database
-    kT9OffLdbSize = 44,     // u32 its size
-    kT9OffUdb = 48,         // u32 address of the user database (0: none)
-    kT9OffCdb = 52,         // u32 address of the context database (0: none)
-    kT9OffRequest = 56,     // u32 the value the request handler stores (request kind 1)
-    kT9OffClassifier = 60,  // u32 character classifier
-    kT9OffKeyCount = 64,    // u16 keys of the current word
-    kT9OffKeys = 66,        // u8[64] the current word's key symbols
-    kT9OffTapKey = 130,     // u16 key of the pending multi-tap character (0: none)
-    kT9OffTapChar = 132,    // u16 the pending multi-tap character
-    kT9OffUdbSize = 136,    // u32 size of the user database buffer
-    kT9OffCdbSize = 140,    // u32 size of the context database buffer
-    kT9OffAuxSize = 144,    // u32 size of the auxiliary buffer
-    kT9OffKeyText = 778,    // u16[10] characters of the last key pressed (multi-tap list)
+    kT9OffMagic = 0,          // u32 kT9Magic once initialised
+    kT9OffText = 4,           // u32 address of the text buffer
+    kT9OffCapacity = 8,       // u16 characters the text buffer holds
+    kT9OffLength = 10,        // s16 characters in the text buffer
+    kT9OffCursor = 12,        // s16 cursor position
+    kT9OffWordStart = 14,     // s16 where the current word begins in the text
+    kT9OffWordLength = 16,    // s16 characters of the current word (0: none)
+    kT9OffLanguage = 18,      // u16 language of the active database | 0x100
+    kT9OffDbLanguage = 20,    // u16 language number the user and context databases belong to
+    kT9OffCandidate = 22,     // s16 index of the current candidate
+    kT9OffMode = 24,          // u32 mode word (kT9Mode*)
+    kT9OffAux = 28,           // u32 address of the auxiliary buffer
+    kT9OffHandler = 32,       // u32 request handler
+    kT9OffLoader = 36,        // u32 language database loader
+    kT9OffLdb = 40,           // u32 address of the active language database
+    kT9OffLdbSize = 44,       // u32 its size
+    kT9OffUdb = 48,           // u32 address of the user database (0: none)
+    kT9OffCdb = 52,           // u32 address of the context database (0: none)
+    kT9OffRequest = 56,       // u32 the value the request handler stores (request kind 1)
+    kT9OffClassifier = 60,    // u32 character classifier
+    kT9OffKeyCount = 64,      // u16 keys of the current word
+    kT9OffKeys = 66,          // u8[64] the current word's key symbols
+    kT9OffTapKey = 130,       // u16 key of the pending multi-tap character (0: none)
+    kT9OffTapChar = 132,      // u16 the pending multi-tap character
+    kT9OffUdbSize = 136,      // u32 size of the user database buffer
+    kT9OffCdbSize = 140,      // u32 size of the context database buffer
+    kT9OffAuxSize = 144,      // u32 size of the auxiliary buffer
+    kT9OffKeyText = 778,      // u16[10] characters of the last key pressed (multi-tap list)
     kT9OffKeyTextCount = 798, // s16 their number
-    kT9OffCandidates = 800, // s16 candidates of the current key sequence
-    kT9OffFlags = 804,      // u16 bit 0: the current candidate is a user database word
-    kT9OffWord8 = 806,      // u8[128] the current word in 8 bits, NUL-terminated
-    kT9OffLdbWords = 934,   // u16 words of the language database (unsigned)
+    kT9OffCandidates = 800,   // s16 candidates of the current key sequence
+    kT9OffFlags = 804,        // u16 bit 0: the current candidate is a user database word
+    kT9OffWord8 = 806,        // u8[128] the current word in 8 bits, NUL-terminated
+    kT9OffLdbWords = 934,     // u16 words of the language database (unsigned)
 };
 constexpr u32 kT9Word8Size = 128;
 constexpr u32 kT9Magic = 0x39544b56; // "VKT9"
@@ -71,20 +71,20 @@ enum : u32 {
 // Status numbers of every operation.
 enum : u32 {
     kT9StatNone = 0,
-    kT9StatError = 1,         // bad argument or an operation the state does not allow
-    kT9StatFull = 2,          // the text buffer cannot take the characters
-    kT9StatNoInit = 3,        // the record was not initialised
-    kT9StatBeginBuffer = 4,   // the cursor stopped at the start
-    kT9StatEndBuffer = 5,     // the cursor stopped at the end
-    kT9StatNoLdb = 6,         // the loader has no database for the language
-    kT9StatBadLdb = 7,        // the language database is damaged (t9_ldb.h says how)
-    kT9StatEmpty = 8,         // no word or no more candidates
-    kT9StatNoWord = 9,        // no word of the database has these keys
-    kT9StatMaxWord = 10,      // a word or key sequence longer than kT9MaxWord
-    kT9StatNoUdb = 11,        // no user database is active
-    kT9StatBadWord = 12,      // a word of under 2 characters, or one the keys cannot type
-    kT9StatDbSize = 13,       // a user or context database buffer of the wrong size
-    kT9StatNoLanguage = 14,   // the core has no module for the language
+    kT9StatError = 1,       // bad argument or an operation the state does not allow
+    kT9StatFull = 2,        // the text buffer cannot take the characters
+    kT9StatNoInit = 3,      // the record was not initialised
+    kT9StatBeginBuffer = 4, // the cursor stopped at the start
+    kT9StatEndBuffer = 5,   // the cursor stopped at the end
+    kT9StatNoLdb = 6,       // the loader has no database for the language
+    kT9StatBadLdb = 7,      // the language database is damaged (t9_ldb.h says how)
+    kT9StatEmpty = 8,       // no word or no more candidates
+    kT9StatNoWord = 9,      // no word of the database has these keys
+    kT9StatMaxWord = 10,    // a word or key sequence longer than kT9MaxWord
+    kT9StatNoUdb = 11,      // no user database is active
+    kT9StatBadWord = 12,    // a word of under 2 characters, or one the keys cannot type
+    kT9StatDbSize = 13,     // a user or context database buffer of the wrong size
+    kT9StatNoLanguage = 14, // the core has no module for the language
 };
 
 struct T9Record; // kT9RecordSize bytes, the caller's
@@ -108,8 +108,8 @@ using T9Classifier = u32 (*)(T9Record*, const u16* character);
 
 extern "C" {
 // The record's fields reset; text buffer of capacity characters, aux buffer of aux_size bytes.
-u32 T9AWInitialize(T9Record*, u16* text, u8* aux, u32 capacity, u32 aux_size,
-                   T9RequestHandler, T9LdbLoader);
+u32 T9AWInitialize(T9Record*, u16* text, u8* aux, u32 capacity, u32 aux_size, T9RequestHandler,
+                   T9LdbLoader);
 u32 T9AWSetLanguage(T9Record*, u32 language, u32, u32);
 u32 T9AWUdbActivate(T9Record*, u8* buffer, u32 size, u32 flags, u32 language);
 u32 T9AWCdbActivate(T9Record*, u8* buffer, u32 size, u32 language);

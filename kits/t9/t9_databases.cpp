@@ -49,7 +49,8 @@ u8* cdb(T9Record* r) {
 }
 
 void chars_of(const u8* at, u32 n, u16* out) {
-    for (u32 i = 0; i < n; i++) out[i] = rd16(at + 2 * i);
+    for (u32 i = 0; i < n; i++)
+        out[i] = rd16(at + 2 * i);
 }
 
 bool typed_by(const T9Ldb* ldb, const u16* w, u32 n, const u8* keys, u32 key_count,
@@ -63,7 +64,8 @@ bool typed_by(const T9Ldb* ldb, const u16* w, u32 n, const u8* keys, u32 key_cou
 // Drops the oldest entry of a database (of parts words each).
 void drop_oldest(u8* db, u32 head, u32 used_at, u32 count_at, u32 parts) {
     u32 used = rd16(db + used_at), at = head;
-    for (u32 p = 0; p < parts; p++) at += 1 + db[at] * 2;
+    for (u32 p = 0; p < parts; p++)
+        at += 1 + db[at] * 2;
     u32 gone = at - head;
     memmove(db + head, db + at, used - gone);
     memset(db + head + used - gone, 0, gone);
@@ -77,7 +79,8 @@ void bump(u8* db, u32 counter_at) {
 
 u8* put_word(u8* at, const u16* w, u32 n) {
     *at++ = u8(n);
-    for (u32 i = 0; i < n; i++, at += 2) wr16(at, w[i]);
+    for (u32 i = 0; i < n; i++, at += 2)
+        wr16(at, w[i]);
     return at;
 }
 
@@ -141,7 +144,8 @@ void cdb_matches(T9Record* r, const T9Ldb* ldb, const u16* prev, u32 prev_count,
     while (count) {
         u32 e = found[--count];
         chars_of(db + e + 1, db[e], b);
-        for (u32 i = 0; i < db[e]; i++) b[i] = lower(b[i]);
+        for (u32 i = 0; i < db[e]; i++)
+            b[i] = lower(b[i]);
         if (!c->add(b, db[e], false)) return;
     }
 }

@@ -22,7 +22,8 @@ bool Candidates::add(const u16* chars, u32 n, bool udb) {
 
 bool Candidates::add8(const u8* chars, u32 n, bool udb) {
     u16 w[kT9MaxWord];
-    for (u32 i = 0; i < n && i < kT9MaxWord; i++) w[i] = chars[i];
+    for (u32 i = 0; i < n && i < kT9MaxWord; i++)
+        w[i] = chars[i];
     return add(w, n, udb);
 }
 
@@ -56,9 +57,11 @@ u32 previous_word(T9Record* r, const T9Ldb* ldb, u16* out) {
     u32 end = get16(r, kT9OffWordLength) || get16(r, kT9OffKeyCount) ? get16(r, kT9OffWordStart)
                                                                      : cursor(r);
     const u16* t = text(r);
-    while (end > 0 && !word_char(r, ldb, t[end - 1])) end--;
+    while (end > 0 && !word_char(r, ldb, t[end - 1]))
+        end--;
     u32 start = end;
-    while (start > 0 && end - start < kT9MaxWord && word_char(r, ldb, t[start - 1])) start--;
+    while (start > 0 && end - start < kT9MaxWord && word_char(r, ldb, t[start - 1]))
+        start--;
     if (start > 0 && word_char(r, ldb, t[start - 1])) return 0; // longer than a word
     memcpy(out, t + start, (end - start) * 2);
     return end - start;
@@ -176,7 +179,8 @@ u32 show_candidate(T9Record* r, u32 index) {
     set16(r, kT9OffFlags, c.from_udb[index] ? 1 : 0);
     u8* w8 = bytes(r) + kT9OffWord8;
     memset(w8, 0, kT9Word8Size);
-    for (u32 i = 0; i < len; i++) w8[i] = w[i] < 0x100 ? u8(w[i]) : '?';
+    for (u32 i = 0; i < len; i++)
+        w8[i] = w[i] < 0x100 ? u8(w[i]) : '?';
     return kT9StatNone;
 }
 
@@ -247,8 +251,8 @@ u32 T9AWBackspace(T9Record* r) {
         return show_candidate(r, 0);
     }
     if (n == 1) {
-        u32 status = replace_text(r, get16(r, kT9OffWordStart), get16(r, kT9OffWordLength),
-                                  nullptr, 0);
+        u32 status =
+            replace_text(r, get16(r, kT9OffWordStart), get16(r, kT9OffWordLength), nullptr, 0);
         clear_word_fields(r);
         return status;
     }

@@ -23,7 +23,8 @@ u32 t9_crc32(const u8* data, u32 size) {
     u32 crc = 0xFFFFFFFFu;
     for (u32 i = 0; i < size; i++) {
         crc ^= data[i];
-        for (int b = 0; b < 8; b++) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int b = 0; b < 8; b++)
+            crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     return ~crc;
 }

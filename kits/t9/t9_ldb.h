@@ -21,8 +21,8 @@
 #include "ruda/port/types.h"
 
 constexpr u32 kT9LdbHeader = 32;
-constexpr u32 kT9LdbKeys = 9;         // key symbols 1 to 9
-constexpr u32 kT9LdbKeyChars = 16;    // characters of one key at most
+constexpr u32 kT9LdbKeys = 9;      // key symbols 1 to 9
+constexpr u32 kT9LdbKeyChars = 16; // characters of one key at most
 constexpr u16 kT9LdbVersion = 1;
 
 struct T9Ldb {

@@ -44,8 +44,10 @@ u32 replace_text(T9Record* r, u32 from, u32 count, const u16* chars, u32 count_n
     if (now < len) memset(t + now, 0, (len - now) * 2);
     set16(r, kT9OffLength, now);
     u32 cur = cursor(r);
-    if (cur >= from + count) set16(r, kT9OffCursor, cur - count + count_new);
-    else if (cur > from) set16(r, kT9OffCursor, from + count_new);
+    if (cur >= from + count)
+        set16(r, kT9OffCursor, cur - count + count_new);
+    else if (cur > from)
+        set16(r, kT9OffCursor, from + count_new);
     return kT9StatNone;
 }
 
@@ -53,8 +55,8 @@ u32 replace_text(T9Record* r, u32 from, u32 count, const u16* chars, u32 count_n
 
 namespace {
 
-void reset_fields(T9Record* r, u16* text_buffer, u8* aux, u32 capacity, u32 aux_size,
-                  u32 handler, u32 loader) {
+void reset_fields(T9Record* r, u16* text_buffer, u8* aux, u32 capacity, u32 aux_size, u32 handler,
+                  u32 loader) {
     memset(r, 0, kT9RecordSize);
     set32(r, kT9OffText, ptr_word(text_buffer));
     set16(r, kT9OffCapacity, capacity);
@@ -86,7 +88,7 @@ u32 T9AWSetLanguage(T9Record* r, u32 language, u32, u32) {
     const u8* buffer = nullptr;
     u32 word = 0;
     u32 low = word_fn<u32(T9Record*, u32, const u8**, u32*)>(get32(r, kT9OffLoader))(r, 0, &buffer,
-                                                                                    &word);
+                                                                                     &word);
     u32 status = kT9StatNone;
     T9Ldb view;
     if (!buffer || (low & 0xFFFF) == 0) {
@@ -131,22 +133,32 @@ u32 T9AWCursor(T9Record* r, u32 type, s32 count) {
     u32 len = length(r), cur = cursor(r), n = u32(count), to = cur, status = kT9StatNone;
     switch (type) {
     case 0: // left by count
-        if (n > cur) to = 0, status = kT9StatBeginBuffer;
-        else to = cur - n;
+        if (n > cur)
+            to = 0, status = kT9StatBeginBuffer;
+        else
+            to = cur - n;
         break;
     case 1: // right by count
-        if (n > len - cur) to = len, status = kT9StatEndBuffer;
-        else to = cur + n;
+        if (n > len - cur)
+            to = len, status = kT9StatEndBuffer;
+        else
+            to = cur + n;
         break;
     case 2: // to position count
-        if (n > len) to = len, status = kT9StatEndBuffer;
-        else if (n == 0 && cur == 0) status = kT9StatBeginBuffer;
-        else to = n;
+        if (n > len)
+            to = len, status = kT9StatEndBuffer;
+        else if (n == 0 && cur == 0)
+            status = kT9StatBeginBuffer;
+        else
+            to = n;
         break;
     default: // count characters before the end
-        if (n > len) to = 0, status = kT9StatBeginBuffer;
-        else if (n == 0 && cur == len) status = kT9StatEndBuffer;
-        else to = len - n;
+        if (n > len)
+            to = 0, status = kT9StatBeginBuffer;
+        else if (n == 0 && cur == len)
+            status = kT9StatEndBuffer;
+        else
+            to = len - n;
         break;
     }
     set16(r, kT9OffCursor, to);
@@ -208,8 +220,8 @@ bool T9AWCdbCounter(const T9Record* r, u16* counter) {
     return true;
 }
 
-u32 T9CCInitialize(T9Record* r, u16* text_buffer, u8* aux, u32 capacity, u32, T9RequestHandler handler,
-                   u32, T9ChineseLoader loader) {
+u32 T9CCInitialize(T9Record* r, u16* text_buffer, u8* aux, u32 capacity, u32,
+                   T9RequestHandler handler, u32, T9ChineseLoader loader) {
     // The header the loader fills: 192 bytes, then 66 words.
     constexpr u32 kHeader = 192 + 66 * 4;
     if (!r || !text_buffer || !aux || !handler || !loader || capacity == 0 || capacity > 0x7FFF)

@@ -43,9 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (status) return 0;
     for (size_t i = size > 24 ? size - 24 : 1; i < size; i++) {
         u32 k = data[i] % 14;
-        if (k == 13) T9AWNextCandidate(r);
-        else if (k == 0) T9AWSelect(r);
-        else T9AWKey(r, k);
+        if (k == 13)
+            T9AWNextCandidate(r);
+        else if (k == 0)
+            T9AWSelect(r);
+        else
+            T9AWKey(r, k);
         if (t9_u16(r, kT9OffLength) > 256 || t9_u16(r, kT9OffCursor) > t9_u16(r, kT9OffLength))
             abort();
     }

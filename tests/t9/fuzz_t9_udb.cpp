@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     static const u16 added[] = {'g', 'o', 'o', 'f', 'y'};
     for (u32 round = 0; round < 3; round++) {
-        for (u32 k : {4u, 6u, 6u, 3u}) T9AWKey(r, k);
+        for (u32 k : {4u, 6u, 6u, 3u})
+            T9AWKey(r, k);
         T9AWNextCandidate(r);
         T9AWSelect(r);
         T9AWKey(r, 10);

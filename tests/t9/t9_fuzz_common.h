@@ -20,7 +20,8 @@ inline u32 make_ldb(u8* out, const char* const* words, u32 count) {
     u32 at = 32;
     for (const char* k : keys) {
         out[at++] = u8(strlen(k));
-        for (const char* c = k; *c; c++, at += 2) out[at] = u8(*c), out[at + 1] = 0;
+        for (const char* c = k; *c; c++, at += 2)
+            out[at] = u8(*c), out[at + 1] = 0;
     }
     u32 list = at;
     for (u32 i = 0; i < count; i++) {

@@ -40,8 +40,10 @@ u32 handler(T9Record* r, T9Request* q) {
     if (q->kind != 2) return 0;
     u16 list[16];
     u32 n = 0;
-    if (q->sub_kind == 10) list[0] = ' ', list[1] = '0', n = 2;
-    else if (q->sub_kind <= 9) T9AWKeyChars(r, q->sub_kind, 1, list, 16, &n);
+    if (q->sub_kind == 10)
+        list[0] = ' ', list[1] = '0', n = 2;
+    else if (q->sub_kind <= 9)
+        T9AWKeyChars(r, q->sub_kind, 1, list, 16, &n);
     if (!n) return 0;
     if (q->character == 27) {
         q->character = list[0];
@@ -87,9 +89,7 @@ class T9Kit : public testing::Test {
         ASSERT_EQ(T9AWCdbActivate(r(), g_cdb, sizeof g_cdb, 9), 0u);
     }
 
-    static T9Record* r() {
-        return reinterpret_cast<T9Record*>(g_record);
-    }
+    static T9Record* r() { return reinterpret_cast<T9Record*>(g_record); }
 
     static u32 Keys(const std::string& digits) {
         u32 status = 0;
@@ -102,7 +102,8 @@ class T9Kit : public testing::Test {
 
     static std::string Text() {
         std::string s;
-        for (u32 i = 0; i < field(kT9OffLength); i++) s += char(g_text[i]);
+        for (u32 i = 0; i < field(kT9OffLength); i++)
+            s += char(g_text[i]);
         return s;
     }
 
@@ -129,9 +130,7 @@ class T9Kit : public testing::Test {
         return T9AWUdbAdd(r(), reinterpret_cast<const u16*>(w.data()), u32(w.size()));
     }
 
-    static u16 Counter(const u8* db, u32 at) {
-        return u16(db[at] | db[at + 1] << 8);
-    }
+    static u16 Counter(const u8* db, u32 at) { return u16(db[at] | db[at + 1] << 8); }
 };
 
 TEST_F(T9Kit, CandidatesFollowTheIndependentList) {
@@ -198,9 +197,12 @@ TEST_F(T9Kit, UserWordsComeFirstAndAreCounted) {
     struct Bad {
         std::string word;
         u32 status;
-    } bad[] = {{"a", kT9StatBadWord}, {"", kT9StatBadWord}, {"ab1", kT9StatBadWord},
+    } bad[] = {{"a", kT9StatBadWord},
+               {"", kT9StatBadWord},
+               {"ab1", kT9StatBadWord},
                {std::string(65, 'a'), kT9StatMaxWord}};
-    for (const Bad& b : bad) EXPECT_EQ(AddWord(b.word), b.status) << b.word;
+    for (const Bad& b : bad)
+        EXPECT_EQ(AddWord(b.word), b.status) << b.word;
     EXPECT_EQ(AddWord(std::string(64, 'a')), 0u);
     EXPECT_EQ(Counter(g_udb, 4), 3u);
 
@@ -213,10 +215,12 @@ TEST_F(T9Kit, AFullUserDatabaseDropsItsOldestWords) {
     // Words of 10 letters from a counter in base 26: 21 bytes each, so 20464 bytes hold 974.
     auto word = [](u32 n) {
         std::string w(10, 'a');
-        for (int i = 9; i >= 0; i--, n /= 26) w[i] = char('a' + n % 26);
+        for (int i = 9; i >= 0; i--, n /= 26)
+            w[i] = char('a' + n % 26);
         return w;
     };
-    for (u32 n = 0; n < 1000; n++) ASSERT_EQ(AddWord(word(n)), 0u) << n;
+    for (u32 n = 0; n < 1000; n++)
+        ASSERT_EQ(AddWord(word(n)), 0u) << n;
     EXPECT_EQ(Counter(g_udb, 4), 1000u);
     EXPECT_EQ(Counter(g_udb, 6), 974u);
     // Activated again as read from a file: still whole, the newest word found, the oldest not.
@@ -236,7 +240,8 @@ TEST_F(T9Kit, AFullUserDatabaseDropsItsOldestWords) {
     T9AWFlush(r());
     T9AWDeleteAll(r());
     ASSERT_EQ(Keys(keys_of(word(0))), 0u);
-    for (const std::string& w : Candidates()) EXPECT_NE(w, word(0));
+    for (const std::string& w : Candidates())
+        EXPECT_NE(w, word(0));
 }
 
 TEST_F(T9Kit, DamagedUserAndContextDatabasesStartEmpty) {
@@ -244,12 +249,14 @@ TEST_F(T9Kit, DamagedUserAndContextDatabasesStartEmpty) {
     g_udb[8] = 0xFF; // bytes used beyond the buffer
     g_udb[9] = 0xFF;
     ASSERT_EQ(T9AWUdbActivate(r(), g_udb, sizeof g_udb, 2, 9), 0u);
-    for (u8 b : g_udb) ASSERT_EQ(b, 0);
+    for (u8 b : g_udb)
+        ASSERT_EQ(b, 0);
     g_cdb[4] = 20; // a pair that runs past the bytes used
     g_cdb[8] = 60;
     g_cdb[6] = 1;
     ASSERT_EQ(T9AWCdbActivate(r(), g_cdb, sizeof g_cdb, 9), 0u);
-    for (u8 b : g_cdb) ASSERT_EQ(b, 0);
+    for (u8 b : g_cdb)
+        ASSERT_EQ(b, 0);
 }
 
 TEST_F(T9Kit, ContextPairsPutTheFollowingWordFirst) {
@@ -278,11 +285,20 @@ TEST_F(T9Kit, CursorMovesAnswerTheirStatus) {
         s32 count;
         u32 status, to;
     } moves[] = {
-        {3, 0, 2, 0, 1},  {3, 0, 3, 0, 0},  {3, 0, 4, kT9StatBeginBuffer, 0},
-        {3, 1, 2, 0, 5},  {3, 1, 3, kT9StatEndBuffer, 5},
-        {3, 2, 4, 0, 4},  {3, 2, 6, kT9StatEndBuffer, 5},  {0, 2, 0, kT9StatBeginBuffer, 0},
-        {3, 2, 0, 0, 0},  {3, 3, 1, 0, 4},  {3, 3, 6, kT9StatBeginBuffer, 0},
-        {5, 3, 0, kT9StatEndBuffer, 5},  {3, 3, 0, 0, 5},  {3, 4, 0, kT9StatError, 3},
+        {3, 0, 2, 0, 1},
+        {3, 0, 3, 0, 0},
+        {3, 0, 4, kT9StatBeginBuffer, 0},
+        {3, 1, 2, 0, 5},
+        {3, 1, 3, kT9StatEndBuffer, 5},
+        {3, 2, 4, 0, 4},
+        {3, 2, 6, kT9StatEndBuffer, 5},
+        {0, 2, 0, kT9StatBeginBuffer, 0},
+        {3, 2, 0, 0, 0},
+        {3, 3, 1, 0, 4},
+        {3, 3, 6, kT9StatBeginBuffer, 0},
+        {5, 3, 0, kT9StatEndBuffer, 5},
+        {3, 3, 0, 0, 5},
+        {3, 4, 0, kT9StatError, 3},
         {3, 0, -1, kT9StatError, 3},
     };
     Insert("hello");
@@ -304,7 +320,7 @@ TEST_F(T9Kit, TheTextBufferKeepsItsCapacity) {
     std::u16string more = u"xyz";
     EXPECT_EQ(T9AWInsert(r(), reinterpret_cast<const u16*>(more.data()), 3), kT9StatFull);
     EXPECT_EQ(Text(), "abcdef");
-    EXPECT_EQ(Keys("22"), 0u); // "ca" fits
+    EXPECT_EQ(Keys("22"), 0u);               // "ca" fits
     EXPECT_EQ(T9AWKey(r(), 2), kT9StatFull); // a third letter would not
     EXPECT_EQ(Text(), "abcdefca");
     EXPECT_EQ(T9AWDeleteAll(r()), 0u);
@@ -329,7 +345,8 @@ TEST_F(T9Kit, MultiTapCyclesThroughTheRequestHandler) {
     ASSERT_EQ(T9AWKey(r(), 3), 0u); // another key takes the pending character
     EXPECT_EQ(Text(), "ad");
     EXPECT_EQ(field(kT9OffKeyTextCount), 4u); // key 3's "def3"
-    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_record + kT9OffKeyText), 4), u"def3");
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(g_record + kT9OffKeyText), 4),
+              u"def3");
     EXPECT_EQ(T9AWTapTimeout(r()), 0u);
     ASSERT_EQ(T9AWKey(r(), 3), 0u);
     EXPECT_EQ(Text(), "add");
@@ -361,17 +378,39 @@ TEST_F(T9Kit, DamagedLanguageDatabasesAreRefused) {
         {"cut by one byte", [](u8*, u32* s) { *s -= 1; }, false},
         {"cut to its header", [](u8*, u32* s) { *s = 32; }, false},
         {"cut short of a header", [](u8*, u32* s) { *s = 20; }, false},
-        {"cut by 64 KB", [](u8* d, u32* s) { *s -= 65536; u32 v = *s; memcpy(d + 8, &v, 4); }, true},
+        {"cut by 64 KB",
+         [](u8* d, u32* s) {
+             *s -= 65536;
+             u32 v = *s;
+             memcpy(d + 8, &v, 4);
+         },
+         true},
         {"a byte changed", [](u8* d, u32* s) { d[*s - 3] ^= 1; }, false},
         {"another magic", [](u8* d, u32*) { d[0] = 'X'; }, true},
         {"another version", [](u8* d, u32*) { d[4] = 2; }, true},
         {"one word more counted", [](u8* d, u32*) { d[16]++; }, true},
         {"a letter on no key", [](u8* d, u32* s) { d[*s - 20] = '#'; }, true},
         {"a word longer than the list",
-         [](u8* d, u32*) { u32 at; memcpy(&at, d + 24, 4); d[at] = 64; }, true},
-        {"a word of no letters", [](u8* d, u32*) { u32 at; memcpy(&at, d + 24, 4); d[at] = 0; }, true},
+         [](u8* d, u32*) {
+             u32 at;
+             memcpy(&at, d + 24, 4);
+             d[at] = 64;
+         },
+         true},
+        {"a word of no letters",
+         [](u8* d, u32*) {
+             u32 at;
+             memcpy(&at, d + 24, 4);
+             d[at] = 0;
+         },
+         true},
         {"a key of 17 letters", [](u8* d, u32*) { d[32] = 17; }, true},
-        {"a letter on two keys", [](u8* d, u32*) { d[33] = 'a'; d[34] = 0; }, true},
+        {"a letter on two keys",
+         [](u8* d, u32*) {
+             d[33] = 'a';
+             d[34] = 0;
+         },
+         true},
         {"the list outside the file", [](u8* d, u32*) { d[27] = 0x7F; }, true},
     };
     for (const Damage& d : damages) {

@@ -36,7 +36,8 @@ s32 field16(u32 receiver, u32 offset) {
 }
 
 void initFailed(u32 code) {
-    kprintf("### CRITICAL ERROR in T9 ST9InitT9Core --  Error %d occurred while initializing T9 Core. \n",
+    kprintf("### CRITICAL ERROR in T9 ST9InitT9Core --  Error %d occurred while initializing T9 "
+            "Core. \n",
             code);
     vm_throwByClassName(nullptr, "com/veltra/nih/tegic/T9Exception", "Initialization failed");
 }
@@ -61,7 +62,8 @@ NATIVE_METHOD("com/veltra/nih/tegic/T9Input", "initialize",
         return p;
     }
     if (!copyString(&s.udb_path, p[5]) || !copyString(&s.cdb_path, p[6])) {
-        kprintf("#### CRITICAL ERROR in T9 (memory resources exhausted) -- in copyToGlobal --  could not allocate psAuxBuf\n");
+        kprintf("#### CRITICAL ERROR in T9 (memory resources exhausted) -- in copyToGlobal --  "
+                "could not allocate psAuxBuf\n");
         vm_throwOutOfMemoryError();
     }
     s.language = u16(p[1]);
@@ -71,12 +73,14 @@ NATIVE_METHOD("com/veltra/nih/tegic/T9Input", "initialize",
     ObjHandle* aux = array(self, kAux);
     u32 code = kT9StatError;
     if (r && text && aux) {
-        u32 capacity = handle_array_length(text) < kCapacity ? handle_array_length(text) : kCapacity;
+        u32 capacity =
+            handle_array_length(text) < kCapacity ? handle_array_length(text) : kCapacity;
         code = T9AWInitialize(r, native_fields<u16>(text), native_fields<u8>(aux), capacity,
                               handle_array_length(aux), t9_handleRequest, LoadT9LDB);
     }
     if (code) {
-        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- T9AWInitialize failed with error code = %d\n",
+        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- T9AWInitialize failed with error code "
+                "= %d\n",
                 code);
         initFailed(code);
         return p;
@@ -86,33 +90,38 @@ NATIVE_METHOD("com/veltra/nih/tegic/T9Input", "initialize",
         return p;
     }
     if ((code = T9AWSetLanguage(r, s.language, 0, 0))) {
-        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- T9AWSetLanguage failed with error code = %d for primaryLdbNum = %d\n",
+        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- T9AWSetLanguage failed with error code "
+                "= %d for primaryLdbNum = %d\n",
                 code, s.language);
         initFailed(code);
         return p;
     }
     code = SetupT9DataBase(&s.udb, s.udb_path, kT9UdbSize, &s.udb_saved, "UDB");
     if (!s.udb) {
-        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- SetupT9DataBase failed for UDB with error code = %d\n",
+        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- SetupT9DataBase failed for UDB with "
+                "error code = %d\n",
                 code);
         initFailed(code);
         return p;
     }
     if ((code = T9AWUdbActivate(r, s.udb, kT9UdbSize, 2, t9_u16(r, kT9OffDbLanguage)))) {
-        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core-- T9AWUdbActivate failed with error code = %d\n",
+        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core-- T9AWUdbActivate failed with error code "
+                "= %d\n",
                 code);
         initFailed(code);
         return p;
     }
     code = SetupT9DataBase(&s.cdb, s.cdb_path, kT9CdbSize, &s.cdb_saved, "CDB");
     if (!s.cdb) {
-        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- SetupT9DataBase failed for CDB with error code = %d\n",
+        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core -- SetupT9DataBase failed for CDB with "
+                "error code = %d\n",
                 code);
         initFailed(code);
         return p;
     }
     if ((code = T9AWCdbActivate(r, s.cdb, kT9CdbSize, t9_u16(r, kT9OffDbLanguage)))) {
-        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core-- T9AWCdbActivate failed with error code = %d\n",
+        kprintf("#### CRITICAL ERROR in T9 ST9InitT9Core-- T9AWCdbActivate failed with error code "
+                "= %d\n",
                 code);
         initFailed(code);
     }
@@ -123,14 +132,16 @@ NATIVE_METHOD("com/veltra/nih/tegic/T9Input", "initializeChinese", "(ILjava/lang
               t9input_initializeChinese) {
     T9NativeState& s = t9_state;
     if (!s.chinese_path && !copyString(&s.chinese_path, p[2])) {
-        kprintf("#### CRITICAL ERROR in T9 (memory resources exhausted) -- in copyToGlobal --  could not allocate psAuxBuf\n");
+        kprintf("#### CRITICAL ERROR in T9 (memory resources exhausted) -- in copyToGlobal --  "
+                "could not allocate psAuxBuf\n");
         vm_throwOutOfMemoryError();
     }
     u32 self = p[0];
     T9Record* r = record(self);
     ObjHandle* text = array(self, kText);
     ObjHandle* aux = array(self, kAux);
-    if (!r || !text || !aux || handle_array_length(aux) < kChineseHeader) return native_return(p, kT9StatError);
+    if (!r || !text || !aux || handle_array_length(aux) < kChineseHeader)
+        return native_return(p, kT9StatError);
     u32 size = u16(words(self)[kBufferSize]);
     if (size > handle_array_length(text)) size = handle_array_length(text);
     u32 code = T9CCInitialize(r, native_fields<u16>(text), native_fields<u8>(aux), size, 0,

@@ -207,7 +207,8 @@ NATIVE_METHOD("com/veltra/nih/tegic/T9Input", "word8", "([S[S)V", t9input_word8)
     if (!r) return p;
     const u8* text = reinterpret_cast<const u8*>(r) + kT9OffWord8;
     u32 n = 0;
-    while (n < kT9Word8Size - 1 && text[n]) n++;
+    while (n < kT9Word8Size - 1 && text[n])
+        n++;
     if (offset && handle_array_length(offset)) native_fields<u16>(offset)[0] = kT9OffWord8;
     if (length && handle_array_length(length)) native_fields<u16>(length)[0] = u16(n);
     return p;

@@ -18,7 +18,8 @@ namespace {
 
 u32 units(const u16* s) {
     u32 n = 0;
-    while (s && s[n]) n++;
+    while (s && s[n])
+        n++;
     return n;
 }
 
@@ -43,7 +44,8 @@ struct ClassTables {
     u16 strokes[kStrokeCount];
     u16 phonetic[kPhoneticCount];
     constexpr ClassTables() : strokes(), phonetic() {
-        for (u32 i = 0; i < kStrokeCount; i++) strokes[i] = i < kStrokeCount - 6 ? u16(1 + i / 32) : 0;
+        for (u32 i = 0; i < kStrokeCount; i++)
+            strokes[i] = i < kStrokeCount - 6 ? u16(1 + i / 32) : 0;
         for (u32 i = 0; i < kPhoneticCount; i++)
             phonetic[i] = i < kPhoneticCount - 6 ? u16(1 + i / 64) : 0;
     }
@@ -112,8 +114,8 @@ u32 SetupT9DataBase(u8** slot, const u16* path, u32 size, u16* saved, const char
     if (t9_readFile(volume, path, &data, &got)) {
         if (got != size) {
             // A file of another size is not this database: never handed over as the buffer.
-            kprintf("#### T9 -- %s file has %d bytes, not %d; an empty %s is used\n", name, got, size,
-                    name);
+            kprintf("#### T9 -- %s file has %d bytes, not %d; an empty %s is used\n", name, got,
+                    size, name);
             efree(data);
         } else if (udb || cdb) {
             u16 zero = 0;
@@ -144,8 +146,9 @@ u32 LoadT9LDB(T9Record* request, u32, const u8** buffer, u32* word) {
         u8* data = nullptr;
         u32 size = 0;
         if (!t9_readFile(ffs_jre_volume(), s.ldb_path, &data, &size)) {
-            kprintf("#### CRITICAL ERROR in T9 -- %s( Cannot read LDB file -- filename is empty )\n",
-                    "LoadT9LDB");
+            kprintf(
+                "#### CRITICAL ERROR in T9 -- %s( Cannot read LDB file -- filename is empty )\n",
+                "LoadT9LDB");
             return 0;
         }
         if (T9LdbCheck(data, size, nullptr)) {

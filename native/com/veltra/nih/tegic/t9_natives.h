@@ -6,19 +6,19 @@
 #include "kits/t9/t9.h"
 
 struct T9NativeState {
-    u16* ldb_path;      // UTF-16, NUL-terminated copies (kernel heap)
+    u16* ldb_path; // UTF-16, NUL-terminated copies (kernel heap)
     u16* udb_path;
     u16* cdb_path;
-    u16* chinese_path;  // taken on the first Chinese initialisation only
+    u16* chinese_path; // taken on the first Chinese initialisation only
     u16 language;
-    u8* udb;            // kT9UdbSize bytes once set up
-    u8* cdb;            // kT9CdbSize bytes
-    u16 udb_saved;      // change counters last saved
+    u8* udb;       // kT9UdbSize bytes once set up
+    u8* cdb;       // kT9CdbSize bytes
+    u16 udb_saved; // change counters last saved
     u16 cdb_saved;
-    u8* ldb;            // the cached language database
+    u8* ldb; // the cached language database
     u32 ldb_size;
     u16 ldb_language;
-    u8* chinese;        // the whole Chinese database file, kept once read
+    u8* chinese; // the whole Chinese database file, kept once read
     u32 chinese_size;
 };
 extern T9NativeState t9_state;
