@@ -180,6 +180,25 @@ public class T9Check {
         t9.multiTapOff();
         t9.deleteAll();
 
+        // Modes: a capital for the next word, capitals throughout, the classifier switched.
+        equal("shift on", t9.shiftOn(), 0);
+        equal("mode with shift", t9.mode(), 1);
+        t9.keys("4663");
+        equal("shifted word", t9.word(), "Good");
+        t9.key(T9Input.KEY_ZERO);
+        equal("shift ends with the word", t9.mode(), 0);
+        t9.capsOn();
+        t9.keys("43556");
+        equal("capitals", t9.word(), "HELLO");
+        equal("capitals in 8 bits", t9.word8(), "HELLO");
+        t9.capsOff();
+        t9.flush();
+        equal("classifier on", t9.classifierOn(), 0);
+        equal("mode with the classifier", t9.mode(), 16);
+        equal("classifier off", t9.classifierOff(), 0);
+        equal("mode without it", t9.mode(), 0);
+        t9.deleteAll();
+
         // The cursor's status numbers (text "hello").
         t9.insert("hello");
         int[][] moves = {
