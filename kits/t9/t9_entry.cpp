@@ -248,7 +248,9 @@ u32 T9AWBackspace(T9Record* r) {
     u32 n = get16(r, kT9OffKeyCount);
     if (n > 1) {
         set16(r, kT9OffKeyCount, n - 1);
-        return show_candidate(r, 0);
+        u32 status = show_candidate(r, 0);
+        if (status) set16(r, kT9OffKeyCount, n); // the word stays as it was
+        return status;
     }
     if (n == 1) {
         u32 status =
