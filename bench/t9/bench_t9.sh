@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# bench_t9: the T9 candidates of 1000 key sequences (of every 20th word of the English database)
+# typed under jrun (Lookup.java on a copy of the default flash image; the best wall time of
+# three runs less that of a run without sequences) beside lookup.py doing the same scan of the
+# same word list in Python, timed inside; the ratio printed.
+set -euo pipefail
+case "${1:-}" in -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+dir=$(cd "$(dirname "$0")" && pwd)
+source "$dir/bench_json.sh"
+build="$dir/.."
+classes="$build/bench/t9/classes"
+words="$build/images/t9/english.words"
+step=20
+if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then step=400; fi
+sequences=$(python3 -c "
+import sys
+k={c:str(i) for i,g in enumerate(['abc','def','ghi','jkl','mno','pqrs','tuv','wxyz'],2) for c in g}
+w=[l.strip() for l in open(sys.argv[1])][::int(sys.argv[2])]
+print(' '.join(''.join(k[c] for c in x) for x in w))" "$words" "$step")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$build/images/nand.img" "$work/nand.img"
+runs=3
+[ -z "${HANDSET_BENCH_QUICK:-}" ] || runs=1
+ours=$("$build/bin/jrun" --nand "$work/nand.img" -cp "$classes" Lookup $sequences)
+all_s=$(bench_best_of "$runs" "$build/bin/jrun" --nand "$work/nand.img" -cp "$classes" Lookup $sequences)
+none_s=$(bench_best_of "$runs" "$build/bin/jrun" --nand "$work/nand.img" -cp "$classes" Lookup)
+peer=$(python3 "$dir/bench_t9_lookup.py" "$words" $sequences)
+ours_ms=$(bench_calc "($all_s - $none_s) * 1000")
+peer_ms=$(echo "$peer" | awk '/^ms/ {print $2}')
+count=$(echo "$sequences" | wc -w)
+[ "$(echo "$ours" | awk '/candidates/ {print $NF}')" = "$(echo "$peer" | awk '/candidates/ {print $NF}')" ] ||
+  { echo "bench_t9: the candidates differ: $ours / $peer" >&2; exit 1; }
+printf 'T9 candidates of %d key sequences: jrun %.0f ms  python3 %d ms' "$count" "$ours_ms" "$peer_ms"
+[ "$peer_ms" = 0 ] && echo || printf '  ratio %.2f\n' "$(bench_calc "$ours_ms / $peer_ms")"
+bench_record BM_JrunT9Candidates "$(bench_calc "$ours_ms / 1000 / $count")"
+bench_record BM_PythonT9Candidates "$(bench_calc "$peer_ms / 1000 / $count")"
+bench_write
