@@ -8,13 +8,16 @@
 
 #include "sound/snd_scramble_key.h"
 #include "tools/mkbank/bank_lzss.h"
+#include "tools/mkbank/bank_sf2.h"
 
 namespace {
 
 const char kHelp[] =
-    "usage: mkbank DESCRIPTION OUT\n"
+    "usage: mkbank [--sf2 FONT] DESCRIPTION OUT\n"
     "Writes the IREZ sound bank OUT from the text DESCRIPTION; WAV paths in it are relative to\n"
-    "the description's folder. One statement a line, '#' starts a comment, texts with blanks\n"
+    "the description's folder. --sf2 also writes the same samples and instruments as the\n"
+    "SoundFont 2 file FONT (instrument ids below 128 as presets of bank 0: envelope, pitch\n"
+    "LFO, key splits and loops; filters and other LFOs are not carried over). One statement a line, '#' starts a comment, texts with blanks\n"
     "in double quotes:\n"
     "  bank NUMBER NAME [TEXT]          the \"BANK\" resource (id 0)\n"
     "  version MAJOR MINOR SUB          the \"VERS\" resource (id 0)\n"
@@ -194,8 +197,10 @@ void scramble(std::vector<uint8_t>& d) {
 // The extended data of an instrument: its tags as written, their count, the key splits.
 struct Extended {
     bool rate = false, nomod = false;
+    std::vector<sf2::Stage> stages;
+    std::vector<sf2::Lfo> lfos;
     std::vector<uint8_t> tags;
-    int count = 0, stages = 0, lfos = 0;
+    int count = 0, lfo_count = 0;
     std::vector<long> splits; // low, high, sample, unused
 };
 
@@ -240,6 +245,7 @@ std::string extended_word(const std::string& k, const std::string& value, Extend
             put32(x->tags, uint32_t(level));
             put32(x->tags, uint32_t(time));
             put_code(x->tags, flag);
+            x->stages.push_back(sf2::Stage{level, time, f[2]});
         }
         x->count++;
         return "";
@@ -253,7 +259,7 @@ std::string extended_word(const std::string& k, const std::string& value, Extend
             !number(f[3], -0x7FFFFFFFL, 0x7FFFFFFFL, &steady) ||
             !number(f[4], -0x7FFFFFFFL, 0x7FFFFFFFL, &depth))
             return "lfo DEST:WAVE:PERIOD:STEADY:DEPTH";
-        if (++x->lfos > 6) return "an instrument has at most 6 lfo";
+        if (++x->lfo_count > 6) return "an instrument has at most 6 lfo";
         put_code(x->tags, dest);
         x->tags.push_back(1); // its envelope: full depth at once
         put32(x->tags, 0x10000);
@@ -263,6 +269,7 @@ std::string extended_word(const std::string& k, const std::string& value, Extend
         put_code(x->tags, wave);
         put32(x->tags, uint32_t(steady));
         put32(x->tags, uint32_t(depth));
+        x->lfos.push_back(sf2::Lfo{f[0], f[1], period, steady, depth});
         x->count++;
         return "";
     }
@@ -287,6 +294,19 @@ std::string extended_word(const std::string& k, const std::string& value, Extend
     if (x->splits.size() / 4 >= 128) return "at most 128 splits";
     x->splits.insert(x->splits.end(), {low, high, sample, 0});
     return "";
+}
+
+// What the SoundFont is made of.
+std::vector<sf2::Sample> g_samples;
+std::vector<sf2::Instrument> g_instruments;
+
+sf2::Sample sf2_sample(int32_t id, const Wav& w, long root, long loop_start, long loop_end) {
+    sf2::Sample s{id, {}, w.rate, uint32_t(root), uint32_t(loop_start), uint32_t(loop_end)};
+    uint32_t frame = w.channels * w.bits / 8;
+    for (size_t at = 0; at + frame <= w.data.size(); at += frame)
+        s.pcm.push_back(w.bits == 8 ? int16_t((w.data[at] - 128) * 256)
+                                    : int16_t(w.data[at] | w.data[at + 1] << 8));
+    return s;
 }
 
 // One statement; an error text or "".
@@ -382,6 +402,11 @@ std::string statement(const std::vector<std::string>& t, const std::string& fold
                 r.data.insert(r.data.end(), x.tags.begin(), x.tags.end());
             }
             out->push_back(r);
+            sf2::Instrument si{int32_t(v[0]), name, uint32_t(root), x.rate, {}, x.stages, x.lfos};
+            for (size_t k = 0; k + 4 <= x.splits.size() && x.splits.size() > 4; k += 4)
+                si.zones.push_back({int(x.splits[k]), int(x.splits[k + 1]), int32_t(x.splits[k + 2])});
+            if (si.zones.empty()) si.zones.push_back({0, 127, int32_t(sample)});
+            g_instruments.push_back(si);
             return "";
         }
         Wav w;
@@ -402,6 +427,7 @@ std::string statement(const std::vector<std::string>& t, const std::string& fold
             type = "esnd";
         }
         out->push_back(Resource{type, int32_t(v[0]), name, data});
+        g_samples.push_back(sf2_sample(int32_t(v[0]), w, root, loop_start, loop_end));
         return "";
     }
     return "unknown statement '" + verb + "'";
@@ -413,6 +439,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
         fputs(kHelp, stdout);
         return 0;
+    }
+    const char* font = nullptr;
+    if (argc == 5 && !strcmp(argv[1], "--sf2")) {
+        font = argv[2];
+        argv += 2;
+        argc -= 2;
     }
     if (argc != 3) {
         fputs(kHelp, stderr);
@@ -456,5 +488,13 @@ int main(int argc, char** argv) {
     FILE* f = fopen(argv[2], "wb");
     if (!f || fwrite(out.data(), 1, out.size(), f) != out.size() || fclose(f) != 0)
         die(argv[2], "cannot write");
+    if (font) {
+        std::string error;
+        std::vector<uint8_t> sf = sf2::write(g_samples, g_instruments, &error);
+        if (!error.empty()) die(font, error);
+        FILE* g = fopen(font, "wb");
+        if (!g || fwrite(sf.data(), 1, sf.size(), g) != sf.size() || fclose(g) != 0)
+            die(font, "cannot write");
+    }
     return 0;
 }

@@ -32,7 +32,8 @@ const char kHelp[] =
     "pieces of 16 frames into a stream buffer of BYTES (default 2000); STEP sets the stream's\n"
     "rate. --reverb sends the voice or stream through the reverberation of TYPE (2 to 11).\n"
     "--note plays instrument INST of the IREZ bank FILE at NOTE (0 to 127) and VELOCITY (1 to\n"
-    "127) as a song's note on channel 0, holds it for MS milliseconds, releases it and renders\n"
+    "127) as a song's note on channel 0, holds it for MS milliseconds (to the end of that\n"
+    "slice), releases it and renders\n"
     "until it has ended (at most S seconds, default 1, after the release).\n";
 
 bool read_file(const char* path, std::vector<u8>* out) {
@@ -228,9 +229,9 @@ void play_note(const char* bank, const char* note, u32 code, double seconds, con
     u32 rate = snd_sampleRate(code);
     std::vector<u8> pcm;
     u64 held = u64(ms) * rate / 1000;
+    // The note is released at the first slice's end at or after MS.
     while (pcm.size() / 4 < held && mix_into(&pcm)) {
     }
-    if (pcm.size() / 4 > held) pcm.resize(held * 4);
     snd_releaseNote(song, 0, s32(key));
     u64 limit = held + u64(seconds * rate);
     while (pcm.size() / 4 < limit && snd_anyVoiceActive() && mix_into(&pcm)) {
