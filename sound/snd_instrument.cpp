@@ -48,18 +48,18 @@ s16 volume_of(const SndInstrument* in, s16 volume) {
 // The sample of an id into the instrument's sample part; the amplitude hook applied to a copy
 // of its own when asked.
 bool take_sample(SndInstrument* in, s32 id, const u8* r, s16 numerator, s16 denominator) {
-    bool hook = !in->modifier && (r[6] & 0x10);
+    AmplitudeHook hook = !in->modifier && (r[6] & 0x10) && r[7] < 4 ? kHooks[r[7]] : nullptr;
     SndSampleEntry e;
     void* data = snd_getSample(id, &e);
     if (!data) return false;
-    if (hook && e.bits == 8 && e.channels == 1 && kHooks[r[7] & 3] && numerator &&
-        denominator && numerator != denominator) {
+    if (hook && e.bits == 8 && e.channels == 1 && numerator && denominator &&
+        numerator != denominator) {
         snd_releaseSample(data);
         data = snd_getSampleCopy(id, &e);
         if (!data) return false;
         SndSampleEntry* slot = snd_sampleEntryAt(snd_sampleCacheIndex(data));
         if (slot) slot->id = -id;
-        kHooks[r[7] & 3](static_cast<u8*>(data), e.bytes, numerator, denominator);
+        hook(static_cast<u8*>(data), e.bytes, numerator, denominator);
     }
     in->sample_id = s16(id);
     in->sample_root = s16(e.root_key);

@@ -83,8 +83,9 @@ void* snd_loadSample(s32 id, u8* resource, u32 length, SndSampleEntry* entry) {
     if (!resource) return nullptr;
     SndSampleInfo info;
     void* data = snd_parseSample(resource, length, &info);
-    // Only plain PCM plays; data left coded is no sample.
-    if (data && info.codec != snd_type("none")) {
+    // Data left coded (the engine header's "ima4", "alaw" and "ulaw") would play as noise.
+    if (data && (info.codec == snd_type("ima4") || info.codec == snd_type("alaw") ||
+                 info.codec == snd_type("ulaw"))) {
         if (info.owner != resource) snd_free(info.owner);
         data = nullptr;
     }

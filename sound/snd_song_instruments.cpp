@@ -20,17 +20,16 @@ SndInstrument* slot_of(const SndSong* song, s32 id) {
     return word_ptr<SndInstrument>(song->instruments[id]);
 }
 
-// Voices playing the instrument stop at once, so that none plays its freed samples.
+// Voices playing the instrument stop at once, so that none plays its freed samples (the
+// caller holds the mixer monitor).
 void stop_voices_of(SndInstrument* in) {
     SndMixer* m = snd_mixer;
     if (!m) return;
-    mon_enter(&m->monitor);
     for (SndVoice& v : m->voices) {
         if (v.state == SND_VOICE_FREE || v.instrument != ptr_word(in)) continue;
         snd_setVoiceState(&v, SND_VOICE_FREE);
         snd_clearVoice(&v);
     }
-    mon_exit(&m->monitor);
 }
 
 bool needed_bit(const SndSong* song, s32 instrument, s32 note) {
@@ -79,18 +78,24 @@ s32 snd_loadSongInstrument(SndSong* song, u32 instrument) {
 s32 snd_unloadInstrument(SndSong* song, s32 id) {
     if (!song) return SND_NOT_READY;
     if (!valid_id(id)) return SND_BAD_PARAMETER;
+    // Under the mixer monitor, so that no slice processes or starts a voice of it meanwhile.
+    SndMixer* m = snd_mixer;
+    if (m) mon_enter(&m->monitor);
+    s32 r = SND_OK;
     SndInstrument* in = slot_of(song, id);
-    if (!in) return SND_OK;
-    if (in->in_use) return SND_SONG_BUSY;
-    if (in->references > 1) {
+    if (!in) {
+    } else if (in->in_use) {
+        r = SND_SONG_BUSY;
+    } else if (in->references > 1) {
         in->references--;
-        return SND_OK;
+    } else {
+        stop_voices_of(in);
+        for (u32& slot : song->instruments)
+            if (slot == ptr_word(in)) slot = 0;
+        snd_freeInstrument(in);
     }
-    stop_voices_of(in);
-    for (u32& slot : song->instruments)
-        if (slot == ptr_word(in)) slot = 0;
-    snd_freeInstrument(in);
-    return SND_OK;
+    if (m) mon_exit(&m->monitor);
+    return r;
 }
 
 void snd_unloadSongInstruments(SndSong* song) {

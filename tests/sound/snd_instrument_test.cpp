@@ -373,6 +373,19 @@ TEST(SndEnvelope, StagesSustainsAndRelease) {
         for (int i = 0; i < 5; i++)
             snd_envelopeStep(&e, false);
         KCHECK(e.mode == snd_type("LAST") && e.level == 0 && e.stage == 2);
+        // A first stage flagged "SUST" ramps to its level while held; note off goes on to the
+        // stage after it.
+        SndEnvelope f{};
+        f.sustain_scale = 0x10000;
+        f.stage_level[0] = 3000, f.stage_time[0] = 110000, f.stage_flag[0] = snd_type("SUST");
+        f.stage_level[1] = 0, f.stage_time[1] = 22000, f.stage_flag[1] = snd_type("LAST");
+        snd_envelopeStep(&f, true);
+        KCHECK(f.level > 250 && f.level < 350);
+        for (int i = 0; i < 20; i++)
+            snd_envelopeStep(&f, true);
+        KCHECK(f.level == 3000 && f.stage == 0);
+        snd_envelopeStep(&f, false);
+        KCHECK(f.stage == 1 && f.level > 1450 && f.level < 1550);
         // Decaying sustains: -1 decays, -20 to -50 hold, levels below -50 are microseconds;
         // one beyond the decay table decays by its last entry.
         struct Case {
@@ -401,9 +414,18 @@ TEST(SndVoiceControl, LfosFoldingAndLoopCounts) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
         KCHECK(open_bank({{"INST", 1, "", instrument(1, 0, 0, 0, {}, "DMOD", 1)},
-                          {"INST", 2, "", instrument(1, 0, 0, 0, {}, lfo("VOLU", "SINE", 0, 2048, 900), 1)}}));
+                          {"INST", 2, "", instrument(1, 0, 0, 0, {}, lfo("VOLU", "SINE", 0, 2048, 900), 1)},
+                          {"INST", 3, "", instrument(1, 0, 0, 0, {}, lfo("VOLU", "SQUA", 100, 0, 900), 1)}}));
         SndSong* song = new_song();
         KCHECK(snd_loadInstrument(song, 1) == SND_OK && snd_loadInstrument(song, 2) == SND_OK);
+        KCHECK(snd_loadInstrument(song, 3) == SND_OK);
+        // A period too short for the phase's resolution keeps phase 0 (the square's low half).
+        snd_fillRoutineTable(snd_mixer->stereo);
+        snd_startNote(song, 3, 0, 0, 60, 100);
+        snd_processVoice(&snd_mixer->voices[0], 0);
+        KCHECK(snd_mixer->voices[0].lfos[0].phase == 0);
+        KCHECK(snd_mixer->voices[0].volume_modulation == 4096 - 900);
+        snd_killAllNotes();
         SndMixer* m = snd_mixer;
         snd_fillRoutineTable(m->stereo);
         // An LFO of period 0 gives its steady depth only.
