@@ -109,13 +109,19 @@ void apply_curve(SndVoice* v, u32 destination, s32 w) {
         for (u32 i = 0; i < kSndEnvelopeStages; i++) {
             if (e.stage_flag[i] != kSust) continue;
             s32 level = e.stage_level[i];
-            if (level < -50) e.stage_level[i] = -s32((s64(-level) * (w >> 2)) >> 6);
-            else if (level < 0) e.stage_level[i] = -s32((s64(w >> 2) * snd_decayTime(level)) >> 6);
+            if (level < -50)
+                e.stage_level[i] = -s32((s64(-level) * (w >> 2)) >> 6);
+            else if (level < 0)
+                e.stage_level[i] = -s32((s64(w >> 2) * snd_decayTime(level)) >> 6);
             break;
         }
         break;
-    case snd_type("NVOL"): v->note_volume = scaled(v->note_volume, w); break;
-    case snd_type("LPAM"): v->filter_set_amount = scaled(v->filter_set_amount, w); break;
+    case snd_type("NVOL"):
+        v->note_volume = scaled(v->note_volume, w);
+        break;
+    case snd_type("LPAM"):
+        v->filter_set_amount = scaled(v->filter_set_amount, w);
+        break;
     case snd_type("PITC"):
     case snd_type("VOLU"):
         if (SndLfo* l = lfo_of(v, destination, true)) l->depth = scaled(l->depth, w);
@@ -126,8 +132,11 @@ void apply_curve(SndVoice* v, u32 destination, s32 w) {
     case snd_type("VOLF"):
         if (SndLfo* l = lfo_of(v, snd_type("VOLU"), false)) l->period = scaled(l->period, w);
         break;
-    case snd_type("WAVE"): v->position = u32(w < 0 ? 0 : w) << 12; break;
-    default: break;
+    case snd_type("WAVE"):
+        v->position = u32(w < 0 ? 0 : w) << 12;
+        break;
+    default:
+        break;
     }
 }
 
@@ -137,11 +146,20 @@ void note_curves(SndVoice* v, const SndInstrument* in, const SndChannelState& ch
         const SndCurve& curve = in->curves[c];
         s32 input = 0;
         switch (curve.source) {
-        case snd_type("MODW"): input = ch.mod_wheel; break;
-        case snd_type("PITC"): input = v->note; break;
-        case snd_type("SAMP"): input = split; break;
-        case snd_type("VOLU"): input = e; break;
-        default: break;
+        case snd_type("MODW"):
+            input = ch.mod_wheel;
+            break;
+        case snd_type("PITC"):
+            input = v->note;
+            break;
+        case snd_type("SAMP"):
+            input = split;
+            break;
+        case snd_type("VOLU"):
+            input = e;
+            break;
+        default:
+            break;
         }
         apply_curve(v, curve.destination, snd_curveValue(&curve, input));
     }
@@ -266,8 +284,10 @@ void snd_startNote(SndSong* song, s32 key, s32 channel, s32 track, s32 note, s32
     } else {
         v->envelope.level = v->envelope.stage_level[0];
         v->current_volume = s16(v->envelope.level > 32767 ? 32767 : v->envelope.level);
-        if (m->stereo) snd_stereoGains(v, &v->gain_left, &v->gain_right);
-        else v->gain_left = v->gain_right = s32((s64(v->note_volume) * v->current_volume) >> 6);
+        if (m->stereo)
+            snd_stereoGains(v, &v->gain_left, &v->gain_right);
+        else
+            v->gain_left = v->gain_right = s32((s64(v->note_volume) * v->current_volume) >> 6);
     }
     v->start_time = snd_microseconds();
     snd_setVoiceState(v, SND_VOICE_PLAYING);

@@ -29,15 +29,19 @@ void wheel_curves(SndVoice* v, const SndInstrument* in) {
         if (curve.source != snd_type("MODW")) continue;
         s32 w = snd_curveValue(&curve, v->mod_wheel);
         u32 d = curve.destination;
-        if (d == snd_type("LPFR")) v->filter_set_cutoff = (in->cutoff * w) >> 8;
-        else if (d == snd_type("LPAM")) v->filter_set_amount = (in->amount * w) >> 8;
+        if (d == snd_type("LPFR"))
+            v->filter_set_cutoff = (in->cutoff * w) >> 8;
+        else if (d == snd_type("LPAM"))
+            v->filter_set_amount = (in->amount * w) >> 8;
         bool pitch = d == kPitc || d == snd_type("PITF");
         bool volume = d == kVolu || d == snd_type("VOLF");
         if (!pitch && !volume) continue;
         s32 i = last_lfo(v, pitch ? kPitc : kVolu);
         if (i < 0 || i >= s32(kSndInstrumentLfos)) continue;
-        if (d == kPitc || d == kVolu) v->lfos[i].depth = s32((s64(in->lfos[i].depth) * w) >> 8);
-        else v->lfos[i].period = s32((s64(in->lfos[i].period) * w) >> 8);
+        if (d == kPitc || d == kVolu)
+            v->lfos[i].depth = s32((s64(in->lfos[i].depth) * w) >> 8);
+        else
+            v->lfos[i].period = s32((s64(in->lfos[i].period) * w) >> 8);
     }
 }
 
@@ -67,11 +71,16 @@ void run_lfos(SndVoice* v, bool sustaining, s32* pitch) {
             m += s32((a * wave(l.waveform, l.phase)) >> 16);
         }
         u32 d = l.destination;
-        if (d == kPitc) *pitch += m;
-        else if (d == kVolu) v->volume_modulation += m;
-        else if (d == snd_type("PAN ") || d == snd_type("SPAN")) v->pan_modulation += m;
-        else if (d == snd_type("LPAM")) v->filter_amount += m;
-        else if (d == snd_type("LPRE")) v->filter_resonance += m;
+        if (d == kPitc)
+            *pitch += m;
+        else if (d == kVolu)
+            v->volume_modulation += m;
+        else if (d == snd_type("PAN ") || d == snd_type("SPAN"))
+            v->pan_modulation += m;
+        else if (d == snd_type("LPAM"))
+            v->filter_amount += m;
+        else if (d == snd_type("LPRE"))
+            v->filter_resonance += m;
         else if (d == snd_type("LPFR"))
             v->filter_cutoff = v->filter_set_cutoff > 0 ? v->filter_set_cutoff - m : m;
     }
@@ -173,8 +182,10 @@ void snd_processVoice(SndVoice* v, u32 context) {
 
     if (v->state == SND_VOICE_RELEASING) {
         if (flat) {
-            if (v->release_countdown <= 0) end_voice(v, context);
-            else v->release_countdown--;
+            if (v->release_countdown <= 0)
+                end_voice(v, context);
+            else
+                v->release_countdown--;
         } else if (v->envelope.mode == kLast) {
             if (v->envelope.level <= 255 || v->envelope.sustain_scale <= 255) end_voice(v, context);
         } else if (v->envelope.sustain_scale == 0) {

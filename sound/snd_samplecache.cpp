@@ -107,9 +107,18 @@ void* snd_loadSample(s32 id, u8* resource, u32 length, SndSampleEntry* entry) {
     if (info.loop_end < info.loop_start || info.loop_end > info.frames ||
         info.loop_end - info.loop_start < kShortestLoop)
         info.loop_start = info.loop_end = 0;
-    *entry = SndSampleEntry{kEntryTag,         info.rate,     info.bytes,  info.frames,
-                            info.loop_start,   info.loop_end, info.bits,   u8(info.channels),
-                            info.root_key,     id,            1,           data,
+    *entry = SndSampleEntry{kEntryTag,
+                            info.rate,
+                            info.bytes,
+                            info.frames,
+                            info.loop_start,
+                            info.loop_end,
+                            info.bits,
+                            u8(info.channels),
+                            info.root_key,
+                            id,
+                            1,
+                            data,
                             owner};
     return data;
 }

@@ -61,10 +61,10 @@ struct SndSong {
     SndTrack tracks[kSndTracks];
     SndChannelFlags channels[kSndChannels];
     u32 instruments[kSndInstruments]; // SndInstrument, by slot
-    s16 loaded_id[kSndInstruments];    // the instrument loaded for each slot (its remap)
-    u8* needed;                        // the needed-notes map while the pre-scan runs
-    u8 no_sample_caching;              // samples are not shared through the cache
-    u8 ignore_missing;                 // instruments that cannot be built are skipped
+    s16 loaded_id[kSndInstruments];   // the instrument loaded for each slot (its remap)
+    u8* needed;                       // the needed-notes map while the pre-scan runs
+    u8 no_sample_caching;             // samples are not shared through the cache
+    u8 ignore_missing;                // instruments that cannot be built are skipped
     s8 transpose;
     u8 pad1;
     s16 default_program; // channel 9's program: 0 none, -1 not percussion

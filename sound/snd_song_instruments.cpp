@@ -144,8 +144,10 @@ void snd_markNeeded(SndSong* song, s32 instrument, s32 note, bool on) {
     s32 first = note < 0 ? 0 : note, last = note < 0 ? 127 : note;
     for (s32 n = first; n <= last; n++) {
         u32 bit = u32(instrument) * 128 + u32(n);
-        if (on) snd_setBit(song->needed, bit);
-        else snd_clearBit(song->needed, bit);
+        if (on)
+            snd_setBit(song->needed, bit);
+        else
+            snd_clearBit(song->needed, bit);
     }
 }
 

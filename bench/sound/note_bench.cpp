@@ -130,12 +130,13 @@ double fluidsynth_ns(double seconds) {
     std::string dir = "/tmp/bench_sound_notes." + std::to_string(getpid());
     std::string desc = dir + "/bank.txt", font = dir + "/bank.sf2", mid = dir + "/notes.mid";
     if (system(("mkdir -p " + dir).c_str()) != 0) return 0;
-    bool ok = write_wav(dir + "/s441.wav") &&
-              write_file(desc, "sample 1 s441.wav root 60 loop 100 " + std::to_string(kRate - 100) +
-                                   "\n" + kInstrument + "\n") &&
-              write_file(mid, midi_of_notes(seconds)) &&
-              system((std::string(MKBANK) + " --sf2 " + font + " " + desc + " " + dir +
-                      "/bank.irez").c_str()) == 0;
+    bool ok =
+        write_wav(dir + "/s441.wav") &&
+        write_file(desc, "sample 1 s441.wav root 60 loop 100 " + std::to_string(kRate - 100) +
+                             "\n" + kInstrument + "\n") &&
+        write_file(mid, midi_of_notes(seconds)) &&
+        system((std::string(MKBANK) + " --sf2 " + font + " " + desc + " " + dir + "/bank.irez")
+                   .c_str()) == 0;
     double ns = 0;
     if (ok) {
         std::string cmd = "fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.cpu-cores=1 -F " + dir +

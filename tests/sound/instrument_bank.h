@@ -51,7 +51,9 @@ inline std::string instrument(u16 sample, u16 root, u8 flags5 = 0, u8 flags6 = 0
                     be16(adjust) + be16(volume) + be16(u32(splits.size()));
     for (const Split& sp : splits)
         s += std::string{char(sp.low), char(sp.high)} + be16(sp.sample) + be16(0) + be16(100);
-    if (flags5 & 2) s += be16(0x8000) + be16(0) + char(0) + char(0) + std::string(12, '\0') + char(count) + tags;
+    if (flags5 & 2)
+        s +=
+            be16(0x8000) + be16(0) + char(0) + char(0) + std::string(12, '\0') + char(count) + tags;
     return s;
 }
 

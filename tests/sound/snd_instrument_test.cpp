@@ -77,20 +77,21 @@ TEST(SndInstrument, TagLimitsAndTheDefaultVibrato) {
             u32 lfos, curves;
         };
         const Case cases[] = {
-            {"", 0, 1, 1},                                      // the vibrato alone
-            {lfos(4) + curves(3), 7, 5, 4},                     // room for it
-            {lfos(5), 5, 5, 0},                                 // five LFOs: none
-            {lfos(6), 6, 6, 0},                                 // six: none
-            {"DMOD", 1, 0, 0},                                  // asked away
-            {lfos(2) + lfos(5), 7, 0, 0},                       // a seventh ends the parse
-            {curves(2) + curves(3), 5, 0, 4},                   // a fifth curve: four stay
+            {"", 0, 1, 1},                    // the vibrato alone
+            {lfos(4) + curves(3), 7, 5, 4},   // room for it
+            {lfos(5), 5, 5, 0},               // five LFOs: none
+            {lfos(6), 6, 6, 0},               // six: none
+            {"DMOD", 1, 0, 0},                // asked away
+            {lfos(2) + lfos(5), 7, 0, 0},     // a seventh ends the parse
+            {curves(2) + curves(3), 5, 0, 4}, // a fifth curve: four stay
             {"LPGF" + be32(3000) + be32(20) + be32(100), 1, 1, 1},
-            {"xyzw" + lfos(1), 2, 2, 1},                        // unknown tags carry no data
-            {"adsr" + stages({{4096, 0, "last"}}), 1, 1, 1},    // codes in any case
+            {"xyzw" + lfos(1), 2, 2, 1},                     // unknown tags carry no data
+            {"adsr" + stages({{4096, 0, "last"}}), 1, 1, 1}, // codes in any case
         };
         for (const Case& c : cases) {
             std::string r = instrument(1, 0, 0, 0, {}, c.tags, c.count);
-            SndInstrument* in = snd_buildInstrument(9, reinterpret_cast<const u8*>(r.data()), u32(r.size()));
+            SndInstrument* in =
+                snd_buildInstrument(9, reinterpret_cast<const u8*>(r.data()), u32(r.size()));
             KCHECK(in);
             KCHECK(in->lfo_count == c.lfos && in->curve_count == c.curves);
             if (c.lfos == 1 && c.curves == 1) {
@@ -102,7 +103,8 @@ TEST(SndInstrument, TagLimitsAndTheDefaultVibrato) {
             snd_freeInstrument(in);
         }
         std::string f = instrument(1, 0, 0, 0, {}, "LPGF" + be32(3000) + be32(20) + be32(100), 1);
-        SndInstrument* in = snd_buildInstrument(9, reinterpret_cast<const u8*>(f.data()), u32(f.size()));
+        SndInstrument* in =
+            snd_buildInstrument(9, reinterpret_cast<const u8*>(f.data()), u32(f.size()));
         KCHECK(in && in->cutoff == 3000 && in->resonance == 20 && in->amount == 100);
         snd_freeInstrument(in);
         // A ninth envelope stage ends the parse: one stage, no vibrato.
@@ -234,21 +236,20 @@ TEST(SndNotes, PitchSplitsLoopsAndFolding) {
         };
         const Case cases[] = {
             {1, 60, 0x10000, 1, true},  {1, 72, 0x20000, 1, true}, {1, 48, 0x8000, 1, true},
-            {1, 0, 2048, 1, true},
-            {5, 0, 683, 1, true},           // 127 below the root: folded up to -19 semitones
-            {2, 50, 36781, 1, true},        // the low split, root 60: 10 semitones down
-            {2, 84, 0x20000, 2, false},   // the high split, root 72: an octave up
-            {3, 60, 0x10000, 3, false},   // a loop of 10 frames is none
-            {4, 72, 0x20000, 2, false},   // 44100 Hz at its root
+            {1, 0, 2048, 1, true},      {5, 0, 683, 1, true}, // 127 below the root: folded up to
+                                                              // -19 semitones
+            {2, 50, 36781, 1, true},    // the low split, root 60: 10 semitones down
+            {2, 84, 0x20000, 2, false}, // the high split, root 72: an octave up
+            {3, 60, 0x10000, 3, false}, // a loop of 10 frames is none
+            {4, 72, 0x20000, 2, false}, // 44100 Hz at its root
         };
         for (const Case& c : cases) {
             snd_startNote(song, c.key, 0, 0, c.note, 100);
             SndVoice& v = m->voices[0];
             KCHECK(v.state == SND_VOICE_PLAYING);
             SndInstrument* in = snd_songInstrument(song, c.key);
-            const SndInstrument* play = in->has_splits
-                                            ? snd_instrumentSplits(in)[c.sample == 1 ? 0 : 1].sub
-                                            : in;
+            const SndInstrument* play =
+                in->has_splits ? snd_instrumentSplits(in)[c.sample == 1 ? 0 : 1].sub : in;
             KCHECK(v.sample_start == ptr_word(play->data));
             KCHECK(play->sample_id == c.sample);
             u32 d = v.pitch > c.pitch ? v.pitch - c.pitch : c.pitch - v.pitch;
@@ -405,7 +406,8 @@ TEST(SndEnvelope, StagesSustainsAndRelease) {
         KCHECK(snd_decayFactor(400000000) == 65504 && snd_decayFactor(0) == 0x10000);
         KCHECK(snd_semitoneRatio(60) == 0x10000 && snd_semitoneRatio(0) == 2048);
         KCHECK(snd_semitoneRatio(72) == 131072 && snd_semitoneRatio(-24) == 512);
-        KCHECK(snd_fineRatio(0) == 65536 && snd_fineRatio(1) == 65566 && snd_fineRatio(127) == 69402);
+        KCHECK(snd_fineRatio(0) == 65536 && snd_fineRatio(1) == 65566 &&
+               snd_fineRatio(127) == 69402);
         return 0;
     }));
 }
@@ -413,9 +415,10 @@ TEST(SndEnvelope, StagesSustainsAndRelease) {
 TEST(SndVoiceControl, LfosFoldingAndLoopCounts) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
-        KCHECK(open_bank({{"INST", 1, "", instrument(1, 0, 0, 0, {}, "DMOD", 1)},
-                          {"INST", 2, "", instrument(1, 0, 0, 0, {}, lfo("VOLU", "SINE", 0, 2048, 900), 1)},
-                          {"INST", 3, "", instrument(1, 0, 0, 0, {}, lfo("VOLU", "SQUA", 100, 0, 900), 1)}}));
+        KCHECK(open_bank(
+            {{"INST", 1, "", instrument(1, 0, 0, 0, {}, "DMOD", 1)},
+             {"INST", 2, "", instrument(1, 0, 0, 0, {}, lfo("VOLU", "SINE", 0, 2048, 900), 1)},
+             {"INST", 3, "", instrument(1, 0, 0, 0, {}, lfo("VOLU", "SQUA", 100, 0, 900), 1)}}));
         SndSong* song = new_song();
         KCHECK(snd_loadInstrument(song, 1) == SND_OK && snd_loadInstrument(song, 2) == SND_OK);
         KCHECK(snd_loadInstrument(song, 3) == SND_OK);

@@ -125,7 +125,9 @@ std::vector<uint8_t> write(const std::vector<Sample>& samples,
             gen(igen, 43, z.low | z.high << 8);
             gen(igen, 34, timecents(env.attack));
             gen(igen, 36, timecents(env.decay));
-            double cb = env.sustain >= 1 ? 0 : env.sustain <= 0 ? 1440 : -200 * std::log10(env.sustain);
+            double cb = env.sustain >= 1   ? 0
+                        : env.sustain <= 0 ? 1440
+                                           : -200 * std::log10(env.sustain);
             gen(igen, 37, int32_t(std::lround(cb)));
             gen(igen, 38, timecents(env.release));
             igens += 5;

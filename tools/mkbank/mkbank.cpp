@@ -17,7 +17,8 @@ const char kHelp[] =
     "Writes the IREZ sound bank OUT from the text DESCRIPTION; WAV paths in it are relative to\n"
     "the description's folder. --sf2 also writes the same samples and instruments as the\n"
     "SoundFont 2 file FONT (instrument ids below 128 as presets of bank 0: envelope, pitch\n"
-    "LFO, key splits and loops; filters and other LFOs are not carried over). One statement a line, '#' starts a comment, texts with blanks\n"
+    "LFO, key splits and loops; filters and other LFOs are not carried over). One statement a "
+    "line, '#' starts a comment, texts with blanks\n"
     "in double quotes:\n"
     "  bank NUMBER NAME [TEXT]          the \"BANK\" resource (id 0)\n"
     "  version MAJOR MINOR SUB          the \"VERS\" resource (id 0)\n"
@@ -404,7 +405,8 @@ std::string statement(const std::vector<std::string>& t, const std::string& fold
             out->push_back(r);
             sf2::Instrument si{int32_t(v[0]), name, uint32_t(root), x.rate, {}, x.stages, x.lfos};
             for (size_t k = 0; k + 4 <= x.splits.size() && x.splits.size() > 4; k += 4)
-                si.zones.push_back({int(x.splits[k]), int(x.splits[k + 1]), int32_t(x.splits[k + 2])});
+                si.zones.push_back(
+                    {int(x.splits[k]), int(x.splits[k + 1]), int32_t(x.splits[k + 2])});
             if (si.zones.empty()) si.zones.push_back({0, 127, int32_t(sample)});
             g_instruments.push_back(si);
             return "";

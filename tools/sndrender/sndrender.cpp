@@ -124,8 +124,15 @@ std::string sample_of_resource(const std::vector<u8>& file, const char* wanted, 
     if (bits == 16)
         for (u32 i = 0; i < bytes; i += 2)
             std::swap(static_cast<u8*>(data)[i], static_cast<u8*>(data)[i + 1]);
-    *s = SndSample{bits, channels, frames, snd_get32be(h + 16), snd_get32be(h + 20),
-                   snd_get32be(h + 4), snd_get16be(h + 24), bytes, data};
+    *s = SndSample{bits,
+                   channels,
+                   frames,
+                   snd_get32be(h + 16),
+                   snd_get32be(h + 20),
+                   snd_get32be(h + 4),
+                   snd_get16be(h + 24),
+                   bytes,
+                   data};
     snd_free(r);
     return "";
 }
@@ -219,7 +226,8 @@ void play_note(const char* bank, const char* note, u32 code, double seconds, con
     void* image = snd_alloc(u32(file.size()));
     if (!image) die("out of memory");
     memcpy(image, file.data(), file.size());
-    if (!snd_openMemoryResourceFile(image, u32(file.size()))) die(std::string(bank) + ": not an IREZ file");
+    if (!snd_openMemoryResourceFile(image, u32(file.size())))
+        die(std::string(bank) + ": not an IREZ file");
     auto* song = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
     if (!song) die("out of memory");
     song->velocity_curve = 4;
@@ -259,18 +267,30 @@ int main(int argc, char** argv) {
             return 0;
         }
         bool value = i + 1 < argc;
-        if (a == "--rate" && value) code = u32(strtoul(argv[++i], nullptr, 0));
-        else if (a == "--pitch" && value) pitch = atof(argv[++i]);
-        else if (a == "--seconds" && value) seconds = atof(argv[++i]);
-        else if (a == "--volume" && value) volume = s32(strtol(argv[++i], nullptr, 0));
-        else if (a == "--resource" && value) resource = argv[++i];
-        else if (a == "--reverb" && value) reverb = u32(strtoul(argv[++i], nullptr, 0));
-        else if (a == "--buffer" && value) buffer_bytes = u32(strtoul(argv[++i], nullptr, 0));
-        else if (a == "--stream") as_stream = true;
-        else if (a == "--bank" && value) bank = argv[++i];
-        else if (a == "--note" && value) note = argv[++i];
-        else if (a.size() > 1 && a[0] == '-') die("unknown option " + a + " (see --help)");
-        else files.push_back(argv[i]);
+        if (a == "--rate" && value)
+            code = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--pitch" && value)
+            pitch = atof(argv[++i]);
+        else if (a == "--seconds" && value)
+            seconds = atof(argv[++i]);
+        else if (a == "--volume" && value)
+            volume = s32(strtol(argv[++i], nullptr, 0));
+        else if (a == "--resource" && value)
+            resource = argv[++i];
+        else if (a == "--reverb" && value)
+            reverb = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--buffer" && value)
+            buffer_bytes = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--stream")
+            as_stream = true;
+        else if (a == "--bank" && value)
+            bank = argv[++i];
+        else if (a == "--note" && value)
+            note = argv[++i];
+        else if (a.size() > 1 && a[0] == '-')
+            die("unknown option " + a + " (see --help)");
+        else
+            files.push_back(argv[i]);
     }
     if (code > 7) die("--rate is 0 to 7");
     if (bank || note) {
@@ -299,8 +319,8 @@ int main(int argc, char** argv) {
         snd_mixer->keep_running = 1; // the tail is mixed for the whole time asked for
     }
     auto* sample = static_cast<SndSample*>(snd_alloc(sizeof(SndSample)));
-    std::string e = resource ? sample_of_resource(input, resource, sample)
-                             : sample_of_wav(input, sample);
+    std::string e =
+        resource ? sample_of_resource(input, resource, sample) : sample_of_wav(input, sample);
     if (!e.empty()) die(std::string(files[0]) + ": " + e);
     SndStream* stream = nullptr;
     if (as_stream) {
