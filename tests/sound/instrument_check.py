@@ -45,9 +45,9 @@ def read_wav(path):
 def fundamental(x, rate):
     """The strongest spectral peak, interpolated on the log magnitude."""
     n = len(x)
-    spec = np.abs(np.fft.rfft(x * np.hanning(n), 8 * n))
-    k = int(np.argmax(spec[1:])) + 1
-    a, b, c = np.log(spec[k - 1: k + 2] + 1e-12)
+    mag = np.abs(np.fft.rfft(x * np.hanning(n), 8 * n))
+    k = int(np.argmax(mag[1:])) + 1
+    a, b, c = np.log(mag[k - 1: k + 2] + 1e-12)
     k = k + 0.5 * (a - c) / (a - 2 * b + c)
     return k * rate / (8 * n)
 
@@ -148,8 +148,8 @@ def check_vibrato(render, bank, tmp):
     grid = np.arange(tc[0], tc[-1], 0.002)
     c = np.interp(grid, tc, cents)
     c -= c.mean()
-    spec = np.abs(np.fft.rfft(c * np.hanning(len(c)), 16 * len(c)))
-    rate = (np.argmax(spec[1:]) + 1) / (16 * len(c) * 0.002)
+    mag = np.abs(np.fft.rfft(c * np.hanning(len(c)), 16 * len(c)))
+    rate = (np.argmax(mag[1:]) + 1) / (16 * len(c) * 0.002)
     want_rate = 1e6 / (200000 * 11610 / 11000)
     check(abs(rate - want_rate) / want_rate < 0.03,
           "vibrato: %.3f Hz, asked %.3f Hz (the LFO clock's 11000 us a slice)" % (rate, want_rate))
@@ -170,9 +170,9 @@ def check_pitch(render, bank, tmp):
 
 
 def band_energy(x, lo, hi):
-    spec = np.abs(np.fft.rfft(x * np.hanning(len(x)))) ** 2
+    mag = np.abs(np.fft.rfft(x * np.hanning(len(x)))) ** 2
     freq = np.fft.rfftfreq(len(x), 1 / RATE)
-    return spec[(freq >= lo) & (freq < hi)].sum()
+    return mag[(freq >= lo) & (freq < hi)].sum()
 
 
 def check_filter(render, bank, tmp):
