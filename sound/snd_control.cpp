@@ -176,8 +176,8 @@ void snd_setEffectsVolume(s32 volume) {
         if (volume * 127 / 256 == 0) {
             snd_setVoiceState(&v, SND_VOICE_RELEASING);
             v.release_countdown = 0;
-            v.envelope.level = 0;
-            v.envelope.stage = -1;
+            snd_finalEnvelope(&v.envelope);
+            v.envelope_copy = 0;
         }
         v.note_volume = ((v.volume * m->master_volume) / 256 * volume) / 256;
     }

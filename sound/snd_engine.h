@@ -42,21 +42,41 @@ enum : u32 {
 
 struct SndSong;
 
+// An envelope: up to eight stages, each moving the level linearly to its stage level over its
+// time; flags "SUST" (hold while the note is held), "LAST" (the envelope ends here) and "RELS"
+// (release starts here). Mode: 0 running, "SUST", "RELS" after release began, "LAST" finished.
+constexpr u32 kSndEnvelopeStages = 8;
 struct SndEnvelope {
-    s32 level;  // 0 to 4096
-    s32 stage;  // Part of the voice processing
-    s32 target; // level the stage moves to
-    s32 rate;
+    u32 elapsed; // microseconds in the current stage
+    s32 level;   // 4096 = full
+    s32 start_level;
+    s32 sustain_scale; // 16.16, decays during a decaying sustain
+    s32 stage_level[kSndEnvelopeStages];
+    s32 stage_time[kSndEnvelopeStages];
+    u32 stage_flag[kSndEnvelopeStages];
+    u32 mode;
+    u8 stage;
+    u8 pad[3];
 };
+static_assert(sizeof(SndEnvelope) == 120);
 
+// A low-frequency oscillator: depths scaled by its own envelope, a period in microseconds (0:
+// only the steady depth), a destination and a waveform (four-character codes).
 struct SndLfo {
-    s32 kind;
-    s32 rate;
+    s32 steady_depth;
     s32 depth;
-    s32 phase;
+    s32 period;
+    u32 reserved0;
+    u32 elapsed;
+    s32 phase; // 0 to 0xFFFF
+    u32 destination;
+    u32 waveform;
+    u32 reserved1;
+    SndEnvelope envelope;
 };
+static_assert(sizeof(SndLfo) == 156);
 
-constexpr u32 kSndLfos = 4;
+constexpr u32 kSndLfos = 6;
 constexpr u32 kSndFilterTaps = 128;
 
 struct SndVoice {
@@ -298,6 +318,13 @@ enum : u32 {
 };
 extern const SndMixRoutine kSndMonoRoutines[8];
 extern const SndMixRoutine kSndStereoRoutines[8];
+
+// Envelopes: without stages (full level at once, its one stage "LAST"), or replaced by one final
+// stage at level 0 (a voice released with it falls silent within a slice). One slice's step;
+// sustaining while the note is held.
+void snd_flatEnvelope(SndEnvelope* envelope);
+void snd_finalEnvelope(SndEnvelope* envelope);
+void snd_envelopeStep(SndEnvelope* envelope, bool sustaining);
 
 // The voice's frame offsets.
 inline u32 snd_voiceFrames(const SndVoice* v) {

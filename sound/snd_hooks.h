@@ -35,6 +35,8 @@ void snd_reapplySongVolumes();
 // Songs.
 s32 snd_parseSongMidi(SndSong* song);
 s32 snd_loadSongInstrument(SndSong* song, u32 instrument);
+// The sequencer's pre-scan: runs the song silently, marking the notes its instruments need.
+s32 snd_prescanSong(SndSong* song);
 
 // Reverberation.
 void snd_reverbAllocate();

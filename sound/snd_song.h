@@ -21,6 +21,24 @@ struct SndChannelFlags {
     u8 pad;
 };
 
+// A MIDI channel's state as the notes read it (the controllers set it).
+struct SndChannelState {
+    u8 volume;
+    u8 expression;
+    u8 pan; // 0 to 127, 64 the centre
+    u8 reverb;
+    u8 chorus;
+    u8 sustain; // the pedal is down
+    u8 mod_wheel;
+    u8 percussion;
+    s16 pitch_bend; // 1/256 semitones
+    s16 program;
+    s16 program_at_load;
+    s16 saved_bank;
+    s16 saved_program;
+    u16 bank_select;
+};
+
 struct SndSong {
     u32 midi_data; // the song's MIDI data, null for a live song
     u32 midi_length;
@@ -42,7 +60,15 @@ struct SndSong {
     s16 volume;
     SndTrack tracks[kSndTracks];
     SndChannelFlags channels[kSndChannels];
-    u32 instruments[kSndInstruments];
+    u32 instruments[kSndInstruments]; // SndInstrument, by slot
+    s16 loaded_id[kSndInstruments];   // the instrument loaded for each slot (its remap)
+    u8* needed;                       // the needed-notes map while the pre-scan runs
+    u8 no_sample_caching;             // samples are not shared through the cache
+    u8 ignore_missing;                // instruments that cannot be built are skipped
+    s8 transpose;
+    u8 pad1;
+    s16 default_program; // channel 9's program: 0 none, -1 not percussion
+    SndChannelState channel_state[kSndChannels];
 };
 
 constexpr u8 kSndSongPlaying = 1;

@@ -59,8 +59,7 @@ void common_setup(SndMixer* m, SndVoice* v, void* data, u32 frames, u32 rate, s3
     v->position_callbacks = 0;
     v->done = done;
     v->user = user;
-    v->envelope.level = 4096;
-    v->envelope.stage = 0x4C415354; // "LAST"
+    snd_flatEnvelope(&v->envelope);
     v->current_volume = 4096;
     v->volume_modulation = 4096;
     v->lfo_count = 0;

@@ -8,13 +8,17 @@
 
 #include "sound/snd_scramble_key.h"
 #include "tools/mkbank/bank_lzss.h"
+#include "tools/mkbank/bank_sf2.h"
 
 namespace {
 
 const char kHelp[] =
-    "usage: mkbank DESCRIPTION OUT\n"
+    "usage: mkbank [--sf2 FONT] DESCRIPTION OUT\n"
     "Writes the IREZ sound bank OUT from the text DESCRIPTION; WAV paths in it are relative to\n"
-    "the description's folder. One statement a line, '#' starts a comment, texts with blanks\n"
+    "the description's folder. --sf2 also writes the same samples and instruments as the\n"
+    "SoundFont 2 file FONT (instrument ids below 128 as presets of bank 0: envelope, pitch\n"
+    "LFO, key splits and loops; filters and other LFOs are not carried over). One statement a "
+    "line, '#' starts a comment, texts with blanks\n"
     "in double quotes:\n"
     "  bank NUMBER NAME [TEXT]          the \"BANK\" resource (id 0)\n"
     "  version MAJOR MINOR SUB          the \"VERS\" resource (id 0)\n"
@@ -22,8 +26,16 @@ const char kHelp[] =
     "      a \"snd \" resource from a PCM WAV (8 or 16 bits, mono or stereo) in the engine's\n"
     "      header form; compress stores it as \"csnd\" (LZSS and the delta method of its\n"
     "      format), scramble as \"esnd\"; a loop in frames, END exclusive\n"
-    "  instrument ID SAMPLE [root KEY] [pan PAN] [name NAME]\n"
-    "      an \"INST\" resource playing that sample id\n"
+    "  instrument ID SAMPLE [root KEY] [pan PAN] [name NAME] [rate] [nomod]\n"
+    "             [adsr LEVEL:TIME:FLAG,...] [lfo DEST:WAVE:PERIOD:STEADY:DEPTH]...\n"
+    "             [filter CUTOFF:RESONANCE:AMOUNT] [split LOW:HIGH:SAMPLE]...\n"
+    "      an \"INST\" resource playing that sample id (with splits: each key range LOW to HIGH\n"
+    "      its own sample; SAMPLE is then not played); rate plays samples at their own rate\n"
+    "      (else 22050 Hz is the root key's); adsr gives up to 8 envelope stages (level 4096 =\n"
+    "      full, time in microseconds, FLAG SUST, LAST, RELS or -), lfo up to 6 oscillators\n"
+    "      (DEST PITC, VOLU, PAN, LPFR, LPAM or LPRE; WAVE SINE, SAW2, SAWT, SQUA or SQU2;\n"
+    "      PERIOD in microseconds; depths in the destination's units), filter the low-pass\n"
+    "      filter; nomod leaves out the modulation wheel's vibrato\n"
     "The sample resource: 16-bit format 3, then a 124-byte header: codec \"none\", rate 16.16,\n"
     "frames, bytes, loop start, loop end (32 bits each), root key, channels, bits (16 bits\n"
     "each), zeros; then the data (16-bit samples big-endian, 8-bit unsigned). All numbers of\n"
@@ -183,6 +195,121 @@ void scramble(std::vector<uint8_t>& d) {
     }
 }
 
+// The extended data of an instrument: its tags as written, their count, the key splits.
+struct Extended {
+    bool rate = false, nomod = false;
+    std::vector<sf2::Stage> stages;
+    std::vector<sf2::Lfo> lfos;
+    std::vector<uint8_t> tags;
+    int count = 0, lfo_count = 0;
+    std::vector<long> splits; // low, high, sample, unused
+};
+
+std::vector<std::string> fields(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (;;) {
+        size_t end = s.find(sep, at);
+        out.push_back(s.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) return out;
+        at = end + 1;
+    }
+}
+
+bool code_of(std::string c, uint32_t* out) {
+    if (c == "-") c = "NONE";
+    if (c == "PAN") c = "PAN ";
+    if (c.size() != 4) return false;
+    *out = uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 |
+           uint32_t(uint8_t(c[2])) << 8 | uint8_t(c[3]);
+    return true;
+}
+
+void put_code(std::vector<uint8_t>& v, uint32_t c) {
+    put32(v, c);
+}
+
+// adsr, lfo, filter and split values; an error text or "".
+std::string extended_word(const std::string& k, const std::string& value, Extended* x) {
+    if (k == "adsr") {
+        std::vector<std::string> stages = fields(value, ',');
+        if (stages.size() > 8) return "adsr has at most 8 stages";
+        put_code(x->tags, 0x41445352); // "ADSR"
+        x->tags.push_back(uint8_t(stages.size()));
+        for (const std::string& st : stages) {
+            std::vector<std::string> f = fields(st, ':');
+            long level, time;
+            uint32_t flag;
+            if (f.size() != 3 || !number(f[0], -0x7FFFFFFFL, 0x7FFFFFFFL, &level) ||
+                !number(f[1], 0, 0x7FFFFFFFL, &time) || !code_of(f[2], &flag))
+                return "adsr LEVEL:TIME:FLAG,... (FLAG SUST, LAST, RELS or -)";
+            put32(x->tags, uint32_t(level));
+            put32(x->tags, uint32_t(time));
+            put_code(x->tags, flag);
+            x->stages.push_back(sf2::Stage{level, time, f[2]});
+        }
+        x->count++;
+        return "";
+    }
+    if (k == "lfo") {
+        std::vector<std::string> f = fields(value, ':');
+        uint32_t dest, wave;
+        long period, steady, depth;
+        if (f.size() != 5 || !code_of(f[0], &dest) || !code_of(f[1], &wave) ||
+            !number(f[2], 0, 0x7FFFFFFFL, &period) ||
+            !number(f[3], -0x7FFFFFFFL, 0x7FFFFFFFL, &steady) ||
+            !number(f[4], -0x7FFFFFFFL, 0x7FFFFFFFL, &depth))
+            return "lfo DEST:WAVE:PERIOD:STEADY:DEPTH";
+        if (++x->lfo_count > 6) return "an instrument has at most 6 lfo";
+        put_code(x->tags, dest);
+        x->tags.push_back(1); // its envelope: full depth at once
+        put32(x->tags, 0x10000);
+        put32(x->tags, 0);
+        put_code(x->tags, 0x4C415354); // "LAST"
+        put32(x->tags, uint32_t(period));
+        put_code(x->tags, wave);
+        put32(x->tags, uint32_t(steady));
+        put32(x->tags, uint32_t(depth));
+        x->lfos.push_back(sf2::Lfo{f[0], f[1], period, steady, depth});
+        x->count++;
+        return "";
+    }
+    if (k == "filter") {
+        std::vector<std::string> f = fields(value, ':');
+        long c, r, a;
+        if (f.size() != 3 || !number(f[0], 0, 0x7FFF, &c) || !number(f[1], 0, 256, &r) ||
+            !number(f[2], -255, 255, &a))
+            return "filter CUTOFF:RESONANCE:AMOUNT (0 to 32767, 0 to 256, -255 to 255)";
+        put_code(x->tags, 0x4C504746); // "LPGF"
+        put32(x->tags, uint32_t(c));
+        put32(x->tags, uint32_t(r));
+        put32(x->tags, uint32_t(a));
+        x->count++;
+        return "";
+    }
+    std::vector<std::string> f = fields(value, ':');
+    long low, high, sample;
+    if (f.size() != 3 || !number(f[0], 0, 127, &low) || !number(f[1], low, 127, &high) ||
+        !number(f[2], 0, 32767, &sample))
+        return "split LOW:HIGH:SAMPLE (keys 0 to 127, LOW at most HIGH)";
+    if (x->splits.size() / 4 >= 128) return "at most 128 splits";
+    x->splits.insert(x->splits.end(), {low, high, sample, 0});
+    return "";
+}
+
+// What the SoundFont is made of.
+std::vector<sf2::Sample> g_samples;
+std::vector<sf2::Instrument> g_instruments;
+
+sf2::Sample sf2_sample(int32_t id, const Wav& w, long root, long loop_start, long loop_end) {
+    sf2::Sample s{id, {}, w.rate, uint32_t(root), uint32_t(loop_start), uint32_t(loop_end)};
+    uint32_t frame = w.channels * w.bits / 8;
+    for (size_t at = 0; at + frame <= w.data.size(); at += frame)
+        s.pcm.push_back(w.bits == 8 ? int16_t((w.data[at] - 128) * 256)
+                                    : int16_t(w.data[at] | w.data[at + 1] << 8));
+    return s;
+}
+
 // One statement; an error text or "".
 std::string statement(const std::vector<std::string>& t, const std::string& folder,
                       std::vector<Resource>* out) {
@@ -217,6 +344,7 @@ std::string statement(const std::vector<std::string>& t, const std::string& fold
         long root = 60, loop_start = 0, loop_end = 0, pan = 0, sample = 0;
         bool packed = false, scrambled = false;
         std::string name;
+        Extended x;
         if (verb == "instrument" && !number(t[2], 0, 32767, &sample))
             return "instrument SAMPLE is a sample id of 0 to 32767";
         for (size_t i = 3; i < t.size(); i++) {
@@ -233,6 +361,12 @@ std::string statement(const std::vector<std::string>& t, const std::string& fold
                     !number(t[i + 2], 0, 0xFFFFF, &loop_end) || loop_end <= loop_start)
                     return "loop START END in frames, START below END";
                 i += 2;
+            } else if (verb == "instrument" && (k == "rate" || k == "nomod")) {
+                (k == "rate" ? x.rate : x.nomod) = true;
+            } else if (verb == "instrument" && i + 1 < t.size() &&
+                       (k == "adsr" || k == "lfo" || k == "filter" || k == "split")) {
+                std::string e = extended_word(k, t[++i], &x);
+                if (!e.empty()) return e;
             } else if (k == "compress" && verb == "sample") {
                 packed = true;
             } else if (k == "scramble" && verb == "sample") {
@@ -247,11 +381,34 @@ std::string statement(const std::vector<std::string>& t, const std::string& fold
             put16(r.data, uint16_t(sample));
             put16(r.data, uint16_t(root));
             r.data.push_back(uint8_t(int8_t(pan)));
-            r.data.insert(r.data.end(), {0, 0, 0});
+            bool extended = !x.tags.empty() || x.nomod;
+            r.data.push_back(uint8_t((extended ? 2 : 0) | (x.rate ? 8 : 0)));
+            r.data.insert(r.data.end(), {0, 0});
             put16(r.data, 0);   // root adjustment
             put16(r.data, 100); // volume percentage
-            put16(r.data, 0);   // no key splits
+            put16(r.data, uint16_t(x.splits.size() / 4));
+            for (size_t k = 0; k < x.splits.size(); k += 4) {
+                r.data.push_back(uint8_t(x.splits[k]));
+                r.data.push_back(uint8_t(x.splits[k + 1]));
+                put16(r.data, uint16_t(x.splits[k + 2]));
+                put16(r.data, 0);
+                put16(r.data, 100);
+            }
+            if (extended) {
+                put16(r.data, 0x8000);
+                put16(r.data, 0);
+                r.data.insert(r.data.end(), 14, 0); // two empty names, 12 bytes
+                r.data.push_back(uint8_t(x.count + (x.nomod ? 1 : 0)));
+                if (x.nomod) r.data.insert(r.data.end(), {'D', 'M', 'O', 'D'});
+                r.data.insert(r.data.end(), x.tags.begin(), x.tags.end());
+            }
             out->push_back(r);
+            sf2::Instrument si{int32_t(v[0]), name, uint32_t(root), x.rate, {}, x.stages, x.lfos};
+            for (size_t k = 0; k + 4 <= x.splits.size() && x.splits.size() > 4; k += 4)
+                si.zones.push_back(
+                    {int(x.splits[k]), int(x.splits[k + 1]), int32_t(x.splits[k + 2])});
+            if (si.zones.empty()) si.zones.push_back({0, 127, int32_t(sample)});
+            g_instruments.push_back(si);
             return "";
         }
         Wav w;
@@ -272,6 +429,7 @@ std::string statement(const std::vector<std::string>& t, const std::string& fold
             type = "esnd";
         }
         out->push_back(Resource{type, int32_t(v[0]), name, data});
+        g_samples.push_back(sf2_sample(int32_t(v[0]), w, root, loop_start, loop_end));
         return "";
     }
     return "unknown statement '" + verb + "'";
@@ -283,6 +441,12 @@ int main(int argc, char** argv) {
     if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
         fputs(kHelp, stdout);
         return 0;
+    }
+    const char* font = nullptr;
+    if (argc == 5 && !strcmp(argv[1], "--sf2")) {
+        font = argv[2];
+        argv += 2;
+        argc -= 2;
     }
     if (argc != 3) {
         fputs(kHelp, stderr);
@@ -326,5 +490,13 @@ int main(int argc, char** argv) {
     FILE* f = fopen(argv[2], "wb");
     if (!f || fwrite(out.data(), 1, out.size(), f) != out.size() || fclose(f) != 0)
         die(argv[2], "cannot write");
+    if (font) {
+        std::string error;
+        std::vector<uint8_t> sf = sf2::write(g_samples, g_instruments, &error);
+        if (!error.empty()) die(font, error);
+        FILE* g = fopen(font, "wb");
+        if (!g || fwrite(sf.data(), 1, sf.size(), g) != sf.size() || fclose(g) != 0)
+            die(font, "cannot write");
+    }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include "kits/sound/snd.h"
 #include "sound/snd_engine.h"
 #include "sound/snd_hooks.h"
+#include "sound/snd_instrument.h"
+#include "sound/snd_notes.h"
 #include "sound/snd_resfile.h"
 #include "sound/snd_util.h"
 
@@ -18,6 +20,8 @@ const char kHelp[] =
     "usage: sndrender [--rate CODE] [--pitch STEP] [--seconds S] [--volume V]\n"
     "                 [--resource TYPE:ID] [--stream] [--buffer BYTES] [--reverb TYPE]\n"
     "                 INPUT OUT.wav\n"
+    "       sndrender [--rate CODE] [--seconds S] --bank FILE --note INST:NOTE:VELOCITY:MS\n"
+    "                 OUT.wav\n"
     "Plays INPUT through the sound engine's mixer into OUT.wav (16-bit stereo at the output\n"
     "rate of CODE, 0 to 7, default 6: 44100 Hz). INPUT is a PCM WAV sample (8 or 16 bits, mono\n"
     "or stereo), or with --resource an IREZ file whose sample resource of that type (\"snd \",\n"
@@ -26,7 +30,11 @@ const char kHelp[] =
     "(default 1); V is the sample voice's volume, 0 to 127 (default 127).\n"
     "--stream plays the sample through a PCM stream instead, whose fill callback copies it in\n"
     "pieces of 16 frames into a stream buffer of BYTES (default 2000); STEP sets the stream's\n"
-    "rate. --reverb sends the voice or stream through the reverberation of TYPE (2 to 11).\n";
+    "rate. --reverb sends the voice or stream through the reverberation of TYPE (2 to 11).\n"
+    "--note plays instrument INST of the IREZ bank FILE at NOTE (0 to 127) and VELOCITY (1 to\n"
+    "127) as a song's note on channel 0, holds it for MS milliseconds (to the end of that\n"
+    "slice), releases it and renders\n"
+    "until it has ended (at most S seconds, default 1, after the release).\n";
 
 bool read_file(const char* path, std::vector<u8>* out) {
     FILE* f = fopen(path, "rb");
@@ -116,8 +124,15 @@ std::string sample_of_resource(const std::vector<u8>& file, const char* wanted, 
     if (bits == 16)
         for (u32 i = 0; i < bytes; i += 2)
             std::swap(static_cast<u8*>(data)[i], static_cast<u8*>(data)[i + 1]);
-    *s = SndSample{bits, channels, frames, snd_get32be(h + 16), snd_get32be(h + 20),
-                   snd_get32be(h + 4), snd_get16be(h + 24), bytes, data};
+    *s = SndSample{bits,
+                   channels,
+                   frames,
+                   snd_get32be(h + 16),
+                   snd_get32be(h + 20),
+                   snd_get32be(h + 4),
+                   snd_get16be(h + 24),
+                   bytes,
+                   data};
     snd_free(r);
     return "";
 }
@@ -191,6 +206,48 @@ s32 fill_from_sample(u32, s32 message, SndStreamInfo* info) {
     exit(1);
 }
 
+bool mix_into(std::vector<u8>* pcm) {
+    std::vector<u8> slice(snd_outputBytesPerSlice());
+    if (!snd_mixSlice(0, slice.data(), u32(slice.size()), snd_outputFramesPerSlice())) return false;
+    pcm->insert(pcm->end(), slice.begin(), slice.end());
+    return true;
+}
+
+// One held note of a bank's instrument and its release.
+void play_note(const char* bank, const char* note, u32 code, double seconds, const char* out) {
+    unsigned inst = 0, key = 0, velocity = 0, ms = 0;
+    char end = 0;
+    if (sscanf(note, "%u:%u:%u:%u%c", &inst, &key, &velocity, &ms, &end) != 4 ||
+        inst >= kSndInstruments || key > 127 || velocity < 1 || velocity > 127 || ms > 600000)
+        die("--note INST:NOTE:VELOCITY:MS (INST below 768, NOTE 0 to 127, VELOCITY 1 to 127)");
+    std::vector<u8> file;
+    if (!read_file(bank, &file)) die(std::string("cannot read ") + bank);
+    if (snd_setup(0, code, 2, 7, 8, 1, 1) != SND_OK) die("the engine does not set up");
+    void* image = snd_alloc(u32(file.size()));
+    if (!image) die("out of memory");
+    memcpy(image, file.data(), file.size());
+    if (!snd_openMemoryResourceFile(image, u32(file.size())))
+        die(std::string(bank) + ": not an IREZ file");
+    auto* song = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
+    if (!song) die("out of memory");
+    song->velocity_curve = 4;
+    if (snd_loadInstrument(song, s32(inst)) != SND_OK)
+        die("instrument " + std::to_string(inst) + " cannot be built from " + bank);
+    snd_startNote(song, s32(inst), 0, 0, s32(key), s32(velocity));
+    u32 rate = snd_sampleRate(code);
+    std::vector<u8> pcm;
+    u64 held = u64(ms) * rate / 1000;
+    // The note is released at the first slice's end at or after MS.
+    while (pcm.size() / 4 < held && mix_into(&pcm)) {
+    }
+    snd_releaseNote(song, 0, s32(key));
+    u64 limit = held + u64(seconds * rate);
+    while (pcm.size() / 4 < limit && snd_anyVoiceActive() && mix_into(&pcm)) {
+    }
+    if (pcm.size() / 4 > limit) pcm.resize(limit * 4);
+    if (!write_wav(out, rate, pcm)) die(std::string("cannot write ") + out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +257,8 @@ int main(int argc, char** argv) {
     u32 reverb = 0, buffer_bytes = 2000;
     bool as_stream = false;
     const char* resource = nullptr;
+    const char* bank = nullptr;
+    const char* note = nullptr;
     std::vector<const char*> files;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -208,22 +267,45 @@ int main(int argc, char** argv) {
             return 0;
         }
         bool value = i + 1 < argc;
-        if (a == "--rate" && value) code = u32(strtoul(argv[++i], nullptr, 0));
-        else if (a == "--pitch" && value) pitch = atof(argv[++i]);
-        else if (a == "--seconds" && value) seconds = atof(argv[++i]);
-        else if (a == "--volume" && value) volume = s32(strtol(argv[++i], nullptr, 0));
-        else if (a == "--resource" && value) resource = argv[++i];
-        else if (a == "--reverb" && value) reverb = u32(strtoul(argv[++i], nullptr, 0));
-        else if (a == "--buffer" && value) buffer_bytes = u32(strtoul(argv[++i], nullptr, 0));
-        else if (a == "--stream") as_stream = true;
-        else if (a.size() > 1 && a[0] == '-') die("unknown option " + a + " (see --help)");
-        else files.push_back(argv[i]);
+        if (a == "--rate" && value)
+            code = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--pitch" && value)
+            pitch = atof(argv[++i]);
+        else if (a == "--seconds" && value)
+            seconds = atof(argv[++i]);
+        else if (a == "--volume" && value)
+            volume = s32(strtol(argv[++i], nullptr, 0));
+        else if (a == "--resource" && value)
+            resource = argv[++i];
+        else if (a == "--reverb" && value)
+            reverb = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--buffer" && value)
+            buffer_bytes = u32(strtoul(argv[++i], nullptr, 0));
+        else if (a == "--stream")
+            as_stream = true;
+        else if (a == "--bank" && value)
+            bank = argv[++i];
+        else if (a == "--note" && value)
+            note = argv[++i];
+        else if (a.size() > 1 && a[0] == '-')
+            die("unknown option " + a + " (see --help)");
+        else
+            files.push_back(argv[i]);
+    }
+    if (code > 7) die("--rate is 0 to 7");
+    if (bank || note) {
+        if (!bank || !note || files.size() != 1) {
+            fputs(kHelp, stderr);
+            return 2;
+        }
+        if (!(seconds > 0 && seconds <= 600)) die("--seconds is above 0 and at most 600");
+        play_note(bank, note, code, seconds, files[0]);
+        return 0;
     }
     if (files.size() != 2) {
         fputs(kHelp, stderr);
         return 2;
     }
-    if (code > 7) die("--rate is 0 to 7");
     if (!(pitch > 0 && pitch < 16)) die("--pitch is above 0 and below 16");
     if (!(seconds > 0 && seconds <= 600)) die("--seconds is above 0 and at most 600");
     if (volume < 0 || volume > 127) die("--volume is 0 to 127");
@@ -237,8 +319,8 @@ int main(int argc, char** argv) {
         snd_mixer->keep_running = 1; // the tail is mixed for the whole time asked for
     }
     auto* sample = static_cast<SndSample*>(snd_alloc(sizeof(SndSample)));
-    std::string e = resource ? sample_of_resource(input, resource, sample)
-                             : sample_of_wav(input, sample);
+    std::string e =
+        resource ? sample_of_resource(input, resource, sample) : sample_of_wav(input, sample);
     if (!e.empty()) die(std::string(files[0]) + ": " + e);
     SndStream* stream = nullptr;
     if (as_stream) {
