@@ -436,3 +436,9 @@ void jvmdi_reportFrameEvent(u32 kind, JavaFrame* frame, const VmMethod* native_m
     }
     deliver(env, &e);
 }
+
+// No reporting copy of the JNI table: natives use the VM's own, and their field accesses are
+// not reported.
+u32* jdwp_wrapJniTable() {
+    return nullptr;
+}

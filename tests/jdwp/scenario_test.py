@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""One debugging session, driven by the JDWP client of these tests, against p.Steps under
+jrun --debug and against the same class files under the JDK's own agent (java -Xint
+-agentlib:jdwp, suspend=y): breakpoint locations and policies, suspend counts, frames, locals,
+the line after each step INTO, OVER and OUT, invocation results and thrown exceptions, a Count
+breakpoint, two requests at one location, and the errors of frames and invocations on threads
+that no event suspended. Each answer is compared (IDs aside); ours must also refuse bad
+requests with the expected codes.
+
+usage: scenario_test.py JRUN CLASSES JAVA
+"""
+import os
+import socket
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pipe import Pipe  # noqa: E402
+import jdwp_client as jc  # noqa: E402
+
+
+def free_port():
+    with socket.socket() as k:
+        k.bind(("127.0.0.1", 0))
+        return k.getsockname()[1]
+
+
+def step(d, thread, depth, results, key):
+    request = d.step(thread, jc.LINE, depth, excludes=("java.*", "javax.*", "sun.*"))
+    d.resume()
+    policy, events = d.wait_event([jc.SINGLE_STEP])
+    e = next(e for e in events if e["kind"] == jc.SINGLE_STEP)
+    results[key] = (policy, d.method_name(e["location"][1], e["location"][2]),
+                    d.line_of(e["location"]))
+    d.clear(jc.SINGLE_STEP, request)
+    return e["thread"]
+
+
+def scenario(d, checks_ours):
+    """The session; a dict of comparable answers."""
+    results = {}
+    cid = d.class_id("Lp/Steps;")
+    if cid is None:
+        prepare = d.set_request(jc.CLASS_PREPARE, jc.ALL, d.class_match("p.Steps"), 1)
+        d.resume()
+        policy, events = d.wait_event([jc.CLASS_PREPARE])
+        results["prepare"] = (policy, [e["signature"] for e in events])
+        d.clear(jc.CLASS_PREPARE, prepare)
+        cid = d.class_id("Lp/Steps;")
+    else:
+        results["prepare"] = (jc.ALL, ["Lp/Steps;"])
+    methods = d.methods(cid)
+    bp = d.breakpoint_at(cid, 10)
+    d.resume()
+    policy, events = d.wait_event([jc.BREAKPOINT])
+    e = events[0]
+    thread = e["thread"]
+    results["breakpoint"] = (policy, len(events), d.method_name(cid, e["location"][2]),
+                             d.line_of(e["location"]))
+    results["suspend count"] = d.suspend_count(thread)
+    results["frames"] = [f for f in d.frame_lines(thread) if f[0] in ("main", "work", "twice")]
+    results["locals"] = {k: v for k, v in d.locals(thread).items() if k != "args"}
+    # Suspended twice, resumed once: still suspended.
+    d.ok(11, 2, d.ident(thread))
+    results["suspend twice"] = d.suspend_count(thread)
+    d.ok(11, 3, d.ident(thread))
+    results["resume once"] = d.suspend_count(thread)
+    status = d.ok(11, 4, d.ident(thread))
+    results["status"] = (status.int(), status.int())
+
+    # Invocations on the thread the breakpoint suspended.
+    error, value, exc = d.invoke_static(cid, thread, methods["twice"], [("I", struct.pack(">i", 21))])
+    results["invoke twice"] = (error, value, exc)
+    error, value, exc = d.invoke_static(cid, thread, methods["boom"], [("I", struct.pack(">i", 1))])
+    results["invoke boom"] = (error, value, exc[0], d.class_of_object(exc[1]) if exc[1] else None)
+    who = d.ok(1, 11, jc.jdwpc.s("abc")).id()
+    error, value, exc = d.invoke_static(cid, thread, methods["greet"],
+                                        [("L", d.ident(who)), ("J", struct.pack(">q", 5))])
+    text = d.ok(10, 1, d.ident(value[1])).string() if not error else None
+    results["invoke greet"] = (error, value[0] if value else None, text, exc)
+    if checks_ours:
+        # Bad argument lists are refused before any call.
+        assert d.invoke_static(cid, thread, methods["twice"], [])[0] == 103
+        assert d.invoke_static(cid, thread, methods["twice"], [("Z", b"\x01")])[0] == 34
+        assert d.invoke_static(cid, thread, methods["greet"],
+                               [("I", struct.pack(">i", 1)), ("J", struct.pack(">q", 5))])[0] == 34
+        assert d.invoke_static(cid, 0, methods["twice"], [("I", struct.pack(">i", 1))])[0] == 10
+
+    # Steps from line 10 of main: INTO work, OVER its first line, OUT to main, OVER to line 11.
+    d.clear(jc.BREAKPOINT, bp)
+    step(d, thread, jc.INTO, results, "step into")
+    step(d, thread, jc.OVER, results, "step over")
+    step(d, thread, jc.OUT, results, "step out")
+    step(d, thread, jc.OVER, results, "step over in main")
+
+    # A breakpoint with Count 3 on line 10: the third pass from here (i == 3), then gone.
+    d.breakpoint_at(cid, 10, jc.EVENT_THREAD, d.count_modifier(3), 1)
+    d.resume()
+    policy, events = d.wait_event([jc.BREAKPOINT])
+    results["count 3"] = (policy, len(events), d.line_of(events[0]["location"]),
+                          d.locals(thread)["i"])
+    # Two requests at line 18, policies NONE and ALL: one packet with both, policy ALL.
+    none = d.breakpoint_at(cid, 18, jc.NONE)
+    every = d.breakpoint_at(cid, 18, jc.ALL)
+    d.resume()
+    policy, events = d.wait_event([jc.BREAKPOINT])
+    results["two at one location"] = (policy, len(events),
+                                      sorted(e["request"] == every for e in events),
+                                      d.line_of(events[0]["location"]), d.locals(thread)["x"])
+    results["count after all"] = d.suspend_count(thread)
+    d.clear(jc.BREAKPOINT, none)
+    d.ok(15, 3)
+    d.resume()
+    # The program sleeps now: nothing suspended it.
+    time.sleep(0.4)
+    error, _ = d.command(11, 6, d.ident(thread) + struct.pack(">ii", 0, -1))
+    results["frames of a running thread"] = error
+    d.suspend()
+    results["suspended by the VM"] = d.suspend_count(thread)
+    results["invoke on a VM-suspended thread"] = d.invoke_static(
+        cid, thread, methods["twice"], [("I", struct.pack(">i", 2))])[0]
+    d.resume()
+    return results
+
+
+def run(args, port, checks_ours):
+    program = Pipe(args)
+    try:
+        d = jc.Debugger("127.0.0.1", port)
+        try:
+            results = scenario(d, checks_ours)
+        finally:
+            d.close()
+        if not program.wait_for("done 16", 60):
+            raise AssertionError("the program did not end its loop: " + program.read())
+        return results
+    finally:
+        program.end()
+
+
+def main():
+    jrun, classes, java = sys.argv[1], sys.argv[2], sys.argv[3]
+    port = free_port()
+    ours = run([jrun, "--debug", "port=%d" % port, "--debug", "suspend=y", "-cp", classes,
+                "p.Steps"], port, True)
+    port = free_port()
+    theirs = run([java, "-Xint",
+                  "-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:%d"
+                  % port, "-cp", classes, "p.Steps"], port, False)
+    failures = 0
+    for key in theirs:
+        w, g = theirs[key], ours.get(key)
+        if key == "invoke boom" or key == "invoke greet":
+            # Exception IDs differ; the rest must not.
+            w = w[:3] + ((w[3][0], w[3][1] != 0),) if key == "invoke greet" else w
+            g = g[:3] + ((g[3][0], g[3][1] != 0),) if key == "invoke greet" and g else g
+        same = w == g
+        print("%-34s %s %r" % (key, "same" if same else "DIFFERENT", g))
+        if not same:
+            failures += 1
+            print("  java: %r" % (w,))
+    print("%d passed, %d failed" % (len(theirs) - failures, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
