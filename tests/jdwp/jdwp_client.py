@@ -61,6 +61,7 @@ class Debugger:
         sizes = [r.int() for _ in range(5)]
         self.id_size = sizes[1]
         self.pending = []
+        self.seen = []  # every Event Composite read, in order
 
     def close(self):
         self.c.close()
@@ -120,6 +121,7 @@ class Debugger:
             self._take_events()
             while self.pending:
                 policy, events = self.pending.pop(0)
+                self.seen.append((policy, events))
                 if any(e["kind"] in kinds for e in events):
                     return policy, events
             self.c.sock.settimeout(max(0.1, deadline - time.time()))

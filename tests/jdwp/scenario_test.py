@@ -124,15 +124,63 @@ def scenario(d, checks_ours):
     return results
 
 
-def run(args, port, checks_ours):
+def prepared(d, signature, dotted, results):
+    """The class's ID once prepared (the VM resumed until then)."""
+    cid = d.class_id(signature)
+    if cid is None:
+        prepare = d.set_request(jc.CLASS_PREPARE, jc.ALL, d.class_match(dotted), 1)
+        d.resume()
+        d.wait_event([jc.CLASS_PREPARE])
+        d.clear(jc.CLASS_PREPARE, prepare)
+        cid = d.class_id(signature)
+    return cid
+
+
+def thread_scenario(d, program):
+    """VirtualMachine Suspend while a thread is started: it starts suspended until Resume; a
+    sleep interrupted by the debugger; a class pattern with a leading star."""
+    results = {}
+    cid = prepared(d, "Lp/Starter;", "p.Starter", results)
+    inner = d.set_request(jc.CLASS_PREPARE, jc.NONE, d.class_match("*$1"), 1)
+    d.breakpoint_at(cid, 15)
+    d.resume()
+    _policy, events = d.wait_event([jc.BREAKPOINT])
+    main = events[0]["thread"]
+    results["prepared by *$1"] = [e.get("signature") for _p, es in d.seen for e in es
+                                  if e["request"] == inner]
+    d.suspend()
+    results["main after VM suspend"] = d.suspend_count(main)
+    d.ok(11, 3, d.ident(main))
+    d.ok(11, 3, d.ident(main))
+    results["main resumed twice"] = d.suspend_count(main)
+    # main starts the helper, which starts suspended: VirtualMachine Suspend still holds.
+    helper = None
+    deadline = time.time() + 30
+    while helper is None and time.time() < deadline:
+        time.sleep(0.2)
+        helper = next((t for t in d.threads() if d.thread_name(t) == "helper"), None)
+    time.sleep(0.5)
+    results["helper count"] = d.suspend_count(helper)
+    status = d.ok(11, 4, d.ident(helper))
+    results["helper suspended"] = (status.int() >= 0, status.int())
+    results["helper held"] = "helper ran" not in program.read()
+    d.resume()
+    results["helper ran after resume"] = program.wait_for("helper ran 1", 30)
+    time.sleep(0.5)
+    d.ok(11, 11, d.ident(main))
+    results["interrupted"] = program.wait_for("interrupted", 30)
+    return results
+
+
+def run(args, port, checks_ours, session=scenario, ends="done 16"):
     program = Pipe(args)
     try:
         d = jc.Debugger("127.0.0.1", port)
         try:
-            results = scenario(d, checks_ours)
+            results = session(d, checks_ours) if session is scenario else session(d, program)
         finally:
             d.close()
-        if not program.wait_for("done 16", 60):
+        if not program.wait_for(ends, 60):
             raise AssertionError("the program did not end its loop: " + program.read())
         return results
     finally:
@@ -148,6 +196,17 @@ def main():
     theirs = run([java, "-Xint",
                   "-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:%d"
                   % port, "-cp", classes, "p.Steps"], port, False)
+    for side in ("ours", "theirs"):
+        port = free_port()
+        if side == "ours":
+            args = [jrun, "--debug", "port=%d" % port, "--debug", "suspend=y", "-cp", classes,
+                    "p.Starter"]
+        else:
+            args = [java, "-Xint",
+                    "-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:%d"
+                    % port, "-cp", classes, "p.Starter"]
+        got = run(args, port, False, thread_scenario, "interrupted")
+        (ours if side == "ours" else theirs).update(("threads: " + k, v) for k, v in got.items())
     failures = 0
     for key in theirs:
         w, g = theirs[key], ours.get(key)
