@@ -2,6 +2,7 @@
 // they hand out, the modifiers they refuse (and with which code), and the class patterns.
 #include "jvm/jdwp/commands.h"
 #include "jvm/jdwp/eventhandler.h"
+#include "jvm/jdwp/threadcontrol.h"
 #include "tests/jdwp/agent_fixture.h"
 #include "tests/jvm/java/vm_java.h"
 
@@ -129,6 +130,64 @@ int body() {
             sim::testing::fail("%s against %s", m.pattern, m.name);
     jdwp_popFrame(vm_currentEnv());
     return 0;
+}
+
+// Stop and interrupt aimed at a thread while it reports an event wait for the end of its
+// report; suspensions of a thread that has not started are counted for its start.
+int control_body() {
+    vmjava::create_vm();
+    start_agent();
+    ExecEnv* env = vm_currentEnv();
+    jdwp_localFrame(env, 16);
+    JRef self = thread_ref();
+    Bag* bag = threadControl_onEventHandlerEntry(1, kEventBreakpoint, self);
+    KCHECK(bag);
+    ObjHandle* error_class =
+        vm_findClass("java/lang/IllegalStateException", false, true, nullptr, true, nullptr);
+    KCHECK(error_class);
+    u32 thrown = ptr_word(vm_newInstanceByName(kSkipAccessChecks, error_class, nullptr, "()"));
+    KCHECK(thrown);
+    KCHECK(threadControl_stop(self, &thrown) == 0);
+    KCHECK(threadControl_interrupt(self) == 0);
+    KCHECK(!vm_exceptionPending() && !(env->flags & kThreadInterrupted));
+    threadControl_onEventHandlerExit(kEventBreakpoint, self, bag);
+    KCHECK(vm_exceptionPending() && ptr_word(vm_pendingException()) == thrown);
+    KCHECK(env->flags & kThreadInterrupted);
+    vm_clearException();
+    env->flags &= ~kThreadInterrupted;
+
+    // A Thread not started: suspended twice and resumed once, it keeps one suspension.
+    ObjHandle* thread_class = vm_findClass("java/lang/Thread", false, true, nullptr, true, nullptr);
+    u32 later = ptr_word(gc_newObject(thread_class));
+    KCHECK(later);
+    s32 count = -1;
+    KCHECK(threadControl_suspendThread(&later) == 0 && threadControl_suspendThread(&later) == 0);
+    KCHECK(threadControl_suspendCount(&later, &count) == 0 && count == 2);
+    KCHECK(threadControl_resumeThread(&later) == 0);
+    KCHECK(threadControl_suspendCount(&later, &count) == 0 && count == 1);
+    jdwp_threadControlLock();
+    ThreadNode* node = threadControl_find(later);
+    KCHECK(node && (node->flags & kNodeSuspendOnStart) && !(node->flags & kNodeSuspended));
+    jdwp_threadControlUnlock();
+    KCHECK(threadControl_resumeThread(&later) == 0);
+    KCHECK(threadControl_suspendCount(&later, &count) == 0 && count == 0);
+    // The agent's own threads are never counted; the eleventh cannot be added.
+    for (u32 i = 0; i < 10; i++) {
+        u32 t = ptr_word(gc_newObject(thread_class));
+        u32 e = threadControl_addAgentThread(&t);
+        if (e && e != kJdwpOutOfMemory) sim::testing::fail("agent thread %u: %u", i, e);
+    }
+    u32 eleventh = ptr_word(gc_newObject(thread_class));
+    KCHECK(threadControl_addAgentThread(&eleventh) == kJdwpOutOfMemory);
+    jdwp_popFrame(env);
+    return 0;
+}
+
+TEST(ThreadControl, DeferredStopAndInterruptAndSuspensionBeforeStart) {
+    sim::testing::RunOptions options;
+    options.virtual_ticks_per_call = 650;
+    sim::testing::RunResult r = vmjava::run("rt", control_body, options);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(EventRequests, IdsRefusedModifiersAndPatterns) {
