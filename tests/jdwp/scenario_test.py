@@ -90,8 +90,14 @@ def scenario(d, checks_ours):
     # Steps from line 10 of main: INTO work, OVER its first line, OUT to main, OVER to line 11.
     d.clear(jc.BREAKPOINT, bp)
     step(d, thread, jc.INTO, results, "step into")
+    # A step that ends on a breakpoint: one report of both, and the breakpoint is not reported
+    # again when the thread goes on from there.
+    onto = d.breakpoint_at(cid, 19)
     step(d, thread, jc.OVER, results, "step over")
+    _policy, both = d.seen[-1]
+    results["step onto a breakpoint"] = sorted(e["kind"] for e in both)
     step(d, thread, jc.OUT, results, "step out")
+    d.clear(jc.BREAKPOINT, onto)
     step(d, thread, jc.OVER, results, "step over in main")
 
     # A breakpoint with Count 3 on line 10: the third pass from here (i == 3), then gone.
