@@ -322,8 +322,10 @@ void eventHandler_initialize(u32) {
     }
     eventHandler_lock();
     handlers.request_id = 1;
-    for (HandlerNode*& chain : handlers.chains)
-        chain = nullptr;
+    // The agent's own nodes of an earlier initialisation go with what they enabled.
+    for (u32 kind = 0; kind < kEventKinds; kind++)
+        while (HandlerNode* node = handlers.chains[kind])
+            free_locked(node);
     eventHandler_unlock();
     if (SetEventNotificationMode(1, kEventThreadStart, nullptr))
         JDWP_FATAL("Unable to enable thread start events", kJdwpInternal);
