@@ -119,10 +119,10 @@ u32 this_object(ExecEnv* env, JvmdiEvent* e) {
     if (e->kind == kEventFieldAccess || e->kind == kEventFieldModification)
         return handle_of(e->u.field.object);
     if (!e->method || (e->method->access & (kAccStatic | kAccNative)) || !env) return 0;
-    JavaFrame* f = e->kind == kEventFramePop || e->kind == kEventMethodEntry ||
-                           e->kind == kEventMethodExit
-                       ? e->u.frame.frame
-                       : jvmdi_methodFrame(env_frame(env));
+    JavaFrame* f =
+        e->kind == kEventFramePop || e->kind == kEventMethodEntry || e->kind == kEventMethodExit
+            ? e->u.frame.frame
+            : jvmdi_methodFrame(env_frame(env));
     if (!f || word_ptr<VmMethod>(f->method) != e->method) return 0;
     return word_ptr<u32>(f->locals)[0];
 }
@@ -210,8 +210,8 @@ void eventFilter_release(HandlerNode* node) {
 
 bool eventFilter_passes(ExecEnv* env, JvmdiEvent* e, HandlerNode* node, bool* expired) {
     u32 thread = handle_of(e->thread);
-    bool class_event = e->kind == kEventClassPrepare || e->kind == kEventClassUnload ||
-                       e->kind == kEventClassLoad;
+    bool class_event =
+        e->kind == kEventClassPrepare || e->kind == kEventClassUnload || e->kind == kEventClassLoad;
     if (!class_event && thread &&
         (threadControl_isAgentThread(thread) || jvmdi_isAgentThread(thread)))
         return false;

@@ -98,8 +98,10 @@ void undo_enables(HandlerNode* node) {
 }
 
 void unlink_node(HandlerNode* node) {
-    if (node->previous) node->previous->next = node->next;
-    else handlers.chains[node->kind] = node->next;
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        handlers.chains[node->kind] = node->next;
     if (node->next) node->next->previous = node->previous;
     node->next = node->previous = nullptr;
 }
@@ -211,8 +213,10 @@ void event_hook(ExecEnv* env, JvmdiEvent* event) {
     }
     if (event->kind == kEventVmDeath) jdwp_agent.vm_dead = 1;
     if (env) env->exception = saved;
-    if (thread) threadControl_onEventHandlerExit(event->kind, thread, bag);
-    else if (bag) eventHelper_destroyBag(bag);
+    if (thread)
+        threadControl_onEventHandlerExit(event->kind, thread, bag);
+    else if (bag)
+        eventHelper_destroyBag(bag);
 }
 
 } // namespace
@@ -254,7 +258,8 @@ u32 eventHandler_install(HandlerNode* node, EventHandlerFunction handler, bool e
     u32 e = 0;
     if (node->kind == kEventBreakpoint) {
         Filter* where = eventFilter_find(node, kModLocationOnly);
-        if (!where) e = kJdwpInternal;
+        if (!where)
+            e = kJdwpInternal;
         else if (!breakpoint_elsewhere(node, where))
             e = SetBreakpoint(where->u.location.clazz, where->u.location.method,
                               where->u.location.location);

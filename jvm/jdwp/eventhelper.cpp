@@ -89,7 +89,8 @@ void put_event(OutStream* out, const ReportEntry* entry) {
         outstream_putObjectRef(out, e.thread);
         put_class(out, e.clazz);
         char* signature = nullptr;
-        if (u32 error = GetClassSignature(e.clazz, &signature)) return outstream_setError(out, error);
+        if (u32 error = GetClassSignature(e.clazz, &signature))
+            return outstream_setError(out, error);
         outstream_putString(out, signature);
         jdwp_free(signature);
         u32 status = 0;
@@ -131,7 +132,8 @@ void record_class_prepare(JvmdiEvent* event, HandlerNode* node, Bag* bag) {
         // Caused by the agent itself: told without the thread, and everything stops.
         JvmdiEvent copy = *event;
         copy.thread = nullptr;
-        u8 policy = node->suspend_policy == kPolicyEventThread ? u8(kPolicyAll) : node->suspend_policy;
+        u8 policy =
+            node->suspend_policy == kPolicyEventThread ? u8(kPolicyAll) : node->suspend_policy;
         eventHelper_recordEvent(&copy, node->id, policy, bag);
         return;
     }
@@ -250,8 +252,8 @@ void eventHelper_reportEvents(Bag* bag) {
     u8 thread_kind = 0;
     for (u32 i = 0; i < n && !thread; i++)
         if ((thread = entry_thread(entry_at(bag, i)))) thread_kind = entry_at(bag, i)->kind;
-    bool suspends_thread = thread && thread_kind != kEventThreadStart &&
-                           thread_kind != kEventThreadEnd;
+    bool suspends_thread =
+        thread && thread_kind != kEventThreadStart && thread_kind != kEventThreadEnd;
     bool held = false;
     if (policy != kPolicyNone) {
         if (!thread) {
@@ -286,8 +288,10 @@ void eventHelper_reportEvents(Bag* bag) {
     if (held) {
         if (suspends_thread) {
             invoker_noteEventSuspension(thread);
-            if (policy == kPolicyAll) threadControl_suspendAll();
-            else threadControl_suspendThread(thread);
+            if (policy == kPolicyAll)
+                threadControl_suspendAll();
+            else
+                threadControl_suspendThread(thread);
         }
         jdwp_threadControlUnlock();
     }

@@ -204,7 +204,8 @@ void invoker_detach(JRef thread) {
 
 void invoker_command(u8 command_set, u8 command, InStream* in, OutStream* out) {
     u8 kind = command_set == 9 ? 3 : command == 4 ? 1 : 2;
-    if (!((command_set == 9 && command == 6) || (command_set == 3 && (command == 3 || command == 4))))
+    if (!((command_set == 9 && command == 6) ||
+          (command_set == 3 && (command == 3 || command == 4))))
         return outstream_setError(out, kJdwpInternal);
     // ObjectReference: object, thread, class; ClassType: class, thread.
     JRef object = nullptr, clazz = nullptr;
@@ -223,7 +224,8 @@ void invoker_command(u8 command_set, u8 command, InStream* in, OutStream* out) {
     bool is_init = !strcmp(name, "<init>");
     // The method must suit the command: a constructor for NewInstance, a static method for
     // ClassType InvokeMethod, an instance method of the object's class for ObjectReference's.
-    if ((kind == 1 && !is_init) || (kind == 2 && !is_static) || (kind == 3 && (is_static || is_init)))
+    if ((kind == 1 && !is_init) || (kind == 2 && !is_static) ||
+        (kind == 3 && (is_static || is_init)))
         return outstream_setError(out, kJdwpInvalidMethodId);
     if (kind == 3 && !jdwp_isInstanceOf(ref_handle(object), clazz))
         return outstream_setError(out, kJdwpInvalidObject);
@@ -281,7 +283,8 @@ void invoker_command(u8 command_set, u8 command, InStream* in, OutStream* out) {
     for (u32 i = 0; i < count; i++) {
         char type = next_parameter(&at);
         u64 v = values[i];
-        if ((type == 'L' || type == '[') && v) v = ptr_word(vm_newGlobalRef(word_ptr<ObjHandle>(u32(v))));
+        if ((type == 'L' || type == '[') && v)
+            v = ptr_word(vm_newGlobalRef(word_ptr<ObjHandle>(u32(v))));
         r.arguments[i] = v;
     }
     r.pending = 1;

@@ -50,7 +50,8 @@ VmField* thread_field(const char* name, const char* signature) {
 }
 
 bool in_wait_set(volatile Monitor* m, KernelThread* t) {
-    for (auto* w = word_ptr<KernelThread>(mon_wait_set(m)); w; w = word_ptr<KernelThread>(w->mon_next))
+    for (auto* w = word_ptr<KernelThread>(mon_wait_set(m)); w;
+         w = word_ptr<KernelThread>(w->mon_next))
         if (w == t) return true;
     return false;
 }

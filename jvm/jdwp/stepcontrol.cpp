@@ -78,8 +78,10 @@ u32 init_state(ThreadNode* node) {
     }
     if (e) return e;
     e = NotifyFramePop(frame);
-    if (e == kJdwpOpaqueFrame) s->from_native = 1;
-    else if (e && e != kJdwpDuplicate) return e;
+    if (e == kJdwpOpaqueFrame)
+        s->from_native = 1;
+    else if (e && e != kJdwpDuplicate)
+        return e;
     JRef clazz = nullptr;
     VmMethod* method = nullptr;
     s64 location = -1;
@@ -203,7 +205,8 @@ u32 stepControl_beginStep(JRef thread, s32 size, s32 depth, HandlerNode* request
     s->request = request;
     u32 e = init_state(node);
     if (!e) e = start_stepping(node);
-    if (!e) s->pending = 1;
+    if (!e)
+        s->pending = 1;
     else {
         stepping(node->thread, false);
         free_handlers(s);
@@ -250,7 +253,8 @@ bool stepControl_handleStep(ExecEnv*, JvmdiEvent* event, HandlerNode* request) {
         complete = true;
     } else if (count == s->from_stack_depth) {
         complete = s->from_line == -1 || line_of(s, event->location) != s->from_line;
-    } else if (s->depth == kStepInto && (s->size == kStepMin || has_lines(event->clazz, event->method)) &&
+    } else if (s->depth == kStepInto &&
+               (s->size == kStepMin || has_lines(event->clazz, event->method)) &&
                eventFilter_classPasses(request, event->clazz)) {
         complete = true;
     } else {

@@ -35,7 +35,7 @@ struct InvokeRequest {
     u8 started;
     u8 available; // an event report suspended the thread
     u8 detached;
-    u8 kind;      // 1 NewInstance, 2 static method, 3 instance method
+    u8 kind; // 1 NewInstance, 2 static method, 3 instance method
     s32 options;
     JRef clazz;
     JRef object;

@@ -21,9 +21,7 @@ struct Data {
             b.push_back(u8(v >> s));
         return *this;
     }
-    Data& i64(u64 v) {
-        return i32(u32(v >> 32)).i32(u32(v));
-    }
+    Data& i64(u64 v) { return i32(u32(v >> 32)).i32(u32(v)); }
     Data& str(const char* s, u32 claimed = ~0u) {
         u32 n = u32(strlen(s));
         i32(claimed == ~0u ? n : claimed);
@@ -76,7 +74,11 @@ int body() {
     s32 id = 0;
     KCHECK(set(header(kEventClassPrepare, 0, 1).u8_(kModClassMatch).str("java.lang.*"), &id) == 0);
     KCHECK(id == 2);
-    KCHECK(set(header(kEventClassPrepare, 2, 2).u8_(kModClassExclude).str("*Test").u8_(kModCount).i32(3),
+    KCHECK(set(header(kEventClassPrepare, 2, 2)
+                   .u8_(kModClassExclude)
+                   .str("*Test")
+                   .u8_(kModCount)
+                   .i32(3),
                &id) == 0);
     KCHECK(id == 3);
     KCHECK(clear(kEventClassPrepare, 2) == 0 && clear(kEventClassPrepare, 999) == 0);
@@ -91,16 +93,24 @@ int body() {
     } cases[] = {
         {"unknown modifier kind", header(kEventClassPrepare, 0, 1).u8_(12).i32(0), 103},
         {"modifier kind 0", header(kEventClassPrepare, 0, 1).u8_(0), 103},
-        {"pattern longer than the data", header(kEventClassPrepare, 0, 1).u8_(kModClassMatch).str("java", 1000), 103},
-        {"more modifiers than the data", header(kEventClassPrepare, 0, 3).u8_(kModCount).i32(1), 103},
+        {"pattern longer than the data",
+         header(kEventClassPrepare, 0, 1).u8_(kModClassMatch).str("java", 1000), 103},
+        {"more modifiers than the data", header(kEventClassPrepare, 0, 3).u8_(kModCount).i32(1),
+         103},
         {"a negative modifier count", header(kEventClassPrepare, 0, 0xFFFFFFFF), 103},
         {"thread 0", header(kEventThreadStart, 0, 1).u8_(kModThreadOnly).i32(0), 10},
-        {"a class as the thread", header(kEventThreadStart, 0, 1).u8_(kModThreadOnly).i32(clazz), 10},
-        {"a thread as the class", header(kEventClassPrepare, 0, 1).u8_(kModClassOnly).i32(thread), 21},
-        {"a bad method", header(kEventBreakpoint, 0, 1).u8_(kModLocationOnly).u8_(1).i32(clazz).i32(4).i64(0), 23},
-        {"a breakpoint without a location", header(kEventBreakpoint, 0, 1).u8_(kModCount).i32(1), 103},
-        {"a step on another kind", header(kEventMethodEntry, 0, 1).u8_(kModStep).i32(thread).i32(1).i32(0), 103},
-        {"a bad step depth", header(kEventSingleStep, 0, 1).u8_(kModStep).i32(thread).i32(1).i32(7), 103},
+        {"a class as the thread", header(kEventThreadStart, 0, 1).u8_(kModThreadOnly).i32(clazz),
+         10},
+        {"a thread as the class", header(kEventClassPrepare, 0, 1).u8_(kModClassOnly).i32(thread),
+         21},
+        {"a bad method",
+         header(kEventBreakpoint, 0, 1).u8_(kModLocationOnly).u8_(1).i32(clazz).i32(4).i64(0), 23},
+        {"a breakpoint without a location", header(kEventBreakpoint, 0, 1).u8_(kModCount).i32(1),
+         103},
+        {"a step on another kind",
+         header(kEventMethodEntry, 0, 1).u8_(kModStep).i32(thread).i32(1).i32(0), 103},
+        {"a bad step depth", header(kEventSingleStep, 0, 1).u8_(kModStep).i32(thread).i32(1).i32(7),
+         103},
         {"a count of 0", header(kEventClassPrepare, 0, 1).u8_(kModCount).i32(0), 103},
         {"a kind that cannot be requested", header(kEventFramePop, 0, 0), 102},
         {"kind 200", header(200, 0, 0), 102},
@@ -119,11 +129,16 @@ int body() {
         const char* name;
         bool match;
     } matches[] = {
-        {"java.lang.*", "java.lang.String", true},  {"java.lang.*", "java.langx", false},
-        {"java.lang.*", "java.lang.", true},        {"*Test", "p.StepTest", true},
-        {"*Test", "Test", true},                    {"*Test", "p.Tests", false},
-        {"p.Steps", "p.Steps", true},               {"p.Steps", "p.Steps2", false},
-        {"*", "anything", true},                    {"", "", true},
+        {"java.lang.*", "java.lang.String", true},
+        {"java.lang.*", "java.langx", false},
+        {"java.lang.*", "java.lang.", true},
+        {"*Test", "p.StepTest", true},
+        {"*Test", "Test", true},
+        {"*Test", "p.Tests", false},
+        {"p.Steps", "p.Steps", true},
+        {"p.Steps", "p.Steps2", false},
+        {"*", "anything", true},
+        {"", "", true},
     };
     for (const Match& m : matches)
         if (eventFilter_patternMatches(m.pattern, m.name) != m.match)

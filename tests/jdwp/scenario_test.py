@@ -102,15 +102,29 @@ def scenario(d, checks_ours):
 
     # A breakpoint with Count 3 on line 10: the third pass from here (i == 3), then gone.
     d.breakpoint_at(cid, 10, jc.EVENT_THREAD, d.count_modifier(3), 1)
+    if checks_ours:
+        # HoldEvents does not hold reports back here.
+        d.ok(1, 15)
     d.resume()
     policy, events = d.wait_event([jc.BREAKPOINT])
+    if checks_ours:
+        d.ok(1, 16)
     results["count 3"] = (policy, len(events), d.line_of(events[0]["location"]),
                           d.locals(thread)["i"])
-    # Two requests at line 18, policies NONE and ALL: one packet with both, policy ALL.
+    # Two requests at line 18, policies NONE and ALL: one packet with both (and the method
+    # entry there), policy ALL.
     none = d.breakpoint_at(cid, 18, jc.NONE)
     every = d.breakpoint_at(cid, 18, jc.ALL)
+    # The next method entered in p.Steps is work, at the same place: one report of all three.
+    entry = d.set_request(jc.METHOD_ENTRY, jc.EVENT_THREAD,
+                          d.class_match("p.Steps") + d.count_modifier(1), 2)
     d.resume()
-    policy, events = d.wait_event([jc.BREAKPOINT])
+    policy, events = d.wait_event([jc.BREAKPOINT, jc.METHOD_ENTRY])
+    results["method entry"] = sorted((e["kind"], d.method_name(cid, e["location"][2]))
+                                     for e in events)
+    if not any(e["kind"] == jc.BREAKPOINT for e in events):
+        d.resume()
+        policy, events = d.wait_event([jc.BREAKPOINT])
     results["two at one location"] = (policy, len(events),
                                       sorted(e["request"] == every for e in events),
                                       d.line_of(events[0]["location"]), d.locals(thread)["x"])
