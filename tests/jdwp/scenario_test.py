@@ -131,6 +131,13 @@ def scenario(d, checks_ours):
     results["count after all"] = d.suspend_count(thread)
     d.clear(jc.BREAKPOINT, none)
     d.ok(15, 3)
+    # Step INTO the sleep of line 13 with java.* excluded: the step runs through Thread.sleep
+    # and ends on line 14 when it returns.
+    d.breakpoint_at(cid, 13)
+    d.resume()
+    d.wait_event([jc.BREAKPOINT])
+    d.ok(15, 3)
+    request = d.step(thread, jc.LINE, jc.INTO, excludes=("java.*", "javax.*", "sun.*", "jdk.*"))
     d.resume()
     # The program sleeps now: nothing suspended it.
     time.sleep(0.4)
@@ -140,6 +147,12 @@ def scenario(d, checks_ours):
     results["suspended by the VM"] = d.suspend_count(thread)
     results["invoke on a VM-suspended thread"] = d.invoke_static(
         cid, thread, methods["twice"], [("I", struct.pack(">i", 2))])[0]
+    d.resume()
+    policy, events = d.wait_event([jc.SINGLE_STEP])
+    e = next(e for e in events if e["kind"] == jc.SINGLE_STEP)
+    results["step into an excluded class"] = (policy, d.method_name(cid, e["location"][2]),
+                                              d.line_of(e["location"]))
+    d.clear(jc.SINGLE_STEP, request)
     d.resume()
     return results
 

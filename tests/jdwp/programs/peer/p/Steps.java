@@ -11,7 +11,7 @@ public class Steps {
             counter += v;
         }
         Thread.sleep(1500);
-        System.out.println("done " + counter);
+        System.out.println("done " + counter); Thread.sleep(500); // time for the last replies
     }
 
     static int work(int x) {
