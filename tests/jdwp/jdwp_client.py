@@ -19,6 +19,7 @@ JdwpError = jdwpc.JdwpError
 # Event kinds, suspend policies, step sizes and depths.
 SINGLE_STEP, BREAKPOINT, EXCEPTION, THREAD_START, THREAD_END = 1, 2, 4, 6, 7
 CLASS_PREPARE, METHOD_ENTRY, VM_START, VM_DEATH = 8, 40, 90, 99
+FIELD_ACCESS, FIELD_MODIFICATION = 20, 21
 NONE, EVENT_THREAD, ALL = 0, 1, 2
 MIN, LINE = 0, 1
 INTO, OVER, OUT = 0, 1, 2
@@ -106,6 +107,12 @@ class Debugger:
             elif kind == CLASS_PREPARE:
                 e["thread"] = r.id()
                 e["tag"], e["type"], e["signature"], e["status"] = r.u8(), r.id(), r.string(), r.int()
+            elif kind in (FIELD_ACCESS, FIELD_MODIFICATION):
+                e["thread"], e["location"] = r.id(), r.location()
+                e["field type"], e["field class"], e["field"] = r.u8(), r.id(), r.id()
+                e["object"] = r.value()
+                if kind == FIELD_MODIFICATION:
+                    e["value"] = r.value()
             elif kind == VM_DEATH:
                 pass
             else:
@@ -180,6 +187,17 @@ class Debugger:
             out[(name, sig)] = mid
             out.setdefault(name, mid)
         return out
+
+    def fields(self, class_id):
+        r = self.ok(2, 4, self.ident(class_id))
+        out = {}
+        for _ in range(r.int()):
+            fid, name, _sig, _mods = r.id(), r.string(), r.string(), r.int()
+            out[name] = fid
+        return out
+
+    def field_modifier(self, class_id, field_id):
+        return b"\x09" + self.ident(class_id) + self.ident(field_id)
 
     def line_table(self, class_id, method_id):
         r = self.ok(6, 1, self.ident(class_id) + self.ident(method_id))

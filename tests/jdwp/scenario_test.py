@@ -100,6 +100,19 @@ def scenario(d, checks_ours):
     d.clear(jc.BREAKPOINT, onto)
     step(d, thread, jc.OVER, results, "step over in main")
 
+    # Line 11 reads and writes counter: a watch of each, once.
+    watched = d.field_modifier(cid, d.fields(cid)["counter"]) + d.count_modifier(1)
+    d.set_request(jc.FIELD_ACCESS, jc.EVENT_THREAD, watched, 2)
+    d.set_request(jc.FIELD_MODIFICATION, jc.EVENT_THREAD, watched, 2)
+    watches = []
+    for kind in (jc.FIELD_ACCESS, jc.FIELD_MODIFICATION):
+        d.resume()
+        policy, events = d.wait_event([kind])
+        e = events[0]
+        watches.append((policy, e["kind"], d.line_of(e["location"]), e["object"],
+                        e.get("value")))
+    results["field watches"] = watches
+
     # A breakpoint with Count 3 on line 10: the third pass from here (i == 3), then gone.
     d.breakpoint_at(cid, 10, jc.EVENT_THREAD, d.count_modifier(3), 1)
     if checks_ours:
