@@ -2,6 +2,7 @@
 // they hand out, the modifiers they refuse (and with which code), and the class patterns.
 #include "jvm/jdwp/commands.h"
 #include "jvm/jdwp/eventhandler.h"
+#include "jvm/jdwp/invoker.h"
 #include "jvm/jdwp/threadcontrol.h"
 #include "tests/jdwp/agent_fixture.h"
 #include "tests/jvm/java/vm_java.h"
@@ -148,7 +149,8 @@ int body() {
 }
 
 // Stop and interrupt aimed at a thread while it reports an event wait for the end of its
-// report; suspensions of a thread that has not started are counted for its start.
+// report; suspensions of a thread that has not started are counted for its start; an
+// invocation needs a thread that an event suspended and no other invocation pending on it.
 int control_body() {
     vmjava::create_vm();
     start_agent();
@@ -194,11 +196,43 @@ int control_body() {
     }
     u32 eleventh = ptr_word(gc_newObject(thread_class));
     KCHECK(threadControl_addAgentThread(&eleventh) == kJdwpOutOfMemory);
+
+    // An invocation names a thread that an event suspended; one at a time per thread.
+    ObjHandle* integer = vm_findClass("java/lang/Integer", false, true, nullptr, true, nullptr);
+    KCHECK(integer);
+    VmMethod* to_string = method_of(integer, "toString", "(I)Ljava/lang/String;");
+    Data call;
+    call.i32(ptr_word(integer)).i32(ptr_word(g_thread)).i32(ptr_word(to_string)).i32(1);
+    call.u8_('I').i32(7).i32(0);
+    auto invoke = [&](const Data& d) {
+        InStream in;
+        instream_init(&in, d.b.data(), u32(d.b.size()));
+        OutStream out;
+        outstream_initReply(&out, 1);
+        invoker_command(3, 3, &in, &out);
+        u32 e = out.error;
+        outstream_destroy(&out);
+        return e;
+    };
+    jdwp_threadControlLock();
+    node = threadControl_find(ptr_word(g_thread));
+    KCHECK(node);
+    jdwp_threadControlUnlock();
+    KCHECK(invoke(call) == kJdwpInvalidThread);
+    invoker_noteEventSuspension(self);
+    node->invoke.pending = 1;
+    KCHECK(invoke(call) == 502);
+    node->invoke.pending = 0;
+    KCHECK(invoke(call) == 0);
+    // Still available after its call: the thread stays suspended by its event.
+    KCHECK(node->invoke.available && !node->invoke.pending);
+    invoker_noteResumption(self);
+    KCHECK(invoke(call) == kJdwpInvalidThread);
     jdwp_popFrame(env);
     return 0;
 }
 
-TEST(ThreadControl, DeferredStopAndInterruptAndSuspensionBeforeStart) {
+TEST(ThreadControl, DeferredStopSuspensionBeforeStartAndInvokeRequests) {
     sim::testing::RunOptions options;
     options.virtual_ticks_per_call = 650;
     sim::testing::RunResult r = vmjava::run("rt", control_body, options);
