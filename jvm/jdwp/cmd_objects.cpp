@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "jvm/jdwp/commands.h"
+#include "jvm/jdwp/invoker.h"
 #include "jvm/jdwp/jdwp_util.h"
 #include "jvm/jdwp/jvmdi_internal.h"
 #include "jvm/runtime/classresolver.h"
@@ -196,6 +197,10 @@ void or_not_implemented(InStream*, OutStream* out) {
     outstream_setError(out, kJdwpNotImplemented);
 }
 
+void or_invoke_method(InStream* in, OutStream* out) {
+    invoker_command(9, 6, in, out);
+}
+
 void or_disable_collection(InStream* in, OutStream* out) {
     if (read_object(in, out)) outstream_setError(out, kJdwpInvalidObject);
 }
@@ -209,7 +214,7 @@ void or_is_collected(InStream* in, OutStream* out) {
 }
 
 const JdwpHandler kObjectReference[] = {or_reference_type, or_get_values,         or_set_values,
-                                        nullptr,           or_monitor_info,       or_not_implemented,
+                                        nullptr,           or_monitor_info,       or_invoke_method,
                                         or_disable_collection, or_enable_collection, or_is_collected};
 
 // --- StringReference --------------------------------------------------------------------------
@@ -363,15 +368,26 @@ void cl_visible_classes(InStream* in, OutStream* out) {
     if (outstream_error(out)) return;
     if (loader && !jdwp_isInstanceOf(ref_handle(loader), jdwp_wellKnown.class_loader_class))
         return outstream_setError(out, kJdwpInvalidObject);
-    s32 count = 0;
+    s32 count = 0, boot_count = 0;
     JRef* classes = nullptr;
+    JRef* boot = nullptr;
     if (u32 e = GetClassLoaderClasses(loader, &count, &classes)) return outstream_setError(out, e);
-    outstream_putInt(out, count);
-    for (s32 i = 0; i < count; i++) {
-        outstream_putByte(out, jdwp_refTypeTag(ref_handle(classes[i])));
-        outstream_putObjectRef(out, classes[i]);
+    // The boot loader's classes are visible through every loader (a debugger looks up the
+    // types of a method's parameters here).
+    if (loader) {
+        if (u32 e = GetClassLoaderClasses(nullptr, &boot_count, &boot)) {
+            jdwp_free(classes);
+            return outstream_setError(out, e);
+        }
+    }
+    outstream_putInt(out, count + boot_count);
+    for (s32 i = 0; i < count + boot_count; i++) {
+        JRef c = i < count ? classes[i] : boot[i - count];
+        outstream_putByte(out, jdwp_refTypeTag(ref_handle(c)));
+        outstream_putObjectRef(out, c);
     }
     jdwp_free(classes);
+    jdwp_free(boot);
 }
 
 const JdwpHandler kClassLoaderReference[] = {cl_visible_classes};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "jvm/jdwp/commands.h"
+#include "jvm/jdwp/invoker.h"
 #include "jvm/jdwp/jdwp_util.h"
 #include "jvm/jdwp/jvmdi_internal.h"
 #include "jvm/runtime/gc.h"
@@ -97,6 +98,7 @@ void do_cmdset_classtype(u8 command, InStream* in, OutStream* out) {
         return;
     }
     if (command == 2) return jdwp_classTypeTable.handlers[1](in, out);
+    if (command == 3 || command == 4) return invoker_command(3, command, in, out);
     outstream_setError(out, kJdwpNotImplemented);
 }
 

@@ -432,7 +432,17 @@ void jvmdi_reportFrameEvent(u32 kind, JavaFrame* frame, const VmMethod* native_m
     } else {
         if (!frame) frame = jvmdi_methodFrame(current_frame(env));
         fill_location(r, &e, frame, nullptr);
+        // A method just entered has run no instruction yet: it stands at its first.
+        if (kind == kEventMethodEntry && e.location < 0 && e.method &&
+            !(e.method->access & kAccNative))
+            e.location = 0;
         e.u.frame.frame = frame;
     }
     deliver(env, &e);
+}
+
+// No reporting copy of the JNI table: natives use the VM's own, and their field accesses are
+// not reported.
+u32* jdwp_wrapJniTable() {
+    return nullptr;
 }

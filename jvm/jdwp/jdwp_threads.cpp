@@ -4,6 +4,7 @@
 
 #include "jvm/jdwp/jdwp_util.h"
 #include "jvm/jdwp/jvmdi_internal.h"
+#include "jvm/jdwp/threadcontrol.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/exec/typetest.h"
@@ -46,6 +47,13 @@ VmField* thread_field(const char* name, const char* signature) {
                                   : nullptr;
     if (!f) JDWP_FATAL("internal error in JDWP", 0);
     return f;
+}
+
+bool in_wait_set(volatile Monitor* m, KernelThread* t) {
+    for (auto* w = word_ptr<KernelThread>(mon_wait_set(m)); w;
+         w = word_ptr<KernelThread>(w->mon_next))
+        if (w == t) return true;
+    return false;
 }
 
 // A new agent thread's kernel entry: its environment is current; runs the procedure.
@@ -97,6 +105,10 @@ u32 GetThreadStatus(JRef thread, s32* status, u32* suspend_status) {
         *status = kThreadStatusZombie;
         break;
     }
+    // Waiting in the thread-control monitor is the debugger's suspension, not the program's
+    // wait: the thread counts as running.
+    if (*status == kThreadStatusWait && in_wait_set(&jdwp_threadControlMonitor, t))
+        *status = kThreadStatusRunning;
     if (env->flags & kEnvDebuggerRequest) *suspend_status |= kSuspendStatusSuspended;
     JavaFrame* top = jvmdi_methodFrame(env_frame(env));
     if (top && env->stack_base) {
@@ -118,7 +130,9 @@ u32 SuspendThread(JRef thread) {
     else
         env->flags |= kEnvDebuggerRequest;
     mon_exit(&vm_vmMonitor);
-    if (result == 0 && env == vm_currentEnv()) threadControl_selfSuspend();
+    // A thread reporting an event stops at its next instruction, once the report is sent.
+    if (result == 0 && env == vm_currentEnv() && !threadControl_reporting())
+        threadControl_selfSuspend();
     return result;
 }
 

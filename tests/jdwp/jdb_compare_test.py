@@ -49,6 +49,22 @@ def command(jdb, line, quiet=0.4, seconds=30):
     return jdb.read()[before:]
 
 
+def command_until(jdb, line, marker, seconds=30):
+    """Sends one jdb command; its output once the marker has come and jdb is quiet again."""
+    before = len(jdb.read())
+    jdb.proc.stdin.write((line + "\n").encode())
+    jdb.proc.stdin.flush()
+    deadline = time.time() + seconds
+    while time.time() < deadline and marker not in jdb.read()[before:]:
+        time.sleep(0.05)
+    size, last = len(jdb.read()), time.time()
+    while time.time() < deadline and time.time() - last < 0.8:
+        time.sleep(0.05)
+        if len(jdb.read()) != size:
+            size, last = len(jdb.read()), time.time()
+    return jdb.read()[before:]
+
+
 PROMPT = re.compile(r"^(?:(?:\S+\[\d+\]|>) ?)+")
 
 
@@ -111,6 +127,59 @@ def session(debuggee, port, host="127.0.0.1"):
         jdb.end()
 
 
+STEP_COMMANDS = ["stop at p.Steps:10", "resume", "where", "locals", "step", "next", "step up",
+                 "next", "eval p.Steps.twice(21)", "print p.Steps.greet(\"x\", 5)",
+                 "clear p.Steps:10", "cont"]
+
+
+def step_lines(text):
+    """jdb's lines with thread names, IDs and counters aside."""
+    out = []
+    for line in lines(text):
+        line = re.sub(r'"thread=[^"]*"', '"thread=T"', line)
+        line = re.sub(r"instance of ([\w.$]+)\(id=\d+\)", r"instance of \1(id=*)", line)
+        if line.startswith("Set deferred") or line.startswith("Deferring"):
+            line = "deferred breakpoint"
+        out.append(line)
+    return out
+
+
+def steps_session(debuggee, port, classes, host="127.0.0.1"):
+    """jdb's breakpoint, steps and evaluations in p.Steps, which starts suspended: what each
+    command answered."""
+    jdb = Pipe([JDB, "-sourcepath", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                  "programs", "peer"),
+                "-attach", "%s:%d" % (host, port)])
+    try:
+        if not jdb.wait_for("Initializing jdb", 30):
+            raise AssertionError("jdb did not attach: " + jdb.read())
+        time.sleep(1)
+        answers = {}
+        for i, c in enumerate(STEP_COMMANDS):
+            if c == "cont":
+                # The program runs to its end; what each jdb says then is its own business.
+                jdb.proc.stdin.write(b"cont\n")
+                jdb.proc.stdin.flush()
+                continue
+            if c == "resume":
+                text = command_until(jdb, c, "Breakpoint hit")
+                text = text[text.find("Breakpoint hit"):]
+            else:
+                text = command(jdb, c, quiet=0.8)
+            answers["%02d %s" % (i, c)] = step_lines(text)
+        if not debuggee.wait_for("done 16", 20):
+            raise AssertionError("the program did not go on: %s\njdb: %r" % (debuggee.read(), answers))
+        jdb.proc.stdin.write(b"exit\n")
+        jdb.proc.stdin.flush()
+        try:
+            jdb.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            pass
+        return answers
+    finally:
+        jdb.end()
+
+
 def java_session(classes):
     """The session against the JDK's own agent on the same class files."""
     port = free_port()
@@ -121,6 +190,22 @@ def java_session(classes):
         return session(java, port)
     finally:
         java.end()
+
+
+def compare_steps(want, got):
+    """The stepping session's answers beside the JDK's; the number of differences."""
+    failures = 0
+    for key in want:
+        w, g = want[key], got.get(key)
+        if "locals" in key:
+            # Both list the same variables (the JDK adds nothing the class files do not have).
+            w, g = sorted(w), sorted(g or [])
+        same = w == g
+        print("%-34s %s %r" % (key, "same" if same else "DIFFERENT", g))
+        if not same:
+            failures += 1
+            print("  java: %r" % (w,))
+    return failures
 
 
 def compare(want, got):
@@ -159,7 +244,26 @@ def main():
     finally:
         ours.end()
     want = java_session(CLASSES)
-    return 1 if compare(want, got) else 0
+    failures = compare(want, got)
+    # Breakpoints, steps and evaluations in a program that starts suspended.
+    port = free_port()
+    ours = Pipe([JRUN, "--debug", "port=%d" % port, "--debug", "suspend=y", "-cp", CLASSES,
+                 "p.Steps"])
+    try:
+        got = steps_session(ours, port, CLASSES)
+    finally:
+        ours.end()
+    port = free_port()
+    java = Pipe([JAVA, "-Xint",
+                 "-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:%d" % port,
+                 "-cp", CLASSES, "p.Steps"])
+    try:
+        want = steps_session(java, port, CLASSES)
+    finally:
+        java.end()
+    failures += compare_steps(want, got)
+    print("%d failed" % failures)
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """jdb over the booted image's USB Ethernet link, in a network namespace of the test's own (run
-under unshare -rn): the application archive holds two debuggable applications. The first
-(p.Prog, suspend=n) is served; the second (p.Second, whose options ask for a suspend) is not:
-it runs at once, ends, and its port never answers, and its end leaves the first one's agent
-listening. jdb attached to the first over the link gives what the same session gives under the
-JDK's own agent (compared line by line, IDs aside).
+under unshare -rn): the application archive's one debuggable application (p.Prog, suspend=n)
+is served, and starts a second debuggable process (p.Second, whose options ask for a suspend),
+which is not: it runs at once, ends, and its port never answers, and its end leaves the first
+one's agent listening. jdb attached to the first over the link gives what the same session
+gives under the JDK's own agent (compared line by line, IDs aside).
 
 usage: jdwp_boot_test.py BUILD CLASSES JDB JAVA"""
 import os
@@ -28,9 +28,11 @@ IFACE = f"hsj{os.getpid() % 10000}"
 HANDSET, HOST = "192.168.254.1", "192.168.254.2"
 PORT, SECOND_PORT = 8000, 8001
 # p.Prog through a class loader of its own (l.Launch), as jrun loads it: the boot loader, which
-# loads the archive's own classes, keeps no line or variable tables.
-TABLE = (f"dbg --debug port={PORT} --debug suspend=n l.Launch p.Prog wait\n"
-         f"second --debug port={SECOND_PORT} p.Second\n")
+# loads the archive's own classes, keeps no line or variable tables. The second debuggable
+# process (p.Second on port 8001, whose options ask for a suspend) is started by the first
+# (l.Spawn) once that one has the agent: two lines of the table would race for it, and the
+# one that starts its debugger thread first is served.
+TABLE = f"dbg --debug port={PORT} --debug suspend=n l.Spawn p.Prog wait\n"
 
 
 class Console:
@@ -57,7 +59,8 @@ def apps_jar(work):
     jar = os.path.join(work, "apps.jar")
     with zipfile.ZipFile(jar, "w") as z:
         z.writestr("apps/table", TABLE)
-        z.write(os.path.join(CLASSES, "l", "Launch.class"), "l/Launch.class")
+        for name in ("Launch.class", "Spawn.class", "Spawn$1.class"):
+            z.write(os.path.join(CLASSES, "l", name), "l/" + name)
         z.write(os.path.join(CLASSES, "p", "Second.class"), "p/Second.class")
         for name in sorted(os.listdir(os.path.join(CLASSES, "p"))):
             if name.endswith(".class"):

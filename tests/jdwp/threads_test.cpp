@@ -105,7 +105,8 @@ int body() {
     u32 stopped_at = *spins;
     vm_sleepMillis(50);
     KCHECK(*spins == stopped_at);
-    KCHECK(status_of(spinner, &suspend) == kThreadStatusWait && (suspend & 1));
+    // Its wait in the thread-control monitor is the suspension, not a wait of the program.
+    KCHECK(status_of(spinner, &suspend) == kThreadStatusRunning && (suspend & 1));
     s32 frames;
     KCHECK(GetFrameCount(&spinner_slot, &frames) == 0 && frames >= 1);
     JavaFrame* top;

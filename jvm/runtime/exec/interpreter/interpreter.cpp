@@ -374,6 +374,12 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
             bool again = pc == resumed_breakpoint;
             resumed_breakpoint = pc;
             op = again ? jvmdi_originalOpcode(pc, 0) : opcode_at(pc);
+            // A thread that its breakpoint report suspended stops before the instruction.
+            if (env->flags & kEnvDebuggerRequest) {
+                jdwp_threadControlLock();
+                jdwp_handlePendingRequest();
+                jdwp_threadControlUnlock();
+            }
         } else {
             op = opcode_at(pc);
         }
