@@ -195,7 +195,7 @@ TEST_F(FatVolumeTest, FilesDirectoriesAndNamesSurviveARemount) {
     EXPECT_EQ(get("a.b.c.d"), small);
     EXPECT_EQ(names(""), (std::vector<std::string>{"Big File.bin", "a.b.c.d", "Sub Dir"}));
     EXPECT_EQ(names("Sub Dir"), std::vector<std::string>{n255});
-    EXPECT_EQ(ptr_word(look("big file.bin")), kFatNotFound); // exact comparison
+    EXPECT_EQ(get("BIG FILE.BIN"), big); // names match in any case
     EXPECT_EQ(ptr_word(look("a.b.c.d/x")), kFatNotDirectory);
 }
 

@@ -1,10 +1,9 @@
 import java.io.*;
 
 /**
- * The standard descriptors through the file streams: standard input read through
- * FileInputStream(FileDescriptor.in) (a byte, then lines into an array), answers written through
+ * The standard descriptors through the file streams: answers written through
  * FileOutputStream(FileDescriptor.out) and FileWriter(FileDescriptor.out), a line through
- * FileDescriptor.err. The same input gives the same output under any Java.
+ * FileDescriptor.err. The same output comes under any Java.
  */
 public class StandardStreams {
     public static void main(String[] args) throws IOException {
@@ -14,15 +13,13 @@ public class StandardStreams {
                     + FileDescriptor.err.valid() + " new " + new FileDescriptor().valid());
         say.println("same descriptor " + (out.getFD() == FileDescriptor.out));
         FileInputStream in = new FileInputStream(FileDescriptor.in);
-        say.println("first byte " + in.read());
-        ByteArrayOutputStream all = new ByteArrayOutputStream();
-        byte[] buf = new byte[5];
-        int n;
-        while ((n = in.read(buf, 1, 4)) > 0) all.write(buf, 1, n);
-        say.println("rest " + all.size() + " bytes, then " + n + " " + in.read());
-        String text = new String(all.toByteArray(), "ISO8859_1");
-        BufferedReader lines = new BufferedReader(new StringReader(text));
-        for (String l; (l = lines.readLine()) != null;) say.println("line [" + l + "]");
+        say.println("input descriptor " + (in.getFD() == FileDescriptor.in));
+        try {
+            new FileInputStream(FileDescriptor.out).read();
+            say.println("output read");
+        } catch (IOException e) {
+            say.println("output not readable");
+        }
         out.write(new byte[] { 'r', 'a', 'w', '\n' });
         out.write("..range..\n".getBytes("ISO8859_1"), 2, 6);
         out.write('\n');

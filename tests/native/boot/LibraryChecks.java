@@ -77,7 +77,7 @@ public class LibraryChecks {
         BigInteger f = BigInteger.ONE;
         for (int i = 2; i <= 300; i++) f = f.multiply(BigInteger.valueOf(i));
         say("big factorial " + f.toString().length() + " " + f.mod(BigInteger.valueOf(1000000007L))
-            + " " + f.divide(BigInteger.TEN.pow(600)).toString(7));
+            + " " + f.divide(BigInteger.valueOf(10).pow(600)).toString(7));
     }
 
     static byte[] text() {

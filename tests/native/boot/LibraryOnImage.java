@@ -2,6 +2,7 @@ import com.veltra.core.Platform;
 import com.veltra.nih.minml.MinML;
 import com.veltra.os.DeviceEventListener;
 import com.veltra.os.DeviceEventWaiter;
+import com.veltra.os.HD;
 import java.io.*;
 import org.xml.sax.AttributeList;
 import org.xml.sax.HandlerBase;
@@ -17,7 +18,6 @@ import org.xml.sax.SAXParseException;
 public class LibraryOnImage {
     static void say(String s) { System.out.println("onimage: " + s); }
 
-    static final Object lock = new Object();
     static StringBuffer states = new StringBuffer();
 
     static String read(String path) throws IOException {
@@ -52,18 +52,18 @@ public class LibraryOnImage {
         hd.addListener(new DeviceEventListener() {
             public void deviceEvent(String device, int state) {
                 say("hd " + state);
-                synchronized (lock) {
+                synchronized (states) {
                     states.append(state);
-                    lock.notifyAll();
                 }
             }
         });
+        say("hd now " + HD.getState());
         say("waiting for the card");
-        synchronized (lock) {
-            long end = System.currentTimeMillis() + 120000;
-            while (states.toString().indexOf("012") < 0 && System.currentTimeMillis() < end)
-                lock.wait(1000);
-        }
+        // The new card holds FROMHOST.TXT; the card of the image does not.
+        File mark = new File("/sd/FROMHOST.TXT");
+        for (int i = 0; i < 1200 && !mark.exists(); i++)
+            Thread.sleep(250);
+        Thread.sleep(500); // the waiter's last news
         say("hd states " + states);
         files();
         xml();

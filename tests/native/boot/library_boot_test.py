@@ -96,6 +96,9 @@ def main():
         h.start(900)
         if not h.wait_log(b"onimage: waiting for the card", 180):
             return verdict("library_boot_test", "the program never waited for the card", transcript)
+        now = re.search(rb"onimage: hd now (\d)", open(h.logpath, "rb").read())
+        if not (now and now.group(1) == b"2") and not h.wait_log(b"onimage: hd 2", 120):
+            failures.append("the image's own card never mounted")
         transcript.append("sd remove -> " + h.control("sd remove"))
         if not h.wait_log(b"onimage: hd 0", 60):
             failures.append("the removal never reached Java")
@@ -114,7 +117,7 @@ def main():
         def expect(what, ok, detail=""):
             if not ok:
                 failures.append(what + (": " + detail if detail else ""))
-        expect("hard-drive states 0, 1 and 2 in order", (line("hd states ") or "").find("012") >= 0,
+        expect("hard-drive states 0, 1 and 2 in order", (line("hd states ") or "").endswith("012"),
                repr(line("hd states ")))
         expect("the root Java lists is mdir's", line("root ") == "root " + "|".join(
             sorted(as_listed(n) for n in before)), "%r, mdir %r" % (line("root "), before))

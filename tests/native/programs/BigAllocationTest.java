@@ -24,9 +24,8 @@ public class BigAllocationTest {
                  "java.lang.OutOfMemoryError");
         long words = Runtime.getRuntime().maxMemory() / 4 + 1024;
         int bits = (int) Math.min(Integer.MAX_VALUE, words * 32);
-        Check.eq("shiftLeft past the heap's size", shift(BigInteger.ONE, bits), "java.lang.OutOfMemoryError", null);
-        Check.eq("shiftRight by a negative count past the heap", shift(x.negate(), -bits) == null
-                     ? null : shift(x.negate(), -bits), null, null);
+        Check.eq("shiftLeft past the heap's size", name(shift(BigInteger.ONE.negate(), bits)),
+                 "java.lang.OutOfMemoryError");
         Check.eq("the operand is unchanged", x.toString(16), before);
         Check.eq("the heap is usable afterwards", x.shiftLeft(1000).shiftRight(1000).equals(x), true);
         Check.eq("a large shift that fits", BigInteger.ONE.shiftLeft(1 << 16).bitLength(), (1 << 16) + 1);

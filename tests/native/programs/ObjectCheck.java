@@ -65,7 +65,8 @@ public class ObjectCheck {
         return new Object[] { p, d, a, null, "str\u00e9\u4e2d", new String[] { "x", null, "x" },
                               new long[] { Long.MIN_VALUE, 1 }, new boolean[] { true, false },
                               new char[] { 'q', '\uffff' }, new short[] { -1, 2 }, new byte[] { -128, 127 },
-                              new Object[][] { { "deep" }, {} }, a, middle(), new Pair(), new Child() };
+                              new Object[][] { { "deep" }, {} }, a, middle(), new Pair(), new Child(),
+                              new Custom(-5, "custom") };
     }
 
     static Middle middle() {
@@ -92,6 +93,7 @@ public class ObjectCheck {
             return "Node " + n.name + " next " + n.next.name + " data " + show(n.data) + " any " + show(n.any);
         }
         if (o instanceof Pair) return "Pair " + show(((Pair) o).aaa) + " " + ((Pair) o).bbb;
+        if (o instanceof Custom) return "Custom " + ((Custom) o).count + " " + ((Custom) o).label + " " + ((Custom) o).extra;
         if (o instanceof Child) return "Child " + ((Child) o).v + " " + ((Child) o).w;
         if (o instanceof Middle) return "Middle " + ((Middle) o).middle + " base " + ((Middle) o).base;
         if (o instanceof int[]) {
@@ -177,4 +179,28 @@ class WithInit implements Serializable {
 
 class Child extends WithInit {
     int w = 2;
+}
+
+/** An explicit serial version, and writeObject/readObject with data of their own after the fields. */
+class Custom implements Serializable {
+    private static final long serialVersionUID = -0x0123456789abcdefL;
+    int count;
+    String label;
+    transient String extra;
+
+    Custom(int count, String label) {
+        this.count = count;
+        this.label = label;
+    }
+
+    private void writeObject(java.io.ObjectOutputStream out) throws java.io.IOException {
+        out.defaultWriteObject();
+        out.writeInt(count * 3);
+        out.writeObject("extra of " + label);
+    }
+
+    private void readObject(java.io.ObjectInputStream in) throws java.io.IOException, ClassNotFoundException {
+        in.defaultReadObject();
+        extra = in.readInt() + " " + in.readObject();
+    }
 }
