@@ -149,7 +149,7 @@ public class LibraryChecks {
             say("aes " + bits + " " + hex(enc) + " back " + (dec.length == 100 && new String(dec).equals(new String(plain, 0, 100))));
         }
         Cipher rc4 = Cipher.getInstance("ARCFOUR");
-        rc4.init(Cipher.ENCRYPT_MODE, new SecretKeySpec("Key".getBytes(), "ARCFOUR"));
+        rc4.init(Cipher.ENCRYPT_MODE, new SecretKeySpec("Secret".getBytes(), "ARCFOUR"));
         say("rc4 " + hex(rc4.doFinal("Plaintext".getBytes())));
     }
 
