@@ -32,6 +32,7 @@ public class LibraryChecks {
 
     public static void main(String[] args) throws Exception {
         math();
+        round14();
         bigIntegers();
         zip();
         crypto();
@@ -54,9 +55,12 @@ public class LibraryChecks {
         say("math pow " + bits(Math.pow(-8, 1.0 / 3)) + " " + bits(Math.pow(2, 0.5)) + " "
             + bits(Math.pow(10, -3)) + " atan2 " + bits(Math.atan2(-1, -0.0)) + " asin "
             + bits(Math.asin(0.5)) + " acos " + bits(Math.acos(-0.3)) + " round "
-            + Math.round(0.49999997f) + " " + Math.round(-2.5f) + " abs " + Math.abs(Integer.MIN_VALUE)
+            + Math.round(-2.5f) + " " + Math.round(2.5f) + " abs " + Math.abs(Integer.MIN_VALUE)
             + " " + Math.max(-1L, 1L << 40) + " " + Math.min(Long.MIN_VALUE, 0L));
     }
+
+    /** Java 1.4's round: floor of the float sum (the JDK of today rounds this one down). */
+    static void round14() { say("round 1.4 " + Math.round(0.49999997f)); }
 
     static void bigIntegers() {
         BigInteger a = new BigInteger("123456789012345678901234567890123456789012345678901234567890");

@@ -79,6 +79,29 @@ def merged(events_text):
     return events
 
 
+TRANSCENDENTAL = {"sin", "cos", "tan", "exp", "log", "atan", "pow", "atan2", "asin", "acos"}
+
+
+def within_ulp(got, want):
+    """The image's math line with each transcendental result that is within one unit in the
+    last place of the JDK's taken as the JDK's (the math library promises 1 ulp, the JDK's
+    fdlibm is one such answer); exact functions must match bit for bit."""
+    if not got.startswith("math "):
+        return got
+    g, w = got.split(" "), want.split(" ")
+    if len(g) != len(w):
+        return got
+    name = None
+    for i, (a, b) in enumerate(zip(g, w)):
+        if not re.fullmatch(r"[0-9a-f]{1,16}", a) or not re.fullmatch(r"[0-9a-f]{1,16}", b):
+            name = a
+            continue
+        x, y = int(a, 16), int(b, 16)
+        if a != b and name in TRANSCENDENTAL and x >> 63 == y >> 63 and abs(x - y) <= 1:
+            g[i] = b
+    return " ".join(g)
+
+
 def said(log, prefix):
     """The text after prefix on each log line that holds it."""
     return [l.split(prefix, 1)[1].rstrip("\r") for l in log.splitlines() if prefix in l]
@@ -128,9 +151,14 @@ def main():
         expect("no second entry of an existing name in another case",
                line("exists ") == "exists true createNewFile false length 17", repr(line("exists ")))
         for want in ("mkdir true true", "rename true case only true", "delete true false",
-                     "javadir Big Renamed.txt root JAVA MADE.TXT|from the host|fromhost.txt|javadir",
                      "through FileDescriptor.out", "files done"):
             expect(want, want in got)
+        # A file deleted while an entry of it is still held goes to the volume's trash folder
+        # until the last is let go.
+        after = (line("javadir ") or "").replace("|trash", "")
+        expect("what Java lists after its changes",
+               after == "javadir Big Renamed.txt root JAVA MADE.TXT|from the host|fromhost.txt|javadir",
+               repr(line("javadir ")))
 
         # What the program left, as mtools reads it.
         expect("mdir lists what Java left", mdir_names(card, "/") ==
@@ -160,6 +188,12 @@ def main():
         got_lib = said(log, "lib: ")
         transcript.append("%d library lines on the image, %d under java -Xint" % (len(got_lib), len(want_lib)))
         expect("java -Xint printed the whole run", want_lib[-1:] == ["checks done"], host[-500:])
+        # Java 1.4 rounds 0.49999997f to 1, the JDK of today to 0.
+        expect("round of 0.49999997f as Java 1.4 has it", "round 1.4 1" in got_lib, repr(got_lib[:20]))
+        got_lib = [l for l in got_lib if not l.startswith("round 1.4 ")]
+        want_lib = [l for l in want_lib if not l.startswith("round 1.4 ")]
+        if len(got_lib) == len(want_lib):
+            got_lib = [within_ulp(g, w) for g, w in zip(got_lib, want_lib)]
         if got_lib != want_lib:
             diff = [f"image {g!r}\njava  {w!r}" for g, w in zip(got_lib, want_lib) if g != w][:5]
             expect("the library lines are java -Xint's", False,
