@@ -195,7 +195,7 @@ TEST_F(FatVolumeTest, FilesDirectoriesAndNamesSurviveARemount) {
     EXPECT_EQ(get("a.b.c.d"), small);
     EXPECT_EQ(names(""), (std::vector<std::string>{"Big File.bin", "a.b.c.d", "Sub Dir"}));
     EXPECT_EQ(names("Sub Dir"), std::vector<std::string>{n255});
-    EXPECT_EQ(ptr_word(look("big file.bin")), kFatNotFound); // exact comparison
+    EXPECT_EQ(get("BIG FILE.BIN"), big); // names match in any case
     EXPECT_EQ(ptr_word(look("a.b.c.d/x")), kFatNotDirectory);
 }
 
@@ -228,16 +228,46 @@ TEST_F(FatVolumeTest, ShortNamesAreUniqueAndReservedNamesRefused) {
     fat_entry_put(r);
 }
 
-TEST_F(FatVolumeTest, ShortOnlyNamesReadLowerCase) {
+// Short-only names list in lower case; every name is found whatever the case of its letters, as
+// other systems find it, so no case of an existing name can make a second entry of it.
+TEST_F(FatVolumeTest, ShortOnlyNamesReadLowerCaseAndNamesMatchInAnyCase) {
     format();
     raw_entry(0, "README  TXT", kFatAttrArchive, 0, 0);
     raw_entry(1, "NOEXT      ", kFatAttrArchive, 0, 0);
     ASSERT_EQ(mount(), 0u);
     EXPECT_EQ(names(""), (std::vector<std::string>{"readme.txt", "noext"}));
-    FatEntry* e = look("readme.txt");
-    EXPECT_FALSE(is_error_ptr(e));
+    FatEntry* lower = look("readme.txt");
+    ASSERT_FALSE(is_error_ptr(lower));
+    for (const char* name : {"README.TXT", "ReadMe.txt", "/NoExt"}) {
+        SCOPED_TRACE(name);
+        FatEntry* e = look(name);
+        ASSERT_FALSE(is_error_ptr(e));
+        if (name[0] == 'R') {
+            EXPECT_EQ(e->short_sector, lower->short_sector);
+            EXPECT_EQ(e->short_offset, lower->short_offset);
+        }
+        fat_entry_put(e);
+    }
+    fat_entry_put(lower);
+    EXPECT_EQ(ptr_word(look("README.TXU")), kFatNotFound);
+    FatEntry* r = root();
+    EXPECT_EQ(ptr_word(create(r, "README.TXT")), kFatExists);
+    EXPECT_EQ(ptr_word(mkdir(r, "NoExt")), kFatExists);
+    FatEntry* mixed = create(r, "Mixed Case.Txt");
+    ASSERT_FALSE(is_error_ptr(mixed));
+    EXPECT_EQ(ptr_word(create(r, "MIXED CASE.TXT")), kFatExists);
+    // A rename to another case of its own name is a rename, not a clash.
+    auto upper = u("MIXED CASE.TXT");
+    EXPECT_EQ(fat_move(r, upper.data(), u32(upper.size()), mixed), mixed);
+    fat_entry_put(mixed);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"readme.txt", "noext", "MIXED CASE.TXT"}));
+    // ...but not onto another entry's name.
+    FatEntry* e = look("noext");
+    auto taken = u("README.txt");
+    EXPECT_EQ(ptr_word(fat_move(r, taken.data(), u32(taken.size()), e)), kFatExists);
     fat_entry_put(e);
-    EXPECT_EQ(ptr_word(look("README.TXT")), kFatNotFound);
+    fat_entry_put(r);
+    EXPECT_EQ(names(""), (std::vector<std::string>{"readme.txt", "noext", "MIXED CASE.TXT"}));
 }
 
 // A long name whose slots were deleted, or whose checksum does not match its short entry, is

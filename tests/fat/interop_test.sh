@@ -63,9 +63,12 @@ check_volume() {
   cmp -s "$work/out" "$work/src/other" || fail "long-name file differs"
   "$SDIMG" get "$img" "/Dir1/$name255" "$work/out"
   cmp -s "$work/out" "$work/src/short" || fail "255-character name differs"
-  ! "$SDIMG" get "$img" "/Dir1/Sub Two/deep/mixed.bin" "$work/out" 2>/dev/null ||
-    fail "names are compared exactly"
-  ! "$SDIMG" get "$img" /README.TXT "$work/out" 2>/dev/null || fail "short names read lower-case"
+  # Names match in any case, as mtools finds them: a long name and a short-only one.
+  "$SDIMG" get "$img" "/dir1/SUB TWO/Deep/mixed.bin" "$work/out" || fail "no match in another case"
+  cmp -s "$work/out" "$work/src/big" || fail "big file in another case differs"
+  mtype "x:/dir1/SUB TWO/Deep/mixed.bin" | cmp -s - "$work/src/big" || fail "mtools does not match it"
+  "$SDIMG" get "$img" "/README.TXT" "$work/out" || fail "short-only name in upper case"
+  cmp -s "$work/out" "$work/src/short" || fail "README.TXT differs"
 
   # What the handset writes, as mtools sees it.
   "$SDIMG" put "$img" "/Dir1/Report 2005.txt" "$work/src/put"

@@ -94,6 +94,17 @@ def main():
         check("fsck.fat -n finds the card clean after FileOps", r.returncode == 0,
               r.stdout.decode() + r.stderr.decode())
 
+        # The standard descriptors: the same output and error under both.
+        host_std = run(["java", "-Xint", "-cp", a.classes, "StandardStreams"], data=b"")
+        ours = run(jrun + ["StandardStreams"], data=b"", check_rc=False)
+        check("StandardStreams as java", ours.returncode == 0 and ours.stdout == host_std.stdout
+              and host_std.stdout.endswith(b"done\n"),
+              "--- jrun\n%s--- java\n%s" % (ours.stdout.decode(errors="replace"),
+                                             host_std.stdout.decode(errors="replace")))
+        check("StandardStreams writes FileDescriptor.err to the error stream",
+              host_std.stderr == b"to the error stream\n" and b"to the error stream\n" in ours.stderr
+              and b"error stream" not in ours.stdout, repr(ours.stderr[-300:]))
+
         edges = run(jrun + ["FileEdges"], check_rc=False)
         text = edges.stdout.decode(errors="replace")
         last = text.strip().splitlines()[-1:] or [""]

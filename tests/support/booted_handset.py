@@ -30,13 +30,15 @@ class BootedHandset:
         subprocess.check_call([os.path.join(self.build, "bin", "nandimg"), "put", self.nand, "0",
                                path, host_file])
 
-    def put_app(self, name, classes, class_name):
+    def put_app(self, name, classes, class_name, also=()):
         """An application archive with the one application name (the class class_name, from the
-        folder classes) in place of the default one, before start()."""
+        folder classes, with the classes also named) in place of the default one, before
+        start()."""
         jar = os.path.join(self.work, "apps.jar")
         with zipfile.ZipFile(jar, "w") as z:
             z.writestr("apps/table", f"{name} {class_name}\n")
-            z.write(os.path.join(classes, class_name + ".class"), class_name + ".class")
+            for c in [class_name] + [c for c in also if c != class_name]:
+                z.write(os.path.join(classes, c + ".class"), c + ".class")
         self.put("/jre/lib/ext/apps.jar", jar)
 
     def run(self, limit):

@@ -45,7 +45,8 @@ u32 fat_cluster_bytes(const FatVolume* volume);
 // Entries and directories. Entries and handles returned carry one reference for the caller.
 FatEntry* fat_root(FatVolume* volume);
 // From directory (null: the root of the default volume) along "/"-separated components,
-// compared exactly with the names; length 0 gives the directory itself.
+// compared with the names without regard to the case of ASCII letters (as other systems read
+// the medium); length 0 gives the directory itself.
 FatEntry* fat_lookup(FatEntry* directory, const u16* path, u32 length);
 FatEntry* fat_lookup_utf8(FatEntry* directory, const char* path, u32 length);
 FatFile* fat_opendir(FatEntry* directory, u32 mode);

@@ -185,18 +185,22 @@ void short_slot(FatVolume* v, u8* raw, const u8* sn, u8 attributes, u32 cluster,
 }
 
 // Creation under the volume lock: the new entry (linked into the open list when asked, with a
-// reference for the caller), or an ErrorCode.
+// reference for the caller), or an ErrorCode. An existing entry of the name is kFatExists, except
+// renaming, the entry being renamed itself (a new case of the same name).
 FatEntry* create_locked(FatEntry* d, const u16* name, u32 length, u8 attributes, u32 cluster,
-                        u32 size, bool link) {
+                        u32 size, bool link, const FatEntry* renaming = nullptr) {
     FatVolume* v = d->volume;
     if (!(d->attributes & kFatAttrDirectory)) return word_ptr<FatEntry>(kFatNotDirectory);
     if (bad_name(name, length)) return word_ptr<FatEntry>(kFatBadName);
     FatEntry* found = fat_find_in(d, name, length);
     if (!is_error_ptr(found)) {
+        bool itself = renaming && found->short_sector == renaming->short_sector &&
+                      found->short_offset == renaming->short_offset;
         fat_entry_release_locked(found);
-        return word_ptr<FatEntry>(kFatExists);
+        if (!itself) return word_ptr<FatEntry>(kFatExists);
+    } else if (ptr_word(found) != kFatNotFound) {
+        return found;
     }
-    if (ptr_word(found) != kFatNotFound) return found;
     u8 sn[11];
     if (ErrorCode e = unique_short(v, d->first_cluster, name, length, sn))
         return word_ptr<FatEntry>(e);
@@ -288,7 +292,8 @@ FatEntry* move_locked(FatEntry* d, const u16* name, u32 length, FatEntry* e) {
     if (d->volume != v || is_root(e)) return word_ptr<FatEntry>(kFatInvalid);
     if ((e->attributes & kFatAttrDirectory) && inside(v, d, e))
         return word_ptr<FatEntry>(kFatInvalid);
-    FatEntry* t = create_locked(d, name, length, e->attributes, e->first_cluster, e->size, false);
+    FatEntry* t =
+        create_locked(d, name, length, e->attributes, e->first_cluster, e->size, false, e);
     if (is_error_ptr(t)) return t;
     FatEntry old = *e;
     e->lfn_cluster = t->lfn_cluster;

@@ -256,6 +256,13 @@ ErrorCode fat_dirent_erase(FatEntry* e) {
     return mark_deleted(v, e->short_sector, e->short_offset, nullptr);
 }
 
+bool fat_names_match(const u16* a, const u16* b, u32 length) {
+    auto fold = [](u16 c) -> u16 { return c >= 'A' && c <= 'Z' ? u16(c + 0x20) : c; };
+    for (u32 i = 0; i < length; i++)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
 FatEntry* fat_find_in(FatEntry* d, const u16* name, u32 length) {
     FatVolume* v = d->volume;
     if (!(d->attributes & kFatAttrDirectory)) return word_ptr<FatEntry>(kFatNotDirectory);
@@ -268,7 +275,7 @@ FatEntry* fat_find_in(FatEntry* d, const u16* name, u32 length) {
         if (r == 1) return word_ptr<FatEntry>(kFatNotFound);
         if (r) return word_ptr<FatEntry>(r);
         if ((item.raw[11] & kFatAttrLabel) && !(item.raw[11] & kFatAttrDirectory)) continue;
-        if (item.name_length == length && !memcmp(item.name, name, length * 2))
+        if (item.name_length == length && fat_names_match(item.name, name, length))
             return fat_entry_from_item(v, &item);
     }
 }

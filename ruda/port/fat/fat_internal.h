@@ -161,7 +161,10 @@ ErrorCode fat_dirent_write(FatEntry* e);
 ErrorCode fat_dirent_store(FatEntry* e);
 ErrorCode fat_dirent_erase(FatEntry* e);
 // Looks name up in directory d (volume lock held): an entry with a reference, or an ErrorCode.
+// Names match without regard to the case of ASCII letters, as other systems read the medium:
+// README.TXT, readme.txt and Readme.Txt are one name.
 FatEntry* fat_find_in(FatEntry* d, const u16* name, u32 length);
+bool fat_names_match(const u16* a, const u16* b, u32 length);
 void fat_entry_release_locked(FatEntry* e);
 
 // Times (fat_time.cpp).

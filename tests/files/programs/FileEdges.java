@@ -280,6 +280,20 @@ public class FileEdges {
             t = e;
         }
         Check.raised("rename to null", t, "java.lang.NullPointerException", "file");
+        // FAT names match in any case: a new case of the same name is a rename, another file's
+        // name in another case is taken.
+        write("/sd/rdir/Case.txt", "cased");
+        File cased = new File("/sd/rdir/Case.txt");
+        Check.eq("FAT other case exists", new File("/sd/RDIR/CASE.TXT").exists(), true);
+        Check.eq("FAT rename to another case", cased.renameTo(new File("/sd/rdir/CASE.TXT")), true);
+        String[] names = new File("/sd/rdir").list();
+        java.util.Arrays.sort(names);
+        Check.eq("FAT listed in the new case", names.length == 2 && names[0].equals("CASE.TXT") && names[1].equals("r2.txt"), true);
+        Check.eq("FAT renamed in case keeps its content", read("/sd/rdir/case.txt"), "cased");
+        Check.eq("FAT rename onto another file's name in another case",
+                 new File("/sd/rdir/CASE.TXT").renameTo(new File("/sd/rdir/R2.TXT")), false);
+        Check.eq("FAT createNewFile of an existing name in another case", new File("/sd/RDIR/r2.TXT").createNewFile(), false);
+        Check.eq("FAT the other file untouched", read("/sd/rdir/r2.txt"), "renamed");
     }
 
     static void dots() throws IOException {

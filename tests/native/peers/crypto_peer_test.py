@@ -26,6 +26,12 @@ for alg, lib, size in (("MD5", hashlib.md5, 16), ("SHA", hashlib.sha1, 20), ("SH
             "whole " + want, "pieces " + want, "pieces " + want, "pieces " + want, "bytes " + want,
             "array %d %s" % (size, want), "empty " + lib(b"").hexdigest(), "clone true"])
 
+# The million 'a' of RFC 1321's and FIPS 180-1's third test, whole and in pieces of 1000 and 997.
+million = b"a" * 1000000
+ok.equal("one million 'a'", jrun.run("CryptoCheck", "million").splitlines(),
+         ["%s %s %s %s" % (alg, want, want, want) for alg, want in
+          (("MD5", hashlib.md5(million).hexdigest()), ("SHA-1", hashlib.sha1(million).hexdigest()))])
+
 
 def openssl(cipher, key, iv, data, padding):
     argv = ["openssl", "enc", "-" + cipher, "-K", key.hex(), "-nosalt"]

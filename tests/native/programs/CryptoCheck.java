@@ -11,6 +11,7 @@ import javax.crypto.spec.SecretKeySpec;
  *   cipher TRANSFORM KEY IV HEX   encryption (IV "-" for none), then decryption of the result
  *   rc4 KEY HEX               ARCFOUR in one call and in parts of 5 and 4
  *   keys                      key lengths and the refusals
+ *   million                   MD5 and SHA-1 of one million 'a': whole, in pieces of 1000 and of 997
  */
 public class CryptoCheck {
     public static void main(String[] args) throws Exception {
@@ -18,7 +19,24 @@ public class CryptoCheck {
         else if (args[0].equals("cipher")) cipher(args[1], Hex.parse(args[2]), args[3], Hex.parse(args[4]));
         else if (args[0].equals("rc4")) rc4(Hex.parse(args[1]), Hex.parse(args[2]));
         else if (args[0].equals("keys")) keys();
+        else if (args[0].equals("million")) million();
         else throw new IllegalArgumentException(args[0]);
+    }
+
+    static void million() throws Exception {
+        byte[] m = new byte[1000000];
+        java.util.Arrays.fill(m, (byte) 'a');
+        String[] algs = { "MD5", "SHA-1" };
+        for (int k = 0; k < algs.length; k++) {
+            MessageDigest d = MessageDigest.getInstance(algs[k]);
+            StringBuffer line = new StringBuffer(algs[k]).append(' ').append(Hex.text(d.digest(m)));
+            int[] pieces = { 1000, 997 };
+            for (int p = 0; p < pieces.length; p++) {
+                for (int i = 0; i < m.length; i += pieces[p]) d.update(m, i, Math.min(pieces[p], m.length - i));
+                line.append(' ').append(Hex.text(d.digest()));
+            }
+            System.out.println(line);
+        }
     }
 
     static void digest(String alg, byte[] m) throws Exception {

@@ -46,6 +46,7 @@ public class ObjectCheck {
             b.append("same ").append(in.readObject() == graph[1]).append('\n');
             Node n = (Node) graph[2];
             b.append("cycle ").append(n.next.next == n).append(" shared ").append(n.data == ((Node) n.next).data).append('\n');
+            b.append("replaced shared ").append(graph[17] == graph[18]).append('\n');
             System.out.print(b);
         }
     }
@@ -56,6 +57,7 @@ public class ObjectCheck {
         p.f = Float.intBitsToFloat(0x7f800001); p.d = Double.longBitsToDouble(0x7ff0000000000001L);
         Derived d = new Derived();
         d.i = 5; d.f = -0.0f; d.d = Math.PI; d.tag = "derived"; d.kept = 99; d.skipped = 7;
+        Replaced replaced = new Replaced(77);
         Node a = new Node(), b = new Node();
         a.name = "a"; b.name = "b";
         a.next = b; b.next = a;
@@ -65,7 +67,9 @@ public class ObjectCheck {
         return new Object[] { p, d, a, null, "str\u00e9\u4e2d", new String[] { "x", null, "x" },
                               new long[] { Long.MIN_VALUE, 1 }, new boolean[] { true, false },
                               new char[] { 'q', '\uffff' }, new short[] { -1, 2 }, new byte[] { -128, 127 },
-                              new Object[][] { { "deep" }, {} }, a, middle(), new Pair(), new Child() };
+                              new Object[][] { { "deep" }, {} }, a, middle(), new Pair(), new Child(),
+                              new Custom(-5, "custom"), replaced, replaced, Singleton.ONE,
+                              new Persistent(21, "fields") };
     }
 
     static Middle middle() {
@@ -92,6 +96,10 @@ public class ObjectCheck {
             return "Node " + n.name + " next " + n.next.name + " data " + show(n.data) + " any " + show(n.any);
         }
         if (o instanceof Pair) return "Pair " + show(((Pair) o).aaa) + " " + ((Pair) o).bbb;
+        if (o instanceof Replaced) return "Replaced " + ((Replaced) o).value;
+        if (o instanceof Singleton) return "Singleton same " + (o == Singleton.ONE);
+        if (o instanceof Persistent) return "Persistent " + ((Persistent) o).total + " " + ((Persistent) o).label + " " + ((Persistent) o).seen;
+        if (o instanceof Custom) return "Custom " + ((Custom) o).count + " " + ((Custom) o).label + " " + ((Custom) o).extra;
         if (o instanceof Child) return "Child " + ((Child) o).v + " " + ((Child) o).w;
         if (o instanceof Middle) return "Middle " + ((Middle) o).middle + " base " + ((Middle) o).base;
         if (o instanceof int[]) {
@@ -177,4 +185,99 @@ class WithInit implements Serializable {
 
 class Child extends WithInit {
     int w = 2;
+}
+
+/** An explicit serial version, and writeObject/readObject with data of their own after the fields. */
+class Custom implements Serializable {
+    private static final long serialVersionUID = -0x0123456789abcdefL;
+    int count;
+    String label;
+    transient String extra;
+
+    Custom(int count, String label) {
+        this.count = count;
+        this.label = label;
+    }
+
+    private void writeObject(java.io.ObjectOutputStream out) throws java.io.IOException {
+        out.defaultWriteObject();
+        out.writeInt(count * 3);
+        out.writeObject("extra of " + label);
+    }
+
+    private void readObject(java.io.ObjectInputStream in) throws java.io.IOException, ClassNotFoundException {
+        in.defaultReadObject();
+        extra = in.readInt() + " " + in.readObject();
+    }
+}
+
+/** Written as a Stand, which reads back as a Replaced: both references stay one object. */
+class Replaced implements Serializable {
+    int value;
+    Replaced(int value) { this.value = value; }
+    Object writeReplace() { return new Stand(value); }
+}
+
+class Stand implements Serializable {
+    int v;
+    Stand(int v) { this.v = v; }
+    private Object readResolve() { return new Replaced(v + 1); }
+}
+
+class Singleton implements Serializable {
+    static final Singleton ONE = new Singleton();
+    private Singleton() {}
+    protected Object readResolve() { return ONE; }
+}
+
+/** Its stream fields are named in serialPersistentFields and moved by putFields and readFields. */
+class Persistent implements Serializable {
+    private static final java.io.ObjectStreamField[] serialPersistentFields = {
+        new java.io.ObjectStreamField("total", Integer.TYPE), new java.io.ObjectStreamField("label", String.class),
+        new java.io.ObjectStreamField("ratio", Double.TYPE) };
+    int total;
+    transient String label;
+    int notStreamed = 5;
+    transient String seen;
+
+    Persistent(int total, String label) {
+        this.total = total;
+        this.label = label;
+    }
+
+    private void writeObject(java.io.ObjectOutputStream out) throws java.io.IOException {
+        java.io.ObjectOutputStream.PutField f = out.putFields();
+        f.put("total", total * 2);
+        f.put("label", "L:" + label);
+        f.put("ratio", -0.25);
+        try {
+            f.put("total", 1L);
+        } catch (IllegalArgumentException e) {
+            label += " (refused)";
+        }
+        out.writeFields();
+        out.writeInt(notStreamed);
+    }
+
+    private void readObject(java.io.ObjectInputStream in) throws java.io.IOException, ClassNotFoundException {
+        java.io.ObjectInputStream.GetField f = in.readFields();
+        total = f.get("total", -1) / 2;
+        label = (String) f.get("label", "none");
+        String missing;
+        try {
+            f.get("nothing", 0);
+            missing = "accepted";
+        } catch (IllegalArgumentException e) {
+            missing = "refused";
+        }
+        String unnamed;
+        try {
+            f.defaulted("notStreamed");
+            unnamed = "accepted";
+        } catch (IllegalArgumentException e) {
+            unnamed = "refused";
+        }
+        seen = f.get("ratio", 0.0) + " defaulted " + f.defaulted("ratio") + " unnamed " + unnamed
+            + " missing " + missing + " then " + in.readInt();
+    }
 }

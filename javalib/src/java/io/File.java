@@ -16,9 +16,11 @@ public class File implements Serializable, Comparable {
     public static final String pathSeparator = ":";
 
     private final String path;
-    // The file of the volume, made at the first query; null when the path names none.
+    // The file of the volume, made at the first query; null when the path names none. The
+    // volume's name and the path inside it are worked out once.
     private transient com.veltra.io.File file;
     private transient boolean resolved;
+    private transient String volumeName, insidePath;
 
     public File(String pathname) {
         if (pathname == null) throw new NullPointerException();
@@ -128,21 +130,25 @@ public class File implements Serializable, Comparable {
         return parts != null && parts.length == 0;
     }
 
+    // The file on the volume the path names as that volume is now: a card taken out and put in
+    // again (or one put in after the first query) is a new volume, found anew.
     private com.veltra.io.File file() {
-        if (resolved) return file;
-        String[] parts = path.length() == 0 ? null : components();
-        if (parts != null && parts.length > 0) {
-            Volume v = Volume.named(parts[0]);
-            if (v != null) {
+        if (!resolved) {
+            String[] parts = path.length() == 0 ? null : components();
+            if (parts != null && parts.length > 0) {
+                volumeName = parts[0];
                 StringBuffer b = new StringBuffer();
                 for (int i = 1; i < parts.length; i++) {
                     if (i > 1) b.append('/');
                     b.append(parts[i]);
                 }
-                file = v.file(b.toString());
+                insidePath = b.toString();
             }
+            resolved = true;
         }
-        resolved = true;
+        if (volumeName == null) return null;
+        Volume v = Volume.named(volumeName);
+        if (file == null ? v != null : file.getVolume() != v) file = v == null ? null : v.file(insidePath);
         return file;
     }
 

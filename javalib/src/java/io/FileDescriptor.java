@@ -4,20 +4,35 @@ import com.veltra.io.Descriptor;
 
 /** An open file shared between streams; invalid once the file is closed. */
 public final class FileDescriptor {
-    /** The standard streams are the console's (System.in, out and err): no open file. */
-    public static final FileDescriptor in = new FileDescriptor();
-    public static final FileDescriptor out = new FileDescriptor();
-    public static final FileDescriptor err = new FileDescriptor();
+    /** The standard streams: the console's input, output and error (System.in, out and err). */
+    public static final FileDescriptor in = new FileDescriptor(1);
+    public static final FileDescriptor out = new FileDescriptor(2);
+    public static final FileDescriptor err = new FileDescriptor(3);
 
     final Descriptor impl;
+    /** 1, 2 or 3 for the console's input, output and error; 0 for a file. */
+    final int standard;
 
-    public FileDescriptor() { impl = null; }
+    public FileDescriptor() {
+        impl = null;
+        standard = 0;
+    }
 
-    FileDescriptor(Descriptor impl) { this.impl = impl; }
+    FileDescriptor(Descriptor impl) {
+        this.impl = impl;
+        standard = 0;
+    }
 
-    public boolean valid() { return impl != null && impl.valid(); }
+    private FileDescriptor(int standard) {
+        impl = null;
+        this.standard = standard;
+    }
 
+    public boolean valid() { return standard != 0 || (impl != null && impl.valid()); }
+
+    /** The console writes through at once: nothing is left to sync on a standard descriptor. */
     public void sync() throws SyncFailedException {
+        if (standard != 0) return;
         if (impl == null) throw new SyncFailedException("file closed");
         impl.sync();
     }

@@ -1,11 +1,13 @@
 package java.io;
 
+import com.veltra.io.ConsoleStream;
 import com.veltra.io.FileInput;
 import com.veltra.io.Volume;
 
 public class FileInputStream extends InputStream {
     private final FileInput in;
     private final Volume volume;
+    private final boolean console; // on FileDescriptor.in: the console's input
     private FileDescriptor fd;
     private boolean ownFd; // made by getFD: closed with the stream
     private boolean closed;
@@ -15,6 +17,7 @@ public class FileInputStream extends InputStream {
     }
 
     public FileInputStream(File file) throws FileNotFoundException {
+        console = false;
         volume = file.volume();
         if (volume == null) throw new FileNotFoundException(file.getPath() + " (No such file or directory)");
         in = volume.newInput();
@@ -29,6 +32,13 @@ public class FileInputStream extends InputStream {
 
     public FileInputStream(FileDescriptor fdObj) {
         if (fdObj == null) throw new NullPointerException();
+        fd = fdObj;
+        console = fdObj.standard == 1;
+        if (fdObj.standard != 0) { // output and error are not for reading: every read fails
+            in = null;
+            volume = null;
+            return;
+        }
         FileInput opened = null;
         Volume v = null;
         try {
@@ -41,18 +51,46 @@ public class FileInputStream extends InputStream {
         }
         in = opened;
         volume = v;
-        fd = fdObj;
     }
 
-    public int read() throws IOException { return in().read(); }
+    public int read() throws IOException {
+        if (console) return consoleRead();
+        return in().read();
+    }
 
-    public int read(byte[] b) throws IOException { return in().read(b, 0, b.length); }
+    public int read(byte[] b) throws IOException { return read(b, 0, b.length); }
 
-    public int read(byte[] b, int off, int len) throws IOException { return in().read(b, off, len); }
+    /** On the console, waits for the first byte and then reads up to the end of its line. */
+    public int read(byte[] b, int off, int len) throws IOException {
+        if (!console) return in().read(b, off, len);
+        if (b == null) throw new NullPointerException();
+        if (off < 0 || len < 0 || off > b.length - len) throw new IndexOutOfBoundsException();
+        if (len == 0) return 0;
+        int n = 0;
+        while (n < len) {
+            int c = consoleRead();
+            if (c < 0) break;
+            b[off + n++] = (byte) c;
+            if (c == '\n') break;
+        }
+        return n == 0 ? -1 : n;
+    }
 
-    public long skip(long n) throws IOException { return in().skip(n); }
+    public long skip(long n) throws IOException {
+        if (!console) return in().skip(n);
+        long done = 0;
+        while (done < n && consoleRead() >= 0)
+            done++;
+        return done;
+    }
 
-    public int available() throws IOException { return in().available(); }
+    public int available() throws IOException {
+        if (console) {
+            checkOpen();
+            return 0;
+        }
+        return in().available();
+    }
 
     public void close() throws IOException {
         synchronized (this) {
@@ -81,6 +119,15 @@ public class FileInputStream extends InputStream {
             closed = true;
             in.release();
         }
+    }
+
+    private int consoleRead() throws IOException {
+        checkOpen();
+        return ConsoleStream.stdioRead();
+    }
+
+    private void checkOpen() throws IOException {
+        if (closed) throw new IOException("file not open");
     }
 
     private FileInput in() throws IOException {

@@ -1,11 +1,13 @@
 package java.io;
 
+import com.veltra.io.ConsoleStream;
 import com.veltra.io.FileOutput;
 import com.veltra.io.Volume;
 
 public class FileOutputStream extends OutputStream {
     private final FileOutput out;
     private final Volume volume;
+    private final ConsoleStream console; // on FileDescriptor.out or err: the console's stream
     private FileDescriptor fd;
     private boolean ownFd; // made by getFD: closed with the stream
     private boolean closed;
@@ -23,6 +25,7 @@ public class FileOutputStream extends OutputStream {
     }
 
     public FileOutputStream(File file, boolean append) throws FileNotFoundException {
+        console = null;
         volume = file.volume();
         if (volume == null) throw new FileNotFoundException(file.getPath() + " (No such file or directory)");
         out = volume.newOutput();
@@ -37,6 +40,15 @@ public class FileOutputStream extends OutputStream {
 
     public FileOutputStream(FileDescriptor fdObj) {
         if (fdObj == null) throw new NullPointerException();
+        fd = fdObj;
+        if (fdObj.standard != 0) {
+            out = null;
+            volume = null;
+            console = fdObj.standard == 1 ? null
+                : new ConsoleStream(fdObj.standard == 2 ? ConsoleStream.STDIO : ConsoleStream.ERR);
+            return;
+        }
+        console = null;
         FileOutput opened = null;
         Volume v = null;
         try {
@@ -49,14 +61,26 @@ public class FileOutputStream extends OutputStream {
         }
         out = opened;
         volume = v;
-        fd = fdObj;
     }
 
-    public void write(int b) throws IOException { out().write(b); }
+    public void write(int b) throws IOException {
+        if (console != null)
+            console().write(b);
+        else
+            out().write(b);
+    }
 
-    public void write(byte[] b) throws IOException { out().write(b, 0, b.length); }
+    public void write(byte[] b) throws IOException { write(b, 0, b.length); }
 
-    public void write(byte[] b, int off, int len) throws IOException { out().write(b, off, len); }
+    public void write(byte[] b, int off, int len) throws IOException {
+        if (console == null) {
+            out().write(b, off, len);
+            return;
+        }
+        if (b == null) throw new NullPointerException();
+        if (off < 0 || len < 0 || off > b.length - len) throw new IndexOutOfBoundsException();
+        console().write(b, off, len);
+    }
 
     public void close() throws IOException {
         synchronized (this) {
@@ -85,6 +109,12 @@ public class FileOutputStream extends OutputStream {
             closed = true;
             out.release();
         }
+    }
+
+    // The console's stream, while this stream is open (closing it leaves the console as it is).
+    private ConsoleStream console() throws IOException {
+        if (closed) throw new IOException("file not open");
+        return console;
     }
 
     private FileOutput out() throws IOException {

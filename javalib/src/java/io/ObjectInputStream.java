@@ -408,6 +408,7 @@ public class ObjectInputStream extends InputStream implements ObjectInput, Objec
         } catch (IllegalAccessException e) {
             throw new InvalidClassException(desc.getName(), "no valid constructor");
         }
+        int handle = handles.size();
         handles.add(obj);
         if (desc.isExternalizable()) {
             boolean was = setBlockDataMode(true);
@@ -416,6 +417,15 @@ public class ObjectInputStream extends InputStream implements ObjectInput, Objec
             setBlockDataMode(was);
         } else {
             readSerialData(obj, desc);
+        }
+        // What the class's readResolve answers stands for the object, also for later references.
+        Method resolve = ObjectStreamClass.lookupAny(cl).readResolveMethod();
+        if (resolve != null) {
+            Object rep = ObjectStreamClass.invokeReplacing(resolve, obj);
+            if (rep != obj) {
+                handles.set(handle, rep);
+                obj = rep;
+            }
         }
         return obj;
     }
@@ -498,6 +508,99 @@ public class ObjectInputStream extends InputStream implements ObjectInput, Objec
         if (currentObject == null) throw new NotActiveException("not in call to readObject");
         if (blockRemaining > 0) throw new StreamCorruptedException("unread block data");
         readFields(currentObject, currentDesc);
+    }
+
+    /** The serialisable fields of the class whose readObject runs, as the stream holds them. */
+    public GetField readFields() throws IOException, ClassNotFoundException {
+        if (currentObject == null) throw new NotActiveException("not in call to readObject");
+        if (blockRemaining > 0) throw new StreamCorruptedException("unread block data");
+        GetFieldImpl g = new GetFieldImpl(currentDesc);
+        boolean was = blockMode;
+        blockMode = false;
+        rawFully(g.primVals, 0, g.primVals.length);
+        for (int i = 0; i < g.objVals.length; i++) g.objVals[i] = readObject0();
+        blockMode = was;
+        return g;
+    }
+
+    public static abstract class GetField {
+        public abstract ObjectStreamClass getObjectStreamClass();
+        public abstract boolean defaulted(String name) throws IOException;
+        public abstract boolean get(String name, boolean val) throws IOException;
+        public abstract byte get(String name, byte val) throws IOException;
+        public abstract char get(String name, char val) throws IOException;
+        public abstract short get(String name, short val) throws IOException;
+        public abstract int get(String name, int val) throws IOException;
+        public abstract long get(String name, long val) throws IOException;
+        public abstract float get(String name, float val) throws IOException;
+        public abstract double get(String name, double val) throws IOException;
+        public abstract Object get(String name, Object val) throws IOException;
+    }
+
+    // The field values of one class's data: a field the stream lacks but the local class has is
+    // defaulted; one neither has is refused.
+    private static class GetFieldImpl extends GetField {
+        final ObjectStreamClass desc;
+        final byte[] primVals;
+        final Object[] objVals;
+
+        GetFieldImpl(ObjectStreamClass desc) {
+            this.desc = desc;
+            primVals = new byte[desc.primDataSize];
+            objVals = new Object[desc.numObjFields];
+        }
+
+        public ObjectStreamClass getObjectStreamClass() { return desc; }
+
+        // The offset or index of the stream's field of that name and type; -1 when only the
+        // local class has it.
+        private int at(String name, char type) {
+            ObjectStreamField[] fields = desc.fields();
+            int prim = 0, obj = 0;
+            for (int i = 0; i < fields.length; i++) {
+                ObjectStreamField f = fields[i];
+                boolean p = f.isPrimitive();
+                if (f.getName().equals(name) && (p ? f.getTypeCode() == type : type == 'L')) return p ? prim : obj;
+                if (p)
+                    prim += ObjectOutputStream.size(f.getTypeCode());
+                else
+                    obj++;
+            }
+            Class cl = desc.forClass();
+            ObjectStreamField local = cl == null ? null : ObjectStreamClass.lookupAny(cl).getField(name);
+            if (local != null && (local.isPrimitive() ? local.getTypeCode() == type : type == 'L')) return -1;
+            throw new IllegalArgumentException("no such field " + name + " with type " + type);
+        }
+
+        private long bytes(int o, int n) {
+            long v = 0;
+            for (int i = 0; i < n; i++) v = (v << 8) | (primVals[o + i] & 0xff);
+            return v;
+        }
+
+        public boolean defaulted(String name) {
+            ObjectStreamField f = desc.getField(name);
+            if (f != null) return false;
+            Class cl = desc.forClass();
+            if (cl != null && ObjectStreamClass.lookupAny(cl).getField(name) != null) return true;
+            throw new IllegalArgumentException("no such field " + name);
+        }
+
+        public boolean get(String name, boolean val) { int o = at(name, 'Z'); return o < 0 ? val : primVals[o] != 0; }
+        public byte get(String name, byte val) { int o = at(name, 'B'); return o < 0 ? val : primVals[o]; }
+        public char get(String name, char val) { int o = at(name, 'C'); return o < 0 ? val : (char) bytes(o, 2); }
+        public short get(String name, short val) { int o = at(name, 'S'); return o < 0 ? val : (short) bytes(o, 2); }
+        public int get(String name, int val) { int o = at(name, 'I'); return o < 0 ? val : (int) bytes(o, 4); }
+        public long get(String name, long val) { int o = at(name, 'J'); return o < 0 ? val : bytes(o, 8); }
+        public float get(String name, float val) {
+            int o = at(name, 'F');
+            return o < 0 ? val : Float.intBitsToFloat((int) bytes(o, 4));
+        }
+        public double get(String name, double val) {
+            int o = at(name, 'D');
+            return o < 0 ? val : Double.longBitsToDouble(bytes(o, 8));
+        }
+        public Object get(String name, Object val) { int o = at(name, 'L'); return o < 0 ? val : objVals[o]; }
     }
 
     private static native void setPrimitiveFieldValues(Object obj, long[] fieldIDs, char[] typecodes, byte[] data);

@@ -11,6 +11,9 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
     private int blockCount;
     private boolean blockMode;
     private IdentityHashMap handles = new IdentityHashMap();
+    // Objects written through writeReplace: the original and what stood in for it.
+    private IdentityHashMap subs = new IdentityHashMap();
+    private PutFieldImpl curPut;
     private int nextHandle = baseWireHandle;
     private int depth;
     // The object and class whose writeObject runs, for defaultWriteObject.
@@ -149,6 +152,7 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
         boolean was = setBlockDataMode(false);
         out.writeByte(TC_RESET);
         handles = new IdentityHashMap();
+        subs = new IdentityHashMap();
         nextHandle = baseWireHandle;
         setBlockDataMode(was);
     }
@@ -169,15 +173,23 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
     }
 
     private void writeObject0(Object obj) throws IOException {
-        if (obj == null) {
-            out.writeByte(TC_NULL);
-            return;
-        }
-        Integer h = (Integer) handles.get(obj);
-        if (h != null) {
-            out.writeByte(TC_REFERENCE);
-            out.writeInt(h.intValue());
-            return;
+        if (obj != null && subs.containsKey(obj)) obj = subs.get(obj);
+        if (writtenAlready(obj)) return;
+        if (!(obj instanceof Class) && !(obj instanceof ObjectStreamClass) && !(obj instanceof String)
+            && !obj.getClass().isArray()) {
+            // The class's writeReplace, again for each new class it answers.
+            Object orig = obj;
+            for (Class cl = obj.getClass();;) {
+                ObjectStreamClass d = ObjectStreamClass.lookup(cl);
+                if (d == null || d.writeReplaceMethod() == null) break;
+                obj = ObjectStreamClass.invokeReplacing(d.writeReplaceMethod(), obj);
+                if (obj == null || obj.getClass() == cl) break;
+                cl = obj.getClass();
+            }
+            if (obj != orig) {
+                subs.put(orig, obj);
+                if (writtenAlready(obj)) return;
+            }
         }
         if (obj instanceof Class) {
             out.writeByte(TC_CLASS);
@@ -204,6 +216,19 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
                 writeSerialData(obj, desc);
             }
         }
+    }
+
+    // Null or an object written before: its mark, and true.
+    private boolean writtenAlready(Object obj) throws IOException {
+        if (obj == null) {
+            out.writeByte(TC_NULL);
+            return true;
+        }
+        Integer h = (Integer) handles.get(obj);
+        if (h == null) return false;
+        out.writeByte(TC_REFERENCE);
+        out.writeInt(h.intValue());
+        return true;
     }
 
     private void writeString(String s) throws IOException {
@@ -327,8 +352,10 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
         }
         Object savedObject = currentObject;
         ObjectStreamClass savedDesc = currentDesc;
+        PutFieldImpl savedPut = curPut;
         currentObject = obj;
         currentDesc = desc;
+        curPut = null;
         setBlockDataMode(true);
         try {
             m.invoke(obj, new Object[] { this });
@@ -343,6 +370,7 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
         } finally {
             currentObject = savedObject;
             currentDesc = savedDesc;
+            curPut = savedPut;
         }
         setBlockDataMode(false);
         out.writeByte(TC_ENDBLOCKDATA);
@@ -367,6 +395,92 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
     public void defaultWriteObject() throws IOException {
         if (currentObject == null) throw new NotActiveException("not in call to writeObject");
         writeFields(currentObject, currentDesc);
+    }
+
+    /** The fields of the class whose writeObject runs, set by name and written by writeFields. */
+    public PutField putFields() throws IOException {
+        if (currentObject == null) throw new NotActiveException("not in call to writeObject");
+        if (curPut == null) curPut = new PutFieldImpl(currentDesc);
+        return curPut;
+    }
+
+    public void writeFields() throws IOException {
+        if (curPut == null) throw new NotActiveException("no current PutField object");
+        boolean was = setBlockDataMode(false);
+        out.write(curPut.primVals);
+        for (int i = 0; i < curPut.objVals.length; i++) writeObject0(curPut.objVals[i]);
+        setBlockDataMode(was);
+    }
+
+    public static abstract class PutField {
+        public abstract void put(String name, boolean val);
+        public abstract void put(String name, byte val);
+        public abstract void put(String name, char val);
+        public abstract void put(String name, short val);
+        public abstract void put(String name, int val);
+        public abstract void put(String name, long val);
+        public abstract void put(String name, float val);
+        public abstract void put(String name, double val);
+        public abstract void put(String name, Object val);
+        /** @deprecated writes nothing of its own: use writeFields */
+        public abstract void write(ObjectOutput out) throws IOException;
+    }
+
+    // The values of a class's serialisable fields in the order the stream holds them.
+    private class PutFieldImpl extends PutField {
+        final ObjectStreamField[] fields;
+        final byte[] primVals;
+        final Object[] objVals;
+
+        PutFieldImpl(ObjectStreamClass desc) {
+            fields = desc.fields();
+            primVals = new byte[desc.primDataSize];
+            objVals = new Object[desc.numObjFields];
+        }
+
+        // The offset of the primitive field, or the index of the object field, of that name and type.
+        private int at(String name, char type) {
+            int prim = 0, obj = 0;
+            for (int i = 0; i < fields.length; i++) {
+                ObjectStreamField f = fields[i];
+                boolean p = f.isPrimitive();
+                if (f.getName().equals(name) && (p ? f.getTypeCode() == type : type == 'L')) return p ? prim : obj;
+                if (p)
+                    prim += size(f.getTypeCode());
+                else
+                    obj++;
+            }
+            throw new IllegalArgumentException("no such field " + name + " with type " + type);
+        }
+
+        private void bytes(String name, char type, long v, int n) {
+            int o = at(name, type);
+            for (int i = n - 1; i >= 0; i--, v >>>= 8) primVals[o + i] = (byte) v;
+        }
+
+        public void put(String name, boolean val) { bytes(name, 'Z', val ? 1 : 0, 1); }
+        public void put(String name, byte val) { bytes(name, 'B', val, 1); }
+        public void put(String name, char val) { bytes(name, 'C', val, 2); }
+        public void put(String name, short val) { bytes(name, 'S', val, 2); }
+        public void put(String name, int val) { bytes(name, 'I', val, 4); }
+        public void put(String name, long val) { bytes(name, 'J', val, 8); }
+        public void put(String name, float val) { bytes(name, 'F', Float.floatToIntBits(val), 4); }
+        public void put(String name, double val) { bytes(name, 'D', Double.doubleToLongBits(val), 8); }
+        public void put(String name, Object val) { objVals[at(name, 'L')] = val; }
+
+        public void write(ObjectOutput to) throws IOException {
+            if (to != ObjectOutputStream.this) throw new IllegalArgumentException("wrong stream");
+            writeFields();
+        }
+    }
+
+    static int size(char t) {
+        switch (t) {
+        case 'Z': case 'B': return 1;
+        case 'C': case 'S': return 2;
+        case 'I': case 'F': return 4;
+        default: return 8;
+        }
     }
 
     private static native void getPrimitiveFieldValues(Object obj, long[] fieldIDs, char[] typecodes, byte[] data);

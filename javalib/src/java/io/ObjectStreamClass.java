@@ -27,6 +27,7 @@ public class ObjectStreamClass implements Serializable {
     private ObjectStreamField[] fields = NO_FIELDS;
     private ObjectStreamClass superDesc;
     private Method writeObjectMethod, readObjectMethod;
+    private Method writeReplaceMethod, readResolveMethod;
     // For the natives' transfers.
     int primDataSize, numObjFields;
     long[] primIDs, objIDs;
@@ -57,15 +58,24 @@ public class ObjectStreamClass implements Serializable {
         externalizable = Externalizable.class.isAssignableFrom(c);
         Class sup = c.getSuperclass();
         if (sup != null && Serializable.class.isAssignableFrom(sup)) superDesc = lookupAny(sup);
+        if (serializable && !c.isArray()) {
+            writeReplaceMethod = inheritableMethod(c, "writeReplace");
+            readResolveMethod = inheritableMethod(c, "readResolve");
+        }
         if (serializable && !c.isArray() && !externalizable) {
-            Field[] declared = c.getDeclaredFields();
-            ArrayList list = new ArrayList();
-            for (int i = 0; i < declared.length; i++) {
-                int m = declared[i].getModifiers();
-                if ((m & (Modifier.STATIC | Modifier.TRANSIENT)) != 0) continue;
-                list.add(new ObjectStreamField(declared[i].getName(), signature(declared[i].getType()), declared[i]));
+            ObjectStreamField[] persistent = persistentFields(c);
+            if (persistent != null) {
+                fields = persistent;
+            } else {
+                Field[] declared = c.getDeclaredFields();
+                ArrayList list = new ArrayList();
+                for (int i = 0; i < declared.length; i++) {
+                    int m = declared[i].getModifiers();
+                    if ((m & (Modifier.STATIC | Modifier.TRANSIENT)) != 0) continue;
+                    list.add(new ObjectStreamField(declared[i].getName(), signature(declared[i].getType()), declared[i]));
+                }
+                fields = (ObjectStreamField[]) list.toArray(new ObjectStreamField[list.size()]);
             }
-            fields = (ObjectStreamField[]) list.toArray(new ObjectStreamField[list.size()]);
             Arrays.sort(fields);
             writeObjectMethod = privateMethod(c, "writeObject", ObjectOutputStream.class);
             readObjectMethod = privateMethod(c, "readObject", ObjectInputStream.class);
@@ -144,6 +154,64 @@ public class ObjectStreamClass implements Serializable {
         }
     }
 
+    // The fields a class names in its private static final serialPersistentFields, each bound to
+    // the class's own field of that name and type when it has one; null when it names none.
+    private static ObjectStreamField[] persistentFields(Class c) {
+        ObjectStreamField[] named;
+        try {
+            Field f = c.getDeclaredField("serialPersistentFields");
+            int mask = Modifier.PRIVATE | Modifier.STATIC | Modifier.FINAL;
+            if ((f.getModifiers() & mask) != mask || f.getType() != ObjectStreamField[].class) return null;
+            f.setAccessible(true);
+            named = (ObjectStreamField[]) f.get(null);
+        } catch (NoSuchFieldException e) {
+            return null;
+        } catch (IllegalAccessException e) {
+            return null;
+        }
+        if (named == null) return null;
+        ObjectStreamField[] out = new ObjectStreamField[named.length];
+        for (int i = 0; i < named.length; i++) {
+            ObjectStreamField n = named[i];
+            Field bound = null;
+            try {
+                Field f = c.getDeclaredField(n.getName());
+                if ((f.getModifiers() & Modifier.STATIC) == 0 && signature(f.getType()).equals(n.getSignature()))
+                    bound = f;
+            } catch (NoSuchFieldException e) {
+            }
+            out[i] = new ObjectStreamField(n.getName(), n.getSignature(), bound);
+        }
+        return out;
+    }
+
+    // The method name()Object of the class or a superclass that the class may call: its own, a
+    // public or protected one, or a package one of its package.
+    private static Method inheritableMethod(Class c, String name) {
+        for (Class k = c; k != null; k = k.getSuperclass()) {
+            Method[] ms = k.getDeclaredMethods();
+            for (int i = 0; i < ms.length; i++) {
+                Method m = ms[i];
+                if (!m.getName().equals(name) || m.getParameterTypes().length != 0 || m.getReturnType() != Object.class)
+                    continue;
+                int mods = m.getModifiers();
+                if ((mods & (Modifier.STATIC | Modifier.ABSTRACT)) != 0) return null;
+                boolean ok = k == c || (mods & (Modifier.PUBLIC | Modifier.PROTECTED)) != 0
+                    || ((mods & Modifier.PRIVATE) == 0 && packageOf(k).equals(packageOf(c)));
+                if (!ok) return null;
+                m.setAccessible(true);
+                return m;
+            }
+        }
+        return null;
+    }
+
+    private static String packageOf(Class c) {
+        String n = c.getName();
+        int dot = n.lastIndexOf('.');
+        return dot < 0 ? "" : n.substring(0, dot);
+    }
+
     private static Method privateMethod(Class c, String name, Class arg) {
         Method[] ms = c.getDeclaredMethods();
         for (int i = 0; i < ms.length; i++) {
@@ -182,6 +250,23 @@ public class ObjectStreamClass implements Serializable {
     boolean isSerializable() { return serializable; }
     Method writeObjectMethod() { return writeObjectMethod; }
     Method readObjectMethod() { return readObjectMethod; }
+    Method writeReplaceMethod() { return writeReplaceMethod; }
+    Method readResolveMethod() { return readResolveMethod; }
+
+    /** What method (writeReplace or readResolve) answers for obj; its exceptions as the streams raise them. */
+    static Object invokeReplacing(Method method, Object obj) throws ObjectStreamException {
+        try {
+            return method.invoke(obj, new Object[0]);
+        } catch (java.lang.reflect.InvocationTargetException e) {
+            Throwable t = e.getTargetException();
+            if (t instanceof ObjectStreamException) throw (ObjectStreamException) t;
+            if (t instanceof RuntimeException) throw (RuntimeException) t;
+            if (t instanceof Error) throw (Error) t;
+            throw new InternalError(t.toString());
+        } catch (IllegalAccessException e) {
+            throw new InternalError(e.getMessage());
+        }
+    }
 
     private static long declaredSUID(Class cl) {
         if (!cl.isArray()) {

@@ -275,10 +275,15 @@ NATIVE_METHOD("com/veltra/io/FatFile", "renameTo", "(Lcom/veltra/io/File;)Z", fa
         vm_throwNullPointerException("file");
         return native_return(p, 0);
     }
-    if (!vm_isInstanceOf(native_object(to), getClass(native_object(self))) || resolve(to) ||
-        vm_exceptionPending())
+    if (!vm_isInstanceOf(native_object(to), getClass(native_object(self))))
         return native_return(p, 0);
+    // An existing destination refuses the rename, unless it is the receiver's own entry: names
+    // match in any case, so that is a new case of the same name.
+    FatEntry* existing = resolve(to);
+    if (vm_exceptionPending()) return native_return(p, 0);
     FatEntry* e = resolve(self);
+    if (existing && existing != e) return native_return(p, 0);
+    if (existing) forget(to);
     Path dest;
     filenat::path_of(slots(to)[2], &dest);
     if (!e || dest.count >= kPathLimit || dest.count == 0 || !filenat::path_plain(dest))
