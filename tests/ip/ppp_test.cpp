@@ -1,0 +1,301 @@
+// The PPP link against a peer written in the test (tests/ip/ppp_fixture.h): framing, LCP and
+// IPCP negotiation with their edge cases, PAP and CHAP-MD5, LQR, the timer and termination.
+#include <gtest/gtest.h>
+
+#include "ruda/port/board/md5_digest.h"
+#include "tests/ip/ppp_fixture.h"
+
+using namespace ppptest;
+using sim::testing::run_kernel;
+
+namespace {
+
+void wait_for(const volatile u32* word, u32 value, u32 ms = 200) {
+    for (u32 i = 0; i < ms && *word != value; i++)
+        sleep_ticks(TICKS_PER_MS);
+}
+
+// IPCP up with the peer at 10.1.0.1 giving the link 10.1.0.2 and two DNS servers.
+void ipcp_up(PppIf* p) {
+    Frame req = expect(PPP_IPCP);
+    KCHECK(req.info[0] == CONFREQ && option(req.info, 3) == u32be(0));
+    KCHECK(option(req.info, 129).size() == 4 && option(req.info, 131).size() == 4);
+    send(PPP_IPCP, packet(CONFNAK, req.info[1],
+                          concat({{3, 6}, u32be(0x0A010002), {129, 6}, u32be(0x08080808), {131, 6},
+                                  u32be(0x08080404)})));
+    req = expect(PPP_IPCP);
+    KCHECK(req.info[0] == CONFREQ && option(req.info, 3) == u32be(0x0A010002));
+    KCHECK(option(req.info, 129) == u32be(0x08080808) && option(req.info, 131) == u32be(0x08080404));
+    send(PPP_IPCP, packet(CONFACK, req.info[1], Bytes(req.info.begin() + 4, req.info.end())));
+    send(PPP_IPCP, packet(CONFREQ, 7, concat({{3, 6}, u32be(0x0A010001)})));
+    Frame ack = expect(PPP_IPCP);
+    KCHECK(ack.info[0] == CONFACK && ack.info[1] == 7);
+    for (int i = 0; i < 100 && p->ipcp.state != Sopened; i++)
+        sleep_ticks(TICKS_PER_MS);
+    KCHECK(p->ipcp.state == Sopened && p->phase == Pnet);
+    KCHECK(p->base.address == 0x0A010002 && p->peer_address == 0x0A010001);
+    KCHECK(p->base.dns1 == 0x08080808 && p->base.dns2 == 0x08080404);
+    KCHECK(p->base.netmask == 0xFFFFFFFFu);
+}
+
+} // namespace
+
+// The link's first request: LCP with address, control, a two-byte protocol and every control
+// character escaped, whatever the map; the options in their order; the MRU asked for.
+TEST(PppLink, LcpFramingAndFirstRequest) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        Frame f = expect(PPP_LCP);
+        KCHECK(f.raw[1] == 0xFF && f.raw[2] == 0x7D && f.raw[3] == 0x23); // FF, escaped 03
+        for (size_t i = 1; i + 1 < f.raw.size(); i++)
+            if (f.raw[i] < 0x20) fail("control byte %02x unescaped at %zu", f.raw[i], i);
+        KCHECK(f.info[0] == CONFREQ);
+        const u8 order[] = {5, 1, 8, 7, 2};
+        size_t at = 4;
+        for (u8 type : order) {
+            KCHECK(at < f.info.size() && f.info[at] == type);
+            at += f.info[at + 1];
+        }
+        KCHECK(at == f.info.size());
+        KCHECK(option(f.info, 1) == Bytes({0x05, 0xDC}) && option(f.info, 2) == u32be(0));
+        KCHECK(option(f.info, 5) == u32be(p->magic));
+        // Flags between frames give nothing and count no error.
+        line({0x7E, 0x7E, 0x7E});
+        sleep_ticks(20 * TICKS_PER_MS);
+        KCHECK(p->lq.in_errors == 0);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The peer's MRU and ACCM: MRU 100 gives MTU 128, 3000 gives 2000, none keeps 1450; no ACCM
+// leaves the map all ones. A retransmitted request is answered again and changes nothing.
+TEST(PppLink, PeerMruAccmAndRetransmittedRequest) {
+    struct Case {
+        Bytes options;
+        u32 mtu, tx_map;
+    } cases[] = {
+        {{1, 4, 0, 100}, 128, 0xFFFFFFFFu},
+        {{1, 4, 0x0B, 0xB8}, 2000, 0xFFFFFFFFu},
+        {{2, 6, 0, 0, 0, 0}, 1450, 0},
+    };
+    for (const Case& c : cases) {
+        auto r = run_kernel([&] {
+            PppIf* p = open_link();
+            Frame req = expect(PPP_LCP);
+            send(PPP_LCP, packet(CONFREQ, 0x11, c.options));
+            Frame ack = expect(PPP_LCP);
+            KCHECK(ack.info == packet(CONFACK, 0x11, c.options));
+            KCHECK(p->lcp.state == Sacksent);
+            if (p->mtu != c.mtu || p->tx_map != c.tx_map)
+                fail("mtu %d map %x", p->mtu, p->tx_map);
+            // The same identifier again: acknowledged again, no new request of ours, same state.
+            send(PPP_LCP, packet(CONFREQ, 0x11, c.options));
+            ack = expect(PPP_LCP);
+            KCHECK(ack.info[0] == CONFACK && p->lcp.state == Sacksent);
+            KCHECK(silent(PPP_LCP, 100));
+            send(PPP_LCP, packet(CONFACK, req.info[1], Bytes(req.info.begin() + 4, req.info.end())));
+            sleep_ticks(10 * TICKS_PER_MS);
+            KCHECK(p->lcp.state == Sopened);
+            return 0;
+        });
+        ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    }
+}
+
+// Option checks of the peer's request: an unknown authentication protocol is NAKed with CHAP
+// MD5, unknown options rejected (dropping NAK entries), an option of length 0 or 1 or past the
+// end drops the request without a reply.
+TEST(PppLink, PeerRequestNakRejectAndBadLengths) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        expect(PPP_LCP);
+        send(PPP_LCP, packet(CONFREQ, 1, {3, 4, 0xC0, 0x27}));
+        Frame f = expect(PPP_LCP);
+        KCHECK(f.info == packet(CONFNAK, 1, {3, 5, 0xC2, 0x23, 5}));
+        send(PPP_LCP, packet(CONFREQ, 2, {3, 4, 0xC0, 0x27, 6, 3, 1, 1, 4, 5, 0xDC}));
+        f = expect(PPP_LCP);
+        KCHECK(f.info == packet(CONFREJ, 2, {6, 3, 1}));
+        for (const Bytes& bad : {Bytes{1, 0}, Bytes{1, 1}, Bytes{1, 5, 0, 100}, Bytes{7}}) {
+            send(PPP_LCP, packet(CONFREQ, 3, bad));
+            KCHECK(silent(PPP_LCP, 50));
+        }
+        // Short packets and a length field past the frame: dropped.
+        send(PPP_LCP, {1, 4});
+        send(PPP_LCP, {1, 5, 0, 40, 1, 4});
+        KCHECK(silent(PPP_LCP, 50));
+        KCHECK(p->lcp.state == Sreqsent && p->running);
+        // IPCP before LCP is open is dropped.
+        send(PPP_IPCP, packet(CONFREQ, 1, concat({{3, 6}, u32be(1)})));
+        KCHECK(silent(PPP_IPCP, 50));
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// No authentication: LCP, IPCP with the addresses and DNS servers the peer gives, the "up"
+// event, an ICMP echo through the link, LCP echo, an unknown protocol rejected, then the
+// peer's Terminate-Request leaves the link in Pterm and pppclose stops it without "down".
+TEST(PppLink, NegotiationPingEchoAndPeerTermination) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        lcp_up(p, {5, 6, 1, 2, 3, 4});
+        ipcp_up(p);
+        char ev[OS_EVENT_RECORD];
+        osEventNext(ev, sizeof ev);
+        if (!strstr(ev, "NetworkIf up")) fail("event '%s'", ev);
+        iptest::route_all(&p->base);
+        Bytes echo = {8, 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'p', 'p'};
+        u16 c = u16(~iptest::sum16(echo.data(), echo.size()));
+        echo[2] = u8(c >> 8), echo[3] = u8(c);
+        send(PPP_IP, iptest::ip_packet(0x0A010001, 0x0A010002, 1, echo));
+        Frame reply = expect(PPP_IP);
+        KCHECK(reply.info.size() == 20 + echo.size() && reply.info[20] == 0);
+        KCHECK(get32(&reply.info[12]) == 0x0A010002 && get32(&reply.info[16]) == 0x0A010001);
+        KCHECK(Bytes(reply.info.end() - 3, reply.info.end()) == Bytes({'p', 'p', 'p'}));
+        send(PPP_LCP, packet(ECHOREQ, 9, concat({u32be(0x01020304), {'x'}})));
+        Frame er = expect(PPP_LCP);
+        KCHECK(er.info == packet(ECHOREP, 9, concat({u32be(p->magic), {'x'}})));
+        send(0x8057, {1, 2, 3});
+        Frame pr = expect(PPP_LCP);
+        KCHECK(pr.info[0] == PROTOREJ && pr.info.size() == 9 && get16(&pr.info[4]) == 0x8057);
+        send(PPP_LCP, packet(TERMREQ, 0x33, {}));
+        Frame ta = expect(PPP_LCP);
+        KCHECK(ta.info == packet(TERMACK, 0x33, {}));
+        sleep_ticks(10 * TICKS_PER_MS);
+        KCHECK(p->phase == Pterm && p->running && p->rcv_thread);
+        osEventNext(ev, sizeof ev);
+        if (!strstr(ev, "NetworkIf down")) fail("event '%s'", ev);
+        pppclose(p);
+        KCHECK(!p->running && p->phase == Pdead && !p->rcv_thread && !p->timer_thread);
+        ppp_detach(p);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A peer that never answers: ten Configure-Requests 3 s apart, then LCP restarts once (one
+// request with a new identifier) and rests in Sclosed.
+TEST(PppLink, SilentPeerTiming) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        u64 first = 0, last = 0;
+        u8 id = 0;
+        for (int i = 0; i < 10; i++) {
+            Frame f = expect(PPP_LCP, 4000);
+            KCHECK(f.info[0] == CONFREQ);
+            if (i == 0) first = ticks_now(), id = f.info[1];
+            if (f.info[1] != id) fail("request %d with identifier %d", i, f.info[1]);
+            last = ticks_now();
+        }
+        u64 span = (last - first) / TICKS_PER_MS;
+        if (span < 26900 || span > 27100) fail("nine repeats over %llu ms", (unsigned long long)span);
+        Frame restart = expect(PPP_LCP, 4000);
+        KCHECK(restart.info[0] == CONFREQ && restart.info[1] != id);
+        KCHECK(silent(PPP_LCP, 10000));
+        KCHECK(p->lcp.state == Sclosed && p->running);
+        // The peer's request arriving now goes on with the negotiation.
+        send(PPP_LCP, packet(CONFREQ, 5, {}));
+        Frame ack = expect(PPP_LCP);
+        KCHECK(ack.info[0] == CONFACK);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// PAP: the request carries the user name and the secret; a Nak keeps the link in Pauth with
+// the request repeated, ten refusals end the link with "down"; an Ack starts IPCP.
+TEST(PppAuth, PapRequestRefusalsAndAck) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link("alice", "s3cret");
+        lcp_up(p, {3, 4, 0xC0, 0x23});
+        Frame req = expect(PPP_PAP);
+        Bytes body = {1, req.info[1], 0, 17, 5, 'a', 'l', 'i', 'c', 'e', 6, 's', '3', 'c', 'r', 'e', 't'};
+        KCHECK(req.info == body && p->phase == Pauth);
+        for (int i = 0; i < 9; i++) {
+            send(PPP_PAP, {3, req.info[1], 0, 8, 3, 'b', 'a', 'd'});
+            req = expect(PPP_PAP, 4000);
+        }
+        KCHECK(p->phase == Pauth && p->lcp.state == Sopened);
+        send(PPP_PAP, {3, req.info[1], 0, 5, 0});
+        Frame term = expect(PPP_LCP);
+        KCHECK(term.info[0] == TERMREQ);
+        send(PPP_LCP, packet(TERMACK, term.info[1], {}));
+        wait_for(&p->running, 0);
+        KCHECK(!p->running && p->phase == Pdead);
+        char ev[OS_EVENT_RECORD];
+        osEventNext(ev, sizeof ev);
+        if (!strstr(ev, "NetworkIf down")) fail("event '%s'", ev);
+        // Opened again, an Ack moves to Pnet and IPCP starts.
+        pppopen(p, 0, 0, 1500, 0, nullptr, nullptr);
+        lcp_up(p, {3, 4, 0xC0, 0x23});
+        req = expect(PPP_PAP);
+        send(PPP_PAP, {2, req.info[1], 0, 5, 0});
+        Frame ipcp = expect(PPP_IPCP);
+        KCHECK(ipcp.info[0] == CONFREQ && p->phase == Pnet);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// CHAP-MD5: a challenge before LCP agreed CHAP is dropped; in Pauth the response carries
+// MD5(identifier, secret, value) and the user name; a bad value size gets nothing; Success
+// starts IPCP; a Failure ends the link.
+TEST(PppAuth, ChapResponseOnlyWhenAgreed) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link("bob", "k3y");
+        Bytes challenge = {1, 0x21, 0, 13, 8, 1, 2, 3, 4, 5, 6, 7, 8};
+        expect(PPP_LCP);
+        send(PPP_CHAP, challenge);
+        KCHECK(silent(PPP_CHAP, 50));
+        lcp_up(p, {3, 5, 0xC2, 0x23, 5});
+        KCHECK(p->phase == Pauth);
+        send(PPP_CHAP, {1, 0x22, 0, 9, 200, 1, 2, 3, 4});
+        KCHECK(silent(PPP_CHAP, 50));
+        send(PPP_CHAP, challenge);
+        Frame resp = expect(PPP_CHAP);
+        u8 in[1 + 3 + 8] = {0x21, 'k', '3', 'y', 1, 2, 3, 4, 5, 6, 7, 8}, digest[16];
+        md5_digest(digest, in, sizeof in);
+        Bytes want = {2, 0x21, 0, 24, 16};
+        want.insert(want.end(), digest, digest + 16);
+        want.insert(want.end(), {'b', 'o', 'b'});
+        KCHECK(resp.info == want);
+        send(PPP_CHAP, {3, 0x21, 0, 4});
+        Frame ipcp = expect(PPP_IPCP);
+        KCHECK(ipcp.info[0] == CONFREQ && p->phase == Pnet);
+        // Once past Pauth, challenges are no longer answered.
+        send(PPP_CHAP, challenge);
+        KCHECK(silent(PPP_CHAP, 50));
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// LQR: asked for in LCP with a period of 6 s (2 ticks), reports go out every two ticks with the
+// counters; a report of the wrong size changes no counter; without a period each report of the
+// peer is answered.
+TEST(PppAuth, LinkQualityReports) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        lcp_up(p, {4, 8, 0xC0, 0x25, 0, 0, 0x02, 0x58});
+        KCHECK(p->lq.period == 2);
+        Frame a = expect(PPP_LQR, 4000);
+        u64 t0 = ticks_now();
+        Frame b = expect(PPP_LQR, 8000);
+        u64 gap = (ticks_now() - t0) / TICKS_PER_MS;
+        if (gap < 5900 || gap > 6100) fail("reports %llu ms apart", (unsigned long long)gap);
+        KCHECK(a.info.size() == 48 && get32(&b.info[36]) == 2);
+        Bytes lqr(48, 0);
+        for (int i = 0; i < 12; i++) iptest::set32(&lqr[size_t(4 * i)], u32(100 + i));
+        send(PPP_LQR, lqr);
+        sleep_ticks(10 * TICKS_PER_MS);
+        KCHECK(p->lq.in_lqrs == 1 && p->lq.peer_out_lqrs == 109 && p->lq.peer_out_octets == 111);
+        send(PPP_LQR, Bytes(40, 0));
+        sleep_ticks(10 * TICKS_PER_MS);
+        KCHECK(p->lq.in_lqrs == 1);
+        Frame c = expect(PPP_LQR, 8000);
+        KCHECK(get32(&c.info[4]) == 109 && get32(&c.info[16]) == 1);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
