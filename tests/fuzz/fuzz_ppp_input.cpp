@@ -8,10 +8,6 @@
 #include "ruda/ip/ip.h"
 #include "ruda/ip/ppp/ppp.h"
 
-u64 time_raw_ms() {
-    return 0x12345678;
-}
-
 namespace {
 
 struct Feed {

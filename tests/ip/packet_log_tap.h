@@ -1,4 +1,4 @@
-// For tests linked with -Wl,--wrap=_Z16ether_log_packetP9NetworkIfPKhjS3_j: every packet the
+// For tests linked with -Wl,--wrap=_Z16ether_log_packetP9NetworkIfPKhjS2_j: every packet the
 // stack logs is kept as a copy (the pseudo header in front, the interface set) for the test.
 #pragma once
 
@@ -34,9 +34,9 @@ inline Netbuf* next(u32 ms) {
 
 } // namespace log_tap
 
-void __real__Z16ether_log_packetP9NetworkIfPKhjS3_j(NetworkIf*, const u8*, u32, const u8*, u32);
+void __real__Z16ether_log_packetP9NetworkIfPKhjS2_j(NetworkIf*, const u8*, u32, const u8*, u32);
 
-extern "C" void __wrap__Z16ether_log_packetP9NetworkIfPKhjS3_j(NetworkIf* ifc, const u8* data,
+extern "C" void __wrap__Z16ether_log_packetP9NetworkIfPKhjS2_j(NetworkIf* ifc, const u8* data,
                                                                u32 length, const u8* header,
                                                                u32 header_length) {
     Netbuf* b = netbuf_alloc();

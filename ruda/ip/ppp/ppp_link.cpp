@@ -123,7 +123,7 @@ u32 link_hangup_thread(u32 arg) {
     lock_acquire(&p->state_lock);
     p->hangup_timer = ptr_word(t);
     lock_release(&p->state_lock);
-    autohangup_restart(p);
+    // Armed by the first IP packet through the opened link (autohangup_restart).
     if (sem_wait(sem) == 0) {
         stdio_printf("auto hangup timer expired in %d ms\n", int(p->hangup_ms));
         p->hangup_thread = 0;
