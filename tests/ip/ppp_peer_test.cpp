@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ruda/ip/ppp/ppp.h"
+#include "ruda/ip/slip/slip.h"
 #include "ruda/omap/hostlink/hostlink.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "tests/ip/ip_fixture.h"
@@ -110,6 +111,89 @@ TEST_P(PppPeer, PythonPeerOnComTwo) {
             EXPECT_NE(peer.find(line), std::string::npos) << line << "\n" << peer;
         }
     EXPECT_EQ(r.output.find("s3cret"), std::string::npos) << "the secret reached the log";
+}
+
+// Debian's pppd plays the network where the kernel has PPP (/dev/ppp): LCP and IPCP up with the
+// addresses it gives, then Linux pings the handset through pppd's ppp0.
+TEST(PppPeer, PppdPlaysTheNetwork) {
+    if (access("/dev/ppp", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/ppp in this kernel";
+    if (!nettest::own_network_namespace()) GTEST_SKIP() << "no network namespace here";
+    serial_test::Pty pty;
+    ASSERT_GE(pty.master, 0);
+    std::string out_path = testing::TempDir() + "pppd." + std::to_string(getpid()) + ".out";
+    g_peer_command = "ip link set lo up; pppd " + pty.slave +
+                     " 921600 nodetach local noauth nocrtscts nodefaultroute 10.1.0.1:10.1.0.2 "
+                     "ms-dns 192.0.2.53 >" + out_path + " 2>&1 & P=$!; for i in $(seq 100); do "
+                     "ip addr show ppp0 2>/dev/null | grep -q 10.1.0.1 && break; sleep 0.2; done; "
+                     "ping -c 3 -W 3 10.1.0.2 >>" + out_path + " 2>&1; r=$?; kill $P; wait $P; exit $r";
+    g_peer_status = -1;
+    sim::testing::RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 120;
+    o.uart_host[1] = pty.host_end.c_str();
+    auto r = run_kernel(
+        [&] {
+            iptest::boot();
+            uart_init();
+            UartPort* com2 = uart_open(uart_lookup("COM2"));
+            uart_configure(com2, 921600, 8, 1, 0);
+            uart_settimeout(com2, 100);
+            PppIf* p = ppp_attach(reinterpret_cast<PppSerialPort*>(com2));
+            iptest::route_all(&p->base);
+            pppopen(p, 0, 0, 1500, 0, "", "");
+            sim::start_device_thread(host_side, nullptr, "pppd");
+            for (int i = 0; i < 900 && g_peer_status.load() < 0; i++)
+                sleep_ticks(100 * TICKS_PER_MS);
+            KCHECK(g_peer_status.load() == 0);
+            KCHECK(p->base.address == 0x0A010002 && p->base.dns1 == 0xC0000235);
+            return 0;
+        },
+        o);
+    std::string peer = nettest::read_text(out_path);
+    remove(out_path.c_str());
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
+}
+
+// SLIP against a peer written from RFC 1055 (slip_peer.py) on the pty: Linux pings the handset
+// with 1400-byte payloads full of END and ESC bytes and has 1400 bytes of them echoed over UDP.
+TEST(SlipPeer, PythonPeerOnComTwo) {
+    if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no network namespace or TUN device here";
+    serial_test::Pty pty;
+    ASSERT_GE(pty.master, 0);
+    std::string out_path = testing::TempDir() + "slip_peer." + std::to_string(getpid()) + ".out";
+    g_peer_command = "python3 " + std::string(SLIP_PEER) + " " + pty.slave + " >" + out_path + " 2>&1";
+    g_peer_status = -1;
+    sim::testing::RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 120;
+    o.uart_host[1] = pty.host_end.c_str();
+    auto r = run_kernel(
+        [&] {
+            iptest::boot();
+            uart_init();
+            UartPort* com2 = uart_open(uart_lookup("COM2"));
+            uart_configure(com2, 921600, 8, 1, 0);
+            uart_settimeout(com2, 100);
+            SlipIf* s = slip_attach(reinterpret_cast<PppSerialPort*>(com2));
+            KCHECK(s != nullptr);
+            netif_up(s, 0x0A020002, 0, 0);
+            iptest::route_all(&s->base);
+            net_commands_register();
+            net("net udp-echo 7");
+            sim::start_device_thread(host_side, nullptr, "slip peer");
+            for (int i = 0; i < 900 && g_peer_status.load() < 0; i++)
+                sleep_ticks(100 * TICKS_PER_MS);
+            KCHECK(g_peer_status.load() == 0);
+            slip_detach(s);
+            return 0;
+        },
+        o);
+    std::string peer = nettest::read_text(out_path);
+    remove(out_path.c_str());
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
+    EXPECT_NE(peer.find("PING ok\n"), std::string::npos) << peer;
+    EXPECT_NE(peer.find("ECHOED-UDP 1400\n"), std::string::npos) << peer;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ruda/port/board/md5_digest.h"
+#include "ruda/ip/slip/slip.h"
 #include "tests/ip/ppp_fixture.h"
 
 using namespace ppptest;
@@ -295,6 +296,101 @@ TEST(PppAuth, LinkQualityReports) {
         KCHECK(p->lq.in_lqrs == 1);
         Frame c = expect(PPP_LQR, 8000);
         KCHECK(get32(&c.info[4]) == 109 && get32(&c.info[16]) == 1);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A bad FCS and an overrun of 1512 counted bytes are receive errors; the next good frame is
+// taken; compressed headers (no address and control, a one-byte protocol) are read.
+TEST(PppLink, ReceiveErrorsAndCompressedHeaders) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        expect(PPP_LCP);
+        Bytes bad = frame(PPP_LCP, packet(ECHOREQ, 1, u32be(0)));
+        bad[bad.size() - 2] ^= 0x01;
+        line(bad);
+        Bytes big = {0x7E, 0xFF, 0x7D, 0x23, 0xC0, 0x21};
+        big.insert(big.end(), 1600, 0x55);
+        big.push_back(0x7E);
+        line(big);
+        sleep_ticks(20 * TICKS_PER_MS);
+        if (p->lq.in_errors != 2) fail("%u receive errors", p->lq.in_errors);
+        // LCP without address and control (its protocol is even, so it keeps two bytes).
+        Bytes body = {0xC0, 0x21, CONFREQ, 9, 0, 4};
+        u16 f = fcs16(body);
+        body.push_back(u8(f)), body.push_back(u8(f >> 8));
+        Bytes raw = {0x7E};
+        for (u8 c : body)
+            c < 0x20 ? (raw.push_back(0x7D), raw.push_back(c ^ 0x20)) : raw.push_back(c);
+        raw.push_back(0x7E);
+        line(raw);
+        Frame ack = expect(PPP_LCP);
+        KCHECK(ack.info == packet(CONFACK, 9, {}));
+        KCHECK(p->lq.in_errors == 2);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// SLIP on the pipe port: back-to-back ENDs give no packets, escapes both ways, and an empty
+// buffer pool only delays the input thread: the packet after it still arrives.
+TEST(Slip, FramingAndEmptyPool) {
+    auto r = run_kernel([] {
+        iptest::boot();
+        make_port();
+        SlipIf* s = slip_attach(&g_port->port);
+        KCHECK(s != nullptr && !strcmp(word_ptr<const char>(s->base.name), "COM2"));
+        netif_up(s, 0x0A020002, 0, 0);
+        iptest::route_all(&s->base);
+        Bytes echo = {8, 0, 0, 0, 0x12, 0x34, 0, 1, 0xC0, 0xDB, 0xDC, 0xDD};
+        u16 c = u16(~iptest::sum16(echo.data(), echo.size()));
+        echo[2] = u8(c >> 8), echo[3] = u8(c);
+        Bytes ip = iptest::ip_packet(0x0A020001, 0x0A020002, 1, echo);
+        auto slip = [](const Bytes& pkt) {
+            Bytes out = {0xC0, 0xC0, 0xC0};
+            for (u8 b : pkt) {
+                if (b == 0xC0) out.push_back(0xDB), out.push_back(0xDC);
+                else if (b == 0xDB) out.push_back(0xDB), out.push_back(0xDD);
+                else out.push_back(b);
+            }
+            out.push_back(0xC0), out.push_back(0xC0);
+            return out;
+        };
+        auto reply = [](u32 ms) {
+            Pipe& out = g_port->from_link;
+            Bytes pkt;
+            bool esc = false;
+            for (u64 end = ticks_now() + u64(ms) * TICKS_PER_MS; ticks_now() < end;) {
+                if (out.get == out.put) {
+                    sleep_ticks(TICKS_PER_MS);
+                    continue;
+                }
+                u8 b = out.data[out.get++ % sizeof out.data];
+                if (esc) pkt.push_back(b == 0xDC ? 0xC0 : b == 0xDD ? 0xDB : b), esc = false;
+                else if (b == 0xDB) esc = true;
+                else if (b == 0xC0) { if (!pkt.empty()) return pkt; }
+                else pkt.push_back(b);
+            }
+            return Bytes{};
+        };
+        line(slip(ip));
+        Bytes back = reply(500);
+        KCHECK(back.size() == ip.size() && back[20] == 0);
+        KCHECK(Bytes(back.end() - 4, back.end()) == Bytes({0xC0, 0xDB, 0xDC, 0xDD}));
+        KCHECK(s->base.packets_in == 1);
+        // Every buffer taken: the input thread waits, then goes on.
+        std::vector<Netbuf*> held;
+        while (Netbuf* b = netbuf_alloc())
+            held.push_back(b);
+        line(slip(ip));
+        line(slip(ip));
+        sleep_ticks(50 * TICKS_PER_MS);
+        for (Netbuf* b : held)
+            netbuf_free(b);
+        KCHECK(!reply(500).empty() && !reply(500).empty());
+        KCHECK(s->base.packets_in == 3);
+        slip_detach(s);
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -240,8 +240,6 @@ u32 ppp_dispatch(PppIf* p, Netbuf* b, u32 protocol) {
     case PPP_IP:
         if (p->ipcp.state != Sopened) return 0;
         autohangup_restart(p);
-        p->base.packets_in++;
-        p->base.bytes_in += u32(b->length);
         ip_input(b);
         return 1;
     case PPP_VJC:

@@ -89,8 +89,6 @@ u32 input_thread(u32 arg) {
             if (!slip_take(chunk[i], netbuf_data(b), &count, &esc)) continue;
             b->length = s32(count);
             b->interface = ptr_word(&s->base);
-            s->base.packets_in++;
-            s->base.bytes_in += count;
             if (ip_log_flags) ether_log_packet(&s->base, netbuf_data(b), count, nullptr, 0);
             ip_input(b);
             count = 0;
