@@ -75,14 +75,24 @@ TEST_P(PppPeer, PythonPeerOnComTwo) {
             KCHECK(com2 != nullptr);
             uart_configure(com2, 921600, 8, 1, 0);
             uart_settimeout(com2, 100);
-            PppIf* p = ppp_attach(reinterpret_cast<PppSerialPort*>(com2));
-            KCHECK(p != nullptr);
-            iptest::route_all(&p->base);
             net_commands_register();
             net("net udp-echo 7");
             net("net tcp-echo 7");
-            if (idle) ppp_set_autohangup(p, 3);
-            pppopen(p, 0, 0, 1500, 0, "alice", c.handset_secret);
+            PppIf* p;
+            if (idle) {
+                p = ppp_attach(reinterpret_cast<PppSerialPort*>(com2));
+                KCHECK(p != nullptr);
+                iptest::route_all(&p->base);
+                ppp_set_autohangup(p, 3);
+                pppopen(p, 0, 0, 1500, 0, "alice", c.handset_secret);
+            } else {
+                // As the development host would: the link by the port's name, with logging.
+                net("net log 1");
+                std::string cmd = std::string("net ppp COM2 alice ") + c.handset_secret;
+                net(cmd.c_str());
+                p = reinterpret_cast<PppIf*>(netif_find_by_name("COM2"));
+                KCHECK(p != nullptr && p->base.kind == PPP_KIND && p->running);
+            }
             sim::start_device_thread(host_side, nullptr, "network peer");
             for (int i = 0; i < 1200 && g_peer_status.load() < 0; i++)
                 sleep_ticks(100 * TICKS_PER_MS);
