@@ -12,12 +12,13 @@ u32 ip_log_flags;
 
 namespace {
 
-u32 g_log_start;
+u32 g_log_start; // valid while g_log_started
+bool g_log_started;
 
 void dump(const u8* data, u32 length, const u8* header, u32 header_length) {
     stdio_printf("\nPkt:\n");
     u32 now = u32(time_raw_ms());
-    if (!g_log_start) g_log_start = now ? now : 1;
+    if (!g_log_started) g_log_start = now, g_log_started = true;
     stdio_printf("%lx\n", now - g_log_start);
     stdio_printf("%x\n", header_length + length);
     u32 n = 0;
@@ -59,7 +60,7 @@ void mirror(NetworkIf* ifc, const u8* data, u32 length) {
 void set_ipLogging(u32 flags) {
     stdio_printf("%s: flags set to 0x%x\n", "set_ipLogging", flags);
     ip_log_flags = flags;
-    if (!flags) g_log_start = 0;
+    if (!flags) g_log_start = 0, g_log_started = false;
 }
 
 void ether_log_packet(NetworkIf* ifc, const u8* data, u32 length, const u8* header,

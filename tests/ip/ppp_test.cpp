@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ruda/port/board/md5_digest.h"
+#include "ruda/ip/ether.h"
 #include "ruda/ip/slip/slip.h"
 #include "tests/ip/ppp_fixture.h"
 
@@ -394,4 +395,72 @@ TEST(Slip, FramingAndEmptyPool) {
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// IPCP edges: the peer asking 0.0.0.0 before its address is known is acknowledged and stays 0;
+// rejecting 129 and 131 stops them being asked for; unknown IPCP options are rejected.
+TEST(PppLink, IpcpAddressZeroAndDnsRejects) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        lcp_up(p);
+        Frame req = expect(PPP_IPCP);
+        send(PPP_IPCP, packet(CONFREQ, 3, concat({{3, 6}, u32be(0)})));
+        Frame ack = expect(PPP_IPCP);
+        KCHECK(ack.info == packet(CONFACK, 3, concat({{3, 6}, u32be(0)})) && p->peer_address == 0);
+        send(PPP_IPCP, packet(CONFREQ, 4, concat({{2, 4, 0, 0x2D}, {3, 6}, u32be(0)})));
+        Frame rej = expect(PPP_IPCP);
+        KCHECK(rej.info == packet(CONFREJ, 4, {2, 4, 0, 0x2D}));
+        send(PPP_IPCP, packet(CONFREJ, req.info[1], concat({{129, 6}, u32be(0), {131, 6}, u32be(0)})));
+        Frame again = expect(PPP_IPCP);
+        KCHECK(again.info[0] == CONFREQ && again.info[1] != req.info[1]);
+        KCHECK(option(again.info, 3).size() == 4 && option(again.info, 129).empty() &&
+               option(again.info, 131).empty());
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Packet logging with flags 3: the hex dump on the console (pseudo header first) and a copy
+// of type 0xFFFF from the host's address to the USB Ethernet host; a packet of the mirror
+// interface itself is only dumped; flags 0 stop both.
+TEST(PacketLog, DumpAndMirrorCopy) {
+    auto r = run_kernel([] {
+        iptest::boot();
+        auto* e = static_cast<EtherIf*>(emallocz(sizeof(EtherIf)));
+        ether_attach(&e->base);
+        e->connected = 1;
+        for (u8 i = 0; i < 6; i++)
+            e->host_hw[i] = u8(0xA0 + i), e->own_hw[i] = u8(0xB0 + i);
+        NetworkIf* other = iptest::add_if("ppp-test", PPP_KIND, 0x0A000002);
+        const u8 header[4] = {0xFF, 0x03, 0xC0, 0x21};
+        u8 data[20];
+        for (u8 i = 0; i < 20; i++)
+            data[i] = u8(0x40 + i);
+        set_ipLogging(3);
+        ether_log_packet(other, data, 20, header, 4);
+        Netbuf* b = pktq_get(&e->base.output, 0);
+        KCHECK(b && !is_error_ptr(b) && b->length == 20 && netbuf_if(b) == &e->base);
+        u8* f = netbuf_data(b) - ETHER_HEADER;
+        KCHECK(!memcmp(f, e->host_hw, 6) && !memcmp(f + 6, e->own_hw, 6));
+        KCHECK(f[12] == 0xFF && f[13] == 0xFF && !memcmp(netbuf_data(b), data, 20));
+        netbuf_free(b);
+        ether_log_packet(&e->base, data, 20, header, 4);
+        KCHECK(pktq_get(&e->base.output, 0) == nullptr);
+        set_ipLogging(0);
+        ether_log_packet(other, data, 20, header, 4);
+        KCHECK(pktq_get(&e->base.output, 0) == nullptr);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    // Two dumps of 24 bytes (flags 3, then the mirror's own packet), none after flags 0.
+    std::string out;
+    for (char c : r.output)
+        if (c != '\r') out += c;
+    size_t first = out.find("\nPkt:\n0\n");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_NE(out.find("18\nff 03 c0 21 40 41 42 43 44 45 46 47 48 49 4a 4b \n4c 4d"),
+              std::string::npos) << out;
+    size_t second = out.find("\nPkt:\n", first + 1);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_EQ(out.find("\nPkt:\n", second + 1), std::string::npos) << out;
 }
