@@ -35,6 +35,8 @@ struct Reply {
     u8* rej;
     u32 nak_len = 0, rej_len = 0;
     void add_nak(const u8* o, u32 n) {
+        // A NAK entry may be longer than the option it answers: the list stays within a frame.
+        if (nak_len + n > PPP_MAX_COUNTED - 8) return;
         memcpy(nak + nak_len, o, n);
         nak_len += n;
     }
@@ -48,7 +50,7 @@ struct Reply {
 void configure_request(PppIf* p, PppCtl* m, Netbuf* b, u32 length) {
     u8* pkt = netbuf_data(b);
     printopts(m, pkt, length);
-    static u8 nak_area[PPP_MAX_COUNTED], rej_area[PPP_MAX_COUNTED]; // under the state lock
+    u8 nak_area[PPP_MAX_COUNTED], rej_area[PPP_MAX_COUNTED]; // each link on its own thread
     Reply r{nak_area, rej_area};
     u32 mru = 0, accm = 0xFFFFFFFFu, period = 0, peer_ip = 0;
     bool has_mru = false, pfc = false, acfc = false, pap = false, chap = false;
