@@ -232,12 +232,17 @@ TEST(PppAuth, PapRequestRefusalsAndAck) {
         pppopen(p, 0, 0, 1500, 0, nullptr, nullptr);
         lcp_up(p, {3, 4, 0xC0, 0x23});
         req = expect(PPP_PAP);
+        // On this thread the link's log reaches the output: the user name, never the secret.
+        sendpapreq(p);
+        KCHECK(expect(PPP_PAP).info[1] == u8(req.info[1] + 1));
         send(PPP_PAP, {2, req.info[1], 0, 5, 0});
         Frame ipcp = expect(PPP_IPCP);
         KCHECK(ipcp.info[0] == CONFREQ && p->phase == Pnet);
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("alice"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("s3cret"), std::string::npos) << r.output;
 }
 
 // CHAP-MD5: a challenge before LCP agreed CHAP is dropped; in Pauth the response carries
@@ -254,7 +259,10 @@ TEST(PppAuth, ChapResponseOnlyWhenAgreed) {
         KCHECK(p->phase == Pauth);
         send(PPP_CHAP, {1, 0x22, 0, 9, 200, 1, 2, 3, 4});
         KCHECK(silent(PPP_CHAP, 50));
-        send(PPP_CHAP, challenge);
+        // Handled on this thread, whose log reaches the output (checked below for the secret).
+        Netbuf* cb = iptest::buffer_of(&p->base, challenge);
+        ppp_chap_input(p, cb);
+        netbuf_free(cb);
         Frame resp = expect(PPP_CHAP);
         u8 in[1 + 3 + 8] = {0x21, 'k', '3', 'y', 1, 2, 3, 4, 5, 6, 7, 8}, digest[16];
         md5_digest(digest, in, sizeof in);
@@ -271,6 +279,8 @@ TEST(PppAuth, ChapResponseOnlyWhenAgreed) {
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("PPP: chap as 'bob' id 33"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("k3y"), std::string::npos) << r.output;
 }
 
 // LQR: asked for in LCP with a period of 6 s (2 ticks), reports go out every two ticks with the
