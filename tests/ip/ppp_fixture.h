@@ -177,7 +177,8 @@ inline bool silent(u32 protocol, u32 ms) {
 // Options of a packet (type -> value bytes).
 inline Bytes option(const Bytes& pkt, u8 type) {
     for (size_t at = 4; at + 2 <= pkt.size() && pkt[at + 1] >= 2;) {
-        if (pkt[at] == type) return Bytes(pkt.begin() + long(at) + 2, pkt.begin() + long(at + pkt[at + 1]));
+        if (pkt[at] == type)
+            return Bytes(pkt.begin() + long(at) + 2, pkt.begin() + long(at + pkt[at + 1]));
         at += pkt[at + 1];
     }
     return {};

@@ -133,9 +133,12 @@ TEST(PppPeer, PppdPlaysTheNetwork) {
     std::string out_path = testing::TempDir() + "pppd." + std::to_string(getpid()) + ".out";
     g_peer_command = "ip link set lo up; pppd " + pty.slave +
                      " 921600 nodetach local noauth nocrtscts nodefaultroute 10.1.0.1:10.1.0.2 "
-                     "ms-dns 192.0.2.53 >" + out_path + " 2>&1 & P=$!; for i in $(seq 100); do "
+                     "ms-dns 192.0.2.53 >" +
+                     out_path +
+                     " 2>&1 & P=$!; for i in $(seq 100); do "
                      "ip addr show ppp0 2>/dev/null | grep -q 10.1.0.1 && break; sleep 0.2; done; "
-                     "ping -c 3 -W 3 10.1.0.2 >>" + out_path + " 2>&1; r=$?; kill $P; wait $P; exit $r";
+                     "ping -c 3 -W 3 10.1.0.2 >>" +
+                     out_path + " 2>&1; r=$?; kill $P; wait $P; exit $r";
     g_peer_status = -1;
     sim::testing::RunOptions o;
     o.virtual_time = false;
@@ -172,7 +175,8 @@ TEST(SlipPeer, PythonPeerOnComTwo) {
     serial_test::Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string out_path = testing::TempDir() + "slip_peer." + std::to_string(getpid()) + ".out";
-    g_peer_command = "python3 " + std::string(SLIP_PEER) + " " + pty.slave + " >" + out_path + " 2>&1";
+    g_peer_command =
+        "python3 " + std::string(SLIP_PEER) + " " + pty.slave + " >" + out_path + " 2>&1";
     g_peer_status = -1;
     sim::testing::RunOptions o;
     o.virtual_time = false;
@@ -209,7 +213,8 @@ TEST(SlipPeer, PythonPeerOnComTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, PppPeer,
     testing::Values(
-        Case{"none", "s3cret",
+        Case{"none",
+             "s3cret",
              {"LCP-OPEN\n", "IPCP-OPEN\n", "LCP-ECHO ok\n", "LQR ok\n", "PING ok\n",
               "ECHOED-UDP 1400\n", "ECHOED-TCP 20000\n", "TERMINATED\n"}},
         Case{"pap", "s3cret", {"PAP-OK\n", "IPCP-OPEN\n", "PING ok\n", "ECHOED-TCP 20000\n"}},

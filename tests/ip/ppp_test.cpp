@@ -23,11 +23,16 @@ void ipcp_up(PppIf* p) {
     KCHECK(req.info[0] == CONFREQ && option(req.info, 3) == u32be(0));
     KCHECK(option(req.info, 129).size() == 4 && option(req.info, 131).size() == 4);
     send(PPP_IPCP, packet(CONFNAK, req.info[1],
-                          concat({{3, 6}, u32be(0x0A010002), {129, 6}, u32be(0x08080808), {131, 6},
+                          concat({{3, 6},
+                                  u32be(0x0A010002),
+                                  {129, 6},
+                                  u32be(0x08080808),
+                                  {131, 6},
                                   u32be(0x08080404)})));
     req = expect(PPP_IPCP);
     KCHECK(req.info[0] == CONFREQ && option(req.info, 3) == u32be(0x0A010002));
-    KCHECK(option(req.info, 129) == u32be(0x08080808) && option(req.info, 131) == u32be(0x08080404));
+    KCHECK(option(req.info, 129) == u32be(0x08080808) &&
+           option(req.info, 131) == u32be(0x08080404));
     send(PPP_IPCP, packet(CONFACK, req.info[1], Bytes(req.info.begin() + 4, req.info.end())));
     send(PPP_IPCP, packet(CONFREQ, 7, concat({{3, 6}, u32be(0x0A010001)})));
     Frame ack = expect(PPP_IPCP);
@@ -89,14 +94,14 @@ TEST(PppLink, PeerMruAccmAndRetransmittedRequest) {
             Frame ack = expect(PPP_LCP);
             KCHECK(ack.info == packet(CONFACK, 0x11, c.options));
             KCHECK(p->lcp.state == Sacksent);
-            if (p->mtu != c.mtu || p->tx_map != c.tx_map)
-                fail("mtu %d map %x", p->mtu, p->tx_map);
+            if (p->mtu != c.mtu || p->tx_map != c.tx_map) fail("mtu %d map %x", p->mtu, p->tx_map);
             // The same identifier again: acknowledged again, no new request of ours, same state.
             send(PPP_LCP, packet(CONFREQ, 0x11, c.options));
             ack = expect(PPP_LCP);
             KCHECK(ack.info[0] == CONFACK && p->lcp.state == Sacksent);
             KCHECK(silent(PPP_LCP, 100));
-            send(PPP_LCP, packet(CONFACK, req.info[1], Bytes(req.info.begin() + 4, req.info.end())));
+            send(PPP_LCP,
+                 packet(CONFACK, req.info[1], Bytes(req.info.begin() + 4, req.info.end())));
             sleep_ticks(10 * TICKS_PER_MS);
             KCHECK(p->lcp.state == Sopened);
             return 0;
@@ -191,7 +196,8 @@ TEST(PppLink, SilentPeerTiming) {
             last = ticks_now();
         }
         u64 span = (last - first) / TICKS_PER_MS;
-        if (span < 26900 || span > 27100) fail("nine repeats over %llu ms", (unsigned long long)span);
+        if (span < 26900 || span > 27100)
+            fail("nine repeats over %llu ms", (unsigned long long)span);
         Frame restart = expect(PPP_LCP, 4000);
         KCHECK(restart.info[0] == CONFREQ && restart.info[1] != id);
         KCHECK(silent(PPP_LCP, 10000));
@@ -212,7 +218,8 @@ TEST(PppAuth, PapRequestRefusalsAndAck) {
         PppIf* p = open_link("alice", "s3cret");
         lcp_up(p, {3, 4, 0xC0, 0x23});
         Frame req = expect(PPP_PAP);
-        Bytes body = {1, req.info[1], 0, 17, 5, 'a', 'l', 'i', 'c', 'e', 6, 's', '3', 'c', 'r', 'e', 't'};
+        Bytes body = {1,   req.info[1], 0,   17,  5,   'a', 'l', 'i', 'c',
+                      'e', 6,           's', '3', 'c', 'r', 'e', 't'};
         KCHECK(req.info == body && p->phase == Pauth);
         for (int i = 0; i < 9; i++) {
             send(PPP_PAP, {3, req.info[1], 0, 8, 3, 'b', 'a', 'd'});
@@ -298,7 +305,8 @@ TEST(PppAuth, LinkQualityReports) {
         if (gap < 5900 || gap > 6100) fail("reports %llu ms apart", (unsigned long long)gap);
         KCHECK(a.info.size() == 48 && get32(&b.info[36]) == 2);
         Bytes lqr(48, 0);
-        for (int i = 0; i < 12; i++) iptest::set32(&lqr[size_t(4 * i)], u32(100 + i));
+        for (int i = 0; i < 12; i++)
+            iptest::set32(&lqr[size_t(4 * i)], u32(100 + i));
         send(PPP_LQR, lqr);
         sleep_ticks(10 * TICKS_PER_MS);
         KCHECK(p->lq.in_lqrs == 1 && p->lq.peer_out_lqrs == 109 && p->lq.peer_out_octets == 111);
@@ -361,9 +369,12 @@ TEST(Slip, FramingAndEmptyPool) {
         auto slip = [](const Bytes& pkt) {
             Bytes out = {0xC0, 0xC0, 0xC0};
             for (u8 b : pkt) {
-                if (b == 0xC0) out.push_back(0xDB), out.push_back(0xDC);
-                else if (b == 0xDB) out.push_back(0xDB), out.push_back(0xDD);
-                else out.push_back(b);
+                if (b == 0xC0)
+                    out.push_back(0xDB), out.push_back(0xDC);
+                else if (b == 0xDB)
+                    out.push_back(0xDB), out.push_back(0xDD);
+                else
+                    out.push_back(b);
             }
             out.push_back(0xC0), out.push_back(0xC0);
             return out;
@@ -378,10 +389,14 @@ TEST(Slip, FramingAndEmptyPool) {
                     continue;
                 }
                 u8 b = out.data[out.get++ % sizeof out.data];
-                if (esc) pkt.push_back(b == 0xDC ? 0xC0 : b == 0xDD ? 0xDB : b), esc = false;
-                else if (b == 0xDB) esc = true;
-                else if (b == 0xC0) { if (!pkt.empty()) return pkt; }
-                else pkt.push_back(b);
+                if (esc)
+                    pkt.push_back(b == 0xDC ? 0xC0 : b == 0xDD ? 0xDB : b), esc = false;
+                else if (b == 0xDB)
+                    esc = true;
+                else if (b == 0xC0) {
+                    if (!pkt.empty()) return pkt;
+                } else
+                    pkt.push_back(b);
             }
             return Bytes{};
         };
@@ -420,7 +435,8 @@ TEST(PppLink, IpcpAddressZeroAndDnsRejects) {
         send(PPP_IPCP, packet(CONFREQ, 4, concat({{2, 4, 0, 0x2D}, {3, 6}, u32be(0)})));
         Frame rej = expect(PPP_IPCP);
         KCHECK(rej.info == packet(CONFREJ, 4, {2, 4, 0, 0x2D}));
-        send(PPP_IPCP, packet(CONFREJ, req.info[1], concat({{129, 6}, u32be(0), {131, 6}, u32be(0)})));
+        send(PPP_IPCP,
+             packet(CONFREJ, req.info[1], concat({{129, 6}, u32be(0), {131, 6}, u32be(0)})));
         Frame again = expect(PPP_IPCP);
         KCHECK(again.info[0] == CONFREQ && again.info[1] != req.info[1]);
         KCHECK(option(again.info, 3).size() == 4 && option(again.info, 129).empty() &&
@@ -469,7 +485,8 @@ TEST(PacketLog, DumpAndMirrorCopy) {
     size_t first = out.find("\nPkt:\n0\n");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find("18\nff 03 c0 21 40 41 42 43 44 45 46 47 48 49 4a 4b \n4c 4d"),
-              std::string::npos) << out;
+              std::string::npos)
+        << out;
     size_t second = out.find("\nPkt:\n", first + 1);
     EXPECT_NE(second, std::string::npos);
     EXPECT_EQ(out.find("\nPkt:\n", second + 1), std::string::npos) << out;

@@ -13,7 +13,7 @@ constexpr s32 PPP_THREAD_PRIORITY = 19;
 constexpr u32 PPP_MAX_COUNTED = 1512; // bytes after the header of one received frame
 constexpr u32 PPP_HEADROOM = 4;       // in front of the information field of every buffer
 constexpr u32 PPP_RETRIES = 10;
-constexpr u64 PPP_TICK = 19500000;    // the protocol timer: 3000 ms
+constexpr u64 PPP_TICK = 19500000; // the protocol timer: 3000 ms
 constexpr u32 PPP_CHAP_MD5 = 5;
 // Flags of a PppCtl's negotiated word.
 constexpr u32 PPP_NEG_PFC = 1u << 7, PPP_NEG_ACFC = 1u << 8;
@@ -21,7 +21,16 @@ constexpr u32 PPP_NEG_PFC = 1u << 7, PPP_NEG_ACFC = 1u << 8;
 enum PppPhase : u32 { Pdead, Plink, Pauth, Pnet, Pterm, Prestart };
 enum PppState : u8 { Sclosed, Sclosing, Sreqsent, Sackrcvd, Sacksent, Sopened };
 enum PppCode : u8 {
-    CONFREQ = 1, CONFACK, CONFNAK, CONFREJ, TERMREQ, TERMACK, CODEREJ, PROTOREJ, ECHOREQ, ECHOREP
+    CONFREQ = 1,
+    CONFACK,
+    CONFNAK,
+    CONFREJ,
+    TERMREQ,
+    TERMACK,
+    CODEREJ,
+    PROTOREJ,
+    ECHOREQ,
+    ECHOREP
 };
 
 struct PppCtl {
@@ -32,7 +41,7 @@ struct PppCtl {
     u8 id;
     u8 request_id; // outstanding Configure-Request, 0xFF none
     u8 term_id;
-    u8 peer_id;    // the peer's last Configure-Request, 0xFF none
+    u8 peer_id; // the peer's last Configure-Request, 0xFF none
     u8 state;
     u8 pad[3];
 };
@@ -75,10 +84,10 @@ struct PppIf {
     u32 pap_selected, pap_id;
     PppLqr lq;
     // The link's own bookkeeping after the record's fields.
-    u32 chap_selected;  // the acknowledged LCP request named CHAP with MD5
-    u32 auth_refusals;  // PAP Authenticate-Naks since the last start of LCP
-    u32 req_period;     // report period of the Configure-Request being answered
-    u8 rx_chunk[64];    // bytes read from the port and not yet taken by getframe
+    u32 chap_selected; // the acknowledged LCP request named CHAP with MD5
+    u32 auth_refusals; // PAP Authenticate-Naks since the last start of LCP
+    u32 req_period;    // report period of the Configure-Request being answered
+    u8 rx_chunk[64];   // bytes read from the port and not yet taken by getframe
     u32 rx_pos, rx_len;
 };
 

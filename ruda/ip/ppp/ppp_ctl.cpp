@@ -13,7 +13,8 @@
 namespace {
 
 const char* const kPhases[] = {"Pdead", "Plink", "Pauth", "Pnet", "Pterm", "Prestart"};
-const char* const kStates[] = {"Sclosed", "Sclosing", "Sreqsent", "Sackrcvd", "Sacksent", "Sopened"};
+const char* const kStates[] = {"Sclosed",  "Sclosing", "Sreqsent",
+                               "Sackrcvd", "Sacksent", "Sopened"};
 
 bool is_lcp(const PppCtl* m) {
     return m->protocol == PPP_LCP;
@@ -62,12 +63,16 @@ void configure_request(PppIf* p, PppCtl* m, Netbuf* b, u32 length) {
         if (is_lcp(m)) {
             switch (o[0]) {
             case 1:
-                if (n >= 4) mru = get16(o + 2), has_mru = true;
-                else r.reject(m, o);
+                if (n >= 4)
+                    mru = get16(o + 2), has_mru = true;
+                else
+                    r.reject(m, o);
                 break;
             case 2:
-                if (n >= 6) accm = get32(o + 2);
-                else r.reject(m, o);
+                if (n >= 6)
+                    accm = get32(o + 2);
+                else
+                    r.reject(m, o);
                 break;
             case 3: {
                 u32 proto = n >= 4 ? get16(o + 2) : 0;
@@ -91,9 +96,15 @@ void configure_request(PppIf* p, PppCtl* m, Netbuf* b, u32 length) {
             case 5:
                 if (n >= 6 && get32(o + 2) == p->magic) stdio_printf("ppp: possible loop\n");
                 break;
-            case 7: pfc = true; break;
-            case 8: acfc = true; break;
-            default: r.reject(m, o); break;
+            case 7:
+                pfc = true;
+                break;
+            case 8:
+                acfc = true;
+                break;
+            default:
+                r.reject(m, o);
+                break;
             }
         } else if (o[0] == 3 && n >= 6) {
             u32 v = get32(o + 2);
@@ -123,8 +134,8 @@ void configure_request(PppIf* p, PppCtl* m, Netbuf* b, u32 length) {
     put16(o + 2, olen);
     if (code == CONFACK) {
         if (is_lcp(m)) {
-            stdio_printf("Plcp: mtu: %d %d x:%lux/r:%lux %lux\n", int(mru), int(p->mtu),
-                         p->tx_map, p->rx_map, accm);
+            stdio_printf("Plcp: mtu: %d %d x:%lux/r:%lux %lux\n", int(mru), int(p->mtu), p->tx_map,
+                         p->rx_map, accm);
             p->lq.period = period;
             p->tx_map = accm;
             u32 mtu = has_mru ? mru : p->mtu;
@@ -242,14 +253,19 @@ void rcv(PppIf* p, PppCtl* m, Netbuf* b) {
         m->id++;
         m->request_id = 0xFF;
         switch (m->state) {
-        case Sreqsent: newstate(p, m, Sackrcvd); break;
-        case Sacksent: newstate(p, m, Sopened); break;
+        case Sreqsent:
+            newstate(p, m, Sackrcvd);
+            break;
+        case Sacksent:
+            newstate(p, m, Sopened);
+            break;
         case Sackrcvd:
         case Sopened:
             sendconfreq(p, m, 1);
             newstate(p, m, Sreqsent);
             break;
-        default: break;
+        default:
+            break;
         }
         break;
     case CONFNAK:

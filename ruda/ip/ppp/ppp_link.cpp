@@ -273,14 +273,21 @@ void printopts(PppCtl* m, const u8* pkt, u32 length) {
         at += n;
         if (lcp) {
             switch (o[0]) {
-            case 1: if (n >= 4) stdio_printf("\tmtu = %d\n", get16(o + 2)); break;
-            case 2: if (n >= 6) stdio_printf("\tctlmap = %ux\n", get32(o + 2)); break;
+            case 1:
+                if (n >= 4) stdio_printf("\tmtu = %d\n", get16(o + 2));
+                break;
+            case 2:
+                if (n >= 6) stdio_printf("\tctlmap = %ux\n", get32(o + 2));
+                break;
             case 3: {
                 u32 proto = n >= 4 ? get16(o + 2) : 0;
                 stdio_printf("\tauth = ");
-                if (proto == PPP_PAP) stdio_printf("password\n");
-                else if (proto == PPP_CHAP) stdio_printf("chap %ux\n", n >= 5 ? o[4] : 0u);
-                else stdio_printf("unknown auth proto %x\n", proto);
+                if (proto == PPP_PAP)
+                    stdio_printf("password\n");
+                else if (proto == PPP_CHAP)
+                    stdio_printf("chap %ux\n", n >= 5 ? o[4] : 0u);
+                else
+                    stdio_printf("unknown auth proto %x\n", proto);
                 break;
             }
             case 4:
@@ -289,23 +296,46 @@ void printopts(PppCtl* m, const u8* pkt, u32 length) {
                 else
                     stdio_printf("\tunknown quality proto %d\n", n >= 4 ? get16(o + 2) : 0);
                 break;
-            case 5: if (n >= 6) stdio_printf("\tmagic = %ux\n", get32(o + 2)); break;
-            case 7: stdio_printf("\tprotocol compress\n"); break;
-            case 8: stdio_printf("\taddr compress\n"); break;
-            default: stdio_printf("\tunknown %d len=%d\n", o[0], int(n)); break;
+            case 5:
+                if (n >= 6) stdio_printf("\tmagic = %ux\n", get32(o + 2));
+                break;
+            case 7:
+                stdio_printf("\tprotocol compress\n");
+                break;
+            case 8:
+                stdio_printf("\taddr compress\n");
+                break;
+            default:
+                stdio_printf("\tunknown %d len=%d\n", o[0], int(n));
+                break;
             }
             continue;
         }
         const char* label = nullptr;
         switch (o[0]) {
-        case 1: stdio_printf("\tip addrs - deprecated\n"); continue;
-        case 2: stdio_printf("\tip compress\n"); continue;
-        case 3: label = "\tip addr "; break;
-        case 129: label = "\tdns addr "; break;
-        case 130: label = "\twins addr "; break;
-        case 131: label = "\tdns2 addr "; break;
-        case 132: label = "\twins2 addr "; break;
-        default: break;
+        case 1:
+            stdio_printf("\tip addrs - deprecated\n");
+            continue;
+        case 2:
+            stdio_printf("\tip compress\n");
+            continue;
+        case 3:
+            label = "\tip addr ";
+            break;
+        case 129:
+            label = "\tdns addr ";
+            break;
+        case 130:
+            label = "\twins addr ";
+            break;
+        case 131:
+            label = "\tdns2 addr ";
+            break;
+        case 132:
+            label = "\twins2 addr ";
+            break;
+        default:
+            break;
         }
         if (label && n >= 6) {
             stdio_printf("%s", label);

@@ -128,8 +128,10 @@ u32 slip_take(u8 c, u8* out, u32* count, u8* esc) {
     }
     if (*esc) {
         *esc = 0;
-        if (c == SLIP_ESC_END) c = SLIP_END;
-        else if (c == SLIP_ESC_ESC) c = SLIP_ESC;
+        if (c == SLIP_ESC_END)
+            c = SLIP_END;
+        else if (c == SLIP_ESC_ESC)
+            c = SLIP_ESC;
     }
     if (*count < SLIP_MAX) out[(*count)++] = c; // the rest of a longer packet is dropped
     return 0;
