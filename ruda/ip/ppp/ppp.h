@@ -89,6 +89,7 @@ struct PppIf {
     u32 req_period;    // report period of the Configure-Request being answered
     u8 rx_chunk[64];   // bytes read from the port and not yet taken by getframe
     u32 rx_pos, rx_len;
+    u32 live_threads; // link threads started and not yet ended
 };
 
 PppIf* ppp_attach(PppSerialPort* port);

@@ -29,9 +29,22 @@ PppIf* make(const char* name, u32 kind, const char* caller) {
     return p;
 }
 
+// Every link thread leaves the record's count of live threads as the last thing it does, so
+// that ppp_detach frees the record only after them.
+template <u32 (*Body)(PppIf*)> u32 entry(u32 arg) {
+    auto* p = word_ptr<PppIf>(arg);
+    Body(p);
+    __atomic_sub_fetch(&p->live_threads, 1, __ATOMIC_SEQ_CST);
+    return 0;
+}
+
 KernelThread* start(ThreadEntry entry, PppIf* p) {
+    __atomic_add_fetch(&p->live_threads, 1, __ATOMIC_SEQ_CST);
     KernelThread* t = thr_create(tcpip_group, entry, ptr_word(p));
-    if (!t || is_error_ptr(t)) return nullptr;
+    if (!t || is_error_ptr(t)) {
+        __atomic_sub_fetch(&p->live_threads, 1, __ATOMIC_SEQ_CST);
+        return nullptr;
+    }
     thr_joinable(t);
     thr_set_priority(t, PPP_THREAD_PRIORITY);
     return t;
@@ -43,8 +56,7 @@ void stop_thread(KernelThread* t) {
     thr_join(t);
 }
 
-u32 link_rcv_thread(u32 arg) {
-    auto* p = word_ptr<PppIf>(arg);
+u32 link_rcv_thread(PppIf* p) {
     while (p->running) {
         Netbuf* b = netbuf_alloc();
         if (!b) {
@@ -68,8 +80,7 @@ u32 link_rcv_thread(u32 arg) {
     return 0;
 }
 
-u32 link_xmt_thread(u32 arg) {
-    auto* p = word_ptr<PppIf>(arg);
+u32 link_xmt_thread(PppIf* p) {
     while (p->running) {
         Netbuf* b = pktq_get(&p->base.output, 1);
         if (b == word_ptr<Netbuf>(NET_E_INTERRUPTED)) break;
@@ -84,8 +95,7 @@ u32 link_xmt_thread(u32 arg) {
     return 0;
 }
 
-u32 link_timer_thread(u32 arg) {
-    auto* p = word_ptr<PppIf>(arg);
+u32 link_timer_thread(PppIf* p) {
     Semaphore* sem = sem_create();
     if (is_error_ptr(sem)) return 0;
     KernelTimer* t = timer_create_periodic(sem, PPP_TICK);
@@ -111,8 +121,7 @@ u32 link_timer_thread(u32 arg) {
     return 0;
 }
 
-u32 link_hangup_thread(u32 arg) {
-    auto* p = word_ptr<PppIf>(arg);
+u32 link_hangup_thread(PppIf* p) {
     Semaphore* sem = sem_create();
     if (is_error_ptr(sem)) return 0;
     KernelTimer* t = timer_create(sem);
@@ -161,6 +170,9 @@ PppIf* ppp_late_attach(const char* name, u32 kind) {
 void ppp_detach(PppIf* p) {
     netif_remove(&p->base);
     ppp_stop(p);
+    // A thread that ended the link itself was not joined: it may still be on its way out.
+    while (__atomic_load_n(&p->live_threads, __ATOMIC_SEQ_CST))
+        sleep_ticks(TICKS_PER_MS);
     efree(p);
 }
 
@@ -189,10 +201,10 @@ u32 pppopen(PppIf* p, u32, u32, u32 mru, u32 open_word, const char* user, const 
     pstart(p, &p->lcp);
     setphase(p, Plink);
     lock_release(&p->state_lock);
-    p->timer_thread = ptr_word(start(link_timer_thread, p));
-    p->rcv_thread = ptr_word(start(link_rcv_thread, p));
-    p->xmt_thread = ptr_word(start(link_xmt_thread, p));
-    p->hangup_thread = ptr_word(start(link_hangup_thread, p));
+    p->timer_thread = ptr_word(start(entry<link_timer_thread>, p));
+    p->rcv_thread = ptr_word(start(entry<link_rcv_thread>, p));
+    p->xmt_thread = ptr_word(start(entry<link_xmt_thread>, p));
+    p->hangup_thread = ptr_word(start(entry<link_hangup_thread>, p));
     return 1;
 }
 
