@@ -88,8 +88,8 @@ TEST_P(PppPeer, PythonPeerOnComTwo) {
             } else {
                 // As the development host would: the link by the port's name, with logging.
                 net("net log 1");
-                std::string cmd = std::string("net ppp COM2 alice ") + c.handset_secret;
-                net(cmd.c_str());
+                std::string open_line = std::string("net ppp COM2 alice ") + c.handset_secret;
+                net(open_line.c_str());
                 p = reinterpret_cast<PppIf*>(netif_find_by_name("COM2"));
                 KCHECK(p != nullptr && p->base.kind == PPP_KIND && p->running);
             }
