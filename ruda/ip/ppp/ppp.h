@@ -46,7 +46,7 @@ struct PppCtl {
     u8 pad[3];
 };
 
-// What a serial port record begins with (the serial-port call set of the UART issue).
+// What a serial port record begins with (the serial-port call set of "uart.h").
 struct PppSerialPort {
     u32 read_op;  // u32 (*)(PppSerialPort*, void*, u32): count or an ErrorCode
     u32 write_op; // u32 (*)(PppSerialPort*, const void*, u32): count taken or an ErrorCode
