@@ -110,8 +110,10 @@ void netif_stop(NetworkIf* ifc);
 void ip_input(Netbuf* b); // a received IP datagram (freed when refused)
 void ip_start();
 void ip_stop();
-// The stack's packet-logging flags (0: off) and the logger.
+// The stack's packet-logging flags (0: off; bit 0 console dump, bit 1 copy to USB Ethernet), the
+// native's setter and the logger.
 extern u32 ip_log_flags;
+void set_ipLogging(u32 flags);
 void ether_log_packet(NetworkIf* ifc, const u8* data, u32 length, const u8* prefix,
                       u32 prefix_length);
 u32 ip_fixed_address_flag();

@@ -119,6 +119,9 @@ u64 ticks_now() {
     return g_ticks += 13;
 }
 
+u64 time_raw_ms() {
+    return ticks_now() / 6500;
+}
 KernelThread* thr_create(ThreadGroup*, ThreadEntry, u32) {
     return nullptr;
 }

@@ -25,7 +25,7 @@
 
 #include "ruda/arm/sched/group.h"
 #include "ruda/ip/ip.h"
-#include "ruda/ip/proto_standin.h"
+#include "tests/ip/packet_log_tap.h"
 #include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/port/dev/devicemgr.h"
@@ -76,7 +76,7 @@ int out(const Bytes& f) {
 // whole), with its type read as ether_input gets it; frames the stack sent are passed over.
 Netbuf* next_received(u32 ms) {
     for (;;) {
-        Netbuf* b = proto_standin_next_logged(ms);
+        Netbuf* b = log_tap::next(ms);
         if (!b || memcmp(netbuf_data(b) + 6, usb_eth.ifc.own_hw, 6)) return b;
         netbuf_free(b);
     }

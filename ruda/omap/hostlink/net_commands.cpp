@@ -3,15 +3,21 @@
 // channel of the packet multiplexer with its address and routes (the peer's host route and the
 // default route); "show" lists the interfaces, their addresses and counters and the stack's
 // counters; "udp-echo PORT" serves a UDP echo socket on the handset's stack; the TCP commands
-// are net_tcp.cpp's.
+// are net_tcp.cpp's; "ppp PORT [USER SECRET]" and "slip PORT LOCAL PEER" attach a link on a
+// serial port by name ("COM2", a GSM serial port) as the network natives will, with the default
+// route through it; "log FLAGS" sets packet logging.
 #include <cstdlib>
 #include <cstring>
 
 #include "ruda/arm/sched/thread.h"
+#include "ruda/ip/ppp/ppp.h"
+#include "ruda/ip/slip/slip.h"
 #include "ruda/ip/udp.h"
+#include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
 #include "ruda/omap/hostlink/hostlink.h"
 #include "ruda/omap/hostlink/net_tcp.h"
+#include "ruda/omap/uart-omap/uart.h"
 #include "ruda/port/lib/utf.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -167,6 +173,75 @@ void tcp_send_command(char** w, char* answer, u32 size) {
     net_tcp_send(to, port, bytes, answer, size);
 }
 
+// A serial port by name and the name it goes by: a UART (opened, its reads waiting up to
+// 100 ms) or a GSM serial port (opened); null when there is none.
+PppSerialPort* serial_by_name(const char* name, const char** port_name) {
+    if (UartPort* u = uart_lookup(name)) {
+        if (!uart_open(u)) return nullptr;
+        uart_settimeout(u, 100);
+        *port_name = u->name;
+        return reinterpret_cast<PppSerialPort*>(u);
+    }
+    if (GsmPort* g = gsmport_lookup(name)) {
+        gsmport_open(g);
+        *port_name = g->name;
+        return reinterpret_cast<PppSerialPort*>(g);
+    }
+    return nullptr;
+}
+
+void ppp_command(u32 n, char** w, char* answer, u32 size) {
+    NetworkIf* old = netif_find_by_name(w[2]);
+    if (old && old->kind == PPP_KIND && reinterpret_cast<PppIf*>(old)->running) {
+        ksnprintf(answer, int(size), "error net ppp: %s is open", w[2]);
+        return;
+    }
+    const char* name = nullptr;
+    PppSerialPort* port = old ? nullptr : serial_by_name(w[2], &name);
+    if (!old && !port) {
+        ksnprintf(answer, int(size), "error net ppp: no serial port %s", w[2]);
+        return;
+    }
+    PppIf* p = old ? reinterpret_cast<PppIf*>(old) : ppp_late_attach(name, PPP_KIND);
+    if (!p) {
+        ksnprintf(answer, int(size), "error net ppp: no memory");
+        return;
+    }
+    if (!old) p->port = ptr_word(port);
+    add_routes(&p->base, 0);
+    pppopen(p, 0, 0, 1500, 0, n == 5 ? w[3] : nullptr, n == 5 ? w[4] : nullptr);
+    ksnprintf(answer, int(size), "ok ppp %s opening", word_ptr<const char>(p->base.name));
+}
+
+void slip_command(char** w, char* answer, u32 size) {
+    u32 local, peer;
+    const char* name = nullptr;
+    if (!address(w[3], &local) || !address(w[4], &peer)) {
+        ksnprintf(answer, int(size), "error net slip: PORT LOCAL PEER");
+        return;
+    }
+    PppSerialPort* port = serial_by_name(w[2], &name);
+    SlipIf* s = port ? slip_attach(port) : nullptr;
+    if (!s) {
+        ksnprintf(answer, int(size), "error net slip: no serial port %s", w[2]);
+        return;
+    }
+    s->base.name = ptr_word(name);
+    netif_up(s, local, 0, 0);
+    add_routes(&s->base, peer);
+    ksnprintf(answer, int(size), "ok slip %s %I", name, local);
+}
+
+void log_command(char** w, char* answer, u32 size) {
+    u32 flags;
+    if (!number(w[2], 0, 3, &flags)) {
+        ksnprintf(answer, int(size), "error net log: FLAGS 0-3 (1 console, 2 USB Ethernet copy)");
+        return;
+    }
+    set_ipLogging(flags);
+    ksnprintf(answer, int(size), "ok log %ud", flags);
+}
+
 void net_command(u32 n, char** w, char* answer, u32 size) {
     if (n == 5 && !strcmp(w[1], "pktio"))
         pktio_command(w, answer, size);
@@ -180,10 +255,17 @@ void net_command(u32 n, char** w, char* answer, u32 size) {
         tcp_send_command(w, answer, size);
     else if (n == 3 && !strcmp(w[1], "timesync"))
         timesync_command(w, answer, size);
+    else if ((n == 3 || n == 5) && !strcmp(w[1], "ppp"))
+        ppp_command(n, w, answer, size);
+    else if (n == 5 && !strcmp(w[1], "slip"))
+        slip_command(w, answer, size);
+    else if (n == 3 && !strcmp(w[1], "log"))
+        log_command(w, answer, size);
     else
         ksnprintf(answer, int(size),
                   "error net: pktio DLCI LOCAL PEER | show | udp-echo PORT | tcp-echo PORT | "
-                  "tcp-sink PORT | tcp-send ADDR PORT BYTES | timesync ADDR");
+                  "tcp-sink PORT | tcp-send ADDR PORT BYTES | timesync ADDR | ppp PORT [USER SECRET] | "
+                  "slip PORT LOCAL PEER | log FLAGS");
 }
 
 } // namespace
