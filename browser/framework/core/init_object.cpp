@@ -82,14 +82,17 @@ void NqInitObject::InitToLevel(int32_t level) {
     gLastLevel = level;
     NqInitObject* o = from_head ? g_head : g_current;
     g_state = g_state == kShutdown_state ? kShutdown_state : kRunning_state;
+    // The position moves before each Init, so that an exception out of an Init leaves the
+    // object counted as started (its Terminate runs at the stop) and the rest not.
+    g_current = o;
     while (o && o->GetLevel() <= level) {
+        g_current = o->fNext;
         if (!o->fStarted) {
             o->fStarted = true;
             o->Init();
         }
-        o = o->fNext;
+        o = g_current;
     }
-    g_current = o;
 }
 
 void NqInitObject::TerminateToLevel(int32_t level) {
@@ -107,13 +110,13 @@ void NqInitObject::TerminateToLevel(int32_t level) {
     gLastLevel = level;
     NqInitObject* o = g_current;
     while (o && o->GetLevel() >= level) {
+        g_current = o->fNext;
         if (o->fStarted) { // an object whose Init never ran is passed over
             o->fStarted = false;
             o->Terminate();
         }
-        o = o->fNext;
+        o = g_current;
     }
-    g_current = o;
 }
 
 bool NqInitObject::AtLevel(int32_t level) {

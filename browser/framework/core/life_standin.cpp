@@ -174,3 +174,7 @@ bool NqService::RequestURL(const char* url, const char*) {
     note(url ? url : "(nil)");
     return url != nullptr;
 }
+
+int32_t NqAppContainerList::DispatchPending() {
+    return 0; // no app container runs before the toolkit exists
+}

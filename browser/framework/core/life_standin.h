@@ -53,6 +53,12 @@ void NqRootView_Create(int32_t width, int32_t height, int32_t stride, const int3
                        int32_t pixelFormat);
 void NqRootView_Destroy();
 bool NqRootView_Exists();
+// The running app containers: at most one pending event of each is dispatched per loop step.
+class NqAppContainerList {
+  public:
+    static int32_t DispatchPending();
+};
+
 class NqService {
   public:
     static bool RequestURL(const char* url, const char* base);
