@@ -20,8 +20,12 @@ int32_t NqEvent_Step() {
     int32_t n = NqEvent_DispatchOne() + NqAppContainerList::DispatchPending();
     NqMidLegacyReleaseAll();
     if (gMsgCount == 0) NqMidIdleStep();
-    NQ_CHECK(NqHeapCheck());
-    NQ_CHECK(NqMidIntegrityCheck());
+    // The heap and handle tables are checked when the loop is about to sleep: once a burst of
+    // events has been dispatched rather than after each of them.
+    if (n == 0) {
+        NQ_CHECK(NqHeapCheck());
+        NQ_CHECK(NqMidIntegrityCheck());
+    }
     gEventStepMutex.unlock();
     return n == 0 ? 1 : 0;
 }
