@@ -104,10 +104,6 @@ class Life : public ::testing::Test {
         for (int32_t g = 0; g <= 3; g++)
             ASSERT_EQ(nqi_life_Start(g), 0) << "group " << g;
     }
-    void stop_all() {
-        for (int32_t g = 3; g >= 0; g--)
-            nqi_life_Stop(g);
-    }
     uint32_t asserts_ = 0;
 };
 

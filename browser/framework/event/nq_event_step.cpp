@@ -11,6 +11,10 @@ namespace {
 // The event critical section: suite code of the loop runs inside it. Recursive, so that a
 // handler may step the loop itself.
 NqMutex gEventStepMutex;
+// The heap and handle checks walk every block: they run on every 16th idle step, so that a loop
+// handed one event at a time does not spend most of its time checking.
+constexpr uint32_t kIdleStepsPerCheck = 16;
+uint32_t gIdleSteps;
 } // namespace
 
 int32_t NqEvent_Step() {
@@ -20,9 +24,7 @@ int32_t NqEvent_Step() {
     int32_t n = NqEvent_DispatchOne() + NqAppContainerList::DispatchPending();
     NqMidLegacyReleaseAll();
     if (gMsgCount == 0) NqMidIdleStep();
-    // The heap and handle tables are checked when the loop is about to sleep: once a burst of
-    // events has been dispatched rather than after each of them.
-    if (n == 0) {
+    if (n == 0 && gIdleSteps++ % kIdleStepsPerCheck == 0) {
         NQ_CHECK(NqHeapCheck());
         NQ_CHECK(NqMidIntegrityCheck());
     }
