@@ -190,7 +190,7 @@ TEST_F(Life, ExceptionsDuringAStartMapToCodesAndKeepWhatStarted) {
         const char* type;
         int32_t code;
         int32_t result;
-    } cases[] = {{"S32", 1, -2}, {"S32", 4, -3}, {"S32", 7, -4}, {"S32", 8, -5},
+    } cases[] = {{"S32", 1, -2}, {"S32", 4, -3},    {"S32", 7, -4}, {"S32", 8, -5},
                  {"S32", 9, -6}, {"S32", 5000, -1}, {"XYZ", 1, 0}};
     for (const Case& c : cases) {
         gServiceB.fThrow = c.code;
@@ -354,8 +354,7 @@ TEST_F(Life, LoopStepIsIdleUntilEventsStartAndBusyWhileEventsWait) {
     EXPECT_EQ(NqEvent_Step(), 0);
     EXPECT_EQ(NqEvent_Step(), 0);
     EXPECT_EQ(NqEvent_Step(), 1);
-    EXPECT_EQ(s->messages,
-              (std::vector<int32_t>{NqAppEvent::kResume, NqAppEvent::kRequestQuit}));
+    EXPECT_EQ(s->messages, (std::vector<int32_t>{NqAppEvent::kResume, NqAppEvent::kRequestQuit}));
     s->Release();
     nqi_life_Stop(0);
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;

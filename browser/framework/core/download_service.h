@@ -17,8 +17,7 @@ class NqDownloadSink : public NqRefCnt {
     // Take a reference to the URL handle and start the transfer; true when it started.
     bool StartFromSource(NqMID* url, NqContentSource* source, int32_t expectedLength,
                          const char* title);
-    bool StartURL(NqMID* url, NqContentSource* none, int32_t expectedLength, int32_t a,
-                  int32_t b);
+    bool StartURL(NqMID* url, NqContentSource* none, int32_t expectedLength, int32_t a, int32_t b);
 
   private:
     NqMID* fURL = nullptr;
@@ -39,13 +38,13 @@ uint32_t NqDownloadService_SinkID(int32_t index);
 void NqDownloadService_AddListener(NqDownloadListenerProc proc, void* user);
 void NqDownloadService_AddSinkID(uint32_t id);
 struct NqDownloadStandinState {
-    int32_t throwCode;    // 0: the start does not throw
-    bool startResult;     // what a start answers
-    int32_t created;      // sinks constructed
-    int32_t destroyed;    // sinks destroyed
-    int32_t starts;       // start operations (with or without a source)
-    int32_t fromSource;   // of which with a content source
-    int32_t lastLength;   // the expected length of the last start
-    char lastURL[128];    // the URL text of the last start
+    int32_t throwCode;  // 0: the start does not throw
+    bool startResult;   // what a start answers
+    int32_t created;    // sinks constructed
+    int32_t destroyed;  // sinks destroyed
+    int32_t starts;     // start operations (with or without a source)
+    int32_t fromSource; // of which with a content source
+    int32_t lastLength; // the expected length of the last start
+    char lastURL[128];  // the URL text of the last start
 };
 NqDownloadStandinState& NqDownloadStandin();

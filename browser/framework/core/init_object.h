@@ -63,8 +63,12 @@ class NqInitObject {
         kLastApplication = 4999,
         kShutdown = 5000,
     };
-    enum State : int32_t { kNone_state = 0, kRunning_state = 1, kTerminating_state = 2,
-                           kShutdown_state = 3 };
+    enum State : int32_t {
+        kNone_state = 0,
+        kRunning_state = 1,
+        kTerminating_state = 2,
+        kShutdown_state = 3
+    };
 
     // Inserts the object before the first one of a greater level. Only before anything starts.
     explicit NqInitObject(int32_t level);

@@ -27,8 +27,8 @@ const char kClientBuildDefines[] = "";
 
 // One entry of a revision list: "name$Revision: #n $". Returns the text after it, or null at
 // the end; the entry's name and number go to the caller.
-const char* next_entry(const char* list, const char** name, size_t* nameLength,
-                       const char** number, size_t* numberLength) {
+const char* next_entry(const char* list, const char** name, size_t* nameLength, const char** number,
+                       size_t* numberLength) {
     if (!list || !*list) return nullptr;
     static const char kMark[] = "$Revision: #";
     const char* mark = strstr(list, kMark);
@@ -89,12 +89,18 @@ void print_mismatches(const char* device, const char* client) {
 int32_t code_of(const NqExceptionFrame& frame) {
     if (!frame.fType || strcmp(frame.fType, kNqExceptionType) != 0) return 0;
     switch (frame.fValue) {
-    case 1: return -2;
-    case 4: return -3;
-    case 7: return -4;
-    case 8: return -5;
-    case 9: return -6;
-    default: return -1;
+    case 1:
+        return -2;
+    case 4:
+        return -3;
+    case 7:
+        return -4;
+    case 8:
+        return -5;
+    case 9:
+        return -6;
+    default:
+        return -1;
     }
 }
 

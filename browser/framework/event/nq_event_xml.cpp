@@ -46,8 +46,8 @@ bool read_params(const NqRODom* dom, const NqRODomNode* element, NqEvent* event)
 NqEvent* NqEvent::FromXML(const NqRODom* dom, const NqRODomNode* element) {
     if (!dom || !element || NqRODom::IsText(element)) return nullptr;
     const char* type_name = NqRODom::GetAttr(element, "type");
-    if (!type_name || strnlen(type_name, size_t(kNqEventTypeNameMax) + 1) >
-                          size_t(kNqEventTypeNameMax))
+    if (!type_name ||
+        strnlen(type_name, size_t(kNqEventTypeNameMax) + 1) > size_t(kNqEventTypeNameMax))
         return nullptr;
     uint16_t type;
     if (!LookupType(type_name, &type)) return nullptr;

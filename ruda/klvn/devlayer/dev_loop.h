@@ -38,7 +38,7 @@ bool DevLoopEnter();
 // Destroys the wake semaphore (the loop's exit) and signals the exit semaphore.
 void DevLoopExit();
 
-void DevWakeEventLoop();                  // count set to 1
+void DevWakeEventLoop();                   // count set to 1
 int32_t DevRequestRunLevel(int32_t level); // 0, or -1 for a level outside -1..3 (ignored)
 int32_t DevRequestReset(int32_t level);    // likewise
 void NqEventLoop_ClearResetRequest();

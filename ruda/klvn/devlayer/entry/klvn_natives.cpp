@@ -127,12 +127,24 @@ NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "counter", "(I)I", klvn_native
     DevLoopCounters c = DevLoopGetCounters();
     u32 v = 0;
     switch (s32(p[0])) {
-    case 0: v = u32(gDevRunLevel); break;
-    case 1: v = c.wakes; break;
-    case 2: v = c.dispatched; break;
-    case 3: v = c.rootViews; break;
-    case 4: v = gDevLoopRunning; break;
-    default: v = u32(-1); break;
+    case 0:
+        v = u32(gDevRunLevel);
+        break;
+    case 1:
+        v = c.wakes;
+        break;
+    case 2:
+        v = c.dispatched;
+        break;
+    case 3:
+        v = c.rootViews;
+        break;
+    case 4:
+        v = gDevLoopRunning;
+        break;
+    default:
+        v = u32(-1);
+        break;
     }
     return native_return(p, v);
 }
@@ -159,9 +171,9 @@ NATIVE_METHOD("com/veltra/svc/klvn/SuiteEvents", "postKeyUp", "(J)V", klvn_nativ
 
 namespace {
 u32 bearer_cause(s32 cause) {
-    static const s32 kCauses[][2] = {{10, 14},  {11, 15},  {12, 16},  {16, 17},  {17, 18},
-                                     {18, 19},  {103, 2},  {106, 3},  {107, 4},  {111, 5},
-                                     {112, 6},  {113, 7},  {132, 8},  {133, 9},  {134, 10},
+    static const s32 kCauses[][2] = {{10, 14},  {11, 15},  {12, 16}, {16, 17}, {17, 18},
+                                     {18, 19},  {103, 2},  {106, 3}, {107, 4}, {111, 5},
+                                     {112, 6},  {113, 7},  {132, 8}, {133, 9}, {134, 10},
                                      {148, 12}, {149, 11}, {150, 13}};
     for (const auto& c : kCauses)
         if (c[0] == cause) return u32(c[1]);
