@@ -8,6 +8,7 @@
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 #include "tests/threads/kernel_fixture.h"
@@ -197,8 +198,9 @@ TEST(DevLayer, ScreenAndHooks) {
         KCHECK(dev_standin_counts.repaints == 0);
         DevScreenEndDraw(&region, 1);
         KCHECK(dev_standin_counts.repaints == 1);
+        gDevResetPending = 1;
         DevDebugStop(1, 2, 3);
-        KCHECK(dev_standin_counts.reset_clears == 1);
+        KCHECK(gDevResetPending == 0); // a debug stop drops a pending reset
         uint32_t n = DevAssertCount();
         NqAssertFailed("x == y", "file.cpp", 12);
         KCHECK(DevAssertCount() == n + 1 && DevAssertLast().line == 12);

@@ -5,8 +5,8 @@
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/text/nq_string.h"
-#include "browser/framework/event/event_standin.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
+#include "ruda/klvn/devlayer/dev_loop.h"
 #include "tests/browser/event_fixture.h"
 
 namespace {
@@ -301,13 +301,15 @@ TEST_F(EventSuite, TypedEventsReadTheirFields) {
 TEST_F(EventSuite, PostDispatchesInOrderAndReportsResults) {
     LogSink* s = new LogSink(true);
     LogSink* ignoring = new LogSink(false);
-    uint32_t wakes = gDevWakeEventLoopCount;
+    ASSERT_TRUE(DevLoopCreateSemaphores());
     NqEvent::Post(numbered(kCustom_NqEvent, s->getSinkID(), 1));
     NqEvent::Post(numbered(kCustom_NqEvent, s->getSinkID(), 2));
     NqEvent::Post(numbered(kCustom_NqEvent, ignoring->getSinkID(), 3));
     NqEvent::Post(numbered(kCustom_NqEvent, 0, 4)); // no target
     EXPECT_EQ(gMsgCount, 4);
-    EXPECT_EQ(gDevWakeEventLoopCount, wakes + 4);
+    // Every post woke the loop; the wakes collapse into one pass.
+    EXPECT_EQ(DevHostSemaphoreCount(gDevWakeSem), 1);
+    DevLoopExit();
     EXPECT_EQ(drain(), 4);
     EXPECT_EQ(gMsgCount, 0);
     ASSERT_EQ(deliveries().size(), 3u);
@@ -330,7 +332,7 @@ TEST_F(EventSuite, PostDispatchesInOrderAndReportsResults) {
 
 TEST_F(EventSuite, PostToAContextWithoutQueueReportsTwoAndFrees) {
     uint32_t target = 7u << 27 | 1;
-    uint32_t wakes = gDevWakeEventLoopCount;
+    ASSERT_TRUE(DevLoopCreateSemaphores());
     NqEvent* e = numbered(kCustom_NqEvent, target, 9);
     e->addRefCnt("keep", new Counted);
     Counted::destroyed = 0;
@@ -340,7 +342,8 @@ TEST_F(EventSuite, PostToAContextWithoutQueueReportsTwoAndFrees) {
     EXPECT_EQ(results(), (std::vector<std::pair<uint32_t, int32_t>>{{9, 2}}));
     EXPECT_EQ(Counted::destroyed, 1); // freed with its parameters
     EXPECT_EQ(gMsgCount, 0);
-    EXPECT_EQ(gDevWakeEventLoopCount, wakes);
+    EXPECT_EQ(DevHostSemaphoreCount(gDevWakeSem), 0); // a refused post wakes nothing
+    DevLoopExit();
     // An event on the stack is refused.
     NqEvent local(kCustom_NqEvent, 0);
     NqEvent::Post(&local);
@@ -404,13 +407,13 @@ TEST_F(EventSuite, DestroyingAQueueWithLiveSinksIsReported) {
 TEST_F(EventSuite, ThrowingHandlerIsReportedAndTheLoopGoesOn) {
     LogSink* s = new LogSink(true);
     s->throws_ = true;
-    uint32_t stops = dev_standin_counts.reset_clears;
     NqEvent::Post(numbered(kCustom_NqEvent, s->getSinkID(), 1));
     NqEvent::Post(numbered(kCustom_NqEvent, s->getSinkID(), 2));
+    gDevResetPending = 1;
     EXPECT_EQ(drain(), 2);
+    EXPECT_EQ(gDevResetPending, 0); // the debug-stop hook dropped the pending reset
     EXPECT_EQ(deliveries().size(), 2u);
     EXPECT_EQ(results(), (std::vector<std::pair<uint32_t, int32_t>>{{1, 0}, {2, 0}}));
-    EXPECT_EQ(dev_standin_counts.reset_clears, stops + 2); // the debug-stop hook, each time
     EXPECT_EQ(NqExceptions_GetTopFrame(), 0u);
     s->Release();
 }

@@ -11,7 +11,7 @@
 #include "ruda/klvn/devlayer/devlayer.h"
 
 inline void suite_start() {
-    NqInitObject::InitToLevel(1001);
+    if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
     NqExceptions_Init();
     NqMemoryManager_Init();
 }

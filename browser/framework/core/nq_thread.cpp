@@ -15,11 +15,11 @@ void init_monitor(void* word) {
 } // namespace
 
 NqCriticalSection::NqCriticalSection() {
-    NqInitObject::DeferUntilInit(init_lock, const_cast<DevLock*>(&fLock));
+    NqInitObject::DeferUntilInit(&fDeferred, init_lock, const_cast<DevLock*>(&fLock));
 }
 
 NqMutex::NqMutex() {
-    NqInitObject::DeferUntilInit(init_monitor, const_cast<DevMonitor*>(&fMonitor));
+    NqInitObject::DeferUntilInit(&fDeferred, init_monitor, const_cast<DevMonitor*>(&fMonitor));
 }
 
 NqMutex::~NqMutex() {
@@ -27,7 +27,7 @@ NqMutex::~NqMutex() {
 }
 
 NqSemaphore::NqSemaphore(int32_t count) : fCount(count) {
-    NqInitObject::DeferUntilInit(Create, this);
+    NqInitObject::DeferUntilInit(&fDeferred, Create, this);
 }
 
 void NqSemaphore::Create(void* self) {
@@ -40,7 +40,7 @@ NqSemaphore::~NqSemaphore() {
 }
 
 NqWakeSemaphore::NqWakeSemaphore(bool signalled) : fPending(signalled ? 1 : 0) {
-    NqInitObject::DeferUntilInit(Create, this);
+    NqInitObject::DeferUntilInit(&fDeferred, Create, this);
 }
 
 void NqWakeSemaphore::Create(void* self) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
@@ -21,6 +22,7 @@ class NqCriticalSection {
 
   private:
     volatile DevLock fLock = 0;
+    NqInitDeferred fDeferred;
 };
 
 // A recursive lock.
@@ -35,6 +37,7 @@ class NqMutex {
 
   private:
     volatile DevMonitor fMonitor = 0;
+    NqInitDeferred fDeferred;
 };
 
 class NqSemaphore {
@@ -50,6 +53,7 @@ class NqSemaphore {
     static void Create(void* self);
     DevSemaphore fHandle = nullptr;
     int32_t fCount;
+    NqInitDeferred fDeferred;
 };
 
 // Signals between two waits collapse into one.
@@ -66,6 +70,7 @@ class NqWakeSemaphore {
     static void Create(void* self);
     DevSemaphore fHandle = nullptr;
     volatile int32_t fPending;
+    NqInitDeferred fDeferred;
 };
 
 // Stack guards of a lock that the function takes and releases itself: on the normal path the

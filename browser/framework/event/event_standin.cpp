@@ -1,8 +1,6 @@
 // Stand-ins for the event module's neighbours until they exist: the calling thread's app
-// context (one thread-local slot), the event loop's wake (counted) and its run-level switch of
-// legacy events, and the toolkit's tag list (an array of {tag, kind, value} in a handle).
-#include "browser/framework/event/event_standin.h"
-
+// context (one thread-local slot) and the toolkit's tag list (an array of {tag, kind, value}
+// in a handle).
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
@@ -10,8 +8,6 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
-volatile uint32_t gDevWakeEventLoopCount;
-volatile uint8_t gDevLegacyEventsEnabled;
 
 namespace {
 volatile DevLock g_key_lock;
@@ -34,10 +30,6 @@ int32_t NqGetCurrAppCtx() {
 void NqSetCurrAppCtx(int32_t appCtx) {
     if (!NQ_CHECK(unsigned(appCtx) < unsigned(NQ_MAX_APPS))) return;
     DevTLSSetValue(ctx_key(), uintptr_t(appCtx));
-}
-
-void DevWakeEventLoop() {
-    gDevWakeEventLoopCount = gDevWakeEventLoopCount + 1;
 }
 
 // --- the tag list -----------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "browser/framework/memory/nq_mid.h"
 
 class NqEventSink;
+class NqRODom;
+struct NqRODomNode;
 class NqRefCnt;
 class NqString;
 
@@ -165,6 +167,13 @@ class NqEvent : public NqHeapObject {
 
     static void SetReceiver(int32_t index, uint32_t sinkID);
     static uint32_t GetReceiver(int32_t index);
+
+    // An event from a read-only DOM element: "type" names the type, "fast16" and "fast32" the
+    // payloads, and each child with a "name" adds a parameter of the child's tag (bool, event,
+    // int, scalar, string; other tags skipped). Nil for an unknown or over-long type name, a
+    // scalar child of more than kFromXMLMaxScalars numbers, or an exception while reading.
+    static NqEvent* FromXML(const NqRODom* dom, const NqRODomNode* element);
+    static constexpr int32_t kFromXMLMaxScalars = 16;
 
     static bool LookupType(const char* name, uint16_t* id);
     static bool RegisterCustomType(const char* name, uint16_t* id);

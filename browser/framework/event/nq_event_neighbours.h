@@ -1,11 +1,12 @@
 // What the event module uses of its neighbours that are built elsewhere: the app contexts of
-// the calling thread, the event loop's wake and run-level switch, and the tag list of the
-// toolkit. Until those exist they are stand-ins (event_standin.cpp).
+// the calling thread and the tag list of the toolkit (stand-ins in event_standin.cpp until they
+// exist), and the event loop's wake and run-level switch of the device layer (dev_loop.h).
 #pragma once
 
 #include <cstdint>
 
 #include "browser/framework/memory/nq_mid.h"
+#include "ruda/klvn/devlayer/dev_loop.h"
 
 class NqRefCnt;
 
@@ -15,12 +16,6 @@ constexpr int32_t NQ_MAX_APPS = 32;
 int32_t NqGetCurrAppCtx();
 void NqSetCurrAppCtx(int32_t appCtx);
 
-extern "C" {
-// Set from run level 0 up: legacy device events are taken only then.
-extern volatile uint8_t gDevLegacyEventsEnabled;
-// Wakes the event loop after a post.
-void DevWakeEventLoop();
-}
 
 // Tagged values in a memory handle. Kinds: 0 a plain word, 1 a reference-counted object and
 // 2 a memory handle, each of the last two holding one reference of its own.

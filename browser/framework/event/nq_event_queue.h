@@ -66,6 +66,11 @@ int32_t NqEvent_DispatchFrom(NqEventQ* q);
 // The same for the system queue (context 0), one event per loop step.
 int32_t NqEvent_DispatchOne();
 NqEventQ* NqEvent_SystemQueue();
+// One step of the event loop: one event of the system queue and of each running app container,
+// then the loop thread's legacy pins released, idle compaction when nothing is queued, and, on
+// every 16th step that dispatched nothing, the heap and handle tables checked. 1 when the suite
+// is idle (or its events never started).
+int32_t NqEvent_Step();
 
 // Code without a sink of its own receives events in the system context through a procedure.
 class NqSystemProcess {

@@ -2,6 +2,7 @@
 // environment. None of them stops the system.
 #include <cstring>
 
+#include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 uint32_t DevWspHeadersFirst;
@@ -10,7 +11,18 @@ uint32_t DevWspNoProfile;
 namespace {
 uint32_t g_assert_count;
 DevAssertReport g_assert_last;
+char g_print[4096];
+size_t g_print_length;
 } // namespace
+
+const char* DevPrintCaptured() {
+    return g_print;
+}
+
+void DevPrintClear() {
+    g_print_length = 0;
+    g_print[0] = '\0';
+}
 
 uint32_t DevAssertCount() {
     return g_assert_count;
@@ -37,7 +49,22 @@ int32_t DevContinueProcessing() {
 void DevWaitBegin(int32_t) {}
 void DevWaitUpdate(int32_t) {}
 void DevWaitEnd(int32_t) {}
-void DevPrintText(const char*) {}
+void DevPrintText(const char* text) {
+    if (!text) return;
+    size_t n = strlen(text);
+    if (n >= sizeof g_print) {
+        text += n - (sizeof g_print - 1);
+        n = sizeof g_print - 1;
+    }
+    if (g_print_length + n >= sizeof g_print) { // keep the newest text
+        size_t drop = g_print_length + n - (sizeof g_print - 1);
+        memmove(g_print, g_print + drop, g_print_length - drop);
+        g_print_length -= drop;
+    }
+    memcpy(g_print + g_print_length, text, n);
+    g_print_length += n;
+    g_print[g_print_length] = '\0';
+}
 void DevPrintFlush() {}
 void DevDialogViewDestroyed(void*) {}
 void* DevAppWillStart(void* app) {

@@ -40,6 +40,10 @@ void DevSemaphoreSignal(DevSemaphore handle) {
     sem_signal(static_cast<Semaphore*>(handle));
 }
 
+void DevSemaphoreSetCount(DevSemaphore handle, int32_t count) {
+    sem_set_count(static_cast<Semaphore*>(handle), count);
+}
+
 int32_t DevLockInit(volatile DevLock* word) {
     *word = 0;
     return 0;

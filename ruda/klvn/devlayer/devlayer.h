@@ -30,6 +30,8 @@ int32_t DevSemaphoreCreate(DevSemaphore* handle, int32_t count);
 void DevSemaphoreDestroy(DevSemaphore handle);
 int32_t DevSemaphoreWait(DevSemaphore handle); // 0 when the first wait was interrupted, else 1
 void DevSemaphoreSignal(DevSemaphore handle);
+void DevSemaphoreSetCount(DevSemaphore handle, int32_t count); // wakes waiters up to the count
+int32_t DevHostSemaphoreCount(DevSemaphore handle); // host builds only: the free units
 
 // Lock words (not recursive) and monitors (recursive).
 int32_t DevLockInit(volatile DevLock* word);
@@ -87,6 +89,7 @@ int32_t DevAtExit(void (*function)());
 int32_t DevPostLegacyEvent(int32_t code, int32_t value);
 // Neighbours of the device layer (see devlayer_standin.cpp until they exist).
 void DevJavaRepaintBrowser();
+// The event loop's (dev_loop.h): the hooks' debug stop clears a pending reset request.
 void NqEventLoop_ClearResetRequest();
 }
 
@@ -97,6 +100,9 @@ struct DevAssertReport {
     int32_t line;
 };
 uint32_t DevAssertCount();
+// The debug console's text since the last clear (the last 4 KiB are kept, for inspection).
+const char* DevPrintCaptured();
+void DevPrintClear();
 
 // WSP session header switches (engineering settings): the User-Agent and profile headers
 // first among the session headers, and the profile header left out.

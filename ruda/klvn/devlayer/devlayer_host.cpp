@@ -84,6 +84,12 @@ int32_t DevSemaphoreWait(DevSemaphore handle) {
 void DevSemaphoreSignal(DevSemaphore handle) {
     static_cast<HostSemaphore*>(handle)->count++;
 }
+void DevSemaphoreSetCount(DevSemaphore handle, int32_t count) {
+    static_cast<HostSemaphore*>(handle)->count = count;
+}
+int32_t DevHostSemaphoreCount(DevSemaphore handle) {
+    return handle ? static_cast<HostSemaphore*>(handle)->count : -1;
+}
 
 int32_t DevLockInit(volatile DevLock* word) {
     *word = 0;

@@ -5,6 +5,5 @@
 
 struct DevStandinCounts {
     volatile uint32_t repaints;
-    volatile uint32_t reset_clears;
 };
 extern DevStandinCounts dev_standin_counts;

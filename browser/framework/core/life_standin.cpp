@@ -1,0 +1,180 @@
+// Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
+// toolkit's root view and the service request that launches an application. Each only logs its
+// name (for tests); each is replaced when its module lands.
+#include "browser/framework/core/life_standin.h"
+
+#include <cstring>
+
+namespace {
+char g_log[4096];
+size_t g_length;
+bool g_root_view;
+
+void note(const char* name) {
+    size_t n = strlen(name);
+    if (g_length + n + 2 > sizeof g_log) return; // a full log keeps its beginning
+    memcpy(g_log + g_length, name, n);
+    g_length += n;
+    g_log[g_length++] = ' ';
+    g_log[g_length] = '\0';
+}
+} // namespace
+
+const char* NqLifeStandinLog() {
+    return g_log;
+}
+
+void NqLifeStandinClear() {
+    g_length = 0;
+    g_log[0] = '\0';
+}
+
+void NqAppCtx_Start() {
+    note("NqAppCtx_Start");
+}
+void NqAppCtx_Stop() {
+    note("NqAppCtx_Stop");
+}
+void NqApplication_Start() {
+    note("NqApplication_Start");
+}
+void NqApplication_Stop() {
+    note("NqApplication_Stop");
+}
+void NqCanvas_Start() {
+    note("NqCanvas_Start");
+}
+void NqCanvas_Stop() {
+    note("NqCanvas_Stop");
+}
+void NqCategory_Start() {
+    note("NqCategory_Start");
+}
+void NqCategory_Stop() {
+    note("NqCategory_Stop");
+}
+void NqSecurity_Start() {
+    note("NqSecurity_Start");
+}
+void NqSecurity_Stop() {
+    note("NqSecurity_Stop");
+}
+void NqDBStore_Start() {
+    note("NqDBStore_Start");
+}
+void NqDBStore_Stop() {
+    note("NqDBStore_Stop");
+}
+void NqDB_Start() {
+    note("NqDB_Start");
+}
+void NqDB_Stop() {
+    note("NqDB_Stop");
+}
+void NqConfigAdmin_Start() {
+    note("NqConfigAdmin_Start");
+}
+void NqConfig_Stop() {
+    note("NqConfig_Stop");
+}
+void NetStart() {
+    note("NetStart");
+}
+void NetStop() {
+    note("NetStop");
+}
+void NqService_Start() {
+    note("NqService_Start");
+}
+void NqService_Stop() {
+    note("NqService_Stop");
+}
+void NqImageService_Start() {
+    note("NqImageService_Start");
+}
+void NqImageService_Stop() {
+    note("NqImageService_Stop");
+}
+void NqContent_Start() {
+    note("NqContent_Start");
+}
+void NqContent_Stop() {
+    note("NqContent_Stop");
+}
+void NqUISkin_Start() {
+    note("NqUISkin_Start");
+}
+void NqUISkin_Stop() {
+    note("NqUISkin_Stop");
+}
+void NqRootView_Start() {
+    note("NqRootView_Start");
+}
+void NqRootView_Stop() {
+    note("NqRootView_Stop");
+}
+void NqViewInit_Start() {
+    note("NqViewInit_Start");
+}
+void NqViewInit_Stop() {
+    note("NqViewInit_Stop");
+}
+void NqAppLauncher_Start() {
+    note("NqAppLauncher_Start");
+}
+void NqAppLauncher_Stop() {
+    note("NqAppLauncher_Stop");
+}
+void NqAppLauncher_LaunchRoot() {
+    note("NqAppLauncher_LaunchRoot");
+}
+void NqAppLauncher_Shutdown() {
+    note("NqAppLauncher_Shutdown");
+}
+void NqAppLauncher_QuitAll() {
+    note("NqAppLauncher_QuitAll");
+}
+void NqSMSListener_Start() {
+    note("NqSMSListener_Start");
+}
+void NqTransfer_Start() {
+    note("NqTransfer_Start");
+}
+void NqTransfer_Stop() {
+    note("NqTransfer_Stop");
+}
+void NqMMC_Start() {
+    note("NqMMC_Start");
+}
+void NqMMC_Stop() {
+    note("NqMMC_Stop");
+}
+void NqCommonDialog_Start() {
+    note("NqCommonDialog_Start");
+}
+void NqEventHandler_Stop() {
+    note("NqEventHandler_Stop");
+}
+
+void NqRootView_Create(int32_t, int32_t, int32_t, const int32_t*, int32_t) {
+    note("NqRootView_Create");
+    g_root_view = true;
+}
+
+void NqRootView_Destroy() {
+    note("NqRootView_Destroy");
+    g_root_view = false;
+}
+
+bool NqRootView_Exists() {
+    return g_root_view;
+}
+
+bool NqService::RequestURL(const char* url, const char*) {
+    note(url ? url : "(nil)");
+    return url != nullptr;
+}
+
+int32_t NqAppContainerList::DispatchPending() {
+    return 0; // no app container runs before the toolkit exists
+}

@@ -1,0 +1,69 @@
+// Start and stop routines of the suite's modules that do not exist yet (life_standin.cpp), as
+// the life cycle calls them, and what they saw: each appends its name and a space to one log.
+#pragma once
+
+#include <cstdint>
+
+void NqAppCtx_Start();
+void NqAppCtx_Stop();
+void NqApplication_Start();
+void NqApplication_Stop();
+void NqCanvas_Start();
+void NqCanvas_Stop();
+void NqCategory_Start();
+void NqCategory_Stop();
+void NqSecurity_Start();
+void NqSecurity_Stop();
+void NqDBStore_Start();
+void NqDBStore_Stop();
+void NqDB_Start();
+void NqDB_Stop();
+void NqConfigAdmin_Start();
+void NqConfig_Stop();
+void NetStart();
+void NetStop();
+void NqService_Start();
+void NqService_Stop();
+void NqImageService_Start();
+void NqImageService_Stop();
+void NqContent_Start();
+void NqContent_Stop();
+void NqUISkin_Start();
+void NqUISkin_Stop();
+void NqRootView_Start();
+void NqRootView_Stop();
+void NqViewInit_Start();
+void NqViewInit_Stop();
+void NqAppLauncher_Start();
+void NqAppLauncher_Stop();
+void NqAppLauncher_LaunchRoot();
+void NqAppLauncher_Shutdown();
+void NqAppLauncher_QuitAll();
+void NqSMSListener_Start();
+void NqTransfer_Start();
+void NqTransfer_Stop();
+void NqMMC_Start();
+void NqMMC_Stop();
+void NqCommonDialog_Start();
+void NqEventHandler_Stop();
+
+// The toolkit's root view as the device layer makes and tears it down, and the service request
+// that launches an application by its URL ("app:browser").
+void NqRootView_Create(int32_t width, int32_t height, int32_t stride, const int32_t transform[6],
+                       int32_t pixelFormat);
+void NqRootView_Destroy();
+bool NqRootView_Exists();
+// The running app containers: at most one pending event of each is dispatched per loop step.
+class NqAppContainerList {
+  public:
+    static int32_t DispatchPending();
+};
+
+class NqService {
+  public:
+    static bool RequestURL(const char* url, const char* base);
+};
+
+// The log of the calls above since the last clear.
+const char* NqLifeStandinLog();
+void NqLifeStandinClear();

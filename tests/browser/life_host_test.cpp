@@ -1,0 +1,363 @@
+// The initialisation levels and the life cycle: objects started and stopped by level, the four
+// groups' sequences with their checks, exceptions during a group's start, the revision check,
+// the deferred start-up records, and the download entry points.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/core/download_service.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/life_standin.h"
+#include "browser/framework/core/nq_download.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/core/nq_life.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/klvn/devlayer/dev_loop.h"
+#include "ruda/klvn/devlayer/dev_revisions.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace {
+
+std::vector<std::string>& calls() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+// An object of a level that logs its Init ("+name") and Terminate ("-name"); Init throws the
+// armed code once.
+class Logged : public NqInitObject {
+  public:
+    Logged(int32_t level, const char* name) : NqInitObject(level), fName(name) {}
+    void Init() override {
+        calls().push_back(std::string("+") + fName);
+        if (fThrow) {
+            int32_t code = fThrow;
+            fThrow = 0;
+            NqThrow(fType, code);
+        }
+    }
+    void Terminate() override { calls().push_back(std::string("-") + fName); }
+    int32_t fThrow = 0;
+    const char* fType = kNqExceptionType;
+
+  private:
+    const char* fName;
+};
+
+// Constructed before anything starts, as the suite's statics are; two of level 2004 (kService)
+// in this order.
+Logged gFile(NqInitObject::kFile, "file");
+Logged gServiceA(NqInitObject::kService, "serviceA");
+Logged gServiceB(NqInitObject::kService, "serviceB");
+Logged gBookmark(NqInitObject::kBookmark, "bookmark");
+Logged gApp(4500, "app");
+
+// Deferred start-up records made before the first InitToLevel.
+std::vector<int>& deferred_runs() {
+    static std::vector<int> runs;
+    return runs;
+}
+void record_run(void* argument) {
+    deferred_runs().push_back(int(reinterpret_cast<intptr_t>(argument)));
+}
+NqInitDeferred gFirstRecord, gSecondRecord;
+struct DeferBeforeStart {
+    DeferBeforeStart() {
+        NqInitObject::DeferUntilInit(&gFirstRecord, record_run, reinterpret_cast<void*>(1));
+        NqInitObject::DeferUntilInit(&gSecondRecord, record_run, reinterpret_cast<void*>(2));
+    }
+} gDeferBeforeStart;
+
+std::string joined() {
+    std::string s;
+    for (const std::string& c : calls())
+        s += (s.empty() ? "" : " ") + c;
+    calls().clear();
+    return s;
+}
+
+class Life : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(NqInitObject::IsIdle());
+        calls().clear();
+        NqLifeStandinClear();
+        asserts_ = DevAssertCount();
+    }
+    void TearDown() override {
+        EXPECT_TRUE(NqInitObject::IsIdle()) << "a test left the suite started";
+        EXPECT_EQ(DevMemTotal, 0u) << "device memory not given back";
+    }
+    uint32_t new_asserts() {
+        uint32_t n = DevAssertCount() - asserts_;
+        asserts_ = DevAssertCount();
+        return n;
+    }
+    void start_all() {
+        for (int32_t g = 0; g <= 3; g++)
+            ASSERT_EQ(nqi_life_Start(g), 0) << "group " << g;
+    }
+    uint32_t asserts_ = 0;
+};
+
+// Runs first: the records queued by static constructors run at the first InitToLevel.
+TEST_F(Life, DeferredStartupRunsAtTheFirstLevelNewestFirstAndAtOnceAfterwards) {
+    EXPECT_TRUE(deferred_runs().empty());
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    EXPECT_EQ(deferred_runs(), (std::vector<int>{2, 1}));
+    NqInitDeferred late;
+    NqInitObject::DeferUntilInit(&late, record_run, reinterpret_cast<void*>(3));
+    EXPECT_EQ(deferred_runs(), (std::vector<int>{2, 1, 3})); // at once while running
+    nqi_life_Stop(0);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    EXPECT_STREQ(NqLifeStandinLog(),
+                 "NqAppCtx_Start NqApplication_Start NqCanvas_Start NqCategory_Start "
+                 "NqSecurity_Start NqDBStore_Start NqDB_Start NqConfigAdmin_Start ");
+    EXPECT_TRUE(NqEvent_Started());
+    EXPECT_TRUE(NqMemoryManager_Running());
+    EXPECT_EQ(NqInitObject::LastLevel(), NqInitObject::kLastCore);
+    for (int32_t g = 1; g <= 3; g++)
+        ASSERT_EQ(nqi_life_Start(g), 0);
+    EXPECT_EQ(joined(), "+file +serviceA +serviceB +bookmark +app");
+    EXPECT_EQ(NqInitObject::GetState(), NqInitObject::kShutdown_state);
+    NqLifeStandinClear();
+    nqi_life_Stop(3);
+    EXPECT_STREQ(NqLifeStandinLog(), "NqAppLauncher_Shutdown ");
+    for (int32_t g = 2; g >= 0; g--)
+        nqi_life_Stop(g);
+    EXPECT_EQ(joined(), "-app -bookmark -serviceB -serviceA -file");
+    EXPECT_FALSE(NqEvent_Started());
+    EXPECT_FALSE(NqMemoryManager_Running());
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+TEST_F(Life, StopOfGroupThreeThenTwoResumesWhereTheLastStopEnded) {
+    start_all();
+    calls().clear();
+    nqi_life_Stop(3);
+    EXPECT_EQ(joined(), "-app");
+    nqi_life_Stop(2);
+    EXPECT_EQ(joined(), "-bookmark");
+    // Starting the toolkit again after the partial stop starts only what stopped.
+    ASSERT_EQ(nqi_life_Start(2), 0);
+    EXPECT_EQ(joined(), "+bookmark");
+    nqi_life_Stop(2);
+    nqi_life_Stop(1);
+    nqi_life_Stop(0);
+    EXPECT_EQ(joined(), "-bookmark -serviceB -serviceA -file");
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+// Group 1 first starts everything up to its end; group 0 then finds the levels passed.
+TEST_F(Life, GroupOneBeforeGroupZeroStartsTheCoreObjectsAndReportsTheLevels) {
+    NqExceptions_Init();
+    ASSERT_EQ(nqi_life_Start(1), 0);
+    EXPECT_EQ(joined(), "+file +serviceA +serviceB");
+    EXPECT_EQ(new_asserts(), 0u);
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    EXPECT_GT(new_asserts(), 0u);
+    EXPECT_STREQ(DevAssertLast().expression, "end > gLastLevel");
+    EXPECT_EQ(joined(), ""); // nothing started twice
+    nqi_life_Stop(1);
+    nqi_life_Stop(0);
+    EXPECT_EQ(joined(), "-serviceB -serviceA -file");
+}
+
+// An object whose Init never ran is passed over by a stop from the running state.
+TEST_F(Life, StopFromTheRunningStateTerminatesOnlyStartedObjects) {
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    ASSERT_EQ(nqi_life_Start(1), 0);
+    EXPECT_EQ(joined(), "+file +serviceA +serviceB");
+    nqi_life_Stop(1);
+    nqi_life_Stop(0);
+    EXPECT_EQ(joined(), "-serviceB -serviceA -file");
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+TEST_F(Life, ExceptionsDuringAStartMapToCodesAndKeepWhatStarted) {
+    struct Case {
+        const char* type;
+        int32_t code;
+        int32_t result;
+    } cases[] = {{"S32", 1, -2}, {"S32", 4, -3},    {"S32", 7, -4}, {"S32", 8, -5},
+                 {"S32", 9, -6}, {"S32", 5000, -1}, {"XYZ", 1, 0}};
+    for (const Case& c : cases) {
+        gServiceB.fThrow = c.code;
+        gServiceB.fType = c.type;
+        ASSERT_EQ(nqi_life_Start(0), 0);
+        EXPECT_EQ(nqi_life_Start(1), c.result) << c.type << " " << c.code;
+        EXPECT_EQ(NqExceptions_GetTopFrame(), 0u); // the group's frame is gone
+        EXPECT_EQ(joined(), "+file +serviceA +serviceB");
+        nqi_life_Stop(1);
+        nqi_life_Stop(0);
+        EXPECT_EQ(joined(), "-serviceB -serviceA -file");
+    }
+    gServiceB.fType = kNqExceptionType;
+    // Out of memory while the core group starts.
+    gFile.fThrow = kNqErrOutOfMemory;
+    EXPECT_EQ(nqi_life_Start(0), -2);
+    nqi_life_Stop(0);
+    EXPECT_EQ(joined(), "+file -file");
+    // A group outside 0-3.
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    EXPECT_EQ(nqi_life_Start(4), -1);
+    nqi_life_Stop(4); // does nothing
+    nqi_life_Stop(0);
+    EXPECT_EQ(joined(), "+file -file");
+}
+
+TEST_F(Life, RevisionMismatchIsPrintedPairByPairAndTheGroupStartsAnyway) {
+    DevPrintClear();
+    ASSERT_EQ(nqi_life_CheckAndStart(0, DEV_INTERFACE_REVISIONS, ""), 0);
+    EXPECT_STREQ(DevPrintCaptured(), "");
+    nqi_life_Stop(0);
+    EXPECT_EQ(new_asserts(), 0u);
+
+    std::string device = DEV_INTERFACE_REVISIONS;
+    size_t at = device.find("ievent$Revision: #1 $");
+    ASSERT_NE(at, std::string::npos);
+    device.replace(at, strlen("ievent$Revision: #1 $"), "ievent$Revision: #7 $");
+    gDevResetPending = 1;
+    ASSERT_EQ(nqi_life_CheckAndStart(0, device.c_str(), "DEBUG"), 0);
+    EXPECT_STREQ(DevPrintCaptured(), "\nHeader version mismatch.\n  Device   !=   Client\n"
+                                     "  \"ievent.h#7\" != \"ievent.h#1\"\n");
+    EXPECT_EQ(new_asserts(), 2u);
+    EXPECT_STREQ(DevAssertLast().expression, "Mismatched build defines");
+    EXPECT_EQ(gDevResetPending, 0); // the debug stop dropped the pending reset
+    EXPECT_TRUE(NqEvent_Started()); // started all the same
+    nqi_life_Stop(0);
+
+    // A shorter device list: the missing entries are printed against nothing.
+    DevPrintClear();
+    ASSERT_EQ(nqi_life_CheckAndStart(0, "devlayer$Revision: #1 $", ""), 0);
+    EXPECT_NE(strstr(DevPrintCaptured(), "  \"\" != \"devloop.h#1\"\n"), nullptr);
+    EXPECT_EQ(strstr(DevPrintCaptured(), "devlayer.h"), nullptr); // equal entries are not
+    nqi_life_Stop(0);
+    new_asserts();
+}
+
+// --- download entry points ----------------------------------------------------------------
+
+class QuitSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        messages.push_back(NqAppEvent::GetMessage(e));
+        return true;
+    }
+    std::vector<int32_t> messages;
+};
+
+std::vector<std::pair<int32_t, intptr_t>>& listened() {
+    static std::vector<std::pair<int32_t, intptr_t>> log;
+    return log;
+}
+void listener(int32_t code, void* user) {
+    listened().push_back({code, reinterpret_cast<intptr_t>(user)});
+}
+
+TEST_F(Life, DownloadsStartThroughASinkThatIsNeverLeaked) {
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    ASSERT_EQ(nqi_life_Start(1), 0);
+    NqDownloadStandinState& st = NqDownloadStandin();
+    st = NqDownloadStandinState{0, true, 0, 0, 0, 0, 0, {0}};
+
+    EXPECT_FALSE(NqStartDownloadCString(nullptr, nullptr, 10));
+    EXPECT_EQ(st.created, 0);
+
+    EXPECT_TRUE(NqStartDownloadCString("http://host/a.jar", nullptr, 42));
+    EXPECT_STREQ(st.lastURL, "http://host/a.jar");
+    EXPECT_EQ(st.lastLength, 42);
+    EXPECT_EQ(st.fromSource, 0);
+    NqContentSource* source = reinterpret_cast<NqContentSource*>(&st);
+    EXPECT_TRUE(NqStartDownloadCString("http://host/b", source, 0));
+    EXPECT_EQ(st.fromSource, 1);
+    st.startResult = false;
+    EXPECT_FALSE(NqStartDownloadCString("http://host/c", nullptr, 0));
+    EXPECT_EQ(st.created, 3);
+    EXPECT_EQ(st.destroyed, 3);
+
+    // A start that throws: false, the caller's frame on top, the sink released.
+    st.throwCode = kNqErrOutOfMemory;
+    volatile bool started = true;
+    NQ_TRY(frame) {
+        uintptr_t top = NqExceptions_GetTopFrame();
+        started = NqStartDownloadCString("http://host/d", nullptr, 0);
+        EXPECT_EQ(NqExceptions_GetTopFrame(), top);
+    }
+    NQ_CATCH(frame) {
+        ADD_FAILURE() << "the exception escaped";
+    }
+    NQ_END_TRY
+    EXPECT_FALSE(started);
+    EXPECT_EQ(st.created, 4);
+    EXPECT_EQ(st.destroyed, 4);
+    st.throwCode = 0;
+    st.startResult = true;
+
+    // The URL handle the caller keeps: the sink's reference went with the sink.
+    NqMID* url = NqMidFromCString("http://host/e", kNqMemSeverityFatal);
+    EXPECT_TRUE(NqStartDownload(url, nullptr, 7));
+    EXPECT_EQ(NqMidGetRefs(url), 1);
+    NqMidUnref(url);
+
+    nqi_life_Stop(1);
+    nqi_life_Stop(0);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+TEST_F(Life, BroadcastCallsListenersThenAsksEverySinkToQuit) {
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    ASSERT_EQ(nqi_life_Start(1), 0);
+    listened().clear();
+    NqDownloadServiceBroadcast(); // nothing registered: nothing happens
+    EXPECT_TRUE(listened().empty());
+    EXPECT_EQ(gMsgCount, 0);
+
+    QuitSink* a = new QuitSink;
+    QuitSink* b = new QuitSink;
+    NqDownloadService_AddListener(listener, reinterpret_cast<void*>(11));
+    NqDownloadService_AddListener(listener, reinterpret_cast<void*>(22));
+    NqDownloadService_AddSinkID(a->getSinkID());
+    NqDownloadService_AddSinkID(b->getSinkID());
+    NqDownloadServiceBroadcast();
+    EXPECT_EQ(listened(), (std::vector<std::pair<int32_t, intptr_t>>{{2, 11}, {2, 22}}));
+    EXPECT_EQ(gMsgCount, 2);
+    while (NqEvent_DispatchOne()) {
+    }
+    EXPECT_EQ(a->messages, std::vector<int32_t>{NqAppEvent::kRequestQuit});
+    EXPECT_EQ(b->messages, std::vector<int32_t>{NqAppEvent::kRequestQuit});
+    a->Release();
+    b->Release();
+    nqi_life_Stop(1);
+    nqi_life_Stop(0);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+// The loop's step: idle before events start, busy while the system queue holds events.
+TEST_F(Life, LoopStepIsIdleUntilEventsStartAndBusyWhileEventsWait) {
+    EXPECT_EQ(NqEvent_Step(), 1);
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    QuitSink* s = new QuitSink;
+    NqEvent::Post(new NqAppEvent(NqAppEvent::kResume, s->getSinkID()));
+    NqEvent::Post(new NqAppEvent(NqAppEvent::kRequestQuit, s->getSinkID()));
+    EXPECT_EQ(NqEvent_Step(), 0);
+    EXPECT_EQ(NqEvent_Step(), 0);
+    EXPECT_EQ(NqEvent_Step(), 1);
+    EXPECT_EQ(s->messages, (std::vector<int32_t>{NqAppEvent::kResume, NqAppEvent::kRequestQuit}));
+    s->Release();
+    nqi_life_Stop(0);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+} // namespace
