@@ -153,9 +153,10 @@ size_t data_symbol(const ElfFile& e, const char* name) {
     return e.offset(e.section(".data"), symbol(e, name));
 }
 
-void write_file(const std::string& path, const std::vector<char>& bytes) {
+bool write_file(const std::string& path, const std::vector<char>& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(f);
 }
 
 // The layout check refuses images whose section headers place a section out of the order.
@@ -206,12 +207,16 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
         {"the banner in .rodata", rodata_text(e, "Veltra OS"), true},
         {"an unused word of .data", data_symbol(e, "data_start"), false},
     };
-    std::string copy = testing::TempDir() + "jcrvl_changed." + std::to_string(getpid());
+    int index = 0;
     for (const Case& c : cases) {
         ASSERT_NE(c.offset, 0u) << c.what;
+        // A copy of its own for each case: the boot of the one before may still be ending (its
+        // executable cannot be rewritten while it runs).
+        std::string copy = testing::TempDir() + "jcrvl_changed." + std::to_string(getpid()) + "." +
+                           std::to_string(index++);
         ElfFile changed = e;
         changed.b[c.offset] ^= 0x20;
-        write_file(copy, changed.b);
+        ASSERT_TRUE(write_file(copy, changed.b)) << copy;
         chmod(copy.c_str(), 0755);
         EXPECT_EQ(run_program(bin_dir() + "/md5stamp", {"--check", copy}).exit_code,
                   c.stops ? 1 : 0)
@@ -227,8 +232,8 @@ TEST(Image, ChangedCodeOrReadOnlyDataStopsTheSystem) {
             EXPECT_EQ(r.output.find(kCorrupt), std::string::npos) << c.what << "\n" << r.output;
             EXPECT_EQ(count(r.output, kJavaStarted), 1u) << c.what << "\n" << r.output;
         }
+        remove(copy.c_str());
     }
-    remove(copy.c_str());
 }
 
 } // namespace
