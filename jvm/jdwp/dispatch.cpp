@@ -122,7 +122,7 @@ void answer(TcpSocket* connection, ThreadGroup* group, const PacketHeader& h, u3
         debugMonitorExit(&tcpSocketLock);
     if (jdwp_agent.packet_trace) {
         u64 tenths = (ticks_now() - start) * 10 / 6500;
-        kprintf("JDWP.%s id=%d cmd_set=%d cmd=%d \tdata=%p len=%d \ttime=%8d.%d\n", "do_msg",
+        stdio_printf("JDWP.%s id=%d cmd_set=%d cmd=%d \tdata=%p len=%d \ttime=%8d.%d\n", "do_msg",
                 int(h.id), int(h.command_set), int(h.command), command_data, int(n),
                 int(tenths / 10), int(tenths % 10));
     }

@@ -78,6 +78,29 @@ void jdwp_parseOption(const char* text, s32* suspend, s32* port) {
     }
 }
 
+namespace {
+
+// "trace=y" among a debuggable process's options sets the packet trace bit of its flags.
+bool trace_option(ThreadGroup* group) {
+    auto* process = group ? word_ptr<ObjHandle>(jproc_words(group)[kGroupJProc]) : nullptr;
+    auto* options =
+        process ? word_ptr<ObjHandle>(object_data(process)[kJProcWordOptions]) : nullptr;
+    if (!options || !gc_isHandleAddress(ptr_word(options)) || !handle_is_array(options))
+        return false;
+    for (u32 i = 0; i < handle_array_length(options); i++) {
+        auto* s = word_ptr<ObjHandle>(object_data(options)[i]);
+        char text[kOptionMax + 1];
+        if (!s || !vm_stringToBytes(s, text, sizeof text)) continue;
+        if (const char* at = strstr(text, "trace")) {
+            const char* v = skip_value(at);
+            if (v && (*v == 'y' || *v == 'Y')) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void jdwp_readOptions(ThreadGroup* group, s32* suspend, s32* port) {
     *suspend = -1;
     *port = -1;
@@ -380,6 +403,7 @@ void jdwp_startDebuggerThread(ThreadGroup* group) {
         jdwp_agent.present = 1;
         jdwp_agent.shutdown = 0;
         jdwp_agent.suspend_on_start = -1;
+        if (trace_option(group)) jproc_words(group)[kGroupFlags] |= 0x80;
         jdwp_agent.packet_trace = (jproc_words(group)[kGroupFlags] & 0x80) != 0;
         mon_init(&jdwp_startMonitor);
     }

@@ -414,6 +414,32 @@ class Lifecycle(unittest.TestCase):
             finally:
                 run.end()
 
+    def test_packet_trace(self):
+        # "trace=y" traces every command on the console: id, set, command, data length, time.
+        run = Run("port=PORT", "trace=y")
+        try:
+            c = run.client()
+            jdwpc.version(c)
+            c.ok(1, 7)
+            c.close()
+            self.assertTrue(run.wait_for("cmd_set=1 cmd=7"), run.output())
+            lines = [l for l in run.output().splitlines() if l.startswith("JDWP.do_msg")]
+            self.assertRegex(lines[0], r"^JDWP\.do_msg id=1 cmd_set=1 cmd=1 \tdata=\S+ len=0 "
+                             r"\ttime= +\d+\.\d$")
+            self.assertRegex(lines[1], r"^JDWP\.do_msg id=2 cmd_set=1 cmd=7 ")
+        finally:
+            run.end()
+        # Without the option nothing is traced.
+        run = Run("port=PORT")
+        try:
+            c = run.client()
+            jdwpc.version(c)
+            c.close()
+            time.sleep(0.5)
+            self.assertNotIn("JDWP.do_msg", run.output())
+        finally:
+            run.end()
+
     def test_no_port(self):
         run = Run("suspend=n")
         try:
