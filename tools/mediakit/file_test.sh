@@ -14,7 +14,7 @@ echo "drive x: file=\"$work/card.img\" offset=1048576" >"$MTOOLSRC"
 "$make_sd" "$work/card.img" 16
 mmd x:/DCIM
 cat >"$work/script" <<'S'
-open cf0/DCIM/rec.3gp w     # through the writer
+open cf0/dcim/rec.3gp w     # through the writer (mmd made DCIM, seen as "dcim")
 write 40 1 300
 write 300 2
 write 5000 3
@@ -30,7 +30,7 @@ close
 log recording done
 logclose
 S
-"$mediakit" file --sd "$work/card.img" "$work/script" >"$work/out"
+"$mediakit" file --sd "$work/card.img" "$work/script" >"$work/out" || { cat "$work/out"; exit 1; }
 cat "$work/out"
 python3 - "$work" <<'PY'
 import subprocess, sys, zlib
