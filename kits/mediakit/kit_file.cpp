@@ -6,7 +6,8 @@ namespace {
 
 u32 units(const u16* s) {
     u32 n = 0;
-    while (s && s[n]) n++;
+    while (s && s[n])
+        n++;
     return n;
 }
 
@@ -37,7 +38,8 @@ const char* KitFile::mode_of(u32 flags) {
 s32 KitFile::open(const u16* path, u32 flags) {
     if (borrowed_) return -1;
     if (!holder_) {
-        holder_ = static_cast<VeltraFile**>(kit_heap_allocator.allocate(&kit_heap_allocator, sizeof(VeltraFile*)));
+        holder_ = static_cast<VeltraFile**>(
+            kit_heap_allocator.allocate(&kit_heap_allocator, sizeof(VeltraFile*)));
         if (!holder_) return -1;
         *holder_ = nullptr;
     }

@@ -24,7 +24,9 @@ class KitFile {
     explicit KitFile(KitFile* shared); // borrows shared's media file
     ~KitFile();
 
-    void set_cache_size(u32 bytes) { cache_ = bytes > KIT_FILE_CACHE_MAX ? KIT_FILE_CACHE_MAX : bytes; }
+    void set_cache_size(u32 bytes) {
+        cache_ = bytes > KIT_FILE_CACHE_MAX ? KIT_FILE_CACHE_MAX : bytes;
+    }
     u32 cache_size() const { return cache_; }
     bool borrowed() const { return borrowed_; }
     VeltraFile* media_file() const { return holder_ ? *holder_ : nullptr; }

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (memcmp(p.relative, path + slash + 1, p.relative_length * 2) != 0) abort();
             bool cf = slash >= 2 && path[0] == 'c' && path[1] == 'f';
             if (cf != (p.kind == VFILE_FAT)) abort();
-            if (p.kind == VFILE_FFS && veltra_file_ffs_volume(path, slash) != s32(p.volume)) abort();
+            if (p.kind == VFILE_FFS && veltra_file_ffs_volume(path, slash) != s32(p.volume))
+                abort();
         }
     } else if (p.kind != 0) {
         abort();

@@ -38,14 +38,16 @@ std::string read_all(VeltraFile* f) {
     std::string s;
     char b[3000];
     u32 n;
-    while ((n = veltra_file_read(b, 1, sizeof b, f)) > 0) s.append(b, n);
+    while ((n = veltra_file_read(b, 1, sizeof b, f)) > 0)
+        s.append(b, n);
     return s;
 }
 
 class MediaFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!mediavol::have_tools()) GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+        if (!mediavol::have_tools())
+            GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
         ASSERT_TRUE(card.ok);
     }
     Card card;
@@ -154,7 +156,8 @@ TEST_F(MediaFile, RamAndFlashFilesReadBackThroughTheKernel) {
         KCHECK(write_all(f, pattern(20000, 6), 400));
         KCHECK(veltra_file_seek(f, 100, 0) == 0);
         std::string back(50, 0);
-        KCHECK(veltra_file_read(back.data(), 1, 50, f) == 50 && back == pattern(20000, 6).substr(100, 50));
+        KCHECK(veltra_file_read(back.data(), 1, 50, f) == 50 &&
+               back == pattern(20000, 6).substr(100, 50));
         KCHECK(veltra_file_seek(f, -1, 1) == 0 && veltra_file_tell(f) == 149);
         KCHECK(veltra_file_seek(f, -150, 1) == -1 && veltra_file_seek(f, -20001, 2) == -1);
         KCHECK(veltra_file_close(f) == 0);
@@ -172,7 +175,8 @@ TEST_F(MediaFile, RamAndFlashFilesReadBackThroughTheKernel) {
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("tmp/none.amr\" (12 characters)"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("File not found (no such file or directory): /ramfs/tmp/none.amr"), std::string::npos)
+    EXPECT_NE(r.output.find("File not found (no such file or directory): /ramfs/tmp/none.amr"),
+              std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("Directory not found ("), std::string::npos) << r.output;
 }
@@ -239,7 +243,8 @@ u32 write_until_refused(const char* path, const char* mode) {
     KCHECK(veltra_file_is_open(f));
     static char piece[1000];
     u32 taken = 0;
-    while (taken < 200000 && veltra_file_write(piece, 1, sizeof piece, f) == sizeof piece) taken += sizeof piece;
+    while (taken < 200000 && veltra_file_write(piece, 1, sizeof piece, f) == sizeof piece)
+        taken += sizeof piece;
     veltra_file_close(f);
     return taken;
 }
@@ -268,7 +273,8 @@ TEST_F(MediaFile, HighWaterMarkHoldsForEveryWritingMode) {
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("watermark_check_failed: volume would have "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("watermark_check_failed: volume would have "), std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("; WaterMark 524288"), std::string::npos) << r.output;
 }
 
@@ -282,7 +288,8 @@ TEST_F(MediaFile, FirstCheckAfterTheInterval) {
         veltra_file_highwatermark_reset();
         VeltraFile* f = open("cf0/edge.bin", "w");
         static char piece[4096];
-        for (int i = 0; i < 4; i++) KCHECK(veltra_file_write(piece, 1, 4096, f) == 4096);
+        for (int i = 0; i < 4; i++)
+            KCHECK(veltra_file_write(piece, 1, 4096, f) == 4096);
         KCHECK(veltra_file_write(piece, 1, 1, f) == 0);
         KCHECK(f->direct_writes == 4 && f->bytes_written == 16384 && f->write_calls == 5);
         veltra_file_close(f);

@@ -37,20 +37,24 @@ u32 file_peer(u32) {
         case MFILE_OPEN: {
             const u16* p = word_ptr<const u16>(u32(c->arg2));
             g_opened_path.clear();
-            for (s32 i = 0; i < c->arg1; i++) g_opened_path += char(p[i]);
+            for (s32 i = 0; i < c->arg1; i++)
+                g_opened_path += char(p[i]);
             g_opened_mode = word_ptr<const char>(u32(c->arg3));
             c->answer = g_opened_path.find("missing") != std::string::npos ? 0x80720000u : 1;
             if (g_opened_mode[0] == 'w') g_content.clear(), g_position = 0;
             break;
         }
-        case MFILE_CLOSE: c->answer = 0; break;
+        case MFILE_CLOSE:
+            c->answer = 0;
+            break;
         case MFILE_READ: {
             u32 want = u32(c->arg2) * u32(c->arg3);
             u32 n = std::min<u32>(want, u32(g_content.size()) - g_position);
             if (g_oversize) n = want + 8;
             if (n > 2096) n = 2096;
             g_answer_array[0] = n;
-            memcpy(g_answer_array + 1, g_content.data() + g_position, std::min<u32>(n, u32(g_content.size()) - g_position));
+            memcpy(g_answer_array + 1, g_content.data() + g_position,
+                   std::min<u32>(n, u32(g_content.size()) - g_position));
             g_position += std::min<u32>(n, u32(g_content.size()) - g_position);
             c->answer = ptr_word(g_answer_array);
             break;
@@ -70,10 +74,17 @@ u32 file_peer(u32) {
             if (at >= 0 && at <= s64(g_content.size())) g_position = u32(at);
             break;
         }
-        case MFILE_TELL: c->answer = g_position; break;
-        case MFILE_FLUSH: c->answer = 0; break;
-        case MFILE_EOF: c->answer = g_position >= g_content.size() ? 1 : 0; break;
-        default: c->answer = u32(-1);
+        case MFILE_TELL:
+            c->answer = g_position;
+            break;
+        case MFILE_FLUSH:
+            c->answer = 0;
+            break;
+        case MFILE_EOF:
+            c->answer = g_position >= g_content.size() ? 1 : 0;
+            break;
+        default:
+            c->answer = u32(-1);
         }
         sem_signal(word_ptr<Semaphore>(c->reply));
     }
@@ -133,7 +144,8 @@ TEST(MediaPort, DelegatedFilesGoThroughTheFilePeer) {
         f = mopen("http://host/clip.mp4", "r");
         PeerChannel other{};
         f->handle = &other;
-        KCHECK(media_file_read(back, 1, 10, f) == 0 && media_file_tell(f) == -1 && media_file_seek(f, 0, 0) == -1);
+        KCHECK(media_file_read(back, 1, 10, f) == 0 && media_file_tell(f) == -1 &&
+               media_file_seek(f, 0, 0) == -1);
         KCHECK(media_file_close(f) == -1);
         f->handle = &g_files;
         KCHECK(media_file_close(f) == 0);
@@ -155,21 +167,27 @@ TEST(MediaPort, KitFileObject) {
     struct Case {
         u32 flags;
         const char* mode;
-    } cases[] = {{KIT_FILE_WRITE, "w+"},          {KIT_FILE_WRITE | KIT_FILE_APPEND, "a+"},
-                 {KIT_FILE_APPEND, "a+"},         {KIT_FILE_READ, "r"},
-                 {KIT_FILE_READ_UPDATE, "r+"},    {KIT_FILE_READ | KIT_FILE_WRITE, "w+"},
+    } cases[] = {{KIT_FILE_WRITE, "w+"},
+                 {KIT_FILE_WRITE | KIT_FILE_APPEND, "a+"},
+                 {KIT_FILE_APPEND, "a+"},
+                 {KIT_FILE_READ, "r"},
+                 {KIT_FILE_READ_UPDATE, "r+"},
+                 {KIT_FILE_READ | KIT_FILE_WRITE, "w+"},
                  {0x40, ""}};
-    for (const Case& c : cases) EXPECT_STREQ(KitFile::mode_of(c.flags), c.mode) << c.flags;
+    for (const Case& c : cases)
+        EXPECT_STREQ(KitFile::mode_of(c.flags), c.mode) << c.flags;
     auto r = run_kernel([] {
         mediavol::start("");
         start_file_peer();
         static const u16 kTmp[] = {'t', 'm', 'p'};
         KCHECK(!is_error_ptr(ramfs_mkdir(kTmp, 3)));
-        static const u16 kPath[] = {'r', 'a', 'm', 'f', 's', '/', 't', 'm', 'p', '/', 'k', '.', 'b', 'i', 'n', 0};
+        static const u16 kPath[] = {'r', 'a', 'm', 'f', 's', '/', 't', 'm',
+                                    'p', '/', 'k', '.', 'b', 'i', 'n', 0};
         KitFile* file = new KitFile;
         file->set_cache_size(100000);
         KCHECK(file->cache_size() == KIT_FILE_CACHE_MAX);
-        KCHECK(file->tell() == -1 && file->flush() == -1 && file->close() == -1 && file->read(nullptr, 1, 1) == 0);
+        KCHECK(file->tell() == -1 && file->flush() == -1 && file->close() == -1 &&
+               file->read(nullptr, 1, 1) == 0);
         KCHECK(file->open(kPath, KIT_FILE_WRITE) == 0);
         KCHECK(file->media_file()->writer != nullptr); // "w+": through the writer
         KCHECK(file->write("recording", 1, 9) == 9);
@@ -178,13 +196,15 @@ TEST(MediaPort, KitFileObject) {
         KCHECK(borrowed->borrowed() && borrowed->open(kPath, KIT_FILE_READ) == -1);
         KCHECK(borrowed->close() == 0);
         KCHECK(file->tell() == 9);
-        KCHECK(file->seek(0, KIT_SEEK_SET) == 0 && file->seek(-2, KIT_SEEK_END) == 0 && file->tell() == 7);
+        KCHECK(file->seek(0, KIT_SEEK_SET) == 0 && file->seek(-2, KIT_SEEK_END) == 0 &&
+               file->tell() == 7);
         KCHECK(file->seek(1, 7) == 0 && file->tell() == 8); // any other origin is "current"
         delete borrowed;
         KCHECK(file->close() == 0 && file->close() == -1);
         KCHECK(file->open(kPath, KIT_FILE_READ) == 0);
         char b[16] = {};
-        KCHECK(file->read(b, 1, 16) == 9 && memcmp(b, "recording", 9) == 0 && file->end_of_file() == 1);
+        KCHECK(file->read(b, 1, 16) == 9 && memcmp(b, "recording", 9) == 0 &&
+               file->end_of_file() == 1);
         KCHECK(file->open_descriptor(3) == -1);
         delete file;
         return 0;

@@ -40,14 +40,17 @@ struct Card {
         dir = mkdtemp(tmpl);
         image = dir + "/sd.img";
         rc = dir + "/mtoolsrc";
-        std::ofstream(rc) << "drive x: file=\"" << image << "\" offset=1048576\nmtools_skip_check=1\n";
+        std::ofstream(rc) << "drive x: file=\"" << image
+                          << "\" offset=1048576\nmtools_skip_check=1\n";
         std::string cmd = std::string(MAKE_SD_IMAGE) + " " + image + " " + std::to_string(mb);
         ok = system(cmd.c_str()) == 0;
     }
     ~Card() { system(("rm -rf " + dir).c_str()); }
     bool ok = false;
     // An mtools command on the card.
-    int mtools(const std::string& args) const { return system(("MTOOLSRC=" + rc + " " + args).c_str()); }
+    int mtools(const std::string& args) const {
+        return system(("MTOOLSRC=" + rc + " " + args).c_str());
+    }
     // Puts bytes as path ("x:/..." given without the drive).
     bool put(const std::string& path, const std::string& bytes) const {
         std::string src = dir + "/put.tmp";
@@ -67,8 +70,10 @@ struct Card {
     // fsck.fat -n on the partition (copied out of the image): its exit status.
     int fsck() const {
         std::string part = dir + "/part.img";
-        std::string cmd = "dd if=" + image + " of=" + part + " bs=1M skip=1 status=none && PATH=$PATH:/usr/sbin "
-                          "fsck.fat -n " + part + " >" + dir + "/fsck.txt 2>&1";
+        std::string cmd = "dd if=" + image + " of=" + part +
+                          " bs=1M skip=1 status=none && PATH=$PATH:/usr/sbin "
+                          "fsck.fat -n " +
+                          part + " >" + dir + "/fsck.txt 2>&1";
         return system(cmd.c_str());
     }
 };
@@ -83,13 +88,16 @@ inline void wait_ms(u32 ms) {
 // the default FAT volume, and (when given) the flash image with volume 0 formatted.
 inline void start(const std::string& card, const std::string& flash = "") {
     // The RAM file system's range is placed with privilege, before the body turns to user mode.
-    kt::boot(true, [] {
-        vmem_register_calls(); // its pages come through the memory calls
-        rtc_access_init();     // and its file times from the clock
-        cache_ops_init();      // its pages are cleaned to memory
-        ramfs_range_init();
-        KCHECK(!is_error_ptr(ramfs_recover()));
-    }, true);
+    kt::boot(
+        true,
+        [] {
+            vmem_register_calls(); // its pages come through the memory calls
+            rtc_access_init();     // and its file times from the clock
+            cache_ops_init();      // its pages are cleaned to memory
+            ramfs_range_init();
+            KCHECK(!is_error_ptr(ramfs_recover()));
+        },
+        true);
     if (!flash.empty()) {
         ffstest::attach(flash);
         ffstest::format_volume(0);
@@ -98,7 +106,8 @@ inline void start(const std::string& card, const std::string& flash = "") {
         dma_init();
         sd_detect_start();
         KCHECK(sim::sd_insert(card.c_str()));
-        for (int i = 0; i < 50 && storage_standin_log()->hd_state != kHdMounted; i++) wait_ms(100);
+        for (int i = 0; i < 50 && storage_standin_log()->hd_state != kHdMounted; i++)
+            wait_ms(100);
         KCHECK(storage_standin_log()->hd_state == kHdMounted);
     }
 }

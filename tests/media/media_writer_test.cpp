@@ -27,7 +27,8 @@ VeltraFile* open(const char* path, const char* mode, bool writer) {
 class MediaWriter : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!mediavol::have_tools()) GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+        if (!mediavol::have_tools())
+            GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
         ASSERT_TRUE(card.ok);
     }
     Card card;
@@ -40,7 +41,8 @@ TEST_F(MediaWriter, SmallWritesGatherAndLargeOnesKeepOrder) {
         VeltraFile* f = open("cf0/gather.bin", "w", true);
         KCHECK(veltra_file_is_open(f) && f->writer);
         std::string data = pattern(4080 + 40 + 300, 7);
-        for (int i = 0; i < 102; i++) KCHECK(veltra_file_write(data.data() + 40 * i, 40, 1, f) == 1);
+        for (int i = 0; i < 102; i++)
+            KCHECK(veltra_file_write(data.data() + 40 * i, 40, 1, f) == 1);
         VeltraWriterCounts c = veltra_writer_counts(f->writer);
         KCHECK(c.pending_length == 4080 && c.last_serial_used == 1);
         // The 103rd does not fit: the full buffer is queued and a second one starts.
@@ -83,7 +85,8 @@ TEST_F(MediaWriter, RandomMixMatchesDirectWrites) {
                 // A header rewrite, as a recording does at its end.
                 s32 at = s32(rng() % 1000);
                 KCHECK(veltra_file_seek(a, at, 0) == 0 && veltra_file_seek(b, at, 0) == 0);
-                KCHECK(veltra_file_write("HDR!", 1, 4, a) == 4 && veltra_file_write("HDR!", 1, 4, b) == 4);
+                KCHECK(veltra_file_write("HDR!", 1, 4, a) == 4 &&
+                       veltra_file_write("HDR!", 1, 4, b) == 4);
                 KCHECK(veltra_file_seek(a, 0, 2) == 0 && veltra_file_seek(b, 0, 2) == 0);
             } else {
                 u32 n = pick < 90 ? 40 + rng() % 361 : 1 + rng() % 2000;
@@ -113,7 +116,8 @@ TEST_F(MediaWriter, WriteErrorFailsLaterFlushes) {
         filler->skip_check = 1;
         static char block[32768];
         auto* entry = static_cast<FatEntry*>(filler->handle);
-        while (u64(fat_volume_free_clusters(entry)) * fat_volume_cluster_bytes(entry) > VFILE_HIGH_WATER_MARK)
+        while (u64(fat_volume_free_clusters(entry)) * fat_volume_cluster_bytes(entry) >
+               VFILE_HIGH_WATER_MARK)
             KCHECK(veltra_file_write(block, 1, sizeof block, filler) == sizeof block);
         veltra_file_close(filler);
         veltra_file_highwatermark_reset();
@@ -159,8 +163,10 @@ TEST_F(MediaWriter, AllocationFailuresFailTheWriter) {
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("veltra_writer_open_init: cannot create file writer thread!"), std::string::npos);
-    EXPECT_NE(r.output.find("veltra_writer_open_init: cannot create file writer object!"), std::string::npos);
+    EXPECT_NE(r.output.find("veltra_writer_open_init: cannot create file writer thread!"),
+              std::string::npos);
+    EXPECT_NE(r.output.find("veltra_writer_open_init: cannot create file writer object!"),
+              std::string::npos);
     EXPECT_EQ(card.get("/nobuffer.bin"), pattern(600, 9));
     EXPECT_EQ(card.get("/nothread.bin"), "");
 }
@@ -208,7 +214,8 @@ TEST(MediaLog, WithoutFatVolumeEachFlushPrintsOnce) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
     auto count = [&](const std::string& s) {
         size_t n = 0;
-        for (size_t at = r.output.find(s); at != std::string::npos; at = r.output.find(s, at + 1)) n++;
+        for (size_t at = r.output.find(s); at != std::string::npos; at = r.output.find(s, at + 1))
+            n++;
         return n;
     };
     EXPECT_EQ(count("alpha one"), 1u) << r.output;

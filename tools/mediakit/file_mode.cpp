@@ -104,13 +104,15 @@ int run_script() {
             o.path = w[1];
             ok = veltra_file_is_open(o.file);
             if (ok) written.push_back(w[1]);
-            out("open %s %s: %s\n", w[1].c_str(), w[2].c_str(), ok ? (writer ? "ok (writer)" : "ok") : "failed");
+            out("open %s %s: %s\n", w[1].c_str(), w[2].c_str(),
+                ok ? (writer ? "ok (writer)" : "ok") : "failed");
             if (!ok) {
                 out("  error 0x%08x\n", ptr_word(o.file));
                 o.file = nullptr;
             }
-        } else if (op == "write" && (w.size() == 3 || w.size() == 4) && number(w[1], 1, 16 << 20, &a) &&
-                   number(w[2], 0, 0xFFFFFFFFll, &b) && (w.size() == 3 || number(w[3], 1, 1 << 20, &c))) {
+        } else if (op == "write" && (w.size() == 3 || w.size() == 4) &&
+                   number(w[1], 1, 16 << 20, &a) && number(w[2], 0, 0xFFFFFFFFll, &b) &&
+                   (w.size() == 3 || number(w[3], 1, 1 << 20, &c))) {
             u32 taken = 0;
             for (s64 i = 0; i < c && o.file; i++) {
                 std::string data = mediavol::pattern(size_t(a), unsigned(b + i));
@@ -124,8 +126,8 @@ int run_script() {
                 taken++;
             }
             ok = ok && o.file;
-            out("write %lld x %u: %s, %llu bytes crc32 %08x\n", (long long)a, taken, ok ? "ok" : "refused",
-                (unsigned long long)o.bytes, o.crc);
+            out("write %lld x %u: %s, %llu bytes crc32 %08x\n", (long long)a, taken,
+                ok ? "ok" : "refused", (unsigned long long)o.bytes, o.crc);
         } else if (op == "flush" && w.size() == 1) {
             s32 r = o.file ? veltra_file_flush(o.file) : -1;
             ok = r == 0;
@@ -201,9 +203,12 @@ int run_script() {
 int mediakit_file_main(int argc, char** argv) {
     int i = 2;
     for (; i < argc - 1; i += 2) {
-        if (!strcmp(argv[i], "--sd")) g_sd = argv[i + 1];
-        else if (!strcmp(argv[i], "--volume")) g_volume = argv[i + 1];
-        else break;
+        if (!strcmp(argv[i], "--sd"))
+            g_sd = argv[i + 1];
+        else if (!strcmp(argv[i], "--volume"))
+            g_volume = argv[i + 1];
+        else
+            break;
     }
     if (argc >= 3 && (!strcmp(argv[2], "--help") || !strcmp(argv[2], "-h"))) {
         fputs(kUsage, stdout);
@@ -219,7 +224,8 @@ int mediakit_file_main(int argc, char** argv) {
         fprintf(stderr, "mediakit: cannot read %s\n", argv[i]);
         return 2;
     }
-    for (std::string line; std::getline(in, line);) g_lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        g_lines.push_back(line);
     if (!g_sd.empty() && access(g_sd.c_str(), R_OK | W_OK) != 0) {
         fprintf(stderr, "mediakit: cannot open %s for writing\n", g_sd.c_str());
         return 2;

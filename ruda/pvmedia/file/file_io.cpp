@@ -54,7 +54,8 @@ u32 veltra_file_write_direct(const void* data, u32 size, u32 count, VeltraFile* 
     u32 total = total_bytes(size, count);
     if (total == 0) return 0;
     if ((f->kind == VFILE_FFS || f->kind == VFILE_FAT) && !f->skip_check) {
-        const void* handle = f->kind == VFILE_FAT ? f->handle : reinterpret_cast<const void*>(uptr(f->volume));
+        const void* handle =
+            f->kind == VFILE_FAT ? f->handle : reinterpret_cast<const void*>(uptr(f->volume));
         if (veltra_file_highwatermark_check_failed(f->kind, total, 0, handle)) return 0;
     }
     s32 bytes = 0;
@@ -64,8 +65,12 @@ u32 veltra_file_write_direct(const void* data, u32 size, u32 count, VeltraFile* 
         bytes = is_error(n) ? 0 : s32(n);
         break;
     }
-    case VFILE_FAT: bytes = fat_write(f->fat_file, data, s32(total)); break;
-    case VFILE_RAM: bytes = ramfs_write(ram(f), data, s32(total)); break;
+    case VFILE_FAT:
+        bytes = fat_write(f->fat_file, data, s32(total));
+        break;
+    case VFILE_RAM:
+        bytes = ramfs_write(ram(f), data, s32(total));
+        break;
     }
     f->direct_writes++;
     if (bytes <= 0) return 0;
@@ -85,8 +90,12 @@ u32 veltra_file_read(void* buffer, u32 size, u32 count, VeltraFile* f) {
         bytes = is_error(n) ? 0 : s32(n);
         break;
     }
-    case VFILE_FAT: bytes = fat_read_upto(f->fat_file, buffer, total); break;
-    case VFILE_RAM: bytes = ramfs_read(ram(f), buffer, s32(total)); break;
+    case VFILE_FAT:
+        bytes = fat_read_upto(f->fat_file, buffer, total);
+        break;
+    case VFILE_RAM:
+        bytes = ramfs_read(ram(f), buffer, s32(total));
+        break;
     }
     return bytes > 0 ? u32(bytes) / size : 0;
 }
@@ -97,27 +106,39 @@ s32 veltra_file_seek(VeltraFile* f, s32 offset, s32 whence) {
     s64 position;
     switch (f->kind) {
     case VFILE_FFS: {
-        if (whence == 0) position = offset;
-        else if (whence == 1) position = s64(offset) + s64(ffs_tell(ffs(f)));
-        else if (whence == 2) position = s64(offset) + s64(ffs_size(ffs(f)));
-        else return -1;
+        if (whence == 0)
+            position = offset;
+        else if (whence == 1)
+            position = s64(offset) + s64(ffs_tell(ffs(f)));
+        else if (whence == 2)
+            position = s64(offset) + s64(ffs_size(ffs(f)));
+        else
+            return -1;
         if (position < 0 || position > 0x7FFFFFFF) return -1;
         return s32(ffs_seek(ffs(f), offset, u32(whence)));
     }
     case VFILE_FAT: {
-        if (whence == 0) position = offset;
-        else if (whence == 1) position = s64(offset) + fat_tell(f->fat_file);
-        else if (whence == 2) position = s64(offset) + fat_length(f);
-        else return -1;
+        if (whence == 0)
+            position = offset;
+        else if (whence == 1)
+            position = s64(offset) + fat_tell(f->fat_file);
+        else if (whence == 2)
+            position = s64(offset) + fat_length(f);
+        else
+            return -1;
         if (position < 0 || position > 0x7FFFFFFF) return -1;
         s32 r = fat_seek(f->fat_file, s32(position));
         return is_error(u32(r)) ? r : 0;
     }
     case VFILE_RAM: {
-        if (whence == 0) position = offset;
-        else if (whence == 1) position = s64(offset) + ramfs_tell(ram(f));
-        else if (whence == 2) position = s64(offset) + ramfs_size(ram(f));
-        else return -1;
+        if (whence == 0)
+            position = offset;
+        else if (whence == 1)
+            position = s64(offset) + ramfs_tell(ram(f));
+        else if (whence == 2)
+            position = s64(offset) + ramfs_size(ram(f));
+        else
+            return -1;
         if (position < 0 || position > 0x7FFFFFFF) return -1;
         s32 r = ramfs_seek(ram(f), s32(position));
         return is_error(u32(r)) ? r : 0;
@@ -130,9 +151,12 @@ s32 veltra_file_tell(VeltraFile* f) {
     if (!native(f)) return 0;
     flush_writer(f);
     switch (f->kind) {
-    case VFILE_FFS: return s32(ffs_tell(ffs(f)));
-    case VFILE_FAT: return fat_tell(f->fat_file);
-    case VFILE_RAM: return ramfs_tell(ram(f));
+    case VFILE_FFS:
+        return s32(ffs_tell(ffs(f)));
+    case VFILE_FAT:
+        return fat_tell(f->fat_file);
+    case VFILE_RAM:
+        return ramfs_tell(ram(f));
     }
     return 0;
 }
@@ -157,9 +181,12 @@ u32 veltra_file_eof(VeltraFile* f) {
     if (!native(f)) return VFILE_E_NOT_OPEN;
     flush_writer(f);
     switch (f->kind) {
-    case VFILE_FFS: return ffs_eof(ffs(f)) ? 1 : 0;
-    case VFILE_FAT: return fat_tell(f->fat_file) >= fat_length(f) ? 1 : 0;
-    case VFILE_RAM: return ramfs_tell(ram(f)) >= ramfs_size(ram(f)) ? 1 : 0;
+    case VFILE_FFS:
+        return ffs_eof(ffs(f)) ? 1 : 0;
+    case VFILE_FAT:
+        return fat_tell(f->fat_file) >= fat_length(f) ? 1 : 0;
+    case VFILE_RAM:
+        return ramfs_tell(ram(f)) >= ramfs_size(ram(f)) ? 1 : 0;
     }
     return VFILE_E_NOT_OPEN;
 }

@@ -34,7 +34,8 @@ bool mode_writes(const char* mode) {
 // Splits the relative path at its last '/': the directory part and the name.
 void split_last(const u16* path, u32 length, u32* dir_length, const u16** name, u32* name_length) {
     u32 cut = length;
-    while (cut > 0 && path[cut - 1] != '/') cut--;
+    while (cut > 0 && path[cut - 1] != '/')
+        cut--;
     *dir_length = cut > 0 ? cut - 1 : 0;
     *name = path + cut;
     *name_length = length - cut;
@@ -70,7 +71,8 @@ u32 open_fat(VeltraFile* f, const VeltraPath& p, bool writes, bool truncates) {
 }
 
 void print_ramfs(const u16* s, u32 n) {
-    for (u32 i = 0; i < n; i++) kprintf("%lc", u32(s[i]));
+    for (u32 i = 0; i < n; i++)
+        kprintf("%lc", u32(s[i]));
 }
 
 u32 open_ram(VeltraFile* f, const VeltraPath& p, bool writes, bool truncates) {
@@ -126,13 +128,17 @@ u32 open_ffs(VeltraFile* f, const VeltraPath& p, const char* mode) {
 
 void close_native(VeltraFile* f) {
     switch (f->kind) {
-    case VFILE_FFS: ffs_close(static_cast<FfsFile*>(f->handle)); break;
+    case VFILE_FFS:
+        ffs_close(static_cast<FfsFile*>(f->handle));
+        break;
     case VFILE_FAT:
         fat_file_close(f->fat_file);
         fat_file_release(f->fat_file);
         fat_entry_put(static_cast<FatEntry*>(f->handle));
         break;
-    case VFILE_RAM: ramfs_close(static_cast<RamfsFile*>(f->handle)); break;
+    case VFILE_RAM:
+        ramfs_close(static_cast<RamfsFile*>(f->handle));
+        break;
     }
 }
 
@@ -171,9 +177,15 @@ VeltraFile* veltra_file_open(const u16* path, s32 length, const char* mode, bool
     bool truncates = mode && mode[0] == 'w';
     u32 e = 0;
     switch (p.kind) {
-    case VFILE_FAT: e = open_fat(f, p, writes, truncates); break;
-    case VFILE_RAM: e = open_ram(f, p, writes, truncates); break;
-    case VFILE_FFS: e = open_ffs(f, p, mode ? mode : ""); break;
+    case VFILE_FAT:
+        e = open_fat(f, p, writes, truncates);
+        break;
+    case VFILE_RAM:
+        e = open_ram(f, p, writes, truncates);
+        break;
+    case VFILE_FFS:
+        e = open_ffs(f, p, mode ? mode : "");
+        break;
     }
     veltra_file_path_free(&p);
     if (e != 0) {
@@ -205,10 +217,15 @@ s32 veltra_file_close(VeltraFile* f) {
     }
     s32 r = 0;
     switch (f->kind) {
-    case VFILE_FFS: r = s32(ffs_close(static_cast<FfsFile*>(f->handle))); break;
+    case VFILE_FFS:
+        r = s32(ffs_close(static_cast<FfsFile*>(f->handle)));
+        break;
     case VFILE_FAT:
-    case VFILE_RAM: close_native(f); break;
-    default: return -1;
+    case VFILE_RAM:
+        close_native(f);
+        break;
+    default:
+        return -1;
     }
     efree(f);
     return r;

@@ -21,7 +21,8 @@ s32 veltra_file_ffs_volume(const u16* name, u32 length) {
     return n;
 }
 
-bool veltra_path_parse(const u16* path, s32 length, u16* buffer, u32 buffer_bytes, VeltraPath* out) {
+bool veltra_path_parse(const u16* path, s32 length, u16* buffer, u32 buffer_bytes,
+                       VeltraPath* out) {
     *out = {};
     if (length < 0 || length > VFILE_PATH_MAX || (length > 0 && !path) || !buffer) return false;
     u32 n = u32(length);
@@ -35,10 +36,12 @@ bool veltra_path_parse(const u16* path, s32 length, u16* buffer, u32 buffer_byte
     u32 at = 0;
     if (slash == n) { // a bare name: the FAT root
         const char* prefix = "cf0/";
-        for (; prefix[at]; at++) buffer[at] = u16(prefix[at]);
+        for (; prefix[at]; at++)
+            buffer[at] = u16(prefix[at]);
         slash = 3;
     }
-    for (u32 i = 0; i < n; i++) buffer[at + i] = path[i];
+    for (u32 i = 0; i < n; i++)
+        buffer[at + i] = path[i];
     u32 total = at + n;
     buffer[total] = 0;
     out->text = buffer;

@@ -12,11 +12,11 @@ enum : s32 { VFILE_FFS = 1, VFILE_FAT = 2, VFILE_RAM = 3, VFILE_DELEGATED = 5 };
 constexpr s32 VFILE_PATH_MAX = 1024;
 
 struct VeltraPath {
-    s32 kind;             // VFILE_FFS, VFILE_FAT, VFILE_RAM, or 0: not a media path
-    u32 volume;           // the flash volume number (kind 1)
-    u16* text;            // the whole path, "cf0/" put in front of a bare name
-    u32 length;           // units of text
-    const u16* relative;  // the part after the first '/'
+    s32 kind;            // VFILE_FFS, VFILE_FAT, VFILE_RAM, or 0: not a media path
+    u32 volume;          // the flash volume number (kind 1)
+    u16* text;           // the whole path, "cf0/" put in front of a bare name
+    u32 length;          // units of text
+    const u16* relative; // the part after the first '/'
     u32 relative_length;
 };
 

@@ -37,22 +37,25 @@ void veltra_file_highwatermark_reset() {
 
 bool veltra_file_highwatermark_check_failed(s32 kind, u32 bytes, u32 reserve, const void* handle) {
     if (!g_cleared) {
-        for (Slot& s : g_slots) s = {};
+        for (Slot& s : g_slots)
+            s = {};
         g_cleared = true;
     }
     u32 index;
     if (kind == VFILE_FFS) {
         index = u32(reinterpret_cast<uptr>(handle));
         if (index > 5) {
-            stdio_printf("veltra_file_highwatermark_check_failed: volume out of range %d\n", s32(index));
+            stdio_printf("veltra_file_highwatermark_check_failed: volume out of range %d\n",
+                         s32(index));
             return false;
         }
     } else if (kind == VFILE_FAT) {
         index = 5;
     } else {
-        stdio_printf("veltra_file_highwatermark_check_failed: can't handle fsType %d; assume there is "
-                     "room on the device\n",
-                     kind);
+        stdio_printf(
+            "veltra_file_highwatermark_check_failed: can't handle fsType %d; assume there is "
+            "room on the device\n",
+            kind);
         return false;
     }
     Slot& slot = g_slots[index];
@@ -74,7 +77,7 @@ bool veltra_file_highwatermark_check_failed(s32 kind, u32 bytes, u32 reserve, co
     }
     s64 left = s64(free) - s64(bytes) - s64(reserve);
     if (left > s64(slot.settings->mark)) return false;
-    stdio_printf("watermark_check_failed: volume would have %ld free; WaterMark %ld\n", s32(s64(free) - s64(bytes)),
-                 s32(slot.settings->mark));
+    stdio_printf("watermark_check_failed: volume would have %ld free; WaterMark %ld\n",
+                 s32(s64(free) - s64(bytes)), s32(slot.settings->mark));
     return true;
 }

@@ -11,8 +11,8 @@ struct FatFile;
 struct PeerChannel;
 
 struct VeltraFile {
-    s32 kind;      // VFILE_FFS, VFILE_FAT, VFILE_RAM or VFILE_DELEGATED
-    void* handle;  // FfsFile, FatEntry (the file's entry), RamfsFile, or the file channel
+    s32 kind;     // VFILE_FFS, VFILE_FAT, VFILE_RAM or VFILE_DELEGATED
+    void* handle; // FfsFile, FatEntry (the file's entry), RamfsFile, or the file channel
     FatFile* fat_file;
     VeltraWriter* writer;
     s32 direct_writes;
@@ -37,7 +37,8 @@ VeltraFile* veltra_file_open(const u16* path, s32 length, const char* mode, bool
 VeltraFile* veltra_file_open_plain(const u16* path, s32 length, const char* mode);
 VeltraFile* veltra_file_open_mode(const u16* path, s32 length, const char* mode);
 inline bool veltra_file_is_open(const VeltraFile* f) {
-    return f && !(u32(reinterpret_cast<uptr>(f)) >= 0x80000000u && u32(reinterpret_cast<uptr>(f)) < 0x81000000u);
+    return f && !(u32(reinterpret_cast<uptr>(f)) >= 0x80000000u &&
+                  u32(reinterpret_cast<uptr>(f)) < 0x81000000u);
 }
 
 // Elements transferred (0 on failure, on a refused write and when size × count overflows).

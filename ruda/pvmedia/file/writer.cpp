@@ -123,8 +123,8 @@ u32 writer_thread(u32 arg) {
         auto* d = static_cast<WriterDesc*>(msgq_get(&w->queue));
         if (!d) return 0;
         if (d->serial != w->last_serial_written + 1)
-            stdio_printf("%s: received serial %d but previous one received was %d\n", "writer_thread",
-                         d->serial, w->last_serial_written);
+            stdio_printf("%s: received serial %d but previous one received was %d\n",
+                         "writer_thread", d->serial, w->last_serial_written);
         w->last_serial_written = d->serial;
         switch (d->type) {
         case kWrite:
@@ -142,18 +142,22 @@ u32 writer_thread(u32 arg) {
             }
             sem_signal_noyield(static_cast<Semaphore*>(d->buffer));
             break;
-        case kClose: put_desc(w, d); return 0;
+        case kClose:
+            put_desc(w, d);
+            return 0;
         default:
-            panic("vesk/ruda/pvmedia/vpvfilewriter", 760, "%s: invalid message type %d\n", "writer_thread", d->type);
+            panic("vesk/ruda/pvmedia/vpvfilewriter", 760, "%s: invalid message type %d\n",
+                  "writer_thread", d->type);
         }
     }
 }
 
 void wbuf_free_in_use(void* item) {
     auto* d = static_cast<WriterDesc*>(item);
-    stdio_printf("vpvfilewriter: veltra_file_wbuf_free_in_use: queue finalizer freeing wbuf %p which "
-                 "was still in use!\n",
-                 item);
+    stdio_printf(
+        "vpvfilewriter: veltra_file_wbuf_free_in_use: queue finalizer freeing wbuf %p which "
+        "was still in use!\n",
+        item);
     if (d->type == kWrite && d->buffer) efree(d->buffer);
     if (d->type == kFlush && d->buffer) {
         sem_signal_noyield(static_cast<Semaphore*>(d->buffer));
@@ -303,20 +307,24 @@ void veltra_writer_close(VeltraWriter* w) {
         d->serial = next_serial(w);
         msgq_put(&w->queue, d);
     }
-    if (w->thread) thr_join(w->thread);
-    else stdio_printf("%s: no thread to join with!\n", "veltra_writer_close");
+    if (w->thread)
+        thr_join(w->thread);
+    else
+        stdio_printf("%s: no thread to join with!\n", "veltra_writer_close");
     msgq_close(&w->queue, wbuf_free_in_use);
     msgq_close(&w->free_queue, free_desc);
     lock_acquire(&w->lock);
     if (w->last_serial_used != w->last_serial_written) {
         stdio_printf("%s: serial number mismatch!", "veltra_writer_close");
-        stdio_printf("%s: largest buffer serial number used=   %d\n", "veltra_writer_close", w->last_serial_used);
+        stdio_printf("%s: largest buffer serial number used=   %d\n", "veltra_writer_close",
+                     w->last_serial_used);
         stdio_printf("%s: last    buffer serial number written=%d\n", "veltra_writer_close",
                      w->last_serial_written);
     }
     if (w->in_use != 0) {
         stdio_printf("%s: some buffers were not written!\n", "veltra_writer_close");
-        stdio_printf("%s: max   number of buffers in use=%d\n", "veltra_writer_close", w->most_in_use);
+        stdio_printf("%s: max   number of buffers in use=%d\n", "veltra_writer_close",
+                     w->most_in_use);
         stdio_printf("%s: final number of buffers in use=%d\n", "veltra_writer_close", w->in_use);
     }
     lock_release(&w->lock);
