@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "kits/mediakit/kit_log.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/pvmedia/file/veltra_file.h"
 #include "tests/media/media_volumes.h"
@@ -199,6 +200,25 @@ TEST_F(MediaWriter, LogFileIsCreatedAppendedAndCut) {
                        std::string(FKPRINT_BUFFER - 1, 'y');
     EXPECT_EQ(log.size(), want.size());
     EXPECT_TRUE(log == want);
+}
+
+// Attached by a person debugging, the kit's log lines go to the media log, not to standard
+// output; detached, they go back.
+TEST_F(MediaWriter, KitLogAttachedToTheLogFile) {
+    std::string img = card.image;
+    auto r = run_kernel([img] {
+        mediavol::start(img);
+        fkprint_attach_kit_log(true);
+        kit_log(KIT_LOG_WARNING, "engine", "late by %d ms", 40);
+        fkprint_attach_kit_log(false);
+        kit_log(KIT_LOG_WARNING, "engine", "on the console");
+        fkprint_close();
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(card.get("/pvdebug.log"), "media warning engine: late by 40 ms\n");
+    EXPECT_EQ(r.output.find("late by"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("media warning engine: on the console"), std::string::npos) << r.output;
 }
 
 TEST(MediaLog, WithoutFatVolumeEachFlushPrintsOnce) {

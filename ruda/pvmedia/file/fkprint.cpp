@@ -4,6 +4,7 @@
 // or opened once, the text goes to standard output too.
 #include <cstdarg>
 
+#include "kits/mediakit/kit_log.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/port/errors/errors.h"
@@ -108,6 +109,18 @@ void fkprint_close() {
     }
     g_file = nullptr;
     lock_release(&g_lock);
+}
+
+namespace {
+
+void kit_line(const char* line) {
+    fkprint_printf("%s", line);
+}
+
+} // namespace
+
+void fkprint_attach_kit_log(bool on) {
+    kit_log_set_sink(on ? kit_line : nullptr);
 }
 
 u32 fkprint_buffered() {

@@ -84,3 +84,5 @@ void fkprint_printf(const char* format, ...) __attribute__((format(printf, 1, 2)
 void fkprint_close();
 constexpr u32 FKPRINT_BUFFER = 32768;
 u32 fkprint_buffered(); // bytes waiting in the buffer
+// Sends the kit's log lines to the media log (true) or back to standard output (false).
+void fkprint_attach_kit_log(bool on);
