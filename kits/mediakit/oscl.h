@@ -115,3 +115,23 @@ struct OsclNtpTime {
 };
 OsclNtpTime oscl_time_ntp();
 OsclNtpTime oscl_ntp_from_ms(u64 ms_since_1970);
+
+// The file port: media files on the handset's file systems, or delegated to the Java file peer
+// of the calling thread's media object. Opens answer the file, or 0, or a kernel error code
+// read as a pointer; reads and writes answer elements.
+struct VeltraFile;
+constexpr u32 MFILE_E_BUSY = 0x80785000u, MFILE_E_NO_MEMORY = 0x80118000u, MFILE_E_NO_CHANNEL = 0x80720000u;
+// Operations of the file channel.
+enum : s32 {
+    MFILE_OPEN = 2, MFILE_CLOSE, MFILE_READ, MFILE_WRITE, MFILE_SEEK, MFILE_TELL, MFILE_FLUSH,
+    MFILE_EOF,
+};
+VeltraFile* media_file_open(const u16* path, s32 length, const char* mode);
+s32 media_file_close(VeltraFile* file);
+u32 media_file_read(void* buffer, u32 size, u32 count, VeltraFile* file);
+u32 media_file_write(const void* buffer, u32 size, u32 count, VeltraFile* file);
+s32 media_file_seek(VeltraFile* file, s32 offset, s32 whence);
+s32 media_file_tell(VeltraFile* file);
+s32 media_file_flush(VeltraFile* file);
+s32 media_file_eof(VeltraFile* file);
+u32 media_file_delete(const u16* path, s32 length);

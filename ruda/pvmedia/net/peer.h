@@ -45,3 +45,6 @@ u32 media_peer_new_name(const char* bytes, u32 count); // 0 when it cannot be ma
 void media_peer_free_name(u32 name);
 u32 media_peer_array_count(u32 array); // the array's element count (0 for none)
 u32 media_peer_array_word(u32 array, u32 index);
+// A Java byte array of a file peer's answer: its length and its bytes.
+u32 media_peer_bytes_count(u32 array);
+const u8* media_peer_bytes_data(u32 array);

@@ -26,3 +26,12 @@ u32 media_peer_array_count(u32 array) {
 u32 media_peer_array_word(u32 array, u32 index) {
     return word_ptr<u32>(array)[1 + index];
 }
+
+// A byte array is a kernel heap block {length, bytes...}.
+u32 media_peer_bytes_count(u32 array) {
+    return array ? word_ptr<u32>(array)[0] : 0;
+}
+
+const u8* media_peer_bytes_data(u32 array) {
+    return reinterpret_cast<const u8*>(word_ptr<u32>(array) + 1);
+}

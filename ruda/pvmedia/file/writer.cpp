@@ -1,0 +1,348 @@
+// The asynchronous media file writer: small writes gathered into 4 KiB buffers, larger ones
+// copied once, each handed to a writer thread through a message queue; flush and close are
+// ordered messages of the same queue. A record, buffer or semaphore that cannot be made puts the
+// writer in the failed state (writes 0, flushes -1) rather than dropping data silently.
+#include <cstring>
+
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/lock.h"
+#include "ruda/arm/sync/sem.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
+#include "ruda/port/queue/msgq.h"
+#include "ruda/pvmedia/file/veltra_file.h"
+
+namespace {
+
+enum : s32 { kWrite = 1, kFlush = 2, kClose = 3 };
+
+struct WriterDesc {
+    u32 links[2];
+    s32 type;
+    u32 length;
+    void* buffer; // the data (type 1) or the semaphore to signal (type 2)
+    s32 serial;
+};
+
+} // namespace
+
+struct VeltraWriter {
+    VeltraFile* file;
+    KernelThread* thread;
+    LockWord lock;
+    WriterDesc* pending;
+    s32 last_serial_used;
+    s32 last_serial_written;
+    s32 in_use;
+    s32 most_in_use;
+    u8 closed;
+    u8 failed;
+    MsgQueue queue;
+    MsgQueue free_queue;
+};
+
+namespace {
+
+LockWord g_open_lock;
+u32 g_fail_nth;
+bool g_fail_thread;
+
+void* allocate(u32 bytes) {
+    if (g_fail_nth && --g_fail_nth == 0) return nullptr;
+    void* p = emalloc(bytes);
+    return p && !is_error_ptr(p) ? p : nullptr;
+}
+
+void set_failed(VeltraWriter* w) {
+    lock_acquire(&w->lock);
+    w->failed = 1;
+    lock_release(&w->lock);
+}
+
+s32 next_serial(VeltraWriter* w) {
+    lock_acquire(&w->lock);
+    s32 s = ++w->last_serial_used;
+    lock_release(&w->lock);
+    return s;
+}
+
+WriterDesc* get_desc(VeltraWriter* w, s32 type) {
+    auto* d = static_cast<WriterDesc*>(msgq_get(&w->free_queue));
+    if (!d) return nullptr;
+    d->type = type;
+    lock_acquire(&w->lock);
+    if (++w->in_use > w->most_in_use) w->most_in_use = w->in_use;
+    lock_release(&w->lock);
+    return d;
+}
+
+void put_desc(VeltraWriter* w, WriterDesc* d) {
+    lock_acquire(&w->lock);
+    w->in_use--;
+    lock_release(&w->lock);
+    memset(d, 0, sizeof *d);
+    msgq_put(&w->free_queue, d);
+}
+
+// A write descriptor holding a copy of data in a buffer of capacity bytes; null (and the
+// writer failed) when the buffer cannot be made.
+WriterDesc* make_buffer(const void* data, u32 length, u32 capacity, VeltraWriter* w) {
+    void* buffer = allocate(capacity);
+    if (!buffer) {
+        set_failed(w);
+        return nullptr;
+    }
+    memcpy(buffer, data, length);
+    WriterDesc* d = get_desc(w, kWrite);
+    if (!d) {
+        efree(buffer);
+        set_failed(w);
+        return nullptr;
+    }
+    d->buffer = buffer;
+    d->length = length;
+    d->serial = next_serial(w);
+    return d;
+}
+
+void queue_pending(VeltraWriter* w) {
+    if (!w->pending) return;
+    msgq_put(&w->queue, w->pending);
+    w->pending = nullptr;
+}
+
+u32 writer_thread(u32 arg) {
+    auto* w = word_ptr<VeltraWriter>(arg);
+    lock_acquire(&w->lock);
+    VeltraFile* file = w->file;
+    lock_release(&w->lock);
+    for (;;) {
+        auto* d = static_cast<WriterDesc*>(msgq_get(&w->queue));
+        if (!d) return 0;
+        if (d->serial != w->last_serial_written + 1)
+            stdio_printf("%s: received serial %d but previous one received was %d\n",
+                         "writer_thread", d->serial, w->last_serial_written);
+        w->last_serial_written = d->serial;
+        switch (d->type) {
+        case kWrite:
+            if (veltra_file_write_direct(d->buffer, d->length, 1, file) == 0) {
+                stdio_printf("%s: write error!\n", "writer_thread");
+                set_failed(w);
+            }
+            efree(d->buffer);
+            put_desc(w, d);
+            break;
+        case kFlush:
+            if (veltra_file_flush_direct(file) != 0) {
+                stdio_printf("%s: flush error!\n", "writer_thread");
+                set_failed(w);
+            }
+            sem_signal_noyield(static_cast<Semaphore*>(d->buffer));
+            break;
+        case kClose:
+            put_desc(w, d);
+            return 0;
+        default:
+            panic("vesk/ruda/pvmedia/vpvfilewriter", 760, "%s: invalid message type %d\n",
+                  "writer_thread", d->type);
+        }
+    }
+}
+
+void wbuf_free_in_use(void* item) {
+    auto* d = static_cast<WriterDesc*>(item);
+    stdio_printf(
+        "vpvfilewriter: veltra_file_wbuf_free_in_use: queue finalizer freeing wbuf %p which "
+        "was still in use!\n",
+        item);
+    if (d->type == kWrite && d->buffer) efree(d->buffer);
+    if (d->type == kFlush && d->buffer) {
+        sem_signal_noyield(static_cast<Semaphore*>(d->buffer));
+        sem_destroy(static_cast<Semaphore*>(d->buffer));
+    }
+    efree(d);
+}
+
+void free_desc(void* item) {
+    efree(item);
+}
+
+void free_writer(VeltraWriter* w) {
+    msgq_close(&w->queue, wbuf_free_in_use);
+    msgq_close(&w->free_queue, free_desc);
+    efree(w);
+}
+
+bool open_locked(VeltraFile* file) {
+    auto* w = static_cast<VeltraWriter*>(allocate(sizeof(VeltraWriter)));
+    if (!w) {
+        stdio_printf("%s: cannot create file writer object!\n", "veltra_writer_open_init");
+        return false;
+    }
+    memset(w, 0, sizeof *w);
+    w->file = file;
+    if (msgq_init(&w->queue, VWRITER_QUEUE) != 0 || msgq_init(&w->free_queue, VWRITER_QUEUE) != 0) {
+        free_writer(w);
+        return false;
+    }
+    for (u32 i = 0; i < VWRITER_DESCS; i++) {
+        auto* d = static_cast<WriterDesc*>(allocate(sizeof(WriterDesc)));
+        if (!d) { // a writer short of descriptors would stall: none at all
+            stdio_printf("%s: cannot create file writer object!\n", "veltra_writer_open_init");
+            free_writer(w);
+            return false;
+        }
+        memset(d, 0, sizeof *d);
+        msgq_put(&w->free_queue, d);
+    }
+    KernelThread* t = g_fail_thread ? nullptr : thr_create(nullptr, writer_thread, ptr_word(w));
+    if (!t || is_error_ptr(t)) {
+        stdio_printf("%s: cannot create file writer thread!\n", "veltra_writer_open_init");
+        free_writer(w);
+        return false;
+    }
+    w->thread = t;
+    file->writer = w;
+    thr_joinable(t);
+    thr_set_priority(t, 17);
+    return true;
+}
+
+} // namespace
+
+void veltra_writer_fail_allocation(u32 nth) {
+    g_fail_nth = nth;
+}
+
+void veltra_writer_fail_thread(bool fail) {
+    g_fail_thread = fail;
+}
+
+bool veltra_writer_open_init(VeltraFile* file, s32 enable) {
+    if (!enable || file->writer) return true;
+    lock_acquire(&g_open_lock);
+    bool ok = open_locked(file);
+    lock_release(&g_open_lock);
+    return ok;
+}
+
+u32 veltra_writer_write(const void* data, u32 size, u32 count, VeltraWriter* w) {
+    u64 wide = u64(size) * u64(count);
+    if (wide == 0 || wide > 0x7FFFFFFFu) return 0;
+    u32 total = u32(wide);
+    lock_acquire(&w->lock);
+    bool closed = w->closed, failed = w->failed;
+    lock_release(&w->lock);
+    if (closed) {
+        stdio_printf("%s: ignoring a write to a closed file\n", "veltra_writer_write");
+        return 0;
+    }
+    if (failed) return 0;
+    if (total <= VWRITER_SMALL) {
+        WriterDesc* p = w->pending;
+        if (p && VWRITER_BUFFER - p->length >= total) {
+            memcpy(static_cast<u8*>(p->buffer) + p->length, data, total);
+            p->length += total;
+            return count;
+        }
+        queue_pending(w);
+        w->pending = make_buffer(data, total, VWRITER_BUFFER, w);
+        return w->pending ? count : 0;
+    }
+    queue_pending(w);
+    WriterDesc* d = make_buffer(data, total, total, w);
+    if (!d) return 0;
+    msgq_put(&w->queue, d);
+    return count;
+}
+
+s32 veltra_writer_flush(VeltraWriter* w) {
+    lock_acquire(&w->lock);
+    bool closed = w->closed;
+    lock_release(&w->lock);
+    if (closed) {
+        stdio_printf("%s: ignoring a flush of a closed file\n", "veltra_writer_flush");
+        return 0;
+    }
+    queue_pending(w);
+    Semaphore* s = sem_create();
+    if (!s || is_error_ptr(s)) {
+        set_failed(w);
+        return -1;
+    }
+    WriterDesc* d = get_desc(w, kFlush);
+    if (!d) {
+        sem_destroy(s);
+        set_failed(w);
+        return -1;
+    }
+    d->buffer = s;
+    d->serial = next_serial(w);
+    msgq_put(&w->queue, d);
+    while (sem_wait(s) == 0x80800000u) {
+    }
+    sem_destroy(s);
+    put_desc(w, d);
+    lock_acquire(&w->lock);
+    bool failed = w->failed;
+    lock_release(&w->lock);
+    return failed ? -1 : 0;
+}
+
+void veltra_writer_close(VeltraWriter* w) {
+    lock_acquire(&w->lock);
+    bool again = w->closed;
+    w->closed = 1;
+    lock_release(&w->lock);
+    if (again) {
+        stdio_printf("%s: ignoring a close of a closed file\n", "veltra_writer_close");
+        return;
+    }
+    queue_pending(w);
+    WriterDesc* d = get_desc(w, kClose);
+    if (d) {
+        d->serial = next_serial(w);
+        msgq_put(&w->queue, d);
+    }
+    if (w->thread)
+        thr_join(w->thread);
+    else
+        stdio_printf("%s: no thread to join with!\n", "veltra_writer_close");
+    msgq_close(&w->queue, wbuf_free_in_use);
+    msgq_close(&w->free_queue, free_desc);
+    lock_acquire(&w->lock);
+    if (w->last_serial_used != w->last_serial_written) {
+        stdio_printf("%s: serial number mismatch!", "veltra_writer_close");
+        stdio_printf("%s: largest buffer serial number used=   %d\n", "veltra_writer_close",
+                     w->last_serial_used);
+        stdio_printf("%s: last    buffer serial number written=%d\n", "veltra_writer_close",
+                     w->last_serial_written);
+    }
+    if (w->in_use != 0) {
+        stdio_printf("%s: some buffers were not written!\n", "veltra_writer_close");
+        stdio_printf("%s: max   number of buffers in use=%d\n", "veltra_writer_close",
+                     w->most_in_use);
+        stdio_printf("%s: final number of buffers in use=%d\n", "veltra_writer_close", w->in_use);
+    }
+    lock_release(&w->lock);
+    if (w->file) w->file->writer = nullptr;
+    memset(w, 0, sizeof *w);
+    efree(w);
+}
+
+VeltraWriterCounts veltra_writer_counts(VeltraWriter* w) {
+    VeltraWriterCounts c{};
+    lock_acquire(&w->lock);
+    c.last_serial_used = w->last_serial_used;
+    c.last_serial_written = w->last_serial_written;
+    c.in_use = w->in_use;
+    c.most_in_use = w->most_in_use;
+    c.pending_length = w->pending ? w->pending->length : 0;
+    c.closed = w->closed;
+    c.failed = w->failed;
+    lock_release(&w->lock);
+    return c;
+}
