@@ -41,11 +41,14 @@ class BootedHandset:
                 z.write(os.path.join(classes, c + ".class"), c + ".class")
         self.put("/jre/lib/ext/apps.jar", jar)
 
-    def run(self, limit):
-        """Boots the images until the limit without a control socket; the output."""
-        r = subprocess.run([os.path.join(self.build, "bin", "jcrvl"), "--nand", self.nand, "--sd",
-                            self.sd, "--limit", str(limit)], capture_output=True, timeout=400,
-                           stdin=subprocess.DEVNULL)
+    def run(self, limit, virtual=False):
+        """Boots the images until the limit without a control socket; the output. With virtual
+        time the limit is the handset's own seconds, which a loaded host does not eat."""
+        args = [os.path.join(self.build, "bin", "jcrvl"), "--nand", self.nand, "--sd", self.sd,
+                "--limit", str(limit)]
+        if virtual:
+            args += ["--time", "virtual"]
+        r = subprocess.run(args, capture_output=True, timeout=400, stdin=subprocess.DEVNULL)
         return (r.stdout + r.stderr).decode(errors="replace")
 
     def start(self, limit):

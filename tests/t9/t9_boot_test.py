@@ -35,7 +35,7 @@ def main():
     failures = []
     try:
         table(h, "t9demo com.veltra.nih.tegic.T9Demo --add veltra 4663 835872")
-        log = h.run(40)
+        log = h.run(40, virtual=True)
         want = ["t9: 20008 words", "added veltra status 0", "4663: good home gone hood goof hoof",
                 "835872: veltra", "text: goodveltra"]
         if demo_lines(log) != want:
@@ -45,7 +45,7 @@ def main():
         if len(saved) != 20480 or saved[4:6] != b"\x01\x00":
             failures.append("user database file: %d bytes, counter %r" % (len(saved), saved[4:6]))
         table(h, "t9demo com.veltra.nih.tegic.T9Demo 835872")
-        log = h.run(40)
+        log = h.run(40, virtual=True)
         want = ["t9: 20008 words", "835872: veltra", "text: veltra"]
         if demo_lines(log) != want:
             failures.append("after a restart: got %r, want %r\n%s" % (demo_lines(log), want, log[-3000:]))
@@ -57,7 +57,7 @@ def main():
             z.writestr("apps/table", "t9check T9Check messages\n")
             z.write(os.path.join(CLASSES, "T9Check.class"), "T9Check.class")
         h.put("/jre/lib/ext/apps.jar", jar)
-        log = h.run(40)
+        log = h.run(40, virtual=True)
         want = ["#### FATAL ERROR in T9 -- could not set LDB pathname",
                 "**** FATAL ERROR in T9 -- ABORTING ST9Initialize with status = 8",
                 "raised OutOfMemoryError",

@@ -35,7 +35,7 @@ def main():
                 ("after a restart", ["natives: nv before 010203fc7f00", "natives: nv now 010203fc7f00",
                                      expected_paths, "natives: flash devices 0"] + devices + ["natives: done"])]
         for what, want in runs:
-            log = h.run(40)
+            log = h.run(40, virtual=True)
             got = lines(log)
             if got != want:
                 failures.append(f"{what}: got {got!r}, want {want!r}\n{log[-3000:]}")
