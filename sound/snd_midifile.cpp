@@ -45,20 +45,21 @@ bool snd_readVarLength(const u8** p, const u8* end, u32* value) {
     return false;
 }
 
+// The step follows the tempo itself, with a 16-bit fraction carried from slice to slice:
+// rounding the quarter note to whole slices first would play a song up to a slice per quarter
+// note fast (2.5% at 250000 us).
 void snd_recomputeTickStep(SndSong* s) {
     if (s->mode == kSndSongPrescan) {
         s->tick_step = 0x7FFF;
+        s->tick_fraction = 0;
         return;
     }
-    if (s->division == 0) return;
-    if (s->quarter_slices == 0) {
-        // A tempo below one slice per quarter note plays a quarter note a slice.
-        s->tick_step = u32((u64(s->division) * 64 * s->tempo_scale) >> 16);
-    } else {
-        u64 per = u64(s->division) * 64 / s->quarter_slices;
-        s->tick_step = u32((per * s->tempo_scale) >> 16);
-    }
-    if (s->tick_step == 0) s->tick_step = 1;
+    if (s->division == 0 || s->tempo == 0) return;
+    u64 fixed = u64(s->division) * 64 * kSndSliceMicros * s->tempo_scale / s->tempo;
+    if (fixed > (u64(0x7FFFFFFF) << 16)) fixed = u64(0x7FFFFFFF) << 16;
+    s->tick_step = u32(fixed >> 16);
+    s->tick_fraction = u32(fixed & 0xFFFF);
+    if (s->tick_step == 0 && s->tick_fraction == 0) s->tick_step = 1;
 }
 
 void snd_setSongTempo(SndSong* s, u32 tempo) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-// Silent runs stop after this many slices (about 26 hours of song at the slowest step).
-constexpr u32 kScanLimit = 8u << 20;
+// Silent runs stop after this many slices (over three hours of song).
+constexpr u32 kScanLimit = 1u << 20;
 constexpr u32 kEventBytes = 12;
 
 u32 g_dropped_events;
@@ -133,7 +133,7 @@ void step_track(SndSong* s, SndTrack& t, s32 index, bool* jump) {
     if (t.active == 1) {
         t.active = 2;
     } else {
-        t.delta -= s32(s->tick_step);
+        t.delta -= s32(s->step_now);
         while (t.delta < 0) {
             if (!read_event(s, t, index, &p, end, jump)) {
                 t.active = 0;
@@ -186,7 +186,10 @@ template <typename Stop> s32 silent_run(SndSong* s, u8 mode, Stop stop) {
 
 s32 snd_stepSong(SndSong* s) {
     if (!s) return SND_NULL_SONG;
-    s->position_ticks += s->tick_step;
+    s->tick_carry += s->tick_fraction;
+    s->step_now = s->tick_step + (s->tick_carry >> 16);
+    s->tick_carry &= 0xFFFF;
+    s->position_ticks += s->step_now;
     s->position_us += kSndSliceMicros;
     s->in_step = 1;
     s->tracks_active = 0;
@@ -203,7 +206,7 @@ s32 snd_stepSong(SndSong* s) {
             t.delta = s32(t.marker_delta);
             t.active = t.marker_active;
         }
-        s->position_ticks = s->marker_ticks - s->tick_step;
+        s->position_ticks = s->marker_ticks - s->step_now;
         s->position_us = s->marker_us - kSndSliceMicros;
         snd_killSongNotes(s);
         s->tracks_active = 1;

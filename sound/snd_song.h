@@ -84,6 +84,9 @@ struct SndSong {
     u32 tempo;          // microseconds per quarter note
     u32 quarter_slices; // slices per quarter note
     u32 tick_step;      // 1/64 ticks per slice
+    u32 tick_fraction;  // and its fraction (of 65536)
+    u32 tick_carry;     // the fractions carried so far
+    u32 step_now;       // this slice's step
     u32 division;       // ticks per quarter note
     u32 position_ticks; // 1/64 ticks
     u32 position_us;
