@@ -73,23 +73,12 @@ void* snd_decompress(const void* data, u32 length, bool plain_only) {
     }
     if (plain_only) return out;
     switch (method) {
-    case 0:
-        delta8(out, size, 1);
-        break;
-    case 1:
-        delta8(out, size, 2);
-        break;
-    case 2:
-        delta16(out, size, 1);
-        break;
-    case 3:
-        delta16(out, size, 2);
-        break;
-    case 0xFF:
-        break;
-    default:
-        snd_free(out);
-        return nullptr;
+    case 0: delta8(out, size, 1); break;
+    case 1: delta8(out, size, 2); break;
+    case 2: delta16(out, size, 1); break;
+    case 3: delta16(out, size, 2); break;
+    case 0xFF: break;
+    default: snd_free(out); return nullptr;
     }
     return out;
 }

@@ -84,10 +84,8 @@ bool snd_mixSlice(u32 context, void* output, u32, u32) {
     snd_sampleVoiceService(context);
     snd_streamFadeStep();
     if (m->out16) {
-        if (m->stereo)
-            snd_convertStereo16(output);
-        else
-            snd_convertMono16(output);
+        if (m->stereo) snd_convertStereo16(output);
+        else snd_convertMono16(output);
     }
     m->mixed_frames += u32(m->output_frames);
     snd_streamService(context);
@@ -148,22 +146,15 @@ void snd_updateNoteScale() {
 u32 snd_outputStep(u32 pitch) {
     SndMixer* m = snd_mixer;
     switch (m ? m->rate_code : 8) {
-    case 0:
-        return snd_fixDiv(pitch, 381300);
+    case 0: return snd_fixDiv(pitch, 381300);
     case 1:
-    case 2:
-        return pitch >> 3;
+    case 2: return pitch >> 3;
     case 3:
-    case 4:
-        return pitch >> 4;
-    case 5:
-        return snd_fixDiv(pitch, 1143901);
-    case 6:
-        return pitch >> 5;
-    case 7:
-        return snd_fixDiv(pitch, 2287802);
-    default:
-        return pitch;
+    case 4: return pitch >> 4;
+    case 5: return snd_fixDiv(pitch, 1143901);
+    case 6: return pitch >> 5;
+    case 7: return snd_fixDiv(pitch, 2287802);
+    default: return pitch;
     }
 }
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-template <int Bits> inline s32 frame(const u8* data, u32 i, u32 channels, u32 channel) {
+template <int Bits>
+inline s32 frame(const u8* data, u32 i, u32 channels, u32 channel) {
     if constexpr (Bits == 8) {
         return data[i * channels + channel];
     } else {
@@ -20,7 +21,8 @@ template <int Bits> inline s32 frame(const u8* data, u32 i, u32 channels, u32 ch
 }
 
 // Interpolated value of one channel (8-bit values keep their offset of 128).
-template <int Bits> inline s32 interp(const u8* data, u32 pos, u32 channels, u32 channel) {
+template <int Bits>
+inline s32 interp(const u8* data, u32 pos, u32 channels, u32 channel) {
     u32 i = pos >> 12;
     s32 frac = s32(pos & 0xFFF);
     s32 a = frame<Bits>(data, i, channels, channel);
@@ -58,16 +60,15 @@ inline void values(const u8* data, u32 pos, s32* left, s32* right) {
 
 // The dry product of a value and a gain at the accumulator's scale (a 16-bit value times
 // gain / 256). 16-bit members carry gain / 16; stereo sources into mono one more halving.
-template <int Bits, int SrcCh, int OutCh> inline s32 dry(s32 v, s32 g) {
-    if constexpr (Bits == 8)
-        return v * g;
-    else if constexpr (SrcCh == 2 && OutCh == 1)
-        return (v * g) >> 5;
-    else
-        return (v * g) >> 4;
+template <int Bits, int SrcCh, int OutCh>
+inline s32 dry(s32 v, s32 g) {
+    if constexpr (Bits == 8) return v * g;
+    else if constexpr (SrcCh == 2 && OutCh == 1) return (v * g) >> 5;
+    else return (v * g) >> 4;
 }
 
-template <int Bits> inline s32 send(s32 v, s32 amount, s32 gain) {
+template <int Bits>
+inline s32 send(s32 v, s32 amount, s32 gain) {
     s64 p = s64(v) * (amount * (gain >> 7));
     if constexpr (Bits == 16) p >>= 8;
     return s32(p);
@@ -118,18 +119,16 @@ inline s32 filter_step(SndVoice* v, Filter* f, s32 x) {
     return out;
 }
 
-template <int Bits> inline s32 filter_input(s32 v) {
-    if constexpr (Bits == 8)
-        return v * 4;
-    else
-        return v >> 6;
+template <int Bits>
+inline s32 filter_input(s32 v) {
+    if constexpr (Bits == 8) return v * 4;
+    else return v >> 6;
 }
 
-template <int Bits> inline s32 filter_dry(s32 y, s32 g) {
-    if constexpr (Bits == 8)
-        return y * (g >> 2);
-    else
-        return (y * g) >> 2;
+template <int Bits>
+inline s32 filter_dry(s32 y, s32 g) {
+    if constexpr (Bits == 8) return y * (g >> 2);
+    else return (y * g) >> 2;
 }
 
 struct Limits {
@@ -235,8 +234,8 @@ void mix(SndVoice* v, u32 loop, u32 context) {
                 s32 sg = (Bits == 8 && SrcCh == 1) ? start_gain_l : (cl << kCarry);
                 if constexpr (Lpf && Bits == 8) sg = sg >> 2;
                 s32 sv = Lpf ? left : (Bits == 16 && SrcCh == 2 && OutCh == 1 ? left >> 1 : left);
-                rev[n] += send < (Lpf && Bits == 8) ? 8 : Bits > (sv, v->reverb_send, sg);
-                cho[n] += send < (Lpf && Bits == 8) ? 8 : Bits > (sv, v->chorus_send, sg);
+                rev[n] += send<(Lpf && Bits == 8) ? 8 : Bits>(sv, v->reverb_send, sg);
+                cho[n] += send<(Lpf && Bits == 8) ? 8 : Bits>(sv, v->chorus_send, sg);
             }
             pos += step;
         }
@@ -261,58 +260,50 @@ inline bool has_sends(const SndVoice* v, s32 above) {
 }
 
 // A plain member: hands a voice with sends to its sends twin.
-template <int Bits, int OutCh, bool Check> void plain(SndVoice* v, u32 loop, u32 context) {
+template <int Bits, int OutCh, bool Check>
+void plain(SndVoice* v, u32 loop, u32 context) {
     bool stereo = v->sample_channels == 2;
     bool sends = has_sends(v, 0);
     if (stereo) {
-        if (sends)
-            mix<Bits, 2, OutCh, Check, false, true>(v, loop, context);
-        else
-            mix<Bits, 2, OutCh, Check, false, false>(v, loop, context);
+        if (sends) mix<Bits, 2, OutCh, Check, false, true>(v, loop, context);
+        else mix<Bits, 2, OutCh, Check, false, false>(v, loop, context);
     } else {
-        if (sends)
-            mix<Bits, 1, OutCh, Check, false, true>(v, loop, context);
-        else
-            mix<Bits, 1, OutCh, Check, false, false>(v, loop, context);
+        if (sends) mix<Bits, 1, OutCh, Check, false, true>(v, loop, context);
+        else mix<Bits, 1, OutCh, Check, false, false>(v, loop, context);
     }
 }
 
 // A filtered member: stereo sources go to the plain member with the end check; sends above 1
 // go to the filtered sends twin.
-template <int Bits, int OutCh, bool Check> void filtered(SndVoice* v, u32 loop, u32 context) {
+template <int Bits, int OutCh, bool Check>
+void filtered(SndVoice* v, u32 loop, u32 context) {
     if (v->sample_channels == 2) {
         plain<Bits, OutCh, true>(v, Check ? loop : 0, context);
         return;
     }
-    if (has_sends(v, 1))
-        mix<Bits, 1, OutCh, Check, true, true>(v, loop, context);
-    else
-        mix<Bits, 1, OutCh, Check, true, false>(v, loop, context);
+    if (has_sends(v, 1)) mix<Bits, 1, OutCh, Check, true, true>(v, loop, context);
+    else mix<Bits, 1, OutCh, Check, true, false>(v, loop, context);
 }
 
 } // namespace
 
-#define SND_PLAIN(name, bits, out, check)                                                          \
-    void name(SndVoice* v, u32 loop, u32 context) {                                                \
-        plain<bits, out, check>(v, check ? loop : 0, context);                                     \
+#define SND_PLAIN(name, bits, out, check)                                                       \
+    void name(SndVoice* v, u32 loop, u32 context) {                                              \
+        plain<bits, out, check>(v, check ? loop : 0, context);                                   \
     }
-#define SND_FILTERED(name, bits, out, check)                                                       \
-    void name(SndVoice* v, u32 loop, u32 context) {                                                \
-        filtered<bits, out, check>(v, check ? loop : 0, context);                                  \
+#define SND_FILTERED(name, bits, out, check)                                                    \
+    void name(SndVoice* v, u32 loop, u32 context) {                                              \
+        filtered<bits, out, check>(v, check ? loop : 0, context);                                \
     }
-#define SND_SENDS(name, bits, out, check)                                                          \
-    void name(SndVoice* v, u32 loop, u32 context) {                                                \
-        if (v->sample_channels == 2)                                                               \
-            mix<bits, 2, out, check, false, true>(v, check ? loop : 0, context);                   \
-        else                                                                                       \
-            mix<bits, 1, out, check, false, true>(v, check ? loop : 0, context);                   \
+#define SND_SENDS(name, bits, out, check)                                                       \
+    void name(SndVoice* v, u32 loop, u32 context) {                                              \
+        if (v->sample_channels == 2) mix<bits, 2, out, check, false, true>(v, check ? loop : 0, context); \
+        else mix<bits, 1, out, check, false, true>(v, check ? loop : 0, context);                 \
     }
-#define SND_LPF_SENDS(name, bits, out, check)                                                      \
-    void name(SndVoice* v, u32 loop, u32 context) {                                                \
-        if (v->sample_channels == 2)                                                               \
-            plain<bits, out, true>(v, check ? loop : 0, context);                                  \
-        else                                                                                       \
-            mix<bits, 1, out, check, true, true>(v, check ? loop : 0, context);                    \
+#define SND_LPF_SENDS(name, bits, out, check)                                                   \
+    void name(SndVoice* v, u32 loop, u32 context) {                                              \
+        if (v->sample_channels == 2) plain<bits, out, true>(v, check ? loop : 0, context);       \
+        else mix<bits, 1, out, check, true, true>(v, check ? loop : 0, context);                  \
     }
 
 SND_PLAIN(snd_mix8Mono, 8, 1, true)

@@ -61,7 +61,8 @@ void* read_body(SndResFile* f, u8* name, u32* length, u32 how) {
     if (name) memcpy(name, pascal, 256);
     if (length) *length = d;
     if (how == SND_RES_NAME) return f;
-    if (how == SND_RES_POINT && f->image && !f->copy_out && d > 0 && at >= 0) return f->image + at;
+    if (how == SND_RES_POINT && f->image && !f->copy_out && d > 0 && at >= 0)
+        return f->image + at;
     void* data = snd_alloc(d ? d : 1);
     if (!data) return nullptr;
     if (d && snd_resRead(f, data, d) != 0) {

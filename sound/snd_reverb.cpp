@@ -11,9 +11,9 @@ namespace {
 constexpr u32 kBig = 0x20000, kSmall = 0x8000;
 
 const SndReverbType kTypes[12] = {
-    {0, 127, 0, true},   {0, 127, 0, true},   {2, 13, kBig, true}, {3, 13, kBig, true},
-    {4, 13, kBig, true}, {5, 13, kBig, true}, {6, 13, kBig, true}, {7, 13, kSmall, true},
-    {2, 13, kBig, true}, {3, 13, kBig, true}, {4, 13, kBig, true}, {5, 13, kBig, true},
+    {0, 127, 0, true},     {0, 127, 0, true},     {2, 13, kBig, true},  {3, 13, kBig, true},
+    {4, 13, kBig, true},   {5, 13, kBig, true},   {6, 13, kBig, true},  {7, 13, kSmall, true},
+    {2, 13, kBig, true},   {3, 13, kBig, true},   {4, 13, kBig, true},  {5, 13, kBig, true},
 };
 
 struct Taps {
@@ -22,24 +22,12 @@ struct Taps {
 };
 
 const Taps kMonoTaps[8] = {
-    {},
-    {},
-    {450, 632, 798, 0},
-    {430, 632, 798, 0},
-    {1473, 1100, 1711, 0},
-    {674, 500, 1174, 0},
-    {1625, 1350, 2047, 1},
-    {1473, 1100, 1711, 0},
+    {}, {}, {450, 632, 798, 0}, {430, 632, 798, 0}, {1473, 1100, 1711, 0}, {674, 500, 1174, 0},
+    {1625, 1350, 2047, 1}, {1473, 1100, 1711, 0},
 };
 const Taps kStereoTaps[8] = {
-    {},
-    {},
-    {798, 450, 632, 1},
-    {798, 430, 632, 1},
-    {1711, 1473, 1100, 2},
-    {1174, 674, 500, 1},
-    {4095, 3250, 2700, 2},
-    {1711, 1473, 1100, 0},
+    {}, {}, {798, 450, 632, 1}, {798, 430, 632, 1}, {1711, 1473, 1100, 2}, {1174, 674, 500, 1},
+    {4095, 3250, 2700, 2}, {1711, 1473, 1100, 0},
 };
 
 struct Line {
@@ -47,15 +35,16 @@ struct Line {
     u32 mask;
     u32 c;
     u32 o1, o2, o3; // tap offsets behind the write index, in entries
-    s32 x(u32 o, u32 side = 0) const { return e[(c - o + side) & mask]; }
+    s32 x(u32 o, u32 side = 0) const {
+        return e[(c - o + side) & mask];
+    }
 };
 
 Line line_for(SndMixer* m, const Taps& t, bool stereo, u32 variant) {
     u32 scales[3];
     snd_reverbScales(m->rate_code, scales);
     u32 s = scales[t.scale];
-    Line l{
-        word_ptr<s32>(m->reverb_memory), variant == 7 ? 4095u : 32767u, m->reverb_write, 0, 0, 0};
+    Line l{word_ptr<s32>(m->reverb_memory), variant == 7 ? 4095u : 32767u, m->reverb_write, 0, 0, 0};
     // Offsets in entries: the stereo variants' offsets are even, so that a tap reads the
     // channel it is meant for.
     l.o1 = s * t.t1;
@@ -109,8 +98,7 @@ void run_mono(SndMixer* m, u32 variant) {
             l.e[l.c] = v + d - (d >> 2);
             v += (d >> 1) - (d >> 3);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     m->reverb_write = l.c;
@@ -178,8 +166,7 @@ void run_stereo(SndMixer* m, u32 variant) {
             *lineR = R + a - (a >> 8);
             R += a + d;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     m->reverb_write = l.c;
@@ -267,10 +254,8 @@ void snd_runReverb() {
     if (!m || !m->reverb_memory || m->reverb_type < 2 || m->reverb_type > 11) return;
     const SndReverbType& t = kTypes[m->reverb_type];
     if (m->reverb_bytes < t.bytes) return;
-    if (m->stereo)
-        run_stereo(m, t.variant);
-    else
-        run_mono(m, t.variant);
+    if (m->stereo) run_stereo(m, t.variant);
+    else run_mono(m, t.variant);
 }
 
 void snd_reverbClear() {

@@ -53,10 +53,8 @@ bool snd_decodeIma4(const u8* data, u32 bytes, void* out, u32 bits, u32 packets,
                 u8 b = packet[2 + n / 2];
                 s32 v = decode(&predictor[c], &index, (n & 1) ? b >> 4 : b & 0xF);
                 u64 at = (u64(p) * kPacketFrames + n) * channels + c;
-                if (bits == 16)
-                    out16[at] = s16(v);
-                else
-                    out8[at] = u8((v >> 8) + 128);
+                if (bits == 16) out16[at] = s16(v);
+                else out8[at] = u8((v >> 8) + 128);
             }
         }
     }
@@ -137,8 +135,8 @@ void* sound_header(u8* r, u32 length, u32 at, SndSampleInfo* info) {
     s16 id = s16(snd_get16be(h + 56));
     u32 format = snd_get32be(h + 40);
     if (id == 3 || id == 4) return nullptr; // "mac3" and "mac6"
-    bool decoded =
-        id == -1 && (format == code4("alaw") || format == code4("ulaw") || format == code4("ima4"));
+    bool decoded = id == -1 && (format == code4("alaw") || format == code4("ulaw") ||
+                                format == code4("ima4"));
     if (!decoded) { // the data as it stands
         if (bits != 8 && bits != 16) return nullptr;
         u64 bytes = u64(frames) * channels * bits / 8;
@@ -163,12 +161,9 @@ void* sound_header(u8* r, u32 length, u32 at, SndSampleInfo* info) {
     if (out_bytes >= 0x80000000u) return nullptr;
     void* out = snd_alloc(u32(out_bytes));
     if (!out) return nullptr;
-    if (format == code4("ima4"))
-        snd_decodeIma4(data, room, out, out_bits, frames, channels);
-    else if (format == code4("alaw"))
-        snd_alawExpand(data, static_cast<s16*>(out), frames, channels);
-    else
-        snd_ulawExpand(data, static_cast<s16*>(out), frames, channels);
+    if (format == code4("ima4")) snd_decodeIma4(data, room, out, out_bits, frames, channels);
+    else if (format == code4("alaw")) snd_alawExpand(data, static_cast<s16*>(out), frames, channels);
+    else snd_ulawExpand(data, static_cast<s16*>(out), frames, channels);
     info->frames = u32(out_frames);
     info->bits = u8(out_bits);
     info->bytes = u32(out_bytes);
@@ -225,9 +220,7 @@ void* snd_parseSample(u8* r, u32 length, SndSampleInfo* info) {
         at = 6 + u32(snd_get16be(r + 4)) * 8;
         return sound_header(r, length, at, info);
     }
-    case 3:
-        return engine_header(r, length, 2, info);
-    default:
-        return nullptr;
+    case 3: return engine_header(r, length, 2, info);
+    default: return nullptr;
     }
 }

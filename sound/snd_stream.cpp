@@ -83,10 +83,8 @@ bool first_fill(u32 context, SndStream* s) {
     } else {
         s->frames[1] = m ? kSndGuardFrames + m : 0;
     }
-    if (m)
-        s->fill_count++;
-    else if (r == 0)
-        s->drained = 1;
+    if (m) s->fill_count++;
+    else if (r == 0) s->drained = 1;
     s->last_result = r;
     return true;
 }
@@ -140,8 +138,8 @@ void snd_streamUnlink(SndStream* s) {
 // A client failure at creation frees the record and gives null: an unlinked record could be
 // neither used nor freed by the caller. A buffer too small for the stream's rate is enlarged
 // (see least_length).
-SndStream* snd_streamCreate(u32 context, u32 user, SndStreamFill fill, u32 buffer_bytes, u32 rate,
-                            u32 bits, u32 channels) {
+SndStream* snd_streamCreate(u32 context, u32 user, SndStreamFill fill, u32 buffer_bytes,
+                            u32 rate, u32 bits, u32 channels) {
     SndMixer* m = snd_mixer;
     if (!fill || !m || m->sample_voices <= 0 || (channels != 1 && channels != 2) ||
         (bits != 8 && bits != 16))
@@ -360,18 +358,18 @@ void snd_streamFade(SndStream* handle, s32 step, s32 lower, s32 upper, bool stop
     s->fade_step = step;
 }
 
-#define SND_STREAM_SETTING(Set, Get, field, apply)                                                 \
-    void Set(SndStream* handle, s32 value) {                                                       \
-        Held h;                                                                                    \
-        SndStream* s = find(handle);                                                               \
-        if (!s) return;                                                                            \
-        s->field = s16(value);                                                                     \
-        if (s->voice >= 0) apply(s->voice, value);                                                 \
-    }                                                                                              \
-    s32 Get(SndStream* handle) {                                                                   \
-        Held h;                                                                                    \
-        SndStream* s = find(handle);                                                               \
-        return s ? s->field : 0;                                                                   \
+#define SND_STREAM_SETTING(Set, Get, field, apply)                                              \
+    void Set(SndStream* handle, s32 value) {                                                     \
+        Held h;                                                                                  \
+        SndStream* s = find(handle);                                                             \
+        if (!s) return;                                                                          \
+        s->field = s16(value);                                                                   \
+        if (s->voice >= 0) apply(s->voice, value);                                               \
+    }                                                                                            \
+    s32 Get(SndStream* handle) {                                                                 \
+        Held h;                                                                                  \
+        SndStream* s = find(handle);                                                             \
+        return s ? s->field : 0;                                                                 \
     }
 
 SND_STREAM_SETTING(snd_streamSetPan, snd_streamGetPan, pan, snd_setVoicePan)

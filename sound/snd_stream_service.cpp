@@ -50,8 +50,8 @@ void fill_from_scratch(u32 context, SndStream* s) {
     } else {
         snd_streamCopyGuard(s, 0, 1);
         u32 m = 0;
-        r = snd_streamRequest(context, s, 1, kSndGuardFrames, s->capacity[1] - 2 * kSndGuardFrames,
-                              &m);
+        r = snd_streamRequest(context, s, 1, kSndGuardFrames,
+                              s->capacity[1] - 2 * kSndGuardFrames, &m);
         s->last_result = r;
         s->delivered += m;
         if (r != 0) {
@@ -76,8 +76,8 @@ void refill_other(u32 context, SndStream* s, u32 playing) {
     if (s->end_of_data) return;
     snd_streamCopyGuard(s, playing, h);
     u32 n = 0;
-    s32 r =
-        snd_streamRequest(context, s, h, kSndGuardFrames, s->capacity[h] - 2 * kSndGuardFrames, &n);
+    s32 r = snd_streamRequest(context, s, h, kSndGuardFrames,
+                              s->capacity[h] - 2 * kSndGuardFrames, &n);
     s->last_result = r;
     if (r != 0) {
         s->frames[h] = kSndGuardFrames + n;
@@ -178,8 +178,7 @@ bool serve(u32 context, SndStream* s) {
         s->state &= 0x7F;
         snd_streamStop(context, s);
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }

@@ -27,11 +27,11 @@ constexpr Curve make_curve(const u8 (&points)[kKnots]) {
 }
 
 constexpr u8 kPoints[5][kKnots] = {
-    {0, 2, 32, 72, 142, 186, 218, 238, 246, 254}, // selector 1
-    {0, 15, 22, 31, 44, 63, 89, 127, 182, 254},   // selector 2
-    {0, 2, 16, 32, 48, 66, 100, 138, 198, 255},   // selector 3
-    {0, 2, 32, 64, 96, 128, 160, 192, 224, 254},  // selector 4: twice the velocity
-    {0, 1, 16, 34, 54, 86, 118, 154, 204, 252},   // any other selector
+    {0, 2, 32, 72, 142, 186, 218, 238, 246, 254},   // selector 1
+    {0, 15, 22, 31, 44, 63, 89, 127, 182, 254},     // selector 2
+    {0, 2, 16, 32, 48, 66, 100, 138, 198, 255},     // selector 3
+    {0, 2, 32, 64, 96, 128, 160, 192, 224, 254},    // selector 4: twice the velocity
+    {0, 1, 16, 34, 54, 86, 118, 154, 204, 252},     // any other selector
 };
 
 constexpr Curve kCurves[5] = {make_curve(kPoints[0]), make_curve(kPoints[1]),

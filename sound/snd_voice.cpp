@@ -102,9 +102,9 @@ s32 snd_startSampleVoice(void* data, u32 frames, u32 rate, u32 loop_start, u32 l
 s32 snd_startSample(const SndSample* s, u32 user, s32 volume, s32 pan, SndLoopAsk loop,
                     SndVoiceDone done, u32 start_frame) {
     if (!s || !s->data) return -1;
-    s32 voice =
-        snd_startSampleVoice(s->data, s->frames, s->rate, s->loop_start, s->loop_end, s->loop_count,
-                             volume, pan, user, s->bits, s->channels, loop, done);
+    s32 voice = snd_startSampleVoice(s->data, s->frames, s->rate, s->loop_start, s->loop_end,
+                                     s->loop_count, volume, pan, user, s->bits, s->channels,
+                                     loop, done);
     if (voice < 0) return voice;
     SndVoice* v = &snd_mixer->voices[voice];
     v->sample_record = ptr_word(s);
@@ -112,8 +112,9 @@ s32 snd_startSample(const SndSample* s, u32 user, s32 volume, s32 pan, SndLoopAs
     return voice;
 }
 
-s32 snd_startBufferedVoice(void* first, void* second, u32 frames, u32 rate, u32 bits, u32 channels,
-                           s32 volume, s32 pan, u32 user, SndRefill refill, SndVoiceDone done) {
+s32 snd_startBufferedVoice(void* first, void* second, u32 frames, u32 rate, u32 bits,
+                           u32 channels, s32 volume, s32 pan, u32 user, SndRefill refill,
+                           SndVoiceDone done) {
     SndMixer* m = snd_mixer;
     if (!m || frames >= kMaxFrames || m->sample_voices <= 0) return -1;
     s32 index = -1;
