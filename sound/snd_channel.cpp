@@ -125,6 +125,17 @@ void snd_resetChannels(SndSong* s, s32 channel, bool full) {
     }
 }
 
+namespace {
+
+// The song's instrument mapping of a description (none: the instrument itself).
+s32 mapped(const SndSong* s, s32 instrument) {
+    if (instrument < 0 || instrument >= s32(kSndInstruments)) return 0;
+    s32 m = s->mapping[instrument];
+    return m >= 0 ? m : instrument;
+}
+
+} // namespace
+
 s32 snd_instrumentForNote(const SndSong* s, s32 channel, s32 note) {
     const SndChannelState& ch = s->channel_state[channel];
     if (s->default_program >= 0) return ch.program;
@@ -231,7 +242,7 @@ void snd_noteOn(SndSong* s, s32 channel, s32 track, s32 note, s32 velocity) {
             if (ch.program_at_load < 0) return;
             instrument = snd_instrumentForNote(s, channel, note);
         }
-        if (s->needed) snd_markNeeded(s, instrument, note, true);
+        if (s->needed) snd_markNeeded(s, mapped(s, instrument), note, true);
         return;
     }
     note = shifted(s, channel, note);
@@ -240,7 +251,7 @@ void snd_noteOn(SndSong* s, s32 channel, s32 track, s32 note, s32 velocity) {
         vibrate(3000);
         return;
     }
-    snd_startNote(s, instrument, channel, track, note, velocity);
+    snd_startNote(s, mapped(s, instrument), channel, track, note, velocity);
 }
 
 void snd_noteOff(SndSong* s, s32 channel, s32 track, s32 note, s32) {
@@ -252,7 +263,7 @@ void snd_noteOff(SndSong* s, s32 channel, s32 track, s32 note, s32) {
         else if (s->notes_sounding > 0)
             s->notes_sounding--;
         if (ch.program_at_load >= 0 && s->needed)
-            snd_markNeeded(s, snd_instrumentForNote(s, channel, note), note, true);
+            snd_markNeeded(s, mapped(s, snd_instrumentForNote(s, channel, note)), note, true);
         return;
     }
     note = shifted(s, channel, note);

@@ -30,6 +30,27 @@ SndSong* snd_createSong(u32 id, void* data, u32 length);
 // Stops and frees a song with its instruments and data; SND_SONG_BUSY inside its own step.
 s32 snd_freeSong(SndSong* song);
 
+// --- Song descriptions ---------------------------------------------------------------------------
+
+// A new description of type 0 (22 bytes), 1 or 2 (50 bytes), or null for another type.
+void* snd_makeSongDescription(u32 type, s32 id, s32 midi_voices, s32 mix_level, s32 sample_voices,
+                              u32 reverb);
+// SND_OK when every field, mapping entry, text and item lies within `size`, else
+// SND_BAD_PARAMETER.
+s32 snd_checkSongDescription(const void* description, u32 size);
+s32 snd_songMidiId(const void* description);
+s32 snd_songDescriptionType(const void* description);
+s32 snd_songDescriptionVolume(const void* description);
+// Copies a type-0 or type-1 description of `size` bytes into the song; SND_BAD_PARAMETER
+// (nothing copied) for one that runs past its size.
+s32 snd_applySongDescription(const void* description, u32 size, u32 id, SndSong* song);
+// A song's MIDI data by id: "ecmi", "emid", "cmid", "Midi", "MIDI" in turn; a new block.
+void* snd_findMidiResource(s32 id, u32* length, u32* type);
+// A playable song from a description and MIDI data (null: the data of the description's MIDI
+// id), its instruments loaded when `load` is set; null with the error code.
+SndSong* snd_loadSong(u32 reference, u32 id, const void* description, u32 size, void* data,
+                      u32 length, s16* list, bool load, bool skip_missing, s32* error);
+
 // --- Channel messages ----------------------------------------------------------------------------
 
 void snd_programChange(SndSong* song, s32 channel, s32 track, s32 program);

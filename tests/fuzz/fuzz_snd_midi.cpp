@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a song's MIDI data are taken as a file or refused; a taken
 // file is stepped for a bounded number of slices silently, while prescanning and while playing
-// (loop markers, controllers, tempo changes), without reading past the data.
+// (loop markers, controllers, tempo changes), without reading past the data. The same bytes as
+// a song description are applied or refused within their size.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -111,8 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             if (t.position && (p < data || p > data + size)) abort();
         }
     }
+    for (s16& m : s->mapping)
+        m = -1;
+    if (snd_applySongDescription(data, u32(size), 1, s) == SND_OK)
+        for (s16 m : s->mapping)
+            if (m >= s16(kSndInstruments)) abort();
     snd_free(s);
     return 0;
+}
+// Descriptions call nothing of the resource files here.
+void* snd_getResource(u32, s32, u32*) {
+    return nullptr;
+}
+s32 snd_loadSongInstruments(SndSong*, s16*, bool) {
+    return SND_OK;
 }
 
 extern "C" void word_range_fault(uptr) {

@@ -12,6 +12,7 @@
 #include "sound/snd_notes.h"
 #include "sound/snd_util.h"
 #include "tests/sound/engine_fixture.h"
+#include "tests/sound/irez_builder.h"
 
 using namespace sim::testing;
 
@@ -387,6 +388,77 @@ TEST(SndSequencer, TimedEventQueue) {
         KCHECK(first[8] == 2 && first[11] == 0);
         snd_emptyEventQueue();
         snd_stopSong(s, 0);
+        snd_freeSong(s);
+        return 0;
+    }));
+}
+
+TEST(SndSongDescription, MadeAppliedAndBounded) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        auto* d0 = static_cast<u8*>(snd_makeSongDescription(0, 77, 20, 6, 4, 3));
+        auto* d1 = static_cast<u8*>(snd_makeSongDescription(1, 78, 24, 8, 2, 5));
+        auto* d2 = static_cast<u8*>(snd_makeSongDescription(2, 79, 24, 8, 2, 5));
+        KCHECK(snd_makeSongDescription(3, 1, 1, 1, 1, 1) == nullptr);
+        KCHECK(snd_blockSize(d0) == 22 && snd_blockSize(d1) == 50);
+        KCHECK(snd_songMidiId(d0) == 77 && snd_songDescriptionType(d1) == 1);
+        KCHECK(snd_songDescriptionVolume(d0) == 127 && snd_songDescriptionVolume(d1) == 127);
+        KCHECK(d0[12] == 4 && d0[13] == 5 && d0[14] == 0xFF && d0[15] == 0x80);
+        SndSong* s = song_of(smf(0, 96, {kEnd}));
+        KCHECK(snd_applySongDescription(d0, 22, 9, s) == SND_OK);
+        KCHECK(s->id == 9 && s->midi_voices == 20 && s->mix_level == 6 && s->sample_voices == 4);
+        KCHECK(s->reverb_type == 3 && s->default_program == -1 && s->honour_programs);
+        KCHECK(s->mapping[0] == -1);
+        // Flags bit 2 clear, bit 3 set: 0 to 64 map to themselves, then the entries apply.
+        u8 mapped[30] = {0, 1, 0, 3,    0,    0, 0, 0, 0,  0, 0, 0, 8, 0, 0xFF,
+                         0, 0, 2, 0x01, 0x05, 0, 7, 0, 70, 0, 9, 0, 0, 0, 0};
+        KCHECK(snd_applySongDescription(mapped, 30, 10, s) == SND_OK);
+        KCHECK(s->mapping[64] == 64);
+        KCHECK(s->mapping[65] == -1);
+        KCHECK(s->mapping[4] == 4);
+        // Entry 0x105 maps instrument 5 (bit 8 is ignored).
+        KCHECK(s->mapping[5] == 7 && s->mapping[70] == 9 && !s->honour_programs);
+        // Every shorter size runs past the description and is refused, the song unchanged.
+        for (u32 n = 0; n < 30; n++) {
+            s->midi_voices = 1;
+            KCHECK(snd_applySongDescription(mapped, n, 10, s) == SND_BAD_PARAMETER);
+            KCHECK(s->midi_voices == 1);
+        }
+        // A long description's items: a title, a remap and a velocity table, then cut.
+        u8 longd[50 + 4 + 6 + 4 + 2 + 4 + 4 + 256] = {};
+        memcpy(longd, d1, 50);
+        longd[49] = 3;
+        u32 at = 50;
+        memcpy(longd + at, "TITLtune\0", 9), at += 9;
+        memcpy(longd + at, "RMAP\0\2\0\1\0\2", 10), at += 10;
+        memcpy(longd + at, "VELC", 4), at += 4 + 256;
+        KCHECK(snd_checkSongDescription(longd, at) == SND_OK);
+        KCHECK(snd_checkSongDescription(longd, at - 1) == SND_BAD_PARAMETER);
+        KCHECK(snd_checkSongDescription(longd, 55) == SND_BAD_PARAMETER);
+        // Loading: type 1 with data is refused, type 2 is a device error.
+        s32 e = -1;
+        Bytes file = smf(0, 96, {kEnd});
+        void* data = snd_alloc(u32(file.size()));
+        memcpy(data, file.data(), file.size());
+        KCHECK(!snd_loadSong(0, 1, d1, 50, data, u32(file.size()), nullptr, false, true, &e) &&
+               e == SND_BAD_PARAMETER);
+        KCHECK(!snd_loadSong(0, 1, d2, 50, nullptr, 0, nullptr, false, true, &e) &&
+               e == SND_DEVICE_ERROR);
+        // Type 0 over given data; type 1 over the bank's "Midi" resource of its id.
+        SndSong* a = snd_loadSong(5, 2, d0, 22, data, u32(file.size()), nullptr, false, true, &e);
+        KCHECK(a && e == SND_OK && a->reference == 5 && !a->owns_data);
+        snd_freeSong(a);
+        snd_free(data);
+        std::string midi(file.begin(), file.end());
+        KCHECK(irez::open_memory(irez::build({{"Midi", 78, "", midi}})));
+        u32 length = 0, type = 0;
+        void* found = snd_findMidiResource(78, &length, &type);
+        KCHECK(found && length == file.size() && type == snd_type("Midi"));
+        snd_free(found);
+        SndSong* b = snd_loadSong(6, 3, d1, 50, nullptr, 0, nullptr, false, true, &e);
+        KCHECK(b && e == SND_OK && b->owns_data && b->midi_length == file.size());
+        snd_freeSong(b);
+        snd_free(d0), snd_free(d1), snd_free(d2);
         snd_freeSong(s);
         return 0;
     }));
