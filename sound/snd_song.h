@@ -12,6 +12,12 @@ struct SndTrack {
     u32 marker_read;
     u32 marker_delta;
     u32 position; // read pointer into the track data
+    u32 start;    // the track's first event
+    u32 length;   // the chunk's length from its first event
+    s32 delta;    // the delta accumulator, 1/64 ticks
+    u32 ticks;    // ticks read so far
+    u8 running;   // running status
+    u8 pad[3];
 };
 
 struct SndChannelFlags {
@@ -37,6 +43,11 @@ struct SndChannelState {
     s16 saved_bank;
     s16 saved_program;
     u16 bank_select;
+    u8 bank;
+    u8 channel_mode;                         // 0 to 3
+    u8 bend_range;                           // semitones
+    u8 parameter;                            // 0 none, 1 NRPN, 2 RPN
+    u8 nrpn_lsb, nrpn_msb, rpn_lsb, rpn_msb; // 255 not set
 };
 
 struct SndSong {
@@ -69,6 +80,36 @@ struct SndSong {
     u8 pad1;
     s16 default_program; // channel 9's program: 0 none, -1 not percussion
     SndChannelState channel_state[kSndChannels];
+    // Timing.
+    u32 tempo;          // microseconds per quarter note
+    u32 quarter_slices; // slices per quarter note
+    u32 tick_step;      // 1/64 ticks per slice
+    u32 tick_fraction;  // and its fraction (of 65536)
+    u32 tick_carry;     // the fractions carried so far
+    u32 step_now;       // this slice's step
+    u32 division;       // ticks per quarter note
+    u32 position_ticks; // 1/64 ticks
+    u32 position_us;
+    u32 tempo_scale; // 16.16
+    u32 track_count;
+    u32 marker_ticks, marker_us;    // the position at the loop start marker
+    u32 rights_text, rights_length; // the file's first rights notice (meta event 2)
+    u32 name_text, name_length;     // and its first track name (meta event 3)
+    u8 time_numerator, time_denominator;
+    u8 reset; // the MIDI state was reset (all-notes-off then releases the song's notes)
+    u8 honour_programs;
+    u8 loop_flag;
+    u8 owns_data;
+    s8 pan; // -63 to 63
+    u8 pad2;
+    u32 id;
+    u32 reference;
+    s32 notes_sounding, notes_held; // while scanning
+    s16 mapping[kSndInstruments];   // -1 none
 };
+
+// Song modes besides playing: scanning for instruments, and the silent run of duration and seek.
+constexpr u8 kSndSongPrescan = 2;
+constexpr u8 kSndSongSilent = 3;
 
 constexpr u8 kSndSongPlaying = 1;

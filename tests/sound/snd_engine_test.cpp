@@ -39,9 +39,12 @@ TEST(SndControl, SetupRulesAndRateCodes) {
             s32 result;
         };
         const Setup setups[] = {
-            {2, 40, 6, 33, SND_BAD_PARAMETER}, {3, 40, 6, 32, SND_BAD_PARAMETER},
-            {2, 1, 250, 1, SND_OK},           {2, 1, 350, 1, SND_BAD_PARAMETER},
-            {2, 2, 3, 0, SND_BAD_PARAMETER},  {2, 0, 6, 0, SND_BAD_PARAMETER},
+            {2, 40, 6, 33, SND_BAD_PARAMETER},
+            {3, 40, 6, 32, SND_BAD_PARAMETER},
+            {2, 1, 250, 1, SND_OK},
+            {2, 1, 350, 1, SND_BAD_PARAMETER},
+            {2, 2, 3, 0, SND_BAD_PARAMETER},
+            {2, 0, 6, 0, SND_BAD_PARAMETER},
             {2, 40, 6, 32, SND_OK},
         };
         for (const Setup& s : setups)
@@ -54,9 +57,9 @@ TEST(SndControl, SetupRulesAndRateCodes) {
         struct Rate {
             u32 hz, out, mix;
         };
-        const Rate rates[9] = {{8000, 96, 96},     {22000, 256, 128}, {11000, 128, 128},
-                               {22000, 256, 256},  {44100, 512, 256}, {24000, 288, 288},
-                               {44100, 512, 512},  {48000, 576, 576}, {44100, 512, 512}};
+        const Rate rates[9] = {{8000, 96, 96},    {22000, 256, 128}, {11000, 128, 128},
+                               {22000, 256, 256}, {44100, 512, 256}, {24000, 288, 288},
+                               {44100, 512, 512}, {48000, 576, 576}, {44100, 512, 512}};
         for (u32 code = 0; code < 9; code++) {
             KCHECK(snd_sampleRate(code) == rates[code].hz);
             if (code < 8) {
@@ -75,7 +78,7 @@ TEST(SndControl, SetupRulesAndRateCodes) {
         struct Limits {
             s32 midi, mix, sample, result;
         };
-        const Limits limits[] = {{0, 6, 0, SND_BAD_PARAMETER}, {72, 1, 0, SND_OK},
+        const Limits limits[] = {{0, 6, 0, SND_BAD_PARAMETER},   {72, 1, 0, SND_OK},
                                  {-1, 6, 10, SND_BAD_PARAMETER}, {40, 0, 10, SND_BAD_PARAMETER},
                                  {40, 6, 33, SND_BAD_PARAMETER}, {2, 60, 2, SND_OK}};
         for (const Limits& l : limits)
@@ -105,7 +108,8 @@ TEST(SndControl, EffectsVolumeClampsAndReleases) {
         KCHECK(snd_getEffectsVolume() == 1280 && voice->state == SND_VOICE_PLAYING);
         KCHECK(voice->note_volume == ((100 * 256) / 256 * 1280) / 256);
         snd_setMasterVolume(128);
-        KCHECK(snd_getMasterVolume() == 128 && voice->note_volume == ((100 * 128) / 256 * 1280) / 256);
+        KCHECK(snd_getMasterVolume() == 128 &&
+               voice->note_volume == ((100 * 128) / 256 * 1280) / 256);
         snd_setEffectsVolume(-5);
         KCHECK(snd_getEffectsVolume() == 0 && voice->state == SND_VOICE_RELEASING);
         KCHECK(voice->release_countdown == 0 && voice->note_volume == 0);
@@ -142,9 +146,12 @@ void song_done(SndSong* s, u32) {
 TEST(SndSongs, SixteenSlots) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
-        static const char midi[] = "MThd";
+        // A format-0 file whose one track only ends.
+        static const u8 midi[] = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                  96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
         for (SndSong& s : songs) {
             s.midi_data = ptr_word(midi);
+            s.midi_length = sizeof midi;
             s.midi_voices = 2;
             s.mix_level = 6;
             s.sample_voices = 4;
@@ -195,8 +202,8 @@ TEST(SndMixer, ConversionSaturatesAndDoublesFrames) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
         SndMixer* m = snd_mixer;
-        const s32 words[8] = {1 << 24, -(1 << 24), (1 << 24) - 1, -(1 << 24) - 512,
-                              512 * 1000, -512 * 1000, 0x7FFFFFFF, s32(0x80000000u)};
+        const s32 words[8] = {1 << 24,    -(1 << 24),  (1 << 24) - 1, -(1 << 24) - 512,
+                              512 * 1000, -512 * 1000, 0x7FFFFFFF,    s32(0x80000000u)};
         const s16 expect[8] = {32767, -32768, 32767, -32768, 1000, -1000, 32767, -32768};
         memset(m->dry, 0, sizeof m->dry);
         memcpy(m->dry, words, sizeof words);
@@ -290,7 +297,8 @@ TEST(SndMixer, EndsLoopsRefillsAndRamps) {
         KCHECK(v->state == SND_VOICE_PLAYING);
         u32 pos = 0;
         for (u32 i = 0; i < 256; i++) {
-            while (pos >= 13) pos -= 3;
+            while (pos >= 13)
+                pos -= 3;
             KCHECK(m->dry[i] >> 9 == ramp[pos]);
             pos += 4;
         }
@@ -313,7 +321,8 @@ TEST(SndMixer, EndsLoopsRefillsAndRamps) {
         v->done = count_done;
         refill_answer = 64;
         m->routines[SND_MIX16](v, 1, 0);
-        KCHECK(refill_calls == 3 && v->state == SND_VOICE_PLAYING); // 256 frames over 64-frame halves
+        KCHECK(refill_calls == 3 &&
+               v->state == SND_VOICE_PLAYING); // 256 frames over 64-frame halves
         KCHECK(v->sample_start == ptr_word(halves[1]) && v->release_countdown == 0x7FFF);
         refill_answer = 0;
         voice_done_calls = 0;
@@ -371,7 +380,8 @@ TEST(SndMixer, SynchronizedStartsByGroup) {
         m->voices_active = 1; // as a playing voice would have set it
         static u8 out[2048];
         KCHECK(snd_mixSlice(0, out, 2048, 512));
-        KCHECK(m->voices[41].state == SND_VOICE_PLAYING && m->voices[42].state == SND_VOICE_PLAYING);
+        KCHECK(m->voices[41].state == SND_VOICE_PLAYING &&
+               m->voices[42].state == SND_VOICE_PLAYING);
         KCHECK(m->voices[41].start_time == m->voices[42].start_time);
         KCHECK(m->voices[41].sync_group == 0 && m->voices[43].state == SND_VOICE_ARMED);
         KCHECK(snd_mixSlice(0, out, 2048, 512));
@@ -441,9 +451,10 @@ TEST(SndMixer, GoldenSinesAgainstTheModel) {
                 return 0;
             });
             ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
-            std::string cmd = std::string(DEBIAN_PYTHON3 " ") + SOUND_TEST_DIR + "/snd_model.py golden " +
-                              std::to_string(code) + " " + std::to_string(pitch) + " " +
-                              std::to_string(slices) + " " + path + " 2>&1";
+            std::string cmd = std::string(DEBIAN_PYTHON3 " ") + SOUND_TEST_DIR +
+                              "/snd_model.py golden " + std::to_string(code) + " " +
+                              std::to_string(pitch) + " " + std::to_string(slices) + " " + path +
+                              " 2>&1";
             FILE* py = popen(cmd.c_str(), "r");
             std::string said;
             char line[256];

@@ -235,9 +235,12 @@ TEST(SndNotes, PitchSplitsLoopsAndFolding) {
             bool loop;
         };
         const Case cases[] = {
-            {1, 60, 0x10000, 1, true},  {1, 72, 0x20000, 1, true}, {1, 48, 0x8000, 1, true},
-            {1, 0, 2048, 1, true},      {5, 0, 683, 1, true}, // 127 below the root: folded up to
-                                                              // -19 semitones
+            {1, 60, 0x10000, 1, true},
+            {1, 72, 0x20000, 1, true},
+            {1, 48, 0x8000, 1, true},
+            {1, 0, 2048, 1, true},
+            {5, 0, 683, 1, true},       // 127 below the root: folded up to
+                                        // -19 semitones
             {2, 50, 36781, 1, true},    // the low split, root 60: 10 semitones down
             {2, 84, 0x20000, 2, false}, // the high split, root 72: an octave up
             {3, 60, 0x10000, 3, false}, // a loop of 10 frames is none
@@ -343,7 +346,14 @@ TEST(SndNotes, ReleaseSustainPedalAndUnload) {
         // A song without program changes plays instrument 0.
         KCHECK(irez::open_memory(irez::build({{"INST", 0, "", instrument(1, 0)}})));
         s16 list[kSndInstruments];
-        song->midi_data = 1;
+        // One note on channel 0 and the end of the track, in a format-0 file.
+        static const u8 file[] = {'M', 'T', 'h', 'd',  0,   0,   0, 6,    0,    0,  0, 1,
+                                  0,   96,  'M', 'T',  'r', 'k', 0, 0,    0,    12, 0, 0x90,
+                                  60,  100, 96,  0x80, 60,  0,   0, 0xFF, 0x2F, 0};
+        void* data = snd_alloc(sizeof file);
+        memcpy(data, file, sizeof file);
+        song->midi_data = ptr_word(data);
+        song->midi_length = sizeof file;
         KCHECK(snd_loadSongInstruments(song, list, true) == SND_OK);
         KCHECK(list[0] == 0 && list[1] == -1 && snd_songHasInstrument(song, 0));
         KCHECK(song->needed == nullptr);

@@ -10,6 +10,7 @@
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/time/timeconv.h"
 #include "ruda/port/time/timer.h"
+#include "ruda/port/power/vibrator.h"
 
 u32 mon_enter(volatile Monitor*) {
     return 0;
@@ -77,4 +78,11 @@ ErrorCode ffs_close(FfsFile*) {
 }
 extern "C" void word_range_fault(uptr) {
     __builtin_trap();
+}
+// No vibrator off-line: the vibrator instrument's notes do nothing.
+u32 vibrate(u32) {
+    return 0;
+}
+u32 vibrate_stop() {
+    return 0;
 }

@@ -10,6 +10,7 @@
 #include "sound/snd_engine.h"
 #include "sound/snd_hooks.h"
 #include "sound/snd_instrument.h"
+#include "sound/snd_midi.h"
 #include "sound/snd_notes.h"
 #include "sound/snd_resfile.h"
 #include "sound/snd_util.h"
@@ -22,6 +23,9 @@ const char kHelp[] =
     "                 INPUT OUT.wav\n"
     "       sndrender [--rate CODE] [--seconds S] --bank FILE --note INST:NOTE:VELOCITY:MS\n"
     "                 OUT.wav\n"
+    "       sndrender [--rate CODE] [--seconds S] [--seek MS] --bank FILE --midi SONG.mid\n"
+    "                 OUT.wav\n"
+    "       sndrender --bank FILE --midi SONG.mid --length\n"
     "Plays INPUT through the sound engine's mixer into OUT.wav (16-bit stereo at the output\n"
     "rate of CODE, 0 to 7, default 6: 44100 Hz). INPUT is a PCM WAV sample (8 or 16 bits, mono\n"
     "or stereo), or with --resource an IREZ file whose sample resource of that type (\"snd \",\n"
@@ -34,7 +38,10 @@ const char kHelp[] =
     "--note plays instrument INST of the IREZ bank FILE at NOTE (0 to 127) and VELOCITY (1 to\n"
     "127) as a song's note on channel 0, holds it for MS milliseconds (to the end of that\n"
     "slice), releases it and renders\n"
-    "until it has ended (at most S seconds, default 1, after the release).\n";
+    "until it has ended (at most S seconds, default 1, after the release).\n"
+    "--midi plays the standard MIDI file SONG.mid with the bank's instruments to its end and\n"
+    "on until its notes have ended (at most S seconds more); --seek starts it MS milliseconds\n"
+    "in. --length prints the song's length as \"micros N ticks N\" instead.\n";
 
 bool read_file(const char* path, std::vector<u8>* out) {
     FILE* f = fopen(path, "rb");
@@ -230,6 +237,9 @@ void play_note(const char* bank, const char* note, u32 code, double seconds, con
         die(std::string(bank) + ": not an IREZ file");
     auto* song = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
     if (!song) die("out of memory");
+    memset(song, 0, sizeof *song);
+    snd_resetChannels(song, -1, true);
+    song->volume = 127;
     song->velocity_curve = 4;
     if (snd_loadInstrument(song, s32(inst)) != SND_OK)
         die("instrument " + std::to_string(inst) + " cannot be built from " + bank);
@@ -248,6 +258,54 @@ void play_note(const char* bank, const char* note, u32 code, double seconds, con
     if (!write_wav(out, rate, pcm)) die(std::string("cannot write ") + out);
 }
 
+// A MIDI file played as a song through the bank's instruments.
+void play_midi(const char* bank, const char* midi, u32 code, double seconds, s32 seek_ms,
+               bool length_only, const char* out) {
+    std::vector<u8> file, song_file;
+    if (!read_file(bank, &file)) die(std::string("cannot read ") + bank);
+    if (!read_file(midi, &song_file)) die(std::string("cannot read ") + midi);
+    if (snd_setup(0, code, 2, 7, 24, 4, 2) != SND_OK) die("the engine does not set up");
+    void* image = snd_alloc(u32(file.size()));
+    void* data = snd_alloc(u32(song_file.size()) + 1);
+    if (!image || !data) die("out of memory");
+    memcpy(image, file.data(), file.size());
+    memcpy(data, song_file.data(), song_file.size());
+    if (!snd_openMemoryResourceFile(image, u32(file.size())))
+        die(std::string(bank) + ": not an IREZ file");
+    SndSong* song = snd_createSong(0, data, u32(song_file.size()));
+    if (!song) die("out of memory");
+    song->midi_voices = 24;
+    song->mix_level = 4;
+    song->sample_voices = 2;
+    s32 r = snd_parseMidiFile(song);
+    if (r != SND_OK)
+        die(std::string(midi) + ": not a playable MIDI file (error " + std::to_string(r) + ")");
+    if (length_only) {
+        s32 e1 = 0, e2 = 0;
+        u32 us = snd_songDurationMicroseconds(song, &e1);
+        u32 ticks = snd_songDurationTicks(song, &e2);
+        printf("micros %u ticks %u\n", us, ticks);
+        return;
+    }
+    r = snd_loadSongInstruments(song, nullptr, true);
+    if (r != SND_OK)
+        die("the song's instruments cannot be loaded (error " + std::to_string(r) + ")");
+    r = snd_startSong(song, nullptr, false, false);
+    if (r != SND_OK) die("the song does not start (error " + std::to_string(r) + ")");
+    if (seek_ms > 0) snd_seekSongMicroseconds(song, u32(seek_ms) * 1000);
+    u32 rate = snd_sampleRate(code);
+    std::vector<u8> pcm;
+    // At most ten minutes of song, then S seconds for its notes to end.
+    while (!song->finished && pcm.size() / 4 < u64(rate) * 600 && mix_into(&pcm)) {
+    }
+    u64 limit = pcm.size() / 4 + u64(seconds * rate);
+    snd_stopSong(song, 0);
+    while (pcm.size() / 4 < limit && snd_anyVoiceActive() && mix_into(&pcm)) {
+    }
+    if (pcm.size() / 4 > limit) pcm.resize(limit * 4);
+    if (!write_wav(out, rate, pcm)) die(std::string("cannot write ") + out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -259,6 +317,9 @@ int main(int argc, char** argv) {
     const char* resource = nullptr;
     const char* bank = nullptr;
     const char* note = nullptr;
+    const char* midi = nullptr;
+    s32 seek_ms = 0;
+    bool length_only = false;
     std::vector<const char*> files;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -287,12 +348,28 @@ int main(int argc, char** argv) {
             bank = argv[++i];
         else if (a == "--note" && value)
             note = argv[++i];
+        else if (a == "--midi" && value)
+            midi = argv[++i];
+        else if (a == "--seek" && value)
+            seek_ms = s32(strtol(argv[++i], nullptr, 0));
+        else if (a == "--length")
+            length_only = true;
         else if (a.size() > 1 && a[0] == '-')
             die("unknown option " + a + " (see --help)");
         else
             files.push_back(argv[i]);
     }
     if (code > 7) die("--rate is 0 to 7");
+    if (midi) {
+        if (!bank || note || files.size() != (length_only ? 0u : 1u)) {
+            fputs(kHelp, stderr);
+            return 2;
+        }
+        if (!(seconds > 0 && seconds <= 600)) die("--seconds is above 0 and at most 600");
+        if (seek_ms < 0 || seek_ms > 600000) die("--seek is 0 to 600000");
+        play_midi(bank, midi, code, seconds, seek_ms, length_only, length_only ? "" : files[0]);
+        return 0;
+    }
     if (bank || note) {
         if (!bank || !note || files.size() != 1) {
             fputs(kHelp, stderr);

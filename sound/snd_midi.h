@@ -1,0 +1,101 @@
+// Songs' MIDI data: the standard MIDI file reader, the channel messages with the controllers,
+// and the sequencer that steps songs once a slice.
+#pragma once
+
+#include "sound/snd_song.h"
+
+// --- MIDI files --------------------------------------------------------------------------------
+
+// Reads a variable-length number (at most four bytes) and advances the pointer; a number whose
+// bytes would pass `end`, or run beyond four, gives false and leaves the pointer alone.
+bool snd_readVarLength(const u8** p, const u8* end, u32* value);
+// Resets the song's MIDI state, then reads its file's header and tracks: SND_OK or
+// SND_BAD_MIDI_FILE.
+s32 snd_parseMidiFile(SndSong* song);
+// The MIDI state of a song as at its start (channels, tempo, position), without the file.
+void snd_resetMidiState(SndSong* song);
+// The tick step per slice from the song's tempo, division and tempo scale.
+void snd_recomputeTickStep(SndSong* song);
+// A description's tempo field (0 or 16667: as written) as the song's tempo scale.
+void snd_setSongTempoPercent(SndSong* song, u32 field);
+void snd_setSongTempo(SndSong* song, u32 micros_per_quarter);
+u32 snd_getSongTempo(const SndSong* song);
+void snd_setSongTempoScale(SndSong* song, u32 scale);
+void snd_setSongBpm(SndSong* song, u32 bpm);
+u32 snd_getSongBpm(const SndSong* song);
+
+// A song over MIDI data held in an engine block (the song takes it), ready to load its
+// instruments and play: program changes honoured, no percussion program, volume 127.
+SndSong* snd_createSong(u32 id, void* data, u32 length);
+// Stops and frees a song with its instruments and data; SND_SONG_BUSY inside its own step.
+s32 snd_freeSong(SndSong* song);
+
+// --- Song descriptions ---------------------------------------------------------------------------
+
+// A new description of type 0 (22 bytes), 1 or 2 (50 bytes), or null for another type.
+void* snd_makeSongDescription(u32 type, s32 id, s32 midi_voices, s32 mix_level, s32 sample_voices,
+                              u32 reverb);
+// SND_OK when every field, mapping entry, text and item lies within `size`, else
+// SND_BAD_PARAMETER.
+s32 snd_checkSongDescription(const void* description, u32 size);
+s32 snd_songMidiId(const void* description);
+s32 snd_songDescriptionType(const void* description);
+s32 snd_songDescriptionVolume(const void* description);
+// Copies a type-0 or type-1 description of `size` bytes into the song; SND_BAD_PARAMETER
+// (nothing copied) for one that runs past its size.
+s32 snd_applySongDescription(const void* description, u32 size, u32 id, SndSong* song);
+// A song's MIDI data by id: "ecmi", "emid", "cmid", "Midi", "MIDI" in turn; a new block.
+void* snd_findMidiResource(s32 id, u32* length, u32* type);
+// A playable song from a description and MIDI data (null: the data of the description's MIDI
+// id), its instruments loaded when `load` is set; null with the error code.
+SndSong* snd_loadSong(u32 reference, u32 id, const void* description, u32 size, void* data,
+                      u32 length, s16* list, bool load, bool skip_missing, s32* error);
+
+// --- Channel messages ----------------------------------------------------------------------------
+
+void snd_programChange(SndSong* song, s32 channel, s32 track, s32 program);
+void snd_noteOn(SndSong* song, s32 channel, s32 track, s32 note, s32 velocity);
+void snd_noteOff(SndSong* song, s32 channel, s32 track, s32 note, s32 velocity);
+void snd_pitchBend(SndSong* song, s32 channel, s32 track, s32 msb, s32 lsb);
+void snd_controller(SndSong* song, s32 channel, s32 track, s32 controller, s32 value);
+// The instrument number (0 to 767) a note of the channel plays, before the song's mapping.
+s32 snd_instrumentForNote(const SndSong* song, s32 channel, s32 note);
+s32 snd_getController(const SndSong* song, s32 channel, s32 controller);
+void snd_getPitchBend(const SndSong* song, s32 channel, s32* lsb, s32* msb);
+// Channel resets (channel -1: all 17), full or partial.
+void snd_resetChannels(SndSong* song, s32 channel, bool full);
+s32 snd_setChannelVolume(SndSong* song, s32 channel, s32 value, bool apply);
+s32 snd_getChannelVolume(const SndSong* song, s32 channel);
+s32 snd_setSongVolume(SndSong* song, s32 volume);
+s32 snd_getSongVolume(const SndSong* song);
+s32 snd_setSongPan(SndSong* song, s32 pan);
+s32 snd_setSongVelocityCurve(SndSong* song, s32 selector);
+s32 snd_setChannelTransposable(SndSong* song, s32 channel, bool on);
+bool snd_isChannelTransposable(const SndSong* song, s32 channel);
+
+// --- The sequencer -------------------------------------------------------------------------------
+
+// Advances one song by one slice: SND_NULL_SONG without a song, else SND_OK.
+s32 snd_stepSong(SndSong* song);
+// Whether an event of the channel and track (-1 from outside) is muted by the song's mute and
+// solo sets.
+bool snd_isEventMuted(const SndSong* song, s32 channel, s32 track);
+// Timed events on the engine clock (time 0: now); false when the queue is full (the event is
+// dropped and counted).
+bool snd_queueEvent(SndSong* song, u32 time, s32 channel, s32 status, s32 data1, s32 data2);
+u32 snd_droppedEvents();
+// Immediate events through the engine's synthesiser.
+void snd_sendEvent(SndSong* song, s32 channel, s32 status, s32 data1, s32 data2);
+// A song's length by a silent run (scans are bounded), and seeking on the song itself.
+u32 snd_songDurationTicks(SndSong* song, s32* error);
+u32 snd_songDurationMicroseconds(SndSong* song, s32* error);
+s32 snd_seekSongMicroseconds(SndSong* song, u32 micros);
+s32 snd_seekSongTicks(SndSong* song, u32 ticks);
+u32 snd_songPositionTicks(const SndSong* song);
+u32 snd_songPositionMicroseconds(const SndSong* song);
+void snd_setSongLoop(SndSong* song, bool loop);
+void snd_setSongLoopLimit(SndSong* song, u32 count);
+void snd_muteChannel(SndSong* song, s32 channel, bool on);
+void snd_soloChannel(SndSong* song, s32 channel, bool on);
+void snd_muteTrack(SndSong* song, s32 track, bool on);
+void snd_soloTrack(SndSong* song, s32 track, bool on);
