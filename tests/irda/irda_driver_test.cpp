@@ -1,14 +1,7 @@
 // The infrared controller driver on the controller's model, with an independent SIR peer
 // (tests/irda/sir_peer.py, its FCS from crcmod) on the model's air: frames both ways, the
 // receive path's drops, the four slots, the rates.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -17,15 +10,12 @@
 #include "ruda/omap/3.2/irda-730/irda_internal.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "sim/control.h"
+#include "tests/irda/sir_peer_process.h"
 #include "tests/threads/kernel_fixture.h"
-
-extern char** environ;
 
 using namespace sim::testing;
 
 namespace {
-
-int g_port;
 
 std::string control(const std::string& line) {
     std::string r = sim::control_command(line);
@@ -72,56 +62,6 @@ void echo(u32 n, u8 seed) {
         if (in[i] != u8(out[i] + 1)) fail("echo byte %u: %02x for %02x", i, in[i], out[i]);
 }
 
-// A listening socket the peer inherits, and the peer on it.
-struct Peer {
-    int listener = -1;
-    pid_t pid = -1;
-    explicit Peer(const char* script) {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            listen(listener, 1) != 0 ||
-            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        g_port = ntohs(a.sin_port);
-        std::string fd = std::to_string(listener);
-        const char* argv[] = {"/usr/bin/python3", SIR_PEER, fd.c_str(), script, nullptr};
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid = -1;
-    }
-    // The peer's exit status (-1 when it had to be stopped).
-    int finish() {
-        if (pid <= 0) return -1;
-        int status = 0;
-        for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; i++)
-            usleep(100000);
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    ~Peer() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (listener >= 0) close(listener);
-    }
-};
-
-RunOptions wall_options() {
-    RunOptions o;
-    o.virtual_time = false;
-    o.timeout_s = 90;
-    return o;
-}
-
 } // namespace
 
 // Power, rates and the divisor table, without a peer.
@@ -164,7 +104,7 @@ TEST(IrdaDriver, PowerAndRates) {
             KCHECK(dev->level == IRDA_LEVEL_ON && irda_rate() == 9600 && divisor_read() == 312);
             return 0;
         },
-        wall_options());
+        peer_options());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("irda_setparms Baud rate not supported"), std::string::npos)
         << r.output;
@@ -173,13 +113,14 @@ TEST(IrdaDriver, PowerAndRates) {
 // Frames from the peer: one byte, the FCS alone, a bad FCS, over-length, aborted, the longest;
 // frames to the peer and back at 9600 and 115200 bit/s; six frames while nobody reads.
 TEST(IrdaDriver, FramesThroughTheSirPeer) {
-    Peer peer("driver");
+    SirPeerProcess peer("driver");
     ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
     RunResult r = run_kernel(
         [] {
             boot();
             deviceOpen(irda_device());
-            control("irda air tcp:" + std::to_string(g_port));
+            control("irda air tcp:" + std::to_string(g_port_for_kernel));
             static u8 buf[IRDA_SLOT_BYTES];
             u32 n = irda_readframe(buf);
             KCHECK(n == 1 && buf[0] == 0x42);
@@ -207,7 +148,7 @@ TEST(IrdaDriver, FramesThroughTheSirPeer) {
             KCHECK(model_value("frames_out") == 2);
             return 0;
         },
-        wall_options());
+        peer_options());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(peer.finish(), 0);
 }

@@ -6,6 +6,8 @@ listening socket. Written from the IrDA SIR wrapping rules; the FCS comes from c
 usage: sir_peer.py LISTEN_FD SCRIPT
   driver   sends the receive-path cases, then echoes each frame the handset sends (every byte
            plus one) and sends six frames at once after the first echo.
+  framer   sends frames of 516 and 515 bytes, an XID command and an I-frame, then echoes the
+           first frame the handset sends.
 """
 import socket
 import sys
@@ -86,6 +88,17 @@ def driver(conn):
             return
 
 
+def framer(conn):
+    out = wrap(bytes([0x03, 0x13]) + bytes(514))  # 516 bytes: not shorter than the limit
+    out += wrap(bytes([0x03, 0x13]) + bytes(range(256)) * 2 + b"\x55")  # 515 bytes
+    out += wrap(bytes([0xFF, 0x3F, 0x01, 1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00]))
+    out += wrap(bytes([0x03, 0x10, 0xCC]))  # I-frame, N(S) 0
+    conn.sendall(out)
+    for f in frames(conn):
+        conn.sendall(wrap(bytes((b + 1) & 0xFF for b in f)))
+        return
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -94,7 +107,7 @@ def main():
     listener.settimeout(60)
     conn, _ = listener.accept()
     conn.settimeout(60)
-    {"driver": driver}[sys.argv[2]](conn)
+    {"driver": driver, "framer": framer}[sys.argv[2]](conn)
     conn.close()
     return 0
 

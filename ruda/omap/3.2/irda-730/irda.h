@@ -16,6 +16,8 @@ constexpr s32 IRDA_LEVEL_OFF = 10, IRDA_LEVEL_ON = 100;
 // port's threads.
 void irda_init();
 Device* irda_device();
+// ThreadGroup of the port's and the stack's threads (the one current at start-up).
+u32 irda_thread_group();
 // The device's open and close hooks: -1 when already powered up (down), else 1.
 s32 irda_poweron();
 s32 irda_poweroff();

@@ -118,6 +118,10 @@ void irda_init() {
     g_irda.device = deviceRegister(&g_desc, 0, IRDA_LEVEL_OFF, nullptr);
 }
 
+u32 irda_thread_group() {
+    return g_irda.group;
+}
+
 Device* irda_device() {
     return g_irda.device;
 }
