@@ -48,5 +48,12 @@ void irlap_xid_responder(IrFrame* frame);
 u32 irlap_poll_thread(u32 arg);
 u32 irlap_discovery_thread(u32 arg);
 u32 irlap_watchdog_thread(u32 arg);
+// Queues a frame (IrLMP's header in place) for the link: 1 when the link is not up or the queue
+// is full.
+u32 irlap_data_request(IrFrame* frame);
+// IrLAP as at a stack's open: disconnected at 9600 bit/s, queues emptied, a new own address.
+void irlap_reset();
+// Closes the link (1 normal, 3 lost, 0xFF protocol error) and reinitialises IrLAP.
+void irlap_link_closed(u8 reason);
 // 16-bit milliseconds for the discovery and media-busy timing.
 u16 irlap_ms();

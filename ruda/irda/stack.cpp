@@ -36,8 +36,7 @@ void irda_stack_open() {
     irda_buf_init();
     g_irlap.retransmit = 0;
     g_irlap.queue_read = g_irlap.queue_write = 0;
-    if (!g_irlap.max_frame) g_irlap.max_frame = IRLAP_DEFAULT_MAX_FRAME;
-    irda_set_rate(9600);
+    irlap_reset();
     g_threads[0] = start(irda_framer_thread);
     if (g_irlap.role == IRLAP_PRIMARY) {
         g_threads[1] = start(irlap_poll_thread);

@@ -8,6 +8,9 @@ usage: sir_peer.py LISTEN_FD SCRIPT
            plus one) and sends six frames at once after the first echo.
   framer   sends frames of 516 and 515 bytes, an XID command and an I-frame, then echoes the
            first frame the handset sends.
+  secondary  an IrLAP primary written from the IrLAP frame formats: discovers the handset (six
+           slots), connects with SNRM (offering 9600-115200 bit/s, data sizes to 2048 bytes,
+           3 s threshold), polls, sends an I-frame twice (the second a duplicate), then DISC.
 """
 import socket
 import sys
@@ -99,6 +102,67 @@ def framer(conn):
         return
 
 
+def expect(conn, it, what, check):
+    f = next(it, None)
+    if f is None:
+        raise SystemExit("peer: the handset sent nothing for %s" % what)
+    if not check(f):
+        raise SystemExit("peer: %s: unexpected frame %s" % (what, f.hex()))
+    return f
+
+
+def secondary(conn):
+    import select
+    import time
+    it = frames(conn)
+    me = bytes([0x11, 0x22, 0x33, 0x44])
+    # Discovery: six slots 90 ms apart, then the final frame with our information.
+    replies = []
+    d = Deframer()
+    for slot in list(range(6)) + [0xFF]:
+        xid = bytes([0xFF, 0x3F, 0x01]) + me + b"\xff\xff\xff\xff" + bytes([0x01, slot, 0x00])
+        if slot == 0xFF:
+            xid += bytes([0x84, 0x00]) + b"peer"
+        conn.sendall(wrap(xid))
+        end = time.time() + 0.25
+        while time.time() < end:
+            r, _, _ = select.select([conn], [], [], max(0, end - time.time()))
+            if not r:
+                break
+            for b in conn.recv(4096):
+                f = d.take(b)
+                if f is not None:
+                    replies.append((slot, f))
+    if len(replies) != 1:
+        raise SystemExit("peer: %d discovery replies" % len(replies))
+    slot, x = replies[0]
+    if len(x) != 26 or x[:3] != bytes([0xFE, 0xBF, 0x01]) or x[7:11] != me:
+        raise SystemExit("peer: XID response %s" % x.hex())
+    if x[11] != 0x01 or x[12] != slot or x[12] > 5 or x[14:16] != bytes([0x92, 0x24]):
+        raise SystemExit("peer: XID response fields %s" % x.hex())
+    if x[17:] != b"Veltra OS":
+        raise SystemExit("peer: nickname %r" % x[17:])
+    handset = x[3:7]
+    ca = 0x52
+    params = bytes([0x01, 0x01, 0x3E, 0x82, 0x01, 0x01, 0x83, 0x01, 0x3F, 0x84, 0x01, 0x01,
+                    0x85, 0x01, 0x80, 0x86, 0x01, 0x04, 0x08, 0x01, 0x01])
+    conn.sendall(wrap(bytes([0xFF, 0x93]) + me + handset + bytes([ca]) + params))
+    ua = expect(conn, it, "SNRM", lambda f: f[:2] == bytes([ca, 0x73]))
+    want = bytes([0x01, 0x01, 0x20, 0x82, 0x01, 0x01, 0x83, 0x01, 0x08, 0x84, 0x01, 0x01,
+                  0x85, 0x01, 0x80, 0x86, 0x01, 0x04, 0x08, 0x01, 0x01])
+    if ua[2:6] != handset or ua[6:10] != me or ua[10:] != want:
+        raise SystemExit("peer: UA %s" % ua.hex())
+    cmd = ca | 1
+    conn.sendall(wrap(bytes([cmd, 0x11])))  # RR with P, N(R) 0
+    expect(conn, it, "RR", lambda f: f == bytes([ca, 0x11]))
+    conn.sendall(wrap(bytes([cmd, 0x10]) + b"hello"))  # I-frame N(S) 0 N(R) 0 with P
+    expect(conn, it, "I-frame", lambda f: f == bytes([ca, 0x31]))
+    conn.sendall(wrap(bytes([cmd, 0x10]) + b"again"))  # the same N(S): a duplicate
+    expect(conn, it, "duplicate I-frame", lambda f: f == bytes([ca, 0x31]))
+    conn.sendall(wrap(bytes([cmd, 0x53])))  # DISC
+    expect(conn, it, "DISC", lambda f: f == bytes([ca, 0x73]) + handset + me)
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -107,7 +171,7 @@ def main():
     listener.settimeout(60)
     conn, _ = listener.accept()
     conn.settimeout(60)
-    {"driver": driver, "framer": framer}[sys.argv[2]](conn)
+    {"driver": driver, "framer": framer, "secondary": secondary}[sys.argv[2]](conn)
     conn.close()
     return 0
 
