@@ -91,13 +91,18 @@ u32 irlap_new_address() {
     return (u32(irlap_ms()) | 2u) & ~1u;
 }
 
-void irlap_reset() {
+void irlap_queue_drop() {
     lock_acquire(&g_irlap.queue_lock);
-    while (g_irlap.queue_read != g_irlap.queue_write) {
+    while (g_irlap.queue_count) {
         irda_buf_free(word_ptr<IrFrame>(g_irlap.queue[g_irlap.queue_read]));
         g_irlap.queue_read = (g_irlap.queue_read + 1) % IRLAP_QUEUE;
+        g_irlap.queue_count--;
     }
     lock_release(&g_irlap.queue_lock);
+}
+
+void irlap_reset() {
+    irlap_queue_drop();
     lock_acquire(&g_irlap.retransmit_lock);
     while (g_irlap.retransmit) {
         IrFrame* f = word_ptr<IrFrame>(g_irlap.retransmit);

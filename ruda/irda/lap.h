@@ -35,7 +35,7 @@ struct IrlapState {
     u32 retransmit; // IrFrame list, oldest first
     LockWord retransmit_lock;
     u32 queue[10]; // frames waiting to become I-frames
-    u32 queue_write, queue_read;
+    u32 queue_write, queue_read, queue_count;
     LockWord queue_lock;
 };
 extern IrlapState g_irlap;

@@ -32,3 +32,5 @@ struct IrlapParams {
 bool irlap_negotiate_secondary(const u8* offer, u32 length, IrlapParams* chosen);
 u32 irlap_new_address();
 void irlap_send_next();
+// Returns the transmit queue's frames to the pool (under its lock).
+void irlap_queue_drop();

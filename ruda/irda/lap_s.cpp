@@ -163,9 +163,10 @@ void irlap_send_next() {
     }
     IrFrame* next = nullptr;
     lock_acquire(&g_irlap.queue_lock);
-    if (!old && g_irlap.queue_read != g_irlap.queue_write) {
+    if (!old && g_irlap.queue_count) {
         next = word_ptr<IrFrame>(g_irlap.queue[g_irlap.queue_read]);
         g_irlap.queue_read = (g_irlap.queue_read + 1) % IRLAP_QUEUE;
+        g_irlap.queue_count--;
     }
     lock_release(&g_irlap.queue_lock);
     if (!next) {
@@ -185,11 +186,11 @@ u32 irlap_data_request(IrFrame* f) {
     u8 s = g_irlap.state;
     if (s != IRLAP_NRMS && s != IRLAP_NRMP && s != IRLAP_XMIT) return 1;
     lock_acquire(&g_irlap.queue_lock);
-    u32 next = (g_irlap.queue_write + 1) % IRLAP_QUEUE;
-    bool full = next == g_irlap.queue_read;
+    bool full = g_irlap.queue_count == IRLAP_QUEUE;
     if (!full) {
         g_irlap.queue[g_irlap.queue_write] = ptr_word(f);
-        g_irlap.queue_write = next;
+        g_irlap.queue_write = (g_irlap.queue_write + 1) % IRLAP_QUEUE;
+        g_irlap.queue_count++;
     }
     lock_release(&g_irlap.queue_lock);
     return full ? 1 : 0;

@@ -3,6 +3,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/irda/irframe.h"
 #include "ruda/irda/lap.h"
+#include "ruda/irda/lap_internal.h"
 #include "ruda/omap/3.2/irda-730/irda.h"
 
 namespace {
@@ -35,7 +36,7 @@ void irda_stack_open() {
     irda_fatal_code = 0;
     irda_buf_init();
     g_irlap.retransmit = 0;
-    g_irlap.queue_read = g_irlap.queue_write = 0;
+    g_irlap.queue_read = g_irlap.queue_write = g_irlap.queue_count = 0;
     irlap_reset();
     g_threads[0] = start(irda_framer_thread);
     if (g_irlap.role == IRLAP_PRIMARY) {
@@ -46,12 +47,7 @@ void irda_stack_open() {
 }
 
 void irda_stack_close() {
-    lock_acquire(&g_irlap.queue_lock);
-    while (g_irlap.queue_read != g_irlap.queue_write) {
-        irda_buf_free(word_ptr<IrFrame>(g_irlap.queue[g_irlap.queue_read]));
-        g_irlap.queue_read = (g_irlap.queue_read + 1) % 10;
-    }
-    lock_release(&g_irlap.queue_lock);
+    irlap_queue_drop();
     free_list(&g_irlap.retransmit, &g_irlap.retransmit_lock);
     for (KernelThread*& t : g_threads) {
         if (!t) continue;

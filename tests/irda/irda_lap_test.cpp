@@ -1,5 +1,6 @@
 // IrLAP's secondary against an independent IrLAP primary (sir_peer.py "secondary") on the
-// controller model's air, and the negotiation's table of offers.
+// controller model's air (discovery, connection, a lost I-frame sent again, a duplicate
+// dropped, disconnection), the negotiation's table of offers, the transmit queue's limit.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,9 +36,14 @@ void lmp_input(IrFrame* f) {
     g_inputs = g_inputs + 1;
     irda_buf_free(f);
 }
+// The link is up: one frame for the peer, which takes it only after losing it once.
 void lmp_link_up() {
     g_rate_when_up = irda_rate();
     g_ups = g_ups + 1;
+    IrFrame* f = irda_buf_alloc();
+    memcpy(f->data + 2, "world", 5);
+    f->length = 7;
+    KCHECK(irlap_data_request(f) == 0);
 }
 void lmp_link_closed(u8 reason) {
     g_close_reason = reason;
@@ -109,6 +115,11 @@ TEST(Irlap, SecondaryAgainstAnIndependentPrimary) {
             KCHECK(g_ups == 1 && g_rate_when_up == 115200 && g_closes == 1 && g_close_reason == 1);
             // One I-frame went up; its duplicate did not.
             KCHECK(g_inputs == 1 && g_input_length == 5 && !memcmp(g_input, "hello", 5));
+            KCHECK(g_link.retransmitted == 1 && g_irlap.retransmit == 0);
+            // Down again, the link takes no frame.
+            IrFrame* f = irda_buf_alloc();
+            KCHECK(irlap_data_request(f) == 1);
+            irda_buf_free(f);
             KCHECK(g_irlap.state == IRLAP_NDM && irda_rate() == 9600 &&
                    g_irlap.max_frame == IRLAP_DEFAULT_MAX_FRAME);
             irda_stack_close();
@@ -118,4 +129,27 @@ TEST(Irlap, SecondaryAgainstAnIndependentPrimary) {
         peer_options());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(peer.finish(), 0);
+}
+
+TEST(Irlap, TransmitQueueRefusesWhenFull) {
+    RunResult r = run_kernel([] {
+        irda_buf_init();
+        irlap_reset();
+        g_irlap.state = IRLAP_NRMS;
+        static IrFrame* queued[IRLAP_QUEUE + 1];
+        u32 taken = 0;
+        for (u32 i = 0; i <= IRLAP_QUEUE; i++) {
+            queued[i] = irda_buf_alloc();
+            if (irlap_data_request(queued[i]) == 0) taken++;
+        }
+        // Ten frames wait; the eleventh is refused and overwrites none of them.
+        KCHECK(taken == IRLAP_QUEUE && g_irlap.queue_count == IRLAP_QUEUE);
+        KCHECK(word_ptr<IrFrame>(g_irlap.queue[0]) == queued[0]);
+        irda_buf_free(queued[IRLAP_QUEUE]);
+        g_irlap.state = IRLAP_NDM;
+        irlap_reset(); // the queue's frames go back to the pool
+        KCHECK(irda_buf_free_count() == IRFRAME_POOL);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }

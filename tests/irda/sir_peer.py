@@ -10,7 +10,9 @@ usage: sir_peer.py LISTEN_FD SCRIPT
            first frame the handset sends.
   secondary  an IrLAP primary written from the IrLAP frame formats: discovers the handset (six
            slots), connects with SNRM (offering 9600-115200 bit/s, data sizes to 2048 bytes,
-           3 s threshold), polls, sends an I-frame twice (the second a duplicate), then DISC.
+           3 s threshold), polls and takes the handset's I-frame, loses it once (polls again
+           without acknowledging: it comes again), sends an I-frame twice (the second a
+           duplicate), then DISC.
 """
 import socket
 import sys
@@ -154,10 +156,12 @@ def secondary(conn):
         raise SystemExit("peer: UA %s" % ua.hex())
     cmd = ca | 1
     conn.sendall(wrap(bytes([cmd, 0x11])))  # RR with P, N(R) 0
-    expect(conn, it, "RR", lambda f: f == bytes([ca, 0x11]))
-    conn.sendall(wrap(bytes([cmd, 0x10]) + b"hello"))  # I-frame N(S) 0 N(R) 0 with P
+    expect(conn, it, "poll", lambda f: f == bytes([ca, 0x10]) + b"world")  # N(S) 0 with F
+    conn.sendall(wrap(bytes([cmd, 0x11])))  # as if it was lost: N(R) still 0
+    expect(conn, it, "lost I-frame", lambda f: f == bytes([ca, 0x10]) + b"world")
+    conn.sendall(wrap(bytes([cmd, 0x30]) + b"hello"))  # I-frame N(S) 0, N(R) 1 with P
     expect(conn, it, "I-frame", lambda f: f == bytes([ca, 0x31]))
-    conn.sendall(wrap(bytes([cmd, 0x10]) + b"again"))  # the same N(S): a duplicate
+    conn.sendall(wrap(bytes([cmd, 0x30]) + b"again"))  # the same N(S): a duplicate
     expect(conn, it, "duplicate I-frame", lambda f: f == bytes([ca, 0x31]))
     conn.sendall(wrap(bytes([cmd, 0x53])))  # DISC
     expect(conn, it, "DISC", lambda f: f == bytes([ca, 0x73]) + handset + me)
