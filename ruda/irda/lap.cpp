@@ -121,6 +121,7 @@ void irlap_reset() {
 }
 
 void irlap_link_closed(u8 reason) {
+    irlap_watchdog_stop();
     g_irlap.link_reason = reason;
     irlap_reset();
     lmp_link_closed(reason);

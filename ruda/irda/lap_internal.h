@@ -34,3 +34,6 @@ u32 irlap_new_address();
 void irlap_send_next();
 // Returns the transmit queue's frames to the pool (under its lock).
 void irlap_queue_drop();
+// The secondary's watchdog: (re)started by each frame on the link, stopped when it closes.
+void irlap_watchdog_restart();
+void irlap_watchdog_stop();

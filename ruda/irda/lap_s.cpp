@@ -114,6 +114,7 @@ void accept_snrm(IrFrame* f) {
     g_link.nr = g_link.ns = 127;
     g_link.remote_busy = false;
     g_irlap.state = IRLAP_NRMS;
+    irlap_watchdog_restart();
     lmp_link_up();
 }
 
@@ -209,11 +210,15 @@ void irlap_input(IrFrame* f) {
     } else if ((state == IRLAP_NRMS || state == IRLAP_SCLOSE) &&
                (f->data[0] & 0xFE) != g_link.conn_addr) {
         // another link's frame
+    } else if (state == IRLAP_SCLOSE && control != kDisc) {
+        if (control & kPf) send_u(kDisc); // RD again
+        irlap_watchdog_restart();
     } else if ((state == IRLAP_NRMS || state == IRLAP_SCLOSE) && control == kDisc) {
         send_disc_ua();
         sleep_ticks(ticks_from_ms(50));
         close_link(1);
     } else if (state == IRLAP_NRMS && (control & 1) == 0) {
+        irlap_watchdog_restart();
         u8 ns = (control >> 1) & 7;
         acknowledge(u8(control >> 5));
         if (ns == g_link.vr) {
@@ -224,6 +229,7 @@ void irlap_input(IrFrame* f) {
         }
         send_rr();
     } else if (state == IRLAP_NRMS && (control & 3) == 1) {
+        irlap_watchdog_restart();
         acknowledge(u8(control >> 5));
         u8 code = control & 0x0F;
         if (code == 0x01) g_link.remote_busy = false;
@@ -231,6 +237,7 @@ void irlap_input(IrFrame* f) {
         irlap_send_next();
     } else if (state == IRLAP_NRMS && control == kSnrm) {
         send_u(kDisc);
+        irlap_watchdog_restart();
         g_irlap.state = IRLAP_SCLOSE;
     } else if (state == IRLAP_NRMS && (control & kPf)) {
         send_rr();

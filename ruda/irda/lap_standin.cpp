@@ -1,5 +1,4 @@
-// Stand-in of IrLAP's primary threads and the secondary's watchdog until they land: they end at
-// once (the primary role and the watchdog are not built yet).
+// Stand-in of IrLAP's primary threads until the primary role lands: they end at once.
 #include "ruda/irda/irframe.h"
 #include "ruda/irda/lap.h"
 
@@ -7,8 +6,5 @@ __attribute__((weak)) u32 irlap_poll_thread(u32) {
     return 0;
 }
 __attribute__((weak)) u32 irlap_discovery_thread(u32) {
-    return 0;
-}
-__attribute__((weak)) u32 irlap_watchdog_thread(u32) {
     return 0;
 }

@@ -43,6 +43,8 @@ void lock_release(volatile LockWord*) {}
 void panic(const char*, int, const char*, ...) {
     abort();
 }
+void irlap_watchdog_restart() {}
+void irlap_watchdog_stop() {}
 extern "C" void word_range_fault(uptr) {
     abort();
 }

@@ -131,6 +131,42 @@ TEST(Irlap, SecondaryAgainstAnIndependentPrimary) {
     EXPECT_EQ(peer.finish(), 0);
 }
 
+// A primary that stops talking: the watchdog closes the link after the negotiated 3 s.
+TEST(Irlap, WatchdogEndsASilentLink) {
+    SirPeerProcess peer("silent");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    RunResult r = run_kernel(
+        [] {
+            g_ups = g_closes = 0;
+            kt::boot(true);
+            devicemgr_init();
+            irda_init();
+            deviceOpen(irda_device());
+            g_irlap.role = IRLAP_SECONDARY;
+            irda_stack_open();
+            std::string reply =
+                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            for (int i = 0; i < 500 && !g_ups; i++)
+                irda_sleep_ms(10);
+            KCHECK(g_ups == 1 && g_link.threshold_s == 3);
+            u16 up_at = irlap_ms();
+            for (int i = 0; i < 1000 && !g_closes; i++)
+                irda_sleep_ms(10);
+            u16 waited = u16(irlap_ms() - up_at);
+            if (g_closes != 1 || g_close_reason != 3 || waited < 2900 || waited > 4500)
+                fail("closed %u times, reason %u, after %u ms", g_closes, g_close_reason, waited);
+            KCHECK(g_irlap.state == IRLAP_NDM && g_irlap.retransmit == 0);
+            irda_stack_close();
+            KCHECK(irda_buf_free_count() == IRFRAME_POOL);
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
+
 TEST(Irlap, TransmitQueueRefusesWhenFull) {
     RunResult r = run_kernel([] {
         irda_buf_init();

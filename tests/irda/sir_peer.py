@@ -13,6 +13,8 @@ usage: sir_peer.py LISTEN_FD SCRIPT
            3 s threshold), polls and takes the handset's I-frame, loses it once (polls again
            without acknowledging: it comes again), sends an I-frame twice (the second a
            duplicate), then DISC.
+  silent   connects with SNRM (3 s threshold), polls once (and takes the handset's I-frame), then
+           says nothing more.
 """
 import socket
 import sys
@@ -167,6 +169,17 @@ def secondary(conn):
     expect(conn, it, "DISC", lambda f: f == bytes([ca, 0x73]) + handset + me)
 
 
+def silent(conn):
+    it = frames(conn)
+    params = bytes([0x01, 0x01, 0x02, 0x83, 0x01, 0x01, 0x08, 0x01, 0x01])  # 9600, 64, 3 s
+    conn.sendall(wrap(bytes([0xFF, 0x93, 1, 2, 3, 4, 0, 0, 0, 0, 0x20]) + params))
+    expect(conn, it, "SNRM", lambda f: f[:2] == bytes([0x20, 0x73]))
+    conn.sendall(wrap(bytes([0x21, 0x11])))
+    expect(conn, it, "poll", lambda f: f == bytes([0x20, 0x10]) + b"world")
+    for f in it:  # nothing more may come
+        raise SystemExit("peer: unexpected frame %s" % f.hex())
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -175,7 +188,7 @@ def main():
     listener.settimeout(60)
     conn, _ = listener.accept()
     conn.settimeout(60)
-    {"driver": driver, "framer": framer, "secondary": secondary}[sys.argv[2]](conn)
+    {"driver": driver, "framer": framer, "secondary": secondary, "silent": silent}[sys.argv[2]](conn)
     conn.close()
     return 0
 
