@@ -189,3 +189,44 @@ TEST(IrdaFramer, PassesFramesToIrlapAndSends) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(peer.finish(), 0);
 }
+
+// A peer whose frames find the pool empty: each is dropped and counted, the system keeps
+// running, and once buffers are back frames pass again.
+TEST(IrdaFramer, EmptyPoolDropsReceivedFrames) {
+    SirPeerProcess peer("framer");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    RunResult r = run_kernel(
+        [] {
+            g_seen_count = 0;
+            boot();
+            deviceOpen(irda_device());
+            g_irlap.role = IRLAP_SECONDARY;
+            irda_stack_open();
+            static IrFrame* held[IRFRAME_POOL];
+            for (IrFrame*& f : held)
+                f = irda_buf_alloc();
+            KCHECK(irda_buf_free_count() == 0);
+            std::string reply =
+                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            for (int i = 0; i < 500 && irda_stack_counters().framer_no_buffer < 3; i++)
+                irda_sleep_ms(10);
+            KCHECK(irda_stack_counters().framer_no_buffer == 3 && g_seen_count == 0);
+            for (IrFrame* f : held)
+                irda_buf_free(f);
+            IrFrame* f = irda_buf_alloc();
+            f->data[0] = 0x02;
+            f->data[1] = 0x13;
+            irda_finish(f, 2);
+            irda_send(f);
+            for (int i = 0; i < 500 && g_seen_count < 1; i++)
+                irda_sleep_ms(10);
+            KCHECK(g_seen_count == 1 && g_seen[0].control == 0x14);
+            irda_stack_close();
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
