@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -50,6 +51,7 @@ struct Irda {
 };
 
 Irda g;
+std::condition_variable_any g_air_cv; // the air thread waits here while there is nothing to move
 
 unsigned rate() {
     unsigned div = unsigned(g.dlh) << 8 | g.dll;
@@ -69,6 +71,11 @@ uint8_t iir() {
     if (g.tx_status) v |= IRDA_INT_TX_STATUS;
     if (!g.status_fifo.empty()) v |= IRDA_INT_EOF;
     return uint8_t(v & g.ier);
+}
+
+// Whether the air thread has work: a rate and a host end, or bytes to send or deliver.
+bool air_busy() {
+    return rate() && (g.fd >= 0 || !g.tx_fifo.empty() || !g.inbound.empty());
 }
 
 void update_irq() {
@@ -248,6 +255,7 @@ void reg_write(void*, uint32_t off, uint32_t value, unsigned) {
         break;
     }
     update_irq();
+    if (air_busy()) g_air_cv.notify_all();
     models_unlock();
 }
 
@@ -338,6 +346,8 @@ void air_thread(void*) {
     for (;;) {
         sleep_ms(1);
         models_lock();
+        while (!air_busy())
+            g_air_cv.wait(models_mutex());
         unsigned r = rate();
         unsigned budget = r / 10000 + 1;
         int fd = g.fd;
@@ -438,6 +448,7 @@ std::string set_air(const std::string& where) {
     if (g.fd >= 0) close(g.fd);
     g.fd = fd;
     g.host = fd >= 0 ? host : "none";
+    g_air_cv.notify_all();
     models_unlock();
     return "ok " + (fd >= 0 ? host : std::string("none"));
 }
