@@ -190,6 +190,7 @@ void init(const Options& opts, const ImageInfo& image) {
     dbgport_init();
     doc_init();
     uart_model_init();
+    irda_model_init();
     engines_init();
     dma_model_init();
     mmc_model_init();

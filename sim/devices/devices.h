@@ -140,6 +140,12 @@ int bluecore_model_attach();
 // The bytes stored at offsets that are no register of the model (for regfile_peek).
 bool uart_model_peek(uint32_t phys_addr, uint32_t* value);
 
+// The infrared port (irda.cpp): UART 3's IrDA block in SIR mode (registers in
+// ruda/omap/3.2/irda-730/irda_regs.h) on level-2 line 46; the air is a host end set on the control
+// socket ("irda air tcp:PORT|pty|none") carrying SIR-wrapped frames; "irda state" shows the rate
+// and the frame counts, "irda overrun" and "irda underrun" inject the two faults.
+void irda_model_init();
+
 // Security accelerators: the hash engine, the DES engine and the random-number generator, with
 // the registers of ruda/omap/engines/engines_regs.h.
 void engines_init();

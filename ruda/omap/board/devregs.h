@@ -24,6 +24,7 @@ enum DevBlock : u32 {
     DEV_FIRST_GROUP_END,
     DEV_SECOND_GROUP = DEV_FIRST_GROUP_END,
     DEV_LED_PULSE = DEV_SECOND_GROUP + 7,
+    DEV_UART3 = DEV_SECOND_GROUP + 8,   // UART 3, with the IrDA registers (irda_regs.h)
     DEV_PINCONF = DEV_SECOND_GROUP + 9, // pins and configuration registers
     DEV_CONFIG = DEV_PINCONF,
     DEV_PWL = DEV_SECOND_GROUP + 12,      // the backlight (mapped twice: + 13 again)
