@@ -13,44 +13,19 @@ import struct
 import subprocess
 import sys
 import tempfile
-import wave
 
 import mido
+
 import numpy as np
 
-RATE = 44100
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wav_analysis import FAILED, RATE, check, fundamental, read_frames, write_wav  # noqa: E402
+
 SLICE_S = 512 / RATE
-FAILED = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        FAILED.append(what)
-
-
-def write_wav(path, pcm):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(np.asarray(pcm, dtype="<i2").tobytes())
 
 
 def read_wav(path):
-    with wave.open(path, "rb") as w:
-        ch = w.getnchannels()
-        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
-    return data.reshape(-1, ch)
-
-
-def fundamental(x):
-    n = len(x)
-    mag = np.abs(np.fft.rfft(x * np.hanning(n), 8 * n))
-    k = int(np.argmax(mag[1:])) + 1
-    a, b, c = np.log(mag[k - 1: k + 2] + 1e-12)
-    k = k + 0.5 * (a - c) / (a - 2 * b + c)
-    return k * RATE / (8 * n)
+    return read_frames(path)[0]
 
 
 def rms_frames(x, seconds):

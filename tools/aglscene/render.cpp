@@ -12,6 +12,7 @@
 #include "browser/framework/agl/impulse/hsGXferMode.h"
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "tools/aglscene/guarded.h"
 #include "tools/aglscene/scene.h"
 
 const char kAglRenderCommands[] =
@@ -155,18 +156,6 @@ void draw(Call& c) {
         HSScan::FrameHairRect(rect, &clip, b.get());
 }
 
-int32_t draw_guarded(Call& c) {
-    volatile int32_t thrown = 0;
-    NQ_TRY(frame) {
-        draw(c);
-    }
-    NQ_CATCH(frame) {
-        thrown = frame.fValue ? frame.fValue : -1;
-    }
-    NQ_END_TRY
-    return thrown;
-}
-
 hsGXferMode* make_xfer(const std::vector<std::string>& w, std::string* error) {
     static const char* const kPD[] = {"clear", "src", "srcover", "dstover", "srcin", "dstin", "srcout", "dstout"};
     const std::string& name = w[1];
@@ -298,7 +287,7 @@ std::string agl_render_command(AglRender* r, const std::vector<std::string>& w, 
             if (c.kind < 0 || !numbers(w, 2, 4, c.v)) return "wrong arguments for clip";
         }
     }
-    int32_t thrown = draw_guarded(c);
+    int32_t thrown = aglscene_guarded([&] { draw(c); });
     if (thrown) return "the engine failed (S32, " + std::to_string(thrown) + ")";
     return "";
 }

@@ -11,6 +11,7 @@
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "tools/aglscene/guarded.h"
 #include "tools/aglscene/render.h"
 #include "tools/aglscene/scene.h"
 
@@ -159,18 +160,6 @@ void run(DeviceCall& c) {
         return;
     }
     }
-}
-
-int32_t run_guarded(DeviceCall& c) {
-    volatile int32_t thrown = 0;
-    NQ_TRY(frame) {
-        run(c);
-    }
-    NQ_CATCH(frame) {
-        thrown = frame.fValue ? frame.fValue : -1;
-    }
-    NQ_END_TRY
-    return thrown;
 }
 
 } // namespace
@@ -337,7 +326,7 @@ std::string agl_render_device_command(AglRender* r, const std::vector<std::strin
             c.v[i] = int32_t(n[i]);
     }
     if (c.op == 6 && r->device->GetSaveCount() >= 10000) return "too many saves";
-    int32_t thrown = run_guarded(c);
+    int32_t thrown = aglscene_guarded([&] { run(c); });
     if (thrown) return "the engine failed (S32, " + std::to_string(thrown) + ")";
     if (c.op == 11) {
         hsGRegion::RectIter it(r->work);

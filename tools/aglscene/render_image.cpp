@@ -9,6 +9,7 @@
 #include "browser/framework/agl/impulse/hsGColorTable.h"
 #include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "tools/aglscene/guarded.h"
 #include "tools/aglscene/render.h"
 #include "tools/aglscene/scene.h"
 
@@ -126,18 +127,6 @@ void run(ImageCall& c) {
         return;
     }
     }
-}
-
-int32_t run_guarded(ImageCall& c) {
-    volatile int32_t thrown = 0;
-    NQ_TRY(frame) {
-        run(c);
-    }
-    NQ_CATCH(frame) {
-        thrown = frame.fValue ? frame.fValue : -1;
-    }
-    NQ_END_TRY
-    return thrown;
 }
 
 std::string complete(AglBitmap* b, const std::string& name) {
@@ -296,7 +285,7 @@ std::string agl_render_image_command(AglRender* r, const std::vector<std::string
         c.op = 2;
     }
     c.bitmap = b;
-    int32_t thrown = run_guarded(c);
+    int32_t thrown = aglscene_guarded([&] { run(c); });
     if (thrown) return "the engine failed (S32, " + std::to_string(thrown) + ")";
     return "";
 }

@@ -8,6 +8,7 @@
 
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "tools/aglscene/guarded.h"
 
 const char kAglSceneCommands[] =
     "Path commands:\n"
@@ -139,21 +140,6 @@ void run(const Command& c, const hsGFixed* v, size_t count, const hsGPoint* pts,
     }
 }
 
-// The engine throws when a path would pass its points' count or memory runs out: the
-// thrown value then, else 0.
-int32_t run_guarded(const Command* c, const hsGFixed* v, size_t count, const hsGPoint* pts,
-                    bool flag, hsPath* path, hsGMatrix* m) {
-    volatile int32_t thrown = 0;
-    NQ_TRY(frame) {
-        run(*c, v, count, pts, flag, path, m);
-    }
-    NQ_CATCH(frame) {
-        thrown = frame.fValue ? frame.fValue : -1;
-    }
-    NQ_END_TRY
-    return thrown;
-}
-
 // Parses and runs one line; an empty message when it is fine.
 std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m, AglRender* render) {
     std::string text = line.substr(0, line.find('#'));
@@ -192,7 +178,9 @@ std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m, Ag
     std::vector<hsGPoint> pts;
     for (size_t i = 0; i + 1 < v.size(); i += 2)
         pts.push_back(hsGPoint{v[i], v[i + 1]});
-    int32_t thrown = run_guarded(c, v.data(), v.size(), pts.data(), flag, path, m);
+    // The engine throws when a path would pass its points' count or memory runs out.
+    int32_t thrown =
+        aglscene_guarded([&] { run(*c, v.data(), v.size(), pts.data(), flag, path, m); });
     if (thrown == kAglErrBadState) return "the path cannot hold more points";
     if (thrown == kNqErrOutOfMemory) return "out of memory";
     if (thrown) return "the engine failed (" + std::to_string(thrown) + ")";
