@@ -8,6 +8,7 @@
 
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/init_object.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "tools/aglscene/render.h"
@@ -21,6 +22,8 @@ void usage(FILE* to) {
             "       aglscene render SCENE OUT.png [--raw OUT.bin] [SCENE OUT.png ...]\n"
             "                               draw each scene into its canvas and write it\n"
             "       aglscene math           evaluate arithmetic lines from standard input\n"
+            "       aglscene measure sans|serif|mono SIZE TEXT\n"
+            "                               the text's advance and each character's width\n"
             "       aglscene --help         this text\n"
             "\n"
             "path prints the stored path, one verb a line (move X Y, line X Y, quad X1 Y1 X2 Y2,\n"
@@ -38,7 +41,9 @@ void usage(FILE* to) {
             "sine and cosine). Functions: fixed_mul fixed_div fract_mul fract_div muldiv\n"
             "fixed_length sincos sin cos asin acos isqrt fixed_sqrt fract_sqrt icbrt fract_cbrt\n"
             "s64_mul s64_mul_s32 s64_div_s32 s64_div s64_fixed_div s64_fract_div s64_sqrt\n"
-            "s64_cbrt.\n",
+            "s64_cbrt.\n\n"
+            "measure prints the advance of the UTF-8 TEXT (escapes \\\", \\\\ and \\u{HEX}) at SIZE\n"
+            "pixels in raw 16.16, then one width a character, one number a line.\n",
             kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands);
 }
 
@@ -144,6 +149,7 @@ int main(int argc, char** argv) {
     }
     bool pathMode = argc >= 3 && !strcmp(argv[1], "path");
     bool mathMode = argc == 2 && !strcmp(argv[1], "math");
+    bool measureMode = argc == 5 && !strcmp(argv[1], "measure");
     // render: SCENE OUT.png [--raw OUT.bin], repeated.
     struct Job {
         const char* scene;
@@ -169,7 +175,7 @@ int main(int argc, char** argv) {
         }
         jobs.push_back(j);
     }
-    if (!pathMode && !mathMode && !renderMode) {
+    if (!pathMode && !mathMode && !renderMode && !measureMode) {
         usage(stderr);
         return 2;
     }
@@ -178,12 +184,15 @@ int main(int argc, char** argv) {
     NqExceptions_Init();
     NqMemoryManager_Init();
     int status = 0;
-    if (renderMode)
+    if (measureMode)
+        status = agl_measure(argv[2], argv[3], argv[4]);
+    else if (renderMode)
         for (const Job& j : jobs)
             status |= run_render(j.scene, j.png, j.raw, jobs.size() > 1);
     else
         for (int i = 2; i < argc; i++)
             status |= run_path(argv[i], argc > 3);
+    nq_canvas_Stop();
     NqMemoryManager_Term();
     NqExceptions_Term();
     return status;
