@@ -35,7 +35,7 @@ void usage(FILE* to) {
             "render runs the scene's render commands as well and writes the canvas as an 8-bit\n"
             "PNG: RGBA for rgb32, argb32 (premultiplied, as stored) and index8 (the palette's\n"
             "entries), RGB for 565 (each field widened by repeating its top bits), grey for a8;\n"
-            "--raw also writes the canvas bytes as stored, rowBytes a row.\n\n%s\n%s\n%s\n"
+            "--raw also writes the canvas bytes as stored, rowBytes a row.\n\n%s\n%s\n%s\n%s\n"
             "math reads lines \"FUNCTION ARG...\" (raw decimal integers; 64-bit arguments of the\n"
             "s64_ functions as one signed number) and prints one decimal result a line (sincos:\n"
             "sine and cosine). Functions: fixed_mul fixed_div fract_mul fract_div muldiv\n"
@@ -44,7 +44,7 @@ void usage(FILE* to) {
             "s64_cbrt.\n\n"
             "measure prints the advance of the UTF-8 TEXT (escapes \\\", \\\\ and \\u{HEX}) at SIZE\n"
             "pixels in raw 16.16, then one width a character, one number a line.\n",
-            kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands);
+            kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands, kAglTextCommands);
 }
 
 int run_path(const char* file, bool named) {
