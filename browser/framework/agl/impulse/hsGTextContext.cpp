@@ -305,3 +305,28 @@ void hsGTextContext::DrawUnderline(RawDraw& raw, hsGFixed x, hsGFixed y, hsGFixe
     raw.DrawRect(r);
     raw.fAttr->SetFlags(flags);
 }
+
+void hsGTextStyle::FromFlags(uint32_t code, hsGTextStyle* out) {
+    *out = hsGTextStyle();
+    if (code & 1) out->weight = 87381;
+    if (code & 2) out->skew = -0x4000;
+    if (code & 4) out->underlineThickness = out->underlinePosition = 4096;
+    if (code & 8) out->outlineWidth = out->textOffsetX = 2621;
+    if (code & 16) out->shadowDX = out->shadowDY = 10922;
+}
+
+uint32_t hsGTextStyle::ToFlags(const hsGTextStyle& s) {
+    return (s.weight != 0x10000 ? 1u : 0u) | (s.skew != 0 ? 2u : 0u) |
+           (s.underlineThickness != 0 ? 4u : 0u) | (s.outlineWidth != 0 ? 8u : 0u) |
+           (s.shadowDX != 0 || s.shadowDY != 0 ? 16u : 0u);
+}
+
+void hsGAttribute::SetTextStyleFlags(uint32_t code) {
+    if (code == 0) {
+        SetTextStyle(nullptr);
+        return;
+    }
+    hsGTextStyle style;
+    hsGTextStyle::FromFlags(code, &style);
+    SetTextStyle(&style);
+}
