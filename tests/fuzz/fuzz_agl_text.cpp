@@ -1,5 +1,6 @@
 // The text decoders (UTF-8 and UTF-16 widths and positions through a text context) and the font
-// list's face loading of a TrueType file patched by the input. The first byte chooses.
+// list's face loading of a TrueType file patched by the input, and colour values. The first byte
+// chooses.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/hsGFontList_V7.h"
+#include "browser/framework/graphics/nq_color.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "ruda/port/types.h"
 
@@ -88,7 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         started = true;
     }
     if (size < 1) return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
+    case 3: {
+        std::vector<char> text(data + 1, data + size);
+        NqColor c;
+        const char* end = nq_color_parse(text.data(), int32_t(text.size()), &c);
+        if (end && (end < text.data() || end > text.data() + text.size())) __builtin_trap();
+        break;
+    }
     case 0:
         measure(hsGAttribute::kUTF8Encoding, data + 1, size - 1);
         break;

@@ -24,6 +24,7 @@ void usage(FILE* to) {
             "       aglscene math           evaluate arithmetic lines from standard input\n"
             "       aglscene measure sans|serif|mono SIZE TEXT\n"
             "                               the text's advance and each character's width\n"
+            "       aglscene color TEXT     the colour value of TEXT (0xAARRGGBB) or null\n"
             "       aglscene --help         this text\n"
             "\n"
             "path prints the stored path, one verb a line (move X Y, line X Y, quad X1 Y1 X2 Y2,\n"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     bool pathMode = argc >= 3 && !strcmp(argv[1], "path");
     bool mathMode = argc == 2 && !strcmp(argv[1], "math");
     bool measureMode = argc == 5 && !strcmp(argv[1], "measure");
+    bool colorMode = argc == 3 && !strcmp(argv[1], "color");
     // render: SCENE OUT.png [--raw OUT.bin], repeated.
     struct Job {
         const char* scene;
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
         }
         jobs.push_back(j);
     }
-    if (!pathMode && !mathMode && !renderMode && !measureMode) {
+    if (!pathMode && !mathMode && !renderMode && !measureMode && !colorMode) {
         usage(stderr);
         return 2;
     }
@@ -184,7 +186,9 @@ int main(int argc, char** argv) {
     NqExceptions_Init();
     NqMemoryManager_Init();
     int status = 0;
-    if (measureMode)
+    if (colorMode)
+        status = agl_color(argv[2]);
+    else if (measureMode)
         status = agl_measure(argv[2], argv[3], argv[4]);
     else if (renderMode)
         for (const Job& j : jobs)

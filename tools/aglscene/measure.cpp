@@ -8,6 +8,7 @@
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGTextContext.h"
 #include "browser/framework/graphics/hsGFontList_V7.h"
+#include "browser/framework/graphics/nq_color.h"
 #include "tools/aglscene/render.h"
 
 bool agl_text_unescape(const std::string& in, std::string* out, std::string* error) {
@@ -104,5 +105,15 @@ int agl_measure(const char* font, const char* size, const char* text) {
         printf("%d\n", widths[size_t(i)]);
     ctx->Release();
     attr->Release();
+    return 0;
+}
+
+int agl_color(const char* text) {
+    NqColor c = 0;
+    const char* end = nq_color_parse(text, int32_t(std::strlen(text)), &c);
+    if (!end)
+        printf("null\n");
+    else
+        printf("0x%08X\n", c);
     return 0;
 }

@@ -81,6 +81,8 @@ extern const char kAglImageCommands[];
 bool agl_text_unescape(const std::string& in, std::string* out, std::string* error);
 int32_t agl_font_id(const char* family, bool bold, bool italic);
 int agl_measure(const char* font, const char* size, const char* text);
+// The colour mode: 0xAARRGGBB or null.
+int agl_color(const char* text);
 // The text commands (render_text.cpp).
 bool agl_render_is_text_command(const std::string& word);
 std::string agl_render_text_command(AglRender* r, const std::vector<std::string>& words, const hsGMatrix& matrix);
