@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "browser/framework/agl/impulse/device/hsGRasterDevice.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGRegion.h"
+#include "browser/framework/agl/impulse/hsGTextContext.h"
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -377,16 +379,6 @@ TEST_F(AglDevice, RoadsAndBounder) {
 
 namespace {
 
-// The pixel rectangle that holds every pixel of value v (empty when none).
-hsGIRect box_of(const Pixels& pix, uint32_t v) {
-    hsGIRect b = {32767, 32767, -32767, -32767};
-    for (int32_t y = 0; y < pix.bitmap.Height(); y++)
-        for (int32_t x = 0; x < pix.bitmap.Width(); x++)
-            if (pix.At(x, y) == v) b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1),
-                                        std::max(b.bottom, y + 1)};
-    return b;
-}
-
 // Records the attachment glyphs it is asked to draw.
 class Attachment : public hsGAttachment {
   public:
@@ -402,24 +394,68 @@ class Attachment : public hsGAttachment {
 
 } // namespace
 
-// Text with the glyph strikes' stand-in: a glyph is a solid box 3/4 of the size high and 1/2 wide
-// sitting on the baseline, advancing by 5/8 of the size.
+// The glyph records and pen positions of a text under a matrix, read from a text context.
+struct Laid {
+    std::vector<hsGGlyph> glyphs;
+    std::vector<hsGPoint> pos;
+};
+Laid lay_out(hsGAttribute* a, const char* text, const hsGMatrix* m = nullptr) {
+    hsGMatrix identity;
+    identity.Reset();
+    hsGTextContext* ctx = a->NewTextContext(m ? *m : identity);
+    int32_t n = ctx->SetText(int32_t(std::strlen(text)), text);
+    const hsGGlyph* g = nullptr;
+    const hsGPoint* p = ctx->GetPositions(&g, nullptr);
+    Laid out;
+    out.glyphs.assign(g, g + n);
+    out.pos.assign(p, p + n + 1);
+    ctx->Release();
+    return out;
+}
+
+// The pixel box of a glyph drawn with its pen at (x, y) (16.16).
+hsGIRect glyph_box(const hsGGlyph& g, hsGFixed x, hsGFixed y) {
+    int32_t l = (x + g.fLeft) >> 16, t = (y + g.fTop) >> 16;
+    return {l, t, l + g.fWidth, t + g.fHeight};
+}
+
+hsGIRect united(hsGIRect a, hsGIRect b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+// The box of every pixel that is not 0, and their number.
+hsGIRect ink_box(const Pixels& pix, int* count = nullptr) {
+    hsGIRect b = {32767, 32767, -32767, -32767};
+    int n = 0;
+    for (int32_t y = 0; y < pix.bitmap.Height(); y++)
+        for (int32_t x = 0; x < pix.bitmap.Width(); x++)
+            if (pix.At(x, y) != 0) {
+                b = united(b, {x, y, x + 1, y + 1});
+                n++;
+            }
+    if (count) *count = n;
+    return b;
+}
+
+// Text through the glyph strikes: each glyph image lands at its pen, snapped to a pixel centre,
+// plus its origin.
 TEST_F(AglDevice, TextGlyphsAtSnappedPens) {
     Pixels pix(60, 50);
     hsGRasterDevice* d = new hsGRasterDevice();
     d->SetBitmap(&pix.bitmap, false);
     hsGAttribute* a = new hsGAttribute(0);
-    a->SetTextSize(F(12)); // 6 x 9 pixels, advance 7.5
-    const uint32_t black = 0xFF000000u;
+    a->SetTextSize(F(12));
+    Laid ab = lay_out(a, "ab");
+    ASSERT_EQ(ab.glyphs.size(), 2u);
+    ASSERT_GT(ab.glyphs[0].fWidth, 0);
     struct Case {
         const char* name;
-        hsGFixed x, y, align;
-        hsGIRect first, last;
+        hsGFixed align, penX; // the snapped pen
     } cases[] = {
         // The pen (10.3, 20.7) snaps to the pixel centre (10.5, 21.5).
-        {"left", F(10.3), F(20.7), 0, {10, 12, 16, 21}, {18, 12, 24, 21}},
-        // Centred: moved back by half the advance (7.5) before snapping: 2.8 -> 3.5.
-        {"centre", F(10.3), F(20.7), 0x8000, {3, 12, 9, 21}, {11, 12, 17, 21}},
+        {"left", 0, F(10.5)},
+        // Centred: moved back by half the advance before snapping.
+        {"centre", 0x8000, ((F(10.3) - ab.pos[2].x / 2 + 0x8000) & ~0xFFFF) | 0x8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,12 +463,10 @@ TEST_F(AglDevice, TextGlyphsAtSnappedPens) {
         layout.alignment = c.align;
         a->SetTextLayout(&layout);
         d->Erase(false);
-        d->DrawText(2, "ab", c.x, c.y, a);
-        EXPECT_EQ(pix.Count(black), 108);
-        EXPECT_EQ(box_of(pix, black), (hsGIRect{c.first.left, c.first.top, c.last.right, c.last.bottom}));
-        EXPECT_EQ(pix.At(c.first.left, c.first.top), black);
-        EXPECT_EQ(pix.At(c.first.right, c.first.top), 0u); // the gap between the glyphs
-        EXPECT_EQ(pix.At(c.last.left, c.last.bottom - 1), black);
+        d->DrawText(2, "ab", F(10.3), F(20.7), a);
+        hsGIRect first = glyph_box(ab.glyphs[0], c.penX + ab.pos[0].x, F(21.5));
+        hsGIRect second = glyph_box(ab.glyphs[1], c.penX + ab.pos[1].x, F(21.5));
+        EXPECT_EQ(ink_box(pix), united(first, second));
     }
     a->SetTextLayout(nullptr);
     // A clip that cuts the first glyph keeps the part inside; the second is skipped.
@@ -440,8 +474,8 @@ TEST_F(AglDevice, TextGlyphsAtSnappedPens) {
     d->Save();
     d->ClipRect(hsGRect{0, 0, F(13), F(50)});
     d->DrawText(2, "ab", F(10.3), F(20.7), a);
-    EXPECT_EQ(box_of(pix, black), (hsGIRect{10, 12, 13, 21}));
-    EXPECT_EQ(pix.Count(black), 27);
+    hsGIRect first = glyph_box(ab.glyphs[0], F(10.5), F(21.5));
+    EXPECT_EQ(ink_box(pix), (hsGIRect{first.left, first.top, 13, first.bottom}));
     d->Restore();
     // A space has no image; a bounder that cancels sees each glyph with an image once.
     d->Erase(false);
@@ -449,12 +483,15 @@ TEST_F(AglDevice, TextGlyphsAtSnappedPens) {
     d->SetBounder(cancel);
     d->DrawText(3, "a b", F(10), F(20), a);
     EXPECT_EQ(cancel->seen.size(), 2u);
-    EXPECT_EQ(pix.Count(black), 0);
+    int inked = 0;
+    ink_box(pix, &inked);
+    EXPECT_EQ(inked, 0);
     d->SetBounder(nullptr);
     cancel->Release();
     // No text, or positions missing.
     d->DrawText(0, "a", 0, 0, a);
-    EXPECT_EQ(pix.Count(black), 0);
+    ink_box(pix, &inked);
+    EXPECT_EQ(inked, 0);
     EXPECT_EQ(thrown_by([&] { d->DrawPosText(1, "a", nullptr, nullptr, a); }), 5000);
     a->Release();
     d->Release();
@@ -466,47 +503,49 @@ TEST_F(AglDevice, TextPositionsRotationsOutlinesUnderline) {
     d->SetBitmap(&pix.bitmap, false);
     hsGAttribute* a = new hsGAttribute(0);
     a->SetTextSize(F(12));
-    const uint32_t black = 0xFF000000u;
-    // Positioned glyphs at their mapped positions + 0.5; a quarter turn uses a context of its own,
-    // whose glyph box lies 9 wide and 6 high to the right of and below the pen.
+    Laid ab = lay_out(a, "ab");
+    // Positioned glyphs at their mapped positions + 0.5.
     hsGPoint pos[2] = {{F(5), F(30)}, {F(25), F(30)}};
     d->DrawPosText(2, "ab", pos, nullptr, a);
-    EXPECT_EQ(box_of(pix, black), (hsGIRect{5, 21, 31, 30}));
+    hsGIRect both = united(glyph_box(ab.glyphs[0], F(5.5), F(30.5)), glyph_box(ab.glyphs[1], F(25.5), F(30.5)));
+    EXPECT_EQ(ink_box(pix), both);
+    // A quarter turn uses a context of its own: glyphs of the turned strike.
     d->Erase(false);
     hsGPoint turn[2] = {{0, F(1)}, {0, F(1)}};
     d->DrawPosText(2, "ab", pos, turn, a);
-    EXPECT_EQ(box_of(pix, black), (hsGIRect{5, 30, 34, 36}));
-    EXPECT_EQ(pix.Count(black), 2 * 54);
-    // As outlines: fetched at size 64 (a 32 x 48 box, advance 40) and scaled by 12 / 64 = 0.1875.
+    hsGMatrix quarter;
+    quarter.SetSinCos(0, F(1), 0, 0);
+    Laid turned = lay_out(a, "ab", &quarter);
+    EXPECT_EQ(turned.glyphs[0].fWidth, ab.glyphs[0].fHeight);
+    EXPECT_EQ(turned.pos[1].y, ab.pos[1].x); // the advance turned down the page
+    EXPECT_EQ(ink_box(pix), united(glyph_box(turned.glyphs[0], F(5.5), F(30.5)),
+                                   glyph_box(turned.glyphs[1], F(25.5), F(30.5))));
+    // As outlines: the filled outline covers the glyph image's box within a pixel.
     d->Erase(false);
     a->SetFlags(hsGAttribute::kTextAsPaths_Flag);
     d->DrawText(1, "a", F(10), F(21), a);
-    EXPECT_EQ(box_of(pix, black), (hsGIRect{10, 12, 16, 21}));
-    d->Erase(false);
-    d->DrawText(2, "aa", F(10), F(21), a);
-    EXPECT_EQ(pix.Count(black), 108);
-    EXPECT_EQ(pix.At(17, 15), 0u);   // the second box starts at 17.5
-    EXPECT_EQ(pix.At(18, 15), black);
-    // The same positioned: at the given positions, no pixel snapping.
-    d->Erase(false);
-    d->DrawPosText(1, "a", pos, nullptr, a);
-    EXPECT_EQ(box_of(pix, black), (hsGIRect{5, 21, 11, 30}));
+    hsGIRect image = glyph_box(ab.glyphs[0], F(10), F(21));
+    hsGIRect outline = ink_box(pix);
+    EXPECT_LE(std::abs(outline.left - image.left), 1);
+    EXPECT_LE(std::abs(outline.right - image.right), 1);
+    EXPECT_LE(std::abs(outline.top - image.top), 1);
+    EXPECT_LE(std::abs(outline.bottom - image.bottom), 1);
     // An underline of 1/16 of the size, 1/16 below the baseline, as long as the advance.
     a->SetFlags(0);
-    a->SetTextSize(F(16)); // glyphs 8 x 12, advance 10
+    a->SetTextSize(F(16));
+    Laid ab16 = lay_out(a, "ab");
     hsGTextStyle style;
     style.underlineThickness = style.underlinePosition = 4096;
     a->SetTextStyle(&style);
     d->Erase(false);
     d->DrawText(2, "ab", F(10), F(40), a);
-    // Pen (10.5, 40.5): glyphs on rows 28..39, the underline one row at 41.5..42.5.
-    hsGIRect all = box_of(pix, black);
-    EXPECT_EQ(all.top, 28);
-    EXPECT_EQ(all.bottom, 43);
+    // Pen (10.5, 40.5): the underline one row at 41.5..42.5 from 10.5 to 10.5 + the advance.
     int row = 0;
     for (int x = 0; x < 60; x++)
-        row += pix.At(x, 42) == black;
-    EXPECT_EQ(row, 20);
+        row += pix.At(x, 42) != 0;
+    // The rectangle's edges rounded to whole pixels: 11 to round(10.5 + advance).
+    EXPECT_EQ(row, ((F(10.5) + ab16.pos[2].x + 0x8000) >> 16) - 11);
+    EXPECT_EQ(pix.At(9, 42), 0u);
     a->SetTextStyle(nullptr);
     // Attachment glyphs go to the attachment at the pen in local coordinates.
     Attachment* att = new Attachment();
@@ -516,9 +555,9 @@ TEST_F(AglDevice, TextPositionsRotationsOutlinesUnderline) {
     d->DrawText(4, "a\xee\x80\x80", F(10), F(20), a); // a, U+E000
     ASSERT_EQ(att->seen.size(), 1u);
     EXPECT_EQ(att->seen[0].glyph, 0xE000);
-    EXPECT_EQ(att->seen[0].x, F(10.5) + F(10)); // after the advance of a
+    EXPECT_EQ(att->seen[0].x, F(10.5) + ab16.pos[1].x); // after the advance of a
     EXPECT_EQ(att->seen[0].y, F(20.5));
-    EXPECT_EQ(pix.Count(black), 8 * 12);
+    EXPECT_EQ(ink_box(pix), glyph_box(ab16.glyphs[0], F(13.5), F(24.5)));
     a->SetAttachment(nullptr);
     att->Release();
     a->Release();

@@ -6,6 +6,7 @@
 
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -17,6 +18,7 @@ inline void suite_start() {
 }
 
 inline void suite_stop() {
+    nq_canvas_Stop();
     NqMemoryManager_Term();
     NqExceptions_Term();
 }

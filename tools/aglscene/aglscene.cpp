@@ -8,6 +8,7 @@
 
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/init_object.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "tools/aglscene/render.h"
@@ -21,6 +22,9 @@ void usage(FILE* to) {
             "       aglscene render SCENE OUT.png [--raw OUT.bin] [SCENE OUT.png ...]\n"
             "                               draw each scene into its canvas and write it\n"
             "       aglscene math           evaluate arithmetic lines from standard input\n"
+            "       aglscene measure sans|serif|mono SIZE TEXT\n"
+            "                               the text's advance and each character's width\n"
+            "       aglscene color TEXT     the colour value of TEXT (0xAARRGGBB) or null\n"
             "       aglscene --help         this text\n"
             "\n"
             "path prints the stored path, one verb a line (move X Y, line X Y, quad X1 Y1 X2 Y2,\n"
@@ -32,14 +36,16 @@ void usage(FILE* to) {
             "render runs the scene's render commands as well and writes the canvas as an 8-bit\n"
             "PNG: RGBA for rgb32, argb32 (premultiplied, as stored) and index8 (the palette's\n"
             "entries), RGB for 565 (each field widened by repeating its top bits), grey for a8;\n"
-            "--raw also writes the canvas bytes as stored, rowBytes a row.\n\n%s\n%s\n%s\n"
+            "--raw also writes the canvas bytes as stored, rowBytes a row.\n\n%s\n%s\n%s\n%s\n"
             "math reads lines \"FUNCTION ARG...\" (raw decimal integers; 64-bit arguments of the\n"
             "s64_ functions as one signed number) and prints one decimal result a line (sincos:\n"
             "sine and cosine). Functions: fixed_mul fixed_div fract_mul fract_div muldiv\n"
             "fixed_length sincos sin cos asin acos isqrt fixed_sqrt fract_sqrt icbrt fract_cbrt\n"
             "s64_mul s64_mul_s32 s64_div_s32 s64_div s64_fixed_div s64_fract_div s64_sqrt\n"
-            "s64_cbrt.\n",
-            kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands);
+            "s64_cbrt.\n\n"
+            "measure prints the advance of the UTF-8 TEXT (escapes \\\", \\\\ and \\u{HEX}) at SIZE\n"
+            "pixels in raw 16.16, then one width a character, one number a line.\n",
+            kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands, kAglTextCommands);
 }
 
 int run_path(const char* file, bool named) {
@@ -144,6 +150,8 @@ int main(int argc, char** argv) {
     }
     bool pathMode = argc >= 3 && !strcmp(argv[1], "path");
     bool mathMode = argc == 2 && !strcmp(argv[1], "math");
+    bool measureMode = argc == 5 && !strcmp(argv[1], "measure");
+    bool colorMode = argc == 3 && !strcmp(argv[1], "color");
     // render: SCENE OUT.png [--raw OUT.bin], repeated.
     struct Job {
         const char* scene;
@@ -169,7 +177,7 @@ int main(int argc, char** argv) {
         }
         jobs.push_back(j);
     }
-    if (!pathMode && !mathMode && !renderMode) {
+    if (!pathMode && !mathMode && !renderMode && !measureMode && !colorMode) {
         usage(stderr);
         return 2;
     }
@@ -178,12 +186,17 @@ int main(int argc, char** argv) {
     NqExceptions_Init();
     NqMemoryManager_Init();
     int status = 0;
-    if (renderMode)
+    if (colorMode)
+        status = agl_color(argv[2]);
+    else if (measureMode)
+        status = agl_measure(argv[2], argv[3], argv[4]);
+    else if (renderMode)
         for (const Job& j : jobs)
             status |= run_render(j.scene, j.png, j.raw, jobs.size() > 1);
     else
         for (int i = 2; i < argc; i++)
             status |= run_path(argv[i], argc > 3);
+    nq_canvas_Stop();
     NqMemoryManager_Term();
     NqExceptions_Term();
     return status;

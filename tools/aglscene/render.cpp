@@ -197,7 +197,8 @@ AglRender::~AglRender() {
 bool agl_render_is_command(const std::string& word) {
     for (const char* c : kCommands)
         if (word == c) return true;
-    return agl_render_is_device_command(word) || agl_render_is_image_command({word});
+    return agl_render_is_device_command(word) || agl_render_is_image_command({word}) ||
+           agl_render_is_text_command(word);
 }
 
 std::string agl_render_command(AglRender* r, const std::vector<std::string>& w, const hsPath& path,
@@ -242,6 +243,7 @@ std::string agl_render_command(AglRender* r, const std::vector<std::string>& w, 
     if (!r->pixels) return "the first render command must be canvas";
     if (agl_render_is_image_command(w)) return agl_render_image_command(r, w, matrix);
     if (agl_render_is_device_command(cmd)) return agl_render_device_command(r, w, path, matrix);
+    if (agl_render_is_text_command(cmd)) return agl_render_text_command(r, w, matrix);
     Call c = {r, &w, &path, &matrix, {0, 0, 0, 0, 0, 0}, 0, 0};
     if (cmd == "colour" || cmd == "erase") {
         if (w.size() != 2 || !parse_colour(w[1], &c.colour)) return "wrong arguments for " + cmd;

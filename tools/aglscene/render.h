@@ -75,3 +75,15 @@ bool agl_render_is_image_command(const std::vector<std::string>& words);
 std::string agl_render_image_command(AglRender* r, const std::vector<std::string>& words, const hsGMatrix& matrix);
 void agl_render_free_bitmaps(AglRender* r);
 extern const char kAglImageCommands[];
+
+// Text: the scene's text escapes (\", \\, \u{HEX}) turned into UTF-8; the device font id of
+// sans, serif or mono; the measure mode.
+bool agl_text_unescape(const std::string& in, std::string* out, std::string* error);
+int32_t agl_font_id(const char* family, bool bold, bool italic);
+int agl_measure(const char* font, const char* size, const char* text);
+// The colour mode: 0xAARRGGBB or null.
+int agl_color(const char* text);
+// The text commands (render_text.cpp).
+bool agl_render_is_text_command(const std::string& word);
+std::string agl_render_text_command(AglRender* r, const std::vector<std::string>& words, const hsGMatrix& matrix);
+extern const char kAglTextCommands[];

@@ -63,6 +63,8 @@ bool agl_scene_number(const std::string& word, hsGFixed* value) {
 
 namespace {
 
+// Words split at blanks; a word that starts with a double quote runs to the closing quote that
+// no backslash escapes, blanks included, and keeps its quotes and escapes.
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
     size_t i = 0;
@@ -70,6 +72,11 @@ std::vector<std::string> words_of(const std::string& line) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
             i++;
         size_t start = i;
+        if (i < line.size() && line[i] == '"') {
+            for (i++; i < line.size() && line[i] != '"'; i++)
+                if (line[i] == '\\' && i + 1 < line.size()) i++;
+            if (i < line.size()) i++;
+        }
         while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
             i++;
         if (i > start) words.push_back(line.substr(start, i - start));
@@ -77,23 +84,35 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
+// The line up to a '#' that is not inside a quoted word.
+std::string without_comment(const std::string& line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); i++) {
+        if (quoted && line[i] == '\\') {
+            i++;
+        } else if (line[i] == '"') {
+            quoted = !quoted;
+        } else if (line[i] == '#' && !quoted) {
+            return line.substr(0, i);
+        }
+    }
+    return line;
+}
+
 struct Command {
     const char* name;
-    int numbers;    // required numbers (-1: pairs, for poly)
-    int extra;      // optional numbers after them
+    int numbers;      // required numbers (-1: pairs, for poly)
+    int extra;        // optional numbers after them
     const char* flag; // an optional trailing word
 };
 
 const Command kCommands[] = {
-    {"newpath", 0, 0, nullptr},     {"move", 2, 0, nullptr},
-    {"line", 2, 0, nullptr},        {"quad", 4, 0, nullptr},
-    {"cubic", 6, 0, nullptr},       {"close", 0, 0, nullptr},
-    {"rect", 4, 0, "ccw"},          {"oval", 4, 0, "ccw"},
-    {"circle", 3, 0, nullptr},      {"roundrect", 6, 0, nullptr},
-    {"arc", 6, 0, "centre"},        {"poly", -1, 0, "close"},
-    {"identity", 0, 0, nullptr},    {"translate", 2, 0, nullptr},
-    {"scale", 2, 0, nullptr},       {"rotate", 1, 2, nullptr},
-    {"skew", 2, 0, nullptr},
+    {"newpath", 0, 0, nullptr},   {"move", 2, 0, nullptr},      {"line", 2, 0, nullptr},
+    {"quad", 4, 0, nullptr},      {"cubic", 6, 0, nullptr},     {"close", 0, 0, nullptr},
+    {"rect", 4, 0, "ccw"},        {"oval", 4, 0, "ccw"},        {"circle", 3, 0, nullptr},
+    {"roundrect", 6, 0, nullptr}, {"arc", 6, 0, "centre"},      {"poly", -1, 0, "close"},
+    {"identity", 0, 0, nullptr},  {"translate", 2, 0, nullptr}, {"scale", 2, 0, nullptr},
+    {"rotate", 1, 2, nullptr},    {"skew", 2, 0, nullptr},
 };
 
 // Runs one command; false with a message.
@@ -142,7 +161,7 @@ void run(const Command& c, const hsGFixed* v, size_t count, const hsGPoint* pts,
 
 // Parses and runs one line; an empty message when it is fine.
 std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m, AglRender* render) {
-    std::string text = line.substr(0, line.find('#'));
+    std::string text = without_comment(line);
     std::vector<std::string> words = words_of(text);
     if (words.empty()) return "";
     // "line X Y" extends the path; "line X0 Y0 X1 Y1" draws a line through the device.
@@ -165,9 +184,10 @@ std::string line_command(const std::string& line, hsPath* path, hsGMatrix* m, Ag
     for (size_t i = 1; i <= count; i++) {
         hsGFixed x;
         const std::string& w = words[i];
-        bool numeric = !w.empty() && (w[0] == '-' || w[0] == '+' || w[0] == '.' ||
-                                      (w[0] >= '0' && w[0] <= '9'));
-        if (!numeric) return std::string("wrong arguments: ") + c->name + " does not take \"" + w + "\"";
+        bool numeric = !w.empty() &&
+                       (w[0] == '-' || w[0] == '+' || w[0] == '.' || (w[0] >= '0' && w[0] <= '9'));
+        if (!numeric)
+            return std::string("wrong arguments: ") + c->name + " does not take \"" + w + "\"";
         if (!agl_scene_number(w, &x)) return "number out of range or malformed: \"" + w + "\"";
         v.push_back(x);
     }

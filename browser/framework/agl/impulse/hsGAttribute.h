@@ -26,6 +26,9 @@ struct hsGTextStyle : NqHeapObject {
     }
     bool IsValid() const { return weight > 0 && scaleX > 0 && outlineWidth >= 0 && underlineThickness >= 0; }
     bool operator==(const hsGTextStyle& o) const;
+    // Style codes: bit 0 bold, 1 italic, 2 underline, 3 outline, 4 shadow.
+    static void FromFlags(uint32_t code, hsGTextStyle* out);
+    static uint32_t ToFlags(const hsGTextStyle& style);
 };
 
 struct hsGTextLayout : NqHeapObject {
@@ -73,6 +76,9 @@ class hsGAttribute : public hsGRefObject {
     bool SetFontTag(int32_t tag);
     bool SetTextStyle(const hsGTextStyle* style);
     bool SetTextLayout(const hsGTextLayout* layout);
+    // Code 0 removes the style; else the style of hsGTextStyle::FromFlags.
+    void SetTextStyleFlags(uint32_t code);
+    uint32_t GetTextStyleFlags() const { return fTextStyle ? hsGTextStyle::ToFlags(*fTextStyle) : 0; }
     bool SetShader(hsGShader* shader);
     bool SetXferMode(hsGXferMode* mode);
     bool SetMaskFilter(hsGRefObject* filter);

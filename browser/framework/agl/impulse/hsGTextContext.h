@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/agl/impulse/hsGRefObject.h"
 #include "browser/framework/agl/utils/hsGMatrix.h"
 
@@ -12,27 +13,6 @@ class hsGAttribute;
 class hsPath;
 struct hsGTextLayout;
 struct RawDraw;
-
-struct hsGGlyph {
-    enum : uint16_t { kOwnColor_Flag = 0x0001, kAttachment_Flag = 0x0002 };
-    uint16_t fCode;
-    uint16_t fFlags;
-    uint16_t fSpare;
-    uint16_t fWidth, fHeight, fRowBytes;
-    hsGFixed fLeft, fTop; // of the image, relative to the pen
-    hsGFixed fAdvanceX, fAdvanceY;
-    int32_t fImage; // offset in the strike's image memory, -1 before it is rendered
-};
-
-class hsGGlyphCache : public NqHeapObject {
-  public:
-    // The glyph's image (height x rowBytes bytes of the strike's mask type), or null. When not
-    // null the image memory stays locked once for the caller, who calls UnlockImage after drawing.
-    uint8_t* GetGlyphImage(uint16_t code);
-    void UnlockImage();
-    // The glyph's outline, owned by the strike; null for a glyph of width 0.
-    const hsPath* GetGlyphPath(const hsGGlyph& glyph);
-};
 
 class hsGTextContext : public hsGRefObject {
   public:
@@ -50,7 +30,26 @@ class hsGTextContext : public hsGRefObject {
     // count + 1 pen positions (the first (0, 0)), or null when the count is 0; the records too.
     const hsGPoint* GetPositions(const hsGGlyph** glyphs, const hsGTextLayout* layout);
     const hsPath* GetGlyphPath(const hsGGlyph& glyph);
+    // Draws nothing when the thickness is 0 or the drawing matrix cannot be inverted.
     void DrawUnderline(RawDraw& raw, hsGFixed x, hsGFixed y, hsGFixed advanceX, hsGFixed advanceY);
+    // The x advance of each character (at stride bytes apart) with kerning and the layout's
+    // spacing applied; never reads past byteLength. Returns the count.
+    int32_t GetWidths(int32_t byteLength, const void* text, const hsGTextLayout* layout,
+                      hsGFixed* widths, int32_t stride);
+    // Moves positions[1..count] by the layout's spacing or justification under the matrix.
+    static void ApplyLayout(int32_t count, const uint16_t chars[], hsGPoint positions[],
+                            const hsGTextLayout& layout, const hsGMatrix& matrix);
+    void GetFontMetrics(hsGPoint* ascent, hsGPoint* descent, hsGPoint* baseline) {
+        fStrike->GetFontMetrics(ascent, descent, baseline);
+    }
+    uint16_t CharToGlyph(uint16_t character) const { return character; }
+    void Purge() { fStrike->Reset(); }
+
+    // The decoders of the text encodings: the number of characters of the bytes, the codes in
+    // out when not null. UTF-8: a 4-byte sequence is one character (the missing glyph, U+FFFD),
+    // a sequence cut by the end ends the text. UTF-16: an odd last byte is dropped.
+    static int32_t DecodeUTF8(const uint8_t* bytes, int32_t length, uint16_t* out);
+    static int32_t DecodeUTF16(const uint8_t* bytes, int32_t length, uint16_t* out);
 
   private:
     friend class hsGAttribute;
@@ -67,8 +66,6 @@ class hsGTextContext : public hsGRefObject {
     hsGFixed fTextSize = 0;
     hsGFixed fUnderlinePosition = 0, fUnderlineThickness = 0;
     uint32_t fFlags = 0;
+    hsGPoint fExtra = {0, 0}, fOffset = {0, 0};
     hsGMatrix fMatrix;
 };
-
-// Whether a glyph has a colour of its own (0xAARRGGBB in colour); this system has none.
-bool NqGlyphColorQuery(uint16_t glyph, uint32_t* colour);

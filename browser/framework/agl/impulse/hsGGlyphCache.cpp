@@ -1,0 +1,291 @@
+// Glyph strikes and their idle list. The glyph lock guards scaler contexts and strike
+// contents, the list lock the idle list; where both are taken the glyph lock comes first.
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
+
+#include <cstring>
+
+#include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
+#include "browser/framework/agl/impulse/hsGMemAlloc.h"
+#include "browser/framework/agl/utils/nq_math.h"
+#include "browser/framework/agl/utils/path/hsPath.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/memory/nq_heap.h"
+
+struct hsGGlyphCache::Outline {
+    Outline* next;
+    uint16_t code;
+    hsPath path;
+};
+
+namespace {
+
+NqMutex gGlyphLock;
+NqMutex gListLock;
+
+struct IdleList {
+    int32_t count = 0;
+    hsGGlyphCache* first = nullptr;
+    NqReclaimer* reclaimer = nullptr;
+};
+IdleList* gIdle = nullptr;
+
+class Locked : public NqStackCleanup {
+  public:
+    explicit Locked(NqMutex& m) : fMutex(m) { fMutex.lock(); }
+    ~Locked() override { fMutex.unlock(); }
+
+  private:
+    NqMutex& fMutex;
+};
+
+int32_t reclaim_proc(int32_t bytes, int32_t level, void*) {
+    return hsGGlyphCache::Reclaim(bytes, level);
+}
+
+hsGFixed vector_length(hsGFixed x, hsGFixed y) {
+    double dx = x / 65536.0, dy = y / 65536.0;
+    double len = __builtin_sqrt(dx * dx + dy * dy);
+    return hsGFixed(len * 65536.0 + 0.5);
+}
+
+} // namespace
+
+hsGGlyphCache::hsGGlyphCache(const hsGGlyphDescriptor* desc) {
+    fDesc = hsGGlyphDescriptor::Copy(desc, nullptr);
+    MakeScaler();
+}
+
+void hsGGlyphCache::MakeScaler() {
+    uint32_t length = 0;
+    hsGScalerFactory factory = nullptr;
+    if (!hsGGlyphDescriptor::Find(fDesc, hsGTag("Sclr"), &length, &factory) ||
+        length != sizeof factory || !factory)
+        NqThrow("S32", 5000);
+    hsGScalerContext* scaler = factory(fDesc);
+    if (!scaler) NqThrow("S32", 5000);
+    fScaler = scaler;
+    fLookup.fScalerContext = scaler;
+    fScaler->GetFontMetrics(&fAscent, &fDescent);
+    const hsGTextRec& rec = scaler->Rec();
+    hsGFixed len = vector_length(rec.fMatrix[0], rec.fMatrix[3]);
+    fBaseline = len ? hsGPoint{nq_math_fixed_div(rec.fMatrix[0], len),
+                               nq_math_fixed_div(rec.fMatrix[3], len)}
+                    : hsGPoint{0, 0};
+    fMaskType = scaler->GetMaskType();
+    fKerning = scaler->Kerns();
+    fEncoding = uint8_t(rec.fEncoding);
+}
+
+hsGGlyphCache::~hsGGlyphCache() {
+    while (fOutlines) {
+        Outline* o = fOutlines;
+        fOutlines = o->next;
+        delete o;
+    }
+    {
+        Locked g(gGlyphLock);
+        delete fScaler;
+    }
+    if (fImages) hsGMemFree(fImages);
+    hsGGlyphDescriptor::Free(fDesc);
+}
+
+hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
+    Locked g(gGlyphLock);
+    Locked l(gListLock);
+    if (!gIdle) {
+        gIdle = new IdleList;
+        gIdle->reclaimer = NqMemAddReclaimer(reclaim_proc, nullptr);
+    }
+    for (hsGGlyphCache* s = gIdle->first; s; s = s->fNext) {
+        if (s->fDesc->fLength == desc->fLength && std::memcmp(s->fDesc, desc, desc->fLength) == 0) {
+            if (s->fPrev)
+                s->fPrev->fNext = s->fNext;
+            else
+                gIdle->first = s->fNext;
+            if (s->fNext) s->fNext->fPrev = s->fPrev;
+            s->fPrev = s->fNext = nullptr;
+            gIdle->count--;
+            s->fRefCnt++;
+            return s;
+        }
+    }
+    hsGGlyphCache* s = new hsGGlyphCache(desc);
+    s->fRefCnt = 2;
+    return s;
+}
+
+void hsGGlyphCache::Release() {
+    if (--fRefCnt != 1) {
+        if (fRefCnt < 1) NqThrow("S32", 5000);
+        return;
+    }
+    Locked l(gListLock);
+    if (!gIdle) { // the list was shut down while the strike was in use
+        delete this;
+        return;
+    }
+    if (gIdle->count >= kMaxIdle) PurgeWalk();
+    fPrev = nullptr;
+    fNext = gIdle->first;
+    if (fNext) fNext->fPrev = this;
+    gIdle->first = this;
+    gIdle->count++;
+    if (fImageFailure) PurgeWalk();
+}
+
+int32_t hsGGlyphCache::PurgeWalk() {
+    if (!gIdle) return 0;
+    hsGGlyphCache* last = gIdle->first;
+    while (last && last->fNext)
+        last = last->fNext;
+    int32_t freed = 0;
+    for (hsGGlyphCache* s = last; s;) {
+        hsGGlyphCache* prev = s->fPrev;
+        if (s->fRefCnt == 1) {
+            if (s->fPrev)
+                s->fPrev->fNext = s->fNext;
+            else
+                gIdle->first = s->fNext;
+            if (s->fNext) s->fNext->fPrev = s->fPrev;
+            gIdle->count--;
+            freed += s->GetMemorySize();
+            delete s;
+        }
+        s = prev;
+    }
+    return freed;
+}
+
+int32_t hsGGlyphCache::PurgeIdle() {
+    Locked g(gGlyphLock);
+    Locked l(gListLock);
+    return PurgeWalk();
+}
+
+int32_t hsGGlyphCache::Reclaim(int32_t, int32_t severity) {
+    if (severity <= 1) return 0;
+    return PurgeIdle();
+}
+
+void hsGGlyphCache::Shutdown() {
+    Locked g(gGlyphLock);
+    Locked l(gListLock);
+    if (!gIdle) return;
+    PurgeWalk();
+    // Strikes still in use leave the list and are destroyed by their last release.
+    for (hsGGlyphCache* s = gIdle->first; s;) {
+        hsGGlyphCache* next = s->fNext;
+        s->fPrev = s->fNext = nullptr;
+        s = next;
+    }
+    NqMemRemoveReclaimer(gIdle->reclaimer);
+    delete gIdle;
+    gIdle = nullptr;
+}
+
+int32_t hsGGlyphCache::IdleCount() {
+    Locked l(gListLock);
+    return gIdle ? gIdle->count : 0;
+}
+
+void hsGGlyphCache::GetGlyphs(int32_t count, const uint16_t codes[], hsGGlyph out[]) {
+    Locked g(gGlyphLock);
+    for (int32_t i = 0; i < count; i++)
+        out[i] = *fLookup.FindGlyph(codes[i]);
+}
+
+hsGFixed hsGGlyphCache::GetAdvance(uint16_t code) {
+    Locked g(gGlyphLock);
+    return fLookup.GetAdvance(code);
+}
+
+uint8_t* hsGGlyphCache::GetGlyphImage(uint16_t code) {
+    Locked g(gGlyphLock);
+    hsGGlyph* glyph = fLookup.FindGlyph(code);
+    if (glyph->fWidth == 0) return nullptr;
+    if (glyph->fImage < 0) {
+        int32_t size = int32_t(glyph->fHeight) * glyph->fRowBytes;
+        if (fImageSize + size > fImageCapacity) {
+            int32_t cap = fImageCapacity * 2 > fImageSize + size ? fImageCapacity * 2
+                                                                 : fImageSize + size + 256;
+            uint8_t* grown = static_cast<uint8_t*>(hsGMemAllocOrNull(cap));
+            if (!grown && fImageLocks == 0) {
+                // Make room by dropping this strike's own images.
+                if (fImages) hsGMemFree(fImages);
+                fImages = nullptr;
+                fImageSize = fImageCapacity = 0;
+                fLookup.ForgetImages();
+                cap = size;
+                grown = static_cast<uint8_t*>(hsGMemAllocOrNull(cap));
+            }
+            if (!grown) {
+                fImageFailure = true;
+                return nullptr;
+            }
+            if (fImageSize) std::memcpy(grown, fImages, fImageSize);
+            if (fImages) hsGMemFree(fImages);
+            fImages = grown;
+            fImageCapacity = cap;
+        }
+        int32_t offset = fImageSize;
+        volatile bool failed = false;
+        NQ_TRY(frame) {
+            fScaler->GlyphImage(*glyph, fImages + offset);
+        }
+        NQ_CATCH(frame) {
+            failed = true;
+        }
+        NQ_END_TRY
+        if (failed) {
+            fImageFailure = true;
+            return nullptr;
+        }
+        fImageSize += size;
+        glyph->fImage = offset;
+    }
+    fImageLocks++;
+    return fImages + glyph->fImage;
+}
+
+void hsGGlyphCache::UnlockImage() {
+    if (fImageLocks > 0) fImageLocks--;
+}
+
+const hsPath* hsGGlyphCache::GetGlyphPath(const hsGGlyph& glyph) {
+    if (glyph.fWidth == 0) return nullptr;
+    Locked g(gGlyphLock);
+    for (Outline* o = fOutlines; o; o = o->next)
+        if (o->code == glyph.fCode) return &o->path;
+    Outline* o = new Outline;
+    o->code = glyph.fCode;
+    o->next = fOutlines;
+    fOutlines = o;
+    fScaler->GlyphPath(glyph, &o->path);
+    return &o->path;
+}
+
+void hsGGlyphCache::GetFontMetrics(hsGPoint* ascent, hsGPoint* descent, hsGPoint* baseline) {
+    if (ascent) *ascent = fAscent;
+    if (descent) *descent = fDescent;
+    if (baseline) *baseline = fBaseline;
+}
+
+void hsGGlyphCache::Kern(int32_t count, const uint16_t codes[], hsGGlyph glyphs[],
+                         hsGPoint positions[]) {
+    Locked g(gGlyphLock);
+    fScaler->Kern(count, codes, glyphs, positions);
+}
+
+void hsGGlyphCache::Reset() {
+    if (fRefCnt > 1) PurgeIdle();
+    Locked g(gGlyphLock);
+    if (fImages) hsGMemFree(fImages);
+    fImages = nullptr;
+    fImageSize = fImageCapacity = 0;
+    fLookup.ForgetImages();
+    delete fScaler;
+    fScaler = nullptr;
+    MakeScaler();
+}

@@ -1,0 +1,73 @@
+// Glyph strikes: one per distinct glyph descriptor, holding its scaler context, glyph records,
+// rendered images and outlines. Strikes nobody uses wait on a global idle list of at most 128
+// until they are found again, purged or reclaimed.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/agl/impulse/hsGScalerContext.h"
+#include "browser/framework/memory/nq_heap_object.h"
+
+struct hsGGlyphDescriptor;
+
+class hsGGlyphCache : public NqHeapObject {
+  public:
+    enum : int32_t { kMaxIdle = 128 };
+
+    // The strike for the descriptor with a reference for the caller; throws ("S32", 5000) when
+    // the descriptor names no usable scaler factory.
+    static hsGGlyphCache* FindOrCreate(const hsGGlyphDescriptor* desc);
+    void AddRef() { fRefCnt++; }
+    void Release();
+    int32_t RefCount() const { return fRefCnt; }
+
+    void GetGlyphs(int32_t count, const uint16_t codes[], hsGGlyph out[]);
+    hsGFixed GetAdvance(uint16_t code);
+    // The glyph's image (height x rowBytes bytes of the strike's mask type), or null. When not
+    // null the image memory stays locked once for the caller, who calls UnlockImage after drawing.
+    uint8_t* GetGlyphImage(uint16_t code);
+    void UnlockImage();
+    // The glyph's outline, owned by the strike; null for a glyph of width 0.
+    const hsPath* GetGlyphPath(const hsGGlyph& glyph);
+    void GetFontMetrics(hsGPoint* ascent, hsGPoint* descent, hsGPoint* baseline);
+    void Kern(int32_t count, const uint16_t codes[], hsGGlyph glyphs[], hsGPoint positions[]);
+    // Re-creates the scaler and forgets the images.
+    void Reset();
+
+    int32_t MaskType() const { return fMaskType; }
+    uint8_t TextEncoding() const { return fEncoding; }
+    bool Kerns() const { return fKerning; }
+    const hsGGlyphDescriptor* Descriptor() const { return fDesc; }
+    const hsG16BitLookup& Lookup() const { return fLookup; }
+    int32_t GetMemorySize() const { return fImageSize + fLookup.GetMemorySize() + 200; }
+
+    // Destroys every idle strike; the bytes freed.
+    static int32_t PurgeIdle();
+    // The memory manager's reclaimer: severity above 1 purges the idle strikes.
+    static int32_t Reclaim(int32_t bytesWanted, int32_t severity);
+    // Destroys the idle list and its strikes (the canvas's stop hook).
+    static void Shutdown();
+    static int32_t IdleCount();
+
+  private:
+    explicit hsGGlyphCache(const hsGGlyphDescriptor* desc);
+    ~hsGGlyphCache();
+    static int32_t PurgeWalk();
+    void MakeScaler();
+
+    hsGGlyphCache* fPrev = nullptr;
+    hsGGlyphCache* fNext = nullptr;
+    int32_t fRefCnt = 1;
+    uint8_t* fImages = nullptr;
+    int32_t fImageSize = 0, fImageCapacity = 0, fImageLocks = 0;
+    hsG16BitLookup fLookup;
+    struct Outline;
+    Outline* fOutlines = nullptr;
+    hsGScalerContext* fScaler = nullptr;
+    hsGPoint fAscent = {0, 0}, fDescent = {0, 0}, fBaseline = {0, 0};
+    hsGGlyphDescriptor* fDesc = nullptr;
+    int32_t fMaskType = 1;
+    uint8_t fEncoding = 0;
+    bool fKerning = false;
+    bool fImageFailure = false;
+};

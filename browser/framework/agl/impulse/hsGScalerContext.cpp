@@ -1,0 +1,132 @@
+// The scaler context's base behaviour and the strike's glyph lookup.
+#include "browser/framework/agl/impulse/hsGScalerContext.h"
+
+#include <cstring>
+
+#include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
+#include "browser/framework/agl/impulse/hsGMemAlloc.h"
+#include "browser/framework/agl/utils/nq_math.h"
+#include "browser/framework/agl/utils/path/hsPath.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/graphics/hsGFontList_V7.h"
+
+hsGScalerContext::hsGScalerContext(const hsGGlyphDescriptor* desc) {
+    uint32_t length = 0;
+    const void* rec = hsGGlyphDescriptor::Find(desc, hsGTag("TRec"), &length, nullptr);
+    if (!rec || length < sizeof(hsGTextRec)) NqThrow("S32", 5000);
+    std::memcpy(&fRec, rec, sizeof fRec);
+    std::memcpy(fMatrix.fMat, fRec.fMatrix, sizeof fMatrix.fMat);
+}
+
+void hsGScalerContext::GenerateMetrics(hsGGlyph*) {}
+void hsGScalerContext::GenerateImage(const hsGGlyph&, uint8_t*) {}
+void hsGScalerContext::GeneratePath(const hsGGlyph&, hsPath*) {}
+void hsGScalerContext::GetFontMetrics(hsGPoint*, hsGPoint*) {}
+void hsGScalerContext::Kern(int32_t, const uint16_t[], hsGGlyph[], hsGPoint[]) {}
+
+void hsGScalerContext::GlyphMetrics(hsGGlyph* glyph) {
+    uint16_t code = glyph->fCode;
+    glyph->fFlags = 0;
+    glyph->fWidth = glyph->fHeight = glyph->fRowBytes = 0;
+    glyph->fLeft = glyph->fTop = glyph->fAdvanceX = glyph->fAdvanceY = 0;
+    hsGFixed ratio = 0;
+    if (code >= 0xE000 && code <= 0xF8FF &&
+        NqUnicodeImage::GetGlyphAdvance(code, fRec.fTextSize, &ratio)) {
+        hsGPoint adv = {nq_math_fixed_mul(fRec.fTextSize, ratio), 0};
+        fMatrix.MapVectors(1, &adv, &adv);
+        glyph->fAdvanceX = adv.x;
+        glyph->fAdvanceY = adv.y;
+        glyph->fFlags = hsGGlyph::kAttachment_Flag;
+        return;
+    }
+    NQ_TRY(frame) {
+        GenerateMetrics(glyph);
+    }
+    NQ_CATCH(frame) {
+        glyph->fWidth = glyph->fHeight = 0;
+        glyph->fAdvanceX = glyph->fAdvanceY = 0;
+    }
+    NQ_END_TRY
+    glyph->fCode = code;
+    glyph->fFlags = NqGlyphColorQuery(code, nullptr) ? hsGGlyph::kOwnColor_Flag : 0;
+    int32_t mask = GetMaskType();
+    if (mask == k1Bit_MaskType)
+        glyph->fRowBytes = uint16_t((glyph->fWidth + 7) >> 3);
+    else if (mask == kAlpha_MaskType)
+        glyph->fRowBytes = glyph->fWidth;
+    else
+        NqThrow("S32", 5000);
+}
+
+void hsGScalerContext::GlyphImage(const hsGGlyph& glyph, uint8_t* dst) {
+    GenerateImage(glyph, dst);
+}
+
+void hsGScalerContext::GlyphPath(const hsGGlyph& glyph,
+                                 hsPath* path){NQ_TRY(frame){GeneratePath(glyph, path);
+}
+NQ_CATCH(frame) {
+    path->Reset();
+}
+NQ_END_TRY
+}
+
+hsG16BitLookup::hsG16BitLookup() {
+    for (uint16_t& s : fHash)
+        s = kInvalidHashValue;
+}
+
+hsG16BitLookup::~hsG16BitLookup() {
+    if (fGlyphs) hsGMemFree(fGlyphs);
+    if (fIndex) hsGMemFree(fIndex);
+}
+
+void hsG16BitLookup::ForgetImages() {
+    for (int32_t i = 0; i < fCount; i++)
+        fGlyphs[i].fImage = -1;
+}
+
+hsGGlyph* hsG16BitLookup::FindGlyph(uint16_t code) {
+    int32_t slot = code & 0x3F;
+    uint16_t p = fHash[slot];
+    if (p != kInvalidHashValue && fGlyphs[p].fCode == code) return &fGlyphs[p];
+    int32_t lo = 0, hi = fCount - 1;
+    while (lo < hi) {
+        int32_t mid = (lo + hi) >> 1;
+        if (fGlyphs[fIndex[mid]].fCode < code)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (fCount > 0 && fGlyphs[fIndex[hi]].fCode == code) {
+        fHash[slot] = fIndex[hi];
+        return &fGlyphs[fIndex[hi]];
+    }
+    int32_t at = fCount == 0 ? 0 : hi + (fGlyphs[fIndex[hi]].fCode < code ? 1 : 0);
+    if (fCount == 0xFFFF) NqThrow("S32", 5000); // positions are 16-bit, 0xFFFF marks an empty slot
+    if (fCount == fCapacity) {
+        int32_t cap = fCapacity ? fCapacity * 2 : 16;
+        hsGGlyph* g = static_cast<hsGGlyph*>(hsGMemAlloc(cap * int32_t(sizeof(hsGGlyph))));
+        uint16_t* ix = static_cast<uint16_t*>(hsGMemAlloc(cap * 2));
+        if (fCount) {
+            std::memcpy(g, fGlyphs, fCount * sizeof(hsGGlyph));
+            std::memcpy(ix, fIndex, fCount * 2);
+            hsGMemFree(fGlyphs);
+            hsGMemFree(fIndex);
+        }
+        fGlyphs = g;
+        fIndex = ix;
+        fCapacity = cap;
+    }
+    std::memmove(fIndex + at + 1, fIndex + at, (fCount - at) * 2);
+    fIndex[at] = uint16_t(fCount);
+    hsGGlyph* g = &fGlyphs[fCount];
+    std::memset(g, 0, sizeof *g);
+    g->fCode = code;
+    g->fImage = -1;
+    fHash[slot] = uint16_t(fCount);
+    fCount++;
+    fScalerContext->GlyphMetrics(g);
+    g->fImage = -1;
+    return g;
+}
