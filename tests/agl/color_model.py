@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """`aglscene color` against the CSS colour keywords (the extended colour keywords of the CSS
-colour module, written down here from that specification) and a table of the value forms."""
+colour module, written down here from the CSS standard) and a table of the value forms."""
 import subprocess
 import sys
 
