@@ -183,6 +183,20 @@ void suspend_started(ThreadNode* node) {
     if (SuspendThread(node->thread) == kJdwpInvalidThread) node->flags &= ~kNodeSuspended;
 }
 
+// The node of a running thread: found on the running list, moved there from the list of threads
+// not started yet, or made; null when no node can be made.
+ThreadNode* running_node(JRef thread) {
+    u32 handle = ptr_word(ref_handle(thread));
+    ThreadNode* node = find_in(lists.running, handle);
+    if (node) return node;
+    node = find_in(lists.other, handle);
+    if (!node) return create_node(&lists.running, thread);
+    unlink(&lists.other, node);
+    node->next = lists.running;
+    lists.running = node;
+    return node;
+}
+
 } // namespace
 
 void threadControl_initialize() {
@@ -255,18 +269,7 @@ void threadControl_onHook() {
     lock();
     for_debuggee(
         [](JRef thread, void*) {
-            u32 handle = ptr_word(ref_handle(thread));
-            ThreadNode* node = find_in(lists.running, handle);
-            if (!node) {
-                node = find_in(lists.other, handle);
-                if (node) {
-                    unlink(&lists.other, node);
-                    node->next = lists.running;
-                    lists.running = node;
-                } else {
-                    node = create_node(&lists.running, thread);
-                }
-            }
+            ThreadNode* node = running_node(thread);
             if (!node)
                 JDWP_FATAL("threadControl_onHook: *** Not enough memory to create thread list",
                            kJdwpOutOfMemory);
@@ -355,25 +358,14 @@ void threadControl_suspendOnStart(JRef thread) {
 
 Bag* threadControl_onEventHandlerEntry(u8, u32 kind, JRef thread) {
     lock();
-    u32 handle = ptr_word(ref_handle(thread));
-    ThreadNode* node = find_in(lists.running, handle);
-    if (!node) {
-        node = find_in(lists.other, handle);
-        if (node) {
-            unlink(&lists.other, node);
-            node->next = lists.running;
-            lists.running = node;
-        } else {
-            node = create_node(&lists.running, thread);
-        }
-    }
+    ThreadNode* node = running_node(thread);
     if (!node) {
         unlock();
         return eventHelper_createBag();
     }
     if (kind == kEventThreadStart) {
         node->flags |= kNodeStarted;
-        apply_deferred_modes(handle, node->thread);
+        apply_deferred_modes(node->handle, node->thread);
     }
     Bag* bag;
     if (node->current_event >= 0) {
