@@ -49,7 +49,9 @@ class Console:
         pattern = re.compile(r"(?:^|\n)" + re.escape(text) + r"\r?\n")
         end = time.time() + seconds
         while time.time() < end:
-            if pattern.search(self.read()):
+            # The agents write their own lines on the same console meanwhile, and one may land
+            # inside the program's line: those are taken out before the search.
+            if pattern.search(re.sub(r"JDWP: [^\n]*\n", "", self.read())):
                 return True
             time.sleep(0.1)
         return False
