@@ -117,6 +117,8 @@ void jdwp_readOptions(ThreadGroup* group, s32* suspend, s32* port) {
         }
     }
     if (*suspend < 0) *suspend = 1;
+    // A port given to the process's start (JProc.init0) comes before the options' one.
+    if (group && jproc_words(group)[kGroupDebugPort]) *port = s32(jproc_words(group)[kGroupDebugPort]);
 }
 
 void jdwp_requestShutdown(u32 value) {

@@ -108,8 +108,31 @@ enum : u32 {
     kGroupStatics = 1,  // JProcStatics
     kGroupFlags = 2,    // bit 0: debuggable
     kGroupNameCopy = 3, // the heap copy of the process name, also the group's name
+    kGroupDebugPort = 4, // the debugger port given to JProc.init0 (0: the options' port)
 };
 u32* jproc_words(ThreadGroup* group);
+
+// The statistics words of a process group, in the order JProc's statistics object gets them.
+enum ProcessStat : u32 {
+    kStatThreadsStarted,
+    kStatThreadsEnded,
+    kStatThreadsLive,
+    kStatThreadsPeak,
+    kStatObjects,     // objects and arrays allocated
+    kStatBytes,       // their bytes
+    kStatClasses,     // classes defined
+    kStatExceptions,  // exceptions raised
+    kStatUncaught,    // threads ended by an exception
+    kStatStatics,     // per-process statics copies made
+    kStatCollections, // collections run by its threads
+    kStatWaits,       // Object.wait calls
+    kStatStartMillis, // the up time when the process started
+    kProcessStatCount
+};
+// Adds amount to a statistics word of the group (the running thread's when null).
+void vm_countStat(ThreadGroup* group, ProcessStat which, u32 amount = 1);
+// The record is the group of a running Java process (the system's included).
+bool vm_isProcessGroup(u32 record);
 
 // Instance words of com/veltra/jproc/JProc: a debuggable process's option strings (a String[],
 // null for a process that is not debuggable), the process's standard streams.
@@ -118,6 +141,7 @@ enum : u32 {
     kJProcWordIn = 15,
     kJProcWordOut = 16,
     kJProcWordErr = 17,
+    kJProcWordRecord = 32, // the process group while the process runs, else 0
 };
 // 1, 2 or 3 when the field is java/lang/System's in, out or err (and notes it), else 0.
 u32 vm_stdStreamOf(const VmField* field);

@@ -27,11 +27,11 @@ jc.JDB, jc.JAVA = sys.argv[3], sys.argv[4]
 IFACE = f"hsj{os.getpid() % 10000}"
 HANDSET, HOST = "192.168.254.1", "192.168.254.2"
 PORT, SECOND_PORT = 8000, 8001
-# p.Prog through a class loader of its own (l.Launch), as jrun loads it: the boot loader, which
-# loads the archive's own classes, keeps no line or variable tables. The second debuggable
-# process (p.Second on port 8001, whose options ask for a suspend) is started by the first
-# (l.Spawn) once that one has the agent: two lines of the table would race for it, and the
-# one that starts its debugger thread first is served.
+# p.Prog is loaded by the boot loader from the archive, and keeps its line-number and
+# local-variable tables because its process is debugged. The second debuggable process
+# (p.Second on port 8001, whose options ask for a suspend) is started by the first (l.Spawn)
+# once that one has the agent: two lines of the table would race for it, and the one that
+# starts its debugger thread first is served.
 TABLE = f"dbg --debug port={PORT} --debug suspend=n l.Spawn p.Prog wait\n"
 
 
@@ -61,12 +61,11 @@ def apps_jar(work):
     jar = os.path.join(work, "apps.jar")
     with zipfile.ZipFile(jar, "w") as z:
         z.writestr("apps/table", TABLE)
-        for name in ("Launch.class", "Spawn.class", "Spawn$1.class"):
+        for name in ("Spawn.class", "Spawn$1.class"):
             z.write(os.path.join(CLASSES, "l", name), "l/" + name)
-        z.write(os.path.join(CLASSES, "p", "Second.class"), "p/Second.class")
         for name in sorted(os.listdir(os.path.join(CLASSES, "p"))):
             if name.endswith(".class"):
-                z.write(os.path.join(CLASSES, "p", name), "debuggee/p/" + name)
+                z.write(os.path.join(CLASSES, "p", name), "p/" + name)
     return jar
 
 

@@ -529,7 +529,10 @@ ObjHandle* vm_defineClass(const u8* start, const u8* end, ObjHandle* loader,
         panic("jvm/runtime/classload", 488, "Unknown class verifer error");
     }
     b->boot = !loader;
-    b->keep_tables = loader != nullptr;
+    // The boot loader's classes leave their line-number and local-variable tables out to save
+    // memory, except in a debugged process, whose debugger needs them for breakpoints, steps
+    // and locals in the application's own classes.
+    b->keep_tables = loader != nullptr || vm_currentProcessDebugged();
     b->layout = layout_of(counts, b->keep_tables);
     b->block_a = b->layout.size ? static_cast<u8*>(emallocz_nogc(b->layout.size)) : nullptr;
     b->block_b = b->layout.b_size ? static_cast<u8*>(emallocz_nogc(b->layout.b_size)) : nullptr;
@@ -567,6 +570,7 @@ ObjHandle* vm_defineClass(const u8* start, const u8* end, ObjHandle* loader,
         return nullptr;
     }
     if (debugger_enabled && vm_currentProcessDebugged()) jvmdi_notifyClassLoad(b->clazz);
+    vm_countStat(nullptr, kStatClasses);
     return b->clazz;
 }
 

@@ -9,6 +9,7 @@
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exec/stacktrace.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/javastring.h"
 #include "jvm/vm_entry.h"
 #include "ruda/arm/vmem/vmem_stack.h"
@@ -46,6 +47,7 @@ void vm_setPendingException(ExecEnv* env, ObjHandle* exception) {
     if (vm_exception_word & kThreadDeathPending) return;
     vm_exception_word = is_thread_death(exception) ? kThreadDeathPending : kExceptionPending;
     if (env) env->exception = ptr_word(exception);
+    vm_countStat(nullptr, kStatExceptions);
 }
 
 void vm_throwException(ObjHandle* exception) {

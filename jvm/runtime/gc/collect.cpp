@@ -119,6 +119,7 @@ u32 us_of(u64 ticks) {
 } // namespace
 
 void gc_collect(bool clear_soft_references) {
+    vm_countStat(nullptr, kStatCollections);
     ObjHandle* ref_lock = reference_lock();
     if (ref_lock) mon_enter(object_monitor(ref_lock));
     LockIfNeeded link(&vm_linkLock);

@@ -7,6 +7,7 @@
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javacall.h"
+#include "jvm/runtime/jthread.h"
 #include "ruda/port/mem/heap.h"
 
 namespace {
@@ -32,7 +33,12 @@ ObjHandle* gc_allocObjectStorage(u32 info, u32 size, bool finalizable) {
     memset(block, 0, bytes);
     if (finalizable) block[0] = 1;
     ObjHandle* h = gc_allocHandleLocked(info, reinterpret_cast<u8*>(block) + header);
-    if (!h) efree_fromgc(block);
+    if (!h) {
+        efree_fromgc(block);
+        return nullptr;
+    }
+    vm_countStat(nullptr, kStatObjects);
+    vm_countStat(nullptr, kStatBytes, bytes);
     return h;
 }
 

@@ -38,6 +38,12 @@ ThreadGroup* find_process(ThreadGroup* g, ObjHandle* jproc) {
     return nullptr;
 }
 
+bool below(ThreadGroup* g, u32 record) {
+    for (ThreadGroup* c = first_child_of(g); c; c = next_sibling_of(c))
+        if (ptr_word(c) == record || below(c, record)) return true;
+    return false;
+}
+
 // The Thread objects of the Java threads of the group and its descendants, into out (at most
 // room of them); answers how many there are. IRQs stay masked meanwhile, so that no thread
 // joins or leaves a list being walked.
@@ -130,6 +136,10 @@ ThreadGroup* vm_processGroup(ObjHandle* jproc) {
     bool system = jproc_words(vm_group)[kGroupJProc] == ptr_word(jproc);
     group_record_close(saved);
     return system ? vm_group : find_process(vm_group, jproc);
+}
+
+bool vm_isProcessGroup(u32 record) {
+    return vm_group && record && (record == ptr_word(vm_group) || below(vm_group, record));
 }
 
 s32 vm_stopProcess(ObjHandle* jproc) {

@@ -68,6 +68,7 @@ u32* vm_processStatics(ObjHandle* clazz) {
         vm_throwOutOfMemoryError();
         return nullptr;
     }
+    vm_countStat(nullptr, kStatStatics);
     node->clazz = ptr_word(clazz);
     memcpy(node->statics, word_ptr<u32>(c->statics), c->static_size);
     node->next = *head;

@@ -14,6 +14,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem_stack.h"
+#include "ruda/port/board/ticks.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/mem/mmgr.h"
 
@@ -92,10 +93,17 @@ ThreadGroup* new_process_group(ObjHandle* thread) {
     for (int which = 0; which < 3; which++)
         group_set_std_device(group, which, group_std_device(which));
     group_set_end_callback(group, vm_jprocGroupEnded, ptr_word(group));
+    for (u32& word : group->vm_stats) word = 0;
+    group->vm_stats[kStatStartMillis] = u32(ticks_now() / TICKS_PER_MS);
     return group;
 }
 
 } // namespace
+
+void vm_countStat(ThreadGroup* group, ProcessStat which, u32 amount) {
+    if (!group) group = group_current();
+    if (group) __atomic_fetch_add(&group->vm_stats[which], amount, __ATOMIC_RELAXED);
+}
 
 bool vm_currentProcessDebugged() {
     return debuggable(group_current());
@@ -115,7 +123,10 @@ ObjHandle* InitializeClassThread(ExecEnv* env) {
     if (!system) panic(kSource, __LINE__, "Failed to create system JProc");
     env->flags |= kThreadAlive;
     env->kernel_thread = ptr_word(thr_current());
-    if (vm_group) jproc_words(vm_group)[kGroupJProc] = system;
+    if (vm_group) {
+        jproc_words(vm_group)[kGroupJProc] = system;
+        object_data(word_ptr<ObjHandle>(system))[kJProcWordRecord] = ptr_word(vm_group);
+    }
 
     u32 args[3] = {system, 0, ptr_word(vm_newStringFromUtf8("Init"))};
     vm_invokeMethod(env, thread, "init",
@@ -164,6 +175,9 @@ u32 vm_startThread(ObjHandle* thread, s32 kernel_priority) {
     t->vm_env = ptr_word(env);
     t->vm_flags = 0;
     thr_set_priority(t, kernel_priority);
+    vm_countStat(group, kStatThreadsStarted);
+    u32 live = __atomic_add_fetch(&group->vm_stats[kStatThreadsLive], 1, __ATOMIC_RELAXED);
+    if (live > group->vm_stats[kStatThreadsPeak]) group->vm_stats[kStatThreadsPeak] = live;
     return 0;
 }
 
@@ -185,6 +199,7 @@ void vm_finishThread() {
     bool counted = !vm_deferAsync(env);
     auto* group = word_ptr<ObjHandle>(thread_words(thread)[kThreadWordGroup]);
     if (vm_exceptionPending() && group) {
+        vm_countStat(nullptr, kStatUncaught);
         ObjHandle* exception = vm_pendingException();
         if (!exception && env->async_exception) exception = vm_materializeAsyncException();
         env->async_exception = 0;
@@ -209,11 +224,17 @@ void vm_finishThread() {
     wake_all(word_ptr<ObjHandle>(thread_words(thread)[kThreadWordJoinLock]));
     wake_all(thread);
     vm_freeJavaStack();
+    vm_countStat(nullptr, kStatThreadsEnded);
+    __atomic_fetch_sub(&group_current()->vm_stats[kStatThreadsLive], 1, __ATOMIC_RELAXED);
     mmgr_note_thread_end();
 }
 
 void vm_jprocGroupEnded(u32 group_word) {
     auto* group = word_ptr<ThreadGroup>(group_word);
     if (debugged(group)) jdwp_processEnded(group);
+    // The process object outlives its group: it no longer names the record.
+    auto* process = word_ptr<ObjHandle>(jproc_words(group)[kGroupJProc]);
+    if (process && object_data(process)[kJProcWordRecord] == group_word)
+        object_data(process)[kJProcWordRecord] = 0;
     discard_process(group);
 }

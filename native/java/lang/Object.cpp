@@ -4,6 +4,7 @@
 
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exec/typetest.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/utf8.h"
 #include "native/java/lang/object_monitor.h"
@@ -48,6 +49,7 @@ ObjHandle* clone_array(ObjHandle* self) {
 } // namespace
 
 void object_monitorWait(u32* monitor, s32 timeout_ms) {
+    vm_countStat(nullptr, kStatWaits);
     u32 result = mon_wait(monitor, timeout_ms);
     if (!result) return;
     if (((result >> 20) & 0xF) == 9) {

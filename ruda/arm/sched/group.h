@@ -22,6 +22,7 @@ struct ThreadGroup {
     u32 space;                             // AddressSpace: normally space_desc below
     AddressSpace space_desc;               // the group's range; for "init" the kernel's
     u32 vm_words[5];
+    u32 vm_stats[13]; // the Java process's statistics, counted by the VM
     u32 std_device[3]; // in, out, err: character device records
     u32 stopped;
     // Free physical pages that must stay free when the group's threads ask for more (0: none).

@@ -8,6 +8,7 @@
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/jthread.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/port/mem/heap.h"
 
@@ -58,4 +59,5 @@ u8 debugger_enabled;
 bool vm_currentProcessDebugged() {
     return false;
 }
+void vm_countStat(ThreadGroup*, ProcessStat, u32) {}
 void jvmdi_notifyClassLoad(ObjHandle*) {}

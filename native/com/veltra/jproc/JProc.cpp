@@ -1,6 +1,7 @@
-// The natives of com.veltra.jproc (stack convention): stopping a whole process, running a
-// class's main as a process's first work, a debuggable process's debugger agent, the route
-// tables of a process and of the system, a thread's privileged context and checked classes.
+// The natives of com.veltra.jproc (stack convention): making a process object and starting a
+// process with its finalizer and debugger threads, stopping a whole process, running a class's
+// main as a process's first work, its statistics, the route tables of a process and of the
+// system, a thread's privileged context and checked classes.
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/javacall.h"
@@ -17,6 +18,19 @@ constexpr u32 kAccessContextPrivileged = 1;
 constexpr u32 kThreadWordInheritedContext = 21;
 // A process needs few routes; a larger table is a caller's mistake, not a request for memory.
 constexpr u32 kRouteCapacityLimit = 4096;
+
+// Instance words of com/veltra/jproc/JProc (a ThreadGroup) that makeJProc sets.
+constexpr u32 kJProcWordParent = 0;
+constexpr u32 kJProcWordName = 1;
+constexpr u32 kJProcWordMaxPriority = 2;
+constexpr u32 kJProcWordUnused8 = 8;
+constexpr u32 kMaxPriority = 10;
+
+// Instance words of com/veltra/jproc/ProcessStatistics: the process group, then where each of
+// the group's counters goes, in the group's order.
+constexpr u32 kStatisticsWordRecord = 6;
+constexpr u32 kStatisticsWords[kProcessStatCount] = {20, 21, 22, 23, 24, 25, 26,
+                                                     27, 28, 30, 32, 33, 34};
 
 } // namespace
 
@@ -36,14 +50,69 @@ NATIVE_METHOD("com/veltra/jproc/JProcThread", "execmain", "(Ljava/lang/Class;[Lj
     return p;
 }
 
-// The first thread of a process made with debugger options (its group is debuggable) starts the
-// process's debugger thread and waits as the options say; other processes go on at once.
-NATIVE_METHOD("com/veltra/jproc/JProcThread", "startDebugger", "()V", jprocthread_startDebugger) {
+// A process object without a constructor run: the name, no parent, the highest priority, no
+// debugger options, System's standard streams.
+NATIVE_METHOD("com/veltra/jproc/JProc", "makeJProc", "(Ljava/lang/String;)Lcom/veltra/jproc/JProc;",
+              jproc_makeJProc) {
+    ObjHandle* clazz = vm_findClass("com/veltra/jproc/JProc", true, true, nullptr, true, nullptr);
+    if (!clazz) return native_return(p, 0);
+    ObjHandle* process = gc_newObject(clazz);
+    if (!process) {
+        if (!vm_exceptionPending()) vm_throwOutOfMemoryError();
+        return native_return(p, 0);
+    }
+    u32* words = native_fields(process);
+    words[kJProcWordParent] = words[kJProcWordOptions] = words[kJProcWordUnused8] = 0;
+    words[kJProcWordName] = p[0];
+    words[kJProcWordMaxPriority] = kMaxPriority;
+    return native_return(p, ptr_word(process));
+}
+
+// The first thread of a new process binds the process object to its group, starts the finalizer
+// thread and, when flags ask for it, the debugger thread, then waits as the debugger options say.
+NATIVE_METHOD("com/veltra/jproc/JProc", "init0", "(II)V", jproc_init0) {
+    ObjHandle* self = native_object(p[0]);
+    u32 flags = p[1];
+    s32 port = s32(p[2]);
     ThreadGroup* group = group_current();
-    if (group != vm_group && (jproc_words(group)[kGroupFlags] & 1)) {
+    if (group == vm_group || !vm_isProcessGroup(ptr_word(group)) ||
+        native_fields(self)[kJProcWordRecord]) {
+        vm_throwIllegalStateException("not the first thread of a new process");
+        return p;
+    }
+    if (port < 0 || port > 0xFFFF) {
+        vm_throwIllegalArgumentException("bad debugger port");
+        return p;
+    }
+    u32* words = jproc_words(group);
+    native_fields(self)[kJProcWordRecord] = ptr_word(group);
+    if (!words[kGroupJProc]) words[kGroupJProc] = ptr_word(self);
+    words[kGroupFlags] = (words[kGroupFlags] & ~1u) | (flags & 1u);
+    words[kGroupDebugPort] = u32(port);
+    ObjHandle* finalizer = vm_findClass("java/lang/ref/Finalizer", true, true, nullptr, true, nullptr);
+    if (!finalizer) return p;
+    vm_callStaticMethod(vm_currentEnv(), finalizer, "StartFinalizerThread", "()V");
+    if (vm_exceptionPending()) return p;
+    if (flags & 1u) {
         jdwp_startDebuggerThread(group);
         jdwp_debuggeeStarted(vm_currentEnv(), group);
     }
+    return p;
+}
+
+// Copies the counters of the process group named by the object's record word, which Java code
+// could have set to anything: only a running process's group is read.
+NATIVE_METHOD("com/veltra/jproc/ProcessStatistics", "update", "()V", jprocstatistics_update) {
+    u32* words = native_fields(native_object(p[0]));
+    u32 record = words[kStatisticsWordRecord];
+    if (!vm_isProcessGroup(record)) {
+        vm_throwIllegalStateException("process not running");
+        return p;
+    }
+    auto* group = word_ptr<ThreadGroup>(record);
+    u32 saved = group_record_open(group);
+    for (u32 i = 0; i < kProcessStatCount; i++) words[kStatisticsWords[i]] = group->vm_stats[i];
+    group_record_close(saved);
     return p;
 }
 

@@ -12,18 +12,20 @@ import java.lang.ref.ReferenceQueue;
 public class JProc extends ThreadGroup {
     private static JProc system;
 
-    private int live;                     // 3: ordinary threads added and not yet removed
     private ReferenceQueue finalizerQueue; // 4
     private FinalizerThread finalizer;     // 5
     // 6: the process's option strings (a debuggable process's "port=" and "suspend=")
     private String[] options;
-    private int unused7, unused8, unused9, unused10, unused11, unused12, unused13;
-    private int unused14;
+    private int live;                      // 7: ordinary threads added and not yet removed
+    private int unused8, unused9, unused10, unused11, unused12, unused13, unused14;
     // 15-17: the process's own standard streams, which System.in, out and err read (the VM reads
     // them here); null: the shared ones of System
     private InputStream in;
     private PrintStream out;
     private PrintStream err;
+    private int unused18, unused19, unused20, unused21, unused22, unused23, unused24, unused25;
+    private int unused26, unused27, unused28, unused29, unused30, unused31;
+    private int record; // 32: the process's kernel group while it runs (set by init0), else 0
 
     /** A process with the standard streams of the process that makes it. */
     public JProc(ThreadGroup parent, String name) {
@@ -55,6 +57,30 @@ public class JProc extends ThreadGroup {
     }
 
     private native int stop0();
+
+    /**
+     * A process object made without a constructor, as the VM makes one: the name, no parent, the
+     * highest priority, no debugger options and the standard streams of System. A JProcThread
+     * of it starts the process.
+     */
+    public static native JProc makeJProc(String name);
+
+    /**
+     * Run by the process's first thread: binds this object to the process's group, starts the
+     * finalizer thread and, when bit 0 of flags is set, the debugger agent on the port (0: the
+     * port of the debugger options), waiting as the options say.
+     */
+    native void init0(int flags, int port);
+
+    /** 1 when the process was made with debugger options, else 0. */
+    int debugFlags() { return options != null ? 1 : 0; }
+
+    /** What the VM has counted of this running process so far. */
+    public final ProcessStatistics statistics() {
+        ProcessStatistics statistics = new ProcessStatistics(record);
+        statistics.update();
+        return statistics;
+    }
 
     /**
      * Empties this running process's route table and gives it room for capacity entries. The IP

@@ -14,15 +14,9 @@ public class JProcThread extends Thread {
     /** Runs main's static main(String[]) with the arguments; what it throws is thrown on. */
     public static native void execmain(Class main, String[] args);
 
-    /**
-     * In a debuggable process: starts its debugger thread and waits as its options say (until a
-     * debugger resumes the process, unless "suspend=n").
-     */
-    private static native void startDebugger();
-
     public void run() {
-        java.lang.ref.Finalizer.StartFinalizerThread();
-        startDebugger();
+        JProc started = (JProc) process;
+        started.init0(started.debugFlags(), 0);
         super.run();
     }
 }

@@ -5,9 +5,9 @@ import com.veltra.jproc.JProcThread;
 
 /**
  * Starts a second debuggable process (p.Second, port 8001) beside the running one, which was
- * served first because it started first, then runs Launch with the arguments. Started from the
- * application table, two debuggable processes race for the one agent; started from here, the
- * second always comes after the first has taken it.
+ * served first because it started first, then runs the class named by the first argument with
+ * the rest. Started from the application table, two debuggable processes race for the one
+ * agent; started from here, the second always comes after the first has taken it.
  */
 public class Spawn {
     public static void main(String[] args) throws Exception {
@@ -18,6 +18,9 @@ public class Spawn {
                 JProcThread.execmain(second, new String[0]);
             }
         }).start();
-        Launch.main(args);
+        Class main = Class.forName(args[0]);
+        String[] rest = new String[args.length - 1];
+        System.arraycopy(args, 1, rest, 0, rest.length);
+        main.getMethod("main", new Class[] {String[].class}).invoke(null, new Object[] {rest});
     }
 }
