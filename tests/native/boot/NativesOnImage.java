@@ -47,6 +47,10 @@ public class NativesOnImage {
         long t0 = System.currentTimeMillis();
         com.veltra.os.System.rtcSleep(999);
         System.out.println("natives: rtc sleep of 0 seconds " + (System.currentTimeMillis() - t0 < 500));
+        // The application's own process counted the objects above and its own thread.
+        com.veltra.jproc.ProcessStatistics own = com.veltra.jproc.JProc.current().statistics();
+        System.out.println("natives: process statistics " + (own.objectsAllocated() >= 100
+                           && own.threadsStarted() >= 1 && own.startMillis() <= up));
     }
 
     public static void main(String[] args) throws InterruptedException {

@@ -29,7 +29,8 @@ def main():
         devices = ["natives: devices true one below full power true",
                    "natives: held 1 by natives at full power true, released 0 level back true",
                    "natives: up time true", "natives: memory counters live true",
-                   "natives: rtc sleep of 0 seconds true"]
+                   "natives: rtc sleep of 0 seconds true",
+                   "natives: process statistics true"]
         runs = [("first start", ["natives: nv before null", "natives: nv now 010203fc7f00",
                                  expected_paths, "natives: flash devices 0"] + devices + ["natives: done"]),
                 ("after a restart", ["natives: nv before 010203fc7f00", "natives: nv now 010203fc7f00",
