@@ -125,5 +125,9 @@ int main(int argc, char** argv) {
     printf("seconds of a 16-channel song per CPU second: engine %.1f, fluidsynth %.1f; ratio "
            "engine/fluidsynth %.2fx\n",
            seconds / ours, seconds / theirs, theirs / ours);
-    return 0;
+    std::string out = bench_out_path(argc, argv);
+    return bench_add_record(out, "BM_SndrenderSong", ours * 1e9) &&
+                   bench_add_record(out, "BM_FluidsynthSong", theirs * 1e9)
+               ? 0
+               : 1;
 }

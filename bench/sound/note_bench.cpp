@@ -163,6 +163,7 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
     if (bench_help(argc, argv, kUsage)) return 0;
+    std::string out = bench_out_path(argc, argv);
     double engine_ns = engine_slice_ns(argc, argv, boot, "BM_NoteSlice", "bench_sound_notes");
     if (engine_ns <= 0) return 1;
     double peer_ns = fluidsynth_ns(getenv("HANDSET_BENCH_QUICK") ? 1.0 : 20.0);
@@ -173,5 +174,5 @@ int main(int argc, char** argv) {
     printf("voices processed and mixed per ms: engine %.0f, fluidsynth %.0f; ratio "
            "engine/fluidsynth %.2fx\n",
            kVoices * 1e6 / engine_ns, kVoices * 1e6 / peer_ns, peer_ns / engine_ns);
-    return 0;
+    return bench_add_record(out, "BM_FluidsynthNoteSlice", peer_ns) ? 0 : 1;
 }

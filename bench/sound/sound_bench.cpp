@@ -54,6 +54,7 @@ const char kUsage[] =
 
 int main(int argc, char** argv) {
     if (bench_help(argc, argv, kUsage)) return 0;
+    std::string out = bench_out_path(argc, argv);
     double engine_ns = engine_slice_ns(argc, argv, boot, "BM_MixSlice", "bench_sound");
     if (engine_ns <= 0) return 1;
     const char* slices = getenv("HANDSET_BENCH_QUICK") ? "5" : "200";
@@ -70,5 +71,5 @@ int main(int argc, char** argv) {
     // Voices mixed per millisecond of processor time: 32 voices a slice.
     printf("voices mixed per ms: engine %.0f, numpy %.0f; ratio engine/numpy %.2fx\n",
            kVoices * 1e6 / engine_ns, kVoices * 1e6 / numpy_ns, numpy_ns / engine_ns);
-    return 0;
+    return bench_add_record(out, "BM_NumpyMixSlice", numpy_ns) ? 0 : 1;
 }

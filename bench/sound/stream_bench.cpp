@@ -105,6 +105,7 @@ double sox_seconds(double seconds) {
 
 int main(int argc, char** argv) {
     if (bench_help(argc, argv, kUsage)) return 0;
+    std::string out = bench_out_path(argc, argv);
     double engine_ns = engine_slice_ns(argc, argv, boot, "BM_StreamSlice", "bench_sound_streams");
     if (engine_ns <= 0) return 1;
     double seconds = getenv("HANDSET_BENCH_QUICK") ? 1 : 30;
@@ -117,5 +118,6 @@ int main(int argc, char** argv) {
     printf("output frames per ms through 8 streams: engine %.0f, sox -m %.0f; ratio "
            "engine/sox %.2fx\n",
            engine_rate, sox_rate, engine_rate / sox_rate);
-    return 0;
+    // sox's time for the engine's slice of 512 frames.
+    return bench_add_record(out, "BM_SoxMixSlice", sox * 1e9 * 512 / (seconds * 44100)) ? 0 : 1;
 }
