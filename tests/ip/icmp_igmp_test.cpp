@@ -187,9 +187,8 @@ TEST(Igmp, JoinReportsTwiceAndProgramsTheFilter) {
         std::string warning = std::string("IGMP: WARNING leaving group ") + group +
                               " that we are not a member of";
         size_t at = r.output.find(warning);
-        EXPECT_NE(at, std::string::npos) << warning << "\n" << r.output;
-        if (at != std::string::npos)
-            EXPECT_EQ(r.output.find(warning, at + 1), std::string::npos) << r.output;
+        ASSERT_NE(at, std::string::npos) << warning << "\n" << r.output;
+        EXPECT_EQ(r.output.find(warning, at + 1), std::string::npos) << r.output;
     }
 }
 
