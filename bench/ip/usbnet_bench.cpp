@@ -57,17 +57,36 @@ void host(void*) {
     g_step = 3;
 }
 
+// The two medians in the JSON form of the benchmark programs, for ./handset bench's table.
+bool write_json(const char* path, double usb_us, double linux_us) {
+    FILE* f = fopen(path, "w");
+    if (!f) return false;
+    const char* row = "{\"name\": \"%s\", \"run_name\": \"%s\", \"iterations\": 1, "
+                      "\"real_time\": %.3f, \"cpu_time\": %.3f, \"time_unit\": \"us\"}";
+    fprintf(f, "{\"context\": {\"executable\": \"bench_usbnet\"}, \"benchmarks\": [");
+    fprintf(f, row, "BM_UsbEthernetPing", "BM_UsbEthernetPing", usb_us, usb_us);
+    fprintf(f, ", ");
+    fprintf(f, row, "BM_LinuxPingOwnTapAddress", "BM_LinuxPingOwnTapAddress", linux_us, linux_us);
+    fprintf(f, "]}\n");
+    return fclose(f) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
+    const char* json = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (!strncmp(argv[i], "--benchmark_out=", 16)) json = argv[i] + 16;
         if (!strcmp(argv[i], "--help")) {
-            printf("usage: bench_usbnet\nthe median of %d ping round trips from Linux to the "
+            printf("usage: bench_usbnet [--benchmark_out=FILE]\nthe median of %d ping round trips "
+                   "from Linux to the "
                    "handset over the USB Ethernet link (a TAP device),\nbeside Linux pinging "
-                   "its own address on that device; prints the ratio (target <= 50).\n",
+                   "its own address on that device; prints the ratio (target <= 50);\n"
+                   "--benchmark_out=FILE writes both medians as JSON.\n",
                    kPings);
             return 0;
         }
+    }
     if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0) {
         printf("bench_usbnet: no network namespace or TAP device\n");
         return 0;
@@ -87,13 +106,18 @@ int main(int argc, char** argv) {
         o);
     const char* at = strstr(r.output.c_str(), "usb median us=");
     double usb = 0, linux_us = 0;
-    if (r.exit_code != 0 || !at || sscanf(at, "usb median us=%lf linux median us=%lf", &usb, &linux_us) != 2 ||
-        usb <= 0 || linux_us <= 0) {
+    if (r.exit_code != 0 || !at ||
+        sscanf(at, "usb median us=%lf linux median us=%lf", &usb, &linux_us) != 2 || usb <= 0 ||
+        linux_us <= 0) {
         fprintf(stderr, "bench_usbnet: the run failed\n%s%s\n", r.output.c_str(), r.errors.c_str());
         return 1;
     }
     printf("ping over USB Ethernet: median %.1f us; Linux to its own TAP address: median %.1f us\n",
            usb, linux_us);
     printf("\nUSB Ethernet ping / Linux ping of its own address: %.1f\n", usb / linux_us);
+    if (json && !write_json(json, usb, linux_us)) {
+        fprintf(stderr, "bench_usbnet: cannot write %s\n", json);
+        return 1;
+    }
     return 0;
 }

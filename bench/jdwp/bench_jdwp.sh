@@ -20,7 +20,7 @@ once() { # program workload: one wall time in seconds
     bench_calc "$end - $start"
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratios=()
+ratios=() loga=0 logb=0 count=0
 for w in $workloads; do
     with=() without=()
     for run in $(seq 1 "$runs"); do
@@ -33,7 +33,11 @@ for w in $workloads; do
     bench_record "BM_Agent_$w" "$a"
     bench_record "BM_NoAgent_$w" "$b"
     ratios+=("$ratio")
+    loga=$(bench_calc "$loga + log($a)") logb=$(bench_calc "$logb + log($b)") count=$((count + 1))
 done
+# The table's figure: the geometric means of the workloads' medians, with and without the agent.
+bench_record BM_AgentWorkloads "$(bench_calc "exp($loga / $count)")"
+bench_record BM_NoAgentWorkloads "$(bench_calc "exp($logb / $count)")"
 m=$(median "${ratios[@]}")
 printf 'median ratio: %.3f\n' "$m"
 bench_write

@@ -1,6 +1,7 @@
 // The VM's side of the debugger agent when the agent is compiled out: nothing is ever reported
 // and no breakpoint exists.
 #include "jvm/runtime/debugagent.h"
+#include "jvm/jdwp/transport.h"
 #include "jvm/runtime/exceptions.h"
 
 s8 debugger_step_flags[3];
@@ -35,3 +36,5 @@ void jvmdi_notifyClassUnload(ObjHandle*) {}
 void jdwp_threadControlLock() {}
 void jdwp_handlePendingRequest() {}
 void jdwp_threadControlUnlock() {}
+// Without the agent no option names a port, so a launcher forwards no debugger connection.
+void jdwp_parseOption(const char*, s32*, s32*) {}

@@ -26,21 +26,21 @@ const struct {
     u32 code;
     const char* name;
 } kErrorNames[] = {
-    {10, "JDWP_ERROR_INVALID_THREAD"},       {11, "JDWP_ERROR_INVALID_THREAD_GROUP"},
-    {12, "JDWP_ERROR_INVALID_PRIORITY"},     {13, "JDWP_ERROR_THREAD_NOT_SUSPENDED"},
-    {14, "JDWP_ERROR_THREAD_SUSPENDED"},     {20, "JDWP_ERROR_INVALID_OBJECT"},
-    {21, "JDWP_ERROR_INVALID_CLASS"},        {22, "JDWP_ERROR_CLASS_NOT_PREPARED"},
-    {23, "JDWP_ERROR_INVALID_METHODID"},     {24, "JDWP_ERROR_INVALID_LOCATION"},
-    {25, "JDWP_ERROR_INVALID_FIELDID"},      {30, "JDWP_ERROR_INVALID_FRAMEID"},
-    {31, "JDWP_ERROR_NO_MORE_FRAMES"},       {32, "JDWP_ERROR_OPAQUE_FRAME"},
-    {33, "JDWP_ERROR_NOT_CURRENT_FRAME"},    {34, "JDWP_ERROR_TYPE_MISMATCH"},
-    {35, "JDWP_ERROR_INVALID_SLOT"},         {40, "JDWP_ERROR_DUPLICATE"},
-    {41, "JDWP_ERROR_NOT_FOUND"},            {50, "JDWP_ERROR_INVALID_MONITOR"},
-    {51, "JDWP_ERROR_NOT_MONITOR_OWNER"},    {52, "JDWP_ERROR_INTERRUPT"},
-    {99, "JDWP_ERROR_NOT_IMPLEMENTED"},      {100, "JDWP_ERROR_NULL_POINTER"},
-    {101, "JDWP_ERROR_ABSENT_INFORMATION"},  {110, "JDWP_ERROR_OUT_OF_MEMORY"},
-    {111, "JDWP_ERROR_ACCESS_DENIED"},       {112, "JDWP_ERROR_VM_DEAD"},
-    {113, "JDWP_ERROR_INTERNAL"},            {115, "JDWP_ERROR_UNATTACHED_THREAD"},
+    {10, "JDWP_ERROR_INVALID_THREAD"},      {11, "JDWP_ERROR_INVALID_THREAD_GROUP"},
+    {12, "JDWP_ERROR_INVALID_PRIORITY"},    {13, "JDWP_ERROR_THREAD_NOT_SUSPENDED"},
+    {14, "JDWP_ERROR_THREAD_SUSPENDED"},    {20, "JDWP_ERROR_INVALID_OBJECT"},
+    {21, "JDWP_ERROR_INVALID_CLASS"},       {22, "JDWP_ERROR_CLASS_NOT_PREPARED"},
+    {23, "JDWP_ERROR_INVALID_METHODID"},    {24, "JDWP_ERROR_INVALID_LOCATION"},
+    {25, "JDWP_ERROR_INVALID_FIELDID"},     {30, "JDWP_ERROR_INVALID_FRAMEID"},
+    {31, "JDWP_ERROR_NO_MORE_FRAMES"},      {32, "JDWP_ERROR_OPAQUE_FRAME"},
+    {33, "JDWP_ERROR_NOT_CURRENT_FRAME"},   {34, "JDWP_ERROR_TYPE_MISMATCH"},
+    {35, "JDWP_ERROR_INVALID_SLOT"},        {40, "JDWP_ERROR_DUPLICATE"},
+    {41, "JDWP_ERROR_NOT_FOUND"},           {50, "JDWP_ERROR_INVALID_MONITOR"},
+    {51, "JDWP_ERROR_NOT_MONITOR_OWNER"},   {52, "JDWP_ERROR_INTERRUPT"},
+    {99, "JDWP_ERROR_NOT_IMPLEMENTED"},     {100, "JDWP_ERROR_NULL_POINTER"},
+    {101, "JDWP_ERROR_ABSENT_INFORMATION"}, {110, "JDWP_ERROR_OUT_OF_MEMORY"},
+    {111, "JDWP_ERROR_ACCESS_DENIED"},      {112, "JDWP_ERROR_VM_DEAD"},
+    {113, "JDWP_ERROR_INTERNAL"},           {115, "JDWP_ERROR_UNATTACHED_THREAD"},
 };
 
 JRef global_class(const char* name, const char* message) {
@@ -54,8 +54,8 @@ JRef global_class(const char* name, const char* message) {
 VmMethod* method_of(JRef clazz, const char* name, const char* signature, const char* message) {
     const char* key[2];
     util_lookupNameAndType(name, signature, key);
-    VmMethod* m = key[0] && key[1] ? vm_findMethod(ref_handle(clazz), key[0], key[1], false)
-                                   : nullptr;
+    VmMethod* m =
+        key[0] && key[1] ? vm_findMethod(ref_handle(clazz), key[0], key[1], false) : nullptr;
     if (!m) JDWP_FATAL(message, 0);
     return m;
 }
@@ -119,8 +119,9 @@ void jdwp_utilInit() {
         global_class("java/lang/ClassLoader", "Can't find class java.lang.ClassLoader");
     w.string_class = global_class("java/lang/String", "Can't find class java.lang.String");
     w.system_class = global_class("java/lang/System", "Can't find class java.lang.System");
-    w.thread_init = method_of(w.thread_class, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V",
-                              "Can't find java.lang.Thread constructor");
+    w.thread_init =
+        method_of(w.thread_class, "<init>", "(Ljava/lang/ThreadGroup;Ljava/lang/String;)V",
+                  "Can't find java.lang.Thread constructor");
     w.thread_current = method_of(w.thread_class, "currentThread", "()Ljava/lang/Thread;",
                                  "Can't find java.lang.Thread.currentThread method");
     w.thread_set_daemon = method_of(w.thread_class, "setDaemon", "(Z)V",
@@ -146,51 +147,10 @@ u8 jdwp_specificTag(ObjHandle* object) {
     return 'L';
 }
 
-bool jdwp_isObjectTag(u8 tag) {
-    return tag == 'L' || tag == 's' || tag == 't' || tag == 'g' || tag == 'l' || tag == 'c' ||
-           tag == '[';
-}
-
 u8 jdwp_refTypeTag(ObjHandle* clazz) {
     if (!clazz) return 1;
     if (class_name(clazz)[0] == '[') return 3;
     return class_is_interface(clazz) ? 2 : 1;
-}
-
-bool jdwp_readTaggedValue(const u8* data, u32 length, u32* position, u8* tag, u64* value) {
-    u32 at = *position;
-    if (at >= length) return false;
-    u8 t = data[at];
-    u32 n;
-    switch (t) {
-    case 'B':
-    case 'Z':
-        n = 1;
-        break;
-    case 'C':
-    case 'S':
-        n = 2;
-        break;
-    case 'F':
-    case 'I':
-        n = 4;
-        break;
-    case 'D':
-    case 'J':
-        n = 8;
-        break;
-    default:
-        n = jdwp_isObjectTag(t) ? 4 : 0;
-    }
-    if (length - at - 1 < n) return false;
-    u64 v = 0;
-    for (u32 i = 0; i < n; i++)
-        v = v << 8 | data[at + 1 + i];
-    if (t == 'Z') v = v != 0;
-    *tag = t;
-    *value = v;
-    *position = at + 1 + n;
-    return true;
 }
 
 char* jdwp_getProperty(const char* name) {
@@ -198,11 +158,11 @@ char* jdwp_getProperty(const char* name) {
     jdwp_localFrame(env, 2);
     char* result = nullptr;
     ObjHandle* key = vm_newStringFromUtf8(name);
-    u32 value = key ? vm_invokeMethodWithBlock(env, ref_handle(jdwp_wellKnown.system_class),
-                                               "getProperty",
-                                               "(Ljava/lang/String;)Ljava/lang/String;",
-                                               jdwp_wellKnown.system_get_property, true, key)
-                    : 0;
+    u32 value =
+        key ? vm_invokeMethodWithBlock(env, ref_handle(jdwp_wellKnown.system_class), "getProperty",
+                                       "(Ljava/lang/String;)Ljava/lang/String;",
+                                       jdwp_wellKnown.system_get_property, true, key)
+            : 0;
     if (vm_exceptionPending()) {
         vm_clearException();
     } else if (value) {
@@ -317,7 +277,8 @@ namespace {
 // The address lies on an element of an array of the VM's blocks of one of the loaded classes
 // (their methods or fields); nothing is read at the address itself.
 template <typename Block>
-bool block_of_a_class(const Block* block, u32 (*array)(const VmClass*), u16 (*count)(const VmClass*)) {
+bool block_of_a_class(const Block* block, u32 (*array)(const VmClass*),
+                      u16 (*count)(const VmClass*)) {
     if (!block || (ptr_word(block) & 3)) return false;
     bool found = false;
     lock_acquire(&vm_classTableLock);

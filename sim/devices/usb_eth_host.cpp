@@ -11,6 +11,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -62,17 +63,26 @@ void notification(const uint8_t* d, unsigned n) {
     g.state.notifications++;
 }
 
+// While frames pass (an answer is likely on its way back) the bridge looks at the handset's
+// endpoint every 50 us; after 5 ms without a frame, every millisecond.
+constexpr auto kBusyFor = std::chrono::milliseconds(5);
+constexpr timespec kBusyWait = {0, 50 * 1000}, kIdleWait = {0, 1000 * 1000};
+
 void bridge(void*) {
     uint8_t buf[2048];
+    auto last_frame = std::chrono::steady_clock::now() - kBusyFor;
     for (;;) {
         pollfd p = {g.fd, POLLIN, 0};
-        if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
+        bool busy = std::chrono::steady_clock::now() - last_frame < kBusyFor;
+        if (ppoll(&p, 1, busy ? &kBusyWait : &kIdleWait, nullptr) > 0 && (p.revents & POLLIN)) {
             ssize_t n = read(g.fd, buf, sizeof buf);
             if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
+            last_frame = std::chrono::steady_clock::now();
         }
         unsigned len = 0;
         UsbResult r = usb_bus_in(kIn, buf, &len);
         if (r == UsbResult::Ack) {
+            last_frame = std::chrono::steady_clock::now();
             g.frame.insert(g.frame.end(), buf, buf + len);
             if (len < 64) { // a short packet ends the frame
                 if (!g.frame.empty() && write(g.fd, g.frame.data(), g.frame.size()) < 0) {

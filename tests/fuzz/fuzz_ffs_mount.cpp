@@ -1,13 +1,11 @@
 // libFuzzer target: the flash file system's mount, listing and reads over a damaged volume.
-// The DiskOnChip's linear page calls work on a byte array holding a clean image that nandimg
-// made at build time (a formatted volume 0 with a few files and directories); a page programmed
-// twice without an erase holds the AND of both, as on the chip. The input is a list
+// The DiskOnChip's linear page calls work on a byte array holding a clean volume 0, cut down to
+// 64 blocks and filled at start with a few files and directories; a page programmed twice
+// without an erase holds the AND of both, as on the chip. The input is a list
 // of 5-byte records (page number: 2 bytes, offset in the page: 2 bytes, new byte) laid over the
 // pages a clean mount reads. The target mounts volume 0, lists the whole tree and reads every file;
 // when the mount is writable it writes a file, remounts and checks the file reads back equal.
 // Every page the run changed is put back from an undo log before the next run.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +17,16 @@
 #include <vector>
 
 #include "ruda/fs/ffs/ffs.h"
+#include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/flcustom/mdoc.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/queue/osevent.h"
 #include "tests/support/host_kernel.h"
 
-#ifndef FFS_FUZZ_IMAGE
-#error "FFS_FUZZ_IMAGE names the clean image"
-#endif
+// The harness's own page work is not what is fuzzed: it is left out of the coverage, so that a
+// run spends its time in the file system.
+#define HARNESS __attribute__((no_sanitize("coverage")))
 
 namespace {
 
@@ -37,24 +36,29 @@ struct Undo {
     uint8_t bytes[kMdocPage];
 };
 std::vector<Undo> g_undo;
+std::vector<uint8_t> g_saved;    // per page: already in the undo log of this run
 std::set<uint32_t> g_read_pages; // page offsets a clean mount and walk read
 std::vector<uint32_t> g_targets;
 bool g_recording;
 
-bool in_image(uint32_t a, uint32_t count) {
+HARNESS bool in_image(uint32_t a, uint32_t count) {
     return a % kMdocPage == 0 && uint64_t(a) + uint64_t(count) * kMdocPage <= g_image.size();
 }
 
-void save_page(uint32_t a) {
+HARNESS void save_page(uint32_t a) {
+    if (g_saved[a / kMdocPage]) return;
+    g_saved[a / kMdocPage] = 1;
     Undo u;
     u.offset = a;
     memcpy(u.bytes, &g_image[a], kMdocPage);
     g_undo.push_back(u);
 }
 
-void restore_all() {
-    for (auto it = g_undo.rbegin(); it != g_undo.rend(); ++it)
-        memcpy(&g_image[it->offset], it->bytes, kMdocPage);
+HARNESS void restore_all() {
+    for (const Undo& u : g_undo) {
+        memcpy(&g_image[u.offset], u.bytes, kMdocPage);
+        g_saved[u.offset / kMdocPage] = 0;
+    }
     g_undo.clear();
 }
 
@@ -93,21 +97,53 @@ void mount_and_walk() {
     walk("/", 0, &budget);
 }
 
-void load_image() {
-    FILE* f = fopen(FFS_FUZZ_IMAGE, "rb");
-    if (!f) {
-        perror(FFS_FUZZ_IMAGE);
+// The template: volume 0 cut down to kVolumeBlocks blocks (a mount's work grows with the
+// volume), formatted and filled by the file system itself as nandimg fills its images: a few
+// directories, a small file, a file of several clusters written over a removed one, an empty
+// file and a long name.
+constexpr uint32_t kVolumeBlocks = 64;
+
+void put_file(const char* path, const std::string& body) {
+    FfsFile* f = ffs_open(0, path, "w");
+    bool written = !is_error_ptr(f) &&
+                   (body.empty() || ffs_write(body.data(), 1, u32(body.size()), f) == body.size());
+    if (!is_error_ptr(f) && ffs_close(f)) written = false;
+    if (!written) {
+        fprintf(stderr, "fuzz_ffs_mount: the template's %s cannot be written\n%s", path,
+                host_kernel::take_output().c_str());
         abort();
     }
-    struct stat st;
-    fstat(fileno(f), &st);
-    g_image.resize(size_t(st.st_size));
-    if (fread(g_image.data(), 1, g_image.size(), f) != g_image.size()) abort();
-    fclose(f);
+}
+
+void make_template() {
+    FfsBoardVolume& v = ffs_board_volumes[0];
+    v.end = v.start + kVolumeBlocks;
+    g_image.assign(size_t(v.end) * kMdocBlock, 0xFF);
+    g_saved.assign(g_image.size() / kMdocPage, 0);
+    ffs_volumes_init();
+    ErrorCode e = ffs_mount_volume(0, 0);
+    if ((e && e != kFfsErrFormat) || ffs_format(0) || ffs_mkdir(0, "/dir") ||
+        ffs_mkdir(0, "/dir/sub")) {
+        fprintf(stderr, "fuzz_ffs_mount: the template cannot be formatted\n%s",
+                host_kernel::take_output().c_str());
+        abort();
+    }
+    std::string big;
+    for (int i = 0; i < 312; i++)
+        big += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-";
+    put_file("/a.txt", "hello flash\n");
+    put_file("/dir/big.bin", big);
+    put_file("/dir/sub/empty", "");
+    put_file("/dir/sub/long name.with.dots", "hello flash\n");
+    if (ffs_delete(0, "/a.txt")) abort();
+    put_file("/a.txt", big);
+    ffs_volumes_reset();
+    g_undo.clear();
+    std::fill(g_saved.begin(), g_saved.end(), 0);
 }
 
 void setup() {
-    load_image();
+    make_template();
     ffs_volumes_init();
     g_recording = true;
     if (ffs_mount_volume(0, 0)) {
@@ -165,7 +201,7 @@ void write_and_remount() {
 // The DiskOnChip's sector calls over the image (the page calls over them are the board's own,
 // mdoc_pages.cpp); the kernel partition below partition 2 is read-only.
 u8 mdoc_mounting;
-u32 mdoc_read_pages(u32 a, void* buffer, u32 count) {
+HARNESS u32 mdoc_read_pages(u32 a, void* buffer, u32 count) {
     if (!in_image(a, count)) return 3;
     memcpy(buffer, &g_image[a], size_t(count) * kMdocPage);
     if (g_recording)
@@ -173,17 +209,26 @@ u32 mdoc_read_pages(u32 a, void* buffer, u32 count) {
             g_read_pages.insert(a + i * kMdocPage);
     return 0;
 }
-u32 mdoc_write_sectors(u32 a, const void* buffer, u32 count) {
+HARNESS u32 mdoc_write_sectors(u32 a, const void* buffer, u32 count) {
     if (a < kMdocPart2 || !in_image(a, count)) return 3;
     for (u32 i = 0; i < count; i++)
         save_page(a + i * kMdocPage);
     // Programming only clears bits, as on the NAND.
     const u8* src = static_cast<const u8*>(buffer);
-    for (size_t i = 0; i < size_t(count) * kMdocPage; i++)
-        g_image[a + i] &= src[i];
+    u8* dst = &g_image[a];
+    size_t n = size_t(count) * kMdocPage, i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t d, s;
+        memcpy(&d, dst + i, 8);
+        memcpy(&s, src + i, 8);
+        d &= s;
+        memcpy(dst + i, &d, 8);
+    }
+    for (; i < n; i++)
+        dst[i] &= src[i];
     return 0;
 }
-u32 mdoc_delete_sectors(u32 a, u32 count) {
+HARNESS u32 mdoc_delete_sectors(u32 a, u32 count) {
     if (a < kMdocPart2 || !in_image(a, count)) return 3;
     for (u32 i = 0; i < count; i++)
         save_page(a + i * kMdocPage);
@@ -207,7 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = (setup(), true);
     (void)ready;
     for (size_t i = 0; i + 5 <= size; i += 5) {
-        uint32_t page = g_targets[(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8) % g_targets.size()];
+        uint32_t page =
+            g_targets[(uint32_t(data[i]) | uint32_t(data[i + 1]) << 8) % g_targets.size()];
         uint32_t offset = (uint32_t(data[i + 2]) | uint32_t(data[i + 3]) << 8) % kMdocPage;
         save_page(page);
         g_image[page + offset] = data[i + 4];

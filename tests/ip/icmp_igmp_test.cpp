@@ -174,12 +174,22 @@ TEST(Igmp, JoinReportsTwiceAndProgramsTheFilter) {
         KCHECK(igmp_leave(b, kGroup) == 1);
         m = igmp_out(e);
         KCHECK(m.type == 0x17 && m.group == kGroup && m.to == 0xE0000002);
-        // Leaving again: only the warning.
+        // Leaving again, or leaving a group never joined: only the warning.
         igmp_drop(&e->base, kGroup);
+        KCHECK(igmp_out(e).type == 0);
+        igmp_drop(&e->base, 0xEF000099);
         KCHECK(igmp_out(e).type == 0);
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    // One warning per group left without being a member, naming it; none for the real leaves.
+    for (const char* group : {"239.1.2.3", "239.0.0.153"}) {
+        std::string warning = std::string("IGMP: WARNING leaving group ") + group +
+                              " that we are not a member of";
+        size_t at = r.output.find(warning);
+        ASSERT_NE(at, std::string::npos) << warning << "\n" << r.output;
+        EXPECT_EQ(r.output.find(warning, at + 1), std::string::npos) << r.output;
+    }
 }
 
 // A general query with 10 s schedules the report within 10 s; another host's report cancels

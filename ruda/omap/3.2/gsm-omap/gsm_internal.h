@@ -68,6 +68,8 @@ void gsm_chan_notify(u32 c);
 void gsm_chan_reset();
 void gsm_ffs_restore(u32 offset, u32 size);
 u32 gsm_mbox_thread(u32);
+// Serves every message the modem has posted, until none is pending.
+void gsm_mbox_serve_pending();
 void gsm_mbox_clear_slots();
 // Started by the modem link as the handshake goes on: the GSM serial ports after the image
 // request, the audio-profile set-up at the first word on the test channel.

@@ -117,15 +117,19 @@ s32 gsm_mbox_xfer(u32 n, u32 wait, void* message) {
     return 0;
 }
 
+void gsm_mbox_serve_pending() {
+    while (u16 pending = mb_read(MB_PENDING)) {
+        for (u32 n = 0; n < GSM_MAILBOXES; n++)
+            if (pending & (1u << n)) serve(n);
+    }
+}
+
 u32 gsm_mbox_thread(u32) {
     Semaphore* irq = sem_create();
     irq_attach(irq, GSM_IRQ_LINE);
     for (;;) {
         gsm.mbox_thread_flag = 1;
-        while (u16 pending = mb_read(MB_PENDING)) {
-            for (u32 n = 0; n < GSM_MAILBOXES; n++)
-                if (pending & (1u << n)) serve(n);
-        }
+        gsm_mbox_serve_pending();
         irq_ack(GSM_IRQ_LINE);
         // A message posted after the last look, while the line was off, has no edge left.
         if (mb_read(MB_PENDING)) continue;
