@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/java/net/net_natives.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/netif.h"
+#include "ruda/ip/sock.h"
 #include "ruda/port/mem/heap.h"
 
 using namespace netnat;

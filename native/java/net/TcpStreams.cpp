@@ -56,6 +56,14 @@ bool write_all(u32* impl, const u8* bytes, s32 length) {
     return true;
 }
 
+// The stack's read; a loopback pair cut by the peer's close wakes a waiting reader as if it
+// were interrupted, so the read is made again: it takes what is left, then the end of stream.
+s32 read_socket(TcpSocket* s, void* buffer, s32 length, s32 timeout) {
+    s32 r = tcp_read(s, buffer, length, timeout);
+    if (u32(r) == TCP_E_INTERRUPTED && s->loopback && !s->peer) r = tcp_read(s, buffer, length, 0);
+    return r;
+}
+
 } // namespace
 
 NATIVE_METHOD("com/veltra/net/TCPInputStream", "read", "()I", tcpIn_read) {
@@ -66,7 +74,7 @@ NATIVE_METHOD("com/veltra/net/TCPInputStream", "read", "()I", tcpIn_read) {
         return native_return(p, u32(-1));
     }
     u8 byte;
-    s32 r = tcp_read(s, &byte, 1, stack_timeout(s32(impl[kTcpTimeout])));
+    s32 r = read_socket(s, &byte, 1, stack_timeout(s32(impl[kTcpTimeout])));
     return native_return(p, r == 1 ? byte : u32(read_result(impl, r)));
 }
 
@@ -83,7 +91,7 @@ NATIVE_METHOD("com/veltra/net/TCPInputStream", "read", "([BII)I", tcpIn_readRang
     // The array may move while the read waits: the bytes arrive in a buffer of our own.
     u8 buffer[1024];
     s32 want = s32(p[3]) < s32(sizeof buffer) ? s32(p[3]) : s32(sizeof buffer);
-    s32 r = tcp_read(s, buffer, want, stack_timeout(s32(impl[kTcpTimeout])));
+    s32 r = read_socket(s, buffer, want, stack_timeout(s32(impl[kTcpTimeout])));
     if (r <= 0) return native_return(p, u32(read_result(impl, r)));
     at = array_range(p[1], s32(p[2]), s32(p[3]));
     if (!at) return native_return(p, u32(-1));
