@@ -76,7 +76,9 @@ ObjHandle* bare_instance(const char* name) {
         vm_clearException();
         return nullptr;
     }
-    ObjHandle* h = gc_allocHandleLocked(class_of_handle(clazz)->method_table, nullptr);
+    // The protocol classes have no fields: every bare handle points at the same empty block.
+    static u32 no_fields[2];
+    ObjHandle* h = gc_allocHandleLocked(class_of_handle(clazz)->method_table, no_fields);
     if (!h) vm_throwOutOfMemoryError();
     return h;
 }
