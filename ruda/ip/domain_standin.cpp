@@ -3,6 +3,7 @@
 // stand-ins' record for tests.
 #include <cstring>
 
+#include "native/os_entry.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/proto_standin.h"
 

@@ -103,8 +103,7 @@ NATIVE_METHOD("com/veltra/net/UDPDatagramImpl", "create", "()V", dgImpl_create) 
     return p;
 }
 
-NATIVE_METHOD("com/veltra/net/UDPDatagramImpl", "bind", "(ILjava/net/InetAddress;)V",
-              dgImpl_bind) {
+NATIVE_METHOD("com/veltra/net/UDPDatagramImpl", "bind", "(ILjava/net/InetAddress;)V", dgImpl_bind) {
     u32* w;
     UdpSocket* s = open_socket(p, &w);
     if (!s || !port_arg(s32(p[1]))) return p;

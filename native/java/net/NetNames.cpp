@@ -8,6 +8,7 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/java/net/net_natives.h"
+#include "native/os_entry.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/ip/ether.h"
@@ -118,8 +119,7 @@ NATIVE_METHOD("com/veltra/net/NetNames", "setDomainName", "(Ljava/lang/String;)V
     return p;
 }
 
-NATIVE_METHOD("com/veltra/net/NetNames", "getHostName", "()Ljava/lang/String;",
-              names_getHostName) {
+NATIVE_METHOD("com/veltra/net/NetNames", "getHostName", "()Ljava/lang/String;", names_getHostName) {
     return read_name(p, g_host);
 }
 

@@ -33,8 +33,7 @@ bool send(u32* impl, const u8* bytes, s32 length) {
     }
     s32 sent = 0;
     do {
-        s32 n = udp_sendto(s, bytes + sent, length - sent, sent, s->remote_address,
-                           s->remote_port);
+        s32 n = udp_sendto(s, bytes + sent, length - sent, sent, s->remote_address, s->remote_port);
         if (n <= 0 && length > 0) {
             closed();
             return false;

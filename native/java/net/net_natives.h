@@ -27,8 +27,14 @@ enum : u32 {
 // Datagram socket implementation objects.
 enum : u32 { kDgLocalPort = 0, kDgNative = 2, kDgTimeout = 3, kDgReceiveSize = 6, kDgSendSize = 7 };
 // java.net.DatagramPacket and java.net.InetAddress.
-enum : u32 { kPacketBuffer = 0, kPacketOffset = 1, kPacketLength = 2, kPacketCapacity = 3,
-             kPacketAddress = 4, kPacketPort = 5 };
+enum : u32 {
+    kPacketBuffer = 0,
+    kPacketOffset = 1,
+    kPacketLength = 2,
+    kPacketCapacity = 3,
+    kPacketAddress = 4,
+    kPacketPort = 5
+};
 enum : u32 { kInetAddress = 1, kInetFamily = 2 };
 
 // The largest datagram a Java program may send.
