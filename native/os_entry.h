@@ -23,3 +23,6 @@ void netTrafficEvent_post(u8 status);
 void hdEvent_post(u32 state, BlockDevice* device);
 // The battery monitor changed the power status record and its change flags.
 void reportPowerEvent();
+// The BOOTP client: the domain name it was given (length bytes, no NUL needed), or (null, 0)
+// before each exchange to forget the old one.
+void net_setDomainName(const char* text, u32 length);

@@ -5,6 +5,7 @@
 
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
+#include "native/os_entry.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip.h"
 #include "ruda/ip/udp.h"
@@ -24,7 +25,8 @@ EtherIf* E(NetworkIf* ifc) {
 }
 
 u32 xid_of(const EtherIf* e) {
-    return u32(e->own_hw[2]) << 24 | u32(e->own_hw[3]) << 16 | u32(e->own_hw[4]) << 8 | e->own_hw[5];
+    return u32(e->own_hw[2]) << 24 | u32(e->own_hw[3]) << 16 | u32(e->own_hw[4]) << 8 |
+           e->own_hw[5];
 }
 
 // The service socket while BOOTP still owns it; taken under the service lock.

@@ -86,5 +86,3 @@ void bootp_apply(EtherIf* e, const u8* msg, u32 n);
 extern u32 timep_servers[2]; // 0: unset
 extern u32 timep_last_server;
 u32 timep_sync();
-// The domain name the BOOTP client hands on (the network natives keep it).
-void net_setDomainName(const char* text, u32 length);

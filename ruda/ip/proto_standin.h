@@ -1,5 +1,5 @@
-// What the stand-ins of the stack's neighbours (proto_standin.cpp) keep for tests: the domain
-// name and the Java side's traffic indications.
+// What the stand-ins of the stack's neighbours (proto_standin.cpp, domain_standin.cpp) keep for
+// tests: the domain name and the Java side's traffic indications.
 #pragma once
 
 #include "ruda/ip/netif.h"

@@ -171,11 +171,12 @@ bool jrun_debugging() {
 }
 
 void jrun_debug_start_network() {
-    if (!jrun_debugging()) return;
+    // Java programs talk TCP and UDP over the loopback address; the agent's port is forwarded
+    // to the stack only when debugging.
     netbufs();
     tcpip_init();
     ip_start();
-    if (g_listen_fd < 0) return;
+    if (!jrun_debugging() || g_listen_fd < 0) return;
     KernelThread* t = thr_create(group_current(), forward_thread, 0);
     if (!is_error_ptr(t) && t) thr_set_priority(t, 12);
 }

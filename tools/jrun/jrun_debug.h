@@ -8,7 +8,8 @@
 // Opens the host's listening socket (before the handset runs); false with a message in why.
 bool jrun_debug_listen(const std::vector<std::string>& options, std::string* why);
 bool jrun_debugging();
-// Inside the handset, before the VM is created: the TCP stack and the forwarding thread.
+// Inside the handset, before the VM is created: the TCP stack (always) and, when debugging, the
+// forwarding thread.
 void jrun_debug_start_network();
 // On the VM's main thread once System is initialised: the option strings of the process, the
 // debugger thread, and the wait for a debugger when the options ask for it.

@@ -54,6 +54,7 @@ public final class Init {
                         Log.line((e.parsed() ? "OS event: " : "OS event text: ") + e.text);
                     }
                 });
+                com.veltra.comm.Ports.listen(reader); // javax.comm learns the serial ports
                 reader.start();
                 platform.osEvents = reader;
             }

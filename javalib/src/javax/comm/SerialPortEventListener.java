@@ -1,0 +1,5 @@
+package javax.comm;
+
+public interface SerialPortEventListener extends java.util.EventListener {
+    void serialEvent(SerialPortEvent ev);
+}
