@@ -27,11 +27,7 @@ namespace {
 constexpr s32 kFlushPriority = 22, kLingerPriority = 10;
 
 KernelThread* start_thread(ThreadEntry entry, s32 priority) {
-    KernelThread* t = thr_create(word_ptr<ThreadGroup>(irda_thread_group()), entry, 0);
-    if (is_error_ptr(t)) return nullptr;
-    thr_joinable(t);
-    thr_set_priority(t, priority);
-    return t;
+    return word_ptr<KernelThread>(irdrv_thread_start(entry, priority));
 }
 
 void set_role(bool primary) {
@@ -86,14 +82,25 @@ void start_linger() {
     g_irdrv.linger_thread = t ? ptr_word(t) : 0;
 }
 
+u32 retire_thread(u32) {
+    bool woken = sleep_ticks(ticks_from_ms(10000)) != 0;
+    IrPort* p = g_irdrv.ircomm;
+    if (!woken && p && g_lsap[IRCOMM_LSAP].state != LSAP_CONNECTED) {
+        irport_release(&g_irdrv.ircomm);
+        osEventPost("IrCOMMPort", "OSDel", int(ptr_word(p)));
+    }
+    return 0;
+}
+
 void close_ircomm_port() {
+    irdrv_stop_retire();
     IrPort* p = g_irdrv.ircomm;
     if (!p) return;
     p->signals &= ~0x10u;
     irdrv_queue_event(p, SERIAL_DSR, 0);
     sleep_ticks(ticks_from_ms(10000)); // the reader takes what is left
-    osEventPost("IrCOMMPort", "OSDel", int(ptr_word(p)));
     irport_release(&g_irdrv.ircomm);
+    osEventPost("IrCOMMPort", "OSDel", int(ptr_word(p)));
 }
 
 void close_obex_port() {
@@ -102,11 +109,32 @@ void close_obex_port() {
     g_lsap[7].remote = 0xFF;
     irdrv_queue_event(p, SERIAL_DSR, 0);
     sleep_ticks(ticks_from_ms(10));
-    osEventPost("IrOBEXPort", "OSDel", int(ptr_word(p)));
     irport_release(&g_irdrv.obex);
+    osEventPost("IrOBEXPort", "OSDel", int(ptr_word(p)));
 }
 
 } // namespace
+
+u32 irdrv_thread_start(ThreadEntry entry, s32 priority) {
+    KernelThread* t = thr_create(word_ptr<ThreadGroup>(irda_thread_group()), entry, 0);
+    if (is_error_ptr(t)) return 0;
+    thr_joinable(t);
+    thr_set_priority(t, priority);
+    return ptr_word(t);
+}
+
+void irdrv_retire_ircomm() {
+    irdrv_stop_retire(); // a retirement under way starts again
+    g_irdrv.retire_thread = irdrv_thread_start(retire_thread, kLingerPriority);
+}
+
+void irdrv_stop_retire() {
+    u32 t = g_irdrv.retire_thread;
+    if (!t) return;
+    thr_interrupt(word_ptr<KernelThread>(t));
+    thr_join(word_ptr<KernelThread>(t));
+    g_irdrv.retire_thread = 0;
+}
 
 u32 irdrv_attach(IrdaDriverOps* ops) {
     if (!ops) panic(__FILE__, __LINE__, "irdrv_attach: no operations record");

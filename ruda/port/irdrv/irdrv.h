@@ -4,6 +4,7 @@
 // LSAP 7), with the call set every serial port of the system shares.
 #pragma once
 
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/port/queue/msgq.h"
 #include "ruda/port/types.h"
@@ -61,6 +62,7 @@ struct IrdaDriver {
     LockWord tx_lock;
     u32 flush_sem, flush_timer;
     LockWord ports_lock;
+    u32 retire_thread; // KernelThread withdrawing the IrCOMM port after its connection ended
 };
 extern IrdaDriver g_irdrv;
 
@@ -109,3 +111,8 @@ void irport_receive(IrPort* port, const u8* bytes, u32 n);
 // Sends a port's pending frame (under the transmit lock): false when it was refused.
 bool irport_send_pending(IrPort* port);
 void irdrv_install_handlers();
+// The IrCOMM port after its connection ended: carrier off at once, withdrawn ("OSDel") 10 s
+// later unless a new connection came meanwhile. irdrv_close ends a retirement under way.
+void irdrv_retire_ircomm();
+void irdrv_stop_retire();
+u32 irdrv_thread_start(ThreadEntry entry, s32 priority);

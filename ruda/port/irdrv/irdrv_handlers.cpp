@@ -86,6 +86,7 @@ void user_disconnect(u32 lsap) {
     if (lsap == IRCOMM_LSAP && g_irdrv.ircomm) {
         g_irdrv.ircomm->signals &= ~0x10u;
         irdrv_queue_event(g_irdrv.ircomm, SERIAL_DSR, 0);
+        irdrv_retire_ircomm();
     } else if (lsap == 7 && g_irdrv.obex) {
         irdrv_queue_event(g_irdrv.obex, SERIAL_DSR, 0);
     }
