@@ -84,6 +84,12 @@ TEST(IrdaStack, IrcommAgainstAnIndependentPrimary) {
             irport_events_enable(p, SERIAL_EVENT_QUEUE | 1u << SERIAL_DSR);
             // The peer raised DTR before its data: the carrier is on.
             KCHECK(irport_getsignals(p, 0x18) == 0x18 && irda_rate() == 115200);
+            // The reader starts late: the ring fills, and the peer must wait for credit
+            // rather than see its bytes dropped.
+            for (int i = 0; i < 2000 && irport_rx_count(p) < IRPORT_RING - 1 - 512; i++)
+                sleep_ms(1);
+            sleep_ms(300);
+            KCHECK(g_lsap[IRCOMM_LSAP].busy);
             static u8 buffer[700];
             u32 echoed = 0, expected = 0;
             bool in_order = true;
