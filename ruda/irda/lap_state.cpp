@@ -4,8 +4,11 @@
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/time/ticks_convert.h"
 
-IrlapState g_irlap = {IRLAP_NDM, IRLAP_SECONDARY,        0, false, false, 0, 0, 0,
-                      0,         IRLAP_DEFAULT_MAX_FRAME};
+IrlapState g_irlap = {.state = IRLAP_NDM,
+                      .role = IRLAP_SECONDARY,
+                      .link_reason = 0,
+                      .link_state = IRLAP_LINK_DOWN,
+                      .max_frame = IRLAP_DEFAULT_MAX_FRAME};
 
 u16 irlap_ms() {
     return u16(ticks_now() / ticks_from_ms(1));

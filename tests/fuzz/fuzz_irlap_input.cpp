@@ -15,47 +15,35 @@
 #include "ruda/port/time/timer.h"
 
 namespace {
-u64 g_ticks;
-}
 
-// The controller and the kernel, as far as IrLAP reaches them.
-s32 irda_writeframe(const u8*, u32 length) {
-    return s32(length);
+bool check(IrFrame*) {
+    return true;
 }
-s32 irda_setparms(u32) {
-    return 0;
+void input(IrFrame* f) {
+    irda_buf_free(f);
 }
-u32 irda_readframe(u8*) {
-    return 0x80800000u;
+bool accept() {
+    return true;
 }
-u32 sleep_ticks(u64 t) {
-    g_ticks += t;
-    return 0;
-}
-u64 ticks_from_ms(u64 ms) {
-    return ms * 6500;
-}
-u64 ticks_now() {
-    return g_ticks += 977;
-}
-void lock_acquire(volatile LockWord*) {}
-void lock_release(volatile LockWord*) {}
-void panic(const char*, int, const char*, ...) {
-    abort();
-}
-void irlap_watchdog_restart() {}
-void irlap_watchdog_stop() {}
-extern "C" void word_range_fault(uptr) {
-    abort();
-}
+void nothing() {}
+void reason(u8) {}
+const IrlapUser kUser = {check, input, accept, nothing, nothing, reason, reason, nothing, nothing};
+
+} // namespace
+
+// IrLAP's user takes and frees what comes up.
+const IrlapUser* g_irlap_user = &kUser;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const u8 kStates[] = {IRLAP_NDM, IRLAP_NRMS, IRLAP_SCLOSE, IRLAP_CONN};
+    static const u8 kStates[] = {IRLAP_NDM,  IRLAP_NRMS,  IRLAP_SCLOSE, IRLAP_CONN,
+                                 IRLAP_NDM,  IRLAP_QUERY, IRLAP_SETUP,  IRLAP_NRMP,
+                                 IRLAP_PCLOSE, IRLAP_XMIT};
     irda_buf_init();
     irlap_reset();
-    g_irlap.role = IRLAP_SECONDARY;
-    g_irlap.state = kStates[data[0] & 3];
+    u32 pick = (data[0] & 0x0F) % 10;
+    g_irlap.role = pick < 4 ? IRLAP_SECONDARY : IRLAP_PRIMARY;
+    g_irlap.state = kStates[pick];
     g_link.conn_addr = u8(data[0] & 0xF0);
     for (size_t at = 1; at < size;) {
         u32 n = data[at++];
@@ -67,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += n;
         f->state = (n > 1 && !(f->data[IRF_CONTROL] & 1)) ? IRFRAME_I_RECEIVED : IRFRAME_RECEIVED;
         bool xid = n >= 2 && (f->data[IRF_CONTROL] & 0x0F) == 0x0F && (f->data[IRF_ADDRESS] & 1);
-        if (xid)
+        if (xid && g_irlap.role == IRLAP_SECONDARY)
             irlap_xid_responder(f);
         else
             irlap_input(f);

@@ -65,7 +65,7 @@ void echo(u32 n, u8 seed) {
 } // namespace
 
 // Power, rates and the divisor table, without a peer.
-TEST(IrdaDriver, PowerAndRates) {
+TEST(IrdaController, PowerAndRates) {
     RunResult r = run_kernel(
         [] {
             boot();
@@ -112,7 +112,7 @@ TEST(IrdaDriver, PowerAndRates) {
 
 // Frames from the peer: one byte, the FCS alone, a bad FCS, over-length, aborted, the longest;
 // frames to the peer and back at 9600 and 115200 bit/s; six frames while nobody reads.
-TEST(IrdaDriver, FramesThroughTheSirPeer) {
+TEST(IrdaController, FramesThroughTheSirPeer) {
     SirPeerProcess peer("driver");
     ASSERT_GT(peer.pid, 0);
     g_port_for_kernel = peer.port;

@@ -9,7 +9,6 @@
 #include "ruda/irda/irframe.h"
 #include "ruda/irda/lap.h"
 #include "ruda/irda/lap_internal.h"
-#include "ruda/irda/lmp.h"
 #include "ruda/omap/3.2/irda-730/irda.h"
 #include "ruda/omap/3.2/irda-730/irda_internal.h"
 #include "ruda/port/dev/devicemgr.h"
@@ -30,14 +29,14 @@ u32 g_rate_when_up;
 } // namespace
 
 // The test's IrLMP: records what IrLAP hands up.
-void lmp_input(IrFrame* f) {
+void test_input(IrFrame* f) {
     g_input_length = u32(f->length) - 2;
     memcpy(g_input, f->data + 2, g_input_length < sizeof g_input ? g_input_length : sizeof g_input);
     g_inputs = g_inputs + 1;
     irda_buf_free(f);
 }
 // The link is up: one frame for the peer, which takes it only after losing it once.
-void lmp_link_up() {
+void test_link_up() {
     g_rate_when_up = irda_rate();
     g_ups = g_ups + 1;
     IrFrame* f = irda_buf_alloc();
@@ -45,10 +44,22 @@ void lmp_link_up() {
     f->length = 7;
     KCHECK(irlap_data_request(f) == 0);
 }
-void lmp_link_closed(u8 reason) {
+void test_link_closed(u8 reason) {
     g_close_reason = reason;
     g_closes = g_closes + 1;
 }
+
+bool test_frame_check(IrFrame*) {
+    return true;
+}
+bool test_link_accept() {
+    return true;
+}
+void test_nothing() {}
+void test_closing(u8) {}
+const IrlapUser kTestUser = {test_frame_check, test_input,      test_link_accept,
+                             test_link_up,     test_nothing,    test_closing,
+                             test_link_closed, test_nothing,    test_nothing};
 
 TEST(Irlap, NegotiatesOffers) {
     RunResult r = run_kernel([] {
@@ -105,6 +116,7 @@ TEST(Irlap, SecondaryAgainstAnIndependentPrimary) {
             devicemgr_init();
             irda_init();
             deviceOpen(irda_device());
+            g_irlap_user = &kTestUser;
             g_irlap.role = IRLAP_SECONDARY;
             irda_stack_open();
             std::string reply =
@@ -143,6 +155,7 @@ TEST(Irlap, WatchdogEndsASilentLink) {
             devicemgr_init();
             irda_init();
             deviceOpen(irda_device());
+            g_irlap_user = &kTestUser;
             g_irlap.role = IRLAP_SECONDARY;
             irda_stack_open();
             std::string reply =

@@ -22,7 +22,9 @@ inline int g_port_for_kernel;
 struct SirPeerProcess {
     int listener = -1, port = 0;
     pid_t pid = -1;
-    explicit SirPeerProcess(const char* script) {
+    // program: the peer's file (sir_peer.py by default); extra: one more argument.
+    explicit SirPeerProcess(const char* script, const char* program = SIR_PEER,
+                            const char* extra = nullptr) {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -34,7 +36,7 @@ struct SirPeerProcess {
             return;
         port = ntohs(a.sin_port);
         std::string fd = std::to_string(listener);
-        const char* argv[] = {"/usr/bin/python3", SIR_PEER, fd.c_str(), script, nullptr};
+        const char* argv[] = {"/usr/bin/python3", program, fd.c_str(), script, extra, nullptr};
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             pid = -1;
     }

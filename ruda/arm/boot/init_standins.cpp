@@ -4,7 +4,6 @@
 
 #define STANDIN __attribute__((weak))
 
-STANDIN void irda_device_init() {}
 STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void usb_start() {}

@@ -5,7 +5,6 @@
 #include "ruda/port/types.h"
 
 // Kernel init routines.
-void irda_device_init();
 void keypad_device_init();
 void voicetag_thread_init();
 

@@ -30,6 +30,7 @@
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac.h"
+#include "ruda/omap/3.2/irda-730/irda.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/alarm/alarm.h"
 #include "ruda/omap/board/board_early.h"
@@ -94,7 +95,7 @@ void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
     bluecore_init,
     nv_cfg_none,
     mount_tffs_volumes,
-    irda_device_init,
+    irda_init,
     camera_init,
     camera_pins_init,
     keypad_device_init,

@@ -13,7 +13,7 @@
 #include "ruda/port/time/ticks_convert.h"
 #include "ruda/port/time/timer.h"
 
-IrdaDriver g_irda;
+IrdaController g_irda;
 
 namespace {
 
@@ -132,7 +132,7 @@ u32 irda_level_hook(u32, s32 level) {
 }
 
 s32 irda_poweron() {
-    IrdaDriver& d = g_irda;
+    IrdaController& d = g_irda;
     if (d.device && d.device->level == IRDA_LEVEL_ON) return -1;
     d.tx_data = d.tx_end = nullptr;
     d.sending = false;
@@ -171,7 +171,7 @@ s32 irda_poweron() {
 }
 
 s32 irda_poweroff() {
-    IrdaDriver& d = g_irda;
+    IrdaController& d = g_irda;
     if (!d.device || d.device->level == IRDA_LEVEL_OFF) return -1;
     irda_wr(IRDA_IER, 0);
     irda_set_divisor(0);
@@ -182,7 +182,7 @@ s32 irda_poweroff() {
 }
 
 s32 irda_setparms(u32 rate) {
-    IrdaDriver& d = g_irda;
+    IrdaController& d = g_irda;
     u32 divisor = irda_divisor(rate);
     if (!divisor) {
         kprintf("%s Baud rate not supported\n", "irda_setparms");
@@ -206,7 +206,7 @@ u32 irda_rate() {
 }
 
 s32 irda_writeframe(const u8* data, u32 length) {
-    IrdaDriver& d = g_irda;
+    IrdaController& d = g_irda;
     lock_acquire(&d.writer_lock);
     lock_acquire(&d.tx_lock);
     if (d.tx_data) kprintf("%s:tx_data != nil ?\n", "irda_writeframe");
@@ -227,7 +227,7 @@ s32 irda_writeframe(const u8* data, u32 length) {
 }
 
 u32 irda_readframe(u8* buffer) {
-    IrdaDriver& d = g_irda;
+    IrdaController& d = g_irda;
     if (d.count == 0 && d.rx_sem) {
         u32 r = sem_wait(d.rx_sem);
         if (r) return r;

@@ -8,7 +8,7 @@
 struct Semaphore;
 struct KernelThread;
 
-struct IrdaDriver {
+struct IrdaController {
     Device* device;
     const u8* tx_data; // the frame being sent and its end, both null when idle
     const u8* tx_end;
@@ -29,7 +29,7 @@ struct IrdaDriver {
     IrdaCounters counters;
 };
 
-extern IrdaDriver g_irda;
+extern IrdaController g_irda;
 
 u8 irda_rd(u32 reg);
 void irda_wr(u32 reg, u8 value);

@@ -10,7 +10,7 @@ namespace {
 
 constexpr u32 kFcsBytes = 2;
 
-void drain_fifo(IrdaDriver& d) {
+void drain_fifo(IrdaController& d) {
     u8* slot = d.slot[d.write_slot];
     while (!(irda_rd(IRDA_LSR) & IRDA_LSR_RX_EMPTY)) {
         // A frame that starts while every slot holds an unread frame is read and dropped: the
@@ -24,7 +24,7 @@ void drain_fifo(IrdaDriver& d) {
     }
 }
 
-void end_of_frame(IrdaDriver& d) {
+void end_of_frame(IrdaController& d) {
     u32 at = d.write_slot;
     lock_acquire(&d.slot_lock[at]);
     drain_fifo(d);
@@ -48,7 +48,7 @@ void end_of_frame(IrdaDriver& d) {
     d.rx_discarding = false;
 }
 
-void overrun(IrdaDriver& d) {
+void overrun(IrdaController& d) {
     u8 lcr = irda_rd(IRDA_LCR);
     irda_wr(IRDA_LCR, u8(lcr | IRDA_LCR_DIVISOR));
     u8 dll = irda_rd(IRDA_DLL), dlh = irda_rd(IRDA_DLH);
@@ -69,7 +69,7 @@ void overrun(IrdaDriver& d) {
 }
 
 // Copies bytes of the frame to the FIFO until its end or a full FIFO; true at the end.
-bool fill(IrdaDriver& d) {
+bool fill(IrdaController& d) {
     while (d.tx_data < d.tx_end) {
         if (irda_rd(IRDA_SSR) & IRDA_SSR_TX_FULL) return false;
         irda_wr(IRDA_THR, *d.tx_data++);
@@ -77,7 +77,7 @@ bool fill(IrdaDriver& d) {
     return true;
 }
 
-void tx_holding(IrdaDriver& d) {
+void tx_holding(IrdaController& d) {
     lock_acquire(&d.tx_lock);
     bool done = d.tx_data && fill(d);
     if (done) irda_wr(IRDA_IER, u8(irda_rd(IRDA_IER) & ~IRDA_INT_TX));
@@ -85,7 +85,7 @@ void tx_holding(IrdaDriver& d) {
     if (done) irda_sleep_ms(6);
 }
 
-void tx_status(IrdaDriver& d) {
+void tx_status(IrdaController& d) {
     if (irda_rd(IRDA_MDR2) & IRDA_MDR2_TX_UNDERRUN) {
         kprintf("# TX Underrun\n");
         d.counters.underruns++;
@@ -99,7 +99,7 @@ void tx_status(IrdaDriver& d) {
     d.sending = false;
 }
 
-void start_frame(IrdaDriver& d) {
+void start_frame(IrdaController& d) {
     lock_acquire(&d.tx_lock);
     if (d.rx_position || !d.tx_data || d.sending) {
         lock_release(&d.tx_lock);
@@ -118,7 +118,7 @@ void start_frame(IrdaDriver& d) {
 } // namespace
 
 u32 irda_irq_thread(u32) {
-    IrdaDriver& d = g_irda;
+    IrdaController& d = g_irda;
     Semaphore* sem = sem_create();
     d.irq_sem = sem;
     // The controller holds its line up while a source is pending.
