@@ -9,6 +9,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -69,6 +70,7 @@ void harness_start() {
     NqMemoryManager_Init();
     NqSetCurrAppCtx(0);
     NqEvent_Start();
+    NqSysEvents_Start();
     NqTimer_SetClock(fake_clock);
     nq_config_standin_reset();
     NqRootView::Start();
@@ -142,6 +144,7 @@ void harness_stop() {
     NqRootView::Stop();
     DevScreenSetFrameBuffer(nullptr, 0, 0, 0);
     NqTimer_SetClock(nullptr);
+    NqSysEvents_Stop();
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
     nq_skin_standin_reset();

@@ -1,10 +1,10 @@
 // The root view: the screen, its dirty and magic regions, and the drawing of a container
 // into the frame buffer between the device layer's begin and end of a drawing.
-#include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_timer.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/nq_launcher.h"
@@ -41,6 +41,7 @@ NqRootView::~NqRootView() = default;
 void NqRootView::Start() {
     NQ_ASSERT(gScreenMgr == nullptr);
     if (!gScreenMgr) gScreenMgr = new NqRootView;
+    gLastDrawTime = NqTimer_Now() - 0x40000000u; // no drawing yet
 }
 
 void NqRootView::Stop() {
@@ -189,8 +190,8 @@ void NqRootView::RequestRedraw() {
 }
 
 int32_t NqRootView::GetDrawDelay() {
-    uint32_t since = nq_timeutil_GetMilliseconds() - gLastDrawTime;
-    if (gMinAccessInterval > 0 && int32_t(since) < gMinAccessInterval) return gMinAccessInterval - int32_t(since);
+    uint32_t since = NqTimer_Now() - gLastDrawTime;
+    if (gMinAccessInterval > 0 && since < uint32_t(gMinAccessInterval)) return gMinAccessInterval - int32_t(since);
     return 0;
 }
 
@@ -277,7 +278,7 @@ bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, u
         }
         rects[count++] = NqDeviceRect{int16_t(r.left), int16_t(r.top), int16_t(r.right - r.left), int16_t(r.bottom - r.top)};
     }
-    gLastDrawTime = nq_timeutil_GetMilliseconds();
+    gLastDrawTime = NqTimer_Now();
     void* pixels = DevScreenBeginDraw(rects, count);
     if (!pixels) {
         delete[] rects;

@@ -271,13 +271,15 @@ bool NqView::removeChild(NqView* child) {
         static_cast<NqAppContainer*>(this)->popLayer(static_cast<NqViewLayer*>(child));
         return true;
     }
-    bool wasVisible = child->isVisible();
-    child->setVisible(false);
+    // A focus inside the child goes as set directly (reason 2), before the child is hidden,
+    // so that hiding does not move it as a focus change of its own.
     if (child->hasPrivFocusBit()) {
         NqViewLayer* layer = child->getLayer();
         NQ_ASSERT(layer && layer->getFocusView() != nullptr);
         if (layer && layer != child) layer->setFocus(nullptr, kDirectFocus);
     }
+    bool wasVisible = child->isVisible();
+    child->setVisible(false);
     if (NqViewLayer* layer = child->getLayer()) layer->stopScrollIfIn(child);
     unlink(child);
     if (wasVisible) child->fFlags |= kVisible_Flag;

@@ -238,7 +238,7 @@ bool NqView::drawBuffered(NqCanvas* canvas, uint8_t alpha) {
         ok = b->renderAndComposite(canvas, alpha);
     }
     NQ_CATCH(frame) {
-        (void)frame;
+        (void)frame; // a failed render draws the view directly
         ok = false;
     }
     NQ_END_TRY
