@@ -63,6 +63,11 @@ class NqEventSink : public NqRefCnt {
     bool RemoveOwned(NqRefCnt* object, bool release);
     bool IsOwned(NqRefCnt* object);
 
+  protected:
+    // The tag list: tags 0-4 are the sink's own, higher tags belong to subclasses.
+    NqMTagList& tagList() { return fTagList; }
+    const NqMTagList& tagList() const { return fTagList; }
+
   private:
     // The listener ids: the single slot's, else the list's (last first when asked).
     int32_t copyListeners(uint32_t* ids, int32_t room);

@@ -216,3 +216,7 @@ int32_t NqTimer_Count() {
     gTimerLock.leave();
     return n;
 }
+
+uint32_t NqTimer_Now() {
+    return now_ms();
+}

@@ -24,4 +24,6 @@ int32_t NqTimer_Count();
 // The millisecond clock the timers read (nq_timeutil_GetMilliseconds unless a test sets one;
 // nil restores it).
 using NqTimerClock = uint32_t (*)();
+// The timers' clock now (milliseconds).
+uint32_t NqTimer_Now();
 void NqTimer_SetClock(NqTimerClock clock);

@@ -42,6 +42,12 @@ void DevDebugStop(int32_t, int32_t, int32_t) {
     NqEventLoop_ClearResetRequest();
 }
 
+void DevAppStateChanged(int32_t, void*) {}
+
+void DevUnhandledKey(int32_t, void*) {
+    DevPrintText("DevUnhandledKey called\n");
+}
+
 int32_t DevContinueProcessing() {
     return 1;
 }

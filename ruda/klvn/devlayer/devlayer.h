@@ -80,6 +80,10 @@ void DevWaitEnd(int32_t reason);
 void DevPrintText(const char* text);
 void DevPrintFlush();
 void DevDialogViewDestroyed(void* view);
+// The toolkit's reports: a container's state (1 started or resumed, 2 ended, 3 layers changed,
+// 4 active) and a key that nothing handled.
+void DevAppStateChanged(int32_t code, void* app);
+void DevUnhandledKey(int32_t key, void* app);
 void* DevAppWillStart(void* app);
 void* DevAppDidStop(void* app);
 const char* DevGetEnv(const char* name);

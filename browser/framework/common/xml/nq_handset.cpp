@@ -9,6 +9,7 @@
 #include "browser/framework/common/xml/nq_rodom_standin.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
+#include "browser/framework/view/NqRootView.h"
 
 namespace {
 

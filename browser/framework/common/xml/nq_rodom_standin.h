@@ -18,15 +18,6 @@ class NqImage {
     static NqImage* CreateFromResource(NqResources* resources, uint16_t id);
 };
 
-class NqScrollParameters {
-  public:
-    static void Reset();
-    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-};
-class NqRootView {
-  public:
-    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-};
 class NqTextInputerT9 {
   public:
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
@@ -52,8 +43,11 @@ class NqSMS {
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 };
 void NqApps_ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-// The widget registry's soft-key commands: table nil stands for the registry's own table.
+// The widget registry's soft-key commands: table nil stands for the registry's own table; and
+// the factory (browser/framework/view/widget_standin.cpp).
+class NqView;
 class NqWidget {
   public:
     static void ParseSoftkeyCmds(void* table, NqRODom* dom, const NqRODomNode* element);
+    static NqView* Create(int32_t type, uint32_t flags);
 };

@@ -24,9 +24,6 @@ NqImage* NqImage::CreateFromResource(NqResources*, uint16_t) {
     return nullptr;
 }
 
-void NqScrollParameters::Reset() {}
-void NqScrollParameters::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
-void NqRootView::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqTextInputerT9::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqTextEditView::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqTransition::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}

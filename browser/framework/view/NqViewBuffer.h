@@ -1,0 +1,57 @@
+// View buffers: the off-screen bitmap a buffered view is drawn through. Only its dirty region
+// is rendered again; the bitmap is composited with the view's alpha. Buffers not being drawn
+// wait in a most-recently-used cache by their host's sink id, purged oldest first when memory
+// runs short.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/agl/impulse/hsGBitmap.h"
+#include "browser/framework/agl/impulse/hsGRegion.h"
+#include "browser/framework/agl/utils/hsGMatrix.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/memory/nq_heap_object.h"
+
+class NqView;
+
+class NqViewBuffer : public NqHeapObject {
+  public:
+    explicit NqViewBuffer(NqView* host);
+    virtual ~NqViewBuffer();
+
+    static NqViewBuffer* DetachFromCache(uint32_t viewID);
+    static void AttachToCache(NqViewBuffer* buffer);
+    static void AddDirty(uint32_t viewID, const NqRect& r);
+    static void AdjustMatrix(uint32_t viewID, hsGMatrix* matrix);
+    static int32_t ReleasePixels(NqViewBuffer* buffer);
+    static int32_t Purge(int32_t bytes);
+    static int32_t Reclaim(int32_t bytes, int32_t severity, void* user);
+    static void Start();
+    static void Stop();
+    // For tests: buffers in the cache, and renders since the start.
+    static int32_t CacheCount();
+    static uint32_t RenderCount();
+    // Makes the next pixel allocations fail (tests).
+    static void FailAllocations(bool on);
+
+    bool renderAndComposite(NqCanvas* canvas, uint8_t alpha);
+    void linkInUse();
+    void unlinkInUse();
+
+  private:
+    bool computeDeviceBounds(const hsGMatrix& m, bool allocate);
+    static NqViewBuffer* find(uint32_t viewID);
+
+    int16_t fOffsetX = 0, fOffsetY = 0;
+    NqViewBuffer* fNext = nullptr;
+    NqViewBuffer* fPrev = nullptr;
+    uint32_t fHostID;
+    NqView* fHostView;
+    NqCanvas fCanvas;
+    hsGBitmap fBitmap;
+    void* fPixels = nullptr;
+    hsGRegion fDirty;
+    hsGMatrix fMatrix;
+    uint8_t fAlpha = 255;
+    bool fRerender = true;
+};

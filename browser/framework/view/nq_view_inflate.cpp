@@ -1,0 +1,48 @@
+// Views read from mark-up: the view attributes and the "view-dict" properties.
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/view/NqView.h"
+
+void NqView::inflate(const NqRODom* dom, const NqRODomNode* node) {
+    if (!dom || !node) return;
+    int32_t v[4];
+    bool hasW = dom->getAttrScalars(node, "width", &v[0], 1) == 1;
+    int32_t w = hasW ? v[0] : fWidth;
+    bool hasH = dom->getAttrScalars(node, "height", &v[0], 1) == 1;
+    int32_t h = hasH ? v[0] : fHeight;
+    if (hasW || hasH) setSize(w, h);
+    bool hasX = dom->getAttrScalars(node, "x", &v[0], 1) == 1;
+    int32_t x = hasX ? v[0] : fX;
+    bool hasY = dom->getAttrScalars(node, "y", &v[0], 1) == 1;
+    int32_t y = hasY ? v[0] : fY;
+    if (hasX || hasY) setLocation(x, y);
+    if (dom->getAttrScalars(node, "bounds", v, 4) == 4) setBounds(v[0], v[1], v[2], v[3]);
+    bool b;
+    if (!NqRODom::GetAttr(node, "visible") || (dom->findBool(node, "visible", &b) && b)) setVisible(true);
+    struct FlagAttr {
+        const char* name;
+        uint32_t bit;
+    };
+    static const FlagAttr kFlags[] = {{"can-focus", kCanFocus_Flag},
+                                      {"inval-on-resize", kInvalOnResize_Flag},
+                                      {"clickable", kClickable_Flag},
+                                      {"autoscrolly", kAutoScrollY_Flag}};
+    for (const FlagAttr& f : kFlags)
+        if (dom->findBool(node, f.name, &b) && b) setFlag(f.bit, true);
+    if (dom->findBool(node, "buffered", &b) && b) {
+        int32_t alpha = 255;
+        if (dom->getAttrInts(node, "buffer-alpha", &alpha, 1) != 1) alpha = 255;
+        setBuffered(true, uint8_t(alpha));
+    }
+    int32_t mode = NqRODom::findAttrList(node, "scrollbar-y-mode", "off;auto;on", ';');
+    if (mode >= 0) setScrollbarMode(mode);
+    NqRODom::ElementIterator it(dom, node, "view-dict");
+    while (const NqRODomNode* d = it.Next()) {
+        const char* name = NqRODom::GetAttr(d, "name");
+        if (!name) continue;
+        int32_t value = 0;
+        if (dom->getAttrInts(d, "value", &value, 1) != 1) value = 0;
+        SetProperty(name, value);
+    }
+    // "softkeys" children are read with the soft keys.
+    inflateChildren(dom, node);
+}

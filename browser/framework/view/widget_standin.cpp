@@ -1,0 +1,28 @@
+// The least widget factory the containers need until the stock widgets land: the title bar
+// and the soft-key bar are plain bars 16 pixels tall, filled grey; other types are not made.
+#include "browser/framework/common/xml/nq_rodom_standin.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/view/NqApplication.h"
+
+namespace {
+class BarStandin : public NqView {
+  public:
+    explicit BarStandin(uint32_t flags) : NqView(flags) { setSizePixels(0, kHeight); }
+    bool getPreferredSize(NqSize* out, const NqSize* available) override {
+        out->fWidth = available ? available->fWidth : 0;
+        out->fHeight = kHeight << 16;
+        return true;
+    }
+    void onDraw(NqCanvas* canvas) override {
+        NqRect r;
+        getLocalBounds(&r);
+        canvas->drawRect(r, 0xFFC0C0C0);
+    }
+    static constexpr int32_t kHeight = 16;
+};
+} // namespace
+
+NqView* NqWidget::Create(int32_t type, uint32_t flags) {
+    if (type != kNqSoftKeyView_WidgetType && type != kNqTitleBar_WidgetType) return nullptr;
+    return new BarStandin((flags & NqView::kViewFlagsMask) | NqView::kVisible_Flag);
+}

@@ -1,0 +1,237 @@
+// The view tree: children, geometry and the strips a resize invalidates, attachments, the
+// refused cycles, focus when views hide or leave, drawing under opaque views, inflating.
+#include <cstring>
+
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/view/NqViewLayer.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+hsGRegion dirty() {
+    hsGRegion r;
+    NqRootView::GetDirtyRegion(&r);
+    return r;
+}
+
+class ViewTree : public ViewSuite {};
+
+TEST_F(ViewTree, ResizeInvalidatesOnlyTheStripsThatChanged) {
+    launch();
+    int32_t top = app_->getY() >> 16;
+    struct Case {
+        int32_t w0, h0, w1, h1, storedW, storedH;
+        std::vector<hsGIRect> strips; // view coordinates
+    } cases[] = {
+        // -5 by 10 from 40 by 10: 0 by 10, the old width's strip only.
+        {40, 10, -5, 10, 0, 10, {px(0, 0, 40, 10)}},
+        // Narrower and taller: the cut strip before, the new bottom strip after.
+        {40, 20, 30, 25, 30, 25, {px(30, 0, 10, 20), px(0, 20, 30, 5)}},
+        {40, 20, 40, 20, 40, 20, {}},
+    };
+    for (const Case& c : cases) {
+        Rec* v = new Rec("v", NqView::kVisible_Flag);
+        app_->adoptChildAt(v, 10 << 16, 10 << 16, -1);
+        v->setSizePixels(c.w0, c.h0);
+        uidemo::harness_run(0);
+        ASSERT_TRUE(dirty().IsEmpty());
+        EXPECT_EQ(v->setSize(c.w1 << 16, c.h1 << 16), c.w0 != c.w1 || c.h0 != c.h1);
+        EXPECT_EQ(v->getWidth(), c.storedW << 16);
+        EXPECT_EQ(v->getHeight(), c.storedH << 16);
+        hsGRegion want;
+        for (hsGIRect r : c.strips) want.Union(want, hsGIRect{r.left + 10, r.top + 10 + top, r.right + 10, r.bottom + 10 + top});
+        EXPECT_TRUE(dirty() == want) << c.w0 << "x" << c.h0 << " -> " << c.w1 << "x" << c.h1;
+        v->removeFromParent();
+        uidemo::harness_run(0);
+    }
+}
+
+TEST_F(ViewTree, AddChildIndexes) {
+    launch();
+    NqView* parent = new NqView(NqView::kVisible_Flag);
+    app_->adoptChild(parent, -1);
+    const char* names[] = {"a", "b", "c", "d"};
+    Rec* v[4];
+    for (int i = 0; i < 4; i++) v[i] = new Rec(names[i]);
+    parent->adoptChild(v[0], -1);  // [a]
+    parent->adoptChild(v[1], 7);   // past the end appends: [a b]
+    parent->adoptChild(v[2], 0);   // first: [c a b]
+    parent->adoptChild(v[3], -1);  // [c a b d]
+    const Rec* want[] = {v[2], v[0], v[1], v[3]};
+    ASSERT_EQ(parent->countChildren(), 4);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(parent->getChild(i), want[i]) << i;
+        EXPECT_EQ(parent->indexOfChild(want[i]), i);
+    }
+    EXPECT_EQ(parent->indexOfChild(app_), -1);
+    EXPECT_EQ(parent->lastChild()->nextSibling(), nullptr);
+    EXPECT_EQ(parent->firstChild()->prevSibling(), nullptr);
+    // A child moved into another parent leaves the first one.
+    app_->addChild(v[0], -1);
+    EXPECT_EQ(parent->countChildren(), 3);
+    EXPECT_EQ(v[0]->getParent(), app_);
+    EXPECT_EQ(v[0]->RefCount(), 1);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(ViewTree, InsertingIntoItselfOrItsSubtreeIsRefused) {
+    launch();
+    NqView* outer = new NqView(NqView::kVisible_Flag);
+    NqView* inner = new NqView(NqView::kVisible_Flag);
+    Rec* leaf = new Rec("leaf");
+    app_->adoptChild(outer, -1);
+    outer->adoptChild(inner, -1);
+    inner->adoptChild(leaf, -1);
+    struct Case {
+        NqView* into;
+        NqView* view;
+    } cases[] = {{outer, outer}, {inner, outer}, {leaf, outer}, {leaf, inner}};
+    for (const Case& c : cases) {
+        NqView* parentBefore = c.view->getParent();
+        int32_t refs = c.view->RefCount(), kids = c.into->countChildren();
+        c.into->addChild(c.view, -1);
+        EXPECT_EQ(c.view->getParent(), parentBefore);
+        EXPECT_EQ(c.view->RefCount(), refs);
+        EXPECT_EQ(c.into->countChildren(), kids);
+        EXPECT_EQ(new_asserts(), 1u);
+    }
+    // The tree still draws and invalidates to its end.
+    leaf->invalidate();
+    uidemo::harness_run(0);
+    EXPECT_EQ(outer->getParent(), app_);
+}
+
+TEST_F(ViewTree, HidingAViewDropsTheFocusOfItsSubtreeFirst) {
+    launch();
+    NqView* group = new NqView(NqView::kVisible_Flag);
+    Rec* inner = new Rec("inner");
+    app_->adoptChild(group, -1);
+    group->adoptChild(inner, -1);
+    app_->setFocus(inner, NqView::kDirectFocus);
+    ASSERT_TRUE(group->hasPrivFocusBit());
+    seen().clear();
+    group->setVisible(false);
+    EXPECT_EQ(app_->getFocusView(), nullptr);
+    EXPECT_FALSE(group->hasPrivFocusBit());
+    EXPECT_FALSE(inner->hasPrivFocusBit());
+    EXPECT_EQ(seen(), std::vector<std::string>{"inner focus- 1"});
+}
+
+TEST_F(ViewTree, RemovingTheFocusViewDropsTheFocusAsSetDirectlyAndSendsTheKeyUp) {
+    launch();
+    Rec* v = new Rec("v");
+    app_->adoptChild(v, -1);
+    app_->setFocus(v, NqView::kDirectFocus);
+    v->AddRef();
+    uidemo::harness_key('4', true);
+    seen().clear();
+    EXPECT_TRUE(app_->removeChild(v));
+    EXPECT_EQ(app_->getFocusView(), nullptr);
+    EXPECT_EQ(seen(), (std::vector<std::string>{"v keyup 52", "v focus- 2"}));
+    EXPECT_TRUE(v->isVisible()); // its own flag comes back
+    uidemo::harness_key('4', false);
+    uidemo::harness_run(1000);
+    EXPECT_EQ(seen().size(), 2u); // no repeat reaches the removed view
+    v->Release();
+}
+
+TEST_F(ViewTree, RemovingALayerPopsIt) {
+    launch();
+    int32_t count = ac_->countChildren();
+    NqViewLayer* dialog = new NqViewLayer(NqView::kVisible_Flag | NqView::kCanFocus_Flag);
+    dialog->setBoundsPixels(10, 10, 50, 50);
+    ac_->pushLayer(dialog, NqAppContainer::kDialog_LayerType);
+    EXPECT_EQ(ac_->countChildren(), count + 4); // dimmer, its floater, the dialog, its floater
+    ASSERT_NE(ac_->getDimmer(), nullptr);
+    EXPECT_TRUE(ac_->removeChild(dialog));
+    EXPECT_EQ(ac_->countChildren(), count);
+    EXPECT_EQ(ac_->getDimmer(), nullptr);
+    EXPECT_EQ(ac_->getTopLayer(nullptr), app_);
+    EXPECT_EQ(dialog->RefCount(), 1);
+    dialog->Release();
+}
+
+TEST_F(ViewTree, ScrollTranslationBackToZeroRemovesTheAttachment) {
+    launch();
+    NqView* v = new NqView(NqView::kVisible_Flag);
+    app_->adoptChild(v, -1);
+    v->setSizePixels(20, 20);
+    NqPoint t;
+    v->setScrollOffset(0, -(5 << 16));
+    ASSERT_TRUE(v->getScrollOffset(&t));
+    EXPECT_EQ(t.y, -(5 << 16));
+    NqRect local;
+    v->getLocalBounds(&local);
+    EXPECT_EQ(local.top, 5 << 16);
+    EXPECT_TRUE(v->containsPoint(0, 24 << 16));
+    EXPECT_FALSE(v->containsPoint(0, 2 << 16));
+    v->scrollBy(0, 5 << 16);
+    EXPECT_FALSE(v->getScrollOffset(&t));
+    EXPECT_EQ(v->getPrivFlags() & NqView::kHasTranslate_PrivFlag, 0u);
+}
+
+TEST_F(ViewTree, AnOpaqueChildKeepsItsParentFromDrawingUnderIt) {
+    // The tree is complete before the first drawing, which is a full one over a black screen.
+    app_ = new TestApp;
+    Rec* parent = new Rec("parent", NqView::kVisible_Flag);
+    parent->colour = 0xFFFF0000;
+    Rec* cover = new Rec("cover", NqView::kVisible_Flag);
+    cover->setOpaque(true); // opaque, yet draws nothing: what lies under it stays as it was
+    app_->adoptChildAt(parent, 20 << 16, 40 << 16, -1);
+    parent->setSizePixels(60, 40);
+    parent->adoptChildAt(cover, 10 << 16, 10 << 16, -1);
+    cover->setSizePixels(20, 20);
+    ac_ = uidemo::harness_launch(app_);
+    uidemo::harness_run(0);
+    const uint16_t* p = uidemo::harness_pixels();
+    int32_t top = app_->getY() >> 16;
+    auto at = [&](int32_t x, int32_t y) { return p[(y + top) * uidemo::kScreenWidth + x]; };
+    EXPECT_EQ(at(22, 42), 0xF800); // the parent's red
+    EXPECT_EQ(at(35, 55), 0x0000); // under the cover: never drawn, still the black start
+    EXPECT_EQ(at(49, 69), 0x0000);
+    EXPECT_EQ(at(5, 5), 0xFFFF);   // the application's white
+    EXPECT_GT(parent->draws, 0);
+    EXPECT_GT(cover->draws, 0);
+}
+
+TEST_F(ViewTree, InflateReadsTheViewAttributes) {
+    launch();
+    const char xml[] =
+        "<view x='4' y='6' width='30' height='12' can-focus='true' clickable='yes' autoscrolly='1'"
+        " scrollbar-y-mode='on'><view-dict name='kind' value='7'/><view-dict name='zero'/></view>";
+    NqRODom dom(xml, int32_t(strlen(xml)), nullptr, true);
+    ASSERT_TRUE(dom.valid());
+    NqView* v = new NqView(0);
+    app_->adoptChild(v, -1);
+    v->inflate(&dom, dom.getRootNode());
+    EXPECT_EQ(v->getX(), 4 << 16);
+    EXPECT_EQ(v->getY(), 6 << 16);
+    EXPECT_EQ(v->getWidth(), 30 << 16);
+    EXPECT_EQ(v->getHeight(), 12 << 16);
+    EXPECT_EQ(v->getFlags(), uint32_t(NqView::kVisible_Flag | NqView::kCanFocus_Flag | NqView::kClickable_Flag |
+                                      NqView::kAutoScrollY_Flag));
+    int32_t value = -1;
+    EXPECT_TRUE(v->GetProperty("kind", &value));
+    EXPECT_EQ(value, 7);
+    EXPECT_TRUE(v->GetProperty("zero", &value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(v->getPrivFlags() & NqView::kHasScrollParams_PrivFlag);
+
+    // "visible" false leaves the flag as it was; absent makes the view visible.
+    struct Case {
+        const char* xml;
+        bool before, after;
+    } cases[] = {{"<view visible='false'/>", true, true},
+                 {"<view visible='false'/>", false, false},
+                 {"<view/>", false, true},
+                 {"<view visible='true'/>", false, true}};
+    for (const Case& c : cases) {
+        NqRODom d(c.xml, int32_t(strlen(c.xml)), nullptr, true);
+        NqView* w = new NqView(c.before ? NqView::kVisible_Flag : 0);
+        app_->adoptChild(w, -1);
+        w->inflate(&d, d.getRootNode());
+        EXPECT_EQ(w->isVisible(), c.after) << c.xml << " from " << c.before;
+    }
+}
+
+} // namespace

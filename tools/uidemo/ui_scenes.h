@@ -1,0 +1,19 @@
+// The demo scenes of uidemo: each builds its application in context 1 after harness_start.
+#pragma once
+
+#include "browser/framework/view/NqApplication.h"
+
+namespace uidemo {
+
+struct Scene {
+    const char* name;
+    const char* description;
+    NqApplication* (*build)();
+    // After the launch: what the scene sets on its container.
+    void (*setup)(NqAppContainer* ac);
+};
+
+const Scene* find_scene(const char* name);
+const Scene* scenes(int32_t* count);
+
+} // namespace uidemo

@@ -1,0 +1,250 @@
+// uidemo: runs a toolkit scene in the host build on the fake millisecond clock into a
+// 176x208 RGB565 frame buffer, driven by a key script; prints what the device sees and
+// writes frames as PNG files.
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/framework/view/NqAppContainer.h"
+#include "tools/uidemo/ui_harness.h"
+#include "tools/uidemo/ui_scenes.h"
+
+namespace {
+
+void usage(FILE* f) {
+    fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR]\n"
+          "       uidemo --list | --help\n"
+          "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
+          "clock. SCRIPT holds one step a line:\n"
+          "  press K | release K | key K (press, 100 ms, release) | wait MS\n"
+          "  pen down|move|up X Y | frame NAME (DIR/NAME.png, 8-bit RGB) | # comment\n"
+          "K is 0-9, *, #, up down left right select soft1 soft2 clear back menu, or a key code.\n"
+          "Output, one line per report, fake milliseconds first:\n"
+          "  T repaint X Y W H   (each rectangle handed to the device)\n"
+          "  T key VIEW CODE REPEAT LONG   T keyup VIEW CODE   T focus VIEW\n"
+          "A bad step prints its line number and exits with 2.\n",
+          f);
+}
+
+struct KeyName {
+    const char* name;
+    uint16_t code;
+};
+const KeyName kKeyNames[] = {{"up", 210},   {"down", 211},  {"left", 232},  {"right", 233},
+                             {"select", 244}, {"soft1", 212}, {"soft2", 213}, {"clear", 224},
+                             {"back", 229}, {"menu", 235}};
+
+bool parse_number(const char* s, long lo, long hi, long* out) {
+    if (!s || !*s) return false;
+    char* end;
+    errno = 0;
+    long v = strtol(s, &end, 10);
+    if (*end || errno || v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool parse_key(const char* s, uint16_t* code) {
+    if (!s) return false;
+    if (strlen(s) == 1 && ((s[0] >= '0' && s[0] <= '9') || s[0] == '*' || s[0] == '#')) {
+        *code = uint16_t(s[0]);
+        return true;
+    }
+    for (const KeyName& k : kKeyNames)
+        if (strcmp(s, k.name) == 0) {
+            *code = k.code;
+            return true;
+        }
+    long v;
+    if (!parse_number(s, 1, 65535, &v)) return false;
+    *code = uint16_t(v);
+    return true;
+}
+
+bool write_png(const std::string& file) {
+    using namespace uidemo;
+    FILE* f = fopen(file.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const uint16_t* px = harness_pixels();
+    std::vector<uint8_t> row(size_t(kScreenWidth) * 3);
+    for (int32_t y = 0; y < kScreenHeight; y++) {
+        for (int32_t x = 0; x < kScreenWidth; x++) {
+            uint16_t p = px[y * kScreenWidth + x];
+            uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            row[size_t(x) * 3] = uint8_t(r << 3 | r >> 2);
+            row[size_t(x) * 3 + 1] = uint8_t(g << 2 | g >> 4);
+            row[size_t(x) * 3 + 2] = uint8_t(b << 3 | b >> 2);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(f) == 0;
+}
+
+void flush_log() {
+    for (const std::string& line : uidemo::harness_log()) printf("%s\n", line.c_str());
+    uidemo::harness_log().clear();
+    fflush(stdout);
+}
+
+// One step of the script; false with a message for a bad one.
+bool run_step(const std::vector<std::string>& w, const std::string& outDir, std::string* error) {
+    using namespace uidemo;
+    const std::string& op = w[0];
+    uint16_t code;
+    long a, b;
+    if ((op == "press" || op == "release" || op == "key") && w.size() == 2) {
+        if (!parse_key(w[1].c_str(), &code)) {
+            *error = "bad key " + w[1];
+            return false;
+        }
+        if (op == "release") {
+            harness_key(code, false);
+        } else {
+            harness_key(code, true);
+            if (op == "key") {
+                harness_run(100);
+                harness_key(code, false);
+            }
+        }
+        return true;
+    }
+    if (op == "wait" && w.size() == 2) {
+        if (!parse_number(w[1].c_str(), 0, 100000000, &a)) {
+            *error = "bad time " + w[1];
+            return false;
+        }
+        harness_run(int32_t(a));
+        return true;
+    }
+    if (op == "pen" && w.size() == 4) {
+        static const char* const kStates[] = {"down", "move", "up"};
+        int32_t state = -1;
+        for (int32_t i = 0; i < 3; i++)
+            if (w[1] == kStates[i]) state = i;
+        if (state < 0 || !parse_number(w[2].c_str(), -4096, 4095, &a) || !parse_number(w[3].c_str(), -4096, 4095, &b)) {
+            *error = "bad pen step";
+            return false;
+        }
+        harness_pen(uint16_t(state), int32_t(a), int32_t(b));
+        return true;
+    }
+    if (op == "frame" && w.size() == 2) {
+        if (w[1].find('/') != std::string::npos || w[1] == "." || w[1] == "..") {
+            *error = "bad frame name " + w[1];
+            return false;
+        }
+        harness_run(0);
+        if (!write_png(outDir + "/" + w[1] + ".png")) {
+            *error = "cannot write " + outDir + "/" + w[1] + ".png";
+            return false;
+        }
+        return true;
+    }
+    *error = "unknown step " + op;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+        usage(stdout);
+        return 0;
+    }
+    if (argc == 2 && !strcmp(argv[1], "--list")) {
+        int32_t n;
+        const uidemo::Scene* s = uidemo::scenes(&n);
+        for (int32_t i = 0; i < n; i++) printf("%s\t%s\n", s[i].name, s[i].description);
+        return 0;
+    }
+    const char* sceneName = nullptr;
+    const char* keys = nullptr;
+    const char* skin = nullptr;
+    std::string outDir = ".";
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--keys") && i + 1 < argc)
+            keys = argv[++i];
+        else if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            outDir = argv[++i];
+        else if (!strcmp(argv[i], "--skin") && i + 1 < argc)
+            skin = argv[++i];
+        else if (argv[i][0] != '-' && !sceneName)
+            sceneName = argv[i];
+        else {
+            usage(stderr);
+            return 2;
+        }
+    }
+    const uidemo::Scene* scene = sceneName ? uidemo::find_scene(sceneName) : nullptr;
+    if (!scene) {
+        fprintf(stderr, "uidemo: %s\n", sceneName ? "no such scene (see --list)" : "no scene given");
+        return 2;
+    }
+    if (skin) {
+        fprintf(stderr, "uidemo: skins are not read yet; %s ignored\n", skin);
+    }
+    // Read the whole script first, so that a bad step stops before anything runs.
+    std::vector<std::pair<int, std::vector<std::string>>> steps;
+    if (keys) {
+        FILE* f = fopen(keys, "r");
+        if (!f) {
+            fprintf(stderr, "uidemo: cannot read %s\n", keys);
+            return 2;
+        }
+        char line[512];
+        int number = 0;
+        while (fgets(line, sizeof line, f)) {
+            number++;
+            if (!strchr(line, '\n') && !feof(f)) {
+                fprintf(stderr, "uidemo: %s:%d: line too long\n", keys, number);
+                fclose(f);
+                return 2;
+            }
+            std::vector<std::string> words;
+            char* save = nullptr;
+            for (char* t = strtok_r(line, " \t\r\n", &save); t; t = strtok_r(nullptr, " \t\r\n", &save)) {
+                if (t[0] == '#') break;
+                words.push_back(t);
+            }
+            if (!words.empty()) steps.push_back({number, words});
+        }
+        fclose(f);
+    }
+    uidemo::harness_start();
+    NqApplication* app = scene->build();
+    NqAppContainer* ac = uidemo::harness_launch(app);
+    if (scene->setup) scene->setup(ac);
+    uidemo::harness_run(0);
+    flush_log();
+    int status = 0;
+    for (const auto& [number, words] : steps) {
+        std::string error;
+        bool ok = run_step(words, outDir, &error);
+        flush_log();
+        if (!ok) {
+            fprintf(stderr, "uidemo: %s:%d: %s\n", keys, number, error.c_str());
+            status = 2;
+            break;
+        }
+    }
+    uidemo::harness_stop();
+    return status;
+}
