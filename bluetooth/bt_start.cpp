@@ -141,8 +141,10 @@ u32 bt_set_modes(s32 connectable, s32 discoverable) {
     if (connectable != -1) g_connectable = connectable;
     if (discoverable != -1) g_discoverable = discoverable;
     diziv_enter();
-    btstack_set_scan(g_connectable == 1 ? 4 : 0, g_discoverable == 1 ? 1 : 0,
-                     discoverable != -1 ? kGiac : 0);
+    btstack_set_scan(g_connectable == 1 ? 4 : 0,
+                     connectable != -1 ? &BT_PAGE_SCAN_DEFAULT : nullptr,
+                     g_discoverable == 1 ? 1 : 0,
+                     discoverable != -1 ? &BT_INQUIRY_SCAN_DEFAULT : nullptr, kGiac);
     diziv_exit();
     return 0;
 }

@@ -76,6 +76,16 @@ u32 h4_sleep_pending();
 void h4_sleep_states(u32* host, u32* chip);
 void h4_sleep_reset();
 
+// H4 packet indicators, and the event that makes the driver restart its transport.
+enum : u8 { H4_COMMAND = 1, H4_ACL = 2, H4_SCO = 3, H4_EVENT = 4 };
+constexpr u8 H4_HARDWARE_ERROR = 0x10;
+
+// H4 receive over the UART ring (the stack's H4 driver runs it in its step) and the transmit
+// drain: the driver's transmit step until it has nothing it may send.
+void h4_receive_step();
+void h4_rx_reset(); // drops a packet half received
+void h4_tx_drain();
+
 // Board store.
 constexpr u32 NVS_FIRST_KEY = 0x1000, NVS_LAST_KEY = 0x1020;
 void nvs_init(const u8* identity, u32 length);

@@ -49,10 +49,7 @@ u32 h4_sleep_before_send(u32 idle) {
 }
 
 u32 h4_sleep_wake() {
-    if (g_host == H4_HOST_AWAKE) {
-        g_host = H4_HOST_WAKING;
-        return 1;
-    }
+    if (g_host == H4_HOST_AWAKE) return 1; // go ahead, and with the next packet too
     if (g_host == H4_HOST_ASLEEP) {
         bluecore_set_power(0);
         send_byte('2');

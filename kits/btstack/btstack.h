@@ -59,6 +59,24 @@ void btstack_bcsp_reset();
 bcsp::LinkState btstack_link_state();
 const bcsp::LinkStats* btstack_link_stats();
 
+// The HCI driver chosen by the settings' "hci:" ("bcsp" when absent, or "h4").
+enum class HciDriver : u8 { Bcsp, H4 };
+HciDriver btstack_driver();
+
+// The H4 driver's side of the port's H4 receive: packets of each kind (the stack owns them),
+// the error routine (a rejected byte, a failed read or buffer, with the line that found it),
+// and the restart after a hardware error. Its transmit step sends one queued packet; 0 when
+// none may go now.
+struct H4Stats {
+    u32 sent, events, acl, sco, errors, restarts;
+    u32 last_error_line;
+};
+void btstack_h4_received(u8 kind, StackBuf* packet);
+void btstack_driver_error(u32 line);
+void btstack_h4_restart();
+u32 btstack_h4_tx_step();
+const H4Stats* btstack_h4_stats();
+
 // HCI commands, one in flight at a time, in the order given.
 using HciDone = void (*)(u8 status, const u8* ret, u32 n, u32 cookie);
 constexpr u64 HCI_TIMEOUT_US = 3000000;
@@ -76,8 +94,74 @@ struct BtLocalInfo {
 };
 const BtLocalInfo* btstack_local_info();
 
-// Scan modes: bit 0 inquiry scan, bit 2 page scan, as the service passes them.
-u32 btstack_set_scan(u32 page_mode, u32 inquiry_mode, u32 iac_lap);
+// Scan activity in slots of 0.625 ms: the controller listens for window slots every interval.
+struct BtScanActivity {
+    u16 interval, window;
+};
+constexpr BtScanActivity BT_PAGE_SCAN_DEFAULT{0x0800, 0x0012};    // 1.28 s, 11.25 ms
+constexpr BtScanActivity BT_INQUIRY_SCAN_DEFAULT{0x1000, 0x0012}; // 2.56 s, 11.25 ms
+
+// Scan modes as the service passes them: page_mode 4 page scan on, inquiry_mode 1 inquiry scan
+// on, 0 off. A given activity is written before the modes (for the inquiry scan with the access
+// code iac_lap); a null one leaves that scan's parameters as they are.
+u32 btstack_set_scan(u32 page_mode, const BtScanActivity* page, u32 inquiry_mode,
+                     const BtScanActivity* inquiry, u32 iac_lap);
+
+// Call tags: (tag, value) pairs ended by tag 0.
+enum : u32 {
+    BT_TAG_END = 0,
+    BT_TAG_INQUIRY_LENGTH = 0x22, // in 1.28 s units, 1 to 0x30 [8]
+    BT_TAG_INQUIRY_MAX = 0x23,    // responses before the inquiry ends, 0 for no limit [0]
+    BT_TAG_ACCESS_CODE = 0x24,    // the inquiry access code [0x9E8B33]
+};
+
+// Inquiry: one message a response (kind 1), then the end (kind 3, ok 1 when it ran its time or
+// found its number; ok 0 when the controller refused or failed it). A cancelled inquiry ends
+// without a message. One inquiry at a time.
+enum : u16 { BT_INQUIRY_FOUND = 1, BT_INQUIRY_DONE = 3 };
+struct BtInquiryMessage {
+    u16 kind;
+    u8 ok;
+    u8 page_scan_repetition;
+    u16 handle;
+    u16 clock_offset;
+    u8 address[6]; // least significant byte first
+    u32 cod;
+};
+using BtInquiryCallback = void (*)(const BtInquiryMessage* m, u32 cookie);
+// 0 with the inquiry's handle in the slot; 8 when one runs or the command queue is full.
+u32 btstack_inquiry_start(BtInquiryCallback callback, u32 cookie, u16* handle_slot,
+                          const u32* tags);
+u32 btstack_inquiry_cancel(u16 handle); // 0, or 8 when no inquiry of that handle runs
+bool btstack_inquiry_running();
+
+// Requests answered by a confirm: the request's confirm identifier, its status (0 success) and
+// its result. The callback runs on the stack thread; the confirm lives for the call only.
+enum : u16 {
+    BT_CONFIRM_LOCAL_NAME = 0x0C56,
+    BT_CONFIRM_SET_LOCAL_NAME = 0x0C55,
+    BT_CONFIRM_LOCAL_ADDRESS = 0x100E,
+    BT_CONFIRM_REMOTE_NAME = 0x0434,
+    BT_CONFIRM_SET_CLASS = 0x0C65,
+    BT_CONFIRM_CLASS = 0x0C64,
+};
+struct BtConfirm {
+    u16 id;
+    u8 status;
+    u8 address[6];   // local address, remote name: the device
+    u32 value;       // class of device
+    const char* text; // names, terminated, at most 248 bytes
+};
+using BtConfirmCallback = void (*)(u16 type, u32 context, const BtConfirm* c); // type 0
+// 0 when the request was queued (its confirm follows), else 8.
+u32 btstack_get_local_name(BtConfirmCallback cb, u32 context);
+u32 btstack_set_local_name(const char* name, BtConfirmCallback cb, u32 context);
+u32 btstack_get_local_address(BtConfirmCallback cb, u32 context);
+u32 btstack_get_class(BtConfirmCallback cb, u32 context);
+u32 btstack_set_class(u32 cod, BtConfirmCallback cb, u32 context);
+// The clock offset from an inquiry response (bit 15 set when it is valid) speeds the page up.
+u32 btstack_remote_name(const u8 address[6], u16 clock_offset, BtConfirmCallback cb,
+                        u32 context);
 
 // Audio gateway: the preparation and the registration of a role (0x1C argument, 0x1F, 0x20,
 // 0x1A tags, ended by tag 0) with the callback that gets the role's indications. The stack has

@@ -53,6 +53,27 @@ void link_write(void*, const u8* p, u32 n) {
     flush_out();
 }
 
+} // namespace
+
+bool btstack_uart_room(u32 n) {
+    return n <= kOut - g_out_len;
+}
+
+void btstack_uart_put(const u8* p, u32 n) {
+    link_write(nullptr, p, n);
+}
+
+bool btstack_uart_idle() {
+    return g_out_len == 0;
+}
+
+void btstack_note_work() {
+    g_work = true;
+    diziv_signal();
+}
+
+namespace {
+
 void link_deliver(void*, u8 channel, bool, const u8* p, u32 n) {
     BcspReceiver r = g_receivers[channel & 15];
     if (!r) return;
@@ -101,9 +122,15 @@ void btstack_timer_cancel(u32 id) {
 }
 
 void btstack_link_start() {
+    g_out_head = g_out_len = 0;
+    if (btstack_driver() == HciDriver::H4) {
+        // No link to establish: the chip listens from the start.
+        btstack_h4_start();
+        btstack_link_up();
+        return;
+    }
     bcsp::link_init(&g_link, {link_write, link_deliver, link_state}, nullptr, true,
                     diziv_time_us());
-    g_out_head = g_out_len = 0;
     g_link_started = true;
 }
 
@@ -113,14 +140,20 @@ void btstack_step() {
     u64 now = diziv_time_us();
     diziv_take_rx_ready();
     diziv_take_tx_done();
-    u8 chunk[256];
-    for (;;) {
-        u32 got = 0;
-        if (!diziv_uart_rx_count() || !diziv_uart_read(chunk, sizeof chunk, &got) || !got)
-            break;
-        if (g_link_started) bcsp::link_input(&g_link, chunk, got, now);
+    bool h4 = btstack_driver() == HciDriver::H4;
+    if (h4) {
+        h4_receive_step();
+    } else {
+        u8 chunk[256];
+        for (;;) {
+            u32 got = 0;
+            if (!diziv_uart_rx_count() || !diziv_uart_read(chunk, sizeof chunk, &got) || !got)
+                break;
+            if (g_link_started) bcsp::link_input(&g_link, chunk, got, now);
+        }
     }
     run_timers(diziv_time_us());
+    if (h4) h4_tx_drain();
     now = diziv_time_us();
     u64 next = g_link_started ? bcsp::link_poll(&g_link, now) : ~u64(0);
     u64 t = next_timer();

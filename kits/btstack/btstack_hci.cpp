@@ -9,6 +9,7 @@
 namespace {
 
 BtStackReady g_ready;
+HciDriver g_driver = HciDriver::Bcsp;
 u32 g_context;
 bool g_running;
 BtLocalInfo g_info;
@@ -57,7 +58,9 @@ void send_next() {
     Pending& p = g_pending[g_pending_head];
     StackBuf* b = sb_alloc(3u + p.n);
     hci::command_encode(p.op, p.params, p.n, sb_data(b), 3u + p.n);
-    if (!btstack_bcsp_send(b, bcsp::CH_HCI, true)) {
+    bool taken =
+        g_driver == HciDriver::H4 ? btstack_h4_queue(b) : btstack_bcsp_send(b, bcsp::CH_HCI, true);
+    if (!taken) {
         sb_free(b);
         g_in_flight = true;
         finish(8, nullptr, 0);
@@ -67,7 +70,9 @@ void send_next() {
     g_timeout_timer = btstack_timer_start(HCI_TIMEOUT_US, on_timeout, 0, 0);
 }
 
-void on_hci(StackBuf* chain) {
+} // namespace
+
+void btstack_hci_event(StackBuf* chain) {
     u8 ev[2 + hci::MAX_PARAMS];
     u32 n = sb_chain_length(chain);
     if (n > sizeof ev) n = 0;
@@ -77,12 +82,16 @@ void on_hci(StackBuf* chain) {
     if (!hci::event_decode(ev, n, &e)) return;
     if (e.code == hci::EV_COMMAND_COMPLETE || e.code == hci::EV_COMMAND_STATUS) {
         if (!g_in_flight || e.op != g_pending[g_pending_head].op) return;
-        if (e.code == hci::EV_COMMAND_STATUS && e.status == 0) return; // completion follows
+        // A Command Status ends the command too: its result comes later as an event of its own.
         finish(e.status, e.ret, e.ret_length);
     } else if (e.code == hci::EV_HARDWARE_ERROR) {
         btstack_bcsp_reset();
+    } else {
+        btstack_discovery_event(e);
     }
 }
+
+namespace {
 
 // The start sequence of the upper layers.
 void init_failed(u8 status) {
@@ -124,11 +133,18 @@ void start_upper(u32, u32) {
     btstack_hci_command(hci::OP_RESET, nullptr, 0, reset_done, 0);
 }
 
-bool hci_driver_is_bcsp(const char* settings) {
+// The driver the settings' "hci:" names; false for one the stack does not have.
+bool hci_driver(const char* settings, HciDriver* out) {
     const char* at = settings ? strstr(settings, "hci:") : nullptr;
+    *out = HciDriver::Bcsp;
     if (!at) return true;
     at += 4;
-    return !strncmp(at, "bcsp", 4) && (at[4] == 0 || at[4] == ' ' || at[4] == ',');
+    auto is = [at](const char* name, u32 n) {
+        return !strncmp(at, name, n) && (at[n] == 0 || at[n] == ' ' || at[n] == ',');
+    };
+    if (is("bcsp", 4)) return true;
+    *out = HciDriver::H4;
+    return is("h4", 2);
 }
 
 } // namespace
@@ -159,18 +175,21 @@ void btstack_prepare_step() {
     memset(&g_info, 0, sizeof g_info);
     g_pending_head = g_pending_count = 0;
     g_in_flight = false;
+    btstack_discovery_reset();
     nvs_init(nullptr, 0);
 }
 
 void btstack_start_step() {
-    btstack_bcsp_register(bcsp::CH_HCI, on_hci);
+    btstack_bcsp_register(bcsp::CH_HCI, btstack_hci_event);
     btstack_link_start();
     g_running = true;
 }
 
 u32 btstack_init(BtStackReady callback, u32 context, const char* settings) {
     if (!callback) return 3;
-    if (!diziv_uart() || !hci_driver_is_bcsp(settings)) return 8;
+    HciDriver driver;
+    if (!diziv_uart() || !hci_driver(settings, &driver)) return 8;
+    g_driver = driver;
     g_ready = callback;
     g_context = context;
     DizivSettings s;
@@ -186,6 +205,10 @@ u32 btstack_start_upper() {
     return btstack_timer_start(0, start_upper, 0, 0) ? 0 : 8;
 }
 
+HciDriver btstack_driver() {
+    return g_driver;
+}
+
 bool btstack_running() {
     return g_running;
 }
@@ -198,13 +221,23 @@ namespace {
 
 void scan_done(u8, const u8*, u32, u32) {}
 
+bool write_activity(u16 op, const BtScanActivity* a) {
+    u8 p[4] = {u8(a->interval), u8(a->interval >> 8), u8(a->window), u8(a->window >> 8)};
+    return btstack_hci_command(op, p, 4, scan_done, 0);
+}
+
 } // namespace
 
-u32 btstack_set_scan(u32 page_mode, u32 inquiry_mode, u32 iac_lap) {
+u32 btstack_set_scan(u32 page_mode, const BtScanActivity* page, u32 inquiry_mode,
+                     const BtScanActivity* inquiry, u32 iac_lap) {
     if (!g_running) return 8;
-    u8 lap[4] = {1, u8(iac_lap), u8(iac_lap >> 8), u8(iac_lap >> 16)};
-    if (inquiry_mode && !btstack_hci_command(hci::OP_WRITE_CURRENT_IAC_LAP, lap, 4, scan_done, 0))
-        return 8;
+    if (page && !write_activity(hci::OP_WRITE_PAGE_SCAN_ACTIVITY, page)) return 8;
+    if (inquiry) {
+        u8 lap[4] = {1, u8(iac_lap), u8(iac_lap >> 8), u8(iac_lap >> 16)};
+        if (!write_activity(hci::OP_WRITE_INQUIRY_SCAN_ACTIVITY, inquiry) ||
+            !btstack_hci_command(hci::OP_WRITE_CURRENT_IAC_LAP, lap, 4, scan_done, 0))
+            return 8;
+    }
     u8 scan = u8(((inquiry_mode & 1) ? 1 : 0) | ((page_mode & 4) ? 2 : 0));
     return btstack_hci_command(hci::OP_WRITE_SCAN_ENABLE, &scan, 1, scan_done, 0) ? 0 : 8;
 }

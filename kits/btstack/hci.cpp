@@ -84,4 +84,60 @@ u32 command_status_encode(u8 status, u8 credits, u16 op, u8* out, u32 capacity) 
     return 6;
 }
 
+u32 inquiry_result_count(const Event& e) {
+    if (e.code != EV_INQUIRY_RESULT || e.length < 1) return 0;
+    u32 n = e.params[0];
+    return e.length == 1 + n * INQUIRY_RESPONSE_BYTES ? n : 0;
+}
+
+void inquiry_result_get(const Event& e, u32 i, InquiryResponse* out) {
+    u32 n = e.params[0];
+    const u8* p = e.params + 1;
+    memcpy(out->address, p + 6 * i, 6);
+    p += 6 * n;
+    out->page_scan_repetition = p[i];
+    p += n + 2 * n; // the repetition modes and the reserved bytes
+    out->cod = u32(p[3 * i] | p[3 * i + 1] << 8 | p[3 * i + 2] << 16);
+    p += 3 * n;
+    out->clock_offset = u16(p[2 * i] | p[2 * i + 1] << 8);
+}
+
+u32 inquiry_result_encode(const InquiryResponse* r, u32 count, u8* out, u32 capacity) {
+    u32 length = 1 + count * INQUIRY_RESPONSE_BYTES;
+    if (length > MAX_PARAMS || capacity < 2 + length) return 0;
+    out[0] = EV_INQUIRY_RESULT;
+    out[1] = u8(length);
+    out[2] = u8(count);
+    u8* p = out + 3;
+    for (u32 i = 0; i < count; i++, p += 6)
+        memcpy(p, r[i].address, 6);
+    for (u32 i = 0; i < count; i++)
+        *p++ = r[i].page_scan_repetition;
+    for (u32 i = 0; i < 2 * count; i++)
+        *p++ = 0;
+    for (u32 i = 0; i < count; i++) {
+        *p++ = u8(r[i].cod);
+        *p++ = u8(r[i].cod >> 8);
+        *p++ = u8(r[i].cod >> 16);
+    }
+    for (u32 i = 0; i < count; i++) {
+        *p++ = u8(r[i].clock_offset);
+        *p++ = u8(r[i].clock_offset >> 8);
+    }
+    return 2 + length;
+}
+
+bool remote_name_decode(const Event& e, RemoteName* out) {
+    if (e.code != EV_REMOTE_NAME_COMPLETE || e.length < 7) return false;
+    out->status = e.params[0];
+    memcpy(out->address, e.params + 1, 6);
+    u32 n = e.length - 7u;
+    if (n > NAME_BYTES) n = NAME_BYTES;
+    u32 i = 0;
+    for (; i < n && e.params[7 + i]; i++)
+        out->name[i] = char(e.params[7 + i]);
+    out->name[i] = 0;
+    return true;
+}
+
 } // namespace hci

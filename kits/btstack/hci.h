@@ -10,6 +10,11 @@ constexpr u16 opcode(u16 ogf, u16 ocf) {
 }
 
 enum Opcode : u16 {
+    OP_INQUIRY = opcode(1, 0x0001),
+    OP_INQUIRY_CANCEL = opcode(1, 0x0002),
+    OP_REMOTE_NAME_REQUEST = opcode(1, 0x0019),
+    OP_WRITE_LOCAL_NAME = opcode(3, 0x0013),
+    OP_READ_LOCAL_NAME = opcode(3, 0x0014),
     OP_RESET = opcode(3, 0x0003),
     OP_WRITE_SCAN_ENABLE = opcode(3, 0x001A),
     OP_READ_SCAN_ENABLE = opcode(3, 0x0019),
@@ -24,6 +29,9 @@ enum Opcode : u16 {
 };
 
 enum EventCode : u8 {
+    EV_INQUIRY_COMPLETE = 0x01,
+    EV_INQUIRY_RESULT = 0x02,
+    EV_REMOTE_NAME_COMPLETE = 0x07,
     EV_COMMAND_COMPLETE = 0x0E,
     EV_COMMAND_STATUS = 0x0F,
     EV_HARDWARE_ERROR = 0x10,
@@ -56,6 +64,30 @@ struct Event {
 
 // False when the bytes are not one whole event, or a Command Complete or Status is too short.
 bool event_decode(const u8* p, u32 n, Event* e);
+
+// Inquiry Result: the count, then each parameter as an array over the responses (address,
+// page-scan repetition mode, two reserved bytes, class of device, clock offset).
+struct InquiryResponse {
+    u8 address[6]; // least significant byte first
+    u8 page_scan_repetition;
+    u32 cod;
+    u16 clock_offset;
+};
+constexpr u32 INQUIRY_RESPONSE_BYTES = 14;
+// The number of responses, or 0 when the event's length does not match its count.
+u32 inquiry_result_count(const Event& e);
+void inquiry_result_get(const Event& e, u32 index, InquiryResponse* out); // index < count
+u32 inquiry_result_encode(const InquiryResponse* r, u32 count, u8* out, u32 capacity);
+
+// Remote Name Request Complete: status, address, a name of at most 248 bytes.
+constexpr u32 NAME_BYTES = 248;
+struct RemoteName {
+    u8 status;
+    u8 address[6];
+    char name[NAME_BYTES + 1]; // always terminated; cut at 248 bytes
+};
+// False when the event is shorter than its status and address.
+bool remote_name_decode(const Event& e, RemoteName* out);
 
 // An event packet into out; bytes written, 0 when it does not fit.
 u32 event_encode(u8 code, const u8* params, u32 n, u8* out, u32 capacity);

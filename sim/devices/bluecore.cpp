@@ -4,12 +4,16 @@
 // hears nothing while the handset's UART runs at another. It records the HCI packets for a
 // btsnoop capture ("bt snoop PATH"); "bt state" tells its link, address and store; "bt fault
 // short|sequence" makes its next BCCMD answer two bytes short or gives it another sequence number.
+// Its air holds the remote devices of "bt remote add ADDR NAME CLASS", which answer inquiries
+// with the general access code and remote name requests.
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,6 +46,19 @@ struct SnoopRecord {
     Bytes bytes;
 };
 
+// A remote device on the model's air: it answers inquiries with the general access code and
+// name requests.
+struct Remote {
+    uint8_t address[6]; // least significant byte first
+    std::string name;
+    uint32_t cod;
+};
+
+struct NameRequest {
+    uint8_t address[6];
+    uint64_t at;
+};
+
 struct Chip {
     std::mutex lock; // everything below; the chip thread and control commands
     int fd = -1;
@@ -54,6 +71,15 @@ struct Chip {
     bool stopped = false;
     uint8_t scan = 0;
     uint8_t cod[3] = {0, 0, 0};
+    uint16_t page_scan[2] = {0x0800, 0x0012}, inquiry_scan[2] = {0x1000, 0x0012}; // interval, window
+    uint32_t iac = 0x9E8B33;
+    std::vector<Remote> remotes;
+    bool inquiring = false;
+    uint64_t inquiry_at = 0, inquiry_end = 0;
+    size_t inquiry_next = 0;
+    unsigned inquiry_max = 0, inquiry_found = 0;
+    std::vector<NameRequest> names;
+    uint8_t local_name[248] = {};
     char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number
     std::vector<SnoopRecord> snoop;
     unsigned snoop_dropped = 0;
@@ -179,6 +205,73 @@ void complete(Chip& c, uint16_t op, uint8_t status, const Bytes& ret = {}) {
     hci_reply(c, ev);
 }
 
+void status(Chip& c, uint16_t op, uint8_t st) {
+    Bytes ev(6);
+    hci::command_status_encode(st, 1, op, ev.data(), 6);
+    hci_reply(c, ev);
+}
+
+const Remote* find_remote(const Chip& c, const uint8_t* address) {
+    for (const Remote& r : c.remotes)
+        if (!memcmp(r.address, address, 6)) return &r;
+    return nullptr;
+}
+
+constexpr uint32_t kGiac = 0x9E8B33;
+constexpr uint64_t kAnswerGapUs = 20000; // between two inquiry responses, and before a name
+
+// Inquiry responses one at a time, then the completion; remote names when due.
+void air_step(Chip& c, uint64_t now) {
+    if (c.inquiring && now >= c.inquiry_at) {
+        // Each device answers twice, as they do while an inquiry's trains repeat.
+        bool all = c.inquiry_next >= 2 * c.remotes.size() ||
+                   (c.inquiry_max && c.inquiry_found >= c.inquiry_max) || now >= c.inquiry_end;
+        if (all) {
+            c.inquiring = false;
+            uint8_t st = 0;
+            Bytes ev(3);
+            hci::event_encode(hci::EV_INQUIRY_COMPLETE, &st, 1, ev.data(), 3);
+            hci_reply(c, ev);
+        } else {
+            const Remote& r = c.remotes[c.inquiry_next++ % c.remotes.size()];
+            hci::InquiryResponse resp = {};
+            memcpy(resp.address, r.address, 6);
+            resp.page_scan_repetition = 1;
+            resp.cod = r.cod;
+            resp.clock_offset = uint16_t(0x1000 + c.inquiry_next % c.remotes.size());
+            Bytes ev(2 + 1 + hci::INQUIRY_RESPONSE_BYTES);
+            ev.resize(hci::inquiry_result_encode(&resp, 1, ev.data(), uint32_t(ev.size())));
+            hci_reply(c, ev);
+            c.inquiry_found++;
+            c.inquiry_at = now + kAnswerGapUs;
+        }
+    }
+    for (size_t i = 0; i < c.names.size();) {
+        if (now < c.names[i].at) {
+            i++;
+            continue;
+        }
+        const Remote* r = find_remote(c, c.names[i].address);
+        Bytes params(1 + 6 + 248, 0);
+        params[0] = r ? 0 : 0x04; // page time-out for a device nobody answers for
+        memcpy(params.data() + 1, c.names[i].address, 6);
+        if (r) memcpy(params.data() + 7, r->name.data(), r->name.size() < 248 ? r->name.size() : 248);
+        Bytes ev(2 + params.size());
+        hci::event_encode(hci::EV_REMOTE_NAME_COMPLETE, params.data(), uint32_t(params.size()),
+                          ev.data(), uint32_t(ev.size()));
+        hci_reply(c, ev);
+        c.names.erase(c.names.begin() + long(i));
+    }
+}
+
+uint64_t air_next(const Chip& c) {
+    uint64_t next = ~uint64_t(0);
+    if (c.inquiring) next = c.inquiry_at;
+    for (const NameRequest& r : c.names)
+        if (r.at < next) next = r.at;
+    return next;
+}
+
 void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
     record(c, false, 1, p, n);
     c.hci_commands++;
@@ -187,6 +280,12 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
     switch (cmd.op) {
     case hci::OP_RESET:
         c.scan = 0;
+        c.inquiring = false;
+        c.names.clear();
+        c.page_scan[0] = 0x0800;
+        c.page_scan[1] = c.inquiry_scan[1] = 0x0012;
+        c.inquiry_scan[0] = 0x1000;
+        c.iac = 0x9E8B33;
         complete(c, cmd.op, 0);
         break;
     case hci::OP_READ_BUFFER_SIZE:
@@ -214,14 +313,62 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
         break;
     case hci::OP_READ_CLASS_OF_DEVICE: complete(c, cmd.op, 0, {c.cod[0], c.cod[1], c.cod[2]}); break;
     case hci::OP_WRITE_CURRENT_IAC_LAP:
+        // One access code, from the reserved range 0x9E8B00-0x9E8B3F.
+        if (cmd.length != 4 || cmd.params[0] != 1) return complete(c, cmd.op, 0x12);
+        if ((cmd.params[1] | cmd.params[2] << 8 | cmd.params[3] << 16) >> 6 != 0x9E8B33 >> 6)
+            return complete(c, cmd.op, 0x12);
+        c.iac = uint32_t(cmd.params[1] | cmd.params[2] << 8 | cmd.params[3] << 16);
+        complete(c, cmd.op, 0);
+        break;
     case hci::OP_WRITE_PAGE_SCAN_ACTIVITY:
-    case hci::OP_WRITE_INQUIRY_SCAN_ACTIVITY: complete(c, cmd.op, 0); break;
-    default: {
-        Bytes ev(6);
-        hci::command_status_encode(hci::STATUS_UNKNOWN_COMMAND, 1, cmd.op, ev.data(), 6);
-        hci_reply(c, ev);
+    case hci::OP_WRITE_INQUIRY_SCAN_ACTIVITY: {
+        // Interval 0x0012-0x1000, window 0x0011 up to the interval.
+        if (cmd.length != 4) return complete(c, cmd.op, 0x12);
+        uint16_t interval = le16(cmd.params), window = le16(cmd.params + 2);
+        if (interval < 0x0012 || interval > 0x1000 || window < 0x0011 || window > interval)
+            return complete(c, cmd.op, 0x12);
+        uint16_t* to = cmd.op == hci::OP_WRITE_PAGE_SCAN_ACTIVITY ? c.page_scan : c.inquiry_scan;
+        to[0] = interval;
+        to[1] = window;
+        complete(c, cmd.op, 0);
         break;
     }
+    case hci::OP_INQUIRY: {
+        if (cmd.length != 5 || cmd.params[3] < 1 || cmd.params[3] > 0x30)
+            return status(c, cmd.op, 0x12);
+        if (c.inquiring) return status(c, cmd.op, 0x0C); // command disallowed
+        uint32_t lap = uint32_t(cmd.params[0] | cmd.params[1] << 8 | cmd.params[2] << 16);
+        status(c, cmd.op, 0);
+        uint64_t now = now_us();
+        c.inquiring = true;
+        c.inquiry_at = now + kAnswerGapUs;
+        c.inquiry_end = now + uint64_t(cmd.params[3]) * 1280000;
+        c.inquiry_max = cmd.params[4];
+        c.inquiry_found = 0;
+        // The remote devices are discoverable with the general access code only; the model's
+        // air knows them all, so the inquiry ends once each has answered.
+        c.inquiry_next = lap == kGiac ? 0 : 2 * c.remotes.size();
+        break;
+    }
+    case hci::OP_INQUIRY_CANCEL:
+        complete(c, cmd.op, c.inquiring ? 0 : 0x0C);
+        c.inquiring = false;
+        break;
+    case hci::OP_REMOTE_NAME_REQUEST:
+        if (cmd.length != 10) return status(c, cmd.op, 0x12);
+        status(c, cmd.op, 0);
+        c.names.push_back({{}, now_us() + kAnswerGapUs});
+        memcpy(c.names.back().address, cmd.params, 6);
+        break;
+    case hci::OP_READ_LOCAL_NAME:
+        complete(c, cmd.op, 0, Bytes(c.local_name, c.local_name + 248));
+        break;
+    case hci::OP_WRITE_LOCAL_NAME:
+        if (cmd.length != 248) return complete(c, cmd.op, 0x12);
+        memcpy(c.local_name, cmd.params, 248);
+        complete(c, cmd.op, 0);
+        break;
+    default: status(c, cmd.op, hci::STATUS_UNKNOWN_COMMAND); break;
     }
 }
 
@@ -252,6 +399,9 @@ void chip_thread(void*) {
             if (c.reset_at && now >= c.reset_at && c.link.unacked == 0) warm_reset(c);
             uint64_t next = bcsp::link_poll(&c.link, now);
             if (c.reset_at && c.reset_at < next) next = c.reset_at;
+            air_step(c, now);
+            uint64_t air = air_next(c);
+            if (air < next) next = air;
             wait_ms = next == ~uint64_t(0) ? 1000 : int((next > now ? next - now : 0) / 1000 + 1);
             if (wait_ms > 1000) wait_ms = 1000;
         }
@@ -287,10 +437,13 @@ std::string state_text(Chip& c) {
     char head[512];
     snprintf(head, sizeof head,
              "ok link=%s rate=%u host_rate=%u address=%02X:%02X:%02X:%02X:%02X:%02X "
-             "warm_resets=%u bccmds=%u hci_commands=%u scan=%u stopped=%d bad_header=%u "
+             "warm_resets=%u bccmds=%u hci_commands=%u scan=%u page_scan=%04x/%04x "
+             "inquiry_scan=%04x/%04x iac=%06x stopped=%d bad_header=%u "
              "bad_crc=%u bad_length=%u resent=%u ignored=%u ps=",
              state_name(c.link.le), c.rate, uart_model_baud(0), a[5], a[4], a[3], a[2], a[1],
-             a[0], c.warm_resets, c.bccmds, c.hci_commands, c.scan, c.stopped ? 1 : 0,
+             a[0], c.warm_resets, c.bccmds, c.hci_commands, c.scan, c.page_scan[0],
+             c.page_scan[1], c.inquiry_scan[0], c.inquiry_scan[1], unsigned(c.iac),
+             c.stopped ? 1 : 0,
              c.link.stats.bad_header, c.link.stats.bad_crc, c.link.stats.bad_length,
              c.link.stats.resent, c.mismatched);
     std::string s = head;
@@ -340,6 +493,63 @@ std::string write_snoop(Chip& c, const std::string& path) {
     return ok ? "ok " + std::to_string(c.snoop.size()) + " packets" : "error cannot write " + path;
 }
 
+// "AA:BB:CC:DD:EE:FF", most significant byte first, into the air's byte order.
+bool parse_address(const std::string& text, uint8_t out[6]) {
+    if (text.size() != 17) return false;
+    for (int i = 0; i < 6; i++) {
+        if (i < 5 && text[size_t(i) * 3 + 2] != ':') return false;
+        char hex[3] = {text[size_t(i) * 3], text[size_t(i) * 3 + 1], 0};
+        char* end = nullptr;
+        unsigned long v = strtoul(hex, &end, 16);
+        if (!isxdigit(uint8_t(hex[0])) || !isxdigit(uint8_t(hex[1])) || *end) return false;
+        out[5 - i] = uint8_t(v);
+    }
+    return true;
+}
+
+std::string address_text(const uint8_t* a) {
+    char t[18];
+    snprintf(t, sizeof t, "%02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
+    return t;
+}
+
+std::string remote_control(Chip& c, const std::vector<std::string>& w) {
+    const char* usage = "error usage: bt remote add ADDR NAME CLASS | del ADDR | list";
+    std::lock_guard<std::mutex> g(c.lock);
+    std::string verb = w.size() > 1 ? w[1] : "";
+    if (verb == "list") {
+        std::string s = "ok " + std::to_string(c.remotes.size());
+        for (const Remote& r : c.remotes) {
+            char cod[16];
+            snprintf(cod, sizeof cod, "0x%06X", unsigned(r.cod));
+            s += "\n" + address_text(r.address) + " " + cod + " " + r.name;
+        }
+        return s;
+    }
+    uint8_t a[6];
+    if (verb == "del") {
+        if (w.size() != 3 || !parse_address(w[2], a)) return usage;
+        for (size_t i = 0; i < c.remotes.size(); i++) {
+            if (memcmp(c.remotes[i].address, a, 6)) continue;
+            c.remotes.erase(c.remotes.begin() + long(i));
+            return "ok";
+        }
+        return "error no remote " + w[2];
+    }
+    if (verb != "add" || w.size() != 5 || !parse_address(w[2], a)) return usage;
+    char* end = nullptr;
+    unsigned long cod = strtoul(w[4].c_str(), &end, 0);
+    if (w[4].empty() || *end || cod > 0xFFFFFF) return "error CLASS is a 24-bit number";
+    if (w[3].size() > 248) return "error NAME is longer than 248 bytes";
+    if (find_remote(c, a)) return "error remote " + w[2] + " exists";
+    Remote r;
+    memcpy(r.address, a, 6);
+    r.name = w[3];
+    r.cod = uint32_t(cod);
+    c.remotes.push_back(r);
+    return "ok";
+}
+
 std::string control(const std::vector<std::string>& words) {
     std::string what = words.empty() ? "" : words[0];
     if (what == "state") return state_text(g_chip);
@@ -354,7 +564,8 @@ std::string control(const std::vector<std::string>& words) {
         g_chip.fault = kind[0] == 's' && kind[1] == 'h' ? 's' : 'q';
         return "ok";
     }
-    return control_not_understood("bt", what.c_str(), "state, snoop, fault");
+    if (what == "remote") return remote_control(g_chip, words);
+    return control_not_understood("bt", what.c_str(), "state, snoop, fault, remote");
 }
 
 } // namespace
@@ -366,7 +577,9 @@ int bluecore_model_attach() {
     c.fd = sv[1];
     bcsp::link_init(&c.link, {chip_write, chip_deliver, nullptr}, &c, true, now_us());
     start_device_thread(chip_thread, nullptr, "bluecore");
-    control_register("bt", control, "state | snoop PATH | fault short|sequence");
+    control_register("bt", control,
+                     "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS | "
+                     "remote del ADDR | remote list");
     return sv[0];
 }
 

@@ -192,7 +192,7 @@ class Chip:
 
     def hci(self, p):
         op = p[0] | p[1] << 8
-        self.note(event="hci", op=op)
+        self.note(event="hci", op=op, params=p[3:3 + p[2]].hex() if len(p) >= 3 else "")
         ret = {0x1005: bytes([0x36, 0x01, 0x40, 0x08, 0, 0, 0]),
                0x1009: bytes([0x01, 0x02, 0x03, 0x04, 0x05, 0x06]),
                0x1001: bytes([3, 0, 0, 3, 10, 0, 0, 0])}.get(op, b"")

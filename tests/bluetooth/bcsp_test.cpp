@@ -402,3 +402,68 @@ TEST(Hci, EventsAreCheckedBeforeUse) {
     for (const Case& c : cases)
         EXPECT_EQ(hci::event_decode(c.bytes.data(), u32(c.bytes.size()), &e), c.ok) << c.what;
 }
+
+TEST(Hci, InquiryResultsAndRemoteNames) {
+    // Two responses as the controller lays them out: each parameter an array over the
+    // responses (addresses, repetition modes, reserved bytes, classes, clock offsets).
+    const u8 two[] = {0x02, 29, 2,
+                      0x55, 0x44, 0x33, 0x22, 0x11, 0x00, 0xBB, 0xAA, 0x99, 0x88, 0x77, 0x66,
+                      0x01, 0x02,
+                      0x00, 0x00, 0x00, 0x00,
+                      0x0C, 0x02, 0x5A, 0x04, 0x04, 0x20,
+                      0x34, 0x12, 0x78, 0x56};
+    hci::Event e;
+    ASSERT_TRUE(hci::event_decode(two, sizeof two, &e));
+    ASSERT_EQ(hci::inquiry_result_count(e), 2u);
+    hci::InquiryResponse r[2];
+    for (u32 i = 0; i < 2; i++)
+        hci::inquiry_result_get(e, i, &r[i]);
+    const u8 a0[6] = {0x55, 0x44, 0x33, 0x22, 0x11, 0x00}, a1[6] = {0xBB, 0xAA, 0x99, 0x88, 0x77, 0x66};
+    EXPECT_EQ(memcmp(r[0].address, a0, 6), 0);
+    EXPECT_EQ(memcmp(r[1].address, a1, 6), 0);
+    EXPECT_EQ(r[0].page_scan_repetition, 1);
+    EXPECT_EQ(r[1].page_scan_repetition, 2);
+    EXPECT_EQ(r[0].cod, 0x5A020Cu);
+    EXPECT_EQ(r[1].cod, 0x200404u);
+    EXPECT_EQ(r[0].clock_offset, 0x1234);
+    EXPECT_EQ(r[1].clock_offset, 0x5678);
+    u8 again[64];
+    ASSERT_EQ(hci::inquiry_result_encode(r, 2, again, sizeof again), sizeof two);
+    EXPECT_EQ(memcmp(again, two, sizeof two), 0);
+    // A count the length does not carry gives no responses.
+    u8 lying[sizeof two];
+    memcpy(lying, two, sizeof two);
+    lying[2] = 3;
+    ASSERT_TRUE(hci::event_decode(lying, sizeof lying, &e));
+    EXPECT_EQ(hci::inquiry_result_count(e), 0u);
+
+    // Remote names: cut at the first NUL, or at the event's end without one; a name of the
+    // full 248 bytes arrives whole and terminated.
+    struct Case {
+        const char* what;
+        std::string name_bytes;
+        const char* want;
+    } cases[] = {
+        {"padded", std::string("Alpha") + std::string(243, '\0'), "Alpha"},
+        {"short event without a NUL", "Beta", "Beta"},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> ev = {0x07, u8(7 + c.name_bytes.size()), 0, 1, 2, 3, 4, 5, 6};
+        ev.insert(ev.end(), c.name_bytes.begin(), c.name_bytes.end());
+        ASSERT_TRUE(hci::event_decode(ev.data(), u32(ev.size()), &e)) << c.what;
+        hci::RemoteName n;
+        ASSERT_TRUE(hci::remote_name_decode(e, &n)) << c.what;
+        EXPECT_STREQ(n.name, c.want) << c.what;
+        EXPECT_EQ(n.address[5], 6) << c.what;
+    }
+    std::vector<u8> full = {0x07, 255, 0, 1, 2, 3, 4, 5, 6};
+    full.insert(full.end(), 248, 'x');
+    ASSERT_TRUE(hci::event_decode(full.data(), u32(full.size()), &e));
+    hci::RemoteName n;
+    ASSERT_TRUE(hci::remote_name_decode(e, &n));
+    EXPECT_EQ(std::string(n.name), std::string(248, 'x'));
+    const u8 cut[] = {0x07, 6, 0, 1, 2, 3, 4, 5}; // no room for the whole address
+    ASSERT_TRUE(hci::event_decode(cut, sizeof cut, &e));
+    EXPECT_FALSE(hci::remote_name_decode(e, &n));
+}

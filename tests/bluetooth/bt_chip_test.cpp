@@ -139,7 +139,10 @@ TEST(BtChip, StartUpBootstrapsTheChipAndFollowsItToTheHighRate) {
     for (const char* want :
          {"HCI Command: Reset", "HCI Command: Read Buffer Size", "HCI Command: Read BD ADDR",
           "45:67:89:AB:CD:EF", "HCI Command: Read Local Version Information",
-          "HCI Command: Write Scan Enable", "HCI Event: Command Complete"})
+          "HCI Command: Write Scan Enable", "HCI Event: Command Complete",
+          "HCI Command: Write Page Scan Activity", "HCI Command: Write Inquiry Scan Activity",
+          "HCI Command: Write Current IAC LAP", "Interval: 1280.000 msec (0x0800)",
+          "Interval: 2560.000 msec (0x1000)", "Window: 11.250 msec (0x0012)"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     for (const char* bad : {"alformed", "nvalid", "nknown"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;

@@ -124,5 +124,17 @@ TEST(BtPeer, PythonChipSeesTheBootstrap) {
     std::vector<std::string> hci = grep(lines, "\"hci\"");
     ASSERT_GE(hci.size(), 4u) << all.str();
     EXPECT_NE(hci[0].find("\"op\": 3075"), std::string::npos) << hci[0]; // HCI reset first
+    // The start-up's modes (not connectable, not discoverable) go out with the default scan
+    // activity: page scan 0x0800/0x0012, inquiry scan 0x1000/0x0012 with the general access
+    // code 0x9E8B33, then both scans off.
+    std::vector<std::string> modes;
+    for (const std::string& l : hci)
+        for (const char* op : {"3100", "3102", "3130", "3098"}) // 0x0C1C 0x0C1E 0x0C3A 0x0C1A
+            if (l.find(std::string("\"op\": ") + op + ",") != std::string::npos) modes.push_back(l);
+    const char* want_modes[] = {"\"params\": \"00081200\"", "\"params\": \"00101200\"",
+                                "\"params\": \"01338b9e\"", "\"params\": \"00\""};
+    ASSERT_EQ(modes.size(), 4u) << all.str();
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_NE(modes[i].find(want_modes[i]), std::string::npos) << modes[i];
     EXPECT_TRUE(grep(lines, "bad_").empty()) << all.str();
 }

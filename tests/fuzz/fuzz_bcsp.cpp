@@ -1,5 +1,6 @@
 // The BCSP receiver from the serial line: SLIP deframing, header checksum, length and CRC
-// checks, link establishment and the reliable window; HCI events from what it delivers.
+// checks, link establishment and the reliable window; HCI events from what it delivers, with
+// inquiry results and remote names.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,18 @@ void on_deliver(void*, u8 channel, bool, const u8* p, u32 n) {
     hci::Event e;
     if (hci::event_decode(p, n, &e) && e.ret_length && e.ret + e.ret_length > p + n)
         __builtin_trap(); // return parameters beyond the packet
+    if (hci::event_decode(p, n, &e)) {
+        u32 count = hci::inquiry_result_count(e);
+        if (count && 3 + count * hci::INQUIRY_RESPONSE_BYTES != n) __builtin_trap();
+        for (u32 i = 0; i < count; i++) {
+            hci::InquiryResponse r;
+            hci::inquiry_result_get(e, i, &r);
+            if (r.cod > 0xFFFFFF) __builtin_trap();
+        }
+        hci::RemoteName name;
+        if (hci::remote_name_decode(e, &name) && strlen(name.name) > hci::NAME_BYTES)
+            __builtin_trap();
+    }
     hci::Command c;
     if (hci::command_decode(p, n, &c) && c.params + c.length > p + n) __builtin_trap();
 }
