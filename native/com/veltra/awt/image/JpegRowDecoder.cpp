@@ -243,7 +243,7 @@ u32 step(u32 object, bool rows) {
         w[kHeaderDone] = 1;
         r->state = kStateStart;
         read_exif(r, w);
-        if (w[kError] == kErrHeader) return 0;
+        if (w[kError]) return 0;
     }
     if (!rows) return 1;
     if (r->state == kStateStart) {
