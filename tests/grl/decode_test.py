@@ -6,6 +6,8 @@ decode to the pixels djpeg gives (as RGB565, widened back to bytes); scaled requ
 the scale denominator the requested size picks (djpeg -scale) and are stepped down to the
 target; EXIF text written by exiftool in both byte orders is read back, a block with neither byte
 order mark is skipped, and an entry whose count runs past the block is error 1.
+JPEGImageDecoder: rows equal to djpeg's, progressive passes, a false answer, a cut and a damaged
+stream.
 PNG: every colour type and depth, interlaced or not, written here with Python's zlib and
 checked by pngcheck, decodes to the pixels computed here; a file that is not a PNG is code 9."""
 import os
@@ -56,8 +58,14 @@ def stepped(w, h, rgb, tw, th):
 
 
 class Run:
-    def __init__(self, jrun, card):
-        self.jrun, self.card, self.failures, self.checks = jrun, card, 0, 0
+    def __init__(self, jrun, card, classes):
+        self.jrun, self.card, self.classes, self.failures, self.checks = jrun, card, classes, 0, 0
+
+    def awt(self, name, *args):
+        p = subprocess.run([self.jrun, "--sd", self.card, "-cp", self.classes, "AwtJpegCheck",
+                            "/sd/" + name] + [str(a) for a in args],
+                           capture_output=True, text=True, timeout=600)
+        return p.returncode, p.stdout.strip().splitlines()
 
     def decode(self, name, *args):
         p = subprocess.run([self.jrun, "--sd", self.card, "com.veltra.awt.image.DecodeCheck",
@@ -109,6 +117,50 @@ def jpeg_cases(run, tmp, put):
                       f"{out} want {want_line}")
     rc, out = run.decode("base.jpg", -4, 10, 512)
     run.check("a negative requested size is error 3", rc == 1 and out == ["error 3 size 97 61"], out)
+
+
+def awt_cases(run, tmp, put):
+    """JPEGImageDecoder: rows as 0x00RRGGBB equal to djpeg's, progressive pictures in several
+    passes, a false answer ending the calls, a cut stream decoded as far as it goes as djpeg does,
+    a damaged one raising ImageFormatException."""
+    def djpeg_rgb(path):
+        w, h, rgb = read_pnm(subprocess.run(["djpeg", "-pnm", path], capture_output=True).stdout)
+        return zlib.crc32(rgb)
+    for name, prog in (("base.jpg", False), ("prog.jpg", True), ("grey.jpg", False)):
+        path = os.path.join(tmp, name)
+        for size in (2, 700, 65536):
+            rc, out = run.awt(name, size)
+            want = f"header 97 61 gray false progressive {str(prog).lower()} "
+            ok = rc == 0 and out and out[0].startswith(want) and out[0].endswith(
+                "crc32 %08x" % djpeg_rgb(path))
+            fields = out[0].split() if out else []
+            if ok and prog and size < 65536:
+                # Data arriving in pieces: passes over the same rows before the final one.
+                ok = int(fields[10]) > 1 and int(fields[8]) > 61
+            elif ok and prog:
+                # The whole picture in the first read: one final pass.
+                ok = fields[8] == "61" and fields[10] == "1"
+            elif ok:
+                ok = fields[8] == "61" and fields[10] == "1"
+            run.check(f"JPEGImageDecoder {name} through a {size}-byte buffer", ok, out)
+    rc, out = run.awt("base.jpg", 700, 10)
+    run.check("sendPixels answering false at row 10 ends the calls",
+              rc == 0 and out and " rows 11 first 1 " in out[0], out)
+    data = open(os.path.join(tmp, "base.jpg"), "rb").read()
+    cut = os.path.join(tmp, "cut.jpg")
+    open(cut, "wb").write(data[:len(data) * 2 // 3])
+    put(cut)
+    rc, out = run.awt("cut.jpg", 700)
+    run.check("a cut stream yields every row as djpeg's, no exception",
+              rc == 0 and out and " rows 61 " in out[0] and out[0].endswith("crc32 %08x" % djpeg_rgb(cut)),
+              out)
+    bad = os.path.join(tmp, "bad.jpg")
+    open(bad, "wb").write(b"\xff\xd8\xff\xc0\x00\x03" + bytes(range(200)))
+    put(bad)
+    rc, out = run.awt("bad.jpg", 700)
+    run.check("a damaged picture raises ImageFormatException",
+              rc == 0 and out and out[0].startswith("exception sun.awt.image.ImageFormatException: "),
+              out)
 
 
 def exif_cases(run, tmp, put):
@@ -286,7 +338,7 @@ def png_cases(run, tmp, put):
 
 
 def main():
-    jrun = sys.argv[1]
+    jrun = sys.argv[1]  # then the test programs' classes
     with tempfile.TemporaryDirectory() as tmp:
         card = os.path.join(tmp, "sd.img")
         subprocess.run(["mkfs.fat", "-C", card, "16384"], check=True, capture_output=True)
@@ -294,8 +346,9 @@ def main():
         def put(path):
             subprocess.run(["mcopy", "-o", "-i", card, path, "::/" + os.path.basename(path)],
                            check=True)
-        run = Run(jrun, card)
+        run = Run(jrun, card, sys.argv[2])
         jpeg_cases(run, tmp, put)
+        awt_cases(run, tmp, put)
         exif_cases(run, tmp, put)
         png_cases(run, tmp, put)
     print(f"{run.checks} checks, {run.failures} failed")
