@@ -160,7 +160,17 @@ void output_message(j_common_ptr c) {
     c->err->format_message(c, text);
 }
 
-// libjpeg's message text, formatted without the C library.
+// Warnings are counted; trace messages dropped.
+void emit_message(j_common_ptr c, int level) {
+    if (level < 0) c->err->num_warnings++;
+}
+
+void reset_error_mgr(j_common_ptr c) {
+    c->err->num_warnings = 0;
+    c->err->msg_code = 0;
+}
+
+// libjpeg's message text, formatted without the C library (without a message table: its code).
 void format_message(j_common_ptr c, char* buffer) {
     jpeg_error_mgr* e = c->err;
     const char* format = e->msg_code > 0 && e->msg_code <= e->last_jpeg_message
@@ -211,7 +221,7 @@ NATIVE_METHOD("com/veltra/awt/image/JPEGImageDecoder", "readImage", "(Ljava/io/I
         vm_throwNullPointerException(nullptr);
         return p;
     }
-    Errors local; // each call decodes with its own records, on this frame
+    Errors local{}; // each call decodes with its own records, on this frame
     Errors* e = &local;
     jpeg_decompress_struct d{};
     Source src{};
@@ -221,8 +231,10 @@ NATIVE_METHOD("com/veltra/awt/image/JPEGImageDecoder", "readImage", "(Ljava/io/I
         vm_throwIllegalArgumentException("buffer");
         return p;
     }
-    jpeg_std_error(&e->pub);
+    // The decoder's own error manager: libjpeg's standard one prints on the host's stderr.
     e->pub.error_exit = fail;
+    e->pub.emit_message = emit_message;
+    e->pub.reset_error_mgr = reset_error_mgr;
     e->pub.output_message = output_message;
     e->pub.format_message = format_message;
     d.err = &e->pub;

@@ -339,7 +339,8 @@ NATIVE_METHOD("com/veltra/awt/image/JpegRowDecoder", "jpegInit", "()Z", jpeg_ini
     if (is_error_ptr(r)) return native_return(p, 0);
     w[kRecord] = ptr_word(r);
     r->object = p[0];
-    jpeg_std_error(&r->errors);
+    // The error manager is the decoder's own (libjpeg's standard one prints on the host's
+    // stderr); the record is zero-filled, so no message table and no trace level.
     r->errors.error_exit = error_exit;
     r->errors.emit_message = emit_message;
     r->errors.output_message = output_message;

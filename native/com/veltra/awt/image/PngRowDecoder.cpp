@@ -10,6 +10,12 @@
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 
+// The stream libpng's own default handlers print to in the image's copy of its archive; they
+// are never reached (the decoder's handlers replace them and its error handler never returns).
+extern "C" {
+void* png_console = nullptr;
+}
+
 namespace {
 
 enum Word : u32 {
