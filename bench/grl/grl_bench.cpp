@@ -1,6 +1,8 @@
 // The graphics library's renderers beside pixman doing the same operations and beside memcpy of
 // the same bytes, on a 176 x 220 (the display) and a 1024 x 1024 image, in one run: solid fill,
-// opaque RGB565 blit, ARGB alpha blend onto RGB565, and RGB565 to ARGB conversion. The ratios
+// opaque RGB565 blit, ARGB alpha blend onto RGB565, RGB565 to ARGB conversion, and into 32-bit
+// targets a solid fill, an opaque xRGB blit and an ARGB blend onto ARGB (pixman's SRC and OVER).
+// The ratios
 // (library time / pixman time, library time / memcpy time) are printed at the end.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
@@ -69,12 +71,12 @@ void setup(s32 w, s32 h) {
     }
 }
 
-enum Op { kFill, kBlit, kBlend, kConvert };
-const char* const kOpNames[] = {"fill", "blit", "blend", "convert"};
+enum Op { kFill, kBlit, kBlend, kConvert, kFill32, kBlit32, kBlend32 };
+const char* const kOpNames[] = {"fill", "blit", "blend", "convert", "fill32", "blit32", "blend32"};
 
 // Bytes written per operation (for memcpy of the same bytes).
 size_t bytes_of(Op op, s32 w, s32 h) {
-    return size_t(w) * h * (op == kConvert ? 4 : 2);
+    return size_t(w) * h * (op >= kConvert ? 4 : 2);
 }
 
 void BM_Library(benchmark::State& state) {
@@ -96,6 +98,15 @@ void BM_Library(benchmark::State& state) {
         case kConvert:
             fbr_32_blitS16Key(&g_fbr32, &g_img16, ptr_word(&g_bounds_ref), 0, 0);
             break;
+        case kFill32:
+            fbr_32_fillrect(&g_fbr32, 0, 0, w, h);
+            break;
+        case kBlit32:
+            fbr_32RGB_32RGB_blit(&g_fbr32, &g_img32, ptr_word(&g_bounds_ref), 0, 0);
+            break;
+        case kBlend32:
+            fbr_32_blitS32Alpha(&g_fbr32, &g_img32, ptr_word(&g_bounds_ref), 0, 0);
+            break;
         }
         benchmark::ClobberMemory();
     }
@@ -111,6 +122,7 @@ void BM_Pixman(benchmark::State& state) {
         pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t*>(g_src16), w * 2);
     pixman_image_t* s32i = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, g_src32, w * 4);
     pixman_image_t* d32 = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, g_dst32, w * 4);
+    pixman_image_t* x32 = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, g_src32, w * 4);
     pixman_color_t grey = {0x3C3C, 0x3C3C, 0x3C3C, 0xFFFF};
     pixman_box32_t box = {0, 0, w, h};
     for (auto _ : state) {
@@ -127,10 +139,19 @@ void BM_Pixman(benchmark::State& state) {
         case kConvert:
             pixman_image_composite32(PIXMAN_OP_SRC, s16, nullptr, d32, 0, 0, 0, 0, 0, 0, w, h);
             break;
+        case kFill32:
+            pixman_image_fill_boxes(PIXMAN_OP_SRC, d32, &grey, 1, &box);
+            break;
+        case kBlit32:
+            pixman_image_composite32(PIXMAN_OP_SRC, x32, nullptr, d32, 0, 0, 0, 0, 0, 0, w, h);
+            break;
+        case kBlend32:
+            pixman_image_composite32(PIXMAN_OP_OVER, s32i, nullptr, d32, 0, 0, 0, 0, 0, 0, w, h);
+            break;
         }
         benchmark::ClobberMemory();
     }
-    for (pixman_image_t* i : {d16, s16, s32i, d32})
+    for (pixman_image_t* i : {d16, s16, s32i, d32, x32})
         pixman_image_unref(i);
 }
 
@@ -139,13 +160,13 @@ void BM_Memcpy(benchmark::State& state) {
     s32 w = s32(state.range(1)), h = w == 176 ? 220 : w;
     size_t n = bytes_of(op, w, h);
     for (auto _ : state) {
-        memcpy(op == kConvert ? static_cast<void*>(g_dst32) : g_dst16, g_src32, n);
+        memcpy(op >= kConvert ? static_cast<void*>(g_dst32) : g_dst16, g_src32, n);
         benchmark::ClobberMemory();
     }
 }
 
 void args(benchmark::internal::Benchmark* b) {
-    for (int op = kFill; op <= kConvert; op++)
+    for (int op = kFill; op <= kBlend32; op++)
         for (int n : {176, 1024})
             b->Args({op, n});
 }
@@ -161,15 +182,16 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--help") {
             std::printf(
                 "usage: bench_grl [benchmark options]\n"
-                "Fill, blit, blend and 565-to-ARGB conversion through the renderers, pixman "
-                "and memcpy;\nprints library/pixman and library/memcpy time ratios.\n");
+                "Fill, blit, blend and 565-to-ARGB conversion, and 32-bit fill, blit and blend,\n"
+                "through the renderers, pixman and memcpy;\nprints library/pixman and "
+                "library/memcpy time ratios.\n");
             return 0;
         }
     benchmark::Initialize(&argc, argv);
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\n%-8s %-10s %14s %14s\n", "op", "size", "lib/pixman", "lib/memcpy");
-    for (int op = kFill; op <= kConvert; op++)
+    for (int op = kFill; op <= kBlend32; op++)
         for (int n : {176, 1024}) {
             std::string key = "/" + std::to_string(op) + "/" + std::to_string(n);
             double lib = rep.ns["BM_Library" + key], pix = rep.ns["BM_Pixman" + key],

@@ -1,14 +1,17 @@
 // grl_probe: prints what the library computes for tables of inputs, one result per line, for
 // the independent per-pixel model of model_test.py: every converter of the matrix on a table of
-// colours, blends through the 16- and 32-bit renderers, and YUV conversions.
+// colours, blends through the 16- and 32-bit renderers, and YUV conversions; with "overlap",
+// blits of a buffer onto itself in every direction and rotation through random clips.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ruda/grl/fbr/fbr.h"
 #include "ruda/grl/pixfmt.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
+#include "tools/grlscene/region_build.h"
 
 int kprintf(const char*, ...) {
     return 0;
@@ -63,11 +66,95 @@ One one(bool wide) {
     return o;
 }
 
+// Each case: the kind, flags, position, source rectangle and clip boxes, then the buffer before
+// and after the blit of its own pixels onto itself.
+int overlap() {
+    const s32 W = 16, H = 12;
+    u32 seed = 12345;
+    auto next = [&](u32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const char* kinds[] = {"32rgb", "32argb", "16"};
+    for (u32 kind = 0; kind < 3; kind++)
+        for (u32 flags = 0; flags < 8; flags++)
+            for (s32 dy = -4; dy <= 4; dy += 4)
+                for (s32 dx = -5; dx <= 5; dx += 5) {
+                    bool wide = kind < 2;
+                    void* buf = emallocz(W * H * 4);
+                    for (s32 i = 0; i < W * H; i++) {
+                        u32 v = next(0x10000) << 16 | next(0x10000);
+                        if (wide)
+                            static_cast<u32*>(buf)[i] = v;
+                        else
+                            static_cast<u16*>(buf)[i] = u16(v);
+                    }
+                    s32 sx0 = s32(next(6)), sy0 = s32(next(4));
+                    s32 sx1 = sx0 + 4 + s32(next(W - sx0 - 3)),
+                        sy1 = sy0 + 3 + s32(next(H - sy0 - 2));
+                    // Rotated placements need the origin where the turned source lands inside.
+                    s32 px = dx + ((flags & 1) ? W - 1 : 0), py = dy + ((flags & 2) ? H - 1 : 0);
+                    std::vector<GrlBox> boxes;
+                    u32 nb = 1 + next(4);
+                    for (u32 b = 0; b < nb; b++) {
+                        s32 x0 = s32(next(W - 1)), y0 = s32(next(H - 1));
+                        boxes.push_back(
+                            {x0, y0, x0 + 1 + s32(next(W - x0)), y0 + 1 + s32(next(H - y0))});
+                    }
+                    std::vector<s16> clip = region_from_boxes(boxes);
+                    s16* clip_words = static_cast<s16*>(emallocz(u32(clip.size() * 2)));
+                    memcpy(clip_words, clip.data(), clip.size() * 2);
+                    std::vector<s16> src = {11,       0,        s16(sx0), s16(sy0),
+                                            s16(sx1), s16(sy1), s16(sy0), s16(sy1),
+                                            1,        s16(sx0), s16(sx1)};
+                    s16* src_words = static_cast<s16*>(emallocz(22));
+                    memcpy(src_words, src.data(), 22);
+                    Fbr* r = static_cast<Fbr*>(emallocz(sizeof(Fbr)));
+                    r->base = ptr_word(buf);
+                    r->stride = W;
+                    r->alpha = 255;
+                    r->clip = ptr_word(ref(clip_words, u32(clip.size())));
+                    GrlImage* im = static_cast<GrlImage*>(emallocz(sizeof(GrlImage)));
+                    im->width = W;
+                    im->height = H;
+                    im->scanline = W;
+                    im->format = wide ? 11 : 6;
+                    u32* model = static_cast<u32*>(emallocz(12));
+                    model[0] = model[2] = 0xFFFFFFFFu;
+                    im->colour_model = ptr_word(ref(model, 3));
+                    im->pixels = ptr_word(ref(buf, u32(W * H)));
+                    printf("case %s %u %d %d %d %d %d %d", kinds[kind], flags, px, py, sx0, sy0,
+                           sx1, sy1);
+                    for (const GrlBox& b : boxes)
+                        printf(" %d %d %d %d", b.x0, b.y0, b.x1, b.y1);
+                    auto dump = [&](const char* what) {
+                        printf("\n%s", what);
+                        for (s32 i = 0; i < W * H; i++)
+                            printf(" %u",
+                                   wide ? static_cast<u32*>(buf)[i] : static_cast<u16*>(buf)[i]);
+                    };
+                    dump("before");
+                    u32 pos = grl_pack(px, py), region = ptr_word(ref(src_words, 11));
+                    if (kind == 0)
+                        fbr_32RGB_32RGB_blit(r, im, region, pos, flags);
+                    else if (kind == 1)
+                        fbr_32_blitS32Key(r, im, region, pos, flags);
+                    else
+                        fbr_16_16_blit(r, im, region, pos, flags);
+                    dump("after");
+                    printf("\n");
+                }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && strcmp(argv[1], "overlap") == 0) return overlap();
     if (argc > 1 && strcmp(argv[1], "--help") == 0) {
-        printf("usage: grl_probe\n  Prints converter, blend and YUV results for the model test.\n");
+        printf("usage: grl_probe [overlap]\n  Prints converter, blend and YUV results for the "
+               "model test;\n"
+               "  overlap: self-overlapping blits, each case's buffer before and after.\n");
         return 0;
     }
     for (u32 s = 0; s < 18; s++)

@@ -10,7 +10,9 @@
 
 #include "ruda/grl/fbr/geometry.h"
 #include "ruda/grl/fbr/pixel.h"
+#include "ruda/grl/pixfmt.h"
 #include "ruda/grl/region.h"
+#include "ruda/port/mem/heap.h"
 
 namespace fbr {
 
@@ -24,18 +26,28 @@ inline bool empty(const FbrRect& r) {
     return r.x1 <= r.x0 || r.y1 <= r.y0;
 }
 
-// The bounding box of the renderer's clip region (empty for a region too short to have one).
+// The part of the target that the renderer may write: everything when it has no target image
+// (the library's own surfaces), else the target's width and height as far as its pixel array
+// reaches from the base, with rows of the renderer's stride. A base that is not where the
+// target's pixel array and offset put it gives nothing.
+FbrRect target_box(const Fbr* r);
+
+// The bounding box of the renderer's clip region (empty for a region too short to have one)
+// inside the target.
 inline FbrRect clip_box(const Fbr* r) {
     const s16* a = grl_deref<const s16>(r->clip);
     s64 n = grl_ref_limit(r->clip);
     if (!a || (n >= 0 && n < 6) || a[0] < 6) return FbrRect{0, 0, 0, 0};
-    return FbrRect{a[2], a[3], a[4], a[5]};
+    return intersect(FbrRect{a[2], a[3], a[4], a[5]}, target_box(r));
 }
 
-// Calls span(y, x0, x1) for every span of every row of the clip inside d. Damage is reported
-// per band (each span over the band's remaining rows) or, with row_damage, per row.
+// Calls span(y, x0, x1) for every span of every row of the clip inside d (and inside the
+// target). Damage is reported per band (each span over the band's remaining rows) or, with
+// row_damage, per row.
 template <typename Span>
-bool clip_walk(const Fbr* r, const FbrRect& d, bool row_damage, Span&& span) {
+bool clip_walk(const Fbr* r, const FbrRect& dest, bool row_damage, Span&& span) {
+    FbrRect d = intersect(dest, target_box(r));
+    if (empty(d)) return false;
     Fri it;
     fri_init(&it, r->clip);
     GrlDamage* dmg = grl_deref<GrlDamage>(r->damage);
@@ -66,7 +78,8 @@ bool clip_walk(const Fbr* r, const FbrRect& d, bool row_damage, Span&& span) {
 // The spans of the clip inside d in decreasing address order (rows from the bottom, spans from
 // the right): the order in which a copy inside one buffer towards higher addresses never reads
 // a pixel it has already written. Allocates nothing; each row is looked up again.
-template <typename Span> void clip_walk_reverse(const Fbr* r, const FbrRect& d, Span&& span) {
+template <typename Span> void clip_walk_reverse(const Fbr* r, const FbrRect& dest, Span&& span) {
+    FbrRect d = intersect(dest, target_box(r));
     GrlDamage* dmg = grl_deref<GrlDamage>(r->damage);
     for (s32 y = d.y1 - 1; y >= d.y0; y--) {
         Fri it;
@@ -90,8 +103,7 @@ template <typename Span> void clip_walk_reverse(const Fbr* r, const FbrRect& d, 
 
 // n pixels of value v: a byte fill when all bytes agree, else a few pixels stored and then
 // copied onto the rest in doubling blocks.
-template <typename T>
-void fill_pixels(T* p, s32 n, T v) {
+template <typename T> void fill_pixels(T* p, s32 n, T v) {
     if (n <= 0) return;
     if (T(u8(v) * (T(-1) / 0xFF)) == v) {
         memset(p, u8(v), size_t(n) * sizeof(T));
@@ -194,8 +206,10 @@ inline bool texel_at(const Fbr* r, s32 x, s32 y, u32* t) {
 // What a blit reads of its image: the pixel array with the number of elements it may be indexed
 // with (0: not known), size, scanline, bit offset and colour-model words.
 struct ImageView {
-    const void* pixels = nullptr;
-    s64 length = -1; // -1: not known
+    // Mutable: a blit whose source shares memory with what it writes reads from a copy.
+    mutable const void* pixels = nullptr;
+    u32 element_bytes = 1; // bytes per element of the pixel array (1-bit images: bytes)
+    s64 length = -1;       // -1: not known
     s32 width = 0, height = 0, scanline = 0, offset = 0;
     u32 key = 0xFFFFFFFFu;         // colour model word 0 (16- and 32-bit images)
     u32 transparent = 0xFFFFFFFFu; // colour model word 2 (indexed images)
@@ -213,6 +227,8 @@ inline ImageView view_of(const GrlImage* img) {
     v.height = img->height;
     v.scanline = img->scanline;
     v.offset = img->offset;
+    u32 bits = img->format < PIXFMT_COUNT ? grl_pixel_formats[img->format].container_bits : 8;
+    v.element_bytes = bits >= 8 ? bits / 8 : 1;
     const u32* m = grl_deref<const u32>(img->colour_model);
     if (m) {
         v.key = m[0];
@@ -430,6 +446,51 @@ inline FbrRect image_extent(const ImageView& im) {
     return FbrRect{0, 0, im.width, im.height};
 }
 
+// While it lives, a source whose pixel array shares memory with the rows of d that the
+// operation writes is read from a copy of the array, so the result is that of copying the source
+// first whatever the direction of the overlap, the rotation or the blending.
+class SourceCopy {
+  public:
+    template <typename Dest>
+    SourceCopy(const Fbr* r, const ImageView& im, const FbrRect& dest, const Dest& dst) {
+        FbrRect d = intersect(dest, target_box(r));
+        if (empty(d) || !im.pixels) return;
+        s64 elements = im.length >= 0 ? im.length : s64(im.offset) + s64(im.height) * im.scanline;
+        if (im.element_bytes == 1 && im.length < 0 && elements > 0) elements = (elements + 7) / 8;
+        s64 bytes = elements * im.element_bytes;
+        if (bytes <= 0 || bytes > 0x7FFFFFFF) return;
+        uptr s0 = reinterpret_cast<uptr>(im.pixels), s1 = s0 + uptr(bytes);
+        uptr d0 = reinterpret_cast<uptr>(dst.at(d.x0, d.y0));
+        uptr d1 = reinterpret_cast<uptr>(dst.at(d.x1, d.y1 - 1));
+        if (s1 <= d0 || d1 <= s0) return;
+        copy_ = emalloc(u32(bytes));
+        if (is_error_ptr(copy_)) {
+            copy_ = nullptr;
+            failed_ = true;
+            return;
+        }
+        memcpy(copy_, im.pixels, size_t(bytes));
+        im.pixels = copy_;
+        view_ = &im;
+        original_ = s0;
+    }
+    ~SourceCopy() {
+        if (!copy_) return;
+        view_->pixels = reinterpret_cast<const void*>(original_);
+        efree(copy_);
+    }
+    SourceCopy(const SourceCopy&) = delete;
+    SourceCopy& operator=(const SourceCopy&) = delete;
+    // No memory for the copy: the operation draws nothing rather than a smeared picture.
+    bool failed() const { return failed_; }
+
+  private:
+    void* copy_ = nullptr;
+    const ImageView* view_ = nullptr;
+    uptr original_ = 0;
+    bool failed_ = false;
+};
+
 // Blit of the part of the image inside the source rectangle, image origin at (px, py), turned by
 // flags. The source rectangle is first limited to the image itself.
 template <typename Dest, typename Src>
@@ -439,6 +500,8 @@ u32 blit_view(const Fbr* r, const ImageView& im, FbrRect s, s32 px, s32 py, u32 
     if (empty(s)) return 0;
     FbrRect d;
     fbr_rotated_rect(&d, flags, s, px, py);
+    SourceCopy detached(r, im, d, dst);
+    if (detached.failed()) return 0;
     s32 sx = fbr_inv_x(flags, 1, 0), sy = fbr_inv_y(flags, 1, 0);
     return clip_walk(r, d, false, [&](s32 y, s32 x0, s32 x1) {
         s32 ix = fbr_inv_x(flags, x0 - px, y - py), iy = fbr_inv_y(flags, x0 - px, y - py);
@@ -468,6 +531,8 @@ u32 scale_view(const Fbr* r, const FbrRect& D, const ImageView& im, const FbrRec
     s64 sty = (s64(S.y1 - S.y0) << 16) / (D.y1 - D.y0);
     s64 ux = (s64(S.x0) << 16) - D.x0 * stx, uy = (s64(S.y0) << 16) - D.y0 * sty;
     FbrRect ext = image_extent(im);
+    SourceCopy detached(r, im, D, dst);
+    if (detached.failed()) return 0;
     return clip_walk(r, D, true, [&](s32 y, s32 x0, s32 x1) {
         s64 fy = (uy + y * sty) >> 16;
         if (fy < ext.y0 || fy >= ext.y1) return;

@@ -83,6 +83,7 @@ u32 yuv_blit(Fbr* r, const u8* Y, const u8* U, const u8* V, s32 scan, u32 region
              u32 flags, bool half) {
     FbrRect d;
     fbr_rotated_bounds(&d, flags, region, position);
+    d = fbr::intersect(d, fbr::target_box(r));
     s32 px = grl_unpack_x(position), py = grl_unpack_y(position);
     Fri it;
     fri_init(&it, r->clip);

@@ -4,13 +4,19 @@
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/javacall.h"
 #include "native/stub_preamble.h"
+#include "ruda/grl/pixfmt.h"
 #include "ruda/grl/surface/display.h"
 #include "ruda/grl/surface/screen_update.h"
 
 namespace {
 
 enum DisplayWord : u32 {
-    kModeIndex = 7, kDisplay = 8, kModeCount = 9, kSecondFrame = 10, kTargetX = 16, kTargetY = 17,
+    kModeIndex = 7,
+    kDisplay = 8,
+    kModeCount = 9,
+    kSecondFrame = 10,
+    kTargetX = 16,
+    kTargetY = 17,
     kTarget = 18,
 };
 enum ModeWord : u32 { kModeWidth = 2, kModeHeight = 3 };
@@ -23,8 +29,23 @@ GrlDisplay* display_of(u32 self) {
     return word_ptr<GrlDisplay>(fields_of(self)[kDisplay]);
 }
 
-u32 pixel_count(const GrlDisplay* d) {
-    return u32(d->mode.width) * d->mode.height;
+// The display the object is bound to, or null with IllegalStateException raised.
+GrlDisplay* bound(u32 self) {
+    GrlDisplay* d = display_of(self);
+    if (!d) vm_throwByClassName(nullptr, "java/lang/IllegalStateException", "display not bound");
+    return d;
+}
+
+// Elements of the given size that one frame of the mode in force holds.
+u32 frame_elements(const GrlDisplay* d, u32 element_bytes) {
+    u32 bits = d->mode.format < PIXFMT_COUNT ? grl_pixel_formats[d->mode.format].container_bits : 0;
+    u32 bytes = u32(d->mode.width) * d->mode.height * (bits / 8);
+    if (d->frame_size && d->frame_size < bytes) bytes = d->frame_size;
+    return bytes / element_bytes;
+}
+
+u32 element_bytes(u32 type) {
+    return type == kTypeInt ? 4 : 2;
 }
 
 // Arrays over display memory, one of each kind for the run: a replaced one would be collected
@@ -50,29 +71,32 @@ ObjHandle* alias(void* memory, u32 length, u32 type) {
 }
 
 ObjHandle* frame_array(u32 self, u32 type) {
-    GrlDisplay* d = display_of(self);
-    return alias(d->pixels, pixel_count(d), type);
+    GrlDisplay* d = bound(self);
+    if (!d) return nullptr;
+    return alias(d->pixels, frame_elements(d, element_bytes(type)), type);
 }
 
 ObjHandle* second_array(u32 self, u32 type) {
-    GrlDisplay* d = display_of(self);
+    GrlDisplay* d = bound(self);
+    if (!d) return nullptr;
+    u32 n = frame_elements(d, element_bytes(type));
     if (!d->frame_end) {
-        ObjHandle* array = gc_newArray(type, pixel_count(d));
+        ObjHandle* array = gc_newArray(type, n);
         return array ? array : static_cast<ObjHandle*>(vm_throwOutOfMemoryError());
     }
     fields_of(self)[kSecondFrame] = 1;
-    return alias(d->frame_end, pixel_count(d), type);
+    return alias(d->frame_end, n, type);
 }
 
 } // namespace
 
 NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "enable", "()V", display_enable) {
-    grl_display_enable(display_of(p[0]));
+    if (GrlDisplay* d = bound(p[0])) grl_display_enable(d);
     return p;
 }
 
 NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "disable", "()V", display_disable) {
-    grl_display_disable(display_of(p[0]));
+    if (GrlDisplay* d = bound(p[0])) grl_display_disable(d);
     return p;
 }
 
@@ -87,10 +111,16 @@ NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "bindDisplay", "()V", display_b
 
 NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "getMode", "(I)Lcom/veltra/hw/vid/NativeMode;",
               display_getMode) {
-    const GrlMode& m = display_of(p[0])->modes[p[1]];
-    ObjHandle* mode = vm_newInstanceByName(kSkipAccessChecks, nullptr, "com/veltra/hw/vid/NativeMode",
-                                           "(IIIII)", u32(m.flags), u32(m.width), u32(m.height),
-                                           u32(m.format), ptr_word(m.panel));
+    GrlDisplay* d = bound(p[0]);
+    if (!d) return native_returnObject(p, nullptr);
+    if (p[1] >= d->mode_count || !d->modes) {
+        vm_throwIllegalArgumentException("no such mode");
+        return native_returnObject(p, nullptr);
+    }
+    const GrlMode& m = d->modes[p[1]];
+    ObjHandle* mode = vm_newInstanceByName(
+        kSkipAccessChecks, nullptr, "com/veltra/hw/vid/NativeMode", "(IIIII)", u32(m.flags),
+        u32(m.width), u32(m.height), u32(m.format), ptr_word(m.panel));
     return native_returnObject(p, mode);
 }
 
@@ -100,16 +130,22 @@ NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "setMode", "(Lcom/veltra/hw/vid
         vm_throwNullPointerException("mode");
         return native_return(p, 0);
     }
+    GrlDisplay* d = bound(p[0]);
+    if (!d) return native_return(p, 0);
     const u32* mode = fields_of(p[1]);
-    GrlMode record = {nullptr, u8(p[2]), u8(p[3]), u16(mode[kModeWidth]), u16(mode[kModeHeight]),
+    GrlMode record = {nullptr,
+                      u8(p[2]),
+                      u8(p[3]),
+                      u16(mode[kModeWidth]),
+                      u16(mode[kModeHeight]),
                       word_ptr<const void>(p[4])};
-    return native_return(p, grl_display_set_mode(display_of(p[0]), &record) ? 1 : 0);
+    return native_return(p, grl_display_set_mode(d, &record) ? 1 : 0);
 }
 
 NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "updateDisplay", "(ILcom/veltra/hw/vid/Damage;)V",
               display_updateDisplay) {
-    GrlDisplay* d = display_of(p[0]);
-    if (d->update && p[2]) d->update(d, native_fields<GrlDamage>(native_object(p[2])));
+    GrlDisplay* d = bound(p[0]);
+    if (d && d->update && p[2]) d->update(d, native_fields<GrlDamage>(native_object(p[2])));
     return p;
 }
 
@@ -123,7 +159,8 @@ NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "secondBufferShorts", "()[S",
     return native_returnObject(p, second_array(p[0], kTypeShort));
 }
 
-NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "frameBufferInts", "()[I", display_frameBufferInts) {
+NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "frameBufferInts", "()[I",
+              display_frameBufferInts) {
     return native_returnObject(p, frame_array(p[0], kTypeInt));
 }
 
@@ -132,7 +169,8 @@ NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "secondBufferInts", "()[I",
     return native_returnObject(p, second_array(p[0], kTypeInt));
 }
 
-NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "setScreenTarget", "(I)V", display_setScreenTarget) {
+NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "setScreenTarget", "(I)V",
+              display_setScreenTarget) {
     const u32* w = fields_of(p[0]);
     Fbr* target = w[kTarget] ? native_fields<Fbr>(native_object(w[kTarget])) : nullptr;
     grl_set_screen_target(target, s32(w[kTargetX]), s32(w[kTargetY]), p[1]);
@@ -148,9 +186,9 @@ NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "screenUpdate",
 }
 
 NATIVE_METHOD("com/veltra/hw/vid/NativeDisplay", "setBacklight", "(I)V", display_setBacklight) {
-    GrlDisplay* d = display_of(p[0]);
+    GrlDisplay* d = bound(p[0]);
     s32 level = s32(p[1]);
-    if (level >= 1 && level <= 100 && d->brightness) d->brightness(d, 1, u32(level));
+    if (d && level >= 1 && level <= 100 && d->brightness) d->brightness(d, 1, u32(level));
     return p;
 }
 

@@ -1,0 +1,33 @@
+package sun.awt.image;
+
+/** A raster of int samples: offsets of the bands, row and pixel strides, the data array. */
+public class IntegerComponentRaster {
+    int width, height;
+    int minX, minY;
+    int sampleModelTranslateX, sampleModelTranslateY;
+    int numBands, numDataElements;
+    Object sampleModel, dataBuffer, parent;
+    int type;
+    protected int[] dataOffsets;    // 12
+    protected int scanlineStride;   // 13
+    protected int pixelStride;      // 14
+    protected int[] data;            // 15
+
+    public IntegerComponentRaster(int width, int height, int scanlineStride, int pixelStride,
+                              int offset, int[] data) {
+        this.width = width;
+        this.height = height;
+        this.scanlineStride = scanlineStride;
+        this.pixelStride = pixelStride;
+        this.dataOffsets = new int[] {offset};
+        this.data = data;
+        numBands = numDataElements = 1;
+    }
+
+    public int getWidth() { return width; }
+    public int getHeight() { return height; }
+    public int getScanlineStride() { return scanlineStride; }
+    public int getPixelStride() { return pixelStride; }
+    public int[] getDataOffsets() { return dataOffsets; }
+    public int[] getDataStorage() { return data; }
+}
