@@ -52,9 +52,11 @@ public class TimerOps {
                 synchronized (lock) {
                     if (rate[0] < due.length) due[rate[0]] = scheduledExecutionTime() - first;
                     rate[0]++;
+                    // cancelled before the waiter can see the last count, so its own cancel
+                    // always finds the task cancelled
+                    if (rate[0] >= due.length) cancel();
                     lock.notifyAll();
                 }
-                if (rate[0] >= due.length) cancel();
             }
         };
         timer.scheduleAtFixedRate(rateTask, new Date(first), 100);

@@ -40,6 +40,11 @@ variants = {
     "bad magic": (b"\xac\xee" + stream[2:]).hex(),
     "bad handle": patched(b"\x71\x00\x7e\x00\x02", b"\x71\x00\x7e\x7f\x02") if stream.count(b"\x71\x00\x7e\x00\x02") == 1 else stream.hex(),
     "bad type code": (stream[:4] + b"\x6f" + stream[5:]).hex(),
+    # The int[] {1, -1, MIN} claims 16M elements, far more than the stream and the handset's heap
+    # hold: java makes the array and meets the end of the stream; the handset must not need the
+    # memory first.
+    "array longer than the stream": patched(b"\x78\x70\x00\x00\x00\x03\x00\x00\x00\x01\xff",
+                                            b"\x78\x70\x01\x00\x00\x00\x00\x00\x00\x01\xff"),
 }
 for name, hexed in variants.items():
     want = java.run("ObjectCheck", "read", hexed)

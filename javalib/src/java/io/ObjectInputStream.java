@@ -351,39 +351,70 @@ public class ObjectInputStream extends InputStream implements ObjectInput, Objec
         if (cl == null) throw new ClassNotFoundException(desc.getName());
         int n = rawInt();
         if (n < 0) throw new StreamCorruptedException("negative array length");
-        Object array = allocateNewArray(cl, n);
-        handles.add(array);
         Class t = cl.getComponentType();
-        if (t == Integer.TYPE) {
-            int[] a = (int[]) array;
-            for (int i = 0; i < n; i++) a[i] = rawInt();
-        } else if (t == Byte.TYPE) {
-            rawFully((byte[]) array, 0, n);
-        } else if (t == Long.TYPE) {
-            long[] a = (long[]) array;
-            for (int i = 0; i < n; i++) a[i] = rawLong();
-        } else if (t == Float.TYPE) {
-            byte[] b = new byte[4 * n];
-            rawFully(b, 0, b.length);
-            bytesToFloats(b, 0, (float[]) array, 0, n);
-        } else if (t == Double.TYPE) {
-            byte[] b = new byte[8 * n];
-            rawFully(b, 0, b.length);
-            bytesToDoubles(b, 0, (double[]) array, 0, n);
-        } else if (t == Short.TYPE) {
-            short[] a = (short[]) array;
-            for (int i = 0; i < n; i++) a[i] = (short) rawShort();
-        } else if (t == Character.TYPE) {
-            char[] a = (char[]) array;
-            for (int i = 0; i < n; i++) a[i] = (char) rawShort();
+        if (t.isPrimitive()) {
+            int handle = handles.size();
+            handles.add(null);
+            Object array = readPrimitiveArray(cl, t, n);
+            handles.set(handle, array);
+            return array;
+        }
+        Object[] a = (Object[]) allocateNewArray(cl, n);
+        handles.add(a);
+        for (int i = 0; i < n; i++) {
+            Object v = readObject0();
+            if (v != null && !t.isInstance(v)) throw new ClassCastException();
+            a[i] = v;
+        }
+        return a;
+    }
+
+    /**
+     * The elements come off the stream before the array is made, so a length that the stream's
+     * data does not back ends in EOFException rather than in an allocation of whatever size the
+     * length claims.
+     */
+    private Object readPrimitiveArray(Class cl, Class t, int n) throws IOException {
+        int size = t == Byte.TYPE || t == Boolean.TYPE ? 1
+            : t == Short.TYPE || t == Character.TYPE ? 2 : t == Integer.TYPE || t == Float.TYPE ? 4 : 8;
+        long total = (long) n * size;
+        if (total > Integer.MAX_VALUE - 8) throw new StreamCorruptedException("array too large: " + n);
+        byte[] b = new byte[(int) Math.min(total, 65536)];
+        int got = 0;
+        while (got < total) {
+            if (got == b.length) {
+                byte[] bigger = new byte[(int) Math.min(total, 2L * b.length)];
+                System.arraycopy(b, 0, bigger, 0, got);
+                b = bigger;
+            }
+            rawFully(b, got, b.length - got);
+            got = b.length;
+        }
+        Object array = allocateNewArray(cl, n);
+        if (t == Byte.TYPE) {
+            System.arraycopy(b, 0, array, 0, n);
         } else if (t == Boolean.TYPE) {
             boolean[] a = (boolean[]) array;
-            for (int i = 0; i < n; i++) a[i] = rawByte() != 0;
+            for (int i = 0; i < n; i++) a[i] = b[i] != 0;
+        } else if (t == Float.TYPE) {
+            bytesToFloats(b, 0, (float[]) array, 0, n);
+        } else if (t == Double.TYPE) {
+            bytesToDoubles(b, 0, (double[]) array, 0, n);
+        } else if (t == Short.TYPE || t == Character.TYPE) {
+            for (int i = 0, at = 0; i < n; i++, at += 2) {
+                int v = (b[at] & 0xff) << 8 | (b[at + 1] & 0xff);
+                if (t == Short.TYPE) ((short[]) array)[i] = (short) v;
+                else ((char[]) array)[i] = (char) v;
+            }
+        } else if (t == Integer.TYPE) {
+            int[] a = (int[]) array;
+            for (int i = 0, at = 0; i < n; i++, at += 4)
+                a[i] = b[at] << 24 | (b[at + 1] & 0xff) << 16 | (b[at + 2] & 0xff) << 8 | (b[at + 3] & 0xff);
         } else {
-            Object[] a = (Object[]) array;
-            for (int i = 0; i < n; i++) {
-                Object v = readObject0();
-                if (v != null && !t.isInstance(v)) throw new ClassCastException();
+            long[] a = (long[]) array;
+            for (int i = 0, at = 0; i < n; i++, at += 8) {
+                long v = 0;
+                for (int k = 0; k < 8; k++) v = v << 8 | (b[at + k] & 0xff);
                 a[i] = v;
             }
         }
