@@ -15,7 +15,7 @@ WANT = ["display: mode 176x220 format 6",
         "display: shorts 38720",
         "display: same array true",
         "display: ints 19360",
-        "display: drawn f800 f800 0",
+        "display: drawn f800 f800 below unchanged true",
         "display: mode past the table java.lang.IllegalArgumentException",
         "display: mode -1 java.lang.IllegalArgumentException",
         "display: null mode java.lang.NullPointerException",
@@ -25,7 +25,6 @@ WANT = ["display: mode 176x220 format 6",
 
 def main():
     h = BootedHandset(BUILD, "display-boot-")
-    failed = True
     try:
         h.put_app("display", CLASSES, "DisplayOnImage")
         log = h.run(40, virtual=True)
@@ -36,10 +35,9 @@ def main():
             print("want:", *WANT, sep="\n  ")
             return 1
         print("ok")
-        failed = False
         return 0
     finally:
-        h.stop(failed)
+        h.stop(None)
 
 
 if __name__ == "__main__":

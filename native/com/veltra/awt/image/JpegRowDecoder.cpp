@@ -248,8 +248,8 @@ u32 step(u32 object, bool rows) {
     if (!rows) return 1;
     if (r->state == kStateStart) {
         s32 rw = s32(w[kWantWidth]), rh = s32(w[kWantHeight]);
-        // A requested size below 0 is refused; 0 on either side asks for the full size.
-        if (rw < 0 || rh < 0) {
+        // No requested size is 0 by 0; one with a side of 0 or below is refused.
+        if ((rw != 0 || rh != 0) && (rw <= 0 || rh <= 0)) {
             w[kError] = kErrHeader;
             return 0;
         }

@@ -142,7 +142,9 @@ void info_handler(png_structp png, png_infop info) {
         w[kError] = kErrHeaderOnly;
         longjmp(&r->escape, 1);
     }
-    if (s32(w[kWantWidth]) < 0 || s32(w[kWantHeight]) < 0) {
+    // No requested size is 0 by 0; one with a side of 0 or below is refused.
+    s32 rw = s32(w[kWantWidth]), rh = s32(w[kWantHeight]);
+    if ((rw != 0 || rh != 0) && (rw <= 0 || rh <= 0)) {
         w[kError] = kErrUnsupported;
         longjmp(&r->escape, 1);
     }
