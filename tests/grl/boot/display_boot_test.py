@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The display natives on the booted system image: an application archive with the one
 application DisplayOnImage replaces the default one on a copy of the flash image; its lines must
-be the expected ones.
+be the expected ones. Then CodecsOnImage decodes a JPEG made by cjpeg and a PNG written with
+zlib from a card made by mkfs.fat: the same lines as DecodeCheck under jrun, whose pixels the
+decoder test checks against djpeg and its own model.
 
 usage: display_boot_test.py BUILD CLASSES_DIR"""
 import os
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from booted_handset import BootedHandset  # noqa: E402
@@ -23,7 +27,55 @@ WANT = ["display: mode 176x220 format 6",
         "display: done"]
 
 
+def codecs(jrun):
+    """Boots with the card; the decoder lines of the booted image and of jrun on the same card."""
+    h = BootedHandset(BUILD, "codecs-boot-")
+    try:
+        tmp = h.work
+        ppm = os.path.join(tmp, "pic.ppm")
+        w, ht = 61, 37
+        open(ppm, "wb").write(b"P6 %d %d 255\n" % (w, ht) + bytes(
+            v for y in range(ht) for x in range(w) for v in ((x * 4) % 256, (y * 7) % 256, x ^ y)))
+        with open(os.path.join(tmp, "pic.jpg"), "wb") as f:
+            subprocess.run(["cjpeg", "-progressive", ppm], stdout=f, check=True)
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+        import decode_test
+        decode_test.write_png(os.path.join(tmp, "pic.png"), w, ht, 6, 8,
+                              [[(x * 4 % 256, y * 7 % 256, x ^ y, (x * y) % 256) for x in range(w)]
+                               for y in range(ht)], True)
+        os.remove(h.sd)
+        subprocess.run(["mkfs.fat", "-C", h.sd, "8192"], check=True, capture_output=True)
+        for name in ("pic.jpg", "pic.png"):
+            subprocess.run(["mcopy", "-i", h.sd, os.path.join(tmp, name), "::/" + name], check=True)
+        want = []
+        for args in (["/sd/pic.jpg", "0", "0", "333"], ["/sd/pic.jpg", "25", "16", "4096"],
+                     ["/sd/pic.png", "0", "0", "100"]):
+            out = subprocess.run([jrun, "--sd", h.sd, "com.veltra.awt.image.DecodeCheck"] + args,
+                                 capture_output=True, text=True, check=True).stdout
+            want += [l for l in out.splitlines() if l]
+        # Two JPEG results (each with its EXIF line) and one PNG result.
+        if len(want) != 5 or not want[4].startswith("png 61 37 format 11"):
+            return ["jrun's decoder lines are not the expected ones: %s" % want]
+        h.put_app("codecs", CLASSES, "CodecsOnImage")
+        log = h.run(60, virtual=True)
+        lines = [l.strip() for l in log.splitlines()]
+        if "codecs: start" not in lines or "codecs: done" not in lines:
+            print(log[-3000:])
+            return ["the codec application did not run to its end"]
+        got = lines[lines.index("codecs: start") + 1:lines.index("codecs: done")]
+        got = [l for l in got if l.startswith(("jpeg ", "png ", "make "))]
+        if got != want:
+            return ["booted decoder lines differ: got %s, want %s" % (got, want)]
+        return []
+    finally:
+        h.stop(None)
+
+
 def main():
+    failures = codecs(os.path.join(BUILD, "bin", "jrun"))
+    if failures:
+        print(*failures, sep="\n")
+        return 1
     h = BootedHandset(BUILD, "display-boot-")
     try:
         h.put_app("display", CLASSES, "DisplayOnImage")
