@@ -2,14 +2,17 @@
 """The display natives on the booted system image: an application archive with the one
 application DisplayOnImage replaces the default one on a copy of the flash image; its lines must
 be the expected ones. Then CodecsOnImage decodes a JPEG made by cjpeg and a PNG written with
-zlib from a card made by mkfs.fat: the same lines as DecodeCheck under jrun, whose pixels the
-decoder test checks against djpeg and its own model.
+zlib from a card made by mkfs.fat through DecodeCheck (whose pixels the decoder test checks
+against djpeg and its own model) and JPEGImageDecoder (its rows must be djpeg's), and calls a
+pixel store, a font native, the 32-bit renderers and an image operation: the booted image
+must give the lines jrun gives for the same program on the same card.
 
 usage: display_boot_test.py BUILD CLASSES_DIR"""
 import os
 import subprocess
 import sys
 import tempfile
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from booted_handset import BootedHandset  # noqa: E402
@@ -45,27 +48,35 @@ def codecs(jrun):
                                for y in range(ht)], True)
         os.remove(h.sd)
         subprocess.run(["mkfs.fat", "-C", h.sd, "8192"], check=True, capture_output=True)
-        for name in ("pic.jpg", "pic.png"):
+        with open(os.path.join(tmp, "base.jpg"), "wb") as f:
+            subprocess.run(["cjpeg", ppm], stdout=f, check=True)
+        pnm = subprocess.run(["djpeg", "-pnm", os.path.join(tmp, "base.jpg")], capture_output=True,
+                             check=True).stdout
+        awt_crc = zlib.crc32(decode_test.read_pnm(pnm)[2])
+        for name in ("pic.jpg", "pic.png", "base.jpg"):
             subprocess.run(["mcopy", "-i", h.sd, os.path.join(tmp, name), "::/" + name], check=True)
-        want = []
-        for args in (["/sd/pic.jpg", "0", "0", "333"], ["/sd/pic.jpg", "25", "16", "4096"],
-                     ["/sd/pic.png", "0", "0", "100"]):
-            out = subprocess.run([jrun, "--sd", h.sd, "com.veltra.awt.image.DecodeCheck"] + args,
-                                 capture_output=True, text=True, check=True).stdout
-            want += [l for l in out.splitlines() if l]
-        # Two JPEG results (each with its EXIF line) and one PNG result.
-        if len(want) != 5 or not want[4].startswith("png 61 37 format 11"):
-            return ["jrun's decoder lines are not the expected ones: %s" % want]
+        # The same program under jrun on the same card: the lines the booted image must give.
+        out = subprocess.run([jrun, "--sd", h.sd, "-cp", CLASSES, "CodecsOnImage"],
+                             capture_output=True, text=True, check=True).stdout
+        want = [l for l in out.splitlines() if l.startswith(("jpeg ", "png ", "make ", "codecs: "))]
+        # Two JPEG results (each with its EXIF line), one PNG result, and JPEGImageDecoder's
+        # rows equal to djpeg's.
+        decoded = [l for l in want if not l.startswith("codecs: ")]
+        if (len(decoded) != 5 or not decoded[4].startswith("png 61 37 format 11") or
+                "codecs: awt rows %d crc32 %x" % (ht, awt_crc) not in want or
+                "codecs: icm 4321" not in want or "codecs: font Sans-1-12" not in want or
+                "codecs: convolve 1" not in want):
+            return ["jrun's lines are not the expected ones: %s" % want]
         h.put_app("codecs", CLASSES, "CodecsOnImage")
         log = h.run(60, virtual=True)
         lines = [l.strip() for l in log.splitlines()]
         if "codecs: start" not in lines or "codecs: done" not in lines:
             print(log[-3000:])
             return ["the codec application did not run to its end"]
-        got = lines[lines.index("codecs: start") + 1:lines.index("codecs: done")]
-        got = [l for l in got if l.startswith(("jpeg ", "png ", "make "))]
+        got = [l for l in lines[lines.index("codecs: start"):lines.index("codecs: done") + 1]
+               if l.startswith(("jpeg ", "png ", "make ", "codecs: "))]
         if got != want:
-            return ["booted decoder lines differ: got %s, want %s" % (got, want)]
+            return ["booted lines differ: got %s, want %s" % (got, want)]
         return []
     finally:
         h.stop(None)
