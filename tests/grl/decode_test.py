@@ -115,8 +115,10 @@ def jpeg_cases(run, tmp, put):
             want_line = f"jpeg {w} {h} output {sw} {sh} rows {tw} {n} crc32 {zlib.crc32(rows):08x}"
             run.check(f"{name} at {rw}x{rh} (1/{denom})", rc == 0 and out and out[0] == want_line,
                       f"{out} want {want_line}")
-    rc, out = run.decode("base.jpg", -4, 10, 512)
-    run.check("a negative requested size is error 3", rc == 1 and out == ["error 3 size 97 61"], out)
+    for rw, rh in ((-4, 10), (25, 0), (0, -1)):
+        rc, out = run.decode("base.jpg", rw, rh, 512)
+        run.check(f"a requested size of {rw}x{rh} is error 3",
+                  rc == 1 and out == ["error 3 size 97 61"], out)
 
 
 def awt_cases(run, tmp, put):
@@ -177,11 +179,14 @@ def exif_cases(run, tmp, put):
         data = open(path, "rb").read()
         run.check(f"exiftool wrote {order}", b"Exif\0\0" + order.encode() in data)
         put(path)
-        rc, out = run.decode(name, 0, 0, 777)
         want = (f"make '{texts['Make']}' model '{texts['Model']}' date '{texts['ModifyDate']}' "
                 f"original '{texts['DateTimeOriginal']}' digitized '{texts['CreateDate']}' "
                 f"description '{texts['ImageDescription']}'")
-        run.check(f"EXIF in {order} order", rc == 0 and len(out) == 2 and out[1] == want, out)
+        # The APP1 block arriving a byte at a time is saved across the suspensions.
+        for size in (1, 777):
+            rc, out = run.decode(name, 0, 0, size)
+            run.check(f"EXIF in {order} order in chunks of {size}",
+                      rc == 0 and len(out) == 2 and out[1] == want, out)
         if order != "II":
             continue
         at = data.index(b"Exif\0\0II")
@@ -324,6 +329,10 @@ def png_cases(run, tmp, put):
     rc, out = run.decode(name, 11, 5, 64)
     run.check("PNG stepped to 11x5", rc == 0 and out and
               out[0].startswith(f"png {w} {h} format 6 rows 11 5 crc32 {zlib.crc32(rows):08x}"), out)
+    for rw, rh in ((-1, 5), (11, 0)):
+        rc, out = run.decode(name, rw, rh, 64)
+        run.check(f"PNG requested at {rw}x{rh} is code 4",
+                  rc == 1 and out == [f"error 4 size {w} {h}"], out)
     open(os.path.join(tmp, "notpng.png"), "wb").write(b"GIF89a" + bytes(100))
     put(os.path.join(tmp, "notpng.png"))
     rc, out = run.decode("notpng.png", 0, 0, 64)

@@ -147,14 +147,104 @@ int overlap() {
     return 0;
 }
 
+// The 32-bit kinds' pixel rules through random clips: patterned fills and lines of the opaque
+// colour, keyed blits under every rotation, and one blend each. Each case: its parameters, then
+// the canvas after it.
+int prims32() {
+    const s32 W = 40, H = 30;
+    u32 seed = 4711;
+    auto next = [&](u32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto pick = [&](s32 lo, s32 hi) { return lo + s32(next(u32(hi - lo + 1))); };
+    const u32 patterns[] = {0, 1, 3, 0x10000, 0x30000};
+    u32* buf = static_cast<u32*>(emallocz(W * H * 4));
+    u32* img = static_cast<u32*>(emallocz(8 * 6 * 4));
+    for (u32 kind = 0; kind < 2; kind++)
+        for (u32 n = 0; n < 120; n++) {
+            for (s32 i = 0; i < W * H; i++)
+                buf[i] = kind ? 0x00336699u : 0xFF336699u;
+            std::vector<GrlBox> boxes;
+            u32 nb = 1 + next(3);
+            for (u32 b = 0; b < nb; b++) {
+                s32 x0 = pick(0, W - 2), y0 = pick(0, H - 2);
+                boxes.push_back({x0, y0, pick(x0 + 1, W), pick(y0 + 1, H)});
+            }
+            std::vector<s16> clip = region_from_boxes(boxes);
+            s16* clip_words = static_cast<s16*>(emallocz(u32(clip.size() * 2)));
+            memcpy(clip_words, clip.data(), clip.size() * 2);
+            Fbr* r = static_cast<Fbr*>(emallocz(sizeof(Fbr)));
+            r->base = ptr_word(buf);
+            r->stride = W;
+            r->alpha = 255;
+            r->colour = 0xFFFFFFFFu;
+            r->clip = ptr_word(ref(clip_words, u32(clip.size())));
+            u32 op = n % 3;
+            printf("case %s %u", kind ? "rgb" : "argb", op);
+            for (const GrlBox& b : boxes)
+                printf(" %d %d %d %d", b.x0, b.y0, b.x1, b.y1);
+            if (op == 0) {
+                s32 x = pick(-5, W), y = pick(-5, H), w = pick(0, 30), h = pick(0, 20);
+                u32 pat = patterns[next(5)];
+                printf(" | fill %d %d %d %d %u", x, y, w, h, pat);
+                (kind ? fbr_32RGB_fillrect_pattern : fbr_32_fillrect_pattern)(r, x, y, w, h, pat);
+            } else if (op == 1) {
+                s32 x0 = pick(-5, W + 4), y0 = pick(-5, H + 4), x1 = pick(-5, W + 4),
+                    y1 = pick(-5, H + 4);
+                u32 pat = patterns[next(5)];
+                printf(" | line %d %d %d %d %u", x0, y0, x1, y1, pat);
+                (kind ? fbr_32RGB_line : fbr_32_line)(r, x0, y0, x1, y1, pat);
+            } else {
+                // An 8 x 6 picture of the key, the key with a top byte, and others.
+                const u32 key = 0x00FF00FFu;
+                for (s32 i = 0; i < 48; i++) {
+                    u32 c = next(4);
+                    img[i] = c == 0   ? key
+                             : c == 1 ? 0xFFFF00FFu
+                             : c == 2 ? 0x7F00FF00u
+                                      : 0xFF123456u;
+                }
+                GrlImage* im = static_cast<GrlImage*>(emallocz(sizeof(GrlImage)));
+                im->width = 8;
+                im->height = 6;
+                im->scanline = 8;
+                im->format = 11;
+                u32* model = static_cast<u32*>(emallocz(12));
+                model[0] = key;
+                model[2] = 0xFFFFFFFFu;
+                im->colour_model = ptr_word(ref(model, 3));
+                im->pixels = ptr_word(ref(img, 48));
+                std::vector<s16> src = {11, 0, 0, 0, 8, 6, 0, 6, 1, 0, 8};
+                s16* src_words = static_cast<s16*>(emallocz(22));
+                memcpy(src_words, src.data(), 22);
+                u32 flags = next(8);
+                s32 px = pick(0, W - 1), py = pick(0, H - 1);
+                printf(" | key %u %d %d", flags, px, py);
+                for (s32 i = 0; i < 48; i++)
+                    printf(" %u", img[i]);
+                (kind ? fbr_32RGB_32RGB_blitTransRectangular : fbr_32_blitS32Key)(
+                    r, im, ptr_word(ref(src_words, 11)), grl_pack(px, py), flags);
+            }
+            printf("\nafter");
+            for (s32 i = 0; i < W * H; i++)
+                printf(" %u", buf[i]);
+            printf("\n");
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "overlap") == 0) return overlap();
+    if (argc > 1 && strcmp(argv[1], "prims32") == 0) return prims32();
     if (argc > 1 && strcmp(argv[1], "--help") == 0) {
-        printf("usage: grl_probe [overlap]\n  Prints converter, blend and YUV results for the "
-               "model test;\n"
-               "  overlap: self-overlapping blits, each case's buffer before and after.\n");
+        printf(
+            "usage: grl_probe [overlap|prims32]\n  Prints converter, blend and YUV results for the "
+            "model test;\n"
+            "  overlap: self-overlapping blits, each case's buffer before and after;\n"
+            "  prims32: fills, lines and keyed blits of the 32-bit kinds, each case's canvas.\n");
         return 0;
     }
     for (u32 s = 0; s < 18; s++)

@@ -24,10 +24,11 @@ public class DisplayOnImage {
         Bitmap screen = new Bitmap(Bitmap.RGB565, m.getWidth(), m.getHeight(), m.getWidth(), fb);
         Renderer16 r = new Renderer16(screen);
         r.setColor(0xFFFF0000);
+        short below = fb[8 * m.getWidth() + 2];
         r.rect(2, 3, 4, 5, 0);
         say("drawn", Integer.toHexString(fb[3 * m.getWidth() + 2] & 0xFFFF) + " "
                      + Integer.toHexString(d.frameBufferShorts()[7 * m.getWidth() + 5] & 0xFFFF)
-                     + " " + Integer.toHexString(fb[8 * m.getWidth() + 2] & 0xFFFF));
+                     + " below unchanged " + (fb[8 * m.getWidth() + 2] == below));
         try {
             d.getMode(d.getModeCount());
             say("mode past the table", "answered");

@@ -12,8 +12,8 @@ extern "C" {
 
 #include "native/com/veltra/awt/image/exif.h"
 #include "native/java/lang/strings.h"
+#include "native/com/veltra/awt/image/codec_escape.h"
 #include "native/stub_preamble.h"
-#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -50,11 +50,12 @@ enum Word : u32 {
 };
 enum : u32 { kErrExif = 1, kErrHeader = 3, kErrLibrary = 7 };
 enum : u32 { kStateHeader = 0, kStateStart = 1, kStateRows = 2 };
+constexpr u64 kMaxPixels = 4096 * 4096;
 
 struct Record {
     jpeg_decompress_struct d;
     jpeg_error_mgr errors;
-    JmpBuf escape;
+    CodecEscape escape;
     u32 object;      // the decoder object's handle, for the source and error calls
     const u8* chunk; // the chunk's data when the source was last set up
     JSAMPARRAY row;  // one row of libjpeg's output
@@ -119,7 +120,7 @@ void skip_input_data(j_decompress_ptr d, long count) {
     Record* r = reinterpret_cast<Record*>(reinterpret_cast<u8*>(c->err) - offsetof(Record, errors));
     if (c->err->msg_code == JERR_OUT_OF_MEMORY) vm_throwOutOfMemoryError();
     c->err->output_message(c);
-    longjmp(&r->escape, 1);
+    CODEC_LONGJMP(r->escape);
 }
 
 void format_message(j_common_ptr c, char* buffer) {
@@ -225,7 +226,7 @@ u32 step(u32 object, bool rows) {
         r->source.next_input_byte = data + (r->source.next_input_byte - r->chunk);
         r->chunk = data;
     }
-    if (setjmp(&r->escape)) {
+    if (CODEC_SETJMP(r->escape)) {
         w[kError] = kErrLibrary;
         return 0;
     }
@@ -233,7 +234,11 @@ u32 step(u32 object, bool rows) {
     if (r->state == kStateHeader) {
         int got = jpeg_read_header(d, TRUE);
         if (got == JPEG_SUSPENDED) return 0;
-        if (got != JPEG_HEADER_OK) {
+        // A picture without width or height (its height left to a DNL marker) is unusable, and
+        // so is one larger than the handset's memory could decode (libjpeg keeps a progressive
+        // picture's coefficients whole).
+        if (got != JPEG_HEADER_OK || d->image_width == 0 || d->image_height == 0 ||
+            u64(d->image_width) * d->image_height > kMaxPixels) {
             w[kError] = kErrHeader;
             return 0;
         }
@@ -248,12 +253,18 @@ u32 step(u32 object, bool rows) {
     if (!rows) return 1;
     if (r->state == kStateStart) {
         s32 rw = s32(w[kWantWidth]), rh = s32(w[kWantHeight]);
-        // A requested size below 0 is refused; 0 on either side asks for the full size.
-        if (rw < 0 || rh < 0) {
+        // No requested size is 0 by 0; one with a side of 0 or below is refused.
+        if ((rw != 0 || rh != 0) && (rw <= 0 || rh <= 0)) {
             w[kError] = kErrHeader;
             return 0;
         }
         bool scaled = rw > 0 && rh > 0;
+        // A damaged stream can give the picture a new, empty size while the start suspends.
+        if (d->image_width == 0 || d->image_height == 0 ||
+            u64(d->image_width) * d->image_height > kMaxPixels) {
+            w[kError] = kErrHeader;
+            return 0;
+        }
         if (scaled) {
             u64 a = u64(rw) * 1000 / d->image_width, b = u64(rh) * 1000 / d->image_height;
             u64 ratio = a < b ? a : b;
@@ -347,7 +358,7 @@ NATIVE_METHOD("com/veltra/awt/image/JpegRowDecoder", "jpegInit", "()Z", jpeg_ini
     r->errors.format_message = format_message;
     r->errors.reset_error_mgr = reset_error_mgr;
     r->d.err = &r->errors;
-    if (setjmp(&r->escape)) {
+    if (CODEC_SETJMP(r->escape)) {
         efree(r);
         w[kRecord] = 0;
         return native_return(p, 0);

@@ -4,8 +4,8 @@
 // libpng allocates on the kernel heap; its errors return to the call that fed the data.
 #include <png.h>
 
+#include "native/com/veltra/awt/image/codec_escape.h"
 #include "native/stub_preamble.h"
-#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -63,7 +63,7 @@ struct Record {
     u8* image; // interlaced pictures: every row, combined pass by pass
     u32 target_w, target_h;
     u32 object; // the decoder object's handle, for the handlers
-    JmpBuf escape;
+    CodecEscape escape;
 };
 
 u32* fields(u32 object) {
@@ -96,7 +96,7 @@ Record* record_of(png_structp png) {
         w[kError] = kErrLibrary;
     }
     kprintf("ERROR reading png %s\n", message);
-    longjmp(&r->escape, 1);
+    CODEC_LONGJMP(r->escape);
 }
 
 void on_warning(png_structp, png_const_charp message) {
@@ -140,11 +140,13 @@ void info_handler(png_structp png, png_infop info) {
     w[kHeaderDone] = 1;
     if (w[kHeaderOnly]) {
         w[kError] = kErrHeaderOnly;
-        longjmp(&r->escape, 1);
+        CODEC_LONGJMP(r->escape);
     }
-    if (s32(w[kWantWidth]) < 0 || s32(w[kWantHeight]) < 0) {
+    // No requested size is 0 by 0; one with a side of 0 or below is refused.
+    s32 rw = s32(w[kWantWidth]), rh = s32(w[kWantHeight]);
+    if ((rw != 0 || rh != 0) && (rw <= 0 || rh <= 0)) {
         w[kError] = kErrUnsupported;
-        longjmp(&r->escape, 1);
+        CODEC_LONGJMP(r->escape);
     }
     if (depth == 16) png_set_strip_16(png);
     if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -183,7 +185,7 @@ void info_handler(png_structp png, png_infop info) {
         if (!bytes) {
             vm_throwOutOfMemoryError();
             w[kError] = kErrMemory;
-            longjmp(&r->escape, 1);
+            CODEC_LONGJMP(r->escape);
         }
         png_colorp entries;
         int n = 0;
@@ -203,7 +205,7 @@ void info_handler(png_structp png, png_infop info) {
         if (!ints) {
             vm_throwOutOfMemoryError();
             w[kError] = kErrMemory;
-            longjmp(&r->escape, 1);
+            CODEC_LONGJMP(r->escape);
         }
         r->has_alpha = colour & PNG_COLOR_MASK_ALPHA;
         w[kInts] = ptr_word(ints);
@@ -216,7 +218,7 @@ void info_handler(png_structp png, png_infop info) {
         if (!shorts) {
             vm_throwOutOfMemoryError();
             w[kError] = kErrMemory;
-            longjmp(&r->escape, 1);
+            CODEC_LONGJMP(r->escape);
         }
         w[kShorts] = ptr_word(shorts);
         w[kFormat] = kFormat565;
@@ -225,7 +227,7 @@ void info_handler(png_structp png, png_infop info) {
                               (trans_colour->blue & 0xFF) >> 3;
     } else {
         w[kError] = kErrUnsupported;
-        longjmp(&r->escape, 1);
+        CODEC_LONGJMP(r->escape);
     }
     if (r->interlaced) {
         u64 bytes = u64(r->row_bytes) * height;
@@ -234,7 +236,7 @@ void info_handler(png_structp png, png_infop info) {
             r->image = nullptr;
             vm_throwOutOfMemoryError();
             w[kError] = kErrMemory;
-            longjmp(&r->escape, 1);
+            CODEC_LONGJMP(r->escape);
         }
     }
 }
@@ -357,7 +359,7 @@ NATIVE_METHOD("com/veltra/awt/image/PngRowDecoder", "pngProcess", "([BI)V", png_
         return p;
     }
     r->object = p[0];
-    if (setjmp(&r->escape)) return p;
+    if (CODEC_SETJMP(r->escape)) return p;
     png_process_data(r->png, r->info, native_fields<u8>(data), size_t(n));
     return p;
 }
