@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ruda/ip/sock.h"
 #include "ruda/ip/tcp/tcp.h"
 #include "ruda/pvmedia/media_threads.h"
 #include "ruda/pvmedia/net/addr_cache.h"
@@ -280,6 +281,19 @@ TEST(MediaNet, SocketServerMovesDataCancelsAndFailsAfterASelectFailure) {
         wait_done(MSOCK_SEND);
         KCHECK(got == kBytes && memcmp(in, out, kBytes) == 0);
         KCHECK(g_done.last[MSOCK_SEND].status == MSOCK_DONE && g_done.last[MSOCK_SEND].bytes == kBytes);
+        // A receive that waits in select completes as soon as its data comes: the pass after a
+        // select that found the socket ready follows at once, without the idle pause.
+        media_sock_begin(&accepted, MSOCK_RECV, in, 100);
+        u32 waiting = server.selects;
+        while (server.selects == waiting) iptest::settle(1);
+        u64 sent_at = ticks_now();
+        KCHECK(tcp_write(word_ptr<TcpSocket>(sock_table[client.socket]), "ping", 4) == 4);
+        wait_done(MSOCK_RECV);
+        u64 latency = ticks_now() - sent_at;
+        KCHECK(g_done.last[MSOCK_RECV].status == MSOCK_DONE && g_done.last[MSOCK_RECV].bytes == 4);
+        KCHECK(memcmp(in, "ping", 4) == 0);
+        if (latency >= 2 * TICKS_PER_MS)
+            sim::testing::fail("receive completed %u us after its data", u32(latency * 1000 / TICKS_PER_MS));
         // A pending receive cancelled: -1 on the next pass.
         media_sock_begin(&accepted, MSOCK_RECV, in, 100);
         iptest::settle(30);

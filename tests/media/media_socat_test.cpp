@@ -49,8 +49,11 @@ void kill_socat(const std::string& pid) {
 void host(void*) {
     std::string error;
     HCHECK(nettest::usb_tap_up(g_iface, "ip addr add 192.168.254.2/30 dev " + g_iface, &error));
-    // The echo peer: one connection, everything it reads written back.
-    FILE* p = popen(("socat TCP-LISTEN:" + std::to_string(kPort) +
+    // The echo peer: one connection, everything it reads written back through one pipe that
+    // socat both writes and reads. Its blocks are 2048 bytes: a write larger than the room left
+    // in the pipe blocks socat for good (it is the pipe's only reader), and the echo stops while
+    // Linux still takes the handset's data.
+    FILE* p = popen(("socat -b 2048 TCP-LISTEN:" + std::to_string(kPort) +
                      ",bind=192.168.254.2,reuseaddr PIPE >/dev/null 2>&1 & echo $!")
                         .c_str(),
                     "r");

@@ -3,6 +3,7 @@
 // endpoints, host-name lookup), and the two handshakes.
 #pragma once
 
+#include "native/media_entry.h"
 #include "ruda/port/types.h"
 
 // Shared with the Java peer: words throughout.
@@ -21,8 +22,8 @@ struct PeerChannel {
 // Network operations.
 enum : s32 {
     PEER_NET_CLOSE = 2,
-    PEER_NET_CONNECT = 5,   // also a datagram to an address not in the send cache
-    PEER_NET_DELIVER = 8,   // an accepted connection, a datagram from an uncached sender
+    PEER_NET_CONNECT = 5, // also a datagram to an address not in the send cache
+    PEER_NET_DELIVER = 8, // an accepted connection, a datagram from an uncached sender
     PEER_NET_UDP_CONNECT = 13,
     PEER_NET_BIND = 16,
     PEER_NET_LOOKUP = 128,
@@ -39,12 +40,3 @@ u32 media_file_peer_call(PeerChannel* channel);
 // 0x80800000 without a channel or when interrupted. Operation 128 takes name and fills the
 // calling thread's host entry (a name over 255 bytes: 0x80A10000).
 u32 media_net_peer_call(s32 operation, s32 arg1, s32 arg2, s32 arg3, const char* name = nullptr);
-
-// The Java values of a channel (the media natives' representation).
-u32 media_peer_new_name(const char* bytes, u32 count); // 0 when it cannot be made
-void media_peer_free_name(u32 name);
-u32 media_peer_array_count(u32 array); // the array's element count (0 for none)
-u32 media_peer_array_word(u32 array, u32 index);
-// A Java byte array of a file peer's answer: its length and its bytes.
-u32 media_peer_bytes_count(u32 array);
-const u8* media_peer_bytes_data(u32 array);

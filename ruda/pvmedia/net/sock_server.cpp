@@ -161,8 +161,9 @@ bool step(MediaSockServer* s, MediaSockRequest* r, u32 kind, u32* moved) {
 constexpr u32 kMaxFinished = 64;
 
 // One pass over the active requests. Returns the number of operations still pending; sets
-// *wait when select is wanted, *highest to the highest socket marked, *moved to the bytes.
-u32 pass(MediaSockServer* s, bool* wait, s32* highest, u32* moved) {
+// *wait when select is wanted, *highest to the highest socket marked, *moved to the bytes and
+// *ended to the operations it completed.
+u32 pass(MediaSockServer* s, bool* wait, s32* highest, u32* moved, u32* ended) {
     Finished finished[kMaxFinished];
     u32 nfinished = 0, pending = 0;
     *wait = false;
@@ -196,6 +197,7 @@ u32 pass(MediaSockServer* s, bool* wait, s32* highest, u32* moved) {
         }
     }
     oscl_mutex_unlock(&s->queue_lock);
+    *ended = nfinished;
     for (u32 i = 0; i < nfinished; i++) {
         MediaSockRequest* r = finished[i].request;
         if (r->on_done) r->on_done(r, finished[i].kind, r->op[finished[i].kind].result);
@@ -213,13 +215,21 @@ u32 server_thread(u32 argument) {
     oscl_sem_signal(&s->start_sem);
     s->read_set = s->write_set = s->error_set = 0;
     u32 pending = 0;
+    bool was_ready = false; // the last select found a ready socket
     while (!s->stop) {
         if (pending == 0) oscl_sem_wait(&s->queue_sem);
         if (s->stop) break;
         bool wait = false;
         s32 highest = -1;
-        u32 moved = 0;
-        pending = pass(s, &wait, &highest, &moved);
+        u32 moved = 0, ended = 0;
+        pending = pass(s, &wait, &highest, &moved, &ended);
+        // A pass that moved nothing pauses 10 ms, unless select is about to wait for its
+        // sockets anyway. A select that found a socket ready is followed by the next pass at
+        // once; should that pass still find nothing to do, it pauses, so a socket that stays
+        // ready without letting its operation advance cannot make the loop spin.
+        bool idle = moved == 0 && ended == 0;
+        if (moved == 0 && (!wait || (idle && was_ready))) oscl_thread_sleep(10);
+        was_ready = false;
         if (wait) {
             MediaSockStatus st;
             s32 ready = 0;
@@ -231,15 +241,14 @@ u32 server_thread(u32 argument) {
                 s->state = MSOCK_SELECT_FAILED;
                 break;
             }
-            if (ready == 0) continue;
+            was_ready = ready > 0;
         }
-        if (moved == 0) oscl_thread_sleep(10);
     }
     if (s->state == MSOCK_RUNNING) s->state = MSOCK_IDLE;
     bool wait;
     s32 highest;
-    u32 moved;
-    pass(s, &wait, &highest, &moved); // completes what is left as failed
+    u32 moved, ended;
+    pass(s, &wait, &highest, &moved, &ended); // completes what is left as failed
     oscl_sem_close(&s->queue_sem);
     oscl_mutex_close(&s->queue_lock);
     s->read_set = s->write_set = s->error_set = 0;

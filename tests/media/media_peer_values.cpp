@@ -1,10 +1,13 @@
-// Until the media natives give the peer channels their Java values: a name is a kernel heap
-// copy of its bytes, NUL-terminated; an address array is a kernel heap block {count, words...}.
+// The Java values of a peer channel for kernel tests without a virtual machine (the test peer of
+// media_peer.h and the mediakit tool): a name is a kernel heap copy of its bytes, NUL-terminated;
+// an address array is a kernel heap block {count, words...}. The system links the natives' own
+// (native/com/veltra/media/PeerChannel.cpp), over Java strings and arrays.
 #include <cstring>
 
 #include "ruda/arm/cpu.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
+#include "native/media_entry.h"
 #include "ruda/pvmedia/net/peer.h"
 
 u32 media_peer_new_name(const char* bytes, u32 count) {

@@ -1,0 +1,18 @@
+// What the media threads call in the class library's natives: the Java values they put into a
+// peer channel and read from it (com.veltra.media.PeerChannel). Links without the natives (the
+// media layers' kernel tests, tools/mediakit) take tests/media/media_peer_values.cpp, which
+// keeps them on the kernel heap.
+#pragma once
+
+#include "ruda/port/types.h"
+
+// A lookup's host name as a Java String of count 8-bit characters; 0 when it cannot be made.
+u32 media_peer_new_name(const char* bytes, u32 count);
+void media_peer_free_name(u32 name);
+// A lookup's answer, a Java int array: its element count (0 for none or another kind of value)
+// and its elements.
+u32 media_peer_array_count(u32 array);
+u32 media_peer_array_word(u32 array, u32 index);
+// A file read's answer, a Java byte array: its length and its bytes.
+u32 media_peer_bytes_count(u32 array);
+const u8* media_peer_bytes_data(u32 array);

@@ -1,0 +1,111 @@
+// A Java peer thread serving a media object's two channels (tests/media/programs/MediaPeer): a
+// media thread registered with the channels opens, writes, reads and closes a delegated file
+// and asks for host lookups and an endpoint, and what the Java side logged and answered is
+// what the media thread sent and reads back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "jvm/runtime/javacall.h"
+#include "jvm/runtime/jthread.h"
+#include "kits/mediakit/oscl.h"
+#include "native/stub_preamble.h"
+#include "ruda/port/errors/errors.h"
+#include "ruda/pvmedia/file/veltra_file.h"
+#include "ruda/pvmedia/media_threads.h"
+#include "ruda/pvmedia/net/media_sock.h"
+#include "ruda/pvmedia/net/peer.h"
+#include "tests/jvm/test_loader.h"
+#include "tests/jvm/vm_boot.h"
+
+namespace {
+
+struct MediaSide {
+    PeerChannel* files;
+    PeerChannel* network;
+    volatile u32 done;
+    u32 wrote, read, told, at_end, closed;
+    char back[16];
+    VeltraFile* file;
+    u32 lookup_local, lookup_six, lookup_none, connect;
+    u32 local_count, local_address, six_count, six_last;
+    char host_name[MEDIA_HOST_NAME];
+} g_side;
+
+// The media thread: everything it does goes through its channels to the Java peer.
+u32 media_body(u32) {
+    MediaSide& m = g_side;
+    KCHECK(media_thread_register_channels(thr_current(), m.files, m.network));
+    static const u16 path[] = {'h', 't', 't', 'p', ':', '/', '/', 'h', '/', 'c', 'l', 'i', 'p'};
+    m.file = media_file_open(path, 13, "w+");
+    if (veltra_file_is_open(m.file)) {
+        static char hello[] = "hello, peer";
+        m.wrote = media_file_write(hello, 1, 11, m.file);
+        media_file_seek(m.file, 7, 0);
+        m.read = media_file_read(m.back, 1, 10, m.file);
+        m.told = u32(media_file_tell(m.file));
+        m.at_end = u32(media_file_eof(m.file));
+        m.closed = u32(media_file_close(m.file));
+    }
+    m.lookup_local = media_net_peer_call(PEER_NET_LOOKUP, 0, 0, 0, "localhost");
+    MediaThreadEntry* e = media_thread_current();
+    m.local_count = e->address_count;
+    m.local_address = e->addresses[0];
+    memcpy(m.host_name, e->host_name, sizeof m.host_name);
+    m.lookup_six = media_net_peer_call(PEER_NET_LOOKUP, 0, 0, 0, "six.example");
+    m.six_count = e->address_count;
+    m.six_last = e->addresses[e->address_count - 1];
+    m.connect = media_net_peer_call(PEER_NET_CONNECT, 3, s32(0xC0A80001), 554);
+    m.lookup_none = media_net_peer_call(PEER_NET_LOOKUP, 0, 0, 0, "nowhere.invalid");
+    media_thread_unregister(thr_current());
+    m.done = 1;
+    return 0;
+}
+
+PeerChannel* channel_of(ObjHandle* peer, const char* name) {
+    u32* value = vm_staticFieldAddress(vmtest::field_named(peer, name));
+    KCHECK(value && *value);
+    return native_fields<PeerChannel>(word_ptr<ObjHandle>(*value));
+}
+
+TEST(MediaJavaPeer, ServesTheFileAndNetworkChannelsOfAMediaThread) {
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        vmtest::boot_vm(true);
+        KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
+        vmtest::DirLoader* loader = vmtest::new_dir_loader(MEDIA_TEST_CLASSES);
+        ObjHandle* peer = vmtest::load_linked("MediaPeer", loader);
+        vm_callStaticMethod(nullptr, peer, "open", "()V");
+        KCHECK(!vm_exceptionPending());
+        g_side = {};
+        g_side.files = channel_of(peer, "files");
+        g_side.network = channel_of(peer, "network");
+        KCHECK(g_side.files->request && g_side.files->reply && g_side.network->request);
+        kt::spawn(media_body, 0, 16);
+        // This thread is the Java peer: the file requests come first, then the network's.
+        KCHECK(vm_callStaticMethod(nullptr, peer, "serveFiles", "(I)I", 7) == 7);
+        KCHECK(vm_callStaticMethod(nullptr, peer, "serveNetwork", "(I)I", 4) == 4);
+        while (!g_side.done)
+            sleep_ticks(TICKS_PER_MS);
+        const MediaSide& m = g_side;
+        KCHECK(m.wrote == 11 && m.read == 4 && memcmp(m.back, "peer", 4) == 0);
+        KCHECK(m.told == 11 && m.at_end == 1 && m.closed == 0);
+        KCHECK(m.lookup_local == 0 && m.local_count == 1 && m.local_address == 0x7F000001u);
+        KCHECK(strcmp(m.host_name, "localhost") == 0);
+        // Six addresses answered, the first four kept.
+        KCHECK(m.lookup_six == 0 && m.six_count == 4 && m.six_last == 0x0A000004u);
+        KCHECK(m.connect == 0 && m.lookup_none == PEER_E_NO_ROUTE);
+        ObjHandle* log =
+            word_ptr<ObjHandle>(vm_callStaticMethod(nullptr, peer, "log", "()Ljava/lang/String;"));
+        char text[512];
+        std::string got = vm_stringToUtf8(log, text, sizeof text);
+        const char* want = "open http://h/clip w+\nwrite 11\nseek 7\nread 4\ntell\neof\nfile 3\n"
+                           "lookup localhost 1\nlookup six.example 6\nnet 5 3 c0a80001 554\n"
+                           "lookup nowhere.invalid 0\n";
+        if (got != want) sim::testing::fail("peer log:\n%s", got.c_str());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
