@@ -65,11 +65,13 @@ NATIVE_METHOD("com/veltra/comm/MailboxPort", "closeNative", "()V", mailboxPort_c
     return p;
 }
 
-NATIVE_METHOD("com/veltra/comm/MailboxPort", "nameOf", "(I)Ljava/lang/String;", mailboxPort_nameOf) {
+NATIVE_METHOD("com/veltra/comm/MailboxPort", "nameOf", "(I)Ljava/lang/String;",
+              mailboxPort_nameOf) {
     GsmPort* g = gsm_named(p[0]);
     const char* name = g ? gsmport_name(g) : "";
     u32 n = 0;
-    while (n < sizeof g->name && name[n]) n++;
+    while (n < sizeof g->name && name[n])
+        n++;
     return native_returnObject(p, vm_newStringFromBytes(name, n));
 }
 

@@ -57,7 +57,8 @@ NATIVE_METHOD("com/veltra/comm/ModemControlConnector", "connect",
         host = word_ptr<void>(slots(p[1])[kPortRecord]);
         if (host) {
             usbacm_events_enable(static_cast<UsbSerialPort*>(host),
-                                 SERIAL_EVENT_QUEUE | 1u << SERIAL_DATA_AVAILABLE | 1u << SERIAL_DSR);
+                                 SERIAL_EVENT_QUEUE | 1u << SERIAL_DATA_AVAILABLE |
+                                     1u << SERIAL_DSR);
             kprintf("ModemControlConnector: found USBACM uart=%p\n", host);
         }
         kind = MODEMCTL_USBACM;

@@ -198,7 +198,7 @@ NATIVE_METHOD("com/veltra/net/NetworkInterface", "attachPPP", "(Ljava/lang/Objec
         unsupported();
         return native_return(p, 0);
     }
-    if (c == PortClass::Gsm) kprintf("PPP_attach: set uart= %lx \n", (unsigned long) ptr_word(port));
+    if (c == PortClass::Gsm) kprintf("PPP_attach: set uart= %lx \n", (unsigned long)ptr_word(port));
     return native_return(p, ptr_word(ppp_attach(port)));
 }
 
@@ -222,7 +222,8 @@ NATIVE_METHOD("com/veltra/net/NetworkInterface", "attachPPPLate", "(Ljava/lang/S
     return native_return(p, ptr_word(ppp_late_attach(name ? name : "ppp", p[1])));
 }
 
-NATIVE_METHOD("com/veltra/net/NetworkInterface", "setPort", "(Ljava/lang/Object;)V", netif_setPort) {
+NATIVE_METHOD("com/veltra/net/NetworkInterface", "setPort", "(Ljava/lang/Object;)V",
+              netif_setPort) {
     PppSerialPort* port = nullptr;
     if (class_of(p[1], &port) == PortClass::None) {
         unsupported();
