@@ -73,7 +73,8 @@ def main():
         log = open(h.logpath, errors="replace").read()
         lines = [l for l in log.splitlines() if "modem: " in l or "ModemControlConnector: " in l]
         transcript += lines
-        want = ["modem: a UART host: unsupported serial port type",
+        want = ["modem: mailbox02 echoed ping channel 1 name mailbox02 baud 115200",
+                "modem: a UART host: unsupported serial port type",
                 "modem: connect true kind 1 escape true",
                 "ModemControlConnector: Asserting DCD 1",
                 "modem: carrier true",

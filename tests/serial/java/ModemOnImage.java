@@ -28,6 +28,13 @@ public class ModemOnImage {
         try {
             SerialPort uart = open("COM2");
             SerialPort modem = open("mailbox02");
+            // The channel's own streams first: the modem model echoes what it gets.
+            modem.getOutputStream().write("ping channel 1".getBytes());
+            byte[] back = new byte[32];
+            int n = 0;
+            while (n < 14) n += modem.getInputStream().read(back, n, back.length - n);
+            say("mailbox02 echoed " + new String(back, 0, n) + " name " + modem.getName() + " baud "
+                + modem.getBaudRate());
             final ModemControlConnector c = new ModemControlConnector();
             try {
                 c.connect(uart, modem, "");
