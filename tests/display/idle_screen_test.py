@@ -106,6 +106,15 @@ def main():
         # "SD CARD: READY": its last glyph's rightmost dot; "SD CARD: NONE" after the removal.
         check("the card line says ready", rightmost_white(pixel, 204, 211, 176) == 4 + 13 * 6 + 4)
 
+        # The operator line asked of the modem (the model's network is "Model Net"): its last
+        # glyph's rightmost dot left of the battery, where "NO SERVICE" would end further right.
+        check("the modem's operator reaches the idle screen",
+              wait_log(logpath, r"idle: operator Model Net", 60) is not None)
+        time.sleep(1.5)
+        shot = screen(env, os.path.join(work, "operator.png"))
+        right = max([x for x in range(0, 138) for y in range(6, 13) if shot and shot[2](x, y) == WHITE] or [-1])
+        check("the operator line says MODEL NET", right == 4 + 8 * 6 + 4, repr(right))
+
         at = len(open(logpath, "rb").read())
         handset(env, "key", "5")
         check("a digit reaches the key listener",

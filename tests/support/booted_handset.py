@@ -51,11 +51,12 @@ class BootedHandset:
         r = subprocess.run(args, capture_output=True, timeout=400, stdin=subprocess.DEVNULL)
         return (r.stdout + r.stderr).decode(errors="replace")
 
-    def start(self, limit):
+    def start(self, limit, extra=()):
+        """Boots the images with the control socket; extra: more launcher arguments."""
         log = open(self.logpath, "wb")
         self.process = subprocess.Popen(
             [os.path.join(self.build, "bin", "jcrvl"), "--nand", self.nand, "--sd", self.sd,
-             "--control", self.sock, "--limit", str(limit)],
+             "--control", self.sock, "--limit", str(limit)] + list(extra),
             stdout=log, stderr=log, stdin=subprocess.DEVNULL)
 
     def wait_log(self, text, seconds):

@@ -77,12 +77,12 @@ public class NetOnImage {
     static void timeout() throws Exception {
         Socket s = connect(7003);
         s.setSoTimeout(2000);
-        long t0 = System.currentTimeMillis();
+        long t0 = com.veltra.os.System.getUpTime();
         try {
             s.getInputStream().read();
             say("read answered");
         } catch (InterruptedIOException e) {
-            long waited = System.currentTimeMillis() - t0;
+            long waited = com.veltra.os.System.getUpTime() - t0;
             say("timeout " + e.getMessage() + " after about 2 s " + (waited >= 1900 && waited < 8000));
         }
         s.setSoTimeout(0);

@@ -3,6 +3,7 @@
 // next event is null at once and its notify natives change nothing.
 #include "jvm/runtime/util/javastring.h"
 #include "native/com/veltra/comm/serial_natives.h"
+#include "ruda/omap/3.2/gsm-omap/gsm.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 
 using namespace serialnat;
@@ -13,10 +14,10 @@ GsmPort* G(void* p) {
     return static_cast<GsmPort*>(p);
 }
 
-// Bytes of the channel not yet handed out (its staging buffer).
+// Bytes of the channel not yet handed out: its staging buffer and the channel's receive ring.
 u32 waiting(void* p) {
     GsmPort* g = G(p);
-    return g->end_pos - g->read_pos;
+    return g->end_pos - g->read_pos + gsm_chan_rxcount(g->channel);
 }
 
 const Driver kGsm = {
@@ -65,11 +66,13 @@ NATIVE_METHOD("com/veltra/comm/MailboxPort", "closeNative", "()V", mailboxPort_c
     return p;
 }
 
-NATIVE_METHOD("com/veltra/comm/MailboxPort", "nameOf", "(I)Ljava/lang/String;", mailboxPort_nameOf) {
+NATIVE_METHOD("com/veltra/comm/MailboxPort", "nameOf", "(I)Ljava/lang/String;",
+              mailboxPort_nameOf) {
     GsmPort* g = gsm_named(p[0]);
     const char* name = g ? gsmport_name(g) : "";
     u32 n = 0;
-    while (n < sizeof g->name && name[n]) n++;
+    while (n < sizeof g->name && name[n])
+        n++;
     return native_returnObject(p, vm_newStringFromBytes(name, n));
 }
 

@@ -71,7 +71,8 @@ NATIVE_METHOD("com/veltra/comm/UARTPort", "nameOf", "(I)Ljava/lang/String;", uar
     UartPort* u = uart_named(p[0]);
     const char* name = u ? u->name : "";
     u32 n = 0;
-    while (n < sizeof u->name && name[n]) n++;
+    while (n < sizeof u->name && name[n])
+        n++;
     return native_returnObject(p, vm_newStringFromBytes(name, n));
 }
 
@@ -145,12 +146,14 @@ NATIVE_METHOD("com/veltra/comm/UARTPort", "setSerialPortParams", "(IIII)V", uart
 }
 
 NATIVE_METHOD("com/veltra/comm/UARTPort", "setDTR", "(Z)V", uartPort_setDTR) {
-    if (UartPort* u = port_of(p)) uart_set_lines(u, SERIAL_LINE_DTR, p[1] ? u32(SERIAL_LINE_DTR) : 0u);
+    if (UartPort* u = port_of(p))
+        uart_set_lines(u, SERIAL_LINE_DTR, p[1] ? u32(SERIAL_LINE_DTR) : 0u);
     return p;
 }
 
 NATIVE_METHOD("com/veltra/comm/UARTPort", "setRTS", "(Z)V", uartPort_setRTS) {
-    if (UartPort* u = port_of(p)) uart_set_lines(u, SERIAL_LINE_RTS, p[1] ? u32(SERIAL_LINE_RTS) : 0u);
+    if (UartPort* u = port_of(p))
+        uart_set_lines(u, SERIAL_LINE_RTS, p[1] ? u32(SERIAL_LINE_RTS) : 0u);
     return p;
 }
 

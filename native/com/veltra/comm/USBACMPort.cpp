@@ -63,7 +63,8 @@ NATIVE_METHOD("com/veltra/comm/USBACMPort", "nameOf", "(I)Ljava/lang/String;", a
     UsbSerialPort* a = acm_named(p[0]);
     const char* name = a ? a->name : "";
     u32 n = 0;
-    while (n < sizeof a->name && name[n]) n++;
+    while (n < sizeof a->name && name[n])
+        n++;
     return native_returnObject(p, vm_newStringFromBytes(name, n));
 }
 

@@ -19,11 +19,24 @@ volatile u8 g_running; // the console thread runs
 volatile u8 g_active;  // channel 0 has a console
 KernelThread* volatile g_reader;
 
+// Whether the GSM serial port of channel 0 is open: its owner talks to the modem meanwhile, and
+// the console leaves the modem's answers to it.
+bool channel_lent() {
+    for (u32 i = 0; i < GSM_PORTS; i++)
+        if (GsmPort* p = gsmport_at(i); p && p->channel == kAtChannel && p->open) return true;
+    return false;
+}
+
 u32 reader(u32) {
     static u8 buffer[1023];
     while (g_active) {
-        s32 r = gsm_chan_read(kAtChannel, buffer, sizeof buffer);
-        if (r <= 0 || is_error(u32(r)) || !g_active) break;
+        // Without waiting in the channel, so that a port opened meanwhile gets its answers.
+        s32 r = channel_lent() ? 0 : gsm_chan_read(kAtChannel, buffer, -s32(sizeof buffer));
+        if (r < 0 || is_error(u32(r)) || !g_active) break;
+        if (r == 0) {
+            sleep_ticks(kIdleTicks);
+            continue;
+        }
         usbacm_write_open(buffer, u32(r));
     }
     g_reader = nullptr;

@@ -56,6 +56,7 @@ s32 gsm_chan_read(u32 channel, void* buffer, s32 length);
 s32 gsm_chan_read_atleast(u32 channel, void* buffer, u32 maximum, u32 minimum);
 s32 gsm_chan_write(u32 channel, const void* bytes, u32 length);
 u32 gsm_chan_txspace(u32 channel); // free bytes in the transmit ring
+u32 gsm_chan_rxcount(u32 channel); // bytes waiting in the receive ring
 s32 gsm_pktio_write(const void* frame, u32 length, u64* flow);
 s32 gsm_pktio_read(void* buffer, s32 length, u64* flow);
 u32 gsm_mbox_idle();

@@ -120,6 +120,11 @@ u32 gsm_chan_txspace(u32 c) {
     return free_space(gsm.channel[c]);
 }
 
+u32 gsm_chan_rxcount(u32 c) {
+    if (c >= GSM_CHANNELS) return 0;
+    return available(gsm.channel[c]);
+}
+
 s32 gsm_pktio_write(const void* frame, u32 length, u64* flow) {
     if (!gsm_running() || !gsm.packet_usable) return -1;
     GsmChannel& ch = gsm.channel[GSM_PACKET_CHANNEL];

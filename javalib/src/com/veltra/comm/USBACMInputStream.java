@@ -19,12 +19,13 @@ final class USBACMInputStream extends InputStream {
     private native int readNative(byte[] b, int off, int len) throws IOException;
     public native int available() throws IOException;
 
-    /** Waits until a byte is there; InterruptedIOException "Read timed out" when none came. */
+    /** Waits until a byte is there; InterruptedIOException "Read timed out" when none came (on
+     * the up time: the clock of day may be set meanwhile). */
     private void await() throws IOException {
         int timeout = port.timeout;
-        long end = System.currentTimeMillis() + timeout;
+        long end = com.veltra.os.System.getUpTime() + timeout;
         while (available() == 0) {
-            if (timeout >= 0 && System.currentTimeMillis() >= end) throw new InterruptedIOException("Read timed out");
+            if (timeout >= 0 && com.veltra.os.System.getUpTime() >= end) throw new InterruptedIOException("Read timed out");
             try {
                 Thread.sleep(POLL_MS);
             } catch (InterruptedException e) {

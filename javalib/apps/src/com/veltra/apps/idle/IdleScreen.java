@@ -34,8 +34,8 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
     private final short[] fb = display.frameBufferShorts();
     private final Damage all = new Damage(0, 0, WIDTH, HEIGHT);
     private final PowerStatusData power = PowerService.getPowerStatus();
-    // The operator line: the modem's registration does not reach Java yet.
-    private final String operator = "NO SERVICE";
+    // The operator line, asked of the modem.
+    private final Operator operator = new Operator(this);
     private int card = HD.getState();
     private String shown = "";
 
@@ -48,6 +48,7 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
         if (p.power() != null) p.power().addListener(idle);
         DeviceEventWaiter hd = p.device("HD");
         if (hd != null) hd.addListener(idle);
+        idle.operator.start();
         Log.line("idle: screen shown");
         for (;;) {
             idle.draw();
@@ -79,12 +80,13 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
     synchronized void draw() {
         int level = power == null ? 0 : Math.min(Math.max(power.getLevel(), 0), 100);
         boolean charger = power != null && power.hasCharger();
-        String now = operator + "|" + clock() + "|" + level + "|" + charger + "|" + cardText();
+        String op = operator.current();
+        String now = op + "|" + clock() + "|" + level + "|" + charger + "|" + cardText();
         if (now.equals(shown)) return;
         shown = now;
         Font.fill(fb, WIDTH, 0, 0, WIDTH, HEIGHT, BACKGROUND);
         Font.fill(fb, WIDTH, 0, 0, WIDTH, 20, BAR);
-        Font.draw(fb, WIDTH, operator, 4, 6, 1, WHITE);
+        Font.draw(fb, WIDTH, op.toUpperCase(), 4, 6, 1, WHITE);
         Font.fill(fb, WIDTH, 140, 5, 32, 1, WHITE);
         Font.fill(fb, WIDTH, 140, 14, 32, 1, WHITE);
         Font.fill(fb, WIDTH, 140, 5, 1, 10, WHITE);

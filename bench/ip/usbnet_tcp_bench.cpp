@@ -1,0 +1,128 @@
+// TCP throughput over the USB Ethernet link: the handset's stack sends 4 MB to a socat sink on
+// Linux through a TAP device in a network namespace of the bench's own; then the same transfer
+// between two Linux network namespaces joined by a veth pair, socat to socat. Prints both rates
+// and their ratio.
+#include <sched.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ruda/ip/ether.h"
+#include "ruda/ip/ip.h"
+#include "ruda/ip/tcp/tcp.h"
+#include "ruda/omap/usb/eth/usbeth.h"
+#include "sim/sim.h"
+#include "tests/ip/usb_link.h"
+#include "tests/threads/kernel_fixture.h"
+#include "tests/usb/usb_host_fixture.h"
+
+using namespace sim::testing;
+
+namespace {
+
+constexpr u32 kBytes = 4u << 20;
+constexpr u32 kHost = 0xC0A8FE02u; // 192.168.254.2
+constexpr int kPort = 5001;
+double g_seconds[2];
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// On Linux: the TAP device and the socat sink, timed from the kernel's start signal to the
+// sink's end; then the veth reference.
+void host(void*) {
+    std::string error;
+    HCHECK(nettest::usb_tap_up("hstcp", "ip addr add 192.168.254.2/30 dev hstcp", &error));
+    FILE* sink = popen("socat -u TCP-LISTEN:5001,reuseaddr,bind=192.168.254.2 OPEN:/dev/null", "r");
+    HCHECK(sink);
+    usleep(300000);
+    double t0 = now();
+    g_step = 1;
+    pclose(sink); // socat ends with the connection
+    g_seconds[0] = now() - t0;
+    // Linux beside it: a veth pair into a second namespace, socat to socat.
+    const char* linux_cmd =
+        "ip link add hsva type veth peer name hsvb && ip link set hsva up && "
+        "ip addr add 10.9.0.1/24 dev hsva && "
+        "(unshare -n sleep 30 & echo $! > /tmp/hstcp-peer.$$; wait) & sleep 0.5; "
+        "P=$(cat /tmp/hstcp-peer.$$); rm -f /tmp/hstcp-peer.$$; ip link set hsvb netns $P && "
+        "nsenter -t $P -n sh -c 'ip link set lo up; ip link set hsvb up; "
+        "ip addr add 10.9.0.2/24 dev hsvb; socat -u TCP-LISTEN:5001,reuseaddr OPEN:/dev/null' & "
+        "sleep 1; head -c 4194304 /dev/zero > /tmp/hstcp-data.$$; "
+        "t0=$(date +%s%N); socat -u OPEN:/tmp/hstcp-data.$$ TCP:10.9.0.2:5001; t1=$(date +%s%N); "
+        "rm -f /tmp/hstcp-data.$$; kill $P; echo $((t1 - t0))";
+    FILE* p = popen(linux_cmd, "r");
+    HCHECK(p);
+    long long ns = 0;
+    if (fscanf(p, "%lld", &ns) != 1) ns = -1;
+    pclose(p);
+    g_seconds[1] = ns > 0 ? double(ns) / 1e9 : -1;
+    g_step = 3;
+}
+
+void send_all() {
+    TcpSocket* s = tcp_open();
+    KCHECK(s && tcp_connect(s, kHost, kPort) == 1);
+    static u8 chunk[8192];
+    for (u32 i = 0; i < sizeof chunk; i++)
+        chunk[i] = u8(i % 251);
+    u32 sent = 0;
+    while (sent < kBytes) {
+        s32 n = tcp_write(s, chunk, s32(sizeof chunk));
+        KCHECK(n > 0);
+        sent += u32(n);
+    }
+    tcp_close(s);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (!strcmp(argv[i], "--help")) {
+            printf("usage: bench_usbnet_tcp\n4 MB from the handset's TCP to a socat sink over the "
+                   "USB Ethernet link (a TAP device),\nbeside socat to socat between two Linux "
+                   "namespaces over a veth pair; prints the ratio (target <= 4).\n");
+            return 0;
+        }
+    if (unshare(CLONE_NEWNET) != 0) {
+        printf("bench_usbnet_tcp: no network namespace\n");
+        return 0;
+    }
+    if (access("/dev/net/tun", R_OK | W_OK) != 0) {
+        printf("bench_usbnet_tcp: no TAP device\n");
+        return 0;
+    }
+    RunOptions o = wall();
+    o.timeout_s = 300;
+    RunResult r = run_kernel(
+        [] {
+            nettest::boot_usb_ethernet(host);
+            wait_until([] { return usb_eth.ifc.up != 0; }, 5000);
+            wait_kernel(1);
+            send_all();
+            wait_kernel(3);
+            out("handset s=%.4f linux s=%.4f\n", g_seconds[0], g_seconds[1]);
+            return 0;
+        },
+        o);
+    const char* at = strstr(r.output.c_str(), "handset s=");
+    double ours = 0, theirs = 0;
+    if (r.exit_code != 0 || !at || sscanf(at, "handset s=%lf linux s=%lf", &ours, &theirs) != 2 ||
+        ours <= 0 || theirs <= 0) {
+        fprintf(stderr, "bench_usbnet_tcp: the run failed\n%s%s\n", r.output.c_str(),
+                r.errors.c_str());
+        return 1;
+    }
+    double mb = double(kBytes) / (1 << 20);
+    printf("TCP over USB Ethernet to socat: %.1f MB/s; socat between two namespaces: %.1f MB/s\n",
+           mb / ours, mb / theirs);
+    printf("\nhandset TCP time / Linux TCP time: %.1f\n", ours / theirs);
+    return 0;
+}
