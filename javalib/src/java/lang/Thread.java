@@ -92,6 +92,8 @@ public class Thread implements Runnable {
     public final void setPriority(int newPriority) {
         if (newPriority < MIN_PRIORITY || newPriority > MAX_PRIORITY)
             throw new IllegalArgumentException();
+        ThreadGroup g = group;
+        if (g != null && newPriority > g.getMaxPriority()) newPriority = g.getMaxPriority();
         priority = newPriority;
         setPriority0(newPriority);
     }
@@ -115,6 +117,9 @@ public class Thread implements Runnable {
         sleep(millis);
     }
     public static int activeCount() { return currentThread().getThreadGroup().activeCount(); }
+    public static int enumerate(Thread[] list) { return currentThread().getThreadGroup().enumerate(list); }
+    /** @deprecated never offered: a thread destroyed without its locks released would deadlock others. */
+    public void destroy() { throw new NoSuchMethodError(); }
     public static void dumpStack() { new Exception("Stack trace").printStackTrace(); }
     public final void checkAccess() {}
     public ClassLoader getContextClassLoader() { return contextClassLoader; }
