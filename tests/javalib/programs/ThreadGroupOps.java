@@ -119,6 +119,23 @@ public class ThreadGroupOps {
         for (int i = 0; i < 100 && !d.isDestroyed(); i++) Thread.sleep(5);
         System.out.println("daemon group destroyed " + d.isDestroyed());
 
+        // A new thread takes its maker's daemon status and priority, at most its group's maximum.
+        final String[] made = new String[1];
+        Thread maker = new Thread(top, "maker") {
+            public void run() {
+                Thread child = new Thread("child");
+                ThreadGroup low = new ThreadGroup("low");
+                low.setMaxPriority(2);
+                Thread clamped = new Thread(low, "clamped");
+                made[0] = child.isDaemon() + " " + child.getPriority() + " " + clamped.getPriority() + " " + clamped.isDaemon();
+            }
+        };
+        maker.setDaemon(true);
+        maker.setPriority(3);
+        maker.start();
+        maker.join();
+        System.out.println("inherited from the maker " + made[0] + " main's " + new Thread("x").isDaemon() + " " + new Thread("y").getPriority());
+
         Thread[] mine = new Thread[Thread.activeCount() + 5];
         int n = Thread.enumerate(mine);
         boolean found = false;

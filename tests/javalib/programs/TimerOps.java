@@ -52,9 +52,10 @@ public class TimerOps {
                 synchronized (lock) {
                     if (rate[0] < due.length) due[rate[0]] = scheduledExecutionTime() - first;
                     rate[0]++;
+                    // Cancelled before the count shows, so that the second cancel below finds it done.
+                    if (rate[0] >= due.length) cancel();
                     lock.notifyAll();
                 }
-                if (rate[0] >= due.length) cancel();
             }
         };
         timer.scheduleAtFixedRate(rateTask, new Date(first), 100);

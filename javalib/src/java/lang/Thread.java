@@ -41,8 +41,14 @@ public class Thread implements Runnable {
         this.target = target;
         this.name = name;
         this.joinLock = new Object();
-        if (priority == 0) priority = NORM_PRIORITY;
         Thread parent = currentThread();
+        // A new thread takes its maker's daemon status and priority, at most its group's maximum.
+        if (parent != null && parent != this) {
+            daemon = parent.daemon;
+            if (priority == 0) priority = parent.priority;
+        }
+        if (priority == 0) priority = NORM_PRIORITY;
+        if (group != null && priority > group.getMaxPriority()) priority = group.getMaxPriority();
         if (parent != null && parent != this && parent.inheritableLocals != null)
             inheritableLocals = ((ThreadLocal.Values) parent.inheritableLocals).inherit();
         if (group != null) group.add(this);
