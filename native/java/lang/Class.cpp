@@ -15,6 +15,15 @@ ObjHandle* self_class(JniRef self) {
     return jni_handle(self);
 }
 
+// A class that a loader defined is resolved when first used, so its superclass word is still
+// empty before that; questions about its ancestry resolve it first. False with an exception
+// pending when the superclass chain cannot be resolved.
+bool ancestry_known(ObjHandle* clazz) {
+    VmClass* c = class_of_handle(clazz);
+    if ((c->state & (kClassResolved | kClassPrimitive)) || class_name(clazz)[0] == '[') return true;
+    return vm_resolveClass(clazz) == 0 || !vm_exceptionPending();
+}
+
 } // namespace
 
 extern "C" JniRef class_forName0(ExecEnv* env, JniRef, JniRef name, u8 initialize, JniRef loader) {
@@ -56,6 +65,7 @@ extern "C" u8 class_isAssignableFrom(ExecEnv* env, JniRef self, JniRef other) {
         vm_throwNullPointerException(nullptr);
         return 0;
     }
+    if (!ancestry_known(jni_handle(other))) return 0;
     return vm_isAssignableFrom(env, other, self);
 }
 NATIVE_JNI("java/lang/Class", "isAssignableFrom", "(Ljava/lang/Class;)Z", class_isAssignableFrom);
@@ -91,6 +101,7 @@ extern "C" JniRef class_getSuperclass(ExecEnv* env, JniRef self) {
     VmClass* c = class_of_handle(clazz);
     if ((c->access & kAccInterface) || (c->state & kClassPrimitive)) return nullptr;
     if (class_name(clazz)[0] == '[') return jni_newLocalRef(env, vm_objectClass);
+    if (!ancestry_known(clazz)) return nullptr;
     return jni_newLocalRef(env, word_ptr<ObjHandle>(c->superclass));
 }
 NATIVE_JNI("java/lang/Class", "getSuperclass", "()Ljava/lang/Class;", class_getSuperclass);

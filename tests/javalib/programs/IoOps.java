@@ -18,6 +18,122 @@ public class IoOps {
         deprecatedStreams();
         randomTokens();
         nulBytes();
+        unshared();
+        validations();
+        checked();
+    }
+
+    static class Node implements Serializable {
+        String name;
+        Node next;
+        int[] data = { 1, 2 };
+        Node(String name) { this.name = name; }
+    }
+
+    /** Objects written unshared are new each time; references to ones read unshared are refused. */
+    static void unshared() throws Exception {
+        Node a = new Node("a");
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        ObjectOutputStream out = new ObjectOutputStream(bytes);
+        out.writeObject(a);
+        out.writeUnshared(a);
+        out.writeObject(a);
+        out.writeUnshared(null);
+        out.writeUnshared("text");
+        out.writeObject("text");
+        out.close();
+        byte[] b = bytes.toByteArray();
+        System.out.println("unshared stream " + b.length + " " + hex(b));
+        ObjectInputStream in = new ObjectInputStream(new ByteArrayInputStream(b));
+        Object x = in.readObject(), y = in.readObject(), z = in.readObject();
+        System.out.println("read " + (x == y) + " " + (x == z) + " " + ((Node) y).name + " " + in.readObject() + " " + in.readObject() + " " + in.readObject());
+
+        in = new ObjectInputStream(new ByteArrayInputStream(b));
+        Object u = in.readUnshared();
+        System.out.println("unshared read " + ((Node) u).name + " " + (in.readObject() != u));
+        try {
+            in.readObject();
+            System.out.println("back reference to an unshared object read");
+        } catch (InvalidObjectException e) {
+            System.out.println("refused: " + e.getMessage());
+        }
+        in = new ObjectInputStream(new ByteArrayInputStream(b));
+        in.readObject();
+        try {
+            in.readUnshared();
+            in.readUnshared();
+        } catch (InvalidObjectException e) {
+            System.out.println("refused: " + e.getMessage());
+        }
+        ObjectStreamClass desc = ObjectStreamClass.lookup(Node.class);
+        ObjectStreamField[] fields = desc.getFields();
+        StringBuffer f = new StringBuffer("fields");
+        for (int i = 0; i < fields.length; i++) f.append(' ').append(fields[i].getName()).append('@').append(fields[i].getOffset()).append(fields[i].isUnshared());
+        ObjectStreamField mine = new ObjectStreamField("n", String.class, true);
+        System.out.println(f + " " + mine.isUnshared() + " " + mine.getTypeString());
+    }
+
+    static String hex(byte[] b) {
+        StringBuffer s = new StringBuffer();
+        for (int i = 0; i < b.length; i++) s.append(Integer.toHexString((b[i] & 0xff) | 0x100).substring(1));
+        return s.toString();
+    }
+
+    static StringBuffer calls = new StringBuffer();
+
+    static class Checked implements Serializable, ObjectInputValidation {
+        String name;
+        Checked inner;
+        transient int priority;
+        Checked(String name, Checked inner) { this.name = name; this.inner = inner; }
+        private void readObject(ObjectInputStream in) throws IOException, ClassNotFoundException {
+            in.defaultReadObject();
+            calls.append(" read " + name);
+            in.registerValidation(this, name.length());
+            if (name.equals("bad")) in.registerValidation(new ObjectInputValidation() {
+                public void validateObject() throws InvalidObjectException { throw new InvalidObjectException("bad graph"); }
+            }, 0);
+        }
+        public void validateObject() { calls.append(" validate " + name); }
+    }
+
+    /** Validation callbacks run once the whole graph is read, higher priorities first. */
+    static void validations() throws Exception {
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        ObjectOutputStream out = new ObjectOutputStream(bytes);
+        out.writeObject(new Checked("x", new Checked("yyy", new Checked("zz", null))));
+        out.writeObject(new Checked("bad", null));
+        out.close();
+        ObjectInputStream in = new ObjectInputStream(new ByteArrayInputStream(bytes.toByteArray()));
+        in.readObject();
+        System.out.println("callbacks" + calls);
+        try {
+            in.readObject();
+        } catch (InvalidObjectException e) {
+            System.out.println("validation failed: " + e.getMessage());
+        }
+        try {
+            in.registerValidation(new Checked("c", null), 1);
+        } catch (NotActiveException e) {
+            System.out.println("outside a read: " + e.getMessage());
+        }
+    }
+
+    /** Checksums of what passes through, skipped bytes included. */
+    static void checked() throws Exception {
+        byte[] data = new byte[3000];
+        for (int i = 0; i < data.length; i++) data[i] = (byte) (i * 7 + i / 13);
+        java.util.zip.CheckedOutputStream co = new java.util.zip.CheckedOutputStream(new ByteArrayOutputStream(), new java.util.zip.CRC32());
+        co.write(data, 0, 1000);
+        co.write(data[1000]);
+        co.write(data, 1001, 1999);
+        java.util.zip.CheckedInputStream ci = new java.util.zip.CheckedInputStream(new ByteArrayInputStream(data), new java.util.zip.Adler32());
+        int first = ci.read();
+        byte[] buf = new byte[100];
+        int n = ci.read(buf, 0, 100);
+        long skipped = ci.skip(2500);
+        long rest = ci.skip(1000);
+        System.out.println("checked crc " + co.getChecksum().getValue() + " adler " + ci.getChecksum().getValue() + " " + first + " " + n + " " + skipped + " " + rest + " " + ci.read());
     }
 
     /** Standard output takes NUL characters like any other, in a line and as whole lines. */

@@ -19,6 +19,58 @@ public class LangOps {
         properties();
         hooks();
         reflection();
+        classesAndPackages();
+    }
+
+    public static class Outer {
+        public static class PublicInner {}
+        static class HiddenInner {}
+        public interface Face {}
+    }
+    public static class Derived extends Outer {
+        public class OwnInner {}
+    }
+
+    /** Member classes, packages, assertion settings of loaders, resources and the compiler hook. */
+    static void classesAndPackages() throws Exception {
+        java.util.TreeSet names = new java.util.TreeSet();
+        Class[] member = Derived.class.getClasses();
+        for (int i = 0; i < member.length; i++) names.add(member[i].getName());
+        System.out.println("member classes " + names + " " + Outer.PublicInner.class.getClasses().length);
+        Package p = String.class.getPackage();
+        System.out.println("package " + p.getName() + " " + (int[].class.getPackage() == null)
+                           + " " + (java.util.Map.Entry.class.getPackage().getName()) + " " + (p.hashCode() == "java.lang".hashCode()));
+        System.out.println("compiler " + Compiler.compileClass(String.class) + " " + Compiler.compileClasses("java.lang.*") + " " + Compiler.command("x"));
+        Compiler.enable();
+        Compiler.disable();
+
+        // A class the loader has defined but nothing has used yet.
+        Class fresh = Class.forName("LangOpsFresh", false, LangOps.class.getClassLoader());
+        System.out.println("defined " + fresh.getSuperclass().getName() + " " + Object.class.isAssignableFrom(fresh) + " "
+                           + fresh.isAssignableFrom(Object.class) + " " + Runnable.class.isAssignableFrom(fresh) + " " + fresh.getInterfaces().length);
+
+        // Each class takes its assertion status when it is initialised.
+        ClassLoader loader = LangOps.class.getClassLoader();
+        StringBuffer a = new StringBuffer("assertions " + LangOpsAssert0.class.desiredAssertionStatus() + " " + String.class.desiredAssertionStatus());
+        a.append(" | ").append(LangOpsAssert0.check(-1));
+        loader.setClassAssertionStatus("LangOpsAssert1", true);
+        a.append(" | ").append(LangOpsAssert1.check(-1)).append(' ').append(LangOpsAssert1.check(1));
+        loader.setDefaultAssertionStatus(true);
+        loader.setClassAssertionStatus("LangOpsAssert2", false);
+        a.append(" | ").append(LangOpsAssert2.check(-1)).append(" | ").append(LangOpsAssert3.check(-1));
+        loader.clearAssertionStatus();
+        a.append(" | ").append(LangOpsAssert4.check(-1));
+        loader.setPackageAssertionStatus(null, true);
+        a.append(" | ").append(LangOpsAssert5.check(-1)).append(' ').append(LangOpsAssert5.class.desiredAssertionStatus());
+        loader.clearAssertionStatus();
+        System.out.println(a);
+
+        java.io.InputStream in = String.class.getResourceAsStream("String.class");
+        java.io.InputStream abs = Object.class.getResourceAsStream("/java/lang/Object.class");
+        int magic = 0;
+        for (int i = 0; i < 4; i++) magic = magic << 8 | in.read();
+        System.out.println("resources " + Integer.toHexString(magic) + " " + (abs != null && abs.read() == 0xca)
+                           + " " + String.class.getResourceAsStream("NoSuchThing") + " " + ClassLoader.getSystemResourceAsStream("no/such/thing"));
     }
 
     public static final int[][] TABLE = null;
@@ -146,5 +198,68 @@ public class LangOps {
             System.out.println("running hook " + e.getMessage());
         }
         running.interrupt();
+    }
+}
+
+class LangOpsFresh extends Thread implements Runnable, java.io.Serializable {}
+
+class LangOpsAssert0 {
+    static String check(int x) {
+        try {
+            assert x > 0 : "x was " + x;
+            return "passed";
+        } catch (AssertionError e) {
+            return "AssertionError " + e.getMessage();
+        }
+    }
+}
+class LangOpsAssert1 {
+    static String check(int x) {
+        try {
+            assert x > 0 : "x was " + x;
+            return "passed";
+        } catch (AssertionError e) {
+            return "AssertionError " + e.getMessage();
+        }
+    }
+}
+class LangOpsAssert2 {
+    static String check(int x) {
+        try {
+            assert x > 0 : "x was " + x;
+            return "passed";
+        } catch (AssertionError e) {
+            return "AssertionError " + e.getMessage();
+        }
+    }
+}
+class LangOpsAssert3 {
+    static String check(int x) {
+        try {
+            assert x > 0 : "x was " + x;
+            return "passed";
+        } catch (AssertionError e) {
+            return "AssertionError " + e.getMessage();
+        }
+    }
+}
+class LangOpsAssert4 {
+    static String check(int x) {
+        try {
+            assert x > 0 : "x was " + x;
+            return "passed";
+        } catch (AssertionError e) {
+            return "AssertionError " + e.getMessage();
+        }
+    }
+}
+class LangOpsAssert5 {
+    static String check(int x) {
+        try {
+            assert x > 0 : "x was " + x;
+            return "passed";
+        } catch (AssertionError e) {
+            return "AssertionError " + e.getMessage();
+        }
     }
 }

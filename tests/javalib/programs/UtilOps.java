@@ -20,7 +20,36 @@ public class UtilOps {
         properties();
         observable();
         randomProperties();
+        currencies();
         System.out.println("failures " + failures);
+    }
+
+    /** Currencies by code and by country, one object each, their minor units and home symbols. */
+    static void currencies() {
+        String[] countries = { "US", "DE", "FR", "GB", "JP", "CH", "CA", "SE", "KW", "CL", "IN", "BR", "CM" };
+        StringBuffer b = new StringBuffer("currencies");
+        for (int i = 0; i < countries.length; i++) {
+            Currency c = Currency.getInstance(new Locale("", countries[i]));
+            b.append(' ').append(countries[i]).append('=').append(c).append('/').append(c.getDefaultFractionDigits())
+             .append(c == Currency.getInstance(c.getCurrencyCode()) ? "" : " (another object)");
+        }
+        System.out.println(b);
+        System.out.println(Currency.getInstance("USD").getSymbol(Locale.US) + " " + Currency.getInstance("EUR").getSymbol(Locale.GERMANY)
+                           + " " + Currency.getInstance("GBP").getSymbol(Locale.UK) + " " + Currency.getInstance("XAU").getDefaultFractionDigits());
+        String[] bad = { "ABC", "usd", "" };
+        for (int i = 0; i < bad.length; i++) {
+            try {
+                Currency.getInstance(bad[i]);
+                System.out.println("accepted " + bad[i]);
+            } catch (IllegalArgumentException e) {
+                System.out.println("refused '" + bad[i] + "'");
+            }
+        }
+        try {
+            Currency.getInstance(new Locale("en", ""));
+        } catch (IllegalArgumentException e) {
+            System.out.println("no country refused");
+        }
     }
 
     static void tokens(StringTokenizer t) {

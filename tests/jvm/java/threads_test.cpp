@@ -63,7 +63,8 @@ TEST(JavaThreads, MonitorsHandOverAndCountAcrossThreads) {
 
 TEST(JavaThreads, AnUncaughtExceptionGoesToTheGroupAndThreadExitStillRuns) {
     RunResult r = run_java("t/Threads", "uncaught");
-    expect_lines(r, {"group has 1", "uncaught in thrower: java.lang.IllegalStateException from run",
+    // A thread counts in its group from its start to its end, as in Java.
+    expect_lines(r, {"group has 0", "uncaught in thrower: java.lang.IllegalStateException from run",
                      "group has 0, thread's group null", "Java done"});
 }
 

@@ -207,15 +207,72 @@ public class ObjectInputStream extends InputStream implements ObjectInput, Objec
         }
         boolean was = setBlockDataMode(false);
         depth++;
+        boolean done = false;
         try {
-            return readObject0();
+            Object o = readObject0();
+            done = true;
+            return o;
         } finally {
             depth--;
             setBlockDataMode(was);
+            if (depth == 0) runValidations(done);
         }
     }
 
+    /** Stands in the handle table for an object read unshared: a reference to it is refused. */
+    private static final Object UNSHARED = new Object();
+    private boolean unsharedNext;
+
+    /** Reads an object that the stream may not refer to again, nor be a reference itself. */
+    public Object readUnshared() throws IOException, ClassNotFoundException {
+        int before = handles.size();
+        unsharedNext = true;
+        Object o;
+        try {
+            o = readObject();
+        } finally {
+            unsharedNext = false;
+        }
+        for (int i = before; i < handles.size(); i++)
+            if (o != null && handles.get(i) == o) {
+                handles.set(i, UNSHARED);
+                break;
+            }
+        return o;
+    }
+
+    private static Object shared(Object handleValue) throws IOException {
+        if (handleValue == UNSHARED) throw new InvalidObjectException("cannot read back reference to unshared object");
+        return handleValue;
+    }
+
+    private ArrayList validations;
+
+    /**
+     * Calls back obj once the whole graph of the current top-level readObject is read,
+     * callbacks of higher priority first.
+     */
+    public synchronized void registerValidation(ObjectInputValidation obj, int priority)
+            throws NotActiveException, InvalidObjectException {
+        if (depth == 0) throw new NotActiveException("stream inactive");
+        if (obj == null) throw new InvalidObjectException("null callback");
+        if (validations == null) validations = new ArrayList();
+        int at = validations.size();
+        while (at > 0 && ((Object[]) validations.get(at - 1))[1] != null
+               && ((Integer) ((Object[]) validations.get(at - 1))[1]).intValue() < priority) at--;
+        validations.add(at, new Object[] { obj, new Integer(priority) });
+    }
+
+    private void runValidations(boolean graphRead) throws InvalidObjectException {
+        ArrayList list = validations;
+        validations = null;
+        if (list == null || !graphRead) return;
+        for (int i = 0; i < list.size(); i++) ((ObjectInputValidation) ((Object[]) list.get(i))[0]).validateObject();
+    }
+
     private Object readObject0() throws IOException, ClassNotFoundException {
+        boolean unshared = unsharedNext;
+        unsharedNext = false;
         int tc = rawByte();
         while (tc == TC_RESET) {
             handles.clear();
@@ -227,7 +284,8 @@ public class ObjectInputStream extends InputStream implements ObjectInput, Objec
         case TC_REFERENCE: {
             int h = rawInt() - baseWireHandle;
             if (h < 0 || h >= handles.size()) throw new StreamCorruptedException("invalid handle value: " + Integer.toHexString(h + baseWireHandle));
-            return handles.get(h);
+            if (unshared) throw new InvalidObjectException("cannot read back reference as unshared");
+            return shared(handles.get(h));
         }
         case TC_STRING:
         case TC_LONGSTRING: {
@@ -307,7 +365,7 @@ public class ObjectInputStream extends InputStream implements ObjectInput, Objec
     private Object readHandle() throws IOException {
         int h = rawInt() - baseWireHandle;
         if (h < 0 || h >= handles.size()) throw new StreamCorruptedException("invalid handle value");
-        return handles.get(h);
+        return shared(handles.get(h));
     }
 
     protected Class resolveClass(ObjectStreamClass desc) throws IOException, ClassNotFoundException {

@@ -158,7 +158,33 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
     }
 
     private void assign(Object o) {
+        if (o == unsharedNow) {
+            unsharedNow = null;
+            nextHandle++;
+            return;
+        }
         handles.put(o, new Integer(nextHandle++));
+    }
+
+    /** The object writeUnshared is writing, until it has its handle (which nothing refers to). */
+    private Object unsharedNow;
+
+    /** Writes the object as a new one, even when it was written before; later writes of it do not refer back to it. */
+    public void writeUnshared(Object obj) throws IOException {
+        boolean was = setBlockDataMode(false);
+        depth++;
+        try {
+            unsharedNow = obj;
+            if (obj == null) {
+                out.writeByte(TC_NULL);
+            } else {
+                writeFresh(obj);
+            }
+        } finally {
+            unsharedNow = null;
+            depth--;
+            setBlockDataMode(was);
+        }
     }
 
     public final void writeObject(Object obj) throws IOException {
@@ -175,6 +201,10 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
     private void writeObject0(Object obj) throws IOException {
         if (obj != null && subs.containsKey(obj)) obj = subs.get(obj);
         if (writtenAlready(obj)) return;
+        writeFresh(obj);
+    }
+
+    private void writeFresh(Object obj) throws IOException {
         if (!(obj instanceof Class) && !(obj instanceof ObjectStreamClass) && !(obj instanceof String)
             && !obj.getClass().isArray()) {
             // The class's writeReplace, again for each new class it answers.
@@ -187,6 +217,7 @@ public class ObjectOutputStream extends OutputStream implements ObjectOutput, Ob
                 cl = obj.getClass();
             }
             if (obj != orig) {
+                if (unsharedNow == orig) unsharedNow = obj;
                 subs.put(orig, obj);
                 if (writtenAlready(obj)) return;
             }

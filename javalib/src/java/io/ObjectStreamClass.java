@@ -130,7 +130,10 @@ public class ObjectStreamClass implements Serializable {
         for (int i = 0; i < fields.length; i++) {
             if (fields[i].isPrimitive()) {
                 nPrim++;
+                fields[i].setOffset(primDataSize);
                 primDataSize += size(fields[i].getTypeCode());
+            } else {
+                fields[i].setOffset(i - nPrim);
             }
         }
         numObjFields = fields.length - nPrim;

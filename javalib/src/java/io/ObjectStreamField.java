@@ -9,8 +9,14 @@ public class ObjectStreamField implements Comparable {
     private final String signature;
     private Class clazz;
     private Field field;               // read by the natives; null when the local class lacks it
+    private boolean unshared;
+    private int offset;
 
-    public ObjectStreamField(String name, Class type) {
+    public ObjectStreamField(String name, Class type) { this(name, type, false); }
+
+    /** A field that is written and read as an unshared object when unshared is true. */
+    public ObjectStreamField(String name, Class type, boolean unshared) {
+        this.unshared = unshared;
         if (name == null) throw new NullPointerException();
         this.name = name;
         this.clazz = type;
@@ -30,6 +36,10 @@ public class ObjectStreamField implements Comparable {
     public Class getType() { return clazz != null ? clazz : Object.class; }
     public char getTypeCode() { return type; }
     public String getTypeString() { return isPrimitive() ? null : signature; }
+    public boolean isUnshared() { return unshared; }
+    /** Where the field's value lies in the class's primitive data (or among its object fields). */
+    public int getOffset() { return offset; }
+    protected void setOffset(int offset) { this.offset = offset; }
     public boolean isPrimitive() { return type != 'L' && type != '['; }
     public int compareTo(Object obj) {
         ObjectStreamField other = (ObjectStreamField) obj;

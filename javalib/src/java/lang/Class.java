@@ -81,4 +81,47 @@ public final class Class implements java.io.Serializable {
         return getConstructor0(parameterTypes, DECLARED);
     }
     public Class[] getDeclaredClasses() { return getDeclaredClasses0(); }
+
+    /** The public member classes and interfaces of this class and of its superclasses. */
+    public Class[] getClasses() {
+        java.util.ArrayList found = new java.util.ArrayList();
+        for (Class c = this; c != null; c = c.getSuperclass()) {
+            Class[] declared = c.getDeclaredClasses();
+            for (int i = 0; i < declared.length; i++)
+                if (java.lang.reflect.Modifier.isPublic(declared[i].getModifiers())) found.add(declared[i]);
+        }
+        return (Class[]) found.toArray(new Class[found.size()]);
+    }
+
+    /** The package of the class, or null for an array, a primitive type or the unnamed package. */
+    public Package getPackage() {
+        if (isArray() || isPrimitive()) return null;
+        String name = getName();
+        int dot = name.lastIndexOf('.');
+        return dot < 0 ? null : Package.named(name.substring(0, dot));
+    }
+
+    /** Whether assertions of this class are on: as its loader was told, off for the boot loader's. */
+    public boolean desiredAssertionStatus() {
+        ClassLoader loader = getClassLoader();
+        return loader != null && loader.desiredAssertionStatus(getName());
+    }
+
+    /**
+     * A resource beside the class: a name without a leading "/" is taken in the class's package;
+     * null when there is none.
+     */
+    public java.io.InputStream getResourceAsStream(String name) {
+        if (name.startsWith("/")) {
+            name = name.substring(1);
+        } else {
+            Class c = this;
+            while (c.isArray()) c = c.getComponentType();
+            String n = c.getName();
+            int dot = n.lastIndexOf('.');
+            if (dot >= 0) name = n.substring(0, dot).replace('.', '/') + "/" + name;
+        }
+        ClassLoader loader = getClassLoader();
+        return loader == null ? ClassLoader.getSystemResourceAsStream(name) : loader.getResourceAsStream(name);
+    }
 }

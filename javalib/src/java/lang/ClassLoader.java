@@ -7,6 +7,9 @@ public abstract class ClassLoader {
     private ClassLoader parent;
     private Object classes;
     private static ClassLoader system;
+    private boolean defaultAssertions;
+    private java.util.HashMap packageAssertions;
+    private java.util.HashMap classAssertions;
 
     protected ClassLoader() { this(getSystemClassLoader()); }
     protected ClassLoader(ClassLoader parent) { this.parent = parent; }
@@ -58,6 +61,50 @@ public abstract class ClassLoader {
     }
 
     void addClass(Class c) {}
+
+    /** A resource of this loader's parents or of the class archive, or null. */
+    public java.io.InputStream getResourceAsStream(String name) {
+        if (parent != null) return parent.getResourceAsStream(name);
+        return getSystemResourceAsStream(name);
+    }
+    public static java.io.InputStream getSystemResourceAsStream(String name) {
+        byte[] bytes = getBootResource(name);
+        return bytes == null ? null : new java.io.ByteArrayInputStream(bytes);
+    }
+
+    public synchronized void setDefaultAssertionStatus(boolean enabled) { defaultAssertions = enabled; }
+    /** Assertions of a package and its subpackages (null: the unnamed package). */
+    public synchronized void setPackageAssertionStatus(String packageName, boolean enabled) {
+        if (packageAssertions == null) packageAssertions = new java.util.HashMap();
+        packageAssertions.put(packageName, Boolean.valueOf(enabled));
+    }
+    public synchronized void setClassAssertionStatus(String className, boolean enabled) {
+        if (classAssertions == null) classAssertions = new java.util.HashMap();
+        classAssertions.put(className, Boolean.valueOf(enabled));
+    }
+    public synchronized void clearAssertionStatus() {
+        defaultAssertions = false;
+        packageAssertions = null;
+        classAssertions = null;
+    }
+
+    /** The class's own setting, else its innermost package's, else the default. */
+    synchronized boolean desiredAssertionStatus(String className) {
+        if (classAssertions != null) {
+            Boolean b = (Boolean) classAssertions.get(className);
+            if (b != null) return b.booleanValue();
+        }
+        if (packageAssertions != null) {
+            String name = className;
+            for (int dot = name.lastIndexOf('.'); ; dot = name.lastIndexOf('.')) {
+                name = dot < 0 ? null : name.substring(0, dot);
+                Boolean b = (Boolean) packageAssertions.get(name);
+                if (b != null) return b.booleanValue();
+                if (name == null) break;
+            }
+        }
+        return defaultAssertions;
+    }
 
     private void checkPackageAccess(Class c, ProtectionDomain domain) {}
 

@@ -8,6 +8,48 @@ public class Package {
 
     public String getName() { return name; }
 
+    /** A package of the given name, for a class that was loaded from it. */
+    static Package named(String name) { return new Package(name); }
+
+    // Class archives carry no manifest attributes: the titles, versions and vendors are unknown
+    // and no package is sealed.
+    public String getSpecificationTitle() { return null; }
+    public String getSpecificationVersion() { return null; }
+    public String getSpecificationVendor() { return null; }
+    public String getImplementationTitle() { return null; }
+    public String getImplementationVersion() { return null; }
+    public String getImplementationVendor() { return null; }
+    public boolean isSealed() { return false; }
+
+    /**
+     * Whether the specification version is desired or later, both dotted sequences of decimal
+     * numbers; a package without a version is compatible with none.
+     */
+    public boolean isCompatibleWith(String desired) throws NumberFormatException {
+        String have = getSpecificationVersion();
+        if (have == null || have.length() < 1) throw new NumberFormatException("Empty version string");
+        int[] a = version(have), b = version(desired);
+        for (int i = 0; i < Math.max(a.length, b.length); i++) {
+            int x = i < a.length ? a[i] : 0, y = i < b.length ? b[i] : 0;
+            if (x != y) return x > y;
+        }
+        return true;
+    }
+    private static int[] version(String text) {
+        java.util.StringTokenizer t = new java.util.StringTokenizer(text, ".", true);
+        int[] parts = new int[t.countTokens() / 2 + 1];
+        for (int i = 0; i < parts.length; i++) {
+            String n = t.nextToken();
+            parts[i] = Integer.parseInt(n);
+            if (parts[i] < 0) throw new NumberFormatException("-" + n);
+            if (t.hasMoreTokens()) t.nextToken();
+        }
+        return parts;
+    }
+
+    public int hashCode() { return name.hashCode(); }
+    public String toString() { return "package " + name; }
+
     /** The package of that name if the boot loader loaded classes from it, else null. */
     public static Package getPackage(String name) {
         return getSystemPackage0(name) == null ? null : new Package(name);

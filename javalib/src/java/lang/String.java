@@ -178,4 +178,13 @@ public final class String implements java.io.Serializable, Comparable, CharSeque
     public static String valueOf(char[] chars) { return new String(chars); }
     public static String valueOf(char[] chars, int start, int length) { return new String(chars, start, length); }
     public static String copyValueOf(char[] chars) { return new String(chars); }
+
+    /** Whether the whole string matches the regular expression. */
+    public boolean matches(String regex) { return Regex.compile(regex).matches(this); }
+    /** The string with the first match of the expression replaced ($n inserts group n, \\ quotes). */
+    public String replaceFirst(String regex, String replacement) { return Regex.compile(regex).replace(this, replacement, false); }
+    public String replaceAll(String regex, String replacement) { return Regex.compile(regex).replace(this, replacement, true); }
+    /** The pieces around the matches of the expression; see Regex.split for the limit. */
+    public String[] split(String regex, int limit) { return Regex.compile(regex).split(this, limit); }
+    public String[] split(String regex) { return split(regex, 0); }
 }

@@ -41,8 +41,14 @@ public class Thread implements Runnable {
         this.target = target;
         this.name = name;
         this.joinLock = new Object();
-        if (priority == 0) priority = NORM_PRIORITY;
         Thread parent = currentThread();
+        // A new thread takes its maker's daemon status and priority, at most its group's maximum.
+        if (parent != null && parent != this) {
+            daemon = parent.daemon;
+            if (priority == 0) priority = parent.priority;
+        }
+        if (priority == 0) priority = NORM_PRIORITY;
+        if (group != null && priority > group.getMaxPriority()) priority = group.getMaxPriority();
         if (parent != null && parent != this && parent.inheritableLocals != null)
             inheritableLocals = ((ThreadLocal.Values) parent.inheritableLocals).inherit();
         if (group != null) group.add(this);
@@ -92,6 +98,8 @@ public class Thread implements Runnable {
     public final void setPriority(int newPriority) {
         if (newPriority < MIN_PRIORITY || newPriority > MAX_PRIORITY)
             throw new IllegalArgumentException();
+        ThreadGroup g = group;
+        if (g != null && newPriority > g.getMaxPriority()) newPriority = g.getMaxPriority();
         priority = newPriority;
         setPriority0(newPriority);
     }
@@ -115,6 +123,9 @@ public class Thread implements Runnable {
         sleep(millis);
     }
     public static int activeCount() { return currentThread().getThreadGroup().activeCount(); }
+    public static int enumerate(Thread[] list) { return currentThread().getThreadGroup().enumerate(list); }
+    /** @deprecated never offered: a thread destroyed without its locks released would deadlock others. */
+    public void destroy() { throw new NoSuchMethodError(); }
     public static void dumpStack() { new Exception("Stack trace").printStackTrace(); }
     public final void checkAccess() {}
     public ClassLoader getContextClassLoader() { return contextClassLoader; }

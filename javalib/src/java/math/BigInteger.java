@@ -546,6 +546,17 @@ public class BigInteger extends Number implements Comparable {
 
     // Primes.
 
+    /** The first integer above this one that is probably prime (with certainty 100). */
+    public BigInteger nextProbablePrime() {
+        if (signum < 0) throw new ArithmeticException("start < 0: " + this);
+        BigInteger two = valueOf(2);
+        if (signum == 0 || equals(ONE)) return two;
+        BigInteger n = add(ONE);
+        if (!n.testBit(0)) n = n.add(ONE);
+        while (!n.isProbablePrime(100)) n = n.add(two);
+        return n;
+    }
+
     public boolean isProbablePrime(int certainty) {
         if (certainty <= 0) return true;
         BigInteger w = abs();

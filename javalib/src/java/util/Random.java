@@ -35,5 +35,25 @@ public class Random implements java.io.Serializable {
     }
     public boolean nextBoolean() { return next(1) != 0; }
     public float nextFloat() { return next(24) / ((float) (1 << 24)); }
+    private double nextGaussian;
+    private boolean haveNextGaussian;
+
+    /** Normally distributed values by the polar method, two from each accepted pair. */
+    public synchronized double nextGaussian() {
+        if (haveNextGaussian) {
+            haveNextGaussian = false;
+            return nextGaussian;
+        }
+        double v1, v2, s;
+        do {
+            v1 = 2 * nextDouble() - 1;
+            v2 = 2 * nextDouble() - 1;
+            s = v1 * v1 + v2 * v2;
+        } while (s >= 1 || s == 0);
+        double multiplier = StrictMath.sqrt(-2 * StrictMath.log(s) / s);
+        nextGaussian = v2 * multiplier;
+        haveNextGaussian = true;
+        return v1 * multiplier;
+    }
     public double nextDouble() { return (((long) next(26) << 27) + next(27)) / (double) (1L << 53); }
 }

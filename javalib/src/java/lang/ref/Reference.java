@@ -24,6 +24,8 @@ public abstract class Reference {
 
     public Object get() { return referent; }
     public void clear() { referent = null; }
+    /** Whether the reference is on its queue now (put there and not yet taken). */
+    public boolean isEnqueued() { return next != null; }
     public boolean enqueue() { return queue != null && queue.enqueue(this); }
 
     /** Started by the VM at start-up; the VM raises its priority above every Java thread. */

@@ -27,4 +27,13 @@ public class ReferenceQueue {
         while (head == null) wait(0);
         return poll();
     }
+
+    /** The next reference, waiting up to timeout milliseconds (0: for ever); null when none came. */
+    public synchronized Reference remove(long timeout) throws InterruptedException {
+        if (timeout < 0) throw new IllegalArgumentException("Negative timeout value");
+        if (timeout == 0) return remove();
+        long end = System.currentTimeMillis() + timeout;
+        for (long left = timeout; head == null && left > 0; left = end - System.currentTimeMillis()) wait(left);
+        return poll();
+    }
 }
