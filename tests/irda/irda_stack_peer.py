@@ -11,6 +11,7 @@ usage: irda_stack_peer.py LISTEN_FD SCRIPT [BYTES]
           settings, sends BYTES (default 102400) of a pattern honouring the handset's credit,
           reads as many back (each byte + 1) granting credit as it takes frames, loses one
           frame each way on purpose, then DISC. Prints "peer: ok" and figures on success.
+  ias     discovers, connects, asks IAS the same questions, then DISC.
 """
 import os
 import select
@@ -206,12 +207,7 @@ def pattern(n):
     return bytes((i * 7 + (i >> 9)) & 0xFF for i in range(n))
 
 
-def ircomm(air, total):
-    link = Link(air)
-    link.discover()
-    link.connect()
-    lmp = Lmp(link)
-    # IAS
+def ias(lmp):
     lmp.connect(0x00, 0x10)
     checks = [(b"OBEX", b"IrDA:TinyTP:LsapSel", (0, 7)),
               (b"IrDA:IrCOMM", b"IrDA:TinyTP:LsapSel", (0, 9)),
@@ -224,6 +220,23 @@ def ircomm(air, total):
         if got != want:
             fail("IAS %s/%s gave %r" % (cls, attr, got))
     lmp.disconnect(0x00, 0x10)
+
+
+def ias_only(air):
+    link = Link(air)
+    link.discover()
+    link.connect()
+    ias(Lmp(link))
+    link.disconnect()
+    print("peer: ok", flush=True)
+
+
+def ircomm(air, total):
+    link = Link(air)
+    link.discover()
+    link.connect()
+    lmp = Lmp(link)
+    ias(lmp)
     # TinyTP to IrCOMM, our credit 2
     conf = lmp.connect(0x09, 0x11, bytes([0x02]))
     ttp = Ttp(link, send_credit=conf[4] & 0x7F, handset_credit=2)
@@ -313,7 +326,7 @@ def main():
     listener.settimeout(60)
     conn, _ = listener.accept()
     total = int(sys.argv[3]) if len(sys.argv) > 3 else 102400
-    {"ircomm": lambda: ircomm(Air(conn), total)}[sys.argv[2]]()
+    {"ircomm": lambda: ircomm(Air(conn), total), "ias": lambda: ias_only(Air(conn))}[sys.argv[2]]()
     conn.close()
     return 0
 

@@ -302,9 +302,9 @@ void irdrv_describe(char* out, u32 size) {
                                           "SCLOSE", "SETUP", "NRMP",  "XMIT", "PCLOSE"};
     u8 s = g_irlap.state;
     const char* name = s >= 20 && s <= 29 ? kStates[s - 20] : "?";
-    ksnprintf(out, int(size), "%s %s lap %s rate %u lmp %u ircomm %u obex %u ttp %u frames %u",
+    ksnprintf(out, int(size), "%s %s lap %s rate %d lmp %d ircomm %d obex %d ttp %d frames %d",
              g_irdrv.open ? "open" : "closed",
-             g_irlap.role == IRLAP_PRIMARY ? "primary" : "secondary", name, irda_rate(),
-             g_lmp.state, g_lsap[IRCOMM_LSAP].state, g_lsap[7].state, g_ttp.connected,
-             irda_buf_free_count());
+             g_irlap.role == IRLAP_PRIMARY ? "primary" : "secondary", name, int(irda_rate()),
+             int(g_lmp.state), int(g_lsap[IRCOMM_LSAP].state), int(g_lsap[7].state),
+             int(g_ttp.connected), int(irda_buf_free_count()));
 }

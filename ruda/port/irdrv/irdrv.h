@@ -79,6 +79,8 @@ u32 irdrv_obex_connect(IrPort* port, IrdrvCallback callback);
 u32 irdrv_obex_disconnect(IrPort* port, IrdrvCallback callback);
 // What the link is doing, one line (the control socket's "irda state" shows it).
 void irdrv_describe(char* out, u32 size);
+// The engineering host port's "irda open|close|state" (registered when the port starts).
+void irdrv_commands_register();
 
 u32 irport_read(IrPort* port, void* buffer, u32 n);
 u32 irport_rx_count(IrPort* port);
