@@ -328,6 +328,13 @@ TEST(IrdaPorts, RingCallsAndRoles) {
         KCHECK(irdrv_wait(10) == -1);
         irport_release(&p);
         KCHECK(p == nullptr);
+        // A write the connection refuses reports the failure, not the bytes it was given.
+        IrPort* obex = irport_create("IrOBEXPort", 7);
+        static u8 data[600];
+        KCHECK(irport_write(obex, data, sizeof data) == IRPORT_E_SEND);
+        KCHECK(irport_take_tx_count(obex) == 0);
+        irport_release(&obex);
+        KCHECK(irda_buf_free_count() == IRFRAME_POOL);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -12,6 +12,9 @@ usage: irda_stack_peer.py LISTEN_FD SCRIPT [BYTES]
           reads as many back (each byte + 1) granting credit as it takes frames, loses one
           frame each way on purpose, then DISC. Prints "peer: ok" and figures on success.
   ias     discovers, connects, asks IAS the same questions, then DISC.
+  obex-secondary  the secondary for a handset that connects out: answers discovery in slot 2,
+          accepts SNRM (115200 bit/s, 512 bytes, 3 s), answers IAS "OBEX" with LSAP 14,
+          accepts TinyTP with credit 3, takes BYTES of the pattern granting credit, answers DISC.
 """
 import os
 import select
@@ -318,6 +321,86 @@ class Ttp:
         self.back += got[4 + clen:]
 
 
+def obex_secondary(air, total):
+    """The handset is the primary: answer its discovery, accept its SNRM, serve its IAS query
+    for OBEX and its TinyTP connection, take BYTES of data on the connection granting credit,
+    then answer its disconnection."""
+    me = bytes([0x0A, 0x0B, 0x0C, 0x0D])
+    my_slot = 2
+    ca = None
+    obex_lsap = 0x0E
+    got = bytearray()
+    outbox = []
+    vs = vr = 0
+    handset_credit = 0  # what the handset may still send us
+    ttp_disconnected = False
+    start = time.time()
+    while time.time() - start < 60:
+        f = air.receive(5)
+        if f is None:
+            fail("the handset went quiet (%d bytes so far)" % len(got))
+        a, ctl = f[0], f[1]
+        if ca is None:
+            if a == 0xFF and ctl == 0x3F and len(f) >= 14 and f[12] == my_slot:
+                air.send(bytes([0xFE, 0xBF, 0x01]) + me + f[3:7] + bytes([f[11], f[12], 0x00, 0x84, 0x00])
+                         + b"peer")
+            elif a == 0xFF and ctl == 0x93:
+                if f[6:10] != me or len(f) < 11:
+                    fail("SNRM %s" % f.hex())
+                ca = f[10] & 0xFE
+                ua_params = bytes([0x01, 0x01, 0x20, 0x82, 0x01, 0x01, 0x83, 0x01, 0x08, 0x84, 0x01,
+                                   0x01, 0x85, 0x01, 0x80, 0x86, 0x01, 0x04, 0x08, 0x01, 0x01])
+                air.send(bytes([ca, 0x73]) + me + f[2:6] + ua_params)
+            continue
+        if a != ca | 1:
+            fail("frame for another link %s" % f.hex())
+        if ctl & 0x03 == 0x03 and ctl & ~0x10 == 0x43:  # DISC
+            air.send(bytes([ca, 0x73]) + me)
+            if not ttp_disconnected:
+                fail("DISC came before TinyTP's disconnect")
+            if len(got) != total or bytes(got) != pattern(total):
+                fail("took %d bytes, pattern %s" % (len(got), bytes(got) == pattern(total)[:len(got)]))
+            print("peer: ok %d bytes in %.1f s, TinyTP disconnect %s" %
+                  (len(got), time.time() - start, ttp_disconnected), flush=True)
+            return
+        nr = ctl >> 5
+        if nr == (vs + 1) & 7 and outbox:
+            outbox.pop(0)
+            vs = (vs + 1) & 7
+        if ctl & 1 == 0 and (ctl >> 1) & 7 == vr:
+            vr = (vr + 1) & 7
+            pdu = f[2:]
+            if pdu[:4] == bytes([0x80, 0x01, 0x01, 0x00]):  # IAS connect from LSAP 1
+                outbox.append(bytes([0x81, 0x00, 0x81, 0x00]))
+            elif pdu[:3] == bytes([0x00, 0x01, 0x84]):
+                n = pdu[3]
+                cls = pdu[4:4 + n]
+                attr = pdu[5 + n:5 + n + pdu[4 + n]]
+                if cls == b"OBEX" and attr == b"IrDA:TinyTP:LsapSel":
+                    outbox.append(bytes([0x01, 0x00, 0x84, 0x00, 0, 1, 0, 1, 1, 0, 0, 0, obex_lsap]))
+                else:
+                    outbox.append(bytes([0x01, 0x00, 0x84, 0x01]))
+            elif pdu[:3] == bytes([0x80 | obex_lsap, 0x07, 0x01]):
+                handset_credit = 3
+                outbox.append(bytes([0x87, obex_lsap, 0x81, 0x00, handset_credit]))
+            elif pdu[:3] == bytes([0x80 | obex_lsap, 0x07, 0x02]):
+                ttp_disconnected = True
+            elif pdu[:2] == bytes([obex_lsap, 0x07]):
+                if len(pdu) > 3:
+                    handset_credit -= 1
+                    if handset_credit < 0:
+                        fail("the handset sent without credit")
+                    got += pdu[3:]
+                    if handset_credit <= 1:
+                        handset_credit += 2
+                        outbox.append(bytes([0x07, obex_lsap, 2]))
+        if outbox:
+            air.send(bytes([ca, vr << 5 | 0x10 | vs << 1]) + outbox[0])
+        else:
+            air.send(bytes([ca, vr << 5 | 0x11]))
+    fail("no DISC within a minute")
+
+
 def main():
     if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -326,7 +409,8 @@ def main():
     listener.settimeout(60)
     conn, _ = listener.accept()
     total = int(sys.argv[3]) if len(sys.argv) > 3 else 102400
-    {"ircomm": lambda: ircomm(Air(conn), total), "ias": lambda: ias_only(Air(conn))}[sys.argv[2]]()
+    {"ircomm": lambda: ircomm(Air(conn), total), "ias": lambda: ias_only(Air(conn)),
+     "obex-secondary": lambda: obex_secondary(Air(conn), total)}[sys.argv[2]]()
     conn.close()
     return 0
 

@@ -133,3 +133,58 @@ TEST(IrdaStack, IrcommAgainstAnIndependentPrimary) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(peer.finish(), 0);
 }
+
+namespace {
+
+volatile u32 g_connected_calls, g_disconnected_calls;
+void on_connect(u32 result) {
+    if (result == 0) g_connected_calls = g_connected_calls + 1;
+}
+void on_disconnect(u32) {
+    g_disconnected_calls = g_disconnected_calls + 1;
+}
+
+} // namespace
+
+// The handset connects out as the primary: discovery, SNRM, the IAS client's query for OBEX,
+// TinyTP on the peer's selector, data through the IrOBEX port on the peer's credit, then the
+// disconnection, after which the link opened as primary lingers 500 ms and closes.
+TEST(IrdaStack, ObexConnectionAsThePrimary) {
+    SirPeerProcess peer("obex-secondary", STACK_PEER, "3000");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            KCHECK(irdrv_open(true) == 0 && g_irlap.role == IRLAP_PRIMARY);
+            std::string reply =
+                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            IrPort* p = irdrv_open_obex();
+            u32 c = irdrv_obex_connect(p, on_connect);
+            if (c != 0) fail("connect: %u", c);
+            KCHECK(g_connected_calls == 1 && g_lsap[7].remote == 0x0E && irdrv_status() == 2);
+            KCHECK(irda_rate() == 115200 && g_link.n2 == 6);
+            static u8 data[3000];
+            for (u32 i = 0; i < sizeof data; i++)
+                data[i] = u8(i * 7 + (i >> 9));
+            for (u32 done = 0; done < sizeof data;) {
+                u32 w = irport_write(p, data + done, sizeof data - done);
+                KCHECK(!is_error(w));
+                done += w;
+            }
+            for (int i = 0; i < 300 && g_irlap.queue_count + g_lsap[7].tx.write - g_lsap[7].tx.read; i++)
+                sleep_ms(10);
+            sleep_ms(200); // the last frame's acknowledgement
+            KCHECK(irport_take_tx_count(p) == sizeof data);
+            KCHECK(irdrv_obex_disconnect(p, on_disconnect) == 0 && g_disconnected_calls == 1);
+            for (int i = 0; i < 300 && irdrv_status() != 0; i++)
+                sleep_ms(10);
+            KCHECK(irdrv_status() == 0 && g_irlap.link_reason == 1);
+            KCHECK(irda_buf_free_count() == IRFRAME_POOL);
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
