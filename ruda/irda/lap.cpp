@@ -10,9 +10,9 @@ constexpr u8 kBaud = 0x01, kTurnaround = 0x82, kDataSize = 0x83, kWindow = 0x84,
              kMinTurnaround = 0x86, kThreshold = 0x08;
 } // namespace
 
-const u8 kIrlapTemplate[22] = {kBaud, 2,          0x3F, 0x00, kTurnaround, 1, 0x01, kDataSize,      1,
-                        0x0F,  kWindow,    1,    0x01, kBofs,       1, 0x80, kMinTurnaround, 1,
-                        0x04,  kThreshold, 1,    0x0F};
+const u8 kIrlapTemplate[22] = {
+    kBaud, 2,     0x3F, 0x00, kTurnaround,    1, 0x01, kDataSize,  1, 0x0F, kWindow, 1,
+    0x01,  kBofs, 1,    0x80, kMinTurnaround, 1, 0x04, kThreshold, 1, 0x0F};
 const u8 kIrlapDiscoveryInfo[IRLAP_DISCOVERY_INFO] = {0x92, 0x24, 0x00, 'V', 'e', 'l',
                                                       't',  'r',  'a',  ' ', 'O', 'S'};
 

@@ -12,6 +12,7 @@ usage: irda_stack_peer.py LISTEN_FD SCRIPT [BYTES]
           reads as many back (each byte + 1) granting credit as it takes frames, loses one
           frame each way on purpose, then DISC. Prints "peer: ok" and figures on success.
   ias     discovers, connects, asks IAS the same questions, then DISC.
+  sink    connects, opens IrCOMM, takes BYTES from the handset granting credit, then DISC.
   obex-secondary  the secondary for a handset that connects out: answers discovery in slot 2,
           accepts SNRM (115200 bit/s, 512 bytes, 3 s), answers IAS "OBEX" with LSAP 14,
           accepts TinyTP with credit 3, takes BYTES of the pattern granting credit, answers DISC.
@@ -401,6 +402,22 @@ def obex_secondary(air, total):
     fail("no DISC within a minute")
 
 
+def sink(air, total):
+    """The bench's far end: connect, open IrCOMM with DTR up, then take BYTES from the handset
+    granting credit as it comes, and DISC."""
+    link = Link(air)
+    link.discover()
+    link.connect()
+    lmp = Lmp(link)
+    conf = lmp.connect(0x09, 0x11, bytes([0x02]))
+    ttp = Ttp(link, send_credit=conf[4] & 0x7F, handset_credit=2)
+    ttp.outgoing.append(bytes([0x03, 0x20, 0x01, 0x05]))
+    while len(ttp.back) < total:
+        ttp.turn()
+    link.disconnect()
+    print("peer: ok", flush=True)
+
+
 def main():
     if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -410,7 +427,8 @@ def main():
     conn, _ = listener.accept()
     total = int(sys.argv[3]) if len(sys.argv) > 3 else 102400
     {"ircomm": lambda: ircomm(Air(conn), total), "ias": lambda: ias_only(Air(conn)),
-     "obex-secondary": lambda: obex_secondary(Air(conn), total)}[sys.argv[2]]()
+     "obex-secondary": lambda: obex_secondary(Air(conn), total),
+     "sink": lambda: sink(Air(conn), total)}[sys.argv[2]]()
     conn.close()
     return 0
 

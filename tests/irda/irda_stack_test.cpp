@@ -115,7 +115,8 @@ TEST(IrdaStack, IrcommAgainstAnIndependentPrimary) {
                 }
                 echoed += n;
             }
-            if (echoed != kBytes || !in_order) fail("echoed %u bytes, in order %d", echoed, in_order);
+            if (echoed != kBytes || !in_order)
+                fail("echoed %u bytes, in order %d", echoed, in_order);
             // The peer's DISC ends the link: carrier off, then the port is withdrawn.
             for (int i = 0; i < 3000 && g_irlap.state != IRLAP_NDM; i++)
                 sleep_ms(10);
@@ -173,7 +174,8 @@ TEST(IrdaStack, ObexConnectionAsThePrimary) {
                 KCHECK(!is_error(w));
                 done += w;
             }
-            for (int i = 0; i < 300 && g_irlap.queue_count + g_lsap[7].tx.write - g_lsap[7].tx.read; i++)
+            for (int i = 0; i < 300 && g_irlap.queue_count + g_lsap[7].tx.write - g_lsap[7].tx.read;
+                 i++)
                 sleep_ms(10);
             sleep_ms(200); // the last frame's acknowledgement
             KCHECK(irport_take_tx_count(p) == sizeof data);

@@ -215,7 +215,9 @@ s32 irdrv_status() {
     if (!g_irdrv.open) return 0;
     u8 a = g_lsap[IRCOMM_LSAP].state, b = g_lsap[7].state;
     if (a == LSAP_CONNECTED || b == LSAP_CONNECTED) return 2;
-    auto connecting = [](u8 s) { return s == LSAP_CONNECT_REQUESTED || s == LSAP_CONNECT_INDICATED; };
+    auto connecting = [](u8 s) {
+        return s == LSAP_CONNECT_REQUESTED || s == LSAP_CONNECT_INDICATED;
+    };
     if (connecting(a) || connecting(b)) return 1;
     return 3;
 }
@@ -298,13 +300,13 @@ u32 irdrv_obex_disconnect(IrPort* port, IrdrvCallback callback) {
 }
 
 void irdrv_describe(char* out, u32 size) {
-    static const char* const kStates[] = {"NDM",  "QUERY", "REPLY", "CONN",  "NRMS",
+    static const char* const kStates[] = {"NDM",    "QUERY", "REPLY", "CONN", "NRMS",
                                           "SCLOSE", "SETUP", "NRMP",  "XMIT", "PCLOSE"};
     u8 s = g_irlap.state;
     const char* name = s >= 20 && s <= 29 ? kStates[s - 20] : "?";
     ksnprintf(out, int(size), "%s %s lap %s rate %d lmp %d ircomm %d obex %d ttp %d frames %d",
-             g_irdrv.open ? "open" : "closed",
-             g_irlap.role == IRLAP_PRIMARY ? "primary" : "secondary", name, int(irda_rate()),
-             int(g_lmp.state), int(g_lsap[IRCOMM_LSAP].state), int(g_lsap[7].state),
-             int(g_ttp.connected), int(irda_buf_free_count()));
+              g_irdrv.open ? "open" : "closed",
+              g_irlap.role == IRLAP_PRIMARY ? "primary" : "secondary", name, int(irda_rate()),
+              int(g_lmp.state), int(g_lsap[IRCOMM_LSAP].state), int(g_lsap[7].state),
+              int(g_ttp.connected), int(irda_buf_free_count()));
 }

@@ -39,8 +39,8 @@ struct IrPort {
     // The device layer's own.
     u8 lsap;
     bool in_use;
-    u32 pending;     // IrFrame being filled by writers
-    u32 fill;        // bytes in it
+    u32 pending;      // IrFrame being filled by writers
+    u32 fill;         // bytes in it
     bool send_failed; // a flushed frame was refused: the next write reports it
 };
 
@@ -52,8 +52,8 @@ struct IrdaDriverOps {
 };
 
 struct IrdaDriver {
-    u32 wait_sem, wait_timer;     // Semaphore, KernelTimer
-    u32 flush_thread;             // KernelThread
+    u32 wait_sem, wait_timer; // Semaphore, KernelTimer
+    u32 flush_thread;         // KernelThread
     u8 open;
     u8 return_to_listening;
     u32 linger_thread, linger_sem, linger_timer;
