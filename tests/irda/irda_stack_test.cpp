@@ -190,3 +190,27 @@ TEST(IrdaStack, ObexConnectionAsThePrimary) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(peer.finish(), 0);
 }
+
+// Role changes on an open link restart the stack in the other role with IrLMP afresh; the
+// return-to-listening flag follows the Part's rule; the driver's status and waits follow it.
+TEST(IrdaStack, RoleChangesOnAnOpenLink) {
+    RunResult r = run_kernel([] {
+        boot();
+        KCHECK(irdrv_open(false) == 0 && g_irlap.role == IRLAP_SECONDARY);
+        KCHECK(g_irdrv.return_to_listening == 1 && irdrv_open(true) == 0); // already open
+        KCHECK(g_irlap.role == IRLAP_SECONDARY);
+        g_lsap[7].state = LSAP_CONNECTED; // as if connected: a role change starts IrLMP afresh
+        KCHECK(irdrv_set_role(1) == 0 && g_irlap.role == IRLAP_PRIMARY);
+        KCHECK(g_irdrv.return_to_listening == 1 && g_lsap[7].state == LSAP_FREE_DOWN);
+        KCHECK(g_irlap.state == IRLAP_NDM && irda_rate() == 9600 && irdrv_status() == 3);
+        KCHECK(irdrv_set_role(1) == 0 && g_irlap.role == IRLAP_PRIMARY); // no change
+        KCHECK(irdrv_set_role(2) == 0 && g_irlap.role == IRLAP_SECONDARY);
+        KCHECK(g_irdrv.return_to_listening == 0 && irdrv_set_role(7) == -1);
+        KCHECK(irdrv_wait(20) == 0);
+        irdrv_close();
+        KCHECK(irdrv_status() == 0 && irdrv_wait(20) == -1);
+        KCHECK(irda_buf_free_count() == IRFRAME_POOL);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
