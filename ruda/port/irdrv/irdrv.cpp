@@ -78,8 +78,8 @@ u32 linger_thread(u32) {
 
 void start_linger() {
     if (g_irdrv.linger_thread) return;
-    KernelThread* t = start_thread(linger_thread, kLingerPriority);
-    g_irdrv.linger_thread = t ? ptr_word(t) : 0;
+    // Nobody joins it: it is interrupted, or it ends by closing the driver.
+    g_irdrv.linger_thread = irdrv_thread_start(linger_thread, kLingerPriority, false);
 }
 
 u32 retire_thread(u32) {
@@ -115,10 +115,10 @@ void close_obex_port() {
 
 } // namespace
 
-u32 irdrv_thread_start(ThreadEntry entry, s32 priority) {
+u32 irdrv_thread_start(ThreadEntry entry, s32 priority, bool joinable) {
     KernelThread* t = thr_create(word_ptr<ThreadGroup>(irda_thread_group()), entry, 0);
     if (is_error_ptr(t)) return 0;
-    thr_joinable(t);
+    if (joinable) thr_joinable(t);
     thr_set_priority(t, priority);
     return ptr_word(t);
 }
@@ -183,8 +183,12 @@ void irdrv_close() {
     sem_set_count(ws, 1);
     timer_destroy(word_ptr<KernelTimer>(g_irdrv.wait_timer));
     sem_destroy(ws);
-    if (g_irdrv.linger_thread && g_irdrv.linger_thread != ptr_word(thr_current()))
+    if (g_irdrv.linger_thread && g_irdrv.linger_thread != ptr_word(thr_current())) {
         thr_interrupt(word_ptr<KernelThread>(g_irdrv.linger_thread));
+        // it disarms its timer before it lets go of its handle
+        for (int i = 0; i < 200 && g_irdrv.linger_thread; i++)
+            sleep_ticks(ticks_from_ms(1));
+    }
     timer_destroy(word_ptr<KernelTimer>(g_irdrv.linger_timer));
     sem_destroy(word_ptr<Semaphore>(g_irdrv.linger_sem));
     g_irdrv.linger_sem = g_irdrv.linger_timer = 0;

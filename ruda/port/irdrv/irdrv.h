@@ -117,4 +117,5 @@ void irdrv_install_handlers();
 // later unless a new connection came meanwhile. irdrv_close ends a retirement under way.
 void irdrv_retire_ircomm();
 void irdrv_stop_retire();
-u32 irdrv_thread_start(ThreadEntry entry, s32 priority);
+// A thread in the IrDA group; one that is not joinable is reclaimed when it ends.
+u32 irdrv_thread_start(ThreadEntry entry, s32 priority, bool joinable = true);

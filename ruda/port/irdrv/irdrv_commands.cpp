@@ -23,7 +23,7 @@ void irda_command(u32 n, char** w, char* answer, u32 size) {
     } else if (n == 2 && !strcmp(w[1], "close")) {
         if (!g_irdrv.open) {
             ksnprintf(answer, int(size), "ok closed");
-        } else if (irdrv_thread_start(close_thread, 10)) {
+        } else if (irdrv_thread_start(close_thread, 10, false)) {
             ksnprintf(answer, int(size), "ok closing");
         } else {
             ksnprintf(answer, int(size), "error irda: no thread to close the link");
