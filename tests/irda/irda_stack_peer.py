@@ -12,6 +12,8 @@ usage: irda_stack_peer.py LISTEN_FD SCRIPT [BYTES]
           reads as many back (each byte + 1) granting credit as it takes frames, loses one
           frame each way on purpose, then DISC. Prints "peer: ok" and figures on success.
   ias     discovers, connects, asks IAS the same questions, then DISC.
+  obex    asks IAS for OBEX, opens TinyTP to it, sends BYTES and reads them back (+1), then
+          TinyTP's disconnect and DISC.
   sink    connects, opens IrCOMM, takes BYTES from the handset granting credit, then DISC.
   obex-secondary  the secondary for a handset that connects out: answers discovery in slot 2,
           accepts SNRM (115200 bit/s, 512 bytes, 3 s), answers IAS "OBEX" with LSAP 14,
@@ -282,8 +284,9 @@ class Ttp:
     """TinyTP over the link, IrCOMM's frames in it: our queue goes out only on the handset's
     credit; the handset may send only on ours, which we give back as we take its frames."""
 
-    def __init__(self, link, send_credit, handset_credit):
+    def __init__(self, link, send_credit, handset_credit, lsap=0x09, ircomm=True):
         self.link, self.send_credit, self.handset_credit = link, send_credit, handset_credit
+        self.lsap, self.ircomm = lsap, ircomm
         self.outgoing, self.controls, self.back = [], [], bytearray()
         self.owed, self.turns, self.most_credit = 0, 0, 0
 
@@ -294,19 +297,19 @@ class Ttp:
         info = None
         if self.outgoing and self.send_credit > 0 and self.link.pending is None:
             give = min(self.owed, 127)
-            info = bytes([0x09, 0x11, give]) + self.outgoing.pop(0)
+            info = bytes([self.lsap, 0x11, give]) + self.outgoing.pop(0)
             self.owed -= give
             self.handset_credit += give
             self.send_credit -= 1
         elif self.owed and self.handset_credit <= 1 and self.link.pending is None:
             give = min(self.owed, 127)
-            info = bytes([0x09, 0x11, give])
+            info = bytes([self.lsap, 0x11, give])
             self.owed -= give
             self.handset_credit += give
         got = self.link.exchange(info)
         if got is None:
             return
-        if got[:2] != bytes([0x11, 0x09]) or len(got) < 3:
+        if got[:2] != bytes([0x11, self.lsap]) or len(got) < 3:
             fail("PDU %s" % got.hex())
         self.send_credit += got[2] & 0x7F
         self.most_credit = max(self.most_credit, self.send_credit)
@@ -316,6 +319,9 @@ class Ttp:
         if self.handset_credit < 0:
             fail("the handset sent without credit")
         self.owed += 1
+        if not self.ircomm:
+            self.back += got[3:]
+            return
         clen = got[3]
         if clen:
             self.controls.append(bytes(got[4:4 + clen]))
@@ -418,6 +424,31 @@ def sink(air, total):
     print("peer: ok", flush=True)
 
 
+def obex(air, total):
+    """TinyTP to the IrOBEX access point found by IAS: BYTES of the pattern out, as many back
+    (each byte + 1), then TinyTP's disconnect and DISC."""
+    link = Link(air)
+    link.discover()
+    link.connect()
+    lmp = Lmp(link)
+    lmp.connect(0x00, 0x10)
+    code, lsap = ias_query(lmp, b"OBEX", b"IrDA:TinyTP:LsapSel")
+    lmp.disconnect(0x00, 0x10)
+    conf = lmp.connect(lsap, 0x11, bytes([0x02]))
+    ttp = Ttp(link, send_credit=conf[4] & 0x7F, handset_credit=2, lsap=lsap, ircomm=False)
+    data = pattern(total)
+    for at in range(0, total, 500):
+        ttp.outgoing.append(data[at:at + 500])
+    while len(ttp.back) < total:
+        ttp.turn()
+    if bytes(ttp.back) != bytes((b + 1) & 0xFF for b in data):
+        fail("the OBEX echo differs")
+    link.exchange(bytes([0x80 | lsap, 0x11, 0x02, 0x01]))
+    link.exchange(None)
+    link.disconnect()
+    print("peer: ok", flush=True)
+
+
 def main():
     if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
@@ -428,7 +459,8 @@ def main():
     total = int(sys.argv[3]) if len(sys.argv) > 3 else 102400
     {"ircomm": lambda: ircomm(Air(conn), total), "ias": lambda: ias_only(Air(conn)),
      "obex-secondary": lambda: obex_secondary(Air(conn), total),
-     "sink": lambda: sink(Air(conn), total)}[sys.argv[2]]()
+     "sink": lambda: sink(Air(conn), total),
+     "obex": lambda: obex(Air(conn), total)}[sys.argv[2]]()
     conn.close()
     return 0
 

@@ -214,3 +214,53 @@ TEST(IrdaStack, RoleChangesOnAnOpenLink) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+
+// A peer connects to the IrOBEX access point it found by IAS: the IrOBEX port sees the carrier,
+// takes the data and sends it back as TinyTP data on LSAP 7; the peer's TinyTP disconnect
+// drops the carrier.
+TEST(IrdaStack, ObexPortAsTheSecondary) {
+    SirPeerProcess peer("obex", STACK_PEER, "4000");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            KCHECK(irdrv_open(false) == 0);
+            IrPort* p = irdrv_open_obex();
+            irport_events_enable(p, SERIAL_EVENT_QUEUE | 1u << SERIAL_DSR);
+            std::string reply =
+                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            KCHECK(next_serial_event(p, SERIAL_DSR) == 1 && irdrv_status() == 2);
+            static u8 buffer[600];
+            u32 echoed = 0;
+            for (int idle = 0; echoed < 4000 && idle < 3000;) {
+                u32 n = irport_read(p, buffer, sizeof buffer);
+                if (!n) {
+                    idle++;
+                    sleep_ms(2);
+                    continue;
+                }
+                idle = 0;
+                for (u32 i = 0; i < n; i++)
+                    buffer[i] = u8(buffer[i] + 1);
+                for (u32 done = 0; done < n;) {
+                    u32 w = irport_write(p, buffer + done, n - done);
+                    KCHECK(!is_error(w));
+                    done += w;
+                }
+                echoed += n;
+            }
+            KCHECK(echoed == 4000);
+            KCHECK(next_serial_event(p, SERIAL_DSR) == 0);
+            for (int i = 0; i < 3000 && g_irlap.state != IRLAP_NDM; i++)
+                sleep_ms(10);
+            KCHECK(g_irlap.state == IRLAP_NDM && irport_take_tx_count(p) == 4000);
+            irdrv_close();
+            KCHECK(irda_buf_free_count() == IRFRAME_POOL);
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
