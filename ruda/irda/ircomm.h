@@ -32,9 +32,9 @@ enum : u32 { IRCOMM_START = 20, IRCOMM_ADD = 21, IRCOMM_FINISH = 22, IRCOMM_RESE
 constexpr u32 IRCOMM_CONNECT_LAYOUT = 0x80;
 
 struct IrcommParam {
-    u32 rate;      // data rate
-    u16 pair;      // character pairs
-    u16 position;  // in the control area; 1 is the first parameter byte
+    u32 rate;     // data rate
+    u16 pair;     // character pairs
+    u16 position; // in the control area; 1 is the first parameter byte
     u8 pi;
     u8 value;
 };

@@ -10,9 +10,9 @@ constexpr u8 kBaud = 0x01, kTurnaround = 0x82, kDataSize = 0x83, kWindow = 0x84,
              kMinTurnaround = 0x86, kThreshold = 0x08;
 } // namespace
 
-const u8 kIrlapTemplate[22] = {kBaud, 2,          0x3F, 0x00, kTurnaround, 1, 0x01, kDataSize,      1,
-                        0x0F,  kWindow,    1,    0x01, kBofs,       1, 0x80, kMinTurnaround, 1,
-                        0x04,  kThreshold, 1,    0x0F};
+const u8 kIrlapTemplate[22] = {
+    kBaud, 2,     0x3F, 0x00, kTurnaround,    1, 0x01, kDataSize,  1, 0x0F, kWindow, 1,
+    0x01,  kBofs, 1,    0x80, kMinTurnaround, 1, 0x04, kThreshold, 1, 0x0F};
 const u8 kIrlapDiscoveryInfo[IRLAP_DISCOVERY_INFO] = {0x92, 0x24, 0x00, 'V', 'e', 'l',
                                                       't',  'r',  'a',  ' ', 'O', 'S'};
 
@@ -125,6 +125,7 @@ void irlap_reset() {
     g_link.final_ms = 475;
     g_link.retries = 0;
     g_link.remote_busy = false;
+    g_link.disc_wanted = false;
     for (u32 i = 0; i < 4; i++)
         g_link.peer_addr[i] = 0;
     irda_set_rate(9600);
@@ -197,12 +198,8 @@ void irlap_test_response(IrFrame* f) {
 void irlap_disconnect_request() {
     if (g_irlap.role == IRLAP_PRIMARY) {
         u8 s = g_irlap.state;
-        if (s == IRLAP_NRMP || s == IRLAP_XMIT || s == IRLAP_SETUP) {
-            g_irlap.state = IRLAP_PCLOSE;
-            g_link.retries = 0;
-            irlap_send_u(u8(g_link.conn_addr | 1), 0x53);
-            irlap_final_start(g_link.final_ms);
-        }
+        // DISC goes on the primary's next turn, never while the peer holds the line.
+        if (s == IRLAP_NRMP || s == IRLAP_XMIT) g_link.disc_wanted = true;
     } else if (g_irlap.state == IRLAP_NRMS) {
         g_irlap.state = IRLAP_SCLOSE;
         irlap_link_closed(1);

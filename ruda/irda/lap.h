@@ -28,7 +28,7 @@ struct IrlapState {
     u8 state;
     u8 role;
     u8 link_reason;
-    u8 link_state; // IRLAP_LINK_DOWN, IRLAP_LINK_ACCEPTING (secondary), IRLAP_LINK_UP
+    u8 link_state;         // IRLAP_LINK_DOWN, IRLAP_LINK_ACCEPTING (secondary), IRLAP_LINK_UP
     bool ua_sent;          // the secondary's UA with the final bit went out
     bool media_busy_watch; // record the time of every received frame
     u16 last_frame_ms;

@@ -43,4 +43,3 @@ void irlap_xid_responder(IrFrame* f) {
     }
     irda_buf_free(f);
 }
-

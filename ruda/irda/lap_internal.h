@@ -19,6 +19,7 @@ struct IrlapLink {
     u32 threshold_s;
     u32 final_ms; // the final timer's period: 475, 950 while setting up
     u8 retries, n2;
+    bool disc_wanted;  // the primary sends DISC on its next turn
     u32 dropped;       // frames too short for what they claim
     u32 retransmitted; // I-frames sent again
 };

@@ -62,15 +62,22 @@ void send_snrm() {
 }
 
 void start_close() {
-    irlap_send_u(command_address(), u8(kDisc | kPf));
-    g_link.retries = 0;
-    irlap_final_start(g_link.final_ms);
+    irlap_final_stop();
     g_irlap.state = IRLAP_PCLOSE;
+    g_link.retries = 0;
+    irlap_send_u(command_address(), u8(kDisc | kPf));
+    irlap_final_start(g_link.final_ms);
 }
 
 // The primary holds the turn: TinyTP moves its queues, then the next frame goes with P.
 void use_turn() {
     g_irlap.state = IRLAP_NRMP;
+    if (g_link.disc_wanted && !g_irlap.queue_count && !g_irlap.retransmit) {
+        // what was queued before the request (TinyTP's disconnect) goes first
+        g_link.disc_wanted = false;
+        start_close();
+        return;
+    }
     g_irlap_user->turn();
     if (g_irlap.state != IRLAP_NRMP) return; // the link closed meanwhile
     irlap_send_next();

@@ -64,8 +64,6 @@ void irlap_xid_reply(const u8* cmd) {
     });
 }
 
-
-
 void irlap_accept_snrm(IrFrame* f) {
     IrlapParams chosen;
     u32 n = u32(f->length);

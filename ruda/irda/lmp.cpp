@@ -115,7 +115,8 @@ void lmp_set_port_handlers(const IrdaPortHandlers* h) {
     for (u32 lsap : kTtpLsaps)
         g_lsap[lsap].user_disconnect_ind = g_port.user_disconnect;
     g_lsap[7].connect_ind = g_port.obex_connect_ind;
-    g_lsap[7].connect_conf = g_port.obex_connect_conf ? g_port.obex_connect_conf : ttp_connect_confirm;
+    g_lsap[7].connect_conf =
+        g_port.obex_connect_conf ? g_port.obex_connect_conf : ttp_connect_confirm;
     g_lsap[7].user_data_ind = g_port.obex_data;
     g_lsap[9].user_data_ind = g_port.ircomm_data;
 }
@@ -359,8 +360,8 @@ void role_changed() {
     ttp_reset();
     ircomm_reset();
 }
-const IrlapUser kLmpUser = {lmp_frame_check, lmp_input,         lmp_link_accept,
-                            lmp_link_up,     lmp_turn,          lmp_link_closing,
+const IrlapUser kLmpUser = {lmp_frame_check, lmp_input,          lmp_link_accept,
+                            lmp_link_up,     lmp_turn,           lmp_link_closing,
                             lmp_link_closed, lmp_discovery_done, role_changed};
 } // namespace
 

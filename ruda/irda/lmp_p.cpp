@@ -100,7 +100,8 @@ u32 lmp_link_connect() {
         g_lmp.state = LMP_IDLE;
         return 4;
     }
-    u32 r = poll(10000, [] { return g_irlap.link_state == IRLAP_LINK_UP || g_irlap.state == IRLAP_NDM; });
+    u32 r = poll(10000,
+                 [] { return g_irlap.link_state == IRLAP_LINK_UP || g_irlap.state == IRLAP_NDM; });
     if (r == 0 && lmp_link_ready()) return 0;
     g_lmp.state = LMP_IDLE;
     return r ? r : 4;

@@ -24,6 +24,9 @@ void dbgport_init();
 // control socket's "net ..." words, polled and answered by the handset (registers in
 // ruda/omap/hostlink/hostlink_regs.h).
 void hostlink_model_init();
+// A command line for the handset's own software over the engineering host port ("DEVICE ARGS"),
+// and its answer; waits up to 5 s.
+std::string hostlink_command(const std::string& device, const std::vector<std::string>& args);
 
 // Plain register files (no behaviour beyond storing what is written): the MPU I/O block, the
 // pin configuration block, the SDRAM controller (configuration word at 0x20 shows the SDRAM

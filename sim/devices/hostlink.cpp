@@ -24,10 +24,12 @@ std::condition_variable g_answered;
 std::string g_command, g_answer, g_partial;
 size_t g_read_at;
 bool g_waiting, g_done;
+bool g_polled; // the handset's software polls the port
 constexpr auto kAnswerWait = std::chrono::seconds(5);
 
 uint32_t port_read(void*, uint32_t off, unsigned) {
     std::lock_guard<std::mutex> lk(g_lock);
+    g_polled = true;
     if (off == HOSTPORT_STATUS) return g_waiting ? HOSTPORT_COMMAND_WAITING : 0u;
     if (off == HOSTPORT_COMMAND) {
         if (!g_waiting || g_read_at >= g_command.size()) return HOSTPORT_END;
@@ -73,6 +75,14 @@ std::string net(const std::vector<std::string>& args) {
 }
 
 } // namespace
+
+std::string hostlink_command(const std::string& device, const std::vector<std::string>& args) {
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        if (!g_polled) return "error " + device + ": the handset does not poll its host port";
+    }
+    return command(device, args);
+}
 
 void hostlink_model_init() {
     map_device(regblock::engineering_port.phys, regblock::engineering_port.length, &kOps, nullptr,

@@ -459,8 +459,12 @@ std::string control(const std::vector<std::string>& w) {
         models_lock();
         std::string s = state_text();
         models_unlock();
+        // The link as the handset's stack sees it, when its software answers.
+        std::string link = hostlink_command("irda", {"state"});
+        if (link.rfind("ok ", 0) == 0) s += " link=" + link.substr(3);
         return s;
     }
+    if ((what == "open" || what == "close") && w.size() == 1) return hostlink_command("irda", w);
     if (what == "air" && w.size() == 2) return set_air(w[1]);
     if (what == "overrun" || what == "underrun") {
         models_lock();
@@ -472,7 +476,12 @@ std::string control(const std::vector<std::string>& w) {
         models_unlock();
         return "ok";
     }
-    return control_not_understood("irda", what, "state, air, overrun, underrun");
+    return control_not_understood("irda", what, "state, air, open, close, overrun, underrun");
+}
+
+// The air is a host end: a restarted image connects to the same place again.
+std::string host_end(const std::vector<std::string>& a) {
+    return !a.empty() && a[0] == "air" ? "air" : "";
 }
 
 } // namespace
@@ -482,7 +491,9 @@ void irda_model_init() {
     map_device(regblock::uart3.phys + IRDA_WINDOW, IRDA_SIZE, &kOps, nullptr, "IrDA controller");
     start_device_thread(air_thread, nullptr, "irda air");
     control_register("irda", control,
-                     "state | air tcp:PORT|pty|none | overrun | underrun (the next frame sent)");
+                     "state | air tcp:PORT|pty|none | open | close (the handset's link, listening) | "
+                     "overrun | underrun (the next frame sent)");
+    control_keep_host_ends("irda", host_end);
 }
 
 } // namespace sim

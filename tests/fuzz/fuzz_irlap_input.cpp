@@ -36,9 +36,8 @@ const IrlapUser* g_irlap_user = &kUser;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const u8 kStates[] = {IRLAP_NDM,  IRLAP_NRMS,  IRLAP_SCLOSE, IRLAP_CONN,
-                                 IRLAP_NDM,  IRLAP_QUERY, IRLAP_SETUP,  IRLAP_NRMP,
-                                 IRLAP_PCLOSE, IRLAP_XMIT};
+    static const u8 kStates[] = {IRLAP_NDM,   IRLAP_NRMS,  IRLAP_SCLOSE, IRLAP_CONN,   IRLAP_NDM,
+                                 IRLAP_QUERY, IRLAP_SETUP, IRLAP_NRMP,   IRLAP_PCLOSE, IRLAP_XMIT};
     irda_buf_init();
     irlap_reset();
     u32 pick = (data[0] & 0x0F) % 10;

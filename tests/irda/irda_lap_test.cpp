@@ -57,9 +57,9 @@ bool test_link_accept() {
 }
 void test_nothing() {}
 void test_closing(u8) {}
-const IrlapUser kTestUser = {test_frame_check, test_input,      test_link_accept,
-                             test_link_up,     test_nothing,    test_closing,
-                             test_link_closed, test_nothing,    test_nothing};
+const IrlapUser kTestUser = {test_frame_check, test_input,   test_link_accept,
+                             test_link_up,     test_nothing, test_closing,
+                             test_link_closed, test_nothing, test_nothing};
 
 TEST(Irlap, NegotiatesOffers) {
     RunResult r = run_kernel([] {

@@ -68,7 +68,8 @@ IrFrame* sent() {
 bool sent_is(std::initializer_list<u8> want) {
     IrFrame* f = sent();
     if (!f) return false;
-    bool same = u32(f->length) == 2 + want.size() && !memcmp(f->data + 2, want.begin(), want.size());
+    bool same =
+        u32(f->length) == 2 + want.size() && !memcmp(f->data + 2, want.begin(), want.size());
     if (!same) {
         printf("sent:");
         for (s32 i = 2; i < f->length; i++)
@@ -96,7 +97,8 @@ const IrdaPortHandlers kRecording = {nullptr, nullptr, record_data, record_data,
 void ircomm_connected(u8 credit) {
     lmp_set_port_handlers(&kRecording);
     receive({0x89, 0x11, 0x01, 0x00, credit});
-    KCHECK(sent_is({0x91, 0x09, 0x81, 0x00, 0x01}) && g_ttp.connected && g_ttp.send_credit == credit);
+    KCHECK(sent_is({0x91, 0x09, 0x81, 0x00, 0x01}) && g_ttp.connected &&
+           g_ttp.send_credit == credit);
 }
 
 } // namespace
@@ -144,8 +146,8 @@ TEST(IrdaLayers, IasServerOnTheLink) {
         link_up();
         receive({0x80, 0x10, 0x01, 0x00}); // connect to LSAP 0 from 0x10
         KCHECK(sent_is({0x90, 0x00, 0x81, 0x00}));
-        const u8 q[] = {4, 'O', 'B', 'E', 'X', 19, 'I', 'r', 'D', 'A', ':', 'T', 'i', 'n', 'y',
-                        'T', 'P', ':', 'L', 's', 'a', 'p', 'S', 'e', 'l'};
+        const u8 q[] = {4,   'O', 'B', 'E', 'X', 19,  'I', 'r', 'D', 'A', ':', 'T', 'i',
+                        'n', 'y', 'T', 'P', ':', 'L', 's', 'a', 'p', 'S', 'e', 'l'};
         receive({0x00, 0x10, 0x84}, q, sizeof q);
         KCHECK(sent_is({0x10, 0x00, 0x84, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0, 0, 0, 7}));
         receive({0x00, 0x10, 0x83, 0x00, 0x00}); // another opcode, last frame
@@ -222,9 +224,10 @@ TEST(IrdaLayers, IrcommControlParameters) {
         // The poll's answer: one control area of 23 bytes.
         ircomm_send_poll_answer();
         IrFrame* out = sent();
-        const u8 want[23] = {0x10, 4,    0x00, 0x01, 0xC2, 0x00, 0x11, 1,    0x03, 0x12, 1,   0x00,
-                             0x13, 2,    0x11, 0x13, 0x14, 2,    0x11, 0x13, 0x21, 1,    0x30};
-        KCHECK(out && out->data[5] == 23 && out->length == 6 + 23 && !memcmp(out->data + 6, want, 23));
+        const u8 want[23] = {0x10, 4, 0x00, 0x01, 0xC2, 0x00, 0x11, 1,    0x03, 0x12, 1,   0x00,
+                             0x13, 2, 0x11, 0x13, 0x14, 2,    0x11, 0x13, 0x21, 1,    0x30};
+        KCHECK(out && out->data[5] == 23 && out->length == 6 + 23 &&
+               !memcmp(out->data + 6, want, 23));
         irda_buf_free(out);
         struct Case {
             std::vector<u8> info; // TinyTP byte, clen, parameters, data
@@ -233,9 +236,9 @@ TEST(IrdaLayers, IrcommControlParameters) {
             bool carrier_changed, poll;
         };
         const Case kCases[] = {
-            {{0, 3, 0x20, 1, 0x05, 'x'}, 3, 0x10, true, false}, // DTR on, changed
-            {{0, 3, 0x20, 1, 0x04, 'x'}, 3, 0x10, false, false}, // DTR on, unchanged
-            {{0, 0, 'a', 'b'}, 0, 0, false, false},               // all user data
+            {{0, 3, 0x20, 1, 0x05, 'x'}, 3, 0x10, true, false},     // DTR on, changed
+            {{0, 3, 0x20, 1, 0x04, 'x'}, 3, 0x10, false, false},    // DTR on, unchanged
+            {{0, 0, 'a', 'b'}, 0, 0, false, false},                 // all user data
             {{0, 5, 0x7E, 1, 0, 0x22, 0, 'z'}, 5, 0, false, false}, // unknown: the parse stops
             {{0, 2, 0x22, 0, 'q'}, 2, 0, false, true},
             {{0, 9, 0x20, 1, 0x05}, 3, 0x10, true, false}, // clen past the frame's end
@@ -263,7 +266,8 @@ TEST(IrdaLayers, IrcommControlParameters) {
         f->length = s16(4 + sizeof flow);
         IrcommLine line{};
         ircomm_ctrl_input(f, &line);
-        KCHECK(line.flow_mode == 3 && line.tx_hold == 1 && line.rts_changed && !line.release_writers);
+        KCHECK(line.flow_mode == 3 && line.tx_hold == 1 && line.rts_changed &&
+               !line.release_writers);
         irda_buf_free(f);
         return 0;
     });
@@ -328,6 +332,13 @@ TEST(IrdaPorts, RingCallsAndRoles) {
         KCHECK(irdrv_wait(10) == -1);
         irport_release(&p);
         KCHECK(p == nullptr);
+        // A write the connection refuses reports the failure, not the bytes it was given.
+        IrPort* obex = irport_create("IrOBEXPort", 7);
+        static u8 data[600];
+        KCHECK(irport_write(obex, data, sizeof data) == IRPORT_E_SEND);
+        KCHECK(irport_take_tx_count(obex) == 0);
+        irport_release(&obex);
+        KCHECK(irda_buf_free_count() == IRFRAME_POOL);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

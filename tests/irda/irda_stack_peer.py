@@ -11,6 +11,13 @@ usage: irda_stack_peer.py LISTEN_FD SCRIPT [BYTES]
           settings, sends BYTES (default 102400) of a pattern honouring the handset's credit,
           reads as many back (each byte + 1) granting credit as it takes frames, loses one
           frame each way on purpose, then DISC. Prints "peer: ok" and figures on success.
+  ias     discovers, connects, asks IAS the same questions, then DISC.
+  obex    asks IAS for OBEX, opens TinyTP to it, sends BYTES and reads them back (+1), then
+          TinyTP's disconnect and DISC.
+  sink    connects, opens IrCOMM, takes BYTES from the handset granting credit, then DISC.
+  obex-secondary  the secondary for a handset that connects out: answers discovery in slot 2,
+          accepts SNRM (115200 bit/s, 512 bytes, 3 s), answers IAS "OBEX" with LSAP 14,
+          accepts TinyTP with credit 3, takes BYTES of the pattern granting credit, answers DISC.
 """
 import os
 import select
@@ -206,12 +213,7 @@ def pattern(n):
     return bytes((i * 7 + (i >> 9)) & 0xFF for i in range(n))
 
 
-def ircomm(air, total):
-    link = Link(air)
-    link.discover()
-    link.connect()
-    lmp = Lmp(link)
-    # IAS
+def ias(lmp):
     lmp.connect(0x00, 0x10)
     checks = [(b"OBEX", b"IrDA:TinyTP:LsapSel", (0, 7)),
               (b"IrDA:IrCOMM", b"IrDA:TinyTP:LsapSel", (0, 9)),
@@ -224,6 +226,23 @@ def ircomm(air, total):
         if got != want:
             fail("IAS %s/%s gave %r" % (cls, attr, got))
     lmp.disconnect(0x00, 0x10)
+
+
+def ias_only(air):
+    link = Link(air)
+    link.discover()
+    link.connect()
+    ias(Lmp(link))
+    link.disconnect()
+    print("peer: ok", flush=True)
+
+
+def ircomm(air, total):
+    link = Link(air)
+    link.discover()
+    link.connect()
+    lmp = Lmp(link)
+    ias(lmp)
     # TinyTP to IrCOMM, our credit 2
     conf = lmp.connect(0x09, 0x11, bytes([0x02]))
     ttp = Ttp(link, send_credit=conf[4] & 0x7F, handset_credit=2)
@@ -265,8 +284,9 @@ class Ttp:
     """TinyTP over the link, IrCOMM's frames in it: our queue goes out only on the handset's
     credit; the handset may send only on ours, which we give back as we take its frames."""
 
-    def __init__(self, link, send_credit, handset_credit):
+    def __init__(self, link, send_credit, handset_credit, lsap=0x09, ircomm=True):
         self.link, self.send_credit, self.handset_credit = link, send_credit, handset_credit
+        self.lsap, self.ircomm = lsap, ircomm
         self.outgoing, self.controls, self.back = [], [], bytearray()
         self.owed, self.turns, self.most_credit = 0, 0, 0
 
@@ -277,19 +297,19 @@ class Ttp:
         info = None
         if self.outgoing and self.send_credit > 0 and self.link.pending is None:
             give = min(self.owed, 127)
-            info = bytes([0x09, 0x11, give]) + self.outgoing.pop(0)
+            info = bytes([self.lsap, 0x11, give]) + self.outgoing.pop(0)
             self.owed -= give
             self.handset_credit += give
             self.send_credit -= 1
         elif self.owed and self.handset_credit <= 1 and self.link.pending is None:
             give = min(self.owed, 127)
-            info = bytes([0x09, 0x11, give])
+            info = bytes([self.lsap, 0x11, give])
             self.owed -= give
             self.handset_credit += give
         got = self.link.exchange(info)
         if got is None:
             return
-        if got[:2] != bytes([0x11, 0x09]) or len(got) < 3:
+        if got[:2] != bytes([0x11, self.lsap]) or len(got) < 3:
             fail("PDU %s" % got.hex())
         self.send_credit += got[2] & 0x7F
         self.most_credit = max(self.most_credit, self.send_credit)
@@ -299,10 +319,134 @@ class Ttp:
         if self.handset_credit < 0:
             fail("the handset sent without credit")
         self.owed += 1
+        if not self.ircomm:
+            self.back += got[3:]
+            return
         clen = got[3]
         if clen:
             self.controls.append(bytes(got[4:4 + clen]))
         self.back += got[4 + clen:]
+
+
+def obex_secondary(air, total):
+    """The handset is the primary: answer its discovery, accept its SNRM, serve its IAS query
+    for OBEX and its TinyTP connection, take BYTES of data on the connection granting credit,
+    then answer its disconnection."""
+    me = bytes([0x0A, 0x0B, 0x0C, 0x0D])
+    my_slot = 2
+    ca = None
+    obex_lsap = 0x0E
+    got = bytearray()
+    outbox = []
+    vs = vr = 0
+    handset_credit = 0  # what the handset may still send us
+    ttp_disconnected = False
+    start = time.time()
+    while time.time() - start < 60:
+        f = air.receive(5)
+        if f is None:
+            fail("the handset went quiet (%d bytes so far)" % len(got))
+        a, ctl = f[0], f[1]
+        if ca is None:
+            if a == 0xFF and ctl == 0x3F and len(f) >= 14 and f[12] == my_slot:
+                air.send(bytes([0xFE, 0xBF, 0x01]) + me + f[3:7] + bytes([f[11], f[12], 0x00, 0x84, 0x00])
+                         + b"peer")
+            elif a == 0xFF and ctl == 0x93:
+                if f[6:10] != me or len(f) < 11:
+                    fail("SNRM %s" % f.hex())
+                ca = f[10] & 0xFE
+                ua_params = bytes([0x01, 0x01, 0x20, 0x82, 0x01, 0x01, 0x83, 0x01, 0x08, 0x84, 0x01,
+                                   0x01, 0x85, 0x01, 0x80, 0x86, 0x01, 0x04, 0x08, 0x01, 0x01])
+                air.send(bytes([ca, 0x73]) + me + f[2:6] + ua_params)
+            continue
+        if a != ca | 1:
+            fail("frame for another link %s" % f.hex())
+        if ctl & 0x03 == 0x03 and ctl & ~0x10 == 0x43:  # DISC
+            air.send(bytes([ca, 0x73]) + me)
+            if not ttp_disconnected:
+                fail("DISC came before TinyTP's disconnect")
+            if len(got) != total or bytes(got) != pattern(total):
+                fail("took %d bytes, pattern %s" % (len(got), bytes(got) == pattern(total)[:len(got)]))
+            print("peer: ok %d bytes in %.1f s, TinyTP disconnect %s" %
+                  (len(got), time.time() - start, ttp_disconnected), flush=True)
+            return
+        nr = ctl >> 5
+        if nr == (vs + 1) & 7 and outbox:
+            outbox.pop(0)
+            vs = (vs + 1) & 7
+        if ctl & 1 == 0 and (ctl >> 1) & 7 == vr:
+            vr = (vr + 1) & 7
+            pdu = f[2:]
+            if pdu[:4] == bytes([0x80, 0x01, 0x01, 0x00]):  # IAS connect from LSAP 1
+                outbox.append(bytes([0x81, 0x00, 0x81, 0x00]))
+            elif pdu[:3] == bytes([0x00, 0x01, 0x84]):
+                n = pdu[3]
+                cls = pdu[4:4 + n]
+                attr = pdu[5 + n:5 + n + pdu[4 + n]]
+                if cls == b"OBEX" and attr == b"IrDA:TinyTP:LsapSel":
+                    outbox.append(bytes([0x01, 0x00, 0x84, 0x00, 0, 1, 0, 1, 1, 0, 0, 0, obex_lsap]))
+                else:
+                    outbox.append(bytes([0x01, 0x00, 0x84, 0x01]))
+            elif pdu[:3] == bytes([0x80 | obex_lsap, 0x07, 0x01]):
+                handset_credit = 3
+                outbox.append(bytes([0x87, obex_lsap, 0x81, 0x00, handset_credit]))
+            elif pdu[:3] == bytes([0x80 | obex_lsap, 0x07, 0x02]):
+                ttp_disconnected = True
+            elif pdu[:2] == bytes([obex_lsap, 0x07]):
+                if len(pdu) > 3:
+                    handset_credit -= 1
+                    if handset_credit < 0:
+                        fail("the handset sent without credit")
+                    got += pdu[3:]
+                    if handset_credit <= 1:
+                        handset_credit += 2
+                        outbox.append(bytes([0x07, obex_lsap, 2]))
+        if outbox:
+            air.send(bytes([ca, vr << 5 | 0x10 | vs << 1]) + outbox[0])
+        else:
+            air.send(bytes([ca, vr << 5 | 0x11]))
+    fail("no DISC within a minute")
+
+
+def sink(air, total):
+    """The bench's far end: connect, open IrCOMM with DTR up, then take BYTES from the handset
+    granting credit as it comes, and DISC."""
+    link = Link(air)
+    link.discover()
+    link.connect()
+    lmp = Lmp(link)
+    conf = lmp.connect(0x09, 0x11, bytes([0x02]))
+    ttp = Ttp(link, send_credit=conf[4] & 0x7F, handset_credit=2)
+    ttp.outgoing.append(bytes([0x03, 0x20, 0x01, 0x05]))
+    while len(ttp.back) < total:
+        ttp.turn()
+    link.disconnect()
+    print("peer: ok", flush=True)
+
+
+def obex(air, total):
+    """TinyTP to the IrOBEX access point found by IAS: BYTES of the pattern out, as many back
+    (each byte + 1), then TinyTP's disconnect and DISC."""
+    link = Link(air)
+    link.discover()
+    link.connect()
+    lmp = Lmp(link)
+    lmp.connect(0x00, 0x10)
+    code, lsap = ias_query(lmp, b"OBEX", b"IrDA:TinyTP:LsapSel")
+    lmp.disconnect(0x00, 0x10)
+    conf = lmp.connect(lsap, 0x11, bytes([0x02]))
+    ttp = Ttp(link, send_credit=conf[4] & 0x7F, handset_credit=2, lsap=lsap, ircomm=False)
+    data = pattern(total)
+    for at in range(0, total, 500):
+        ttp.outgoing.append(data[at:at + 500])
+    while len(ttp.back) < total:
+        ttp.turn()
+    if bytes(ttp.back) != bytes((b + 1) & 0xFF for b in data):
+        fail("the OBEX echo differs")
+    link.exchange(bytes([0x80 | lsap, 0x11, 0x02, 0x01]))
+    link.exchange(None)
+    link.disconnect()
+    print("peer: ok", flush=True)
 
 
 def main():
@@ -313,7 +457,10 @@ def main():
     listener.settimeout(60)
     conn, _ = listener.accept()
     total = int(sys.argv[3]) if len(sys.argv) > 3 else 102400
-    {"ircomm": lambda: ircomm(Air(conn), total)}[sys.argv[2]]()
+    {"ircomm": lambda: ircomm(Air(conn), total), "ias": lambda: ias_only(Air(conn)),
+     "obex-secondary": lambda: obex_secondary(Air(conn), total),
+     "sink": lambda: sink(Air(conn), total),
+     "obex": lambda: obex(Air(conn), total)}[sys.argv[2]]()
     conn.close()
     return 0
 

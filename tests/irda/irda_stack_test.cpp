@@ -115,7 +115,8 @@ TEST(IrdaStack, IrcommAgainstAnIndependentPrimary) {
                 }
                 echoed += n;
             }
-            if (echoed != kBytes || !in_order) fail("echoed %u bytes, in order %d", echoed, in_order);
+            if (echoed != kBytes || !in_order)
+                fail("echoed %u bytes, in order %d", echoed, in_order);
             // The peer's DISC ends the link: carrier off, then the port is withdrawn.
             for (int i = 0; i < 3000 && g_irlap.state != IRLAP_NDM; i++)
                 sleep_ms(10);
@@ -127,6 +128,136 @@ TEST(IrdaStack, IrcommAgainstAnIndependentPrimary) {
             KCHECK(g_irdrv.ircomm == nullptr && irdrv_status() == 3);
             irdrv_close();
             KCHECK(irdrv_status() == 0 && irda_buf_free_count() == IRFRAME_POOL);
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
+
+namespace {
+
+volatile u32 g_connected_calls, g_disconnected_calls;
+void on_connect(u32 result) {
+    if (result == 0) g_connected_calls = g_connected_calls + 1;
+}
+void on_disconnect(u32) {
+    g_disconnected_calls = g_disconnected_calls + 1;
+}
+
+} // namespace
+
+// The handset connects out as the primary: discovery, SNRM, the IAS client's query for OBEX,
+// TinyTP on the peer's selector, data through the IrOBEX port on the peer's credit, then the
+// disconnection, after which the link opened as primary lingers 500 ms and closes.
+TEST(IrdaStack, ObexConnectionAsThePrimary) {
+    SirPeerProcess peer("obex-secondary", STACK_PEER, "3000");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            KCHECK(irdrv_open(true) == 0 && g_irlap.role == IRLAP_PRIMARY);
+            std::string reply =
+                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            IrPort* p = irdrv_open_obex();
+            u32 c = irdrv_obex_connect(p, on_connect);
+            if (c != 0) fail("connect: %u", c);
+            KCHECK(g_connected_calls == 1 && g_lsap[7].remote == 0x0E && irdrv_status() == 2);
+            KCHECK(irda_rate() == 115200 && g_link.n2 == 6);
+            static u8 data[3000];
+            for (u32 i = 0; i < sizeof data; i++)
+                data[i] = u8(i * 7 + (i >> 9));
+            for (u32 done = 0; done < sizeof data;) {
+                u32 w = irport_write(p, data + done, sizeof data - done);
+                KCHECK(!is_error(w));
+                done += w;
+            }
+            for (int i = 0; i < 300 && g_irlap.queue_count + g_lsap[7].tx.write - g_lsap[7].tx.read;
+                 i++)
+                sleep_ms(10);
+            sleep_ms(200); // the last frame's acknowledgement
+            KCHECK(irport_take_tx_count(p) == sizeof data);
+            KCHECK(irdrv_obex_disconnect(p, on_disconnect) == 0 && g_disconnected_calls == 1);
+            for (int i = 0; i < 300 && irdrv_status() != 0; i++)
+                sleep_ms(10);
+            KCHECK(irdrv_status() == 0 && g_irlap.link_reason == 1);
+            KCHECK(irda_buf_free_count() == IRFRAME_POOL);
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
+
+// Role changes on an open link restart the stack in the other role with IrLMP afresh; the
+// return-to-listening flag follows the Part's rule; the driver's status and waits follow it.
+TEST(IrdaStack, RoleChangesOnAnOpenLink) {
+    RunResult r = run_kernel([] {
+        boot();
+        KCHECK(irdrv_open(false) == 0 && g_irlap.role == IRLAP_SECONDARY);
+        KCHECK(g_irdrv.return_to_listening == 1 && irdrv_open(true) == 0); // already open
+        KCHECK(g_irlap.role == IRLAP_SECONDARY);
+        g_lsap[7].state = LSAP_CONNECTED; // as if connected: a role change starts IrLMP afresh
+        KCHECK(irdrv_set_role(1) == 0 && g_irlap.role == IRLAP_PRIMARY);
+        KCHECK(g_irdrv.return_to_listening == 1 && g_lsap[7].state == LSAP_FREE_DOWN);
+        KCHECK(g_irlap.state == IRLAP_NDM && irda_rate() == 9600 && irdrv_status() == 3);
+        KCHECK(irdrv_set_role(1) == 0 && g_irlap.role == IRLAP_PRIMARY); // no change
+        KCHECK(irdrv_set_role(2) == 0 && g_irlap.role == IRLAP_SECONDARY);
+        KCHECK(g_irdrv.return_to_listening == 0 && irdrv_set_role(7) == -1);
+        KCHECK(irdrv_wait(20) == 0);
+        irdrv_close();
+        KCHECK(irdrv_status() == 0 && irdrv_wait(20) == -1);
+        KCHECK(irda_buf_free_count() == IRFRAME_POOL);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A peer connects to the IrOBEX access point it found by IAS: the IrOBEX port sees the carrier,
+// takes the data and sends it back as TinyTP data on LSAP 7; the peer's TinyTP disconnect
+// drops the carrier.
+TEST(IrdaStack, ObexPortAsTheSecondary) {
+    SirPeerProcess peer("obex", STACK_PEER, "4000");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            KCHECK(irdrv_open(false) == 0);
+            IrPort* p = irdrv_open_obex();
+            irport_events_enable(p, SERIAL_EVENT_QUEUE | 1u << SERIAL_DSR);
+            std::string reply =
+                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            KCHECK(next_serial_event(p, SERIAL_DSR) == 1 && irdrv_status() == 2);
+            static u8 buffer[600];
+            u32 echoed = 0;
+            for (int idle = 0; echoed < 4000 && idle < 3000;) {
+                u32 n = irport_read(p, buffer, sizeof buffer);
+                if (!n) {
+                    idle++;
+                    sleep_ms(2);
+                    continue;
+                }
+                idle = 0;
+                for (u32 i = 0; i < n; i++)
+                    buffer[i] = u8(buffer[i] + 1);
+                for (u32 done = 0; done < n;) {
+                    u32 w = irport_write(p, buffer + done, n - done);
+                    KCHECK(!is_error(w));
+                    done += w;
+                }
+                echoed += n;
+            }
+            KCHECK(echoed == 4000);
+            KCHECK(next_serial_event(p, SERIAL_DSR) == 0);
+            for (int i = 0; i < 3000 && g_irlap.state != IRLAP_NDM; i++)
+                sleep_ms(10);
+            KCHECK(g_irlap.state == IRLAP_NDM && irport_take_tx_count(p) == 4000);
+            irdrv_close();
+            KCHECK(irda_buf_free_count() == IRFRAME_POOL);
             return 0;
         },
         peer_options());

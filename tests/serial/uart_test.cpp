@@ -394,6 +394,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status\n"
                        "ok commands: uart 1|2 state | 1|2 cts|dsr|ri|cd 0|1 | 1|2 error "
                        "parity|framing|break|overrun [BYTE]; irda state | air tcp:PORT|pty|none | "
+                       "open | close (the handset's link, listening) | "
                        "overrun | underrun (the next frame sent); dma error REQUEST_LINE; sd insert IMAGE "
                        "[mmc] [never-ready] [readonly] | remove | fail "
                        "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status; "

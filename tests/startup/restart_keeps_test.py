@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """What lasts across the image's restarts and runs: the host ends set through the control socket
-(SD card out, USB cable in, headset in, camera scene) and the UART's pty stay through a restart;
+(SD card out, USB cable in, headset in, camera scene, the infrared air) and the UART's pty stay through a restart;
 what the system writes to the flash lasts into the next boot and into the image file, unless
 the run is a --snapshot, which keeps the file byte for byte. The flash copy carries a class
 library whose Init returns after twenty seconds, so that the handset restarts."""
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -84,7 +85,12 @@ def main():
         try:
             ok = command(sock, "help").startswith("ok")
             check("the control socket answers", ok)
-            for line in ("sd remove", "usb cable in", "audio headset in", "camera source " + scene):
+            air = socket.socket()
+            air.bind(("127.0.0.1", 0))
+            air.listen(2)
+            air_port = air.getsockname()[1]
+            for line in ("sd remove", "usb cable in", "audio headset in", "camera source " + scene,
+                         "irda air tcp:%d" % air_port):
                 answer = command(sock, line)
                 check("'%s' taken" % line, answer.startswith("ok"), answer)
             deadline = time.monotonic() + 80
@@ -100,6 +106,17 @@ def main():
             check("the cable stays in", " cable=1 " in command(sock, "usb status") + " ")
             check("the headset stays in", " jack=1 " in command(sock, "audio state"))
             check("the scene stays", ("source=" + scene) in command(sock, "camera state"))
+            check("the infrared air stays",
+                  (" host=127.0.0.1:%d" % air_port) in command(sock, "irda state"))
+            air.settimeout(5)
+            accepted = 0
+            try:
+                while accepted < 2:
+                    air.accept()[0].close()
+                    accepted += 1
+            except OSError:
+                pass
+            check("the restarted image connects to the air again", accepted == 2, repr(accepted))
             ptys = re.findall(rb"uart1: (/dev/pts/\d+)", text)
             check("the UART's pty is the same in both boots", len(ptys) >= 2 and len(set(ptys)) == 1,
                   repr(ptys))

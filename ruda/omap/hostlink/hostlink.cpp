@@ -10,6 +10,7 @@
 #include "ruda/omap/board/board_regs.h"
 #include "ruda/omap/hostlink/hostlink_regs.h"
 #include "ruda/port/board/ticks.h"
+#include "ruda/port/irdrv/irdrv.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 
@@ -82,6 +83,7 @@ void hostlink_run(char* line, char* answer, u32 size) {
 void hostlink_start() {
     if (g_port) return;
     net_commands_register();
+    irdrv_commands_register();
     u32 va = vmem_map_physical(0, kPortPhys, regblock::engineering_port.length, 3);
     if (is_error(va)) return;
     g_port = va;

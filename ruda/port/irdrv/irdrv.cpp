@@ -78,8 +78,8 @@ u32 linger_thread(u32) {
 
 void start_linger() {
     if (g_irdrv.linger_thread) return;
-    KernelThread* t = start_thread(linger_thread, kLingerPriority);
-    g_irdrv.linger_thread = t ? ptr_word(t) : 0;
+    // Nobody joins it: it is interrupted, or it ends by closing the driver.
+    g_irdrv.linger_thread = irdrv_thread_start(linger_thread, kLingerPriority, false);
 }
 
 u32 retire_thread(u32) {
@@ -115,10 +115,10 @@ void close_obex_port() {
 
 } // namespace
 
-u32 irdrv_thread_start(ThreadEntry entry, s32 priority) {
+u32 irdrv_thread_start(ThreadEntry entry, s32 priority, bool joinable) {
     KernelThread* t = thr_create(word_ptr<ThreadGroup>(irda_thread_group()), entry, 0);
     if (is_error_ptr(t)) return 0;
-    thr_joinable(t);
+    if (joinable) thr_joinable(t);
     thr_set_priority(t, priority);
     return ptr_word(t);
 }
@@ -183,8 +183,12 @@ void irdrv_close() {
     sem_set_count(ws, 1);
     timer_destroy(word_ptr<KernelTimer>(g_irdrv.wait_timer));
     sem_destroy(ws);
-    if (g_irdrv.linger_thread && g_irdrv.linger_thread != ptr_word(thr_current()))
+    if (g_irdrv.linger_thread && g_irdrv.linger_thread != ptr_word(thr_current())) {
         thr_interrupt(word_ptr<KernelThread>(g_irdrv.linger_thread));
+        // it disarms its timer before it lets go of its handle
+        for (int i = 0; i < 200 && g_irdrv.linger_thread; i++)
+            sleep_ticks(ticks_from_ms(1));
+    }
     timer_destroy(word_ptr<KernelTimer>(g_irdrv.linger_timer));
     sem_destroy(word_ptr<Semaphore>(g_irdrv.linger_sem));
     g_irdrv.linger_sem = g_irdrv.linger_timer = 0;
@@ -215,7 +219,9 @@ s32 irdrv_status() {
     if (!g_irdrv.open) return 0;
     u8 a = g_lsap[IRCOMM_LSAP].state, b = g_lsap[7].state;
     if (a == LSAP_CONNECTED || b == LSAP_CONNECTED) return 2;
-    auto connecting = [](u8 s) { return s == LSAP_CONNECT_REQUESTED || s == LSAP_CONNECT_INDICATED; };
+    auto connecting = [](u8 s) {
+        return s == LSAP_CONNECT_REQUESTED || s == LSAP_CONNECT_INDICATED;
+    };
     if (connecting(a) || connecting(b)) return 1;
     return 3;
 }
@@ -298,13 +304,13 @@ u32 irdrv_obex_disconnect(IrPort* port, IrdrvCallback callback) {
 }
 
 void irdrv_describe(char* out, u32 size) {
-    static const char* const kStates[] = {"NDM",  "QUERY", "REPLY", "CONN",  "NRMS",
+    static const char* const kStates[] = {"NDM",    "QUERY", "REPLY", "CONN", "NRMS",
                                           "SCLOSE", "SETUP", "NRMP",  "XMIT", "PCLOSE"};
     u8 s = g_irlap.state;
     const char* name = s >= 20 && s <= 29 ? kStates[s - 20] : "?";
-    ksnprintf(out, int(size), "%s %s lap %s rate %u lmp %u ircomm %u obex %u ttp %u frames %u",
-             g_irdrv.open ? "open" : "closed",
-             g_irlap.role == IRLAP_PRIMARY ? "primary" : "secondary", name, irda_rate(),
-             g_lmp.state, g_lsap[IRCOMM_LSAP].state, g_lsap[7].state, g_ttp.connected,
-             irda_buf_free_count());
+    ksnprintf(out, int(size), "%s %s lap %s rate %d lmp %d ircomm %d obex %d ttp %d frames %d",
+              g_irdrv.open ? "open" : "closed",
+              g_irlap.role == IRLAP_PRIMARY ? "primary" : "secondary", name, int(irda_rate()),
+              int(g_lmp.state), int(g_lsap[IRCOMM_LSAP].state), int(g_lsap[7].state),
+              int(g_ttp.connected), int(irda_buf_free_count()));
 }

@@ -39,8 +39,8 @@ struct IrPort {
     // The device layer's own.
     u8 lsap;
     bool in_use;
-    u32 pending;     // IrFrame being filled by writers
-    u32 fill;        // bytes in it
+    u32 pending;      // IrFrame being filled by writers
+    u32 fill;         // bytes in it
     bool send_failed; // a flushed frame was refused: the next write reports it
 };
 
@@ -52,8 +52,8 @@ struct IrdaDriverOps {
 };
 
 struct IrdaDriver {
-    u32 wait_sem, wait_timer;     // Semaphore, KernelTimer
-    u32 flush_thread;             // KernelThread
+    u32 wait_sem, wait_timer; // Semaphore, KernelTimer
+    u32 flush_thread;         // KernelThread
     u8 open;
     u8 return_to_listening;
     u32 linger_thread, linger_sem, linger_timer;
@@ -79,6 +79,8 @@ u32 irdrv_obex_connect(IrPort* port, IrdrvCallback callback);
 u32 irdrv_obex_disconnect(IrPort* port, IrdrvCallback callback);
 // What the link is doing, one line (the control socket's "irda state" shows it).
 void irdrv_describe(char* out, u32 size);
+// The engineering host port's "irda open|close|state" (registered when the port starts).
+void irdrv_commands_register();
 
 u32 irport_read(IrPort* port, void* buffer, u32 n);
 u32 irport_rx_count(IrPort* port);
@@ -115,4 +117,5 @@ void irdrv_install_handlers();
 // later unless a new connection came meanwhile. irdrv_close ends a retirement under way.
 void irdrv_retire_ircomm();
 void irdrv_stop_retire();
-u32 irdrv_thread_start(ThreadEntry entry, s32 priority);
+// A thread in the IrDA group; one that is not joinable is reclaimed when it ends.
+u32 irdrv_thread_start(ThreadEntry entry, s32 priority, bool joinable = true);
