@@ -1,25 +1,37 @@
 // The toolkit's views in the suite's life.
 #include "browser/framework/view/nq_view_life.h"
 
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/NqViewLayer.h"
 
+namespace {
+bool gViewsStarted;
+} // namespace
+
+// Both need the memory manager and the events of the core group; a services group started
+// without them (a life cycle out of order, reported by its level checks) starts nothing here.
 void NqRootView_Start() {
-    NqRootView::Start();
+    if (NqMemoryManager_Running()) NqRootView::Start();
 }
 
 void NqRootView_Stop() {
-    NqRootView::Stop();
+    if (NqRootView::Get()) NqRootView::Stop();
 }
 
 void NqViewInit_Start() {
+    if (!NqMemoryManager_Running() || !NqEvent_Started()) return;
+    gViewsStarted = true;
     NqViewLayer::StartKeyConfig();
     NqScrollParameters::StartConfigListener();
     NqViewBuffer::Start();
 }
 
 void NqViewInit_Stop() {
+    if (!gViewsStarted) return;
+    gViewsStarted = false;
     NqViewBuffer::Stop();
     NqScrollParameters::StopConfigListener();
     NqViewLayer::StopKeyConfig();
