@@ -30,6 +30,7 @@ uint16_t g_pixels[kScreenWidth * kScreenHeight];
 NqEventQ* g_queue;
 NqAppContainer* g_ac;
 bool g_core_started;
+bool g_logging = true;
 
 uint32_t fake_clock() {
     return g_now;
@@ -49,7 +50,12 @@ std::vector<std::string>& harness_log() {
     return log;
 }
 
+void harness_set_logging(bool on) {
+    g_logging = on;
+}
+
 void harness_note(const char* format, ...) {
+    if (!g_logging) return;
     char line[160];
     int n = snprintf(line, sizeof line, "%u ", g_now);
     va_list ap;

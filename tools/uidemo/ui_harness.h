@@ -35,5 +35,7 @@ void harness_stop();
 // Each log line ("T ..."), in order; the caller may clear it.
 std::vector<std::string>& harness_log();
 void harness_note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Off: nothing is logged (the benchmark times the drawing alone).
+void harness_set_logging(bool on);
 
 } // namespace uidemo

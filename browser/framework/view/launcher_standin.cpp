@@ -29,6 +29,7 @@ void NqAppLauncher::ShowTop() {}
 
 void nq_launcher_standin_set_front(uint32_t acID) {
     g_front = acID;
+    g_ended = 0; // a new front container: nothing has ended since
 }
 uint32_t nq_launcher_standin_ended() {
     return g_ended;

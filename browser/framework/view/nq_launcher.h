@@ -17,6 +17,6 @@ class NqAppLauncher {
 };
 
 // The stand-in launcher's front container (set by whoever runs the containers until the
-// launcher exists) and the containers it was told had ended.
+// launcher exists), and the last container it was told had ended since then.
 void nq_launcher_standin_set_front(uint32_t acID);
 uint32_t nq_launcher_standin_ended();

@@ -5,6 +5,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/nq_config.h"
+#include "browser/framework/view/nq_launcher.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -290,6 +291,60 @@ TEST_F(Buffers, PurgeFreesTheOldestFirst) {
     uidemo::harness_run(0); // a new buffer, rendered whole
     EXPECT_EQ(NqViewBuffer::CacheCount(), 1);
     EXPECT_EQ(at(30, 30 + top_), 0x001F);
+}
+
+} // namespace
+
+namespace {
+
+class Apps : public Container {};
+
+TEST_F(Apps, HidingTheTitleGrowsTheApplicationUpwardsAndKeepsTheMinimumContentBounds) {
+    launch();
+    NqRect before;
+    ac_->getMinContentBounds(&before);
+    EXPECT_EQ(app_->getY(), 16 << 16);
+    EXPECT_EQ(app_->getHeight(), (208 - 16 - 16) << 16); // the title and the soft-key bar
+    EXPECT_TRUE(NqApplication::isTitleVisible(app_));
+    NqApplication::setTitleVisible(app_, false);
+    EXPECT_FALSE(NqApplication::isTitleVisible(app_));
+    EXPECT_EQ(app_->getY(), 0);
+    EXPECT_EQ(app_->getHeight(), (208 - 16) << 16);
+    app_->setSoftKeyBarVisible(false);
+    EXPECT_EQ(app_->getHeight(), 208 << 16);
+    NqRect after;
+    ac_->getMinContentBounds(&after);
+    EXPECT_EQ(std::vector<int32_t>({after.left, after.top, after.right, after.bottom}),
+              std::vector<int32_t>({before.left, before.top, before.right, before.bottom}));
+    EXPECT_EQ(before.top, 16 << 16);
+    EXPECT_EQ(before.bottom, (208 - 16) << 16);
+}
+
+class KeepsQuitKeys : public TestApp {
+  public:
+    bool allowQuitKeys() override { return false; }
+};
+
+TEST_F(Apps, TheQuitKeysEndTheApplicationUnlessItRefusesThem) {
+    struct Case {
+        bool allow;
+        uint16_t key;
+        bool ends;
+    } cases[] = {{true, 224, true}, {true, 232, true}, {false, 224, false}, {false, 232, false}, {true, 233, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "allow " << c.allow << " key " << c.key);
+        TearDown();
+        SetUp();
+        app_ = c.allow ? new TestApp : new KeepsQuitKeys;
+        ac_ = uidemo::harness_launch(app_);
+        uidemo::harness_run(0);
+        uint32_t id = ac_->getSinkID();
+        uidemo::harness_key(c.key, true);
+        uidemo::harness_key(c.key, false);
+        uidemo::harness_run(0);
+        EXPECT_EQ(nq_launcher_standin_ended() == id, c.ends);
+        EXPECT_EQ(ac_->isVisible(), !c.ends);
+    }
 }
 
 } // namespace
