@@ -163,6 +163,37 @@ u32 btstack_set_class(u32 cod, BtConfirmCallback cb, u32 context);
 u32 btstack_remote_name(const u8 address[6], u16 clock_offset, BtConfirmCallback cb,
                         u32 context);
 
+// ACL links and pairing. The link handler (one, the service's) gets the link events; the
+// message lives for the call only.
+enum : u8 {
+    BT_LINK_UP = 0,
+    BT_LINK_DOWN = 1,
+    BT_LINK_KEY_REQUEST = 4,  // answer with btstack_link_key_reply
+    BT_PIN_REQUEST = 5,       // answer with btstack_pin_reply
+    BT_AUTHORIZE = 6,
+    BT_LINK_KEY_CREATED = 7,  // key
+    BT_AUTH_COMPLETE = 8,     // result 1 success, 0 failure
+};
+struct BtLinkEvent {
+    u8 code;
+    u8 result;
+    u8 address[6];
+    u8 key[16];
+    u16 handle;
+    u8 reason; // the controller's status or disconnection reason
+};
+using BtLinkHandler = void (*)(const BtLinkEvent* e);
+void btstack_set_link_handler(BtLinkHandler handler);
+// Authenticates the device, making the link first when there is none; the result comes as
+// BT_AUTH_COMPLETE (or, when no link could be made, BT_AUTH_COMPLETE with result 0 and no
+// link event before it). 0 when started, 8 when not possible now.
+u32 btstack_authenticate(const u8 address[6]);
+u32 btstack_pin_reply(const u8 address[6], const u8* pin, u32 length); // length 0: refuse
+u32 btstack_link_key_reply(const u8 address[6], const u8* key);        // null: none stored
+u32 btstack_disconnect(const u8 address[6]); // 8 without a link; BT_LINK_DOWN follows
+// The handle of the link to the address, or -1; with up, only a link that is up.
+s32 btstack_link_handle(const u8 address[6], bool up);
+
 // Audio gateway: the preparation and the registration of a role (0x1C argument, 0x1F, 0x20,
 // 0x1A tags, ended by tag 0) with the callback that gets the role's indications. The stack has
 // no audio-gateway profile yet: registration is refused with 8.

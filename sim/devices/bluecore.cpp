@@ -4,8 +4,9 @@
 // hears nothing while the handset's UART runs at another. It records the HCI packets for a
 // btsnoop capture ("bt snoop PATH"); "bt state" tells its link, address and store; "bt fault
 // short|sequence" makes its next BCCMD answer two bytes short or gives it another sequence number.
-// Its air holds the remote devices of "bt remote add ADDR NAME CLASS", which answer inquiries
-// with the general access code and remote name requests.
+// Its air holds the remote devices of "bt remote add ADDR NAME CLASS [pin:PIN]", which answer
+// inquiries with the general access code, remote name requests, connections and pairing with
+// their PIN (0000 unless given).
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -52,6 +53,21 @@ struct Remote {
     uint8_t address[6]; // least significant byte first
     std::string name;
     uint32_t cod;
+    std::string pin = "0000";
+    bool has_key = false;
+    uint8_t key[16] = {};
+};
+
+// An ACL link to a remote, with the state of its authentication.
+struct AclLink {
+    uint8_t address[6];
+    uint16_t handle;
+    bool authenticating;
+};
+
+struct LaterEvent {
+    uint64_t at;
+    Bytes event;
 };
 
 struct NameRequest {
@@ -79,6 +95,9 @@ struct Chip {
     size_t inquiry_next = 0;
     unsigned inquiry_max = 0, inquiry_found = 0;
     std::vector<NameRequest> names;
+    std::vector<AclLink> links;
+    std::vector<LaterEvent> later; // events the air sends when due, in order
+    uint16_t next_handle = 1;
     uint8_t local_name[248] = {};
     char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number
     std::vector<SnoopRecord> snoop;
@@ -246,6 +265,10 @@ void air_step(Chip& c, uint64_t now) {
             c.inquiry_at = now + kAnswerGapUs;
         }
     }
+    while (!c.later.empty() && now >= c.later.front().at) {
+        hci_reply(c, c.later.front().event);
+        c.later.erase(c.later.begin());
+    }
     for (size_t i = 0; i < c.names.size();) {
         if (now < c.names[i].at) {
             i++;
@@ -266,10 +289,115 @@ void air_step(Chip& c, uint64_t now) {
 
 uint64_t air_next(const Chip& c) {
     uint64_t next = ~uint64_t(0);
+    if (!c.later.empty()) next = c.later.front().at;
     if (c.inquiring) next = c.inquiry_at;
     for (const NameRequest& r : c.names)
         if (r.at < next) next = r.at;
     return next;
+}
+
+void later(Chip& c, uint8_t code, const Bytes& params) {
+    Bytes ev(2 + params.size());
+    hci::event_encode(code, params.data(), uint32_t(params.size()), ev.data(), uint32_t(ev.size()));
+    uint64_t at = now_us() + kAnswerGapUs;
+    if (!c.later.empty() && c.later.back().at > at) at = c.later.back().at;
+    c.later.push_back({at, ev});
+}
+
+AclLink* link_by_handle(Chip& c, uint16_t h) {
+    for (AclLink& l : c.links)
+        if (l.handle == h) return &l;
+    return nullptr;
+}
+
+AclLink* link_by_address(Chip& c, const uint8_t* a) {
+    for (AclLink& l : c.links)
+        if (!memcmp(l.address, a, 6)) return &l;
+    return nullptr;
+}
+
+void auth_complete(Chip& c, AclLink& l, uint8_t st) {
+    l.authenticating = false;
+    later(c, hci::EV_AUTHENTICATION_COMPLETE, {st, uint8_t(l.handle), uint8_t(l.handle >> 8)});
+}
+
+// Connection, authentication and disconnection of ACL links to the air's remotes.
+bool link_command(Chip& c, const hci::Command& cmd) {
+    const uint8_t* p = cmd.params;
+    switch (cmd.op) {
+    case hci::OP_CREATE_CONNECTION: {
+        if (cmd.length != 13) return status(c, cmd.op, 0x12), true;
+        if (link_by_address(c, p)) return status(c, cmd.op, 0x0B), true; // connection exists
+        status(c, cmd.op, 0);
+        Bytes done(11, 0);
+        memcpy(done.data() + 3, p, 6);
+        done[9] = 1; // ACL
+        if (!find_remote(c, p)) {
+            done[0] = 0x04; // page time-out
+        } else {
+            uint16_t h = c.next_handle++;
+            if (c.next_handle > 0x0EFF) c.next_handle = 1;
+            c.links.push_back({{}, h, false});
+            memcpy(c.links.back().address, p, 6);
+            done[1] = uint8_t(h);
+            done[2] = uint8_t(h >> 8);
+        }
+        later(c, hci::EV_CONNECTION_COMPLETE, done);
+        return true;
+    }
+    case hci::OP_AUTHENTICATION_REQUESTED: {
+        AclLink* l = cmd.length == 2 ? link_by_handle(c, le16(p)) : nullptr;
+        if (!l) return status(c, cmd.op, 0x02), true; // unknown connection
+        status(c, cmd.op, 0);
+        l->authenticating = true;
+        later(c, hci::EV_LINK_KEY_REQUEST, Bytes(l->address, l->address + 6));
+        return true;
+    }
+    case hci::OP_LINK_KEY_REPLY:
+    case hci::OP_LINK_KEY_NEGATIVE_REPLY:
+    case hci::OP_PIN_CODE_REPLY:
+    case hci::OP_PIN_CODE_NEGATIVE_REPLY: {
+        size_t want = cmd.op == hci::OP_LINK_KEY_REPLY ? 22 : cmd.op == hci::OP_PIN_CODE_REPLY ? 23 : 6;
+        if (cmd.length != want) return complete(c, cmd.op, 0x12), true;
+        AclLink* l = link_by_address(c, p);
+        Remote* r = const_cast<Remote*>(find_remote(c, p));
+        complete(c, cmd.op, 0, Bytes(p, p + 6));
+        if (!l || !r || !l->authenticating) return true;
+        if (cmd.op == hci::OP_LINK_KEY_REPLY) {
+            if (r->has_key && !memcmp(r->key, p + 6, 16)) auth_complete(c, *l, 0);
+            else auth_complete(c, *l, 0x05); // authentication failure
+        } else if (cmd.op == hci::OP_LINK_KEY_NEGATIVE_REPLY) {
+            later(c, hci::EV_PIN_CODE_REQUEST, Bytes(p, p + 6));
+        } else if (cmd.op == hci::OP_PIN_CODE_REPLY) {
+            uint8_t len = p[6];
+            if (len < 1 || len > 16 || r->pin != std::string(reinterpret_cast<const char*>(p + 7), len))
+                return auth_complete(c, *l, 0x05), true;
+            // A combination key of the model's own making from the address, PIN and handle.
+            for (int i = 0; i < 16; i++)
+                r->key[i] = uint8_t(p[i % 6] * 31 + uint8_t(r->pin[size_t(i) % r->pin.size()]) + i +
+                                    l->handle);
+            r->has_key = true;
+            Bytes note(6 + 16 + 1, 0);
+            memcpy(note.data(), p, 6);
+            memcpy(note.data() + 6, r->key, 16);
+            later(c, hci::EV_LINK_KEY_NOTIFICATION, note);
+            auth_complete(c, *l, 0);
+        } else {
+            auth_complete(c, *l, 0x06); // PIN or key missing
+        }
+        return true;
+    }
+    case hci::OP_DISCONNECT: {
+        AclLink* l = cmd.length == 3 ? link_by_handle(c, le16(p)) : nullptr;
+        if (!l) return status(c, cmd.op, 0x02), true;
+        status(c, cmd.op, 0);
+        uint16_t h = l->handle;
+        c.links.erase(c.links.begin() + (l - c.links.data()));
+        later(c, hci::EV_DISCONNECTION_COMPLETE, {0, uint8_t(h), uint8_t(h >> 8), 0x16});
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
@@ -277,9 +405,12 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
     c.hci_commands++;
     hci::Command cmd;
     if (!hci::command_decode(p, n, &cmd)) return;
+    if (link_command(c, cmd)) return;
     switch (cmd.op) {
     case hci::OP_RESET:
         c.scan = 0;
+        c.links.clear();
+        c.later.clear();
         c.inquiring = false;
         c.names.clear();
         c.page_scan[0] = 0x0800;
@@ -438,11 +569,12 @@ std::string state_text(Chip& c) {
     snprintf(head, sizeof head,
              "ok link=%s rate=%u host_rate=%u address=%02X:%02X:%02X:%02X:%02X:%02X "
              "warm_resets=%u bccmds=%u hci_commands=%u scan=%u page_scan=%04x/%04x "
-             "inquiry_scan=%04x/%04x iac=%06x stopped=%d bad_header=%u "
+             "inquiry_scan=%04x/%04x iac=%06x links=%u stopped=%d bad_header=%u "
              "bad_crc=%u bad_length=%u resent=%u ignored=%u ps=",
              state_name(c.link.le), c.rate, uart_model_baud(0), a[5], a[4], a[3], a[2], a[1],
              a[0], c.warm_resets, c.bccmds, c.hci_commands, c.scan, c.page_scan[0],
              c.page_scan[1], c.inquiry_scan[0], c.inquiry_scan[1], unsigned(c.iac),
+             unsigned(c.links.size()),
              c.stopped ? 1 : 0,
              c.link.stats.bad_header, c.link.stats.bad_crc, c.link.stats.bad_length,
              c.link.stats.resent, c.mismatched);
@@ -514,7 +646,7 @@ std::string address_text(const uint8_t* a) {
 }
 
 std::string remote_control(Chip& c, const std::vector<std::string>& w) {
-    const char* usage = "error usage: bt remote add ADDR NAME CLASS | del ADDR | list";
+    const char* usage = "error usage: bt remote add ADDR NAME CLASS [pin:PIN] | del ADDR | list";
     std::lock_guard<std::mutex> g(c.lock);
     std::string verb = w.size() > 1 ? w[1] : "";
     if (verb == "list") {
@@ -536,7 +668,13 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
         }
         return "error no remote " + w[2];
     }
-    if (verb != "add" || w.size() != 5 || !parse_address(w[2], a)) return usage;
+    if (verb != "add" || w.size() < 5 || w.size() > 6 || !parse_address(w[2], a)) return usage;
+    std::string pin = "0000";
+    if (w.size() == 6) {
+        if (w[5].rfind("pin:", 0) != 0 || w[5].size() < 5 || w[5].size() > 4 + 16)
+            return "error PIN is pin: and 1 to 16 characters";
+        pin = w[5].substr(4);
+    }
     char* end = nullptr;
     unsigned long cod = strtoul(w[4].c_str(), &end, 0);
     if (w[4].empty() || *end || cod > 0xFFFFFF) return "error CLASS is a 24-bit number";
@@ -546,6 +684,7 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
     memcpy(r.address, a, 6);
     r.name = w[3];
     r.cod = uint32_t(cod);
+    r.pin = pin;
     c.remotes.push_back(r);
     return "ok";
 }
@@ -578,8 +717,8 @@ int bluecore_model_attach() {
     bcsp::link_init(&c.link, {chip_write, chip_deliver, nullptr}, &c, true, now_us());
     start_device_thread(chip_thread, nullptr, "bluecore");
     control_register("bt", control,
-                     "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS | "
-                     "remote del ADDR | remote list");
+                     "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS "
+                     "[pin:PIN] | remote del ADDR | remote list");
     return sv[0];
 }
 
