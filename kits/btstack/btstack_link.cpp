@@ -97,6 +97,26 @@ void btstack_links_event(const hci::Event& e) {
         if (l->authenticate) request_auth(*l);
         return;
     }
+    case hci::EV_CONNECTION_REQUEST: {
+        // A remote pages us: an ACL link is taken while there is room, as the slave.
+        if (e.length != 10) return;
+        Link* free_link = nullptr;
+        for (Link& l : g_links)
+            if (l.state == FREE && !free_link) free_link = &l;
+        u8 reply[7];
+        memcpy(reply, p, 6);
+        if (p[9] != 1 || !free_link || by_address(p)) {
+            reply[6] = 0x0D; // limited resources
+            btstack_hci_command(hci::OP_REJECT_CONNECTION, reply, 7, nullptr, 0);
+            return;
+        }
+        *free_link = {CONNECTING, false, {}, 0};
+        memcpy(free_link->address, p, 6);
+        reply[6] = 0x01; // remain the slave
+        if (!btstack_hci_command(hci::OP_ACCEPT_CONNECTION, reply, 7, nullptr, 0))
+            free_link->state = FREE;
+        return;
+    }
     case hci::EV_DISCONNECTION_COMPLETE: {
         if (e.length != 4 || p[0] != 0) return;
         Link* l = by_handle(le16(p + 1) & 0x0FFF);

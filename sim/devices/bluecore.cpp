@@ -6,7 +6,7 @@
 // short|sequence" makes its next BCCMD answer two bytes short or gives it another sequence number.
 // Its air holds the remote devices of "bt remote add ADDR NAME CLASS [pin:PIN]", which answer
 // inquiries with the general access code, remote name requests, connections and pairing with
-// their PIN (0000 unless given).
+// their PIN (0000 unless given); "bt remote connect ADDR" makes one page the handset.
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ struct Chip {
     unsigned inquiry_max = 0, inquiry_found = 0;
     std::vector<NameRequest> names;
     std::vector<AclLink> links;
+    std::set<uint64_t> paging; // remotes whose page waits for the host's accept or reject
     std::vector<LaterEvent> later; // events the air sends when due, in order
     uint16_t next_handle = 1;
     uint8_t local_name[248] = {};
@@ -304,6 +306,13 @@ void later(Chip& c, uint8_t code, const Bytes& params) {
     c.later.push_back({at, ev});
 }
 
+uint64_t address_key(const uint8_t* a) {
+    uint64_t k = 0;
+    for (int i = 5; i >= 0; i--)
+        k = k << 8 | a[i];
+    return k;
+}
+
 AclLink* link_by_handle(Chip& c, uint16_t h) {
     for (AclLink& l : c.links)
         if (l.handle == h) return &l;
@@ -334,6 +343,29 @@ bool link_command(Chip& c, const hci::Command& cmd) {
         done[9] = 1; // ACL
         if (!find_remote(c, p)) {
             done[0] = 0x04; // page time-out
+        } else {
+            uint16_t h = c.next_handle++;
+            if (c.next_handle > 0x0EFF) c.next_handle = 1;
+            c.links.push_back({{}, h, false});
+            memcpy(c.links.back().address, p, 6);
+            done[1] = uint8_t(h);
+            done[2] = uint8_t(h >> 8);
+        }
+        later(c, hci::EV_CONNECTION_COMPLETE, done);
+        return true;
+    }
+    case hci::OP_ACCEPT_CONNECTION:
+    case hci::OP_REJECT_CONNECTION: {
+        if (cmd.length != 7) return status(c, cmd.op, 0x12), true;
+        auto it = c.paging.find(address_key(p));
+        if (it == c.paging.end()) return status(c, cmd.op, 0x02), true; // nobody pages
+        c.paging.erase(it);
+        status(c, cmd.op, 0);
+        Bytes done(11, 0);
+        memcpy(done.data() + 3, p, 6);
+        done[9] = 1;
+        if (cmd.op == hci::OP_REJECT_CONNECTION) {
+            done[0] = p[6];
         } else {
             uint16_t h = c.next_handle++;
             if (c.next_handle > 0x0EFF) c.next_handle = 1;
@@ -411,6 +443,7 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
         c.scan = 0;
         c.links.clear();
         c.later.clear();
+        c.paging.clear();
         c.inquiring = false;
         c.names.clear();
         c.page_scan[0] = 0x0800;
@@ -646,7 +679,8 @@ std::string address_text(const uint8_t* a) {
 }
 
 std::string remote_control(Chip& c, const std::vector<std::string>& w) {
-    const char* usage = "error usage: bt remote add ADDR NAME CLASS [pin:PIN] | del ADDR | list";
+    const char* usage =
+        "error usage: bt remote add ADDR NAME CLASS [pin:PIN] | del ADDR | connect ADDR | list";
     std::lock_guard<std::mutex> g(c.lock);
     std::string verb = w.size() > 1 ? w[1] : "";
     if (verb == "list") {
@@ -667,6 +701,23 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
             return "ok";
         }
         return "error no remote " + w[2];
+    }
+    if (verb == "connect") {
+        if (w.size() != 3 || !parse_address(w[2], a)) return usage;
+        const Remote* r = find_remote(c, a);
+        if (!r) return "error no remote " + w[2];
+        if (!(c.scan & 2)) return "error the handset is not connectable";
+        if (link_by_address(c, a) || c.paging.count(address_key(a)))
+            return "error " + w[2] + " is linked already";
+        c.paging.insert(address_key(a));
+        Bytes req(10, 0);
+        memcpy(req.data(), a, 6);
+        req[6] = uint8_t(r->cod);
+        req[7] = uint8_t(r->cod >> 8);
+        req[8] = uint8_t(r->cod >> 16);
+        req[9] = 1; // ACL
+        later(c, hci::EV_CONNECTION_REQUEST, req);
+        return "ok";
     }
     if (verb != "add" || w.size() < 5 || w.size() > 6 || !parse_address(w[2], a)) return usage;
     std::string pin = "0000";
@@ -718,7 +769,7 @@ int bluecore_model_attach() {
     start_device_thread(chip_thread, nullptr, "bluecore");
     control_register("bt", control,
                      "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS "
-                     "[pin:PIN] | remote del ADDR | remote list");
+                     "[pin:PIN] | remote del ADDR | remote connect ADDR | remote list");
     return sv[0];
 }
 

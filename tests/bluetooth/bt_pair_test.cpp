@@ -209,3 +209,35 @@ TEST(BtPair, PinPairingStoredKeysWrongPinsAndDisconnection) {
     for (const char* bad : {"alformed", "nvalid", "nknown"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
 }
+
+TEST(BtPair, ARemotePagesTheHandsetOnlyWhileItIsConnectable) {
+    ScratchImage img;
+    g_image = img.path;
+    RunResult r = run_kernel(
+        [] {
+            start_bluetooth();
+            KCHECK(sim::control_command("bt remote add 00:11:22:33:44:55 Alpha 0x5A020C") == "ok");
+            s32 q0 = bt_evq_create();
+            BtAddr alpha = addr_of("001122334455");
+            std::string refused = sim::control_command("bt remote connect 00:11:22:33:44:55");
+            KCHECK(refused == "error the handset is not connectable");
+            KCHECK(bt_set_modes(1, -1) == 0);
+            std::string st;
+            for (int i = 0; i < 200; i++) {
+                st = sim::control_command("bt remote connect 00:11:22:33:44:55");
+                if (st == "ok") break;
+                sleep_ticks(ticks_from_ms(10)); // until page scan is on
+            }
+            KCHECK(st == "ok");
+            KCHECK(next_event(q0) == "1 001122334455 c=0");
+            KCHECK(bt_link_state(&alpha) == 1 && bt_connection_state(&alpha) == 1);
+            KCHECK(sim::control_command("bt remote connect 00:11:22:33:44:55") ==
+                   "error 00:11:22:33:44:55 is linked already");
+            KCHECK(bt_disconnect_all() == 0);
+            KCHECK(next_event(q0) == "2 001122334455 c=0");
+            KCHECK(bt_link_state(&alpha) == -1);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
