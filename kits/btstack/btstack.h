@@ -144,6 +144,9 @@ enum : u16 {
     BT_CONFIRM_REMOTE_NAME = 0x0434,
     BT_CONFIRM_SET_CLASS = 0x0C65,
     BT_CONFIRM_CLASS = 0x0C64,
+    BT_CONFIRM_TEST_ENABLE = 0x1808,
+    BT_CONFIRM_TEST_SETTING = 0x0C4B,
+    BT_CONFIRM_TEST_FILTER = 0x0C4D,
 };
 struct BtConfirm {
     u16 id;
@@ -159,6 +162,12 @@ u32 btstack_set_local_name(const char* name, BtConfirmCallback cb, u32 context);
 u32 btstack_get_local_address(BtConfirmCallback cb, u32 context);
 u32 btstack_get_class(BtConfirmCallback cb, u32 context);
 u32 btstack_set_class(u32 cod, BtConfirmCallback cb, u32 context);
+// The device-under-test mode: the controller's test mode on; the setting writes authentication
+// (a) and encryption (b) as the test wants them; the filter is the connection set-up event
+// filter {type, condition, auto-accept value}.
+u32 btstack_test_enable(BtConfirmCallback cb, u32 context);
+u32 btstack_test_setting(u32 a, u32 b, BtConfirmCallback cb, u32 context);
+u32 btstack_test_filter(u32 type, u32 condition, u32 value, BtConfirmCallback cb, u32 context);
 // The clock offset from an inquiry response (bit 15 set when it is valid) speeds the page up.
 u32 btstack_remote_name(const u8 address[6], u16 clock_offset, BtConfirmCallback cb,
                         u32 context);

@@ -100,6 +100,8 @@ struct Chip {
     std::set<uint64_t> paging; // remotes whose page waits for the host's accept or reject
     std::vector<LaterEvent> later; // events the air sends when due, in order
     uint16_t next_handle = 1;
+    bool dut = false;
+    uint8_t authentication = 0, encryption = 0, auto_accept = 0;
     uint8_t local_name[248] = {};
     char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number
     std::vector<SnoopRecord> snoop;
@@ -444,6 +446,8 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
         c.links.clear();
         c.later.clear();
         c.paging.clear();
+        c.dut = false;
+        c.authentication = c.encryption = c.auto_accept = 0;
         c.inquiring = false;
         c.names.clear();
         c.page_scan[0] = 0x0800;
@@ -524,6 +528,31 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
         c.names.push_back({{}, now_us() + kAnswerGapUs});
         memcpy(c.names.back().address, cmd.params, 6);
         break;
+    case hci::OP_ENABLE_DUT_MODE:
+        c.dut = true;
+        complete(c, cmd.op, 0);
+        break;
+    case hci::OP_WRITE_AUTHENTICATION_ENABLE:
+    case hci::OP_WRITE_ENCRYPTION_MODE:
+        if (cmd.length != 1 || cmd.params[0] > (cmd.op == hci::OP_WRITE_ENCRYPTION_MODE ? 2 : 1))
+            return complete(c, cmd.op, 0x12);
+        (cmd.op == hci::OP_WRITE_ENCRYPTION_MODE ? c.encryption : c.authentication) =
+            cmd.params[0];
+        complete(c, cmd.op, 0);
+        break;
+    case hci::OP_SET_EVENT_FILTER:
+        // Connection set-up for all devices: its auto-accept value (1 off, 2 on, 3 with role
+        // switch); clearing (type 0) goes back to none.
+        if (cmd.length == 1 && cmd.params[0] == 0) {
+            c.auto_accept = 0;
+        } else if (cmd.length == 3 && cmd.params[0] == 2 && cmd.params[1] == 0 &&
+                   cmd.params[2] >= 1 && cmd.params[2] <= 3) {
+            c.auto_accept = cmd.params[2];
+        } else {
+            return complete(c, cmd.op, 0x12);
+        }
+        complete(c, cmd.op, 0);
+        break;
     case hci::OP_READ_LOCAL_NAME:
         complete(c, cmd.op, 0, Bytes(c.local_name, c.local_name + 248));
         break;
@@ -602,12 +631,13 @@ std::string state_text(Chip& c) {
     snprintf(head, sizeof head,
              "ok link=%s rate=%u host_rate=%u address=%02X:%02X:%02X:%02X:%02X:%02X "
              "warm_resets=%u bccmds=%u hci_commands=%u scan=%u page_scan=%04x/%04x "
-             "inquiry_scan=%04x/%04x iac=%06x links=%u stopped=%d bad_header=%u "
+             "inquiry_scan=%04x/%04x iac=%06x links=%u dut=%d auto_accept=%u stopped=%d "
+             "bad_header=%u "
              "bad_crc=%u bad_length=%u resent=%u ignored=%u ps=",
              state_name(c.link.le), c.rate, uart_model_baud(0), a[5], a[4], a[3], a[2], a[1],
              a[0], c.warm_resets, c.bccmds, c.hci_commands, c.scan, c.page_scan[0],
              c.page_scan[1], c.inquiry_scan[0], c.inquiry_scan[1], unsigned(c.iac),
-             unsigned(c.links.size()),
+             unsigned(c.links.size()), c.dut ? 1 : 0, unsigned(c.auto_accept),
              c.stopped ? 1 : 0,
              c.link.stats.bad_header, c.link.stats.bad_crc, c.link.stats.bad_length,
              c.link.stats.resent, c.mismatched);

@@ -236,6 +236,13 @@ TEST(BtDiscovery, NamesAddressAndClassThroughConfirms) {
             u32 cod = 0;
             KCHECK(bt_get_device_class(&cod) == 0 && cod == 0x5A0204);
             KCHECK(bt_get_local_address(text) == 0 && std::string(text) == "456789ABCDEF");
+            // The device-under-test requests in their order; a filter the controller refuses
+            // fails.
+            KCHECK(bt_test_filter(2, 0, 9) == 8);
+            KCHECK(chip_value("auto_accept") == "0");
+            KCHECK(bt_test_filter(2, 0, 2) == 0 && chip_value("auto_accept") == "2");
+            KCHECK(bt_test_setting(0, 0) == 0);
+            KCHECK(bt_test_enable() == 0 && chip_value("dut") == "1");
             std::string s = sim::control_command("bt snoop " + snoop);
             if (s.rfind("ok", 0) != 0) fail("snoop: %s", s.c_str());
             return 0;
@@ -254,8 +261,10 @@ TEST(BtDiscovery, NamesAddressAndClassThroughConfirms) {
     for (const char* want :
          {"HCI Command: Remote Name Request", "HCI Event: Remote Name Req Complete", "Name: Alpha",
           "Page Timeout", "HCI Command: Write Local Name", "Name: handset one",
-          "HCI Command: Read Class of Device", "Class: 0x5a0204"})
+          "HCI Command: Read Class of Device", "Class: 0x5a0204", "HCI Command: Set Event Filter",
+          "HCI Command: Write Authentication Enable", "HCI Command: Write Encryption Mode",
+          "HCI Command: Enable Device Under Test Mode"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
-    for (const char* bad : {"alformed", "nvalid", "nknown"})
+    for (const char* bad : {"alformed", "nvalid packet", "nknown"}) // refusals are fine
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
 }
