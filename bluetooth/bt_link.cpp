@@ -93,6 +93,19 @@ void save_paired(const BtAddr* a, const u8* key) {
 
 void bt_service_stack_started(u8) {
     btstack_set_link_handler(bt_link_event);
+    btstack_set_mode_handler(bt_link_mode_event);
+}
+
+void bt_link_mode_event(const BtLinkEvent* e) {
+    static const u32 kState[4] = {1, 4, 2, 3};
+    if (e->code < BT_MODE_ACTIVE || e->code > BT_MODE_PARK) return;
+    BtAddr a;
+    bt_addr_from_bytes(&a, e->address);
+    profile_lock();
+    if (BtProfileRecord* r = link_record(&a, false))
+        link_state(r) = kState[e->code - BT_MODE_ACTIVE];
+    profile_unlock();
+    bt_update_power_level();
 }
 
 void bt_link_event(const BtLinkEvent* e) {

@@ -15,6 +15,8 @@ constexpr u32 BT_EV_LINK_UP = 1, BT_EV_LINK_DOWN = 2, BT_EV_PIN_REQUEST = 3, BT_
 constexpr u32 BT_LINK_PIN_REQUESTED = 1, BT_LINK_PAIRED = 2; // link-record flags
 
 void bt_link_event(const BtLinkEvent* e);
+// Link modes 3-6: the link record's state 1 (active), 4 (hold), 2 (sniff), 3 (park).
+void bt_link_mode_event(const BtLinkEvent* e);
 u32 bt_pair(const BtAddr* addr); // 0 paired, 8 not, 0x7FFFFFFF without a record
 u32 bt_reply_pin(const BtAddr* addr, const u8* pin, u32 length); // 0, or 8 with nothing asked
 u32 bt_disconnect_link(BtProfileRecord* link);

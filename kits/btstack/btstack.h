@@ -193,6 +193,9 @@ struct BtLinkEvent {
 };
 using BtLinkHandler = void (*)(const BtLinkEvent* e);
 void btstack_set_link_handler(BtLinkHandler handler);
+// Link modes to the mode handler: code 3 active, 4 hold, 5 sniff, 6 park.
+enum : u8 { BT_MODE_ACTIVE = 3, BT_MODE_HOLD = 4, BT_MODE_SNIFF = 5, BT_MODE_PARK = 6 };
+void btstack_set_mode_handler(BtLinkHandler handler);
 // Authenticates the device, making the link first when there is none; the result comes as
 // BT_AUTH_COMPLETE (or, when no link could be made, BT_AUTH_COMPLETE with result 0 and no
 // link event before it). 0 when started, 8 when not possible now.

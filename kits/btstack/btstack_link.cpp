@@ -19,7 +19,7 @@ struct Link {
 };
 constexpr u32 kLinks = 7; // a piconet's active slaves
 Link g_links[kLinks];
-BtLinkHandler g_handler;
+BtLinkHandler g_handler, g_mode_handler;
 
 Link* by_address(const u8* a) {
     for (Link& l : g_links)
@@ -78,6 +78,10 @@ void btstack_set_link_handler(BtLinkHandler handler) {
     g_handler = handler;
 }
 
+void btstack_set_mode_handler(BtLinkHandler handler) {
+    g_mode_handler = handler;
+}
+
 void btstack_links_event(const hci::Event& e) {
     const u8* p = e.params;
     switch (e.code) {
@@ -132,6 +136,17 @@ void btstack_links_event(const hci::Event& e) {
         if (e.length != 3) return;
         Link* l = by_handle(le16(p + 1) & 0x0FFF);
         if (l) tell(BT_AUTH_COMPLETE, l->address, l->handle, p[0] == 0 ? 1 : 0, p[0]);
+        return;
+    }
+    case hci::EV_MODE_CHANGE: {
+        if (e.length != 6 || p[0] != 0 || p[3] > 3 || !g_mode_handler) return;
+        Link* l = by_handle(le16(p + 1) & 0x0FFF);
+        if (!l) return;
+        BtLinkEvent m = {};
+        m.code = u8(BT_MODE_ACTIVE + p[3]);
+        memcpy(m.address, l->address, 6);
+        m.handle = l->handle;
+        g_mode_handler(&m);
         return;
     }
     case hci::EV_PIN_CODE_REQUEST:

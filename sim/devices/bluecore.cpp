@@ -6,7 +6,8 @@
 // short|sequence" makes its next BCCMD answer two bytes short or gives it another sequence number.
 // Its air holds the remote devices of "bt remote add ADDR NAME CLASS [pin:PIN]", which answer
 // inquiries with the general access code, remote name requests, connections and pairing with
-// their PIN (0000 unless given); "bt remote connect ADDR" makes one page the handset.
+// their PIN (0000 unless given); "bt remote connect ADDR" makes one page the handset, "bt remote
+// mode ADDR MODE" changes the mode of its link.
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -710,7 +711,8 @@ std::string address_text(const uint8_t* a) {
 
 std::string remote_control(Chip& c, const std::vector<std::string>& w) {
     const char* usage =
-        "error usage: bt remote add ADDR NAME CLASS [pin:PIN] | del ADDR | connect ADDR | list";
+        "error usage: bt remote add ADDR NAME CLASS [pin:PIN] | del ADDR | connect ADDR | mode "
+        "ADDR active|hold|sniff|park | list";
     std::lock_guard<std::mutex> g(c.lock);
     std::string verb = w.size() > 1 ? w[1] : "";
     if (verb == "list") {
@@ -731,6 +733,18 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
             return "ok";
         }
         return "error no remote " + w[2];
+    }
+    if (verb == "mode") {
+        static const char* const kModes[] = {"active", "hold", "sniff", "park"};
+        int mode = -1;
+        for (int i = 0; i < 4; i++)
+            if (w.size() == 4 && w[3] == kModes[i]) mode = i;
+        if (mode < 0 || !parse_address(w[2], a)) return usage;
+        AclLink* l = link_by_address(c, a);
+        if (!l) return "error no link to " + w[2];
+        later(c, hci::EV_MODE_CHANGE,
+              {0, uint8_t(l->handle), uint8_t(l->handle >> 8), uint8_t(mode), 0x20, 0});
+        return "ok";
     }
     if (verb == "connect") {
         if (w.size() != 3 || !parse_address(w[2], a)) return usage;
@@ -799,7 +813,8 @@ int bluecore_model_attach() {
     start_device_thread(chip_thread, nullptr, "bluecore");
     control_register("bt", control,
                      "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS "
-                     "[pin:PIN] | remote del ADDR | remote connect ADDR | remote list");
+                     "[pin:PIN] | remote del ADDR | remote connect ADDR | remote mode ADDR "
+                     "active|hold|sniff|park | remote list");
     return sv[0];
 }
 

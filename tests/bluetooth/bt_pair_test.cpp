@@ -231,6 +231,29 @@ TEST(BtPair, ARemotePagesTheHandsetOnlyWhileItIsConnectable) {
             KCHECK(st == "ok");
             KCHECK(next_event(q0) == "1 001122334455 c=0");
             KCHECK(bt_link_state(&alpha) == 1 && bt_connection_state(&alpha) == 1);
+            // Link modes: the record's state follows, and the chip's power level with it (full
+            // power only while a link is active).
+            auto record_state = [&] {
+                profile_lock();
+                BtProfileRecord* l = profile_find_kind_addr(PROFILE_LINK, &alpha);
+                u32 s = l ? link_state(l) : 0xFF;
+                profile_unlock();
+                return s;
+            };
+            struct Mode {
+                const char* name;
+                u32 state;
+                s32 level;
+            } modes[] = {{"sniff", 2, 10}, {"park", 3, 10}, {"hold", 4, 10}, {"active", 1, 100}};
+            for (const Mode& m : modes) {
+                KCHECK(sim::control_command(std::string("bt remote mode 00:11:22:33:44:55 ") +
+                                            m.name) == "ok");
+                for (int i = 0; i < 200 && record_state() != m.state; i++)
+                    sleep_ticks(ticks_from_ms(5));
+                if (record_state() != m.state || bluecore_device()->level != m.level)
+                    fail("%s: state %u level %d", m.name, record_state(),
+                         int(bluecore_device()->level));
+            }
             KCHECK(sim::control_command("bt remote connect 00:11:22:33:44:55") ==
                    "error 00:11:22:33:44:55 is linked already");
             KCHECK(bt_disconnect_all() == 0);
