@@ -11,6 +11,8 @@
 // Memory: never null ("heap exhaustion" stops the system); a foreign pointer stops it too.
 void* pmalloc(u32 n);
 void pfree(void* p);
+void btstack_pool_dump(); // the memory in use, on the console
+u32 btstack_blocks_in_use();
 
 // A stack buffer: a data pointer, a 16-bit length and the next buffer of its chain.
 struct StackBuf {
