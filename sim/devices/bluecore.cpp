@@ -242,7 +242,8 @@ const Remote* find_remote(const Chip& c, const uint8_t* address) {
 }
 
 constexpr uint32_t kGiac = 0x9E8B33;
-constexpr uint64_t kAnswerGapUs = 20000; // between two inquiry responses, and before a name
+constexpr uint64_t kAnswerGapUs = 20000; // between two inquiry responses, and before an event
+constexpr uint64_t kNameUs = 60000;      // a remote name takes a page and a request
 
 // Inquiry responses one at a time, then the completion; remote names when due.
 void air_step(Chip& c, uint64_t now) {
@@ -526,7 +527,7 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
     case hci::OP_REMOTE_NAME_REQUEST:
         if (cmd.length != 10) return status(c, cmd.op, 0x12);
         status(c, cmd.op, 0);
-        c.names.push_back({{}, now_us() + kAnswerGapUs});
+        c.names.push_back({{}, now_us() + kNameUs});
         memcpy(c.names.back().address, cmd.params, 6);
         break;
     case hci::OP_ENABLE_DUT_MODE:
