@@ -80,6 +80,10 @@ constexpr u32 BT_INQUIRY_RUNNING_BIT = 2;
 u32 bt_inquiry_start(s32 queue, u32 access_code, u32 endpoint);
 u32 bt_inquiry_cancel(s32 queue, u32 endpoint);
 u32 bt_java_flags(); // bit 1 while a Java inquiry runs
+// Runs operation(first, second) with a running Java inquiry paused: cancelled at the stack
+// (8 when that fails), the operation outside the stack monitor (its non-zero status returned
+// at once), then the inquiry started again while its running bit is still set.
+u32 bt_inquiry_pause_for(u32 (*operation)(u32, u32), u32 first, u32 second);
 
 // Discovery session: event 7 {A 0, B endpoint, C 0, D a 20-byte block {BtAddr, class, name
 // (heap copy or 0), signal strength 0x7F}} for each new device with its name, then event 9
