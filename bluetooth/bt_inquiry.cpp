@@ -95,3 +95,23 @@ u32 bt_inquiry_cancel(s32 queue, u32 endpoint) {
 u32 bt_java_flags() {
     return g_flags;
 }
+
+u32 bt_inquiry_pause_for(u32 (*operation)(u32, u32), u32 first, u32 second) {
+    diziv_enter();
+    BtRequest* r = btreq_first_inquiry();
+    if (r && r->inquiry_state == 1) {
+        if (btstack_inquiry_cancel(r->handle) != 0) {
+            diziv_exit();
+            return 8;
+        }
+        r->inquiry_state = 2;
+    }
+    diziv_exit();
+    u32 st = operation(first, second);
+    if (st) return st;
+    diziv_enter();
+    r = btreq_first_inquiry();
+    if (r && (g_flags & BT_INQUIRY_RUNNING_BIT) && r->inquiry_state == 2) st = start(r);
+    diziv_exit();
+    return st;
+}

@@ -142,6 +142,25 @@ u32 start_set_class(u32 slot, const void* cod) {
     return btstack_set_class(*static_cast<const u32*>(cod), request_done, slot);
 }
 
+u32 start_test_enable(u32 slot, const void*) {
+    return btstack_test_enable(request_done, slot);
+}
+u32 start_test_setting(u32 slot, const void* arg) {
+    const u32* v = static_cast<const u32*>(arg);
+    return btstack_test_setting(v[0], v[1], request_done, slot);
+}
+u32 start_test_filter(u32 slot, const void* arg) {
+    const u32* v = static_cast<const u32*>(arg);
+    return btstack_test_filter(v[0], v[1], v[2], request_done, slot);
+}
+
+u32 status_only(u16 confirm, Start start, const void* arg) {
+    s32 slot;
+    u32 st = run(confirm, start, arg, &slot);
+    if (!st) release(slot);
+    return st;
+}
+
 struct NameArgs {
     u8 address[6];
     u16 clock_offset;
@@ -230,4 +249,18 @@ u32 bt_fetch_name(const BtAddr* addr) {
     bool cached = e && e->name;
     btname_unlock();
     return cached ? 0 : bt_remote_name(addr, nullptr);
+}
+
+u32 bt_test_enable() {
+    return status_only(BT_CONFIRM_TEST_ENABLE, start_test_enable, nullptr);
+}
+
+u32 bt_test_setting(u32 a, u32 b) {
+    u32 v[2] = {a, b};
+    return status_only(BT_CONFIRM_TEST_SETTING, start_test_setting, v);
+}
+
+u32 bt_test_filter(u32 type, u32 condition, u32 value) {
+    u32 v[3] = {type, condition, value};
+    return status_only(BT_CONFIRM_TEST_FILTER, start_test_filter, v);
 }

@@ -9,6 +9,10 @@ u32 bt_set_local_name(const char* name);
 u32 bt_get_local_address(char* out); // 12 hexadecimal digits and a NUL
 u32 bt_get_device_class(u32* out);
 u32 bt_set_device_class(u32 cod);
+// The device-under-test mode's three requests, sent in the order filter, setting, enable.
+u32 bt_test_enable();
+u32 bt_test_setting(u32 a, u32 b);
+u32 bt_test_filter(u32 type, u32 condition, u32 value);
 // A remote name through the stack; the name cache gets it. out may be null.
 u32 bt_remote_name(const BtAddr* addr, char* out);
 // 0 at once when the cache has a name for the address, else bt_remote_name without output.

@@ -48,12 +48,7 @@ void btreq_remove(BtRequest* r) {
         *link = r->next;
         g_count--;
         if (r->remote) efree(word_ptr<void>(r->remote));
-        while (r->rx_chains) {
-            StackBuf* b = word_ptr<StackBuf>(r->rx_chains);
-            r->rx_chains = b->next;
-            b->next = 0;
-            sb_free(b);
-        }
+        l2cap_drop_all(r);
         sem_destroy(sem_of(r->connect_sem));
         sem_destroy(sem_of(r->receive_sem));
         sem_destroy(sem_of(r->send_sem));

@@ -38,8 +38,15 @@ struct BtRequest {
     u16 transaction;
     u32 access_code;
     u32 replies;
-    u32 rx_chains; // StackBuf chains, oldest first
+    u32 rx_chains; // BtRxNode list of received StackBuf chains, oldest first
     u32 rx_bytes;
+};
+
+// One received chain on a channel's receive queue.
+struct BtRxNode {
+    u32 next;  // BtRxNode
+    u32 chain; // StackBuf
+    u32 bytes;
 };
 
 BtRequest* btreq_create(s32 queue, u32 kind, u32 endpoint);
@@ -49,6 +56,22 @@ BtRequest* btreq_first_inquiry();
 BtRequest* btreq_find_inquiry(u16 handle);
 u32 btreq_count();
 
+// The L2CAP receive queue: data arriving on a channel is queued while the queue and it stay
+// within 2048 bytes (a queue already above that first loses its oldest chains), else dropped;
+// non-empty data wakes every reader. Takes the chain in every case.
+constexpr u32 L2CAP_RX_LIMIT = 2048;
+void l2cap_queue_data(BtRequest* r, StackBuf* chain);
+// The first chain: up to length bytes of it, the rest of it dropped. Bytes copied.
+u32 l2cap_take(BtRequest* r, u8* out, u32 length);
+// Across chains until length bytes (a chain partly read keeps its rest). Bytes copied.
+u32 l2cap_take_all(BtRequest* r, u8* out, u32 length);
+void l2cap_drop_all(BtRequest* r);
+
+// A stack buffer with a copy of the bytes, or (copy 0) one that points at them.
+StackBuf* bt_buf_from_bytes(const u8* data, u32 length, u32 copy);
+// One new buffer holding the whole chain.
+StackBuf* bt_buf_flatten(const StackBuf* chain);
+
 // Java inquiry events: found {A 0, B endpoint, C 0, D a 20-byte block {BtAddr, class, 0, 0}},
 // done {A 0, B endpoint, C 0 normal end, 5 cancelled, 7 refused or failed}.
 constexpr u32 BT_EV_INQUIRY_FOUND = 0x10001, BT_EV_INQUIRY_DONE = 0x10002;
@@ -57,6 +80,10 @@ constexpr u32 BT_INQUIRY_RUNNING_BIT = 2;
 u32 bt_inquiry_start(s32 queue, u32 access_code, u32 endpoint);
 u32 bt_inquiry_cancel(s32 queue, u32 endpoint);
 u32 bt_java_flags(); // bit 1 while a Java inquiry runs
+// Runs operation(first, second) with a running Java inquiry paused: cancelled at the stack
+// (8 when that fails), the operation outside the stack monitor (its non-zero status returned
+// at once), then the inquiry started again while its running bit is still set.
+u32 bt_inquiry_pause_for(u32 (*operation)(u32, u32), u32 first, u32 second);
 
 // Discovery session: event 7 {A 0, B endpoint, C 0, D a 20-byte block {BtAddr, class, name
 // (heap copy or 0), signal strength 0x7F}} for each new device with its name, then event 9

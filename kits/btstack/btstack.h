@@ -11,6 +11,8 @@
 // Memory: never null ("heap exhaustion" stops the system); a foreign pointer stops it too.
 void* pmalloc(u32 n);
 void pfree(void* p);
+void btstack_pool_dump(); // the memory in use, on the console
+u32 btstack_blocks_in_use();
 
 // A stack buffer: a data pointer, a 16-bit length and the next buffer of its chain.
 struct StackBuf {
@@ -144,6 +146,9 @@ enum : u16 {
     BT_CONFIRM_REMOTE_NAME = 0x0434,
     BT_CONFIRM_SET_CLASS = 0x0C65,
     BT_CONFIRM_CLASS = 0x0C64,
+    BT_CONFIRM_TEST_ENABLE = 0x1808,
+    BT_CONFIRM_TEST_SETTING = 0x0C4B,
+    BT_CONFIRM_TEST_FILTER = 0x0C4D,
 };
 struct BtConfirm {
     u16 id;
@@ -159,9 +164,49 @@ u32 btstack_set_local_name(const char* name, BtConfirmCallback cb, u32 context);
 u32 btstack_get_local_address(BtConfirmCallback cb, u32 context);
 u32 btstack_get_class(BtConfirmCallback cb, u32 context);
 u32 btstack_set_class(u32 cod, BtConfirmCallback cb, u32 context);
+// The device-under-test mode: the controller's test mode on; the setting writes authentication
+// (a) and encryption (b) as the test wants them; the filter is the connection set-up event
+// filter {type, condition, auto-accept value}.
+u32 btstack_test_enable(BtConfirmCallback cb, u32 context);
+u32 btstack_test_setting(u32 a, u32 b, BtConfirmCallback cb, u32 context);
+u32 btstack_test_filter(u32 type, u32 condition, u32 value, BtConfirmCallback cb, u32 context);
 // The clock offset from an inquiry response (bit 15 set when it is valid) speeds the page up.
 u32 btstack_remote_name(const u8 address[6], u16 clock_offset, BtConfirmCallback cb,
                         u32 context);
+
+// ACL links and pairing. The link handler (one, the service's) gets the link events; the
+// message lives for the call only.
+enum : u8 {
+    BT_LINK_UP = 0,
+    BT_LINK_DOWN = 1,
+    BT_LINK_KEY_REQUEST = 4,  // answer with btstack_link_key_reply
+    BT_PIN_REQUEST = 5,       // answer with btstack_pin_reply
+    BT_AUTHORIZE = 6,
+    BT_LINK_KEY_CREATED = 7,  // key
+    BT_AUTH_COMPLETE = 8,     // result 1 success, 0 failure
+};
+struct BtLinkEvent {
+    u8 code;
+    u8 result;
+    u8 address[6];
+    u8 key[16];
+    u16 handle;
+    u8 reason; // the controller's status or disconnection reason
+};
+using BtLinkHandler = void (*)(const BtLinkEvent* e);
+void btstack_set_link_handler(BtLinkHandler handler);
+// Link modes to the mode handler: code 3 active, 4 hold, 5 sniff, 6 park.
+enum : u8 { BT_MODE_ACTIVE = 3, BT_MODE_HOLD = 4, BT_MODE_SNIFF = 5, BT_MODE_PARK = 6 };
+void btstack_set_mode_handler(BtLinkHandler handler);
+// Authenticates the device, making the link first when there is none; the result comes as
+// BT_AUTH_COMPLETE (or, when no link could be made, BT_AUTH_COMPLETE with result 0 and no
+// link event before it). 0 when started, 8 when not possible now.
+u32 btstack_authenticate(const u8 address[6]);
+u32 btstack_pin_reply(const u8 address[6], const u8* pin, u32 length); // length 0: refuse
+u32 btstack_link_key_reply(const u8 address[6], const u8* key);        // null: none stored
+u32 btstack_disconnect(const u8 address[6]); // 8 without a link; BT_LINK_DOWN follows
+// The handle of the link to the address, or -1; with up, only a link that is up.
+s32 btstack_link_handle(const u8 address[6], bool up);
 
 // Audio gateway: the preparation and the registration of a role (0x1C argument, 0x1F, 0x20,
 // 0x1A tags, ended by tag 0) with the callback that gets the role's indications. The stack has

@@ -268,3 +268,24 @@ u32 btstack_set_class(u32 cod, BtConfirmCallback cb, u32 context) {
     u8 p[3] = {u8(cod), u8(cod >> 8), u8(cod >> 16)};
     return request(BT_CONFIRM_SET_CLASS, hci::OP_WRITE_CLASS_OF_DEVICE, p, 3, cb, context);
 }
+
+u32 btstack_test_enable(BtConfirmCallback cb, u32 context) {
+    return request(BT_CONFIRM_TEST_ENABLE, hci::OP_ENABLE_DUT_MODE, nullptr, 0, cb, context);
+}
+
+u32 btstack_test_setting(u32 a, u32 b, BtConfirmCallback cb, u32 context) {
+    // Two commands in order; the second one's completion confirms the setting.
+    u8 auth = u8(a), enc = u8(b);
+    diziv_enter();
+    u32 st =
+        btstack_hci_command(hci::OP_WRITE_AUTHENTICATION_ENABLE, &auth, 1, nullptr, 0)
+            ? request(BT_CONFIRM_TEST_SETTING, hci::OP_WRITE_ENCRYPTION_MODE, &enc, 1, cb, context)
+            : 8;
+    diziv_exit();
+    return st;
+}
+
+u32 btstack_test_filter(u32 type, u32 condition, u32 value, BtConfirmCallback cb, u32 context) {
+    u8 p[3] = {u8(type), u8(condition), u8(value)};
+    return request(BT_CONFIRM_TEST_FILTER, hci::OP_SET_EVENT_FILTER, p, 3, cb, context);
+}

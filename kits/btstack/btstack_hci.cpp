@@ -60,13 +60,15 @@ void send_next() {
     hci::command_encode(p.op, p.params, p.n, sb_data(b), 3u + p.n);
     bool taken =
         g_driver == HciDriver::H4 ? btstack_h4_queue(b) : btstack_bcsp_send(b, bcsp::CH_HCI, true);
+    g_in_flight = true;
     if (!taken) {
         sb_free(b);
-        g_in_flight = true;
-        finish(8, nullptr, 0);
+        // The failure is told on the stack thread: the caller may hold locks that the command's
+        // callback takes.
+        g_timeout_timer = btstack_timer_start(0, on_timeout, 0, 0);
+        if (!g_timeout_timer) finish(8, nullptr, 0);
         return;
     }
-    g_in_flight = true;
     g_timeout_timer = btstack_timer_start(HCI_TIMEOUT_US, on_timeout, 0, 0);
 }
 
@@ -88,6 +90,7 @@ void btstack_hci_event(StackBuf* chain) {
         btstack_bcsp_reset();
     } else {
         btstack_discovery_event(e);
+        btstack_links_event(e);
     }
 }
 
@@ -176,6 +179,7 @@ void btstack_prepare_step() {
     g_pending_head = g_pending_count = 0;
     g_in_flight = false;
     btstack_discovery_reset();
+    btstack_links_reset();
     nvs_init(nullptr, 0);
 }
 

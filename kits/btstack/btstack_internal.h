@@ -22,3 +22,5 @@ struct Event;
 }
 void btstack_discovery_event(const hci::Event& e); // inquiry and name events
 void btstack_discovery_reset();
+void btstack_links_event(const hci::Event& e); // connection and security events
+void btstack_links_reset();

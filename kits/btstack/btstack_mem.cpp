@@ -4,10 +4,12 @@
 #include "kits/btstack/btstack.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 
 constexpr u32 kMagic = 0x504D414Cu;
+volatile u32 g_blocks, g_bytes; // in use
 
 struct Head {
     u32 magic;
@@ -22,6 +24,8 @@ void* pmalloc(u32 n) {
     if (!h || is_error_ptr(h)) panic(__FILE__, __LINE__, "heap exhaustion");
     h->magic = kMagic;
     h->size = n;
+    g_blocks = g_blocks + 1;
+    g_bytes = g_bytes + n;
     return h + 1;
 }
 
@@ -31,6 +35,8 @@ void pfree(void* p) {
     if ((reinterpret_cast<uptr>(p) & 3) || h->magic != kMagic)
         panic(__FILE__, __LINE__, "invalid pfree pointer");
     h->magic = 0;
+    g_blocks = g_blocks - 1;
+    g_bytes = g_bytes - h->size;
     efree(h);
 }
 
@@ -89,4 +95,12 @@ u32 sb_copy_in(StackBuf* buf, u32 offset, const void* in, u32 n) {
     if (n > buf->length - offset) n = buf->length - offset;
     memcpy(sb_data(buf) + offset, in, n);
     return n;
+}
+
+void btstack_pool_dump() {
+    stdio_printf("  blocks in use: %d, bytes in use: %d\n", int(g_blocks), int(g_bytes));
+}
+
+u32 btstack_blocks_in_use() {
+    return g_blocks;
 }

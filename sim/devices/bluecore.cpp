@@ -4,8 +4,10 @@
 // hears nothing while the handset's UART runs at another. It records the HCI packets for a
 // btsnoop capture ("bt snoop PATH"); "bt state" tells its link, address and store; "bt fault
 // short|sequence" makes its next BCCMD answer two bytes short or gives it another sequence number.
-// Its air holds the remote devices of "bt remote add ADDR NAME CLASS", which answer inquiries
-// with the general access code and remote name requests.
+// Its air holds the remote devices of "bt remote add ADDR NAME CLASS [pin:PIN]", which answer
+// inquiries with the general access code, remote name requests, connections and pairing with
+// their PIN (0000 unless given); "bt remote connect ADDR" makes one page the handset, "bt remote
+// mode ADDR MODE" changes the mode of its link.
 #include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,21 @@ struct Remote {
     uint8_t address[6]; // least significant byte first
     std::string name;
     uint32_t cod;
+    std::string pin = "0000";
+    bool has_key = false;
+    uint8_t key[16] = {};
+};
+
+// An ACL link to a remote, with the state of its authentication.
+struct AclLink {
+    uint8_t address[6];
+    uint16_t handle;
+    bool authenticating;
+};
+
+struct LaterEvent {
+    uint64_t at;
+    Bytes event;
 };
 
 struct NameRequest {
@@ -79,6 +97,12 @@ struct Chip {
     size_t inquiry_next = 0;
     unsigned inquiry_max = 0, inquiry_found = 0;
     std::vector<NameRequest> names;
+    std::vector<AclLink> links;
+    std::set<uint64_t> paging; // remotes whose page waits for the host's accept or reject
+    std::vector<LaterEvent> later; // events the air sends when due, in order
+    uint16_t next_handle = 1;
+    bool dut = false;
+    uint8_t authentication = 0, encryption = 0, auto_accept = 0;
     uint8_t local_name[248] = {};
     char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number
     std::vector<SnoopRecord> snoop;
@@ -218,7 +242,8 @@ const Remote* find_remote(const Chip& c, const uint8_t* address) {
 }
 
 constexpr uint32_t kGiac = 0x9E8B33;
-constexpr uint64_t kAnswerGapUs = 20000; // between two inquiry responses, and before a name
+constexpr uint64_t kAnswerGapUs = 20000; // between two inquiry responses, and before an event
+constexpr uint64_t kNameUs = 60000;      // a remote name takes a page and a request
 
 // Inquiry responses one at a time, then the completion; remote names when due.
 void air_step(Chip& c, uint64_t now) {
@@ -246,6 +271,10 @@ void air_step(Chip& c, uint64_t now) {
             c.inquiry_at = now + kAnswerGapUs;
         }
     }
+    while (!c.later.empty() && now >= c.later.front().at) {
+        hci_reply(c, c.later.front().event);
+        c.later.erase(c.later.begin());
+    }
     for (size_t i = 0; i < c.names.size();) {
         if (now < c.names[i].at) {
             i++;
@@ -266,10 +295,145 @@ void air_step(Chip& c, uint64_t now) {
 
 uint64_t air_next(const Chip& c) {
     uint64_t next = ~uint64_t(0);
+    if (!c.later.empty()) next = c.later.front().at;
     if (c.inquiring) next = c.inquiry_at;
     for (const NameRequest& r : c.names)
         if (r.at < next) next = r.at;
     return next;
+}
+
+void later(Chip& c, uint8_t code, const Bytes& params) {
+    Bytes ev(2 + params.size());
+    hci::event_encode(code, params.data(), uint32_t(params.size()), ev.data(), uint32_t(ev.size()));
+    uint64_t at = now_us() + kAnswerGapUs;
+    if (!c.later.empty() && c.later.back().at > at) at = c.later.back().at;
+    c.later.push_back({at, ev});
+}
+
+uint64_t address_key(const uint8_t* a) {
+    uint64_t k = 0;
+    for (int i = 5; i >= 0; i--)
+        k = k << 8 | a[i];
+    return k;
+}
+
+AclLink* link_by_handle(Chip& c, uint16_t h) {
+    for (AclLink& l : c.links)
+        if (l.handle == h) return &l;
+    return nullptr;
+}
+
+AclLink* link_by_address(Chip& c, const uint8_t* a) {
+    for (AclLink& l : c.links)
+        if (!memcmp(l.address, a, 6)) return &l;
+    return nullptr;
+}
+
+void auth_complete(Chip& c, AclLink& l, uint8_t st) {
+    l.authenticating = false;
+    later(c, hci::EV_AUTHENTICATION_COMPLETE, {st, uint8_t(l.handle), uint8_t(l.handle >> 8)});
+}
+
+// Connection, authentication and disconnection of ACL links to the air's remotes.
+bool link_command(Chip& c, const hci::Command& cmd) {
+    const uint8_t* p = cmd.params;
+    switch (cmd.op) {
+    case hci::OP_CREATE_CONNECTION: {
+        if (cmd.length != 13) return status(c, cmd.op, 0x12), true;
+        if (link_by_address(c, p)) return status(c, cmd.op, 0x0B), true; // connection exists
+        status(c, cmd.op, 0);
+        Bytes done(11, 0);
+        memcpy(done.data() + 3, p, 6);
+        done[9] = 1; // ACL
+        if (!find_remote(c, p)) {
+            done[0] = 0x04; // page time-out
+        } else {
+            uint16_t h = c.next_handle++;
+            if (c.next_handle > 0x0EFF) c.next_handle = 1;
+            c.links.push_back({{}, h, false});
+            memcpy(c.links.back().address, p, 6);
+            done[1] = uint8_t(h);
+            done[2] = uint8_t(h >> 8);
+        }
+        later(c, hci::EV_CONNECTION_COMPLETE, done);
+        return true;
+    }
+    case hci::OP_ACCEPT_CONNECTION:
+    case hci::OP_REJECT_CONNECTION: {
+        if (cmd.length != 7) return status(c, cmd.op, 0x12), true;
+        auto it = c.paging.find(address_key(p));
+        if (it == c.paging.end()) return status(c, cmd.op, 0x02), true; // nobody pages
+        c.paging.erase(it);
+        status(c, cmd.op, 0);
+        Bytes done(11, 0);
+        memcpy(done.data() + 3, p, 6);
+        done[9] = 1;
+        if (cmd.op == hci::OP_REJECT_CONNECTION) {
+            done[0] = p[6];
+        } else {
+            uint16_t h = c.next_handle++;
+            if (c.next_handle > 0x0EFF) c.next_handle = 1;
+            c.links.push_back({{}, h, false});
+            memcpy(c.links.back().address, p, 6);
+            done[1] = uint8_t(h);
+            done[2] = uint8_t(h >> 8);
+        }
+        later(c, hci::EV_CONNECTION_COMPLETE, done);
+        return true;
+    }
+    case hci::OP_AUTHENTICATION_REQUESTED: {
+        AclLink* l = cmd.length == 2 ? link_by_handle(c, le16(p)) : nullptr;
+        if (!l) return status(c, cmd.op, 0x02), true; // unknown connection
+        status(c, cmd.op, 0);
+        l->authenticating = true;
+        later(c, hci::EV_LINK_KEY_REQUEST, Bytes(l->address, l->address + 6));
+        return true;
+    }
+    case hci::OP_LINK_KEY_REPLY:
+    case hci::OP_LINK_KEY_NEGATIVE_REPLY:
+    case hci::OP_PIN_CODE_REPLY:
+    case hci::OP_PIN_CODE_NEGATIVE_REPLY: {
+        size_t want = cmd.op == hci::OP_LINK_KEY_REPLY ? 22 : cmd.op == hci::OP_PIN_CODE_REPLY ? 23 : 6;
+        if (cmd.length != want) return complete(c, cmd.op, 0x12), true;
+        AclLink* l = link_by_address(c, p);
+        Remote* r = const_cast<Remote*>(find_remote(c, p));
+        complete(c, cmd.op, 0, Bytes(p, p + 6));
+        if (!l || !r || !l->authenticating) return true;
+        if (cmd.op == hci::OP_LINK_KEY_REPLY) {
+            if (r->has_key && !memcmp(r->key, p + 6, 16)) auth_complete(c, *l, 0);
+            else auth_complete(c, *l, 0x05); // authentication failure
+        } else if (cmd.op == hci::OP_LINK_KEY_NEGATIVE_REPLY) {
+            later(c, hci::EV_PIN_CODE_REQUEST, Bytes(p, p + 6));
+        } else if (cmd.op == hci::OP_PIN_CODE_REPLY) {
+            uint8_t len = p[6];
+            if (len < 1 || len > 16 || r->pin != std::string(reinterpret_cast<const char*>(p + 7), len))
+                return auth_complete(c, *l, 0x05), true;
+            // A combination key of the model's own making from the address, PIN and handle.
+            for (int i = 0; i < 16; i++)
+                r->key[i] = uint8_t(p[i % 6] * 31 + uint8_t(r->pin[size_t(i) % r->pin.size()]) + i +
+                                    l->handle);
+            r->has_key = true;
+            Bytes note(6 + 16 + 1, 0);
+            memcpy(note.data(), p, 6);
+            memcpy(note.data() + 6, r->key, 16);
+            later(c, hci::EV_LINK_KEY_NOTIFICATION, note);
+            auth_complete(c, *l, 0);
+        } else {
+            auth_complete(c, *l, 0x06); // PIN or key missing
+        }
+        return true;
+    }
+    case hci::OP_DISCONNECT: {
+        AclLink* l = cmd.length == 3 ? link_by_handle(c, le16(p)) : nullptr;
+        if (!l) return status(c, cmd.op, 0x02), true;
+        status(c, cmd.op, 0);
+        uint16_t h = l->handle;
+        c.links.erase(c.links.begin() + (l - c.links.data()));
+        later(c, hci::EV_DISCONNECTION_COMPLETE, {0, uint8_t(h), uint8_t(h >> 8), 0x16});
+        return true;
+    }
+    default: return false;
+    }
 }
 
 void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
@@ -277,9 +441,15 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
     c.hci_commands++;
     hci::Command cmd;
     if (!hci::command_decode(p, n, &cmd)) return;
+    if (link_command(c, cmd)) return;
     switch (cmd.op) {
     case hci::OP_RESET:
         c.scan = 0;
+        c.links.clear();
+        c.later.clear();
+        c.paging.clear();
+        c.dut = false;
+        c.authentication = c.encryption = c.auto_accept = 0;
         c.inquiring = false;
         c.names.clear();
         c.page_scan[0] = 0x0800;
@@ -357,8 +527,33 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
     case hci::OP_REMOTE_NAME_REQUEST:
         if (cmd.length != 10) return status(c, cmd.op, 0x12);
         status(c, cmd.op, 0);
-        c.names.push_back({{}, now_us() + kAnswerGapUs});
+        c.names.push_back({{}, now_us() + kNameUs});
         memcpy(c.names.back().address, cmd.params, 6);
+        break;
+    case hci::OP_ENABLE_DUT_MODE:
+        c.dut = true;
+        complete(c, cmd.op, 0);
+        break;
+    case hci::OP_WRITE_AUTHENTICATION_ENABLE:
+    case hci::OP_WRITE_ENCRYPTION_MODE:
+        if (cmd.length != 1 || cmd.params[0] > (cmd.op == hci::OP_WRITE_ENCRYPTION_MODE ? 2 : 1))
+            return complete(c, cmd.op, 0x12);
+        (cmd.op == hci::OP_WRITE_ENCRYPTION_MODE ? c.encryption : c.authentication) =
+            cmd.params[0];
+        complete(c, cmd.op, 0);
+        break;
+    case hci::OP_SET_EVENT_FILTER:
+        // Connection set-up for all devices: its auto-accept value (1 off, 2 on, 3 with role
+        // switch); clearing (type 0) goes back to none.
+        if (cmd.length == 1 && cmd.params[0] == 0) {
+            c.auto_accept = 0;
+        } else if (cmd.length == 3 && cmd.params[0] == 2 && cmd.params[1] == 0 &&
+                   cmd.params[2] >= 1 && cmd.params[2] <= 3) {
+            c.auto_accept = cmd.params[2];
+        } else {
+            return complete(c, cmd.op, 0x12);
+        }
+        complete(c, cmd.op, 0);
         break;
     case hci::OP_READ_LOCAL_NAME:
         complete(c, cmd.op, 0, Bytes(c.local_name, c.local_name + 248));
@@ -438,11 +633,13 @@ std::string state_text(Chip& c) {
     snprintf(head, sizeof head,
              "ok link=%s rate=%u host_rate=%u address=%02X:%02X:%02X:%02X:%02X:%02X "
              "warm_resets=%u bccmds=%u hci_commands=%u scan=%u page_scan=%04x/%04x "
-             "inquiry_scan=%04x/%04x iac=%06x stopped=%d bad_header=%u "
+             "inquiry_scan=%04x/%04x iac=%06x links=%u dut=%d auto_accept=%u stopped=%d "
+             "bad_header=%u "
              "bad_crc=%u bad_length=%u resent=%u ignored=%u ps=",
              state_name(c.link.le), c.rate, uart_model_baud(0), a[5], a[4], a[3], a[2], a[1],
              a[0], c.warm_resets, c.bccmds, c.hci_commands, c.scan, c.page_scan[0],
              c.page_scan[1], c.inquiry_scan[0], c.inquiry_scan[1], unsigned(c.iac),
+             unsigned(c.links.size()), c.dut ? 1 : 0, unsigned(c.auto_accept),
              c.stopped ? 1 : 0,
              c.link.stats.bad_header, c.link.stats.bad_crc, c.link.stats.bad_length,
              c.link.stats.resent, c.mismatched);
@@ -514,7 +711,9 @@ std::string address_text(const uint8_t* a) {
 }
 
 std::string remote_control(Chip& c, const std::vector<std::string>& w) {
-    const char* usage = "error usage: bt remote add ADDR NAME CLASS | del ADDR | list";
+    const char* usage =
+        "error usage: bt remote add ADDR NAME CLASS [pin:PIN] | del ADDR | connect ADDR | mode "
+        "ADDR active|hold|sniff|park | list";
     std::lock_guard<std::mutex> g(c.lock);
     std::string verb = w.size() > 1 ? w[1] : "";
     if (verb == "list") {
@@ -536,7 +735,42 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
         }
         return "error no remote " + w[2];
     }
-    if (verb != "add" || w.size() != 5 || !parse_address(w[2], a)) return usage;
+    if (verb == "mode") {
+        static const char* const kModes[] = {"active", "hold", "sniff", "park"};
+        int mode = -1;
+        for (int i = 0; i < 4; i++)
+            if (w.size() == 4 && w[3] == kModes[i]) mode = i;
+        if (mode < 0 || !parse_address(w[2], a)) return usage;
+        AclLink* l = link_by_address(c, a);
+        if (!l) return "error no link to " + w[2];
+        later(c, hci::EV_MODE_CHANGE,
+              {0, uint8_t(l->handle), uint8_t(l->handle >> 8), uint8_t(mode), 0x20, 0});
+        return "ok";
+    }
+    if (verb == "connect") {
+        if (w.size() != 3 || !parse_address(w[2], a)) return usage;
+        const Remote* r = find_remote(c, a);
+        if (!r) return "error no remote " + w[2];
+        if (!(c.scan & 2)) return "error the handset is not connectable";
+        if (link_by_address(c, a) || c.paging.count(address_key(a)))
+            return "error " + w[2] + " is linked already";
+        c.paging.insert(address_key(a));
+        Bytes req(10, 0);
+        memcpy(req.data(), a, 6);
+        req[6] = uint8_t(r->cod);
+        req[7] = uint8_t(r->cod >> 8);
+        req[8] = uint8_t(r->cod >> 16);
+        req[9] = 1; // ACL
+        later(c, hci::EV_CONNECTION_REQUEST, req);
+        return "ok";
+    }
+    if (verb != "add" || w.size() < 5 || w.size() > 6 || !parse_address(w[2], a)) return usage;
+    std::string pin = "0000";
+    if (w.size() == 6) {
+        if (w[5].rfind("pin:", 0) != 0 || w[5].size() < 5 || w[5].size() > 4 + 16)
+            return "error PIN is pin: and 1 to 16 characters";
+        pin = w[5].substr(4);
+    }
     char* end = nullptr;
     unsigned long cod = strtoul(w[4].c_str(), &end, 0);
     if (w[4].empty() || *end || cod > 0xFFFFFF) return "error CLASS is a 24-bit number";
@@ -546,6 +780,7 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
     memcpy(r.address, a, 6);
     r.name = w[3];
     r.cod = uint32_t(cod);
+    r.pin = pin;
     c.remotes.push_back(r);
     return "ok";
 }
@@ -578,8 +813,9 @@ int bluecore_model_attach() {
     bcsp::link_init(&c.link, {chip_write, chip_deliver, nullptr}, &c, true, now_us());
     start_device_thread(chip_thread, nullptr, "bluecore");
     control_register("bt", control,
-                     "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS | "
-                     "remote del ADDR | remote list");
+                     "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS "
+                     "[pin:PIN] | remote del ADDR | remote connect ADDR | remote mode ADDR "
+                     "active|hold|sniff|park | remote list");
     return sv[0];
 }
 

@@ -95,6 +95,14 @@ Got next_event(s32 q, bool with_name) {
     return g;
 }
 
+// A name request by the address's two words, as a paused inquiry's operation.
+u32 name_of(u32 lap, u32 nap_uap) {
+    BtAddr a{lap, u8(nap_uap), 0, u16(nap_uap >> 16)};
+    char text[257];
+    u32 st = bt_remote_name(&a, text);
+    return st == 0 && std::string(text) == "Beta-headset" ? 0 : 8;
+}
+
 RunOptions wall() {
     RunOptions o;
     o.virtual_time = false;
@@ -133,6 +141,25 @@ TEST(BtDiscovery, JavaInquiryReportsEachDeviceOnceAndEnds) {
             while (cancelled.code == BT_EV_INQUIRY_FOUND) // posted before the cancel
                 cancelled = next_event(q, false);
             KCHECK(cancelled.code == BT_EV_INQUIRY_DONE && cancelled.c == 5);
+            KCHECK(!btstack_inquiry_running() && btreq_count() == 0);
+            // Paused for a name request after the first device: the inquiry goes on afterwards
+            // and finds the others.
+            KCHECK(bt_inquiry_start(q, 0x9E8B33, 0x66) == 0);
+            Got first = next_event(q, false);
+            KCHECK(first.code == BT_EV_INQUIRY_FOUND && first.addr == "001122334455");
+            BtAddr beta;
+            bt_addr_from_text(&beta, "66778899AABB");
+            KCHECK(bt_inquiry_pause_for(name_of, beta.lap, u32(beta.uap) | u32(beta.nap) << 16) ==
+                   0);
+            KCHECK(btstack_inquiry_running());
+            std::string rest;
+            Got g = next_event(q, false);
+            for (; g.code == BT_EV_INQUIRY_FOUND; g = next_event(q, false))
+                rest += g.addr + " ";
+            KCHECK(g.code == BT_EV_INQUIRY_DONE && g.c == 0 && g.b == 0x66);
+            // The name request put Beta into the cache, so it is reported only when it had
+            // answered before the pause; every device at most once.
+            KCHECK(rest == "66778899AABB 0A0B0C0D0E0F " || rest == "0A0B0C0D0E0F ");
             KCHECK(!btstack_inquiry_running() && btreq_count() == 0);
             // An access code no device listens to finds nobody.
             KCHECK(bt_inquiry_start(q, 0x9E8B00, 0x77) == 0);
@@ -236,6 +263,13 @@ TEST(BtDiscovery, NamesAddressAndClassThroughConfirms) {
             u32 cod = 0;
             KCHECK(bt_get_device_class(&cod) == 0 && cod == 0x5A0204);
             KCHECK(bt_get_local_address(text) == 0 && std::string(text) == "456789ABCDEF");
+            // The device-under-test requests in their order; a filter the controller refuses
+            // fails.
+            KCHECK(bt_test_filter(2, 0, 9) == 8);
+            KCHECK(chip_value("auto_accept") == "0");
+            KCHECK(bt_test_filter(2, 0, 2) == 0 && chip_value("auto_accept") == "2");
+            KCHECK(bt_test_setting(0, 0) == 0);
+            KCHECK(bt_test_enable() == 0 && chip_value("dut") == "1");
             std::string s = sim::control_command("bt snoop " + snoop);
             if (s.rfind("ok", 0) != 0) fail("snoop: %s", s.c_str());
             return 0;
@@ -254,8 +288,10 @@ TEST(BtDiscovery, NamesAddressAndClassThroughConfirms) {
     for (const char* want :
          {"HCI Command: Remote Name Request", "HCI Event: Remote Name Req Complete", "Name: Alpha",
           "Page Timeout", "HCI Command: Write Local Name", "Name: handset one",
-          "HCI Command: Read Class of Device", "Class: 0x5a0204"})
+          "HCI Command: Read Class of Device", "Class: 0x5a0204", "HCI Command: Set Event Filter",
+          "HCI Command: Write Authentication Enable", "HCI Command: Write Encryption Mode",
+          "HCI Command: Enable Device Under Test Mode"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
-    for (const char* bad : {"alformed", "nvalid", "nknown"})
+    for (const char* bad : {"alformed", "nvalid packet", "nknown"}) // refusals are fine
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
 }

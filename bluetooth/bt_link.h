@@ -1,0 +1,26 @@
+// Links to remote devices and pairing: the stack's link events turned into events for Java,
+// link records and the power level; pairing, PIN replies, disconnection and link queries.
+#pragma once
+
+#include "bluetooth/btaddr.h"
+
+struct BtProfileRecord;
+struct BtLinkEvent;
+
+enum : u32 { PROFILE_PAIR_WAIT = 1, PROFILE_PAIR_SESSION = 2 };
+// Events on queue 0 with an address block (D): 1 link up, 2 link down, 3 PIN requested;
+// 5 pairing done {B endpoint, C 0 paired or 8} to a pairing session's queue.
+constexpr u32 BT_EV_LINK_UP = 1, BT_EV_LINK_DOWN = 2, BT_EV_PIN_REQUEST = 3, BT_EV_PAIRED = 5,
+              BT_EV_SERVICE_GONE = 6;
+constexpr u32 BT_LINK_PIN_REQUESTED = 1, BT_LINK_PAIRED = 2; // link-record flags
+
+void bt_link_event(const BtLinkEvent* e);
+// Link modes 3-6: the link record's state 1 (active), 4 (hold), 2 (sniff), 3 (park).
+void bt_link_mode_event(const BtLinkEvent* e);
+u32 bt_pair(const BtAddr* addr); // 0 paired, 8 not, 0x7FFFFFFF without a record
+u32 bt_reply_pin(const BtAddr* addr, const u8* pin, u32 length); // 0, or 8 with nothing asked
+u32 bt_disconnect_link(BtProfileRecord* link);
+u32 bt_disconnect_all();
+u32 bt_connection_state(const BtAddr* addr);
+s32 bt_link_state(const BtAddr* addr);
+s32 bt_link_handle(const BtAddr* addr);
