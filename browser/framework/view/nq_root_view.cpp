@@ -14,7 +14,6 @@
 namespace {
 NqRootView* gScreenMgr;
 NqMutex gScreenMutex;
-int32_t gMinAccessInterval;
 uint32_t gLastDrawTime;
 
 // Holds the screen lock for a scope, also when an exception passes.
@@ -54,18 +53,6 @@ NqRootView* NqRootView::Get() {
     return gScreenMgr;
 }
 
-int32_t NqRootView::MinAccessInterval() {
-    return gMinAccessInterval;
-}
-
-void NqRootView::SetMinAccessInterval(int32_t ms) {
-    if (ms >= 0 && ms <= 1000) gMinAccessInterval = ms;
-}
-
-void NqRootView::ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element) {
-    int32_t v;
-    if (dom->getAttrInts(element, "min-access-interval", &v, 1) == 1) SetMinAccessInterval(v);
-}
 
 bool NqRootView::SetScreen(int32_t width, int32_t height, int32_t rowBytes, const hsGMatrix* matrix,
                            int32_t pixelType, uint32_t value) {
@@ -191,7 +178,8 @@ void NqRootView::RequestRedraw() {
 
 int32_t NqRootView::GetDrawDelay() {
     uint32_t since = NqTimer_Now() - gLastDrawTime;
-    if (gMinAccessInterval > 0 && since < uint32_t(gMinAccessInterval)) return gMinAccessInterval - int32_t(since);
+    int32_t interval = MinAccessInterval();
+    if (interval > 0 && since < uint32_t(interval)) return interval - int32_t(since);
     return 0;
 }
 
