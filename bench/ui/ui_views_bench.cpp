@@ -42,13 +42,16 @@ void make_fills() {
     g_fills->push_back({0xFFFFFF, {{0, 0, 176, 208}}}); // the container's background
     g_fills->push_back({0xFFFFFF, {{0, 0, 176, 208}}}); // the application layer
     static const uint32_t kColours[5] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF};
-    for (int i = 0; i < 5; i++) g_fills->push_back({kColours[i], {{8, int16_t(8 + 40 * i), 160, 32}}});
-    g_fills->push_back({0x000000, {{8, 8, 160, 2}, {8, 38, 160, 2}, {8, 10, 2, 28}, {166, 10, 2, 28}}});
+    for (int i = 0; i < 5; i++)
+        g_fills->push_back({kColours[i], {{8, int16_t(8 + 40 * i), 160, 32}}});
+    g_fills->push_back(
+        {0x000000, {{8, 8, 160, 2}, {8, 38, 160, 2}, {8, 10, 2, 28}, {166, 10, 2, 28}}});
 }
 
 void pixman_redraw() {
     for (const Fill& f : *g_fills) {
-        pixman_color_t c = {uint16_t(((f.colour >> 16) & 255) * 257), uint16_t(((f.colour >> 8) & 255) * 257),
+        pixman_color_t c = {uint16_t(((f.colour >> 16) & 255) * 257),
+                            uint16_t(((f.colour >> 8) & 255) * 257),
                             uint16_t((f.colour & 255) * 257), 0xFFFF};
         pixman_image_fill_rectangles(PIXMAN_OP_SRC, g_dst, &c, int(f.rects.size()), f.rects.data());
     }
@@ -81,14 +84,16 @@ void boot() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (bench_help(argc, argv,
-                   "usage: bench_ui_views [benchmark options]\n"
-                   "Redraws uidemo's \"views\" scene whole into its 176 x 208 565 frame buffer through\n"
-                   "the views, and fills the same rectangles into a 565 buffer with pixman\n"
-                   "(pixman_image_fill_rectangles); x_pixman is the views' time over pixman's.\n"))
+    if (bench_help(
+            argc, argv,
+            "usage: bench_ui_views [benchmark options]\n"
+            "Redraws uidemo's \"views\" scene whole into its 176 x 208 565 frame buffer through\n"
+            "the views, and fills the same rectangles into a 565 buffer with pixman\n"
+            "(pixman_image_fill_rectangles); x_pixman is the views' time over pixman's.\n"))
         return 0;
     g_peer = new std::vector<uint16_t>(size_t(176) * 208);
-    g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, 176, 208, reinterpret_cast<uint32_t*>(g_peer->data()), 176 * 2);
+    g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, 176, 208,
+                                     reinterpret_cast<uint32_t*>(g_peer->data()), 176 * 2);
     make_fills();
     int code = bench_in_kernel(argc, argv, boot, 600, [] {});
     pixman_image_unref(g_dst);

@@ -93,7 +93,8 @@ NqAppContainer* harness_launch(NqApplication* app) {
     NqSetCurrAppCtx(1);
     g_ac = new NqAppContainer(app, "uidemo");
     nq_launcher_standin_set_front(g_ac->getSinkID());
-    NqRootView::SetScreen(kScreenWidth, kScreenHeight, kScreenWidth * 2, nullptr, NqRootView::kRGB565_Pixels, 0);
+    NqRootView::SetScreen(kScreenWidth, kScreenHeight, kScreenWidth * 2, nullptr,
+                          NqRootView::kRGB565_Pixels, 0);
     NqEvent::PostTo(new NqAppEvent(0, g_ac->getSinkID()), g_ac->getSinkID());
     return g_ac;
 }

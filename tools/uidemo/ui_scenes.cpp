@@ -17,7 +17,8 @@ constexpr uint16_t kBackKey = 229;
 
 class Box : public NqView {
   public:
-    Box(const char* name, uint32_t colour) : NqView(kVisible_Flag | kCanFocus_Flag), fColour(colour) {
+    Box(const char* name, uint32_t colour)
+        : NqView(kVisible_Flag | kCanFocus_Flag), fColour(colour) {
         snprintf(fName, sizeof fName, "%s", name);
         setOpaque(true);
     }
@@ -87,7 +88,8 @@ class ViewsApp : public NqApplication {
   public:
     ViewsApp() {
         setOpaque(true);
-        static const uint32_t kColours[5] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+        static const uint32_t kColours[5] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00,
+                                             0xFF00FFFF};
         for (int32_t i = 0; i < 5; i++) {
             char name[8] = "box0";
             name[3] = char('0' + i);
@@ -130,8 +132,8 @@ void setup_views(NqAppContainer* ac) {
 }
 
 const Scene kScenes[] = {
-    {"views", "five focusable boxes, a dialog over the dimmer (5, back), box2 buffered (8)", build_views,
-     setup_views},
+    {"views", "five focusable boxes, a dialog over the dimmer (5, back), box2 buffered (8)",
+     build_views, setup_views},
 };
 
 } // namespace

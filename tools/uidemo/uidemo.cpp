@@ -35,9 +35,9 @@ struct KeyName {
     const char* name;
     uint16_t code;
 };
-const KeyName kKeyNames[] = {{"up", 210},   {"down", 211},  {"left", 232},  {"right", 233},
+const KeyName kKeyNames[] = {{"up", 210},     {"down", 211},  {"left", 232},  {"right", 233},
                              {"select", 244}, {"soft1", 212}, {"soft2", 213}, {"clear", 224},
-                             {"back", 229}, {"menu", 235}};
+                             {"back", 229},   {"menu", 235}};
 
 bool parse_number(const char* s, long lo, long hi, long* out) {
     if (!s || !*s) return false;
@@ -99,7 +99,8 @@ bool write_png(const std::string& file) {
 }
 
 void flush_log() {
-    for (const std::string& line : uidemo::harness_log()) printf("%s\n", line.c_str());
+    for (const std::string& line : uidemo::harness_log())
+        printf("%s\n", line.c_str());
     uidemo::harness_log().clear();
     fflush(stdout);
 }
@@ -139,7 +140,8 @@ bool run_step(const std::vector<std::string>& w, const std::string& outDir, std:
         int32_t state = -1;
         for (int32_t i = 0; i < 3; i++)
             if (w[1] == kStates[i]) state = i;
-        if (state < 0 || !parse_number(w[2].c_str(), -4096, 4095, &a) || !parse_number(w[3].c_str(), -4096, 4095, &b)) {
+        if (state < 0 || !parse_number(w[2].c_str(), -4096, 4095, &a) ||
+            !parse_number(w[3].c_str(), -4096, 4095, &b)) {
             *error = "bad pen step";
             return false;
         }
@@ -172,7 +174,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && !strcmp(argv[1], "--list")) {
         int32_t n;
         const uidemo::Scene* s = uidemo::scenes(&n);
-        for (int32_t i = 0; i < n; i++) printf("%s\t%s\n", s[i].name, s[i].description);
+        for (int32_t i = 0; i < n; i++)
+            printf("%s\t%s\n", s[i].name, s[i].description);
         return 0;
     }
     const char* sceneName = nullptr;
@@ -195,7 +198,8 @@ int main(int argc, char** argv) {
     }
     const uidemo::Scene* scene = sceneName ? uidemo::find_scene(sceneName) : nullptr;
     if (!scene) {
-        fprintf(stderr, "uidemo: %s\n", sceneName ? "no such scene (see --list)" : "no scene given");
+        fprintf(stderr, "uidemo: %s\n",
+                sceneName ? "no such scene (see --list)" : "no scene given");
         return 2;
     }
     if (skin) {
@@ -220,7 +224,8 @@ int main(int argc, char** argv) {
             }
             std::vector<std::string> words;
             char* save = nullptr;
-            for (char* t = strtok_r(line, " \t\r\n", &save); t; t = strtok_r(nullptr, " \t\r\n", &save)) {
+            for (char* t = strtok_r(line, " \t\r\n", &save); t;
+                 t = strtok_r(nullptr, " \t\r\n", &save)) {
                 if (t[0] == '#') break;
                 words.push_back(t);
             }

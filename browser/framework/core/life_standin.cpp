@@ -8,6 +8,7 @@
 namespace {
 char g_log[4096];
 size_t g_length;
+bool g_root_view;
 
 void note(const char* name) {
     size_t n = strlen(name);
@@ -106,6 +107,18 @@ void NqUISkin_Start() {
 void NqUISkin_Stop() {
     note("NqUISkin_Stop");
 }
+void NqRootView_Start() {
+    note("NqRootView_Start");
+}
+void NqRootView_Stop() {
+    note("NqRootView_Stop");
+}
+void NqViewInit_Start() {
+    note("NqViewInit_Start");
+}
+void NqViewInit_Stop() {
+    note("NqViewInit_Stop");
+}
 void NqAppLauncher_Start() {
     note("NqAppLauncher_Start");
 }
@@ -141,6 +154,20 @@ void NqCommonDialog_Start() {
 }
 void NqEventHandler_Stop() {
     note("NqEventHandler_Stop");
+}
+
+void NqRootView_Create(int32_t, int32_t, int32_t, const int32_t*, int32_t) {
+    note("NqRootView_Create");
+    g_root_view = true;
+}
+
+void NqRootView_Destroy() {
+    note("NqRootView_Destroy");
+    g_root_view = false;
+}
+
+bool NqRootView_Exists() {
+    return g_root_view;
 }
 
 bool NqService::RequestURL(const char* url, const char*) {

@@ -30,6 +30,10 @@ void NqContent_Start();
 void NqContent_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
+void NqRootView_Start();
+void NqRootView_Stop();
+void NqViewInit_Start();
+void NqViewInit_Stop();
 void NqAppLauncher_Start();
 void NqAppLauncher_Stop();
 void NqAppLauncher_LaunchRoot();
@@ -43,7 +47,12 @@ void NqMMC_Stop();
 void NqCommonDialog_Start();
 void NqEventHandler_Stop();
 
-// The service request that launches an application by its URL ("app:browser").
+// The toolkit's root view as the device layer makes and tears it down, and the service request
+// that launches an application by its URL ("app:browser").
+void NqRootView_Create(int32_t width, int32_t height, int32_t stride, const int32_t transform[6],
+                       int32_t pixelFormat);
+void NqRootView_Destroy();
+bool NqRootView_Exists();
 // The running app containers: at most one pending event of each is dispatched per loop step.
 class NqAppContainerList {
   public:

@@ -57,7 +57,8 @@ class NqRootView : public NqHeapObject {
     NqRootView();
     ~NqRootView();
     bool draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, uint32_t generation);
-    void paint(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, const hsGRegion& area, void* pixels);
+    void paint(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, const hsGRegion& area,
+               void* pixels);
 
     NqCanvas fCanvas;
     uint32_t fScreenValue = 0;

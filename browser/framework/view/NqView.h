@@ -138,8 +138,8 @@ class NqView : public NqEventSink {
     NqView* getParent() const { return fParent; }
     NqView* firstChild() const { return fFirstChild; }
     NqView* lastChild() const { return fFirstChild ? fFirstChild->fHindSibling : nullptr; }
-    NqView* nextSibling() const;  // nil after the last child
-    NqView* prevSibling() const;  // nil before the first child
+    NqView* nextSibling() const; // nil after the last child
+    NqView* prevSibling() const; // nil before the first child
     NqAppContainer* getRootAC() const;
     bool isAncestorOf(const NqView* view) const; // this view or above it
 

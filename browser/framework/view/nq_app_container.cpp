@@ -26,7 +26,8 @@ class DimmerLayer : public NqViewLayer {
         if (fDialog && fDialog->getParent() == getParent() && fDialog->isVisible()) {
             fDialog->getBounds(&hole);
             constexpr int32_t kInset = 2 << 16;
-            hole.set(hole.left + kInset, hole.top + kInset, hole.right - kInset, hole.bottom - kInset);
+            hole.set(hole.left + kInset, hole.top + kInset, hole.right - kInset,
+                     hole.bottom - kInset);
         }
         if (!hole.intersect(all)) {
             canvas->drawRect(all, fColour);
@@ -86,7 +87,8 @@ NqAppContainer::~NqAppContainer() {
         c->setPrivFlag(kBeingPopped_PrivFlag, true);
         if (c->isLayer()) {
             NqViewLayer* l = static_cast<NqViewLayer*>(c);
-            for (NqView* v = l->fFocusView; v && v != l; v = v->getParent()) v->setPrivFlag(kFocus_PrivFlag, false);
+            for (NqView* v = l->fFocusView; v && v != l; v = v->getParent())
+                v->setPrivFlag(kFocus_PrivFlag, false);
             l->setPrivFlag(kFocus_PrivFlag, false);
             l->fFocusView = nullptr;
         }
@@ -134,15 +136,17 @@ NqViewLayer* NqAppContainer::layerBelow(NqViewLayer* layer) const {
 }
 
 void NqAppContainer::pushLayer(NqViewLayer* layer, int32_t type) {
-    if (!NQ_CHECK(layer != nullptr) || !NQ_CHECK((unsigned)type < (unsigned)kLayerTypeCount)) return;
+    if (!NQ_CHECK(layer != nullptr) || !NQ_CHECK((unsigned)type < (unsigned)kLayerTypeCount))
+        return;
     int32_t a;
     DimmerLayer* dimmer = nullptr;
     if (type == kDialog_LayerType) {
         a = topLayerIndex();
         if (!fDimmerLayer) {
             NQ_ASSERT(a == fTopAppLayerIndex);
-            dimmer = new DimmerLayer(layer, NqUISkin::GetCurrent()->getColor(NqUISkin::kDimmer_Color),
-                                     getSinkID() == NqAppLauncher::GetMagicACID() && getSinkID() != 0);
+            dimmer =
+                new DimmerLayer(layer, NqUISkin::GetCurrent()->getColor(NqUISkin::kDimmer_Color),
+                                getSinkID() == NqAppLauncher::GetMagicACID() && getSinkID() != 0);
             dimmer->setBounds(0, 0, getWidth(), getHeight());
         }
     } else {
@@ -240,7 +244,8 @@ void NqAppContainer::notifyListeners(NqViewLayer* layer, uint32_t bits) {
 }
 
 void NqAppContainer::notifyDevice(int32_t code) {
-    if (getSinkID() != NqAppLauncher::GetMagicACID() || getSinkID() == 0) DevAppStateChanged(code, fApp);
+    if (getSinkID() != NqAppLauncher::GetMagicACID() || getSinkID() == 0)
+        DevAppStateChanged(code, fApp);
 }
 
 // --- layout ----------------------------------------------------------------------------------
@@ -280,9 +285,11 @@ void NqAppContainer::relayout() {
     }
     int32_t n = countChildren();
     fApp->setBounds(0, T, W, B - T);
-    for (int32_t i = APP_FLOAT_INDEX; i <= n - 3; i += 2) getChild(i)->setBounds(0, T, W, B - T);
+    for (int32_t i = APP_FLOAT_INDEX; i <= n - 3; i += 2)
+        getChild(i)->setBounds(0, T, W, B - T);
     // Application layers above the first sit where the application does.
-    for (int32_t i = APP_LAYER_INDEX + 2; i <= fTopAppLayerIndex; i += 2) getChild(i)->setBounds(0, T, W, B - T);
+    for (int32_t i = APP_LAYER_INDEX + 2; i <= fTopAppLayerIndex; i += 2)
+        getChild(i)->setBounds(0, T, W, B - T);
     if (fDimmerLayer) fDimmerLayer->setBounds(0, 0, W, H);
     NqSize size = {W, H}, titleSize = {0, 0}, skSize = {0, 0};
     NQ_ASSERT(fTitleView->getPreferredSize(&titleSize, &size));

@@ -11,14 +11,16 @@
 
 bool NqAppContainer::HandleEvent(NqEvent* e) {
     switch (e->getType()) {
-    case kClick_NqEvent: return routeClick(e);
+    case kClick_NqEvent:
+        return routeClick(e);
     case kCmd_NqEvent: {
         NqViewLayer* top = getTopLayer(nullptr);
         if (!top) return false;
         NqView* target = top->getFocusView() ? top->getFocusView() : top;
         return NqEvent::SendTo(e, target->getSinkID()) == kNqEventHandled;
     }
-    case kKey_NqEvent: return routeKey(e);
+    case kKey_NqEvent:
+        return routeKey(e);
     case kKeyUp_NqEvent: {
         NqViewLayer* top = getTopLayer(nullptr);
         return top && top->keyUp(NqBaseKeyEvent::GetKey(e));
@@ -30,7 +32,8 @@ bool NqAppContainer::HandleEvent(NqEvent* e) {
     case kACRedraw_EventType: {
         int32_t delay = NqRootView::GetDrawDelay();
         if (delay > 0) {
-            NqEvent::PostDelayedTo(new NqEvent(kACRedraw_EventType, getSinkID()), delay, getSinkID());
+            NqEvent::PostDelayedTo(new NqEvent(kACRedraw_EventType, getSinkID()), delay,
+                                   getSinkID());
             return true;
         }
         drawRedraw();
@@ -45,7 +48,8 @@ bool NqAppContainer::HandleEvent(NqEvent* e) {
         SetNeedsFullDraw(this);
         return true;
     }
-    default: return NqView::HandleEvent(e);
+    default:
+        return NqView::HandleEvent(e);
     }
 }
 
@@ -67,7 +71,8 @@ NqView* NqAppContainer::hitTest(NqView* v, NqPoint p, NqPoint* local) {
         if (!c->isVisible()) continue;
         NqRect frame;
         c->getBounds(&frame);
-        if (p.x < frame.left || p.x >= frame.right || p.y < frame.top || p.y >= frame.bottom) continue;
+        if (p.x < frame.left || p.x >= frame.right || p.y < frame.top || p.y >= frame.bottom)
+            continue;
         NqPoint q = {p.x - c->getX(), p.y - c->getY()};
         NqPoint t;
         if (c->getScrollOffset(&t)) {
@@ -116,7 +121,8 @@ bool NqAppContainer::routeClick(NqEvent* e) {
     case 1:
     case 2: {
         if (fPenState != 0) return false;
-        NqView* target = fPenTarget ? static_cast<NqView*>(NqEventSink::Lookup(fPenTarget)) : nullptr;
+        NqView* target =
+            fPenTarget ? static_cast<NqView*>(NqEventSink::Lookup(fPenTarget)) : nullptr;
         if (target) {
             hsGMatrix m, inv;
             target->rootTransform(&m);
@@ -131,7 +137,9 @@ bool NqAppContainer::routeClick(NqEvent* e) {
         }
         return false;
     }
-    default: NqAssertFailed("\"unknown penstate\" && 0", __FILE__, __LINE__); return false;
+    default:
+        NqAssertFailed("\"unknown penstate\" && 0", __FILE__, __LINE__);
+        return false;
     }
 }
 
@@ -155,7 +163,8 @@ void NqAppContainer::onAppMessage(NqEvent* e, bool handled) {
         if (NqViewLayer* top = getTopLayer(nullptr)) top->activate(false);
         setVisible(false);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -102,7 +102,8 @@ bool NqApplication::setTitle(const char* title) {
 void NqApplication::inflate(const NqRODom* dom, const NqRODomNode* node) {
     NqView::inflate(dom, node);
     NqString title;
-    if (NqRODom::GetAttr(node, "title") && dom->findString(node, "title", &title)) setTitle(title.text());
+    if (NqRODom::GetAttr(node, "title") && dom->findString(node, "title", &title))
+        setTitle(title.text());
     bool visible;
     if (NqRODom::GetAttr(node, "title-visible") && dom->findBool(node, "title-visible", &visible))
         setTitleVisible(this, visible);

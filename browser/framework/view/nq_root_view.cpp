@@ -14,7 +14,6 @@
 namespace {
 NqRootView* gScreenMgr;
 NqMutex gScreenMutex;
-int32_t gMinAccessInterval;
 uint32_t gLastDrawTime;
 
 // Holds the screen lock for a scope, also when an exception passes.
@@ -54,19 +53,6 @@ NqRootView* NqRootView::Get() {
     return gScreenMgr;
 }
 
-int32_t NqRootView::MinAccessInterval() {
-    return gMinAccessInterval;
-}
-
-void NqRootView::SetMinAccessInterval(int32_t ms) {
-    if (ms >= 0 && ms <= 1000) gMinAccessInterval = ms;
-}
-
-void NqRootView::ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element) {
-    int32_t v;
-    if (dom->getAttrInts(element, "min-access-interval", &v, 1) == 1) SetMinAccessInterval(v);
-}
-
 bool NqRootView::SetScreen(int32_t width, int32_t height, int32_t rowBytes, const hsGMatrix* matrix,
                            int32_t pixelType, uint32_t value) {
     NqRootView* rv = gScreenMgr;
@@ -78,8 +64,12 @@ bool NqRootView::SetScreen(int32_t width, int32_t height, int32_t rowBytes, cons
     }
     uint8_t config;
     switch (pixelType) {
-    case kIndex8_Pixels: config = hsGBitmap::kConfigIndex8; break;
-    case kRGB565_Pixels: config = hsGBitmap::kConfig565; break;
+    case kIndex8_Pixels:
+        config = hsGBitmap::kConfigIndex8;
+        break;
+    case kRGB565_Pixels:
+        config = hsGBitmap::kConfig565;
+        break;
     default:
         // 24-bit pixels included: the engine has no blitter for them, so every drawing into
         // such a screen would fail. The screen in use stays.
@@ -147,7 +137,8 @@ void NqRootView::InvalidateRect(const NqRect& r) {
     if (!rv || !rv->fHasScreen) return;
     hsGRect dev;
     rv->fMatrix.MapRect(hsGRect{r.left, r.top, r.right, r.bottom}, &dev);
-    hsGIRect ir = {dev.left >> 16, dev.top >> 16, (dev.right + 0xFFFF) >> 16, (dev.bottom + 0xFFFF) >> 16};
+    hsGIRect ir = {dev.left >> 16, dev.top >> 16, (dev.right + 0xFFFF) >> 16,
+                   (dev.bottom + 0xFFFF) >> 16};
     InvalidateDeviceRect(&ir);
 }
 
@@ -167,7 +158,8 @@ void NqRootView::InvalidateDeviceRect(const hsGIRect* r) {
 void NqRootView::InvalidateDeviceRects(const NqDeviceRect* rects, int32_t count) {
     NQ_ASSERT(count == 0 || rects != nullptr);
     for (int32_t i = 0; rects && i < count; i++) {
-        hsGIRect r = {rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height};
+        hsGIRect r = {rects[i].x, rects[i].y, rects[i].x + rects[i].width,
+                      rects[i].y + rects[i].height};
         InvalidateDeviceRect(&r);
     }
     RequestRedraw();
@@ -186,12 +178,14 @@ void NqRootView::SetMagicRegion(const hsGRegion& region) {
 
 void NqRootView::RequestRedraw() {
     post_to(NqAppLauncher::GetFrontACID(), kACRedraw_EventType);
-    if (NqAppLauncher::MagicHoldsKeys()) post_to(NqAppLauncher::GetMagicACID(), kACRedraw_EventType);
+    if (NqAppLauncher::MagicHoldsKeys())
+        post_to(NqAppLauncher::GetMagicACID(), kACRedraw_EventType);
 }
 
 int32_t NqRootView::GetDrawDelay() {
     uint32_t since = NqTimer_Now() - gLastDrawTime;
-    if (gMinAccessInterval > 0 && since < uint32_t(gMinAccessInterval)) return gMinAccessInterval - int32_t(since);
+    int32_t interval = MinAccessInterval();
+    if (interval > 0 && since < uint32_t(interval)) return interval - int32_t(since);
     return 0;
 }
 
@@ -205,8 +199,8 @@ int32_t NqRootView::GetPixelConfig() {
     return gScreenMgr && gScreenMgr->fHasScreen ? gScreenMgr->fConfig : 0;
 }
 
-void NqRootView::paint(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, const hsGRegion& area,
-                       void* pixels) {
+void NqRootView::paint(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
+                       const hsGRegion& area, void* pixels) {
     hsGBitmap bitmap(fConfig);
     bitmap.SetConfigAndSize(fConfig, fWidth, fHeight);
     bitmap.SetRowBytes(fRowBytes);
@@ -234,15 +228,18 @@ void NqRootView::paint(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, 
     NQ_END_TRY
 }
 
-bool NqRootView::Draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, uint32_t generation) {
+bool NqRootView::Draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
+                      uint32_t generation) {
     NqRootView* rv = gScreenMgr;
     if (!rv || !ac) return false;
     ScreenLock lock;
     return rv->draw(ac, savedList, full, generation);
 }
 
-bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, uint32_t generation) {
-    if (!ac->isVisible() || !fHasScreen || fDirty.IsEmpty() || fScreenRgn.IsEmpty() || generation != fGeneration)
+bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
+                      uint32_t generation) {
+    if (!ac->isVisible() || !fHasScreen || fDirty.IsEmpty() || fScreenRgn.IsEmpty() ||
+        generation != fGeneration)
         return false;
     NQ_ASSERT(fCanvas.getOpaqueViewList() == nullptr);
     NQ_ASSERT(fCanvas.getClipRgn() == nullptr);
@@ -271,12 +268,14 @@ bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, u
     while (it.Next(&r)) {
         if (count == room) {
             NqDeviceRect* bigger = new NqDeviceRect[room * 2];
-            for (int32_t i = 0; i < count; i++) bigger[i] = rects[i];
+            for (int32_t i = 0; i < count; i++)
+                bigger[i] = rects[i];
             delete[] rects;
             rects = bigger;
             room *= 2;
         }
-        rects[count++] = NqDeviceRect{int16_t(r.left), int16_t(r.top), int16_t(r.right - r.left), int16_t(r.bottom - r.top)};
+        rects[count++] = NqDeviceRect{int16_t(r.left), int16_t(r.top), int16_t(r.right - r.left),
+                                      int16_t(r.bottom - r.top)};
     }
     gLastDrawTime = NqTimer_Now();
     void* pixels = DevScreenBeginDraw(rects, count);

@@ -31,7 +31,8 @@ int32_t speed_listener(NqEvent* e, void*) {
 } // namespace
 
 void NqScrollParameters::Reset() {
-    for (NqScrollSpeed& s : gSpeeds) s = kDefault;
+    for (NqScrollSpeed& s : gSpeeds)
+        s = kDefault;
     gCurrent = kMedium;
 }
 
@@ -43,8 +44,8 @@ void NqScrollParameters::ParseHandsetSettings(NqRODom* dom, const NqRODomNode* e
         // Every value must be present and in range; a record missing one keeps what it held
         // rather than taking part of a description.
         int32_t amount, values[4];
-        static const char* const kNames[4] = {"initial-delay", "normalspeed-delay", "fastspeed-delay",
-                                              "num-pulses-until-speedup"};
+        static const char* const kNames[4] = {"initial-delay", "normalspeed-delay",
+                                              "fastspeed-delay", "num-pulses-until-speedup"};
         bool ok = dom->getAttrInts(e, "amount", &amount, 1) == 1 && amount > 0;
         NQ_ASSERT(ok);
         for (int32_t i = 0; ok && i < 4; i++) {

@@ -83,11 +83,20 @@ bool NqView::getFocusRect(NqRect*) {
 void NqView::inflateChildren(const NqRODom*, const NqRODomNode*) {}
 void NqView::click(const NqPoint& p, bool inside, uint16_t state) {
     switch (state) {
-    case 0: penDown(p, inside); return;
-    case 1: penMoved(p, inside); return;
-    case 2: penUp(p, inside); return;
-    case 3: doubleClick(p, inside); return;
-    default: NqAssertFailed("!\"bad clickstate\"", __FILE__, __LINE__);
+    case 0:
+        penDown(p, inside);
+        return;
+    case 1:
+        penMoved(p, inside);
+        return;
+    case 2:
+        penUp(p, inside);
+        return;
+    case 3:
+        doubleClick(p, inside);
+        return;
+    default:
+        NqAssertFailed("!\"bad clickstate\"", __FILE__, __LINE__);
     }
 }
 void NqView::penDown(const NqPoint&, bool) {}
@@ -130,8 +139,10 @@ bool NqView::HandleEvent(NqEvent* e) {
         click(NqPoint{x, y}, containsPoint(x, y), e->getFast16());
         return true;
     }
-    case kKey_NqEvent: return onKey(e);
-    default: return NqEventSink::HandleEvent(e);
+    case kKey_NqEvent:
+        return onKey(e);
+    default:
+        return NqEventSink::HandleEvent(e);
     }
 }
 
@@ -149,7 +160,8 @@ NqView* NqView::prevSibling() const {
 
 int32_t NqView::countChildren() const {
     int32_t n = 0;
-    for (NqView* c = fFirstChild; c; c = c->nextSibling()) n++;
+    for (NqView* c = fFirstChild; c; c = c->nextSibling())
+        n++;
     return n;
 }
 
@@ -179,7 +191,8 @@ bool NqView::isAncestorOf(const NqView* view) const {
 
 void NqView::insertChild(NqView* view, NqView* behind) {
     if (!view) return;
-    NQ_ASSERT(NqEventSink::IDToAppCtx(view->getSinkID()) == NqEventSink::IDToAppCtx(this->getSinkID()));
+    NQ_ASSERT(NqEventSink::IDToAppCtx(view->getSinkID()) ==
+              NqEventSink::IDToAppCtx(this->getSinkID()));
     NQ_ASSERT(!view->isLayer() || this->isAC());
     // A view inserted into itself or below itself would make the tree a cycle.
     if (!NQ_CHECK_MSG(!view->isAncestorOf(this), "view inserted into its own subtree")) return;
@@ -319,7 +332,8 @@ NqView* NqView::findByProperty(const char* name, int32_t value) {
 
 NqAppContainer* NqView::getRootAC() const {
     const NqView* v = this;
-    while (v->fParent) v = v->fParent;
+    while (v->fParent)
+        v = v->fParent;
     return v->isAC() ? static_cast<NqAppContainer*>(const_cast<NqView*>(v)) : nullptr;
 }
 
@@ -520,7 +534,8 @@ void NqView::rootTransform(hsGMatrix* out) const {
     // The chain from the root down to this view.
     const NqView* chain[64];
     int32_t n = 0;
-    for (const NqView* v = this; v && n < 64; v = v->fParent) chain[n++] = v;
+    for (const NqView* v = this; v && n < 64; v = v->fParent)
+        chain[n++] = v;
     out->Reset();
     for (int32_t i = n - 1; i >= 0; i--) {
         const NqView* v = chain[i];
@@ -593,7 +608,8 @@ bool NqView::getScrollOffset(NqPoint* out) const {
 }
 
 bool NqView::setContentBounds(const NqRect* bounds) {
-    NQ_ASSERT(bounds == nullptr || !bounds->isEmpty() || (bounds->right >= bounds->left && bounds->bottom >= bounds->top));
+    NQ_ASSERT(bounds == nullptr || !bounds->isEmpty() ||
+              (bounds->right >= bounds->left && bounds->bottom >= bounds->top));
     auto* rec = tag_record<NqViewContentBounds>(tagList(), kViewContentBounds_TagList);
     if (!bounds) {
         if (!rec) return false;

@@ -37,7 +37,8 @@ NqViewBuffer::~NqViewBuffer() {
 bool NqViewBuffer::computeDeviceBounds(const hsGMatrix& m, bool allocate) {
     hsGRect dev;
     m.MapRect(hsGRect{0, 0, fHostView->getWidth(), fHostView->getHeight()}, &dev);
-    int32_t l = dev.left >> 16, t = dev.top >> 16, r = (dev.right + 0xFFFF) >> 16, b = (dev.bottom + 0xFFFF) >> 16;
+    int32_t l = dev.left >> 16, t = dev.top >> 16, r = (dev.right + 0xFFFF) >> 16,
+            b = (dev.bottom + 0xFFFF) >> 16;
     fOffsetX = int16_t(l);
     fOffsetY = int16_t(t);
     if (!allocate) return true;
@@ -69,10 +70,17 @@ NqViewBuffer* NqViewBuffer::find(uint32_t viewID) {
 NqViewBuffer* NqViewBuffer::DetachFromCache(uint32_t viewID) {
     gBufferLock.enter();
     NqViewBuffer* b = gCache.head;
-    while (b && b->fHostID != viewID) b = b->fNext;
+    while (b && b->fHostID != viewID)
+        b = b->fNext;
     if (b) {
-        if (b->fPrev) b->fPrev->fNext = b->fNext; else gCache.head = b->fNext;
-        if (b->fNext) b->fNext->fPrev = b->fPrev; else gCache.tail = b->fPrev;
+        if (b->fPrev)
+            b->fPrev->fNext = b->fNext;
+        else
+            gCache.head = b->fNext;
+        if (b->fNext)
+            b->fNext->fPrev = b->fPrev;
+        else
+            gCache.tail = b->fPrev;
         b->fNext = b->fPrev = nullptr;
     }
     gBufferLock.leave();
@@ -102,8 +110,14 @@ void NqViewBuffer::linkInUse() {
 
 void NqViewBuffer::unlinkInUse() {
     gBufferLock.enter();
-    if (fPrev) fPrev->fNext = fNext; else gInUse.head = fNext;
-    if (fNext) fNext->fPrev = fPrev; else gInUse.tail = fPrev;
+    if (fPrev)
+        fPrev->fNext = fNext;
+    else
+        gInUse.head = fNext;
+    if (fNext)
+        fNext->fPrev = fPrev;
+    else
+        gInUse.tail = fPrev;
     fNext = fPrev = nullptr;
     gBufferLock.leave();
 }
@@ -143,7 +157,10 @@ int32_t NqViewBuffer::Purge(int32_t bytes) {
         NqViewBuffer* b = gCache.tail;
         if (b) {
             gCache.tail = b->fPrev;
-            if (b->fPrev) b->fPrev->fNext = nullptr; else gCache.head = nullptr;
+            if (b->fPrev)
+                b->fPrev->fNext = nullptr;
+            else
+                gCache.head = nullptr;
             b->fNext = b->fPrev = nullptr;
         }
         gBufferLock.leave();
@@ -170,7 +187,8 @@ void NqViewBuffer::Stop() {
 
 int32_t NqViewBuffer::CacheCount() {
     int32_t n = 0;
-    for (NqViewBuffer* b = gCache.head; b; b = b->fNext) n++;
+    for (NqViewBuffer* b = gCache.head; b; b = b->fNext)
+        n++;
     return n;
 }
 
@@ -208,7 +226,8 @@ bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
         struct OpaqueBit : NqStackCleanup {
             NqView* v;
             bool was;
-            OpaqueBit(NqView* view) : v(view), was(view->getPrivFlags() & NqView::kOpaque_PrivFlag) {
+            OpaqueBit(NqView* view)
+                : v(view), was(view->getPrivFlags() & NqView::kOpaque_PrivFlag) {
                 v->setPrivFlag(NqView::kOpaque_PrivFlag, false);
             }
             ~OpaqueBit() override { v->setPrivFlag(NqView::kOpaque_PrivFlag, was); }

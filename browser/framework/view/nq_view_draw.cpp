@@ -12,7 +12,8 @@ namespace {
 NqViewClipPath* clip_path_of(const NqView* v, const NqMTagList& tags) {
     (void)v;
     uintptr_t w = 0;
-    return tags.find(NqView::kViewClipPath_TagList, &w) ? reinterpret_cast<NqViewClipPath*>(w) : nullptr;
+    return tags.find(NqView::kViewClipPath_TagList, &w) ? reinterpret_cast<NqViewClipPath*>(w)
+                                                        : nullptr;
 }
 
 const char kInvalArea[] = "nq-view-inval-area";
@@ -95,7 +96,8 @@ void NqView::collectOpaque(NqCanvas* canvas, NqOpaqueNode** list) {
     canvas->getDeviceClipBounds(&clip);
     NqPoint t;
     if (getScrollOffset(&t)) canvas->translate(t.x, t.y);
-    for (NqView* c = lastChild(); c; c = c->prevSibling()) c->collectOpaque(canvas, list);
+    for (NqView* c = lastChild(); c; c = c->prevSibling())
+        c->collectOpaque(canvas, list);
     if (isOpaqueForDrawing() && clip.left < clip.right && clip.top < clip.bottom) {
         NqOpaqueNode* node = new NqOpaqueNode;
         node->view = this;
@@ -160,7 +162,8 @@ void NqView::drawNormal(NqCanvas* canvas) {
     NqPoint t;
     if (getScrollOffset(&t)) canvas->translate(t.x, t.y);
     if (!empty) onDraw(canvas);
-    for (NqView* c = fFirstChild; c; c = c->nextSibling()) c->draw(canvas);
+    for (NqView* c = fFirstChild; c; c = c->nextSibling())
+        c->draw(canvas);
     onDrawOver(canvas);
     if (bar) {
         canvas->restoreToCount(inner);

@@ -12,7 +12,9 @@ constexpr int32_t kHalfAndOne = 0x18000; // 1.5 pixels
 
 NqViewScrollParamsRec* params_of(const NqMTagList& tags) {
     uintptr_t w = 0;
-    return tags.find(NqView::kViewScrollParams_TagList, &w) ? reinterpret_cast<NqViewScrollParamsRec*>(w) : nullptr;
+    return tags.find(NqView::kViewScrollParams_TagList, &w)
+               ? reinterpret_cast<NqViewScrollParamsRec*>(w)
+               : nullptr;
 }
 
 // The vertical span of a view in the coordinates of an ancestor's content.
@@ -41,7 +43,8 @@ bool visible_in(int32_t top, int32_t bottom, int32_t wTop, int32_t wBottom) {
 // --- scroll bar ------------------------------------------------------------------------------
 
 bool NqView::scrollbarShows() const {
-    if (!(fPrivFlags & kHasScrollParams_PrivFlag) || nq_handset_GetScrollbarStyle() != 1) return false;
+    if (!(fPrivFlags & kHasScrollParams_PrivFlag) || nq_handset_GetScrollbarStyle() != 1)
+        return false;
     NqViewScrollParamsRec* p = params_of(tagList());
     return p && p->p.fVisible;
 }
@@ -204,7 +207,8 @@ bool NqView::moveFocus(bool forward) {
         return false;
     }
     NqView* focus = getLayerFocus();
-    if (focus && focus != this) return focus->fParent ? focus->fParent->focusNextChild(focus, forward) : false;
+    if (focus && focus != this)
+        return focus->fParent ? focus->fParent->focusNextChild(focus, forward) : false;
     return focusNextChild(nullptr, forward);
 }
 
@@ -215,14 +219,17 @@ bool NqView::onKey(NqEvent* e) {
     switch (key) {
     case 210:
     case 211:
-        if (first && layer) layer->startFocusScroll(this, key == 211 ? NqViewLayer::kNextFocus : NqViewLayer::kPrevFocus);
+        if (first && layer)
+            layer->startFocusScroll(this,
+                                    key == 211 ? NqViewLayer::kNextFocus : NqViewLayer::kPrevFocus);
         return false;
     case 226:
     case 227:
         if (!(fFlags & kAutoScrollY_Flag)) return false;
         if (!scrollOrFocus(key == 227 ? fHeight : -fHeight)) moveFocus(key == 227);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -233,7 +240,8 @@ bool NqView::scrollOrFocus(int32_t amount) {
     NqRect local;
     getLocalBounds(&local);
     int32_t cTop, cBottom;
-    if (!getContentExtent(&cTop, &cBottom) || (cTop >= local.top && cBottom <= local.bottom)) return false;
+    if (!getContentExtent(&cTop, &cBottom) || (cTop >= local.top && cBottom <= local.bottom))
+        return false;
     if (amount > 0 && local.bottom + amount > cBottom) amount = cBottom - local.bottom;
     if (amount < 0 && local.top + amount < cTop) amount = cTop - local.top;
     if (amount <= 0 && amount >= 0) return false;
@@ -319,7 +327,8 @@ void NqView::showRect(const NqRect* rect) {
     if (r.isEmpty()) return;
     NqRect local;
     getLocalBounds(&local);
-    if (rect && !(r.left >= local.left && r.top >= local.top && r.right <= local.right && r.bottom <= local.bottom))
+    if (rect && !(r.left >= local.left && r.top >= local.top && r.right <= local.right &&
+                  r.bottom <= local.bottom))
         scrollToShow(r);
     for (NqView* v = this; v->fParent; v = v->fParent) {
         NqPoint a, b;
@@ -329,7 +338,8 @@ void NqView::showRect(const NqRect* rect) {
         NqView* p = v->fParent;
         NqRect pb;
         p->getLocalBounds(&pb);
-        if (r.left >= pb.left && r.top >= pb.top && r.right <= pb.right && r.bottom <= pb.bottom) return;
+        if (r.left >= pb.left && r.top >= pb.top && r.right <= pb.right && r.bottom <= pb.bottom)
+            return;
         if (p->scrollToShow(r)) return;
     }
 }
@@ -338,7 +348,8 @@ void NqView::focusChanged(bool gained, NqView*, int32_t reason) {
     NqViewLayer* layer = getLayer();
     if (gained && layer) {
         bool exclusive;
-        if (NqSoftKeys* keys = getSoftKeys(&exclusive)) layer->setFocusViewSoftKeys(keys, exclusive);
+        if (NqSoftKeys* keys = getSoftKeys(&exclusive))
+            layer->setFocusViewSoftKeys(keys, exclusive);
     }
     if (gained) {
         if (reason == kDirectFocus) {

@@ -17,7 +17,8 @@ void NqView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     if (hasX || hasY) setLocation(x, y);
     if (dom->getAttrScalars(node, "bounds", v, 4) == 4) setBounds(v[0], v[1], v[2], v[3]);
     bool b;
-    if (!NqRODom::GetAttr(node, "visible") || (dom->findBool(node, "visible", &b) && b)) setVisible(true);
+    if (!NqRODom::GetAttr(node, "visible") || (dom->findBool(node, "visible", &b) && b))
+        setVisible(true);
     struct FlagAttr {
         const char* name;
         uint32_t bit;

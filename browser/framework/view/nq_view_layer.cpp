@@ -44,7 +44,8 @@ NqViewLayer::NqViewLayer(uint32_t flags) : NqView(flags) {
 
 NqViewLayer::~NqViewLayer() {
     // The focus goes silently: the views below are dropped next.
-    for (NqView* v = fFocusView; v && v != this; v = v->getParent()) v->setPrivFlag(kFocus_PrivFlag, false);
+    for (NqView* v = fFocusView; v && v != this; v = v->getParent())
+        v->setPrivFlag(kFocus_PrivFlag, false);
     if (fFocusView) setPrivFlag(kFocus_PrivFlag, false);
     fFocusView = nullptr;
     delete[] fTitle;
@@ -89,7 +90,8 @@ void NqViewLayer::activated(bool) {}
 bool NqViewLayer::HandleEvent(NqEvent* e) {
     constexpr uint16_t kSoftKeyPrivateType = 32;
     if (e->getType() == kUnicode_NqEvent || e->getType() == kSoftKeyPrivateType) {
-        if (fFocusView && fFocusView != this && NqEvent::SendTo(e, fFocusView->getSinkID()) == kNqEventHandled)
+        if (fFocusView && fFocusView != this &&
+            NqEvent::SendTo(e, fFocusView->getSinkID()) == kNqEventHandled)
             return true;
         if (e->getType() == kUnicode_NqEvent) return NqView::HandleEvent(e);
     }
@@ -333,7 +335,8 @@ void NqViewLayer::activate(bool active) {
 
 int32_t NqViewLayer::countKeyRecords() const {
     int32_t n = 0;
-    for (KeyRecord* r = fKeyRecs; r; r = r->next) n++;
+    for (KeyRecord* r = fKeyRecs; r; r = r->next)
+        n++;
     return n;
 }
 
@@ -407,7 +410,9 @@ bool NqViewLayer::dispatchKey(NqEvent* ke) {
 
     uint8_t generation = fScrollGeneration;
     bool scrollWasOn = fScrollState != nullptr;
-    auto scrollStarted = [&]() { return fScrollState && (!scrollWasOn || generation != fScrollGeneration); };
+    auto scrollStarted = [&]() {
+        return fScrollState && (!scrollWasOn || generation != fScrollGeneration);
+    };
     uint32_t target = 0;
     bool tryLayer = true;
     if (fFocusView && fFocusView != this) {
@@ -429,7 +434,8 @@ bool NqViewLayer::dispatchKey(NqEvent* ke) {
             id = up && up != this && this->isAncestorOf(up) ? up->getSinkID() : 0;
         }
     }
-    if (tryLayer && !scrollStarted() && NqEvent::SendTo(ke, getSinkID()) == kNqEventHandled) target = getSinkID();
+    if (tryLayer && !scrollStarted() && NqEvent::SendTo(ke, getSinkID()) == kNqEventHandled)
+        target = getSinkID();
     bool scrolling = scrollStarted();
     if (scrolling) {
         fScrollKey = key;
@@ -458,7 +464,8 @@ bool NqViewLayer::dispatchKey(NqEvent* ke) {
 void NqViewLayer::RepeatProc(NqEventSink* sink, NqEvent* e) {
     NqViewLayer* layer = static_cast<NqViewLayer*>(sink);
     KeyRecord* rec = layer->fKeyRecs;
-    while (rec && rec->fGeneration != e->getFast32()) rec = rec->next;
+    while (rec && rec->fGeneration != e->getFast32())
+        rec = rec->next;
     if (!rec) return; // released meanwhile
     NQ_ASSERT(e->getFast16() == rec->fKey);
     NQ_ASSERT(rec->fTargetID != 0);
@@ -471,7 +478,8 @@ void NqViewLayer::RepeatProc(NqEventSink* sink, NqEvent* e) {
     again->setFast16(key);
     again->setFast32(generation);
     NqEvent::PostDelayedTo(again, t.fNthRepeatDelay, layer->getSinkID());
-    NqKeyEvent repeat(key, target, count >= t.fLongPressRepeatCount ? NqKeyEvent::kLongPress : 0, 0, count);
+    NqKeyEvent repeat(key, target, count >= t.fLongPressRepeatCount ? NqKeyEvent::kLongPress : 0, 0,
+                      count);
     NqEvent::Send(&repeat);
 }
 

@@ -18,7 +18,9 @@ class Container : public ViewSuite {
         d->setOpaque(true);
         return d;
     }
-    uint16_t at(int32_t x, int32_t y) { return uidemo::harness_pixels()[y * uidemo::kScreenWidth + x]; }
+    uint16_t at(int32_t x, int32_t y) {
+        return uidemo::harness_pixels()[y * uidemo::kScreenWidth + x];
+    }
 };
 
 constexpr uint16_t kWhite = 0xFFFF;
@@ -89,7 +91,8 @@ TEST_F(Container, PenGesturesNeedAPenDownAndEndEvenWithoutTheirTarget) {
     uidemo::harness_pen(0, 20, 25 + top);
     uidemo::harness_pen(1, 70, 30 + top); // moves go to the pen-down's view, in its coordinates
     uidemo::harness_pen(2, 71, 31 + top);
-    EXPECT_EQ(seen(), (std::vector<std::string>{"a click 0 10 15", "a click 1 60 20", "a click 2 61 21"}));
+    EXPECT_EQ(seen(),
+              (std::vector<std::string>{"a click 0 10 15", "a click 1 60 20", "a click 2 61 21"}));
     seen().clear();
     uidemo::harness_pen(0, 20, 20 + top);
     a->removeFromParent(); // the target is destroyed mid-gesture
@@ -113,8 +116,8 @@ TEST_F(Container, TheScreenRefusesPixelTypesTheEngineCannotDraw) {
     for (const Case& c : cases) {
         uint32_t asserts = new_asserts();
         (void)asserts;
-        EXPECT_EQ(NqRootView::SetScreen(uidemo::kScreenWidth, uidemo::kScreenHeight, uidemo::kScreenWidth * 2,
-                                        nullptr, c.type, 0),
+        EXPECT_EQ(NqRootView::SetScreen(uidemo::kScreenWidth, uidemo::kScreenHeight,
+                                        uidemo::kScreenWidth * 2, nullptr, c.type, 0),
                   c.accepted)
             << c.type;
         EXPECT_EQ(new_asserts(), c.accepted ? 0u : 1u);
@@ -137,7 +140,8 @@ TEST_F(Container, NothingDrawsWithoutAScreenAndTheDirtyAreaWaits) {
     NqRootView::InvalidateDeviceRect(nullptr);
     uidemo::harness_run(50);
     EXPECT_TRUE(repaints().empty());
-    NqRootView::SetScreen(uidemo::kScreenWidth, uidemo::kScreenHeight, uidemo::kScreenWidth * 2, nullptr, 2, 0);
+    NqRootView::SetScreen(uidemo::kScreenWidth, uidemo::kScreenHeight, uidemo::kScreenWidth * 2,
+                          nullptr, 2, 0);
     uidemo::harness_run(0);
     EXPECT_EQ(repaints(), std::vector<std::string>{"50 repaint 0 0 176 208"});
 }
@@ -147,9 +151,12 @@ TEST_F(Container, TheMinimumAccessIntervalThrottlesRedraws) {
     struct Case {
         const char* xml;
         int32_t interval;
-    } cases[] = {{"<screen min-access-interval='1001'/>", 0}, {"<screen min-access-interval='-1'/>", 0},
-                 {"<screen min-access-interval='200'/>", 200}, {"<screen min-access-interval='1000'/>", 1000},
-                 {"<screen min-access-interval='0'/>", 0}, {"<screen min-access-interval='200'/>", 200}};
+    } cases[] = {{"<screen min-access-interval='1001'/>", 0},
+                 {"<screen min-access-interval='-1'/>", 0},
+                 {"<screen min-access-interval='200'/>", 200},
+                 {"<screen min-access-interval='1000'/>", 1000},
+                 {"<screen min-access-interval='0'/>", 0},
+                 {"<screen min-access-interval='200'/>", 200}};
     for (const Case& c : cases) {
         NqRODom dom(c.xml, int32_t(strlen(c.xml)), nullptr, true);
         NqRootView::ParseHandsetSettings(&dom, dom.getRootNode());
@@ -178,10 +185,13 @@ TEST_F(Container, TheMinimumAccessIntervalThrottlesRedraws) {
 TEST_F(Container, ScrollSpeedsTakeOnlyCompleteRecords) {
     const char xml[] =
         "<scrollspeeds>"
-        "<speed type='slow' amount='4' initial-delay='10' normalspeed-delay='20' fastspeed-delay='30'"
+        "<speed type='slow' amount='4' initial-delay='10' normalspeed-delay='20' "
+        "fastspeed-delay='30'"
         " num-pulses-until-speedup='2'/>"
-        "<speed type='fast' amount='9' initial-delay='11' normalspeed-delay='21' fastspeed-delay='31'/>"
-        "<speed type='medium' amount='0' initial-delay='1' normalspeed-delay='1' fastspeed-delay='1'"
+        "<speed type='fast' amount='9' initial-delay='11' normalspeed-delay='21' "
+        "fastspeed-delay='31'/>"
+        "<speed type='medium' amount='0' initial-delay='1' normalspeed-delay='1' "
+        "fastspeed-delay='1'"
         " num-pulses-until-speedup='1'/>"
         "<speed type='warp' amount='3' initial-delay='1' normalspeed-delay='1' fastspeed-delay='1'"
         " num-pulses-until-speedup='1'/>"
@@ -330,7 +340,11 @@ TEST_F(Apps, TheQuitKeysEndTheApplicationUnlessItRefusesThem) {
         bool allow;
         uint16_t key;
         bool ends;
-    } cases[] = {{true, 224, true}, {true, 232, true}, {false, 224, false}, {false, 232, false}, {true, 233, false}};
+    } cases[] = {{true, 224, true},
+                 {true, 232, true},
+                 {false, 224, false},
+                 {false, 232, false},
+                 {true, 233, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "allow " << c.allow << " key " << c.key);
         TearDown();

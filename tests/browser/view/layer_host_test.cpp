@@ -91,7 +91,8 @@ TEST_F(Layers, ASecondPressOfAHeldKeyEndsTheOldPressFirst) {
     uidemo::harness_run(100);
     uidemo::harness_key('7', false);
     uidemo::harness_run(1000);
-    EXPECT_EQ(seen(), (std::vector<std::string>{"v key 55 0 0", "v keyup 55", "v key 55 0 0", "v keyup 55"}));
+    EXPECT_EQ(seen(), (std::vector<std::string>{"v key 55 0 0", "v keyup 55", "v key 55 0 0",
+                                                "v keyup 55"}));
 }
 
 TEST_F(Layers, AKeyNobodyTakesLeavesNoRecordAndIsReportedUnhandled) {

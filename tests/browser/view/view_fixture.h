@@ -26,7 +26,8 @@ inline std::vector<std::string>& seen() {
 
 class Rec : public NqView {
   public:
-    explicit Rec(const char* name, uint32_t flags = kVisible_Flag | kCanFocus_Flag, bool takesKeys = true)
+    explicit Rec(const char* name, uint32_t flags = kVisible_Flag | kCanFocus_Flag,
+                 bool takesKeys = true)
         : NqView(flags), fName(name), fTakesKeys(takesKeys) {}
     bool onKey(NqEvent* e) override {
         NqKeyEvent* k = NqKeyEvent::Cast(e);
@@ -38,13 +39,15 @@ class Rec : public NqView {
     }
     bool HandleEvent(NqEvent* e) override {
         if (e->getType() == kKeyUp_NqEvent) {
-            seen().push_back(std::string(fName) + " keyup " + std::to_string(NqBaseKeyEvent::GetKey(e)));
+            seen().push_back(std::string(fName) + " keyup " +
+                             std::to_string(NqBaseKeyEvent::GetKey(e)));
             return true;
         }
         return NqView::HandleEvent(e);
     }
     void focusChanged(bool gained, NqView* other, int32_t reason) override {
-        seen().push_back(std::string(fName) + (gained ? " focus+ " : " focus- ") + std::to_string(reason));
+        seen().push_back(std::string(fName) + (gained ? " focus+ " : " focus- ") +
+                         std::to_string(reason));
         NqView::focusChanged(gained, other, reason);
     }
     void click(const NqPoint& p, bool inside, uint16_t state) override {
@@ -97,8 +100,9 @@ class ViewSuite : public ::testing::Test {
     }
     uint32_t new_asserts() {
         uint32_t n = DevAssertCount() - asserts_;
-        if (n) fprintf(stderr, "last assertion: %s at %s:%d\n", DevAssertLast().expression, DevAssertLast().file,
-                       DevAssertLast().line);
+        if (n)
+            fprintf(stderr, "last assertion: %s at %s:%d\n", DevAssertLast().expression,
+                    DevAssertLast().file, DevAssertLast().line);
         asserts_ = DevAssertCount();
         return n;
     }
@@ -109,7 +113,9 @@ class ViewSuite : public ::testing::Test {
         uidemo::harness_log().clear();
         return r;
     }
-    static hsGIRect px(int32_t x, int32_t y, int32_t w, int32_t h) { return hsGIRect{x, y, x + w, y + h}; }
+    static hsGIRect px(int32_t x, int32_t y, int32_t w, int32_t h) {
+        return hsGIRect{x, y, x + w, y + h};
+    }
 
     TestApp* app_ = nullptr;
     NqAppContainer* ac_ = nullptr;

@@ -39,7 +39,9 @@ TEST_F(ViewTree, ResizeInvalidatesOnlyTheStripsThatChanged) {
         EXPECT_EQ(v->getWidth(), c.storedW << 16);
         EXPECT_EQ(v->getHeight(), c.storedH << 16);
         hsGRegion want;
-        for (hsGIRect r : c.strips) want.Union(want, hsGIRect{r.left + 10, r.top + 10 + top, r.right + 10, r.bottom + 10 + top});
+        for (hsGIRect r : c.strips)
+            want.Union(want,
+                       hsGIRect{r.left + 10, r.top + 10 + top, r.right + 10, r.bottom + 10 + top});
         EXPECT_TRUE(dirty() == want) << c.w0 << "x" << c.h0 << " -> " << c.w1 << "x" << c.h1;
         v->removeFromParent();
         uidemo::harness_run(0);
@@ -52,11 +54,12 @@ TEST_F(ViewTree, AddChildIndexes) {
     app_->adoptChild(parent, -1);
     const char* names[] = {"a", "b", "c", "d"};
     Rec* v[4];
-    for (int i = 0; i < 4; i++) v[i] = new Rec(names[i]);
-    parent->adoptChild(v[0], -1);  // [a]
-    parent->adoptChild(v[1], 7);   // past the end appends: [a b]
-    parent->adoptChild(v[2], 0);   // first: [c a b]
-    parent->adoptChild(v[3], -1);  // [c a b d]
+    for (int i = 0; i < 4; i++)
+        v[i] = new Rec(names[i]);
+    parent->adoptChild(v[0], -1); // [a]
+    parent->adoptChild(v[1], 7);  // past the end appends: [a b]
+    parent->adoptChild(v[2], 0);  // first: [c a b]
+    parent->adoptChild(v[3], -1); // [c a b d]
     const Rec* want[] = {v[2], v[0], v[1], v[3]};
     ASSERT_EQ(parent->countChildren(), 4);
     for (int i = 0; i < 4; i++) {
@@ -189,7 +192,7 @@ TEST_F(ViewTree, AnOpaqueChildKeepsItsParentFromDrawingUnderIt) {
     EXPECT_EQ(at(22, 42), 0xF800); // the parent's red
     EXPECT_EQ(at(35, 55), 0x0000); // under the cover: never drawn, still the black start
     EXPECT_EQ(at(49, 69), 0x0000);
-    EXPECT_EQ(at(5, 5), 0xFFFF);   // the application's white
+    EXPECT_EQ(at(5, 5), 0xFFFF); // the application's white
     EXPECT_GT(parent->draws, 0);
     EXPECT_GT(cover->draws, 0);
 }
@@ -208,8 +211,8 @@ TEST_F(ViewTree, InflateReadsTheViewAttributes) {
     EXPECT_EQ(v->getY(), 6 << 16);
     EXPECT_EQ(v->getWidth(), 30 << 16);
     EXPECT_EQ(v->getHeight(), 12 << 16);
-    EXPECT_EQ(v->getFlags(), uint32_t(NqView::kVisible_Flag | NqView::kCanFocus_Flag | NqView::kClickable_Flag |
-                                      NqView::kAutoScrollY_Flag));
+    EXPECT_EQ(v->getFlags(), uint32_t(NqView::kVisible_Flag | NqView::kCanFocus_Flag |
+                                      NqView::kClickable_Flag | NqView::kAutoScrollY_Flag));
     int32_t value = -1;
     EXPECT_TRUE(v->GetProperty("kind", &value));
     EXPECT_EQ(value, 7);
