@@ -133,7 +133,7 @@ void doc_set_partition_count(unsigned n);
 void uart_model_init();
 // The rate UART n (0 or 1) is programmed to, 0 while disabled.
 unsigned uart_model_baud(unsigned index);
-// The BlueCore chip model (bluecore.cpp) on UART 1 when that UART has no other host end: its
+// The BlueCore chip model (bluecore/) on UART 1 when that UART has no other host end: its
 // end of the line, or -1. Commands "bt state", "bt snoop PATH" and "bt fault short|sequence" on
 // the control socket.
 int bluecore_model_attach();
