@@ -136,9 +136,9 @@ void doc_set_partition_count(unsigned n);
 void uart_model_init();
 // The rate UART n (0 or 1) is programmed to, 0 while disabled.
 unsigned uart_model_baud(unsigned index);
-// The BlueCore chip model (bluecore.cpp) on UART 1 when that UART has no other host end: its
-// end of the line, or -1. Commands "bt state", "bt snoop PATH" and "bt fault short|sequence" on
-// the control socket.
+// The BlueCore chip model (bluecore/) on UART 1 when that UART has no other host end: its
+// end of the line, or -1. Commands "bt state", "bt snoop PATH", "bt fault short|sequence" and
+// "bt remote ..." (the devices on its air) on the control socket.
 int bluecore_model_attach();
 // The bytes stored at offsets that are no register of the model (for regfile_peek).
 bool uart_model_peek(uint32_t phys_addr, uint32_t* value);
