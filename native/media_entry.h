@@ -7,8 +7,10 @@
 #include "ruda/port/types.h"
 
 // A lookup's host name as a Java String of count 8-bit characters; 0 when it cannot be made.
-u32 media_peer_new_name(const char* bytes, u32 count);
-void media_peer_free_name(u32 name);
+// The collector sees it from the moment it is made until media_peer_free_name(*hold), whatever
+// the media thread does with the word in between (a media thread is no Java thread).
+u32 media_peer_new_name(const char* bytes, u32 count, u32* hold);
+void media_peer_free_name(u32 hold);
 // A lookup's answer, a Java int array: its element count (0 for none or another kind of value)
 // and its elements.
 u32 media_peer_array_count(u32 array);

@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/gc/collector.h"
+#include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jthread.h"
 #include "kits/mediakit/oscl.h"
 #include "native/stub_preamble.h"
+#include "jvm/runtime/jni/jniref.h"
+#include "native/media_entry.h"
 #include "ruda/port/errors/errors.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/pvmedia/file/veltra_file.h"
 #include "ruda/pvmedia/media_threads.h"
 #include "ruda/pvmedia/net/media_sock.h"
@@ -103,6 +110,106 @@ TEST(MediaJavaPeer, ServesTheFileAndNetworkChannelsOfAMediaThread) {
                            "lookup localhost 1\nlookup six.example 6\nnet 5 3 c0a80001 554\n"
                            "lookup nowhere.invalid 0\n";
         if (got != want) sim::testing::fail("peer log:\n%s", got.c_str());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A lookup's name made on a media thread that has ended: the thread's stack is gone and only a
+// disguised copy of the word is left, so nothing but the name's hold keeps the string. (The
+// collector reads every stack word as a possible handle, so the test's own never holds it.)
+struct NameSide {
+    volatile u32 hidden, hold;
+    volatile u32 done;
+} g_name;
+
+u32 name_body(u32) {
+    u32 hold = 0;
+    g_name.hidden = ~media_peer_new_name("six.example", 11, &hold);
+    g_name.hold = hold;
+    g_name.done = 1;
+    return 0;
+}
+
+TEST(MediaJavaPeer, ALookupNameSurvivesACollectionUntilItIsFreed) {
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        vmtest::boot_vm(true);
+        KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
+        g_name.hidden = g_name.hold = g_name.done = 0;
+        kt::spawn(name_body, 0, 16);
+        while (!g_name.done)
+            sleep_ticks(TICKS_PER_MS);
+        sleep_ticks(10 * TICKS_PER_MS); // the thread has ended
+        KCHECK(g_name.hidden != ~0u && g_name.hold);
+        gc_collectGarbage(1);
+        if (!gc_isValidHandle(~g_name.hidden))
+            sim::testing::fail("the name was collected while held");
+        char text[32];
+        std::string got = vm_stringToUtf8(word_ptr<ObjHandle>(~g_name.hidden), text, sizeof text);
+        if (got != "six.example") sim::testing::fail("the name reads \"%s\"", got.c_str());
+        // Freeing gives the hold back: the next global reference takes its place.
+        media_peer_free_name(g_name.hold);
+        JRef next = vm_newGlobalRef(word_ptr<ObjHandle>(~g_name.hidden));
+        if (ptr_word(next) != g_name.hold) sim::testing::fail("the hold was not given back");
+        vm_deleteGlobalRef(next);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Channels nothing keeps give their semaphores back once collected: the kernel hands the same
+// records out again. A helper thread that ends reads the channels' words, so that no stack
+// word of the test holds a channel's handle.
+constexpr u32 kChannels = 5;
+struct ChannelWords {
+    u32* kept; // the static field
+    u32 semaphores[2 * kChannels];
+    volatile u32 done;
+} g_words;
+
+u32 read_channels(u32) {
+    ObjHandle* array = word_ptr<ObjHandle>(*g_words.kept);
+    for (u32 i = 0; i < kChannels; i++) {
+        auto* c = native_fields<PeerChannel>(word_ptr<ObjHandle>(native_fields(array)[i]));
+        g_words.semaphores[2 * i] = c->request;
+        g_words.semaphores[2 * i + 1] = c->reply;
+    }
+    *g_words.kept = 0; // as forgetting them in Java does
+    g_words.done = 1;
+    return 0;
+}
+
+TEST(MediaJavaPeer, CollectedChannelsFreeTheirSemaphores) {
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        vmtest::boot_vm(true);
+        KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
+        vmtest::DirLoader* loader = vmtest::new_dir_loader(MEDIA_TEST_CLASSES);
+        ObjHandle* peer = vmtest::load_linked("MediaPeer", loader);
+        gc_startNativeFinalizer(); // as the VM's start does
+        vm_callStaticMethod(nullptr, peer, "makeChannels", "(I)V", kChannels);
+        KCHECK(!vm_exceptionPending());
+        g_words = {};
+        g_words.kept = vm_staticFieldAddress(vmtest::field_named(peer, "kept"));
+        KCHECK(g_words.kept && *g_words.kept);
+        kt::spawn(read_channels, 0, 16);
+        while (!g_words.done)
+            sleep_ticks(TICKS_PER_MS);
+        std::set<u32> theirs(g_words.semaphores, g_words.semaphores + 2 * kChannels);
+        KCHECK(theirs.size() == 2 * kChannels && !theirs.count(0));
+        for (int i = 0; i < 5; i++) {
+            gc_collectGarbage(1);
+            sleep_ticks(20 * TICKS_PER_MS); // the finalization thread runs
+        }
+        // Freed records come back first: the channels' are handed out again (but for one or two
+        // that the VM's own threads may have taken meanwhile; none at all while they leak).
+        std::set<u32> again;
+        for (u32 i = 0; i < 4 * kChannels; i++)
+            again.insert(ptr_word(sem_create()));
+        u32 back = 0;
+        for (u32 s : theirs)
+            back += u32(again.count(s));
+        if (back + 2 < theirs.size())
+            sim::testing::fail("%u of the %u semaphores came back", back, u32(theirs.size()));
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

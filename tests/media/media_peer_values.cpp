@@ -10,16 +10,17 @@
 #include "native/media_entry.h"
 #include "ruda/pvmedia/net/peer.h"
 
-u32 media_peer_new_name(const char* bytes, u32 count) {
+u32 media_peer_new_name(const char* bytes, u32 count, u32* hold) {
     char* p = static_cast<char*>(emalloc(count + 1));
     if (!p || is_error_ptr(p)) return 0;
     memcpy(p, bytes, count);
     p[count] = 0;
+    *hold = ptr_word(p);
     return ptr_word(p);
 }
 
-void media_peer_free_name(u32 name) {
-    if (name) efree(word_ptr(name));
+void media_peer_free_name(u32 hold) {
+    if (hold) efree(word_ptr(hold));
 }
 
 u32 media_peer_array_count(u32 array) {

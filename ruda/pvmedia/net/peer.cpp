@@ -23,13 +23,14 @@ u32 net_call_locked(s32 operation, s32 arg1, s32 arg2, s32 arg3, const char* nam
     if (operation == PEER_NET_LOOKUP) {
         u32 length = name ? u32(strnlen(name, PEER_HOST_NAME_MAX + 1)) : 0;
         if (length > PEER_HOST_NAME_MAX) return PEER_E_TOO_LONG;
-        u32 text = media_peer_new_name(name ? name : "", length);
+        u32 hold = 0;
+        u32 text = media_peer_new_name(name ? name : "", length, &hold);
         if (!text) return PEER_E_NO_MEMORY;
         c->name = text;
         c->answer = 0;
         bool answered = exchange(c);
         c->name = 0;
-        media_peer_free_name(text);
+        media_peer_free_name(hold);
         if (!answered) return PEER_E_INTERRUPTED;
         if (c->result != 0) return u32(c->result);
         u32 count = media_peer_array_count(c->answer);

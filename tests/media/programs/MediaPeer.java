@@ -16,6 +16,15 @@ public final class MediaPeer {
         network = new PeerChannel();
     }
 
+    /** Channels the test looks at before it lets them go. */
+    public static PeerChannel[] kept;
+
+    public static void makeChannels(int count) {
+        kept = new PeerChannel[count];
+        for (int i = 0; i < count; i++)
+            kept[i] = new PeerChannel();
+    }
+
     public static String log() {
         return log.toString();
     }

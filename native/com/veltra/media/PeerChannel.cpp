@@ -3,7 +3,9 @@
 // shared record the media threads use (ruda/pvmedia/net/peer.h), followed by the answer's array
 // (kept reachable while a media thread reads it) and the pending flag.
 #include <cstring>
+#include <initializer_list>
 
+#include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/sem.h"
@@ -63,6 +65,18 @@ NATIVE_METHOD("com/veltra/media/PeerChannel", "open0", "()Z", peerchannel_open0)
     channel(w)->request = ptr_word(request);
     channel(w)->reply = ptr_word(reply);
     return native_return(p, 1);
+}
+
+// A collected channel gives its two semaphores back.
+NATIVE_METHOD("com/veltra/media/PeerChannel", "finalize", "()V", peerchannel_finalize) {
+    u32* w = words(p);
+    if (!w) return p;
+    PeerChannel* c = channel(w);
+    for (u32* sem : {&c->request, &c->reply}) {
+        if (*sem) sem_destroy(word_ptr<Semaphore>(*sem));
+        *sem = 0;
+    }
+    return p;
 }
 
 NATIVE_METHOD("com/veltra/media/PeerChannel", "awaitRequest", "()Z", peerchannel_awaitRequest) {
@@ -125,14 +139,20 @@ NATIVE_METHOD("com/veltra/media/PeerChannel", "written", "()[B", peerchannel_wri
 }
 
 // The Java values of a channel, as the media threads make and read them.
-u32 media_peer_new_name(const char* bytes, u32 count) {
+// The name is held by a global reference: the media thread's words are no roots of the collector.
+u32 media_peer_new_name(const char* bytes, u32 count, u32* hold) {
     ObjHandle* s = vm_newStringFromBytes(bytes, count);
-    if (!s) vm_clearException(); // the media thread reports it as out of memory
+    JRef ref = s ? vm_newGlobalRef(s) : nullptr;
+    if (!ref) {
+        vm_clearException(); // the media thread reports it as out of memory
+        return 0;
+    }
+    *hold = ptr_word(ref);
     return ptr_word(s);
 }
 
-void media_peer_free_name(u32) {
-    // The string is the collector's once the channel's name field no longer holds it.
+void media_peer_free_name(u32 hold) {
+    if (hold) vm_deleteGlobalRef(word_ptr<u32>(hold));
 }
 
 u32 media_peer_array_count(u32 array) {

@@ -80,4 +80,7 @@ public final class PeerChannel {
     }
 
     private native boolean open0();
+
+    /** Gives the channel's two kernel semaphores back. */
+    protected native void finalize();
 }
