@@ -10,7 +10,7 @@ import javax.comm.CommPortIdentifier;
 public final class Ports {
     private Ports() {}
 
-    static final String[] KINDS = {"uart", "mailbox", "usbacm"};
+    static final String[] KINDS = {"uart", "mailbox", "usbacm", "IrCOMMPort"};
 
     /** Listens to the drivers' OS events on the reader (before it starts). */
     public static void listen(OsEventReader reader) {
@@ -31,6 +31,7 @@ public final class Ports {
         if (kind.equals("uart")) return UARTPort.nameOf(record);
         if (kind.equals("mailbox")) return MailboxPort.nameOf(record);
         if (kind.equals("usbacm")) return USBACMPort.nameOf(record);
+        if (kind.equals("IrCOMMPort")) return IrCOMMPort.nameOf(record);
         return null;
     }
 
@@ -38,6 +39,7 @@ public final class Ports {
         if (kind.equals("uart")) return new UARTPort(id, name, record);
         if (kind.equals("mailbox")) return new MailboxPort(id, name, record);
         if (kind.equals("usbacm")) return new USBACMPort(id, name, record);
+        if (kind.equals("IrCOMMPort")) return new IrCOMMPort(id, name, record);
         throw new IllegalStateException("no driver for " + kind);
     }
 }
