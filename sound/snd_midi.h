@@ -27,6 +27,9 @@ u32 snd_getSongBpm(const SndSong* song);
 // A song over MIDI data held in an engine block (the song takes it), ready to load its
 // instruments and play: program changes honoured, no percussion program, volume 127.
 SndSong* snd_createSong(u32 id, void* data, u32 length);
+// A song without MIDI data, played by events from outside: the mixer's voice budget and
+// reverberation, program changes honoured, volume 127; null without memory.
+SndSong* snd_createLiveSong(u32 reference, u32 id);
 // Stops and frees a song with its instruments and data; SND_SONG_BUSY inside its own step.
 s32 snd_freeSong(SndSong* song);
 
@@ -99,3 +102,17 @@ void snd_muteChannel(SndSong* song, s32 channel, bool on);
 void snd_soloChannel(SndSong* song, s32 channel, bool on);
 void snd_muteTrack(SndSong* song, s32 track, bool on);
 void snd_soloTrack(SndSong* song, s32 track, bool on);
+
+// --- Song callbacks and fades ----------------------------------------------------------------
+
+void snd_setSongPositionCallback(SndSong* song, SndSongPosition callback, u32 user);
+void snd_setSongMetaCallback(SndSong* song, SndSongMeta callback, u32 user);
+// One callback per controller 0 to 127 (null clears it): SND_BAD_PARAMETER for another number,
+// SND_DEVICE_ERROR when the table cannot be made.
+s32 snd_setSongControllerCallback(SndSong* song, u32 user, SndSongController callback,
+                                  s32 controller);
+// A volume fade from the song's volume by `step` (16.16, positive fades down) a slice, ended at
+// `min` or `max`; with `stop_at_end` the song's notes are cut and the song stops there.
+void snd_setSongFade(SndSong* song, s32 step, s32 min, s32 max, bool stop_at_end);
+// The fade's step of one slice (output thread): true when the song was stopped.
+bool snd_fadeStep(SndSong* song);

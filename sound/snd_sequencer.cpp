@@ -96,6 +96,9 @@ bool read_event(SndSong* s, SndTrack& t, s32 track, const u8** p, const u8* end,
         if (!snd_readVarLength(&q, end, &n) || n > u32(end - q)) return false;
         if (type == 2 && !s->rights_text) s->rights_text = ptr_word(q), s->rights_length = n;
         if (type == 3 && !s->name_text) s->name_text = ptr_word(q), s->name_length = n;
+        bool text_like = type == 1 || type == 2 || type == 3 || (type >= 5 && type <= 7);
+        if (text_like && s->mode == kSndSongPlaying && s->meta_callback)
+            s->meta_callback(s, s->meta_user, type, q, n, track);
         if (type == 6 && s->mode == kSndSongPlaying && loop_marker(s, q, n)) *jump = true;
         if (type == 0x2F) {
             *p = q + n;
@@ -124,6 +127,9 @@ bool read_event(SndSong* s, SndTrack& t, s32 track, const u8** p, const u8* end,
     u8 a = q[0] & 0x7F, b = bytes == 2 ? q[1] & 0x7F : 0;
     *p = q + bytes;
     deliver(s, status & 0x0F, track, status, a, b);
+    if ((status & 0xF0) == 0xB0 && s->mode == kSndSongPlaying && s->controllers)
+        if (SndSongController c = s->controllers->callback[a])
+            c(s, s->controllers->user[a], status & 0x0F, track, a, b);
     return true;
 }
 
@@ -211,7 +217,11 @@ s32 snd_stepSong(SndSong* s) {
         snd_killSongNotes(s);
         s->tracks_active = 1;
     }
-    if (s->mode == kSndSongPlaying && !jump && !any_track_active(s) && !s->finished) {
+    if (s->mode == kSndSongPlaying && s->position_callback)
+        s->position_callback(s, s->position_user, s->position_us, s->position_ticks / 64);
+    // A live song has no tracks to end: it plays until it is stopped.
+    if (s->mode == kSndSongPlaying && s->midi_data && !jump && !any_track_active(s) &&
+        !s->finished) {
         bool loop;
         if (s->loop_limit) {
             if (s->loop_counter < s->loop_limit) {
@@ -264,6 +274,7 @@ void snd_sequencerStep(u32) {
             if (live) deliver(target, ev[0], -1, ev[1], ev[2], ev[3]);
         }
         if (s->paused) continue;
+        if (snd_fadeStep(s)) continue;
         if (word_ptr<SndSong>(m->songs[slot]) == s) snd_stepSong(s);
     }
 }
@@ -315,15 +326,97 @@ s32 snd_prescanSong(SndSong* s) {
     return silent_run(s, kSndSongPrescan, [] { return false; });
 }
 
+namespace {
+
+// A private copy of the song for a silent run: it shares the song's data and instruments (a
+// silent run loads and frees none, and touches no voice of the song) but makes no callback.
+SndSong* scan_copy(const SndSong* s) {
+    auto* c = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
+    if (!c) return nullptr;
+    memcpy(c, s, sizeof *c);
+    c->done = nullptr;
+    c->position_callback = nullptr;
+    c->meta_callback = nullptr;
+    c->controllers = nullptr;
+    c->fading = 0;
+    c->loop_flag = 0;
+    c->loop_limit = 0;
+    c->loop_counter = 0;
+    return c;
+}
+
+// The copy's run over the whole song: the longest track's ticks and the position reached.
+s32 measure(SndSong* s, u32* ticks, u32* micros) {
+    *ticks = *micros = 0;
+    SndSong* c = scan_copy(s);
+    if (!c) return SND_DEVICE_ERROR;
+    s32 r = silent_run(c, kSndSongSilent, [] { return false; });
+    for (const SndTrack& t : c->tracks)
+        if (t.start && t.ticks > *ticks) *ticks = t.ticks;
+    *micros = c->position_us;
+    snd_free(c);
+    return r;
+}
+
+// Runs a copy until `passed` says it reached the target; then the copy's MIDI state (tracks,
+// channels, tempo, position) replaces the song's, which keeps its own callbacks, settings and
+// play state. A target beyond the song's end leaves the song where it was, paused.
+template <typename Passed> s32 seek(SndSong* s, bool resume_if_paused, Passed passed) {
+    SndSong* c = scan_copy(s);
+    if (!c) return SND_DEVICE_ERROR;
+    bool was_paused = s->paused;
+    snd_pauseSong(s);
+    s32 r = silent_run(c, kSndSongSilent, [&] { return passed(c); });
+    if (r == SND_OK && passed(c)) {
+        // The song's own fields, kept across the copy (the record is too big for a stack).
+        struct Keep {
+            u8 mode, finished, in_step, fading, loop_flag;
+            SndSongDone done;
+            SndSongPosition position_callback;
+            u32 position_user;
+            SndSongMeta meta_callback;
+            u32 meta_user;
+            SndControllerTable* controllers;
+            s32 fade_volume;
+            u32 loop_limit, loop_counter;
+        } keep = {s->mode,          s->finished,    s->in_step,           s->fading,
+                  s->loop_flag,     s->done,        s->position_callback, s->position_user,
+                  s->meta_callback, s->meta_user,   s->controllers,       s->fade_volume,
+                  s->loop_limit,    s->loop_counter};
+        memcpy(s, c, sizeof *s);
+        s->mode = keep.mode;
+        s->finished = keep.finished;
+        s->in_step = keep.in_step;
+        s->done = keep.done;
+        s->position_callback = keep.position_callback;
+        s->position_user = keep.position_user;
+        s->meta_callback = keep.meta_callback;
+        s->meta_user = keep.meta_user;
+        s->controllers = keep.controllers;
+        s->fading = keep.fading;
+        s->fade_volume = keep.fade_volume;
+        s->loop_flag = keep.loop_flag;
+        s->loop_limit = keep.loop_limit;
+        s->loop_counter = keep.loop_counter;
+        s->tracks_active = 1;
+        s->paused = 1;
+        if (!was_paused || resume_if_paused) snd_resumeSong(s);
+    } else if (r == SND_OK) {
+        r = SND_BAD_PARAMETER;
+    }
+    snd_free(c);
+    return r;
+}
+
+} // namespace
+
 u32 snd_songDurationTicks(SndSong* s, s32* error) {
     if (!s) {
         if (error) *error = SND_NULL_SONG;
         return 0;
     }
-    s32 r = silent_run(s, kSndSongSilent, [] { return false; });
-    u32 ticks = 0;
-    for (const SndTrack& t : s->tracks)
-        if (t.start && t.ticks > ticks) ticks = t.ticks;
+    u32 ticks, micros;
+    s32 r = measure(s, &ticks, &micros);
     if (error) *error = r;
     return r == SND_OK ? ticks : 0;
 }
@@ -335,22 +428,22 @@ u32 snd_songDurationMicroseconds(SndSong* s, s32* error) {
         if (error) *error = SND_NULL_SONG;
         return 0;
     }
-    s32 r = silent_run(s, kSndSongSilent, [] { return false; });
+    u32 ticks, micros;
+    s32 r = measure(s, &ticks, &micros);
     if (error) *error = r;
-    if (r != SND_OK || s->position_us < 2 * kSndSliceMicros) return 0;
-    return s->position_us - 2 * kSndSliceMicros;
+    if (r != SND_OK || micros < 2 * kSndSliceMicros) return 0;
+    return micros - 2 * kSndSliceMicros;
 }
 
 s32 snd_seekSongMicroseconds(SndSong* s, u32 micros) {
     if (!s) return SND_NULL_SONG;
-    snd_killSongNotes(s);
-    return silent_run(s, kSndSongSilent, [&] { return s->position_us + kSndSliceMicros > micros; });
+    return seek(s, false,
+                [&](const SndSong* c) { return c->position_us + kSndSliceMicros > micros; });
 }
 
 s32 snd_seekSongTicks(SndSong* s, u32 ticks) {
     if (!s) return SND_NULL_SONG;
-    snd_killSongNotes(s);
-    return silent_run(s, kSndSongSilent, [&] { return s->position_ticks / 64 >= ticks; });
+    return seek(s, true, [&](const SndSong* c) { return c->position_ticks / 64 >= ticks; });
 }
 
 u32 snd_songPositionTicks(const SndSong* s) {

@@ -47,6 +47,14 @@ void snd_unloadSongInstruments(SndSong*) {}
 s32 snd_stopSong(SndSong*, u32) {
     return SND_OK;
 }
+s32 snd_pauseSong(SndSong* s) {
+    s->paused = 1;
+    return SND_OK;
+}
+s32 snd_resumeSong(SndSong* s) {
+    s->paused = 0;
+    return SND_OK;
+}
 u32 vibrate(u32) {
     return 0;
 }
@@ -61,6 +69,9 @@ u32 mon_exit(volatile Monitor*) {
 }
 u64 time_raw_ms() {
     return 0;
+}
+void snd_getVoiceLimits(s32* midi, s32* mix, s32* sample) {
+    *midi = *mix = *sample = 0;
 }
 
 namespace {
@@ -83,6 +94,20 @@ u8* guarded_copy(const uint8_t* bytes, size_t size) {
     return at;
 }
 
+// The texts the playing song reports lie inside the data; the controllers are MIDI numbers.
+const u8* g_data;
+size_t g_size;
+void check_meta(SndSong*, u32, u32 type, const u8* text, u32 length, s32 track) {
+    if (type > 7 || text < g_data || text + length > g_data + g_size || track < 0 ||
+        track >= s32(kSndTracks))
+        abort();
+}
+void check_controller(SndSong*, u32, s32 channel, s32 track, s32 controller, s32 value) {
+    if (channel < 0 || channel > 15 || track < 0 || track >= s32(kSndTracks) || controller != 7 ||
+        value < 0 || value > 127)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -96,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     s->default_program = -1;
     s->honour_programs = size & 1;
     s->volume = 127;
+    g_data = data;
+    g_size = size;
+    snd_setSongMetaCallback(s, check_meta, 0);
+    if (snd_setSongControllerCallback(s, 0, check_controller, 7) != SND_OK) abort();
     const u8 modes[] = {kSndSongSilent, kSndSongPrescan, kSndSongPlaying};
     for (u8 mode : modes) {
         s->mode = mode;
@@ -117,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (snd_applySongDescription(data, u32(size), 1, s) == SND_OK)
         for (s16 m : s->mapping)
             if (m >= s16(kSndInstruments)) abort();
+    snd_free(s->controllers);
     snd_free(s);
     return 0;
 }

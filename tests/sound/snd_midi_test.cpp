@@ -176,6 +176,8 @@ TEST(SndSequencer, RunningStatusMetaEventsAndDuration) {
         s32 e = -1;
         u32 us = snd_songDurationMicroseconds(s, &e);
         KCHECK(e == SND_OK);
+        // Measuring runs on a copy: the song's state is that of a seek near its end.
+        KCHECK(snd_seekSongTicks(s, 950) == SND_OK);
         const SndChannelState& ch = s->channel_state[0];
         KCHECK(ch.volume == 100 && ch.pan == 32 && ch.expression == 80);
         KCHECK(s->tempo == 250000 && s->time_numerator == 3 && s->time_denominator == 3);
@@ -202,6 +204,35 @@ u32 steps_to_finish(SndSong* s) {
         n++;
     }
     return n;
+}
+
+// A playing song measured or sought beyond its end plays on from where it was; a seek inside
+// it moves it there.
+TEST(SndSequencer, DurationAndSeeksLeaveAPlayingSongWhereItWas) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        Bytes t = cat({{0, 0xB0, 7, 90}, {0, 0x90, 60, 90}, {0x83, 0x00, 0x80, 60, 0}, kEnd});
+        SndSong* s = song_of(smf(0, 96, {t}));
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        for (int i = 0; i < 20; i++)
+            snd_stepSong(s);
+        u32 at = s->position_us, read = s->tracks[0].position;
+        s32 e = -1;
+        u32 us = snd_songDurationMicroseconds(s, &e);
+        KCHECK(e == SND_OK && us > 1900000 && us < 2100000);
+        KCHECK(s->position_us == at && s->tracks[0].position == read && s->tracks[0].active);
+        KCHECK(!s->paused && !s->finished && s->mode == kSndSongPlaying);
+        KCHECK(snd_seekSongMicroseconds(s, 5000000) != SND_OK);
+        KCHECK(s->position_us == at && s->tracks[0].active && s->paused);
+        snd_resumeSong(s);
+        KCHECK(snd_seekSongMicroseconds(s, 600000) == SND_OK);
+        s32 off = s32(s->position_us) - 600000;
+        KCHECK(off >= -s32(kSndSliceMicros) && off <= s32(kSndSliceMicros));
+        KCHECK(!s->paused && s->mode == kSndSongPlaying && s->channel_state[0].volume == 90);
+        snd_stopSong(s, 0);
+        snd_freeSong(s);
+        return 0;
+    }));
 }
 
 TEST(SndSequencer, LoopMarkers) {
@@ -247,8 +278,9 @@ TEST(SndSequencer, CutTracksEndAndTheSongPlaysOn) {
         for (const Bytes& t0 : broken) {
             SndSong* s = song_of(smf(1, 96, {t0, later}));
             s32 e = -1;
-            snd_songDurationTicks(s, &e);
-            KCHECK(e == SND_OK);
+            KCHECK(snd_songDurationTicks(s, &e) == 96 && e == SND_OK);
+            // The song's own silent pass (measuring runs on a copy).
+            KCHECK(snd_prescanSong(s) == SND_OK);
             KCHECK(s->channel_state[1].volume == 33);
             snd_freeSong(s);
         }
