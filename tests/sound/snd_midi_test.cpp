@@ -390,6 +390,93 @@ TEST(SndChannels, StereoGains) {
     }));
 }
 
+// What a playing song reports: its text-like meta events (not the tempo or an instrument name),
+// the watched controller only, and its position after every step; a silent run reports nothing.
+struct Reports {
+    std::vector<std::pair<u32, std::string>> texts;
+    std::vector<s32> controllers; // channel, track, controller, value in turn
+    u32 positions = 0, last_us = 0;
+} g_reports;
+
+TEST(SndSequencer, CallbacksOfAPlayingSong) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        Bytes t0 = cat({meta(0, 3, text("name")),
+                        meta(0, 4, text("piano")),
+                        meta(0, 0x51, {0x07, 0xA1, 0x20}),
+                        meta(0, 5, text("la")),
+                        {0, 0xB2, 7, 99, 0, 10, 20},
+                        kEnd});
+        Bytes t1 = cat({{0x60, 0xB3, 7, 11}, meta(0, 6, text("cue")), kEnd});
+        SndSong* s = song_of(smf(1, 96, {t0, t1}));
+        snd_setSongMetaCallback(
+            s,
+            [](SndSong*, u32 user, u32 type, const u8* d, u32 n, s32 track) {
+                KCHECK(user == 5);
+                g_reports.texts.push_back({type * 100 + u32(track), std::string(d, d + n)});
+            },
+            5);
+        auto watch = [](SndSong*, u32 user, s32 c, s32 t, s32 k, s32 v) {
+            KCHECK(user == 6);
+            g_reports.controllers.insert(g_reports.controllers.end(), {c, t, k, v});
+        };
+        KCHECK(snd_setSongControllerCallback(s, 6, watch, 7) == SND_OK);
+        KCHECK(snd_setSongControllerCallback(s, 6, watch, 128) == SND_BAD_PARAMETER);
+        KCHECK(snd_setSongControllerCallback(s, 6, watch, -1) == SND_BAD_PARAMETER);
+        snd_setSongPositionCallback(
+            s,
+            [](SndSong*, u32, u32 us, u32) {
+                g_reports.positions++;
+                g_reports.last_us = us;
+            },
+            0);
+        s32 e = -1;
+        snd_songDurationMicroseconds(s, &e);
+        KCHECK(e == SND_OK && g_reports.texts.empty() && g_reports.positions == 0);
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        for (int i = 0; i < 200 && !s->finished; i++)
+            snd_stepSong(s);
+        KCHECK(s->finished);
+        std::vector<std::pair<u32, std::string>> want = {{300, "name"}, {500, "la"}, {601, "cue"}};
+        KCHECK(g_reports.texts == want);
+        std::vector<s32> controllers = {2, 0, 7, 99, 3, 1, 7, 11};
+        KCHECK(g_reports.controllers == controllers);
+        KCHECK(g_reports.positions > 40 && g_reports.last_us == s->position_us);
+        snd_stopSong(s, 0);
+        snd_freeSong(s); // with its controller table
+        return 0;
+    }));
+}
+
+// A fade moves the song volume by its step a slice; down to its minimum, where a fade with
+// the stop flag ends the song, or up to its maximum, where the song plays on.
+TEST(SndSequencer, Fades) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        SndSong* s = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        snd_setSongFade(s, 10 << 16, 50, 127, true);
+        snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 117);
+        for (int i = 0; i < 6; i++)
+            snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 57 && snd_mixer->songs[0] == ptr_word(s));
+        snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 50 && !s->fading);
+        KCHECK(snd_mixer->songs[0] == 0); // stopped at the end of the fade
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        snd_setSongFade(s, -(1 << 15), 0, 52, false); // half a step up a slice
+        for (int i = 0; i < 3; i++)
+            snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 51 && s->fading);
+        snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 52 && !s->fading && snd_mixer->songs[0] == ptr_word(s));
+        snd_stopSong(s, 0);
+        snd_freeSong(s);
+        return 0;
+    }));
+}
+
 TEST(SndSequencer, TimedEventQueue) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
