@@ -47,6 +47,26 @@ s32 snd_songDescriptionVolume(const void* description);
 // Copies a type-0 or type-1 description of `size` bytes into the song; SND_BAD_PARAMETER
 // (nothing copied) for one that runs past its size.
 s32 snd_applySongDescription(const void* description, u32 size, u32 id, SndSong* song);
+// Information texts by index (1 title, 2 performer, 3 composer, 4 rights notice, 5 licensee,
+// 6 to 13 the further items), found within `size`: the length plus one ("" when absent: 1), and
+// the text as a C string (descrambled; "" when absent) into a buffer of that length.
+u32 snd_songInfoLength(const void* description, u32 size, s32 index);
+void snd_songInfoText(const void* description, u32 size, s32 index, char* buffer);
+// Byte 3 of a type-0 or type-1 description, else 0; a type-1 description's volume written.
+s32 snd_songDescriptionReverb(const void* description);
+void snd_setSongDescriptionVolume(void* description, s32 volume);
+// Whether the song's MIDI data is stored compressed ("ecmi" or "cmid").
+bool snd_isMidiCompressed(const void* description);
+// A description's values and its 13 texts, each in an engine block; null for a description
+// running past its size.
+struct SndSongInfoSummary {
+    s16 type, midi_id;
+    s16 midi_voices, sample_voices, mix_level, volume;
+    u8 reverb, flag;
+    char* texts[13];
+};
+SndSongInfoSummary* snd_songInfoSummary(const void* description, u32 size);
+void snd_freeSongInfoSummary(SndSongInfoSummary* summary);
 // A song's MIDI data by id: "ecmi", "emid", "cmid", "Midi", "MIDI" in turn; a new block.
 void* snd_findMidiResource(s32 id, u32* length, u32* type);
 // A playable song from a description and MIDI data (null: the data of the description's MIDI

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as a song's MIDI data are taken as a file or refused; a taken
 // file is stepped for a bounded number of slices silently, while prescanning and while playing
 // (loop markers, controllers, tempo changes), without reading past the data. The same bytes as
-// a song description are applied or refused within their size.
+// a song description are applied or refused within their size, and its information texts are
+// read within it.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -146,6 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (snd_applySongDescription(data, u32(size), 1, s) == SND_OK)
         for (s16 m : s->mapping)
             if (m >= s16(kSndInstruments)) abort();
+    // Its information texts, each into a block of the length it reports.
+    for (s32 index = 0; index <= 14; index++) {
+        u32 n = snd_songInfoLength(data, u32(size), index);
+        if (n == 0 || n > size + 1) abort();
+        auto* text = static_cast<char*>(snd_alloc(n));
+        if (!text) abort();
+        snd_songInfoText(data, u32(size), index, text);
+        if (strnlen(text, n) >= n) abort(); // a stored NUL may end it early
+        snd_free(text);
+    }
+    snd_freeSongInfoSummary(snd_songInfoSummary(data, u32(size)));
     snd_free(s->controllers);
     snd_free(s);
     return 0;

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ruda/arm/cpu.h"
 #include "sim/testing/harness.h"
 #include "sound/snd_midi.h"
 #include "sound/snd_notes.h"
+#include "sound/snd_resfile.h"
 #include "sound/snd_util.h"
 #include "tests/sound/engine_fixture.h"
 #include "tests/sound/irez_builder.h"
@@ -508,6 +510,72 @@ TEST(SndSequencer, TimedEventQueue) {
         snd_emptyEventQueue();
         snd_stopSong(s, 0);
         snd_freeSong(s);
+        return 0;
+    }));
+}
+
+// Information texts: a short description's four texts by their indexes, a long one's items
+// (plain, and scrambled as the description says), each only within the size given.
+TEST(SndSongDescription, InformationTexts) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        Bytes d0(18, 0);
+        d0[3] = 2;
+        for (const char* t : {"(c) me", "Bach", "Fugue", "Lic"}) {
+            d0.push_back(u8(strlen(t)));
+            d0.insert(d0.end(), t, t + strlen(t));
+        }
+        char buffer[300];
+        auto info = [&](const void* d, u32 size, s32 index) {
+            u32 n = snd_songInfoLength(d, size, index);
+            KCHECK(n >= 1 && n <= sizeof buffer);
+            memset(buffer, 'x', sizeof buffer);
+            snd_songInfoText(d, size, index, buffer);
+            KCHECK(strlen(buffer) + 1 == n);
+            return std::string(buffer);
+        };
+        u32 all = u32(d0.size());
+        KCHECK(info(d0.data(), all, 1) == "Fugue" && info(d0.data(), all, 2).empty());
+        KCHECK(info(d0.data(), all, 3) == "Bach" && info(d0.data(), all, 4) == "(c) me");
+        KCHECK(info(d0.data(), all, 5) == "Lic" && info(d0.data(), all, 6).empty());
+        KCHECK(info(d0.data(), all - 1, 5).empty() && info(d0.data(), all - 1, 1) == "Fugue");
+        KCHECK(info(d0.data(), 25, 4) == "(c) me" && info(d0.data(), 24, 4).empty());
+        KCHECK(snd_songDescriptionReverb(d0.data()) == 2);
+        // A long description: a remap, a velocity table, then the composer and the title.
+        Bytes d1(50, 0);
+        d1[6] = 1;
+        d1[49] = 4;
+        Bytes items = cat({text("RMAP"),
+                           {0, 1, 0, 2},
+                           text("VELC"),
+                           Bytes(256, 7),
+                           text("COMP"),
+                           text("Bach"),
+                           {0},
+                           text("TITL"),
+                           text("tune"),
+                           {0}});
+        d1.insert(d1.end(), items.begin(), items.end());
+        u32 size = u32(d1.size());
+        KCHECK(info(d1.data(), size, 3) == "Bach" && info(d1.data(), size, 1) == "tune");
+        KCHECK(info(d1.data(), size, 2).empty());
+        KCHECK(info(d1.data(), size - 1, 1).empty()); // its terminator is outside the size
+        snd_setSongDescriptionVolume(d1.data(), 300);
+        KCHECK(snd_songDescriptionVolume(d1.data()) == 300);
+        // The same title scrambled.
+        Bytes scrambled = d1;
+        scrambled[7] = 1;
+        u8* title = scrambled.data() + size - 5;
+        snd_scramble(title, 5);
+        snd_scramble(scrambled.data() + size - 14, 5); // the composer
+        KCHECK(memcmp(title, "tune", 4) != 0);
+        KCHECK(info(scrambled.data(), size, 1) == "tune");
+        SndSongInfoSummary* sum = snd_songInfoSummary(scrambled.data(), size);
+        KCHECK(sum && sum->type == 1 && sum->volume == 300);
+        KCHECK(!strcmp(sum->texts[0], "tune") && !strcmp(sum->texts[2], "Bach"));
+        KCHECK(!strcmp(sum->texts[1], ""));
+        snd_freeSongInfoSummary(sum);
+        KCHECK(!snd_songInfoSummary(scrambled.data(), size - 1));
         return 0;
     }));
 }
