@@ -136,3 +136,21 @@ s32 snd_setSongControllerCallback(SndSong* song, u32 user, SndSongController cal
 void snd_setSongFade(SndSong* song, s32 step, s32 min, s32 max, bool stop_at_end);
 // The fade's step of one slice (output thread): true when the song was stopped.
 bool snd_fadeStep(SndSong* song);
+
+// --- The handler chain -----------------------------------------------------------------------
+
+// The chain of a new song: its own synthesiser node alone.
+void snd_initHandlers(SndSong* song);
+// Appends `node`, or (null) a new node of the engine's synthesiser with the client value; the
+// node appended, or null without memory.
+SndMidiHandler* snd_addSynthHandler(SndSong* song, SndMidiHandler* node, u32 client);
+// Unlinks the node from wherever it is in the chain and frees it (the song's own node is only
+// unlinked).
+void snd_removeHandler(SndSong* song, SndMidiHandler* node);
+// The node after `node`, or the first node for null.
+SndMidiHandler* snd_nextHandler(const SndSong* song, const SndMidiHandler* node);
+// The silence operation of every node; the event to every node in chain order.
+void snd_callSongHandlers(SndSong* song);
+void snd_deliverToHandlers(SndSong* song, s32 channel, s32 track, u8 status, u8 a, u8 b);
+// Frees every node but the song's own (as the song is freed).
+void snd_freeHandlers(SndSong* song);

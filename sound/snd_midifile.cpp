@@ -191,6 +191,7 @@ SndSong* snd_createSong(u32 id, void* data, u32 length) {
     s->midi_data = ptr_word(data);
     s->midi_length = length;
     s->owns_data = 1;
+    snd_initHandlers(s);
     for (s16& m : s->mapping)
         m = -1;
     for (SndChannelState& ch : s->channel_state) {
@@ -217,6 +218,7 @@ SndSong* snd_createLiveSong(u32 reference, u32 id) {
     if (!s) return nullptr;
     memset(s, 0, sizeof *s);
     s->reference = reference;
+    snd_initHandlers(s);
     for (s16& m : s->mapping)
         m = -1;
     for (SndChannelState& ch : s->channel_state) {
@@ -251,6 +253,7 @@ s32 snd_freeSong(SndSong* s) {
     snd_unloadSongInstruments(s);
     if (s->owns_data && data) snd_free(data);
     if (s->controllers) snd_free(s->controllers);
+    snd_freeHandlers(s);
     snd_free(s);
     return SND_OK;
 }

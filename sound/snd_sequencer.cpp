@@ -60,7 +60,12 @@ bool loop_marker(SndSong* s, const u8* p, u32 n) {
     return false;
 }
 
+// A playing song's events go through its handler chain, the others' straight to the synthesiser.
 void deliver(SndSong* s, s32 channel, s32 track, u8 status, u8 a, u8 b) {
+    if (s->mode == kSndSongPlaying) {
+        snd_deliverToHandlers(s, channel, track, status, a, b);
+        return;
+    }
     switch (status & 0xF0) {
     case 0x80:
         snd_noteOff(s, channel, track, a, b);

@@ -63,6 +63,19 @@ struct SndControllerTable {
     u32 user[kSndControllers];
 };
 
+// A node of a song's MIDI handler chain: the channel events of a playing song go to each node
+// in turn (track -1 for events from outside), the silence operation when the song is quietened.
+struct SndMidiHandler {
+    u32 client; // 0: the engine's own synthesiser
+    void (*program)(SndSong* song, s32 channel, s32 track, s32 program);
+    void (*note_off)(SndSong* song, s32 channel, s32 track, s32 note, s32 velocity);
+    void (*note_on)(SndSong* song, s32 channel, s32 track, s32 note, s32 velocity);
+    void (*pitch_bend)(SndSong* song, s32 channel, s32 track, s32 msb, s32 lsb);
+    void (*controller)(SndSong* song, s32 channel, s32 track, s32 controller, s32 value);
+    void (*silence)(SndSong* song);
+    SndMidiHandler* next;
+};
+
 struct SndSong {
     u32 midi_data; // the song's MIDI data, null for a live song
     u32 midi_length;
@@ -132,6 +145,10 @@ struct SndSong {
     u8 fading;
     u8 fade_stop; // the song stops when the fade ends
     u8 pad3[2];
+    // The handler chain; a song starts with its own synthesiser node in it.
+    SndMidiHandler* handlers;
+    SndMidiHandler* current_handler; // the node being called
+    SndMidiHandler synth_node;
 };
 
 // Song modes besides playing: scanning for instruments, and the silent run of duration and seek.

@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     auto* s = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
     if (!s) abort();
     memset(s, 0, sizeof *s);
+    snd_initHandlers(s);
     s->midi_data = ptr_word(data);
     s->midi_length = u32(size);
     s->default_program = -1;

@@ -479,6 +479,54 @@ TEST(SndSequencer, Fades) {
     }));
 }
 
+// A playing song's events go to each node of its chain in turn: its own synthesiser first, then
+// a client's node; a node unlinked hears nothing more, and the song's own node is never freed.
+std::vector<s32> g_heard;
+
+TEST(SndSequencer, HandlerChain) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        SndSong* s = song_of(smf(0, 96, {cat({{0, 0xB0, 7, 40}, {0, 0x91, 60, 90}, kEnd})}));
+        auto* client = static_cast<SndMidiHandler*>(snd_alloc(sizeof(SndMidiHandler)));
+        memset(client, 0, sizeof *client);
+        client->controller = [](SndSong* song, s32 c, s32 t, s32 k, s32 v) {
+            // The engine's node ran first.
+            KCHECK(song->channel_state[c].volume == v && song->current_handler);
+            g_heard.insert(g_heard.end(), {c, t, k, v});
+        };
+        client->note_on = [](SndSong*, s32 c, s32 t, s32 note, s32) {
+            g_heard.insert(g_heard.end(), {c, t, 1000 + note});
+        };
+        KCHECK(snd_addSynthHandler(s, client, 9) == client);
+        KCHECK(snd_nextHandler(s, nullptr) == &s->synth_node);
+        KCHECK(snd_nextHandler(s, &s->synth_node) == client && !snd_nextHandler(s, client));
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        for (int i = 0; i < 4; i++)
+            snd_stepSong(s);
+        snd_sendEvent(s, 0, 0xB0, 7, 41);
+        std::vector<s32> want = {0, 0, 7, 40, 1, 0, 1060, 0, -1, 7, 41};
+        KCHECK(g_heard == want && s->channel_state[0].volume == 41);
+        snd_removeHandler(s, &s->synth_node);
+        KCHECK(snd_nextHandler(s, nullptr) == client);
+        client->controller = [](SndSong*, s32, s32, s32 k, s32 v) {
+            g_heard.insert(g_heard.end(), {k, v});
+        };
+        snd_sendEvent(s, 0, 0xB0, 7, 42);
+        KCHECK(s->channel_state[0].volume == 41 && g_heard.back() == 42);
+        snd_removeHandler(s, client); // freed
+        KCHECK(!snd_nextHandler(s, nullptr));
+        u32 heard = u32(g_heard.size());
+        snd_sendEvent(s, 0, 0xB0, 7, 43);
+        KCHECK(s->channel_state[0].volume == 41 && g_heard.size() == heard);
+        KCHECK(snd_addSynthHandler(s, nullptr, 5) && snd_nextHandler(s, nullptr)->client == 5);
+        snd_sendEvent(s, 0, 0xB0, 7, 44);
+        KCHECK(s->channel_state[0].volume == 44);
+        snd_stopSong(s, 0);
+        snd_freeSong(s); // with the node made for client 5
+        return 0;
+    }));
+}
+
 TEST(SndSequencer, TimedEventQueue) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();

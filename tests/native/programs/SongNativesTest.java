@@ -246,6 +246,17 @@ public class SongNativesTest {
         p.noteOn(s, 1, 72, 100, -1);
         Thread.sleep(200);
         p.allNotesOff(s, 1, 0);
+        p.removeReceiver(s, 0);
+        p.controlChange(s, 0, 7, 20, -1);
+        Check.eq("without a receiver the controller stays", p.getController(s, 0, 7), 50);
+        p.addReceiver(s, 5);
+        p.addReceiver(s, 5);
+        p.controlChange(s, 0, 7, 21, -1);
+        Check.eq("with client 5's receiver", p.getController(s, 0, 7), 21);
+        p.removeReceiver(s, 5);
+        p.controlChange(s, 0, 7, 22, -1);
+        Check.eq("client 5's receivers removed", p.getController(s, 0, 7), 21);
+        p.addReceiver(s, 0);
         p.resetChannel(s, 0);
         Check.eq("pitch bend after the reset", p.getPitchBend(s, 0), 64 * 128);
         Check.eq("the live song plays on (no end event)", p.events().take(200) == null, true);

@@ -132,6 +132,31 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "watchController", "(II)V",
     return p;
 }
 
+// (song, client value): the engine's synthesiser joins the song's handler chain for the client,
+// unless a node of the client is in it already.
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "addReceiver", "(II)V", songplayer_addReceiver) {
+    SongEngineHeld held;
+    SndSong* song = songNative_find(p[1]);
+    if (!song) return p;
+    for (SndMidiHandler* n = snd_nextHandler(song, nullptr); n; n = snd_nextHandler(song, n))
+        if (n->client == p[2]) return p;
+    snd_addSynthHandler(song, nullptr, p[2]);
+    return p;
+}
+
+// (song, client value): every node of the client leaves the chain.
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "removeReceiver", "(II)V", songplayer_removeReceiver) {
+    SongEngineHeld held;
+    SndSong* song = songNative_find(p[1]);
+    if (!song) return p;
+    for (SndMidiHandler* n = snd_nextHandler(song, nullptr); n;) {
+        SndMidiHandler* next = snd_nextHandler(song, n);
+        if (n->client == p[2]) snd_removeHandler(song, n);
+        n = next;
+    }
+    return p;
+}
+
 // (song, kind): 't' the track name, 'c' the rights notice; a new array, or null.
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "getSongText", "(ILjava/lang/String;)[B",
               songplayer_getSongText) {

@@ -66,6 +66,14 @@ public class SongPlayer {
     public native void pitchBend(int song, int channel, int lsb, int msb, long time);
     public native void allNotesOff(int song, int channel, long time);
 
+    /**
+     * The song's events reach the engine's synthesiser for this client (a song starts with the
+     * engine's own, client 0); nothing changes when the client has one already.
+     */
+    public native void addReceiver(int song, int client);
+    /** The client's synthesiser leaves the song: its events no longer sound through it. */
+    public native void removeReceiver(int song, int client);
+
     /** "t": the song's track name, "c": its rights notice; null when absent. */
     public native byte[] getSongText(int song, String kind);
 
