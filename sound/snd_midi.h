@@ -123,6 +123,11 @@ void snd_soloChannel(SndSong* song, s32 channel, bool on);
 void snd_muteTrack(SndSong* song, s32 track, bool on);
 void snd_soloTrack(SndSong* song, s32 track, bool on);
 
+// The resources embedded in a sequencer-specific meta event's data after its three marker bytes
+// (block count, then "DATA" blocks of resources, "CACH" and "FLUS" blocks without data),
+// taken while the song is prescanned; reading stops at anything else or at the data's end.
+void snd_readEmbeddedResources(SndSong* song, const u8* data, u32 length);
+
 // --- Song callbacks and fades ----------------------------------------------------------------
 
 void snd_setSongPositionCallback(SndSong* song, SndSongPosition callback, u32 user);

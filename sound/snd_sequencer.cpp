@@ -111,6 +111,9 @@ bool read_event(SndSong* s, SndTrack& t, s32 track, const u8** p, const u8* end,
         }
         if (type == 0x51 && n >= 3) snd_setSongTempo(s, u32(q[0]) << 16 | u32(q[1]) << 8 | q[2]);
         if (type == 0x58 && n >= 2) s->time_numerator = q[0], s->time_denominator = q[1];
+        if (type == 0x7F && s->mode == kSndSongPrescan && n >= 3 && q[0] == 0 && q[1] == 1 &&
+            q[2] == 0x0D)
+            snd_readEmbeddedResources(s, q + 3, n - 3);
         *p = q + n;
         return true;
     }

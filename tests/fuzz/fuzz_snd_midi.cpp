@@ -163,6 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     snd_free(s);
     return 0;
 }
+// Embedded instruments and samples lie inside the data (samples are copies of it).
+s32 snd_loadInstrumentFrom(SndSong*, s32 id, const u8* resource, u32 length) {
+    if (id < 0 || id >= s32(kSndInstruments) || resource < g_data ||
+        resource + length > g_data + g_size)
+        abort();
+    return SND_OK;
+}
+s32 snd_replaceSample(SndSong*, s32, u8* resource, u32 length) {
+    if (!resource || length > snd_blockSize(resource)) abort();
+    return SND_OK;
+}
 // Descriptions call nothing of the resource files here.
 void* snd_getResource(u32, s32, u32*) {
     return nullptr;

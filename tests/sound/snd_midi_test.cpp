@@ -13,7 +13,9 @@
 #include "sound/snd_notes.h"
 #include "sound/snd_resfile.h"
 #include "sound/snd_util.h"
+#include "sound/snd_instrument.h"
 #include "tests/sound/engine_fixture.h"
+#include "tests/sound/instrument_bank.h"
 #include "tests/sound/irez_builder.h"
 
 using namespace sim::testing;
@@ -523,6 +525,69 @@ TEST(SndSequencer, HandlerChain) {
         KCHECK(s->channel_state[0].volume == 44);
         snd_stopSong(s, 0);
         snd_freeSong(s); // with the node made for client 5
+        return 0;
+    }));
+}
+
+// Resources embedded in a sequencer-specific meta event: taken while the song is prescanned, an
+// instrument the bank lacks becomes the song's, a description is applied; a count running past
+// the event's data stops the reading there.
+TEST(SndSequencer, EmbeddedResources) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        std::vector<s16> pcm(2000);
+        for (size_t i = 0; i < pcm.size(); i++)
+            pcm[i] = s16(i % 50 < 25 ? 6000 : -6000);
+        KCHECK(irez::open_memory(irez::build({{"snd ", 2, "", ibank::sample16(pcm, 22050, 60)}})));
+        auto resource = [](const char* type, u32 id, const std::string& data) {
+            std::string r = std::string(type, 4) + ibank::be32(id) + char(1) + "n" +
+                            ibank::be32(u32(data.size())) + data;
+            return Bytes(r.begin(), r.end());
+        };
+        auto* made = static_cast<u8*>(snd_makeSongDescription(0, 1, 20, 6, 4, 3));
+        std::string description(reinterpret_cast<char*>(made), 22);
+        snd_free(made);
+        Bytes inst = resource("INST", 5, ibank::instrument(2, 72));
+        Bytes data = cat({{0, 1, 0x0D},
+                          {0, 0, 0, 3},
+                          text("CACH"),
+                          text("DATA"),
+                          {0, 0, 0, 2},
+                          inst,
+                          resource("SONG", 9, description)});
+        auto file_with = [&](const Bytes& embedded) {
+            Bytes e = cat({{0, 0xFF, 0x7F}, var(u32(embedded.size())), embedded});
+            return smf(0, 96, {cat({e, {0, 0xC0, 5, 0, 0x90, 72, 90, 0x60, 0x80, 72, 0}, kEnd})});
+        };
+        auto load = [](const Bytes& file) {
+            void* d = snd_alloc(u32(file.size()));
+            memcpy(d, file.data(), file.size());
+            auto* desc = snd_makeSongDescription(0, 1, 20, 6, 4, 0);
+            s32 e = -1;
+            SndSong* s = snd_loadSong(0, 1, desc, 22, d, u32(file.size()), nullptr, true, true, &e);
+            snd_free(desc);
+            KCHECK(s && e == SND_OK);
+            s->owns_data = 1;
+            return s;
+        };
+        SndSong* plain = load(file_with({0, 1, 0x0D, 0, 0, 0, 0}));
+        KCHECK(!snd_songInstrument(plain, 5) && plain->reverb_type == 0);
+        snd_freeSong(plain);
+        SndSong* s = load(file_with(data));
+        SndInstrument* in = snd_songInstrument(s, 5);
+        KCHECK(in && in->root_key == 72 && s->reverb_type == 3);
+        snd_freeSong(s);
+        // The resource count says 2, the data holds one: the instrument is taken, then it stops.
+        Bytes cut = cat({{0, 1, 0x0D}, {0, 0, 0, 1}, text("DATA"), {0, 0, 0, 2}, inst});
+        s = load(file_with(cut));
+        KCHECK(snd_songInstrument(s, 5) && s->reverb_type == 0);
+        snd_freeSong(s);
+        // An unknown block tag ends the reading before the instrument.
+        Bytes other =
+            cat({{0, 1, 0x0D}, {0, 0, 0, 2}, text("XXXX"), text("DATA"), {0, 0, 0, 1}, inst});
+        s = load(file_with(other));
+        KCHECK(!snd_songInstrument(s, 5));
+        snd_freeSong(s);
         return 0;
     }));
 }
