@@ -107,6 +107,9 @@ bool snd_isEventMuted(const SndSong* song, s32 channel, s32 track);
 // dropped and counted).
 bool snd_queueEvent(SndSong* song, u32 time, s32 channel, s32 status, s32 data1, s32 data2);
 u32 snd_droppedEvents();
+// The song's pending timed events are dropped (as the song is freed, so that none reaches a
+// later song at its address).
+void snd_dropQueuedEvents(SndSong* song);
 // Immediate events through the engine's synthesiser.
 void snd_sendEvent(SndSong* song, s32 channel, s32 status, s32 data1, s32 data2);
 // A song's length by a silent run (scans are bounded), and seeking on the song itself.

@@ -248,6 +248,7 @@ s32 snd_freeSong(SndSong* s) {
     snd_killSongNotes(s);
     if (s->in_step) return SND_SONG_BUSY;
     s->paused = 1;
+    snd_dropQueuedEvents(s);
     void* data = word_ptr<void>(s->midi_data);
     s->midi_data = 0;
     snd_unloadSongInstruments(s);

@@ -317,6 +317,19 @@ bool snd_queueEvent(SndSong* song, u32 time, s32 channel, s32 status, s32 a, s32
     return ok;
 }
 
+void snd_dropQueuedEvents(SndSong* song) {
+    SndMixer* m = snd_mixer;
+    if (!m || !song) return;
+    lock_acquire(&g_queue_lock);
+    for (u32 i = m->event_tail; i != m->event_head; i = (i + 1) % kSndEventQueue) {
+        u8* e = m->events + i * kEventBytes;
+        u32 w;
+        memcpy(&w, e, 4);
+        if (w == ptr_word(song)) e[9] = 0; // a status the delivery drops
+    }
+    lock_release(&g_queue_lock);
+}
+
 u32 snd_droppedEvents() {
     return g_dropped_events;
 }

@@ -620,6 +620,22 @@ TEST(SndSequencer, TimedEventQueue) {
         KCHECK(!snd_queueEvent(s, 0, 2, 0xA0, 7, 1)); // not a status the queue takes
         const u8* first = m->events + m->event_tail * 12;
         KCHECK(first[8] == 2 && first[11] == 0);
+        // A song freed with events pending: none of them is delivered to anyone.
+        snd_emptyEventQueue();
+        SndSong* other = song_of(smf(0, 96, {kEnd}));
+        KCHECK(snd_queueEvent(other, m->engine_time + 1, 3, 0xB0, 7, 9));
+        KCHECK(snd_queueEvent(s, m->engine_time + 1, 3, 0xB0, 7, 8));
+        snd_freeSong(other);
+        // A song made at the freed one's address (when the allocator gives it) plays in a slot.
+        SndSong* again = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        KCHECK(snd_startSong(again, nullptr, false, false) == SND_OK);
+        m->engine_time += 2 * kSndSliceMicros;
+        snd_sequencerStep(0);
+        KCHECK(m->event_head == m->event_tail && s->channel_state[3].volume == 8);
+        KCHECK(again->channel_state[3].volume == 127);
+        KCHECK(m->events[(m->event_tail + kSndEventQueue - 2) % kSndEventQueue * 12 + 9] == 0);
+        snd_stopSong(again, 0);
+        snd_freeSong(again);
         snd_emptyEventQueue();
         snd_stopSong(s, 0);
         snd_freeSong(s);
