@@ -110,8 +110,47 @@ u32 snd_droppedEvents();
 // The song's pending timed events are dropped (as the song is freed, so that none reaches a
 // later song at its address).
 void snd_dropQueuedEvents(SndSong* song);
-// Immediate events through the engine's synthesiser.
+// Immediate events through the song's handler chain (the synthesiser for a song not playing).
 void snd_sendEvent(SndSong* song, s32 channel, s32 status, s32 data1, s32 data2);
+// The same by kind; all notes off is controller 123 with value 0.
+inline bool snd_queueNoteOn(SndSong* s, u32 time, s32 channel, s32 note, s32 velocity) {
+    return snd_queueEvent(s, time, channel, 0x90, note, velocity);
+}
+inline bool snd_queueNoteOff(SndSong* s, u32 time, s32 channel, s32 note, s32 velocity) {
+    return snd_queueEvent(s, time, channel, 0x80, note, velocity);
+}
+inline bool snd_queueProgramChange(SndSong* s, u32 time, s32 channel, s32 program) {
+    return snd_queueEvent(s, time, channel, 0xC0, program, 0);
+}
+inline bool snd_queueController(SndSong* s, u32 time, s32 channel, s32 controller, s32 value) {
+    return snd_queueEvent(s, time, channel, 0xB0, controller, value);
+}
+inline bool snd_queuePitchBend(SndSong* s, u32 time, s32 channel, s32 lsb, s32 msb) {
+    return snd_queueEvent(s, time, channel, 0xE0, lsb, msb);
+}
+inline bool snd_queueAllNotesOff(SndSong* s, u32 time, s32 channel) {
+    return snd_queueEvent(s, time, channel, 0xB0, 123, 0);
+}
+inline void snd_sendNoteOn(SndSong* s, s32 channel, s32 note, s32 velocity) {
+    snd_sendEvent(s, channel, 0x90, note, velocity);
+}
+inline void snd_sendNoteOff(SndSong* s, s32 channel, s32 note, s32 velocity) {
+    snd_sendEvent(s, channel, 0x80, note, velocity);
+}
+inline void snd_sendProgramChange(SndSong* s, s32 channel, s32 program) {
+    snd_sendEvent(s, channel, 0xC0, program, 0);
+}
+inline void snd_sendController(SndSong* s, s32 channel, s32 controller, s32 value) {
+    snd_sendEvent(s, channel, 0xB0, controller, value);
+}
+inline void snd_sendPitchBend(SndSong* s, s32 channel, s32 lsb, s32 msb) {
+    snd_sendEvent(s, channel, 0xE0, lsb, msb);
+}
+// Queued events are delivered only while the hold count is 0; the reset empties the queue and
+// clears the count.
+void snd_holdEventQueue();
+void snd_releaseEventQueue();
+void snd_resetEventQueue();
 // A song's length by a silent run (scans are bounded), and seeking on the song itself.
 u32 snd_songDurationTicks(SndSong* song, s32* error);
 u32 snd_songDurationMicroseconds(SndSong* song, s32* error);

@@ -330,6 +330,31 @@ void snd_dropQueuedEvents(SndSong* song) {
     lock_release(&g_queue_lock);
 }
 
+void snd_holdEventQueue() {
+    SndMixer* m = snd_mixer;
+    if (!m) return;
+    lock_acquire(&g_queue_lock);
+    if (m->event_hold < 255) m->event_hold++;
+    lock_release(&g_queue_lock);
+}
+
+void snd_releaseEventQueue() {
+    SndMixer* m = snd_mixer;
+    if (!m) return;
+    lock_acquire(&g_queue_lock);
+    if (m->event_hold) m->event_hold--;
+    lock_release(&g_queue_lock);
+}
+
+void snd_resetEventQueue() {
+    SndMixer* m = snd_mixer;
+    if (!m) return;
+    lock_acquire(&g_queue_lock);
+    m->event_head = m->event_tail = 0;
+    m->event_hold = 0;
+    lock_release(&g_queue_lock);
+}
+
 u32 snd_droppedEvents() {
     return g_dropped_events;
 }

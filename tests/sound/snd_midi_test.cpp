@@ -611,6 +611,21 @@ TEST(SndSequencer, TimedEventQueue) {
         m->engine_time += kSndSliceMicros;
         snd_sequencerStep(0);
         KCHECK(s->channel_state[1].volume == 50);
+        // Held twice, released once: the event waits; released again, it is delivered.
+        snd_holdEventQueue();
+        snd_holdEventQueue();
+        KCHECK(snd_queueController(nullptr, 0, 1, 7, 60));
+        m->engine_time += kSndSliceMicros;
+        snd_releaseEventQueue();
+        snd_sequencerStep(0);
+        KCHECK(s->channel_state[1].volume == 50);
+        snd_releaseEventQueue();
+        snd_sequencerStep(0);
+        KCHECK(s->channel_state[1].volume == 60);
+        snd_holdEventQueue();
+        KCHECK(snd_queuePitchBend(nullptr, 0, 1, 0, 0x50));
+        snd_resetEventQueue(); // empty, and no longer held
+        KCHECK(m->event_head == m->event_tail && m->event_hold == 0);
         // 255 wait at most; the next is dropped and counted, the pending ones stay.
         u32 dropped = snd_droppedEvents();
         for (u32 i = 0; i < 255; i++)

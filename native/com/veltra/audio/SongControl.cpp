@@ -15,7 +15,7 @@ bool is_track(s32 t) {
     return t >= 0 && t < s32(kSndTracks);
 }
 
-// A channel event at once, or queued at the time's low word.
+// A channel event at once, or queued at the time's low word (a full queue drops and counts it).
 void event(SndSong* song, s64 time, s32 channel, s32 status, s32 a, s32 b) {
     if (!is_channel(channel)) return;
     if (time < 0)
