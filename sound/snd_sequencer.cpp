@@ -525,25 +525,75 @@ bool snd_isEventMuted(const SndSong* s, s32 c, s32 t) {
     return !(channel_ok && !x.muted && (!any_track_solo || x.soloed));
 }
 
-void snd_muteChannel(SndSong* s, s32 c, bool on) {
-    if (!s || c < 0 || c >= s32(kSndChannels)) return;
-    s->channels[c].muted = on;
-    if (on) snd_stopNotes(s, c, false);
+namespace {
+
+// A change for one song, or (null) for every song in a slot.
+template <typename Change> void each_song(SndSong* s, Change change) {
+    if (s) {
+        change(s);
+        return;
+    }
+    if (!snd_mixer) return;
+    for (u32 w : snd_mixer->songs)
+        if (SndSong* x = word_ptr<SndSong>(w)) change(x);
 }
 
-void snd_soloChannel(SndSong* s, s32 c, bool on) {
-    if (!s || c < 0 || c >= s32(kSndChannels)) return;
-    s->channels[c].soloed = on;
-    for (u32 k = 0; k < kSndChannels; k++)
-        if (snd_isEventMuted(s, s32(k), -1)) snd_stopNotes(s, s32(k), false);
+template <typename Flag> void union_of(const SndSong* s, u8* out, u32 count, Flag flag) {
+    memset(out, 0, count);
+    auto add = [&](const SndSong* x) {
+        for (u32 i = 0; i < count; i++)
+            out[i] |= flag(x, i) ? 1 : 0;
+    };
+    if (s) {
+        add(s);
+        return;
+    }
+    if (!snd_mixer) return;
+    for (u32 w : snd_mixer->songs)
+        if (const SndSong* x = word_ptr<const SndSong>(w)) add(x);
 }
 
-void snd_muteTrack(SndSong* s, s32 t, bool on) {
-    if (!s || t < 0 || t >= s32(kSndTracks)) return;
-    s->tracks[t].muted = on;
+} // namespace
+
+void snd_muteChannel(SndSong* song, s32 c, bool on) {
+    if (c < 0 || c >= s32(kSndChannels)) return;
+    each_song(song, [&](SndSong* s) {
+        s->channels[c].muted = on;
+        if (on) snd_stopNotes(s, c, false);
+    });
 }
 
-void snd_soloTrack(SndSong* s, s32 t, bool on) {
-    if (!s || t < 0 || t >= s32(kSndTracks)) return;
-    s->tracks[t].soloed = on;
+void snd_soloChannel(SndSong* song, s32 c, bool on) {
+    if (c < 0 || c >= s32(kSndChannels)) return;
+    each_song(song, [&](SndSong* s) {
+        s->channels[c].soloed = on;
+        for (u32 k = 0; k < kSndChannels; k++)
+            if (snd_isEventMuted(s, s32(k), -1)) snd_stopNotes(s, s32(k), false);
+    });
+}
+
+void snd_muteTrack(SndSong* song, s32 t, bool on) {
+    if (t < 0 || t >= s32(kSndTracks)) return;
+    each_song(song, [&](SndSong* s) { s->tracks[t].muted = on; });
+}
+
+void snd_soloTrack(SndSong* song, s32 t, bool on) {
+    if (t < 0 || t >= s32(kSndTracks)) return;
+    each_song(song, [&](SndSong* s) { s->tracks[t].soloed = on; });
+}
+
+void snd_getChannelMutes(const SndSong* s, u8 out[16]) {
+    union_of(s, out, 16, [](const SndSong* x, u32 i) { return x->channels[i].muted; });
+}
+
+void snd_getChannelSolos(const SndSong* s, u8 out[16]) {
+    union_of(s, out, 16, [](const SndSong* x, u32 i) { return x->channels[i].soloed; });
+}
+
+void snd_getTrackMutes(const SndSong* s, u8 out[kSndTracks]) {
+    union_of(s, out, kSndTracks, [](const SndSong* x, u32 i) { return x->tracks[i].muted; });
+}
+
+void snd_getTrackSolos(const SndSong* s, u8 out[kSndTracks]) {
+    union_of(s, out, kSndTracks, [](const SndSong* x, u32 i) { return x->tracks[i].soloed; });
 }

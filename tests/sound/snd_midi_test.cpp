@@ -3,6 +3,7 @@
 // channels' controllers and gains, and the timed event queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -588,6 +589,58 @@ TEST(SndSequencer, EmbeddedResources) {
         s = load(file_with(other));
         KCHECK(!snd_songInstrument(s, 5));
         snd_freeSong(s);
+        return 0;
+    }));
+}
+
+// Mute and solo: a null song changes every song in a slot and the getters report the union;
+// channel 16 is accepted, track 65 refused; the event test over channel and track sets.
+TEST(SndSequencer, MuteAndSoloOverTheSlots) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        SndSong* a = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        SndSong* b = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        KCHECK(snd_startSong(a, nullptr, false, false) == SND_OK);
+        KCHECK(snd_startSong(b, nullptr, false, false) == SND_OK);
+        snd_soloTrack(nullptr, 64, true);
+        KCHECK(a->tracks[64].soloed && b->tracks[64].soloed);
+        snd_soloTrack(a, 0, true);
+        snd_soloTrack(b, 1, true);
+        u8 tracks[kSndTracks];
+        snd_getTrackSolos(nullptr, tracks);
+        KCHECK(tracks[0] && tracks[1] && tracks[64] && !tracks[2]);
+        snd_getTrackSolos(a, tracks);
+        KCHECK(tracks[0] && !tracks[1] && tracks[64]);
+        snd_muteTrack(a, 65, true); // refused
+        snd_getTrackMutes(nullptr, tracks);
+        KCHECK(std::count(tracks, tracks + kSndTracks, 0) == s32(kSndTracks));
+        snd_muteChannel(nullptr, 16, true);
+        KCHECK(a->channels[16].muted && b->channels[16].muted);
+        snd_muteChannel(b, 3, true);
+        u8 channels[16];
+        snd_getChannelMutes(nullptr, channels);
+        KCHECK(channels[3] && std::count(channels, channels + 16, 0) == 15);
+        snd_getChannelMutes(a, channels);
+        KCHECK(std::count(channels, channels + 16, 0) == 16);
+        // Song a: track solos 0 and 64; channel 16 muted. Song b also mutes channel 3.
+        struct Case {
+            const SndSong* song;
+            s32 channel, track;
+            bool muted;
+        } cases[] = {
+            {a, 0, 0, false},  {a, 0, 1, true},  {a, 0, 64, false}, {a, 16, 0, true},
+            {a, 3, -1, false}, {b, 3, -1, true}, {b, 3, 1, true},   {b, 4, 1, false},
+            {a, 5, 65, false}, // a track outside 0 to 64: only the channel test
+        };
+        for (const Case& c : cases)
+            KCHECK(snd_isEventMuted(c.song, c.channel, c.track) == c.muted);
+        snd_soloChannel(nullptr, 5, true);
+        KCHECK(snd_isEventMuted(a, 4, 0) && !snd_isEventMuted(a, 5, 0));
+        snd_getChannelSolos(nullptr, channels);
+        KCHECK(channels[5] && std::count(channels, channels + 16, 0) == 15);
+        snd_stopSong(nullptr, 0);
+        snd_freeSong(a);
+        snd_freeSong(b);
         return 0;
     }));
 }
