@@ -191,6 +191,7 @@ SndSong* snd_createSong(u32 id, void* data, u32 length) {
     s->midi_data = ptr_word(data);
     s->midi_length = length;
     s->owns_data = 1;
+    snd_initHandlers(s);
     for (s16& m : s->mapping)
         m = -1;
     for (SndChannelState& ch : s->channel_state) {
@@ -212,16 +213,48 @@ SndSong* snd_createSong(u32 id, void* data, u32 length) {
     return s;
 }
 
+SndSong* snd_createLiveSong(u32 reference, u32 id) {
+    auto* s = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
+    if (!s) return nullptr;
+    memset(s, 0, sizeof *s);
+    s->reference = reference;
+    snd_initHandlers(s);
+    for (s16& m : s->mapping)
+        m = -1;
+    for (SndChannelState& ch : s->channel_state) {
+        ch.program_at_load = -1;
+        ch.saved_bank = -1;
+    }
+    s->default_program = -1;
+    snd_resetMidiState(s);
+    s->id = id;
+    s32 midi = 0, mix = 0, sample = 0;
+    snd_getVoiceLimits(&midi, &mix, &sample);
+    s->midi_voices = s16(midi);
+    s->mix_level = s16(mix);
+    s->sample_voices = s16(sample);
+    s->reverb_type = snd_mixer ? snd_mixer->reverb_type : 0;
+    s->honour_programs = 1;
+    s->volume = 127;
+    snd_setSongTempoPercent(s, 0);
+    for (u32 c = 0; c < kSndChannels; c++)
+        s->channels[c].transpose = c != 9;
+    return s;
+}
+
 s32 snd_freeSong(SndSong* s) {
     if (!s) return SND_OK;
     snd_stopSong(s, 0);
     snd_killSongNotes(s);
     if (s->in_step) return SND_SONG_BUSY;
     s->paused = 1;
+    snd_dropQueuedEvents(s);
     void* data = word_ptr<void>(s->midi_data);
     s->midi_data = 0;
     snd_unloadSongInstruments(s);
     if (s->owns_data && data) snd_free(data);
+    if (s->controllers) snd_free(s->controllers);
+    snd_freeHandlers(s);
     snd_free(s);
     return SND_OK;
 }

@@ -60,7 +60,12 @@ bool loop_marker(SndSong* s, const u8* p, u32 n) {
     return false;
 }
 
+// A playing song's events go through its handler chain, the others' straight to the synthesiser.
 void deliver(SndSong* s, s32 channel, s32 track, u8 status, u8 a, u8 b) {
+    if (s->mode == kSndSongPlaying) {
+        snd_deliverToHandlers(s, channel, track, status, a, b);
+        return;
+    }
     switch (status & 0xF0) {
     case 0x80:
         snd_noteOff(s, channel, track, a, b);
@@ -96,6 +101,9 @@ bool read_event(SndSong* s, SndTrack& t, s32 track, const u8** p, const u8* end,
         if (!snd_readVarLength(&q, end, &n) || n > u32(end - q)) return false;
         if (type == 2 && !s->rights_text) s->rights_text = ptr_word(q), s->rights_length = n;
         if (type == 3 && !s->name_text) s->name_text = ptr_word(q), s->name_length = n;
+        bool text_like = type == 1 || type == 2 || type == 3 || (type >= 5 && type <= 7);
+        if (text_like && s->mode == kSndSongPlaying && s->meta_callback)
+            s->meta_callback(s, s->meta_user, type, q, n, track);
         if (type == 6 && s->mode == kSndSongPlaying && loop_marker(s, q, n)) *jump = true;
         if (type == 0x2F) {
             *p = q + n;
@@ -103,6 +111,9 @@ bool read_event(SndSong* s, SndTrack& t, s32 track, const u8** p, const u8* end,
         }
         if (type == 0x51 && n >= 3) snd_setSongTempo(s, u32(q[0]) << 16 | u32(q[1]) << 8 | q[2]);
         if (type == 0x58 && n >= 2) s->time_numerator = q[0], s->time_denominator = q[1];
+        if (type == 0x7F && s->mode == kSndSongPrescan && n >= 3 && q[0] == 0 && q[1] == 1 &&
+            q[2] == 0x0D)
+            snd_readEmbeddedResources(s, q + 3, n - 3);
         *p = q + n;
         return true;
     }
@@ -124,6 +135,9 @@ bool read_event(SndSong* s, SndTrack& t, s32 track, const u8** p, const u8* end,
     u8 a = q[0] & 0x7F, b = bytes == 2 ? q[1] & 0x7F : 0;
     *p = q + bytes;
     deliver(s, status & 0x0F, track, status, a, b);
+    if ((status & 0xF0) == 0xB0 && s->mode == kSndSongPlaying && s->controllers)
+        if (SndSongController c = s->controllers->callback[a])
+            c(s, s->controllers->user[a], status & 0x0F, track, a, b);
     return true;
 }
 
@@ -211,7 +225,11 @@ s32 snd_stepSong(SndSong* s) {
         snd_killSongNotes(s);
         s->tracks_active = 1;
     }
-    if (s->mode == kSndSongPlaying && !jump && !any_track_active(s) && !s->finished) {
+    if (s->mode == kSndSongPlaying && s->position_callback)
+        s->position_callback(s, s->position_user, s->position_us, s->position_ticks / 64);
+    // A live song has no tracks to end: it plays until it is stopped.
+    if (s->mode == kSndSongPlaying && s->midi_data && !jump && !any_track_active(s) &&
+        !s->finished) {
         bool loop;
         if (s->loop_limit) {
             if (s->loop_counter < s->loop_limit) {
@@ -264,6 +282,7 @@ void snd_sequencerStep(u32) {
             if (live) deliver(target, ev[0], -1, ev[1], ev[2], ev[3]);
         }
         if (s->paused) continue;
+        if (snd_fadeStep(s)) continue;
         if (word_ptr<SndSong>(m->songs[slot]) == s) snd_stepSong(s);
     }
 }
@@ -298,6 +317,44 @@ bool snd_queueEvent(SndSong* song, u32 time, s32 channel, s32 status, s32 a, s32
     return ok;
 }
 
+void snd_dropQueuedEvents(SndSong* song) {
+    SndMixer* m = snd_mixer;
+    if (!m || !song) return;
+    lock_acquire(&g_queue_lock);
+    for (u32 i = m->event_tail; i != m->event_head; i = (i + 1) % kSndEventQueue) {
+        u8* e = m->events + i * kEventBytes;
+        u32 w;
+        memcpy(&w, e, 4);
+        if (w == ptr_word(song)) e[9] = 0; // a status the delivery drops
+    }
+    lock_release(&g_queue_lock);
+}
+
+void snd_holdEventQueue() {
+    SndMixer* m = snd_mixer;
+    if (!m) return;
+    lock_acquire(&g_queue_lock);
+    if (m->event_hold < 255) m->event_hold++;
+    lock_release(&g_queue_lock);
+}
+
+void snd_releaseEventQueue() {
+    SndMixer* m = snd_mixer;
+    if (!m) return;
+    lock_acquire(&g_queue_lock);
+    if (m->event_hold) m->event_hold--;
+    lock_release(&g_queue_lock);
+}
+
+void snd_resetEventQueue() {
+    SndMixer* m = snd_mixer;
+    if (!m) return;
+    lock_acquire(&g_queue_lock);
+    m->event_head = m->event_tail = 0;
+    m->event_hold = 0;
+    lock_release(&g_queue_lock);
+}
+
 u32 snd_droppedEvents() {
     return g_dropped_events;
 }
@@ -315,15 +372,97 @@ s32 snd_prescanSong(SndSong* s) {
     return silent_run(s, kSndSongPrescan, [] { return false; });
 }
 
+namespace {
+
+// A private copy of the song for a silent run: it shares the song's data and instruments (a
+// silent run loads and frees none, and touches no voice of the song) but makes no callback.
+SndSong* scan_copy(const SndSong* s) {
+    auto* c = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
+    if (!c) return nullptr;
+    memcpy(c, s, sizeof *c);
+    c->done = nullptr;
+    c->position_callback = nullptr;
+    c->meta_callback = nullptr;
+    c->controllers = nullptr;
+    c->fading = 0;
+    c->loop_flag = 0;
+    c->loop_limit = 0;
+    c->loop_counter = 0;
+    return c;
+}
+
+// The copy's run over the whole song: the longest track's ticks and the position reached.
+s32 measure(SndSong* s, u32* ticks, u32* micros) {
+    *ticks = *micros = 0;
+    SndSong* c = scan_copy(s);
+    if (!c) return SND_DEVICE_ERROR;
+    s32 r = silent_run(c, kSndSongSilent, [] { return false; });
+    for (const SndTrack& t : c->tracks)
+        if (t.start && t.ticks > *ticks) *ticks = t.ticks;
+    *micros = c->position_us;
+    snd_free(c);
+    return r;
+}
+
+// Runs a copy until `passed` says it reached the target; then the copy's MIDI state (tracks,
+// channels, tempo, position) replaces the song's, which keeps its own callbacks, settings and
+// play state. A target beyond the song's end leaves the song where it was, paused.
+template <typename Passed> s32 seek(SndSong* s, bool resume_if_paused, Passed passed) {
+    SndSong* c = scan_copy(s);
+    if (!c) return SND_DEVICE_ERROR;
+    bool was_paused = s->paused;
+    snd_pauseSong(s);
+    s32 r = silent_run(c, kSndSongSilent, [&] { return passed(c); });
+    if (r == SND_OK && passed(c)) {
+        // The song's own fields, kept across the copy (the record is too big for a stack).
+        struct Keep {
+            u8 mode, finished, in_step, fading, loop_flag;
+            SndSongDone done;
+            SndSongPosition position_callback;
+            u32 position_user;
+            SndSongMeta meta_callback;
+            u32 meta_user;
+            SndControllerTable* controllers;
+            s32 fade_volume;
+            u32 loop_limit, loop_counter;
+        } keep = {s->mode,          s->finished,    s->in_step,           s->fading,
+                  s->loop_flag,     s->done,        s->position_callback, s->position_user,
+                  s->meta_callback, s->meta_user,   s->controllers,       s->fade_volume,
+                  s->loop_limit,    s->loop_counter};
+        memcpy(s, c, sizeof *s);
+        s->mode = keep.mode;
+        s->finished = keep.finished;
+        s->in_step = keep.in_step;
+        s->done = keep.done;
+        s->position_callback = keep.position_callback;
+        s->position_user = keep.position_user;
+        s->meta_callback = keep.meta_callback;
+        s->meta_user = keep.meta_user;
+        s->controllers = keep.controllers;
+        s->fading = keep.fading;
+        s->fade_volume = keep.fade_volume;
+        s->loop_flag = keep.loop_flag;
+        s->loop_limit = keep.loop_limit;
+        s->loop_counter = keep.loop_counter;
+        s->tracks_active = 1;
+        s->paused = 1;
+        if (!was_paused || resume_if_paused) snd_resumeSong(s);
+    } else if (r == SND_OK) {
+        r = SND_BAD_PARAMETER;
+    }
+    snd_free(c);
+    return r;
+}
+
+} // namespace
+
 u32 snd_songDurationTicks(SndSong* s, s32* error) {
     if (!s) {
         if (error) *error = SND_NULL_SONG;
         return 0;
     }
-    s32 r = silent_run(s, kSndSongSilent, [] { return false; });
-    u32 ticks = 0;
-    for (const SndTrack& t : s->tracks)
-        if (t.start && t.ticks > ticks) ticks = t.ticks;
+    u32 ticks, micros;
+    s32 r = measure(s, &ticks, &micros);
     if (error) *error = r;
     return r == SND_OK ? ticks : 0;
 }
@@ -335,22 +474,22 @@ u32 snd_songDurationMicroseconds(SndSong* s, s32* error) {
         if (error) *error = SND_NULL_SONG;
         return 0;
     }
-    s32 r = silent_run(s, kSndSongSilent, [] { return false; });
+    u32 ticks, micros;
+    s32 r = measure(s, &ticks, &micros);
     if (error) *error = r;
-    if (r != SND_OK || s->position_us < 2 * kSndSliceMicros) return 0;
-    return s->position_us - 2 * kSndSliceMicros;
+    if (r != SND_OK || micros < 2 * kSndSliceMicros) return 0;
+    return micros - 2 * kSndSliceMicros;
 }
 
 s32 snd_seekSongMicroseconds(SndSong* s, u32 micros) {
     if (!s) return SND_NULL_SONG;
-    snd_killSongNotes(s);
-    return silent_run(s, kSndSongSilent, [&] { return s->position_us + kSndSliceMicros > micros; });
+    return seek(s, false,
+                [&](const SndSong* c) { return c->position_us + kSndSliceMicros > micros; });
 }
 
 s32 snd_seekSongTicks(SndSong* s, u32 ticks) {
     if (!s) return SND_NULL_SONG;
-    snd_killSongNotes(s);
-    return silent_run(s, kSndSongSilent, [&] { return s->position_ticks / 64 >= ticks; });
+    return seek(s, true, [&](const SndSong* c) { return c->position_ticks / 64 >= ticks; });
 }
 
 u32 snd_songPositionTicks(const SndSong* s) {
@@ -386,25 +525,75 @@ bool snd_isEventMuted(const SndSong* s, s32 c, s32 t) {
     return !(channel_ok && !x.muted && (!any_track_solo || x.soloed));
 }
 
-void snd_muteChannel(SndSong* s, s32 c, bool on) {
-    if (!s || c < 0 || c >= s32(kSndChannels)) return;
-    s->channels[c].muted = on;
-    if (on) snd_stopNotes(s, c, false);
+namespace {
+
+// A change for one song, or (null) for every song in a slot.
+template <typename Change> void each_song(SndSong* s, Change change) {
+    if (s) {
+        change(s);
+        return;
+    }
+    if (!snd_mixer) return;
+    for (u32 w : snd_mixer->songs)
+        if (SndSong* x = word_ptr<SndSong>(w)) change(x);
 }
 
-void snd_soloChannel(SndSong* s, s32 c, bool on) {
-    if (!s || c < 0 || c >= s32(kSndChannels)) return;
-    s->channels[c].soloed = on;
-    for (u32 k = 0; k < kSndChannels; k++)
-        if (snd_isEventMuted(s, s32(k), -1)) snd_stopNotes(s, s32(k), false);
+template <typename Flag> void union_of(const SndSong* s, u8* out, u32 count, Flag flag) {
+    memset(out, 0, count);
+    auto add = [&](const SndSong* x) {
+        for (u32 i = 0; i < count; i++)
+            out[i] |= flag(x, i) ? 1 : 0;
+    };
+    if (s) {
+        add(s);
+        return;
+    }
+    if (!snd_mixer) return;
+    for (u32 w : snd_mixer->songs)
+        if (const SndSong* x = word_ptr<const SndSong>(w)) add(x);
 }
 
-void snd_muteTrack(SndSong* s, s32 t, bool on) {
-    if (!s || t < 0 || t >= s32(kSndTracks)) return;
-    s->tracks[t].muted = on;
+} // namespace
+
+void snd_muteChannel(SndSong* song, s32 c, bool on) {
+    if (c < 0 || c >= s32(kSndChannels)) return;
+    each_song(song, [&](SndSong* s) {
+        s->channels[c].muted = on;
+        if (on) snd_stopNotes(s, c, false);
+    });
 }
 
-void snd_soloTrack(SndSong* s, s32 t, bool on) {
-    if (!s || t < 0 || t >= s32(kSndTracks)) return;
-    s->tracks[t].soloed = on;
+void snd_soloChannel(SndSong* song, s32 c, bool on) {
+    if (c < 0 || c >= s32(kSndChannels)) return;
+    each_song(song, [&](SndSong* s) {
+        s->channels[c].soloed = on;
+        for (u32 k = 0; k < kSndChannels; k++)
+            if (snd_isEventMuted(s, s32(k), -1)) snd_stopNotes(s, s32(k), false);
+    });
+}
+
+void snd_muteTrack(SndSong* song, s32 t, bool on) {
+    if (t < 0 || t >= s32(kSndTracks)) return;
+    each_song(song, [&](SndSong* s) { s->tracks[t].muted = on; });
+}
+
+void snd_soloTrack(SndSong* song, s32 t, bool on) {
+    if (t < 0 || t >= s32(kSndTracks)) return;
+    each_song(song, [&](SndSong* s) { s->tracks[t].soloed = on; });
+}
+
+void snd_getChannelMutes(const SndSong* s, u8 out[16]) {
+    union_of(s, out, 16, [](const SndSong* x, u32 i) { return x->channels[i].muted; });
+}
+
+void snd_getChannelSolos(const SndSong* s, u8 out[16]) {
+    union_of(s, out, 16, [](const SndSong* x, u32 i) { return x->channels[i].soloed; });
+}
+
+void snd_getTrackMutes(const SndSong* s, u8 out[kSndTracks]) {
+    union_of(s, out, kSndTracks, [](const SndSong* x, u32 i) { return x->tracks[i].muted; });
+}
+
+void snd_getTrackSolos(const SndSong* s, u8 out[kSndTracks]) {
+    union_of(s, out, kSndTracks, [](const SndSong* x, u32 i) { return x->tracks[i].soloed; });
 }

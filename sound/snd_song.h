@@ -50,6 +50,32 @@ struct SndChannelState {
     u8 nrpn_lsb, nrpn_msb, rpn_lsb, rpn_msb; // 255 not set
 };
 
+// Callbacks a song makes while it plays (on the output thread): its position after every step,
+// its text-like meta events, and the controllers watched one by one.
+using SndSongPosition = void (*)(SndSong* song, u32 user, u32 micros, u32 ticks);
+using SndSongMeta = void (*)(SndSong* song, u32 user, u32 type, const u8* data, u32 length,
+                             s32 track);
+using SndSongController = void (*)(SndSong* song, u32 user, s32 channel, s32 track, s32 controller,
+                                   s32 value);
+constexpr u32 kSndControllers = 128;
+struct SndControllerTable {
+    SndSongController callback[kSndControllers];
+    u32 user[kSndControllers];
+};
+
+// A node of a song's MIDI handler chain: the channel events of a playing song go to each node
+// in turn (track -1 for events from outside), the silence operation when the song is quietened.
+struct SndMidiHandler {
+    u32 client; // 0: the engine's own synthesiser
+    void (*program)(SndSong* song, s32 channel, s32 track, s32 program);
+    void (*note_off)(SndSong* song, s32 channel, s32 track, s32 note, s32 velocity);
+    void (*note_on)(SndSong* song, s32 channel, s32 track, s32 note, s32 velocity);
+    void (*pitch_bend)(SndSong* song, s32 channel, s32 track, s32 msb, s32 lsb);
+    void (*controller)(SndSong* song, s32 channel, s32 track, s32 controller, s32 value);
+    void (*silence)(SndSong* song);
+    SndMidiHandler* next;
+};
+
 struct SndSong {
     u32 midi_data; // the song's MIDI data, null for a live song
     u32 midi_length;
@@ -106,6 +132,23 @@ struct SndSong {
     u32 reference;
     s32 notes_sounding, notes_held; // while scanning
     s16 mapping[kSndInstruments];   // -1 none
+    u32 user_value;
+    SndSongPosition position_callback;
+    u32 position_user;
+    SndSongMeta meta_callback;
+    u32 meta_user;
+    SndControllerTable* controllers; // made on first use
+    // A volume fade: the 16.16 volume moves by -step a slice between the bounds.
+    s32 fade_volume;
+    s32 fade_step;
+    s16 fade_min, fade_max;
+    u8 fading;
+    u8 fade_stop; // the song stops when the fade ends
+    u8 pad3[2];
+    // The handler chain; a song starts with its own synthesiser node in it.
+    SndMidiHandler* handlers;
+    SndMidiHandler* current_handler; // the node being called
+    SndMidiHandler synth_node;
 };
 
 // Song modes besides playing: scanning for instruments, and the silent run of duration and seek.

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as a song's MIDI data are taken as a file or refused; a taken
 // file is stepped for a bounded number of slices silently, while prescanning and while playing
 // (loop markers, controllers, tempo changes), without reading past the data. The same bytes as
-// a song description are applied or refused within their size.
+// a song description are applied or refused within their size, and its information texts are
+// read within it.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -47,6 +48,14 @@ void snd_unloadSongInstruments(SndSong*) {}
 s32 snd_stopSong(SndSong*, u32) {
     return SND_OK;
 }
+s32 snd_pauseSong(SndSong* s) {
+    s->paused = 1;
+    return SND_OK;
+}
+s32 snd_resumeSong(SndSong* s) {
+    s->paused = 0;
+    return SND_OK;
+}
 u32 vibrate(u32) {
     return 0;
 }
@@ -61,6 +70,9 @@ u32 mon_exit(volatile Monitor*) {
 }
 u64 time_raw_ms() {
     return 0;
+}
+void snd_getVoiceLimits(s32* midi, s32* mix, s32* sample) {
+    *midi = *mix = *sample = 0;
 }
 
 namespace {
@@ -83,6 +95,20 @@ u8* guarded_copy(const uint8_t* bytes, size_t size) {
     return at;
 }
 
+// The texts the playing song reports lie inside the data; the controllers are MIDI numbers.
+const u8* g_data;
+size_t g_size;
+void check_meta(SndSong*, u32, u32 type, const u8* text, u32 length, s32 track) {
+    if (type > 7 || text < g_data || text + length > g_data + g_size || track < 0 ||
+        track >= s32(kSndTracks))
+        abort();
+}
+void check_controller(SndSong*, u32, s32 channel, s32 track, s32 controller, s32 value) {
+    if (channel < 0 || channel > 15 || track < 0 || track >= s32(kSndTracks) || controller != 7 ||
+        value < 0 || value > 127)
+        abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -91,11 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     auto* s = static_cast<SndSong*>(snd_alloc(sizeof(SndSong)));
     if (!s) abort();
     memset(s, 0, sizeof *s);
+    snd_initHandlers(s);
     s->midi_data = ptr_word(data);
     s->midi_length = u32(size);
     s->default_program = -1;
     s->honour_programs = size & 1;
     s->volume = 127;
+    g_data = data;
+    g_size = size;
+    snd_setSongMetaCallback(s, check_meta, 0);
+    if (snd_setSongControllerCallback(s, 0, check_controller, 7) != SND_OK) abort();
     const u8 modes[] = {kSndSongSilent, kSndSongPrescan, kSndSongPlaying};
     for (u8 mode : modes) {
         s->mode = mode;
@@ -117,8 +148,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (snd_applySongDescription(data, u32(size), 1, s) == SND_OK)
         for (s16 m : s->mapping)
             if (m >= s16(kSndInstruments)) abort();
+    // Its information texts, each into a block of the length it reports.
+    for (s32 index = 0; index <= 14; index++) {
+        u32 n = snd_songInfoLength(data, u32(size), index);
+        if (n == 0 || n > size + 1) abort();
+        auto* text = static_cast<char*>(snd_alloc(n));
+        if (!text) abort();
+        snd_songInfoText(data, u32(size), index, text);
+        if (strnlen(text, n) >= n) abort(); // a stored NUL may end it early
+        snd_free(text);
+    }
+    snd_freeSongInfoSummary(snd_songInfoSummary(data, u32(size)));
+    snd_free(s->controllers);
     snd_free(s);
     return 0;
+}
+// Embedded instruments and samples lie inside the data (samples are copies of it).
+s32 snd_loadInstrumentFrom(SndSong*, s32 id, const u8* resource, u32 length) {
+    if (id < 0 || id >= s32(kSndInstruments) || resource < g_data ||
+        resource + length > g_data + g_size)
+        abort();
+    return SND_OK;
+}
+s32 snd_replaceSample(SndSong*, s32, u8* resource, u32 length) {
+    if (!resource || length > snd_blockSize(resource)) abort();
+    return SND_OK;
 }
 // Descriptions call nothing of the resource files here.
 void* snd_getResource(u32, s32, u32*) {

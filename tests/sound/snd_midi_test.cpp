@@ -3,15 +3,20 @@
 // channels' controllers and gains, and the timed event queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ruda/arm/cpu.h"
 #include "sim/testing/harness.h"
 #include "sound/snd_midi.h"
 #include "sound/snd_notes.h"
+#include "sound/snd_resfile.h"
 #include "sound/snd_util.h"
+#include "sound/snd_instrument.h"
 #include "tests/sound/engine_fixture.h"
+#include "tests/sound/instrument_bank.h"
 #include "tests/sound/irez_builder.h"
 
 using namespace sim::testing;
@@ -176,6 +181,8 @@ TEST(SndSequencer, RunningStatusMetaEventsAndDuration) {
         s32 e = -1;
         u32 us = snd_songDurationMicroseconds(s, &e);
         KCHECK(e == SND_OK);
+        // Measuring runs on a copy: the song's state is that of a seek near its end.
+        KCHECK(snd_seekSongTicks(s, 950) == SND_OK);
         const SndChannelState& ch = s->channel_state[0];
         KCHECK(ch.volume == 100 && ch.pan == 32 && ch.expression == 80);
         KCHECK(s->tempo == 250000 && s->time_numerator == 3 && s->time_denominator == 3);
@@ -202,6 +209,35 @@ u32 steps_to_finish(SndSong* s) {
         n++;
     }
     return n;
+}
+
+// A playing song measured or sought beyond its end plays on from where it was; a seek inside
+// it moves it there.
+TEST(SndSequencer, DurationAndSeeksLeaveAPlayingSongWhereItWas) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        Bytes t = cat({{0, 0xB0, 7, 90}, {0, 0x90, 60, 90}, {0x83, 0x00, 0x80, 60, 0}, kEnd});
+        SndSong* s = song_of(smf(0, 96, {t}));
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        for (int i = 0; i < 20; i++)
+            snd_stepSong(s);
+        u32 at = s->position_us, read = s->tracks[0].position;
+        s32 e = -1;
+        u32 us = snd_songDurationMicroseconds(s, &e);
+        KCHECK(e == SND_OK && us > 1900000 && us < 2100000);
+        KCHECK(s->position_us == at && s->tracks[0].position == read && s->tracks[0].active);
+        KCHECK(!s->paused && !s->finished && s->mode == kSndSongPlaying);
+        KCHECK(snd_seekSongMicroseconds(s, 5000000) != SND_OK);
+        KCHECK(s->position_us == at && s->tracks[0].active && s->paused);
+        snd_resumeSong(s);
+        KCHECK(snd_seekSongMicroseconds(s, 600000) == SND_OK);
+        s32 off = s32(s->position_us) - 600000;
+        KCHECK(off >= -s32(kSndSliceMicros) && off <= s32(kSndSliceMicros));
+        KCHECK(!s->paused && s->mode == kSndSongPlaying && s->channel_state[0].volume == 90);
+        snd_stopSong(s, 0);
+        snd_freeSong(s);
+        return 0;
+    }));
 }
 
 TEST(SndSequencer, LoopMarkers) {
@@ -247,8 +283,9 @@ TEST(SndSequencer, CutTracksEndAndTheSongPlaysOn) {
         for (const Bytes& t0 : broken) {
             SndSong* s = song_of(smf(1, 96, {t0, later}));
             s32 e = -1;
-            snd_songDurationTicks(s, &e);
-            KCHECK(e == SND_OK);
+            KCHECK(snd_songDurationTicks(s, &e) == 96 && e == SND_OK);
+            // The song's own silent pass (measuring runs on a copy).
+            KCHECK(snd_prescanSong(s) == SND_OK);
             KCHECK(s->channel_state[1].volume == 33);
             snd_freeSong(s);
         }
@@ -358,6 +395,256 @@ TEST(SndChannels, StereoGains) {
     }));
 }
 
+// What a playing song reports: its text-like meta events (not the tempo or an instrument name),
+// the watched controller only, and its position after every step; a silent run reports nothing.
+struct Reports {
+    std::vector<std::pair<u32, std::string>> texts;
+    std::vector<s32> controllers; // channel, track, controller, value in turn
+    u32 positions = 0, last_us = 0;
+} g_reports;
+
+TEST(SndSequencer, CallbacksOfAPlayingSong) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        Bytes t0 = cat({meta(0, 3, text("name")),
+                        meta(0, 4, text("piano")),
+                        meta(0, 0x51, {0x07, 0xA1, 0x20}),
+                        meta(0, 5, text("la")),
+                        {0, 0xB2, 7, 99, 0, 10, 20},
+                        kEnd});
+        Bytes t1 = cat({{0x60, 0xB3, 7, 11}, meta(0, 6, text("cue")), kEnd});
+        SndSong* s = song_of(smf(1, 96, {t0, t1}));
+        snd_setSongMetaCallback(
+            s,
+            [](SndSong*, u32 user, u32 type, const u8* d, u32 n, s32 track) {
+                KCHECK(user == 5);
+                g_reports.texts.push_back({type * 100 + u32(track), std::string(d, d + n)});
+            },
+            5);
+        auto watch = [](SndSong*, u32 user, s32 c, s32 t, s32 k, s32 v) {
+            KCHECK(user == 6);
+            g_reports.controllers.insert(g_reports.controllers.end(), {c, t, k, v});
+        };
+        KCHECK(snd_setSongControllerCallback(s, 6, watch, 7) == SND_OK);
+        KCHECK(snd_setSongControllerCallback(s, 6, watch, 128) == SND_BAD_PARAMETER);
+        KCHECK(snd_setSongControllerCallback(s, 6, watch, -1) == SND_BAD_PARAMETER);
+        snd_setSongPositionCallback(
+            s,
+            [](SndSong*, u32, u32 us, u32) {
+                g_reports.positions++;
+                g_reports.last_us = us;
+            },
+            0);
+        s32 e = -1;
+        snd_songDurationMicroseconds(s, &e);
+        KCHECK(e == SND_OK && g_reports.texts.empty() && g_reports.positions == 0);
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        for (int i = 0; i < 200 && !s->finished; i++)
+            snd_stepSong(s);
+        KCHECK(s->finished);
+        std::vector<std::pair<u32, std::string>> want = {{300, "name"}, {500, "la"}, {601, "cue"}};
+        KCHECK(g_reports.texts == want);
+        std::vector<s32> controllers = {2, 0, 7, 99, 3, 1, 7, 11};
+        KCHECK(g_reports.controllers == controllers);
+        KCHECK(g_reports.positions > 40 && g_reports.last_us == s->position_us);
+        snd_stopSong(s, 0);
+        snd_freeSong(s); // with its controller table
+        return 0;
+    }));
+}
+
+// A fade moves the song volume by its step a slice; down to its minimum, where a fade with
+// the stop flag ends the song, or up to its maximum, where the song plays on.
+TEST(SndSequencer, Fades) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        SndSong* s = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        snd_setSongFade(s, 10 << 16, 50, 127, true);
+        snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 117);
+        for (int i = 0; i < 6; i++)
+            snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 57 && snd_mixer->songs[0] == ptr_word(s));
+        snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 50 && !s->fading);
+        KCHECK(snd_mixer->songs[0] == 0); // stopped at the end of the fade
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        snd_setSongFade(s, -(1 << 15), 0, 52, false); // half a step up a slice
+        for (int i = 0; i < 3; i++)
+            snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 51 && s->fading);
+        snd_sequencerStep(0);
+        KCHECK(snd_getSongVolume(s) == 52 && !s->fading && snd_mixer->songs[0] == ptr_word(s));
+        snd_stopSong(s, 0);
+        snd_freeSong(s);
+        return 0;
+    }));
+}
+
+// A playing song's events go to each node of its chain in turn: its own synthesiser first, then
+// a client's node; a node unlinked hears nothing more, and the song's own node is never freed.
+std::vector<s32> g_heard;
+
+TEST(SndSequencer, HandlerChain) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        SndSong* s = song_of(smf(0, 96, {cat({{0, 0xB0, 7, 40}, {0, 0x91, 60, 90}, kEnd})}));
+        auto* client = static_cast<SndMidiHandler*>(snd_alloc(sizeof(SndMidiHandler)));
+        memset(client, 0, sizeof *client);
+        client->controller = [](SndSong* song, s32 c, s32 t, s32 k, s32 v) {
+            // The engine's node ran first.
+            KCHECK(song->channel_state[c].volume == v && song->current_handler);
+            g_heard.insert(g_heard.end(), {c, t, k, v});
+        };
+        client->note_on = [](SndSong*, s32 c, s32 t, s32 note, s32) {
+            g_heard.insert(g_heard.end(), {c, t, 1000 + note});
+        };
+        KCHECK(snd_addSynthHandler(s, client, 9) == client);
+        KCHECK(snd_nextHandler(s, nullptr) == &s->synth_node);
+        KCHECK(snd_nextHandler(s, &s->synth_node) == client && !snd_nextHandler(s, client));
+        KCHECK(snd_startSong(s, nullptr, false, false) == SND_OK);
+        for (int i = 0; i < 4; i++)
+            snd_stepSong(s);
+        snd_sendEvent(s, 0, 0xB0, 7, 41);
+        std::vector<s32> want = {0, 0, 7, 40, 1, 0, 1060, 0, -1, 7, 41};
+        KCHECK(g_heard == want && s->channel_state[0].volume == 41);
+        snd_removeHandler(s, &s->synth_node);
+        KCHECK(snd_nextHandler(s, nullptr) == client);
+        client->controller = [](SndSong*, s32, s32, s32 k, s32 v) {
+            g_heard.insert(g_heard.end(), {k, v});
+        };
+        snd_sendEvent(s, 0, 0xB0, 7, 42);
+        KCHECK(s->channel_state[0].volume == 41 && g_heard.back() == 42);
+        snd_removeHandler(s, client); // freed
+        KCHECK(!snd_nextHandler(s, nullptr));
+        u32 heard = u32(g_heard.size());
+        snd_sendEvent(s, 0, 0xB0, 7, 43);
+        KCHECK(s->channel_state[0].volume == 41 && g_heard.size() == heard);
+        KCHECK(snd_addSynthHandler(s, nullptr, 5) && snd_nextHandler(s, nullptr)->client == 5);
+        snd_sendEvent(s, 0, 0xB0, 7, 44);
+        KCHECK(s->channel_state[0].volume == 44);
+        snd_stopSong(s, 0);
+        snd_freeSong(s); // with the node made for client 5
+        return 0;
+    }));
+}
+
+// Resources embedded in a sequencer-specific meta event: taken while the song is prescanned, an
+// instrument the bank lacks becomes the song's, a description is applied; a count running past
+// the event's data stops the reading there.
+TEST(SndSequencer, EmbeddedResources) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        std::vector<s16> pcm(2000);
+        for (size_t i = 0; i < pcm.size(); i++)
+            pcm[i] = s16(i % 50 < 25 ? 6000 : -6000);
+        KCHECK(irez::open_memory(irez::build({{"snd ", 2, "", ibank::sample16(pcm, 22050, 60)}})));
+        auto resource = [](const char* type, u32 id, const std::string& data) {
+            std::string r = std::string(type, 4) + ibank::be32(id) + char(1) + "n" +
+                            ibank::be32(u32(data.size())) + data;
+            return Bytes(r.begin(), r.end());
+        };
+        auto* made = static_cast<u8*>(snd_makeSongDescription(0, 1, 20, 6, 4, 3));
+        std::string description(reinterpret_cast<char*>(made), 22);
+        snd_free(made);
+        Bytes inst = resource("INST", 5, ibank::instrument(2, 72));
+        Bytes data = cat({{0, 1, 0x0D},
+                          {0, 0, 0, 3},
+                          text("CACH"),
+                          text("DATA"),
+                          {0, 0, 0, 2},
+                          inst,
+                          resource("SONG", 9, description)});
+        auto file_with = [&](const Bytes& embedded) {
+            Bytes e = cat({{0, 0xFF, 0x7F}, var(u32(embedded.size())), embedded});
+            return smf(0, 96, {cat({e, {0, 0xC0, 5, 0, 0x90, 72, 90, 0x60, 0x80, 72, 0}, kEnd})});
+        };
+        auto load = [](const Bytes& file) {
+            void* d = snd_alloc(u32(file.size()));
+            memcpy(d, file.data(), file.size());
+            auto* desc = snd_makeSongDescription(0, 1, 20, 6, 4, 0);
+            s32 e = -1;
+            SndSong* s = snd_loadSong(0, 1, desc, 22, d, u32(file.size()), nullptr, true, true, &e);
+            snd_free(desc);
+            KCHECK(s && e == SND_OK);
+            s->owns_data = 1;
+            return s;
+        };
+        SndSong* plain = load(file_with({0, 1, 0x0D, 0, 0, 0, 0}));
+        KCHECK(!snd_songInstrument(plain, 5) && plain->reverb_type == 0);
+        snd_freeSong(plain);
+        SndSong* s = load(file_with(data));
+        SndInstrument* in = snd_songInstrument(s, 5);
+        KCHECK(in && in->root_key == 72 && s->reverb_type == 3);
+        snd_freeSong(s);
+        // The resource count says 2, the data holds one: the instrument is taken, then it stops.
+        Bytes cut = cat({{0, 1, 0x0D}, {0, 0, 0, 1}, text("DATA"), {0, 0, 0, 2}, inst});
+        s = load(file_with(cut));
+        KCHECK(snd_songInstrument(s, 5) && s->reverb_type == 0);
+        snd_freeSong(s);
+        // An unknown block tag ends the reading before the instrument.
+        Bytes other =
+            cat({{0, 1, 0x0D}, {0, 0, 0, 2}, text("XXXX"), text("DATA"), {0, 0, 0, 1}, inst});
+        s = load(file_with(other));
+        KCHECK(!snd_songInstrument(s, 5));
+        snd_freeSong(s);
+        return 0;
+    }));
+}
+
+// Mute and solo: a null song changes every song in a slot and the getters report the union;
+// channel 16 is accepted, track 65 refused; the event test over channel and track sets.
+TEST(SndSequencer, MuteAndSoloOverTheSlots) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        SndSong* a = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        SndSong* b = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        KCHECK(snd_startSong(a, nullptr, false, false) == SND_OK);
+        KCHECK(snd_startSong(b, nullptr, false, false) == SND_OK);
+        snd_soloTrack(nullptr, 64, true);
+        KCHECK(a->tracks[64].soloed && b->tracks[64].soloed);
+        snd_soloTrack(a, 0, true);
+        snd_soloTrack(b, 1, true);
+        u8 tracks[kSndTracks];
+        snd_getTrackSolos(nullptr, tracks);
+        KCHECK(tracks[0] && tracks[1] && tracks[64] && !tracks[2]);
+        snd_getTrackSolos(a, tracks);
+        KCHECK(tracks[0] && !tracks[1] && tracks[64]);
+        snd_muteTrack(a, 65, true); // refused
+        snd_getTrackMutes(nullptr, tracks);
+        KCHECK(std::count(tracks, tracks + kSndTracks, 0) == s32(kSndTracks));
+        snd_muteChannel(nullptr, 16, true);
+        KCHECK(a->channels[16].muted && b->channels[16].muted);
+        snd_muteChannel(b, 3, true);
+        u8 channels[16];
+        snd_getChannelMutes(nullptr, channels);
+        KCHECK(channels[3] && std::count(channels, channels + 16, 0) == 15);
+        snd_getChannelMutes(a, channels);
+        KCHECK(std::count(channels, channels + 16, 0) == 16);
+        // Song a: track solos 0 and 64; channel 16 muted. Song b also mutes channel 3.
+        struct Case {
+            const SndSong* song;
+            s32 channel, track;
+            bool muted;
+        } cases[] = {
+            {a, 0, 0, false},  {a, 0, 1, true},  {a, 0, 64, false}, {a, 16, 0, true},
+            {a, 3, -1, false}, {b, 3, -1, true}, {b, 3, 1, true},   {b, 4, 1, false},
+            {a, 5, 65, false}, // a track outside 0 to 64: only the channel test
+        };
+        for (const Case& c : cases)
+            KCHECK(snd_isEventMuted(c.song, c.channel, c.track) == c.muted);
+        snd_soloChannel(nullptr, 5, true);
+        KCHECK(snd_isEventMuted(a, 4, 0) && !snd_isEventMuted(a, 5, 0));
+        snd_getChannelSolos(nullptr, channels);
+        KCHECK(channels[5] && std::count(channels, channels + 16, 0) == 15);
+        snd_stopSong(nullptr, 0);
+        snd_freeSong(a);
+        snd_freeSong(b);
+        return 0;
+    }));
+}
+
 TEST(SndSequencer, TimedEventQueue) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
@@ -377,6 +664,21 @@ TEST(SndSequencer, TimedEventQueue) {
         m->engine_time += kSndSliceMicros;
         snd_sequencerStep(0);
         KCHECK(s->channel_state[1].volume == 50);
+        // Held twice, released once: the event waits; released again, it is delivered.
+        snd_holdEventQueue();
+        snd_holdEventQueue();
+        KCHECK(snd_queueController(nullptr, 0, 1, 7, 60));
+        m->engine_time += kSndSliceMicros;
+        snd_releaseEventQueue();
+        snd_sequencerStep(0);
+        KCHECK(s->channel_state[1].volume == 50);
+        snd_releaseEventQueue();
+        snd_sequencerStep(0);
+        KCHECK(s->channel_state[1].volume == 60);
+        snd_holdEventQueue();
+        KCHECK(snd_queuePitchBend(nullptr, 0, 1, 0, 0x50));
+        snd_resetEventQueue(); // empty, and no longer held
+        KCHECK(m->event_head == m->event_tail && m->event_hold == 0);
         // 255 wait at most; the next is dropped and counted, the pending ones stay.
         u32 dropped = snd_droppedEvents();
         for (u32 i = 0; i < 255; i++)
@@ -386,9 +688,91 @@ TEST(SndSequencer, TimedEventQueue) {
         KCHECK(!snd_queueEvent(s, 0, 2, 0xA0, 7, 1)); // not a status the queue takes
         const u8* first = m->events + m->event_tail * 12;
         KCHECK(first[8] == 2 && first[11] == 0);
+        // A song freed with events pending: none of them is delivered to anyone.
+        snd_emptyEventQueue();
+        SndSong* other = song_of(smf(0, 96, {kEnd}));
+        KCHECK(snd_queueEvent(other, m->engine_time + 1, 3, 0xB0, 7, 9));
+        KCHECK(snd_queueEvent(s, m->engine_time + 1, 3, 0xB0, 7, 8));
+        snd_freeSong(other);
+        // A song made at the freed one's address (when the allocator gives it) plays in a slot.
+        SndSong* again = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
+        KCHECK(snd_startSong(again, nullptr, false, false) == SND_OK);
+        m->engine_time += 2 * kSndSliceMicros;
+        snd_sequencerStep(0);
+        KCHECK(m->event_head == m->event_tail && s->channel_state[3].volume == 8);
+        KCHECK(again->channel_state[3].volume == 127);
+        KCHECK(m->events[(m->event_tail + kSndEventQueue - 2) % kSndEventQueue * 12 + 9] == 0);
+        snd_stopSong(again, 0);
+        snd_freeSong(again);
         snd_emptyEventQueue();
         snd_stopSong(s, 0);
         snd_freeSong(s);
+        return 0;
+    }));
+}
+
+// Information texts: a short description's four texts by their indexes, a long one's items
+// (plain, and scrambled as the description says), each only within the size given.
+TEST(SndSongDescription, InformationTexts) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        Bytes d0(18, 0);
+        d0[3] = 2;
+        for (const char* t : {"(c) me", "Bach", "Fugue", "Lic"}) {
+            d0.push_back(u8(strlen(t)));
+            d0.insert(d0.end(), t, t + strlen(t));
+        }
+        char buffer[300];
+        auto info = [&](const void* d, u32 size, s32 index) {
+            u32 n = snd_songInfoLength(d, size, index);
+            KCHECK(n >= 1 && n <= sizeof buffer);
+            memset(buffer, 'x', sizeof buffer);
+            snd_songInfoText(d, size, index, buffer);
+            KCHECK(strlen(buffer) + 1 == n);
+            return std::string(buffer);
+        };
+        u32 all = u32(d0.size());
+        KCHECK(info(d0.data(), all, 1) == "Fugue" && info(d0.data(), all, 2).empty());
+        KCHECK(info(d0.data(), all, 3) == "Bach" && info(d0.data(), all, 4) == "(c) me");
+        KCHECK(info(d0.data(), all, 5) == "Lic" && info(d0.data(), all, 6).empty());
+        KCHECK(info(d0.data(), all - 1, 5).empty() && info(d0.data(), all - 1, 1) == "Fugue");
+        KCHECK(info(d0.data(), 25, 4) == "(c) me" && info(d0.data(), 24, 4).empty());
+        KCHECK(snd_songDescriptionReverb(d0.data()) == 2);
+        // A long description: a remap, a velocity table, then the composer and the title.
+        Bytes d1(50, 0);
+        d1[6] = 1;
+        d1[49] = 4;
+        Bytes items = cat({text("RMAP"),
+                           {0, 1, 0, 2},
+                           text("VELC"),
+                           Bytes(256, 7),
+                           text("COMP"),
+                           text("Bach"),
+                           {0},
+                           text("TITL"),
+                           text("tune"),
+                           {0}});
+        d1.insert(d1.end(), items.begin(), items.end());
+        u32 size = u32(d1.size());
+        KCHECK(info(d1.data(), size, 3) == "Bach" && info(d1.data(), size, 1) == "tune");
+        KCHECK(info(d1.data(), size, 2).empty());
+        KCHECK(info(d1.data(), size - 1, 1).empty()); // its terminator is outside the size
+        snd_setSongDescriptionVolume(d1.data(), 300);
+        KCHECK(snd_songDescriptionVolume(d1.data()) == 300);
+        // The same title scrambled.
+        Bytes scrambled = d1;
+        scrambled[7] = 1;
+        u8* title = scrambled.data() + size - 5;
+        snd_scramble(title, 5);
+        snd_scramble(scrambled.data() + size - 14, 5); // the composer
+        KCHECK(memcmp(title, "tune", 4) != 0);
+        KCHECK(info(scrambled.data(), size, 1) == "tune");
+        SndSongInfoSummary* sum = snd_songInfoSummary(scrambled.data(), size);
+        KCHECK(sum && sum->type == 1 && sum->volume == 300);
+        KCHECK(!strcmp(sum->texts[0], "tune") && !strcmp(sum->texts[2], "Bach"));
+        KCHECK(!strcmp(sum->texts[1], ""));
+        snd_freeSongInfoSummary(sum);
+        KCHECK(!snd_songInfoSummary(scrambled.data(), size - 1));
         return 0;
     }));
 }

@@ -45,6 +45,11 @@
 #include "tools/jrun/jrun_classpath.h"
 #include "tools/jrun/jrun_debug.h"
 #include "tools/jrun/jrun_volumes.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/eac-crvl/eac.h"
+#include "ruda/port/audio/audio_queue.h"
+#include "sim/control.h"
 
 namespace fs = std::filesystem;
 
@@ -61,11 +66,12 @@ std::vector<PathEntry> g_path;
 std::vector<u8> g_runtime;
 std::string g_main;
 std::vector<std::string> g_args;
-std::string g_sd, g_nand;
+std::string g_sd, g_nand, g_sound;
 std::vector<std::string> g_debug;
 
 constexpr const char* kUsage =
-    "usage: jrun [-cp PATH] [--sd IMAGE] [--nand IMAGE] [--debug OPTION]... MAIN [ARGS...]\n"
+    "usage: jrun [-cp PATH] [--sd IMAGE] [--nand IMAGE] [--sound WAV] [--debug OPTION]...\n"
+    "            MAIN [ARGS...]\n"
     "Runs the static main(String[]) of class MAIN (dots or slashes) on the simulated handset.\n"
     "  -cp PATH, -classpath PATH  directories of class files, jar or zip archives and packed\n"
     "                             class archives (.vpk), separated by ':' (default .)\n"
@@ -73,6 +79,9 @@ constexpr const char* kUsage =
     "                             them): the program's /sd, written in place\n"
     "  --nand IMAGE               a flash image (as nandimg makes): its volumes are /ffs0\n"
     "                             and /ffs1, written in place\n"
+    "  --sound WAV                the audio path as start-up sets it up (DMA, audio queue,\n"
+    "                             EAC driver and sound engine); what the EAC plays is\n"
+    "                             written to WAV\n"
     "  --debug OPTION             run the program as a debuggable process; each OPTION is\n"
     "                             one option string of the process: port=PORT (the JDWP\n"
     "                             agent's port, forwarded from 127.0.0.1:PORT on the host),\n"
@@ -262,6 +271,13 @@ int run_main() {
     timed_callback_init(); // the RTC's wake list, which sleeps counted in RTC seconds wait on
     jrun_debug_start_network();
     jrun_mount_volumes(!g_nand.empty());
+    if (!g_sound.empty()) {
+        panic_swi_register();
+        dma_init();
+        audio_init();
+        eac_init();
+        sim::control_command("audio playback " + g_sound);
+    }
     if (vrep_initImageFrom(g_runtime.data(), u32(g_runtime.size())) != 0 || !open_archives())
         return 2;
     // The VM group takes the console as its standard devices from the group it is made in.
@@ -277,6 +293,7 @@ int run_main() {
         [](u32) -> u32 {
             g_status = run_program();
             jrun_unmount_card();
+            if (!g_sound.empty()) sim::control_command("audio playback none");
             sem_signal(g_done);
             return 0;
         },
@@ -343,6 +360,10 @@ int main(int argc, char** argv) {
         }
         if (a == "--debug" && i + 1 < argc) {
             g_debug.push_back(argv[++i]);
+            continue;
+        }
+        if (a == "--sound" && i + 1 < argc) {
+            g_sound = argv[++i];
             continue;
         }
         if (a == "--nand" && i + 1 < argc) {
