@@ -328,6 +328,12 @@ TEST(IrdaPorts, RingCallsAndRoles) {
             if ((text == nullptr) != kTaken[i]) fail("rate %u", kRates[i]);
             if (text && strcmp(text, "Unsupported baudrate setting")) fail("%s", text);
         }
+        // Our DTR on and off leaves the peer's DTR and RTS (0x10, 0x08) as they were.
+        p->signals = 0x18;
+        irport_setcontrol(p, 0x800, 0x800);
+        KCHECK(irport_getsignals(p, 0xFFFF) == 0x818);
+        irport_setcontrol(p, 0x800, 0);
+        KCHECK(irport_getsignals(p, 0xFFFF) == 0x18);
         KCHECK(irdrv_set_role(3) == -1 && irdrv_set_role(2) == 0 && irdrv_status() == 0);
         KCHECK(irdrv_wait(10) == -1);
         irport_release(&p);

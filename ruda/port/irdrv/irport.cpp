@@ -237,8 +237,9 @@ u32 irport_getsignals(IrPort* p, u32 mask) {
     return p->signals & mask;
 }
 
+// Only the signals under mask change: the peer's DTR and RTS and our other lines stay.
 void irport_setcontrol(IrPort* p, u32 mask, u32 value) {
-    p->signals = (p->signals | value) & mask;
+    p->signals = (p->signals & ~mask) | (value & mask);
     ircomm_set_control(mask, value);
 }
 
