@@ -19,3 +19,5 @@ static_assert(sizeof(GlyphRecord) == 28);
 
 GlyphRecord* ftsize_mono_glyph(u32 size_ref, u32 code);
 GlyphRecord* ftsize_gray_glyph(u32 size_ref, u32 code);
+// The built-in bitmap font's glyph of code, made once (null when the heap is exhausted).
+GlyphRecord* grl_bitmap_font_glyph(u32 code, bool grey);

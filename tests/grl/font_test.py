@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""The FreeType font natives under jrun (FontCheck) against Pillow's FreeType text on the same font.
+
+DejaVu Sans is put on a flash image as /jre/lib/fonts/DejaVuSans.ttf. At sizes 8 to 48 every
+character of a sample gives Pillow's advance (basic layout), and its grey glyph, placed at the
+pen by its left and top, gives exactly the pixels Pillow draws from the baseline (both load the
+glyph with the default flags and render it grey); the one-bit glyph's ink box lies within one
+pixel of the grey glyph's. The metrics over a two-size chain are the larger size's (Pillow's
+ascent and descent); the width of a string is the sum of its advances. Icons: a framed icon at 14
+pixels per em and above, the mapped character at 13 and below; an icon without a mapping prints
+the missing-glyph line and frames the font's missing glyph. The 176th distinct character of a
+list leaves 150 records in it (the one-bit list, also read for the string's width, is read twice
+and cut again, never past 175). A missing font file raises InternalError."""
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from PIL import Image, ImageDraw, ImageFont
+
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+ON_FLASH = "/jre/lib/fonts/DejaVuSans.ttf"
+SAMPLE = "Ag%j@W.|fi\u00e9\u00df\u03a9"
+
+
+class Run:
+    def __init__(self, jrun, nand):
+        self.jrun, self.nand, self.checks, self.failures = jrun, nand, 0, 0
+
+    def fontcheck(self, size, text, *more, path=ON_FLASH):
+        p = subprocess.run([self.jrun, "--nand", self.nand, "com.veltra.grl.freetype.FontCheck",
+                            path, str(size), text] + [str(m) for m in more],
+                           capture_output=True, text=True, timeout=600)
+        return p.returncode, p.stdout.splitlines(), p.stderr
+
+    def check(self, what, ok, detail=""):
+        self.checks += 1
+        if not ok:
+            self.failures += 1
+            print("FAIL", what, detail)
+
+
+def parse(lines):
+    """metrics, {(kind, code): (advance, left, top, width, rows, pitch, mode, bitmap bytes)}"""
+    metrics, glyphs, other = None, {}, []
+    for line in lines:
+        f = line.split()
+        if f and f[0] == "metrics":
+            metrics = [int(v) for v in f[1:5]] + [int(f[6])]
+        elif f and f[0] in ("mono", "grey"):
+            code = int(f[1], 16)
+            if f[2] == "none":
+                glyphs[(f[0], code)] = None
+            else:
+                v = [int(x) for x in f[2:9]]
+                glyphs[(f[0], code)] = v + [bytes.fromhex("" if f[9] == "-" else f[9])]
+        else:
+            other.append(line)
+    return metrics, glyphs, other
+
+
+def pixels(g):
+    """The glyph's bitmap as an array of coverage (0..255; one-bit pixels as 0 or 255)."""
+    adv, left, top, width, rows, pitch, mode, bits = g
+    a = np.frombuffer(bits, dtype=np.uint8).reshape(rows, pitch) if rows else np.zeros((0, pitch), np.uint8)
+    if mode == 1:
+        a = np.unpackbits(a, axis=1)[:, :width] * 255
+    return a[:, :width]
+
+
+def ink_box(a, x0, y0):
+    ys, xs = np.nonzero(a)
+    if len(xs) == 0:
+        return None
+    return (x0 + xs.min(), y0 + ys.min(), x0 + xs.max(), y0 + ys.max())
+
+
+def place(g, canvas_size, origin):
+    out = np.zeros(canvas_size, np.uint8)
+    a = pixels(g)
+    x, y = origin[0] + g[1], origin[1] - g[2]
+    out[y:y + a.shape[0], x:x + a.shape[1]] = a
+    return out
+
+
+def glyphs_against_pillow(run):
+    for size in range(8, 49):
+        rc, lines, err = run.fontcheck(size, SAMPLE)
+        if rc != 0:
+            run.check(f"FontCheck {size}", False, err[-400:])
+            continue
+        _, glyphs, _ = parse(lines)
+        font = ImageFont.truetype(FONT, size, layout_engine=ImageFont.Layout.BASIC)
+        shape, origin = (3 * size + 8, 3 * size + 8), (size + 4, 2 * size + 4)
+        for ch in SAMPLE:
+            mono, grey = glyphs.get(("mono", ord(ch))), glyphs.get(("grey", ord(ch)))
+            if not mono or not grey:
+                run.check(f"{size} {ch!r} glyphs", False)
+                continue
+            run.check(f"{size} {ch!r} advance", grey[0] == mono[0] == round(font.getlength(ch)),
+                      f"{mono[0]} {grey[0]} pillow {font.getlength(ch)}")
+            img = Image.new("L", (shape[1], shape[0]), 0)
+            ImageDraw.Draw(img).text(origin, ch, font=font, fill=255, anchor="ls")
+            want = np.array(img)
+            got = place(grey, shape, origin)
+            run.check(f"{size} {ch!r} grey pixels", np.array_equal(got, want),
+                      f"boxes {ink_box(got, 0, 0)} pillow {ink_box(want, 0, 0)}")
+            mb, gb = ink_box(place(mono, shape, origin), 0, 0), ink_box(got, 0, 0)
+            run.check(f"{size} {ch!r} mono ink box", mb is not None and gb is not None and
+                      all(abs(int(a) - int(b)) <= 1 for a, b in zip(mb, gb)), f"{mb} grey {gb}")
+
+
+def metrics_and_widths(run):
+    for size, fallback in ((10, 20), (20, 10), (13, 13)):
+        rc, lines, err = run.fontcheck(size, SAMPLE, fallback)
+        metrics, _, _ = parse(lines)
+        big = ImageFont.truetype(FONT, max(size, fallback), layout_engine=ImageFont.Layout.BASIC)
+        ascent, descent = big.getmetrics()
+        own = ImageFont.truetype(FONT, size, layout_engine=ImageFont.Layout.BASIC)
+        width = sum(round(own.getlength(c)) for c in SAMPLE)
+        run.check(f"metrics {size} over {fallback}", rc == 0 and metrics is not None and
+                  metrics[0] == ascent and metrics[1] == descent and metrics[3] == 1 and
+                  metrics[4] == width, f"{metrics} pillow {ascent} {descent} width {width}")
+
+
+FRAME = bytes([0x55, 0x55] + [b for r in range(1, 15) for b in ((0x80, 0) if r & 1 else (0, 1))] +
+              [0xAA, 0xAA])
+
+
+def icons(run):
+    # U+EF89 maps to U+5341, which DejaVu Sans lacks: its missing glyph in the frame. U+EF88 has
+    # no mapping.
+    rc, lines, err = run.fontcheck(14, "\\uef89\\uef88\\u5341")
+    _, glyphs, other = parse(lines)
+    framed, bare = glyphs.get(("mono", 0xEF89)), glyphs.get(("mono", 0xEF88))
+    run.check("framed icon", framed is not None and framed[:7] == [17, 0, 14, 16, 16, 2, 1] and
+              all(a & b == b for a, b in zip(framed[7], FRAME)) and framed[7] != FRAME,
+              str(framed))
+    # No mapping: the index of U+0000, the font's missing glyph, as for the unmapped ideograph.
+    run.check("icon without mapping", bare is not None and framed is not None and bare == framed,
+              f"{bare} {framed}")
+    run.check("missing glyph line", "Missing glyph requested orig ef88 mapped 0000" in other,
+              str(other))
+    rc, lines, err = run.fontcheck(13, "\\uef89\\u5341")
+    _, glyphs, _ = parse(lines)
+    small, mapped = glyphs.get(("mono", 0xEF89)), glyphs.get(("mono", 0x5341))
+    run.check("icon at 13 pixels: the mapped character", small is not None and small == mapped and
+              small[3] != 16, f"{small} {mapped}")
+
+
+def cache_trim(run):
+    text = "".join(chr(0x21 + i) for i in range(94)) + "".join(chr(0xA1 + i) for i in range(82))
+    rc, lines, err = run.fontcheck(12, text)
+    counts = [l.split() for l in lines if l.startswith("cache ")]
+    run.check("176 distinct characters leave 150 records", len(counts) == 1 and
+              counts[0][4] == "150" and 150 <= int(counts[0][2]) <= 175, str(counts))
+    rc, lines, err = run.fontcheck(12, text[:175])
+    counts = [l for l in lines if l.startswith("cache ")]
+    run.check("175 characters stay cached", counts == ["cache mono 175 grey 175"], str(counts))
+
+
+def missing_file(run):
+    rc, lines, err = run.fontcheck(12, "A", path="/jre/lib/fonts/None.ttf")
+    run.check("missing font file", rc == 1 and "InternalError" in err and
+              "can not find font file" in err, err[-300:])
+
+
+def main():
+    jrun, nandimg = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        nand = os.path.join(tmp, "nand.img")
+        subprocess.check_call([nandimg, "mkfs", nand, "39"], stdout=subprocess.DEVNULL)
+        for d in ("/jre", "/jre/lib", "/jre/lib/fonts"):
+            subprocess.check_call([nandimg, "mkdir", nand, "0", d])
+        subprocess.check_call([nandimg, "put", nand, "0", ON_FLASH, FONT])
+        run = Run(jrun, nand)
+        for step in (missing_file, icons, metrics_and_widths, cache_trim, glyphs_against_pillow):
+            step(run)
+    print(f"{run.checks - run.failures} checks passed, {run.failures} failed")
+    return 1 if run.failures else 0
+
+
+sys.exit(main())
