@@ -42,4 +42,3 @@ GlyphRecord* grl_bitmap_font_glyph(u32 code, bool grey) {
     slot = rec;
     return rec;
 }
-

@@ -6,12 +6,16 @@ character of a sample gives Pillow's advance (basic layout), and its grey glyph,
 pen by its left and top, gives exactly the pixels Pillow draws from the baseline (both load the
 glyph with the default flags and render it grey); the one-bit glyph's ink box lies within one
 pixel of the grey glyph's. The metrics over a two-size chain are the larger size's (Pillow's
-ascent and descent); the width of a string is the sum of its advances. Icons: a framed icon at 14
+ascent and descent); the width of a string (and of a char[] asked from -3 to past its end) is
+the sum of its advances; a character no size of a chain has comes from the first size. A copy
+of the font renamed "Lucida Sans Typewriter" "Bold" draws four punctuation marks from built-in
+bitmaps at any size; the font itself does not. Icons: a framed icon at 14
 pixels per em and above, the mapped character at 13 and below; an icon without a mapping prints
 the missing-glyph line and frames the font's missing glyph. The 176th distinct character of a
 list leaves 150 records in it (the one-bit list, also read for the string's width, is read twice
 and cut again, never past 175). A missing font file raises InternalError."""
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -47,7 +51,7 @@ def parse(lines):
     for line in lines:
         f = line.split()
         if f and f[0] == "metrics":
-            metrics = [int(v) for v in f[1:5]] + [int(f[6])]
+            metrics = [int(v) for v in f[1:5]] + [int(f[6]), int(f[8])]
         elif f and f[0] in ("mono", "grey"):
             code = int(f[1], 16)
             if f[2] == "none":
@@ -121,7 +125,7 @@ def metrics_and_widths(run):
         width = sum(round(own.getlength(c)) for c in SAMPLE)
         run.check(f"metrics {size} over {fallback}", rc == 0 and metrics is not None and
                   metrics[0] == ascent and metrics[1] == descent and metrics[3] == 1 and
-                  metrics[4] == width, f"{metrics} pillow {ascent} {descent} width {width}")
+                  metrics[4] == metrics[5] == width, f"{metrics} pillow {ascent} {descent} width {width}")
 
 
 FRAME = bytes([0x55, 0x55] + [b for r in range(1, 15) for b in ((0x80, 0) if r & 1 else (0, 1))] +
@@ -149,6 +153,54 @@ def icons(run):
               small[3] != 16, f"{small} {mapped}")
 
 
+def renamed(font, family, style):
+    """The font with a name table of its family and style only (the old table left unreferenced)."""
+    data = bytearray(font)
+    tables = struct.unpack(">H", data[4:6])[0]
+    strings, records = b"", b""
+    for name_id, text in ((1, family), (2, style), (4, family + " " + style)):
+        raw = text.encode("utf-16-be")
+        records += struct.pack(">6H", 3, 1, 0x409, name_id, len(raw), len(strings))
+        strings += raw
+    table = struct.pack(">3H", 0, 3, 6 + len(records)) + records + strings
+    while len(data) % 4:
+        data += b"\0"
+    for i in range(tables):
+        at = 12 + 16 * i
+        if data[at:at + 4] == b"name":
+            data[at + 8:at + 16] = struct.pack(">II", len(data), len(table))
+    return bytes(data + table)
+
+
+def punctuation(run):
+    want = {0x3001: "8060703818", 0x3002: "7088888870", 0x300C: "fc808080808080808080",
+            0x300D: "040404040404040404fc"}
+    shapes = {0x3001: (5, 5, 2, 8), 0x3002: (5, 5, 2, 8), 0x300C: (6, 10, 1, 10), 0x300D: (6, 10, 1, 10)}
+    for size in (9, 30):
+        rc, lines, err = run.fontcheck(size, "\\u3001\\u3002\\u300c\\u300d", path="/jre/lib/fonts/Renamed.ttf")
+        _, glyphs, _ = parse(lines)
+        for code, bits in want.items():
+            g = glyphs.get(("mono", code))
+            w, r, left, top = shapes[code]
+            run.check(f"built-in {code:04x} at {size}", rc == 0 and g is not None and
+                      g[:7] == [8, left, top, w, r, 1, 1] and g[7].hex() == bits, f"{g} {err[-200:]}")
+        rc, lines, err = run.fontcheck(size, "\\u3002")
+        _, glyphs, _ = parse(lines)
+        g = glyphs.get(("mono", 0x3002))
+        run.check(f"3002 of the font itself at {size}", g is not None and g[7].hex() != want[0x3002], str(g))
+
+
+def chain_first_size(run):
+    """U+5341, which DejaVu Sans lacks, comes from the first size of a chain (its missing glyph)."""
+    _, alone, _ = parse(run.fontcheck(12, "\\u5341")[1])
+    _, chained, _ = parse(run.fontcheck(12, "\\u5341", 30)[1])
+    _, big, _ = parse(run.fontcheck(30, "\\u5341")[1])
+    key = ("mono", 0x5341)
+    run.check("missing character from the first size", alone.get(key) is not None and
+              chained.get(key) == alone.get(key) and big.get(key) != alone.get(key),
+              f"{chained.get(key)} {alone.get(key)}")
+
+
 def cache_trim(run):
     text = "".join(chr(0x21 + i) for i in range(94)) + "".join(chr(0xA1 + i) for i in range(82))
     rc, lines, err = run.fontcheck(12, text)
@@ -174,8 +226,13 @@ def main():
         for d in ("/jre", "/jre/lib", "/jre/lib/fonts"):
             subprocess.check_call([nandimg, "mkdir", nand, "0", d])
         subprocess.check_call([nandimg, "put", nand, "0", ON_FLASH, FONT])
+        fixture = os.path.join(tmp, "Renamed.ttf")
+        with open(FONT, "rb") as f, open(fixture, "wb") as out:
+            out.write(renamed(f.read(), "Lucida Sans Typewriter", "Bold"))
+        subprocess.check_call([nandimg, "put", nand, "0", "/jre/lib/fonts/Renamed.ttf", fixture])
         run = Run(jrun, nand)
-        for step in (missing_file, icons, metrics_and_widths, cache_trim, glyphs_against_pillow):
+        for step in (missing_file, icons, punctuation, chain_first_size, metrics_and_widths, cache_trim,
+                     glyphs_against_pillow):
             step(run)
     print(f"{run.checks - run.failures} checks passed, {run.failures} failed")
     return 1 if run.failures else 0

@@ -28,8 +28,9 @@ s32 chain_metric(u32 size_ref, Metric which) {
         u32 handle = fields(s)[kSizeHandle];
         if (!handle) continue;
         const FT_Size_Metrics& m = word_ptr<FT_SizeRec_>(handle)->metrics;
-        s32 v = s32(which == kAscender ? m.ascender : which == kDescender ? m.descender
-                                                                          : m.max_advance);
+        s32 v = s32(which == kAscender    ? m.ascender
+                    : which == kDescender ? m.descender
+                                          : m.max_advance);
         if (which == kDescender ? v < value : v > value) value = v;
     }
     return value;
@@ -76,9 +77,9 @@ NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeSize", "getCharArrayWidth", "([CI
               ftsize_getCharArrayWidth) {
     if (!null_check(p[1])) return native_return(p, 0);
     const ObjHandle* a = native_object(p[1]);
-    return native_return(p, u32(ftsize_chars_width(p[0], native_fields<u16>(a),
-                                                    s32(handle_array_length(a)), s32(p[2]),
-                                                    s32(p[3]))));
+    return native_return(
+        p, u32(ftsize_chars_width(p[0], native_fields<u16>(a), s32(handle_array_length(a)),
+                                  s32(p[2]), s32(p[3]))));
 }
 
 NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeSize", "getAdvanceWidth", "(C)I",
@@ -97,8 +98,7 @@ NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeSize", "getAscender", "()I", ftsi
     return native_return(p, u32((chain_metric(p[0], kAscender) + 32) >> 6));
 }
 
-NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeSize", "getDescender", "()I",
-              ftsize_getDescender) {
+NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeSize", "getDescender", "()I", ftsize_getDescender) {
     return native_return(p, u32(-((chain_metric(p[0], kDescender) + 32) >> 6)));
 }
 
@@ -117,8 +117,8 @@ NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeSize", "getLeading", "()I", ftsiz
 NATIVE_METHOD("com/veltra/grl/freetype/FontCheck", "glyph",
               "(Lcom/veltra/grl/freetype/FreeTypeSize;CZ[I[B)I", fontcheck_glyph) {
     if (!null_check(p[0]) || !null_check(p[3]) || !null_check(p[4])) return native_return(p, 0);
-    GlyphRecord* g = p[2] ? ftsize_gray_glyph(p[0], p[1] & 0xFFFF)
-                          : ftsize_mono_glyph(p[0], p[1] & 0xFFFF);
+    GlyphRecord* g =
+        p[2] ? ftsize_gray_glyph(p[0], p[1] & 0xFFFF) : ftsize_mono_glyph(p[0], p[1] & 0xFFFF);
     const ObjHandle* info = native_object(p[3]);
     const ObjHandle* bits = native_object(p[4]);
     if (!g || handle_array_length(info) < 7) return native_return(p, u32(-1));

@@ -78,7 +78,8 @@ void insert(u32* f, SizeWord head, SizeWord count, GlyphRecord* g) {
     f[head] = ptr_word(g);
     if (++f[count] <= kCacheLimit) return;
     GlyphRecord* last = g;
-    for (u32 i = 1; i < kCacheKeep && last; i++) last = next_of(last);
+    for (u32 i = 1; i < kCacheKeep && last; i++)
+        last = next_of(last);
     GlyphRecord* rest = last ? next_of(last) : nullptr;
     if (last) last->next = 0;
     while (rest) {
@@ -153,7 +154,8 @@ GlyphRecord* ftsize_gray_glyph(u32 size_ref, u32 code) {
     if (!fields(size_ref)[kSizeHandle]) return grl_bitmap_font_glyph(code, true);
     u32 s = serving_size(size_ref, code);
     if (vm_exceptionPending()) return nullptr;
-    if (!s || FT_HAS_FIXED_SIZES(size_of(fields(s))->face)) return ftsize_mono_glyph(size_ref, code);
+    if (!s || FT_HAS_FIXED_SIZES(size_of(fields(s))->face))
+        return ftsize_mono_glyph(size_ref, code);
     u32* f = fields(s);
     auto* cache = reinterpret_cast<volatile LockWord*>(&f[kCacheLock]);
     lock_acquire(cache);

@@ -6,7 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_SIZES_H
 
-#include "ruda/grl/glyph.h"
+#include "native/com/veltra/grl/freetype/glyph_lookup.h"
 #include "ruda/port/types.h"
 
 // Word indices of a FreeTypeSize object.

@@ -67,7 +67,8 @@ u32 load_framed_icon(FT_Face face, u32 code) {
     if (!e) e = FT_Set_Char_Size(face, 0, 768, 72, 72);
     if (!e) {
         FT_UInt index = FT_Get_Char_Index(face, mapped);
-        if (index == 0) stdio_printf("Missing glyph requested orig %04x mapped %04x\n", code, mapped);
+        if (index == 0)
+            stdio_printf("Missing glyph requested orig %04x mapped %04x\n", code, mapped);
         e = FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_MONOCHROME);
     }
     FT_Done_Size(temporary);

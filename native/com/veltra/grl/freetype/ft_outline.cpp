@@ -192,7 +192,8 @@ FT_Vector* vectors_of(const JavaOutline& j) {
     u32 n = u32(j.outline.n_points);
     auto* v = static_cast<FT_Vector*>(emalloc(n ? n * sizeof(FT_Vector) : 1));
     if (is_error_ptr(v)) return nullptr;
-    for (u32 i = 0; i < n; i++) v[i] = {j.xy[2 * i], j.xy[2 * i + 1]};
+    for (u32 i = 0; i < n; i++)
+        v[i] = {j.xy[2 * i], j.xy[2 * i + 1]};
     return v;
 }
 
@@ -312,8 +313,8 @@ NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeRaster", "strokeOval", "(IFFFF[BI
     return p;
 }
 
-NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeRaster", "strokeRoundRect",
-              "(IFFFFFF[BIIIIIIFIIF)V", ftStrokeRoundRect) {
+NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeRaster", "strokeRoundRect", "(IFFFFFF[BIIIIIIFIIF)V",
+              ftStrokeRoundRect) {
     Mask m = mask_at(p + 8);
     if (!mask_ok(m)) return p;
     Shape s;

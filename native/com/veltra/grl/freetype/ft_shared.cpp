@@ -67,7 +67,8 @@ FT_Stream ft_stream_open_utf16(const u16* chars, u32 length) {
 FT_Stream ft_stream_open_path(const char* path) {
     u32 n = u32(strnlen(path, 511));
     u16 wide[512];
-    for (u32 i = 0; i < n; i++) wide[i] = u8(path[i]);
+    for (u32 i = 0; i < n; i++)
+        wide[i] = u8(path[i]);
     wide[n] = 0;
     return ft_stream_openers.utf16(wide, n);
 }

@@ -25,7 +25,8 @@ public class FontCheck {
         String text = decode(args[2]);
         System.out.println("metrics " + size.getAscender() + " " + size.getDescender() + " "
                 + size.getMaxAdvance() + " " + size.getLeading() + " width "
-                + size.getStringWidth(text, 0, text.length()));
+                + size.getStringWidth(text, 0, text.length()) + " array "
+                + size.getCharArrayWidth(text.toCharArray(), -3, text.length() + 5));
         int[] info = new int[7];
         byte[] bits = new byte[65536];
         for (int i = 0; i < text.length(); i++) {
