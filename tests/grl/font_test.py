@@ -9,7 +9,8 @@ pixel of the grey glyph's. The metrics over a two-size chain are the larger size
 ascent and descent); the width of a string (and of a char[] asked from -3 to past its end) is
 the sum of its advances; a character no size of a chain has comes from the first size. A copy
 of the font renamed "Lucida Sans Typewriter" "Bold" draws four punctuation marks from built-in
-bitmaps at any size; the font itself does not. Icons: a framed icon at 14
+bitmaps at any size; the font itself does not. Text drawn through the ARGB renderer shows the
+cached glyphs at the pen. Icons: a framed icon at 14
 pixels per em and above, the mapped character at 13 and below; an icon without a mapping prints
 the missing-glyph line and frames the font's missing glyph. The 176th distinct character of a
 list leaves 150 records in it (the one-bit list, also read for the string's width, is read twice
@@ -29,8 +30,8 @@ SAMPLE = "Ag%j@W.|fi\u00e9\u00df\u03a9"
 
 
 class Run:
-    def __init__(self, jrun, nand):
-        self.jrun, self.nand, self.checks, self.failures = jrun, nand, 0, 0
+    def __init__(self, jrun, nand, classes):
+        self.jrun, self.nand, self.classes, self.checks, self.failures = jrun, nand, classes, 0, 0
 
     def fontcheck(self, size, text, *more, path=ON_FLASH):
         p = subprocess.run([self.jrun, "--nand", self.nand, "com.veltra.grl.freetype.FontCheck",
@@ -201,6 +202,40 @@ def chain_first_size(run):
               f"{chained.get(key)} {alone.get(key)}")
 
 
+def renderer_text(run):
+    """Text drawn through the ARGB renderer: its one-bit pixels are FontCheck's one-bit glyphs at
+    the pen, which moves by their advances; anti-aliased, the pixels are dark where the grey
+    glyphs have no coverage and white where they cover fully."""
+    text, size, x, y = "Ag@W", 20, 3, 40
+    p = subprocess.run([run.jrun, "--nand", run.nand, "-cp", run.classes, "FontTextCheck", ON_FLASH,
+                        str(size), text, str(x), str(y)], capture_output=True, text=True, timeout=600)
+    lines = p.stdout.split()
+    if p.returncode != 0 or len(lines) != 130:
+        run.check("FontTextCheck", False, p.stderr[-400:])
+        return
+    drawn = {k: np.array([list(bytes.fromhex(l)) for l in rows], np.uint8)
+             for k, rows in (("mono", lines[1:65]), ("grey", lines[66:130]))}
+    _, glyphs, _ = parse(run.fontcheck(size, text)[1])
+    for kind in ("mono", "grey"):
+        want = np.zeros((64, 96), np.int32)
+        pen = x
+        for ch in text:
+            g = glyphs[(kind, ord(ch))]
+            a = pixels(g).astype(np.int32)
+            top, left = y - g[2], pen + g[1]
+            want[top:top + a.shape[0], left:left + a.shape[1]] = np.maximum(
+                want[top:top + a.shape[0], left:left + a.shape[1]], a)
+            pen += g[0]
+        got = drawn[kind].astype(np.int32)
+        if kind == "mono":
+            run.check("renderer's one-bit text", np.array_equal(got, want),
+                      f"{int((got != want).sum())} pixels differ")
+        else:
+            run.check("renderer's grey text", bool(np.all(got[want == 0] == 0)) and
+                      bool(np.all(got[want == 255] == 255)) and int((got > 0).sum()) > 50,
+                      f"{int((got[want == 0] != 0).sum())} {int((got[want == 255] != 255).sum())}")
+
+
 def cache_trim(run):
     text = "".join(chr(0x21 + i) for i in range(94)) + "".join(chr(0xA1 + i) for i in range(82))
     rc, lines, err = run.fontcheck(12, text)
@@ -219,7 +254,7 @@ def missing_file(run):
 
 
 def main():
-    jrun, nandimg = sys.argv[1], sys.argv[2]
+    jrun, nandimg, classes = sys.argv[1], sys.argv[2], sys.argv[3]
     with tempfile.TemporaryDirectory() as tmp:
         nand = os.path.join(tmp, "nand.img")
         subprocess.check_call([nandimg, "mkfs", nand, "39"], stdout=subprocess.DEVNULL)
@@ -230,8 +265,9 @@ def main():
         with open(FONT, "rb") as f, open(fixture, "wb") as out:
             out.write(renamed(f.read(), "Lucida Sans Typewriter", "Bold"))
         subprocess.check_call([nandimg, "put", nand, "0", "/jre/lib/fonts/Renamed.ttf", fixture])
-        run = Run(jrun, nand)
-        for step in (missing_file, icons, punctuation, chain_first_size, metrics_and_widths, cache_trim,
+        run = Run(jrun, nand, classes)
+        for step in (missing_file, icons, punctuation, chain_first_size, renderer_text, metrics_and_widths,
+                     cache_trim,
                      glyphs_against_pillow):
             step(run)
     print(f"{run.checks - run.failures} checks passed, {run.failures} failed")
