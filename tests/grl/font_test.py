@@ -7,7 +7,8 @@ pen by its left and top, gives exactly the pixels Pillow draws from the baseline
 glyph with the default flags and render it grey); the one-bit glyph's ink box lies within one
 pixel of the grey glyph's. The metrics over a two-size chain are the larger size's (Pillow's
 ascent and descent); the width of a string (and of a char[] asked from -3 to past its end) is
-the sum of its advances; a character no size of a chain has comes from the first size. A copy
+the sum of its advances (and each character's advance and left side bearing those of its one-bit
+glyph); the face has no bitmap strikes; a character no size of a chain has comes from the first size. A copy
 of the font renamed "Lucida Sans Typewriter" "Bold" draws four punctuation marks from built-in
 bitmaps at any size; the font itself does not. Text drawn through the ARGB renderer shows the
 cached glyphs at the pen. Icons: a framed icon at 14
@@ -52,7 +53,9 @@ def parse(lines):
     for line in lines:
         f = line.split()
         if f and f[0] == "metrics":
-            metrics = [int(v) for v in f[1:5]] + [int(f[6]), int(f[8])]
+            metrics = [int(v) for v in f[1:5]] + [int(f[6]), int(f[8]), int(f[10]), int(f[11])]
+        elif f and f[0] == "measure":
+            glyphs[("measure", int(f[1], 16))] = [int(f[2]), int(f[3])]
         elif f and f[0] in ("mono", "grey"):
             code = int(f[1], 16)
             if f[2] == "none":
@@ -103,6 +106,8 @@ def glyphs_against_pillow(run):
             if not mono or not grey:
                 run.check(f"{size} {ch!r} glyphs", False)
                 continue
+            run.check(f"{size} {ch!r} measured", glyphs.get(("measure", ord(ch))) == mono[:2],
+                      f"{glyphs.get(('measure', ord(ch)))} {mono[:2]}")
             run.check(f"{size} {ch!r} advance", grey[0] == mono[0] == round(font.getlength(ch)),
                       f"{mono[0]} {grey[0]} pillow {font.getlength(ch)}")
             img = Image.new("L", (shape[1], shape[0]), 0)
@@ -126,7 +131,8 @@ def metrics_and_widths(run):
         width = sum(round(own.getlength(c)) for c in SAMPLE)
         run.check(f"metrics {size} over {fallback}", rc == 0 and metrics is not None and
                   metrics[0] == ascent and metrics[1] == descent and metrics[3] == 1 and
-                  metrics[4] == metrics[5] == width, f"{metrics} pillow {ascent} {descent} width {width}")
+                  metrics[4] == metrics[5] == width and metrics[6:] == [0, 0],
+                  f"{metrics} pillow {ascent} {descent} width {width}")
 
 
 FRAME = bytes([0x55, 0x55] + [b for r in range(1, 15) for b in ((0x80, 0) if r & 1 else (0, 1))] +

@@ -2,7 +2,8 @@ package com.veltra.grl.freetype;
 
 /**
  * FontCheck FONT SIZE TEXT [FALLBACK_SIZE]: opens FONT (a path on the volume holding /jre) at SIZE
- * pixels and prints the size's metrics, then per character of TEXT its cached one-bit glyph
+ * pixels and prints the size's metrics and the face's bitmap strikes, then per character of TEXT
+ * its advance and left side bearing and its cached one-bit glyph
  * (advance, left, top, width, rows and the bitmap in hex, a row per line group) and its grey
  * glyph, then the number of records in the size's two caches. With FALLBACK_SIZE the size falls
  * back on the same face at that size. \\uXXXX in TEXT stands for that character.
@@ -26,11 +27,14 @@ public class FontCheck {
         System.out.println("metrics " + size.getAscender() + " " + size.getDescender() + " "
                 + size.getMaxAdvance() + " " + size.getLeading() + " width "
                 + size.getStringWidth(text, 0, text.length()) + " array "
-                + size.getCharArrayWidth(text.toCharArray(), -3, text.length() + 5));
+                + size.getCharArrayWidth(text.toCharArray(), -3, text.length() + 5) + " strikes "
+                + face.getBitmapSizeCount() + " " + face.getBitmapSize(0));
         int[] info = new int[7];
         byte[] bits = new byte[65536];
         for (int i = 0; i < text.length(); i++) {
             char c = text.charAt(i);
+            System.out.println("measure " + Integer.toHexString(c) + " " + size.getAdvanceWidth(c) + " "
+                    + size.getLeftSideBearing(c));
             for (int grey = 0; grey < 2; grey++) {
                 int n = glyph(size, c, grey == 1, info, bits);
                 StringBuffer line = new StringBuffer(grey == 1 ? "grey " : "mono ");
