@@ -1,4 +1,5 @@
-// Cached glyphs of the FreeType font natives as the renderers' text operations read them.
+// Cached glyphs of the FreeType font natives as the renderers' text operations read them (the
+// lookups: native/com/veltra/grl/freetype/glyph_lookup.h).
 #pragma once
 
 #include "ruda/port/types.h"
@@ -17,5 +18,5 @@ struct GlyphRecord {
 };
 static_assert(sizeof(GlyphRecord) == 28);
 
-GlyphRecord* ftsize_mono_glyph(u32 size_ref, u32 code);
-GlyphRecord* ftsize_gray_glyph(u32 size_ref, u32 code);
+// The built-in bitmap font's glyph of code, made once (null when the heap is exhausted).
+GlyphRecord* grl_bitmap_font_glyph(u32 code, bool grey);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ruda/grl/fbr/engine.h"
-#include "ruda/grl/glyph.h"
+#include "native/com/veltra/grl/freetype/glyph_lookup.h"
 #include "ruda/port/lib/sine.h"
 #include "ruda/port/mem/heap.h"
 

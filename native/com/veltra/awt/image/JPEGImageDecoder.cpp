@@ -12,8 +12,8 @@ extern "C" {
 }
 
 #include "jvm/runtime/javacall.h"
+#include "native/com/veltra/awt/image/codec_escape.h"
 #include "native/stub_preamble.h"
-#include "ruda/arm/exceptions/jmpbuf.h"
 #include "ruda/port/print/print.h"
 
 namespace {
@@ -28,7 +28,7 @@ struct Source {
 
 struct Errors {
     jpeg_error_mgr pub;
-    JmpBuf escape;
+    CodecEscape escape;
 };
 
 Source* source_of(j_decompress_ptr d) {
@@ -44,7 +44,7 @@ u32 buffer_length(const Source* s) {
 }
 
 [[noreturn]] void fail(j_common_ptr c) {
-    longjmp(&reinterpret_cast<Errors*>(c->err)->escape, 1);
+    CODEC_LONGJMP(reinterpret_cast<Errors*>(c->err)->escape);
 }
 
 // The stream's read into [at, at + count) of the buffer, or -1; a Java exception ends decoding.
@@ -238,7 +238,7 @@ NATIVE_METHOD("com/veltra/awt/image/JPEGImageDecoder", "readImage", "(Ljava/io/I
     e->pub.output_message = output_message;
     e->pub.format_message = format_message;
     d.err = &e->pub;
-    if (setjmp(&e->escape)) {
+    if (CODEC_SETJMP(e->escape)) {
         char text[JMSG_LENGTH_MAX];
         e->pub.format_message(reinterpret_cast<j_common_ptr>(&d), text);
         jpeg_destroy_decompress(&d);
