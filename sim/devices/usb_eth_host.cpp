@@ -38,7 +38,7 @@ bool send_packet(const uint8_t* data, unsigned n) {
         UsbResult r = usb_bus_out(kOut, data, n);
         if (r == UsbResult::Ack) return true;
         if (r != UsbResult::Nak) return false;
-        usleep(200);
+        usleep(20); // the handset's driver empties the endpoint packet by packet
     }
 }
 
@@ -62,17 +62,36 @@ void notification(const uint8_t* d, unsigned n) {
     g.state.notifications++;
 }
 
+// A frame from the handset comes a 64-byte packet at a time, each after the handset's driver
+// refilled the endpoint, so the bridge waits on the host's descriptor (up to 1 ms) only while
+// neither side has anything under way: a frame half read is fetched packet after packet, and
+// frames the host has queued go to the handset back to back.
 void bridge(void*) {
     uint8_t buf[2048];
+    bool busy = false;
     for (;;) {
         pollfd p = {g.fd, POLLIN, 0};
-        if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
+        int wait_ms = busy || !g.frame.empty() ? 0 : 1;
+        if (wait_ms && !g.frame.empty()) {
+            std::lock_guard<std::mutex> lk(g_lock);
+            g.state.waits_mid_frame++;
+        }
+        busy = false;
+        if (poll(&p, 1, wait_ms) > 0 && (p.revents & POLLIN)) {
             ssize_t n = read(g.fd, buf, sizeof buf);
             if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
+            busy = true;
         }
-        unsigned len = 0;
-        UsbResult r = usb_bus_in(kIn, buf, &len);
-        if (r == UsbResult::Ack) {
+        for (;;) {
+            unsigned len = 0;
+            UsbResult r = usb_bus_in(kIn, buf, &len);
+            if (r == UsbResult::NoDevice) {
+                g.frame.clear();
+                usleep(10000);
+                break;
+            }
+            if (r != UsbResult::Ack) break;
+            busy = true;
             g.frame.insert(g.frame.end(), buf, buf + len);
             if (len < 64) { // a short packet ends the frame
                 if (!g.frame.empty() && write(g.fd, g.frame.data(), g.frame.size()) < 0) {
@@ -80,12 +99,13 @@ void bridge(void*) {
                 std::lock_guard<std::mutex> lk(g_lock);
                 if (!g.frame.empty()) g.state.frames_in++;
                 g.frame.clear();
+                break;
             }
-        } else if (r == UsbResult::NoDevice) {
-            g.frame.clear();
-            usleep(10000);
         }
+        unsigned len = 0;
         if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) notification(buf, len);
+        // The handset's next packet is on its way: a short pause, no wait on the host.
+        if (!busy && !g.frame.empty()) usleep(20);
     }
 }
 
