@@ -8,6 +8,7 @@
 #include <linux/if.h>
 #include <linux/if_tun.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -105,7 +106,7 @@ void bridge(void*) {
         unsigned len = 0;
         if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) notification(buf, len);
         // The handset's next packet is on its way: a short pause, no wait on the host.
-        if (!busy && !g.frame.empty()) usleep(20);
+        if (!busy && !g.frame.empty()) sched_yield();
     }
 }
 
