@@ -158,6 +158,36 @@ TEST(TcpEngine, EverySecondFullSegmentIsAcknowledgedAtOnce) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A peer that filled the receive window hears of the space a read makes at once, not at the
+// retransmission deadline.
+TEST(TcpEngine, ReadAnnouncesTheGrownWindowAtOnce) {
+    auto r = run_kernel([] {
+        NetworkIf* ifc = net();
+        TcpSocket* c = nullptr;
+        Peer p = accept_from_peer(ifc, 80, 4200, &c);
+        Bytes sent;
+        for (u32 i = 1; i <= 17; i++) {
+            Bytes d = counting(1400, u8(i));
+            p.send(A, d);
+            sent.insert(sent.end(), d.begin(), d.end());
+        }
+        settle(250);
+        Seg last;
+        for (Seg s = next_seg(ifc, 1); s.valid; s = next_seg(ifc, 1))
+            last = s;
+        KCHECK(last.valid && last.ack == p.seq && last.window == TCP_BUFFER - sent.size());
+        Bytes got(sent.size());
+        KCHECK(tcp_read(c, got.data(), s32(got.size()), 0) == s32(sent.size()));
+        KCHECK(got == sent);
+        Seg update = next_seg(ifc, 2);
+        if (!update.valid) fail("no window update at once");
+        KCHECK(update.flags == A && update.ack == p.seq && update.window == TCP_BUFFER);
+        tcp_close(c);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // A blocking connect to a silent host: SYNs at 0, 3, 9, 21 and 45 s, then -1 at 60 s.
 TEST(TcpEngine, SynScheduleOfSilentHost) {
     auto r = run_kernel([] {
