@@ -8,6 +8,7 @@
 #include <linux/if.h>
 #include <linux/if_tun.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -39,7 +40,7 @@ bool send_packet(const uint8_t* data, unsigned n) {
         UsbResult r = usb_bus_out(kOut, data, n);
         if (r == UsbResult::Ack) return true;
         if (r != UsbResult::Nak) return false;
-        usleep(200);
+        usleep(20); // the handset's driver empties the endpoint packet by packet
     }
 }
 
@@ -63,25 +64,43 @@ void notification(const uint8_t* d, unsigned n) {
     g.state.notifications++;
 }
 
-// While frames pass (an answer is likely on its way back) the bridge looks at the handset's
-// endpoint every 50 us; after 5 ms without a frame, every millisecond.
+// A frame from the handset comes a 64-byte packet at a time, each after the handset's driver
+// refilled the endpoint, so the bridge waits on the host's descriptor only while neither side has
+// anything under way: a frame half read is fetched packet after packet, and frames the host has
+// queued go to the handset back to back. While frames pass (an answer is likely on its way back)
+// that wait is 50 us; after 5 ms without a frame, a millisecond.
 constexpr auto kBusyFor = std::chrono::milliseconds(5);
-constexpr timespec kBusyWait = {0, 50 * 1000}, kIdleWait = {0, 1000 * 1000};
+constexpr timespec kNoWait = {0, 0}, kBusyWait = {0, 50 * 1000}, kIdleWait = {0, 1000 * 1000};
 
 void bridge(void*) {
     uint8_t buf[2048];
+    bool busy = false;
     auto last_frame = std::chrono::steady_clock::now() - kBusyFor;
     for (;;) {
         pollfd p = {g.fd, POLLIN, 0};
-        bool busy = std::chrono::steady_clock::now() - last_frame < kBusyFor;
-        if (ppoll(&p, 1, busy ? &kBusyWait : &kIdleWait, nullptr) > 0 && (p.revents & POLLIN)) {
+        bool recent = std::chrono::steady_clock::now() - last_frame < kBusyFor;
+        const timespec* wait = busy || !g.frame.empty() ? &kNoWait : recent ? &kBusyWait : &kIdleWait;
+        if (wait != &kNoWait && !g.frame.empty()) {
+            std::lock_guard<std::mutex> lk(g_lock);
+            g.state.waits_mid_frame++;
+        }
+        busy = false;
+        if (ppoll(&p, 1, wait, nullptr) > 0 && (p.revents & POLLIN)) {
             ssize_t n = read(g.fd, buf, sizeof buf);
             if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
+            busy = true;
             last_frame = std::chrono::steady_clock::now();
         }
-        unsigned len = 0;
-        UsbResult r = usb_bus_in(kIn, buf, &len);
-        if (r == UsbResult::Ack) {
+        for (;;) {
+            unsigned len = 0;
+            UsbResult r = usb_bus_in(kIn, buf, &len);
+            if (r == UsbResult::NoDevice) {
+                g.frame.clear();
+                usleep(10000);
+                break;
+            }
+            if (r != UsbResult::Ack) break;
+            busy = true;
             last_frame = std::chrono::steady_clock::now();
             g.frame.insert(g.frame.end(), buf, buf + len);
             if (len < 64) { // a short packet ends the frame
@@ -90,12 +109,13 @@ void bridge(void*) {
                 std::lock_guard<std::mutex> lk(g_lock);
                 if (!g.frame.empty()) g.state.frames_in++;
                 g.frame.clear();
+                break;
             }
-        } else if (r == UsbResult::NoDevice) {
-            g.frame.clear();
-            usleep(10000);
         }
+        unsigned len = 0;
         if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) notification(buf, len);
+        // The handset's next packet is on its way: a short pause, no wait on the host.
+        if (!busy && !g.frame.empty()) sched_yield();
     }
 }
 

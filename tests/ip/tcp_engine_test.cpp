@@ -86,7 +86,9 @@ TEST(TcpEngine, PassiveOpenAndAcknowledgements) {
         got.resize(100);
         KCHECK(got == counting(100));
 
-        // Unread data fill the buffer until a segment exceeds half the free space left.
+        // Unread data fill the buffer until a segment exceeds half the free space left. Each
+        // segment before that is acknowledged late, so none is the second full one since the
+        // last acknowledgement.
         u32 immediate_at = 0;
         for (u32 i = 1; i <= 17 && !immediate_at; i++) {
             p.send(A, counting(1400, u8(i)));
@@ -94,6 +96,9 @@ TEST(TcpEngine, PassiveOpenAndAcknowledgements) {
             if (s.valid) {
                 KCHECK(s.ack == p.seq);
                 immediate_at = i;
+            } else {
+                Seg late = next_seg(ifc, 250);
+                KCHECK(late.valid && late.ack == p.seq && ms_between(t0, late.at) >= 150);
             }
         }
         u32 free_after = TCP_BUFFER - immediate_at * 1400;
@@ -114,6 +119,70 @@ TEST(TcpEngine, PassiveOpenAndAcknowledgements) {
         KCHECK(d.valid && d.ack == expected);
         tcp_close(c);
         tcp_close(l);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A sender that sends full-sized segments and waits for their acknowledgement gets one for every
+// second segment at once, not only from the 200 ms timer, while the reader keeps up; an odd one
+// waits for the timer.
+TEST(TcpEngine, EverySecondFullSegmentIsAcknowledgedAtOnce) {
+    auto r = run_kernel([] {
+        NetworkIf* ifc = net();
+        TcpSocket* c = nullptr;
+        Peer p = accept_from_peer(ifc, 80, 4100, &c);
+        u32 at_once = 0;
+        for (u32 i = 1; i <= 6; i++) {
+            p.send(A, counting(TCP_MSS, u8(i)));
+            Seg s = next_seg(ifc, 2);
+            if (i % 2 == 0) {
+                if (!s.valid) fail("segment %u: no acknowledgement at once", i);
+                KCHECK(s.flags == A && s.ack == p.seq && s.data.empty());
+                at_once++;
+            } else {
+                KCHECK(!s.valid);
+            }
+            Bytes got(TCP_MSS);
+            KCHECK(tcp_read(c, got.data(), s32(got.size()), 0) == s32(TCP_MSS));
+            KCHECK(got == counting(TCP_MSS, u8(i)));
+        }
+        KCHECK(at_once == 3);
+        p.send(A, counting(TCP_MSS, 7));
+        u64 t0 = ticks_now();
+        Seg late = next_seg(ifc, 400);
+        KCHECK(late.valid && late.ack == p.seq && ms_between(t0, late.at) >= 150);
+        tcp_close(c);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A peer that filled the receive window hears of the space a read makes at once, not at the
+// retransmission deadline.
+TEST(TcpEngine, ReadAnnouncesTheGrownWindowAtOnce) {
+    auto r = run_kernel([] {
+        NetworkIf* ifc = net();
+        TcpSocket* c = nullptr;
+        Peer p = accept_from_peer(ifc, 80, 4200, &c);
+        Bytes sent;
+        for (u32 i = 1; i <= 17; i++) {
+            Bytes d = counting(1400, u8(i));
+            p.send(A, d);
+            sent.insert(sent.end(), d.begin(), d.end());
+        }
+        settle(250);
+        Seg last;
+        for (Seg s = next_seg(ifc, 1); s.valid; s = next_seg(ifc, 1))
+            last = s;
+        KCHECK(last.valid && last.ack == p.seq && last.window == TCP_BUFFER - sent.size());
+        Bytes got(sent.size());
+        KCHECK(tcp_read(c, got.data(), s32(got.size()), 0) == s32(sent.size()));
+        KCHECK(got == sent);
+        Seg update = next_seg(ifc, 2);
+        if (!update.valid) fail("no window update at once");
+        KCHECK(update.flags == A && update.ack == p.seq && update.window == TCP_BUFFER);
+        tcp_close(c);
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;

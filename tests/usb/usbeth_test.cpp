@@ -377,15 +377,22 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
                 seen = true;
             }
             KCHECK(seen);
-            Bytes f(60, 0);
+            // A full-sized frame: 24 packets, each fetched by the host as soon as the handset
+            // has put it in the endpoint, with no wait on the host's side in between.
+            Bytes f(1514, 0);
             memset(f.data(), 0xFF, 6);
             memcpy(f.data() + 6, usb_eth.ifc.own_hw, 6);
             f[12] = 0x88, f[13] = 0xB5;
+            for (size_t i = 14; i < f.size(); i++)
+                f[i] = u8(i * 7 + 3);
             memcpy(f.data() + 14, "from the handset", 16);
-            KCHECK(send_frame(f) == 60);
+            unsigned waits_before = sim::usb_eth_host_state().waits_mid_frame;
+            KCHECK(send_frame(f) == 1514);
             g_step = 4;
             wait_kernel(5);
             if (g_from_handset != f) fail("the host got %zu bytes", g_from_handset.size());
+            unsigned waits = sim::usb_eth_host_state().waits_mid_frame - waits_before;
+            if (waits != 0) fail("the host end waited %u times within the frame", waits);
             // The host end reads the two notifications on its own thread.
             wait_until([] { return sim::usb_eth_host_state().connected == 1; });
             wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });

@@ -108,6 +108,7 @@ struct TcpSocket {
     u8 read_shut, write_shut;
     u8 killed; // loopback: the peer closed
     u8 pad;
+    u32 acked_next; // the receive next carried by the last segment sent
 };
 
 struct TcpStats {

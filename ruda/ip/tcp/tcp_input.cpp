@@ -78,6 +78,7 @@ void send_flags_now(TcpSocket* s, u16 flags) {
                 s->local_port, s->remote_port, snd_next(s), s->rcv_next, flags,
                 u16(s->rcv_buf ? s->rcv_size - s->rcv_count : 0), s->tos};
     tcp_send_ctl(&c);
+    s->acked_next = s->rcv_next;
 }
 
 void send_ack(TcpSocket* s) {
@@ -401,7 +402,10 @@ void tcp_rcv_data(TcpSocket* s, const u8* tcp, u32 header, u32 length) {
     if (skip > 0 && length) {
         tcp_output(s, 0); // a duplicate: acknowledged at once
     } else if (n) {
-        if (n > (s->rcv_size - s->rcv_count) / 2) {
+        // At once when the segment took more than half the free space, or when two full-sized
+        // segments have come since the last acknowledgement: a sender that waits for one before
+        // it sends more is not held up by the delay.
+        if (n > (s->rcv_size - s->rcv_count) / 2 || s->rcv_next - s->acked_next >= 2 * s->mss) {
             tcp_output(s, 0);
         } else {
             KernelTimer* t = K(s->delack_timer);

@@ -70,12 +70,17 @@ s32 tcp_read(TcpSocket* s, void* buffer, s32 length, s32 timeout_ms) {
         }
     }
     if (timed && s->read_timer) timer_disarm(timer);
-    // A grown window is announced once it is worth a segment.
+    // A grown window is announced once it is worth a segment, at once: a peer that filled the
+    // window sends nothing until it hears of it. While backing off, the retransmission carries it.
     if (result > 0 && !s->loopback && s->interface && s->rcv_buf) {
         u32 free_space = s->rcv_size - s->rcv_count;
         if (free_space > s->mss && free_space > s->rcv_size / 4 &&
-            free_space > s->adv_window + s->mss)
-            tcp_arm_ack(s);
+            free_space > s->adv_window + s->mss) {
+            if (s->mode == 2)
+                tcp_arm_ack(s);
+            else
+                tcp_output(s, 0);
+        }
     }
     s->references--;
     tcp_delete(s);

@@ -104,6 +104,7 @@ void tcp_output(TcpSocket* s, s32 mode) {
         u32 header = TCP_HEADER + (mss_option ? 4 : 0);
         put_tcp_header(t, s->local_port, s->remote_port, s->snd_una + s->sent_off, s->rcv_next,
                        header / 4, flags, s->adv_window);
+        s->acked_next = s->rcv_next;
         if (mss_option) {
             t[20] = 2, t[21] = 4;
             put16(t + 22, s->mss);
