@@ -13,13 +13,21 @@ using namespace kt;
 
 namespace {
 
-enum class Step { SemaphoreBlock, MonitorWaitBlock, MonitorEntryBlock, NotifiedWake, ThreadEnd };
+enum class Step {
+    SemaphoreBlock,
+    LockBlock,
+    MonitorWaitBlock,
+    MonitorEntryBlock,
+    NotifiedWake,
+    ThreadEnd
+};
 
 Step g_step;
 u32 g_blocked;
 Semaphore* g_never;
 Semaphore* g_go;
 Monitor g_mon;
+LockWord g_lock;
 
 u32 sem_waiter(u32) {
     sem_wait(g_never);
@@ -35,6 +43,12 @@ u32 mon_waiter(u32) {
     return 0;
 }
 
+u32 lock_taker(u32) {
+    lock_acquire(&g_lock);
+    lock_release(&g_lock);
+    return 0;
+}
+
 u32 mon_enterer(u32) {
     mon_enter(&g_mon);
     mon_exit(&g_mon);
@@ -47,6 +61,8 @@ u32 last_blocker(u32) {
     if (g_step == Step::ThreadEnd) return 0;
     if (g_step == Step::SemaphoreBlock)
         sem_wait(g_never);
+    else if (g_step == Step::LockBlock)
+        lock_taker(0);
     else if (g_step == Step::MonitorWaitBlock)
         mon_waiter(0);
     else
@@ -72,10 +88,12 @@ RunResult pages_of(Step step, u32 blocked) {
             g_never = sem_create();
             g_go = sem_create();
             mon_init(&g_mon);
-            ThreadEntry body = g_step == Step::MonitorEntryBlock ? mon_enterer
-                               : g_step == Step::MonitorWaitBlock || g_step == Step::NotifiedWake
-                                   ? mon_waiter
-                                   : sem_waiter;
+            ThreadEntry body = sem_waiter;
+            if (g_step == Step::LockBlock) body = lock_taker;
+            if (g_step == Step::MonitorEntryBlock) body = mon_enterer;
+            if (g_step == Step::MonitorWaitBlock || g_step == Step::NotifiedWake) body = mon_waiter;
+            g_lock = 0;
+            if (g_step == Step::LockBlock) lock_acquire(&g_lock);
             if (g_step == Step::MonitorEntryBlock) mon_enter(&g_mon);
             // The thread of the step is the group's oldest, and runs as soon as it may.
             spawn(g_step == Step::NotifiedWake ? body : last_blocker, 0, 12);
@@ -113,6 +131,7 @@ TEST(BlockedThreads, BlockAndWakeTouchAsManyPagesWithTenOrAThousandBlocked) {
         const char* name;
     } cases[] = {
         {Step::SemaphoreBlock, "a block on a semaphore"},
+        {Step::LockBlock, "a block on a lock word"},
         {Step::MonitorWaitBlock, "a monitor wait"},
         {Step::MonitorEntryBlock, "a block entering a monitor"},
         {Step::NotifiedWake, "the wake of a notified waiter"},
