@@ -180,6 +180,8 @@ u64 create_handler(u32 group_w, u32 entry, u32 arg, u32) {
     t->stack_base = base;
     lock_acquire(&g->lock);
     t->group_link = g->first_thread;
+    t->group_prev = 0;
+    if (g->first_thread) T(g->first_thread)->group_prev = ptr_word(t);
     g->first_thread = ptr_word(t);
     t->group = t->home_group = ptr_word(g);
     lock_release(&g->lock);
@@ -261,15 +263,17 @@ u64 reclaim_handler(u32 tw, u32, u32, u32) {
     ThreadGroup* g = G(t->group);
     u32 access = group_record_open(g);
     lock_acquire(&g->lock);
-    for (u32* link = &g->first_thread; *link; link = &T(*link)->group_link) {
-        if (*link == tw) {
-            *link = t->group_link;
-            break;
-        }
-    }
+    // Off the group's list through its neighbours: an end costs the same however many threads
+    // the group holds.
+    if (t->group_prev)
+        T(t->group_prev)->group_link = t->group_link;
+    else if (g->first_thread == tw)
+        g->first_thread = t->group_link;
+    if (t->group_link) T(t->group_link)->group_prev = t->group_prev;
+    t->group_link = t->group_prev = 0;
     bool empty = g->first_thread == 0;
     lock_release(&g->lock);
-    if (t != &thr_first) {  // the boot context owns neither a stack slot nor a zone record
+    if (t != &thr_first) { // the boot context owns neither a stack slot nor a zone record
         vmem_stack_trim(t->stack_base, STACK_KIND_KERNEL, 0, 0);
         vmem_stack_trim(exception_segment(t), STACK_KIND_KERNEL, 0, 0);
         zone_free(thread_zone, t);
@@ -428,7 +432,7 @@ void irq_entry(ArmTrapFrame* frame) {
 // --- public calls -----------------------------------------------------------------------------
 
 void thr_init() {
-    con_debug_init();  // kprintf's system call and the %R, %r conversions
+    con_debug_init(); // kprintf's system call and the %R, %r conversions
     memset(thr_run_queues, 0, sizeof thr_run_queues);
     thr_highest = -1;
     thread_zone = zone_create(sizeof(KernelThread), "threads");
@@ -439,6 +443,7 @@ void thr_init() {
     thr_current_word = ptr_word(&thr_first);
     group_current_word = ptr_word(&group_init_record);
     if (!group_init_record.first_thread) group_init_record.first_thread = ptr_word(&thr_first);
+    if (group_init_record.first_thread == ptr_word(&thr_first)) thr_first.group_prev = 0;
     exit_stack = vmem_stack_alloc(STACK_KIND_KERNEL, 2);
     if (is_error(exit_stack))
         panic("ruda/arm/thread", 300, "no stack for the exit context: %R", exit_stack);

@@ -58,6 +58,7 @@ struct KernelThread {
     u32 wait_sem;      // Semaphore: private semaphore during a monitor wait
     u32 eh_frame;      // EhFrame: innermost kernel exception frame
     u32 last_error[2]; // last raised error code and its program counter
+    u32 group_prev;    // KernelThread: the one before it on its group's list (0 for the first)
 };
 
 struct RunQueue {

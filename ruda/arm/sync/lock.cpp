@@ -1,5 +1,5 @@
-// Lock words: the swap-instruction fast paths and the contended halves, which keep the waiting threads
-// of each contended word in a waiter record and hand a released word to its oldest waiter.
+// Lock words: the swap-instruction fast paths and the contended halves, which keep the waiting
+// threads of each contended word in a waiter record and hand a released word to its oldest waiter.
 #include "ruda/arm/sync/lock.h"
 
 #include "ruda/arm/cpu.h"
@@ -17,6 +17,7 @@ struct LockWaiter {
     u32 first_waiter; // KernelThread, oldest first through queue_link
     u32 next;         // LockWaiter
     u32 owner;        // KernelThread holding the word while it reads 1
+    u32 last_waiter;  // KernelThread: the newest waiter, while there is one
 };
 
 LockWaiter waiters[LOCK_WAITER_RECORDS];
@@ -106,11 +107,13 @@ void lock_wait_slow(volatile LockWord* word, u32 old) {
             rec->owner = old;
         }
         *word = 1;
+        // Behind the newest waiter: a block costs the same however many wait already.
         self->queue_link = 0;
-        u32* link = &rec->first_waiter;
-        while (*link)
-            link = &T(*link)->queue_link;
-        *link = me;
+        if (rec->first_waiter)
+            T(rec->last_waiter)->queue_link = me;
+        else
+            rec->first_waiter = me;
+        rec->last_waiter = me;
         thr_block_locked(self, THR_LOCKWAIT);
         if (*word == 0) break;
         rec = find_record(word);

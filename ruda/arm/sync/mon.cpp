@@ -35,18 +35,35 @@ Zone* zone() {
     return sub_zone;
 }
 
+// The queues keep their newest thread, so that joining one costs the same however many wait in
+// it, and a thread that is no longer queued (its link 0 and not the newest) is known as such at
+// once.
 void append_entry(Submonitor* m, KernelThread* t) {
     t->queue_link = 0;
-    u32* link = &m->entry_head;
-    while (*link)
-        link = &T(*link)->queue_link;
-    *link = ptr_word(t);
+    if (m->entry_head)
+        T(m->entry_tail)->queue_link = ptr_word(t);
+    else
+        m->entry_head = ptr_word(t);
+    m->entry_tail = ptr_word(t);
 }
 
+KernelThread* pop_entry(Submonitor* m) {
+    KernelThread* t = T(m->entry_head);
+    if (!t) return nullptr;
+    m->entry_head = t->queue_link;
+    if (!m->entry_head) m->entry_tail = 0;
+    t->queue_link = 0;
+    return t;
+}
+
+// The thread's link must be the entry queue's (it is not on a run queue).
 bool unlink_entry(Submonitor* m, KernelThread* t) {
-    for (u32* link = &m->entry_head; *link; link = &T(*link)->queue_link) {
+    if (!t->queue_link && m->entry_tail != ptr_word(t)) return false;
+    u32 prev = 0;
+    for (u32* link = &m->entry_head; *link; prev = *link, link = &T(*link)->queue_link) {
         if (*link == ptr_word(t)) {
             *link = t->queue_link;
+            if (m->entry_tail == ptr_word(t)) m->entry_tail = prev;
             t->queue_link = 0;
             return true;
         }
@@ -54,10 +71,31 @@ bool unlink_entry(Submonitor* m, KernelThread* t) {
     return false;
 }
 
+void append_waiter(Submonitor* m, KernelThread* t) {
+    t->mon_next = 0;
+    if (m->wait_head)
+        T(m->wait_tail)->mon_next = ptr_word(t);
+    else
+        m->wait_head = ptr_word(t);
+    m->wait_tail = ptr_word(t);
+}
+
+KernelThread* pop_waiter(Submonitor* m) {
+    KernelThread* t = T(m->wait_head);
+    if (!t) return nullptr;
+    m->wait_head = t->mon_next;
+    if (!m->wait_head) m->wait_tail = 0;
+    t->mon_next = 0;
+    return t;
+}
+
 bool unlink_waiter(Submonitor* m, KernelThread* t) {
-    for (u32* link = &m->wait_head; *link; link = &T(*link)->mon_next) {
+    if (!t->mon_next && m->wait_tail != ptr_word(t)) return false;
+    u32 prev = 0;
+    for (u32* link = &m->wait_head; *link; prev = *link, link = &T(*link)->mon_next) {
         if (*link == ptr_word(t)) {
             *link = t->mon_next;
+            if (m->wait_tail == ptr_word(t)) m->wait_tail = prev;
             t->mon_next = 0;
             return true;
         }
@@ -124,9 +162,7 @@ u32 exit_locked(volatile Monitor* word) {
     }
     m->owner = 0;
     m->count = 0;
-    if (KernelThread* t = T(m->entry_head)) {
-        m->entry_head = t->queue_link;
-        t->queue_link = 0;
+    if (KernelThread* t = pop_entry(m)) {
         if (thr_wake_locked(t)) thr_switch_to(t);
     }
     return 0;
@@ -151,11 +187,7 @@ u64 wait_handler(u32 w, u32 timeout_w, u32, u32) {
     // to wait on, it ends at once as a wait whose time ran out.
     Semaphore* sem = sem_create();
     if (is_error_ptr(sem)) return 0;
-    self->mon_next = 0;
-    u32* link = &m->wait_head;
-    while (*link)
-        link = &T(*link)->mon_next;
-    *link = ptr_word(self);
+    append_waiter(m, self);
     self->wait_sem = ptr_word(sem);
     u32 kept = m->count;
     m->count = 1;
@@ -188,9 +220,7 @@ u64 wait_handler(u32 w, u32 timeout_w, u32, u32) {
 u64 notify_handler(u32 w, u32 all, u32, u32) {
     Submonitor* m = w ? SUB(MW(w)) : nullptr;
     if (!m || m->owner != thr_current_word) return ERR_NOT_OWNER;
-    while (KernelThread* t = T(m->wait_head)) {
-        m->wait_head = t->mon_next;
-        t->mon_next = 0;
+    while (KernelThread* t = pop_waiter(m)) {
         if (t->wait_sem) sem_signal_noyield(word_ptr<Semaphore>(t->wait_sem));
         if (!all) break;
     }

@@ -11,6 +11,8 @@ struct Submonitor {
     u32 count;      // recursion count
     u32 entry_head; // KernelThread, oldest first through queue_link
     u32 wait_head;  // KernelThread, oldest first through mon_next
+    u32 entry_tail; // KernelThread: the newest of entry_head's queue, 0 when it is empty
+    u32 wait_tail;  // KernelThread: the newest of wait_head's queue, 0 when it is empty
 };
 
 constexpr u32 ERR_NOT_OWNER = 0x80900000u;

@@ -28,9 +28,11 @@ Semaphore* S(u32 w) {
 
 // Unlink t from s's waiters; true when it was there.
 bool unlink_waiter(Semaphore* s, KernelThread* t) {
-    for (u32* link = &s->first_waiter; *link; link = &T(*link)->sem_next) {
+    u32 prev = 0;
+    for (u32* link = &s->first_waiter; *link; prev = *link, link = &T(*link)->sem_next) {
         if (*link == ptr_word(t)) {
             *link = t->sem_next;
+            if (s->last_waiter == ptr_word(t)) s->last_waiter = prev;
             t->sem_next = 0;
             t->waited_on = 0;
             return true;
@@ -92,11 +94,13 @@ u64 prepare_handler(u32 sw, u32, u32, u32) {
         t->wait_prepared = PREP_TOOK_UNIT;
         return 0;
     }
+    // Behind the newest waiter: a wait costs the same however many wait already.
     t->sem_next = 0;
-    u32* link = &s->first_waiter;
-    while (*link)
-        link = &T(*link)->sem_next;
-    *link = ptr_word(t);
+    if (s->first_waiter)
+        T(s->last_waiter)->sem_next = ptr_word(t);
+    else
+        s->first_waiter = ptr_word(t);
+    s->last_waiter = ptr_word(t);
     t->waited_on = sw;
     t->wait_prepared = PREP_WAITING;
     return 0;

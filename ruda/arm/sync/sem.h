@@ -6,6 +6,7 @@
 struct Semaphore {
     s32 count;        // free units, or minus the number of waiters
     u32 first_waiter; // KernelThread, oldest first through sem_next
+    u32 last_waiter;  // KernelThread: the newest waiter, while there is one
 };
 
 constexpr u32 ERR_INTERRUPTED = 0x80800000u;
