@@ -1,9 +1,9 @@
 // Time: the 6.5 MHz tick, following the host's monotonic clock or, in virtual time, moving when
 // the processor waits with nothing to do and no device model is busy, straight to the next device
 // deadline. Where time moves with the work done, also by a fixed budget for each block of work
-// (a supervisor call) and, while the processor computes without supervisor calls, by a step to
-// the next deadline for each quantum of host processor time it spends, so that the tick preempts
-// a busy thread and a busy wait on the clock ends.
+// (a supervisor call) and, while the processor computes without supervisor calls, by the host
+// processor time it spends, so that the tick preempts a busy thread and a busy wait on the clock
+// ends.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -46,11 +46,8 @@ std::mutex g_run_lock;
 bool g_watch_started;
 
 // A processor that computes this long (its host thread's processor time) without a supervisor
-// call while virtual time stands still has a step of virtual time added to the clock: up to the
-// next device deadline, and no more than kBusyStepTicks. The step does not depend on how fast the
-// host ran, so a run sees the same times in every run.
+// call while virtual time stands still has that time added to the clock.
 constexpr uint64_t kBusyQuantumNs = 2000000;
-constexpr uint64_t kBusyStepTicks = kBusyQuantumNs * 13 / 2000;
 
 uint64_t mono_ns() {
     timespec ts;
@@ -96,21 +93,10 @@ uint64_t thread_ns(clockid_t c) {
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-// The virtual time a processor computing without calls is taken to have spent: to the next
-// deadline, or one step when there is none so near.
-uint64_t busy_step() {
-    std::lock_guard<std::mutex> lk(g_lock);
-    uint64_t now = g_virtual_ticks.load();
-    Event* e = earliest();
-    if (e && e->tick <= now) return 0;
-    if (e && e->tick - now < kBusyStepTicks) return e->tick - now;
-    return kBusyStepTicks;
-}
-
 // Virtual time's watch of a processor that computes: it samples the processor's supervisor calls,
 // the clock and the processor thread's host time, and when only the host time moved for a
-// quantum, a step of virtual time goes onto the clock (and the events it reaches run). A processor
-// that waits or makes calls is left alone, so runs made of calls and waits keep their time exactly.
+// quantum, that time goes onto the clock (and the events it passes run). A processor that waits
+// or makes calls is left alone, so runs made of calls and waits keep their time exactly.
 void busy_processor_watch(void*) {
     while (!g_cpu.running)
         usleep(1000);
@@ -127,7 +113,7 @@ void busy_processor_watch(void*) {
             continue;
         }
         if (spent - since < kBusyQuantumNs) continue;
-        clock_virtual_work(busy_step());
+        clock_virtual_work((spent - since) * 13 / 2000);
         if (g_options.time_limit_s > 0 &&
             double(g_virtual_ticks.load()) / double(kTicksPerSecond) > g_options.time_limit_s)
             halt(kExitTimeLimit, "time limit reached");
@@ -153,9 +139,7 @@ void clock_init(bool virtual_time) {
     }
 }
 
-bool virtual_time() {
-    return g_virtual;
-}
+bool virtual_time() { return g_virtual; }
 
 uint64_t ticks() {
     if (g_virtual) return g_virtual_ticks.load(std::memory_order_relaxed);
@@ -200,9 +184,7 @@ void clock_virtual_work(uint64_t budget) {
     }
 }
 
-void device_busy_begin() {
-    g_devices_busy.fetch_add(1);
-}
+void device_busy_begin() { g_devices_busy.fetch_add(1); }
 
 void device_busy_end() {
     if (g_devices_busy.fetch_sub(1) == 1) wake();
@@ -214,7 +196,7 @@ bool clock_run_next_virtual_event() {
     void* ctx;
     {
         std::lock_guard<std::mutex> lk(g_lock);
-        if (g_devices_busy.load() > 0) return false; // time waits for the device's work
+        if (g_devices_busy.load() > 0) return false;  // time waits for the device's work
         Event* e = earliest();
         if (!e) return false;
         if (e->tick > g_virtual_ticks.load()) g_virtual_ticks.store(e->tick);
@@ -244,4 +226,4 @@ void start_device_thread(void (*fn)(void*), void* arg, const char* name) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-} // namespace sim
+}  // namespace sim
