@@ -191,8 +191,9 @@ TEST(IrdaStack, ObexConnectionAsThePrimary) {
     EXPECT_EQ(peer.finish(), 0);
 }
 
-// Role changes on an open link restart the stack in the other role with IrLMP afresh; the
-// return-to-listening flag follows the Part's rule; the driver's status and waits follow it.
+// Role changes on an open link restart the stack in the other role with IrLMP afresh; going
+// primary keeps the return-to-listening flag and going secondary clears it; the driver's status
+// and waits follow the role.
 TEST(IrdaStack, RoleChangesOnAnOpenLink) {
     RunResult r = run_kernel([] {
         boot();

@@ -22,8 +22,8 @@ public class Package {
     public boolean isSealed() { return false; }
 
     /**
-     * Whether the specification version is desired or later, both dotted sequences of decimal
-     * numbers; a package without a version is compatible with none.
+     * Whether the version getSpecificationVersion answers is the desired one or later, both
+     * dotted sequences of decimal numbers; without a version it raises NumberFormatException.
      */
     public boolean isCompatibleWith(String desired) throws NumberFormatException {
         String have = getSpecificationVersion();
