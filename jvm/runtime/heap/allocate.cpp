@@ -37,8 +37,7 @@ ObjHandle* gc_allocObjectStorage(u32 info, u32 size, bool finalizable) {
         efree_fromgc(block);
         return nullptr;
     }
-    vm_countStat(nullptr, kStatObjects);
-    vm_countStat(nullptr, kStatBytes, bytes);
+    vm_countAllocation(bytes);
     return h;
 }
 

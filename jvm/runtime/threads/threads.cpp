@@ -105,6 +105,13 @@ void vm_countStat(ThreadGroup* group, ProcessStat which, u32 amount) {
     if (group) __atomic_fetch_add(&group->vm_stats[which], amount, __ATOMIC_RELAXED);
 }
 
+void vm_countAllocation(u32 bytes) {
+    ThreadGroup* group = group_current();
+    if (!group) return;
+    __atomic_fetch_add(&group->vm_stats[kStatObjects], 1, __ATOMIC_RELAXED);
+    __atomic_fetch_add(&group->vm_stats[kStatBytes], bytes, __ATOMIC_RELAXED);
+}
+
 bool vm_currentProcessDebugged() {
     return debuggable(group_current());
 }
@@ -185,7 +192,7 @@ u32 vm_threadBody(u32) {
     ExecEnv* env = vm_currentEnv();
     auto* thread = word_ptr<ObjHandle>(env->thread);
     // The first thread of a debuggable process reports its start once its agent is up
-    // (JProcThread.startDebugger).
+    // (JProc.init0).
     if (debugged(group_current()) && !is_process_thread(thread)) jvmdi_notifyThreadStart(thread);
     if (!(env->flags & kThreadFinished))
         vm_invokeMethod(env, thread, "run", "()V", nullptr, false, nullptr);
