@@ -14,11 +14,6 @@ NqView* const NqView::kBehindLast = reinterpret_cast<NqView*>(intptr_t(-1));
 
 namespace {
 
-// A coordinate sum of 16.16 values held at the ends of the range instead of wrapping: a view at
-// an extreme position from mark-up maps to the edge, never to the other side.
-int32_t clamped(int64_t v) {
-    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
-}
 template <typename T> T* tag_record(const NqMTagList& tags, int32_t tag) {
     uintptr_t w = 0;
     return tags.find(tag, &w) ? reinterpret_cast<T*>(w) : nullptr;
@@ -474,7 +469,7 @@ bool NqView::localToParent(const NqPoint& p, NqPoint* out) const {
     if (!fParent) return false;
     NqPoint t = {0, 0};
     getScrollOffset(&t);
-    *out = NqPoint{clamped(int64_t(p.x) + t.x + fX), clamped(int64_t(p.y) + t.y + fY)};
+    *out = NqPoint{p.x + t.x + fX, p.y + t.y + fY};
     return true;
 }
 

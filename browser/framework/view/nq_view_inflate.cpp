@@ -2,20 +2,39 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqView.h"
 
+namespace {
+
+// Mark-up geometry is held within +-8191 pixels (16.16), so that the sums of positions, sizes and
+// scroll offsets the views make stay inside 32 bits.
+constexpr int32_t kMarkupLimit = 8191 << 16;
+
+int32_t bounded(int32_t v) {
+    return v > kMarkupLimit ? kMarkupLimit : v < -kMarkupLimit ? -kMarkupLimit : v;
+}
+
+int32_t scalars(const NqRODom* dom, const NqRODomNode* node, const char* name, int32_t* v, int32_t n) {
+    int32_t got = dom->getAttrScalars(node, name, v, n);
+    for (int32_t i = 0; i < got && i < n; i++)
+        v[i] = bounded(v[i]);
+    return got;
+}
+
+} // namespace
+
 void NqView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     if (!dom || !node) return;
     int32_t v[4];
-    bool hasW = dom->getAttrScalars(node, "width", &v[0], 1) == 1;
+    bool hasW = scalars(dom, node, "width", &v[0], 1) == 1;
     int32_t w = hasW ? v[0] : fWidth;
-    bool hasH = dom->getAttrScalars(node, "height", &v[0], 1) == 1;
+    bool hasH = scalars(dom, node, "height", &v[0], 1) == 1;
     int32_t h = hasH ? v[0] : fHeight;
     if (hasW || hasH) setSize(w, h);
-    bool hasX = dom->getAttrScalars(node, "x", &v[0], 1) == 1;
+    bool hasX = scalars(dom, node, "x", &v[0], 1) == 1;
     int32_t x = hasX ? v[0] : fX;
-    bool hasY = dom->getAttrScalars(node, "y", &v[0], 1) == 1;
+    bool hasY = scalars(dom, node, "y", &v[0], 1) == 1;
     int32_t y = hasY ? v[0] : fY;
     if (hasX || hasY) setLocation(x, y);
-    if (dom->getAttrScalars(node, "bounds", v, 4) == 4) setBounds(v[0], v[1], v[2], v[3]);
+    if (scalars(dom, node, "bounds", v, 4) == 4) setBounds(v[0], v[1], v[2], v[3]);
     bool b;
     if (!NqRODom::GetAttr(node, "visible") || (dom->findBool(node, "visible", &b) && b))
         setVisible(true);
