@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """api14_listing.py [CLASS...]: prints "class member descriptor" for the public members of the
 named classes (default: every public class of Java 1.4's java.lang, java.lang.ref,
-java.lang.reflect, java.util, java.io, java.math and java.util.zip) as the JDK on this machine
+java.lang.reflect, java.util, java.io, java.math, java.util.zip and java.net) as the JDK on this machine
 declares them for release 7 (its lib/ct.sym, read with javap: the API only, never code), less
 what releases 5 to 7 added (the CUT table, by judgement). api14.txt was made with it; the
 listing stays in the tree so that the coverage test does not move with the JDK."""
@@ -56,6 +56,14 @@ java.io.WriteAbortedException java.math.BigDecimal java.math.BigInteger java.uti
 java.util.zip.CheckedOutputStream java.util.zip.CRC32 java.util.zip.Deflater java.util.zip.DeflaterOutputStream java.util.zip.GZIPInputStream java.util.zip.GZIPOutputStream
 java.util.zip.Inflater java.util.zip.InflaterInputStream java.util.zip.ZipEntry java.util.zip.ZipFile java.util.zip.ZipInputStream java.util.zip.ZipOutputStream
 java.util.zip.DataFormatException java.util.zip.ZipException
+java.net.ContentHandlerFactory java.net.DatagramSocketImplFactory java.net.FileNameMap java.net.SocketImplFactory java.net.SocketOptions java.net.URLStreamHandlerFactory
+java.net.Authenticator java.net.ContentHandler java.net.DatagramPacket java.net.DatagramSocket java.net.DatagramSocketImpl java.net.HttpURLConnection
+java.net.Inet4Address java.net.Inet6Address java.net.InetAddress java.net.InetSocketAddress java.net.JarURLConnection java.net.MulticastSocket
+java.net.NetPermission java.net.NetworkInterface java.net.PasswordAuthentication java.net.ServerSocket java.net.Socket java.net.SocketAddress
+java.net.SocketImpl java.net.SocketPermission java.net.URI java.net.URL java.net.URLClassLoader java.net.URLConnection
+java.net.URLDecoder java.net.URLEncoder java.net.URLStreamHandler java.net.BindException java.net.ConnectException java.net.MalformedURLException
+java.net.NoRouteToHostException java.net.PortUnreachableException java.net.ProtocolException java.net.SocketException java.net.SocketTimeoutException java.net.UnknownHostException
+java.net.UnknownServiceException java.net.URISyntaxException
 """.split()
 
 # Members that releases 5 to 7 added to classes of 1.4: class, then names, name+descriptor, or a
@@ -89,12 +97,23 @@ java.util.zip.GZIPOutputStream <init>(Ljava/io/OutputStream;IZ)V <init>(Ljava/io
 java.util.zip.ZipFile getComment
 java.math.BigDecimal ZERO ONE TEN <init>([CII)V <init>([C)V <init>(I)V <init>(J)V valueOf(D)Ljava/math/BigDecimal; divide(Ljava/math/BigDecimal;)Ljava/math/BigDecimal; divideToIntegralValue remainder divideAndRemainder pow plus precision scaleByPowerOfTen stripTrailingZeros toEngineeringString toPlainString toBigIntegerExact longValueExact intValueExact shortValueExact byteValueExact ulp
 java.math.BigInteger TEN
+java.net.HttpURLConnection setFixedLengthStreamingMode setChunkedStreamingMode
+java.net.InetAddress isReachable getLoopbackAddress
+java.net.Inet6Address getByAddress getScopeId getScopedInterface
+java.net.NetworkInterface getInterfaceAddresses getSubInterfaces getParent getIndex getByIndex isUp isLoopback isPointToPoint supportsMulticast getHardwareAddress getMTU isVirtual
+java.net.ServerSocket setPerformancePreferences
+java.net.Socket setPerformancePreferences
+java.net.URL toURI
+java.net.InetSocketAddress createUnresolved getHostString
+java.net.URI compareTo(Ljava/net/URI;)I
+java.net.URLClassLoader close
+java.net.URLConnection setConnectTimeout getConnectTimeout setReadTimeout getReadTimeout getContentLengthLong getHeaderFieldLong
 """
 
 # Types of later releases: a member that mentions one is not of 1.4.
 LATER = re.compile(r'MathContext|RoundingMode|annotation/|UncaughtExceptionHandler|ResourceBundle\$Control|'
                    r'nio/file|TypeVariable|reflect/Type;|Thread\$State|StringBuilder|Appendable|Iterable|'
-                   r'nio/charset/Charset;')
+                   r'nio/charset/Charset;|Ljava/net/Proxy;|Authenticator\$RequestorType|InterfaceAddress')
 
 
 def members(path, cls):

@@ -42,7 +42,7 @@ u8* array_range(u32 array, s32 offset, s32 length) {
 }
 
 ObjHandle* new_address(u32 address) {
-    ObjHandle* a = vm_newInstanceByName(kSkipAccessChecks, nullptr, "java/net/InetAddress", "()");
+    ObjHandle* a = vm_newInstanceByName(kSkipAccessChecks, nullptr, "java/net/Inet4Address", "()");
     if (!a) return nullptr;
     native_fields(a)[kInetAddress] = address;
     native_fields(a)[kInetFamily] = 1;

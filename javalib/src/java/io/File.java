@@ -37,6 +37,42 @@ public class File implements Serializable, Comparable {
         path = parent == null ? normalize(child) : join(parent.path, normalize(child));
     }
 
+    /** The file of an absolute, hierarchical "file" URI without authority, query or fragment. */
+    public File(java.net.URI uri) {
+        if (!uri.isAbsolute()) throw new IllegalArgumentException("URI is not absolute");
+        if (uri.isOpaque()) throw new IllegalArgumentException("URI is not hierarchical");
+        String scheme = uri.getScheme();
+        if (scheme == null || !scheme.equalsIgnoreCase("file"))
+            throw new IllegalArgumentException("URI scheme is not \"file\"");
+        if (uri.getAuthority() != null) throw new IllegalArgumentException("URI has an authority component");
+        if (uri.getFragment() != null) throw new IllegalArgumentException("URI has a fragment component");
+        if (uri.getQuery() != null) throw new IllegalArgumentException("URI has a query component");
+        String p = uri.getPath();
+        if (p.equals("")) throw new IllegalArgumentException("URI path component is empty");
+        path = normalize(p);
+    }
+
+    /** "file:" and the absolute path, with a slash after a directory (not escaped). */
+    public java.net.URL toURL() throws java.net.MalformedURLException {
+        return new java.net.URL("file", "", slashified());
+    }
+
+    /** "file:" and the absolute path, with a slash after a directory, escaped as a URI needs. */
+    public java.net.URI toURI() {
+        try {
+            return new java.net.URI("file", null, slashified(), null);
+        } catch (java.net.URISyntaxException e) {
+            throw new Error(e.toString());
+        }
+    }
+
+    private String slashified() {
+        String p = getAbsolutePath();
+        if (!p.startsWith("/")) p = "/" + p;
+        if (!p.endsWith("/") && isDirectory()) p = p + "/";
+        return p;
+    }
+
     private static String join(String parent, String child) {
         if (parent.length() == 0) return child.length() == 0 ? "" : "/" + strip(child);
         if (child.length() == 0) return parent;

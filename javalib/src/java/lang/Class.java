@@ -112,6 +112,19 @@ public final class Class implements java.io.Serializable {
      * null when there is none.
      */
     public java.io.InputStream getResourceAsStream(String name) {
+        name = resourceName(name);
+        ClassLoader loader = getClassLoader();
+        return loader == null ? ClassLoader.getSystemResourceAsStream(name) : loader.getResourceAsStream(name);
+    }
+
+    /** The same resource as a URL, or null. */
+    public java.net.URL getResource(String name) {
+        name = resourceName(name);
+        ClassLoader loader = getClassLoader();
+        return loader == null ? ClassLoader.getSystemResource(name) : loader.getResource(name);
+    }
+
+    private String resourceName(String name) {
         if (name.startsWith("/")) {
             name = name.substring(1);
         } else {
@@ -121,7 +134,6 @@ public final class Class implements java.io.Serializable {
             int dot = n.lastIndexOf('.');
             if (dot >= 0) name = n.substring(0, dot).replace('.', '/') + "/" + name;
         }
-        ClassLoader loader = getClassLoader();
-        return loader == null ? ClassLoader.getSystemResourceAsStream(name) : loader.getResourceAsStream(name);
+        return name;
     }
 }

@@ -67,6 +67,43 @@ public abstract class ClassLoader {
         if (parent != null) return parent.getResourceAsStream(name);
         return getSystemResourceAsStream(name);
     }
+    /** A resource of the parents, of the class archive, or of findResource; null when none has it. */
+    public java.net.URL getResource(String name) {
+        java.net.URL u = parent != null ? parent.getResource(name) : getSystemResource(name);
+        return u != null ? u : findResource(name);
+    }
+
+    public final java.util.Enumeration getResources(String name) throws java.io.IOException {
+        java.util.Vector v = new java.util.Vector();
+        java.net.URL u = parent != null ? parent.getResource(name) : getSystemResource(name);
+        if (u != null) v.addElement(u);
+        for (java.util.Enumeration e = findResources(name); e.hasMoreElements();) v.addElement(e.nextElement());
+        return v.elements();
+    }
+
+    protected java.net.URL findResource(String name) { return null; }
+
+    protected java.util.Enumeration findResources(String name) throws java.io.IOException {
+        return new java.util.Vector().elements();
+    }
+
+    /** A resource of the class archive as a "resource:" URL, or null. */
+    public static java.net.URL getSystemResource(String name) {
+        if (getBootResource(name) == null) return null;
+        try {
+            return new java.net.URL("resource", "", -1, "/" + name);
+        } catch (java.net.MalformedURLException e) {
+            return null;
+        }
+    }
+
+    public static java.util.Enumeration getSystemResources(String name) throws java.io.IOException {
+        java.util.Vector v = new java.util.Vector();
+        java.net.URL u = getSystemResource(name);
+        if (u != null) v.addElement(u);
+        return v.elements();
+    }
+
     public static java.io.InputStream getSystemResourceAsStream(String name) {
         byte[] bytes = getBootResource(name);
         return bytes == null ? null : new java.io.ByteArrayInputStream(bytes);

@@ -20,6 +20,7 @@ public class Package {
     public String getImplementationVersion() { return null; }
     public String getImplementationVendor() { return null; }
     public boolean isSealed() { return false; }
+    public boolean isSealed(java.net.URL url) { return false; }
 
     /**
      * Whether the version getSpecificationVersion answers is the desired one or later, both

@@ -10,6 +10,9 @@ public class DatagramSocket {
     private InetAddress connectedAddress;
     private int connectedPort = -1;
     private final Object closeLock = new Object();
+    private boolean reuseAddress, broadcast = true;
+    private int trafficClass;
+    private static DatagramSocketImplFactory factory;
 
     public DatagramSocket() throws SocketException {
         this(new InetSocketAddress(0));
@@ -21,7 +24,7 @@ public class DatagramSocket {
     }
 
     public DatagramSocket(SocketAddress bindaddr) throws SocketException {
-        impl = new UDPDatagramImpl();
+        impl = factory != null ? factory.createDatagramSocketImpl() : new UDPDatagramImpl();
         impl.create();
         if (bindaddr != null) bind(bindaddr);
     }
@@ -41,6 +44,7 @@ public class DatagramSocket {
         if (!(addr instanceof InetSocketAddress)) throw new IllegalArgumentException("Unsupported address type!");
         InetSocketAddress a = (InetSocketAddress) addr;
         if (a.isUnresolved()) throw new SocketException("Unresolved address");
+        InetAddress.checkCarried(a.getAddress());
         impl.bind(a.getPort(), a.getAddress());
         bound = true;
     }
@@ -90,6 +94,7 @@ public class DatagramSocket {
             }
             if (p.getAddress() == null) throw new NullPointerException("null address");
             if (!bound) bind(new InetSocketAddress(0));
+            InetAddress.checkCarried(p.getAddress());
             impl.send(p);
         }
     }
@@ -156,6 +161,45 @@ public class DatagramSocket {
     public synchronized int getReceiveBufferSize() throws SocketException {
         if (isClosed()) throw new SocketException("Socket is closed");
         return ((Integer) impl.getOption(SocketOptions.SO_RCVBUF)).intValue();
+    }
+
+    /** Kept for getReuseAddress: the stack lets a port be bound once at a time either way. */
+    public synchronized void setReuseAddress(boolean on) throws SocketException {
+        if (isClosed()) throw new SocketException("Socket is closed");
+        reuseAddress = on;
+    }
+
+    public synchronized boolean getReuseAddress() throws SocketException {
+        if (isClosed()) throw new SocketException("Socket is closed");
+        return reuseAddress;
+    }
+
+    /** Kept for getBroadcast: the stack sends to broadcast addresses either way. */
+    public synchronized void setBroadcast(boolean on) throws SocketException {
+        if (isClosed()) throw new SocketException("Socket is closed");
+        broadcast = on;
+    }
+
+    public synchronized boolean getBroadcast() throws SocketException {
+        if (isClosed()) throw new SocketException("Socket is closed");
+        return broadcast;
+    }
+
+    /** Kept for getTrafficClass: the stack's datagrams go with type of service 0. */
+    public synchronized void setTrafficClass(int tc) throws SocketException {
+        if (tc < 0 || tc > 255) throw new IllegalArgumentException("tc is not in range 0 -- 255");
+        if (isClosed()) throw new SocketException("Socket is closed");
+        trafficClass = tc;
+    }
+
+    public synchronized int getTrafficClass() throws SocketException {
+        if (isClosed()) throw new SocketException("Socket is closed");
+        return trafficClass;
+    }
+
+    public static synchronized void setDatagramSocketImplFactory(DatagramSocketImplFactory fac) throws IOException {
+        if (factory != null) throw new SocketException("factory already defined");
+        factory = fac;
     }
 
     public void close() {

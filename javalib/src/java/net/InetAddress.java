@@ -3,14 +3,15 @@ package java.net;
 import com.veltra.net.NetNames;
 
 /**
- * An IPv4 address. Names are dotted quads, "localhost", the handset's own host name (its local
- * address) or, once qualified, the same with the handset's domain; the stack has no resolver
- * for other names.
+ * An Internet address: an IPv4 address (Inet4Address) or an IPv6 one (Inet6Address, which the
+ * handset's stack does not carry but programs may parse and compare). Names are dotted quads, IPv6
+ * literals, "localhost", the handset's own host name (its local address) or, once qualified, the
+ * same with the handset's domain; the stack has no resolver for other names.
  */
 public class InetAddress implements java.io.Serializable {
     String hostName;
     int address; // the four bytes, most significant first
-    int family;  // 1: IPv4
+    int family;  // 1: IPv4, 2: IPv6
 
     InetAddress() {
         family = 1;
@@ -23,7 +24,12 @@ public class InetAddress implements java.io.Serializable {
     }
 
     static InetAddress anyLocal() {
-        return new InetAddress("0.0.0.0", 0);
+        return new Inet4Address("0.0.0.0", 0);
+    }
+
+    /** SocketException for an address the IPv4 stack cannot carry. */
+    static void checkCarried(InetAddress a) throws SocketException {
+        if (a != null && a.family != 1) throw new SocketException("Protocol family unavailable");
     }
 
     /** The address as the stack's number (for the natives' callers in the library). */
@@ -35,6 +41,17 @@ public class InetAddress implements java.io.Serializable {
     public boolean isLinkLocalAddress() { return (address >>> 16) == 0xa9fe; }
     public boolean isSiteLocalAddress() {
         return (address >>> 24) == 10 || (address >>> 20) == 0xac1 || (address >>> 16) == 0xc0a8;
+    }
+    public boolean isMCGlobal() {
+        int first = address >>> 24;
+        return first >= 224 && first <= 238 && (address >>> 8) != 0xe00000;
+    }
+    public boolean isMCNodeLocal() { return false; }
+    public boolean isMCLinkLocal() { return (address >>> 8) == 0xe00000; }
+    public boolean isMCSiteLocal() { return (address >>> 16) == 0xefff; }
+    public boolean isMCOrgLocal() {
+        int second = (address >>> 16) & 255;
+        return (address >>> 24) == 239 && second >= 192 && second <= 195;
     }
 
     public String getHostName() {
@@ -55,10 +72,10 @@ public class InetAddress implements java.io.Serializable {
         return ((a >>> 24) & 255) + "." + ((a >>> 16) & 255) + "." + ((a >>> 8) & 255) + "." + (a & 255);
     }
 
-    public int hashCode() { return address; }
+    public int hashCode() { return 0; }
 
     public boolean equals(Object o) {
-        return o instanceof InetAddress && ((InetAddress) o).address == address;
+        return false;
     }
 
     public String toString() {
@@ -87,15 +104,27 @@ public class InetAddress implements java.io.Serializable {
     }
 
     public static InetAddress getByName(String host) throws UnknownHostException {
-        if (host == null || host.length() == 0) return new InetAddress("localhost", 0x7f000001);
+        if (host == null || host.length() == 0) return new Inet4Address("localhost", 0x7f000001);
         long quad = parseDotted(host);
-        if (quad >= 0) return new InetAddress(null, (int) quad);
+        if (quad >= 0) return new Inet4Address(null, (int) quad);
+        String literal = host;
+        if (literal.charAt(0) == '[') {
+            if (literal.length() < 3 || literal.charAt(literal.length() - 1) != ']')
+                throw new UnknownHostException(host + ": invalid IPv6 address");
+            literal = literal.substring(1, literal.length() - 1);
+        }
+        if (literal.indexOf(':') >= 0) {
+            byte[] bytes = Inet6Address.parse(literal);
+            if (bytes == null) throw new UnknownHostException(host + ": invalid IPv6 address");
+            return getByAddress(null, bytes);
+        }
+        if (literal != host) throw new UnknownHostException(host + ": invalid IPv6 address");
         String lower = host.toLowerCase();
-        if (lower.equals("localhost")) return new InetAddress(host, 0x7f000001);
+        if (lower.equals("localhost")) return new Inet4Address(host, 0x7f000001);
         String own = NetNames.getHostName();
         String domain = NetNames.getDomainName();
         if (lower.equals(own.toLowerCase()) || lower.equals((own + "." + domain).toLowerCase()))
-            return new InetAddress(host, ownAddress());
+            return new Inet4Address(host, ownAddress());
         throw new UnknownHostException(host);
     }
 
@@ -108,9 +137,19 @@ public class InetAddress implements java.io.Serializable {
     }
 
     public static InetAddress getByAddress(String host, byte[] addr) throws UnknownHostException {
+        if (host != null && host.length() > 0 && host.charAt(0) == '[' && host.charAt(host.length() - 1) == ']')
+            host = host.substring(1, host.length() - 1);
+        if (addr != null && addr.length == 16) {
+            boolean mapped = addr[10] == (byte) 0xff && addr[11] == (byte) 0xff;
+            for (int i = 0; i < 10; i++) mapped &= addr[i] == 0;
+            if (!mapped) return new Inet6Address(host, addr);
+            byte[] four = new byte[4];
+            System.arraycopy(addr, 12, four, 0, 4);
+            addr = four;
+        }
         if (addr == null || addr.length != 4) throw new UnknownHostException("addr is of illegal length");
         int a = ((addr[0] & 255) << 24) | ((addr[1] & 255) << 16) | ((addr[2] & 255) << 8) | (addr[3] & 255);
-        return new InetAddress(host, a);
+        return new Inet4Address(host, a);
     }
 
     private static int ownAddress() {
@@ -119,6 +158,6 @@ public class InetAddress implements java.io.Serializable {
     }
 
     public static InetAddress getLocalHost() throws UnknownHostException {
-        return new InetAddress(NetNames.getHostName(), ownAddress());
+        return new Inet4Address(NetNames.getHostName(), ownAddress());
     }
 }

@@ -50,6 +50,7 @@ public class ServerSocket {
             impl.create(true);
             created = true;
         }
+        InetAddress.checkCarried(a.getAddress());
         impl.bind(a.getAddress(), a.getPort());
         impl.listen(backlog);
         bound = true;
@@ -75,7 +76,7 @@ public class ServerSocket {
             s.impl = factory != null ? factory.createSocketImpl() : new TCPSocketImpl();
             s.impl.socket = s;
         }
-        s.impl.address = new InetAddress();
+        s.impl.address = new Inet4Address();
         s.impl.fd = new java.io.FileDescriptor();
         impl.accept(s.impl);
         s.postAccept();
@@ -106,8 +107,29 @@ public class ServerSocket {
         return o instanceof Integer ? ((Integer) o).intValue() : 0;
     }
 
+    // Kept for the getters: the stack's listening sockets have no such switches.
+    private boolean reuseAddress = true;
+    private int receiveBufferSize = 32767;
+
     public void setReuseAddress(boolean on) throws SocketException {
         if (isClosed()) throw new SocketException("Socket is closed");
+        reuseAddress = on;
+    }
+
+    public boolean getReuseAddress() throws SocketException {
+        if (isClosed()) throw new SocketException("Socket is closed");
+        return reuseAddress;
+    }
+
+    public synchronized void setReceiveBufferSize(int size) throws SocketException {
+        if (size <= 0) throw new IllegalArgumentException("negative receive size");
+        if (isClosed()) throw new SocketException("Socket is closed");
+        receiveBufferSize = size;
+    }
+
+    public synchronized int getReceiveBufferSize() throws SocketException {
+        if (isClosed()) throw new SocketException("Socket is closed");
+        return receiveBufferSize;
     }
 
     public String toString() {

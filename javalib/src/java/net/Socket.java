@@ -91,6 +91,7 @@ public class Socket {
         InetSocketAddress a = (InetSocketAddress) endpoint;
         if (a.isUnresolved()) throw new UnknownHostException(a.getHostName());
         ensureCreated();
+        InetAddress.checkCarried(a.getAddress());
         impl.connect(a, timeout);
         connected = true;
         bound = true;
@@ -104,6 +105,7 @@ public class Socket {
         InetSocketAddress a = (InetSocketAddress) bindpoint;
         if (a != null && a.isUnresolved()) throw new SocketException("Unresolved address");
         ensureCreated();
+        if (a != null) InetAddress.checkCarried(a.getAddress());
         impl.bind(a == null ? InetAddress.anyLocal() : a.getAddress(), a == null ? 0 : a.getPort());
         bound = true;
     }
@@ -171,6 +173,75 @@ public class Socket {
     public int getSoLinger() throws SocketException {
         checkOpen();
         return -1;
+    }
+
+    // Settings the stack has no switch for: kept so that each getter answers what was set.
+    // Buffers are the stack's 32767-byte window; keep-alive, urgent data in line, type of
+    // service and address reuse are the stack's fixed behaviour.
+    private boolean oobInline, keepAlive, reuseAddress;
+    private int sendBufferSize = 32767, receiveBufferSize = 32767, trafficClass;
+
+    public void setOOBInline(boolean on) throws SocketException {
+        checkOpen();
+        oobInline = on;
+    }
+
+    public boolean getOOBInline() throws SocketException {
+        checkOpen();
+        return oobInline;
+    }
+
+    public synchronized void setSendBufferSize(int size) throws SocketException {
+        if (size <= 0) throw new IllegalArgumentException("negative send size");
+        checkOpen();
+        sendBufferSize = size;
+    }
+
+    public synchronized int getSendBufferSize() throws SocketException {
+        checkOpen();
+        return sendBufferSize;
+    }
+
+    public synchronized void setReceiveBufferSize(int size) throws SocketException {
+        if (size <= 0) throw new IllegalArgumentException("invalid receive size");
+        checkOpen();
+        receiveBufferSize = size;
+    }
+
+    public synchronized int getReceiveBufferSize() throws SocketException {
+        checkOpen();
+        return receiveBufferSize;
+    }
+
+    public void setKeepAlive(boolean on) throws SocketException {
+        checkOpen();
+        keepAlive = on;
+    }
+
+    public boolean getKeepAlive() throws SocketException {
+        checkOpen();
+        return keepAlive;
+    }
+
+    public void setTrafficClass(int tc) throws SocketException {
+        if (tc < 0 || tc > 255) throw new IllegalArgumentException("tc is not in range 0 -- 255");
+        checkOpen();
+        trafficClass = tc;
+    }
+
+    public int getTrafficClass() throws SocketException {
+        checkOpen();
+        return trafficClass;
+    }
+
+    public void setReuseAddress(boolean on) throws SocketException {
+        checkOpen();
+        reuseAddress = on;
+    }
+
+    public boolean getReuseAddress() throws SocketException {
+        checkOpen();
+        return reuseAddress;
     }
 
     public synchronized void setSoTimeout(int timeout) throws SocketException {

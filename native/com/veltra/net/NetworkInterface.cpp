@@ -295,3 +295,21 @@ NATIVE_METHOD("com/veltra/net/NetworkInterface", "openMru", "()I", netif_openMru
 NATIVE_METHOD("com/veltra/net/NetworkInterface", "pppPhase", "()I", netif_pppPhase) {
     return status(p, [](PppIf* f) { return f->phase; });
 }
+
+// The records of the stack's live interfaces, in table order.
+NATIVE_METHOD("com/veltra/net/NetworkInterface", "records", "()[I", netif_records) {
+    u32 live[NETIF_TABLE];
+    u32 n = 0;
+    for (u32 i = 0; i < NETIF_TABLE; i++) {
+        NetworkIf* ifc = netif_at(i);
+        if (ifc && ifc->magic == NETIF_MAGIC) live[n++] = ptr_word(ifc);
+    }
+    ObjHandle* a = gc_newArray(10, n);
+    if (!a) {
+        vm_throwOutOfMemoryError();
+        return native_returnObject(p, nullptr);
+    }
+    for (u32 i = 0; i < n; i++)
+        native_fields(a)[i] = live[i];
+    return native_returnObject(p, a);
+}

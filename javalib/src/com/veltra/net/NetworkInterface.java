@@ -30,6 +30,9 @@ public class NetworkInterface {
 
     public int record() { return record; }
 
+    /** The records of the stack's live interfaces, in table order. */
+    public static native int[] records();
+
     public native void refresh();
     public native int[] getDnsServers();
     public native void setDnsServers(int[] servers);
