@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
-"""url_peer.py JRUN CLASSES: the class library's HTTP client under jrun against Python's
-http.server: files of several sizes (one of 300,000 seeded bytes), a missing one, a redirect,
-a chunked reply and a posted body, each read back with its length and CRC-32 compared with
-what the server sent or received."""
+"""url_peer.py BUILD CLASSES: the class library's HTTP client on the booted image against
+Python's http.server on the host's side of the USB Ethernet link, in a network namespace of the
+test's own (run under unshare -rn): files of several sizes (one of 300,000 seeded bytes), a
+missing one, a redirect, a chunked reply and a posted body, each read back with its length and
+CRC-32 compared with what the server sent or received."""
 import http.server
 import os
 import random
-import subprocess
 import sys
 import tempfile
 import threading
 import zlib
 
-CHUNKED = [b'first chunk, ', b'', b'x' * 5000, b' last']
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from booted_handset import BootedHandset, verdict  # noqa: E402
+
+BUILD, CLASSES = sys.argv[1], sys.argv[2]
+IFACE = f"hsu{os.getpid() % 10000}"
+HOST = "192.168.254.2"
+CHUNKED = [b'first chunk, ', b'x' * 5000, b' last']
+TEXT = 'n\u00e4me=v\u00e4lue & more'
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -35,8 +42,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_header('Transfer-Encoding', 'chunked')
             self.end_headers()
             for part in CHUNKED:
-                if part:
-                    self.wfile.write(b'%x\r\n%s\r\n' % (len(part), part))
+                self.wfile.write(b'%x\r\n%s\r\n' % (len(part), part))
             self.wfile.write(b'0\r\n\r\n')
             return
         super().do_GET()
@@ -52,50 +58,59 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.wfile.write(reply)
 
 
+def expected(files):
+    lines = ['%s 200 %d %d %x %s /%s' % (n, len(d), len(d), zlib.crc32(d),
+                                        'text/plain' if n.endswith('.txt') else 'application/octet-stream', n)
+             for n, d in files.items()]
+    small, chunked = files['small.txt'], b''.join(CHUNKED)
+    reply = b'%d bytes' % len(TEXT.encode())
+    lines += ['nothing-here 404 ',
+              'moved 200 %d %d %x text/plain /small.txt' % (len(small), len(small), zlib.crc32(small)),
+              'chunked 200 null %d %x application/octet-stream /chunked' % (len(chunked), zlib.crc32(chunked)),
+              'form 200 %d %d %x text/plain /form' % (len(reply), len(reply), zlib.crc32(reply))]
+    return lines
+
+
 def main():
-    jrun, classes = sys.argv[1:3]
     rng = random.Random(7)
     files = {'small.txt': b'hello from the peer\n', 'empty.bin': b'',
              'big.bin': bytes(rng.getrandbits(8) for _ in range(300000))}
-    with tempfile.TemporaryDirectory() as root:
+    h = BootedHandset(BUILD, "url-boot-")
+    h.put_app("url", CLASSES, "UrlPeer")
+    h.start(300)
+    failure, transcript, server = None, [], None
+    root = tempfile.TemporaryDirectory()
+    try:
         for name, data in files.items():
-            with open(os.path.join(root, name), 'wb') as f:
+            with open(os.path.join(root.name, name), 'wb') as f:
                 f.write(data)
-        handler = lambda *a, **k: Handler(*a, directory=root, **k)
-        server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-        base = 'http://127.0.0.1:%d/' % server.server_port
-        text = 'n\u00e4me=v\u00e4lue & more'
-        args = [base + n for n in files] + [base + 'nothing-here', base + 'moved', base + 'chunked',
-                                           'post', base + 'form', text]
-        run = subprocess.run([jrun, '-cp', classes, 'UrlPeer'] + args, capture_output=True, timeout=300)
-        server.shutdown()
-    out = run.stdout.decode('utf-8', 'replace').split('\n')
-    chunked = b''.join(CHUNKED)
-    expected = ['%s%s 200 %d %d %x %s' % (base, n, len(d), len(d), zlib.crc32(d),
-                                          'text/plain' if n.endswith('.txt') else 'application/octet-stream')
-                for n, d in files.items()]
-    small = files['small.txt']
-    reply = b'%d bytes' % len(text.encode())
-    expected += [None,
-                 '%smoved 200 %d %d %x text/plain' % (base, len(small), len(small), zlib.crc32(small)),
-                 '%schunked 200 null %d %x application/octet-stream' % (base, len(chunked), zlib.crc32(chunked)),
-                 '%sform 200 %d %d %x text/plain' % (base, len(reply), len(reply), zlib.crc32(reply))]
-    failures = []
-    if run.returncode != 0:
-        failures.append('jrun: ' + run.stderr.decode(errors='replace')[-2000:])
-    for i, want in enumerate(expected):
-        got = out[i] if i < len(out) else '(none)'
-        if want is None:
-            if not got.startswith(base + 'nothing-here 404 '):
-                failures.append('missing file: ' + got)
-        elif got != want:
-            failures.append('got  %s\nwant %s' % (got, want))
-    if Handler.posted != [('text/plain; charset=utf-8', text.encode())]:
-        failures.append('posted %r' % Handler.posted)
-    for f in failures:
-        print(f)
-    return 1 if failures else 0
+        if not h.wait_log(b"Init: started", 90):
+            failure = "the Java side did not start"
+        if not failure:
+            failure = h.usb_ethernet_up(IFACE, HOST + "/24", transcript)
+        if not failure:
+            handler = lambda *a, **k: Handler(*a, directory=root.name, **k)
+            server = http.server.ThreadingHTTPServer((HOST, 7008), handler)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+            if not h.wait_log(b"url: done", 200):
+                failure = "the program did not end"
+        lines = [l.split("url: ", 1)[1] for l in open(h.logpath, errors="replace").read().splitlines()
+                 if "url: " in l]
+        transcript += lines
+        for want in expected(files):
+            if not failure and not any(l.startswith(want) for l in lines):
+                failure = "missing line " + want
+        if not failure and not any(l.startswith("interfaces") and " 192.168.254.1 " in l and l.endswith(" own true")
+                                   for l in lines):
+            failure = "the handset's interface is not listed"
+        if not failure and Handler.posted != [('text/plain; charset=utf-8', TEXT.encode())]:
+            failure = "posted %r" % Handler.posted
+    finally:
+        if server:
+            server.shutdown()
+        root.cleanup()
+        h.stop(failure)
+    return verdict("url_peer", failure, transcript)
 
 
 if __name__ == '__main__':

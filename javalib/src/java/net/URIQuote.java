@@ -98,9 +98,12 @@ final class URIQuote {
         if (s == null || s.indexOf('%') < 0) return s;
         StringBuffer b = new StringBuffer(s.length());
         int n = s.length(), i = 0;
+        boolean bracketed = false; // an IPv6 host's zone keeps its escapes
         while (i < n) {
             char c = s.charAt(i);
-            if (c != '%') {
+            if (c == '[') bracketed = true;
+            else if (c == ']') bracketed = false;
+            if (c != '%' || bracketed) {
                 b.append(c);
                 i++;
                 continue;
