@@ -76,7 +76,7 @@ def main():
         small = r.randrange(-(1 << 31), 1 << 31)
         if abs(small * w) < 1 << 63:
             out.append(('mulS32', small, w, small * w))
-        if w:
+        if w and -(1 << 63) <= round_div(a, w) < (1 << 63):
             out.append(('divS32', a, w, round_div(a, w)))
         if a >= 0:
             out.append(('sqrt', a, 0, math.isqrt(a)))
