@@ -152,7 +152,10 @@ bool NqDescriptor::parseVersion(const char* text, uint8_t* major, uint8_t* minor
     char* cursor = const_cast<char*>(text);
     uint8_t v[3] = {0, 0, 0};
     for (int32_t i = 0; i < parts; i++) {
-        v[i] = uint8_t(nq_strtol(cursor, &cursor, 0));
+        // A sign among the tolerated characters must not turn a part into a large byte.
+        int32_t part = nq_strtol(cursor, &cursor, 0);
+        if (part < 0 || part > 99) return false;
+        v[i] = uint8_t(part);
         while (*cursor && *cursor != '.')
             cursor++;
         if (*cursor == '.') cursor++;

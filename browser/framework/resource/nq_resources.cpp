@@ -94,7 +94,7 @@ bool NqResources::getString(uint32_t id, NqString* out) {
     // The stored size counts the NUL.
     int32_t size = getResourceSize(h);
     if (size - 1 > kNqStringMaxLength) return false;
-    NqString text(NqString::Length(size > 0 ? size - 1 : 0));
+    NqString text(NqString::Length{size > 0 ? size - 1 : 0});
     if (size > 1 && !readBytes(h, 0, uint32_t(size - 1), text.getWritableText())) return false;
     out->swap(text);
     return true;
