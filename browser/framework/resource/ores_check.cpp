@@ -61,7 +61,7 @@ bool ores_check(const OresSource& source, OresLayout* layout) {
         if (table ? group != types || stored != 8 * uint64_t(count) : group >= types) return false;
         if (table) layout->idTable = uint32_t(pos + 8);
         if (table) continue;
-        uint32_t gOffset, size;
+        uint32_t gOffset = 0, size = 0;
         c.word(4 * (uint64_t(entries) + 4 + group), &gOffset);
         bool compressed = false;
         c.name(ores_group_pos(entries, group, gOffset) + 12, &compressed);
