@@ -8,6 +8,8 @@
 
 #include "browser/framework/common/nq_clipboard_list.h"
 #include "browser/framework/common/nq_digest.h"
+#include "browser/framework/common/nq_file_item.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_path_syntax.h"
 #include "browser/framework/download/nq_descriptor.h"
 #include "tests/browser/suite_fixture.h"
@@ -244,6 +246,51 @@ TEST_F(Utils, ClipboardListKeepsTheMostRecent) {
     EXPECT_EQ(empty.count(), 0);
     list.save(); // refused by the port, nothing kept
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(Utils, FileItemProperties) {
+    int32_t fd = NqFsOpen("/pics/a.PNG", kNqFsWriteOnly | kNqFsCreate, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(NqFsWrite(fd, "12345", 5), 5);
+    NqFsClose(fd);
+    NqString name("a.PNG"), path("/pics/a.PNG"), folderName("pics"), folderPath("/pics");
+    char data[] = "user data";
+    NqFileItemInfo file(&name, &path, data, false);
+    NqFileItemInfo folder(&folderName, &folderPath, nullptr, true);
+    EXPECT_STREQ(file.getString(NqFileItemInfo::kName), "a.PNG");
+    EXPECT_EQ(file.getString(NqFileItemInfo::kData), data);
+    EXPECT_STREQ(file.getString(NqFileItemInfo::kPath), "/pics/a.PNG");
+    EXPECT_STREQ(file.getString(NqFileItemInfo::kMimeType), "image/png");
+    EXPECT_EQ(folder.getString(NqFileItemInfo::kMimeType), nullptr);
+    EXPECT_EQ(file.getString(9), nullptr);
+    struct {
+        NqFileItemInfo* item;
+        int32_t property;
+        bool known;
+        int32_t value;
+    } ints[] = {
+        {&file, NqFileItemInfo::kKind, true, NqFileItemInfo::kFile},
+        {&folder, NqFileItemInfo::kKind, true, NqFileItemInfo::kFolder},
+        {&file, NqFileItemInfo::kSize, true, 5},
+        {&folder, NqFileItemInfo::kSize, true, 0},
+        {&file, NqFileItemInfo::kCategoryAttributes, false, 0},
+        {&folder, NqFileItemInfo::kCategoryAttributes, true, 0},
+        {&file, NqFileItemInfo::kDate, false, 0}, // the file layer keeps no dates
+        {&file, 3, false, 0},
+    };
+    for (auto& c : ints) {
+        int32_t v = -99;
+        EXPECT_EQ(c.item->getInt(c.property, &v), c.known) << c.property;
+        if (c.known) {
+            EXPECT_EQ(v, c.value) << c.property;
+        }
+    }
+    NqFsDelete("/pics/a.PNG");
+    NqString gone("/pics/gone.txt");
+    NqFileItemInfo missing(&name, &gone, nullptr, false);
+    int32_t v;
+    EXPECT_FALSE(missing.getInt(NqFileItemInfo::kSize, &v));
+    EXPECT_STREQ(missing.getString(NqFileItemInfo::kMimeType), "text/plain");
 }
 
 NqDescriptor* descriptor(const std::string& text, const char* url = nullptr) {
