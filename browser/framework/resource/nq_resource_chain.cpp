@@ -19,7 +19,15 @@ Known* gKnown;
 int32_t gKnownCount;
 int32_t gKnownCapacity;
 
+// The table changes under the registry's lock (given back when an exception passes).
+class KnownLock : public NqStackCleanup {
+  public:
+    KnownLock() { nq_resources_registry_lock(); }
+    ~KnownLock() override { nq_resources_registry_unlock(); }
+};
+
 void know(const NqResourceDescriptor* d) {
+    KnownLock guard;
     for (int32_t i = 0; i < gKnownCount; i++) {
         if (gKnown[i].descriptor == d) {
             gKnown[i].chains++;
@@ -37,6 +45,7 @@ void know(const NqResourceDescriptor* d) {
 }
 
 void forget(const NqResourceDescriptor* d) {
+    KnownLock guard;
     for (int32_t i = 0; i < gKnownCount; i++) {
         if (gKnown[i].descriptor != d) continue;
         if (--gKnown[i].chains == 0) gKnown[i] = gKnown[--gKnownCount];
@@ -52,6 +61,7 @@ void forget(const NqResourceDescriptor* d) {
 const NqResourceDescriptor* known(uintptr_t token) {
     if (token == reinterpret_cast<uintptr_t>(NqResourceFactory::SystemDescriptor()))
         return NqResourceFactory::SystemDescriptor();
+    KnownLock guard;
     for (int32_t i = 0; i < gKnownCount; i++)
         if (reinterpret_cast<uintptr_t>(gKnown[i].descriptor) == token) return gKnown[i].descriptor;
     return nullptr;

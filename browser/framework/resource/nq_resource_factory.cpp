@@ -73,6 +73,14 @@ void nq_resources_registry_remove(NqResourcesImpl* reader) {
     }
 }
 
+void nq_resources_registry_lock() {
+    gLock.lock();
+}
+
+void nq_resources_registry_unlock() {
+    gLock.unlock();
+}
+
 void nq_resources_hex(uintptr_t value, char* buffer) {
     char digits[2 * sizeof value];
     int n = 0;
