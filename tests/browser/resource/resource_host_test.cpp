@@ -3,6 +3,7 @@
 // refuses; chains, locale tables, "res:desc:" URIs and the system resources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -545,6 +546,33 @@ TEST_F(Resources, SystemResourcesOfTheBuild) {
     EXPECT_TRUE(NqSystemResources_GetText(400, buf, 4));
     EXPECT_STREQ(buf, "Jan");
     EXPECT_FALSE(NqSystemResources_GetText(999, buf, sizeof buf));
+}
+
+// The images the build made, read by the Python reader: what the listings and handset.xml say.
+TEST_F(Resources, TheBuildsImagesReadByPython) {
+    int rc;
+    std::string de = run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
+                         "/kNqSysRes_de_DE.ores",
+                         &rc);
+    ASSERT_EQ(rc, 0) << de;
+    std::string sonntag = "Sonntag";
+    EXPECT_NE(de.find("412 string 8 " + hex(sonntag.c_str(), 8) + "\n"), std::string::npos) << de;
+    EXPECT_EQ(std::count(de.begin(), de.end(), '\n'), 1 + 2 + 12 + 7 + 1 + 12 + 1);
+    std::string common =
+        run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
+            "/host/kNqSysResCommon.ores",
+            &rc);
+    ASSERT_EQ(rc, 0) << common;
+    std::vector<uint8_t> xml = slurp(NQ_TEST_DIR "/../../browser/framework/common/res/handset.xml");
+    EXPECT_EQ(common, "version 2\n1500 text/xml " + std::to_string(xml.size()) + " " +
+                          hex(xml.data(), xml.size()) + "\n");
+    // The system image's: the compiled form, with its "litl" signature.
+    common = run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
+                 "/kNqSysResCommon.ores",
+                 &rc);
+    ASSERT_EQ(rc, 0) << common;
+    EXPECT_EQ(common.rfind("version 2\n1500 application/x-compiled-xml ", 0), 0u) << common;
+    EXPECT_NE(common.find(hex("litl", 4)), std::string::npos);
 }
 
 TEST_F(Resources, LocalesOfTheDevice) {
