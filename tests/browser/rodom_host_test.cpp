@@ -282,6 +282,22 @@ TEST_F(Compiled, TextResourcesAreParsedTrimmed) {
     EXPECT_EQ(res->locks(), 0);
 }
 
+// A compressed text resource whose stream does not inflate: its lock fails, and what was not
+// locked is not unlocked.
+TEST_F(Compiled, TextThatDoesNotInflateIsNotUnlocked) {
+    std::vector<uint8_t> image = ores_test_image({{2, "/text/xml", kDoc}});
+    image[image.size() - 24] ^= 0x5A; // inside the deflate stream, before the id table
+    const NqResImage record{image.data(), uint32_t(image.size())};
+    NqResources* res = NqResourceFactory::OpenROM(&record);
+    ASSERT_TRUE(res);
+    new_asserts();
+    NqRODom dom;
+    EXPECT_FALSE(dom.loadResource(res, 2));
+    // The failed inflation and the missing bytes; no "Cannot unlock resource" report.
+    EXPECT_EQ(new_asserts(), 2u);
+    res->Release();
+}
+
 TEST_F(Compiled, DamagedResourcesLoadNothing) {
     const std::string good = compile(kDoc, true);
     auto word = [](std::string s, size_t at, uint32_t w) {
