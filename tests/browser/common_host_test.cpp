@@ -1,11 +1,14 @@
 // Arrays, handle arrays and their editors, dictionaries and the time utilities.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/common/nq_dict.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/common/timeutil_standin.h"
+#include "browser/framework/resource/nq_locale.h"
+#include "tests/browser/ores_test_image.h"
 #include "date_cases.h"
 #include "suite_fixture.h"
 
@@ -75,7 +78,7 @@ TEST_F(ArrayTest, HandleArraysGrowByHalfAndDropWhenEmpty) {
         ed.Write(-1, 1, &e, 4);
         EXPECT_EQ(ed.count(), 5);
         EXPECT_EQ(ed.allocated(), 7); // 5 + 5 / 2
-        EXPECT_EQ(new_asserts(), 0u);     // growing is no failed check
+        EXPECT_EQ(new_asserts(), 0u); // growing is no failed check
     }
     EXPECT_EQ(NqArrayMid_Count(var), 5);
     EXPECT_EQ(NqArrayMid_ElemSize(var), 12);
@@ -317,23 +320,29 @@ TEST(TimeUtil, TwelveHourClockAndTooSmallBuffers) {
     EXPECT_EQ(buf[0], 'x'); // nothing written
     EXPECT_EQ(nq_timeutil_strftime(buf, sizeof buf, "%q%Z", &tm, false), 3);
     EXPECT_STREQ(buf, "GMT");
-    // With the system resources' names.
-    nq_standin_set_system_text(1, "vorm.");
-    nq_standin_set_system_text(2, "nachm.");
-    nq_standin_set_system_text(412, "Sonntag");
-    nq_standin_set_system_text(400, "Januar");
-    nq_standin_set_system_text(419, "MEZ");
+    // With the names of the system resources, in the current locale's language.
+    suite_start();
+    EXPECT_EQ(nq_timeutil_strftime(buf, sizeof buf, "%p %a", &tm, true), 9);
+    EXPECT_STREQ(buf, "AM Sunday");
+    ASSERT_TRUE(NqLocale::Set(1)); // de_DE
     EXPECT_EQ(nq_timeutil_strftime(buf, sizeof buf, "%p %a", &tm, true), 13);
     EXPECT_STREQ(buf, "vorm. Sonntag");
-    nq_standin_clear_system_texts();
+    ASSERT_TRUE(NqLocale::Set(3));
+    suite_stop();
 }
 
 TEST(TimeUtil, DurationsNameTheirUnits) {
-    nq_standin_set_system_text(432, "%H%M%S");
+    suite_start();
+    // A format of hours, minutes and seconds with the English unit names.
+    std::vector<OresTestEntry> texts = {{432, "string", std::string("%H%M%S", 7)}};
     const char* units[] = {"year", "years", "month",  "months",  "day",    "days",
                            "hour", "hours", "minute", "minutes", "second", "seconds"};
-    for (int i = 0; i < 12; i++)
-        nq_standin_set_system_text(420 + i, units[i]);
+    for (uint32_t i = 0; i < 12; i++)
+        texts.push_back({420 + i, "string", std::string(units[i], strlen(units[i]) + 1)});
+    std::vector<uint8_t> image = ores_test_image(texts);
+    NqResImage record{image.data(), uint32_t(image.size())};
+    const NqResourceDescriptor system{&record, kNqResourceType_ROM};
+    NqResourceFactory::SetSystemDescriptor(&system);
     nq_tm tm;
     nq_timeutil_gmtime(90, &tm);
     char buf[64];
@@ -341,8 +350,11 @@ TEST(TimeUtil, DurationsNameTheirUnits) {
     EXPECT_STREQ(buf, "01 minute 30 seconds ");
     EXPECT_EQ(n, int32_t(strlen("hour") + 4 + strlen("minute") + 4 + strlen("seconds") + 4));
     EXPECT_EQ(nq_timeutil_FormatDuration(buf, 10, &tm), 0);
-    nq_standin_clear_system_texts();
+    image = ores_test_image({{1, "string", std::string("AM", 3)}});
+    record = NqResImage{image.data(), uint32_t(image.size())};
     EXPECT_EQ(nq_timeutil_FormatDuration(buf, sizeof buf, &tm), 0); // no format resource
+    NqResourceFactory::SetSystemDescriptor(nullptr);
+    suite_stop();
 }
 
 TEST(TimeUtil, LocalTimeFromTheConfiguration) {

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "browser/framework/common/nq_resources.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/common/xml/nq_handset.h"
+#include "tests/browser/ores_test_image.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {
@@ -14,17 +15,25 @@ class Handset : public Suite {
   protected:
     void TearDown() override {
         nq_handset_Stop(0);
+        NqResourceFactory::SetSystemDescriptor(nullptr);
         NqResources_Stop();
         Suite::TearDown();
     }
-    // Replaces handset.xml and makes the next query read it.
+    // The system resources become one image holding handset.xml (none for nil); the next query
+    // reads it.
     void use(const char* xml) {
-        doc_ = xml;
-        NqSystemResourcesStandin()->add(kNqHandsetResourceId, "text/xml", doc_.data(),
-                                        int32_t(doc_.size()));
+        std::vector<OresTestEntry> entries;
+        if (xml) entries.push_back({kNqHandsetResourceId, "text/xml", xml});
+        image_ = ores_test_image(entries);
+        record_ = NqResImage{image_.data(), uint32_t(image_.size())};
+        NqResourceFactory::SetSystemDescriptor(&system_);
         nq_handset_Stop(0);
     }
-    std::string doc_;
+    std::vector<uint8_t> image_;
+    NqResImage record_{nullptr, 0};
+    const NqResourceDescriptor chain_[2] = {{&record_, kNqResourceType_ROM},
+                                            {nullptr, kNqResourceType_None}};
+    const NqResourceDescriptor system_{chain_, kNqResourceType_ResChain};
 };
 
 TEST_F(Handset, TheBuildsDescription) {
@@ -102,10 +111,11 @@ TEST_F(Handset, ChoicesAndRequiredAttributes) {
 TEST_F(Handset, StopMakesTheNextQueryReadAgain) {
     use("<handset><softkey count='3'/></handset>");
     EXPECT_EQ(nq_handset_GetSoftkeyCount(nullptr), 3);
-    doc_ = "<handset><softkey count='4'/></handset>";
-    NqSystemResourcesStandin()->add(kNqHandsetResourceId, "text/xml", doc_.data(),
-                                    int32_t(doc_.size()));
-    EXPECT_EQ(nq_handset_GetSoftkeyCount(nullptr), 3); // still the record read before
+    // The system image changes without a stop: the record read before stays.
+    image_ = ores_test_image(
+        {{kNqHandsetResourceId, "text/xml", "<handset><softkey count='4'/></handset>"}});
+    record_ = NqResImage{image_.data(), uint32_t(image_.size())};
+    EXPECT_EQ(nq_handset_GetSoftkeyCount(nullptr), 3);
     EXPECT_EQ(nq_handset_Stop(7), 7);
     EXPECT_EQ(nq_handset_GetSoftkeyCount(nullptr), 4);
 }
@@ -114,8 +124,7 @@ TEST_F(Handset, MissingOrBrokenDescriptionLeavesTheRecordZero) {
     use("<handset><softkey count='2'/><keys/>");
     EXPECT_EQ(nq_handset_GetSoftkeyCount(nullptr), 0);
     EXPECT_FALSE(nq_handset_HasKey(48));
-    NqSystemResourcesStandin()->remove(kNqHandsetResourceId);
-    nq_handset_Stop(0);
+    use(nullptr);
     EXPECT_EQ(nq_handset_GetSoftkeyCount(nullptr), 0);
     EXPECT_FALSE(nq_handset_HasKey(48));
 }

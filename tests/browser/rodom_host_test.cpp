@@ -11,6 +11,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/common/xml/nq_rodom_blocks.h"
 #include "ruda/port/types.h"
+#include "tests/browser/ores_test_image.h"
 #include "tests/browser/suite_fixture.h"
 #include "tools/nqxml/nqxml.h"
 
@@ -25,12 +26,12 @@ class RODom : public Suite {
         Suite::TearDown();
     }
     // A container that lives as long as the test (its count is given back in TearDown).
-    NqMemResources* resources() {
+    ImageResources* resources() {
         if (!res_) res_.reset(new Holder);
         return res_->r;
     }
     struct Holder {
-        NqMemResources* r = new NqMemResources;
+        ImageResources* r = new ImageResources;
         ~Holder() { r->Release(); }
     };
     std::unique_ptr<Holder> res_;
@@ -89,7 +90,8 @@ TEST_F(RODom, Navigation) {
     const char doc[] = "<r><x/>t1<y n='1'/><x n='2'/>t2</r>";
     NqRODom dom(doc, int32_t(strlen(doc)), nullptr, true);
     const Node* r = dom.getRootNode();
-    EXPECT_STREQ(NqRODom::GetAttr(NqRODom::NextSibling(NqRODom::FirstChild(r, "x"), "x"), "n"), "2");
+    EXPECT_STREQ(NqRODom::GetAttr(NqRODom::NextSibling(NqRODom::FirstChild(r, "x"), "x"), "n"),
+                 "2");
     EXPECT_TRUE(NqRODom::IsText(NqRODom::FirstChild(r, "t1")));
     EXPECT_STREQ(NqRODom::GetName(NqRODom::findChildElement(r, nullptr)), "x");
     std::string names;
@@ -110,10 +112,10 @@ TEST_F(RODom, TypedGetters) {
     const char doc[] = "<e yes='YES' maybe='maybe' sb='onscreen' f='a,~b' three='1 2,3' "
                        "sc='1.5,-2' col='#ff0000' rescol='res:7' varcol='$(c)' vb='$(flag)' "
                        "s='res:0x10' vs='$(name)' vu='$(unset)' ints='$(list)' r0='res:0'/>";
-    NqMemResources* res = resources();
+    ImageResources* res = resources();
     const int32_t color = int32_t(0xFF00FF00);
     res->add(7, "", &color, 4);
-    res->add(16, "text/plain", "sixteen", 7);
+    res->add(16, "string", "sixteen", 8); // with its NUL, as built
     NqRODom dom(doc, int32_t(strlen(doc)), res, true);
     const Node* e = dom.getRootNode();
     dom.fVariables.addBool("flag", true);
@@ -190,9 +192,9 @@ TEST_F(RODom, TypedGetters) {
 }
 
 TEST_F(RODom, TextExpansion) {
-    NqMemResources* res = resources();
-    res->add(5, "text/plain", "five", 4);
-    res->add(6, "text/plain", "$(v)[res:5]", 11);
+    ImageResources* res = resources();
+    res->add(5, "string", "five", 5);
+    res->add(6, "string", "$(v)[res:5]", 12);
     NqMetaData vars;
     vars.addString("v", "V");
     vars.addString("abcdefghijklmnopqrstuvwxyz01234", "thirty-one");
@@ -244,7 +246,7 @@ class Compiled : public RODom {
         return nqxml_compile(dom);
     }
     bool load(NqRODom* dom, const std::string& bytes) {
-        NqMemResources* res = resources();
+        ImageResources* res = resources();
         res->add(1, "application/x-compiled-xml", bytes.data(), int32_t(bytes.size()));
         return dom->loadResource(res, 1);
     }
@@ -254,7 +256,7 @@ const char kDoc[] = "<view id='main' skin='blue'><title>[res:5]</title>\n"
                     "<list><item n='1'/>  <item n='2'>two</item></list></view>";
 
 TEST_F(Compiled, LoadsTheTreeItWasMadeFrom) {
-    resources()->add(5, "text/plain", "Five", 4);
+    resources()->add(5, "string", "Five", 5);
     for (bool trim : {true, false}) {
         NqRODom text(kDoc, int32_t(strlen(kDoc)), nullptr, trim);
         std::string bytes = compile(kDoc, trim);
@@ -269,7 +271,7 @@ TEST_F(Compiled, LoadsTheTreeItWasMadeFrom) {
 }
 
 TEST_F(Compiled, TextResourcesAreParsedTrimmed) {
-    NqMemResources* res = resources();
+    ImageResources* res = resources();
     res->add(2, "text/xml", kDoc, int32_t(strlen(kDoc)));
     NqRODom dom(res, 2);
     NqRODom trimmed(kDoc, int32_t(strlen(kDoc)), nullptr, true);
@@ -278,6 +280,22 @@ TEST_F(Compiled, TextResourcesAreParsedTrimmed) {
     want.replace(want.find("[res:5]"), 7, "invalid resource id specified in content");
     EXPECT_EQ(shape(dom), want);
     EXPECT_EQ(res->locks(), 0);
+}
+
+// A compressed text resource whose stream does not inflate: its lock fails, and what was not
+// locked is not unlocked.
+TEST_F(Compiled, TextThatDoesNotInflateIsNotUnlocked) {
+    std::vector<uint8_t> image = ores_test_image({{2, "/text/xml", kDoc}});
+    image[image.size() - 24] ^= 0x5A; // inside the deflate stream, before the id table
+    const NqResImage record{image.data(), uint32_t(image.size())};
+    NqResources* res = NqResourceFactory::OpenROM(&record);
+    ASSERT_TRUE(res);
+    new_asserts();
+    NqRODom dom;
+    EXPECT_FALSE(dom.loadResource(res, 2));
+    // The failed inflation and the missing bytes; no "Cannot unlock resource" report.
+    EXPECT_EQ(new_asserts(), 2u);
+    res->Release();
 }
 
 TEST_F(Compiled, DamagedResourcesLoadNothing) {
@@ -304,7 +322,8 @@ TEST_F(Compiled, DamagedResourcesLoadNothing) {
         {"name into the signature", word(good, 0, uint32_t(n - 8 - base))},
         {"base far away", word(good, n - 4, 0x80000000u)},
         {"root with a sibling", word(good, 4, 1)},
-        {"string without its NUL", [&] {
+        {"string without its NUL",
+         [&] {
              std::string s = good;
              for (size_t i = base; i < n - 8; i++)
                  if (!s[i]) s[i] = 'x';

@@ -11,6 +11,7 @@
 #include "browser/framework/event/nq_event_neighbours.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/port/types.h"
 
@@ -18,9 +19,7 @@ extern "C" void word_range_fault(uptr) {
     __builtin_trap();
 }
 
-extern const unsigned char kNqSysHandsetXml[] = {0};
-extern const int32_t kNqSysHandsetXmlSize = 0;
-extern const char kNqSysHandsetXmlType[] = "";
+extern const NqResourceDescriptor kNqSystemResourceDescriptor = {nullptr, kNqResourceType_None};
 
 namespace {
 

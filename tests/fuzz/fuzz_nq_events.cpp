@@ -21,6 +21,11 @@ extern "C" void word_range_fault(uptr) {
     __builtin_trap();
 }
 
+// The time formats read no system texts here.
+bool NqSystemResources_GetText(int32_t, char*, int32_t) {
+    return false;
+}
+
 namespace {
 
 uint32_t g_now;

@@ -13,6 +13,7 @@
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/NqViewLayer.h"
@@ -22,9 +23,7 @@ extern "C" void word_range_fault(uptr) {
     __builtin_trap();
 }
 
-extern const unsigned char kNqSysHandsetXml[] = {0};
-extern const int32_t kNqSysHandsetXmlSize = 0;
-extern const char kNqSysHandsetXmlType[] = "";
+extern const NqResourceDescriptor kNqSystemResourceDescriptor = {nullptr, kNqResourceType_None};
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "ruda/port/types.h"
 
 extern "C" void word_range_fault(uptr) {
@@ -18,9 +19,7 @@ extern "C" void word_range_fault(uptr) {
 }
 
 // No system resources are needed here.
-extern const unsigned char kNqSysHandsetXml[] = {0};
-extern const int32_t kNqSysHandsetXmlSize = 0;
-extern const char kNqSysHandsetXmlType[] = "";
+extern const NqResourceDescriptor kNqSystemResourceDescriptor = {nullptr, kNqResourceType_None};
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 const char* const gMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -35,7 +35,5 @@ int32_t nq_timeutil_strftime(char* buf, int32_t smax, const char* fmt, const nq_
                              bool useResources);
 int32_t nq_timeutil_FormatDuration(char* buf, int32_t smax, const nq_tm* tp);
 
-// Neighbours (timeutil_standin.cpp until the configuration store and resources exist).
+// Neighbour (timeutil_standin.cpp until the configuration store exists).
 bool NqConfigGetBinaryBuf(const char* key, void* buffer, int32_t* length);
-// The text of a system resource for the current locale; false when absent.
-bool NqSystemResources_GetText(int32_t id, char* buffer, int32_t size);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "browser/framework/common/nq_resources.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"

@@ -168,7 +168,7 @@ void read_description() {
     if (!resources) return;
     NqAutoRefCnt guard(resources);
     NqRODom dom;
-    if (resources->findResource(kNqHandsetResourceId).fEntry)
+    if (resources->getHandle(kNqHandsetResourceId).fEntry)
         dom.loadResource(resources, kNqHandsetResourceId);
     guard.Detach();
     NqRefCntLockedRelease(resources);

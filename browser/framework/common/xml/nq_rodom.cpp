@@ -25,9 +25,11 @@ class BuilderGuard : public NqStackCleanup {
 class ResourceLock : public NqStackCleanup {
   public:
     ResourceLock(NqResources* r, NqResHandle h) : fRes(r), fHandle(h) {
-        fBytes = r->lockResource(h);
+        fBytes = r->lock(h);
     }
-    ~ResourceLock() override { fRes->unlockResource(fHandle); }
+    ~ResourceLock() override {
+        if (fBytes) fRes->unlock(fHandle);
+    }
     const void* bytes() const { return fBytes; }
 
   private:
@@ -148,7 +150,7 @@ bool NqRODom::loadCompiled(NqMID* mid, NqResources* resources) {
 bool NqRODom::loadResource(NqResources* resources, uint32_t id) {
     Clear();
     if (!NQ_CHECK(resources)) return false;
-    NqResHandle r = resources->findResource(id);
+    NqResHandle r = resources->getHandle(id);
     if (!NQ_CHECK_MSG(r.fEntry != 0, "r != nil")) return false;
     int32_t rSize = resources->getResourceSize(r);
     if (!NQ_CHECK(rSize > 0)) return false;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "browser/framework/common/nq_metadata.h"
-#include "browser/framework/common/nq_resources.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/common/xml/nq_chunk_pool.h"
 #include "browser/framework/memory/nq_heap_object.h"
 #include "browser/framework/text/nq_string.h"

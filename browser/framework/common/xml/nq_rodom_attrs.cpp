@@ -158,7 +158,7 @@ bool NqRODom::findString(const Node* node, const char* name, NqString* out) cons
         if (!NQ_CHECK_MSG(fResources, "\"Need resources object to resolve resource id\" && fResources"))
             return false;
         if (!NqRODomParseResource(v, &id, nullptr)) return false;
-        if (!out) return fResources->findResource(id).fEntry != 0;
+        if (!out) return fResources->getHandle(id).fEntry != 0;
         return fResources->getString(id, out);
     }
     char var[32];
@@ -219,7 +219,7 @@ int32_t NqRODom::getAttrScalars(const Node* node, const char* name, int32_t* out
             return 0;
         if (!NqRODomParseResource(v, &id, nullptr)) return 0;
         int32_t value;
-        if (!fResources->getScalar(id, &value)) return 0;
+        if (!fResources->getS32(id, &value)) return 0;
         if (out) out[0] = value;
         return 1;
     }

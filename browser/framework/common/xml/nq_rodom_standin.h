@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "browser/framework/common/nq_resources.h"
+#include "browser/framework/resource/nq_resources.h"
 
 class NqRODom;
 struct NqRODomNode;

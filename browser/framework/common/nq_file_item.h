@@ -1,0 +1,50 @@
+// NqFileItemInfo: the properties of one file or folder as the applications' file lists ask
+// for them: strings (0 name, 1 the data pointer, 2 path, 3 MIME type) and numbers (4 kind,
+// 5 size, 6 date, 7 a folder's category attributes).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/memory/nq_heap_object.h"
+#include "browser/framework/text/nq_string.h"
+
+class NqFileItemInfo : public NqHeapObject {
+  public:
+    enum : int32_t {
+        kName = 0,
+        kData = 1,
+        kPath = 2,
+        kMimeType = 3,
+        kKind = 4,
+        kSize = 5,
+        kDate = 6,
+        kCategoryAttributes = 7,
+    };
+    enum : int32_t { kFolder = 1, kFile = 2 };
+
+    NqFileItemInfo(const NqString* name, const NqString* path, void* data, bool folder)
+        : fName(name), fPath(path), fData(data), fFolder(folder) {}
+    virtual ~NqFileItemInfo() = default;
+    virtual const char* getString(int32_t property);
+    virtual bool getInt(int32_t property, int32_t* out);
+
+  private:
+    const NqString* fName;
+    const NqString* fPath;
+    void* fData;
+    bool fFolder;
+};
+
+// What the properties ask of the storage layer and the category store (file_item_standin.cpp
+// until they exist).
+struct NqFsStatus {
+    int32_t size;
+    uint32_t attributes;
+    uint32_t date; // seconds since 1970, 0 when the layer keeps none
+};
+int32_t NqFsStat(const char* path, NqFsStatus* status); // 0 when the file exists
+const char* NqFsGetMimeType(const char* path);          // from the extension, or null
+class NqCategory {
+  public:
+    static uint32_t GetAttributes(const char* path);
+};
