@@ -24,21 +24,23 @@ public class DaemonOnImage {
         System.out.println("daemon: started");
         final UsbMode usb = new UsbMode();
         usb.setMode(UsbMode.NETWORK);
+        String four;
         try {
             usb.setMode(4);
-            System.out.println("daemon: usb mode 4 taken");
+            four = "taken";
         } catch (IllegalArgumentException e) {
-            System.out.println("daemon: usb mode 4 refused: " + e.getMessage());
+            four = "refused: " + e.getMessage();
         }
-        System.out.println("daemon: usb connected " + usb.isConnected());
+        final String mode4 = four;
+        // Reported once the start-up's own messages are over, which could cut into the line.
         Thread watch = new Thread() {
             public void run() {
-                while (!usb.isConnected()) {
-                    try {
-                        Thread.sleep(100);
-                    } catch (InterruptedException e) {
-                        return;
-                    }
+                try {
+                    Thread.sleep(3000);
+                    System.out.println("daemon: usb mode 4 " + mode4 + ", connected " + usb.isConnected());
+                    while (!usb.isConnected()) Thread.sleep(100);
+                } catch (InterruptedException e) {
+                    return;
                 }
                 System.out.println("daemon: usb connected " + usb.isConnected());
             }

@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
-"""Keys pressed through the control socket's keypad (what ./handset key sends) on the booted
-image, as a Java key listener on the platform's input thread reads them: a short press of a digit
+"""Keys pressed with ./handset key (through the running handset's control socket and its keypad
+matrix) on the booted image, as a Java key listener on the platform's input thread reads them: a short press of a digit
 gives its press and release; a digit held past the long-press time gives its long code 0xE0xx
 between them; the right soft key and the escape key are remapped by the queue's own pairs; an
 escape key's press waits for its release; an arrow key held repeats.
 
-usage: keys_boot_test.py BUILD CLASSES_DIR"""
+usage: keys_boot_test.py ROOT BUILD CLASSES_DIR"""
 import os
 import re
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from booted_handset import BootedHandset, verdict  # noqa: E402
 
-BUILD, CLASSES = sys.argv[1], sys.argv[2]
+ROOT, BUILD, CLASSES = sys.argv[1], sys.argv[2], sys.argv[3]
 EVENT = re.compile(rb"keys: (\d+) code (0x[0-9a-f]+) char (0x[0-9a-f]+) timed (\w+) remapped (0x[0-9a-f]+)")
 
 
@@ -24,13 +25,21 @@ def event(kind, char, remapped=None):
     return (kind, char, char, "true", remapped or char)
 
 
-# (key CODE HOLD_MS, the events the listener reads, in order)
+# (./handset key arguments, the events the listener reads, in order)
 PRESSES = [
-    ("5 100", [event(401, 0x35), event(402, 0x35)]),
-    ("5 1300", [event(401, 0x35), event(401, 0xE025), event(402, 0xE025), event(402, 0x35)]),
-    ("0xE0C4 100", [event(401, 0xE0C4, 0xE044), event(402, 0xE0C4, 0xE044)]),
-    ("0xE0A7 100", [event(401, 0xE0A7, 0x1B), event(402, 0xE0A7, 0x1B)]),
+    ("5", [event(401, 0x35), event(402, 0x35)]),
+    ("5 --hold 1.3s", [event(401, 0x35), event(401, 0xE025), event(402, 0xE025), event(402, 0x35)]),
+    ("0xE0C4", [event(401, 0xE0C4, 0xE044), event(402, 0xE0C4, 0xE044)]),
+    ("0xE0A7 --hold 100ms", [event(401, 0xE0A7, 0x1B), event(402, 0xE0A7, 0x1B)]),
 ]
+
+
+def key(h, args):
+    """./handset key with args on the handset h; its output."""
+    env = dict(os.environ, HANDSET_CONTROL=h.sock, HANDSET_CONTROL_WAIT="30")
+    r = subprocess.run([os.path.join(ROOT, "handset"), "key"] + args.split(), env=env,
+                       capture_output=True, text=True, timeout=60)
+    return (r.stdout + r.stderr).strip() + ("" if r.returncode == 0 else f" (exit {r.returncode})")
 
 
 def read_events(h, start):
@@ -68,8 +77,8 @@ def main():
             if failure:
                 break
             start = os.path.getsize(h.logpath)
-            got = h.control("key " + line)
-            transcript.append(f"key {line} -> {got}")
+            got = key(h, line)
+            transcript.append(f"./handset key {line} -> {got}")
             events = wait_events(h, start, len(want), 30)
             transcript += ["  " + e for e in show(events)]
             if events != want:
@@ -78,7 +87,7 @@ def main():
             # An arrow key held 1.5 s: its press, repeats every 150 ms after the first 400 ms, and
             # its release (how many repeats depends on the host's timing).
             start = os.path.getsize(h.logpath)
-            transcript.append("key 0xE0B2 1500 -> " + h.control("key 0xE0B2 1500"))
+            transcript.append("./handset key 0xE0B2 --hold 1500ms -> " + key(h, "0xE0B2 --hold 1500ms"))
             events = wait_events(h, start, 4, 30, until_release=True)
             transcript += ["  " + e for e in show(events)]
             kinds = [e[0] for e in events]

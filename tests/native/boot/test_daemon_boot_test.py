@@ -5,7 +5,8 @@ the USB Ethernet link a /29, and starts the daemon through the VM control. The l
 either multiplexer DLCI 1 handed to a TUN device ("mux": the handset 10.0.0.2, the untrusted
 station 10.0.0.3) or the USB Ethernet function bridged to a TAP device ("usb": the handset
 192.168.254.1, the untrusted station 192.168.254.3). From the trusted station "ujejo:ping" is
-echoed, an unknown command answered "UnknownCommand"; from the untrusted one "ujejo:ping" gets
+echoed (a 30-byte datagram as its first 20 bytes), an unknown command answered
+"UnknownCommand"; from the untrusted one "ujejo:ping" gets
 "SORRY". Then "watchon" and "hang" end in the panic "JAVA HANG" within 240 s.
 
 usage: test_daemon_boot_test.py BUILD CLASSES_DIR [mux|usb]"""
@@ -48,8 +49,7 @@ def main():
             failure = "the application did not start the daemon"
         elif not h.wait_log(b"daemon: trusted 10.0.0.1 192.168.254.2 none", 1):
             failure = "the trusted stations did not read back from the NV store"
-        elif not (h.wait_log(b"daemon: usb mode 4 refused: mode", 10)
-                  and h.wait_log(b"daemon: usb connected false", 1)):
+        elif not h.wait_log(b"daemon: usb mode 4 refused: mode, connected false", 20):
             failure = "the USB mode natives did not answer as they should before the cable"
         if not failure and LINK == "mux":
             for line, want in [("modem mux tun 1 hs0", "ok hs0"),
@@ -77,6 +77,8 @@ def main():
             steps = [(TRUSTED, b"ujejo:ping", b"ujejo:ping"),
                      (TRUSTED, b"ujejo:pingpong", b"ujejo:pingpong"),
                      (TRUSTED, b"ujejo:dance", b"UnknownCommand\0"),
+                     # 30 bytes: the daemon reads and echoes the first 20
+                     (TRUSTED, b"ujejo:ping0123456789ABCDEFGHIJ", b"ujejo:ping0123456789"),
                      (TRUSTED, b"hello", b"SORRY"),
                      (UNTRUSTED, b"ujejo:ping", b"SORRY"),
                      (UNTRUSTED, b"ujejo:rebootoff", b"SORRY"),
