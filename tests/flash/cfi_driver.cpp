@@ -56,9 +56,11 @@ const FlashCommandSet kDriver = {drv_accept};
 
 const FlashConfig kCfiConfig[1] = {{"nor0", kCfiBankPhys, 0}};
 
-FlashDevice* cfi_probe(CfiBank** bank, const CfiBankConfig& config) {
+FlashDevice* cfi_probe(CfiBank** bank, const CfiBankConfig& config, u32 boot_bytes) {
     *bank = cfi_bank_map(kCfiBankPhys, config);
     flash_register_command_set(&kDriver);
-    KCHECK(flash_probe(kCfiConfig, 1) == 0);
+    FlashConfig table[1] = {kCfiConfig[0]};
+    table[0].boot_bytes = boot_bytes;
+    KCHECK(flash_probe(table, 1) == 0);
     return flash_device(0);
 }

@@ -7,7 +7,8 @@
 
 constexpr u32 kCfiBankPhys = 0x0C000000u;
 
-// Maps a bank at kCfiBankPhys, registers the driver and probes; the device, or null.
-FlashDevice* cfi_probe(CfiBank** bank, const CfiBankConfig& config);
+// Maps a bank at kCfiBankPhys, registers the driver and probes; the device, or null. boot_bytes:
+// how much of the device the configuration table gives to the boot image.
+FlashDevice* cfi_probe(CfiBank** bank, const CfiBankConfig& config, u32 boot_bytes = 0);
 // The configuration table of that probe.
 extern const FlashConfig kCfiConfig[1];

@@ -331,4 +331,32 @@ TEST(RawFlashNatives, PartitionsBootProtectionAndBounds) {
     });
 }
 
+// A boot image that the configuration table says takes 2500 bytes covers the first three blocks;
+// none of them is written or erased, and the block after them is.
+TEST(RawFlashNatives, BootImageAsTheFlashTablePlacesIt) {
+    vmtest::run([] {
+        CfiBank* bank;
+        KCHECK(cfi_probe(&bank, CfiBankConfig{}, 2500));
+        std::string before = nor_image();
+        u32 data = bytes(std::vector<u8>(1024, 0x3C));
+        for (u32 i = 0; i < 3; i++) {
+            KCHECK(call(rawflash_write, {0, i, 0, data, 0, 16}) == u32(-1));
+            expect("boot block write", vmtest::take_exception(),
+                   "java/io/IOException: bootsector not writable");
+            KCHECK(call(rawflash_erase, {0, i}) == u32(-1));
+            expect("boot block erase", vmtest::take_exception(), "<none>");
+            expect("boot block", nor_image() == before ? "unchanged" : "changed", "unchanged");
+        }
+        u32 back = bytes(std::vector<u8>(1024, 0));
+        KCHECK(call(rawflash_read, {0, 2, 0, back, 0, 1024}) == 1024);
+        expect("boot block read", shown(back), before.substr(2048, 1024));
+        KCHECK(call(rawflash_erase, {0, 3}) == 0);
+        KCHECK(call(rawflash_write, {0, 3, 0, data, 0, 1024}) == 0);
+        expect("next block write", vmtest::take_exception(), "<none>");
+        std::string after = nor_image();
+        expect("boot blocks after", after.substr(0, 3072), before.substr(0, 3072));
+        expect("next block after", after.substr(3072, 1024), std::string(1024, '\x3c'));
+    });
+}
+
 } // namespace

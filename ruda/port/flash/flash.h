@@ -66,6 +66,7 @@ struct FlashDevice {
     u32 word_program_max, buffer_write_max, block_erase_max, chip_erase_max;
     FlashGeometry* geometry;
     u32 extended_query;
+    u32 boot_bytes; // of the boot image from the device's start, from the configuration table
 };
 
 struct FlashPartition {
@@ -75,11 +76,12 @@ struct FlashPartition {
     u32 state; // 0 writable; bit 0: locked
 };
 
-// A device of the board's configuration table.
+// A device of the board's configuration table. boot_bytes: how much of the device, from its
+// start, the boot image takes (0: none of it).
 struct FlashConfig {
     const char* name;
     u32 phys;
-    u32 reserved;
+    u32 boot_bytes;
 };
 
 s32 flash_probe(const FlashConfig* config, u32 count);
@@ -100,6 +102,9 @@ void flash_set_partition_lock(FlashPartition* block, u32 state);
 u32 flash_device_map(FlashDevice* device);
 u32 flash_device_unmap(FlashDevice* device);
 void flash_partition_read_mode(FlashPartition* block);
+// Whether the block holds part of the boot image, as the configuration table places it; when no
+// device of the table names one, the boot image is the first block of the first device.
+bool flash_partition_is_boot(FlashPartition* block);
 
 // 1 busy, -1 error (a bit of mask set), 0 ready.
 s32 flash_status_check(FlashDevice* device, u32 index, u32 mask);

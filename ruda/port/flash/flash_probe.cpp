@@ -17,6 +17,7 @@ constexpr u32 kMaxCommandSets = 4;
 FlashDevice* devices;
 u32 device_count;
 bool probed;
+bool boot_named; // a device of the configuration table holds the boot image
 const FlashCommandSet* command_sets[kMaxCommandSets];
 
 u32 rep_two8(u32 c) {
@@ -172,6 +173,8 @@ s32 flash_probe(const FlashConfig* config, u32 count) {
         rw_init(&d->lock);
         d->name = config[i].name;
         d->phys = config[i].phys;
+        d->boot_bytes = config[i].boot_bytes;
+        boot_named = boot_named || config[i].boot_bytes;
         u32 window = flash_map(d->phys, kProbeWindow, false);
         if (!window) {
             kprintf("flash device '%d': cannot be mapped\n", int(i));
@@ -239,6 +242,12 @@ u32 flash_partition_offset(FlashPartition* block) {
 }
 u32 flash_device_size(FlashDevice* device) {
     return device->size;
+}
+
+bool flash_partition_is_boot(FlashPartition* block) {
+    FlashDevice* d = block->device;
+    if (!boot_named) return d == &devices[0] && block->offset == 0;
+    return block->offset < d->boot_bytes;
 }
 
 u32 nor_boot_flash() {

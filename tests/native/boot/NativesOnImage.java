@@ -1,13 +1,20 @@
+import com.veltra.core.FastCopy;
 import com.veltra.core.NvStore;
+import com.veltra.core.SysProps;
+import com.veltra.core.VmControl;
 import com.veltra.os.DeviceInfo;
 import com.veltra.os.DeviceManager;
 import com.veltra.os.Memory;
 import com.veltra.os.RawFlash;
+import com.veltra.os.Vibrator;
+import java.util.zip.Adler32;
+import java.util.zip.CRC32;
 
 /**
  * Run from the application table of the booted image: the NV value of "bootcheck" (set on the
- * first start, found on the next), the platform's volume paths, the raw flash's device count, and
- * a state lock on one of the handset's devices.
+ * first start, found on the next), the platform's volume paths, the raw flash's device count, a
+ * state lock on one of the handset's devices, and what the system, vibrator, checksum and copy
+ * natives answer on the handset.
  */
 public class NativesOnImage {
     static String hex(byte[] b) {
@@ -53,6 +60,37 @@ public class NativesOnImage {
                            && own.threadsStarted() >= 1 && own.startMillis() <= up));
     }
 
+    static void system() {
+        String[] p = SysProps.getPlatformStrings();
+        boolean named = p.length == 50;
+        for (int i = 0; i < p.length; i += 2) named = named && p[i] != null && p[i + 1] != null
+            && p[i + 1].equals(System.getProperty(p[i]));
+        System.out.println("natives: properties " + p.length + " all in System " + named + " os "
+                           + System.getProperty("os.name") + " keyboard "
+                           + System.getProperty("com.veltra.hw.keyboard") + " display "
+                           + System.getProperty("com.veltra.hw.vid.display0"));
+        Object[] procs = (Object[]) VmControl.command("jprocs", null);
+        System.out.println("natives: jprocs has the own process "
+                           + java.util.Arrays.asList(procs).contains(com.veltra.jproc.JProc.current()));
+        System.out.println("natives: vibrate 5000 " + Vibrator.vibrate(5000) + " 5 " + Vibrator.vibrate(5)
+                           + " blink 0 " + Vibrator.blinkBacklight(0) + " 2000 "
+                           + Vibrator.blinkBacklight(2000) + " -1 " + Vibrator.blinkBacklight(-1));
+        byte[] data = "The quick brown fox jumps over the lazy dog".getBytes();
+        CRC32 crc = new CRC32();
+        crc.update(data, 0, 10);
+        for (int i = 10; i < data.length; i++) crc.update(data[i]);
+        Adler32 adler = new Adler32();
+        adler.update(data, 0, data.length);
+        System.out.println("natives: crc32 " + Long.toHexString(crc.getValue()) + " adler32 "
+                           + Long.toHexString(adler.getValue()));
+        int[] ints = { 1, 2, 3, 4 };
+        FastCopy.copyInts(ints, 0, ints, 1, 3);
+        long[] longs = { 1, 2, 3, 4 };
+        FastCopy.copyLongs(longs, 1, longs, 0, 3);
+        System.out.println("natives: copies " + ints[0] + ints[1] + ints[2] + ints[3] + " "
+                           + longs[0] + longs[1] + longs[2] + longs[3]);
+    }
+
     public static void main(String[] args) throws InterruptedException {
         byte[] before = NvStore.get("bootcheck");
         System.out.println("natives: nv before " + hex(before));
@@ -64,6 +102,7 @@ public class NativesOnImage {
                            + System.getProperty("java.ext.dirs"));
         System.out.println("natives: flash devices " + RawFlash.deviceCount());
         devices();
+        system();
         System.out.println("natives: done");
     }
 }

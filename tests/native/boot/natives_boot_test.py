@@ -7,11 +7,13 @@ handset's own.
 usage: natives_boot_test.py BUILD CLASSES_DIR"""
 import os
 import sys
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from booted_handset import BootedHandset  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
+FOX = b"The quick brown fox jumps over the lazy dog"
 
 
 def lines(log):
@@ -30,7 +32,13 @@ def main():
                    "natives: held 1 by natives at full power true, released 0 level back true",
                    "natives: up time true", "natives: memory counters live true",
                    "natives: rtc sleep of 0 seconds true",
-                   "natives: process statistics true"]
+                   "natives: process statistics true",
+                   "natives: properties 50 all in System true os Veltra OS keyboard true display "
+                   "com.veltra.hw.vid.NativeDisplay",
+                   "natives: jprocs has the own process true",
+                   "natives: vibrate 5000 1 5 1 blink 0 0 2000 1 -1 0",
+                   f"natives: crc32 {zlib.crc32(FOX):x} adler32 {zlib.adler32(FOX):x}",
+                   "natives: copies 1123 2344"]
         runs = [("first start", ["natives: nv before null", "natives: nv now 010203fc7f00",
                                  expected_paths, "natives: flash devices 0"] + devices + ["natives: done"]),
                 ("after a restart", ["natives: nv before 010203fc7f00", "natives: nv now 010203fc7f00",

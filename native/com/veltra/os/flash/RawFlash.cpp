@@ -20,9 +20,10 @@ FlashPartition* partition_at(s32 d, s32 p) {
     return flash_partition(device, u32(p));
 }
 
-// The partition that holds the start of the boot image: the first block of the first device.
-bool is_boot(s32 d, s32 p) {
-    return d == 0 && p == 0;
+// The first block of the first device, where the boot code starts, and every block that the
+// flash layer's configuration table gives to the boot image.
+bool is_boot(s32 d, s32 p, FlashPartition* block) {
+    return (d == 0 && p == 0) || flash_partition_is_boot(block);
 }
 
 // (d, p, offset, buf, off, len): the partition when every argument is sound, else null with
@@ -71,7 +72,7 @@ NATIVE_METHOD("com/veltra/os/RawFlash", "partitionSize", "(II)I", rawflash_parti
 NATIVE_METHOD("com/veltra/os/RawFlash", "write", "(III[BII)I", rawflash_write) {
     FlashPartition* block = transfer_checks(p);
     if (!block) return native_return(p, u32(-1));
-    if (is_boot(s32(p[0]), s32(p[1]))) {
+    if (is_boot(s32(p[0]), s32(p[1]), block)) {
         vm_throwIOException("bootsector not writable");
         return native_return(p, u32(-1));
     }
@@ -97,6 +98,6 @@ NATIVE_METHOD("com/veltra/os/RawFlash", "read", "(III[BII)I", rawflash_read) {
 
 NATIVE_METHOD("com/veltra/os/RawFlash", "erase", "(II)I", rawflash_erase) {
     FlashPartition* block = partition_at(s32(p[0]), s32(p[1]));
-    if (!block || is_boot(s32(p[0]), s32(p[1]))) return native_return(p, u32(-1));
+    if (!block || is_boot(s32(p[0]), s32(p[1]), block)) return native_return(p, u32(-1));
     return native_return(p, flash_erase_partition(block) == 0 ? 0 : u32(-1));
 }
