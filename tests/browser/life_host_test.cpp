@@ -122,7 +122,7 @@ TEST_F(Life, DeferredStartupRunsAtTheFirstLevelNewestFirstAndAtOnceAfterwards) {
 TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     ASSERT_EQ(nqi_life_Start(0), 0);
     EXPECT_STREQ(NqLifeStandinLog(),
-                 "NqAppCtx_Start NqApplication_Start NqCanvas_Start NqCategory_Start "
+                 "NqApplication_Start NqCanvas_Start NqCategory_Start "
                  "NqSecurity_Start NqDBStore_Start NqDB_Start NqConfigAdmin_Start ");
     EXPECT_TRUE(NqEvent_Started());
     EXPECT_TRUE(NqMemoryManager_Running());

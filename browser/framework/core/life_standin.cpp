@@ -1,6 +1,7 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
-// toolkit's root view and the service request that launches an application. Each only logs its
-// name (for tests); each is replaced when its module lands.
+// toolkit's root view and the launcher's life hooks (the launcher builds containers, which are
+// views: the image does not run the views yet). Each only logs its name (for tests); each is
+// replaced when its module lands.
 #include "browser/framework/core/life_standin.h"
 
 #include <cstring>
@@ -29,12 +30,6 @@ void NqLifeStandinClear() {
     g_log[0] = '\0';
 }
 
-void NqAppCtx_Start() {
-    note("NqAppCtx_Start");
-}
-void NqAppCtx_Stop() {
-    note("NqAppCtx_Stop");
-}
 void NqApplication_Start() {
     note("NqApplication_Start");
 }
@@ -82,12 +77,6 @@ void NetStart() {
 }
 void NetStop() {
     note("NetStop");
-}
-void NqService_Start() {
-    note("NqService_Start");
-}
-void NqService_Stop() {
-    note("NqService_Stop");
 }
 void NqImageService_Start() {
     note("NqImageService_Start");
@@ -152,9 +141,6 @@ void NqMMC_Stop() {
 void NqCommonDialog_Start() {
     note("NqCommonDialog_Start");
 }
-void NqEventHandler_Stop() {
-    note("NqEventHandler_Stop");
-}
 
 void NqRootView_Create(int32_t, int32_t, int32_t, const int32_t*, int32_t) {
     note("NqRootView_Create");
@@ -170,11 +156,3 @@ bool NqRootView_Exists() {
     return g_root_view;
 }
 
-bool NqService::RequestURL(const char* url, const char*) {
-    note(url ? url : "(nil)");
-    return url != nullptr;
-}
-
-int32_t NqAppContainerList::DispatchPending() {
-    return 0; // no app container runs before the toolkit exists
-}
