@@ -126,6 +126,15 @@ bool request_content(uint16_t message, const char* name, NqContent* content, NqE
 }
 } // namespace
 
+// The content of a request lives with the services, beside the content object it names.
+void NqServiceEvent::SetContent(NqContent* content) {
+    if (content) addRefCnt(kServiceContent, content);
+}
+
+NqContent* NqServiceEvent::GetContent() const {
+    return static_cast<NqContent*>(findRefCnt(kServiceContent));
+}
+
 bool NqService::RegisterApp(const char* service, const char* appName) {
     if (!appName) return false;
     char* copy = nq_stdc_strdup(appName);

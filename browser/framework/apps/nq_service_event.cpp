@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -62,14 +61,6 @@ int32_t NqServiceEvent::GetResult(const NqEvent* event) {
     bool found = event && event->findInt(kServiceResult, &r);
     NQ_ASSERT(found);
     return found ? r : 0;
-}
-
-void NqServiceEvent::SetContent(NqContent* content) {
-    if (content) addRefCnt(kServiceContent, content);
-}
-
-NqContent* NqServiceEvent::GetContent() const {
-    return static_cast<NqContent*>(findRefCnt(kServiceContent));
 }
 
 void NqServiceEvent::setContentLength(int32_t length) {

@@ -2,7 +2,10 @@
 // in both modes, previews, quits back to the root, the quit of all in order, switches, the
 // browser stacked twice, failed launches, the table listing, front listeners and launches by
 // service name, URL scheme and content type.
+#include <map>
+
 #include "tests/browser/apps/apps_fixture.h"
+#include "tests/browser/apps/launcher_model.h"
 
 namespace {
 
@@ -280,6 +283,42 @@ TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
     EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "about", "NqFinder"}));
     EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+// A seeded run of launches, service requests, switches and quits beside the model of
+// make_launcher_model.py: front, stack and contexts agree after every step. Containers are
+// numbered as they appear (the root 0, the magic container 1).
+TEST_F(Launcher, ASeededRunAgreesWithTheModelAfterEveryStep) {
+    std::map<uint32_t, int> number = {{NqAppLauncher::GetRootACID(), 0},
+                                      {NqAppLauncher::GetMagicACID(), 1}};
+    int step = 0;
+    for (const ModelStep& m : kModelSteps) {
+        SCOPED_TRACE(testing::Message() << "step " << step++ << " " << m.op << " " << m.arg);
+        std::string op = m.op;
+        if (op == "launch") {
+            NqAppLauncher::Launch(m.arg, false, nullptr);
+        } else if (op == "service") {
+            NqService::Send(m.arg, new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0));
+        } else if (op == "switch") {
+            uint32_t ids[64];
+            int32_t n = NqAppLauncher::GetStack(ids, 64);
+            if (n) NqAppLauncher::SwitchTo(ids[atoi(m.arg) % n]);
+        } else {
+            NqAppLauncher::RequestQuitFront();
+        }
+        run();
+        uint32_t front = NqAppLauncher::GetFrontACID();
+        if (!number.count(front)) number[front] = int(number.size());
+        ASSERT_EQ(number[front], m.front);
+        uint32_t ids[64];
+        int32_t n = NqAppLauncher::GetStack(ids, 64);
+        std::vector<int> stacked, expected(m.stack, m.stack + m.stack_count);
+        for (int32_t i = 0; i < n; i++)
+            stacked.push_back(number.count(ids[i]) ? number[ids[i]] : -1);
+        ASSERT_EQ(stacked, expected);
+        ASSERT_EQ(NqAppCtx_IdMap(), m.contexts);
+    }
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }
 
