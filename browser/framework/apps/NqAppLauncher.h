@@ -89,6 +89,14 @@ class NqAppStack {
     static uint32_t Top(NqAppLauncher* launcher);
 };
 
+// The life cycle's names for the launcher's life: creation (services level), start (first
+// application level), the quit of all (a stop of the applications), shutdown and the end.
+void NqAppLauncher_Start();
+void NqAppLauncher_LaunchRoot();
+void NqAppLauncher_QuitAll();
+void NqAppLauncher_Shutdown();
+void NqAppLauncher_Stop();
+
 // The launcher's sink and root container as the posted operations read them (0 before the
 // launcher exists).
 extern volatile uint32_t gAppLauncherSinkID;

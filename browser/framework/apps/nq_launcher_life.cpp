@@ -133,3 +133,23 @@ uint32_t NqAppStack::Top(NqAppLauncher* l) {
     NqAutoMidArray a(l->fStack, sizeof(uint32_t));
     return a.count() ? a.get<uint32_t>(a.count() - 1) : 0;
 }
+
+// --- the life cycle's names for these ------------------------------------------------------------
+
+// The launcher is a sink of context 0: a services group started before the core (without
+// events) makes none, and its stop then has none to end.
+void NqAppLauncher_Start() {
+    if (NqEvent_Started()) NqAppLauncher::Create();
+}
+void NqAppLauncher_LaunchRoot() {
+    NqAppLauncher::Start();
+}
+void NqAppLauncher_QuitAll() {
+    NqAppLauncher::QuitAll();
+}
+void NqAppLauncher_Shutdown() {
+    NqAppLauncher::QuitAllForShutdown();
+}
+void NqAppLauncher_Stop() {
+    if (gAppLauncherSinkID) NqAppLauncher::DestroyInstance();
+}

@@ -1,10 +1,11 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
-// toolkit's root view and the launcher's life hooks (the launcher builds containers, which are
-// views: the image does not run the views yet). Each only logs its name (for tests); each is
-// replaced when its module lands.
+// toolkit's root view. Each only logs its name (for tests); each is replaced when its module
+// lands.
 #include "browser/framework/core/life_standin.h"
 
 #include <cstring>
+
+#include "browser/framework/view/nq_skin.h"
 
 namespace {
 char g_log[4096];
@@ -95,6 +96,7 @@ void NqUISkin_Start() {
 }
 void NqUISkin_Stop() {
     note("NqUISkin_Stop");
+    nq_skin_standin_reset(); // the views' skin, made on first use, goes with the skins
 }
 void NqRootView_Start() {
     note("NqRootView_Start");
@@ -107,21 +109,6 @@ void NqViewInit_Start() {
 }
 void NqViewInit_Stop() {
     note("NqViewInit_Stop");
-}
-void NqAppLauncher_Start() {
-    note("NqAppLauncher_Start");
-}
-void NqAppLauncher_Stop() {
-    note("NqAppLauncher_Stop");
-}
-void NqAppLauncher_LaunchRoot() {
-    note("NqAppLauncher_LaunchRoot");
-}
-void NqAppLauncher_Shutdown() {
-    note("NqAppLauncher_Shutdown");
-}
-void NqAppLauncher_QuitAll() {
-    note("NqAppLauncher_QuitAll");
 }
 void NqSMSListener_Start() {
     note("NqSMSListener_Start");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event_handler.h"
@@ -34,11 +35,6 @@ void NqRootView_Start();
 void NqRootView_Stop();
 void NqViewInit_Start();
 void NqViewInit_Stop();
-void NqAppLauncher_Start();
-void NqAppLauncher_Stop();
-void NqAppLauncher_LaunchRoot();
-void NqAppLauncher_Shutdown();
-void NqAppLauncher_QuitAll();
 void NqSMSListener_Start();
 void NqTransfer_Start();
 void NqTransfer_Stop();
