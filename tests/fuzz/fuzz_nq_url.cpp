@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     for (int32_t i = 0; i < params->count(); i++) {
                         int32_t type, count;
                         const void* value;
-                        const char* name = params->getAt(i, &type, &count, &value, nullptr, nullptr);
+                        const char* name =
+                            params->getAt(i, &type, &count, &value, nullptr, nullptr);
                         check(name && strlen(name) <= query.size());
                         const char* v = params->findString(name, nullptr);
                         check(v != nullptr);

@@ -13,7 +13,8 @@ class NqContent;
 
 class NqService {
   public:
-    using FactoryProc = uint32_t (*)(int32_t verb, const char* name, void* factory, NqEvent* request);
+    using FactoryProc = uint32_t (*)(int32_t verb, const char* name, void* factory,
+                                     NqEvent* request);
     // (message, URL path, response (the procedure's when it answers true), result, request).
     using Proc = bool (*)(uint16_t message, const char* path, NqEvent* response, int32_t* result,
                           NqEvent* request);
@@ -44,8 +45,7 @@ class NqService {
                            const char* base = nullptr);
     static bool RequestPreviewURL(const char* url, NqEvent* response, const char* base);
     static bool RequestWithContent(const char* name, NqContent* content, NqEvent* response);
-    static bool RequestPreviewWithContent(const char* name, NqContent* content,
-                                          NqEvent* response);
+    static bool RequestPreviewWithContent(const char* name, NqContent* content, NqEvent* response);
     static void PostQuit(uint32_t fast32, uint32_t target);
 
     static uint32_t GetContentTypeFlags(const char* mimeType);

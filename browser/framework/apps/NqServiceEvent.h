@@ -20,7 +20,13 @@ extern const char kServiceURLQueryParams[]; // "gServiceURLQueryParams"
 
 class NqServiceEvent : public NqEvent {
   public:
-    enum Message : uint16_t { kNoMessage = 0, kRequest = 1, kRequestPreview = 2, kQuit = 3, kReply = 4 };
+    enum Message : uint16_t {
+        kNoMessage = 0,
+        kRequest = 1,
+        kRequestPreview = 2,
+        kQuit = 3,
+        kReply = 4
+    };
     // The most query parameters a URL may carry; a query with more is refused.
     static constexpr int32_t kMaxQueryParams = 64;
 

@@ -74,15 +74,16 @@ struct KnownType {
     uint32_t flags;
 };
 const KnownType kEngineTypes[] = {
-    {"text/html", 1, 1},          {"text/plain", 2, 1},         {"text/vnd.wap.wml", 3, 1},
-    {"application/xhtml+xml", 4, 1}, {"image/gif", 5, 2},       {"image/jpeg", 6, 2},
-    {"image/png", 7, 2},          {"image/vnd.wap.wbmp", 8, 2},
+    {"text/html", 1, 1},        {"text/plain", 2, 1},
+    {"text/vnd.wap.wml", 3, 1}, {"application/xhtml+xml", 4, 1},
+    {"image/gif", 5, 2},        {"image/jpeg", 6, 2},
+    {"image/png", 7, 2},        {"image/vnd.wap.wbmp", 8, 2},
 };
 constexpr int32_t kFirstDeviceType = 30;
 
 bool same_ignoring_case(const char* a, const char* b) {
-    while (*a && *b && tolower(static_cast<unsigned char>(*a)) ==
-                           tolower(static_cast<unsigned char>(*b))) {
+    while (*a && *b &&
+           tolower(static_cast<unsigned char>(*a)) == tolower(static_cast<unsigned char>(*b))) {
         a++;
         b++;
     }

@@ -78,7 +78,8 @@ void NqAppLauncher::QuitAllForShutdown() {
         run_until_idle();
     }
     gAppLauncherLock.lock();
-    if (gAppLauncher) gAppLauncher->fFrontACID = gAppLauncher->fFrontAppID = gAppLauncher->fRootAC = 0;
+    if (gAppLauncher)
+        gAppLauncher->fFrontACID = gAppLauncher->fFrontAppID = gAppLauncher->fRootAC = 0;
     gAppLauncherRootAC = 0;
     gMagicACID = 0;
     gAppLauncherLock.unlock();

@@ -45,9 +45,9 @@ bool proc_service(int32_t verb, const char*, void* user, NqEvent* e) {
     NqServiceEvent* request = NqServiceEvent::FromEvent(e);
     if (!request) return false;
     uint16_t m = request->getFast16();
-    NqEvent* response =
-        m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview ? request->getResponse()
-                                                                              : nullptr;
+    NqEvent* response = m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview
+                            ? request->getResponse()
+                            : nullptr;
     int32_t result = 0;
     bool keeps = reinterpret_cast<NqService::Proc>(user)(m, request->getURLPath(), response,
                                                          &result, request);
@@ -65,9 +65,9 @@ bool content_service(int32_t verb, const char*, void* user, NqEvent* e) {
     NqServiceEvent* request = NqServiceEvent::FromEvent(e);
     if (!request) return false;
     uint16_t m = request->getFast16();
-    NqEvent* response =
-        m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview ? request->getResponse()
-                                                                              : nullptr;
+    NqEvent* response = m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview
+                            ? request->getResponse()
+                            : nullptr;
     NqContent* made =
         reinterpret_cast<NqService::ContentProc>(user)(m, request->GetContent(), request);
     NqAutoRefCnt hold(made);
@@ -223,8 +223,7 @@ bool NqService::RequestWithContent(const char* name, NqContent* content, NqEvent
     return request_content(NqServiceEvent::kRequest, name, content, response);
 }
 
-bool NqService::RequestPreviewWithContent(const char* name, NqContent* content,
-                                          NqEvent* response) {
+bool NqService::RequestPreviewWithContent(const char* name, NqContent* content, NqEvent* response) {
     return request_content(NqServiceEvent::kRequestPreview, name, content, response);
 }
 

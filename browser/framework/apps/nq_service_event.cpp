@@ -28,8 +28,10 @@ NqServiceEvent::NqServiceEvent(uint16_t message, NqEvent* response, uint32_t fas
 
 NqServiceEvent::NqServiceEvent(uint16_t message, uint32_t fast32, uint32_t target)
     : NqEvent(kService_NqEvent, target) {
-    NQ_ASSERT_MSG(message != kReply, "message != kReply && \"kReply is deprecated.\"");
-    NQ_ASSERT(message == kNoMessage || message == kQuit);
+    if (message == kReply)
+        NqAssertFailed("message != kReply && \"kReply is deprecated.\"", __FILE__, __LINE__);
+    else
+        NQ_ASSERT(message == kNoMessage || message == kQuit);
     setFast16(message);
     setFast32(fast32);
 }

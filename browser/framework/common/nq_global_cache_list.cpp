@@ -4,7 +4,8 @@
 #include "browser/framework/core/nq_assert.h"
 
 namespace {
-NqGlobalCacheEntry* reverse(NqGlobalCacheEntry* head, NqGlobalCacheEntry* (*next)(NqGlobalCacheEntry*),
+NqGlobalCacheEntry* reverse(NqGlobalCacheEntry* head,
+                            NqGlobalCacheEntry* (*next)(NqGlobalCacheEntry*),
                             void (*link)(NqGlobalCacheEntry*, NqGlobalCacheEntry*)) {
     NqGlobalCacheEntry* out = nullptr;
     while (head) {

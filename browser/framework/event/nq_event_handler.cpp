@@ -58,7 +58,8 @@ bool remove(NqMID** list, const char* name) {
 
 bool offer(NqMID* list, const char* name, NqEvent* event) {
     Record r;
-    return find(list, name, &r, nullptr) && r.proc(NqEventHandler::kHandle_Verb, r.name, r.user, event);
+    return find(list, name, &r, nullptr) &&
+           r.proc(NqEventHandler::kHandle_Verb, r.name, r.user, event);
 }
 } // namespace
 

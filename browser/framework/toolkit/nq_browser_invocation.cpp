@@ -101,7 +101,8 @@ void NqBrowserInvocationService::SetVars(NqEvent* e, NqMID* wmlVarsMID, NqMID* p
     if (postDataMID) e->addMid("NqTovaroPostData", postDataMID);
 }
 
-void NqBrowserInvocationService::GetVars(const NqEvent* e, NqMID** wmlVarsMID, NqMID** postDataMID) {
+void NqBrowserInvocationService::GetVars(const NqEvent* e, NqMID** wmlVarsMID,
+                                         NqMID** postDataMID) {
     if (wmlVarsMID) *wmlVarsMID = e ? e->findMid("NqTovaroWMLVars") : nullptr;
     if (postDataMID) *postDataMID = e ? e->findMid("NqTovaroPostData") : nullptr;
 }

@@ -105,8 +105,8 @@ TEST_F(Contexts, APassGivesEachContainerOneEventNewestFirst) {
         NqEventQ* q = NqEventQ::Get(NqEventSink::IDToAppCtx(ac));
         ASSERT_NE(q, nullptr);
         int32_t left = 0;
-        q->queue().FindIf([](const NqEvent*, void* n) { return ++*static_cast<int32_t*>(n), false; },
-                          &left);
+        q->queue().FindIf(
+            [](const NqEvent*, void* n) { return ++*static_cast<int32_t*>(n), false; }, &left);
         EXPECT_EQ(left, 1);
     }
     EXPECT_EQ(NqAppContainerList::DispatchAll(), 3);
@@ -162,8 +162,8 @@ TEST_F(Contexts, AnAcceptedExceptionKeepsTheContainerAndTheOthersRun) {
     post_custom(sturdy, 7);
     post_custom(other, 8);
     run();
-    EXPECT_EQ(app_seen(), (std::vector<std::string>{"other 8", "sturdy " + std::to_string(kThrowAccepted),
-                                                    "sturdy 7"}));
+    EXPECT_EQ(app_seen(), (std::vector<std::string>{
+                              "other 8", "sturdy " + std::to_string(kThrowAccepted), "sturdy 7"}));
     EXPECT_EQ(NqAppContainerList::Count(), 2);
     (void)other;
 }

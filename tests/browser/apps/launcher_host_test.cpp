@@ -231,11 +231,11 @@ TEST_F(Launcher, ListAppsGivesTheDeviceRowsThenTheSuitesInTableOrder) {
     std::vector<std::string> got;
     for (int32_t i = 0; i < names.count(); i++)
         got.push_back(std::string(names[i]) + ":" + std::to_string(attributes[i]));
-    EXPECT_EQ(got, (std::vector<std::string>{
-                       "Veltra_Proxy_App:0", "Veltra_Cycle_Proxy_App:0", "NqFinder:0",
-                       "NqFinderPicker:0", "NaMetaViewApp:0", "bookmarks:0", "editurl:0",
-                       "snapshotapp:0", "bsettings:0", "about:0", "browser:20108",
-                       "provagentapp:0"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"Veltra_Proxy_App:0", "Veltra_Cycle_Proxy_App:0",
+                                        "NqFinder:0", "NqFinderPicker:0", "NaMetaViewApp:0",
+                                        "bookmarks:0", "editurl:0", "snapshotapp:0", "bsettings:0",
+                                        "about:0", "browser:20108", "provagentapp:0"}));
     // Every row is a service that launches it.
     for (int32_t i = 0; i < names.count(); i++)
         EXPECT_TRUE(NqService::IsRegistered(names[i])) << names[i];
@@ -278,7 +278,8 @@ TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
     run();
     EXPECT_EQ(log_lines("service"),
-              (std::vector<std::string>{"bsettings service - 1", "about service x-about:credits?lang=en 1",
+              (std::vector<std::string>{"bsettings service - 1",
+                                        "about service x-about:credits?lang=en 1",
                                         "NqFinder service - 1"}));
     EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
     EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "about", "NqFinder"}));

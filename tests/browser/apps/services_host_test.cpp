@@ -97,7 +97,8 @@ TEST_F(Services, DispatchAsksTheApplicationsListFirstThenTheGlobalOne) {
     NqSetCurrAppCtx(0);
     NqEvent::PostTo(new NqEvent(kACClose_EventType, ac), ac);
     run();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"app shared 1 nil"})) << "the list goes with its app";
+    EXPECT_EQ(calls(), (std::vector<std::string>{"app shared 1 nil"}))
+        << "the list goes with its app";
 }
 
 // --- URLs ----------------------------------------------------------------------------------------
@@ -144,6 +145,16 @@ TEST_F(Services, AURLWithoutAColonKeepsOnlyItselfAndAnOverlongQueryIsRefused) {
         EXPECT_EQ(params ? params->count() : -1, ok ? n : -1);
         EXPECT_STREQ(e.getURLScheme(), "x");
     }
+}
+
+TEST_F(Services, AMessageOnlyEventRefusesTheDeprecatedReply) {
+    NqServiceEvent quit(NqServiceEvent::kQuit, 5, 0);
+    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_EQ(quit.getMessage(), NqServiceEvent::kQuit);
+    EXPECT_EQ(quit.getFast32(), 5u);
+    NqServiceEvent reply(NqServiceEvent::kReply, 0, 0);
+    EXPECT_GT(new_asserts(), 0u);
+    EXPECT_NE(last_assert_.find("kReply is deprecated."), std::string::npos) << last_assert_;
 }
 
 // --- services ------------------------------------------------------------------------------------
@@ -232,10 +243,11 @@ TEST_F(Services, ContentHandlersAnswerWithTheirContentOrLetItHandleItself) {
     ASSERT_TRUE(NqService::RegisterContentHandler("text/x-conv", true, 0, convert));
     Sink* sink = new Sink;
     Flagged* self = new Flagged(NqContent::kHandlesItself_Flag);
-    Flagged* refuses = new Flagged(NqContent::kHandlesItself_Flag | NqContent::kNoSelfHandling_Flag);
+    Flagged* refuses =
+        new Flagged(NqContent::kHandlesItself_Flag | NqContent::kNoSelfHandling_Flag);
     Flagged::handled = 0;
-    EXPECT_TRUE(NqService::RequestWithContent(
-        "text/x-conv", self, new NqEvent(kNotify_NqEvent, sink->getSinkID())));
+    EXPECT_TRUE(NqService::RequestWithContent("text/x-conv", self,
+                                              new NqEvent(kNotify_NqEvent, sink->getSinkID())));
     EXPECT_TRUE(NqService::RequestWithContent("text/x-conv", nullptr,
                                               new NqEvent(kNotify_NqEvent, sink->getSinkID())));
     EXPECT_TRUE(NqService::RequestWithContent("text/x-conv", self, nullptr));
@@ -301,8 +313,8 @@ TEST_F(Services, OnlyTypesTheEngineDoesNotKnowEnterTheDeviceContentList) {
     struct Case {
         const char* type;
         bool listed;
-    } cases[] = {{"text/plain", false},  {"Text/HTML", false}, {"plain", false},
-                 {"image/", false},      {"video/3gpp", true}, {"audio/amr", true},
+    } cases[] = {{"text/plain", false}, {"Text/HTML", false}, {"plain", false},
+                 {"image/", false},     {"video/3gpp", true}, {"audio/amr", true},
                  {"VIDEO/3GPP", false}};
     int32_t expected = 0;
     for (const Case& k : cases) {
@@ -338,7 +350,8 @@ bool take_invocation(uint16_t, const char*, NqEvent*, int32_t*, NqEvent* request
 TEST_F(Services, BrowserRequestsCarryTheirNamedParameters) {
     using B = NqBrowserInvocationService;
     // The built-in registration launches the browser; this test takes the requests itself.
-    ASSERT_TRUE(NqEventHandler::Unregister("NqBrowserInvocationService", NqEventHandler::kGlobal_Search));
+    ASSERT_TRUE(
+        NqEventHandler::Unregister("NqBrowserInvocationService", NqEventHandler::kGlobal_Search));
     EXPECT_FALSE(B::OpenURL("http://a/", 0, nullptr)) << "no browser service registered";
     ASSERT_TRUE(NqService::RegisterProc("NqBrowserInvocationService", take_invocation));
     auto take = [] {
