@@ -142,4 +142,3 @@ void NqRootView_Destroy() {
 bool NqRootView_Exists() {
     return g_root_view;
 }
-

@@ -7,7 +7,6 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
-
 // --- the tag list -----------------------------------------------------------------------------
 
 namespace {
