@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "browser/framework/apps/NqAppContainerList.h"
+#include "browser/framework/apps/NqAppLauncher.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -259,6 +261,80 @@ TEST(AppsOnKernel, PostersFeedContainersWhileTheLoopRunsPasses) {
     EXPECT_NE(r.output.find("irqs>0 1"), std::string::npos) << r.output;
     size_t stats = r.output.find("passes");
     if (stats != std::string::npos) printf("%s", r.output.substr(stats).c_str());
+}
+
+// --- launches asked for by other threads ---------------------------------------------------------
+
+constexpr int kAskers = 2, kLaunchesEach = 12;
+volatile u32 g_askers_running;
+volatile int g_bad_front;
+
+// Posts launches (any thread may) and reads the launcher under its lock meanwhile.
+u32 launch_asker(u32 a) {
+    for (int i = 0; i < kLaunchesEach; i++) {
+        NqAppLauncher::Launch(a ? "editurl" : "bookmarks", false, nullptr);
+        for (int k = 0; k < 100; k++) {
+            uint32_t front = NqAppLauncher::GetFrontACID();
+            if (front == 0 || NqAppLauncher::GetAppName(front) == nullptr)
+                g_bad_front = g_bad_front + 1;
+            NqAppLauncher::IsStackEmpty();
+            thr_yield();
+        }
+    }
+    g_askers_running = g_askers_running - 1;
+    return a;
+}
+
+TEST(AppsOnKernel, OtherThreadsLaunchWhileTheLoopServesTheLauncher) {
+    RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 250;
+    RunResult r = run_kernel(
+        [] {
+            boot(true);
+            irq_dispatch_hook = timer_dispatch;
+            suite_boot();
+            NqService_Start();
+            NqAppLauncher::Create();
+            NqAppLauncher::Start();
+            while (NqEvent_Step() == 0) {
+            }
+            g_askers_running = kAskers;
+            KernelThread* t[kAskers];
+            for (int i = 0; i < kAskers; i++) {
+                t[i] = thr_create(nullptr, launch_asker, u32(i));
+                KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
+            }
+            start_seeded_timer(31);
+            for (int i = 0; i < kAskers; i++)
+                thr_set_priority(t[i], 10);
+            u64 deadline = sim::ticks() + ticks_from_ms(60000);
+            while ((g_askers_running || gMsgCount) && sim::ticks() < deadline)
+                if (NqEvent_Step()) thr_yield();
+            for (int i = 0; i < kAskers; i++)
+                KCHECK(thr_join(t[i]) == u32(i));
+            KCHECK(g_bad_front == 0);
+            KCHECK(NqAppLauncher::CountInstances("bookmarks") == kLaunchesEach);
+            KCHECK(NqAppLauncher::CountInstances("editurl") == kLaunchesEach);
+            uint32_t ids[64];
+            KCHECK(NqAppLauncher::GetStack(ids, 64) == 2 * kLaunchesEach);
+            KCHECK(NqAppLauncher::GetFrontACID() == ids[2 * kLaunchesEach - 1]);
+            NqAppLauncher::QuitAllForShutdown();
+            KCHECK(NqAppContainerList::IsEmpty());
+            KCHECK(NqAppCtx_IdMap() == 1);
+            NqAppLauncher::DestroyInstance();
+            while (NqEvent_DispatchOne()) {
+            }
+            NqService_Stop();
+            KCHECK(DevAssertCount() == 0);
+            suite_halt();
+            KCHECK(DevMemTotal == 0);
+            out("launched %d irqs>0 %d\n", 2 * kLaunchesEach, sim::counters().irqs_taken > 0);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("irqs>0 1"), std::string::npos) << r.output;
 }
 
 } // namespace
