@@ -269,15 +269,21 @@ constexpr int kAskers = 2, kLaunchesEach = 12;
 volatile u32 g_askers_running;
 volatile int g_bad_front;
 
-// Posts launches (any thread may) and reads the launcher under its lock meanwhile.
+// Asker 0 posts launches, asker 1 asks the front to quit (any thread may); both read the
+// launcher meanwhile, and ask it about the magic application, which reads the container list:
+// a container's end takes the two locks the other way round on the loop thread.
 u32 launch_asker(u32 a) {
     for (int i = 0; i < kLaunchesEach; i++) {
-        NqAppLauncher::Launch(a ? "editurl" : "bookmarks", false, nullptr);
+        if (a == 0)
+            NqAppLauncher::Launch("bookmarks", false, nullptr);
+        else if (i % 2)
+            NqAppLauncher::RequestQuitFront();
         for (int k = 0; k < 100; k++) {
             uint32_t front = NqAppLauncher::GetFrontACID();
             if (front == 0 || NqAppLauncher::GetAppName(front) == nullptr)
                 g_bad_front = g_bad_front + 1;
-            NqAppLauncher::IsStackEmpty();
+            if (NqAppLauncher::IsMagicApp(NqAppLauncher::GetFrontAppID()))
+                g_bad_front = g_bad_front + 1;
             thr_yield();
         }
     }
@@ -314,11 +320,16 @@ TEST(AppsOnKernel, OtherThreadsLaunchWhileTheLoopServesTheLauncher) {
             for (int i = 0; i < kAskers; i++)
                 KCHECK(thr_join(t[i]) == u32(i));
             KCHECK(g_bad_front == 0);
-            KCHECK(NqAppLauncher::CountInstances("bookmarks") == kLaunchesEach);
-            KCHECK(NqAppLauncher::CountInstances("editurl") == kLaunchesEach);
+            // Every launch made one container and every quit ended one; each running one is
+            // stacked once, the top in front.
+            int32_t running = NqAppLauncher::CountInstances("bookmarks");
+            KCHECK(running >= kLaunchesEach - kLaunchesEach / 2 && running <= kLaunchesEach);
             uint32_t ids[64];
-            KCHECK(NqAppLauncher::GetStack(ids, 64) == 2 * kLaunchesEach);
-            KCHECK(NqAppLauncher::GetFrontACID() == ids[2 * kLaunchesEach - 1]);
+            int32_t stacked = NqAppLauncher::GetStack(ids, 64);
+            KCHECK(stacked == running);
+            KCHECK(NqAppLauncher::GetFrontACID() ==
+                   (stacked ? ids[stacked - 1] : NqAppLauncher::GetRootACID()));
+            KCHECK(__builtin_popcount(NqAppCtx_IdMap()) == running + 3); // with 0, root, magic
             NqAppLauncher::QuitAllForShutdown();
             KCHECK(NqAppContainerList::IsEmpty());
             KCHECK(NqAppCtx_IdMap() == 1);
@@ -329,7 +340,7 @@ TEST(AppsOnKernel, OtherThreadsLaunchWhileTheLoopServesTheLauncher) {
             KCHECK(DevAssertCount() == 0);
             suite_halt();
             KCHECK(DevMemTotal == 0);
-            out("launched %d irqs>0 %d\n", 2 * kLaunchesEach, sim::counters().irqs_taken > 0);
+            out("irqs>0 %d\n", sim::counters().irqs_taken > 0);
             return 0;
         },
         o);

@@ -233,8 +233,12 @@ const char* NqAppLauncher::GetAppName(uint32_t acID) {
     return NqAppContainerList::ACToAppName(acID);
 }
 
+// The container list is asked after the launcher's lock is given back: a dispatch pass holds
+// the list's lock while a container's end takes the launcher's, so another thread must never
+// wait for the list while it holds the launcher.
 bool NqAppLauncher::IsMagicApp(uint32_t appID) {
-    LOCKED(false, appID != 0 && gMagicACID && NqAppContainerList::ACToAppID(gMagicACID) == appID);
+    uint32_t magic = GetMagicACID();
+    return appID != 0 && magic && NqAppContainerList::ACToAppID(magic) == appID;
 }
 
 int32_t NqAppLauncher::GetStack(uint32_t* ids, int32_t room) {
@@ -280,12 +284,13 @@ void NqAppLauncher::QuitAll() {
 }
 
 void NqAppLauncher::ReturnToIdle() {
+    uint32_t magic = GetMagicACID();
+    if (uint32_t magicApp = magic ? NqAppContainerList::ACToAppID(magic) : 0) {
+        NqCmdEvent die(kDie_Command, 0, magicApp);
+        NqEvent::Send(&die);
+    }
     gAppLauncherLock.lock();
     if (NqAppLauncher* l = gAppLauncher) {
-        if (uint32_t magicApp = gMagicACID ? NqAppContainerList::ACToAppID(gMagicACID) : 0) {
-            NqCmdEvent die(kDie_Command, 0, magicApp);
-            NqEvent::Send(&die);
-        }
         if (uint32_t top = NqAppStack::Top(l))
             l->postQuit(top, true, false);
         else
