@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/apps/NqAppContainerList.h"
+#include "browser/framework/apps/NqAppLauncher.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
@@ -122,7 +125,7 @@ TEST_F(Life, DeferredStartupRunsAtTheFirstLevelNewestFirstAndAtOnceAfterwards) {
 TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     ASSERT_EQ(nqi_life_Start(0), 0);
     EXPECT_STREQ(NqLifeStandinLog(),
-                 "NqAppCtx_Start NqApplication_Start NqCanvas_Start NqCategory_Start "
+                 "NqApplication_Start NqCanvas_Start NqCategory_Start "
                  "NqSecurity_Start NqDBStore_Start NqDB_Start NqConfigAdmin_Start ");
     EXPECT_TRUE(NqEvent_Started());
     EXPECT_TRUE(NqMemoryManager_Running());
@@ -131,9 +134,17 @@ TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
         ASSERT_EQ(nqi_life_Start(g), 0);
     EXPECT_EQ(joined(), "+file +serviceA +serviceB +bookmark +app");
     EXPECT_EQ(NqInitObject::GetState(), NqInitObject::kShutdown_state);
+    // The applications' start launched the root and the magic containers; their stop quits
+    // every application and gives every context back.
+    EXPECT_NE(NqAppLauncher::GetFrontACID(), 0u);
+    EXPECT_EQ(NqAppLauncher::GetFrontACID(), NqAppLauncher::GetRootACID());
+    EXPECT_NE(NqAppLauncher::GetMagicACID(), 0u);
+    EXPECT_EQ(NqAppCtx_IdMap(), 7u);
     NqLifeStandinClear();
     nqi_life_Stop(3);
-    EXPECT_STREQ(NqLifeStandinLog(), "NqAppLauncher_Shutdown ");
+    EXPECT_TRUE(NqAppContainerList::IsEmpty());
+    EXPECT_EQ(NqAppCtx_IdMap(), 1u);
+    EXPECT_STREQ(NqLifeStandinLog(), "");
     for (int32_t g = 2; g >= 0; g--)
         nqi_life_Stop(g);
     EXPECT_EQ(joined(), "-app -bookmark -serviceB -serviceA -file");

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "browser/framework/apps/NqAppContainerList.h"
+#include "browser/framework/apps/NqAppLauncher.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -19,7 +22,6 @@
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/nq_config.h"
-#include "browser/framework/view/nq_launcher.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
@@ -27,8 +29,9 @@ namespace uidemo {
 namespace {
 uint32_t g_now;
 uint16_t g_pixels[kScreenWidth * kScreenHeight];
-NqEventQ* g_queue;
+int32_t g_ctx;
 NqAppContainer* g_ac;
+uint32_t g_ac_id;
 bool g_core_started;
 bool g_logging = true;
 
@@ -36,10 +39,20 @@ uint32_t fake_clock() {
     return g_now;
 }
 
+// The container while it runs (a close event ends it).
+NqAppContainer* live_ac() {
+    if (g_ac && NqAppContainerList::ACToAppID(g_ac_id) == 0) g_ac = nullptr;
+    return g_ac;
+}
+
+// The system queue, then the containers' pass; a redraw the container asked for outside its
+// events is taken when nothing else ran.
 void step_until_idle() {
     for (int32_t guard = 0; guard < 100000; guard++) {
         int32_t n = NqEvent_DispatchOne();
-        if (g_ac) n += g_ac->dispatchOne();
+        n += NqAppContainerList::DispatchAll();
+        if (n == 0)
+            if (NqAppContainer* ac = live_ac()) n += ac->dispatchOne();
         if (n == 0) return;
     }
 }
@@ -85,17 +98,21 @@ void harness_start() {
     NqScrollParameters::StartConfigListener();
     memset(g_pixels, 0, sizeof g_pixels);
     DevScreenSetFrameBuffer(g_pixels, kScreenWidth, kScreenHeight, kScreenWidth * 2);
-    g_queue = new NqEventQ(1);
-    NqSetCurrAppCtx(1);
+    NqAppCtx_Start();
+    NqAppLauncher::Create();
+    // The scene's application is made before its container: its context and queue come first.
+    g_ctx = NqAllocAppCtx();
+    new NqEventQ(g_ctx);
+    NqSetCurrAppCtx(g_ctx);
 }
 
 NqAppContainer* harness_launch(NqApplication* app) {
-    NqSetCurrAppCtx(1);
+    NqSetCurrAppCtx(g_ctx);
     g_ac = new NqAppContainer(app, "uidemo");
-    nq_launcher_standin_set_front(g_ac->getSinkID());
+    g_ac_id = g_ac->getSinkID();
+    NqAppLauncher::SetFront(g_ac_id, true);
     NqRootView::SetScreen(kScreenWidth, kScreenHeight, kScreenWidth * 2, nullptr,
                           NqRootView::kRGB565_Pixels, 0);
-    NqEvent::PostTo(new NqAppEvent(0, g_ac->getSinkID()), g_ac->getSinkID());
     return g_ac;
 }
 
@@ -113,7 +130,7 @@ uint32_t harness_now() {
 }
 
 void harness_key(uint16_t code, bool press) {
-    if (!g_ac) return;
+    if (!live_ac()) return;
     uint32_t id = g_ac->getSinkID();
     if (press)
         NqEvent::PostTo(new NqKeyEvent(code, id), id);
@@ -123,7 +140,7 @@ void harness_key(uint16_t code, bool press) {
 }
 
 void harness_pen(uint16_t state, int32_t x, int32_t y) {
-    if (!g_ac) return;
+    if (!live_ac()) return;
     uint32_t id = g_ac->getSinkID();
     NqEvent::PostTo(new NqClickEvent(state, x << 16, y << 16, id), id);
     step_until_idle();
@@ -134,11 +151,12 @@ const uint16_t* harness_pixels() {
 }
 
 void harness_stop() {
-    NqSetCurrAppCtx(1);
-    if (g_ac) g_ac->Release();
+    NqSetCurrAppCtx(g_ctx);
+    if (NqAppContainer* ac = live_ac()) ac->Release();
     g_ac = nullptr;
-    nq_launcher_standin_set_front(0);
-    NqEventQueue::DiscardList(g_queue->queue().TakeAll());
+    g_ac_id = 0;
+    NqEventQ* queue = NqEventQ::Get(g_ctx); // nil when a close event ended the context
+    if (queue) NqEventQueue::DiscardList(queue->queue().TakeAll());
     NqViewBuffer::Stop();
     NqSetCurrAppCtx(0);
     NqScrollParameters::StopConfigListener();
@@ -146,8 +164,15 @@ void harness_stop() {
     NqEvent_DispatchOne();
     while (NqEvent_DispatchOne()) {
     }
-    delete g_queue;
-    g_queue = nullptr;
+    if (queue) {
+        delete queue;
+        NqFreeAppCtx(g_ctx);
+    }
+    NqAppLauncher::DestroyInstance();
+    NqEvent_DispatchOne(); // the launcher's own events
+    while (NqEvent_DispatchOne()) {
+    }
+    NqAppCtx_Stop();
     NqRootView::Stop();
     DevScreenSetFrameBuffer(nullptr, 0, 0, 0);
     NqTimer_SetClock(nullptr);

@@ -1,9 +1,11 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
-// toolkit's root view and the service request that launches an application. Each only logs its
-// name (for tests); each is replaced when its module lands.
+// toolkit's root view. Each only logs its name (for tests); each is replaced when its module
+// lands.
 #include "browser/framework/core/life_standin.h"
 
 #include <cstring>
+
+#include "browser/framework/view/nq_skin.h"
 
 namespace {
 char g_log[4096];
@@ -29,12 +31,6 @@ void NqLifeStandinClear() {
     g_log[0] = '\0';
 }
 
-void NqAppCtx_Start() {
-    note("NqAppCtx_Start");
-}
-void NqAppCtx_Stop() {
-    note("NqAppCtx_Stop");
-}
 void NqApplication_Start() {
     note("NqApplication_Start");
 }
@@ -83,12 +79,6 @@ void NetStart() {
 void NetStop() {
     note("NetStop");
 }
-void NqService_Start() {
-    note("NqService_Start");
-}
-void NqService_Stop() {
-    note("NqService_Stop");
-}
 void NqImageService_Start() {
     note("NqImageService_Start");
 }
@@ -106,6 +96,7 @@ void NqUISkin_Start() {
 }
 void NqUISkin_Stop() {
     note("NqUISkin_Stop");
+    nq_skin_standin_reset(); // the views' skin, made on first use, goes with the skins
 }
 void NqRootView_Start() {
     note("NqRootView_Start");
@@ -118,21 +109,6 @@ void NqViewInit_Start() {
 }
 void NqViewInit_Stop() {
     note("NqViewInit_Stop");
-}
-void NqAppLauncher_Start() {
-    note("NqAppLauncher_Start");
-}
-void NqAppLauncher_Stop() {
-    note("NqAppLauncher_Stop");
-}
-void NqAppLauncher_LaunchRoot() {
-    note("NqAppLauncher_LaunchRoot");
-}
-void NqAppLauncher_Shutdown() {
-    note("NqAppLauncher_Shutdown");
-}
-void NqAppLauncher_QuitAll() {
-    note("NqAppLauncher_QuitAll");
 }
 void NqSMSListener_Start() {
     note("NqSMSListener_Start");
@@ -152,9 +128,6 @@ void NqMMC_Stop() {
 void NqCommonDialog_Start() {
     note("NqCommonDialog_Start");
 }
-void NqEventHandler_Stop() {
-    note("NqEventHandler_Stop");
-}
 
 void NqRootView_Create(int32_t, int32_t, int32_t, const int32_t*, int32_t) {
     note("NqRootView_Create");
@@ -168,13 +141,4 @@ void NqRootView_Destroy() {
 
 bool NqRootView_Exists() {
     return g_root_view;
-}
-
-bool NqService::RequestURL(const char* url, const char*) {
-    note(url ? url : "(nil)");
-    return url != nullptr;
-}
-
-int32_t NqAppContainerList::DispatchPending() {
-    return 0; // no app container runs before the toolkit exists
 }

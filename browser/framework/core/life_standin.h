@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
-void NqAppCtx_Start();
-void NqAppCtx_Stop();
+#include "browser/framework/apps/NqAppLauncher.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/event/nq_event_handler.h"
+
 void NqApplication_Start();
 void NqApplication_Stop();
 void NqCanvas_Start();
@@ -22,8 +25,6 @@ void NqConfigAdmin_Start();
 void NqConfig_Stop();
 void NetStart();
 void NetStop();
-void NqService_Start();
-void NqService_Stop();
 void NqImageService_Start();
 void NqImageService_Stop();
 void NqContent_Start();
@@ -34,35 +35,18 @@ void NqRootView_Start();
 void NqRootView_Stop();
 void NqViewInit_Start();
 void NqViewInit_Stop();
-void NqAppLauncher_Start();
-void NqAppLauncher_Stop();
-void NqAppLauncher_LaunchRoot();
-void NqAppLauncher_Shutdown();
-void NqAppLauncher_QuitAll();
 void NqSMSListener_Start();
 void NqTransfer_Start();
 void NqTransfer_Stop();
 void NqMMC_Start();
 void NqMMC_Stop();
 void NqCommonDialog_Start();
-void NqEventHandler_Stop();
 
-// The toolkit's root view as the device layer makes and tears it down, and the service request
-// that launches an application by its URL ("app:browser").
+// The toolkit's root view as the device layer makes and tears it down.
 void NqRootView_Create(int32_t width, int32_t height, int32_t stride, const int32_t transform[6],
                        int32_t pixelFormat);
 void NqRootView_Destroy();
 bool NqRootView_Exists();
-// The running app containers: at most one pending event of each is dispatched per loop step.
-class NqAppContainerList {
-  public:
-    static int32_t DispatchPending();
-};
-
-class NqService {
-  public:
-    static bool RequestURL(const char* url, const char* base);
-};
 
 // The log of the calls above since the last clear.
 const char* NqLifeStandinLog();

@@ -1,36 +1,11 @@
-// Stand-ins for the event module's neighbours until they exist: the calling thread's app
-// context (one thread-local slot) and the toolkit's tag list (an array of {tag, kind, value}
-// in a handle).
+// Stand-in for the event module's neighbour until it exists: the toolkit's tag list (an array
+// of {tag, kind, value} in a handle).
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/event/nq_event_neighbours.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "ruda/klvn/devlayer/devlayer.h"
-
-
-namespace {
-volatile DevLock g_key_lock;
-volatile DevTLSKey g_ctx_key;
-
-DevTLSKey ctx_key() {
-    if (!g_ctx_key) {
-        DevLockAcquire(&g_key_lock);
-        if (!g_ctx_key) g_ctx_key = DevTLSAlloc();
-        DevLockRelease(&g_key_lock);
-    }
-    return g_ctx_key;
-}
-} // namespace
-
-int32_t NqGetCurrAppCtx() {
-    return int32_t(DevTLSGetValue(ctx_key()));
-}
-
-void NqSetCurrAppCtx(int32_t appCtx) {
-    if (!NQ_CHECK(unsigned(appCtx) < unsigned(NQ_MAX_APPS))) return;
-    DevTLSSetValue(ctx_key(), uintptr_t(appCtx));
-}
 
 // --- the tag list -----------------------------------------------------------------------------
 

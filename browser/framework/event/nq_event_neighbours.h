@@ -1,6 +1,6 @@
 // What the event module uses of its neighbours that are built elsewhere: the app contexts of
-// the calling thread and the tag list of the toolkit (stand-ins in event_standin.cpp until they
-// exist), and the event loop's wake and run-level switch of the device layer (dev_loop.h).
+// the calling thread (nq_appctx.h), the tag list of the toolkit (a stand-in in
+// event_standin.cpp until it exists), and the event loop's wake and run-level switch of the device layer (dev_loop.h).
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,7 @@
 
 class NqRefCnt;
 
-constexpr int32_t NQ_MAX_APPS = 32;
-
-// The app context number (0 to 31) of the calling thread; 0 until set.
-int32_t NqGetCurrAppCtx();
-void NqSetCurrAppCtx(int32_t appCtx);
+#include "browser/framework/apps/nq_appctx.h"
 
 
 // Tagged values in a memory handle. Kinds: 0 a plain word, 1 a reference-counted object and

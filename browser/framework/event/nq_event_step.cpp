@@ -1,5 +1,5 @@
 // One step of the suite's event loop, on the loop's thread.
-#include "browser/framework/core/life_standin.h"
+#include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/event/nq_event.h"
@@ -21,7 +21,7 @@ int32_t NqEvent_Step() {
     if (!NqEvent_Started()) return 1;
     gEventStepMutex.lock();
     NqAutoMutex guard(&gEventStepMutex); // leaves the section if an exception passes
-    int32_t n = NqEvent_DispatchOne() + NqAppContainerList::DispatchPending();
+    int32_t n = NqEvent_DispatchOne() + NqAppContainerList::DispatchAll();
     NqMidLegacyReleaseAll();
     if (gMsgCount == 0) NqMidIdleStep();
     if (n == 0 && gIdleSteps++ % kIdleStepsPerCheck == 0) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/apps/NqAppTable.h"
 #include "browser/framework/view/NqView.h"
 
 class NqApplication;
@@ -25,6 +26,10 @@ class NqAppContainer : public NqView {
     // container's queue serves); throws ("S32", 5000) without a title or soft-key view.
     NqAppContainer(NqApplication* app, const char* name);
     ~NqAppContainer() override;
+    // A new context with its queue, the factory's application made in it and the container
+    // around it: the container's id, or 0 (no free context, no application) with everything
+    // given back. The new context stays current.
+    static uint32_t Create(const char* name, NqApplicationFactory factory);
 
     bool HandleEvent(NqEvent* event) override;
     void onDraw(NqCanvas* canvas) override;

@@ -30,6 +30,8 @@ class NqApplication : public NqViewLayer {
     virtual const char* getActivityPriority();
 
     int32_t getAppCtx() const { return fAppCtx; }
+    // The application's own list of named event handlers.
+    NqMID** eventHandlerList() { return &fEventHandlers; }
     NqUISkin* getSkin() const { return fSkin; }
 
     static NqApplication* GetCurrApp();
@@ -46,6 +48,7 @@ class NqApplication : public NqViewLayer {
   private:
     uint8_t fAppCtx;
     NqUISkin* fSkin;
+    NqMID* fEventHandlers = nullptr;
 };
 
 // Widget types the container asks its application for.

@@ -1,5 +1,7 @@
 // The application container: construction, the layer stack with the dimmer, the layout of
 // the bars, and the container's end.
+#include "browser/framework/apps/NqAppContainerList.h"
+#include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -7,7 +9,6 @@
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
-#include "browser/framework/view/nq_launcher.h"
 #include "browser/framework/view/nq_skin.h"
 #include "browser/framework/view/view_attachments.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -47,11 +48,20 @@ class DimmerLayer : public NqViewLayer {
     uint32_t fColour;
     bool fMagic;
 };
+
+// What the container list's dispatch pass calls of a container.
+void dispatch_for_list(NqAppContainer* ac, NqEvent* e) {
+    ac->dispatch(e);
+    NqEvent::ReportPostResult(e, kNqEventHandled);
+}
+void end_for_list(NqAppContainer* ac) {
+    ac->end(nullptr);
+}
+const NqAppContainerOps kContainerOps = {dispatch_for_list, end_for_list};
 } // namespace
 
 // Takes over the creator's reference on the application.
 NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0), fApp(app) {
-    (void)name;
     NQ_ASSERT((getPrivFlags() & (kIsLayer_PrivFlag | kIsAC_PrivFlag)) == 0);
     setPrivFlag(kIsAC_PrivFlag, true);
     if (!app) NqThrow(kNqExceptionType, 5000);
@@ -76,9 +86,12 @@ NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0)
     notifyListeners(nullptr, NqViewLayer::kTitle_Status);
     NQ_ASSERT(NqUISkin::GetCurrent()->getBGFlags(NqUISkin::kApp_BGType) & NqUISkin::kOpaque_BGFlag);
     setOpaque(true);
+    NqAppContainerList::SetOps(&kContainerOps);
+    NqAppContainerList::Add(this, name);
 }
 
 NqAppContainer::~NqAppContainer() {
+    NqAppContainerList::Remove(this);
     fDestroying = true;
     FreeOpaqueViewList(fOpaqueList);
     fOpaqueList = nullptr;
@@ -354,9 +367,8 @@ void NqAppContainer::drawRedraw() {
 // --- the end ---------------------------------------------------------------------------------
 
 bool NqAppContainer::end(NqEvent* quitEvent) {
-    (void)quitEvent;
     fApp->dismissDialogs();
     if (NqViewLayer* top = getTopLayer(nullptr)) top->activate(false);
     setVisible(false);
-    return NqAppLauncher::ContainerEnded(getSinkID());
+    return NqAppLauncher::ContainerEnded(getSinkID(), quitEvent);
 }

@@ -1,12 +1,12 @@
 // The application container's events: the container-level events, key and pen routing and
 // the application messages.
+#include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
-#include "browser/framework/view/nq_launcher.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 bool NqAppContainer::HandleEvent(NqEvent* e) {

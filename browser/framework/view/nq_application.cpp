@@ -1,9 +1,11 @@
 // The application: the bottom layer of its container and the static operations that reach
 // the container from any of its views.
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/common/xml/nq_rodom_standin.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
@@ -11,8 +13,6 @@
 #include "ruda/klvn/devlayer/devlayer.h"
 
 namespace {
-NqApplication* gCurrApp[32];
-
 NqAppContainer* ac_of(NqView* view) {
     NqAppContainer* ac = view ? view->getRootAC() : nullptr;
     NQ_ASSERT(ac != nullptr);
@@ -25,17 +25,18 @@ NqApplication::NqApplication(uint32_t flags)
       fAppCtx(uint8_t(NqGetCurrAppCtx())), fSkin(NqUISkin::GetCurrent()) {
     fSkin->AddRef();
     NqSysEvents_Subscribe(getSinkID(), nullptr);
-    gCurrApp[fAppCtx & 31] = this;
+    NqSetCurrApp(this);
 }
 
 NqApplication::~NqApplication() {
+    NqEventHandler::ClearList(&fEventHandlers);
     NqSysEvents_Unsubscribe(getSinkID());
     fSkin->Release();
-    if (gCurrApp[fAppCtx & 31] == this) gCurrApp[fAppCtx & 31] = nullptr;
+    NqAppCtx_ForgetApp(fAppCtx, this);
 }
 
 NqApplication* NqApplication::GetCurrApp() {
-    return gCurrApp[NqGetCurrAppCtx() & 31];
+    return NqAppCtx_GetApp(NqGetCurrAppCtx());
 }
 
 NqView* NqApplication::createWidget(int32_t type, uint32_t flags) {

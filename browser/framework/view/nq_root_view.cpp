@@ -1,13 +1,13 @@
 // The root view: the screen, its dirty and magic regions, and the drawing of a container
 // into the frame buffer between the device layer's begin and end of a drawing.
 #include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqRootView.h"
-#include "browser/framework/view/nq_launcher.h"
 #include "browser/framework/view/view_attachments.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 

@@ -5,7 +5,8 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/nq_config.h"
-#include "browser/framework/view/nq_launcher.h"
+#include "browser/framework/apps/NqAppContainerList.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -356,8 +357,13 @@ TEST_F(Apps, TheQuitKeysEndTheApplicationUnlessItRefusesThem) {
         uidemo::harness_key(c.key, true);
         uidemo::harness_key(c.key, false);
         uidemo::harness_run(0);
-        EXPECT_EQ(nq_launcher_standin_ended() == id, c.ends);
-        EXPECT_EQ(ac_->isVisible(), !c.ends);
+        // An accepted end closes the container: it leaves the list and its context is free.
+        bool gone = NqAppContainerList::ACToAppID(id) == 0;
+        EXPECT_EQ(gone, c.ends);
+        EXPECT_EQ(NqAppCtx_IdMap(), c.ends ? 1u : 3u);
+        if (!gone) {
+            EXPECT_TRUE(ac_->isVisible());
+        }
     }
 }
 

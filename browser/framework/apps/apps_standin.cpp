@@ -1,0 +1,214 @@
+// Stand-ins for the neighbours of the applications, launcher and services until they exist:
+// the applications of the table (each a plain application that notes what reaches it), the
+// device layer's rows and start-up choices, the file finder's request, the content object, the
+// engine's content types and URL resolution.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "browser/framework/apps/NqAppTable.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/apps/apps_standin.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/NqApplication.h"
+
+namespace {
+char g_log[8192];
+size_t g_length;
+
+void note(const char* format, const char* a, const char* b, int32_t n) {
+    char line[256];
+    int len = snprintf(line, sizeof line, format, a, b, n);
+    if (len < 0 || g_length + size_t(len) + 1 >= sizeof g_log) return;
+    memcpy(g_log + g_length, line, size_t(len));
+    g_length += size_t(len);
+    g_log[g_length++] = '\n';
+    g_log[g_length] = '\0';
+}
+
+// A plain application under the name of the one it stands for.
+class StandinApp : public NqApplication {
+  public:
+    explicit StandinApp(const char* name) : NqApplication(0), fName(name) { setOpaque(true); }
+    bool HandleEvent(NqEvent* e) override {
+        if (NqServiceEvent* s = NqServiceEvent::FromEvent(e)) {
+            const char* url = s->getURL();
+            note("%s service %s %d", fName, url ? url : "-", s->getFast16());
+            // A request is served at once: its response (if any) is answered with 1.
+            uint16_t m = s->getFast16();
+            if (m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview)
+                if (NqEvent* response = s->getResponse()) {
+                    NqServiceEvent::SetResult(response, 1);
+                    NqEvent::Post(response);
+                }
+            return true;
+        }
+        if (e->getType() == kApp_NqEvent) note("%s%s app %d", fName, "", e->getFast16());
+        return NqApplication::HandleEvent(e);
+    }
+    const char* fName;
+};
+
+NqApplication* make(const char* name) {
+    return new StandinApp(name);
+}
+
+NqApplication* proxy_app() {
+    return make("Veltra_Proxy_App");
+}
+NqApplication* cycle_proxy_app() {
+    return make("Veltra_Cycle_Proxy_App");
+}
+
+const NqAppTableRow kDeviceRows[] = {
+    {[]() -> const char* { return "Veltra_Proxy_App"; }, proxy_app, 0, NqAppTable::kMultiInstance},
+    {[]() -> const char* { return "Veltra_Cycle_Proxy_App"; }, cycle_proxy_app, 0,
+     NqAppTable::kSingleInstance},
+};
+
+struct KnownType {
+    const char* name;
+    int32_t number;
+    uint32_t flags;
+};
+const KnownType kEngineTypes[] = {
+    {"text/html", 1, 1},        {"text/plain", 2, 1},
+    {"text/vnd.wap.wml", 3, 1}, {"application/xhtml+xml", 4, 1},
+    {"image/gif", 5, 2},        {"image/jpeg", 6, 2},
+    {"image/png", 7, 2},        {"image/vnd.wap.wbmp", 8, 2},
+};
+constexpr int32_t kFirstDeviceType = 30;
+
+bool same_ignoring_case(const char* a, const char* b) {
+    while (*a && *b &&
+           tolower(static_cast<unsigned char>(*a)) == tolower(static_cast<unsigned char>(*b))) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+} // namespace
+
+const char* nq_apps_standin_log() {
+    return g_log;
+}
+
+void nq_apps_standin_clear() {
+    g_length = 0;
+    g_log[0] = '\0';
+}
+
+uint32_t NqContent::getFlags() {
+    return 0;
+}
+void NqContent::handleSelf() {}
+
+const char* NqFinder::AppName() {
+    return "NqFinder";
+}
+NqApplication* NqFinder::Factory() {
+    return make("NqFinder");
+}
+void NqFinder::RequestService(NqContent* content, NqEvent* reply) {
+    NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, reply, 0, 0);
+    e->SetContent(content);
+    NqService::Send("finder", e);
+}
+
+const char* NqFinderPicker::AppName() {
+    return "NqFinderPicker";
+}
+NqApplication* NqFinderPicker::Factory() {
+    return make("NqFinderPicker");
+}
+
+NqApplication* NaMetaViewApp() {
+    return make("NaMetaViewApp");
+}
+NqApplication* bookmarks() {
+    return make("bookmarks");
+}
+NqApplication* editurl() {
+    return make("editurl");
+}
+NqApplication* snapshotapp() {
+    return make("snapshotapp");
+}
+NqApplication* bsettings() {
+    return make("bsettings");
+}
+NqApplication* about() {
+    return make("about");
+}
+NqApplication* browser() {
+    return make("browser");
+}
+NqApplication* provagentapp() {
+    return make("provagentapp");
+}
+NqApplication* NqDefaultRootApp() {
+    return make("root-app");
+}
+uint32_t provagent(int32_t, const char*, void*, NqEvent*) {
+    return 0; // no provisioning agent runs
+}
+
+int32_t DevGetDeviceAppCount() {
+    return 2;
+}
+const NqAppTableRow* DevGetDeviceAppTable() {
+    return kDeviceRows;
+}
+NqApplicationFactory DevGetRootAppFactory() {
+    return nullptr; // the suite's default root application serves
+}
+const char* DevGetStartupAppName() {
+    return "";
+}
+
+int32_t ContentTypeFromString(const char* mimeType) {
+    if (!mimeType) return 0;
+    for (const KnownType& t : kEngineTypes)
+        if (same_ignoring_case(t.name, mimeType)) return t.number;
+    int32_t index;
+    return NqService::FindDevContent(mimeType, &index) ? kFirstDeviceType + index : 0;
+}
+
+uint32_t ContentTypeGetFlags(int32_t type) {
+    if (type >= kFirstDeviceType) return NqService::GetDevContentFlags(type - kFirstDeviceType);
+    for (const KnownType& t : kEngineTypes)
+        if (t.number == type) return t.flags;
+    return 0;
+}
+
+bool UrlIsRelative(const char* url) {
+    if (!url || !isalpha(static_cast<unsigned char>(*url))) return true;
+    for (const char* p = url; *p; p++) {
+        if (*p == ':') return false;
+        if (!isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
+            return true;
+    }
+    return true;
+}
+
+bool UrlResolve(char out[1024], const char* base, const char* relative) {
+    if (!base || !relative || strlen(base) >= 1024 || strlen(relative) >= 1024) return false;
+    size_t keep;
+    if (relative[0] == '/') {
+        const char* p = strstr(base, "://");
+        p = p ? strchr(p + 3, '/') : strchr(base, '/');
+        keep = p ? size_t(p - base) : strlen(base);
+    } else {
+        const char* q = strchr(base, '?');
+        size_t end = q ? size_t(q - base) : strlen(base);
+        keep = end;
+        while (keep > 0 && base[keep - 1] != '/')
+            keep--;
+    }
+    if (keep + strlen(relative) >= 1024) return false;
+    memcpy(out, base, keep);
+    strcpy(out + keep, relative);
+    return true;
+}

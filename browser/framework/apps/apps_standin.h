@@ -1,0 +1,6 @@
+// What the stand-in applications of the table saw: one line per service request ("NAME service
+// URL MESSAGE") and application event ("NAME app MESSAGE") since the last clear.
+#pragma once
+
+const char* nq_apps_standin_log();
+void nq_apps_standin_clear();

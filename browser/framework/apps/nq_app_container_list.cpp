@@ -1,0 +1,219 @@
+// The list of running containers and the dispatch pass with the close path.
+#include "browser/framework/apps/NqAppContainerList.h"
+
+#include <cstring>
+
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/common/nq_array.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/NqApplication.h"
+
+namespace {
+struct Entry {
+    NqAppContainer* container;
+    const char* name;
+};
+
+NqMutex gListMutex;
+NqMID* gList;
+const NqAppContainerOps* gOps;
+
+uint32_t id_of(const NqAppContainer* ac) {
+    return static_cast<const NqEventSink*>(ac)->getSinkID();
+}
+
+// Runs fn on entries newest first until it answers true; the index it stopped at, or -1.
+template <typename F> int32_t find_newest(F fn) {
+    if (!gList) return -1;
+    NqAutoMidArray a(gList, sizeof(Entry));
+    for (int32_t i = a.count() - 1; i >= 0; i--)
+        if (fn(a.get<Entry>(i))) return i;
+    return -1;
+}
+
+NqAppContainer* container_of(uint32_t acID) {
+    NqAppContainer* found = nullptr;
+    find_newest([&](const Entry& e) {
+        if (id_of(e.container) != acID) return false;
+        found = e.container;
+        return true;
+    });
+    return found;
+}
+
+// Ends a context whose container is gone: its queue (with what is still queued) and its number.
+void end_context(int32_t ctx) {
+    if (NqEventQ* q = NqEventQ::Get(ctx)) delete q;
+    NqSetCurrAppCtx(0);
+    NqFreeAppCtx(ctx);
+}
+
+// The close event: the container, its queue and its context end; the completion runs last.
+void close_container(NqAppContainer* ac, NqEvent* e) {
+    int32_t ctx = NqEventSink::IDToAppCtx(id_of(ac));
+    ac->Release(); // the creator's reference: the container leaves the list on its way out
+    end_context(ctx);
+    NqEvent::ReportPostResult(e, kNqEventHandled);
+}
+
+// One event for one container; answers whether one was delivered.
+bool serve(NqAppContainer* ac) {
+    int32_t ctx = NqEventSink::IDToAppCtx(id_of(ac));
+    NqEventQ* q = NqEventQ::Get(ctx);
+    NqEvent* taken;
+    if (!q || !q->queue().Take(&taken)) return false;
+    NqEvent* volatile e = taken;
+    volatile bool ended = false;
+    NQ_TRY(frame) {
+        NqSetCurrAppCtx(ctx);
+        NqApplication* app = ac->getApp();
+        NQ_ASSERT(app == NqApplication::GetCurrApp());
+        NQ_ASSERT(NqEventSink::IDToAppCtx(e->getSinkID()) == ctx);
+        if (e->getType() == kACClose_EventType) {
+            close_container(ac, e);
+            ended = true;
+        } else if (gOps) {
+            gOps->dispatch(ac, e);
+        }
+    }
+    NQ_CATCH(frame) {
+        bool accepted = frame.fType && strcmp(frame.fType, kNqExceptionType) == 0 &&
+                        ac->getApp()->handleException(frame.fValue);
+        if (!accepted && !ended) {
+            // The container ends at once, and with it its queue (the close event the launcher
+            // posts for it among the rest) and its context.
+            if (gOps) gOps->endAfterException(ac);
+            ac->Release();
+            end_context(ctx);
+            ended = true;
+        }
+    }
+    NQ_END_TRY
+    delete e;
+    return true;
+}
+} // namespace
+
+void NqAppContainerList::SetOps(const NqAppContainerOps* ops) {
+    gOps = ops;
+}
+
+void NqAppContainerList::Add(NqAppContainer* ac, const char* name) {
+    gListMutex.lock();
+    NqAutoMutex guard(&gListMutex);
+    Entry e = {ac, name};
+    {
+        NqAutoMidArrayEditor a(&gList, sizeof(Entry));
+        a.Write(-1, 1, &e, kNqMemSeverityFatal);
+    }
+    gListMutex.unlock();
+}
+
+bool NqAppContainerList::Remove(NqAppContainer* ac) {
+    gListMutex.lock();
+    NqAutoMutex guard(&gListMutex);
+    int32_t i = find_newest([&](const Entry& e) { return e.container == ac; });
+    if (i >= 0) {
+        NqAutoMidArrayEditor a(&gList, sizeof(Entry));
+        a.RemoveAt(i, nullptr);
+    }
+    gListMutex.unlock();
+    return i >= 0;
+}
+
+bool NqAppContainerList::IsEmpty() {
+    return Count() == 0;
+}
+
+int32_t NqAppContainerList::Count() {
+    gListMutex.lock();
+    int32_t n = NqArrayMid_Count(gList);
+    gListMutex.unlock();
+    return n;
+}
+
+uint32_t NqAppContainerList::ACToAppID(uint32_t acID) {
+    gListMutex.lock();
+    NqAppContainer* ac = container_of(acID);
+    uint32_t id = ac && ac->getApp() ? ac->getApp()->getSinkID() : 0;
+    gListMutex.unlock();
+    return id;
+}
+
+const char* NqAppContainerList::ACToAppName(uint32_t acID) {
+    gListMutex.lock();
+    const char* name = nullptr;
+    find_newest([&](const Entry& e) {
+        if (id_of(e.container) != acID) return false;
+        name = e.name;
+        return true;
+    });
+    gListMutex.unlock();
+    return name;
+}
+
+int32_t NqAppContainerList::CountByName(const char* name) {
+    if (!name) return 0;
+    gListMutex.lock();
+    int32_t n = 0;
+    find_newest([&](const Entry& e) {
+        if (e.name && strcmp(e.name, name) == 0) n++;
+        return false;
+    });
+    gListMutex.unlock();
+    return n;
+}
+
+uint32_t NqAppContainerList::FindByName(const char* name) {
+    if (!name) return 0;
+    gListMutex.lock();
+    uint32_t id = 0;
+    find_newest([&](const Entry& e) {
+        if (!e.name || strcmp(e.name, name) != 0) return false;
+        id = id_of(e.container);
+        return true;
+    });
+    gListMutex.unlock();
+    return id;
+}
+
+void NqAppContainerList::Broadcast(const NqEvent* event) {
+    if (!NQ_CHECK(event != nullptr)) return;
+    gListMutex.lock();
+    NqAutoMutex guard(&gListMutex);
+    int32_t n = NqArrayMid_Count(gList);
+    for (int32_t i = 0; i < n; i++) {
+        uint32_t id;
+        {
+            NqAutoMidArray a(gList, sizeof(Entry));
+            id = id_of(a.get<Entry>(i).container);
+        }
+        NqEvent::PostTo(new NqEvent(*event), id);
+    }
+    gListMutex.unlock();
+}
+
+int32_t NqAppContainerList::DispatchAll() {
+    gListMutex.lock();
+    NqAutoMutex guard(&gListMutex);
+    // The containers of this pass, newest first: one that a delivery ends is passed over, one
+    // that a delivery creates waits for the next pass.
+    uint32_t ids[NQ_MAX_APPS];
+    int32_t n = 0;
+    find_newest([&](const Entry& e) {
+        ids[n++] = id_of(e.container);
+        return n == NQ_MAX_APPS;
+    });
+    int32_t delivered = 0;
+    for (int32_t i = 0; i < n; i++)
+        if (NqAppContainer* ac = container_of(ids[i])) delivered += serve(ac) ? 1 : 0;
+    gListMutex.unlock();
+    return delivered;
+}

@@ -1,0 +1,57 @@
+// What the applications, launcher and services use of modules built elsewhere: the
+// applications of the table and their factories, the content object, the engine's content
+// types and URL resolution (stand-ins in apps_standin.cpp until those modules exist).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/core/nq_refcnt.h"
+
+class NqApplication;
+class NqEvent;
+
+// Content handed between services: a reference-counted object with a flag word, which may be
+// able to handle itself.
+class NqContent : public NqRefCnt {
+  public:
+    enum : uint32_t { kHandlesItself_Flag = 0x40, kNoSelfHandling_Flag = 0x100 };
+    virtual uint32_t getFlags();
+    virtual void handleSelf();
+};
+
+class NqFinder {
+  public:
+    static const char* AppName();
+    static NqApplication* Factory();
+    // A request with the content to the service "finder"; reply may be nil.
+    static void RequestService(NqContent* content, NqEvent* reply);
+};
+
+class NqFinderPicker {
+  public:
+    static const char* AppName();
+    static NqApplication* Factory();
+};
+
+// The suite's application factories.
+NqApplication* NaMetaViewApp();
+NqApplication* bookmarks();
+NqApplication* editurl();
+NqApplication* snapshotapp();
+NqApplication* bsettings();
+NqApplication* about();
+NqApplication* browser();
+NqApplication* provagentapp();
+// The suite's default root application (a service-proxy application).
+NqApplication* NqDefaultRootApp();
+// The provisioning agent's service factory: the sink that serves a request, 0 for none.
+uint32_t provagent(int32_t verb, const char* name, void* factory, NqEvent* request);
+
+// The engine's content type number of a MIME type (0 when it knows none) and its flags.
+int32_t ContentTypeFromString(const char* mimeType);
+uint32_t ContentTypeGetFlags(int32_t type);
+
+// URLs: true when a URL has no scheme; the resolution of a relative URL against a base into
+// 1024 bytes, false when an input or the result does not fit.
+bool UrlIsRelative(const char* url);
+bool UrlResolve(char out[1024], const char* base, const char* relative);

@@ -1,0 +1,326 @@
+// The launcher on the host loop: the start with root and magic containers, launches by name
+// in both modes, previews, quits back to the root, the quit of all in order, switches, the
+// browser stacked twice, failed launches, the table listing, front listeners and launches by
+// service name, URL scheme and content type.
+#include <map>
+
+#include "tests/browser/apps/apps_fixture.h"
+#include "tests/browser/apps/launcher_model.h"
+
+namespace {
+
+// A sink in context 0 that keeps what it receives: "TYPE RESULT" (result -1 when absent).
+class Recorder : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        int32_t r = -1;
+        e->findInt(kServiceResult, &r);
+        got.push_back(std::to_string(e->getType()) + " " + std::to_string(r));
+        return true;
+    }
+    std::vector<std::string> got;
+};
+
+class Launcher : public AppsSuite {
+  protected:
+    void SetUp() override {
+        AppsSuite::SetUp();
+        NqAppLauncher::Start();
+        run();
+        nq_apps_standin_clear();
+    }
+    void TearDown() override {
+        if (rec_) rec_->Release();
+        rec_ = nullptr;
+        AppsSuite::TearDown();
+    }
+    static void launch(const char* name) {
+        NqAppLauncher::Launch(name, false, nullptr);
+        run();
+    }
+    static std::string name_of(uint32_t ac) {
+        const char* n = NqAppLauncher::GetAppName(ac);
+        return n ? n : "-";
+    }
+    static std::string front() { return name_of(NqAppLauncher::GetFrontACID()); }
+    static std::vector<std::string> stack() {
+        uint32_t ids[64];
+        int32_t n = NqAppLauncher::GetStack(ids, 64);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < n; i++)
+            names.push_back(name_of(ids[i]));
+        return names;
+    }
+    // The stand-in applications' lines that contain the text.
+    static std::vector<std::string> log_lines(const char* text) {
+        std::vector<std::string> lines;
+        std::string all = nq_apps_standin_log();
+        size_t at = 0;
+        while (at < all.size()) {
+            size_t end = all.find('\n', at);
+            std::string line = all.substr(at, end - at);
+            if (line.find(text) != std::string::npos) lines.push_back(line);
+            at = end + 1;
+        }
+        return lines;
+    }
+    // A request whose response goes to the recorder.
+    NqServiceEvent* request(uint16_t message) {
+        if (!rec_) rec_ = new Recorder;
+        return new NqServiceEvent(message, new NqEvent(kNotify_NqEvent, rec_->getSinkID()), 0, 0);
+    }
+    Recorder* rec_ = nullptr;
+};
+
+TEST_F(Launcher, StartPutsTheRootInFrontAndTheMagicContainerBeside) {
+    EXPECT_EQ(front(), "root-app");
+    EXPECT_EQ(NqAppLauncher::GetFrontACID(), NqAppLauncher::GetRootACID());
+    EXPECT_TRUE(NqAppLauncher::IsStackEmpty());
+    uint32_t magic = NqAppLauncher::GetMagicACID();
+    ASSERT_NE(magic, 0u);
+    EXPECT_EQ(name_of(magic), "magic-app");
+    EXPECT_TRUE(NqAppLauncher::IsMagicApp(NqAppContainerList::ACToAppID(magic)));
+    EXPECT_FALSE(NqAppLauncher::IsMagicApp(NqAppLauncher::GetFrontAppID()));
+    EXPECT_EQ(NqEvent::GetReceiver(kFrontApp_Receiver), NqAppLauncher::GetRootACID());
+    EXPECT_EQ(NqAppCtx_IdMap(), 7u);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+TEST_F(Launcher, ModeOneReusesTheRunningInstanceAndModeTwoMakesANewOne) {
+    struct Case {
+        const char* name;
+        int32_t instances;
+        std::vector<std::string> stack;
+    } cases[] = {{"browser", 1, {"browser"}}, {"bookmarks", 2, {"bookmarks", "bookmarks"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launch(c.name);
+        uint32_t first = NqAppLauncher::GetFrontACID();
+        launch(c.name);
+        EXPECT_EQ(NqAppLauncher::CountInstances(c.name), c.instances);
+        EXPECT_EQ(stack(), c.stack);
+        EXPECT_EQ(front(), c.name);
+        EXPECT_EQ(NqAppLauncher::GetFrontACID() == first, c.instances == 1);
+        while (NqAppLauncher::RequestQuitFront())
+            run();
+        EXPECT_EQ(front(), "root-app");
+    }
+    // A new instance starts with message 0; the old front hears 3 and, back in front, 4.
+    EXPECT_EQ(log_lines("root-app app"),
+              (std::vector<std::string>{"root-app app 3", "root-app app 4", "root-app app 3",
+                                        "root-app app 4"}));
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+TEST_F(Launcher, APreviewServesTheRequestAndEndsWithoutTakingTheFront) {
+    NqAppLauncher::Launch("bookmarks", true, request(NqServiceEvent::kRequestPreview));
+    run();
+    EXPECT_EQ(log_lines("bookmarks service"), (std::vector<std::string>{"bookmarks service - 2"}));
+    EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
+    EXPECT_EQ(front(), "root-app");
+    EXPECT_TRUE(NqAppLauncher::IsStackEmpty());
+    EXPECT_EQ(NqAppLauncher::CountInstances("bookmarks"), 0) << "the preview container ended";
+    EXPECT_EQ(NqAppCtx_IdMap(), 7u);
+    EXPECT_TRUE(log_lines("root-app app").empty()) << "the front never changed";
+}
+
+TEST_F(Launcher, QuittingTheLastStackedApplicationBringsBackTheRoot) {
+    launch("editurl");
+    EXPECT_EQ(front(), "editurl");
+    EXPECT_TRUE(NqAppLauncher::RequestQuitFront());
+    run();
+    EXPECT_EQ(front(), "root-app");
+    EXPECT_TRUE(NqAppLauncher::IsStackEmpty());
+    EXPECT_EQ(NqAppLauncher::CountInstances("editurl"), 0);
+    EXPECT_EQ(log_lines("root-app app 4").size(), 1u);
+    EXPECT_FALSE(NqAppLauncher::RequestQuitFront()) << "the root is not quit this way";
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+TEST_F(Launcher, QuitAllAsksEachApplicationInTurnAndTheRootLast) {
+    launch("bookmarks");
+    launch("editurl");
+    launch("about");
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bookmarks", "editurl", "about"}));
+    NqAppLauncher::QuitAll();
+    run();
+    EXPECT_EQ(log_lines("app 2"), (std::vector<std::string>{"about app 2", "editurl app 2",
+                                                            "bookmarks app 2", "root-app app 2"}));
+    EXPECT_EQ(NqAppLauncher::GetFrontACID(), 0u);
+    EXPECT_EQ(NqAppLauncher::GetRootACID(), 0u);
+    EXPECT_EQ(NqAppContainerList::Count(), 1) << "only the magic container is left";
+    EXPECT_EQ(NqAppLauncher::CountInstances("magic-app"), 1);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+TEST_F(Launcher, TheMagicApplicationRefusesToQuitAndEndsOnlyAtShutdown) {
+    uint32_t magic = NqAppLauncher::GetMagicACID();
+    NqEvent::PostTo(new NqAppEvent(NqAppEvent::kRequestQuit, magic), magic);
+    run();
+    EXPECT_EQ(NqAppLauncher::CountInstances("magic-app"), 1);
+    EXPECT_EQ(front(), "root-app");
+    NqAppLauncher::QuitAllForShutdown();
+    EXPECT_TRUE(NqAppContainerList::IsEmpty());
+    EXPECT_EQ(NqAppCtx_IdMap(), 1u);
+}
+
+TEST_F(Launcher, ASwitchToAnUnstackedContainerLaunchesItsNameAgain) {
+    struct Case {
+        const char* name;
+        bool reused;
+    } cases[] = {{"bookmarks", false}, {"browser", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t loose = create(c.name); // made outside the launcher: neither stacked nor root
+        NqAppLauncher::SwitchTo(loose);
+        run();
+        EXPECT_EQ(NqAppLauncher::CountInstances(c.name), c.reused ? 1 : 2);
+        EXPECT_EQ(NqAppLauncher::GetFrontACID() == loose, c.reused);
+        EXPECT_EQ(front(), c.name);
+        while (NqAppLauncher::RequestQuitFront())
+            run();
+        if (!c.reused) {
+            NqEvent::PostTo(new NqEvent(kACClose_EventType, loose), loose);
+            run();
+        }
+        EXPECT_EQ(NqAppLauncher::CountInstances(c.name), 0);
+    }
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+TEST_F(Launcher, TheBrowserStackedTwiceStaysOpenUntilItsLastOccurrenceEnds) {
+    launch("browser");
+    uint32_t browser = NqAppLauncher::GetFrontACID();
+    launch("bookmarks");
+    launch("browser");
+    EXPECT_EQ(stack(), (std::vector<std::string>{"browser", "bookmarks", "browser"}));
+    EXPECT_EQ(NqAppLauncher::GetFrontACID(), browser);
+    EXPECT_TRUE(NqAppLauncher::RequestQuitFront());
+    run();
+    EXPECT_EQ(stack(), (std::vector<std::string>{"browser", "bookmarks"}));
+    EXPECT_EQ(front(), "bookmarks");
+    EXPECT_EQ(NqAppContainerList::ACToAppID(browser) != 0, true) << "the end was not accepted";
+    EXPECT_TRUE(NqAppLauncher::RequestQuitFront());
+    run();
+    EXPECT_EQ(stack(), (std::vector<std::string>{"browser"}));
+    EXPECT_EQ(NqAppLauncher::GetFrontACID(), browser);
+    EXPECT_TRUE(NqAppLauncher::RequestQuitFront());
+    run();
+    EXPECT_EQ(NqAppLauncher::CountInstances("browser"), 0);
+    EXPECT_EQ(front(), "root-app");
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+TEST_F(Launcher, ALaunchOrRequestNobodyServesIsAnsweredWithResultZero) {
+    int32_t before = NqAppContainerList::Count();
+    NqAppLauncher::Launch("no-such-app", true, request(NqServiceEvent::kRequest));
+    run();
+    NqService::Send("no-such-service", request(NqServiceEvent::kRequest));
+    NqService::SendURL("none:thing", request(NqServiceEvent::kRequest));
+    run();
+    EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 0", "14 0", "14 0"}));
+    EXPECT_EQ(NqAppContainerList::Count(), before);
+    EXPECT_EQ(NqAppCtx_IdMap(), 7u);
+    EXPECT_TRUE(NqAppLauncher::IsStackEmpty());
+}
+
+TEST_F(Launcher, ListAppsGivesTheDeviceRowsThenTheSuitesInTableOrder) {
+    NqTArray<const char*> names;
+    NqTArray<uint32_t> attributes;
+    NqAppLauncher::ListApps(&names, &attributes);
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < names.count(); i++)
+        got.push_back(std::string(names[i]) + ":" + std::to_string(attributes[i]));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"Veltra_Proxy_App:0", "Veltra_Cycle_Proxy_App:0",
+                                        "NqFinder:0", "NqFinderPicker:0", "NaMetaViewApp:0",
+                                        "bookmarks:0", "editurl:0", "snapshotapp:0", "bsettings:0",
+                                        "about:0", "browser:20108", "provagentapp:0"}));
+    // Every row is a service that launches it.
+    for (int32_t i = 0; i < names.count(); i++)
+        EXPECT_TRUE(NqService::IsRegistered(names[i])) << names[i];
+}
+
+TEST_F(Launcher, FrontListenersHearEveryChangeLastAddedFirst) {
+    struct Listener : NqEventSink {
+        bool HandleEvent(NqEvent* e) override {
+            order().push_back(getSinkID());
+            return e->getType() == kNotify_NqEvent;
+        }
+        static std::vector<uint32_t>& order() {
+            static std::vector<uint32_t> o;
+            return o;
+        }
+    };
+    Listener::order().clear();
+    Listener* l1 = new Listener;
+    Listener* l2 = new Listener;
+    NqAppLauncher::AddFrontListener(l1->getSinkID());
+    NqAppLauncher::AddFrontListener(l2->getSinkID());
+    launch("about");
+    EXPECT_EQ(Listener::order(), (std::vector<uint32_t>{l2->getSinkID(), l1->getSinkID()}));
+    NqAppLauncher::RemoveFrontListener(l2->getSinkID());
+    Listener::order().clear();
+    NqAppLauncher::RequestQuitFront();
+    run();
+    EXPECT_EQ(Listener::order(), (std::vector<uint32_t>{l1->getSinkID()}));
+    l1->Release();
+    l2->Release();
+}
+
+// Launches reached through the services: by name, by a URL's scheme and by a content type that
+// falls back to its family.
+TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
+    NqService::Send("BrowserSettings", request(NqServiceEvent::kRequest));
+    ASSERT_TRUE(NqService::RegisterApp("x-about", "about"));
+    ASSERT_TRUE(NqService::RequestURL("x-about:credits?lang=en", nullptr, nullptr));
+    ASSERT_TRUE(NqService::RegisterAppForType("image/", "NqFinder", true, 0));
+    ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
+    run();
+    EXPECT_EQ(log_lines("service"),
+              (std::vector<std::string>{"bsettings service - 1",
+                                        "about service x-about:credits?lang=en 1",
+                                        "NqFinder service - 1"}));
+    EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "about", "NqFinder"}));
+    EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+// A seeded run of launches, service requests, switches and quits beside the model of
+// make_launcher_model.py: front, stack and contexts agree after every step. Containers are
+// numbered as they appear (the root 0, the magic container 1).
+TEST_F(Launcher, ASeededRunAgreesWithTheModelAfterEveryStep) {
+    std::map<uint32_t, int> number = {{NqAppLauncher::GetRootACID(), 0},
+                                      {NqAppLauncher::GetMagicACID(), 1}};
+    int step = 0;
+    for (const ModelStep& m : kModelSteps) {
+        SCOPED_TRACE(testing::Message() << "step " << step++ << " " << m.op << " " << m.arg);
+        std::string op = m.op;
+        if (op == "launch") {
+            NqAppLauncher::Launch(m.arg, false, nullptr);
+        } else if (op == "service") {
+            NqService::Send(m.arg, new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0));
+        } else if (op == "switch") {
+            uint32_t ids[64];
+            int32_t n = NqAppLauncher::GetStack(ids, 64);
+            if (n) NqAppLauncher::SwitchTo(ids[atoi(m.arg) % n]);
+        } else {
+            NqAppLauncher::RequestQuitFront();
+        }
+        run();
+        uint32_t front = NqAppLauncher::GetFrontACID();
+        if (!number.count(front)) number[front] = int(number.size());
+        ASSERT_EQ(number[front], m.front);
+        uint32_t ids[64];
+        int32_t n = NqAppLauncher::GetStack(ids, 64);
+        std::vector<int> stacked, expected(m.stack, m.stack + m.stack_count);
+        for (int32_t i = 0; i < n; i++)
+            stacked.push_back(number.count(ids[i]) ? number[ids[i]] : -1);
+        ASSERT_EQ(stacked, expected);
+        ASSERT_EQ(NqAppCtx_IdMap(), m.contexts);
+    }
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+} // namespace
