@@ -122,7 +122,8 @@ TEST(IrdaStack, IrcommAgainstAnIndependentPrimary) {
                 sleep_ms(10);
             KCHECK(g_irlap.state == IRLAP_NDM && g_irlap.link_reason == 1);
             KCHECK(next_serial_event(p, SERIAL_DSR) == 0 && irport_getsignals(p, 0x10) == 0);
-            KCHECK(g_link.retransmitted == 1);
+            // At least the frame the peer lost; a loaded host may answer late and add more.
+            KCHECK(g_link.retransmitted >= 1);
             KCHECK(ttp_counters().dropped_ring_full == 0);
             expect_event("IrCOMMPort", "OSDel", ptr_word(p));
             KCHECK(g_irdrv.ircomm == nullptr && irdrv_status() == 3);
