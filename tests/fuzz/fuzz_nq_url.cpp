@@ -18,6 +18,11 @@ extern "C" void word_range_fault(uptr) {
     __builtin_trap();
 }
 
+// The time formats read no system texts here.
+bool NqSystemResources_GetText(int32_t, char*, int32_t) {
+    return false;
+}
+
 namespace {
 void start() {
     static bool started;
