@@ -43,7 +43,9 @@ int32_t DevFsOpen(const char* path, int32_t mode) {
     if (int32_t e = DevFsMapPath(path, kpath)) return e;
     const OpenMode* m = find_mode(mode);
     if (!m) return kDevFsFailed;
-    if (m->rule != kMayExist) {
+    // "r" and "r+" refuse a missing file themselves; the other modes would create it.
+    bool kernel_checks = std::strcmp(m->kernel, "r") == 0 || std::strcmp(m->kernel, "r+") == 0;
+    if (m->rule != kMayExist && !kernel_checks) {
         FfsStat st;
         int32_t e = devfs::kernel_stat(kpath, &st);
         if (m->rule == kMustExist && e) return kDevFsFailed;
