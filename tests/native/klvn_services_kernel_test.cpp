@@ -7,6 +7,7 @@
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
+#include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
@@ -14,6 +15,10 @@
 extern "C" {
 u8 klvn_native_getBearerCount(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_getBearerName(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_copyToArray(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_copyFromArray(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_storeBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_storeAddress(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -30,6 +35,28 @@ std::string text_of(u32 string) {
     ObjHandle* s = word_ptr<ObjHandle>(string);
     if (!s) return "null";
     return vmtest::string_text(s);
+}
+
+u32 byte_array(std::vector<u8> b) {
+    ObjHandle* a = gc_newArray(kTypeByte, u32(b.size()));
+    KCHECK(a);
+    for (size_t i = 0; i < b.size(); i++)
+        object_data<u8>(a)[i] = b[i];
+    return ptr_word(a);
+}
+
+std::vector<u8> bytes_of(u32 array) {
+    ObjHandle* a = word_ptr<ObjHandle>(array);
+    return std::vector<u8>(object_data<u8>(a), object_data<u8>(a) + handle_array_length(a));
+}
+
+// A NativeBuffer object made by the Java side's own factory.
+u32 native_buffer(u32 handle, u32 size) {
+    ObjHandle* c = vmtest::load_linked("com/veltra/svc/klvn/NativeBuffer", nullptr);
+    u32 nb = vm_callStaticMethod(nullptr, c, "createInstance",
+                                 "(II)Lcom/veltra/svc/klvn/NativeBuffer;", handle, size);
+    KCHECK(nb && !vm_exceptionPending());
+    return nb;
 }
 
 void expect(const char* what, const std::string& got, const std::string& want) {
@@ -69,6 +96,78 @@ TEST(KlvnServices, BearerNatives) {
             expect(names[i], text_of(call(klvn_native_getBearerName, {i})), names[i]);
         for (s32 bad : {3, -1, 1000, s32(0x80000000)})
             expect("outside", text_of(call(klvn_native_getBearerName, {u32(bad)})), "null");
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+// Java reaches lent memory only through its handle, inside the buffer and the array: every bad
+// range answers false and changes neither side; a returned handle stays dead after its slot is
+// lent again.
+TEST(KlvnServices, NativeBuffersCopyOnlyInsideTheLoan) {
+    vmtest::run([] {
+        static u8 memory[16];
+        for (u32 i = 0; i < 16; i++)
+            memory[i] = u8(0xA0 + i);
+        const std::vector<u8> start(memory, memory + 16);
+        u32 h = DevNativeBufferLend(memory, 16);
+        KCHECK(h != 0);
+        u32 nb = native_buffer(h, 16);
+        u32 array = byte_array(std::vector<u8>(8, 0x11));
+        KCHECK(call(klvn_native_copyToArray, {nb, array, 0, 4, 8}) == 1);
+        KCHECK(bytes_of(array) == std::vector<u8>(memory + 4, memory + 12));
+        struct Range {
+            s32 array_offset, native_offset, length;
+        } bad[] = {{0, 9, 8},          {1, 0, 8},         {-1, 0, 1}, {0, -1, 1},
+                   {0, 0, -1},         {0, 16, 1},        {8, 0, 1},  {0x7FFFFFFF, 0, 2},
+                   {0, 0x7FFFFFFF, 2}, {0, 0, 0x7FFFFFFF}};
+        u32 other = byte_array({1, 2, 3, 4, 5, 6, 7, 8});
+        for (const Range& r : bad) {
+            u32 a = u32(r.array_offset), n = u32(r.native_offset), l = u32(r.length);
+            KCHECK(call(klvn_native_copyToArray, {nb, other, a, n, l}) == 0);
+            KCHECK(call(klvn_native_copyFromArray, {nb, other, a, n, l}) == 0);
+            if (r.native_offset == 0)
+                KCHECK(call(klvn_native_storeBytes, {nb, h, other, l, a}) == 0);
+        }
+        KCHECK(bytes_of(other) == std::vector<u8>({1, 2, 3, 4, 5, 6, 7, 8}));
+        KCHECK(std::vector<u8>(memory, memory + 16) == start);
+        // The empty range at either end is inside.
+        KCHECK(call(klvn_native_copyToArray, {nb, other, 8, 16, 0}) == 1);
+        KCHECK(call(klvn_native_copyFromArray, {nb, other, 2, 10, 6}) == 1);
+        KCHECK(std::vector<u8>(memory + 10, memory + 16) == std::vector<u8>({3, 4, 5, 6, 7, 8}));
+        KCHECK(call(klvn_native_storeBytes, {nb, h, other, 3, 5}) == 1);
+        KCHECK(memory[0] == 6 && memory[1] == 7 && memory[2] == 8 && memory[3] == 0xA3);
+        KCHECK(call(klvn_native_storeBytes, {nb, h, other, 9, 0}) == 0);
+        u32 address = byte_array({10, 0, 0, 1});
+        KCHECK(call(klvn_native_storeAddress, {nb, h, address, 0x12345678}) == 1);
+        u32 value;
+        memcpy(&value, memory + 4, 4);
+        KCHECK(memory[0] == 10 && memory[3] == 1 && value == 0x12345678);
+        // Not a byte[4], or not a byte array at all, or no array: refused.
+        KCHECK(call(klvn_native_storeAddress, {nb, h, byte_array({1, 2, 3}), 5}) == 0);
+        ObjHandle* ints = gc_newArray(kTypeInt, 4);
+        KCHECK(call(klvn_native_storeAddress, {nb, h, ptr_word(ints), 5}) == 0);
+        KCHECK(call(klvn_native_copyToArray, {nb, ptr_word(ints), 0, 0, 4}) == 0);
+        KCHECK(call(klvn_native_copyToArray, {nb, 0, 0, 0, 4}) == 0);
+        memcpy(&value, memory + 4, 4);
+        KCHECK(value == 0x12345678);
+        // A buffer of 7 bytes cannot take an address record.
+        static u8 small[7];
+        u32 hs = DevNativeBufferLend(small, 7);
+        KCHECK(hs && call(klvn_native_storeAddress, {nb, hs, address, 1}) == 0);
+        DevNativeBufferReturn(hs);
+        // After the loan: the handle is dead, also once its slot is lent again.
+        DevNativeBufferReturn(h);
+        KCHECK(call(klvn_native_copyToArray, {nb, other, 0, 0, 1}) == 0);
+        static u8 next[16];
+        u32 h2 = DevNativeBufferLend(next, 16);
+        KCHECK(h2 && h2 != h && (h2 & 0xFF) == (h & 0xFF));
+        KCHECK(call(klvn_native_copyFromArray, {nb, other, 0, 0, 8}) == 0);
+        KCHECK(call(klvn_native_storeBytes, {nb, h, other, 8, 0}) == 0);
+        KCHECK(call(klvn_native_copyFromArray, {native_buffer(h2, 16), other, 0, 0, 8}) == 1);
+        KCHECK(next[0] == 1 && next[7] == 8);
+        DevNativeBufferReturn(h2);
+        KCHECK(DevNativeBufferRange(h2, 0, 0) == nullptr &&
+               DevNativeBufferRange(0, 0, 0) == nullptr);
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }

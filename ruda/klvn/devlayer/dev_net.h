@@ -43,3 +43,11 @@ int32_t DevSMSOptimizeChar(int32_t character, int32_t kind);
 uint32_t DevSMSFragmentValue();
 int32_t DevSMSListen(int32_t a, int32_t b);
 int32_t DevSMSListenFiltered(int32_t a, int32_t b, int32_t c, int32_t d);
+
+// Native memory lent to the Java side for the length of one up-call: Java sees a handle word,
+// never an address, and the copy natives reach the memory only through it, inside its size. A
+// handle stays invalid once returned, also after its slot is lent again.
+uint32_t DevNativeBufferLend(void* data, uint32_t size); // 0 when every slot is lent
+void DevNativeBufferReturn(uint32_t handle);
+// The bytes [offset, offset + length) of a lent buffer, or null when they are not all inside.
+uint8_t* DevNativeBufferRange(uint32_t handle, int32_t offset, int32_t length);
