@@ -171,3 +171,109 @@ TEST(KlvnServices, NativeBuffersCopyOnlyInsideTheLoan) {
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }
+
+namespace {
+
+u32 static_call(const char* class_name, const char* method, const char* signature, u32 arg = 0) {
+    ObjHandle* c = vmtest::load_linked(class_name, nullptr);
+    u32 r = vm_callStaticMethod(nullptr, c, method, signature, arg);
+    KCHECK(!vm_exceptionPending());
+    return r;
+}
+
+ObjHandle* instance(const char* class_name, const char* signature) {
+    return word_ptr<ObjHandle>(static_call(class_name, "getInstance", signature));
+}
+
+} // namespace
+
+// The client id is fetched until the Java side has one, then kept; copies are cut to the
+// capacity and say so in the length.
+TEST(KlvnServices, ClientIdCachedAndCut) {
+    vmtest::run([] {
+        int32_t length = -5;
+        uint8_t buffer[16] = {};
+        KCHECK(DevGetClientId(buffer, 16, &length) == 0 && length == 0);
+        const char* kAttrs = "com/veltra/svc/klvn/DeviceAttributes";
+        static_call(kAttrs, "setClientId", "([B)V", byte_array({}));
+        KCHECK(DevGetClientId(nullptr, 0, &length) == 0 && length == 0);
+        static_call(kAttrs, "setClientId", "([B)V", byte_array({1, 2, 3, 4, 5, 6, 7, 8}));
+        KCHECK(DevGetClientId(buffer, 4, &length) == 0 && length == 4);
+        KCHECK(buffer[0] == 1 && buffer[3] == 4 && buffer[4] == 0);
+        KCHECK(DevGetClientId(nullptr, 0, &length) == 0 && length == 8);
+        // Kept: a later id of the Java side does not replace it.
+        static_call(kAttrs, "setClientId", "([B)V", byte_array({9, 9}));
+        KCHECK(DevGetClientId(buffer, 16, &length) == 0 && length == 8 && buffer[7] == 8);
+        KCHECK(DevGetClientId(buffer, 0, &length) == 0 && length == 0);
+        KCHECK(DevGetClientId(buffer, -3, &length) == 0 && length == 0);
+        KCHECK(DevGetClientId(buffer, 16, nullptr) == 0);
+    });
+}
+
+// Each state that differs from the last one is shown (1, 2) or hidden (0); others call nothing.
+TEST(KlvnServices, SecurityIconSequence) {
+    vmtest::run([] {
+        const char* kController = "com/veltra/os/sysbar/SecurityController";
+        struct Step {
+            int16_t state;
+            u32 changes; // the Java side's count after the step
+            bool shown;
+        } steps[] = {{0, 0, false}, {1, 1, true},  {2, 2, true},  {2, 2, true},
+                     {5, 2, true},  {0, 3, false}, {0, 3, false}, {-1, 3, false},
+                     {1, 4, true},  {-1, 4, true}, {1, 5, true}};
+        for (const Step& s : steps) {
+            DevShowSecurityIcon(s.state);
+            KCHECK(static_call(kController, "changes", "()I") == s.changes);
+            KCHECK((static_call(kController, "isShown", "()Z") != 0) == s.shown);
+        }
+    });
+}
+
+TEST(KlvnServices, PhoneBookAndTelephonyResults) {
+    vmtest::run([] {
+        DevAddrBookEntry ann{"+4930123", "Zo\xc3\xab"};
+        KCHECK(DevAddrBookWrite(&ann) == -100); // not open
+        KCHECK(DevAddrBookOpen() == 0);
+        std::string long_name(41, 'n');
+        struct Case {
+            DevAddrBookEntry entry;
+            int32_t result;
+        } cases[] = {{ann, 0},
+                     {{"", "x"}, -102},
+                     {{"12a", "x"}, -102},
+                     {{nullptr, "x"}, -102},
+                     {{"555", long_name.c_str()}, -103},
+                     {{"555", nullptr}, 0}};
+        for (const Case& c : cases)
+            KCHECK(DevAddrBookWrite(&c.entry) == c.result);
+        KCHECK(DevAddrBookWrite(nullptr) == -1);
+        ObjHandle* book =
+            instance("com/veltra/svc/klvn/PBookSimple", "()Lcom/veltra/svc/klvn/PBookSimple;");
+        KCHECK(vm_callMethod(nullptr, book, "size", "()I") == 2);
+        expect("number",
+               text_of(vm_callMethod(nullptr, book, "numberAt", "(I)Ljava/lang/String;", 0)),
+               "+4930123");
+        expect("name", text_of(vm_callMethod(nullptr, book, "nameAt", "(I)Ljava/lang/String;", 0)),
+               "Zo\xc3\xab");
+        DevAddrBookEntry more{"1", "m"};
+        while (vm_callMethod(nullptr, book, "size", "()I") < 200)
+            KCHECK(DevAddrBookWrite(&more) == 0);
+        KCHECK(DevAddrBookWrite(&more) == -104); // full
+        DevAddrBookClose();
+        KCHECK(DevAddrBookWrite(&ann) == -100);
+
+        ObjHandle* w = instance("com/veltra/svc/klvn/WTAI", "()Lcom/veltra/svc/klvn/WTAI;");
+        KCHECK(DevWtaiSendDTMFTones("12#") == -108); // no call: the Java side answers 1
+        KCHECK(DevWtaiSendDTMFTones(nullptr) == -1);
+        KCHECK(DevWtaiMakeCall(nullptr) == 0);
+        KCHECK(DevWtaiMakeCall("5551234") == 1);
+        expect("call", text_of(vm_callMethod(nullptr, w, "call", "()Ljava/lang/String;")),
+               "5551234");
+        KCHECK(DevWtaiSendDTMFTones("12#") == 0);
+        KCHECK(DevWtaiSendDTMFTones("12x") == -1); // the Java side answers 0
+        KCHECK(DevWtaiSendDTMFTones("A*") == 0);
+        expect("tones", text_of(vm_callMethod(nullptr, w, "tonesSent", "()Ljava/lang/String;")),
+               "12#A*");
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
