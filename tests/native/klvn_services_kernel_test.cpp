@@ -7,7 +7,11 @@
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
+#include "ruda/ip/netif.h"
+#include "ruda/ip/tcp/tcp.h"
+#include "ruda/ip/udp.h"
 #include "ruda/klvn/devlayer/dev_net.h"
+#include "ruda/port/threads/kthread.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
@@ -274,6 +278,103 @@ TEST(KlvnServices, PhoneBookAndTelephonyResults) {
         KCHECK(DevWtaiSendDTMFTones("A*") == 0);
         expect("tones", text_of(vm_callMethod(nullptr, w, "tonesSent", "()Ljava/lang/String;")),
                "12#A*");
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+namespace {
+
+constexpr u32 kEchoTcp = 7007, kEchoUdp = 7008, kNobody = 7009;
+TcpSocket* g_listener;
+UdpSocket* g_udp;
+
+// The kernel's own TCP and UDP on loopback echo what the connection manager sends.
+u32 tcp_echo(u32) {
+    TcpSocket* c = tcp_accept(g_listener, 10000);
+    if (!c || is_error_ptr(c)) return 0;
+    char b[256];
+    s32 n;
+    while ((n = tcp_read(c, b, sizeof b, 10000)) > 0)
+        tcp_write(c, b, n);
+    tcp_close(c);
+    return 0;
+}
+
+u32 udp_echo(u32) {
+    char b[2048];
+    u32 from, port;
+    s32 n = udp_recvfrom(g_udp, b, sizeof b, &from, &port, 10000);
+    if (n > 0) udp_sendto(g_udp, b, n, 0, from, port);
+    return 0;
+}
+
+void run_networked(void (*body)()) {
+    static void (*current)();
+    current = body;
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        vmtest::boot_vm(true);
+        netbufs();
+        tcpip_init();
+        ip_start();
+        current();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
+
+// TCP, names and datagrams through the connection manager on the Java network classes, to the
+// kernel's own sockets on loopback.
+TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
+    run_networked([] {
+        g_listener = tcp_open();
+        KCHECK(g_listener && !is_error_ptr(g_listener));
+        KCHECK(tcp_bind(g_listener, kEchoTcp, 0) == 1 && tcp_listen(g_listener) == 1);
+        kernel_thread_start(tcp_echo, 12);
+        int16_t h = DevSocketTCPOpen(1, 0x7F00, 0x0001, kEchoTcp, 0);
+        KCHECK(h > 0);
+        const char message[] = "hello, suite";
+        KCHECK(DevSocketWrite(h, message, 12) == 12);
+        char back[64] = {};
+        int32_t got = 0;
+        while (got < 12) {
+            int32_t n = DevSocketRead(h, back + got, int32_t(sizeof back) - got);
+            KCHECK(n > 0);
+            got += n;
+        }
+        KCHECK(got == 12 && memcmp(back, message, 12) == 0);
+        DevSocketClose(h, 0);
+        KCHECK(DevSocketRead(h, back, 4) == -1 && DevSocketWrite(h, "x", 1) == -1);
+        KCHECK(DevSocketTCPOpen(1, 0x7F00, 0x0001, kNobody, 0) == -1);
+        tcp_close(g_listener);
+        // Names: resolved now, as many addresses as there is room for; a dotted quad as itself.
+        uint32_t addresses[4] = {};
+        uint8_t count = 4;
+        int32_t id = -7;
+        KCHECK(DevDnsResolveHostname("localhost", 0, &id, addresses, &count) == 3);
+        KCHECK(count == 1 && addresses[0] == 0x7F000001 && id == -7);
+        count = 2;
+        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3);
+        KCHECK(count == 1 && addresses[0] == 0x0A010203);
+        count = 0;
+        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
+        KCHECK(DevDnsResolveHostname(nullptr, 0, &id, addresses, &count) == 0);
+        // Datagrams: out to the kernel's echo, back with their source.
+        g_udp = udp_open();
+        KCHECK(g_udp && !is_error_ptr(g_udp) && udp_bind(g_udp, 0, kEchoUdp) == 0);
+        kernel_thread_start(udp_echo, 12);
+        const uint8_t loopback[4] = {127, 0, 0, 1};
+        const char pdu[] = "wdp datagram";
+        KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, pdu, 12) == 0);
+        uint8_t data[4096], source[4] = {};
+        uint32_t source_port = 0;
+        int32_t length = sizeof data;
+        KCHECK(DevReceivePDU(1, 9201, 0, source, &source_port, data, &length) == 0);
+        KCHECK(length == 12 && memcmp(data, pdu, 12) == 0);
+        KCHECK(memcmp(source, loopback, 4) == 0 && source_port == kEchoUdp);
+        KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
+        udp_close(g_udp);
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }

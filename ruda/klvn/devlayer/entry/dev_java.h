@@ -34,3 +34,22 @@ int32_t DevAddrBookWrite(const DevAddrBookEntry* entry);
 // when handed on, 0 for no number.
 int32_t DevWtaiSendDTMFTones(const char* tones);
 int32_t DevWtaiMakeCall(const char* number);
+
+// Sockets, names and datagrams through the connection manager. Memory reaches Java only as
+// lent buffers; an answer beyond what was lent or asked is refused (-1).
+int16_t DevSocketTCPOpen(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+void DevSocketClose(int16_t handle, int32_t flag);
+int32_t DevSocketRead(int16_t handle, void* buffer, int32_t length);
+int32_t DevSocketWrite(int16_t handle, const void* buffer, int32_t length);
+// 3 resolved (*count addresses, most significant byte first, at most the capacity *count gave),
+// 2 pending with *id, 1 pending without one, 0 failed (also for any other Java answer).
+uint8_t DevDnsResolveHostname(const char* name, int32_t kind, int32_t* id, uint32_t* addresses,
+                              uint8_t* count);
+void DevDnsCancelResolve(int32_t id);
+// 0 when sent, -1 otherwise.
+int32_t DevSendPDU(int32_t a, int32_t b, int32_t c, const uint8_t destination[4], int32_t port,
+                   const void* data, int32_t length);
+// The next datagram into data (capacity *length): 0 with *length, its source address and the
+// source record's value (the port); -1 otherwise.
+int32_t DevReceivePDU(int32_t a, int32_t b, int32_t c, uint8_t source[4], uint32_t* sourceValue,
+                      void* data, int32_t* length);

@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "jvm/runtime/classresolver.h"
-#include "jvm/runtime/exceptions.h"
-#include "jvm/runtime/gc.h"
-#include "jvm/runtime/javacall.h"
 #include "jvm/runtime/jni/jniref.h"
-#include "jvm/runtime/util/javastring.h"
 #include "native/native_args.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "ruda/klvn/devlayer/entry/dev_java_calls.h"
+
+using devjava::clean;
+using devjava::LocalFrame;
 
 namespace {
 
@@ -29,13 +29,6 @@ ObjHandle* klvn_class(const char* simple) {
     std::strcat(name, kPackage);
     std::strcat(name, simple);
     return find(name);
-}
-
-// True when no exception came out of the call (and clears one that did).
-bool clean() {
-    if (!vm_exceptionPending()) return true;
-    vm_clearException();
-    return false;
 }
 
 ObjHandle* instance_of(const char* simple, const char* signature) {
@@ -58,27 +51,6 @@ ObjHandle* phone_book() {
 ObjHandle* wtai() {
     return instance_of("WTAI", "()Lcom/veltra/svc/klvn/WTAI;");
 }
-
-// Java strings made from UTF-8 texts, held by local references of a frame of their own while
-// the call runs.
-struct Strings {
-    NativeFrame* frame;
-    explicit Strings(u32 capacity) : frame(vm_pushLocalFrame(vm_currentEnv(), capacity)) {
-        if (!frame) clean();
-    }
-    ~Strings() {
-        if (frame) vm_popLocalFrame(vm_currentEnv(), nullptr);
-    }
-    ObjHandle* make(const char* text) {
-        if (!frame) return nullptr;
-        ObjHandle* s = vm_newStringFromUtf8(text);
-        if (!s || !vm_newLocalRef(nullptr, s)) {
-            clean();
-            return nullptr;
-        }
-        return s;
-    }
-};
 
 uint8_t* g_client_id;
 int32_t g_client_id_length;
@@ -137,9 +109,9 @@ int32_t DevAddrBookWrite(const DevAddrBookEntry* entry) {
     if (!entry) return -1;
     ObjHandle* book = phone_book();
     if (!book) return -1;
-    Strings s(4);
-    ObjHandle* number = entry->number ? s.make(entry->number) : nullptr;
-    ObjHandle* name = entry->name ? s.make(entry->name) : nullptr;
+    LocalFrame s(4);
+    ObjHandle* number = entry->number ? s.string(entry->number) : nullptr;
+    ObjHandle* name = entry->name ? s.string(entry->name) : nullptr;
     if ((entry->number && !number) || (entry->name && !name)) return -1;
     s32 status = s32(vm_callMethod(nullptr, book, "wtaiAddrBookWrite",
                                    "(Ljava/lang/String;Ljava/lang/String;)I", number, name));
@@ -152,8 +124,8 @@ int32_t DevWtaiSendDTMFTones(const char* tones) {
     if (!tones) return -1;
     ObjHandle* w = wtai();
     if (!w) return -1;
-    Strings s(2);
-    ObjHandle* text = s.make(tones);
+    LocalFrame s(2);
+    ObjHandle* text = s.string(tones);
     if (!text) return -1;
     s32 answer = s32(vm_callMethod(nullptr, w, "wtaiSendDTMFTones", "(Ljava/lang/String;)I", text));
     if (!clean()) return -1;
@@ -163,8 +135,8 @@ int32_t DevWtaiSendDTMFTones(const char* tones) {
 int32_t DevWtaiMakeCall(const char* number) {
     if (!number) return 0;
     ObjHandle* w = wtai();
-    Strings s(2);
-    ObjHandle* text = s.make(number);
+    LocalFrame s(2);
+    ObjHandle* text = s.string(number);
     if (w && text) vm_callMethod(nullptr, w, "wtaiMakeCall", "(Ljava/lang/String;)V", text);
     clean();
     return 1;
