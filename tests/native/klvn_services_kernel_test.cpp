@@ -10,6 +10,11 @@
 #include "ruda/ip/netif.h"
 #include "ruda/ip/tcp/tcp.h"
 #include "ruda/ip/udp.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/text/nq_string.h"
+#include "ruda/klvn/devlayer/dev_attributes.h"
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/port/threads/kthread.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
@@ -375,6 +380,54 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         KCHECK(memcmp(source, loopback, 4) == 0 && source_port == kEchoUdp);
         KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
         udp_close(g_udp);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+extern "C" {
+u8 klvn_native_setLocale(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_setSymbolPickerText(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+}
+
+// The Java side's locale selects the table's entry and becomes the locale text; the language's
+// display name comes back from Java as UTF-8.
+TEST(KlvnServices, LocaleFromJavaAndDisplayNames) {
+    vmtest::run([] {
+        // The suite's strings live in its heap.
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        u32 de = ptr_word(vm_newStringFromUtf8("de_DE"));
+        call(klvn_native_setLocale, {de});
+        KCHECK(DevLocaleGetCurrent(nullptr) == 1 && strcmp(DevLocaleText(), "de_DE") == 0);
+        call(klvn_native_setLocale, {ptr_word(vm_newStringFromUtf8("en_GB_CN_LONGER_TEXT"))});
+        KCHECK(DevLocaleGetCurrent(nullptr) == 1); // no entry of that name: unchanged
+        KCHECK(strcmp(DevLocaleText(), "en_GB_CN_LONGER") == 0);
+        KCHECK(DevLocaleChineseVariant() == -1);
+        call(klvn_native_setLocale, {0});
+        KCHECK(strcmp(DevLocaleText(), "en_GB_CN_LONGER") == 0);
+        struct Name {
+            int32_t id;
+            bool found;
+            const char* text;
+        } names[] = {{1, true, "Deutsch"},
+                     {10, true,
+                      "Fran\xc3\xa7"
+                      "ais"},
+                     {58, true, "\xe4\xb8\xad\xe6\x96\x87"},
+                     {3, true, "English"},
+                     {2, false, "keep"},
+                     {99, false, "keep"}};
+        for (const Name& n : names) {
+            NqString out("keep");
+            KCHECK(DevLocaleGetDisplayName(n.id, &out) == n.found);
+            expect("display name", out.text(), n.text);
+        }
+        // The symbol picker text is the first array's bytes.
+        u32 first = byte_array({'!', '?', 0});
+        call(klvn_native_setSymbolPickerText, {first});
+        call(klvn_native_setSymbolPickerText, {byte_array({'#', 0})});
+        KCHECK(strcmp(reinterpret_cast<const char*>(DevGetSymbolPickerText()), "!?") == 0);
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }

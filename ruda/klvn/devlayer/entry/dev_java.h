@@ -53,3 +53,8 @@ int32_t DevSendPDU(int32_t a, int32_t b, int32_t c, const uint8_t destination[4]
 // source record's value (the port); -1 otherwise.
 int32_t DevReceivePDU(int32_t a, int32_t b, int32_t c, uint8_t source[4], uint32_t* sourceValue,
                       void* data, int32_t* length);
+
+// The display name of a locale's language from the Java side, in UTF-8: false when the id is
+// not in the table, the Java side has none, or no memory.
+class NqString;
+bool DevLocaleGetDisplayName(int32_t id, NqString* out);
