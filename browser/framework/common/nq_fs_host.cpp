@@ -1,5 +1,5 @@
-// Stand-in for the suite's file layer until it is built: files kept in memory, a few at a time,
-// enough for the file streams and their tests.
+// The host build's file layer (the device layer's files need the kernel's flash volume): files
+// kept in memory, a few at a time, enough for the host tests of the file streams and resources.
 #include <cstring>
 
 #include "browser/framework/common/nq_fs.h"
