@@ -13,13 +13,6 @@ constexpr u32 kMaxObjects = 65535;
 constexpr u32 kHeaderType = 0;
 constexpr u32 kExternalType = 255;
 
-struct Sink {
-    u8* buffer;
-    u32 capacity;
-    u32 length;
-    bool overflow;
-};
-
 } // namespace
 
 struct M3gLoader : M3gObject {
@@ -30,7 +23,8 @@ struct M3gLoader : M3gObject {
 };
 
 int m3g_inflateConsume(void* context, u32 count, const u8* bytes) {
-    Sink* sink = static_cast<Sink*>(context);
+    M3gInflateSink* sink = static_cast<M3gInflateSink*>(context);
+    sink->calls++;
     if (count > sink->capacity - sink->length) {
         sink->overflow = true;
         return 0;
@@ -143,7 +137,7 @@ u32 read_objects(M3gLoadTable* t, const u8* at, u32 length, bool first_section,
 
 u32 inflate_section(const u8* in, u32 in_length, u8* out, u32 out_length) {
     const M3gServices* s = m3g_services();
-    Sink sink{out, out_length, 0, false};
+    M3gInflateSink sink{out, out_length, 0, 0, false};
     void* stream = nullptr;
     if (!s->inflate_create(kM3gInflateTag, &sink, out_length, &stream)) {
         s->inflate_close(&stream);

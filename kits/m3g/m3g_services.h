@@ -25,6 +25,16 @@ struct M3gServices {
     bool (*inflate_close)(void** handle);
 };
 
+// Where the engine's inflate streams put their output: a buffer of a fixed capacity.
+struct M3gInflateSink {
+    u8* buffer;
+    u32 capacity;
+    u32 length;
+    u32 calls;     // consumer calls so far
+    bool overflow; // more bytes came than the buffer holds
+};
+
 // The consumer of an inflate stream's output: (context, byte count, bytes) → 0 to stop the
-// stream, non-zero to go on. The engine defines it; the inflate service calls it.
+// stream, non-zero to go on. The engine defines it (its context is an M3gInflateSink); the
+// inflate service calls it.
 int m3g_inflateConsume(void* context, u32 count, const u8* bytes);
