@@ -18,12 +18,14 @@ float unpack(u32 argb, int shift) {
     return float((argb >> shift) & 0xFF) / 255.0f;
 }
 
+// A colour channel of 0..1 as a byte (NaN as 0).
+u32 byte_of(float v) {
+    if (!(v > 0)) return 0;
+    return v >= 1 ? 255 : u32(v * 255.0f + 0.5f);
+}
+
 u32 pack(const float* rgb, u32 alpha_byte) {
-    auto c = [](float v) {
-        v = v < 0 ? 0 : (v > 1 ? 1 : v);
-        return u32(v * 255.0f + 0.5f);
-    };
-    return alpha_byte << 24 | c(rgb[0]) << 16 | c(rgb[1]) << 8 | c(rgb[2]);
+    return alpha_byte << 24 | byte_of(rgb[0]) << 16 | byte_of(rgb[1]) << 8 | byte_of(rgb[2]);
 }
 
 // The sequence's value at a sequence time.
@@ -82,11 +84,10 @@ void apply(M3gObject* o, u32 property, const Accumulator& a) {
         }
         break;
     case M3G_ANIM_ALPHA:
-        if (node) node->alpha_factor = v[0] < 0 ? 0 : (v[0] > 1 ? 1 : v[0]);
+        if (node) node->alpha_factor = float(byte_of(v[0])) / 255.0f;
         if (o->class_code == M3G_MATERIAL) {
             M3gMaterial* m = static_cast<M3gMaterial*>(o);
-            float a8 = v[0] < 0 ? 0 : (v[0] > 1 ? 255 : v[0] * 255 + 0.5f);
-            m->diffuse = (m->diffuse & 0xFFFFFF) | u32(a8) << 24;
+            m->diffuse = (m->diffuse & 0xFFFFFF) | byte_of(v[0]) << 24;
         }
         break;
     case M3G_ANIM_VISIBILITY:
@@ -104,13 +105,13 @@ void apply(M3gObject* o, u32 property, const Accumulator& a) {
         if (o->class_code == M3G_FOG) static_cast<M3gFog*>(o)->color = pack(v, 0);
         if (o->class_code == M3G_BACKGROUND) {
             M3gBackground* b = static_cast<M3gBackground*>(o);
-            b->color = pack(v, a.components >= 4 ? u32(v[3] * 255 + 0.5f) : b->color >> 24);
+            b->color = pack(v, a.components >= 4 ? byte_of(v[3]) : b->color >> 24);
         }
         break;
     case M3G_ANIM_DIFFUSE_COLOR:
         if (o->class_code == M3G_MATERIAL && a.components >= 3) {
             M3gMaterial* m = static_cast<M3gMaterial*>(o);
-            m->diffuse = pack(v, a.components >= 4 ? u32(v[3] * 255 + 0.5f) : m->diffuse >> 24);
+            m->diffuse = pack(v, a.components >= 4 ? byte_of(v[3]) : m->diffuse >> 24);
         }
         break;
     case M3G_ANIM_AMBIENT_COLOR:
@@ -173,7 +174,8 @@ void animate_one(M3gObject* o, s32 world_time) {
             M3gKeyframeSequence* s = t->sequence;
             if (!c || !s || !active(c, world_time) || c->weight == 0 || !s->keyframe_count)
                 continue;
-            float seq_time = c->ref_sequence_time + c->speed * float(world_time - c->ref_world_time);
+            float seq_time = c->ref_sequence_time +
+                             c->speed * float(double(world_time) - double(c->ref_world_time));
             float value[kMaxComponents];
             u32 n = s->component_count < kMaxComponents ? s->component_count : kMaxComponents;
             sample(s, seq_time, value);

@@ -24,6 +24,18 @@ bool read_object3d(Table* t, M3gReader& r, M3gObject* o) {
     return !r.bad;
 }
 
+// The Object3D data of a class whose animation tracks have no target here: read, checked and
+// let go; the user ID is kept.
+bool read_untracked(Table* t, M3gReader& r, u32* user_id) {
+    M3gObject scratch{};
+    bool ok = read_object3d(t, r, &scratch);
+    for (u32 i = 0; i < scratch.track_count; i++) m3g_unref(scratch.tracks[i]);
+    m3g_free(scratch.tracks);
+    *user_id = scratch.user_id;
+    if (!ok) r.bad = true;
+    return ok;
+}
+
 void read_matrix(M3gReader& r, float* m) {
     for (int i = 0; i < 16; i++) m[i] = r.f32();
 }
@@ -162,10 +174,8 @@ M3gObject* parse_mesh_like(Table* t, u32 type, M3gReader& r) {
 }
 
 M3gObject* parse_image(Table* t, M3gReader& r) {
-    M3gObject scratch{};
-    if (!read_object3d(t, r, &scratch)) return nullptr;
-    for (u32 i = 0; i < scratch.track_count; i++) m3g_unref(scratch.tracks[i]);
-    m3g_free(scratch.tracks);
+    u32 user_id = 0;
+    if (!read_untracked(t, r, &user_id)) return nullptr;
     u32 format = r.byte();
     bool is_mutable = r.boolean();
     u32 w = r.u32le(), h = r.u32le();
@@ -190,7 +200,7 @@ M3gObject* parse_image(Table* t, M3gReader& r) {
     }
     if (r.bad) return nullptr;
     M3gImage2D* img = m3g_imageCreate(format, w, h, is_mutable);
-    if (img) img->user_id = scratch.user_id;
+    if (img) img->user_id = user_id;
     if (!img || is_mutable) return img;
     for (u32 y = 0; y < h; y++)
         for (u32 x = 0; x < w; x++) {
@@ -210,10 +220,8 @@ M3gObject* parse_image(Table* t, M3gReader& r) {
 }
 
 M3gObject* parse_vertex_array(Table* t, M3gReader& r) {
-    M3gObject scratch{};
-    bool ok = read_object3d(t, r, &scratch);
-    for (u32 i = 0; i < scratch.track_count; i++) m3g_unref(scratch.tracks[i]);
-    m3g_free(scratch.tracks);
+    u32 user_id = 0;
+    bool ok = read_untracked(t, r, &user_id);
     u32 size = r.byte(), comps = r.byte(), encoding = r.byte(), vertices = r.u16le();
     if (!ok || r.bad || encoding > 1 || !in_set(size, 1, 2) || !in_set(comps, 2, 4) ||
         vertices == 0 || !r.need(vertices * comps * size)) {
@@ -222,7 +230,7 @@ M3gObject* parse_vertex_array(Table* t, M3gReader& r) {
     }
     M3gVertexArray* va = m3g_vertexArrayCreate(vertices, comps, size);
     if (!va) return nullptr;
-    va->user_id = scratch.user_id;
+    va->user_id = user_id;
     s32 previous[4] = {};
     for (u32 v = 0; v < vertices; v++)
         for (u32 c = 0; c < comps; c++) {
@@ -241,10 +249,8 @@ M3gObject* parse_vertex_array(Table* t, M3gReader& r) {
 }
 
 M3gObject* parse_strips(Table* t, M3gReader& r) {
-    M3gObject scratch{};
-    bool ok = read_object3d(t, r, &scratch);
-    for (u32 i = 0; i < scratch.track_count; i++) m3g_unref(scratch.tracks[i]);
-    m3g_free(scratch.tracks);
+    u32 user_id = 0;
+    bool ok = read_untracked(t, r, &user_id);
     u32 encoding = r.byte();
     u32 first = 0, count = 0;
     const u8* explicit_at = nullptr;
@@ -277,7 +283,7 @@ M3gObject* parse_strips(Table* t, M3gReader& r) {
         for (u32 i = 0; indices && i < count; i++)
             indices[i] = element == 4 ? ir.u32le() : (element == 1 ? ir.byte() : ir.u16le());
         result = m3g_stripsCreate(indices, count, first, strips, strip_count);
-        if (result) result->user_id = scratch.user_id;
+        if (result) result->user_id = user_id;
         if (!result) r.bad = true;
     }
     m3g_free(strips);
@@ -286,10 +292,8 @@ M3gObject* parse_strips(Table* t, M3gReader& r) {
 }
 
 M3gObject* parse_sequence(Table* t, M3gReader& r) {
-    M3gObject scratch{};
-    bool ok = read_object3d(t, r, &scratch);
-    for (u32 i = 0; i < scratch.track_count; i++) m3g_unref(scratch.tracks[i]);
-    m3g_free(scratch.tracks);
+    u32 user_id = 0;
+    bool ok = read_untracked(t, r, &user_id);
     u32 interpolation = r.byte(), repeat = r.byte(), encoding = r.byte();
     u32 duration = r.u32le(), first = r.u32le(), last = r.u32le();
     u32 comps = r.u32le(), keys = r.u32le();
@@ -330,7 +334,7 @@ M3gObject* parse_sequence(Table* t, M3gReader& r) {
         m3g_unref(s);
         return nullptr;
     }
-    s->user_id = scratch.user_id;
+    s->user_id = user_id;
     return s;
 }
 
@@ -367,10 +371,8 @@ M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
         break;
     }
     case M3G_ANIMATION_TRACK: {
-        M3gObject scratch{};
-        bool ok = read_object3d(t, r, &scratch);
-        for (u32 i = 0; i < scratch.track_count; i++) m3g_unref(scratch.tracks[i]);
-        m3g_free(scratch.tracks);
+        u32 user_id = 0;
+        bool ok = read_untracked(t, r, &user_id);
         auto* s = m3g_loadRefAs<M3gKeyframeSequence>(t, r, M3G_KEYFRAME_SEQUENCE);
         auto* c = m3g_loadRefAs<M3gAnimationController>(t, r, M3G_ANIMATION_CONTROLLER);
         u32 property = r.u32le();
@@ -383,7 +385,7 @@ M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
             r.bad = true;
             return nullptr;
         }
-        track->user_id = scratch.user_id;
+        track->user_id = user_id;
         m3g_assign(&track->controller, c);
         return track;
     }

@@ -10,8 +10,10 @@ float channel(u32 rgb, int shift) {
     return float((rgb >> shift) & 0xFF) / 255.0f;
 }
 
+// 0 for anything below 0 and for NaN.
 float clamp01(float v) {
-    return v < 0 ? 0 : (v > 1 ? 1 : v);
+    if (!(v > 0)) return 0;
+    return v > 1 ? 1 : v;
 }
 
 void unpack565(u16 p, float* rgb) {
@@ -28,6 +30,7 @@ u16 pack565(const float* rgb) {
 }
 
 float wrap(float c, bool repeat) {
+    if (!std::isfinite(c)) return 0;
     if (repeat) return c - std::floor(c);
     return clamp01(c);
 }
@@ -158,8 +161,11 @@ void m3g_shadeFragment(const M3gRasterState& st, s32 x, s32 y, float z, const fl
 
 void m3g_rasterTriangle(const M3gRasterState& st, const M3gRasterVertex* a,
                         const M3gRasterVertex* b, const M3gRasterVertex* c) {
+    const M3gRasterVertex* corners[3] = {a, b, c};
+    for (const M3gRasterVertex* v : corners)
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z)) return;
     float area = edge(a->x, a->y, b->x, b->y, c->x, c->y);
-    if (!(std::fabs(area) > 0)) return;
+    if (!(std::fabs(area) > 0) || !std::isfinite(area)) return;
     const M3gRasterVertex* last = st.flat ? c : nullptr;
     if (area < 0) {
         const M3gRasterVertex* t = b;
@@ -172,11 +178,12 @@ void m3g_rasterTriangle(const M3gRasterState& st, const M3gRasterVertex* a,
     float miny = std::fmin(a->y, std::fmin(b->y, c->y));
     float maxy = std::fmax(a->y, std::fmax(b->y, c->y));
     // Pixel (x, y) has its centre at x + .5; the box covers the centres inside the extent.
-    s32 x0 = s32(std::fmax(std::ceil(minx - 0.5f), float(st.clip[0])));
-    s32 x1 = s32(std::fmin(std::floor(maxx - 0.5f), float(st.clip[2] - 1)));
-    s32 y0 = s32(std::fmax(std::ceil(miny - 0.5f), float(st.clip[1])));
-    s32 y1 = s32(std::fmin(std::floor(maxy - 0.5f), float(st.clip[3] - 1)));
-    if (x0 > x1 || y0 > y1) return;
+    float fx0 = std::fmax(std::ceil(minx - 0.5f), float(st.clip[0]));
+    float fx1 = std::fmin(std::floor(maxx - 0.5f), float(st.clip[2] - 1));
+    float fy0 = std::fmax(std::ceil(miny - 0.5f), float(st.clip[1]));
+    float fy1 = std::fmin(std::floor(maxy - 0.5f), float(st.clip[3] - 1));
+    if (!(fx0 <= fx1 && fy0 <= fy1)) return; // outside the target: the box is empty
+    s32 x0 = s32(fx0), x1 = s32(fx1), y0 = s32(fy0), y1 = s32(fy1);
     bool tl0 = top_left(b->x, b->y, c->x, c->y);
     bool tl1 = top_left(c->x, c->y, a->x, a->y);
     bool tl2 = top_left(a->x, a->y, b->x, b->y);

@@ -385,17 +385,24 @@ bool sprite(Draw& d, const M3gSprite3D* s, const float* model, float alpha_facto
     }
     if (cw == 0 || chh == 0) return true;
     const M3gImage2D* img = s->image;
-    s32 x0 = s32(std::ceil(c.x - half_w - 0.5f)), x1 = s32(std::floor(c.x + half_w - 0.5f));
-    s32 y0 = s32(std::ceil(c.y - half_h - 0.5f)), y1 = s32(std::floor(c.y + half_h - 0.5f));
+    // The covered pixel centres, held inside the target before they become integers.
+    float fx0 = std::fmax(std::ceil(c.x - half_w - 0.5f), float(d.st.clip[0]));
+    float fx1 = std::fmin(std::floor(c.x + half_w - 0.5f), float(d.st.clip[2] - 1));
+    float fy0 = std::fmax(std::ceil(c.y - half_h - 0.5f), float(d.st.clip[1]));
+    float fy1 = std::fmin(std::floor(c.y + half_h - 0.5f), float(d.st.clip[3] - 1));
+    if (!(fx0 <= fx1 && fy0 <= fy1) || !(half_w > 0 && half_h > 0)) return true;
+    s32 x0 = s32(fx0), x1 = s32(fx1), y0 = s32(fy0), y1 = s32(fy1);
     bool alpha = img->format == M3G_ALPHA || img->format == M3G_LUMINANCE_ALPHA ||
                  img->format == M3G_RGBA;
-    for (s32 y = y0 < d.st.clip[1] ? d.st.clip[1] : y0; y <= y1 && y < d.st.clip[3]; y++)
-        for (s32 x = x0 < d.st.clip[0] ? d.st.clip[0] : x0; x <= x1 && x < d.st.clip[2]; x++) {
+    for (s32 y = y0; y <= y1; y++)
+        for (s32 x = x0; x <= x1; x++) {
             float u = (float(x) + 0.5f - (c.x - half_w)) / (2 * half_w);
             float v = (float(y) + 0.5f - (c.y - half_h)) / (2 * half_h);
-            s32 ix = s->crop[0] + s32(std::floor(u * float(cw)));
-            s32 iy = s->crop[1] + s32(std::floor(v * float(chh)));
-            if (ix < 0 || iy < 0 || ix >= s32(img->width) || iy >= s32(img->height)) continue;
+            double fx = double(s->crop[0]) + std::floor(double(u) * double(cw));
+            double fy = double(s->crop[1]) + std::floor(double(v) * double(chh));
+            if (!(fx >= 0 && fy >= 0 && fx < double(img->width) && fy < double(img->height)))
+                continue;
+            s32 ix = s32(fx), iy = s32(fy);
             u32 at = u32(iy) * img->pitch + u32(ix);
             u16 p = img->colour[at];
             attr[M3G_ATTR_R] = float(p >> 11) / 31.0f;

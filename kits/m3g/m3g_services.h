@@ -16,7 +16,7 @@ struct M3gServices {
     void (*release)(void* block);
     void* (*fill)(void* block, int value, u32 count);
     void* (*copy)(void* destination, const void* source, u32 count);
-    [[noreturn]] void (*assertion)();
+    void (*assertion)(); // stops the system; never returns
     u32 (*adler32)(u32 adler, const u8* data, u32 length);
     // An inflate stream hands its output to m3g_inflateConsume with the context given here,
     // never more than limit bytes in all: a stream that would produce more ends with false.
