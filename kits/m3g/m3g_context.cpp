@@ -174,3 +174,7 @@ void m3g_cameraProjection(const M3gCamera* cam, float aspect, float* m) {
 M3gObject* m3g_contextAsObject(M3gContext* c) {
     return c;
 }
+
+void m3g_contextReleaseTarget(M3gContext* c) {
+    c->pixels = nullptr;
+}

@@ -66,6 +66,8 @@ M3gContext* m3g_contextCreate();
 M3gObject* m3g_contextAsObject(M3gContext* c);
 bool m3g_contextBindPixels(M3gContext* c, u32 width, u32 height, u32 stride_bytes, u16* pixels);
 void m3g_contextRelease(M3gObject* context);
+// Forgets the bound pixels (the depth buffer stays).
+void m3g_contextReleaseTarget(M3gContext* c);
 bool m3g_contextSetViewport(M3gContext* c, s32 x, s32 y, s32 width, s32 height);
 bool m3g_contextSetDepthRange(M3gContext* c, float near_depth, float far_depth);
 bool m3g_contextSetCamera(M3gContext* c, M3gCamera* camera, const float* transform);
