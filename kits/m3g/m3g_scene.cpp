@@ -136,6 +136,8 @@ M3gImage2D* m3g_imageCreate(u32 format, u32 width, u32 height, bool is_mutable) 
         return nullptr;
     }
     m3g_services()->fill(img->alpha, 0xFF, width * height);
+    // An alpha image is white: its texels change only the alpha of what they cover.
+    if (format == M3G_ALPHA) m3g_services()->fill(img->colour, 0xFF, width * height * 2);
     return img;
 }
 
