@@ -79,17 +79,26 @@ class Target:
         area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0])
         if cull_back and area >= 0:
             return
-        px, py = np.meshgrid(np.arange(self.w) + 0.5, np.arange(self.h) + 0.5)
+        # Only the pixels of the triangle's bounding box.
+        x0, x1 = max(int(np.floor(x.min())), 0), min(int(np.ceil(x.max())), self.w)
+        y0, y1 = max(int(np.floor(y.min())), 0), min(int(np.ceil(y.max())), self.h)
+        if x0 >= x1 or y0 >= y1:
+            return
+        px, py = np.meshgrid(np.arange(x0, x1) + 0.5, np.arange(y0, y1) + 0.5)
         def e(a, b):
             return (x[b] - x[a]) * (py - y[a]) - (y[b] - y[a]) * (px - x[a])
         w0, w1, w2 = e(1, 2) / area, e(2, 0) / area, e(0, 1) / area
         inside = (w0 >= 0) & (w1 >= 0) & (w2 >= 0)
         zz = w0 * z[0] + w1 * z[1] + w2 * z[2]
-        mask = inside & (zz <= self.depth)
+        box = np.zeros((self.h, self.w), bool)
+        box[y0:y1, x0:x1] = inside & (zz <= self.depth[y0:y1, x0:x1])
+        mask = box
         if not mask.any():
             return
+        inside_box = box[y0:y1, x0:x1]
+        w0, w1, w2, zz = w0[inside_box], w1[inside_box], w2[inside_box], zz[inside_box]
         inv_w = 1 / clip[:, 3]
-        p = np.stack([w0[mask] * inv_w[0], w1[mask] * inv_w[1], w2[mask] * inv_w[2]], -1)
+        p = np.stack([w0 * inv_w[0], w1 * inv_w[1], w2 * inv_w[2]], -1)
         p /= p.sum(-1, keepdims=True)
         values = p @ attrs
         rgb, alpha, blend = shade(values)
@@ -103,7 +112,7 @@ class Target:
         elif blend == "modulate2":
             rgb = 2 * rgb * dst
         self.color[mask] = image565(to565(rgb))
-        self.depth[mask] = zz[mask]
+        self.depth[mask] = zz
         self.covered |= mask
 
     def rgb8(self):

@@ -16,11 +16,12 @@ namespace {
 
 void usage(FILE* out) {
     std::fprintf(out,
-                 "usage: m3grender [--size WxH] [--time MS] IN.m3g OUT.png\n"
+                 "usage: m3grender [--size WxH] [--time MS] [--frames N] IN.m3g OUT.png\n"
                  "       m3grender --dump IN.m3g\n"
                  "  Loads IN.m3g with the 3D engine, animates its first World to the world time MS\n"
                  "  (default 0) and renders it from the World's active camera into an RGB565\n"
-                 "  target of WxH pixels (default 176x208), written as OUT.png. --dump prints\n"
+                 "  target of WxH pixels (default 176x208), written as OUT.png; --frames renders\n"
+                 "  it N times (default 1), for timing. --dump prints\n"
                  "  every object loaded, one line each, in file order. A file that does not load\n"
                  "  exits with status 1 and prints the exception class and error kind.\n");
 }
@@ -76,6 +77,7 @@ bool parse_size(const char* s, u32* w, u32* h) {
 int main(int argc, char** argv) {
     u32 width = 176, height = 208;
     long time_ms = 0;
+    long frames = 1;
     bool dump = false;
     std::vector<const char*> files;
     for (int i = 1; i < argc; i++) {
@@ -95,6 +97,13 @@ int main(int argc, char** argv) {
             time_ms = std::strtol(argv[++i], &end, 10);
             if (*end || time_ms < 0 || time_ms > 0x7FFFFFFF) {
                 std::fprintf(stderr, "m3grender: bad time %s\n", argv[i]);
+                return 2;
+            }
+        } else if (a == "--frames" && i + 1 < argc) {
+            char* end;
+            frames = std::strtol(argv[++i], &end, 10);
+            if (*end || frames < 1 || frames > 1000000) {
+                std::fprintf(stderr, "m3grender: bad frame count %s\n", argv[i]);
                 return 2;
             }
         } else if (a.size() > 1 && a[0] == '-') {
@@ -136,6 +145,7 @@ int main(int argc, char** argv) {
     bool ok = context && m3g_animate(world, s32(time_ms)) &&
               m3g_contextBindPixels(context, width, height, width * 2, pixels.data()) &&
               m3g_renderWorld(context, world);
+    for (long f = 1; ok && f < frames; f++) ok = m3g_renderWorld(context, world);
     if (!ok) return fail_kind("rendering");
     m3g_unref(m3g_contextAsObject(context));
     m3g_unref(m3g_loaderAsObject(loader));
