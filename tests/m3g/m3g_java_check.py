@@ -44,12 +44,31 @@ def main():
         subprocess.run([TOOL, "--size", f"{W}x{H}", "--time", str(T),
                         os.path.join(d, "scene.m3g"), os.path.join(d, "out.png")], check=True)
         tool = np.asarray(Image.open(os.path.join(d, "out.png")).convert("RGB")).astype(int)
-    rows = [l[4:] for l in lines if l.startswith("row ")]
-    check(len(rows) == H, f"{len(rows)} rows of pixels")
-    if len(rows) == H:
+        # The quad the program builds through the classes, as the writer puts it in a file.
+        s, cam, bg = scenes.base_file()
+        mesh = scenes.quad_file(s, color=0xFF30D0A0,
+                                node_kw=dict(translation=(0.3, 0.2, -4), scale=(0.7, 0.7, 1)))
+        s.world([cam, mesh], cam, bg)
+        with open(os.path.join(d, "built.m3g"), "wb") as f:
+            f.write(s.build())
+        subprocess.run([TOOL, "--size", f"{W}x{H}", os.path.join(d, "built.m3g"),
+                        os.path.join(d, "built.png")], check=True)
+        built = np.asarray(Image.open(os.path.join(d, "built.png")).convert("RGB")).astype(int)
+    def pixels(tag):
+        rows = [l[len(tag):] for l in lines if l.startswith(tag)]
+        check(len(rows) == H, f"{len(rows)} rows of {tag.strip()} pixels")
+        if len(rows) != H:
+            return None
         px = np.array([[int(row[i:i + 4], 16) for i in range(0, 4 * W, 4)] for row in rows])
         r5, g6, b5 = px >> 11, (px >> 5) & 63, px & 31
-        java = np.stack([(r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2)], -1)
+        return np.stack([(r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2)], -1)
+
+    made = pixels("built ")
+    if made is not None:
+        check((made == built).all() and (made != made[0, 0]).any(),
+              "the scene built through the classes renders as the written file")
+    java = pixels("row ")
+    if java is not None:
         check((java == tool).all(), "the Java program's pixels are m3grender's")
         reference = target.rgb8()
         bg = ref.to565(ref.image565(np.array([0x20, 0x40, 0x60])))
@@ -70,6 +89,7 @@ def main():
         "matrix round trip": "matrix round trip true 22.5 0.0",
         "matrix short": "matrix short java.lang.IndexOutOfBoundsException:",
         "user id": "user id none",
+        "positions": "positions true 1.0 0.0 0.0 0.0",
     }
     for key, line in expected.items():
         got = [l for l in lines if l.startswith(key + " ")]

@@ -1,11 +1,17 @@
 import java.io.IOException;
 
+import javax.microedition.m3g.Appearance;
+import javax.microedition.m3g.Background;
+import javax.microedition.m3g.Camera;
 import javax.microedition.m3g.Graphics3D;
 import javax.microedition.m3g.Image2D;
 import javax.microedition.m3g.Loader;
+import javax.microedition.m3g.Mesh;
 import javax.microedition.m3g.Object3D;
 import javax.microedition.m3g.Transform;
+import javax.microedition.m3g.TriangleStripArray;
 import javax.microedition.m3g.VertexArray;
+import javax.microedition.m3g.VertexBuffer;
 import javax.microedition.m3g.World;
 
 /**
@@ -30,6 +36,48 @@ public class M3gJavaCheck {
         }
     }
 
+    static void printRows(String tag, short[] pixels, int w, int h) {
+        StringBuffer row = new StringBuffer();
+        for (int y = 0; y < h; y++) {
+            row.setLength(0);
+            row.append(tag);
+            for (int x = 0; x < w; x++) {
+                String hex = Integer.toHexString(pixels[y * w + x] & 0xFFFF);
+                for (int k = hex.length(); k < 4; k++) row.append('0');
+                row.append(hex);
+            }
+            System.out.println(row);
+        }
+    }
+
+    /** A quad before a camera, made through the classes instead of a file. */
+    static World built(float aspect) {
+        World w = new World();
+        Camera cam = new Camera();
+        cam.setPerspective(60, aspect, 1, 100);
+        w.addChild(cam);
+        w.setActiveCamera(cam);
+        Background bg = new Background();
+        bg.setColor(0xFF204060);
+        w.setBackground(bg);
+        VertexArray pa = new VertexArray(4, 3, 2);
+        pa.set(0, 4, new short[] {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0});
+        VertexBuffer vb = new VertexBuffer();
+        // Five bias values: only the first three reach the engine.
+        vb.setPositions(pa, 1f, new float[] {0, 0, 0, 9, 9});
+        vb.setDefaultColor(0xFF30D0A0);
+        Mesh m = new Mesh(vb, new TriangleStripArray(new int[] {0, 1, 2, 3}, new int[] {4}),
+                          new Appearance());
+        m.setTranslation(0.3f, 0.2f, -4f);
+        m.setScale(0.7f, 0.7f, 1f);
+        w.addChild(m);
+        float[] sb = new float[4];
+        VertexArray back = vb.getPositions(sb);
+        System.out.println("positions " + (back == pa) + " " + sb[0] + " " + sb[1] + " " + sb[2]
+                           + " " + sb[3]);
+        return w;
+    }
+
     public static void main(String[] args) throws Exception {
         int w = Integer.parseInt(args[0]), h = Integer.parseInt(args[1]);
         Object3D[] roots = Loader.load(hex(args[3]), 0);
@@ -41,17 +89,10 @@ public class M3gJavaCheck {
         Graphics3D g = new Graphics3D();
         short[] pixels = new short[w * h];
         g.renderWorld(world, pixels, w, h);
-        StringBuffer row = new StringBuffer();
-        for (int y = 0; y < h; y++) {
-            row.setLength(0);
-            row.append("row ");
-            for (int x = 0; x < w; x++) {
-                String hex = Integer.toHexString(pixels[y * w + x] & 0xFFFF);
-                for (int k = hex.length(); k < 4; k++) row.append('0');
-                row.append(hex);
-            }
-            System.out.println(row);
-        }
+        printRows("row ", pixels, w, h);
+        short[] second = new short[w * h];
+        g.renderWorld(built((float) w / h), second, w, h);
+        printRows("built ", second, w, h);
 
         byte[] damaged = hex(args[3]);
         damaged[40] ^= 1;

@@ -160,3 +160,29 @@ extern "C" void m3g_Camera_setPerspective(ExecEnv* e, JniRef self, float fovy, f
 }
 NATIVE_JNI("javax/microedition/m3g/Camera", "setPerspective", "(FFFF)V",
            m3g_Camera_setPerspective);
+
+extern "C" void m3g_Transformable_setScale(ExecEnv* e, JniRef self, float sx, float sy, float sz) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    auto* t = reinterpret_cast<M3gTransformable*>(
+        self_of(env, self, M3G_TRANSFORMABLE_BASE, &ok));
+    if (ok)
+        m3g_call(env, [&] {
+            t->scale[0] = sx;
+            t->scale[1] = sy;
+            t->scale[2] = sz;
+            return true;
+        });
+}
+NATIVE_JNI("javax/microedition/m3g/Transformable", "setScale", "(FFF)V",
+           m3g_Transformable_setScale);
+
+extern "C" void m3g_World_setBackground(ExecEnv* e, JniRef self, JniRef background) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    auto* w = reinterpret_cast<M3gWorld*>(self_of(env, self, M3G_WORLD, &ok));
+    auto* b = m3g_peerAs<M3gBackground>(env, background, kSlotObject3D, M3G_BACKGROUND, &ok);
+    if (ok) m3g_call(env, [&] { return m3g_assign(&w->background, b), true; });
+}
+NATIVE_JNI("javax/microedition/m3g/World", "setBackgroundImpl",
+           "(Ljavax/microedition/m3g/Background;)V", m3g_World_setBackground);

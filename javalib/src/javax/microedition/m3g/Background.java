@@ -5,4 +5,11 @@ public class Background extends Object3D {
     Background(int handle) {
         super(handle);
     }
+
+    public Background() {
+        this(create());
+    }
+
+    private static native int create();
+    public native void setColor(int argb);
 }

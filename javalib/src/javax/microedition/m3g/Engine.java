@@ -54,6 +54,7 @@ final class Engine {
         case 9: o = new Group(handle); break;
         case 10: o = new Image2D(handle); break;
         case 20: o = new VertexArray(handle); break;
+        case 21: o = new VertexBuffer(handle); break;
         case 22: o = new World(handle); break;
         default: o = new Object3D(handle); break;
         }

@@ -8,4 +8,5 @@ public abstract class Transformable extends Object3D {
 
     public native void setTranslation(float tx, float ty, float tz);
     public native void setOrientation(float angle, float ax, float ay, float az);
+    public native void setScale(float sx, float sy, float sz);
 }

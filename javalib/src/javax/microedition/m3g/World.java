@@ -19,7 +19,13 @@ public class World extends Group {
         return (Camera) Engine.peer(getActiveCameraImpl());
     }
 
+    public void setBackground(Background background) {
+        setBackgroundImpl(background);
+        if (background != null) Engine.keep(background);
+    }
+
     private static native int create();
+    private native void setBackgroundImpl(Background background);
     private native void setActiveCameraImpl(Camera camera);
     private native int getActiveCameraImpl();
 }
