@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """m3g_java_check.py JRUN CLASSES M3GRENDER: a Java program under jrun loads a scene file written
 by the independent Python writer through javax.microedition.m3g and renders it into a short[];
-its pixels equal m3grender's and match the numpy reference; a damaged file raises IOException
-with an empty message, offsets and counts outside their arrays raise
-IndexOutOfBoundsException, ARGB pixels and a matrix come back as written."""
+its pixels equal m3grender's and match the numpy reference, and a scene built through the classes
+renders as the same scene written to a file; a damaged file raises IOException with an empty
+message, offsets and counts outside their arrays raise IndexOutOfBoundsException, a matrix comes
+back as written; finalizing a peer compacts the peer table."""
 import glob
 import os
 import shutil
@@ -94,6 +95,12 @@ def main():
     for key, line in expected.items():
         got = [l for l in lines if l.startswith(key + " ")]
         check(got == [line], f"{key}: {got}")
+    # The finalizers' walk of the peer table, and a second engine start.
+    r = subprocess.run([JRUN, "-cp", CLASSES, "PeerTableCheck"], capture_output=True, text=True,
+                       timeout=240)
+    want = ["peers before 3", "finalized handle 0 type 0 clean true",
+            "peers after 2 first true second true third true", "after a second start 5"]
+    check(r.stdout.splitlines() == want, f"peer table: {r.stdout.splitlines()} {r.stderr[-300:]}")
     if failures:
         sys.exit(1)
 
