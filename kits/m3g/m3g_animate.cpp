@@ -40,13 +40,16 @@ void sample(const M3gKeyframeSequence* s, float t, float* out) {
     if (first > last) first = last;
     const float* v = s->values;
     if (t <= float(s->times[first])) {
-        for (u32 c = 0; c < n; c++) out[c] = v[first * n + c];
+        for (u32 c = 0; c < n; c++)
+            out[c] = v[first * n + c];
         return;
     }
     u32 k = first;
-    while (k < last && float(s->times[k + 1]) <= t) k++;
+    while (k < last && float(s->times[k + 1]) <= t)
+        k++;
     if (k == last) {
-        for (u32 c = 0; c < n; c++) out[c] = v[k * n + c];
+        for (u32 c = 0; c < n; c++)
+            out[c] = v[k * n + c];
         return;
     }
     float t0 = float(s->times[k]), t1 = float(s->times[k + 1]);
@@ -56,7 +59,8 @@ void sample(const M3gKeyframeSequence* s, float t, float* out) {
         m3g_quatSlerp(out, v + k * n, v + (k + 1) * n, u);
         return;
     }
-    for (u32 c = 0; c < n; c++) out[c] = v[k * n + c] * (1 - u) + v[(k + 1) * n + c] * u;
+    for (u32 c = 0; c < n; c++)
+        out[c] = v[k * n + c] * (1 - u) + v[(k + 1) * n + c] * u;
 }
 
 bool active(const M3gAnimationController* c, s32 world_time) {
@@ -71,15 +75,18 @@ void apply(M3gObject* o, u32 property, const Accumulator& a) {
     switch (property) {
     case M3G_ANIM_TRANSLATION:
         if (tr && a.components >= 3)
-            for (int i = 0; i < 3; i++) tr->translation[i] = v[i];
+            for (int i = 0; i < 3; i++)
+                tr->translation[i] = v[i];
         break;
     case M3G_ANIM_SCALE:
         if (tr)
-            for (int i = 0; i < 3; i++) tr->scale[i] = a.components >= 3 ? v[i] : v[0];
+            for (int i = 0; i < 3; i++)
+                tr->scale[i] = a.components >= 3 ? v[i] : v[0];
         break;
     case M3G_ANIM_ORIENTATION:
         if (tr && a.components == 4) {
-            for (int i = 0; i < 4; i++) tr->orientation[i] = v[i];
+            for (int i = 0; i < 4; i++)
+                tr->orientation[i] = v[i];
             m3g_quatNormalize(tr->orientation);
         }
         break;
@@ -152,10 +159,12 @@ void apply(M3gObject* o, u32 property, const Accumulator& a) {
     case M3G_ANIM_MORPH_WEIGHTS:
         if (o->class_code == M3G_MORPHING_MESH) {
             M3gMorphingMesh* m = static_cast<M3gMorphingMesh*>(o);
-            for (u32 i = 0; i < m->target_count; i++) m->weights[i] = i < a.components ? v[i] : 0;
+            for (u32 i = 0; i < m->target_count; i++)
+                m->weights[i] = i < a.components ? v[i] : 0;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -179,7 +188,8 @@ void animate_one(M3gObject* o, s32 world_time) {
             float value[kMaxComponents];
             u32 n = s->component_count < kMaxComponents ? s->component_count : kMaxComponents;
             sample(s, seq_time, value);
-            for (u32 k = 0; k < n; k++) acc.value[k] += c->weight * value[k];
+            for (u32 k = 0; k < n; k++)
+                acc.value[k] += c->weight * value[k];
             acc.weight += c->weight;
             acc.components = n;
         }
@@ -195,23 +205,31 @@ void animate_tree(M3gObject* o, s32 world_time, u32 depth) {
     auto each = [&](M3gObject* child) { animate_tree(child, world_time, depth + 1); };
     if (m3g_isA(o, M3G_GROUP)) {
         M3gGroup* g = static_cast<M3gGroup*>(o);
-        for (u32 i = 0; i < g->child_count; i++) each(g->children[i]);
+        for (u32 i = 0; i < g->child_count; i++)
+            each(g->children[i]);
     }
     if (m3g_isA(o, M3G_MESH)) {
         M3gMesh* m = static_cast<M3gMesh*>(o);
-        for (u32 i = 0; i < m->submesh_count; i++) each(m->appearances[i]);
+        for (u32 i = 0; i < m->submesh_count; i++)
+            each(m->appearances[i]);
     }
     switch (o->class_code) {
-    case M3G_WORLD: each(static_cast<M3gWorld*>(o)->background); break;
-    case M3G_SPRITE3D: each(static_cast<M3gSprite3D*>(o)->appearance); break;
+    case M3G_WORLD:
+        each(static_cast<M3gWorld*>(o)->background);
+        break;
+    case M3G_SPRITE3D:
+        each(static_cast<M3gSprite3D*>(o)->appearance);
+        break;
     case M3G_APPEARANCE: {
         M3gAppearance* a = static_cast<M3gAppearance*>(o);
         each(a->material);
         each(a->fog);
-        for (M3gTexture2D* t : a->textures) each(t);
+        for (M3gTexture2D* t : a->textures)
+            each(t);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -38,7 +38,8 @@ bool m3g_contextBindPixels(M3gContext* c, u32 width, u32 height, u32 stride_byte
         c->depth = depth;
         c->depth_stride = stride;
         c->depth_rows = height;
-        for (u32 i = 0; i < stride * height; i++) depth[i] = 1;
+        for (u32 i = 0; i < stride * height; i++)
+            depth[i] = 1;
     }
     c->pixels = pixels;
     c->width = width;
@@ -83,7 +84,8 @@ bool m3g_contextSetCamera(M3gContext* c, M3gCamera* camera, const float* transfo
             m3g_setError(M3G_E_ARITHMETIC);
             return false;
         }
-        for (int i = 0; i < 16; i++) c->view[i] = inverse[i];
+        for (int i = 0; i < 16; i++)
+            c->view[i] = inverse[i];
     } else {
         m3g_matIdentity(c->view);
     }
@@ -103,7 +105,8 @@ bool m3g_contextAddLight(M3gContext* c, M3gLight* light, const float* transform)
     M3gContextLight& l = c->lights[c->light_count++];
     m3g_assign(&l.light, light);
     if (transform)
-        for (int i = 0; i < 16; i++) l.transform[i] = transform[i];
+        for (int i = 0; i < 16; i++)
+            l.transform[i] = transform[i];
     else
         m3g_matIdentity(l.transform);
     return true;
@@ -149,7 +152,8 @@ void m3g_cameraProjection(const M3gCamera* cam, float aspect, float* m) {
     m3g_matIdentity(m);
     if (!cam) return;
     if (cam->projection == M3G_PROJ_GENERIC) {
-        for (int i = 0; i < 16; i++) m[i] = cam->generic[i];
+        for (int i = 0; i < 16; i++)
+            m[i] = cam->generic[i];
         return;
     }
     float n = cam->near_plane, f = cam->far_plane;

@@ -27,8 +27,7 @@ M3gObject* m3g_create(u32 class_code);
 M3gImage2D* m3g_imageCreate(u32 format, u32 width, u32 height, bool is_mutable);
 u32 m3g_imageBytesPerPixel(u32 format);
 void m3g_imageSetPixel(M3gImage2D* image, u32 x, u32 y, const u8* pixel);
-M3gVertexArray* m3g_vertexArrayCreate(u32 vertex_count, u32 component_count,
-                                      u32 component_size);
+M3gVertexArray* m3g_vertexArrayCreate(u32 vertex_count, u32 component_count, u32 component_size);
 bool m3g_vertexArraySet(M3gVertexArray* va, u32 first, u32 count, const void* values,
                         u32 value_size);
 float m3g_vertexComponent(const M3gVertexArray* va, u32 vertex, u32 component);
@@ -38,7 +37,7 @@ bool m3g_vertexBufferSetPositions(M3gVertexBuffer* vb, M3gVertexArray* va, float
                                   u32 bias_count, const float* bias);
 // Explicit indices, or (indices null) consecutive ones from first.
 M3gTriangleStripArray* m3g_stripsCreate(const u32* indices, u32 index_count, u32 first,
-                                         const u32* strips, u32 strip_count);
+                                        const u32* strips, u32 strip_count);
 M3gMesh* m3g_meshCreate(u32 class_code, M3gVertexBuffer* vb, u32 count,
                         M3gTriangleStripArray** index_buffers, M3gAppearance** appearances);
 bool m3g_groupAddChild(M3gGroup* g, M3gNode* child);
@@ -89,7 +88,7 @@ void m3g_loaderRelease(M3gObject* loader);
 bool m3g_loaderFeed(M3gLoader* l, const u8* bytes, u32 length);
 // Ends the input: true when the file was complete and every object loaded.
 bool m3g_loaderFinish(M3gLoader* l);
-u32 m3g_loaderRootCount(const M3gLoader* l);  // the objects no other object refers to
+u32 m3g_loaderRootCount(const M3gLoader* l); // the objects no other object refers to
 M3gObject* m3g_loaderRoot(const M3gLoader* l, u32 index);
 u32 m3g_loaderObjectCount(const M3gLoader* l); // every object, in file order
 M3gObject* m3g_loaderObject(const M3gLoader* l, u32 index);

@@ -72,7 +72,8 @@ bool table_add(M3gLoadTable* t, M3gObject* o) {
 }
 
 void table_clear(M3gLoadTable* t) {
-    for (u32 i = 0; i < t->count; i++) m3g_unref(t->objects[i]);
+    for (u32 i = 0; i < t->count; i++)
+        m3g_unref(t->objects[i]);
     m3g_free(t->objects);
     m3g_free(t->referenced);
     *t = M3gLoadTable{};
@@ -97,8 +98,7 @@ u32 read_header(M3gReader& r, u32 file_length) {
     return M3G_OK;
 }
 
-u32 read_objects(M3gLoadTable* t, const u8* at, u32 length, bool first_section,
-                 u32 file_length) {
+u32 read_objects(M3gLoadTable* t, const u8* at, u32 length, bool first_section, u32 file_length) {
     M3gReader section{at, at + length, false};
     bool first = true;
     while (section.p != section.end) {
@@ -145,8 +145,7 @@ u32 inflate_section(const u8* in, u32 in_length, u8* out, u32 out_length) {
     }
     bool written = s->inflate_write(in, in_length, stream);
     bool closed = s->inflate_close(&stream);
-    if (!written || !closed || sink.overflow || sink.length != out_length)
-        return M3G_E_IO_INFLATE;
+    if (!written || !closed || sink.overflow || sink.length != out_length) return M3G_E_IO_INFLATE;
     return M3G_OK;
 }
 
@@ -216,7 +215,8 @@ bool m3g_loaderFeed(M3gLoader* l, const u8* bytes, u32 length) {
     }
     if (l->length + length > l->capacity) {
         u32 capacity = l->capacity ? l->capacity : 4096;
-        while (capacity < l->length + length) capacity *= 2;
+        while (capacity < l->length + length)
+            capacity *= 2;
         u8* grown = static_cast<u8*>(m3g_alloc(capacity));
         if (!grown) return false;
         if (l->length) m3g_services()->copy(grown, l->data, l->length);
@@ -254,7 +254,8 @@ bool m3g_loaderFinish(M3gLoader* l) {
 
 u32 m3g_loaderObjectCount(const M3gLoader* l) {
     u32 n = 0;
-    for (u32 i = 0; i < l->table.count; i++) n += l->table.objects[i] != nullptr;
+    for (u32 i = 0; i < l->table.count; i++)
+        n += l->table.objects[i] != nullptr;
     return n;
 }
 

@@ -29,7 +29,8 @@ bool read_object3d(Table* t, M3gReader& r, M3gObject* o) {
 bool read_untracked(Table* t, M3gReader& r, u32* user_id) {
     M3gObject scratch{};
     bool ok = read_object3d(t, r, &scratch);
-    for (u32 i = 0; i < scratch.track_count; i++) m3g_unref(scratch.tracks[i]);
+    for (u32 i = 0; i < scratch.track_count; i++)
+        m3g_unref(scratch.tracks[i]);
     m3g_free(scratch.tracks);
     *user_id = scratch.user_id;
     if (!ok) r.bad = true;
@@ -37,14 +38,17 @@ bool read_untracked(Table* t, M3gReader& r, u32* user_id) {
 }
 
 void read_matrix(M3gReader& r, float* m) {
-    for (int i = 0; i < 16; i++) m[i] = r.f32();
+    for (int i = 0; i < 16; i++)
+        m[i] = r.f32();
 }
 
 bool read_transformable(Table* t, M3gReader& r, M3gTransformable* o) {
     if (!read_object3d(t, r, o)) return false;
     if (r.boolean()) {
-        for (float& v : o->translation) v = r.f32();
-        for (float& v : o->scale) v = r.f32();
+        for (float& v : o->translation)
+            v = r.f32();
+        for (float& v : o->scale)
+            v = r.f32();
         float angle = r.f32();
         float axis[3] = {r.f32(), r.f32(), r.f32()};
         if (angle != 0 && axis[0] == 0 && axis[1] == 0 && axis[2] == 0) r.bad = true;
@@ -119,9 +123,11 @@ M3gObject* parse_mesh_like(Table* t, u32 type, M3gReader& r) {
             m->translation[i] = head.translation[i];
             m->scale[i] = head.scale[i];
         }
-        for (int i = 0; i < 4; i++) m->orientation[i] = head.orientation[i];
+        for (int i = 0; i < 4; i++)
+            m->orientation[i] = head.orientation[i];
         m->has_matrix = head.has_matrix;
-        for (int i = 0; i < 16; i++) m->matrix[i] = head.matrix[i];
+        for (int i = 0; i < 16; i++)
+            m->matrix[i] = head.matrix[i];
         m->rendering = head.rendering;
         m->picking = head.picking;
         m->alpha_factor = head.alpha_factor;
@@ -132,7 +138,8 @@ M3gObject* parse_mesh_like(Table* t, u32 type, M3gReader& r) {
         m->y_reference = head.y_reference;
         head.z_reference = head.y_reference = nullptr;
     }
-    for (u32 i = 0; i < head.track_count; i++) m3g_unref(head.tracks[i]);
+    for (u32 i = 0; i < head.track_count; i++)
+        m3g_unref(head.tracks[i]);
     m3g_free(head.tracks);
     m3g_unref(head.z_reference);
     m3g_unref(head.y_reference);
@@ -256,9 +263,15 @@ M3gObject* parse_strips(Table* t, M3gReader& r) {
     const u8* explicit_at = nullptr;
     u32 element = 0;
     switch (encoding) {
-    case 0: first = r.u32le(); break;
-    case 1: first = r.byte(); break;
-    case 2: first = r.u16le(); break;
+    case 0:
+        first = r.u32le();
+        break;
+    case 1:
+        first = r.byte();
+        break;
+    case 2:
+        first = r.u16le();
+        break;
     case 128:
     case 129:
     case 130:
@@ -267,7 +280,8 @@ M3gObject* parse_strips(Table* t, M3gReader& r) {
         explicit_at = r.p;
         r.skip(count * element);
         break;
-    default: r.bad = true;
+    default:
+        r.bad = true;
     }
     u32 strip_count = r.count(4);
     if (!ok || r.bad || strip_count == 0) {
@@ -278,7 +292,8 @@ M3gObject* parse_strips(Table* t, M3gReader& r) {
     u32* indices = explicit_at ? static_cast<u32*>(m3g_alloc(count ? count * 4 : 4)) : nullptr;
     M3gObject* result = nullptr;
     if (strips && (indices || !explicit_at)) {
-        for (u32 i = 0; i < strip_count; i++) strips[i] = r.u32le();
+        for (u32 i = 0; i < strip_count; i++)
+            strips[i] = r.u32le();
         M3gReader ir{explicit_at, explicit_at + count * element, false};
         for (u32 i = 0; indices && i < count; i++)
             indices[i] = element == 4 ? ir.u32le() : (element == 1 ? ir.byte() : ir.u16le());
@@ -305,8 +320,10 @@ M3gObject* parse_sequence(Table* t, M3gReader& r) {
     }
     float bias[16] = {}, scale[16] = {};
     if (encoding) {
-        for (u32 c = 0; c < comps; c++) bias[c] = r.f32();
-        for (u32 c = 0; c < comps; c++) scale[c] = r.f32();
+        for (u32 c = 0; c < comps; c++)
+            bias[c] = r.f32();
+        for (u32 c = 0; c < comps; c++)
+            scale[c] = r.f32();
     }
     M3gKeyframeSequence* s = m3g_sequenceCreate(keys, comps, interpolation);
     if (!s) {
@@ -347,13 +364,18 @@ template <typename T> T* fresh(u32 class_code) {
 M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
     M3gObject* o = nullptr;
     switch (type) {
-    case M3G_IMAGE2D: return parse_image(t, r);
-    case M3G_VERTEX_ARRAY: return parse_vertex_array(t, r);
-    case M3G_TRIANGLE_STRIP_ARRAY: return parse_strips(t, r);
-    case M3G_KEYFRAME_SEQUENCE: return parse_sequence(t, r);
+    case M3G_IMAGE2D:
+        return parse_image(t, r);
+    case M3G_VERTEX_ARRAY:
+        return parse_vertex_array(t, r);
+    case M3G_TRIANGLE_STRIP_ARRAY:
+        return parse_strips(t, r);
+    case M3G_KEYFRAME_SEQUENCE:
+        return parse_sequence(t, r);
     case M3G_MESH:
     case M3G_MORPHING_MESH:
-    case M3G_SKINNED_MESH: return parse_mesh_like(t, type, r);
+    case M3G_SKINNED_MESH:
+        return parse_mesh_like(t, type, r);
     case M3G_ANIMATION_CONTROLLER: {
         auto* a = fresh<M3gAnimationController>(type);
         o = a;
@@ -419,7 +441,8 @@ M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
         m3g_assign(&b->image, m3g_loadRefAs<M3gImage2D>(t, r, M3G_IMAGE2D));
         b->mode_x = r.byte();
         b->mode_y = r.byte();
-        for (s32& v : b->crop) v = r.s32le();
+        for (s32& v : b->crop)
+            v = r.s32le();
         b->depth_clear = r.boolean();
         b->color_clear = r.boolean();
         if (!in_set(b->mode_x, 32, 33) || !in_set(b->mode_y, 32, 33)) r.bad = true;
@@ -528,7 +551,8 @@ M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
             r.bad = true;
             break;
         }
-        for (float& a : l->attenuation) a = r.f32();
+        for (float& a : l->attenuation)
+            a = r.f32();
         l->color = r.rgb();
         l->mode = r.byte();
         l->intensity = r.f32();
@@ -593,7 +617,8 @@ M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
         m3g_assign(&s->image, img);
         m3g_assign(&s->appearance, app);
         s->scaled = r.boolean();
-        for (s32& v : s->crop) v = r.s32le();
+        for (s32& v : s->crop)
+            v = r.s32le();
         o = s;
         break;
     }
@@ -623,14 +648,17 @@ M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
         if (units > kM3gTextureUnits) r.bad = true;
         for (u32 i = 0; i < units && !r.bad; i++) {
             M3gVertexArray* tc = m3g_loadRefAs<M3gVertexArray>(t, r, M3G_VERTEX_ARRAY);
-            for (float& b : vb->tex_bias[i]) b = r.f32();
+            for (float& b : vb->tex_bias[i])
+                b = r.f32();
             vb->tex_scale[i] = r.f32();
             if (!fits(tc, 2, 3)) r.bad = true;
             m3g_assign(&vb->texcoords[i], tc);
         }
         break;
     }
-    default: r.bad = true; return nullptr;
+    default:
+        r.bad = true;
+        return nullptr;
     }
     if (o && r.bad) {
         m3g_unref(o);

@@ -4,7 +4,8 @@
 #include <cmath>
 
 void m3g_matIdentity(float* m) {
-    for (int i = 0; i < 16; i++) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    for (int i = 0; i < 16; i++)
+        m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
 }
 
 void m3g_matMul(float* out, const float* a, const float* b) {
@@ -12,17 +13,20 @@ void m3g_matMul(float* out, const float* a, const float* b) {
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++) {
             float s = 0;
-            for (int k = 0; k < 4; k++) s += a[i * 4 + k] * b[k * 4 + j];
+            for (int k = 0; k < 4; k++)
+                s += a[i * 4 + k] * b[k * 4 + j];
             r[i * 4 + j] = s;
         }
-    for (int i = 0; i < 16; i++) out[i] = r[i];
+    for (int i = 0; i < 16; i++)
+        out[i] = r[i];
 }
 
 bool m3g_matInvert(float* out, const float* m) {
     // Gauss-Jordan with partial pivoting.
     double a[4][8];
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 8; j++) a[i][j] = j < 4 ? m[i * 4 + j] : (j - 4 == i ? 1.0 : 0.0);
+        for (int j = 0; j < 8; j++)
+            a[i][j] = j < 4 ? m[i * 4 + j] : (j - 4 == i ? 1.0 : 0.0);
     for (int c = 0; c < 4; c++) {
         int p = c;
         for (int r = c + 1; r < 4; r++)
@@ -34,30 +38,36 @@ bool m3g_matInvert(float* out, const float* m) {
             a[p][j] = t;
         }
         double d = a[c][c];
-        for (int j = 0; j < 8; j++) a[c][j] /= d;
+        for (int j = 0; j < 8; j++)
+            a[c][j] /= d;
         for (int r = 0; r < 4; r++) {
             if (r == c) continue;
             double f = a[r][c];
-            for (int j = 0; j < 8; j++) a[r][j] -= f * a[c][j];
+            for (int j = 0; j < 8; j++)
+                a[r][j] -= f * a[c][j];
         }
     }
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) out[i * 4 + j] = float(a[i][j + 4]);
+        for (int j = 0; j < 4; j++)
+            out[i * 4 + j] = float(a[i][j + 4]);
     return true;
 }
 
 void m3g_matTranspose(float* out, const float* m) {
     float r[16];
     for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++) r[j * 4 + i] = m[i * 4 + j];
-    for (int i = 0; i < 16; i++) out[i] = r[i];
+        for (int j = 0; j < 4; j++)
+            r[j * 4 + i] = m[i * 4 + j];
+    for (int i = 0; i < 16; i++)
+        out[i] = r[i];
 }
 
 void m3g_matApply(const float* m, const float* v, float* out) {
     float r[4];
     for (int i = 0; i < 4; i++)
         r[i] = m[i * 4] * v[0] + m[i * 4 + 1] * v[1] + m[i * 4 + 2] * v[2] + m[i * 4 + 3] * v[3];
-    for (int i = 0; i < 4; i++) out[i] = r[i];
+    for (int i = 0; i < 4; i++)
+        out[i] = r[i];
 }
 
 void m3g_quatFromAxisAngle(float* q, float degrees, float ax, float ay, float az) {
@@ -84,7 +94,8 @@ void m3g_quatToAxisAngle(const float* q, float* out4) {
         out4[0] = 0;
         return;
     }
-    for (int i = 0; i < 3; i++) out4[i + 1] = q[i] / s;
+    for (int i = 0; i < 3; i++)
+        out4[i + 1] = q[i] / s;
 }
 
 void m3g_quatNormalize(float* q) {
@@ -94,7 +105,8 @@ void m3g_quatNormalize(float* q) {
         q[3] = 1;
         return;
     }
-    for (int i = 0; i < 4; i++) q[i] /= n;
+    for (int i = 0; i < 4; i++)
+        q[i] /= n;
 }
 
 void m3g_quatSlerp(float* out, const float* a, const float* b, float t) {
@@ -110,7 +122,8 @@ void m3g_quatSlerp(float* out, const float* a, const float* b, float t) {
         wa = std::sin((1 - t) * th) / std::sin(th);
         wb = std::sin(t * th) / std::sin(th);
     }
-    for (int i = 0; i < 4; i++) out[i] = wa * a[i] + wb * sign * b[i];
+    for (int i = 0; i < 4; i++)
+        out[i] = wa * a[i] + wb * sign * b[i];
     m3g_quatNormalize(out);
 }
 
@@ -165,9 +178,11 @@ bool m3g_nodeTransformTo(const M3gNode* from, const M3gNode* to, float* out) {
         return false;
     }
     const M3gNode* a = from;
-    while (a->parent) a = a->parent;
+    while (a->parent)
+        a = a->parent;
     const M3gNode* b = to;
-    while (b->parent) b = b->parent;
+    while (b->parent)
+        b = b->parent;
     if (a != b) {
         m3g_setError(M3G_E_ARGUMENT);
         return false;

@@ -40,7 +40,8 @@ bool live_grow() {
 bool live_insert(u32 handle) {
     if ((live_used + 1) * 4 > live_capacity * 3 && !live_grow()) return false;
     u32 i = slot_of(handle, live_capacity);
-    while (live[i] > 1) i = (i + 1) & (live_capacity - 1);
+    while (live[i] > 1)
+        i = (i + 1) & (live_capacity - 1);
     if (live[i] == 0) live_used++;
     live[i] = handle;
     live_count++;
@@ -61,22 +62,28 @@ u32* live_find(u32 handle) {
 // classes).
 u32 base_of(u32 c) {
     switch (c) {
-    case M3G_WORLD: return M3G_GROUP;
+    case M3G_WORLD:
+        return M3G_GROUP;
     case M3G_MORPHING_MESH:
-    case M3G_SKINNED_MESH: return M3G_MESH;
+    case M3G_SKINNED_MESH:
+        return M3G_MESH;
     case M3G_GROUP:
     case M3G_MESH:
     case M3G_SPRITE3D:
     case M3G_CAMERA:
-    case M3G_LIGHT: return M3G_NODE_BASE;
+    case M3G_LIGHT:
+        return M3G_NODE_BASE;
     case M3G_NODE_BASE:
-    case M3G_TEXTURE2D: return M3G_TRANSFORMABLE_BASE;
+    case M3G_TEXTURE2D:
+        return M3G_TRANSFORMABLE_BASE;
     case M3G_TRANSFORM:
     case M3G_RAY_INTERSECTION:
     case M3G_LOADER:
     case M3G_GRAPHICS3D:
-    case M3G_OBJECT3D_BASE: return M3G_CLASS_NONE;
-    default: return M3G_OBJECT3D_BASE;
+    case M3G_OBJECT3D_BASE:
+        return M3G_CLASS_NONE;
+    default:
+        return M3G_OBJECT3D_BASE;
     }
 }
 
@@ -107,7 +114,8 @@ void release_contents(M3gObject* o) {
     }
     if (m3g_isA(o, M3G_GROUP)) {
         M3gGroup* g = static_cast<M3gGroup*>(o);
-        for (u32 i = 0; i < g->child_count; i++) g->children[i]->parent = nullptr;
+        for (u32 i = 0; i < g->child_count; i++)
+            g->children[i]->parent = nullptr;
         drop_all(g->children, g->child_count);
     }
     if (m3g_isA(o, M3G_MESH)) {
@@ -141,24 +149,32 @@ void release_contents(M3gObject* o) {
         m3g_free(static_cast<M3gImage2D*>(o)->colour);
         m3g_free(static_cast<M3gImage2D*>(o)->alpha);
         break;
-    case M3G_TEXTURE2D: drop(static_cast<M3gTexture2D*>(o)->image); break;
+    case M3G_TEXTURE2D:
+        drop(static_cast<M3gTexture2D*>(o)->image);
+        break;
     case M3G_APPEARANCE: {
         M3gAppearance* a = static_cast<M3gAppearance*>(o);
         drop(a->compositing);
         drop(a->fog);
         drop(a->polygon);
         drop(a->material);
-        for (M3gTexture2D*& t : a->textures) drop(t);
+        for (M3gTexture2D*& t : a->textures)
+            drop(t);
         break;
     }
-    case M3G_BACKGROUND: drop(static_cast<M3gBackground*>(o)->image); break;
-    case M3G_VERTEX_ARRAY: m3g_free(static_cast<M3gVertexArray*>(o)->data); break;
+    case M3G_BACKGROUND:
+        drop(static_cast<M3gBackground*>(o)->image);
+        break;
+    case M3G_VERTEX_ARRAY:
+        m3g_free(static_cast<M3gVertexArray*>(o)->data);
+        break;
     case M3G_VERTEX_BUFFER: {
         M3gVertexBuffer* v = static_cast<M3gVertexBuffer*>(o);
         drop(v->positions);
         drop(v->normals);
         drop(v->colors);
-        for (M3gVertexArray*& t : v->texcoords) drop(t);
+        for (M3gVertexArray*& t : v->texcoords)
+            drop(t);
         break;
     }
     case M3G_TRIANGLE_STRIP_ARRAY:
@@ -173,10 +189,17 @@ void release_contents(M3gObject* o) {
         drop(static_cast<M3gAnimationTrack*>(o)->sequence);
         drop(static_cast<M3gAnimationTrack*>(o)->controller);
         break;
-    case M3G_RAY_INTERSECTION: drop(static_cast<M3gRayIntersection*>(o)->intersected); break;
-    case M3G_LOADER: m3g_loaderRelease(o); break;
-    case M3G_GRAPHICS3D: m3g_contextRelease(o); break;
-    default: break;
+    case M3G_RAY_INTERSECTION:
+        drop(static_cast<M3gRayIntersection*>(o)->intersected);
+        break;
+    case M3G_LOADER:
+        m3g_loaderRelease(o);
+        break;
+    case M3G_GRAPHICS3D:
+        m3g_contextRelease(o);
+        break;
+    default:
+        break;
     }
 }
 
@@ -298,21 +321,30 @@ void m3g_setRef(M3gObject** slot, M3gObject* target) {
 const char* m3g_exceptionClass(u32 kind) {
     switch (kind) {
     case 1:
-    case 4: return "java/lang/RuntimeException";
-    case 2: return "java/lang/OutOfMemoryError";
+    case 4:
+        return "java/lang/RuntimeException";
+    case 2:
+        return "java/lang/OutOfMemoryError";
     case 3:
     case 5:
     case 6:
-    case 7: return "java/lang/ArithmeticException";
-    case 8: return "java/lang/IndexOutOfBoundsException";
+    case 7:
+        return "java/lang/ArithmeticException";
+    case 8:
+        return "java/lang/IndexOutOfBoundsException";
     case 9:
     case 10:
     case 11:
     case 12:
-    case 13: return "java/io/IOException";
-    case 14: return "java/lang/IllegalStateException";
-    case 15: return "java/lang/IllegalArgumentException";
-    case 16: return "java/lang/NullPointerException";
-    default: return nullptr;
+    case 13:
+        return "java/io/IOException";
+    case 14:
+        return "java/lang/IllegalStateException";
+    case 15:
+        return "java/lang/IllegalArgumentException";
+    case 16:
+        return "java/lang/NullPointerException";
+    default:
+        return nullptr;
     }
 }

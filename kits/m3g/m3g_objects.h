@@ -69,8 +69,8 @@ struct M3gImage2D : M3gObject {
     u32 format;
     bool is_mutable;
     u32 width, height;
-    u32 pitch;    // pixels per row of both planes
-    u16* colour;  // RGB565
+    u32 pitch;   // pixels per row of both planes
+    u16* colour; // RGB565
     u8* alpha;
 };
 

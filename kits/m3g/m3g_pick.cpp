@@ -109,8 +109,7 @@ bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direc
     walk(g, scope, identity, origin, direction, best, 0);
     if (!best.mesh) return false;
     if (result) {
-        m3g_assign(&result->intersected,
-                   static_cast<M3gNode*>(const_cast<M3gMesh*>(best.mesh)));
+        m3g_assign(&result->intersected, static_cast<M3gNode*>(const_cast<M3gMesh*>(best.mesh)));
         result->distance = best.t;
         result->submesh = best.submesh;
         for (int i = 0; i < 3; i++) {
@@ -126,8 +125,10 @@ bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direc
             auto at = [&](u32 i, u32 k) {
                 return m3g_vertexComponent(tc, i, k) * vb->tex_scale[unit] + vb->tex_bias[unit][k];
             };
-            result->s[unit] = w0 * at(best.i0, 0) + best.u * at(best.i1, 0) + best.v * at(best.i2, 0);
-            result->t[unit] = w0 * at(best.i0, 1) + best.u * at(best.i1, 1) + best.v * at(best.i2, 1);
+            result->s[unit] =
+                w0 * at(best.i0, 0) + best.u * at(best.i1, 0) + best.v * at(best.i2, 0);
+            result->t[unit] =
+                w0 * at(best.i0, 1) + best.u * at(best.i1, 1) + best.v * at(best.i2, 1);
         }
         float a[3], b[3], c[3], e1[3], e2[3];
         mesh_vertex(best.mesh, best.i0, a);
@@ -140,7 +141,8 @@ bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direc
         float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                       e1[0] * e2[1] - e1[1] * e2[0]};
         float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        for (int i = 0; i < 3; i++) result->normal[i] = len > 0 ? n[i] / len : 0;
+        for (int i = 0; i < 3; i++)
+            result->normal[i] = len > 0 ? n[i] / len : 0;
     }
     return true;
 }

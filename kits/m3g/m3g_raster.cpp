@@ -107,28 +107,34 @@ void m3g_shadeFragment(const M3gRasterState& st, s32 x, s32 y, float z, const fl
         switch (t.function) {
         case M3G_FUNC_REPLACE:
             if (colour)
-                for (int i = 0; i < 3; i++) c[i] = tx[i];
+                for (int i = 0; i < 3; i++)
+                    c[i] = tx[i];
             if (alpha) c[3] = tx[3];
             break;
         case M3G_FUNC_MODULATE:
             if (colour)
-                for (int i = 0; i < 3; i++) c[i] *= tx[i];
+                for (int i = 0; i < 3; i++)
+                    c[i] *= tx[i];
             c[3] *= tx[3];
             break;
         case M3G_FUNC_DECAL:
-            for (int i = 0; i < 3; i++) c[i] = c[i] * (1 - tx[3]) + tx[i] * tx[3];
+            for (int i = 0; i < 3; i++)
+                c[i] = c[i] * (1 - tx[3]) + tx[i] * tx[3];
             break;
         case M3G_FUNC_BLEND:
             if (colour)
-                for (int i = 0; i < 3; i++) c[i] = c[i] * (1 - tx[i]) + bc[i] * tx[i];
+                for (int i = 0; i < 3; i++)
+                    c[i] = c[i] * (1 - tx[i]) + bc[i] * tx[i];
             c[3] *= tx[3];
             break;
         case M3G_FUNC_ADD:
             if (colour)
-                for (int i = 0; i < 3; i++) c[i] = clamp01(c[i] + tx[i]);
+                for (int i = 0; i < 3; i++)
+                    c[i] = clamp01(c[i] + tx[i]);
             c[3] *= tx[3];
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (st.fog) {
@@ -138,7 +144,8 @@ void m3g_shadeFragment(const M3gRasterState& st, s32 x, s32 y, float z, const fl
         else
             f = std::exp(-st.fog_density * d);
         f = clamp01(f);
-        for (int i = 0; i < 3; i++) c[i] = f * c[i] + (1 - f) * st.fog_color[i];
+        for (int i = 0; i < 3; i++)
+            c[i] = f * c[i] + (1 - f) * st.fog_color[i];
     }
     if (c[3] < st.alpha_threshold) return;
     if (st.color_write) {
@@ -147,11 +154,21 @@ void m3g_shadeFragment(const M3gRasterState& st, s32 x, s32 y, float z, const fl
         float out[3];
         for (int i = 0; i < 3; i++) {
             switch (st.blending) {
-            case M3G_BLEND_ALPHA: out[i] = c[i] * c[3] + d[i] * (1 - c[3]); break;
-            case M3G_BLEND_ALPHA_ADD: out[i] = d[i] + c[i] * c[3]; break;
-            case M3G_BLEND_MODULATE: out[i] = c[i] * d[i]; break;
-            case M3G_BLEND_MODULATE_X2: out[i] = 2 * c[i] * d[i]; break;
-            default: out[i] = c[i]; break;
+            case M3G_BLEND_ALPHA:
+                out[i] = c[i] * c[3] + d[i] * (1 - c[3]);
+                break;
+            case M3G_BLEND_ALPHA_ADD:
+                out[i] = d[i] + c[i] * c[3];
+                break;
+            case M3G_BLEND_MODULATE:
+                out[i] = c[i] * d[i];
+                break;
+            case M3G_BLEND_MODULATE_X2:
+                out[i] = 2 * c[i] * d[i];
+                break;
+            default:
+                out[i] = c[i];
+                break;
             }
         }
         st.pixels[at] = pack565(out);
@@ -217,7 +234,8 @@ void m3g_rasterTriangle(const M3gRasterState& st, const M3gRasterVertex* a,
             for (u32 i = 0; i < M3G_ATTR_COUNT; i++)
                 attr[i] = p0 * a->attr[i] + p1 * b->attr[i] + p2 * c->attr[i];
             if (last)
-                for (u32 i = M3G_ATTR_R; i <= M3G_ATTR_A; i++) attr[i] = last->attr[i];
+                for (u32 i = M3G_ATTR_R; i <= M3G_ATTR_A; i++)
+                    attr[i] = last->attr[i];
             m3g_shadeFragment(st, x, y, z, attr);
         }
     }

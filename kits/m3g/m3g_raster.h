@@ -6,16 +6,22 @@
 
 // Attributes a vertex carries: colour r g b a, two texture units' s t, the fog distance.
 enum : u32 {
-    M3G_ATTR_R, M3G_ATTR_G, M3G_ATTR_B, M3G_ATTR_A,
-    M3G_ATTR_S0, M3G_ATTR_T0, M3G_ATTR_S1, M3G_ATTR_T1,
+    M3G_ATTR_R,
+    M3G_ATTR_G,
+    M3G_ATTR_B,
+    M3G_ATTR_A,
+    M3G_ATTR_S0,
+    M3G_ATTR_T0,
+    M3G_ATTR_S1,
+    M3G_ATTR_T1,
     M3G_ATTR_FOG,
     M3G_ATTR_COUNT
 };
 
 struct M3gRasterVertex {
-    float x, y;    // window pixels, y down, pixel centres at .5
-    float z;       // depth 0 (near) .. 1 (far)
-    float inv_w;   // 1 / clip w
+    float x, y;  // window pixels, y down, pixel centres at .5
+    float z;     // depth 0 (near) .. 1 (far)
+    float inv_w; // 1 / clip w
     float attr[M3G_ATTR_COUNT];
 };
 
@@ -37,8 +43,8 @@ struct M3gRasterState {
     bool depth_test, depth_write, color_write;
     u32 blending;
     float alpha_threshold;
-    bool flat;              // colour of the last vertex over the whole triangle
-    bool perspective;       // perspective-correct interpolation
+    bool flat;        // colour of the last vertex over the whole triangle
+    bool perspective; // perspective-correct interpolation
 };
 
 void m3g_rasterTriangle(const M3gRasterState& state, const M3gRasterVertex* v0,

@@ -27,7 +27,8 @@ float ch(u32 argb, int shift) {
 void normalize3(float* v) {
     float n = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (n > 0)
-        for (int i = 0; i < 3; i++) v[i] /= n;
+        for (int i = 0; i < 3; i++)
+            v[i] /= n;
 }
 
 float dot3(const float* a, const float* b) {
@@ -69,26 +70,31 @@ void light_vertex(const M3gMaterial* m, const EyeLight* lights, u32 count, const
     dif[3] = m->vertex_color_tracking ? vcolor[3] : ch(m->diffuse, 24);
     float view[3] = {0, 0, 1};
     if (local_viewer) {
-        for (int i = 0; i < 3; i++) view[i] = -pos[i];
+        for (int i = 0; i < 3; i++)
+            view[i] = -pos[i];
         normalize3(view);
     }
     for (u32 l = 0; l < count; l++) {
         const M3gLight* light = lights[l].light;
         float lc[3];
-        for (int i = 0; i < 3; i++) lc[i] = ch(light->color, 16 - 8 * i) * light->intensity;
+        for (int i = 0; i < 3; i++)
+            lc[i] = ch(light->color, 16 - 8 * i) * light->intensity;
         if (light->mode == M3G_LIGHT_AMBIENT) {
-            for (int i = 0; i < 3; i++) out[i] += amb[i] * lc[i];
+            for (int i = 0; i < 3; i++)
+                out[i] += amb[i] * lc[i];
             continue;
         }
         float to_light[3], att = 1, spot = 1;
         if (light->mode == M3G_LIGHT_DIRECTIONAL) {
-            for (int i = 0; i < 3; i++) to_light[i] = -lights[l].direction[i];
+            for (int i = 0; i < 3; i++)
+                to_light[i] = -lights[l].direction[i];
         } else {
-            for (int i = 0; i < 3; i++) to_light[i] = lights[l].position[i] - pos[i];
+            for (int i = 0; i < 3; i++)
+                to_light[i] = lights[l].position[i] - pos[i];
             float d = std::sqrt(dot3(to_light, to_light));
             normalize3(to_light);
-            float k = light->attenuation[0] + light->attenuation[1] * d +
-                      light->attenuation[2] * d * d;
+            float k =
+                light->attenuation[0] + light->attenuation[1] * d + light->attenuation[2] * d * d;
             att = k > 0 ? 1 / k : 1;
             if (light->mode == M3G_LIGHT_SPOT) {
                 float cosine = -dot3(to_light, lights[l].direction);
@@ -103,10 +109,11 @@ void light_vertex(const M3gMaterial* m, const EyeLight* lights, u32 count, const
         float nh = dot3(normal, half);
         float spec = nh > 0 && m->shininess > 0 ? std::pow(nh, m->shininess) : (nh > 0 ? 1 : 0);
         for (int i = 0; i < 3; i++)
-            out[i] += att * spot *
-                      (nl * dif[i] * lc[i] + spec * ch(m->specular, 16 - 8 * i) * lc[i]);
+            out[i] +=
+                att * spot * (nl * dif[i] * lc[i] + spec * ch(m->specular, 16 - 8 * i) * lc[i]);
     }
-    for (int i = 0; i < 3; i++) out[i] = out[i] > 1 ? 1 : out[i];
+    for (int i = 0; i < 3; i++)
+        out[i] = out[i] > 1 ? 1 : out[i];
     out[3] = dif[3];
 }
 
@@ -138,7 +145,8 @@ void to_window(const Draw& d, const float* clip, const float* attr, M3gRasterVer
     out->y = float(d.vp[1]) + (1 - clip[1] * iw) * 0.5f * float(d.vp[3]);
     out->z = d.depth_near + (clip[2] * iw + 1) * 0.5f * (d.depth_far - d.depth_near);
     out->inv_w = iw;
-    for (u32 i = 0; i < M3G_ATTR_COUNT; i++) out->attr[i] = attr[i];
+    for (u32 i = 0; i < M3G_ATTR_COUNT; i++)
+        out->attr[i] = attr[i];
 }
 
 constexpr u32 kClipMax = 8;
@@ -158,7 +166,8 @@ u32 clip_plane(const ClipVertex* in, u32 n, ClipVertex* out, float sign) {
         if ((da >= 0) != (db >= 0) && m < kClipMax) {
             float t = da / (da - db);
             ClipVertex& v = out[m++];
-            for (int k = 0; k < 4; k++) v.clip[k] = a.clip[k] + t * (b.clip[k] - a.clip[k]);
+            for (int k = 0; k < 4; k++)
+                v.clip[k] = a.clip[k] + t * (b.clip[k] - a.clip[k]);
             for (u32 k = 0; k < M3G_ATTR_COUNT; k++)
                 v.attr[k] = a.attr[k] + t * (b.attr[k] - a.attr[k]);
         }
@@ -166,8 +175,7 @@ u32 clip_plane(const ClipVertex* in, u32 n, ClipVertex* out, float sign) {
     return m;
 }
 
-void draw_triangle(const Draw& d, const Processed* p[3], const M3gPolygonMode* pm,
-                   bool two_sided) {
+void draw_triangle(const Draw& d, const Processed* p[3], const M3gPolygonMode* pm, bool two_sided) {
     // Facing from the window-space winding before clipping (w > 0 for every vertex then).
     float sx[3], sy[3];
     bool all_in_front = true;
@@ -186,17 +194,22 @@ void draw_triangle(const Draw& d, const Processed* p[3], const M3gPolygonMode* p
     }
     ClipVertex a[kClipMax], b[kClipMax];
     for (int i = 0; i < 3; i++) {
-        for (int k = 0; k < 4; k++) a[i].clip[k] = p[i]->clip[k];
-        for (u32 k = 0; k < M3G_ATTR_COUNT; k++) a[i].attr[k] = p[i]->attr[k];
+        for (int k = 0; k < 4; k++)
+            a[i].clip[k] = p[i]->clip[k];
+        for (u32 k = 0; k < M3G_ATTR_COUNT; k++)
+            a[i].attr[k] = p[i]->attr[k];
         if (two_sided && !front)
-            for (int k = 0; k < 4; k++) a[i].attr[M3G_ATTR_R + k] = p[i]->back[k];
+            for (int k = 0; k < 4; k++)
+                a[i].attr[M3G_ATTR_R + k] = p[i]->back[k];
     }
     u32 n = clip_plane(a, 3, b, -1); // near: -w <= z
     n = clip_plane(b, n, a, 1);      // far: z <= w
     if (n < 3) return;
     M3gRasterVertex w[kClipMax];
-    for (u32 i = 0; i < n; i++) to_window(d, a[i].clip, a[i].attr, &w[i]);
-    for (u32 i = 1; i + 1 < n; i++) m3g_rasterTriangle(d.st, &w[0], &w[i], &w[i + 1]);
+    for (u32 i = 0; i < n; i++)
+        to_window(d, a[i].clip, a[i].attr, &w[i]);
+    for (u32 i = 1; i + 1 < n; i++)
+        m3g_rasterTriangle(d.st, &w[0], &w[i], &w[i + 1]);
 }
 
 void fill_state(Draw& d, const M3gAppearance* app) {
@@ -214,7 +227,8 @@ void fill_state(Draw& d, const M3gAppearance* app) {
     st.fog = fog != nullptr;
     if (fog) {
         st.fog_mode = fog->mode;
-        for (int i = 0; i < 3; i++) st.fog_color[i] = ch(fog->color, 16 - 8 * i);
+        for (int i = 0; i < 3; i++)
+            st.fog_color[i] = ch(fog->color, 16 - 8 * i);
         st.fog_density = fog->density;
         st.fog_near = fog->near_distance;
         st.fog_far = fog->far_distance;
@@ -244,7 +258,8 @@ bool begin(M3gContext* c, Draw& d) {
     d.st.pixels = c->pixels;
     d.st.stride = c->stride;
     d.st.depth = c->depth;
-    for (int i = 0; i < 4; i++) d.vp[i] = c->viewport[i];
+    for (int i = 0; i < 4; i++)
+        d.vp[i] = c->viewport[i];
     d.depth_near = c->depth_near;
     d.depth_far = c->depth_far;
     m3g_cameraProjection(c->camera, float(c->viewport[2]) / float(c->viewport[3]), d.proj);
@@ -283,14 +298,15 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
                         position_of(mesh, vb, v, 2), 1};
         float eye[4];
         m3g_matApply(mv, obj, eye);
-        for (int k = 0; k < 3; k++) p.eye[k] = eye[k];
+        for (int k = 0; k < 3; k++)
+            p.eye[k] = eye[k];
         m3g_matApply(d.proj, eye, p.clip);
         float vc[4];
         if (vb->colors) {
             for (u32 k = 0; k < 4; k++)
                 vc[k] = k < vb->colors->component_count
-                            ? float(u8(static_cast<s8*>(vb->colors->data)
-                                           [v * vb->colors->component_count + k])) /
+                            ? float(u8(static_cast<s8*>(
+                                  vb->colors->data)[v * vb->colors->component_count + k])) /
                                   255.0f
                             : 1.0f;
         } else {
@@ -303,17 +319,20 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
         if (app->material) {
             float n[4] = {0, 0, 1, 0};
             if (vb->normals)
-                for (int k = 0; k < 3; k++) n[k] = m3g_vertexComponent(vb->normals, v, k);
+                for (int k = 0; k < 3; k++)
+                    n[k] = m3g_vertexComponent(vb->normals, v, k);
             m3g_matApply(nm, n, n);
             normalize3(n);
             light_vertex(app->material, lights, nlights, p.eye, n, vc, local, rgba);
             if (two_sided) {
-                for (int k = 0; k < 3; k++) n[k] = -n[k];
+                for (int k = 0; k < 3; k++)
+                    n[k] = -n[k];
                 light_vertex(app->material, lights, nlights, p.eye, n, vc, local, p.back);
                 p.back[3] *= alpha_factor;
             }
         } else {
-            for (int k = 0; k < 4; k++) rgba[k] = vc[k];
+            for (int k = 0; k < 4; k++)
+                rgba[k] = vc[k];
         }
         rgba[3] *= alpha_factor;
         for (u32 u = 0; u < kM3gTextureUnits; u++) {
@@ -392,8 +411,8 @@ bool sprite(Draw& d, const M3gSprite3D* s, const float* model, float alpha_facto
     float fy1 = std::fmin(std::floor(c.y + half_h - 0.5f), float(d.st.clip[3] - 1));
     if (!(fx0 <= fx1 && fy0 <= fy1) || !(half_w > 0 && half_h > 0)) return true;
     s32 x0 = s32(fx0), x1 = s32(fx1), y0 = s32(fy0), y1 = s32(fy1);
-    bool alpha = img->format == M3G_ALPHA || img->format == M3G_LUMINANCE_ALPHA ||
-                 img->format == M3G_RGBA;
+    bool alpha =
+        img->format == M3G_ALPHA || img->format == M3G_LUMINANCE_ALPHA || img->format == M3G_RGBA;
     for (s32 y = y0; y <= y1; y++)
         for (s32 x = x0; x <= x1; x++) {
             float u = (float(x) + 0.5f - (c.x - half_w)) / (2 * half_w);
@@ -445,7 +464,8 @@ void collect(Collector& out, const M3gNode* n, const float* parent, float alpha,
                 out.failed = true;
                 return;
             }
-            for (u32 i = 0; i < out.count; i++) grown[i] = out.items[i];
+            for (u32 i = 0; i < out.count; i++)
+                grown[i] = out.items[i];
             m3g_free(out.items);
             out.items = grown;
             out.capacity = capacity;
@@ -455,7 +475,8 @@ void collect(Collector& out, const M3gNode* n, const float* parent, float alpha,
         it.submesh = submesh;
         it.layer = layer;
         it.alpha = alpha;
-        for (int i = 0; i < 16; i++) it.model[i] = model[i];
+        for (int i = 0; i < 16; i++)
+            it.model[i] = model[i];
     };
     if (m3g_isA(n, M3G_MESH)) {
         auto* m = static_cast<const M3gMesh*>(n);
@@ -467,7 +488,8 @@ void collect(Collector& out, const M3gNode* n, const float* parent, float alpha,
     }
     if (m3g_isA(n, M3G_GROUP)) {
         auto* g = static_cast<const M3gGroup*>(n);
-        for (u32 i = 0; i < g->child_count; i++) collect(out, g->children[i], model, alpha, depth + 1);
+        for (u32 i = 0; i < g->child_count; i++)
+            collect(out, g->children[i], model, alpha, depth + 1);
     }
 }
 
@@ -475,7 +497,8 @@ bool draw_items(Draw& d, const M3gNode* root, const float* transform) {
     Collector col{};
     float base[16];
     if (transform)
-        for (int i = 0; i < 16; i++) base[i] = transform[i];
+        for (int i = 0; i < 16; i++)
+            base[i] = transform[i];
     else
         m3g_matIdentity(base);
     collect(col, root, base, 1, 0);
@@ -510,7 +533,8 @@ void gather_lights(M3gContext* c, const M3gNode* n, u32 depth) {
     }
     if (m3g_isA(n, M3G_GROUP)) {
         auto* g = static_cast<const M3gGroup*>(n);
-        for (u32 i = 0; i < g->child_count; i++) gather_lights(c, g->children[i], depth + 1);
+        for (u32 i = 0; i < g->child_count; i++)
+            gather_lights(c, g->children[i], depth + 1);
     }
 }
 
@@ -527,7 +551,8 @@ bool m3g_renderWorld(M3gContext* c, M3gWorld* world) {
         return false;
     }
     const M3gNode* top = cam;
-    while (top->parent) top = top->parent;
+    while (top->parent)
+        top = top->parent;
     if (top != world) {
         m3g_setError(M3G_E_STATE);
         return false;
@@ -562,7 +587,8 @@ bool m3g_renderSubmesh(M3gContext* c, M3gVertexBuffer* vb, M3gTriangleStripArray
     if (!begin(c, d)) return false;
     float model[16];
     if (transform)
-        for (int i = 0; i < 16; i++) model[i] = transform[i];
+        for (int i = 0; i < 16; i++)
+            model[i] = transform[i];
     else
         m3g_matIdentity(model);
     return submesh(d, nullptr, vb, ib, app, model, 1);

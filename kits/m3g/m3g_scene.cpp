@@ -32,8 +32,10 @@ bool within(u32 index, u32 count) {
 
 M3gObject* m3g_create(u32 class_code) {
     switch (class_code) {
-    case M3G_GROUP: return make_node<M3gGroup>(M3G_GROUP);
-    case M3G_WORLD: return make_node<M3gWorld>(M3G_WORLD);
+    case M3G_GROUP:
+        return make_node<M3gGroup>(M3G_GROUP);
+    case M3G_WORLD:
+        return make_node<M3gWorld>(M3G_WORLD);
     case M3G_CAMERA: {
         M3gCamera* c = make_node<M3gCamera>(M3G_CAMERA);
         if (c) {
@@ -53,8 +55,10 @@ M3gObject* m3g_create(u32 class_code) {
         }
         return l;
     }
-    case M3G_SPRITE3D: return make_node<M3gSprite3D>(M3G_SPRITE3D);
-    case M3G_APPEARANCE: return make<M3gAppearance>(M3G_APPEARANCE);
+    case M3G_SPRITE3D:
+        return make_node<M3gSprite3D>(M3G_SPRITE3D);
+    case M3G_APPEARANCE:
+        return make<M3gAppearance>(M3G_APPEARANCE);
     case M3G_BACKGROUND: {
         M3gBackground* b = make<M3gBackground>(M3G_BACKGROUND);
         if (b) {
@@ -105,13 +109,16 @@ M3gObject* m3g_create(u32 class_code) {
         if (a) a->speed = a->weight = 1;
         return a;
     }
-    case M3G_RAY_INTERSECTION: return make<M3gRayIntersection>(M3G_RAY_INTERSECTION);
+    case M3G_RAY_INTERSECTION:
+        return make<M3gRayIntersection>(M3G_RAY_INTERSECTION);
     case M3G_TRANSFORM: {
         M3gTransform* t = make<M3gTransform>(M3G_TRANSFORM);
         if (t) m3g_matIdentity(t->m);
         return t;
     }
-    default: m3g_setError(M3G_E_ARGUMENT); return nullptr;
+    default:
+        m3g_setError(M3G_E_ARGUMENT);
+        return nullptr;
     }
 }
 
@@ -144,11 +151,16 @@ M3gImage2D* m3g_imageCreate(u32 format, u32 width, u32 height, bool is_mutable) 
 u32 m3g_imageBytesPerPixel(u32 format) {
     switch (format) {
     case M3G_ALPHA:
-    case M3G_LUMINANCE: return 1;
-    case M3G_LUMINANCE_ALPHA: return 2;
-    case M3G_RGB: return 3;
-    case M3G_RGBA: return 4;
-    default: return 0;
+    case M3G_LUMINANCE:
+        return 1;
+    case M3G_LUMINANCE_ALPHA:
+        return 2;
+    case M3G_RGB:
+        return 3;
+    case M3G_RGBA:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -160,12 +172,16 @@ void m3g_imageSetPixel(M3gImage2D* img, u32 x, u32 y, const u8* p) {
         img->alpha[at] = p[0];
         img->colour[at] = 0xFFFF;
         break;
-    case M3G_LUMINANCE: img->colour[at] = rgb(p[0], p[0], p[0]); break;
+    case M3G_LUMINANCE:
+        img->colour[at] = rgb(p[0], p[0], p[0]);
+        break;
     case M3G_LUMINANCE_ALPHA:
         img->colour[at] = rgb(p[0], p[0], p[0]);
         img->alpha[at] = p[1];
         break;
-    case M3G_RGB: img->colour[at] = rgb(p[0], p[1], p[2]); break;
+    case M3G_RGB:
+        img->colour[at] = rgb(p[0], p[1], p[2]);
+        break;
     case M3G_RGBA:
         img->colour[at] = rgb(p[0], p[1], p[2]);
         img->alpha[at] = p[3];
@@ -173,10 +189,9 @@ void m3g_imageSetPixel(M3gImage2D* img, u32 x, u32 y, const u8* p) {
     }
 }
 
-M3gVertexArray* m3g_vertexArrayCreate(u32 vertex_count, u32 component_count,
-                                      u32 component_size) {
-    if (vertex_count < 1 || vertex_count > 65535 || component_count < 2 ||
-        component_count > 4 || component_size < 1 || component_size > 2) {
+M3gVertexArray* m3g_vertexArrayCreate(u32 vertex_count, u32 component_count, u32 component_size) {
+    if (vertex_count < 1 || vertex_count > 65535 || component_count < 2 || component_count > 4 ||
+        component_size < 1 || component_size > 2) {
         m3g_setError(M3G_E_ARGUMENT);
         return nullptr;
     }
@@ -244,12 +259,13 @@ bool m3g_vertexBufferSetPositions(M3gVertexBuffer* vb, M3gVertexArray* va, float
     }
     m3g_assign(&vb->positions, va);
     vb->position_scale = scale;
-    for (u32 i = 0; i < 3; i++) vb->position_bias[i] = bias && i < bias_count ? bias[i] : 0;
+    for (u32 i = 0; i < 3; i++)
+        vb->position_bias[i] = bias && i < bias_count ? bias[i] : 0;
     return true;
 }
 
 M3gTriangleStripArray* m3g_stripsCreate(const u32* indices, u32 index_count, u32 first,
-                                         const u32* strips, u32 strip_count) {
+                                        const u32* strips, u32 strip_count) {
     u32 total = 0;
     for (u32 i = 0; i < strip_count; i++) {
         if (strips[i] < 3 || strips[i] > 65536 * 4) {
@@ -274,8 +290,10 @@ M3gTriangleStripArray* m3g_stripsCreate(const u32* indices, u32 index_count, u32
         m3g_setError(M3G_E_NO_MEMORY);
         return nullptr;
     }
-    for (u32 i = 0; i < total; i++) t->indices[i] = indices ? indices[i] : first + i;
-    for (u32 i = 0; i < strip_count; i++) t->strips[i] = strips[i];
+    for (u32 i = 0; i < total; i++)
+        t->indices[i] = indices ? indices[i] : first + i;
+    for (u32 i = 0; i < strip_count; i++)
+        t->strips[i] = strips[i];
     return t;
 }
 
@@ -322,14 +340,16 @@ bool m3g_groupAddChild(M3gGroup* g, M3gNode* child) {
         return false;
     }
     bool ancestor = false;
-    for (M3gNode* n = g; n; n = n->parent) ancestor |= n == child;
+    for (M3gNode* n = g; n; n = n->parent)
+        ancestor |= n == child;
     if (ancestor || child->parent || child->class_code == M3G_WORLD) {
         m3g_setError(M3G_E_ARGUMENT);
         return false;
     }
     M3gNode** grown = static_cast<M3gNode**>(m3g_alloc((g->child_count + 1) * sizeof(void*)));
     if (!grown) return false;
-    for (u32 i = 0; i < g->child_count; i++) grown[i] = g->children[i];
+    for (u32 i = 0; i < g->child_count; i++)
+        grown[i] = g->children[i];
     m3g_free(g->children);
     g->children = grown;
     m3g_ref(child);
@@ -345,7 +365,8 @@ bool m3g_groupRemoveChild(M3gGroup* g, M3gNode* child) {
     }
     for (u32 i = 0; i < g->child_count; i++) {
         if (g->children[i] != child) continue;
-        for (u32 j = i + 1; j < g->child_count; j++) g->children[j - 1] = g->children[j];
+        for (u32 j = i + 1; j < g->child_count; j++)
+            g->children[j - 1] = g->children[j];
         g->child_count--;
         child->parent = nullptr;
         m3g_unref(child);
@@ -372,7 +393,8 @@ bool m3g_objectAddTrack(M3gObject* o, M3gAnimationTrack* track) {
     M3gAnimationTrack** grown =
         static_cast<M3gAnimationTrack**>(m3g_alloc((o->track_count + 1) * sizeof(void*)));
     if (!grown) return false;
-    for (u32 i = 0; i < o->track_count; i++) grown[i] = o->tracks[i];
+    for (u32 i = 0; i < o->track_count; i++)
+        grown[i] = o->tracks[i];
     m3g_free(o->tracks);
     o->tracks = grown;
     m3g_ref(track);

@@ -33,7 +33,8 @@ void release(void* p) {
 
 void* fill(void* block, int value, u32 count) {
     u8* p = static_cast<u8*>(block);
-    for (u32 i = 0; i < count; i++) p[i] = u8(value);
+    for (u32 i = 0; i < count; i++)
+        p[i] = u8(value);
     return block;
 }
 
@@ -41,9 +42,11 @@ void* copy(void* destination, const void* source, u32 count) {
     u8* d = static_cast<u8*>(destination);
     const u8* s = static_cast<const u8*>(source);
     if (d < s || d >= s + count) {
-        for (u32 i = 0; i < count; i++) d[i] = s[i];
+        for (u32 i = 0; i < count; i++)
+            d[i] = s[i];
     } else {
-        for (u32 i = count; i > 0; i--) d[i - 1] = s[i - 1];
+        for (u32 i = count; i > 0; i--)
+            d[i - 1] = s[i - 1];
     }
     return destination;
 }
@@ -54,10 +57,18 @@ SwerveInflateStream* valid(void* handle) {
 }
 
 const M3gServices table = {
-    swerveglue_time,         get_error_context,       set_error_context,
-    abs_value,               allocate,                release,
-    fill,                    copy,                    swerveglue_assert,
-    swerveglue_adler32,      swerveglue_inflateCreate, swerveglue_inflateWrite,
+    swerveglue_time,
+    get_error_context,
+    set_error_context,
+    abs_value,
+    allocate,
+    release,
+    fill,
+    copy,
+    swerveglue_assert,
+    swerveglue_adler32,
+    swerveglue_inflateCreate,
+    swerveglue_inflateWrite,
     swerveglue_inflateClose,
 };
 

@@ -11,7 +11,7 @@ const M3gServices* swerveglue_services();
 // The inflate stream record: one heap block.
 constexpr u32 kSwerveInflateBuffer = 1024;
 struct SwerveInflateStream {
-    u32 tag;      // kM3gInflateTag while valid
+    u32 tag;       // kM3gInflateTag while valid
     void* context; // handed back to the consumer
     void* zstream; // the zlib stream, a heap block of its own
     u32 limit;     // output bytes the caller allows in all

@@ -15,7 +15,8 @@ u32 get32(const u8* p) {
 }
 
 void put32(u8* p, u32 v) {
-    for (int i = 0; i < 4; i++) p[i] = u8(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        p[i] = u8(v >> (8 * i));
 }
 
 void repair(std::vector<u8>& f) {

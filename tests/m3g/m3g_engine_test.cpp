@@ -88,11 +88,16 @@ TEST_F(Engine, ClassesDeriveAsTheApiSays) {
         u32 cls, base;
         bool is;
     } cases[] = {
-        {M3G_WORLD, M3G_GROUP, true},          {M3G_WORLD, M3G_NODE_BASE, true},
-        {M3G_MORPHING_MESH, M3G_MESH, true},   {M3G_SKINNED_MESH, M3G_NODE_BASE, true},
-        {M3G_TEXTURE2D, M3G_TRANSFORMABLE_BASE, true}, {M3G_TEXTURE2D, M3G_NODE_BASE, false},
-        {M3G_MATERIAL, M3G_OBJECT3D_BASE, true}, {M3G_TRANSFORM, M3G_OBJECT3D_BASE, false},
-        {M3G_GROUP, M3G_WORLD, false},          {M3G_SPRITE3D, M3G_MESH, false},
+        {M3G_WORLD, M3G_GROUP, true},
+        {M3G_WORLD, M3G_NODE_BASE, true},
+        {M3G_MORPHING_MESH, M3G_MESH, true},
+        {M3G_SKINNED_MESH, M3G_NODE_BASE, true},
+        {M3G_TEXTURE2D, M3G_TRANSFORMABLE_BASE, true},
+        {M3G_TEXTURE2D, M3G_NODE_BASE, false},
+        {M3G_MATERIAL, M3G_OBJECT3D_BASE, true},
+        {M3G_TRANSFORM, M3G_OBJECT3D_BASE, false},
+        {M3G_GROUP, M3G_WORLD, false},
+        {M3G_SPRITE3D, M3G_MESH, false},
     };
     for (const Case& c : cases) {
         M3gObject probe{};
@@ -119,7 +124,8 @@ TEST_F(Engine, ErrorKindsOfFailedOperations) {
         {"bytes for a 16-bit array",
          [](M3gVertexArray* v, s16* x) { return m3g_vertexArraySet(v, 0, 1, x, 1); },
          M3G_E_ARGUMENT},
-        {"no array", [](M3gVertexArray*, s16* x) { return m3g_vertexArraySet(nullptr, 0, 1, x, 2); },
+        {"no array",
+         [](M3gVertexArray*, s16* x) { return m3g_vertexArraySet(nullptr, 0, 1, x, 2); },
          M3G_E_NULL},
         {"no vertices",
          [](M3gVertexArray*, s16*) { return m3g_vertexArrayCreate(0, 3, 2) != nullptr; },
@@ -148,14 +154,25 @@ TEST_F(Engine, ErrorKindsOfFailedOperations) {
 }
 
 TEST_F(Engine, ExceptionClassOfEveryKind) {
-    const char* expected[] = {
-        nullptr, "java/lang/RuntimeException", "java/lang/OutOfMemoryError",
-        "java/lang/ArithmeticException", "java/lang/RuntimeException",
-        "java/lang/ArithmeticException", "java/lang/ArithmeticException",
-        "java/lang/ArithmeticException", "java/lang/IndexOutOfBoundsException",
-        "java/io/IOException", "java/io/IOException", "java/io/IOException",
-        "java/io/IOException", "java/io/IOException", "java/lang/IllegalStateException",
-        "java/lang/IllegalArgumentException", "java/lang/NullPointerException", nullptr, nullptr};
+    const char* expected[] = {nullptr,
+                              "java/lang/RuntimeException",
+                              "java/lang/OutOfMemoryError",
+                              "java/lang/ArithmeticException",
+                              "java/lang/RuntimeException",
+                              "java/lang/ArithmeticException",
+                              "java/lang/ArithmeticException",
+                              "java/lang/ArithmeticException",
+                              "java/lang/IndexOutOfBoundsException",
+                              "java/io/IOException",
+                              "java/io/IOException",
+                              "java/io/IOException",
+                              "java/io/IOException",
+                              "java/io/IOException",
+                              "java/lang/IllegalStateException",
+                              "java/lang/IllegalArgumentException",
+                              "java/lang/NullPointerException",
+                              nullptr,
+                              nullptr};
     for (u32 k = 0; k < sizeof expected / sizeof expected[0]; k++) {
         const char* got = m3g_exceptionClass(k);
         if (!expected[k])

@@ -13,13 +13,12 @@ struct Table {
 };
 
 M3gPeerTable access(Table& t) {
-    return M3gPeerTable{
-        &t, [](void* o, u32 i) { return static_cast<Table*>(o)->entries[i]; },
-        [](void* o, u32 from, u32 to) {
-            auto* t = static_cast<Table*>(o);
-            t->entries[to] = t->entries[from];
-        },
-        [](void* o, u32 i) { static_cast<Table*>(o)->entries[i] = 0; }};
+    return M3gPeerTable{&t, [](void* o, u32 i) { return static_cast<Table*>(o)->entries[i]; },
+                        [](void* o, u32 from, u32 to) {
+                            auto* t = static_cast<Table*>(o);
+                            t->entries[to] = t->entries[from];
+                        },
+                        [](void* o, u32 i) { static_cast<Table*>(o)->entries[i] = 0; }};
 }
 
 class Peers : public ::testing::Test {
@@ -27,14 +26,17 @@ class Peers : public ::testing::Test {
     void SetUp() override { m3g_start(swerveglue_services()); }
     M3gObject* make(u32 refs) {
         M3gObject* o = m3g_create(M3G_GROUP);
-        for (u32 i = 1; i < refs; i++) m3g_ref(o);
+        for (u32 i = 1; i < refs; i++)
+            m3g_ref(o);
         made.push_back(o);
         return o;
     }
     void TearDown() override {
         for (M3gObject* o : made)
-            while (m3g_refCount(o) > 1) m3g_unref(o);
-        for (M3gObject* o : made) m3g_unref(o);
+            while (m3g_refCount(o) > 1)
+                m3g_unref(o);
+        for (M3gObject* o : made)
+            m3g_unref(o);
     }
     std::vector<M3gObject*> made;
 };
@@ -102,16 +104,18 @@ TEST_F(Peers, ArgbIntoEachFormat) {
 TEST_F(Peers, ArgbRectanglesOutsideTheImageOrArrayWriteNothing) {
     M3gImage2D* img = m3g_imageCreate(M3G_RGB, 4, 4, true);
     u32 pixels[16] = {};
-    for (u32& p : pixels) p = 0xFFFFFFFF;
+    for (u32& p : pixels)
+        p = 0xFFFFFFFF;
     struct Case {
         s32 x, y, w, h;
         u32 available;
-    } bad[] = {{3, 0, 2, 1, 16}, {0, 3, 1, 2, 16}, {-1, 0, 1, 1, 16}, {0, 0, 4, 4, 15},
-               {0x7FFFFFFF, 0, 2, 1, 16}, {0, 0, -1, 1, 16}};
+    } bad[] = {{3, 0, 2, 1, 16}, {0, 3, 1, 2, 16},          {-1, 0, 1, 1, 16},
+               {0, 0, 4, 4, 15}, {0x7FFFFFFF, 0, 2, 1, 16}, {0, 0, -1, 1, 16}};
     for (const Case& c : bad) {
         EXPECT_FALSE(m3g_copyArgb(img, pixels, c.available, c.x, c.y, c.w, c.h, false));
     }
-    for (u32 i = 0; i < 16; i++) EXPECT_EQ(img->colour[i], 0);
+    for (u32 i = 0; i < 16; i++)
+        EXPECT_EQ(img->colour[i], 0);
     EXPECT_TRUE(m3g_copyArgb(img, pixels, 16, 0, 0, 4, 4, false));
     m3g_unref(img);
 }

@@ -19,7 +19,8 @@ std::vector<u8> deflated(const std::vector<u8>& plain) {
 
 std::vector<u8> pattern(u32 n) {
     std::vector<u8> v(n);
-    for (u32 i = 0; i < n; i++) v[i] = u8(i * 7 + i / 13);
+    for (u32 i = 0; i < n; i++)
+        v[i] = u8(i * 7 + i / 13);
     return v;
 }
 
@@ -127,7 +128,8 @@ TEST(SwerveGlue, TableServices) {
     EXPECT_EQ(s->fill(block, 0xA5, 64), block);
     u8 copy[64];
     EXPECT_EQ(s->copy(copy, block, 64), copy);
-    for (u8 b : copy) EXPECT_EQ(b, 0xA5);
+    for (u8 b : copy)
+        EXPECT_EQ(b, 0xA5);
     s->release(block);
     EXPECT_EQ(s->allocate(0x7FFFFFFF), nullptr); // the heap's error code becomes null
 }

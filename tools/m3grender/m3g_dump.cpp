@@ -3,11 +3,29 @@
 namespace {
 
 const char* class_name(u32 c) {
-    static const char* names[] = {"None", "AnimationController", "AnimationTrack", "Appearance",
-                                  "Background", "Camera", "CompositingMode", "Fog", "PolygonMode",
-                                  "Group", "Image2D", "TriangleStripArray", "Light", "Material",
-                                  "Mesh", "MorphingMesh", "SkinnedMesh", "Texture2D", "Sprite3D",
-                                  "KeyframeSequence", "VertexArray", "VertexBuffer", "World"};
+    static const char* names[] = {"None",
+                                  "AnimationController",
+                                  "AnimationTrack",
+                                  "Appearance",
+                                  "Background",
+                                  "Camera",
+                                  "CompositingMode",
+                                  "Fog",
+                                  "PolygonMode",
+                                  "Group",
+                                  "Image2D",
+                                  "TriangleStripArray",
+                                  "Light",
+                                  "Material",
+                                  "Mesh",
+                                  "MorphingMesh",
+                                  "SkinnedMesh",
+                                  "Texture2D",
+                                  "Sprite3D",
+                                  "KeyframeSequence",
+                                  "VertexArray",
+                                  "VertexBuffer",
+                                  "World"};
     return c < sizeof names / sizeof names[0] ? names[c] : "Other";
 }
 
@@ -20,7 +38,8 @@ long at(const M3gLoader* l, const void* o) {
 
 void floats(FILE* out, const char* name, const float* v, int n) {
     std::fprintf(out, " %s=", name);
-    for (int i = 0; i < n; i++) std::fprintf(out, "%s%.6g", i ? "," : "", double(v[i]));
+    for (int i = 0; i < n; i++)
+        std::fprintf(out, "%s%.6g", i ? "," : "", double(v[i]));
 }
 
 void node(FILE* out, const M3gNode* n) {
@@ -102,7 +121,8 @@ void m3g_dumpObject(FILE* out, const M3gLoader* l, const M3gObject* o) {
     }
     case M3G_APPEARANCE: {
         auto* a = static_cast<const M3gAppearance*>(o);
-        std::fprintf(out, " layer=%u compositing=%ld fog=%ld polygon=%ld material=%ld textures=%ld,%ld",
+        std::fprintf(out,
+                     " layer=%u compositing=%ld fog=%ld polygon=%ld material=%ld textures=%ld,%ld",
                      a->layer, at(l, a->compositing), at(l, a->fog), at(l, a->polygon),
                      at(l, a->material), at(l, a->textures[0]), at(l, a->textures[1]));
         break;
@@ -137,7 +157,8 @@ void m3g_dumpObject(FILE* out, const M3gLoader* l, const M3gObject* o) {
     }
     case M3G_VERTEX_BUFFER: {
         auto* vb = static_cast<const M3gVertexBuffer*>(o);
-        std::fprintf(out, " default_color=%08x positions=%ld normals=%ld colors=%ld texcoords=%ld,%ld",
+        std::fprintf(out,
+                     " default_color=%08x positions=%ld normals=%ld colors=%ld texcoords=%ld,%ld",
                      vb->default_color, at(l, vb->positions), at(l, vb->normals), at(l, vb->colors),
                      at(l, vb->texcoords[0]), at(l, vb->texcoords[1]));
         floats(out, "scale", &vb->position_scale, 1);
@@ -147,9 +168,11 @@ void m3g_dumpObject(FILE* out, const M3gLoader* l, const M3gObject* o) {
     case M3G_TRIANGLE_STRIP_ARRAY: {
         auto* t = static_cast<const M3gTriangleStripArray*>(o);
         std::fprintf(out, " indices=");
-        for (u32 i = 0; i < t->index_count; i++) std::fprintf(out, "%s%u", i ? "," : "", t->indices[i]);
+        for (u32 i = 0; i < t->index_count; i++)
+            std::fprintf(out, "%s%u", i ? "," : "", t->indices[i]);
         std::fprintf(out, " strips=");
-        for (u32 i = 0; i < t->strip_count; i++) std::fprintf(out, "%s%u", i ? "," : "", t->strips[i]);
+        for (u32 i = 0; i < t->strip_count; i++)
+            std::fprintf(out, "%s%u", i ? "," : "", t->strips[i]);
         break;
     }
     case M3G_MESH:
@@ -165,15 +188,18 @@ void m3g_dumpObject(FILE* out, const M3gLoader* l, const M3gObject* o) {
     case M3G_SPRITE3D: {
         auto* s = static_cast<const M3gSprite3D*>(o);
         std::fprintf(out, " image=%ld appearance=%ld scaled=%d crop=%d,%d,%d,%d", at(l, s->image),
-                     at(l, s->appearance), s->scaled, s->crop[0], s->crop[1], s->crop[2], s->crop[3]);
+                     at(l, s->appearance), s->scaled, s->crop[0], s->crop[1], s->crop[2],
+                     s->crop[3]);
         break;
     }
     case M3G_KEYFRAME_SEQUENCE: {
         auto* s = static_cast<const M3gKeyframeSequence*>(o);
-        std::fprintf(out, " interpolation=%u repeat=%u duration=%u valid=%u,%u components=%u times=",
+        std::fprintf(out,
+                     " interpolation=%u repeat=%u duration=%u valid=%u,%u components=%u times=",
                      s->interpolation, s->repeat_mode, s->duration, s->valid_first, s->valid_last,
                      s->component_count);
-        for (u32 i = 0; i < s->keyframe_count; i++) std::fprintf(out, "%s%d", i ? "," : "", s->times[i]);
+        for (u32 i = 0; i < s->keyframe_count; i++)
+            std::fprintf(out, "%s%d", i ? "," : "", s->times[i]);
         floats(out, "values", s->values, int(s->keyframe_count * s->component_count));
         break;
     }
@@ -190,7 +216,8 @@ void m3g_dumpObject(FILE* out, const M3gLoader* l, const M3gObject* o) {
                      at(l, t->controller), t->property);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     std::fprintf(out, "\n");
 }

@@ -15,15 +15,15 @@
 namespace {
 
 void usage(FILE* out) {
-    std::fprintf(out,
-                 "usage: m3grender [--size WxH] [--time MS] [--frames N] IN.m3g OUT.png\n"
-                 "       m3grender --dump IN.m3g\n"
-                 "  Loads IN.m3g with the 3D engine, animates its first World to the world time MS\n"
-                 "  (default 0) and renders it from the World's active camera into an RGB565\n"
-                 "  target of WxH pixels (default 176x208), written as OUT.png; --frames renders\n"
-                 "  it N times (default 1), for timing. --dump prints\n"
-                 "  every object loaded, one line each, in file order. A file that does not load\n"
-                 "  exits with status 1 and prints the exception class and error kind.\n");
+    std::fprintf(
+        out, "usage: m3grender [--size WxH] [--time MS] [--frames N] IN.m3g OUT.png\n"
+             "       m3grender --dump IN.m3g\n"
+             "  Loads IN.m3g with the 3D engine, animates its first World to the world time MS\n"
+             "  (default 0) and renders it from the World's active camera into an RGB565\n"
+             "  target of WxH pixels (default 176x208), written as OUT.png; --frames renders\n"
+             "  it N times (default 1), for timing. --dump prints\n"
+             "  every object loaded, one line each, in file order. A file that does not load\n"
+             "  exits with status 1 and prints the exception class and error kind.\n");
 }
 
 bool read_file(const char* path, std::vector<u8>& out) {
@@ -31,7 +31,8 @@ bool read_file(const char* path, std::vector<u8>& out) {
     if (!f) return false;
     u8 chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        out.insert(out.end(), chunk, chunk + n);
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -145,7 +146,8 @@ int main(int argc, char** argv) {
     bool ok = context && m3g_animate(world, s32(time_ms)) &&
               m3g_contextBindPixels(context, width, height, width * 2, pixels.data()) &&
               m3g_renderWorld(context, world);
-    for (long f = 1; ok && f < frames; f++) ok = m3g_renderWorld(context, world);
+    for (long f = 1; ok && f < frames; f++)
+        ok = m3g_renderWorld(context, world);
     if (!ok) return fail_kind("rendering");
     m3g_unref(m3g_contextAsObject(context));
     m3g_unref(m3g_loaderAsObject(loader));

@@ -18,8 +18,8 @@ M3gObject* self_of(JNIEnv* env, JniRef self, u32 slot, u32 class_code, bool* ok)
 void set_values(ExecEnv* e, JniRef self, s32 first, s32 count, JniRef values, u32 size) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
-    auto* va = reinterpret_cast<M3gVertexArray*>(
-        self_of(env, self, kSlotObject3D, M3G_VERTEX_ARRAY, &ok));
+    auto* va =
+        reinterpret_cast<M3gVertexArray*>(self_of(env, self, kSlotObject3D, M3G_VERTEX_ARRAY, &ok));
     if (!ok) return;
     if (!values) {
         m3g_raiseKind(env, M3G_E_NULL);
@@ -35,8 +35,7 @@ void set_values(ExecEnv* e, JniRef self, s32 first, s32 count, JniRef values, u3
 
 } // namespace
 
-extern "C" s32 m3g_VertexArray_create(ExecEnv* e, JniRef, s32 vertices, s32 components,
-                                      s32 size) {
+extern "C" s32 m3g_VertexArray_create(ExecEnv* e, JniRef, s32 vertices, s32 components, s32 size) {
     M3gVertexArray* va = nullptr;
     m3g_call(jni_env(e), [&] {
         return (va = m3g_vertexArrayCreate(u32(vertices), u32(components), u32(size))) != nullptr;
@@ -84,8 +83,8 @@ extern "C" void m3g_Image2D_setARGB(ExecEnv* e, JniRef self, JniRef argb, s32 x,
     }
     M3gPin pin;
     if (!m3g_pin(env, argb, 4, -1, &pin)) return;
-    bool fits = m3g_copyArgb(img, static_cast<const u32*>(pin.data), pin.count, x, y, width,
-                             height, luminance_alpha != 0);
+    bool fits = m3g_copyArgb(img, static_cast<const u32*>(pin.data), pin.count, x, y, width, height,
+                             luminance_alpha != 0);
     m3g_unpin(env, &pin);
     if (!fits) m3g_raiseKind(env, M3G_E_INDEX);
 }
@@ -102,7 +101,8 @@ NATIVE_JNI("javax/microedition/m3g/Transform", "create", "()I", m3g_Transform_cr
 extern "C" void m3g_Transform_get(ExecEnv* e, JniRef self, JniRef matrix) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
-    auto* t = reinterpret_cast<M3gTransform*>(self_of(env, self, kSlotTransform, M3G_TRANSFORM, &ok));
+    auto* t =
+        reinterpret_cast<M3gTransform*>(self_of(env, self, kSlotTransform, M3G_TRANSFORM, &ok));
     if (!ok) return;
     if (!matrix) {
         m3g_raiseKind(env, M3G_E_NULL);
@@ -113,7 +113,8 @@ extern "C" void m3g_Transform_get(ExecEnv* e, JniRef self, JniRef matrix) {
     if (!m3g_pin(env, matrix, 4, 16, &pin)) return;
     float m[16];
     m3g_lockEngine(env);
-    for (int i = 0; i < 16; i++) m[i] = t->m[i];
+    for (int i = 0; i < 16; i++)
+        m[i] = t->m[i];
     m3g_unlockEngine(env);
     m3g_unpin(env, &pin);
     m3g_copyBack(env, &pin, m, 4);
@@ -123,7 +124,8 @@ NATIVE_JNI("javax/microedition/m3g/Transform", "get", "([F)V", m3g_Transform_get
 extern "C" void m3g_Transform_set(ExecEnv* e, JniRef self, JniRef matrix) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
-    auto* t = reinterpret_cast<M3gTransform*>(self_of(env, self, kSlotTransform, M3G_TRANSFORM, &ok));
+    auto* t =
+        reinterpret_cast<M3gTransform*>(self_of(env, self, kSlotTransform, M3G_TRANSFORM, &ok));
     if (!ok) return;
     if (!matrix) {
         m3g_raiseKind(env, M3G_E_NULL);
@@ -133,7 +135,8 @@ extern "C" void m3g_Transform_set(ExecEnv* e, JniRef self, JniRef matrix) {
     M3gPin pin;
     if (!m3g_pin(env, matrix, 4, 16, &pin)) return;
     m3g_call(env, [&] {
-        for (int i = 0; i < 16; i++) t->m[i] = static_cast<const float*>(pin.data)[i];
+        for (int i = 0; i < 16; i++)
+            t->m[i] = static_cast<const float*>(pin.data)[i];
         return true;
     });
     m3g_unpin(env, &pin);

@@ -22,7 +22,8 @@ u32 xot_handle(void* owner, u32 index) {
 
 void xot_move(void* owner, u32 from, u32 to) {
     auto* a = static_cast<XotAccess*>(owner);
-    a->env->SetObjectArrayElement(a->xot, jsize(to), a->env->GetObjectArrayElement(a->xot, jsize(from)));
+    a->env->SetObjectArrayElement(a->xot, jsize(to),
+                                  a->env->GetObjectArrayElement(a->xot, jsize(from)));
 }
 
 void xot_clear(void* owner, u32 index) {
@@ -40,8 +41,8 @@ void finalize_peer(JNIEnv* env, JniRef self, u32 slot) {
     }
     if (!m3g_jni.engine_class) return;
     env->SetStaticBooleanField(m3g_jni.engine_class, m3g_jni.clean_peer_table, 1);
-    auto xot = static_cast<jobjectArray>(
-        env->GetStaticObjectField(m3g_jni.engine_class, m3g_jni.xot));
+    auto xot =
+        static_cast<jobjectArray>(env->GetStaticObjectField(m3g_jni.engine_class, m3g_jni.xot));
     if (!xot || env->MonitorEnter(xot) != JNI_OK) return;
     u32 count = u32(env->GetStaticIntField(m3g_jni.engine_class, m3g_jni.xot_length));
     u32 length = u32(env->GetArrayLength(xot));
@@ -59,15 +60,25 @@ extern "C" void m3g_Engine_initEngine(ExecEnv*, JniRef) {
 }
 NATIVE_JNI("javax/microedition/m3g/Engine", "initEngine", "()V", m3g_Engine_initEngine);
 
-extern "C" s32 m3g_Engine_property1(ExecEnv*, JniRef) { return m3g_properties().field[0]; }
+extern "C" s32 m3g_Engine_property1(ExecEnv*, JniRef) {
+    return m3g_properties().field[0];
+}
 NATIVE_JNI("javax/microedition/m3g/Engine", "property1", "()I", m3g_Engine_property1);
-extern "C" s32 m3g_Engine_property2(ExecEnv*, JniRef) { return m3g_properties().field[1]; }
+extern "C" s32 m3g_Engine_property2(ExecEnv*, JniRef) {
+    return m3g_properties().field[1];
+}
 NATIVE_JNI("javax/microedition/m3g/Engine", "property2", "()I", m3g_Engine_property2);
-extern "C" s32 m3g_Engine_property3(ExecEnv*, JniRef) { return m3g_properties().field[2]; }
+extern "C" s32 m3g_Engine_property3(ExecEnv*, JniRef) {
+    return m3g_properties().field[2];
+}
 NATIVE_JNI("javax/microedition/m3g/Engine", "property3", "()I", m3g_Engine_property3);
-extern "C" s32 m3g_Engine_property4(ExecEnv*, JniRef) { return m3g_properties().field[3]; }
+extern "C" s32 m3g_Engine_property4(ExecEnv*, JniRef) {
+    return m3g_properties().field[3];
+}
 NATIVE_JNI("javax/microedition/m3g/Engine", "property4", "()I", m3g_Engine_property4);
-extern "C" s32 m3g_Engine_property5(ExecEnv*, JniRef) { return m3g_properties().field[4]; }
+extern "C" s32 m3g_Engine_property5(ExecEnv*, JniRef) {
+    return m3g_properties().field[4];
+}
 NATIVE_JNI("javax/microedition/m3g/Engine", "property5", "()I", m3g_Engine_property5);
 
 extern "C" void m3g_Engine_releaseHandle(ExecEnv* e, JniRef, s32 handle) {

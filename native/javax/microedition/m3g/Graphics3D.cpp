@@ -4,7 +4,6 @@
 
 namespace {
 
-
 M3gContext* context_of(JNIEnv* env, JniRef self, bool* ok) {
     M3gObject* o = m3g_peer(env, self, kSlotGraphics3D, M3G_GRAPHICS3D, ok);
     if (*ok && !o) {
@@ -55,7 +54,8 @@ extern "C" void m3g_Graphics3D_bindPixels(ExecEnv* e, JniRef self, JniRef pixels
     });
     m3g_unpin(env, &pin);
 }
-NATIVE_JNI("javax/microedition/m3g/Graphics3D", "bindPixels", "([SIIIIIIII)V", m3g_Graphics3D_bindPixels);
+NATIVE_JNI("javax/microedition/m3g/Graphics3D", "bindPixels", "([SIIIIIIII)V",
+           m3g_Graphics3D_bindPixels);
 
 extern "C" void m3g_Graphics3D_setViewport(ExecEnv* e, JniRef self, s32 x, s32 y, s32 w, s32 h) {
     JNIEnv* env = jni_env(e);
@@ -63,7 +63,8 @@ extern "C" void m3g_Graphics3D_setViewport(ExecEnv* e, JniRef self, s32 x, s32 y
     M3gContext* c = context_of(env, self, &ok);
     if (ok) m3g_call(env, [&] { return m3g_contextSetViewport(c, x, y, w, h); });
 }
-NATIVE_JNI("javax/microedition/m3g/Graphics3D", "setViewport", "(IIII)V", m3g_Graphics3D_setViewport);
+NATIVE_JNI("javax/microedition/m3g/Graphics3D", "setViewport", "(IIII)V",
+           m3g_Graphics3D_setViewport);
 
 extern "C" void m3g_Graphics3D_clear(ExecEnv* e, JniRef self, JniRef background) {
     JNIEnv* env = jni_env(e);
@@ -72,7 +73,8 @@ extern "C" void m3g_Graphics3D_clear(ExecEnv* e, JniRef self, JniRef background)
     auto* bg = m3g_peerAs<M3gBackground>(env, background, kSlotObject3D, M3G_BACKGROUND, &ok);
     if (ok) m3g_call(env, [&] { return m3g_contextClear(c, bg); });
 }
-NATIVE_JNI("javax/microedition/m3g/Graphics3D", "clear", "(Ljavax/microedition/m3g/Background;)V", m3g_Graphics3D_clear);
+NATIVE_JNI("javax/microedition/m3g/Graphics3D", "clear", "(Ljavax/microedition/m3g/Background;)V",
+           m3g_Graphics3D_clear);
 
 // Renders the world into the pixels of the short[] given, bound for this call only: the array
 // stays pinned from the binding to the end of the rendering.
@@ -103,5 +105,5 @@ extern "C" void m3g_Graphics3D_renderWorld(ExecEnv* e, JniRef self, JniRef world
     m3g_contextReleaseTarget(c);
     m3g_unpin(env, &pin);
 }
-NATIVE_JNI("javax/microedition/m3g/Graphics3D", "renderWorld", "(Ljavax/microedition/m3g/World;[SII)V",
-           m3g_Graphics3D_renderWorld);
+NATIVE_JNI("javax/microedition/m3g/Graphics3D", "renderWorld",
+           "(Ljavax/microedition/m3g/World;[SII)V", m3g_Graphics3D_renderWorld);

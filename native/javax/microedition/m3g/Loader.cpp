@@ -5,7 +5,6 @@
 
 namespace {
 
-
 M3gLoader* loader_of(JNIEnv* env, JniRef self, bool* ok) {
     M3gObject* o = m3g_peer(env, self, kSlotLoader, M3G_LOADER, ok);
     if (*ok && !o) {
@@ -25,8 +24,7 @@ extern "C" s32 m3g_Loader_create(ExecEnv* e, JniRef) {
 NATIVE_JNI("javax/microedition/m3g/Loader", "create", "()I", m3g_Loader_create);
 
 // Feeds length bytes from offset; returns the bytes taken.
-extern "C" s32 m3g_Loader_feedBytes(ExecEnv* e, JniRef self, JniRef bytes, s32 offset,
-                                    s32 length) {
+extern "C" s32 m3g_Loader_feedBytes(ExecEnv* e, JniRef self, JniRef bytes, s32 offset, s32 length) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
     M3gLoader* l = loader_of(env, self, &ok);
@@ -63,8 +61,7 @@ extern "C" s32 m3g_Loader_op4(ExecEnv* e, JniRef self, s32 index) {
     bool ok = true;
     M3gLoader* l = loader_of(env, self, &ok);
     M3gObject* o = nullptr;
-    if (!ok || index < 0 ||
-        !m3g_call(env, [&] {
+    if (!ok || index < 0 || !m3g_call(env, [&] {
             o = m3g_loaderRoot(l, u32(index));
             m3g_ref(o);
             return o != nullptr;

@@ -64,12 +64,14 @@ extern "C" s32 m3g_VertexBuffer_getPositions(ExecEnv* e, JniRef self, JniRef sca
     bool ok = true;
     auto* vb = self_as<M3gVertexBuffer>(env, self, M3G_VERTEX_BUFFER, &ok);
     if (!ok) return 0;
-    if (scale_bias && !m3g_rangeOk(env, 0, 4, u32(env->GetArrayLength(jni_ref<jarray>(scale_bias)))))
+    if (scale_bias &&
+        !m3g_rangeOk(env, 0, 4, u32(env->GetArrayLength(jni_ref<jarray>(scale_bias)))))
         return 0;
     float values[4];
     m3g_lockEngine(env);
     values[0] = vb->position_scale;
-    for (int i = 0; i < 3; i++) values[i + 1] = vb->position_bias[i];
+    for (int i = 0; i < 3; i++)
+        values[i + 1] = vb->position_bias[i];
     M3gVertexArray* va = vb->positions;
     m3g_ref(va);
     m3g_unlockEngine(env);
@@ -104,7 +106,8 @@ extern "C" void m3g_VertexBuffer_setTexCoords(ExecEnv* e, JniRef self, s32 unit,
         m3g_assign(&vb->texcoords[unit], va);
         vb->tex_scale[unit] = scale;
         for (u32 i = 0; i < 3; i++)
-            vb->tex_bias[unit][i] = pin.data && i < pin.count ? static_cast<float*>(pin.data)[i] : 0;
+            vb->tex_bias[unit][i] =
+                pin.data && i < pin.count ? static_cast<float*>(pin.data)[i] : 0;
         return true;
     });
     m3g_unpin(env, &pin);
@@ -227,8 +230,8 @@ extern "C" void m3g_Material_setColor(ExecEnv* e, JniRef self, s32 target, s32 a
     auto* m = self_as<M3gMaterial>(env, self, M3G_MATERIAL, &ok);
     if (ok)
         m3g_call(env, [&] {
-            u32 t = u32(target), all = M3G_COLOR_AMBIENT | M3G_COLOR_DIFFUSE |
-                                       M3G_COLOR_EMISSIVE | M3G_COLOR_SPECULAR;
+            u32 t = u32(target), all = M3G_COLOR_AMBIENT | M3G_COLOR_DIFFUSE | M3G_COLOR_EMISSIVE |
+                                       M3G_COLOR_SPECULAR;
             if (t == 0 || (t & ~all)) {
                 m3g_setError(M3G_E_ARGUMENT);
                 return false;

@@ -49,8 +49,7 @@ extern "C" void m3g_Transformable_setTranslation(ExecEnv* e, JniRef self, float 
                                                  float z) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
-    auto* t = reinterpret_cast<M3gTransformable*>(
-        self_of(env, self, M3G_TRANSFORMABLE_BASE, &ok));
+    auto* t = reinterpret_cast<M3gTransformable*>(self_of(env, self, M3G_TRANSFORMABLE_BASE, &ok));
     if (ok)
         m3g_call(env, [&] {
             t->translation[0] = x;
@@ -66,8 +65,7 @@ extern "C" void m3g_Transformable_setOrientation(ExecEnv* e, JniRef self, float 
                                                  float ay, float az) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
-    auto* t = reinterpret_cast<M3gTransformable*>(
-        self_of(env, self, M3G_TRANSFORMABLE_BASE, &ok));
+    auto* t = reinterpret_cast<M3gTransformable*>(self_of(env, self, M3G_TRANSFORMABLE_BASE, &ok));
     if (ok)
         m3g_call(env, [&] {
             if (angle != 0 && ax == 0 && ay == 0 && az == 0) {
@@ -116,8 +114,8 @@ extern "C" void m3g_World_setActiveCamera(ExecEnv* e, JniRef self, JniRef camera
             return true;
         });
 }
-NATIVE_JNI("javax/microedition/m3g/World", "setActiveCameraImpl", "(Ljavax/microedition/m3g/Camera;)V",
-           m3g_World_setActiveCamera);
+NATIVE_JNI("javax/microedition/m3g/World", "setActiveCameraImpl",
+           "(Ljavax/microedition/m3g/Camera;)V", m3g_World_setActiveCamera);
 
 // The active camera's handle with a reference for the caller (0 for none).
 extern "C" s32 m3g_World_getActiveCamera(ExecEnv* e, JniRef self) {
@@ -158,14 +156,12 @@ extern "C" void m3g_Camera_setPerspective(ExecEnv* e, JniRef self, float fovy, f
             return true;
         });
 }
-NATIVE_JNI("javax/microedition/m3g/Camera", "setPerspective", "(FFFF)V",
-           m3g_Camera_setPerspective);
+NATIVE_JNI("javax/microedition/m3g/Camera", "setPerspective", "(FFFF)V", m3g_Camera_setPerspective);
 
 extern "C" void m3g_Transformable_setScale(ExecEnv* e, JniRef self, float sx, float sy, float sz) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
-    auto* t = reinterpret_cast<M3gTransformable*>(
-        self_of(env, self, M3G_TRANSFORMABLE_BASE, &ok));
+    auto* t = reinterpret_cast<M3gTransformable*>(self_of(env, self, M3G_TRANSFORMABLE_BASE, &ok));
     if (ok)
         m3g_call(env, [&] {
             t->scale[0] = sx;

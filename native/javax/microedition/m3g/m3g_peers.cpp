@@ -29,18 +29,25 @@ bool m3g_copyArgb(M3gImage2D* img, const u32* pixels, u32 available, s32 x, s32 
             u32 l = r * 19595 + g * 38470 + b * 7471; // luminance in 16.16
             u16 grey = u16((l >> 13 & 0x7e0) + (l >> 19) * 2049);
             switch (img->format) {
-            case M3G_ALPHA: img->alpha[at] = u8(alpha_from_luminance ? l >> 16 : a); break;
-            case M3G_LUMINANCE: img->colour[at] = grey; break;
+            case M3G_ALPHA:
+                img->alpha[at] = u8(alpha_from_luminance ? l >> 16 : a);
+                break;
+            case M3G_LUMINANCE:
+                img->colour[at] = grey;
+                break;
             case M3G_LUMINANCE_ALPHA:
                 img->colour[at] = grey;
                 img->alpha[at] = u8(a);
                 break;
-            case M3G_RGB: img->colour[at] = u16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); break;
+            case M3G_RGB:
+                img->colour[at] = u16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+                break;
             case M3G_RGBA:
                 img->colour[at] = u16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
                 img->alpha[at] = u8(a);
                 break;
-            default: return true;
+            default:
+                return true;
             }
         }
     }

@@ -8,7 +8,7 @@
 // none); the table's owner reads and moves its entries.
 struct M3gPeerTable {
     void* owner;
-    u32 (*handle_at)(void* owner, u32 index); // the entry's engine handle, 0 for none
+    u32 (*handle_at)(void* owner, u32 index);    // the entry's engine handle, 0 for none
     void (*move)(void* owner, u32 from, u32 to); // entry to := entry from
     void (*clear)(void* owner, u32 index);
 };
