@@ -49,7 +49,12 @@ def main():
         s, cam, bg = scenes.base_file()
         mesh = scenes.quad_file(s, color=0xFF30D0A0,
                                 node_kw=dict(translation=(0.3, 0.2, -4), scale=(0.7, 0.7, 1)))
-        s.world([cam, mesh], cam, bg)
+        fog = s.fog(0x8090A0, mode=80, density=0.18)
+        back = scenes.quad_file(s, color=0x80FF4020, fog=fog, compositing=s.compositing(64),
+                                polygon=s.polygon_mode(culling=162),
+                                node_kw=dict(translation=(-0.4, -0.3, -6), angle=-60,
+                                             axis=(1, 0, 0), scale=(1.5, 2, 1)))
+        s.world([cam, mesh, back], cam, bg)
         with open(os.path.join(d, "built.m3g"), "wb") as f:
             f.write(s.build())
         subprocess.run([TOOL, "--size", f"{W}x{H}", os.path.join(d, "built.m3g"),
@@ -99,7 +104,14 @@ def main():
     r = subprocess.run([JRUN, "-cp", CLASSES, "PeerTableCheck"], capture_output=True, text=True,
                        timeout=240)
     want = ["peers before 3", "finalized handle 0 type 0 clean true",
-            "peers after 2 first true second true third true", "after a second start 5"]
+            "peers after 2 first true second true third true",
+            "finalized object used java.lang.NullPointerException",
+            "dead handle java.lang.NullPointerException",
+            "stray word java.lang.NullPointerException",
+            "camera's handle java.lang.IllegalArgumentException",
+            "own handle none",
+            "null camera java.lang.NullPointerException",
+            "after a second start 5"]
     check(r.stdout.splitlines() == want, f"peer table: {r.stdout.splitlines()} {r.stderr[-300:]}")
     if failures:
         sys.exit(1)

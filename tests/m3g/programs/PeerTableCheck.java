@@ -32,6 +32,21 @@ public class PeerTableCheck {
                                new Object[] {new Integer(handle), new Integer(0)})).intValue();
     }
 
+    /** What setting one vertex of va raises while its handle field holds h. */
+    static String thrown(VertexArray va, int h, int unused) throws Exception {
+        Field handle = field(Object3D.class, "swerveHandle");
+        int own = handle.getInt(va);
+        handle.setInt(va, h);
+        try {
+            va.set(0, 1, new short[3]);
+            return "none";
+        } catch (RuntimeException e) {
+            return e.getClass().getName();
+        } finally {
+            handle.setInt(va, own);
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         engine = Class.forName("javax.microedition.m3g.Engine");
         Field xot = field(engine, "XOT"), length = field(engine, "XOTlength");
@@ -50,6 +65,7 @@ public class PeerTableCheck {
         world.addChild(alsoHeld);
         System.out.println("peers before " + length.getInt(null));
         VertexArray gone = new VertexArray(1, 3, 2);
+        VertexArray other = new VertexArray(1, 3, 2); // made first, so it cannot reuse gone's block
         int h = handle.getInt(gone);
         Method finalize = Object3D.class.getDeclaredMethod("finalize", new Class[0]);
         finalize.setAccessible(true);
@@ -59,6 +75,18 @@ public class PeerTableCheck {
         table = (Object3D[]) xot.get(null);
         System.out.println("peers after " + length.getInt(null) + " first " + (table[0] == alsoHeld)
                            + " second " + (table[1] == held) + " third " + (table[2] == null));
+        // Handles that name no live object, or one of another class, are refused.
+        System.out.println("finalized object used " + thrown(gone, 0, 0));
+        System.out.println("dead handle " + thrown(other, h, 0));
+        System.out.println("stray word " + thrown(other, handle.getInt(other) + 4, 0));
+        System.out.println("camera's handle " + thrown(other, handle.getInt(held), 0));
+        System.out.println("own handle " + thrown(other, handle.getInt(other), 1));
+        try {
+            world.setActiveCamera(null);
+            System.out.println("null camera none");
+        } catch (RuntimeException e) {
+            System.out.println("null camera " + e.getClass().getName());
+        }
         call("initEngine", new Class[0], new Object[0]);
         System.out.println("after a second start " + type(held, handle.getInt(held)));
     }

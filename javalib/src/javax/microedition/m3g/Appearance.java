@@ -16,7 +16,25 @@ public class Appearance extends Object3D {
         if (texture != null) Engine.keep(texture);
     }
 
+    public void setFog(Fog fog) {
+        setFogImpl(fog);
+        if (fog != null) Engine.keep(fog);
+    }
+
+    public void setCompositingMode(CompositingMode mode) {
+        setCompositingModeImpl(mode);
+        if (mode != null) Engine.keep(mode);
+    }
+
+    public void setPolygonMode(PolygonMode mode) {
+        setPolygonModeImpl(mode);
+        if (mode != null) Engine.keep(mode);
+    }
+
     private static native int create();
+    private native void setFogImpl(Fog fog);
+    private native void setCompositingModeImpl(CompositingMode mode);
+    private native void setPolygonModeImpl(PolygonMode mode);
     private native void setMaterialImpl(Material material);
     private native void setTextureImpl(int index, Texture2D texture);
 }
