@@ -107,10 +107,11 @@ void light_vertex(const M3gMaterial* m, const EyeLight* lights, u32 count, const
         float half[3] = {to_light[0] + view[0], to_light[1] + view[1], to_light[2] + view[2]};
         normalize3(half);
         float nh = dot3(normal, half);
-        float spec = nh > 0 && m->shininess > 0 ? std::pow(nh, m->shininess) : (nh > 0 ? 1 : 0);
+        float highlight =
+            nh > 0 && m->shininess > 0 ? std::pow(nh, m->shininess) : (nh > 0 ? 1 : 0);
         for (int i = 0; i < 3; i++)
-            out[i] +=
-                att * spot * (nl * dif[i] * lc[i] + spec * ch(m->specular, 16 - 8 * i) * lc[i]);
+            out[i] += att * spot *
+                      (nl * dif[i] * lc[i] + highlight * ch(m->specular, 16 - 8 * i) * lc[i]);
     }
     for (int i = 0; i < 3; i++)
         out[i] = out[i] > 1 ? 1 : out[i];

@@ -160,9 +160,9 @@ def light_vertices(pos_eye, n_eye, material, lights):
         h = to_light + np.array([0, 0, 1.0])
         h /= np.linalg.norm(h)
         nh = np.maximum(n_eye @ h, 0)
-        spec = np.where(nl > 0, nh ** material["shininess"], 0)
+        highlight = np.where(nl > 0, nh ** material["shininess"], 0)
         out += nl[:, None] * unpack(material["diffuse"]) * lc
-        out += spec[:, None] * unpack(material["specular"]) * lc
+        out += highlight[:, None] * unpack(material["specular"]) * lc
     return np.clip(out, 0, 1)
 
 
