@@ -446,7 +446,8 @@ class Rfcomm:
             return
         if kind == SABM:
             if dlci in (0, 2):
-                self.dlcs.setdefault(dlci, {'out': 0, 'frame': 127})
+                self.dlcs.setdefault(dlci, {'out': 0, 'frame': 127, 'in': 0, 'owed': 0,
+                                            'queue': b''})
                 self.send(dlci, UA | PF, cr=True)
                 say('rfcomm sabm', dlci)
             else:
@@ -464,14 +465,30 @@ class Rfcomm:
                 return
             if credits is not None:
                 d['out'] += credits
-            if not info:
-                return
-            d['in'] -= 1
-            self.echoed += len(info)
-            # Echo in frames the handset takes, giving back the credit this frame used.
-            for i in range(0, len(info), d['frame']):
-                self.send(dlci, UIH, info[i:i + d['frame']], cr=False,
-                          credits=1 if i == 0 else None)
+            if info:
+                if d['in'] <= 0:
+                    say('rfcomm data beyond the credits given')
+                    return
+                d['in'] -= 1
+                d['owed'] += 1
+                self.echoed += len(info)
+                d['queue'] += info
+            self.flush(dlci)
+
+    def flush(self, dlci):
+        """Echoes while the handset's credits allow, giving back the credits of what arrived."""
+        d = self.dlcs[dlci]
+        while d['queue'] and d['out'] > 0:
+            part, d['queue'] = d['queue'][:d['frame']], d['queue'][d['frame']:]
+            give = d['owed'] or None
+            d['owed'] = 0
+            d['in'] += give or 0
+            d['out'] -= 1
+            self.send(dlci, UIH, part, cr=False, credits=give)
+        if d['owed'] >= 4 and not d['queue']:
+            give, d['owed'] = d['owed'], 0
+            d['in'] += give
+            self.send(dlci, UIH, b'', cr=False, credits=give)
 
     def control(self, info):
         t, n = info[0], info[1] >> 1
@@ -481,8 +498,9 @@ class Rfcomm:
         if kind == 0x20 and cr:  # parameter negotiation
             dlci, cl, prio, t1 = v[0] & 0x3F, v[1], v[2], v[3]
             n1 = struct.unpack('<H', v[4:6])[0]
-            frame = min(n1, 127)
-            self.dlcs[dlci] = {'out': v[7] & 7 if cl == 0xF0 else 0, 'frame': frame, 'in': 7}
+            frame = min(n1, MY_MTU - 6)
+            self.dlcs[dlci] = {'out': v[7] & 7 if cl == 0xF0 else 0, 'frame': frame, 'in': 7,
+                               'owed': 0, 'queue': b''}
             resp = bytes([dlci, 0xE0 if cl == 0xF0 else 0, prio, t1]) + struct.pack('<H', frame) \
                 + bytes([0, 7])
             self.send(0, UIH, bytes([0x81, (8 << 1) | 1]) + resp, cr=False)
