@@ -185,6 +185,8 @@ void btstack_prepare_step() {
     btstack_acl_reset();
     l2cap_reset();
     rfcomm_reset();
+    sdp_server_reset();
+    sdp_client_reset();
     nvs_init(nullptr, 0);
 }
 

@@ -48,3 +48,7 @@ void l2cap_reset();
 // RFCOMM (rfcomm/rfcomm.cpp).
 void rfcomm_reset();
 void rfcomm_auth_done(const u8* address, bool ok);
+
+// SDP (sdp/).
+void sdp_server_reset();
+void sdp_client_reset();

@@ -2,6 +2,7 @@
 // tcp:PORT bridge, written from the Bluetooth core layouts (its L2CAP signalling through scapy's
 // layers). The handset pairs with it, opens L2CAP PSM 0x1001 and RFCOMM channel 1 and gets 64 KB
 // echoed intact each way; the snoop of the whole exchange decodes in btmon.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,8 @@
 #include "kits/btstack/btstack.h"
 #include "kits/btstack/l2cap/l2cap.h"
 #include "kits/btstack/rfcomm/rfcomm.h"
+#include "kits/btstack/sdp/sdp.h"
+#include "kits/btstack/sdp/sdp_data.h"
 #include "bluetooth/port/diziv_port.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
@@ -43,7 +46,6 @@ std::string g_image, g_snoop;
 int g_peer_port;
 int g_peer_in = -1;  // the peer's standard input
 FILE* g_peer_out;    // its standard output
-std::vector<std::string> g_peer_lines;
 
 constexpr u32 kBytes = 65536;
 const u8 kPeer[6] = {0x55, 0x44, 0x33, 0x22, 0x11, 0x00}; // 00:11:22:33:44:55
@@ -199,9 +201,169 @@ void l2cap_echo() {
     KCHECK(l2cap_send_bytes(cid, chunk, 1) == 8);
 }
 
-void rfcomm_echo() {
+// What the SDP client told.
+struct SdpSeen {
+    u32 replies;
+    u8 status = 0xFF;
+    u32 count;
+    std::vector<u8> last;
+};
+SdpSeen g_sdp;
+
+void on_sdp(const SdpMessage* m, u32) {
+    if (m->kind == SDP_REPLY) {
+        g_sdp.replies++;
+        g_sdp.last.assign(m->data, m->data + m->length);
+    } else {
+        g_sdp.status = m->status;
+        g_sdp.count = m->count;
+    }
+}
+
+bool sdp_done() {
+    return g_sdp.status != 0xFF;
+}
+
+// The server channel of the RFCOMM protocol descriptor and the service name of a record's
+// attribute list, read back with the data element walker.
+void record_fields(const std::vector<u8>& rec, u32* channel, std::string* name, u32* handle) {
+    sdp::Element seq;
+    KCHECK(sdp::element_read(rec.data(), u32(rec.size()), &seq) && seq.type == sdp::SEQ);
+    u32 at = 0;
+    sdp::Attribute a;
+    *channel = 0;
+    while (sdp::attribute_next(seq.value, seq.length, &at, &a)) {
+        sdp::Element v;
+        KCHECK(sdp::element_read(a.element, a.size, &v));
+        if (a.id == 0x0000) *handle = u32(v.number);
+        if (a.id == 0x0100) name->assign(reinterpret_cast<const char*>(v.value), v.length);
+        if (a.id != 0x0004) continue;
+        // {{L2CAP}, {RFCOMM, channel}}
+        for (u32 i = 0; i < v.length;) {
+            sdp::Element proto, uuid, ch;
+            KCHECK(sdp::element_read(v.value + i, v.length - i, &proto));
+            u8 u[16], rfcomm[16];
+            sdp::uuid_from16(0x0003, rfcomm);
+            if (sdp::element_read(proto.value, proto.length, &uuid) && sdp::uuid_of(uuid, u) &&
+                !memcmp(u, rfcomm, 16) &&
+                sdp::element_read(proto.value + uuid.header + uuid.length,
+                                  proto.length - uuid.header - uuid.length, &ch))
+                *channel = u32(ch.number);
+            i += proto.header + proto.length;
+        }
+    }
+}
+
+// Finds the peer's serial port by its class, whose reply comes in pieces with continuation
+// states; then one attribute of it by handle, and a handle the peer does not have.
+u32 find_serial_port() {
+    u8 uuid[16];
+    sdp::uuid_from16(0x1101, uuid);
+    const u32 all[] = {0x0000FFFF};
+    u16 tid = 0;
+    KCHECK(sdp_search(kPeer, uuid, 1, all, 1, on_sdp, 0, &tid) == 0 && tid != 0);
+    KCHECK(wait_for(sdp_done));
+    KCHECK(g_sdp.status == SDP_OK && g_sdp.count == 1 && g_sdp.replies == 1);
+    u32 channel = 0, handle = 0;
+    std::string name;
+    record_fields(g_sdp.last, &channel, &name, &handle);
+    if (channel != 1 || name != "Peer Serial" || handle != 0x00010001) {
+        std::string hex;
+        for (u8 b : g_sdp.last) {
+            char t[4];
+            snprintf(t, sizeof t, "%02x", b);
+            hex += t;
+        }
+        fail("record: channel %u name %s handle %x: %s", channel, name.c_str(), handle,
+             hex.c_str());
+    }
+
+    g_sdp = SdpSeen();
+    const u32 name_only[] = {0x01000100};
+    KCHECK(sdp_attributes(kPeer, handle, name_only, 1, on_sdp, 0, &tid) == 0);
+    KCHECK(wait_for(sdp_done));
+    KCHECK(g_sdp.status == SDP_OK && g_sdp.replies == 1);
+    name.clear();
+    u32 no_channel = 0, no_handle = 0;
+    record_fields(g_sdp.last, &no_channel, &name, &no_handle);
+    KCHECK(name == "Peer Serial" && no_channel == 0 && no_handle == 0);
+
+    g_sdp = SdpSeen();
+    KCHECK(sdp_attributes(kPeer, 0x00012345, name_only, 1, on_sdp, 0, &tid) == 0);
+    KCHECK(wait_for(sdp_done));
+    KCHECK(g_sdp.status == sdp::ERR_BAD_HANDLE && g_sdp.replies == 0);
+
+    // A class the peer has no record of: done, nothing found.
+    g_sdp = SdpSeen();
+    sdp::uuid_from16(0x1105, uuid);
+    KCHECK(sdp_search(kPeer, uuid, 1, all, 1, on_sdp, 0, &tid) == 0);
+    KCHECK(wait_for(sdp_done));
+    KCHECK(g_sdp.status == SDP_OK && g_sdp.count == 0 && g_sdp.replies == 0);
+    return channel;
+}
+
+// The handset's own record, for the peer's search: an object push service on channel 9 with a
+// name long enough that the answer takes several pieces.
+u32 add_local_record() {
+    static const u8 rec[] = {
+        0x35, 0x34,                                     // the attribute list
+        0x09, 0x00, 0x01, 0x35, 0x03, 0x19, 0x11, 0x05, // classes: object push
+        0x09, 0x00, 0x04, 0x35, 0x0C, 0x35, 0x03, 0x19, 0x01, 0x00, // L2CAP
+        0x35, 0x05, 0x19, 0x00, 0x03, 0x08, 0x09,       // RFCOMM channel 9
+        0x09, 0x01, 0x00, 0x25, 0x16, 'H', 'a', 'n', 'd', 's', 'e', 't', ' ', 'O', 'b', 'j',
+        'e', 'c', 't', ' ', 'P', 'u', 's', 'h', ' ', 'B', 'x'};
+    u32 handle = 0;
+    KCHECK(sdp_add_record(rec, sizeof rec, &handle) == 0);
+    // A list that runs past its own length is refused.
+    u8 bad[sizeof rec];
+    memcpy(bad, rec, sizeof rec);
+    bad[1] = 0x40;
+    u32 unused;
+    KCHECK(sdp_add_record(bad, sizeof bad, &unused) == 8);
+    return handle;
+}
+
+// The peer's next output line. The pipe is read without blocking: a blocked read would stop
+// the simulated processor, and with it the stack that has to answer the peer.
+std::string g_pending;
+std::string peer_line() {
+    for (int spins = 0; spins < 6000; spins++) {
+        size_t nl = g_pending.find('\n');
+        if (nl != std::string::npos) {
+            std::string s = g_pending.substr(0, nl);
+            g_pending.erase(0, nl + 1);
+            return s;
+        }
+        char buf[512];
+        ssize_t n = read(fileno(g_peer_out), buf, sizeof buf);
+        if (n == 0) return "";
+        if (n > 0)
+            g_pending.append(buf, size_t(n));
+        else
+            sleep_ticks(ticks_from_ms(5));
+    }
+    return "";
+}
+
+// The peer's search of the handset's records, over a channel of its own on the same link.
+std::vector<std::string> peer_search(const char* uuid) {
+    std::string cmd = std::string("search ") + uuid + "\n";
+    KCHECK(write(g_peer_in, cmd.data(), cmd.size()) == ssize_t(cmd.size()));
+    std::vector<std::string> found;
+    for (;;) {
+        std::string l = peer_line();
+        if (l.empty()) fail("the peer ended");
+        if (l.rfind("found ", 0) == 0) found.push_back(l.substr(6));
+        if (l.rfind("search ", 0) == 0) {
+            found.push_back(l);
+            return found;
+        }
+    }
+}
+
+void rfcomm_echo(u32 channel) {
     u16 h = 0;
-    KCHECK(rfcomm_connect(kPeer, 1, 0, on_rfcomm, 3, &h) == 0);
+    KCHECK(rfcomm_connect(kPeer, u8(channel), 0, on_rfcomm, 3, &h) == 0);
     KCHECK(wait_for([] { return g_rf.connected == 1 || g_rf.disconnected; }));
     KCHECK(g_rf.connected == 1 && rfcomm_is_open(h));
     static u8 got[kBytes];
@@ -277,7 +439,11 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    const char* argv[] = {"/usr/bin/python3", script.c_str(), nullptr};
+    char log_name[] = "/tmp/bt_channels_peer_XXXXXX";
+    int lfd = mkstemp(log_name);
+    ASSERT_GE(lfd, 0);
+    close(lfd);
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), log_name, nullptr};
     pid_t pid;
     ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
     close(in[0]);
@@ -287,6 +453,7 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     char line[512];
     ASSERT_TRUE(fgets(line, sizeof line, g_peer_out));
     ASSERT_EQ(sscanf(line, "port %d", &g_peer_port), 1) << line;
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
 
     RunResult r = run_kernel(
         [] {
@@ -296,9 +463,24 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
             KCHECK(sim::control_command(add) == "ok");
             pair_with_peer();
             l2cap_echo();
-            rfcomm_echo();
+            u32 channel = find_serial_port();
+            u32 handle = add_local_record();
+            char want[64];
+            snprintf(want, sizeof want, "0x%08x Handset Object Push Bx", handle);
+            std::vector<std::string> found = peer_search("0x1105");
+            if (found.size() != 2 || found[0] != want || found[1] != "search done 1") {
+                sim::control_command("bt snoop " + g_snoop);
+                fail("peer found %s", found.empty() ? "-" : found[0].c_str());
+            }
+            found = peer_search("0x1101");
+            KCHECK(found.size() == 1 && found[0] == "search done 0");
+            KCHECK(sdp_remove_record(handle) == 0 && sdp_remove_record(handle) == 8);
+            found = peer_search("0x1105");
+            KCHECK(found.size() == 1 && found[0] == "search done 0");
+            rfcomm_echo(channel);
             KCHECK(l2cap_stats()->dropped_data == 0 && l2cap_stats()->dropped_signalling == 0);
             KCHECK(rfcomm_stats()->dropped == 0 && btstack_acl_stats()->dropped == 0);
+            KCHECK(sdp_stats()->dropped == 0 && sdp_stats()->requests > 3);
             std::string st = sim::control_command("bt state");
             if (st.find(" acl_dropped=0 ") == std::string::npos) fail("chip: %s", st.c_str());
             std::string s = sim::control_command("bt snoop " + g_snoop);
@@ -309,12 +491,17 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     (void)!write(g_peer_in, "quit\n", 5);
     close(g_peer_in);
-    std::string peer;
-    while (fgets(line, sizeof line, g_peer_out))
-        peer += line;
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) & ~O_NONBLOCK);
     fclose(g_peer_out);
     int status = 0;
     waitpid(pid, &status, 0);
+    std::string peer;
+    FILE* lf = fopen(log_name, "r");
+    ASSERT_TRUE(lf);
+    while (fgets(line, sizeof line, lf))
+        peer += line;
+    fclose(lf);
+    unlink(log_name);
     for (const char* want : {"l2cap incoming psm 0x1001", "l2cap closed psm 0x1001 echoed 65536",
                              "rfcomm sabm 0", "rfcomm pn 2 cl 0xf0", "rfcomm sabm 2",
                              "rfcomm closed 2 echoed 65536"})
@@ -329,8 +516,14 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
                              "MTU: 1024", "L2CAP: Disconnection Request",
                              "RFCOMM: Set Async Balance Mode (SABM)",
                              "RFCOMM: Unnumbered Ack (UA)", "Parameter Negotiation",
+                             "SDP: Service Search Attribute Request",
+                             "SDP: Service Search Attribute Response", "Continuation state: 4",
+                             "SDP: Service Attribute Request", "SDP: Error Response",
                              "Modem Status Command", "RFCOMM: Unnumbered Info with Header Check"})
         EXPECT_NE(mon.find(want), std::string::npos) << want;
-    for (const char* bad : {"alformed", "nvalid"})
+    // The one error is the answer to the handle the peer does not have.
+    EXPECT_NE(mon.find("Error code: Invalid Record Handle"), std::string::npos);
+    for (const char* bad : {"alformed", "Invalid Syntax", "Invalid Continuation", "Invalid PDU",
+                            "Command Reject"})
         EXPECT_EQ(mon.find(bad), std::string::npos) << bad;
 }

@@ -3,7 +3,8 @@
 and RFCOMM layouts of the Bluetooth core specification. Each L2CAP frame (basic header included)
 crosses the socket with a 2-byte little-endian length in front.
 
-It listens on 127.0.0.1 (the port it got is its first output line: "port N"), answers L2CAP
+It listens on 127.0.0.1 (the port it got is its first output line: "port N"; every line also
+goes to the log file its argument names), answers L2CAP
 connections on PSM 0x1001 (echo), 1 (an SDP server with one serial-port record, RFCOMM channel 1)
 and 3 (RFCOMM, channel 1 echoes), and on the command line "search UUID16" read from its input it
 asks the handset's SDP server for the records of that class and prints "found HANDLE NAME" for
@@ -21,11 +22,14 @@ from scapy.layers.bluetooth import (L2CAP_CmdHdr, L2CAP_ConfReq, L2CAP_ConfResp,
 ECHO_PSM, SDP_PSM, RFCOMM_PSM = 0x1001, 0x0001, 0x0003
 MY_MTU = 1024
 out_lock = threading.Lock()
+log = None
 
 
 def say(*words):
     with out_lock:
         print(*words, flush=True)
+        if log:
+            print(*words, file=log, flush=True)
 
 
 # ---- data elements (SDP) -------------------------------------------------------------------
@@ -109,12 +113,21 @@ def attribute_list(record, ranges):
 
 
 def parse_id_list(b):
+    """A sequence of 16-bit attribute ids (0x09) and 32-bit ranges (0x0A, first << 16 | last)."""
     t, items, end = de_parse(b)
     ranges = []
-    for it, iv in items:
-        if it != 1:
-            raise ValueError('attribute id not an unsigned integer')
-        ranges.append((iv >> 16, iv & 0xFFFF) if iv > 0xFFFF else (iv, iv))
+    at = 2 if b[0] == 0x35 else 3
+    while at < end:
+        if b[at] == 0x09:
+            v = struct.unpack('>H', b[at + 1:at + 3])[0]
+            ranges.append((v, v))
+            at += 3
+        elif b[at] == 0x0A:
+            v = struct.unpack('>I', b[at + 1:at + 5])[0]
+            ranges.append((v >> 16, v & 0xFFFF))
+            at += 5
+        else:
+            raise ValueError('attribute id not a 16-bit id or a 32-bit range')
     return ranges, end
 
 
@@ -311,7 +324,7 @@ class Peer:
                     found = all(u in SPP_UUIDS for u in uuids)
                     whole = de_seq(attribute_list(SPP_RECORD, ranges)) if found else de_seq()
                 offset = int.from_bytes(cont[1:1 + cont[0]], 'big') if cont and cont[0] else 0
-                part = whole[offset:offset + maxb]
+                part = whole[offset:offset + min(maxb, 48)]  # pieces, as servers may send
                 rest = offset + len(part)
                 state = b'\x02' + struct.pack('>H', rest) if rest < len(whole) else b'\0'
                 body = struct.pack('>H', len(part)) + part + state
@@ -345,7 +358,7 @@ class Peer:
         cont, whole, tid = b'\0', b'', 0
         while True:
             tid += 1
-            p = pattern + struct.pack('>H', 64) + ids + cont
+            p = pattern + struct.pack('>H', 32) + ids + cont  # in pieces
             with self.cond:
                 self.sdp_reply = None
                 self.send_frame(ch['remote'], struct.pack('>BHH', 0x06, tid, len(p)) + p)
@@ -515,9 +528,12 @@ class Rfcomm:
 
 
 def main():
+    global log
+    if len(sys.argv) > 1:
+        log = open(sys.argv[1], 'w')
     srv = socket.socket()
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind(('127.0.0.1', int(sys.argv[1]) if len(sys.argv) > 1 else 0))
+    srv.bind(('127.0.0.1', 0))
     srv.listen(1)
     say('port', srv.getsockname()[1])
     conn, _ = srv.accept()
