@@ -347,8 +347,8 @@ std::string peer_line() {
 
 // The peer's search of the handset's records, over a channel of its own on the same link.
 std::vector<std::string> peer_search(const char* uuid) {
-    std::string cmd = std::string("search ") + uuid + "\n";
-    KCHECK(write(g_peer_in, cmd.data(), cmd.size()) == ssize_t(cmd.size()));
+    std::string request = std::string("search ") + uuid + "\n";
+    KCHECK(write(g_peer_in, request.data(), request.size()) == ssize_t(request.size()));
     std::vector<std::string> found;
     for (;;) {
         std::string l = peer_line();
