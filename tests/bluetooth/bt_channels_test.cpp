@@ -293,6 +293,13 @@ u32 find_serial_port() {
     KCHECK(wait_for(sdp_done));
     KCHECK(g_sdp.status == sdp::ERR_BAD_HANDLE && g_sdp.replies == 0);
 
+    // A reply whose byte count runs past its PDU fails the search and is counted.
+    g_sdp = SdpSeen();
+    sdp::uuid_from16(0x9999, uuid);
+    KCHECK(sdp_search(kPeer, uuid, 1, all, 1, on_sdp, 0, &tid) == 0);
+    KCHECK(wait_for(sdp_done));
+    KCHECK(g_sdp.status == SDP_MALFORMED && g_sdp.replies == 0 && sdp_stats()->dropped == 1);
+
     // A class the peer has no record of: done, nothing found.
     g_sdp = SdpSeen();
     sdp::uuid_from16(0x1105, uuid);
@@ -395,6 +402,16 @@ void rfcomm_echo(u32 channel) {
     for (u32 i = 0; i < kBytes; i++)
         if (got[i] != pattern(i, 2)) fail("RFCOMM byte %u differs", i);
     KCHECK(g_rf.sent >= 1 && g_rf.data_messages >= kBytes / 1018);
+    // Frames whose lengths run past them, and a wrong check byte: dropped and counted, and the
+    // channel goes on.
+    KCHECK(write(g_peer_in, "garbage\n", 8) == 8);
+    KCHECK(wait_for([] { return rfcomm_stats()->dropped == 2; }));
+    KCHECK(wait_for([] { return l2cap_stats()->dropped_signalling == 1; }));
+    u8 more[3] = {7, 8, 9}, back[3] = {};
+    KCHECK(rfcomm_write(h, more, 3) == 0);
+    u32 avail = 0, n = 0;
+    KCHECK(wait_for([&] { return rfcomm_available(h, &avail) == 0 && avail == 3; }));
+    KCHECK(rfcomm_read(h, back, 3, &n) == 0 && n == 3 && !memcmp(back, more, 3));
     KCHECK(rfcomm_disconnect(h) == 0);
     KCHECK(wait_for([] { return g_rf.disconnected == 1; }));
     KCHECK(g_rf.status == 0 && !rfcomm_is_open(h));
@@ -478,9 +495,9 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
             found = peer_search("0x1105");
             KCHECK(found.size() == 1 && found[0] == "search done 0");
             rfcomm_echo(channel);
-            KCHECK(l2cap_stats()->dropped_data == 0 && l2cap_stats()->dropped_signalling == 0);
-            KCHECK(rfcomm_stats()->dropped == 0 && btstack_acl_stats()->dropped == 0);
-            KCHECK(sdp_stats()->dropped == 0 && sdp_stats()->requests > 3);
+            KCHECK(l2cap_stats()->dropped_data == 0 && l2cap_stats()->dropped_signalling == 1);
+            KCHECK(rfcomm_stats()->dropped == 2 && btstack_acl_stats()->dropped == 0);
+            KCHECK(sdp_stats()->dropped == 1 && sdp_stats()->requests > 3);
             std::string st = sim::control_command("bt state");
             if (st.find(" acl_dropped=0 ") == std::string::npos) fail("chip: %s", st.c_str());
             std::string s = sim::control_command("bt snoop " + g_snoop);
@@ -504,9 +521,10 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     unlink(log_name);
     for (const char* want : {"l2cap incoming psm 0x1001", "l2cap closed psm 0x1001 echoed 65536",
                              "rfcomm sabm 0", "rfcomm pn 2 cl 0xf0", "rfcomm sabm 2",
-                             "rfcomm closed 2 echoed 65536"})
+                             "rfcomm closed 2 echoed 65539", "garbage sent"})
         EXPECT_NE(peer.find(want), std::string::npos) << want << "\n" << peer;
-    for (const char* bad : {"bad", "wrong", "ran past", "no channel", "over our MTU", "reject"})
+    for (const char* bad : {"bad", "wrong", "ran past", "no channel", "over our MTU", "reject",
+                            "beyond the credits"})
         EXPECT_EQ(peer.find(bad), std::string::npos) << bad << "\n" << peer;
 
     std::string mon = run_output("btmon -r " + g_snoop + " 2>&1; echo \"exit=$?\"");

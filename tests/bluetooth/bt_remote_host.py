@@ -294,6 +294,16 @@ class Peer:
                 self.rfcomm = Rfcomm(self, cid)
             self.wake()
 
+    def garbage(self):
+        """Frames whose lengths run past them: a signalling command, an RFCOMM frame, and an
+        RFCOMM frame with a wrong check byte."""
+        self.send_frame(1, struct.pack('<BBH', 0x08, 0x77, 40) + b'short')
+        r = self.rfcomm
+        remote = self.channels[r.cid]['remote']
+        self.send_frame(remote, bytes([0x09, UIH, (60 << 1) | 1]) + b'abc' + bytes([fcs(bytes([0x09, UIH]))]))
+        self.send_frame(remote, bytes([0x09, UIH, (3 << 1) | 1]) + b'abc' + bytes([0x00]))
+        say('garbage sent')
+
     # -- SDP server --
     def sdp_answer(self, pdu):
         pid, tid, plen = struct.unpack('>BHH', pdu[:5])
@@ -301,6 +311,10 @@ class Peer:
         if plen != len(p):
             return self.sdp_error(tid, 4)
         try:
+            if pid == 0x06 and 0x9999 in parse_pattern(p)[0]:
+                # A reply whose byte count runs past the PDU.
+                body = struct.pack('>H', 200) + de_seq() + b'\0'
+                return struct.pack('>BHH', 0x07, tid, len(body)) + body
             if pid == 0x02:
                 uuids, at = parse_pattern(p)
                 found = all(u in SPP_UUIDS for u in uuids)
@@ -545,6 +559,8 @@ def main():
         w = line.split()
         if w[:1] == ['search']:
             peer.search(int(w[1], 0))
+        elif w[:1] == ['garbage']:
+            peer.garbage()
         elif w[:1] == ['quit']:
             break
     conn.close()
