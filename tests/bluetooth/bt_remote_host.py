@@ -4,7 +4,8 @@ and RFCOMM layouts of the Bluetooth core specification. Each L2CAP frame (basic 
 crosses the socket with a 2-byte little-endian length in front.
 
 It listens on 127.0.0.1 (the port it got is its first output line: "port N"; every line also
-goes to the log file its argument names), answers L2CAP
+goes to the log file its argument names; with --tcp-echo it only echoes one TCP connection's
+bytes), answers L2CAP
 connections on PSM 0x1001 (echo), 1 (an SDP server with one serial-port record, RFCOMM channel 1)
 and 3 (RFCOMM, channel 1 echoes), and on the command line "search UUID16" read from its input it
 asks the handset's SDP server for the records of that class and prints "found HANDLE NAME" for
@@ -541,8 +542,25 @@ class Rfcomm:
             self.send(0, UIH, bytes([(0x04 << 2) | 1, (1 << 1) | 1, t]), cr=False)
 
 
+def tcp_echo():
+    """The same program's plain TCP echo, the yardstick of the RFCOMM bench."""
+    srv = socket.socket()
+    srv.bind(('127.0.0.1', 0))
+    srv.listen(1)
+    say('port', srv.getsockname()[1])
+    conn, _ = srv.accept()
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    while True:
+        data = conn.recv(65536)
+        if not data:
+            break
+        conn.sendall(data)
+
+
 def main():
     global log
+    if sys.argv[1:2] == ['--tcp-echo']:
+        return tcp_echo()
     if len(sys.argv) > 1:
         log = open(sys.argv[1], 'w')
     srv = socket.socket()
@@ -562,8 +580,9 @@ def main():
         elif w[:1] == ['garbage']:
             peer.garbage()
         elif w[:1] == ['quit']:
-            break
-    conn.close()
+            conn.close()
+            return
+    t.join()  # no more commands: serve until the handset ends the link
 
 
 if __name__ == '__main__':
