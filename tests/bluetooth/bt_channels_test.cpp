@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bluetooth/bluecore.h"
+#include "bluetooth/bt_channels.h"
 #include "bluetooth/bt_link.h"
 #include "bluetooth/bt_start.h"
 #include "bluetooth/btstore.h"
@@ -46,6 +47,7 @@ std::string g_image, g_snoop;
 int g_peer_port;
 int g_peer_in = -1;  // the peer's standard input
 FILE* g_peer_out;    // its standard output
+std::string g_pending; // what it wrote and nobody read yet
 
 constexpr u32 kBytes = 65536;
 const u8 kPeer[6] = {0x55, 0x44, 0x33, 0x22, 0x11, 0x00}; // 00:11:22:33:44:55
@@ -332,7 +334,6 @@ u32 add_local_record() {
 
 // The peer's next output line. The pipe is read without blocking: a blocked read would stop
 // the simulated processor, and with it the stack that has to answer the peer.
-std::string g_pending;
 std::string peer_line() {
     for (int spins = 0; spins < 6000; spins++) {
         size_t nl = g_pending.find('\n');
@@ -417,6 +418,60 @@ void rfcomm_echo(u32 channel) {
     KCHECK(g_rf.status == 0 && !rfcomm_is_open(h));
 }
 
+// The Python remote host with its input, output and log.
+struct Peer {
+    pid_t pid = 0;
+    int out_fd = -1;
+    char log_name[64] = "/tmp/bt_channels_peer_XXXXXX";
+
+    bool start() {
+        int lfd = mkstemp(log_name);
+        if (lfd < 0) return false;
+        close(lfd);
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        std::string script = std::string(SOURCE_DIR) + "/tests/bluetooth/bt_remote_host.py";
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_addclose(&fa, in[1]);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        const char* argv[] = {"/usr/bin/python3", script.c_str(), log_name, nullptr};
+        if (posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0)
+            return false;
+        close(in[0]);
+        close(out[1]);
+        g_peer_in = in[1];
+        out_fd = out[0];
+        g_peer_out = fdopen(out[0], "r");
+        char line[128];
+        if (!fgets(line, sizeof line, g_peer_out) || sscanf(line, "port %d", &g_peer_port) != 1)
+            return false;
+        fcntl(out_fd, F_SETFL, fcntl(out_fd, F_GETFL) | O_NONBLOCK);
+        g_pending.clear();
+        return true;
+    }
+
+    // Ends the peer; everything it said.
+    std::string stop() {
+        (void)!write(g_peer_in, "quit\n", 5);
+        close(g_peer_in);
+        fclose(g_peer_out);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        std::string said;
+        char line[512];
+        if (FILE* lf = fopen(log_name, "r")) {
+            while (fgets(line, sizeof line, lf))
+                said += line;
+            fclose(lf);
+        }
+        unlink(log_name);
+        return said;
+    }
+};
+
 RunOptions wall() {
     RunOptions o;
     o.virtual_time = false;
@@ -446,32 +501,8 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     close(fd);
     g_snoop = name;
 
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    std::string script = std::string(SOURCE_DIR) + "/tests/bluetooth/bt_remote_host.py";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    char log_name[] = "/tmp/bt_channels_peer_XXXXXX";
-    int lfd = mkstemp(log_name);
-    ASSERT_GE(lfd, 0);
-    close(lfd);
-    const char* argv[] = {"/usr/bin/python3", script.c_str(), log_name, nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ), 0);
-    close(in[0]);
-    close(out[1]);
-    g_peer_in = in[1];
-    g_peer_out = fdopen(out[0], "r");
-    char line[512];
-    ASSERT_TRUE(fgets(line, sizeof line, g_peer_out));
-    ASSERT_EQ(sscanf(line, "port %d", &g_peer_port), 1) << line;
-    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
-
+    Peer peer;
+    ASSERT_TRUE(peer.start());
     RunResult r = run_kernel(
         [] {
             start_bluetooth();
@@ -506,26 +537,14 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
         },
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    (void)!write(g_peer_in, "quit\n", 5);
-    close(g_peer_in);
-    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) & ~O_NONBLOCK);
-    fclose(g_peer_out);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::string peer;
-    FILE* lf = fopen(log_name, "r");
-    ASSERT_TRUE(lf);
-    while (fgets(line, sizeof line, lf))
-        peer += line;
-    fclose(lf);
-    unlink(log_name);
+    std::string peer_said = peer.stop();
     for (const char* want : {"l2cap incoming psm 0x1001", "l2cap closed psm 0x1001 echoed 65536",
                              "rfcomm sabm 0", "rfcomm pn 2 cl 0xf0", "rfcomm sabm 2",
                              "rfcomm closed 2 echoed 65539", "garbage sent"})
-        EXPECT_NE(peer.find(want), std::string::npos) << want << "\n" << peer;
+        EXPECT_NE(peer_said.find(want), std::string::npos) << want << "\n" << peer_said;
     for (const char* bad : {"bad", "wrong", "ran past", "no channel", "over our MTU", "reject",
                             "beyond the credits"})
-        EXPECT_EQ(peer.find(bad), std::string::npos) << bad << "\n" << peer;
+        EXPECT_EQ(peer_said.find(bad), std::string::npos) << bad << "\n" << peer_said;
 
     std::string mon = run_output("btmon -r " + g_snoop + " 2>&1; echo \"exit=$?\"");
     if (getenv("BT_KEEP_SNOOP") == nullptr) unlink(name);
@@ -544,4 +563,127 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     for (const char* bad : {"alformed", "Invalid Syntax", "Invalid Continuation", "Invalid PDU",
                             "Command Reject"})
         EXPECT_EQ(mon.find(bad), std::string::npos) << bad;
+}
+
+namespace {
+
+BtAddr g_peer_addr;
+volatile u32 g_accepted = 0xFFFF;
+BtAddr g_accept_remote;
+
+u32 accept_thread(u32) {
+    g_accepted = bt_l2cap_accept(5, 0x300, 0x200, &g_accept_remote);
+    return 0;
+}
+
+BtRequest* record(u32 endpoint) {
+    return btreq_find(5, endpoint);
+}
+
+// Waits for received data on an L2CAP record as the natives do, outside the monitor.
+bool wait_queued(u32 endpoint, u32 bytes) {
+    return wait_for([=] {
+        BtRequest* r = record(endpoint);
+        return r && r->rx_bytes >= bytes;
+    });
+}
+
+} // namespace
+
+// The channel records of the Java API over the same peer: a connection refused for its PSM
+// gives 0xcc02 with reason 1; an echo channel whose receive queue holds 2048 bytes drops a third
+// packet of 1000 until it is read; the peer's connection to the handset's registered PSM is
+// accepted on a waiting record with its address; RFCOMM records connect and close, and one to a
+// channel nobody serves is gone when the connect returns.
+TEST(BtChannels, RequestRecordsConnectAcceptAndQueueAgainstThePythonRemoteHost) {
+    ScratchImage img;
+    g_image = img.path;
+    Peer peer;
+    ASSERT_TRUE(peer.start());
+    RunResult r = run_kernel(
+        [] {
+            start_bluetooth();
+            KCHECK(sim::control_command("bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:" +
+                                        std::to_string(g_peer_port)) == "ok");
+            bt_addr_from_text(&g_peer_addr, "001122334455");
+            BtL2capResult no = bt_l2cap_connect(5, 0x100, 0x1003, 0, 672, 672, &g_peer_addr);
+            KCHECK(no.status == 0xcc02 && no.reason == 1);
+            KCHECK(record(0x100) == nullptr && btreq_count() == 0);
+
+            BtL2capResult ok = bt_l2cap_connect(5, 0x100, 0x1001, 0, 1024, 672, &g_peer_addr);
+            KCHECK(ok.status == 0 && ok.in_mtu == 1024 && ok.out_mtu == 1024);
+            diziv_enter();
+            BtRequest* ch = record(0x100);
+            KCHECK(ch && ch->state == 4 && ch->kind == BTREQ_L2CAP);
+            u16 cid = ch->cid;
+            diziv_exit();
+            u8 block[1000];
+            u32 frames = l2cap_stats()->frames_in;
+            for (u32 k = 0; k < 3; k++) {
+                memset(block, int('a' + k), sizeof block);
+                while (l2cap_send_bytes(cid, block, sizeof block) != 0)
+                    sleep_ticks(ticks_from_ms(2));
+            }
+            // All three echoes arrived; the third found the queue full.
+            KCHECK(wait_for([frames] { return l2cap_stats()->frames_in >= frames + 3; }));
+            diziv_enter();
+            ch = record(0x100);
+            KCHECK(ch->rx_bytes == 2000);
+            u8 got[1000];
+            KCHECK(l2cap_take(ch, got, 600) == 600 && got[0] == 'a' && got[599] == 'a');
+            KCHECK(ch->rx_bytes == 1000); // the rest of the first packet is gone
+            KCHECK(l2cap_take(ch, got, 1000) == 1000 && got[999] == 'b');
+            KCHECK(l2cap_take(ch, got, 1000) == 0);
+            diziv_exit();
+            // Read, the queue takes data again.
+            memset(block, 'd', sizeof block);
+            KCHECK(l2cap_send_bytes(cid, block, 10) == 0);
+            KCHECK(wait_queued(0x100, 10));
+            diziv_enter();
+            KCHECK(l2cap_take(record(0x100), got, 1000) == 10 && got[9] == 'd');
+            KCHECK(l2cap_close(record(0x100)) == 0 && record(0x100) == nullptr);
+            diziv_exit();
+
+            // A server registration: the stack's PSM, then the peer's channel to it.
+            BtRequest* srv = l2cap_open(5, 0x200, true, 0, 672, 672, 0);
+            KCHECK(srv && srv->psm_or_channel >= 0x1001 && (srv->psm_or_channel & 1));
+            u32 psm = srv->psm_or_channel;
+            kt::spawn(accept_thread, 0, 10);
+            KCHECK(wait_for([] {
+                BtRequest* a = record(0x300);
+                return a && a->state == 3;
+            }));
+            char cmd[64];
+            snprintf(cmd, sizeof cmd, "send 0x%x hello\n", psm);
+            KCHECK(write(g_peer_in, cmd, strlen(cmd)) == ssize_t(strlen(cmd)));
+            KCHECK(wait_for([] { return g_accepted != 0xFFFF; }));
+            KCHECK(g_accepted == 0);
+            KCHECK(bt_addr_equal(&g_accept_remote, &g_peer_addr));
+            KCHECK(wait_queued(0x300, 5));
+            diziv_enter();
+            KCHECK(l2cap_take(record(0x300), got, sizeof got) == 5 && !memcmp(got, "hello", 5));
+            KCHECK(l2cap_close(record(0x300)) == 0);
+            KCHECK(l2cap_close(record(0x200)) == 0 && btreq_count() == 0);
+            diziv_exit();
+
+            // RFCOMM records: channel 1 connects and echoes; channel 5 is refused by the peer.
+            KCHECK(bt_rfcomm_connect(5, 0x400, 1, 0, &g_peer_addr) == 0);
+            diziv_enter();
+            BtRequest* rf = record(0x400);
+            KCHECK(rf && rf->state == 4 && rf->handle != 0);
+            u16 h = rf->handle;
+            diziv_exit();
+            KCHECK(rfcomm_write(h, reinterpret_cast<const u8*>("ping"), 4) == 0);
+            u32 avail = 0, n = 0;
+            KCHECK(wait_for([&] { return rfcomm_available(h, &avail) == 0 && avail == 4; }));
+            KCHECK(rfcomm_read(h, got, sizeof got, &n) == 0 && n == 4 && !memcmp(got, "ping", 4));
+            KCHECK(rfcomm_close(record(0x400)) == 0 && record(0x400) == nullptr);
+            KCHECK(bt_rfcomm_connect(5, 0x500, 5, 0, &g_peer_addr) == 0xcc01);
+            KCHECK(record(0x500) == nullptr && btreq_count() == 0);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string said = peer.stop();
+    EXPECT_NE(said.find("sent hello"), std::string::npos) << said;
 }

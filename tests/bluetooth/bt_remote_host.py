@@ -195,6 +195,8 @@ class Peer:
         if ch['psm'] == ECHO_PSM:
             ch['echoed'] = ch.get('echoed', 0) + len(payload)
             self.send_frame(ch['remote'], payload)
+        elif ch.get('client') and ch['psm'] != SDP_PSM:
+            say('got', payload.decode('latin-1'))
         elif ch['psm'] == SDP_PSM and ch.get('client'):
             with self.cond:
                 self.sdp_reply = payload
@@ -577,6 +579,13 @@ def main():
         w = line.split()
         if w[:1] == ['search']:
             peer.search(int(w[1], 0))
+        elif w[:1] == ['send']:
+            cid = peer.open_channel(int(w[1], 0))
+            if cid is None:
+                say('send failed: no channel')
+            else:
+                peer.send_frame(peer.channels[cid]['remote'], w[2].encode())
+                say('sent', w[2])
         elif w[:1] == ['garbage']:
             peer.garbage()
         elif w[:1] == ['quit']:
