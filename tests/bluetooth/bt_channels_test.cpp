@@ -20,6 +20,7 @@
 #include "bluetooth/bt_start.h"
 #include "bluetooth/btstore.h"
 #include "bluetooth/evq.h"
+#include "bluetooth/profile.h"
 #include "kits/btstack/btstack.h"
 #include "kits/btstack/l2cap/l2cap.h"
 #include "kits/btstack/rfcomm/rfcomm.h"
@@ -576,6 +577,47 @@ u32 accept_thread(u32) {
     return 0;
 }
 
+volatile u32 g_secure_accepted = 0xFFFF;
+u32 secure_accept_thread(u32) {
+    g_secure_accepted = bt_l2cap_accept(5, 0x700, 0x600, nullptr);
+    return 0;
+}
+
+bool pin_requested() {
+    profile_lock();
+    BtProfileRecord* link = profile_find_kind_addr(PROFILE_LINK, &g_peer_addr);
+    bool asked = link && (link_flags(link) & BT_LINK_PIN_REQUESTED);
+    profile_unlock();
+    return asked;
+}
+
+// Answers the next PIN request on queue 0 with the PIN (asked for within 30 s).
+void answer_pin(s32 q0, const char* pin) {
+    bool asked = false;
+    for (int i = 0; i < 3000 && !asked; i++) {
+        asked = pin_requested();
+        if (!asked) sleep_ticks(ticks_from_ms(10));
+    }
+    KCHECK(asked);
+    for (;;) {
+        BtEvent e;
+        KCHECK(bt_evq_get(q0, &e) == 1);
+        if (e.d) efree(word_ptr<void>(e.d));
+        if (e.code != 3) continue;
+        KCHECK(bt_reply_pin(&g_peer_addr, reinterpret_cast<const u8*>(pin), u32(strlen(pin))) ==
+               0);
+        return;
+    }
+}
+
+std::string peer_says(const char* request) {
+    KCHECK(write(g_peer_in, request, strlen(request)) == ssize_t(strlen(request)));
+    for (;;) {
+        std::string l = peer_line();
+        if (l.empty() || l.rfind("send", 0) == 0 || l.rfind("sent", 0) == 0) return l;
+    }
+}
+
 BtRequest* record(u32 endpoint) {
     return btreq_find(5, endpoint);
 }
@@ -662,8 +704,43 @@ TEST(BtChannels, RequestRecordsConnectAcceptAndQueueAgainstThePythonRemoteHost) 
             KCHECK(wait_queued(0x300, 5));
             diziv_enter();
             KCHECK(l2cap_take(record(0x300), got, sizeof got) == 5 && !memcmp(got, "hello", 5));
+            diziv_exit();
+            KCHECK(peer_says("") == "sent hello");
+            diziv_enter();
             KCHECK(l2cap_close(record(0x300)) == 0);
             KCHECK(l2cap_close(record(0x200)) == 0 && btreq_count() == 0);
+            diziv_exit();
+
+            // A server that asks for authentication: a channel whose link fails to
+            // authenticate never reaches the waiting record; one that authenticates does.
+            s32 q0 = bt_evq_create();
+            KCHECK(q0 == 0);
+            BtRequest* secure = l2cap_open(5, 0x600, true, 1, 672, 672, 0);
+            KCHECK(secure && secure->status_byte == 0x02);
+            u32 secure_psm = secure->psm_or_channel;
+            kt::spawn(secure_accept_thread, 0, 10);
+            KCHECK(wait_for([] {
+                BtRequest* a = record(0x700);
+                return a && a->state == 3;
+            }));
+            snprintf(cmd, sizeof cmd, "send 0x%x first\n", secure_psm);
+            KCHECK(write(g_peer_in, cmd, strlen(cmd)) == ssize_t(strlen(cmd)));
+            answer_pin(q0, "1111");
+            KCHECK(peer_says("") == "send failed: no channel");
+            sleep_ticks(ticks_from_ms(100));
+            diziv_enter();
+            KCHECK(g_secure_accepted == 0xFFFF && record(0x700)->state == 3);
+            diziv_exit();
+            snprintf(cmd, sizeof cmd, "send 0x%x second\n", secure_psm);
+            KCHECK(write(g_peer_in, cmd, strlen(cmd)) == ssize_t(strlen(cmd)));
+            answer_pin(q0, "0000");
+            KCHECK(peer_says("") == "sent second");
+            KCHECK(wait_for([] { return g_secure_accepted != 0xFFFF; }));
+            KCHECK(g_secure_accepted == 0);
+            KCHECK(wait_queued(0x700, 6));
+            diziv_enter();
+            KCHECK(l2cap_take(record(0x700), got, sizeof got) == 6 && !memcmp(got, "second", 6));
+            KCHECK(l2cap_close(record(0x700)) == 0 && l2cap_close(record(0x600)) == 0);
             diziv_exit();
 
             // RFCOMM records: channel 1 connects and echoes; channel 5 is refused by the peer.
@@ -686,4 +763,5 @@ TEST(BtChannels, RequestRecordsConnectAcceptAndQueueAgainstThePythonRemoteHost) 
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     std::string said = peer.stop();
     EXPECT_NE(said.find("sent hello"), std::string::npos) << said;
+    EXPECT_NE(said.find("send failed: no channel"), std::string::npos) << said;
 }
