@@ -192,6 +192,9 @@ struct BtLinkEvent {
     u8 key[16];
     u16 handle;
     u8 reason; // the controller's status or disconnection reason
+    // BT_AUTHORIZE: the service asked for (0 an L2CAP PSM, 1 an RFCOMM server channel).
+    u8 service;
+    u16 channel;
 };
 using BtLinkHandler = void (*)(const BtLinkEvent* e);
 void btstack_set_link_handler(BtLinkHandler handler);

@@ -27,7 +27,8 @@ void btstack_discovery_reset();
 void btstack_links_event(const hci::Event& e); // connection and security events
 void btstack_links_reset();
 bool btstack_link_address(u16 handle, u8* address); // false for no link of that handle
-void btstack_link_authorize_request(const u8* address); // BT_AUTHORIZE to the link handler
+// BT_AUTHORIZE to the link handler for a PSM (service 0) or an RFCOMM channel (service 1).
+void btstack_link_authorize_request(const u8* address, u8 service, u16 channel);
 
 // ACL data (btstack_acl): packets from either driver, the controller's completed packets, the
 // transmit step of the scheduler, and links going down.

@@ -286,6 +286,13 @@ bool btstack_link_address(u16 handle, u8* address) {
     return l != nullptr;
 }
 
-void btstack_link_authorize_request(const u8* address) {
-    tell(BT_AUTHORIZE, address, 0xFFFF);
+void btstack_link_authorize_request(const u8* address, u8 service, u16 channel) {
+    if (!g_handler) return;
+    BtLinkEvent e = {};
+    e.code = BT_AUTHORIZE;
+    memcpy(e.address, address, 6);
+    e.handle = 0xFFFF;
+    e.service = service;
+    e.channel = channel;
+    g_handler(&e);
 }

@@ -583,6 +583,30 @@ u32 secure_accept_thread(u32) {
     return 0;
 }
 
+volatile u32 g_authorized_accepted = 0xFFFF;
+u32 authorized_accept_thread(u32) {
+    g_authorized_accepted = bt_l2cap_accept(5, 0x900, 0x800, nullptr);
+    return 0;
+}
+
+// The next authorization request on queue 0: its node, with the block's channel and service.
+s32 next_authorization(u32* channel, u32* service) {
+    for (;;) {
+        BtEvent e;
+        KCHECK(bt_evq_get(0, &e) == 1);
+        if (e.code != BT_EV_AUTHORIZE) {
+            if (e.d) efree(word_ptr<void>(e.d));
+            continue;
+        }
+        const u32* block = word_ptr<u32>(e.d);
+        KCHECK(bt_addr_equal(word_ptr<BtAddr>(e.d), &g_peer_addr));
+        *channel = block[2];
+        *service = block[3];
+        efree(word_ptr<void>(e.d));
+        return s32(e.c);
+    }
+}
+
 bool pin_requested() {
     profile_lock();
     BtProfileRecord* link = profile_find_kind_addr(PROFILE_LINK, &g_peer_addr);
@@ -741,6 +765,43 @@ TEST(BtChannels, RequestRecordsConnectAcceptAndQueueAgainstThePythonRemoteHost) 
             diziv_enter();
             KCHECK(l2cap_take(record(0x700), got, sizeof got) == 6 && !memcmp(got, "second", 6));
             KCHECK(l2cap_close(record(0x700)) == 0 && l2cap_close(record(0x600)) == 0);
+            diziv_exit();
+
+            // A server that asks for authorization: Java hears of the request; refused, the
+            // channel never reaches the record; granted, it does. A reply nobody asked for
+            // changes nothing.
+            KCHECK(bt_reply_authorization(&g_peer_addr, 0, 1) == 8);
+            BtRequest* authz = l2cap_open(5, 0x800, true, 4, 672, 672, 0);
+            KCHECK(authz && authz->status_byte == 0x01);
+            u32 authz_psm = authz->psm_or_channel;
+            kt::spawn(authorized_accept_thread, 0, 10);
+            KCHECK(wait_for([] {
+                BtRequest* a = record(0x900);
+                return a && a->state == 3;
+            }));
+            snprintf(cmd, sizeof cmd, "send 0x%x third\n", authz_psm);
+            KCHECK(write(g_peer_in, cmd, strlen(cmd)) == ssize_t(strlen(cmd)));
+            u32 channel = 0, service = 9;
+            s32 node = next_authorization(&channel, &service);
+            KCHECK(channel == authz_psm && service == 0);
+            diziv_enter();
+            KCHECK(g_authorized_accepted == 0xFFFF && record(0x900)->state == 3);
+            diziv_exit();
+            KCHECK(bt_reply_authorization(&g_peer_addr, node, 0) == 0);
+            KCHECK(bt_reply_authorization(&g_peer_addr, node, 1) == 8); // answered already
+            KCHECK(peer_says("") == "send failed: no channel");
+            KCHECK(g_authorized_accepted == 0xFFFF);
+            snprintf(cmd, sizeof cmd, "send 0x%x fourth\n", authz_psm);
+            KCHECK(write(g_peer_in, cmd, strlen(cmd)) == ssize_t(strlen(cmd)));
+            KCHECK(next_authorization(&channel, &service) == node); // the same service node
+            KCHECK(bt_reply_authorization(&g_peer_addr, node, 1) == 0);
+            KCHECK(peer_says("") == "sent fourth");
+            KCHECK(wait_for([] { return g_authorized_accepted != 0xFFFF; }));
+            KCHECK(g_authorized_accepted == 0);
+            KCHECK(wait_queued(0x900, 6));
+            diziv_enter();
+            KCHECK(l2cap_take(record(0x900), got, sizeof got) == 6 && !memcmp(got, "fourth", 6));
+            KCHECK(l2cap_close(record(0x900)) == 0 && l2cap_close(record(0x800)) == 0);
             diziv_exit();
 
             // RFCOMM records: channel 1 connects and echoes; channel 5 is refused by the peer.

@@ -225,7 +225,7 @@ void accept_incoming(Channel& c) {
 void after_authentication(Channel& c) {
     if (c.security & L2CAP_AUTHORIZE) {
         c.state = WAIT_AUTHORIZE;
-        btstack_link_authorize_request(c.address);
+        btstack_link_authorize_request(c.address, 0, c.psm);
         start_timer(c, kErtxUs);
         return;
     }
@@ -533,11 +533,11 @@ void l2cap_auth_done(const u8* address, bool ok) {
     }
 }
 
-u32 l2cap_authorize(const u8 address[6], bool granted) {
+u32 l2cap_authorize(const u8 address[6], u16 psm, bool granted) {
     diziv_enter();
     u32 result = 8;
     for (Channel& c : g_ch) {
-        if (c.state != WAIT_AUTHORIZE || memcmp(c.address, address, 6)) continue;
+        if (c.state != WAIT_AUTHORIZE || c.psm != psm || memcmp(c.address, address, 6)) continue;
         result = 0;
         stop_timer(c);
         if (granted) {

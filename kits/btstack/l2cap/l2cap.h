@@ -63,9 +63,9 @@ u32 l2cap_send(u16 cid, StackBuf* data);
 u32 l2cap_send_bytes(u16 cid, const u8* p, u32 n); // the same from a copy of the bytes
 // Closes a channel; L2CAP_DISCONNECTED follows. 8 for no such channel.
 u32 l2cap_disconnect(u16 cid);
-// Answers the authorization that an incoming channel with L2CAP_AUTHORIZE waits for (the link
-// handler's BT_AUTHORIZE names the address). 8 when no channel of that address waits.
-u32 l2cap_authorize(const u8 address[6], bool granted);
+// Answers the authorization that an incoming channel on the PSM with L2CAP_AUTHORIZE waits for
+// (the link handler's BT_AUTHORIZE names the address and PSM). 8 when no such channel waits.
+u32 l2cap_authorize(const u8 address[6], u16 psm, bool granted);
 bool l2cap_channel_info(u16 cid, L2capMessage* out); // psm, handle, MTUs, address
 
 struct L2capStats {

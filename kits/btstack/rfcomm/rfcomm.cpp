@@ -40,6 +40,7 @@ enum : u8 {
     D_WAIT_PN,
     D_WAIT_UA,
     D_WAIT_AUTH,
+    D_WAIT_AUTHORIZE,
     D_WAIT_ACCEPT,
     D_OPEN,
     D_CLOSING,
@@ -288,6 +289,19 @@ void close_session_if_idle(u32 s) {
     send(s, 0, true, DISC, true, -1, nullptr, 0);
 }
 
+// Authentication done (or not asked for): authorization when the server asks for it, then the
+// server hears of the DLC.
+void authenticated(Dlc& d) {
+    start_timer(d);
+    if (d.security & 0x01) {
+        d.state = D_WAIT_AUTHORIZE;
+        btstack_link_authorize_request(g_sessions[d.session].address, 1, d.channel);
+        return;
+    }
+    d.state = D_WAIT_ACCEPT;
+    tell(d, RFCOMM_INCOMING);
+}
+
 void incoming_sabm(u32 s, u8 dlci) {
     Session& ss = g_sessions[s];
     u8 channel = u8(dlci >> 1);
@@ -321,9 +335,7 @@ void incoming_sabm(u32 s, u8 dlci) {
         }
         return;
     }
-    d->state = D_WAIT_ACCEPT;
-    start_timer(*d);
-    tell(*d, RFCOMM_INCOMING);
+    authenticated(*d);
 }
 
 void control_message(u32 s, const u8* p, u32 n) {
@@ -563,9 +575,29 @@ void rfcomm_auth_done(const u8* address, bool ok) {
             drop(d, 8);
             continue;
         }
-        d.state = D_WAIT_ACCEPT;
-        tell(d, RFCOMM_INCOMING);
+        authenticated(d);
     }
+}
+
+u32 rfcomm_authorize(const u8 address[6], u8 channel, bool granted) {
+    diziv_enter();
+    u32 result = 8;
+    for (Dlc& d : g_dlcs) {
+        if (d.state != D_WAIT_AUTHORIZE || d.channel != channel ||
+            memcmp(g_sessions[d.session].address, address, 6))
+            continue;
+        result = 0;
+        if (granted) {
+            d.state = D_WAIT_ACCEPT;
+            tell(d, RFCOMM_INCOMING);
+        } else {
+            send(d.session, d.dlci, false, DM, true, -1, nullptr, 0);
+            drop(d, 8);
+        }
+        break;
+    }
+    diziv_exit();
+    return result;
 }
 
 u32 rfcomm_register(u8 channel, u8 security, RfcommCallback cb, u32 cookie, u8* channel_slot) {
@@ -742,7 +774,8 @@ u32 rfcomm_disconnect(u16 handle) {
             send(d->session, d->dlci, true, DISC, true, -1, nullptr, 0);
             start_timer(*d);
         } else if (d->state != D_CLOSING) {
-            if (d->state == D_WAIT_ACCEPT || d->state == D_WAIT_AUTH)
+            if (d->state == D_WAIT_ACCEPT || d->state == D_WAIT_AUTH ||
+                d->state == D_WAIT_AUTHORIZE)
                 send(d->session, d->dlci, false, DM, true, -1, nullptr, 0);
             drop(*d, 8);
         }

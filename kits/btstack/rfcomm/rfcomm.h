@@ -53,6 +53,9 @@ u32 rfcomm_skip(u16 handle, u32 n, u32* dropped);
 // its credits back at once.
 u32 rfcomm_set_direct(u16 handle, bool direct);
 u32 rfcomm_disconnect(u16 handle); // RFCOMM_DISCONNECTED follows; 8 for no such DLC
+// Answers the authorization an incoming DLC on a channel registered with authorize (0x01)
+// waits for (BT_AUTHORIZE with service 1); granted, RFCOMM_INCOMING follows. 8 when none waits.
+u32 rfcomm_authorize(const u8 address[6], u8 channel, bool granted);
 bool rfcomm_is_open(u16 handle);
 
 struct RfcommStats {
