@@ -23,8 +23,8 @@ struct BtL2capResult {
     u16 out_mtu, in_mtu;
 };
 // Connects a client record for (queue, endpoint) to the device's PSM and waits.
-BtL2capResult bt_l2cap_connect(s32 queue, u32 endpoint, u32 psm, u32 flags, u32 in_mtu,
-                               u32 out_mtu, const BtAddr* address);
+BtL2capResult bt_l2cap_connect(s32 queue, u32 endpoint, u32 psm, u32 flags, u32 in_mtu, u32 out_mtu,
+                               const BtAddr* address);
 // Waits for an incoming channel on the server of (queue, server endpoint) as a new record for
 // (queue, endpoint); 0 with its remote address, or 8.
 u32 bt_l2cap_accept(s32 queue, u32 endpoint, u32 server_endpoint, BtAddr* remote);

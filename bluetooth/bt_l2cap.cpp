@@ -116,8 +116,7 @@ u8 bt_security_options(u32 flags) {
     return u8((flags & 1 ? 0x02 : 0) | (flags & 2 ? 0x04 : 0) | (flags & 4 ? 0x01 : 0));
 }
 
-BtRequest* l2cap_open(s32 queue, u32 endpoint, bool server, u32 flags, u32 in_mtu, u32,
-                      u32 psm) {
+BtRequest* l2cap_open(s32 queue, u32 endpoint, bool server, u32 flags, u32 in_mtu, u32, u32 psm) {
     diziv_enter();
     BtRequest* r = btreq_create(queue, server ? BTREQ_L2CAP_SERVER : BTREQ_L2CAP, endpoint);
     if (r) {
@@ -182,8 +181,8 @@ u32 bt_l2cap_reason(u32 code) {
     }
 }
 
-BtL2capResult bt_l2cap_connect(s32 queue, u32 endpoint, u32 psm, u32 flags, u32 in_mtu,
-                               u32 out_mtu, const BtAddr* address) {
+BtL2capResult bt_l2cap_connect(s32 queue, u32 endpoint, u32 psm, u32 flags, u32 in_mtu, u32 out_mtu,
+                               const BtAddr* address) {
     BtL2capResult res = {0xcc01, 0, 0, 0};
     diziv_enter();
     BtRequest* r = l2cap_open(queue, endpoint, false, flags, in_mtu, out_mtu, 0xFFFF);

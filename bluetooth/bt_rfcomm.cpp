@@ -42,7 +42,8 @@ void rfcomm_callback(const RfcommMessage* m, u32) {
     BtRequest* r;
     switch (m->kind) {
     case RFCOMM_INCOMING:
-        if ((r = by_channel(BTREQ_RFCOMM, m->channel, true)) && rfcomm_accept(m->handle, true) == 0) {
+        if ((r = by_channel(BTREQ_RFCOMM, m->channel, true)) &&
+            rfcomm_accept(m->handle, true) == 0) {
             r->handle = m->handle;
             keep_address(r, m->address);
             r->state = 4;

@@ -52,8 +52,7 @@ pid_t start_peer(const char* mode, int* port, FILE** output) {
     std::string script = std::string(SOURCE_DIR) + "/tests/bluetooth/bt_remote_host.py";
     const char* argv[] = {"/usr/bin/python3", script.c_str(), mode, nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0)
-        pid = 0;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
     close(out[1]);
     FILE* f = fdopen(out[0], "r");
     char line[128];
@@ -100,7 +99,8 @@ double rfcomm_batch() {
             KCHECK(rfcomm_connect(kPeer, 1, 0, on_rfcomm, 0, &h) == 0);
             for (int i = 0; i < 3000 && !g_connected; i++)
                 sleep_ticks(ticks_from_ms(2));
-            if (g_connected != 1) fail("rfcomm: %u %s", g_connected, sim::control_command("bt state").c_str());
+            if (g_connected != 1)
+                fail("rfcomm: %u %s", g_connected, sim::control_command("bt state").c_str());
             static u8 chunk[1000], got[kBytes];
             u64 start = bench_now_ns();
             u32 written = 0, read = 0;

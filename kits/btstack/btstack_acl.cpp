@@ -24,7 +24,7 @@ struct Outgoing {
 constexpr u32 kQueue = 32;
 Outgoing g_queue[kQueue];
 u32 g_head, g_count;
-u32 g_credits;    // controller buffers free
+u32 g_credits; // controller buffers free
 bool g_credits_known;
 
 struct Incoming {

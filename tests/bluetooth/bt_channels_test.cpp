@@ -46,8 +46,8 @@ namespace {
 
 std::string g_image, g_snoop;
 int g_peer_port;
-int g_peer_in = -1;  // the peer's standard input
-FILE* g_peer_out;    // its standard output
+int g_peer_in = -1;    // the peer's standard input
+FILE* g_peer_out;      // its standard output
 std::string g_pending; // what it wrote and nobody read yet
 
 constexpr u32 kBytes = 65536;
@@ -315,13 +315,13 @@ u32 find_serial_port() {
 // The handset's own record, for the peer's search: an object push service on channel 9 with a
 // name long enough that the answer takes several pieces.
 u32 add_local_record() {
-    static const u8 rec[] = {
-        0x35, 0x34,                                     // the attribute list
-        0x09, 0x00, 0x01, 0x35, 0x03, 0x19, 0x11, 0x05, // classes: object push
-        0x09, 0x00, 0x04, 0x35, 0x0C, 0x35, 0x03, 0x19, 0x01, 0x00, // L2CAP
-        0x35, 0x05, 0x19, 0x00, 0x03, 0x08, 0x09,       // RFCOMM channel 9
-        0x09, 0x01, 0x00, 0x25, 0x16, 'H', 'a', 'n', 'd', 's', 'e', 't', ' ', 'O', 'b', 'j',
-        'e', 'c', 't', ' ', 'P', 'u', 's', 'h', ' ', 'B', 'x'};
+    static const u8 rec[] = {0x35, 0x34,                                     // the attribute list
+                             0x09, 0x00, 0x01, 0x35, 0x03, 0x19, 0x11, 0x05, // classes: object push
+                             0x09, 0x00, 0x04, 0x35, 0x0C, 0x35, 0x03, 0x19, 0x01, 0x00, // L2CAP
+                             0x35, 0x05, 0x19, 0x00, 0x03, 0x08, 0x09, // RFCOMM channel 9
+                             0x09, 0x01, 0x00, 0x25, 0x16, 'H',  'a',  'n',  'd',  's',
+                             'e',  't',  ' ',  'O',  'b',  'j',  'e',  'c',  't',  ' ',
+                             'P',  'u',  's',  'h',  ' ',  'B',  'x'};
     u32 handle = 0;
     KCHECK(sdp_add_record(rec, sizeof rec, &handle) == 0);
     // A list that runs past its own length is refused.
@@ -507,8 +507,8 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     RunResult r = run_kernel(
         [] {
             start_bluetooth();
-            std::string add = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:" +
-                              std::to_string(g_peer_port);
+            std::string add =
+                "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:" + std::to_string(g_peer_port);
             KCHECK(sim::control_command(add) == "ok");
             pair_with_peer();
             l2cap_echo();
@@ -539,30 +539,29 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     std::string peer_said = peer.stop();
-    for (const char* want : {"l2cap incoming psm 0x1001", "l2cap closed psm 0x1001 echoed 65536",
-                             "rfcomm sabm 0", "rfcomm pn 2 cl 0xf0", "rfcomm sabm 2",
-                             "rfcomm closed 2 echoed 65539", "garbage sent"})
+    for (const char* want :
+         {"l2cap incoming psm 0x1001", "l2cap closed psm 0x1001 echoed 65536", "rfcomm sabm 0",
+          "rfcomm pn 2 cl 0xf0", "rfcomm sabm 2", "rfcomm closed 2 echoed 65539", "garbage sent"})
         EXPECT_NE(peer_said.find(want), std::string::npos) << want << "\n" << peer_said;
-    for (const char* bad : {"bad", "wrong", "ran past", "no channel", "over our MTU", "reject",
-                            "beyond the credits"})
+    for (const char* bad :
+         {"bad", "wrong", "ran past", "no channel", "over our MTU", "reject", "beyond the credits"})
         EXPECT_EQ(peer_said.find(bad), std::string::npos) << bad << "\n" << peer_said;
 
     std::string mon = run_output("btmon -r " + g_snoop + " 2>&1; echo \"exit=$?\"");
     if (getenv("BT_KEEP_SNOOP") == nullptr) unlink(name);
     EXPECT_NE(mon.find("exit=0"), std::string::npos) << mon.substr(0, 4000);
-    for (const char* want : {"L2CAP: Connection Request", "L2CAP: Configure Request",
-                             "MTU: 1024", "L2CAP: Disconnection Request",
-                             "RFCOMM: Set Async Balance Mode (SABM)",
-                             "RFCOMM: Unnumbered Ack (UA)", "Parameter Negotiation",
-                             "SDP: Service Search Attribute Request",
-                             "SDP: Service Search Attribute Response", "Continuation state: 4",
-                             "SDP: Service Attribute Request", "SDP: Error Response",
-                             "Modem Status Command", "RFCOMM: Unnumbered Info with Header Check"})
+    for (const char* want :
+         {"L2CAP: Connection Request", "L2CAP: Configure Request", "MTU: 1024",
+          "L2CAP: Disconnection Request", "RFCOMM: Set Async Balance Mode (SABM)",
+          "RFCOMM: Unnumbered Ack (UA)", "Parameter Negotiation",
+          "SDP: Service Search Attribute Request", "SDP: Service Search Attribute Response",
+          "Continuation state: 4", "SDP: Service Attribute Request", "SDP: Error Response",
+          "Modem Status Command", "RFCOMM: Unnumbered Info with Header Check"})
         EXPECT_NE(mon.find(want), std::string::npos) << want;
     // The one error is the answer to the handle the peer does not have.
     EXPECT_NE(mon.find("Error code: Invalid Record Handle"), std::string::npos);
-    for (const char* bad : {"alformed", "Invalid Syntax", "Invalid Continuation", "Invalid PDU",
-                            "Command Reject"})
+    for (const char* bad :
+         {"alformed", "Invalid Syntax", "Invalid Continuation", "Invalid PDU", "Command Reject"})
         EXPECT_EQ(mon.find(bad), std::string::npos) << bad;
 }
 
@@ -628,8 +627,7 @@ void answer_pin(s32 q0, const char* pin) {
         KCHECK(bt_evq_get(q0, &e) == 1);
         if (e.d) efree(word_ptr<void>(e.d));
         if (e.code != 3) continue;
-        KCHECK(bt_reply_pin(&g_peer_addr, reinterpret_cast<const u8*>(pin), u32(strlen(pin))) ==
-               0);
+        KCHECK(bt_reply_pin(&g_peer_addr, reinterpret_cast<const u8*>(pin), u32(strlen(pin))) == 0);
         return;
     }
 }

@@ -20,9 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rfcomm::Frame g;
     if (f.dlci <= 61 && (!len || rfcomm::frame_decode(again, len, &g) != rfcomm::Decode::Ok ||
                          g.dlci != f.dlci || g.cr != f.cr || g.control != f.control ||
-                         g.pf != f.pf || g.length != f.length ||
-                         g.has_credits != f.has_credits || g.credits != f.credits ||
-                         memcmp(g.info, f.info, f.length) != 0))
+                         g.pf != f.pf || g.length != f.length || g.has_credits != f.has_credits ||
+                         g.credits != f.credits || memcmp(g.info, f.info, f.length) != 0))
         __builtin_trap();
     if (f.dlci != 0 || f.control != rfcomm::UIH) return 0;
     rfcomm::Message m;

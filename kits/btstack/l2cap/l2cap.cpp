@@ -18,7 +18,7 @@ enum : u8 {
     WAIT_RESPONSE, // outgoing: our Connection Request waits for its answer
     WAIT_AUTH_IN,  // incoming: answered pending while the link authenticates
     WAIT_AUTHORIZE,
-    CONFIG,        // both sides configure
+    CONFIG, // both sides configure
     OPEN,
     CLOSING, // our Disconnection Request waits for its answer
 };
@@ -552,8 +552,7 @@ u32 l2cap_authorize(const u8 address[6], u16 psm, bool granted) {
     return result;
 }
 
-u32 l2cap_register(u16 psm, u16 in_mtu, u8 security, L2capCallback cb, u32 cookie,
-                   u16* psm_slot) {
+u32 l2cap_register(u16 psm, u16 in_mtu, u8 security, L2capCallback cb, u32 cookie, u16* psm_slot) {
     if (in_mtu == 0) in_mtu = MTU_DEFAULT;
     if (in_mtu < MTU_MINIMUM || (psm && !valid_psm(psm))) return 8;
     diziv_enter();

@@ -19,11 +19,11 @@ enum : u8 {
 // The result codes of L2CAP_CONNECTED: the peer's answer or what stopped the channel.
 enum : u16 {
     L2CAP_OK = 0,
-    L2CAP_FAILED = 1,           // the link went, or the peer refused without a reason
-    L2CAP_BAD_PARAMETERS = 2,   // the configuration was not agreed
-    L2CAP_TIMEOUT = 5,          // no answer, or no link could be made
-    L2CAP_BAD_PSM = 8,          // nobody listens on the PSM
-    L2CAP_SECURITY_BLOCK = 9,   // refused for security, or the authentication failed
+    L2CAP_FAILED = 1,         // the link went, or the peer refused without a reason
+    L2CAP_BAD_PARAMETERS = 2, // the configuration was not agreed
+    L2CAP_TIMEOUT = 5,        // no answer, or no link could be made
+    L2CAP_BAD_PSM = 8,        // nobody listens on the PSM
+    L2CAP_SECURITY_BLOCK = 9, // refused for security, or the authentication failed
     L2CAP_NO_RESOURCES = 10,
 };
 
@@ -38,7 +38,7 @@ struct L2capMessage {
     u8 kind;
     u8 status;
     u16 psm;
-    u16 cid; // the local channel identifier
+    u16 cid;    // the local channel identifier
     u16 handle; // the ACL link
     u16 result;
     u16 in_mtu, out_mtu; // the largest payload this side takes, the peer takes
@@ -50,8 +50,7 @@ using L2capCallback = void (*)(const L2capMessage* m, u32 cookie);
 // Registers a PSM (0: the stack picks a free dynamic one) for incoming channels; the MTU this
 // side takes on them (0: the default 672). L2CAP_REGISTERED follows on the stack thread; the psm
 // goes into *psm_slot first when it is given. 0 when started, 8 when the PSM is taken or invalid.
-u32 l2cap_register(u16 psm, u16 in_mtu, u8 security, L2capCallback cb, u32 cookie,
-                   u16* psm_slot);
+u32 l2cap_register(u16 psm, u16 in_mtu, u8 security, L2capCallback cb, u32 cookie, u16* psm_slot);
 u32 l2cap_unregister(u16 psm); // 0, or 8 when not registered
 // Opens a channel to a PSM of the device, making the ACL link first when there is none. The
 // local channel identifier goes into *cid_slot; L2CAP_CONNECTED follows. 0 or 8.

@@ -164,8 +164,7 @@ void drop(Dlc& d, u8 status) {
 
 u8 g_scratch[kFrameSize]; // a frame's information as it is gathered (stack thread, monitor)
 
-bool send(u32 s, u8 dlci, bool command, u8 control, bool pf, s32 credits, const u8* info,
-          u32 n) {
+bool send(u32 s, u8 dlci, bool command, u8 control, bool pf, s32 credits, const u8* info, u32 n) {
     Session& ss = g_sessions[s];
     if (n > kFrameSize) return false;
     bool cr = ss.initiator ? command : !command;
@@ -209,8 +208,7 @@ void pump(Dlc& d) {
         for (u32 i = 0; i < n; i++)
             g_scratch[i] = d.tx[(d.tx_head + i) % kTx];
         u32 give = grantable(d);
-        if (!send(d.session, d.dlci, true, UIH, false, give ? s32(give) : -1, g_scratch, n))
-            break;
+        if (!send(d.session, d.dlci, true, UIH, false, give ? s32(give) : -1, g_scratch, n)) break;
         d.credits_given += give;
         if (d.cbfc) d.credits_out--;
         d.tx_head = (d.tx_head + n) % kTx;
@@ -357,11 +355,11 @@ void control_message(u32 s, const u8* p, u32 n) {
             if (!m.cr) {
                 if (!d || d->state != D_WAIT_PN) continue;
                 d->cbfc = pn.flow == 0xE0;
-                d->frame = pn.frame_size && pn.frame_size < d->frame
-                               ? pn.frame_size
-                               : u16(g_sessions[s].frame_max < pn.frame_size
-                                         ? g_sessions[s].frame_max
-                                         : pn.frame_size);
+                d->frame =
+                    pn.frame_size && pn.frame_size < d->frame
+                        ? pn.frame_size
+                        : u16(g_sessions[s].frame_max < pn.frame_size ? g_sessions[s].frame_max
+                                                                      : pn.frame_size);
                 if (!d->frame) d->frame = kDefaultFrame;
                 d->credits_out = d->cbfc ? pn.credits : 0;
                 d->credits_given = d->cbfc ? kInitialCredits : 0;

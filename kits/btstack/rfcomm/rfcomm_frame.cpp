@@ -60,8 +60,8 @@ Decode frame_decode(const u8* p, u32 n, Frame* f) {
     return Decode::Ok;
 }
 
-u32 frame_encode(u8 dlci, bool cr, u8 control, bool pf, s32 credits, const u8* info, u32 n,
-                 u8* out, u32 capacity) {
+u32 frame_encode(u8 dlci, bool cr, u8 control, bool pf, s32 credits, const u8* info, u32 n, u8* out,
+                 u32 capacity) {
     if (n > MAX_INFO || dlci > 61) return 0;
     u32 need = 3 + (n > 127 ? 1 : 0) + (credits >= 0 ? 1 : 0) + n + 1;
     if (need > capacity) return 0;

@@ -15,10 +15,10 @@ constexpr u32 MAX_INFO = 32767;
 
 // Multiplexer control message types (the type byte without its C/R and EA bits, shifted).
 enum Mcc : u8 {
-    MCC_PN = 0x20,    // parameter negotiation
-    MCC_MSC = 0x38,   // modem status
-    MCC_RPN = 0x24,   // remote port negotiation
-    MCC_RLS = 0x14,   // remote line status
+    MCC_PN = 0x20,  // parameter negotiation
+    MCC_MSC = 0x38, // modem status
+    MCC_RPN = 0x24, // remote port negotiation
+    MCC_RLS = 0x14, // remote line status
     MCC_TEST = 0x08,
     MCC_FCON = 0x28,
     MCC_FCOFF = 0x18,
@@ -44,8 +44,8 @@ enum class Decode : u8 { Ok, Short, BadLength, BadFcs, BadAddress };
 Decode frame_decode(const u8* p, u32 n, Frame* f);
 // A frame into out; credits < 0 for none (a UIH with credits has P/F set). Bytes written, 0 when
 // it does not fit.
-u32 frame_encode(u8 dlci, bool cr, u8 control, bool pf, s32 credits, const u8* info, u32 n,
-                 u8* out, u32 capacity);
+u32 frame_encode(u8 dlci, bool cr, u8 control, bool pf, s32 credits, const u8* info, u32 n, u8* out,
+                 u32 capacity);
 
 struct Message {
     u8 type; // one of Mcc

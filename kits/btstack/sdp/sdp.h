@@ -19,8 +19,8 @@ enum : u8 { SDP_REPLY = 6, SDP_DONE = 7 };
 // Client failures (the status of SDP_DONE): the server's error codes 1-6, and these.
 enum : u8 {
     SDP_OK = 0,
-    SDP_MALFORMED = 16,    // the reply did not parse, or ran past its bounds
-    SDP_NO_CHANNEL = 17,   // no L2CAP channel to the device's SDP server
+    SDP_MALFORMED = 16,  // the reply did not parse, or ran past its bounds
+    SDP_NO_CHANNEL = 17, // no L2CAP channel to the device's SDP server
     SDP_TIMEOUT = 18,
     SDP_CANCELLED = 19,
 };
@@ -28,8 +28,8 @@ struct SdpMessage {
     u8 kind;
     u8 status;
     u16 transaction;
-    u32 count;       // SDP_DONE: the records reported
-    const u8* data;  // SDP_REPLY: one record's attribute list (a sequence), for the call only
+    u32 count;      // SDP_DONE: the records reported
+    const u8* data; // SDP_REPLY: one record's attribute list (a sequence), for the call only
     u32 length;
 };
 using SdpCallback = void (*)(const SdpMessage* m, u32 cookie);
@@ -38,11 +38,11 @@ using SdpCallback = void (*)(const SdpMessage* m, u32 cookie);
 // first) and gets the attributes in the identifier ranges (first << 16 | last; a single
 // identifier has first == last). One SDP_REPLY per record, then SDP_DONE. The transaction goes into
 // *transaction; 0 when started, 8 when not (bad arguments, no room).
-u32 sdp_search(const u8 address[6], const u8* uuids, u32 uuid_count, const u32* ids,
-               u32 id_count, SdpCallback cb, u32 cookie, u16* transaction);
+u32 sdp_search(const u8 address[6], const u8* uuids, u32 uuid_count, const u32* ids, u32 id_count,
+               SdpCallback cb, u32 cookie, u16* transaction);
 // The attributes of one record by its handle: one SDP_REPLY (the list), then SDP_DONE.
-u32 sdp_attributes(const u8 address[6], u32 record, const u32* ids, u32 id_count,
-                   SdpCallback cb, u32 cookie, u16* transaction);
+u32 sdp_attributes(const u8 address[6], u32 record, const u32* ids, u32 id_count, SdpCallback cb,
+                   u32 cookie, u16* transaction);
 u32 sdp_cancel(u16 transaction); // SDP_DONE with SDP_CANCELLED follows; 8 for none
 
 struct SdpStats {

@@ -253,8 +253,8 @@ void sdp_client_reset() {
     memset(g_tx, 0, sizeof g_tx);
 }
 
-u32 sdp_search(const u8 address[6], const u8* uuids, u32 uuid_count, const u32* ids,
-               u32 id_count, SdpCallback cb, u32 cookie, u16* transaction) {
+u32 sdp_search(const u8 address[6], const u8* uuids, u32 uuid_count, const u32* ids, u32 id_count,
+               SdpCallback cb, u32 cookie, u16* transaction) {
     if (!uuid_count || uuid_count > kMaxUuids || !id_count || id_count > kMaxIds) return 8;
     u8* r = static_cast<u8*>(pmalloc(5 + 17 * kMaxUuids + 2 + 5 + 5 * kMaxIds));
     u8 h[5];
@@ -271,8 +271,8 @@ u32 sdp_search(const u8 address[6], const u8* uuids, u32 uuid_count, const u32* 
     return start(address, true, r, w, cb, cookie, transaction);
 }
 
-u32 sdp_attributes(const u8 address[6], u32 record, const u32* ids, u32 id_count,
-                   SdpCallback cb, u32 cookie, u16* transaction) {
+u32 sdp_attributes(const u8 address[6], u32 record, const u32* ids, u32 id_count, SdpCallback cb,
+                   u32 cookie, u16* transaction) {
     if (!id_count || id_count > kMaxIds) return 8;
     u8* r = static_cast<u8*>(pmalloc(6 + 5 + 5 * kMaxIds));
     put_be32(r, record);

@@ -8,7 +8,17 @@
 
 namespace sdp {
 
-enum Type : u8 { NIL = 0, UINT = 1, INT = 2, UUID = 3, TEXT = 4, BOOL = 5, SEQ = 6, ALT = 7, URL = 8 };
+enum Type : u8 {
+    NIL = 0,
+    UINT = 1,
+    INT = 2,
+    UUID = 3,
+    TEXT = 4,
+    BOOL = 5,
+    SEQ = 6,
+    ALT = 7,
+    URL = 8
+};
 
 enum Pdu : u8 {
     ERROR_RESPONSE = 0x01,

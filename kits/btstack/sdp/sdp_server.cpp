@@ -152,7 +152,8 @@ void send_piece(u16 cid, u8 id, u16 tid, const Out& whole, const u8* cont, u32 m
     u32 offset = 0;
     if (cont[0] == 4) {
         offset = be16(cont + 1);
-        if (be16(cont + 3) != whole.n || offset > whole.n) return send_error(cid, tid, ERR_BAD_CONTINUATION);
+        if (be16(cont + 3) != whole.n || offset > whole.n)
+            return send_error(cid, tid, ERR_BAD_CONTINUATION);
     } else if (cont[0] != 0) {
         return send_error(cid, tid, ERR_BAD_CONTINUATION);
     }
@@ -201,7 +202,8 @@ void answer(u16 cid, const u8* pdu, u32 n) {
         u8 body[4 + 4 * kRecords + 1];
         u16 count = 0;
         for (const Record& r : g_records)
-            if (r.list && count < max && matches(r, uuids, nu)) put_be32(body + 4 + 4 * count++, r.handle);
+            if (r.list && count < max && matches(r, uuids, nu))
+                put_be32(body + 4 + 4 * count++, r.handle);
         put_be16(body, count);
         put_be16(body + 2, count);
         body[4 + 4 * count] = 0;
