@@ -55,6 +55,7 @@ void suite_halt() {
 // --- contexts and handlers from four threads ---------------------------------------------------
 
 constexpr int kThreads = 4, kEach = 7, kRounds = 300;
+volatile int g_rounds[kThreads];
 volatile int g_taken[kThreads][kEach];
 volatile int g_owner[NQ_MAX_APPS];
 volatile int g_handled, g_wrong_context, g_shared_context;
@@ -72,7 +73,9 @@ bool count_proc(int32_t verb, const char*, void* user, NqEvent* e) {
 // current in turn across a yield, dispatches to its own handlers and gives them back.
 u32 context_taker(u32 t) {
     char name[16];
-    for (int round = 0; round < kRounds; round++) {
+    // At least kRounds, and on until the timer has interrupted once (a fast or starved run).
+    int round = 0;
+    for (; round < kRounds * 100 && (round < kRounds || sim::counters().irqs_taken == 0); round++) {
         for (int k = 0; k < kEach; k++) {
             int ctx = NqAllocAppCtx();
             KCHECK(ctx != INVALID_APP_CTX && ctx != 0);
@@ -99,6 +102,7 @@ u32 context_taker(u32 t) {
         }
         thr_yield();
     }
+    g_rounds[t] = round;
     return t;
 }
 
@@ -128,7 +132,10 @@ TEST(AppsOnKernel, ThreadsTakeDistinctContextsAndKeepTheirOwnCurrentOne) {
             KCHECK((seen & 1) == 0 && (seen >> 29) == 0); // context 0 never, at most 28 at once
             KCHECK(NqAppCtx_IdMap() == 1);
             KCHECK(g_wrong_context == 0);
-            KCHECK(g_handled == kThreads * kEach * kRounds);
+            int rounds = 0;
+            for (int i = 0; i < kThreads; i++)
+                rounds += g_rounds[i];
+            KCHECK(g_handled == kEach * rounds && rounds >= kThreads * kRounds);
             KCHECK(NqEventHandler::IsRegistered("t3-6", NqEventHandler::kGlobal_Search));
             KCHECK(DevAssertCount() == 0);
             suite_halt();
@@ -143,7 +150,10 @@ TEST(AppsOnKernel, ThreadsTakeDistinctContextsAndKeepTheirOwnCurrentOne) {
 
 // --- containers fed by three threads -------------------------------------------------------------
 
-constexpr int kContainers = 3, kPosters = 3, kPostsEach = 2000;
+// Each poster posts at least kPostsEach, and goes on (below the 16-bit sequence's end) until the
+// timer has interrupted at least once, so a fast or a starved run still proves preemption.
+constexpr int kContainers = 3, kPosters = 3, kPostsEach = 2000, kPostsMost = 60000;
+volatile int g_posted[kPosters];
 volatile u32 g_app_ids[kContainers];
 volatile u32 g_running, g_pass;
 volatile int g_next[kContainers][kPosters]; // the next sequence number each expects
@@ -178,7 +188,8 @@ NqApplication* counting_factory() {
 }
 
 u32 container_poster(u32 p) {
-    for (int i = 0; i < kPostsEach; i++) {
+    int i = 0;
+    for (; i < kPostsMost && (i < kPostsEach || sim::counters().irqs_taken == 0); i++) {
         for (int c = 0; c < kContainers; c++) {
             NqEvent* e = new NqEvent(kCustom_NqEvent, g_app_ids[c]);
             e->setFast32((p << 16) | u32(i));
@@ -191,6 +202,7 @@ u32 container_poster(u32 p) {
         }
         thr_yield();
     }
+    g_posted[p] = i;
     g_running = g_running - 1;
     return p;
 }
@@ -237,10 +249,13 @@ TEST(AppsOnKernel, PostersFeedContainersWhileTheLoopRunsPasses) {
             }
             for (int i = 0; i < kPosters; i++)
                 KCHECK(thr_join(t[i]) == u32(i));
-            KCHECK(g_delivered == kContainers * kPosters * kPostsEach);
+            int posted = 0;
+            for (int p = 0; p < kPosters; p++)
+                posted += g_posted[p];
+            KCHECK(g_delivered == kContainers * posted);
             for (int c = 0; c < kContainers; c++)
                 for (int p = 0; p < kPosters; p++)
-                    KCHECK(g_next[c][p] == kPostsEach);
+                    KCHECK(g_next[c][p] == g_posted[p] && g_posted[p] >= kPostsEach);
             KCHECK(g_order_errors == 0 && g_twice_in_a_pass == 0 && g_newest_errors == 0);
             for (int c = kContainers - 1; c >= 0; c--)
                 NqEvent::PostTo(new NqEvent(kACClose_EventType, acs[c]), acs[c]);
