@@ -273,7 +273,9 @@ TEST(ObexServer, SyncNamesMapBelowTheirTwoRoots) {
     for (const Case& c : cases) {
         EXPECT_EQ(f.code(packet(0x82, cat({cid, text(0x01, c.name), seq(0x49, {'s', 'y'})}))), c.want)
             << c.name;
-        if (c.file) EXPECT_EQ(read_file(f.dir + c.file), "sy") << c.name;
+        if (c.file) {
+            EXPECT_EQ(read_file(f.dir + c.file), "sy") << c.name;
+        }
     }
 }
 

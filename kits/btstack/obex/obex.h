@@ -138,8 +138,8 @@ bool join_path(const char* root, const char* folder, const char* name, char* out
 // ---------------------------------------------------------------------------------------------
 // The object store that the services read and write. Every call returns a store result.
 
-enum StoreResult : u32 { STORE_FAILED = 0, STORE_OK = 1, STORE_DENIED = 2, STORE_NOT_FOUND = 3 };
-enum StoreMode : u32 { STORE_READ = 1, STORE_WRITE = 2, STORE_APPEND = 16 };
+constexpr u32 STORE_FAILED = 0, STORE_OK = 1, STORE_DENIED = 2, STORE_NOT_FOUND = 3;
+constexpr u32 STORE_READ = 1, STORE_WRITE = 2, STORE_APPEND = 16; // open modes
 
 struct StoreInfo {
     u32 size;
@@ -147,7 +147,7 @@ struct StoreInfo {
     u32 mtime; // seconds since 1970, 0 when unknown
     char name[260];
 };
-enum : u32 { STORE_DIRECTORY = 1 };
+constexpr u32 STORE_DIRECTORY = 1;
 
 struct StoreOps {
     u32 (*open)(void* context, const char* path, u32 mode, u32* object);
@@ -176,7 +176,7 @@ struct MemOps {
 // ---------------------------------------------------------------------------------------------
 // Transports: the bytes of a connection go out through send, which returns 0 when the transport
 // took them all and 9 otherwise.
-enum : u32 { SEND_OK = 0, SEND_FAILED = 9 };
+constexpr u32 SEND_OK = 0, SEND_FAILED = 9;
 struct TransportOps {
     u32 (*send)(u32 cookie, const u8* data, u32 n);
 };

@@ -221,7 +221,12 @@ void respond_packet(Server* s, PacketWriter* w) {
     u32 n = writer_finish(w);
     s->packets_out++;
     if (w->buffer[0] == RSP_BAD_REQUEST) s->bad_requests++;
-    s->transport.send(s->transport_cookie, w->buffer, n);
+    // A response the transport did not take whole leaves the peer without an answer: the
+    // operation cannot go on.
+    if (s->transport.send(s->transport_cookie, w->buffer, n) != SEND_OK) {
+        s->send_failures++;
+        end_operation(s, false);
+    }
 }
 
 u32 indicate(Server* s, Service* service, u8 kind, u8 status) {

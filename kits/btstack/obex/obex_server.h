@@ -81,7 +81,7 @@ struct Server {
     u32 op_memory_length;
     u32 op_total; // Get: the object's length
     // Counters.
-    u32 packets_in, packets_out, bad_requests;
+    u32 packets_in, packets_out, bad_requests, send_failures;
 };
 
 void server_init(Server* s, const TransportOps* transport, u32 transport_cookie,
