@@ -1,22 +1,16 @@
 // Reading and writing the files that Java opened for the object store: the object's buffer is a
-// read cache or a write buffer of 32768 bytes.
+// read cache or a write buffer of 32768 bytes. Plain code over the file operations' table.
 #include <cstring>
 
 #include "bluetooth/obex/obex_java_store.h"
-#include "ruda/pvmedia/file/veltra_file.h"
 
 namespace {
-
-const ObexFsFileOps kMediaFileOps = {veltra_file_seek, veltra_file_eof, veltra_file_read,
-                                     veltra_file_write};
 
 u32 min(u32 a, u32 b) {
     return a < b ? a : b;
 }
 
 } // namespace
-
-const ObexFsFileOps* obex_fs_file_ops = &kMediaFileOps;
 
 u32 obex_fs_flush(ObexFsFile* o) {
     if (!o->writing || !o->cache_length) return obex::STORE_OK;

@@ -32,6 +32,9 @@ bool g_initialised;
 
 ObexFsTable g_table;
 
+const ObexFsFileOps kMediaFileOps = {veltra_file_seek, veltra_file_eof, veltra_file_read,
+                                     veltra_file_write, veltra_file_tell};
+
 // A text into a 256-byte field; false when it does not fit whole.
 bool set_text(char* field, const char* text) {
     if (!text) return true;
@@ -157,7 +160,7 @@ u32 j_open(void*, const char* path, u32 mode, u32* object) {
     set_text(o->path, path);
     if ((mode & obex::STORE_WRITE) && (mode & obex::STORE_APPEND)) {
         obex_fs_file_ops->seek(file, 0, 2);
-        o->cache_offset = u32(veltra_file_tell(file));
+        o->cache_offset = u32(obex_fs_file_ops->tell(file));
     }
     *object = ptr_word(o);
     return obex::STORE_OK;
@@ -274,6 +277,8 @@ u32 j_remove(void*, const char*) {
 }
 
 } // namespace
+
+const ObexFsFileOps* obex_fs_file_ops = &kMediaFileOps;
 
 const obex::StoreOps obex_java_store_ops = {j_open,   j_read,  j_write, j_close, j_info,
                                             j_folder, j_first, j_next,  j_end,   j_remove};

@@ -53,6 +53,7 @@ struct ObexFsFileOps {
     u32 (*eof)(VeltraFile* f);
     u32 (*read)(void* buffer, u32 size, u32 count, VeltraFile* f);
     u32 (*write)(const void* data, u32 size, u32 count, VeltraFile* f);
+    s32 (*tell)(VeltraFile* f);
 };
 extern const ObexFsFileOps* obex_fs_file_ops;
 u32 obex_fs_read(ObexFsFile* o, u32 offset, u32 length, u8* buffer, u32* count);
