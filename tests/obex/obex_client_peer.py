@@ -9,6 +9,8 @@ Scenarios:
                   "ok NAME" lines; the first failure exits 1). OUTDIR receives the fetched
                   copies and the listing.
   put SIZE        Object Push of SIZE bytes, printing the seconds it took.
+  serve           The least Object Push server (success for every request), until a
+                  Disconnect: the peer of the Put benchmark.
 """
 import os
 import socket
@@ -288,13 +290,30 @@ def put_bench(link, size):
     print("%.6f" % elapsed)
 
 
+def serve(link):
+    while True:
+        head = link.read_exact(3, timeout=60)
+        code, length = head[0], struct.unpack(">H", head[1:3])[0]
+        link.read_exact(length - 3, timeout=60)
+        if code == CONNECT:
+            link.write(packet(OK, struct.pack(">BBH", 0x10, 0, 0x2000)))
+        elif code == PUT:
+            link.write(packet(CONTINUE))
+        else:
+            link.write(packet(OK))
+            if code == DISCONNECT:
+                return
+
+
 def main():
-    if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help"):
+    if len(sys.argv) < 3 or sys.argv[1] in ("-h", "--help") or sys.argv[2] in ("-h", "--help"):
         print(__doc__)
         sys.exit(0 if len(sys.argv) > 1 else 2)
     link = Link(sys.argv[1])
     if sys.argv[2] == "checks":
         checks(link, sys.argv[3])
+    elif sys.argv[2] == "serve":
+        serve(link)
     elif sys.argv[2] == "put":
         put_bench(link, int(sys.argv[3]))
     else:
