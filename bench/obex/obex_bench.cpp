@@ -73,7 +73,8 @@ double usb_batch() {
             devicemgr_init();
             sim::usb_cable(true);
             usb_start();
-            for (int i = 0; i < 1000 && !usb_drv.service_thread; i++) sleep_ticks(TICKS_PER_MS);
+            for (int i = 0; i < 1000 && !usb_drv.service_thread; i++)
+                sleep_ticks(TICKS_PER_MS);
             KCHECK(obex_start() == 0);
             obex_flash_roots_prepare();
             KCHECK(obex_push_server_create(OBEX_TRANSPORT_USB, 0));

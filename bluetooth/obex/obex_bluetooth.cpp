@@ -28,7 +28,8 @@ bool wait_unlocked(u32 sem) {
 }
 
 ObexClient* by_handle(ObexServer* s, u16 handle) {
-    for (ObexClient* c = word_ptr<ObexClient>(s->first_client); c; c = word_ptr<ObexClient>(c->next))
+    for (ObexClient* c = word_ptr<ObexClient>(s->first_client); c;
+         c = word_ptr<ObexClient>(c->next))
         if (c->rfcomm == handle) return c;
     return nullptr;
 }
@@ -128,7 +129,9 @@ void obex_bt_event(const ObexRfcommEvent* e) {
         c->state = e->failed ? OBEX_CLIENT_CREATED : OBEX_CLIENT_CONNECTED;
         sem_signal(word_ptr<Semaphore>(c->sem));
         break;
-    case 5: incoming_link(s, e); break;
+    case 5:
+        incoming_link(s, e);
+        break;
     case 6:
         if (c) link_lost(s, c);
         break;
@@ -144,7 +147,8 @@ void obex_bt_event(const ObexRfcommEvent* e) {
         if (e->failed) s->kind = 0;
         sem_signal(word_ptr<Semaphore>(s->sem));
         break;
-    default: break; // 4: sends complete at once here
+    default:
+        break; // 4: sends complete at once here
     }
     lock_release(&obex_service_lock);
 }
@@ -163,7 +167,7 @@ u32 obex_bt_connect(u32 cookie, const char* address) {
     u8 addr[6] = {};
     for (u32 i = 0; i < 12; i++) {
         char ch = address[i];
-        u32 v = ch >= '0' && ch <= '9' ? u32(ch - '0')
+        u32 v = ch >= '0' && ch <= '9'   ? u32(ch - '0')
                 : ch >= 'A' && ch <= 'F' ? u32(ch - 'A' + 10)
                 : ch >= 'a' && ch <= 'f' ? u32(ch - 'a' + 10)
                                          : 16;

@@ -12,19 +12,27 @@ namespace {
 
 const char* kind_name(u32 kind) {
     switch (kind) {
-    case OBEX_KIND_PUSH: return "push";
-    case OBEX_KIND_FT: return "ft";
-    case OBEX_KIND_SYNC: return "sync";
-    default: return "none";
+    case OBEX_KIND_PUSH:
+        return "push";
+    case OBEX_KIND_FT:
+        return "ft";
+    case OBEX_KIND_SYNC:
+        return "sync";
+    default:
+        return "none";
     }
 }
 
 const char* transport_name(u32 t) {
     switch (t) {
-    case OBEX_TRANSPORT_BT: return "bt";
-    case OBEX_TRANSPORT_IRDA: return "irda";
-    case OBEX_TRANSPORT_USB: return "usb";
-    default: return "?";
+    case OBEX_TRANSPORT_BT:
+        return "bt";
+    case OBEX_TRANSPORT_IRDA:
+        return "irda";
+    case OBEX_TRANSPORT_USB:
+        return "usb";
+    default:
+        return "?";
     }
 }
 
@@ -59,8 +67,7 @@ void start(u32 transport, char* answer, u32 size) {
         }
         obex_irda_start(port);
     }
-    ksnprintf(answer, int(size), "ok %d servers made on %s", int(made),
-              transport_name(transport));
+    ksnprintf(answer, int(size), "ok %d servers made on %s", int(made), transport_name(transport));
 }
 
 void state(char* answer, u32 size) {

@@ -226,14 +226,15 @@ u32 r_remove(void* c, const char* path) {
 
 } // namespace
 
-const obex::StoreOps obex_flash_store_ops = {open_op,  read_op,  write_op, close_op, info_op,
-                                             folder_op, first_op, next_op, end_op,   remove_op};
-const obex::StoreOps obex_store_ops = {r_open,  r_read,  r_write, r_close, r_info,
-                                       r_folder, r_first, r_next, r_end,   r_remove};
+const obex::StoreOps obex_flash_store_ops = {open_op,   read_op,  write_op, close_op, info_op,
+                                             folder_op, first_op, next_op,  end_op,   remove_op};
+const obex::StoreOps obex_store_ops = {r_open,   r_read,  r_write, r_close, r_info,
+                                       r_folder, r_first, r_next,  r_end,   r_remove};
 
 void obex_flash_roots_prepare() {
-    static const char* const folders[] = {"/service",      "/service/op", "/service/op/defaults",
-                                          "/service/ft",   "/service/sync", "/service/sync/pb",
-                                          "/service/sync/cal"};
-    for (const char* f : folders) ffs_mkdir(volume(), f);
+    static const char* const folders[] = {
+        "/service",      "/service/op",      "/service/op/defaults", "/service/ft",
+        "/service/sync", "/service/sync/pb", "/service/sync/cal"};
+    for (const char* f : folders)
+        ffs_mkdir(volume(), f);
 }

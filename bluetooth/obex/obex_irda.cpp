@@ -47,7 +47,8 @@ void connect_complete(u32 status) {
 
 } // namespace
 
-ObexSerial obex_irda = {OBEX_TRANSPORT_IRDA, &kIrdaOps, nullptr, {0, 0, 0}, 0, true, nullptr, 0, 0, 0};
+ObexSerial obex_irda = {
+    OBEX_TRANSPORT_IRDA, &kIrdaOps, nullptr, {0, 0, 0}, 0, true, nullptr, 0, 0, 0};
 
 u32 obex_irda_thread(u32 port) {
     return obex_serial_thread(&obex_irda, word_ptr<IrPort>(port));

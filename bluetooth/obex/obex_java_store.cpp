@@ -88,10 +88,14 @@ u16 request(s32 queue, u32 event, const char* text1, const char* text2, const ch
 
 u32 store_result(u16 code) {
     switch (code) {
-    case OBEX_FS_OK: return obex::STORE_OK;
-    case OBEX_FS_DENIED: return obex::STORE_DENIED;
-    case OBEX_FS_NOT_FOUND: return obex::STORE_NOT_FOUND;
-    default: return obex::STORE_FAILED;
+    case OBEX_FS_OK:
+        return obex::STORE_OK;
+    case OBEX_FS_DENIED:
+        return obex::STORE_DENIED;
+    case OBEX_FS_NOT_FOUND:
+        return obex::STORE_NOT_FOUND;
+    default:
+        return obex::STORE_FAILED;
     }
 }
 
@@ -248,7 +252,8 @@ u32 j_next(void*, u32 search, obex::StoreInfo* out) {
     u32 id = search >> 1;
     lock_acquire(&g_store_lock);
     SearchSlot* slot = slot_of(id);
-    u16 code = slot ? request(slot->queue, 0x50009, nullptr, nullptr, nullptr, id) : u16(OBEX_FS_FAILED);
+    u16 code =
+        slot ? request(slot->queue, 0x50009, nullptr, nullptr, nullptr, id) : u16(OBEX_FS_FAILED);
     if (code == OBEX_FS_OK) copy_info(out, true);
     drop_answer();
     lock_release(&g_store_lock);
@@ -285,20 +290,29 @@ const obex::StoreOps obex_java_store_ops = {j_open,   j_read,  j_write, j_close,
 
 u16 obex_fs_reply_code(s32 status) {
     switch (status) {
-    case -2: return OBEX_FS_OK;
-    case -3: return OBEX_FS_DENIED;
-    case -4: return OBEX_FS_NOT_FOUND;
-    default: return OBEX_FS_FAILED;
+    case -2:
+        return OBEX_FS_OK;
+    case -3:
+        return OBEX_FS_DENIED;
+    case -4:
+        return OBEX_FS_NOT_FOUND;
+    default:
+        return OBEX_FS_FAILED;
     }
 }
 
 const char* obex_fs_reply_text(u32 code) {
     switch (code) {
-    case OBEX_FS_OK: return "OK";
-    case OBEX_FS_DENIED: return "DENIED";
-    case OBEX_FS_NOT_FOUND: return "NOTFOUND";
-    case OBEX_FS_FAILED: return "FAILED";
-    default: return "UNKNOWN STATUS!";
+    case OBEX_FS_OK:
+        return "OK";
+    case OBEX_FS_DENIED:
+        return "DENIED";
+    case OBEX_FS_NOT_FOUND:
+        return "NOTFOUND";
+    case OBEX_FS_FAILED:
+        return "FAILED";
+    default:
+        return "UNKNOWN STATUS!";
     }
 }
 
@@ -306,7 +320,8 @@ const ObexFsTable* obex_fs_init() {
     if (!g_initialised) {
         Semaphore* s = sem_create();
         g_reply.sem = is_error_ptr(s) ? nullptr : s;
-        for (SearchSlot& slot : g_searches) slot = {-1, FREE_SLOT};
+        for (SearchSlot& slot : g_searches)
+            slot = {-1, FREE_SLOT};
         g_table.magic = OBEX_FS_MAGIC;
         g_table.ops = obex_java_store_ops;
         g_initialised = g_reply.sem != nullptr;

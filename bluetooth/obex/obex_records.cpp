@@ -75,7 +75,8 @@ void obex_client_remove(ObexServer* s, ObexClient* c) {
 }
 
 void obex_server_remove(ObexServer* s) {
-    while (s->first_client) obex_client_remove(s, word_ptr<ObexClient>(s->first_client));
+    while (s->first_client)
+        obex_client_remove(s, word_ptr<ObexClient>(s->first_client));
     for (u32* link = &g_first_server; *link; link = &word_ptr<ObexServer>(*link)->next) {
         if (*link != ptr_word(s)) continue;
         *link = s->next;
@@ -111,7 +112,8 @@ ObexServer* obex_server_by_transport(u32 transport) {
 ObexClient* obex_client_find(u32 server_id, u32 client_id) {
     ObexServer* s = obex_server_by_id(server_id);
     if (!s) return nullptr;
-    for (ObexClient* c = word_ptr<ObexClient>(s->first_client); c; c = word_ptr<ObexClient>(c->next))
+    for (ObexClient* c = word_ptr<ObexClient>(s->first_client); c;
+         c = word_ptr<ObexClient>(c->next))
         if (c->id == client_id) return c;
     return nullptr;
 }
@@ -123,6 +125,7 @@ ObexClient* obex_client_by_cookie(u32 cookie, ObexServer** server) {
 }
 
 void obex_records_reset() {
-    while (g_first_server) obex_server_remove(obex_server_first());
+    while (g_first_server)
+        obex_server_remove(obex_server_first());
     g_next_server_id = g_next_client_id = 1;
 }

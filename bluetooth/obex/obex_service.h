@@ -25,9 +25,9 @@ constexpr u32 OBEX_GONE = 5;
 constexpr u16 OBEX_ID_LIMIT = 0x7FFF;
 
 struct ObexServer {
-    u32 next;        // ObexServer
-    u32 argument;    // creation argument
-    s32 java_queue;  // OBEX queue identifier, -1 when none
+    u32 next;       // ObexServer
+    u32 argument;   // creation argument
+    s32 java_queue; // OBEX queue identifier, -1 when none
     u32 id;
     u32 zero;
     u32 first_client; // ObexClient
@@ -40,10 +40,10 @@ struct ObexServer {
 };
 
 struct ObexClient {
-    u32 next;       // ObexClient
+    u32 next; // ObexClient
     u32 argument;
-    u32 endpoint;   // Java endpoint of the operation in progress, 0 when none
-    s32 op_queue;   // its operation queue, -1 when none
+    u32 endpoint; // Java endpoint of the operation in progress, 0 when none
+    s32 op_queue; // its operation queue, -1 when none
     s32 java_queue;
     u32 id;
     u32 state;

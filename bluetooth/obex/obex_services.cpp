@@ -21,9 +21,12 @@ constexpr s32 VERDICT_PENDING = -2;
 
 const char* kind_root(u32 kind) {
     switch (kind) {
-    case OBEX_KIND_PUSH: return "/service/op/";
-    case OBEX_KIND_FT: return "/service/ft/";
-    default: return "/service/sync/";
+    case OBEX_KIND_PUSH:
+        return "/service/op/";
+    case OBEX_KIND_FT:
+        return "/service/ft/";
+    default:
+        return "/service/sync/";
     }
 }
 
@@ -105,7 +108,8 @@ u32 push_indication(ObexServer* s, ObexClient* c, u32 cookie, const obex::Indica
         c->progress = c->progress_high = 0;
         c->state = OBEX_CLIENT_CONNECTED;
         break;
-    default: break;
+    default:
+        break;
     }
     return 1;
 }
@@ -119,7 +123,9 @@ u32 indicate(u32 cookie, const obex::Indication* i) {
         verdict = 1;
         u32 base = s->kind << 16;
         switch (s->kind) {
-        case OBEX_KIND_PUSH: verdict = push_indication(s, c, cookie, i); break;
+        case OBEX_KIND_PUSH:
+            verdict = push_indication(s, c, cookie, i);
+            break;
         case OBEX_KIND_FT:
         case OBEX_KIND_SYNC:
             if (i->kind == obex::INDICATION_CONNECTED) {
@@ -130,7 +136,9 @@ u32 indicate(u32 cookie, const obex::Indication* i) {
                 post(s->java_queue, base | 2, cookie);
             }
             break;
-        default: verdict = 0; break;
+        default:
+            verdict = 0;
+            break;
         }
     }
     lock_release(&obex_service_lock);
@@ -178,8 +186,8 @@ u32 obex_service_start(ObexServer* s, ObexClient* c) {
                                        obex_cookie(s, c), obex_push_defaults);
         break;
     case OBEX_KIND_FT:
-        r = obex::server_start_service(conn, obex::SERVICE_FOLDER_BROWSING, root, nullptr,
-                                       indicate, obex_cookie(s, c), nullptr);
+        r = obex::server_start_service(conn, obex::SERVICE_FOLDER_BROWSING, root, nullptr, indicate,
+                                       obex_cookie(s, c), nullptr);
         break;
     case OBEX_KIND_SYNC:
         memcpy(root2, root, sizeof root);
@@ -188,7 +196,9 @@ u32 obex_service_start(ObexServer* s, ObexClient* c) {
         r = obex::server_start_service(conn, obex::SERVICE_SYNC, root, root2, indicate,
                                        obex_cookie(s, c), nullptr);
         break;
-    default: r = OBEX_FAILED; break;
+    default:
+        r = OBEX_FAILED;
+        break;
     }
     if (r) {
         obex_client_remove(s, c);

@@ -58,9 +58,15 @@ ObexServer* obex_server_create(s32 queue, u32 kind, u32 transport, u32 java_serv
         if (!s) r = OBEX_FAILED;
         break;
     }
-    case OBEX_TRANSPORT_IRDA: obex_irda_server_added(s); break;
-    case OBEX_TRANSPORT_USB: obex_usb_server_added(s); break;
-    default: r = OBEX_FAILED; break;
+    case OBEX_TRANSPORT_IRDA:
+        obex_irda_server_added(s);
+        break;
+    case OBEX_TRANSPORT_USB:
+        obex_usb_server_added(s);
+        break;
+    default:
+        r = OBEX_FAILED;
+        break;
     }
     if (r && s) {
         obex_server_remove(s);
@@ -158,8 +164,10 @@ u32 obex_client_disconnect(u32 cookie, u32 argument) {
     lock_acquire(&obex_service_lock);
     if (r == 0 && !wait_unlocked(sem)) r = OBEX_FAILED;
     c = obex_client_by_cookie(cookie, &s);
-    if (c && r == 0 && c->result == 0) obex_client_remove(s, c);
-    else if (c && r == 0) r = u32(u8(c->result));
+    if (c && r == 0 && c->result == 0)
+        obex_client_remove(s, c);
+    else if (c && r == 0)
+        r = u32(u8(c->result));
     lock_release(&obex_service_lock);
     return r;
 }

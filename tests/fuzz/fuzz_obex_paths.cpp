@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (build_listing(&store, nullptr, &mem, "/root", size & 2, &listing, &length) == STORE_OK) {
         if (strlen(listing) != length) __builtin_trap();
         // Inside each name="..." no '<', '>', '"' or '&' outside an entity may remain.
-        for (const char* p = listing; (p = strstr(p, "name=\"")); ) {
+        for (const char* p = listing; (p = strstr(p, "name=\""));) {
             p += 6;
             const char* end = strchr(p, '"');
             if (!end) __builtin_trap();

@@ -23,7 +23,8 @@ void check_path(const char* path) {
     std::string p = path;
     static const char* roots[] = {"/service/op/", "/service/ft/", "/service/sync/"};
     bool below = false;
-    for (const char* r : roots) below |= p.compare(0, strlen(r), r) == 0;
+    for (const char* r : roots)
+        below |= p.compare(0, strlen(r), r) == 0;
     if (!below) __builtin_trap();
     if (p.find("/../") != std::string::npos || p.find("//") != std::string::npos ||
         p.find('\\') != std::string::npos || (p.size() >= 3 && p.substr(p.size() - 3) == "/.."))
@@ -107,8 +108,8 @@ u32 remove_op(void*, const char* path) {
     return g_files.erase(path) ? STORE_OK : STORE_NOT_FOUND;
 }
 
-const StoreOps kStore = {open_op, read_op, write_op, close_op, info_op,
-                         folder_op, first_op, next_op, end_op, remove_op};
+const StoreOps kStore = {open_op,   read_op,  write_op, close_op, info_op,
+                         folder_op, first_op, next_op,  end_op,   remove_op};
 const MemOps kMem = {[](u32 n) { return malloc(n); }, free};
 
 u32 send_op(u32, const u8* data, u32 n) {
@@ -134,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     server_init(&g_server, &t, 1, &kStore, nullptr, &kMem);
     server_start_service(&g_server, SERVICE_PUSH, "/service/op/", nullptr, indicate_op, 2,
                          kDefaults);
-    server_start_service(&g_server, SERVICE_FOLDER_BROWSING, "/service/ft/", nullptr,
-                         indicate_op, 3, nullptr);
+    server_start_service(&g_server, SERVICE_FOLDER_BROWSING, "/service/ft/", nullptr, indicate_op,
+                         3, nullptr);
     server_start_service(&g_server, SERVICE_SYNC, "/service/sync/pb", "/service/sync/cal",
                          indicate_op, 4, nullptr);
     // The first byte picks a connection to start from, so that every service's requests are

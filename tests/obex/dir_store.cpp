@@ -37,7 +37,8 @@ u32 from_errno() {
 u32 open_op(void* c, const char* path, u32 mode, u32* object) {
     std::string p = full(c, path);
     int flags = O_RDONLY;
-    if (mode & obex::STORE_WRITE) flags = O_RDWR | O_CREAT | (mode & obex::STORE_APPEND ? 0 : O_TRUNC);
+    if (mode & obex::STORE_WRITE)
+        flags = O_RDWR | O_CREAT | (mode & obex::STORE_APPEND ? 0 : O_TRUNC);
     int fd = open(p.c_str(), flags, 0644);
     if (fd < 0) return from_errno();
     ds(c)->opens++;
@@ -143,8 +144,8 @@ void* alloc_op(u32 n) {
 
 } // namespace
 
-const obex::StoreOps dir_store_ops = {open_op,  read_op, write_op, close_op, info_op,
-                                      folder_op, first_op, next_op, end_op, remove_op};
+const obex::StoreOps dir_store_ops = {open_op,   read_op,  write_op, close_op, info_op,
+                                      folder_op, first_op, next_op,  end_op,   remove_op};
 const obex::MemOps host_mem = {alloc_op, free};
 
 } // namespace obextest

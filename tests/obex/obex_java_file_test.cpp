@@ -45,7 +45,8 @@ const ObexFsFileOps kFake = {
 
 std::string pattern(u32 n, u32 seed) {
     std::string s(n, 0);
-    for (u32 i = 0; i < n; i++) s[i] = char(i * 31 + seed + i / 997);
+    for (u32 i = 0; i < n; i++)
+        s[i] = char(i * 31 + seed + i / 997);
     return s;
 }
 

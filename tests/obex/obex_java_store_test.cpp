@@ -46,8 +46,8 @@ TEST(ObexJavaStore, RequestsRepliesAndSearchSlots) {
         s32 status;
         u16 code;
         const char* text;
-    } codes[] = {{-2, 1, "OK"}, {-3, 2, "DENIED"}, {-4, 3, "NOTFOUND"}, {0, 0, "FAILED"},
-                 {7, 0, "FAILED"}};
+    } codes[] = {
+        {-2, 1, "OK"}, {-3, 2, "DENIED"}, {-4, 3, "NOTFOUND"}, {0, 0, "FAILED"}, {7, 0, "FAILED"}};
     for (const Code& c : codes) {
         EXPECT_EQ(obex_fs_reply_code(c.status), c.code);
         EXPECT_STREQ(obex_fs_reply_text(obex_fs_reply_code(c.status)), c.text);

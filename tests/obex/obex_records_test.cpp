@@ -21,10 +21,13 @@ bool g_fail_record;
 // The RFCOMM layer answers on a thread of its own, as the stack thread would.
 void deliver_later(const ObexRfcommEvent& e) {
     g_pending = e;
-    KernelThread* t = thr_create(nullptr, [](u32) {
-        obex_bt_event(&g_pending);
-        return 0u;
-    }, 0);
+    KernelThread* t = thr_create(
+        nullptr,
+        [](u32) {
+            obex_bt_event(&g_pending);
+            return 0u;
+        },
+        0);
     thr_set_priority(t, 15);
 }
 

@@ -143,8 +143,9 @@ struct Fixture {
         return r[0];
     }
     u32 connect_ftp() {
-        Bytes r = ask(packet(0x80, connect_body(0x400, seq(0x46, Bytes(FOLDER_BROWSING_UUID,
-                                                                      FOLDER_BROWSING_UUID + 16)))));
+        Bytes r =
+            ask(packet(0x80, connect_body(0x400, seq(0x46, Bytes(FOLDER_BROWSING_UUID,
+                                                                 FOLDER_BROWSING_UUID + 16)))));
         EXPECT_EQ(r.size() >= 12 && r[0] == 0xA0, true);
         EXPECT_EQ(r[7], 0xCB);
         return u32(r[8]) << 24 | u32(r[9]) << 16 | u32(r[10]) << 8 | r[11];
@@ -159,7 +160,8 @@ TEST(ObexServer, ConnectNegotiatesTheSizeAndNamesTheTarget) {
     Bytes r = f.ask(packet(0x80, connect_body(0x0400, seq(0x46, uuid))));
     // OK, length, version 1.0, no flags, our size, then Connection ID and Who.
     Bytes want = cat({{0xA0, 0, 31, 0x10, 0, u8(SERVER_PACKET >> 8), u8(SERVER_PACKET)},
-                      word(0xCB, 1), seq(0x4A, uuid)});
+                      word(0xCB, 1),
+                      seq(0x4A, uuid)});
     EXPECT_EQ(r, want);
     EXPECT_EQ(f.server->peer_packet, 0x400u);
     EXPECT_EQ(g_indications, std::vector<u32>({3 << 8 | INDICATION_CONNECTED}));
@@ -168,8 +170,8 @@ TEST(ObexServer, ConnectNegotiatesTheSizeAndNamesTheTarget) {
     EXPECT_EQ(f.code(packet(0x80, connect_body(0x400, seq(0x46, {1, 2, 3})))), 0xD3);
     EXPECT_EQ(f.code(packet(0x80, {0x10, 0})), 0xC0);
     // IrMC by its target gets the next identifier.
-    r = f.ask(packet(0x80, connect_body(0x400, seq(0x46, Bytes(IRMC_SYNC_TARGET,
-                                                               IRMC_SYNC_TARGET + 9)))));
+    r = f.ask(packet(
+        0x80, connect_body(0x400, seq(0x46, Bytes(IRMC_SYNC_TARGET, IRMC_SYNC_TARGET + 9)))));
     ASSERT_GE(r.size(), 12u);
     EXPECT_EQ(Bytes(r.begin() + 7, r.begin() + 12), word(0xCB, 2));
 }
@@ -180,8 +182,10 @@ TEST(ObexServer, PutInPiecesAndGetInThePeersPacketSize) {
     ASSERT_EQ(r.size(), 7u);
     EXPECT_EQ(r[0], 0xA0); // Object Push: no Connection ID
     std::string payload;
-    for (int i = 0; i < 1000; i++) payload += char(i * 13);
-    Bytes first(payload.begin(), payload.begin() + 400), second(payload.begin() + 400, payload.end());
+    for (int i = 0; i < 1000; i++)
+        payload += char(i * 13);
+    Bytes first(payload.begin(), payload.begin() + 400),
+        second(payload.begin() + 400, payload.end());
     EXPECT_EQ(f.code(packet(0x02, cat({text(0x01, "card.vcf"), seq(0x42, {'t', '/', 'v', 0}),
                                        word(0xC3, 1000), seq(0x48, first)}))),
               0x90);
@@ -193,7 +197,8 @@ TEST(ObexServer, PutInPiecesAndGetInThePeersPacketSize) {
     // The default business card: a type without a name, every response within 255 bytes.
     write_file(f.dir + "/service/op/defaults/default.vcf", payload);
     std::string got;
-    Bytes req = packet(0x83, seq(0x42, {'t', 'e', 'x', 't', '/', 'x', '-', 'v', 'c', 'a', 'r', 'd', 0}));
+    Bytes req =
+        packet(0x83, seq(0x42, {'t', 'e', 'x', 't', '/', 'x', '-', 'v', 'c', 'a', 'r', 'd', 0}));
     for (int i = 0; i < 20; i++) {
         r = f.ask(req);
         ASSERT_GE(r.size(), 3u);
@@ -221,11 +226,12 @@ TEST(ObexServer, NamesStayBelowTheRoot) {
     struct Case {
         const char* name;
         bool safe;
-    } cases[] = {{"a.txt", true},     {"sub/a.txt", true}, {"..", false},     {"../x", false},
+    } cases[] = {{"a.txt", true},      {"sub/a.txt", true},    {"..", false},   {"../x", false},
                  {"a/../../x", false}, {"/etc/passwd", false}, {"a\\b", false}, {"a//b", false},
-                 {"a/", false},       {".", false},         {"", false},       {"c:x", false},
-                 {"a\tb", false},     {"..a", true}};
-    for (const Case& c : cases) EXPECT_EQ(name_is_safe(c.name), c.safe) << c.name;
+                 {"a/", false},        {".", false},           {"", false},     {"c:x", false},
+                 {"a\tb", false},      {"..a", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(name_is_safe(c.name), c.safe) << c.name;
     char out[32];
     EXPECT_TRUE(join_path("/r/", "f", "n", out, sizeof out));
     EXPECT_STREQ(out, "/r/f/n");
@@ -236,7 +242,7 @@ TEST(ObexServer, NamesStayBelowTheRoot) {
     Fixture f;
     u32 id = f.connect_ftp();
     Bytes cid = word(0xCB, id);
-    EXPECT_EQ(f.code(packet(0x85, cat({{1, 0}, cid}))), 0xC3);             // up from the root
+    EXPECT_EQ(f.code(packet(0x85, cat({{1, 0}, cid}))), 0xC3); // up from the root
     EXPECT_EQ(f.code(packet(0x85, cat({{0, 0}, cid, text(0x01, "..")}))), 0xC3);
     EXPECT_EQ(f.code(packet(0x82, cat({cid, text(0x01, "../x"), seq(0x49, {'x'})}))), 0xC3);
     EXPECT_EQ(f.code(packet(0x83, cat({cid, text(0x01, "/etc/passwd")}))), 0xC3);
@@ -254,8 +260,8 @@ TEST(ObexServer, NamesStayBelowTheRoot) {
 
 TEST(ObexServer, SyncNamesMapBelowTheirTwoRoots) {
     Fixture f;
-    Bytes r = f.ask(packet(0x80, connect_body(0x400, seq(0x46, Bytes(IRMC_SYNC_TARGET,
-                                                                     IRMC_SYNC_TARGET + 9)))));
+    Bytes r = f.ask(packet(
+        0x80, connect_body(0x400, seq(0x46, Bytes(IRMC_SYNC_TARGET, IRMC_SYNC_TARGET + 9)))));
     ASSERT_GE(r.size(), 12u);
     Bytes cid(r.begin() + 7, r.begin() + 12);
     mkdir((f.dir + "/service/sync/cal").c_str(), 0755);
@@ -271,7 +277,8 @@ TEST(ObexServer, SyncNamesMapBelowTheirTwoRoots) {
                  {"telecom/pb/../../x", 0xC3, nullptr},
                  {"pb.vcf", 0xC3, nullptr}};
     for (const Case& c : cases) {
-        EXPECT_EQ(f.code(packet(0x82, cat({cid, text(0x01, c.name), seq(0x49, {'s', 'y'})}))), c.want)
+        EXPECT_EQ(f.code(packet(0x82, cat({cid, text(0x01, c.name), seq(0x49, {'s', 'y'})}))),
+                  c.want)
             << c.name;
         if (c.file) {
             EXPECT_EQ(read_file(f.dir + c.file), "sy") << c.name;
@@ -293,14 +300,17 @@ TEST(ObexServer, LengthsThatDoNotHoldAreBadRequests) {
         {"4-byte header cut", packet(0x82, cat({cid, {0xC3, 0, 0}})), 0xC0},
         {"1-byte header cut", packet(0x82, cat({cid, {0x93}})), 0xC0},
         {"odd Unicode length", packet(0x82, cat({cid, {0x01, 0, 6, 0, 'a', 0}})), 0xC0},
-        {"Unicode without terminator", packet(0x82, cat({cid, {0x01, 0, 7, 0, 'a', 0, 'b'}})), 0xC0},
+        {"Unicode without terminator", packet(0x82, cat({cid, {0x01, 0, 7, 0, 'a', 0, 'b'}})),
+         0xC0},
         {"unpaired surrogate", packet(0x82, cat({cid, {0x01, 0, 7, 0xD8, 0, 0, 0}})), 0xC0},
         {"unknown Unicode header odd", packet(0x82, cat({cid, {0x05, 0, 4, 0}})), 0xC0},
-        {"two bodies", packet(0x82, cat({cid, text(1, "z"), seq(0x48, {1}), seq(0x49, {2})})), 0xC0},
+        {"two bodies", packet(0x82, cat({cid, text(1, "z"), seq(0x48, {1}), seq(0x49, {2})})),
+         0xC0},
         {"SetPath without its fields", packet(0x85, {0}), 0xC0},
         {"unknown opcode", packet(0x86, {}), 0xD1},
     };
-    for (const Case& c : cases) EXPECT_EQ(f.code(c.request), c.want) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(f.code(c.request), c.want) << c.what;
     // A packet length above what this side takes: refused, its bytes dropped, then in step again.
     Bytes big = {0x82, 0xFF, 0xFF};
     big.resize(0xFFFF, 0x41);
@@ -312,7 +322,8 @@ TEST(ObexServer, LengthsThatDoNotHoldAreBadRequests) {
     // A request split byte by byte is assembled whole.
     Bytes req = packet(0x83, cat({cid, text(1, "ok.txt")}));
     g_sent.clear();
-    for (u8 b : req) server_input(f.server, &b, 1);
+    for (u8 b : req)
+        server_input(f.server, &b, 1);
     Headers h;
     ASSERT_GT(g_sent.size(), 3u);
     EXPECT_EQ(g_sent[0], 0xA0);
@@ -332,8 +343,8 @@ TEST(ObexServer, AbortAndTransportLossDropHalfWrittenObjects) {
     g_indications.clear();
     server_reset(f.server);
     EXPECT_NE(access((f.dir + "/service/ft/lost.bin").c_str(), F_OK), 0);
-    EXPECT_EQ(g_indications, std::vector<u32>({3 << 8 | INDICATION_ABORTED,
-                                               3 << 8 | INDICATION_DISCONNECTED}));
+    EXPECT_EQ(g_indications,
+              std::vector<u32>({3 << 8 | INDICATION_ABORTED, 3 << 8 | INDICATION_DISCONNECTED}));
     EXPECT_EQ(f.store.opens, f.store.closes);
     // After the loss the old connection identifier names nothing.
     EXPECT_EQ(f.code(packet(0x83, cat({cid, text(1, "x")}))), 0xD3);
@@ -398,7 +409,8 @@ struct PtyServer {
 int run(const std::string& cmd, std::string* out) {
     FILE* p = popen((cmd + " 2>&1").c_str(), "r");
     char b[512];
-    while (size_t n = fread(b, 1, sizeof b, p)) out->append(b, n);
+    while (size_t n = fread(b, 1, sizeof b, p))
+        out->append(b, n);
     int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -425,7 +437,8 @@ TEST(ObexServerPeer, ObexftpOverATcpBridge) {
     write_file(ps.f.dir + "/service/ft/hello.txt", "hello from the handset\n");
     mkdir((ps.f.dir + "/service/ft/pictures").c_str(), 0755);
     std::string payload(20000, 'q');
-    for (size_t i = 0; i < payload.size(); i++) payload[i] = char('a' + i % 26);
+    for (size_t i = 0; i < payload.size(); i++)
+        payload[i] = char('a' + i % 26);
     write_file(ps.f.dir + "/service/ft/pictures/big.txt", payload);
     std::string work = ps.f.dir + "/host";
     mkdir(work.c_str(), 0755);

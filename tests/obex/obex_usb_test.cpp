@@ -46,7 +46,8 @@ void boot(const ScratchImage& img) {
     devicemgr_init();
     sim::usb_cable(true);
     usb_start();
-    for (int i = 0; i < 1000 && !usb_drv.service_thread; i++) sleep_ticks(TICKS_PER_MS);
+    for (int i = 0; i < 1000 && !usb_drv.service_thread; i++)
+        sleep_ticks(TICKS_PER_MS);
     KCHECK(usb_drv.service_thread != nullptr);
 }
 
@@ -66,7 +67,8 @@ void python_client(void* arg) {
                       g_pty + " " + scenario + " " + dir + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     char b[512];
-    while (size_t n = fread(b, 1, sizeof b, p)) g_output.append(b, n);
+    while (size_t n = fread(b, 1, sizeof b, p))
+        g_output.append(b, n);
     int status = pclose(p);
     std::string rm = std::string("rm -rf ") + dir;
     HCHECK(system(rm.c_str()) == 0);
@@ -138,7 +140,8 @@ const ObexPortOps kFakeOps = {
     [](void*, void* b, u32 n) {
         u32 k = n < g_port.waiting ? n : g_port.waiting;
         for (u32 i = 0; i < k; i++, g_port.at++)
-            static_cast<u8*>(b)[i] = g_port.at < g_port.incoming.size() ? u8(g_port.incoming[g_port.at]) : 0x41;
+            static_cast<u8*>(b)[i] =
+                g_port.at < g_port.incoming.size() ? u8(g_port.incoming[g_port.at]) : 0x41;
         g_port.waiting -= k;
         g_port.reads.push_back(k);
         return k;
@@ -165,7 +168,8 @@ TEST(ObexUsb, SerialTransportRules) {
     RunResult r = run_kernel([&] {
         boot(img);
         // 200 bytes with no connection are drained in pieces of 64.
-        ObexSerial t = {OBEX_TRANSPORT_USB, &kFakeOps, nullptr, {1, 1, 1}, 1, false, nullptr, 0, 0, 0};
+        ObexSerial t = {
+            OBEX_TRANSPORT_USB, &kFakeOps, nullptr, {1, 1, 1}, 1, false, nullptr, 0, 0, 0};
         g_port = FakePort();
         g_port.events = {event(SERIAL_DATA_AVAILABLE, 1, 200)};
         KCHECK(obex_serial_thread(&t, &g_port) == 0);
@@ -183,9 +187,8 @@ TEST(ObexUsb, SerialTransportRules) {
         g_port.incoming = std::string("\x80\x00\x07\x10\x00\x01\x00", 7);
         g_port.events = {event(SERIAL_DSR, 1), event(SERIAL_DATA_AVAILABLE, 1, 7)};
         obex_usb.ops = &kFakeOps;
-        KernelThread* th = thr_create(nullptr, [](u32) {
-            return obex_serial_thread(&obex_usb, &g_port);
-        }, 0);
+        KernelThread* th = thr_create(
+            nullptr, [](u32) { return obex_serial_thread(&obex_usb, &g_port); }, 0);
         thr_joinable(th);
         thr_set_priority(th, 20);
         sleep_ticks(20 * TICKS_PER_MS);

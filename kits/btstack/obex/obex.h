@@ -93,10 +93,10 @@ enum : u32 {
 
 enum class ParseResult : u8 {
     Ok,
-    Truncated,  // a header runs past the packet
-    BadText,    // a Unicode header of odd length, without its terminator, or not convertible
-    TooLong,    // a name or type longer than MAX_TEXT - 1 bytes of UTF-8
-    Duplicate,  // a second Body, Name, Type, Target or Connection ID in one packet
+    Truncated, // a header runs past the packet
+    BadText,   // a Unicode header of odd length, without its terminator, or not convertible
+    TooLong,   // a name or type longer than MAX_TEXT - 1 bytes of UTF-8
+    Duplicate, // a second Body, Name, Type, Target or Connection ID in one packet
 };
 
 // Parses the headers in p[0, n) into out (zeroed first).
@@ -181,7 +181,7 @@ struct TransportOps {
     u32 (*send)(u32 cookie, const u8* data, u32 n);
 };
 
-}  // namespace obex
+} // namespace obex
 
 #include "kits/btstack/obex/obex_server.h"
 #include "kits/btstack/obex/obex_client.h"

@@ -73,8 +73,8 @@ u32 send_put(Client* c) {
     u32 n = left < room ? left : room;
     u32 count = 0;
     if (n) {
-        u32 r = c->store->read(c->store_context, c->object, c->offset, n, c->tx + w.length + 3,
-                               &count);
+        u32 r =
+            c->store->read(c->store_context, c->object, c->offset, n, c->tx + w.length + 3, &count);
         if (r != STORE_OK || count == 0 || count > n) return 0xFF;
     }
     bool last = c->offset + count >= c->total;
@@ -127,7 +127,8 @@ void handle_response(Client* c, const u8* p, u32 n) {
                     return;
                 }
                 c->offset += count;
-                if (c->progress) c->progress(c->cookie, c->offset, h.has & HAS_LENGTH ? h.length : 0);
+                if (c->progress)
+                    c->progress(c->cookie, c->offset, h.has & HAS_LENGTH ? h.length : 0);
             }
             if (code == RSP_CONTINUE) {
                 PacketWriter w;
@@ -184,8 +185,7 @@ u32 client_put(Client* c, const char* path, const char* name, const char* type) 
     if (!copy_text(c->name, sizeof c->name, name) || !copy_text(c->type, sizeof c->type, type))
         return 0xFF;
     StoreInfo info;
-    if (c->store->info(c->store_context, path, &info) != STORE_OK ||
-        (info.flags & STORE_DIRECTORY))
+    if (c->store->info(c->store_context, path, &info) != STORE_OK || (info.flags & STORE_DIRECTORY))
         return 0xFF;
     if (c->store->open(c->store_context, path, STORE_READ, &c->object) != STORE_OK) return 0xFF;
     c->object_open = true;

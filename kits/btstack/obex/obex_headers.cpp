@@ -290,10 +290,14 @@ u32 writer_room(const PacketWriter* w, u32 limit) {
 
 u8 store_response(u32 result) {
     switch (result) {
-    case STORE_OK: return RSP_OK;
-    case STORE_DENIED: return RSP_FORBIDDEN;
-    case STORE_NOT_FOUND: return RSP_NOT_FOUND;
-    default: return RSP_INTERNAL_ERROR;
+    case STORE_OK:
+        return RSP_OK;
+    case STORE_DENIED:
+        return RSP_FORBIDDEN;
+    case STORE_NOT_FOUND:
+        return RSP_NOT_FOUND;
+    default:
+        return RSP_INTERNAL_ERROR;
     }
 }
 

@@ -50,12 +50,24 @@ void append(Text* t, const char* s) {
 void append_escaped(Text* t, const char* s) {
     for (; *s; s++) {
         switch (*s) {
-        case '&': append(t, "&amp;"); break;
-        case '<': append(t, "&lt;"); break;
-        case '>': append(t, "&gt;"); break;
-        case '"': append(t, "&quot;"); break;
-        case '\'': append(t, "&apos;"); break;
-        default: append(t, s, 1); break;
+        case '&':
+            append(t, "&amp;");
+            break;
+        case '<':
+            append(t, "&lt;");
+            break;
+        case '>':
+            append(t, "&gt;");
+            break;
+        case '"':
+            append(t, "&quot;");
+            break;
+        case '\'':
+            append(t, "&apos;");
+            break;
+        default:
+            append(t, s, 1);
+            break;
         }
     }
 }

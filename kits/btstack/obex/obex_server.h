@@ -47,7 +47,7 @@ struct Service {
     IndicateFn indicate;
     const DefaultObject* defaults;
     char root[128];
-    char root2[128];      // IrMC: the calendar
+    char root2[128];       // IrMC: the calendar
     char folder[MAX_PATH]; // Folder Browsing: the current folder below the root
 };
 

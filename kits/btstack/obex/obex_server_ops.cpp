@@ -78,16 +78,15 @@ u32 open_for_get(Server* s) {
     if (v->kind == SERVICE_FOLDER_BROWSING && !strcmp(s->op_type, FOLDER_LISTING_TYPE)) {
         // The current folder, or a folder below it.
         if (named) {
-            if (!join_path(v->root, v->folder, s->op_name, path, sizeof path))
-                return RSP_FORBIDDEN;
+            if (!join_path(v->root, v->folder, s->op_name, path, sizeof path)) return RSP_FORBIDDEN;
         } else if (v->folder[0]) {
             if (!join_path(v->root, "", v->folder, path, sizeof path)) return RSP_FORBIDDEN;
         } else {
             u32 n = u32(strlen(v->root));
             memcpy(path, v->root, n + 1);
         }
-        u32 r = build_listing(s->store, s->store_context, &s->mem, path,
-                              named || v->folder[0], &s->op_memory, &s->op_memory_length);
+        u32 r = build_listing(s->store, s->store_context, &s->mem, path, named || v->folder[0],
+                              &s->op_memory, &s->op_memory_length);
         if (r != STORE_OK) return store_response(r);
         s->op_total = s->op_memory_length;
         return RSP_OK;
@@ -96,7 +95,8 @@ u32 open_for_get(Server* s) {
         // Object Push serves only its default objects: a type without a name.
         if (named || !s->op_type[0]) return RSP_FORBIDDEN;
         const DefaultObject* d = v->defaults;
-        while (d && d->type && strcmp(d->type, s->op_type)) d++;
+        while (d && d->type && strcmp(d->type, s->op_type))
+            d++;
         if (!d || !d->type) return RSP_NOT_FOUND;
         const char* prefix = served_prefix(v);
         u32 p = u32(strlen(prefix)), n = u32(strlen(d->path));
@@ -127,8 +127,7 @@ u32 open_for_get(Server* s) {
 
 bool service_path(const Service* v, const char* name, char* out, u32 size) {
     if (v->kind == SERVICE_SYNC) return sync_path(v, name, out, size);
-    return join_path(v->root, v->kind == SERVICE_FOLDER_BROWSING ? v->folder : "", name, out,
-                     size);
+    return join_path(v->root, v->kind == SERVICE_FOLDER_BROWSING ? v->folder : "", name, out, size);
 }
 
 void handle_put(Server* s, Service* v, u8 opcode, const Headers& h) {
@@ -166,8 +165,8 @@ void handle_put(Server* s, Service* v, u8 opcode, const Headers& h) {
     }
     if (body && h.body_length) {
         u32 count = 0;
-        u32 r = s->store->write(s->store_context, s->op_object, s->op_offset, h.body_length,
-                                h.body, &count);
+        u32 r = s->store->write(s->store_context, s->op_object, s->op_offset, h.body_length, h.body,
+                                &count);
         if (r != STORE_OK || count != h.body_length) {
             Service* was = s->op_service;
             fail(s, r == STORE_OK ? u8(RSP_INTERNAL_ERROR) : store_response(r));
