@@ -7,6 +7,15 @@
 
 namespace {
 
+// The device layer's answers: -1 a bad handle or a refused call, -5 a missing file.
+enum : int32_t {
+    kNqFsErrNotFound = -5,
+    kNqFsErrBadDescriptor = -1,
+    kNqFsErrAccess = -1,
+    kNqFsErrInvalid = -1,
+    kNqFsErrTooMany = -1,
+};
+
 enum : int32_t { kFiles = 8, kOpen = 8 };
 
 struct File {
