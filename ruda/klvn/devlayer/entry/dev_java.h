@@ -56,5 +56,7 @@ int32_t DevReceivePDU(int32_t a, int32_t b, int32_t c, uint8_t source[4], uint32
 
 // The display name of a locale's language from the Java side, in UTF-8: false when the id is
 // not in the table, the Java side has none, or no memory.
+// Weak, so that programs built without the Java side (the suite's kernel and host tests) link
+// and answer no names: callers test the address first.
 class NqString;
-bool DevLocaleGetDisplayName(int32_t id, NqString* out);
+bool DevLocaleGetDisplayName(int32_t id, NqString* out) __attribute__((weak));
