@@ -11,6 +11,7 @@
 namespace {
 
 constexpr hsGFixed kMaxLinePixels = 511 << 16;
+constexpr int32_t kStackEdges = 16;
 
 int32_t round_px(hsGFixed v) {
     return hsGClampCoord((int64_t(v) + 0x8000) >> 16);
@@ -51,14 +52,8 @@ bool setup_clip(const hsGIRect& bounds, hsGRegion* clip, hsGBlitter* blitter, bo
     return true;
 }
 
-// Emits [x0, x1) on row y through the clip.
-void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blitter) {
-    if (!c.region) {
-        x0 = hsGClampCoord(x0);
-        x1 = hsGClampCoord(x1);
-        if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
-        return;
-    }
+// Emits [x0, x1) on row y through the clip's rectangle or spans.
+void emit_clipped(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blitter) {
     if (y < c.rect.top || y >= c.rect.bottom) return;
     if (c.region->IsRect()) {
         if (x0 < c.rect.left) x0 = c.rect.left;
@@ -66,7 +61,19 @@ void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blit
         if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
         return;
     }
-    hsGRegionRowSpans(*c.region, y, x0, x1, [&](int32_t l, int32_t r) { blitter->BlitH(y, l, r - l); });
+    hsGRegionRowSpans(*c.region, y, x0, x1,
+                      [&](int32_t l, int32_t r) { blitter->BlitH(y, l, r - l); });
+}
+
+// Emits [x0, x1) on row y through the clip.
+inline void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blitter) {
+    if (c.region) {
+        emit_clipped(y, x0, x1, c, blitter);
+        return;
+    }
+    x0 = hsGClampCoord(x0);
+    x1 = hsGClampCoord(x1);
+    if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
 }
 
 class EdgeBuilder {
@@ -233,7 +240,7 @@ void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter*
     int32_t y, endRow;
     EdgeRowRange(list, &y, &endRow);
     if (c.region && endRow > c.rect.bottom) endRow = c.rect.bottom;
-    hsGEdge* pending = list; // sorted by first row, then x
+    hsGEdge* pending = list;   // sorted by first row, then x
     hsGEdge* active = nullptr; // sorted by x
     while (y < endRow && (active || pending)) {
         if (!active && pending->fFirstRow > y) y = pending->fFirstRow;
@@ -300,6 +307,38 @@ void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter*
     }
 }
 
+namespace {
+
+// Builds the path's edges into the slots and walks them.
+void fill_edges(const hsPath& path, const FillClip& c, hsGEdge* edges, hsGBlitter* blitter) {
+    EdgeBuilder builder(edges, c.cull());
+    hsPath::Iter it(path, true);
+    hsGPoint pts[4];
+    hsPath::Verb v;
+    while ((v = it.Next(pts)) != hsPath::kDone_Verb) {
+        if (v == hsPath::kLine_Verb)
+            builder.Line(pts[0], pts[1]);
+        else if (v == hsPath::kQuad_Verb)
+            builder.Quad(pts);
+        else if (v == hsPath::kCubic_Verb)
+            builder.Cubic(pts);
+    }
+    if (builder.Count() == 0) return;
+    hsGEdge* list = HSScan::SortEdges(builder.Count(), edges);
+    HSScan::WalkEdges(list, !(path.Flags() & 1), c.region, blitter);
+}
+
+} // namespace
+
+void HSScan::WalkBounds(const hsPath& path, hsGRect* out) {
+    path.ComputeBounds(out, false);
+    if (path.IsEmpty() || path.CountVerbs() == 0 || path.Verbs()[0] == hsPath::kMove_Verb) return;
+    if (out->left > 0) out->left = 0;
+    if (out->top > 0) out->top = 0;
+    if (out->right < 0) out->right = 0;
+    if (out->bottom < 0) out->bottom = 0;
+}
+
 void HSScan::FillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, bool notify) {
     if (!blitter) hsGThrowBadState();
     if (path.IsEmpty()) return;
@@ -307,40 +346,34 @@ void HSScan::FillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, 
     FillClip c;
     if (clip || notify) {
         hsGRect b;
-        path.ComputeBounds(&b, false);
+        WalkBounds(path, &b);
         hsGIRect ib = {round_px(b.left), round_px(b.top), round_px(b.right), round_px(b.bottom)};
         if (!setup_clip(ib, clip, blitter, notify, &c)) return;
     }
-    // Edge slots: 1 per line, 2 per quadratic, 3 per cubic, contours closed.
+    // Edge slots: 1 per line, 2 per quadratic, 3 per cubic, contours closed. No verb needs more
+    // than 3 (a move at most its contour's closing line), so a short path's edges fit a stack
+    // array without counting; longer paths are counted and take temporary memory.
+    if (int64_t(path.CountVerbs()) * 3 <= kStackEdges) {
+        hsGEdge edges[kStackEdges];
+        fill_edges(path, c, edges, blitter);
+        return;
+    }
     int64_t slots = 0;
     {
         hsPath::Iter it(path, true);
         hsGPoint pts[4];
         hsPath::Verb v;
         while ((v = it.Next(pts)) != hsPath::kDone_Verb)
-            slots += v == hsPath::kLine_Verb ? 1 : v == hsPath::kQuad_Verb ? 2 : v == hsPath::kCubic_Verb ? 3 : 0;
+            slots += v == hsPath::kLine_Verb    ? 1
+                     : v == hsPath::kQuad_Verb  ? 2
+                     : v == hsPath::kCubic_Verb ? 3
+                                                : 0;
     }
     if (slots == 0) return;
     if (slots * int64_t(sizeof(hsGEdge)) > INT32_MAX) NqThrow(kNqExceptionType, kNqErrOutOfMemory);
-    NqAutoTempBuffer temp(NqTempAlloc(int32_t(slots * int64_t(sizeof(hsGEdge))), kNqMemSeverityFatal));
-    hsGEdge* edges = static_cast<hsGEdge*>(temp.get());
-    EdgeBuilder builder(edges, c.cull());
-    {
-        hsPath::Iter it(path, true);
-        hsGPoint pts[4];
-        hsPath::Verb v;
-        while ((v = it.Next(pts)) != hsPath::kDone_Verb) {
-            if (v == hsPath::kLine_Verb)
-                builder.Line(pts[0], pts[1]);
-            else if (v == hsPath::kQuad_Verb)
-                builder.Quad(pts);
-            else if (v == hsPath::kCubic_Verb)
-                builder.Cubic(pts);
-        }
-    }
-    if (builder.Count() == 0) return;
-    hsGEdge* list = SortEdges(builder.Count(), edges);
-    WalkEdges(list, !(path.Flags() & 1), c.region, blitter);
+    NqAutoTempBuffer temp(
+        NqTempAlloc(int32_t(slots * int64_t(sizeof(hsGEdge))), kNqMemSeverityFatal));
+    fill_edges(path, c, static_cast<hsGEdge*>(temp.get()), blitter);
 }
 
 void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitter, bool notify) {
