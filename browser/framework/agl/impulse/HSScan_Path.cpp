@@ -1,6 +1,7 @@
 // Filled paths and convex quadrilaterals into rows of a blitter.
 #include "browser/framework/agl/impulse/HSScan.h"
 #include "browser/framework/agl/impulse/hsGBlitter.h"
+#include "browser/framework/agl/impulse/hsGColorBlitters.h"
 #include "browser/framework/agl/impulse/hsGEdge.h"
 #include "browser/framework/agl/impulse/hsGRegion.h"
 #include "browser/framework/agl/utils/hsGCurve.h"
@@ -52,28 +53,64 @@ bool setup_clip(const hsGIRect& bounds, hsGRegion* clip, hsGBlitter* blitter, bo
     return true;
 }
 
+// Where the spans of a fill go: the blitter's row operation, or, for a blitter of one solid
+// colour, straight into its device's rows.
+struct BlitterRows {
+    hsGBlitter* blitter;
+    void operator()(int32_t y, int32_t x, int32_t w) const { blitter->BlitH(y, x, w); }
+};
+struct SolidRows16 {
+    uint8_t* pixels;
+    intptr_t rowBytes;
+    uint16_t value;
+    void operator()(int32_t y, int32_t x, int32_t w) const {
+        hsGFill16(reinterpret_cast<uint16_t*>(pixels + y * rowBytes) + x, w, value);
+    }
+};
+struct SolidRows32 {
+    uint8_t* pixels;
+    intptr_t rowBytes;
+    uint32_t value;
+    void operator()(int32_t y, int32_t x, int32_t w) const {
+        hsGFill32(reinterpret_cast<uint32_t*>(pixels + y * rowBytes) + x, w, value);
+    }
+};
+
+// Calls f with the row sink for the blitter.
+template <typename F> void with_rows(hsGBlitter* blitter, F f) {
+    uint32_t value = 0;
+    const hsGBitmap* solid = blitter->GetSolidColor(&value);
+    if (solid && solid->Pixels() && solid->BitsPerPixel() == 16)
+        f(SolidRows16{solid->Pixels(), solid->RowBytes(), uint16_t(value)});
+    else if (solid && solid->Pixels() && solid->BitsPerPixel() == 32)
+        f(SolidRows32{solid->Pixels(), solid->RowBytes(), value});
+    else
+        f(BlitterRows{blitter});
+}
+
 // Emits [x0, x1) on row y through the clip's rectangle or spans.
-void emit_clipped(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blitter) {
+template <typename Rows>
+void emit_clipped(int32_t y, int32_t x0, int32_t x1, const FillClip& c, const Rows& rows) {
     if (y < c.rect.top || y >= c.rect.bottom) return;
     if (c.region->IsRect()) {
         if (x0 < c.rect.left) x0 = c.rect.left;
         if (x1 > c.rect.right) x1 = c.rect.right;
-        if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
+        if (x0 < x1) rows(y, x0, x1 - x0);
         return;
     }
-    hsGRegionRowSpans(*c.region, y, x0, x1,
-                      [&](int32_t l, int32_t r) { blitter->BlitH(y, l, r - l); });
+    hsGRegionRowSpans(*c.region, y, x0, x1, [&](int32_t l, int32_t r) { rows(y, l, r - l); });
 }
 
 // Emits [x0, x1) on row y through the clip.
-inline void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blitter) {
+template <typename Rows>
+inline void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, const Rows& rows) {
     if (c.region) {
-        emit_clipped(y, x0, x1, c, blitter);
+        emit_clipped(y, x0, x1, c, rows);
         return;
     }
     x0 = hsGClampCoord(x0);
     x1 = hsGClampCoord(x1);
-    if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
+    if (x0 < x1) rows(y, x0, x1 - x0);
 }
 
 class EdgeBuilder {
@@ -228,17 +265,13 @@ void HSScan::EdgeRowRange(const hsGEdge* list, int32_t* first, int32_t* end) {
     *end = e > kAglCoordMax + 1 ? kAglCoordMax + 1 : e;
 }
 
-void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter) {
-    if (!list) return;
-    FillClip c;
-    if (clip) {
-        if (clip->IsEmpty()) return;
-        c.region = clip;
-        c.rect = clip->Bounds();
-    }
+namespace {
+
+template <typename Rows>
+void walk(hsGEdge* list, bool nonZero, const FillClip& c, const Rows& rows) {
     int32_t mask = nonZero ? -1 : 1;
     int32_t y, endRow;
-    EdgeRowRange(list, &y, &endRow);
+    HSScan::EdgeRowRange(list, &y, &endRow);
     if (c.region && endRow > c.rect.bottom) endRow = c.rect.bottom;
     hsGEdge* pending = list;   // sorted by first row, then x
     hsGEdge* active = nullptr; // sorted by x
@@ -264,7 +297,7 @@ void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter*
             w += e->fWinding;
             if (!(w & mask)) {
                 int32_t x1 = e->fX >> 16;
-                if (x0 < x1) emit(y, x0, x1, c, blitter);
+                if (x0 < x1) emit(y, x0, x1, c, rows);
             }
             e->fX = hsGFixed(uint32_t(e->fX) + uint32_t(e->fDX));
             e->fRowCount--;
@@ -305,6 +338,19 @@ void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter*
         }
         y++;
     }
+}
+
+} // namespace
+
+void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter) {
+    if (!list) return;
+    FillClip c;
+    if (clip) {
+        if (clip->IsEmpty()) return;
+        c.region = clip;
+        c.rect = clip->Bounds();
+    }
+    with_rows(blitter, [&](const auto& rows) { walk(list, nonZero, c, rows); });
 }
 
 namespace {
@@ -451,7 +497,7 @@ void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitte
         int32_t rows = L.count < R.count ? L.count : R.count;
         for (int32_t k = 0; k < rows; k++, y++) {
             int32_t x0 = int32_t(L.x >> 16), x1 = int32_t(R.x >> 16);
-            if (x0 < x1) emit(y, x0, x1, c, blitter);
+            if (x0 < x1) emit(y, x0, x1, c, BlitterRows{blitter});
             L.x += L.dx;
             R.x += R.dx;
         }

@@ -7,26 +7,6 @@ namespace {
 uint16_t* row16(const hsGBitmap& b, int32_t y, int32_t x) {
     return reinterpret_cast<uint16_t*>(b.RowAddr(y)) + x;
 }
-// Pixels stored a word at a time alias the device's 16-bit pixels.
-typedef uint32_t __attribute__((may_alias)) PixelPair;
-
-// Fills n pixels with v: short runs pixel by pixel, longer ones two pixels a word once aligned.
-inline void fill16(uint16_t* p, int32_t n, uint16_t v) {
-    if (n < 8) {
-        for (int32_t i = 0; i < n; i++)
-            p[i] = v;
-        return;
-    }
-    if (reinterpret_cast<uintptr_t>(p) & 2) {
-        *p++ = v;
-        n--;
-    }
-    PixelPair two = uint32_t(v) * 0x10001u;
-    PixelPair* w = reinterpret_cast<PixelPair*>(p);
-    for (int32_t i = 0, pairs = n >> 1; i < pairs; i++)
-        w[i] = two;
-    if (n & 1) p[n - 1] = v;
-}
 bool plain_colour(const hsGBitmap& device, const hsGAttribute& attr, uint8_t config) {
     return device.GetConfig() == config && !attr.GetShader() && !attr.GetXferMode();
 }
@@ -48,12 +28,12 @@ void hsGColorBlitter16::SetColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 }
 
 void hsGColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
-    fill16(row16(fDevice, y, x), width, fValue);
+    hsGFill16(row16(fDevice, y, x), width, fValue);
 }
 
 void hsGColorBlitter16::BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) {
     for (int32_t i = 0; i < height; i++)
-        fill16(row16(fDevice, y + i, x), width, fValue);
+        hsGFill16(row16(fDevice, y + i, x), width, fValue);
 }
 
 const hsGBitmap* hsGColorBlitter16::GetSolidColor(uint32_t* value) {
