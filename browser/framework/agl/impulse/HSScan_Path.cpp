@@ -267,6 +267,35 @@ void HSScan::EdgeRowRange(const hsGEdge* list, int32_t* first, int32_t* end) {
 
 namespace {
 
+// Merges two lists ordered by x; on equal x the edges of a come first.
+hsGEdge* merge_by_x(hsGEdge* a, hsGEdge* b) {
+    hsGEdge* head = nullptr;
+    hsGEdge** tail = &head;
+    while (a && b) {
+        if (a->fX <= b->fX) {
+            *tail = a;
+            a = a->fNext;
+        } else {
+            *tail = b;
+            b = b->fNext;
+        }
+        tail = &(*tail)->fNext;
+    }
+    *tail = a ? a : b;
+    return head;
+}
+
+// Orders a list by x, keeping the order of edges with equal x.
+hsGEdge* sort_by_x(hsGEdge* list) {
+    if (!list || !list->fNext) return list;
+    hsGEdge* slow = list;
+    for (hsGEdge* fast = list->fNext; fast && fast->fNext; fast = fast->fNext->fNext)
+        slow = slow->fNext;
+    hsGEdge* second = slow->fNext;
+    slow->fNext = nullptr;
+    return merge_by_x(sort_by_x(list), sort_by_x(second));
+}
+
 template <typename Rows>
 void walk(hsGEdge* list, bool nonZero, const FillClip& c, const Rows& rows) {
     int32_t mask = nonZero ? -1 : 1;
@@ -278,15 +307,18 @@ void walk(hsGEdge* list, bool nonZero, const FillClip& c, const Rows& rows) {
     while (y < endRow && (active || pending)) {
         if (!active && pending->fFirstRow > y) y = pending->fFirstRow;
         if (y >= endRow) break;
-        // Edges starting on this row join the active list in x order.
-        while (pending && pending->fFirstRow <= y) {
-            hsGEdge* e = pending;
-            pending = pending->fNext;
-            hsGEdge** at = &active;
-            while (*at && (*at)->fX <= e->fX)
-                at = &(*at)->fNext;
-            e->fNext = *at;
-            *at = e;
+        // Edges starting on this row join the active list in x order, by one merge.
+        if (pending && pending->fFirstRow <= y) {
+            hsGEdge* starting = pending;
+            hsGEdge* last = pending;
+            bool sorted = true; // pending edges of one row come in x order
+            while (last->fNext && last->fNext->fFirstRow <= y) {
+                if (last->fNext->fX < last->fX) sorted = false;
+                last = last->fNext;
+            }
+            pending = last->fNext;
+            last->fNext = nullptr;
+            active = merge_by_x(active, sorted ? starting : sort_by_x(starting));
         }
         int32_t w = 0, x0 = 0;
         bool unordered = false;
@@ -299,7 +331,10 @@ void walk(hsGEdge* list, bool nonZero, const FillClip& c, const Rows& rows) {
                 int32_t x1 = e->fX >> 16;
                 if (x0 < x1) emit(y, x0, x1, c, rows);
             }
-            e->fX = hsGFixed(uint32_t(e->fX) + uint32_t(e->fDX));
+            // The step saturates: an edge at the end of the 16.16 range must not wrap round
+            // to the other side (its spans are cut to the coordinate range anyway).
+            int64_t nx = int64_t(e->fX) + e->fDX;
+            e->fX = nx > INT32_MAX ? INT32_MAX : nx < INT32_MIN ? INT32_MIN : hsGFixed(nx);
             e->fRowCount--;
             if (e->fRowCount <= 0) {
                 bool more = e->fCurveCount != 0 && e->NextLine(c.cull());
@@ -323,18 +358,9 @@ void walk(hsGEdge* list, bool nonZero, const FillClip& c, const Rows& rows) {
             at = &e->fNext;
         }
         if (unordered) {
-            // Insertion passes put the active list back in x order.
-            hsGEdge* sorted = nullptr;
-            while (active) {
-                hsGEdge* e = active;
-                active = active->fNext;
-                hsGEdge** at = &sorted;
-                while (*at && (*at)->fX <= e->fX)
-                    at = &(*at)->fNext;
-                e->fNext = *at;
-                *at = e;
-            }
-            active = sorted;
+            // Back in x order; a merge sort, so that thousands of crossing edges cost
+            // n log n a row, not n squared.
+            active = sort_by_x(active);
         }
         y++;
     }
@@ -492,8 +518,37 @@ void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitte
     }
     Side L = s[li], R = s[ri];
     int lcur = li, rcur = ri;
-    int32_t y = L.first < R.first ? L.first : R.first;
-    for (;;) {
+    // Both chains at one row: a chain whose record is used up takes its next one, and a record
+    // that starts above the row is stepped down to it. A convex quadrilateral's chains meet
+    // row for row; any other shape is cut to the rows both sides cover, so that no span is
+    // ever drawn on a row its sides do not reach.
+    int32_t y = L.first > R.first ? L.first : R.first;
+    auto meet = [&]() {
+        for (;;) {
+            if (L.count <= 0) {
+                if (next[lcur] < 0) return false;
+                lcur = next[lcur];
+                L = s[lcur];
+            }
+            if (R.count <= 0) {
+                if (next[rcur] < 0) return false;
+                rcur = next[rcur];
+                R = s[rcur];
+            }
+            if (L.first > y) y = L.first;
+            if (R.first > y) y = R.first;
+            Side* both[2] = {&L, &R};
+            for (Side* e : both)
+                if (e->first < y) {
+                    int32_t skip = y - e->first;
+                    e->x += int64_t(e->dx) * (skip < e->count ? skip : e->count);
+                    e->first = y;
+                    e->count -= skip;
+                }
+            if (L.count > 0 && R.count > 0) return true;
+        }
+    };
+    while (meet()) {
         int32_t rows = L.count < R.count ? L.count : R.count;
         for (int32_t k = 0; k < rows; k++, y++) {
             int32_t x0 = int32_t(L.x >> 16), x1 = int32_t(R.x >> 16);
@@ -503,15 +558,7 @@ void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitte
         }
         L.count -= rows;
         R.count -= rows;
-        if (L.count == 0) {
-            if (next[lcur] < 0) break;
-            lcur = next[lcur];
-            L = s[lcur];
-        }
-        if (R.count == 0) {
-            if (next[rcur] < 0) break;
-            rcur = next[rcur];
-            R = s[rcur];
-        }
+        L.first += rows;
+        R.first += rows;
     }
 }
