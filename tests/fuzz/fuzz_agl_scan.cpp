@@ -3,8 +3,8 @@
 // into tens of thousands of edges. The path is filled through a clip inside a 565 bitmap
 // whose pixels are exactly its size, so a write past it is caught by AddressSanitizer, and the
 // results are checked against each other:
-// - nothing is drawn outside the clip, nor, for shapes within the drawing range, outside the
-//   bounds of the path's walk;
+// - nothing is drawn outside the clip, nor outside the bounds of the path's walk (a far-off
+//   shape must not wrap into the bitmap);
 // - the even-odd pixels are a subset of the non-zero pixels;
 // - the region built from the path with the clip (the region builder) holds exactly the pixels
 //   the fill drew;
@@ -98,16 +98,12 @@ hsGIRect reach(const hsGRect& b) {
     return {lo(b.left), lo(b.top), hi(b.right), hi(b.bottom)};
 }
 
-// Shapes within the engine's drawing range (IsTooBig) keep to their bounds; every shape keeps
-// to the clip.
 void check_inside(const Canvas& c, const hsGRegion& clip, const hsGIRect& reach) {
-    bool modest = !HSScan::IsTooBig(reach);
     for (int32_t y = 0; y < kH; y++)
         for (int32_t x = 0; x < kW; x++) {
             if (!c.Set(x, y)) continue;
             if (!clip.Contains(x, y)) __builtin_trap();
-            if (modest &&
-                (x < reach.left || x >= reach.right || y < reach.top || y >= reach.bottom))
+            if (x < reach.left || x >= reach.right || y < reach.top || y >= reach.bottom)
                 __builtin_trap();
         }
 }

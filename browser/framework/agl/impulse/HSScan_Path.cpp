@@ -18,6 +18,15 @@ int32_t round_px(hsGFixed v) {
     return hsGClampCoord((int64_t(v) + 0x8000) >> 16);
 }
 
+// dx / dy in 16.16, rounded and saturated as nq_math_fixed_div does, with both differences in
+// 64 bits so that points further apart than the 16.16 range keep their slope (dy > 0).
+hsGFixed side_slope(int64_t dx, int64_t dy) {
+    uint64_t ua = uint64_t(dx < 0 ? -dx : dx), ub = uint64_t(dy);
+    uint64_t mag = ((ua << 16) + ub / 2) / ub;
+    if (mag > 0x7FFFFFFF) mag = 0x7FFFFFFF;
+    return dx < 0 ? -hsGFixed(mag) : hsGFixed(mag);
+}
+
 int32_t bit_count(uint32_t v) {
     int32_t n = 0;
     while (v) {
@@ -477,7 +486,7 @@ void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitte
             ra = rb;
             rb = r;
         }
-        hsGFixed dx = nq_math_fixed_div(hsGSub(b.x, a.x), hsGSub(b.y, a.y));
+        hsGFixed dx = side_slope(int64_t(b.x) - a.x, int64_t(b.y) - a.y);
         int64_t x = int64_t(a.x) + ((((int64_t(ra) << 16) + 0x8000 - a.y) * dx) >> 16) + 0x8000;
         Side e = {x, dx, ra, rb - ra};
         if (c.region) {
