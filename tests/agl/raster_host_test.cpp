@@ -389,7 +389,8 @@ TEST_F(AglRaster, ThousandsOfEdgesKeepEveryPixelsWinding) {
         seed = seed * 1103515245u + 12345u;
         int32_t x = int32_t(seed >> 8) % (W + 8) - 4, y = int32_t(seed >> 20) % (H + 8) - 4;
         bool ccw = (seed >> 3) & 1;
-        hsGRect r = {(x << 16) + 0x4000, (y << 16) + 0x4000, (x << 16) + 0x14000, (y << 16) + 0x14000};
+        hsGRect r = {(x << 16) + 0x4000, (y << 16) + 0x4000, (x << 16) + 0x14000,
+                     (y << 16) + 0x14000};
         p.path.AddRect(r, ccw);
         if (x >= 0 && x < W && y >= 0 && y < H) {
             signedSum[size_t(y) * W + x] += ccw ? -1 : 1;
