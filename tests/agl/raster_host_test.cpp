@@ -317,6 +317,21 @@ TEST_F(AglRaster, FarOffPathsStayWithinTheBitmap) {
     EXPECT_EQ(r.Bounds(), (hsGIRect{-32767, -32767, 32766, 32766}));
 }
 
+// A quadrilateral that crosses itself (a bow tie) is not the convex shape the quadrilateral road
+// expects: it may draw less than the shape, but never a row that none of its sides reaches (the
+// old walk went on below the points, where without a clip the rows may lie past the bitmap).
+TEST_F(AglRaster, BowTieQuadKeepsToItsRows) {
+    hsGPoint q[4] = {{0, 0}, {20 << 16, 20 << 16}, {20 << 16, 0}, {0, 20 << 16}};
+    Recorder r;
+    HSScan::FillQuad(q, nullptr, &r, false);
+    ASSERT_FALSE(r.calls.empty());
+    for (const std::string& call : r.calls) {
+        int32_t y = -1, x = -1, w = 0;
+        ASSERT_EQ(sscanf(call.c_str(), "H %d %d %d", &y, &x, &w), 3) << call;
+        EXPECT_TRUE(y >= 0 && y < 20 && x >= 0 && x + w <= 20) << call;
+    }
+}
+
 // A path whose first segment has no move starts its walk at the origin, outside the points'
 // bounds: the fills must keep to the clip all the same, and draw what the walk meets inside it.
 TEST_F(AglRaster, MovelessPathsKeepToTheClip) {
