@@ -342,8 +342,8 @@ void walk(hsGEdge* list, bool nonZero, const FillClip& c, const Rows& rows) {
             }
             // The step saturates: an edge at the end of the 16.16 range must not wrap round
             // to the other side (its spans are cut to the coordinate range anyway).
-            int64_t nx = int64_t(e->fX) + e->fDX;
-            e->fX = nx > INT32_MAX ? INT32_MAX : nx < INT32_MIN ? INT32_MIN : hsGFixed(nx);
+            if (__builtin_add_overflow(e->fX, e->fDX, &e->fX))
+                e->fX = e->fDX > 0 ? INT32_MAX : INT32_MIN;
             e->fRowCount--;
             if (e->fRowCount <= 0) {
                 bool more = e->fCurveCount != 0 && e->NextLine(c.cull());
