@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A remote Bluetooth host behind the chip model's tcp:PORT bridge, written from the L2CAP, SDP
-and RFCOMM layouts of the Bluetooth core specification. Each L2CAP frame (basic header included)
+and RFCOMM layouts of the published Bluetooth core standard. Each L2CAP frame (basic header included)
 crosses the socket with a 2-byte little-endian length in front.
 
 It listens on 127.0.0.1 (the port it got is its first output line: "port N"; every line also
