@@ -33,3 +33,10 @@ BtRequest* rfcomm_open(s32 queue, u32 endpoint, bool server, u32 flags, u32 chan
 u32 rfcomm_close(BtRequest* r);
 u32 bt_rfcomm_connect(s32 queue, u32 endpoint, u32 channel, u32 flags, const BtAddr* address);
 u32 bt_rfcomm_accept(s32 queue, u32 endpoint, u32 server_endpoint, BtAddr* remote);
+
+// Shared by both kinds (the monitor held): waits on the record's connection semaphore outside
+// the monitor and finds the record again (null when it went or the wait was interrupted); and
+// accepting on a server of server_kind as a new record of kind (0 with the remote address, or 8).
+BtRequest* bt_channel_wait_connect(BtRequest* r, s32 queue, u32 endpoint);
+u32 bt_channel_accept(s32 queue, u32 endpoint, u32 server_endpoint, u32 server_kind, u32 kind,
+                      BtAddr* remote);

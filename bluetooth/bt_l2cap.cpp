@@ -96,20 +96,6 @@ void l2cap_callback(const L2capMessage* m, u32) {
     diziv_exit();
 }
 
-// Waits on the record's connection semaphore outside the monitor and finds it again.
-BtRequest* wait_connect(BtRequest* r, s32 queue, u32 endpoint) {
-    sem_wait_prepare(sem(r->connect_sem));
-    diziv_exit();
-    u32 interrupted = sem_wait_complete();
-    diziv_enter();
-    BtRequest* again = btreq_find(queue, endpoint);
-    if (interrupted && again) {
-        btreq_remove(again);
-        return nullptr;
-    }
-    return again;
-}
-
 } // namespace
 
 u8 bt_security_options(u32 flags) {
@@ -132,7 +118,7 @@ BtRequest* l2cap_open(s32 queue, u32 endpoint, bool server, u32 flags, u32 in_mt
                 r = nullptr;
             } else {
                 r->handle = assigned; // the registration's handle
-                r = wait_connect(r, queue, endpoint);
+                r = bt_channel_wait_connect(r, queue, endpoint);
                 if (r && r->psm_or_channel == kNoPsm) {
                     btreq_remove(r);
                     r = nullptr;
@@ -208,7 +194,7 @@ BtL2capResult bt_l2cap_connect(s32 queue, u32 endpoint, u32 psm, u32 flags, u32 
         return res;
     }
     r->cid = cid;
-    r = wait_connect(r, queue, endpoint);
+    r = bt_channel_wait_connect(r, queue, endpoint);
     if (r && r->state == 2) {
         r->state = 4;
         res = {0, 0, r->out_mtu, r->in_mtu};
@@ -221,25 +207,5 @@ BtL2capResult bt_l2cap_connect(s32 queue, u32 endpoint, u32 psm, u32 flags, u32 
 }
 
 u32 bt_l2cap_accept(s32 queue, u32 endpoint, u32 server_endpoint, BtAddr* remote) {
-    diziv_enter();
-    BtRequest* srv = btreq_find(queue, server_endpoint);
-    BtRequest* r = srv && srv->kind == BTREQ_L2CAP_SERVER
-                       ? btreq_create(queue, BTREQ_L2CAP, endpoint)
-                       : nullptr;
-    u32 status = 8;
-    if (r) {
-        r->psm_or_channel = srv->psm_or_channel;
-        r->status_byte = srv->status_byte;
-        r->server = 1;
-        r->state = 3;
-        r = wait_connect(r, queue, endpoint);
-        if (r && r->state == 4) {
-            if (r->remote && remote) *remote = *word_ptr<BtAddr>(r->remote);
-            status = 0;
-        } else if (r) {
-            btreq_remove(r);
-        }
-    }
-    diziv_exit();
-    return status;
+    return bt_channel_accept(queue, endpoint, server_endpoint, BTREQ_L2CAP_SERVER, BTREQ_L2CAP, remote);
 }

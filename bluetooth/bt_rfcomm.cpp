@@ -79,19 +79,6 @@ void rfcomm_callback(const RfcommMessage* m, u32) {
     diziv_exit();
 }
 
-BtRequest* wait_connect(BtRequest* r, s32 queue, u32 endpoint) {
-    sem_wait_prepare(sem(r->connect_sem));
-    diziv_exit();
-    u32 interrupted = sem_wait_complete();
-    diziv_enter();
-    BtRequest* again = btreq_find(queue, endpoint);
-    if (interrupted && again) {
-        btreq_remove(again);
-        return nullptr;
-    }
-    return again;
-}
-
 } // namespace
 
 BtRequest* rfcomm_open(s32 queue, u32 endpoint, bool server, u32 flags, u32 channel) {
@@ -109,7 +96,7 @@ BtRequest* rfcomm_open(s32 queue, u32 endpoint, bool server, u32 flags, u32 chan
                 r = nullptr;
             } else {
                 r->psm_or_channel = assigned;
-                r = wait_connect(r, queue, endpoint);
+                r = bt_channel_wait_connect(r, queue, endpoint);
                 if (r && !r->status_byte) {
                     rfcomm_unregister(assigned);
                     btreq_remove(r);
@@ -150,7 +137,7 @@ u32 bt_rfcomm_connect(s32 queue, u32 endpoint, u32 channel, u32 flags, const BtA
             btreq_remove(r);
         } else {
             r->handle = handle;
-            r = wait_connect(r, queue, endpoint);
+            r = bt_channel_wait_connect(r, queue, endpoint);
             if (r && r->state == 2) {
                 r->state = 4;
                 status = 0;
@@ -165,25 +152,5 @@ u32 bt_rfcomm_connect(s32 queue, u32 endpoint, u32 channel, u32 flags, const BtA
 }
 
 u32 bt_rfcomm_accept(s32 queue, u32 endpoint, u32 server_endpoint, BtAddr* remote) {
-    diziv_enter();
-    BtRequest* srv = btreq_find(queue, server_endpoint);
-    BtRequest* r = srv && srv->kind == BTREQ_RFCOMM_SERVER
-                       ? btreq_create(queue, BTREQ_RFCOMM, endpoint)
-                       : nullptr;
-    u32 status = 8;
-    if (r) {
-        r->psm_or_channel = srv->psm_or_channel;
-        r->pad = srv->pad;
-        r->server = 1;
-        r->state = 3;
-        r = wait_connect(r, queue, endpoint);
-        if (r && r->state == 4) {
-            if (r->remote && remote) *remote = *word_ptr<BtAddr>(r->remote);
-            status = 0;
-        } else if (r) {
-            btreq_remove(r);
-        }
-    }
-    diziv_exit();
-    return status;
+    return bt_channel_accept(queue, endpoint, server_endpoint, BTREQ_RFCOMM_SERVER, BTREQ_RFCOMM, remote);
 }

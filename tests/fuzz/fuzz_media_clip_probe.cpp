@@ -11,12 +11,6 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-// The demuxers allocate and free large probe buffers on every input: a small quarantine keeps
-// the sanitizer's freed memory from reaching the fuzzer's memory limit in a long run.
-extern "C" const char* __asan_default_options() {
-    return "quarantine_size_mb=64";
-}
-
 namespace {
 
 struct Input {
