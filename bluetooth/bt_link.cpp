@@ -144,6 +144,9 @@ void bt_link_event(const BtLinkEvent* e) {
         if (BtProfileRecord* r = link_record(&a, false))
             link_flags(r) = (link_flags(r) | BT_LINK_PAIRED) & ~BT_LINK_PIN_REQUESTED;
         break;
+    case BT_AUTHORIZE:
+        bt_authorize_event(e, &a);
+        break;
     case BT_AUTH_COMPLETE: {
         if (BtProfileRecord* s = profile_find_kind_addr(PROFILE_PAIR_SESSION, &a)) {
             post(s->queue, BT_EV_PAIRED, s->argument, e->result ? 0 : 8, &a);

@@ -14,6 +14,15 @@ constexpr u32 BT_EV_LINK_UP = 1, BT_EV_LINK_DOWN = 2, BT_EV_PIN_REQUEST = 3, BT_
               BT_EV_SERVICE_GONE = 6;
 constexpr u32 BT_LINK_PIN_REQUESTED = 1, BT_LINK_PAIRED = 2; // link-record flags
 
+// Authorization: a service asks whether the device may use it (event 4 on queue 0 {C the node's
+// identifier, D a 16-byte block {address, channel word, service word}}, unless the store marks
+// the device trusted: then it is granted at once). The answer by node identifier: 0, or 8 when
+// there is no link record, no such node or no request of it waits.
+constexpr u32 BT_EV_AUTHORIZE = 4;
+constexpr u32 BT_STORE_TRUSTED = 1; // device-store flag
+void bt_authorize_event(const BtLinkEvent* e, const BtAddr* a); // under the profile lock
+u32 bt_reply_authorization(const BtAddr* addr, s32 node, u32 accept);
+
 void bt_link_event(const BtLinkEvent* e);
 // Link modes 3-6: the link record's state 1 (active), 4 (hold), 2 (sniff), 3 (park).
 void bt_link_mode_event(const BtLinkEvent* e);

@@ -78,3 +78,7 @@ BtRequest* btreq_find_inquiry(u16 handle) {
 u32 btreq_count() {
     return g_count;
 }
+
+BtRequest* btreq_first() {
+    return word_ptr<BtRequest>(g_first);
+}

@@ -55,6 +55,7 @@ BtRequest* btreq_find(s32 queue, u32 endpoint);
 BtRequest* btreq_first_inquiry();
 BtRequest* btreq_find_inquiry(u16 handle);
 u32 btreq_count();
+BtRequest* btreq_first(); // the newest record; the list goes on through next
 
 // The L2CAP receive queue: data arriving on a channel is queued while the queue and it stay
 // within 2048 bytes (a queue already above that first loses its oldest chains), else dropped;

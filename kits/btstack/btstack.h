@@ -192,6 +192,9 @@ struct BtLinkEvent {
     u8 key[16];
     u16 handle;
     u8 reason; // the controller's status or disconnection reason
+    // BT_AUTHORIZE: the service asked for (0 an L2CAP PSM, 1 an RFCOMM server channel).
+    u8 service;
+    u16 channel;
 };
 using BtLinkHandler = void (*)(const BtLinkEvent* e);
 void btstack_set_link_handler(BtLinkHandler handler);
@@ -207,6 +210,23 @@ u32 btstack_link_key_reply(const u8 address[6], const u8* key);        // null: 
 u32 btstack_disconnect(const u8 address[6]); // 8 without a link; BT_LINK_DOWN follows
 // The handle of the link to the address, or -1; with up, only a link that is up.
 s32 btstack_link_handle(const u8 address[6], bool up);
+
+// Makes an ACL link to the address without authenticating it (BT_LINK_UP follows, or nothing
+// when no link could be made). 0 when started or the link is up already, 8 when not possible.
+u32 btstack_link_connect(const u8 address[6]);
+
+// ACL data: whole L2CAP frames (basic header included) for a link, cut into packets of the
+// controller's buffer size and sent while the controller has free buffers. done(cookie, true)
+// once the frame's last packet went to the transport, false when the link went first. Takes the
+// frame when it returns true (false: the queue is full or the frame empty).
+using AclSent = void (*)(u32 cookie, bool ok);
+bool btstack_acl_send(u16 handle, StackBuf* frame, AclSent done, u32 cookie);
+u32 btstack_acl_queued(); // frames not sent whole yet
+struct AclStats {
+    u32 sent_packets, received_packets, frames_in;
+    u32 dropped; // packets that did not fit a frame, and frames too long to join
+};
+const AclStats* btstack_acl_stats();
 
 // Audio gateway: the preparation and the registration of a role (0x1C argument, 0x1F, 0x20,
 // 0x1A tags, ended by tag 0) with the callback that gets the role's indications. The stack has

@@ -153,6 +153,7 @@ void btstack_step() {
         }
     }
     run_timers(diziv_time_us());
+    btstack_acl_pump();
     if (h4) h4_tx_drain();
     now = diziv_time_us();
     u64 next = g_link_started ? bcsp::link_poll(&g_link, now) : ~u64(0);
@@ -188,6 +189,10 @@ bool btstack_bcsp_send(StackBuf* buf, u8 channel, bool reliable) {
     g_work = true;
     diziv_signal();
     return true;
+}
+
+u32 btstack_bcsp_room() {
+    return g_link_started ? bcsp::link_room(&g_link) : 0;
 }
 
 void btstack_bcsp_reset() {

@@ -7,7 +7,8 @@
 namespace {
 
 constexpr u32 kQueue = 8;
-StackBuf* g_queue[kQueue]; // commands waiting, each without its indicator
+StackBuf* g_queue[kQueue]; // packets waiting, each without its indicator
+u8 g_kind[kQueue];         // and the indicator each takes
 u32 g_head, g_count;
 H4Stats g_stats;
 
@@ -24,12 +25,27 @@ void btstack_h4_start() {
     h4_rx_reset();
 }
 
-bool btstack_h4_queue(StackBuf* command) {
+namespace {
+
+bool queue(StackBuf* packet, u8 kind) {
     if (g_count == kQueue) return false;
-    g_queue[(g_head + g_count) % kQueue] = command;
+    g_queue[(g_head + g_count) % kQueue] = packet;
+    g_kind[(g_head + g_count) % kQueue] = kind;
     g_count++;
     btstack_note_work();
     return true;
+}
+
+} // namespace
+
+bool btstack_h4_queue(StackBuf* command) {
+    return queue(command, H4_COMMAND);
+}
+
+bool btstack_h4_queue_acl(StackBuf* packet) {
+    // Commands keep room of their own: ACL data may fill the queue only up to the last slots.
+    if (g_count + 2 >= kQueue) return false;
+    return queue(packet, H4_ACL);
 }
 
 u32 btstack_h4_tx_step() {
@@ -38,7 +54,7 @@ u32 btstack_h4_tx_step() {
     StackBuf* b = g_queue[g_head];
     u32 n = sb_chain_length(b);
     if (!btstack_uart_room(n + 1)) return 0; // later, when the staging has room
-    u8 indicator = H4_COMMAND;
+    u8 indicator = g_kind[g_head];
     btstack_uart_put(&indicator, 1);
     for (const StackBuf* p = b; p; p = word_ptr<StackBuf>(p->next))
         btstack_uart_put(sb_data(p), p->length);
@@ -57,12 +73,13 @@ void btstack_h4_received(u8 kind, StackBuf* packet) {
         return;
     case H4_ACL:
         g_stats.acl++;
-        break;
+        btstack_acl_received(packet);
+        return;
     case H4_SCO:
         g_stats.sco++;
         break;
     }
-    sb_free(packet); // no link above HCI takes data yet
+    sb_free(packet); // no link above HCI takes voice
 }
 
 void btstack_h4_restart() {

@@ -86,6 +86,8 @@ void btstack_hci_event(StackBuf* chain) {
         if (!g_in_flight || e.op != g_pending[g_pending_head].op) return;
         // A Command Status ends the command too: its result comes later as an event of its own.
         finish(e.status, e.ret, e.ret_length);
+    } else if (e.code == hci::EV_NUMBER_OF_COMPLETED_PACKETS) {
+        btstack_acl_completed(e);
     } else if (e.code == hci::EV_HARDWARE_ERROR) {
         btstack_bcsp_reset();
     } else {
@@ -180,11 +182,17 @@ void btstack_prepare_step() {
     g_in_flight = false;
     btstack_discovery_reset();
     btstack_links_reset();
+    btstack_acl_reset();
+    l2cap_reset();
+    rfcomm_reset();
+    sdp_server_reset();
+    sdp_client_reset();
     nvs_init(nullptr, 0);
 }
 
 void btstack_start_step() {
     btstack_bcsp_register(bcsp::CH_HCI, btstack_hci_event);
+    btstack_bcsp_register(bcsp::CH_ACL, btstack_acl_received);
     btstack_link_start();
     g_running = true;
 }

@@ -59,6 +59,7 @@ void connect_started(u8 status, const u8*, u32, u32 index) {
     if (!status || l.state != CONNECTING) return;
     bool auth = l.authenticate;
     l.state = FREE;
+    l2cap_link_failed(l.address, status);
     if (auth) tell(BT_AUTH_COMPLETE, l.address, 0xFFFF, 0, status);
 }
 
@@ -92,12 +93,14 @@ void btstack_links_event(const hci::Event& e) {
         if (p[0] != 0) {
             bool auth = l->authenticate;
             l->state = FREE;
+            l2cap_link_failed(p + 3, p[0]);
             if (auth) tell(BT_AUTH_COMPLETE, p + 3, 0xFFFF, 0, p[0]);
             return;
         }
         l->state = UP;
         l->handle = le16(p + 1) & 0x0FFF;
         tell(BT_LINK_UP, l->address, l->handle);
+        l2cap_link_up(l->handle, l->address);
         if (l->authenticate) request_auth(*l);
         return;
     }
@@ -129,13 +132,18 @@ void btstack_links_event(const hci::Event& e) {
         memcpy(address, l->address, 6);
         u16 h = l->handle;
         l->state = FREE;
+        btstack_acl_link_down(h);
+        l2cap_link_down(h);
         tell(BT_LINK_DOWN, address, h, 0, p[3]);
         return;
     }
     case hci::EV_AUTHENTICATION_COMPLETE: {
         if (e.length != 3) return;
         Link* l = by_handle(le16(p + 1) & 0x0FFF);
-        if (l) tell(BT_AUTH_COMPLETE, l->address, l->handle, p[0] == 0 ? 1 : 0, p[0]);
+        if (!l) return;
+        tell(BT_AUTH_COMPLETE, l->address, l->handle, p[0] == 0 ? 1 : 0, p[0]);
+        l2cap_auth_done(l->address, p[0] == 0);
+        rfcomm_auth_done(l->address, p[0] == 0);
         return;
     }
     case hci::EV_MODE_CHANGE: {
@@ -163,6 +171,41 @@ void btstack_links_event(const hci::Event& e) {
     }
 }
 
+namespace {
+
+// A Create Connection for a free link record; false when there is none or the queue is full.
+bool create_link(const u8* address, bool authenticate) {
+    for (u32 i = 0; i < kLinks; i++) {
+        if (g_links[i].state != FREE) continue;
+        Link& n = g_links[i];
+        n = {CONNECTING, authenticate, {}, 0};
+        memcpy(n.address, address, 6);
+        // DM1-DH5 packets, repetition mode R1, no clock offset, role switch allowed.
+        u8 p[13] = {};
+        memcpy(p, address, 6);
+        p[6] = 0x18;
+        p[7] = 0xCC;
+        p[8] = 1;
+        p[12] = 1;
+        if (btstack_hci_command(hci::OP_CREATE_CONNECTION, p, 13, connect_started, i)) return true;
+        n.state = FREE;
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+u32 btstack_link_connect(const u8 address[6]) {
+    if (!btstack_running()) return 8;
+    diziv_enter();
+    Link* l = by_address(address);
+    u32 result = l && l->state != DISCONNECTING ? 0 : 8;
+    if (!l && create_link(address, false)) result = 0;
+    diziv_exit();
+    return result;
+}
+
 u32 btstack_authenticate(const u8 address[6]) {
     if (!btstack_running()) return 8;
     diziv_enter();
@@ -175,25 +218,8 @@ u32 btstack_authenticate(const u8 address[6]) {
     } else if (l && l->state == CONNECTING) {
         l->authenticate = true;
         result = 0;
-    } else if (!l) {
-        for (u32 i = 0; i < kLinks; i++) {
-            if (g_links[i].state != FREE) continue;
-            Link& n = g_links[i];
-            n = {CONNECTING, true, {}, 0};
-            memcpy(n.address, address, 6);
-            // DM1-DH5 packets, repetition mode R1, no clock offset, role switch allowed.
-            u8 p[13] = {};
-            memcpy(p, address, 6);
-            p[6] = 0x18;
-            p[7] = 0xCC;
-            p[8] = 1;
-            p[12] = 1;
-            if (btstack_hci_command(hci::OP_CREATE_CONNECTION, p, 13, connect_started, i))
-                result = 0;
-            else
-                n.state = FREE;
-            break;
-        }
+    } else if (!l && create_link(address, true)) {
+        result = 0;
     }
     diziv_exit();
     return result;
@@ -252,4 +278,21 @@ s32 btstack_link_handle(const u8 address[6], bool up) {
     s32 h = l && (l->state == UP || (!up && l->state == DISCONNECTING)) ? s32(l->handle) : -1;
     diziv_exit();
     return h;
+}
+
+bool btstack_link_address(u16 handle, u8* address) {
+    Link* l = by_handle(handle);
+    if (l) memcpy(address, l->address, 6);
+    return l != nullptr;
+}
+
+void btstack_link_authorize_request(const u8* address, u8 service, u16 channel) {
+    if (!g_handler) return;
+    BtLinkEvent e = {};
+    e.code = BT_AUTHORIZE;
+    memcpy(e.address, address, 6);
+    e.handle = 0xFFFF;
+    e.service = service;
+    e.channel = channel;
+    g_handler(&e);
 }

@@ -74,6 +74,10 @@ std::string net(const std::vector<std::string>& args) {
     return command("net", args);
 }
 
+std::string obex(const std::vector<std::string>& args) {
+    return command("obex", args);
+}
+
 } // namespace
 
 std::string hostlink_command(const std::string& device, const std::vector<std::string>& args) {
@@ -89,6 +93,9 @@ void hostlink_model_init() {
                "engineering host port");
     control_register("net", net,
                      "pktio DLCI LOCAL PEER | show | udp-echo PORT (answered by the handset)");
+    control_register("obex", obex,
+                     "start usb|irda|bt (the three servers with flash roots) | state (answered "
+                     "by the handset)");
 }
 
 } // namespace sim

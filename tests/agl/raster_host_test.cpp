@@ -3,6 +3,7 @@
 // transfer modes' edge cases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -316,6 +317,43 @@ TEST_F(AglRaster, FarOffPathsStayWithinTheBitmap) {
     EXPECT_EQ(r.Bounds(), (hsGIRect{-32767, -32767, 32766, 32766}));
 }
 
+// A quadrilateral that crosses itself (a bow tie) is not the convex shape the quadrilateral road
+// expects: it may draw less than the shape, but never a row that none of its sides reaches (the
+// old walk went on below the points, where without a clip the rows may lie past the bitmap).
+TEST_F(AglRaster, BowTieQuadKeepsToItsRows) {
+    hsGPoint q[4] = {{0, 0}, {20 << 16, 20 << 16}, {20 << 16, 0}, {0, 20 << 16}};
+    Recorder r;
+    HSScan::FillQuad(q, nullptr, &r, false);
+    ASSERT_FALSE(r.calls.empty());
+    for (const std::string& call : r.calls) {
+        int32_t y = -1, x = -1, w = 0;
+        ASSERT_EQ(sscanf(call.c_str(), "H %d %d %d", &y, &x, &w), 3) << call;
+        EXPECT_TRUE(y >= 0 && y < 20 && x >= 0 && x + w <= 20) << call;
+    }
+}
+
+// A path whose first segment has no move starts its walk at the origin, outside the points'
+// bounds: the fills must keep to the clip all the same, and draw what the walk meets inside it.
+TEST_F(AglRaster, MovelessPathsKeepToTheClip) {
+    hsPathTemp p;
+    p.path.QuadTo(30 << 16, 20 << 16, 20 << 16, 30 << 16);
+    p.path.Close();
+    hsGRegion clip(hsGIRect{10, 10, 40, 40});
+    Recorder plain, cov, opaque;
+    HSScan::FillPath(p.path, &clip, &plain, false);
+    HSScan::AntiFillPath(p.path, &clip, &cov, &opaque);
+    for (const Recorder* r : {&plain, &cov, &opaque})
+        for (const std::string& call : r->calls) {
+            int32_t y = 0, x = 0;
+            ASSERT_EQ(sscanf(call.c_str() + 2, "%d %d", &y, &x), 2) << call;
+            EXPECT_TRUE(y >= 10 && y < 40 && x >= 10 && x < 40) << call;
+        }
+    ASSERT_FALSE(plain.calls.empty());
+    EXPECT_EQ(plain.calls.front().substr(0, 5), "H 10 ");
+    ASSERT_FALSE(cov.calls.empty());
+    EXPECT_EQ(cov.calls.front().substr(0, 5), "A 10 ");
+}
+
 // A comb of many lines, each tooth a quarter pixel wide, through a clip region; a path of as
 // many edges as it holds needs more edge memory than the suite heap has and fails with the
 // out-of-memory exception, leaving nothing behind.
@@ -349,6 +387,51 @@ TEST_F(AglRaster, PathsOfManyEdges) {
             EXPECT_EQ(thrown, 1);
             EXPECT_EQ(filled, 0);
         }
+    }
+}
+
+// 12 000 unit squares (48 000 points, near a path's limit; 24 000 edges across the rows), each
+// set a quarter pixel
+// off the grid so that it covers exactly one pixel, half of them turning the other way, some
+// beyond the clip: the sort and the walk over a hundred active edges per row must give every
+// pixel its own winding number, signed for non-zero and counted for even-odd.
+TEST_F(AglRaster, ThousandsOfEdgesKeepEveryPixelsWinding) {
+    constexpr int32_t W = 120, H = 100, kSquares = 12000;
+    hsPathTemp p;
+    std::vector<int32_t> signedSum(size_t(W) * H), count(size_t(W) * H);
+    uint32_t seed = 81;
+    for (int32_t i = 0; i < kSquares; i++) {
+        seed = seed * 1103515245u + 12345u;
+        int32_t x = int32_t(seed >> 8) % (W + 8) - 4, y = int32_t(seed >> 20) % (H + 8) - 4;
+        bool ccw = (seed >> 3) & 1;
+        hsGRect r = {(x << 16) + 0x4000, (y << 16) + 0x4000, (x << 16) + 0x14000,
+                     (y << 16) + 0x14000};
+        p.path.AddRect(r, ccw);
+        if (x >= 0 && x < W && y >= 0 && y < H) {
+            signedSum[size_t(y) * W + x] += ccw ? -1 : 1;
+            count[size_t(y) * W + x]++;
+        }
+    }
+    for (bool evenOdd : {false, true}) {
+        p.path.SetFlags(evenOdd ? 1 : 0);
+        Canvas c(hsGBitmap::kConfigA8, W, H);
+        hsGAttribute a(0);
+        a.SetColor(hsGColor::FromARGB(0xFFFFFFFF));
+        hsGBlitter* b = a.GetBlitter(c.bitmap, 0, nullptr, nullptr);
+        hsGRegion clip(hsGIRect{0, 0, W, H});
+        EXPECT_EQ(thrown_by([&] { HSScan::FillPath(p.path, &clip, b, false); }), -1);
+        b->Release();
+        int32_t wrong = 0, set = 0;
+        for (int32_t y = 0; y < H; y++)
+            for (int32_t x = 0; x < W; x++) {
+                size_t k = size_t(y) * W + x;
+                bool want = evenOdd ? (count[k] & 1) != 0 : signedSum[k] != 0;
+                bool got = c.bitmap.RowAddr(y)[x] != 0;
+                wrong += want != got;
+                set += got;
+            }
+        EXPECT_EQ(wrong, 0) << (evenOdd ? "even-odd" : "non-zero");
+        EXPECT_GT(set, W * H / 3);
     }
 }
 

@@ -287,21 +287,26 @@ volatile int g_bad_front;
 // Asker 0 posts launches, asker 1 asks the front to quit (any thread may); both read the
 // launcher meanwhile, and ask it about the magic application, which reads the container list:
 // a container's end takes the two locks the other way round on the loop thread.
+// Reads the front while the loop serves the launcher.
+void read_front() {
+    uint32_t front = NqAppLauncher::GetFrontACID();
+    if (front == 0 || NqAppLauncher::GetAppName(front) == nullptr) g_bad_front = g_bad_front + 1;
+    if (NqAppLauncher::IsMagicApp(NqAppLauncher::GetFrontAppID())) g_bad_front = g_bad_front + 1;
+    thr_yield();
+}
+
 u32 launch_asker(u32 a) {
     for (int i = 0; i < kLaunchesEach; i++) {
         if (a == 0)
             NqAppLauncher::Launch("bookmarks", false, nullptr);
         else if (i % 2)
             NqAppLauncher::RequestQuitFront();
-        for (int k = 0; k < 100; k++) {
-            uint32_t front = NqAppLauncher::GetFrontACID();
-            if (front == 0 || NqAppLauncher::GetAppName(front) == nullptr)
-                g_bad_front = g_bad_front + 1;
-            if (NqAppLauncher::IsMagicApp(NqAppLauncher::GetFrontAppID()))
-                g_bad_front = g_bad_front + 1;
-            thr_yield();
-        }
+        for (int k = 0; k < 100; k++)
+            read_front();
     }
+    // The reads go on until the timer has interrupted once (a fast or starved run).
+    for (int k = 0; k < 1000000 && sim::counters().irqs_taken == 0; k++)
+        read_front();
     g_askers_running = g_askers_running - 1;
     return a;
 }

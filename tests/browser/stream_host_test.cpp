@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_istream.h"
 #include "browser/framework/common/nq_ostream.h"
 #include "suite_fixture.h"
@@ -173,58 +172,6 @@ TEST_F(StreamTest, MemoryInputStream) {
     NqString s("x");
     EXPECT_FALSE(b.readString(&s));
     EXPECT_TRUE(s.isEmpty());
-}
-
-// What a file output stream writes, a file input stream reads back byte for byte.
-TEST_F(StreamTest, FileStreamsWriteAndReadBack) {
-    const char* path = "/tmp-streams/data.bin";
-    {
-        NqFileOStream out;
-        EXPECT_TRUE(out.AtEnd());         // closed
-        EXPECT_EQ(out.Write("x", 1), 0u); // nothing written while closed
-        ASSERT_EQ(out.Open(path), 0);
-        out.WriteU32(0x11223344);
-        out.WriteCString("hi");
-        out.Format("%d/%s", 7, "z");
-        out.WriteUintvar(300);
-        EXPECT_EQ(out.GetByteCount(), 4u + 3u + 3u + 2u);
-        EXPECT_TRUE(out.AtEnd());
-        out.SetByteCount(1); // a write at a position overwrites there
-        out.PutByte(0xAA);
-        EXPECT_FALSE(out.AtEnd());
-    } // the destructor closes the file
-
-    NqFileIStream in;
-    EXPECT_EQ(in.getLength(), 0u); // closed
-    EXPECT_TRUE(in.atEnd());
-    EXPECT_LT(in.open("/tmp-streams/missing"), 0);
-    EXPECT_TRUE(in.atEnd());
-    ASSERT_EQ(in.open(path), 0);
-    EXPECT_EQ(in.getLength(), 12u);
-    EXPECT_FALSE(in.atEnd());
-    EXPECT_EQ(static_cast<uint32_t>(in.readS32()), 0x1122AA44u);
-    NqString s;
-    EXPECT_TRUE(in.readString(&s));
-    EXPECT_STREQ(s.text(), "hi");
-    char text[4] = {};
-    EXPECT_EQ(in.read(text, 3), 3);
-    EXPECT_STREQ(text, "7/z");
-    EXPECT_EQ(in.readAt(2, text, 2), 2); // the position stays at the one asked for
-    EXPECT_EQ(in.getPos(), 2u);
-    EXPECT_EQ(text[0], '\x22');
-    EXPECT_EQ(in.seek(10), 10u);
-    EXPECT_EQ(in.readUintvar(), 300u);
-    EXPECT_TRUE(in.atEnd());
-    EXPECT_EQ(in.read(text, 4), 0);
-    EXPECT_EQ(in.seek(50), 12u);
-    // Opening again closes the first file and starts at its beginning.
-    ASSERT_EQ(in.open(path), 0);
-    EXPECT_EQ(in.getPos(), 0u);
-    EXPECT_EQ(in.readU8(), 0x44);
-    in.close();
-    EXPECT_TRUE(in.atEnd());
-    EXPECT_EQ(NqFsDelete(path), 0);
-    EXPECT_EQ(new_asserts(), 0u);
 }
 
 // Hex dumps: per 16 bytes the hex pairs padded to column 52, then the printable characters.

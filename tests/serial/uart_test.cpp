@@ -389,7 +389,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "error usb host: 'storage' not understood; one of: configure, serial, eth\n"
                        "error uart: 'frob' not understood; one of: state, cts, dsr, ri, cd, error\n"
                        "error control: 'toaster' not understood; one of: uart, irda, dma, sd, modem, usb, "
-                       "lcd, panel, key, uwire, audio, camera, net, help\n"
+                       "lcd, panel, key, uwire, audio, camera, net, obex, help\n"
                        "ok commands: sd insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
                        "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status\n"
                        "ok commands: uart 1|2 state | 1|2 cts|dsr|ri|cd 0|1 | 1|2 error "
@@ -411,7 +411,8 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "audio state | headset in|out | playback PATH|none | capture PATH|tone HZ "
                        "[AMPLITUDE]|silence; camera state | source PATH|pattern | sensor PID VER "
                        "(hex); net pktio DLCI LOCAL PEER | show | udp-echo PORT (answered by the "
-                       "handset)\n");
+                       "handset); obex start usb|irda|bt (the three servers with flash roots) | state "
+                       "(answered by the handset)\n");
     unlink(path.c_str());
 }
 

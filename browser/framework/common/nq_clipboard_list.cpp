@@ -44,7 +44,7 @@ bool NqClipboardList::load() {
         if (mid) NqMidDelete(mid);
         return false;
     }
-    bool ok = DevClipGetText(data, size) == size && deserialize(data, size);
+    bool ok = DevClipGetText(static_cast<char*>(data), size) == size && deserialize(data, size);
     NqMidUnlock(mid);
     NqMidDelete(mid);
     return ok;
@@ -53,7 +53,7 @@ bool NqClipboardList::load() {
 void NqClipboardList::save() const {
     NqMID* mid = serialize();
     const void* data = NqMidLock(mid);
-    DevClipPutText(kClipboardFormat, data, NqMidGetSize(mid));
+    DevClipPutText(kClipboardFormat, static_cast<const char*>(data), NqMidGetSize(mid));
     NqMidUnlock(mid);
     NqMidUnref(mid);
 }

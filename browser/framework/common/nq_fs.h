@@ -1,5 +1,5 @@
-// The suite's file interface, as the streams use it. Descriptors are non-negative; errors are
-// negative values.
+// The suite's file interface, as the streams use it: the device layer's files (paths of the
+// suite's tree, modes of its open table). Descriptors are positive; errors are negative values.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,6 @@ enum : int32_t {
     kNqFsCreate = 0x100,
     kNqFsAppendCreate = 257, // writing, creating a missing file
     kNqFsMaxPath = 256,
-    kNqFsErrNotFound = -2,
-    kNqFsErrBadDescriptor = -9,
-    kNqFsErrAccess = -13,
-    kNqFsErrInvalid = -22,
-    kNqFsErrTooMany = -24,
 };
 
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t permissions = 0);

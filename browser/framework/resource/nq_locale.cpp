@@ -11,7 +11,8 @@ bool NqLocale::Set(int32_t code) {
 }
 
 bool NqLocale::GetDisplayName(int32_t code, NqString* out) {
-    return DevLocaleGetDisplayName(code, out);
+    // Without the Java side (a program that does not link it) no locale has a display name.
+    return DevLocaleGetDisplayName && DevLocaleGetDisplayName(code, out);
 }
 
 int32_t NqLocale::GetCount() {

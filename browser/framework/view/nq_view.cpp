@@ -518,7 +518,7 @@ bool NqView::getVisibleRect(const NqRect* r, NqRect* out) const {
     if (r && !cur.intersect(*r)) return false;
     const NqView* v = this;
     while (v->fParent) {
-        NqPoint a, b;
+        NqPoint a{}, b{};
         v->localToParent(NqPoint{cur.left, cur.top}, &a);
         v->localToParent(NqPoint{cur.right, cur.bottom}, &b);
         cur.set(a.x, a.y, b.x, b.y);

@@ -12,6 +12,8 @@ extern "C" {
 namespace {
 
 constexpr int kIoBuffer = 16 * 1024;
+// The largest block the demuxers may ask for (the handset has 64 MB in all).
+constexpr size_t kMaxAllocation = 32u << 20;
 // Only these demuxers ever look at a clip.
 constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,mp3,wav";
 
@@ -209,6 +211,9 @@ void add_tracks(AVFormatContext* f, ProbeResult* r) {
 
 s32 clip_probe(const ProbeReader& reader, ProbeResult* result) {
     memset(result, 0, sizeof *result);
+    // A clip's header may claim tables of any size: no single block may outgrow what a handset
+    // could hold, so a damaged clip is refused instead of asking for gigabytes.
+    av_max_alloc(kMaxAllocation);
     AVFormatContext* f = avformat_alloc_context();
     auto* buffer = static_cast<u8*>(av_malloc(kIoBuffer));
     AVIOContext* io =

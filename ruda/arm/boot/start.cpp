@@ -4,6 +4,7 @@
 
 #include "bluetooth/bluecore.h"
 #include "bluetooth/bt_start.h"
+#include "bluetooth/obex/obex_commands.h"
 
 #include "jvm/vm_entry.h"
 #include "ruda/arm/boot/init_standins.h"
@@ -129,6 +130,7 @@ void start_services() {
     at_console_at_boot();
     gsm_start();
     hostlink_start();
+    obex_commands_register();
     bt_start();
     factory_calibration();
     ffs_mountall();

@@ -78,12 +78,13 @@ uint64_t air_next(const Chip& c) {
     return next;
 }
 
-void later(Chip& c, uint8_t code, const Bytes& params) {
+uint64_t later(Chip& c, uint8_t code, const Bytes& params) {
     Bytes ev(2 + params.size());
     hci::event_encode(code, params.data(), uint32_t(params.size()), ev.data(), uint32_t(ev.size()));
     uint64_t at = now_us() + kAnswerGapUs;
     if (!c.later.empty() && c.later.back().at > at) at = c.later.back().at;
     c.later.push_back({at, ev});
+    return at;
 }
 
 uint64_t address_key(const uint8_t* a) {
@@ -131,7 +132,8 @@ bool link_command(Chip& c, const hci::Command& cmd) {
             done[1] = uint8_t(h);
             done[2] = uint8_t(h >> 8);
         }
-        later(c, hci::EV_CONNECTION_COMPLETE, done);
+        uint64_t up = later(c, hci::EV_CONNECTION_COMPLETE, done);
+        if (!done[0]) bridge_open(c, c.links.back(), up);
         return true;
     }
     case hci::OP_ACCEPT_CONNECTION:
@@ -154,7 +156,8 @@ bool link_command(Chip& c, const hci::Command& cmd) {
             done[1] = uint8_t(h);
             done[2] = uint8_t(h >> 8);
         }
-        later(c, hci::EV_CONNECTION_COMPLETE, done);
+        uint64_t up = later(c, hci::EV_CONNECTION_COMPLETE, done);
+        if (!done[0]) bridge_open(c, c.links.back(), up);
         return true;
     }
     case hci::OP_AUTHENTICATION_REQUESTED: {
@@ -209,6 +212,7 @@ bool link_command(Chip& c, const hci::Command& cmd) {
         if (!l) return status(c, cmd.op, 0x02), true;
         status(c, cmd.op, 0);
         uint16_t h = l->handle;
+        bridge_close(*l);
         c.links.erase(c.links.begin() + (l - c.links.data()));
         later(c, hci::EV_DISCONNECTION_COMPLETE, {0, uint8_t(h), uint8_t(h >> 8), 0x16});
         return true;
@@ -274,7 +278,7 @@ std::string address_text(const uint8_t* a) {
 
 std::string remote_control(Chip& c, const std::vector<std::string>& w) {
     const char* usage =
-        "error usage: bt remote add ADDR NAME CLASS [pin:PIN] | del ADDR | connect ADDR | mode "
+        "error usage: bt remote add ADDR NAME CLASS [pin:PIN] [tcp:PORT] | del ADDR | connect ADDR | mode "
         "ADDR active|hold|sniff|park | list";
     std::lock_guard<std::mutex> g(c.lock);
     std::string verb = w.size() > 1 ? w[1] : "";
@@ -326,12 +330,21 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
         later(c, hci::EV_CONNECTION_REQUEST, req);
         return "ok";
     }
-    if (verb != "add" || w.size() < 5 || w.size() > 6 || !parse_address(w[2], a)) return usage;
+    if (verb != "add" || w.size() < 5 || w.size() > 7 || !parse_address(w[2], a)) return usage;
     std::string pin = "0000";
-    if (w.size() == 6) {
-        if (w[5].rfind("pin:", 0) != 0 || w[5].size() < 5 || w[5].size() > 4 + 16)
+    int port = 0;
+    for (size_t i = 5; i < w.size(); i++) {
+        if (w[i].rfind("tcp:", 0) == 0) {
+            char* e = nullptr;
+            unsigned long v = strtoul(w[i].c_str() + 4, &e, 10);
+            if (w[i].size() == 4 || *e || v < 1 || v > 65535)
+                return "error PORT is tcp: and a number from 1 to 65535";
+            port = int(v);
+            continue;
+        }
+        if (w[i].rfind("pin:", 0) != 0 || w[i].size() < 5 || w[i].size() > 4 + 16)
             return "error PIN is pin: and 1 to 16 characters";
-        pin = w[5].substr(4);
+        pin = w[i].substr(4);
     }
     char* end = nullptr;
     unsigned long cod = strtoul(w[4].c_str(), &end, 0);
@@ -343,6 +356,7 @@ std::string remote_control(Chip& c, const std::vector<std::string>& w) {
     r.name = w[3];
     r.cod = uint32_t(cod);
     r.pin = pin;
+    r.tcp_port = port;
     c.remotes.push_back(r);
     return "ok";
 }

@@ -68,7 +68,18 @@ void record(Chip& c, bool to_host, uint8_t type, const uint8_t* p, uint32_t n) {
 }
 
 void send_reliable(Chip& c, uint8_t channel, const Bytes& b) {
-    bcsp::link_send(&c.link, channel, true, b.data(), uint32_t(b.size()), now_us());
+    c.outbox.push_back({channel, b});
+    flush_outbox(c);
+}
+
+void flush_outbox(Chip& c) {
+    while (!c.outbox.empty() && bcsp::link_room(&c.link)) {
+        const Outgoing& o = c.outbox.front();
+        if (!bcsp::link_send(&c.link, o.channel, true, o.bytes.data(), uint32_t(o.bytes.size()),
+                             now_us()))
+            return;
+        c.outbox.pop_front();
+    }
 }
 
 uint16_t le16(const uint8_t* p) {
@@ -163,6 +174,8 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
     switch (cmd.op) {
     case hci::OP_RESET:
         c.scan = 0;
+        for (AclLink& l : c.links)
+            bridge_close(l);
         c.links.clear();
         c.later.clear();
         c.paging.clear();
@@ -269,6 +282,8 @@ void chip_deliver(void* ctx, uint8_t channel, bool, const uint8_t* p, uint32_t n
         bccmd(c, p, n);
     else if (channel == bcsp::CH_HCI)
         hci_command(c, p, n);
+    else if (channel == bcsp::CH_ACL)
+        acl_from_host(c, p, n);
 }
 
 // The chip starts again with the keys written: BCSP from the start at the rate key's speed.
@@ -279,11 +294,13 @@ void warm_reset(Chip& c) {
     if (it != c.ps.end() && it->second.size() == 2)
         c.rate = uint32_t(uint64_t(le16(it->second.data())) * 1000000 / 4096);
     c.scan = 0;
+    c.outbox.clear();
     bcsp::link_reset(&c.link, now_us());
 }
 
 void chip_thread(void*) {
     Chip& c = g_chip;
+    std::vector<int> peers;
     for (;;) {
         int wait_ms;
         {
@@ -293,15 +310,26 @@ void chip_thread(void*) {
             uint64_t next = bcsp::link_poll(&c.link, now);
             if (c.reset_at && c.reset_at < next) next = c.reset_at;
             air_step(c, now);
+            bridge_step(c, now);
+            flush_outbox(c);
+            next = bcsp::link_poll(&c.link, now);
+            if (c.reset_at && c.reset_at < next) next = c.reset_at;
             uint64_t air = air_next(c);
             if (air < next) next = air;
+            for (const AclLink& l : c.links)
+                if (l.fd >= 0 && l.ready_at > now && l.ready_at < next) next = l.ready_at;
             wait_ms = next == ~uint64_t(0) ? 1000 : int((next > now ? next - now : 0) / 1000 + 1);
             if (wait_ms > 1000) wait_ms = 1000;
+            peers.clear();
+            if (c.outbox.size() < 8) bridge_fds(c, &peers);
         }
-        pollfd pfd{c.fd, POLLIN, 0};
-        int r = poll(&pfd, 1, wait_ms);
-        if (r < 0) continue;
-        if (r == 0) continue;
+        pollfd pfd[1 + 7];
+        pfd[0] = {c.fd, POLLIN, 0};
+        nfds_t count = 1;
+        for (int fd : peers)
+            if (count < 8) pfd[count++] = {fd, POLLIN, 0};
+        int r = poll(pfd, count, wait_ms);
+        if (r <= 0 || !(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
         uint8_t buf[512];
         ssize_t n = read(c.fd, buf, sizeof buf);
         if (n <= 0) return;
@@ -311,6 +339,7 @@ void chip_thread(void*) {
             continue;
         }
         bcsp::link_input(&c.link, buf, uint32_t(n), now_us());
+        flush_outbox(c);
     }
 }
 
@@ -330,17 +359,18 @@ std::string state_text(Chip& c) {
     std::lock_guard<std::mutex> g(c.lock);
     uint8_t a[6];
     address(c, a);
-    char head[512];
+    char head[768];
     snprintf(head, sizeof head,
              "ok link=%s rate=%u host_rate=%u address=%02X:%02X:%02X:%02X:%02X:%02X "
              "warm_resets=%u bccmds=%u hci_commands=%u scan=%u page_scan=%04x/%04x "
              "inquiry_scan=%04x/%04x iac=%06x links=%u dut=%d auto_accept=%u stopped=%d "
-             "bad_header=%u "
+             "acl_in=%u acl_out=%u acl_dropped=%u bridge_failed=%u bad_header=%u "
              "bad_crc=%u bad_length=%u resent=%u ignored=%u ps=",
              state_name(c.link.le), c.rate, uart_model_baud(0), a[5], a[4], a[3], a[2], a[1], a[0],
              c.warm_resets, c.bccmds, c.hci_commands, c.scan, c.page_scan[0], c.page_scan[1],
              c.inquiry_scan[0], c.inquiry_scan[1], unsigned(c.iac), unsigned(c.links.size()),
-             c.dut ? 1 : 0, unsigned(c.auto_accept), c.stopped ? 1 : 0, c.link.stats.bad_header,
+             c.dut ? 1 : 0, unsigned(c.auto_accept), c.stopped ? 1 : 0, c.acl_in, c.acl_out,
+             c.acl_dropped, c.bridge_failed, c.link.stats.bad_header,
              c.link.stats.bad_crc, c.link.stats.bad_length, c.link.stats.resent, c.mismatched);
     std::string s = head;
     for (size_t i = 0; i < c.ps_order.size(); i++) {
@@ -420,7 +450,7 @@ int bluecore_model_attach() {
     start_device_thread(chip_thread, nullptr, "bluecore");
     control_register("bt", control,
                      "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS "
-                     "[pin:PIN] | remote del ADDR | remote connect ADDR | remote mode ADDR "
+                     "[pin:PIN] [tcp:PORT] | remote del ADDR | remote connect ADDR | remote mode ADDR "
                      "active|hold|sniff|park | remote list");
     return sv[0];
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -40,6 +41,7 @@ struct Remote {
     std::string pin = "0000";
     bool has_key = false;
     uint8_t key[16] = {};
+    int tcp_port = 0; // a program on 127.0.0.1 that plays the remote host, 0 for none
 };
 
 // An ACL link to a remote, with the state of its authentication.
@@ -47,6 +49,18 @@ struct AclLink {
     uint8_t address[6];
     uint16_t handle;
     bool authenticating;
+    // The bridge to the remote host's program: its socket, the L2CAP frame the host's packets
+    // are joining into, and the peer's bytes not yet a whole frame.
+    int fd = -1;
+    uint64_t ready_at = 0; // the peer's frames go to the host once the link is up there
+    Bytes joining;
+    size_t want = 0;
+    Bytes from_peer;
+};
+
+struct Outgoing {
+    uint8_t channel;
+    Bytes bytes;
 };
 
 struct LaterEvent {
@@ -88,6 +102,8 @@ struct Chip {
     uint8_t authentication = 0, encryption = 0, auto_accept = 0;
     uint8_t local_name[248] = {};
     char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number
+    std::deque<Outgoing> outbox; // reliable packets for the host, as the BCSP queue takes them
+    unsigned acl_in = 0, acl_out = 0, acl_dropped = 0, bridge_failed = 0;
     std::vector<SnoopRecord> snoop;
     unsigned snoop_dropped = 0;
 };
@@ -97,6 +113,17 @@ uint16_t le16(const uint8_t* p);
 void hci_reply(Chip& c, const Bytes& ev);
 void complete(Chip& c, uint16_t op, uint8_t status, const Bytes& ret = {});
 void status(Chip& c, uint16_t op, uint8_t st);
+
+void record(Chip& c, bool to_host, uint8_t type, const uint8_t* p, uint32_t n);
+void send_reliable(Chip& c, uint8_t channel, const Bytes& b);
+void flush_outbox(Chip& c);
+
+// The bridge (bridge.cpp): ACL data of the links to remotes with a tcp port.
+void bridge_open(Chip& c, AclLink& l, uint64_t ready_at);
+void bridge_close(AclLink& l);
+void acl_from_host(Chip& c, const uint8_t* p, uint32_t n);
+void bridge_step(Chip& c, uint64_t now); // the peers' frames into the outbox
+void bridge_fds(Chip& c, std::vector<int>* fds);
 
 // The air (air.cpp).
 const Remote* find_remote(const Chip& c, const uint8_t* address);

@@ -44,6 +44,10 @@ hsGEdge* SortEdges(int32_t count, hsGEdge* edges);
 void EdgeRowRange(const hsGEdge* list, int32_t* first, int32_t* end);
 void WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter);
 
+// The bounds of every point a walk of the path meets: its stored points, and the origin when its
+// first segment has no move before it (the walk then starts at the origin).
+void WalkBounds(const hsPath& path, hsGRect* out);
+
 // The pixel rectangle of a 16.16 rectangle, each edge rounded ((v + 0x8000) >> 16).
 hsGIRect Round(const hsGRect& r);
 

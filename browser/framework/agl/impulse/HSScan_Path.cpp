@@ -1,6 +1,7 @@
 // Filled paths and convex quadrilaterals into rows of a blitter.
 #include "browser/framework/agl/impulse/HSScan.h"
 #include "browser/framework/agl/impulse/hsGBlitter.h"
+#include "browser/framework/agl/impulse/hsGColorBlitters.h"
 #include "browser/framework/agl/impulse/hsGEdge.h"
 #include "browser/framework/agl/impulse/hsGRegion.h"
 #include "browser/framework/agl/utils/hsGCurve.h"
@@ -11,9 +12,19 @@
 namespace {
 
 constexpr hsGFixed kMaxLinePixels = 511 << 16;
+constexpr int32_t kStackEdges = 16;
 
 int32_t round_px(hsGFixed v) {
     return hsGClampCoord((int64_t(v) + 0x8000) >> 16);
+}
+
+// dx / dy in 16.16, rounded and saturated as nq_math_fixed_div does, with both differences in
+// 64 bits so that points further apart than the 16.16 range keep their slope (dy > 0).
+hsGFixed side_slope(int64_t dx, int64_t dy) {
+    uint64_t ua = uint64_t(dx < 0 ? -dx : dx), ub = uint64_t(dy);
+    uint64_t mag = ((ua << 16) + ub / 2) / ub;
+    if (mag > 0x7FFFFFFF) mag = 0x7FFFFFFF;
+    return dx < 0 ? -hsGFixed(mag) : hsGFixed(mag);
 }
 
 int32_t bit_count(uint32_t v) {
@@ -51,22 +62,64 @@ bool setup_clip(const hsGIRect& bounds, hsGRegion* clip, hsGBlitter* blitter, bo
     return true;
 }
 
-// Emits [x0, x1) on row y through the clip.
-void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, hsGBlitter* blitter) {
-    if (!c.region) {
-        x0 = hsGClampCoord(x0);
-        x1 = hsGClampCoord(x1);
-        if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
-        return;
+// Where the spans of a fill go: the blitter's row operation, or, for a blitter of one solid
+// colour, straight into its device's rows.
+struct BlitterRows {
+    hsGBlitter* blitter;
+    void operator()(int32_t y, int32_t x, int32_t w) const { blitter->BlitH(y, x, w); }
+};
+struct SolidRows16 {
+    uint8_t* pixels;
+    intptr_t rowBytes;
+    uint16_t value;
+    void operator()(int32_t y, int32_t x, int32_t w) const {
+        hsGFill16(reinterpret_cast<uint16_t*>(pixels + y * rowBytes) + x, w, value);
     }
+};
+struct SolidRows32 {
+    uint8_t* pixels;
+    intptr_t rowBytes;
+    uint32_t value;
+    void operator()(int32_t y, int32_t x, int32_t w) const {
+        hsGFill32(reinterpret_cast<uint32_t*>(pixels + y * rowBytes) + x, w, value);
+    }
+};
+
+// Calls f with the row sink for the blitter.
+template <typename F> void with_rows(hsGBlitter* blitter, F f) {
+    uint32_t value = 0;
+    const hsGBitmap* solid = blitter->GetSolidColor(&value);
+    if (solid && solid->Pixels() && solid->BitsPerPixel() == 16)
+        f(SolidRows16{solid->Pixels(), solid->RowBytes(), uint16_t(value)});
+    else if (solid && solid->Pixels() && solid->BitsPerPixel() == 32)
+        f(SolidRows32{solid->Pixels(), solid->RowBytes(), value});
+    else
+        f(BlitterRows{blitter});
+}
+
+// Emits [x0, x1) on row y through the clip's rectangle or spans.
+template <typename Rows>
+void emit_clipped(int32_t y, int32_t x0, int32_t x1, const FillClip& c, const Rows& rows) {
     if (y < c.rect.top || y >= c.rect.bottom) return;
     if (c.region->IsRect()) {
         if (x0 < c.rect.left) x0 = c.rect.left;
         if (x1 > c.rect.right) x1 = c.rect.right;
-        if (x0 < x1) blitter->BlitH(y, x0, x1 - x0);
+        if (x0 < x1) rows(y, x0, x1 - x0);
         return;
     }
-    hsGRegionRowSpans(*c.region, y, x0, x1, [&](int32_t l, int32_t r) { blitter->BlitH(y, l, r - l); });
+    hsGRegionRowSpans(*c.region, y, x0, x1, [&](int32_t l, int32_t r) { rows(y, l, r - l); });
+}
+
+// Emits [x0, x1) on row y through the clip.
+template <typename Rows>
+inline void emit(int32_t y, int32_t x0, int32_t x1, const FillClip& c, const Rows& rows) {
+    if (c.region) {
+        emit_clipped(y, x0, x1, c, rows);
+        return;
+    }
+    x0 = hsGClampCoord(x0);
+    x1 = hsGClampCoord(x1);
+    if (x0 < x1) rows(y, x0, x1 - x0);
 }
 
 class EdgeBuilder {
@@ -221,32 +274,60 @@ void HSScan::EdgeRowRange(const hsGEdge* list, int32_t* first, int32_t* end) {
     *end = e > kAglCoordMax + 1 ? kAglCoordMax + 1 : e;
 }
 
-void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter) {
-    if (!list) return;
-    FillClip c;
-    if (clip) {
-        if (clip->IsEmpty()) return;
-        c.region = clip;
-        c.rect = clip->Bounds();
+namespace {
+
+// Merges two lists ordered by x; on equal x the edges of a come first.
+hsGEdge* merge_by_x(hsGEdge* a, hsGEdge* b) {
+    hsGEdge* head = nullptr;
+    hsGEdge** tail = &head;
+    while (a && b) {
+        if (a->fX <= b->fX) {
+            *tail = a;
+            a = a->fNext;
+        } else {
+            *tail = b;
+            b = b->fNext;
+        }
+        tail = &(*tail)->fNext;
     }
+    *tail = a ? a : b;
+    return head;
+}
+
+// Orders a list by x, keeping the order of edges with equal x.
+hsGEdge* sort_by_x(hsGEdge* list) {
+    if (!list || !list->fNext) return list;
+    hsGEdge* slow = list;
+    for (hsGEdge* fast = list->fNext; fast && fast->fNext; fast = fast->fNext->fNext)
+        slow = slow->fNext;
+    hsGEdge* second = slow->fNext;
+    slow->fNext = nullptr;
+    return merge_by_x(sort_by_x(list), sort_by_x(second));
+}
+
+template <typename Rows>
+void walk(hsGEdge* list, bool nonZero, const FillClip& c, const Rows& rows) {
     int32_t mask = nonZero ? -1 : 1;
     int32_t y, endRow;
-    EdgeRowRange(list, &y, &endRow);
+    HSScan::EdgeRowRange(list, &y, &endRow);
     if (c.region && endRow > c.rect.bottom) endRow = c.rect.bottom;
-    hsGEdge* pending = list; // sorted by first row, then x
+    hsGEdge* pending = list;   // sorted by first row, then x
     hsGEdge* active = nullptr; // sorted by x
     while (y < endRow && (active || pending)) {
         if (!active && pending->fFirstRow > y) y = pending->fFirstRow;
         if (y >= endRow) break;
-        // Edges starting on this row join the active list in x order.
-        while (pending && pending->fFirstRow <= y) {
-            hsGEdge* e = pending;
-            pending = pending->fNext;
-            hsGEdge** at = &active;
-            while (*at && (*at)->fX <= e->fX)
-                at = &(*at)->fNext;
-            e->fNext = *at;
-            *at = e;
+        // Edges starting on this row join the active list in x order, by one merge.
+        if (pending && pending->fFirstRow <= y) {
+            hsGEdge* starting = pending;
+            hsGEdge* last = pending;
+            bool sorted = true; // pending edges of one row come in x order
+            while (last->fNext && last->fNext->fFirstRow <= y) {
+                if (last->fNext->fX < last->fX) sorted = false;
+                last = last->fNext;
+            }
+            pending = last->fNext;
+            last->fNext = nullptr;
+            active = merge_by_x(active, sorted ? starting : sort_by_x(starting));
         }
         int32_t w = 0, x0 = 0;
         bool unordered = false;
@@ -257,9 +338,12 @@ void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter*
             w += e->fWinding;
             if (!(w & mask)) {
                 int32_t x1 = e->fX >> 16;
-                if (x0 < x1) emit(y, x0, x1, c, blitter);
+                if (x0 < x1) emit(y, x0, x1, c, rows);
             }
-            e->fX = hsGFixed(uint32_t(e->fX) + uint32_t(e->fDX));
+            // The step saturates: an edge at the end of the 16.16 range must not wrap round
+            // to the other side (its spans are cut to the coordinate range anyway).
+            if (__builtin_add_overflow(e->fX, e->fDX, &e->fX))
+                e->fX = e->fDX > 0 ? INT32_MAX : INT32_MIN;
             e->fRowCount--;
             if (e->fRowCount <= 0) {
                 bool more = e->fCurveCount != 0 && e->NextLine(c.cull());
@@ -283,21 +367,57 @@ void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter*
             at = &e->fNext;
         }
         if (unordered) {
-            // Insertion passes put the active list back in x order.
-            hsGEdge* sorted = nullptr;
-            while (active) {
-                hsGEdge* e = active;
-                active = active->fNext;
-                hsGEdge** at = &sorted;
-                while (*at && (*at)->fX <= e->fX)
-                    at = &(*at)->fNext;
-                e->fNext = *at;
-                *at = e;
-            }
-            active = sorted;
+            // Back in x order; a merge sort, so that thousands of crossing edges cost
+            // n log n a row, not n squared.
+            active = sort_by_x(active);
         }
         y++;
     }
+}
+
+} // namespace
+
+void HSScan::WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter) {
+    if (!list) return;
+    FillClip c;
+    if (clip) {
+        if (clip->IsEmpty()) return;
+        c.region = clip;
+        c.rect = clip->Bounds();
+    }
+    with_rows(blitter, [&](const auto& rows) { walk(list, nonZero, c, rows); });
+}
+
+namespace {
+
+// Builds the path's edges into the slots and walks them.
+void fill_edges(const hsPath& path, const FillClip& c, hsGEdge* edges, hsGBlitter* blitter) {
+    EdgeBuilder builder(edges, c.cull());
+    hsPath::Iter it(path, true);
+    hsGPoint pts[4];
+    hsPath::Verb v;
+    while ((v = it.Next(pts)) != hsPath::kDone_Verb) {
+        if (v == hsPath::kLine_Verb)
+            builder.Line(pts[0], pts[1]);
+        else if (v == hsPath::kQuad_Verb)
+            builder.Quad(pts);
+        else if (v == hsPath::kCubic_Verb)
+            builder.Cubic(pts);
+    }
+    if (builder.Count() == 0) return;
+    hsGEdge* list = HSScan::SortEdges(builder.Count(), edges);
+    HSScan::WalkEdges(list, !(path.Flags() & 1), c.region, blitter);
+}
+
+} // namespace
+
+void HSScan::WalkBounds(const hsPath& path, hsGRect* out) {
+    path.ComputeBounds(out, false);
+    if (path.IsEmpty() || path.CountVerbs() == 0 || path.Verbs()[0] == hsPath::kMove_Verb) return;
+    if (out->left > 0) out->left = 0;
+    if (out->top > 0) out->top = 0;
+    if (out->right < 0) out->right = 0;
+    if (out->bottom < 0) out->bottom = 0;
 }
 
 void HSScan::FillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, bool notify) {
@@ -307,40 +427,34 @@ void HSScan::FillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitter, 
     FillClip c;
     if (clip || notify) {
         hsGRect b;
-        path.ComputeBounds(&b, false);
+        WalkBounds(path, &b);
         hsGIRect ib = {round_px(b.left), round_px(b.top), round_px(b.right), round_px(b.bottom)};
         if (!setup_clip(ib, clip, blitter, notify, &c)) return;
     }
-    // Edge slots: 1 per line, 2 per quadratic, 3 per cubic, contours closed.
+    // Edge slots: 1 per line, 2 per quadratic, 3 per cubic, contours closed. No verb needs more
+    // than 3 (a move at most its contour's closing line), so a short path's edges fit a stack
+    // array without counting; longer paths are counted and take temporary memory.
+    if (int64_t(path.CountVerbs()) * 3 <= kStackEdges) {
+        hsGEdge edges[kStackEdges];
+        fill_edges(path, c, edges, blitter);
+        return;
+    }
     int64_t slots = 0;
     {
         hsPath::Iter it(path, true);
         hsGPoint pts[4];
         hsPath::Verb v;
         while ((v = it.Next(pts)) != hsPath::kDone_Verb)
-            slots += v == hsPath::kLine_Verb ? 1 : v == hsPath::kQuad_Verb ? 2 : v == hsPath::kCubic_Verb ? 3 : 0;
+            slots += v == hsPath::kLine_Verb    ? 1
+                     : v == hsPath::kQuad_Verb  ? 2
+                     : v == hsPath::kCubic_Verb ? 3
+                                                : 0;
     }
     if (slots == 0) return;
     if (slots * int64_t(sizeof(hsGEdge)) > INT32_MAX) NqThrow(kNqExceptionType, kNqErrOutOfMemory);
-    NqAutoTempBuffer temp(NqTempAlloc(int32_t(slots * int64_t(sizeof(hsGEdge))), kNqMemSeverityFatal));
-    hsGEdge* edges = static_cast<hsGEdge*>(temp.get());
-    EdgeBuilder builder(edges, c.cull());
-    {
-        hsPath::Iter it(path, true);
-        hsGPoint pts[4];
-        hsPath::Verb v;
-        while ((v = it.Next(pts)) != hsPath::kDone_Verb) {
-            if (v == hsPath::kLine_Verb)
-                builder.Line(pts[0], pts[1]);
-            else if (v == hsPath::kQuad_Verb)
-                builder.Quad(pts);
-            else if (v == hsPath::kCubic_Verb)
-                builder.Cubic(pts);
-        }
-    }
-    if (builder.Count() == 0) return;
-    hsGEdge* list = SortEdges(builder.Count(), edges);
-    WalkEdges(list, !(path.Flags() & 1), c.region, blitter);
+    NqAutoTempBuffer temp(
+        NqTempAlloc(int32_t(slots * int64_t(sizeof(hsGEdge))), kNqMemSeverityFatal));
+    fill_edges(path, c, static_cast<hsGEdge*>(temp.get()), blitter);
 }
 
 void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitter, bool notify) {
@@ -372,7 +486,7 @@ void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitte
             ra = rb;
             rb = r;
         }
-        hsGFixed dx = nq_math_fixed_div(hsGSub(b.x, a.x), hsGSub(b.y, a.y));
+        hsGFixed dx = side_slope(int64_t(b.x) - a.x, int64_t(b.y) - a.y);
         int64_t x = int64_t(a.x) + ((((int64_t(ra) << 16) + 0x8000 - a.y) * dx) >> 16) + 0x8000;
         Side e = {x, dx, ra, rb - ra};
         if (c.region) {
@@ -413,26 +527,47 @@ void HSScan::FillQuad(const hsGPoint pts[4], hsGRegion* clip, hsGBlitter* blitte
     }
     Side L = s[li], R = s[ri];
     int lcur = li, rcur = ri;
-    int32_t y = L.first < R.first ? L.first : R.first;
-    for (;;) {
+    // Both chains at one row: a chain whose record is used up takes its next one, and a record
+    // that starts above the row is stepped down to it. A convex quadrilateral's chains meet
+    // row for row; any other shape is cut to the rows both sides cover, so that no span is
+    // ever drawn on a row its sides do not reach.
+    int32_t y = L.first > R.first ? L.first : R.first;
+    auto meet = [&]() {
+        for (;;) {
+            if (L.count <= 0) {
+                if (next[lcur] < 0) return false;
+                lcur = next[lcur];
+                L = s[lcur];
+            }
+            if (R.count <= 0) {
+                if (next[rcur] < 0) return false;
+                rcur = next[rcur];
+                R = s[rcur];
+            }
+            if (L.first > y) y = L.first;
+            if (R.first > y) y = R.first;
+            Side* both[2] = {&L, &R};
+            for (Side* e : both)
+                if (e->first < y) {
+                    int32_t skip = y - e->first;
+                    e->x += int64_t(e->dx) * (skip < e->count ? skip : e->count);
+                    e->first = y;
+                    e->count -= skip;
+                }
+            if (L.count > 0 && R.count > 0) return true;
+        }
+    };
+    while (meet()) {
         int32_t rows = L.count < R.count ? L.count : R.count;
         for (int32_t k = 0; k < rows; k++, y++) {
             int32_t x0 = int32_t(L.x >> 16), x1 = int32_t(R.x >> 16);
-            if (x0 < x1) emit(y, x0, x1, c, blitter);
+            if (x0 < x1) emit(y, x0, x1, c, BlitterRows{blitter});
             L.x += L.dx;
             R.x += R.dx;
         }
         L.count -= rows;
         R.count -= rows;
-        if (L.count == 0) {
-            if (next[lcur] < 0) break;
-            lcur = next[lcur];
-            L = s[lcur];
-        }
-        if (R.count == 0) {
-            if (next[rcur] < 0) break;
-            rcur = next[rcur];
-            R = s[rcur];
-        }
+        L.first += rows;
+        R.first += rows;
     }
 }

@@ -14,7 +14,8 @@ bool plain_colour(const hsGBitmap& device, const hsGAttribute& attr, uint8_t con
 
 // Opaque colour.
 
-hsGColorBlitter16::hsGColorBlitter16(const hsGBitmap& device, const hsGColor& c) : hsGRasterBlitter(device) {
+hsGColorBlitter16::hsGColorBlitter16(const hsGBitmap& device, const hsGColor& c)
+    : hsGRasterBlitter(device) {
     SetColor(uint8_t(c.r >> 8), uint8_t(c.g >> 8), uint8_t(c.b >> 8), uint8_t(c.a >> 8));
 }
 
@@ -27,24 +28,12 @@ void hsGColorBlitter16::SetColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 }
 
 void hsGColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
-    uint16_t* p = row16(fDevice, y, x);
-    // Four pixels a word once aligned.
-    while (width > 0 && (reinterpret_cast<uintptr_t>(p) & 7)) {
-        *p++ = fValue;
-        width--;
-    }
-    uint64_t four = uint64_t(fValue) * 0x0001000100010001ull;
-    uint64_t* w = reinterpret_cast<uint64_t*>(p);
-    for (; width >= 4; width -= 4)
-        *w++ = four;
-    p = reinterpret_cast<uint16_t*>(w);
-    while (width-- > 0)
-        *p++ = fValue;
+    hsGFill16(row16(fDevice, y, x), width, fValue);
 }
 
 void hsGColorBlitter16::BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) {
     for (int32_t i = 0; i < height; i++)
-        BlitH(y + i, x, width);
+        hsGFill16(row16(fDevice, y + i, x), width, fValue);
 }
 
 const hsGBitmap* hsGColorBlitter16::GetSolidColor(uint32_t* value) {
@@ -53,7 +42,8 @@ const hsGBitmap* hsGColorBlitter16::GetSolidColor(uint32_t* value) {
 }
 
 bool hsGColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) {
-    if (!plain_colour(device, attr, hsGBitmap::kConfig565) || attr.GetColor().a < 0xFF00 || maskType != 0)
+    if (!plain_colour(device, attr, hsGBitmap::kConfig565) || attr.GetColor().a < 0xFF00 ||
+        maskType != 0)
         return false;
     SetDevice(device);
     const hsGColor& c = attr.GetColor();
@@ -167,7 +157,8 @@ void hsGAlphaColorBlitter16::BlitMask(const hsGMask& mask, hsGRegion* clip) {
     }
 }
 
-bool hsGAlphaColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) {
+bool hsGAlphaColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& attr,
+                                   int32_t maskType) {
     if (!plain_colour(device, attr, hsGBitmap::kConfig565)) return false;
     if (!(attr.GetColor().a < 0xFF00 || maskType == 1)) return false;
     SetDevice(device);
@@ -175,7 +166,8 @@ bool hsGAlphaColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& 
     return true;
 }
 
-bool hsGAlphaColorBlitter16::SwapColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t* oldColor) {
+bool hsGAlphaColorBlitter16::SwapColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+                                       uint32_t* oldColor) {
     if (oldColor) *oldColor = hsGPack32(fColor.r >> 8, fColor.g >> 8, fColor.b >> 8, fColor.a >> 8);
     fColor = hsGColor{uint16_t(a * 257), uint16_t(r * 257), uint16_t(g * 257), uint16_t(b * 257)};
     return true;

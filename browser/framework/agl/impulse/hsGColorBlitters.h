@@ -9,6 +9,31 @@
 class hsGShader;
 class hsGXferMode;
 
+// Fills n pixels with v: short runs pixel by pixel, longer ones two pixels a word once aligned
+// (the words alias the device's 16-bit pixels).
+inline void hsGFill16(uint16_t* p, int32_t n, uint16_t v) {
+    typedef uint32_t __attribute__((may_alias)) PixelPair;
+    if (n < 8) {
+        for (int32_t i = 0; i < n; i++)
+            p[i] = v;
+        return;
+    }
+    if (reinterpret_cast<uintptr_t>(p) & 2) {
+        *p++ = v;
+        n--;
+    }
+    PixelPair two = uint32_t(v) * 0x10001u;
+    PixelPair* w = reinterpret_cast<PixelPair*>(p);
+    for (int32_t i = 0, pairs = n >> 1; i < pairs; i++)
+        w[i] = two;
+    if (n & 1) p[n - 1] = v;
+}
+
+inline void hsGFill32(uint32_t* p, int32_t n, uint32_t v) {
+    for (int32_t i = 0; i < n; i++)
+        p[i] = v;
+}
+
 class hsGColorBlitter16 : public hsGRasterBlitter {
   public:
     hsGColorBlitter16(const hsGBitmap& device, const hsGColor& color);
@@ -89,7 +114,8 @@ class hsGCoverageColorBlitter32 : public hsGAlphaColorBlitter32 {
 class hsGShaderBlitter : public hsGRasterBlitter {
   public:
     enum Rows { kTransferRows, kCoverageRows };
-    hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType, Rows rows);
+    hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType,
+                     Rows rows);
     // With a shader of its own instead of the attribute's (the bitmap blitters' indexed road).
     hsGShaderBlitter(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType, Rows rows,
                      hsGShader* shader);

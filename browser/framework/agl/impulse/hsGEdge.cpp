@@ -113,7 +113,9 @@ void hsGEdge::SetCubic(const hsGPoint in[4]) {
         p[2] = t;
         fCurveWinding = -1;
     }
-    auto cross = [](int64_t ax, int64_t ay, int64_t bx, int64_t by) { return abs64(ax * by - ay * bx); };
+    auto cross = [](int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+        return abs64(ax * by - ay * bx);
+    };
     int64_t ix[4], iy[4];
     for (int i = 0; i < 4; i++) {
         ix[i] = p[i].x >> 16;
@@ -124,7 +126,8 @@ void hsGEdge::SetCubic(const hsGPoint in[4]) {
     int64_t f = f1 > f2 ? f1 : f2;
     int32_t s = f <= 1 ? 1 : f <= 3 ? 2 : f < 16 ? 3 : f < 64 ? 4 : 5;
     fShift = s;
-    auto setup = [&](int64_t p0, int64_t p1, int64_t p2, int64_t p3, int64_t* d1, int64_t* d2, int64_t* d3) {
+    auto setup = [&](int64_t p0, int64_t p1, int64_t p2, int64_t p3, int64_t* d1, int64_t* d2,
+                     int64_t* d3) {
         int64_t b = 6 * (p0 - 2 * p1 + p2);
         int64_t c = (p3 - 3 * p2 + 3 * p1 - p0) >> (s - 1);
         *d1 = 3 * (p1 - p0) + ((b + c) >> (s + 1));
@@ -169,6 +172,10 @@ bool hsGEdge::NextLine(const hsGIRect* clip) {
             }
             fCurveCount++;
         }
+        // The curve runs downward; a difference's rounding must not turn a piece upward, which
+        // would turn its winding round.
+        if (ny < fCurveY) ny = fCurveY;
+        if (ny > fEndY) ny = fEndY;
         bool covers = SetLine(clamp32(fCurveX), clamp32(fCurveY), clamp32(nx), clamp32(ny),
                               fCurveWinding, clip);
         fCurveX = nx;

@@ -3,6 +3,8 @@
 // raised to a cubic. Parameters are 16.16 fractions in 0..0x10000.
 #pragma once
 
+#include <cstdint>
+
 #include "browser/framework/agl/utils/hsGTypes.h"
 
 struct hsGCurve {
@@ -21,13 +23,19 @@ struct hsGCurve {
     static void QuadToCubic(const hsGPoint src[3], hsGPoint dst[4]);
     // Throw (kNqExceptionType, kAglErrBadState) for parameters out of order or range.
     static void ChopQuadBetween(const hsGPoint src[3], hsGFixed t0, hsGFixed t1, hsGPoint dst[3]);
-    static void ChopCubicBetween(const hsGPoint src[4], hsGFixed t0, hsGFixed t1,
-                                 hsGPoint dst[4]);
+    static void ChopCubicBetween(const hsGPoint src[4], hsGFixed t0, hsGFixed t1, hsGPoint dst[4]);
     static int IntersectSegments(const hsGPoint a[2], const hsGPoint b[2], hsGPoint* out);
 
-    // p + t * (q - p) per coordinate.
+    // p + t * (q - p) per coordinate, rounded as nq_math_fixed_mul rounds; the difference is
+    // taken in 64 bits, so points further apart than the 16.16 range still cut between them.
+    static hsGFixed Lerp(hsGFixed p, hsGFixed q, hsGFixed t) {
+        int64_t d = int64_t(q) - p;
+        uint64_t mag =
+            (uint64_t(t < 0 ? -int64_t(t) : t) * uint64_t(d < 0 ? -d : d) + 0x8000) >> 16;
+        int64_t v = int64_t(p) + (((t < 0) != (d < 0)) ? -int64_t(mag) : int64_t(mag));
+        return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : hsGFixed(v);
+    }
     static hsGPoint Lerp(const hsGPoint& p, const hsGPoint& q, hsGFixed t) {
-        return hsGPoint{hsGAdd(p.x, nq_math_fixed_mul(t, hsGSub(q.x, p.x))),
-                        hsGAdd(p.y, nq_math_fixed_mul(t, hsGSub(q.y, p.y)))};
+        return hsGPoint{Lerp(p.x, q.x, t), Lerp(p.y, q.y, t)};
     }
 };

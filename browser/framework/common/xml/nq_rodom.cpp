@@ -74,7 +74,6 @@ NqRODom::NqRODom(const char* text, int32_t length, NqResources* resources, bool 
 
 NqRODom::NqRODom(const NqRODom& dom, const Node* node, NqResources* resources, bool trim)
     : fPool(32) {
-    NQ_ASSERT(&dom);
     if (!NQ_CHECK(node)) return;
     if (resources) NqRefCntLockedAddRef(resources);
     fResources = resources;

@@ -39,7 +39,5 @@ DevLoopCounters DevLoopGetCounters();
 // Copies the transition log into the buffer (cut to its size) and empties it.
 void DevTakeLevelLog(char* buffer, uint32_t size);
 
-// Neighbours (entry_standin.cpp until they exist): the file layer's directories of the suite,
-// and whether a provisioning launch is pending.
-int32_t DevFsCreateDirs();
+// Neighbour (entry_standin.cpp until it exists): whether a provisioning launch is pending.
 bool DevProvisioningLaunchPending();

@@ -6,6 +6,7 @@
 #include "browser/framework/core/nq_life.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "ruda/klvn/devlayer/dev_files.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/dev_revisions.h"
 #include "ruda/klvn/devlayer/entry/dev_entry.h"

@@ -127,7 +127,7 @@ void HSScan::AntiFillPath(const hsPath& path, hsGRegion* clip, hsGBlitter* blitt
     if (!blitter || !opaque) hsGThrowBadState();
     if (path.IsEmpty() || (clip && clip->IsEmpty())) return;
     hsGRect b;
-    path.ComputeBounds(&b, false);
+    WalkBounds(path, &b);
     hsGIRect bounds = {floor_px(b.left), floor_px(b.top), ceil_px(b.right), ceil_px(b.bottom)};
     if (IsTooBig(bounds)) {
         FillPath(path, clip, opaque, false);

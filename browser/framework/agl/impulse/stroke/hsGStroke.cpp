@@ -301,7 +301,7 @@ void hsGStroke::QuadTo(hsGPoint* dir, const hsGPoint pts[3], int32_t depth) {
 
 void hsGStroke::CubicTo(hsGPoint* dir, const hsGPoint pts[4], int32_t depth) {
     bool d1 = near(pts[1], pts[0], 15), d2 = near(pts[2], pts[3], 15);
-    hsGPoint s, e, m;
+    hsGPoint s = {0, 0}, e = {0, 0}, m = {0, 0};
     bool okS = unit(sub(d1 ? pts[2] : pts[1], pts[0]), &s);
     bool okE = unit(sub(pts[3], d2 ? pts[1] : pts[2]), &e);
     if ((d1 && d2) || !okS || !okE) {

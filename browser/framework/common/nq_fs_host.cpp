@@ -1,11 +1,20 @@
-// Stand-in for the suite's file layer until it is built: files kept in memory, a few at a time,
-// enough for the file streams and their tests.
+// The host build's file layer (the device layer's files need the kernel's flash volume): files
+// kept in memory, a few at a time, enough for the host tests of the file streams and resources.
 #include <cstring>
 
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {
+
+// The device layer's answers: -1 a bad handle or a refused call, -5 a missing file.
+enum : int32_t {
+    kNqFsErrNotFound = -5,
+    kNqFsErrBadDescriptor = -1,
+    kNqFsErrAccess = -1,
+    kNqFsErrInvalid = -1,
+    kNqFsErrTooMany = -1,
+};
 
 enum : int32_t { kFiles = 8, kOpen = 8 };
 

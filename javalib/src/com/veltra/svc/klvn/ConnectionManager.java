@@ -1,0 +1,189 @@
+package com.veltra.svc.klvn;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.net.DatagramPacket;
+import java.net.DatagramSocket;
+import java.net.InetAddress;
+import java.net.Socket;
+import java.util.Hashtable;
+
+/**
+ * The handset's side of the browser suite's networking: the bearers, TCP
+ * sockets, name resolution and the datagram channel, on the Java network
+ * classes. The suite reaches this object through
+ * {@link WAPSvcProc#getConnectionManagerInstance}; its memory comes as lent
+ * buffer handles ({@link NativeBuffer}). When it has dealt with a bearer going
+ * down, it says so through {@link #goingDownEventProcessed}.
+ *
+ * <p>The suite's arguments: a socket opens on (bearer, the address's high and
+ * low 16 bits, port, transaction); a datagram goes out of and comes in at the
+ * channel (bearer, local port, unused), the local port 0 taking any.
+ */
+public class ConnectionManager {
+    private final Hashtable fSockets = new Hashtable();
+    private final Hashtable fChannels = new Hashtable();
+    private short fNextSocket = 1;
+
+    private int fGoingDownEvents;
+    private int fLastBearer = -1;
+    private int fLastNap = -1;
+
+    ConnectionManager() {
+    }
+
+    /** The number of bearers of the device (3). */
+    public static native int getBearerCount();
+
+    /** The bearer's name, or null for an index outside the table. */
+    public static native String getBearerName(int index);
+
+    /** The suite has processed the bearer's going down. */
+    public synchronized void goingDownEventProcessed(int bearer, int nap) {
+        fGoingDownEvents++;
+        fLastBearer = bearer;
+        fLastNap = nap;
+        notifyAll();
+    }
+
+    /** How many going-down events the suite has processed. */
+    public synchronized int goingDownEvents() {
+        return fGoingDownEvents;
+    }
+
+    /** The bearer and the access point of the last one processed (-1 before any). */
+    public synchronized int lastGoingDownBearer() {
+        return fLastBearer;
+    }
+
+    public synchronized int lastGoingDownNap() {
+        return fLastNap;
+    }
+
+    /** A connected socket's handle, or -1. */
+    public synchronized short socketTCPOpen(int bearer, int high, int low, int port, int transaction) {
+        int a = high << 16 | low;
+        byte[] address = {(byte) (a >>> 24), (byte) (a >>> 16), (byte) (a >>> 8), (byte) a};
+        try {
+            Socket s = new Socket(InetAddress.getByAddress(address), port);
+            short handle = fNextSocket;
+            fNextSocket = (short) (fNextSocket == Short.MAX_VALUE ? 1 : fNextSocket + 1);
+            fSockets.put(new Short(handle), s);
+            return handle;
+        } catch (IOException e) {
+            return -1;
+        }
+    }
+
+    private synchronized Socket socket(short handle) {
+        return (Socket) fSockets.get(new Short(handle));
+    }
+
+    public void socketClose(short handle, boolean abort) {
+        Socket s;
+        synchronized (this) {
+            s = (Socket) fSockets.remove(new Short(handle));
+        }
+        if (s == null) return;
+        try {
+            if (abort) s.setSoLinger(true, 0);
+            s.close();
+        } catch (IOException e) {
+            // gone already
+        }
+    }
+
+    /** Reads at most length bytes into the lent buffer: the count, -1 at the end or on error. */
+    public int socketRead(short handle, int buffer, int length) {
+        Socket s = socket(handle);
+        if (s == null || length < 0) return -1;
+        try {
+            byte[] bytes = new byte[length];
+            InputStream in = s.getInputStream();
+            int n = in.read(bytes, 0, length);
+            if (n < 0) return -1;
+            return NativeBuffer.createInstance(buffer, length).copyFromArray(bytes, 0, 0, n) ? n : -1;
+        } catch (IOException e) {
+            return -1;
+        }
+    }
+
+    /** Writes length bytes of the lent buffer: the count taken, -1 on error. */
+    public int socketWrite(short handle, int buffer, int length) {
+        Socket s = socket(handle);
+        if (s == null || length < 0) return -1;
+        byte[] bytes = new byte[length];
+        if (!NativeBuffer.createInstance(buffer, length).copyToArray(bytes, 0, 0, length)) return -1;
+        try {
+            s.getOutputStream().write(bytes, 0, length);
+            s.getOutputStream().flush();
+            return length;
+        } catch (IOException e) {
+            return -1;
+        }
+    }
+
+    /**
+     * Resolves the name now: 3 with the count in count[0] and the addresses
+     * (most significant byte first), or 0 when it cannot be resolved.
+     */
+    public int getAddressesByName(String name, byte kind, int[] id, int[] addresses, byte[] count) {
+        try {
+            InetAddress[] all = InetAddress.getAllByName(name);
+            int room = addresses == null ? 0 : Math.min(addresses.length, count[0] & 255);
+            int n = Math.min(room, all.length);
+            for (int i = 0; i < n; i++) {
+                byte[] b = all[i].getAddress();
+                addresses[i] = (b[0] & 255) << 24 | (b[1] & 255) << 16 | (b[2] & 255) << 8 | (b[3] & 255);
+            }
+            count[0] = (byte) n;
+            return 3;
+        } catch (IOException e) {
+            return 0;
+        }
+    }
+
+    public void dnsCancelResolve(int id) {
+    }
+
+    private synchronized DatagramSocket channel(int bearer, int port) throws IOException {
+        Integer key = new Integer(bearer << 16 | port);
+        DatagramSocket d = (DatagramSocket) fChannels.get(key);
+        if (d == null) {
+            d = new DatagramSocket(port);
+            fChannels.put(key, d);
+        }
+        return d;
+    }
+
+    public boolean sendPDU(int bearer, int port, int unused, byte[] destination, int destinationPort,
+                           byte[] data) {
+        try {
+            DatagramPacket p = new DatagramPacket(data, data.length,
+                                                  InetAddress.getByAddress(destination), destinationPort);
+            channel(bearer, port).send(p);
+            return true;
+        } catch (IOException e) {
+            return false;
+        }
+    }
+
+    /**
+     * Receives the next datagram of the channel into the lent data buffer and
+     * its source (address and port) into the lent source record: its length, or
+     * -1 on error.
+     */
+    public int receivePDU(int bearer, int port, int unused, int data, int capacity, int source) {
+        try {
+            byte[] bytes = new byte[capacity];
+            DatagramPacket p = new DatagramPacket(bytes, capacity);
+            channel(bearer, port).receive(p);
+            NativeBuffer b = NativeBuffer.createInstance(data, capacity);
+            if (!b.copyFromArray(bytes, 0, 0, p.getLength())) return -1;
+            if (!b.storeAddress(source, p.getAddress().getAddress(), p.getPort())) return -1;
+            return p.getLength();
+        } catch (IOException e) {
+            return -1;
+        }
+    }
+}

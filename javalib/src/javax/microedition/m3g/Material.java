@@ -1,0 +1,16 @@
+package javax.microedition.m3g;
+
+/** The colours a surface reflects and emits. */
+public class Material extends Object3D {
+    public static final int AMBIENT = 1024;
+    public static final int DIFFUSE = 2048;
+    public static final int EMISSIVE = 4096;
+    public static final int SPECULAR = 8192;
+
+    public Material() {
+        super(create());
+    }
+
+    private static native int create();
+    public native void setColor(int target, int argb);
+}

@@ -1,0 +1,290 @@
+// Keyframe sequences, animation controllers and tracks, and the animation of a scene at a time.
+#include "kits/m3g/m3g_engine.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr u32 kMaxComponents = 16;
+
+// Sums of the weighted values of one property of one object.
+struct Accumulator {
+    float value[kMaxComponents];
+    float weight;
+    u32 components;
+};
+
+float unpack(u32 argb, int shift) {
+    return float((argb >> shift) & 0xFF) / 255.0f;
+}
+
+// A colour channel of 0..1 as a byte (NaN as 0).
+u32 byte_of(float v) {
+    if (!(v > 0)) return 0;
+    return v >= 1 ? 255 : u32(v * 255.0f + 0.5f);
+}
+
+u32 pack(const float* rgb, u32 alpha_byte) {
+    return alpha_byte << 24 | byte_of(rgb[0]) << 16 | byte_of(rgb[1]) << 8 | byte_of(rgb[2]);
+}
+
+// The sequence's value at a sequence time.
+void sample(const M3gKeyframeSequence* s, float t, float* out) {
+    u32 n = s->component_count;
+    if (s->repeat_mode == M3G_REPEAT_LOOP && s->duration > 0) {
+        t = std::fmod(t, float(s->duration));
+        if (t < 0) t += float(s->duration);
+    }
+    u32 first = s->valid_first, last = s->valid_last;
+    if (last >= s->keyframe_count) last = s->keyframe_count - 1;
+    if (first > last) first = last;
+    const float* v = s->values;
+    if (t <= float(s->times[first])) {
+        for (u32 c = 0; c < n; c++)
+            out[c] = v[first * n + c];
+        return;
+    }
+    u32 k = first;
+    while (k < last && float(s->times[k + 1]) <= t)
+        k++;
+    if (k == last) {
+        for (u32 c = 0; c < n; c++)
+            out[c] = v[k * n + c];
+        return;
+    }
+    float t0 = float(s->times[k]), t1 = float(s->times[k + 1]);
+    float u = t1 > t0 ? (t - t0) / (t1 - t0) : 0;
+    if (s->interpolation == M3G_INTERP_STEP) u = 0;
+    if ((s->interpolation == M3G_INTERP_SLERP || s->interpolation == M3G_INTERP_SQUAD) && n == 4) {
+        m3g_quatSlerp(out, v + k * n, v + (k + 1) * n, u);
+        return;
+    }
+    for (u32 c = 0; c < n; c++)
+        out[c] = v[k * n + c] * (1 - u) + v[(k + 1) * n + c] * u;
+}
+
+bool active(const M3gAnimationController* c, s32 world_time) {
+    if (c->active_start == c->active_end) return true;
+    return world_time >= c->active_start && world_time < c->active_end;
+}
+
+void apply(M3gObject* o, u32 property, const Accumulator& a) {
+    const float* v = a.value;
+    auto node = m3g_isA(o, M3G_NODE_BASE) ? static_cast<M3gNode*>(o) : nullptr;
+    auto tr = m3g_isA(o, M3G_TRANSFORMABLE_BASE) ? static_cast<M3gTransformable*>(o) : nullptr;
+    switch (property) {
+    case M3G_ANIM_TRANSLATION:
+        if (tr && a.components >= 3)
+            for (int i = 0; i < 3; i++)
+                tr->translation[i] = v[i];
+        break;
+    case M3G_ANIM_SCALE:
+        if (tr)
+            for (int i = 0; i < 3; i++)
+                tr->scale[i] = a.components >= 3 ? v[i] : v[0];
+        break;
+    case M3G_ANIM_ORIENTATION:
+        if (tr && a.components == 4) {
+            for (int i = 0; i < 4; i++)
+                tr->orientation[i] = v[i];
+            m3g_quatNormalize(tr->orientation);
+        }
+        break;
+    case M3G_ANIM_ALPHA:
+        if (node) node->alpha_factor = float(byte_of(v[0])) / 255.0f;
+        if (o->class_code == M3G_MATERIAL) {
+            M3gMaterial* m = static_cast<M3gMaterial*>(o);
+            m->diffuse = (m->diffuse & 0xFFFFFF) | byte_of(v[0]) << 24;
+        }
+        break;
+    case M3G_ANIM_VISIBILITY:
+        if (node) node->rendering = v[0] >= 0.5f;
+        break;
+    case M3G_ANIM_PICKABILITY:
+        if (node) node->picking = v[0] >= 0.5f;
+        break;
+    case M3G_ANIM_INTENSITY:
+        if (o->class_code == M3G_LIGHT) static_cast<M3gLight*>(o)->intensity = v[0];
+        break;
+    case M3G_ANIM_COLOR:
+        if (a.components < 3) break;
+        if (o->class_code == M3G_LIGHT) static_cast<M3gLight*>(o)->color = pack(v, 0);
+        if (o->class_code == M3G_FOG) static_cast<M3gFog*>(o)->color = pack(v, 0);
+        if (o->class_code == M3G_BACKGROUND) {
+            M3gBackground* b = static_cast<M3gBackground*>(o);
+            b->color = pack(v, a.components >= 4 ? byte_of(v[3]) : b->color >> 24);
+        }
+        break;
+    case M3G_ANIM_DIFFUSE_COLOR:
+        if (o->class_code == M3G_MATERIAL && a.components >= 3) {
+            M3gMaterial* m = static_cast<M3gMaterial*>(o);
+            m->diffuse = pack(v, a.components >= 4 ? byte_of(v[3]) : m->diffuse >> 24);
+        }
+        break;
+    case M3G_ANIM_AMBIENT_COLOR:
+        if (o->class_code == M3G_MATERIAL && a.components >= 3)
+            static_cast<M3gMaterial*>(o)->ambient = pack(v, 0);
+        break;
+    case M3G_ANIM_EMISSIVE_COLOR:
+        if (o->class_code == M3G_MATERIAL && a.components >= 3)
+            static_cast<M3gMaterial*>(o)->emissive = pack(v, 0);
+        break;
+    case M3G_ANIM_SPECULAR_COLOR:
+        if (o->class_code == M3G_MATERIAL && a.components >= 3)
+            static_cast<M3gMaterial*>(o)->specular = pack(v, 0);
+        break;
+    case M3G_ANIM_SHININESS:
+        if (o->class_code == M3G_MATERIAL) static_cast<M3gMaterial*>(o)->shininess = v[0];
+        break;
+    case M3G_ANIM_DENSITY:
+        if (o->class_code == M3G_FOG) static_cast<M3gFog*>(o)->density = v[0];
+        break;
+    case M3G_ANIM_FIELD_OF_VIEW:
+        if (o->class_code == M3G_CAMERA) static_cast<M3gCamera*>(o)->fovy = v[0];
+        break;
+    case M3G_ANIM_NEAR_DISTANCE:
+        if (o->class_code == M3G_CAMERA) static_cast<M3gCamera*>(o)->near_plane = v[0];
+        if (o->class_code == M3G_FOG) static_cast<M3gFog*>(o)->near_distance = v[0];
+        break;
+    case M3G_ANIM_FAR_DISTANCE:
+        if (o->class_code == M3G_CAMERA) static_cast<M3gCamera*>(o)->far_plane = v[0];
+        if (o->class_code == M3G_FOG) static_cast<M3gFog*>(o)->far_distance = v[0];
+        break;
+    case M3G_ANIM_SPOT_ANGLE:
+        if (o->class_code == M3G_LIGHT) static_cast<M3gLight*>(o)->spot_angle = v[0];
+        break;
+    case M3G_ANIM_SPOT_EXPONENT:
+        if (o->class_code == M3G_LIGHT) static_cast<M3gLight*>(o)->spot_exponent = v[0];
+        break;
+    case M3G_ANIM_MORPH_WEIGHTS:
+        if (o->class_code == M3G_MORPHING_MESH) {
+            M3gMorphingMesh* m = static_cast<M3gMorphingMesh*>(o);
+            for (u32 i = 0; i < m->target_count; i++)
+                m->weights[i] = i < a.components ? v[i] : 0;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Applies the object's own tracks at the world time.
+void animate_one(M3gObject* o, s32 world_time) {
+    u32 done = 0; // tracks already folded into an earlier property's sum
+    for (u32 i = 0; i < o->track_count && i < 32; i++) {
+        if (done & (1u << i)) continue;
+        u32 property = o->tracks[i]->property;
+        Accumulator acc{};
+        for (u32 j = i; j < o->track_count && j < 32; j++) {
+            M3gAnimationTrack* t = o->tracks[j];
+            if (t->property != property) continue;
+            done |= 1u << j;
+            M3gAnimationController* c = t->controller;
+            M3gKeyframeSequence* s = t->sequence;
+            if (!c || !s || !active(c, world_time) || c->weight == 0 || !s->keyframe_count)
+                continue;
+            float seq_time = c->ref_sequence_time +
+                             c->speed * float(double(world_time) - double(c->ref_world_time));
+            float value[kMaxComponents];
+            u32 n = s->component_count < kMaxComponents ? s->component_count : kMaxComponents;
+            sample(s, seq_time, value);
+            for (u32 k = 0; k < n; k++)
+                acc.value[k] += c->weight * value[k];
+            acc.weight += c->weight;
+            acc.components = n;
+        }
+        if (acc.weight <= 0) continue;
+        if (property == M3G_ANIM_ORIENTATION) m3g_quatNormalize(acc.value);
+        apply(o, property, acc);
+    }
+}
+
+void animate_tree(M3gObject* o, s32 world_time, u32 depth) {
+    if (!o || depth > 64) return;
+    animate_one(o, world_time);
+    auto each = [&](M3gObject* child) { animate_tree(child, world_time, depth + 1); };
+    if (m3g_isA(o, M3G_GROUP)) {
+        M3gGroup* g = static_cast<M3gGroup*>(o);
+        for (u32 i = 0; i < g->child_count; i++)
+            each(g->children[i]);
+    }
+    if (m3g_isA(o, M3G_MESH)) {
+        M3gMesh* m = static_cast<M3gMesh*>(o);
+        for (u32 i = 0; i < m->submesh_count; i++)
+            each(m->appearances[i]);
+    }
+    switch (o->class_code) {
+    case M3G_WORLD:
+        each(static_cast<M3gWorld*>(o)->background);
+        break;
+    case M3G_SPRITE3D:
+        each(static_cast<M3gSprite3D*>(o)->appearance);
+        break;
+    case M3G_APPEARANCE: {
+        M3gAppearance* a = static_cast<M3gAppearance*>(o);
+        each(a->material);
+        each(a->fog);
+        for (M3gTexture2D* t : a->textures)
+            each(t);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+M3gKeyframeSequence* m3g_sequenceCreate(u32 keyframes, u32 components, u32 interpolation) {
+    if (keyframes < 1 || keyframes > 65535 || components < 1 || components > 255 ||
+        interpolation < M3G_INTERP_LINEAR || interpolation > M3G_INTERP_STEP) {
+        m3g_setError(M3G_E_ARGUMENT);
+        return nullptr;
+    }
+    auto* s = static_cast<M3gKeyframeSequence*>(
+        m3g_newObject(M3G_KEYFRAME_SEQUENCE, sizeof(M3gKeyframeSequence)));
+    if (!s) return nullptr;
+    s->interpolation = interpolation;
+    s->repeat_mode = M3G_REPEAT_CONSTANT;
+    s->keyframe_count = keyframes;
+    s->component_count = components;
+    s->valid_last = keyframes - 1;
+    s->times = static_cast<s32*>(m3g_allocZero(keyframes * 4));
+    s->values = static_cast<float*>(m3g_allocZero(keyframes * components * 4));
+    if (!s->times || !s->values) {
+        m3g_unref(s);
+        m3g_setError(M3G_E_NO_MEMORY);
+        return nullptr;
+    }
+    return s;
+}
+
+M3gAnimationTrack* m3g_trackCreate(M3gKeyframeSequence* s, u32 property) {
+    if (!s) {
+        m3g_setError(M3G_E_NULL);
+        return nullptr;
+    }
+    if (property < M3G_ANIM_ALPHA || property > M3G_ANIM_VISIBILITY) {
+        m3g_setError(M3G_E_ARGUMENT);
+        return nullptr;
+    }
+    auto* t = static_cast<M3gAnimationTrack*>(
+        m3g_newObject(M3G_ANIMATION_TRACK, sizeof(M3gAnimationTrack)));
+    if (!t) return nullptr;
+    m3g_assign(&t->sequence, s);
+    t->property = property;
+    return t;
+}
+
+bool m3g_animate(M3gObject* o, s32 world_time) {
+    if (!o) {
+        m3g_setError(M3G_E_NULL);
+        return false;
+    }
+    animate_tree(o, world_time, 0);
+    return true;
+}
+
+float m3g_colorChannel(u32 argb, int shift) {
+    return unpack(argb, shift);
+}

@@ -1,0 +1,184 @@
+// Rendering contexts: the bound RGB565 target and its depth buffer, the viewport, depth range,
+// camera and lights, and clearing with a background.
+#include "kits/m3g/m3g_render_internal.h"
+
+#include <cmath>
+
+M3gContext* m3g_contextCreate() {
+    M3gContext* c = static_cast<M3gContext*>(m3g_newObject(M3G_GRAPHICS3D, sizeof(M3gContext)));
+    if (!c) return nullptr;
+    c->depth_far = 1;
+    return c;
+}
+
+void m3g_contextRelease(M3gObject* o) {
+    M3gContext* c = static_cast<M3gContext*>(o);
+    m3g_free(c->depth);
+    c->depth = nullptr;
+    m3g_unref(c->camera);
+    c->camera = nullptr;
+    m3g_contextResetLights(c);
+}
+
+bool m3g_contextBindPixels(M3gContext* c, u32 width, u32 height, u32 stride_bytes, u16* pixels) {
+    if (!c || !pixels) {
+        m3g_setError(M3G_E_NULL);
+        return false;
+    }
+    if (width == 0 || height == 0 || width > 2048 || height > 2048 || stride_bytes % 2 ||
+        stride_bytes / 2 < width) {
+        m3g_setError(M3G_E_ARGUMENT);
+        return false;
+    }
+    u32 stride = stride_bytes / 2;
+    if (!c->depth || c->depth_stride != stride || c->depth_rows < height) {
+        float* depth = static_cast<float*>(m3g_alloc(stride * height * 4));
+        if (!depth) return false;
+        m3g_free(c->depth);
+        c->depth = depth;
+        c->depth_stride = stride;
+        c->depth_rows = height;
+        for (u32 i = 0; i < stride * height; i++)
+            depth[i] = 1;
+    }
+    c->pixels = pixels;
+    c->width = width;
+    c->height = height;
+    c->stride = stride;
+    if (!c->viewport_set) {
+        c->viewport[0] = c->viewport[1] = 0;
+        c->viewport[2] = s32(width);
+        c->viewport[3] = s32(height);
+    }
+    return true;
+}
+
+bool m3g_contextSetViewport(M3gContext* c, s32 x, s32 y, s32 width, s32 height) {
+    if (width <= 0 || height <= 0 || width > 2048 || height > 2048 || x < -2048 || y < -2048 ||
+        x > 2048 || y > 2048) {
+        m3g_setError(M3G_E_ARGUMENT);
+        return false;
+    }
+    c->viewport[0] = x;
+    c->viewport[1] = y;
+    c->viewport[2] = width;
+    c->viewport[3] = height;
+    c->viewport_set = true;
+    return true;
+}
+
+bool m3g_contextSetDepthRange(M3gContext* c, float near_depth, float far_depth) {
+    if (!(near_depth >= 0 && near_depth <= 1 && far_depth >= 0 && far_depth <= 1)) {
+        m3g_setError(M3G_E_ARGUMENT);
+        return false;
+    }
+    c->depth_near = near_depth;
+    c->depth_far = far_depth;
+    return true;
+}
+
+bool m3g_contextSetCamera(M3gContext* c, M3gCamera* camera, const float* transform) {
+    if (transform) {
+        float inverse[16];
+        if (!m3g_matInvert(inverse, transform)) {
+            m3g_setError(M3G_E_ARITHMETIC);
+            return false;
+        }
+        for (int i = 0; i < 16; i++)
+            c->view[i] = inverse[i];
+    } else {
+        m3g_matIdentity(c->view);
+    }
+    m3g_assign(&c->camera, camera);
+    return true;
+}
+
+bool m3g_contextAddLight(M3gContext* c, M3gLight* light, const float* transform) {
+    if (!light) {
+        m3g_setError(M3G_E_NULL);
+        return false;
+    }
+    if (c->light_count == kM3gMaxLights) {
+        m3g_setError(M3G_E_STATE);
+        return false;
+    }
+    M3gContextLight& l = c->lights[c->light_count++];
+    m3g_assign(&l.light, light);
+    if (transform)
+        for (int i = 0; i < 16; i++)
+            l.transform[i] = transform[i];
+    else
+        m3g_matIdentity(l.transform);
+    return true;
+}
+
+void m3g_contextResetLights(M3gContext* c) {
+    for (u32 i = 0; i < c->light_count; i++) {
+        m3g_unref(c->lights[i].light);
+        c->lights[i].light = nullptr;
+    }
+    c->light_count = 0;
+}
+
+bool m3g_contextTarget(M3gContext* c, s32* clip) {
+    if (!c->pixels) {
+        m3g_setError(M3G_E_STATE);
+        return false;
+    }
+    clip[0] = c->viewport[0] < 0 ? 0 : c->viewport[0];
+    clip[1] = c->viewport[1] < 0 ? 0 : c->viewport[1];
+    s32 x1 = c->viewport[0] + c->viewport[2], y1 = c->viewport[1] + c->viewport[3];
+    clip[2] = x1 > s32(c->width) ? s32(c->width) : x1;
+    clip[3] = y1 > s32(c->height) ? s32(c->height) : y1;
+    return true;
+}
+
+bool m3g_contextClear(M3gContext* c, M3gBackground* background) {
+    s32 clip[4];
+    if (!m3g_contextTarget(c, clip)) return false;
+    bool colour = !background || background->color_clear;
+    bool depth = !background || background->depth_clear;
+    u32 argb = background ? background->color : 0;
+    u16 p = u16(((argb >> 19) & 31) << 11 | ((argb >> 10) & 63) << 5 | ((argb >> 3) & 31));
+    for (s32 y = clip[1]; y < clip[3]; y++)
+        for (s32 x = clip[0]; x < clip[2]; x++) {
+            if (colour) c->pixels[u32(y) * c->stride + u32(x)] = p;
+            if (depth) c->depth[u32(y) * c->stride + u32(x)] = 1;
+        }
+    return true;
+}
+
+void m3g_cameraProjection(const M3gCamera* cam, float aspect, float* m) {
+    m3g_matIdentity(m);
+    if (!cam) return;
+    if (cam->projection == M3G_PROJ_GENERIC) {
+        for (int i = 0; i < 16; i++)
+            m[i] = cam->generic[i];
+        return;
+    }
+    float n = cam->near_plane, f = cam->far_plane;
+    float a = cam->aspect > 0 ? cam->aspect : aspect;
+    if (cam->projection == M3G_PROJ_PERSPECTIVE) {
+        float t = 1.0f / std::tan(cam->fovy * 3.14159265358979f / 360.0f);
+        m[0] = t / a;
+        m[5] = t;
+        m[10] = (n + f) / (n - f);
+        m[11] = 2 * n * f / (n - f);
+        m[14] = -1;
+        m[15] = 0;
+    } else {
+        float h = cam->fovy, w = a * h;
+        m[0] = 2 / w;
+        m[5] = 2 / h;
+        m[10] = -2 / (f - n);
+        m[11] = -(f + n) / (f - n);
+    }
+}
+
+M3gObject* m3g_contextAsObject(M3gContext* c) {
+    return c;
+}
+
+void m3g_contextReleaseTarget(M3gContext* c) {
+    c->pixels = nullptr;
+}

@@ -1,0 +1,96 @@
+// The engine's operations on its records: creation, scene links, transforms, animation,
+// picking, rendering and loading. A failed operation returns 0, false or null and leaves its
+// error kind for m3g_lastError.
+#pragma once
+
+#include "kits/m3g/m3g_objects.h"
+
+// Math: row-major 4×4 matrices acting on column vectors; quaternions x, y, z, w.
+void m3g_matIdentity(float* m);
+void m3g_matMul(float* out, const float* a, const float* b);
+bool m3g_matInvert(float* out, const float* m);
+void m3g_matTranspose(float* out, const float* m);
+void m3g_matApply(const float* m, const float* v4, float* out4);
+void m3g_quatFromAxisAngle(float* q, float degrees, float ax, float ay, float az);
+void m3g_quatToAxisAngle(const float* q, float* angle_axis);
+void m3g_quatNormalize(float* q);
+void m3g_quatSlerp(float* out, const float* a, const float* b, float t);
+void m3g_quatToMatrix(const float* q, float* m);
+void m3g_transformableInit(M3gTransformable* t);
+void m3g_composite(const M3gTransformable* t, float* out);
+void m3g_nodeToWorld(const M3gNode* n, float* out);
+bool m3g_nodeTransformTo(const M3gNode* from, const M3gNode* to, float* out);
+
+// Objects with defaults: Group, World, Camera, Light, Sprite3D, Appearance, Background,
+// CompositingMode, PolygonMode, Material, Fog, AnimationController, RayIntersection, Transform.
+M3gObject* m3g_create(u32 class_code);
+M3gImage2D* m3g_imageCreate(u32 format, u32 width, u32 height, bool is_mutable);
+u32 m3g_imageBytesPerPixel(u32 format);
+void m3g_imageSetPixel(M3gImage2D* image, u32 x, u32 y, const u8* pixel);
+M3gVertexArray* m3g_vertexArrayCreate(u32 vertex_count, u32 component_count, u32 component_size);
+bool m3g_vertexArraySet(M3gVertexArray* va, u32 first, u32 count, const void* values,
+                        u32 value_size);
+float m3g_vertexComponent(const M3gVertexArray* va, u32 vertex, u32 component);
+M3gVertexBuffer* m3g_vertexBufferCreate();
+u32 m3g_vertexCount(const M3gVertexBuffer* vb);
+bool m3g_vertexBufferSetPositions(M3gVertexBuffer* vb, M3gVertexArray* va, float scale,
+                                  u32 bias_count, const float* bias);
+// Explicit indices, or (indices null) consecutive ones from first.
+M3gTriangleStripArray* m3g_stripsCreate(const u32* indices, u32 index_count, u32 first,
+                                        const u32* strips, u32 strip_count);
+M3gMesh* m3g_meshCreate(u32 class_code, M3gVertexBuffer* vb, u32 count,
+                        M3gTriangleStripArray** index_buffers, M3gAppearance** appearances);
+bool m3g_groupAddChild(M3gGroup* g, M3gNode* child);
+bool m3g_groupRemoveChild(M3gGroup* g, M3gNode* child);
+M3gNode* m3g_groupChild(const M3gGroup* g, u32 index);
+bool m3g_objectAddTrack(M3gObject* o, M3gAnimationTrack* track);
+
+// Animation.
+M3gKeyframeSequence* m3g_sequenceCreate(u32 keyframes, u32 components, u32 interpolation);
+M3gAnimationTrack* m3g_trackCreate(M3gKeyframeSequence* s, u32 property);
+bool m3g_animate(M3gObject* o, s32 world_time);
+float m3g_colorChannel(u32 argb, int shift);
+
+// Picking: the nearest pickable submesh or sprite of the group's scope that the ray from
+// origin along direction (in the group's space) meets; false when none (not an error).
+bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direction,
+                 M3gRayIntersection* result);
+// The ray through viewport point (x, y) in 0..1 of the camera.
+bool m3g_pickCamera(M3gGroup* g, u32 scope, float x, float y, M3gCamera* camera,
+                    M3gRayIntersection* result);
+
+// Rendering contexts (Graphics3D): a bound RGB565 target with its own depth buffer.
+struct M3gContext;
+M3gContext* m3g_contextCreate();
+M3gObject* m3g_contextAsObject(M3gContext* c);
+bool m3g_contextBindPixels(M3gContext* c, u32 width, u32 height, u32 stride_bytes, u16* pixels);
+void m3g_contextRelease(M3gObject* context);
+// Forgets the bound pixels (the depth buffer stays).
+void m3g_contextReleaseTarget(M3gContext* c);
+bool m3g_contextSetViewport(M3gContext* c, s32 x, s32 y, s32 width, s32 height);
+bool m3g_contextSetDepthRange(M3gContext* c, float near_depth, float far_depth);
+bool m3g_contextSetCamera(M3gContext* c, M3gCamera* camera, const float* transform);
+bool m3g_contextAddLight(M3gContext* c, M3gLight* light, const float* transform);
+void m3g_contextResetLights(M3gContext* c);
+bool m3g_contextClear(M3gContext* c, M3gBackground* background);
+bool m3g_renderWorld(M3gContext* c, M3gWorld* world);
+bool m3g_renderNode(M3gContext* c, M3gNode* node, const float* transform);
+bool m3g_renderSubmesh(M3gContext* c, M3gVertexBuffer* vb, M3gTriangleStripArray* ib,
+                       M3gAppearance* app, const float* transform, u32 scope);
+void m3g_cameraProjection(const M3gCamera* camera, float aspect, float* out);
+
+// Loading: a scene file fed in pieces; the objects are handed out afterwards.
+struct M3gLoader;
+M3gLoader* m3g_loaderCreate();
+M3gObject* m3g_loaderAsObject(M3gLoader* l);
+void m3g_loaderRelease(M3gObject* loader);
+// Adds bytes; true while they are well formed so far.
+bool m3g_loaderFeed(M3gLoader* l, const u8* bytes, u32 length);
+// Ends the input: true when the file was complete and every object loaded.
+bool m3g_loaderFinish(M3gLoader* l);
+u32 m3g_loaderRootCount(const M3gLoader* l); // the objects no other object refers to
+M3gObject* m3g_loaderRoot(const M3gLoader* l, u32 index);
+u32 m3g_loaderObjectCount(const M3gLoader* l); // every object, in file order
+M3gObject* m3g_loaderObject(const M3gLoader* l, u32 index);
+// The whole of a file in one call: the loader, or null with the error kind.
+M3gLoader* m3g_loadFile(const u8* bytes, u32 length);

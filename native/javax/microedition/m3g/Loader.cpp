@@ -1,0 +1,72 @@
+// Natives of javax.microedition.m3g.Loader: one engine loader per Loader object, fed the bytes
+// of a scene file and then asked for the objects no other object refers to.
+#include "native/javax/microedition/m3g/m3g_jni.h"
+#include "native/stub_preamble.h"
+
+namespace {
+
+M3gLoader* loader_of(JNIEnv* env, JniRef self, bool* ok) {
+    M3gObject* o = m3g_peer(env, self, kSlotLoader, M3G_LOADER, ok);
+    if (*ok && !o) {
+        m3g_raiseKind(env, M3G_E_NULL);
+        *ok = false;
+    }
+    return reinterpret_cast<M3gLoader*>(o);
+}
+
+} // namespace
+
+extern "C" s32 m3g_Loader_create(ExecEnv* e, JniRef) {
+    M3gLoader* l = nullptr;
+    m3g_call(jni_env(e), [&] { return (l = m3g_loaderCreate()) != nullptr; });
+    return s32(m3g_handle(l ? m3g_loaderAsObject(l) : nullptr));
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "create", "()I", m3g_Loader_create);
+
+// Feeds length bytes from offset; returns the bytes taken.
+extern "C" s32 m3g_Loader_feedBytes(ExecEnv* e, JniRef self, JniRef bytes, s32 offset, s32 length) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    if (!ok) return 0;
+    if (!bytes) {
+        m3g_raiseKind(env, M3G_E_NULL);
+        return 0;
+    }
+    if (!m3g_rangeOk(env, offset, length, u32(env->GetArrayLength(jni_ref<jarray>(bytes)))))
+        return 0;
+    M3gPin pin;
+    if (!m3g_pin(env, bytes, 1, -1, &pin)) return 0;
+    bool fed = m3g_call(env, [&] {
+        return m3g_loaderFeed(l, static_cast<const u8*>(pin.data) + offset, u32(length));
+    });
+    m3g_unpin(env, &pin);
+    return fed ? length : 0;
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "feedBytes", "([BII)I", m3g_Loader_feedBytes);
+
+// Ends the input; returns the number of root objects.
+extern "C" s32 m3g_Loader_op1(ExecEnv* e, JniRef self, u8) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    if (!ok || !m3g_call(env, [&] { return m3g_loaderFinish(l); })) return 0;
+    return s32(m3g_loaderRootCount(l));
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "op1", "(Z)I", m3g_Loader_op1);
+
+// The root object at index, with a reference for the caller.
+extern "C" s32 m3g_Loader_op4(ExecEnv* e, JniRef self, s32 index) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    M3gObject* o = nullptr;
+    if (!ok || index < 0 || !m3g_call(env, [&] {
+            o = m3g_loaderRoot(l, u32(index));
+            m3g_ref(o);
+            return o != nullptr;
+        }))
+        return 0;
+    return s32(m3g_handle(o));
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "op4", "(I)I", m3g_Loader_op4);

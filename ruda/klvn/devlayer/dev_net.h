@@ -1,0 +1,53 @@
+// The suite's networking on the device's side: the bearer table, the rewriting of WSP session
+// headers, the socket hooks this device does not offer, the datagram parameter of a bearer and
+// the SMS hooks of the suite's SMS layer.
+#pragma once
+
+#include <cstdint>
+
+struct DevBearerRecord {
+    const char* name;
+    int32_t bearerId;
+    uint8_t wdpBearerType;
+};
+constexpr int32_t kDevBearers = 3;
+
+const DevBearerRecord* DevGetBearerList(int32_t* count);
+// Bearer ids 4 and 8 carry SMS; 1 and 2 IP.
+bool DevBearerIsSms(int32_t bearerId);
+// What the WAP stack's datagram adapter asks of a bearer (by index): 0 for SMS, else 8502.
+int32_t DevBearerDatagramParam(int32_t index);
+
+// The session-header switches (the VM control codes 256 and 257).
+void DevSetStripUserAgent(int32_t flag);
+void DevSetStripProfile(int32_t flag);
+
+// Rewrites the encoded session headers of a Connect request in place: the long XHTML Accept
+// header becomes the short one; with the switches, the profile header is left out, or only the
+// User-Agent and profile headers are kept after the two version texts.
+void DevCheckWSPSessionHeaders(uint8_t* headers, int32_t* length);
+constexpr uint8_t kWspAccept = 0x80, kWspUserAgent = 0xA9, kWspProfile = 0xB5;
+constexpr int32_t kWspLongAcceptLength = 65, kWspShortAcceptLength = 23;
+extern const uint8_t kDevWspLongAccept[kWspLongAcceptLength];
+
+// Socket openings this device does not offer: -1 at once (bit 15 set: the socket layer's
+// failure).
+int32_t DevSocketTCPOpenPair(int32_t a, int32_t b, int32_t c, int32_t d);
+int32_t DevSocketTCPOpenNoBearer(int32_t a, int32_t b);
+int32_t DevSocketTCPOpenLike(int32_t socket, int32_t a, int32_t b);
+// The error word the networking stack's TLS code clears before each socket read or write.
+int32_t* DevErrnoLocation();
+
+// SMS hooks: this device sends no SMS of its own.
+int32_t DevSMSOptimizeChar(int32_t character, int32_t kind);
+uint32_t DevSMSFragmentValue();
+int32_t DevSMSListen(int32_t a, int32_t b);
+int32_t DevSMSListenFiltered(int32_t a, int32_t b, int32_t c, int32_t d);
+
+// Native memory lent to the Java side for the length of one up-call: Java sees a handle word,
+// never an address, and the copy natives reach the memory only through it, inside its size. A
+// handle stays invalid once returned, also after its slot is lent again.
+uint32_t DevNativeBufferLend(void* data, uint32_t size); // 0 when every slot is lent
+void DevNativeBufferReturn(uint32_t handle);
+// The bytes [offset, offset + length) of a lent buffer, or null when they are not all inside.
+uint8_t* DevNativeBufferRange(uint32_t handle, int32_t offset, int32_t length);

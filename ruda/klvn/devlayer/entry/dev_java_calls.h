@@ -1,0 +1,50 @@
+// What the device layer's calls into Java share (inside the entry only): an exception that came
+// out of a call is cleared and turns into the device function's failure, and the objects a call
+// passes are held by local references of a frame of their own while it runs.
+#pragma once
+
+#include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc.h"
+#include "jvm/runtime/javacall.h"
+#include "jvm/runtime/util/javastring.h"
+
+namespace devjava {
+
+// True when no exception came out of the call (and clears one that did).
+inline bool clean() {
+    if (!vm_exceptionPending()) return true;
+    vm_clearException();
+    return false;
+}
+
+struct LocalFrame {
+    NativeFrame* frame;
+    explicit LocalFrame(u32 capacity) : frame(vm_pushLocalFrame(vm_currentEnv(), capacity)) {
+        if (!frame) clean();
+    }
+    ~LocalFrame() {
+        if (frame) vm_popLocalFrame(vm_currentEnv(), nullptr);
+    }
+    LocalFrame(const LocalFrame&) = delete;
+    LocalFrame& operator=(const LocalFrame&) = delete;
+    // The object, held until the frame ends; null (with nothing pending) when it is null or
+    // cannot be held.
+    ObjHandle* hold(ObjHandle* object) {
+        if (!frame || !object || !vm_newLocalRef(nullptr, object)) {
+            clean();
+            return nullptr;
+        }
+        return object;
+    }
+    ObjHandle* string(const char* utf8) {
+        return hold(utf8 ? vm_newStringFromUtf8(utf8) : nullptr);
+    }
+    ObjHandle* bytes(const void* data, u32 length) {
+        ObjHandle* a = hold(gc_newArray(kTypeByte, length));
+        if (a && length) __builtin_memcpy(object_data<u8>(a), data, length);
+        return a;
+    }
+    ObjHandle* ints(u32 length) { return hold(gc_newArray(kTypeInt, length)); }
+};
+
+} // namespace devjava

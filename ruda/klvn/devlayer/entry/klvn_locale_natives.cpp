@@ -1,0 +1,74 @@
+// The locale natives of com.veltra.svc.klvn.DeviceAttributes (stack convention), and the display
+// name of a locale's language from the Java side.
+#include <cstring>
+
+#include "browser/framework/text/nq_string.h"
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/jni/jniref.h"
+#include "native/stub_preamble.h"
+#include "ruda/klvn/devlayer/dev_attributes.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "ruda/klvn/devlayer/entry/dev_java_calls.h"
+
+namespace {
+
+// The string as UTF-8 in a new block of 3 × length + 1 bytes (DevFree), or null.
+char* utf8_copy(ObjHandle* string) {
+    u32 count = 0;
+    vm_stringChars(string, &count);
+    u32 size = 3 * count + 1;
+    auto* text = static_cast<char*>(DevMalloc(size));
+    if (text) vm_stringToUtf8(string, text, size);
+    return text;
+}
+
+} // namespace
+
+// The locale of the Java side: selects the table's entry by name and keeps the text.
+NATIVE_METHOD("com/veltra/svc/klvn/DeviceAttributes", "setLocale", "(Ljava/lang/String;)V",
+              klvn_native_setLocale) {
+    ObjHandle* locale = native_object(p[0]);
+    if (!locale) return p;
+    char* text = utf8_copy(locale);
+    if (!text) {
+        vm_throwOutOfMemoryError();
+        return p;
+    }
+    DevLocaleSetByName(text);
+    DevLocaleSetText(text);
+    DevFree(text);
+    return p;
+}
+
+// The symbol picker's text: the array's bytes, the first time only. A global reference keeps
+// the array alive whatever the Java side does with it (the collector does not move objects).
+NATIVE_METHOD("com/veltra/svc/klvn/DeviceAttributes", "setSymbolPickerText", "([B)V",
+              klvn_native_setSymbolPickerText) {
+    ObjHandle* array = native_object(p[0]);
+    if (!array || !handle_is_array(array) || array_type(array) != kTypeByte ||
+        DevGetSymbolPickerText())
+        return p;
+    if (!vm_newGlobalRef(array)) return p; // OutOfMemoryError pending
+    DevSetSymbolPickerText(object_data<u8>(array));
+    return p;
+}
+
+bool DevLocaleGetDisplayName(int32_t id, NqString* out) {
+    int32_t index = DevLocaleIndexOf(id);
+    if (index < 0 || !out) return false;
+    ObjHandle* c =
+        vm_findClass("com/veltra/svc/klvn/DeviceAttributes", true, false, nullptr, true, nullptr);
+    if (!c) return devjava::clean() && false;
+    devjava::LocalFrame f(2);
+    ObjHandle* form = f.string(DevLocaleTable[index].underscoreForm);
+    if (!form) return false;
+    ObjHandle* name = word_ptr<ObjHandle>(vm_callStaticMethod(
+        nullptr, c, "getLocaleDisplayLanguage", "(Ljava/lang/String;)Ljava/lang/String;", form));
+    if (!devjava::clean() || !name) return false;
+    char* text = utf8_copy(name);
+    if (!text) return devjava::clean() && false;
+    out->set(text);
+    DevFree(text);
+    return true;
+}

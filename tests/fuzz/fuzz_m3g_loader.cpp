@@ -1,0 +1,65 @@
+// The 3D engine's scene file loader over any bytes. With the first byte odd, the rest is taken as
+// a file whose section checksums and header file size are made right first, so the objects'
+// own checks are reached; with it even, the rest is loaded as it is.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "kits/m3g/m3g_engine.h"
+#include "nlib/swerve2/swerveglue.h"
+
+namespace {
+
+u32 get32(const u8* p) {
+    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
+}
+
+void put32(u8* p, u32 v) {
+    for (int i = 0; i < 4; i++)
+        p[i] = u8(v >> (8 * i));
+}
+
+void repair(std::vector<u8>& f) {
+    // The header object's file size (identifier, section head, object head, version, flag).
+    if (f.size() >= 12 + 9 + 5 + 3 + 4) put32(&f[12 + 9 + 5 + 3], u32(f.size()));
+    size_t at = 12;
+    while (at + 13 <= f.size()) {
+        u32 total = get32(&f[at + 1]);
+        if (total < 13 || total > f.size() - at) break;
+        put32(&f[at + total - 4], swerveglue_adler32(1, &f[at], total - 4));
+        at += total;
+    }
+}
+
+} // namespace
+
+// An address above 4 GB in a word is a fault of the engine.
+extern "C" void word_range_fault(uptr) {
+    __builtin_trap();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    m3g_start(swerveglue_services());
+    std::vector<u8> file(data + 1, data + size);
+    if (data[0] & 1) repair(file);
+    u32 before = m3g_liveObjects();
+    M3gLoader* l = m3g_loadFile(file.data(), u32(file.size()));
+    if (l) {
+        // Render what loaded into a small target, to reach the objects' use as well.
+        static u16 pixels[32 * 32];
+        M3gContext* c = m3g_contextCreate();
+        if (c && m3g_contextBindPixels(c, 32, 32, 64, pixels)) {
+            for (u32 i = 0; i < m3g_loaderObjectCount(l); i++) {
+                M3gObject* o = m3g_loaderObject(l, i);
+                m3g_animate(o, 100);
+                if (o->class_code == M3G_WORLD) m3g_renderWorld(c, static_cast<M3gWorld*>(o));
+            }
+        }
+        if (c) m3g_unref(m3g_contextAsObject(c));
+        m3g_unref(m3g_loaderAsObject(l));
+    }
+    // Whatever the file, nothing stays behind.
+    if (m3g_liveObjects() != before) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,283 @@
+#!/usr/bin/env python3
+"""m3g_render_check.py M3GRENDER: scenes written by the independent Python writer (a lit cube,
+a textured quad with each texture function and each blending mode, linear and exponential fog,
+scaled and unscaled sprites, a keyframe animation at two times) are rendered by m3grender and by
+the numpy reference rasteriser; each pair must reach a PSNR of 30 dB and differ in coverage in
+fewer than 1% of the pixels."""
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import m3g_reference as ref  # noqa: E402
+import m3g_writer as w  # noqa: E402
+
+TOOL = sys.argv[1]
+W, H = 176, 208
+ASPECT = W / H
+BACKGROUND = 0xFF204060
+PROJ = ref.perspective(60, ASPECT, 1, 100)
+failures = []
+
+
+def render(data, time_ms=0):
+    with tempfile.TemporaryDirectory() as d:
+        src, out = os.path.join(d, "in.m3g"), os.path.join(d, "out.png")
+        with open(src, "wb") as f:
+            f.write(data)
+        r = subprocess.run([TOOL, "--size", f"{W}x{H}", "--time", str(time_ms), src, out],
+                           capture_output=True, text=True, timeout=120)
+        if r.returncode != 0:
+            raise RuntimeError(r.stderr)
+        return np.asarray(Image.open(out).convert("RGB"))
+
+
+def compare(name, engine, target):
+    reference = target.rgb8()
+    bg = ref.to565(ref.image565(np.array([0x20, 0x40, 0x60])))
+    em = (engine != bg).any(-1)
+    rm = (reference != bg).any(-1)
+    coverage = np.count_nonzero(em ^ rm) / em.size
+    psnr = ref.psnr(engine, reference)
+    ok = psnr >= 30 and coverage < 0.01 and rm.any()
+    print(f"{'ok  ' if ok else 'FAIL'} {name}: PSNR {psnr:.1f} dB, coverage difference "
+          f"{coverage * 100:.2f}%, {np.count_nonzero(rm)} pixels drawn")
+    if not ok:
+        failures.append(name)
+        if os.environ.get("M3G_KEEP"):
+            Image.fromarray(engine.astype(np.uint8)).save(f"/tmp/m3g_{name}_engine.png")
+            Image.fromarray(reference.astype(np.uint8)).save(f"/tmp/m3g_{name}_reference.png")
+
+
+def base_file():
+    s = w.SceneFile()
+    cam = s.camera(fovy=60, aspect=ASPECT, near=1, far=100)
+    bg = s.background(BACKGROUND)
+    return s, cam, bg
+
+
+QUAD_XY = [(-1, -1), (1, -1), (-1, 1), (1, 1)]
+
+
+def quad_file(s, tex=None, color=0xFFFFFFFF, compositing=0, fog=0, polygon=0, node_kw=None):
+    pa = s.vertex_array([c for x, y in QUAD_XY for c in (x, y, 0)], 3)
+    texcoords = []
+    if tex:
+        tc = s.vertex_array([c for x, y in QUAD_XY for c in ((x + 1) // 2, (1 - y) // 2)], 2,
+                            size=1)
+        texcoords = [(tc, 1.0, (0, 0, 0))]
+    vb = s.vertex_buffer(pa, texcoords=texcoords, default_color=color)
+    ib = s.strips([4], indices=[0, 1, 2, 3])
+    app = s.appearance(compositing=compositing, fog=fog, polygon=polygon,
+                       textures=[tex] if tex else [])
+    return s.mesh(vb, [(ib, app)], node_kw=node_kw)
+
+
+def quad_reference(target, model, color, shade_tex=None, fog=None, cull=True):
+    xyz1 = np.array([[x, y, 0, 1] for x, y in QUAD_XY], float)
+    eye = (model @ xyz1.T).T
+    clip = (PROJ @ eye.T).T
+    rgba = np.tile(np.r_[ref.unpack(color), ((color >> 24) & 255) / 255], (4, 1))
+    st = np.array([[(x + 1) / 2, (1 - y) / 2] for x, y in QUAD_XY], float)
+    attrs = np.c_[rgba, st, -eye[:, 2]]
+
+    def shade(v):
+        c, a = v[:, :3], v[:, 3]
+        blend = "replace"
+        if shade_tex:
+            c, a, blend = shade_tex(c, a, v[:, 4], v[:, 5])
+        if fog:
+            d = v[:, 6]
+            f = np.exp(-fog["density"] * d) if fog["mode"] == "exp" else \
+                (fog["far"] - d) / (fog["far"] - fog["near"])
+            f = np.clip(f, 0, 1)[:, None]
+            c = f * c + (1 - f) * ref.unpack(fog["color"])
+        return c, a, blend
+
+    for tri in ((0, 1, 2), (2, 1, 3)):
+        target.triangle(clip[list(tri)], attrs[list(tri)], shade, cull)
+
+
+def texels():
+    rng = np.random.default_rng(184)
+    rgba = rng.integers(0, 256, (4, 4, 4), dtype=np.uint8)
+    rgba[..., 3] = np.array([[255, 200, 128, 0]] * 4).T  # rows of different alpha
+    return rgba
+
+
+def texture_scene(function, blending):
+    fns = {"replace": 228, "modulate": 227, "decal": 226, "blend": 225, "add": 224}
+    blends = {"alpha": 64, "add": 65, "modulate": 66, "modulate2": 67, "replace": 68}
+    rgba = texels()
+    s, cam, bg = base_file()
+    img = s.image(100, 4, 4, rgba.tobytes())
+    tex = s.texture(img, blending=fns[function], filters=(208, 210), blend_color=0x30C020)
+    cm = s.compositing(blending=blends[blending])
+    color = 0xC080C0FF
+    kw = dict(translation=(0.2, 0.1, -4), angle=25, axis=(0, 1, 0), scale=(1.2, 1.2, 1))
+    mesh = quad_file(s, tex=tex, color=color, compositing=cm, node_kw=kw)
+    s.world([cam, mesh], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    texture = np.c_[ref.image565(rgba[..., :3]).reshape(-1, 3),
+                    rgba[..., 3].reshape(-1) / 255].reshape(4, 4, 4)
+
+    def shade_tex(c, a, s_, t_):
+        tx = ref.nearest(texture, s_, t_)
+        c, a = ref.texture_function(function, c, a, tx, True, ref.unpack(0x30C020))
+        return c, a, blending
+
+    model = ref.trs(kw["translation"], kw["angle"], kw["axis"], kw["scale"])
+    quad_reference(target, model, color, shade_tex)
+    return s.build(), target
+
+
+def cube_scene():
+    s, cam, bg = base_file()
+    faces = []
+    positions, normals, strips = [], [], []
+    for n in [(0, 0, 1), (0, 0, -1), (1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0)]:
+        n = np.array(n)
+        u = np.roll(np.abs(n), 1)  # any u across n; v = n × u makes the face wind CCW
+        v = np.cross(n, u)
+        base = len(positions)
+        for su, sv in QUAD_XY:
+            positions.append(n + su * u + sv * v)
+            normals.append(n * 127)
+        faces.append(base)
+        strips.append(4)
+    pa = s.vertex_array([int(c) for p in positions for c in p], 3)
+    na = s.vertex_array([int(c) for p in normals for c in p], 3, size=1)
+    vb = s.vertex_buffer(pa, normals=na)
+    ib = s.strips(strips, indices=list(range(24)))
+    material = dict(ambient=0x303030, diffuse=0xFFC08040, emissive=0x101010, specular=0x606060,
+                    shininess=20.0)
+    mat = s.material(**material)
+    app = s.appearance(material=mat)
+    kw = dict(translation=(0, 0, -6), angle=35, axis=(1, 1, 0.3))
+    mesh = s.mesh(vb, [(ib, app)], node_kw=kw)
+    amb = s.light(mode=128, color=0x404040, intensity=1.0)
+    lkw = dict(angle=-40, axis=(1, 0.5, 0))
+    sun = s.light(mode=129, color=0xFFFFFF, intensity=0.9, node_kw=lkw)
+    s.world([cam, mesh, amb, sun], cam, bg)
+
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    model = ref.trs(kw["translation"], kw["angle"], kw["axis"])
+    direction = (ref.rotation(lkw["angle"], lkw["axis"]) @ np.array([0, 0, -1, 0]))[:3]
+    lights = [dict(mode="ambient", color=0x404040, intensity=1.0),
+              dict(mode="directional", color=0xFFFFFF, intensity=0.9, direction=direction)]
+    p4 = np.c_[np.array(positions, float), np.ones(24)]
+    eye = (model @ p4.T).T
+    n_eye = (model[:3, :3] @ np.array(normals, float).T).T
+    n_eye /= np.linalg.norm(n_eye, axis=1, keepdims=True)
+    colors = ref.light_vertices(eye[:, :3], n_eye, material, lights)
+    clip = (PROJ @ eye.T).T
+    attrs = np.c_[colors, np.ones(24)]
+    for base in faces:
+        for tri in ((0, 1, 2), (2, 1, 3)):
+            idx = [base + i for i in tri]
+            target.triangle(clip[idx], attrs[idx], lambda v: (v[:, :3], v[:, 3], "replace"))
+    return s.build(), target
+
+
+def fog_scene(mode):
+    s, cam, bg = base_file()
+    fog = dict(mode=mode, color=0x8090A0, density=0.18, near=3.0, far=9.0)
+    fog_obj = s.fog(0x8090A0, mode=80 if mode == "exp" else 81, density=0.18, near=3.0, far=9.0)
+    pm = s.polygon_mode(culling=162)
+    kw = dict(translation=(0, -1, -6), angle=-70, axis=(1, 0, 0), scale=(2.5, 4, 1))
+    mesh = quad_file(s, color=0xFFFF4020, fog=fog_obj, polygon=pm, node_kw=kw)
+    s.world([cam, mesh], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    quad_reference(target, ref.trs(kw["translation"], kw["angle"], kw["axis"], kw["scale"]),
+                   0xFFFF4020, fog=fog, cull=False)
+    return s.build(), target
+
+
+def sprite_scene():
+    s, cam, bg = base_file()
+    rgba = np.zeros((8, 8, 4), np.uint8)
+    yy, xx = np.mgrid[0:8, 0:8]
+    rgba[..., 0] = 40 + xx * 25
+    rgba[..., 1] = 200 - yy * 20
+    rgba[..., 2] = 90
+    rgba[..., 3] = np.where((xx + yy) % 3 == 0, 0, 255)
+    img = s.image(100, 8, 8, rgba.tobytes())
+    cm = s.compositing(blending=64)
+    app = s.appearance(compositing=cm)
+    k1 = dict(translation=(0.5, 0.3, -5))
+    k2 = dict(translation=(-0.8, -0.5, -4), scale=(1.5, 1.5, 1))
+    s1 = s.sprite(img, app, False, (0, 0, 8, 8), node_kw=k1)
+    s2 = s.sprite(img, app, True, (0, 0, 8, 8), node_kw=k2)
+    s.world([cam, s1, s2], cam, bg)
+
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    tex = np.c_[ref.image565(rgba[..., :3]).reshape(-1, 3), rgba[..., 3].reshape(-1) / 255]
+    tex = tex.reshape(8, 8, 4)
+    for kw, scaled in ((k1, False), (k2, True)):
+        centre = np.r_[kw["translation"], 1.0]
+        x, y, _ = target.viewport((PROJ @ centre)[None, :])
+        if scaled:
+            sx, sy = kw["scale"][:2]
+            edge = centre + np.array([sx / 2, sy / 2, 0, 0])
+            ex, ey, _ = target.viewport((PROJ @ edge)[None, :])
+            hw, hh = abs(ex[0] - x[0]), abs(ey[0] - y[0])
+        else:
+            hw = hh = 4.0
+        px, py = np.meshgrid(np.arange(W) + 0.5, np.arange(H) + 0.5)
+        mask = (px >= x[0] - hw) & (px <= x[0] + hw) & (py >= y[0] - hh) & (py <= y[0] + hh)
+        u = np.clip(((px - (x[0] - hw)) / (2 * hw) * 8).astype(int), 0, 7)
+        v = np.clip(((py - (y[0] - hh)) / (2 * hh) * 8).astype(int), 0, 7)
+        t = tex[v[mask], u[mask]]
+        dst = target.color[mask]
+        a = t[:, 3:4]
+        target.color[mask] = ref.image565(ref.to565(t[:, :3] * a + dst * (1 - a)))
+    return s.build(), target
+
+
+def animation_scene(time_ms):
+    s, cam, bg = base_file()
+    seq = s.sequence([0, 1000], [-1.5, 0.0, -5.0, 1.5, 0.5, -5.0], 3)
+    ctl = s.controller()
+    trk = s.track(seq, ctl, 275)
+    mesh = quad_file(s, color=0xFF30D0A0, node_kw=dict(tracks=[trk], scale=(0.7, 0.7, 1)))
+    s.world([cam, mesh], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    u = min(time_ms / 1000, 1)
+    pos = (1 - u) * np.array([-1.5, 0, -5]) + u * np.array([1.5, 0.5, -5])
+    quad_reference(target, ref.trs(pos, scale=(0.7, 0.7, 1)), 0xFF30D0A0)
+    return s.build(), target
+
+
+def main():
+    data, target = cube_scene()
+    compare("lit_cube", render(data), target)
+    for fn in ("replace", "modulate", "decal", "blend", "add"):
+        data, target = texture_scene(fn, "alpha")
+        compare(f"texture_{fn}", render(data), target)
+    for blend in ("alpha", "add", "modulate", "modulate2", "replace"):
+        data, target = texture_scene("modulate", blend)
+        compare(f"blending_{blend}", render(data), target)
+    for mode in ("linear", "exp"):
+        data, target = fog_scene(mode)
+        compare(f"fog_{mode}", render(data), target)
+    data, target = sprite_scene()
+    compare("sprites", render(data), target)
+    images = []
+    for t in (0, 500):
+        data, target = animation_scene(t)
+        images.append(render(data, t))
+        compare(f"animation_{t}ms", images[-1], target)
+    if (images[0] == images[1]).all():
+        failures.append("the animation moved nothing")
+    if failures:
+        print(f"{len(failures)} failures: {', '.join(failures)}")
+        sys.exit(1)
+    print("all scenes match")
+
+
+if __name__ == "__main__":
+    main()

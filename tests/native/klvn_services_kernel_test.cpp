@@ -1,0 +1,433 @@
+// The device layer's Java service objects and the bearer natives on a booted VM: the connection
+// manager fetched once through the browser service and kept, a call of its going-down method
+// read back from its fields, and the bearer names by index.
+#include <string>
+#include <vector>
+
+#include "jvm/runtime/javacall.h"
+#include "jvm/runtime/util/javastring.h"
+#include "native/stub_preamble.h"
+#include "ruda/ip/netif.h"
+#include "ruda/ip/tcp/tcp.h"
+#include "ruda/ip/udp.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/text/nq_string.h"
+#include "ruda/klvn/devlayer/dev_attributes.h"
+#include "ruda/klvn/devlayer/dev_net.h"
+#include "ruda/port/threads/kthread.h"
+#include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "tests/jvm/test_loader.h"
+#include "tests/jvm/vm_boot.h"
+
+extern "C" {
+u8 klvn_native_getBearerCount(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_getBearerName(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_copyToArray(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_copyFromArray(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_storeBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_storeAddress(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+}
+
+namespace {
+
+using Native = u8 (*)(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+
+u32 call(Native f, std::vector<u32> args) {
+    args.push_back(0);
+    f(nullptr, nullptr, args.data(), nullptr);
+    return args[0];
+}
+
+std::string text_of(u32 string) {
+    ObjHandle* s = word_ptr<ObjHandle>(string);
+    if (!s) return "null";
+    return vmtest::string_text(s);
+}
+
+u32 byte_array(std::vector<u8> b) {
+    ObjHandle* a = gc_newArray(kTypeByte, u32(b.size()));
+    KCHECK(a);
+    for (size_t i = 0; i < b.size(); i++)
+        object_data<u8>(a)[i] = b[i];
+    return ptr_word(a);
+}
+
+std::vector<u8> bytes_of(u32 array) {
+    ObjHandle* a = word_ptr<ObjHandle>(array);
+    return std::vector<u8>(object_data<u8>(a), object_data<u8>(a) + handle_array_length(a));
+}
+
+// A NativeBuffer object made by the Java side's own factory.
+u32 native_buffer(u32 handle, u32 size) {
+    ObjHandle* c = vmtest::load_linked("com/veltra/svc/klvn/NativeBuffer", nullptr);
+    u32 nb = vm_callStaticMethod(nullptr, c, "createInstance",
+                                 "(II)Lcom/veltra/svc/klvn/NativeBuffer;", handle, size);
+    KCHECK(nb && !vm_exceptionPending());
+    return nb;
+}
+
+void expect(const char* what, const std::string& got, const std::string& want) {
+    if (got != want) sim::testing::fail("%s: got '%s', want '%s'", what, got.c_str(), want.c_str());
+}
+
+} // namespace
+
+TEST(KlvnServices, ConnectionManagerFetchedOnceAndCalled) {
+    vmtest::run([] {
+        ObjHandle* cm = DevGetConnectionManager();
+        KCHECK(cm && DevGetConnectionManager() == cm);
+        expect("class", class_name(instance_class(cm)), "com/veltra/svc/klvn/ConnectionManager");
+        // The same object the Java side hands out.
+        ObjHandle* svc = vmtest::load_linked("com/veltra/svc/klvn/WAPSvcProc", nullptr);
+        u32 java_side = vm_callStaticMethod(nullptr, svc, "getConnectionManagerInstance",
+                                            "()Lcom/veltra/svc/klvn/ConnectionManager;");
+        KCHECK(word_ptr<ObjHandle>(java_side) == cm);
+        ObjHandle* proc = DevGetWAPSvcProc();
+        KCHECK(proc && DevGetWAPSvcProc() == proc);
+        expect("service class", class_name(instance_class(proc)), "com/veltra/svc/klvn/WAPSvcProc");
+        KCHECK(vm_callMethod(nullptr, cm, "goingDownEvents", "()I") == 0);
+        vm_callMethod(nullptr, cm, "goingDownEventProcessed", "(II)V", 1, 7);
+        vm_callMethod(nullptr, cm, "goingDownEventProcessed", "(II)V", 2, 9);
+        KCHECK(vm_callMethod(nullptr, cm, "goingDownEvents", "()I") == 2);
+        KCHECK(vm_callMethod(nullptr, cm, "lastGoingDownBearer", "()I") == 2);
+        KCHECK(vm_callMethod(nullptr, cm, "lastGoingDownNap", "()I") == 9);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+TEST(KlvnServices, BearerNatives) {
+    vmtest::run([] {
+        KCHECK(call(klvn_native_getBearerCount, {}) == 3);
+        const char* names[] = {"GSM-GPRS", "GSM-CSD", "GSM-SMS"};
+        for (u32 i = 0; i < 3; i++)
+            expect(names[i], text_of(call(klvn_native_getBearerName, {i})), names[i]);
+        for (s32 bad : {3, -1, 1000, s32(0x80000000)})
+            expect("outside", text_of(call(klvn_native_getBearerName, {u32(bad)})), "null");
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+// Java reaches lent memory only through its handle, inside the buffer and the array: every bad
+// range answers false and changes neither side; a returned handle stays dead after its slot is
+// lent again.
+TEST(KlvnServices, NativeBuffersCopyOnlyInsideTheLoan) {
+    vmtest::run([] {
+        static u8 memory[16];
+        for (u32 i = 0; i < 16; i++)
+            memory[i] = u8(0xA0 + i);
+        const std::vector<u8> start(memory, memory + 16);
+        u32 h = DevNativeBufferLend(memory, 16);
+        KCHECK(h != 0);
+        u32 nb = native_buffer(h, 16);
+        u32 array = byte_array(std::vector<u8>(8, 0x11));
+        KCHECK(call(klvn_native_copyToArray, {nb, array, 0, 4, 8}) == 1);
+        KCHECK(bytes_of(array) == std::vector<u8>(memory + 4, memory + 12));
+        struct Range {
+            s32 array_offset, native_offset, length;
+        } bad[] = {{0, 9, 8},          {1, 0, 8},         {-1, 0, 1}, {0, -1, 1},
+                   {0, 0, -1},         {0, 16, 1},        {8, 0, 1},  {0x7FFFFFFF, 0, 2},
+                   {0, 0x7FFFFFFF, 2}, {0, 0, 0x7FFFFFFF}};
+        u32 other = byte_array({1, 2, 3, 4, 5, 6, 7, 8});
+        for (const Range& r : bad) {
+            u32 a = u32(r.array_offset), n = u32(r.native_offset), l = u32(r.length);
+            KCHECK(call(klvn_native_copyToArray, {nb, other, a, n, l}) == 0);
+            KCHECK(call(klvn_native_copyFromArray, {nb, other, a, n, l}) == 0);
+            if (r.native_offset == 0)
+                KCHECK(call(klvn_native_storeBytes, {nb, h, other, l, a}) == 0);
+        }
+        KCHECK(bytes_of(other) == std::vector<u8>({1, 2, 3, 4, 5, 6, 7, 8}));
+        KCHECK(std::vector<u8>(memory, memory + 16) == start);
+        // The empty range at either end is inside.
+        KCHECK(call(klvn_native_copyToArray, {nb, other, 8, 16, 0}) == 1);
+        KCHECK(call(klvn_native_copyFromArray, {nb, other, 2, 10, 6}) == 1);
+        KCHECK(std::vector<u8>(memory + 10, memory + 16) == std::vector<u8>({3, 4, 5, 6, 7, 8}));
+        KCHECK(call(klvn_native_storeBytes, {nb, h, other, 3, 5}) == 1);
+        KCHECK(memory[0] == 6 && memory[1] == 7 && memory[2] == 8 && memory[3] == 0xA3);
+        KCHECK(call(klvn_native_storeBytes, {nb, h, other, 9, 0}) == 0);
+        u32 address = byte_array({10, 0, 0, 1});
+        KCHECK(call(klvn_native_storeAddress, {nb, h, address, 0x12345678}) == 1);
+        u32 value;
+        memcpy(&value, memory + 4, 4);
+        KCHECK(memory[0] == 10 && memory[3] == 1 && value == 0x12345678);
+        // Not a byte[4], or not a byte array at all, or no array: refused.
+        KCHECK(call(klvn_native_storeAddress, {nb, h, byte_array({1, 2, 3}), 5}) == 0);
+        ObjHandle* ints = gc_newArray(kTypeInt, 4);
+        KCHECK(call(klvn_native_storeAddress, {nb, h, ptr_word(ints), 5}) == 0);
+        KCHECK(call(klvn_native_copyToArray, {nb, ptr_word(ints), 0, 0, 4}) == 0);
+        KCHECK(call(klvn_native_copyToArray, {nb, 0, 0, 0, 4}) == 0);
+        memcpy(&value, memory + 4, 4);
+        KCHECK(value == 0x12345678);
+        // A buffer of 7 bytes cannot take an address record.
+        static u8 small[7];
+        u32 hs = DevNativeBufferLend(small, 7);
+        KCHECK(hs && call(klvn_native_storeAddress, {nb, hs, address, 1}) == 0);
+        DevNativeBufferReturn(hs);
+        // After the loan: the handle is dead, also once its slot is lent again.
+        DevNativeBufferReturn(h);
+        KCHECK(call(klvn_native_copyToArray, {nb, other, 0, 0, 1}) == 0);
+        static u8 next[16];
+        u32 h2 = DevNativeBufferLend(next, 16);
+        KCHECK(h2 && h2 != h && (h2 & 0xFF) == (h & 0xFF));
+        KCHECK(call(klvn_native_copyFromArray, {nb, other, 0, 0, 8}) == 0);
+        KCHECK(call(klvn_native_storeBytes, {nb, h, other, 8, 0}) == 0);
+        KCHECK(call(klvn_native_copyFromArray, {native_buffer(h2, 16), other, 0, 0, 8}) == 1);
+        KCHECK(next[0] == 1 && next[7] == 8);
+        DevNativeBufferReturn(h2);
+        KCHECK(DevNativeBufferRange(h2, 0, 0) == nullptr &&
+               DevNativeBufferRange(0, 0, 0) == nullptr);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+namespace {
+
+u32 static_call(const char* class_name, const char* method, const char* signature, u32 arg = 0) {
+    ObjHandle* c = vmtest::load_linked(class_name, nullptr);
+    u32 r = vm_callStaticMethod(nullptr, c, method, signature, arg);
+    KCHECK(!vm_exceptionPending());
+    return r;
+}
+
+ObjHandle* instance(const char* class_name, const char* signature) {
+    return word_ptr<ObjHandle>(static_call(class_name, "getInstance", signature));
+}
+
+} // namespace
+
+// The client id is fetched until the Java side has one, then kept; copies are cut to the
+// capacity and say so in the length.
+TEST(KlvnServices, ClientIdCachedAndCut) {
+    vmtest::run([] {
+        int32_t length = -5;
+        uint8_t buffer[16] = {};
+        KCHECK(DevGetClientId(buffer, 16, &length) == 0 && length == 0);
+        const char* kAttrs = "com/veltra/svc/klvn/DeviceAttributes";
+        static_call(kAttrs, "setClientId", "([B)V", byte_array({}));
+        KCHECK(DevGetClientId(nullptr, 0, &length) == 0 && length == 0);
+        static_call(kAttrs, "setClientId", "([B)V", byte_array({1, 2, 3, 4, 5, 6, 7, 8}));
+        KCHECK(DevGetClientId(buffer, 4, &length) == 0 && length == 4);
+        KCHECK(buffer[0] == 1 && buffer[3] == 4 && buffer[4] == 0);
+        KCHECK(DevGetClientId(nullptr, 0, &length) == 0 && length == 8);
+        // Kept: a later id of the Java side does not replace it.
+        static_call(kAttrs, "setClientId", "([B)V", byte_array({9, 9}));
+        KCHECK(DevGetClientId(buffer, 16, &length) == 0 && length == 8 && buffer[7] == 8);
+        KCHECK(DevGetClientId(buffer, 0, &length) == 0 && length == 0);
+        KCHECK(DevGetClientId(buffer, -3, &length) == 0 && length == 0);
+        KCHECK(DevGetClientId(buffer, 16, nullptr) == 0);
+    });
+}
+
+// Each state that differs from the last one is shown (1, 2) or hidden (0); others call nothing.
+TEST(KlvnServices, SecurityIconSequence) {
+    vmtest::run([] {
+        const char* kController = "com/veltra/os/sysbar/SecurityController";
+        struct Step {
+            int16_t state;
+            u32 changes; // the Java side's count after the step
+            bool shown;
+        } steps[] = {{0, 0, false}, {1, 1, true},  {2, 2, true},  {2, 2, true},
+                     {5, 2, true},  {0, 3, false}, {0, 3, false}, {-1, 3, false},
+                     {1, 4, true},  {-1, 4, true}, {1, 5, true}};
+        for (const Step& s : steps) {
+            DevShowSecurityIcon(s.state);
+            KCHECK(static_call(kController, "changes", "()I") == s.changes);
+            KCHECK((static_call(kController, "isShown", "()Z") != 0) == s.shown);
+        }
+    });
+}
+
+TEST(KlvnServices, PhoneBookAndTelephonyResults) {
+    vmtest::run([] {
+        DevAddrBookEntry ann{"+4930123", "Zo\xc3\xab"};
+        KCHECK(DevAddrBookWrite(&ann) == -100); // not open
+        KCHECK(DevAddrBookOpen() == 0);
+        std::string long_name(41, 'n');
+        struct Case {
+            DevAddrBookEntry entry;
+            int32_t result;
+        } cases[] = {{ann, 0},
+                     {{"", "x"}, -102},
+                     {{"12a", "x"}, -102},
+                     {{nullptr, "x"}, -102},
+                     {{"555", long_name.c_str()}, -103},
+                     {{"555", nullptr}, 0}};
+        for (const Case& c : cases)
+            KCHECK(DevAddrBookWrite(&c.entry) == c.result);
+        KCHECK(DevAddrBookWrite(nullptr) == -1);
+        ObjHandle* book =
+            instance("com/veltra/svc/klvn/PBookSimple", "()Lcom/veltra/svc/klvn/PBookSimple;");
+        KCHECK(vm_callMethod(nullptr, book, "size", "()I") == 2);
+        expect("number",
+               text_of(vm_callMethod(nullptr, book, "numberAt", "(I)Ljava/lang/String;", 0)),
+               "+4930123");
+        expect("name", text_of(vm_callMethod(nullptr, book, "nameAt", "(I)Ljava/lang/String;", 0)),
+               "Zo\xc3\xab");
+        DevAddrBookEntry more{"1", "m"};
+        while (vm_callMethod(nullptr, book, "size", "()I") < 200)
+            KCHECK(DevAddrBookWrite(&more) == 0);
+        KCHECK(DevAddrBookWrite(&more) == -104); // full
+        DevAddrBookClose();
+        KCHECK(DevAddrBookWrite(&ann) == -100);
+
+        ObjHandle* w = instance("com/veltra/svc/klvn/WTAI", "()Lcom/veltra/svc/klvn/WTAI;");
+        KCHECK(DevWtaiSendDTMFTones("12#") == -108); // no call: the Java side answers 1
+        KCHECK(DevWtaiSendDTMFTones(nullptr) == -1);
+        KCHECK(DevWtaiMakeCall(nullptr) == 0);
+        KCHECK(DevWtaiMakeCall("5551234") == 1);
+        expect("call", text_of(vm_callMethod(nullptr, w, "call", "()Ljava/lang/String;")),
+               "5551234");
+        KCHECK(DevWtaiSendDTMFTones("12#") == 0);
+        KCHECK(DevWtaiSendDTMFTones("12x") == -1); // the Java side answers 0
+        KCHECK(DevWtaiSendDTMFTones("A*") == 0);
+        expect("tones", text_of(vm_callMethod(nullptr, w, "tonesSent", "()Ljava/lang/String;")),
+               "12#A*");
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+namespace {
+
+constexpr u32 kEchoTcp = 7007, kEchoUdp = 7008, kNobody = 7009;
+TcpSocket* g_listener;
+UdpSocket* g_udp;
+
+// The kernel's own TCP and UDP on loopback echo what the connection manager sends.
+u32 tcp_echo(u32) {
+    TcpSocket* c = tcp_accept(g_listener, 10000);
+    if (!c || is_error_ptr(c)) return 0;
+    char b[256];
+    s32 n;
+    while ((n = tcp_read(c, b, sizeof b, 10000)) > 0)
+        tcp_write(c, b, n);
+    tcp_close(c);
+    return 0;
+}
+
+u32 udp_echo(u32) {
+    char b[2048];
+    u32 from, port;
+    s32 n = udp_recvfrom(g_udp, b, sizeof b, &from, &port, 10000);
+    if (n > 0) udp_sendto(g_udp, b, n, 0, from, port);
+    return 0;
+}
+
+void run_networked(void (*body)()) {
+    static void (*current)();
+    current = body;
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        vmtest::boot_vm(true);
+        netbufs();
+        tcpip_init();
+        ip_start();
+        current();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+} // namespace
+
+// TCP, names and datagrams through the connection manager on the Java network classes, to the
+// kernel's own sockets on loopback.
+TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
+    run_networked([] {
+        g_listener = tcp_open();
+        KCHECK(g_listener && !is_error_ptr(g_listener));
+        KCHECK(tcp_bind(g_listener, kEchoTcp, 0) == 1 && tcp_listen(g_listener) == 1);
+        kernel_thread_start(tcp_echo, 12);
+        int16_t h = DevSocketTCPOpen(1, 0x7F00, 0x0001, kEchoTcp, 0);
+        KCHECK(h > 0);
+        const char message[] = "hello, suite";
+        KCHECK(DevSocketWrite(h, message, 12) == 12);
+        char back[64] = {};
+        int32_t got = 0;
+        while (got < 12) {
+            int32_t n = DevSocketRead(h, back + got, int32_t(sizeof back) - got);
+            KCHECK(n > 0);
+            got += n;
+        }
+        KCHECK(got == 12 && memcmp(back, message, 12) == 0);
+        DevSocketClose(h, 0);
+        KCHECK(DevSocketRead(h, back, 4) == -1 && DevSocketWrite(h, "x", 1) == -1);
+        KCHECK(DevSocketTCPOpen(1, 0x7F00, 0x0001, kNobody, 0) == -1);
+        tcp_close(g_listener);
+        // Names: resolved now, as many addresses as there is room for; a dotted quad as itself.
+        uint32_t addresses[4] = {};
+        uint8_t count = 4;
+        int32_t id = -7;
+        KCHECK(DevDnsResolveHostname("localhost", 0, &id, addresses, &count) == 3);
+        KCHECK(count == 1 && addresses[0] == 0x7F000001 && id == -7);
+        count = 2;
+        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3);
+        KCHECK(count == 1 && addresses[0] == 0x0A010203);
+        count = 0;
+        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
+        KCHECK(DevDnsResolveHostname(nullptr, 0, &id, addresses, &count) == 0);
+        // Datagrams: out to the kernel's echo, back with their source.
+        g_udp = udp_open();
+        KCHECK(g_udp && !is_error_ptr(g_udp) && udp_bind(g_udp, 0, kEchoUdp) == 0);
+        kernel_thread_start(udp_echo, 12);
+        const uint8_t loopback[4] = {127, 0, 0, 1};
+        const char pdu[] = "wdp datagram";
+        KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, pdu, 12) == 0);
+        uint8_t data[4096], source[4] = {};
+        uint32_t source_port = 0;
+        int32_t length = sizeof data;
+        KCHECK(DevReceivePDU(1, 9201, 0, source, &source_port, data, &length) == 0);
+        KCHECK(length == 12 && memcmp(data, pdu, 12) == 0);
+        KCHECK(memcmp(source, loopback, 4) == 0 && source_port == kEchoUdp);
+        KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
+        udp_close(g_udp);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+extern "C" {
+u8 klvn_native_setLocale(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_setSymbolPickerText(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+}
+
+// The Java side's locale selects the table's entry and becomes the locale text; the language's
+// display name comes back from Java as UTF-8.
+TEST(KlvnServices, LocaleFromJavaAndDisplayNames) {
+    vmtest::run([] {
+        // The suite's strings live in its heap.
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        u32 de = ptr_word(vm_newStringFromUtf8("de_DE"));
+        call(klvn_native_setLocale, {de});
+        KCHECK(DevLocaleGetCurrent(nullptr) == 1 && strcmp(DevLocaleText(), "de_DE") == 0);
+        call(klvn_native_setLocale, {ptr_word(vm_newStringFromUtf8("en_GB_CN_LONGER_TEXT"))});
+        KCHECK(DevLocaleGetCurrent(nullptr) == 1); // no entry of that name: unchanged
+        KCHECK(strcmp(DevLocaleText(), "en_GB_CN_LONGER") == 0);
+        KCHECK(DevLocaleChineseVariant() == -1);
+        call(klvn_native_setLocale, {0});
+        KCHECK(strcmp(DevLocaleText(), "en_GB_CN_LONGER") == 0);
+        struct Name {
+            int32_t id;
+            bool found;
+            const char* text;
+        } names[] = {{1, true, "Deutsch"},
+                     {10, true,
+                      "Fran\xc3\xa7"
+                      "ais"},
+                     {58, true, "\xe4\xb8\xad\xe6\x96\x87"},
+                     {3, true, "English"},
+                     {2, false, "keep"},
+                     {99, false, "keep"}};
+        for (const Name& n : names) {
+            NqString out("keep");
+            KCHECK(DevLocaleGetDisplayName(n.id, &out) == n.found);
+            expect("display name", out.text(), n.text);
+        }
+        // The symbol picker text is the first array's bytes.
+        u32 first = byte_array({'!', '?', 0});
+        call(klvn_native_setSymbolPickerText, {first});
+        call(klvn_native_setSymbolPickerText, {byte_array({'#', 0})});
+        KCHECK(strcmp(reinterpret_cast<const char*>(DevGetSymbolPickerText()), "!?") == 0);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
