@@ -43,7 +43,7 @@ public final class SocketPermission extends Permission implements Serializable {
             wildcard = true;
             this.host = h.substring(1);
         } else if (h.indexOf('*') >= 0) {
-            throw new IllegalArgumentException("invalid host wildcard specification");
+            throw new IllegalArgumentException("invalid host wildcard: " + host);
         } else {
             wildcard = false;
             this.host = h.length() == 0 ? "localhost" : h;
