@@ -21,16 +21,29 @@ final class BodyInputStream extends InputStream {
         else done = length == 0;
     }
 
-    private String line() throws IOException {
+    /**
+     * A line of the stream without its CR LF (or LF); null at the end of the stream before any
+     * byte of it; IOException for a line longer than max.
+     */
+    static String readLine(InputStream in, int max) throws IOException {
         StringBuffer b = new StringBuffer();
         for (;;) {
             int c = in.read();
-            if (c < 0) throw new IOException("Premature EOF");
+            if (c < 0) {
+                if (b.length() == 0) return null;
+                break;
+            }
             if (c == '\n') break;
             if (c != '\r') b.append((char) c);
-            if (b.length() > 8192) throw new IOException("chunk header too long");
+            if (b.length() > max) throw new IOException("line too long");
         }
         return b.toString();
+    }
+
+    private String line() throws IOException {
+        String l = readLine(in, 8192);
+        if (l == null) throw new IOException("Premature EOF");
+        return l;
     }
 
     private void nextChunk() throws IOException {

@@ -157,32 +157,17 @@ final class HttpConnection extends HttpURLConnection {
         r.append(key).append(": ").append(value).append("\r\n");
     }
 
-    private static String line(InputStream in) throws IOException {
-        StringBuffer b = new StringBuffer();
-        for (;;) {
-            int c = in.read();
-            if (c < 0) {
-                if (b.length() == 0) return null;
-                break;
-            }
-            if (c == '\n') break;
-            if (c != '\r') b.append((char) c);
-            if (b.length() > 65536) throw new IOException("header line too long");
-        }
-        return b.toString();
-    }
-
     private void readResponse(InputStream in) throws IOException {
         for (;;) {
             headers.clear();
-            String status = line(in);
+            String status = BodyInputStream.readLine(in, 65536);
             if (status == null) throw new IOException("Unexpected end of file from server");
             if (!status.startsWith("HTTP/")) throw new IOException("Invalid Http response");
             headers.add(null, status);
             String l;
             String key = null;
             StringBuffer value = null;
-            while ((l = line(in)) != null && l.length() > 0) {
+            while ((l = BodyInputStream.readLine(in, 65536)) != null && l.length() > 0) {
                 if ((l.charAt(0) == ' ' || l.charAt(0) == '\t') && key != null) {
                     value.append(' ').append(l.trim());
                     continue;
