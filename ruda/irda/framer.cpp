@@ -134,9 +134,20 @@ void irda_set_rate(u32 rate) {
     irda_setparms(rate);
 }
 
+namespace {
+volatile bool g_closing;
+} // namespace
+
+bool irda_stack_closing() {
+    return g_closing;
+}
+void irda_stack_mark_closing(bool closing) {
+    g_closing = closing;
+}
+
 u32 irda_framer_thread(u32) {
     static u8 buffer[IRDA_SLOT_BYTES + 2];
-    for (;;) {
+    while (!irda_stack_closing()) {
         u32 n = irda_readframe(buffer);
         if (is_error(n)) return 0;
         if (g_irlap.media_busy_watch) g_irlap.last_frame_ms = irlap_ms();
@@ -163,6 +174,7 @@ u32 irda_framer_thread(u32) {
         else
             irlap_input(f);
     }
+    return 0;
 }
 
 IrdaStackCounters irda_stack_counters() {

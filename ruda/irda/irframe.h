@@ -62,6 +62,10 @@ void irda_set_rate(u32 rate);
 
 void irda_stack_open();
 void irda_stack_close();
+// True while the stack closes: its threads end at the top of their loops. An interruption alone
+// is not enough, because a wait inside the handling of a frame or an expiry may take it.
+bool irda_stack_closing();
+void irda_stack_mark_closing(bool closing);
 u32 irda_framer_thread(u32 arg);
 
 // The stack's counters of dropped input.

@@ -204,7 +204,7 @@ u32 run_timer(KernelTimer** slot, void (*expired)()) {
         return 0;
     }
     *slot = timer;
-    while (sem_wait(sem) == 0) {
+    while (!irda_stack_closing() && sem_wait(sem) == 0) {
         if (!timer_has_fired(timer)) continue;
         timer_disarm(timer);
         expired();

@@ -1,6 +1,7 @@
 // The secondary's watchdog: every frame handled on the link restarts it; when the negotiated
 // disconnect threshold passes without one, the link is lost (reason 3).
 #include "ruda/arm/sync/sem.h"
+#include "ruda/irda/irframe.h"
 #include "ruda/irda/lap.h"
 #include "ruda/irda/lap_internal.h"
 #include "ruda/port/time/ticks_convert.h"
@@ -30,7 +31,7 @@ u32 irlap_watchdog_thread(u32) {
         return 0;
     }
     g_timer = timer;
-    while (sem_wait(sem) == 0) {
+    while (!irda_stack_closing() && sem_wait(sem) == 0) {
         if (!timer_has_fired(timer)) continue;
         timer_disarm(timer);
         if (g_irlap.state == IRLAP_NRMS || g_irlap.state == IRLAP_SCLOSE)

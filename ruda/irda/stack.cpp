@@ -33,6 +33,7 @@ void free_list(u32* head, LockWord* lock) {
 } // namespace
 
 void irda_stack_open() {
+    irda_stack_mark_closing(false);
     irda_fatal_code = 0;
     irda_buf_init();
     g_irlap.retransmit = 0;
@@ -47,6 +48,7 @@ void irda_stack_open() {
 }
 
 void irda_stack_close() {
+    irda_stack_mark_closing(true);
     irlap_queue_drop();
     free_list(&g_irlap.retransmit, &g_irlap.retransmit_lock);
     for (KernelThread*& t : g_threads) {

@@ -43,14 +43,16 @@ void suite_halt() {
 // --- three posting threads --------------------------------------------------------------------
 
 constexpr int kPosters = 3;
-constexpr int kPresses = 150;
-constexpr int kTimersEach = kPresses / 10;
+// Each poster presses at least kPresses keys, and goes on until the timer has interrupted once,
+// so a fast or a starved run still proves preemption.
+constexpr int kPresses = 150, kPressesMost = 3000;
 constexpr int kFirstKey = 1000; // clear of the keys that are normalised
 
 volatile u32 g_running;
 // Per key: downs and ups seen in order (a key-up before its key-down is an error).
-volatile int g_down[kPosters][kPresses], g_up[kPosters][kPresses];
+volatile int g_down[kPosters][kPressesMost], g_up[kPosters][kPressesMost];
 volatile int g_timer_events, g_order_errors;
+int g_pressed[kPosters], g_timers_posted[kPosters];
 
 class FrontSink : public NqEventSink {
   public:
@@ -60,7 +62,7 @@ class FrontSink : public NqEventSink {
             return true;
         }
         int k = e->getFast16() - kFirstKey;
-        int p = k / kPresses, i = k % kPresses;
+        int p = k / kPressesMost, i = k % kPressesMost;
         if (p < 0 || p >= kPosters) return false;
         if (e->getType() == kKey_NqEvent) {
             if (g_down[p][i] != g_up[p][i]) g_order_errors++;
@@ -76,15 +78,19 @@ class FrontSink : public NqEventSink {
 u32 g_front;
 
 u32 key_poster(u32 p) {
-    for (int i = 0; i < kPresses; i++) {
-        int32_t key = int32_t(kFirstKey + p * kPresses + i);
+    int i = 0;
+    for (; i < kPressesMost && (i < kPresses || sim::counters().irqs_taken == 0); i++) {
+        int32_t key = int32_t(kFirstKey + p * kPressesMost + i);
         KCHECK(DevPostLegacyEvent(1, key) == 0);
         thr_yield();
         KCHECK(DevPostLegacyEvent(43, key) == 0);
-        if (i % 10 == 0)
+        if (i % 10 == 0) {
             KCHECK(NqEvent::PostTimer(int32_t(1 + i % 4), g_front) != 0);
+            g_timers_posted[p]++;
+        }
         thr_yield();
     }
+    g_pressed[p] = i;
     g_running = g_running - 1;
     return p;
 }
@@ -120,10 +126,13 @@ TEST(EventsOnKernel, ThreePostersTheLoopAndTheDeviceTimer) {
                 KCHECK(thr_join(t[i]) == u32(i));
             KCHECK(gMsgCount == 0 && NqTimer_Count() == 0);
             KCHECK(g_order_errors == 0);
-            for (int p = 0; p < kPosters; p++)
-                for (int i = 0; i < kPresses; i++)
-                    KCHECK(g_down[p][i] == 1 && g_up[p][i] == 1);
-            KCHECK(g_timer_events == kPosters * kTimersEach);
+            int timers = 0;
+            for (int p = 0; p < kPosters; p++) {
+                for (int i = 0; i < kPressesMost; i++)
+                    KCHECK(g_down[p][i] == (i < g_pressed[p]) && g_up[p][i] == (i < g_pressed[p]));
+                timers += g_timers_posted[p];
+            }
+            KCHECK(g_timer_events == timers);
             KCHECK(NqEvent_HeldKeyCount() == 0);
             DevTimerStop();
             gDevLegacyEventsEnabled = 0;
@@ -143,7 +152,8 @@ TEST(EventsOnKernel, ThreePostersTheLoopAndTheDeviceTimer) {
 constexpr int kStressPosters = 4;
 constexpr int kContexts = 4;
 constexpr int kSinksPerContext = 5;
-constexpr int kEventsEach = 300;
+// Each poster posts at least kEventsEach, and goes on until the timer has interrupted once.
+constexpr int kEventsEach = 300, kEventsMost = 3000;
 
 struct Rng {
     u32 s;
@@ -159,16 +169,17 @@ volatile int32_t g_objects_alive;
 
 // What each poster sent, per context, in posting order.
 struct PosterShadow {
-    u16 seq[kContexts][kEventsEach];
+    u16 seq[kContexts][kEventsMost];
     int count[kContexts];
 };
 PosterShadow g_shadow[kStressPosters];
 // What the loop saw: per context, the (poster, seq) words in dispatch order, and per event its
 // report and whether a handler got it.
-u32 g_log[kContexts][kStressPosters * kEventsEach];
+u32 g_log[kContexts][kStressPosters * kEventsMost];
 int g_logged[kContexts];
-u8 g_reports[kStressPosters][kEventsEach];
-u8 g_handled[kStressPosters][kEventsEach];
+u8 g_reports[kStressPosters][kEventsMost];
+u8 g_handled[kStressPosters][kEventsMost];
+u32 g_posted_each[kStressPosters];
 int g_bad_params;
 
 class Tracked : public NqRefCnt {
@@ -180,7 +191,7 @@ class Tracked : public NqRefCnt {
 void stress_result(NqEvent* e, int32_t result) {
     u32 word = e->getFast32();
     u32 p = word >> 16, seq = word & 0xFFFF;
-    if (p >= kStressPosters || seq >= kEventsEach) {
+    if (p >= kStressPosters || seq >= kEventsMost) {
         g_bad_params++;
         return;
     }
@@ -218,7 +229,7 @@ class StressSink : public NqEventSink {
     bool HandleEvent(NqEvent* e) override {
         u32 word = e->getFast32();
         u32 p = word >> 16, seq = word & 0xFFFF;
-        if (p >= kStressPosters || seq >= kEventsEach || !params_intact(e)) {
+        if (p >= kStressPosters || seq >= kEventsMost || !params_intact(e)) {
             g_bad_params++;
             return false;
         }
@@ -258,7 +269,8 @@ NqEvent* stress_event(u32 target, u32 word) {
 u32 stress_poster(u32 p) {
     Rng rng{0xC0DE + p * 7919};
     PosterShadow& sh = g_shadow[p];
-    for (u32 seq = 0; seq < kEventsEach; seq++) {
+    u32 seq = 0;
+    for (; seq < kEventsMost && (seq < kEventsEach || sim::counters().irqs_taken == 0); seq++) {
         while (gMsgCount > 150)
             thr_yield(); // let the loop keep up
         int ctx = int(rng.next() % kContexts);
@@ -269,6 +281,7 @@ u32 stress_poster(u32 p) {
         NqEvent::Post(e);
         if (rng.next() % 3 == 0) thr_yield();
     }
+    g_posted_each[p] = seq;
     DevAtomicAdd(reinterpret_cast<volatile int32_t*>(&g_stress_running), -1);
     return p;
 }
@@ -327,8 +340,9 @@ TEST(EventsOnKernel, SeededStressEveryEventReportedOnceInPostingOrder) {
             KCHECK(g_bad_params == 0);
             int dead = 0, handled = 0;
             for (int p = 0; p < kStressPosters; p++)
-                for (int s = 0; s < kEventsEach; s++) {
-                    KCHECK(g_reports[p][s] == 1); // dispatched or reported 2, exactly once
+                for (u32 s = 0; s < kEventsMost; s++) {
+                    KCHECK(g_reports[p][s] == (s < g_posted_each[p])); // exactly once
+                    if (s >= g_posted_each[p]) continue;
                     handled += g_handled[p][s];
                     dead += g_handled[p][s] == 0;
                 }
