@@ -41,6 +41,9 @@ bench_best_of() {
 # The two VMs of bench_vm_pair: jrun beside the build's benchmark scripts, and the peer, which a
 # script may set again after sourcing this file.
 bench_jrun=$(cd "$(dirname "$0")" && pwd)/jrun
+# jrun for programs that time their own work: on the host's clock (virtual time stands still
+# while the processor computes).
+bench_jrun_timed=("$bench_jrun" --time real)
 bench_java=(java -Xint)
 # bench_timed_best RUNS COMMAND...: runs a program RUNS times that does its work once to warm up,
 # then times it inside with System.currentTimeMillis and prints "NAME result R ms T". Sets
@@ -68,7 +71,7 @@ bench_timed_best() {
 bench_vm_pair() {
   local runs=$1 classes=$2
   shift 2
-  bench_timed_best "$runs" "$bench_jrun" -cp "$classes" "$@"
+  bench_timed_best "$runs" "${bench_jrun_timed[@]}" -cp "$classes" "$@"
   vm_ours_ms=$timed_ms vm_result=$timed_result
   bench_timed_best "$runs" "${bench_java[@]}" -cp "$classes" "$@"
   vm_peer_ms=$timed_ms

@@ -31,7 +31,7 @@ for run in range(3):
 print(best, len(packed))
 PY
 )
-bench_timed_best "$runs" "$bench_jrun" -cp "$classes" ZipWork "$count"
+bench_timed_best "$runs" "${bench_jrun_timed[@]}" -cp "$classes" ZipWork "$count"
 [ "$timed_result" = "deflate result $size" ] ||
   { echo "bench_zip: jrun says '$timed_result', zlib made $size bytes" >&2; exit 1; }
 rj=$(bench_calc "$timed_ms / 1000")

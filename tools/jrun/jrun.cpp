@@ -68,10 +68,11 @@ std::string g_main;
 std::vector<std::string> g_args;
 std::string g_sd, g_nand, g_sound;
 std::vector<std::string> g_debug;
+bool g_real_time;
 
 constexpr const char* kUsage =
     "usage: jrun [-cp PATH] [--sd IMAGE] [--nand IMAGE] [--sound WAV] [--debug OPTION]...\n"
-    "            MAIN [ARGS...]\n"
+    "            [--time virtual|real] MAIN [ARGS...]\n"
     "Runs the static main(String[]) of class MAIN (dots or slashes) on the simulated handset.\n"
     "  -cp PATH, -classpath PATH  directories of class files, jar or zip archives and packed\n"
     "                             class archives (.vpk), separated by ':' (default .)\n"
@@ -90,6 +91,10 @@ constexpr const char* kUsage =
     "                             the agent answers is traced on the output), e.g.\n"
     "                             --debug port=8000\n"
     "                             and then jdb -attach 127.0.0.1:8000\n"
+    "  --time virtual|real        the handset's clock: virtual (the default) moves only\n"
+    "                             while the processor waits, so runs repeat exactly;\n"
+    "                             real follows the host's clock, for programs that time\n"
+    "                             their own work\n"
     "  --help                     this text\n"
     "The RAM volume /ramfs starts empty in every run.\n"
     "The program's output goes to stdout; an uncaught exception prints its stack trace on\n"
@@ -370,6 +375,15 @@ int main(int argc, char** argv) {
             g_nand = argv[++i];
             continue;
         }
+        if (a == "--time" && i + 1 < argc) {
+            std::string mode = argv[++i];
+            if (mode != "virtual" && mode != "real") {
+                fprintf(stderr, "jrun: --time takes virtual or real, not %s\n", mode.c_str());
+                return 2;
+            }
+            g_real_time = mode == "real";
+            continue;
+        }
         if (a[0] == '-') {
             fprintf(stderr, "jrun: unknown option %s\n%s", a.c_str(), kUsage);
             return 2;
@@ -419,6 +433,7 @@ int main(int argc, char** argv) {
     }
     sim::testing::RunOptions options;
     options.timeout_s = 600;
+    if (g_real_time) options.virtual_time = false;
     if (!g_debug.empty()) {
         // A debugging session waits on a person, in real time.
         options.virtual_time = false;
