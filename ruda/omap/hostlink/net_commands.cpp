@@ -4,7 +4,7 @@
 // default route); "show" lists the interfaces, their addresses and counters and the stack's
 // counters; "udp-echo PORT" serves a UDP echo socket on the handset's stack; the TCP commands
 // are net_tcp.cpp's; "ppp PORT [USER SECRET]" and "slip PORT LOCAL PEER" attach a link on a
-// serial port by name ("COM2", a GSM serial port) as the network natives will, with the default
+// serial port by name ("COM2", a GSM serial port, "MUX1") as the network natives will, with the default
 // route through it; "log FLAGS" sets packet logging.
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "ruda/ip/udp.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/3.2/gsm-mux/pktio.h"
+#include "ruda/omap/3.2/gsm-mux/pktio_serial.h"
 #include "ruda/omap/hostlink/hostlink.h"
 #include "ruda/omap/hostlink/net_tcp.h"
 #include "ruda/omap/uart-omap/uart.h"
@@ -174,7 +175,8 @@ void tcp_send_command(char** w, char* answer, u32 size) {
 }
 
 // A serial port by name and the name it goes by: a UART (opened, its reads waiting up to
-// 100 ms) or a GSM serial port (opened); null when there is none.
+// 100 ms), a GSM serial port (opened) or a data channel of the packet multiplexer ("MUXn",
+// opened); null when there is none.
 PppSerialPort* serial_by_name(const char* name, const char** port_name) {
     if (UartPort* u = uart_lookup(name)) {
         if (!uart_open(u)) return nullptr;
@@ -186,6 +188,10 @@ PppSerialPort* serial_by_name(const char* name, const char** port_name) {
         gsmport_open(g);
         *port_name = g->name;
         return reinterpret_cast<PppSerialPort*>(g);
+    }
+    if (MuxSerialPort* m = mux_serial_lookup(name)) {
+        *port_name = m->name;
+        return reinterpret_cast<PppSerialPort*>(m);
     }
     return nullptr;
 }

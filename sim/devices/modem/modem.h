@@ -68,6 +68,10 @@ std::string ppp_state(unsigned dlci);
 std::string tun_start(unsigned dlci, const std::string& name);
 bool tun_datagram(unsigned dlci, const uint8_t* d, unsigned n);
 std::string tun_state(unsigned dlci);
+// "mux raw": the DLCI's data bytes to and from a host pty, unchanged (modem_raw.cpp).
+std::string raw_start(unsigned dlci);
+bool raw_bytes(unsigned dlci, const uint8_t* d, unsigned n);
+std::string raw_state(unsigned dlci);
 // AT interpreter state for the control socket.
 std::string at_state();
 

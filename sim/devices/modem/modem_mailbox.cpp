@@ -400,7 +400,7 @@ void modem_model_init() {
     },
     "state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | request | "
     "command CODE | mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm "
-    "DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI [NAME] | etm state|ls|file NAME|put NAME HEX|corrupt N|"
+    "DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI [NAME]|raw DLCI|raw-state DLCI | etm state|ls|file NAME|put NAME HEX|corrupt N|"
     "unstuffed N|quiet on|off|send HEX|commands");
 }
 

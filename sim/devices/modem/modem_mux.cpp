@@ -20,7 +20,7 @@ namespace {
 constexpr uint8_t kSabm = 0x2F, kUa = 0x63, kDm = 0x0F, kUih = 0xEF, kPf = 0x10;
 constexpr unsigned kDlcis = 64, kLogFrames = 256;
 
-enum class Mode { Echo, Icmp, Drop, Pty, Tun };
+enum class Mode { Echo, Icmp, Drop, Pty, Tun, Raw };
 
 struct Mux {
     bool open[kDlcis];
@@ -102,6 +102,9 @@ void datagram(unsigned dlci, const uint8_t* d, unsigned n) {
     case Mode::Tun:
         tun_datagram(dlci, d, n);
         break;
+    case Mode::Raw:
+        raw_bytes(dlci, d, n);
+        break;
     }
 }
 
@@ -163,11 +166,11 @@ void mux_datagram_to_handset(unsigned dlci, const uint8_t* d, unsigned n) {
 }
 
 // "mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|
-// pty DLCI|ppp DLCI|tun DLCI NAME|tun DLCI"
+// pty DLCI|ppp DLCI|tun DLCI NAME|tun DLCI|raw DLCI|raw-state DLCI"
 std::string mux_control(const std::vector<std::string>& a) {
     const std::string usage =
         "error usage: modem mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|"
-        "dm DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI NAME|tun DLCI";
+        "dm DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI NAME|tun DLCI|raw DLCI|raw-state DLCI";
     if (a.size() < 2) return usage;
     const std::string& verb = a[1];
     bool ok = false;
@@ -231,6 +234,19 @@ std::string mux_control(const std::vector<std::string>& a) {
         if (path.empty()) return "error mux pty: no pty";
         g.mode[d] = Mode::Pty;
         return "ok " + path;
+    }
+    if (verb == "raw" && a.size() == 3) { // the DLCI's bytes, unchanged, to a host pty
+        unsigned d = dlci_of(a[2], &ok);
+        if (!ok) return usage;
+        std::string path = raw_start(d);
+        if (path.empty()) return "error mux raw: no pty";
+        g.mode[d] = Mode::Raw;
+        return "ok " + path;
+    }
+    if (verb == "raw-state" && a.size() == 3) {
+        unsigned d = dlci_of(a[2], &ok);
+        if (!ok) return usage;
+        return raw_state(d);
     }
     if (verb == "tun" && a.size() == 4) { // the DLCI's datagrams to and from a host TUN device
         unsigned d = dlci_of(a[2], &ok);
