@@ -6,7 +6,9 @@ a TUN device, so that Linux's own stack pings the handset and talks UDP and TCP 
 
 usage: ppp_peer.py TTY MODE USER SECRET
   MODE: none | pap | chap | chap-bad (the handset's secret is wrong) | idle (wait for the
-  handset's idle hang-up)
+  handset's idle hang-up) | bench (no authentication; a timed UDP transfer of 1 MiB, or of
+  $UDP_TRANSFER_BYTES, through the handset's echo service, udp_transfer.py, in place of the
+  checks)
 Prints one line per finding ("LCP-OPEN", "PAP-OK", "ECHOED-UDP 1400", ...); exits 0 when the
 scenario went as expected.
 """
@@ -22,6 +24,8 @@ import termios
 import threading
 import time
 import tty
+
+import udp_transfer
 
 LCP, IPCP, PAP, CHAP, LQR, IP = 0xC021, 0x8021, 0xC023, 0xC223, 0xC025, 0x0021
 PEER_IP, HANDSET_IP = "10.1.0.1", "10.1.0.2"
@@ -135,7 +139,7 @@ class Peer:
         self.lcp_open = self.ipcp_open = False
         self.lcp_acked = self.lcp_got_ack = False
         self.ipcp_acked = self.ipcp_got_ack = False
-        self.auth_done = mode == "none" or mode == "idle"
+        self.auth_done = mode in ("none", "idle", "bench")
         self.challenge = None
         self.events = []
         self.handset_compress = False
@@ -346,7 +350,13 @@ def main():
     pump.start()
     forward = threading.Thread(target=bridge, args=(peer, stop), daemon=True)
     forward.start()
-    ok = linux_checks()
+    if mode == "bench":
+        seconds = udp_transfer.transfer(HANDSET_IP, 7, int(os.environ.get("UDP_TRANSFER_BYTES",
+                                                                          1 << 20)))
+        say("UDP-SECONDS", "%.3f" % seconds if seconds is not None else "none")
+        ok = seconds is not None
+    else:
+        ok = linux_checks()
     quiet_since = time.time()
     if mode == "idle":
         end = time.time() + 20
