@@ -1,4 +1,4 @@
-// PPP over a data channel of the packet multiplexer: the modem model hands the channel's bytes
+// PPP and SLIP over a data channel of the packet multiplexer: the modem model hands the channel's bytes
 // unchanged to a host pty ("modem mux raw"), the handset opens the channel as the serial port
 // "MUX1" and runs PPP over it ("net ppp MUX1"), and the independent peer (ppp_peer.py, written
 // from the RFCs) on the pty runs the network's end: LCP, authentication, IPCP, LCP echo and LQR,
@@ -116,5 +116,64 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Case{"none",
                          {"LCP-OPEN\n", "IPCP-OPEN\n", "LCP-ECHO ok\n", "LQR ok\n", "PING ok\n",
                           "ECHOED-UDP 1400\n", "ECHOED-TCP 20000\n", "TERMINATED\n"}},
+                    Case{"pap", {"PAP-OK\n", "IPCP-OPEN\n", "PING ok\n", "ECHOED-TCP 20000\n"}},
                     Case{"chap", {"CHAP-OK\n", "IPCP-OPEN\n", "PING ok\n", "ECHOED-UDP 1400\n"}}),
     [](const testing::TestParamInfo<Case>& i) { return std::string(i.param.mode); });
+
+// SLIP on the same kind of channel ("net slip MUX1 LOCAL PEER"), against the peer written from
+// RFC 1055 (slip_peer.py): Linux pings the handset with 1400-byte payloads full of END and ESC
+// bytes and has 1400 bytes of them echoed over UDP.
+namespace {
+
+void slip_host_side(void*) {
+    std::string a = sim::control_command("modem mux raw 1");
+    g_out += "modem mux raw 1 -> " + a + "\n";
+    if (a.rfind("ok /", 0) != 0) {
+        g_peer_status = 97;
+        return;
+    }
+    for (const char* c : {"net udp-echo 7", "net slip MUX1 10.2.0.2 10.2.0.1"})
+        if (!nettest::control_ok(c, &g_out)) {
+            g_peer_status = 98;
+            return;
+        }
+    std::string line = g_peer_command + " " + a.substr(3) + " >" + g_peer_out + " 2>&1";
+    int status = system(line.c_str());
+    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+} // namespace
+
+TEST(SlipMux, PythonPeerOnARawDataChannel) {
+    if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no network namespace or TUN device here";
+    std::string fw = modem_test::modem_file("gsm.raw");
+    std::string out_path = testing::TempDir() + "slip_mux." + std::to_string(getpid()) + ".out";
+    remove(out_path.c_str());
+    ffstest::ScratchImage img;
+    sim::testing::RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 120;
+    g_out.clear();
+    g_peer_status = -1;
+    g_peer_command = "python3 " + std::string(SLIP_PEER);
+    g_peer_out = out_path;
+    auto r = run_kernel(
+        [&] {
+            nettest::boot_data_channel_link(img.path, fw);
+            group_set_std_device(tcpip_group, 1, 0);
+            group_set_std_device(tcpip_group, 2, 0);
+            sim::start_device_thread(slip_host_side, nullptr, "development host");
+            for (int i = 0; i < 900 && g_peer_status.load() < 0; i++)
+                sleep_ticks(100 * TICKS_PER_MS);
+            sim::testing::out("%s", g_out.c_str());
+            KCHECK(g_peer_status.load() == 0);
+            return 0;
+        },
+        o);
+    std::string peer = nettest::read_text(out_path);
+    remove(out_path.c_str());
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << peer;
+    EXPECT_NE(peer.find("PING ok\n"), std::string::npos) << peer;
+    EXPECT_NE(peer.find("ECHOED-UDP 1400\n"), std::string::npos) << peer;
+}
