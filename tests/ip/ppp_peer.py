@@ -32,13 +32,35 @@ PEER_IP, HANDSET_IP = "10.1.0.1", "10.1.0.2"
 DNS1, DNS2 = "192.0.2.53", "192.0.2.54"
 
 
+def _fcs_entry(b):
+    for _ in range(8):
+        b = (b >> 1) ^ 0x8408 if b & 1 else b >> 1
+    return b
+
+
+# RFC 1662's table of the FCS-16 for every byte value.
+FCSTAB = [_fcs_entry(b) for b in range(256)]
+# What each byte becomes on the line: every control character, flag and escape escaped.
+ESCAPED = [bytes([0x7D, c ^ 0x20]) if c < 0x20 or c in (0x7D, 0x7E) else bytes([c])
+           for c in range(256)]
+
+
 def fcs16(data):
     f = 0xFFFF
     for c in data:
-        f ^= c
-        for _ in range(8):
-            f = (f >> 1) ^ 0x8408 if f & 1 else f >> 1
+        f = (f >> 8) ^ FCSTAB[(f ^ c) & 0xFF]
     return f ^ 0xFFFF
+
+
+def unescape(raw):
+    """A frame's bytes with every escape undone (0x7D, then the byte with bit 5 flipped)."""
+    parts = bytes(raw).split(b"\x7d")
+    body = bytearray(parts[0])
+    for p in parts[1:]:
+        if p:
+            body.append(p[0] ^ 0x20)
+            body += p[1:]
+    return body
 
 
 def say(*words):
@@ -66,15 +88,9 @@ class Line:
             body += struct.pack(">H", protocol)
         body += info
         body += struct.pack("<H", fcs16(body))
-        out = bytearray(b"\x7e")
-        for c in body:
-            if c < 0x20 or c in (0x7D, 0x7E):
-                out += bytes([0x7D, c ^ 0x20])
-            else:
-                out.append(c)
-        out.append(0x7E)
+        out = b"\x7e" + b"".join([ESCAPED[c] for c in body]) + b"\x7e"
         with self.lock:
-            os.write(self.fd, bytes(out))
+            os.write(self.fd, out)
 
     def frames(self, timeout):
         """Frames (protocol, info) that arrive within timeout seconds."""
@@ -85,14 +101,7 @@ class Line:
                 self.buf = bytearray(rest)
                 if not raw:
                     continue
-                body = bytearray()
-                esc = False
-                for c in raw:
-                    if c == 0x7D:
-                        esc = True
-                        continue
-                    body.append(c ^ 0x20 if esc else c)
-                    esc = False
+                body = unescape(raw)
                 if len(body) < 4 or fcs16(body[:-2]) != struct.unpack("<H", body[-2:])[0]:
                     self.bad_fcs += 1
                     continue
