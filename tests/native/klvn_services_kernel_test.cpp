@@ -12,6 +12,10 @@
 #include "ruda/ip/udp.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/text/nq_string.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
@@ -28,6 +32,7 @@ u8 klvn_native_copyToArray(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_copyFromArray(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_storeBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_storeAddress(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_bearerGoingDown(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -429,5 +434,67 @@ TEST(KlvnServices, LocaleFromJavaAndDisplayNames) {
         call(klvn_native_setSymbolPickerText, {byte_array({'#', 0})});
         KCHECK(strcmp(reinterpret_cast<const char*>(DevGetSymbolPickerText()), "!?") == 0);
         expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+namespace {
+
+// The SMS/WDP sink of the test: the legacy events it gets, by code and value.
+std::vector<std::pair<int, u32>> g_wdp_events;
+class WdpSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        if (e->getType() == kCustom_NqEvent) g_wdp_events.push_back({e->getFast16(), e->getFast32()});
+        return true;
+    }
+};
+
+u32 going_down_count(ObjHandle* cm, const char* what) {
+    return vm_callMethod(nullptr, cm, what, "()I");
+}
+
+} // namespace
+
+// A bearer going down reaches the suite as legacy event 45 (bearer | nap << 16) on the SMS/WDP
+// receiver, and that receiver's procedure call tells the connection manager, with the bearer and
+// the access point, once the loop dispatches it; with no SMS/WDP sink nothing is called, and
+// below run level 0 nothing is posted at all.
+TEST(KlvnServices, BearerGoingDownTellsTheConnectionManagerThroughTheWdpSink) {
+    vmtest::run([] {
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(1001);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        NqSetCurrAppCtx(0);
+        NqEvent_Start();
+        ObjHandle* cm = DevGetConnectionManager();
+        KCHECK(cm != nullptr);
+        u32 before = going_down_count(cm, "goingDownEvents");
+        auto drain = [] {
+            while (NqEvent_DispatchOne()) {
+            }
+        };
+        gDevLegacyEventsEnabled = 0;
+        call(klvn_native_bearerGoingDown, {2, 5});
+        drain();
+        KCHECK(going_down_count(cm, "goingDownEvents") == before); // refused: nothing posted
+        gDevLegacyEventsEnabled = 1;
+        call(klvn_native_bearerGoingDown, {2, 5}); // no SMS/WDP sink yet
+        drain();
+        KCHECK(going_down_count(cm, "goingDownEvents") == before);
+        WdpSink* sink = new WdpSink;
+        NqEvent::SetReceiver(kWdpSms_Receiver, sink->getSinkID());
+        call(klvn_native_bearerGoingDown, {3, 0x1234});
+        drain();
+        KCHECK(going_down_count(cm, "goingDownEvents") == before + 1);
+        KCHECK(going_down_count(cm, "lastGoingDownBearer") == 3);
+        KCHECK(going_down_count(cm, "lastGoingDownNap") == 0x1234);
+        KCHECK(g_wdp_events.size() == 1 && g_wdp_events[0].first == 45 &&
+               g_wdp_events[0].second == (3u | 0x1234u << 16));
+        expect("no exception", vmtest::take_exception(), "<none>");
+        gDevLegacyEventsEnabled = 0;
+        NqEvent::SetReceiver(kWdpSms_Receiver, 0);
+        sink->Release();
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
     });
 }

@@ -18,4 +18,11 @@ public final class SuiteEvents {
     public static native void postNetworkEvent21(int value);
 
     public static native void postEvent6();
+
+    /**
+     * A bearer (with its access point) goes down: the suite is told, and once
+     * its SMS/WDP side has dealt with it the connection manager hears of it
+     * through {@link ConnectionManager#goingDownEventProcessed}.
+     */
+    public static native void bearerGoingDown(int bearer, int nap);
 }
