@@ -6,6 +6,7 @@ import com.veltra.awt.image.JPEGImageDecoder;
 import com.veltra.grl.Bitmap;
 import com.veltra.grl.Renderer32;
 import com.veltra.grl.Renderer32RGB;
+import com.veltra.grl.freetype.FontCheck;
 import java.io.File;
 import java.io.FileInputStream;
 import java.util.zip.CRC32;
@@ -14,7 +15,8 @@ import sun.awt.image.IntegerComponentRaster;
 /**
  * Run from the application table of the booted image: the JPEG and PNG decoder natives on the
  * pictures the test put on the card, through DecodeCheck and JPEGImageDecoder, then one call of
- * each other kind of graphics native, each line "codecs: WHAT VALUE".
+ * each other kind of graphics native, each line "codecs: WHAT VALUE"; then FontCheck on the
+ * image's own font, between "fontcheck: start" and "fontcheck: end".
  */
 public class CodecsOnImage extends JPEGImageDecoder {
     private final CRC32 crc = new CRC32();
@@ -64,6 +66,14 @@ public class CodecsOnImage extends JPEGImageDecoder {
         System.out.println("codecs: blend " + Integer.toHexString(((int[]) a.getPixels())[5]) + " "
                            + Integer.toHexString(((int[]) b.getPixels())[5]));
         System.out.println("codecs: convolve " + ImageOps.convolve32(a, b, 1, 1, new int[] {65536}, 0));
+        // The font natives on the image's own font (a path of the flash's volume 0), where there
+        // is one: the booted image's flash has it, a plain jrun run has no flash.
+        String font = "/jre/lib/fonts/DejaVuSans.ttf";
+        if (new File("/ffs0" + font).exists()) {
+            System.out.println("fontcheck: start");
+            FontCheck.main(new String[] {font, "14", "Ag\u00e9"});
+            System.out.println("fontcheck: end");
+        }
         System.out.println("codecs: done");
     }
 }

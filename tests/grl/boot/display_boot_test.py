@@ -5,7 +5,8 @@ be the expected ones. Then CodecsOnImage decodes a JPEG made by cjpeg and a PNG 
 zlib from a card made by mkfs.fat through DecodeCheck (whose pixels the decoder test checks
 against djpeg and its own model) and JPEGImageDecoder (its rows must be djpeg's), and calls a
 pixel store, a font native, the 32-bit renderers and an image operation: the booted image
-must give the lines jrun gives for the same program on the same card.
+must give the lines jrun gives for the same program on the same card, and FontCheck on the
+image's own font the lines jrun gives over the same flash image.
 
 usage: display_boot_test.py BUILD CLASSES_DIR"""
 import os
@@ -77,6 +78,17 @@ def codecs(jrun):
                if l.startswith(("jpeg ", "png ", "make ", "codecs: "))]
         if got != want:
             return ["booted lines differ: got %s, want %s" % (got, want)]
+        # FontCheck on the image's font: what jrun prints over the same flash image.
+        if "fontcheck: start" not in lines or "fontcheck: end" not in lines:
+            return ["FontCheck did not run on the booted image"]
+        booted = [l for l in lines[lines.index("fontcheck: start") + 1:lines.index("fontcheck: end")]
+                  if l]
+        out = subprocess.run([jrun, "--nand", h.nand, "com.veltra.grl.freetype.FontCheck",
+                              "/jre/lib/fonts/DejaVuSans.ttf", "14", "Ag\u00e9"],
+                             capture_output=True, text=True, check=True).stdout
+        ours = [l.strip() for l in out.splitlines() if l.strip()]
+        if booted != ours or not any(l.startswith("grey ") for l in ours):
+            return ["FontCheck on the booted image differs from jrun's: %s vs %s" % (booted[:6], ours[:6])]
         return []
     finally:
         h.stop(None)
