@@ -259,6 +259,16 @@ def missing_file(run):
               "can not find font file" in err, err[-300:])
 
 
+def finalizers(run):
+    """Faces and sizes dropped in rounds of 40 and collected, with Runtime.runFinalization between
+    rounds: their finalizers close the font streams, so 1000 faces open in turn, far more than the
+    flash file system holds open at once."""
+    p = subprocess.run([run.jrun, "--nand", run.nand, "-cp", run.classes, "FontFinalizeCheck", ON_FLASH,
+                        "25", "40"], capture_output=True, text=True, timeout=600)
+    run.check("finalizers free faces", p.returncode == 0 and "finalized faces 1000" in p.stdout,
+              (p.stdout + p.stderr)[-400:])
+
+
 def main():
     jrun, nandimg, classes = sys.argv[1], sys.argv[2], sys.argv[3]
     with tempfile.TemporaryDirectory() as tmp:
@@ -273,7 +283,7 @@ def main():
         subprocess.check_call([nandimg, "put", nand, "0", "/jre/lib/fonts/Renamed.ttf", fixture])
         run = Run(jrun, nand, classes)
         for step in (missing_file, icons, punctuation, chain_first_size, renderer_text, metrics_and_widths,
-                     cache_trim,
+                     cache_trim, finalizers,
                      glyphs_against_pillow):
             step(run)
     print(f"{run.checks - run.failures} checks passed, {run.failures} failed")

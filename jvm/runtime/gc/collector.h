@@ -84,6 +84,8 @@ void gc_unloadClass(ObjHandle* clazz);
 extern volatile Monitor gc_nativeFinalizeMonitor;
 // Dead objects waiting for their native finalizer.
 u32 gc_nativeFinalizeQueued();
+// Those and the one whose finalizer runs now.
+u32 gc_nativeFinalizeOutstanding();
 
 // --- the heap dump (heapdump.cpp) ------------------------------------------------------------
 

@@ -60,6 +60,8 @@ void queue_finalization(ObjHandle* h, VmMethod* finalize) {
     gc_freeHandle(h);
 }
 
+volatile u32 running; // a finalizer runs now
+
 void free_dead(ObjHandle* h) {
     u32 info = h->method_table;
     if (!(info & 0x1F) && info) {
@@ -113,8 +115,10 @@ u32 native_finalizer_body(u32) {
         queue_head = entry->next;
         if (!queue_head) queue_tail = &queue_head;
         queued--;
+        running = 1;
         mon_exit(&gc_nativeFinalizeMonitor);
         run_finalization(&env, entry);
+        running = 0;
     }
 }
 
@@ -122,6 +126,10 @@ u32 native_finalizer_body(u32) {
 
 u32 gc_nativeFinalizeQueued() {
     return queued;
+}
+
+u32 gc_nativeFinalizeOutstanding() {
+    return queued + running;
 }
 
 void gc_startNativeFinalizer() {

@@ -33,8 +33,11 @@ public class Runtime {
 
     public int availableProcessors() { return 1; }
 
-    /** Finalizers run on the finalizer thread of each process as soon as objects are found dead. */
-    public void runFinalization() {}
+    /**
+     * Finalizers run on the finalizer thread as soon as objects are found dead; this waits
+     * (at most a few seconds) until it has run those of every object found dead so far.
+     */
+    public native void runFinalization();
     /** @deprecated */
     public static void runFinalizersOnExit(boolean value) {}
 
