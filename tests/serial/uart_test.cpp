@@ -401,7 +401,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "modem state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | "
                        "request | command CODE | mux state|log|send HEX|mode DLCI "
                        "echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI "
-                       "[NAME] | etm "
+                       "[NAME]|raw DLCI|raw-state DLCI | etm "
                        "state|ls|file NAME|put NAME HEX|corrupt N|unstuffed N|quiet on|off|send "
                        "HEX|commands; usb cable in|out | vbus 0|1 | reset | suspend | resume | "
                        "enumerate | status | host configure | host serial acm|console|obex | host "
