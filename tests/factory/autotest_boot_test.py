@@ -5,14 +5,17 @@ command frames; this test decodes every reply the station prints with a decoder 
 (start byte, length, checksum) and compares it with what the command must answer: the LCD
 frame 02 21 01 01 25 answered 03 21 01 00 25, a wrong checksum answered by nothing, the key
 letters after keys pressed through the control socket, manufacturing data written and read
-back, the RTC after its reset. Without a station the detection gives up and the boot goes on.
+back, the RTC after its reset. A station that never answers sees the handset offer itself
+for 450 ms, after which the boot goes on.
 
 usage: autotest_boot_test.py BUILD"""
 import os
 import re
+import select
 import subprocess
 import sys
 import time
+import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -33,6 +36,36 @@ def decode(line):
     if sum(b[:-1]) & 0xFF != b[-1]:
         return "checksum 0x%02x, the bytes add up to 0x%02x" % (b[-1], sum(b[:-1]) & 0xFF)
     return b[1], b[3:-1]
+
+
+def silent_station(log):
+    """Listens on the BTUART pty without answering: (offers, seconds from the first to the
+    last), or what went wrong."""
+    end = time.monotonic() + 60
+    path = None
+    while time.monotonic() < end and not path:
+        m = re.search(rb"uart1: (/dev/pts/\d+)", open(log, "rb").read())
+        path = m.group(1).decode() if m else None
+        time.sleep(0.05)
+    if not path:
+        return "no BTUART pty in the log"
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    times = []
+    try:
+        while time.monotonic() < end:
+            r, _, _ = select.select([fd], [], [], 2.0 if times else 60)
+            if not r:
+                break
+            for b in os.read(fd, 64):
+                if b != ord("O"):
+                    return "the handset sent 0x%02x while offering itself" % b
+                times.append(time.monotonic())
+    finally:
+        os.close(fd)
+    if not times:
+        return "no offer on the BTUART"
+    return len(times), times[-1] - times[0]
 
 
 def station(build, log, commands, detect=False, timeout=60):
@@ -63,17 +96,23 @@ def main():
         elif got != (command, bytes(data)):
             failure = "%s: reply %r, expected %r" % (what, got, (command, bytes(data)))
 
-    # No station: the detection gives up and the boot goes on to the Java side.
-    h = BootedHandset(build, "autotest-none-")
+    # A silent station: the handset offers itself every 10 ms for 450 ms, gives up and boots on.
+    h = BootedHandset(build, "autotest-silent-")
     try:
-        h.start(240)
-        if not h.wait_log(b"Starting autotest detect", 120):
-            failure = "no detection at start-up"
-        elif b"Entering autotest mode" in open(h.logpath, "rb").read():
+        h.start(240, ["--uart1", "pty"])
+        offers = silent_station(h.logpath)
+        if isinstance(offers, str):
+            failure = offers
+        else:
+            count, span = offers
+            transcript.append("silent station: %d offers over %.3f s" % (count, span))
+            # 46 at most in 450 ms; a loaded host stretches the waits, so fewer may come.
+            if not 5 <= count <= 46 or not 0.40 <= span <= 1.5:
+                failure = "detection: %d offers over %.3f s" % (count, span)
+        if not failure and b"Entering autotest mode" in open(h.logpath, "rb").read():
             failure = "autotest mode entered without a station"
-        elif not h.wait_log(b"Init: the Java platform starts", 120):
+        if not failure and not h.wait_log(b"Init: the Java platform starts", 120):
             failure = "the boot did not go on after the detection"
-        transcript.append("no station: detection given up, boot goes on")
     finally:
         h.stop(failure)
     if failure:
@@ -90,10 +129,10 @@ def main():
         if rc != 0 or not lines or not lines[0].startswith("detected on "):
             failure = "station: exit %d %s" % (rc, err.strip())
         else:
-            if not h.wait_log(b"Entering autotest mode!\nResetting RTC\n", 10):
+            if not h.wait_log(b"Entering autotest mode!", 10) or not h.wait_log(b"Resetting RTC", 1):
                 failure = "no autotest mode in the log"
             expect(lines, 1, 0x21, [0], "02 21 01 01 25")
-            if not failure and lines[2] != "02 21 01 01 26: no reply":
+            if not failure and lines[2] != "raw 02 21 01 01 26: no reply":
                 failure = "a frame with a wrong checksum was answered: " + lines[2]
             if not failure and b"sum: c:0x26, a:0x25" not in open(h.logpath, "rb").read():
                 failure = "the wrong checksum was not logged"
