@@ -145,6 +145,7 @@ void usbms_start() {
     usbms.held = nullptr;
     usbms.withheld = usbms.rescan_pending = usbms.local_change = 0;
     usbms.sense_key = usbms.asc = usbms.ascq = 0;
+    usbms.reset_needed = 0;
     if (!usbms.sem) usbms.sem = sem_create();
     if (!usbms.media_sem) usbms.media_sem = sem_create();
     if (!usbms.release_sem) usbms.release_sem = sem_create();
