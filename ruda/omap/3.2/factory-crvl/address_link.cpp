@@ -139,7 +139,8 @@ void assign_addresses_screen() {
     con_flush();
     static volatile u8 stop;
     stop = 0;
-    KernelThread* t = thr_create(nullptr, factory_assign_addresses, ptr_word(const_cast<u8*>(&stop)));
+    KernelThread* t =
+        thr_create(nullptr, factory_assign_addresses, ptr_word(const_cast<u8*>(&stop)));
     if (is_error_ptr(t)) return;
     thr_joinable(t);
     thr_set_priority(t, kFactoryPriority);

@@ -102,7 +102,8 @@ u32 run_command(const AutotestFrame& f, u8* reply) {
         break;
     case 0x22:
         backlight_post_key(arg != 0);
-        if (grl_primary_display && grl_primary_display->backlight) grl_primary_display->backlight(arg);
+        if (grl_primary_display && grl_primary_display->backlight)
+            grl_primary_display->backlight(arg);
         break;
     case 0x23:
         reg_write8(dev_base(DEV_PWL), arg);

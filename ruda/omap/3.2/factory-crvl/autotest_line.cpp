@@ -12,9 +12,9 @@ namespace {
 
 constexpr u32 kPinConfig17 = 17 * 4;
 constexpr u32 kBaud = 115200;
-constexpr u64 kDigitTicks = 32500;   // 5 ms after each digit sent
-constexpr u64 kPollTicks = 28888;    // between two looks at the receiver
-constexpr u32 kDrainPolls = 1000;    // 10 s at most for the transmitter to empty
+constexpr u64 kDigitTicks = 32500; // 5 ms after each digit sent
+constexpr u64 kPollTicks = 28888;  // between two looks at the receiver
+constexpr u32 kDrainPolls = 1000;  // 10 s at most for the transmitter to empty
 
 s32 g_port = 0;
 volatile u8 g_polled;

@@ -117,7 +117,8 @@ void factory_calibration_screen() {
 }
 
 void factory_calibration() {
-    if (omap_run_mode == GSM_MODE_FACTORY && factory_data_present()) omap_run_mode = GSM_MODE_BACKUP;
+    if (omap_run_mode == GSM_MODE_FACTORY && factory_data_present())
+        omap_run_mode = GSM_MODE_BACKUP;
     u32 combo = keypad_combo_state();
     if (omap_run_mode == GSM_MODE_DEFAULT) {
         // Returns when no station answered. The calibration screen that follows on an

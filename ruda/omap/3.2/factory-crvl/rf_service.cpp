@@ -7,7 +7,8 @@
 #include "ruda/sysmgr/condialog.h"
 
 void bt_dut_menu() {
-    static const char* const kEntries[] = {"Enable BT DUT", "HCI->USB Console", "Return to RF Menu"};
+    static const char* const kEntries[] = {"Enable BT DUT", "HCI->USB Console",
+                                           "Return to RF Menu"};
     for (;;) {
         s32 chosen = con_dialog("BT DUT Menu", nullptr, kEntries, 3);
         if (chosen == 2) return;

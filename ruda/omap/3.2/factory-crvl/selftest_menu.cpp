@@ -120,10 +120,24 @@ void selftest_wait() {
 
 [[noreturn]] void selftest_menu() {
     static const char* const kEntries[] = {
-        "Camera",         "SD Card",           "IRDA",     "Bluetooth",       "LEDs",
-        "LCD Display",    "Keyboard",          "Sound",    "Power Management", "GSM",
-        "Burn",           "Assign Addresses",  "Show Addresses", "GSM Output -> USB",
-        "RTC Test",       "Clear User Data",   "Power Off", "Reboot",
+        "Camera",
+        "SD Card",
+        "IRDA",
+        "Bluetooth",
+        "LEDs",
+        "LCD Display",
+        "Keyboard",
+        "Sound",
+        "Power Management",
+        "GSM",
+        "Burn",
+        "Assign Addresses",
+        "Show Addresses",
+        "GSM Output -> USB",
+        "RTC Test",
+        "Clear User Data",
+        "Power Off",
+        "Reboot",
     };
     constexpr s32 kCount = sizeof kEntries / sizeof kEntries[0];
     static_assert(kCount == 18);
