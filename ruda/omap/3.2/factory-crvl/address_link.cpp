@@ -101,6 +101,7 @@ u32 factory_assign_addresses(u32 stop_word) {
             continue;
         }
         usbcons_putstr("####", 5);
+        kprintf("address link: '%c' with %ud bytes\n", frame.command, frame.length);
         switch (frame.command) {
         case 'B':
             save_bdaddr(address);
@@ -116,6 +117,8 @@ u32 factory_assign_addresses(u32 stop_word) {
             save_factory_file();
             break;
         case 'E':
+            kprintf("address link: finished, console and PCO %s\n",
+                    address_saved && serial_saved && files_saved ? "disabled" : "kept");
             if (address_saved && serial_saved && files_saved) {
                 nv_set_cal(0);
                 con_printat(1, 13, "Console and PCO disabled");
