@@ -16,31 +16,15 @@ void terminate(char* reply) {
     reply[kReply - 1] = 0;
 }
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == 0;
-}
-
-// The reply's first line holding anything but blanks and an "OK".
-const char* reply_value(char* reply, u32* length) {
-    char* p = reply;
-    for (;;) {
-        while (*p && is_blank(*p))
-            p++;
-        if (!*p) break;
-        char* end = p;
-        while (*end && *end != '\r' && *end != '\n')
-            end++;
-        u32 n = u32(end - p);
-        while (n && is_blank(p[n - 1]))
-            n--;
-        if (!(n == 2 && p[0] == 'O' && p[1] == 'K') && strncmp(p, "AT", 2) != 0) {
-            *length = n;
-            return p;
-        }
-        p = end;
-    }
-    *length = 0;
-    return reply;
+// The value of a reply: the first two bytes dropped (the line end before it), cut at the first
+// carriage return, line feed or blank; its length.
+u32 trim(const char* reply, const char** value) {
+    const char* p = reply + 2;
+    u32 n = 0;
+    while (p[n] && p[n] != '\r' && p[n] != '\n' && p[n] != ' ')
+        n++;
+    *value = p;
+    return n;
 }
 
 } // namespace
@@ -70,8 +54,8 @@ u32 gsm_read_imsi(u8* record) {
         record[0] = strstr(reply, ": 13") || strstr(reply, ": 10") ? GSM_NO_SIM : GSM_ERROR;
         return 0;
     }
-    u32 n;
-    const char* value = reply_value(reply, &n);
+    const char* value;
+    u32 n = trim(reply, &value);
     memset(record, 0, 16);
     memcpy(record, value, n < 16 ? n : 16);
     return 1;
@@ -81,12 +65,14 @@ u32 gsm_read_imei(char* buffer, u32 size) {
     if (!size) return 0;
     buffer[0] = 0;
     char reply[kReply];
-    if (!gsm_at_exchange("ATE\r", nullptr, 0) || !gsm_at_exchange("AT+CGSN\r", reply, 1)) return 0;
+    if (!gsm_at_exchange("ATE\r", nullptr, 0) || !gsm_at_exchange("AT+CFUN=1\r", nullptr, 0) ||
+        !gsm_at_exchange("ATD*#06#\r", reply, 1))
+        return 0;
     terminate(reply);
     if (strstr(reply, "ERROR")) return 0;
-    u32 n;
-    const char* value = reply_value(reply, &n);
-    if (!n) return 0;
+    const char* value;
+    u32 n = trim(reply, &value);
+    if (n > 15) n = 15;
     if (n > size - 1) n = size - 1;
     memcpy(buffer, value, n);
     buffer[n] = 0;

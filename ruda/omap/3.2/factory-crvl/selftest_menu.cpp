@@ -7,6 +7,7 @@
 #include "ruda/omap/3.2/factory-crvl/selftest.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
+#include "ruda/omap/3.2/test-pa/selftest_screens.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/port/board/board.h"
 #include "ruda/port/print/print.h"
@@ -151,6 +152,12 @@ void selftest_wait() {
         switch (chosen) {
         case 6:
             keyboard_test();
+            break;
+        case 8:
+            power_menu();
+            break;
+        case 14:
+            rtc_test_screen();
             break;
         case 11:
             assign_addresses_screen();
