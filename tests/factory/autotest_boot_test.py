@@ -5,7 +5,7 @@ command frames; this test decodes every reply the station prints with a decoder 
 (start byte, length, checksum) and compares it with what the command must answer: the LCD
 frame 02 21 01 01 25 answered 03 21 01 00 25, a wrong checksum answered by nothing, the key
 letters after keys pressed through the control socket, manufacturing data written and read
-back, the RTC after its reset. A station that never answers sees the handset offer itself
+back, the RTC after its reset, the SIM questions answered. A station that never answers sees the handset offer itself
 for 450 ms, after which the boot goes on.
 
 usage: autotest_boot_test.py BUILD"""
@@ -70,8 +70,8 @@ def silent_station(log):
 
 def station(build, log, commands, detect=False, timeout=60):
     args = [os.path.join(build, "bin", "autostation"), "--log", log, "--detect",
-            "60" if detect else "0", commands]
-    r = subprocess.run(args, capture_output=True, timeout=timeout)
+            "60" if detect else "0", "--timeout", "30", commands]
+    r = subprocess.run(args, capture_output=True, timeout=timeout + 60)
     return r.returncode, r.stdout.decode(errors="replace").splitlines(), r.stderr.decode()
 
 
@@ -167,6 +167,18 @@ def main():
             expect(lines, 0, 0xB2, [0], "mfdata write")
             stored = text.encode()[:127]
             expect(lines, 1, 0xB1, list(stored.ljust(128, b"\0")) + [0], "mfdata read")
+        # The SIM questions are answered whatever the modem's AT channel gives: a result code
+        # of 0 (no SIM), 1 (a SIM) or 8 (no GSM), and the 16-byte record.
+        if not failure:
+            rc, lines, err = station(build, h.logpath, "sim; imsi")
+            transcript += ["sim: " + l for l in lines]
+            got = [decode(l) for l in lines]
+            if len(got) != 2 or any(isinstance(g, str) for g in got):
+                failure = "the SIM questions: %r" % lines
+            elif got[0][0] != 0x91 or len(got[0][1]) != 2 or got[0][1][0] not in (0, 1, 8):
+                failure = "0x91 answered %r" % (got[0],)
+            elif got[1][0] != 0x92 or len(got[1][1]) != 17:
+                failure = "0x92 answered %r" % (got[1],)
     finally:
         h.stop(failure)
     return verdict("autotest_boot_test", failure, transcript)

@@ -10,6 +10,8 @@ namespace {
 
 constexpr u32 kReply = 64;
 constexpr u64 kReplyWait = 500 * 6500;
+constexpr u64 kStepTicks = 50 * 6500;
+constexpr u32 kReplySteps = 60; // 3 s beyond the first wait
 
 // The reply as text: at most 63 characters and a zero.
 void terminate(char* reply) {
@@ -38,8 +40,17 @@ u32 gsm_at_exchange(const char* command, char* reply, u32 minimum) {
     char scratch[kReply];
     char* into = reply ? reply : scratch;
     memset(into, ' ', kReply);
-    gsm_chan_read_atleast(0, into, kReply, minimum);
-    return 1;
+    // The reply's minimum comes within the reply time, or the modem counts as not answering: a
+    // modem that stays silent must not hold the station or the menu for ever.
+    u32 got = 0;
+    for (u32 step = 0;; step++) {
+        s32 n = gsm_chan_read(0, into + got, -s32(kReply - got));
+        if (n < 0) return 0;
+        got += u32(n);
+        if (got >= minimum || got == kReply) return 1;
+        if (step == kReplySteps) return 0;
+        sleep_ticks(kStepTicks);
+    }
 }
 
 u32 gsm_read_imsi(u8* record) {

@@ -153,6 +153,9 @@ void selftest_wait() {
         case 6:
             keyboard_test();
             break;
+        case 4:
+            selftest_leds();
+            break;
         case 8:
             power_menu();
             break;
