@@ -6,7 +6,9 @@ answered "####" and a zero byte; the Bluetooth address and the serial number lan
 files' volume (read back from the NAND image with nandimg) as the bytes sent; a frame of 600
 data bytes, an address with other characters than hex digits and ':' and a frame with a wrong
 end byte get no answer, and the first two print "ERROR!!!"; 'E' after only 'B' and 'S' keeps
-the console and PCO flag; the screen shows what was saved.
+the console and PCO flag. A second session ('B', 'S', 'F', 'E') saves the modem's files
+"/gsm/backup.ffs" and "/gsm/factory.ffs" and clears the flag; the last address and serial
+number are the ones on the volume.
 
 usage: address_boot_test.py BUILD"""
 import os
@@ -89,13 +91,27 @@ def main():
                     break
         if not failure and not h.wait_log(b"address link: finished, console and PCO kept", 10):
             failure = "'E' after 'B' and 'S' did not keep the console and PCO flag"
+        # A key ends the screen; "Assign Addresses" is chosen again (the menu keeps it as its
+        # default) for a whole station sequence: 'F' saves the modem's files, and 'E' after all
+        # three clears the flag.
+        if not failure:
+            h.control("key 5")
+            time.sleep(1.5)
+            h.control("key 0xE0B5")
+            time.sleep(1)
+            for name, data in (("B", frame("B", b"00:11:22:33:44:66")), ("S", frame("S", b"SN-0043")),
+                               ("F", frame("F", b"")), ("E", frame("E", b""))):
+                os.write(fd, data)
+                got = answer(fd, 30)
+                transcript.append("second session %s -> %r" % (name, got))
+                if got != ANSWER:
+                    failure = "second session %s: answered %r" % (name, got)
+                    break
+        if not failure and not h.wait_log(b"address link: finished, console and PCO disabled", 60):
+            failure = "'E' after 'B', 'S' and 'F' did not clear the console and PCO flag"
         log = open(h.logpath, "rb").read()
         if not failure and log.count(b"ERROR!!!") != 2:
             failure = "ERROR!!! printed %d times, expected 2" % log.count(b"ERROR!!!")
-        if not failure:
-            shot = os.path.join(h.work, "shot.png")
-            h.control("lcd screenshot " + shot)
-            transcript.append("screen saved")
         if fd is not None:
             os.close(fd)
             fd = None
@@ -107,10 +123,15 @@ def main():
             serial = nand_file(build, h.nand, "/SERIALNUM")
             transcript.append("BDADDR %s, SERIALNUM %r" % (bdaddr.hex(" ") if bdaddr else None,
                                                            serial))
-            if bdaddr != bytes([0x55, 0x44, 0x33, 0x22, 0x11, 0x00]):
+            gsm = subprocess.run([os.path.join(build, "bin", "nandimg"), "ls", h.nand, "0", "/gsm"],
+                                 capture_output=True, text=True).stdout
+            transcript.append("/gsm: " + " ".join(gsm.split()))
+            if bdaddr != bytes([0x66, 0x44, 0x33, 0x22, 0x11, 0x00]):
                 failure = "BDADDR holds %r" % bdaddr
-            elif serial != b"SN-0042\n":
+            elif serial != b"SN-0043\n":
                 failure = "SERIALNUM holds %r" % serial
+            elif "factory.ffs" not in gsm or "backup.ffs" not in gsm:
+                failure = "'F' did not save the modem's files: " + gsm
     finally:
         if fd is not None:
             os.close(fd)
