@@ -4,6 +4,7 @@
 // The host end of each port is a pty, a loopback TCP port or a descriptor; bytes are received
 // at the programmed baud rate. Line errors, break and the modem inputs come from the control
 // socket ("uart N ...").
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -368,6 +369,12 @@ void rx_thread(void* arg) {
         models_unlock();
         if (u.pending_at == u.pending_len) {
             ssize_t n = read(u.fd, u.pending, sizeof u.pending);
+            // A pty whose other end is closed reads EIO until a program opens it again: the
+            // line waits for the next one.
+            if (n < 0 && errno == EIO && u.pty) {
+                sleep_ms(20);
+                continue;
+            }
             if (n <= 0) return;
             u.pending_at = 0;
             u.pending_len = unsigned(n);

@@ -59,6 +59,10 @@ int usb_host_configure();
 // opened for the host (DTR, or OBEX's alternate setting 1); the pty's path, or empty with the
 // reason in error.
 std::string usb_serial_host_start(const std::string& which, std::string* error);
+// (usb_storage_host.cpp) The card of the mass-storage function: "FILE" reads it all into the
+// file, "sync" writes the blocks changed in the file back, "eject" gives it back to the handset;
+// the control answer.
+std::string usb_storage_host(const std::string& what);
 // (usb_eth_host.cpp) The Ethernet function's frames bridged to "tap:NAME" (a TAP device made
 // in the process's network namespace) or "fd:N" (a descriptor that keeps frame boundaries),
 // after selecting the data interface; false with the reason in error.

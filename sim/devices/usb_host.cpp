@@ -61,7 +61,7 @@ int code(UsbResult r) {
     return r == UsbResult::Ack ? 0 : int(r);
 }
 
-const char* const kVerbs = "cable in|out | vbus 0|1 | reset | suspend | resume | enumerate | status | host configure | host serial acm|console|obex | host eth tap:NAME|fd:N";
+const char* const kVerbs = "cable in|out | vbus 0|1 | reset | suspend | resume | enumerate | status | host configure | host serial acm|console|obex | host eth tap:NAME|fd:N | host storage FILE|sync|eject";
 
 std::string control(const std::vector<std::string>& a) {
     if (a.empty()) return std::string("error usage: usb ") + kVerbs;
@@ -89,8 +89,9 @@ std::string control(const std::vector<std::string>& a) {
         if (r) return "error usb: enumeration failed (" + std::to_string(r) + ")";
         return "ok " + report;
     }
+    if (a[0] == "host" && a.size() == 3 && a[1] == "storage") return usb_storage_host(a[2]);
     if (a[0] == "host" && (a.size() < 2 || (a[1] != "configure" && a[1] != "serial" && a[1] != "eth")))
-        return control_not_understood("usb host", a.size() < 2 ? "" : a[1], "configure, serial, eth");
+        return control_not_understood("usb host", a.size() < 2 ? "" : a[1], "configure, serial, eth, storage");
     if (a[0] == "host" && a.size() != (a[1] == "configure" ? 2u : 3u))
         return "error usage: usb host configure | host serial acm|console|obex | host eth "
                "tap:NAME|fd:N";

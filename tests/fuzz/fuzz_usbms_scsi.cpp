@@ -2,7 +2,8 @@
 // mass-storage thread against a small card in memory. The first input byte sets the scene (bit 0
 // a card in the slot, bit 1 the host withheld it, bit 2 the local side changed it, bit 3 sense
 // left from the last command), the next 31 bytes are the command block, the rest is the data the
-// host sends. Checks: nothing moves beyond the host's length or the buffer, the status block's
+// host sends. Checks: a block that is not a command stalls both endpoints and sends no
+// status; nothing moves beyond the host's length or the buffer, the status block's
 // residue fits the host's length, a passed READ answers the card's own sectors and a passed
 // WRITE leaves the host's data on the card.
 #include <cstddef>
@@ -65,8 +66,14 @@ u32 sem_wait(Semaphore*) {
 void sem_signal(Semaphore*) {}
 void usb_ctl_lock() {}
 void usb_ctl_unlock() {}
-void usb_ep_halt_set(u32 ep, bool) {
-    if (ep != USBMS_IN) abort();
+bool g_in_halted, g_out_halted;
+void usb_ep_halt_set(u32 ep, bool in) {
+    if (ep == USBMS_IN && in)
+        g_in_halted = true;
+    else if (ep == USBMS_OUT && !in)
+        g_out_halted = true;
+    else
+        abort();
 }
 BlockDevice* usbms_card() {
     return g_present ? &g_device : nullptr;
@@ -107,7 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<u8> sent(usbms.data, usbms.data + (from_host ? c.length : 0));
     usbms.state = USBMS_READY;
+    g_in_halted = g_out_halted = false;
     usbms_thread(0);
+    // Not a command block: no status, both endpoints halted until the reset recovery, and only
+    // a valid block may halt the bulk-out endpoint.
+    if (!valid) {
+        if (usbms.state != USBMS_WAIT_COMMAND || !usbms.reset_needed || !g_in_halted ||
+            !g_out_halted || usbms.data)
+            abort();
+        return 0;
+    }
+    if (g_out_halted) abort();
     if (usbms.state != USBMS_SENDING && usbms.state != USBMS_STATUS) abort();
     u32 residue = le32(usbms.csw + 8);
     u8 status = usbms.csw[12];

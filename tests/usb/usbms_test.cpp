@@ -266,14 +266,42 @@ void host(void*) {
             return;
         }
     }
-    // Command blocks of the wrong size or signature: a phase error, and the next one is fine.
-    for (unsigned size : {30u, 32u, 64u}) {
-        s = bot(kTestUnitReady, false, 0, {}, 0, size);
-        HCHECK(!s.error && s.status == 2);
+    // Transfers that are not a valid command block (the wrong size, signature, LUN or command
+    // length): nothing runs, both bulk endpoints stall, and a clear alone does not end it; after
+    // the reset recovery the next command is served. A write whose block is malformed must not
+    // reach the card: the block read below is still the last one's own.
+    struct Malformed {
+        unsigned size;
+        u32 signature;
+        u8 lun, cb_length;
+    };
+    const Malformed kMalformed[] = {
+        {30, 0x43425355, 0, 10}, {32, 0x43425355, 0, 10}, {64, 0x43425355, 0, 10},
+        {31, 0x12345678, 0, 10}, {31, 0x43425355, 16, 10}, {31, 0x43425355, 0, 0},
+        {31, 0x43425355, 0, 17},
+    };
+    for (const Malformed& m : kMalformed) {
+        Bytes cbw(31, 0);
+        for (int i = 0; i < 4; i++)
+            cbw[i] = u8(m.signature >> (8 * i));
+        cbw[8] = 0; // no data stage
+        cbw[13] = m.lun;
+        cbw[14] = m.cb_length;
+        Bytes w = write10(kBlocks - 1, 1);
+        memcpy(cbw.data() + 15, w.data(), w.size());
+        cbw.resize(m.size, 0);
+        HCHECK(sim::usb_host_bulk_out(12, cbw.data(), unsigned(cbw.size()), false) == 0);
+        Bytes csw;
+        HCHECK(sim::usb_host_bulk_in(11, &csw, 13, nullptr) == int(sim::UsbResult::Stall));
+        HCHECK(clear_halt(0x80 | 11) == 0);
+        HCHECK(sim::usb_host_bulk_in(11, &csw, 13, nullptr) == int(sim::UsbResult::Stall));
+        Bytes zeros(512, 0);
+        HCHECK(sim::usb_host_bulk_out(12, zeros.data(), 64, false) == int(sim::UsbResult::Stall));
+        Bytes none;
+        HCHECK(sim::usb_host_control(0x21, 0xFF, 0, 8, 0, &none) == 0); // mass-storage reset
+        HCHECK(clear_halt(0x80 | 11) == 0 && clear_halt(12) == 0);
+        HCHECK(passes(kTestUnitReady));
     }
-    s = bot(kTestUnitReady, false, 0, {}, 0, 31, 0x12345678);
-    HCHECK(!s.error && s.status == 2);
-    HCHECK(passes(kTestUnitReady));
     s = bot(read10(kBlocks - 1, 1), true, 512);
     HCHECK(!s.error && s.status == 0 && s.data == last);
 

@@ -7,6 +7,5 @@
 STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void usb_start() {}
-STANDIN void factory_calibration() {}
 STANDIN void factory_start() {}
 

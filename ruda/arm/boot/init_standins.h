@@ -10,5 +10,4 @@ void voicetag_thread_init();
 
 // Drivers and services started after the init routines.
 void usb_start();
-void factory_calibration();
 void factory_start();

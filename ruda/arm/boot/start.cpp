@@ -31,6 +31,7 @@
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac.h"
+#include "ruda/omap/3.2/factory-crvl/factory.h"
 #include "ruda/omap/3.2/irda-730/irda.h"
 #include "ruda/omap/3.2/irq/irq.h"
 #include "ruda/omap/alarm/alarm.h"

@@ -4,6 +4,7 @@
 #include "ruda/omap/tick/tick.h"
 #include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/serial/usbserial.h"
+#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
@@ -91,7 +92,7 @@ void set_interface(UsbEp0* e, const UsbSetup& s) {
 void standard(UsbEp0* e, const UsbSetup& s) {
     switch (s.request) {
     case 1: // CLEAR_FEATURE
-        if (s.value == 0) {
+        if (s.value == 0 && !usbms_halt_kept(s.index & 0xF, (s.index & 0x80) != 0)) {
             usb_ctl_lock();
             usb_ep_halt_clear(s.index & 0xF, (s.index & 0x80) != 0);
             usb_ctl_unlock();
@@ -125,9 +126,12 @@ void klass(UsbEp0* e, const UsbSetup& s) {
         usbserial_set_dtr(s.index & 0xFF, s.value & 1);
         ep0_status_in(e);
         return;
+    case 0xFF: // mass-storage reset
+        usbms_bulk_reset();
+        ep0_status_in(e);
+        return;
     case 0x23: // SEND_BREAK
     case 0x43: // SET_ETHERNET_PACKET_FILTER
-    case 0xFF: // mass-storage reset
         ep0_status_in(e);
         return;
     case 0xFE:

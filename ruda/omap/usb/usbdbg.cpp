@@ -207,7 +207,9 @@ bool pass() {
     return g.queued != before;
 }
 
-u32 read_list(u8* buffer, u32 count) {
+} // namespace
+
+u32 usbdbg_read_list(u8* buffer, u32 count) {
     u32 got = 0;
     while (got < count && g.head) {
         Chunk* c = g.head;
@@ -227,14 +229,12 @@ u32 read_list(u8* buffer, u32 count) {
     return got;
 }
 
-void flush() {
+void usbdbg_flush() {
     if (!g.out_count) return;
     send_packet(kIn, g.out, g.out_count);
     g.out_count = 0;
     pass();
 }
-
-} // namespace
 
 void usbdbg_init() {
     u32 clocks = dev_base(DEV_CLOCKS) + CLK_PERIPHERAL_ENABLE;
@@ -282,25 +282,25 @@ u32 usbdbg_write(const u8* bytes, u32 count) {
         g.out_count += n;
         bytes += n;
         count -= n;
-        if (g.out_count == kOutMax) flush();
+        if (g.out_count == kOutMax) usbdbg_flush();
     }
     return 1;
 }
 
 u32 usbdbg_read(u8* buffer, u32 count) {
-    flush();
+    usbdbg_flush();
     u32 got = 0;
     while (got < count) {
-        got += read_list(buffer + got, count - got);
+        got += usbdbg_read_list(buffer + got, count - got);
         if (got < count) usbdbg_poll(2, 50 * TICKS_PER_MS);
     }
     return 1;
 }
 
 u32 usbdbg_poll_char(u8* buffer) {
-    flush();
+    usbdbg_flush();
     usbdbg_poll(1, 0);
-    return read_list(buffer, 1);
+    return usbdbg_read_list(buffer, 1);
 }
 
 bool usbdbg_host_open() {

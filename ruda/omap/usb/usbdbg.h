@@ -16,6 +16,12 @@ u32 usbdbg_read(u8* buffer, u32 count);
 // Sends pending output, runs one polling pass; 1 when one byte was read.
 u32 usbdbg_poll_char(u8* buffer);
 
+// Sends the output buffer on endpoint 8 and runs the event handling once.
+void usbdbg_flush();
+// Takes up to count received bytes from the receive list, used-up chunks back to the free list;
+// the bytes taken.
+u32 usbdbg_read_list(u8* buffer, u32 count);
+
 // Polling pass modes: 1 one pass, 2 until data has arrived (or the limit), else until the limit.
 void usbdbg_poll(u32 mode, u64 limit_ticks);
 bool usbdbg_host_open();

@@ -69,7 +69,7 @@ u32 load_profiles() {
 }
 
 void write_profile_files() {
-    stdio_printf("reloading audio profile data due to mismatched/missing version file\n");
+    kprintf("reloading audio profile data due to mismatched/missing version file\n");
     etm_mkdir("/gsm/com");
     etm_file_write("/gsm/com/rfcap", kRfcap, sizeof kRfcap);
     etm_mkdir("/aud");
@@ -95,7 +95,9 @@ u32 gsm_audio_profiles_sync(u32) {
     for (const char* e : kEntities)
         trace_off(e);
     g_profiles = load_profiles();
-    stdio_printf("GSM STACK: Supports %d profiles\n", int(g_profiles));
+    // On the debug channel: the modem's start report may come while the start-up still has the
+    // LCD console as its standard output (the factory station's detection waits there).
+    kprintf("GSM STACK: Supports %d profiles\n", int(g_profiles));
     u8* version = nullptr;
     u32 length = 0;
     s32 r = etm_file_read("/Veltra", &version, &length);

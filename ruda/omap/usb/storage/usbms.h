@@ -36,6 +36,8 @@ struct UsbMs {
     u8 zlp;          // a zero-length packet ends the data (the host expected more)
     u8 sending;      // a bulk-in packet is in flight
     u8 halted;       // the command halted endpoint 11: the status follows the host's clear
+    u8 reset_needed; // a command block was not valid: both endpoints stay halted until the
+                     // host's reset recovery (the class reset, then the clears)
     u8 sense_key, asc, ascq;
     // The card's hand-over, under lock (the notice is a plain word).
     BlockDevice* held;
@@ -63,6 +65,11 @@ void usbms_stop();    // the threads ended, a held card handed back, the buffer 
 void usbms_rx();      // out event of endpoint 12
 void usbms_tx_done(); // in event of endpoint 11
 void usbms_tx_kick(); // the next bulk-in packet when nothing is in flight
+
+// For the control endpoint: the class request's reset of the transport, and whether a clear of
+// the endpoint's halt must wait for it.
+void usbms_bulk_reset();
+bool usbms_halt_kept(u32 ep, bool in);
 
 // Inside the function.
 u32 usbms_thread(u32);

@@ -45,7 +45,7 @@ void media_check() {
 
 // Also once at its start: a card the local side mounted before the function ran counts as a
 // change, so the host never shares it with a mounted volume.
-u32 media_thread(u32) {
+u32 usbms_media_thread(u32) {
     media_check();
     for (;;) {
         if (sem_wait(usbms.media_sem) != 0) return 0;
@@ -53,7 +53,7 @@ u32 media_thread(u32) {
     }
 }
 
-u32 release_thread(u32) {
+u32 usbms_release_thread(u32) {
     KernelTimer* t = timer_create(usbms.release_sem);
     if (is_error_ptr(t)) return 0;
     lock_acquire(&usbms.lock);
@@ -121,7 +121,7 @@ void usbms_restart_idle_timer() {
 
 void usbms_release_start() {
     if (usbms.release || !usbms.running) return;
-    usbms.release = start(release_thread, USBMS_RELEASE_PRIORITY);
+    usbms.release = start(usbms_release_thread, USBMS_RELEASE_PRIORITY);
 }
 
 void usbms_release_stop() {
@@ -145,12 +145,13 @@ void usbms_start() {
     usbms.held = nullptr;
     usbms.withheld = usbms.rescan_pending = usbms.local_change = 0;
     usbms.sense_key = usbms.asc = usbms.ascq = 0;
+    usbms.reset_needed = 0;
     if (!usbms.sem) usbms.sem = sem_create();
     if (!usbms.media_sem) usbms.media_sem = sem_create();
     if (!usbms.release_sem) usbms.release_sem = sem_create();
     usbms.running = 1;
     usbms.thread = start(usbms_thread, USBMS_PRIORITY);
-    usbms.media = start(media_thread, USBMS_PRIORITY);
+    usbms.media = start(usbms_media_thread, USBMS_PRIORITY);
 }
 
 void usbms_stop() {

@@ -224,10 +224,6 @@ bool run(const UsbmsCbw& c, const UsbmsIntent& intent, u32* answer) {
     }
 }
 
-u32 le32(const u8* p) {
-    return u32(p[0]) | u32(p[1]) << 8 | u32(p[2]) << 16 | u32(p[3]) << 24;
-}
-
 void finish(u32 tag, u32 residue, u8 status, bool to_host, u32 answer, u32 host_length) {
     usbms_csw_build(tag, residue, status, usbms.csw);
     bool halted = usbms.halted;
@@ -249,10 +245,16 @@ void finish(u32 tag, u32 residue, u8 status, bool to_host, u32 answer, u32 host_
 void execute() {
     UsbmsCbw c = {};
     if (!usbms_cbw_parse(usbms.cbw, usbms.cbw_length, &c)) {
-        u32 tag = usbms.cbw_length >= 8 ? le32(usbms.cbw + 4) : 0;
-        u32 length = usbms.cbw_length >= 12 ? le32(usbms.cbw + 8) : 0;
-        bool in = usbms.cbw_length >= 13 && (usbms.cbw[12] & 0x80);
-        finish(tag, length, USBMS_PHASE_ERROR, in, 0, 0);
+        // Not a command block: nothing of it is taken, no status goes out, and both bulk
+        // endpoints stall until the host's reset recovery.
+        usbms.reset_needed = 1;
+        usb_ctl_lock();
+        usb_ep_halt_set(USBMS_IN, true);
+        usb_ep_halt_set(USBMS_OUT, false);
+        usb_ctl_unlock();
+        if (usbms.data) efree(usbms.data);
+        usbms.data = nullptr;
+        usbms.state = USBMS_WAIT_COMMAND;
         return;
     }
     bool to_host = c.length && (c.flags & 0x80);
@@ -287,6 +289,14 @@ void execute() {
 }
 
 } // namespace
+
+void usbms_bulk_reset() {
+    usbms.reset_needed = 0;
+}
+
+bool usbms_halt_kept(u32 ep, bool in) {
+    return usbms.reset_needed && ((ep == USBMS_IN && in) || (ep == USBMS_OUT && !in));
+}
 
 u32 usbms_thread(u32) {
     for (;;) {

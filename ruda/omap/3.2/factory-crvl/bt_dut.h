@@ -1,0 +1,6 @@
+// What the "BT DUT Menu" asks of the Bluetooth service: the chip's device-under-test mode and
+// the HCI link relayed to the USB console port.
+#pragma once
+
+void bt_dut_start();
+void bt_hci_usb_start();
