@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/omap/usb/usb_hw.h"
 
 namespace {
@@ -151,4 +152,10 @@ void usb_ep_halt_set(u32 ep, bool) {
 void usb_ep_rx_reset(u32 ep) {
     if (ep > 15) abort();
     g_out[ep].count = g_out[ep].read = 0;
+}
+
+// The fuzz target links no mass-storage function: no endpoint halt waits for its reset recovery.
+void usbms_bulk_reset() {}
+bool usbms_halt_kept(u32, bool) {
+    return false;
 }

@@ -162,6 +162,7 @@ u32 gsm_ffs_backup(u32) {
     out("[ffs_backup]");
     return 1;
 }
+void gsm_ffs_backup_disable() {}
 u32 gsm_alive() {
     return 1;
 }
