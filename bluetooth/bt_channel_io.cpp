@@ -24,6 +24,34 @@ BtRequest* wait_on(u32 sem_word, s32 queue, u32 endpoint, u32 kind) {
     return interrupted ? nullptr : open_record(queue, endpoint, kind);
 }
 
+// Sends through start and waits for the record's send semaphore. The wait is prepared before
+// the send, since the stack may report it sent before start returns. 0, or the failure.
+s32 send_and_wait(BtRequest*& r, s32 queue, u32 endpoint, bool (*start)(BtRequest*, const u8*, u32),
+                  const u8* data, u32 n) {
+    Semaphore* sem = word_ptr<Semaphore>(r->send_sem);
+    sem_wait_prepare(sem);
+    if (!start(r, data, n)) {
+        sem_set_count(sem, 0); // ends the prepared wait at once
+        sem_wait_complete();
+        return BT_IO_REFUSED;
+    }
+    diziv_exit();
+    u32 interrupted = sem_wait_complete();
+    diziv_enter();
+    r = interrupted
+            ? nullptr
+            : open_record(queue, endpoint, r->kind == BTREQ_L2CAP ? BTREQ_L2CAP : BTREQ_RFCOMM);
+    return r ? 0 : BT_IO_NO_CHANNEL;
+}
+
+bool l2cap_start(BtRequest* r, const u8* data, u32 n) {
+    return l2cap_send_bytes(r->cid, data, n) == 0;
+}
+
+bool rfcomm_start(BtRequest* r, const u8* data, u32 n) {
+    return rfcomm_write(r->handle, data, n) == 0;
+}
+
 // Asks the stack to disconnect a connected channel record; true when it accepted (the record
 // is then removed).
 bool disconnect(BtRequest* r) {
@@ -46,12 +74,7 @@ bool disconnect(BtRequest* r) {
 s32 bt_l2cap_send(s32 queue, u32 endpoint, const u8* data, u32 n) {
     diziv_enter();
     BtRequest* r = open_record(queue, endpoint, BTREQ_L2CAP);
-    s32 result = BT_IO_NO_CHANNEL;
-    if (r) {
-        result = BT_IO_REFUSED;
-        if (l2cap_send_bytes(r->cid, data, n) == 0)
-            result = wait_on(r->send_sem, queue, endpoint, BTREQ_L2CAP) ? 0 : BT_IO_NO_CHANNEL;
-    }
+    s32 result = r ? send_and_wait(r, queue, endpoint, l2cap_start, data, n) : BT_IO_NO_CHANNEL;
     diziv_exit();
     return result;
 }
@@ -86,20 +109,18 @@ s32 bt_rfcomm_send(s32 queue, u32 endpoint, const u8* data, u32 n) {
     diziv_enter();
     BtRequest* r = open_record(queue, endpoint, BTREQ_RFCOMM);
     s32 result = r ? 0 : BT_IO_NO_CHANNEL;
-    u32 done = 0;
     // The DLC's send queue takes what it has room for; the rest goes after the stack sent that.
-    while (r && result == 0 && done < n) {
+    for (u32 done = 0; r && result == 0 && done < n;) {
         u32 room = rfcomm_send_room(r->handle);
         u32 chunk = n - done < room ? n - done : room;
-        if (chunk) {
-            if (rfcomm_write(r->handle, data + done, chunk) != 0) {
-                result = BT_IO_REFUSED;
-                break;
-            }
-            done += chunk;
+        if (chunk == 0) {
+            // Full: what is queued goes out first (its RFCOMM_SENT follows).
+            r = wait_on(r->send_sem, queue, endpoint, BTREQ_RFCOMM);
+            if (!r) result = BT_IO_NO_CHANNEL;
+            continue;
         }
-        r = wait_on(r->send_sem, queue, endpoint, BTREQ_RFCOMM);
-        if (!r) result = BT_IO_NO_CHANNEL;
+        result = send_and_wait(r, queue, endpoint, rfcomm_start, data + done, chunk);
+        done += chunk;
     }
     diziv_exit();
     return result;

@@ -93,6 +93,11 @@ def main():
     port = int(peer.stdout.readline().split()[1])
     said = PeerLines(peer.stdout)
     h = BootedHandset(build, "bt-java-")
+    # A modem file system on the flash starts the modem in factory mode, which leaves the
+    # Bluetooth UART (and its chip) enabled; the default mode takes it for the modem.
+    ffs = os.path.join(h.work, "factory.ffs")
+    subprocess.check_call([os.path.join(build, "bin", "modemfw"), "ffs", ffs, "65536"])
+    h.put("/gsm/factory.ffs", ffs)
     h.put_app("bt", classes, "BluetoothOnImage", also=["BluetoothOnImage$1", "BluetoothOnImage$2"])
     h.start(400)
     failure, transcript = None, []
