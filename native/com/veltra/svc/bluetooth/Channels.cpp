@@ -78,10 +78,11 @@ NATIVE_METHOD(
     return native_returnObject(p, result(p[0], r ? 0 : kFailed, psm));
 }
 
+// clang-format off
 NATIVE_METHOD("com/veltra/svc/bluetooth/BCC", "l2capAccept",
-              "(ILcom/veltra/svc/bluetooth/USChAsyncEP;Lcom/veltra/svc/bluetooth/USChAsyncEP;)Lcom/"
-              "veltra/svc/bluetooth/result/L2CAPRes;",
+              "(ILcom/veltra/svc/bluetooth/USChAsyncEP;Lcom/veltra/svc/bluetooth/USChAsyncEP;)Lcom/veltra/svc/bluetooth/result/L2CAPRes;",
               bcc_l2capAccept) {
+    // clang-format on
     BtAddr remote = {};
     u32 st = bt_l2cap_accept(s32(p[1]), p[2], p[3], &remote);
     s32 out = st == 0 ? bt_l2cap_mtu(s32(p[1]), p[2], true) : 0;
@@ -143,10 +144,11 @@ NATIVE_METHOD(
     return native_returnObject(p, result(p[0], r ? 0 : kFailed, channel));
 }
 
+// clang-format off
 NATIVE_METHOD("com/veltra/svc/bluetooth/BCC", "rfcommAccept",
-              "(ILcom/veltra/svc/bluetooth/USChAsyncEP;Lcom/veltra/svc/bluetooth/USChAsyncEP;)Lcom/"
-              "veltra/svc/bluetooth/result/ObjectRes;",
+              "(ILcom/veltra/svc/bluetooth/USChAsyncEP;Lcom/veltra/svc/bluetooth/USChAsyncEP;)Lcom/veltra/svc/bluetooth/result/ObjectRes;",
               bcc_rfcommAccept) {
+    // clang-format on
     BtAddr remote = {};
     u32 st = bt_rfcomm_accept(s32(p[1]), p[2], p[3], &remote);
     ObjHandle* dev = st == 0 ? remote_device(&remote) : nullptr;
