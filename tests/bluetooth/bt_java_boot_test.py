@@ -2,8 +2,9 @@
 """A Java program on the booted image against the independent remote host (bt_remote_host.py)
 behind the chip model's tcp:PORT bridge: BluetoothOnImage finds the peer by inquiry with its name
 and class, fails to pair with a wrong PIN and pairs with PIN 0000, finds the peer's serial-port
-record by a service search, echoes 64 KB over RFCOMM channel 1 and over L2CAP PSM 0x1001, and adds
-a record of its own, which the peer's search of the handset's SDP server finds (and no longer
+record by a service search, echoes 64 KB over RFCOMM channel 1 and over L2CAP PSM 0x1001, serves
+a PSM that asks for authorization (the peer connects and sends "hello" once the program grants it,
+the node's request finds the program's record of that PSM), and adds a record of its own, which the peer's search of the handset's SDP server finds (and no longer
 finds once the program removed it).
 
 usage: bt_java_boot_test.py BUILD CLASSES_DIR"""
@@ -45,6 +46,12 @@ WANT = [
     "bt: l2cap bad length -3 mtu 1024 ready 0",
     "bt: l2cap short read 10 ready 0",
     "bt: l2cap close 0 receive -2",
+    "bt: authorization asked for channel 0x1001 service 0 record found true unknown node ffff"
+    " authorized before 0",
+    "bt: authorization reply 0 again 8",
+    "bt: accepted 0 from 001122334455 authorized 1 got hello",
+    "bt: node subscribe 0 unsubscribe 0 again 7fffffff",
+    "bt: server close 0 channel 0 record 0",
     "bt: record removed 0 name null",
 ]
 
@@ -98,7 +105,8 @@ def main():
     ffs = os.path.join(h.work, "factory.ffs")
     subprocess.check_call([os.path.join(build, "bin", "modemfw"), "ffs", ffs, "65536"])
     h.put("/gsm/factory.ffs", ffs)
-    h.put_app("bt", classes, "BluetoothOnImage", also=["BluetoothOnImage$1", "BluetoothOnImage$2"])
+    inner = [f[:-6] for f in sorted(os.listdir(classes)) if f.startswith("BluetoothOnImage$")]
+    h.put_app("bt", classes, "BluetoothOnImage", also=inner)
     h.start(400)
     failure, transcript = None, []
     try:
@@ -107,7 +115,17 @@ def main():
         if not failure:
             add = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port
             transcript.append(add + " -> " + h.control(add))
-        if not failure and not h.wait_log(b"bt: record added", 300):
+        if not failure and not h.wait_log(b"bt: server 0 psm", 300):
+            failure = "the program did not open its server"
+        if not failure:
+            m = re.search(r"bt: server 0 psm 0x([0-9a-f]+) record 0",
+                          open(h.logpath, errors="replace").read())
+            if not m:
+                failure = "the server has no record"
+            else:
+                peer.stdin.write("send 0x%s hello\n" % m.group(1))
+                peer.stdin.flush()
+        if not failure and not h.wait_log(b"bt: record added", 120):
             failure = "the program did not add its record"
         found = []
         if not failure:

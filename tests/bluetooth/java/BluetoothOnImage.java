@@ -15,8 +15,9 @@ import java.util.Vector;
  * Run from the application table of the booted image while the test's remote host sits behind
  * the chip model: the program finds it by inquiry, reads its name, fails to pair with a wrong
  * PIN and pairs with the right one, finds its serial-port record by a service search, echoes
- * 64 KB over RFCOMM and over L2CAP PSM 0x1001, adds a record of its own for the peer to find,
- * and closes. Each result is one line beginning "bt: ".
+ * 64 KB over RFCOMM and over L2CAP PSM 0x1001, serves an L2CAP PSM that asks for authorization
+ * (the peer connects to it once the program names it), adds a record of its own for the peer to
+ * find, and closes. Each result is one line beginning "bt: ".
  */
 public class BluetoothOnImage {
     static final byte[] PEER = {0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
@@ -102,6 +103,7 @@ public class BluetoothOnImage {
         int channelNumber = search();
         rfcomm(channelNumber);
         l2cap();
+        server();
         ownRecord();
     }
 
@@ -307,6 +309,48 @@ public class BluetoothOnImage {
         byte[] small = new byte[10];
         say("l2cap short read " + bcc.l2capReceive(q, small, ep) + " ready " + bcc.l2capReady(q, ep));
         say("l2cap close " + bcc.l2capClose(q, ep).status + " receive " + bcc.l2capReceive(q, in, ep));
+    }
+
+    /** An L2CAP server with the authorize flag, its record, and the peer's channel to it. */
+    static void server() throws Exception {
+        final int q = channel.queue();
+        final USChAsyncEP srv = new USChAsyncEP("server");
+        final USChAsyncEP ch = new USChAsyncEP("accepted");
+        BluetoothResult open = bcc.l2capServerOpen(q, 4, 672, 672, srv);
+        int psm = open.value;
+        byte[] rec = {
+            0x35, 0x1d,
+            0x09, 0x00, 0x04, 0x35, 0x08, 0x35, 0x06, 0x19, 0x01, 0x00, 0x09, (byte) (psm >> 8), (byte) psm,
+            0x09, 0x01, 0x00, 0x25, 0x0b, 'J', 'a', 'v', 'a', ' ', 'S', 'e', 'r', 'v', 'e', 'r'};
+        BluetoothResult added = bcc.addServiceRecord(0, rec);
+        final L2CAPRes[] accepted = {null};
+        Thread t = new Thread() {
+            public void run() { accepted[0] = bcc.l2capAccept(q, ch, srv); }
+        };
+        t.start();
+        Thread.sleep(500); // the accept waits before the peer comes
+        say("server " + open.status + " psm 0x" + Integer.toHexString(psm) + " record " + added.status);
+        RemDevEvt ask = (RemDevEvt) expect(4);
+        int node = ask.value;
+        int served = bcc.getRequestServiceRecord(PEER, node);
+        say("authorization asked for channel 0x" + Integer.toHexString(ask.channelWord) + " service "
+            + ask.serviceWord + " record found " + (served == added.value) + " unknown node "
+            + Integer.toHexString(bcc.getRequestServiceRecord(PEER, node + 5)) + " authorized before "
+            + bcc.isChannelAuthorized(q, 1, PEER, ch).value);
+        say("authorization reply " + bcc.replyAuthorization(PEER, node, 1) + " again "
+            + bcc.replyAuthorization(PEER, node, 1));
+        t.join(30000);
+        L2CAPRes a = accepted[0];
+        byte[] in = new byte[100];
+        int n = a != null && a.status == 0 ? bcc.l2capReceive(q, in, ch) : -9;
+        say("accepted " + (a == null ? "none" : a.status + " from " + a.device.getBluetoothAddress())
+            + " authorized " + bcc.isChannelAuthorized(q, 1, PEER, ch).value + " got "
+            + (n > 0 ? new String(in, 0, n) : String.valueOf(n)));
+        say("node subscribe " + bcc.subscribeServiceNode(PEER, node, q, ch) + " unsubscribe "
+            + bcc.unsubscribeServiceNode(PEER, node, q, ch) + " again "
+            + Integer.toHexString(bcc.unsubscribeServiceNode(PEER, node, q, ch)));
+        say("server close " + bcc.l2capServerClose(q, srv).status + " channel "
+            + bcc.channelExists(q, ch).value + " record " + bcc.removeServiceRecord(0, added.value).status);
     }
 
     static void ownRecord() throws Exception {
