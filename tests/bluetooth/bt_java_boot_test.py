@@ -4,7 +4,9 @@ behind the chip model's tcp:PORT bridge: BluetoothOnImage finds the peer by inqu
 and class, fails to pair with a wrong PIN and pairs with PIN 0000, finds the peer's serial-port
 record by a service search, echoes 64 KB over RFCOMM channel 1 and over L2CAP PSM 0x1001, serves
 a PSM that asks for authorization (the peer connects and sends "hello" once the program grants it,
-the node's request finds the program's record of that PSM), and adds a record of its own, which the peer's search of the handset's SDP server finds (and no longer
+the node's request finds the program's record of that PSM), serves an RFCOMM channel with the
+authorize flag, to which the peer opens a multiplexer and DLC of its own and gets its text back
+in upper case, and adds a record of its own, which the peer's search of the handset's SDP server finds (and no longer
 finds once the program removed it).
 
 usage: bt_java_boot_test.py BUILD CLASSES_DIR"""
@@ -52,6 +54,9 @@ WANT = [
     "bt: accepted 0 from 001122334455 authorized 1 got hello",
     "bt: node subscribe 0 unsubscribe 0 again 7fffffff",
     "bt: server close 0 channel 0 record 0",
+    "service 1 record found true reply 0",
+    "bt: rfcomm accepted 0 from 001122334455 authorized 1 got hello wrote 0",
+    "bt: rfcomm server close 0 record 0",
     "bt: record removed 0 name null",
 ]
 
@@ -70,6 +75,20 @@ class PeerLines:
         with self.cond:
             self.lines.append(None)
             self.cond.notify_all()
+
+    def line_starting(self, prefix, seconds):
+        """The first line beginning with prefix (earlier lines are dropped), or None."""
+        end = time.monotonic() + seconds
+        with self.cond:
+            while time.monotonic() < end:
+                while self.lines:
+                    line = self.lines.pop(0)
+                    if line is None:
+                        return None
+                    if line.startswith(prefix):
+                        return line
+                self.cond.wait(1)
+        return None
 
     def search_answer(self, seconds=60):
         """The "found" lines and the "search done" line of the next search."""
@@ -125,6 +144,22 @@ def main():
             else:
                 peer.stdin.write("send 0x%s hello\n" % m.group(1))
                 peer.stdin.flush()
+        if not failure and not h.wait_log(b"bt: rfcomm server 0 channel", 120):
+            failure = "the program did not open its RFCOMM server"
+        if not failure:
+            m = re.search(r"bt: rfcomm server 0 channel (\d+) record 0",
+                          open(h.logpath, errors="replace").read())
+            if not m:
+                failure = "the RFCOMM server has no record"
+            else:
+                peer.stdin.write("rfcomm %s hello\n" % m.group(1))
+                peer.stdin.flush()
+                answer = said.line_starting("rfcomm ", 90)
+                while answer and answer.split()[1] in ("sabm", "pn", "closed"):
+                    answer = said.line_starting("rfcomm ", 90)
+                transcript.append("peer's DLC to channel %s: %s" % (m.group(1), answer))
+                if answer != "rfcomm got HELLO":
+                    failure = "the peer's RFCOMM exchange failed"
         if not failure and not h.wait_log(b"bt: record added", 120):
             failure = "the program did not add its record"
         found = []

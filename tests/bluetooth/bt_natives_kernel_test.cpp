@@ -18,11 +18,12 @@
 #include "tests/jvm/vm_boot.h"
 
 #define BT_NATIVES(X)                                                                              \
-    X(upstr_openQueue) X(upstr_close) X(upstr_nextEvent) X(bcc_profileFlag) X(bcc_setScanModes)    \
-    X(bcc_setDiscoverable) X(bcc_setLocalName) X(bcc_replyPin) X(bcc_replyAuth)                   \
-    X(bcc_isChannelAuthorized) X(bcc_l2capSend) X(bcc_l2capReceive) X(bcc_l2capClose)             \
-    X(bcc_rfcommReadRange) X(bcc_rfcommWriteRange) X(bcc_rfcommSkip) X(bcc_cancelSearch)          \
-    X(bcc_newRemoteDevice)
+    X(upstr_openQueue)                                                                             \
+    X(upstr_close) X(upstr_nextEvent) X(bcc_profileFlag) X(bcc_setScanModes)                       \
+        X(bcc_setDiscoverable) X(bcc_setLocalName) X(bcc_replyPin) X(bcc_replyAuth)                \
+            X(bcc_isChannelAuthorized) X(bcc_l2capSend) X(bcc_l2capReceive) X(bcc_l2capClose)      \
+                X(bcc_rfcommReadRange) X(bcc_rfcommWriteRange) X(bcc_rfcommSkip)                   \
+                    X(bcc_cancelSearch) X(bcc_newRemoteDevice)
 #define DECLARE(f) u8 f(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 extern "C" {
 BT_NATIVES(DECLARE)
@@ -80,7 +81,8 @@ ObjHandle* bytes(std::vector<u8> b) {
 }
 
 void expect(const std::string& what, const std::string& got, const std::string& want) {
-    if (got != want) sim::testing::fail("%s: got %s, want %s", what.c_str(), got.c_str(), want.c_str());
+    if (got != want)
+        sim::testing::fail("%s: got %s, want %s", what.c_str(), got.c_str(), want.c_str());
 }
 
 constexpr const char* kPkg = "com/veltra/svc/bluetooth/";
@@ -113,7 +115,8 @@ std::string describe(ObjHandle* e, u32 endpoint) {
     if (!e) return "null";
     std::string c = class_name(instance_class(e));
     c = c.substr(strlen(kPkg));
-    std::string s = c + " " + std::to_string(word(e, "com/veltra/svc/bluetooth/BluetoothEvent", "code"));
+    std::string s =
+        c + " " + std::to_string(word(e, "com/veltra/svc/bluetooth/BluetoothEvent", "code"));
     std::string k = std::string(kPkg) + c;
     auto same = [&](const char*) {
         return word(e, k.c_str(), "endpoint") == endpoint ? " ep" : " other-ep";
@@ -124,9 +127,10 @@ std::string describe(ObjHandle* e, u32 endpoint) {
              " value=" + std::to_string(word(e, k.c_str(), "value"));
     } else if (c == "event/DevDiscEvt") {
         u32 dc = word(e, k.c_str(), "deviceClass");
-        s += same("") + std::string(" ") + text(word(e, k.c_str(), "address")) + " name=" +
-             text(word(e, k.c_str(), "name")) + " class=" +
-             (dc ? std::to_string(word(word_ptr<ObjHandle>(dc), "javax/bluetooth/DeviceClass", "record"))
+        s += same("") + std::string(" ") + text(word(e, k.c_str(), "address")) +
+             " name=" + text(word(e, k.c_str(), "name")) + " class=" +
+             (dc ? std::to_string(
+                       word(word_ptr<ObjHandle>(dc), "javax/bluetooth/DeviceClass", "record"))
                  : "null") +
              " value=" + std::to_string(word(e, k.c_str(), "value"));
     } else if (c == "event/InqEvt") {
@@ -136,7 +140,8 @@ std::string describe(ObjHandle* e, u32 endpoint) {
              (dev ? text(word(word_ptr<ObjHandle>(dev), "javax/bluetooth/RemoteDevice", "address"))
                   : "null") +
              " class=" +
-             (dc ? std::to_string(word(word_ptr<ObjHandle>(dc), "javax/bluetooth/DeviceClass", "record"))
+             (dc ? std::to_string(
+                       word(word_ptr<ObjHandle>(dc), "javax/bluetooth/DeviceClass", "record"))
                  : "null") +
              " value=" + std::to_string(word(e, k.c_str(), "value"));
     } else if (c == "event/SysEvt") {
@@ -167,16 +172,20 @@ TEST(BtNatives, PumpBuildsTheObjectOfEachEvent) {
             {0x10003, 7, 3, byte_block({1, 2, 3}), "event/SDEvt 65539 ep t=7 bytes=1,2,3 value=3"},
             {0x10004, 7, 4, 0, "event/SDEvt 65540 ep t=7 bytes=null value=4"},
             {0x4321, 0, 0, 0, "BluetoothEvent 17185"},
-            {7, 0, 0, device_block(nullptr), "event/DevDiscEvt 7 ep 001122334455 name=null class=7936 value=127"},
-            {7, 0, 0, device_block("Peer"), "event/DevDiscEvt 7 ep 001122334455 name=Peer class=7936 value=127"},
+            {7, 0, 0, device_block(nullptr),
+             "event/DevDiscEvt 7 ep 001122334455 name=null class=7936 value=127"},
+            {7, 0, 0, device_block("Peer"),
+             "event/DevDiscEvt 7 ep 001122334455 name=Peer class=7936 value=127"},
             {9, 0, 2, 0, "event/DevDiscEvt 9 ep null name=null class=null value=2"},
-            {0x10001, 0, 0, device_block(nullptr), "event/InqEvt 65537 ep 001122334455 class=7936 value=65535"},
+            {0x10001, 0, 0, device_block(nullptr),
+             "event/InqEvt 65537 ep 001122334455 class=7936 value=65535"},
             {0x10002, 0, 5, 0, "event/InqEvt 65538 ep null class=null value=5"},
             {1, 0, 0, ptr_word(sys), "event/SysEvt 1 001122334455"},
         };
         for (const Case& c : cases) {
             KCHECK(bt_evq_post(q, c.t, c.a, e, c.c, c.d) == 1);
-            ObjHandle* got = word_ptr<ObjHandle>(call(upstr_nextEvent, {ptr_word(channel), u32(q)}));
+            ObjHandle* got =
+                word_ptr<ObjHandle>(call(upstr_nextEvent, {ptr_word(channel), u32(q)}));
             expect(std::string("event ") + std::to_string(c.t), describe(got, e), c.want);
             expect("exception", take_exception(), "<none>");
         }
@@ -198,7 +207,7 @@ TEST(BtNatives, RefusalsBeforeAnyServiceCall) {
         auto status = [](u32 result) {
             KCHECK(result);
             return std::to_string(s32(word(word_ptr<ObjHandle>(result),
-                                            "com/veltra/svc/bluetooth/BluetoothResult", "status")));
+                                           "com/veltra/svc/bluetooth/BluetoothResult", "status")));
         };
         std::string flags;
         for (s32 i : {-1, 0, 1, 2, 3, 4, 5, 6})
@@ -206,19 +215,29 @@ TEST(BtNatives, RefusalsBeforeAnyServiceCall) {
         expect("profile flags", flags, "-1 1 1 0 0 1 1 -1 ");
 
         s32 connectable = bt_connectable(), discoverable = bt_discoverable();
-        expect("modes left alone", std::to_string(call(bcc_setScanModes, {b, u32(-1), u32(-1)})), "0");
+        expect("modes left alone", std::to_string(call(bcc_setScanModes, {b, u32(-1), u32(-1)})),
+               "0");
         expect("mode 3", std::to_string(call(bcc_setScanModes, {b, 3, u32(-1)})), "8");
         expect("limited access code", status(call(bcc_setDiscoverable, {b, 0x9E8B00})), "8");
         KCHECK(bt_connectable() == connectable && bt_discoverable() == discoverable);
-        expect("empty name", std::to_string(call(bcc_setLocalName, {b, ptr_word(vm_newStringFromUtf8(""))})), "0");
+        expect("empty name",
+               std::to_string(call(bcc_setLocalName, {b, ptr_word(vm_newStringFromUtf8(""))})),
+               "0");
         expect("no name", std::to_string(call(bcc_setLocalName, {b, 0})), "0");
 
         ObjHandle* long_pin = vm_newStringFromUtf8("01234567890123456");
         ObjHandle* pin = vm_newStringFromUtf8("0000");
-        expect("17-character PIN", std::to_string(call(bcc_replyPin, {b, 0, ptr_word(long_pin), ptr_word(addr), e})), "8");
-        expect("PIN nobody asked for", std::to_string(call(bcc_replyPin, {b, 0, ptr_word(pin), ptr_word(addr), e})), "8");
-        expect("short address", std::to_string(call(bcc_replyPin, {b, 0, ptr_word(pin), ptr_word(bytes({1, 2, 3})), e})), "8");
-        expect("authorization nobody asked for", std::to_string(call(bcc_replyAuth, {b, ptr_word(addr), 0, 1})), "8");
+        expect("17-character PIN",
+               std::to_string(call(bcc_replyPin, {b, 0, ptr_word(long_pin), ptr_word(addr), e})),
+               "8");
+        expect("PIN nobody asked for",
+               std::to_string(call(bcc_replyPin, {b, 0, ptr_word(pin), ptr_word(addr), e})), "8");
+        expect("short address",
+               std::to_string(
+                   call(bcc_replyPin, {b, 0, ptr_word(pin), ptr_word(bytes({1, 2, 3})), e})),
+               "8");
+        expect("authorization nobody asked for",
+               std::to_string(call(bcc_replyAuth, {b, ptr_word(addr), 0, 1})), "8");
         for (u32 kind : {0u, 5u})
             expect("channel kind " + std::to_string(kind),
                    status(call(bcc_isChannelAuthorized, {b, 0, kind, ptr_word(addr), e})),
@@ -231,26 +250,32 @@ TEST(BtNatives, RefusalsBeforeAnyServiceCall) {
             s32 off, len;
             const char* want;
         } ranges[] = {
-            {bcc_rfcommReadRange, 8, 3, "-3"},       {bcc_rfcommReadRange, -1, 2, "-3"},
+            {bcc_rfcommReadRange, 8, 3, "-3"},          {bcc_rfcommReadRange, -1, 2, "-3"},
             {bcc_rfcommReadRange, 2, 0x7FFFFFFF, "-3"}, {bcc_rfcommReadRange, 10, 0, "-2"},
-            {bcc_rfcommWriteRange, 0, 11, "-3"},     {bcc_rfcommWriteRange, 5, -1, "-3"},
+            {bcc_rfcommWriteRange, 0, 11, "-3"},        {bcc_rfcommWriteRange, 5, -1, "-3"},
             {bcc_rfcommWriteRange, 0, 10, "-2"},
         };
         for (const Range& r : ranges)
             expect("range " + std::to_string(r.off) + "+" + std::to_string(r.len),
                    std::to_string(s32(call(r.f, {b, 0, ptr_word(ten), u32(r.off), u32(r.len), e}))),
                    r.want);
-        expect("array untouched", bytes_of(ptr_word(ten)), "238,238,238,238,238,238,238,238,238,238");
-        expect("l2cap send past the array", std::to_string(s32(call(bcc_l2capSend, {b, 0, ptr_word(ten), 11, e}))), "-3");
-        expect("l2cap send negative", std::to_string(s32(call(bcc_l2capSend, {b, 0, ptr_word(ten), u32(-1), e}))), "-3");
-        expect("l2cap send, no channel", std::to_string(s32(call(bcc_l2capSend, {b, 0, ptr_word(ten), 10, e}))), "-2");
-        expect("l2cap receive, no channel", std::to_string(s32(call(bcc_l2capReceive, {b, 0, ptr_word(ten), e}))), "-2");
+        expect("array untouched", bytes_of(ptr_word(ten)),
+               "238,238,238,238,238,238,238,238,238,238");
+        expect("l2cap send past the array",
+               std::to_string(s32(call(bcc_l2capSend, {b, 0, ptr_word(ten), 11, e}))), "-3");
+        expect("l2cap send negative",
+               std::to_string(s32(call(bcc_l2capSend, {b, 0, ptr_word(ten), u32(-1), e}))), "-3");
+        expect("l2cap send, no channel",
+               std::to_string(s32(call(bcc_l2capSend, {b, 0, ptr_word(ten), 10, e}))), "-2");
+        expect("l2cap receive, no channel",
+               std::to_string(s32(call(bcc_l2capReceive, {b, 0, ptr_word(ten), e}))), "-2");
         expect("skip, no channel", std::to_string(s32(call(bcc_rfcommSkip, {b, 0, 4, e}))), "-2");
         expect("close of nothing", status(call(bcc_l2capClose, {b, 0, e})), "0");
         expect("cancel of no search", status(call(bcc_cancelSearch, {b, 0, 77})), "8");
         u32 dev = call(bcc_newRemoteDevice, {ptr_word(vm_newStringFromUtf8("0A1B2C3D4E5F"))});
         KCHECK(dev);
-        expect("remote device", text(word(word_ptr<ObjHandle>(dev), "javax/bluetooth/RemoteDevice", "address")),
+        expect("remote device",
+               text(word(word_ptr<ObjHandle>(dev), "javax/bluetooth/RemoteDevice", "address")),
                "0A1B2C3D4E5F");
         expect("exception", take_exception(), "<none>");
     });

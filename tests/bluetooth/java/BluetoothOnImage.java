@@ -8,6 +8,7 @@ import com.veltra.svc.bluetooth.event.RemDevEvt;
 import com.veltra.svc.bluetooth.event.SDEvt;
 import com.veltra.svc.bluetooth.result.ArrayRes;
 import com.veltra.svc.bluetooth.result.L2CAPRes;
+import com.veltra.svc.bluetooth.result.ObjectRes;
 import com.veltra.svc.bluetooth.result.StringRes;
 import java.util.Vector;
 
@@ -97,13 +98,19 @@ public class BluetoothOnImage {
         t.start();
         say("ready");
         inquiry();
+        // Asked of the device; a loaded host has seen one request fail, so it is asked again.
         StringRes name = bcc.getRemoteName(PEER, 1);
+        for (int i = 0; i < 2 && name.status != 0; i++) {
+            say("name request failed " + name.status);
+            name = bcc.getRemoteName(PEER, 1);
+        }
         say("name status " + name.status + " " + name.text);
         pairing();
         int channelNumber = search();
         rfcomm(channelNumber);
         l2cap();
         server();
+        rfcommServer();
         ownRecord();
     }
 
@@ -351,6 +358,52 @@ public class BluetoothOnImage {
             + Integer.toHexString(bcc.unsubscribeServiceNode(PEER, node, q, ch)));
         say("server close " + bcc.l2capServerClose(q, srv).status + " channel "
             + bcc.channelExists(q, ch).value + " record " + bcc.removeServiceRecord(0, added.value).status);
+    }
+
+    /** An RFCOMM server channel with the authorize flag; the peer opens a DLC to it. */
+    static void rfcommServer() throws Exception {
+        final int q = channel.queue();
+        final USChAsyncEP srv = new USChAsyncEP("rfcomm server");
+        final USChAsyncEP ch = new USChAsyncEP("rfcomm accepted");
+        BluetoothResult open = bcc.rfcommServerOpen(q, 4, srv);
+        int number = open.value;
+        byte[] rec = {
+            0x35, 0x1d,
+            0x09, 0x00, 0x04, 0x35, 0x0c, 0x35, 0x03, 0x19, 0x01, 0x00, 0x35, 0x05, 0x19, 0x00, 0x03,
+            0x08, (byte) number,
+            0x09, 0x01, 0x00, 0x25, 0x07, 'J', 'a', 'v', 'a', ' ', 'R', 'F'};
+        BluetoothResult added = bcc.addServiceRecord(0, rec);
+        final ObjectRes[] accepted = {null};
+        Thread t = new Thread() {
+            public void run() { accepted[0] = bcc.rfcommAccept(q, ch, srv); }
+        };
+        t.start();
+        Thread.sleep(500);
+        say("rfcomm server " + open.status + " channel " + number + " record " + added.status);
+        RemDevEvt ask = (RemDevEvt) expect(4);
+        int served = bcc.getRequestServiceRecord(PEER, ask.value);
+        say("rfcomm authorization asked for channel " + ask.channelWord + " service "
+            + ask.serviceWord + " record found " + (served == added.value) + " reply "
+            + bcc.replyAuthorization(PEER, ask.value, 1));
+        t.join(30000);
+        ObjectRes a = accepted[0];
+        byte[] in = new byte[5];
+        int got = 0;
+        while (a != null && a.status == 0 && got < 5) {
+            int n = bcc.rfcommReadRange(q, in, got, 5 - got, ch);
+            if (n <= 0) break;
+            got += n;
+        }
+        String text = new String(in, 0, got);
+        int wrote = bcc.rfcommWrite(q, text.toUpperCase().getBytes(), ch);
+        say("rfcomm accepted " + (a == null ? "none" : a.status + " from "
+            + ((javax.bluetooth.RemoteDevice) a.object).getBluetoothAddress()) + " authorized "
+            + bcc.isChannelAuthorized(q, 3, PEER, ch).value + " got " + text + " wrote " + wrote);
+        long end = System.currentTimeMillis() + 20000;
+        while (bcc.rfcommCheck(q, ch) == 0 && System.currentTimeMillis() < end)
+            Thread.sleep(50); // the peer closes the DLC once it has the answer
+        say("rfcomm server close " + bcc.rfcommServerClose(q, srv).status + " record "
+            + bcc.removeServiceRecord(0, added.value).status);
     }
 
     static void ownRecord() throws Exception {
