@@ -40,3 +40,25 @@ u32 bt_rfcomm_accept(s32 queue, u32 endpoint, u32 server_endpoint, BtAddr* remot
 BtRequest* bt_channel_wait_connect(BtRequest* r, s32 queue, u32 endpoint);
 u32 bt_channel_accept(s32 queue, u32 endpoint, u32 server_endpoint, u32 server_kind, u32 kind,
                       BtAddr* remote);
+
+// Channel I/O of the record for (queue, endpoint), which must be connected (state 4): -2 when
+// there is none or a wait was interrupted, -3 when no stack buffer could be had or the stack
+// refused. Sends wait until the stack took the data; reads on an empty channel wait for data.
+constexpr s32 BT_IO_NO_CHANNEL = -2, BT_IO_REFUSED = -3;
+s32 bt_l2cap_send(s32 queue, u32 endpoint, const u8* data, u32 n);
+// The first queued packet: up to n bytes of it into out (the rest of it is lost).
+s32 bt_l2cap_receive(s32 queue, u32 endpoint, u8* out, u32 n);
+s32 bt_l2cap_ready(s32 queue, u32 endpoint); // 1 data queued, 0 none
+s32 bt_l2cap_mtu(s32 queue, u32 endpoint, bool outbound);
+s32 bt_rfcomm_send(s32 queue, u32 endpoint, const u8* data, u32 n);
+s32 bt_rfcomm_receive(s32 queue, u32 endpoint, u8* out, u32 n); // waits while nothing is buffered
+s32 bt_rfcomm_buffered(s32 queue, u32 endpoint);
+s32 bt_rfcomm_drop(s32 queue, u32 endpoint, u32 n); // bytes dropped
+s32 bt_rfcomm_check(s32 queue, u32 endpoint);       // 0 open, else -2
+// Closing the channel of (queue, endpoint): 0 (also with no record), or 8 when the stack
+// refused to disconnect it (the record stays).
+u32 bt_channel_close(s32 queue, u32 endpoint);
+// Closing a server registration with the channels accepted on it: 0 (also with no record), or
+// 0x7FFFFFFF when it is not a server or a channel could not be disconnected (it stays registered).
+u32 bt_server_close(s32 queue, u32 endpoint);
+bool bt_channel_exists(s32 queue, u32 endpoint);

@@ -33,3 +33,22 @@ u32 bt_disconnect_all();
 u32 bt_connection_state(const BtAddr* addr);
 s32 bt_link_state(const BtAddr* addr);
 s32 bt_link_handle(const BtAddr* addr);
+
+// The PIN answer of a pairing session: event 5 then goes to the queue with the endpoint in B.
+// 0; 8 when the session record could not be made, nothing was asked or the PIN is too long
+// (then nothing changes). An empty PIN refuses the request.
+u32 bt_reply_pin_session(s32 queue, u32 endpoint, const BtAddr* addr, const u8* pin, u32 length);
+// Authenticates the existing link to the device and waits: 0, 0x7FFFFFFE without a link
+// record, 0x7FFFFFFD when it failed or the wait was interrupted.
+u32 bt_authenticate_link(const BtAddr* addr);
+// Subscribers of a link's service node get event 6 when the link goes down. 0 or 0x7FFFFFFF;
+// removing from a device without a link record is 0.
+u32 bt_node_subscribe(const BtAddr* addr, s32 node, s32 queue, u32 endpoint);
+u32 bt_node_unsubscribe(const BtAddr* addr, s32 node, s32 queue, u32 endpoint);
+// The authorization of the channel of the request (queue, endpoint): 0 with its flag (0 when
+// no node asked for it), or 0x7FFFFFFE for no record, no link record or another channel kind.
+u32 bt_channel_authorized(s32 queue, u32 endpoint, u32 channel_kind, const BtAddr* addr, u32* value);
+// The local record that serves the service node's channel, or 0xFFFF.
+u32 bt_node_service_record(const BtAddr* addr, s32 node);
+u32 bt_link_paired_flag(const BtAddr* addr, u32* value); // 0 with 2 or 0, or 8 without a record
+void bt_dump_state(u32 what); // a diagnostic hook without effect

@@ -7,7 +7,9 @@ It listens on 127.0.0.1 (the port it got is its first output line: "port N"; eve
 goes to the log file its argument names; with --tcp-echo it only echoes one TCP connection's
 bytes), answers L2CAP
 connections on PSM 0x1001 (echo), 1 (an SDP server with one serial-port record, RFCOMM channel 1)
-and 3 (RFCOMM, channel 1 echoes), and on the command line "search UUID16" read from its input it
+and 3 (RFCOMM, channel 1 echoes); on the line "rfcomm CH TEXT" read from its input it opens a
+multiplexer of its own to the handset, sends TEXT on server channel CH and prints "rfcomm got
+ANSWER"; on the command line "search UUID16" read from its input it
 asks the handset's SDP server for the records of that class and prints "found HANDLE NAME" for
 each, then "search done N". L2CAP signalling is taken apart and built with scapy's layers.
 """
@@ -15,6 +17,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 from scapy.layers.bluetooth import (L2CAP_CmdHdr, L2CAP_ConfReq, L2CAP_ConfResp, L2CAP_ConnReq,
                                     L2CAP_ConnResp, L2CAP_DisconnReq, L2CAP_DisconnResp,
@@ -147,6 +150,7 @@ class Peer:
         self.waiters = {}
         self.cond = threading.Condition()
         self.rfcomm = None
+        self.initiator = None
         self.sdp_reply = None
 
     # -- the bridge --
@@ -192,7 +196,9 @@ class Peer:
         if len(payload) > MY_MTU:
             say('frame over our MTU', len(payload))
             return
-        if ch['psm'] == ECHO_PSM:
+        if ch['psm'] == RFCOMM_PSM and ch.get('client'):
+            self.initiator.frame(payload)
+        elif ch['psm'] == ECHO_PSM:
             ch['echoed'] = ch.get('echoed', 0) + len(payload)
             self.send_frame(ch['remote'], payload)
         elif ch.get('client') and ch['psm'] != SDP_PSM:
@@ -544,6 +550,85 @@ class Rfcomm:
             self.send(0, UIH, bytes([(0x04 << 2) | 1, (1 << 1) | 1, t]), cr=False)
 
 
+class RfcommInitiator(Rfcomm):
+    """The initiator's side of a multiplexer of our own making: a DLC to one of the handset's
+    server channels, which sends a text and waits for the handset's answer."""
+
+    def __init__(self, peer, cid):
+        super().__init__(peer, cid)
+        self.cond = threading.Condition()
+        self.seen = []  # (dlci, kind, info, credits)
+
+    def frame(self, b):
+        addr, control = b[0], b[1]
+        dlci = addr >> 2
+        if b[2] & 1:
+            n, at = b[2] >> 1, 3
+        else:
+            n, at = (b[2] >> 1) | (b[3] << 7), 4
+        kind, pf = control & ~PF, control & PF
+        head = b[:at]
+        credits = None
+        if kind == UIH and pf and dlci:
+            credits = b[at]
+            at += 1
+        info = b[at:at + n]
+        if len(info) != n or len(b) != at + n + 1 or \
+                not fcs_ok(head[:2] if kind == UIH else head, b[-1]):
+            say('rfcomm initiator: bad frame', b.hex())
+            return
+        if kind == UIH and dlci == 0 and info and (info[0] >> 1) & 1 and info[0] >> 2 != 0x20:
+            # A command of the handset's: modem status is answered, others are not understood.
+            t = info[0]
+            if t >> 2 == 0x38:
+                self.send(0, UIH, bytes([t & ~2]) + info[1:], cr=True)
+            else:
+                self.send(0, UIH, bytes([(0x04 << 2) | 1, (1 << 1) | 1, t]), cr=True)
+            return
+        with self.cond:
+            self.seen.append((dlci, kind, info, credits))
+            self.cond.notify_all()
+
+    def wait(self, match, seconds):
+        with self.cond:
+            end = time.monotonic() + seconds
+            while time.monotonic() < end:
+                for i, f in enumerate(self.seen):
+                    if match(*f):
+                        return self.seen.pop(i)
+                self.cond.wait(0.2)
+        return None
+
+    def exchange(self, channel, text):
+        self.send(0, SABM | PF, cr=True)
+        if not self.wait(lambda d, k, i, c: d == 0 and k == UA, 10):
+            return 'no UA for the multiplexer'
+        dlci = channel << 1  # the responder's server channel, direction bit clear
+        pn = bytes([dlci, 0xF0, 0, 0]) + struct.pack('<H', 127) + bytes([0, 7])
+        self.send(0, UIH, bytes([0x83, (8 << 1) | 1]) + pn, cr=True)
+        r = self.wait(lambda d, k, i, c: d == 0 and k == UIH and i[:1] == b'\x81', 10)
+        if not r:
+            return 'no PN answer'
+        credits = r[2][2 + 7] & 7 if r[2][2 + 1] == 0xE0 else 0
+        self.send(dlci, SABM | PF, cr=True)
+        r = self.wait(lambda d, k, i, c: d == dlci and k in (UA, DM), 40)
+        if not r or r[1] != UA:
+            return 'the handset refused the DLC' if r else 'no answer to the DLC'
+        self.send(0, UIH, bytes([0xE3, (2 << 1) | 1, (dlci << 2) | 3, 0x8D]), cr=True)
+        if credits < 1:
+            return 'no credits'
+        self.send(dlci, UIH, text.encode(), cr=True, credits=7)
+        got = b''
+        while len(got) < len(text):
+            r = self.wait(lambda d, k, i, c: d == dlci and k == UIH and i, 30)
+            if not r:
+                break
+            got += r[2]
+        self.send(dlci, DISC | PF, cr=True)
+        self.wait(lambda d, k, i, c: d == dlci and k == UA, 10)
+        return 'got ' + got.decode('latin-1')
+
+
 def tcp_echo():
     """The same program's plain TCP echo, the yardstick of the RFCOMM bench."""
     srv = socket.socket()
@@ -586,6 +671,13 @@ def main():
             else:
                 peer.send_frame(peer.channels[cid]['remote'], w[2].encode())
                 say('sent', w[2])
+        elif w[:1] == ['rfcomm']:
+            cid = peer.open_channel(RFCOMM_PSM)
+            if cid is None:
+                say('rfcomm failed: no channel')
+            else:
+                peer.initiator = RfcommInitiator(peer, cid)
+                say('rfcomm', peer.initiator.exchange(int(w[1]), w[2]))
         elif w[:1] == ['garbage']:
             peer.garbage()
         elif w[:1] == ['quit']:

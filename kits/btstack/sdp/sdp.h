@@ -14,6 +14,11 @@ u32 sdp_add_record(const u8* list, u32 n, u32* handle);
 u32 sdp_update_record(u32 handle, const u8* list, u32 n); // 8 for no such record too
 u32 sdp_remove_record(u32 handle);
 u32 sdp_record_count();
+// The handles of the local records (at most max); their number.
+u32 sdp_record_handles(u32* out, u32 max);
+// A copy of one attribute's value element (header included) of a local record: 0 with its
+// size, 8 when there is no such record or attribute or it is longer than max.
+u32 sdp_record_attribute(u32 handle, u16 id, u8* out, u32 max, u32* size);
 
 enum : u8 { SDP_REPLY = 6, SDP_DONE = 7 };
 // Client failures (the status of SDP_DONE): the server's error codes 1-6, and these.

@@ -326,6 +326,32 @@ u32 sdp_record_count() {
     return n;
 }
 
+u32 sdp_record_handles(u32* out, u32 max) {
+    diziv_enter();
+    u32 n = 0;
+    for (const Record& r : g_records)
+        if (r.list && n < max) out[n++] = r.handle;
+    diziv_exit();
+    return n;
+}
+
+u32 sdp_record_attribute(u32 handle, u16 id, u8* out, u32 max, u32* size) {
+    diziv_enter();
+    u32 result = 8;
+    if (const Record* r = record_of(handle)) {
+        u32 offset = 0;
+        Attribute a;
+        while (result != 0 && attribute_next(r->list, r->length, &offset, &a))
+            if (a.id == id && a.size <= max) {
+                memcpy(out, a.element, a.size);
+                *size = a.size;
+                result = 0;
+            }
+    }
+    diziv_exit();
+    return result;
+}
+
 const SdpStats* sdp_stats() {
     return &g_stats;
 }
