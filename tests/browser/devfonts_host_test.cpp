@@ -211,12 +211,27 @@ TEST_F(DevFonts, FindByFamilyAndStyle) {
         int32_t id;
     };
     const Case cases[] = {
-        {"Courier New", 0, 9}, {"Times", 1, 7},       {"Helvetica", 2, 2},  {"Garamond", 3, 4},
-        {nullptr, 4, 9},       {"", 0, 1},            {"SERIF", 0, 5},      {"serifs", 0, 1},
-        {"tms rmn", 3, 8},     {"Lucida", 0, 9},      {"LucidaBright", 2, 6},
-        {"andale mono", 2, 10}, {"Fixedsys", 3, 12},  {"Verdana", 4, 9},    {"Monaco", 1, 11},
-        {"Typewriter", 0, 9},  {"default", 3, 4},     {"lucidasans", 0, 1},
-        {"LucidaTypewriter", 0, 9}, {"timesnewromanpsmtwithmore", 0, 5}, {"Sans Serif", 0, 1},
+        {"Courier New", 0, 9},
+        {"Times", 1, 7},
+        {"Helvetica", 2, 2},
+        {"Garamond", 3, 4},
+        {nullptr, 4, 9},
+        {"", 0, 1},
+        {"SERIF", 0, 5},
+        {"serifs", 0, 1},
+        {"tms rmn", 3, 8},
+        {"Lucida", 0, 9},
+        {"LucidaBright", 2, 6},
+        {"andale mono", 2, 10},
+        {"Fixedsys", 3, 12},
+        {"Verdana", 4, 9},
+        {"Monaco", 1, 11},
+        {"Typewriter", 0, 9},
+        {"default", 3, 4},
+        {"lucidasans", 0, 1},
+        {"LucidaTypewriter", 0, 9},
+        {"timesnewromanpsmtwithmore", 0, 5},
+        {"Sans Serif", 0, 1},
     };
     for (const Case& c : cases) {
         int32_t scale[2] = {7, 7};
@@ -263,7 +278,8 @@ TEST_F(DevFonts, RefusedSlotsHeightsAndRecords) {
         EXPECT_EQ(DevFontCreate(&s, nullptr), nullptr) << slot;
     }
     EXPECT_EQ(DevFontCreate(nullptr, nullptr), nullptr);
-    DevFontSpec tallest = spec_for(1, kDevFontMaxPixels), beyond = spec_for(1, kDevFontMaxPixels + 1);
+    DevFontSpec tallest = spec_for(1, kDevFontMaxPixels),
+                beyond = spec_for(1, kDevFontMaxPixels + 1);
     DevFont* ok = DevFontCreate(&tallest, nullptr);
     EXPECT_NE(ok, nullptr);
     DevFontRelease(ok);

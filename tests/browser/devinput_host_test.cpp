@@ -20,11 +20,10 @@ struct KeyRow {
 };
 // The handset's keys as its manual lists them; '*' and '#' are checked apart.
 const KeyRow kKeys[] = {
-    {'0', " 0", "0", "0", "+"},       {'1', ".,-?!'@:/1", "1", "1", "-"},
-    {'2', "ABC2", "2", "2", "2"},     {'3', "DEF3", "3", "3", "3"},
-    {'4', "GHI4", "4", "4", "4"},     {'5', "JKL5", "5", "5", "5"},
-    {'6', "MNO6", "6", "6", "6"},     {'7', "PQRS7", "7", "7", "7"},
-    {'8', "TUV8", "8", "8", "8"},     {'9', "WXYZ9", "9", "9", "9"},
+    {'0', " 0", "0", "0", "+"},    {'1', ".,-?!'@:/1", "1", "1", "-"}, {'2', "ABC2", "2", "2", "2"},
+    {'3', "DEF3", "3", "3", "3"},  {'4', "GHI4", "4", "4", "4"},       {'5', "JKL5", "5", "5", "5"},
+    {'6', "MNO6", "6", "6", "6"},  {'7', "PQRS7", "7", "7", "7"},      {'8', "TUV8", "8", "8", "8"},
+    {'9', "WXYZ9", "9", "9", "9"},
 };
 
 // The map each (hint, input mode 2?) selects.
@@ -90,9 +89,9 @@ TEST(DevKeyMaps, HintAndModeChooseTheMap) {
         const char* starLong;  // tells maps 0, 3 and 4 apart
     };
     const Case cases[] = {
-        {0, 2, "0", ","},   {0, 0, " 0", "\n"}, {0, 1, " 0", "\n"}, {0, 3, " 0", "\n"},
-        {1, 2, "0", ","},   {1, 0, " 0", "\n"}, {2, 2, "0", ","},   {2, 0, " 0", ""},
-        {3, 2, "0", ","},   {3, 5, " 0", ""},   {4, 2, " 0", " "},  {4, 0, " 0", " "},
+        {0, 2, "0", ","}, {0, 0, " 0", "\n"}, {0, 1, " 0", "\n"}, {0, 3, " 0", "\n"},
+        {1, 2, "0", ","}, {1, 0, " 0", "\n"}, {2, 2, "0", ","},   {2, 0, " 0", ""},
+        {3, 2, "0", ","}, {3, 5, " 0", ""},   {4, 2, " 0", " "},  {4, 0, " 0", " "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("hint " + std::to_string(c.hint) + " mode " + std::to_string(c.mode));
@@ -123,28 +122,27 @@ TEST(DevSymbolPicker, CopyIsBounded) {
         uint32_t kept;
     };
     const Case cases[] = {
-        {"abc", 2, 2},                                  // the length ends it
-        {std::string("ab\0cd", 5), 5, 2},               // the first 0 byte ends it
-        {fifty, 50, 50},                                // exactly the buffer
-        {fifty + "yz", 52, 50},                         // cut at the limit
+        {"abc", 2, 2},                                    // the length ends it
+        {std::string("ab\0cd", 5), 5, 2},                 // the first 0 byte ends it
+        {fifty, 50, 50},                                  // exactly the buffer
+        {fifty + "yz", 52, 50},                           // cut at the limit
         {std::string(48, 'x') + "\xe2\x82\xac!", 52, 48}, // a 3-byte character at 48..50
-        {std::string(49, 'x') + "\xc3\xa9", 51, 49},    // a 2-byte character at 49..50
-        {std::string(48, 'x') + "\xc3\xa9z", 51, 50},   // one that ends at the limit
+        {std::string(49, 'x') + "\xc3\xa9", 51, 49},      // a 2-byte character at 49..50
+        {std::string(48, 'x') + "\xc3\xa9z", 51, 50},     // one that ends at the limit
         {"", 0, 0},
         {"abc", -1, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DevSymbolPickerLength(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                        c.length),
+        EXPECT_EQ(DevSymbolPickerLength(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.length),
                   c.kept)
             << c.bytes.size() << " bytes, length " << c.length;
 }
 
 TEST(DevT9Languages, TableAndLookup) {
     const int32_t expected[60] = {
-        7,  7,  6,  9,  9,  8,  10, 10, 12, 12, 12, 14, 16,  16, 17, 19, 22, 22, 31, 18,
-        29, 1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,   1,  1,  1,  1,  41, 32, 13,
-        3,  5,  10, 11, 33, 39, 38, 106, 20, 21, 24, 25, 27, 36, 30, 137, 34, 4,  4,  4,
+        7,  7, 6,  9,  9,  8,  10, 10,  12, 12, 12, 14, 16, 16, 17, 19,  22, 22, 31, 18,
+        29, 1, 1,  1,  1,  1,  1,  1,   1,  1,  1,  1,  1,  1,  1,  1,   1,  41, 32, 13,
+        3,  5, 10, 11, 33, 39, 38, 106, 20, 21, 24, 25, 27, 36, 30, 137, 34, 4,  4,  4,
     };
     for (int32_t i = 0; i < 60; i++) {
         EXPECT_EQ(DevT9LanguageTable[i].suiteLanguage, i);

@@ -351,8 +351,8 @@ TEST_F(T9Inputer, KeyTableAfterConstruction) {
     struct Row {
         uint16_t first, last, firstAction, shortAction, longAction;
     };
-    const Row want[] = {{224, 224, 9, 3, 10}, {'0', '0', 2, 8, 4},  {'1', '9', 2, 3, 4},
-                        {'*', '*', 0, 12, 1}, {'#', '#', 0, 6, 7},  {211, 211, 11, 5, 1},
+    const Row want[] = {{224, 224, 9, 3, 10}, {'0', '0', 2, 8, 4}, {'1', '9', 2, 3, 4},
+                        {'*', '*', 0, 12, 1}, {'#', '#', 0, 6, 7}, {211, 211, 11, 5, 1},
                         {0, 0, 0, 0, 0}};
     const NqKeyRange* r = NqTextInputer_T9::KeyRanges();
     for (const Row& w : want) {

@@ -56,8 +56,8 @@ class NqTextEditView : public NqEventSink {
 };
 
 class NqTextInputer;
-using NqTextInputerFactory = NqTextInputer* (*)(NqTextEditView* field, int32_t kind,
-                                                uint32_t flags, int32_t language);
+using NqTextInputerFactory = NqTextInputer* (*)(NqTextEditView* field, int32_t kind, uint32_t flags,
+                                                int32_t language);
 
 class NqTextInputer : public NqEventSink {
   public:

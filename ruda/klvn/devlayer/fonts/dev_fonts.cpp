@@ -190,8 +190,7 @@ bool add_size(DevFont* font, int32_t which, int32_t slot) {
         for (int32_t i = 0; i < face->num_fixed_sizes; i++) {
             FT_Pos ppem = face->available_sizes[i].y_ppem;
             if (ppem < face->available_sizes[smallest].y_ppem) smallest = i;
-            if (ppem <= font->ySize &&
-                (best < 0 || ppem > face->available_sizes[best].y_ppem))
+            if (ppem <= font->ySize && (best < 0 || ppem > face->available_sizes[best].y_ppem))
                 best = i;
         }
         e = FT_Select_Size(face, best >= 0 ? best : smallest);

@@ -121,7 +121,6 @@ const DevKeyMapEntry* DevGetKeyMap(uint32_t hint, int32_t inputMode) {
     // Hints beyond the table are the field's fault: reported, and the last record's map given.
     uint32_t slot = hint < 5 ? hint : 4;
     const ModeRecord& r = gModeMap[slot];
-    if (r.hint != hint)
-        NqAssertFailed("gModeMap[(int)hint].fHint == hint", __FILE__, __LINE__);
+    if (r.hint != hint) NqAssertFailed("gModeMap[(int)hint].fHint == hint", __FILE__, __LINE__);
     return g_maps[inputMode == 2 ? r.digitMap : r.otherMap];
 }

@@ -13,7 +13,6 @@ bool chinese(int32_t language) {
     return language >= 57 && language <= 59;
 }
 
-
 class T9InputerRegistration : public NqInitObject {
   public:
     T9InputerRegistration() : NqInitObject(kFirstNonCoreService) {}
@@ -24,8 +23,7 @@ T9InputerRegistration g_registration;
 
 } // namespace
 
-NqTextInputer* DevCreateT9Inputer(NqTextEditView* field, int32_t kind, uint32_t,
-                                  int32_t language) {
+NqTextInputer* DevCreateT9Inputer(NqTextEditView* field, int32_t kind, uint32_t, int32_t language) {
     if (kind != NqTextInputer_T9::kKind) return nullptr;
     if (chinese(language)) language = 4;
     // T9 is taken before anything is allocated: a refusal throws with nothing to undo.
@@ -42,8 +40,7 @@ int32_t DevT9SetLanguage(int32_t language) {
         if (status != 1) status = DevT9CoreInitAlphabetic(kDevT9DefaultLanguage, udb, kT9UdbSize);
         return int32_t(status);
     }
-    uint32_t status =
-        DevT9CoreInitChinese(language == 57 ? 516 : 260, udb, udb ? 1024 : 0, 9);
+    uint32_t status = DevT9CoreInitChinese(language == 57 ? 516 : 260, udb, udb ? 1024 : 0, 9);
     if (status != 1 && DevT9Hooks.freeUserDatabase) DevT9Hooks.freeUserDatabase();
     return int32_t(status);
 }

@@ -64,8 +64,8 @@ bool same_word(const uint16_t* chars, int32_t count) {
 
 uint32_t DevT9CoreInitAlphabetic(uint16_t t9Language, uint8_t* udb, uint32_t size) {
     T9LdbLoader loader = DevT9Hooks.loader ? DevT9Hooks.loader : no_database;
-    uint32_t s = T9AWInitialize(record(), g_text, g_aux, kTextCapacity, sizeof g_aux, no_request,
-                                loader);
+    uint32_t s =
+        T9AWInitialize(record(), g_text, g_aux, kTextCapacity, sizeof g_aux, no_request, loader);
     if (s == kT9StatNone) s = T9AWSetLanguage(record(), t9Language, 0, 0);
     if (s == kT9StatNone && udb) s = T9AWUdbActivate(record(), udb, size, 2, t9Language);
     if (s != kT9StatNone) std::memset(g_record, 0, sizeof g_record);
@@ -74,8 +74,8 @@ uint32_t DevT9CoreInitAlphabetic(uint16_t t9Language, uint8_t* udb, uint32_t siz
 
 uint32_t DevT9CoreInitChinese(int32_t mode, uint8_t*, uint32_t, uint16_t fallback) {
     T9ChineseLoader loader = DevT9Hooks.chineseLoader ? DevT9Hooks.chineseLoader : no_chinese;
-    uint32_t s = T9CCInitialize(record(), g_text, g_aux, kTextCapacity, uint32_t(mode),
-                                no_request, fallback, loader);
+    uint32_t s = T9CCInitialize(record(), g_text, g_aux, kTextCapacity, uint32_t(mode), no_request,
+                                fallback, loader);
     if (s != kT9StatNone) std::memset(g_record, 0, sizeof g_record);
     return answer(s);
 }

@@ -30,10 +30,10 @@ struct KeyCodes {
     uint16_t longCode;
 };
 constexpr KeyCodes kKeyCodes[14] = {
-    {224, 8, 0xE1A4},    {'0', '0', 0xE020}, {'1', '1', 0xE021}, {'2', '2', 0xE022},
-    {'3', '3', 0xE023},  {'4', '4', 0xE024}, {'5', '5', 0xE025}, {'6', '6', 0xE026},
-    {'7', '7', 0xE027},  {'8', '8', 0xE028}, {'9', '9', 0xE029}, {'*', '*', 0xE04B},
-    {'#', '#', 0xE04C},  {211, 0xE0B3, 0xE0B3},
+    {224, 8, 0xE1A4},   {'0', '0', 0xE020},    {'1', '1', 0xE021}, {'2', '2', 0xE022},
+    {'3', '3', 0xE023}, {'4', '4', 0xE024},    {'5', '5', 0xE025}, {'6', '6', 0xE026},
+    {'7', '7', 0xE027}, {'8', '8', 0xE028},    {'9', '9', 0xE029}, {'*', '*', 0xE04B},
+    {'#', '#', 0xE04C}, {211, 0xE0B3, 0xE0B3},
 };
 
 NqKeyRange* range_of(uint16_t key) {
@@ -154,8 +154,7 @@ bool NqTextInputer_T9::run(uint16_t key, uint16_t action) {
     case 3: {
         uint32_t symbol;
         if (key == kClearKey) {
-            NQ_ASSERT_MSG(fLastT9Symbol != kDevT9KeyFlush,
-                          "inputer->fLastT9Symbol != T9KEYFLUSH");
+            NQ_ASSERT_MSG(fLastT9Symbol != kDevT9KeyFlush, "inputer->fLastT9Symbol != T9KEYFLUSH");
             symbol = kDevT9KeyClear;
         } else {
             symbol = uint32_t(key - '0');
