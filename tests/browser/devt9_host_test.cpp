@@ -236,6 +236,12 @@ TEST_F(T9Inputer, LongPressDigitSpaceAndSymbols) {
     ASSERT_TRUE(NqGridPicker::Choose("%"));
     drain();
     EXPECT_EQ(text(), "good5good0%");
+    // A chosen symbol is UTF-8: the euro sign goes in as one character.
+    press('*');
+    ASSERT_TRUE(NqGridPicker::Choose("\xe2\x82\xac"));
+    drain();
+    ASSERT_EQ(field->getTextLength(), 12);
+    EXPECT_EQ(field->getText()[11], 0x20AC);
     // '#' switches the field's input mode, its long press the second switch.
     press('#');
     hold('#');

@@ -3,7 +3,9 @@
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/text/nq_text.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "ruda/klvn/devlayer/dev_input.h"
 #include "ruda/klvn/devlayer/input/dev_t9_core.h"
@@ -263,12 +265,15 @@ bool NqTextInputer_T9::HandleEvent(NqEvent* event) {
             const char* text = event->findString(kInsertTextParam);
             if (!text) return true;
             flush();
-            // The symbols are single-byte texts; a longer UTF-8 sequence goes in byte by byte
-            // only as far as it is ASCII.
+            // The text is UTF-8 (the symbol picker's bytes): characters beyond the 16-bit
+            // range are left out, and decoding stops at a malformed byte.
             uint16_t chars[64];
             int32_t n = 0;
-            for (; text[n] && n < 64; n++)
-                chars[n] = uint8_t(text[n]);
+            const char* at = text;
+            const char* end = text + nq_strlen(text);
+            NqUnichar c;
+            while (n < 64 && at < end && NqUTF8Next(&at, end, &c))
+                if (c <= 0xFFFF) chars[n++] = uint16_t(c);
             insertAtEnd(chars, n);
             return true;
         }
