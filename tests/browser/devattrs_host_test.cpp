@@ -168,12 +168,13 @@ TEST(DevHooks, DownloadsClipboardAlertsAndNames) {
     EXPECT_EQ(DevClipMaxLength(), 0);
     EXPECT_EQ(DevAlertShow(1, "t", nullptr), 0);
     EXPECT_EQ(DevGetResources(text), nullptr);
-    // The symbol picker text is taken once.
-    static const uint8_t first[] = "!?", second[] = "#";
+    // The symbol picker text is taken once, as a copy of the bytes given.
+    static const uint8_t first[] = "!?X", second[] = "#";
     EXPECT_EQ(DevGetSymbolPickerText(), nullptr);
-    DevSetSymbolPickerText(first);
-    DevSetSymbolPickerText(second);
-    EXPECT_EQ(DevGetSymbolPickerText(), first);
+    DevSetSymbolPickerText(first, 2);
+    DevSetSymbolPickerText(second, 1);
+    EXPECT_NE(DevGetSymbolPickerText(), first);
+    EXPECT_STREQ(reinterpret_cast<const char*>(DevGetSymbolPickerText()), "!?");
     const char* statuses[] = {"OK",           "Undefined",     "InvalidOffset",
                               "AccessDenied", "InvalidFormat", "NoMemory",
                               "StatusError"};

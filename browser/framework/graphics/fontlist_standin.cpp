@@ -1,10 +1,9 @@
-// Stand-in for the toolkit's font list and the device fonts until they land: the three DejaVu
+// Stand-in for the toolkit's font list until it lands: the three DejaVu
 // families (sans, serif, mono; regular, bold, oblique and bold oblique) read from the host's
 // font folder by FreeType, unhinted outlines rendered to 8-bit coverage; private-use characters
 // are emoticons a text size wide.
 #include "browser/framework/graphics/hsGFontList_V7.h"
 
-#include <cctype>
 #include <cstring>
 
 #include <ft2build.h>
@@ -193,10 +192,6 @@ class FreeTypeScaler : public hsGScalerContext {
     static inline bool fOpen = false; // a contour is open while an outline is decomposed
 };
 
-bool starts_with(const char* s, const char* prefix) {
-    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
-}
-
 } // namespace
 
 hsGScalerContext* hsGFontList_V7::CreateScalerContext(const hsGGlyphDescriptor* desc) {
@@ -222,34 +217,6 @@ int32_t hsGFontList_V7::CheckFace(const uint8_t* bytes, int32_t length) {
     }
     FT_Done_Face(face);
     return result;
-}
-
-int32_t DevFontFind(const char* name, uint32_t request, hsGFixed out[2]) {
-    int32_t base = 1;
-    if (name) {
-        char n[20];
-        int32_t i = 0;
-        for (; i < 19 && name[i]; i++)
-            n[i] = char(std::tolower(uint8_t(name[i])));
-        n[i] = 0;
-        if (!std::strcmp(n, "serif") || starts_with(n, "time") || starts_with(n, "tm") ||
-            !std::strcmp(n, "lucidabright"))
-            base = 5;
-        else if (starts_with(n, "mon") || starts_with(n, "cou") || starts_with(n, "typ") ||
-                 starts_with(n, "fix") || !std::strcmp(n, "andale mono") ||
-                 !std::strcmp(n, "lucida") || !std::strcmp(n, "lucidatypewriter"))
-            base = 9;
-    }
-    if (request & kDevFontFixed) base = 9;
-    if (out) {
-        out[0] = 0x10000;
-        out[1] = 0;
-    }
-    return base + ((request & kDevFontBold) ? 2 : 0) + ((request & kDevFontItalic) ? 1 : 0);
-}
-
-int32_t DevFontDefaultSize(int32_t, int32_t size) {
-    return size == 0 ? 10 : size;
 }
 
 bool NqUnicodeImage::GetGlyphAdvance(uint16_t code, hsGFixed, hsGFixed* ratio) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "browser/framework/agl/utils/hsGTypes.h"
+#include "ruda/klvn/devlayer/dev_fonts.h"
 
 class hsGScalerContext;
 struct hsGGlyphDescriptor;
@@ -17,12 +18,6 @@ struct hsGFontList_V7 {
     // is usable, else a negative error code. The bytes are not kept.
     static int32_t CheckFace(const uint8_t* bytes, int32_t length);
 };
-
-// Device fonts. Ids: sans 1, serif 5, fixed width 9; + 2 bold, + 1 italic.
-enum : uint32_t { kDevFontBold = 1, kDevFontItalic = 2, kDevFontFixed = 4 };
-// out (when not null): {emboldening factor, slant}, always {1.0, 0}.
-int32_t DevFontFind(const char* name, uint32_t request, hsGFixed out[2]);
-int32_t DevFontDefaultSize(int32_t fontId, int32_t size);
 
 struct NqUnicodeImage {
     // False outside U+E000..U+F8FF; else the image width as a fraction of the text size.

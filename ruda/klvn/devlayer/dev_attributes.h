@@ -43,8 +43,10 @@ constexpr int32_t kDevSoftKeyIntents = 25;
 const uint8_t* DevGetKeyIntents(int32_t key);
 const DevSoftKeyIntent* DevGetSoftKeyIntentInfo(int32_t* count);
 
-// The symbol picker text the Java side gave (once), or null.
-void DevSetSymbolPickerText(const uint8_t* text);
+// The symbol picker text the Java side gave (once), or null. The text ends at its first 0 byte or
+// after length bytes and is kept as a copy of at most 50 bytes, cut at a UTF-8 character start.
+void DevSetSymbolPickerText(const uint8_t* text, int32_t length);
+uint32_t DevSymbolPickerLength(const uint8_t* text, int32_t length); // the bytes a copy keeps
 const uint8_t* DevGetSymbolPickerText();
 
 // Clipboard, alert and resource hooks: the clipboard stays empty and refuses text.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/toolkit/nq_text_input_standin.h" // NqTextEditView
 
 class NqRODom;
 struct NqRODomNode;
@@ -19,10 +20,6 @@ class NqImage {
 };
 
 class NqTextInputerT9 {
-  public:
-    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-};
-class NqTextEditView {
   public:
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 };

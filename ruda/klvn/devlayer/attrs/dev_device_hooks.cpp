@@ -32,6 +32,9 @@ constexpr DevSoftKeyIntent kSoftKeyIntents[kDevSoftKeyIntents] = {
     {0, 0},   {0, 5}, {0, 21}, {0, 4},  {0, 1},  {0, 17}, {3, 2},
 };
 
+// The symbol picker text, copied in once: at most the 50 bytes a long-press text holds.
+constexpr uint32_t kSymbolPickerMax = 50;
+uint8_t g_symbol_picker_text[kSymbolPickerMax + 1];
 const uint8_t* g_symbol_picker;
 
 // The two steps the device takes over: it keeps no content of a Java download and has nothing
@@ -58,8 +61,25 @@ const DevSoftKeyIntent* DevGetSoftKeyIntentInfo(int32_t* count) {
     return kSoftKeyIntents;
 }
 
-void DevSetSymbolPickerText(const uint8_t* text) {
-    if (!g_symbol_picker) g_symbol_picker = text;
+uint32_t DevSymbolPickerLength(const uint8_t* text, int32_t length) {
+    if (!text || length <= 0) return 0;
+    uint32_t n = 0;
+    while (n < uint32_t(length) && n <= kSymbolPickerMax && text[n])
+        n++;
+    if (n <= kSymbolPickerMax) return n;
+    // Cut before the UTF-8 character that the limit would split (text[50] exists here).
+    n = kSymbolPickerMax;
+    while (n > 0 && (text[n] & 0xC0) == 0x80)
+        n--;
+    return n;
+}
+
+void DevSetSymbolPickerText(const uint8_t* text, int32_t length) {
+    if (g_symbol_picker || !text || length < 0) return;
+    uint32_t n = DevSymbolPickerLength(text, length);
+    std::memcpy(g_symbol_picker_text, text, n);
+    g_symbol_picker_text[n] = 0;
+    g_symbol_picker = g_symbol_picker_text;
 }
 
 const uint8_t* DevGetSymbolPickerText() {

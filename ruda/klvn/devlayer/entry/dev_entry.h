@@ -25,6 +25,8 @@ void DevEventLoopRun();
 
 // Marks the suite constructed and runs its static starts, once; false when already done.
 bool DevRunStaticConstructors();
+// Gives the device layer's T9 core the T9 natives' databases (dev_t9_natives.cpp).
+void DevT9UseNatives();
 // The port's header revision list.
 const char* DevHeaderRevisions();
 

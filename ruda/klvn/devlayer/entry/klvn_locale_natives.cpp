@@ -41,16 +41,15 @@ NATIVE_METHOD("com/veltra/svc/klvn/DeviceAttributes", "setLocale", "(Ljava/lang/
     return p;
 }
 
-// The symbol picker's text: the array's bytes, the first time only. A global reference keeps
-// the array alive whatever the Java side does with it (the collector does not move objects).
+// The symbol picker's text: a copy of the array's bytes (up to its length or first 0 byte, at
+// most 50), the first time only.
 NATIVE_METHOD("com/veltra/svc/klvn/DeviceAttributes", "setSymbolPickerText", "([B)V",
               klvn_native_setSymbolPickerText) {
     ObjHandle* array = native_object(p[0]);
     if (!array || !handle_is_array(array) || array_type(array) != kTypeByte ||
         DevGetSymbolPickerText())
         return p;
-    if (!vm_newGlobalRef(array)) return p; // OutOfMemoryError pending
-    DevSetSymbolPickerText(object_data<u8>(array));
+    DevSetSymbolPickerText(object_data<u8>(array), s32(handle_array_length(array)));
     return p;
 }
 

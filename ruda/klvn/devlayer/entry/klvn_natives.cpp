@@ -24,6 +24,7 @@ void refuse(const char* why) {
 NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "runConstructors", "()V",
               klvn_native_runConstructors) {
     DevRunStaticConstructors();
+    DevT9UseNatives();
     return p;
 }
 
