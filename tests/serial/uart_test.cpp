@@ -333,7 +333,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
               "uart 1 error overrun", "uart 1 dsr 0", "uart 1 cd 1", "uart 1 ri 1", "uart 1 ri 0",
               "uart 1 cts 2", "uart 3 state", "uart 1 error parity"})
             replies += c.command(line) + "\n";
-        for (const char* line : {"usb host storage", "uart 1 frob", "toaster on", "help sd", "help"})
+        for (const char* line : {"usb host frob", "uart 1 frob", "toaster on", "help sd", "help"})
             replies += c.command(line) + "\n";
     });
     RunResult r = run_kernel(
@@ -386,7 +386,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "error the level is 0 or 1\n"
                        "error usage: uart 1|2 state|cts|dsr|ri|cd|error ...\n"
                        "ok\n"
-                       "error usb host: 'storage' not understood; one of: configure, serial, eth\n"
+                       "error usb host: 'frob' not understood; one of: configure, serial, eth, storage\n"
                        "error uart: 'frob' not understood; one of: state, cts, dsr, ri, cd, error\n"
                        "error control: 'toaster' not understood; one of: uart, irda, dma, sd, modem, usb, "
                        "lcd, panel, key, uwire, audio, camera, net, obex, help\n"

@@ -5,7 +5,8 @@ import com.veltra.core.Log;
 
 /**
  * A thread that waits on one device event object and tells its listeners each state it finds
- * changed (the USB state word also changes with the mode name, configured and suspended flags).
+ * changed (the USB state word also changes with the mode name, configured and suspended flags),
+ * and at its start the state it finds when that is not the idle state 0.
  * The listeners run outside the object's monitor, so a driver's post never waits for them.
  */
 public abstract class DeviceEventWaiter extends Thread {
@@ -53,6 +54,9 @@ public abstract class DeviceEventWaiter extends Thread {
             last = state();
             lastMode = mode();
         }
+        // A device already past its idle state 0 when the waiter starts (a card mounted during
+        // start-up) is told as found: its listeners learn it as they would have from the post.
+        if (last != 0) tell(last);
         for (;;) {
             int now;
             String mode;
@@ -71,13 +75,17 @@ public abstract class DeviceEventWaiter extends Thread {
             }
             last = now;
             lastMode = mode;
-            try {
-                listeners.fire(new Integer(now));
-            } catch (ThreadDeath death) {
-                throw death;
-            } catch (Throwable t) {
-                Log.failure(getName(), t);
-            }
+            tell(now);
+        }
+    }
+
+    private void tell(int state) {
+        try {
+            listeners.fire(new Integer(state));
+        } catch (ThreadDeath death) {
+            throw death;
+        } catch (Throwable t) {
+            Log.failure(getName(), t);
         }
     }
 
