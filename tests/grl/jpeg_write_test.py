@@ -16,6 +16,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from decode_test import read_pnm  # noqa: E402
+
 JRUN, CLASSES = sys.argv[1], sys.argv[2]
 failures = []
 
@@ -48,19 +51,6 @@ def gradient(w, h, grey):
             else:
                 out += bytes([r, g, b])
     return bytes(out)
-
-
-def read_pnm(data):
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    return int(fields[1]), int(fields[2]), data[at + 1:]
 
 
 def psnr(a, b):
@@ -111,6 +101,8 @@ def main():
             continue
         dw, dh, pix = read_pnm(d.stdout)
         want = gradient(w, h, kind == "grey")
+        if kind == "grey":  # read_pnm widens grey to RGB
+            want = bytes(v for g in want for v in (g, g, g))
         check(name + ": size", (dw, dh) == (w, h), "%dx%d" % (dw, dh))
         p = psnr(pix, want)
         check(name + ": pixels (PSNR %.1f dB)" % p, p >= 30, "%.1f dB" % p)

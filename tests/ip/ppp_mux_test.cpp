@@ -24,16 +24,28 @@ namespace {
 std::atomic<int> g_peer_status{-1};
 std::string g_peer_command, g_peer_out, g_out, g_mode;
 
-// The development host: the channel to a pty, the link on it by name, then the peer on the pty.
-void host_side(void*) {
+// Channel 1 handed raw to a pty: its path, or empty (with the status set) when the model refused.
+std::string raw_pty() {
     std::string a = sim::control_command("modem mux raw 1");
     g_out += "modem mux raw 1 -> " + a + "\n";
-    if (a.rfind("ok /", 0) != 0) {
-        g_peer_status = 97;
-        return;
-    }
-    std::string pty = a.substr(3);
-    std::string secret = g_mode == "none" ? "" : " alice s3cret";
+    if (a.rfind("ok /", 0) == 0) return a.substr(3);
+    g_peer_status = 97;
+    return "";
+}
+
+// The peer's command with its arguments, its output to the peer's file; its exit status.
+void run_peer(const std::string& args) {
+    std::string line = g_peer_command + " " + args + " >" + g_peer_out + " 2>&1";
+    int status = system(line.c_str());
+    g_out += "modem mux raw-state 1 -> " + sim::control_command("modem mux raw-state 1") + "\n";
+    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// The development host: the channel to a pty, the link on it by name, then the peer on the pty.
+void host_side(void*) {
+    std::string pty = raw_pty();
+    if (pty.empty()) return;
+    std::string a, secret = g_mode == "none" ? "" : " alice s3cret";
     for (const char* c : {"net udp-echo 7", "net tcp-echo 7"})
         if (!nettest::control_ok(c, &g_out)) {
             g_peer_status = 98;
@@ -46,11 +58,7 @@ void host_side(void*) {
         g_peer_status = 98;
         return;
     }
-    std::string line = g_peer_command + " " + pty + " " + g_mode + " alice s3cret >" + g_peer_out +
-                       " 2>&1";
-    int status = system(line.c_str());
-    g_out += "modem mux raw-state 1 -> " + sim::control_command("modem mux raw-state 1") + "\n";
-    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+    run_peer(pty + " " + g_mode + " alice s3cret");
 }
 
 struct Case {
@@ -126,20 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 void slip_host_side(void*) {
-    std::string a = sim::control_command("modem mux raw 1");
-    g_out += "modem mux raw 1 -> " + a + "\n";
-    if (a.rfind("ok /", 0) != 0) {
-        g_peer_status = 97;
-        return;
-    }
+    std::string pty = raw_pty();
+    if (pty.empty()) return;
     for (const char* c : {"net udp-echo 7", "net slip MUX1 10.2.0.2 10.2.0.1"})
         if (!nettest::control_ok(c, &g_out)) {
             g_peer_status = 98;
             return;
         }
-    std::string line = g_peer_command + " " + a.substr(3) + " >" + g_peer_out + " 2>&1";
-    int status = system(line.c_str());
-    g_peer_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+    run_peer(pty);
 }
 
 } // namespace

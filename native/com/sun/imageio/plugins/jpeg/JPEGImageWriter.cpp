@@ -18,6 +18,7 @@ extern "C" {
 #include "jvm/runtime/util/javastring.h"
 #include "native/com/sun/imageio/plugins/jpeg/exif_segment.h"
 #include "native/com/veltra/awt/image/codec_escape.h"
+#include "native/com/veltra/awt/image/jpeg_message.h"
 #include "native/stub_preamble.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -77,22 +78,8 @@ u8* buffer_data(Writer* w) {
     CODEC_LONGJMP(writer_of(c)->escape);
 }
 
-// libjpeg's message text, formatted without the C library (without a message table: its code).
 void format_message(j_common_ptr c, char* buffer) {
-    jpeg_error_mgr* e = c->err;
-    const char* format = e->msg_code > 0 && e->msg_code <= e->last_jpeg_message
-                             ? e->jpeg_message_table[e->msg_code]
-                             : nullptr;
-    if (!format) {
-        ksnprintf(buffer, JMSG_LENGTH_MAX, "libjpeg message %d", e->msg_code);
-        return;
-    }
-    if (strstr(format, "%s"))
-        ksnprintf(buffer, JMSG_LENGTH_MAX, format, e->msg_parm.s);
-    else
-        ksnprintf(buffer, JMSG_LENGTH_MAX, format, e->msg_parm.i[0], e->msg_parm.i[1],
-                  e->msg_parm.i[2], e->msg_parm.i[3], e->msg_parm.i[4], e->msg_parm.i[5],
-                  e->msg_parm.i[6], e->msg_parm.i[7]);
+    jpeg_message_text(c, buffer);
 }
 
 // A warning: its text to the writer's warningWithMessage.
