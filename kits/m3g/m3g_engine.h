@@ -107,6 +107,10 @@ M3gObject* m3g_loaderAsObject(M3gLoader* l);
 void m3g_loaderRelease(M3gObject* loader);
 // Adds bytes; true while they are well formed so far.
 bool m3g_loaderFeed(M3gLoader* l, const u8* bytes, u32 length);
+// Makes room for a file of the given length at once (refused above the largest file).
+bool m3g_loaderReserve(M3gLoader* l, u32 bytes);
+bool m3g_loaderFailed(const M3gLoader* l); // the input was refused
+u32 m3g_loaderLength(const M3gLoader* l);  // the bytes taken so far
 // Ends the input: true when the file was complete and every object loaded.
 bool m3g_loaderFinish(M3gLoader* l);
 u32 m3g_loaderRootCount(const M3gLoader* l); // the objects no other object refers to
