@@ -250,6 +250,9 @@ def main():
     check("outside the bitmap true" in lines, "nothing is drawn before the first pixel or past a row")
     compare("a morphing mesh half way to its target", pixels(lines, "morphed "), morph_reference())
     check("morph weights 0.5 targets 1 same true" in lines, "morph weights and targets come back")
+    check("depth buffer true f800" in lines and "depth buffer false 7e0" in lines,
+          "without a depth buffer the later, farther quad covers the nearer one")
+    check("properties 8 2 2048 true" in lines, "the rendering properties")
     check_picks(lines)
     check_animation(lines)
     check_transforms(lines)

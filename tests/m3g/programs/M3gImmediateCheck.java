@@ -154,6 +154,39 @@ public class M3gImmediateCheck {
         rows("morphed ", pixels, OFFSET, W + EXTRA);
     }
 
+    /**
+     * A near red quad drawn before a far green one: with a depth buffer the red one stays in
+     * front, without one the green one is drawn over it. The centre pixel of each.
+     */
+    static void depthBuffer() {
+        Camera cam = new Camera();
+        cam.setPerspective(60, 1, 1, 100);
+        Graphics3D g = new Graphics3D();
+        short[] pixels = new short[16 * 16];
+        Bitmap b = new Bitmap(Bitmap.RGB565, 16, 16, 16, pixels);
+        boolean[] modes = {true, false};
+        for (int i = 0; i < modes.length; i++) {
+            g.bindTarget(b, modes[i], Graphics3D.DITHER);
+            g.clear(null);
+            g.setCamera(cam, null);
+            int[] colours = {0xFFFF0000, 0xFF00FF00};
+            for (int k = 0; k < 2; k++) {
+                VertexBuffer vb = new VertexBuffer();
+                vb.setPositions(quadPositions(0), 1f, null);
+                vb.setDefaultColor(colours[k]);
+                Transform t = new Transform();
+                t.postTranslate(0, 0, k == 0 ? -3 : -6);
+                g.render(vb, new TriangleStripArray(0, new int[] {4}), new Appearance(), t);
+            }
+            g.releaseTarget();
+            System.out.println("depth buffer " + modes[i] + " "
+                               + Integer.toHexString(pixels[8 * 16 + 8] & 0xFFFF));
+        }
+        java.util.Hashtable p = Graphics3D.getProperties();
+        System.out.println("properties " + p.get("maxLights") + " " + p.get("numTextureUnits") + " "
+                           + p.get("maxViewportDimension") + " " + p.get("supportTrueColor"));
+    }
+
     /** An image's colour plane through the engine's plane query. */
     static short[] plane(Image2D image) throws Exception {
         Method op3 = Object3D.class.getDeclaredMethod("op3", new Class[] {int.class, byte[].class});
@@ -335,6 +368,7 @@ public class M3gImmediateCheck {
         W = Integer.parseInt(args[0]);
         H = Integer.parseInt(args[1]);
         render();
+        depthBuffer();
         pick();
         animate();
         transforms();
