@@ -230,6 +230,8 @@ TEST_F(Engine, KeyframesInterpolateStepAndLoop) {
         {M3G_INTERP_LINEAR, M3G_REPEAT_CONSTANT, 5000, 30}, // past the end: the last value
         {M3G_INTERP_STEP, M3G_REPEAT_CONSTANT, 150, 20},
         {M3G_INTERP_LINEAR, M3G_REPEAT_LOOP, 450, 15}, // 450 in a 400 loop is 50
+        {M3G_INTERP_LINEAR, M3G_REPEAT_LOOP, 300, 20}, // from the last keyframe back to the first
+        {M3G_INTERP_STEP, M3G_REPEAT_LOOP, 300, 30},
     };
     for (const Case& c : cases) {
         M3gKeyframeSequence* s = m3g_sequenceCreate(3, 1, c.interpolation);

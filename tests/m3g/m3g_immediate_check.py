@@ -166,12 +166,13 @@ def check_animation(lines):
 
     def value(s):
         s = s % 1200
-        for (t0, v0), (t1, v1) in zip(keys, keys[1:]):
+        # After the last keyframe a loop goes on to the first one at 1200.
+        for (t0, v0), (t1, v1) in zip(keys, keys[1:] + [(1200, keys[0][1])]):
             if t0 <= s < t1:
                 return v0 + (s - t0) / (t1 - t0) * (v1 - v0)
-        return keys[-1][1]
+        raise ValueError(s)
 
-    for t in (50, 150, 300, 600, 1000):
+    for t in (50, 150, 300, 600, 1000, 1120):
         got = [l for l in lines if l.startswith(f"animate {t} ")]
         want = value(100 + 2 * (t - 50))  # reference point (100, 50), speed 2
         check(bool(got) and np.allclose(floats(got[0], f"animate {t} "), want, atol=1e-3),

@@ -276,7 +276,7 @@ public class M3gImmediateCheck {
         track.setController(ctl);
         Group node = new Group();
         node.addAnimationTrack(track);
-        int[] times = {50, 150, 300, 600, 1000};
+        int[] times = {50, 150, 300, 600, 1000, 1120};
         float[] t = new float[3];
         for (int i = 0; i < times.length; i++) {
             node.animate(times[i]);
