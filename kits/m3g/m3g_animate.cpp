@@ -39,28 +39,41 @@ void sample(const M3gKeyframeSequence* s, float t, float* out) {
     if (last >= s->keyframe_count) last = s->keyframe_count - 1;
     if (first > last) first = last;
     const float* v = s->values;
-    if (t <= float(s->times[first])) {
-        for (u32 c = 0; c < n; c++)
-            out[c] = v[first * n + c];
-        return;
+    float t_first = float(s->times[first]), t_last = float(s->times[last]);
+    // A looping sequence goes on from its last keyframe to the first one again, which comes
+    // back one duration later.
+    bool wraps = s->repeat_mode == M3G_REPEAT_LOOP && s->duration > 0 && first != last &&
+                 t_last - t_first < float(s->duration);
+    u32 from, to;
+    float t0, t1;
+    if (t < t_first || t >= t_last) {
+        if (!wraps) {
+            u32 k = t < t_first ? first : last;
+            for (u32 c = 0; c < n; c++)
+                out[c] = v[k * n + c];
+            return;
+        }
+        from = last;
+        to = first;
+        t0 = t >= t_last ? t_last : t_last - float(s->duration);
+        t1 = t >= t_last ? t_first + float(s->duration) : t_first;
+    } else {
+        u32 k = first;
+        while (k < last && float(s->times[k + 1]) <= t)
+            k++;
+        from = k;
+        to = k + 1;
+        t0 = float(s->times[k]);
+        t1 = float(s->times[k + 1]);
     }
-    u32 k = first;
-    while (k < last && float(s->times[k + 1]) <= t)
-        k++;
-    if (k == last) {
-        for (u32 c = 0; c < n; c++)
-            out[c] = v[k * n + c];
-        return;
-    }
-    float t0 = float(s->times[k]), t1 = float(s->times[k + 1]);
     float u = t1 > t0 ? (t - t0) / (t1 - t0) : 0;
     if (s->interpolation == M3G_INTERP_STEP) u = 0;
     if ((s->interpolation == M3G_INTERP_SLERP || s->interpolation == M3G_INTERP_SQUAD) && n == 4) {
-        m3g_quatSlerp(out, v + k * n, v + (k + 1) * n, u);
+        m3g_quatSlerp(out, v + from * n, v + to * n, u);
         return;
     }
     for (u32 c = 0; c < n; c++)
-        out[c] = v[k * n + c] * (1 - u) + v[(k + 1) * n + c] * u;
+        out[c] = v[from * n + c] * (1 - u) + v[to * n + c] * u;
 }
 
 bool active(const M3gAnimationController* c, s32 world_time) {

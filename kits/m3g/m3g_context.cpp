@@ -8,6 +8,7 @@ M3gContext* m3g_contextCreate() {
     M3gContext* c = static_cast<M3gContext*>(m3g_newObject(M3G_GRAPHICS3D, sizeof(M3gContext)));
     if (!c) return nullptr;
     c->depth_far = 1;
+    c->depth_enabled = true;
     return c;
 }
 
@@ -17,6 +18,8 @@ void m3g_contextRelease(M3gObject* o) {
     c->depth = nullptr;
     m3g_unref(c->camera);
     c->camera = nullptr;
+    m3g_unref(c->target_image);
+    c->target_image = nullptr;
     m3g_contextResetLights(c);
 }
 
@@ -112,6 +115,25 @@ bool m3g_contextAddLight(M3gContext* c, M3gLight* light, const float* transform)
     return true;
 }
 
+bool m3g_contextSetLight(M3gContext* c, u32 index, M3gLight* light, const float* transform) {
+    if (index >= c->light_count) {
+        m3g_setError(M3G_E_INDEX);
+        return false;
+    }
+    M3gContextLight& l = c->lights[index];
+    m3g_assign(&l.light, light);
+    if (transform)
+        for (int i = 0; i < 16; i++)
+            l.transform[i] = transform[i];
+    else
+        m3g_matIdentity(l.transform);
+    return true;
+}
+
+u32 m3g_contextLightCount(const M3gContext* c) {
+    return c->light_count;
+}
+
 void m3g_contextResetLights(M3gContext* c) {
     for (u32 i = 0; i < c->light_count; i++) {
         m3g_unref(c->lights[i].light);
@@ -180,5 +202,40 @@ M3gObject* m3g_contextAsObject(M3gContext* c) {
 }
 
 void m3g_contextReleaseTarget(M3gContext* c) {
-    c->pixels = nullptr;
+    M3gImage2D* img = c->target_image;
+    c->pixels = img ? img->colour : nullptr;
+}
+
+bool m3g_contextBindImage(M3gContext* c, M3gImage2D* image) {
+    if (!image) {
+        m3g_assign(&c->target_image, image);
+        c->pixels = nullptr;
+        return true;
+    }
+    if (!image->is_mutable || (image->format != M3G_RGB && image->format != M3G_RGBA)) {
+        m3g_setError(M3G_E_ARGUMENT);
+        return false;
+    }
+    if (!m3g_contextBindPixels(c, image->width, image->height, image->pitch * 2, image->colour))
+        return false;
+    m3g_assign(&c->target_image, image);
+    return true;
+}
+
+void m3g_contextSetMode(M3gContext* c, bool depth_buffer, u32 hints) {
+    c->depth_enabled = depth_buffer;
+    c->hints = hints;
+}
+
+u32 m3g_contextTargetExtent(const M3gContext* c) {
+    if (!c->width || !c->height) return 0;
+    return c->stride * (c->height - 1) + c->width;
+}
+
+bool m3g_contextBindAgain(M3gContext* c, u16* pixels) {
+    if (!c->width || !c->height) {
+        m3g_setError(M3G_E_STATE);
+        return false;
+    }
+    return m3g_contextBindPixels(c, c->width, c->height, c->stride * 2, pixels);
 }

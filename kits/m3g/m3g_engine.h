@@ -51,6 +51,15 @@ M3gAnimationTrack* m3g_trackCreate(M3gKeyframeSequence* s, u32 property);
 bool m3g_animate(M3gObject* o, s32 world_time);
 float m3g_colorChannel(u32 argb, int shift);
 
+// The object graph: the objects an object refers to directly (the count of all of them, at most
+// max written to out), the first object with the user ID reachable from o (o itself first),
+// and a copy of o that holds the same references (a node's descendants are copied too).
+u32 m3g_references(M3gObject* o, M3gObject** out, u32 max);
+M3gObject* m3g_find(M3gObject* o, u32 user_id);
+M3gObject* m3g_duplicate(M3gObject* o);
+// A bone of a skinned mesh: a node of its skeleton moving count vertices from first.
+bool m3g_skinAddBone(M3gSkinnedMesh* m, M3gNode* bone, s32 weight, u32 first, u32 count);
+
 // Picking: the nearest pickable submesh or sprite of the group's scope that the ray from
 // origin along direction (in the group's space) meets; false when none (not an error).
 bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direction,
@@ -67,11 +76,23 @@ bool m3g_contextBindPixels(M3gContext* c, u32 width, u32 height, u32 stride_byte
 void m3g_contextRelease(M3gObject* context);
 // Forgets the bound pixels (the depth buffer stays).
 void m3g_contextReleaseTarget(M3gContext* c);
+// Binds a mutable RGB or RGBA image as the target, holding it until another binding (null
+// unbinds it).
+bool m3g_contextBindImage(M3gContext* c, M3gImage2D* image);
+// Whether the target has a depth buffer, and the rendering hints.
+void m3g_contextSetMode(M3gContext* c, bool depth_buffer, u32 hints);
 bool m3g_contextSetViewport(M3gContext* c, s32 x, s32 y, s32 width, s32 height);
 bool m3g_contextSetDepthRange(M3gContext* c, float near_depth, float far_depth);
 bool m3g_contextSetCamera(M3gContext* c, M3gCamera* camera, const float* transform);
 bool m3g_contextAddLight(M3gContext* c, M3gLight* light, const float* transform);
 void m3g_contextResetLights(M3gContext* c);
+// Replaces the light at an index below the count (null leaves the place empty).
+bool m3g_contextSetLight(M3gContext* c, u32 index, M3gLight* light, const float* transform);
+u32 m3g_contextLightCount(const M3gContext* c);
+// The pixels the last bound target spans from its first (0 when none was bound), and a new
+// binding of pixels with that geometry.
+u32 m3g_contextTargetExtent(const M3gContext* c);
+bool m3g_contextBindAgain(M3gContext* c, u16* pixels);
 bool m3g_contextClear(M3gContext* c, M3gBackground* background);
 bool m3g_renderWorld(M3gContext* c, M3gWorld* world);
 bool m3g_renderNode(M3gContext* c, M3gNode* node, const float* transform);
@@ -86,6 +107,10 @@ M3gObject* m3g_loaderAsObject(M3gLoader* l);
 void m3g_loaderRelease(M3gObject* loader);
 // Adds bytes; true while they are well formed so far.
 bool m3g_loaderFeed(M3gLoader* l, const u8* bytes, u32 length);
+// Makes room for a file of the given length at once (refused above the largest file).
+bool m3g_loaderReserve(M3gLoader* l, u32 bytes);
+bool m3g_loaderFailed(const M3gLoader* l); // the input was refused
+u32 m3g_loaderLength(const M3gLoader* l);  // the bytes taken so far
 // Ends the input: true when the file was complete and every object loaded.
 bool m3g_loaderFinish(M3gLoader* l);
 u32 m3g_loaderRootCount(const M3gLoader* l); // the objects no other object refers to

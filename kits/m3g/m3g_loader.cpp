@@ -203,6 +203,29 @@ void m3g_loaderRelease(M3gObject* o) {
     l->data = nullptr;
 }
 
+bool m3g_loaderReserve(M3gLoader* l, u32 bytes) {
+    if (bytes > kMaxFile) {
+        m3g_setError(M3G_E_IO_FORMAT);
+        return false;
+    }
+    if (bytes <= l->capacity) return true;
+    u8* grown = static_cast<u8*>(m3g_alloc(bytes));
+    if (!grown) return false;
+    if (l->length) m3g_services()->copy(grown, l->data, l->length);
+    m3g_free(l->data);
+    l->data = grown;
+    l->capacity = bytes;
+    return true;
+}
+
+bool m3g_loaderFailed(const M3gLoader* l) {
+    return l->failed;
+}
+
+u32 m3g_loaderLength(const M3gLoader* l) {
+    return l->length;
+}
+
 bool m3g_loaderFeed(M3gLoader* l, const u8* bytes, u32 length) {
     if (!l || (!bytes && length)) {
         m3g_setError(M3G_E_NULL);

@@ -418,7 +418,7 @@ M3gObject* m3g_parseObject(M3gLoadTable* t, u32 type, M3gReader& r) {
             r.bad = true;
             break;
         }
-        a->layer = r.byte();
+        a->layer = s8(r.byte());
         m3g_assign(&a->compositing, m3g_loadRefAs<M3gCompositingMode>(t, r, M3G_COMPOSITING_MODE));
         m3g_assign(&a->fog, m3g_loadRefAs<M3gFog>(t, r, M3G_FOG));
         m3g_assign(&a->polygon, m3g_loadRefAs<M3gPolygonMode>(t, r, M3G_POLYGON_MODE));

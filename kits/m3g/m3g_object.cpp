@@ -139,6 +139,11 @@ void release_contents(M3gObject* o) {
         M3gSkinnedMesh* m = static_cast<M3gSkinnedMesh*>(o);
         if (m->skeleton) m->skeleton->parent = nullptr;
         drop(m->skeleton);
+        for (u32 i = 0; i < m->bone_count; i++)
+            drop(m->bones[i].node);
+        m3g_free(m->bones);
+        m->bones = nullptr;
+        m->bone_count = 0;
         break;
     }
     case M3G_SPRITE3D:

@@ -107,7 +107,7 @@ struct M3gFog : M3gObject {
 };
 
 struct M3gAppearance : M3gObject {
-    u32 layer;
+    s32 layer; // -63..63, lower drawn first
     M3gCompositingMode* compositing;
     M3gFog* fog;
     M3gPolygonMode* polygon;
@@ -162,8 +162,16 @@ struct M3gMorphingMesh : M3gMesh {
     float* weights;
 };
 
+struct M3gSkinBone {
+    M3gNode* node; // a reference
+    s32 weight;
+    u32 first, count; // the vertices the bone moves
+};
+
 struct M3gSkinnedMesh : M3gMesh {
     M3gGroup* skeleton;
+    u32 bone_count;
+    M3gSkinBone* bones;
 };
 
 struct M3gSprite3D : M3gNode {

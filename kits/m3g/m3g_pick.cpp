@@ -58,7 +58,10 @@ void pick_mesh(const M3gMesh* m, const float* to_mesh, const float* origin, cons
         u32 at = 0;
         for (u32 strip = 0; strip < ib->strip_count; strip++) {
             for (u32 k = 0; k + 2 < ib->strips[strip]; k++) {
-                const u32* idx = ib->indices + at + k;
+                const u32* strip_at = ib->indices + at + k;
+                // Every second triangle of a strip turns the other way: its first two
+                // vertices swap so that all face the same side.
+                u32 idx[3] = {strip_at[k & 1], strip_at[1 - (k & 1)], strip_at[2]};
                 if (idx[0] >= count || idx[1] >= count || idx[2] >= count) continue;
                 float a[3], b[3], c[3], u, v;
                 mesh_vertex(m, idx[0], a);

@@ -216,8 +216,9 @@ void draw_triangle(const Draw& d, const Processed* p[3], const M3gPolygonMode* p
 void fill_state(Draw& d, const M3gAppearance* app) {
     M3gRasterState& st = d.st;
     const M3gCompositingMode* cm = app->compositing;
-    st.depth_test = cm ? cm->depth_test : true;
-    st.depth_write = cm ? cm->depth_write : true;
+    // Without a depth buffer nothing is tested against it or written to it.
+    st.depth_test = d.c->depth_enabled && (cm ? cm->depth_test : true);
+    st.depth_write = d.c->depth_enabled && (cm ? cm->depth_write : true);
     st.color_write = cm ? cm->color_write : true;
     st.blending = cm ? cm->blending : M3G_BLEND_REPLACE;
     st.alpha_threshold = cm ? cm->alpha_threshold : 0;
@@ -439,7 +440,7 @@ bool sprite(Draw& d, const M3gSprite3D* s, const float* model, float alpha_facto
 struct Item {
     const M3gNode* node;
     u32 submesh;
-    u32 layer;
+    s32 layer;
     float alpha;
     float model[16];
 };
@@ -457,7 +458,7 @@ void collect(Collector& out, const M3gNode* n, const float* parent, float alpha,
     m3g_composite(n, local);
     m3g_matMul(model, parent, local);
     alpha *= n->alpha_factor;
-    auto add = [&](u32 submesh, u32 layer) {
+    auto add = [&](u32 submesh, s32 layer) {
         if (out.count == out.capacity) {
             u32 capacity = out.capacity ? out.capacity * 2 : 32;
             Item* grown = static_cast<Item*>(m3g_alloc(capacity * sizeof(Item)));

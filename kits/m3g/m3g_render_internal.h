@@ -23,6 +23,9 @@ struct M3gContext : M3gObject {
     float view[16]; // world to camera
     M3gContextLight lights[kM3gMaxLights];
     u32 light_count;
+    bool depth_enabled; // the target has a depth buffer
+    u32 hints;
+    M3gImage2D* target_image; // the image bound as the target (a reference), or null
 };
 
 // The target's pixels inside the viewport; false (state error) when nothing is bound.

@@ -135,16 +135,17 @@ M3gImage2D* m3g_imageCreate(u32 format, u32 width, u32 height, bool is_mutable) 
     img->width = width;
     img->height = height;
     img->pitch = width;
-    img->colour = static_cast<u16*>(m3g_allocZero(width * height * 2));
+    img->colour = static_cast<u16*>(m3g_alloc(width * height * 2));
     img->alpha = static_cast<u8*>(m3g_alloc(width * height));
     if (!img->colour || !img->alpha) {
         m3g_unref(img);
         m3g_setError(M3G_E_NO_MEMORY);
         return nullptr;
     }
+    // A new image is opaque white; an alpha image stays white, so its texels change only the
+    // alpha of what they cover.
     m3g_services()->fill(img->alpha, 0xFF, width * height);
-    // An alpha image is white: its texels change only the alpha of what they cover.
-    if (format == M3G_ALPHA) m3g_services()->fill(img->colour, 0xFF, width * height * 2);
+    m3g_services()->fill(img->colour, 0xFF, width * height * 2);
     return img;
 }
 

@@ -230,6 +230,8 @@ TEST_F(Engine, KeyframesInterpolateStepAndLoop) {
         {M3G_INTERP_LINEAR, M3G_REPEAT_CONSTANT, 5000, 30}, // past the end: the last value
         {M3G_INTERP_STEP, M3G_REPEAT_CONSTANT, 150, 20},
         {M3G_INTERP_LINEAR, M3G_REPEAT_LOOP, 450, 15}, // 450 in a 400 loop is 50
+        {M3G_INTERP_LINEAR, M3G_REPEAT_LOOP, 300, 20}, // from the last keyframe back to the first
+        {M3G_INTERP_STEP, M3G_REPEAT_LOOP, 300, 30},
     };
     for (const Case& c : cases) {
         M3gKeyframeSequence* s = m3g_sequenceCreate(3, 1, c.interpolation);
@@ -306,6 +308,71 @@ TEST_F(Engine, RenderingNeedsATargetAndACamera) {
     m3g_unref(bad);
     m3g_unref(cam);
     m3g_unref(mesh);
+    m3g_unref(m3g_contextAsObject(c));
+}
+
+// A duplicated group copies its descendants, shares everything else (each share counted), and
+// every copy and count goes again when the copy is released; an image's planes are its own.
+TEST_F(Engine, DuplicatesCopyDescendantsAndShareTheRest) {
+    auto* g = static_cast<M3gGroup*>(m3g_create(M3G_GROUP));
+    auto* inner = static_cast<M3gGroup*>(m3g_create(M3G_GROUP));
+    M3gMesh* mesh = quad_mesh();
+    ASSERT_TRUE(m3g_groupAddChild(inner, mesh));
+    ASSERT_TRUE(m3g_groupAddChild(g, inner));
+    m3g_unref(mesh); // the groups hold them now
+    m3g_unref(inner);
+    M3gAnimationTrack* track =
+        m3g_trackCreate(m3g_sequenceCreate(2, 3, M3G_INTERP_LINEAR), M3G_ANIM_TRANSLATION);
+    m3g_unref(track->sequence); // the track holds it
+    ASSERT_TRUE(m3g_objectAddTrack(mesh, track));
+    mesh->user_id = 7;
+    u32 vb_refs = m3g_refCount(mesh->vertices), track_refs = m3g_refCount(track);
+    u32 before = m3g_liveObjects();
+
+    auto* copy = static_cast<M3gGroup*>(m3g_duplicate(g));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(m3g_liveObjects(), before + 3); // the group, its child group and the mesh
+    ASSERT_EQ(copy->child_count, 1u);
+    auto* inner_copy = static_cast<M3gGroup*>(copy->children[0]);
+    EXPECT_NE(inner_copy, inner);
+    EXPECT_EQ(inner_copy->parent, copy);
+    EXPECT_EQ(copy->parent, nullptr);
+    auto* mesh_copy = static_cast<M3gMesh*>(inner_copy->children[0]);
+    EXPECT_NE(mesh_copy, mesh);
+    EXPECT_EQ(mesh_copy->user_id, 7u);
+    EXPECT_EQ(mesh_copy->vertices, mesh->vertices);
+    EXPECT_EQ(m3g_refCount(mesh->vertices), vb_refs + 1);
+    EXPECT_EQ(m3g_refCount(track), track_refs + 1);
+    EXPECT_EQ(m3g_find(copy, 7), mesh_copy);
+    EXPECT_EQ(m3g_find(g, 7), mesh);
+    EXPECT_EQ(m3g_find(g, 99), nullptr);
+    M3gObject* refs[4];
+    EXPECT_EQ(m3g_references(mesh_copy, refs, 4), 4u); // track, vertices, strips, appearance
+    EXPECT_EQ(refs[0], track);
+    EXPECT_EQ(refs[1], mesh->vertices);
+    m3g_unref(copy);
+    EXPECT_EQ(m3g_liveObjects(), before);
+    EXPECT_EQ(m3g_refCount(mesh->vertices), vb_refs);
+    EXPECT_EQ(m3g_refCount(track), track_refs);
+
+    M3gImage2D* img = m3g_imageCreate(M3G_RGBA, 2, 2, true);
+    auto* img_copy = static_cast<M3gImage2D*>(m3g_duplicate(img));
+    ASSERT_NE(img_copy, nullptr);
+    EXPECT_NE(img_copy->colour, img->colour);
+    img->colour[0] = 0x1234;
+    EXPECT_EQ(img_copy->colour[0], 0xFFFF);
+    m3g_unref(img_copy);
+    m3g_unref(img);
+    m3g_unref(track);
+    m3g_unref(g);
+}
+
+// Classes outside the scene graph are not copied.
+TEST_F(Engine, ContextsAndLoadersAreNotDuplicated) {
+    M3gContext* c = m3g_contextCreate();
+    m3g_clearError();
+    EXPECT_EQ(m3g_duplicate(m3g_contextAsObject(c)), nullptr);
+    EXPECT_EQ(m3g_lastError(), u32(M3G_E_STATE));
     m3g_unref(m3g_contextAsObject(c));
 }
 

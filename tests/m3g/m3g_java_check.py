@@ -32,13 +32,18 @@ def check(cond, what):
 
 def main():
     scenes.W, scenes.H = W, H  # the same aspect as the full screen
+    counts = []  # the number of objects of each file the writer builds
+    build = scenes.w.SceneFile.build
+    scenes.w.SceneFile.build = lambda self: counts.append(len(self.objects)) or build(self)
     data, target = scenes.animation_scene(T)
+    objects = counts[0]
     with tempfile.TemporaryDirectory() as d:
         for f in glob.glob(os.path.join(CLASSES, "M3gJavaCheck*.class")):
             shutil.copy(f, d)
         with open(os.path.join(d, "scene.m3g"), "wb") as f:
             f.write(data)
-        r = subprocess.run([JRUN, "-cp", d, "M3gJavaCheck", str(W), str(H), str(T), data.hex()],
+        r = subprocess.run([JRUN, "-cp", d, "M3gJavaCheck", str(W), str(H), str(T), data.hex(),
+                            "/ramfs/scene.m3g"],
                            capture_output=True, text=True, timeout=240)
         lines = r.stdout.splitlines()
         check(r.returncode == 0, f"jrun status {r.returncode} {r.stderr[-500:]}")
@@ -96,6 +101,9 @@ def main():
         "matrix short": "matrix short java.lang.IndexOutOfBoundsException:",
         "user id": "user id none",
         "positions": "positions true 1.0 0.0 0.0 0.0",
+        "by name": "by name 1 true",
+        "loader took": f"loader took {len(data)} roots 1 objects {objects} refused false",
+        "not a scene file": "not a scene file java.io.IOException refused true",
     }
     for key, line in expected.items():
         got = [l for l in lines if l.startswith(key + " ")]

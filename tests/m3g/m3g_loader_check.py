@@ -70,7 +70,7 @@ def scene():
     mat = s.material(ambient=0x010203, diffuse=0x80405060, emissive=0x070809, specular=0x0A0B0C,
                      shininess=12.5, tracking=True)
     fog = s.fog(0x445566, mode=80, density=0.25)
-    app = s.appearance(compositing=cm, fog=fog, polygon=pm, material=mat, textures=[tex], layer=3)
+    app = s.appearance(compositing=cm, fog=fog, polygon=pm, material=mat, textures=[tex], layer=-3)
     seq = s.sequence([0, 100, 300], [0, 0, 0, 1, 2, 3, 4, 5, 6], 3, duration=300, repeat=193)
     ctl = s.controller(speed=2.0, weight=0.5, active=(10, 900), ref=(5.0, 20))
     trk = s.track(seq, ctl, 275, user_id=99)
@@ -135,7 +135,7 @@ def compare(rows, ids):
     f = row(ids["app"], "Appearance")
     check((f.get("layer"), f.get("compositing"), f.get("fog"), f.get("polygon"),
            f.get("material"), f.get("textures")) ==
-          ("3", pos(ids["cm"]), pos(ids["fog"]), pos(ids["pm"]), pos(ids["mat"]),
+          ("-3", pos(ids["cm"]), pos(ids["fog"]), pos(ids["pm"]), pos(ids["mat"]),
            pos(ids["tex"]) + ",-1"), "appearance references")
     f = row(ids["seq"], "KeyframeSequence")
     check(f.get("times") == "0,100,300" and f.get("repeat") == "193" and

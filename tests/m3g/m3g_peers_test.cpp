@@ -94,8 +94,8 @@ TEST_F(Peers, ArgbIntoEachFormat) {
             EXPECT_EQ(img->colour[img->pitch + x], c.colour) << c.format << " " << c.pixel;
             EXPECT_EQ(img->alpha[img->pitch + x], c.alpha) << c.format << " " << c.pixel;
         }
-        // The rest of the image is untouched.
-        EXPECT_EQ(img->colour[0], c.format == M3G_ALPHA ? 0xFFFF : 0);
+        // The rest of the image is untouched: opaque white, as a new image is.
+        EXPECT_EQ(img->colour[0], 0xFFFF);
         EXPECT_EQ(img->alpha[img->pitch], 0xFF);
         m3g_unref(img);
     }
@@ -105,7 +105,7 @@ TEST_F(Peers, ArgbRectanglesOutsideTheImageOrArrayWriteNothing) {
     M3gImage2D* img = m3g_imageCreate(M3G_RGB, 4, 4, true);
     u32 pixels[16] = {};
     for (u32& p : pixels)
-        p = 0xFFFFFFFF;
+        p = 0xFF000000; // black, on an image that begins white
     struct Case {
         s32 x, y, w, h;
         u32 available;
@@ -115,7 +115,7 @@ TEST_F(Peers, ArgbRectanglesOutsideTheImageOrArrayWriteNothing) {
         EXPECT_FALSE(m3g_copyArgb(img, pixels, c.available, c.x, c.y, c.w, c.h, false));
     }
     for (u32 i = 0; i < 16; i++)
-        EXPECT_EQ(img->colour[i], 0);
+        EXPECT_EQ(img->colour[i], 0xFFFF);
     EXPECT_TRUE(m3g_copyArgb(img, pixels, 16, 0, 0, 4, 4, false));
     m3g_unref(img);
 }

@@ -119,7 +119,7 @@ class SceneFile:
         return self.add("Fog", data)
 
     def appearance(self, compositing=0, fog=0, polygon=0, material=0, textures=(), layer=0, **kw):
-        data = (object3d(**kw) + u8(layer) + u32(compositing) + u32(fog) + u32(polygon)
+        data = (object3d(**kw) + struct.pack("<b", layer) + u32(compositing) + u32(fog) + u32(polygon)
                 + u32(material) + u32(len(textures)) + b"".join(u32(t) for t in textures))
         return self.add("Appearance", data)
 

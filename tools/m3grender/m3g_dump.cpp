@@ -122,7 +122,7 @@ void m3g_dumpObject(FILE* out, const M3gLoader* l, const M3gObject* o) {
     case M3G_APPEARANCE: {
         auto* a = static_cast<const M3gAppearance*>(o);
         std::fprintf(out,
-                     " layer=%u compositing=%ld fog=%ld polygon=%ld material=%ld textures=%ld,%ld",
+                     " layer=%d compositing=%ld fog=%ld polygon=%ld material=%ld textures=%ld,%ld",
                      a->layer, at(l, a->compositing), at(l, a->fog), at(l, a->polygon),
                      at(l, a->material), at(l, a->textures[0]), at(l, a->textures[1]));
         break;

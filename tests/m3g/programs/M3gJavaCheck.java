@@ -30,6 +30,12 @@ public class M3gJavaCheck {
         return out;
     }
 
+    static Object call(Object o, String name, Class[] types, Object[] values) throws Exception {
+        java.lang.reflect.Method m = o.getClass().getDeclaredMethod(name, types);
+        m.setAccessible(true);
+        return m.invoke(o, values);
+    }
+
     static String thrown(Runnable r) {
         try {
             r.run();
@@ -117,6 +123,35 @@ public class M3gJavaCheck {
         short[] second = new short[w * h];
         g.renderWorld(built((float) w / h), second, w, h);
         printRows("built ", second, w, h);
+
+        // By name from a file, and the loader's own account of what it took.
+        java.io.FileOutputStream out = new java.io.FileOutputStream(args[4]);
+        out.write(hex(args[3]));
+        out.close();
+        Object3D[] byName = Loader.load("file:" + args[4]);
+        System.out.println("by name " + byName.length + " " + (byName[0] instanceof World));
+        java.lang.reflect.Constructor make = Loader.class.getDeclaredConstructor(new Class[0]);
+        make.setAccessible(true);
+        Loader l = (Loader) make.newInstance(new Object[0]);
+        byte[] file = hex(args[3]);
+        call(l, "feedBytes", new Class[] {byte[].class, int.class, int.class},
+             new Object[] {file, new Integer(0), new Integer(file.length)});
+        Object taken = call(l, "query2", new Class[0], new Object[0]);
+        Object roots1 = call(l, "op1", new Class[] {boolean.class}, new Object[] {Boolean.TRUE});
+        System.out.println("loader took " + taken + " roots " + roots1 + " objects "
+                           + call(l, "op2", new Class[0], new Object[0]) + " refused "
+                           + call(l, "query1", new Class[0], new Object[0]));
+        Loader refusing = (Loader) make.newInstance(new Object[0]);
+        String fed;
+        try {
+            call(refusing, "feedBytes", new Class[] {byte[].class, int.class, int.class},
+                 new Object[] {new byte[] {1, 2, 3}, new Integer(0), new Integer(3)});
+            fed = "none";
+        } catch (java.lang.reflect.InvocationTargetException e) {
+            fed = e.getTargetException().getClass().getName();
+        }
+        System.out.println("not a scene file " + fed + " refused "
+                           + call(refusing, "query1", new Class[0], new Object[0]));
 
         byte[] damaged = hex(args[3]);
         damaged[40] ^= 1;

@@ -121,7 +121,7 @@ extern "C" void m3g_Transform_get(ExecEnv* e, JniRef self, JniRef matrix) {
 }
 NATIVE_JNI("javax/microedition/m3g/Transform", "get", "([F)V", m3g_Transform_get);
 
-extern "C" void m3g_Transform_set(ExecEnv* e, JniRef self, JniRef matrix) {
+extern "C" void m3g_Transform_setArray(ExecEnv* e, JniRef self, JniRef matrix) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
     auto* t =
@@ -141,4 +141,4 @@ extern "C" void m3g_Transform_set(ExecEnv* e, JniRef self, JniRef matrix) {
     });
     m3g_unpin(env, &pin);
 }
-NATIVE_JNI("javax/microedition/m3g/Transform", "set", "([F)V", m3g_Transform_set);
+NATIVE_JNI("javax/microedition/m3g/Transform", "set", "([F)V", m3g_Transform_setArray);

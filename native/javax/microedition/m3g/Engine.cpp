@@ -144,3 +144,9 @@ extern "C" void m3g_Transform_finalize(ExecEnv* e, JniRef self) {
     finalize_peer(jni_env(e), self, kSlotTransform);
 }
 NATIVE_JNI("javax/microedition/m3g/Transform", "finalize", "()V", m3g_Transform_finalize);
+
+extern "C" void m3g_RayIntersection_finalize(ExecEnv* e, JniRef self) {
+    finalize_peer(jni_env(e), self, kSlotRay);
+}
+NATIVE_JNI("javax/microedition/m3g/RayIntersection", "finalize", "()V",
+           m3g_RayIntersection_finalize);

@@ -70,3 +70,58 @@ extern "C" s32 m3g_Loader_op4(ExecEnv* e, JniRef self, s32 index) {
     return s32(m3g_handle(o));
 }
 NATIVE_JNI("javax/microedition/m3g/Loader", "op4", "(I)I", m3g_Loader_op4);
+
+// Whether the loader has refused its input.
+extern "C" u8 m3g_Loader_query1(ExecEnv* e, JniRef self) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    if (!ok) return 0;
+    m3g_lockEngine(env);
+    bool failed = m3g_loaderFailed(l);
+    m3g_unlockEngine(env);
+    return failed;
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "query1", "()Z", m3g_Loader_query1);
+
+// The bytes the loader has taken so far.
+extern "C" s32 m3g_Loader_query2(ExecEnv* e, JniRef self) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    if (!ok) return 0;
+    m3g_lockEngine(env);
+    u32 length = m3g_loaderLength(l);
+    m3g_unlockEngine(env);
+    return s32(length);
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "query2", "()I", m3g_Loader_query2);
+
+// The number of objects of the file, every one in file order (after the input has ended).
+extern "C" s32 m3g_Loader_op2(ExecEnv* e, JniRef self) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    u32 n = 0;
+    if (!ok || !m3g_call(env, [&] {
+            if (m3g_loaderFailed(l)) return m3g_fail(M3G_E_STATE);
+            n = m3g_loaderObjectCount(l);
+            return true;
+        }))
+        return 0;
+    return s32(n);
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "op2", "()I", m3g_Loader_op2);
+
+// Makes room for a file of the length given before it is fed.
+extern "C" void m3g_Loader_op3(ExecEnv* e, JniRef self, s32 length) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    if (ok)
+        m3g_call(env, [&] {
+            if (length < 0) return m3g_fail(M3G_E_ARGUMENT);
+            return m3g_loaderReserve(l, u32(length));
+        });
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "op3", "(I)V", m3g_Loader_op3);

@@ -142,10 +142,10 @@ extern "C" void m3g_VertexBuffer_setDefaultColor(ExecEnv* e, JniRef self, s32 ar
 NATIVE_JNI("javax/microedition/m3g/VertexBuffer", "setDefaultColor", "(I)V",
            m3g_VertexBuffer_setDefaultColor);
 
+namespace {
+
 // Strips over indices, or (indices null) over consecutive indices from first.
-extern "C" s32 m3g_TriangleStripArray_create(ExecEnv* e, JniRef, JniRef indices, s32 first,
-                                             JniRef strips) {
-    JNIEnv* env = jni_env(e);
+s32 strips_create(JNIEnv* env, JniRef indices, s32 first, JniRef strips) {
     if (!strips) {
         m3g_raiseKind(env, M3G_E_NULL);
         return 0;
@@ -182,8 +182,26 @@ extern "C" s32 m3g_TriangleStripArray_create(ExecEnv* e, JniRef, JniRef indices,
     m3g_unpin(env, &ip);
     return s32(m3g_handle(t));
 }
-NATIVE_JNI("javax/microedition/m3g/TriangleStripArray", "create", "([II[I)I",
-           m3g_TriangleStripArray_create);
+
+} // namespace
+
+extern "C" s32 m3g_TriangleStripArray_createImplicit(ExecEnv* e, JniRef, s32 first, JniRef strips) {
+    return strips_create(jni_env(e), nullptr, first, strips);
+}
+NATIVE_JNI("javax/microedition/m3g/TriangleStripArray", "createImplicit", "(I[I)I",
+           m3g_TriangleStripArray_createImplicit);
+
+extern "C" s32 m3g_TriangleStripArray_createExplicit(ExecEnv* e, JniRef, JniRef indices,
+                                                     JniRef strips) {
+    JNIEnv* env = jni_env(e);
+    if (!indices) {
+        m3g_raiseKind(env, M3G_E_NULL);
+        return 0;
+    }
+    return strips_create(env, indices, 0, strips);
+}
+NATIVE_JNI("javax/microedition/m3g/TriangleStripArray", "createExplicit", "([I[I)I",
+           m3g_TriangleStripArray_createExplicit);
 
 extern "C" s32 m3g_Appearance_create(ExecEnv* e, JniRef) {
     return created(jni_env(e), M3G_APPEARANCE);

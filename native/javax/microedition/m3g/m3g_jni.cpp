@@ -75,3 +75,33 @@ bool m3g_rangeOk(JNIEnv* env, s32 offset, s32 count, u32 length) {
     m3g_raiseKind(env, M3G_E_INDEX);
     return false;
 }
+
+namespace {
+
+bool float_array_holds(JNIEnv* env, JniRef array, u32 n) {
+    if (!array) {
+        m3g_raiseKind(env, M3G_E_NULL);
+        return false;
+    }
+    return m3g_rangeOk(env, 0, s32(n), u32(env->GetArrayLength(jni_ref<jarray>(array))));
+}
+
+} // namespace
+
+bool m3g_putFloats(JNIEnv* env, JniRef array, const float* values, u32 n) {
+    if (!float_array_holds(env, array, n)) return false;
+    M3gPin pin;
+    if (!m3g_pin(env, array, 4, s32(n), &pin)) return false;
+    m3g_unpin(env, &pin);
+    m3g_copyBack(env, &pin, values, 4);
+    return true;
+}
+
+bool m3g_takeFloats(JNIEnv* env, JniRef array, float* values, u32 n) {
+    if (!float_array_holds(env, array, n)) return false;
+    M3gPin pin;
+    if (!m3g_pin(env, array, 4, s32(n), &pin)) return false;
+    m3g_services()->copy(values, pin.data, n * 4);
+    m3g_unpin(env, &pin);
+    return true;
+}

@@ -65,3 +65,83 @@ template <typename F> inline bool m3g_call(JNIEnv* env, F operation) {
     if (!ok) m3g_raiseKind(env, kind ? kind : M3G_E_RUNTIME);
     return ok;
 }
+
+// The receiver of an instance native: a live engine object of the class, or NullPointerException
+// (also for a receiver without an engine object) and *ok cleared.
+template <typename T>
+inline T* m3g_self(JNIEnv* env, JniRef self, u32 slot, u32 class_code, bool* ok) {
+    M3gObject* o = m3g_peer(env, self, slot, class_code, ok);
+    if (*ok && !o) {
+        m3g_raiseKind(env, M3G_E_NULL);
+        *ok = false;
+    }
+    return static_cast<T*>(o);
+}
+
+// Leaves an error kind for the last-error query and reports failure.
+inline bool m3g_fail(u32 kind) {
+    m3g_setError(kind);
+    return false;
+}
+
+// The handle of a newly made engine object (0 when making it failed, which raised).
+template <typename F> inline s32 m3g_made(JNIEnv* env, F make) {
+    M3gObject* o = nullptr;
+    m3g_call(env, [&] { return (o = make()) != nullptr; });
+    return s32(m3g_handle(o));
+}
+
+// A getter of a scene object: the value read under the engine lock (0 when the receiver is not
+// an object of the class, which raised).
+template <typename T, typename R, typename F>
+inline R m3g_get(ExecEnv* e, JniRef self, u32 class_code, F read) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    T* o = m3g_self<T>(env, self, kSlotObject3D, class_code, &ok);
+    if (!ok) return R(0);
+    m3g_lockEngine(env);
+    R value = read(o);
+    m3g_unlockEngine(env);
+    return value;
+}
+
+// A getter of an object: its handle with one engine reference for the caller (0 for none).
+template <typename T, typename F>
+inline s32 m3g_getObject(ExecEnv* e, JniRef self, u32 class_code, F read) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    T* o = m3g_self<T>(env, self, kSlotObject3D, class_code, &ok);
+    if (!ok) return 0;
+    m3g_lockEngine(env);
+    M3gObject* out = read(o);
+    if (out) m3g_ref(out);
+    m3g_unlockEngine(env);
+    return s32(m3g_handle(out));
+}
+
+// A setter or operation of a scene object: body runs under the engine lock and its failure
+// raises.
+template <typename T, typename F>
+inline void m3g_set(ExecEnv* e, JniRef self, u32 class_code, F body) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    T* o = m3g_self<T>(env, self, kSlotObject3D, class_code, &ok);
+    if (ok) m3g_call(env, [&] { return body(o); });
+}
+
+// A setter that takes one engine object argument of arg_class (null passes as null).
+template <typename T, typename A, typename F>
+inline void m3g_setWith(ExecEnv* e, JniRef self, u32 class_code, JniRef arg, u32 arg_class,
+                        F body) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    T* o = m3g_self<T>(env, self, kSlotObject3D, class_code, &ok);
+    A* a = m3g_peerAs<A>(env, arg, kSlotObject3D, arg_class, &ok);
+    if (ok) m3g_call(env, [&] { return body(o, a); });
+}
+
+// Copies n floats of the engine into a Java float[] that must hold at least n; raises
+// NullPointerException or IndexOutOfBoundsException otherwise.
+bool m3g_putFloats(JNIEnv* env, JniRef array, const float* values, u32 n);
+// Reads n floats of a Java float[] that must hold at least n (raising like m3g_putFloats).
+bool m3g_takeFloats(JNIEnv* env, JniRef array, float* values, u32 n);

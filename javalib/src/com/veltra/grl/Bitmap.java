@@ -51,6 +51,7 @@ public class Bitmap {
     public Object getPixels() { return pixels; }
     public short[] getBounds() { return bounds; }
 
+    public int getOffset() { return offset; }
     public void setOffset(int offset) { this.offset = offset; }
 
     /** The transparent value of a 16- or 32-bit picture (-1 none), or index of an indexed one. */

@@ -7,10 +7,19 @@ public class Material extends Object3D {
     public static final int EMISSIVE = 4096;
     public static final int SPECULAR = 8192;
 
+    Material(int handle) {
+        super(handle);
+    }
+
     public Material() {
-        super(create());
+        this(create());
     }
 
     private static native int create();
     public native void setColor(int target, int argb);
+    public native int getColor(int target);
+    public native void setShininess(float shininess);
+    public native float getShininess();
+    public native void setVertexColorTrackingEnable(boolean enable);
+    public native boolean isVertexColorTrackingEnabled();
 }

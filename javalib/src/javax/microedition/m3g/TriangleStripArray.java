@@ -1,19 +1,19 @@
 package javax.microedition.m3g;
 
 /** Triangle strips over explicit or consecutive vertex indices. */
-public class TriangleStripArray extends Object3D {
+public class TriangleStripArray extends IndexBuffer {
+    TriangleStripArray(int handle) {
+        super(handle);
+    }
+
     public TriangleStripArray(int firstIndex, int[] stripLengths) {
-        super(create(null, firstIndex, stripLengths));
+        super(createImplicit(firstIndex, stripLengths));
     }
 
     public TriangleStripArray(int[] indices, int[] stripLengths) {
-        super(create(checked(indices), 0, stripLengths));
+        super(createExplicit(indices, stripLengths));
     }
 
-    private static int[] checked(int[] indices) {
-        if (indices == null) throw new NullPointerException();
-        return indices;
-    }
-
-    private static native int create(int[] indices, int first, int[] strips);
+    private static native int createImplicit(int first, int[] strips);
+    private static native int createExplicit(int[] indices, int[] strips);
 }

@@ -12,7 +12,7 @@ public class VertexBuffer extends Object3D {
 
     public void setPositions(VertexArray positions, float scale, float[] bias) {
         setPositionsImpl(positions, scale, bias);
-        if (positions != null) Engine.keep(positions);
+        Engine.keep(positions);
     }
 
     /** The positions array; scaleBias (4 floats) receives the scale and then the bias. */
@@ -22,14 +22,38 @@ public class VertexBuffer extends Object3D {
 
     public void setTexCoords(int index, VertexArray texCoords, float scale, float[] bias) {
         setTexCoordsImpl(index, texCoords, scale, bias);
-        if (texCoords != null) Engine.keep(texCoords);
+        Engine.keep(texCoords);
     }
 
     public void setNormals(VertexArray normals) {
         setNormalsImpl(normals);
-        if (normals != null) Engine.keep(normals);
+        Engine.keep(normals);
     }
 
+    public void setColors(VertexArray colors) {
+        setColorsImpl(colors);
+        Engine.keep(colors);
+    }
+
+    public VertexArray getColors() {
+        return (VertexArray) Engine.peer(getColorsImpl());
+    }
+
+    public VertexArray getNormals() {
+        return (VertexArray) Engine.peer(getNormalsImpl());
+    }
+
+    /** The texture coordinates of a unit; scaleBias receives the scale and then the bias. */
+    public VertexArray getTexCoords(int index, float[] scaleBias) {
+        return (VertexArray) Engine.peer(getTexCoordsImpl(index, scaleBias));
+    }
+
+    public native int getVertexCount();
+    public native int getDefaultColor();
+    private native void setColorsImpl(VertexArray colors);
+    private native int getColorsImpl();
+    private native int getNormalsImpl();
+    private native int getTexCoordsImpl(int index, float[] scaleBias);
     private static native int create();
     private native void setPositionsImpl(VertexArray positions, float scale, float[] bias);
     private native int getPositionsImpl(float[] scaleBias);

@@ -21,11 +21,16 @@ public class World extends Group {
 
     public void setBackground(Background background) {
         setBackgroundImpl(background);
-        if (background != null) Engine.keep(background);
+        Engine.keep(background);
+    }
+
+    public Background getBackground() {
+        return (Background) Engine.peer(getBackgroundImpl());
     }
 
     private static native int create();
     private native void setBackgroundImpl(Background background);
+    private native int getBackgroundImpl();
     private native void setActiveCameraImpl(Camera camera);
     private native int getActiveCameraImpl();
 }
