@@ -108,7 +108,9 @@ protected:
     ~MioControl() = default;
 };
 
-class MioTransferPeer; // the node's port
+// The node's port: the output components hand buffers back through its writeComplete and
+// tell it through statusUpdate that they can take data again.
+using MioTransferPeer = MioTransfer;
 
 class MioTransfer {
 public:
@@ -148,9 +150,9 @@ protected:
 
 class MioClockExtension : public MioInterfaceBase {
 public:
-    virtual void SetClock(void* clock) = 0;
-    virtual void ChangeClockRate(s32 rate) = 0;
-    virtual void SetMargins(s32 early, s32 late) = 0;
+    virtual s32 SetClock(void* clock) = 0; // a KitClock
+    virtual s32 ChangeClockRate(s32 rate) = 0;
+    virtual s32 SetMargins(s32 early, s32 late) = 0;
     virtual void ClockStarted() = 0;
     virtual void ClockStopped() = 0;
 

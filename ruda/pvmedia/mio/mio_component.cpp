@@ -285,8 +285,10 @@ void MioComponent::EndNotifier(MioNotifier* n) {
     allocator_->release(allocator_, n);
 }
 
+// Armed again before the owner's work, so that a completion arriving while the owner works
+// makes it run once more instead of being lost.
 void MioNotifier::Run() {
     runs_++;
+    SetBusy();
     owner_->NotifierRun(this);
-    SetBusy(); // armed again
 }

@@ -59,6 +59,11 @@ public:
     virtual void setParametersSync(void* handle, PvmiKvp* records, s32 count,
                                    PvmiKvp** failed);
 
+    // The clock extension (only a component made with clock answers it).
+    virtual s32 clockSet(void*) { return MIO_SUCCESS; }
+    virtual void clockStarted() {}
+    virtual void clockStopped() {}
+
     // What a component adds: its construction check, the work before the commands, a
     // command's action (sets the new state, answers the report's status), the notifier's Run.
     virtual bool ConstructionComplete() { return true; }
@@ -170,11 +175,11 @@ private:
         bool queryInterface(const MioUuid& u, void** o) override {
             return c_->capQueryInterface(u, o);
         }
-        void SetClock(void*) override {}
-        void ChangeClockRate(s32) override {}
-        void SetMargins(s32, s32) override {}
-        void ClockStarted() override {}
-        void ClockStopped() override {}
+        s32 SetClock(void* clock) override { return c_->clockSet(clock); }
+        s32 ChangeClockRate(s32) override { return MIO_SUCCESS; }
+        s32 SetMargins(s32, s32) override { return MIO_SUCCESS; }
+        void ClockStarted() override { c_->clockStarted(); }
+        void ClockStopped() override { c_->clockStopped(); }
 
     private:
         MioComponent* c_;
