@@ -130,10 +130,14 @@ u32 write_all(Playback& s, TestNode* node, const u8* pcm, u32 bytes, u32 piece, 
     u32 writes = 0, stamp = 0;
     for (u32 at = 0; at < bytes;) {
         if (pause_ms && at >= pause_at) {
+            KCHECK(run_until([&] { return s.c->StreamState() == STREAM_PLAYING; }));
+            wait_ms(100); // the stream plays a while
             s.c->Control()->Pause();
             KCHECK(run_until([&] { return node->count(MIO_CMD_PAUSE) == 1; }));
             KCHECK(node->last(MIO_CMD_PAUSE) == MIO_SUCCESS && s.c->StreamState() == STREAM_PAUSED);
+            u64 paused_at = s.c->OutputPositionUs();
             wait_ms(pause_ms);
+            KCHECK(s.c->OutputPositionUs() == paused_at);
             s.c->Control()->Start();
             KCHECK(run_until([&] { return node->count(MIO_CMD_START) == 2; }));
             KCHECK(s.c->StreamState() == STREAM_PLAYING);
@@ -248,5 +252,194 @@ INSTANTIATE_TEST_SUITE_P(Clips, MediaAudioOutput,
                                            Case{"mp3_44k_stereo16", "mp3", 44100, 2, 16},
                                            Case{"wav44k_stereo8", "wav", 44100, 2, 8}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// A pause shows in the playback as one silence, and the clip's sound is all there once: nothing
+// is lost or played twice around it; the position stands still while the stream is paused.
+TEST(MediaAudioOutputTiming, PauseIsASilenceOfItsLength) {
+    std::string wav = "/tmp/media_audio_pause_" + std::to_string(getpid()) + ".wav";
+    static std::string played;
+    played = wav;
+    RunResult r = run_kernel([] {
+        boot_audio();
+        kit_sched_install("engine");
+        control("audio playback " + played);
+        // 1.5 s of a 1 kHz tone at 16000 Hz, mono.
+        const u32 rate = 16000, frames = 24000;
+        auto* data = static_cast<s16*>(kit_new_block(frames * 2 + 4));
+        for (u32 i = 0; i < frames; i++)
+            data[i] = s16((i % 16) < 8 ? 6000 : -6000);
+        TestNode* node = new (kit_new_block(sizeof(TestNode))) TestNode();
+        KitClock clock;
+        Playback s = set_up(node, &clock, rate, 1, 16, true);
+        s.c->setClipDuration(1500);
+        s.c->Control()->Start();
+        KCHECK(run_until([&] { return node->count(MIO_CMD_START) == 1; }));
+        KCHECK(s.c->PauseDelay() == 0);
+        u32 writes = write_all(s, node, reinterpret_cast<u8*>(data), frames * 2, 4096, frames, 400);
+        KCHECK(run_until([&] { return node->completed_count == writes; }, 10000));
+        wait_ms(300);
+        s.c->Control()->Stop();
+        KCHECK(run_until([&] { return node->count(MIO_CMD_STOP) == 1; }));
+        // After the stop nothing more is heard: the WAV ends in silence.
+        control("audio playback none");
+        tear_down(s);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py gap ") + wav + " 400 1500");
+    EXPECT_EQ(check.rfind("ok:", 0), 0u) << check;
+    printf("pause: %s", check.c_str());
+    unlink(wav.c_str());
+}
+
+// The component's own rules, on a stream of the engine: the buffer size by rate, the accepted
+// rates, 8-bit widening, volume in percent, the pool of 12 writes, Start before the data and
+// before the format, the pause delay of a short clip, and cancellation.
+TEST(MediaAudioOutputRules, BufferSizesRatesAndWidening) {
+    struct { u64 rate; u32 bytes; } sizes[] = {{8000, 4096}, {8001, 6144}, {16000, 6144},
+                                               {16001, 8192}, {24001, 10240}, {32000, 10240},
+                                               {32001, 12288}, {96000, 12288}};
+    for (auto& z : sizes)
+        EXPECT_EQ(VeltraAudioPlaybackPvmi::BufferBytes(z.rate), z.bytes) << z.rate;
+    struct { u8 in; s16 out; } widen[] = {{0, -32768}, {127, -2}, {128, 0}, {255, 32512}};
+    for (auto& w : widen)
+        EXPECT_EQ(VeltraAudioPlaybackPvmi::Widen8(w.in), w.out) << int(w.in);
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        kit_sched_install("engine");
+        TestNode* node = new (kit_new_block(sizeof(TestNode))) TestNode();
+        KitClock clock;
+        Playback s = set_up(node, &clock, 22050, 2, 16, true);
+        // Rates outside 2000..96000 are ignored, yet mark the rate set; the bounds are taken.
+        struct { u32 rate; u64 want; } rates[] = {{1999, 22050}, {96001, 22050}, {2000, 2000},
+                                                  {96000, 96000}};
+        for (auto& t : rates) {
+            PvmiKvp k = kvp(kRateKey, t.rate);
+            s.cap->setParametersSync(s.h, &k, 1, nullptr);
+            KCHECK(s.c->SampleRate() == t.want);
+        }
+        // Without its value type the rate key is not taken; a bare key is not the base key's.
+        PvmiKvp other[] = {kvp("x-pvmf/audio/render/sampling_rate;valtype=uint32_value_value", 8000),
+                           kvp("x-pvmf/audio/render/channels", 1)};
+        s.cap->setParametersSync(s.h, other, 2, nullptr);
+        KCHECK(s.c->SampleRate() == 96000 && s.c->Channels() == 2);
+        // An unknown media format is the failed record.
+        PvmiKvp formats[] = {kvp(kFormatKey, ptr_word("X-PCM8")), kvp(kFormatKey, ptr_word("X-AMR"))};
+        PvmiKvp* failed = nullptr;
+        s.cap->setParametersSync(s.h, formats, 2, &failed);
+        KCHECK(failed == &formats[1] && s.c->Bits() == 8);
+        KCHECK(s.c->setPcmFormat(16, 1, 8000) && !s.c->setPcmFormat(12, 1, 8000) &&
+               !s.c->setPcmFormat(16, 3, 8000) && !s.c->setPcmFormat(16, 1, 1999));
+        tear_down(s);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(MediaAudioOutputRules, StartWaitsForDataAndFormat) {
+    RunResult r = run_kernel([] {
+        boot_audio();
+        kit_sched_install("engine");
+        static s16 pcm[8000];
+        TestNode* node = new (kit_new_block(sizeof(TestNode))) TestNode();
+        KitClock clock;
+        // Init without the format: state 28; Start is reported at once and waits.
+        Playback s = set_up(node, &clock, 8000, 1, 16, false);
+        KCHECK(s.c->State() == AUDIO_ST_INCOMPLETE);
+        s.c->Control()->Start();
+        KCHECK(run_until([&] { return node->count(MIO_CMD_START) == 1; }));
+        KCHECK(node->last(MIO_CMD_START) == MIO_SUCCESS && s.c->State() == AUDIO_ST_INCOMPLETE);
+        u32 stamp = 0;
+        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, reinterpret_cast<u8*>(pcm), 4000, 0, &stamp, 0, nullptr); }) == 0);
+        kit_sched_run(kit_sched_current(), true);
+        KCHECK(!s.c->Stream());
+        // The last key completes the format: the output starts, without a second report.
+        PvmiKvp keys[] = {kvp(kRateKey, 8000), kvp(kChannelsKey, 1), kvp(kFormatKey, ptr_word("X-PCM16"))};
+        s.cap->setParametersSync(s.h, keys, 3, nullptr);
+        KCHECK(run_until([&] { return s.c->State() == AUDIO_ST_STARTED; }));
+        KCHECK(node->count(MIO_CMD_START) == 1 && s.c->StreamState() == STREAM_PLAYING);
+        // Volume in percent over the stream's 0-127.
+        KCHECK(s.c->setVolume(50) == 49 && s.c->getVolume() == 49);
+        KCHECK(s.c->setVolume(100) == 100 && snd_streamGetVolume(s.c->Stream()) == 127);
+        // A short clip (less PCM than one buffer) makes a Pause wait 250 ms first.
+        KCHECK(s.c->PauseDelay() == AUDIO_SHORT_CLIP_PAUSE_MS);
+        u64 before = oscl_time_now_ms();
+        s.c->Control()->Pause();
+        KCHECK(oscl_time_now_ms() - before >= 250);
+        KCHECK(run_until([&] { return node->count(MIO_CMD_PAUSE) == 1; }));
+        s.c->Control()->Stop();
+        KCHECK(run_until([&] { return node->count(MIO_CMD_STOP) == 1; }));
+        tear_down(s);
+        // Start before any data: reported at once, the stream waits for the first write.
+        TestNode* second = new (kit_new_block(sizeof(TestNode))) TestNode();
+        Playback t = set_up(second, &clock, 8000, 1, 16, true);
+        t.c->Control()->Start();
+        KCHECK(run_until([&] { return second->count(MIO_CMD_START) == 1; }));
+        KCHECK(second->last(MIO_CMD_START) == MIO_SUCCESS && !t.c->Stream());
+        KCHECK(kit_trap_do([&] { t.t->writeAsync(1, 1, reinterpret_cast<u8*>(pcm), 4000, 0, &stamp, 0, nullptr); }) == 0);
+        KCHECK(run_until([&] { return t.c->StreamState() == STREAM_PLAYING; }));
+        KCHECK(second->count(MIO_CMD_START) == 1 && t.c->State() == AUDIO_ST_STARTED);
+        t.c->Control()->Stop();
+        KCHECK(run_until([&] { return second->count(MIO_CMD_STOP) == 1; }));
+        tear_down(t);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+TEST(MediaAudioOutputRules, PoolOfWritesAndCancellation) {
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        kit_sched_install("engine");
+        static u8 pcm[13 * 100];
+        TestNode* node = new (kit_new_block(sizeof(TestNode))) TestNode();
+        KitClock clock;
+        Playback s = set_up(node, &clock, 8000, 1, 16, true);
+        u32 stamp = 0;
+        // With the clock stopped data is refused (an end of data is not).
+        s.ext->ClockStopped();
+        u32 updates = node->status_updates;
+        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm, 100, 0, &stamp, 0, nullptr); }) == KIT_LEAVE_BUSY);
+        s.ext->ClockStarted();
+        KCHECK(node->status_updates == updates + 1);
+        // Twelve writes are taken; the 13th leaves with -12.
+        for (u32 i = 0; i < 12; i++)
+            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + i * 100, 100, i, &stamp, 0, nullptr); }) == 0);
+        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + 1200, 100, 12, &stamp, 0, nullptr); }) == KIT_LEAVE_BUSY);
+        KCHECK(s.c->QueuedBytes() == 1200);
+        // DiscardData hands every queued write back, in order; the next drain tells the node
+        // it may write again.
+        s.c->Control()->DiscardData();
+        // A DiscardData cannot be cancelled (104); an id other than the current one is 113.
+        KCHECK(kit_trap_do([&] { s.c->Control()->CancelCommand(MIO_CMD_DISCARD); }) == KIT_LEAVE_NOT_CANCELLABLE);
+        KCHECK(kit_trap_do([&] { s.c->Control()->CancelCommand(MIO_CMD_STOP); }) == KIT_LEAVE_NOT_PENDING);
+        KCHECK(run_until([&] { return node->count(MIO_CMD_DISCARD) == 1; }));
+        KCHECK(node->completed_count == 12 && s.c->QueuedBytes() == 0);
+        for (u32 i = 0; i < 12; i++)
+            KCHECK(node->contexts[i] == pcm + i * 100);
+        updates = node->status_updates;
+        s.c->NotifierRun(nullptr);
+        KCHECK(node->status_updates == updates + 1);
+        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + 1200, 100, 12, &stamp, 0, nullptr); }) == 0);
+        // Nothing pending: cancellations leave with 113.
+        KCHECK(kit_trap_do([&] { s.c->Control()->CancelAllCommands(); }) == KIT_LEAVE_NOT_PENDING);
+        // A cancelled Stop: -2 for it, then 1 for the cancellation, and the state as before.
+        u32 state = s.c->State();
+        s.c->Control()->Stop();
+        KCHECK(s.c->Control()->CancelCommand(MIO_CMD_STOP) == MIO_CMD_CANCEL);
+        KCHECK(run_until([&] { return node->count(MIO_CMD_CANCEL) == 1; }));
+        KCHECK(node->last(MIO_CMD_STOP) == MIO_CANCELLED && node->last(MIO_CMD_CANCEL) == MIO_SUCCESS);
+        KCHECK(node->reports[node->report_count - 2].command_id == MIO_CMD_STOP);
+        KCHECK(s.c->State() == state);
+        // Cancel all of a Pause: -2, then the cancel-all report.
+        s.c->Control()->Pause();
+        KCHECK(s.c->Control()->CancelAllCommands() == MIO_CMD_CANCEL_ALL);
+        KCHECK(run_until([&] { return node->count(MIO_CMD_CANCEL_ALL) == 1; }));
+        KCHECK(node->last(MIO_CMD_PAUSE) == MIO_CANCELLED && s.c->State() == state);
+        tear_down(s);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
 
 } // namespace

@@ -5,8 +5,10 @@ output component.
     pcm_check.py play PLAYED.wav SENT.raw RATE CHANNELS BITS TOLERANCE_FRAMES
         The sound in the WAV (the stretch between its first and last audible frames) is as long
         as the PCM sent, within the tolerance, and correlates with it after resampling.
-    pcm_check.py gap PLAYED.wav MS
-        The WAV's longest silent stretch inside its sound lasts MS milliseconds (within 60 ms).
+    pcm_check.py gap PLAYED.wav MS SOUND_MS
+        The WAV holds SOUND_MS of sound (within 60 ms: nothing lost or played twice) with one
+        silence inside it, at least 100 ms and at most MS + 60 ms long (the engine writes nothing
+        while no voice plays, so the model's file holds less than a paused stream's wall time).
 
 The WAV is the engine's 16-bit stereo at its own rate, with the engine's right channel first:
 the second channel of the WAV is the left channel of a stereo source.
@@ -81,7 +83,7 @@ def play(played, sent, rate, channels, bits, tolerance):
     return "ok: %d frames, correlation %.4f" % (got, best)
 
 
-def gap(played, ms):
+def gap(played, ms, sound_ms):
     out_rate, out = read_wav(played)
     loud = np.max(np.abs(out), axis=1) > THRESHOLD
     idx = np.nonzero(loud)[0]
@@ -89,9 +91,13 @@ def gap(played, ms):
         return "no sound in the playback"
     gaps = np.diff(idx)
     longest = gaps.max() * 1000.0 / out_rate
-    if abs(longest - ms) > 60:
-        return "longest silence %.1f ms, expected %d" % (longest, ms)
-    return "ok: silence %.1f ms" % longest
+    silences = np.count_nonzero(gaps > out_rate // 50)  # quieter than 20 ms
+    sound = (idx[-1] - idx[0] + 1 - gaps.max()) * 1000.0 / out_rate
+    if silences != 1 or longest < 100 or longest > ms + 60:
+        return "%d silences, the longest %.1f ms, for a pause of %d ms" % (silences, longest, ms)
+    if abs(sound - sound_ms) > 60:
+        return "%.1f ms of sound, %d sent" % (sound, sound_ms)
+    return "ok: silence %.1f ms, sound %.1f ms" % (longest, sound)
 
 
 def main():
@@ -99,7 +105,7 @@ def main():
         print(play(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]),
                    int(sys.argv[6]), int(sys.argv[7])))
     elif sys.argv[1] == "gap":
-        print(gap(sys.argv[2], int(sys.argv[3])))
+        print(gap(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
     else:
         print(__doc__)
 
