@@ -442,4 +442,55 @@ TEST(MediaAudioOutputRules, PoolOfWritesAndCancellation) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A write that ends inside a frame keeps its part of the frame until the next write brings the
+// rest; a part left in front of the end of data is dropped, and both writes still come back.
+// The fill callback is called as the engine's output thread calls it.
+TEST(MediaAudioOutputRules, PartialFramesWaitForTheirRest) {
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        kit_sched_install("engine");
+        struct Format { u32 channels, bits; } formats[] = {{1, 16}, {2, 16}, {2, 8}};
+        for (auto& f : formats) {
+            TestNode* node = new (kit_new_block(sizeof(TestNode))) TestNode();
+            KitClock clock;
+            Playback s = set_up(node, &clock, 8000, f.channels, f.bits, true);
+            u32 in_frame = f.channels * f.bits / 8;
+            // Eight frames of distinct samples, written as 1.5 frames, then the rest.
+            static u8 pcm[64];
+            for (u32 i = 0; i < sizeof pcm; i++)
+                pcm[i] = u8(17 * i + 3);
+            u32 stamp = 0, first = in_frame + in_frame / 2, total = 8 * in_frame;
+            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm, first, 0, &stamp, 0, nullptr); }) == 0);
+            static s16 out[64];
+            SndStreamInfo info = {nullptr, ptr_word(s.c), out, 32, 8000u << 16, 16, u8(f.channels), 0, 0};
+            KCHECK(VeltraAudioPlaybackPvmi::StreamCallback(0, SND_STREAM_DATA, &info) == 0);
+            KCHECK(info.length == 1 && s.c->QueuedBytes() == first - in_frame);
+            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + first, total - first, 1, &stamp, 0, nullptr); }) == 0);
+            SndStreamInfo more = info;
+            more.data = out + f.channels;
+            more.length = 32;
+            KCHECK(VeltraAudioPlaybackPvmi::StreamCallback(0, SND_STREAM_DATA, &more) == 0);
+            KCHECK(more.length == 7 && s.c->QueuedBytes() == 0);
+            // What was played is what was sent, sample for sample.
+            for (u32 i = 0; i < 8 * f.channels; i++) {
+                s16 want = f.bits == 8 ? VeltraAudioPlaybackPvmi::Widen8(pcm[i])
+                                       : s16(pcm[2 * i] | pcm[2 * i + 1] << 8);
+                if (out[i] != want) fail("%u/%u sample %u: %d, sent %d", f.channels, f.bits, i, out[i], want);
+            }
+            // Half a frame, then the end of data: the half is dropped, the end completes.
+            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + 40, in_frame / 2, 2, &stamp, 0, nullptr); }) == 0);
+            KCHECK(kit_trap_do([&] { s.t->writeAsync(3, 3, pcm + 60, 0, 3, &stamp, 0, nullptr); }) == 0);
+            SndStreamInfo tail = info;
+            tail.length = 32;
+            KCHECK(VeltraAudioPlaybackPvmi::StreamCallback(0, SND_STREAM_DATA, &tail) == 0);
+            KCHECK(run_until([&] { return node->completed_count == 4; }));
+            KCHECK(node->contexts[2] == pcm + 40 && node->contexts[3] == pcm + 60);
+            KCHECK(s.c->QueuedBytes() == 0);
+            tear_down(s);
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 } // namespace
