@@ -284,11 +284,13 @@ u32 VeltraVideoPlaybackPvmi::RenderFrame(FrameRecord* record) {
             x = target_->origin_x + (target_->width - pw) / 2;
             y = target_->origin_y + (target_->height - ph) / 2;
         }
+        // The blitter's mirrored axes count back from the anchor itself, so the anchor is the
+        // last column or row of the placed box.
         u32 flags = 0;
         switch (effective_rotation_) {
-        case 180: flags = 3, x += sw, y += sh; break;
-        case 90: flags = 6, x += sh; break;
-        case 270: flags = 5, y += sw; break;
+        case 180: flags = 3, x += sw - 1, y += sh - 1; break;
+        case 90: flags = 6, x += sh - 1; break;
+        case 270: flags = 5, y += sw - 1; break;
         default: break;
         }
         OneRect clip(sw, sh);
