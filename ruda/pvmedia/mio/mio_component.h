@@ -1,7 +1,13 @@
-// The base of the four media I/O components and of their notifier objects.
+// The base of the four media I/O components and of their notifier objects: the command
+// protocol (one completion report per command, cancellation), the interface query, thread
+// log-on and the notifiers through which other threads complete a component's pending request.
+//
+// A component is a kit timer active object (its Run performs the commands) holding its four
+// interfaces as member objects: each interface object forwards to the component, so a
+// component is reached through any of them without a second base class.
 #pragma once
 
-#include "ruda/pvmedia/mio/mio.h"
+#include "kits/mediakit/mio.h"
 
 enum class MioKind : u8 { Output, Capture };
 
