@@ -21,8 +21,9 @@ void PVMediaOutputNode::commandCompleted(const MioCommandResponse& r) {
     got_report_ = 1;
 }
 
-// Runs the scheduler until the report of id arrives: its status, or 0 after limit_ms.
-s32 PVMediaOutputNode::Await(u32, u32 limit_ms) {
+// Runs the scheduler until the report of the command waited for (waiting_id_) arrives: its
+// status, or 0 after limit_ms.
+s32 PVMediaOutputNode::Await(u32 limit_ms) {
     KitScheduler* s = kit_sched_current();
     for (u32 waited = 0;; waited += kStepMs) {
         if (s) kit_sched_run(s, true);
@@ -41,7 +42,7 @@ s32 PVMediaOutputNode::Command(u32 (MioControl::*op)(), u32 limit_ms) {
     u32 id = 0;
     if (kit_trap_do([&] { id = (control_->*op)(); })) return MIO_FAILURE;
     waiting_id_ = id;
-    return Await(id, limit_ms);
+    return Await(limit_ms);
 }
 
 s32 PVMediaOutputNode::Open(u32 limit_ms) {
@@ -51,12 +52,12 @@ s32 PVMediaOutputNode::Open(u32 limit_ms) {
     void* ext = nullptr;
     waiting_id_ = MIO_CMD_QUERY_INTERFACE;
     control_->QueryInterface(MIO_CAP_CONFIG_UUID, &cap);
-    if (Await(MIO_CMD_QUERY_INTERFACE, limit_ms) != MIO_SUCCESS) return MIO_FAILURE;
+    if (Await(limit_ms) != MIO_SUCCESS) return MIO_FAILURE;
     cap_ = static_cast<MioCapConfig*>(cap);
     // Only an audio output answers the clock extension; the others report -1.
     waiting_id_ = MIO_CMD_QUERY_INTERFACE;
     control_->QueryInterface(MIO_CLOCK_EXTENSION_UUID, &ext);
-    if (Await(MIO_CMD_QUERY_INTERFACE, limit_ms) == MIO_SUCCESS)
+    if (Await(limit_ms) == MIO_SUCCESS)
         clock_ext_ = static_cast<MioClockExtension*>(ext);
     if (s32 r = Command(&MioControl::Init, limit_ms); r != MIO_SUCCESS) return r ? r : MIO_FAILURE;
     transfer_ = control_->openTransfer(handle_);

@@ -67,7 +67,7 @@ private:
         u32 length;
         u32 timestamp;
     };
-    s32 Await(u32 id, u32 limit_ms); // the id is the one waiting_id_ names
+    s32 Await(u32 limit_ms);
     s32 Command(u32 (MioControl::*op)(), u32 limit_ms);
     bool Queue(const Pending& p);
     void Pump();

@@ -379,6 +379,13 @@ TEST(MediaAudioOutputRules, StartWaitsForDataAndFormat) {
         KCHECK(kit_trap_do([&] { t.t->writeAsync(1, 1, reinterpret_cast<u8*>(pcm), 4000, 0, &stamp, 0, nullptr); }) == 0);
         KCHECK(run_until([&] { return t.c->StreamState() == STREAM_PLAYING; }));
         KCHECK(second->count(MIO_CMD_START) == 1 && t.c->State() == AUDIO_ST_STARTED);
+        // A query while playing is reported and leaves the state as it was.
+        const MioUuid unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
+        void* none = nullptr;
+        t.c->Control()->QueryInterface(unknown, &none);
+        KCHECK(run_until([&] { return second->count(MIO_CMD_QUERY_INTERFACE) == 3; }));
+        KCHECK(second->last(MIO_CMD_QUERY_INTERFACE) == MIO_FAILURE && !none);
+        KCHECK(t.c->State() == AUDIO_ST_STARTED);
         t.c->Control()->Stop();
         KCHECK(run_until([&] { return second->count(MIO_CMD_STOP) == 1; }));
         tear_down(t);

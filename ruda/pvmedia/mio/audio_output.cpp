@@ -130,9 +130,19 @@ void VeltraAudioPlaybackPvmi::closeTransfer(void*, MioTransfer*) {
     notifier_ = nullptr;
 }
 
+// A query's Run returns to the state before it, so the query keeps that state as the
+// previous one (a query right after another keeps the older one).
+u32 VeltraAudioPlaybackPvmi::QueryUUID(MioUuid*, u32*) {
+    if (state_ != MIO_ST_QUERY_UUID && state_ != MIO_ST_QUERY_INTERFACE) previous_ = state_;
+    state_ = MIO_ST_QUERY_UUID;
+    RunIfNotReady(0);
+    return MIO_CMD_QUERY_UUID;
+}
+
 u32 VeltraAudioPlaybackPvmi::QueryInterface(const MioUuid& uuid, void** out) {
     *out = nullptr;
     interface_found_ = capQueryInterface(uuid, out);
+    if (state_ != MIO_ST_QUERY_UUID && state_ != MIO_ST_QUERY_INTERFACE) previous_ = state_;
     state_ = MIO_ST_QUERY_INTERFACE;
     RunIfNotReady(0);
     return MIO_CMD_QUERY_INTERFACE;

@@ -89,6 +89,7 @@ public:
     bool ConstructionComplete() override { return pool_ != nullptr; }
     MioTransfer* openTransfer(void* handle) override;
     void closeTransfer(void* handle, MioTransfer* transfer) override;
+    u32 QueryUUID(MioUuid* list, u32* count) override;
     u32 QueryInterface(const MioUuid& uuid, void** out) override;
     u32 Command(u32 requested_state) override;
     u32 CancelCommand(u32 command_id) override;
