@@ -51,7 +51,8 @@ void BM_Library(benchmark::State& state) {
         fbr_16_yuv420_blit(&g_fbr, Y, U, V, W, ptr_word(&g_source_ref), position, flags);
         benchmark::ClobberMemory();
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_Swscale(benchmark::State& state) {
@@ -66,7 +67,8 @@ void BM_Swscale(benchmark::State& state) {
         sws_scale(c, planes, strides, 0, H, out, out_stride);
         benchmark::ClobberMemory();
     }
-    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     sws_freeContext(c);
 }
 

@@ -39,8 +39,8 @@ void kit_clock_stop(KitClock* c) {
 void kit_clock_read(const KitClock* c, u64* clock_us, u64* timebase_us) {
     u64 now = oscl_time_now_ms();
     *timebase_us = now * 1000;
-    *clock_us = (c->state == KIT_CLOCK_RUNNING ? c->base_ms + (now - c->started_at) : c->base_ms) *
-                1000;
+    *clock_us =
+        (c->state == KIT_CLOCK_RUNNING ? c->base_ms + (now - c->started_at) : c->base_ms) * 1000;
 }
 
 void kit_clock_adjust(KitClock* c, u64, u64 timebase_us, u64 media_us) {

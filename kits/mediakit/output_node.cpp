@@ -57,8 +57,7 @@ s32 PVMediaOutputNode::Open(u32 limit_ms) {
     // Only an audio output answers the clock extension; the others report -1.
     waiting_id_ = MIO_CMD_QUERY_INTERFACE;
     control_->QueryInterface(MIO_CLOCK_EXTENSION_UUID, &ext);
-    if (Await(limit_ms) == MIO_SUCCESS)
-        clock_ext_ = static_cast<MioClockExtension*>(ext);
+    if (Await(limit_ms) == MIO_SUCCESS) clock_ext_ = static_cast<MioClockExtension*>(ext);
     if (s32 r = Command(&MioControl::Init, limit_ms); r != MIO_SUCCESS) return r ? r : MIO_FAILURE;
     transfer_ = control_->openTransfer(handle_);
     if (!transfer_) return MIO_FAILURE;

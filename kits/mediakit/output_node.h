@@ -13,7 +13,7 @@
 #include "kits/mediakit/mio.h"
 
 class PVMediaOutputNode : public MioObserver, public MioTransfer {
-public:
+  public:
     // A buffer the component gave back: (owner, the buffer's data pointer).
     using BufferDone = void (*)(void* owner, const u8* data);
     static constexpr u32 kQueued = 64;
@@ -59,7 +59,7 @@ public:
     void cancelTransfer(u32) override {}
     void cancelAllTransfers() override {}
 
-private:
+  private:
     struct Pending {
         u8 type;
         u32 index;

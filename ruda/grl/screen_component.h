@@ -12,7 +12,7 @@ struct ScreenComponent {
     s32 width, height;
     u32 shown[3]; // all non-zero: shown
     u32 hidden;
-    LockWord lock; // guards owner against the owner's destruction
+    LockWord lock;          // guards owner against the owner's destruction
     s32 origin_x, origin_y; // on the surface
     u32 surface;            // handle of the drawing surface
     u32 owner;              // the video output drawing into it, or 0

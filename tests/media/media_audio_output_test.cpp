@@ -144,7 +144,8 @@ u32 write_all(Playback& s, TestNode* node, const u8* pcm, u32 bytes, u32 piece, 
             pause_ms = 0;
         }
         u32 n = bytes - at < piece ? bytes - at : piece;
-        s32 left = kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + at, n, writes, &stamp, 0, nullptr); });
+        s32 left =
+            kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + at, n, writes, &stamp, 0, nullptr); });
         if (left == KIT_LEAVE_BUSY) {
             kit_sched_run(kit_sched_current(), true);
             wait_ms(5);
@@ -156,7 +157,8 @@ u32 write_all(Playback& s, TestNode* node, const u8* pcm, u32 bytes, u32 piece, 
     }
     // The end of data waits for a free record like any write.
     for (;;) {
-        s32 left = kit_trap_do([&] { s.t->writeAsync(3, 3, pcm + bytes, 0, writes, &stamp, 0, nullptr); });
+        s32 left =
+            kit_trap_do([&] { s.t->writeAsync(3, 3, pcm + bytes, 0, writes, &stamp, 0, nullptr); });
         if (left != KIT_LEAVE_BUSY) {
             KCHECK(left == 0);
             return writes + 1;
@@ -179,12 +181,12 @@ TEST_P(MediaAudioOutput, DecodedPcmReachesThePlaybackWav) {
     std::string base = "/tmp/media_audio_" + std::to_string(getpid()) + "_" + k.name;
     std::string clip = base + "." + k.clip, raw = base + ".raw", wav = base + "_played.wav";
     // Two tones, one a channel, so that a swapped or dropped channel shows.
-    std::string made = sh("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1"
-                          " -f lavfi -i sine=frequency=660:sample_rate=44100:duration=1"
-                          " -filter_complex '[0][1]amerge=inputs=2' -ac 2 " + clip +
-                          " && ffmpeg -v error -y -i " + clip + " -ar " + std::to_string(k.rate) +
-                          " -ac " + std::to_string(k.channels) + " -f " +
-                          (k.bits == 8 ? "u8" : "s16le") + " " + raw);
+    std::string made =
+        sh("ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration=1"
+           " -f lavfi -i sine=frequency=660:sample_rate=44100:duration=1"
+           " -filter_complex '[0][1]amerge=inputs=2' -ac 2 " +
+           clip + " && ffmpeg -v error -y -i " + clip + " -ar " + std::to_string(k.rate) + " -ac " +
+           std::to_string(k.channels) + " -f " + (k.bits == 8 ? "u8" : "s16le") + " " + raw);
     ASSERT_EQ(made.rfind("failed", 0), std::string::npos) << made;
     static std::vector<u8> pcm;
     pcm = read_file(raw);
@@ -234,10 +236,10 @@ TEST_P(MediaAudioOutput, DecodedPcmReachesThePlaybackWav) {
     EXPECT_EQ(stats.rfind("failed", 0), std::string::npos) << stats;
     // A buffer of the component is the tolerance of the length.
     u32 tolerance = VeltraAudioPlaybackPvmi::BufferBytes(k.rate) / (k.channels * 2);
-    std::string check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py play ") +
-                           wav + " " + raw + " " + std::to_string(k.rate) + " " +
-                           std::to_string(k.channels) + " " + std::to_string(k.bits) + " " +
-                           std::to_string(tolerance));
+    std::string check =
+        sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py play ") + wav + " " + raw +
+           " " + std::to_string(k.rate) + " " + std::to_string(k.channels) + " " +
+           std::to_string(k.bits) + " " + std::to_string(tolerance));
     EXPECT_EQ(check.rfind("ok:", 0), 0u) << check << stats;
     printf("%s: %s", k.name, check.c_str());
     unlink(clip.c_str());
@@ -286,7 +288,8 @@ TEST(MediaAudioOutputTiming, PauseIsASilenceOfItsLength) {
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
-    std::string check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py gap ") + wav + " 400 1500");
+    std::string check =
+        sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py gap ") + wav + " 400 1500");
     EXPECT_EQ(check.rfind("ok:", 0), 0u) << check;
     printf("pause: %s", check.c_str());
     unlink(wav.c_str());
@@ -296,12 +299,17 @@ TEST(MediaAudioOutputTiming, PauseIsASilenceOfItsLength) {
 // rates, 8-bit widening, volume in percent, the pool of 12 writes, Start before the data and
 // before the format, the pause delay of a short clip, and cancellation.
 TEST(MediaAudioOutputRules, BufferSizesRatesAndWidening) {
-    struct { u64 rate; u32 bytes; } sizes[] = {{8000, 4096}, {8001, 6144}, {16000, 6144},
-                                               {16001, 8192}, {24001, 10240}, {32000, 10240},
-                                               {32001, 12288}, {96000, 12288}};
+    struct {
+        u64 rate;
+        u32 bytes;
+    } sizes[] = {{8000, 4096},   {8001, 6144},   {16000, 6144},  {16001, 8192},
+                 {24001, 10240}, {32000, 10240}, {32001, 12288}, {96000, 12288}};
     for (auto& z : sizes)
         EXPECT_EQ(VeltraAudioPlaybackPvmi::BufferBytes(z.rate), z.bytes) << z.rate;
-    struct { u8 in; s16 out; } widen[] = {{0, -32768}, {127, -2}, {128, 0}, {255, 32512}};
+    struct {
+        u8 in;
+        s16 out;
+    } widen[] = {{0, -32768}, {127, -2}, {128, 0}, {255, 32512}};
     for (auto& w : widen)
         EXPECT_EQ(VeltraAudioPlaybackPvmi::Widen8(w.in), w.out) << int(w.in);
     RunResult r = run_kernel([] {
@@ -311,20 +319,24 @@ TEST(MediaAudioOutputRules, BufferSizesRatesAndWidening) {
         KitClock clock;
         Playback s = set_up(node, &clock, 22050, 2, 16, true);
         // Rates outside 2000..96000 are ignored, yet mark the rate set; the bounds are taken.
-        struct { u32 rate; u64 want; } rates[] = {{1999, 22050}, {96001, 22050}, {2000, 2000},
-                                                  {96000, 96000}};
+        struct {
+            u32 rate;
+            u64 want;
+        } rates[] = {{1999, 22050}, {96001, 22050}, {2000, 2000}, {96000, 96000}};
         for (auto& t : rates) {
             PvmiKvp k = kvp(kRateKey, t.rate);
             s.cap->setParametersSync(s.h, &k, 1, nullptr);
             KCHECK(s.c->SampleRate() == t.want);
         }
         // Without its value type the rate key is not taken; a bare key is not the base key's.
-        PvmiKvp other[] = {kvp("x-pvmf/audio/render/sampling_rate;valtype=uint32_value_value", 8000),
-                           kvp("x-pvmf/audio/render/channels", 1)};
+        PvmiKvp other[] = {
+            kvp("x-pvmf/audio/render/sampling_rate;valtype=uint32_value_value", 8000),
+            kvp("x-pvmf/audio/render/channels", 1)};
         s.cap->setParametersSync(s.h, other, 2, nullptr);
         KCHECK(s.c->SampleRate() == 96000 && s.c->Channels() == 2);
         // An unknown media format is the failed record.
-        PvmiKvp formats[] = {kvp(kFormatKey, ptr_word("X-PCM8")), kvp(kFormatKey, ptr_word("X-AMR"))};
+        PvmiKvp formats[] = {kvp(kFormatKey, ptr_word("X-PCM8")),
+                             kvp(kFormatKey, ptr_word("X-AMR"))};
         PvmiKvp* failed = nullptr;
         s.cap->setParametersSync(s.h, formats, 2, &failed);
         KCHECK(failed == &formats[1] && s.c->Bits() == 8);
@@ -350,11 +362,14 @@ TEST(MediaAudioOutputRules, StartWaitsForDataAndFormat) {
         KCHECK(run_until([&] { return node->count(MIO_CMD_START) == 1; }));
         KCHECK(node->last(MIO_CMD_START) == MIO_SUCCESS && s.c->State() == AUDIO_ST_INCOMPLETE);
         u32 stamp = 0;
-        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, reinterpret_cast<u8*>(pcm), 4000, 0, &stamp, 0, nullptr); }) == 0);
+        KCHECK(kit_trap_do([&] {
+                   s.t->writeAsync(1, 1, reinterpret_cast<u8*>(pcm), 4000, 0, &stamp, 0, nullptr);
+               }) == 0);
         kit_sched_run(kit_sched_current(), true);
         KCHECK(!s.c->Stream());
         // The last key completes the format: the output starts, without a second report.
-        PvmiKvp keys[] = {kvp(kRateKey, 8000), kvp(kChannelsKey, 1), kvp(kFormatKey, ptr_word("X-PCM16"))};
+        PvmiKvp keys[] = {kvp(kRateKey, 8000), kvp(kChannelsKey, 1),
+                          kvp(kFormatKey, ptr_word("X-PCM16"))};
         s.cap->setParametersSync(s.h, keys, 3, nullptr);
         KCHECK(run_until([&] { return s.c->State() == AUDIO_ST_STARTED; }));
         KCHECK(node->count(MIO_CMD_START) == 1 && s.c->StreamState() == STREAM_PLAYING);
@@ -376,7 +391,9 @@ TEST(MediaAudioOutputRules, StartWaitsForDataAndFormat) {
         t.c->Control()->Start();
         KCHECK(run_until([&] { return second->count(MIO_CMD_START) == 1; }));
         KCHECK(second->last(MIO_CMD_START) == MIO_SUCCESS && !t.c->Stream());
-        KCHECK(kit_trap_do([&] { t.t->writeAsync(1, 1, reinterpret_cast<u8*>(pcm), 4000, 0, &stamp, 0, nullptr); }) == 0);
+        KCHECK(kit_trap_do([&] {
+                   t.t->writeAsync(1, 1, reinterpret_cast<u8*>(pcm), 4000, 0, &stamp, 0, nullptr);
+               }) == 0);
         KCHECK(run_until([&] { return t.c->StreamState() == STREAM_PLAYING; }));
         KCHECK(second->count(MIO_CMD_START) == 1 && t.c->State() == AUDIO_ST_STARTED);
         // A query while playing is reported and leaves the state as it was.
@@ -406,20 +423,27 @@ TEST(MediaAudioOutputRules, PoolOfWritesAndCancellation) {
         // With the clock stopped data is refused (an end of data is not).
         s.ext->ClockStopped();
         u32 updates = node->status_updates;
-        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm, 100, 0, &stamp, 0, nullptr); }) == KIT_LEAVE_BUSY);
+        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm, 100, 0, &stamp, 0, nullptr); }) ==
+               KIT_LEAVE_BUSY);
         s.ext->ClockStarted();
         KCHECK(node->status_updates == updates + 1);
         // Twelve writes are taken; the 13th leaves with -12.
         for (u32 i = 0; i < 12; i++)
-            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + i * 100, 100, i, &stamp, 0, nullptr); }) == 0);
-        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + 1200, 100, 12, &stamp, 0, nullptr); }) == KIT_LEAVE_BUSY);
+            KCHECK(kit_trap_do([&] {
+                       s.t->writeAsync(1, 1, pcm + i * 100, 100, i, &stamp, 0, nullptr);
+                   }) == 0);
+        KCHECK(kit_trap_do([&] {
+                   s.t->writeAsync(1, 1, pcm + 1200, 100, 12, &stamp, 0, nullptr);
+               }) == KIT_LEAVE_BUSY);
         KCHECK(s.c->QueuedBytes() == 1200);
         // DiscardData hands every queued write back, in order; the next drain tells the node
         // it may write again.
         s.c->Control()->DiscardData();
         // A DiscardData cannot be cancelled (104); an id other than the current one is 113.
-        KCHECK(kit_trap_do([&] { s.c->Control()->CancelCommand(MIO_CMD_DISCARD); }) == KIT_LEAVE_NOT_CANCELLABLE);
-        KCHECK(kit_trap_do([&] { s.c->Control()->CancelCommand(MIO_CMD_STOP); }) == KIT_LEAVE_NOT_PENDING);
+        KCHECK(kit_trap_do([&] { s.c->Control()->CancelCommand(MIO_CMD_DISCARD); }) ==
+               KIT_LEAVE_NOT_CANCELLABLE);
+        KCHECK(kit_trap_do([&] { s.c->Control()->CancelCommand(MIO_CMD_STOP); }) ==
+               KIT_LEAVE_NOT_PENDING);
         KCHECK(run_until([&] { return node->count(MIO_CMD_DISCARD) == 1; }));
         KCHECK(node->completed_count == 12 && s.c->QueuedBytes() == 0);
         for (u32 i = 0; i < 12; i++)
@@ -427,7 +451,8 @@ TEST(MediaAudioOutputRules, PoolOfWritesAndCancellation) {
         updates = node->status_updates;
         s.c->NotifierRun(nullptr);
         KCHECK(node->status_updates == updates + 1);
-        KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + 1200, 100, 12, &stamp, 0, nullptr); }) == 0);
+        KCHECK(kit_trap_do(
+                   [&] { s.t->writeAsync(1, 1, pcm + 1200, 100, 12, &stamp, 0, nullptr); }) == 0);
         // Nothing pending: cancellations leave with 113.
         KCHECK(kit_trap_do([&] { s.c->Control()->CancelAllCommands(); }) == KIT_LEAVE_NOT_PENDING);
         // A cancelled Stop: -2 for it, then 1 for the cancellation, and the state as before.
@@ -435,7 +460,8 @@ TEST(MediaAudioOutputRules, PoolOfWritesAndCancellation) {
         s.c->Control()->Stop();
         KCHECK(s.c->Control()->CancelCommand(MIO_CMD_STOP) == MIO_CMD_CANCEL);
         KCHECK(run_until([&] { return node->count(MIO_CMD_CANCEL) == 1; }));
-        KCHECK(node->last(MIO_CMD_STOP) == MIO_CANCELLED && node->last(MIO_CMD_CANCEL) == MIO_SUCCESS);
+        KCHECK(node->last(MIO_CMD_STOP) == MIO_CANCELLED &&
+               node->last(MIO_CMD_CANCEL) == MIO_SUCCESS);
         KCHECK(node->reports[node->report_count - 2].command_id == MIO_CMD_STOP);
         KCHECK(s.c->State() == state);
         // Cancel all of a Pause: -2, then the cancel-all report.
@@ -456,7 +482,9 @@ TEST(MediaAudioOutputRules, PartialFramesWaitForTheirRest) {
     RunResult r = run_kernel([] {
         kt::boot(true);
         kit_sched_install("engine");
-        struct Format { u32 channels, bits; } formats[] = {{1, 16}, {2, 16}, {2, 8}};
+        struct Format {
+            u32 channels, bits;
+        } formats[] = {{1, 16}, {2, 16}, {2, 8}};
         for (auto& f : formats) {
             TestNode* node = new (kit_new_block(sizeof(TestNode))) TestNode();
             KitClock clock;
@@ -467,12 +495,16 @@ TEST(MediaAudioOutputRules, PartialFramesWaitForTheirRest) {
             for (u32 i = 0; i < sizeof pcm; i++)
                 pcm[i] = u8(17 * i + 3);
             u32 stamp = 0, first = in_frame + in_frame / 2, total = 8 * in_frame;
-            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm, first, 0, &stamp, 0, nullptr); }) == 0);
+            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm, first, 0, &stamp, 0, nullptr); }) ==
+                   0);
             static s16 out[64];
-            SndStreamInfo info = {nullptr, ptr_word(s.c), out, 32, 8000u << 16, 16, u8(f.channels), 0, 0};
+            SndStreamInfo info = {nullptr, ptr_word(s.c),  out, 32, 8000u << 16,
+                                  16,      u8(f.channels), 0,   0};
             KCHECK(VeltraAudioPlaybackPvmi::StreamCallback(0, SND_STREAM_DATA, &info) == 0);
             KCHECK(info.length == 1 && s.c->QueuedBytes() == first - in_frame);
-            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + first, total - first, 1, &stamp, 0, nullptr); }) == 0);
+            KCHECK(kit_trap_do([&] {
+                       s.t->writeAsync(1, 1, pcm + first, total - first, 1, &stamp, 0, nullptr);
+                   }) == 0);
             SndStreamInfo more = info;
             more.data = out + f.channels;
             more.length = 32;
@@ -482,11 +514,15 @@ TEST(MediaAudioOutputRules, PartialFramesWaitForTheirRest) {
             for (u32 i = 0; i < 8 * f.channels; i++) {
                 s16 want = f.bits == 8 ? VeltraAudioPlaybackPvmi::Widen8(pcm[i])
                                        : s16(pcm[2 * i] | pcm[2 * i + 1] << 8);
-                if (out[i] != want) fail("%u/%u sample %u: %d, sent %d", f.channels, f.bits, i, out[i], want);
+                if (out[i] != want)
+                    fail("%u/%u sample %u: %d, sent %d", f.channels, f.bits, i, out[i], want);
             }
             // Half a frame, then the end of data: the half is dropped, the end completes.
-            KCHECK(kit_trap_do([&] { s.t->writeAsync(1, 1, pcm + 40, in_frame / 2, 2, &stamp, 0, nullptr); }) == 0);
-            KCHECK(kit_trap_do([&] { s.t->writeAsync(3, 3, pcm + 60, 0, 3, &stamp, 0, nullptr); }) == 0);
+            KCHECK(kit_trap_do([&] {
+                       s.t->writeAsync(1, 1, pcm + 40, in_frame / 2, 2, &stamp, 0, nullptr);
+                   }) == 0);
+            KCHECK(kit_trap_do(
+                       [&] { s.t->writeAsync(3, 3, pcm + 60, 0, 3, &stamp, 0, nullptr); }) == 0);
             SndStreamInfo tail = info;
             tail.length = 32;
             KCHECK(VeltraAudioPlaybackPvmi::StreamCallback(0, SND_STREAM_DATA, &tail) == 0);

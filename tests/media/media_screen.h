@@ -60,4 +60,3 @@ inline void make_surface() {
     g_target.surface = ptr_word(&g_surface_ref);
     g_target_ref = {ptr_word(&g_target), 0};
 }
-

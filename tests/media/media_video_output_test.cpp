@@ -81,9 +81,9 @@ Video set_up(TestNode* node) {
     v.t = v.c->Control()->openTransfer(v.h);
     KCHECK(v.t && v.cap);
     v.t->bindPeer(node);
-    PvmiKvp keys[] = {kvp(kSizeKeys[0], W), kvp(kSizeKeys[1], H), kvp(kSizeKeys[2], W),
-                      kvp(kSizeKeys[3], H),
-                      kvp("x-pvmf/video/render/media_format;valtype=pChar_value", ptr_word("X-YUV-420"))};
+    PvmiKvp keys[] = {
+        kvp(kSizeKeys[0], W), kvp(kSizeKeys[1], H), kvp(kSizeKeys[2], W), kvp(kSizeKeys[3], H),
+        kvp("x-pvmf/video/render/media_format;valtype=pChar_value", ptr_word("X-YUV-420"))};
     PvmiKvp* failed = nullptr;
     v.cap->setParametersSync(v.h, keys, 5, &failed);
     KCHECK(failed == nullptr);
@@ -95,7 +95,8 @@ Video set_up(TestNode* node) {
 
 u32 write(Video& v, const u8* frame, u32 length = FRAME, u8 type = 1, u32 index = 1) {
     u32 stamp = 0, id = 0;
-    s32 left = kit_trap_do([&] { id = v.t->writeAsync(type, index, frame, length, 0, &stamp, 0, nullptr); });
+    s32 left = kit_trap_do(
+        [&] { id = v.t->writeAsync(type, index, frame, length, 0, &stamp, 0, nullptr); });
     return left ? u32(left) : id;
 }
 
@@ -109,10 +110,11 @@ std::string g_shots;
 TEST(MediaVideoOutput, FramesReachTheLcdAsFfmpegConvertsThem) {
     std::string base = "/tmp/media_video_" + std::to_string(getpid());
     std::string yuv = base + ".yuv", rgb = base + ".rgb565";
-    std::string made = sh("ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=10 -frames:v 4"
-                          " -pix_fmt yuv420p -f rawvideo " + yuv +
-                          " && ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 176x144 -i " + yuv +
-                          " -pix_fmt rgb565le -f rawvideo " + rgb);
+    std::string made =
+        sh("ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=10 -frames:v 4"
+           " -pix_fmt yuv420p -f rawvideo " +
+           yuv + " && ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s 176x144 -i " + yuv +
+           " -pix_fmt rgb565le -f rawvideo " + rgb);
     ASSERT_EQ(made.rfind("failed", 0), std::string::npos) << made;
     g_frames = read_file(yuv);
     ASSERT_EQ(g_frames.size(), 4 * FRAME);
@@ -176,7 +178,8 @@ TEST(MediaVideoOutput, FramesReachTheLcdAsFfmpegConvertsThem) {
         // end itself. A repaint draws the copy, though the node's buffer now holds other pixels.
         write(v, frames + 4 * FRAME - 1, 0, 3, 3);
         KCHECK(run_until([&] { return node->completed_count == before + 5; }));
-        KCHECK(node->contexts[before + 3] == f[3] && node->contexts[before + 4] == frames + 4 * FRAME - 1);
+        KCHECK(node->contexts[before + 3] == f[3] &&
+               node->contexts[before + 4] == frames + 4 * FRAME - 1);
         KCHECK(v.c->Held()->command_id == VIDEO_PRIVATE_COPY && v.c->Held()->frame != f[3]);
         memset(f[3], 0x10, FRAME);
         memset(g_pixels, 0, sizeof g_pixels);
@@ -198,13 +201,15 @@ TEST(MediaVideoOutput, FramesReachTheLcdAsFfmpegConvertsThem) {
     struct Shot {
         const char* name;
         int index, rotation, x, y;
-    } shots[] = {{"_turned", 0, 270, 16, 22}, {"_centred", 1, 0, 2, 18}, {"_placed", 2, 0, 40, 52},
+    } shots[] = {{"_turned", 0, 270, 16, 22},
+                 {"_centred", 1, 0, 2, 18},
+                 {"_placed", 2, 0, 40, 52},
                  {"_repainted", 3, 0, 40, 52}};
     for (const Shot& s : shots) {
-        std::string check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/frame_check.py ") + base +
-                               s.name + ".png " + rgb + " 176 144 " + std::to_string(s.index) + " " +
-                               std::to_string(s.rotation) + " " + std::to_string(s.x) + " " +
-                               std::to_string(s.y));
+        std::string check =
+            sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/frame_check.py ") + base + s.name +
+               ".png " + rgb + " 176 144 " + std::to_string(s.index) + " " +
+               std::to_string(s.rotation) + " " + std::to_string(s.x) + " " + std::to_string(s.y));
         EXPECT_EQ(check.rfind("ok:", 0), 0u) << s.name << ": " << check;
         printf("%s: %s", s.name, check.c_str());
         unlink((base + s.name + ".png").c_str());
@@ -262,8 +267,10 @@ TEST(MediaVideoOutput, GeometryKeysAndBadInput) {
         KCHECK(run_until([&] { return node->completed_count == 2; }));
         KCHECK(v.c->Drawn() == 0);
         // Cancellations that match nothing pending leave with 100.
-        KCHECK(kit_trap_do([&] { v.c->Control()->CancelCommand(MIO_CMD_START); }) == KIT_LEAVE_NOT_SUPPORTED);
-        KCHECK(kit_trap_do([&] { v.c->Control()->CancelAllCommands(); }) == KIT_LEAVE_NOT_SUPPORTED);
+        KCHECK(kit_trap_do([&] { v.c->Control()->CancelCommand(MIO_CMD_START); }) ==
+               KIT_LEAVE_NOT_SUPPORTED);
+        KCHECK(kit_trap_do([&] { v.c->Control()->CancelAllCommands(); }) ==
+               KIT_LEAVE_NOT_SUPPORTED);
         // DiscardData can be cancelled here: -2, then the cancellation's 1.
         v.c->Control()->DiscardData();
         KCHECK(v.c->Control()->CancelCommand(MIO_CMD_DISCARD) == MIO_CMD_CANCEL);

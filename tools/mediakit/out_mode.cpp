@@ -122,7 +122,8 @@ int play_audio() {
     if (!pcm) return 1;
     memcpy(pcm, g_media.data(), bytes);
     auto* c = new VeltraAudioPlaybackPvmi();
-    auto* node = new (kit_new_block(sizeof(PVMediaOutputNode))) PVMediaOutputNode(c->Control(), buffer_done, nullptr);
+    auto* node = new (kit_new_block(sizeof(PVMediaOutputNode)))
+        PVMediaOutputNode(c->Control(), buffer_done, nullptr);
     if (node->Open() != MIO_SUCCESS) {
         out("the output node could not open the audio output\n");
         return 1;
@@ -181,7 +182,8 @@ int draw_video() {
     if (!data) return 1;
     memcpy(data, g_media.data(), frames * size);
     auto* c = new VeltraVideoPlaybackPvmi();
-    auto* node = new (kit_new_block(sizeof(PVMediaOutputNode))) PVMediaOutputNode(c->Control(), buffer_done, nullptr);
+    auto* node = new (kit_new_block(sizeof(PVMediaOutputNode)))
+        PVMediaOutputNode(c->Control(), buffer_done, nullptr);
     if (node->Open() != MIO_SUCCESS) {
         out("the output node could not open the video output\n");
         return 1;
@@ -259,15 +261,17 @@ int mediakit_out_main(int argc, char** argv) {
         }
         g_output = a[3];
     } else {
-        if (!parse_number(a[2].c_str(), 220, &g_width) || !parse_number(a[3].c_str(), 220, &g_height) ||
-            !g_width || !g_height || (g_width & 1) || (g_height & 1) ||
-            (a.size() == 7 && (!parse_number(a[5].c_str(), 270, &g_rotate) ||
-                               (g_rotate != 0 && g_rotate != 270)))) {
+        if (!parse_number(a[2].c_str(), 220, &g_width) ||
+            !parse_number(a[3].c_str(), 220, &g_height) || !g_width || !g_height || (g_width & 1) ||
+            (g_height & 1) ||
+            (a.size() == 7 &&
+             (!parse_number(a[5].c_str(), 270, &g_rotate) || (g_rotate != 0 && g_rotate != 270)))) {
             fputs(kUsage, stderr);
             return 2;
         }
         if (file.size() < g_width * g_height * 3 / 2) {
-            fprintf(stderr, "mediakit: %s holds no whole %ux%u frame\n", a[1].c_str(), g_width, g_height);
+            fprintf(stderr, "mediakit: %s holds no whole %ux%u frame\n", a[1].c_str(), g_width,
+                    g_height);
             return 2;
         }
         g_media = std::move(file);

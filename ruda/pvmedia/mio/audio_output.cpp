@@ -172,8 +172,11 @@ u32 VeltraAudioPlaybackPvmi::Command(u32 requested) {
 
 u32 VeltraAudioPlaybackPvmi::CancelCommand(u32 id) {
     if (id != current_id_) kit_leave(KIT_LEAVE_NOT_PENDING);
-    static const u32 kRequires[] = {MIO_ST_INIT_REQUESTED, MIO_ST_START_REQUESTED,
-                                    MIO_ST_PAUSE_REQUESTED, MIO_ST_FLUSH_REQUESTED, 0,
+    static const u32 kRequires[] = {MIO_ST_INIT_REQUESTED,
+                                    MIO_ST_START_REQUESTED,
+                                    MIO_ST_PAUSE_REQUESTED,
+                                    MIO_ST_FLUSH_REQUESTED,
+                                    0,
                                     MIO_ST_STOP_REQUESTED};
     u32 n = id - MIO_COMMAND_BASE;
     if (n == 4 || n > 5) kit_leave(KIT_LEAVE_NOT_CANCELLABLE);
@@ -307,7 +310,8 @@ void VeltraAudioPlaybackPvmi::Run() {
     } else if (id) {
         switch (requested) {
         case MIO_ST_INIT_REQUESTED:
-            state_ = rate_set_ && channels_set_ ? u32(MIO_ST_INITIALISED) : u32(AUDIO_ST_INCOMPLETE);
+            state_ =
+                rate_set_ && channels_set_ ? u32(MIO_ST_INITIALISED) : u32(AUDIO_ST_INCOMPLETE);
             ReportCommand(id, MIO_SUCCESS);
             break;
         case MIO_ST_START_REQUESTED: {
@@ -354,7 +358,8 @@ void VeltraAudioPlaybackPvmi::Run() {
             ReportCommand(id, status);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     } else if (requested == MIO_ST_QUERY_UUID) {
         state_ = previous_;

@@ -57,7 +57,7 @@ constexpr u32 AUDIO_WRITE_RECORDS = 12;
 constexpr u32 AUDIO_SHORT_CLIP_PAUSE_MS = 250;
 
 class VeltraAudioPlaybackPvmi : public MioComponent {
-public:
+  public:
     explicit VeltraAudioPlaybackPvmi(KitAllocator* allocator = &kit_heap_allocator);
     ~VeltraAudioPlaybackPvmi() override;
 
@@ -108,7 +108,7 @@ public:
     void Run() override;
     void NotifierRun(MioNotifier* notifier) override;
 
-private:
+  private:
     s32 Fill(SndStreamInfo* info);
     void Released(SndStreamInfo* info);
     void SetStreamState(u32 state, bool unless_stopping = false);

@@ -51,9 +51,12 @@ s32 VeltraAudioPlaybackPvmi::StartOutput() {
     if (!stream_ && CreateOutputStream() != MIO_SUCCESS) return MIO_FAILURE;
     if (clock_) kit_clock_start(clock_);
     switch (stream_state_) {
-    case STREAM_CREATED: return StreamStart();
-    case STREAM_PAUSED: return StreamResume();
-    default: return MIO_FAILURE;
+    case STREAM_CREATED:
+        return StreamStart();
+    case STREAM_PAUSED:
+        return StreamResume();
+    default:
+        return MIO_FAILURE;
     }
 }
 
@@ -155,14 +158,23 @@ s32 VeltraAudioPlaybackPvmi::StreamCallback(u32, s32 message, SndStreamInfo* inf
     case SND_STREAM_CREATE:
         info->data = snd_alloc(info->length * frame_bytes);
         return info->data ? 0 : 2;
-    case SND_STREAM_DESTROY: self->Released(info); return 0;
-    case SND_STREAM_DATA: return self->Fill(info);
-    case SND_STREAM_AUDIBLE: self->SetStreamState(STREAM_PLAYING); return 0;
-    case SND_STREAM_SILENT: self->SetStreamState(STREAM_PAUSED, true); return 0;
+    case SND_STREAM_DESTROY:
+        self->Released(info);
+        return 0;
+    case SND_STREAM_DATA:
+        return self->Fill(info);
+    case SND_STREAM_AUDIBLE:
+        self->SetStreamState(STREAM_PLAYING);
+        return 0;
+    case SND_STREAM_SILENT:
+        self->SetStreamState(STREAM_PAUSED, true);
+        return 0;
     case SND_STREAM_RANGE:
     case SND_STREAM_ENDED:
-    case SND_STREAM_DRY: return 0;
-    default: return kSndStreamUnsupported;
+    case SND_STREAM_DRY:
+        return 0;
+    default:
+        return kSndStreamUnsupported;
     }
 }
 
@@ -188,8 +200,8 @@ void VeltraAudioPlaybackPvmi::SilenceTail() {
         bool end = n->format_type == 3 && n->format_index == 3;
         if (!end) {
             WriteNode* after = n->next;
-            bool end_next = after != &queued_.head && after->format_type == 3 &&
-                            after->format_index == 3;
+            bool end_next =
+                after != &queued_.head && after->format_type == 3 && after->format_index == 3;
             if (!(end_next && n->remaining < frame && queued_bytes_ < frame)) break;
             queued_bytes_ -= n->remaining;
         } else {

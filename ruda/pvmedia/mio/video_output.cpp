@@ -154,8 +154,7 @@ u32 VeltraVideoPlaybackPvmi::writeAsync(u8 format_type, u32 format_index, const 
     u32 id = ptr_word(data) & 0x7FFFFFFFu;
     u32 stamp = timestamp ? *timestamp : 0;
     if (format_type == 3 && format_index == 3) {
-        *end_ = FrameRecord{3, 3, end_marker(), const_cast<u8*>(data),
-                            length, id, stamp};
+        *end_ = FrameRecord{3, 3, end_marker(), const_cast<u8*>(data), length, id, stamp};
     } else {
         // A frame shorter than the frame size is refused: it would be read past its end.
         if (!data || length < FrameBytes()) kit_leave(KIT_LEAVE_FAILED);
@@ -165,8 +164,8 @@ u32 VeltraVideoPlaybackPvmi::writeAsync(u8 format_type, u32 format_index, const 
             if (occupied(previous_record_)) CompleteRecord(previous_record_);
             *previous_record_ = *current_;
         }
-        *current_ = FrameRecord{format_type, format_index, data, const_cast<u8*>(data),
-                                length, id, stamp};
+        *current_ =
+            FrameRecord{format_type, format_index, data, const_cast<u8*>(data), length, id, stamp};
     }
     write_pending_ = 8;
     RunIfNotReady(0);
@@ -199,8 +198,8 @@ void VeltraVideoPlaybackPvmi::HoldCopyOf(FrameRecord* r) {
         ReleaseHeld();
         CompleteRecord(r);
     }
-    *held_ = FrameRecord{kept.format_type, kept.format_index, kept.data, copy, length,
-                         VIDEO_PRIVATE_COPY, kept.timestamp};
+    *held_ = FrameRecord{kept.format_type, kept.format_index,  kept.data,     copy,
+                         length,           VIDEO_PRIVATE_COPY, kept.timestamp};
     if (!copy) empty(held_);
 }
 
@@ -288,10 +287,17 @@ u32 VeltraVideoPlaybackPvmi::RenderFrame(FrameRecord* record) {
         // last column or row of the placed box.
         u32 flags = 0;
         switch (effective_rotation_) {
-        case 180: flags = 3, x += sw - 1, y += sh - 1; break;
-        case 90: flags = 6, x += sh - 1; break;
-        case 270: flags = 5, y += sw - 1; break;
-        default: break;
+        case 180:
+            flags = 3, x += sw - 1, y += sh - 1;
+            break;
+        case 90:
+            flags = 6, x += sh - 1;
+            break;
+        case 270:
+            flags = 5, y += sw - 1;
+            break;
+        default:
+            break;
         }
         OneRect clip(sw, sh);
         last_flags_ = flags;
@@ -313,11 +319,19 @@ void VeltraVideoPlaybackPvmi::Run() {
 
 s32 VeltraVideoPlaybackPvmi::Perform(u32 requested) {
     switch (requested) {
-    case MIO_ST_INIT_REQUESTED: state_ = MIO_ST_INITIALISED; break;
-    case MIO_ST_START_REQUESTED: state_ = VIDEO_ST_STARTED; break;
-    case MIO_ST_PAUSE_REQUESTED: state_ = MIO_ST_PAUSED; break;
+    case MIO_ST_INIT_REQUESTED:
+        state_ = MIO_ST_INITIALISED;
+        break;
+    case MIO_ST_START_REQUESTED:
+        state_ = VIDEO_ST_STARTED;
+        break;
+    case MIO_ST_PAUSE_REQUESTED:
+        state_ = MIO_ST_PAUSED;
+        break;
     case MIO_ST_FLUSH_REQUESTED:
-    case MIO_ST_DISCARD_REQUESTED: state_ = previous_; break;
+    case MIO_ST_DISCARD_REQUESTED:
+        state_ = previous_;
+        break;
     case MIO_ST_STOP_REQUESTED:
         state_ = MIO_ST_STOPPED;
         if (occupied(held_) && held_->command_id != VIDEO_PRIVATE_COPY &&
@@ -330,7 +344,8 @@ s32 VeltraVideoPlaybackPvmi::Perform(u32 requested) {
             empty(end_);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return MIO_SUCCESS;
 }

@@ -24,7 +24,7 @@ constexpr u32 VIDEO_END_MARKER = 0xdeaddead;
 constexpr u32 VIDEO_ST_STARTED = 7;
 
 class VeltraVideoPlaybackPvmi : public MioComponent {
-public:
+  public:
     explicit VeltraVideoPlaybackPvmi(KitAllocator* allocator = &kit_heap_allocator);
     ~VeltraVideoPlaybackPvmi() override;
 
@@ -62,7 +62,7 @@ public:
     s32 Perform(u32 requested_state) override;
     void Run() override;
 
-private:
+  private:
     bool Visible() const;
     u32 RenderFrame(FrameRecord* record);
     void CompleteRecord(FrameRecord* record);
