@@ -21,6 +21,7 @@
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/port/input/input.h"
+#include "ruda/pvmedia/mio/audio_output.h"
 #include "ruda/pvmedia/mio/video_output.h"
 #include "sim/control.h"
 #include "tests/media/media_output_node.h"
@@ -279,6 +280,48 @@ TEST(MediaVideoOutput, GeometryKeysAndBadInput) {
         v.c->Control()->closeTransfer(v.h, v.t);
         v.c->ThreadLogoff();
         delete v.c;
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// An allocator that fails from its n-th allocation on and counts the blocks it has out.
+struct Counting {
+    KitAllocator a;
+    u32 fail_from, made, out;
+};
+void* counting_allocate(KitAllocator* self, u32 size) {
+    auto* c = reinterpret_cast<Counting*>(self);
+    if (c->made++ >= c->fail_from) return nullptr;
+    c->out++;
+    return kit_new_block(size);
+}
+void counting_release(KitAllocator* self, void* block) {
+    reinterpret_cast<Counting*>(self)->out--;
+    kit_delete_block(block);
+}
+
+// A component whose construction could not allocate what it needs fails connect, stores no
+// observer and gives back what it did allocate.
+TEST(MediaOutputConstruction, FailedAllocationsFailConnect) {
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        kit_sched_install("engine");
+        TestNode node;
+        for (u32 fail_from = 0; fail_from < 4; fail_from++) {
+            Counting c{{counting_allocate, counting_release}, fail_from, 0, 0};
+            auto* v = new VeltraVideoPlaybackPvmi(&c.a);
+            KCHECK(c.out == 0); // the records made before the failure are freed
+            void* h = nullptr;
+            KCHECK(v->Control()->connect(&h, &node) == MIO_FAILURE && !h && !v->Observer());
+            delete v;
+        }
+        Counting c{{counting_allocate, counting_release}, 0, 0, 0};
+        auto* a = new VeltraAudioPlaybackPvmi(&c.a);
+        void* h = nullptr;
+        KCHECK(a->Control()->connect(&h, &node) == MIO_FAILURE && !h && !a->Observer());
+        delete a;
+        KCHECK(c.out == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
