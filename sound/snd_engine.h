@@ -244,7 +244,6 @@ s32 snd_getEffectsVolume();
 bool snd_voiceLimitsValid(s32 midi_voices, s32 mix_level, s32 sample_voices);
 
 // Clocks.
-void snd_updateOutputClock();
 u64 snd_playedMicroseconds();
 u32 snd_playedFrames();
 u32 snd_engineTime();

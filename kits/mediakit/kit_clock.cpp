@@ -35,3 +35,19 @@ bool kit_clock_pause(KitClock* c) {
 void kit_clock_stop(KitClock* c) {
     kit_clock_init(c);
 }
+
+void kit_clock_read(const KitClock* c, u64* clock_us, u64* timebase_us) {
+    u64 now = oscl_time_now_ms();
+    *timebase_us = now * 1000;
+    *clock_us =
+        (c->state == KIT_CLOCK_RUNNING ? c->base_ms + (now - c->started_at) : c->base_ms) * 1000;
+}
+
+void kit_clock_adjust(KitClock* c, u64, u64 timebase_us, u64 media_us) {
+    if (c->state != KIT_CLOCK_RUNNING) {
+        c->base_ms = media_us / 1000;
+        return;
+    }
+    c->base_ms = media_us / 1000;
+    c->started_at = timebase_us / 1000;
+}

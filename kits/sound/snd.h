@@ -188,6 +188,9 @@ s32 snd_streamGetFilterAmount(SndStream* stream);
 void snd_streamSetRate(SndStream* stream, u32 rate);
 u32 snd_streamGetRate(SndStream* stream);
 u64 snd_streamPlayedFrames(SndStream* stream);
+// Brings the engine's count of frames the device has played up to date (the played-frame counts
+// of the streams follow it).
+void snd_updateOutputClock();
 s64 snd_streamStartMark(SndStream* stream);
 u64 snd_streamPosition(SndStream* stream);
 u32 snd_streamUserRef(SndStream* stream);

@@ -26,12 +26,14 @@
 #include "sim/devices/devices.h"
 #include "tests/media/media_peer.h"
 #include "tools/mediakit/file_mode.h"
+#include "tools/mediakit/out_mode.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: mediakit os VERB [ARGS...]\n"
     "       mediakit file [--sd IMG | --volume ram|flash] SCRIPT   (mediakit file --help)\n"
+    "       mediakit out audio|video ...   the media output components   (mediakit out --help)\n"
     "Runs one call of the media kit's operating-system layer on the simulated handset (virtual\n"
     "time) and prints its result, its status and the virtual milliseconds it took.\n"
     "  os sem-wait MS                  a timed wait on a semaphore nobody signals (status 31)\n"
@@ -251,6 +253,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && !strcmp(argv[1], "file")) return mediakit_file_main(argc, argv);
+    if (argc >= 2 && !strcmp(argv[1], "out")) return mediakit_out_main(argc, argv);
     struct Verb {
         const char* name;
         u32 args;

@@ -8,16 +8,6 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/port/print/print.h"
 
-const MioUuid MIO_CAP_CONFIG_UUID = {0xa07419ac, 0x20c5, 0x4c2e,
-                                     {0x85, 0x56, 0xc9, 0x2f, 0xc6, 0x74, 0xf3, 0xa7}};
-const MioUuid MIO_CLOCK_EXTENSION_UUID = {0x5411dd90, 0xe335, 0x4b06,
-                                          {0xbe, 0xe4, 0x7c, 0x81, 0x40, 0x6a, 0xf3, 0xaa}};
-
-bool operator==(const MioUuid& a, const MioUuid& b) {
-    return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3 &&
-           memcmp(a.data4, b.data4, 8) == 0;
-}
-
 MioComponent::MioComponent(const char* name, MioKind kind, bool clock, KitAllocator* allocator)
     : KitTimerActive(0, name),
       state_(kind == MioKind::Output ? MIO_ST_OUTPUT_NEW : MIO_ST_CAPTURE_NEW),
@@ -285,8 +275,10 @@ void MioComponent::EndNotifier(MioNotifier* n) {
     allocator_->release(allocator_, n);
 }
 
+// Armed again before the owner's work, so that a completion arriving while the owner works
+// makes it run once more instead of being lost.
 void MioNotifier::Run() {
     runs_++;
+    SetBusy();
     owner_->NotifierRun(this);
-    SetBusy(); // armed again
 }

@@ -1,7 +1,13 @@
-// The base of the four media I/O components and of their notifier objects.
+// The base of the four media I/O components and of their notifier objects: the command
+// protocol (one completion report per command, cancellation), the interface query, thread
+// log-on and the notifiers through which other threads complete a component's pending request.
+//
+// A component is a kit timer active object (its Run performs the commands) holding its four
+// interfaces as member objects: each interface object forwards to the component, so a
+// component is reached through any of them without a second base class.
 #pragma once
 
-#include "ruda/pvmedia/mio/mio.h"
+#include "kits/mediakit/mio.h"
 
 enum class MioKind : u8 { Output, Capture };
 
@@ -58,6 +64,11 @@ public:
     virtual s32 releaseParameters(void* handle, PvmiKvp* records, s32 count);
     virtual void setParametersSync(void* handle, PvmiKvp* records, s32 count,
                                    PvmiKvp** failed);
+
+    // The clock extension (only a component made with clock answers it).
+    virtual s32 clockSet(void*) { return MIO_SUCCESS; }
+    virtual void clockStarted() {}
+    virtual void clockStopped() {}
 
     // What a component adds: its construction check, the work before the commands, a
     // command's action (sets the new state, answers the report's status), the notifier's Run.
@@ -170,11 +181,11 @@ private:
         bool queryInterface(const MioUuid& u, void** o) override {
             return c_->capQueryInterface(u, o);
         }
-        void SetClock(void*) override {}
-        void ChangeClockRate(s32) override {}
-        void SetMargins(s32, s32) override {}
-        void ClockStarted() override {}
-        void ClockStopped() override {}
+        s32 SetClock(void* clock) override { return c_->clockSet(clock); }
+        s32 ChangeClockRate(s32) override { return MIO_SUCCESS; }
+        s32 SetMargins(s32, s32) override { return MIO_SUCCESS; }
+        void ClockStarted() override { c_->clockStarted(); }
+        void ClockStopped() override { c_->clockStopped(); }
 
     private:
         MioComponent* c_;

@@ -1,11 +1,6 @@
-// The media I/O component machinery shared by the four components: the kit's interfaces in
-// their slot order, the command protocol (ids, state codes, one completion report per command,
-// cancellation), the interface query, thread log-on and the notifier active objects through
-// which other threads complete a component's pending request.
-//
-// A component is a kit timer active object (its Run performs the commands) holding its four
-// interfaces as member objects: each interface object forwards to the component, so a
-// component is reached through any of them without a second base class.
+// The kit's media I/O interfaces in their slot order, through which its nodes drive the media
+// I/O components (ruda/pvmedia/mio): the command ids, state codes and completion reports, the
+// transfer of buffers, the capability configuration and the clock extension.
 #pragma once
 
 #include "kits/mediakit/kit_sched.h"
@@ -108,7 +103,9 @@ protected:
     ~MioControl() = default;
 };
 
-class MioTransferPeer; // the node's port
+// The node's port: the output components hand buffers back through its writeComplete and
+// tell it through statusUpdate that they can take data again.
+using MioTransferPeer = MioTransfer;
 
 class MioTransfer {
 public:
@@ -148,9 +145,9 @@ protected:
 
 class MioClockExtension : public MioInterfaceBase {
 public:
-    virtual void SetClock(void* clock) = 0;
-    virtual void ChangeClockRate(s32 rate) = 0;
-    virtual void SetMargins(s32 early, s32 late) = 0;
+    virtual s32 SetClock(void* clock) = 0; // a KitClock
+    virtual s32 ChangeClockRate(s32 rate) = 0;
+    virtual s32 SetMargins(s32 early, s32 late) = 0;
     virtual void ClockStarted() = 0;
     virtual void ClockStopped() = 0;
 

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""Compares the audio model's playback WAV with the raw PCM that was written to the audio
+output component.
+
+    pcm_check.py play PLAYED.wav SENT.raw RATE CHANNELS BITS TOLERANCE_FRAMES
+        The sound in the WAV (the stretch between its first and last audible frames) is as long
+        as the PCM sent, within the tolerance, and correlates with it after resampling.
+    pcm_check.py gap PLAYED.wav MS SOUND_MS
+        The WAV holds SOUND_MS of sound (within 60 ms: nothing lost or played twice) with one
+        silence inside it, at least 100 ms and at most MS + 60 ms long (the engine writes nothing
+        while no voice plays, so the model's file holds less than a paused stream's wall time).
+
+The WAV is the engine's 16-bit stereo at its own rate, with the engine's right channel first:
+the second channel of the WAV is the left channel of a stereo source.
+"""
+import sys
+import wave
+
+import numpy as np
+
+THRESHOLD = 200  # an audible sample of the 16-bit output
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as w:
+        assert w.getsampwidth() == 2, "not 16-bit"
+        rate, channels = w.getframerate(), w.getnchannels()
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float64)
+    return rate, data.reshape(-1, channels)
+
+
+def read_raw(path, channels, bits):
+    raw = open(path, "rb").read()
+    if bits == 8:
+        data = np.frombuffer(raw, dtype=np.uint8).astype(np.float64) - 128.0
+    else:
+        data = np.frombuffer(raw[: len(raw) // 2 * 2], dtype="<i2").astype(np.float64)
+    return data[: len(data) // channels * channels].reshape(-1, channels)
+
+
+def sound_span(x):
+    loud = np.nonzero(np.max(np.abs(x), axis=1) > THRESHOLD)[0]
+    if len(loud) == 0:
+        return None
+    return loud[0], loud[-1] + 1
+
+
+def play(played, sent, rate, channels, bits, tolerance):
+    out_rate, out = read_wav(played)
+    src = read_raw(sent, channels, bits)
+    span = sound_span(out)
+    if span is None:
+        return "no sound in the playback"
+    first, last = span
+    want = len(src) * out_rate / rate
+    # The sound's own silent ends do not count: measure the source's audible span too.
+    sspan = sound_span(src * (256.0 if bits == 8 else 1.0))
+    src_len = (sspan[1] - sspan[0]) * out_rate / rate
+    got = last - first
+    if abs(got - src_len) > tolerance * out_rate / rate:
+        return "sound lasts %d frames, the PCM sent %d (tolerance %d)" % (got, src_len, tolerance)
+    # Resample the source's first channel to the output rate and line it up with the output.
+    t = np.arange(int(want)) * rate / out_rate
+    mono = src[:, 0]
+    resampled = np.interp(t, np.arange(len(mono)), mono)
+    # Left channel of the source is the WAV's second channel.
+    channel = out[:, 1] if channels == 2 else out[:, 0]
+    start = first - int(sspan[0] * out_rate / rate)
+    best, best_at = -2.0, 0
+    for shift in range(-40, 41):
+        a = start + shift
+        if a < 0:
+            continue
+        seg = channel[a : a + len(resampled)]
+        n = min(len(seg), len(resampled))
+        if n < len(resampled) * 0.9:
+            continue
+        c = np.corrcoef(seg[:n], resampled[:n])[0, 1]
+        if c > best:
+            best, best_at = c, shift
+    if best < 0.97:
+        return "correlation %.4f at shift %d" % (best, best_at)
+    return "ok: %d frames, correlation %.4f" % (got, best)
+
+
+def gap(played, ms, sound_ms):
+    out_rate, out = read_wav(played)
+    loud = np.max(np.abs(out), axis=1) > THRESHOLD
+    idx = np.nonzero(loud)[0]
+    if len(idx) < 2:
+        return "no sound in the playback"
+    gaps = np.diff(idx)
+    longest = gaps.max() * 1000.0 / out_rate
+    silences = np.count_nonzero(gaps > out_rate // 50)  # quieter than 20 ms
+    sound = (idx[-1] - idx[0] + 1 - gaps.max()) * 1000.0 / out_rate
+    if silences != 1 or longest < 100 or longest > ms + 60:
+        return "%d silences, the longest %.1f ms, for a pause of %d ms" % (silences, longest, ms)
+    if abs(sound - sound_ms) > 60:
+        return "%.1f ms of sound, %d sent" % (sound, sound_ms)
+    return "ok: silence %.1f ms, sound %.1f ms" % (longest, sound)
+
+
+def main():
+    if sys.argv[1] == "play":
+        print(play(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]),
+                   int(sys.argv[6]), int(sys.argv[7])))
+    elif sys.argv[1] == "gap":
+        print(gap(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
+    else:
+        print(__doc__)
+
+
+if __name__ == "__main__":
+    main()
