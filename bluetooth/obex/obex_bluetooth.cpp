@@ -34,11 +34,14 @@ ObexClient* by_handle(ObexServer* s, u16 handle) {
     return nullptr;
 }
 
+// The send may wait for room on the link, so it is made with the service lock left.
 u32 bt_send(u32 cookie, const u8* data, u32 n) {
     lock_acquire(&obex_service_lock);
     ObexClient* c = obex_client_by_cookie(cookie, nullptr);
-    u32 sent = c && g_rfcomm ? g_rfcomm->send(c->rfcomm, data, n) : 0;
+    bool linked = c && g_rfcomm;
+    u16 handle = linked ? c->rfcomm : 0;
     lock_release(&obex_service_lock);
+    u32 sent = linked ? g_rfcomm->send(handle, data, n) : 0;
     return sent ? obex::SEND_OK : obex::SEND_FAILED;
 }
 
@@ -124,7 +127,9 @@ void obex_bt_event(const ObexRfcommEvent* e) {
         sem_signal(word_ptr<Semaphore>(s->sem));
         break;
     case 3:
+        if (!c && e->client_id) c = obex_client_find(e->server_id, e->client_id);
         if (!c) break;
+        c->rfcomm = e->handle;
         c->result = e->failed ? -1 : 0;
         c->state = e->failed ? OBEX_CLIENT_CREATED : OBEX_CLIENT_CONNECTED;
         sem_signal(word_ptr<Semaphore>(c->sem));

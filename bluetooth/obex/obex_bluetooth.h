@@ -26,6 +26,7 @@ struct ObexRfcommEvent {
     u16 channel;
     u16 handle;
     u32 server_id;
+    u32 client_id;     // outgoing links: the client whose connect this answers
     const u8* address; // 6 bytes, incoming links
     const u8* data;
     u32 length;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bluetooth/obex/obex_rfcomm.h"
 #include "bluetooth/obex/obex_serial.h"
 #include "ruda/omap/hostlink/hostlink.h"
 #include "ruda/omap/usb/serial/usbserial.h"
@@ -43,6 +44,10 @@ void start(u32 transport, char* answer, u32 size) {
         return;
     }
     obex_flash_roots_prepare();
+    if (transport == OBEX_TRANSPORT_BT && !obex_rfcomm_install()) {
+        ksnprintf(answer, int(size), "error obex: the Bluetooth stack is not running");
+        return;
+    }
     u32 made = 0;
     for (u32 kind = OBEX_KIND_PUSH; kind <= OBEX_KIND_SYNC; kind++) {
         lock_acquire(&obex_service_lock);

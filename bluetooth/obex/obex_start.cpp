@@ -4,6 +4,7 @@
 
 #include "bluetooth/evq.h"
 #include "bluetooth/obex/obex_bluetooth.h"
+#include "bluetooth/obex/obex_rfcomm.h"
 #include "bluetooth/obex/obex_java_store.h"
 #include "bluetooth/obex/obex_serial.h"
 
@@ -36,6 +37,7 @@ u32 obex_start() {
     // The protocol runs on each transport's own thread: nothing of the Bluetooth stack is needed
     // for the serial transports, and the Bluetooth transport registers its servers itself.
     obex_fs_init();
+    obex_rfcomm_install(); // when the Bluetooth stack runs; "obex start bt" tries again
     g_status = 0;
     return 0;
 }
