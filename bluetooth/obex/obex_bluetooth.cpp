@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bluetooth/evq.h"
+#include "bluetooth/obex/obex_push_client.h"
 #include "ruda/port/mem/heap.h"
 
 namespace {
@@ -45,8 +46,6 @@ u32 bt_send(u32 cookie, const u8* data, u32 n) {
     return sent ? obex::SEND_OK : obex::SEND_FAILED;
 }
 
-const obex::TransportOps kBtTransport = {bt_send};
-
 void incoming_link(ObexServer* s, const ObexRfcommEvent* e) {
     ObexClient* c = s->kind ? obex_client_new(s) : nullptr;
     bool ok = c != nullptr;
@@ -54,7 +53,7 @@ void incoming_link(ObexServer* s, const ObexRfcommEvent* e) {
         c->rfcomm = e->handle;
         if (e->address) memcpy(c->remote, e->address, 6);
         lock_release(&obex_service_lock);
-        u32 conn = obex_connection_open(&kBtTransport, obex_cookie(s, c));
+        u32 conn = obex_connection_open(&obex_bt_transport, obex_cookie(s, c));
         obex_connection_lock();
         lock_acquire(&obex_service_lock);
         c = obex_client_find(e->server_id, c->id);
@@ -85,14 +84,21 @@ void link_lost(ObexServer* s, ObexClient* c) {
     }
     if (s->kind < OBEX_KIND_PUSH || s->kind > OBEX_KIND_SYNC) return;
     obex_evq_post(s->java_queue, s->kind << 16 | 2, obex_cookie(s, c), 0, 0, 0);
-    u32 conn = c->connection;
+    u32 conn = c->connection, session = c->service;
     obex_client_remove(s, c); // closing the connection ends its services
     lock_release(&obex_service_lock);
-    obex_connection_close(conn);
+    if (conn) obex_connection_close(conn);
+    if (session) obex_push_session_close(session);
     lock_acquire(&obex_service_lock);
 }
 
 } // namespace
+
+const obex::TransportOps obex_bt_transport = {bt_send};
+
+void obex_bt_drop_link(u16 handle) {
+    if (g_rfcomm && handle) g_rfcomm->disconnect(handle);
+}
 
 void obex_bt_set_rfcomm(const ObexRfcommOps* ops) {
     g_rfcomm = ops;
@@ -142,9 +148,12 @@ void obex_bt_event(const ObexRfcommEvent* e) {
         break;
     case 7:
         if (c) {
-            u32 conn = c->connection;
+            u32 conn = c->connection, session = c->service;
             lock_release(&obex_service_lock);
-            obex_connection_receive(conn, e->data, e->length);
+            if (session)
+                obex_push_session_input(session, e->data, e->length); // an outgoing session
+            else
+                obex_connection_receive(conn, e->data, e->length);
             return;
         }
         break;

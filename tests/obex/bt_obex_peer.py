@@ -2,7 +2,9 @@
 """A remote Bluetooth host that uses the handset's OBEX servers: the L2CAP and SDP remote host of
 the Bluetooth tests (bt_remote_host.py) with an RFCOMM initiator written from the RFCOMM and
 TS 07.10 layouts (multiplexer start-up, parameter negotiation with credit-based flow, modem
-status, data with credits), and the OBEX client of obex_client_peer.py over its channels.
+status, data with credits), and the OBEX client of obex_client_peer.py over its channels. Its
+one service record is an Object Push server on RFCOMM channel 1, which takes the handset's
+pushes.
 
 usage: bt_obex_peer.py LOGFILE, then commands on standard input, each answered on standard
 output (every line also goes to LOGFILE; the first line is "port N", the bridge's port):
@@ -199,6 +201,65 @@ class DlcLink:
             maxlen = struct.unpack('>H', rest[2:4])[0]
             return code, length, ob.parse_headers(rest[4:]), maxlen
         return code, length, ob.parse_headers(rest), None
+
+
+class PushRfcomm(bh.Rfcomm):
+    """The responder's multiplexer of bt_remote_host with an OBEX Object Push server on channel
+    1 in place of its echo: the handset's pushes are printed as "pushed NAME TYPE LENGTH HEX"."""
+
+    def __init__(self, peer, cid):
+        super().__init__(peer, cid)
+        self.inbuf, self.outq, self.objects = {}, {}, {}
+
+    def flush(self, dlci):
+        d = self.dlcs[dlci]
+        if dlci:
+            self.inbuf[dlci] = self.inbuf.get(dlci, b'') + d['queue']
+            d['queue'] = self.outq.get(dlci, b'') + self.serve(dlci)
+        super().flush(dlci)
+        if dlci:
+            self.outq[dlci], d['queue'] = d['queue'], b''
+
+    def serve(self, dlci):
+        out, buf = b'', self.inbuf[dlci]
+        while len(buf) >= 3 and len(buf) >= struct.unpack('>H', buf[1:3])[0]:
+            n = struct.unpack('>H', buf[1:3])[0]
+            pkt, buf = buf[:n], buf[n:]
+            code = pkt[0]
+            if code == ob.CONNECT:
+                out += ob.packet(ob.OK, struct.pack('>BBH', 0x10, 0, PUSH_PACKET))
+            elif code & 0x7F == ob.PUT:
+                h = ob.parse_headers(pkt[3:])
+                o = self.objects.setdefault(dlci, {'name': None, 'type': None, 'body': b''})
+                o['name'] = o['name'] or h.get(ob.NAME)
+                o['type'] = o['type'] or h.get(ob.TYPE)
+                o['body'] += h.get(ob.BODY, b'') + h.get(ob.EOB, b'')
+                if code & ob.FINAL:
+                    del self.objects[dlci]
+                    kind = (o['type'] or b'-').rstrip(b'\0').decode()
+                    bh.say('pushed', o['name'], kind, len(o['body']), o['body'].hex())
+                    out += ob.packet(ob.OK)
+                else:
+                    out += ob.packet(ob.CONTINUE)
+            elif code == ob.DISCONNECT:
+                out += ob.packet(ob.OK)
+                bh.say('obex disconnect')
+            else:
+                out += ob.packet(ob.NOT_FOUND)
+        self.inbuf[dlci] = buf
+        return out
+
+
+# The remote host's one record becomes an Object Push service (RFCOMM channel 1, OBEX).
+PUSH_PACKET = 1024
+bh.SPP_RECORD[0x0001] = bh.de_seq(bh.de_uuid16(0x1105))
+bh.SPP_RECORD[0x0004] = bh.de_seq(bh.de_seq(bh.de_uuid16(0x0100)),
+                                  bh.de_seq(bh.de_uuid16(0x0003), bh.de_uint(1, 1)),
+                                  bh.de_seq(bh.de_uuid16(0x0008)))
+bh.SPP_RECORD[0x0100] = bh.de_text('Peer Object Push')
+bh.SPP_UUIDS.clear()
+bh.SPP_UUIDS.update({0x1105, 0x0100, 0x0003, 0x0008, 0x1002})
+bh.Rfcomm = PushRfcomm
 
 
 class ObexPeer(bh.Peer):

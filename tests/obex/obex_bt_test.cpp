@@ -3,7 +3,8 @@
 // initiator and the OBEX client of obex_client_peer.py). It pages the handset, finds the three
 // services in its SDP records, runs Folder Browsing (authenticated and authorized) and Object
 // Push over their RFCOMM channels, and lists and fetches with obexftp through a bridge; what
-// it put is read back from the flash volume, and a DLC that goes takes its client with it.
+// it put is read back from the flash volume, and a DLC that goes takes its client with it. Then
+// the other way: the handset finds the peer's Object Push service and pushes a file to it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include "bluetooth/bt_start.h"
 #include "bluetooth/btstore.h"
 #include "bluetooth/evq.h"
+#include "bluetooth/obex/obex_push_client.h"
 #include "bluetooth/obex/obex_rfcomm.h"
 #include "kits/btstack/btstack.h"
 #include "ruda/arm/crash/panic.h"
@@ -290,5 +292,102 @@ TEST(ObexBluetooth, ServersOverRfcommAgainstAPythonRemoteHost) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     std::string said = peer.stop();
     for (const char* bad : {"wrong", "bad frame", "beyond the credits", "no credit-based", "FAIL"})
+        EXPECT_EQ(said.find(bad), std::string::npos) << bad << "\n" << said;
+}
+
+namespace {
+
+std::string hex(const std::string& s) {
+    std::string out;
+    char t[3];
+    for (unsigned char ch : s) {
+        snprintf(t, sizeof t, "%02x", ch);
+        out += t;
+    }
+    return out;
+}
+
+} // namespace
+
+// The outgoing Object Push session: the link to the peer's service found in its records, the
+// OBEX Connect, a Put in several packets with progress and its end on the operation queue with
+// the endpoint, and the Disconnect that removes the client. An address text that is none and an
+// empty one fail at once.
+TEST(ObexBluetooth, PushToAPythonObjectPushServer) {
+    ScratchImage img;
+    g_image = img.path;
+    Peer peer;
+    ASSERT_TRUE(peer.start());
+    RunResult r = run_kernel(
+        [] {
+            start_bluetooth();
+            KCHECK(sim::control_command("bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:" +
+                                        std::to_string(g_peer_port)) == "ok");
+            bt_addr_from_text(&g_peer_addr, "001122334455");
+            s32 q0 = bt_evq_create();
+            kt::spawn(answer_link_requests, u32(q0), 10);
+            KCHECK(obex_start() == 0);
+            obex_flash_roots_prepare();
+            ObexServer* push = obex_push_server_create(OBEX_TRANSPORT_BT, 0);
+            KCHECK(push != nullptr);
+            std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Handset;Out\r\nNOTE:";
+            while (card.size() < 2900)
+                card += char('a' + card.size() % 26);
+            card += "\r\nEND:VCARD\r\n";
+            KCHECK(!is_error(put(kUser, "/service/op/out.vcf", card)));
+
+            s32 q = obex_evq_create();
+            KCHECK(q >= 0);
+            KCHECK(obex_client_connect(q, OBEX_KIND_PUSH, OBEX_TRANSPORT_BT, "") == -1);
+            KCHECK(obex_client_connect(q, OBEX_KIND_PUSH, OBEX_TRANSPORT_BT, "00112233zz55") == -1);
+            KCHECK(push->first_client == 0);
+            s32 cookie = obex_client_connect(q, OBEX_KIND_PUSH, OBEX_TRANSPORT_BT, "001122334455");
+            KCHECK(cookie > 0 && u32(cookie) >> 16 == push->id);
+            lock_acquire(&obex_service_lock);
+            ObexClient* c = obex_client_by_cookie(u32(cookie), nullptr);
+            KCHECK(c && c->state == OBEX_CLIENT_CONNECTED && c->service != 0);
+            c->op_queue = q;
+            c->endpoint = 0x1234;
+            lock_release(&obex_service_lock);
+            KCHECK(obex_push_put(u32(cookie), "/service/op/out.vcf", "out.vcf", "text/x-vcard") ==
+                   0);
+            KCHECK(obex_push_put(u32(cookie), "/service/op/out.vcf", "again.vcf", nullptr) ==
+                   OBEX_FAILED); // one operation at a time
+            u32 progress = 0, last = 0;
+            for (;;) {
+                BtEvent e;
+                KCHECK(obex_evq_get(q, &e) == 1);
+                KCHECK(e.a == u32(cookie) && e.b == 0x1234);
+                if (e.code == 0x20009) {
+                    KCHECK(e.c > last && e.c <= card.size());
+                    last = e.c;
+                    progress++;
+                    continue;
+                }
+                KCHECK(e.code == 0x20006 && e.c == 1);
+                break;
+            }
+            KCHECK(progress >= 2 && last == card.size());
+            std::string pushed;
+            while (pushed.rfind("pushed ", 0) != 0) {
+                pushed = peer_line();
+                if (pushed.empty()) fail("the peer said nothing of the push");
+            }
+            std::string want =
+                "pushed out.vcf text/x-vcard " + std::to_string(card.size()) + " " + hex(card);
+            if (pushed != want) fail("%s", pushed.c_str());
+            lock_acquire(&obex_service_lock);
+            KCHECK(c->endpoint == 0 && c->state == OBEX_CLIENT_CONNECTED);
+            lock_release(&obex_service_lock);
+
+            KCHECK(obex_client_disconnect(u32(cookie), 0) == 0);
+            KCHECK(push->first_client == 0);
+            KCHECK(peer_line() == "obex disconnect");
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string said = peer.stop();
+    for (const char* bad : {"wrong", "bad frame", "beyond the credits", "FAIL"})
         EXPECT_EQ(said.find(bad), std::string::npos) << bad << "\n" << said;
 }
