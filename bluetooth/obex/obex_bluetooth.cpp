@@ -127,6 +127,7 @@ void obex_bt_event(const ObexRfcommEvent* e) {
     lock_acquire(&obex_service_lock);
     ObexServer* s = obex_server_by_id(e->server_id);
     ObexClient* c = s ? by_handle(s, e->handle) : nullptr;
+    if (!s && e->kind == 5 && g_rfcomm) g_rfcomm->accept(e->handle, 0); // no such server
     switch (s ? e->kind : 0) {
     case 1:
         s->channel = e->failed ? 0xFFFF : e->channel;

@@ -4,7 +4,7 @@
 // stack's monitor, because the OBEX locks come before that monitor.
 #pragma once
 
-#include "bluetooth/obex/obex_bluetooth.h"
+#include "ruda/port/int_types.h"
 
 // Installs the table (once the stack runs): true when it is in place.
 bool obex_rfcomm_install();
@@ -14,6 +14,10 @@ bool obex_rfcomm_install();
 // 0 for an unknown class or a list that does not fit.
 u32 obex_rfcomm_record(u32 service_class, u8 channel, const u8* extra, u32 extra_length, u8* out,
                        u32 size);
+
+// The RFCOMM channel (1 to 30) in the protocol list of one record's attribute list as a peer's
+// SDP server sent it; 0 when it holds none.
+u8 obex_sdp_channel(const u8* list, u32 n);
 
 struct ObexRfcommStats {
     u32 notes_dropped; // stack callbacks that found the note ring full
