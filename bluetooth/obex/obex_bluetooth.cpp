@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bluetooth/evq.h"
+#include "bluetooth/obex/obex_push_client.h"
 #include "ruda/port/mem/heap.h"
 
 namespace {
@@ -34,15 +35,16 @@ ObexClient* by_handle(ObexServer* s, u16 handle) {
     return nullptr;
 }
 
+// The send may wait for room on the link, so it is made with the service lock left.
 u32 bt_send(u32 cookie, const u8* data, u32 n) {
     lock_acquire(&obex_service_lock);
     ObexClient* c = obex_client_by_cookie(cookie, nullptr);
-    u32 sent = c && g_rfcomm ? g_rfcomm->send(c->rfcomm, data, n) : 0;
+    bool linked = c && g_rfcomm;
+    u16 handle = linked ? c->rfcomm : 0;
     lock_release(&obex_service_lock);
+    u32 sent = linked ? g_rfcomm->send(handle, data, n) : 0;
     return sent ? obex::SEND_OK : obex::SEND_FAILED;
 }
-
-const obex::TransportOps kBtTransport = {bt_send};
 
 void incoming_link(ObexServer* s, const ObexRfcommEvent* e) {
     ObexClient* c = s->kind ? obex_client_new(s) : nullptr;
@@ -51,7 +53,7 @@ void incoming_link(ObexServer* s, const ObexRfcommEvent* e) {
         c->rfcomm = e->handle;
         if (e->address) memcpy(c->remote, e->address, 6);
         lock_release(&obex_service_lock);
-        u32 conn = obex_connection_open(&kBtTransport, obex_cookie(s, c));
+        u32 conn = obex_connection_open(&obex_bt_transport, obex_cookie(s, c));
         obex_connection_lock();
         lock_acquire(&obex_service_lock);
         c = obex_client_find(e->server_id, c->id);
@@ -82,14 +84,21 @@ void link_lost(ObexServer* s, ObexClient* c) {
     }
     if (s->kind < OBEX_KIND_PUSH || s->kind > OBEX_KIND_SYNC) return;
     obex_evq_post(s->java_queue, s->kind << 16 | 2, obex_cookie(s, c), 0, 0, 0);
-    u32 conn = c->connection;
+    u32 conn = c->connection, session = c->service;
     obex_client_remove(s, c); // closing the connection ends its services
     lock_release(&obex_service_lock);
-    obex_connection_close(conn);
+    if (conn) obex_connection_close(conn);
+    if (session) obex_push_session_close(session);
     lock_acquire(&obex_service_lock);
 }
 
 } // namespace
+
+const obex::TransportOps obex_bt_transport = {bt_send};
+
+void obex_bt_drop_link(u16 handle) {
+    if (g_rfcomm && handle) g_rfcomm->disconnect(handle);
+}
 
 void obex_bt_set_rfcomm(const ObexRfcommOps* ops) {
     g_rfcomm = ops;
@@ -118,13 +127,16 @@ void obex_bt_event(const ObexRfcommEvent* e) {
     lock_acquire(&obex_service_lock);
     ObexServer* s = obex_server_by_id(e->server_id);
     ObexClient* c = s ? by_handle(s, e->handle) : nullptr;
+    if (!s && e->kind == 5 && g_rfcomm) g_rfcomm->accept(e->handle, 0); // no such server
     switch (s ? e->kind : 0) {
     case 1:
         s->channel = e->failed ? 0xFFFF : e->channel;
         sem_signal(word_ptr<Semaphore>(s->sem));
         break;
     case 3:
+        if (!c && e->client_id) c = obex_client_find(e->server_id, e->client_id);
         if (!c) break;
+        c->rfcomm = e->handle;
         c->result = e->failed ? -1 : 0;
         c->state = e->failed ? OBEX_CLIENT_CREATED : OBEX_CLIENT_CONNECTED;
         sem_signal(word_ptr<Semaphore>(c->sem));
@@ -137,9 +149,12 @@ void obex_bt_event(const ObexRfcommEvent* e) {
         break;
     case 7:
         if (c) {
-            u32 conn = c->connection;
+            u32 conn = c->connection, session = c->service;
             lock_release(&obex_service_lock);
-            obex_connection_receive(conn, e->data, e->length);
+            if (session)
+                obex_push_session_input(session, e->data, e->length); // an outgoing session
+            else
+                obex_connection_receive(conn, e->data, e->length);
             return;
         }
         break;

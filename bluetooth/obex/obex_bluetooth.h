@@ -26,6 +26,7 @@ struct ObexRfcommEvent {
     u16 channel;
     u16 handle;
     u32 server_id;
+    u32 client_id;     // outgoing links: the client whose connect this answers
     const u8* address; // 6 bytes, incoming links
     const u8* data;
     u32 length;
@@ -46,3 +47,6 @@ u32 obex_bt_register(ObexServer* s);
 u32 obex_bt_connect(u32 cookie, const char* address);
 u32 obex_bt_disconnect(u32 cookie, u32 argument);
 s32 obex_bt_remote_name(const u8* address, char* text, u32 size);
+// The transport of a client's link (send by cookie), and the end of a link nobody waits for.
+extern const obex::TransportOps obex_bt_transport;
+void obex_bt_drop_link(u16 handle);

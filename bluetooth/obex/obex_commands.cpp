@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bluetooth/obex/obex_rfcomm.h"
 #include "bluetooth/obex/obex_serial.h"
 #include "ruda/omap/hostlink/hostlink.h"
 #include "ruda/omap/usb/serial/usbserial.h"
@@ -43,6 +44,10 @@ void start(u32 transport, char* answer, u32 size) {
         return;
     }
     obex_flash_roots_prepare();
+    if (transport == OBEX_TRANSPORT_BT && !obex_rfcomm_install()) {
+        ksnprintf(answer, int(size), "error obex: the Bluetooth stack is not running");
+        return;
+    }
     u32 made = 0;
     for (u32 kind = OBEX_KIND_PUSH; kind <= OBEX_KIND_SYNC; kind++) {
         lock_acquire(&obex_service_lock);
@@ -70,7 +75,9 @@ void start(u32 transport, char* answer, u32 size) {
     ksnprintf(answer, int(size), "ok %d servers made on %s", int(made), transport_name(transport));
 }
 
-void state(char* answer, u32 size) {
+} // namespace
+
+void obex_state_text(char* answer, u32 size) {
     u32 at = u32(ksnprintf(answer, int(size), "ok usb=%s irda=%s",
                            obex_usb_running() ? "running" : "stopped",
                            obex_irda_running() ? "running" : "stopped"));
@@ -87,6 +94,8 @@ void state(char* answer, u32 size) {
     lock_release(&obex_service_lock);
 }
 
+namespace {
+
 void obex_command(u32 n, char** w, char* answer, u32 size) {
     if (n == 3 && !strcmp(w[1], "start")) {
         u32 t = 0;
@@ -98,7 +107,7 @@ void obex_command(u32 n, char** w, char* answer, u32 size) {
             return;
         }
     } else if (n == 2 && !strcmp(w[1], "state")) {
-        state(answer, size);
+        obex_state_text(answer, size);
         return;
     }
     ksnprintf(answer, int(size), "error obex: start usb|irda|bt | state");

@@ -3,4 +3,8 @@
 // the transport; "state" lists the servers, clients and transports.
 #pragma once
 
+#include "ruda/port/types.h"
+
 void obex_commands_register();
+// The "state" answer: "ok usb=... irda=..." and each server with its clients.
+void obex_state_text(char* answer, u32 size);

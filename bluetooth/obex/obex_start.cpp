@@ -4,18 +4,14 @@
 
 #include "bluetooth/evq.h"
 #include "bluetooth/obex/obex_bluetooth.h"
+#include "bluetooth/obex/obex_rfcomm.h"
 #include "bluetooth/obex/obex_java_store.h"
+#include "bluetooth/obex/obex_push_client.h"
 #include "bluetooth/obex/obex_serial.h"
 
 namespace {
 
 bool g_started;
-
-// The Object Push session over an outgoing transport link: the protocol's client side is not yet
-// joined to the transports' byte paths, so a link alone never counts as a connection.
-bool obex_outgoing_session_start(ObexServer*, ObexClient*) {
-    return false;
-}
 u32 g_status;
 
 // Waits on a record's semaphore with the service lock released; false when interrupted.
@@ -27,6 +23,38 @@ bool wait_unlocked(u32 sem) {
     return !interrupted;
 }
 
+// The Object Push session over a client's outgoing link (the service lock held, released while
+// waiting): the protocol's client side joined to the link and its Connect answered with success.
+// The IrDA link carries no session yet.
+bool session_start(u32 cookie) {
+    ObexServer* s;
+    ObexClient* c = obex_client_by_cookie(cookie, &s);
+    if (!c || s->transport != OBEX_TRANSPORT_BT) return false;
+    if (!obex_push_session_open(c, cookie, &obex_bt_transport)) return false;
+    u32 sem = c->sem;
+    c->result = -1;
+    lock_release(&obex_service_lock);
+    u32 r = obex_push_connect(cookie);
+    lock_acquire(&obex_service_lock);
+    if (r || !wait_unlocked(sem)) return false;
+    c = obex_client_by_cookie(cookie, nullptr);
+    if (!c || c->result != 0) return false;
+    c->state = OBEX_CLIENT_CONNECTED;
+    return true;
+}
+
+// Removes a client whose connect failed, with its session and link (the service lock held).
+void drop_client(ObexServer* s, ObexClient* c) {
+    u32 session = c->service;
+    u16 handle = c->rfcomm;
+    bool bt = s->transport == OBEX_TRANSPORT_BT;
+    obex_client_remove(s, c);
+    lock_release(&obex_service_lock);
+    if (session) obex_push_session_close(session);
+    if (bt) obex_bt_drop_link(handle);
+    lock_acquire(&obex_service_lock);
+}
+
 } // namespace
 
 u32 obex_start() {
@@ -36,6 +64,7 @@ u32 obex_start() {
     // The protocol runs on each transport's own thread: nothing of the Bluetooth stack is needed
     // for the serial transports, and the Bluetooth transport registers its servers itself.
     obex_fs_init();
+    obex_rfcomm_install(); // when the Bluetooth stack runs; "obex start bt" tries again
     g_status = 0;
     return 0;
 }
@@ -140,10 +169,9 @@ s32 obex_client_connect(s32 queue, u32 kind, u32 transport, const char* address)
     bool ok = r == 0 && wait_unlocked(sem);
     c = obex_client_by_cookie(cookie, &s);
     ok = ok && c && c->result == 0;
-    // The Object Push session itself runs over the outgoing transport connection once the
-    // client side of the protocol is wired to it; until then the link alone is not a connection.
-    ok = ok && obex_outgoing_session_start(s, c);
-    if (!ok && c) obex_client_remove(s, c);
+    ok = ok && session_start(cookie);
+    c = obex_client_by_cookie(cookie, &s);
+    if (!ok && c) drop_client(s, c);
     lock_release(&obex_service_lock);
     return ok ? s32(cookie) : -1;
 }
@@ -157,6 +185,20 @@ u32 obex_client_disconnect(u32 cookie, u32 argument) {
         return OBEX_FAILED;
     }
     u32 sem = c->sem;
+    if (c->service) { // the session's Disconnect first; a peer that does not answer is left
+        lock_release(&obex_service_lock);
+        u32 sent = obex_push_disconnect(cookie);
+        lock_acquire(&obex_service_lock);
+        if (sent == 0 && !wait_unlocked(sem)) {
+            lock_release(&obex_service_lock);
+            return OBEX_FAILED;
+        }
+        c = obex_client_by_cookie(cookie, &s);
+        if (!c) {
+            lock_release(&obex_service_lock);
+            return OBEX_GONE;
+        }
+    }
     c->state = OBEX_CLIENT_UNLINKING;
     lock_release(&obex_service_lock);
     u32 r = s->transport == OBEX_TRANSPORT_IRDA ? obx_tp_irda_disconnect(cookie)
@@ -164,10 +206,14 @@ u32 obex_client_disconnect(u32 cookie, u32 argument) {
     lock_acquire(&obex_service_lock);
     if (r == 0 && !wait_unlocked(sem)) r = OBEX_FAILED;
     c = obex_client_by_cookie(cookie, &s);
-    if (c && r == 0 && c->result == 0)
+    u32 session = 0;
+    if (c && r == 0 && c->result == 0) {
+        session = c->service;
         obex_client_remove(s, c);
-    else if (c && r == 0)
+    } else if (c && r == 0) {
         r = u32(u8(c->result));
+    }
     lock_release(&obex_service_lock);
+    if (session) obex_push_session_close(session);
     return r;
 }

@@ -1,6 +1,7 @@
 // The OBEX records and the Bluetooth registration over an RFCOMM layer of the test's own:
 // identifiers that wrap, kinds refused, the channel security of each kind, an incoming link to a
-// server whose registration failed, and a link lost while this side disconnects.
+// server whose registration failed or that does not exist, and a link lost while this side
+// disconnects.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,6 +97,11 @@ TEST(ObexRecords, IdentifiersKindsAndBluetoothRegistration) {
         in.address = addr;
         obex_bt_event(&in);
         KCHECK(g_accepts == std::vector<u32>({0}) && push->first_client == 0);
+        // So is one to a server that does not exist.
+        in.server_id = 999;
+        obex_bt_event(&in);
+        KCHECK(g_accepts == std::vector<u32>({0, 0}));
+        in.server_id = push->id;
         lock_acquire(&obex_service_lock);
         push->kind = kind;
         lock_release(&obex_service_lock);
