@@ -106,7 +106,7 @@ def expected():
 def main():
     h = BootedHandset(BUILD, "dns-boot-")
     h.put_app("dns", CLASSES, "DnsPeer")
-    h.start(300)
+    h.start(420)
     failure, transcript, dnsmasq, faulty = None, [], None, None
     querylog = os.path.join(h.work, "dnsmasq.log")
     try:
@@ -118,14 +118,18 @@ def main():
             subprocess.check_call(["ip", "addr", "add", FAULTY + "/24", "dev", IFACE])
             faulty = Faulty()
             faulty.start()
+            conf = os.path.join(h.work, "dnsmasq.conf")  # empty: only the options below
+            open(conf, "w").close()
             dnsmasq = subprocess.Popen(
-                ["dnsmasq", "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts",
+                ["dnsmasq", "--keep-in-foreground", "--conf-file=" + conf, "--no-resolv", "--no-hosts",
                  "--user=root", "--group=", "--pid-file=", "--bind-interfaces", "--listen-address=" + SERVER,
                  "--local=/test/", "--local-ttl=600", "--cname=alias.test,one.test", "--log-queries",
                  "--log-facility=" + querylog] + ["--host-record=" + r for r in RECORDS],
                 stdin=subprocess.DEVNULL)
-            if not h.wait_log(b"dns: done", 220):
+            if not h.wait_log(b"dns: done", 330):
                 failure = "the program did not end"
+                if dnsmasq.poll() is not None:
+                    failure += " (dnsmasq ended with %d)" % dnsmasq.returncode
         text = open(h.logpath, errors="replace").read()
         lines = [l.split("dns: ", 1)[1] for l in text.splitlines() if "dns: " in l]
         results = [l.split("DnsResult: ", 1)[1] for l in text.splitlines() if "DnsResult: " in l]

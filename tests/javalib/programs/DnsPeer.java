@@ -23,10 +23,11 @@ public class DnsPeer {
                 probe.lookup("ready.test");
                 break;
             } catch (UnknownHostException e) {
-                if (i == 240) throw e;
+                if (i == 480) throw e;
                 Thread.sleep(500); // the link and the server come up after the boot
             }
         }
+        System.out.println("dns: server ready");
         int[] records = com.veltra.net.NetworkInterface.records();
         for (int i = 0; i < records.length; i++) {
             com.veltra.net.NetworkInterface n = new com.veltra.net.NetworkInterface(records[i]);
@@ -64,7 +65,7 @@ public class DnsPeer {
         suite(cm, "10.20.30.40", 4, false);
         suite(cm, "multi.test", 1, false);
         suite(cm, "cancelled.test", 4, true);
-        Thread.sleep(3000); // an answer for the cancelled query would come by now
+        Thread.sleep(10000); // the failing name waits out the silent server twice; the cancelled one would be answered by now
         System.out.println("dns: done");
     }
 
