@@ -371,7 +371,8 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         DnsStandinLog before = *dns_standin_log();
         count = 4;
         KCHECK(DevDnsResolveHostname("nowhere.example", 0, &id, addresses, &count) == 2 && id > 0);
-        for (u32 i = 0; i < 500 && dns_standin_log()->answers == before.answers; i++) sleep_ticks(ticks_from_ms(10));
+        for (u32 i = 0; i < 500 && dns_standin_log()->answers == before.answers; i++)
+            sleep_ticks(ticks_from_ms(10));
         KCHECK(dns_standin_log()->answers == before.answers + 1);
         KCHECK(dns_standin_log()->last_handle == u32(id) && dns_standin_log()->last_count == 0);
         // Datagrams: out to the kernel's echo, back with their source.

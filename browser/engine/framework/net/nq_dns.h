@@ -9,9 +9,9 @@ void DnsResult(uint32_t handle, const uint32_t* addresses, uint32_t count);
 
 // What the stand-in of the engine's name resolution keeps of the answers it was handed.
 struct DnsStandinLog {
-    uint32_t answers;          // DnsResult calls
-    uint32_t last_handle;      // the last call's handle
-    uint32_t last_count;       // its count
+    uint32_t answers;           // DnsResult calls
+    uint32_t last_handle;       // the last call's handle
+    uint32_t last_count;        // its count
     uint32_t last_addresses[4]; // its first addresses
 };
 DnsStandinLog* dns_standin_log();
