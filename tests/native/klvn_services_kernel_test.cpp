@@ -21,6 +21,7 @@
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/port/threads/kthread.h"
+#include "browser/engine/framework/net/nq_dns.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
@@ -33,6 +34,7 @@ u8 klvn_native_copyFromArray(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_storeBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_storeAddress(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_bearerGoingDown(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_dnsAnswer(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -370,6 +372,14 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         count = 0;
         KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
         KCHECK(DevDnsResolveHostname(nullptr, 0, &id, addresses, &count) == 0);
+        // A name no server can answer (there is none): pending, then answered with no address.
+        DnsStandinLog before = *dns_standin_log();
+        count = 4;
+        KCHECK(DevDnsResolveHostname("nowhere.example", 0, &id, addresses, &count) == 2 && id > 0);
+        for (u32 i = 0; i < 500 && dns_standin_log()->answers == before.answers; i++)
+            sleep_ticks(ticks_from_ms(10));
+        KCHECK(dns_standin_log()->answers == before.answers + 1);
+        KCHECK(dns_standin_log()->last_handle == u32(id) && dns_standin_log()->last_count == 0);
         // Datagrams: out to the kernel's echo, back with their source.
         g_udp = udp_open();
         KCHECK(g_udp && !is_error_ptr(g_udp) && udp_bind(g_udp, 0, kEchoUdp) == 0);
@@ -385,6 +395,43 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         KCHECK(memcmp(source, loopback, 4) == 0 && source_port == kEchoUdp);
         KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
         udp_close(g_udp);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+// The answer of a pending query reaches the suite with its count cut to the array: a count
+// beyond it, a negative count and a null array are never read past.
+TEST(KlvnServices, DnsAnswerCountsCutToTheArray) {
+    vmtest::run([] {
+        struct Case {
+            u32 id;
+            std::vector<u32> array; // empty: null
+            s32 count;
+            std::vector<u32> want;
+        } cases[] = {
+            {5, {0x0A000001, 0x0A000002}, 5, {0x0A000001, 0x0A000002}},
+            {6, {}, 3, {}},
+            {7, {0x0A000003, 0x0A000004, 0x0A000005}, -1, {}},
+            {8, {0x0A000006, 0x0A000007, 0x0A000008}, 2, {0x0A000006, 0x0A000007}},
+            {9, {0x0A000009}, 0, {}},
+        };
+        for (const Case& c : cases) {
+            u32 array = 0;
+            if (!c.array.empty()) {
+                ObjHandle* a = gc_newArray(kTypeInt, u32(c.array.size()));
+                KCHECK(a);
+                for (size_t i = 0; i < c.array.size(); i++)
+                    object_data<u32>(a)[i] = c.array[i];
+                array = ptr_word(a);
+            }
+            u32 answers = dns_standin_log()->answers;
+            call(klvn_native_dnsAnswer, {c.id, array, u32(c.count)});
+            const DnsStandinLog* log = dns_standin_log();
+            KCHECK(log->answers == answers + 1 && log->last_handle == c.id);
+            KCHECK(log->last_count == c.want.size());
+            for (size_t i = 0; i < c.want.size(); i++)
+                KCHECK(log->last_addresses[i] == c.want[i]);
+        }
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }

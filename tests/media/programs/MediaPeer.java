@@ -2,7 +2,8 @@ import com.veltra.media.PeerChannel;
 
 /**
  * A Java peer of one media object, as the tests run it: it approves every network endpoint,
- * answers host lookups from a table, and keeps the one delegated file in memory. Each request
+ * answers host lookups through java.net's resolver (one test name, six.example, from a table of
+ * six addresses), and keeps the one delegated file in memory. Each request
  * it serves adds a line to its log.
  */
 public final class MediaPeer {
@@ -59,13 +60,22 @@ public final class MediaPeer {
     }
 
     private static int[] lookup(String name) {
-        if (name.equals("localhost")) return new int[] {0x7F000001};
         if (name.equals("six.example")) {
             int[] six = new int[6];
             for (int i = 0; i < 6; i++) six[i] = 0x0A000001 + i;
             return six;
         }
-        return new int[0];
+        try {
+            java.net.InetAddress[] all = java.net.InetAddress.getAllByName(name);
+            int[] addresses = new int[all.length];
+            for (int i = 0; i < all.length; i++) {
+                byte[] b = all[i].getAddress();
+                addresses[i] = (b[0] & 255) << 24 | (b[1] & 255) << 16 | (b[2] & 255) << 8 | (b[3] & 255);
+            }
+            return addresses;
+        } catch (java.net.UnknownHostException e) {
+            return new int[0];
+        }
     }
 
     private static void serveFile(PeerChannel c) {

@@ -1,12 +1,14 @@
 package java.net;
 
 import com.veltra.net.NetNames;
+import com.veltra.net.Resolver;
 
 /**
  * An Internet address: an IPv4 address (Inet4Address) or an IPv6 one (Inet6Address, which the
  * handset's stack does not carry but programs may parse and compare). Names are dotted quads, IPv6
  * literals, "localhost", the handset's own host name (its local address) or, once qualified, the
- * same with the handset's domain; the stack has no resolver for other names.
+ * same with the handset's domain; any other name is asked of the interfaces' name servers
+ * (com.veltra.net.Resolver).
  */
 public class InetAddress implements java.io.Serializable {
     String hostName;
@@ -104,9 +106,14 @@ public class InetAddress implements java.io.Serializable {
     }
 
     public static InetAddress getByName(String host) throws UnknownHostException {
-        if (host == null || host.length() == 0) return new Inet4Address("localhost", 0x7f000001);
+        return getAllByName(host)[0];
+    }
+
+    public static InetAddress[] getAllByName(String host) throws UnknownHostException {
+        if (host == null || host.length() == 0)
+            return new InetAddress[] {new Inet4Address("localhost", 0x7f000001)};
         long quad = parseDotted(host);
-        if (quad >= 0) return new Inet4Address(null, (int) quad);
+        if (quad >= 0) return new InetAddress[] {new Inet4Address(null, (int) quad)};
         String literal = host;
         if (literal.charAt(0) == '[') {
             if (literal.length() < 3 || literal.charAt(literal.length() - 1) != ']')
@@ -116,20 +123,26 @@ public class InetAddress implements java.io.Serializable {
         if (literal.indexOf(':') >= 0) {
             byte[] bytes = Inet6Address.parse(literal);
             if (bytes == null) throw new UnknownHostException(host + ": invalid IPv6 address");
-            return getByAddress(null, bytes);
+            return new InetAddress[] {getByAddress(null, bytes)};
         }
         if (literal != host) throw new UnknownHostException(host + ": invalid IPv6 address");
+        boolean numeric = true;
+        for (int i = 0; i < host.length() && numeric; i++) {
+            char c = host.charAt(i);
+            numeric = c == '.' || (c >= '0' && c <= '9');
+        }
+        if (numeric) throw new UnknownHostException(host); // no name server knows a number
         String lower = host.toLowerCase();
-        if (lower.equals("localhost")) return new Inet4Address(host, 0x7f000001);
+        if (lower.equals("localhost")) return new InetAddress[] {new Inet4Address(host, 0x7f000001)};
         String own = NetNames.getHostName();
         String domain = NetNames.getDomainName();
         if (lower.equals(own.toLowerCase()) || lower.equals((own + "." + domain).toLowerCase()))
-            return new Inet4Address(host, ownAddress());
-        throw new UnknownHostException(host);
-    }
-
-    public static InetAddress[] getAllByName(String host) throws UnknownHostException {
-        return new InetAddress[] {getByName(host)};
+            return new InetAddress[] {new Inet4Address(host, ownAddress())};
+        int[] found = Resolver.system().lookup(host);
+        InetAddress[] all = new InetAddress[found.length];
+        for (int i = 0; i < found.length; i++)
+            all[i] = new Inet4Address(host, found[i]);
+        return all;
     }
 
     public static InetAddress getByAddress(byte[] addr) throws UnknownHostException {

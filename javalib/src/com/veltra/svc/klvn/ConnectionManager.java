@@ -1,5 +1,6 @@
 package com.veltra.svc.klvn;
 
+import com.veltra.net.Resolver;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.DatagramPacket;
@@ -24,6 +25,8 @@ public class ConnectionManager {
     private final Hashtable fSockets = new Hashtable();
     private final Hashtable fChannels = new Hashtable();
     private short fNextSocket = 1;
+    private final Hashtable fQueries = new Hashtable(); // pending query ids
+    private int fNextQuery = 1;
 
     private int fGoingDownEvents;
     private int fLastBearer = -1;
@@ -124,27 +127,73 @@ public class ConnectionManager {
     }
 
     /**
-     * Resolves the name now: 3 with the count in count[0] and the addresses
-     * (most significant byte first), or 0 when it cannot be resolved.
+     * Resolves the name: 3 at once (a literal address, a local name or one the resolver holds)
+     * with the count in count[0] and the addresses (most significant byte first); else 2 with
+     * the query's id in id[0], the answer following through {@link #dnsAnswer} from a thread
+     * of its own (count 0 when the name cannot be resolved); 0 for bad arguments.
      */
-    public int getAddressesByName(String name, byte kind, int[] id, int[] addresses, byte[] count) {
-        try {
-            InetAddress[] all = InetAddress.getAllByName(name);
-            int room = addresses == null ? 0 : Math.min(addresses.length, count[0] & 255);
-            int n = Math.min(room, all.length);
-            for (int i = 0; i < n; i++) {
-                byte[] b = all[i].getAddress();
-                addresses[i] = (b[0] & 255) << 24 | (b[1] & 255) << 16 | (b[2] & 255) << 8 | (b[3] & 255);
+    public int getAddressesByName(final String name, byte kind, int[] id, int[] addresses, byte[] count) {
+        if (name == null || id == null || id.length < 1 || count == null || count.length < 1) return 0;
+        if (Resolver.system().answersAtOnce(name)) {
+            try {
+                InetAddress[] all = InetAddress.getAllByName(name);
+                int room = addresses == null ? 0 : Math.min(addresses.length, count[0] & 255);
+                int n = Math.min(room, all.length);
+                for (int i = 0; i < n; i++)
+                    addresses[i] = address(all[i]);
+                count[0] = (byte) n;
+                return 3;
+            } catch (IOException e) {
+                return 0;
             }
-            count[0] = (byte) n;
-            return 3;
-        } catch (IOException e) {
-            return 0;
         }
+        final Integer query;
+        synchronized (this) {
+            if (fNextQuery <= 0) fNextQuery = 1;
+            query = new Integer(fNextQuery++);
+            fQueries.put(query, query);
+        }
+        // The suite's loop thread may be a native one, without a Java thread of its own.
+        Thread caller = Thread.currentThread();
+        Thread t = new Thread(caller != null ? caller.getThreadGroup() : null, new Runnable() {
+            public void run() {
+                int[] found = null;
+                try {
+                    InetAddress[] all = InetAddress.getAllByName(name);
+                    found = new int[all.length];
+                    for (int i = 0; i < all.length; i++)
+                        found[i] = address(all[i]);
+                } catch (IOException e) {
+                    // answered with no address
+                }
+                boolean live;
+                synchronized (ConnectionManager.this) {
+                    live = fQueries.remove(query) != null;
+                }
+                if (live) dnsAnswer(query.intValue(), found, found == null ? 0 : found.length);
+            }
+        }, "dns " + query);
+        t.setDaemon(true);
+        t.start();
+        id[0] = query.intValue();
+        return 2;
     }
 
-    public void dnsCancelResolve(int id) {
+    private static int address(InetAddress a) {
+        byte[] b = a.getAddress();
+        return (b[0] & 255) << 24 | (b[1] & 255) << 16 | (b[2] & 255) << 8 | (b[3] & 255);
     }
+
+    /** A pending query no answer follows for; nothing for one already answered. */
+    public synchronized void dnsCancelResolve(int id) {
+        fQueries.remove(new Integer(id));
+    }
+
+    /**
+     * Hands the answer of the pending query id to the suite: count addresses of the array (as
+     * far as it goes), count 0 completing it as failed.
+     */
+    public static native void dnsAnswer(int id, int[] addresses, int count);
 
     private synchronized DatagramSocket channel(int bearer, int port) throws IOException {
         Integer key = new Integer(bearer << 16 | port);
