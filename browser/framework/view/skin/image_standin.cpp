@@ -87,7 +87,7 @@ NqImage* NqImage::CreateFromFile(const char* path) {
     if (size > 0 && size <= kMaxFileBytes && NqFsSeek(fd, 0, 0) == 0) {
         uint8_t* data = static_cast<uint8_t*>(NqMallocEx(size, 3));
         if (data && NqFsRead(fd, data, size) == size) image = CreateFromBytes(data, size);
-        NqFree(data);
+        if (data) NqFree(data);
     }
     NqFsClose(fd);
     return image;

@@ -127,7 +127,7 @@ NqUISkin::~NqUISkin() {
     delete fDialog.fLayout;
     for (int32_t i = 0; i < fCustomCount; i++)
         if (fCustom[i].fObject) fCustom[i].fObject->Release();
-    NqFree(fCustom);
+    if (fCustom) NqFree(fCustom);
 }
 
 NqRefCnt* NqUISkin::getCustomData(const char* name) const {
@@ -228,7 +228,7 @@ NqUISkin* NqUISkin::ParseWithImage(const NqRODom* dom, NqImage* image, const cha
 void NqUISkin::FreeBitmaps(NqImage** images, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         if (images[i]) images[i]->Release();
-    NqFree(images);
+    if (images) NqFree(images);
 }
 
 bool NqUISkin::LoadBitmaps(const NqRODom* dom, const NqRODomNode* root, const char* path,

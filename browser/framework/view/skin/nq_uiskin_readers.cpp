@@ -332,9 +332,9 @@ bool NqUISkinReader::progress(const Node* e) {
 
 bool NqUISkinReader::progressView(const Node* e) {
     int32_t margin[2] = {0, 0};
-    int32_t n = dom->getAttrScalars(e, "margin", margin, 2);
-    if (n < 1) return false;
-    if (n == 1) margin[1] = 0;
+    int32_t n = dom->getAttrScalars(e, "margin", nullptr, 2);
+    if (n != 1 && n != 2) return false;
+    dom->getAttrScalars(e, "margin", margin, n);
     memcpy(skin->fProgressViewMargin, margin, sizeof margin);
     NqRODom::ElementIterator it(dom, e, "hline");
     while (const Node* line = it.Next()) {

@@ -64,6 +64,7 @@ NqSoftKeyPopup::NqSoftKeyPopup(NqSoftKeys* set, const int32_t* indexes, NqEvent*
     if (fAC) fLayer->setBounds(0, 0, fAC->getWidth(), fAC->getHeight());
     fFrame = new PopupFrame;
     fLayer->addChild(fFrame);
+    fFrame->Release(); // the layer holds it
     fFrame->addChild(this);
     uint32_t flags;
     if (nq_handset_GetSoftkeyCount(&flags) > 1) {
@@ -87,7 +88,7 @@ NqSoftKeyPopup::~NqSoftKeyPopup() {
         fAC->addSKDialog(-1);
     }
     delete fCloseEvent;
-    NqFree(fParam);
+    if (fParam) NqFree(fParam);
     for (int32_t i = 0; i < fLevels; i++)
         fStack[i].fSet->Release();
 }

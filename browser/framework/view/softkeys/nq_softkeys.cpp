@@ -510,7 +510,7 @@ void NqSoftKeys::Visitor::setEvent(Entry& e, const NqEvent* event, const char* n
         copy = static_cast<char*>(NqMallocEx(int32_t(n + 1), kNqMemSeverityFatal));
         memcpy(copy, name, n + 1);
     }
-    NqFree(reinterpret_cast<char*>(e.fItem->fData2));
+    if (e.fItem->fData2) NqFree(reinterpret_cast<char*>(e.fItem->fData2));
     e.fItem->fData2 = reinterpret_cast<uintptr_t>(copy);
     *e.fChanged = 1;
 }

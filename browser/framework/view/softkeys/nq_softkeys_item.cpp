@@ -54,12 +54,12 @@ NqSKItem::NqSKItem(const NqSKItem& other)
 }
 
 NqSKItem::~NqSKItem() {
-    NqFree(fLabel);
+    if (fLabel) NqFree(fLabel);
     if (fImage) fImage->Release();
     switch (getDataType()) {
     case kEvent_DataType:
         delete getEvent();
-        NqFree(reinterpret_cast<char*>(fData2));
+        if (fData2) NqFree(reinterpret_cast<char*>(fData2));
         break;
     case kSoftKeys_DataType:
         if (NqSoftKeys* s = getSoftKeys()) s->Release();
@@ -71,7 +71,7 @@ NqSKItem::~NqSKItem() {
 
 void NqSKItem::setLabel(const char* label) {
     char* copy = dup_text(label);
-    NqFree(fLabel);
+    if (fLabel) NqFree(fLabel);
     fLabel = copy;
 }
 
