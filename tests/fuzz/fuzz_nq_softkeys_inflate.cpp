@@ -7,6 +7,8 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_neighbours.h"
+#include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
