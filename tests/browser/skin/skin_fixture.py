@@ -31,7 +31,19 @@ def frame_groups(states):
     return out
 
 
-def elements(dialog_states="N,X,C,E,S", outset="1,2", normal=True, delay="40", bad_bitmap=False):
+def four_way(bad=None):
+    """The six pieces of a 4-way scroll indicator; bad gives the "N" piece other bounds."""
+    pieces = ""
+    for i, name in enumerate(["N", "S", "E", "W", "center", "bg"]):
+        bounds = f"{i * 2},0,2,2"
+        if name == "N" and bad:
+            bounds = bad
+        pieces += f'<piece state="{name}" bounds="{bounds}"/>'
+    return f'<scrollindicator><scrollindicator-4way>{pieces}</scrollindicator-4way></scrollindicator>'
+
+
+def elements(dialog_states="N,X,C,E,S", outset="1,2", normal=True, delay="40", bad_bitmap=False,
+             indicator='<scrollindicator/>'):
     fonts = ('<font font-type="normal" font-size="12" font-color="#102030"/>' if normal else "") + \
         '<font font-type="large" font-size="16.4"/>'
     balloon = "".join(group("balloon" + n, w, h, "U") for (n, w, h) in FRAME)
@@ -61,7 +73,7 @@ def elements(dialog_states="N,X,C,E,S", outset="1,2", normal=True, delay="40", b
         "radiobutton": f'<radiobutton height="12" text-xy="14,10" part-xy="1,1">{group("parts", 10, 10, "A")}'
                        f'{group("pad", 10, 10, "*")}</radiobutton>',
         "scrollbar": '<scrollbar width="5"/>',
-        "scrollindicator": '<scrollindicator/>',
+        "scrollindicator": indicator,
         "softkeys": '<softkeys height="18"><labels center-size="20,18" edge-margin="2">'
                     f'<softkey-parts>{group("left", 3, 18, "normal")}{group("middle", 4, 18, "normal")}'
                     f'{group("right", 3, 18, "normal")}</softkey-parts>'
@@ -113,6 +125,9 @@ def main():
     write("dialog-noS.xml", document(name="noS", dialog_states="N,X,C,E"))
     write("delay-5.xml", document(name="delay", delay="-5"))
     write("badbitmap.xml", document(bad_bitmap=True))
+    write("fourway.xml", document(indicator=four_way()))
+    write("fourway-negative.xml", document(indicator=four_way("-1,0,2,2")))
+    write("fourway-empty.xml", document(indicator=four_way("0,0,0,2")))
     with open(os.path.join(out, "expected.txt"), "w") as f:
         f.write("name fixture\n")
         f.write(f"required {' '.join(names)}\n")

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "tests/browser/view/view_fixture.h"
 
@@ -159,6 +160,23 @@ TEST_F(Skin, EveryRequiredElementIsNeededAndBadValuesAreRefused) {
     EXPECT_EQ(delay->progress().fAnimationDelay, 100);
     delay->Release();
     new_asserts(); // the refused variants report their assertions
+}
+
+TEST_F(Skin, FourWayIndicatorPiecesMustLieInsideTheirBitmap) {
+    NqHandsetInfo* h = const_cast<NqHandsetInfo*>(nq_handset_Get());
+    uint8_t style = h->scrollIndicatorStyle;
+    h->scrollIndicatorStyle = 2; // softkeys-4: the 4-way pieces are read
+    NqUISkin* ok = load("fourway.xml");
+    ASSERT_NE(ok, nullptr);
+    const NqUISkin::Part& s = ok->part(NqUISkin::kFourWayN_Part + 1);
+    EXPECT_EQ(s.fOrigin[0][0], 2);
+    EXPECT_EQ(s.fWidth, 2);
+    ok->Release();
+    EXPECT_EQ(load("fourway-negative.xml"), nullptr);
+    EXPECT_EQ(load("fourway-empty.xml"), nullptr);
+    EXPECT_EQ(load("ok.xml"), nullptr); // no pieces at all
+    h->scrollIndicatorStyle = style;
+    new_asserts();
 }
 
 TEST_F(Skin, ACurrskinFileOfWhiteSpaceLeavesTheBuiltInSkin) {
