@@ -59,8 +59,9 @@ bool NqAppContainer::routeKey(NqEvent* e) {
     bool isSoftKey = key >= 212 && key <= 214;
     bool down = e->getType() == kKey_NqEvent && NqKeyEvent::GetRepeatCount(e) == 0;
     NqViewLayer* top = getTopLayer(nullptr);
-    if (isSoftKey && down && fSKHandler && fSKHandler->handleKey(key, top ? top->getFocusView() : nullptr,
-                                                                  NqSKHandler::kPress, nullptr))
+    if (isSoftKey && down && fSKHandler &&
+        fSKHandler->handleKey(key, top ? top->getFocusView() : nullptr, NqSKHandler::kPress,
+                              nullptr))
         return true;
     while (top) {
         if (top->dispatchKey(e)) return true;
@@ -70,7 +71,8 @@ bool NqAppContainer::routeKey(NqEvent* e) {
     }
     // Keys no layer took stand for soft-key entries by their intents.
     if (!isSoftKey && down && fSKHandler &&
-        fSKHandler->handleKey(key, top ? top->getFocusView() : nullptr, NqSKHandler::kPress, nullptr))
+        fSKHandler->handleKey(key, top ? top->getFocusView() : nullptr, NqSKHandler::kPress,
+                              nullptr))
         return true;
     DevUnhandledKey(NqBaseKeyEvent::GetKey(e), fApp);
     return false;

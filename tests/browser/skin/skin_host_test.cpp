@@ -56,12 +56,11 @@ class Skin : public ViewSuite {
     static void SetUpTestSuite() {
         char tmpl[] = "/tmp/nq_skin_XXXXXX";
         g_dir = mkdtemp(tmpl);
-        std::string cmd = std::string(NQ_PYTHON3) + " " + NQ_TEST_DIR + "/skin/skin_fixture.py " + g_dir;
+        std::string cmd =
+            std::string(NQ_PYTHON3) + " " + NQ_TEST_DIR + "/skin/skin_fixture.py " + g_dir;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
-    static void TearDownTestSuite() {
-        std::system(("rm -rf " + g_dir).c_str());
-    }
+    static void TearDownTestSuite() { std::system(("rm -rf " + g_dir).c_str()); }
     void SetUp() override {
         ViewSuite::SetUp();
         put("blocks0.bmp", "/skins/blocks0.bmp");
@@ -117,7 +116,8 @@ TEST_F(Skin, TheScriptsDocumentReadsBack) {
         }
     }
     const auto& bg = want["dialogbg"];
-    EXPECT_EQ(skin->dialog().fBGColor, 0xFF000000u | num(bg, 0) << 16 | num(bg, 1) << 8 | num(bg, 2));
+    EXPECT_EQ(skin->dialog().fBGColor,
+              0xFF000000u | num(bg, 0) << 16 | num(bg, 1) << 8 | num(bg, 2));
     const auto& hl = want["highlight"];
     EXPECT_EQ(skin->getColor(NqUISkin::kHighlight_Color),
               0xFF000000u | num(hl, 0) << 16 | num(hl, 1) << 8 | num(hl, 2));
@@ -199,7 +199,8 @@ TEST_F(Skin, ACurrskinFileOfWhiteSpaceLeavesTheBuiltInSkin) {
     EXPECT_STREQ(skin->getPath(), "/sys/fixture.xml");
     skin->Release();
     NqUISkin::Shutdown();
-    for (const char* p : {"/sys/currskin.txt", "/sys/fixture.xml", "/sys/blocks0.bmp", "/sys/blocks1.bmp"})
+    for (const char* p :
+         {"/sys/currskin.txt", "/sys/fixture.xml", "/sys/blocks0.bmp", "/sys/blocks1.bmp"})
         NqFsDelete(p);
     EXPECT_EQ(new_asserts(), 0u);
 }
@@ -219,7 +220,9 @@ struct Surface {
     }
     ~Surface() { bitmap.SetPixels(nullptr); }
     uint16_t at(int32_t x, int32_t y) const { return pixels[y * W + x]; }
-    static uint16_t rgb(int r, int g, int b) { return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)); }
+    static uint16_t rgb(int r, int g, int b) {
+        return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    }
 };
 
 TEST_F(Skin, DrawFramePutsCornersEdgesAndFillWhereTheyBelong) {

@@ -99,11 +99,13 @@ TEST_F(SoftKeys, ChangesRefreshTheOwningLayerOnlyWhenSomethingChanged) {
         {"same visibility", [](NqSoftKeys* s) { s->setCommandVisible(5, 0, 0, true); }, false},
         {"hidden", [](NqSoftKeys* s) { s->setCommandVisible(5, 0, 0, false); }, true},
         {"same enabled", [](NqSoftKeys* s) { s->setCommandEnabled(5, 0, 0, true); }, false},
-        {"empty cascade", [](NqSoftKeys* s) {
+        {"empty cascade",
+         [](NqSoftKeys* s) {
              NqSoftKeys* empty = new NqSoftKeys;
              s->addSubmenu(empty, "More", nullptr, 0);
              empty->Release();
-         }, false},
+         },
+         false},
         {"other sink removed", [](NqSoftKeys* s) { s->removeSink(12345); }, false},
         {"added", [](NqSoftKeys* s) { s->addCommand(6, 0, 0, "Six", nullptr, 0); }, true},
     };
@@ -217,7 +219,8 @@ TEST_F(SoftKeys, MarkupEntriesDividersAndTheContextualKey) {
         {"<softkeys><divider type='secondary'/><divider type='other'/><divider type='separator'/>"
          "<cmd command='1' label='a'/></softkeys>",
          "5: 4: 0:a ", 0},
-        {"<softkeys><cmd command='1'/><cmd label='no command'/><cmd command='2' intent='no'/></softkeys>",
+        {"<softkeys><cmd command='1'/><cmd label='no command'/><cmd command='2' "
+         "intent='no'/></softkeys>",
          "", 0},
         {"<softkeys><softkeys label='More'><cmd command='1' label='a'/></softkeys>"
          "<softkeys label='Empty'/></softkeys>",
@@ -228,7 +231,8 @@ TEST_F(SoftKeys, MarkupEntriesDividersAndTheContextualKey) {
         NqSoftKeys* set = inflate(c.markup, &key);
         std::string got;
         for (NqSKItem* i = set ? set->first() : nullptr; i; i = i->fNext)
-            got += std::to_string(i->getDataType()) + ":" + (i->getLabel() ? i->getLabel() : "") + " ";
+            got +=
+                std::to_string(i->getDataType()) + ":" + (i->getLabel() ? i->getLabel() : "") + " ";
         EXPECT_EQ(got, c.entries) << c.markup;
         EXPECT_EQ(key, c.key) << c.markup;
         if (set) set->Release();
@@ -236,9 +240,10 @@ TEST_F(SoftKeys, MarkupEntriesDividersAndTheContextualKey) {
 }
 
 TEST_F(SoftKeys, MarkupCommandsKeepTheirFlagsAndTargets) {
-    NqSoftKeys* set = inflate("<softkeys overflow-label='Menu'><cmd command='4' extra16='9' sink='33' "
-                              "label='a' enabled='no'/><cmd command='5' label='b' visible='false'/>"
-                              "</softkeys>");
+    NqSoftKeys* set =
+        inflate("<softkeys overflow-label='Menu'><cmd command='4' extra16='9' sink='33' "
+                "label='a' enabled='no'/><cmd command='5' label='b' visible='false'/>"
+                "</softkeys>");
     ASSERT_NE(set, nullptr);
     NqSKItem* a = set->first();
     EXPECT_EQ(a->getTarget(), 33u);
@@ -258,8 +263,8 @@ TEST_F(SoftKeys, StandardLabelsFollowTheLocale) {
         int32_t locale;
         uint8_t intent;
         const char* label;
-    } cases[] = {{3, 18, "OK"}, {3, 16, "Options"}, {3, 11, "Forward"}, {3, 12, "Go"},
-                 {57, 2, "取消"}};
+    } cases[] = {
+        {3, 18, "OK"}, {3, 16, "Options"}, {3, 11, "Forward"}, {3, 12, "Go"}, {57, 2, "取消"}};
     int32_t before = NqLocale::GetCurrent();
     for (const Case& c : cases) {
         if (NqLocale::GetCurrent() != c.locale) {
@@ -334,12 +339,9 @@ TEST_F(SoftKeys, KeysCarryOutTheEntriesTheirIntentsName) {
         std::vector<uint32_t> commands;
         int32_t popups;
     } cases[] = {
-        {"left soft key", 212, {18}, 0},
-        {"right soft key opens the menu", 213, {}, 1},
-        {"accept names OK", 244, {18}, 0},
-        {"the clear key names Cancel", 224, {2}, 0},
-        {"menu key opens the menu", 235, {}, 1},
-        {"the help key names nothing", 230, {}, 0},
+        {"left soft key", 212, {18}, 0},         {"right soft key opens the menu", 213, {}, 1},
+        {"accept names OK", 244, {18}, 0},       {"the clear key names Cancel", 224, {2}, 0},
+        {"menu key opens the menu", 235, {}, 1}, {"the help key names nothing", 230, {}, 0},
     };
     setHandset(with(2, kNqSoftkeyDisplayMenuLabel));
     for (const Case& c : cases) {
@@ -384,7 +386,8 @@ TEST_F(SoftKeys, KeyAcceptWithoutEntriesOpensTheMenuOnlyWithTheFirstOption) {
         uidemo::harness_key(244, false);
         uidemo::harness_run(0);
         // With the first option the menu's first entry (B: A is on a key) is carried out.
-        EXPECT_EQ(cmdApp_->commands, flags ? std::vector<uint32_t>{2} : std::vector<uint32_t>{}) << flags;
+        EXPECT_EQ(cmdApp_->commands, flags ? std::vector<uint32_t>{2} : std::vector<uint32_t>{})
+            << flags;
         cmdApp_->commands.clear();
         EXPECT_EQ(ac_->skDialogCount(), 0);
     }

@@ -77,7 +77,11 @@ class NqUISkin : public NqRefCnt {
         kFourWayN_Part = 45,
     };
     // The extension parsers' answers.
-    enum ParserResult : int32_t { kSuccess_ParserResult = 0, kNotTaken_ParserResult = 1, kFail_ParserResult = 2 };
+    enum ParserResult : int32_t {
+        kSuccess_ParserResult = 0,
+        kNotTaken_ParserResult = 1,
+        kFail_ParserResult = 2
+    };
     using Parser = int32_t (*)(const NqRODom* dom, const NqRODomNode* element, NqRefCnt** out,
                                int32_t flags);
 
@@ -97,15 +101,15 @@ class NqUISkin : public NqRefCnt {
         NqRODom* fLayout;
     };
     struct SoftKeys {
-        int32_t fHeight;            // 16.16
-        int32_t fCenterSize[2];     // 16.16
+        int32_t fHeight;        // 16.16
+        int32_t fCenterSize[2]; // 16.16
         int32_t fEdgeMargin, fIntraMargin;
-        NqUISkinFont fFonts[2];     // normal, pressed
-        uint8_t fAlign[3];          // per position left, center, right
+        NqUISkinFont fFonts[2]; // normal, pressed
+        uint8_t fAlign[3];      // per position left, center, right
         uint8_t fCrop[3];
     };
     struct Title {
-        int32_t fTextSize;          // 16.16
+        int32_t fTextSize; // 16.16
         uint8_t fStyle;
         uint32_t fColor;
         int32_t fAnchor;
@@ -116,7 +120,7 @@ class NqUISkin : public NqRefCnt {
         NqUISkinFont fFont;
         bool fShowText;
         int32_t fTextY, fTextOffset, fHeight;
-        int32_t fAnimationDelay;    // ms
+        int32_t fAnimationDelay; // ms
     };
 
     NqUISkin();
@@ -132,7 +136,8 @@ class NqUISkin : public NqRefCnt {
     static void Shutdown();
     // Nil when the file cannot be read or its document is no sound skin.
     static NqUISkin* Load(const char* path, NqResources* resources);
-    static NqUISkin* Parse(const NqRODom* dom, NqImage** images, int32_t imageCount, const char* path);
+    static NqUISkin* Parse(const NqRODom* dom, NqImage** images, int32_t imageCount,
+                           const char* path);
     static NqUISkin* ParseWithImage(const NqRODom* dom, NqImage* image, const char* path);
     // Reads the images of a "bitmaps" element; false (none kept) when one is missing.
     static bool LoadBitmaps(const NqRODom* dom, const NqRODomNode* root, const char* path,
@@ -154,7 +159,9 @@ class NqUISkin : public NqRefCnt {
     void drawDialogFrame(NqCanvas* canvas, const NqRect& r, int32_t intent) const;
     void getFont(int32_t type, uint8_t* size, uint8_t* style, uint32_t* color, int32_t* ascent,
                  int32_t* descent) const;
-    const NqUISkinFont& font(int32_t type) const { return fFonts[type < kFontTypeCount ? type : 0]; }
+    const NqUISkinFont& font(int32_t type) const {
+        return fFonts[type < kFontTypeCount ? type : 0];
+    }
     uint32_t getColor(int32_t type) const;
     void getDialogInsets(NqRect* inset, NqRect* outset) const;
     bool hasBackgroundImage(int32_t type) const;

@@ -55,7 +55,8 @@ NqImage* NqImage::CreateFromBytes(const void* bytes, int32_t length) {
         static_cast<uint32_t*>(NqMallocEx(int32_t(uint32_t(width) * uint32_t(height) * 4), 3));
     if (!pixels) return nullptr;
     for (int32_t y = 0; y < height; y++) {
-        const uint8_t* row = b + dataOffset + uint64_t(rowBytes) * uint32_t(topDown ? y : height - 1 - y);
+        const uint8_t* row =
+            b + dataOffset + uint64_t(rowBytes) * uint32_t(topDown ? y : height - 1 - y);
         uint32_t* out = pixels + intptr_t(y) * width;
         for (int32_t x = 0; x < width; x++) {
             const uint8_t* p = row + x * int32_t(bits / 8);

@@ -38,32 +38,48 @@ NqUISkin::Parser find_parser(const char* name) {
 }
 
 // The 16 required elements, sorted.
-constexpr const char* kElements[16] = {"button",       "checkbox",    "color-types", "dialog",
-                                       "font-types",   "idle-clock",  "menu",        "progress",
-                                       "progressview", "radiobutton", "scrollbar",   "scrollindicator",
-                                       "softkeys",     "textedit",    "textview",    "title"};
+constexpr const char* kElements[16] = {
+    "button",   "checkbox", "color-types",  "dialog",      "font-types", "idle-clock",
+    "menu",     "progress", "progressview", "radiobutton", "scrollbar",  "scrollindicator",
+    "softkeys", "textedit", "textview",     "title"};
 constexpr const char* kBackgrounds[3] = {"app-background", "idle-background", "menu-background"};
 constexpr int32_t kBackgroundTypes[3] = {NqUISkin::kApp_BGType, NqUISkin::kIdle_BGType,
                                          NqUISkin::kMenu_BGType};
 
 bool read_element(NqUISkinReader& r, int32_t index, const NqRODomNode* e) {
     switch (index) {
-    case 0: return r.button(e);
-    case 1: return r.check(e, false);
-    case 2: return r.colorTypes(e);
-    case 3: return r.dialog(e);
-    case 4: return r.fontTypes(e);
-    case 5: return r.idleClock(e);
-    case 6: return r.menu(e);
-    case 7: return r.progress(e);
-    case 8: return r.progressView(e);
-    case 9: return r.check(e, true);
-    case 10: return r.scrollBar(e);
-    case 11: return r.scrollIndicator(e);
-    case 12: return r.softKeys(e);
-    case 13: return r.textEdit(e);
-    case 14: return r.textView(e);
-    default: return r.title(e);
+    case 0:
+        return r.button(e);
+    case 1:
+        return r.check(e, false);
+    case 2:
+        return r.colorTypes(e);
+    case 3:
+        return r.dialog(e);
+    case 4:
+        return r.fontTypes(e);
+    case 5:
+        return r.idleClock(e);
+    case 6:
+        return r.menu(e);
+    case 7:
+        return r.progress(e);
+    case 8:
+        return r.progressView(e);
+    case 9:
+        return r.check(e, true);
+    case 10:
+        return r.scrollBar(e);
+    case 11:
+        return r.scrollIndicator(e);
+    case 12:
+        return r.softKeys(e);
+    case 13:
+        return r.textEdit(e);
+    case 14:
+        return r.textView(e);
+    default:
+        return r.title(e);
     }
 }
 
@@ -106,7 +122,8 @@ NqUISkin::NqUISkin() : fSerial(++g_serial) {
             o[1] = 0;
         }
     memset(fFonts, 0, sizeof fFonts);
-    static const uint32_t kColors[kColorTypeCount] = {0xFF000000, 0xFF000000, 0x66000000, 0xFFFFFFFF};
+    static const uint32_t kColors[kColorTypeCount] = {0xFF000000, 0xFF000000, 0x66000000,
+                                                      0xFFFFFFFF};
     memcpy(fColors, kColors, sizeof fColors);
     memset(&fDialog, 0, sizeof fDialog);
     memset(&fButtonFont, 0, sizeof fButtonFont);
@@ -153,15 +170,16 @@ void NqUISkin::RegisterParser(const char* name, Parser parser) {
     g_parserLock.leave();
 }
 
-NqUISkin* NqUISkin::Parse(const NqRODom* dom, NqImage** images, int32_t imageCount, const char* path) {
+NqUISkin* NqUISkin::Parse(const NqRODom* dom, NqImage** images, int32_t imageCount,
+                          const char* path) {
     if (!NQ_CHECK(dom && dom->valid())) return nullptr;
     if (imageCount < 0 || imageCount > 256) return nullptr;
     for (int32_t i = 0; i < imageCount; i++)
         if (!NQ_CHECK_MSG(images[i] != nullptr, "images[i] != NULL")) return nullptr;
     NqUISkin* skin = new NqUISkin;
     if (imageCount) {
-        skin->fImages = static_cast<NqImage**>(NqMallocEx(imageCount * int32_t(sizeof(NqImage*)),
-                                                          kNqMemSeverityFatal));
+        skin->fImages = static_cast<NqImage**>(
+            NqMallocEx(imageCount * int32_t(sizeof(NqImage*)), kNqMemSeverityFatal));
         for (int32_t i = 0; i < imageCount; i++) {
             images[i]->AddRef();
             skin->fImages[i] = images[i];
@@ -319,7 +337,8 @@ NqUISkin* load_built_in() {
         NqRODom dom(res, kBuiltInSkin);
         NqImage** images;
         int32_t count;
-        if (dom.valid() && NqUISkin::LoadBitmaps(&dom, dom.getRootNode(), nullptr, &images, &count)) {
+        if (dom.valid() &&
+            NqUISkin::LoadBitmaps(&dom, dom.getRootNode(), nullptr, &images, &count)) {
             skin = NqUISkin::Parse(&dom, images, count, nullptr);
             NqUISkin::FreeBitmaps(images, count);
         }

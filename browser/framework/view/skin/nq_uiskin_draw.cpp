@@ -99,7 +99,8 @@ void NqUISkin::drawFrame(NqCanvas* canvas, const NqRect& r, int32_t first, int32
     }
     NqRect d;
     // Corners at natural width; a cut corner shows its top (upper corners) or bottom part.
-    auto corner = [&](int32_t dp, int32_t x, int32_t y, int32_t width, int32_t height, bool bottom) {
+    auto corner = [&](int32_t dp, int32_t x, int32_t y, int32_t width, int32_t height,
+                      bool bottom) {
         if (height <= 0) return;
         const Part& p = fParts[dp];
         if (state < 0 || state >= p.fStates || p.fOrigin[state][0] < 0) return;
@@ -181,7 +182,8 @@ NqImage* NqUISkin::loadBackgroundImage(int32_t type) const {
 uint32_t NqUISkin::getBGFlags(int32_t type) const {
     if (hasBackgroundImage(type)) return 0;
     const NqColorStack* s = getBackgroundColorStack(type);
-    return !s || s->isEmpty() || s->isOpaque() ? kOpaque_BGFlag | kCacheable_BGFlag : kCacheable_BGFlag;
+    return !s || s->isEmpty() || s->isOpaque() ? kOpaque_BGFlag | kCacheable_BGFlag
+                                               : kCacheable_BGFlag;
 }
 
 bool NqUISkin::drawBackground(int32_t type, NqCanvas* canvas, const NqRect& r) const {
@@ -204,7 +206,8 @@ bool NqUISkin::drawBackground(int32_t type, NqCanvas* canvas, const NqRect& r) c
     return true;
 }
 
-bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name, uint32_t* out) {
+bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,
+                       uint32_t* out) {
     const char* v = NqRODom::GetAttr(node, name);
     if (!v) return false;
     NqColor c;
@@ -247,7 +250,8 @@ void NqColorStack::draw(NqCanvas* canvas, const NqRect& r) const {
     int32_t top = r.top, sum = 0;
     for (int32_t i = 0; i < fCount; i++) {
         sum += fWeights[i];
-        int32_t bottom = i == fCount - 1 ? r.bottom : r.top + int32_t(int64_t(r.height()) * sum / total);
+        int32_t bottom =
+            i == fCount - 1 ? r.bottom : r.top + int32_t(int64_t(r.height()) * sum / total);
         NqRect band;
         band.set(r.left, top, r.right, bottom);
         if (!band.isEmpty()) canvas->drawRect(band, fColors[i]);

@@ -41,7 +41,8 @@ struct NqUISkinReader {
 
 // A colour attribute: a colour literal (#rgb, #rrggbb, #aarrggbb, rgb() or a name), else a
 // resource or variable reference.
-bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name, uint32_t* out);
+bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,
+                       uint32_t* out);
 
 // What the menu view's and the text edit view's skin records read from their elements (stand-ins
 // in skin_records_standin.cpp until those widgets exist): true when the element was taken.

@@ -35,10 +35,9 @@ int32_t count_states(const char* list) {
 constexpr const char* kFontTypes = "normal;small;large;ghost;fieldlabel;help;vsmall";
 constexpr const char* kFrameGroups[8] = {"topleft",     "top",    "topright",   "right",
                                          "bottomright", "bottom", "bottomleft", "left"};
-constexpr const char* kBalloonGroups[8] = {"balloontopleft",     "balloontop",
-                                           "balloontopright",    "balloonright",
-                                           "balloonbottomright", "balloonbottom",
-                                           "balloonbottomleft",  "balloonleft"};
+constexpr const char* kBalloonGroups[8] = {
+    "balloontopleft",     "balloontop",    "balloontopright",   "balloonright",
+    "balloonbottomright", "balloonbottom", "balloonbottomleft", "balloonleft"};
 
 // Ascent and descent of a font of this pixel size: 80 and 20 per cent of it, rounded.
 void measure(NqUISkinFont* f) {
@@ -157,7 +156,8 @@ bool NqUISkinReader::background(const Node* e, int32_t type) {
 
 bool NqUISkinReader::button(const Node* e) {
     NqUISkin::readFont(skin, &skin->fButtonFont, dom, e);
-    if (!scalar(e, "text-y", &skin->fButtonTextY) || !scalar(e, "icon-space", &skin->fButtonIconSpace))
+    if (!scalar(e, "text-y", &skin->fButtonTextY) ||
+        !scalar(e, "icon-space", &skin->fButtonIconSpace))
         return false;
     static const char* const kGroups[3] = {"left", "middle", "right"};
     for (int32_t i = 0; i < 3; i++)
@@ -295,7 +295,8 @@ bool NqUISkinReader::menu(const Node* e) {
     if (!NqUISkin_ReadMenuRecord(dom, e, &menuScrollIndicatorHeight)) return false;
     const Node* parts = NqRODom::findChildElement(e, "menu-parts");
     if (!parts) return false;
-    static const char* const kIndex24 = "1,2,3,4,5,6,7,8,9,0,*,#,11,12,13,14,15,16,17,18,19,10,1*,1#";
+    static const char* const kIndex24 =
+        "1,2,3,4,5,6,7,8,9,0,*,#,11,12,13,14,15,16,17,18,19,10,1*,1#";
     static const char* const kIndex20 = "1,2,3,4,5,6,7,8,9,0,11,12,13,14,15,16,17,18,19,10";
     skin->fMenuIndexParts = 0;
     if (group(parts, "indexnum", kIndex24, 16))
@@ -430,7 +431,8 @@ bool NqUISkinReader::softKeys(const Node* e) {
         NQ_ASSERT_MSG(count == 2 || count == 3, "skCount == 2 || skCount == 3");
         if (count != 2 && count != 3) return false;
         const Node* labels = NqRODom::findChildElement(e, "labels");
-        if (!labels || dom->getAttrScalars(labels, "center-size", sk.fCenterSize, 2) != 2) return false;
+        if (!labels || dom->getAttrScalars(labels, "center-size", sk.fCenterSize, 2) != 2)
+            return false;
         scalar(labels, "edge-margin", &sk.fEdgeMargin);
         scalar(labels, "intra-margin", &sk.fIntraMargin);
         const Node* parts = NqRODom::findChildElement(labels, "softkey-parts");
@@ -438,7 +440,8 @@ bool NqUISkinReader::softKeys(const Node* e) {
         if (!parts) return false;
         static const char* const kGroups[3] = {"left", "middle", "right"};
         for (int32_t i = 0; i < 3; i++)
-            if (!group(parts, kGroups[i], "normal,pressed", NqUISkin::kSoftKeyLeft_Part + i)) return false;
+            if (!group(parts, kGroups[i], "normal,pressed", NqUISkin::kSoftKeyLeft_Part + i))
+                return false;
         sk.fFonts[0] = sk.fFonts[1] = skin->fFonts[0];
         NqRODom::ElementIterator fonts(dom, labels, "font");
         while (const Node* f = fonts.Next()) {

@@ -22,7 +22,8 @@ class NqSoftKeyPopup : public NqView {
     NqSoftKeyPopup(NqSoftKeys* set, const int32_t* indexes, NqEvent* closeEvent, const char* param);
     ~NqSoftKeyPopup() override;
     // Opens a popup over the set in the current application; false when nothing can be listed.
-    static bool Open(NqSoftKeys* set, const int32_t* indexes, NqEvent* closeEvent, const char* param);
+    static bool Open(NqSoftKeys* set, const int32_t* indexes, NqEvent* closeEvent,
+                     const char* param);
     static int32_t OpenCount(NqAppContainer* ac);
 
     bool HandleEvent(NqEvent* event) override;

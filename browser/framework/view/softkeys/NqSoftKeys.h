@@ -148,8 +148,8 @@ class NqSoftKeys : public NqRefCnt {
                     NqImage* image, uint8_t intent);
     void addEvent(NqEvent* event, const char* name, const char* label, NqImage* image,
                   uint8_t intent);
-    void addProcedure(NqSKProc proc, void* user, uint16_t value, const char* label,
-                      NqImage* image, uint8_t intent);
+    void addProcedure(NqSKProc proc, void* user, uint16_t value, const char* label, NqImage* image,
+                      uint8_t intent);
     void addSubmenu(NqSoftKeys* nested, const char* label, NqImage* image, uint8_t intent);
     void addSeparator();
     void addMarker(uint8_t markerType);

@@ -33,7 +33,8 @@ void load_config() {
     if (n < 0) n = 0;
     gLabelCount = n;
     NQ_ASSERT((unsigned)gLabelCount <= NqSKHandler::kMaxLableItemCount);
-    if (gLabelCount > NqSKHandler::kMaxLableItemCount) gLabelCount = NqSKHandler::kMaxLableItemCount;
+    if (gLabelCount > NqSKHandler::kMaxLableItemCount)
+        gLabelCount = NqSKHandler::kMaxLableItemCount;
 }
 
 const DevSoftKeyIntent& intent_info(uint8_t intent) {
@@ -217,8 +218,9 @@ void NqSKHandler::rebuild() {
         if (remaining > gLabelCount - slotCount) {
             NqString label;
             fSK->getOverflowLabel(&label);
-            const char* text = label.isEmpty() ? NqSoftKeys::GetStandardLabel(NqSoftKeys::kMenu_Intent)
-                                               : label.text();
+            const char* text = label.isEmpty()
+                                   ? NqSoftKeys::GetStandardLabel(NqSoftKeys::kMenu_Intent)
+                                   : label.text();
             if (gFlags & kNqSoftkeyDisplayMenuLabel) {
                 if (slotCount < gLabelCount) {
                     fMenuItem = new NqSKItem(NqSKItem::kProc_DataType, text, nullptr,
@@ -228,8 +230,9 @@ void NqSKHandler::rebuild() {
                     slots[slotCount++] = fMenuItem;
                 }
             } else {
-                fOwn.addProcedure(&MenuProc, this, 0, NqSoftKeys::GetStandardLabel(NqSoftKeys::kMenu_Intent),
-                                  nullptr, NqSoftKeys::kMenu_Intent);
+                fOwn.addProcedure(&MenuProc, this, 0,
+                                  NqSoftKeys::GetStandardLabel(NqSoftKeys::kMenu_Intent), nullptr,
+                                  NqSoftKeys::kMenu_Intent);
             }
         }
         int32_t bound = 0;
@@ -266,7 +269,8 @@ void NqSKHandler::rebuild() {
 void NqSKHandler::showLabels(NqSKItem** positions, int32_t count) {
     for (int32_t p = 0; p < kMaxLableItemCount; p++) {
         fLabelItem[p] = p < count ? positions[p] : nullptr;
-        if (p < count && gObserver) gObserver(p, fLabelItem[p] ? fLabelItem[p]->getLabel() : nullptr);
+        if (p < count && gObserver)
+            gObserver(p, fLabelItem[p] ? fLabelItem[p]->getLabel() : nullptr);
     }
     if (fAC && fAC->getSoftKeyView()) fAC->getSoftKeyView()->invalidate();
 }
@@ -342,7 +346,8 @@ bool NqSKHandler::handleKey(uint16_t key, NqView* focus, int32_t press, NqImage*
     rebuild();
     NqSKItem* item = nullptr;
     bool longPress = press == kLongPress;
-    if (key >= kFirstSoftKey && key < kFirstSoftKey + gLabelCount) item = fLabelItem[key - kFirstSoftKey];
+    if (key >= kFirstSoftKey && key < kFirstSoftKey + gLabelCount)
+        item = fLabelItem[key - kFirstSoftKey];
     bool popupOpen = NqSoftKeyPopup::OpenCount(fAC) > 0;
     if (!item && !popupOpen && focus) {
         NqViewLayer* layer = focus->getLayer();
@@ -390,7 +395,8 @@ bool NqSKHandler::handleKey(uint16_t key, NqView* focus, int32_t press, NqImage*
 bool NqSKHandler::BackProc(void* layerID, uint16_t longPress) {
     NqApplication* app = NqApplication::GetCurrApp();
     NQ_ASSERT(app);
-    NqViewLayer* layer = static_cast<NqViewLayer*>(NqEventSink::Lookup(uint32_t(uintptr_t(layerID))));
+    NqViewLayer* layer =
+        static_cast<NqViewLayer*>(NqEventSink::Lookup(uint32_t(uintptr_t(layerID))));
     if (!NQ_CHECK(layer != nullptr)) return false;
     NQ_ASSERT(layer->getSinkID() == uint32_t(uintptr_t(layerID)));
     NqView* focus = layer->getFocusView();
@@ -398,8 +404,8 @@ bool NqSKHandler::BackProc(void* layerID, uint16_t longPress) {
         NqKeyEvent down(kClearKey, focus->getSinkID());
         if (NqEventSink::Dispatch(focus, &down)) {
             if (longPress)
-                NqEvent::Post(new NqKeyEvent(kClearKey, focus->getSinkID(), NqKeyEvent::kLongPress, 0,
-                                             uint16_t(NqViewLayer::GetLongPressCount())));
+                NqEvent::Post(new NqKeyEvent(kClearKey, focus->getSinkID(), NqKeyEvent::kLongPress,
+                                             0, uint16_t(NqViewLayer::GetLongPressCount())));
             NqEvent::Post(new NqKeyUpEvent(kClearKey, focus->getSinkID()));
             return true;
         }
@@ -415,10 +421,11 @@ NqSKEvent::NqSKEvent(uint32_t target) : NqEvent(kSoftKeys_OpEventPriv, target) {
     setFast16(kGetBackIntent_Verb);
 }
 
-
 NqSKEvent* NqSKEvent::Cast(NqEvent* event) {
-    NQ_ASSERT_MSG(kSoftKeys_OpEventPriv == event->getType(), "kSoftKeys_OpEventPriv == this->getType()");
+    NQ_ASSERT_MSG(kSoftKeys_OpEventPriv == event->getType(),
+                  "kSoftKeys_OpEventPriv == this->getType()");
     if (event->getType() != kSoftKeys_OpEventPriv) return nullptr;
-    NQ_ASSERT_MSG(event->getFast16() == kGetBackIntent_Verb, "kGetBackIntent_Verb == this->getVerb()");
+    NQ_ASSERT_MSG(event->getFast16() == kGetBackIntent_Verb,
+                  "kGetBackIntent_Verb == this->getVerb()");
     return static_cast<NqSKEvent*>(event);
 }

@@ -205,8 +205,8 @@ void NqSoftKeyPopup::close(int32_t reason) {
         NqEvent::Post(e);
     }
     if (g_observer) g_observer("close", reason);
-    NqTransition::run(fAC ? fAC->transitions() : nullptr, NqTransition::kPopupClose, nullptr, fFrame,
-                      &NqTransition::PopLayerDone, fLayer, nullptr, nullptr);
+    NqTransition::run(fAC ? fAC->transitions() : nullptr, NqTransition::kPopupClose, nullptr,
+                      fFrame, &NqTransition::PopLayerDone, fLayer, nullptr, nullptr);
 }
 
 bool NqSoftKeyPopup::HandleEvent(NqEvent* e) {

@@ -133,8 +133,7 @@ void NqSoftKeys::addProcedure(NqSKProc proc, void* user, uint16_t value, const c
     refresh();
 }
 
-void NqSoftKeys::addSubmenu(NqSoftKeys* nested, const char* label, NqImage* image,
-                            uint8_t intent) {
+void NqSoftKeys::addSubmenu(NqSoftKeys* nested, const char* label, NqImage* image, uint8_t intent) {
     if (!NQ_CHECK_MSG(nested != nullptr, "sk != nil")) return;
     if (!nested->fItemHead) return;
     NQ_ASSERT_MSG(label != nullptr || image != nullptr, "label != nil || image != nil");
@@ -425,7 +424,8 @@ bool NqSoftKeys::acceptSet(Visitor* v, uint32_t types, int32_t depth) {
         bool ok = true;
         switch (type) {
         case NqSKItem::kCommand_DataType:
-            if (selected) ok = v->visitCommand(i->getCommand(), i->fValue, uint32_t(i->fData), entry);
+            if (selected)
+                ok = v->visitCommand(i->getCommand(), i->fValue, uint32_t(i->fData), entry);
             break;
         case NqSKItem::kEvent_DataType:
             if (selected) ok = v->visitEvent(i->getEvent(), i->getHandlerName(), entry);

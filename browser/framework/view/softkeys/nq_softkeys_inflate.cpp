@@ -17,8 +17,8 @@ struct KeyName {
     uint16_t code;
 };
 // Sorted by name.
-constexpr KeyName kKeyNames[] = {{"#", 35},     {"*", 42},    {"accept", 244},
-                                 {"down", 211}, {"help", 230}, {"left", 232},
+constexpr KeyName kKeyNames[] = {{"#", 35},     {"*", 42},      {"accept", 244},
+                                 {"down", 211}, {"help", 230},  {"left", 232},
                                  {"menu", 235}, {"right", 233}, {"up", 210}};
 
 constexpr const char* kPrivateEventBool = "nq_sk_private_bool";
@@ -71,7 +71,8 @@ NqSoftKeys* NqSoftKeys::inflate(const NqRODom* dom, const NqRODomNode* node, uin
     if (!dom || !node) return nullptr;
     NqString overflow;
     bool hasOverflow = dom->findString(node, "overflow-label", &overflow);
-    if (contextualKey) *contextualKey = ParseContextualKey(NqRODom::GetAttr(node, "contextual-key"));
+    if (contextualKey)
+        *contextualKey = ParseContextualKey(NqRODom::GetAttr(node, "contextual-key"));
     NqSoftKeys* set = nullptr;
     NqRODom::ElementIterator it(dom, node);
     while (const NqRODomNode* e = it.Next()) {

@@ -28,7 +28,13 @@ class NqTransition : public NqEventSink {
         kSlideFromLeft = 7,
         kSwap = 8,
     };
-    enum Duration : int32_t { kScreen, kPopup, kPopupOpenDuration, kPopupCloseDuration, kDurationCount };
+    enum Duration : int32_t {
+        kScreen,
+        kPopup,
+        kPopupOpenDuration,
+        kPopupCloseDuration,
+        kDurationCount
+    };
     static constexpr int32_t kStepMs = 33;
     static constexpr uint16_t kStep_EventType = 22;
 
@@ -36,7 +42,8 @@ class NqTransition : public NqEventSink {
     bool HandleEvent(NqEvent* event) override;
 
     static void run(NqTransitionSet* holder, int32_t kind, NqView* oldView, NqView* newView,
-                    NqTransitionProc done, void* doneArg, NqTransitionProc reverse, void* reverseArg);
+                    NqTransitionProc done, void* doneArg, NqTransitionProc reverse,
+                    void* reverseArg);
     static void PopLayerDone(void* layer);
     static void RemoveViewDone(void* view);
 

@@ -44,10 +44,12 @@ NqTransition::~NqTransition() {
 }
 
 void NqTransition::place(int32_t t) {
-    if (fA) fA->setLocation(lerp(fStart[0], fStart[0] + fDX, t, fDuration),
-                            lerp(fStart[1], fStart[1] + fDY, t, fDuration));
-    if (fB) fB->setLocation(lerp(fStart[2], fStart[2] + fDX, t, fDuration),
-                            lerp(fStart[3], fStart[3] + fDY, t, fDuration));
+    if (fA)
+        fA->setLocation(lerp(fStart[0], fStart[0] + fDX, t, fDuration),
+                        lerp(fStart[1], fStart[1] + fDY, t, fDuration));
+    if (fB)
+        fB->setLocation(lerp(fStart[2], fStart[2] + fDX, t, fDuration),
+                        lerp(fStart[3], fStart[3] + fDY, t, fDuration));
 }
 
 void NqTransition::start(int32_t duration) {
@@ -149,8 +151,7 @@ void NqTransition::run(NqTransitionSet* holder, int32_t kind, NqView* oldView, N
         t->fDoneArg = doneArg;
         t->fReverseProc = rev;
         t->fReverseArg = revArg;
-        if (holder)
-            holder->put(s, t);
+        if (holder) holder->put(s, t);
         t->start(duration);
         if (!holder) {
             t->finish();
@@ -163,13 +164,15 @@ void NqTransition::run(NqTransitionSet* holder, int32_t kind, NqView* oldView, N
         if (!NQ_CHECK(newView)) return;
         NqView* app = newView->getApplication();
         int32_t w = app ? app->getWidth() : newView->getWidth();
-        int32_t restX = app && app != newView ? app->getX() : 0, restY = app && app != newView ? app->getY() : 0;
+        int32_t restX = app && app != newView ? app->getX() : 0,
+                restY = app && app != newView ? app->getY() : 0;
         if (!oldView) {
             newView->setLocation(restX, restY);
             complete();
             return;
         }
-        if (running && kind == kScreenPop && running->fKind == kScreenPush && running->fA == newView) {
+        if (running && kind == kScreenPop && running->fKind == kScreenPush &&
+            running->fA == newView) {
             running->reverse();
             return;
         }
@@ -200,8 +203,9 @@ void NqTransition::run(NqTransitionSet* holder, int32_t kind, NqView* oldView, N
     case kPopupForward:
     case kPopupBack: {
         if (running) {
-            NQ_ASSERT_MSG(!(running->fKind == kind && running->fA == oldView && running->fB == newView),
-                          "!fImpl->fPopupFBAnim->equals(intent, oldView, newView)");
+            NQ_ASSERT_MSG(
+                !(running->fKind == kind && running->fA == oldView && running->fB == newView),
+                "!fImpl->fPopupFBAnim->equals(intent, oldView, newView)");
             running->finish();
         }
         if (!newView) return;

@@ -22,7 +22,8 @@ void NqTransition::ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element
     while (const NqRODomNode* child = it.Next()) {
         int32_t ms;
         if (dom->getAttrInts(child, "duration", &ms, 1) != 1) continue;
-        int32_t type = NqRODom::findAttrList(child, "type", "screen;popup;popup-open;popup-close", ';');
+        int32_t type =
+            NqRODom::findAttrList(child, "type", "screen;popup;popup-open;popup-close", ';');
         if (type >= 0) SetDuration(type, ms);
     }
 }

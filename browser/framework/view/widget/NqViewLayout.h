@@ -49,7 +49,13 @@ class NqStackLayout : public NqViewLayout {
 class NqWidgetEvent : public NqEvent {
   public:
     static constexpr uint16_t kType = 25;
-    enum WidgetEventType : int32_t { kSelectionChanged = 0, kChecked = 1, kClicked = 3, kChosen = 5, kTypeCount = 6 };
+    enum WidgetEventType : int32_t {
+        kSelectionChanged = 0,
+        kChecked = 1,
+        kClicked = 3,
+        kChosen = 5,
+        kTypeCount = 6
+    };
     static constexpr uint16_t kTypeMask = 0x0F;
     NqWidgetEvent(int32_t type, uintptr_t widget, int32_t index, uint32_t target);
     int32_t getWidgetType() const { return getFast16() & kTypeMask; }

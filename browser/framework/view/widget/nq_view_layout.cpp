@@ -86,10 +86,12 @@ void NqFillLayout::doLayout(NqView* view) {
 // --- stack -----------------------------------------------------------------------------------
 
 void NqStackLayout::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    int32_t axis = NqRODom::findAttrList(node, "axis", "x,h,hori,horizontal,y,v,vert,vertical", ',');
+    int32_t axis =
+        NqRODom::findAttrList(node, "axis", "x,h,hori,horizontal,y,v,vert,vertical", ',');
     if (axis >= 0) fHorizontal = axis < 4;
     static const uint8_t kJustify[6] = {kStart, kStart, kCenter, kEnd, kEnd, kSpread};
-    static const uint8_t kAlign[6] = {kAlignStart, kAlignStart, kAlignCenter, kAlignEnd, kAlignEnd, kFill};
+    static const uint8_t kAlign[6] = {kAlignStart, kAlignStart, kAlignCenter,
+                                      kAlignEnd,   kAlignEnd,   kFill};
     const char* words = "top,left,center,bottom,right,full";
     int32_t j = NqRODom::findAttrList(node, "justify", words, ',');
     if (j >= 0) fJustify = kJustify[j];
@@ -129,10 +131,17 @@ void NqStackLayout::doLayout(NqView* view) {
         int32_t extent = h ? c->getHeight() : c->getWidth();
         int32_t cross = h ? c->getY() - fYMargin : c->getX() - fXMargin;
         switch (fAlign) {
-        case kKeep: break;
-        case kAlignStart: cross = 0; break;
-        case kAlignCenter: cross = (availCross - extent) / 2; break;
-        case kAlignEnd: cross = availCross - extent; break;
+        case kKeep:
+            break;
+        case kAlignStart:
+            cross = 0;
+            break;
+        case kAlignCenter:
+            cross = (availCross - extent) / 2;
+            break;
+        case kAlignEnd:
+            cross = availCross - extent;
+            break;
         case kFill:
             cross = 0;
             if (h)
@@ -159,9 +168,11 @@ void NqStackLayout::doLayout(NqView* view) {
     }
     NqRect bounds;
     if (h)
-        bounds.set(first->getX() - fXMargin, 0, last->getX() + last->getWidth() + fXMargin, view->getHeight());
+        bounds.set(first->getX() - fXMargin, 0, last->getX() + last->getWidth() + fXMargin,
+                   view->getHeight());
     else
-        bounds.set(0, first->getY() - fYMargin, view->getWidth(), last->getY() + last->getHeight() + fYMargin);
+        bounds.set(0, first->getY() - fYMargin, view->getWidth(),
+                   last->getY() + last->getHeight() + fYMargin);
     view->setContentBounds(&bounds);
 }
 
