@@ -1,7 +1,6 @@
-// The least widget factory the containers need until the stock widgets land: the title bar
+// The least stock widgets the containers need until they land: the title bar
 // and the soft-key bar are plain bars 16 pixels tall, filled grey (the soft-key bar asks the
 // handler for its labels when it draws); other types are not made.
-#include "browser/framework/common/xml/nq_rodom_standin.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
@@ -31,7 +30,7 @@ class BarStandin : public NqView {
 };
 } // namespace
 
-NqView* NqWidget::Create(int32_t type, uint32_t flags) {
+NqView* NqWidget_CreateStock(int32_t type, uint32_t flags) {
     if (type != kNqSoftKeyView_WidgetType && type != kNqTitleBar_WidgetType) return nullptr;
     return new BarStandin((flags & NqView::kViewFlagsMask) | NqView::kVisible_Flag,
                           type == kNqSoftKeyView_WidgetType);

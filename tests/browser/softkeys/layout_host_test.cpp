@@ -1,11 +1,14 @@
-// Stack and fill layouts placing children, and the packing of widget events.
+// Stack and fill layouts placing children, the packing of widget events, the widget factory and
+// the widgets' soft-key commands.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
+#include "browser/framework/view/widget/NqWidget.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -134,6 +137,69 @@ TEST_F(Layouts, WidgetEventsPackTheirTypeAndIndex) {
     }
     NqEvent other(4, 7);
     EXPECT_EQ(NqWidgetEvent::FromEvent(&other), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using Widgets = ViewSuite;
+
+NqView* counting_factory(const char* name, int32_t type, uint32_t) {
+    if ((name && strcmp(name, "gauge") == 0) || type == 12)
+        return new NqView(NqView::kVisible_Flag);
+    return nullptr;
+}
+
+TEST_F(Widgets, TypesAndNamesMakeWidgetsAndFactoriesComeFirst) {
+    uint32_t before = DevAssertCount();
+    EXPECT_EQ(NqWidget::Create(0, 0), nullptr);
+    EXPECT_EQ(DevAssertCount(), before); // type 0 is no fault
+    EXPECT_EQ(NqWidget::Create(17, 0), nullptr);
+    EXPECT_EQ(DevAssertCount(), before + 1);
+    NqView* v = NqWidget::CreateByName("view", NqView::kVisible_Flag);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->isLayer());
+    v->Release();
+    NqView* layer = NqWidget::CreateByName("layer", 0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isLayer());
+    layer->Release();
+    EXPECT_EQ(NqWidget::CreateByName("gauge", 0), nullptr);
+    EXPECT_EQ(NqWidget::Create(12, 0), nullptr); // no text view in this build
+    NqWidget::RegisterFactory(&counting_factory);
+    for (NqView* w : {NqWidget::CreateByName("gauge", 0), NqWidget::Create(12, 0)}) {
+        EXPECT_NE(w, nullptr);
+        if (w) w->Release();
+    }
+    NqWidget::UnregisterFactory(&counting_factory);
+    EXPECT_EQ(NqWidget::CreateByName("gauge", 0), nullptr);
+    new_asserts();
+}
+
+TEST_F(Widgets, SoftKeyCommandsFromMarkup) {
+    const char* markup = "<softkey-cmds><cmd command='select'/><cmd command='mark' intent='15'/>"
+                         "<cmd command='unmark' label='Clear mark'/><cmd command='jump' label='x'/>"
+                         "</softkey-cmds>";
+    NqRODom dom(markup, int32_t(strlen(markup)), nullptr, true);
+    NqWidgetSoftKeyCmds own;
+    NqWidget::ParseSoftkeyCmds(&own, &dom, dom.getRootNode());
+    ASSERT_EQ(own.count(), 2); // "select" with neither label nor intent, and "jump", add nothing
+    EXPECT_EQ(own.at(0).fCommand, 1);
+    EXPECT_EQ(own.at(0).fIntent, 15);
+    EXPECT_EQ(own.at(1).fCommand, 4);
+    NqView* widget = new NqView(NqView::kVisible_Flag);
+    NqSoftKeys* set = new NqSoftKeys;
+    EXPECT_TRUE(NqWidget::addSoftKeyCmd(widget, &own, set, 1));
+    EXPECT_TRUE(NqWidget::addSoftKeyCmd(widget, &own, set, 4));
+    EXPECT_FALSE(NqWidget::addSoftKeyCmd(widget, &own, set, 3));
+    ASSERT_EQ(set->countCmds(), 2);
+    EXPECT_STREQ(set->first()->getLabel(), "Mark"); // the standard label of intent 15
+    EXPECT_EQ(set->first()->getTarget(), widget->getSinkID());
+    EXPECT_STREQ(set->itemAt(1)->getLabel(), "Clear mark");
+    set->Release();
+    widget->Release();
+    new_asserts();
 }
 
 } // namespace

@@ -37,11 +37,4 @@ class NqSMS {
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 };
 void NqApps_ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-// The widget registry's soft-key commands: table nil stands for the registry's own table; and
-// the factory (browser/framework/view/widget_standin.cpp).
-class NqView;
-class NqWidget {
-  public:
-    static void ParseSoftkeyCmds(void* table, NqRODom* dom, const NqRODomNode* element);
-    static NqView* Create(int32_t type, uint32_t flags);
-};
+#include "browser/framework/view/widget/NqWidget.h"

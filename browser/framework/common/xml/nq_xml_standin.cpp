@@ -26,4 +26,3 @@ void NqThumbnailProvider::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqNetConfig::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqSMS::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqApps_ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
-void NqWidget::ParseSoftkeyCmds(void*, NqRODom*, const NqRODomNode*) {}
