@@ -289,12 +289,7 @@ NqSKItem* NqSKHandler::findIntent(uint8_t intent) {
     if (NqSKItem* i = fOwn.findByIntent(intent)) return i;
     if (fSK)
         if (NqSKItem* i = fSK->findByIntent(intent)) return i;
-    NqViewLayer* top = fAC ? fAC->getTopLayer(nullptr) : nullptr;
-    if (top) {
-        for (int32_t n = top->countContextualSoftKeys() - 1; n >= 0; n--) {
-            (void)n; // the layer keeps them by key; none is searched by intent here
-        }
-    }
+    // The layer keeps its contextual sets by key; they are reached through their keys only.
     return nullptr;
 }
 
