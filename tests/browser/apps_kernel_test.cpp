@@ -48,7 +48,7 @@ void suite_halt() {
     NqSysEvents_Stop();
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
-    nq_skin_standin_reset();
+    NqUISkin::Shutdown();
     NqMemoryManager_Term();
 }
 

@@ -179,7 +179,7 @@ void harness_stop() {
     NqSysEvents_Stop();
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
-    nq_skin_standin_reset();
+    NqUISkin::Shutdown();
     nq_canvas_Stop();
     NqMemoryManager_Term();
     NqExceptions_Term();

@@ -11,6 +11,9 @@
 #include "tools/uidemo/ui_harness.h"
 
 namespace uidemo {
+// ui_scene_softkeys.cpp
+NqApplication* build_softkeys();
+void setup_softkeys(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -134,6 +137,8 @@ void setup_views(NqAppContainer* ac) {
 const Scene kScenes[] = {
     {"views", "five focusable boxes, a dialog over the dimmer (5, back), box2 buffered (8)",
      build_views, setup_views},
+    {"softkeys", "OK and Cancel on the soft keys; 3 adds Edit and Send behind Options",
+     build_softkeys, setup_softkeys},
 };
 
 } // namespace

@@ -14,6 +14,9 @@ struct Scene {
 };
 
 const Scene* find_scene(const char* name);
+// A skin document of the host with the pictures in its folder, read through the suite's file
+// layer; nil when it is refused.
+NqUISkin* load_skin_file(const char* hostPath);
 const Scene* scenes(int32_t* count);
 
 } // namespace uidemo

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "tools/uidemo/ui_harness.h"
 #include "tools/uidemo/ui_scenes.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR]\n"
+          "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
           "clock. SCRIPT holds one step a line:\n"
@@ -27,7 +29,11 @@ void usage(FILE* f) {
           "Output, one line per report, fake milliseconds first:\n"
           "  T repaint X Y W H   (each rectangle handed to the device)\n"
           "  T key VIEW CODE REPEAT LONG   T keyup VIEW CODE   T focus VIEW\n"
-          "A bad step prints its line number and exits with 2.\n",
+          "  T label POSITION TEXT   T softkey TEXT   T popup open   T popup close REASON\n"
+          "A bad step prints its line number and exits with 2.\n"
+          "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
+          "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
+          "skin of the scene; a refused one stops with 1.\n",
           f);
 }
 
@@ -178,6 +184,17 @@ int main(int argc, char** argv) {
             printf("%s\t%s\n", s[i].name, s[i].description);
         return 0;
     }
+    if (argc == 3 && !strcmp(argv[1], "skin")) {
+        uidemo::harness_start();
+        NqUISkin* skin = uidemo::load_skin_file(argv[2]);
+        if (skin)
+            printf("skin ok %s\n", skin->getName());
+        else
+            printf("skin refused\n");
+        if (skin) skin->Release();
+        uidemo::harness_stop();
+        return skin ? 0 : 1;
+    }
     const char* sceneName = nullptr;
     const char* keys = nullptr;
     const char* skin = nullptr;
@@ -201,9 +218,6 @@ int main(int argc, char** argv) {
         fprintf(stderr, "uidemo: %s\n",
                 sceneName ? "no such scene (see --list)" : "no scene given");
         return 2;
-    }
-    if (skin) {
-        fprintf(stderr, "uidemo: skins are not read yet; %s ignored\n", skin);
     }
     // Read the whole script first, so that a bad step stops before anything runs.
     std::vector<std::pair<int, std::vector<std::string>>> steps;
@@ -234,6 +248,16 @@ int main(int argc, char** argv) {
         fclose(f);
     }
     uidemo::harness_start();
+    if (skin) {
+        NqUISkin* s = uidemo::load_skin_file(skin);
+        if (!s) {
+            fprintf(stderr, "uidemo: skin %s refused\n", skin);
+            uidemo::harness_stop();
+            return 1;
+        }
+        NqUISkin::SetCurrent(s);
+        s->Release();
+    }
     NqApplication* app = scene->build();
     NqAppContainer* ac = uidemo::harness_launch(app);
     if (scene->setup) scene->setup(ac);

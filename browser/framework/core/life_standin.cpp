@@ -96,7 +96,7 @@ void NqUISkin_Start() {
 }
 void NqUISkin_Stop() {
     note("NqUISkin_Stop");
-    nq_skin_standin_reset(); // the views' skin, made on first use, goes with the skins
+    NqUISkin::Shutdown(); // the current skin goes with the skins
 }
 void NqRootView_Start() {
     note("NqRootView_Start");

@@ -13,6 +13,8 @@
 class NqApplication;
 class NqViewLayer;
 class NqEventQ;
+class NqSKHandler;
+class NqTransitionSet;
 
 // The container machinery's private event types.
 enum : uint16_t { kACRedraw_EventType = 28, kACActivate_EventType = 29, kACClose_EventType = 30 };
@@ -58,6 +60,10 @@ class NqAppContainer : public NqView {
     NqView* getTitleView() const { return fTitleView; }
     NqView* getSoftKeyView() const { return fSKView; }
     bool needsFullDraw() const { return fFullDraw; }
+    NqSKHandler* getSKHandler() const { return fSKHandler; }
+    NqTransitionSet* transitions() const { return fTransitions; }
+    int32_t skDialogCount() const { return fSKDialogCount; }
+    void addSKDialog(int32_t delta) { fSKDialogCount += delta; }
     int32_t penState() const { return fPenState; }
 
     static void SetNeedsFullDraw(NqView* view);
@@ -74,6 +80,9 @@ class NqAppContainer : public NqView {
     void drawRedraw();
 
     NqApplication* fApp;
+    NqSKHandler* fSKHandler = nullptr;
+    NqTransitionSet* fTransitions = nullptr;
+    int32_t fSKDialogCount = 0;
     NqView* fSKView = nullptr;
     NqView* fTitleView = nullptr;
     NqView* fProgressHost = nullptr;

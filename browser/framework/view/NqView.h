@@ -23,8 +23,7 @@ class hsPath;
 // view drawn after it, in device pixels.
 struct NqOpaqueNode;
 
-// Soft keys and layouts are objects of later modules; views only hold references to them.
-using NqSoftKeys = NqRefCnt;
+class NqSoftKeys;
 
 struct NqSize {
     int32_t fWidth, fHeight;

@@ -48,6 +48,8 @@ class NqViewLayer : public NqView {
     void setFocus(NqView* view, int32_t reason);
     void setSoftKeys(NqSoftKeys* keys);
     NqSoftKeys* getSoftKeys() const { return fSoftKeys; }
+    // An entry of a set this layer shows changed: the soft keys are shown again.
+    void softKeysChanged() { refreshSoftKeys(); }
     void setFocusViewSoftKeys(NqSoftKeys* keys, bool exclusive);
     NqSoftKeys* getFocusViewSoftKeys(bool* exclusive) const;
     bool setContextualSoftKeys(uint16_t key, NqSoftKeys* keys);

@@ -10,6 +10,8 @@
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/nq_skin.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
+#include "browser/framework/view/transition/NqTransition.h"
 #include "browser/framework/view/view_attachments.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
@@ -73,6 +75,8 @@ NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0)
         fSKView = fTitleView = nullptr;
         NqThrow(kNqExceptionType, 5000);
     }
+    fSKHandler = new NqSKHandler(this);
+    NqTransitionSet::Create(&fTransitions);
     fProgressHost = new NqView(kVisible_Flag);
     adoptChild(fProgressHost, -1);
     adoptChild(app, -1); // the creator's reference becomes the child list's
@@ -84,7 +88,7 @@ NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0)
     AddListener(app, fSKView);
     refreshSoftKeys(app);
     notifyListeners(nullptr, NqViewLayer::kTitle_Status);
-    NQ_ASSERT(NqUISkin::GetCurrent()->getBGFlags(NqUISkin::kApp_BGType) & NqUISkin::kOpaque_BGFlag);
+    NQ_ASSERT(app->getSkin()->getBGFlags(NqUISkin::kApp_BGType) & NqUISkin::kOpaque_BGFlag);
     setOpaque(true);
     NqAppContainerList::SetOps(&kContainerOps);
     NqAppContainerList::Add(this, name);
@@ -92,6 +96,8 @@ NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0)
 
 NqAppContainer::~NqAppContainer() {
     NqAppContainerList::Remove(this);
+    NqTransitionSet::Destroy(fTransitions);
+    fTransitions = nullptr;
     fDestroying = true;
     FreeOpaqueViewList(fOpaqueList);
     fOpaqueList = nullptr;
@@ -108,6 +114,8 @@ NqAppContainer::~NqAppContainer() {
         unlink(c);
         c->Release();
     }
+    delete fSKHandler;
+    fSKHandler = nullptr;
 }
 
 // --- layers ----------------------------------------------------------------------------------
@@ -158,7 +166,7 @@ void NqAppContainer::pushLayer(NqViewLayer* layer, int32_t type) {
         if (!fDimmerLayer) {
             NQ_ASSERT(a == fTopAppLayerIndex);
             dimmer =
-                new DimmerLayer(layer, NqUISkin::GetCurrent()->getColor(NqUISkin::kDimmer_Color),
+                new DimmerLayer(layer, fApp->getSkin()->getColor(NqUISkin::kDimmer_Color),
                                 getSinkID() == NqAppLauncher::GetMagicACID() && getSinkID() != 0);
             dimmer->setBounds(0, 0, getWidth(), getHeight());
         }
@@ -237,8 +245,9 @@ void NqAppContainer::popLayer(NqViewLayer* layer) {
 }
 
 void NqAppContainer::refreshSoftKeys(NqViewLayer* layer) {
-    // The soft-key handler comes with the soft keys; nothing to rebuild without it.
-    (void)layer;
+    // Only the top layer's soft keys show; the next key or query rebuilds them.
+    if (!fSKHandler || fDestroying || (layer && layer != getTopLayer(nullptr))) return;
+    fSKHandler->reset();
 }
 
 void NqAppContainer::notifyListeners(NqViewLayer* layer, uint32_t bits) {

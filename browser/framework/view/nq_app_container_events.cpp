@@ -5,6 +5,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -54,14 +55,25 @@ bool NqAppContainer::HandleEvent(NqEvent* e) {
 }
 
 bool NqAppContainer::routeKey(NqEvent* e) {
+    uint16_t key = NqBaseKeyEvent::GetKey(e);
+    bool isSoftKey = key >= 212 && key <= 214;
+    bool down = e->getType() == kKey_NqEvent && NqKeyEvent::GetRepeatCount(e) == 0;
     NqViewLayer* top = getTopLayer(nullptr);
+    if (isSoftKey && down && fSKHandler &&
+        fSKHandler->handleKey(key, top ? top->getFocusView() : nullptr, NqSKHandler::kPress,
+                              nullptr))
+        return true;
     while (top) {
         if (top->dispatchKey(e)) return true;
         NqViewLayer* now = getTopLayer(nullptr);
         if (now == top) break;
         top = now;
     }
-    // The soft keys come with the soft-key handler: a key nobody took is reported.
+    // Keys no layer took stand for soft-key entries by their intents.
+    if (!isSoftKey && down && fSKHandler &&
+        fSKHandler->handleKey(key, top ? top->getFocusView() : nullptr, NqSKHandler::kPress,
+                              nullptr))
+        return true;
     DevUnhandledKey(NqBaseKeyEvent::GetKey(e), fApp);
     return false;
 }

@@ -23,7 +23,6 @@ NqAppContainer* ac_of(NqView* view) {
 NqApplication::NqApplication(uint32_t flags)
     : NqViewLayer((flags & kViewFlagsMask) | kVisible_Flag | kCanFocus_Flag),
       fAppCtx(uint8_t(NqGetCurrAppCtx())), fSkin(NqUISkin::GetCurrent()) {
-    fSkin->AddRef();
     NqSysEvents_Subscribe(getSinkID(), nullptr);
     NqSetCurrApp(this);
 }
@@ -144,9 +143,14 @@ void NqApplication::setTitleVisible(NqView* view, bool on) {
 }
 
 void NqApplication::setSkin(NqApplication* app, NqUISkin* skin) {
-    if (!skin) skin = NqUISkin::GetCurrent();
-    if (skin == app->fSkin) return;
-    skin->AddRef();
+    if (skin)
+        skin->AddRef();
+    else
+        skin = NqUISkin::GetCurrent();
+    if (skin == app->fSkin) {
+        skin->Release();
+        return;
+    }
     app->fSkin->Release();
     app->fSkin = skin;
     if (NqAppContainer* ac = app->getRootAC()) ac->invalidate();

@@ -4,6 +4,7 @@
 #include "browser/framework/agl/impulse/hsGRegion.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqViewBuffer.h"

@@ -3,6 +3,7 @@
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/view_attachments.h"

@@ -7,6 +7,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewLayer.h"
@@ -184,8 +185,12 @@ void NqViewLayer::setFocus(NqView* view, int32_t reason) {
 
 void NqViewLayer::setSoftKeys(NqSoftKeys* keys) {
     if (keys) keys->AddRef();
-    if (fSoftKeys) fSoftKeys->Release();
+    if (fSoftKeys) {
+        if (fSoftKeys->getLayer() == this) fSoftKeys->setLayer(nullptr);
+        fSoftKeys->Release();
+    }
     fSoftKeys = keys;
+    if (keys) keys->setLayer(this);
     refreshSoftKeys();
     sendNotify(kSoftKeysChanged_Notify);
 }

@@ -1,13 +1,17 @@
-// The least widget factory the containers need until the stock widgets land: the title bar
-// and the soft-key bar are plain bars 16 pixels tall, filled grey; other types are not made.
-#include "browser/framework/common/xml/nq_rodom_standin.h"
+// The least stock widgets the containers need until they land: the title bar
+// and the soft-key bar are plain bars 16 pixels tall, filled grey (the soft-key bar asks the
+// handler for its labels when it draws); other types are not made.
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
 
 namespace {
 class BarStandin : public NqView {
   public:
-    explicit BarStandin(uint32_t flags) : NqView(flags) { setSizePixels(0, kHeight); }
+    BarStandin(uint32_t flags, bool softKeys) : NqView(flags), fSoftKeys(softKeys) {
+        setSizePixels(0, kHeight);
+    }
     bool getPreferredSize(NqSize* out, const NqSize* available) override {
         out->fWidth = available ? available->fWidth : 0;
         out->fHeight = kHeight << 16;
@@ -17,12 +21,17 @@ class BarStandin : public NqView {
         NqRect r;
         getLocalBounds(&r);
         canvas->drawRect(r, 0xFFC0C0C0);
+        // The soft-key bar shows what the handler chose: asking for it brings it up to date.
+        NqAppContainer* ac = fSoftKeys ? getRootAC() : nullptr;
+        if (ac && ac->getSKHandler()) ac->getSKHandler()->labelItem(0);
     }
     static constexpr int32_t kHeight = 16;
+    bool fSoftKeys;
 };
 } // namespace
 
-NqView* NqWidget::Create(int32_t type, uint32_t flags) {
+NqView* NqWidget_CreateStock(int32_t type, uint32_t flags) {
     if (type != kNqSoftKeyView_WidgetType && type != kNqTitleBar_WidgetType) return nullptr;
-    return new BarStandin((flags & NqView::kViewFlagsMask) | NqView::kVisible_Flag);
+    return new BarStandin((flags & NqView::kViewFlagsMask) | NqView::kVisible_Flag,
+                          type == kNqSoftKeyView_WidgetType);
 }

@@ -115,7 +115,7 @@ class AppsSuite : public ::testing::Test {
         NqSysEvents_Stop();
         NqEvent_FlushSystemQueue();
         NqEvent_Stop();
-        nq_skin_standin_reset();
+        NqUISkin::Shutdown();
         nq_canvas_Stop();
         NqMemoryManager_Term();
         NqExceptions_Term();

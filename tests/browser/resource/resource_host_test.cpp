@@ -557,15 +557,24 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     ASSERT_EQ(rc, 0) << de;
     std::string sonntag = "Sonntag";
     EXPECT_NE(de.find("412 string 8 " + hex(sonntag.c_str(), 8) + "\n"), std::string::npos) << de;
-    EXPECT_EQ(std::count(de.begin(), de.end(), '\n'), 1 + 2 + 12 + 7 + 1 + 12 + 1);
+    std::string optionen = "Optionen";
+    EXPECT_NE(de.find("114 string 9 " + hex(optionen.c_str(), 9) + "\n"), std::string::npos) << de;
+    EXPECT_EQ(std::count(de.begin(), de.end(), '\n'), 1 + 2 + 12 + 7 + 1 + 12 + 1 + 24);
     std::string common =
         run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
             "/host/kNqSysResCommon.ores",
             &rc);
     ASSERT_EQ(rc, 0) << common;
     std::vector<uint8_t> xml = slurp(NQ_TEST_DIR "/../../browser/framework/common/res/handset.xml");
+    std::vector<uint8_t> skin =
+        slurp(NQ_TEST_DIR "/../../browser/framework/view/skin/res/builtin_skin.xml");
+    std::vector<uint8_t> bmp =
+        slurp(NQ_TEST_DIR "/../../browser/framework/view/skin/res/builtin_skin.bmp");
     EXPECT_EQ(common, "version 2\n1500 text/xml " + std::to_string(xml.size()) + " " +
-                          hex(xml.data(), xml.size()) + "\n");
+                          hex(xml.data(), xml.size()) + "\n1501 text/xml " +
+                          std::to_string(skin.size()) + " " + hex(skin.data(), skin.size()) +
+                          "\n1502 image/bmp " + std::to_string(bmp.size()) + " " +
+                          hex(bmp.data(), bmp.size()) + "\n");
     // The system image's: the compiled form, with its "litl" signature.
     common = run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
                  "/kNqSysResCommon.ores",

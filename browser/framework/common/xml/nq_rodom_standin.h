@@ -1,7 +1,7 @@
 // What the DOM and the handset description use of the suite's graphics, content, toolkit,
 // network and application modules. Until those modules exist, nq_xml_standin.cpp holds the
 // least behaviour behind their names: colour literals through the C library's colour parser,
-// no images, and handed-on handset elements that are read by nobody.
+// images through the toolkit's picture reader, and handed-on handset elements read by nobody.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +14,13 @@ struct NqRODomNode;
 
 bool NqColorParse(const char* text, int32_t length, NqColor* color);
 
-class NqImage {
-  public:
-    static NqImage* CreateFromResource(NqResources* resources, uint16_t id);
-};
+#include "browser/framework/view/skin/nq_image.h"
 
 class NqTextInputerT9 {
   public:
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 };
-class NqTransition {
-  public:
-    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-};
+#include "browser/framework/view/transition/NqTransition.h"
 class NqThumbnailProvider {
   public:
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
@@ -40,11 +34,4 @@ class NqSMS {
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 };
 void NqApps_ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-// The widget registry's soft-key commands: table nil stands for the registry's own table; and
-// the factory (browser/framework/view/widget_standin.cpp).
-class NqView;
-class NqWidget {
-  public:
-    static void ParseSoftkeyCmds(void* table, NqRODom* dom, const NqRODomNode* element);
-    static NqView* Create(int32_t type, uint32_t flags);
-};
+#include "browser/framework/view/widget/NqWidget.h"

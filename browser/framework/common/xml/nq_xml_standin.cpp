@@ -20,15 +20,9 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color) {
     return true;
 }
 
-NqImage* NqImage::CreateFromResource(NqResources*, uint16_t) {
-    return nullptr;
-}
-
 void NqTextInputerT9::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqTextEditView::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
-void NqTransition::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqThumbnailProvider::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqNetConfig::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqSMS::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqApps_ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
-void NqWidget::ParseSoftkeyCmds(void*, NqRODom*, const NqRODomNode*) {}

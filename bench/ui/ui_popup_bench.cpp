@@ -1,0 +1,125 @@
+// Popup-open slides of uidemo's "softkeys" scene: the soft-key popup slides up from the bottom
+// edge in 33 ms steps, and every step is drawn whole into the 176 x 208 565 frame buffer (the
+// application, the dimmer, the popup layer with its dialog frame). Beside it pixman draws the
+// same picture at the same positions: the background filled, the dimmer and a popup picture of
+// the popup's size composited over it into a 565 buffer. "x_pixman" is the toolkit's time per
+// step over pixman's.
+#include <benchmark/benchmark.h>
+
+#include <pixman.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench_kernel.h"
+#include "bench_report.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/view/NqAppContainer.h"
+#include "tests/threads/kernel_fixture.h"
+#include "tools/uidemo/ui_harness.h"
+#include "tools/uidemo/ui_scenes.h"
+
+namespace {
+
+constexpr int32_t kSteps = 10; // 330 ms in 33 ms steps
+constexpr int32_t kPopupHeight = 54, kScreenW = 176, kScreenH = 208;
+
+double g_pixman_ns;
+NqAppContainer* g_ac;
+int32_t g_step = kSteps;
+pixman_image_t* g_dst;
+pixman_image_t* g_popup;
+pixman_image_t* g_dimmer;
+std::vector<uint16_t>* g_peer;
+std::vector<uint32_t>* g_popupPixels;
+
+void press(uint16_t key) {
+    uidemo::harness_key(key, true);
+    uidemo::harness_key(key, false);
+}
+
+// One step of a slide, drawn; a finished slide is closed at once and the next one opened.
+void popup_step() {
+    if (g_step >= kSteps) {
+        if (g_ac->skDialogCount()) {
+            press(224);
+            uidemo::harness_run(400);
+        }
+        press(213);
+        uidemo::harness_run(0);
+        g_step = 0;
+    }
+    uidemo::harness_run(33);
+    g_ac->invalidate();
+    uidemo::harness_run(0);
+    uidemo::harness_log().clear();
+    g_step++;
+}
+
+int32_t g_peerStep = 0;
+void pixman_step() {
+    pixman_color_t white = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    pixman_rectangle16_t all = {0, 0, kScreenW, kScreenH};
+    pixman_image_fill_rectangles(PIXMAN_OP_SRC, g_dst, &white, 1, &all);
+    pixman_image_composite32(PIXMAN_OP_OVER, g_dimmer, nullptr, g_dst, 0, 0, 0, 0, 0, 0, kScreenW,
+                             kScreenH);
+    int32_t rest = kScreenH - 16 - kPopupHeight;
+    int32_t y = rest + kPopupHeight - kPopupHeight * (g_peerStep + 1) / kSteps;
+    pixman_image_composite32(PIXMAN_OP_OVER, g_popup, nullptr, g_dst, 0, 0, 0, 0, 0, y, kScreenW,
+                             kPopupHeight);
+    g_peerStep = (g_peerStep + 1) % kSteps;
+}
+
+void BM_PixmanPopupSteps(benchmark::State& state) {
+    g_pixman_ns = bench_mean_ns(state, pixman_step);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+void BM_PopupSlideSteps(benchmark::State& state) {
+    double ns = bench_mean_ns(state, popup_step);
+    if (g_pixman_ns > 0) state.counters["x_pixman"] = ns / g_pixman_ns;
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_PixmanPopupSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PopupSlideSteps)->Unit(benchmark::kMicrosecond);
+
+void boot() {
+    kt::boot();
+    NqHeapConfigure(2048, 512);
+    uidemo::harness_start();
+    NqApplication* app = uidemo::find_scene("softkeys")->build();
+    g_ac = uidemo::harness_launch(app);
+    uidemo::find_scene("softkeys")->setup(g_ac);
+    uidemo::harness_run(0);
+    press('3');
+    uidemo::harness_run(10);
+    uidemo::harness_log().clear();
+    uidemo::harness_set_logging(false);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (bench_help(argc, argv,
+                   "usage: bench_ui_popup [benchmark options]\n"
+                   "Steps of the soft-key popup's opening slide in uidemo's \"softkeys\" scene,\n"
+                   "each drawn whole into the 176 x 208 565 frame buffer, beside pixman filling\n"
+                   "the background and compositing the dimmer and a popup picture at the same\n"
+                   "positions into a 565 buffer; x_pixman is the toolkit's time over pixman's.\n"))
+        return 0;
+    g_peer = new std::vector<uint16_t>(size_t(kScreenW) * kScreenH);
+    g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, kScreenW, kScreenH,
+                                     reinterpret_cast<uint32_t*>(g_peer->data()), kScreenW * 2);
+    g_popupPixels = new std::vector<uint32_t>(size_t(kScreenW) * kPopupHeight, 0xFFE0E0E8);
+    for (int32_t x = 0; x < kScreenW; x++)
+        for (int32_t y : {0, 1, 2, kPopupHeight - 3, kPopupHeight - 2, kPopupHeight - 1})
+            (*g_popupPixels)[size_t(y) * kScreenW + x] = 0xFF404060;
+    g_popup = pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenW, kPopupHeight,
+                                       g_popupPixels->data(), kScreenW * 4);
+    pixman_color_t dim = {0, 0, 0, 0x6666};
+    g_dimmer = pixman_image_create_solid_fill(&dim);
+    int code = bench_in_kernel(argc, argv, boot, 600, [] {});
+    pixman_image_unref(g_popup);
+    pixman_image_unref(g_dimmer);
+    pixman_image_unref(g_dst);
+    return code;
+}

@@ -1,0 +1,260 @@
+// What the skin gives the widgets: parts drawn from its bitmaps, frames of eight parts, fonts,
+// colours, dialog insets, backgrounds and colour stacks.
+#include <cstring>
+
+#include "browser/framework/agl/impulse/hsGBitmap.h"
+#include "browser/framework/agl/utils/hsGMatrix.h"
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/graphics/nq_color.h"
+#include "browser/framework/view/skin/nq_uiskin_parts.h"
+#include "browser/framework/view/skin/nq_image.h"
+
+namespace {
+
+int32_t fixed_div(int32_t a, int32_t b) {
+    return b ? int32_t((int64_t(a) << 16) / b) : 0;
+}
+
+} // namespace
+
+void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
+    NQ_ASSERT(dp >= 0 && dp < kDrawParts_Count);
+    const Part& p = part(dp);
+    if (width) *width = int32_t(p.fWidth) << 16;
+    if (height) *height = int32_t(p.fHeight) << 16;
+}
+
+void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& src,
+                              const NqRect& dst) const {
+    if (src.isEmpty() || dst.isEmpty()) return;
+    if (!NQ_CHECK(bitmap >= 0 && bitmap < fImageCount)) return;
+    NqImage* image = fImages[bitmap];
+    // The source must lie inside the picture.
+    if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
+        return;
+    hsGBitmap b;
+    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
+    b.SetPixels(image->pixels());
+    int32_t sw = src.width(), sh = src.height();
+    NqAutoCanvasRestore keep(canvas);
+    if (!canvas->clipRect(dst)) return;
+    canvas->translate(dst.left, dst.top);
+    if (dst.width() != sw << 16 || dst.height() != sh << 16) {
+        hsGMatrix scale;
+        scale.SetScale(fixed_div(dst.width(), sw << 16), fixed_div(dst.height(), sh << 16), 0, 0);
+        canvas->concat(scale);
+    }
+    canvas->drawBitmap(b, -(src.left << 16), -(src.top << 16), 255);
+    b.SetPixels(nullptr);
+}
+
+void NqUISkin::drawPart(NqCanvas* canvas, const NqRect& dst, int32_t dp, int32_t state) const {
+    NQ_ASSERT(dp >= 0 && dp < kDrawParts_Count);
+    if (dp < 0 || dp >= kDrawParts_Count) return;
+    const Part& p = fParts[dp];
+    if (state < 0 || state >= p.fStates || p.fOrigin[state][0] < 0) return;
+    NqRect src;
+    src.set(p.fOrigin[state][0], p.fOrigin[state][1], p.fOrigin[state][0] + p.fWidth,
+            p.fOrigin[state][1] + p.fHeight);
+    drawBitmapRect(canvas, p.fBitmap, src, dst);
+}
+
+void NqUISkin::drawPartAt(NqCanvas* canvas, int32_t x, int32_t y, int32_t dp, int32_t state) const {
+    int32_t w, h;
+    getPartSize(dp, &w, &h);
+    NqRect dst;
+    dst.set(x, y, x + w, y + h);
+    drawPart(canvas, dst, dp, state);
+}
+
+void NqUISkin::drawFrame(NqCanvas* canvas, const NqRect& r, int32_t first, int32_t state,
+                         uint32_t fill, int32_t overlap) const {
+    if (!NQ_CHECK(first >= 0 && first + 8 <= kDrawParts_Count)) return;
+    int32_t w[8], h[8];
+    for (int32_t i = 0; i < 8; i++)
+        getPartSize(first + i, &w[i], &h[i]);
+    enum { TL, T, TR, R, BR, B, BL, L };
+    NqRect inner;
+    inner.set(r.left + w[L] - overlap, r.top + h[T] - overlap, r.right - (w[R] - overlap),
+              r.bottom - (h[B] - overlap));
+    if (!inner.isEmpty()) canvas->drawRect(inner, fill);
+    // Corners cut by half of what is missing, and no edge, when the rectangle is too short.
+    int32_t hTL = h[TL], hBL = h[BL], hTR = h[TR], hBR = h[BR];
+    bool leftEdge = true, rightEdge = true;
+    int32_t excess = hTL + hBL - r.height();
+    if (excess > 0) {
+        int32_t cut = (excess + 1) / 2;
+        hTL -= cut;
+        hBL -= cut;
+        leftEdge = false;
+    }
+    excess = hTR + hBR - r.height();
+    if (excess > 0) {
+        int32_t cut = (excess + 1) / 2;
+        hTR -= cut;
+        hBR -= cut;
+        rightEdge = false;
+    }
+    NqRect d;
+    // Corners at natural width; a cut corner shows its top (upper corners) or bottom part.
+    auto corner = [&](int32_t dp, int32_t x, int32_t y, int32_t width, int32_t height,
+                      bool bottom) {
+        if (height <= 0) return;
+        const Part& p = fParts[dp];
+        if (state < 0 || state >= p.fStates || p.fOrigin[state][0] < 0) return;
+        int32_t px = (height + 0xFFFF) >> 16;
+        NqRect src;
+        int32_t sy = p.fOrigin[state][1] + (bottom ? p.fHeight - px : 0);
+        src.set(p.fOrigin[state][0], sy, p.fOrigin[state][0] + p.fWidth, sy + px);
+        d.set(x, y, x + width, y + (px << 16));
+        drawBitmapRect(canvas, p.fBitmap, src, d);
+    };
+    corner(first + TL, r.left, r.top, w[TL], hTL, false);
+    corner(first + TR, r.right - w[TR], r.top, w[TR], hTR, false);
+    corner(first + BL, r.left, r.bottom - hBL, w[BL], hBL, true);
+    corner(first + BR, r.right - w[BR], r.bottom - hBR, w[BR], hBR, true);
+    d.set(r.left + w[TL], r.top, r.right - w[TR], r.top + h[T]);
+    drawPart(canvas, d, first + T, state);
+    d.set(r.left + w[BL], r.bottom - h[B], r.right - w[BR], r.bottom);
+    drawPart(canvas, d, first + B, state);
+    if (leftEdge) {
+        d.set(r.left, r.top + hTL, r.left + w[L], r.bottom - hBL);
+        drawPart(canvas, d, first + L, state);
+    }
+    if (rightEdge) {
+        d.set(r.right - w[R], r.top + hTR, r.right, r.bottom - hBR);
+        drawPart(canvas, d, first + R, state);
+    }
+}
+
+int32_t NqUISkin::DialogFrameState(int32_t intent) {
+    static const int32_t kStates[6] = {1, 2, 2, 0, 3, 4}; // X, C, C, N, E, S
+    return intent >= 0 && intent < 6 ? kStates[intent] : 0;
+}
+
+void NqUISkin::drawDialogFrame(NqCanvas* canvas, const NqRect& r, int32_t intent) const {
+    NQ_ASSERT_MSG(intent >= 0 && intent < 6, "in < NqDialog::kIntentCount");
+    drawFrame(canvas, r, kDialogFrame_Part, DialogFrameState(intent), fDialog.fBGColor, 1 << 16);
+}
+
+void NqUISkin::getFont(int32_t type, uint8_t* size, uint8_t* style, uint32_t* color,
+                       int32_t* ascent, int32_t* descent) const {
+    NQ_ASSERT(type >= 0 && type < kFontTypeCount);
+    const NqUISkinFont& f = font(type);
+    if (size) *size = f.fSize;
+    if (style) *style = f.fStyle;
+    if (color && f.fColor) *color = f.fColor;
+    if (ascent) *ascent = int32_t(f.fAscent) << 16;
+    if (descent) *descent = int32_t(f.fDescent) << 16;
+}
+
+uint32_t NqUISkin::getColor(int32_t type) const {
+    NQ_ASSERT(type >= 0 && type < kColorTypeCount);
+    return type >= 0 && type < kColorTypeCount ? fColors[type] : 0;
+}
+
+void NqUISkin::getDialogInsets(NqRect* inset, NqRect* outset) const {
+    if (inset)
+        inset->set(fDialog.fInset[0] << 16, fDialog.fInset[1] << 16, -(fDialog.fInset[0] << 16),
+                   -(fDialog.fInset[1] << 16));
+    if (outset)
+        outset->set(fDialog.fOutset[0] << 16, fDialog.fOutset[1] << 16, -(fDialog.fOutset[2] << 16),
+                    -(fDialog.fOutset[3] << 16));
+}
+
+bool NqUISkin::hasBackgroundImage(int32_t type) const {
+    NQ_ASSERT(type >= 0 && type < kCountBGTypes);
+    return type >= 0 && type < kCountBGTypes && !fBackgrounds[type].fImagePath.isEmpty();
+}
+
+const NqColorStack* NqUISkin::getBackgroundColorStack(int32_t type) const {
+    if (type < 0 || type >= kCountBGTypes || hasBackgroundImage(type)) return nullptr;
+    return &fBackgrounds[type].fStack;
+}
+
+NqImage* NqUISkin::loadBackgroundImage(int32_t type) const {
+    if (!hasBackgroundImage(type)) return nullptr;
+    return NqImage::CreateFromFile(fBackgrounds[type].fImagePath.text());
+}
+
+uint32_t NqUISkin::getBGFlags(int32_t type) const {
+    if (hasBackgroundImage(type)) return 0;
+    const NqColorStack* s = getBackgroundColorStack(type);
+    return !s || s->isEmpty() || s->isOpaque() ? kOpaque_BGFlag | kCacheable_BGFlag
+                                               : kCacheable_BGFlag;
+}
+
+bool NqUISkin::drawBackground(int32_t type, NqCanvas* canvas, const NqRect& r) const {
+    if (NqImage* image = loadBackgroundImage(type)) {
+        NqAutoCanvasRestore keep(canvas);
+        canvas->clipRect(r);
+        hsGBitmap b;
+        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
+        b.SetPixels(image->pixels());
+        canvas->drawBitmap(b, r.left, r.top, 255);
+        b.SetPixels(nullptr);
+        image->Release();
+        return true;
+    }
+    const NqColorStack* s = getBackgroundColorStack(type);
+    if (s && !s->isEmpty())
+        s->draw(canvas, r);
+    else
+        canvas->drawRect(r, 0xFFFFFFFF);
+    return true;
+}
+
+bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,
+                       uint32_t* out) {
+    const char* v = NqRODom::GetAttr(node, name);
+    if (!v) return false;
+    NqColor c;
+    if (nq_color_parse(v, int32_t(strlen(v)), &c)) {
+        *out = c;
+        return true;
+    }
+    NqColor r;
+    if (!dom->getAttrColor(node, name, &r)) return false;
+    *out = r;
+    return true;
+}
+
+// --- colour stacks ---------------------------------------------------------------------------
+
+bool NqColorStack::read(const NqRODom* dom, const NqRODomNode* element) {
+    fCount = 0;
+    NqRODom::ElementIterator it(dom, element);
+    while (const NqRODomNode* band = it.Next()) {
+        NqColor c;
+        if (fCount >= kMaxBands || !NqUISkin_GetColor(dom, band, "color", &c)) continue;
+        int32_t weight = 1;
+        if (dom->getAttrInts(band, "weight", &weight, 1) != 1 || weight <= 0) weight = 1;
+        fColors[fCount] = c;
+        fWeights[fCount++] = weight > 1000 ? 1000 : weight;
+    }
+    return fCount > 0;
+}
+
+bool NqColorStack::isOpaque() const {
+    for (int32_t i = 0; i < fCount; i++)
+        if ((fColors[i] >> 24) != 0xFF) return false;
+    return true;
+}
+
+void NqColorStack::draw(NqCanvas* canvas, const NqRect& r) const {
+    int32_t total = 0;
+    for (int32_t i = 0; i < fCount; i++)
+        total += fWeights[i];
+    int32_t top = r.top, sum = 0;
+    for (int32_t i = 0; i < fCount; i++) {
+        sum += fWeights[i];
+        int32_t bottom =
+            i == fCount - 1 ? r.bottom : r.top + int32_t(int64_t(r.height()) * sum / total);
+        NqRect band;
+        band.set(r.left, top, r.right, bottom);
+        if (!band.isEmpty()) canvas->drawRect(band, fColors[i]);
+        top = bottom;
+    }
+}

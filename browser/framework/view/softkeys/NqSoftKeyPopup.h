@@ -1,0 +1,69 @@
+// The soft-key popup: the entries that did not fit on the soft keys, listed in a dialog frame
+// that slides up from the bottom edge; cascades open one level at a time, and the popup
+// closes with a reason (0 chosen, 1 dismissed, 2 left at the first level).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/view/NqView.h"
+
+class NqSoftKeys;
+class NqSKItem;
+class NqViewLayer;
+class NqAppContainer;
+
+class NqSoftKeyPopup : public NqView {
+  public:
+    enum CloseReason : int32_t { kChosen = 0, kDismissed = 1, kLeft = 2 };
+    static constexpr uint32_t kOK_Command = 0x736B6F6B; // 'skok'
+    static constexpr uint32_t kNo_Command = 0x736B6E6F; // 'skno'
+    static constexpr int32_t kMaxLevels = 8;
+
+    NqSoftKeyPopup(NqSoftKeys* set, const int32_t* indexes, NqEvent* closeEvent, const char* param);
+    ~NqSoftKeyPopup() override;
+    // Opens a popup over the set in the current application; false when nothing can be listed.
+    static bool Open(NqSoftKeys* set, const int32_t* indexes, NqEvent* closeEvent,
+                     const char* param);
+    static int32_t OpenCount(NqAppContainer* ac);
+
+    bool HandleEvent(NqEvent* event) override;
+    bool onKey(NqEvent* keyEvent) override;
+    void onDraw(NqCanvas* canvas) override;
+    bool getScrollIndicator(uint32_t* bits) override;
+
+    void push(NqSoftKeys* set);
+    void pop();
+    void choose();
+    void close(int32_t reason);
+    int32_t depth() const { return fLevels; }
+    int32_t selected() const { return fLevels ? fStack[fLevels - 1].fSelected : -1; }
+    NqView* frame() const { return fFrame; }
+    NqViewLayer* popupLayer() const { return fLayer; }
+    // The entries listed at the top level, in order.
+    int32_t countRows() const;
+    NqSKItem* rowAt(int32_t row) const;
+
+    // What a host tool sees: "open" and "close" with the reason.
+    using Observer = void (*)(const char* what, int32_t reason);
+    static void SetObserver(Observer observer);
+
+    static constexpr int32_t kRowHeight = 16;
+
+  private:
+    struct Level {
+        NqSoftKeys* fSet;
+        int32_t fSelected;
+    };
+    bool listed(int32_t level, int32_t index, NqSKItem* item) const;
+    void layoutFrame();
+
+    Level fStack[kMaxLevels];
+    int32_t fLevels = 0;
+    int32_t fIndexes[4] = {-1, -1, -1, -1};
+    NqEvent* fCloseEvent;
+    char* fParam = nullptr;
+    NqViewLayer* fLayer = nullptr;
+    NqView* fFrame = nullptr;
+    NqAppContainer* fAC = nullptr;
+    bool fClosing = false;
+};

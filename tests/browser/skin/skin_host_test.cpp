@@ -1,0 +1,284 @@
+// The UI skin read back from documents and bitmaps that a Python script wrote with PIL, the
+// variants it must refuse or mend, the current skin's sources, and frames drawn into pixels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/common/xml/nq_handset.h"
+#include "browser/framework/view/skin/NqUISkin.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+std::string g_dir;
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// The values the script wrote the document with, by key.
+std::map<std::string, std::vector<std::string>> expected() {
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(slurp(g_dir + "/expected.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string key, w;
+        words >> key;
+        if (key == "framepart") {
+            std::string index;
+            words >> index;
+            key += index;
+        }
+        while (words >> w)
+            out[key].push_back(w);
+    }
+    return out;
+}
+
+int num(const std::vector<std::string>& v, size_t i) {
+    return std::atoi(v.at(i).c_str());
+}
+
+class Skin : public ViewSuite {
+  protected:
+    static void SetUpTestSuite() {
+        char tmpl[] = "/tmp/nq_skin_XXXXXX";
+        g_dir = mkdtemp(tmpl);
+        std::string cmd =
+            std::string(NQ_PYTHON3) + " " + NQ_TEST_DIR + "/skin/skin_fixture.py " + g_dir;
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    static void TearDownTestSuite() { std::system(("rm -rf " + g_dir).c_str()); }
+    void SetUp() override {
+        ViewSuite::SetUp();
+        put("blocks0.bmp", "/skins/blocks0.bmp");
+        put("blocks1.bmp", "/skins/blocks1.bmp");
+    }
+    // The file layer's files live in the suite heap, which every test starts afresh.
+    void TearDown() override {
+        for (const char* p : {"/skins/blocks0.bmp", "/skins/blocks1.bmp", "/skins/skin.xml"})
+            NqFsDelete(p);
+        ViewSuite::TearDown();
+    }
+    // Copies a file the script wrote into the suite's file layer.
+    void put(const std::string& name, const char* path) {
+        std::string bytes = slurp(g_dir + "/" + name);
+        NqFsDelete(path);
+        int32_t fd = NqFsOpen(path, kNqFsCreate | kNqFsWriteOnly);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(NqFsWrite(fd, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+        NqFsClose(fd);
+    }
+    void putText(const char* path, const char* text) {
+        NqFsDelete(path);
+        int32_t fd = NqFsOpen(path, kNqFsCreate | kNqFsWriteOnly);
+        ASSERT_GE(fd, 0);
+        NqFsWrite(fd, text, int32_t(strlen(text)));
+        NqFsClose(fd);
+    }
+    NqUISkin* load(const std::string& name) {
+        put(name, "/skins/skin.xml");
+        NqUISkin* skin = NqUISkin::Load("/skins/skin.xml", nullptr);
+        NqFsDelete("/skins/skin.xml");
+        return skin;
+    }
+};
+
+TEST_F(Skin, TheScriptsDocumentReadsBack) {
+    auto want = expected();
+    NqUISkin* skin = load("ok.xml");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_STREQ(skin->getName(), want["name"][0].c_str());
+    EXPECT_EQ(skin->bitmapCount(), 2);
+    for (int32_t i = 0; i < 8; i++) {
+        const auto& f = want["framepart" + std::to_string(i)];
+        int32_t w, h;
+        skin->getPartSize(NqUISkin::kDialogFrame_Part + i, &w, &h);
+        EXPECT_EQ(w, num(f, 0) << 16) << i;
+        EXPECT_EQ(h, num(f, 1) << 16) << i;
+        const NqUISkin::Part& p = skin->part(NqUISkin::kDialogFrame_Part + i);
+        EXPECT_EQ(p.fBitmap, 1);
+        for (int32_t s = 0; s < 5; s++) {
+            EXPECT_EQ(p.fOrigin[s][0], num(f, 2)) << i << " state " << s;
+            EXPECT_EQ(p.fOrigin[s][1], num(f, 3)) << i << " state " << s;
+        }
+    }
+    const auto& bg = want["dialogbg"];
+    EXPECT_EQ(skin->dialog().fBGColor,
+              0xFF000000u | num(bg, 0) << 16 | num(bg, 1) << 8 | num(bg, 2));
+    const auto& hl = want["highlight"];
+    EXPECT_EQ(skin->getColor(NqUISkin::kHighlight_Color),
+              0xFF000000u | num(hl, 0) << 16 | num(hl, 1) << 8 | num(hl, 2));
+    EXPECT_EQ(skin->getColor(NqUISkin::kDimmer_Color), 0x66000000u); // the default stays
+    NqRect inset, outset;
+    skin->getDialogInsets(&inset, &outset);
+    EXPECT_EQ(inset.left, num(want["inset"], 0) << 16);
+    EXPECT_EQ(inset.bottom, -(num(want["inset"], 1) << 16));
+    EXPECT_EQ(outset.top, num(want["outset"], 1) << 16);
+    EXPECT_EQ(outset.right, -(num(want["outset"], 2) << 16));
+    EXPECT_EQ(skin->font(NqUISkin::kNormal_FontType).fSize, num(want["normalfont"], 0));
+    EXPECT_EQ(skin->font(NqUISkin::kNormal_FontType).fColor, 0xFF102030u);
+    // "small" is not in the document: it draws with the normal size.
+    EXPECT_EQ(skin->font(NqUISkin::kSmall_FontType).fSize, num(want["normalfont"], 0));
+    EXPECT_EQ(skin->font(NqUISkin::kLarge_FontType).fSize, num(want["largefont"], 0));
+    EXPECT_EQ(skin->progress().fAnimationDelay, num(want["delay"], 0));
+    EXPECT_EQ(skin->title().fTextOffset[0], 4 << 16);
+    EXPECT_EQ(skin->title().fTextOffset[1], 0);
+    EXPECT_FALSE(skin->hasBitmapScrollBar());
+    skin->Release();
+}
+
+TEST_F(Skin, EveryRequiredElementIsNeededAndBadValuesAreRefused) {
+    auto want = expected();
+    ASSERT_EQ(want["required"].size(), 16u);
+    for (const std::string& element : want["required"])
+        EXPECT_EQ(load("without-" + element + ".xml"), nullptr) << element;
+    for (const char* bad : {"outset3.xml", "nonormal.xml", "dialog-noE.xml", "badbitmap.xml"})
+        EXPECT_EQ(load(bad), nullptr) << bad;
+    NqUISkin* noS = load("dialog-noS.xml");
+    ASSERT_NE(noS, nullptr);
+    for (int32_t i = 0; i < 8; i++) {
+        const NqUISkin::Part& p = noS->part(NqUISkin::kDialogFrame_Part + i);
+        EXPECT_EQ(p.fOrigin[4][0], p.fOrigin[2][0]);
+        EXPECT_EQ(p.fOrigin[4][1], p.fOrigin[2][1]);
+    }
+    noS->Release();
+    NqUISkin* delay = load("delay-5.xml");
+    ASSERT_NE(delay, nullptr);
+    EXPECT_EQ(delay->progress().fAnimationDelay, 100);
+    delay->Release();
+    new_asserts(); // the refused variants report their assertions
+}
+
+TEST_F(Skin, FourWayIndicatorPiecesMustLieInsideTheirBitmap) {
+    NqHandsetInfo* h = const_cast<NqHandsetInfo*>(nq_handset_Get());
+    uint8_t style = h->scrollIndicatorStyle;
+    h->scrollIndicatorStyle = 2; // softkeys-4: the 4-way pieces are read
+    NqUISkin* ok = load("fourway.xml");
+    ASSERT_NE(ok, nullptr);
+    const NqUISkin::Part& s = ok->part(NqUISkin::kFourWayN_Part + 1);
+    EXPECT_EQ(s.fOrigin[0][0], 2);
+    EXPECT_EQ(s.fWidth, 2);
+    ok->Release();
+    EXPECT_EQ(load("fourway-negative.xml"), nullptr);
+    EXPECT_EQ(load("fourway-empty.xml"), nullptr);
+    EXPECT_EQ(load("ok.xml"), nullptr); // no pieces at all
+    h->scrollIndicatorStyle = style;
+    new_asserts();
+}
+
+TEST_F(Skin, ACurrskinFileOfWhiteSpaceLeavesTheBuiltInSkin) {
+    NqUISkin::Shutdown();
+    NqFsDelete("/sys/currskin.txt");
+    putText("/sys/currskin.txt", " \t\n ");
+    NqUISkin* skin = NqUISkin::GetCurrent();
+    EXPECT_STREQ(skin->getName(), "builtin");
+    EXPECT_STREQ(skin->getPath(), "");
+    EXPECT_EQ(skin->bitmapCount(), 1);
+    skin->Release();
+    // A name in the file is read relative to its folder.
+    put("ok.xml", "/sys/fixture.xml");
+    put("blocks0.bmp", "/sys/blocks0.bmp");
+    put("blocks1.bmp", "/sys/blocks1.bmp");
+    putText("/sys/currskin.txt", "  fixture.xml\n");
+    NqUISkin::Shutdown();
+    skin = NqUISkin::GetCurrent();
+    EXPECT_STREQ(skin->getName(), "fixture");
+    EXPECT_STREQ(skin->getPath(), "/sys/fixture.xml");
+    skin->Release();
+    NqUISkin::Shutdown();
+    for (const char* p :
+         {"/sys/currskin.txt", "/sys/fixture.xml", "/sys/blocks0.bmp", "/sys/blocks1.bmp"})
+        NqFsDelete(p);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A 565 drawing surface that reads back as 8-bit channels.
+struct Surface {
+    static constexpr int32_t W = 64, H = 48;
+    uint16_t pixels[W * H];
+    hsGBitmap bitmap;
+    NqCanvas canvas;
+    Surface() {
+        for (uint16_t& p : pixels)
+            p = 0xFFFF;
+        bitmap.SetConfigAndSize(hsGBitmap::kConfig565, W, H);
+        bitmap.SetPixels(pixels);
+        canvas.setBitmap(&bitmap);
+    }
+    ~Surface() { bitmap.SetPixels(nullptr); }
+    uint16_t at(int32_t x, int32_t y) const { return pixels[y * W + x]; }
+    static uint16_t rgb(int r, int g, int b) {
+        return uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    }
+};
+
+TEST_F(Skin, DrawFramePutsCornersEdgesAndFillWhereTheyBelong) {
+    auto want = expected();
+    NqUISkin* skin = load("ok.xml");
+    ASSERT_NE(skin, nullptr);
+    uint16_t colour[8];
+    int32_t w[8], h[8];
+    for (int32_t i = 0; i < 8; i++) {
+        const auto& f = want["framepart" + std::to_string(i)];
+        w[i] = num(f, 0);
+        h[i] = num(f, 1);
+        colour[i] = Surface::rgb(num(f, 4), num(f, 5), num(f, 6));
+    }
+    const auto& bg = want["dialogbg"];
+    uint16_t fill = Surface::rgb(num(bg, 0), num(bg, 1), num(bg, 2));
+    enum { TL, T, TR, R, BR, B, BL, L };
+    {
+        Surface s;
+        int32_t l = 10, t = 8, r = 50, b = 40;
+        skin->drawDialogFrame(&s.canvas, fx(l, t, r, b), 5);
+        // Each part's middle pixel, and a fill pixel.
+        struct Probe {
+            int32_t x, y;
+            uint16_t want;
+        } probes[] = {
+            {l + w[TL] / 2, t + h[TL] / 2, colour[TL]},
+            {(l + r) / 2, t + h[T] / 2, colour[T]},
+            {r - w[TR] / 2 - 1, t + h[TR] / 2, colour[TR]},
+            {r - w[R] / 2 - 1, (t + b) / 2, colour[R]},
+            {r - w[BR] / 2 - 1, b - h[BR] / 2 - 1, colour[BR]},
+            {(l + r) / 2, b - h[B] / 2 - 1, colour[B]},
+            {l + w[BL] / 2, b - h[BL] / 2 - 1, colour[BL]},
+            {l + w[L] / 2, (t + b) / 2, colour[L]},
+            {(l + r) / 2, (t + b) / 2, fill},
+            {l - 1, t - 1, 0xFFFF},
+            {r, b, 0xFFFF},
+        };
+        for (const Probe& p : probes)
+            EXPECT_EQ(s.at(p.x, p.y), p.want) << p.x << "," << p.y;
+    }
+    {
+        // Shorter than the two left corners (5 + 7): each loses one row, and no left edge.
+        Surface s;
+        int32_t l = 10, t = 8, r = 50, b = 18;
+        skin->drawDialogFrame(&s.canvas, fx(l, t, r, b), 5);
+        int32_t cut = (h[TL] + h[BL] - (b - t)) / 2;
+        for (int32_t y = t; y < b; y++) {
+            uint16_t c = s.at(l + 1, y);
+            EXPECT_NE(c, colour[L]) << "left edge at row " << y;
+            EXPECT_EQ(c, y < t + h[TL] - cut ? colour[TL] : colour[BL]) << "row " << y;
+        }
+        // The right corners fit: the right edge is between them.
+        EXPECT_EQ(s.at(r - 1, t + h[TR]), colour[R]);
+    }
+    skin->Release();
+}
+
+} // namespace
