@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "kits/t9/t9.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
@@ -19,14 +20,6 @@
 #include "ruda/klvn/devlayer/input/nq_text_inputer_t9.h"
 #include "ruda/port/input/input.h"
 #include "tests/browser/event_fixture.h"
-
-// The keypad's table of special key codes (the key layer is not built on the host).
-u32 keycode_by_index(u32 index) {
-    static const u16 kCodes[18] = {0xE04C, 0x30,   0xE0B3, 0xE0B2, 0x08,   0xE0B4,
-                                   0xE0B5, 0x23,   0xFF,   0xE043, 0x31,   0x31,
-                                   0x2A,   0xE04B, 0xE020, 0x01,   0xE020, 0xE04B};
-    return index < 18 ? kCodes[index] : 0;
-}
 
 namespace {
 
@@ -344,6 +337,7 @@ TEST_F(T9Inputer, FactoryLanguagesAndRefusal) {
     EXPECT_NE(DevT9SetLanguage(3), 1);
     NqTextInputer* refused = nullptr;
     EXPECT_EQ(thrown_by([&] { refused = make(3, 3); }), 5000);
+    NqTextInputer::UnregisterFactory(DevCreateT9Inputer); // the throw passed make's own
     EXPECT_EQ(refused, nullptr);
     EXPECT_EQ(NqTextInputer::T9References(), 0);
     // The Chinese languages: the layer has no Chinese module.
@@ -410,4 +404,22 @@ TEST_F(T9Inputer, FieldChangesAndWordEditing) {
     press(NqTextInputer_T9::kDownKey);
     EXPECT_EQ(text(), "say " + words[(at + 1) % words.size()]);
     EXPECT_FALSE(inputer->EditWordAt(3, 1, &start, &length, false)); // b > 0: nothing
+}
+
+// Without the test's own registration the inputer comes from the factory that the services'
+// first level registers, and none is made once that level has ended.
+TEST_F(T9Inputer, FactoryRegisteredWithTheFirstServiceLevel) {
+    delete inputer;
+    inputer = nullptr;
+    EXPECT_EQ(NqTextInputer::Create(field, 3, 0, 3), nullptr);
+    NqInitObject::InitToLevel(NqInitObject::kFirstNonCoreService);
+    inputer = NqTextInputer::Create(field, 3, 0, 3);
+    ASSERT_NE(inputer, nullptr);
+    EXPECT_EQ(inputer->getKind(), 3);
+    type("4663");
+    EXPECT_EQ(text(), layer_candidates("4663")[0]);
+    delete inputer;
+    inputer = nullptr;
+    NqInitObject::TerminateToLevel(NqInitObject::kFirstNonCoreService);
+    EXPECT_EQ(NqTextInputer::Create(field, 3, 0, 3), nullptr);
 }

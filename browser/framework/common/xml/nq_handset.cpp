@@ -10,6 +10,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqRootView.h"
+#include "ruda/klvn/devlayer/input/nq_text_inputer_t9.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ const Handler kHandlers[] = {
     {"scrollspeeds", NqScrollParameters::ParseHandsetSettings},
     {"sms", NqSMS::ParseHandsetSettings},
     {"softkey", softkey},
-    {"t9input", NqTextInputerT9::ParseHandsetSettings},
+    {"t9input", NqTextInputer_T9::ReadHandsetOptions},
     {"texteditview", NqTextEditView::ParseHandsetSettings},
     {"thumbnail-cache", NqThumbnailProvider::ParseHandsetSettings},
     {"transitions", NqTransition::ParseHandsetSettings},
