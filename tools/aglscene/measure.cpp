@@ -91,7 +91,7 @@ int agl_measure(const char* font, const char* size, const char* text) {
         return 1;
     }
     hsGAttribute* attr = new hsGAttribute(hsGAttribute::kSmooth_Flag);
-    attr->SetFontTag(agl_font_id(font, false, false));
+    attr->SetFont(reinterpret_cast<void*>(uintptr_t(agl_font_id(font, false, false))));
     attr->SetTextSize(hsGFixed(s * 65536.0 + 0.5));
     hsGMatrix identity;
     identity.Reset();

@@ -76,7 +76,7 @@ std::string agl_render_text_command(AglRender* r, const std::vector<std::string>
             else
                 return "font takes bold and italic after the family";
         }
-        a->SetFontTag(agl_font_id(w[1].c_str(), bold, italic));
+        a->SetFont(reinterpret_cast<void*>(uintptr_t(agl_font_id(w[1].c_str(), bold, italic))));
         return "";
     }
     if (cmd == "textsize") {

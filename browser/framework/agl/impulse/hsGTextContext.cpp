@@ -84,7 +84,7 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     std::memcpy(rec.fMatrix, m.fMat, sizeof rec.fMatrix);
     rec.fFlags = uint16_t(fFlags & (kSmooth_Flag | kKerning_Flag));
     rec.fEncoding = fTextEncoding;
-    rec.fFontId = fFontTag >= 0 ? fFontTag : 0;
+    rec.fFontId = int32_t(uintptr_t(ResolveFont()));
     rec.fWeight = style ? style->weight : 0x10000;
     rec.fSkew = style ? style->skew : 0;
     rec.fScaleX = style ? style->scaleX : 0x10000;
