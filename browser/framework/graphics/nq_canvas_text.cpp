@@ -2,12 +2,28 @@
 // drawn after each layer's text, and text cut to a width with "...".
 #include <cstring>
 
+#include "browser/framework/agl/impulse/hsGMemAlloc.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqTextLineBreak.h"
 #include "browser/framework/graphics/nq_canvas_drawing.h"
 #include "browser/framework/text/nq_string.h"
 
 namespace {
+
+// A copy of a text's first bytes followed by "...", freed when the scope ends or an exception
+// passes.
+class TempText : public NqStackCleanup {
+  public:
+    TempText(const char* text, int32_t n) : fBytes(static_cast<char*>(hsGMemAlloc(n + 3))) {
+        std::memcpy(fBytes, text, size_t(n));
+        std::memcpy(fBytes + n, "...", 3);
+    }
+    ~TempText() override { hsGMemFree(fBytes); }
+    const char* bytes() const { return fBytes; }
+
+  private:
+    char* fBytes;
+};
 
 hsGFixed row_centre(hsGFixed y) {
     return hsGFixed((uint32_t(y) & 0xFFFF0000u) | 0x8000u);
@@ -85,9 +101,9 @@ bool NqCanvas::drawTextEllipsis(const char* utf8, int32_t length, hsGFixed x, hs
     if (!cut) {
         drawText(utf8, kept, x, y, paint, v);
     } else if (paint.getTextAlign() != NqPaint::kLeftAlign) {
-        NqString whole(utf8, kept);
-        whole.append("...");
-        drawText(whole, x, y, paint, v);
+        // One text of the kept bytes and the dots, so that the alignment places them as a whole.
+        TempText whole(utf8, kept);
+        drawText(whole.bytes(), kept + 3, x, y, paint, v);
     } else {
         if (kept > 0) drawText(utf8, kept, x, y, paint, v);
         drawText("...", 3, x + offset, y, paint, v);

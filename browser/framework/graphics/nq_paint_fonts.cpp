@@ -1,10 +1,9 @@
 // The paint's fonts (eight default fonts by style bits, named families through the device
-// fonts), the style and alignment readers, and text measuring.
+// fonts) and text measuring.
 #include <cstring>
 
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGGlyphCache.h"
-#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/text/nq_string.h"
@@ -90,24 +89,6 @@ hsGFixed NqPaint::DefaultTextSize(NqFontID font, hsGFixed size) {
     if (size != 0) return size;
     if (font < 0x10000) return hsGFixed(uint32_t(DevFontTextSize(int32_t(font), 0)) << 16);
     return 12 << 16;
-}
-
-bool NqPaint::parseFontStyle(const NqRODomNode* node, const char* attribute, uint32_t* out) {
-    return NqRODom::GetAttrFlags(node, attribute, "bold;italic;underline;strike;overline;fixedwidth",
-                                 ';', out);
-}
-
-bool NqPaint::parseTextAlign(const NqRODomNode* node, const char* attribute, uint32_t* out) {
-    const char* v = NqRODom::GetAttr(node, attribute);
-    if (!v) return false;
-    static const char* const kNames[kAlignCount] = {"start", "middle", "end"};
-    for (uint32_t i = 0; i < kAlignCount; i++) {
-        if (!std::strcmp(v, kNames[i])) {
-            *out = i;
-            return true;
-        }
-    }
-    return false;
 }
 
 hsGFixed NqPaint::measureText(const char* utf8, int32_t length, hsGFixed* ascent,
