@@ -24,7 +24,7 @@ void nq_canvas_Stop();
 class NqCanvas {
   public:
     // Anchor bits of bitmap and text drawing: what the given point is.
-    enum : uint32_t {
+    enum Anchor : uint32_t {
         kLeftAnchor = 0,
         kRightAnchor = 1,
         kHCenterAnchor = 2,

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "browser/framework/agl/utils/hsGMatrix.h"
+#include "browser/framework/agl/utils/nq_math.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/graphics/NqBitmap.h"
 
@@ -38,7 +39,16 @@ class NqPaint {
         kFixedWidth_FontStyle = 32,
         kFontStyleMask = 0x3F
     };
-    enum : uint8_t { kLeftAlign = 0, kCenterAlign = 1, kRightAlign = 2, kAlignCount = 3 };
+    // The same style bits by their short names.
+    enum FontStyle : uint8_t {
+        kBold = kBold_FontStyle,
+        kItalic = kItalic_FontStyle,
+        kUnderline = kUnderline_FontStyle,
+        kStrikeThrough = kStrikeThrough_FontStyle,
+        kOverline = kOverline_FontStyle,
+        kFixedWidth = kFixedWidth_FontStyle
+    };
+    enum Align : uint8_t { kLeftAlign = 0, kCenterAlign = 1, kRightAlign = 2, kAlignCount = 3 };
     enum : uint8_t {
         kStroke_Flag = 1,
         kFilterBitmap_Flag = 2,
