@@ -247,4 +247,24 @@ TEST_F(NqCanvasTest, AnExceptionLeavesThePixelsUnlockedAndTheSaveDepth) {
     EXPECT_EQ(at(1, 1), 0);
 }
 
+TEST_F(NqCanvasTest, SoftShadowSpreadsTheGlyphs) {
+    NqPaint plain;
+    plain.setTextSize(F(16));
+    canvas->drawText("I", 1, F(20), F(30), plain);
+    hsGIRect hard = ink();
+    int hardInk = inked();
+    NqPaint soft(plain);
+    soft.setShadow(true);
+    canvas->drawARGB(255, 255, 255, 255);
+    canvas->drawText("I", 1, F(20), F(30), soft);
+    hsGIRect spread = ink();
+    // The glow spreads every side by its radius and keeps the glyph on top.
+    EXPECT_LT(spread.left, hard.left);
+    EXPECT_GT(spread.right, hard.right);
+    EXPECT_LT(spread.top, hard.top);
+    EXPECT_GT(spread.bottom, hard.bottom);
+    EXPECT_GT(inked(), hardInk);
+    EXPECT_EQ(at((hard.left + hard.right) / 2, (hard.top + hard.bottom) / 2), 0x0000);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGGlyphCache.h"
+#include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "ruda/klvn/devlayer/dev_fonts.h"
 #include "tests/browser/suite_fixture.h"
@@ -237,6 +238,59 @@ TEST_F(NqPaintTest, MeasuringAgreesWithTheStrike) {
     EXPECT_EQ(s.measureUnichar(32), m.measureUnichar(32) + F(2));
     EXPECT_EQ(s.measureUnichar('a'), m.measureUnichar('a') + F(1));
     EXPECT_EQ(spaced.measureText("a a", 3), p.measureText("a a", 3) + F(2) + 2 * F(1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NqPaintTest, AttributeTextServices) {
+    hsGAttribute* a = new hsGAttribute(hsGAttribute::kSmooth_Flag);
+    a->SetTextSize(F(12));
+    // UTF-8: "a", "é" (2 bytes), "€" (3 bytes), then a cut 3-byte lead.
+    const char text[] = "a\xC3\xA9\xE2\x82\xAC\xE2\x82";
+    struct {
+        int32_t count, bytes;
+    } const clamps[] = {{0, 0}, {1, 1}, {2, 3}, {3, 6}, {4, 6}, {9, 6}};
+    EXPECT_EQ(a->CountChars(8, text), 3);
+    for (const auto& c : clamps)
+        EXPECT_EQ(a->ClampCharBytes(c.count, 8, text), c.bytes) << c.count;
+    hsGFixed widths[3];
+    ASSERT_EQ(a->GetCharWidths(8, text, widths), 3);
+    EXPECT_EQ(a->GetCharWidths(8, text, nullptr), 3);
+    EXPECT_EQ(widths[0], a->GetAdvance('a'));
+    EXPECT_EQ(widths[0] + widths[1] + widths[2], a->MeasureText(8, text));
+    // The outlines of a text end before the first glyph beyond the limit.
+    hsPath all, some;
+    a->GetTextPath(3, "lll", 0, F(12), -1, &all);
+    a->GetTextPath(3, "lll", 0, F(12), a->GetAdvance('l') + 1, &some);
+    hsGRect ba, bs;
+    all.ComputeBounds(&ba, true);
+    some.ComputeBounds(&bs, true);
+    EXPECT_GT(ba.right, bs.right);
+    EXPECT_LT(bs.right, 2 * a->GetAdvance('l'));
+    EXPECT_LE(ba.bottom, F(12)) << "no band without an underline";
+    hsGRect band;
+    EXPECT_FALSE(a->GetUnderlineRect(F(10), &band));
+    hsGTextStyle style;
+    style.underlineThickness = style.underlinePosition = 0x1000;
+    a->SetTextStyle(&style);
+    ASSERT_TRUE(a->GetUnderlineRect(F(10), &band));
+    EXPECT_EQ(band.left, 0);
+    EXPECT_EQ(band.right, F(10));
+    EXPECT_EQ(band.top, F(0.75));
+    EXPECT_EQ(band.bottom, F(1.5));
+    hsPath underlined;
+    a->GetTextPath(3, "lll", 0, F(12), -1, &underlined);
+    hsGRect bu;
+    underlined.ComputeBounds(&bu, true);
+    EXPECT_EQ(bu.bottom, F(13.5)) << "the underline band below the baseline";
+    // UTF-16 counts units.
+    a->SetTextEncoding(hsGAttribute::kUnicodeEncoding);
+    EXPECT_EQ(a->CountChars(7, text), 3);
+    EXPECT_EQ(a->ClampCharBytes(2, 7, text), 4);
+    EXPECT_EQ(a->ClampCharBytes(9, 7, text), 7);
+    a->Release();
 }
 
 } // namespace
