@@ -1,6 +1,7 @@
 // The graphics engine's text beside cairo: 1000 lines of 40 characters at 12 px of DejaVu Sans
-// into a 240 x 320 565 bitmap through the toolkit's canvas and paint, and cairo showing the same text with
-// the same face (unhinted, grey anti-aliasing) on a 565 image surface ("x_cairo" is the ratio).
+// into a 240 x 320 565 bitmap through the toolkit's canvas and paint, and cairo showing the same
+// text with the same face (unhinted, grey anti-aliasing) on a 565 image surface ("x_cairo" is the
+// ratio).
 #include <benchmark/benchmark.h>
 
 #include "bench_suite.h"

@@ -20,7 +20,8 @@ NqRect R(double l, double t, double r, double b) {
 }
 
 uint16_t rgb565(uint32_t argb) {
-    return uint16_t(((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 | ((argb >> 3) & 0x1F));
+    return uint16_t(((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 |
+                    ((argb >> 3) & 0x1F));
 }
 
 class NqCanvasTest : public Suite {

@@ -168,10 +168,11 @@ TEST_F(NqPaintTest, FontsStylesAndDefaultSizes) {
     // The device fonts have real bold and italic faces: nothing is left to synthesize but the
     // decorations, and the font is the bold italic fixed-width face.
     uint32_t remaining = 99;
-    NqFontID f = NqPaint::FindFont(nullptr, NqPaint::kBold_FontStyle | NqPaint::kItalic_FontStyle |
-                                                NqPaint::kFixedWidth_FontStyle |
-                                                NqPaint::kStrikeThrough_FontStyle,
-                                   &remaining);
+    NqFontID f =
+        NqPaint::FindFont(nullptr,
+                          NqPaint::kBold_FontStyle | NqPaint::kItalic_FontStyle |
+                              NqPaint::kFixedWidth_FontStyle | NqPaint::kStrikeThrough_FontStyle,
+                          &remaining);
     EXPECT_EQ(f, NqFontID(9 + 2 + 1));
     EXPECT_EQ(remaining, uint32_t(NqPaint::kStrikeThrough_FontStyle));
     EXPECT_EQ(NqPaint::FindFont("Times", NqPaint::kBold_FontStyle, &remaining), NqFontID(5 + 2));

@@ -28,7 +28,7 @@ class NqTextFitTest : public Suite {
 TEST_F(NqTextFitTest, LineBreakCases) {
     struct {
         const char* text;
-        int chars;  // the limit in characters (w each)
+        int chars; // the limit in characters (w each)
         uint32_t flags;
         int lineBytes, skipBytes, skipChars, fitBytes;
     } const cases[] = {

@@ -143,7 +143,8 @@ int agl_linebreak(const char* width, const char* size, const char* text) {
     int32_t at = 0, total = int32_t(bytes.size());
     while (at < total) {
         NqLineBreakInfo info;
-        NqTextLineBreak(bytes.data() + at, total - at, paint, limit, kNqLineBreakAtLeastOneChar, &info);
+        NqTextLineBreak(bytes.data() + at, total - at, paint, limit, kNqLineBreakAtLeastOneChar,
+                        &info);
         printf("%d %d %d\n", info.lineBytes, info.skipBytes, info.fitBytes);
         int32_t step = info.lineBytes + info.skipBytes;
         if (step <= 0) break; // nothing fits and nothing is skipped

@@ -27,9 +27,9 @@ const char kAglTextCommands[] =
 
 namespace {
 
-const char* const kTextCommands[] = {"font",    "textsize",  "textalign", "anchor", "spacing",
-                                     "underline", "opacity", "shadow",    "layer",  "text",
-                                     "textellipsis"};
+const char* const kTextCommands[] = {"font",    "textsize",  "textalign",   "anchor",
+                                     "spacing", "underline", "opacity",     "shadow",
+                                     "layer",   "text",      "textellipsis"};
 
 uint32_t argb_of(const hsGColor& c) {
     return uint32_t(c.a >> 8) << 24 | uint32_t(c.r >> 8) << 16 | uint32_t(c.g >> 8) << 8 |
@@ -174,7 +174,8 @@ std::string agl_render_text_command(AglRender* r, const std::vector<std::string>
     }
     if (cmd == "opacity") {
         hsGFixed v;
-        if (w.size() != 2 || !agl_scene_number(w[1], &v) || v < 0 || v > (255 << 16) || (v & 0xFFFF))
+        if (w.size() != 2 || !agl_scene_number(w[1], &v) || v < 0 || v > (255 << 16) ||
+            (v & 0xFFFF))
             return "opacity is 0 to 255";
         p->setOpacity(uint8_t(v >> 16));
         return "";

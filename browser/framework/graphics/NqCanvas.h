@@ -132,7 +132,8 @@ class NqCanvas {
     // A paint of null draws the bitmap opaque.
     void drawBitmap(const NqBitmap& bitmap, hsGFixed x, hsGFixed y, const NqPaint* paint,
                     uint32_t anchor = kLeftAnchor | kTopAnchor);
-    void drawBitmapTiled(const NqRect& r, const NqBitmap& bitmap, bool repeat, const NqPaint& paint);
+    void drawBitmapTiled(const NqRect& r, const NqBitmap& bitmap, bool repeat,
+                         const NqPaint& paint);
     // UTF-8 text at a point with anchor bits; a null text or a zero length draws nothing.
     void drawText(const char* utf8, int32_t length, hsGFixed x, hsGFixed y, const NqPaint& paint,
                   uint32_t anchor = 0);

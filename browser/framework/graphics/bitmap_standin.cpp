@@ -16,7 +16,8 @@ NqBitmap::NqBitmap(const hsGBitmap& engine) {
     setConfig(config, engine.Width(), engine.Height(), engine.RowBytes());
     setColorTable(engine.ColorTable());
     fPixels = engine.Pixels();
-    if (engine.Flags() & hsGBitmap::kHasTransparentIndex) setTransparentIndex(engine.TransparentIndex());
+    if (engine.Flags() & hsGBitmap::kHasTransparentIndex)
+        setTransparentIndex(engine.TransparentIndex());
 }
 
 NqBitmap::~NqBitmap() {
@@ -46,8 +47,8 @@ void NqBitmap::setColorTable(hsGColorTable* table) {
 }
 
 void NqBitmap::setConfig(uint8_t config, int32_t width, int32_t height, int32_t rowBytes) {
-    if (config == kNoConfig || config >= kConfigCount || width < 0 || height < 0 || width > 0xFFFF ||
-        height > 0xFFFF) {
+    if (config == kNoConfig || config >= kConfigCount || width < 0 || height < 0 ||
+        width > 0xFFFF || height > 0xFFFF) {
         fConfig = kNoConfig;
         fWidth = fHeight = 0;
         fRowBytes = 0;

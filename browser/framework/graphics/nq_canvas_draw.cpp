@@ -34,17 +34,30 @@ void NqCanvas::drawShape(const Shape& s, const NqPaint& paint) {
         NqPaintAttribute attr(&p);
         hsGAttribute* a = attr.get();
         if (s.intervals) {
-            hsGDashPathEffect* dash = new hsGDashPathEffect(s.count, s.intervals, 0, false, p.getTextSize());
+            hsGDashPathEffect* dash =
+                new hsGDashPathEffect(s.count, s.intervals, 0, false, p.getTextSize());
             a->SetPathEffect(dash);
             dash->Release();
         }
         switch (s.op) {
-        case kPaintOp: dev->DrawPaint(a); break;
-        case kRectOp: dev->DrawRect(rect_of(s.rect), a); break;
-        case kOvalOp: dev->DrawOval(rect_of(s.rect), a); break;
-        case kRoundRectOp: dev->DrawRoundRect(rect_of(s.rect), s.rx, s.ry, a); break;
-        case kLineOp: dev->DrawLine(s.p0, s.p1, a); break;
-        case kPathOp: dev->DrawPath(*s.path, a); break;
+        case kPaintOp:
+            dev->DrawPaint(a);
+            break;
+        case kRectOp:
+            dev->DrawRect(rect_of(s.rect), a);
+            break;
+        case kOvalOp:
+            dev->DrawOval(rect_of(s.rect), a);
+            break;
+        case kRoundRectOp:
+            dev->DrawRoundRect(rect_of(s.rect), s.rx, s.ry, a);
+            break;
+        case kLineOp:
+            dev->DrawLine(s.p0, s.p1, a);
+            break;
+        case kPathOp:
+            dev->DrawPath(*s.path, a);
+            break;
         }
     });
 }
@@ -79,7 +92,8 @@ void NqCanvas::drawDashedRect(const NqRect& r, const hsGFixed intervals[], int32
 }
 
 void NqCanvas::drawDashedRoundRect(const NqRect& r, hsGFixed rx, hsGFixed ry,
-                                   const hsGFixed intervals[], int32_t count, const NqPaint& paint) {
+                                   const hsGFixed intervals[], int32_t count,
+                                   const NqPaint& paint) {
     if (count <= 0 || !intervals) {
         drawRoundRect(r, rx, ry, paint);
         return;
@@ -117,9 +131,9 @@ void NqCanvas::drawPolyline(const hsGPoint points[], int32_t count, bool close,
 void NqCanvas::drawARGB(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
     if (!fHasBitmap) return;
     NqCanvasPixelLock lock(this);
-    lock.device()->EraseColor(hsGColor{uint16_t(a * 257), uint16_t(r * 257), uint16_t(g * 257),
-                                       uint16_t(b * 257)},
-                              false);
+    lock.device()->EraseColor(
+        hsGColor{uint16_t(a * 257), uint16_t(r * 257), uint16_t(g * 257), uint16_t(b * 257)},
+        false);
 }
 
 void NqCanvas::drawColor(uint32_t argb) {
@@ -179,14 +193,24 @@ void NqCanvas::drawBitmap(const NqBitmap& bitmap, hsGFixed x, hsGFixed y, const 
     hsGFixed w = hsGFixed(uint32_t(bitmap.width()) << 16);
     hsGFixed h = hsGFixed(uint32_t(bitmap.height()) << 16);
     switch (anchor & kHAnchorMask) {
-    case kRightAnchor: x -= w; break;
-    case kHCenterAnchor: x -= hsGFixed(uint32_t(bitmap.width() >> 1) << 16); break;
-    default: break; // left, and the invalid 3
+    case kRightAnchor:
+        x -= w;
+        break;
+    case kHCenterAnchor:
+        x -= hsGFixed(uint32_t(bitmap.width() >> 1) << 16);
+        break;
+    default:
+        break; // left, and the invalid 3
     }
     switch (anchor & kVAnchorMask) {
-    case kBottomAnchor: y -= h; break;
-    case kVCenterAnchor: y -= hsGFixed(uint32_t(bitmap.height() >> 1) << 16); break;
-    default: break; // top, and the baseline that bitmaps do not have
+    case kBottomAnchor:
+        y -= h;
+        break;
+    case kVCenterAnchor:
+        y -= hsGFixed(uint32_t(bitmap.height() >> 1) << 16);
+        break;
+    default:
+        break; // top, and the baseline that bitmaps do not have
     }
     NqCanvasPixelLock lock(this);
     SourcePixels source(bitmap);
@@ -242,11 +266,20 @@ void NqCanvas::drawLinearGradient(const NqRect& r, int32_t direction, uint32_t c
                                   uint32_t color1) {
     hsGPoint p0 = {0, 0}, p1 = {0, 0};
     switch (direction) {
-    case 0: p0 = {0, r.top}, p1 = {0, r.bottom}; break;
-    case 1: p0 = {0, r.bottom}, p1 = {0, r.top}; break;
-    case 2: p0 = {r.left, 0}, p1 = {r.right, 0}; break;
-    case 3: p0 = {r.right, 0}, p1 = {r.left, 0}; break;
-    default: break;
+    case 0:
+        p0 = {0, r.top}, p1 = {0, r.bottom};
+        break;
+    case 1:
+        p0 = {0, r.bottom}, p1 = {0, r.top};
+        break;
+    case 2:
+        p0 = {r.left, 0}, p1 = {r.right, 0};
+        break;
+    case 3:
+        p0 = {r.right, 0}, p1 = {r.left, 0};
+        break;
+    default:
+        break;
     }
     uint32_t colors[2] = {color0, color1};
     hsGFixed positions[2] = {0, 0x10000};

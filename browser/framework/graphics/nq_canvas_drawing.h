@@ -9,7 +9,8 @@
 // Locks the canvas's pixels for one drawing call.
 class NqCanvasPixelLock : public NqStackCleanup {
   public:
-    explicit NqCanvasPixelLock(NqCanvas* canvas) : fCanvas(canvas), fDevice(canvas->prepareDevice()) {}
+    explicit NqCanvasPixelLock(NqCanvas* canvas)
+        : fCanvas(canvas), fDevice(canvas->prepareDevice()) {}
     ~NqCanvasPixelLock() override { fCanvas->unlockBitmap(); }
     hsGRasterDevice* device() const { return fDevice; }
 
@@ -33,7 +34,8 @@ class NqPaintAttribute : public NqStackCleanup {
 
 // Runs a drawing once per layer of the paint (each in a saved state translated by the layer's
 // offset), or once with the paint itself when it has none; the save depth is kept.
-template <typename Draw> void nq_canvas_for_each_layer(NqCanvas* canvas, const NqPaint& paint, Draw draw) {
+template <typename Draw>
+void nq_canvas_for_each_layer(NqCanvas* canvas, const NqPaint& paint, Draw draw) {
     int32_t n = paint.getLayerCount();
     if (n == 0) {
         draw(paint);

@@ -264,7 +264,8 @@ void NqPaint::toAttribute(hsGAttribute* attr) const {
     uint32_t alpha = fColor >> 24;
     if (fOpacity != 255) alpha = (alpha * fOpacity + 127) / 255;
     attr->SetColor(hsGColor{uint16_t(alpha * 257), uint16_t(((fColor >> 16) & 0xFF) * 257),
-                            uint16_t(((fColor >> 8) & 0xFF) * 257), uint16_t((fColor & 0xFF) * 257)});
+                            uint16_t(((fColor >> 8) & 0xFF) * 257),
+                            uint16_t((fColor & 0xFF) * 257)});
     uint32_t style = fFontStyle;
     NqFontID font = fFont;
     if (!font) font = FindFont(nullptr, style, &style);

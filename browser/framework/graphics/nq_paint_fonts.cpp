@@ -96,8 +96,8 @@ hsGFixed NqPaint::measureText(const char* utf8, int32_t length, hsGFixed* ascent
     PaintAttr attr(*this);
     hsGPoint a = {0, 0}, d = {0, 0};
     bool metrics = ascent || descent;
-    hsGFixed w = attr->MeasureText(utf8 ? length : 0, utf8, metrics ? &a : nullptr,
-                                   metrics ? &d : nullptr);
+    hsGFixed w =
+        attr->MeasureText(utf8 ? length : 0, utf8, metrics ? &a : nullptr, metrics ? &d : nullptr);
     if (ascent) *ascent = a.y;
     if (descent) *descent = d.y;
     return w;

@@ -5,8 +5,8 @@
 #include "browser/framework/graphics/NqPaint.h"
 
 bool NqPaint::parseFontStyle(const NqRODomNode* node, const char* attribute, uint32_t* out) {
-    return NqRODom::GetAttrFlags(node, attribute, "bold;italic;underline;strike;overline;fixedwidth",
-                                 ';', out);
+    return NqRODom::GetAttrFlags(node, attribute,
+                                 "bold;italic;underline;strike;overline;fixedwidth", ';', out);
 }
 
 bool NqPaint::parseTextAlign(const NqRODomNode* node, const char* attribute, uint32_t* out) {

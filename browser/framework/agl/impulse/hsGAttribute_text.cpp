@@ -41,14 +41,16 @@ void* hsGAttribute::ResolveFont() {
 int32_t hsGAttribute::CountChars(int32_t byteLength, const void* text) const {
     if (byteLength <= 0 || !text) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(text);
-    if (fTextEncoding == kUTF8Encoding) return hsGTextContext::DecodeUTF8(bytes, byteLength, nullptr);
+    if (fTextEncoding == kUTF8Encoding)
+        return hsGTextContext::DecodeUTF8(bytes, byteLength, nullptr);
     if (fTextEncoding == kUnicodeEncoding) return byteLength / 2;
     return 0;
 }
 
 int32_t hsGAttribute::ClampCharBytes(int32_t count, int32_t byteLength, const void* text) const {
     if (count <= 0 || byteLength <= 0 || !text) return 0;
-    if (fTextEncoding == kUnicodeEncoding) return 2 * int64_t(count) < byteLength ? 2 * count : byteLength;
+    if (fTextEncoding == kUnicodeEncoding)
+        return 2 * int64_t(count) < byteLength ? 2 * count : byteLength;
     if (fTextEncoding != kUTF8Encoding) return byteLength;
     const uint8_t* s = static_cast<const uint8_t*>(text);
     int32_t at = 0;
@@ -75,7 +77,8 @@ hsGFixed hsGAttribute::MeasureText(int32_t byteLength, const void* text, hsGPoin
     if (byteLength <= 0 || !text) return 0;
     int32_t n = ctx->SetText(byteLength, text);
     if (n == 0) return 0;
-    const hsGTextLayout* layout = fTextLayout && fTextLayout->alignment >= 0 ? fTextLayout : nullptr;
+    const hsGTextLayout* layout =
+        fTextLayout && fTextLayout->alignment >= 0 ? fTextLayout : nullptr;
     const hsGPoint* pos = ctx->GetPositions(nullptr, layout);
     return pos ? pos[n].x : 0;
 }
@@ -83,7 +86,8 @@ hsGFixed hsGAttribute::MeasureText(int32_t byteLength, const void* text, hsGPoin
 bool hsGAttribute::GetUnderlineRect(hsGFixed width, hsGRect* out) const {
     if (!fTextStyle || fTextStyle->underlineThickness <= 0) return false;
     hsGFixed top = nq_math_fixed_mul(fTextStyle->underlinePosition, fTextSize);
-    *out = hsGRect{0, top, width, hsGAdd(top, nq_math_fixed_mul(fTextStyle->underlineThickness, fTextSize))};
+    *out = hsGRect{0, top, width,
+                   hsGAdd(top, nq_math_fixed_mul(fTextStyle->underlineThickness, fTextSize))};
     return true;
 }
 
@@ -109,7 +113,8 @@ void hsGAttribute::GetTextPath(int32_t byteLength, const void* text, hsGFixed x,
     }
     hsGRect band;
     if (GetUnderlineRect(pos[n].x, &band)) {
-        band = {hsGAdd(band.left, x), hsGAdd(band.top, y), hsGAdd(band.right, x), hsGAdd(band.bottom, y)};
+        band = {hsGAdd(band.left, x), hsGAdd(band.top, y), hsGAdd(band.right, x),
+                hsGAdd(band.bottom, y)};
         path->AddRect(band, false);
     }
 }
@@ -125,6 +130,7 @@ hsGFixed hsGAttribute::GetAdvance(uint16_t character) {
     hsGGlyphCache* strike = GetGlyphCache(nullptr);
     hsGFixed a = strike->GetAdvance(character);
     strike->Release();
-    if (fTextLayout) a = hsGAdd(a, character == 32 ? fTextLayout->wordSpacing : fTextLayout->letterSpacing);
+    if (fTextLayout)
+        a = hsGAdd(a, character == 32 ? fTextLayout->wordSpacing : fTextLayout->letterSpacing);
     return a;
 }

@@ -19,8 +19,8 @@ hsGScalerContext::hsGScalerContext(const hsGGlyphDescriptor* desc) {
     if (!rec || length < sizeof(hsGTextRec)) NqThrow("S32", 5000);
     std::memcpy(&fRec, rec, sizeof fRec);
     std::memcpy(fMatrix.fMat, fRec.fMatrix, sizeof fMatrix.fMat);
-    const uint8_t* filter =
-        static_cast<const uint8_t*>(hsGGlyphDescriptor::Find(desc, hsGTag("MskF"), &length, nullptr));
+    const uint8_t* filter = static_cast<const uint8_t*>(
+        hsGGlyphDescriptor::Find(desc, hsGTag("MskF"), &length, nullptr));
     hsGEffectFactory factory = nullptr;
     if (filter && length >= sizeof factory) {
         std::memcpy(&factory, filter, sizeof factory);
@@ -152,7 +152,8 @@ void hsGScalerContext::GlyphImage(const hsGGlyph& glyph, uint8_t* dst) {
         for (int32_t x = b.left; x < b.right; x++) {
             int32_t dx = x - left;
             if (dx >= 0 && dx < glyph.fWidth)
-                dst[dy * glyph.fRowBytes + dx] = image[(y - b.top) * out.mask.fRowBytes + (x - b.left)];
+                dst[dy * glyph.fRowBytes + dx] =
+                    image[(y - b.top) * out.mask.fRowBytes + (x - b.left)];
         }
     }
 }
