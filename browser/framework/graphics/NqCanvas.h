@@ -7,6 +7,8 @@
 #include "browser/framework/agl/impulse/hsGRegion.h"
 #include "browser/framework/graphics/NqGeometry.h"
 
+class NqPaint;
+
 // Gives back what the drawing keeps between calls (the idle glyph strikes).
 void nq_canvas_Stop();
 
@@ -15,6 +17,19 @@ void nq_canvas_Stop();
 // from it. Coordinates are 16.16.
 class NqCanvas {
   public:
+    // Where the point given to bitmap and text drawing lies.
+    enum Anchor : uint32_t {
+        kLeftAnchor = 0,
+        kRightAnchor = 1,
+        kHCenterAnchor = 2,
+        kBaselineAnchor = 0,
+        kTopAnchor = 4,
+        kBottomAnchor = 8,
+        kVCenterAnchor = 12,
+        kHAnchorMask = 3,
+        kVAnchorMask = 0xC,
+    };
+
     NqCanvas();
     ~NqCanvas();
     NqCanvas(const NqCanvas&) = delete;
@@ -52,6 +67,15 @@ class NqCanvas {
     void drawRect(const NqRect& r, uint32_t argb);
     // A bitmap at a local point with an alpha (0-255).
     void drawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y, uint8_t alpha);
+    // Two colours blended across a rectangle: direction 0 top to bottom, 1 bottom to top, 2
+    // left to right, 3 right to left.
+    void drawLinearGradient(const NqRect& r, int32_t direction, uint32_t color0, uint32_t color1);
+    // A UTF-8 text at a local point placed by the anchor bits.
+    void drawText(const char* utf8, int32_t length, hsGFixed x, hsGFixed y, const NqPaint& paint,
+                  uint32_t anchor);
+    // The text placed inside a width, ended with "..." when it does not fit; true when cut.
+    bool drawTextEllipsis(const char* utf8, int32_t length, hsGFixed x, hsGFixed y,
+                          hsGFixed width, const NqPaint& paint, uint32_t anchor);
     // Erases the clip's pixels to transparent black.
     void eraseTransparent();
 
