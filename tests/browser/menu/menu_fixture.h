@@ -89,6 +89,8 @@ class MenuSuite : public ViewSuite {
     void SetUp() override {
         ViewSuite::SetUp();
         launch();
+        NqApplication::setTitleVisible(app_, false);
+        uidemo::harness_run(0);
     }
     void TearDown() override {
         for (NqMenuView* m : menus_)

@@ -20,6 +20,10 @@ struct NavCase {
     int32_t selection, top;   // afterwards
 };
 
+void PrintTo(const NavCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MenuNav : public MenuSuite, public ::testing::WithParamInterface<NavCase> {};
 
 TEST_P(MenuNav, MovesSelectionAndTop) {
@@ -27,7 +31,9 @@ TEST_P(MenuNav, MovesSelectionAndTop) {
     NqMenuView* m = menu(rows(c.items), std::string("scroll-style='") + c.style + "'", 176,
                          20 * c.rows);
     ASSERT_EQ(m->core()->fVisibleRows, c.rows);
-    if (c.start >= 0) ASSERT_TRUE(m->setSelection(c.start));
+    if (c.start >= 0) {
+        ASSERT_TRUE(m->setSelection(c.start));
+    }
     bool moved = false;
     for (int32_t d : c.moves)
         moved = m->move(d);
@@ -172,8 +178,17 @@ TEST_F(MenuSuite, IndexKeysSelectNumberedItems) {
     // No item carries number 5: nothing happens.
     recorder_->events.clear();
     NqKeyEvent six('6', 0);
-    m->onKey(&six);
+    EXPECT_TRUE(m->onKey(&six));
     EXPECT_EQ(m->getSelection(), 1);
+    EXPECT_TRUE(recorder_->events.empty());
+    // With twelve symbols '*' is number 10: in a list of 10 that is no item, not the gap row
+    // after the last one.
+    NqMenuView* gap = menu(rows(10), "index-numbers='true' scroll-style='oem2'", 176, 80);
+    gap->getSkin().fIndexNumberParts = NqMenuViewSkin::k12_IndexNumbers;
+    recorder_->events.clear();
+    NqKeyEvent star('*', 0);
+    EXPECT_TRUE(gap->onKey(&star));
+    EXPECT_EQ(pos(gap), std::make_pair(0, 0));
     EXPECT_TRUE(recorder_->events.empty());
     EXPECT_EQ(new_asserts(), 0u);
 }

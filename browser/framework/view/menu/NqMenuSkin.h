@@ -164,7 +164,10 @@ class NqMenuViewSkin {
     static void ReadBox(const NqRODom* dom, const NqRODomNode* element, NqMenuBoxElement* box);
     NqMenuBoxElement* stateBox(const char* name);
 
-    // The record's own box when it was read, else the parent's.
+    // The record's own box of a state when it was read, else the parent's; nil when neither
+    // was read.
+    const NqMenuBoxElement* find(NqMenuBoxElement NqMenuViewSkin::*box) const;
+    // The same for a state that must exist (an invariant).
     const NqMenuBoxElement& getNormal() const { return pick(&NqMenuViewSkin::fNormal); }
     const NqMenuBoxElement& getSelected() const { return pick(&NqMenuViewSkin::fSelected); }
     const NqMenuBoxElement& getZoomed() const { return pick(&NqMenuViewSkin::fZoomed); }

@@ -19,13 +19,6 @@ int32_t whole(int32_t v) {
     return v & ~0xFFFF;
 }
 
-const NqMenuBoxElement* valid_box(const NqMenuViewSkin& s,
-                                  NqMenuBoxElement NqMenuViewSkin::*box) {
-    if ((s.*box).valid()) return &(s.*box);
-    if (s.fParent && (s.fParent->*box).valid()) return &(s.fParent->*box);
-    return nullptr;
-}
-
 void stroke_rect(NqCanvas* canvas, const NqRect& r, int32_t w, uint32_t color) {
     NqRect e;
     e.set(r.left, r.top, r.right, r.top + w);
@@ -112,7 +105,7 @@ void NqMenuViewCore::draw(NqCanvas* canvas) {
     if (!canvas->clipRect(bounds)) return;
     if (fFramed) stroke_rect(canvas, bounds, kOne, 0xFF000000);
     if (!fDetailsArea.isEmpty() && fSelection < fCount) {
-        if (const NqMenuBoxElement* d = valid_box(fSkin, &NqMenuViewSkin::fDetails))
+        if (const NqMenuBoxElement* d = fSkin.find(&NqMenuViewSkin::fDetails))
             drawItem(canvas, *d, fDetailsArea, fSelection);
     }
     if (fItemArea.isEmpty()) return;
@@ -124,10 +117,10 @@ void NqMenuViewCore::draw(NqCanvas* canvas) {
 const NqMenuBoxElement* NqMenuViewCore::boxFor(uint16_t item) {
     bool selected = item == fSelection, disabled = isDisabled(item);
     const NqMenuBoxElement* b = nullptr;
-    if (selected && disabled) b = valid_box(fSkin, &NqMenuViewSkin::fDisabledSelected);
-    if (!b && selected) b = valid_box(fSkin, &NqMenuViewSkin::fSelected);
-    if (!b && disabled) b = valid_box(fSkin, &NqMenuViewSkin::fDisabled);
-    if (!b) b = valid_box(fSkin, &NqMenuViewSkin::fNormal);
+    if (selected && disabled) b = fSkin.find(&NqMenuViewSkin::fDisabledSelected);
+    if (!b && selected) b = fSkin.find(&NqMenuViewSkin::fSelected);
+    if (!b && disabled) b = fSkin.find(&NqMenuViewSkin::fDisabled);
+    if (!b) b = fSkin.find(&NqMenuViewSkin::fNormal);
     return b;
 }
 
@@ -149,7 +142,7 @@ void NqMenuViewCore::drawItems(NqCanvas* canvas, const NqRect& clip) {
         if (!fVisibleRows || fCache.fSize <= 0) return;
         NQ_ASSERT(fCache.fYsValid);
         if (!fCache.fYsValid) computeRowPositions();
-        const NqMenuBoxElement* sep = valid_box(fSkin, &NqMenuViewSkin::fSeparator);
+        const NqMenuBoxElement* sep = fSkin.find(&NqMenuViewSkin::fSeparator);
         for (int32_t row = 0; row < fVisibleRows && row < fCache.fSize; row++) {
             int32_t top = fItemArea.top + (row ? fCache.fItems[row - 1] : 0);
             if (fItemArea.top + fCache.fItems[row] <= clip.top) continue;
@@ -177,8 +170,8 @@ void NqMenuViewCore::drawItems(NqCanvas* canvas, const NqRect& clip) {
         }
         return;
     }
-    const NqMenuBoxElement* normal = valid_box(fSkin, &NqMenuViewSkin::fNormal);
-    const NqMenuBoxElement* selected = valid_box(fSkin, &NqMenuViewSkin::fSelected);
+    const NqMenuBoxElement* normal = fSkin.find(&NqMenuViewSkin::fNormal);
+    const NqMenuBoxElement* selected = fSkin.find(&NqMenuViewSkin::fSelected);
     for (int32_t r = 0; r < fVisibleRows; r++)
         for (int32_t c = 0; c < fVisibleCols; c++) {
             int32_t item = (fTop + r) * fTotalCols + fFirstCol + c;

@@ -42,7 +42,8 @@ void NqMenuViewCore::layoutPass(const NqRect& bounds, bool measuring, bool autoW
     if (fFramed) r.set(r.left + kOne, r.top + kOne, r.right - kOne, r.bottom - kOne);
     NqRect details{0, 0, 0, 0};
     if (fSkin.fDetailsStyle != S::kDetailsNone && r.height() > 0) {
-        int32_t h = fSkin.getDetails().valid() ? fSkin.getDetails().fHeight : 0;
+        const NqMenuBoxElement* d = fSkin.find(&S::fDetails);
+        int32_t h = d ? d->fHeight : 0;
         if (h > r.height()) h = r.height();
         if (fSkin.fDetailsStyle == S::kDetailsTop) {
             details.set(r.left, r.top, r.right, r.top + h);
@@ -71,8 +72,9 @@ void NqMenuViewCore::layoutPass(const NqRect& bounds, bool measuring, bool autoW
     int32_t usedW = w, usedH = hgt;
     bool autoW = autoWidth || (fAutoSize & 1), autoH = autoHeight || (fAutoSize & 2);
     if (isGrid()) {
-        cellW = fSkin.getNormal().valid() ? fSkin.getNormal().fWidth : 0;
-        cellH = fSkin.getNormal().valid() ? fSkin.getNormal().fHeight : 0;
+        const NqMenuBoxElement* normal = fSkin.find(&S::fNormal);
+        cellW = normal ? normal->fWidth : 0;
+        cellH = normal ? normal->fHeight : 0;
         int32_t colsN, rowsN;
         fTotalCols = 0;
         if (fRowCount == 0) {
@@ -125,10 +127,10 @@ void NqMenuViewCore::layoutPass(const NqRect& bounds, bool measuring, bool autoW
         usedH = n * itemH;
         if (autoW) {
             int32_t widest = 0;
-            const NqMenuBoxElement& sel = fSkin.getSelected();
-            for (uint16_t i = 0; i < fCount && sel.valid(); i++) {
+            const NqMenuBoxElement* sel = fSkin.find(&S::fSelected);
+            for (uint16_t i = 0; i < fCount && sel; i++) {
                 int32_t bw, bh;
-                measureBox(sel, i, &bw, &bh);
+                measureBox(*sel, i, &bw, &bh);
                 if (bw > widest) widest = bw;
             }
             if (widest < usedW) usedW = widest;
@@ -262,9 +264,7 @@ void NqMenuViewCore::computeRowPositions() {
     int32_t n = fCache.rowCount();
     fCache.arrange(n < fTop + fCache.fSize ? fTop : uint16_t(n), uint16_t(n));
     int32_t total = 0, fitting = 0, area = fItemArea.height();
-    const NqMenuBoxElement* sep = hasField(kSeparatorField) && fSkin.getSeparator().valid()
-                                      ? &fSkin.getSeparator()
-                                      : nullptr;
+    const NqMenuBoxElement* sep = hasField(kSeparatorField) ? fSkin.find(&S::fSeparator) : nullptr;
     for (int32_t i = 0; i < fCache.fSize; i++) {
         total += fNormalSize[1];
         uint16_t item = itemOnRow(i);

@@ -254,6 +254,12 @@ NqMenuBoxElement* NqMenuViewSkin::stateBox(const char* name) {
     return nullptr;
 }
 
+const NqMenuBoxElement* NqMenuViewSkin::find(NqMenuBoxElement NqMenuViewSkin::*box) const {
+    if ((this->*box).valid()) return &(this->*box);
+    if (fParent && (fParent->*box).valid()) return &(fParent->*box);
+    return nullptr;
+}
+
 const NqMenuBoxElement& NqMenuViewSkin::pick(NqMenuBoxElement NqMenuViewSkin::*box) const {
     if ((this->*box).valid() || !fParent) {
         NQ_ASSERT_MSG((this->*box).valid(), "box.valid()");

@@ -49,9 +49,9 @@ NqMenuView::NqMenuView(NqDataSource* source, uint32_t flags)
     c->fCount = uint16_t(c->fCache.rowCount());
     if (c->fCount) c->fSelection = 0;
     NqEventSink::AddListener(source, this);
-    if (c->fSkin.getNormal().valid()) {
-        c->fNormalSize[0] = c->fSkin.getNormal().fWidth;
-        c->fNormalSize[1] = c->fSkin.getNormal().fHeight;
+    if (const NqMenuBoxElement* normal = c->fSkin.find(&Skin::fNormal)) {
+        c->fNormalSize[0] = normal->fWidth;
+        c->fNormalSize[1] = normal->fHeight;
     }
     for (int32_t& s : c->fNormalSize)
         if (s < 0x10000) s = 0x10000;
@@ -251,9 +251,9 @@ void NqMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     for (int32_t f = 0; f < Core::kFieldCount; f++)
         if (dom->getAttrInts(node, kFieldNames[f], &v, 1) == 1) setField(f, v);
     c->fSkin.readAttributes(dom, node);
-    if (c->fSkin.getNormal().valid()) {
-        c->fNormalSize[0] = c->fSkin.getNormal().fWidth;
-        c->fNormalSize[1] = c->fSkin.getNormal().fHeight;
+    if (const NqMenuBoxElement* normal = c->fSkin.find(&Skin::fNormal)) {
+        c->fNormalSize[0] = normal->fWidth;
+        c->fNormalSize[1] = normal->fHeight;
     }
     for (int32_t& s : c->fNormalSize)
         if (s < 0x10000) s = 0x10000;

@@ -41,9 +41,9 @@ void NqMenuZoomView::show(uint16_t item, const NqRect& itemRect) {
     layer->addFloater(this);
     fShown = true;
     NqMenuViewCore* core = fMenu->core();
-    const NqMenuBoxElement& zoomed = fMenu->getSkin().getZoomed();
+    const NqMenuBoxElement* zoomed = fMenu->getSkin().find(&NqMenuViewSkin::fZoomed);
     int32_t w = 0, h = 0;
-    if (zoomed.valid()) core->measureBox(zoomed, item, &w, &h);
+    if (zoomed) core->measureBox(*zoomed, item, &w, &h);
     if (w > layer->getWidth()) w = layer->getWidth();
     int32_t x = (layer->getWidth() - w) / 4 * 3;
     NqPoint top{0, 0}, bottom{0, 0};
@@ -125,8 +125,8 @@ void NqMenuZoomView::FadeProc(NqEventSink* sink, NqEvent* e) {
 }
 
 void NqMenuZoomView::onDraw(NqCanvas* canvas) {
-    const NqMenuBoxElement& zoomed = fMenu->getSkin().getZoomed();
-    if (!zoomed.valid() || fItem == 0xFFFF) return;
+    const NqMenuBoxElement* zoomed = fMenu->getSkin().find(&NqMenuViewSkin::fZoomed);
+    if (!zoomed || fItem == 0xFFFF) return;
     NqRect r{0, 0, getWidth(), getHeight()};
-    fMenu->core()->drawItem(canvas, zoomed, r, fItem);
+    fMenu->core()->drawItem(canvas, *zoomed, r, fItem);
 }
