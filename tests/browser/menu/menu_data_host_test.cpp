@@ -291,6 +291,31 @@ TEST_F(MenuSuite, FlexibleChildrenShareTheFreeWidth) {
     }
 }
 
+TEST_F(MenuSuite, HugeLengthsFromMarkUpAreBounded) {
+    // Lengths far past any screen, added up in a box, must neither overflow nor draw outside.
+    std::string box = "<box type='normal' height='20' left-inset='30000'>"
+                      "<rect width='30000' style='frame' top-inset='30000' color='#ffff0000'/>"
+                      "<rect width='30000' style='frame' color='#ffff0000'/>"
+                      "<rect width='30000' style='frame' color='#ffff0000'/>"
+                      "<text indent='30000'/></box>";
+    ReadSkin r("", box);
+    auto* rect = static_cast<NqMenuRectElement*>(r.skin.fNormal.fList->at(0));
+    EXPECT_EQ(rect->fWidth, 1024 << 16);
+    EXPECT_EQ(rect->fInsets[1], 1024 << 16);
+    EXPECT_EQ(r.skin.fNormal.fInsets[0], 1024 << 16);
+    NqMenuView* m = menu(rows(3), "", 176, 60,
+                         box + "<box type='selected' height='20'><rect width='-1' style='solid' "
+                               "color='#ff00ff00'/></box>");
+    NqSize size;
+    NqSize max{0, 0};
+    m->getPreferredSize(&size, &max);
+    uidemo::harness_run(300);
+    EXPECT_EQ(pixel(100, 10), 0x00FF00u); // the selected row
+    for (int32_t y = 20; y < 192; y++) // the soft-key bar lies below
+        for (int32_t x = 0; x < 176; x += 5)
+            ASSERT_EQ(pixel(x, y), 0xFFFFFFu) << x << " " << y;
+}
+
 TEST_F(MenuSuite, RectShowOddDrawsFirstThirdFifthRows) {
     std::string box = "<box type='normal' height='10'>"
                       "<rect width='-1' style='solid' color='#ffff0000' show='odd'/></box>";

@@ -7,12 +7,13 @@
 
 #include <cstdint>
 
+#include "browser/framework/memory/nq_heap_object.h"
 #include "browser/framework/text/nq_string.h"
 
 class NqRODom;
 struct NqRODomNode;
 
-struct NqMenuElement {
+struct NqMenuElement : NqHeapObject {
     enum Type : int32_t {
         kIndexElement = 0,
         kTextElement = 1,
@@ -99,7 +100,7 @@ struct NqMenuRectElement : NqMenuElement {
 };
 
 // A growable list of elements that owns them.
-class NqMenuElementList {
+class NqMenuElementList : public NqHeapObject {
   public:
     NqMenuElementList() = default;
     ~NqMenuElementList();
@@ -125,7 +126,7 @@ struct NqMenuBoxElement : NqMenuElement {
     NqMenuElementList* fList = nullptr;
 };
 
-class NqMenuViewSkin {
+class NqMenuViewSkin : public NqHeapObject {
   public:
     enum MenuType : int32_t { kMenuList = 0, kMenuGrid = 1 };
     enum ScrollStyle : uint16_t {

@@ -37,7 +37,7 @@ struct NqMenuScrollState {
 };
 
 // The state record a menu owns.
-struct NqMenuViewCore {
+struct NqMenuViewCore : NqHeapObject {
     static constexpr uint16_t kInvalidIndex = 0xFFFF;
     enum Field : int32_t {
         kCheckmarkField = 0,

@@ -222,7 +222,7 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
           cell.bottom - box.fInsets[3]);
     int32_t mainInsets = v ? box.fInsets[1] + box.fInsets[3] : box.fInsets[0] + box.fInsets[2];
     int32_t boxMain = v ? box.fHeight : box.fWidth;
-    int32_t free = (boxMain ? boxMain : (v ? cell.height() : cell.width())) - mainInsets;
+    int64_t free = int64_t(boxMain ? boxMain : (v ? cell.height() : cell.width())) - mainInsets;
     int32_t flexible = 0;
     const NqMenuElementList& list = *box.fList;
     for (int32_t i = 0; i < list.count(); i++) {
@@ -239,7 +239,7 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
         }
     }
     if (free < 0) free = 0;
-    int32_t share = flexible ? free / flexible : 0;
+    int32_t share = flexible ? int32_t(free / flexible) : 0;
     NqUISkin* ui = fView->uiSkin();
     for (int32_t i = 0; i < list.count(); i++) {
         const E* el = list.at(i);
@@ -248,21 +248,23 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
         if (m == 0) m = share;
         NqRect c = a;
         if (m > 0) {
+            // A cell may reach past what is left, but the area never moves past its other
+            // edge.
             if (box.fAlign == NqMenuBoxElement::kBoxStart) {
                 if (v) {
                     c.bottom = c.top + m;
-                    a.top += m;
+                    a.top = m < a.bottom - a.top ? a.top + m : a.bottom;
                 } else {
                     c.right = c.left + m;
-                    a.left += m;
+                    a.left = m < a.right - a.left ? a.left + m : a.right;
                 }
             } else if (box.fAlign == NqMenuBoxElement::kBoxEnd) {
                 if (v) {
                     c.top = c.bottom - m;
-                    a.bottom -= m;
+                    a.bottom = m < a.bottom - a.top ? a.bottom - m : a.top;
                 } else {
                     c.left = c.right - m;
-                    a.right -= m;
+                    a.right = m < a.right - a.left ? a.right - m : a.left;
                 }
             } else {
                 NQ_ASSERT_MSG(false, "!\"box align center\"");
@@ -540,7 +542,7 @@ void NqMenuViewCore::measureBox(const NqMenuBoxElement& box, uint16_t item, int3
         return;
     }
     bool v = box.fVertical;
-    int32_t mainSum = 0, cross = 0, crossExtra = 0;
+    int64_t mainSum = 0, cross = 0, crossExtra = 0;
     for (int32_t i = 0; box.fList && i < box.fList->count(); i++) {
         const E* el = box.fList->at(i);
         if (elementHidden(el)) continue;
@@ -572,11 +574,13 @@ void NqMenuViewCore::measureBox(const NqMenuBoxElement& box, uint16_t item, int3
         }
         if (w < 0) w = 0;
         if (h < 0) h = 0;
-        int32_t m = v ? h : w, x = (v ? w : h) + crossExtra;
+        int64_t m = v ? h : w, x = (v ? w : h) + crossExtra;
         mainSum += m;
         if (x > cross) cross = x;
     }
-    int32_t mw = v ? cross : mainSum, mh = v ? mainSum : cross;
-    *width = box.fWidth > 0 ? box.fWidth : box.fInsets[0] + box.fInsets[2] + mw;
-    *height = box.fHeight > 0 ? box.fHeight : box.fInsets[1] + box.fInsets[3] + mh;
+    // Sizes stay below a quarter of the 16.16 range (16384 pixels).
+    auto bound = [](int64_t n) { return int32_t(n < 0 ? 0 : n > 0x3FFFFFFF ? 0x3FFFFFFF : n); };
+    int64_t mw = v ? cross : mainSum, mh = v ? mainSum : cross;
+    *width = box.fWidth > 0 ? box.fWidth : bound(int64_t(box.fInsets[0]) + box.fInsets[2] + mw);
+    *height = box.fHeight > 0 ? box.fHeight : bound(int64_t(box.fInsets[1]) + box.fInsets[3] + mh);
 }

@@ -263,13 +263,15 @@ void NqMenuViewCore::computeRowPositions() {
     if (isGrid() || fCache.fSize <= 0 || !fCache.fItems) return;
     int32_t n = fCache.rowCount();
     fCache.arrange(n < fTop + fCache.fSize ? fTop : uint16_t(n), uint16_t(n));
-    int32_t total = 0, fitting = 0, area = fItemArea.height();
+    int64_t total = 0;
+    int32_t fitting = 0, area = fItemArea.height();
     const NqMenuBoxElement* sep = hasField(kSeparatorField) ? fSkin.find(&S::fSeparator) : nullptr;
     for (int32_t i = 0; i < fCache.fSize; i++) {
         total += fNormalSize[1];
         uint16_t item = itemOnRow(i);
         if (sep && item < fCount && hasSeparator(item)) total += sep->fHeight;
-        fCache.fItems[i] = total;
+        if (total > 0x3FFFFFFF) total = 0x3FFFFFFF;
+        fCache.fItems[i] = int32_t(total);
         if (total <= area) fitting = i + 1;
     }
     fFullyVisibleRows = uint16_t(fitting);

@@ -24,9 +24,17 @@ void read_list(const Node* e, const char* name, const char* words, int32_t* fiel
     if (v >= 0) *field = v;
 }
 
+// Lengths from mark-up are kept within a screen's reach, so that adding them up never
+// overflows.
+constexpr int32_t kMaxLength = 1024 << 16;
+
+int32_t clamp_length(int32_t v) {
+    return v > kMaxLength ? kMaxLength : v < -kMaxLength ? -kMaxLength : v;
+}
+
 void read_scalar(const NqRODom* dom, const Node* e, const char* name, int32_t* field) {
     int32_t v;
-    if (dom->getAttrScalars(e, name, &v, 1) == 1) *field = v;
+    if (dom->getAttrScalars(e, name, &v, 1) == 1) *field = clamp_length(v);
 }
 
 void read_int(const NqRODom* dom, const Node* e, const char* name, int32_t* field) {
@@ -43,7 +51,7 @@ void read_color(const NqRODom* dom, const Node* e, const char* name, uint32_t* f
 int32_t size_of(const NqRODom* dom, const Node* e, const char* name) {
     int32_t v = 0;
     if (dom->getAttrScalars(e, name, &v, 1) != 1) return 0;
-    return v < 0 && v != -0x10000 ? 0 : v;
+    return v < 0 && v != -0x10000 ? 0 : clamp_length(v);
 }
 
 void read_insets(const NqRODom* dom, const Node* e, int32_t insets[4]) {
