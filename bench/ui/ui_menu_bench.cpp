@@ -91,9 +91,9 @@ void pixman_frame() {
         pixman_image_fill_rectangles(PIXMAN_OP_SRC, g_dst, selected ? &blue : &white, 1, &r);
         const Mask& m = (*g_masks)[size_t(item)];
         if (m.image)
-            pixman_image_composite(PIXMAN_OP_OVER, ink[selected ? 1 : 0], m.image, g_dst, 0, 0,
-                                   0, 0, 0, int16_t(row * kRowH + kBaseline - m.top),
-                                   uint16_t(m.w), uint16_t(m.h));
+            pixman_image_composite(PIXMAN_OP_OVER, ink[selected ? 1 : 0], m.image, g_dst, 0, 0, 0,
+                                   0, 0, int16_t(row * kRowH + kBaseline - m.top), uint16_t(m.w),
+                                   uint16_t(m.h));
     }
     pixman_image_unref(ink[0]);
     pixman_image_unref(ink[1]);

@@ -130,7 +130,8 @@ void run(const NqRODom& dom, FuzzRows* rows, uint8_t mode) {
     for (int32_t d = 0; d < 6; d++)
         for (int32_t i = 0; i < 5; i++)
             menu->move(d);
-    for (uint16_t key : {uint16_t('1'), uint16_t('0'), uint16_t('*'), uint16_t('#'), uint16_t(232)}) {
+    for (uint16_t key :
+         {uint16_t('1'), uint16_t('0'), uint16_t('*'), uint16_t('#'), uint16_t(232)}) {
         NqKeyEvent k(key, menu->getSinkID());
         menu->onKey(&k);
     }

@@ -56,9 +56,10 @@ TEST_F(MenuSuite, SkinRecordAttributes) {
 
 TEST_F(MenuSuite, StateBoxesFallBackToTheParent) {
     ReadSkin parent("", item_box("normal", "#ff00ff00", 24) + item_box("selected", "#ffff0000"));
-    ReadSkin own("", "<box type='selected' height='30'><text/></box>"
-                     "<box type='sideways' height='9'/>"
-                     "<box type='normal' height='0'><rect/></box>",
+    ReadSkin own("",
+                 "<box type='selected' height='30'><text/></box>"
+                 "<box type='sideways' height='9'/>"
+                 "<box type='normal' height='0'><rect/></box>",
                  &parent.skin);
     EXPECT_EQ(&own.skin.getNormal(), &parent.skin.fNormal);
     EXPECT_EQ(own.skin.getNormal().fHeight, 24 << 16);
@@ -311,7 +312,7 @@ TEST_F(MenuSuite, HugeLengthsFromMarkUpAreBounded) {
     m->getPreferredSize(&size, &max);
     uidemo::harness_run(300);
     EXPECT_EQ(pixel(100, 10), 0x00FF00u); // the selected row
-    for (int32_t y = 20; y < 192; y++) // the soft-key bar lies below
+    for (int32_t y = 20; y < 192; y++)    // the soft-key bar lies below
         for (int32_t x = 0; x < 176; x += 5)
             ASSERT_EQ(pixel(x, y), 0xFFFFFFu) << x << " " << y;
 }

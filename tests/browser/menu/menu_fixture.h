@@ -17,7 +17,9 @@ class TestRows : public NqDataSource {
         for (int32_t i = 0; i < n; i++)
             append("Row " + std::to_string(i));
     }
-    int32_t getRowCount() override { return fCountOverride ? fCountOverride : int32_t(fText.size()); }
+    int32_t getRowCount() override {
+        return fCountOverride ? fCountOverride : int32_t(fText.size());
+    }
     int32_t getFieldCount(int32_t kind) override {
         switch (kind) {
         case kAllFields:
@@ -47,7 +49,8 @@ class TestRows : public NqDataSource {
     void setInt(int32_t row, int32_t column, int32_t v) { fInts[size_t(row)][size_t(column)] = v; }
     void insert(int32_t row, const std::string& text) {
         fText.insert(fText.begin() + row, text);
-        fInts.insert(fInts.begin() + row, std::vector<int32_t>(size_t(fIntegers > 0 ? fIntegers : 1), 0));
+        fInts.insert(fInts.begin() + row,
+                     std::vector<int32_t>(size_t(fIntegers > 0 ? fIntegers : 1), 0));
         tell(NqDataSourceEvent::kInsert, row);
     }
     void remove(int32_t row) {
@@ -81,7 +84,8 @@ class EventRecorder : public NqEventSink {
 // A list item box of height 20 with a rectangle of the colour across the cell and the text.
 inline std::string item_box(const char* type, const char* color, int32_t height = 20) {
     return std::string("<box type='") + type + "' height='" + std::to_string(height) +
-           "'><rect width='-1' style='solid' color='" + color + "'/><text color='#ff000000'/></box>";
+           "'><rect width='-1' style='solid' color='" + color +
+           "'/><text color='#ff000000'/></box>";
 }
 
 class MenuSuite : public ViewSuite {
@@ -112,11 +116,11 @@ class MenuSuite : public ViewSuite {
     // boxes given (the two item boxes above when none are), with the focus.
     NqMenuView* menu(NqDataSource* source, const std::string& attrs, int32_t w, int32_t h,
                      const std::string& boxes = "", bool focus = true) {
-        std::string text = "<menu " + attrs + ">" +
-                           (boxes.empty() ? item_box("normal", "#ffffffff") +
-                                                item_box("selected", "#ff0000ff")
-                                          : boxes) +
-                           "</menu>";
+        std::string text =
+            "<menu " + attrs + ">" +
+            (boxes.empty() ? item_box("normal", "#ffffffff") + item_box("selected", "#ff0000ff")
+                           : boxes) +
+            "</menu>";
         NqMenuView* m = new NqMenuView(source, NqView::kVisible_Flag);
         NqRODom dom(text.c_str(), int32_t(text.size()), nullptr, true);
         m->inflate(&dom, dom.getRootNode());

@@ -13,11 +13,11 @@ constexpr uint16_t kNone = 0xFFFF;
 struct NavCase {
     const char* name;
     const char* style;
-    int32_t items, rows;      // the menu is 20 x rows pixels tall
-    int32_t start;            // selected first (-1: leave it)
+    int32_t items, rows;        // the menu is 20 x rows pixels tall
+    int32_t start;              // selected first (-1: leave it)
     std::vector<int32_t> moves; // directions of NqMenuView::move
-    bool moved;               // what the last move answered
-    int32_t selection, top;   // afterwards
+    bool moved;                 // what the last move answered
+    int32_t selection, top;     // afterwards
 };
 
 void PrintTo(const NavCase& c, std::ostream* os) {
@@ -28,8 +28,8 @@ class MenuNav : public MenuSuite, public ::testing::WithParamInterface<NavCase> 
 
 TEST_P(MenuNav, MovesSelectionAndTop) {
     const NavCase& c = GetParam();
-    NqMenuView* m = menu(rows(c.items), std::string("scroll-style='") + c.style + "'", 176,
-                         20 * c.rows);
+    NqMenuView* m =
+        menu(rows(c.items), std::string("scroll-style='") + c.style + "'", 176, 20 * c.rows);
     ASSERT_EQ(m->core()->fVisibleRows, c.rows);
     if (c.start >= 0) {
         ASSERT_TRUE(m->setSelection(c.start));
@@ -82,8 +82,11 @@ TEST_F(MenuSuite, ListRowsFromHeightAndRowCount) {
         int32_t items, height;
         int32_t rows;
     } cases[] = {
-        {"", 10, 80, 4},  {"", 10, 90, 4}, {"row-count='2'", 10, 80, 2},
-        {"auto-height='true'", 2, 80, 2}, {"", 10, 19, 0},
+        {"", 10, 80, 4},
+        {"", 10, 90, 4},
+        {"row-count='2'", 10, 80, 2},
+        {"auto-height='true'", 2, 80, 2},
+        {"", 10, 19, 0},
     };
     for (const auto& c : cases) {
         NqMenuView* m = menu(rows(c.items), c.attrs, 176, c.height);
@@ -219,7 +222,9 @@ TEST_F(MenuSuite, ScrollIndicatorBitsFollowTop) {
             m->setSelection(c.selection);
             uint32_t bits = 0;
             m->getScrollIndicator(&bits);
-            EXPECT_EQ(bits, !legal ? c.byTop : none ? c.byLegalNone : c.byLegal)
+            EXPECT_EQ(bits, !legal ? c.byTop
+                            : none ? c.byLegalNone
+                                   : c.byLegal)
                 << style << " " << c.selection;
         }
         m->removeFromParent();

@@ -147,7 +147,11 @@ class NqMenuViewSkin : public NqHeapObject {
         kSelectionFocusOrder = 2
     };
     enum DetailsStyle : int32_t { kDetailsNone = 0, kDetailsTop = 1, kDetailsBottom = 2 };
-    enum IndexNumberParts : int32_t { kNoIndexNumbers = 0, k10_IndexNumbers = 1, k12_IndexNumbers = 2 };
+    enum IndexNumberParts : int32_t {
+        kNoIndexNumbers = 0,
+        k10_IndexNumbers = 1,
+        k12_IndexNumbers = 2
+    };
     static const char* const kScrollStyleWords;
 
     NqMenuViewSkin() = default;

@@ -82,8 +82,12 @@ struct NqMenuViewCore : NqHeapObject {
     bool isGrid() const { return fSkin.fMenuType == NqMenuViewSkin::kMenuGrid; }
     bool hasField(int32_t f) const { return fFields[f] != 255; }
     int32_t fieldInt(int32_t f, uint16_t item);
-    bool isDisabled(uint16_t item) { return hasField(kDisabledField) && fieldInt(kDisabledField, item); }
-    bool hasSeparator(uint16_t item) { return hasField(kSeparatorField) && fieldInt(kSeparatorField, item); }
+    bool isDisabled(uint16_t item) {
+        return hasField(kDisabledField) && fieldInt(kDisabledField, item);
+    }
+    bool hasSeparator(uint16_t item) {
+        return hasField(kSeparatorField) && fieldInt(kSeparatorField, item);
+    }
 
     // --- layout, scrolling and navigation ---
     void relayout();
@@ -124,8 +128,7 @@ struct NqMenuViewCore : NqHeapObject {
     // --- drawing ---
     void draw(NqCanvas* canvas);
     void drawItems(NqCanvas* canvas, const NqRect& clip);
-    void drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, const NqRect& cell,
-                  uint16_t item);
+    void drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, const NqRect& cell, uint16_t item);
     void measureBox(const NqMenuBoxElement& box, uint16_t item, int32_t* width, int32_t* height);
     void alignInCell(NqRect* cell, int32_t width, int32_t height, int32_t align, int32_t baseline,
                      bool vertical);

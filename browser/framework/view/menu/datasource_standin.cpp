@@ -84,8 +84,8 @@ void NqDataSourceProxy::sourceChanged(int32_t code, int32_t row) {
 
 NqTextMarquee::NqTextMarquee(NqView* view, int32_t mode) : fView(view), fMode(mode) {}
 
-void NqTextMarquee::draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x,
-                         int32_t y, int32_t width, const NqPaint& paint, uint32_t anchor) {
+void NqTextMarquee::draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x, int32_t y,
+                         int32_t width, const NqPaint& paint, uint32_t anchor) {
     NqAutoCanvasRestore restore(canvas);
     NqRect clip;
     clip.set(x, y - paint.getTextSize(), x + width, y + paint.getTextSize());

@@ -16,7 +16,12 @@ class NqView;
 
 class NqDataSource : public NqEventSink {
   public:
-    enum FieldKind : int32_t { kAllFields = 0, kImageFields = 1, kStringFields = 2, kIntFields = 3 };
+    enum FieldKind : int32_t {
+        kAllFields = 0,
+        kImageFields = 1,
+        kStringFields = 2,
+        kIntFields = 3
+    };
     NqDataSource() = default;
     virtual int32_t getRowCount();
     virtual int32_t getFieldCount(int32_t kind);

@@ -349,8 +349,7 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
         }
         case E::kImagePartElement: {
             auto* p = static_cast<const NqMenuImagePartElement*>(el);
-            if (p->fBaseline)
-                c.top = c.top + p->fBaseline - p->fHeight;
+            if (p->fBaseline) c.top = c.top + p->fBaseline - p->fHeight;
             c.bottom = c.top + p->fHeight;
             NQ_ASSERT(p->fWidth == c.width());
             NqRect src{p->fX, p->fY, p->fX + (p->fWidth >> 16), p->fY + (p->fHeight >> 16)};
@@ -384,7 +383,8 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
             if (ix->fStyle == 1 && parts != NqMenuViewSkin::kNoIndexNumbers && ui) {
                 int32_t w, h;
                 ui->getPartSize(16, &w, &h);
-                int32_t state = number + (selected ? (parts == NqMenuViewSkin::k12_IndexNumbers ? 12 : 10) : 0);
+                int32_t state =
+                    number + (selected ? (parts == NqMenuViewSkin::k12_IndexNumbers ? 12 : 10) : 0);
                 ui->drawPartAt(canvas, whole(c.left + (c.width() - w) / 2),
                                whole(c.top + (c.height() - h) / 2), 16, state);
             } else {
@@ -519,7 +519,8 @@ void NqMenuViewCore::alignInCell(NqRect* cell, int32_t w, int32_t h, int32_t ali
         int32_t pos = align == E::kAlignStart    ? start
                       : align == E::kAlignMiddle ? start + whole((mainLen - size) / 2)
                                                  : start + mainLen - size;
-        int32_t crossStart = vertical ? c.left : c.top, crossLen = vertical ? c.width() : c.height();
+        int32_t crossStart = vertical ? c.left : c.top,
+                crossLen = vertical ? c.width() : c.height();
         int32_t crossSize = vertical ? w : h;
         int32_t cross = baseline ? crossStart + baseline - crossSize
                                  : crossStart + whole((crossLen - crossSize) / 2);

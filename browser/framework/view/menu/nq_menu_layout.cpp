@@ -418,8 +418,7 @@ bool NqMenuViewCore::move(int32_t d) {
             if (d == kUp && row == 0 && next != 0) top = (top - 1 + count) % count;
         } else if (style == S::kScrollOem2) {
             int32_t m = rows / 2;
-            if (rowOfItem(fSelection) == m)
-                top = next >= m ? next - m : next + count + 1 - m;
+            if (rowOfItem(fSelection) == m) top = next >= m ? next - m : next + count + 1 - m;
         }
     } else if (row < 0) {
         if (style == S::kScrollRoll || style == S::kScrollOem2) {
@@ -634,7 +633,7 @@ void NqMenuArrowView::onDraw(NqCanvas* canvas) {
     int32_t part = fDir == kN_DirBit ? 45 : fDir == kS_DirBit ? 46 : fDir == kE_DirBit ? 47 : 48;
     int32_t w, h;
     skin->getPartSize(part, &w, &h);
-    skin->drawPartAt(canvas, ((getWidth() - w) / 2) & ~0xFFFF, ((getHeight() - h) / 2) & ~0xFFFF, part,
-                     0);
+    skin->drawPartAt(canvas, ((getWidth() - w) / 2) & ~0xFFFF, ((getHeight() - h) / 2) & ~0xFFFF,
+                     part, 0);
     skin->Release();
 }

@@ -16,8 +16,8 @@ const char* const NqMenuViewSkin::kScrollStyleWords =
 
 namespace {
 
-const char* const kStateNames[7] = {"normal",   "selected",          "zoomed",   "disabled",
-                                    "disabled-selected", "separator", "details"};
+const char* const kStateNames[7] = {
+    "normal", "selected", "zoomed", "disabled", "disabled-selected", "separator", "details"};
 
 void read_list(const Node* e, const char* name, const char* words, int32_t* field) {
     int32_t v = NqRODom::findAttrList(e, name, words, ';');
@@ -255,7 +255,7 @@ void NqMenuViewSkin::ReadBox(const NqRODom* dom, const Node* e, NqMenuBoxElement
 }
 
 NqMenuBoxElement* NqMenuViewSkin::stateBox(const char* name) {
-    NqMenuBoxElement* boxes[7] = {&fNormal,   &fSelected,  &fZoomed, &fDisabled,
+    NqMenuBoxElement* boxes[7] = {&fNormal,           &fSelected,  &fZoomed, &fDisabled,
                                   &fDisabledSelected, &fSeparator, &fDetails};
     for (int32_t i = 0; i < 7; i++)
         if (!strcmp(name, kStateNames[i])) return boxes[i];

@@ -128,8 +128,7 @@ int32_t NqMenuView::getSelection() {
 
 bool NqMenuView::setSelection(int32_t index) {
     if (!NQ_CHECK(index >= -1)) return false;
-    return fCore->select(index < 0 ? kInvalidIndex : uint16_t(index), kInvalidIndex,
-                         kInvalidIndex);
+    return fCore->select(index < 0 ? kInvalidIndex : uint16_t(index), kInvalidIndex, kInvalidIndex);
 }
 
 void NqMenuView::getScrollState(NqMenuScrollState* out) const {
@@ -181,8 +180,7 @@ void NqMenuView::setTextHint(const char* text) {
 }
 
 void NqMenuView::setField(int32_t field, int32_t column) {
-    if (!NQ_CHECK_MSG(field >= 0 && field < Core::kFieldCount, "!\"illegal field type\""))
-        return;
+    if (!NQ_CHECK_MSG(field >= 0 && field < Core::kFieldCount, "!\"illegal field type\"")) return;
     fCore->fFields[field] = uint8_t(column < 0 || column > 255 ? 255 : column);
 }
 
@@ -240,13 +238,15 @@ void NqMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     if (dom->getAttrInts(node, "column-count", &v, 1) == 1) c->fColCount = uint16_t(v);
     bool b;
     if (dom->findBool(node, "is-framed", &b)) c->fFramed = b;
-    if (dom->findBool(node, "auto-width", &b)) c->fAutoSize = uint8_t(b ? c->fAutoSize | 1 : c->fAutoSize & ~1);
-    if (dom->findBool(node, "auto-height", &b)) c->fAutoSize = uint8_t(b ? c->fAutoSize | 2 : c->fAutoSize & ~2);
+    if (dom->findBool(node, "auto-width", &b))
+        c->fAutoSize = uint8_t(b ? c->fAutoSize | 1 : c->fAutoSize & ~1);
+    if (dom->findBool(node, "auto-height", &b))
+        c->fAutoSize = uint8_t(b ? c->fAutoSize | 2 : c->fAutoSize & ~2);
     if (dom->findBool(node, "autosize", &b)) c->fAutoSize = b ? 3 : 0;
     if (dom->findBool(node, "tagged-text", &b)) c->fTaggedText = b;
     if (dom->findBool(node, "auto-mark", &b) && b) setAutoMark(true);
     static const char* const kFieldNames[Core::kFieldCount] = {
-        "checkmark", "childmark", "separator",    "disabled",
+        "checkmark", "childmark",  "separator",    "disabled",
         "zoomed",    "text-style", "index-number", "markable"};
     for (int32_t f = 0; f < Core::kFieldCount; f++)
         if (dom->getAttrInts(node, kFieldNames[f], &v, 1) == 1) setField(f, v);
