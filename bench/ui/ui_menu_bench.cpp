@@ -99,11 +99,14 @@ void pixman_frame() {
     pixman_image_unref(ink[1]);
 }
 
+// A press and release of down, then a millisecond on the fake clock, so that the timers the
+// key starts (its repeat and the layer's focus scrolling) fall due and go as on the handset
+// instead of piling up.
 void menu_frame() {
     uidemo::harness_key(211, true);
     uidemo::harness_run(0);
     uidemo::harness_key(211, false);
-    uidemo::harness_run(0);
+    uidemo::harness_run(1);
 }
 
 void BM_PixmanMenuFrames(benchmark::State& state) {
