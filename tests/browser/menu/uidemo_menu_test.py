@@ -71,6 +71,16 @@ class MenuSceneTest(unittest.TestCase):
         for x, y, w, h in s.repaints(after=5):
             self.assertTrue(x >= 0 and y >= 0 and x + w <= MENU_W and y + h <= 80, (x, y, w, h))
 
+    def test_step_without_scrolling_repaints_its_two_rows(self):
+        s = Session("wrap", 10, "wait 10\nkey down\n")
+        self.assertEqual(s.status, 0, s.err)
+        self.assertEqual(s.selects(), [(1, 0)])
+        rects = s.repaints(after=5)
+        self.assertTrue(rects)
+        top = min(y for _, y, _, _ in rects)
+        bottom = max(y + h for _, y, _, h in rects)
+        self.assertEqual((top, bottom), (0, 2 * ROW_H), rects)
+
     def test_none_stops_at_the_end(self):
         script = "".join("key down\n" for _ in range(9)) + "frame last\nkey down\nframe after\n"
         s = Session("none", 10, script)

@@ -257,6 +257,8 @@ void NqMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     }
     for (int32_t& s : c->fNormalSize)
         if (s < 0x10000) s = 0x10000;
+    // The menu's own "scrollbar-style" counts as the skin's did at construction.
+    setScrollbarMode(c->fSkin.fScrollbarStyle);
 }
 
 // --- events ----------------------------------------------------------------------------------
