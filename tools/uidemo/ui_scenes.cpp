@@ -14,6 +14,9 @@ namespace uidemo {
 // ui_scene_softkeys.cpp
 NqApplication* build_softkeys();
 void setup_softkeys(NqAppContainer* ac);
+// ui_scene_menu.cpp
+NqApplication* build_menu();
+void setup_menu(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -139,9 +142,17 @@ const Scene kScenes[] = {
      build_views, setup_views},
     {"softkeys", "OK and Cancel on the soft keys; 3 adds Edit and Send behind Options",
      build_softkeys, setup_softkeys},
+    {"menu", "a list menu of --items N rows in --style WORD; * inserts above the selection, # "
+             "removes it",
+     build_menu, setup_menu},
 };
 
 } // namespace
+
+SceneOptions& scene_options() {
+    static SceneOptions options;
+    return options;
+}
 
 const Scene* scenes(int32_t* count) {
     *count = int32_t(sizeof kScenes / sizeof kScenes[0]);

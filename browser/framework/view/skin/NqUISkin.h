@@ -12,6 +12,7 @@
 
 class NqCanvas;
 class NqImage;
+class NqMenuViewSkin;
 class NqRODom;
 struct NqRODomNode;
 class NqResources;
@@ -179,6 +180,8 @@ class NqUISkin : public NqRefCnt {
     const SoftKeys& softKeys() const { return fSoftKeys; }
     const Title& title() const { return fTitle; }
     const Progress& progress() const { return fProgress; }
+    // The skin-wide menu record, whose boxes stand in for those a menu leaves out.
+    const NqMenuViewSkin* menuSkin() const { return fMenuSkin; }
     int32_t scrollBarWidth() const { return fScrollBarWidth; }
     bool hasBitmapScrollBar() const { return !fNoBitmapScrollBar; }
 
@@ -220,6 +223,7 @@ class NqUISkin : public NqRefCnt {
     uint32_t fClockColors[3];
     bool fClockAnalog = true, fClockDigital = true;
     int32_t fMenuIndexParts = 0;
+    NqMenuViewSkin* fMenuSkin;
     NqImage** fImages = nullptr;
     int32_t fImageCount = 0;
     NqString fName;
