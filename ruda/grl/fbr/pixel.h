@@ -54,18 +54,15 @@ inline constexpr AlphaReciprocals kAlphaReciprocals{};
 
 // ARGB target: s over d with effective source alpha l, colours kept unpremultiplied: each
 // component mixed, then divided by the resulting alpha A as x * 256 / (A + 1), 255 beyond A.
+// Red and blue are mixed together in one word (each sum stays below 2^16).
 inline u32 blend_argb(u32 s, u32 d, u32 l) {
-    u32 ad = d >> 24, nl = 255 - l;
-    u32 A = (l + ((nl * ad) >> 8)) & 0xFF;
+    u32 nl = 255 - l;
+    u32 A = (l + ((nl * (d >> 24)) >> 8)) & 0xFF;
+    u32 rb = (((s & 0xFF00FF) * l + (d & 0xFF00FF) * nl + 0xFF00FF) >> 8) & 0xFF00FF;
+    u32 g = ((s >> 8 & 0xFF) * l + (d >> 8 & 0xFF) * nl + 255) >> 8;
     u64 m = kAlphaReciprocals.v[A];
-    u32 out = A << 24;
-    for (int sh = 0; sh <= 16; sh += 8) {
-        u32 x = (l * (s >> sh & 0xFF) + nl * (d >> sh & 0xFF) + 255) >> 8;
-        // Without a branch: which way it goes follows the pixels.
-        u32 q = u32((x * m) >> 24), over = 0u - u32(x > A);
-        out |= ((q & ~over) | (255 & over)) << sh;
-    }
-    return out;
+    auto divide = [A, m](u32 x) { return x > A ? 255u : u32((x * m) >> 24); };
+    return A << 24 | divide(rb >> 16) << 16 | divide(g) << 8 | divide(rb & 0xFF);
 }
 
 // Weight of a source alpha (or coverage) v drawn with the renderer's alpha.

@@ -106,29 +106,38 @@ bool yuv_rows_straight(const Planes& p, Dest16& d, s32 ax, s32 bx, s32 y, s32 ro
     return true;
 }
 
-// An 8 x 8 block at (x, y) (x even) of a full-size picture drawn with swapped axes: each
-// destination column is part of one luma row, so the block's luma is eight runs of eight bytes,
-// converted as rows and turned. Sgx and sgy are the signs of the mirrored axes; Odd tells that
-// the block's first luma column starts in the middle of a chroma sample (with an even scanline,
-// the same for every row of the block).
+// A block of 16 destination rows by 8 columns at (x, y) (x even) of a full-size picture drawn
+// with swapped axes: each destination column is part of one luma row, so the block's luma is
+// eight runs of sixteen bytes, converted as rows (two luma rows of a pixel pair share their
+// chroma) and turned. Sgx and sgy are the signs of the mirrored axes; Odd tells that the block's
+// first luma column starts in the middle of a chroma sample (with an even scanline, the same
+// for every row of the block).
 template <s32 Sgx, s32 Sgy, bool Odd>
 void yuv_block_swapped(const Planes& p, Dest16& d, s32 x, s32 y, s32 cmin, s32 iy0) {
     const lanes::Multipliers& k = lanes::multipliers();
-    lanes::U16x8 m[8];
+    lanes::U16x8 rows[2][8]; // [source columns 0-7, 8-15][destination column]
     for (s32 j = 0; j < 8; j += 2) {
         // Both columns of a pair take the chroma of the pair's first luma row.
         s32 iyf = iy0 + Sgy * j;
-        s64 c0 = (s64(cmin) + s64(p.scan) * (iyf / 2)) / 2;
-        lanes::ChromaTerms ct = lanes::chroma_terms(k, lanes::chroma_run<Odd>(p.U + c0),
-                                                    lanes::chroma_run<Odd>(p.V + c0));
+        const u8* U = p.U + (s64(cmin) + s64(p.scan) * (iyf / 2)) / 2;
+        const u8* V = p.V + (U - p.U);
+        lanes::ChromaTerms lo = lanes::chroma_terms(k, lanes::chroma_run<Odd>(U),
+                                                    lanes::chroma_run<Odd>(V));
+        lanes::ChromaTerms hi = lanes::chroma_terms(k, lanes::chroma_run<Odd>(U + 4),
+                                                    lanes::chroma_run<Odd>(V + 4));
         for (s32 h = 0; h < 2; h++) {
             const u8* Yr = p.Y + s64(iyf + Sgy * h) * p.scan + cmin;
-            m[j + h] = lanes::rgb565_lanes(k, lanes::load8(Yr), ct);
+            rows[0][j + h] = lanes::rgb565_lanes(k, lanes::load8(Yr), lo);
+            rows[1][j + h] = lanes::rgb565_lanes(k, lanes::load8(Yr + 8), hi);
         }
     }
-    lanes::transpose8(m);
-    for (s32 r = 0; r < 8; r++)
-        memcpy(d.at(x, y + (Sgx > 0 ? r : 7 - r)), &m[r], 16);
+    for (s32 half = 0; half < 2; half++) {
+        lanes::transpose8(rows[half]);
+        for (s32 r = 0; r < 8; r++) {
+            s32 c = 8 * half + r; // source column cmin + c
+            memcpy(d.at(x, y + (Sgx > 0 ? c : 15 - c)), &rows[half][r], 16);
+        }
+    }
 }
 
 // The block at (x, y) through the fast form, or false (nothing drawn) when some of its luma lies
@@ -136,7 +145,7 @@ void yuv_block_swapped(const Planes& p, Dest16& d, s32 x, s32 y, s32 cmin, s32 i
 bool yuv_block(const Planes& p, Dest16& d, s32 x, s32 y, s32 px, s32 py, u32 flags) {
     bool mx = flags & FBR_MIRROR_X, my = flags & FBR_MIRROR_Y;
     s32 ix0 = mx ? py - y : y - py, iy0 = my ? px - x : x - px;
-    s32 cmin = mx ? ix0 - 7 : ix0, iymin = my ? iy0 - 7 : iy0;
+    s32 cmin = mx ? ix0 - 15 : ix0, iymin = my ? iy0 - 7 : iy0;
     if (cmin < 0 || iymin < 0 || p.scan <= 0 || (p.scan & 1)) return false;
     using Block = void (*)(const Planes&, Dest16&, s32, s32, s32, s32);
     static constexpr Block kBlocks[8] = {
@@ -176,18 +185,18 @@ void yuv_rect(Fbr* r, const Planes& p, s32 x0, s32 y0, s32 x1, s32 y1, s32 px, s
             y += n;
         }
     } else if (!p.half && (flags & FBR_SWAP)) {
-        s32 bw = ax + ((bx - ax) & ~7), bh = y0 + (rows & ~7);
-        for (s32 y = y0; y < yend; y += 8) {
-            if (y + 8 > bh) {
+        s32 bw = ax + ((bx - ax) & ~7), bh = y0 + (rows & ~15);
+        for (s32 y = y0; y < yend; y += 16) {
+            if (y + 16 > bh) {
                 for (s32 yy = y; yy < yend; yy++)
                     yuv_pairs(p, d, ax, bx, yy, px, py, flags);
                 continue;
             }
             for (s32 x = ax; x < bw; x += 8)
                 if (!yuv_block(p, d, x, y, px, py, flags))
-                    for (s32 yy = y; yy < y + 8; yy++)
+                    for (s32 yy = y; yy < y + 16; yy++)
                         yuv_pairs(p, d, x, x + 8, yy, px, py, flags);
-            for (s32 yy = y; yy < y + 8; yy++)
+            for (s32 yy = y; yy < y + 16; yy++)
                 yuv_pairs(p, d, bw, bx, yy, px, py, flags);
         }
     } else {
