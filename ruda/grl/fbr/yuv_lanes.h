@@ -47,7 +47,8 @@ inline S16x8 clamp_lanes(S16x8 v, s16 top) {
 
 inline U16x8 rgb565_lanes(const Multipliers& k, S16x8 y, const ChromaTerms& c) {
     S16x8 y37 = y * k.y37, y104 = y * k.y104;
-    S16x8 r = (y37 + c.ra + S16x8(U16x8(y104 + c.rb) >> 8)) >> 8;
+    // 104 Y + 67 V reaches 43605: an unsigned sum.
+    S16x8 r = (y37 + c.ra + S16x8((U16x8(y104) + U16x8(c.rb)) >> 8)) >> 8;
     S16x8 g = (y37 + y37 + c.ga + ((y104 + c.gb) >> 7)) >> 8;
     S16x8 b = (y37 + c.ba + ((y104 + c.bb) >> 8)) >> 8;
     return U16x8(clamp_lanes(r, 31) << 11) | U16x8(clamp_lanes(g, 63) << 5) |
