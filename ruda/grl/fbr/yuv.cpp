@@ -121,10 +121,17 @@ void yuv_block_swapped(const Planes& p, Dest16& d, s32 x, s32 y, s32 cmin, s32 i
         s32 iyf = iy0 + Sgy * j;
         const u8* U = p.U + (s64(cmin) + s64(p.scan) * (iyf / 2)) / 2;
         const u8* V = p.V + (U - p.U);
-        lanes::ChromaTerms lo = lanes::chroma_terms(k, lanes::chroma_run<Odd>(U),
-                                                    lanes::chroma_run<Odd>(V));
-        lanes::ChromaTerms hi = lanes::chroma_terms(k, lanes::chroma_run<Odd>(U + 4),
-                                                    lanes::chroma_run<Odd>(V + 4));
+        lanes::ChromaTerms lo, hi;
+        if constexpr (Odd) {
+            lo = lanes::chroma_terms(k, lanes::chroma_run<true>(U), lanes::chroma_run<true>(V));
+            hi = lanes::chroma_terms(k, lanes::chroma_run<true>(U + 4),
+                                     lanes::chroma_run<true>(V + 4));
+        } else {
+            // The sixteen columns read eight whole samples.
+            lanes::ChromaTerms c = lanes::chroma_terms(k, lanes::load8(U), lanes::load8(V));
+            lo = lanes::terms_low(c);
+            hi = lanes::terms_high(c);
+        }
         for (s32 h = 0; h < 2; h++) {
             const u8* Yr = p.Y + s64(iyf + Sgy * h) * p.scan + cmin;
             rows[0][j + h] = lanes::rgb565_lanes(k, lanes::load8(Yr), lo);

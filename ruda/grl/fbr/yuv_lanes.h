@@ -68,6 +68,16 @@ inline S16x8 pairs_high(S16x8 c) {
     return __builtin_shufflevector(c, c, 4, 4, 5, 5, 6, 6, 7, 7);
 }
 
+// The terms of samples 0-3 (4-7) of c, each twice: the chroma of eight luma columns.
+inline ChromaTerms terms_low(const ChromaTerms& c) {
+    return ChromaTerms{pairs_low(c.ra), pairs_low(c.rb), pairs_low(c.ga),
+                       pairs_low(c.gb), pairs_low(c.ba), pairs_low(c.bb)};
+}
+inline ChromaTerms terms_high(const ChromaTerms& c) {
+    return ChromaTerms{pairs_high(c.ra), pairs_high(c.rb), pairs_high(c.ga),
+                       pairs_high(c.gb), pairs_high(c.ba), pairs_high(c.bb)};
+}
+
 // The chroma of eight luma columns c .. c + 7 whose samples are c / 2: the four samples at p
 // for an even c, the five at p for an odd one (the first for one column). Reads only those.
 template <bool Odd> inline S16x8 chroma_run(const u8* p) {
@@ -87,10 +97,7 @@ template <bool Odd> inline S16x8 chroma_run(const u8* p) {
 inline void row16(const Multipliers& k, const u8* y, const u8* y2, const u8* u, const u8* v,
                   u16* out, u16* out2, int rows) {
     ChromaTerms c = chroma_terms(k, load8(u), load8(v));
-    ChromaTerms lo{pairs_low(c.ra), pairs_low(c.rb), pairs_low(c.ga),
-                   pairs_low(c.gb), pairs_low(c.ba), pairs_low(c.bb)};
-    ChromaTerms hi{pairs_high(c.ra), pairs_high(c.rb), pairs_high(c.ga),
-                   pairs_high(c.gb), pairs_high(c.ba), pairs_high(c.bb)};
+    ChromaTerms lo = terms_low(c), hi = terms_high(c);
     for (int i = 0; i < rows; i++, y = y2, out = out2) {
         U16x8 a = rgb565_lanes(k, load8(y), lo), b = rgb565_lanes(k, load8(y + 8), hi);
         memcpy(out, &a, 16);
