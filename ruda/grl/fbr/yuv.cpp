@@ -193,19 +193,16 @@ void yuv_rect(Fbr* r, const Planes& p, s32 x0, s32 y0, s32 x1, s32 y1, s32 px, s
         }
     } else if (!p.half && (flags & FBR_SWAP)) {
         s32 bw = ax + ((bx - ax) & ~7), bh = y0 + (rows & ~15);
-        for (s32 y = y0; y < yend; y += 16) {
-            if (y + 16 > bh) {
-                for (s32 yy = y; yy < yend; yy++)
-                    yuv_pairs(p, d, ax, bx, yy, px, py, flags);
-                continue;
-            }
-            for (s32 x = ax; x < bw; x += 8)
+        // Blocks column by column, so that the luma rows are read in order.
+        for (s32 x = ax; x < bw; x += 8)
+            for (s32 y = y0; y < bh; y += 16)
                 if (!yuv_block(p, d, x, y, px, py, flags))
                     for (s32 yy = y; yy < y + 16; yy++)
                         yuv_pairs(p, d, x, x + 8, yy, px, py, flags);
-            for (s32 yy = y; yy < y + 16; yy++)
-                yuv_pairs(p, d, bw, bx, yy, px, py, flags);
-        }
+        for (s32 y = y0; y < bh; y++)
+            yuv_pairs(p, d, bw, bx, y, px, py, flags);
+        for (s32 y = bh; y < yend; y++)
+            yuv_pairs(p, d, ax, bx, y, px, py, flags);
     } else {
         for (s32 y = y0; y < yend; y++)
             yuv_pairs(p, d, ax, bx, y, px, py, flags);
