@@ -105,12 +105,13 @@ TEST(YuvBlit, EveryRotationAndPlacementMatchesThePairWalk) {
         std::vector<GrlBox> clip;
     } cases[] = {
         {40, 30, 40, {{0, 0, W, H}}},
-        {37, 29, 38, {{0, 0, W, H}}},              // odd source sides
-        {48, 40, 47, {{0, 0, W, H}}},              // odd scanline
+        {37, 29, 38, {{0, 0, W, H}}},                                     // odd source sides
+        {48, 40, 47, {{0, 0, W, H}}},                                     // odd scanline
         {33, 33, 64, {{3, 1, 20, 40}, {25, 1, 58, 40}, {0, 44, 61, 51}}}, // several boxes
         {56, 50, 56, {{1, 0, 60, 7}, {2, 7, 59, 53}}},
     };
-    s32 placements[][2] = {{0, 0}, {1, 1}, {5, 2}, {-7, -3}, {-20, 9}, {12, -15}, {30, 40}, {8, 50}};
+    s32 placements[][2] = {{0, 0},   {1, 1},    {5, 2},   {-7, -3},
+                           {-20, 9}, {12, -15}, {30, 40}, {8, 50}};
     s32 n = 0;
     for (const Case& c : cases) {
         Picture pic = picture(rng, c.scan, 2 * c.sh + 8);

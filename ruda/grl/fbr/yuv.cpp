@@ -21,11 +21,11 @@ u32 fbr_yuv_to_565(u32 Y, u32 U, u32 V) {
 namespace {
 
 const fbr::lanes::Multipliers kMultipliers = {
-    {37, 37, 37, 37, 37, 37, 37, 37},         {104, 104, 104, 104, 104, 104, 104, 104},
-    {51, 51, 51, 51, 51, 51, 51, 51},         {67, 67, 67, 67, 67, 67, 67, 67},
-    {25, 25, 25, 25, 25, 25, 25, 25},         {52, 52, 52, 52, 52, 52, 52, 52},
-    {18, 18, 18, 18, 18, 18, 18, 18},         {30, 30, 30, 30, 30, 30, 30, 30},
-    {65, 65, 65, 65, 65, 65, 65, 65},         {49, 49, 49, 49, 49, 49, 49, 49}};
+    {37, 37, 37, 37, 37, 37, 37, 37}, {104, 104, 104, 104, 104, 104, 104, 104},
+    {51, 51, 51, 51, 51, 51, 51, 51}, {67, 67, 67, 67, 67, 67, 67, 67},
+    {25, 25, 25, 25, 25, 25, 25, 25}, {52, 52, 52, 52, 52, 52, 52, 52},
+    {18, 18, 18, 18, 18, 18, 18, 18}, {30, 30, 30, 30, 30, 30, 30, 30},
+    {65, 65, 65, 65, 65, 65, 65, 65}, {49, 49, 49, 49, 49, 49, 49, 49}};
 const fbr::lanes::Multipliers* volatile g_multipliers = &kMultipliers;
 
 } // namespace
@@ -76,8 +76,8 @@ inline s64 chroma_index(s32 ix, s32 iy, s32 scan) {
 // row or two that read the same chroma row: the pairs from the first one whose luma is inside
 // the picture, sixteen pixels at a time, then the rest pair by pair. False where the fast form
 // does not hold (the caller draws the rows).
-bool yuv_rows_straight(const Planes& p, Dest16& d, s32 ax, s32 bx, s32 y, s32 rows, s32 px,
-                       s32 py, u32 flags) {
+bool yuv_rows_straight(const Planes& p, Dest16& d, s32 ax, s32 bx, s32 y, s32 rows, s32 px, s32 py,
+                       u32 flags) {
     s32 iy = fbr_inv_y(flags, 0, y - py), iy2 = fbr_inv_y(flags, 0, y + rows - 1 - py);
     if (p.scan <= 0) return false;
     if (iy < 0 || iy2 < 0) return rows == 1; // no pixel of the row reads the picture
@@ -94,8 +94,7 @@ bool yuv_rows_straight(const Planes& p, Dest16& d, s32 ax, s32 bx, s32 y, s32 ro
     s32 n = bx - x;
     s32 i = 0;
     for (; i + 16 <= n; i += 16)
-        lanes::row16(k, Yr + i, Yr2 + i, p.U + c + i / 2, p.V + c + i / 2, out + i, out2 + i,
-                     rows);
+        lanes::row16(k, Yr + i, Yr2 + i, p.U + c + i / 2, p.V + c + i / 2, out + i, out2 + i, rows);
     for (; i < n; i += 2) {
         u32 cu = p.U[c + i / 2], cv = p.V[c + i / 2];
         out[i] = u16(fbr_yuv_to_565(Yr[i], cu, cv));
@@ -156,9 +155,9 @@ bool yuv_block(const Planes& p, Dest16& d, s32 x, s32 y, s32 px, s32 py, u32 fla
     if (cmin < 0 || iymin < 0 || p.scan <= 0 || (p.scan & 1)) return false;
     using Block = void (*)(const Planes&, Dest16&, s32, s32, s32, s32);
     static constexpr Block kBlocks[8] = {
-        yuv_block_swapped<1, 1, false>,  yuv_block_swapped<1, 1, true>,
-        yuv_block_swapped<-1, 1, false>, yuv_block_swapped<-1, 1, true>,
-        yuv_block_swapped<1, -1, false>, yuv_block_swapped<1, -1, true>,
+        yuv_block_swapped<1, 1, false>,   yuv_block_swapped<1, 1, true>,
+        yuv_block_swapped<-1, 1, false>,  yuv_block_swapped<-1, 1, true>,
+        yuv_block_swapped<1, -1, false>,  yuv_block_swapped<1, -1, true>,
         yuv_block_swapped<-1, -1, false>, yuv_block_swapped<-1, -1, true>};
     kBlocks[(my ? 4 : 0) + (mx ? 2 : 0) + (cmin & 1)](p, d, x, y, cmin, iy0);
     return true;

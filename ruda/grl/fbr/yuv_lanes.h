@@ -34,9 +34,12 @@ struct ChromaTerms {
 };
 
 inline ChromaTerms chroma_terms(const Multipliers& k, S16x8 u, S16x8 v) {
-    return ChromaTerms{v * k.v51 - 7160,        v * k.v67,
-                       8707 - u * k.u25 - v * k.v52, S16x8{} - u * k.u18 - v * k.v30,
-                       u * k.u65 - 8894,        S16x8{} - u * k.u49};
+    return ChromaTerms{v * k.v51 - 7160,
+                       v * k.v67,
+                       8707 - u * k.u25 - v * k.v52,
+                       S16x8{} - u * k.u18 - v * k.v30,
+                       u * k.u65 - 8894,
+                       S16x8{} - u * k.u49};
 }
 
 inline S16x8 clamp_lanes(S16x8 v, s16 top) {

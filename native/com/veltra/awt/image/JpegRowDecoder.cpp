@@ -312,8 +312,8 @@ u32 step(u32 object, bool rows) {
         u16* out = native_fields<u16>(array);
         if (!scaled) {
             u32 at = line * d->output_width;
-            JSAMPROW into = at + d->output_width <= room ? reinterpret_cast<JSAMPROW>(out + at)
-                                                         : r->row[0];
+            JSAMPROW into =
+                at + d->output_width <= room ? reinterpret_cast<JSAMPROW>(out + at) : r->row[0];
             if (jpeg_read_scanlines(d, &into, 1) != 1) return 0;
             continue;
         }
