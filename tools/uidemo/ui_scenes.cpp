@@ -14,6 +14,9 @@ namespace uidemo {
 // ui_scene_softkeys.cpp
 NqApplication* build_softkeys();
 void setup_softkeys(NqAppContainer* ac);
+// ui_scene_dialogs.cpp
+NqApplication* build_dialogs();
+void setup_dialogs(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -139,6 +142,8 @@ const Scene kScenes[] = {
      build_views, setup_views},
     {"softkeys", "OK and Cancel on the soft keys; 3 adds Edit and Send behind Options",
      build_softkeys, setup_softkeys},
+    {"dialogs", "a notice (1), a progress dialog (2), a radio group (3) shown by a worker",
+     build_dialogs, setup_dialogs},
 };
 
 } // namespace

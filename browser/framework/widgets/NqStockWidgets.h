@@ -1,0 +1,9 @@
+// The stock widgets this module makes for the widget factory: radio groups (3), progress bars
+// (7), progress lines (8) and scroll bars (9); nil for other types.
+#pragma once
+
+#include <cstdint>
+
+class NqView;
+
+NqView* NqStockWidgets_Create(int32_t type, uint32_t flags);

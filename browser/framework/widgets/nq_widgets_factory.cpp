@@ -1,0 +1,19 @@
+// The widget factory's makers for this module's widgets.
+#include "browser/framework/widgets/NqProgressWidget.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "browser/framework/widgets/NqStockWidgets.h"
+
+NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
+    switch (type) {
+    case 3:
+        return NqRadioGroupWidget::Create(flags);
+    case 7:
+        return NqProgressWidget::Create(flags);
+    case 8:
+        return NqProgressView::Create(flags);
+    case 9:
+        return NqScrollBar::Create(flags);
+    default:
+        return nullptr;
+    }
+}
