@@ -32,6 +32,8 @@ void offer_select(NqView* widget, bool gained) {
         if (layer->getFocusView() == widget) layer->setFocusViewSoftKeys(nullptr, false);
         return;
     }
+    NqWidgetSoftKeyCmds* cmds = NqWidget::GetDefaultSoftKeyCmds();
+    if (!cmds || !cmds->find(int32_t(kSelectCommand))) return; // the handset offers none
     NqSoftKeys* set = new NqSoftKeys;
     if (NqWidget::addSoftKeyCmd(widget, nullptr, set, int32_t(kSelectCommand)))
         layer->setFocusViewSoftKeys(set, false);
@@ -287,7 +289,8 @@ void NqRadioGroupWidget::sizeChanged() {
 }
 
 bool NqRadioGroupWidget::HandleEvent(NqEvent* event) {
-    if (NqWidgetEvent::TypeOf(event) == NqWidgetEvent::kChecked) {
+    if (event->getType() == kWidget_NqEvent &&
+        NqWidgetEvent::TypeOf(event) == NqWidgetEvent::kChecked) {
         NqView* radio = static_cast<NqView*>(NqEventSink::Lookup(event->getFast32()));
         if (!radio || radio->getParent() != this) return NqView::HandleEvent(event);
         uncheckOthers(static_cast<NqRadioWidget*>(radio));

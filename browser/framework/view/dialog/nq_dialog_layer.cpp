@@ -15,6 +15,8 @@
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/skin/nq_image.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
 #include "browser/framework/widgets/NqTextView.h"
@@ -139,6 +141,11 @@ bool NqDialogLayer::HandleEvent(NqEvent* event) {
             NqEvent::Post(copy);
         }
         NqDialog::Dismiss(fDialogID, nullptr);
+        return true;
+    }
+    // The soft-key handler asks which intent a back entry of this layer should show.
+    if (event->getType() == kSoftKeys_OpEventPriv && event->getFast16() == NqSKEvent::kGetBackIntent_Verb) {
+        if (fAllowUserDismissal) static_cast<NqSKEvent*>(event)->setBackIntent(NqSoftKeys::kBack_Intent);
         return true;
     }
     if (event->getType() == kKey_NqEvent && NqBaseKeyEvent::GetKey(event) == kEndKey) {

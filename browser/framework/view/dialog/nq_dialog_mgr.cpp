@@ -83,7 +83,13 @@ bool NqDialogMgr::Unregister(uint32_t dialogID, NqDialog* dialog) {
         NQ_ASSERT_MSG(item->fDialog == dialog, "item->fDialog == dialog");
         int32_t index = int32_t(item - g_items);
         memmove(item, item + 1, sizeof(Item) * size_t(g_count - index - 1));
-        g_count--;
+        // The table lives on the suite heap: an empty one is given back, so that nothing
+        // outlives a heap that stops.
+        if (--g_count == 0) {
+            NqFree(g_items);
+            g_items = nullptr;
+            g_capacity = 0;
+        }
     }
     g_lock.leave();
     return found;

@@ -1,0 +1,249 @@
+// The stock widgets on uidemo's host loop: radio groups and digit keys, the grid view's focus
+// moves, the progress bar's texts, ranges and ticks, and the scroll bar's thumb.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
+#include "browser/framework/view/widget/NqWidget.h"
+#include "browser/framework/widgets/NqGridView.h"
+#include "browser/framework/widgets/NqProgressWidget.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+// The widget events a listener hears: "KIND INDEX".
+class WidgetListener : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        NqWidgetEvent* w = NqWidgetEvent::FromEvent(e);
+        if (!w) return false;
+        heard.push_back(std::to_string(w->getWidgetType()) + " " + std::to_string(w->getIndex()));
+        return true;
+    }
+    std::vector<std::string> heard;
+};
+
+class Widgets : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        launch();
+        NqApplication::setTitleVisible(app_, false); // the application starts at the top
+        uidemo::harness_run(10);
+    }
+    void key(uint16_t code) {
+        uidemo::harness_key(code, true);
+        uidemo::harness_key(code, false);
+    }
+    uint16_t pixel(int32_t x, int32_t y) { return uidemo::harness_pixels()[y * 176 + x]; }
+};
+
+TEST_F(Widgets, DigitsSelectRadiosByPosition) {
+    NqView* made = NqWidget::Create(3, NqView::kVisible_Flag);
+    ASSERT_NE(made, nullptr);
+    auto* group = static_cast<NqRadioGroupWidget*>(made);
+    group->setSize(160 << 16, 0);
+    app_->adoptChildAt(group, 8 << 16, 8 << 16);
+    for (const char* label : {"R1", "R2", "R3", "R4", "R5"})
+        group->addRadio(label, group->countChildren());
+    WidgetListener* listener = new WidgetListener;
+    NqEventSink::AddListener(group, listener);
+    group->getChild(0)->takeFocus(true);
+    uidemo::harness_run(10);
+    // Radios stack top to bottom at the group's width.
+    EXPECT_EQ(group->getChild(1)->getY(), group->getChild(0)->getHeight());
+    EXPECT_EQ(group->getChild(4)->getWidth(), 160 << 16);
+    EXPECT_EQ(group->getHeight(), 5 * group->getChild(0)->getHeight());
+    struct Case {
+        uint16_t key;
+        int32_t selected;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {'3', 2, {"0 2"}}, // the third radio
+        {'0', 2, {}},      // a tenth radio does not exist
+        {'3', 2, {"0 2"}}, // checking it again is told again
+        {'5', 4, {"0 4"}},
+        {'6', 4, {}},
+    };
+    for (const Case& c : cases) {
+        listener->heard.clear();
+        key(c.key);
+        EXPECT_EQ(group->getSelected(), c.selected) << char(c.key);
+        EXPECT_EQ(listener->heard, c.heard) << char(c.key);
+    }
+    for (int32_t i = 0; i < 5; i++)
+        EXPECT_EQ(group->getRadio(i)->isChecked(), i == 4) << i;
+    EXPECT_STREQ(group->getLabel(2), "R3");
+    // Removing the selected radio leaves no selection.
+    group->removeRadio(4);
+    EXPECT_EQ(group->getSelected(), -1);
+    EXPECT_EQ(group->getFocusedIndex(), 0);
+    listener->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(Widgets, GridMovesWrapAroundTheTenCellTable) {
+    NqGridView grid(NqView::kVisible_Flag);
+    grid.setCellSize(18 << 16, 18 << 16);
+    grid.setCellCount(10);
+    grid.setWrapCount(4);
+    EXPECT_EQ(grid.getColumns(), 4);
+    EXPECT_EQ(grid.getRows(), 3);
+    struct Move {
+        int32_t from;
+        uint16_t key;
+        int32_t to;
+    };
+    const Move moves[] = {
+        {9, 233, 0}, {0, 232, 9}, {4, 233, 5}, {8, 211, 1}, {9, 211, 2}, {7, 211, 0},
+        {1, 211, 5}, {1, 210, 8}, {0, 210, 7}, {5, 210, 1}, {3, 210, 6}, {4, 48, -1},
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(grid.moveTarget(m.from, m.key), m.to) << m.from << " key " << m.key;
+    NqRect r;
+    grid.getCellBounds(9, &r);
+    EXPECT_EQ(r.left, 18 << 16);
+    EXPECT_EQ(r.top, 36 << 16);
+    EXPECT_EQ(grid.indexAt(3, 2), 7); // past the last cell: one row up
+    // No cells: no move, whatever the key (and no remainder by 0).
+    NqGridView empty(NqView::kVisible_Flag);
+    for (uint16_t k : {210, 211, 232, 233})
+        EXPECT_EQ(empty.moveTarget(0, k), -1);
+    empty.setWrapCount(4);
+    EXPECT_EQ(empty.moveTarget(0, 233), -1);
+    // No wrap count: one row of all the cells.
+    NqGridView row(NqView::kVisible_Flag);
+    row.setCellCount(3);
+    EXPECT_EQ(row.getRows(), 1);
+    EXPECT_EQ(row.moveTarget(2, 233), 0);
+    EXPECT_EQ(row.moveTarget(1, 211), 2);
+    // Fitting: whole cells across, at least one row.
+    grid.fitTo(80 << 16, 10 << 16);
+    EXPECT_EQ(grid.getColumns(), 4);
+    EXPECT_EQ(grid.getWidth(), 72 << 16);
+    EXPECT_EQ(grid.getHeight(), 18 << 16);
+}
+
+TEST_F(Widgets, GridKeysMoveTheFocusCellOnlyWithInnerFocus) {
+    NqGridView* grid = new NqGridView(NqView::kVisible_Flag);
+    grid->setCellSize(18 << 16, 18 << 16);
+    grid->setCellCount(10);
+    grid->setWrapCount(4);
+    grid->setAutoEdit(true);
+    app_->adoptChildAt(grid, 0, 0);
+    grid->takeFocus(true);
+    uidemo::harness_run(10);
+    EXPECT_EQ(grid->getFocusKind(), NqGridView::kInnerFocus);
+    EXPECT_EQ(grid->getFocusIndex(), 0);
+    key(232);
+    EXPECT_EQ(grid->getFocusIndex(), 9);
+    key(233);
+    EXPECT_EQ(grid->getFocusIndex(), 0);
+    key(210);
+    EXPECT_EQ(grid->getFocusIndex(), 7);
+}
+
+TEST_F(Widgets, ProgressTextsAndRanges) {
+    struct Case {
+        int32_t range, progress;
+        bool percent;
+        const char* text;
+        int32_t stored;
+    };
+    const Case cases[] = {
+        {200, 50, true, "25%", 50},   {200, 50, false, "50/200", 50},
+        {100, 300, true, "100%", 100}, {1000, 999, true, "99%", 999},
+        {100, 0, false, "0/100", 0},
+    };
+    for (const Case& c : cases) {
+        NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+        w->setPercent(c.percent);
+        w->setRange(c.range);
+        w->setProgress(c.progress);
+        NqString text;
+        w->getText(&text);
+        EXPECT_STREQ(text.text(), c.text) << c.range << " " << c.progress;
+        EXPECT_EQ(w->getProgress(), c.stored);
+        w->Release();
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Ranges of 0 and -1 draw the empty bar and divide by nothing; a full bar draws full.
+TEST_F(Widgets, ProgressRangeZeroShowsAnEmptyBar) {
+    // The built-in skin's bar: full is #3060C8, empty #C8C8C8.
+    const uint16_t full = uint16_t((0x30 >> 3) << 11 | (0x60 >> 2) << 5 | (0xC8 >> 3));
+    const uint16_t empty = uint16_t((0xC8 >> 3) << 11 | (0xC8 >> 2) << 5 | (0xC8 >> 3));
+    struct Case {
+        int32_t range, progress;
+        uint16_t middle;
+    };
+    const Case cases[] = {{0, 5, empty}, {-1, 5, empty}, {10, 10, full}, {10, 0, empty}};
+    for (const Case& c : cases) {
+        NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+        w->setAutosize(false);
+        w->setProgress(c.progress);
+        w->setRange(c.range);
+        w->setBoundsPixels(20, 40, 100, 8);
+        app_->adoptChild(w);
+        uidemo::harness_run(10);
+        EXPECT_EQ(pixel(70, 44), c.middle) << c.range;
+        w->removeFromParent();
+        uidemo::harness_run(10);
+    }
+    new_asserts(); // the refused ranges are reported
+}
+
+TEST_F(Widgets, ActivityTicksStopAtProgressZero) {
+    NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+    w->setMode(NqProgressWidget::kActivity_Mode);
+    w->setProgress(1);
+    w->setBoundsPixels(20, 40, 100, 8);
+    app_->adoptChild(w);
+    uidemo::harness_run(10);
+    EXPECT_EQ(w->getProgress(), 1);
+    uidemo::harness_run(350); // ticks every 100 ms move the phase by 2
+    EXPECT_EQ(w->getProgress(), 7);
+    w->setProgress(0);
+    uidemo::harness_run(500);
+    EXPECT_EQ(w->getProgress(), 0);
+    w->setProgress(1);
+    uidemo::harness_run(150);
+    EXPECT_EQ(w->getProgress(), 3);
+}
+
+TEST_F(Widgets, ProgressViewSwitchesBetweenActivityAndItsOwnBar) {
+    NqProgressView* v = NqProgressView::Create(NqView::kVisible_Flag);
+    EXPECT_NE(v->getActivityWidget(), nullptr);
+    v->setRange(10);
+    EXPECT_EQ(v->getActivityWidget(), nullptr);
+    EXPECT_EQ(v->countChildren(), 1);
+    v->setRange(0);
+    EXPECT_NE(v->getActivityWidget(), nullptr);
+    v->Release();
+}
+
+TEST_F(Widgets, ScrollThumbFollowsPageAndRange) {
+    struct Case {
+        int32_t value, range, page;
+        int32_t start, length;
+    };
+    // A 100-unit track starting at 4.
+    const Case cases[] = {
+        {0, 100, 25, 4, 25},  {50, 100, 25, 54, 25}, {90, 100, 25, 94, 10},
+        {0, 100, 100, 0, 0},  {0, 0, 0, 4, 100},     {200, 100, 10, 104, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t start, length;
+        NqScrollBar::ThumbSpan(4, 100, c.value, c.range, c.page, &start, &length);
+        EXPECT_EQ(start, c.start) << c.value << " " << c.range << " " << c.page;
+        EXPECT_EQ(length, c.length) << c.value << " " << c.range << " " << c.page;
+    }
+}
+
+} // namespace
