@@ -39,8 +39,8 @@ void start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start();
     NqMDict* ids = nullptr;
-    NqDialog* d = NqDialog::InflateText(&ids, reinterpret_cast<const char*>(data), int32_t(size),
-                                        0x08000001);
+    NqDialog* d =
+        NqDialog::InflateText(&ids, reinterpret_cast<const char*>(data), int32_t(size), 0x08000001);
     if (d) {
         for (int32_t i = 0; ids && i < ids->Count(); i++) {
             int32_t id = 0;

@@ -21,8 +21,15 @@ namespace uidemo {
 namespace {
 
 // What the scene's events tell the application (custom events, their 16-bit payload).
-enum : uint16_t { kShown = 1, kAction = 2, kDismissed = 3, kPicked = 4, kStartNotice = 5,
-                  kStartProgress = 6, kStep = 7 };
+enum : uint16_t {
+    kShown = 1,
+    kAction = 2,
+    kDismissed = 3,
+    kPicked = 4,
+    kStartNotice = 5,
+    kStartProgress = 6,
+    kStep = 7
+};
 constexpr uint32_t kRadioOK = 1, kRadioCancel = 2;
 const char kPickParam[] = "uidemo-pick";
 
@@ -145,8 +152,8 @@ class DialogsApp : public NqApplication {
     bool onKey(NqEvent* e) override {
         uint16_t key = NqBaseKeyEvent::GetKey(e);
         if (key == '1' || key == '2') {
-            NqEvent* start = note_event(key == '1' ? kStartNotice : kStartProgress,
-                                        g_worker->getSinkID());
+            NqEvent* start =
+                note_event(key == '1' ? kStartNotice : kStartProgress, g_worker->getSinkID());
             start->setFast32(getSinkID());
             NqEvent::Post(start);
             return true;

@@ -1,4 +1,5 @@
-// The stock widgets this module makes for the widget factory: radio groups (3), progress bars
+// The stock widgets this module makes for the widget factory: buttons (1), check boxes (2),
+// radio groups (3), progress bars
 // (7), progress lines (8) and scroll bars (9); nil for other types.
 #pragma once
 

@@ -144,7 +144,8 @@ void NqGridView::setFocusKind(uint8_t kind) {
     } else if (kind == kOuterFocus && fCellCount > 0) {
         set->addStandardCommand(kEditCommand, 0, getSinkID(), NqSoftKeys::Intent(8));
     }
-    if (layer->getFocusView() == this) layer->setFocusViewSoftKeys(set->first() ? set : nullptr, false);
+    if (layer->getFocusView() == this)
+        layer->setFocusViewSoftKeys(set->first() ? set : nullptr, false);
     set->Release();
 }
 

@@ -52,8 +52,8 @@ int32_t NqScrollBar::GetWidth(const NqUISkin* skin) {
     return skin ? skin->part(kPoint).fWidth << 16 : 0;
 }
 
-void NqScrollBar::ThumbSpan(int32_t trackStart, int32_t trackLength, int32_t value,
-                            int32_t range, int32_t page, int32_t* start, int32_t* length) {
+void NqScrollBar::ThumbSpan(int32_t trackStart, int32_t trackLength, int32_t value, int32_t range,
+                            int32_t page, int32_t* start, int32_t* length) {
     *start = *length = 0;
     // A range of 0 (or less) has nothing to scroll: the thumb is the whole track.
     if (range <= 0) {
@@ -70,8 +70,8 @@ void NqScrollBar::ThumbSpan(int32_t trackStart, int32_t trackLength, int32_t val
     *length = l;
 }
 
-void NqScrollBar::DrawBitmap(const NqUISkin* skin, NqCanvas* canvas, int32_t length,
-                             int32_t value, int32_t range, int32_t page) {
+void NqScrollBar::DrawBitmap(const NqUISkin* skin, NqCanvas* canvas, int32_t length, int32_t value,
+                             int32_t range, int32_t page) {
     if (!skin) return;
     int32_t w = skin->part(kPoint).fWidth << 16, ph = skin->part(kPoint).fHeight << 16;
     int32_t ch = skin->part(kCap).fHeight << 16;
@@ -98,8 +98,7 @@ void NqScrollBar::onDraw(NqCanvas* canvas) {
     if (!skin) return;
     int32_t range = fMax - fMin;
     if (skin->hasBitmapScrollBar()) {
-        DrawBitmap(skin, canvas, fVertical ? getHeight() : getWidth(), fValue - fMin, range,
-                   fPage);
+        DrawBitmap(skin, canvas, fVertical ? getHeight() : getWidth(), fValue - fMin, range, fPage);
         return;
     }
     NqRect r;
@@ -109,8 +108,9 @@ void NqScrollBar::onDraw(NqCanvas* canvas) {
     int32_t across = fVertical ? getWidth() : getHeight();
     if (along <= (3 << 16)) return;
     // Thumb length from the page fraction (the whole bar when the page covers the range).
-    int32_t pos = range <= 0 || fValue < fMin ? 0 : fValue > fMax ? 0x10000
-                  : int32_t((int64_t(fValue - fMin) << 16) / range);
+    int32_t pos = range <= 0 || fValue < fMin ? 0
+                  : fValue > fMax             ? 0x10000
+                                              : int32_t((int64_t(fValue - fMin) << 16) / range);
     int32_t frac = range <= 0 || fPage >= range ? 0x10000 : int32_t((int64_t(fPage) << 16) / range);
     int32_t start = int32_t(int64_t(along) * pos >> 16) + (1 << 16);
     int32_t len = int32_t(int64_t(along) * frac >> 16);

@@ -5,6 +5,10 @@
 
 NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
     switch (type) {
+    case 1:
+        return new NqButtonWidget(flags);
+    case 2:
+        return new NqCheckBoxWidget(flags);
     case 3:
         return NqRadioGroupWidget::Create(flags);
     case 7:

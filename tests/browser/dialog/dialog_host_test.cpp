@@ -110,7 +110,7 @@ TEST_F(Dialogs, DismissActionFollowsItsTrigger) {
         bool sent;
     };
     const Case cases[] = {
-        {"timeout", 0, false}, {"timeout", 1, true}, {"back", 0, true},   {"back", 1, true},
+        {"timeout", 0, false}, {"timeout", 1, true}, {"back", 0, true},     {"back", 1, true},
         {"action", 0, false},  {"action", 1, false}, {"request", 0, false}, {"request", 1, true},
     };
     for (const Case& c : cases) {
@@ -224,7 +224,7 @@ TEST_F(Dialogs, EntriesStackBelowTheHeaderFourPixelsApart) {
 // failed, and the loop goes idle meanwhile.
 TEST_F(Dialogs, InstallForAnUnplacedApplicationGivesUp) {
     TestApp* loose = new TestApp; // in the context, in no container: width 0
-    NqSetCurrApp(app_);          // a new application makes itself current
+    NqSetCurrApp(app_);           // a new application makes itself current
     uint32_t id = NqDialog::show(notice(0, 0), loose, note(kResponse));
     uidemo::harness_run(NqDialog::kInstallRetries * NqDialog::kInstallRetryDelay / 2);
     EXPECT_NE(NqDialogMgr::DialogIDToDialog(id), nullptr);

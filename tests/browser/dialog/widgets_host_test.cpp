@@ -11,6 +11,7 @@
 #include "browser/framework/widgets/NqGridView.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "browser/framework/widgets/NqTextView.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -67,8 +68,7 @@ TEST_F(Widgets, DigitsSelectRadiosByPosition) {
         {'3', 2, {"0 2"}}, // the third radio
         {'0', 2, {}},      // a tenth radio does not exist
         {'3', 2, {"0 2"}}, // checking it again is told again
-        {'5', 4, {"0 4"}},
-        {'6', 4, {}},
+        {'5', 4, {"0 4"}}, {'6', 4, {}},
     };
     for (const Case& c : cases) {
         listener->heard.clear();
@@ -156,7 +156,7 @@ TEST_F(Widgets, ProgressTextsAndRanges) {
         int32_t stored;
     };
     const Case cases[] = {
-        {200, 50, true, "25%", 50},   {200, 50, false, "50/200", 50},
+        {200, 50, true, "25%", 50},    {200, 50, false, "50/200", 50},
         {100, 300, true, "100%", 100}, {1000, 999, true, "99%", 999},
         {100, 0, false, "0/100", 0},
     };
@@ -235,14 +235,86 @@ TEST_F(Widgets, ScrollThumbFollowsPageAndRange) {
     };
     // A 100-unit track starting at 4.
     const Case cases[] = {
-        {0, 100, 25, 4, 25},  {50, 100, 25, 54, 25}, {90, 100, 25, 94, 10},
-        {0, 100, 100, 0, 0},  {0, 0, 0, 4, 100},     {200, 100, 10, 104, 0},
+        {0, 100, 25, 4, 25}, {50, 100, 25, 54, 25}, {90, 100, 25, 94, 10},
+        {0, 100, 100, 0, 0}, {0, 0, 0, 4, 100},     {200, 100, 10, 104, 0},
     };
     for (const Case& c : cases) {
         int32_t start, length;
         NqScrollBar::ThumbSpan(4, 100, c.value, c.range, c.page, &start, &length);
         EXPECT_EQ(start, c.start) << c.value << " " << c.range << " " << c.page;
         EXPECT_EQ(length, c.length) << c.value << " " << c.range << " " << c.page;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Widgets, ButtonSizesToItsLabelAndCentresItWhenWider) {
+    auto* ok = static_cast<NqButtonWidget*>(NqWidget::Create(1, NqView::kVisible_Flag));
+    ASSERT_NE(ok, nullptr);
+    ok->setLabel("OK");
+    // The built-in skin's ends are 3 pixels each.
+    int32_t label = NqTextView_MeasureText("OK", 2, 12 << 16);
+    EXPECT_EQ(ok->getWidth(), (6 << 16) + label);
+    EXPECT_EQ(ok->labelX(), 3 << 16);
+    ok->setAutosize(false);
+    ok->setSize(100 << 16, ok->getHeight());
+    EXPECT_EQ(ok->labelX(), (3 << 16) + ((100 << 16) - (6 << 16) - label) / 2);
+    ok->Release();
+}
+
+TEST_F(Widgets, CheckBoxTellsOnlyChecking) {
+    auto* box = static_cast<NqCheckBoxWidget*>(NqWidget::Create(2, NqView::kVisible_Flag));
+    ASSERT_NE(box, nullptr);
+    box->setLabel("C");
+    app_->adoptChildAt(box, 0, 0);
+    WidgetListener* listener = new WidgetListener;
+    NqEventSink::AddListener(box, listener);
+    NqPoint p = {1 << 16, 1 << 16};
+    box->penDown(p, true);
+    box->penUp(p, true);
+    EXPECT_TRUE(box->isChecked());
+    box->penDown(p, true);
+    box->penUp(p, true);
+    EXPECT_FALSE(box->isChecked());
+    box->penDown(p, true);
+    box->penUp(p, false); // released outside: nothing changes
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(listener->heard, std::vector<std::string>{"1 -1"});
+    listener->Release();
+}
+
+// The adorner's fill and frame, read back from the frame buffer.
+class Adorned : public NqView {
+  public:
+    explicit Adorned(NqColorAdorner* a) : NqView(kVisible_Flag), fAdorner(a) {}
+    void onDraw(NqCanvas* canvas) override { fAdorner->draw(this, canvas); }
+    NqColorAdorner* fAdorner;
+};
+
+TEST_F(Widgets, AdornerFillsAndFramesOnlyWithAlphaAndSize) {
+    struct Case {
+        uint32_t bg;
+        int32_t frame;
+        uint16_t edge, inside;
+    };
+    const Case cases[] = {
+        {0xFF00FF00, 2 << 16, 0x0000, 0x07E0}, // green inside a black 2-pixel frame
+        {0x0000FF00, 2 << 16, 0x0000, 0xFFFF}, // no fill: the white application shows
+        {0xFF00FF00, 0, 0x07E0, 0x07E0},       // no frame
+    };
+    for (const Case& c : cases) {
+        NqColorAdorner* a = new NqColorAdorner(c.bg, c.frame, 0xFF000000);
+        Adorned* v = new Adorned(a);
+        v->setBoundsPixels(10, 10, 40, 20);
+        app_->adoptChild(v);
+        uidemo::harness_run(10);
+        EXPECT_EQ(pixel(11, 11), c.edge) << std::hex << c.bg << " " << c.frame;
+        EXPECT_EQ(pixel(30, 20), c.inside) << std::hex << c.bg << " " << c.frame;
+        v->removeFromParent();
+        a->Release();
+        uidemo::harness_run(10);
     }
 }
 

@@ -22,11 +22,11 @@ class NqView;
 struct NqUISkinFont;
 
 // Event parameter names of the dialogs.
-extern const char kNqDlgActionParam[];         // "nq-dlg-action"
-extern const char kNqDlgResponseParam[];       // "nq-dialog-response-event"
-extern const char kNqDlgInstallParam[];        // "nq-install-dialog"
-extern const char kNqDlgTimerExpiredParam[];   // "nq-dlg-timer-expired"
-extern const char kNqDlgViewDismissParam[];    // "dialog-view-event-dismiss"
+extern const char kNqDlgActionParam[];       // "nq-dlg-action"
+extern const char kNqDlgResponseParam[];     // "nq-dialog-response-event"
+extern const char kNqDlgInstallParam[];      // "nq-install-dialog"
+extern const char kNqDlgTimerExpiredParam[]; // "nq-dlg-timer-expired"
+extern const char kNqDlgViewDismissParam[];  // "dialog-view-event-dismiss"
 
 class NqDialog : public NqHeapObject {
   public:
@@ -79,8 +79,8 @@ class NqDialog : public NqHeapObject {
     int32_t addText(const char* text);
     int32_t addInputEntry(const char* initialText, int32_t contentHint, int32_t lineCount,
                           const char* name, int32_t editMode, uint32_t allowedModes,
-                          uint32_t settings, const char* autofillCategory,
-                          const char* autofillKey, int32_t inputMode, int32_t inputCase);
+                          uint32_t settings, const char* autofillCategory, const char* autofillKey,
+                          int32_t inputMode, int32_t inputCase);
     void addImageEntry(NqImage* image);
     int32_t addProgressEntry(int32_t value, int32_t range, bool showPercent, bool showText,
                              const char* label);
@@ -103,8 +103,7 @@ class NqDialog : public NqHeapObject {
     static uint32_t show(NqDialog* dialog, NqApplication* app, NqEvent* response);
     static void PostInstall(NqDialog* dialog, uint32_t owner, NqEvent* response);
     static void UpdateTitle(uint32_t dialogID, const char* text, NqEvent* response);
-    static void UpdateText(uint32_t dialogID, int32_t entryID, const char* text,
-                           NqEvent* response);
+    static void UpdateText(uint32_t dialogID, int32_t entryID, const char* text, NqEvent* response);
     static void UpdateProgressRange(uint32_t dialogID, int32_t entryID, int32_t value,
                                     int32_t range, NqEvent* response);
     static void UpdateProgress(uint32_t dialogID, int32_t entryID, int32_t value,

@@ -169,8 +169,7 @@ class MergeVisitor : public NqSoftKeys::Visitor {
     }
     bool endSoftKeys(NqSoftKeys*, int32_t, Entry& entry) override {
         NqSoftKeys* set = fStack[--fDepth];
-        if (set->first())
-            top()->addSubmenu(set, getLabel(entry), getImage(entry), 0);
+        if (set->first()) top()->addSubmenu(set, getLabel(entry), getImage(entry), 0);
         set->Release();
         return true;
     }
@@ -190,8 +189,7 @@ class MergeVisitor : public NqSoftKeys::Visitor {
         event->addBool(kNqDlgActionParam, fDismiss);
         NqSoftKeys* set = top();
         set->addEvent(event, name, getLabel(entry), getImage(entry), getIntent(entry));
-        if (!(getFlags(entry) & NqSKItem::kVisible_Flag))
-            set->setEventVisible(event, name, false);
+        if (!(getFlags(entry) & NqSKItem::kVisible_Flag)) set->setEventVisible(event, name, false);
     }
     NqSoftKeys* fTarget;
     bool fDismiss;

@@ -61,8 +61,7 @@ NqView* NqDialog::InputEntry::createView(NqView*, int32_t width, int32_t, int32_
     return fView;
 }
 
-NqView* NqDialog::ImageEntry::createView(NqView*, int32_t, int32_t, int32_t*,
-                                         const NqUISkinFont*) {
+NqView* NqDialog::ImageEntry::createView(NqView*, int32_t, int32_t, int32_t*, const NqUISkinFont*) {
     return nullptr; // shown once the image view lands
 }
 

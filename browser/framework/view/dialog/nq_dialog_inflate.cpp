@@ -70,7 +70,8 @@ bool NqDialog::FindEntryId(NqMDict* ids, const char* name, int32_t* id) {
 NqDialog* NqDialog::Inflate(NqMDict** ids, const NqRODom* dom, const NqRODomNode* node,
                             uint32_t defaultSink) {
     if (!dom || !node) return nullptr;
-    int32_t intent = NqRODom::findAttrList(node, "intent", "notice;choice;confirm;warning;error", ';');
+    int32_t intent =
+        NqRODom::findAttrList(node, "intent", "notice;choice;confirm;warning;error", ';');
     NqDialog* d = new NqDialog(intent < 0 ? kNotice_Intent : intent);
     NqString text;
     if (dom->findString(node, "title", &text)) d->setTitle(text.text());

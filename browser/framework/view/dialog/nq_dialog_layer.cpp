@@ -144,8 +144,10 @@ bool NqDialogLayer::HandleEvent(NqEvent* event) {
         return true;
     }
     // The soft-key handler asks which intent a back entry of this layer should show.
-    if (event->getType() == kSoftKeys_OpEventPriv && event->getFast16() == NqSKEvent::kGetBackIntent_Verb) {
-        if (fAllowUserDismissal) static_cast<NqSKEvent*>(event)->setBackIntent(NqSoftKeys::kBack_Intent);
+    if (event->getType() == kSoftKeys_OpEventPriv &&
+        event->getFast16() == NqSKEvent::kGetBackIntent_Verb) {
+        if (fAllowUserDismissal)
+            static_cast<NqSKEvent*>(event)->setBackIntent(NqSoftKeys::kBack_Intent);
         return true;
     }
     if (event->getType() == kKey_NqEvent && NqBaseKeyEvent::GetKey(event) == kEndKey) {
@@ -195,8 +197,8 @@ void NqDialog_Install(NqDialog* dialog, NqApplication* app, NqEvent* response) {
     dialog->setHeaderView(header);
     NqDialogHeader_SetTitle(header, dialog->getTitle().text());
 
-    const NqUISkinFont* font = skin && skin->dialog().fBodyFont.fSize ? &skin->dialog().fBodyFont
-                                                                      : nullptr;
+    const NqUISkinFont* font =
+        skin && skin->dialog().fBodyFont.fSize ? &skin->dialog().fBodyFont : nullptr;
     int32_t y = header->getHeight() + kGap;
     NqView* focus = content;
     for (NqDialog::Entry* e = dialog->firstEntry(); e; e = e->fNext) {
@@ -222,7 +224,8 @@ void NqDialog_Install(NqDialog* dialog, NqApplication* app, NqEvent* response) {
     if (dialog->getTimeout() > 0) {
         NqEvent* e = new NqEvent(kNotify_NqEvent, layer->getSinkID());
         e->addBool(kNqDlgViewDismissParam, true);
-        if (NqEvent* timer = dialog->getTimerEvent()) e->addEvent(kNqDlgTimerExpiredParam, new NqEvent(*timer));
+        if (NqEvent* timer = dialog->getTimerEvent())
+            e->addEvent(kNqDlgTimerExpiredParam, new NqEvent(*timer));
         NqEvent::PostDelayedTo(e, dialog->getTimeout(), layer->getSinkID());
     }
     layer->setSoftKeys(dialog->getActionSoftKeys());

@@ -45,8 +45,8 @@ uint32_t NqDialog::show(NqDialog* dialog, NqApplication* app, NqEvent* response)
         post_response(response);
         return 0;
     }
-    uint32_t owner = app ? app->getSinkID()
-                         : NqAppContainerList::ACToAppID(NqAppLauncher::GetMagicACID());
+    uint32_t owner =
+        app ? app->getSinkID() : NqAppContainerList::ACToAppID(NqAppLauncher::GetMagicACID());
     NqApplication* current = NqApplication::GetCurrApp();
     if (!current || current->getSinkID() != owner) dialog->dropContextBoundEntries();
     uint32_t id = dialog->fDialogID;
@@ -114,8 +114,7 @@ void NqDialog::UpdateTitle(uint32_t dialogID, const char* text, NqEvent* respons
     NqEvent::Post(e);
 }
 
-void NqDialog::UpdateText(uint32_t dialogID, int32_t entryID, const char* text,
-                          NqEvent* response) {
+void NqDialog::UpdateText(uint32_t dialogID, int32_t entryID, const char* text, NqEvent* response) {
     if (!NqDialogMgr::DialogIDToDialog(dialogID)) return post_response(response);
     NqEvent* e = request(&UpdateCallback, dialogID, kText_Update, response);
     e->addInt(kTextIDParam, entryID);
@@ -123,8 +122,8 @@ void NqDialog::UpdateText(uint32_t dialogID, int32_t entryID, const char* text,
     NqEvent::Post(e);
 }
 
-void NqDialog::UpdateProgressRange(uint32_t dialogID, int32_t entryID, int32_t value,
-                                   int32_t range, NqEvent* response) {
+void NqDialog::UpdateProgressRange(uint32_t dialogID, int32_t entryID, int32_t value, int32_t range,
+                                   NqEvent* response) {
     if (!NqDialogMgr::DialogIDToDialog(dialogID)) return post_response(response);
     NqEvent* e = request(&UpdateCallback, dialogID, kProgress_Update, response);
     e->addInt(kProgressIDParam, entryID);
@@ -168,7 +167,8 @@ void NqDialog::UpdateCallback(NqEventSink*, NqEvent* event) {
     }
     case kText_Update: {
         int32_t id = 0;
-        if (event->findInt(kTextIDParam, &id)) dialog->setEntryText(id, event->findString(kTextParam));
+        if (event->findInt(kTextIDParam, &id))
+            dialog->setEntryText(id, event->findString(kTextParam));
         break;
     }
     default:

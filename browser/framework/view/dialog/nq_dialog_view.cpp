@@ -92,7 +92,8 @@ bool NqDialogView::HandleEvent(NqEvent* event) {
 
 void NqDialogView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     NqViewLayer::inflate(dom, node);
-    int32_t intent = NqRODom::findAttrList(node, "intent", "notice;choice;confirm;warning;error", ';');
+    int32_t intent =
+        NqRODom::findAttrList(node, "intent", "notice;choice;confirm;warning;error", ';');
     if (intent >= 0) fIntent = intent;
 }
 
