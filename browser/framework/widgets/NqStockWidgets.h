@@ -1,6 +1,6 @@
 // The stock widgets this module makes for the widget factory: buttons (1), check boxes (2),
-// radio groups (3), progress bars
-// (7), progress lines (8) and scroll bars (9); nil for other types.
+// radio groups (3), progress bars (7), progress lines (8), scroll bars (9) and the soft-key
+// bar (10); nil for other types.
 #pragma once
 
 #include <cstdint>

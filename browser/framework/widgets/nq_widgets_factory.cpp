@@ -1,6 +1,7 @@
 // The widget factory's makers for this module's widgets.
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "browser/framework/widgets/NqSoftKeyView.h"
 #include "browser/framework/widgets/NqStockWidgets.h"
 
 NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
@@ -17,6 +18,8 @@ NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
         return NqProgressView::Create(flags);
     case 9:
         return NqScrollBar::Create(flags);
+    case 10:
+        return NqSoftKeyView::Create(flags);
     default:
         return nullptr;
     }

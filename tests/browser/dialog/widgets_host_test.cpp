@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
 #include "browser/framework/widgets/NqGridView.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "browser/framework/widgets/NqSoftKeyView.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "tests/browser/view/view_fixture.h"
 
@@ -316,6 +320,86 @@ TEST_F(Widgets, AdornerFillsAndFramesOnlyWithAlphaAndSize) {
         a->Release();
         uidemo::harness_run(10);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The soft-key bar with 0, 2 and 3 labelled keys: as many label widgets, showing what the
+// handler put on the keys.
+TEST_F(Widgets, SoftKeyBarShowsALabelPerKey) {
+    NqHandsetInfo saved = *nq_handset_Get();
+    struct Case {
+        int32_t keys;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {{0, {}}, {2, {"OK", "Options"}}, {3, {"OK", "Cancel", "Edit"}}};
+    for (const Case& c : cases) {
+        NqHandsetInfo h = saved;
+        h.softkeyCount = uint8_t(c.keys);
+        *const_cast<NqHandsetInfo*>(nq_handset_Get()) = h;
+        NqSKHandler::ReloadConfig();
+        NqSoftKeyView::ReloadSettings();
+        app_->setSoftKeys(nullptr); // the handler places the keys again
+        uidemo::harness_run(10);
+        NqSoftKeys* keys = new NqSoftKeys;
+        keys->addCommand(1, 0, app_->getSinkID(), "OK", nullptr, NqSoftKeys::kOK_Intent);
+        keys->addCommand(2, 0, app_->getSinkID(), "Cancel", nullptr, NqSoftKeys::kCancel_Intent);
+        keys->addCommand(3, 0, app_->getSinkID(), "Edit", nullptr, 0);
+        app_->setSoftKeys(keys);
+        keys->Release();
+        auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+        ASSERT_NE(bar, nullptr);
+        app_->adoptChildAt(bar, 0, 100 << 16);
+        bar->setSize(176 << 16, bar->getHeight());
+        uidemo::harness_run(10);
+        NqCanvas canvas; // the bar reads the handler's labels when it draws
+        bar->onDraw(&canvas);
+        ASSERT_EQ(bar->countLabels(), c.keys);
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < bar->countLabels(); i++)
+            shown.push_back(bar->getLabelView(i)->getLabel());
+        EXPECT_EQ(shown, c.labels) << c.keys;
+        if (c.keys >= 2) { // left at the edge margin, right ending at the other
+            EXPECT_EQ(bar->getLabelView(0)->getX(), 2 << 16);
+            NqSoftKeyLabel* right = bar->getLabelView(1);
+            EXPECT_EQ(right->getX() + right->getWidth(), (176 - 2) << 16);
+        }
+        bar->removeFromParent();
+    }
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = saved;
+    NqSKHandler::ReloadConfig();
+    NqSoftKeyView::ReloadSettings();
+}
+
+TEST_F(Widgets, LongLabelsEndInAnEllipsisOrScroll) {
+    // The built-in skin crops the left label with an ellipsis and scrolls the right one.
+    NqSoftKeyLabel* left = new NqSoftKeyLabel(0);
+    NqSoftKeyLabel* right = new NqSoftKeyLabel(2);
+    left->setSize(40 << 16, 16 << 16);
+    right->setSize(40 << 16, 16 << 16);
+    const char* text = "Preferences and settings";
+    left->setLabel(text);
+    right->setLabel(text);
+    NqString shown;
+    left->getShownText(&shown);
+    EXPECT_TRUE(left->isCropped());
+    std::string s = shown.text();
+    ASSERT_GT(s.size(), 3u);
+    EXPECT_EQ(s.substr(s.size() - 3), "...");
+    EXPECT_EQ(std::string(text).find(s.substr(0, s.size() - 3)), 0u);
+    EXPECT_LE(NqTextView_MeasureText(s.c_str(), int32_t(s.size()), 12 << 16), 38 << 16);
+    right->getShownText(&shown);
+    EXPECT_TRUE(right->isCropped());
+    EXPECT_STREQ(shown.text(), text); // scrolled whole
+    EXPECT_EQ(right->getTextX(), 1 << 16);
+    // A label that fits is not cut, and a right-aligned one ends one pixel in.
+    right->setLabel("OK");
+    EXPECT_FALSE(right->isCropped());
+    EXPECT_EQ(right->getTextX() + right->getTextWidth(), (40 - 1) << 16);
+    left->Release();
+    right->Release();
 }
 
 } // namespace
