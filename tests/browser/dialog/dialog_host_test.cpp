@@ -161,6 +161,21 @@ TEST_F(Dialogs, RequestsForAGoneDialogOnlyPostTheirResponses) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The application's end dismisses its dialogs as the user would: trigger 0 sends the action.
+TEST_F(Dialogs, ApplicationEndSendsPendingDismissActions) {
+    uint32_t id = NqDialog::show(notice(0, 0), app_, nullptr);
+    uidemo::harness_run(10);
+    ASSERT_NE(layerOf(id), nullptr);
+    app_->dismissDialogs();
+    uidemo::harness_run(10);
+    EXPECT_EQ(rec_->count(kDismissAction), 1);
+    // Sent once: the dialog no longer holds it when it goes.
+    NqDialog::Dismiss(id, nullptr);
+    uidemo::harness_run(10);
+    EXPECT_EQ(rec_->count(kDismissAction), 1);
+    EXPECT_EQ(NqDialogMgr::Count(), 0);
+}
+
 TEST_F(Dialogs, ProgressUpdatesKeepOrSwitchTheRange) {
     NqDialog* d = new NqDialog(NqDialog::kNotice_Intent);
     int32_t entry = d->addProgressEntry(0, 100, true, true, nullptr);
