@@ -2,6 +2,7 @@
 // "Hello" with a text entry, OK and Cancel, a 3000 ms timeout and a dismiss action; 2 a
 // progress dialog of range 100 that the worker advances by 10 every 500 ms and dismisses at
 // 100; 3 a dialog with the radio group R1-R5; 4 the grid picker over "abcdefghij", 4 columns.
+// The picked text is reported ("pick -1" for none).
 #include <cstring>
 
 #include "browser/framework/apps/nq_appctx.h"
@@ -13,6 +14,7 @@
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
+#include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "tools/uidemo/ui_harness.h"
 #include "tools/uidemo/ui_scenes.h"
@@ -163,6 +165,19 @@ class DialogsApp : public NqApplication {
             NqApplication::pushLayer(this, d, NqAppContainer::kDialog_LayerType);
             d->getContentView()->firstChild()->takeFocus(true);
             d->Release();
+            return true;
+        }
+        if (key == '4') {
+            NqGridPicker::Open("abcdefghij", note_event(kPicked, getSinkID()), kPickParam);
+            // Four columns: the picker fits the dialog's width, the scene wants a wrap of 4.
+            bool isDialog = false;
+            NqViewLayer* top = getRootAC()->getTopLayer(&isDialog);
+            NqView* content =
+                isDialog ? static_cast<NqDialogView*>(top)->getContentView() : nullptr;
+            if (NqView* grid = content ? content->firstChild() : nullptr) {
+                static_cast<NqGridView*>(grid)->setWrapCount(4);
+                static_cast<NqGridView*>(grid)->fitTo(72 << 16, content->getHeight());
+            }
             return true;
         }
         return NqApplication::onKey(e);

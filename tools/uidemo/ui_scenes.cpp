@@ -142,7 +142,7 @@ const Scene kScenes[] = {
      build_views, setup_views},
     {"softkeys", "OK and Cancel on the soft keys; 3 adds Edit and Send behind Options",
      build_softkeys, setup_softkeys},
-    {"dialogs", "a notice (1), a progress dialog (2), a radio group (3) shown by a worker",
+    {"dialogs", "a notice (1), a progress dialog (2), a radio group (3), a grid picker (4)",
      build_dialogs, setup_dialogs},
 };
 

@@ -30,6 +30,8 @@ void usage(FILE* f) {
           "  T repaint X Y W H   (each rectangle handed to the device)\n"
           "  T key VIEW CODE REPEAT LONG   T keyup VIEW CODE   T focus VIEW\n"
           "  T label POSITION TEXT   T softkey TEXT   T popup open   T popup close REASON\n"
+          "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
+          "  T pick TEXT (T pick -1: none)\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """uidemo_dialogs_test.py UIDEMO SKIN_BMP: key sessions through "uidemo dialogs" on the fake
 clock, frames read with PIL and compared with colours taken from the built-in skin's picture:
-the notice and its timeout, the progress dialog's bar, the radio group's digit keys."""
+the notice and its timeout, the progress dialog's bar, the radio group's digit keys and the
+grid picker's wrapping walk."""
 import os
 import subprocess
 import sys
@@ -105,6 +106,25 @@ def main():
         check(rc == 0, f"radio run: {rc} {err}")
         widgets = [w for _, w in reports(out, "widget")]
         check(widgets == [["radiogroup", "0", "2"]], f"radio events {widgets}")
+
+        # The grid picker over "abcdefghij" in four columns: left from a goes to j (column 1,
+        # row 2), right from j back to a, select picks it; Cancel answers -1.
+        rc, out, err = run(uidemo, "wait 10\nkey 4\nwait 10\nkey left\nwait 10\nframe g1\n"
+                                   "key right\nwait 10\nframe g0\nkey select\nwait 50\n"
+                                   "key 4\nwait 10\nkey soft2\nwait 50\n", d)
+        check(rc == 0, f"picker run: {rc} {err}")
+        picks = [w for _, w in reports(out, "pick")]
+        check(picks == [["a"], ["-1"]], f"picks {picks}")
+        g0, g1 = (Image.open(os.path.join(d, n + ".png")).convert("RGB") for n in ("g0", "g1"))
+        # The focus cell is filled with yellow at alpha 128 over the dialog colour.
+        want = widened(tuple((c + 255 * w) // 2 for c, w in zip(skin.getpixel((4, 4)), (1, 1, 0))))
+        cell_a, cell_j = (4 + 9, 20 + 9), (4 + 18 + 9, 20 + 36 + 9)
+        def near(p, q):
+            return all(abs(x - y) <= 8 for x, y in zip(p, q))
+        check(near(g0.getpixel(cell_a), want) and g0.getpixel(cell_j) == frame_fill,
+              f"focus on a: {g0.getpixel(cell_a)} {g0.getpixel(cell_j)} want {want}")
+        check(near(g1.getpixel(cell_j), want) and g1.getpixel(cell_a) == frame_fill,
+              f"focus on j: {g1.getpixel(cell_j)} {g1.getpixel(cell_a)} want {want}")
 
     if failures:
         print(len(failures), "failures")

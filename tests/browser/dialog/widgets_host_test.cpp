@@ -11,6 +11,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
+#include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/NqGridView.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
@@ -400,6 +401,55 @@ TEST_F(Widgets, LongLabelsEndInAnEllipsisOrScroll) {
     EXPECT_EQ(right->getTextX() + right->getTextWidth(), (40 - 1) << 16);
     left->Release();
     right->Release();
+}
+
+} // namespace
+
+namespace {
+
+// Replies of the grid picker, read back from the reply event.
+class PickRecorder : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        if (e->getType() != kCustom_NqEvent) return false;
+        const char* t = e->findString("picked");
+        picks.push_back(t ? t : "-1");
+        return true;
+    }
+    std::vector<std::string> picks;
+};
+
+TEST_F(Widgets, GridPickerRepliesOnceWithTheCellsText) {
+    PickRecorder* rec = new PickRecorder;
+    auto reply = [&] { return new NqEvent(kCustom_NqEvent, rec->getSinkID()); };
+    // No cells: -1 at once, nothing shown.
+    NqGridPicker::Open("", reply(), "picked");
+    uidemo::harness_run(10);
+    EXPECT_EQ(rec->picks, std::vector<std::string>{"-1"});
+    bool isDialog = true;
+    EXPECT_EQ(ac_->getTopLayer(&isDialog), app_);
+    // A blank shows "SP" and inserts a blank; Cancel answers without the text.
+    const char* const texts[] = {"x", " ", "\n"};
+    NqGridPicker* model = new NqGridPicker(texts, 3, reply(), "picked");
+    EXPECT_STREQ(model->displayText(1), "SP");
+    EXPECT_STREQ(model->insertText(1), " ");
+    EXPECT_STREQ(model->displayText(2), "LF");
+    model->Release(); // an unsent reply goes with it
+    NqGridPicker::OpenList(texts, 3, reply(), "picked");
+    uidemo::harness_run(10);
+    ac_->getTopLayer(&isDialog);
+    ASSERT_TRUE(isDialog);
+    key(233);
+    key(212); // OK
+    uidemo::harness_run(10);
+    EXPECT_EQ(ac_->getTopLayer(&isDialog), app_); // the layer went after the reply
+    NqGridPicker::OpenList(texts, 3, reply(), "picked");
+    uidemo::harness_run(10);
+    key(213); // Cancel
+    uidemo::harness_run(10);
+    EXPECT_EQ(rec->picks, (std::vector<std::string>{"-1", " ", "-1"}));
+    rec->Release();
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace
