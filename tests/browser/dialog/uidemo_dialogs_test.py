@@ -78,6 +78,15 @@ def main():
               f"dialog inside {f1.getpixel((88, 120))} want {frame_fill}")
         check(f0.getpixel((88, 120)) == (255, 255, 255), "the application is white")
 
+        # OK on the notice: its action event arrives, the dialog goes, and a dismissing action
+        # never sends the dismiss action, not even at the timeout's time.
+        rc, out, err = run(uidemo, "wait 10\nkey 1\nwait 200\nkey soft1\nwait 3500\nframe f3\n", d)
+        check(rc == 0, f"OK run: {rc} {err}")
+        events = [w[1:] for _, w in reports(out, "dialog")]
+        check(events == [["show"], ["action", "OK"]], f"OK events {events}")
+        f3 = Image.open(os.path.join(d, "f3.png")).convert("RGB")
+        check(list(f3.getdata()) == list(f0.getdata()), "after OK the first frame again")
+
         # The progress dialog: two frames 1500 ms apart differ in one band, whose full part
         # grows with the values the worker sent.
         rc, out, err = run(uidemo, "wait 10\nkey 2\nwait 1290\nframe p1\nwait 1500\n"
