@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/graphics/NqCanvas.h"
@@ -10,6 +11,7 @@
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/NqDialogView.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 namespace {
 const NqUISkin* skin_of(NqView* view) {
@@ -206,9 +208,6 @@ void NqVanillaDialogView::onDraw(NqCanvas* canvas) {
 }
 
 // --- the widget factory's "dialogview" -------------------------------------------------------
-
-#include "browser/framework/core/init_object.h"
-#include "browser/framework/view/widget/NqWidget.h"
 
 namespace {
 class DialogViewFactory : public NqInitObject {
