@@ -45,9 +45,15 @@ class NqSoftKeyView : public NqView {
     void sizeChanged() override;
     // Forgets the handset's soft-key settings (read again by the next view).
     static void ReloadSettings();
+    // The states of the two-way indicator's top and bottom pieces (N 0, S 1, n 2, s 3) for a
+    // layer's indicator bits (1 up, 2 down).
+    static void TwoWayStates(uint32_t bits, int32_t* top, int32_t* bottom);
+    // The direction indicator's rectangle between the labels (empty without one).
+    void getIndicatorRect(NqRect* out) const { *out = fIndicator; }
 
   private:
     void layoutLabels();
     NqSoftKeyLabel* fLabels[3] = {};
     int32_t fLabelCount = 0;
+    NqRect fIndicator = {0, 0, 0, 0};
 };

@@ -5,6 +5,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
@@ -15,12 +16,16 @@ namespace {
 constexpr int32_t kLabelLeft = 40, kLabelMiddle = 41, kLabelRight = 42;
 constexpr int32_t kOnePixel = 1 << 16;
 
+constexpr int32_t kTwoWay = 7;
+
 // The handset's soft-key settings, read when the first view is made.
 int32_t gLabelCount = -1;
+int32_t gScrollStyle = 0;
 
 void read_settings() {
     if (gLabelCount >= 0) return;
     uint32_t flags = 0;
+    gScrollStyle = nq_handset_GetScrollIndicatorStyle(&flags);
     int32_t n = nq_handset_GetSoftkeyCount(&flags);
     NQ_ASSERT_MSG(n == 0 || n == 2 || n == 3, "gLabelCount == 0 || gLabelCount == 2");
     gLabelCount = n == 2 || n == 3 ? n : 0;
@@ -164,12 +169,24 @@ void NqSoftKeyView::layoutLabels() {
     if (!skin || fLabelCount == 0) return;
     const NqUISkin::SoftKeys& sk = skin->softKeys();
     int32_t W = getWidth(), H = getHeight();
-    int32_t e = fLabelCount == 3 ? sk.fCenterSize[0] : 0;
+    // The two-way indicator takes the centre size between two labels.
+    int32_t e = fLabelCount == 3 || gScrollStyle == 1 ? sk.fCenterSize[0] : 0;
     int32_t m = (W - 2 * sk.fEdgeMargin - 2 * sk.fIntraMargin - e) / 2;
     if (m < 0) m = 0;
     fLabels[0]->setBounds(sk.fEdgeMargin, 0, m, H);
     fLabels[1]->setBounds(W - sk.fEdgeMargin - m, 0, m, H);
     if (fLabelCount == 3) fLabels[2]->setBounds(sk.fEdgeMargin + m + sk.fIntraMargin, 0, e, H);
+    fIndicator.set(0, 0, 0, 0);
+    if (fLabelCount == 2 && gScrollStyle == 1) {
+        int32_t right = W - sk.fEdgeMargin - m - sk.fIntraMargin;
+        int32_t h = sk.fCenterSize[1] < H ? sk.fCenterSize[1] : H;
+        fIndicator.set(right - e, (H - h) / 2, right, (H - h) / 2 + h);
+    }
+}
+
+void NqSoftKeyView::TwoWayStates(uint32_t bits, int32_t* top, int32_t* bottom) {
+    *top = bits & 1 ? 0 : 2;
+    *bottom = bits & 2 ? 1 : 3;
 }
 
 void NqSoftKeyView::onDraw(NqCanvas* canvas) {
@@ -185,4 +202,13 @@ void NqSoftKeyView::onDraw(NqCanvas* canvas) {
         NqSKItem* item = handler->labelItem(i);
         fLabels[i]->setLabel(item ? item->getLabel() : nullptr);
     }
+    // The two-way indicator from the top layer's scroll bits: up at the top, down at the bottom.
+    NqViewLayer* top = ac ? ac->getTopLayer(nullptr) : nullptr;
+    if (!skin || !top || fIndicator.isEmpty()) return;
+    int32_t upState, downState;
+    TwoWayStates(top->getIndicatorBits(), &upState, &downState);
+    int32_t pw = skin->part(kTwoWay).fWidth << 16, ph = skin->part(kTwoWay).fHeight << 16;
+    int32_t x = fIndicator.left + (fIndicator.width() - pw) / 2;
+    skin->drawPartAt(canvas, x, fIndicator.top, kTwoWay, upState);
+    skin->drawPartAt(canvas, x, fIndicator.bottom - ph, kTwoWay, downState);
 }

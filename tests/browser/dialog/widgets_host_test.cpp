@@ -453,3 +453,47 @@ TEST_F(Widgets, GridPickerRepliesOnceWithTheCellsText) {
 }
 
 } // namespace
+
+namespace {
+
+// The two-way scroll indicator between two labels: states by the layer's bits, and its place
+// right before the right label's margin.
+TEST_F(Widgets, TwoWayIndicatorShowsWhereTheLayerCanScroll) {
+    struct Case {
+        uint32_t bits;
+        int32_t top, bottom;
+    };
+    // N 0, S 1, n 2, s 3: down only gives n above S.
+    const Case cases[] = {{2, 2, 1}, {1, 0, 3}, {3, 0, 1}, {0, 2, 3}, {4 | 8, 2, 3}};
+    for (const Case& c : cases) {
+        int32_t top, bottom;
+        NqSoftKeyView::TwoWayStates(c.bits, &top, &bottom);
+        EXPECT_EQ(top, c.top) << c.bits;
+        EXPECT_EQ(bottom, c.bottom) << c.bits;
+    }
+    NqHandsetInfo saved = *nq_handset_Get();
+    NqHandsetInfo h = saved;
+    h.scrollIndicatorStyle = 1;
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = h;
+    NqSoftKeyView::ReloadSettings();
+    auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+    bar->setSize(176 << 16, 16 << 16);
+    NqRect r;
+    bar->getIndicatorRect(&r);
+    // Built-in skin: centre size 24 x 16, margins 2: labels of (176 - 4 - 4 - 24) / 2 = 72.
+    EXPECT_EQ(bar->getLabelView(1)->getX(), (176 - 2 - 72) << 16);
+    EXPECT_EQ(r.right, (176 - 2 - 72 - 2) << 16);
+    EXPECT_EQ(r.width(), 24 << 16);
+    EXPECT_EQ(r.height(), 16 << 16);
+    bar->Release();
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = saved;
+    NqSoftKeyView::ReloadSettings();
+    // Without the two-way style there is none.
+    bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+    bar->setSize(176 << 16, 16 << 16);
+    bar->getIndicatorRect(&r);
+    EXPECT_TRUE(r.isEmpty());
+    bar->Release();
+}
+
+} // namespace
