@@ -17,6 +17,9 @@ void setup_softkeys(NqAppContainer* ac);
 // ui_scene_menu.cpp
 NqApplication* build_menu();
 void setup_menu(NqAppContainer* ac);
+// ui_scene_dialogs.cpp
+NqApplication* build_dialogs();
+void setup_dialogs(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -145,6 +148,8 @@ const Scene kScenes[] = {
     {"menu", "a list menu of --items N rows in --style WORD; * inserts above the selection, # "
              "removes it",
      build_menu, setup_menu},
+    {"dialogs", "a notice (1), a progress dialog (2), a radio group (3), a grid picker (4)",
+     build_dialogs, setup_dialogs},
 };
 
 } // namespace

@@ -35,6 +35,8 @@ void usage(FILE* f) {
           "--items N (0-1000, default 10) and --style WORD (none wrap oem4 roll oem2 dial oem1\n"
           "oem1a oem3, default wrap) set the menu scene's rows and scroll style. In a script\n"
           "a word starting with # is a comment: the # key is its code, 35.\n"
+          "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
+          "  T pick TEXT (T pick -1: none)\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
