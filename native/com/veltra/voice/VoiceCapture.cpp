@@ -1,6 +1,7 @@
 // The raw voice recording: up to 64000 bytes of microphone PCM captured into one heap buffer,
 // played back once at the voice rate and freed. A second capture before the playback frees
-// the first recording.
+// the first recording. The capture is mono and the playback queue takes stereo frames, so each
+// sample is played on both channels.
 #include <cstring>
 
 #include "native/com/veltra/voice/voicetag_natives.h"
@@ -29,8 +30,9 @@ bool captureVoiceTag() {
     recording = nullptr;
     auto* buffer = static_cast<u8*>(emallocz(kRecordingBytes));
     if (is_error_ptr(buffer)) return false;
-    if (pcm_capture_start() != 0) {
+    if (voicetag_capture_start() != 0) {
         stdio_printf("captureVoiceTag: pcm_capture_start() failed\n");
+        voicetag_capture_done();
         efree(buffer);
         return false;
     }
@@ -50,6 +52,7 @@ bool captureVoiceTag() {
     aq_stop(q);
     for (u32 i = 0; i < 200 && eac_capture_running; i++)
         sleep_ticks(10 * kTicksPerMs);
+    voicetag_capture_done();
     recording = buffer;
     return true;
 }
@@ -64,7 +67,7 @@ NATIVE_METHOD("com/veltra/voice/VoiceTag", "playCapture", "()V", voiceNative_pla
     if (!recording) return p;
     if (snd_mixer) {
         mon_enter(&snd_mixer->monitor);
-        snd_mixer->mixed_frames += 16000;
+        snd_mixer->mixed_frames += kRecordingBytes / 2;
         mon_exit(&snd_mixer->monitor);
     }
     aq_set_rate(8000);
@@ -75,10 +78,14 @@ NATIVE_METHOD("com/veltra/voice/VoiceTag", "playCapture", "()V", voiceNative_pla
         u32 size = 0;
         AudioBuffer* b = aq_get_empty(q, &size);
         if (!b || ptr_word(b) == AQ_CLOSED || is_error_ptr(b)) break;
-        u32 n = size < kRecordingBytes - sent ? size : kRecordingBytes - sent;
-        memcpy(b->data, recording + sent, n);
-        aq_put_full(q, b, n);
-        sent += n;
+        u32 frames = size / 4, left = (kRecordingBytes - sent) / 2;
+        u32 n = frames < left ? frames : left;
+        const auto* from = reinterpret_cast<const s16*>(recording + sent);
+        auto* to = reinterpret_cast<s16*>(b->data);
+        for (u32 i = 0; i < n; i++)
+            to[2 * i] = to[2 * i + 1] = from[i];
+        aq_put_full(q, b, n * 4);
+        sent += n * 2;
     }
     aq_end(q);
     audioDeviceClose();

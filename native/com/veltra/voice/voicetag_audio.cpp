@@ -129,17 +129,37 @@ u32 template_ready(const u8* t) {
 u32 recogniser_thread(u32) {
     for (;;) {
         sem_wait(start_sem);
-        if (pcm_capture_start() != 0) {
+        if (voicetag_capture_start() != 0) {
             voicetag_listening.status = 5;
         } else {
             voicetag_listening.status = voicetag_status_of(vt_listen(voicetag_alternate));
         }
+        voicetag_capture_done();
         sem_signal(done_sem);
     }
     return 0;
 }
 
+u32 route_before = ~0u; // the path mode to go back to, ~0 when the capture did not change it
+
 } // namespace
+
+// Capture needs the capture route: while the Java side's route requests do not reach the audio
+// path, the capture asks for it itself and gives the previous mode back once it has ended.
+s32 voicetag_capture_start() {
+    if (eac_state.capture_designation != 2) {
+        route_before = eac_state.mode;
+        eac_set_state(3, eac_state.output, eac_state.option, eac_state.volume);
+    }
+    return pcm_capture_start();
+}
+
+void voicetag_capture_done() {
+    if (route_before == ~0u) return;
+    u32 mode = route_before;
+    route_before = ~0u;
+    eac_set_state(mode, eac_state.output, eac_state.option, eac_state.volume);
+}
 
 const VtPlatform voicetag_platform = {audio_open, audio_read,   audio_close,   first_tag,
                                       next_tag,   tag_identity, template_ready};

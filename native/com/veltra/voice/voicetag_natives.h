@@ -31,3 +31,6 @@ s32 voicetag_status_of(u32 result);
 extern u8 voicetag_trained[VT_TEMPLATE_BYTES];
 // A tag's name: the first record of that name, or null.
 VoiceTagRecord* voicetag_find(const char* name);
+// PCM capture on the capture route, and the route given back once the capture has ended.
+s32 voicetag_capture_start();
+void voicetag_capture_done();
