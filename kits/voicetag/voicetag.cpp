@@ -11,13 +11,13 @@ VtTuning vt_tuning = {900, 600, 900, 2500, 400};
 namespace {
 
 constexpr u32 kFrame = 2 * VT_BLOCK_SAMPLES; // 25 ms
-constexpr u32 kNoiseFrames = 4;               // the first 100 ms measure the noise floor
-constexpr u32 kStartFrames = 3;               // speech this long starts a word
-constexpr u32 kEndFrames = 12;                // silence this long ends it (300 ms)
-constexpr u32 kLeastWordFrames = 6;           // 150 ms
-constexpr u32 kMostWordFrames = 120;          // 3 s
-constexpr u32 kGraceFrames = 40;              // beyond the time-out
-constexpr u32 kSteadyFrames = 40;             // a sound from the start this long is noise
+constexpr u32 kNoiseFrames = 4;              // the first 100 ms measure the noise floor
+constexpr u32 kStartFrames = 3;              // speech this long starts a word
+constexpr u32 kEndFrames = 12;               // silence this long ends it (300 ms)
+constexpr u32 kLeastWordFrames = 6;          // 150 ms
+constexpr u32 kMostWordFrames = 120;         // 3 s
+constexpr u32 kGraceFrames = 40;             // beyond the time-out
+constexpr u32 kSteadyFrames = 40;            // a sound from the start this long is noise
 constexpr u32 kMostRecordings = 4;
 constexpr u32 kFeatures = VT_BANDS * VT_STRETCHES;
 constexpr u8 kMagic = 0x56, kVersion = 1;
@@ -159,9 +159,9 @@ struct Endpointer {
         if (early) return VT_TOO_SOON;
         if (in_word) {
             word_frames -= silence_run;
-            return word_frames < kLeastWordFrames ? VT_FADED
+            return word_frames < kLeastWordFrames  ? VT_FADED
                    : word_frames > kMostWordFrames ? VT_TOO_LONG
-                                                    : VT_HEARD;
+                                                   : VT_HEARD;
         }
         return VT_TOO_SOFT;
     }

@@ -29,11 +29,11 @@ enum : u32 {
 // States of training and matching.
 enum : u32 {
     VT_OK = 0x80000000u,
-    VT_DISSIMILAR = 0x200u,  // the recordings are not one word
-    VT_SIMILAR = 0x10000u,   // the new template is too near a stored tag
-    VT_NO_TAGS = 0x4000u,    // no stored tag to compare with
-    VT_NO_MATCH = 0x8000u,   // nothing near enough
-    VT_NO_WORD = 0x100u,     // nothing heard to train or match
+    VT_DISSIMILAR = 0x200u, // the recordings are not one word
+    VT_SIMILAR = 0x10000u,  // the new template is too near a stored tag
+    VT_NO_TAGS = 0x4000u,   // no stored tag to compare with
+    VT_NO_MATCH = 0x8000u,  // nothing near enough
+    VT_NO_WORD = 0x100u,    // nothing heard to train or match
 };
 
 // The listening request: mode byte 1 is 3 for matching, byte 2 is 1 for a training recording;

@@ -134,7 +134,7 @@ std::string match(const std::vector<s16>& audio, u32* state) {
 }
 
 class Recogniser : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fake = Fake{};
         vt_init(&kPlatform);

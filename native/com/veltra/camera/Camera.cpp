@@ -263,8 +263,7 @@ NATIVE_METHOD("com/veltra/camera/Camera", "setOverlay", "(ILjava/lang/Object;III
     return p;
 }
 
-NATIVE_METHOD("com/veltra/camera/Camera", "setDispatchFlags", "(ZI)V",
-              camNative_setDispatchFlags) {
+NATIVE_METHOD("com/veltra/camera/Camera", "setDispatchFlags", "(ZI)V", camNative_setDispatchFlags) {
     if (CamDevice* c = peer(p[0])) camdispatch_select_attachments(c, p[1] ? 1 : 0, p[2]);
     return p;
 }

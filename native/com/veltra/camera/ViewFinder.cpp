@@ -4,6 +4,7 @@
 // as the sensor is mounted, centred (or at the viewfinder rectangle), with the overlays over it,
 // and pushed to the display; the surface's monitor is held while it draws.
 #include "native/com/veltra/camera/camera_natives.h"
+#include "native/com/veltra/camera/viewfinder_frame.h"
 #include "native/stub_preamble.h"
 #include "ruda/arm/sync/mon.h"
 #include "ruda/grl/fbr/fbr.h"
@@ -24,7 +25,8 @@ struct OneRect {
     s16 a[11];
     GrlRef ref;
     OneRect(s32 x, s32 y, s32 w, s32 h)
-        : a{11, 0, s16(x), s16(y), s16(x + w), s16(y + h), s16(y), s16(y + h), 1, s16(x), s16(x + w)},
+        : a{11,     0,          s16(x), s16(y), s16(x + w), s16(y + h),
+            s16(y), s16(y + h), 1,      s16(x), s16(x + w)},
           ref{ptr_word(a), 11u << 5} {}
 };
 
@@ -46,53 +48,6 @@ struct FramePicture {
         image.pixels = ptr_word(&pixels);
     }
 };
-
-u8 clamp8(s32 v) {
-    return u8(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
-// Full-range YCbCr (the sensor's, as JFIF has it) to RGB565.
-u16 ycc_to_565(s32 y, s32 cb, s32 cr) {
-    cb -= 128;
-    cr -= 128;
-    u8 r = clamp8(y + ((91881 * cr + 32768) >> 16));
-    u8 g = clamp8(y - ((22554 * cb + 46802 * cr - 32768) >> 16));
-    u8 b = clamp8(y + ((116130 * cb + 32768) >> 16));
-    return u16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
-}
-
-// The frame in RGB565: code 4 as it is, 7 (Y0 U Y1 V) and 8 (planes) converted into a heap
-// copy (*copy, freed by the caller); null for any other code or a frame shorter than its size.
-const u16* frame_565(const CamFrame* frame, const CamSize* f, u16** copy) {
-    *copy = nullptr;
-    u32 w = f->width, h = f->height, n = w * h;
-    const u8* px = word_ptr<const u8>(frame->pixels);
-    if (f->format == 4) return frame->size >= n * 2 ? reinterpret_cast<const u16*>(px) : nullptr;
-    if (f->format == 7 && frame->size >= n * 2 && w % 2 == 0) {
-        u16* out = static_cast<u16*>(emalloc(n * 2));
-        if (is_error_ptr(out)) return nullptr;
-        for (u32 i = 0; i < n; i += 2) {
-            const u8* q = px + i * 2;
-            out[i] = ycc_to_565(q[0], q[1], q[3]);
-            out[i + 1] = ycc_to_565(q[2], q[1], q[3]);
-        }
-        *copy = out;
-        return out;
-    }
-    if (f->format == 8 && frame->size >= n * 2 && w % 2 == 0) {
-        u16* out = static_cast<u16*>(emalloc(n * 2));
-        if (is_error_ptr(out)) return nullptr;
-        const u8 *Y = px, *U = px + n, *V = U + n / 2;
-        for (u32 y = 0; y < h; y++)
-            for (u32 x = 0; x < w; x++) {
-                u32 c = y * (w / 2) + x / 2;
-                out[y * w + x] = ycc_to_565(Y[y * w + x], U[c], V[c]);
-            }
-        *copy = out;
-        return out;
-    }
-    return nullptr;
-}
 
 // Every component from this one up to its top-level component, the top included, must be shown.
 bool chain_shown(u32 handle) {
@@ -199,41 +154,31 @@ void viewf_buffer_proc(CamDevice*, CamFrame* frame, u32 viewfinder, CamAttachmen
         stdio_printf("renderer was null, surface = %d \n", comp->surface);
         return;
     }
-    u16* copy;
-    const u16* pixels = frame_565(frame, f, &copy);
+    // Frames other than RGB565 are converted into a copy first.
+    u16* copy = nullptr;
+    const u16* pixels = nullptr;
+    if (f->format == 4 && frame->size >= viewfinder_frame_bytes(4, f->width, f->height)) {
+        pixels = word_ptr<const u16>(frame->pixels);
+    } else if (u32 bytes = viewfinder_frame_bytes(f->format, f->width, f->height)) {
+        copy = static_cast<u16*>(emalloc(bytes));
+        if (is_error_ptr(copy)) copy = nullptr;
+        if (copy && viewfinder_frame_565(word_ptr<const u8>(frame->pixels), frame->size, f->width,
+                                         f->height, f->format, copy))
+            pixels = copy;
+    }
     volatile u32* monitor = grl_object_monitor(comp->surface);
     mon_enter(monitor);
-    bool turned = orientation == 2 || orientation == 3;
-    s32 dw = turned ? h : w, dh = turned ? w : h;
-    s32 x, y;
-    if (!by_rect) {
-        x = (comp->width - dw) / 2;
-        y = (comp->height - dh) / 2;
-    } else {
-        x = rect[2];
-        y = rect[3];
-    }
-    x += comp->origin_x;
-    y += comp->origin_y;
-    s32 left = x, top = y;
-    // The blitter's mirrored axis counts back from the anchor, so the anchor is the last column
-    // or row of the placed box.
-    u32 flags = 0;
-    if (orientation == 3) {
-        flags = 6;
-        x += h - 1;
-    } else if (orientation == 2) {
-        flags = 5;
-        y += w - 1;
-    }
+    ViewfinderPlace at = viewfinder_place(orientation, w, h, comp->width, comp->height, by_rect,
+                                          rect[2], rect[3], comp->origin_x, comp->origin_y);
     fbr->alpha = 255;
     if (pixels) {
         FramePicture picture(pixels, s32(f->width), s32(f->height));
         OneRect region(0, 0, w, h);
-        fbr_16_16_blit(fbr, &picture.image, ptr_word(&region.ref), grl_pack(x, y), flags);
+        fbr_16_16_blit(fbr, &picture.image, ptr_word(&region.ref), grl_pack(at.x, at.y), at.flags);
     }
     if (copy) efree(copy);
-    if (cam[kCamOverlaysEnabled] && overlays) draw_overlays(fbr, left, top, dw, dh, overlays, count);
+    if (cam[kCamOverlaysEnabled] && overlays)
+        draw_overlays(fbr, at.left, at.top, at.width, at.height, overlays, count);
     grl_screen_update(surface, grl_deref<GrlDamage>(fbr->damage));
     mon_exit(monitor);
 }

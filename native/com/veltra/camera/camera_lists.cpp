@@ -41,8 +41,8 @@ u32* list_values(u32* p, u32 number) {
     ObjHandle* a = int_array(s->count, !narrow);
     if (!a) return native_returnObject(p, nullptr);
     for (u32 i = 0; i < s->count; i++)
-        ints(a)[i] = u16_table ? word_ptr<const u16>(s->values)[i]
-                               : word_ptr<const s32>(s->values)[i];
+        ints(a)[i] =
+            u16_table ? word_ptr<const u16>(s->values)[i] : word_ptr<const s32>(s->values)[i];
     return native_returnObject(p, a);
 }
 
@@ -53,7 +53,8 @@ u32* list_sizes(u32* p, bool viewfinder) {
     ObjHandle* a = int_array(2u * s.count, true);
     if (!a) return native_returnObject(p, nullptr);
     for (u32 i = 0; i < s.count; i++) {
-        const CamSize* f = viewfinder ? camera_viewfinder_format(c, i) : camera_capture_format(c, i);
+        const CamSize* f =
+            viewfinder ? camera_viewfinder_format(c, i) : camera_capture_format(c, i);
         ints(a)[2 * i] = f ? s32(f->width) : 0;
         ints(a)[2 * i + 1] = f ? s32(f->height) : 0;
     }
@@ -129,8 +130,7 @@ NATIVE_METHOD("com/veltra/camera/Camera", "listEffectNames", "()[Ljava/lang/Stri
     const CamControl* e = camera_setting(c, 13);
     if (!e || !e->count) return native_returnObject(p, nullptr);
     u32 n = e->count < 1 ? e->count : 1;
-    ObjHandle* string_class =
-        vm_findClass("java/lang/String", true, true, nullptr, true, nullptr);
+    ObjHandle* string_class = vm_findClass("java/lang/String", true, true, nullptr, true, nullptr);
     ObjHandle* a = string_class ? gc_newObjectArray(string_class, s32(n)) : nullptr;
     if (!a) {
         if (!vm_exceptionPending()) vm_throwOutOfMemoryError();

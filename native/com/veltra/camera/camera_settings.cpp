@@ -12,9 +12,10 @@ namespace {
 // Setting number - 1 -> the driver's control; 18 is the frame-rate control.
 constexpr u32 kFrameRate = CAM_CONTROLS;
 constexpr u32 kControlOf[18] = {
-    CAM_EXTRA1, CAM_STILL_SIZE, CAM_VIEWFINDER_SIZE, CAM_METERING, CAM_EXTRA2,  CAM_EXTRA3,
-    CAM_BRIGHTNESS, CAM_EXTRA4, CAM_ZOOM,        CAM_FLASH,       CAM_SENSITIVITY, CAM_EXTRA5,
-    CAM_EFFECT, CAM_LEVEL1, CAM_LEVEL2,          CAM_LEVEL3,      CAM_EXTRA6,  kFrameRate,
+    CAM_EXTRA1,      CAM_STILL_SIZE, CAM_VIEWFINDER_SIZE, CAM_METERING, CAM_EXTRA2,
+    CAM_EXTRA3,      CAM_BRIGHTNESS, CAM_EXTRA4,          CAM_ZOOM,     CAM_FLASH,
+    CAM_SENSITIVITY, CAM_EXTRA5,     CAM_EFFECT,          CAM_LEVEL1,   CAM_LEVEL2,
+    CAM_LEVEL3,      CAM_EXTRA6,     kFrameRate,
 };
 
 const CamSize* format_at(const CamControl& c, u32 index) {
@@ -43,8 +44,7 @@ bool camera_setting_set(CamDevice* camera, u32 number, u32 index) {
     if (!c->setter) return false;
     // The flash setter takes the index only when a capability bit allows it.
     if (c->change_bit == CAM_CHANGE_FLASH && !(camera->flags_a & 0x6)) return false;
-    return word_fn<u32(CamDevice*, u32, u32, u32)>(c->setter)(camera, k, index, c->change_bit) !=
-           0;
+    return word_fn<u32(CamDevice*, u32, u32, u32)>(c->setter)(camera, k, index, c->change_bit) != 0;
 }
 
 const CamSize* camera_capture_format(const CamDevice* camera, u32 index) {
@@ -63,8 +63,8 @@ CamDevice* viewfinder_getPeer(const ObjHandle* camera) {
 }
 
 s32 vm_freeMemoryKB() {
-    s64 bytes = s64(vm_stats.heap_bytes) - s64(vm_stats.kalloc_bytes) -
-                s64(vm_stats.jalloc_bytes) + s64(vm_stats.free_pages) * 4096;
+    s64 bytes = s64(vm_stats.heap_bytes) - s64(vm_stats.kalloc_bytes) - s64(vm_stats.jalloc_bytes) +
+                s64(vm_stats.free_pages) * 4096;
     return s32(bytes / 1024);
 }
 

@@ -15,9 +15,14 @@ u32 training_kind, matching_kind;
 
 const char* const kTrainingText[4] = {"", "voice recordings too dissimilar",
                                       "very similar to existing tag", "tag error"};
-const char* const kRecordingText[6] = {"", "too soft", "too soon", "too noisy", "too long", "error"};
-const char* const kMatchingText[7] = {"",         "too soft", "too soon",
-                                      "too noisy", "too long", "too many matches found",
+const char* const kRecordingText[6] = {"",          "too soft", "too soon",
+                                       "too noisy", "too long", "error"};
+const char* const kMatchingText[7] = {"",
+                                      "too soft",
+                                      "too soon",
+                                      "too noisy",
+                                      "too long",
+                                      "too many matches found",
                                       "no matches were found"};
 
 bool is_owner(u32 self) {
@@ -108,8 +113,7 @@ NATIVE_METHOD("com/veltra/voice/VoiceTag", "match", "(I)Ljava/lang/String;", voi
     u32 identity = ~0u;
     if (status >= 1 && status <= 4) {
         matching_kind = u32(status);
-    } else if (status == 0 && vt_match(voicetag_alternate, &identity) == VT_OK &&
-               identity != ~0u) {
+    } else if (status == 0 && vt_match(voicetag_alternate, &identity) == VT_OK && identity != ~0u) {
         matching_kind = 0;
     }
     if (matching_kind) {

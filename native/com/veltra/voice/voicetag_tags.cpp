@@ -33,7 +33,8 @@ VoiceTagRecord* voicetag_find(const char* name) {
     return nullptr;
 }
 
-NATIVE_METHOD("com/veltra/voice/VoiceTag", "addTag", "(Ljava/lang/String;[B)Z", voiceNative_addTag) {
+NATIVE_METHOD("com/veltra/voice/VoiceTag", "addTag", "(Ljava/lang/String;[B)Z",
+              voiceNative_addTag) {
     ObjHandle* t = native_object(p[1]);
     if (!t || handle_array_length(t) < VT_TEMPLATE_BYTES) return native_return(p, 0);
     char* name = name_of(p[0]);

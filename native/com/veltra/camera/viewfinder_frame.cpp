@@ -1,0 +1,77 @@
+// Frame formats and placement of the viewfinder.
+#include "native/com/veltra/camera/viewfinder_frame.h"
+
+namespace {
+
+u8 clamp8(s32 v) {
+    return u8(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Full-range YCbCr (the sensor's, as JFIF has it) to RGB565.
+u16 ycc_to_565(s32 y, s32 cb, s32 cr) {
+    cb -= 128;
+    cr -= 128;
+    u8 r = clamp8(y + ((91881 * cr + 32768) >> 16));
+    u8 g = clamp8(y - ((22554 * cb + 46802 * cr - 32768) >> 16));
+    u8 b = clamp8(y + ((116130 * cb + 32768) >> 16));
+    return u16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+}
+
+} // namespace
+
+u32 viewfinder_frame_bytes(u32 code, u32 width, u32 height) {
+    u64 n = u64(width) * height;
+    if (n > 0x10000000u) return 0;
+    if (code == 4 || code == 7 || code == 8) return u32(n * 2);
+    return 0;
+}
+
+bool viewfinder_frame_565(const u8* px, u32 size, u32 w, u32 h, u32 code, u16* out) {
+    u32 need = viewfinder_frame_bytes(code, w, h);
+    if (!need || size < need || !px || !out) return false;
+    u32 n = w * h;
+    if (code == 4) {
+        for (u32 i = 0; i < n; i++)
+            out[i] = u16(px[2 * i] | px[2 * i + 1] << 8);
+        return true;
+    }
+    if (w % 2) return false;
+    if (code == 7) {
+        for (u32 i = 0; i < n; i += 2) {
+            const u8* q = px + i * 2;
+            out[i] = ycc_to_565(q[0], q[1], q[3]);
+            out[i + 1] = ycc_to_565(q[2], q[1], q[3]);
+        }
+        return true;
+    }
+    // Code 8: U after the Y plane, V after U, each plane width/2 x height.
+    const u8 *Y = px, *U = px + n, *V = U + n / 2;
+    for (u32 y = 0; y < h; y++)
+        for (u32 x = 0; x < w; x++) {
+            u32 c = y * (w / 2) + x / 2;
+            out[y * w + x] = ycc_to_565(Y[y * w + x], U[c], V[c]);
+        }
+    return true;
+}
+
+ViewfinderPlace viewfinder_place(u32 orientation, s32 w, s32 h, s32 cw, s32 ch, bool by_rect,
+                                 s32 rx, s32 ry, s32 origin_x, s32 origin_y) {
+    ViewfinderPlace p{};
+    bool turned = orientation == 2 || orientation == 3;
+    p.width = turned ? h : w;
+    p.height = turned ? w : h;
+    p.left = (by_rect ? rx : (cw - p.width) / 2) + origin_x;
+    p.top = (by_rect ? ry : (ch - p.height) / 2) + origin_y;
+    p.x = p.left;
+    p.y = p.top;
+    // The blitter's mirrored axis counts back from the anchor, so the anchor is the last column
+    // or row of the placed box.
+    if (orientation == 3) {
+        p.flags = 6;
+        p.x += h - 1;
+    } else if (orientation == 2) {
+        p.flags = 5;
+        p.y += w - 1;
+    }
+    return p;
+}
