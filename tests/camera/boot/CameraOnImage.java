@@ -100,6 +100,9 @@ public class CameraOnImage {
         cam.refresh();
         say("zoom largest", cam.getMaxZoom() + " " + cam.getCurrentZoom() + " "
             + list(cam.listZoom()) + " " + cam.setZoom(1) + " " + cam.setZoom(3));
+        say("setters", cam.setSetting7(4) + " " + cam.setSetting14(3) + " " + cam.setFrameRate(2));
+        cam.refresh();
+        say("setters read", cam.getCurrentBrightness() + " " + cam.getCurrentLevel1());
         say("ranged", cam.setRangedValue(70) + " " + cam.setRangedValue(1000));
 
         picture(cam, small, false, "rgb565");

@@ -137,6 +137,7 @@ def main():
                      "cam: format outside false false kept true",
                      "cam: zoom small true 100,200,400",
                      "cam: zoom largest 100 0 100 false false", "cam: ranged 70 70",
+                     "cam: setters true true true", "cam: setters read 4 3",
                      "cam: picture rgb565 176x144 length 50688 format 8 shorts 25344 bytes -1",
                      "cam: picture raw565 176x144 length 50688 format 8 shorts -1 bytes 50688",
                      "cam: viewfinders true false", "cam: after other's stop true",

@@ -1,6 +1,7 @@
 // The recogniser thread and the audio input of a listening run: PCM capture from the capture
 // queue handed to the recogniser 100 samples at a time until the run's time-out, then silence.
 #include "native/com/veltra/voice/voicetag_natives.h"
+#include "native/voicetag_entry.h"
 
 #include <cstring>
 

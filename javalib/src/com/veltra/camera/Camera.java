@@ -135,6 +135,8 @@ public class Camera {
     public int getOrientation() { return orientation; }
     public int getCurrentCaptureFormat() { return currentCapture; }
     public int getCurrentZoom() { return currentZoom; }
+    public int getCurrentBrightness() { return current7; }
+    public int getCurrentLevel1() { return current14; }
     public int getMaxZoom() { return maxZoom; }
     public int getCurrentViewfinderFormat() { return currentViewfinder; }
     public int[] getViewfinderRectangle() {
