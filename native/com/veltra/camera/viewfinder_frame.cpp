@@ -3,18 +3,33 @@
 
 namespace {
 
-u8 clamp8(s32 v) {
+constexpr u8 clamp8(s32 v) {
     return u8(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Full-range YCbCr (the sensor's, as JFIF has it) to RGB565.
+// Full-range YCbCr (the sensor's, as JFIF has it) to RGB565 through tables made at compile
+// time: the red and blue chroma terms, and each channel's clamped field from -256 to 511.
+struct YccTables {
+    s16 r_cr[256] = {}, b_cb[256] = {};
+    u16 r[768] = {}, g[768] = {}, b[768] = {};
+    constexpr YccTables() {
+        for (s32 i = 0; i < 256; i++) {
+            r_cr[i] = s16((91881 * (i - 128) + 32768) >> 16);
+            b_cb[i] = s16((116130 * (i - 128) + 32768) >> 16);
+        }
+        for (s32 v = -256; v < 512; v++) {
+            u8 c = clamp8(v);
+            r[v + 256] = u16((c >> 3) << 11);
+            g[v + 256] = u16((c >> 2) << 5);
+            b[v + 256] = u16(c >> 3);
+        }
+    }
+};
+constexpr YccTables kYcc;
+
 u16 ycc_to_565(s32 y, s32 cb, s32 cr) {
-    cb -= 128;
-    cr -= 128;
-    u8 r = clamp8(y + ((91881 * cr + 32768) >> 16));
-    u8 g = clamp8(y - ((22554 * cb + 46802 * cr - 32768) >> 16));
-    u8 b = clamp8(y + ((116130 * cb + 32768) >> 16));
-    return u16((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    s32 g = y - ((22554 * (cb - 128) + 46802 * (cr - 128) - 32768) >> 16);
+    return u16(kYcc.r[y + kYcc.r_cr[cr] + 256] | kYcc.g[g + 256] | kYcc.b[y + kYcc.b_cb[cb] + 256]);
 }
 
 } // namespace
