@@ -26,9 +26,9 @@ const CamSize* format_at(const CamControl& c, u32 index) {
 
 } // namespace
 
-// The ranged value starts at its default; the maximum zoom allows the whole zoom table until a
-// capture format is chosen.
-CameraExtras camera_extras = {0, 100, 50, 50, 400, 0, {0, 0}};
+// The ranged value starts at its default; the maximum zoom is that of the driver's default
+// capture format (640 pixels wide of 1280).
+CameraExtras camera_extras = {0, 100, 50, 50, 200, 0, {0, 0}};
 
 CamControl* camera_setting(CamDevice* camera, u32 number) {
     if (!camera || number < 1 || number > 18) return nullptr;
