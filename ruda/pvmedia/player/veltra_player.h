@@ -97,6 +97,12 @@ void veltra_player_get_metadata(veltra_player* p, const u8** artist, u32* artist
 // Asks a video output component (not null) to present its held frame again.
 void veltra_player_repaint_video(VeltraVideoPlaybackPvmi* video);
 
+// For tools and tests: the handle's state, the rotation it keeps and whether prepare attached an
+// audio and a video output.
+u32 veltra_player_state(veltra_player* p);
+s32 veltra_player_get_rotation(veltra_player* p);
+void veltra_player_outputs(veltra_player* p, bool* audio, bool* video);
+
 // For the player interface on the engine thread.
 void veltra_player_complete(veltra_player* p, u32 request, s32 status, s64 value, u32 value_a,
                             u32 value_b);
