@@ -416,6 +416,7 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
         PVPlayerDataSinkPVMFNode*& slot = sink->format == PVMF_FORMAT_YUV420 ? video_sink_ : audio_sink_;
         if (slot) return PVMF_ERR_INVALID_STATE;
         if (sink->node->Open() != MIO_SUCCESS) return PVMF_FAILURE;
+        sink->node->SetBufferDone(sink->format == PVMF_FORMAT_YUV420 ? VideoDone : AudioDone, this);
         slot = sink;
         return PVMF_SUCCESS;
     }
@@ -553,7 +554,9 @@ void PVPlayerEngineImpl::Play() {
     }
     if (ended_ && !have_frame_) {
         u32 busy_audio = audio_sink_ ? audio_sink_->node->Outstanding() : 0;
-        if (busy_audio == 0 && (!probe_.duration_ms || now + 20 >= probe_.duration_ms || !audio_sink_)) {
+        // Every buffer played, or (a component holding its last one) well past the end.
+        bool played = busy_audio == 0 && (!probe_.duration_ms || now + 20 >= probe_.duration_ms || !audio_sink_);
+        if (played || (probe_.duration_ms && now >= probe_.duration_ms + 1000)) {
             Freeze();
             if (!probe_.duration_ms) probe_.duration_ms = position_ms_;
             for (PVPlayerDataSinkPVMFNode* s : {audio_sink_, video_sink_})
