@@ -74,13 +74,18 @@ done
 : > "$tmp/empty.mp3"
 head -c 3000 "$tmp/aac10.3gp" > "$tmp/cut.3gp"
 head -c 200 "$tmp/w8.wav" > "$tmp/cut.wav"
-"$python" -c "import sys; d=bytearray(open(sys.argv[1],'rb').read()); d[40:4000]=bytes(3960); open(sys.argv[2],'wb').write(d)" "$tmp/aac10.3gp" "$tmp/zeroed.3gp"
-for bad in empty.mp3 cut.3gp zeroed.3gp; do
-    if "$mediaplay" --info "$tmp/$bad" > "$tmp/bad.txt"; then
-        echo "$bad accepted"; cat "$tmp/bad.txt"; exit 1
-    fi
-    status=$?
-    [ $status -eq 1 ] || { echo "$bad: exit status $status"; exit 1; }
+# ffmpeg writes the clip's index last: zeroed, the clip has no tracks; its media zeroed, the
+# decoders see garbage, which plays as whatever it decodes to.
+"$python" -c "import sys; d=bytearray(open(sys.argv[1],'rb').read()); d[-1500:]=bytes(1500); open(sys.argv[2],'wb').write(d)" "$tmp/aac10.3gp" "$tmp/noindex.3gp"
+"$python" -c "import sys; d=bytearray(open(sys.argv[1],'rb').read()); d[48:9000]=(bytes(range(256))*35)[:8952]; open(sys.argv[2],'wb').write(d)" "$tmp/aac10.3gp" "$tmp/garbage.3gp"
+status=0
+"$mediaplay" --wav "$tmp/played.wav" "$tmp/garbage.3gp" > "$tmp/bad.txt" || status=$?
+[ $status -le 1 ] || { echo "garbage.3gp: exit status $status"; cat "$tmp/bad.txt"; exit 1; }
+echo "garbage.3gp: played, exit status $status"
+for bad in empty.mp3 cut.3gp noindex.3gp; do
+    status=0
+    "$mediaplay" --info "$tmp/$bad" > "$tmp/bad.txt" || status=$?
+    [ $status -eq 1 ] || { echo "$bad: exit status $status"; cat "$tmp/bad.txt"; exit 1; }
     echo "$bad: $(grep '^status' "$tmp/bad.txt")"
 done
 echo ok

@@ -43,7 +43,7 @@ struct Command {
 constexpr u32 kCommands = 8;
 constexpr u32 kAudioBuffers = 12;
 constexpr u32 kAudioBytes = 4096;
-constexpr u32 kVideoBuffers = 4;
+constexpr u32 kVideoBuffers = 12; // one on screen, the rest decoded ahead of their time
 constexpr u32 kPositionEveryMs = 1000;
 constexpr u32 kMostSteps = 32;
 
@@ -243,12 +243,26 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
         started_at_ = oscl_time_now_ms();
         ended_ = false;
         fill_ = 0;
-        have_frame_ = false;
+        queue_count_ = 0;
+        video_queued_ = 0;
         end_reached_sent_ = false;
         return true;
     }
     s32 Configure();
     void Play();
+    // Writes the decoded pictures whose time has come.
+    void Present(u32 now) {
+        while (queue_count_ && queue_ms_[0] <= now) {
+            u32 slot = queue_slot_[0];
+            video_queued_ &= ~(1u << slot);
+            video_busy_ |= 1u << slot;
+            if (!video_sink_->node->Write(video_[slot], frame_bytes_, queue_ms_[0]))
+                video_busy_ &= ~(1u << slot);
+            queue_count_--;
+            memmove(queue_slot_, queue_slot_ + 1, queue_count_ * sizeof queue_slot_[0]);
+            memmove(queue_ms_, queue_ms_ + 1, queue_count_ * sizeof queue_ms_[0]);
+        }
+    }
     void FlushPcm();
 
     PVCommandStatusObserver* commands_;
@@ -276,9 +290,9 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     u32 pcm_channels_ = 1;
     u8* video_[kVideoBuffers] = {};
     u32 video_busy_ = 0;
-    u8* frame_ = nullptr; // the decoded picture waiting for its time
-    bool have_frame_ = false;
-    u32 frame_ms_ = 0, frame_bytes_ = 0;
+    u32 video_queued_ = 0; // decoded pictures waiting for their time, oldest first:
+    u32 queue_slot_[kVideoBuffers] = {}, queue_ms_[kVideoBuffers] = {};
+    u32 queue_count_ = 0, frame_bytes_ = 0;
     u32 fill_slot_ = 0;
 };
 
@@ -314,14 +328,19 @@ void PVPlayerEngineImpl::FlushPcm() {
 void PVPlayerEngineImpl::Picture(void* owner, const u8* const planes[3], const s32 pitches[3],
                                  u32 w, u32 h, u32 ms) {
     auto* e = static_cast<PVPlayerEngineImpl*>(owner);
-    if (!e->video_sink_ || w != e->probe_.width || h != e->probe_.height || !e->frame_) return;
-    u8* out = e->frame_;
+    if (!e->video_sink_ || w != e->probe_.width || h != e->probe_.height) return;
+    u32 slot = 0;
+    while (slot < kVideoBuffers && ((e->video_busy_ | e->video_queued_) & (1u << slot))) slot++;
+    if (slot == kVideoBuffers || !e->video_[slot]) return; // no room: the picture is dropped
+    u8* out = e->video_[slot];
     for (u32 p = 0; p < 3; p++) {
         u32 pw = p ? w / 2 : w, ph = p ? h / 2 : h;
         for (u32 y = 0; y < ph; y++, out += pw) memcpy(out, planes[p] + s64(y) * pitches[p], pw);
     }
-    e->have_frame_ = true;
-    e->frame_ms_ = ms;
+    e->video_queued_ |= 1u << slot;
+    e->queue_slot_[e->queue_count_] = slot;
+    e->queue_ms_[e->queue_count_] = ms;
+    e->queue_count_++;
 }
 
 s32 PVPlayerEngineImpl::Configure() {
@@ -354,8 +373,6 @@ s32 PVPlayerEngineImpl::Configure() {
         FreeVideo();
         for (u8*& v : video_)
             if (!(v = static_cast<u8*>(kit_new_block(frame_bytes_)))) return PVMF_ERR_RESOURCE;
-        if (!frame_) frame_ = static_cast<u8*>(kit_new_block(frame_bytes_));
-        if (!frame_) return PVMF_ERR_RESOURCE;
     }
     return PVMF_SUCCESS;
 }
@@ -533,26 +550,19 @@ void PVPlayerEngineImpl::Play() {
     }
     EngineSourceSink sink{this, Pcm, Picture};
     for (u32 steps = 0; steps < kMostSteps && !ended_; steps++) {
-        if (have_frame_) {
-            if (frame_ms_ > now) break;
-            u32 i = 0;
-            while (i < kVideoBuffers && (video_busy_ & (1u << i))) i++;
-            if (i == kVideoBuffers) break;
-            memcpy(video_[i], frame_, frame_bytes_);
-            video_busy_ |= 1u << i;
-            if (!video_sink_->node->Write(video_[i], frame_bytes_, frame_ms_)) video_busy_ &= ~(1u << i);
-            have_frame_ = false;
-        }
+        Present(now);
         u32 busy = 0;
         for (u32 i = 0; i < kAudioBuffers; i++) busy += (audio_busy_ >> i) & 1;
         if (audio_sink_ && busy + 3 > kAudioBuffers) break; // room for one decoded frame
-        if (!audio_sink_ && !have_frame_ && video_sink_ == nullptr) break;
+        if (video_sink_ && queue_count_ + 2 > kVideoBuffers) break;
+        if (!audio_sink_ && !video_sink_) break;
         if (engine_source_step(source_, sink) == SOURCE_END) {
             FlushPcm();
             ended_ = true;
         }
     }
-    if (ended_ && !have_frame_) {
+    Present(now);
+    if (ended_ && queue_count_ == 0) {
         u32 busy_audio = audio_sink_ ? audio_sink_->node->Outstanding() : 0;
         // Every buffer played, or (a component holding its last one) well past the end.
         bool played = busy_audio == 0 && (!probe_.duration_ms || now + 20 >= probe_.duration_ms || !audio_sink_);
