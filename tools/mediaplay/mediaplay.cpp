@@ -13,22 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ruda/arm/crash/panic.h"
-#include "ruda/grl/surface/screen_update.h"
-#include "ruda/grl/surface/surface.h"
-#include "ruda/omap/3.2/dma-omap/dma.h"
-#include "ruda/omap/3.2/eac-crvl/eac.h"
-#include "ruda/omap/console/lcdcon.h"
-#include "ruda/port/audio/audio_queue.h"
-#include "ruda/port/dev/devicemgr.h"
-#include "ruda/port/input/input.h"
-#include "ruda/port/queue/osevent.h"
 #include "kits/mediakit/oscl.h"
-#include "ruda/pvmedia/file/veltra_file.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "sim/control.h"
-#include "tests/media/media_screen.h"
-#include "tests/media/media_volumes.h"
+#include "tests/media/media_player_rig.h"
 
 namespace {
 
@@ -120,14 +108,6 @@ void control(const std::string& line) {
     if (r.rfind("ok", 0) != 0) sim::testing::fail("'%s': %s", line.c_str(), r.c_str());
 }
 
-// The clip onto the RAM file system.
-bool put_clip(const mediavol::Wide& path) {
-    VeltraFile* f = veltra_file_open(path.units, path.length, "w", false);
-    if (!veltra_file_is_open(f)) return false;
-    u32 written = g_clip.empty() ? 0 : veltra_file_write(g_clip.data(), 1, u32(g_clip.size()), f);
-    return veltra_file_close(f) == 0 && written == g_clip.size();
-}
-
 veltra_player* g_player;
 volatile bool g_ended;
 
@@ -160,20 +140,9 @@ void print_info(veltra_player* p) {
 }
 
 int run() {
-    mediavol::start("");
-    cache_ops_init();
-    panic_swi_register();
-    devicemgr_init();
-    dma_init();
-    osEventInit();
-    audio_init();
-    eac_init();
-    input_system_queue_init();
-    con_attach();
-    grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
-    make_surface();
+    playrig::start();
     mediavol::Wide path("ramfs/clip");
-    if (!put_clip(path)) {
+    if (!playrig::put(path, g_clip)) {
         out("the clip could not be written to the RAM file system\n");
         return 1;
     }

@@ -345,6 +345,9 @@ void PVPlayerEngineImpl::Picture(void* owner, const u8* const planes[3], const s
 
 s32 PVPlayerEngineImpl::Configure() {
     if (audio_sink_ && probe_.has_audio) {
+        // The audio outputs play 2000 to 96000 Hz and keep their rate for any other; a clip
+        // beyond them would play at a wrong speed, so it is refused.
+        if (probe_.sample_rate < 2000 || probe_.sample_rate > 96000) return PVMF_ERR_NOT_SUPPORTED;
         static const char rate_key[] = "x-pvmf/audio/render/sampling_rate;valtype=uint32_value";
         static const char channels_key[] = "x-pvmf/audio/render/channels;valtype=uint32_value";
         static const char format_key[] = "x-pvmf/audio/render/media_format;valtype=pChar_value";
