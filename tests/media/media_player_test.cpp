@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -146,9 +147,22 @@ TEST_F(MediaPlayer, AmrClipPlaysToItsEnd) {
         veltra_player_outputs(p, &audio, &video);
         KCHECK(audio && video);
         KCHECK(veltra_player_get_source_width(p) == 176 && veltra_player_get_source_height(p) == 144);
+        veltra_player_set_display_target(p, &g_target, 0);
         KCHECK(veltra_player_start(p) == PLAYER_OK);
+        // The pictures reach the screen component's surface, and they move (testsrc's counter).
+        oscl_thread_sleep(1000);
+        static u16 early[SW * SH];
+        memcpy(early, g_pixels, sizeof early);
         if (!wait_for(PLAYER_EVENT_END_OF_MEDIA_2, 1, 6000)) fail("no end of media");
         KCHECK(veltra_player_state(p) == PLAYER_STATE_PAUSED);
+        u32 colours = 0, changed = 0;
+        static u8 seen[65536];
+        for (u32 i = 0; i < SW * SH; i++) {
+            colours += !seen[g_pixels[i]];
+            seen[g_pixels[i]] = 1;
+            changed += g_pixels[i] != early[i];
+        }
+        if (colours < 50 || changed < 100) fail("%u colours, %u pixels changed", colours, changed);
         KCHECK(g_seen[0].code == PLAYER_EVENT_STARTED && g_seen[1].code == PLAYER_EVENT_END_OF_MEDIA);
         finish(p);
         return 0;
