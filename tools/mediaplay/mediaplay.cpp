@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "                 frame_rate, width, height, artist, title, copyright, date\n"
     "  --wav OUT.wav  the audio model's playback (16-bit stereo at the sound engine's rate)\n"
     "                 goes to OUT.wav; the video is drawn on the LCD\n"
-    "  --seconds N    stops after N seconds of play (default: the clip's end)\n"
+    "  --seconds N    stops after N seconds of media time (default: the clip's end, or 3 s\n"
+    "                 without progress)\n"
     "  --help         this text\n"
     "Without --info the clip is played. The player's events are printed as 'event CODE VALUE'.\n"
     "Exit status 0 when the clip was read (and played), 1 when the player refused or failed\n"
@@ -166,9 +167,17 @@ int run() {
         veltra_player_set_display_target(p, &g_target, 0);
         r = veltra_player_start(p);
         out("start %d\n", r);
-        u64 limit = g_seconds ? u64(g_seconds) * 1000 : u64(veltra_player_get_duration(p)) + 10000;
-        for (u64 waited = 0; !g_ended && waited < limit && r == PLAYER_OK; waited += 50)
+        // Until the end of media, N seconds of media time, or 3 s without progress.
+        s64 last = -1;
+        for (u64 moved = oscl_time_now_ms(); !g_ended && r == PLAYER_OK;) {
             oscl_thread_sleep(50);
+            s64 at = veltra_player_get_media_time(p);
+            if (at != last) {
+                last = at;
+                moved = oscl_time_now_ms();
+            }
+            if ((g_seconds && at >= s64(g_seconds) * 1000) || oscl_time_now_ms() - moved > 3000) break;
+        }
         if (r != PLAYER_OK) status = 1;
         out("position %lld\n", (long long)veltra_player_get_media_time(p));
         oscl_thread_sleep(300); // the last buffers play out

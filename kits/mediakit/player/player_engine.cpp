@@ -41,11 +41,12 @@ struct Command {
 };
 
 constexpr u32 kCommands = 8;
-constexpr u32 kAudioBuffers = 12;
+constexpr u32 kAudioBuffers = 24; // the node queues what the component's 12 writes do not hold
 constexpr u32 kAudioBytes = 4096;
-constexpr u32 kVideoBuffers = 12; // one on screen, the rest decoded ahead of their time
+constexpr u32 kVideoBuffers = 24; // one on screen, the rest decoded ahead of their time
 constexpr u32 kPositionEveryMs = 1000;
 constexpr u32 kMostSteps = 32;
+const u8 kEndMarker = 0;
 
 } // namespace
 
@@ -225,10 +226,18 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
             v = nullptr;
         }
     }
+    // The playback clock: the audio output's (which the component moves to what it has played)
+    // when the clip is heard, else the wall clock.
+    u64 ClockMs() const {
+        return audio_sink_ ? kit_clock_now(audio_sink_->node->Clock()) : oscl_time_now_ms();
+    }
+    // The media time the clock has reached, beyond the clip's end when unclamped.
+    u64 Elapsed() const {
+        u64 now = ClockMs();
+        return playing_ && now > started_at_ ? position_ms_ + (now - started_at_) : position_ms_;
+    }
     u32 Position() const {
-        if (!playing_) return position_ms_;
-        u64 now = oscl_time_now_ms();
-        u64 p = position_ms_ + (now - started_at_);
+        u64 p = Elapsed();
         if (probe_.duration_ms && p > probe_.duration_ms) p = probe_.duration_ms;
         return u32(p);
     }
@@ -240,7 +249,7 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
         if (!source_) return false;
         if (!engine_source_seek(source_, ms)) return false;
         position_ms_ = ms;
-        started_at_ = oscl_time_now_ms();
+        started_at_ = ClockMs();
         ended_ = false;
         fill_ = 0;
         queue_count_ = 0;
@@ -282,7 +291,7 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     // Playback.
     bool playing_ = false, ended_ = false, end_reached_sent_ = false;
     u32 position_ms_ = 0;
-    u64 started_at_ = 0, last_position_report_ = 0;
+    u64 started_at_ = 0, last_position_report_ = 0, last_clock_ = 0, stalled_since_ = 0;
     s32 end_ms_ = -1;
     u8 audio_[kAudioBuffers][kAudioBytes];
     u32 audio_busy_ = 0;
@@ -453,9 +462,11 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
         if (c.op == OP_RESUME && state_ != PVP_STATE_PAUSED) return PVMF_ERR_INVALID_STATE;
         for (PVPlayerDataSinkPVMFNode* s : {audio_sink_, video_sink_})
             if (s && s->node->Start() != MIO_SUCCESS) return PVMF_FAILURE;
+        if (audio_sink_) kit_clock_start(audio_sink_->node->Clock());
         state_ = PVP_STATE_STARTED;
         playing_ = true;
-        started_at_ = oscl_time_now_ms();
+        started_at_ = ClockMs();
+        stalled_since_ = 0;
         return PVMF_SUCCESS;
     case OP_PAUSE:
         if (state_ != PVP_STATE_STARTED) return PVMF_ERR_INVALID_STATE;
@@ -557,19 +568,30 @@ void PVPlayerEngineImpl::Play() {
         u32 busy = 0;
         for (u32 i = 0; i < kAudioBuffers; i++) busy += (audio_busy_ >> i) & 1;
         if (audio_sink_ && busy + 3 > kAudioBuffers) break; // room for one decoded frame
-        if (video_sink_ && queue_count_ + 2 > kVideoBuffers) break;
+        // Pictures far ahead wait, unless the sound is running short: a clip whose sound lies
+        // further on in the file than the queue reaches loses pictures, not its sound.
+        if (video_sink_ && queue_count_ + 2 > kVideoBuffers && (!audio_sink_ || busy >= kAudioBuffers / 2))
+            break;
         if (!audio_sink_ && !video_sink_) break;
         if (engine_source_step(source_, sink) == SOURCE_END) {
             FlushPcm();
+            // The end of data: the audio output plays out a part-filled buffer of its stream.
+            if (audio_sink_) audio_sink_->node->WriteEnd(&kEndMarker);
             ended_ = true;
         }
     }
     Present(now);
     if (ended_ && queue_count_ == 0) {
         u32 busy_audio = audio_sink_ ? audio_sink_->node->Outstanding() : 0;
-        // Every buffer played, or (a component holding its last one) well past the end.
+        // Every buffer played, or the clock standing for a second (a component holding its
+        // last buffer, or a clip shorter than it said).
+        u64 clock = ClockMs(), wall = oscl_time_now_ms();
+        if (clock != last_clock_ || !stalled_since_) {
+            last_clock_ = clock;
+            stalled_since_ = wall;
+        }
         bool played = busy_audio == 0 && (!probe_.duration_ms || now + 20 >= probe_.duration_ms || !audio_sink_);
-        if (played || (probe_.duration_ms && now >= probe_.duration_ms + 1000)) {
+        if (played || wall - stalled_since_ >= 1000) {
             Freeze();
             if (!probe_.duration_ms) probe_.duration_ms = position_ms_;
             for (PVPlayerDataSinkPVMFNode* s : {audio_sink_, video_sink_})
