@@ -18,8 +18,8 @@ ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=10 \
     -f lavfi -i sine=frequency=440:sample_rate=16000 -t "$seconds" -c:v mpeg4 -c:a aac -ac 1 \
     "$work/clip.3gp"
 handset=$(bench_best_of 3 "$MEDIAPLAY" --wav "$work/played.wav" "$work/clip.3gp")
-"$MEDIAPLAY" --wav "$work/played.wav" "$work/clip.3gp" | grep -q "^event 6 " ||
-    { echo "bench_mediaplay: the clip did not play to its end"; exit 1; }
+"$MEDIAPLAY" --wav "$work/played.wav" "$work/clip.3gp" >"$work/out"
+grep -q "^event 6 " "$work/out" || { echo "bench_mediaplay: the clip did not play to its end"; exit 1; }
 peer=$(bench_best_of 3 ffmpeg -v error -threads 1 -i "$work/clip.3gp" -f null -)
 awk -v h="$handset" -v m="$peer" -v n="$seconds" \
   'BEGIN { printf "%d s MPEG-4 clip decoded and presented   handset %7.3f s   ffmpeg %7.3f s   ratio %6.2f\n", n, h, m, h / m }'
