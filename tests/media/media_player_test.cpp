@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "kits/mediakit/oscl.h"
+#include "ruda/port/print/print.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "tests/media/media_player_rig.h"
 
@@ -51,6 +52,7 @@ u32 g_kind;
 struct Seen {
     u32 code;
     s64 value;
+    u64 at; // the handset's clock when read
 };
 Seen g_seen[64];
 volatile u32 g_count;
@@ -60,7 +62,7 @@ u32 read_events(u32) {
     for (;;) {
         PlayerEvent e = veltra_player_next_event(g_player);
         if (e.code == PLAYER_EVENT_END) return 0;
-        if (g_count < 64) g_seen[g_count] = {e.code, s64(e.value)};
+        if (g_count < 64) g_seen[g_count] = {e.code, s64(e.value), oscl_time_now_ms()};
         g_count = g_count + 1;
     }
 }
@@ -211,8 +213,11 @@ TEST_F(MediaPlayer, LoopCounts) {
             veltra_player_set_loop_count(p, s_loops);
             KCHECK(veltra_player_start(p) == PLAYER_OK);
             u32 plays = s_loops > 0 ? u32(s_loops) : 4;
-            if (!wait_for(PLAYER_EVENT_END_OF_MEDIA_2, plays, 2500 * plays))
+            if (!wait_for(PLAYER_EVENT_END_OF_MEDIA_2, plays, 2500 * plays)) {
+                for (u32 i = 0; i < g_count && i < 64; i++)
+                    kprintf("event %d %d at %d\n", s32(g_seen[i].code), s32(g_seen[i].value), s32(g_seen[i].at));
                 fail("%u ends of media of %u", count_of(PLAYER_EVENT_END_OF_MEDIA_2), plays);
+            }
             oscl_thread_sleep(1600); // no further pass
             if (s_loops > 0) {
                 KCHECK(count_of(PLAYER_EVENT_END_OF_MEDIA) == plays);

@@ -43,7 +43,19 @@ EOP
 }
 field() { sed -n "s/^$1 //p" "$2" | sed 's/ /_/g; s/^$/-/'; }
 
-for clip in aac10.3gp h263.3gp tone.mp3 w8.wav w44.wav; do
+# A clip whose headers claim a timescale of 0 (libavformat, and so ffprobe, take 1).
+"$python" - "$tmp/aac10.3gp" "$tmp/ts0.3gp" <<'EOP'
+import sys
+d = bytearray(open(sys.argv[1], "rb").read())
+for box in (b"mvhd", b"mdhd"):
+    at = d.find(box)
+    while at >= 0:
+        scale = at + 4 + 4 + (16 if d[at + 4] == 1 else 8)
+        d[scale:scale + 4] = bytes(4)
+        at = d.find(box, at + 4)
+open(sys.argv[2], "wb").write(d)
+EOP
+for clip in aac10.3gp h263.3gp tone.mp3 w8.wav w44.wav ts0.3gp; do
     "$mediaplay" --info "$tmp/$clip" > "$tmp/info.txt"
     set -- $(probe "$tmp/$clip")
     got_ms=$(field duration_ms "$tmp/info.txt")
@@ -60,6 +72,12 @@ if "$mediaplay" --info "$tmp/aac25.3gp" > "$tmp/info.txt"; then echo "25 fps acc
 grep -q "^status 4$" "$tmp/info.txt"
 
 # Played: the audio model's WAV against ffmpeg's decoding at the clip's own rate.
+# Played to its end although its pictures' times lie far beyond the sound.
+"$mediaplay" --wav "$tmp/played.wav" "$tmp/ts0.3gp" > "$tmp/play.txt"
+# (event 2 carries the handset's clock at the end: seconds, not the 50 minutes claimed)
+ended_at=$(sed -n 's/^event 2 //p' "$tmp/play.txt")
+grep -q "^event 6 " "$tmp/play.txt" && [ "$ended_at" -lt 60000 ] ||
+    { echo "ts0.3gp did not end in time"; cat "$tmp/play.txt"; exit 1; }
 for case in "tone.mp3 44100 1" "w8.wav 8000 1" "w44.wav 44100 2" "aac10.3gp 16000 1"; do
     set -- $case
     $ff -i "$tmp/$1" -f s16le -acodec pcm_s16le "$tmp/sent.raw"

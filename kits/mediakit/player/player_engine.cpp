@@ -231,10 +231,16 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     u64 ClockMs() const {
         return audio_sink_ ? kit_clock_now(audio_sink_->node->Clock()) : oscl_time_now_ms();
     }
-    // The media time the clock has reached, beyond the clip's end when unclamped.
+    // The media time the clock has reached, beyond the clip's end when unclamped. The clock's
+    // steps forward count; the audio output starts its own count again when its stream
+    // restarts, so a step back only moves the reading on.
     u64 Elapsed() const {
-        u64 now = ClockMs();
-        return playing_ && now > started_at_ ? position_ms_ + (now - started_at_) : position_ms_;
+        if (playing_) {
+            u64 now = ClockMs();
+            if (now > started_at_) played_ms_ += now - started_at_;
+            started_at_ = now;
+        }
+        return position_ms_ + played_ms_;
     }
     u32 Position() const {
         u64 p = Elapsed();
@@ -243,12 +249,14 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     }
     void Freeze() {
         position_ms_ = Position();
+        played_ms_ = 0;
         playing_ = false;
     }
     bool Seek(u32 ms) {
         if (!source_) return false;
         if (!engine_source_seek(source_, ms)) return false;
         position_ms_ = ms;
+        played_ms_ = 0;
         started_at_ = ClockMs();
         ended_ = false;
         fill_ = 0;
@@ -259,9 +267,10 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     }
     s32 Configure();
     void Play();
-    // Writes the decoded pictures whose time has come.
+    // Writes the decoded pictures whose time has come (a time past the clip's end never
+    // comes: such a picture is shown at once).
     void Present(u32 now) {
-        while (queue_count_ && queue_ms_[0] <= now) {
+        while (queue_count_ && (queue_ms_[0] <= now || (probe_.duration_ms && queue_ms_[0] > probe_.duration_ms))) {
             u32 slot = queue_slot_[0];
             video_queued_ &= ~(1u << slot);
             video_busy_ |= 1u << slot;
@@ -289,9 +298,10 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     u32 refs_ = 0;
     EngineInfoMessage message_;
     // Playback.
-    bool playing_ = false, ended_ = false, end_reached_sent_ = false;
+    bool playing_ = false, ended_ = false, end_reached_sent_ = false, end_written_ = false;
     u32 position_ms_ = 0;
-    u64 started_at_ = 0, last_position_report_ = 0, last_clock_ = 0, stalled_since_ = 0;
+    mutable u64 started_at_ = 0, played_ms_ = 0; // the clock's last reading, media time since
+    u64 last_position_report_ = 0, last_clock_ = 0, stalled_since_ = 0;
     s32 end_ms_ = -1;
     u8 audio_[kAudioBuffers][kAudioBytes];
     u32 audio_busy_ = 0;
@@ -575,13 +585,12 @@ void PVPlayerEngineImpl::Play() {
         if (!audio_sink_ && !video_sink_) break;
         if (engine_source_step(source_, sink) == SOURCE_END) {
             FlushPcm();
-            // The end of data: the audio output plays out a part-filled buffer of its stream.
-            if (audio_sink_) audio_sink_->node->WriteEnd(&kEndMarker);
             ended_ = true;
+            end_written_ = false;
         }
     }
     Present(now);
-    if (ended_ && queue_count_ == 0) {
+    if (ended_ && (queue_count_ == 0 || audio_sink_)) {
         u32 busy_audio = audio_sink_ ? audio_sink_->node->Outstanding() : 0;
         // Every buffer played, or the clock standing for a second (a component holding its
         // last buffer, or a clip shorter than it said).
@@ -590,8 +599,18 @@ void PVPlayerEngineImpl::Play() {
             last_clock_ = clock;
             stalled_since_ = wall;
         }
-        bool played = busy_audio == 0 && (!probe_.duration_ms || now + 20 >= probe_.duration_ms || !audio_sink_);
+        // With the clip all decoded, every buffer back means every sound played (whatever
+        // duration the clip claims); without sound, every picture shown.
+        bool played = audio_sink_ ? busy_audio == 0 : queue_count_ == 0;
+        // The audio output keeps a part-filled buffer of its stream until more data comes or
+        // the data ends: once the clock stands with buffers out, the end of data is written.
+        if (!played && audio_sink_ && busy_audio && !end_written_ && wall - stalled_since_ >= 200) {
+            audio_sink_->node->WriteEnd(&kEndMarker);
+            end_written_ = true;
+            stalled_since_ = wall;
+        }
         if (played || wall - stalled_since_ >= 1000) {
+            Present(~0u); // the pictures of the clip's last moment
             Freeze();
             if (!probe_.duration_ms) probe_.duration_ms = position_ms_;
             for (PVPlayerDataSinkPVMFNode* s : {audio_sink_, video_sink_})

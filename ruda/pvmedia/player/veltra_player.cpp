@@ -57,6 +57,7 @@ struct veltra_player {
     u8 destroying;
     u8 waiting;        // a request was posted and its reply has not come
     u8 thread_running; // the engine thread started and has not ended
+    u8 thread_started; // it was started (it signals thread_ended once)
 };
 
 namespace {
@@ -210,6 +211,7 @@ veltra_player* veltra_player_create(void* peer) {
         p->peer = peer;
         p->thread_running = 1;
         if (oscl_thread_create(&p->thread, engine_entry, 0, ptr_word(p), 0) == 0) {
+            p->thread_started = 1;
             // The first reply is step 1's: the engine exists (0) or not (4).
             if (sem_wait(p->reply) == 0 && p->reply_status == 0) p->state = PLAYER_STATE_CREATED;
         } else {
@@ -371,8 +373,9 @@ void veltra_player_destroy(veltra_player* p, void*) {
         if (p->thread_running && p->interface) request(p, 18);
         player_events_destroy(&p->events);
     }
-    if (p->thread_ended && (p->thread_running || p->engine_thread)) {
-        while (p->thread_running && sem_wait(p->thread_ended) == ERR_INTERRUPTED) {
+    // Only a thread that was started signals its end (its last act, after it stopped running).
+    if (p->thread_ended && p->thread_started) {
+        while (sem_wait(p->thread_ended) == ERR_INTERRUPTED) {
         }
     }
     for (Semaphore* s : {p->thread_ended, p->reply, p->destroy_handshake})
