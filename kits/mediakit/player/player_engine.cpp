@@ -231,13 +231,16 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     u64 ClockMs() const {
         return audio_sink_ ? kit_clock_now(audio_sink_->node->Clock()) : oscl_time_now_ms();
     }
-    // The media time the clock has reached, beyond the clip's end when unclamped. The clock's
-    // steps forward count; the audio output starts its own count again when its stream
-    // restarts, so a step back only moves the reading on.
+    // The media time the clock has reached, beyond the clip's end when unclamped. The clock
+    // runs between the audio output's corrections, which may set it back a little; a step back
+    // of half a second or more is the output's count starting again with a new stream.
     u64 Elapsed() const {
         if (playing_) {
             u64 now = ClockMs();
-            if (now > started_at_) played_ms_ += now - started_at_;
+            if (now >= started_at_)
+                played_ms_ += now - started_at_;
+            else if (started_at_ - now < 500)
+                played_ms_ -= started_at_ - now < played_ms_ ? started_at_ - now : played_ms_;
             started_at_ = now;
         }
         return position_ms_ + played_ms_;
@@ -301,7 +304,7 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     bool playing_ = false, ended_ = false, end_reached_sent_ = false, end_written_ = false;
     u32 position_ms_ = 0;
     mutable u64 started_at_ = 0, played_ms_ = 0; // the clock's last reading, media time since
-    u64 last_position_report_ = 0, last_clock_ = 0, stalled_since_ = 0;
+    u64 last_position_report_ = 0, last_clock_ = 0, stalled_since_ = 0; // last_clock_: buffers out
     s32 end_ms_ = -1;
     u8 audio_[kAudioBuffers][kAudioBytes];
     u32 audio_busy_ = 0;
@@ -592,18 +595,18 @@ void PVPlayerEngineImpl::Play() {
     Present(now);
     if (ended_ && (queue_count_ == 0 || audio_sink_)) {
         u32 busy_audio = audio_sink_ ? audio_sink_->node->Outstanding() : 0;
-        // Every buffer played, or the clock standing for a second (a component holding its
-        // last buffer, or a clip shorter than it said).
-        u64 clock = ClockMs(), wall = oscl_time_now_ms();
-        if (clock != last_clock_ || !stalled_since_) {
-            last_clock_ = clock;
+        // Every buffer played, or none coming back for a second (a component holding its last
+        // buffers).
+        u64 wall = oscl_time_now_ms();
+        if (busy_audio != last_clock_ || !stalled_since_) { // a buffer came back
+            last_clock_ = busy_audio;
             stalled_since_ = wall;
         }
         // With the clip all decoded, every buffer back means every sound played (whatever
         // duration the clip claims); without sound, every picture shown.
         bool played = audio_sink_ ? busy_audio == 0 : queue_count_ == 0;
         // The audio output keeps a part-filled buffer of its stream until more data comes or
-        // the data ends: once the clock stands with buffers out, the end of data is written.
+        // the data ends: once no buffer has come back for a while, the end of data is written.
         if (!played && audio_sink_ && busy_audio && !end_written_ && wall - stalled_since_ >= 200) {
             audio_sink_->node->WriteEnd(&kEndMarker);
             end_written_ = true;
