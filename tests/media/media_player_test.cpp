@@ -69,7 +69,8 @@ u32 read_events(u32) {
 
 u32 count_of(u32 code) {
     u32 n = 0;
-    for (u32 i = 0; i < g_count && i < 64; i++) n += g_seen[i].code == code;
+    for (u32 i = 0; i < g_count && i < 64; i++)
+        n += g_seen[i].code == code;
     return n;
 }
 
@@ -131,7 +132,8 @@ class MediaPlayer : public ::testing::Test {
             ff + "-f lavfi -i sine=frequency=200:sample_rate=1000 -t 1 -c:a pcm_s16le " + g_dir +
                 "/slow.wav",
         };
-        for (const std::string& c : commands) ASSERT_EQ(system(c.c_str()), 0) << c;
+        for (const std::string& c : commands)
+            ASSERT_EQ(system(c.c_str()), 0) << c;
     }
     static void TearDownTestSuite() { system(("rm -rf " + g_dir).c_str()); }
 };
@@ -148,7 +150,8 @@ TEST_F(MediaPlayer, AmrClipPlaysToItsEnd) {
         bool audio, video;
         veltra_player_outputs(p, &audio, &video);
         KCHECK(audio && video);
-        KCHECK(veltra_player_get_source_width(p) == 176 && veltra_player_get_source_height(p) == 144);
+        KCHECK(veltra_player_get_source_width(p) == 176 &&
+               veltra_player_get_source_height(p) == 144);
         veltra_player_set_display_target(p, &g_target, 0);
         KCHECK(veltra_player_start(p) == PLAYER_OK);
         // The pictures reach the screen component's surface, and they move (testsrc's counter).
@@ -165,7 +168,8 @@ TEST_F(MediaPlayer, AmrClipPlaysToItsEnd) {
             changed += g_pixels[i] != early[i];
         }
         if (colours < 50 || changed < 100) fail("%u colours, %u pixels changed", colours, changed);
-        KCHECK(g_seen[0].code == PLAYER_EVENT_STARTED && g_seen[1].code == PLAYER_EVENT_END_OF_MEDIA);
+        KCHECK(g_seen[0].code == PLAYER_EVENT_STARTED &&
+               g_seen[1].code == PLAYER_EVENT_END_OF_MEDIA);
         finish(p);
         return 0;
     });
@@ -179,21 +183,27 @@ TEST_F(MediaPlayer, StartPauseAndDeallocateStates) {
         s32 status;
         veltra_player* p = open_clip(&status);
         KCHECK(status == PLAYER_OK && veltra_player_state(p) == PLAYER_STATE_CLIP);
-        KCHECK(veltra_player_start(p) == PLAYER_WRONG_STATE);   // not prepared
+        KCHECK(veltra_player_start(p) == PLAYER_WRONG_STATE);        // not prepared
         KCHECK(veltra_player_pause(p) == PLAYER_OK && g_count == 0); // not playing: nothing
-        KCHECK(veltra_player_prepare(p) == PLAYER_OK && veltra_player_state(p) == PLAYER_STATE_PREPARED);
-        KCHECK(veltra_player_start(p) == PLAYER_OK && veltra_player_state(p) == PLAYER_STATE_PLAYING);
+        KCHECK(veltra_player_prepare(p) == PLAYER_OK &&
+               veltra_player_state(p) == PLAYER_STATE_PREPARED);
+        KCHECK(veltra_player_start(p) == PLAYER_OK &&
+               veltra_player_state(p) == PLAYER_STATE_PLAYING);
         KCHECK(veltra_player_start(p) == PLAYER_OK); // already playing
         oscl_thread_sleep(500);
-        KCHECK(veltra_player_pause(p) == PLAYER_OK && veltra_player_state(p) == PLAYER_STATE_PAUSED);
+        KCHECK(veltra_player_pause(p) == PLAYER_OK &&
+               veltra_player_state(p) == PLAYER_STATE_PAUSED);
         s64 paused_at = veltra_player_get_media_time(p);
         oscl_thread_sleep(400);
         KCHECK(veltra_player_get_media_time(p) == paused_at);
         KCHECK(wait_for(PLAYER_EVENT_PAUSED, 1, 200));
-        KCHECK(veltra_player_start(p) == PLAYER_OK && veltra_player_state(p) == PLAYER_STATE_PLAYING);
+        KCHECK(veltra_player_start(p) == PLAYER_OK &&
+               veltra_player_state(p) == PLAYER_STATE_PLAYING);
         KCHECK(wait_for(PLAYER_EVENT_STARTED, 2, 200));
-        KCHECK(veltra_player_deallocate(p) == PLAYER_OK && veltra_player_state(p) == PLAYER_STATE_CLIP);
-        KCHECK(veltra_player_deallocate(p) == PLAYER_OK && veltra_player_state(p) == PLAYER_STATE_NONE);
+        KCHECK(veltra_player_deallocate(p) == PLAYER_OK &&
+               veltra_player_state(p) == PLAYER_STATE_CLIP);
+        KCHECK(veltra_player_deallocate(p) == PLAYER_OK &&
+               veltra_player_state(p) == PLAYER_STATE_NONE);
         // Back in state 0, not aborted, nothing in flight: destruction must not wait for ever.
         finish(p);
         return 0;
@@ -215,7 +225,8 @@ TEST_F(MediaPlayer, LoopCounts) {
             u32 plays = s_loops > 0 ? u32(s_loops) : 4;
             if (!wait_for(PLAYER_EVENT_END_OF_MEDIA_2, plays, 2500 * plays)) {
                 for (u32 i = 0; i < g_count && i < 64; i++)
-                    kprintf("event %d %d at %d\n", s32(g_seen[i].code), s32(g_seen[i].value), s32(g_seen[i].at));
+                    kprintf("event %d %d at %d\n", s32(g_seen[i].code), s32(g_seen[i].value),
+                            s32(g_seen[i].at));
                 fail("%u ends of media of %u", count_of(PLAYER_EVENT_END_OF_MEDIA_2), plays);
             }
             oscl_thread_sleep(1600); // no further pass
@@ -228,7 +239,8 @@ TEST_F(MediaPlayer, LoopCounts) {
                 KCHECK(veltra_player_pause(p) == PLAYER_OK);
             }
             for (u32 i = 0; i < g_count && i < 64; i++)
-                if (g_seen[i].code == PLAYER_EVENT_END_OF_MEDIA && (g_seen[i].value < 950 || g_seen[i].value > 1050))
+                if (g_seen[i].code == PLAYER_EVENT_END_OF_MEDIA &&
+                    (g_seen[i].value < 950 || g_seen[i].value > 1050))
                     fail("end of media at %lld", (long long)g_seen[i].value);
             finish(p);
             return 0;

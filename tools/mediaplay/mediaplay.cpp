@@ -58,10 +58,14 @@ u32 g_kind;
 
 const char* format_name(u32 kind) {
     switch (kind) {
-    case PLAYER_CLIP_MPEG4: return "mpeg4";
-    case PLAYER_CLIP_MP3: return "mp3";
-    case PLAYER_CLIP_WAV: return "wav";
-    default: return "rtsp";
+    case PLAYER_CLIP_MPEG4:
+        return "mpeg4";
+    case PLAYER_CLIP_MP3:
+        return "mp3";
+    case PLAYER_CLIP_WAV:
+        return "wav";
+    default:
+        return "rtsp";
     }
 }
 
@@ -81,7 +85,8 @@ std::string text_of(const u8* b, u32 length, u32 encoding) {
     for (u32 i = 0; i + 1 < length; i += 2) {
         u32 c = encoding == 2 ? u32(b[i]) << 8 | b[i + 1] : u32(b[i]) | u32(b[i + 1]) << 8;
         if (c >= 0xD800 && c < 0xDC00 && i + 3 < length) {
-            u32 lo = encoding == 2 ? u32(b[i + 2]) << 8 | b[i + 3] : u32(b[i + 2]) | u32(b[i + 3]) << 8;
+            u32 lo =
+                encoding == 2 ? u32(b[i + 2]) << 8 | b[i + 3] : u32(b[i + 2]) | u32(b[i + 3]) << 8;
             c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
             i += 2;
         }
@@ -137,7 +142,8 @@ void print_info(veltra_player* p) {
     veltra_player_get_metadata(p, &b[0], &len[0], &enc[0], &b[1], &len[1], &enc[1], &b[2], &len[2],
                                &enc[2], &b[3], &len[3], &enc[3]);
     static const char* const names[] = {"artist", "title", "copyright", "date"};
-    for (u32 i = 0; i < 4; i++) out("%s %s\n", names[i], text_of(b[i], len[i], enc[i]).c_str());
+    for (u32 i = 0; i < 4; i++)
+        out("%s %s\n", names[i], text_of(b[i], len[i], enc[i]).c_str());
 }
 
 int run() {
@@ -176,7 +182,8 @@ int run() {
                 last = at;
                 moved = oscl_time_now_ms();
             }
-            if ((g_seconds && at >= s64(g_seconds) * 1000) || oscl_time_now_ms() - moved > 3000) break;
+            if ((g_seconds && at >= s64(g_seconds) * 1000) || oscl_time_now_ms() - moved > 3000)
+                break;
         }
         if (r != PLAYER_OK) status = 1;
         out("position %lld\n", (long long)veltra_player_get_media_time(p));

@@ -18,22 +18,19 @@ extern "C" {
 extern const AVInputFormat ff_mov_demuxer, ff_mp3_demuxer, ff_wav_demuxer;
 extern const AVCodec ff_mpeg4_decoder, ff_h263_decoder, ff_aac_decoder, ff_amrnb_decoder,
     ff_mp3float_decoder, ff_pcm_s16le_decoder, ff_pcm_u8_decoder;
-extern const AVCodecParser ff_mpegaudio_parser, ff_mpeg4video_parser, ff_h263_parser,
-    ff_aac_parser;
+extern const AVCodecParser ff_mpegaudio_parser, ff_mpeg4video_parser, ff_h263_parser, ff_aac_parser;
 }
 
 namespace {
 
-const AVCodec* const kDecoders[] = {&ff_mpeg4_decoder,    &ff_h263_decoder,
-                                    &ff_aac_decoder,      &ff_amrnb_decoder,
-                                    &ff_mp3float_decoder, &ff_pcm_s16le_decoder,
+const AVCodec* const kDecoders[] = {&ff_mpeg4_decoder, &ff_h263_decoder,     &ff_aac_decoder,
+                                    &ff_amrnb_decoder, &ff_mp3float_decoder, &ff_pcm_s16le_decoder,
                                     &ff_pcm_u8_decoder};
 const AVInputFormat* const kDemuxers[] = {&ff_mov_demuxer, &ff_mp3_demuxer, &ff_wav_demuxer};
 const AVCodecParser* const kParsers[] = {&ff_mpegaudio_parser, &ff_mpeg4video_parser,
                                          &ff_h263_parser, &ff_aac_parser};
 
-template <class T, unsigned N>
-const T* next_of(const T* const (&table)[N], void** opaque) {
+template <class T, unsigned N> const T* next_of(const T* const (&table)[N], void** opaque) {
     auto i = reinterpret_cast<uintptr_t>(*opaque);
     if (i >= N) return nullptr;
     *opaque = reinterpret_cast<void*>(i + 1);
@@ -145,6 +142,6 @@ HANDSET_NO_HARDWARE(vulkan, AV_HWDEVICE_TYPE_VULKAN)
 
 // The video decoders name hardware accelerators for formats the handset never picks.
 extern const char ff_h263_vaapi_hwaccel[256] = {}, ff_mpeg4_nvdec_hwaccel[256] = {},
-           ff_mpeg4_vdpau_hwaccel[256] = {}, ff_mpeg4_vaapi_hwaccel[256] = {};
+                  ff_mpeg4_vdpau_hwaccel[256] = {}, ff_mpeg4_vaapi_hwaccel[256] = {};
 
 } // extern "C"

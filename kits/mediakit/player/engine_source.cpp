@@ -66,7 +66,8 @@ AVCodecContext* open_decoder(AVStream* stream) {
     AVCodecContext* c = avcodec_alloc_context3(codec);
     if (!c) return nullptr;
     c->thread_count = 1;
-    if (avcodec_parameters_to_context(c, stream->codecpar) < 0 || avcodec_open2(c, codec, nullptr) < 0)
+    if (avcodec_parameters_to_context(c, stream->codecpar) < 0 ||
+        avcodec_open2(c, codec, nullptr) < 0)
         avcodec_free_context(&c);
     return c;
 }
@@ -96,17 +97,29 @@ void hand_pcm(EngineSource* s, const EngineSourceSink& sink) {
                 u32 k = at + i;
                 s16 v = 0;
                 switch (f->format) {
-                case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const s16*>(f->data[0])[k * channels + c]; break;
-                case AV_SAMPLE_FMT_S16P: v = reinterpret_cast<const s16*>(f->data[c])[k]; break;
-                case AV_SAMPLE_FMT_FLT: v = to_s16(reinterpret_cast<const float*>(f->data[0])[k * channels + c]); break;
-                case AV_SAMPLE_FMT_FLTP: v = to_s16(reinterpret_cast<const float*>(f->data[c])[k]); break;
-                case AV_SAMPLE_FMT_U8: v = s16((s32(f->data[0][k * channels + c]) - 128) << 8); break;
-                default: return;
+                case AV_SAMPLE_FMT_S16:
+                    v = reinterpret_cast<const s16*>(f->data[0])[k * channels + c];
+                    break;
+                case AV_SAMPLE_FMT_S16P:
+                    v = reinterpret_cast<const s16*>(f->data[c])[k];
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                    v = to_s16(reinterpret_cast<const float*>(f->data[0])[k * channels + c]);
+                    break;
+                case AV_SAMPLE_FMT_FLTP:
+                    v = to_s16(reinterpret_cast<const float*>(f->data[c])[k]);
+                    break;
+                case AV_SAMPLE_FMT_U8:
+                    v = s16((s32(f->data[0][k * channels + c]) - 128) << 8);
+                    break;
+                default:
+                    return;
                 }
                 s->samples[i * channels + c] = v;
             }
         }
-        sink.pcm(sink.owner, s->samples, n, channels, ms + u32(u64(at) * 1000 / u32(f->sample_rate)));
+        sink.pcm(sink.owner, s->samples, n, channels,
+                 ms + u32(u64(at) * 1000 / u32(f->sample_rate)));
         at += n;
     }
 }
@@ -152,11 +165,13 @@ EngineSource* engine_source_open(const u16* path, ProbeResult* probe, s32* outco
     *outcome = PROBE_NO_MEMORY;
     s->format = avformat_alloc_context();
     auto* buffer = static_cast<u8*>(av_malloc(kIoBuffer));
-    s->io = buffer ? avio_alloc_context(buffer, kIoBuffer, 0, s, read_packet, nullptr, seek_packet) : nullptr;
+    s->io = buffer ? avio_alloc_context(buffer, kIoBuffer, 0, s, read_packet, nullptr, seek_packet)
+                   : nullptr;
     s->packet = av_packet_alloc();
     s->frame = av_frame_alloc();
     if (!s->io) av_free(buffer);
-    if (!s->format || !s->io || !s->packet || !s->frame || !(s->format->format_whitelist = av_strdup(kFormats))) {
+    if (!s->format || !s->io || !s->packet || !s->frame ||
+        !(s->format->format_whitelist = av_strdup(kFormats))) {
         engine_source_close(s);
         return nullptr;
     }
@@ -172,7 +187,8 @@ EngineSource* engine_source_open(const u16* path, ProbeResult* probe, s32* outco
         AVStream* st = s->format->streams[i];
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !s->audio && probe->has_audio) {
             if ((s->audio = open_decoder(st))) s->audio_index = int(i);
-        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s->video && probe->has_video) {
+        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s->video &&
+                   probe->has_video) {
             if ((s->video = open_decoder(st))) s->video_index = int(i);
         }
     }

@@ -24,8 +24,21 @@ PVPlayerDataSourceURL::PVPlayerDataSourceURL(u32 kind, const u16* text) : format
 namespace {
 
 enum Op : u8 {
-    OP_ADD_SOURCE, OP_INIT, OP_KEYS, OP_VALUES, OP_ADD_SINK, OP_PREPARE, OP_START, OP_PAUSE,
-    OP_RESUME, OP_STOP, OP_REMOVE_SINK, OP_RESET, OP_REMOVE_SOURCE, OP_SET_RANGE, OP_GET_RANGE,
+    OP_ADD_SOURCE,
+    OP_INIT,
+    OP_KEYS,
+    OP_VALUES,
+    OP_ADD_SINK,
+    OP_PREPARE,
+    OP_START,
+    OP_PAUSE,
+    OP_RESUME,
+    OP_STOP,
+    OP_REMOVE_SINK,
+    OP_RESET,
+    OP_REMOVE_SOURCE,
+    OP_SET_RANGE,
+    OP_GET_RANGE,
     OP_QUERY,
 };
 
@@ -87,8 +100,8 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
         c.a = keys;
         return Queue(OP_KEYS, c, ctx);
     }
-    u32 GetMetadataValues(PVPMetadataKeys* keys, u32, u32, u32* available, PVPMetadataValues* values,
-                          const void* ctx) override {
+    u32 GetMetadataValues(PVPMetadataKeys* keys, u32, u32, u32* available,
+                          PVPMetadataValues* values, const void* ctx) override {
         Command c{};
         c.a = keys;
         c.b = values;
@@ -192,8 +205,8 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
             if (e->video_[i] == data) e->video_busy_ &= ~(1u << i);
     }
     static void Pcm(void* owner, const s16* samples, u32 count, u32 channels, u32 ms);
-    static void Picture(void* owner, const u8* const planes[3], const s32 pitches[3], u32 w,
-                        u32 h, u32 ms);
+    static void Picture(void* owner, const u8* const planes[3], const s32 pitches[3], u32 w, u32 h,
+                        u32 ms);
 
   private:
     u32 Queue(Op op, Command c, const void* ctx) {
@@ -273,7 +286,8 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     // Writes the decoded pictures whose time has come (a time past the clip's end never
     // comes: such a picture is shown at once).
     void Present(u32 now) {
-        while (queue_count_ && (queue_ms_[0] <= now || (probe_.duration_ms && queue_ms_[0] > probe_.duration_ms))) {
+        while (queue_count_ &&
+               (queue_ms_[0] <= now || (probe_.duration_ms && queue_ms_[0] > probe_.duration_ms))) {
             u32 slot = queue_slot_[0];
             video_queued_ &= ~(1u << slot);
             video_busy_ |= 1u << slot;
@@ -327,7 +341,8 @@ void PVPlayerEngineImpl::Pcm(void* owner, const s16* samples, u32 count, u32 cha
     while (total) {
         if (e->fill_ == 0) { // a free buffer to fill
             u32 i = 0;
-            while (i < kAudioBuffers && (e->audio_busy_ & (1u << i))) i++;
+            while (i < kAudioBuffers && (e->audio_busy_ & (1u << i)))
+                i++;
             if (i == kAudioBuffers) return; // cannot happen: the engine steps only with room
             e->fill_slot_ = i;
         }
@@ -352,12 +367,14 @@ void PVPlayerEngineImpl::Picture(void* owner, const u8* const planes[3], const s
     auto* e = static_cast<PVPlayerEngineImpl*>(owner);
     if (!e->video_sink_ || w != e->probe_.width || h != e->probe_.height) return;
     u32 slot = 0;
-    while (slot < kVideoBuffers && ((e->video_busy_ | e->video_queued_) & (1u << slot))) slot++;
+    while (slot < kVideoBuffers && ((e->video_busy_ | e->video_queued_) & (1u << slot)))
+        slot++;
     if (slot == kVideoBuffers || !e->video_[slot]) return; // no room: the picture is dropped
     u8* out = e->video_[slot];
     for (u32 p = 0; p < 3; p++) {
         u32 pw = p ? w / 2 : w, ph = p ? h / 2 : h;
-        for (u32 y = 0; y < ph; y++, out += pw) memcpy(out, planes[p] + s64(y) * pitches[p], pw);
+        for (u32 y = 0; y < ph; y++, out += pw)
+            memcpy(out, planes[p] + s64(y) * pitches[p], pw);
     }
     e->video_queued_ |= 1u << slot;
     e->queue_slot_[e->queue_count_] = slot;
@@ -383,10 +400,11 @@ s32 PVPlayerEngineImpl::Configure() {
         if (audio_sink_->node->Configure(keys, 3) != MIO_SUCCESS) return PVMF_FAILURE;
     }
     if (video_sink_ && probe_.has_video) {
-        static const char* const names[] = {"x-pvmf/video/render/width;valtype=uint32_value",
-                                            "x-pvmf/video/render/height;valtype=uint32_value",
-                                            "x-pvmf/video/render/display_width;valtype=uint32_value",
-                                            "x-pvmf/video/render/display_height;valtype=uint32_value"};
+        static const char* const names[] = {
+            "x-pvmf/video/render/width;valtype=uint32_value",
+            "x-pvmf/video/render/height;valtype=uint32_value",
+            "x-pvmf/video/render/display_width;valtype=uint32_value",
+            "x-pvmf/video/render/display_height;valtype=uint32_value"};
         u32 values[] = {probe_.width, probe_.height, probe_.width, probe_.height};
         PvmiKvp kvp[4] = {};
         for (u32 i = 0; i < 4; i++) {
@@ -419,7 +437,8 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
         if (!source_) return outcome == PROBE_NO_MEMORY ? PVMF_ERR_RESOURCE : PVMF_FAILURE;
         for (u32 i = 0; i < probe_.value_count; i++)
             if (!strncmp(probe_.values[i].key, "track-info/video/format", 23))
-                video_mime_ = strcmp(probe_.values[i].narrow, "H263-2000") ? "MP4V-ES" : "H263-2000";
+                video_mime_ =
+                    strcmp(probe_.values[i].narrow, "H263-2000") ? "MP4V-ES" : "H263-2000";
         state_ = PVP_STATE_INITIALIZED;
         return PVMF_SUCCESS;
     }
@@ -455,7 +474,8 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
     case OP_ADD_SINK: {
         auto* sink = static_cast<PVPlayerDataSinkPVMFNode*>(c.a);
         if (state_ != PVP_STATE_INITIALIZED) return PVMF_ERR_INVALID_STATE;
-        PVPlayerDataSinkPVMFNode*& slot = sink->format == PVMF_FORMAT_YUV420 ? video_sink_ : audio_sink_;
+        PVPlayerDataSinkPVMFNode*& slot =
+            sink->format == PVMF_FORMAT_YUV420 ? video_sink_ : audio_sink_;
         if (slot) return PVMF_ERR_INVALID_STATE;
         if (sink->node->Open() != MIO_SUCCESS) return PVMF_FAILURE;
         sink->node->SetBufferDone(sink->format == PVMF_FORMAT_YUV420 ? VideoDone : AudioDone, this);
@@ -489,7 +509,8 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
         state_ = PVP_STATE_PAUSED;
         return PVMF_SUCCESS;
     case OP_STOP:
-        if (state_ != PVP_STATE_STARTED && state_ != PVP_STATE_PAUSED && state_ != PVP_STATE_PREPARED)
+        if (state_ != PVP_STATE_STARTED && state_ != PVP_STATE_PAUSED &&
+            state_ != PVP_STATE_PREPARED)
             return PVMF_ERR_INVALID_STATE;
         Freeze();
         for (PVPlayerDataSinkPVMFNode* s : {audio_sink_, video_sink_})
@@ -500,7 +521,8 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
     case OP_REMOVE_SINK: {
         auto* sink = static_cast<PVPlayerDataSinkPVMFNode*>(c.a);
         if (sink != audio_sink_ && sink != video_sink_) return PVMF_ERR_ARGUMENT;
-        if (state_ == PVP_STATE_STARTED || state_ == PVP_STATE_PAUSED) return PVMF_ERR_INVALID_STATE;
+        if (state_ == PVP_STATE_STARTED || state_ == PVP_STATE_PAUSED)
+            return PVMF_ERR_INVALID_STATE;
         sink->node->Drain(2000);
         sink->node->Close();
         if (sink == audio_sink_) audio_sink_ = nullptr;
@@ -534,7 +556,8 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
         }
         if (!c.end.indeterminate) {
             s32 v = c.end.value;
-            if (c.end.units == PVP_UNITS_FRAME && probe_.frame_rate) v = s32(s64(v) * 1000 / probe_.frame_rate);
+            if (c.end.units == PVP_UNITS_FRAME && probe_.frame_rate)
+                v = s32(s64(v) * 1000 / probe_.frame_rate);
             end_ms_ = v;
             end_reached_sent_ = false;
         } else if (c.begin.indeterminate) {
@@ -549,7 +572,8 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
         PVPPlaybackPosition pos{0, b->units, 0};
         if (GetCurrentPositionSync(&pos) != PVMF_SUCCESS) return PVMF_ERR_NOT_SUPPORTED;
         b->value = pos.value;
-        e->value = e->units == PVP_UNITS_FRAME ? s32(u64(end) * probe_.frame_rate / 1000) : s32(end);
+        e->value =
+            e->units == PVP_UNITS_FRAME ? s32(u64(end) * probe_.frame_rate / 1000) : s32(end);
         return PVMF_SUCCESS;
     }
     case OP_QUERY:
@@ -579,11 +603,13 @@ void PVPlayerEngineImpl::Play() {
     for (u32 steps = 0; steps < kMostSteps && !ended_; steps++) {
         Present(now);
         u32 busy = 0;
-        for (u32 i = 0; i < kAudioBuffers; i++) busy += (audio_busy_ >> i) & 1;
+        for (u32 i = 0; i < kAudioBuffers; i++)
+            busy += (audio_busy_ >> i) & 1;
         if (audio_sink_ && busy + 3 > kAudioBuffers) break; // room for one decoded frame
         // Pictures far ahead wait, unless the sound is running short: a clip whose sound lies
         // further on in the file than the queue reaches loses pictures, not its sound.
-        if (video_sink_ && queue_count_ + 2 > kVideoBuffers && (!audio_sink_ || busy >= kAudioBuffers / 2))
+        if (video_sink_ && queue_count_ + 2 > kVideoBuffers &&
+            (!audio_sink_ || busy >= kAudioBuffers / 2))
             break;
         if (!audio_sink_ && !video_sink_) break;
         if (engine_source_step(source_, sink) == SOURCE_END) {

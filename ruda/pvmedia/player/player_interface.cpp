@@ -53,14 +53,16 @@ void VeltraPvPlayerInterfaceRequestAO::Run() {
     SetBusy();
 }
 
-VeltraPvPlayerInterface::VeltraPvPlayerInterface() : KitTimerActive(0, "pvplayer_cppinterface_base") {
+VeltraPvPlayerInterface::VeltraPvPlayerInterface()
+    : KitTimerActive(0, "pvplayer_cppinterface_base") {
     clip_.timescale = CLIP_DEFAULT_TIMESCALE;
     clip_.has_audio_track = 1;
     list_init(&free_);
     list_init(&pending_);
     pool_ = static_cast<PlayerStep*>(kit_new_block(sizeof(PlayerStep) * PLAYER_STEPS));
     if (pool_)
-        for (u32 i = 0; i < PLAYER_STEPS; i++) list_append(&free_, &pool_[i]);
+        for (u32 i = 0; i < PLAYER_STEPS; i++)
+            list_append(&free_, &pool_[i]);
 }
 
 VeltraPvPlayerInterface::~VeltraPvPlayerInterface() {
@@ -75,7 +77,8 @@ bool VeltraPvPlayerInterface::TakeSteps(u32 n, PlayerStep** out) {
         out[i] = list_take(&free_);
         lock_release(&free_lock_);
         if (!out[i]) {
-            for (u32 j = 0; j < i; j++) GiveBack(out[j]);
+            for (u32 j = 0; j < i; j++)
+                GiveBack(out[j]);
             return false;
         }
     }
@@ -131,9 +134,9 @@ s32 VeltraPvPlayerInterface::PostRequest(u32 code, const void* argument, s32 val
     }
     if (state_ == PI_ENGINE_ERROR || state_ == PI_SHUT_DOWN || !notifier_) return 0;
     static const RequestSteps kTable[] = {
-        {2, {19, 20}}, {3, {21, 22}}, {4, {}}, {5, {5}},   {7, {}},   {8, {33}},
-        {10, {33}},    {11, {32}},    {12, {41, 39}},      {13, {13}}, {14, {14}},
-        {15, {}},      {16, {30}},    {17, {17}},          {18, {18}}, {37, {38}},
+        {2, {19, 20}}, {3, {21, 22}}, {4, {}},        {5, {5}},   {7, {}},    {8, {33}},
+        {10, {33}},    {11, {32}},    {12, {41, 39}}, {13, {13}}, {14, {14}}, {15, {}},
+        {16, {30}},    {17, {17}},    {18, {18}},     {37, {38}},
     };
     const RequestSteps* r = nullptr;
     for (const RequestSteps& t : kTable)
@@ -180,9 +183,15 @@ s32 VeltraPvPlayerInterface::PostRequest(u32 code, const void* argument, s32 val
         if (kind_ != PVMF_FORMAT_MPEG4FF && kind_ != PVMF_FORMAT_RTSP_URL) has_video_ = 0;
         break;
     case 5:
-    case 14: loops_left_ = value; break;
-    case 8: end_ = {value, PVP_UNITS_MS, 0}; break;
-    case 10: end_.indeterminate = 1; break;
+    case 14:
+        loops_left_ = value;
+        break;
+    case 8:
+        end_ = {value, PVP_UNITS_MS, 0};
+        break;
+    case 10:
+        end_.indeterminate = 1;
+        break;
     case 11:
         begin_ = {value, PVP_UNITS_MS, 0};
         end_ = {0, PVP_UNITS_MS, 1};
@@ -224,8 +233,7 @@ s64 VeltraPvPlayerInterface::PositionMs() {
 }
 
 // An engine call inside the leave trap: true when it was issued (phase recorded).
-template <class F>
-bool VeltraPvPlayerInterface::Issue(u32 phase, F&& call) {
+template <class F> bool VeltraPvPlayerInterface::Issue(u32 phase, F&& call) {
     leave_code_ = 0;
     u32 id = 0;
     leave_code_ = u32(kit_trap_do([&] { id = call(); }));
@@ -254,7 +262,9 @@ bool VeltraPvPlayerInterface::MakeSink(bool video) {
         return false;
     }
     sink->node = node;
-    sink->format = video ? PVMF_FORMAT_YUV420 : kind_ == PVMF_FORMAT_WAVFF ? PVMF_FORMAT_PCM_GEN : PVMF_FORMAT_PCM16;
+    sink->format = video                        ? PVMF_FORMAT_YUV420
+                   : kind_ == PVMF_FORMAT_WAVFF ? PVMF_FORMAT_PCM_GEN
+                                                : PVMF_FORMAT_PCM16;
     (video ? video_node_ : audio_node_) = node;
     (video ? video_sink_ : audio_sink_) = sink;
     return true;
@@ -316,11 +326,15 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
     case 17:
     case 31:
         if (!Issue(21, [&] { return engine_->RemoveDataSource(source_, nullptr); })) {
-            if (step == 17) Reply(4), state_ = PI_IDLE;
-            else Continue();
+            if (step == 17)
+                Reply(4), state_ = PI_IDLE;
+            else
+                Continue();
         }
         return;
-    case 18: Shutdown(); return;
+    case 18:
+        Shutdown();
+        return;
     case 19:
         delete source_;
         source_ = new PVPlayerDataSourceURL(kind_, url_);
@@ -336,7 +350,8 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
     case 21:
         keys_.count = 0;
         values_.count = 0;
-        if (!Issue(17, [&] { return engine_->GetMetadataKeys(&keys_, 0, 100, nullptr, nullptr); })) {
+        if (!Issue(17,
+                   [&] { return engine_->GetMetadataKeys(&keys_, 0, 100, nullptr, nullptr); })) {
             Reply(1);
             DropChain();
             state_ = PI_IDLE;
@@ -351,8 +366,9 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
     case 23:
     case 24: {
         bool video = step == 24;
-        if (!MakeSink(video) ||
-            !Issue(video ? 3 : 4, [&] { return engine_->AddDataSink(video ? video_sink_ : audio_sink_, nullptr); })) {
+        if (!MakeSink(video) || !Issue(video ? 3 : 4, [&] {
+                return engine_->AddDataSink(video ? video_sink_ : audio_sink_, nullptr);
+            })) {
             Reply(4);
             DropChain();
             state_ = PI_IDLE;
@@ -388,8 +404,10 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
     case 30:
         if (!Issue(10, [&] { return engine_->Reset(nullptr); })) {
             state_ = PI_IDLE;
-            if (!recovery_) Reply(4);
-            else Continue();
+            if (!recovery_)
+                Reply(4);
+            else
+                Continue();
         }
         return;
     case 35: {
@@ -405,7 +423,8 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
         player_release_frame_time(&frame_time_);
         queried_ = nullptr;
         if (!Issue(29, [&] {
-                return engine_->QueryInterface(KIT_FRAME_TIME_UUID, reinterpret_cast<void**>(&queried_), nullptr);
+                return engine_->QueryInterface(KIT_FRAME_TIME_UUID,
+                                               reinterpret_cast<void**>(&queried_), nullptr);
             })) {
             Reply(1);
             DropChain();
@@ -460,10 +479,21 @@ void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
     if (r.command_id != pending_id_ || state_ != PI_WAITING) return;
     if (r.status == PVMF_SUCCESS) {
         switch (completing_) {
-        case 5: started_ = 1; Reply(0); break;
-        case 13: started_ = 0; Reply(0, true); break;
-        case 14: started_ = 1; Reply(0, true); break;
-        case 33: Reply(0, true); break;
+        case 5:
+            started_ = 1;
+            Reply(0);
+            break;
+        case 13:
+            started_ = 0;
+            Reply(0, true);
+            break;
+        case 14:
+            started_ = 1;
+            Reply(0, true);
+            break;
+        case 33:
+            Reply(0, true);
+            break;
         case 15:
             if (!((has_audio_ && audio_added_) || (has_video_ && video_added_))) Reply(0);
             break;
@@ -474,9 +504,13 @@ void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
         case 19:
         case 21:
         case 26:
-        case 41: begin_.indeterminate = end_.indeterminate = 1; break;
+        case 41:
+            begin_.indeterminate = end_.indeterminate = 1;
+            break;
         case 20:
-        case 25: Reply(0); break;
+        case 25:
+            Reply(0);
+            break;
         case 22: {
             ClipValue list[PVP_MAX_KEYS];
             u32 n = values_.count < PVP_MAX_KEYS ? values_.count : PVP_MAX_KEYS;
@@ -494,8 +528,12 @@ void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
             Reply(0, false, clip_.duration, clip_.timescale);
             break;
         }
-        case 23: audio_added_ = 1; break;
-        case 24: video_added_ = 1; break;
+        case 23:
+            audio_added_ = 1;
+            break;
+        case 24:
+            video_added_ = 1;
+            break;
         case 27:
             started_ = 1;
             veltra_player_engine_event(handle, 50, position_);
@@ -509,7 +547,8 @@ void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
             if (!recovery_ && !other) Reply(0);
             break;
         }
-        case 31: break;
+        case 31:
+            break;
         case 32: {
             PVPPlaybackPosition p{0, request_code_ == 11 ? PVP_UNITS_MS : PVP_UNITS_FRAME, 0};
             s32 ok = engine_->GetCurrentPositionSync(&p);
@@ -525,8 +564,11 @@ void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
             if (queried_) player_keep_frame_time(&frame_time_, queried_);
             Reply(0);
             break;
-        case 39: Reply(0, false, u32(begin_.value), u32(end_.value)); break;
-        default: stdio_printf("Player Command Complete Unregconized request %d\n", s32(completing_));
+        case 39:
+            Reply(0, false, u32(begin_.value), u32(end_.value));
+            break;
+        default:
+            stdio_printf("Player Command Complete Unregconized request %d\n", s32(completing_));
         }
         if (completing_ == 5 || completing_ == 14 || completing_ == 26) delay_next_ = 1;
         state_ = PI_IDLE;
@@ -554,7 +596,8 @@ void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
     } else {
         DropChain();
         // Init, the metadata and the interface query answer 1 (the Part's failure of those)
-        Reply(completing_ == 20 || completing_ == 21 || completing_ == 22 || completing_ == 38 ? 1 : 4);
+        Reply(completing_ == 20 || completing_ == 21 || completing_ == 22 || completing_ == 38 ? 1
+                                                                                               : 4);
     }
     RunIfNotReady(0);
 }
@@ -622,7 +665,8 @@ void VeltraPvPlayerInterface::HandleInformationalEvent(const PVAsyncInformationa
         static_cast<PVMFInfoMessage*>(out)->GetCodeUUID(&code, &uuid);
         if (!(uuid == PVP_EVENT_TYPES_UUID)) return;
         bool stop_time = veltra_player_stop_time_set(handle);
-        if (code == s32(PVP_INFO_END_OF_CLIP) || (code == s32(PVP_INFO_END_TIME_REACHED) && !stop_time)) {
+        if (code == s32(PVP_INFO_END_OF_CLIP) ||
+            (code == s32(PVP_INFO_END_TIME_REACHED) && !stop_time)) {
             EndOfClip();
         } else if (code == s32(PVP_INFO_END_TIME_REACHED)) {
             position_ = u32(end_.value);

@@ -40,7 +40,8 @@ class VeltraPvPlayerInterfaceRequestAO : public KitActive {
     VeltraPvPlayerInterface* owner = nullptr;
 };
 
-class VeltraPvPlayerInterface : public KitTimerActive, public PVCommandStatusObserver,
+class VeltraPvPlayerInterface : public KitTimerActive,
+                                public PVCommandStatusObserver,
                                 public PVInformationalEventObserver,
                                 public PVErrorEventObserver {
   public:
@@ -78,8 +79,7 @@ class VeltraPvPlayerInterface : public KitTimerActive, public PVCommandStatusObs
     void Reply(s32 status, bool with_position = false, u32 a = 0, u32 b = 0, s64 value = 0);
     void Continue() { RunIfNotReady(0); }
     void Perform(u32 step);
-    template <class F>
-    bool Issue(u32 phase, F&& call);
+    template <class F> bool Issue(u32 phase, F&& call);
     void Shutdown();
     void EndOfClip();
     void ErrorHandlingComplete();

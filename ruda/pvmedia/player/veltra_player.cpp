@@ -81,7 +81,8 @@ bool post(veltra_player* p, u32 code, const void* argument = nullptr, s32 value 
 u32 wait_reply(veltra_player* p) {
     u32 first = sem_wait(p->reply);
     u32 r = first;
-    while (r == ERR_INTERRUPTED) r = sem_wait(p->reply);
+    while (r == ERR_INTERRUPTED)
+        r = sem_wait(p->reply);
     if (first == 0 && veltra_player_is_aborted(p)) return kPortNotConnected;
     return first;
 }
@@ -231,7 +232,8 @@ s32 veltra_player_set_data_source(veltra_player* p, const u16* url, u32 count, u
         if (count > 0x7FFFFFFEu / 2 - 1) return PLAYER_NO_MEMORY; // count x 2 + 2 must fit
         p->url = static_cast<u16*>(kit_new_block(count * 2 + 2));
         if (!p->url) return PLAYER_NO_MEMORY;
-        for (u32 i = 0; i < count; i++) p->url[i] = url[i];
+        for (u32 i = 0; i < count; i++)
+            p->url[i] = url[i];
         p->url[count] = 0;
     }
     p->kind = kind;
@@ -393,7 +395,10 @@ void veltra_player_end_events(veltra_player* p) {
 }
 
 s64 veltra_player_set_media_time(veltra_player* p, s64 ms) {
-    if (request(p, 11, nullptr, s32(ms < 0 ? 0 : ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms)) != PLAYER_OK ||
+    if (request(p, 11, nullptr,
+                s32(ms < 0            ? 0
+                    : ms > 0x7FFFFFFF ? 0x7FFFFFFF
+                                      : ms)) != PLAYER_OK ||
         p->reply_status != 0)
         return -1;
     return p->reply_value;
@@ -439,7 +444,8 @@ void veltra_player_set_volume(veltra_player* p, s32 level) {
     if (p->audio) p->audio->setVolume(u16(level));
 }
 
-void veltra_player_set_display_target(veltra_player* p, ScreenComponent* target, s32 explicit_position) {
+void veltra_player_set_display_target(veltra_player* p, ScreenComponent* target,
+                                      s32 explicit_position) {
     p->display_target = target;
     p->explicit_position = explicit_position;
 }

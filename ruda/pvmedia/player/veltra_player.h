@@ -59,9 +59,9 @@ PlayerEvent veltra_player_next_event(veltra_player* p);
 // Queues event 2 with the wall-clock time, which ends a reader's loop.
 void veltra_player_end_events(veltra_player* p);
 
-s64 veltra_player_set_media_time(veltra_player* p, s64 ms); // media time after the seek, or -1
-s64 veltra_player_get_media_time(veltra_player* p);         // -1 when not playing or paused
-s64 veltra_player_get_duration(veltra_player* p);           // -1 while unknown
+s64 veltra_player_set_media_time(veltra_player* p, s64 ms);     // media time after the seek, or -1
+s64 veltra_player_get_media_time(veltra_player* p);             // -1 when not playing or paused
+s64 veltra_player_get_duration(veltra_player* p);               // -1 while unknown
 void veltra_player_set_loop_count(veltra_player* p, s32 count); // -1 endless
 void veltra_player_set_stop_time(veltra_player* p, s64 ms, s64 caller_value);
 s64 veltra_player_get_stop_time(veltra_player* p); // the caller's value, -1 when none
@@ -80,9 +80,9 @@ s32 veltra_player_get_display_height(veltra_player* p);
 s32 veltra_player_get_source_width(veltra_player* p);
 s32 veltra_player_get_source_height(veltra_player* p);
 
-s32 veltra_player_seek_frame(veltra_player* p, s32 frame);  // the frame reached, 0 on failure
-s32 veltra_player_skip_frames(veltra_player* p, s32 count); // frames moved, 0 on failure
-s64 veltra_player_frame_to_time(veltra_player* p, s32 frame);       // microseconds, -1 none
+s32 veltra_player_seek_frame(veltra_player* p, s32 frame);    // the frame reached, 0 on failure
+s32 veltra_player_skip_frames(veltra_player* p, s32 count);   // frames moved, 0 on failure
+s64 veltra_player_frame_to_time(veltra_player* p, s32 frame); // microseconds, -1 none
 s32 veltra_player_time_to_frame(veltra_player* p, s64 microseconds); // -1 none
 
 // The four strings as the engine thread keeps them (copy at once): buffer, length in bytes and
