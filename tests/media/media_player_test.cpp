@@ -21,6 +21,7 @@ using namespace sim::testing;
 namespace {
 
 std::string g_dir;
+s64 g_amr_ms; // ffprobe's duration of amr10.3gp
 
 std::vector<u8> file_bytes(const std::string& name) {
     std::ifstream in(g_dir + "/" + name, std::ios::binary);
@@ -134,6 +135,14 @@ class MediaPlayer : public ::testing::Test {
         };
         for (const std::string& c : commands)
             ASSERT_EQ(system(c.c_str()), 0) << c;
+        // ffprobe's duration of the AMR clip, which the player must read within 100 ms.
+        std::string probe = "ffprobe -v error -show_entries format=duration -of csv=p=0 " + g_dir +
+                            "/amr10.3gp > " + g_dir + "/amr10.txt";
+        ASSERT_EQ(system(probe.c_str()), 0);
+        std::ifstream in(g_dir + "/amr10.txt");
+        double seconds = 0;
+        ASSERT_TRUE(in >> seconds);
+        g_amr_ms = s64(seconds * 1000 + 0.5);
     }
     static void TearDownTestSuite() { system(("rm -rf " + g_dir).c_str()); }
 };
@@ -145,7 +154,8 @@ TEST_F(MediaPlayer, AmrClipPlaysToItsEnd) {
         veltra_player* p = open_clip(&status);
         KCHECK(status == PLAYER_OK);
         s64 d = veltra_player_get_duration(p);
-        if (d < 1900 || d > 2100) fail("duration %lld", (long long)d);
+        if (d < g_amr_ms - 100 || d > g_amr_ms + 100)
+            fail("duration %lld, ffprobe %lld", (long long)d, (long long)g_amr_ms);
         KCHECK(veltra_player_prepare(p) == PLAYER_OK);
         bool audio, video;
         veltra_player_outputs(p, &audio, &video);
