@@ -33,8 +33,8 @@ enum : s32 {
     CMD_RESET,
 };
 
-// Room kept for what the container still has to write when it ends: the index of every
-// sample, its boxes and the clip strings.
+// Room a 3GP file keeps for what it writes when it ends: the index of every sample, its
+// boxes and the clip strings. An AMR file writes nothing more.
 constexpr u32 kTrailerReserve = 2048, kPerSampleReserve = 16;
 // The modes' frame sizes in storage form (the mode byte included).
 constexpr u32 kAmrFrameBytes[8] = {13, 14, 16, 18, 20, 21, 27, 32};
@@ -422,7 +422,8 @@ void PVAuthorEngine::CloseOutput(bool complete) {
 bool PVAuthorEngine::WouldPassLimit(u32 more) const {
     if (!max_size_enabled_ || !mux_) return false;
     u64 samples = audio_frames_ + video_pictures_ + 1;
-    u64 total = u64(mux_->bytes()) + more + kTrailerReserve + samples * kPerSampleReserve;
+    u64 total = u64(mux_->bytes()) + more;
+    if (three_gp_) total += kTrailerReserve + samples * kPerSampleReserve;
     return total > max_size_;
 }
 

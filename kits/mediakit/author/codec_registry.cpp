@@ -47,6 +47,9 @@ const AVCodec* find(enum AVCodecID id, const char* name, bool encoder) {
 
 void media_codecs_init() {
     av_log_set_level(AV_LOG_QUIET);
+    // The libraries' allocations name the kernel heap functions: linking this file brings
+    // them in before the archives are searched.
+    (void)media_codec_blocks();
 }
 
 extern "C" {

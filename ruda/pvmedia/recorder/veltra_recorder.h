@@ -43,6 +43,7 @@ enum : s32 {
 
 constexpr u32 RECORDER_EVENT_RECORDS = 128;
 constexpr s32 RECORDER_NO_MAX_SIZE = -1, RECORDER_MAX_SIZE_OFF = 0x7FFFFFFF;
+constexpr u32 RECORDER_OUTPUT_MAX = 1024; // UTF-16 units of the output name
 constexpr s32 RECORDER_METADATA_STRINGS = 6; // indexes 0-5; the seventh is the extra string
 
 struct RecorderEvent {

@@ -1,0 +1,61 @@
+#!/bin/sh
+# mediarec: AMR recordings of the microphone model read by ffprobe (amr_nb, 8000 Hz, mono, the
+# recorded time), decoded by ffmpeg and measured by sox (the fed tone's frequency), on the RAM
+# volume and on an SD card image; a recording stopped by its size limit stays under the limit
+# and decodes to its end; a pause leaves only the recorded time in the file.
+# usage: record_test.sh MEDIAREC MAKE_SD_IMAGE
+set -e
+rec=$1 make_sd=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+probe() { ffprobe -v error -show_entries "$2" -of default=nw=1:nk=1 "$1"; }
+near() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN { x = a - b; if (x < 0) x = -x; exit !(x <= d) }'; }
+freq() {
+    ffmpeg -v error -y -i "$1" -ar 8000 -ac 1 -c:a pcm_s16le "$tmp/d.wav"
+    sox "$tmp/d.wav" -n stat 2>&1 | awk -F: '/Rough/ { print $2 + 0 }'
+}
+check_amr() { # FILE SECONDS HZ
+    [ "$(probe "$1" stream=codec_name)" = amr_nb ] || { echo "$1: not amr_nb"; exit 1; }
+    [ "$(probe "$1" stream=sample_rate)" = 8000 ] || { echo "$1: not 8000 Hz"; exit 1; }
+    [ "$(probe "$1" stream=channels)" = 1 ] || { echo "$1: not mono"; exit 1; }
+    d=$(probe "$1" format=duration)
+    near "$d" "$2" 0.5 || { echo "$1: duration $d, recorded $2"; exit 1; }
+    f=$(freq "$1")
+    near "$f" "$3" "$(($3 / 25))" || { echo "$1: tone $f Hz, fed $3"; exit 1; }
+    echo "$1: amr_nb 8000 Hz mono, $d s, $f Hz"
+}
+# The default tone on the RAM volume.
+"$rec" --seconds 3 "$tmp/a.amr" > "$tmp/a.txt" || { cat "$tmp/a.txt"; exit 1; }
+check_amr "$tmp/a.amr" 3 440
+grep -q '^event 9 0$' "$tmp/a.txt" || { echo "no start event"; cat "$tmp/a.txt"; exit 1; }
+# A WAV of 1000 Hz on an SD card image.
+sox -n -r 8000 -c 1 -b 16 -e signed-integer "$tmp/mic.wav" synth 5 sine 1000 vol 0.5
+"$make_sd" "$tmp/sd.img" 16 >/dev/null
+"$rec" --seconds 2 --mic "$tmp/mic.wav" --sd "$tmp/sd.img" "$tmp/b.amr" > "$tmp/b.txt" ||
+    { cat "$tmp/b.txt"; exit 1; }
+check_amr "$tmp/b.amr" 2 1000
+# The size limit: event 6, a file under the limit that decodes to its end.
+"$rec" --seconds 5 --max-size 3000 "$tmp/c.amr" > "$tmp/c.txt" || { cat "$tmp/c.txt"; exit 1; }
+size=$(stat -c %s "$tmp/c.amr")
+[ "$size" -le 3000 ] && [ "$size" -gt 1500 ] || { echo "limited file of $size bytes"; exit 1; }
+grep -q '^event 6 ' "$tmp/c.txt" || { echo "no size limit event"; cat "$tmp/c.txt"; exit 1; }
+# Every frame decodes: 160 samples each.
+ffmpeg -v error -xerror -y -i "$tmp/c.amr" -f s16le "$tmp/c.raw" || { echo "limited file does not decode"; exit 1; }
+frames=$(( (size - 6) / 32 ))
+samples=$(( $(stat -c %s "$tmp/c.raw") / 2 ))
+[ "$samples" -eq $((frames * 160)) ] || { echo "limited: $samples samples of $frames frames"; exit 1; }
+d=$(awk -v s=$samples 'BEGIN { print s / 8000 }')
+echo "limited: $size bytes, $d s"
+# Paused for 2 s in a 3 s recording: the file and the handle's duration hold the 3 s.
+"$rec" --seconds 3 --pause-after 1000 --resume-after 2000 "$tmp/p.amr" > "$tmp/p.txt" ||
+    { cat "$tmp/p.txt"; exit 1; }
+check_amr "$tmp/p.amr" 3 440
+ms=$(awk '/^duration/ { print $2 }' "$tmp/p.txt")
+# The pause ends when the capture thread has closed the queue, up to a 250 ms buffer later.
+near "$ms" 3125 130 || { echo "handle duration $ms"; exit 1; }
+grep -q '^event 10 ' "$tmp/p.txt" || { echo "no pause event"; exit 1; }
+# Bad arguments.
+for bad in "--seconds 0 $tmp/x.amr" "--max-size -5 $tmp/x.amr" "--mic $tmp/none.wav $tmp/x.amr" ""; do
+    if "$rec" $bad >/dev/null 2>&1; then echo "accepted: $bad"; exit 1; fi
+done
+echo ok
