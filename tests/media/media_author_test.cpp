@@ -105,8 +105,9 @@ class MediaAuthor : public ::testing::Test {
     void SetUp() override {
         if (!mediavol::have_tools())
             GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
-        if (system("command -v ffprobe >/dev/null && command -v sox >/dev/null") != 0)
-            GTEST_SKIP() << "ffmpeg or sox missing (./handset setup)";
+        if (system("command -v ffprobe >/dev/null && command -v sox >/dev/null && "
+                   "command -v exiftool >/dev/null") != 0)
+            GTEST_SKIP() << "ffmpeg, sox or exiftool missing (./handset setup)";
         ASSERT_TRUE(card.ok);
         char t[] = "/tmp/media_author.XXXXXX";
         dir = mkdtemp(t);
@@ -182,6 +183,105 @@ TEST_F(MediaAuthor, MicrophoneToneRecordedAsAmr) {
     EXPECT_EQ(out.size(), 16000u); // 100 frames of 160 samples
     size_t lag = 0;
     EXPECT_GT(best_correlation(in, out, 400, &lag), 0.9) << "lag " << lag;
+}
+
+} // namespace
+
+namespace {
+
+// A moving picture: a bright square that steps across a grey field, in planar 4:2:0.
+void picture(u8* yuv, u32 n) {
+    memset(yuv, 96, H263_WIDTH * H263_HEIGHT);
+    memset(yuv + H263_WIDTH * H263_HEIGHT, 128, H263_WIDTH * H263_HEIGHT / 2);
+    for (u32 y = 40; y < 88; y++)
+        for (u32 x = 0; x < 48; x++)
+            yuv[y * H263_WIDTH + (x + n * 8) % H263_WIDTH] = 230;
+}
+
+struct VideoTrack {
+    FileMux* mux;
+    u32 fps;
+};
+
+bool picture_to_mux(void* context, const u8* data, u32 length, s64 n, bool key) {
+    VideoTrack* t = static_cast<VideoTrack*>(context);
+    return t->mux->write_video(data, length, n * 1000 / t->fps, 1000 / t->fps, key) == 0;
+}
+
+// Two seconds at 8 pictures a second with 12.2 kbit/s sound, and the clip strings: ffprobe
+// reads one h263 stream of 176 x 144 and one amr_nb stream of 8000 Hz mono, both of the
+// recorded length; exiftool reads the strings; ffmpeg decodes every picture, each near the
+// one given.
+TEST_F(MediaAuthor, ThreeGpWithPicturesSoundAndStrings) {
+    std::string img = card.image;
+    auto r = run_kernel([img] {
+        mediavol::start(img);
+        VeltraFile* f = open_media("cf0/clip.3gp");
+        KCHECK(veltra_file_is_open(f));
+        FileMux* mux = new FileMux;
+        KCHECK(mux->open(f, MuxKind::ThreeGp, true, true) == 0);
+        KCHECK(mux->set_string(MUX_TITLE, "Harbour at dusk") == 0);
+        KCHECK(mux->set_string(MUX_AUTHOR, "Ana \xc3\x85str\xc3\xb6m") == 0);
+        KCHECK(mux->set_string(MUX_COPYRIGHT, "(c) the handset") == 0);
+        KCHECK(mux->set_string(MUX_DESCRIPTION, "a test clip") == 0);
+        KCHECK(mux->begin() == 0);
+        KCHECK(mux->set_string(MUX_GENRE, "late") == -1); // only before the header
+        H263Encoder* video = new H263Encoder;
+        AmrEncoder* audio = new AmrEncoder;
+        KCHECK(video->open(58850, 8, 8) && audio->open(1));
+        VideoTrack vt{mux, 8};
+        AudioTrack at{mux, 0};
+        static u8 yuv[H263_PICTURE_BYTES];
+        static s16 pcm[1000];
+        for (u32 n = 0; n < 16; n++) {
+            picture(yuv, n);
+            KCHECK(video->encode(yuv, n, picture_to_mux, &vt));
+            for (u32 i = 0; i < 1000; i++)
+                pcm[i] = s16(8000 * __builtin_sin(2 * M_PI * 440 * (n * 1000 + i) / 8000.0));
+            KCHECK(audio->encode(pcm, 1000, amr_to_mux, &at));
+        }
+        KCHECK(video->flush(picture_to_mux, &vt));
+        KCHECK(video->pictures() == 16 && audio->frames() == 100);
+        KCHECK(mux->finish() == 0);
+        delete video;
+        delete audio;
+        delete mux;
+        KCHECK(media_codec_blocks() == 0);
+        KCHECK(veltra_file_close(f) == 0);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string file = dir + "/clip.3gp";
+    std::ofstream(file, std::ios::binary) << card.get("/clip.3gp");
+    std::string probe = sh("ffprobe -v error -show_streams -show_format -of flat=s=_ " + file);
+    EXPECT_EQ(probe_value(probe, "format_format_name"), "mov,mp4,m4a,3gp,3g2,mj2") << probe;
+    EXPECT_EQ(probe_value(probe, "format_tags_major_brand"), "3gp4") << probe;
+    EXPECT_EQ(probe_value(probe, "streams_stream_0_codec_name"), "h263");
+    EXPECT_EQ(probe_value(probe, "streams_stream_0_width"), "176");
+    EXPECT_EQ(probe_value(probe, "streams_stream_0_height"), "144");
+    EXPECT_EQ(probe_value(probe, "streams_stream_0_nb_frames"), "16");
+    EXPECT_NEAR(atof(probe_value(probe, "streams_stream_0_duration").c_str()), 2.0, 0.01);
+    EXPECT_EQ(probe_value(probe, "streams_stream_1_codec_name"), "amr_nb");
+    EXPECT_EQ(probe_value(probe, "streams_stream_1_sample_rate"), "8000");
+    EXPECT_EQ(probe_value(probe, "streams_stream_1_channels"), "1");
+    EXPECT_NEAR(atof(probe_value(probe, "streams_stream_1_duration").c_str()), 2.0, 0.01);
+    // The clip strings in the 3GPP user data boxes, as exiftool reads them.
+    std::string tags = sh("exiftool -s -s -s -Title -Author -Copyright -Description " + file);
+    EXPECT_EQ(tags, "Harbour at dusk\nAna \xc3\x85str\xc3\xb6m\n(c) the handset\na test clip\n");
+    // Every picture decodes and is the one given, within the coder's loss.
+    std::string frames = sh("ffmpeg -v error -i " + file + " -f rawvideo -pix_fmt yuv420p -");
+    ASSERT_EQ(frames.size(), 16u * H263_PICTURE_BYTES);
+    std::vector<u8> given(H263_PICTURE_BYTES);
+    for (u32 n = 0; n < 16; n++) {
+        picture(given.data(), n);
+        double err = 0;
+        for (u32 i = 0; i < H263_WIDTH * H263_HEIGHT; i++) {
+            double d = double(u8(frames[n * H263_PICTURE_BYTES + i])) - given[i];
+            err += d * d;
+        }
+        double psnr = 10 * std::log10(255.0 * 255.0 / (err / (H263_WIDTH * H263_HEIGHT) + 1e-9));
+        EXPECT_GT(psnr, 28) << "picture " << n;
+    }
 }
 
 } // namespace

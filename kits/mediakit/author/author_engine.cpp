@@ -379,7 +379,7 @@ struct PictureSink {
 
 bool picture_to_mux(void* context, const u8* data, u32 length, s64 picture, bool key) {
     PictureSink* s = static_cast<PictureSink*>(context);
-    return s->mux->write_video(data, length, picture * 1000 / s->fps, key) == 0;
+    return s->mux->write_video(data, length, picture * 1000 / s->fps, 1000 / s->fps, key) == 0;
 }
 
 struct FrameSink {

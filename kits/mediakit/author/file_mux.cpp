@@ -135,7 +135,7 @@ s32 FileMux::write_audio(const u8* frame, u32 length, s64 sample) {
     return r;
 }
 
-s32 FileMux::write_video(const u8* data, u32 length, s64 ms, bool key) {
+s32 FileMux::write_video(const u8* data, u32 length, s64 ms, u32 duration_ms, bool key) {
     if (!begun_ || finished_ || failed_ || video_index_ < 0 || !length) return -1;
     AVPacket* p = av_packet_alloc();
     if (!p) return -1;
@@ -145,6 +145,7 @@ s32 FileMux::write_video(const u8* data, u32 length, s64 ms, bool key) {
         p->stream_index = video_index_;
         AVRational tb = format_->streams[video_index_]->time_base;
         p->pts = p->dts = av_rescale_q(ms, AVRational{1, 1000}, tb);
+        p->duration = av_rescale_q(duration_ms, AVRational{1, 1000}, tb);
         p->flags = key ? AV_PKT_FLAG_KEY : 0;
         r = av_interleaved_write_frame(format_, p) < 0 || failed_ ? -1 : 0;
     }

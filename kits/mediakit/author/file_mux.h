@@ -39,8 +39,9 @@ class FileMux {
     s32 begin(); // writes the header; 0 or -1
     // One AMR-NB frame in storage form (its mode byte first), 160 samples long.
     s32 write_audio(const u8* frame, u32 length, s64 sample);
-    // One coded picture, at the given time in milliseconds; key: an intra picture.
-    s32 write_video(const u8* data, u32 length, s64 ms, bool key);
+    // One coded picture, at the given time and lasting the given time, in milliseconds; key:
+    // an intra picture.
+    s32 write_video(const u8* data, u32 length, s64 ms, u32 duration_ms, bool key);
     s32 finish(); // the trailer; 0 or -1. The file is complete afterwards.
     // Bytes given to the file so far.
     u32 bytes() const { return bytes_; }
