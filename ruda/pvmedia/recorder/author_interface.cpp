@@ -6,6 +6,7 @@
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timeconv.h"
 #include "ruda/pvmedia/capture/audio_capture.h"
+#include "ruda/pvmedia/capture/video_capture.h"
 #include "ruda/pvmedia/recorder/recorder_handle.h"
 
 namespace {
@@ -161,8 +162,10 @@ void VeltraPvAuthorInterface::ReleaseConfigurations() {
 }
 
 void VeltraPvAuthorInterface::DeleteVideo() {
+    // The node closes the transfer first, which withdraws the camera client.
     PvmfMediaInputNode::Delete(video_node_);
     video_node_ = nullptr;
+    delete static_cast<VeltraVideoCapturePvmi*>(video_component_);
     video_component_ = nullptr;
 }
 
@@ -256,10 +259,16 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
     leave_code_ = kit_trap_do([&] {
         switch (code) {
         case REQ_OPEN: id = engine_->Open(); break;
-        case REQ_VIDEO_SOURCE:
-            // The camera component is not built: the source cannot be made.
-            kit_leave(KIT_LEAVE_NOT_SUPPORTED);
+        case REQ_VIDEO_SOURCE: {
+            auto* c = new VeltraVideoCapturePvmi;
+            if (!c) kit_leave(KIT_LEAVE_NO_MEMORY);
+            video_component_ = c;
+            c->setBitrate(u32(video_bit_rate_ ? video_bit_rate_ : AUTHOR_DEFAULT_VIDEO_BPS));
+            video_node_ = PvmfMediaInputNode::Create(c->Control());
+            if (!video_node_) kit_leave(KIT_LEAVE_NO_MEMORY);
+            id = engine_->AddDataSource(video_node_);
             break;
+        }
         case REQ_AUDIO_SOURCE:
             audio_component_ = new VeltraAudioCapturePvmi;
             if (!audio_component_) kit_leave(KIT_LEAVE_NO_MEMORY);

@@ -11,6 +11,7 @@
 #include "ruda/arm/sync/sem.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/pvmedia/capture/video_capture.h"
 #include "ruda/pvmedia/media_threads.h"
 #include "ruda/pvmedia/recorder/author_interface.h"
 #include "ruda/pvmedia/recorder/recorder_handle.h"
@@ -245,6 +246,9 @@ s32 veltra_recorder_prepare(VeltraRecorder* s) {
         if (r) return failed(s, r);
         s->video_component = s->engine->VideoComponent();
         s->engine->SetVideoBitRate(s->video_bitrate);
+        if (s->video_component && s->video_bitrate)
+            static_cast<VeltraVideoCapturePvmi*>(s->video_component)
+                ->setBitrate(u32(s->video_bitrate));
     }
     if (s->audio_wanted) {
         r = request(s, REQ_AUDIO_SOURCE);
