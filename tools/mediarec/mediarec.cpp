@@ -11,6 +11,8 @@
 #include <string>
 
 #include "ruda/arm/sched/thread.h"
+#include "ruda/omap/3.2/camera-crvl/camdispatch.h"
+#include "ruda/omap/3.2/camera-crvl/camera_internal.h"
 #include "ruda/omap/3.2/eac-crvl/eac.h"
 #include "ruda/port/audio/audio_queue.h"
 #include "ruda/port/dev/devicemgr.h"
@@ -107,13 +109,42 @@ void set_text(VeltraRecorder* r, s32 index, const char* text) {
     veltra_recorder_set_metadata(r, index, w.units, u32(w.length));
 }
 
-int record() {
-    mediavol::start(g_sd);
-    if (g_sd.empty()) dma_init(); // the card's start makes it otherwise
-    devicemgr_init();
-    osEventInit();
+// The kernel as mediavol::start makes it, with the camera started among the privileged
+// initialisations as the kernel's init routines start it.
+void boot() {
+    kt::boot(
+        true,
+        [] {
+            vmem_register_calls();
+            rtc_access_init();
+            cache_ops_init();
+            ramfs_range_init();
+            KCHECK(!is_error_ptr(ramfs_recover()));
+            devicemgr_init();
+            dma_init();
+            osEventInit();
+            camera_init();
+        },
+        true);
+    if (!g_sd.empty()) {
+        sd_detect_start();
+        KCHECK(sim::sd_insert(g_sd.c_str()));
+        for (int i = 0; i < 50 && storage_standin_log()->hd_state != kHdMounted; i++)
+            mediavol::wait_ms(100);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+    }
     audio_init();
     eac_init();
+}
+
+int record() {
+    boot();
+    if (g_video) {
+        if (camera_open(&camera_device) != 0 || camdispatch_start(&camera_device) != 1) {
+            out("mediarec: the camera does not start\n");
+            return 1;
+        }
+    }
     if (!control(g_mic.empty() ? "audio capture tone 440 16000" : "audio capture " + g_mic))
         return 2;
     if (!g_camera.empty() && !control("camera source " + g_camera)) return 2;

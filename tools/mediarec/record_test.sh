@@ -2,7 +2,9 @@
 # mediarec: AMR recordings of the microphone model read by ffprobe (amr_nb, 8000 Hz, mono, the
 # recorded time), decoded by ffmpeg and measured by sox (the fed tone's frequency), on the RAM
 # volume and on an SD card image; a recording stopped by its size limit stays under the limit
-# and decodes to its end; a pause leaves only the recorded time in the file.
+# and decodes to its end; a pause leaves only the recorded time in the file; 3GP files of the
+# camera model's pictures and the microphone, whole and size-limited, read by ffprobe, exiftool
+# and ffmpeg.
 # usage: record_test.sh MEDIAREC MAKE_SD_IMAGE
 set -e
 rec=$1 make_sd=$2
@@ -54,6 +56,33 @@ ms=$(awk '/^duration/ { print $2 }' "$tmp/p.txt")
 # The pause ends when the capture thread has closed the queue, up to a 250 ms buffer later.
 near "$ms" 3125 130 || { echo "handle duration $ms"; exit 1; }
 grep -q '^event 10 ' "$tmp/p.txt" || { echo "no pause event"; exit 1; }
+# Pictures of the camera model and sound in 3GP: one h263 stream of 176 x 144 at 8 pictures a
+# second and one amr_nb stream, both of the recorded time; the clip strings read by exiftool;
+# every picture decodes.
+"$rec" --video --seconds 3 "$tmp/v.3gp" > "$tmp/v.txt" || { cat "$tmp/v.txt"; exit 1; }
+v() { ffprobe -v error -select_streams "$2" -show_entries "$3" -of default=nw=1:nk=1 "$1"; }
+[ "$(v "$tmp/v.3gp" v:0 stream=codec_name,width,height | tr '\n' ' ')" = "h263 176 144 " ] ||
+    { echo "video stream: $(v "$tmp/v.3gp" v:0 stream=codec_name,width,height)"; exit 1; }
+[ "$(v "$tmp/v.3gp" a:0 stream=codec_name,sample_rate,channels | tr '\n' ' ')" = "amr_nb 8000 1 " ] ||
+    { echo "audio stream: $(v "$tmp/v.3gp" a:0 stream=codec_name,sample_rate,channels)"; exit 1; }
+for s in v:0 a:0; do
+    d=$(v "$tmp/v.3gp" $s stream=duration)
+    near "$d" 3 0.5 || { echo "3gp stream $s: $d s"; exit 1; }
+done
+n=$(v "$tmp/v.3gp" v:0 stream=nb_frames)
+[ "$n" -ge 20 ] && [ "$n" -le 25 ] || { echo "$n pictures in 3 s"; exit 1; }
+tags=$(exiftool -s -s -s -Title -Author -Copyright -Description "$tmp/v.3gp" | tr '\n' '|')
+[ "$tags" = "mediarec title|mediarec author|mediarec copyright|mediarec description|" ] ||
+    { echo "clip strings: $tags"; exit 1; }
+ffmpeg -v error -xerror -i "$tmp/v.3gp" -f null - || { echo "3gp does not decode"; exit 1; }
+echo "3gp: h263 176x144 $n pictures, amr_nb, strings read"
+# Limited to 12000 bytes: under the limit, and every picture and frame decodes.
+"$rec" --video --seconds 5 --max-size 12000 "$tmp/w.3gp" > "$tmp/w.txt" || { cat "$tmp/w.txt"; exit 1; }
+size=$(stat -c %s "$tmp/w.3gp")
+[ "$size" -le 12000 ] && [ "$size" -gt 6000 ] || { echo "limited 3gp of $size bytes"; exit 1; }
+grep -q '^event 6 ' "$tmp/w.txt" || { echo "no size limit event"; exit 1; }
+ffmpeg -v error -xerror -i "$tmp/w.3gp" -f null - || { echo "limited 3gp does not decode"; exit 1; }
+echo "limited 3gp: $size bytes"
 # Bad arguments.
 for bad in "--seconds 0 $tmp/x.amr" "--max-size -5 $tmp/x.amr" "--mic $tmp/none.wav $tmp/x.amr" ""; do
     if "$rec" $bad >/dev/null 2>&1; then echo "accepted: $bad"; exit 1; fi

@@ -36,8 +36,6 @@ enum : s32 {
 // Room a 3GP file keeps for what it writes when it ends: the index of every sample, its
 // boxes and the clip strings. An AMR file writes nothing more.
 constexpr u32 kTrailerReserve = 2048, kPerSampleReserve = 16;
-// The modes' frame sizes in storage form (the mode byte included).
-constexpr u32 kAmrFrameBytes[8] = {13, 14, 16, 18, 20, 21, 27, 32};
 
 // A UTF-8 copy of UTF-16 text on the kernel heap (null when there is none or no memory).
 char* utf8_of(const u16* text, u32 length) {
@@ -369,40 +367,40 @@ s32 PVAuthorEngine::OpenOutput() {
     return AUTHOR_SUCCESS;
 }
 
-namespace {
+// Coded pictures and frames go to the container unless they would take the file past its
+// size limit: the first that would is kept out and ends the recording.
+struct PVAuthorEngine::OutputSink {
+    PVAuthorEngine* engine;
 
-struct PictureSink {
-    FileMux* mux;
-    u32 fps;
-    u32 offset_ms;
+    static bool picture(void* context, const u8* data, u32 length, s64 n, bool key) {
+        PVAuthorEngine* e = static_cast<OutputSink*>(context)->engine;
+        if (e->WouldPassLimit(length)) {
+            e->limit_hit_ = true;
+            return false;
+        }
+        u32 each = 1000 / e->video_fps_;
+        return e->mux_->write_video(data, length, n * each, each, key) == 0;
+    }
+
+    static bool frame(void* context, const u8* data, u32 length) {
+        PVAuthorEngine* e = static_cast<OutputSink*>(context)->engine;
+        if (e->WouldPassLimit(length)) {
+            e->limit_hit_ = true;
+            return false;
+        }
+        bool ok = e->mux_->write_audio(data, length, s64(e->audio_frames_) * AMR_FRAME_SAMPLES) == 0;
+        e->audio_frames_++;
+        return ok;
+    }
 };
-
-bool picture_to_mux(void* context, const u8* data, u32 length, s64 picture, bool key) {
-    PictureSink* s = static_cast<PictureSink*>(context);
-    return s->mux->write_video(data, length, picture * 1000 / s->fps, 1000 / s->fps, key) == 0;
-}
-
-struct FrameSink {
-    FileMux* mux;
-    u64* frames;
-};
-
-bool frame_to_mux(void* context, const u8* frame, u32 length) {
-    FrameSink* s = static_cast<FrameSink*>(context);
-    bool ok = s->mux->write_audio(frame, length, s64(*s->frames) * AMR_FRAME_SAMPLES) == 0;
-    (*s->frames)++;
-    return ok;
-}
-
-} // namespace
 
 // Ends the recording's file: with complete, the encoders' last output and the container's
 // trailer are written first, so that players open it.
 void PVAuthorEngine::CloseOutput(bool complete) {
     if (mux_ && complete && !mux_->failed()) {
         if (h263_) {
-            PictureSink s{mux_, video_fps_, 0};
-            h263_->flush(picture_to_mux, &s);
+            OutputSink s{this};
+            h263_->flush(OutputSink::picture, &s);
         }
         mux_->finish();
     }
@@ -441,13 +439,12 @@ void PVAuthorEngine::Fail(s32 code) {
 }
 
 void PVAuthorEngine::ConsumeAudio(const u8* data, u32 length) {
-    u32 frames = length / 2 / AMR_FRAME_SAMPLES + 1;
-    if (WouldPassLimit(frames * kAmrFrameBytes[audio_mode_ & 7])) {
+    OutputSink s{this};
+    limit_hit_ = false;
+    bool ok = amr_->encode(reinterpret_cast<const s16*>(data), length / 2, OutputSink::frame, &s);
+    if (limit_hit_)
         LimitReached();
-        return;
-    }
-    FrameSink s{mux_, &audio_frames_};
-    if (!amr_->encode(reinterpret_cast<const s16*>(data), length / 2, frame_to_mux, &s))
+    else if (!ok)
         Fail(mux_->failed() ? AUTHOR_ERROR_WRITE : AUTHOR_ERROR_ENCODE);
 }
 
@@ -464,14 +461,16 @@ void PVAuthorEngine::ConsumeVideo(const u8* data, u32 length, u32 stamp_ms) {
     }
     s64 n = (s64(stamp_ms) - video_offset_ms_) * video_fps_ / 1000;
     if (n <= last_picture_) return;
-    if (WouldPassLimit(length / 4)) {
+    last_stamp_ms_ = stamp_ms;
+    memcpy(picture_, data, H263_PICTURE_BYTES);
+    OutputSink s{this};
+    limit_hit_ = false;
+    bool ok = h263_->encode(picture_, n, OutputSink::picture, &s);
+    if (limit_hit_) {
         LimitReached();
         return;
     }
-    last_stamp_ms_ = stamp_ms;
-    memcpy(picture_, data, H263_PICTURE_BYTES);
-    PictureSink s{mux_, video_fps_, 0};
-    if (!h263_->encode(picture_, n, picture_to_mux, &s)) {
+    if (!ok) {
         Fail(mux_->failed() ? AUTHOR_ERROR_WRITE : AUTHOR_ERROR_ENCODE);
         return;
     }

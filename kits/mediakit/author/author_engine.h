@@ -147,6 +147,8 @@ class PVAuthorEngine : public KitActive {
     bool WouldPassLimit(u32 more) const;
     void LimitReached();
 
+    struct OutputSink;
+    friend struct OutputSink;
     class Faces;
     friend class Faces;
     class Sink;
@@ -177,7 +179,7 @@ class PVAuthorEngine : public KitActive {
     FileMux* mux_ = nullptr;
     AmrEncoder* amr_ = nullptr;
     H263Encoder* h263_ = nullptr;
-    bool recording_ = false, limited_ = false, resumed_ = false;
+    bool recording_ = false, limited_ = false, resumed_ = false, limit_hit_ = false;
     u64 audio_frames_ = 0, video_pictures_ = 0;
     s64 last_picture_ = -1;
     u32 video_offset_ms_ = 0, last_stamp_ms_ = 0;

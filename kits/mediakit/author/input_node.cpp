@@ -25,6 +25,7 @@ bool PvmfMediaInputNode::Connect(InputNodeSink* sink) {
     transfer_ = component_->openTransfer(session_);
     if (!transfer_) return false;
     transfer_->bindPeer(&peer_);
+    component_->ThreadLogon(); // the component runs on this thread's scheduler
     sink_ = sink;
     return true;
 }
