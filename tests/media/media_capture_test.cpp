@@ -14,7 +14,16 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/camera-crvl/camdispatch.h"
 #include "ruda/omap/3.2/camera-crvl/camera_internal.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/eac-crvl/eac.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/port/audio/audio_queue.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/queue/osevent.h"
+#include "ruda/port/time/timeconv.h"
+#include "ruda/pvmedia/capture/audio_capture.h"
 #include "ruda/pvmedia/capture/video_capture.h"
+#include "sim/control.h"
 #include "tests/threads/kernel_fixture.h"
 
 using sim::testing::fail;
@@ -78,10 +87,11 @@ struct Node : MioObserver, MioTransfer {
     }
     void bindPeer(MioTransferPeer*) override {}
     void offerAllocators() override {}
+    u32 length_wanted = VIDEO_CAPTURE_FRAME_BYTES;
     u32 writeAsync(u8, u32, const u8* data, u32 length, u32, const u32* ts, u32,
                    void* context) override {
         if (refuse) kit_leave(KIT_LEAVE_BUSY);
-        if (length != VIDEO_CAPTURE_FRAME_BYTES) fail("a write of %u bytes", length);
+        if (length != length_wanted) fail("a write of %u bytes", length);
         writes.push_back({*ts, data[0], context});
         return u32(writes.size());
     }
@@ -282,6 +292,158 @@ TEST(VideoCapture, PackedToPlanarConversion) {
             ASSERT_EQ(dst[25344 + y * 88 + x], group[1]);
             ASSERT_EQ(dst[25344 + 6336 + y * 88 + x], group[3]);
         }
+}
+
+} // namespace
+
+namespace {
+
+void boot_microphone() {
+    kt::boot(true);
+    cache_ops_init();
+    devicemgr_init();
+    dma_init();
+    osEventInit();
+    audio_init();
+    eac_init();
+    KCHECK(sim::control_command("audio capture tone 440 16000").rfind("ok", 0) == 0);
+    eac_set_state(3, 0, 0, 80);
+}
+
+VeltraAudioCapturePvmi* microphone(Node* node) {
+    KCHECK(kit_sched_install("microphone test"));
+    auto* c = new VeltraAudioCapturePvmi;
+    void* h = nullptr;
+    KCHECK(c->Control()->connect(&h, node) == MIO_SUCCESS);
+    KCHECK(c->Control()->openTransfer(h) == c->Transfer());
+    c->Transfer()->bindPeer(node);
+    node->length_wanted = 4000; // 250 ms of 8000 Hz mono
+    c->Control()->Init();
+    run();
+    c->Control()->Start();
+    run();
+    KCHECK(c->State() == CAPTURE_ST_CAPTURING && node->reports.size() == 2);
+    return c;
+}
+
+// Runs the engine side until the node holds n writes (or 3 s pass).
+void run_until(Node* node, size_t n) {
+    for (int i = 0; i < 300 && node->writes.size() < n; i++) {
+        run(1);
+        wait_ms(10);
+    }
+}
+
+// The first buffer is stamped 0 and the later ones by the queue's time since it; buffers go
+// back to the queue when the node completes them, except those written before the queue
+// closed.
+TEST(AudioCapture, StampsFromTheFirstBufferAndReturnedBuffers) {
+    RunResult r = run_kernel([] {
+        boot_microphone();
+        Node node;
+        VeltraAudioCapturePvmi* c = microphone(&node);
+        AudioQueue* q = aq_capture_queue();
+        for (size_t n = 1; n <= 4; n++) {
+            run_until(&node, n);
+            KCHECK(node.writes.size() == n);
+            c->Transfer()->writeComplete(1, u32(n - 1), node.writes[n - 1].context);
+        }
+        if (node.writes[0].stamp != 0 || node.writes[1].stamp != 250 ||
+            node.writes[3].stamp != 750)
+            fail("stamps %u %u %u", node.writes[0].stamp, node.writes[1].stamp,
+                 node.writes[3].stamp);
+        run_until(&node, 5); // held: the queue has one buffer left to fill
+        c->Control()->Pause();
+        run();
+        KCHECK(c->State() == MIO_ST_PAUSED && c->ReleaseThreshold() == c->WritesIssued());
+        // Written before the close: not given back to the closed queue.
+        u32 free_before = q->free_list.count;
+        c->Transfer()->writeComplete(1, 4, node.writes[4].context);
+        KCHECK(q->free_list.count == free_before);
+        c->Control()->Stop();
+        run();
+        KCHECK(c->State() == MIO_ST_STOPPED);
+        delete c; // ends the capture thread
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The node keeps the first buffer, and the codec, which fills one buffer while it queues the
+// other, has none left: no buffer comes. A pause ends through the watchdog
+// within about a second, capture does not come back with a later start, and the stop after it
+// completes instead of waiting for a thread that captures no more.
+TEST(AudioCapture, PauseWithoutBuffersEndsThroughTheWatchdog) {
+    RunResult r = run_kernel([] {
+        boot_microphone();
+        Node node;
+        VeltraAudioCapturePvmi* c = microphone(&node);
+        run_until(&node, 2);
+        if (node.writes.size() != 1) fail("%zu writes", node.writes.size());
+        u64 t0 = time_now_ms();
+        c->Control()->Pause();
+        run();
+        u64 took = time_now_ms() - t0;
+        if (c->State() != MIO_ST_PAUSED || took > 1300) fail("pause took %llu ms", (unsigned long long)took);
+        c->Control()->Pause(); // a second pause is reported, its state left as requested
+        run();
+        KCHECK(c->State() == MIO_ST_PAUSE_REQUESTED && node.reports.back() == MIO_CMD_PAUSE);
+        c->Control()->Start();
+        run();
+        wait_ms(600);
+        run();
+        KCHECK(node.writes.size() == 1);
+        c->Control()->Pause();
+        run();
+        c->Control()->Stop();
+        run();
+        KCHECK(c->State() == MIO_ST_STOPPED);
+        c->Control()->Stop(); // twice: the message, and still reported
+        run();
+        KCHECK(node.reports.back() == MIO_CMD_STOP);
+        delete c;
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("waitForAudioDataThrFunc audioQTimer expired"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Why is exit being called twice????"), std::string::npos) << r.output;
+}
+
+// The capability keys: PCM16 at 8000 Hz, one channel; a key without its parameter is refused.
+TEST(AudioCapture, CapabilityKeys) {
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        KCHECK(kit_sched_install("keys"));
+        VeltraAudioCapturePvmi c;
+        struct Case {
+            const char* key;
+            const char* record;
+            u32 value;
+        };
+        const Case kCases[] = {
+            {"x-pvmf/media/input_formats;attr=cap", "x-pvmf/media/input_formats;valtype=uint32", 3},
+            {"x-pvmf/audio/output/sampling_rate;attr=cur",
+             "x-pvmf/audio/output/sampling_rate;valtype=uint32", 8000},
+            {"x-pvmf/audio/output/num_channels;attr=cur",
+             "x-pvmf/audio/output/num_channels;valtype=uint32", 1},
+        };
+        for (const Case& k : kCases) {
+            PvmiKvp* kvp = nullptr;
+            s32 count = 0;
+            KCHECK(c.CapConfig()->getParametersSync(nullptr, k.key, &kvp, &count, nullptr) == 1);
+            KCHECK(count == 1 && kvp && strcmp(word_ptr<char>(kvp->key), k.record) == 0 &&
+                   kvp->value[0] == k.value);
+            c.CapConfig()->releaseParameters(nullptr, kvp, count);
+        }
+        PvmiKvp* kvp = nullptr;
+        s32 count = 0;
+        KCHECK(c.CapConfig()->getParametersSync(nullptr, "x-pvmf/audio/output/sampling_rate",
+                                                &kvp, &count, nullptr) == -1 &&
+               count == 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 } // namespace

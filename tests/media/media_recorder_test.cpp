@@ -176,3 +176,41 @@ TEST(MediaRecorder, RefusedOperations) {
 }
 
 } // namespace
+
+namespace {
+
+// The card goes away while a recording writes to it: an error event reaches Java, the file is
+// closed, and stop and close still complete.
+TEST(MediaRecorderCard, CardRemovedWhileRecording) {
+    if (!mediavol::have_tools()) GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+    mediavol::Card card;
+    ASSERT_TRUE(card.ok);
+    std::string img = card.image;
+    auto r = run_kernel([img] {
+        boot_audio(img);
+        VeltraRecorder* s = veltra_recorder_create(nullptr);
+        KCHECK(veltra_recorder_open(s, true, false) == RECORDER_OK);
+        Wide name("cf0/gone.amr");
+        KCHECK(veltra_recorder_set_output(s, name.units, u32(name.length)) == RECORDER_OK);
+        KCHECK(veltra_recorder_start(s) == RECORDER_OK);
+        mediavol::wait_ms(1000);
+        sim::sd_remove();
+        // The writer fails its next writes; the engine tells of it within a few buffers.
+        RecorderEvent e{};
+        for (int i = 0; i < 2; i++) {
+            e = veltra_recorder_next_event(s);
+            if (e.code == RECORDER_EVENT_ERROR || e.code == RECORDER_EVENT_INFO) break;
+        }
+        if (e.code != RECORDER_EVENT_ERROR) fail("event %d after the card went", e.code);
+        s32 stopped = veltra_recorder_stop(s);
+        KCHECK(stopped == RECORDER_OK || stopped == RECORDER_FAILED);
+        KCHECK(s->state == RECORDER_OPENED);
+        KCHECK(veltra_recorder_close(s) == RECORDER_OK && s->state == RECORDER_GONE);
+        veltra_recorder_destroy(s);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("HandleErrorEvent"), std::string::npos) << r.output;
+}
+
+} // namespace

@@ -147,6 +147,7 @@ s32 VeltraAudioCapturePvmi::StartCapture() {
     if (pcm_capture_start() != 0) return MIO_FAILURE;
     lock_acquire(&state_lock_);
     stop_requested_ = 0;
+    restarted_ = 1;
     lock_release(&state_lock_);
     sem_signal(request_);
     state_ = CAPTURE_ST_CAPTURING;
@@ -161,14 +162,18 @@ s32 VeltraAudioCapturePvmi::StopCapture(bool exit) {
             return MIO_SUCCESS;
         }
         lock_acquire(&state_lock_);
-        // A thread that captures no more (its queue closed after a failure) or that has ended
-        // has nothing to stop: waiting for it would never end.
-        bool wait = thread_ && !capture_failed_ && !queue_closed_;
-        sem_signal_noyield(request_);
+        // A capture thread that captures no more (after a failure or a watchdog expiry) serves
+        // no stop: waiting for it would never end. The queue that a later start opened again
+        // is closed here instead, so that the codec's capture ends too.
+        bool ended = !thread_ || capture_ended_;
+        bool close_here = ended && restarted_;
+        restarted_ = 0;
+        if (!ended) sem_signal_noyield(request_);
         stop_requested_ = 1;
         state_ = MIO_ST_PAUSED;
         lock_release(&state_lock_);
-        if (wait) sem_wait(stopped_);
+        if (close_here) CloseCaptureQueue();
+        if (!ended) sem_wait(stopped_);
         return MIO_SUCCESS;
     }
     if (!stop_requested_) StopCapture(false);
@@ -201,9 +206,12 @@ u32 VeltraAudioCapturePvmi::capture_thread(u32 argument) {
         lock_acquire(&c->state_lock_);
         bool stop = c->stop_requested_, exit = c->exit_requested_;
         lock_release(&c->state_lock_);
-        if (stop && !c->queue_closed_) {
+        if (stop && !c->queue_closed_ && !c->capture_ended_) {
             c->CloseCaptureQueue();
             c->queue_closed_ = 1;
+            lock_acquire(&c->state_lock_);
+            c->restarted_ = 0;
+            lock_release(&c->state_lock_);
             sem_signal(c->stopped_);
             continue;
         }
@@ -219,13 +227,29 @@ u32 VeltraAudioCapturePvmi::capture_thread(u32 argument) {
         lock_acquire(&c->state_lock_);
         stop = c->stop_requested_;
         lock_release(&c->state_lock_);
-        if (stop) continue;
+        if (stop) {
+            if (is_error(last)) {
+                // The pending stop is served as usual; then nothing more is captured.
+                c->CloseCaptureQueue();
+                c->queue_closed_ = 1;
+                lock_acquire(&c->state_lock_);
+                c->capture_ended_ = 1;
+                c->restarted_ = 0;
+                lock_release(&c->state_lock_);
+                sem_signal(c->stopped_);
+            }
+            continue;
+        }
         if (is_error(last)) {
             lock_acquire(&c->state_lock_);
             c->capture_failed_ = 1;
+            c->capture_ended_ = 1;
             lock_release(&c->state_lock_);
             c->CloseCaptureQueue();
             c->queue_closed_ = 1;
+            lock_acquire(&c->state_lock_);
+            c->restarted_ = 0;
+            lock_release(&c->state_lock_);
             sem_signal(c->stopped_);
             continue;
         }
@@ -238,7 +262,7 @@ u32 VeltraAudioCapturePvmi::capture_thread(u32 argument) {
 s32 VeltraAudioCapturePvmi::DeliverCapturedBuffer() {
     last_leave_ = 0;
     lock_acquire(&state_lock_);
-    bool failed = capture_failed_;
+    bool failed = capture_failed_ || capture_ended_;
     lock_release(&state_lock_);
     if (failed || state_ == MIO_ST_PAUSED) return MIO_SUCCESS;
     if (!g_queue->full_list.count) return MIO_SUCCESS;

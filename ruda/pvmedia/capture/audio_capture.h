@@ -60,7 +60,9 @@ class VeltraAudioCapturePvmi : public MioComponent {
     s32 last_leave_ = 0;
     u8 stop_requested_ = 0, exit_requested_ = 0, capture_failed_ = 0, holding_ = 0;
     u8 first_buffer_ = 1;
-    u8 queue_closed_ = 0; // the capture thread closed the queue since the last start
+    u8 queue_closed_ = 0;  // the capture thread closed the queue since the last start
+    u8 capture_ended_ = 0; // the capture thread captures no more (its queue stays closed)
+    u8 restarted_ = 0;     // a start opened the queue since it was last closed
 };
 
 // The capture queue the components use (set by the Init action).
