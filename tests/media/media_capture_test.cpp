@@ -82,9 +82,7 @@ struct Node : MioObserver, MioTransfer {
     std::vector<u32> reports;
     std::vector<Write> writes;
     bool refuse = false;
-    void commandCompleted(const MioCommandResponse& r) override {
-        reports.push_back(r.command_id);
-    }
+    void commandCompleted(const MioCommandResponse& r) override { reports.push_back(r.command_id); }
     void bindPeer(MioTransferPeer*) override {}
     void offerAllocators() override {}
     u32 length_wanted = VIDEO_CAPTURE_FRAME_BYTES;
@@ -176,8 +174,8 @@ TEST(VideoCapture, StampsFromTheFirstFrameAndOldestFirst) {
         KCHECK(c->Control()->openTransfer(h) == c->Transfer());
         static Handed more[2];
         for (u32 i = 0; i < 2; i++) {
-            more[i] = {c, {ptr_word(&cam_sizes[0]), 0, sizeof pixels, ptr_word(pixels), 9 + 2 * i},
-                       0, 0};
+            more[i] = {
+                c, {ptr_word(&cam_sizes[0]), 0, sizeof pixels, ptr_word(pixels), 9 + 2 * i}, 0, 0};
             pixels[0] = u8(90 + i);
             thr_set_priority(thr_create(nullptr, hand, ptr_word(&more[i])), 20);
             wait_ms(2);
@@ -348,8 +346,7 @@ TEST(AudioCapture, StampsFromTheFirstBufferAndReturnedBuffers) {
             KCHECK(node.writes.size() == n);
             c->Transfer()->writeComplete(1, u32(n - 1), node.writes[n - 1].context);
         }
-        if (node.writes[0].stamp != 0 || node.writes[1].stamp != 250 ||
-            node.writes[3].stamp != 750)
+        if (node.writes[0].stamp != 0 || node.writes[1].stamp != 250 || node.writes[3].stamp != 750)
             fail("stamps %u %u %u", node.writes[0].stamp, node.writes[1].stamp,
                  node.writes[3].stamp);
         run_until(&node, 5); // held: the queue has one buffer left to fill
@@ -384,7 +381,8 @@ TEST(AudioCapture, PauseWithoutBuffersEndsThroughTheWatchdog) {
         c->Control()->Pause();
         run();
         u64 took = time_now_ms() - t0;
-        if (c->State() != MIO_ST_PAUSED || took > 1300) fail("pause took %llu ms", (unsigned long long)took);
+        if (c->State() != MIO_ST_PAUSED || took > 1300)
+            fail("pause took %llu ms", (unsigned long long)took);
         c->Control()->Pause(); // a second pause is reported, its state left as requested
         run();
         KCHECK(c->State() == MIO_ST_PAUSE_REQUESTED && node.reports.back() == MIO_CMD_PAUSE);
@@ -438,8 +436,8 @@ TEST(AudioCapture, CapabilityKeys) {
         }
         PvmiKvp* kvp = nullptr;
         s32 count = 0;
-        KCHECK(c.CapConfig()->getParametersSync(nullptr, "x-pvmf/audio/output/sampling_rate",
-                                                &kvp, &count, nullptr) == -1 &&
+        KCHECK(c.CapConfig()->getParametersSync(nullptr, "x-pvmf/audio/output/sampling_rate", &kvp,
+                                                &count, nullptr) == -1 &&
                count == 1);
         return 0;
     });

@@ -123,8 +123,8 @@ TEST(MediaRecorder, DurationAcrossAPauseAndTheFile) {
         s64 recorded = (paused_at - started) + (s64(time_now_ms()) - resumed);
         if (paused < 600 || paused > paused_at - started || total > recorded ||
             total < recorded - 4)
-            fail("durations %lld then %lld, recorded %lld", (long long)paused,
-                 (long long)total, (long long)recorded);
+            fail("durations %lld then %lld, recorded %lld", (long long)paused, (long long)total,
+                 (long long)recorded);
         KCHECK(veltra_recorder_stop(s) == RECORDER_OK);
         KCHECK(s->state == RECORDER_OPENED);
         // A second stop is refused at once.

@@ -144,8 +144,7 @@ class PVAuthorEngine::Faces {
             return AUTHOR_SUCCESS;
         }
         s32 SetOutputFrameSize(u32 layer, u32 w, u32 h) override {
-            return !layer && w == H263_WIDTH && h == H263_HEIGHT ? AUTHOR_SUCCESS
-                                                                 : AUTHOR_FAILURE;
+            return !layer && w == H263_WIDTH && h == H263_HEIGHT ? AUTHOR_SUCCESS : AUTHOR_FAILURE;
         }
         s32 SetOutputFrameRate(u32 layer, u32 fps) override {
             if (layer || !fps || fps > 30) return AUTHOR_FAILURE;
@@ -197,8 +196,7 @@ class PVAuthorEngine::Sink : public InputNodeSink {
     void NodeCommandDone(PvmfMediaInputNode*, u32, s32 status) override {
         if (!e_->node_reports_wanted_) return;
         if (status != MIO_SUCCESS) e_->node_status_ = AUTHOR_FAILURE;
-        if (--e_->node_reports_wanted_ == 0 && e_->command_pending_)
-            e_->Finish(e_->node_status_);
+        if (--e_->node_reports_wanted_ == 0 && e_->command_pending_) e_->Finish(e_->node_status_);
     }
 
   private:
@@ -312,8 +310,9 @@ s32 PVAuthorEngine::AddMediaTrack(PvmfMediaInputNode* node, const char* mime, vo
     s32 id = Queue(CMD_TRACK, node);
     (video ? video_node_ : audio_node_) = node;
     if (config)
-        *config = video ? static_cast<void*>(static_cast<AuthorVideoEncoderConfig*>(&faces_->video))
-                        : static_cast<void*>(static_cast<AuthorAudioEncoderConfig*>(&faces_->audio));
+        *config = video
+                      ? static_cast<void*>(static_cast<AuthorVideoEncoderConfig*>(&faces_->video))
+                      : static_cast<void*>(static_cast<AuthorAudioEncoderConfig*>(&faces_->audio));
     return id;
 }
 
@@ -343,8 +342,8 @@ s32 PVAuthorEngine::OpenOutput() {
     if (!f || (w >= 0x80000000u && w < 0x81000000u)) return AUTHOR_FAILURE;
     file_ = f;
     mux_ = new FileMux;
-    if (!mux_ || mux_->open(file_, three_gp_ ? MuxKind::ThreeGp : MuxKind::Amr,
-                            video_track_, audio_track_) != 0)
+    if (!mux_ || mux_->open(file_, three_gp_ ? MuxKind::ThreeGp : MuxKind::Amr, video_track_,
+                            audio_track_) != 0)
         return AUTHOR_FAILURE;
     for (u32 i = 0; i < MUX_STRINGS; i++)
         if (strings_[i] && three_gp_) mux_->set_string(MuxString(i), strings_[i]);
@@ -388,7 +387,8 @@ struct PVAuthorEngine::OutputSink {
             e->limit_hit_ = true;
             return false;
         }
-        bool ok = e->mux_->write_audio(data, length, s64(e->audio_frames_) * AMR_FRAME_SAMPLES) == 0;
+        bool ok =
+            e->mux_->write_audio(data, length, s64(e->audio_frames_) * AMR_FRAME_SAMPLES) == 0;
         e->audio_frames_++;
         return ok;
     }
@@ -483,8 +483,10 @@ void PVAuthorEngine::Run() {
     s32 ok = AUTHOR_SUCCESS;
     switch (command_.kind) {
     case CMD_OPEN:
-        if (state_ != AUTHOR_IDLE) ok = AUTHOR_BAD_STATE;
-        else state_ = AUTHOR_OPENED;
+        if (state_ != AUTHOR_IDLE)
+            ok = AUTHOR_BAD_STATE;
+        else
+            state_ = AUTHOR_OPENED;
         break;
     case CMD_CLOSE:
         CloseOutput(false);
@@ -517,9 +519,12 @@ void PVAuthorEngine::Run() {
         if (!composer_) ok = AUTHOR_FAILURE;
         break;
     case CMD_TRACK:
-        if (!composer_) ok = AUTHOR_FAILURE;
-        else if (command_.node == video_node_) video_track_ = true;
-        else audio_track_ = true;
+        if (!composer_)
+            ok = AUTHOR_FAILURE;
+        else if (command_.node == video_node_)
+            video_track_ = true;
+        else
+            audio_track_ = true;
         break;
     case CMD_INIT:
         if (state_ != AUTHOR_OPENED || !composer_ || (!audio_track_ && !video_track_) ||

@@ -24,10 +24,10 @@ enum AuthorState : s32 {
     AUTHOR_ERROR = 5,
 };
 
-extern const char AUTHOR_COMPOSER_3GP[];    // "/x-pvmf/ff-mux/3gp"
-extern const char AUTHOR_COMPOSER_AMR[];    // "/x-pvmf/ff-mux/amr-nb"
-extern const char AUTHOR_ENCODER_H263[];    // "/x-pvmf/video/encode/h263"
-extern const char AUTHOR_ENCODER_AMR_NB[];  // "/x-pvmf/audio/encode/amr-nb"
+extern const char AUTHOR_COMPOSER_3GP[];      // "/x-pvmf/ff-mux/3gp"
+extern const char AUTHOR_COMPOSER_AMR[];      // "/x-pvmf/ff-mux/amr-nb"
+extern const char AUTHOR_ENCODER_H263[];      // "/x-pvmf/video/encode/h263"
+extern const char AUTHOR_ENCODER_AMR_NB[];    // "/x-pvmf/audio/encode/amr-nb"
 extern const MioUuid AUTHOR_SIZE_CONFIG_UUID; // 09b87b61-34bc-4ccb-8504-5393db5f352d
 
 struct AuthorResponse {

@@ -25,8 +25,7 @@ namespace {
 const AVCodec* const kCodecs[] = {&ff_h263_encoder, nullptr};
 const AVOutputFormat* const kMuxers[] = {&ff_tgp_muxer, &ff_amr_muxer, nullptr};
 
-template <typename T>
-const T* next_of(const T* const* list, void** opaque) {
+template <typename T> const T* next_of(const T* const* list, void** opaque) {
     uintptr_t i = reinterpret_cast<uintptr_t>(*opaque);
     const T* item = list[i];
     if (item) *opaque = reinterpret_cast<void*>(i + 1);
@@ -110,8 +109,8 @@ int ff_gnutls_init(void) {
 void ff_gnutls_deinit(void) {}
 
 // Hardware device types and accelerators named by the libraries' tables.
-#define MEDIA_EMPTY_RECORD(name)      \
-    extern const char name[512]; \
+#define MEDIA_EMPTY_RECORD(name)                                                                   \
+    extern const char name[512];                                                                   \
     alignas(16) const char name[512] = {};
 MEDIA_EMPTY_RECORD(ff_hwcontext_type_cuda)
 MEDIA_EMPTY_RECORD(ff_hwcontext_type_drm)

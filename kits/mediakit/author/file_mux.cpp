@@ -12,8 +12,8 @@ extern "C" {
 namespace {
 
 constexpr int kIoBuffer = 4096;
-constexpr const char* kStringKeys[MUX_STRINGS] = {"title", "author", "copyright",
-                                                  "comment", "genre", "date"};
+constexpr const char* kStringKeys[MUX_STRINGS] = {"title",   "author", "copyright",
+                                                  "comment", "genre",  "date"};
 extern "C" const AVOutputFormat ff_tgp_muxer, ff_amr_muxer;
 
 } // namespace

@@ -34,11 +34,20 @@ bool PvmfMediaInputNode::Command(u32 command) {
     if (!sink_) return false;
     s32 left = kit_trap_do([&] {
         switch (command) {
-        case MIO_CMD_INIT: component_->Init(); break;
-        case MIO_CMD_START: component_->Start(); break;
-        case MIO_CMD_PAUSE: component_->Pause(); break;
-        case MIO_CMD_STOP: component_->Stop(); break;
-        default: kit_leave(KIT_LEAVE_ARGUMENT);
+        case MIO_CMD_INIT:
+            component_->Init();
+            break;
+        case MIO_CMD_START:
+            component_->Start();
+            break;
+        case MIO_CMD_PAUSE:
+            component_->Pause();
+            break;
+        case MIO_CMD_STOP:
+            component_->Stop();
+            break;
+        default:
+            kit_leave(KIT_LEAVE_ARGUMENT);
         }
     });
     return left == 0;

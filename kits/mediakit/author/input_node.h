@@ -52,8 +52,8 @@ class PvmfMediaInputNode {
         explicit PeerFace(PvmfMediaInputNode* n) : n_(n) {}
         void bindPeer(MioTransferPeer*) override {}
         void offerAllocators() override {}
-        u32 writeAsync(u8 format_type, u32 format_index, const u8* data, u32 length,
-                       u32 sequence, const u32* timestamp, u32 flags, void* context) override;
+        u32 writeAsync(u8 format_type, u32 format_index, const u8* data, u32 length, u32 sequence,
+                       const u32* timestamp, u32 flags, void* context) override;
         void writeComplete(s32, u32, void*) override {}
         u32 readRequest() override { return 0; }
         void readDone() override {}

@@ -31,8 +31,8 @@ const ParameterKey kKeys[] = {
      kFormatPcm16},
     {"x-pvmf/audio/output/sampling_rate;attr=cur",
      "x-pvmf/audio/output/sampling_rate;valtype=uint32", 8000},
-    {"x-pvmf/audio/output/num_channels;attr=cur",
-     "x-pvmf/audio/output/num_channels;valtype=uint32", 1},
+    {"x-pvmf/audio/output/num_channels;attr=cur", "x-pvmf/audio/output/num_channels;valtype=uint32",
+     1},
 };
 
 } // namespace
@@ -81,8 +81,8 @@ void VeltraAudioCapturePvmi::statusUpdate(u32 flags) {
     sem_signal(request_);
 }
 
-s32 VeltraAudioCapturePvmi::getParametersSync(void*, const char* key, PvmiKvp** records,
-                                              s32* count, void*) {
+s32 VeltraAudioCapturePvmi::getParametersSync(void*, const char* key, PvmiKvp** records, s32* count,
+                                              void*) {
     *count = 1;
     if (!key) return MIO_FAILURE;
     for (const ParameterKey& k : kKeys) {
@@ -108,15 +108,21 @@ void VeltraAudioCapturePvmi::ComponentWork() {
 
 s32 VeltraAudioCapturePvmi::Perform(u32 requested) {
     switch (requested) {
-    case MIO_ST_INIT_REQUESTED: return InitAction();
-    case MIO_ST_START_REQUESTED: return StartCapture();
-    case MIO_ST_PAUSE_REQUESTED: return StopCapture(false);
-    case MIO_ST_FLUSH_REQUESTED: state_ = MIO_ST_FLUSHED; return MIO_SUCCESS;
+    case MIO_ST_INIT_REQUESTED:
+        return InitAction();
+    case MIO_ST_START_REQUESTED:
+        return StartCapture();
+    case MIO_ST_PAUSE_REQUESTED:
+        return StopCapture(false);
+    case MIO_ST_FLUSH_REQUESTED:
+        state_ = MIO_ST_FLUSHED;
+        return MIO_SUCCESS;
     case MIO_ST_STOP_REQUESTED:
         StopCapture(true);
         state_ = MIO_ST_STOPPED;
         return MIO_SUCCESS;
-    default: return MioComponent::Perform(requested);
+    default:
+        return MioComponent::Perform(requested);
     }
 }
 
@@ -284,9 +290,8 @@ s32 VeltraAudioCapturePvmi::DeliverCapturedBuffer() {
     AudioBuffer* b = current_;
     u32 length = buffer_length_, sequence = sequence_;
     MioTransferPeer* peer = peer_;
-    last_leave_ = kit_trap_do([&] {
-        peer->writeAsync(0, 1, b->data, length, sequence, &stamp_word, 0, b);
-    });
+    last_leave_ =
+        kit_trap_do([&] { peer->writeAsync(0, 1, b->data, length, sequence, &stamp_word, 0, b); });
     sequence_++;
     writes_issued_++;
     if (last_leave_ == 0) {

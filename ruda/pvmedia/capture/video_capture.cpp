@@ -116,8 +116,8 @@ FrameSlot* VeltraVideoCapturePvmi::FindOldestFrame() {
     return oldest;
 }
 
-void VeltraVideoCapturePvmi::receiveVideo(CamDevice*, CamFrame* frame, u32 argument,
-                                          CamAttachment*, u32) {
+void VeltraVideoCapturePvmi::receiveVideo(CamDevice*, CamFrame* frame, u32 argument, CamAttachment*,
+                                          u32) {
     word_ptr<VeltraVideoCapturePvmi>(argument)->Receive(frame);
 }
 
@@ -204,12 +204,17 @@ void VeltraVideoCapturePvmi::statusUpdate(u32 flags) {
     RunIfNotReady(0);
 }
 
-s32 VeltraVideoCapturePvmi::getParametersSync(void*, const char* key, PvmiKvp** records,
-                                              s32* count, void*) {
+s32 VeltraVideoCapturePvmi::getParametersSync(void*, const char* key, PvmiKvp** records, s32* count,
+                                              void*) {
     *count = 1;
     if (!key) return MIO_FAILURE;
-    const u32 values[] = {kFormatYuv420,       kFormatYuv420,        kFormatYuv420, bit_rate_,
-                          VIDEO_CAPTURE_WIDTH, VIDEO_CAPTURE_HEIGHT, 8};
+    const u32 values[] = {kFormatYuv420,
+                          kFormatYuv420,
+                          kFormatYuv420,
+                          bit_rate_,
+                          VIDEO_CAPTURE_WIDTH,
+                          VIDEO_CAPTURE_HEIGHT,
+                          8};
     for (u32 i = 0; i < sizeof kKeys / sizeof kKeys[0]; i++) {
         if (strcmp(key, kKeys[i].asked) != 0) continue;
         s32 r = AllocateKvp(records, kKeys[i].record, 1);
@@ -235,18 +240,25 @@ void VeltraVideoCapturePvmi::ComponentWork() {
 
 s32 VeltraVideoCapturePvmi::Perform(u32 requested) {
     switch (requested) {
-    case MIO_ST_INIT_REQUESTED: return MIO_SUCCESS; // the state stays 2
-    case MIO_ST_START_REQUESTED: return StartCamera();
-    case MIO_ST_PAUSE_REQUESTED: WithdrawFrames(MIO_ST_PAUSED); return MIO_SUCCESS;
-    case MIO_ST_STOP_REQUESTED: WithdrawFrames(MIO_ST_STOPPED); return MIO_SUCCESS;
-    default: return MioComponent::Perform(requested);
+    case MIO_ST_INIT_REQUESTED:
+        return MIO_SUCCESS; // the state stays 2
+    case MIO_ST_START_REQUESTED:
+        return StartCamera();
+    case MIO_ST_PAUSE_REQUESTED:
+        WithdrawFrames(MIO_ST_PAUSED);
+        return MIO_SUCCESS;
+    case MIO_ST_STOP_REQUESTED:
+        WithdrawFrames(MIO_ST_STOPPED);
+        return MIO_SUCCESS;
+    default:
+        return MioComponent::Perform(requested);
     }
 }
 
 s32 VeltraVideoCapturePvmi::StartCamera() {
     if (camera_)
-        camdispatch_add_client(camera_, VIDEO_CAPTURE_CLIENT_SLOT, 1, receiveVideo,
-                               ptr_word(this), 2);
+        camdispatch_add_client(camera_, VIDEO_CAPTURE_CLIENT_SLOT, 1, receiveVideo, ptr_word(this),
+                               2);
     client_ = camera_ != nullptr;
     state_ = CAPTURE_VIDEO_CAPTURING;
     RunIfNotReady(0);
@@ -283,8 +295,7 @@ s32 VeltraVideoCapturePvmi::DoRead() {
     MioTransferPeer* peer = peer_;
     u32 sequence = sequence_;
     last_leave_ = kit_trap_do([&] {
-        peer->writeAsync(1, 1, slot->buffer, VIDEO_CAPTURE_FRAME_BYTES, sequence, &stamp, 0,
-                         slot);
+        peer->writeAsync(1, 1, slot->buffer, VIDEO_CAPTURE_FRAME_BYTES, sequence, &stamp, 0, slot);
     });
     sequence_++;
     if (last_leave_ == 0) {

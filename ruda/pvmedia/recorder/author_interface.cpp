@@ -190,13 +190,27 @@ s32 VeltraPvAuthorInterface::PrepareOutput() {
             u32 n = metadata_length_[i];
             if (!t) continue;
             switch (position) {
-            case 0: clip_->SetVersion(t, n, 0); break;
-            case 1: clip_->SetTitle(t, n, 0); break;
-            case 2: clip_->SetAuthor(t, n, 0); break;
-            case 3: clip_->SetCopyright(t, n, 0); break;
-            case 4: clip_->SetDescription(t, n, 0); break;
-            case 5: clip_->SetRating(t, n, 0); break;
-            default: clip_->SetCreationDate(t, n); break;
+            case 0:
+                clip_->SetVersion(t, n, 0);
+                break;
+            case 1:
+                clip_->SetTitle(t, n, 0);
+                break;
+            case 2:
+                clip_->SetAuthor(t, n, 0);
+                break;
+            case 3:
+                clip_->SetCopyright(t, n, 0);
+                break;
+            case 4:
+                clip_->SetDescription(t, n, 0);
+                break;
+            case 5:
+                clip_->SetRating(t, n, 0);
+                break;
+            default:
+                clip_->SetCreationDate(t, n);
+                break;
             }
         }
     }
@@ -258,7 +272,9 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
     s32 id = 0;
     leave_code_ = kit_trap_do([&] {
         switch (code) {
-        case REQ_OPEN: id = engine_->Open(); break;
+        case REQ_OPEN:
+            id = engine_->Open();
+            break;
         case REQ_VIDEO_SOURCE: {
             auto* c = new VeltraVideoCapturePvmi;
             if (!c) kit_leave(KIT_LEAVE_NO_MEMORY);
@@ -280,7 +296,9 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
             id = engine_->SelectComposer(
                 handle_->video_wanted ? AUTHOR_COMPOSER_3GP : AUTHOR_COMPOSER_AMR, &clip_);
             break;
-        case REQ_SIZE_INTERFACE: id = engine_->QueryInterface(AUTHOR_SIZE_CONFIG_UUID, &size_); break;
+        case REQ_SIZE_INTERFACE:
+            id = engine_->QueryInterface(AUTHOR_SIZE_CONFIG_UUID, &size_);
+            break;
         case REQ_VIDEO_TRACK:
             id = engine_->AddMediaTrack(video_node_, AUTHOR_ENCODER_H263, composer_,
                                         &video_encoder_);
@@ -289,11 +307,21 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
             id = engine_->AddMediaTrack(audio_node_, AUTHOR_ENCODER_AMR_NB, composer_,
                                         &audio_encoder_);
             break;
-        case REQ_INIT: id = engine_->Init(); break;
-        case REQ_START: id = engine_->Start(); break;
-        case REQ_PAUSE: id = engine_->Pause(); break;
-        case REQ_RESUME: id = engine_->Resume(); break;
-        case REQ_STOP: id = engine_->Stop(); break;
+        case REQ_INIT:
+            id = engine_->Init();
+            break;
+        case REQ_START:
+            id = engine_->Start();
+            break;
+        case REQ_PAUSE:
+            id = engine_->Pause();
+            break;
+        case REQ_RESUME:
+            id = engine_->Resume();
+            break;
+        case REQ_STOP:
+            id = engine_->Stop();
+            break;
         case REQ_RESET:
             ReleaseConfigurations();
             composer_ = nullptr;
@@ -308,8 +336,11 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
             mark = 16;
             id = engine_->RemoveDataSource(audio_node_);
             break;
-        case REQ_CLOSE: id = engine_->Close(); break;
-        default: kit_leave(KIT_LEAVE_ARGUMENT);
+        case REQ_CLOSE:
+            id = engine_->Close();
+            break;
+        default:
+            kit_leave(KIT_LEAVE_ARGUMENT);
         }
     });
     if (leave_code_) {
@@ -335,7 +366,8 @@ void VeltraPvAuthorInterface::CommandCompleted(const AuthorResponse& r) {
     case REQ_OUTPUT:
     case REQ_MAX_SIZE:
     case AUTHOR_IDLE_MARK:
-    case REQ_END_THREAD: return;
+    case REQ_END_THREAD:
+        return;
     case REQ_COMPOSER:
         if (ok) composer_ = r.data;
         break;
@@ -343,7 +375,8 @@ void VeltraPvAuthorInterface::CommandCompleted(const AuthorResponse& r) {
         if (ok && video_encoder_) {
             auto* v = static_cast<AuthorVideoEncoderConfig*>(video_encoder_);
             v->SetNumLayers(1);
-            v->SetOutputBitRate(0, u32(video_bit_rate_ ? video_bit_rate_ : AUTHOR_DEFAULT_VIDEO_BPS));
+            v->SetOutputBitRate(0,
+                                u32(video_bit_rate_ ? video_bit_rate_ : AUTHOR_DEFAULT_VIDEO_BPS));
             v->SetOutputFrameSize(0, 176, 144);
             v->SetOutputFrameRate(0, 8);
             v->SetIFrameInterval(8);
@@ -383,8 +416,11 @@ void VeltraPvAuthorInterface::CommandCompleted(const AuthorResponse& r) {
         DeleteAudio();
         code = REQ_REMOVE_AUDIO;
         break;
-    case 17: code = REQ_RESET; break;
-    default: break;
+    case 17:
+        code = REQ_RESET;
+        break;
+    default:
+        break;
     }
     Answer(code, r.status);
 }
@@ -393,7 +429,7 @@ void VeltraPvAuthorInterface::HandleErrorEvent(s32) {
     stdio_printf("HandleErrorEvent\n");
     s64 now = now_ms();
     if (in_flight_ != AUTHOR_IDLE_MARK) {
-        s32 code = in_flight_ == 15 ? REQ_REMOVE_VIDEO
+        s32 code = in_flight_ == 15   ? REQ_REMOVE_VIDEO
                    : in_flight_ == 16 ? REQ_REMOVE_AUDIO
                    : in_flight_ == 17 ? REQ_RESET
                                       : in_flight_;
@@ -402,9 +438,8 @@ void VeltraPvAuthorInterface::HandleErrorEvent(s32) {
                                  s32(u64(now) >> 32), 0, 0);
     }
     s32 state = engine_ ? engine_->GetState() : AUTHOR_ERROR;
-    veltra_recorder_engine_event(handle_, state == AUTHOR_RECORDING ? RECORDER_EVENT_INFO
-                                                                     : RECORDER_EVENT_ERROR,
-                                 now);
+    veltra_recorder_engine_event(
+        handle_, state == AUTHOR_RECORDING ? RECORDER_EVENT_INFO : RECORDER_EVENT_ERROR, now);
 }
 
 void VeltraPvAuthorInterface::HandleInformationalEvent(s32 type) {

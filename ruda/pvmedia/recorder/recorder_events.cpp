@@ -74,8 +74,7 @@ void veltra_recorder_engine_event(VeltraRecorder* s, s32 code, s64 value) {
 }
 
 RecorderEvent veltra_recorder_next_event(VeltraRecorder* s) {
-    if (!s || !s->events || !s->pool)
-        return {RECORDER_EVENT_END, s64(time_now_ms())};
+    if (!s || !s->events || !s->pool) return {RECORDER_EVENT_END, s64(time_now_ms())};
     if (sem_wait(s->events) != 0)
         return {s->state > RECORDER_LIMITED ? RECORDER_EVENT_END : RECORDER_EVENT_ERROR,
                 s64(time_now_ms())};

@@ -225,8 +225,7 @@ s32 veltra_recorder_set_max_size(VeltraRecorder* s, s32 bytes) {
 }
 
 void veltra_recorder_set_metadata(VeltraRecorder* s, s32 index, const u16* chars, u32 length) {
-    if (s->state < RECORDER_OPENED || !s->engine || index < 0 ||
-        index >= RECORDER_METADATA_STRINGS)
+    if (s->state < RECORDER_OPENED || !s->engine || index < 0 || index >= RECORDER_METADATA_STRINGS)
         return;
     s->engine->SetMetadata(u32(index), chars, length);
 }
@@ -255,8 +254,7 @@ s32 veltra_recorder_prepare(VeltraRecorder* s) {
         s->audio_added = 1;
         if (r) return failed(s, r);
     }
-    if ((r = request(s, REQ_COMPOSER)) || (r = request(s, REQ_SIZE_INTERFACE)))
-        return failed(s, r);
+    if ((r = request(s, REQ_COMPOSER)) || (r = request(s, REQ_SIZE_INTERFACE))) return failed(s, r);
     s->state = RECORDER_PREPARED;
     s->public_state = RECORDER_PUBLIC_PREPARED;
     return RECORDER_OK;

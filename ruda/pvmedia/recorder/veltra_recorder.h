@@ -31,19 +31,19 @@ enum : s32 {
 
 // Event codes; values are milliseconds (a duration or the wall-clock time).
 enum : s32 {
-    RECORDER_EVENT_END = 2,           // the engine closed or the events ended
-    RECORDER_EVENT_SIZE_LIMIT = 6,    // stopped because the file reached its maximum size
+    RECORDER_EVENT_END = 2,        // the engine closed or the events ended
+    RECORDER_EVENT_SIZE_LIMIT = 6, // stopped because the file reached its maximum size
     RECORDER_EVENT_ERROR = 7,
     RECORDER_EVENT_INFO = 8,
-    RECORDER_EVENT_STARTED = 9,       // started or resumed, with the recorded duration
-    RECORDER_EVENT_PAUSED = 10,       // with the recorded duration
+    RECORDER_EVENT_STARTED = 9,        // started or resumed, with the recorded duration
+    RECORDER_EVENT_PAUSED = 10,        // with the recorded duration
     RECORDER_EVENT_FAILED_STATE = 203, // a request answered status 2, with the duration
-    RECORDER_EVENT_FAILED = 205,      // any other failed request, with the duration
+    RECORDER_EVENT_FAILED = 205,       // any other failed request, with the duration
 };
 
 constexpr u32 RECORDER_EVENT_RECORDS = 128;
 constexpr s32 RECORDER_NO_MAX_SIZE = -1, RECORDER_MAX_SIZE_OFF = 0x7FFFFFFF;
-constexpr u32 RECORDER_OUTPUT_MAX = 1024; // UTF-16 units of the output name
+constexpr u32 RECORDER_OUTPUT_MAX = 1024;    // UTF-16 units of the output name
 constexpr s32 RECORDER_METADATA_STRINGS = 6; // indexes 0-5; the seventh is the extra string
 
 struct RecorderEvent {
@@ -75,7 +75,7 @@ s32 veltra_recorder_close(VeltraRecorder* s);        // always 0
 s32 veltra_recorder_close_status(VeltraRecorder* s); // closes; the last reply status
 // Blocks for the next event; {2 or 7, wall-clock ms} when the wait is interrupted.
 RecorderEvent veltra_recorder_next_event(VeltraRecorder* s);
-void veltra_recorder_end_events(VeltraRecorder* s); // queues event 2 with the wall-clock time
+void veltra_recorder_end_events(VeltraRecorder* s);  // queues event 2 with the wall-clock time
 s64 veltra_recorder_get_duration(VeltraRecorder* s); // ms; 0 without an engine
 s32 veltra_recorder_public_state(const VeltraRecorder* s);
 
