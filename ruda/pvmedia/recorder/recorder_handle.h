@@ -87,6 +87,3 @@ class VeltraRecorder {
 // The Java media object hook: the media natives set it to tell a media object which kernel
 // thread runs its engine (null when none).
 extern void (*recorder_engine_thread_hook)(MediaObject* owner, KernelThread* thread);
-
-// For tests: the reply semaphore's wait made to fail as interrupted n times (0: never).
-void recorder_fail_waits(u32 n);

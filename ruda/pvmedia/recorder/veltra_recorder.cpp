@@ -22,13 +22,7 @@ void (*recorder_engine_thread_hook)(MediaObject* owner, KernelThread* thread);
 
 namespace {
 
-u32 g_fail_waits;
-
 u32 wait_reply(VeltraRecorder* s) {
-    if (g_fail_waits) {
-        g_fail_waits--;
-        return ERR_INTERRUPTED;
-    }
     return sem_wait(s->reply);
 }
 
@@ -91,10 +85,6 @@ u16* copy_units(const u16* chars, u32 length) {
 }
 
 } // namespace
-
-void recorder_fail_waits(u32 n) {
-    g_fail_waits = n;
-}
 
 void* VeltraRecorder::operator new(unsigned long size) noexcept {
     void* p = emallocz(u32(size));
