@@ -4,7 +4,7 @@
 # volume and on an SD card image; a recording stopped by its size limit stays under the limit
 # and decodes to its end; a pause leaves only the recorded time in the file; 3GP files of the
 # camera model's pictures and the microphone, whole and size-limited, read by ffprobe, exiftool
-# and ffmpeg.
+# and ffmpeg, the pictures showing what the camera was given.
 # usage: record_test.sh MEDIAREC MAKE_SD_IMAGE
 set -e
 rec=$1 make_sd=$2
@@ -76,6 +76,22 @@ tags=$(exiftool -s -s -s -Title -Author -Copyright -Description "$tmp/v.3gp" | t
     { echo "clip strings: $tags"; exit 1; }
 ffmpeg -v error -xerror -i "$tmp/v.3gp" -f null - || { echo "3gp does not decode"; exit 1; }
 echo "3gp: h263 176x144 $n pictures, amr_nb, strings read"
+# What the camera sees is what the pictures show: a white top-left quarter on black, taken
+# from the last decoded picture's luma.
+ffmpeg -v error -y -f lavfi -i "color=white:s=88x72,format=rgb24" -f lavfi -i "color=black:s=88x72,format=rgb24" \
+    -f lavfi -i "color=black:s=176x72,format=rgb24" \
+    -filter_complex "[0][1]hstack[top];[top][2]vstack" -frames:v 1 "$tmp/quarter.png"
+"$rec" --video --seconds 2 --camera "$tmp/quarter.png" "$tmp/q.3gp" > "$tmp/q.txt" || { cat "$tmp/q.txt"; exit 1; }
+quarters=$(ffmpeg -v error -i "$tmp/q.3gp" -vf format=gray -f rawvideo - | python3 -c '
+import sys
+d = sys.stdin.buffer.read(); w, h = 176, 144; n = len(d) // (w * h)
+f = d[(n - 1) * w * h:n * w * h]
+mean = lambda x0, y0: sum(f[y * w + x] for y in range(y0 + 8, y0 + 64) for x in range(x0 + 8, x0 + 80)) / (56 * 72)
+print(n, *(round(mean(x, y)) for y in (0, 72) for x in (0, 88)))')
+set -- $quarters
+[ "$1" -ge 12 ] && [ "$2" -ge 220 ] && [ "$3" -le 35 ] && [ "$4" -le 35 ] && [ "$5" -le 35 ] ||
+    { echo "camera picture: $quarters (pictures, then the quarters' luma)"; exit 1; }
+echo "camera picture: $quarters"
 # Limited to 12000 bytes: under the limit, and every picture and frame decodes.
 "$rec" --video --seconds 5 --max-size 12000 "$tmp/w.3gp" > "$tmp/w.txt" || { cat "$tmp/w.txt"; exit 1; }
 size=$(stat -c %s "$tmp/w.3gp")
