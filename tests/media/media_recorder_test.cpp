@@ -14,6 +14,7 @@
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/timeconv.h"
 #include "ruda/pvmedia/file/veltra_file.h"
+#include "ruda/pvmedia/recorder/author_interface.h"
 #include "ruda/pvmedia/recorder/recorder_handle.h"
 #include "ruda/pvmedia/recorder/veltra_recorder.h"
 #include "sim/control.h"
@@ -138,6 +139,29 @@ TEST(MediaRecorder, DurationAcrossAPauseAndTheFile) {
         // "#!AMR\n" and 32-byte frames of 20 ms; the capture buffers are 250 ms each.
         s32 ms = (bytes - 6) / 32 * 20;
         if (ms < 1000 || ms > 1800) fail("the file holds %d ms", ms);
+        veltra_recorder_close(s);
+        veltra_recorder_destroy(s);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The size limit reaches the composer when the recording starts; 0x7FFFFFFF switches it off.
+TEST(MediaRecorder, MaximumSizeReachesTheComposer) {
+    auto r = run_kernel([] {
+        boot_audio();
+        VeltraRecorder* s = veltra_recorder_create(nullptr);
+        KCHECK(veltra_recorder_open(s, true, false) == RECORDER_OK);
+        Wide name("ramfs/m.amr");
+        KCHECK(veltra_recorder_set_output(s, name.units, u32(name.length)) == RECORDER_OK);
+        for (s32 limit : {5000, RECORDER_MAX_SIZE_OFF}) {
+            KCHECK(veltra_recorder_set_max_size(s, limit) == RECORDER_OK);
+            KCHECK(veltra_recorder_start(s) == RECORDER_OK);
+            u32 kept = s->engine->Engine()->MaxFileSize();
+            if (kept != (limit == RECORDER_MAX_SIZE_OFF ? 0u : u32(limit)))
+                fail("limit %d kept as %u", limit, kept);
+            KCHECK(veltra_recorder_stop(s) == RECORDER_OK);
+        }
         veltra_recorder_close(s);
         veltra_recorder_destroy(s);
         return 0;
