@@ -169,6 +169,35 @@ TEST(MediaRecorder, MaximumSizeReachesTheComposer) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A prepare whose wait is interrupted answers 5; the answer that comes later is not taken for
+// the next request's, so the next prepare and the start wait for their own answers.
+TEST(MediaRecorder, InterruptedWaitLeavesNoStaleAnswer) {
+    auto r = run_kernel([] {
+        boot_audio();
+        VeltraRecorder* s = veltra_recorder_create(nullptr);
+        KCHECK(veltra_recorder_open(s, true, false) == RECORDER_OK);
+        thr_interrupt(thr_current());
+        KCHECK(veltra_recorder_prepare(s) == RECORDER_INTERRUPTED);
+        KCHECK(s->state == RECORDER_OPENED);
+        // The source asked for then stays; this prepare keeps it.
+        KCHECK(veltra_recorder_prepare(s) == RECORDER_OK && s->abandoned_replies == 0);
+        PVAuthorEngine* engine = s->engine->Engine();
+        Wide name("ramfs/i.amr");
+        KCHECK(veltra_recorder_set_output(s, name.units, u32(name.length)) == RECORDER_OK);
+        // Start returns once the engine records, not on an earlier request's answer.
+        KCHECK(veltra_recorder_start(s) == RECORDER_OK);
+        KCHECK(engine->GetState() == AUTHOR_RECORDING);
+        // No answer is left over on the reply semaphore for a later request to take.
+        KCHECK(s->reply->count == 0);
+        mediavol::wait_ms(600);
+        KCHECK(veltra_recorder_stop(s) == RECORDER_OK);
+        veltra_recorder_close(s);
+        veltra_recorder_destroy(s);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(MediaRecorder, RefusedOperations) {
     auto r = run_kernel([] {
         boot_audio();

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Left by a request whose work is done already: answered with success at once.
+constexpr s32 KIT_LEAVE_NONE_NEEDED = 0x4E4F;
+
 void list_init(AuthorRequestRecord* head) {
     head->next = head->prev = head;
 }
@@ -276,6 +279,7 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
             id = engine_->Open();
             break;
         case REQ_VIDEO_SOURCE: {
+            if (video_node_) kit_leave(KIT_LEAVE_NONE_NEEDED);
             auto* c = new VeltraVideoCapturePvmi;
             if (!c) kit_leave(KIT_LEAVE_NO_MEMORY);
             video_component_ = c;
@@ -286,6 +290,8 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
             break;
         }
         case REQ_AUDIO_SOURCE:
+            // A prepare that failed part-way left its source: the next one keeps it.
+            if (audio_node_) kit_leave(KIT_LEAVE_NONE_NEEDED);
             audio_component_ = new VeltraAudioCapturePvmi;
             if (!audio_component_) kit_leave(KIT_LEAVE_NO_MEMORY);
             audio_node_ = PvmfMediaInputNode::Create(audio_component_->Control());
@@ -343,6 +349,16 @@ void VeltraPvAuthorInterface::Serve(s32 code) {
             kit_leave(KIT_LEAVE_ARGUMENT);
         }
     });
+    if (leave_code_ == KIT_LEAVE_NONE_NEEDED) {
+        leave_code_ = 0;
+        in_flight_ = AUTHOR_IDLE_MARK;
+        veltra_recorder_complete(handle_, code, 0, 0, 0, 0, 0);
+        if (!IsBusy()) {
+            SetBusy();
+            Complete(0);
+        }
+        return;
+    }
     if (leave_code_) {
         in_flight_ = AUTHOR_IDLE_MARK;
         veltra_recorder_complete(handle_, code, RECORDER_FAILED, 0, 0, 0, 0);

@@ -82,6 +82,7 @@ class VeltraRecorder {
     s32 video_bitrate = 0;
     u8 audio_wanted = 0, video_wanted = 0;
     u8 audio_added = 0, video_added = 0;
+    u32 abandoned_replies = 0; // requests whose answers come after their waits were interrupted
 };
 
 // The Java media object hook: the media natives set it to tell a media object which kernel

@@ -28,12 +28,21 @@ u32 wait_reply(VeltraRecorder* s) {
 
 // Posts request code and waits for its answer: RECORDER_OK, RECORDER_FAILED (the request was
 // refused or answered with a failure) or RECORDER_INTERRUPTED.
+// The answers of requests whose waits were interrupted are taken first, so that no request
+// reads an earlier one's answer.
 s32 request(VeltraRecorder* s, s32 code, void* argument = nullptr) {
+    while (s->abandoned_replies) {
+        if (wait_reply(s) != 0) return RECORDER_INTERRUPTED;
+        s->abandoned_replies--;
+    }
     if (!s->engine || !s->engine->PostRequest(code, argument)) {
         s->reply_status = RECORDER_FAILED;
         return RECORDER_FAILED;
     }
-    if (wait_reply(s) != 0) return RECORDER_INTERRUPTED;
+    if (wait_reply(s) != 0) {
+        s->abandoned_replies++;
+        return RECORDER_INTERRUPTED;
+    }
     return s->reply_status == 0 ? RECORDER_OK : RECORDER_FAILED;
 }
 
