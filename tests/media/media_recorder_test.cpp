@@ -198,6 +198,36 @@ TEST(MediaRecorder, InterruptedWaitLeavesNoStaleAnswer) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// The codec's capture ends under a recording (the audio route leaves the recording mode, and
+// the queue's producer closes it): the capture thread captures no more, and stop, close and
+// destroy still complete, leaving an AMR file of what came before.
+TEST(MediaRecorder, StoppedCaptureQueue) {
+    auto r = run_kernel([] {
+        boot_audio();
+        VeltraRecorder* s = veltra_recorder_create(nullptr);
+        KCHECK(veltra_recorder_open(s, true, false) == RECORDER_OK);
+        Wide name("ramfs/q.amr");
+        KCHECK(veltra_recorder_set_output(s, name.units, u32(name.length)) == RECORDER_OK);
+        KCHECK(veltra_recorder_start(s) == RECORDER_OK);
+        mediavol::wait_ms(600);
+        eac_set_state(1, 0, 0, 80);
+        mediavol::wait_ms(1500);
+        u64 t0 = time_now_ms();
+        KCHECK(veltra_recorder_stop(s) == RECORDER_OK);
+        if (time_now_ms() - t0 > 1200)
+            fail("the stop took %llu ms", (unsigned long long)(time_now_ms() - t0));
+        KCHECK(veltra_recorder_close(s) == RECORDER_OK);
+        veltra_recorder_destroy(s);
+        VeltraFile* f = veltra_file_open(name.units, name.length, "r", false);
+        KCHECK(veltra_file_is_open(f) && veltra_file_seek(f, 0, 2) == 0);
+        s32 ms = (veltra_file_tell(f) - 6) / 32 * 20;
+        veltra_file_close(f);
+        if (ms < 250 || ms > 800) fail("the file holds %d ms", ms);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(MediaRecorder, RefusedOperations) {
     auto r = run_kernel([] {
         boot_audio();
