@@ -3,7 +3,7 @@
 // network layer), which would pull each one, with the libraries behind them, into an image that
 // links the archives; these definitions stand in for those tables' objects, so that only the
 // components named here are linked: the MPEG-4 file, MP3 and WAV demuxers; MPEG-4 part 2, H.263,
-// AAC, AMR-NB, MP3 and PCM decoders. No protocol is listed: clips are read through the caller's
+// AAC, AMR-NB, MP3 and PCM decoders; for recording, the H.263 encoder and the 3GP and AMR muxers. No protocol is listed: clips are read through the caller's
 // I/O context only. No hardware back-end exists, so their type records carry only type and name.
 #include <cstring>
 
@@ -19,6 +19,8 @@ extern const AVInputFormat ff_mov_demuxer, ff_mp3_demuxer, ff_wav_demuxer;
 extern const AVCodec ff_mpeg4_decoder, ff_h263_decoder, ff_aac_decoder, ff_amrnb_decoder,
     ff_mp3float_decoder, ff_pcm_s16le_decoder, ff_pcm_u8_decoder;
 extern const AVCodecParser ff_mpegaudio_parser, ff_mpeg4video_parser, ff_h263_parser, ff_aac_parser;
+extern const AVCodec ff_h263_encoder;
+extern const AVOutputFormat ff_tgp_muxer, ff_amr_muxer;
 }
 
 namespace {
@@ -27,6 +29,9 @@ const AVCodec* const kDecoders[] = {&ff_mpeg4_decoder, &ff_h263_decoder,     &ff
                                     &ff_amrnb_decoder, &ff_mp3float_decoder, &ff_pcm_s16le_decoder,
                                     &ff_pcm_u8_decoder};
 const AVInputFormat* const kDemuxers[] = {&ff_mov_demuxer, &ff_mp3_demuxer, &ff_wav_demuxer};
+// The author engine's: its encoder and the two containers it writes.
+const AVCodec* const kEncoders[] = {&ff_h263_encoder};
+const AVOutputFormat* const kMuxers[] = {&ff_tgp_muxer, &ff_amr_muxer};
 const AVCodecParser* const kParsers[] = {&ff_mpegaudio_parser, &ff_mpeg4video_parser,
                                          &ff_h263_parser, &ff_aac_parser};
 
@@ -49,7 +54,13 @@ struct HardwareType {
 extern "C" {
 
 const AVCodec* av_codec_iterate(void** opaque) {
-    return next_of(kDecoders, opaque);
+    // The decoders first, then the encoders: one position over both tables.
+    auto i = reinterpret_cast<uintptr_t>(*opaque);
+    constexpr uintptr_t kDecoderCount = sizeof kDecoders / sizeof kDecoders[0];
+    constexpr uintptr_t kEncoderCount = sizeof kEncoders / sizeof kEncoders[0];
+    if (i >= kDecoderCount + kEncoderCount) return nullptr;
+    *opaque = reinterpret_cast<void*>(i + 1);
+    return i < kDecoderCount ? kDecoders[i] : kEncoders[i - kDecoderCount];
 }
 
 const AVCodec* avcodec_find_decoder(AVCodecID id) {
@@ -64,11 +75,15 @@ const AVCodec* avcodec_find_decoder_by_name(const char* name) {
     return nullptr;
 }
 
-const AVCodec* avcodec_find_encoder(AVCodecID) {
+const AVCodec* avcodec_find_encoder(AVCodecID id) {
+    for (const AVCodec* c : kEncoders)
+        if (c->id == id) return c;
     return nullptr;
 }
 
-const AVCodec* avcodec_find_encoder_by_name(const char*) {
+const AVCodec* avcodec_find_encoder_by_name(const char* name) {
+    for (const AVCodec* c : kEncoders)
+        if (name && !strcmp(c->name, name)) return c;
     return nullptr;
 }
 
@@ -76,8 +91,8 @@ const AVInputFormat* av_demuxer_iterate(void** opaque) {
     return next_of(kDemuxers, opaque);
 }
 
-const AVOutputFormat* av_muxer_iterate(void**) {
-    return nullptr;
+const AVOutputFormat* av_muxer_iterate(void** opaque) {
+    return next_of(kMuxers, opaque);
 }
 
 void avpriv_register_devices(const void* const*, const void* const*) {}
@@ -120,6 +135,12 @@ int ff_tls_init(void) {
 }
 
 void ff_tls_deinit(void) {}
+
+int ff_gnutls_init(void) {
+    return 0;
+}
+
+void ff_gnutls_deinit(void) {}
 
 int ff_network_init(void) {
     return 0;

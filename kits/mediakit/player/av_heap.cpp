@@ -25,6 +25,8 @@ struct BlockHead {
 
 constexpr size_t kLargest = 32u << 20;
 LockWord g_once_lock = 0;
+// Blocks handed out and not yet given back (tests check that a codec's users free everything).
+volatile u32 g_live_blocks;
 
 void quiet_log(void*, int, const char*, va_list) {}
 
@@ -38,6 +40,7 @@ void* allocate(size_t size, size_t alignment) {
     auto* head = reinterpret_cast<BlockHead*>(at) - 1;
     head->raw = raw;
     head->size = size;
+    __atomic_add_fetch(&g_live_blocks, 1, __ATOMIC_RELAXED);
     return reinterpret_cast<void*>(at);
 }
 
@@ -57,7 +60,9 @@ void* handset_av_malloc(size_t size) {
 }
 
 void handset_av_free(void* p) {
-    if (p) efree(head_of(p)->raw);
+    if (!p) return;
+    efree(head_of(p)->raw);
+    __atomic_sub_fetch(&g_live_blocks, 1, __ATOMIC_RELAXED);
 }
 
 void* handset_av_calloc(size_t count, size_t size) {
@@ -170,4 +175,8 @@ int handset_av_cond_timedwait(void*, void*, const void*) {
 void handset_av_setup() {
     av_log_set_callback(quiet_log);
     av_log_set_level(AV_LOG_QUIET);
+}
+
+u32 handset_av_blocks() {
+    return __atomic_load_n(&g_live_blocks, __ATOMIC_RELAXED);
 }

@@ -188,3 +188,5 @@ struct PVPlayerEngineFactory {
 
 // Sets up the codec libraries once (their log goes nowhere); the engine calls it.
 void handset_av_setup();
+// Blocks the codec archives hold on the kernel heap now.
+u32 handset_av_blocks();

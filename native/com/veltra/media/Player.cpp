@@ -5,7 +5,7 @@
 
 #include "jvm/runtime/util/javastring.h"
 #include "native/com/veltra/media/media_natives.h"
-#include "native/com/veltra/media_handles_standin.h"
+#include "ruda/pvmedia/player/veltra_player.h"
 #include "native/stub_preamble.h"
 
 namespace {

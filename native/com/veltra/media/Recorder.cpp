@@ -4,7 +4,7 @@
 // handle.
 #include "jvm/runtime/util/javastring.h"
 #include "native/com/veltra/media/media_natives.h"
-#include "native/com/veltra/media_handles_standin.h"
+#include "ruda/pvmedia/recorder/veltra_recorder.h"
 #include "native/stub_preamble.h"
 
 namespace {
