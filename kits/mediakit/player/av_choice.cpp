@@ -130,23 +130,12 @@ const void** ffurl_get_protocols(const char*, const char*) {
     return static_cast<const void**>(av_mallocz(sizeof(void*)));
 }
 
-int ff_tls_init(void) {
-    return 0;
-}
-
-void ff_tls_deinit(void) {}
-
+// The network layer's object comes in with the muxers; its TLS start-up names these.
 int ff_gnutls_init(void) {
     return 0;
 }
 
 void ff_gnutls_deinit(void) {}
-
-int ff_network_init(void) {
-    return 0;
-}
-
-void ff_network_close(void) {}
 
 int avpriv_h264_has_num_reorder_frames(AVCodecContext*) {
     return 0;
