@@ -39,12 +39,12 @@ TEST(AgAtLines, EndAtCarriageReturnWhateverThePieces) {
 
 TEST(AgAtLines, AnOverlongLineIsDiscardedUpToItsCarriageReturn) {
     std::string longline = "AT+VGS=" + std::string(300, '1');
-    auto got = feed_all(longline + "\rATA\r" + std::string(255, 'A') + "\rAT\r", 13);
-    // 255 characters do not leave room for the terminator: also overlong.
+    auto got = feed_all(longline + "\rATA\r" + std::string(256, 'A') + "\rAT\r", 13);
+    // 256 characters leave no room for the terminator: also overlong.
     EXPECT_EQ(got, (std::vector<std::string>{"<overlong>", "ATA", "<overlong>", "AT"}));
-    got = feed_all(std::string(254, 'B') + "\r", 5);
+    got = feed_all(std::string(255, 'B') + "\r", 5);
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].size(), 254u);
+    EXPECT_EQ(got[0], std::string(255, 'B'));
 }
 
 TEST(AgAtCommands, KnownCommandsAndTheirValues) {
@@ -123,6 +123,6 @@ TEST(AgAtResults, CallerNumbersCannotBreakTheResultCode) {
     EXPECT_EQ(std::string(out, n), "\r\n+CCWA: \"+447\",145,1\r\n");
     // A buffer too small gives nothing rather than half a line.
     EXPECT_EQ(agat::format_clip("+4912345", 8, out, 20), 0u);
-    EXPECT_EQ(agat::format_result_number("+VGS: ", 9, out, sizeof out), 10u);
+    EXPECT_EQ(agat::format_result_number("+VGS: ", 9, out, sizeof out), 11u);
     EXPECT_STREQ(out, "\r\n+VGS: 9\r\n");
 }

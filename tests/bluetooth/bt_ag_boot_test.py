@@ -187,7 +187,7 @@ def main():
         if not failure and not h.wait_log(b"ag: done", 240):
             failure = "the program did not end"
         lines = [l.strip() for l in open(h.logpath, errors="replace").read().splitlines()
-                 if "ag: " in l]
+                 if "ag: " in l or "bt ag" in l]
         transcript += lines
         for w in WANT:
             if not failure and not any(l.endswith(w) for l in lines):

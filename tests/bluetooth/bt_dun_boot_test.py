@@ -6,7 +6,8 @@ the handset, finds the modem service by an SDP search, opens a multiplexer and a
 to the record's RFCOMM channel and bridges the DLC to a pty. The handset's PPP runs on the
 Bluetooth port ("net ppp MODEM"); the RFC-written PPP peer of ppp_peer.py on the pty opens LCP
 and IPCP, bridges the link to a TUN device, and Linux pings the handset through it. The
-program reports the port's "OSAdd" at the connection and "OSDel" once the peer closed the DLC.
+system's OS event reader logs the port's "OSAdd" at the connection and "OSDel" once the peer
+closed the DLC.
 
 usage: bt_dun_boot_test.py BUILD CLASSES_DIR"""
 import os
@@ -155,6 +156,8 @@ def main():
         print(__doc__)
         return 0 if len(sys.argv) == 2 else 2
     build, classes = sys.argv[1], sys.argv[2]
+    # The chip model's bridge reaches the remote host on the namespace's own loopback.
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
     srv = socket.socket()
     srv.bind(("127.0.0.1", 0))
     srv.listen(1)
@@ -172,14 +175,21 @@ def main():
         if not h.wait_log(b"dun: ready", 180):
             failure = "the program did not start the profiles"
         if not failure:
-            for c in ("bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port,
-                      "bt remote connect 00:11:22:33:44:55"):
-                transcript.append(c + " -> " + h.control(c))
+            c = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port
+            transcript.append(c + " -> " + h.control(c))
+            # The scan modes reach the chip shortly after the program set them.
+            for _ in range(30):
+                answer = h.control("bt remote connect 00:11:22:33:44:55")
+                if not answer.startswith("error the handset is not connectable"):
+                    break
+                time.sleep(1)
+            transcript.append("bt remote connect -> " + answer)
             srv.settimeout(60)
             try:
                 conn, _ = srv.accept()
             except socket.timeout:
                 failure = "the link to the remote host did not come up"
+                transcript.append("bt state -> " + h.control("bt state"))
         if not failure:
             peer = rh.Peer(conn)
             threading.Thread(target=peer.run, daemon=True).start()
@@ -195,7 +205,7 @@ def main():
             transcript.append("DLC to channel %d: %s" % (records[0][1], opened))
             if opened != "open":
                 failure = "the DLC did not open"
-        if not failure and not h.wait_log(b"dun: os BluetoothDUNPort OSAdd port true", 30):
+        if not failure and not h.wait_log(b"OS event: BluetoothDUNPort OSAdd ", 30):
             failure = "no OSAdd"
         if not failure:
             answer = h.control("net ppp MODEM")
@@ -226,14 +236,16 @@ def main():
             stop.set()
             if not link.close():
                 failure = "the handset did not answer the DLC's close"
-        if not failure and not h.wait_log(b"dun: os BluetoothDUNPort OSDel port true", 30):
+        if not failure and not h.wait_log(b"OS event: BluetoothDUNPort OSDel ", 30):
             failure = "no OSDel"
-        if not failure and not h.wait_log(b"dun: done", 30):
-            failure = "the program did not end"
-        lines = [l.strip() for l in open(h.logpath, errors="replace").read().splitlines()
-                 if "dun: " in l]
+        text = open(h.logpath, errors="replace").read()
+        lines = [l.strip() for l in text.splitlines() if "dun: " in l or "BluetoothDUNPort" in l]
         transcript += lines
-        for w in ("dun: init 0", "dun: serial profiles 0", "dun: scan 0"):
+        # Both events name the same port record.
+        ports = re.findall(r"OS event: BluetoothDUNPort (OSAdd|OSDel) (\d+)", text)
+        if not failure and (len(ports) != 2 or ports[0][1] != ports[1][1] or ports[0][1] == "0"):
+            failure = "OSAdd and OSDel do not name one port: %r" % ports
+        for w in ("dun: init 0", "dun: serial profiles 0", "dun: scan 0", "dun: done"):
             if not failure and w not in lines and not any(l.endswith(w) for l in lines):
                 failure = "missing line " + w
         if not failure and link and not link.signals:

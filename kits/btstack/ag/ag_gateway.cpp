@@ -10,6 +10,7 @@
 #include "kits/btstack/rfcomm/rfcomm.h"
 #include "kits/btstack/sdp/sdp.h"
 #include "kits/btstack/sdp/sdp_data.h"
+#include "ruda/port/print/print.h"
 
 namespace {
 
@@ -127,6 +128,9 @@ void link_reset() {
 
 void failed_outgoing() {
     u16 dlc = g_link.phase >= L_DLC ? g_link.dlc : 0;
+    kprintf("bt ag: no %s connection (phase %d, channel %d)\n",
+            g_link.role == AG_HANDSFREE ? "hands-free" : "headset", int(g_link.phase),
+            int(g_link.channel));
     outgoing_result(8);
     link_reset();
     if (dlc) rfcomm_disconnect(dlc);
@@ -317,6 +321,7 @@ void sdp_event(const SdpMessage* m, u32) {
         return;
     }
     if (m->kind != SDP_DONE) return;
+    if (m->status) kprintf("bt ag: service search status %d\n", int(m->status));
     if (!g_link.channel || rfcomm_connect(g_link.address, g_link.channel, 0, dlc_event,
                                           g_link.role, &g_link.dlc) != 0) {
         failed_outgoing();

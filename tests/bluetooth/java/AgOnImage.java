@@ -81,6 +81,7 @@ public class AgOnImage {
                 say("handsfree connect " + hex(r));
                 break;
             }
+            if (r != AudioGateway.FAILED) say("unexpected connect " + hex(r));
             Thread.sleep(1000);
         }
         Thread.sleep(500); // the unit turns caller identity and call waiting on
