@@ -1,6 +1,9 @@
 // The Bluetooth chip's factory aids: the device-under-test mode, the HCI bridge between the BT
 // UART and the USB console (with the UART's hand-over from the stack), and the console inquiry
 // test behind the factory menu's "Bluetooth" entry.
+#include <stdarg.h>
+#include <string.h>
+
 #include "bluetooth/bccmd.h"
 #include "bluetooth/bluecore.h"
 #include "bluetooth/bt_neighbours.h"
@@ -92,24 +95,52 @@ void wait_started() {
     sem_signal(s);
 }
 
-void inquiry_callback(const BtInquiryMessage* m, u32) {
+// A line on the LCD console; on the kernel debug channel while the console is not open (its
+// device has no transfer routine then).
+void console_line(const char* format, ...) {
+    char text[64];
+    va_list ap;
+    va_start(ap, format);
+    kvsnprintf(text, sizeof text, format, ap);
+    va_end(ap);
+    if (!con_device.transfer) {
+        kprintf("%s", text);
+        return;
+    }
     // Answers go to the LCD console, whatever the stack thread's own output is.
     ThreadGroup* g = group_current();
     u32 old = group_std_device(1);
     group_set_std_device(g, 1, ptr_word(&con_device));
+    stdio_printf("%s", text);
+    group_set_std_device(g, 1, old);
+}
+
+// The devices that answered this inquiry: a device answers more than once an inquiry.
+constexpr u32 kSeenMax = 32;
+u8 g_seen[kSeenMax][6];
+
+bool first_answer(const u8* a) {
+    u32 n = g_responses < kSeenMax ? g_responses : kSeenMax;
+    for (u32 i = 0; i < n; i++)
+        if (!memcmp(g_seen[i], a, 6)) return false;
+    if (g_responses < kSeenMax) memcpy(g_seen[g_responses], a, 6);
+    return true;
+}
+
+void inquiry_callback(const BtInquiryMessage* m, u32) {
     if (m->kind == BT_INQUIRY_FOUND) {
+        if (!first_answer(m->address)) return;
         g_responses++;
         const u8* a = m->address;
         u32 lap = u32(a[0] | a[1] << 8 | a[2] << 16);
         // The stack's inquiry answers carry no signal strength: 0 dBm.
-        stdio_printf("%d.%d.%d %ddbm\n", int(lap), int(a[3]), int(a[4] | a[5] << 8), 0);
+        console_line("%d.%d.%d %ddbm\n", int(lap), int(a[3]), int(a[4] | a[5] << 8), 0);
     } else if (m->kind == BT_INQUIRY_DONE) {
-        stdio_printf("Inquiry complete\n");
+        console_line("Inquiry complete\n");
         g_inquiry_done = 1;
     } else {
         kprintf("bt inq %d\n", int(m->kind));
     }
-    group_set_std_device(g, 1, old);
 }
 
 } // namespace

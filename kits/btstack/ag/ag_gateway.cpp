@@ -315,7 +315,7 @@ void dlc_event(const RfcommMessage* m, u32 cookie) {
 }
 
 void sdp_event(const SdpMessage* m, u32) {
-    if (g_link.phase != L_SEARCH || m->transaction != g_link.transaction) return;
+    if (g_link.phase != L_SEARCH) return; // one search at a time: ours
     if (m->kind == SDP_REPLY) {
         if (!g_link.channel) g_link.channel = ag_peer_channel(m->data, m->length);
         return;
