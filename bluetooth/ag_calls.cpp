@@ -31,7 +31,8 @@ BtProfileRecord* gateway() {
 template <typename Op>
 u32 start_and_wait(BtProfileRecord* r, Op op, bool* locked) {
     Semaphore* s = word_ptr<Semaphore>(r->sem);
-    r->result = 0xFF;
+    // Indications that end a disconnection or release store no result: 0 stands.
+    r->result = 0;
     sem_wait_prepare(s);
     profile_unlock();
     u32 status = op();

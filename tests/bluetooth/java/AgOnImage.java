@@ -75,7 +75,9 @@ public class AgOnImage {
             + hex(AudioGateway.agConnect(channel.queue(), HANDSFREE)));
         say("serial profiles " + BCC.startSerialProfiles());
         say("waiting");
-        while (true) { // the test adds the remote hosts meanwhile
+        Thread.sleep(5000); // the test adds the remote hosts meanwhile
+        for (int i = 0; ; i++) {
+            if (i == 30) throw new Exception("no hands-free connection");
             int r = AudioGateway.agConnect(channel.queue(), HANDSFREE);
             if (r == AudioGateway.CONNECTED_HANDSFREE) {
                 say("handsfree connect " + hex(r));
