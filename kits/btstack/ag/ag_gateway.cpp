@@ -350,7 +350,8 @@ u32 btstack_ag_prepare(u32) {
 }
 
 u32 btstack_ag_register(u32 kind, AgCallback callback, const u32*) {
-    if ((kind != AG_HEADSET && kind != AG_HANDSFREE) || !callback) return 8;
+    // Without the stack's thread the registration's answer would never come.
+    if ((kind != AG_HEADSET && kind != AG_HANDSFREE) || !callback || !btstack_running()) return 8;
     diziv_enter();
     Role& r = g_roles[kind];
     u32 status = 8;
