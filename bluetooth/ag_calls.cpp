@@ -28,8 +28,7 @@ BtProfileRecord* gateway() {
 // accepted it, waits for the indication that ends it. 0 when that indication reported success,
 // else AG_FAILED. The lock is held on return unless *locked says otherwise (an interrupted
 // wait returns at once).
-template <typename Op>
-u32 start_and_wait(BtProfileRecord* r, Op op, bool* locked) {
+template <typename Op> u32 start_and_wait(BtProfileRecord* r, Op op, bool* locked) {
     Semaphore* s = word_ptr<Semaphore>(r->sem);
     // Indications that end a disconnection or release store no result: 0 stands.
     r->result = 0;
@@ -52,8 +51,7 @@ u32 start_and_wait(BtProfileRecord* r, Op op, bool* locked) {
 }
 
 // A call that waits: the gateway record's role chosen by pick (0: the call fails).
-template <typename Pick, typename Op>
-u32 waiting_call(u8 new_state, Pick pick, Op op) {
+template <typename Pick, typename Op> u32 waiting_call(u8 new_state, Pick pick, Op op) {
     profile_lock();
     BtProfileRecord* r = gateway();
     u32 kind = r ? pick(role(r)) : 0;
@@ -63,14 +61,14 @@ u32 waiting_call(u8 new_state, Pick pick, Op op) {
     }
     if (new_state) state(r) = new_state;
     bool locked = true;
-    u32 result = start_and_wait(r, [&] { return op(kind); }, &locked);
+    u32 result = start_and_wait(
+        r, [&] { return op(kind); }, &locked);
     if (locked) profile_unlock();
     return result;
 }
 
 // A call that does not wait: the stack's status byte, AG_FAILED without a record or role.
-template <typename Op>
-u32 plain_call(bool handsfree, Op op) {
+template <typename Op> u32 plain_call(bool handsfree, Op op) {
     profile_lock();
     BtProfileRecord* r = gateway();
     if (r && handsfree) role(r) = AG_ROLE_HANDSFREE;
@@ -170,7 +168,8 @@ u32 ag_disconnect() {
 }
 
 u32 ag_ring(u32 stop, u16 value) {
-    return plain_call(false, [&](u32 kind) { return btstack_ag_ring(kind, stop == 0, 0x1000, value); });
+    return plain_call(false,
+                      [&](u32 kind) { return btstack_ag_ring(kind, stop == 0, 0x1000, value); });
 }
 
 u32 ag_indicator_event(u8 indicator, u16 value) {
@@ -182,8 +181,8 @@ u32 ag_indicator_event(u8 indicator, u16 value) {
 }
 
 u32 ag_release() {
-    u32 result = waiting_call(AG_AUDIO_RELEASING, either,
-                              [](u32 kind) { return btstack_ag_release(kind); });
+    u32 result =
+        waiting_call(AG_AUDIO_RELEASING, either, [](u32 kind) { return btstack_ag_release(kind); });
     profile_lock();
     BtProfileRecord* r = gateway();
     if (!r) {

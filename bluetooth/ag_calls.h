@@ -14,7 +14,7 @@ u32 ag_role_start(s32 queue);                  // the stack's status byte
 u32 ag_handsfree_request();
 u32 ag_role_request();
 u32 ag_disconnect();
-u32 ag_ring(u32 stop, u16 value); // the stack's status byte
+u32 ag_ring(u32 stop, u16 value);                // the stack's status byte
 u32 ag_indicator_event(u8 indicator, u16 value); // always AG_FAILED
 u32 ag_release();
 u32 ag_set_speaker_gain(u8 gain); // the stack's status byte

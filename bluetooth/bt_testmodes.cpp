@@ -167,8 +167,7 @@ void bt_dut_start() {
     bt_set_link_semaphore(old);
     sem_destroy(link);
     if (bt_set_modes(1, 1) != 0) return;
-    if (bt_test_filter(2, 0, 2) != 0 || bt_test_setting(0, 0) != 0 || bt_test_enable() != 0)
-        return;
+    if (bt_test_filter(2, 0, 2) != 0 || bt_test_setting(0, 0) != 0 || bt_test_enable() != 0) return;
     show_forever("Bluetooth DUT Active");
 }
 

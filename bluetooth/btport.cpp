@@ -95,11 +95,18 @@ u32 btport_available(BluetoothPort* p) {
 
 u32 btport_control(BluetoothPort* p, u32 operation, u32 value) {
     switch (operation) {
-    case 3: btport_setparams(p, value, 8, 1, 0); return 0;
-    case 4: return btport_getbaud(p);
-    case 5: return u32(btport_gettimeout(p));
-    case 6: btport_set_timeout(p, s32(value)); return 0;
-    default: return 0;
+    case 3:
+        btport_setparams(p, value, 8, 1, 0);
+        return 0;
+    case 4:
+        return btport_getbaud(p);
+    case 5:
+        return u32(btport_gettimeout(p));
+    case 6:
+        btport_set_timeout(p, s32(value));
+        return 0;
+    default:
+        return 0;
     }
 }
 

@@ -22,15 +22,15 @@ struct BluetoothPort {
     u8 flow;
     u8 kind; // BTPORT_KIND_MODEM
     u16 service_handle;
-    u32 state; // 0 no link, 2 a remote device is connected
+    u32 state;  // 0 no link, 2 a remote device is connected
     u32 op_sem; // Semaphore: registration, deregistration, disconnection done
     LockWord lock;
     u16 link_handle; // the RFCOMM DLC while connected
     u8 modem_status;
-    u8 channel; // the RFCOMM server channel
+    u8 channel;         // the RFCOMM server channel
     u32 rx_sem, tx_sem; // Semaphore
     u32 sent, received;
-    s32 timeout; // ms; -1 waits without end, 0 or less arms no timer
+    s32 timeout;  // ms; -1 waits without end, 0 or less arms no timer
     u32 rx_timer; // KernelTimer
     u32 event_mask;
     MsgQueue events;
@@ -46,8 +46,8 @@ struct BluetoothPort {
 // The modem service and the audio gateway's two roles; the modem port is made once.
 void bt_start_serial_profiles();
 BluetoothPort* btport_create_modem(const char* name); // null when the serial layer failed
-BluetoothPort* btport_modem();                         // null until it is made
-BluetoothPort* btport_lookup(const char* name);        // "MODEM", or null
+BluetoothPort* btport_modem();                        // null until it is made
+BluetoothPort* btport_lookup(const char* name);       // "MODEM", or null
 
 // The byte stream: counts, 0 on a read's time-out, or BTPORT_E_INTERRUPTED. At most length
 // bytes move; a write without a link fails at once.

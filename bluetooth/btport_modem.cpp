@@ -98,18 +98,25 @@ void rfcomm_event(const RfcommMessage* m, u32 cookie) {
         message[3] = 0;
         break;
     }
-    case RFCOMM_INCOMING: message[0] = kConnectRequest; break;
+    case RFCOMM_INCOMING:
+        message[0] = kConnectRequest;
+        break;
     case RFCOMM_DISCONNECTED:
         if (p->state != 2 || m->handle != p->link_handle) return; // a refused second link
         message[0] = kDisconnected;
         break;
-    case RFCOMM_DATA: message[0] = kData; break;
-    case RFCOMM_SENT: message[0] = kSendComplete; break;
+    case RFCOMM_DATA:
+        message[0] = kData;
+        break;
+    case RFCOMM_SENT:
+        message[0] = kSendComplete;
+        break;
     case RFCOMM_MODEM:
         message[0] = kModemStatus;
         message[4] = status_of_v24(m->status);
         break;
-    default: return;
+    default:
+        return;
     }
     btport_modem_event(p, message, sizeof message);
 }
@@ -133,7 +140,9 @@ void btport_modem_event(BluetoothPort* p, const u8* message, u32 length) {
         p->service_handle = 0;
         sem_signal_noyield(sem(p->op_sem));
         break;
-    case kSendComplete: sem_signal_noyield(sem(p->tx_sem)); break;
+    case kSendComplete:
+        sem_signal_noyield(sem(p->tx_sem));
+        break;
     case kConnectRequest:
         // One remote device at a time: a second connection is refused.
         if (p->state == 2 || rfcomm_accept(handle, true) != 0) {
@@ -161,9 +170,13 @@ void btport_modem_event(BluetoothPort* p, const u8* message, u32 length) {
         btport_event(p, 1, 1);
         wake_readers(p);
         break;
-    case kModemStatus: modem_status(p, message[4]); break;
-    case kParameterRequest: break; // RFCOMM answers port negotiations itself
-    default: break;
+    case kModemStatus:
+        modem_status(p, message[4]);
+        break;
+    case kParameterRequest:
+        break; // RFCOMM answers port negotiations itself
+    default:
+        break;
     }
     diziv_exit();
 }
@@ -179,8 +192,8 @@ BluetoothPort* btport_create_modem(const char* name) {
     Semaphore* rx = sem_create();
     Semaphore* tx = sem_create();
     KernelTimer* timer = rx && !is_error_ptr(rx) ? timer_create(rx) : nullptr;
-    if (!op || is_error_ptr(op) || !rx || is_error_ptr(rx) || !tx || is_error_ptr(tx) ||
-        !timer || is_error_ptr(timer)) {
+    if (!op || is_error_ptr(op) || !rx || is_error_ptr(rx) || !tx || is_error_ptr(tx) || !timer ||
+        is_error_ptr(timer)) {
         if (timer && !is_error_ptr(timer)) timer_destroy(timer);
         if (op && !is_error_ptr(op)) sem_destroy(op);
         if (rx && !is_error_ptr(rx)) sem_destroy(rx);

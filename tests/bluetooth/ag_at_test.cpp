@@ -34,7 +34,8 @@ std::vector<std::string> feed_all(const std::string& bytes, u32 piece) {
 TEST(AgAtLines, EndAtCarriageReturnWhateverThePieces) {
     const std::string stream = "AT+BRSF=24\r\nAT+CIND=?\r\r\nATA\rAT+CHUP";
     const std::vector<std::string> want = {"AT+BRSF=24", "AT+CIND=?", "ATA"};
-    for (u32 piece : {1u, 2u, 7u, 100u}) EXPECT_EQ(feed_all(stream, piece), want) << piece;
+    for (u32 piece : {1u, 2u, 7u, 100u})
+        EXPECT_EQ(feed_all(stream, piece), want) << piece;
 }
 
 TEST(AgAtLines, AnOverlongLineIsDiscardedUpToItsCarriageReturn) {
@@ -89,12 +90,32 @@ TEST(AgAtCommands, KnownCommandsAndTheirValues) {
 
 TEST(AgAtCommands, MalformedAndUnknownLinesAreUnknown) {
     const char* lines[] = {
-        "", "AT", "ATZ", "AT+COPS?", "AT+VGS=16", "AT+VGS=", "AT+VGS=1x", "AT+VGS=-1",
-        "AT+BRSF=9999999999", "AT+CMER=3,0,0", "AT+CMER=3,0,0,2", "AT+CMER=3,0,0,", "ATD;",
-        "ATD123", "ATD12\"3;", "ATD1+2;", "ATD>+1;", "ATD123456789012345678901234567890123;",
-        "AT+VTS=12", "AT+VTS=x", "ATAB", "AT+CIND=?x", "AT+CHLD=5",
+        "",
+        "AT",
+        "ATZ",
+        "AT+COPS?",
+        "AT+VGS=16",
+        "AT+VGS=",
+        "AT+VGS=1x",
+        "AT+VGS=-1",
+        "AT+BRSF=9999999999",
+        "AT+CMER=3,0,0",
+        "AT+CMER=3,0,0,2",
+        "AT+CMER=3,0,0,",
+        "ATD;",
+        "ATD123",
+        "ATD12\"3;",
+        "ATD1+2;",
+        "ATD>+1;",
+        "ATD123456789012345678901234567890123;",
+        "AT+VTS=12",
+        "AT+VTS=x",
+        "ATAB",
+        "AT+CIND=?x",
+        "AT+CHLD=5",
     };
-    for (const char* l : lines) EXPECT_EQ(agat::parse(l, u32(strlen(l))).cmd, Cmd::Unknown) << l;
+    for (const char* l : lines)
+        EXPECT_EQ(agat::parse(l, u32(strlen(l))).cmd, Cmd::Unknown) << l;
     EXPECT_EQ(agat::parse(nullptr, 0).cmd, Cmd::Unknown);
 }
 

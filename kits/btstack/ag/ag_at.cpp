@@ -71,16 +71,11 @@ struct Setting {
     s32 lo, hi;
 };
 const Setting kSettings[] = {
-    {"AT+BRSF=", Cmd::Brsf, 0, 0x7FFFFFFF},
-    {"AT+CHLD=", Cmd::Chld, 0, 4},
-    {"AT+VGS=", Cmd::SpeakerGain, 0, 15},
-    {"AT+VGM=", Cmd::MicrophoneGain, 0, 15},
-    {"AT+CKPD=", Cmd::KeyPress, 0, 999},
-    {"AT+BVRA=", Cmd::VoiceRecognition, 0, 1},
-    {"AT+NREC=", Cmd::NoiseReduction, 0, 0},
-    {"AT+CLIP=", Cmd::CallerId, 0, 1},
-    {"AT+CCWA=", Cmd::CallWaiting, 0, 1},
-    {"AT+CMEE=", Cmd::ErrorReports, 0, 1},
+    {"AT+BRSF=", Cmd::Brsf, 0, 0x7FFFFFFF},  {"AT+CHLD=", Cmd::Chld, 0, 4},
+    {"AT+VGS=", Cmd::SpeakerGain, 0, 15},    {"AT+VGM=", Cmd::MicrophoneGain, 0, 15},
+    {"AT+CKPD=", Cmd::KeyPress, 0, 999},     {"AT+BVRA=", Cmd::VoiceRecognition, 0, 1},
+    {"AT+NREC=", Cmd::NoiseReduction, 0, 0}, {"AT+CLIP=", Cmd::CallerId, 0, 1},
+    {"AT+CCWA=", Cmd::CallWaiting, 0, 1},    {"AT+CMEE=", Cmd::ErrorReports, 0, 1},
 };
 
 struct Plain {

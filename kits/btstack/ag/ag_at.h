@@ -7,8 +7,8 @@
 
 namespace agat {
 
-constexpr u32 kLineMax = 256;   // a longer line is discarded up to its CR and answered ERROR
-constexpr u32 kNumberMax = 32;  // dialling characters kept of a caller's number
+constexpr u32 kLineMax = 256;  // a longer line is discarded up to its CR and answered ERROR
+constexpr u32 kNumberMax = 32; // dialling characters kept of a caller's number
 
 struct LineBuffer {
     char data[kLineMax];
@@ -23,24 +23,24 @@ void feed(LineBuffer* b, const u8* p, u32 n, LineFn fn, void* cookie);
 
 enum class Cmd : u8 {
     Unknown,
-    Brsf,       // AT+BRSF=<features>
-    CindTest,   // AT+CIND=?
-    CindRead,   // AT+CIND?
-    Cmer,       // AT+CMER=<mode>,<keyp>,<disp>,<ind>; value = ind
-    ChldTest,   // AT+CHLD=?
-    Chld,       // AT+CHLD=<n>
-    Answer,     // ATA
-    HangUp,     // AT+CHUP
-    Dial,       // ATD<number>;  text = the number
-    DialMemory, // ATD><location>;  text = the location
-    Redial,     // AT+BLDN
-    SpeakerGain,    // AT+VGS=<0-15>
-    MicrophoneGain, // AT+VGM=<0-15>
-    KeyPress,   // AT+CKPD=<n>
-    Dtmf,       // AT+VTS=<c>; value = the character
+    Brsf,             // AT+BRSF=<features>
+    CindTest,         // AT+CIND=?
+    CindRead,         // AT+CIND?
+    Cmer,             // AT+CMER=<mode>,<keyp>,<disp>,<ind>; value = ind
+    ChldTest,         // AT+CHLD=?
+    Chld,             // AT+CHLD=<n>
+    Answer,           // ATA
+    HangUp,           // AT+CHUP
+    Dial,             // ATD<number>;  text = the number
+    DialMemory,       // ATD><location>;  text = the location
+    Redial,           // AT+BLDN
+    SpeakerGain,      // AT+VGS=<0-15>
+    MicrophoneGain,   // AT+VGM=<0-15>
+    KeyPress,         // AT+CKPD=<n>
+    Dtmf,             // AT+VTS=<c>; value = the character
     VoiceRecognition, // AT+BVRA=<0|1>
     NoiseReduction,   // AT+NREC=<0>
-    CallerId,   // AT+CLIP=<0|1>
+    CallerId,         // AT+CLIP=<0|1>
     CallWaiting,      // AT+CCWA=<0|1>
     ErrorReports,     // AT+CMEE=<0|1>
 };

@@ -94,8 +94,8 @@ void ring_once() {
     result("RING");
     if (g_link.role == AG_HANDSFREE && g_link.clip && g_link.number[0]) {
         char out[64];
-        send_text(out, agat::format_clip(g_link.number, u32(strlen(g_link.number)), out,
-                                         sizeof out));
+        send_text(out,
+                  agat::format_clip(g_link.number, u32(strlen(g_link.number)), out, sizeof out));
     }
 }
 
@@ -236,7 +236,8 @@ void command(const agat::Command& c) {
         if (!hf) break;
         result("OK");
         return;
-    case Cmd::Unknown: break;
+    case Cmd::Unknown:
+        break;
     }
     g_stats.errors++;
     result("ERROR");
@@ -310,7 +311,8 @@ void dlc_event(const RfcommMessage* m, u32 cookie) {
         }
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -322,8 +324,8 @@ void sdp_event(const SdpMessage* m, u32) {
     }
     if (m->kind != SDP_DONE) return;
     if (m->status) kprintf("bt ag: service search status %d\n", int(m->status));
-    if (!g_link.channel || rfcomm_connect(g_link.address, g_link.channel, 0, dlc_event,
-                                          g_link.role, &g_link.dlc) != 0) {
+    if (!g_link.channel || rfcomm_connect(g_link.address, g_link.channel, 0, dlc_event, g_link.role,
+                                          &g_link.dlc) != 0) {
         failed_outgoing();
         return;
     }

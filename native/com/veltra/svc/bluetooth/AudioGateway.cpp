@@ -26,8 +26,7 @@ char* text_copy(u32 word, u32* n) {
     return t;
 }
 
-template <typename Call>
-u32* number_call(u32* p, Call call) {
+template <typename Call> u32* number_call(u32* p, Call call) {
     u32 n = 0;
     char* t = text_copy(p[0], &n);
     if (!t) return native_return(p, AG_FAILED);
