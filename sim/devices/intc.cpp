@@ -26,14 +26,6 @@ struct Bank {
 
 Bank g_banks[3];
 
-uint32_t level_bits(const Bank& b) {
-    return b.level_sensitive;
-}
-
-uint32_t fiq_bits(const Bank& b) {
-    return b.fiq;
-}
-
 void set_level(Bank& b, unsigned line, uint32_t v) {
     b.level[line] = v;
     uint32_t m = 1u << line;
@@ -45,7 +37,7 @@ void update_outputs();
 
 // A level-sensitive line is pending exactly while its input is high.
 void relatch(Bank& b) {
-    uint32_t lvl = level_bits(b);
+    uint32_t lvl = b.level_sensitive;
     b.status = (b.status & ~lvl) | (b.input & lvl);
 }
 
@@ -75,7 +67,7 @@ void update_outputs() {
     if (l2 && !was) l1.status |= m;
     relatch(l1);
     uint32_t pending = l1.status & ~l1.mask;
-    uint32_t fiq = fiq_bits(l1);
+    uint32_t fiq = l1.fiq;
     set_irq_line((pending & ~fiq) != 0);
     set_fiq_line((pending & fiq) != 0);
 }
@@ -169,7 +161,7 @@ void intc_pulse(unsigned line) {
 IntcBankState intc_state(unsigned bank) {
     models_lock();
     const Bank& b = g_banks[bank < 3 ? bank : 0];
-    IntcBankState s{b.status, b.mask, b.input, level_bits(b)};
+    IntcBankState s{b.status, b.mask, b.input, b.level_sensitive};
     models_unlock();
     return s;
 }
