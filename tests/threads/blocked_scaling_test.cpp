@@ -150,3 +150,53 @@ TEST(BlockedThreads, BlockAndWakeTouchAsManyPagesWithTenOrAThousandBlocked) {
 }
 
 } // namespace
+
+namespace {
+
+u32 g_ready;
+volatile u64 g_handed_at;
+
+// Blocked entering the monitor; once it is handed the monitor it notes the misses so far.
+u32 handed_enterer(u32) {
+    mon_enter(&g_mon);
+    g_handed_at = sim::counters().mirror_misses;
+    mon_exit(&g_mon);
+    return 0;
+}
+
+// The pages a monitor hand-off touches with g_ready threads ready at the receiver's priority,
+// queued before it: the directed switch takes the receiver from the middle of its run queue.
+RunResult hand_off_pages(u32 ready) {
+    g_ready = ready;
+    RunOptions o;
+    o.timeout_s = 120;
+    return run_kernel(
+        [] {
+            boot();
+            g_never = sem_create();
+            mon_init(&g_mon);
+            mon_enter(&g_mon);
+            spawn(handed_enterer, 0, 10);
+            thr_yield(); // it blocks entering
+            for (u32 i = 0; i < g_ready; i++)
+                spawn(sem_waiter, 0, 10);
+            drop_mirror();
+            u64 before = sim::counters().mirror_misses;
+            mon_exit(&g_mon); // hands the monitor on and switches to the receiver
+            out("pages=%llu\n", (unsigned long long)(g_handed_at - before));
+            return 0;
+        },
+        o);
+}
+
+TEST(BlockedThreads, DirectedSwitchTouchesAsManyPagesWithTenOrAThousandReady) {
+    RunResult few = hand_off_pages(10);
+    RunResult many = hand_off_pages(1000);
+    ASSERT_EQ(few.exit_code, 0) << few.output << few.errors;
+    ASSERT_EQ(many.exit_code, 0) << many.output << many.errors;
+    u64 a = pages_in(few), b = pages_in(many);
+    ASSERT_GT(a, 0u) << few.output;
+    EXPECT_LE(b, a + 4) << a << " pages with 10 ready, " << b << " with 1000";
+}
+
+} // namespace

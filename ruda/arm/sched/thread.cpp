@@ -93,6 +93,7 @@ KernelThread* dequeue_next() {
     KernelThread* t = T(q.head);
     q.head = t->queue_link;
     t->queue_link = 0;
+    if (q.head) T(q.head)->run_prev = 0;
     if (!q.head) {
         q.tail = 0;
         s32 p = thr_highest - 1;
@@ -181,6 +182,7 @@ u64 create_handler(u32 group_w, u32 entry, u32 arg, u32) {
     lock_acquire(&g->lock);
     t->group_link = g->first_thread;
     t->group_prev = 0;
+    t->run_prev = 0;
     if (g->first_thread) T(g->first_thread)->group_prev = ptr_word(t);
     g->first_thread = ptr_word(t);
     t->group = t->home_group = ptr_word(g);
@@ -340,6 +342,7 @@ void join_signal(u32 sem) {
 void thr_enqueue(KernelThread* t) {
     RunQueue& q = thr_run_queues[t->priority];
     t->queue_link = 0;
+    t->run_prev = q.tail;
     if (q.tail)
         T(q.tail)->queue_link = ptr_word(t);
     else
@@ -353,22 +356,24 @@ void thr_remove(KernelThread* t) {
     if (p < 0 || p >= s32(THR_PRIORITIES))
         panic("ruda/arm/thread", 170, "trying to remove thread %p that does not exist in run queue",
               t);
+    // Off the queue through its neighbours: a directed switch costs the same however many
+    // threads are ready beside it.
     RunQueue& q = thr_run_queues[p];
-    u32 prev = 0;
-    u32 cur = q.head;
-    while (cur && cur != ptr_word(t)) {
-        prev = cur;
-        cur = T(cur)->queue_link;
-    }
-    if (!cur)
+    u32 tw = ptr_word(t);
+    u32 prev = t->run_prev;
+    bool queued = prev ? T(prev)->queue_link == tw : q.head == tw;
+    if (!queued)
         panic("ruda/arm/thread", 170, "trying to remove thread %p that does not exist in run queue",
               t);
     if (prev)
         T(prev)->queue_link = t->queue_link;
     else
         q.head = t->queue_link;
-    if (q.tail == ptr_word(t)) q.tail = prev;
-    t->queue_link = 0;
+    if (t->queue_link)
+        T(t->queue_link)->run_prev = prev;
+    else
+        q.tail = prev;
+    t->queue_link = t->run_prev = 0;
     if (!q.head && p == thr_highest) {
         s32 h = p - 1;
         while (h >= 0 && !thr_run_queues[h].head)

@@ -59,6 +59,7 @@ struct KernelThread {
     u32 eh_frame;      // EhFrame: innermost kernel exception frame
     u32 last_error[2]; // last raised error code and its program counter
     u32 group_prev;    // KernelThread: the one before it on its group's list (0 for the first)
+    u32 run_prev;      // KernelThread: the one before it on its run queue (0 for the head)
 };
 
 struct RunQueue {
