@@ -3,16 +3,13 @@
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
-#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/core/nq_factory_list.h"
 #include "browser/framework/view/NqView.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 
 namespace {
 
-constexpr int32_t kMaxFactories = 16;
-NqViewLayout::Factory g_factories[kMaxFactories];
-int32_t g_count = 0;
-NqCriticalSection g_lock;
+NqFactoryList<NqViewLayout::Factory> g_factories;
 
 void margins(const NqRODom* dom, const NqRODomNode* node, int32_t* x, int32_t* y) {
     int32_t m[2];
@@ -29,34 +26,18 @@ void margins(const NqRODom* dom, const NqRODomNode* node, int32_t* x, int32_t* y
 
 NqViewLayout* NqViewLayout::Create(const char* name) {
     if (!name) return nullptr;
-    g_lock.enter();
-    NqViewLayout* layout = nullptr;
-    for (int32_t i = g_count - 1; i >= 0 && !layout; i--)
-        layout = g_factories[i](name, 0, 0);
-    g_lock.leave();
-    if (layout) return layout;
+    if (NqViewLayout* layout = g_factories.ask(name, 0, 0)) return layout;
     if (strcmp(name, "stack-layout") == 0) return new NqStackLayout;
     if (strcmp(name, "fill-layout") == 0) return new NqFillLayout;
     return nullptr;
 }
 
 void NqViewLayout::RegisterFactory(Factory factory) {
-    if (!factory) return;
-    g_lock.enter();
-    if (g_count < kMaxFactories) g_factories[g_count++] = factory;
-    g_lock.leave();
+    g_factories.add(factory);
 }
 
 void NqViewLayout::UnregisterFactory(Factory factory) {
-    g_lock.enter();
-    for (int32_t i = g_count - 1; i >= 0; i--)
-        if (g_factories[i] == factory) {
-            for (int32_t j = i; j + 1 < g_count; j++)
-                g_factories[j] = g_factories[j + 1];
-            g_count--;
-            break;
-        }
-    g_lock.leave();
+    g_factories.remove(factory);
 }
 
 void NqViewLayout::StackChildren(NqView* view, int32_t justify, int32_t align, int32_t xMargin,

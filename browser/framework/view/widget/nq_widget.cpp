@@ -4,7 +4,7 @@
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
-#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/core/nq_factory_list.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_locale.h"
 #include "browser/framework/resource/nq_resources.h"
@@ -18,10 +18,7 @@ NqView* NqWidget_CreateStock(int32_t type, uint32_t flags);
 
 namespace {
 
-constexpr int32_t kMaxFactories = 16;
-NqWidget::Factory g_factories[kMaxFactories];
-int32_t g_count = 0;
-NqCriticalSection g_lock;
+NqFactoryList<NqWidget::Factory> g_factories;
 NqWidgetSoftKeyCmds g_defaults;
 
 constexpr const char* kNames[NqWidget::kTypeCount] = {
@@ -30,20 +27,10 @@ constexpr const char* kNames[NqWidget::kTypeCount] = {
     "text",  "textedit", "textinputstatus", "titlebar",   "view"};
 constexpr const char* kCommands = "none,mark,markall,select,unmark,unmarkall";
 
-NqView* ask_factories(const char* name, int32_t type, uint32_t flags) {
-    NqView* v = nullptr;
-    for (int32_t i = g_count - 1; i >= 0 && !v; i--)
-        v = g_factories[i](name, type, flags);
-    return v;
-}
-
 } // namespace
 
 NqView* NqWidget::Create(int32_t type, uint32_t flags) {
-    g_lock.enter();
-    NqView* v = ask_factories(nullptr, type, flags);
-    g_lock.leave();
-    if (v) return v;
+    if (NqView* v = g_factories.ask(static_cast<const char*>(nullptr), type, flags)) return v;
     if (type == kNone) return nullptr;
     if (type < 0 || type >= kTypeCount) {
         NQ_ASSERT_MSG(false, "!\"bad widget_type enum\"");
@@ -57,32 +44,18 @@ NqView* NqWidget::Create(int32_t type, uint32_t flags) {
 
 NqView* NqWidget::CreateByName(const char* name, uint32_t flags) {
     if (!name) return nullptr;
-    g_lock.enter();
-    NqView* v = ask_factories(name, 0, flags);
-    g_lock.leave();
-    if (v) return v;
+    if (NqView* v = g_factories.ask(name, int32_t(0), flags)) return v;
     for (int32_t t = 1; t < kTypeCount; t++)
         if (strcmp(kNames[t], name) == 0) return Create(t, flags);
     return nullptr;
 }
 
 void NqWidget::RegisterFactory(Factory factory) {
-    if (!factory) return;
-    g_lock.enter();
-    if (g_count < kMaxFactories) g_factories[g_count++] = factory;
-    g_lock.leave();
+    g_factories.add(factory);
 }
 
 void NqWidget::UnregisterFactory(Factory factory) {
-    g_lock.enter();
-    for (int32_t i = g_count - 1; i >= 0; i--)
-        if (g_factories[i] == factory) {
-            for (int32_t j = i; j + 1 < g_count; j++)
-                g_factories[j] = g_factories[j + 1];
-            g_count--;
-            break;
-        }
-    g_lock.leave();
+    g_factories.remove(factory);
 }
 
 // --- soft-key commands -----------------------------------------------------------------------
@@ -168,7 +141,5 @@ bool NqWidget::addSoftKeyCmd(NqView* widget, NqWidgetSoftKeyCmds* own, NqSoftKey
 
 void NqWidget::Stop() {
     g_defaults.clear();
-    g_lock.enter();
-    g_count = 0;
-    g_lock.leave();
+    g_factories.clear();
 }
