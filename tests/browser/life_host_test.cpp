@@ -330,6 +330,8 @@ TEST_F(Life, DownloadsStartThroughASinkThatIsNeverLeaked) {
 TEST_F(Life, BroadcastCallsListenersThenAsksEverySinkToQuit) {
     ASSERT_EQ(nqi_life_Start(0), 0);
     ASSERT_EQ(nqi_life_Start(1), 0);
+    while (NqEvent_DispatchOne()) { // the start events of the modules that registered procedures
+    }
     listened().clear();
     NqDownloadServiceBroadcast(); // nothing registered: nothing happens
     EXPECT_TRUE(listened().empty());

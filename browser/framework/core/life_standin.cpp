@@ -10,7 +10,6 @@
 namespace {
 char g_log[4096];
 size_t g_length;
-bool g_root_view;
 
 void note(const char* name) {
     size_t n = strlen(name);
@@ -98,18 +97,6 @@ void NqUISkin_Stop() {
     note("NqUISkin_Stop");
     NqUISkin::Shutdown(); // the current skin goes with the skins
 }
-void NqRootView_Start() {
-    note("NqRootView_Start");
-}
-void NqRootView_Stop() {
-    note("NqRootView_Stop");
-}
-void NqViewInit_Start() {
-    note("NqViewInit_Start");
-}
-void NqViewInit_Stop() {
-    note("NqViewInit_Stop");
-}
 void NqSMSListener_Start() {
     note("NqSMSListener_Start");
 }
@@ -129,16 +116,3 @@ void NqCommonDialog_Start() {
     note("NqCommonDialog_Start");
 }
 
-void NqRootView_Create(int32_t, int32_t, int32_t, const int32_t*, int32_t) {
-    note("NqRootView_Create");
-    g_root_view = true;
-}
-
-void NqRootView_Destroy() {
-    note("NqRootView_Destroy");
-    g_root_view = false;
-}
-
-bool NqRootView_Exists() {
-    return g_root_view;
-}

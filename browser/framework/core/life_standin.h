@@ -31,22 +31,12 @@ void NqContent_Start();
 void NqContent_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
-void NqRootView_Start();
-void NqRootView_Stop();
-void NqViewInit_Start();
-void NqViewInit_Stop();
 void NqSMSListener_Start();
 void NqTransfer_Start();
 void NqTransfer_Stop();
 void NqMMC_Start();
 void NqMMC_Stop();
 void NqCommonDialog_Start();
-
-// The toolkit's root view as the device layer makes and tears it down.
-void NqRootView_Create(int32_t width, int32_t height, int32_t stride, const int32_t transform[6],
-                       int32_t pixelFormat);
-void NqRootView_Destroy();
-bool NqRootView_Exists();
 
 // The log of the calls above since the last clear.
 const char* NqLifeStandinLog();

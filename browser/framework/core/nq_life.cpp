@@ -9,6 +9,7 @@
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/view/nq_view_life.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"

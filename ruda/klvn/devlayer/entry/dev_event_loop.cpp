@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/view/nq_view_life.h"
 #include "browser/framework/core/nq_life.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/memory/nq_heap.h"
