@@ -7,7 +7,8 @@
 class NqEvent;
 
 // Opens the URL in the suite: "app:browser" goes to that service as a request, any other URL
-// to the browser invocation service. Nil is ignored.
+// to the browser invocation service. Nil, and any URL while the suite's heap is not running, is
+// ignored.
 void DevOpenURL(const char* url);
 
 // The scheme handlers (service procedures of the suite's registry): "rtsp" hands

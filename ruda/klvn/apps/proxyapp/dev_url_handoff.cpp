@@ -28,7 +28,8 @@ SchemeHandlers g_scheme_handlers;
 } // namespace
 
 void DevOpenURL(const char* url) {
-    if (!url) return;
+    // The Java side may ask before the suite runs: without its heap there is nothing to open.
+    if (!url || !NqMemoryManager_Running()) return;
     if (std::strcmp(url, kBrowserApp) == 0) {
         NqService::SendURL(url, new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0));
         return;
