@@ -93,3 +93,18 @@ TEST_F(DeviceUrls, RtspGoesToTheJavaSideAndMailtoIsTakenForRequestsOnly) {
     EXPECT_EQ(sink->results.size(), 4u);
     sink->Release();
 }
+
+TEST_F(DeviceUrls, TheCycleProxyStartsThroughItsServiceWhileItIsRegistered) {
+    ASSERT_TRUE(DevLaunchCycleProxy());
+    run();
+    // Launched for the request (then the launcher's own application events follow).
+    const std::string log = nq_apps_standin_log();
+    EXPECT_EQ(log.substr(0, log.find('\n')),
+              "Veltra_Cycle_Proxy_App service Veltra_Cycle_Proxy_App: 1");
+    ASSERT_TRUE(
+        NqEventHandler::Unregister("Veltra_Cycle_Proxy_App", NqEventHandler::kGlobal_Search));
+    nq_apps_standin_clear();
+    EXPECT_FALSE(DevLaunchCycleProxy());
+    run();
+    EXPECT_STREQ(nq_apps_standin_log(), "");
+}

@@ -11,6 +11,11 @@ class NqEvent;
 // ignored.
 void DevOpenURL(const char* url);
 
+// Starts the cycle proxy application: a request to the service "Veltra_Cycle_Proxy_App". True
+// when the registry took it; otherwise the request is deleted. False while the suite's heap is
+// not running.
+bool DevLaunchCycleProxy();
+
 // The scheme handlers (service procedures of the suite's registry): "rtsp" hands
 // "rtsp:" + the URL's text to the Java side and answers 1, "mailto" takes the request and does
 // nothing; both for requests and previews (kinds 1 and 2) only, 0 for other kinds.

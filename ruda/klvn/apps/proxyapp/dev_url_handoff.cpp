@@ -1,4 +1,4 @@
-// URLs between the suite and the handset's Java side.
+// URLs between the suite and the handset's Java side, and the start of the cycle proxy.
 #include <cstring>
 
 #include "browser/framework/apps/NqService.h"
@@ -35,6 +35,14 @@ void DevOpenURL(const char* url) {
         return;
     }
     NqBrowserInvocationService::OpenURL(url, 0, nullptr);
+}
+
+bool DevLaunchCycleProxy() {
+    if (!NqMemoryManager_Running()) return false;
+    NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+    if (NqService::DispatchURL("Veltra_Cycle_Proxy_App:", e)) return true;
+    delete e;
+    return false;
 }
 
 bool DevHandleRtspScheme(uint16_t kind, const char* url, NqEvent*, int32_t* result, NqEvent*) {

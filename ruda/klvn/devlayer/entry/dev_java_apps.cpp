@@ -34,3 +34,10 @@ NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "openURL", "(Ljava/lang/String;)
     DevFree(text);
     return p;
 }
+
+// Starts the cycle proxy application; the answer is not the Java side's to see.
+NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "launchCycleProxy", "()V",
+              klvn_native_launchCycleProxy) {
+    DevLaunchCycleProxy();
+    return p;
+}

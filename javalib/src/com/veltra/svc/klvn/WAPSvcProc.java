@@ -27,6 +27,9 @@ public class WAPSvcProc {
     /** Opens the URL in the browser suite ("app:browser" starts the browser). */
     public native void openURL(String url);
 
+    /** Starts the browser suite's cycle proxy application. */
+    public static native void launchCycleProxy();
+
     /** A streaming URL the suite cannot play, for the handset's media player. */
     public synchronized void handleRTSPURL(String url) {
         fLastRtspUrl = url;
