@@ -3,6 +3,7 @@
 // expects, and the console's report), and the bearer table.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ruda/klvn/devlayer/dev_net.h"
@@ -144,4 +145,54 @@ TEST(DevBearers, TableAndDatagramParameter) {
     EXPECT_NE(DevSocketTCPOpenLike(5, 1, 2) & 0x8000, 0);
     EXPECT_EQ(DevSMSListen(7, 9), 7);
     EXPECT_EQ(DevSMSListenFiltered(3, 1, 2, 4), 3);
+}
+
+// The device's own addresses in the WAP stack's form, compared byte for byte with the form
+// written out by hand: GSM semi-octets low nibble first, an odd count padded with 0xF.
+TEST(DevWdpAddress, NumbersAndIPv4AsTheStackReadsThem) {
+    const std::string longest(46, '9'), too_long(47, '9');
+    struct Case {
+        const char* number;
+        bool ok;
+        Bytes want; // the 29 bytes, zero-filled behind what is given
+    } cases[] = {
+        {"+4917012345", true, Bytes("\x07\x03\x00\x00\x0A\x91\x94\x71\x10\x32\x54", 11)},
+        {"+491701234", true, Bytes("\x07\x03\x00\x00\x09\x91\x94\x71\x10\x32\xF4", 11)},
+        {"0170", true, Bytes("\x04\x03\x00\x00\x04\x81\x10\x07", 8)},
+        {"", true, Bytes("\x02\x03\x00\x00\x00\x81", 6)},
+        {"+", true, Bytes("\x02\x03\x00\x00\x00\x91", 6)},
+        // 21 digits, the most a subscriber number keeps; 46 is the form's limit.
+        {"123456789012345678901", true,
+         Bytes("\x0D\x03\x00\x00\x15\x81\x21\x43\x65\x87\x09\x21\x43\x65\x87\x09\xF1", 17)},
+        {longest.c_str(), true, Bytes()},
+        {too_long.c_str(), false, Bytes()},
+        {"0170-123", false, Bytes()},
+        {"+49 170", false, Bytes()},
+        {"++49", false, Bytes()},
+    };
+    for (const Case& c : cases) {
+        uint8_t out[kDevWdpAddressMax];
+        std::memset(out, 0xEE, sizeof out);
+        bool ok = DevWdpAddressFromNumber(0x03, c.number, out);
+        EXPECT_EQ(ok, c.ok) << c.number;
+        if (!ok) {
+            for (uint8_t b : out)
+                EXPECT_EQ(b, 0xEE) << c.number << ": changed on failure";
+            continue;
+        }
+        if (c.want.empty()) {
+            EXPECT_EQ(out[0], 25) << c.number;
+            EXPECT_EQ(out[4], 46) << c.number;
+            EXPECT_EQ(out[28], 0x99) << c.number;
+            continue;
+        }
+        Bytes want = c.want + Bytes(kDevWdpAddressMax - c.want.size(), '\0');
+        EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), sizeof out), want) << c.number;
+    }
+    EXPECT_FALSE(DevWdpAddressFromNumber(0x03, nullptr, nullptr));
+    uint8_t out[kDevWdpAddressMax];
+    std::memset(out, 0xEE, sizeof out);
+    ASSERT_TRUE(DevWdpAddressFromIPv4(0xC0A8FE02, out));
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), sizeof out),
+              Bytes("\x04\x00\x00\x00\xC0\xA8\xFE\x02", 8) + Bytes(21, '\0'));
 }

@@ -545,3 +545,111 @@ TEST(KlvnServices, BearerGoingDownTellsTheConnectionManagerThroughTheWdpSink) {
         NqEvent_Stop();
     });
 }
+
+namespace {
+
+std::string wdp_bytes(const uint8_t* a) {
+    return std::string(reinterpret_cast<const char*>(a), kDevWdpAddressMax);
+}
+
+std::string wdp_ipv4(const char* four) {
+    return std::string("\x04\x00\x00\x00", 4) + std::string(four, 4) + std::string(21, '\0');
+}
+
+} // namespace
+
+// The bearers' state follows the stack's interfaces and the transactions the suite starts and
+// ends; an IP bearer's own address is the first routable one of the stack's interfaces, the SMS
+// bearer's the subscriber number, fetched once; the OS name is the platform's.
+TEST(KlvnServices, BearerStateTransactionsAndOwnAddresses) {
+    run_networked([] {
+        // No interface with an address yet: IP bearers unavailable (1) and without an address;
+        // SMS is always idle (4).
+        uint8_t out[kDevWdpAddressMax];
+        memset(out, 0xEE, sizeof out);
+        KCHECK(DevGetInterfaceState(4, 0) == 4);
+        KCHECK(DevGetInterfaceState(1, 0) == 1);
+        KCHECK(DevGetIPAddress(0, 0, out) == -1 && out[0] == 0xEE);
+        static NetworkIf extra;
+        extra.name = ptr_word("test0");
+        extra.address = 0x0A010203;
+        extra.netmask = 0xFFFFFF00;
+        netif_add(&extra);
+        // Idle with an address, active during a transaction of its access point, and idle again
+        // after its last end (an extra end changes nothing).
+        KCHECK(DevGetInterfaceState(1, 0) == 4);
+        DevStartTransaction(1, 0, 0);
+        DevStartTransaction(1, 0, 0);
+        KCHECK(DevGetInterfaceState(1, 0) == 3 && DevGetInterfaceState(1, 1) == 4);
+        KCHECK(DevGetInterfaceState(2, 0) == 4);
+        DevEndTransaction(1, 0, 0);
+        KCHECK(DevGetInterfaceState(1, 0) == 3);
+        DevEndTransaction(1, 0, 0);
+        DevEndTransaction(1, 0, 0);
+        KCHECK(DevGetInterfaceState(1, 0) == 4);
+        DevStartTransaction(1, 0, 0);
+        KCHECK(DevGetInterfaceState(1, 0) == 3);
+        DevEndTransaction(1, 0, 0);
+        // Two access points of one IP bearer conflict; the same one, two bearers, or SMS do not.
+        struct Conflict {
+            int32_t a, b, c, d;
+            bool want;
+        } conflicts[] = {{1, 0, 1, 1, true},
+                         {1, 0, 1, 0, false},
+                         {1, 0, 2, 1, false},
+                         {4, 0, 4, 1, false},
+                         {2, 3, 2, 0, true}};
+        for (const Conflict& c : conflicts)
+            KCHECK(DevGetNapConflicts(c.a, c.b, c.c, c.d) == c.want);
+        // The interface's address is both IP bearers' own, in the WAP stack's form.
+        for (int32_t index : {0, 1}) {
+            memset(out, 0xEE, sizeof out);
+            KCHECK(DevGetIPAddress(index, 0, out) == 0);
+            KCHECK(wdp_bytes(out) == wdp_ipv4("\x0A\x01\x02\x03"));
+        }
+        netif_remove(&extra);
+        KCHECK(DevGetInterfaceState(1, 0) == 1 && DevGetIPAddress(1, 0, out) == -1);
+        // The SMS bearer's address is the subscriber number, fetched once.
+        const char* kAttrs = "com/veltra/svc/klvn/DeviceAttributes";
+        static_call(kAttrs, "setSubscriberNumber", "(Ljava/lang/String;)V",
+                    ptr_word(vm_newStringFromUtf8("+4917012345")));
+        memset(out, 0xEE, sizeof out);
+        KCHECK(DevGetIPAddress(2, 0, out) == 0);
+        const std::string sms("\x07\x03\x00\x00\x0A\x91\x94\x71\x10\x32\x54", 11);
+        KCHECK(wdp_bytes(out) == sms + std::string(kDevWdpAddressMax - sms.size(), '\0'));
+        static_call(kAttrs, "setSubscriberNumber", "(Ljava/lang/String;)V",
+                    ptr_word(vm_newStringFromUtf8("12-34")));
+        memset(out, 0, sizeof out);
+        KCHECK(DevGetIPAddress(2, 0, out) == 0);
+        KCHECK(wdp_bytes(out) == sms + std::string(kDevWdpAddressMax - sms.size(), '\0'));
+        // Outside the table, or nowhere to write: -1 and nothing written.
+        memset(out, 0xEE, sizeof out);
+        KCHECK(DevGetIPAddress(3, 0, out) == -1 && DevGetIPAddress(-1, 0, out) == -1);
+        KCHECK(out[0] == 0xEE && out[28] == 0xEE);
+        KCHECK(DevGetIPAddress(0, 0, nullptr) == -1);
+        // The OS name is the platform's own, kept.
+        u32 key = ptr_word(vm_newStringFromUtf8("os.name"));
+        std::string platform = text_of(static_call("java/lang/System", "getProperty",
+                                                   "(Ljava/lang/String;)Ljava/lang/String;", key));
+        const char* name = DevGetOSName();
+        KCHECK(name && platform != "null" && platform == name && DevGetOSName() == name);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+// An "rtsp:" URL reaches the browser service's Java side as it was given, once per hand-off;
+// nil hands nothing.
+TEST(KlvnServices, RtspURLsReachTheBrowserService) {
+    vmtest::run([] {
+        ObjHandle* svc = DevGetWAPSvcProc();
+        KCHECK(svc != nullptr);
+        u32 before = vm_callMethod(nullptr, svc, "rtspURLs", "()I");
+        DevHandOffRtspURL("rtsp://media.test/clip.3gp");
+        DevHandOffRtspURL(nullptr);
+        DevHandOffRtspURL("rtsp://media.test/\xc3\xa9t\xc3\xa9");
+        KCHECK(vm_callMethod(nullptr, svc, "rtspURLs", "()I") == before + 2);
+        u32 last = vm_callMethod(nullptr, svc, "lastRTSPURL", "()Ljava/lang/String;");
+        expect("last", text_of(last), "rtsp://media.test/\xc3\xa9t\xc3\xa9");
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}

@@ -18,6 +18,17 @@ bool DevBearerIsSms(int32_t bearerId);
 // What the WAP stack's datagram adapter asks of a bearer (by index): 0 for SMS, else 8502.
 int32_t DevBearerDatagramParam(int32_t index);
 
+// The device's own address in the WAP stack's address form, 29 bytes at most: byte 0 the length
+// of the address bytes that follow byte 3, byte 1 the WDP bearer type, bytes 2-3 the port (0
+// here). An IPv4 address under bearer type 0; a number of digits (after an optional "+") as GSM
+// semi-octets under the given type. False, and out unchanged, for a number with anything but
+// digits or too long for the form.
+constexpr int32_t kDevWdpAddressMax = 29;
+constexpr uint8_t kDevWdpBearerIPv4 = 0;
+bool DevWdpAddressFromIPv4(uint32_t address, uint8_t out[kDevWdpAddressMax]);
+bool DevWdpAddressFromNumber(uint8_t bearerType, const char* number,
+                             uint8_t out[kDevWdpAddressMax]);
+
 // The session-header switches (the VM control codes 256 and 257).
 void DevSetStripUserAgent(int32_t flag);
 void DevSetStripProfile(int32_t flag);

@@ -54,6 +54,25 @@ int32_t DevSendPDU(int32_t a, int32_t b, int32_t c, const uint8_t destination[4]
 int32_t DevReceivePDU(int32_t a, int32_t b, int32_t c, uint8_t source[4], uint32_t* sourceValue,
                       void* data, int32_t* length);
 
+// The bearers through the connection manager. The interface state: the Java side's 2 to 5 as 1
+// (unavailable), 2 (activating), 3 (active) and 4 (idle); 0 for anything else. Two access points
+// conflict when the Java side answers true.
+int32_t DevGetInterfaceState(int32_t bearer, int32_t nap);
+void DevStartTransaction(int32_t a, int32_t b, int32_t c);
+void DevEndTransaction(int32_t a, int32_t b, int32_t c);
+bool DevGetNapConflicts(int32_t bearer, int32_t nap, int32_t otherBearer, int32_t otherNap);
+// The device's own address on the bearer of the index, in the WAP stack's address form (port 0):
+// an SMS bearer's is the subscriber number (fetched once, at most 21 bytes kept; none gives an
+// empty number), an IP bearer's the connection manager's IPv4 address. 0, or -1 for an index
+// outside the table, a failed call, no address yet or a number that is not all digits.
+int32_t DevGetIPAddress(int32_t index, int32_t nap, uint8_t address[29]);
+// The operating system's name, fetched once it is there and kept; null until then.
+const char* DevGetOSName();
+
+// Hands an "rtsp:" URL to the browser service's Java side ("handleRTSPURL"). Weak like the
+// display names below: the suite's scheme handler tests the address first.
+void DevHandOffRtspURL(const char* url) __attribute__((weak));
+
 // The display name of a locale's language from the Java side, in UTF-8: false when the id is
 // not in the table, the Java side has none, or no memory.
 // Weak, so that programs built without the Java side (the suite's kernel and host tests) link

@@ -1,5 +1,6 @@
 package com.veltra.svc.klvn;
 
+import com.veltra.net.NetworkInterface;
 import com.veltra.net.Resolver;
 import java.io.IOException;
 import java.io.InputStream;
@@ -28,6 +29,7 @@ public class ConnectionManager {
     private final Hashtable fQueries = new Hashtable(); // pending query ids
     private int fNextQuery = 1;
 
+    private final Hashtable fTransactions = new Hashtable(); // bearer << 16 | nap: count
     private int fGoingDownEvents;
     private int fLastBearer = -1;
     private int fLastNap = -1;
@@ -61,6 +63,71 @@ public class ConnectionManager {
 
     public synchronized int lastGoingDownNap() {
         return fLastNap;
+    }
+
+    /** Interface states as the suite reads them. */
+    public static final int STATE_UNAVAILABLE = 2, STATE_ACTIVATING = 3, STATE_ACTIVE = 4,
+                            STATE_IDLE = 5;
+
+    private static boolean isSms(int bearer) {
+        return bearer == 4 || bearer == 8;
+    }
+
+    /**
+     * The address of the stack's interface that carries the bearer's traffic
+     * (most significant byte first): the first one with an address that is
+     * not a loopback one; 0 when none has.
+     */
+    public int getIPAddress(int bearer, int nap) {
+        int[] records = NetworkInterface.records();
+        for (int i = 0; records != null && i < records.length; i++) {
+            int a = new NetworkInterface(records[i]).address;
+            if (a != 0 && (a >>> 24) != 127) return a;
+        }
+        return 0;
+    }
+
+    /**
+     * The bearer's state: SMS is always idle; an IP bearer is unavailable while
+     * no interface has an address, active while a transaction of its access
+     * point runs, else idle.
+     */
+    public synchronized int getInterfaceState(int bearer, int nap) {
+        if (isSms(bearer)) return STATE_IDLE;
+        if (getIPAddress(bearer, nap) == 0) return STATE_UNAVAILABLE;
+        Integer n = (Integer) fTransactions.get(new Integer(bearer << 16 | nap));
+        return n != null && n.intValue() > 0 ? STATE_ACTIVE : STATE_IDLE;
+    }
+
+    /** A network transaction of the bearer and access point starts. */
+    public synchronized void startTransaction(int bearer, int nap, int unused) {
+        Integer key = new Integer(bearer << 16 | nap);
+        Integer n = (Integer) fTransactions.get(key);
+        fTransactions.put(key, new Integer(n == null ? 1 : n.intValue() + 1));
+    }
+
+    /** One ends; ends beyond the starts are ignored. */
+    public synchronized void endTransaction(int bearer, int nap, int unused) {
+        Integer key = new Integer(bearer << 16 | nap);
+        Integer n = (Integer) fTransactions.get(key);
+        if (n == null) return;
+        if (n.intValue() <= 1)
+            fTransactions.remove(key);
+        else
+            fTransactions.put(key, new Integer(n.intValue() - 1));
+    }
+
+    /**
+     * Whether the two cannot be used at once: two access points of the same
+     * IP bearer (the radio holds one data context at a time).
+     */
+    public boolean getNapConflicts(int bearer, int nap, int otherBearer, int otherNap) {
+        return bearer == otherBearer && nap != otherNap && !isSms(bearer);
+    }
+
+    /** The operating system's name, which begins the suite's User-Agent header. */
+    public String getOSName() {
+        return System.getProperty("os.name");
     }
 
     /** A connected socket's handle, or -1. */

@@ -7,6 +7,7 @@ package com.veltra.svc.klvn;
  */
 public final class DeviceAttributes {
     private static byte[] sClientId;
+    private static String sSubscriberNumber;
 
     private DeviceAttributes() {
     }
@@ -18,6 +19,19 @@ public final class DeviceAttributes {
 
     public static synchronized void setClientId(byte[] id) {
         sClientId = id == null ? null : (byte[]) id.clone();
+    }
+
+    /**
+     * The subscriber's own number ("+4917012345", digits after an optional
+     * "+"), or null while the platform knows none; the flag asks for the
+     * number of the SMS bearer (the only one this device has).
+     */
+    public static synchronized String getSubscriberNumber(boolean forSms) {
+        return sSubscriberNumber;
+    }
+
+    public static synchronized void setSubscriberNumber(String number) {
+        sSubscriberNumber = number;
     }
 
     /** The locale the user interface runs in ("en_GB", "en_GB_CN", ...). */

@@ -2,11 +2,14 @@ package com.veltra.svc.klvn;
 
 /**
  * The browser service of the handset: one instance, which owns the
- * connection manager that the browser suite's networking asks for.
+ * connection manager that the browser suite's networking asks for, opens
+ * URLs in the suite and takes the streaming URLs the suite hands back.
  */
 public class WAPSvcProc {
     private static WAPSvcProc sInstance;
     private static ConnectionManager sConnectionManager;
+    private String fLastRtspUrl;
+    private int fRtspUrls;
 
     private WAPSvcProc() {
     }
@@ -19,5 +22,27 @@ public class WAPSvcProc {
     public static synchronized ConnectionManager getConnectionManagerInstance() {
         if (sConnectionManager == null) sConnectionManager = new ConnectionManager();
         return sConnectionManager;
+    }
+
+    /** Opens the URL in the browser suite ("app:browser" starts the browser). */
+    public native void openURL(String url);
+
+    /** Starts the browser suite's cycle proxy application. */
+    public static native void launchCycleProxy();
+
+    /** A streaming URL the suite cannot play, for the handset's media player. */
+    public synchronized void handleRTSPURL(String url) {
+        fLastRtspUrl = url;
+        fRtspUrls++;
+    }
+
+    /** The last streaming URL handed over, or null. */
+    public synchronized String lastRTSPURL() {
+        return fLastRtspUrl;
+    }
+
+    /** How many streaming URLs were handed over. */
+    public synchronized int rtspURLs() {
+        return fRtspUrls;
     }
 }

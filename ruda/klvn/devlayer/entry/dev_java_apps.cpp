@@ -1,0 +1,43 @@
+// URLs between the browser service's Java side and the suite (stack convention): the Java side
+// opens URLs in the suite, and the suite hands "rtsp:" URLs back.
+#include "native/stub_preamble.h"
+#include "ruda/klvn/apps/proxyapp/dev_proxy_apps.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "ruda/klvn/devlayer/entry/dev_java_calls.h"
+
+using devjava::clean;
+using devjava::LocalFrame;
+
+void DevHandOffRtspURL(const char* url) {
+    ObjHandle* svc = DevGetWAPSvcProc();
+    if (!svc || !url) return;
+    LocalFrame f(2);
+    ObjHandle* text = f.string(url);
+    if (!text) return;
+    vm_callMethod(nullptr, svc, "handleRTSPURL", "(Ljava/lang/String;)V", text);
+    clean();
+}
+
+// The URL as UTF-8 opened in the suite; a null URL opens nothing.
+NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "openURL", "(Ljava/lang/String;)V",
+              klvn_native_openURL) {
+    ObjHandle* url = native_object(p[1]);
+    if (!url) return p;
+    u32 count = 0;
+    vm_stringChars(url, &count);
+    u32 size = 3 * count + 1;
+    auto* text = static_cast<char*>(DevMalloc(size));
+    if (!text) return p;
+    vm_stringToUtf8(url, text, size);
+    DevOpenURL(text);
+    DevFree(text);
+    return p;
+}
+
+// Starts the cycle proxy application; the answer is not the Java side's to see.
+NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "launchCycleProxy", "()V",
+              klvn_native_launchCycleProxy) {
+    DevLaunchCycleProxy();
+    return p;
+}
