@@ -92,7 +92,9 @@ TEST(MediaExchange, CompleteRequest) {
             u32* w = object_data(o);
             w[0] = c.state, w[1] = ptr_word(r), w[2] = u32(c.status), w[3] = ptr_word(array);
             call(mediarequest_completeRequest, o);
-            expect(c.what, hex(u32(r->status)) + " " + std::string(reinterpret_cast<char*>(buffer), kBuffer),
+            expect(c.what,
+                   hex(u32(r->status)) + " " +
+                       std::string(reinterpret_cast<char*>(buffer), kBuffer),
                    hex(c.want_status) + " " + c.want_buffer);
         }
         ObjHandle* o = instance("com/veltra/audio/MediaRequest");
@@ -134,9 +136,11 @@ TEST(MediaExchange, FetchFrame) {
             object_data(o)[0] = ptr_word(f), object_data(o)[1] = ptr_word(array);
             u32 n = call(mediaframe_fetchFrame, o);
             auto* after = word_ptr<ObjHandle>(object_data(o)[1]);
-            std::string got = after ? std::string(object_data<char>(after), handle_array_length(after)) : "-";
+            std::string got =
+                after ? std::string(object_data<char>(after), handle_array_length(after)) : "-";
             expect(c.what, std::to_string(n) + " " + got + " " + std::to_string(after == array),
-                   std::to_string(c.want_count) + " " + c.want_array + " " + std::to_string(c.same_array));
+                   std::to_string(c.want_count) + " " + c.want_array + " " +
+                       std::to_string(c.same_array));
         }
         ObjHandle* o = instance("com/veltra/audio/MediaFrame");
         expect("no record", std::to_string(call(mediaframe_fetchFrame, o)), "0");

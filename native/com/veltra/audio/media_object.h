@@ -28,7 +28,7 @@ constexpr u32 MEDIA_REQUEST_CANCELLED = 0x80700000u, MEDIA_REQUEST_BAD_COUNT = 0
 struct MediaRequestRecord {
     u32 kind;
     s32 status;
-    u32 buffer;   // kernel address of `capacity` bytes
+    u32 buffer; // kernel address of `capacity` bytes
     u32 capacity;
 };
 
