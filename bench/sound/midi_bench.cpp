@@ -1,15 +1,21 @@
-// Songs: a 16-channel MIDI file (chords and runs on every channel, one instrument per channel
-// with an envelope) played to its end by sndrender --midi, beside fluidsynth rendering the same
-// file from mkbank's SoundFont of the same instruments (fluidsynth -F, chorus and reverberation
-// off) in the same run. Both run as child processes; prints seconds of song rendered per second
-// of CPU for each and the ratio (engine / fluidsynth).
+// Songs: a 16-track MIDI file (a run of notes on every channel, one instrument per channel with
+// an envelope) played to its end by sndrender --midi, beside fluidsynth rendering the same file
+// from mkbank's SoundFont of the same instruments (fluidsynth -F, chorus and reverberation off)
+// in the same run. Both run as child processes; prints seconds of song rendered per second of CPU
+// for each and the ratio (engine / fluidsynth). The notes never overlap on a channel and their
+// releases end before the channel's next note, so no more voices sound than the engine's song
+// budget allows and neither side steals one; channel 9 is percussion on both sides and neither
+// bank has drums, so it is silent on both. The run fails unless the two renders have the same
+// length and per-500 ms energy envelopes that agree.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench_report.h"
 
@@ -50,28 +56,102 @@ bool write_wav(const std::string& path) {
     return write_file(path, w);
 }
 
-// 16 tracks, one a channel: three-note chords every 250 ms for `seconds`, 120 beats a minute.
+// 16 tracks, one a channel, 120 beats a minute: a note every 250 ms for `seconds`, held 125 ms,
+// growing louder over every 4 seconds.
 std::string song(double seconds) {
     std::string m = "MThd";
     put_be(m, 6, 4), put_be(m, 1, 2), put_be(m, 16, 2), put_be(m, 480, 2);
-    unsigned chords = unsigned(seconds * 4);
+    unsigned steps = unsigned(seconds * 4);
     for (unsigned c = 0; c < 16; c++) {
         std::string t = var(0) + char(0xC0 | c) + char(c);
-        for (unsigned k = 0; k < chords; k++) {
-            unsigned root = 36 + (c * 5 + k * 7) % 48;
-            for (unsigned i = 0; i < 3; i++)
-                t += var(0) + char(0x90 | c) + char(root + 4 * i) + char(80 + c);
-            t += var(200);
-            for (unsigned i = 0; i < 3; i++)
-                t += (i ? var(0) : std::string()) + char(0x80 | c) + char(root + 4 * i) + char(0);
-            t += var(40);
+        unsigned gap = 0; // each event's delta time is written once, before its status byte
+        for (unsigned k = 0; k < steps; k++) {
+            unsigned note = 36 + (c * 5 + k * 7) % 48;
+            t += var(gap) + char(0x90 | c) + char(note) + char(32 + 5 * (k % 16) + c);
+            t += var(120) + char(0x80 | c) + char(note) + char(0);
+            gap = 120;
         }
-        t += var(0) + "\xFF\x2F" + char(0);
+        t += var(gap) + "\xFF\x2F" + char(0);
         m += "MTrk";
         put_be(m, unsigned(t.size()), 4);
         m += t;
     }
     return m;
+}
+
+// The energy of each 500 ms of a 16-bit stereo WAV's data (both channels), or empty when the file
+// is no such WAV.
+std::vector<double> envelope(const std::string& path) {
+    std::vector<double> e;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return e;
+    std::string w;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        w.append(buf, n);
+    fclose(f);
+    auto le = [&](size_t at, int n) {
+        unsigned v = 0;
+        for (int i = 0; i < n; i++)
+            v |= unsigned(static_cast<unsigned char>(w[at + i])) << (8 * i);
+        return v;
+    };
+    if (w.size() < 12 || w.compare(0, 4, "RIFF") || w.compare(8, 4, "WAVE")) return e;
+    size_t at = 12, data = 0, length = 0;
+    bool stereo16 = false;
+    while (at + 8 <= w.size()) {
+        size_t n = le(at + 4, 4);
+        if (!w.compare(at, 4, "fmt ") && at + 24 <= w.size())
+            stereo16 = le(at + 10, 2) == 2 && le(at + 22, 2) == 16;
+        if (!w.compare(at, 4, "data")) {
+            data = at + 8, length = std::min(n, w.size() - data);
+            break;
+        }
+        at += 8 + n + (n & 1);
+    }
+    if (!stereo16 || !data) return e;
+    const size_t window = kRate / 2 * 4;
+    for (size_t i = 0; i + window <= length; i += window) {
+        double sum = 0;
+        for (size_t j = 0; j < window; j += 2) {
+            double v = double(short(le(data + i + j, 2)));
+            sum += v * v;
+        }
+        e.push_back(sum);
+    }
+    return e;
+}
+
+// Where the sound ends: the windows up to the last one above 1% of the loudest.
+size_t sounding(const std::vector<double>& e) {
+    double top = 0;
+    for (double v : e)
+        top = std::max(top, v);
+    size_t n = e.size();
+    while (n > 0 && e[n - 1] <= top / 100)
+        n--;
+    return n;
+}
+
+// The two renders hold the same song: the same sounding length within 1% (and a window), and
+// envelopes whose correlation over that length is above 0.9.
+bool same_song(const std::vector<double>& a, const std::vector<double>& b, double* r) {
+    size_t na = sounding(a), nb = sounding(b);
+    *r = 0;
+    if (!na || !nb || double(std::max(na, nb) - std::min(na, nb)) > 1 + 0.01 * double(na))
+        return false;
+    size_t n = std::min(na, nb);
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; i++)
+        ma += a[i] / double(n), mb += b[i] / double(n);
+    double sab = 0, saa = 0, sbb = 0;
+    for (size_t i = 0; i < n; i++) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    *r = saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0;
+    return *r > 0.9;
 }
 
 double child_cpu() {
@@ -90,9 +170,9 @@ double cpu_of(const std::string& cmd) {
 
 const char kUsage[] =
     "usage: bench_sound_midi [--help]\n"
-    "A 16-channel MIDI file played by sndrender --midi beside fluidsynth playing it from the\n"
+    "A 16-track MIDI file played by sndrender --midi beside fluidsynth playing it from the\n"
     "same instruments' SoundFont; prints seconds of song per second of CPU of each and their\n"
-    "ratio.\n";
+    "ratio, and fails when the two renders differ in length or energy envelope.\n";
 
 } // namespace
 
@@ -117,14 +197,21 @@ int main(int argc, char** argv) {
     double theirs = ok ? cpu_of("fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.cpu-cores=1 -F " +
                                 dir + "/fs.wav " + font + " " + mid)
                        : -1;
+    double r = 0;
+    bool same = ours > 0 && theirs > 0 &&
+                same_song(envelope(dir + "/ours.wav"), envelope(dir + "/fs.wav"), &r);
     if (system(("rm -rf " + dir).c_str()) != 0) return 1;
     if (ours <= 0 || theirs <= 0) {
         fprintf(stderr, "bench_sound_midi: a render failed\n");
         return 1;
     }
+    if (!same) {
+        fprintf(stderr, "bench_sound_midi: the renders differ (envelope correlation %.3f)\n", r);
+        return 1;
+    }
     printf("seconds of a 16-channel song per CPU second: engine %.1f, fluidsynth %.1f; ratio "
-           "engine/fluidsynth %.2fx\n",
-           seconds / ours, seconds / theirs, theirs / ours);
+           "engine/fluidsynth %.2fx (envelopes correlate %.3f)\n",
+           seconds / ours, seconds / theirs, theirs / ours, r);
     std::string out = bench_out_path(argc, argv);
     return bench_add_record(out, "BM_SndrenderSong", ours * 1e9) &&
                    bench_add_record(out, "BM_FluidsynthSong", theirs * 1e9)

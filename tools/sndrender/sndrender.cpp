@@ -163,11 +163,13 @@ bool write_wav(const char* path, u32 rate, const std::vector<u8>& pcm) {
     fwrite("data", 1, 4, f);
     put32(f, u32(pcm.size()));
     // The engine's frames hold the left channel in their upper half; WAV wants it first.
-    for (size_t i = 0; i + 4 <= pcm.size(); i += 4) {
-        u8 frame[4] = {pcm[i + 2], pcm[i + 3], pcm[i], pcm[i + 1]};
-        fwrite(frame, 1, 4, f);
+    std::vector<u8> frames(pcm.size() & ~size_t(3));
+    for (size_t i = 0; i < frames.size(); i += 4) {
+        frames[i] = pcm[i + 2], frames[i + 1] = pcm[i + 3];
+        frames[i + 2] = pcm[i], frames[i + 3] = pcm[i + 1];
     }
-    return fclose(f) == 0;
+    bool written = fwrite(frames.data(), 1, frames.size(), f) == frames.size();
+    return fclose(f) == 0 && written;
 }
 
 // The stream's source: the sample, copied 16 frames at a time into each data request.
