@@ -112,6 +112,17 @@ u32 address_block() {
     return ptr_word(b);
 }
 
+// An authorization block {address, channel word, service word}.
+u32 authorization_block(u32 channel, u32 service) {
+    auto* b = static_cast<u32*>(emallocz(16));
+    BtAddr a;
+    bt_addr_from_bytes(&a, kAddr);
+    memcpy(b, &a, sizeof a);
+    b[2] = channel;
+    b[3] = service;
+    return ptr_word(b);
+}
+
 u32 text_block(const char* t) {
     char* b = static_cast<char*>(emalloc(u32(strlen(t) + 1)));
     strcpy(b, t);
@@ -160,6 +171,14 @@ std::string describe(ObjHandle* e, u32 endpoint) {
              " value=" + std::to_string(word(e, k.c_str(), "value"));
     } else if (c == "event/SysEvt") {
         s += " " + text(word(e, k.c_str(), "address"));
+    } else if (c == "event/RemDevEvt") {
+        u32 dev = word(e, k.c_str(), "device");
+        s += (word(e, k.c_str(), "endpoint") == endpoint ? " ep " : " no-ep ") +
+             (dev ? text(word(word_ptr<ObjHandle>(dev), "javax/bluetooth/RemoteDevice", "address"))
+                  : "null") +
+             " value=" + std::to_string(word(e, k.c_str(), "value")) +
+             " words=" + std::to_string(word(e, k.c_str(), "channelWord")) + "," +
+             std::to_string(word(e, k.c_str(), "serviceWord"));
     } else if (c == "event/HeadsetEvt") {
         s += " value=" + std::to_string(word(e, k.c_str(), "value")) +
              " address=" + text(word(e, k.c_str(), "address"));
@@ -202,6 +221,12 @@ TEST(BtNatives, PumpBuildsTheObjectOfEachEvent) {
              "event/InqEvt 65537 ep 001122334455 class=7936 value=65535"},
             {0x10002, 0, 5, 0, "event/InqEvt 65538 ep null class=null value=5"},
             {1, 0, 0, ptr_word(sys), "event/SysEvt 1 001122334455"},
+            // PIN and authorization requests (the name fetch fails without the stack, and the
+            // event comes all the same), and a pairing's end with its endpoint.
+            {3, 0, 0, address_block(), "event/RemDevEvt 3 no-ep 001122334455 value=0 words=0,0"},
+            {4, 0, 9, authorization_block(3, 1),
+             "event/RemDevEvt 4 no-ep 001122334455 value=9 words=3,1"},
+            {5, 0, 8, address_block(), "event/RemDevEvt 5 ep 001122334455 value=8 words=0,0"},
             // The audio gateway's events: the values each code carries, and no others.
             {0x40001, 3, 0, address_block(),
              "event/HeadsetEvt 262145 value=0 address=001122334455"},
