@@ -20,6 +20,7 @@
 #include "kits/btstack/btstack.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/uart-omap/uart.h"
@@ -353,4 +354,39 @@ TEST(BtPair, ScoLinksBesideAnAclLinkAndTheirEnds) {
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     for (const char* bad : {"alformed", "nvalid", "nknown"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
+}
+
+TEST(BtPair, ScanModesSetWhileTheStackStartsAreKept) {
+    ScratchImage img;
+    g_image = img.path;
+    RunResult r = run_kernel(
+        [] {
+            kt::boot(true);
+            cache_ops_init();
+            panic_swi_register();
+            rtc_access_init();
+            attach(g_image);
+            format_volume(0);
+            format_volume(1);
+            btstore_reset_for_boot();
+            devicemgr_init();
+            uart_init();
+            bluecore_init();
+            bt_start();
+            // Asked for before the stack is up: the start applies them, not its own "neither".
+            KCHECK(bt_set_modes(1, 1) == 0);
+            KCHECK(bt_start_done() && sem_wait(bt_start_done()) == 0);
+            KCHECK(bt_connectable() == 1);
+            // The stack's commands reach the chip shortly after.
+            std::string st;
+            for (int i = 0; i < 300; i++) {
+                st = sim::control_command("bt state");
+                if (st.find(" scan=3 ") != std::string::npos) break;
+                sleep_ticks(ticks_from_ms(10));
+            }
+            if (st.find(" scan=3 ") == std::string::npos) fail("scan modes lost: %s", st.c_str());
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
