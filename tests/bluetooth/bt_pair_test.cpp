@@ -314,7 +314,8 @@ TEST(BtPair, ScoLinksBesideAnAclLinkAndTheirEnds) {
             KCHECK(btstack_sco_connect(a, sco_handler, 77) == 8); // one to a device
             sco_wait(1);
             KCHECK(g_sco_events == "up 0;" && btstack_sco_up(a));
-            KCHECK(sim::control_command("bt state").find(" sco=1 sco_made=1 ") != std::string::npos);
+            KCHECK(sim::control_command("bt state").find(" sco=1 sco_made=1 ") !=
+                   std::string::npos);
             // Ended by us: the controller's reason is "local host terminated".
             KCHECK(btstack_sco_disconnect(a) == 0);
             sco_wait(2);
@@ -349,8 +350,8 @@ TEST(BtPair, ScoLinksBesideAnAclLinkAndTheirEnds) {
     unlink(name);
     EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
     // The independent decoder reads the SCO exchange as the core specification lays it out.
-    for (const char* want : {"HCI Command: Add SCO Connection", "Link type: SCO",
-                             "HCI Event: Disconnect Complete"})
+    for (const char* want :
+         {"HCI Command: Add SCO Connection", "Link type: SCO", "HCI Event: Disconnect Complete"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
     for (const char* bad : {"alformed", "nvalid", "nknown"})
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
