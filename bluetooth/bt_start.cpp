@@ -27,6 +27,7 @@ Semaphore* g_bootstrap_sem;
 volatile u32 g_flags;
 volatile u8 g_running;
 s32 g_connectable = 2, g_discoverable = 2;
+bool g_modes_asked; // a caller set the scan modes since the start began
 
 constexpr u32 kGiac = 0x9E8B33;
 
@@ -99,6 +100,7 @@ void bt_start() {
     group_set_std_device(group, 2, ptr_word(&con_device));
     g_group = group;
     g_start_done = sem_create();
+    g_modes_asked = false;
     KernelThread* t = thr_create(group, bt_thread, 0);
     if (is_error_ptr(t)) return;
     thr_set_priority(t, 19);
@@ -126,7 +128,12 @@ u32 bt_thread(u32) {
     btstack_start_upper();
     if (sem_wait(ctx.sem) || ctx.status != 0) return 0;
     sem_destroy(ctx.sem);
-    bt_set_modes(2, 2);
+    // Neither connectable nor discoverable, unless a caller asked for modes while the stack
+    // came up: those are applied now instead of being lost.
+    if (g_modes_asked)
+        bt_set_modes(g_connectable, g_discoverable);
+    else
+        bt_set_modes(2, 2);
     if (sem_ok(g_start_done)) sem_signal(g_start_done);
     return 0;
 }
@@ -149,6 +156,7 @@ u32 bt_set_modes(s32 connectable, s32 discoverable) {
     auto valid = [](s32 v) { return v == -1 || v == 1 || v == 2; };
     if (!valid(connectable) || !valid(discoverable)) return BT_FAILED;
     if (connectable == -1 && discoverable == -1) return 0;
+    g_modes_asked = true;
     if (connectable != -1) g_connectable = connectable;
     if (discoverable != -1) g_discoverable = discoverable;
     diziv_enter();

@@ -188,6 +188,30 @@ void btport_signal(BluetoothPort* p, u32 flag) {
     diziv_exit();
 }
 
+u32 btport_getsignals(BluetoothPort* p) {
+    diziv_enter();
+    u8 m = p->state == 2 ? p->modem_status : 0;
+    u32 s = 0;
+    if (m & 0x01) s |= BTPORT_CTS;
+    if (m & 0x04) s |= BTPORT_DSR;
+    if (m & 0x10) s |= BTPORT_RI;
+    if (m & 0x20) s |= BTPORT_CD;
+    if (p->signals & 0x04) s |= BTPORT_DTR; // ready to communicate
+    if (p->signals & 0x08) s |= BTPORT_RTS; // ready to receive
+    diziv_exit();
+    return s;
+}
+
+void btport_setsignals(BluetoothPort* p, u32 mask, u32 value) {
+    diziv_enter();
+    u8 s = p->signals;
+    if (mask & BTPORT_DTR) s = u8(value & BTPORT_DTR ? s | 0x04 : s & ~0x04);
+    if (mask & BTPORT_RTS) s = u8(value & BTPORT_RTS ? s | 0x08 : s & ~0x08);
+    p->signals = s;
+    if (p->state == 2) rfcomm_modem_status(p->link_handle, s);
+    diziv_exit();
+}
+
 void btport_open(BluetoothPort*) {}
 void btport_close(BluetoothPort*) {}
 void btport_flush(BluetoothPort*) {}

@@ -68,6 +68,13 @@ u32 btport_sent_count(BluetoothPort* p);     // and cleared
 u32 btport_received_count(BluetoothPort* p); // and cleared
 const char* btport_name(BluetoothPort* p);
 void btport_signal(BluetoothPort* p, u32 flag); // carrier to the peer
+// The V.24 signals as the serial family's bits (0x08 CTS, 0x10 DSR, 0x20 RI, 0x40 CD from the
+// peer while it is connected; 0x800 DTR, 0x1000 RTS our own), and ours set: DTR and RTS under
+// the mask take the value's bits and go to the peer.
+constexpr u32 BTPORT_CTS = 0x08, BTPORT_DSR = 0x10, BTPORT_RI = 0x20, BTPORT_CD = 0x40;
+constexpr u32 BTPORT_DTR = 0x800, BTPORT_RTS = 0x1000;
+u32 btport_getsignals(BluetoothPort* p);
+void btport_setsignals(BluetoothPort* p, u32 mask, u32 value);
 // The family's further operations, which do nothing here.
 void btport_open(BluetoothPort* p);
 void btport_close(BluetoothPort* p);

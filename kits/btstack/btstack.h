@@ -228,6 +228,20 @@ struct AclStats {
 };
 const AclStats* btstack_acl_stats();
 
+// SCO links for voice, one to a device with an ACL link up: made with Add SCO Connection (HV1 to
+// HV3 packets) and ended by disconnection. The handler gets BT_SCO_UP (status 0 and the link's
+// handle, or the controller's failure) and BT_SCO_DOWN (the reason) on the stack thread. The
+// controller routes the voice itself; SCO data reaching the host is counted.
+enum : u8 { BT_SCO_UP = 1, BT_SCO_DOWN = 2 };
+using BtScoHandler = void (*)(u32 cookie, u8 what, u8 status, u16 handle);
+u32 btstack_sco_connect(const u8 address[6], BtScoHandler handler, u32 cookie); // 0: started
+u32 btstack_sco_disconnect(const u8 address[6]); // 0: started, 8 without an SCO link up
+bool btstack_sco_up(const u8 address[6]);
+struct ScoStats {
+    u32 made, ended, failed, packets_in, bytes_in;
+};
+const ScoStats* btstack_sco_stats();
+
 // Audio gateway: the headset (kind 1) and hands-free (kind 2) roles, each on an RFCOMM server
 // channel with its SDP record, one service-level connection at a time. Registration takes the
 // 0x1C argument, 0x1F, 0x20, 0x1A tags (ended by tag 0) and the callback that gets the role's

@@ -92,7 +92,7 @@ void btstack_hci_event(StackBuf* chain) {
         btstack_bcsp_reset();
     } else {
         btstack_discovery_event(e);
-        btstack_links_event(e);
+        if (!btstack_sco_event(e)) btstack_links_event(e);
     }
 }
 
@@ -182,6 +182,7 @@ void btstack_prepare_step() {
     g_in_flight = false;
     btstack_discovery_reset();
     btstack_links_reset();
+    btstack_sco_reset();
     btstack_acl_reset();
     l2cap_reset();
     rfcomm_reset();
@@ -193,6 +194,7 @@ void btstack_prepare_step() {
 void btstack_start_step() {
     btstack_bcsp_register(bcsp::CH_HCI, btstack_hci_event);
     btstack_bcsp_register(bcsp::CH_ACL, btstack_acl_received);
+    btstack_bcsp_register(bcsp::CH_SCO, btstack_sco_received);
     btstack_link_start();
     g_running = true;
 }
@@ -253,4 +255,3 @@ u32 btstack_set_scan(u32 page_mode, const BtScanActivity* page, u32 inquiry_mode
     u8 scan = u8(((inquiry_mode & 1) ? 1 : 0) | ((page_mode & 4) ? 2 : 0));
     return btstack_hci_command(hci::OP_WRITE_SCAN_ENABLE, &scan, 1, scan_done, 0) ? 0 : 8;
 }
-

@@ -26,6 +26,11 @@ void btstack_discovery_event(const hci::Event& e); // inquiry and name events
 void btstack_discovery_reset();
 void btstack_links_event(const hci::Event& e); // connection and security events
 void btstack_links_reset();
+// SCO links (btstack_sco): true when the event was about one.
+bool btstack_sco_event(const hci::Event& e);
+void btstack_sco_reset();
+void btstack_sco_link_down(const u8* address);      // the ACL link to the address went
+void btstack_sco_received(StackBuf* packet);        // takes the packet
 bool btstack_link_address(u16 handle, u8* address); // false for no link of that handle
 // BT_AUTHORIZE to the link handler for a PSM (service 0) or an RFCOMM channel (service 1).
 void btstack_link_authorize_request(const u8* address, u8 service, u16 channel);

@@ -132,6 +132,7 @@ void btstack_links_event(const hci::Event& e) {
         memcpy(address, l->address, 6);
         u16 h = l->handle;
         l->state = FREE;
+        btstack_sco_link_down(address);
         btstack_acl_link_down(h);
         l2cap_link_down(h);
         tell(BT_LINK_DOWN, address, h, 0, p[3]);

@@ -14,6 +14,7 @@ enum Opcode : u16 {
     OP_INQUIRY_CANCEL = opcode(1, 0x0002),
     OP_CREATE_CONNECTION = opcode(1, 0x0005),
     OP_DISCONNECT = opcode(1, 0x0006),
+    OP_ADD_SCO_CONNECTION = opcode(1, 0x0007),
     OP_ACCEPT_CONNECTION = opcode(1, 0x0009),
     OP_REJECT_CONNECTION = opcode(1, 0x000A),
     OP_LINK_KEY_REPLY = opcode(1, 0x000B),

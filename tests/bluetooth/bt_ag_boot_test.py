@@ -6,8 +6,10 @@ channel 1, and a headset with a headset record only. Each plays its unit from th
 and headset profiles on the DLC the handset opens: the hands-free unit makes the service-level
 connection (AT+BRSF, AT+CIND=?, AT+CIND?, AT+CMER), turns caller identity and call waiting
 on, sends an unknown command and an overlong line (both must get ERROR), and answers a +CLIP
-with ATA. The Java program (java/AgOnImage) connects each and drives the gateway natives; the
-test compares what each unit read on its stream with what the program asked for.
+with ATA and a dial command. The Java program (java/AgOnImage) connects each and drives the
+gateway natives, each call's audio on an SCO link of the chip model; the test compares what each
+unit read on its stream with what the program asked for, the events the program got with what
+the units did, and the chip's SCO links made and ended.
 
 usage: bt_ag_boot_test.py BUILD CLASSES_DIR"""
 import os
@@ -46,6 +48,7 @@ class Unit(rh.Rfcomm):
         super().__init__(peer, cid)
         self.lines, self.cond, self.buf = [], threading.Condition(), b""
         self.started = False
+        self.answered = False
         Unit.units.append(self)
 
     def frame(self, b):
@@ -72,8 +75,9 @@ class Unit(rh.Rfcomm):
             with self.cond:
                 self.lines.append(text)
                 self.cond.notify_all()
-            if text.startswith("+CLIP") and self.hands_free:
-                threading.Thread(target=self.at, args=("ATA",), daemon=True).start()
+            if text.startswith("+CLIP") and self.hands_free and not self.answered:
+                self.answered = True
+                threading.Thread(target=self.answer_and_dial, daemon=True).start()
 
     def at(self, text):
         d = self.dlcs.get(2)
@@ -86,6 +90,11 @@ class Unit(rh.Rfcomm):
             return
         d["out"] -= 1
         self.send(2, rh.UIH, (text + "\r").encode(), cr=False)
+
+    def answer_and_dial(self):
+        self.at("ATA")
+        time.sleep(0.5)
+        self.at("ATD+49301234;")
 
     def answer(self, text, seconds=10):
         """Sends the command and waits for its final result (OK or ERROR): the lines up to it."""
@@ -140,14 +149,29 @@ WANT = [
     "ag: indicator 7fffffff",
     "ag: waiting call 0",
     "ag: ring 0",
-    "ag: event 50004",
+    "ag: event 50001 HandsfreeEvt value 0 text 001122334455",
+    "ag: event 50002 HandsfreeEvt value 0",
+    "ag: event 50007 HandsfreeEvt value 5",
+    "ag: event 50004 HandsfreeEvt value 0",
     "ag: answered true",
+    "ag: event 50011 HandsfreeEvt value 0 text +49301234",
+    "ag: dialled true",
     "ag: null number 7fffffff",
-    "ag: audio request 7fffffff",
+    "ag: audio request 0",
+    "ag: event 50009 HandsfreeEvt value 0",
+    "ag: audio up true",
+    "ag: audio again 7fffffff",
     "ag: handsfree disconnect 0",
+    "ag: event 50003 HandsfreeEvt value 0",
+    "ag: handsfree audio released true",
     "ag: headset connect 7ffe",
     "ag: headset gain 0",
-    "ag: headset disconnect 0",
+    "ag: headset audio request 0",
+    "ag: headset release 0",
+    "ag: event 40002 HeadsetEvt value 0",
+    "ag: headset audio released true",
+    "ag: event 40003 HeadsetEvt value 0",
+    "ag: headset gone true",
 ]
 DIALOGUE = [
     ("AT+BRSF=16", ["+BRSF: 44", "OK"]),
@@ -214,6 +238,12 @@ def main():
                 failure = "+CLIP does not follow RING"
         if not failure and "+VGS=7" not in headset.lines:
             failure = "the headset did not read +VGS=7"
+        if not failure:
+            # Each connection's audio came up on an SCO link of the chip and went with it.
+            state = h.control("bt state")
+            transcript.append("bt state: " + state)
+            if " sco=0 sco_made=2 " not in state:
+                failure = "the chip did not make and end two SCO links"
     finally:
         h.stop(failure)
     return verdict("bt_ag_boot_test", failure, transcript)

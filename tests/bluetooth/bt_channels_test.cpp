@@ -507,9 +507,26 @@ TEST(BtChannels, PairL2capAndRfcommEchoAgainstAPythonRemoteHost) {
     RunResult r = run_kernel(
         [] {
             start_bluetooth();
+            // A search of a device nobody can page fails for want of a channel; once the
+            // device is there, it is searched as any other.
+            u8 serial[16];
+            sdp::uuid_from16(0x1101, serial);
+            const u32 every[] = {0x0000FFFF};
+            u16 early = 0;
+            g_sdp = SdpSeen();
+            KCHECK(sdp_search(kPeer, serial, 1, every, 1, on_sdp, 0, &early) == 0);
+            KCHECK(wait_for(sdp_done));
+            KCHECK(g_sdp.status == SDP_NO_CHANNEL && g_sdp.replies == 0);
+            g_sdp = SdpSeen();
             std::string add =
                 "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:" + std::to_string(g_peer_port);
             KCHECK(sim::control_command(add) == "ok");
+            KCHECK(sdp_search(kPeer, serial, 1, every, 1, on_sdp, 0, &early) == 0);
+            KCHECK(wait_for(sdp_done));
+            if (g_sdp.status != SDP_OK || g_sdp.count != 1)
+                fail("search once the device exists: status %u count %u", g_sdp.status,
+                     g_sdp.count);
+            g_sdp = SdpSeen();
             pair_with_peer();
             l2cap_echo();
             u32 channel = find_serial_port();

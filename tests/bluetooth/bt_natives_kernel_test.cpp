@@ -1,6 +1,7 @@
 // The Bluetooth natives called directly on a booted VM without the stack: the event pump turns
 // each queued event into the Java object of its code (an empty search reply into a null array,
-// a device without a name into a null name, an unknown code into a plain event), closing the
+// a device without a name into a null name, the audio gateway's events into their classes with
+// the values of each code, an unknown code into a plain event), closing the
 // queue ends the pump; and the natives refuse what they must refuse before any service call:
 // ranges outside the array, a PIN of 17 characters, answers nobody asked for, an unknown channel
 // kind, the limited access code.
@@ -19,11 +20,12 @@
 
 #define BT_NATIVES(X)                                                                              \
     X(upstr_openQueue)                                                                             \
-    X(upstr_close) X(upstr_nextEvent) X(bcc_profileFlag) X(bcc_setScanModes)                       \
-        X(bcc_setDiscoverable) X(bcc_setLocalName) X(bcc_replyPin) X(bcc_replyAuth)                \
-            X(bcc_isChannelAuthorized) X(bcc_l2capSend) X(bcc_l2capReceive) X(bcc_l2capClose)      \
-                X(bcc_rfcommReadRange) X(bcc_rfcommWriteRange) X(bcc_rfcommSkip)                   \
-                    X(bcc_cancelSearch) X(bcc_newRemoteDevice)
+    X(upstr_close)                                                                                 \
+    X(upstr_nextEvent) X(bcc_profileFlag) X(bcc_setScanModes) X(bcc_setDiscoverable)               \
+        X(bcc_setLocalName) X(bcc_replyPin) X(bcc_replyAuth) X(bcc_isChannelAuthorized)            \
+            X(bcc_l2capSend) X(bcc_l2capReceive) X(bcc_l2capClose) X(bcc_rfcommReadRange)          \
+                X(bcc_rfcommWriteRange) X(bcc_rfcommSkip) X(bcc_cancelSearch)                      \
+                    X(bcc_newRemoteDevice)
 #define DECLARE(f) u8 f(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 extern "C" {
 BT_NATIVES(DECLARE)
@@ -104,6 +106,29 @@ u32 device_block(const char* name) {
     return ptr_word(b);
 }
 
+u32 address_block() {
+    auto* b = static_cast<BtAddr*>(emallocz(sizeof(BtAddr)));
+    bt_addr_from_bytes(b, kAddr);
+    return ptr_word(b);
+}
+
+// An authorization block {address, channel word, service word}.
+u32 authorization_block(u32 channel, u32 service) {
+    auto* b = static_cast<u32*>(emallocz(16));
+    BtAddr a;
+    bt_addr_from_bytes(&a, kAddr);
+    memcpy(b, &a, sizeof a);
+    b[2] = channel;
+    b[3] = service;
+    return ptr_word(b);
+}
+
+u32 text_block(const char* t) {
+    char* b = static_cast<char*>(emalloc(u32(strlen(t) + 1)));
+    strcpy(b, t);
+    return ptr_word(b);
+}
+
 u32 byte_block(std::vector<u8> b) {
     void* d = emalloc(u32(b.size()));
     memcpy(d, b.data(), b.size());
@@ -146,6 +171,21 @@ std::string describe(ObjHandle* e, u32 endpoint) {
              " value=" + std::to_string(word(e, k.c_str(), "value"));
     } else if (c == "event/SysEvt") {
         s += " " + text(word(e, k.c_str(), "address"));
+    } else if (c == "event/RemDevEvt") {
+        u32 dev = word(e, k.c_str(), "device");
+        s += (word(e, k.c_str(), "endpoint") == endpoint ? " ep " : " no-ep ") +
+             (dev ? text(word(word_ptr<ObjHandle>(dev), "javax/bluetooth/RemoteDevice", "address"))
+                  : "null") +
+             " value=" + std::to_string(word(e, k.c_str(), "value")) +
+             " words=" + std::to_string(word(e, k.c_str(), "channelWord")) + "," +
+             std::to_string(word(e, k.c_str(), "serviceWord"));
+    } else if (c == "event/HeadsetEvt") {
+        s += " value=" + std::to_string(word(e, k.c_str(), "value")) +
+             " address=" + text(word(e, k.c_str(), "address"));
+    } else if (c == "event/HandsfreeEvt") {
+        s += " record=" + std::to_string(word(e, k.c_str(), "record")) +
+             " value=" + std::to_string(word(e, k.c_str(), "value")) +
+             " text=" + text(word(e, k.c_str(), "text"));
     }
     return s;
 }
@@ -181,6 +221,29 @@ TEST(BtNatives, PumpBuildsTheObjectOfEachEvent) {
              "event/InqEvt 65537 ep 001122334455 class=7936 value=65535"},
             {0x10002, 0, 5, 0, "event/InqEvt 65538 ep null class=null value=5"},
             {1, 0, 0, ptr_word(sys), "event/SysEvt 1 001122334455"},
+            // PIN and authorization requests (the name fetch fails without the stack, and the
+            // event comes all the same), and a pairing's end with its endpoint.
+            {3, 0, 0, address_block(), "event/RemDevEvt 3 no-ep 001122334455 value=0 words=0,0"},
+            {4, 0, 9, authorization_block(3, 1),
+             "event/RemDevEvt 4 no-ep 001122334455 value=9 words=3,1"},
+            {5, 0, 8, address_block(), "event/RemDevEvt 5 ep 001122334455 value=8 words=0,0"},
+            // The audio gateway's events: the values each code carries, and no others.
+            {0x40001, 3, 0, address_block(),
+             "event/HeadsetEvt 262145 value=0 address=001122334455"},
+            {0x40003, 3, 7, 0, "event/HeadsetEvt 262147 value=0 address=null"},
+            {0x40005, 3, 9, 0, "event/HeadsetEvt 262149 value=9 address=null"},
+            {0x40006, 3, 4, 0, "event/HeadsetEvt 262150 value=4 address=null"},
+            {0x40007, 3, 4, 0, "BluetoothEvent 262151"},
+            {0x50001, 4, 0, address_block(),
+             "event/HandsfreeEvt 327681 record=4 value=0 text=001122334455"},
+            {0x50009, 4, 5, 0, "event/HandsfreeEvt 327689 record=0 value=0 text=null"},
+            {0x50007, 4, 6, 0, "event/HandsfreeEvt 327687 record=4 value=6 text=null"},
+            {0x5000a, 4, '#', 0, "event/HandsfreeEvt 327690 record=4 value=35 text=null"},
+            {0x50011, 4, 0, text_block("+49301234"),
+             "event/HandsfreeEvt 327697 record=0 value=0 text=+49301234"},
+            {0x50013, 4, 0, text_block(">12"),
+             "event/HandsfreeEvt 327699 record=0 value=0 text=>12"},
+            {0x5000d, 4, 1, 0, "BluetoothEvent 327693"},
         };
         for (const Case& c : cases) {
             KCHECK(bt_evq_post(q, c.t, c.a, e, c.c, c.d) == 1);

@@ -1,7 +1,9 @@
 // Links and pairing against the chip model's air, with the device store on a formatted user
 // volume: a pairing whose PIN request is answered on queue 0 stores the device with its link
 // key, a later authentication takes the stored key without a PIN, a wrong PIN fails and stores
-// nothing, PIN replies nobody asked for change nothing, and disconnection tells queue 0.
+// nothing, PIN replies nobody asked for change nothing, and disconnection tells queue 0. SCO
+// links come beside an ACL link only, one to a device, and end by disconnection or with the ACL
+// link under them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "kits/btstack/btstack.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/uart-omap/uart.h"
@@ -259,6 +262,130 @@ TEST(BtPair, ARemotePagesTheHandsetOnlyWhileItIsConnectable) {
             KCHECK(bt_disconnect_all() == 0);
             KCHECK(next_event(q0) == "2 001122334455 c=0");
             KCHECK(bt_link_state(&alpha) == -1);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+// What the SCO handler heard, in order: "up STATUS", "down REASON".
+std::string g_sco_events;
+volatile u32 g_sco_count;
+
+void sco_handler(u32 cookie, u8 what, u8 status, u16) {
+    if (cookie != 77) fail("SCO handler cookie %u", cookie);
+    g_sco_events += (what == BT_SCO_UP ? "up " : "down ") + std::to_string(status) + ";";
+    g_sco_count = g_sco_count + 1;
+}
+
+// Waits until the handler heard n events in all.
+void sco_wait(u32 n) {
+    for (int i = 0; i < 500 && g_sco_count < n; i++)
+        sleep_ticks(ticks_from_ms(10));
+}
+
+} // namespace
+
+TEST(BtPair, ScoLinksBesideAnAclLinkAndTheirEnds) {
+    ScratchImage img;
+    g_image = img.path;
+    char name[] = "/tmp/bt_snoop_XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    g_snoop = name;
+    RunResult r = run_kernel(
+        [] {
+            start_bluetooth();
+            KCHECK(sim::control_command("bt remote add 00:11:22:33:44:55 Alpha 0x200404") == "ok");
+            BtAddr alpha = addr_of("001122334455");
+            u8 a[6];
+            bt_addr_to_bytes(&alpha, a);
+            // No ACL link yet: no SCO link, and nothing to end.
+            KCHECK(btstack_sco_connect(a, sco_handler, 77) == 8);
+            KCHECK(btstack_sco_disconnect(a) == 8);
+            KCHECK(btstack_link_connect(a) == 0);
+            for (int i = 0; i < 500 && bt_link_state(&alpha) != 1; i++)
+                sleep_ticks(ticks_from_ms(10));
+            KCHECK(bt_link_state(&alpha) == 1);
+            KCHECK(btstack_sco_connect(a, sco_handler, 77) == 0);
+            KCHECK(btstack_sco_connect(a, sco_handler, 77) == 8); // one to a device
+            sco_wait(1);
+            KCHECK(g_sco_events == "up 0;" && btstack_sco_up(a));
+            KCHECK(sim::control_command("bt state").find(" sco=1 sco_made=1 ") !=
+                   std::string::npos);
+            // Ended by us: the controller's reason is "local host terminated".
+            KCHECK(btstack_sco_disconnect(a) == 0);
+            sco_wait(2);
+            KCHECK(g_sco_events == "up 0;down 22;" && !btstack_sco_up(a));
+            // The ACL link's end takes the SCO link with it, and the ACL link stays told.
+            KCHECK(btstack_sco_connect(a, sco_handler, 77) == 0);
+            sco_wait(3);
+            profile_lock();
+            BtProfileRecord* link = profile_find_kind_addr(PROFILE_LINK, &alpha);
+            profile_unlock();
+            KCHECK(link && bt_disconnect_link(link) == 0);
+            sco_wait(4);
+            KCHECK(g_sco_events == "up 0;down 22;up 0;down 22;");
+            KCHECK(bt_link_state(&alpha) == -1 && !btstack_sco_up(a));
+            const ScoStats* st = btstack_sco_stats();
+            KCHECK(st->made == 2 && st->ended == 2 && st->failed == 0);
+            KCHECK(sim::control_command("bt state").find(" links=0 sco=0 sco_made=2 ") !=
+                   std::string::npos);
+            std::string s = sim::control_command("bt snoop " + g_snoop);
+            if (s.rfind("ok", 0) != 0) fail("snoop: %s", s.c_str());
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string out;
+    FILE* p = popen(("btmon -r " + g_snoop + " 2>&1; echo \"exit=$?\"").c_str(), "r");
+    ASSERT_TRUE(p);
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    pclose(p);
+    unlink(name);
+    EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+    // The independent decoder reads the SCO exchange as the core specification lays it out.
+    for (const char* want :
+         {"HCI Command: Add SCO Connection", "Link type: SCO", "HCI Event: Disconnect Complete"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
+    for (const char* bad : {"alformed", "nvalid", "nknown"})
+        EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
+}
+
+TEST(BtPair, ScanModesSetWhileTheStackStartsAreKept) {
+    ScratchImage img;
+    g_image = img.path;
+    RunResult r = run_kernel(
+        [] {
+            kt::boot(true);
+            cache_ops_init();
+            panic_swi_register();
+            rtc_access_init();
+            attach(g_image);
+            format_volume(0);
+            format_volume(1);
+            btstore_reset_for_boot();
+            devicemgr_init();
+            uart_init();
+            bluecore_init();
+            bt_start();
+            // Asked for before the stack is up: the start applies them, not its own "neither".
+            KCHECK(bt_set_modes(1, 1) == 0);
+            KCHECK(bt_start_done() && sem_wait(bt_start_done()) == 0);
+            KCHECK(bt_connectable() == 1);
+            // The stack's commands reach the chip shortly after.
+            std::string st;
+            for (int i = 0; i < 300; i++) {
+                st = sim::control_command("bt state");
+                if (st.find(" scan=3 ") != std::string::npos) break;
+                sleep_ticks(ticks_from_ms(10));
+            }
+            if (st.find(" scan=3 ") == std::string::npos) fail("scan modes lost: %s", st.c_str());
             return 0;
         },
         wall());

@@ -38,10 +38,12 @@ struct Link {
     u32 features; // the hands-free unit's
     bool reports, clip, ccwa;
     bool ringing;
+    bool audio, audio_pending; // the SCO link: up, asked for
     u32 ring_timer, limit_timer;
     char number[agat::kNumberMax + 1];
 };
 Link g_link;
+u8 g_audio_address[6];           // the device of the last SCO link asked for
 s32 g_indicators[3] = {1, 0, 0}; // service, call, call set-up
 AgStats g_stats;
 
@@ -123,7 +125,30 @@ void outgoing_result(u8 status) {
 void link_reset() {
     stop_ringing();
     stop_timer(g_link.limit_timer);
+    // The voice goes with the service-level connection.
+    if (g_link.audio) btstack_sco_disconnect(g_link.address);
     g_link = {};
+}
+
+// The SCO link of the connection's audio: made (or refused) and ended. A link that comes up
+// after its connection went is ended again.
+void on_sco(u32 role, u8 what, u8 status, u16) {
+    if (what == BT_SCO_DOWN) {
+        g_link.audio = false;
+        indicate(role, role == AG_HANDSFREE ? 2 : 4);
+        return;
+    }
+    bool ours = g_link.phase == L_UP && g_link.role == role && g_link.audio_pending;
+    g_link.audio_pending = false;
+    if (!ours) {
+        if (!status) btstack_sco_disconnect(g_audio_address);
+        return;
+    }
+    if (!status) {
+        g_link.audio = true;
+        if (role == AG_HANDSFREE) indicate(role, 13);
+    }
+    indicate(role, role == AG_HANDSFREE ? 10 : 5, status ? status : 0);
 }
 
 void failed_outgoing() {
@@ -412,12 +437,16 @@ u32 btstack_ag_role_start(u32 kind) {
 u32 btstack_ag_request(u32 kind, u32 which) {
     diziv_enter();
     u32 status = 8;
-    // The in-band ring tone of a hands-free connection; an audio connection needs a
-    // synchronous link, which this stack does not make.
+    // The in-band ring tone of a hands-free connection, or the connection's audio on an SCO
+    // link (its end comes from the link's handler).
     if (which == 1 && kind == AG_HANDSFREE && up_for(kind)) {
         result_number("+BSIR: ", 1);
         indicate(AG_HANDSFREE, 10, 0);
         status = 0;
+    } else if (which == 0 && up_for(kind) && !g_link.audio && !g_link.audio_pending) {
+        memcpy(g_audio_address, g_link.address, 6);
+        status = btstack_sco_connect(g_link.address, on_sco, kind);
+        if (!status) g_link.audio_pending = true;
     }
     diziv_exit();
     return status;
@@ -431,8 +460,11 @@ u32 btstack_ag_disconnect(u32 kind) {
     return status;
 }
 
-u32 btstack_ag_release(u32) {
-    return 8; // no audio connection is ever up
+u32 btstack_ag_release(u32 kind) {
+    diziv_enter();
+    u32 status = g_link.role == kind && g_link.audio ? btstack_sco_disconnect(g_link.address) : 8;
+    diziv_exit();
+    return status;
 }
 
 u32 btstack_ag_ring(u32 kind, bool start, u16, u16) {

@@ -150,4 +150,30 @@ u32 seq_header(u32 n, u8 out[5]) {
     return 5;
 }
 
+u8 rfcomm_channel_of(const u8* list, u32 n) {
+    Element seq;
+    if (!element_read(list, n, &seq) || seq.type != SEQ) return 0;
+    u8 rfcomm[16];
+    uuid_from16(0x0003, rfcomm);
+    u32 at = 0;
+    Attribute a;
+    while (attribute_next(seq.value, seq.length, &at, &a)) {
+        Element v;
+        if (a.id != 0x0004 || !element_read(a.element, a.size, &v) || v.type != SEQ) continue;
+        for (u32 i = 0; i < v.length;) {
+            Element proto, uuid, ch;
+            if (!element_read(v.value + i, v.length - i, &proto)) break;
+            u8 u[16];
+            if (proto.type == SEQ && element_read(proto.value, proto.length, &uuid) &&
+                uuid_of(uuid, u) && !memcmp(u, rfcomm, 16) &&
+                element_read(proto.value + uuid.header + uuid.length,
+                             proto.length - uuid.header - uuid.length, &ch) &&
+                ch.type == UINT && ch.number >= 1 && ch.number <= 30)
+                return u8(ch.number);
+            i += proto.header + proto.length;
+        }
+    }
+    return 0;
+}
+
 } // namespace sdp

@@ -96,4 +96,8 @@ bool attribute_next(const u8* list_value, u32 n, u32* offset, Attribute* a);
 // Writes a sequence header for a body of n bytes (the shortest form); its length.
 u32 seq_header(u32 n, u8 out[5]);
 
+// The RFCOMM server channel (1-30) of the protocol descriptor list in one record's attribute
+// list, as a peer's SDP server sent it; 0 when there is none.
+u8 rfcomm_channel_of(const u8* list, u32 n);
+
 } // namespace sdp

@@ -111,10 +111,43 @@ void auth_complete(Chip& c, AclLink& l, uint8_t st) {
     later(c, hci::EV_AUTHENTICATION_COMPLETE, {st, uint8_t(l.handle), uint8_t(l.handle >> 8)});
 }
 
-// Connection, authentication and disconnection of ACL links to the air's remotes.
+void sco_drop(Chip& c, uint16_t acl, uint8_t reason) {
+    for (size_t i = 0; i < c.sco.size();) {
+        if (c.sco[i].acl != acl) {
+            i++;
+            continue;
+        }
+        uint16_t h = c.sco[i].handle;
+        c.sco.erase(c.sco.begin() + long(i));
+        later(c, hci::EV_DISCONNECTION_COMPLETE, {0, uint8_t(h), uint8_t(h >> 8), reason});
+    }
+}
+
+// Connection, authentication and disconnection of ACL and SCO links to the air's remotes.
 bool link_command(Chip& c, const hci::Command& cmd) {
     const uint8_t* p = cmd.params;
     switch (cmd.op) {
+    case hci::OP_ADD_SCO_CONNECTION: {
+        if (cmd.length != 4) return status(c, cmd.op, 0x12), true;
+        AclLink* l = link_by_handle(c, le16(p));
+        if (!l) return status(c, cmd.op, 0x02), true; // unknown connection
+        // One voice link to a device; HV1-HV3 packets only.
+        for (const ScoLink& s : c.sco)
+            if (s.acl == l->handle) return status(c, cmd.op, 0x0D), true;
+        if (!(le16(p + 2) & 0x00E0)) return status(c, cmd.op, 0x12), true;
+        status(c, cmd.op, 0);
+        uint16_t h = c.next_handle++;
+        if (c.next_handle > 0x0EFF) c.next_handle = 1;
+        c.sco.push_back({h, l->handle});
+        c.sco_made++;
+        Bytes done(11, 0);
+        done[1] = uint8_t(h);
+        done[2] = uint8_t(h >> 8);
+        memcpy(done.data() + 3, l->address, 6);
+        done[9] = 0; // SCO
+        later(c, hci::EV_CONNECTION_COMPLETE, done);
+        return true;
+    }
     case hci::OP_CREATE_CONNECTION: {
         if (cmd.length != 13) return status(c, cmd.op, 0x12), true;
         if (link_by_address(c, p)) return status(c, cmd.op, 0x0B), true; // connection exists
@@ -208,10 +241,19 @@ bool link_command(Chip& c, const hci::Command& cmd) {
         return true;
     }
     case hci::OP_DISCONNECT: {
+        for (size_t i = 0; cmd.length == 3 && i < c.sco.size(); i++) {
+            if (c.sco[i].handle != le16(p)) continue;
+            status(c, cmd.op, 0);
+            uint16_t h = c.sco[i].handle;
+            c.sco.erase(c.sco.begin() + long(i));
+            later(c, hci::EV_DISCONNECTION_COMPLETE, {0, uint8_t(h), uint8_t(h >> 8), 0x16});
+            return true;
+        }
         AclLink* l = cmd.length == 3 ? link_by_handle(c, le16(p)) : nullptr;
         if (!l) return status(c, cmd.op, 0x02), true;
         status(c, cmd.op, 0);
         uint16_t h = l->handle;
+        sco_drop(c, h, 0x16);
         bridge_close(*l);
         c.links.erase(c.links.begin() + (l - c.links.data()));
         later(c, hci::EV_DISCONNECTION_COMPLETE, {0, uint8_t(h), uint8_t(h >> 8), 0x16});
@@ -277,9 +319,9 @@ std::string address_text(const uint8_t* a) {
 }
 
 std::string remote_control(Chip& c, const std::vector<std::string>& w) {
-    const char* usage =
-        "error usage: bt remote add ADDR NAME CLASS [pin:PIN] [tcp:PORT] | del ADDR | connect ADDR | mode "
-        "ADDR active|hold|sniff|park | list";
+    const char* usage = "error usage: bt remote add ADDR NAME CLASS [pin:PIN] [tcp:PORT] | del "
+                        "ADDR | connect ADDR | mode "
+                        "ADDR active|hold|sniff|park | list";
     std::lock_guard<std::mutex> g(c.lock);
     std::string verb = w.size() > 1 ? w[1] : "";
     if (verb == "list") {

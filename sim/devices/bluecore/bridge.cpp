@@ -71,6 +71,7 @@ void to_host(Chip& c, uint16_t handle, const uint8_t* frame, size_t n) {
 
 void drop_link(Chip& c, AclLink& l, uint8_t reason) {
     uint16_t h = l.handle;
+    sco_drop(c, h, reason);
     bridge_close(l);
     c.links.erase(c.links.begin() + (&l - c.links.data()));
     uint8_t p[4] = {0, uint8_t(h), uint8_t(h >> 8), reason};

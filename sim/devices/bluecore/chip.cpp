@@ -177,6 +177,7 @@ void hci_command(Chip& c, const uint8_t* p, uint32_t n) {
         for (AclLink& l : c.links)
             bridge_close(l);
         c.links.clear();
+        c.sco.clear();
         c.later.clear();
         c.paging.clear();
         c.dut = false;
@@ -284,6 +285,8 @@ void chip_deliver(void* ctx, uint8_t channel, bool, const uint8_t* p, uint32_t n
         hci_command(c, p, n);
     else if (channel == bcsp::CH_ACL)
         acl_from_host(c, p, n);
+    else if (channel == bcsp::CH_SCO)
+        c.sco_in++; // the voice runs over PCM: what the host sends is dropped
 }
 
 // The chip starts again with the keys written: BCSP from the start at the rate key's speed.
@@ -363,15 +366,17 @@ std::string state_text(Chip& c) {
     snprintf(head, sizeof head,
              "ok link=%s rate=%u host_rate=%u address=%02X:%02X:%02X:%02X:%02X:%02X "
              "warm_resets=%u bccmds=%u hci_commands=%u scan=%u page_scan=%04x/%04x "
-             "inquiry_scan=%04x/%04x iac=%06x links=%u dut=%d auto_accept=%u stopped=%d "
+             "inquiry_scan=%04x/%04x iac=%06x links=%u sco=%u sco_made=%u dut=%d auto_accept=%u "
+             "stopped=%d "
              "acl_in=%u acl_out=%u acl_dropped=%u bridge_failed=%u bad_header=%u "
              "bad_crc=%u bad_length=%u resent=%u ignored=%u ps=",
              state_name(c.link.le), c.rate, uart_model_baud(0), a[5], a[4], a[3], a[2], a[1], a[0],
              c.warm_resets, c.bccmds, c.hci_commands, c.scan, c.page_scan[0], c.page_scan[1],
              c.inquiry_scan[0], c.inquiry_scan[1], unsigned(c.iac), unsigned(c.links.size()),
-             c.dut ? 1 : 0, unsigned(c.auto_accept), c.stopped ? 1 : 0, c.acl_in, c.acl_out,
-             c.acl_dropped, c.bridge_failed, c.link.stats.bad_header,
-             c.link.stats.bad_crc, c.link.stats.bad_length, c.link.stats.resent, c.mismatched);
+             unsigned(c.sco.size()), c.sco_made, c.dut ? 1 : 0, unsigned(c.auto_accept),
+             c.stopped ? 1 : 0, c.acl_in, c.acl_out, c.acl_dropped, c.bridge_failed,
+             c.link.stats.bad_header, c.link.stats.bad_crc, c.link.stats.bad_length,
+             c.link.stats.resent, c.mismatched);
     std::string s = head;
     for (size_t i = 0; i < c.ps_order.size(); i++) {
         uint16_t key = c.ps_order[i];

@@ -58,6 +58,11 @@ struct AclLink {
     Bytes from_peer;
 };
 
+// An SCO link beside an ACL link: its voice runs between the radio and the chip's PCM port.
+struct ScoLink {
+    uint16_t handle, acl;
+};
+
 struct Outgoing {
     uint8_t channel;
     Bytes bytes;
@@ -95,6 +100,8 @@ struct Chip {
     unsigned inquiry_max = 0, inquiry_found = 0;
     std::vector<NameRequest> names;
     std::vector<AclLink> links;
+    std::vector<ScoLink> sco;
+    unsigned sco_made = 0, sco_in = 0;
     std::set<uint64_t> paging;     // remotes whose page waits for the host's accept or reject
     std::vector<LaterEvent> later; // events the air sends when due, in order
     uint16_t next_handle = 1;
@@ -130,6 +137,8 @@ const Remote* find_remote(const Chip& c, const uint8_t* address);
 void air_step(Chip& c, uint64_t now);                // due inquiry responses, names and events
 uint64_t air_next(const Chip& c);                    // when air_step has something to do
 bool link_command(Chip& c, const hci::Command& cmd); // true when it was the air's
+// Ends the SCO links on an ACL link, each with its Disconnection Complete.
+void sco_drop(Chip& c, uint16_t acl, uint8_t reason);
 bool air_command(Chip& c, const hci::Command& cmd);
 std::string remote_control(Chip& c, const std::vector<std::string>& words);
 

@@ -2,14 +2,17 @@ import com.veltra.svc.bluetooth.AudioGateway;
 import com.veltra.svc.bluetooth.BCC;
 import com.veltra.svc.bluetooth.BluetoothEvent;
 import com.veltra.svc.bluetooth.UpStrChannel;
+import com.veltra.svc.bluetooth.event.HandsfreeEvt;
+import com.veltra.svc.bluetooth.event.HeadsetEvt;
 
 /**
  * Run from the application table of the booted image while the test's remote hosts sit behind
  * the chip model: a hands-free unit (00:11:22:33:44:55) and a headset (00:11:22:33:44:66). The
  * program calls a gateway native before any role exists, starts the serial profiles, connects
  * the hands-free unit, reports gain, ring with caller identity, call waiting and an indicator,
- * waits for the unit's answer (ATA) as a gateway event, disconnects, then connects the headset
- * (which has no hands-free record) and disconnects it. Each result is one line "ag: ".
+ * waits for the unit's answer (ATA) and its dialling as gateway events, brings the call's audio
+ * up on an SCO link, disconnects, then connects the headset (which has no hands-free record),
+ * brings its audio up and releases it with the link. Each result is one line "ag: ".
  */
 public class AgOnImage {
     static final byte[] HANDSFREE = {0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
@@ -24,6 +27,21 @@ public class AgOnImage {
         return Integer.toHexString(v);
     }
 
+    /** An event as one line: its code, its class and what it carries. */
+    static String describe(BluetoothEvent e) {
+        String s = hex(e.code);
+        if (e instanceof HandsfreeEvt) {
+            HandsfreeEvt h = (HandsfreeEvt) e;
+            s += " HandsfreeEvt value " + h.value + (h.text != null ? " text " + h.text : "");
+        } else if (e instanceof HeadsetEvt) {
+            HeadsetEvt h = (HeadsetEvt) e;
+            s += " HeadsetEvt value " + h.value + (h.address != null ? " address " + h.address : "");
+        } else if (e.getClass() != BluetoothEvent.class) {
+            s += " " + e.getClass().getName();
+        }
+        return s;
+    }
+
     /** The next event of the code within the time, or null. Others are reported and dropped. */
     static BluetoothEvent await(final int code, long ms) throws InterruptedException {
         final BluetoothEvent[] got = new BluetoothEvent[1];
@@ -32,7 +50,7 @@ public class AgOnImage {
                 for (;;) {
                     BluetoothEvent e = channel.next();
                     if (e == null) return;
-                    say("event " + hex(e.code));
+                    say("event " + describe(e));
                     if (e.code == code) {
                         synchronized (got) {
                             got[0] = e;
@@ -93,12 +111,20 @@ public class AgOnImage {
         say("ring " + hex(AudioGateway.agRingWithCallerId("+4912345")));
         BluetoothEvent answer = await(0x50004, 20000);
         say("answered " + (answer != null));
+        BluetoothEvent dial = await(0x50011, 20000); // the unit dials after answering
+        say("dialled " + (dial != null));
         say("null number " + hex(AudioGateway.agRingWithCallerId(null)));
         say("audio request " + hex(AudioGateway.agRoleRequest()));
+        say("audio up " + (await(0x50009, 10000) != null));
+        say("audio again " + hex(AudioGateway.agRoleRequest()));
         say("handsfree disconnect " + hex(AudioGateway.agDisconnect()));
+        say("handsfree audio released " + (await(0x50003, 5000) != null));
         say("headset connect " + hex(AudioGateway.agConnect(channel.queue(), HEADSET)));
         say("headset gain " + hex(AudioGateway.agSetSpeakerGain(7)));
         Thread.sleep(500);
-        say("headset disconnect " + hex(AudioGateway.agDisconnect()));
+        say("headset audio request " + hex(AudioGateway.agRoleRequest()));
+        say("headset release " + hex(AudioGateway.agRelease()));
+        say("headset audio released " + (await(0x40002, 5000) != null));
+        say("headset gone " + (await(0x40003, 5000) != null));
     }
 }

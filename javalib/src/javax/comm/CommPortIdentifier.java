@@ -6,7 +6,7 @@ import java.util.Vector;
 
 /**
  * The handset's serial ports, learnt from the "OSAdd" and "OSDel" OS events of the drivers
- * ("uart", "mailbox", "usbacm", "IrCOMMPort"); each opens as the port class of its driver.
+ * ("uart", "mailbox", "usbacm", "IrCOMMPort", "BluetoothDUNPort"); each opens as the port class of its driver.
  */
 public class CommPortIdentifier {
     public static final int PORT_SERIAL = 1;

@@ -10,7 +10,7 @@ import javax.comm.CommPortIdentifier;
 public final class Ports {
     private Ports() {}
 
-    static final String[] KINDS = {"uart", "mailbox", "usbacm", "IrCOMMPort"};
+    static final String[] KINDS = {"uart", "mailbox", "usbacm", "IrCOMMPort", "BluetoothDUNPort"};
 
     /** Listens to the drivers' OS events on the reader (before it starts). */
     public static void listen(OsEventReader reader) {
@@ -32,6 +32,7 @@ public final class Ports {
         if (kind.equals("mailbox")) return MailboxPort.nameOf(record);
         if (kind.equals("usbacm")) return USBACMPort.nameOf(record);
         if (kind.equals("IrCOMMPort")) return IrCOMMPort.nameOf(record);
+        if (kind.equals("BluetoothDUNPort")) return BluetoothPort.nameOf(record);
         return null;
     }
 
@@ -40,6 +41,7 @@ public final class Ports {
         if (kind.equals("mailbox")) return new MailboxPort(id, name, record);
         if (kind.equals("usbacm")) return new USBACMPort(id, name, record);
         if (kind.equals("IrCOMMPort")) return new IrCOMMPort(id, name, record);
+        if (kind.equals("BluetoothDUNPort")) return new BluetoothPort(id, name, record);
         throw new IllegalStateException("no driver for " + kind);
     }
 }

@@ -42,6 +42,61 @@ ObjHandle* name_of(u32 text) {
     return text ? vm_newStringFromUtf8(word_ptr<const char>(text)) : nullptr;
 }
 
+// A NUL-terminated 8-bit text, widened; null for none.
+ObjHandle* text_of(u32 text) {
+    if (!text) return nullptr;
+    const char* t = word_ptr<const char>(text);
+    return vm_newStringFromBytes(t, u32(strlen(t)));
+}
+
+// The gateway's events: 0x4xxxx of the headset role, 0x5xxxx of the hands-free role.
+ObjHandle* gateway_event(ObjHandle* ch, const BtEvent& e, char* sig, const char* ups) {
+    const u32 t = e.code, d = e.d;
+    const char* hs = "com/veltra/svc/bluetooth/event/HeadsetEvt";
+    const char* hf = "com/veltra/svc/bluetooth/event/HandsfreeEvt";
+    auto with = [&](const char* rest) {
+        strcpy(sig, ups);
+        strcat(sig, rest);
+        return sig;
+    };
+    switch (t) {
+    case 0x40001:
+        return vm_newInstanceByName(nullptr, nullptr, hs, with("ILjava/lang/String;)"), ch, t, e.c,
+                                    d ? address_text(block_addr(d)) : nullptr);
+    case 0x40002:
+    case 0x40003:
+    case 0x40004:
+        return vm_newInstanceByName(nullptr, nullptr, hs, with("I)"), ch, t, 0u);
+    case 0x40005:
+    case 0x40006:
+        return vm_newInstanceByName(nullptr, nullptr, hs, with("I)"), ch, t, e.c);
+    case 0x50001:
+        return vm_newInstanceByName(nullptr, nullptr, hf, with("IILjava/lang/String;)"), ch, t, e.c,
+                                    e.a, d ? address_text(block_addr(d)) : nullptr);
+    case 0x50002:
+    case 0x50003:
+    case 0x50004:
+    case 0x50005:
+    case 0x50008:
+    case 0x50009:
+    case 0x50012:
+        return vm_newInstanceByName(nullptr, nullptr, hf, with("I)"), ch, t, 0u);
+    case 0x50006:
+    case 0x50007:
+    case 0x5000a:
+    case 0x5000b:
+    case 0x5000c:
+        return vm_newInstanceByName(nullptr, nullptr, hf, with("II)"), ch, t, e.a, e.c);
+    case 0x50010:
+    case 0x50011:
+    case 0x50013:
+        return vm_newInstanceByName(nullptr, nullptr, hf, with("ILjava/lang/String;)"), ch, t, e.c,
+                                    text_of(d));
+    default:
+        return nullptr;
+    }
+}
+
 ObjHandle* event_of(ObjHandle* ch, const BtEvent& e) {
     ObjHandle* ep = word_ptr<ObjHandle>(e.b);
     const u32 t = e.code, d = e.d;
@@ -118,6 +173,8 @@ ObjHandle* event_of(ObjHandle* ch, const BtEvent& e) {
                                     ep, bytes, e.c);
     }
     default:
+        if (ObjHandle* g = gateway_event(ch, e, sig, ups)) return g;
+        if (vm_exceptionPending()) return nullptr;
         break;
     }
     return vm_newInstanceByName(nullptr, nullptr, "com/veltra/svc/bluetooth/BluetoothEvent",
