@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """A Java program on the booted image serves Object Push over the USB OBEX port
-(ObexPushOnImage): it opens an OBEX queue, creates the Java-served server, accepts the client
-and the object offered, and answers the object store's requests with a flash file of its own.
-The control socket's "obex start usb" adds the other two servers with flash roots and starts
-the port's thread; the independent Python client (obex_client_peer.py) pushes a vCard on the
-port's pty host end. The program prints the offer's name, type and length and the bytes it then
-reads back from its file, which must be the card's.
+(ObexPushOnImage): it opens an OBEX queue, creates the three servers served by Java, starts the
+port's thread when the USB function announces the port, accepts the client and the object
+offered, and answers the object store's requests with a flash file of its own. The independent
+Python client (obex_client_peer.py) pushes a vCard on the port's pty host end. The program
+prints the offer's name, type and length and the bytes it then reads back from its file, which
+must be the card's; its closed queue then gives null.
 
 usage: obex_java_boot_test.py BUILD CLASSES_DIR"""
 import os
@@ -28,7 +28,8 @@ def main():
         return 0 if len(sys.argv) == 2 else 2
     build, classes = sys.argv[1], sys.argv[2]
     h = BootedHandset(build, "obex-java-")
-    h.put_app("obex", classes, "ObexPushOnImage")
+    inner = [f[:-6] for f in sorted(os.listdir(classes)) if f.startswith("ObexPushOnImage$")]
+    h.put_app("obex", classes, "ObexPushOnImage", also=inner)
     h.start(300)
     failure, transcript = None, []
     card = tempfile.NamedTemporaryFile(prefix="obex-card-", suffix=".vcf", delete=False)
@@ -38,10 +39,17 @@ def main():
         if not h.wait_log(b"obexj: waiting", 200):
             failure = "the program did not start its server"
         if not failure:
-            answer = h.control("obex start usb")
-            transcript.append("obex start usb -> " + answer)
-            if answer != "ok 2 servers made on usb":
-                failure = "obex start usb"
+            answer = ""
+            for _ in range(50):
+                answer = h.control("usb host configure")
+                if answer == "ok":
+                    break
+                time.sleep(0.2)
+            transcript.append("usb host configure -> " + answer)
+            if answer != "ok":
+                failure = "usb host configure"
+        if not failure and not h.wait_log(b"obexj: usb thread started", 60):
+            failure = "the program did not start the port's thread"
         pty = ""
         if not failure:
             for _ in range(100):
@@ -67,6 +75,7 @@ def main():
         transcript += lines
         want = [
             "obexj: start 0 queue 0",
+            "obexj: usb thread started",
             "obexj: client connected accept 0",
             "obexj: offered card.vcf type text/x-vcard length %d" % len(CARD),
             "obexj: open [J]/service/op/card.vcf",

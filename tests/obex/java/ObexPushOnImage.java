@@ -1,16 +1,21 @@
+import com.veltra.core.Platform;
 import com.veltra.io.FileInput;
 import com.veltra.io.FileOutput;
 import com.veltra.io.Volume;
+import com.veltra.os.OsEvent;
+import com.veltra.os.OsEventListener;
 import com.veltra.svc.obex.ObexEvent;
 import com.veltra.svc.obex.ObexFileSystem;
 import com.veltra.svc.obex.ObexService;
+import com.veltra.svc.obex.ObexTransports;
 import com.veltra.svc.obex.UpStrChannel;
 import com.veltra.svc.obex.event.FSEvt;
 import com.veltra.svc.obex.event.ObjectPushEvt;
 
 /**
- * Serves Object Push on the USB OBEX port from Java: it opens an OBEX queue, creates the server,
- * accepts the client that connects and the object it offers, answers the object store's
+ * Serves Object Push on the USB OBEX port from Java: it starts the OBEX side, opens an OBEX
+ * queue, creates the three servers on USB, starts the port's thread once the USB function
+ * announces the port, accepts the client that connects and the object it offers, answers the object store's
  * requests with a file of its own on the flash volume, and once the client has gone prints what
  * it received.
  */
@@ -37,11 +42,22 @@ public class ObexPushOnImage {
     }
 
     static void run() throws Exception {
-        UpStrChannel channel = new UpStrChannel();
         ObexService service = new ObexService();
         ObexFileSystem store = new ObexFileSystem();
-        say("start " + service.start() + " queue " + channel.queue());
+        int started = service.start(); // empties the OBEX queues: before the channel's
+        UpStrChannel channel = new UpStrChannel();
+        say("start " + started + " queue " + channel.queue());
         service.createServer(ObexService.KIND_OBJECT_PUSH, ObexService.TRANSPORT_USB);
+        service.createServer(ObexService.KIND_FILE_TRANSFER, ObexService.TRANSPORT_USB);
+        service.createServer(ObexService.KIND_SYNC, ObexService.TRANSPORT_USB);
+        ObexTransports.usbPrepare();
+        Platform.current.osEvents().addListener("usbobex", new OsEventListener() {
+            public void osEvent(OsEvent e) {
+                if (!e.event.equals("OSAdd")) return;
+                ObexTransports.usbStart(e.number);
+                say("usb thread started");
+            }
+        });
         Volume volume = Volume.flash(1);
         if (volume == null) volume = Volume.flash(0);
         say("waiting");
@@ -100,8 +116,10 @@ public class ObexPushOnImage {
         while (n < b.length && (r = in.read(b, n, b.length - n)) > 0) n += r;
         in.close();
         say("received " + offered + " " + n + " bytes " + hex(b, n));
+        UpStrChannel other = new UpStrChannel(); // with no queue at all the pump raises
         channel.close();
         say("pump after close " + channel.next());
+        other.close();
         say("done");
     }
 }
