@@ -1,7 +1,8 @@
 // The OBEX event pump called directly on a booted VM: each queued event becomes the Java object
 // of its code with the values the service put in it (an offer without its block or type, a
 // request whose text fills its whole field, a reply without bytes, an unknown code), the event
-// without an object gives null and leaves the queue open, and a closed queue ends the pump.
+// without an object gives null and leaves the queue open, and a closed queue or an interrupted
+// pump thread ends the pump with its queue.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "bluetooth/evq.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/port/mem/heap.h"
 #include "tests/jvm/classes_fixture.h"
 #include "tests/jvm/vm_boot.h"
@@ -143,6 +145,17 @@ std::string describe(ObjHandle* e, ObjHandle* channel, u32 endpoint) {
     return s;
 }
 
+// A pump thread's one wait: its answer, kWaiting until it returns.
+constexpr u32 kWaiting = 0xFFFFFFFF;
+ObjHandle* g_channel;
+s32 g_queue;
+volatile u32 g_pumped = kWaiting;
+
+u32 pump_once(u32) {
+    g_pumped = call(obexups_nextEvent, {ptr_word(g_channel), u32(g_queue)});
+    return 0;
+}
+
 void expect(const std::string& what, const std::string& got, const std::string& want) {
     if (got != want)
         sim::testing::fail("%s: got %s, want %s", what.c_str(), got.c_str(), want.c_str());
@@ -204,6 +217,7 @@ TEST(ObexPump, BuildsTheObjectOfEachEvent) {
              "event/TPEvt 65537 cookie=65538 device=001122334455 value=4 ep"},
             {0x10002, cookie, 0, 0, "ObexEvent 1"},
             {0x12345, cookie, 0, 0, "ObexEvent 1"},
+            {0x50002, cookie, 0, 0, "ObexEvent 1"}, // among the requests' codes, but none
             {0x10007, cookie, 0, 0, "null"},
             {0x20002, cookie, 0, 0, // after the null, the queue still gives events
              "event/ObjectPushEvt 131074 cookie=65538 name=null type=null length=-1 result=0 "
@@ -229,5 +243,27 @@ TEST(ObexPump, BuildsTheObjectOfEachEvent) {
         KCHECK(call(obexups_closeInt, {ptr_word(channel)}) == 0);
         KCHECK(obex_evq_post(q2, 0x20001, cookie, 0, 0, 0) == 0);
         take_exception();
+    });
+}
+
+TEST(ObexPump, AnInterruptedPumpEndsWithItsQueue) {
+    vmtest::run([] {
+        obex_evq_reset();
+        g_queue = s32(call(obexups_openQueue, {}));
+        s32 other = s32(call(obexups_openQueue, {}));
+        g_channel = instance("com/veltra/svc/obex/UpStrChannel");
+        object_data(g_channel)[0] = u32(g_queue);
+        KernelThread* t = thr_create(nullptr, pump_once, 0);
+        KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+        thr_set_priority(t, 12); // starts it
+        thr_yield(); // it runs until it waits
+        KCHECK(g_pumped == kWaiting); // nothing queued: it waits
+        thr_interrupt(t);
+        thr_join(t);
+        KCHECK(g_pumped == 0);
+        // Its queue is gone (a post is refused); the other stays.
+        KCHECK(obex_evq_post(g_queue, 0x20001, 1, 0, 0, 0) == 0);
+        KCHECK(obex_evq_post(other, 0x20001, 1, 0, 0, 0) == 1);
+        expect("exception", take_exception(), "<none>");
     });
 }

@@ -73,6 +73,24 @@ ObjHandle* remote_device(u32 d) {
                                 "(Ljava/lang/String;)", address);
 }
 
+// The object store's requests, each with its request block in D.
+bool is_request(u32 t) {
+    switch (t) {
+    case 0x50001:
+    case 0x50004:
+    case 0x50005:
+    case 0x50006:
+    case 0x50007:
+    case 0x50008:
+    case 0x50009:
+    case 0x50010:
+    case 0x50011:
+        return true;
+    default:
+        return false;
+    }
+}
+
 ObjHandle* event_of(ObjHandle* ch, const BtEvent& e) {
     ObjHandle* ep = word_ptr<ObjHandle>(e.b);
     const u32 t = e.code, a = e.a, c = e.c, d = e.d;
@@ -119,7 +137,7 @@ ObjHandle* event_of(ObjHandle* ch, const BtEvent& e) {
     default:
         break;
     }
-    if (t >= 0x50001 && t <= 0x50011 && !d) return nullptr; // a request always has its block
+    if (is_request(t) && !d) return nullptr; // the service never posts one without its block
     switch (t) {
     case 0x50001:
     case 0x50006:
@@ -155,7 +173,7 @@ void free_event(const BtEvent& e) {
     }
     bool owned = t == 0x10001 || t == 0x20003 || t == 0x20005 ||
                  ((t == 0x10003 || t == 0x10004 || t == 0x10005 || t == 0x10006) && e.c) ||
-                 (t >= 0x50001 && t <= 0x50011);
+                 is_request(t);
     if (owned) free_block(e.d);
 }
 
