@@ -7,7 +7,10 @@
 
 #include <cstring>
 
+#include "bluetooth/bt_request.h"
 #include "bluetooth/bt_start.h"
+#include "bluetooth/btaddr.h"
+#include "bluetooth/profile.h"
 #include "bluetooth/obex/obex_bluetooth.h"
 #include "bluetooth/port/diziv_port.h"
 #include "kits/btstack/rfcomm/rfcomm.h"
@@ -244,8 +247,38 @@ u32 accept(u16 handle, u32 yes) {
     return r;
 }
 
-const ObexRfcommOps kOps = {server_channel, register_record, connect, disconnect,
-                            send,           accept,          nullptr};
+// The name cache's name of the device into out (whole characters of UTF-8); false when it has
+// none.
+bool cached_name(const BtAddr* a, char* out, u32 size) {
+    btname_lock();
+    BtNameEntry* e = btname_find(a);
+    const char* name = e && e->name ? word_ptr<const char>(e->name) : nullptr;
+    if (name) {
+        u32 n = u32(strlen(name));
+        if (n > size - 1) {
+            n = size - 1;
+            while (n && (u8(name[n]) & 0xC0) == 0x80) // not inside a character
+                n--;
+        }
+        memcpy(out, name, n);
+        out[n] = 0;
+    }
+    btname_unlock();
+    return name != nullptr;
+}
+
+// The device's friendly name, asked of the device when the cache has none (the caller waits).
+s32 remote_name(const u8* address, char* out, u32 size) {
+    if (!size) return -1;
+    BtAddr a;
+    bt_addr_from_bytes(&a, address);
+    if (cached_name(&a, out, size)) return 0;
+    bt_remote_name(&a, nullptr);
+    return cached_name(&a, out, size) ? 0 : -1;
+}
+
+const ObexRfcommOps kOps = {server_channel, register_record, connect,    disconnect,
+                            send,           accept,          remote_name};
 
 // ---- the OBEX Bluetooth thread -------------------------------------------------------------
 bool next_note(Note* out) {

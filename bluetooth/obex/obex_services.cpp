@@ -18,6 +18,9 @@ namespace {
 volatile LockWord g_queue_lock;
 s32 g_kind_queues[3] = {-1, -1, -1};
 constexpr s32 VERDICT_PENDING = -2;
+// New clients are announced on the first OBEX queue Java opened after the start (identifier 0):
+// the kinds' queues are only known once Java accepted a client.
+constexpr s32 kFirstQueue = 0;
 
 const char* kind_root(u32 kind) {
     switch (kind) {
@@ -67,7 +70,7 @@ void signal_client(ObexClient* c, s32 result) {
 u32 push_indication(ObexServer* s, ObexClient* c, u32 cookie, const obex::Indication* i) {
     switch (i->kind) {
     case obex::INDICATION_CONNECTED:
-        post(obex_kind_queue(OBEX_KIND_PUSH), 0x20001, cookie);
+        post(kFirstQueue, 0x20001, cookie);
         break;
     case obex::INDICATION_DISCONNECTED:
         c->state = c->state == OBEX_CLIENT_CREATED ? OBEX_CLIENT_CREATED : OBEX_CLIENT_CONNECTED;
@@ -130,7 +133,7 @@ u32 indicate(u32 cookie, const obex::Indication* i) {
         case OBEX_KIND_SYNC:
             if (i->kind == obex::INDICATION_CONNECTED) {
                 c->state = OBEX_CLIENT_RUNNING;
-                post(obex_kind_queue(s->kind), base | 1, cookie);
+                post(kFirstQueue, base | 1, cookie);
             } else if (i->kind == obex::INDICATION_DISCONNECTED) {
                 c->state = OBEX_CLIENT_CONNECTED;
                 post(s->java_queue, base | 2, cookie);

@@ -268,6 +268,15 @@ TEST(ObexBluetooth, ServersOverRfcommAgainstAPythonRemoteHost) {
             KCHECK(get(kUser, "/service/op/air.vcf") ==
                    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Air;Peer\r\nTEL:+15550199\r\nEND:VCARD\r\n");
             KCHECK(wait_for([=] { return ft->first_client && push->first_client; }));
+            // The push client's device is named as the peer's host calls itself; a USB-style
+            // question of a cookie that names no client has no name.
+            char name[256];
+            lock_acquire(&obex_service_lock);
+            u32 push_cookie = obex_cookie(push, word_ptr<ObexClient>(push->first_client));
+            lock_release(&obex_service_lock);
+            KCHECK(obex_client_name(push_cookie, name, sizeof name) == 0);
+            if (std::string(name) != "Peer") fail("client name %s", name);
+            KCHECK(obex_client_name(push_cookie + 1, name, sizeof name) == -1);
 
             // obexftp over its own DLC to the same server: the listing and a fetch.
             got = peer_run("obexftp " + std::to_string(ft_ch) + " -l /", "obexftp exit");

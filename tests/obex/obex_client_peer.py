@@ -9,6 +9,9 @@ Scenarios:
                   "ok NAME" lines; the first failure exits 1). OUTDIR receives the fetched
                   copies and the listing.
   put SIZE        Object Push of SIZE bytes, printing the seconds it took.
+  push NAME FILE TYPE
+                  Object Push of the file's bytes under NAME with TYPE, printing the codes of
+                  the Connect, the Put and the Disconnect (exit 1 unless all are success).
   serve           The least Object Push server (success for every request), until a
                   Disconnect: the peer of the Put benchmark.
 """
@@ -290,6 +293,16 @@ def put_bench(link, size):
     print("%.6f" % elapsed)
 
 
+def push(link, name, path, mime):
+    c = Client(link)
+    connected, _ = c.connect()
+    put = c.put(name, open(path, "rb").read(), mime)[0] if connected == OK else None
+    gone = c.disconnect() if connected == OK else None
+    print("push connect %s put %s disconnect %s" % (connected, put, gone))
+    if (connected, put, gone) != (OK, OK, OK):
+        sys.exit(1)
+
+
 def serve(link):
     while True:
         head = link.read_exact(3, timeout=60)
@@ -314,6 +327,8 @@ def main():
         checks(link, sys.argv[3])
     elif sys.argv[2] == "serve":
         serve(link)
+    elif sys.argv[2] == "push" and len(sys.argv) == 6:
+        push(link, sys.argv[3], sys.argv[4], sys.argv[5])
     elif sys.argv[2] == "put":
         put_bench(link, int(sys.argv[3]))
     else:

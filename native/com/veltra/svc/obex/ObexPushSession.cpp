@@ -41,9 +41,10 @@ u32 started(u32 cookie, u32 status) {
 
 } // namespace
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "put",
-              "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;ILjava/lang/Object;)I",
-              obexpush_put) {
+NATIVE_METHOD(
+    "com/veltra/svc/obex/ObexPushSession", "put",
+    "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;ILcom/veltra/svc/obex/USChAsyncEP;)I",
+    obexpush_put) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
     Texts t;
@@ -55,9 +56,10 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "put",
     return native_return(p, started(cookie, obex_push_put(cookie, t.c, t.a, t.b)));
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "get",
-              "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;ILjava/lang/Object;)I",
-              obexpush_get) {
+NATIVE_METHOD(
+    "com/veltra/svc/obex/ObexPushSession", "get",
+    "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;ILcom/veltra/svc/obex/USChAsyncEP;)I",
+    obexpush_get) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
     Texts t;
@@ -70,7 +72,7 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "get",
 }
 
 NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "setPath",
-              "(IILjava/lang/String;ILjava/lang/Object;)I", obexpush_setPath) {
+              "(IILjava/lang/String;ILcom/veltra/svc/obex/USChAsyncEP;)I", obexpush_setPath) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
     Texts t;
@@ -81,8 +83,8 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "setPath",
 
 // The protocol's Put asks for each next packet itself: a continue only records who hears of
 // the rest, for a client whose session is up.
-NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "resume", "(IIILjava/lang/Object;)I",
-              obexpush_resume) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "resume",
+              "(IIILcom/veltra/svc/obex/USChAsyncEP;)I", obexpush_resume) {
     u32 cookie = p[1];
     lock_acquire(&obex_service_lock);
     ObexClient* c = obex_client_by_cookie(cookie, nullptr);
