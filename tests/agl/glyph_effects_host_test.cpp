@@ -12,6 +12,7 @@
 #include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGGlyphCache.h"
+#include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -87,7 +88,89 @@ Ink peer_ink(int32_t sizePx, int32_t radius, const char* utf8) {
     return ink;
 }
 
+// A 1-bit scaler whose every glyph is a 10 x 10 square standing on the baseline.
+struct SquareScaler : hsGScalerContext {
+    explicit SquareScaler(const hsGGlyphDescriptor* d) : hsGScalerContext(d) {
+        fMaskType = k1Bit_MaskType;
+    }
+    void GenerateMetrics(hsGGlyph* g) override {
+        g->fWidth = g->fHeight = 10;
+        g->fLeft = 0;
+        g->fTop = F(-10);
+        g->fAdvanceX = F(12);
+    }
+    void GeneratePath(const hsGGlyph&, hsPath* path) override {
+        path->Reset();
+        hsGRect r = {0, F(-10), F(10), 0};
+        path->AddRect(r);
+    }
+    static hsGScalerContext* Make(const hsGGlyphDescriptor* d) { return new SquareScaler(d); }
+};
+
+hsGGlyphDescriptor* square_descriptor(hsGFixed outlineWidth) {
+    hsGTextRec rec;
+    std::memset(&rec, 0, sizeof rec);
+    rec.fTextSize = F(10);
+    hsGMatrix m;
+    m.Reset();
+    std::memcpy(rec.fMatrix, m.fMat, sizeof rec.fMatrix);
+    rec.fMiterLimit = F(4);
+    rec.fOutlineWidth = outlineWidth;
+    hsGScalerFactory factory = SquareScaler::Make;
+    uint32_t lengths[2] = {sizeof rec, sizeof factory};
+    hsGGlyphDescriptor* d = hsGGlyphDescriptor::AllocFor(2, lengths);
+    uint32_t* w = reinterpret_cast<uint32_t*>(d);
+    d->fCount = 2;
+    uint32_t at = hsGGlyphDescriptor::kHeaderSize / 4;
+    w[at++] = hsGTag("TRec");
+    w[at++] = sizeof rec;
+    std::memcpy(&w[at], &rec, sizeof rec);
+    at += hsGGlyphDescriptor::Pad(sizeof rec) / 4;
+    w[at++] = hsGTag("Sclr");
+    w[at++] = sizeof factory;
+    std::memset(&w[at], 0, hsGGlyphDescriptor::Pad(sizeof factory));
+    std::memcpy(&w[at], &factory, sizeof factory);
+    d->fLength = hsGGlyphDescriptor::ComputeSize(2, lengths);
+    hsGGlyphDescriptor::ComputeCheck(d);
+    return d;
+}
+
 } // namespace
+
+// A 1-bit scaler with an outline width: the bounds grow by the stroke radius on every side,
+// rows are packed most significant bit first, and the band leaves the square's inside empty.
+TEST_F(GlyphEffects, OutlinedSquareIsPackedIntoBits) {
+    hsGGlyphDescriptor* desc = square_descriptor(F(0.2)); // 2 px wide, radius 1
+    hsGGlyphCache* strike = hsGGlyphCache::FindOrCreate(desc);
+    hsGGlyphDescriptor::Free(desc);
+    uint16_t code = 'A';
+    hsGGlyph g;
+    strike->GetGlyphs(1, &code, &g);
+    EXPECT_EQ(g.fWidth, 12);
+    EXPECT_EQ(g.fHeight, 12);
+    EXPECT_EQ(g.fRowBytes, 2);
+    EXPECT_EQ(g.fLeft, F(-1));
+    EXPECT_EQ(g.fTop, F(-11));
+    EXPECT_EQ(g.fAdvanceX, F(12));
+    const uint8_t* image = strike->GetGlyphImage(code);
+    ASSERT_NE(image, nullptr);
+    for (int32_t y = 0; y < 12; y++) {
+        uint32_t row = uint32_t(image[2 * y]) << 8 | image[2 * y + 1];
+        uint32_t expect = (y < 2 || y >= 10) ? 0xFFF0 : 0xC030; // 12 bits, then 4 unused
+        EXPECT_EQ(row, expect) << "row " << y;
+    }
+    strike->UnlockImage();
+    // The outline of the glyph is the band (the stroker's unit normals round to 1/65536).
+    const hsPath* band = strike->GetGlyphPath(g);
+    ASSERT_NE(band, nullptr);
+    hsGRect r;
+    band->ComputeBounds(&r, true);
+    EXPECT_NEAR(r.left, F(-1), 2);
+    EXPECT_NEAR(r.top, F(-11), 2);
+    EXPECT_NEAR(r.right, F(11), 2);
+    EXPECT_NEAR(r.bottom, F(1), 2);
+    strike->Release();
+}
 
 // The outline style strokes the glyph's contour: the band alone (the middle of a filled square
 // stays empty), as wide as the peer's. The peer hints its outlines and we do not, which moves
@@ -208,4 +291,21 @@ TEST_F(GlyphEffects, ScaledCopyStrokesTheOutlineAndRemakesEffects) {
     glow->Release();
     dash->Release();
     a->Release();
+}
+
+// A mask filter over an outlined glyph filters the band, not the filled glyph: the glow widens
+// the bounds on every side and the middle of the square stays empty.
+TEST_F(GlyphEffects, MaskFilterBlursTheOutlinedBand) {
+    hsGAttribute* band = outlined(32, 2);
+    Ink plain = glyph_ink(band, 0x25A0);
+    hsGGlowMaskFilter* glow = new hsGGlowMaskFilter(0, F(2), true, F(32));
+    band->SetMaskFilter(glow);
+    glow->Release();
+    Ink glowing = glyph_ink(band, 0x25A0);
+    band->Release();
+    EXPECT_EQ(plain.centre, 0);
+    EXPECT_EQ(glowing.centre, 0);
+    EXPECT_GT(glowing.width, plain.width);
+    EXPECT_EQ(glowing.width - plain.width, glowing.height - plain.height);
+    EXPECT_GT(glowing.sum, plain.sum);
 }
