@@ -13,6 +13,8 @@
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
+#include "browser/framework/agl/impulse/hsGMask.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -135,7 +137,84 @@ hsGGlyphDescriptor* square_descriptor(hsGFixed outlineWidth) {
     return d;
 }
 
+// A rasterizer that covers the outline's bounds widened by a margin (scaled with the text size)
+// with coverage 0xC0.
+class BoxRasterizer : public hsGRasterizer {
+  public:
+    BoxRasterizer(int32_t margin, hsGFixed refSize) : hsGRasterizer(refSize), fMargin(margin) {}
+    BoxRasterizer(const uint8_t** cursor, hsGFixed targetSize) : hsGRasterizer(cursor, targetSize) {
+        fMargin = int32_t(hsGEffectGet32(*cursor));
+        *cursor += 4;
+    }
+    static hsGEffect* Make(const uint8_t** cursor, hsGFixed size) {
+        return new BoxRasterizer(cursor, size);
+    }
+    hsGEffectFactory GetFactory() const override { return Make; }
+    int32_t Flatten(uint8_t* buffer) const override {
+        int32_t n = hsGRasterizer::Flatten(buffer);
+        if (buffer) hsGEffectPut32(buffer + n, uint32_t(fMargin));
+        return n + 4;
+    }
+    int32_t Margin() const { return int32_t((int64_t(fMargin) * fScale) >> 16); }
+    bool ComputeBounds(const hsPath& path, const hsGMatrix& matrix, hsGIRect* bounds) override {
+        hsPath moved(path);
+        moved.Transform(&matrix);
+        hsGRect r;
+        moved.ComputeBounds(&r, true);
+        *bounds = hsGRoundOut(r);
+        int32_t m = Margin();
+        *bounds =
+            hsGIRect{bounds->left - m, bounds->top - m, bounds->right + m, bounds->bottom + m};
+        return true;
+    }
+    bool Rasterize(const hsPath& path, const hsGMatrix& matrix, hsGRegion*, hsGMask* out) override {
+        hsGIRect b;
+        ComputeBounds(path, matrix, &b);
+        if (!out->Set(b, uint16_t(b.Width()), hsGMask::kAlpha_MaskType, kNqMemSeverityFatal))
+            return false;
+        uint8_t* image = out->LockImage();
+        std::memset(image, 0xC0, size_t(out->ImageSize()));
+        out->UnlockImage();
+        return true;
+    }
+
+  private:
+    int32_t fMargin;
+};
+
 } // namespace
+
+// A rasterizer on the glyphs makes their bounds and coverage: the box of the outline widened by
+// its margin (2 px made for 16 px, so 3 px at 24 px), every pixel 0xC0. A scaled copy of the
+// attribute re-creates the rasterizer for its size.
+TEST_F(GlyphEffects, RasterizerMakesTheGlyphMask) {
+    hsGAttribute* plain = outlined(24, 0);
+    hsGGlyphCache* strike = plain->GetGlyphCache(nullptr);
+    uint16_t code = 'O';
+    hsGGlyph g;
+    strike->GetGlyphs(1, &code, &g);
+    strike->Release();
+    hsGAttribute* boxed = outlined(24, 0);
+    BoxRasterizer* box = new BoxRasterizer(2, F(16));
+    boxed->SetRasterizer(box);
+    Ink ink = glyph_ink(boxed, code);
+    // The outline's bounds round out to the plain glyph's bounds or one pixel beyond them.
+    EXPECT_NEAR(ink.width, g.fWidth + 6, 1);
+    EXPECT_NEAR(ink.height, g.fHeight + 6, 1);
+    EXPECT_EQ(ink.centre, 0xC0);
+    EXPECT_EQ(ink.sum, int64_t(ink.width) * ink.height * 0xC0);
+
+    hsGAttribute* copy = boxed->NewScaledCopy(F(32));
+    auto* box32 = static_cast<BoxRasterizer*>(copy->GetRasterizer());
+    ASSERT_NE(box32, nullptr);
+    EXPECT_NE(box32, box);
+    EXPECT_EQ(box32->MadeForSize(), F(32));
+    EXPECT_EQ(box32->Margin(), 4);
+    copy->Release();
+    box->Release();
+    boxed->Release();
+    plain->Release();
+}
 
 // A 1-bit scaler with an outline width: the bounds grow by the stroke radius on every side,
 // rows are packed most significant bit first, and the band leaves the square's inside empty.

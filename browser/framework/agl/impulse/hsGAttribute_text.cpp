@@ -189,6 +189,8 @@ hsGAttribute* hsGAttribute::NewScaledCopy(hsGFixed size) const {
     hsGRefObject* effect = effect_for_size(fPathEffect, size);
     copy->SetPathEffect(effect);
     if (effect) effect->Release();
-    // A rasterizer has no flattened form: the copy shares it (the copy constructor's reference).
+    hsGRefObject* rasterizer = effect_for_size(fRasterizer, size);
+    copy->SetRasterizer(rasterizer);
+    if (rasterizer) rasterizer->Release();
     return copy;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/framework/agl/effects/hsGEffect.h"
+#include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
 #include "browser/framework/agl/impulse/hsGMask.h"
 #include "browser/framework/agl/impulse/hsGMemAlloc.h"
@@ -20,8 +21,8 @@ hsGScalerContext::hsGScalerContext(const hsGGlyphDescriptor* desc) {
     std::memcpy(&fRec, rec, sizeof fRec);
     std::memcpy(fMatrix.fMat, fRec.fMatrix, sizeof fMatrix.fMat);
     fPathEffect = static_cast<hsGPathEffect*>(EffectFromEntry(desc, hsGTag("PEff")));
-    // A rasterizer entry is not read: no rasterizer of this engine has a flattened form.
-    if (fRec.fOutlineWidth > 0 || fPathEffect) {
+    fRasterizer = static_cast<hsGRasterizer*>(EffectFromEntry(desc, hsGTag("Rast")));
+    if (fRec.fOutlineWidth > 0 || fPathEffect || fRasterizer) {
         fOutlineDesc = hsGScalerContextOutlineDescriptor(desc);
     }
     fMaskFilter = static_cast<hsGMaskFilter*>(EffectFromEntry(desc, hsGTag("MskF")));
@@ -41,6 +42,7 @@ hsGEffect* hsGScalerContext::EffectFromEntry(const hsGGlyphDescriptor* desc, uin
 hsGScalerContext::~hsGScalerContext() {
     if (fMaskFilter) fMaskFilter->Release();
     if (fPathEffect) fPathEffect->Release();
+    if (fRasterizer) fRasterizer->Release();
     if (fOutlineDesc) hsGGlyphDescriptor::Free(fOutlineDesc);
 }
 

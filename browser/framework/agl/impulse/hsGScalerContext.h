@@ -11,6 +11,7 @@
 struct hsGGlyphDescriptor;
 class hsGMaskFilter;
 class hsGPathEffect;
+class hsGRasterizer;
 class hsGEffect;
 class hsPath;
 
@@ -69,6 +70,7 @@ class hsGScalerContext : public NqHeapObject {
     int32_t GetMaskType() const { return fMaskFilter ? kAlpha_MaskType : fMaskType; }
     hsGMaskFilter* MaskFilter() const { return fMaskFilter; }
     hsGPathEffect* PathEffect() const { return fPathEffect; }
+    hsGRasterizer* Rasterizer() const { return fRasterizer; }
     // The descriptor of the plain outlines the effects start from (no effects, outline width 0,
     // identity matrix), or null when the glyphs need no outline effects.
     const hsGGlyphDescriptor* OutlineDescriptor() const { return fOutlineDesc; }
@@ -100,6 +102,7 @@ class hsGScalerContext : public NqHeapObject {
     void RenderOutline(const hsGGlyph& glyph, uint8_t* dst);
     hsGMaskFilter* fMaskFilter = nullptr; // re-created from the descriptor's 'MskF' entry
     hsGPathEffect* fPathEffect = nullptr; // re-created from the descriptor's 'PEff' entry
+    hsGRasterizer* fRasterizer = nullptr; // re-created from the descriptor's 'Rast' entry
     struct hsGGlyphDescriptor* fOutlineDesc = nullptr;
 };
 

@@ -1,5 +1,6 @@
 // Glyph outline effects: the plain outline from the outline strike, rewritten by the path effect
-// and stroked by the outline width, then measured and rendered into 8-bit coverage.
+// and stroked by the outline width, then measured and rendered into 8-bit coverage (by the
+// rasterizer when there is one).
 #include <cstring>
 
 #include "browser/framework/agl/effects/hsGEffect.h"
@@ -102,10 +103,15 @@ void hsGScalerContext::OutlineMetrics(hsGGlyph* glyph) {
         glyph->fWidth = glyph->fHeight = 0;
         return;
     }
-    outline.Transform(&fMatrix);
-    hsGRect r;
-    outline.ComputeBounds(&r, true);
-    hsGIRect b = hsGRoundOut(r);
+    hsGIRect b;
+    if (fRasterizer) {
+        if (!fRasterizer->ComputeBounds(outline, fMatrix, &b)) b = hsGIRect{0, 0, 0, 0};
+    } else {
+        outline.Transform(&fMatrix);
+        hsGRect r;
+        outline.ComputeBounds(&r, true);
+        b = hsGRoundOut(r);
+    }
     if (b.Width() <= 0 || b.Height() <= 0 || b.Width() > 0x7FFF || b.Height() > 0x7FFF) {
         glyph->fWidth = glyph->fHeight = 0;
         return;
@@ -128,6 +134,7 @@ void hsGScalerContext::RenderOutline(const hsGGlyph& glyph, uint8_t* dst) {
     bitmap.SetRowBytes(w);
     bitmap.SetPixels(dst);
     AttrRef attr(new hsGAttribute(fRec.fFlags & 1));
+    attr.get()->SetRasterizer(fRasterizer);
     hsGRegion clip(hsGIRect{0, 0, w, h});
     RawDraw raw;
     raw.fBitmap = &bitmap;

@@ -93,22 +93,23 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     rec.fMiterLimit = fMiterLimit;
     rec.fStrokeStyle = GetStrokeStyleCode();
     hsGScalerFactory factory = hsGFontList_V7::CreateScalerContext;
-    // A path effect and a mask filter go into the descriptor as their factory followed by their
-    // flattened form.
+    // A path effect, a rasterizer and a mask filter go into the descriptor as their factory
+    // followed by their flattened form.
     struct EffectEntry {
         uint32_t tag;
         hsGEffect* effect;
         hsGEffectFactory factory;
-    } effects[2] = {{hsGTag("PEff"), static_cast<hsGEffect*>(fPathEffect), nullptr},
+    } effects[3] = {{hsGTag("PEff"), static_cast<hsGEffect*>(fPathEffect), nullptr},
+                    {hsGTag("Rast"), static_cast<hsGEffect*>(fRasterizer), nullptr},
                     {hsGTag("MskF"), static_cast<hsGEffect*>(fMaskFilter), nullptr}};
     int32_t entries = 2;
-    uint32_t lengths[4] = {sizeof rec, sizeof factory, 0, 0};
+    uint32_t lengths[5] = {sizeof rec, sizeof factory, 0, 0, 0};
     for (EffectEntry& e : effects) {
         e.factory = e.effect ? e.effect->GetFactory() : nullptr;
         if (e.factory)
             lengths[entries++] = uint32_t(sizeof e.factory) + uint32_t(e.effect->Flatten(nullptr));
     }
-    if (effects[1].factory) rec.fFlags |= kSmooth_Flag;
+    if (effects[2].factory) rec.fFlags |= kSmooth_Flag;
     hsGGlyphDescriptor* desc = hsGGlyphDescriptor::AllocFor(entries, lengths);
     uint32_t* words = reinterpret_cast<uint32_t*>(desc);
     desc->fCount = uint32_t(entries);
