@@ -25,10 +25,13 @@ class hsGEffect : public hsGRefObject {
     virtual int32_t Flatten(uint8_t* buffer) const;
     hsGFixed RefSize() const { return fRefSize; }
     hsGFixed Scale() const { return fScale; }
+    // The text size the effect was made for (its reference size unless re-created for a target).
+    hsGFixed MadeForSize() const { return fMadeFor; }
 
   protected:
     hsGFixed fRefSize;
     hsGFixed fScale;
+    hsGFixed fMadeFor;
 };
 
 class hsGPathEffect : public hsGEffect {
@@ -36,7 +39,8 @@ class hsGPathEffect : public hsGEffect {
     using hsGEffect::hsGEffect;
     virtual bool DrawsTextAsPaths(int32_t byteLength, uint32_t flags) const;
     // *width below 0 means the outline is filled; false leaves the path alone.
-    virtual bool FilterPath(const hsGMatrix& matrix, hsGFixed* width, const hsPath& src, hsPath* dst) = 0;
+    virtual bool FilterPath(const hsGMatrix& matrix, hsGFixed* width, const hsPath& src,
+                            hsPath* dst) = 0;
 };
 
 class hsGMaskFilter : public hsGEffect {

@@ -146,6 +146,11 @@ class hsGAttribute : public hsGRefObject {
     hsGGlyphCache* GetGlyphCache(const hsGMatrix* matrix);
     // The strike's advance of the character plus the layout's word or letter spacing.
     hsGFixed GetAdvance(uint16_t character);
+    // A copy for drawing the text as outlines at size, with a reference for the caller: an
+    // outline style becomes a stroke of width outline x size (the outline leaves the style);
+    // each effect made for another size is re-created from its flattened form for size, one
+    // already made for it is shared.
+    hsGAttribute* NewScaledCopy(hsGFixed size) const;
     hsGBlitter* GetBitmapBlitter(const hsGBitmap& device, int32_t maskType, const hsGBitmap& source,
                                  const hsGMatrix& matrix);
 

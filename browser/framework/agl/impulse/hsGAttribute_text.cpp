@@ -2,6 +2,7 @@
 // the underline band, text outlines and the strike's advances.
 #include <cstring>
 
+#include "browser/framework/agl/effects/hsGEffect.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGMemAlloc.h"
 #include "browser/framework/agl/impulse/hsGTextContext.h"
@@ -133,4 +134,63 @@ hsGFixed hsGAttribute::GetAdvance(uint16_t character) {
     if (fTextLayout)
         a = hsGAdd(a, character == 32 ? fTextLayout->wordSpacing : fTextLayout->letterSpacing);
     return a;
+}
+
+namespace {
+
+// Frees a block when the scope ends or an exception passes.
+class BlockRef : public NqStackCleanup {
+  public:
+    explicit BlockRef(void* block) : fBlock(block) {}
+    ~BlockRef() override { hsGMemFree(fBlock); }
+
+  private:
+    void* fBlock;
+};
+
+// The effect for a text size, with a reference for the caller: the effect itself when it was
+// made for that size or cannot be flattened, else a new one from its flattened form.
+hsGRefObject* effect_for_size(hsGRefObject* object, hsGFixed size) {
+    if (!object) return nullptr;
+    hsGEffect* effect = static_cast<hsGEffect*>(object);
+    hsGEffectFactory factory = effect->GetFactory();
+    if (!factory || effect->MadeForSize() == size) {
+        object->AddRef();
+        return object;
+    }
+    int32_t bytes = effect->Flatten(nullptr);
+    uint8_t* flat = static_cast<uint8_t*>(hsGMemAlloc(bytes > 0 ? bytes : 1));
+    BlockRef release(flat);
+    effect->Flatten(flat);
+    const uint8_t* cursor = flat;
+    hsGEffect* made = factory(&cursor, size);
+    if (!made) {
+        object->AddRef();
+        return object;
+    }
+    return made;
+}
+
+} // namespace
+
+hsGAttribute* hsGAttribute::NewScaledCopy(hsGFixed size) const {
+    hsGAttribute* copy = new hsGAttribute(*this);
+    copy->SetTextSize(size);
+    if (fTextStyle && fTextStyle->outlineWidth > 0) {
+        copy->SetFlags(copy->GetFlags() | kStroke_Flag);
+        copy->SetStrokeWidth(nq_math_fixed_mul(fTextStyle->outlineWidth, size));
+        hsGTextStyle plain = *fTextStyle;
+        plain.outlineWidth = 0;
+        copy->SetTextStyle(&plain);
+    }
+    hsGRefObject* filter = effect_for_size(fMaskFilter, size);
+    copy->SetMaskFilter(filter);
+    if (filter) filter->Release();
+    hsGRefObject* effect = effect_for_size(fPathEffect, size);
+    copy->SetPathEffect(effect);
+    if (effect) effect->Release();
+    hsGRefObject* rasterizer = effect_for_size(fRasterizer, size);
+    copy->SetRasterizer(rasterizer);
+    if (rasterizer) rasterizer->Release();
+    return copy;
 }

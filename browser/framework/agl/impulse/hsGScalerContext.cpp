@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/framework/agl/effects/hsGEffect.h"
+#include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
 #include "browser/framework/agl/impulse/hsGMask.h"
 #include "browser/framework/agl/impulse/hsGMemAlloc.h"
@@ -19,18 +20,30 @@ hsGScalerContext::hsGScalerContext(const hsGGlyphDescriptor* desc) {
     if (!rec || length < sizeof(hsGTextRec)) NqThrow("S32", 5000);
     std::memcpy(&fRec, rec, sizeof fRec);
     std::memcpy(fMatrix.fMat, fRec.fMatrix, sizeof fMatrix.fMat);
-    const uint8_t* filter = static_cast<const uint8_t*>(
-        hsGGlyphDescriptor::Find(desc, hsGTag("MskF"), &length, nullptr));
-    hsGEffectFactory factory = nullptr;
-    if (filter && length >= sizeof factory) {
-        std::memcpy(&factory, filter, sizeof factory);
-        const uint8_t* cursor = filter + sizeof factory;
-        if (factory) fMaskFilter = static_cast<hsGMaskFilter*>(factory(&cursor, fRec.fTextSize));
+    fPathEffect = static_cast<hsGPathEffect*>(EffectFromEntry(desc, hsGTag("PEff")));
+    fRasterizer = static_cast<hsGRasterizer*>(EffectFromEntry(desc, hsGTag("Rast")));
+    if (fRec.fOutlineWidth > 0 || fPathEffect || fRasterizer) {
+        fOutlineDesc = hsGScalerContextOutlineDescriptor(desc);
     }
+    fMaskFilter = static_cast<hsGMaskFilter*>(EffectFromEntry(desc, hsGTag("MskF")));
+}
+
+hsGEffect* hsGScalerContext::EffectFromEntry(const hsGGlyphDescriptor* desc, uint32_t tag) {
+    uint32_t length = 0;
+    const uint8_t* entry =
+        static_cast<const uint8_t*>(hsGGlyphDescriptor::Find(desc, tag, &length, nullptr));
+    hsGEffectFactory factory = nullptr;
+    if (!entry || length < sizeof factory) return nullptr;
+    std::memcpy(&factory, entry, sizeof factory);
+    const uint8_t* cursor = entry + sizeof factory;
+    return factory ? factory(&cursor, fRec.fTextSize) : nullptr;
 }
 
 hsGScalerContext::~hsGScalerContext() {
     if (fMaskFilter) fMaskFilter->Release();
+    if (fPathEffect) fPathEffect->Release();
+    if (fRasterizer) fRasterizer->Release();
+    if (fOutlineDesc) hsGGlyphDescriptor::Free(fOutlineDesc);
 }
 
 void hsGScalerContext::GenerateMetrics(hsGGlyph*) {}
@@ -56,6 +69,8 @@ void hsGScalerContext::GlyphMetrics(hsGGlyph* glyph) {
     }
     NQ_TRY(frame) {
         GenerateMetrics(glyph);
+        // With outline effects the bounds are the effect outline's.
+        if (fOutlineDesc && glyph->fWidth != 0) OutlineMetrics(glyph);
     }
     NQ_CATCH(frame) {
         glyph->fWidth = glyph->fHeight = 0;
@@ -65,7 +80,8 @@ void hsGScalerContext::GlyphMetrics(hsGGlyph* glyph) {
     glyph->fCode = code;
     glyph->fFlags = NqGlyphColorQuery(code, nullptr) ? hsGGlyph::kOwnColor_Flag : 0;
     if (fMaskFilter && glyph->fWidth != 0) {
-        // The filter widens the glyph's own bounds (origin rounded to whole pixels).
+        // The filter widens the glyph's own (or the effect outline's) bounds, origin rounded to
+        // whole pixels.
         int32_t left = glyph->fLeft >> 16, top = glyph->fTop >> 16;
         hsGIRect b = {left, top, left + glyph->fWidth, top + glyph->fHeight};
         fMaskFilter->ComputeBounds(fMatrix, &b);
@@ -104,6 +120,7 @@ class MaskImage : public NqStackCleanup {
 void hsGScalerContext::UnfilteredImage(const hsGGlyph& glyph, hsGMask* mask) {
     hsGGlyph plain = glyph;
     GenerateMetrics(&plain);
+    if (fOutlineDesc && plain.fWidth != 0) OutlineMetrics(&plain);
     int32_t left = plain.fLeft >> 16, top = plain.fTop >> 16;
     int32_t w = plain.fWidth, h = plain.fHeight;
     if (w == 0 || h == 0) {
@@ -115,6 +132,11 @@ void hsGScalerContext::UnfilteredImage(const hsGGlyph& glyph, hsGMask* mask) {
         NqThrow("S32", 5000);
     uint8_t* image = mask->LockImage();
     if (!image) NqThrow("S32", 5000);
+    if (fOutlineDesc) {
+        plain.fRowBytes = uint16_t(w);
+        RenderOutline(plain, image);
+        return;
+    }
     if (fMaskType == kAlpha_MaskType) {
         plain.fRowBytes = uint16_t(w);
         GenerateImage(plain, image);
@@ -132,6 +154,24 @@ void hsGScalerContext::UnfilteredImage(const hsGGlyph& glyph, hsGMask* mask) {
 }
 
 void hsGScalerContext::GlyphImage(const hsGGlyph& glyph, uint8_t* dst) {
+    if (!fMaskFilter && fOutlineDesc) {
+        if (fMaskType == kAlpha_MaskType) {
+            RenderOutline(glyph, dst);
+            return;
+        }
+        // 1-bit glyphs: most significant bit first, set where the coverage is at least half.
+        int32_t w = glyph.fWidth, h = glyph.fHeight;
+        std::memset(dst, 0, size_t(h) * glyph.fRowBytes);
+        if (w == 0 || h == 0) return;
+        uint8_t* cover = static_cast<uint8_t*>(hsGMemAlloc(w * h));
+        RenderOutline(glyph, cover);
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++)
+                if (cover[y * w + x] >= 0x80)
+                    dst[y * glyph.fRowBytes + (x >> 3)] |= uint8_t(0x80 >> (x & 7));
+        hsGMemFree(cover);
+        return;
+    }
     if (!fMaskFilter) {
         GenerateImage(glyph, dst);
         return;
@@ -158,8 +198,12 @@ void hsGScalerContext::GlyphImage(const hsGGlyph& glyph, uint8_t* dst) {
     }
 }
 
-void hsGScalerContext::GlyphPath(const hsGGlyph& glyph,
-                                 hsPath* path){NQ_TRY(frame){GeneratePath(glyph, path);
+void hsGScalerContext::GlyphPath(const hsGGlyph& glyph, hsPath* path){
+    NQ_TRY(frame){if (fOutlineDesc){if (EffectOutline(glyph.fCode, path)) path->Transform(&fMatrix);
+}
+else {
+    GeneratePath(glyph, path);
+}
 }
 NQ_CATCH(frame) {
     path->Reset();

@@ -10,6 +10,9 @@
 
 struct hsGGlyphDescriptor;
 class hsGMaskFilter;
+class hsGPathEffect;
+class hsGRasterizer;
+class hsGEffect;
 class hsPath;
 
 struct hsGGlyph {
@@ -37,6 +40,9 @@ struct hsGTextRec {
     uint32_t fStrokeStyle;
 };
 
+// A copy of the descriptor without its effects, with outline width 0 and the identity matrix.
+hsGGlyphDescriptor* hsGScalerContextOutlineDescriptor(const hsGGlyphDescriptor* desc);
+
 class hsGScalerContext;
 // The factory that a descriptor's 'Sclr' entry holds.
 typedef hsGScalerContext* (*hsGScalerFactory)(const hsGGlyphDescriptor* desc);
@@ -63,6 +69,11 @@ class hsGScalerContext : public NqHeapObject {
     // 8-bit coverage under a mask filter, else the scaler's own type.
     int32_t GetMaskType() const { return fMaskFilter ? kAlpha_MaskType : fMaskType; }
     hsGMaskFilter* MaskFilter() const { return fMaskFilter; }
+    hsGPathEffect* PathEffect() const { return fPathEffect; }
+    hsGRasterizer* Rasterizer() const { return fRasterizer; }
+    // The descriptor of the plain outlines the effects start from (no effects, outline width 0,
+    // identity matrix), or null when the glyphs need no outline effects.
+    const hsGGlyphDescriptor* OutlineDescriptor() const { return fOutlineDesc; }
     bool Kerns() const { return fKerning; }
     const hsGTextRec& Rec() const { return fRec; }
 
@@ -79,9 +90,20 @@ class hsGScalerContext : public NqHeapObject {
     bool fKerning = false;
 
   private:
+    hsGEffect* EffectFromEntry(const hsGGlyphDescriptor* desc, uint32_t tag);
     // The glyph's image before the mask filter, as 8-bit coverage in mask.
     void UnfilteredImage(const hsGGlyph& glyph, struct hsGMask* mask);
+    // The glyph's plain outline with the path effect and the outline stroke applied (text size
+    // units, untransformed); false when it is empty.
+    bool EffectOutline(uint16_t code, hsPath* out);
+    // The outline metrics: the effect outline's bounds under the text matrix, rounded outwards.
+    void OutlineMetrics(hsGGlyph* glyph);
+    // Coverage of the effect outline in the glyph's bounds (8 bits, rowBytes = width).
+    void RenderOutline(const hsGGlyph& glyph, uint8_t* dst);
     hsGMaskFilter* fMaskFilter = nullptr; // re-created from the descriptor's 'MskF' entry
+    hsGPathEffect* fPathEffect = nullptr; // re-created from the descriptor's 'PEff' entry
+    hsGRasterizer* fRasterizer = nullptr; // re-created from the descriptor's 'Rast' entry
+    struct hsGGlyphDescriptor* fOutlineDesc = nullptr;
 };
 
 // A strike's glyph records by code: records in creation order, an index sorted by code and a

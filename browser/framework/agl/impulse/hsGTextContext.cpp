@@ -93,14 +93,23 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     rec.fMiterLimit = fMiterLimit;
     rec.fStrokeStyle = GetStrokeStyleCode();
     hsGScalerFactory factory = hsGFontList_V7::CreateScalerContext;
-    // A mask filter goes into the descriptor as its factory followed by its flattened form.
-    hsGMaskFilter* filter = static_cast<hsGMaskFilter*>(fMaskFilter);
-    hsGEffectFactory filterFactory = filter ? filter->GetFactory() : nullptr;
-    int32_t filterSize = filterFactory ? filter->Flatten(nullptr) : 0;
-    if (filterFactory) rec.fFlags |= kSmooth_Flag;
-    int32_t entries = filterFactory ? 3 : 2;
-    uint32_t lengths[3] = {sizeof rec, sizeof factory,
-                           uint32_t(sizeof filterFactory) + uint32_t(filterSize)};
+    // A path effect, a rasterizer and a mask filter go into the descriptor as their factory
+    // followed by their flattened form.
+    struct EffectEntry {
+        uint32_t tag;
+        hsGEffect* effect;
+        hsGEffectFactory factory;
+    } effects[3] = {{hsGTag("PEff"), static_cast<hsGEffect*>(fPathEffect), nullptr},
+                    {hsGTag("Rast"), static_cast<hsGEffect*>(fRasterizer), nullptr},
+                    {hsGTag("MskF"), static_cast<hsGEffect*>(fMaskFilter), nullptr}};
+    int32_t entries = 2;
+    uint32_t lengths[5] = {sizeof rec, sizeof factory, 0, 0, 0};
+    for (EffectEntry& e : effects) {
+        e.factory = e.effect ? e.effect->GetFactory() : nullptr;
+        if (e.factory)
+            lengths[entries++] = uint32_t(sizeof e.factory) + uint32_t(e.effect->Flatten(nullptr));
+    }
+    if (effects[2].factory) rec.fFlags |= kSmooth_Flag;
     hsGGlyphDescriptor* desc = hsGGlyphDescriptor::AllocFor(entries, lengths);
     uint32_t* words = reinterpret_cast<uint32_t*>(desc);
     desc->fCount = uint32_t(entries);
@@ -114,13 +123,17 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     std::memset(&words[at], 0, hsGGlyphDescriptor::Pad(sizeof factory));
     std::memcpy(&words[at], &factory, sizeof factory);
     at += hsGGlyphDescriptor::Pad(sizeof factory) / 4;
-    if (filterFactory) {
-        words[at++] = hsGTag("MskF");
-        words[at++] = lengths[2];
+    int32_t entry = 2;
+    for (const EffectEntry& e : effects) {
+        if (!e.factory) continue;
+        uint32_t length = lengths[entry++];
+        words[at++] = e.tag;
+        words[at++] = length;
         uint8_t* data = reinterpret_cast<uint8_t*>(&words[at]);
-        std::memset(data, 0, hsGGlyphDescriptor::Pad(lengths[2]));
-        std::memcpy(data, &filterFactory, sizeof filterFactory);
-        filter->Flatten(data + sizeof filterFactory);
+        std::memset(data, 0, hsGGlyphDescriptor::Pad(length));
+        std::memcpy(data, &e.factory, sizeof e.factory);
+        e.effect->Flatten(data + sizeof e.factory);
+        at += hsGGlyphDescriptor::Pad(length) / 4;
     }
     desc->fLength = hsGGlyphDescriptor::ComputeSize(entries, lengths);
     hsGGlyphDescriptor::ComputeCheck(desc);

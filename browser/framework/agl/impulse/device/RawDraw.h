@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/agl/effects/hsGEffect.h"
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/agl/impulse/hsGIRect.h"
 #include "browser/framework/agl/impulse/hsGRefObject.h"
@@ -21,17 +22,20 @@ struct hsGMask;
 class hsGBounder : public hsGRefObject {
   public:
     virtual bool DoIRect(const hsGIRect& bounds, hsGRegion* clip);
-    virtual bool DoRect(const hsGRect& r, const hsGMatrix* matrix, hsGRegion* clip, hsGMaskFilter* filter,
-                        bool onePixel);
-    virtual bool DoPath(const hsPath& path, const hsGMatrix* matrix, hsGRegion* clip, hsGMaskFilter* filter,
-                        bool onePixel);
+    virtual bool DoRect(const hsGRect& r, const hsGMatrix* matrix, hsGRegion* clip,
+                        hsGMaskFilter* filter, bool onePixel);
+    virtual bool DoPath(const hsPath& path, const hsGMatrix* matrix, hsGRegion* clip,
+                        hsGMaskFilter* filter, bool onePixel);
 };
 
-// A rasterizer turns a path into a mask; no effect of this engine implements one.
-class hsGRasterizer : public hsGRefObject {
+// A rasterizer turns a path into a mask; no effect of this engine implements one. Like the
+// other effects it has a reference size, and one with a factory reaches glyph descriptors.
+class hsGRasterizer : public hsGEffect {
   public:
+    using hsGEffect::hsGEffect;
     virtual bool ComputeBounds(const hsPath& path, const hsGMatrix& matrix, hsGIRect* bounds) = 0;
-    virtual bool Rasterize(const hsPath& path, const hsGMatrix& matrix, hsGRegion* clip, hsGMask* out) = 0;
+    virtual bool Rasterize(const hsPath& path, const hsGMatrix& matrix, hsGRegion* clip,
+                           hsGMask* out) = 0;
 };
 
 struct RawDraw;
@@ -78,18 +82,20 @@ struct RawDraw {
     void DrawMask(hsGMask& mask);
     void DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixed y);
     // positions: one 16.16 point a glyph (required); rotations: a cosine and sine a glyph, or null.
-    void DrawPosText(int32_t byteLength, const void* text, const hsGPoint positions[], const hsGPoint rotations[]);
-    void DrawTextAsPaths(hsGAttribute* attr, const hsGPoint positions[], const hsGPoint rotations[], hsGFixed x,
-                         hsGFixed y, int32_t byteLength, const void* text);
+    void DrawPosText(int32_t byteLength, const void* text, const hsGPoint positions[],
+                     const hsGPoint rotations[]);
+    void DrawTextAsPaths(hsGAttribute* attr, const hsGPoint positions[], const hsGPoint rotations[],
+                         hsGFixed x, hsGFixed y, int32_t byteLength, const void* text);
     // x and y are 16.16 pen positions in device space.
     static void DrawGlyph(hsGGlyphDraw& draw, const hsGGlyph& glyph, hsGFixed x, hsGFixed y);
 
     // Only 16 and 32 bits per pixel scroll; others throw (kNqExceptionType, kAglErrBadState).
-    static void ScrollRect(const hsGBitmap& bitmap, const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* clip,
-                           hsGRegion* repaint);
+    static void ScrollRect(const hsGBitmap& bitmap, const hsGIRect& r, int32_t dx, int32_t dy,
+                           hsGRegion* clip, hsGRegion* repaint);
     // path is in device space.
-    static void DrawPathWithMaskFilter(hsGMaskFilter* filter, const RawDraw& raw, const hsPath& path,
-                                       const hsGMatrix& matrix, hsGAttribute* attr, const hsGRect& bounds);
+    static void DrawPathWithMaskFilter(hsGMaskFilter* filter, const RawDraw& raw,
+                                       const hsPath& path, const hsGMatrix& matrix,
+                                       hsGAttribute* attr, const hsGRect& bounds);
 
     bool Cancelled(const hsGIRect& r) const;
 };
