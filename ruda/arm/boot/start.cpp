@@ -87,31 +87,7 @@ const char* boot_text() {
 }
 
 bool boot_text_value(const char* key, char* out, u32 size) {
-    if (!key || !out || size == 0) return false;
-    u32 keyLength = 0;
-    while (key[keyLength])
-        keyLength++;
-    const char* p = g_boot_text;
-    while (*p) {
-        while (*p == ' ')
-            p++;
-        const char* word = p;
-        while (*p && *p != ' ')
-            p++;
-        u32 length = u32(p - word);
-        if (length <= keyLength || word[keyLength] != '=') continue;
-        bool same = true;
-        for (u32 i = 0; i < keyLength && same; i++)
-            same = word[i] == key[i];
-        if (!same) continue;
-        u32 valueLength = length - keyLength - 1;
-        if (valueLength + 1 > size) return false;
-        for (u32 i = 0; i < valueLength; i++)
-            out[i] = word[keyLength + 1 + i];
-        out[valueLength] = '\0';
-        return valueLength > 0;
-    }
-    return false;
+    return boot_text_find(g_boot_text, key, out, size);
 }
 
 // The kernel part of the static-constructor table (its entries 103 to 147).

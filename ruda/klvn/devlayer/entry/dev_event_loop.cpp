@@ -117,15 +117,13 @@ void DevStartRootView() {
     NqRootView_Create(g_width, g_height, g_stride, kIdentity, kPixelFormatRGB565);
     g_root_views = g_root_views + 1;
     char scene[kBootTextSize];
-    if (DevBootScene(scene, sizeof scene)) {
-        uidemo::launch_scene(scene);
-        return;
-    }
+    // A scene the suite does not hold leaves the browser's launch as it is.
+    if (DevBootScene(scene, sizeof scene) && uidemo::launch_scene(scene)) return;
     if (!DevProvisioningLaunchPending()) NqService::RequestURL("app:browser", nullptr);
 }
 
 bool DevBootScene(char* out, uint32_t size) {
-    return boot_text_value("ui-scene", out, size);
+    return boot_text_value("ui-scene", out, size) && out[0] != '\0';
 }
 
 void DevStopRootView(int32_t) {
