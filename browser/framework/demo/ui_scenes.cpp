@@ -51,7 +51,7 @@ class Box : public NqView {
         if (key >= '0' && key <= '9' && key != '5' && key != '8') {
             NqKeyEvent* ke = NqKeyEvent::Cast(e);
             scene_note("key %s %u %u %u", fName, key, ke->getRepeatCount(),
-                         ke->getPressState() == NqKeyEvent::kLongPress ? 1u : 0u);
+                       ke->getPressState() == NqKeyEvent::kLongPress ? 1u : 0u);
             return true;
         }
         return NqView::onKey(e);
