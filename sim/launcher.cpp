@@ -4,6 +4,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -89,6 +90,9 @@ void usage(const char* prog) {
            "  --panel TYPE      the LCD panel: 'toppoly' (default) or 'sony'\n"
            "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
            "  --alarm-start     the real-time clock's alarm powered the handset on\n"
+           "  --ui-scene NAME   boot text \"ui-scene=NAME\" (second boot argument): the browser\n"
+           "                    suite shows the toolkit's demo scene NAME (views, softkeys,\n"
+           "                    menu, dialogs) in place of the browser\n"
            "  --help            this text\n",
            prog, kExitTimeLimit);
 }
@@ -129,6 +133,18 @@ int add_image_segments(dl_phdr_info* info, size_t, void* image) {
         add_own_text(lo, lo + ph.p_memsz);
     }
     return 1;
+}
+
+// The boot text goes one page below the paging directory; the second boot argument points at it.
+constexpr uint32_t kBootTextAt = 0x102FF000u, kBootTextRoom = 64;
+
+bool scene_name_ok(const char* name) {
+    size_t n = strlen(name);
+    if (n == 0 || n + sizeof "ui-scene=" > kBootTextRoom) return false;
+    for (size_t i = 0; i < n; i++)
+        if (!isalnum(static_cast<unsigned char>(name[i])) && name[i] != '-' && name[i] != '_')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -223,6 +239,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     g_argv = argv;
     Options o;
     bool have_r0 = false;
+    const char* ui_scene = nullptr;
     static const option longopts[] = {
         {"nand", required_argument, nullptr, 'n'},    {"sd", required_argument, nullptr, 's'},
         {"time", required_argument, nullptr, 't'},    {"limit", required_argument, nullptr, 'l'},
@@ -231,7 +248,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"uart1", required_argument, nullptr, 'u'},   {"uart2", required_argument, nullptr, 'v'},
         {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
         {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
-        {"snapshot", no_argument, nullptr, 'S'},
+        {"snapshot", no_argument, nullptr, 'S'},      {"ui-scene", required_argument, nullptr, 'U'},
         {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
@@ -310,6 +327,14 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         case 'A':
             o.alarm_start = true;
             break;
+        case 'U':
+            if (!scene_name_ok(optarg)) {
+                fprintf(stderr, "%s: --ui-scene takes a name of letters, digits, '-' and '_'\n",
+                        argv[0]);
+                return 2;
+            }
+            ui_scene = optarg;
+            break;
         case 'h':
             usage(argv[0]);
             return 0;
@@ -326,6 +351,12 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     check_readable("SD card image", o.sd_image);
     init(o, image);
     if (!have_r0) o.boot_r0 = load_paging_directory(o.nand_image);
+    if (ui_scene) {
+        char* text = reinterpret_cast<char*>(phys(kBootTextAt, kBootTextRoom));
+        if (!text) fatal("no SDRAM for the boot text");
+        snprintf(text, kBootTextRoom, "ui-scene=%s", ui_scene);
+        o.boot_r1 = kBootTextAt;
+    }
     // The boot code enters the image in a privileged mode with both interrupt masks set.
     image.entry(o.boot_r0, o.boot_r1);
     halt(kExitHalt, nullptr);

@@ -24,6 +24,7 @@
 #include "browser/framework/view/nq_config.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "tools/uidemo/ui_scenes.h"
 
 namespace uidemo {
 namespace {
@@ -78,8 +79,16 @@ void harness_note(const char* format, ...) {
     harness_log().push_back(line);
 }
 
+namespace {
+// What the scenes tell, timed like the harness's own lines.
+void note_scene_line(const char* line) {
+    harness_note("%s", line);
+}
+} // namespace
+
 void harness_start() {
     g_now = 0;
+    set_scene_note_sink(note_scene_line);
     if (!g_core_started) {
         // The start-up queue runs once per process; the memory manager starts per run.
         if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);

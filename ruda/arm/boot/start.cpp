@@ -63,6 +63,33 @@
 // Boot argument word: the first argument register of whoever started the image.
 u32 boot_argument;
 
+namespace {
+// The boot text, copied before anything can reuse the memory it was handed in.
+char g_boot_text[kBootTextSize];
+
+// The boot loader's text lies in SDRAM below the image ("" when the second argument is 0).
+constexpr u32 kBootTextLow = 0x10000000u, kBootTextHigh = 0x10400000u;
+
+void keep_boot_text(u32 r1) {
+    if (r1 < kBootTextLow || r1 > kBootTextHigh - kBootTextSize) return;
+    const char* text = reinterpret_cast<const char*>(uptr(r1));
+    u32 n = 0;
+    while (n + 1 < kBootTextSize && text[n])
+        n++;
+    for (u32 i = 0; i < n; i++)
+        g_boot_text[i] = text[i];
+    g_boot_text[n] = '\0';
+}
+} // namespace
+
+const char* boot_text() {
+    return g_boot_text;
+}
+
+bool boot_text_value(const char* key, char* out, u32 size) {
+    return boot_text_find(g_boot_text, key, out, size);
+}
+
 // The kernel part of the static-constructor table (its entries 103 to 147).
 void (*const kernel_init_table[KERNEL_INIT_COUNT])() = {
     board_early_init,
@@ -168,8 +195,9 @@ u32 vm_group_pass() {
     return group_wait(group);
 }
 
-extern "C" [[noreturn]] void __start(u32 r0, u32) {
+extern "C" [[noreturn]] void __start(u32 r0, u32 r1) {
     boot_argument = r0;
+    keep_boot_text(r1);
     vmiFlashDirAddress = r0;  // the compressed-page directory, or -1
     for (auto init : kernel_init_table)
         init();

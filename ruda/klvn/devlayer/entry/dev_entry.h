@@ -13,7 +13,11 @@ void DevRunLevelDown(int32_t level);
 
 // The screen geometry recorded by the screen native (pixels shared with the Java side).
 void DevRecordScreen(void* pixels, int32_t width, int32_t height, int32_t stride);
+// Makes the root view and launches the browser, or the toolkit's demo scene that the boot text
+// names ("ui-scene=NAME") in its place.
 void DevStartRootView();
+// The demo scene the boot text names into out; false for none.
+bool DevBootScene(char* out, uint32_t size);
 void DevStopRootView(int32_t reason);
 void DevReclaimMemory();
 

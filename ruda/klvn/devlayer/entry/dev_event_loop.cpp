@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/demo/ui_scenes.h"
 #include "browser/framework/view/nq_view_life.h"
 #include "browser/framework/core/nq_life.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "ruda/arm/boot/start.h"
 #include "ruda/klvn/devlayer/dev_files.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/dev_revisions.h"
@@ -16,7 +18,7 @@ namespace {
 
 const char kHeaderRevisions[] = DEV_INTERFACE_REVISIONS;
 constexpr int32_t kPixelFormatRGB565 = 565;
-constexpr int32_t kFixedOne = 0x10000;
+constexpr int32_t kUnitScale = 0x10000;
 constexpr int32_t kReclaimBudget = 3;
 constexpr int32_t kReclaimRounds = 64; // a reclaimer that always frees something ends too
 
@@ -111,10 +113,17 @@ void DevRecordScreen(void* pixels, int32_t width, int32_t height, int32_t stride
 }
 
 void DevStartRootView() {
-    static const int32_t kIdentity[6] = {kFixedOne, 0, 0, kFixedOne, 0, 0};
+    static const int32_t kIdentity[6] = {kUnitScale, 0, 0, kUnitScale, 0, 0};
     NqRootView_Create(g_width, g_height, g_stride, kIdentity, kPixelFormatRGB565);
     g_root_views = g_root_views + 1;
+    char scene[kBootTextSize];
+    // A scene the suite does not hold leaves the browser's launch as it is.
+    if (DevBootScene(scene, sizeof scene) && uidemo::launch_scene(scene)) return;
     if (!DevProvisioningLaunchPending()) NqService::RequestURL("app:browser", nullptr);
+}
+
+bool DevBootScene(char* out, uint32_t size) {
+    return boot_text_value("ui-scene", out, size) && out[0] != '\0';
 }
 
 void DevStopRootView(int32_t) {

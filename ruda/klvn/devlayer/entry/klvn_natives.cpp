@@ -105,6 +105,14 @@ NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "setScreen",
     return p;
 }
 
+// The demo scene the boot names, "" for none.
+NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "bootScene", "()Ljava/lang/String;",
+              klvn_native_bootScene) {
+    char scene[64];
+    if (!DevBootScene(scene, sizeof scene)) scene[0] = '\0';
+    return native_returnObject(p, vm_newStringFromUtf8(scene));
+}
+
 // The empty hooks.
 NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "suspend", "()V", klvn_native_suspend) {
     return p;

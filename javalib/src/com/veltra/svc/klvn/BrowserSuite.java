@@ -63,6 +63,12 @@ public final class BrowserSuite {
      */
     public static native int counter(int which);
 
+    /**
+     * The toolkit's demo scene that the boot text names ("ui-scene=NAME"): the
+     * root view then launches it in place of the browser. "" when there is none.
+     */
+    public static native String bootScene();
+
     /** The run-level transitions since the last call ("+n" up, "-n" down). */
     public static native String takeLevelLog();
 

@@ -9,6 +9,7 @@ import com.veltra.os.DeviceEventWaiter;
 import com.veltra.os.HD;
 import com.veltra.os.input.InputEvent;
 import com.veltra.os.input.KeyListener;
+import com.veltra.svc.klvn.BrowserSuite;
 import com.veltra.svc.pwr.PowerListener;
 import com.veltra.svc.pwr.PowerStatusData;
 import com.veltra.svc.pwr.PowerService;
@@ -42,6 +43,10 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
     private IdleScreen() {}
 
     public static void main(String[] args) {
+        if (BrowserSuite.bootScene().length() > 0) {
+            Log.line("idle: the browser suite holds the screen");
+            return;
+        }
         IdleScreen idle = new IdleScreen();
         Platform p = Platform.current;
         if (p.input() != null) p.input().addKeyListener(idle);

@@ -1,6 +1,6 @@
 // The "views" scene: five focusable boxes on a white application layer, a dialog over the
 // dimmer on 5, back pops it, 8 toggles the third box buffered at alpha 128.
-#include "tools/uidemo/ui_scenes.h"
+#include "browser/framework/demo/ui_scenes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,6 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqAppContainer.h"
-#include "tools/uidemo/ui_harness.h"
 
 namespace uidemo {
 // ui_scene_softkeys.cpp
@@ -51,21 +50,21 @@ class Box : public NqView {
         uint16_t key = NqBaseKeyEvent::GetKey(e);
         if (key >= '0' && key <= '9' && key != '5' && key != '8') {
             NqKeyEvent* ke = NqKeyEvent::Cast(e);
-            harness_note("key %s %u %u %u", fName, key, ke->getRepeatCount(),
-                         ke->getPressState() == NqKeyEvent::kLongPress ? 1u : 0u);
+            scene_note("key %s %u %u %u", fName, key, ke->getRepeatCount(),
+                       ke->getPressState() == NqKeyEvent::kLongPress ? 1u : 0u);
             return true;
         }
         return NqView::onKey(e);
     }
     bool HandleEvent(NqEvent* e) override {
         if (e->getType() == kKeyUp_NqEvent) {
-            harness_note("keyup %s %u", fName, NqBaseKeyEvent::GetKey(e));
+            scene_note("keyup %s %u", fName, NqBaseKeyEvent::GetKey(e));
             return true;
         }
         return NqView::HandleEvent(e);
     }
     void focusChanged(bool gained, NqView* other, int32_t reason) override {
-        if (gained) harness_note("focus %s", fName);
+        if (gained) scene_note("focus %s", fName);
         NqView::focusChanged(gained, other, reason);
     }
 

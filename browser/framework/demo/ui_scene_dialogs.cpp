@@ -16,8 +16,7 @@
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
-#include "tools/uidemo/ui_harness.h"
-#include "tools/uidemo/ui_scenes.h"
+#include "browser/framework/demo/ui_scenes.h"
 
 namespace uidemo {
 namespace {
@@ -131,7 +130,7 @@ class RadioDialog : public NqDialogView {
     bool HandleEvent(NqEvent* e) override {
         if (e->getType() == kWidget_NqEvent) {
             NqWidgetEvent* w = NqWidgetEvent::FromEvent(e);
-            harness_note("widget radiogroup %d %d", w->getWidgetType(), w->getIndex());
+            scene_note("widget radiogroup %d %d", w->getWidgetType(), w->getIndex());
             return true;
         }
         if (e->getType() == kCmd_NqEvent) {
@@ -187,17 +186,17 @@ class DialogsApp : public NqApplication {
         switch (e->getFast16()) {
         case kShown:
             fDialog = e->getFast32();
-            harness_note("dialog %u show", fDialog);
+            scene_note("dialog %u show", fDialog);
             return true;
         case kAction:
-            harness_note("dialog %u action %s", fDialog, e->findString("uidemo-name"));
+            scene_note("dialog %u action %s", fDialog, e->findString("uidemo-name"));
             return true;
         case kDismissed:
-            harness_note("dialog %u dismiss", fDialog);
+            scene_note("dialog %u dismiss", fDialog);
             return true;
         case kPicked: {
             const char* text = e->findString(kPickParam);
-            harness_note("pick %s", text ? text : "-1");
+            scene_note("pick %s", text ? text : "-1");
             return true;
         }
         default:
@@ -208,7 +207,7 @@ class DialogsApp : public NqApplication {
 };
 
 void on_label(int32_t position, const char* label) {
-    harness_note("label %d %s", position, label && *label ? label : "-");
+    scene_note("label %d %s", position, label && *label ? label : "-");
 }
 
 } // namespace

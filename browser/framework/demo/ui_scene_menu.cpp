@@ -4,8 +4,6 @@
 // "select menu INDEX TOP".
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -13,42 +11,60 @@
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
-#include "tools/uidemo/ui_harness.h"
-#include "tools/uidemo/ui_scenes.h"
+#include "browser/framework/demo/ui_scenes.h"
 
 namespace uidemo {
 namespace {
 
+// Rows "Item N" kept as their numbers.
 class Rows : public NqDataSource {
   public:
     explicit Rows(int32_t n) : fNext(n) {
         for (int32_t i = 0; i < n; i++)
-            fRows.push_back("Item " + std::to_string(i));
+            put(fCount, i);
     }
-    int32_t getRowCount() override { return int32_t(fRows.size()); }
+    ~Rows() override { delete[] fNumbers; }
+    int32_t getRowCount() override { return fCount; }
     int32_t getFieldCount(int32_t kind) override {
         return kind == kAllFields || kind == kStringFields ? 1 : 0;
     }
     bool getString(NqString* out, int32_t number, int32_t row) override {
         if (number != 0 || row < 0 || row >= getRowCount()) return false;
-        out->set(fRows[size_t(row)].c_str());
+        char text[24];
+        snprintf(text, sizeof text, "Item %d", fNumbers[row]);
+        out->set(text);
         return true;
     }
     void insert(int32_t row) {
-        fRows.insert(fRows.begin() + row, "Item " + std::to_string(fNext++));
+        put(row, fNext++);
         tell(NqDataSourceEvent::kInsert, row);
     }
     void remove(int32_t row) {
-        fRows.erase(fRows.begin() + row);
+        memmove(fNumbers + row, fNumbers + row + 1, size_t(fCount - row - 1) * sizeof *fNumbers);
+        fCount--;
         tell(NqDataSourceEvent::kRemove, row);
     }
 
   private:
+    void put(int32_t row, int32_t number) {
+        if (fCount == fRoom) {
+            int32_t room = fRoom ? 2 * fRoom : 16;
+            int32_t* numbers = new int32_t[size_t(room)];
+            if (fCount) memcpy(numbers, fNumbers, size_t(fCount) * sizeof *fNumbers);
+            delete[] fNumbers;
+            fNumbers = numbers;
+            fRoom = room;
+        }
+        memmove(fNumbers + row + 1, fNumbers + row, size_t(fCount - row) * sizeof *fNumbers);
+        fNumbers[row] = number;
+        fCount++;
+    }
     void tell(int32_t code, int32_t row) {
         NqDataSourceEvent e(code, row);
         NqEventSink::SendToListeners(this, &e);
     }
-    std::vector<std::string> fRows;
+    int32_t* fNumbers = nullptr;
+    int32_t fCount = 0, fRoom = 0;
     int32_t fNext;
 };
 
@@ -102,7 +118,7 @@ class MenuApp : public NqApplication {
         if (e->getType() == NqWidgetEvent::kType && NqWidgetEvent::TypeOf(e) == 1) {
             NqMenuScrollState s;
             fMenu->getScrollState(&s);
-            harness_note("select menu %d %u", NqWidgetEvent::FromEvent(e)->getIndex(), s.fTop);
+            scene_note("select menu %d %u", NqWidgetEvent::FromEvent(e)->getIndex(), s.fTop);
             return true;
         }
         return NqApplication::HandleEvent(e);

@@ -9,8 +9,7 @@
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeyPopup.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
-#include "tools/uidemo/ui_harness.h"
-#include "tools/uidemo/ui_scenes.h"
+#include "browser/framework/demo/ui_scenes.h"
 
 namespace uidemo {
 namespace {
@@ -50,7 +49,7 @@ class SoftKeysApp : public NqApplication {
         if (e->getType() == kCmd_NqEvent) {
             uint32_t command = NqCmdEvent::GetCommand(e);
             for (const Entry& entry : kEntries)
-                if (entry.command == command) harness_note("softkey %s", entry.label);
+                if (entry.command == command) scene_note("softkey %s", entry.label);
             return true;
         }
         return NqApplication::HandleEvent(e);
@@ -58,14 +57,14 @@ class SoftKeysApp : public NqApplication {
 };
 
 void on_label(int32_t position, const char* label) {
-    harness_note("label %d %s", position, label && *label ? label : "-");
+    scene_note("label %d %s", position, label && *label ? label : "-");
 }
 
 void on_popup(const char* what, int32_t reason) {
     if (strcmp(what, "open") == 0)
-        harness_note("popup open");
+        scene_note("popup open");
     else
-        harness_note("popup %s %d", what, reason);
+        scene_note("popup %s %d", what, reason);
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+// The toolkit's demo scenes: each builds its application in the context it is launched into.
+// The host tool uidemo runs them on a fake clock; the handset launches one in place of the
+// browser when its boot asks for it.
+#pragma once
+
+#include "browser/framework/view/NqApplication.h"
+
+namespace uidemo {
+
+struct Scene {
+    const char* name;
+    const char* description;
+    NqApplication* (*build)();
+    // After the launch: what the scene sets on its container.
+    void (*setup)(NqAppContainer* ac);
+};
+
+// What "--items N" and "--style WORD" set for the scenes that take them.
+struct SceneOptions {
+    int32_t items = 10;
+    const char* style = "wrap";
+};
+SceneOptions& scene_options();
+
+const Scene* find_scene(const char* name);
+const Scene* scenes(int32_t* count);
+
+// What the scenes tell (a focus change, a key, a soft key), one line each, to the sink (nil:
+// nothing is told).
+using SceneNoteSink = void (*)(const char* line);
+void set_scene_note_sink(SceneNoteSink sink);
+void scene_note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// On the event loop's thread in the launcher's context, after the applications' level: the
+// scene's application in a container of its own, set up and brought to the front. False for an
+// unknown scene or one whose application could not be made.
+bool launch_scene(const char* name);
+
+} // namespace uidemo
