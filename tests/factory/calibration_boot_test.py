@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The calibration screen of an uncalibrated handset on the booted system image, reached as a
+person does with the keypad model: the handset started with the left soft key and '*' held opens
+"RF Service", whose "Enable Console/PCO ports" and "Reboot" put it on the calibration line. The
+next start-up shows the calibration screen after the autotest detection (read back from
+screenshots); keys other than VolUp and VolDn change nothing, VolUp continues the boot. A third
+start-up on the same flash shows the screen again, and VolDn has the modem's file system saved
+as "/gsm/factory.ffs" (listed on the flash image afterwards) and the modem told to switch its
+serial output, and the screen says so.
+
+usage: calibration_boot_test.py BUILD"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from booted_handset import BootedHandset, verdict  # noqa: E402
+from screen_text import ScreenText  # noqa: E402
+
+UP, DOWN, SELECT, VOLUP, VOLDN = "0xE0B2", "0xE0B3", "0xE0B5", "0xE073", "0xE072"
+SCREEN = {1: "Factory Calibration", 2: "Waiting for calibration", 9: "Press:",
+          11: "VolUp: exit without save", 12: "VolDn: save GSM settings"}
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return 0 if len(sys.argv) == 2 else 2
+    build = sys.argv[1]
+    failure, transcript = None, []
+    text = ScreenText()
+    h = BootedHandset(build, "calibration-")
+    shots = 0
+
+    def lines():
+        nonlocal shots
+        shots += 1
+        path = os.path.join(h.work, "shot%d.png" % shots)
+        h.control("lcd screenshot " + path)
+        return [l.strip() for l in text.lines(path)]
+
+    def key(code, pause=0.25):
+        h.control("key " + code)
+        time.sleep(pause)
+
+    def calibration_screen(what):
+        """None once the screen shows all its rows within 120 s, else what it shows."""
+        end, seen = time.time() + 120, []
+        while time.time() < end:
+            seen = lines()
+            if all(seen[r] == t for r, t in SCREEN.items()):
+                transcript.append("%s: the calibration screen" % what)
+                return None
+            time.sleep(1)
+        return "%s: no calibration screen: %r" % (what, [l for l in seen if l])
+
+    def started(count):
+        return open(h.logpath, "rb").read().count(b"Starting autotest detect") >= count
+
+    try:
+        h.start(600)
+        for code in ("0xE0C1", "*"):
+            h.control("key press " + code, 60)
+        if not h.wait_log(b"Starting autotest detect", 120):
+            failure = "the start-up did not reach the factory step"
+        time.sleep(2)
+        for code in ("0xE0C1", "*"):
+            h.control("key release " + code)
+        time.sleep(1)
+        if not failure:
+            if "RF Service" not in " ".join(lines()):
+                failure = "no RF Service menu"
+        if not failure:
+            for _ in range(5):
+                key(UP, 0.12)
+            for _ in range(2):
+                key(DOWN, 0.12)
+            key(SELECT, 1.0)
+            if not h.wait_log(b"Console and PCO enabled", 10):
+                failure = "the console and PCO ports were not enabled"
+        if not failure:
+            for _ in range(2):
+                key(DOWN, 0.12)
+            key(SELECT, 1.0)
+            end = time.time() + 60
+            while not started(2) and time.time() < end:
+                time.sleep(0.5)
+            if not started(2):
+                failure = "no second start-up after Reboot"
+        if not failure:
+            failure = calibration_screen("after the reboot")
+        if not failure:
+            key("5", 1.0)
+            key(DOWN, 1.0)
+            after = lines()
+            if after[14] or after[15]:
+                failure = "other keys changed the screen: %r %r" % (after[14], after[15])
+        if not failure:
+            key(VOLUP, 1.0)
+            if lines()[14] != "Exiting without saving, continuing boot":
+                failure = "VolUp: row 14 reads %r" % lines()[14]
+            elif not h.wait_log(b"Init: the Java platform starts", 120):
+                failure = "the boot did not go on after VolUp"
+            elif subprocess.run(
+                    [os.path.join(build, "bin", "nandimg"), "ls", h.nand, "0", "/gsm"],
+                    capture_output=True, text=True).stdout.count("factory.ffs"):
+                failure = "VolUp saved the modem's file system"
+    finally:
+        h.stop(failure)
+    if failure:
+        return verdict("calibration_boot_test", failure, transcript)
+
+    # The same flash again: the handset is still on the calibration line.
+    nand = h.nand
+    h2 = BootedHandset(build, "calibration-save-")
+    os.replace(nand, h2.nand)
+    h = h2
+    try:
+        h.start(600)
+        if not h.wait_log(b"Starting autotest detect", 120):
+            failure = "the third start-up did not reach the factory step"
+        if not failure:
+            failure = calibration_screen("the third start-up")
+        if not failure:
+            before = h.control("modem state")
+            key(VOLDN, 1.0)
+            end, seen = time.time() + 60, []
+            while time.time() < end:
+                seen = lines()
+                if seen[16] == "Remove power from phone":
+                    break
+                time.sleep(1)
+            transcript += ["VolDn: " + seen[r] for r in (14, 15, 16)]
+            after = h.control("modem state")
+            transcript += ["modem before: " + before, "modem after: " + after]
+            if seen[14:17] != ["Saving factory.FFS", "Done with Calibration",
+                               "Remove power from phone"]:
+                failure = "VolDn: rows 14-16 read %r" % seen[14:17]
+            elif "serial_config=-1" not in before or "serial_config=0" not in after:
+                # The zeroed parameter block: serial output switched to its first setting.
+                failure = "the modem was not told to switch its serial output: " + after
+    finally:
+        h.stop(failure)
+    if not failure:
+        listing = subprocess.run([os.path.join(build, "bin", "nandimg"), "ls", h.nand, "0",
+                                  "/gsm"], capture_output=True, text=True)
+        transcript.append("nandimg ls /gsm: " + " ".join(listing.stdout.split()))
+        if "factory.ffs" not in listing.stdout:
+            failure = "no /gsm/factory.ffs after saving: %s %s" % (listing.stdout,
+                                                                  listing.stderr)
+    return verdict("calibration_boot_test", failure, transcript)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""The Self Test screens on the booted system image, driven by keys of the keypad model and read
+back from LCD screenshots: the handset started with the left soft key and '#' held opens the
+Self Test menu.
+- "LCD Display": each of its eight pictures is compared pixel by pixel with a frame built here
+  with numpy (the white frame one cell wide, the six full-screen colours, the built-in JPEG
+  decoded by PIL and centred).
+- "GSM": "Read IMEI/IMSI" shows what the modem model answers on its AT channel, and "Make a
+  Call" dials the number typed (the right soft key erasing a digit), which the modem model
+  records, and hangs up.
+- "SD Card": the card's capacity, then its removal.
+
+usage: selftest_boot_test.py BUILD"""
+import io
+import os
+import re
+import sys
+import time
+
+import numpy as np
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "display"))
+from booted_handset import BootedHandset, verdict  # noqa: E402
+from console_model import read_png  # noqa: E402
+from screen_text import ScreenText  # noqa: E402
+
+W, H, CELL_W, CELL_H = 176, 220, 7, 9
+COLS, ROWS = W // CELL_W, H // CELL_H
+PALETTE = {0: (0, 0, 0), 1: (255, 0, 0), 2: (0, 255, 0), 4: (0, 0, 255), 7: (255, 255, 255)}
+UP, DOWN, SELECT = "0xE0B2", "0xE0B3", "0xE0B5"
+PICTURE_SOURCE = os.path.join(HERE, "..", "..", "ruda", "omap", "3.2", "factory-crvl",
+                              "selftest_picture.cpp")
+
+
+def filled(colour):
+    return np.tile(np.array(PALETTE[colour], dtype=np.uint8), (H, W, 1))
+
+
+def framed():
+    """White, with the cells inside a border of one cell black."""
+    f = filled(7)
+    f[CELL_H:(ROWS - 1) * CELL_H, CELL_W:(COLS - 1) * CELL_W] = PALETTE[0]
+    return f
+
+
+def picture_frame():
+    """The built-in JPEG, decoded by PIL and rounded to the panel's RGB565, centred on white."""
+    text = open(PICTURE_SOURCE).read()
+    data = bytes(int(v, 16) for v in re.findall(r"0x([0-9a-f]{2})", text[text.index("{"):]))
+    img = np.asarray(Image.open(io.BytesIO(data)).convert("RGB")).astype(np.uint16)
+    r, g, b = img[..., 0] >> 3, img[..., 1] >> 2, img[..., 2] >> 3
+    rgb = np.stack([r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2], axis=-1).astype(np.uint8)
+    f = filled(7)
+    ph, pw = rgb.shape[:2]
+    y0, x0 = H // 2 - ph // 2, W // 2 - pw // 2
+    f[y0:y0 + ph, x0:x0 + pw] = rgb
+    inside = np.zeros((H, W), dtype=bool)
+    inside[y0:y0 + ph, x0:x0 + pw] = True
+    return f, inside
+
+
+def as_array(path):
+    width, height, rows = read_png(path)
+    return np.frombuffer(b"".join(bytes(r) for r in rows), dtype=np.uint8).reshape(height, width, 3)
+
+
+def compare(got, want, tolerance=None, where=None):
+    """None when equal (within tolerance inside where), else the count of differing pixels."""
+    diff = np.abs(got.astype(np.int16) - want.astype(np.int16)).max(axis=2)
+    if where is None:
+        bad = diff > 0
+    else:
+        bad = np.where(where, diff > tolerance, diff > 0)
+    n = int(bad.sum())
+    if not n:
+        return None
+    ys, xs = np.nonzero(bad)
+    return "%d pixels differ, first at (%d, %d): %s, expected %s" % (
+        n, xs[0], ys[0], tuple(got[ys[0], xs[0]]), tuple(want[ys[0], xs[0]]))
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return 0 if len(sys.argv) == 2 else 2
+    build = sys.argv[1]
+    failure, transcript = None, []
+    text = ScreenText()
+    h = BootedHandset(build, "selftest-")
+    shots = 0
+
+    def shot():
+        nonlocal shots
+        shots += 1
+        path = os.path.join(h.work, "shot%d.png" % shots)
+        h.control("lcd screenshot " + path)
+        return path
+
+    def key(code, pause=0.25):
+        h.control("key " + code)
+        time.sleep(pause)
+
+    def choose(index, count):
+        """The dialog's entry index: to the top first, whatever the default is."""
+        for _ in range(count):
+            key(UP, 0.12)
+        for _ in range(index):
+            key(DOWN, 0.12)
+        key(SELECT, 1.0)
+
+    def wait_text(row, pattern, seconds):
+        """The text of the row once it matches, or the last text read."""
+        end, line = time.time() + seconds, ""
+        while time.time() < end:
+            lines = text.lines(shot())
+            line = lines[row] if row < len(lines) else ""
+            if re.search(pattern, line):
+                return line, True
+            time.sleep(0.5)
+        return line, False
+
+    try:
+        h.start(600)
+        for code in ("0xE0C1", "#"):
+            h.control("key press " + code, 60)
+        if not h.wait_log(b"Starting autotest detect", 120):
+            failure = "the start-up did not reach the factory step"
+        time.sleep(2)
+        for code in ("0xE0C1", "#"):
+            h.control("key release " + code)
+        time.sleep(1)
+
+        # "LCD Display": eight pictures, each left with a key.
+        if not failure:
+            choose(5, 18)
+            pictures = [("frame", framed(), None)]
+            pictures += [("colour %d" % c, filled(c), None) for c in (0, 7, 1, 4, 2, 7)]
+            pictures.append(("picture",) + picture_frame())
+            for i, (name, want, inside) in enumerate(pictures):
+                if i:
+                    key("0", 1.0)
+                got = as_array(shot())
+                # The picture passes two JPEG decoders: within a few steps of RGB565.
+                problem = compare(got, want, 24, inside) if inside is not None else \
+                    compare(got, want)
+                transcript.append("display %s: %s" % (name, problem or "as built"))
+                if problem:
+                    failure = "display test, %s: %s" % (name, problem)
+                    break
+            key("0", 1.0)
+
+        # "GSM": the IMEI and IMSI, then a call.
+        if not failure:
+            choose(9, 18)
+            choose(2, 4)
+            line, ok = wait_text(14, r"IMSI: ", 20)
+            lines = text.lines(shot())
+            transcript += ["imei/imsi: " + lines[12], "imei/imsi: " + lines[14]]
+            if lines[12].strip() != "IMEI: 490154203237518":
+                failure = "the IMEI row reads %r" % lines[12]
+            elif lines[14].strip() != "IMSI: 001010123456789":
+                failure = "the IMSI row reads %r" % lines[14]
+            key("0", 1.0)
+        if not failure:
+            choose(1, 4)
+            line, ok = wait_text(10, r"Dial and Send", 20)
+            if not ok:
+                failure = "no dial screen: %r" % line
+        if not failure:
+            for code in ("1", "2", "3", "0xE0C4", "9"):
+                key(code, 0.4)
+            line, ok = wait_text(11, r"^ ?129$", 5)
+            if not ok:
+                failure = "the typed number reads %r" % line
+        if not failure:
+            key("0xE0A6", 2.0)
+            state = h.control("modem at")
+            transcript.append("after send: " + state)
+            if "dialled=129" not in state or "call=1" not in state:
+                failure = "the modem was not asked to call 129: " + state
+            line, ok = wait_text(12, r"Calling 129", 5)
+            if not failure and not ok:
+                failure = "no calling row: %r" % line
+        if not failure:
+            key("0xE0A7", 2.0)
+            state = h.control("modem at")
+            transcript.append("after end: " + state)
+            line, ok = wait_text(13, r"Hangup", 5)
+            if "call=0" not in state:
+                failure = "the call was not hung up: " + state
+            elif not ok:
+                failure = "no hang-up row: %r" % line
+        if not failure:
+            choose(3, 4)  # "Return"
+
+        # "SD Card": the build's card is in; then it is removed.
+        if not failure:
+            size = os.path.getsize(h.sd)
+            choose(1, 18)
+            line, ok = wait_text(10, r"Cap: ", 15)
+            lines = text.lines(shot())
+            transcript += ["sd: " + lines[r] for r in (10, 11, 20)]
+            if lines[10].strip() != "Cap: %d Bytes" % size:
+                failure = "the capacity row reads %r, the card has %d bytes" % (lines[10], size)
+            elif lines[11].strip() != "PASSED!" or lines[20].strip() != "SD Card is In ->[]":
+                failure = "the SD rows read %r and %r" % (lines[11], lines[20])
+        if not failure:
+            transcript.append("sd remove -> " + h.control("sd remove"))
+            line, ok = wait_text(20, r"SD Card is Out", 5)
+            lines = text.lines(shot())
+            if not ok or lines[10].strip():
+                failure = "after the removal: %r, capacity row %r" % (line, lines[10])
+            key("0", 1.0)
+    finally:
+        h.stop(failure)
+    return verdict("selftest_boot_test", failure, transcript)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
