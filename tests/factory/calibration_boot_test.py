@@ -75,15 +75,15 @@ def main():
                 failure = "no RF Service menu"
         if not failure:
             for _ in range(5):
-                key(UP, 0.12)
+                key(UP, 0.3)
             for _ in range(2):
-                key(DOWN, 0.12)
+                key(DOWN, 0.3)
             key(SELECT, 1.0)
             if not h.wait_log(b"Console and PCO enabled", 10):
                 failure = "the console and PCO ports were not enabled"
         if not failure:
             for _ in range(2):
-                key(DOWN, 0.12)
+                key(DOWN, 0.3)
             key(SELECT, 1.0)
             end = time.time() + 60
             while not started(2) and time.time() < end:

@@ -42,7 +42,7 @@ u32 sd_thread(u32) {
         if (in && !reported) {
             if (u32 blocks = ready_blocks()) {
                 reported = true;
-                con_printat(1, 10, "Cap: %llu Bytes\n", u64(blocks) * 512);
+                con_printat(1, 10, "Cap: %llud Bytes\n", u64(blocks) * 512);
                 con_printat(1, 11, "PASSED!");
                 con_flush();
             }

@@ -82,12 +82,14 @@ void record() {
         held += n;
         aq_release(q, b);
     }
-    kprintf("Got %ld ms of data\n", long(time_now_ms() - started));
+    kprintf("Got %ud ms of data\n", u32(time_now_ms() - started));
     aq_stop(q);
     if (held) g_recorded = 1;
     if (held < kRecordingBytes) memset(g_recording + held, 0, kRecordingBytes - held);
 }
 
+// The recording is mono and the playback queue carries stereo frames: each sample goes to both
+// channels, so that the playback lasts as long as the recording.
 u32 playback_thread(u32) {
     AudioQueue* q = aq_playback_queue();
     aq_set_rate(8000);
@@ -98,9 +100,14 @@ u32 playback_thread(u32) {
         AudioBuffer* b = aq_get_empty(q, &size);
         if (!b || ptr_word(b) == AQ_CLOSED) break;
         if (size == 0 || size > AQ_BUFFER_BYTES) size = AQ_BUFFER_BYTES;
-        u32 n = kRecordingBytes - sent < size ? kRecordingBytes - sent : size;
-        memcpy(b->data, g_recording + sent, n);
-        aq_put_full(q, b, n);
+        u32 n = kRecordingBytes - sent < size / 2 ? kRecordingBytes - sent : size / 2;
+        n &= ~1u;
+        const u8* from = g_recording + sent;
+        for (u32 i = 0; i < n; i += 2) {
+            memcpy(b->data + 2 * i, from + i, 2);
+            memcpy(b->data + 2 * i + 2, from + i, 2);
+        }
+        aq_put_full(q, b, 2 * n);
         sent += n;
     }
     aq_end(q);
