@@ -10,6 +10,8 @@ Self Test menu.
   number typed (the right soft key erasing a digit), which the modem model records, and hangs
   up.
 - "SD Card": the card's capacity, then its removal.
+- "Burn": the loop's first screen, then a key during its display test ends it with the count
+  of iterations and tests run.
 - "Sound": 4 s recorded from the audio model's microphone tone, then played back on the speaker:
   the model's WAV file holds 4 s of that tone.
 
@@ -159,7 +161,7 @@ def main():
         time.sleep(1)
 
         # "LCD Display": eight pictures, each left with a key.
-        if not failure and os.environ.get("SELFTEST_SKIP_DISPLAY") is None:
+        if not failure:
             choose(5, 18)
             pictures = [("frame", framed(), None)]
             pictures += [("colour %d" % c, filled(c), None) for c in (0, 7, 1, 4, 2, 7)]
@@ -236,6 +238,25 @@ def main():
             lines = text.lines(shot())
             if not ok or lines[10].strip():
                 failure = "after the removal: %r, capacity row %r" % (line, lines[10])
+            key("0", 1.0)
+
+        # "Burn": stopped by a key while its first display test runs.
+        if not failure:
+            choose(10, 18)
+            first = text.lines(shot())
+            transcript += ["burn: " + first[r].strip() for r in (1, 6, 7)]
+            if [first[r].strip() for r in (1, 6, 7)] != ["Burn Test", "Iteration: 1",
+                                                          "Tests run: 0"]:
+                failure = "the burn-in's first screen: %r" % [l for l in first if l]
+        if not failure:
+            time.sleep(7)  # 3 s before the first test, then the display test's pictures
+            key("0", 1.0)
+            line, ok = wait_text(1, r"Burn Test Complete", 10)
+            done = text.lines(shot())
+            transcript += ["burn done: " + done[r].strip() for r in (1, 6, 7, 8)]
+            if not ok or [done[r].strip() for r in (6, 7)] != ["Iterations: 1", "Tests run: 1"] \
+                    or not re.match(r"Elapsed time: \d+ secs$", done[8].strip()):
+                failure = "the burn-in's last screen: %r" % [l for l in done if l]
             key("0", 1.0)
 
         # "Sound": a recording of the model's 1 kHz microphone tone, played back.
