@@ -10,6 +10,8 @@ Self Test menu.
   number typed (the right soft key erasing a digit), which the modem model records, and hangs
   up.
 - "SD Card": the card's capacity, then its removal.
+- "IRDA": the eleven test frames sent, unwrapped from the infrared air by a decoder here (BOFs,
+  escapes, the frame check sequence), and a test frame wrapped here and received.
 - "Burn": the loop's first screen, then a key during its display test ends it with the count
   of iterations and tests run.
 - "Sound": 4 s recorded from the audio model's microphone tone, then played back on the speaker:
@@ -19,6 +21,8 @@ usage: selftest_boot_test.py BUILD"""
 import io
 import os
 import re
+import select
+import socket
 import sys
 import time
 
@@ -85,6 +89,45 @@ def compare(got, want, tolerance=None, where=None):
     ys, xs = np.nonzero(bad)
     return "%d pixels differ, first at (%d, %d): %s, expected %s" % (
         n, xs[0], ys[0], tuple(got[ys[0], xs[0]]), tuple(want[ys[0], xs[0]]))
+
+
+TEST_FRAME = bytes(range(0xA5, 0xB1))
+
+
+def fcs16(data):
+    """The infrared link's frame check: CRC-16 (reflected 0x8408, from 0xFFFF, complemented)."""
+    crc = 0xFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
+    return crc ^ 0xFFFF
+
+
+def sir_wrap(frame):
+    body = frame + fcs16(frame).to_bytes(2, "little")
+    out = bytearray(b"\xc0" * 10)
+    for b in body:
+        out += bytes([0x7D, b ^ 0x20]) if b in (0xC0, 0xC1, 0x7D) else bytes([b])
+    return bytes(out + b"\xc1")
+
+
+def sir_frames(air):
+    """The frames in the bytes from the air: (frame without its FCS, whether the FCS holds)."""
+    frames, frame, inside, escaped = [], bytearray(), False, False
+    for b in air:
+        if b == 0xC0:
+            frame, inside, escaped = bytearray(), True, False
+        elif b == 0xC1 and inside:
+            ok = len(frame) >= 2 and fcs16(frame[:-2]) == int.from_bytes(frame[-2:], "little")
+            frames.append((bytes(frame[:-2]), ok))
+            inside = False
+        elif inside and b == 0x7D:
+            escaped = True
+        elif inside:
+            frame.append(b ^ 0x20 if escaped else b)
+            escaped = False
+    return frames
 
 
 def played_tone(path, transcript):
@@ -239,6 +282,54 @@ def main():
             if not ok or lines[10].strip():
                 failure = "after the removal: %r, capacity row %r" % (line, lines[10])
             key("0", 1.0)
+
+        # "IRDA": the air is a TCP connection to this test.
+        if not failure:
+            srv = socket.socket()
+            srv.bind(("127.0.0.1", 0))
+            srv.listen(1)
+            srv.settimeout(10)
+            transcript.append("air -> " + h.control("irda air tcp:%d" % srv.getsockname()[1]))
+            air = srv.accept()[0]
+            choose(2, 18)
+            choose(0, 3)  # "Start Transmitting"
+            heard, end = b"", time.time() + 12
+            while time.time() < end:
+                if select.select([air], [], [], 0.2)[0]:
+                    chunk = air.recv(4096)
+                    if not chunk:
+                        break
+                    heard += chunk
+            frames = sir_frames(heard)
+            transcript.append("irda: %d frames heard, %d with a good FCS" %
+                              (len(frames), sum(ok for _, ok in frames)))
+            if frames != [(TEST_FRAME, True)] * 11:
+                failure = "the frames sent: %r" % frames[:3]
+            line, ok = wait_text(2, r"IRDA transmit done!", 5)
+            if not failure and not ok:
+                failure = "no end of the transmission: %r" % line
+            key("0", 1.0)
+        if not failure:
+            choose(1, 3)  # "Start Receiving"
+            time.sleep(0.3)
+            air.sendall(sir_wrap(TEST_FRAME))
+            line, ok = wait_text(2, r"IRDA rx", 8)
+            transcript.append("irda receive: " + line.strip())
+            if line.strip() != "IRDA rx succeeded!":
+                failure = "the test frame sent to the handset: %r" % line
+            key("0", 1.0)
+        if not failure:
+            choose(1, 3)  # a frame that is not the test frame fails
+            time.sleep(0.3)
+            air.sendall(sir_wrap(TEST_FRAME[:-1] + b"\x00"))
+            line, ok = wait_text(2, r"IRDA rx", 8)
+            transcript.append("irda receive, another frame: " + line.strip())
+            if line.strip() != "IRDA rx failed!":
+                failure = "a frame other than the test frame: %r" % line
+            key("0", 1.0)
+            choose(2, 3)
+            air.close()
+            srv.close()
 
         # "Burn": stopped by a key while its first display test runs.
         if not failure:
