@@ -12,6 +12,8 @@ Self Test menu.
 - "SD Card": the card's capacity, then its removal.
 - "IRDA": the eleven test frames sent, unwrapped from the infrared air by a decoder here (BOFs,
   escapes, the frame check sequence), and a test frame wrapped here and received.
+- "Camera": the camera model streams for the preview test's two passes and stops; with a
+  sensor that does not identify itself the screen says the camera did not turn on.
 - "Burn": the loop's first screen, then a key during its display test ends it with the count
   of iterations and tests run.
 - "Sound": 4 s recorded from the audio model's microphone tone, then played back on the speaker:
@@ -330,6 +332,29 @@ def main():
             choose(2, 3)
             air.close()
             srv.close()
+
+        # "Camera": two preview passes of 5 s, then the menu; then a sensor of the wrong kind.
+        if not failure:
+            choose(0, 18)
+            time.sleep(1)
+            during = h.control("camera state")
+            time.sleep(11)
+            after = h.control("camera state")
+            transcript += ["camera during: " + during[:60], "camera after: " + after[:60]]
+            frames = re.search(r"frames=(\d+)", after)
+            if "streaming=1" not in during or "streaming=0" not in after or \
+                    not frames or int(frames.group(1)) == 0:
+                failure = "the preview test: %s / %s" % (during, after)
+        if not failure:
+            h.control("camera sensor 12 34")
+            choose(0, 18)
+            screen = text.lines(shot())
+            transcript += ["camera failed: " + screen[r].strip() for r in (22, 23)]
+            if [screen[r].strip() for r in (22, 23)] != ["Unable to turn on camera",
+                                                          "Press any key to continue"]:
+                failure = "a sensor of the wrong kind: %r" % [l for l in screen if l]
+            key("0", 1.0)
+            h.control("camera sensor 96 52")
 
         # "Burn": stopped by a key while its first display test runs.
         if not failure:
