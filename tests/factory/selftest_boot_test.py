@@ -242,8 +242,9 @@ def main():
             if not ok:
                 failure = "no dial screen: %r" % line
         if not failure:
+            time.sleep(1)  # the screen shows before the number's key loop reads
             for code in ("1", "2", "3", "0xE0C4", "9"):
-                key(code, 0.4)
+                key(code, 0.5)
             line, ok = wait_text(11, r"^ ?129$", 5)
             if not ok:
                 failure = "the typed number reads %r" % line
