@@ -17,7 +17,8 @@ Self Test menu.
 - "Burn": the loop's first screen, then a key during its display test ends it with the count
   of iterations and tests run.
 - "Sound": 4 s recorded from the audio model's microphone tone, then played back on the speaker:
-  the model's WAV file holds 4 s of that tone.
+  the model's WAV file holds 4 s of that tone. A burn-in after the sound menu was left plays
+  its tone sweep (the model's WAV file is not silent).
 
 usage: selftest_boot_test.py BUILD"""
 import io
@@ -27,6 +28,7 @@ import select
 import socket
 import sys
 import time
+import wave
 
 import numpy as np
 from PIL import Image
@@ -134,7 +136,8 @@ def sir_frames(air):
 
 def played_tone(path, transcript):
     """None when the WAV file holds 4 s of a 1 kHz tone (between silences), else why not."""
-    import wave
+    if not os.path.exists(path):
+        return "nothing was played"
     with wave.open(path) as w:
         rate, channels, frames = w.getframerate(), w.getnchannels(), w.getnframes()
         samples = np.frombuffer(w.readframes(frames), dtype="<i2").reshape(-1, channels)
@@ -399,6 +402,28 @@ def main():
             time.sleep(1)
             h.control("audio playback none")
             failure = played_tone(wav, transcript)
+            key("0xE0A7", 1.0)  # leaves the sound menu
+
+        # A burn-in after the sound menu: its sound pass plays the sweep.
+        if not failure:
+            wav = os.path.join(h.work, "burn.wav")
+            h.control("audio playback " + wav)
+            choose(10, 18)
+            time.sleep(3 + 8 * 2 + 6)  # the first screen, the display test, then the sweep
+            key("0", 1.0)
+            line, ok = wait_text(1, r"Burn Test Complete", 10)
+            h.control("audio playback none")
+            loud = 0  # the model writes no file when nothing was played
+            if os.path.exists(wav):
+                with wave.open(wav) as w:
+                    samples = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
+                loud = int((np.abs(samples.astype(np.int32)) > 1000).sum())
+            transcript.append("burn-in sound pass: %d loud samples" % loud)
+            if not ok:
+                failure = "the second burn-in did not end: %r" % line
+            elif loud < 1000:
+                failure = "the burn-in's sound pass played nothing"
+            key("0", 1.0)
     finally:
         h.stop(failure)
     return verdict("selftest_boot_test", failure, transcript)

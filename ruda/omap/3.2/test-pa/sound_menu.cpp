@@ -205,7 +205,10 @@ void redraw() {
     g_headset_shown = -1;
 }
 
+// A stop flag left over from the menu's last key must not end the pass before it begins; the
+// burn-in's own stop also ends its loop, which it tests after this pass.
 void burn_in() {
+    sound_stop = 0;
     for (u32 i = 0; i < kBurnItems && !sound_stop; i++) {
         con_clear();
         con_printat(1, 1, "%s", kItems[i].label);
