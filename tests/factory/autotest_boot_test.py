@@ -167,18 +167,13 @@ def main():
             expect(lines, 0, 0xB2, [0], "mfdata write")
             stored = text.encode()[:127]
             expect(lines, 1, 0xB1, list(stored.ljust(128, b"\0")) + [0], "mfdata read")
-        # The SIM questions are answered whatever the modem's AT channel gives: a result code
-        # of 0 (no SIM), 1 (a SIM) or 8 (no GSM), and the 16-byte record.
+        # The SIM questions reach the modem through its AT channel, beside the AT-command
+        # console that runs from boot: a SIM (result 1) and the modem model's IMSI.
         if not failure:
             rc, lines, err = station(build, h.logpath, "sim; imsi")
             transcript += ["sim: " + l for l in lines]
-            got = [decode(l) for l in lines]
-            if len(got) != 2 or any(isinstance(g, str) for g in got):
-                failure = "the SIM questions: %r" % lines
-            elif got[0][0] != 0x91 or len(got[0][1]) != 2 or got[0][1][0] not in (0, 1, 8):
-                failure = "0x91 answered %r" % (got[0],)
-            elif got[1][0] != 0x92 or len(got[1][1]) != 17:
-                failure = "0x92 answered %r" % (got[1],)
+            expect(lines, 0, 0x91, [1, 0], "sim")
+            expect(lines, 1, 0x92, list(b"001010123456789\0") + [0], "imsi")
     finally:
         h.stop(failure)
     return verdict("autotest_boot_test", failure, transcript)

@@ -240,6 +240,9 @@ u32 con_getrow() {
 u32 con_width() {
     return g.cols;
 }
+u32 con_rows() {
+    return g.rows;
+}
 u32 con_nextline() {
     return g.last_row + 1;
 }

@@ -26,6 +26,7 @@ void con_gotoxy(u32 col, u32 row);
 u32 con_getcol();
 u32 con_getrow();
 u32 con_width();
+u32 con_rows();
 u32 con_nextline();
 void con_set_margin(u32 col);
 u32 con_setcolor(u32 colour);

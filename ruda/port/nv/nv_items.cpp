@@ -57,6 +57,11 @@ u8 nv_get_cal() {
     return read_item(&r, kCal) ? r.value(kCal)[0] : 1;
 }
 
+bool nv_cal_stored() {
+    Record r;
+    return read_item(&r, kCal);
+}
+
 void nv_set_cal(u8 value) {
     lock_acquire(&cal_lock);
     Record r;

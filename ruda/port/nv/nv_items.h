@@ -6,6 +6,8 @@
 #include "ruda/port/types.h"
 
 u8 nv_get_cal();
+// Whether the calibration byte was ever written (nv_get_cal reads 1 when it was not).
+bool nv_cal_stored();
 void nv_set_cal(u8 value);
 u64 nv_get_btaddr();
 void nv_set_btaddr(u64 value);

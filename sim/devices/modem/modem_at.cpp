@@ -18,6 +18,7 @@ struct At {
     int cmee;
     int cfun;
     bool in_call;
+    int creg;
     std::string dialled;
     unsigned lines;
 } g;
@@ -81,6 +82,17 @@ bool run(unsigned c, std::string cmd, int* cme) {
         info(c, "+CFUN: " + std::to_string(g.cfun));
         return true;
     }
+    if (cmd.rfind("+CREG=", 0) == 0) {
+        int n = atoi(cmd.c_str() + 6);
+        if (n < 0 || n > 2 || cmd.size() != 7) return false;
+        g.creg = n;
+        return true;
+    }
+    if (cmd == "+COPS=0") {
+        // Automatic selection: with location reports asked for, the registration is reported.
+        if (g.creg == 2 && registered()) info(c, "+CREG: 1,\"00C3\",\"0010\"");
+        return true;
+    }
     if (cmd == "+CREG?") {
         info(c, std::string("+CREG: 0,") + (registered() ? "1" : "0"));
         return true;
@@ -95,6 +107,10 @@ bool run(unsigned c, std::string cmd, int* cme) {
     }
     if (cmd == "I") {
         info(c, "GSM modem model 1.13");
+        return true;
+    }
+    if (cmd == "D*#06#") { // the IMEI, as a handset's keypad code asks for it
+        info(c, "490154203237518");
         return true;
     }
     if (cmd[0] == 'D') {

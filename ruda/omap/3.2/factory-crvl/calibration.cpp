@@ -116,15 +116,22 @@ void factory_calibration_screen() {
     }
 }
 
+// The calibration station reaches the modem through the PCO port, so the calibration screen of
+// an uncalibrated handset is shown while the console and PCO ports are switched on: by the
+// factory line, or by "Enable Console/PCO ports" in the "RF Service" menu. A handset whose flag
+// was never written (the development images) boots on after the autotest detection.
+static bool calibration_station_line() {
+    return nv_cal_stored() && nv_get_cal() == 1;
+}
+
 void factory_calibration() {
     if (omap_run_mode == GSM_MODE_FACTORY && factory_data_present())
         omap_run_mode = GSM_MODE_BACKUP;
     u32 combo = keypad_combo_state();
     if (omap_run_mode == GSM_MODE_DEFAULT) {
-        // Returns when no station answered. The calibration screen that follows on an
-        // uncalibrated handset is left to the calibration station's own boot (see the README):
-        // the development images are uncalibrated, and the screen would hold every boot.
+        // Returns when no station answered.
         factory_autotest();
+        if (calibration_station_line()) factory_calibration_screen();
     }
     if (combo == 1) {
         if (omap_run_mode != GSM_MODE_DEFAULT) {

@@ -32,3 +32,14 @@ void selftest_wait();
 
 // The LED and vibrator toggles ("LEDs"); everything is put back on leaving.
 void selftest_leds();
+// The display test ("LCD Display") and its stop flag, which the burn-in sets.
+void selftest_display();
+extern volatile u8 display_stop;
+extern const u8 selftest_picture[];
+extern const u32 selftest_picture_size;
+// "Unable to turn on camera" on the two last text rows until a key comes.
+void selftest_camera_failed();
+// The camera preview test ("Camera").
+void selftest_camera();
+// The unattended loop of the display, sound, camera, SD card, LED and IrDA tests ("Burn").
+void selftest_burn();

@@ -3,6 +3,7 @@
 
 #include "ruda/omap/3.2/factory-crvl/selftest.h"
 #include "ruda/omap/3.2/gsm-omap/gsm.h"
+#include "ruda/omap/3.2/gsm-omap/gsm_port.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/port/time/timer.h"
 
@@ -12,6 +13,8 @@ constexpr u32 kReply = 64;
 constexpr u64 kReplyWait = 500 * 6500;
 constexpr u64 kStepTicks = 50 * 6500;
 constexpr u32 kReplySteps = 60; // 3 s beyond the first wait
+constexpr u32 kAtChannel = 0;
+constexpr u64 kLendTicks = 5 * 6500; // longer than the AT console's idle step
 
 // The reply as text: at most 63 characters and a zero.
 void terminate(char* reply) {
@@ -29,10 +32,23 @@ u32 trim(const char* reply, const char** value) {
     return n;
 }
 
-} // namespace
+// The GSM serial port of the AT channel, opened for the exchange: while it is open the AT-command
+// console leaves the modem's answers on the channel, so the reply comes here. Null when it was
+// open already (its owner keeps it) or does not exist.
+GsmPort* lend_channel() {
+    for (u32 i = 0; i < GSM_PORTS; i++) {
+        GsmPort* p = gsmport_at(i);
+        if (!p || p->channel != kAtChannel) continue;
+        if (p->open) return nullptr;
+        gsmport_open(p);
+        sleep_ticks(kLendTicks);
+        return p;
+    }
+    return nullptr;
+}
 
-u32 gsm_at_exchange(const char* command, char* reply, u32 minimum) {
-    if (gsm_chan_write(0, command, u32(strlen(command))) == -1) {
+u32 exchange(const char* command, char* reply, u32 minimum) {
+    if (gsm_chan_write(kAtChannel, command, u32(strlen(command))) == -1) {
         con_printf("GSM not running!\n");
         return 0;
     }
@@ -44,13 +60,22 @@ u32 gsm_at_exchange(const char* command, char* reply, u32 minimum) {
     // modem that stays silent must not hold the station or the menu for ever.
     u32 got = 0;
     for (u32 step = 0;; step++) {
-        s32 n = gsm_chan_read(0, into + got, -s32(kReply - got));
+        s32 n = gsm_chan_read(kAtChannel, into + got, -s32(kReply - got));
         if (n < 0) return 0;
         got += u32(n);
         if (got >= minimum || got == kReply) return 1;
         if (step == kReplySteps) return 0;
         sleep_ticks(kStepTicks);
     }
+}
+
+} // namespace
+
+u32 gsm_at_exchange(const char* command, char* reply, u32 minimum) {
+    GsmPort* lent = lend_channel();
+    u32 r = exchange(command, reply, minimum);
+    if (lent) gsmport_close(lent);
+    return r;
 }
 
 u32 gsm_read_imsi(u8* record) {

@@ -43,7 +43,7 @@ constexpr u32 kRed = 1, kGreen = 2, kBlack = 0;
 
 // The console's last text row.
 u32 last_row() {
-    return 23;
+    return con_rows() ? con_rows() - 1 : 0;
 }
 
 void keyboard_test() {
@@ -106,6 +106,17 @@ void power_off() {
 
 } // namespace
 
+void selftest_camera_failed() {
+    u32 last = last_row();
+    con_printat(0, last - 1, "Unable to turn on camera");
+    con_printat(0, last, "Press any key to continue");
+    con_flush();
+    con_getkey();
+    con_clearline(last - 1);
+    con_clearline(last);
+    con_flush();
+}
+
 void selftest_wait() {
     if (burn_mode) {
         con_flush();
@@ -150,17 +161,35 @@ void selftest_wait() {
         if (chosen < 0 || chosen >= kCount) continue;
         burn_mode = 0;
         switch (chosen) {
-        case 6:
-            keyboard_test();
+        case 0:
+            selftest_camera();
+            break;
+        case 1:
+            sd_test_screen();
+            break;
+        case 2:
+            irda_test_menu();
             break;
         case 4:
             selftest_leds();
             break;
+        case 5:
+            selftest_display();
+            break;
+        case 6:
+            keyboard_test();
+            break;
+        case 7:
+            sound_menu();
+            break;
         case 8:
             power_menu();
             break;
-        case 14:
-            rtc_test_screen();
+        case 9:
+            gsm_test_menu();
+            break;
+        case 10:
+            selftest_burn();
             break;
         case 11:
             assign_addresses_screen();
@@ -171,6 +200,9 @@ void selftest_wait() {
         case 13:
             gsm_output_to_usb();
             break;
+        case 14:
+            rtc_test_screen();
+            break;
         case 15:
             clear_user_data();
             break;
@@ -180,7 +212,7 @@ void selftest_wait() {
         case 17:
             reboot();
         default:
-            // The hardware tests of this entry are not in this build.
+            // The Bluetooth chip's test is not in this build.
             con_message(kEntries[chosen], "Not available");
             break;
         }
