@@ -222,6 +222,8 @@ void fill_state(Draw& d, const M3gAppearance* app) {
     st.color_write = cm ? cm->color_write : true;
     st.blending = cm ? cm->blending : M3G_BLEND_REPLACE;
     st.alpha_threshold = cm ? cm->alpha_threshold : 0;
+    st.depth_factor = cm ? cm->depth_offset_factor : 0;
+    st.depth_units = cm ? cm->depth_offset_units : 0;
     const M3gPolygonMode* pm = app->polygon;
     st.flat = pm && pm->shading == M3G_SHADE_FLAT;
     st.perspective = !pm || pm->perspective_correction;

@@ -77,7 +77,8 @@ def quad_file(s, tex=None, color=0xFFFFFFFF, compositing=0, fog=0, polygon=0, no
     return s.mesh(vb, [(ib, app)], node_kw=node_kw)
 
 
-def quad_reference(target, model, color, shade_tex=None, fog=None, cull=True):
+def quad_reference(target, model, color, shade_tex=None, fog=None, cull=True,
+                   depth_offset=(0, 0)):
     xyz1 = np.array([[x, y, 0, 1] for x, y in QUAD_XY], float)
     eye = (model @ xyz1.T).T
     clip = (PROJ @ eye.T).T
@@ -99,7 +100,7 @@ def quad_reference(target, model, color, shade_tex=None, fog=None, cull=True):
         return c, a, blend
 
     for tri in ((0, 1, 2), (2, 1, 3)):
-        target.triangle(clip[list(tri)], attrs[list(tri)], shade, cull)
+        target.triangle(clip[list(tri)], attrs[list(tri)], shade, cull, depth_offset)
 
 
 def texels():
@@ -197,6 +198,58 @@ def fog_scene(mode):
     return s.build(), target
 
 
+def depth_offset_scene(offset):
+    """Two quads in one plane, tilted, the second drawn later and shifted aside; the offset
+    (factor, units) of the second decides which one shows where they overlap."""
+    s, cam, bg = base_file()
+    kw = dict(translation=(-0.3, 0, -5), angle=-50, axis=(0, 1, 0), scale=(1, 1, 1))
+    first = quad_file(s, color=0xFFE02020, node_kw=kw)
+    # The second quad's centre moves along the first one's plane: 0.7 along its x, 0.3 up.
+    ax = np.radians(-50)
+    kw2 = dict(kw, translation=(-0.3 + 0.7 * np.cos(ax), 0.3, -5 - 0.7 * np.sin(ax)))
+    second = quad_file(s, color=0xFF20E040, compositing=s.compositing(depth_offset=offset),
+                       node_kw=kw2)
+    s.world([cam, first, second], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    for k, color, off in ((kw, 0xFFE02020, (0, 0)), (kw2, 0xFF20E040, offset)):
+        quad_reference(target, ref.trs(k["translation"], k["angle"], k["axis"], k["scale"]),
+                       color, depth_offset=off)
+    return s.build(), target
+
+
+def background_image_scene(modes, crop):
+    """A background image over the background colour: its crop stretched over the viewport,
+    repeated or bordered, its texels blended by their alpha."""
+    rng = np.random.default_rng(32)
+    rgba = rng.integers(0, 256, (3, 5, 4), dtype=np.uint8)
+    rgba[0, :, 3] = 0
+    rgba[1, :, 3] = 128
+    rgba[2, :, 3] = 255
+    s = w.SceneFile()
+    cam = s.camera(fovy=60, aspect=ASPECT, near=1, far=100)
+    img = s.image(100, 5, 3, rgba.tobytes())
+    bg = s.background(BACKGROUND, image=img, modes=modes, crop=crop)
+    s.world([cam], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    px = np.arange(W) + 0.5
+    py = np.arange(H) + 0.5
+    ix = np.floor(crop[0] + px * crop[2] / W).astype(int)
+    iy = np.floor(crop[1] + py * crop[3] / H).astype(int)
+
+    def wrap(i, n, repeat):
+        return (i % n, np.ones_like(i, bool)) if repeat else (np.clip(i, 0, n - 1),
+                                                             (i >= 0) & (i < n))
+    ix, okx = wrap(ix, 5, modes[0] == 33)
+    iy, oky = wrap(iy, 3, modes[1] == 33)
+    texel = ref.image565(rgba[..., :3])[iy[:, None], ix[None, :]]
+    alpha = (rgba[..., 3] / 255)[iy[:, None], ix[None, :]][..., None]
+    under = target.color
+    blended = ref.image565(ref.to565(texel * alpha + under * (1 - alpha)))
+    inside = (oky[:, None] & okx[None, :])[..., None]
+    target.color = np.where(inside, blended, under)
+    return s.build(), target
+
+
 def sprite_scene():
     s, cam, bg = base_file()
     rgba = np.zeros((8, 8, 4), np.uint8)
@@ -266,6 +319,15 @@ def main():
         compare(f"fog_{mode}", render(data), target)
     data, target = sprite_scene()
     compare("sprites", render(data), target)
+    for name, offset in (("depth_offset_units", (0, 64)), ("depth_offset_factor", (1.5, 1)),
+                         ("depth_offset_forward", (0, -64))):
+        data, target = depth_offset_scene(offset)
+        compare(name, render(data), target)
+    for name, modes, crop in (("background_border", (32, 32), (-1, -1, 7, 5)),
+                              ("background_repeat", (33, 33), (2, 1, 11, 5)),
+                              ("background_mixed", (33, 32), (0, 1, 5, 2))):
+        data, target = background_image_scene(modes, crop)
+        compare(name, render(data), target)
     images = []
     for t in (0, 500):
         data, target = animation_scene(t)

@@ -97,9 +97,10 @@ class SceneFile:
                 + u8(wrap[1]) + u8(filters[0]) + u8(filters[1]))
         return self.add("Texture2D", data)
 
-    def compositing(self, blending=68, threshold=0, depth_test=True, depth_write=True, **kw):
+    def compositing(self, blending=68, threshold=0, depth_test=True, depth_write=True,
+                    depth_offset=(0, 0), **kw):
         data = (object3d(**kw) + boolean(depth_test) + boolean(depth_write) + boolean(True)
-                + boolean(True) + u8(blending) + u8(threshold) + f32(0, 0))
+                + boolean(True) + u8(blending) + u8(threshold) + f32(*depth_offset))
         return self.add("CompositingMode", data)
 
     def polygon_mode(self, culling=160, shading=165, winding=168, two_sided=False, **kw):
@@ -140,9 +141,10 @@ class SceneFile:
                 + f32(intensity) + f32(*spot))
         return self.add("Light", data)
 
-    def background(self, color, depth_clear=True, color_clear=True, **kw):
-        data = (object3d(**kw) + rgba(color) + u32(0) + u8(32) + u8(32) + i32(0) + i32(0)
-                + i32(0) + i32(0) + boolean(depth_clear) + boolean(color_clear))
+    def background(self, color, depth_clear=True, color_clear=True, image=0, modes=(32, 32),
+                   crop=(0, 0, 0, 0), **kw):
+        data = (object3d(**kw) + rgba(color) + u32(image) + u8(modes[0]) + u8(modes[1])
+                + b"".join(i32(v) for v in crop) + boolean(depth_clear) + boolean(color_clear))
         return self.add("Background", data)
 
     def sprite(self, image, appearance, scaled, crop, node_kw=None):
