@@ -230,6 +230,9 @@ void animate_tree(M3gObject* o, s32 world_time, u32 depth) {
     case M3G_WORLD:
         each(static_cast<M3gWorld*>(o)->background);
         break;
+    case M3G_SKINNED_MESH:
+        each(static_cast<M3gSkinnedMesh*>(o)->skeleton);
+        break;
     case M3G_SPRITE3D:
         each(static_cast<M3gSprite3D*>(o)->appearance);
         break;

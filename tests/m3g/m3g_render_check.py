@@ -250,6 +250,44 @@ def background_image_scene(modes, crop):
     return s.build(), target
 
 
+def skin_scene(angle):
+    """A bar of three quads bent by its bones: the skeleton's root holds the left part, a bone
+    at x = 0.5, turned by an animation about z, the right part, both the middle column."""
+    s, cam, bg = base_file()
+    xs = [-1.0, 0.0, 0.5, 1.5]
+    xyz = [(x, y, 0.0) for x in xs for y in (-0.25, 0.25)]
+    pa = s.vertex_array([round(c * 4) for p in xyz for c in p], 3)
+    vb = s.vertex_buffer(pa, scale=0.25, default_color=0xFFD08030)
+    ib = s.strips([8], indices=list(range(8)))
+    app = s.appearance(polygon=s.polygon_mode(culling=162))
+    half = np.radians(angle) / 2
+    seq = s.sequence([0], [0.0, 0.0, float(np.sin(half)), float(np.cos(half))], 4)
+    trk = s.track(seq, s.controller(), 268)  # orientation
+    bone = s.group([], node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
+    root = s.group([bone])
+    kw = dict(translation=(-0.2, -0.3, -4))
+    mesh = s.skinned_mesh(vb, [(ib, app)], root, [(root, 0, 6, 1), (bone, 4, 4, 1)],
+                          node_kw=kw)
+    s.world([cam, mesh], cam, bg)
+    # The bone's matrix: its transform to the mesh after the inverse of its rest transform.
+    rest = ref.trs((0.5, 0, 0))
+    moved = ref.trs((0.5, 0, 0), angle, (0, 0, 1)) @ np.linalg.inv(rest)
+    pts = []
+    for v, p in enumerate(xyz):
+        h = np.r_[p, 1.0]
+        mats = ([np.eye(4)] if v < 6 else []) + ([moved] if v >= 4 else [])
+        pts.append(sum(m @ h for m in mats) / len(mats))
+    model = ref.trs(kw["translation"])
+    clip = np.array([PROJ @ model @ p for p in pts])
+    rgba = np.r_[ref.unpack(0xFFD08030), 1.0]
+    attrs = np.tile(rgba, (8, 1))
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    for k in range(6):
+        tri = [k, k + 1, k + 2] if k % 2 == 0 else [k + 1, k, k + 2]
+        target.triangle(clip[tri], attrs[tri], lambda v: (v[:, :3], v[:, 3], "replace"), False)
+    return s.build(), target
+
+
 def sprite_scene():
     s, cam, bg = base_file()
     rgba = np.zeros((8, 8, 4), np.uint8)
@@ -323,6 +361,9 @@ def main():
                          ("depth_offset_forward", (0, -64))):
         data, target = depth_offset_scene(offset)
         compare(name, render(data), target)
+    for angle in (0, 40, -75):
+        data, target = skin_scene(angle)
+        compare(f"skinning_{angle}", render(data), target)
     for name, modes, crop in (("background_border", (32, 32), (-1, -1, 7, 5)),
                               ("background_repeat", (33, 33), (2, 1, 11, 5)),
                               ("background_mixed", (33, 32), (0, 1, 5, 2))):

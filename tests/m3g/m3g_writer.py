@@ -124,6 +124,16 @@ class SceneFile:
                 + u32(material) + u32(len(textures)) + b"".join(u32(t) for t in textures))
         return self.add("Appearance", data)
 
+    def skinned_mesh(self, vertex_buffer, submeshes, skeleton, bones, node_kw=None):
+        """bones: (node, first vertex, vertex count, weight) each."""
+        data = node(**(node_kw or {})) + u32(vertex_buffer) + u32(len(submeshes))
+        for ib, app in submeshes:
+            data += u32(ib) + u32(app)
+        data += u32(skeleton) + u32(len(bones))
+        for bone, first, count, weight in bones:
+            data += u32(bone) + u32(first) + u32(count) + i32(weight)
+        return self.add("SkinnedMesh", data)
+
     def mesh(self, vertex_buffer, submeshes, node_kw=None):
         data = node(**(node_kw or {})) + u32(vertex_buffer) + u32(len(submeshes))
         for ib, app in submeshes:
