@@ -343,6 +343,51 @@ def animation_scene(time_ms):
     return s.build(), target
 
 
+SPLINE_TIMES = [0, 300, 500, 1000]
+SPLINE_X = [-1.5, 1.5, 1.5, -1.5]
+
+
+def spline_x(t, loop):
+    """The Catmull-Rom value of the keyframes at t (within the keys), its tangents scaled for
+    uneven keyframe spacing; a sequence that does not loop has zero tangents at its ends."""
+    ts, xs, n, dur = SPLINE_TIMES, SPLINE_X, len(SPLINE_X), 1200
+    k = max(i for i in range(n) if ts[i] <= t)
+    if k == n - 1:
+        if not loop:
+            return xs[-1]
+        a, b, t0, t1 = n - 1, 0, ts[-1], ts[0] + dur
+    else:
+        a, b, t0, t1 = k, k + 1, ts[k], ts[k + 1]
+    seg, u = t1 - t0, (t - t0) / (t1 - t0)
+
+    def tangent(i, towards_after):
+        prev_i = i - 1 if i > 0 else (n - 1 if loop else None)
+        next_i = i + 1 if i < n - 1 else (0 if loop else None)
+        if prev_i is None or next_i is None:
+            return 0.0
+        gap_before = (ts[i] - ts[prev_i]) % dur if loop else ts[i] - ts[prev_i]
+        gap_after = (ts[next_i] - ts[i]) % dur if loop else ts[next_i] - ts[i]
+        f = 2 * seg / ((seg + gap_after) if towards_after else (gap_before + seg))
+        return f * 0.5 * (xs[next_i] - xs[prev_i])
+    h00, h10 = 2 * u**3 - 3 * u**2 + 1, u**3 - 2 * u**2 + u
+    h01, h11 = -2 * u**3 + 3 * u**2, u**3 - u**2
+    return h00 * xs[a] + h10 * tangent(a, False) + h01 * xs[b] + h11 * tangent(b, True)
+
+
+def spline_scene(time_ms, loop):
+    s, cam, bg = base_file()
+    values = [c for x in SPLINE_X for c in (x, 0.0, -5.0)]
+    seq = s.sequence(SPLINE_TIMES, values, 3, interpolation=178, repeat=193 if loop else 192,
+                     duration=1200)
+    trk = s.track(seq, s.controller(), 275)
+    mesh = quad_file(s, color=0xFF30D0A0, node_kw=dict(tracks=[trk], scale=(0.5, 0.5, 1)))
+    s.world([cam, mesh], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    pos = (spline_x(time_ms % 1200 if loop else time_ms, loop), 0, -5)
+    quad_reference(target, ref.trs(pos, scale=(0.5, 0.5, 1)), 0xFF30D0A0)
+    return s.build(), target
+
+
 def main():
     data, target = cube_scene()
     compare("lit_cube", render(data), target)
@@ -374,6 +419,9 @@ def main():
         data, target = animation_scene(t)
         images.append(render(data, t))
         compare(f"animation_{t}ms", images[-1], target)
+    for t, loop in ((150, False), (400, False), (750, False), (80, True), (1100, True)):
+        data, target = spline_scene(t, loop)
+        compare(f"spline_{'loop' if loop else 'constant'}_{t}ms", render(data, t), target)
     if (images[0] == images[1]).all():
         failures.append("the animation moved nothing")
     if failures:
