@@ -28,6 +28,46 @@ u32 pack(const float* rgb, u32 alpha_byte) {
     return alpha_byte << 24 | byte_of(rgb[0]) << 16 | byte_of(rgb[1]) << 8 | byte_of(rgb[2]);
 }
 
+// The keyframe before (dir < 0) or after k in the valid range and the time between the two;
+// false at the ends of a sequence that does not loop, where a spline's tangent is zero.
+bool neighbour(const M3gKeyframeSequence* s, u32 k, int dir, u32 first, u32 last, bool loops,
+               u32* out, float* gap) {
+    float d = float(s->duration);
+    if (dir < 0) {
+        if (k > first) *out = k - 1;
+        else if (loops) *out = last;
+        else return false;
+        *gap = float(s->times[k]) - float(s->times[*out]) + (k > first ? 0 : d);
+    } else {
+        if (k < last) *out = k + 1;
+        else if (loops) *out = first;
+        else return false;
+        *gap = float(s->times[*out]) - float(s->times[k]) + (k < last ? 0 : d);
+    }
+    return true;
+}
+
+// A Catmull-Rom segment from keyframe a to b at u, its tangents scaled for keyframes that are
+// not evenly spaced: the outgoing one at a by 2·seg / (before + seg), the incoming one at b by
+// 2·seg / (seg + after).
+void spline(const M3gKeyframeSequence* s, u32 a, u32 b, float seg, float u, u32 first, u32 last,
+            bool loops, float* out) {
+    u32 n = s->component_count, pa, nb;
+    float before = 0, after = 0;
+    bool has_before = neighbour(s, a, -1, first, last, loops, &pa, &before);
+    bool has_after = neighbour(s, b, 1, first, last, loops, &nb, &after);
+    float fa = has_before && before + seg > 0 ? 2 * seg / (before + seg) : 0;
+    float fb = has_after && seg + after > 0 ? 2 * seg / (seg + after) : 0;
+    const float* v = s->values;
+    float u2 = u * u, u3 = u2 * u;
+    float h00 = 2 * u3 - 3 * u2 + 1, h10 = u3 - 2 * u2 + u, h01 = -2 * u3 + 3 * u2, h11 = u3 - u2;
+    for (u32 c = 0; c < n; c++) {
+        float ta = has_before ? fa * 0.5f * (v[b * n + c] - v[pa * n + c]) : 0;
+        float tb = has_after ? fb * 0.5f * (v[nb * n + c] - v[a * n + c]) : 0;
+        out[c] = h00 * v[a * n + c] + h10 * ta + h01 * v[b * n + c] + h11 * tb;
+    }
+}
+
 // The sequence's value at a sequence time.
 void sample(const M3gKeyframeSequence* s, float t, float* out) {
     u32 n = s->component_count;
@@ -68,6 +108,10 @@ void sample(const M3gKeyframeSequence* s, float t, float* out) {
     }
     float u = t1 > t0 ? (t - t0) / (t1 - t0) : 0;
     if (s->interpolation == M3G_INTERP_STEP) u = 0;
+    if (s->interpolation == M3G_INTERP_SPLINE) {
+        spline(s, from, to, t1 - t0, u, first, last, wraps, out);
+        return;
+    }
     if ((s->interpolation == M3G_INTERP_SLERP || s->interpolation == M3G_INTERP_SQUAD) && n == 4) {
         m3g_quatSlerp(out, v + from * n, v + to * n, u);
         return;
@@ -229,6 +273,9 @@ void animate_tree(M3gObject* o, s32 world_time, u32 depth) {
     switch (o->class_code) {
     case M3G_WORLD:
         each(static_cast<M3gWorld*>(o)->background);
+        break;
+    case M3G_SKINNED_MESH:
+        each(static_cast<M3gSkinnedMesh*>(o)->skeleton);
         break;
     case M3G_SPRITE3D:
         each(static_cast<M3gSprite3D*>(o)->appearance);

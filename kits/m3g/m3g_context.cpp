@@ -155,18 +155,71 @@ bool m3g_contextTarget(M3gContext* c, s32* clip) {
     return true;
 }
 
+namespace {
+
+// The image texel column (or row) that a viewport pixel shows: the crop rectangle stretched over
+// the viewport, its texels repeated or, outside the image, none (-1).
+s32 background_texel(s32 pixel, s32 view_at, s32 view_size, s32 crop_at, s32 crop_size,
+                     u32 image_size, bool repeat) {
+    if (crop_size <= 0 || view_size <= 0) return -1;
+    double at = crop_at + (double(pixel - view_at) + 0.5) * crop_size / view_size;
+    double t = std::floor(at);
+    if (repeat) {
+        double m = std::fmod(t, double(image_size));
+        return s32(m < 0 ? m + image_size : m);
+    }
+    return t < 0 || t >= double(image_size) ? -1 : s32(t);
+}
+
+u16 pack_channels(u32 r, u32 g, u32 b) {
+    return u16((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+}
+
+// The background colour, or the background image's texel over it (blended by its alpha).
+u16 background_pixel(const M3gBackground* bg, s32 ix, s32 iy, u16 colour) {
+    if (ix < 0 || iy < 0) return colour;
+    const M3gImage2D* img = bg->image;
+    u32 at = u32(iy) * img->pitch + u32(ix);
+    u16 t = img->colour[at];
+    if (img->format != M3G_RGBA || img->alpha[at] == 0xFF) return t;
+    u32 a = img->alpha[at];
+    auto mix = [&](u32 shift, u32 bits) {
+        u32 max = (1u << bits) - 1;
+        u32 top = (t >> shift) & max, under = (colour >> shift) & max;
+        return (top * a + under * (255 - a) + 127) / 255;
+    };
+    return u16(mix(11, 5) << 11 | mix(5, 6) << 5 | mix(0, 5));
+}
+
+} // namespace
+
 bool m3g_contextClear(M3gContext* c, M3gBackground* background) {
     s32 clip[4];
     if (!m3g_contextTarget(c, clip)) return false;
     bool colour = !background || background->color_clear;
     bool depth = !background || background->depth_clear;
     u32 argb = background ? background->color : 0;
-    u16 p = u16(((argb >> 19) & 31) << 11 | ((argb >> 10) & 63) << 5 | ((argb >> 3) & 31));
-    for (s32 y = clip[1]; y < clip[3]; y++)
+    u16 p = pack_channels((argb >> 16) & 255, (argb >> 8) & 255, argb & 255);
+    const M3gBackground* image_bg = background && background->image ? background : nullptr;
+    for (s32 y = clip[1]; y < clip[3]; y++) {
+        s32 iy = -1;
+        if (image_bg)
+            iy = background_texel(y, c->viewport[1], c->viewport[3], image_bg->crop[1],
+                                  image_bg->crop[3], image_bg->image->height,
+                                  image_bg->mode_y == M3G_BG_REPEAT);
         for (s32 x = clip[0]; x < clip[2]; x++) {
-            if (colour) c->pixels[u32(y) * c->stride + u32(x)] = p;
-            if (depth) c->depth[u32(y) * c->stride + u32(x)] = 1;
+            u32 at = u32(y) * c->stride + u32(x);
+            if (colour && image_bg) {
+                s32 ix = background_texel(x, c->viewport[0], c->viewport[2], image_bg->crop[0],
+                                          image_bg->crop[2], image_bg->image->width,
+                                          image_bg->mode_x == M3G_BG_REPEAT);
+                c->pixels[at] = background_pixel(image_bg, ix, iy, p);
+            } else if (colour) {
+                c->pixels[at] = p;
+            }
+            if (depth) c->depth[at] = 1;
         }
+    }
     return true;
 }
 

@@ -111,11 +111,23 @@ bool m3g_loaderFeed(M3gLoader* l, const u8* bytes, u32 length);
 bool m3g_loaderReserve(M3gLoader* l, u32 bytes);
 bool m3g_loaderFailed(const M3gLoader* l); // the input was refused
 u32 m3g_loaderLength(const M3gLoader* l);  // the bytes taken so far
-// Ends the input: true when the file was complete and every object loaded.
+// Ends the input: true when the file was complete and every object loaded, or when the loading
+// waits for the object of an external reference (m3g_loaderWaiting). The input may be a scene
+// file or a PNG picture, which loads as one immutable Image2D.
 bool m3g_loaderFinish(M3gLoader* l);
+// External references: the name of the file the loading waits for (its byte count; at most
+// capacity bytes copied, no NUL), and the object that name stands for, handed in by the caller,
+// after which m3g_loaderFinish goes on. A null object refuses the reference: the loading fails
+// with M3G_E_IO_EXTERNAL.
+constexpr u32 kM3gMaxExternals = 64;
+constexpr u32 kM3gMaxExternalName = 1024;
+bool m3g_loaderWaiting(const M3gLoader* l);
+u32 m3g_loaderExternalName(const M3gLoader* l, u8* out, u32 capacity);
+bool m3g_loaderSetExternal(M3gLoader* l, M3gObject* object);
 u32 m3g_loaderRootCount(const M3gLoader* l); // the objects no other object refers to
 M3gObject* m3g_loaderRoot(const M3gLoader* l, u32 index);
 u32 m3g_loaderObjectCount(const M3gLoader* l); // every object, in file order
 M3gObject* m3g_loaderObject(const M3gLoader* l, u32 index);
-// The whole of a file in one call: the loader, or null with the error kind.
+// The whole of a file in one call, external references refused: the loader, or null with the
+// error kind.
 M3gLoader* m3g_loadFile(const u8* bytes, u32 length);

@@ -260,6 +260,43 @@ bool copy_descendants(M3gObject* copy, u32 depth) {
     return ok;
 }
 
+// The copy of target in a duplicated tree: original and copy are walked side by side.
+M3gObject* counterpart(M3gObject* original, M3gObject* copy, const M3gObject* target, u32 depth) {
+    if (original == target) return copy;
+    if (depth > 64) return nullptr;
+    if (m3g_isA(original, M3G_GROUP)) {
+        auto* og = static_cast<M3gGroup*>(original);
+        auto* cg = static_cast<M3gGroup*>(copy);
+        for (u32 i = 0; i < og->child_count && i < cg->child_count; i++)
+            if (M3gObject* found = counterpart(og->children[i], cg->children[i], target, depth + 1))
+                return found;
+    }
+    if (original->class_code == M3G_SKINNED_MESH) {
+        auto* om = static_cast<M3gSkinnedMesh*>(original);
+        auto* cm = static_cast<M3gSkinnedMesh*>(copy);
+        if (om->skeleton && cm->skeleton)
+            return counterpart(om->skeleton, cm->skeleton, target, depth + 1);
+    }
+    return nullptr;
+}
+
+// References into the duplicated tree follow the copy: a world's active camera and a skinned
+// mesh's bones name the copied nodes, not the original's.
+void follow_copies(M3gObject* original, M3gObject* copy) {
+    if (copy->class_code == M3G_WORLD) {
+        auto* w = static_cast<M3gWorld*>(copy);
+        if (w->active_camera)
+            if (auto* c = static_cast<M3gCamera*>(counterpart(original, copy, w->active_camera, 0)))
+                m3g_assign(&w->active_camera, c);
+    }
+    if (copy->class_code == M3G_SKINNED_MESH) {
+        auto* m = static_cast<M3gSkinnedMesh*>(copy);
+        for (u32 i = 0; i < m->bone_count; i++)
+            if (auto* n = static_cast<M3gNode*>(counterpart(original, copy, m->bones[i].node, 0)))
+                m3g_assign(&m->bones[i].node, n);
+    }
+}
+
 M3gObject* duplicate(M3gObject* o, u32 depth) {
     u32 bytes = record_size(o->class_code);
     if (!bytes || depth > 64) {
@@ -298,6 +335,7 @@ M3gObject* duplicate(M3gObject* o, u32 depth) {
             m3g_unref(copy);
             return nullptr;
         }
+        follow_copies(o, copy);
     }
     return copy;
 }
@@ -340,13 +378,22 @@ bool m3g_skinAddBone(M3gSkinnedMesh* m, M3gNode* bone, s32 weight, u32 first, u3
         m3g_setError(first >= 65536 || count > 65536 ? M3G_E_INDEX : M3G_E_ARGUMENT);
         return false;
     }
+    // The pose at this moment is the bone's rest: there it leaves its vertices where they are.
+    float to_mesh[16], rest[16];
+    if (!m3g_nodeTransformTo(bone, m, to_mesh)) return false;
+    if (!m3g_matInvert(rest, to_mesh)) {
+        m3g_setError(M3G_E_ARITHMETIC);
+        return false;
+    }
     auto* grown = static_cast<M3gSkinBone*>(m3g_alloc((m->bone_count + 1) * sizeof(M3gSkinBone)));
     if (!grown) return false;
     for (u32 i = 0; i < m->bone_count; i++)
         grown[i] = m->bones[i];
     m3g_free(m->bones);
     m->bones = grown;
-    m->bones[m->bone_count] = M3gSkinBone{nullptr, weight, first, count};
+    m->bones[m->bone_count] = M3gSkinBone{nullptr, weight, first, count, {}};
+    for (int i = 0; i < 16; i++)
+        m->bones[m->bone_count].rest[i] = rest[i];
     m3g_assign(&m->bones[m->bone_count].node, bone);
     m->bone_count++;
     return true;

@@ -167,10 +167,11 @@ M3gObject* parse_mesh_like(Table* t, u32 type, M3gReader& r) {
         }
         u32 bones = r.count(16);
         for (u32 i = 0; i < bones && !r.bad; i++) {
-            if (!m3g_loadRef(t, r, M3G_NODE_BASE)) r.bad = true;
+            auto* bone = m3g_loadRefAs<M3gNode>(t, r, M3G_NODE_BASE);
             u32 first = r.u32le(), count = r.u32le();
-            r.s32le();
-            if (u64(first) + count > m3g_vertexCount(vb)) r.bad = true;
+            s32 weight = r.s32le();
+            // A bone of the skeleton, over vertices of the mesh, with a positive weight.
+            if (r.bad || !bone || !m3g_skinAddBone(sm, bone, weight, first, count)) r.bad = true;
         }
     }
     if (r.bad) {

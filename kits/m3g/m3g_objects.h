@@ -166,6 +166,7 @@ struct M3gSkinBone {
     M3gNode* node; // a reference
     s32 weight;
     u32 first, count; // the vertices the bone moves
+    float rest[16];   // the inverse of the bone's transform to the mesh when it was added
 };
 
 struct M3gSkinnedMesh : M3gMesh {

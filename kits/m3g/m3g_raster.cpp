@@ -184,6 +184,14 @@ void m3g_rasterTriangle(const M3gRasterState& st, const M3gRasterVertex* a,
     float area = edge(a->x, a->y, b->x, b->y, c->x, c->y);
     if (!(std::fabs(area) > 0) || !std::isfinite(area)) return;
     const M3gRasterVertex* last = st.flat ? c : nullptr;
+    float offset = 0;
+    if (st.depth_factor != 0 || st.depth_units != 0) {
+        float dzdx = ((b->z - a->z) * (c->y - a->y) - (c->z - a->z) * (b->y - a->y)) / area;
+        float dzdy = ((b->x - a->x) * (c->z - a->z) - (c->x - a->x) * (b->z - a->z)) / area;
+        offset = st.depth_factor * std::fmax(std::fabs(dzdx), std::fabs(dzdy)) +
+                 st.depth_units * kM3gDepthStep;
+        if (!std::isfinite(offset)) offset = 0;
+    }
     if (area < 0) {
         const M3gRasterVertex* t = b;
         b = c;
@@ -218,7 +226,8 @@ void m3g_rasterTriangle(const M3gRasterState& st, const M3gRasterVertex* a,
             w0 *= inv_area;
             w1 *= inv_area;
             w2 *= inv_area;
-            float z = w0 * a->z + w1 * b->z + w2 * c->z;
+            float z = w0 * a->z + w1 * b->z + w2 * c->z + offset;
+            z = z < 0 ? 0 : z > 1 ? 1 : z;
             float p0 = w0, p1 = w1, p2 = w2;
             if (st.perspective) {
                 p0 *= a->inv_w;

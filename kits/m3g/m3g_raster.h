@@ -43,9 +43,14 @@ struct M3gRasterState {
     bool depth_test, depth_write, color_write;
     u32 blending;
     float alpha_threshold;
+    // Depth offset: factor × the triangle's largest depth slope + units × the smallest step.
+    float depth_factor, depth_units;
     bool flat;        // colour of the last vertex over the whole triangle
     bool perspective; // perspective-correct interpolation
 };
+
+// The smallest depth step the offset's units count in (a 16-bit depth buffer's).
+constexpr float kM3gDepthStep = 1.0f / 65536.0f;
 
 void m3g_rasterTriangle(const M3gRasterState& state, const M3gRasterVertex* v0,
                         const M3gRasterVertex* v1, const M3gRasterVertex* v2);

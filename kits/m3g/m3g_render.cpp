@@ -132,6 +132,46 @@ float position_of(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 v, u32 k) 
     return p * vb->position_scale + vb->position_bias[k];
 }
 
+// A skinned mesh's bones as they stand: each bone's transform to the mesh after the inverse of
+// its rest, one matrix per bone (null when the mesh has no bones).
+float* bone_matrices(const M3gMesh* mesh, bool* ok) {
+    *ok = true;
+    if (!mesh || mesh->class_code != M3G_SKINNED_MESH) return nullptr;
+    auto* sm = static_cast<const M3gSkinnedMesh*>(mesh);
+    if (!sm->bone_count) return nullptr;
+    float* out = static_cast<float*>(m3g_alloc(sm->bone_count * 16 * sizeof(float)));
+    if (!out) {
+        *ok = false;
+        return nullptr;
+    }
+    for (u32 b = 0; b < sm->bone_count; b++) {
+        float to_mesh[16];
+        if (!m3g_nodeTransformTo(sm->bones[b].node, sm, to_mesh)) m3g_matIdentity(to_mesh);
+        m3g_matMul(out + 16 * b, to_mesh, sm->bones[b].rest);
+    }
+    return out;
+}
+
+// A vertex moved by the bones over it, each by its share of their weights; a vertex no bone
+// moves stays. w is 1 for a position, 0 for a normal.
+void skin_vertex(const M3gMesh* mesh, const float* bones, u32 v, float* xyz, float w) {
+    auto* sm = static_cast<const M3gSkinnedMesh*>(mesh);
+    float in[4] = {xyz[0], xyz[1], xyz[2], w}, sum[4] = {0, 0, 0, 0};
+    s64 total = 0;
+    for (u32 b = 0; b < sm->bone_count; b++) {
+        const M3gSkinBone& bone = sm->bones[b];
+        if (v < bone.first || v - bone.first >= bone.count) continue;
+        float moved[4];
+        m3g_matApply(bones + 16 * b, in, moved);
+        for (int k = 0; k < 3; k++)
+            sum[k] += float(bone.weight) * moved[k];
+        total += bone.weight;
+    }
+    if (total <= 0) return;
+    for (int k = 0; k < 3; k++)
+        xyz[k] = sum[k] / float(total);
+}
+
 struct Draw {
     M3gContext* c;
     M3gRasterState st;
@@ -222,6 +262,8 @@ void fill_state(Draw& d, const M3gAppearance* app) {
     st.color_write = cm ? cm->color_write : true;
     st.blending = cm ? cm->blending : M3G_BLEND_REPLACE;
     st.alpha_threshold = cm ? cm->alpha_threshold : 0;
+    st.depth_factor = cm ? cm->depth_offset_factor : 0;
+    st.depth_units = cm ? cm->depth_offset_units : 0;
     const M3gPolygonMode* pm = app->polygon;
     st.flat = pm && pm->shading == M3G_SHADE_FLAT;
     st.perspective = !pm || pm->perspective_correction;
@@ -292,12 +334,19 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
     const M3gPolygonMode* pm = app->polygon;
     bool two_sided = pm && pm->two_sided && app->material;
     bool local = pm && pm->local_camera;
+    bool bones_ok;
+    float* bones = bone_matrices(mesh, &bones_ok);
+    if (!bones_ok) return false;
     Processed* pv = static_cast<Processed*>(m3g_alloc(count * sizeof(Processed)));
-    if (!pv) return false;
+    if (!pv) {
+        m3g_free(bones);
+        return false;
+    }
     for (u32 v = 0; v < count; v++) {
         Processed& p = pv[v];
         float obj[4] = {position_of(mesh, vb, v, 0), position_of(mesh, vb, v, 1),
                         position_of(mesh, vb, v, 2), 1};
+        if (bones) skin_vertex(mesh, bones, v, obj, 1);
         float eye[4];
         m3g_matApply(mv, obj, eye);
         for (int k = 0; k < 3; k++)
@@ -323,6 +372,7 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
             if (vb->normals)
                 for (int k = 0; k < 3; k++)
                     n[k] = m3g_vertexComponent(vb->normals, v, k);
+            if (bones) skin_vertex(mesh, bones, v, n, 0);
             m3g_matApply(nm, n, n);
             normalize3(n);
             light_vertex(app->material, lights, nlights, p.eye, n, vc, local, rgba);
@@ -373,6 +423,7 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
         at += ib->strips[s];
     }
     m3g_free(pv);
+    m3g_free(bones);
     return true;
 }
 

@@ -7,6 +7,14 @@
 // The tag an inflate stream is created with ("ZLIB" read as a big-endian word).
 constexpr u32 kM3gInflateTag = 0x5A4C4942u;
 
+// A decoded picture: rows of width pixels of 1 to 4 bytes (grey, grey and alpha, RGB, RGBA),
+// top row first, in one block of the allocate service.
+struct M3gPicture {
+    u32 width, height;
+    u32 channels;
+    u8* pixels;
+};
+
 struct M3gServices {
     u64 (*time_ms)();
     void* (*get_error_context)();
@@ -23,6 +31,9 @@ struct M3gServices {
     bool (*inflate_create)(u32 tag, void* context, u32 limit, void** handle);
     bool (*inflate_write)(const u8* input, u32 length, void* handle);
     bool (*inflate_close)(void** handle);
+    // A whole PNG file decoded (palettes and transparency expanded, 16-bit samples cut to 8);
+    // false for anything else, a damaged file or one too large. Null when the system has none.
+    bool (*decode_png)(const u8* data, u32 length, M3gPicture* out);
 };
 
 // Where the engine's inflate streams put their output: a buffer of a fixed capacity.

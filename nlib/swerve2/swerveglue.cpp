@@ -70,6 +70,7 @@ const M3gServices table = {
     swerveglue_inflateCreate,
     swerveglue_inflateWrite,
     swerveglue_inflateClose,
+    swerveglue_decodePng,
 };
 
 } // namespace

@@ -25,6 +25,10 @@ bool swerveglue_inflateCreate(u32 tag, void* context, u32 limit, void** handle);
 bool swerveglue_inflateWrite(const u8* input, u32 length, void* handle);
 // True when zlib ended the stream cleanly; the record is freed and the handle cleared.
 bool swerveglue_inflateClose(void** handle);
+// A PNG file into a picture on the kernel heap (swerveglue_png.cpp, over libpng); pictures
+// wider or higher than kSwervePngMaxSide are refused.
+constexpr u32 kSwervePngMaxSide = 2048;
+bool swerveglue_decodePng(const u8* data, u32 length, M3gPicture* out);
 u32 swerveglue_adler32(u32 adler, const u8* data, u32 length);
 
 // The two services that need the running kernel (swerveglue_kernel.cpp) or, in host builds,

@@ -44,7 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<u8> file(data + 1, data + size);
     if (data[0] & 1) repair(file);
     u32 before = m3g_liveObjects();
-    M3gLoader* l = m3g_loadFile(file.data(), u32(file.size()));
+    // External references get a new object each, by turns a picture and a group, or a refusal
+    // once four were handed in; PNG pictures load through the same loader.
+    M3gLoader* l = m3g_loaderCreate();
+    bool loaded = l && m3g_loaderFeed(l, file.data(), u32(file.size())) && m3g_loaderFinish(l);
+    for (u32 handed = 0; loaded && m3g_loaderWaiting(l); handed++) {
+        u8 name[kM3gMaxExternalName];
+        u32 length = m3g_loaderExternalName(l, name, sizeof name);
+        M3gObject* o = nullptr;
+        if (handed < 4)
+            o = length & 1 ? static_cast<M3gObject*>(m3g_imageCreate(M3G_RGB, 2, 2, false))
+                           : m3g_create(M3G_GROUP);
+        loaded = m3g_loaderSetExternal(l, o) && m3g_loaderFinish(l);
+        if (o) m3g_unref(o);
+    }
+    if (l && !loaded) {
+        m3g_unref(m3g_loaderAsObject(l));
+        l = nullptr;
+    }
     if (l) {
         // Render what loaded into a small target, to reach the objects' use as well.
         static u16 pixels[32 * 32];

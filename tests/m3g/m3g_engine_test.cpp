@@ -367,6 +367,50 @@ TEST_F(Engine, DuplicatesCopyDescendantsAndShareTheRest) {
     m3g_unref(g);
 }
 
+// References into a duplicated tree name the copies: the world's active camera, the bones.
+TEST_F(Engine, DuplicatedWorldAndSkinNameTheirOwnCopies) {
+    auto* world = static_cast<M3gWorld*>(m3g_create(M3G_WORLD));
+    auto* cam = static_cast<M3gCamera*>(m3g_create(M3G_CAMERA));
+    ASSERT_TRUE(m3g_groupAddChild(world, cam));
+    m3g_assign(&world->active_camera, cam);
+    m3g_unref(cam);
+    M3gVertexBuffer* vb = quad_buffer();
+    const u32 strip[] = {4};
+    M3gTriangleStripArray* ib = m3g_stripsCreate(nullptr, 0, 0, strip, 1);
+    auto* app = static_cast<M3gAppearance*>(m3g_create(M3G_APPEARANCE));
+    auto* skin = static_cast<M3gSkinnedMesh*>(m3g_meshCreate(M3G_SKINNED_MESH, vb, 1, &ib, &app));
+    m3g_unref(vb);
+    m3g_unref(ib);
+    m3g_unref(app);
+    auto* skeleton = static_cast<M3gGroup*>(m3g_create(M3G_GROUP));
+    auto* bone = static_cast<M3gGroup*>(m3g_create(M3G_GROUP));
+    ASSERT_TRUE(m3g_groupAddChild(skeleton, bone));
+    m3g_unref(bone);
+    m3g_assign(&skin->skeleton, skeleton);
+    skeleton->parent = skin;
+    m3g_unref(skeleton);
+    ASSERT_TRUE(m3g_skinAddBone(skin, bone, 1, 0, 4));
+    ASSERT_TRUE(m3g_groupAddChild(world, skin));
+    m3g_unref(skin);
+    u32 before = m3g_liveObjects();
+
+    auto* copy = static_cast<M3gWorld*>(m3g_duplicate(world));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->child_count, 2u);
+    EXPECT_EQ(copy->active_camera, copy->children[0]);
+    EXPECT_NE(copy->active_camera, cam);
+    auto* skin_copy = static_cast<M3gSkinnedMesh*>(copy->children[1]);
+    ASSERT_NE(skin_copy->skeleton, nullptr);
+    ASSERT_EQ(skin_copy->bone_count, 1u);
+    EXPECT_EQ(skin_copy->bones[0].node, skin_copy->skeleton->children[0]);
+    EXPECT_NE(skin_copy->bones[0].node, bone);
+    EXPECT_EQ(world->active_camera, cam);
+    EXPECT_EQ(skin->bones[0].node, bone);
+    m3g_unref(copy);
+    EXPECT_EQ(m3g_liveObjects(), before);
+    m3g_unref(world);
+}
+
 // Classes outside the scene graph are not copied.
 TEST_F(Engine, ContextsAndLoadersAreNotDuplicated) {
     M3gContext* c = m3g_contextCreate();

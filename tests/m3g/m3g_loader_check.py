@@ -204,7 +204,11 @@ def main():
     expect_io(bytes(bad), 10, "a changed checksum")
     expect_io(b"\x00" + good[1:], 9, "a file without the identifier")
     expect_io(good[:-7], 11, "a truncated file")
-    expect_io(s.build(external=True), 12, "a file with external references")
+    # An external reference to a file that is not there.
+    ext = w.SceneFile()
+    ext.objects.append((255, b"not-there.png\0"))
+    ext.texture(2)
+    expect_io(ext.build(external=True), 12, "an external reference to no file")
 
     def one(builder, external=False):
         t = w.SceneFile()

@@ -70,9 +70,10 @@ class Target:
         z = (ndc[:, 2] + 1) * 0.5
         return x, y, z
 
-    def triangle(self, clip, attrs, shade, cull_back=True):
+    def triangle(self, clip, attrs, shade, cull_back=True, depth_offset=(0, 0)):
         """clip: 3×4 clip coordinates (inside the view volume); attrs: 3×K vertex attributes;
-        shade(mask, values (N×K)) → (N×3 colour, N alpha or None) of the covered pixels."""
+        shade(mask, values (N×K)) → (N×3 colour, N alpha or None) of the covered pixels;
+        depth_offset: (factor, units) as in glPolygonOffset with units of 1/65536."""
         assert (clip[:, 3] > 0).all() and (abs(clip[:, 2]) <= clip[:, 3]).all()
         x, y, z = self.viewport(clip)
         # Counter-clockwise in normalised device coordinates (y up) is the front.
@@ -90,6 +91,12 @@ class Target:
         w0, w1, w2 = e(1, 2) / area, e(2, 0) / area, e(0, 1) / area
         inside = (w0 >= 0) & (w1 >= 0) & (w2 >= 0)
         zz = w0 * z[0] + w1 * z[1] + w2 * z[2]
+        if depth_offset != (0, 0):
+            # The depth plane's slopes along x and y in window pixels.
+            dzdx = ((z[1] - z[0]) * (y[2] - y[0]) - (z[2] - z[0]) * (y[1] - y[0])) / area
+            dzdy = ((x[1] - x[0]) * (z[2] - z[0]) - (x[2] - x[0]) * (z[1] - z[0])) / area
+            zz = np.clip(zz + depth_offset[0] * max(abs(dzdx), abs(dzdy))
+                         + depth_offset[1] / 65536, 0, 1)
         box = np.zeros((self.h, self.w), bool)
         box[y0:y1, x0:x1] = inside & (zz <= self.depth[y0:y1, x0:x1])
         mask = box

@@ -77,7 +77,8 @@ def quad_file(s, tex=None, color=0xFFFFFFFF, compositing=0, fog=0, polygon=0, no
     return s.mesh(vb, [(ib, app)], node_kw=node_kw)
 
 
-def quad_reference(target, model, color, shade_tex=None, fog=None, cull=True):
+def quad_reference(target, model, color, shade_tex=None, fog=None, cull=True,
+                   depth_offset=(0, 0)):
     xyz1 = np.array([[x, y, 0, 1] for x, y in QUAD_XY], float)
     eye = (model @ xyz1.T).T
     clip = (PROJ @ eye.T).T
@@ -99,7 +100,7 @@ def quad_reference(target, model, color, shade_tex=None, fog=None, cull=True):
         return c, a, blend
 
     for tri in ((0, 1, 2), (2, 1, 3)):
-        target.triangle(clip[list(tri)], attrs[list(tri)], shade, cull)
+        target.triangle(clip[list(tri)], attrs[list(tri)], shade, cull, depth_offset)
 
 
 def texels():
@@ -197,6 +198,96 @@ def fog_scene(mode):
     return s.build(), target
 
 
+def depth_offset_scene(offset):
+    """Two quads in one plane, tilted, the second drawn later and shifted aside; the offset
+    (factor, units) of the second decides which one shows where they overlap."""
+    s, cam, bg = base_file()
+    kw = dict(translation=(-0.3, 0, -5), angle=-50, axis=(0, 1, 0), scale=(1, 1, 1))
+    first = quad_file(s, color=0xFFE02020, node_kw=kw)
+    # The second quad's centre moves along the first one's plane: 0.7 along its x, 0.3 up.
+    ax = np.radians(-50)
+    kw2 = dict(kw, translation=(-0.3 + 0.7 * np.cos(ax), 0.3, -5 - 0.7 * np.sin(ax)))
+    second = quad_file(s, color=0xFF20E040, compositing=s.compositing(depth_offset=offset),
+                       node_kw=kw2)
+    s.world([cam, first, second], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    for k, color, off in ((kw, 0xFFE02020, (0, 0)), (kw2, 0xFF20E040, offset)):
+        quad_reference(target, ref.trs(k["translation"], k["angle"], k["axis"], k["scale"]),
+                       color, depth_offset=off)
+    return s.build(), target
+
+
+def background_image_scene(modes, crop):
+    """A background image over the background colour: its crop stretched over the viewport,
+    repeated or bordered, its texels blended by their alpha."""
+    rng = np.random.default_rng(32)
+    rgba = rng.integers(0, 256, (3, 5, 4), dtype=np.uint8)
+    rgba[0, :, 3] = 0
+    rgba[1, :, 3] = 128
+    rgba[2, :, 3] = 255
+    s = w.SceneFile()
+    cam = s.camera(fovy=60, aspect=ASPECT, near=1, far=100)
+    img = s.image(100, 5, 3, rgba.tobytes())
+    bg = s.background(BACKGROUND, image=img, modes=modes, crop=crop)
+    s.world([cam], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    px = np.arange(W) + 0.5
+    py = np.arange(H) + 0.5
+    ix = np.floor(crop[0] + px * crop[2] / W).astype(int)
+    iy = np.floor(crop[1] + py * crop[3] / H).astype(int)
+
+    def wrap(i, n, repeat):
+        return (i % n, np.ones_like(i, bool)) if repeat else (np.clip(i, 0, n - 1),
+                                                             (i >= 0) & (i < n))
+    ix, okx = wrap(ix, 5, modes[0] == 33)
+    iy, oky = wrap(iy, 3, modes[1] == 33)
+    texel = ref.image565(rgba[..., :3])[iy[:, None], ix[None, :]]
+    alpha = (rgba[..., 3] / 255)[iy[:, None], ix[None, :]][..., None]
+    under = target.color
+    blended = ref.image565(ref.to565(texel * alpha + under * (1 - alpha)))
+    inside = (oky[:, None] & okx[None, :])[..., None]
+    target.color = np.where(inside, blended, under)
+    return s.build(), target
+
+
+def skin_scene(angle):
+    """A bar of three quads bent by its bones: the skeleton's root holds the left part, a bone
+    at x = 0.5, turned by an animation about z, the right part, both the middle column."""
+    s, cam, bg = base_file()
+    xs = [-1.0, 0.0, 0.5, 1.5]
+    xyz = [(x, y, 0.0) for x in xs for y in (-0.25, 0.25)]
+    pa = s.vertex_array([round(c * 4) for p in xyz for c in p], 3)
+    vb = s.vertex_buffer(pa, scale=0.25, default_color=0xFFD08030)
+    ib = s.strips([8], indices=list(range(8)))
+    app = s.appearance(polygon=s.polygon_mode(culling=162))
+    half = np.radians(angle) / 2
+    seq = s.sequence([0], [0.0, 0.0, float(np.sin(half)), float(np.cos(half))], 4)
+    trk = s.track(seq, s.controller(), 268)  # orientation
+    bone = s.group([], node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
+    root = s.group([bone])
+    kw = dict(translation=(-0.2, -0.3, -4))
+    mesh = s.skinned_mesh(vb, [(ib, app)], root, [(root, 0, 6, 1), (bone, 4, 4, 1)],
+                          node_kw=kw)
+    s.world([cam, mesh], cam, bg)
+    # The bone's matrix: its transform to the mesh after the inverse of its rest transform.
+    rest = ref.trs((0.5, 0, 0))
+    moved = ref.trs((0.5, 0, 0), angle, (0, 0, 1)) @ np.linalg.inv(rest)
+    pts = []
+    for v, p in enumerate(xyz):
+        h = np.r_[p, 1.0]
+        mats = ([np.eye(4)] if v < 6 else []) + ([moved] if v >= 4 else [])
+        pts.append(sum(m @ h for m in mats) / len(mats))
+    model = ref.trs(kw["translation"])
+    clip = np.array([PROJ @ model @ p for p in pts])
+    rgba = np.r_[ref.unpack(0xFFD08030), 1.0]
+    attrs = np.tile(rgba, (8, 1))
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    for k in range(6):
+        tri = [k, k + 1, k + 2] if k % 2 == 0 else [k + 1, k, k + 2]
+        target.triangle(clip[tri], attrs[tri], lambda v: (v[:, :3], v[:, 3], "replace"), False)
+    return s.build(), target
+
+
 def sprite_scene():
     s, cam, bg = base_file()
     rgba = np.zeros((8, 8, 4), np.uint8)
@@ -252,6 +343,51 @@ def animation_scene(time_ms):
     return s.build(), target
 
 
+SPLINE_TIMES = [0, 300, 500, 1000]
+SPLINE_X = [-1.5, 1.5, 1.5, -1.5]
+
+
+def spline_x(t, loop):
+    """The Catmull-Rom value of the keyframes at t (within the keys), its tangents scaled for
+    uneven keyframe spacing; a sequence that does not loop has zero tangents at its ends."""
+    ts, xs, n, dur = SPLINE_TIMES, SPLINE_X, len(SPLINE_X), 1200
+    k = max(i for i in range(n) if ts[i] <= t)
+    if k == n - 1:
+        if not loop:
+            return xs[-1]
+        a, b, t0, t1 = n - 1, 0, ts[-1], ts[0] + dur
+    else:
+        a, b, t0, t1 = k, k + 1, ts[k], ts[k + 1]
+    seg, u = t1 - t0, (t - t0) / (t1 - t0)
+
+    def tangent(i, towards_after):
+        prev_i = i - 1 if i > 0 else (n - 1 if loop else None)
+        next_i = i + 1 if i < n - 1 else (0 if loop else None)
+        if prev_i is None or next_i is None:
+            return 0.0
+        gap_before = (ts[i] - ts[prev_i]) % dur if loop else ts[i] - ts[prev_i]
+        gap_after = (ts[next_i] - ts[i]) % dur if loop else ts[next_i] - ts[i]
+        f = 2 * seg / ((seg + gap_after) if towards_after else (gap_before + seg))
+        return f * 0.5 * (xs[next_i] - xs[prev_i])
+    h00, h10 = 2 * u**3 - 3 * u**2 + 1, u**3 - 2 * u**2 + u
+    h01, h11 = -2 * u**3 + 3 * u**2, u**3 - u**2
+    return h00 * xs[a] + h10 * tangent(a, False) + h01 * xs[b] + h11 * tangent(b, True)
+
+
+def spline_scene(time_ms, loop):
+    s, cam, bg = base_file()
+    values = [c for x in SPLINE_X for c in (x, 0.0, -5.0)]
+    seq = s.sequence(SPLINE_TIMES, values, 3, interpolation=178, repeat=193 if loop else 192,
+                     duration=1200)
+    trk = s.track(seq, s.controller(), 275)
+    mesh = quad_file(s, color=0xFF30D0A0, node_kw=dict(tracks=[trk], scale=(0.5, 0.5, 1)))
+    s.world([cam, mesh], cam, bg)
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    pos = (spline_x(time_ms % 1200 if loop else time_ms, loop), 0, -5)
+    quad_reference(target, ref.trs(pos, scale=(0.5, 0.5, 1)), 0xFF30D0A0)
+    return s.build(), target
+
+
 def main():
     data, target = cube_scene()
     compare("lit_cube", render(data), target)
@@ -266,11 +402,26 @@ def main():
         compare(f"fog_{mode}", render(data), target)
     data, target = sprite_scene()
     compare("sprites", render(data), target)
+    for name, offset in (("depth_offset_units", (0, 64)), ("depth_offset_factor", (1.5, 1)),
+                         ("depth_offset_forward", (0, -64))):
+        data, target = depth_offset_scene(offset)
+        compare(name, render(data), target)
+    for angle in (0, 40, -75):
+        data, target = skin_scene(angle)
+        compare(f"skinning_{angle}", render(data), target)
+    for name, modes, crop in (("background_border", (32, 32), (-1, -1, 7, 5)),
+                              ("background_repeat", (33, 33), (2, 1, 11, 5)),
+                              ("background_mixed", (33, 32), (0, 1, 5, 2))):
+        data, target = background_image_scene(modes, crop)
+        compare(name, render(data), target)
     images = []
     for t in (0, 500):
         data, target = animation_scene(t)
         images.append(render(data, t))
         compare(f"animation_{t}ms", images[-1], target)
+    for t, loop in ((150, False), (400, False), (750, False), (80, True), (1100, True)):
+        data, target = spline_scene(t, loop)
+        compare(f"spline_{'loop' if loop else 'constant'}_{t}ms", render(data, t), target)
     if (images[0] == images[1]).all():
         failures.append("the animation moved nothing")
     if failures:

@@ -97,9 +97,10 @@ class SceneFile:
                 + u8(wrap[1]) + u8(filters[0]) + u8(filters[1]))
         return self.add("Texture2D", data)
 
-    def compositing(self, blending=68, threshold=0, depth_test=True, depth_write=True, **kw):
+    def compositing(self, blending=68, threshold=0, depth_test=True, depth_write=True,
+                    depth_offset=(0, 0), **kw):
         data = (object3d(**kw) + boolean(depth_test) + boolean(depth_write) + boolean(True)
-                + boolean(True) + u8(blending) + u8(threshold) + f32(0, 0))
+                + boolean(True) + u8(blending) + u8(threshold) + f32(*depth_offset))
         return self.add("CompositingMode", data)
 
     def polygon_mode(self, culling=160, shading=165, winding=168, two_sided=False, **kw):
@@ -123,6 +124,16 @@ class SceneFile:
                 + u32(material) + u32(len(textures)) + b"".join(u32(t) for t in textures))
         return self.add("Appearance", data)
 
+    def skinned_mesh(self, vertex_buffer, submeshes, skeleton, bones, node_kw=None):
+        """bones: (node, first vertex, vertex count, weight) each."""
+        data = node(**(node_kw or {})) + u32(vertex_buffer) + u32(len(submeshes))
+        for ib, app in submeshes:
+            data += u32(ib) + u32(app)
+        data += u32(skeleton) + u32(len(bones))
+        for bone, first, count, weight in bones:
+            data += u32(bone) + u32(first) + u32(count) + i32(weight)
+        return self.add("SkinnedMesh", data)
+
     def mesh(self, vertex_buffer, submeshes, node_kw=None):
         data = node(**(node_kw or {})) + u32(vertex_buffer) + u32(len(submeshes))
         for ib, app in submeshes:
@@ -140,9 +151,10 @@ class SceneFile:
                 + f32(intensity) + f32(*spot))
         return self.add("Light", data)
 
-    def background(self, color, depth_clear=True, color_clear=True, **kw):
-        data = (object3d(**kw) + rgba(color) + u32(0) + u8(32) + u8(32) + i32(0) + i32(0)
-                + i32(0) + i32(0) + boolean(depth_clear) + boolean(color_clear))
+    def background(self, color, depth_clear=True, color_clear=True, image=0, modes=(32, 32),
+                   crop=(0, 0, 0, 0), **kw):
+        data = (object3d(**kw) + rgba(color) + u32(image) + u8(modes[0]) + u8(modes[1])
+                + b"".join(i32(v) for v in crop) + boolean(depth_clear) + boolean(color_clear))
         return self.add("Background", data)
 
     def sprite(self, image, appearance, scaled, crop, node_kw=None):

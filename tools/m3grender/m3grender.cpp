@@ -1,5 +1,6 @@
 // m3grender: loads a 3D scene file with the engine and renders its World into a PNG, or lists
-// the objects it loaded (--dump).
+// the objects it loaded (--dump). External references are resolved beside the file, as the Java
+// loader resolves them.
 #include <png.h>
 
 #include <cstdio>
@@ -22,8 +23,11 @@ void usage(FILE* out) {
              "  (default 0) and renders it from the World's active camera into an RGB565\n"
              "  target of WxH pixels (default 176x208), written as OUT.png; --frames renders\n"
              "  it N times (default 1), for timing. --dump prints\n"
-             "  every object loaded, one line each, in file order. A file that does not load\n"
-             "  exits with status 1 and prints the exception class and error kind.\n");
+             "  every object loaded, one line each, in file order. IN may also be a PNG\n"
+             "  picture (one Image2D). An external reference names a file beside IN (no\n"
+             "  \"..\", scheme or leading \"/\"), whose first root object stands for it. A\n"
+             "  file that does not load exits with status 1 and prints the exception class\n"
+             "  and error kind.\n");
 }
 
 bool read_file(const char* path, std::vector<u8>& out) {
@@ -53,6 +57,69 @@ bool write_png(const char* path, const u16* pixels, u32 w, u32 h) {
     image.height = h;
     image.format = PNG_FORMAT_RGB;
     return png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr) != 0;
+}
+
+// A reference name that stays beside the file: relative, no scheme, no empty or ".." segment.
+bool plain_relative(const std::string& name) {
+    if (name.empty() || name[0] == '/' || name.find(':') != std::string::npos ||
+        name.find('\\') != std::string::npos)
+        return false;
+    size_t at = 0;
+    while (at <= name.size()) {
+        size_t end = name.find('/', at);
+        if (end == std::string::npos) end = name.size();
+        std::string segment = name.substr(at, end - at);
+        if (segment.empty() || segment == "..") return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+constexpr u32 kMaxDepth = 8;
+
+// Loads the file at path, resolving its external references beside it; null with the error
+// kind when it does not load. chain holds the files being loaded, which a reference may not
+// name again.
+M3gLoader* load_resolving(const std::string& path, std::vector<std::string>& chain, u32* budget) {
+    std::vector<u8> data;
+    if (!read_file(path.c_str(), data)) {
+        m3g_setError(M3G_E_IO);
+        return nullptr;
+    }
+    M3gLoader* l = m3g_loaderCreate();
+    if (!l) return nullptr;
+    std::string base = path.substr(0, path.rfind('/') + 1);
+    chain.push_back(path);
+    bool ok = m3g_loaderFeed(l, data.data(), u32(data.size())) && m3g_loaderFinish(l);
+    while (ok && m3g_loaderWaiting(l)) {
+        std::string name(m3g_loaderExternalName(l, nullptr, 0), '\0');
+        m3g_loaderExternalName(l, reinterpret_cast<u8*>(name.data()), u32(name.size()));
+        M3gObject* object = nullptr;
+        M3gLoader* other = nullptr;
+        std::string target = base + name;
+        bool cycle = false;
+        for (const std::string& c : chain)
+            cycle |= c == target;
+        if (plain_relative(name) && !cycle && chain.size() <= kMaxDepth && *budget > 0) {
+            --*budget;
+            other = load_resolving(target, chain, budget);
+            if (other && m3g_loaderRootCount(other) > 0) object = m3g_loaderRoot(other, 0);
+        }
+        ok = m3g_loaderSetExternal(l, object) && m3g_loaderFinish(l);
+        if (other) {
+            u32 e = m3g_lastError();
+            m3g_unref(m3g_loaderAsObject(other));
+            m3g_setError(e);
+        }
+    }
+    chain.pop_back();
+    if (!ok) {
+        u32 e = m3g_lastError();
+        m3g_unref(m3g_loaderAsObject(l));
+        m3g_setError(e);
+        return nullptr;
+    }
+    return l;
 }
 
 int fail_kind(const char* what) {
@@ -118,13 +185,16 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    std::vector<u8> data;
-    if (!read_file(files[0], data)) {
+    if (FILE* f = std::fopen(files[0], "rb")) {
+        std::fclose(f);
+    } else {
         std::fprintf(stderr, "m3grender: cannot read %s\n", files[0]);
         return 2;
     }
     m3g_start(swerveglue_services());
-    M3gLoader* loader = m3g_loadFile(data.data(), u32(data.size()));
+    std::vector<std::string> chain;
+    u32 budget = 64;
+    M3gLoader* loader = load_resolving(files[0], chain, &budget);
     if (!loader) return fail_kind(files[0]);
     if (dump) {
         for (u32 i = 0; i < m3g_loaderObjectCount(loader); i++)

@@ -1,5 +1,6 @@
 // Natives of javax.microedition.m3g.Loader: one engine loader per Loader object, fed the bytes
-// of a scene file and then asked for the objects no other object refers to.
+// of a scene file or a PNG picture and then asked for the objects no other object refers to. An
+// external reference of the file is named to the Java side, which hands back its object.
 #include "native/javax/microedition/m3g/m3g_jni.h"
 #include "native/stub_preamble.h"
 
@@ -45,13 +46,20 @@ extern "C" s32 m3g_Loader_feedBytes(ExecEnv* e, JniRef self, JniRef bytes, s32 o
 }
 NATIVE_JNI("javax/microedition/m3g/Loader", "feedBytes", "([BII)I", m3g_Loader_feedBytes);
 
-// Ends the input; returns the number of root objects.
+// Ends the input; returns the number of root objects, or -1 while the loading waits for the
+// object of an external reference.
 extern "C" s32 m3g_Loader_op1(ExecEnv* e, JniRef self, u8) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
     M3gLoader* l = loader_of(env, self, &ok);
-    if (!ok || !m3g_call(env, [&] { return m3g_loaderFinish(l); })) return 0;
-    return s32(m3g_loaderRootCount(l));
+    s32 roots = 0;
+    if (!ok || !m3g_call(env, [&] {
+            if (!m3g_loaderFinish(l)) return false;
+            roots = m3g_loaderWaiting(l) ? -1 : s32(m3g_loaderRootCount(l));
+            return true;
+        }))
+        return 0;
+    return roots;
 }
 NATIVE_JNI("javax/microedition/m3g/Loader", "op1", "(Z)I", m3g_Loader_op1);
 
@@ -125,3 +133,32 @@ extern "C" void m3g_Loader_op3(ExecEnv* e, JniRef self, s32 length) {
         });
 }
 NATIVE_JNI("javax/microedition/m3g/Loader", "op3", "(I)V", m3g_Loader_op3);
+
+// The name of the external reference the loading waits for, as many bytes as the array holds
+// (none for a null array); returns the name's whole length, 0 when nothing is awaited.
+extern "C" s32 m3g_Loader_readBytes(ExecEnv* e, JniRef self, JniRef bytes) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    M3gPin pin;
+    if (!ok || !m3g_pin(env, bytes, 1, -1, &pin)) return 0;
+    u32 length = 0;
+    m3g_call(env, [&] {
+        length = m3g_loaderExternalName(l, static_cast<u8*>(pin.data), pin.count);
+        return true;
+    });
+    m3g_unpin(env, &pin);
+    return s32(length);
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "readBytes", "([B)I", m3g_Loader_readBytes);
+
+// The object of the awaited external reference; null refuses the reference (IOException).
+extern "C" void m3g_Loader_setObject(ExecEnv* e, JniRef self, JniRef object) {
+    JNIEnv* env = jni_env(e);
+    bool ok = true;
+    M3gLoader* l = loader_of(env, self, &ok);
+    M3gObject* o = ok ? m3g_peer(env, object, kSlotObject3D, M3G_OBJECT3D_BASE, &ok) : nullptr;
+    if (ok) m3g_call(env, [&] { return m3g_loaderSetExternal(l, o); });
+}
+NATIVE_JNI("javax/microedition/m3g/Loader", "setObject", "(Ljavax/microedition/m3g/Object3D;)V",
+           m3g_Loader_setObject);
