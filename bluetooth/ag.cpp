@@ -41,12 +41,21 @@ u32 register_role(u32 kind, u32 argument, AgCallback callback) {
         role(r) = AG_ROLE_NONE;
         created = true;
     }
-    btstack_ag_prepare(0);
     const u32 tags[] = {0x1C, argument, 0x1F, 0, 0x20, kind == kHandsfree ? 4u : 0u, 0x1A, 6, 0};
+    // The stack is called without the profile lock: its thread takes that lock inside the
+    // stack monitor when it delivers an indication. The wait is prepared first, since the
+    // indication may come before the call returns.
+    Semaphore* s = sem(r);
+    sem_wait_prepare(s);
+    profile_unlock();
+    btstack_ag_prepare(0);
     u32 status = btstack_ag_register(kind, callback, tags);
-    if (status == 0) {
-        sem_wait_prepare(sem(r));
-        profile_unlock();
+    if (status != 0) {
+        sem_set_count(s, 0); // ends the prepared wait at once
+        sem_wait_complete();
+        profile_lock();
+        r = profile_find_kind(PROFILE_AG);
+    } else {
         if (sem_wait_complete()) return 8; // interrupted: without the lock
         profile_lock();
         r = profile_find_kind(PROFILE_AG);

@@ -1,5 +1,5 @@
 // What the start-up calls of the service's other parts: the event queues, the device store, the
-// profile records, the service's stack handlers and the console inquiry test.
+// profile records and the service's stack handlers.
 #pragma once
 
 #include "ruda/port/types.h"
@@ -12,4 +12,3 @@ void bt_store_start();                       // the directories, then the store 
 bool bt_any_link_up();                       // a link record (kind 0) with its link up
 // The stack is up: the service's layers, event handlers and mode byte.
 void bt_service_stack_started(u8 mode);
-u32 bt_console_inquiry();                    // devices that answered

@@ -7,6 +7,7 @@
 #include "bluetooth/bluecore.h"
 #include "bluetooth/bt_neighbours.h"
 #include "bluetooth/btstore.h"
+#include "bluetooth/profile.h"
 #include "bluetooth/port/diziv_port.h"
 #include "kits/btstack/btstack.h"
 #include "ruda/arm/sched/group.h"
@@ -48,7 +49,9 @@ void stack_ready(u16 type, u32 context, const u8* message) {
         }
         sem_signal_noyield(ctx->sem);
     } else if (type == BTSTACK_MSG_LINK_UP) {
-        if (g_bootstrap_sem) sem_signal_noyield(g_bootstrap_sem);
+        // The link semaphore: the bootstrap's at start, the test mode's when it restarts.
+        Semaphore* link = bt_link_semaphore();
+        if (link) sem_signal_noyield(link);
     }
 }
 
@@ -57,6 +60,14 @@ bool sem_ok(Semaphore* s) {
 }
 
 } // namespace
+
+bool bt_running() {
+    return g_running != 0;
+}
+
+Semaphore* bt_start_done() {
+    return g_start_done;
+}
 
 UartPort* bt_uart() {
     return g_uart;
@@ -150,7 +161,7 @@ u32 bt_set_modes(s32 connectable, s32 discoverable) {
 }
 
 void bt_factory_test() {
-    u32 found = bt_console_inquiry();
+    u32 found = bt_inquiry_test();
     con_message("Bluetooth Results", found > 0 ? "Test PASS\n" : "Test FAIL\n");
 }
 

@@ -1,5 +1,6 @@
 // The register bus: an access at a virtual address is translated by the memory unit and routed
 // to the device model whose register block holds the physical address.
+#include <atomic>
 #include <cstring>
 
 #include "ruda/arm/regs.h"
@@ -20,10 +21,28 @@ constexpr int kMaxBlocks = 128;
 Block g_blocks[kMaxBlocks];
 int g_nblocks;
 
+// Whether some device block lies where memory can be (SDRAM up to SRAM's end): only then must a
+// physical access look for a device before it goes to memory.
+bool g_device_over_memory;
+
+bool over_memory(uint32_t base, uint32_t size) {
+    uint64_t lo = kSdramBase, hi = uint64_t(kSramBase) + kSramSize;
+    return uint64_t(base) < hi && uint64_t(base) + size > lo;
+}
+
+// Whether two device blocks overlap; while none do, the block found last is asked first.
+bool g_blocks_overlap;
+std::atomic<const Block*> g_last_found; // the processor and the device threads both look
+
 // The block registered last wins where blocks overlap (a test's model over a board default).
 const Block* find(uint32_t pa) {
+    const Block* last = g_last_found.load(std::memory_order_relaxed);
+    if (last && !g_blocks_overlap && pa - last->base < last->size) return last;
     for (int i = g_nblocks - 1; i >= 0; i--)
-        if (pa >= g_blocks[i].base && pa - g_blocks[i].base < g_blocks[i].size) return &g_blocks[i];
+        if (pa >= g_blocks[i].base && pa - g_blocks[i].base < g_blocks[i].size) {
+            g_last_found.store(&g_blocks[i], std::memory_order_relaxed);
+            return &g_blocks[i];
+        }
     return nullptr;
 }
 
@@ -47,7 +66,7 @@ uint32_t bus_read(uint32_t va, unsigned size) {
         bus_after_access();
         return v;
     }
-    if (uint8_t* p = phys(pa, size)) {  // registers kept in plain memory
+    if (uint8_t* p = phys(pa, size)) { // registers kept in plain memory
         uint32_t v = 0;
         memcpy(&v, p, size);
         return v;
@@ -72,16 +91,26 @@ void bus_write(uint32_t va, uint32_t value, unsigned size) {
     deliver_sync_abort(va, FSR_EXTERNAL, false);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t bus_phys_read(uint32_t pa, unsigned size) {
-    if (const Block* b = find(pa)) return b->ops->read(b->ctx, pa - b->base, size);
     uint32_t v = 0;
+    if (!g_device_over_memory)
+        if (uint8_t* p = phys(pa, size)) {
+            memcpy(&v, p, size);
+            return v;
+        }
+    if (const Block* b = find(pa)) return b->ops->read(b->ctx, pa - b->base, size);
     if (uint8_t* p = phys(pa, size)) memcpy(&v, p, size);
     return v;
 }
 
 void bus_phys_write(uint32_t pa, uint32_t value, unsigned size) {
+    if (!g_device_over_memory)
+        if (uint8_t* p = phys(pa, size)) {
+            memcpy(p, &value, size);
+            return;
+        }
     if (const Block* b = find(pa)) {
         b->ops->write(b->ctx, pa - b->base, value, size);
         return;
@@ -89,7 +118,14 @@ void bus_phys_write(uint32_t pa, uint32_t value, unsigned size) {
     if (uint8_t* p = phys(pa, size)) memcpy(p, &value, size);
 }
 
-void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx, const char* name) {
+void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx,
+                const char* name) {
+    if (over_memory(phys_base, size)) g_device_over_memory = true;
+    for (int i = 0; i < g_nblocks; i++)
+        if (g_blocks[i].base != phys_base &&
+            uint64_t(phys_base) < uint64_t(g_blocks[i].base) + g_blocks[i].size &&
+            uint64_t(g_blocks[i].base) < uint64_t(phys_base) + size)
+            g_blocks_overlap = true;
     for (int i = 0; i < g_nblocks; i++)
         if (g_blocks[i].base == phys_base) {
             g_blocks[i] = {phys_base, size, ops, ctx, name};
@@ -103,19 +139,32 @@ void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* c
 // processor would after the store completes.
 void bus_after_access() {
     if (!g_cpu.running) return;
-    if ((g_cpu.irq_line.load() && !(g_cpu.cpsr & PSR_I)) || (g_cpu.fiq_line.load() && !(g_cpu.cpsr & PSR_F)))
+    if ((g_cpu.irq_line.load() && !(g_cpu.cpsr & PSR_I)) ||
+        (g_cpu.fiq_line.load() && !(g_cpu.cpsr & PSR_F)))
         take_pending_interrupts();
 }
 
-}  // namespace sim
+} // namespace sim
 
 using namespace sim;
 
 extern "C" {
-u8 reg_read8(u32 a) { return u8(bus_read(a, 1)); }
-u16 reg_read16(u32 a) { return u16(bus_read(a, 2)); }
-u32 reg_read32(u32 a) { return bus_read(a, 4); }
-void reg_write8(u32 a, u8 v) { bus_write(a, v, 1); }
-void reg_write16(u32 a, u16 v) { bus_write(a, v, 2); }
-void reg_write32(u32 a, u32 v) { bus_write(a, v, 4); }
+u8 reg_read8(u32 a) {
+    return u8(bus_read(a, 1));
+}
+u16 reg_read16(u32 a) {
+    return u16(bus_read(a, 2));
+}
+u32 reg_read32(u32 a) {
+    return bus_read(a, 4);
+}
+void reg_write8(u32 a, u8 v) {
+    bus_write(a, v, 1);
+}
+void reg_write16(u32 a, u16 v) {
+    bus_write(a, v, 2);
+}
+void reg_write32(u32 a, u32 v) {
+    bus_write(a, v, 4);
+}
 }

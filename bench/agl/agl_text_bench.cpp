@@ -1,6 +1,7 @@
 // The graphics engine's text beside cairo: 1000 lines of 40 characters at 12 px of DejaVu Sans
-// into a 240 x 320 565 bitmap through the raster device, and cairo showing the same text with
-// the same face (unhinted, grey anti-aliasing) on a 565 image surface ("x_cairo" is the ratio).
+// into a 240 x 320 565 bitmap through the toolkit's canvas and paint, and cairo showing the same
+// text with the same face (unhinted, grey anti-aliasing) on a 565 image surface ("x_cairo" is the
+// ratio).
 #include <benchmark/benchmark.h>
 
 #include "bench_suite.h"
@@ -10,8 +11,7 @@
 #include <cstring>
 
 #include "bench_kernel.h"
-#include "browser/framework/agl/impulse/device/hsGRasterDevice.h"
-#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/graphics/NqCanvas.h"
 
 namespace {
 
@@ -35,22 +35,19 @@ int line_y(int i) {
 }
 
 double engine_job() {
-    hsGBitmap b(hsGBitmap::kConfig565);
-    b.SetConfigAndSize(hsGBitmap::kConfig565, kW, kH);
-    b.SetPixels(g_pixels);
-    hsGRasterDevice* d = new hsGRasterDevice();
-    d->SetBitmap(&b, false);
-    d->Erase(0xFFFF, 0xFFFF, 0xFFFF);
-    hsGAttribute* a = new hsGAttribute(hsGAttribute::kSmooth_Flag);
-    a->SetColor(hsGColor::FromARGB(0xFF000000));
-    a->SetTextSize(12 << 16);
+    NqBitmap b;
+    b.setConfig(NqBitmap::k565Config, kW, kH);
+    b.setPixels(g_pixels);
+    NqCanvas* canvas = new NqCanvas(&b);
+    canvas->drawARGB(255, 255, 255, 255);
+    NqPaint paint;
+    paint.setTextSize(12 << 16);
     char text[41];
     for (int i = 0; i < kLines; i++) {
         line_text(i, text);
-        d->DrawText(40, text, 2 << 16, line_y(i) << 16, a);
+        canvas->drawText(text, 40, 2 << 16, line_y(i) << 16, paint);
     }
-    a->Release();
-    d->Release();
+    delete canvas;
     return double(g_pixels[kW * 10 + 10]);
 }
 

@@ -1,7 +1,7 @@
 // Chip-command round trips (a persistent-store write and its answer over BCSP channel 2) to the
 // chip model on UART 1 at 921.6 kbaud, beside the same frames echoed by Python through a host pty
-// pair. Each kernel batch runs in a fresh simulated handset in wall time and times itself; the
-// ratio of the two is printed at the end.
+// pair at the same line rate. Each kernel batch runs in a fresh simulated handset in wall time and
+// times itself; the ratio of the two is printed at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -84,13 +84,17 @@ void BM_BccmdToChipModel(benchmark::State& state) {
 // The peer: the request's frame written into a pty whose other end Python echoes, and read back;
 // then the answer's frame the same way (the chip's answer and its acknowledgement).
 // The echo sets raw mode without a flush (tty.setraw's default TCSAFLUSH would drop a frame
-// written before it ran, and both ends would wait for ever).
-const char* kEcho = "import os,sys,tty,termios\n"
+// written before it ran, and both ends would wait for ever). A pty has no line rate, so the echo
+// gives each frame its time on a 921.6 kbaud line (10 bits a byte) before sending it on, as the
+// UART model does for the chip's frames: both sides then carry the same frames at the same rate.
+const char* kEcho = "import os,sys,tty,termios,time\n"
                     "fd=os.open(sys.argv[1],os.O_RDWR|os.O_NOCTTY)\n"
                     "tty.setraw(fd,termios.TCSANOW)\n"
                     "while True:\n"
                     "  d=os.read(fd,4096)\n"
                     "  if not d: break\n"
+                    "  end=time.monotonic()+len(d)*10/921600.0\n"
+                    "  while time.monotonic()<end: pass\n"
                     "  os.write(fd,d)\n";
 
 void BM_PythonPtyEcho(benchmark::State& state) {

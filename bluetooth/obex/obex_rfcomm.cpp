@@ -291,7 +291,7 @@ u32 obex_bt_thread(u32) {
             e.address = n.kind == 5 ? n.address : nullptr;
             obex_bt_event(&e);
         }
-        u16 handle, server_id;
+        u16 handle = 0, server_id = 0;
         while (next_data(&handle, &server_id)) {
             u32 got = 0;
             while (rfcomm_read(handle, piece, sizeof piece, &got) == 0 && got) {

@@ -228,9 +228,38 @@ struct AclStats {
 };
 const AclStats* btstack_acl_stats();
 
-// Audio gateway: the preparation and the registration of a role (0x1C argument, 0x1F, 0x20,
-// 0x1A tags, ended by tag 0) with the callback that gets the role's indications. The stack has
-// no audio-gateway profile yet: registration is refused with 8.
+// Audio gateway: the headset (kind 1) and hands-free (kind 2) roles, each on an RFCOMM server
+// channel with its SDP record, one service-level connection at a time. Registration takes the
+// 0x1C argument, 0x1F, 0x20, 0x1A tags (ended by tag 0) and the callback that gets the role's
+// indications: {kind, four bytes, three pad bytes, address word, text word}, the address an
+// AgAddress, the text NUL-terminated (both for the call only). Operations return a status
+// byte, 0 when accepted; their ends come as indications (headset: 1 registered, 3 connected, 4
+// audio released, 5 request done, 6 disconnected, 7 button, 8/9 speaker/microphone gain, 10
+// outgoing connection result in the third byte; hands-free: 7 registered, 1 connected, 2 audio
+// released, 3 disconnected, 4/5 gains, 6 dial (second byte 1 number, 2 memory, 3 redial), 9
+// outgoing connection result in the fifth byte, 10 request done, 11 answer, 12 hang-up, 13
+// audio connected, 14 DTMF, 15 call hold, 16 voice recognition, each value in the second byte).
+struct AgAddress {
+    u32 lap;
+    u8 uap, zero;
+    u16 nap;
+};
 using AgCallback = void (*)(const u8* message);
 u32 btstack_ag_prepare(u32 value);
 u32 btstack_ag_register(u32 kind, AgCallback callback, const u32* tags);
+u32 btstack_ag_connect(u32 kind, const AgAddress* address); // an SDP search, then the DLC
+u32 btstack_ag_role_start(u32 kind);    // incoming connections accepted from now
+u32 btstack_ag_request(u32 kind, u32 which); // 0 audio connection, 1 in-band ring tone
+u32 btstack_ag_disconnect(u32 kind);
+u32 btstack_ag_release(u32 kind);       // the audio connection
+u32 btstack_ag_ring(u32 kind, bool start, u16 a, u16 b);
+u32 btstack_ag_indicator(u32 indicator, u32 value); // +CIEV (hands-free)
+u32 btstack_ag_speaker_gain(u32 kind, u32 gain);     // +VGS
+u32 btstack_ag_caller_id(const char* number, u32 n); // RING and +CLIP (hands-free)
+u32 btstack_ag_call_waiting(const char* number, u32 n); // +CCWA (hands-free)
+// The gateway's RFCOMM input for a connection of the role (tests and the fuzz target).
+void btstack_ag_input(const u8* p, u32 n);
+struct AgStats {
+    u32 lines, errors, overlong;
+};
+const AgStats* btstack_ag_stats();

@@ -254,10 +254,3 @@ u32 btstack_set_scan(u32 page_mode, const BtScanActivity* page, u32 inquiry_mode
     return btstack_hci_command(hci::OP_WRITE_SCAN_ENABLE, &scan, 1, scan_done, 0) ? 0 : 8;
 }
 
-u32 btstack_ag_prepare(u32) {
-    return 0;
-}
-
-u32 btstack_ag_register(u32, AgCallback, const u32*) {
-    return 8;
-}

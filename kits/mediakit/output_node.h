@@ -40,6 +40,11 @@ class PVMediaOutputNode : public MioObserver, public MioTransfer {
     bool Drain(u32 limit_ms);
     // Closes the transfer and disconnects.
     void Close();
+    // Who the buffers given back go to from now on (the engine that writes them).
+    void SetBufferDone(BufferDone done, void* owner) {
+        done_ = done;
+        owner_ = owner;
+    }
 
     u32 Outstanding() const { return written_ - returned_; }
     u32 Returned() const { return returned_; }

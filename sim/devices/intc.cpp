@@ -19,29 +19,25 @@ struct Bank {
     uint32_t input = 0;
     uint32_t level[INTC_LINES_PER_BANK] = {};
     uint32_t word_9c = 0, word_a0 = 0;
+    // The lines whose level registers make them level-sensitive, and FIQ lines: kept with the
+    // level registers, as every input change asks for them.
+    uint32_t level_sensitive = 0, fiq = 0;
 };
 
 Bank g_banks[3];
 
-uint32_t level_bits(const Bank& b) {
-    uint32_t bits = 0;
-    for (unsigned i = 0; i < INTC_LINES_PER_BANK; i++)
-        if (b.level[i] & INTC_LEVEL_SENSITIVE) bits |= 1u << i;
-    return bits;
-}
-
-uint32_t fiq_bits(const Bank& b) {
-    uint32_t bits = 0;
-    for (unsigned i = 0; i < INTC_LINES_PER_BANK; i++)
-        if (b.level[i] & INTC_LEVEL_FIQ) bits |= 1u << i;
-    return bits;
+void set_level(Bank& b, unsigned line, uint32_t v) {
+    b.level[line] = v;
+    uint32_t m = 1u << line;
+    b.level_sensitive = (v & INTC_LEVEL_SENSITIVE) ? b.level_sensitive | m : b.level_sensitive & ~m;
+    b.fiq = (v & INTC_LEVEL_FIQ) ? b.fiq | m : b.fiq & ~m;
 }
 
 void update_outputs();
 
 // A level-sensitive line is pending exactly while its input is high.
 void relatch(Bank& b) {
-    uint32_t lvl = level_bits(b);
+    uint32_t lvl = b.level_sensitive;
     b.status = (b.status & ~lvl) | (b.input & lvl);
 }
 
@@ -71,7 +67,7 @@ void update_outputs() {
     if (l2 && !was) l1.status |= m;
     relatch(l1);
     uint32_t pending = l1.status & ~l1.mask;
-    uint32_t fiq = fiq_bits(l1);
+    uint32_t fiq = l1.fiq;
     set_irq_line((pending & ~fiq) != 0);
     set_fiq_line((pending & fiq) != 0);
 }
@@ -97,7 +93,7 @@ void bank_write(Bank& b, uint32_t off, uint32_t v) {
         // End of the current interrupt: inputs that are still active are pending again.
         if (v & 1) relatch(b);
     } else if (off >= INTC_LEVEL && off < INTC_LEVEL + 4 * INTC_LINES_PER_BANK) {
-        b.level[(off - INTC_LEVEL) / 4] = v;
+        set_level(b, (off - INTC_LEVEL) / 4, v);
         relatch(b);
     } else if (off == INTC_WORD_9C) {
         b.word_9c = v;
@@ -165,7 +161,7 @@ void intc_pulse(unsigned line) {
 IntcBankState intc_state(unsigned bank) {
     models_lock();
     const Bank& b = g_banks[bank < 3 ? bank : 0];
-    IntcBankState s{b.status, b.mask, b.input, level_bits(b)};
+    IntcBankState s{b.status, b.mask, b.input, b.level_sensitive};
     models_unlock();
     return s;
 }

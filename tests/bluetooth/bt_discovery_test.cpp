@@ -295,3 +295,28 @@ TEST(BtDiscovery, NamesAddressAndClassThroughConfirms) {
     for (const char* bad : {"alformed", "nvalid packet", "nknown"}) // refusals are fine
         EXPECT_EQ(out.find(bad), std::string::npos) << bad << "\n" << out;
 }
+
+TEST(BtDiscovery, ConsoleInquiryTestCountsTheDevicesThatAnswer) {
+    RunResult r = run_kernel(
+        [] {
+            start_bluetooth();
+            // Nobody around: the end comes, with 0.
+            KCHECK(bt_inquiry_test() == 0);
+            const char* adds[] = {"bt remote add 00:11:22:33:44:55 Alpha 0x5A020C",
+                                  "bt remote add 66:77:88:99:AA:BB Beta 0x200404", nullptr};
+            for (const char** a = adds; *a; a++)
+                KCHECK(sim::control_command(*a) == "ok");
+            u32 found = bt_inquiry_test();
+            if (found != 2) fail("inquiry test counted %u", found);
+            return 0;
+        },
+        wall());
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    std::string out;
+    for (char c : r.output)
+        if (c != '\r') out += c;
+    // The LAP, UAP and NAP of each answer, then the end and the count of each run.
+    for (const char* want : {"Starting inquiry\n", "0 responses\n", "3359829.34.17 0dbm\n",
+                             "10070715.136.26231 0dbm\n", "Inquiry complete\n", "2 responses\n"})
+        EXPECT_NE(out.find(want), std::string::npos) << want << " in " << out;
+}

@@ -150,6 +150,8 @@ class Peer:
         self.waiters = {}
         self.cond = threading.Condition()
         self.rfcomm = None
+        self.responder = None  # the RFCOMM responder's class (Rfcomm's echo when None)
+        self.record, self.uuids = SPP_RECORD, SPP_UUIDS  # what our SDP server offers
         self.initiator = None
         self.sdp_reply = None
 
@@ -300,7 +302,7 @@ class Peer:
         if ch['conf'] == {'ours', 'theirs'} and ch['state'] == 'config':
             ch['state'] = 'open'
             if ch['psm'] == RFCOMM_PSM and not ch.get('client'):
-                self.rfcomm = Rfcomm(self, cid)
+                self.rfcomm = (self.responder or Rfcomm)(self, cid)
             self.wake()
 
     def garbage(self):
@@ -326,7 +328,7 @@ class Peer:
                 return struct.pack('>BHH', 0x07, tid, len(body)) + body
             if pid == 0x02:
                 uuids, at = parse_pattern(p)
-                found = all(u in SPP_UUIDS for u in uuids)
+                found = all(u in self.uuids for u in uuids)
                 handles = struct.pack('>I', SPP_HANDLE) if found else b''
                 n = 1 if found else 0
                 body = struct.pack('>HH', n, n) + handles + b'\0'
@@ -338,14 +340,14 @@ class Peer:
                     cont = p[6 + at:]
                     if handle != SPP_HANDLE:
                         return self.sdp_error(tid, 2)
-                    whole = attribute_list(SPP_RECORD, ranges)
+                    whole = attribute_list(self.record, ranges)
                 else:
                     uuids, at = parse_pattern(p)
                     maxb = struct.unpack('>H', p[at:at + 2])[0]
                     ranges, at2 = parse_id_list(p[at + 2:])
                     cont = p[at + 2 + at2:]
-                    found = all(u in SPP_UUIDS for u in uuids)
-                    whole = de_seq(attribute_list(SPP_RECORD, ranges)) if found else de_seq()
+                    found = all(u in self.uuids for u in uuids)
+                    whole = de_seq(attribute_list(self.record, ranges)) if found else de_seq()
                 offset = int.from_bytes(cont[1:1 + cont[0]], 'big') if cont and cont[0] else 0
                 part = whole[offset:offset + min(maxb, 48)]  # pieces, as servers may send
                 rest = offset + len(part)

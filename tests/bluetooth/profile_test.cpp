@@ -130,7 +130,7 @@ TEST(BtProfile, AudioGatewayIndications) {
         send_hf(ind(16, 6));
         KCHECK(bt_evq_get(q, &e) == 1 && e.code == 0x5000a && e.c == 5);
         KCHECK(bt_evq_get(q, &e) == 1 && e.code == 0x5000c && e.c == 6);
-        // The stack has no audio gateway yet: registration is refused and leaves no record.
+        // Without a running stack registration is refused and leaves no record.
         profile_lock();
         profile_remove(ag);
         profile_unlock();

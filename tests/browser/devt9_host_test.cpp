@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "kits/t9/t9.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
@@ -19,16 +20,12 @@
 #include "ruda/klvn/devlayer/input/nq_text_inputer_t9.h"
 #include "ruda/port/input/input.h"
 #include "tests/browser/event_fixture.h"
-
-// The keypad's table of special key codes (the key layer is not built on the host).
-u32 keycode_by_index(u32 index) {
-    static const u16 kCodes[18] = {0xE04C, 0x30,   0xE0B3, 0xE0B2, 0x08,   0xE0B4,
-                                   0xE0B5, 0x23,   0xFF,   0xE043, 0x31,   0x31,
-                                   0x2A,   0xE04B, 0xE020, 0x01,   0xE020, 0xE04B};
-    return index < 18 ? kCodes[index] : 0;
-}
+#include "tests/browser/view/view_fixture.h"
 
 namespace {
+
+// The device's symbols, handed over once: the last is the euro sign, three bytes of UTF-8.
+const uint8_t kSymbols[] = "@#$%&\xe2\x82\xac";
 
 alignas(8) u8 g_ldb[1 << 20];
 u32 g_ldb_size;
@@ -97,8 +94,7 @@ class T9Inputer : public EventSuite {
         ASSERT_NE(f, nullptr) << T9_LDB;
         g_ldb_size = u32(std::fread(g_ldb, 1, sizeof g_ldb, f));
         std::fclose(f);
-        static const uint8_t symbols[] = "@#$%&";
-        DevSetSymbolPickerText(symbols, 5);
+        DevSetSymbolPickerText(kSymbols, sizeof kSymbols - 1);
     }
     void SetUp() override {
         EventSuite::SetUp();
@@ -230,18 +226,7 @@ TEST_F(T9Inputer, LongPressDigitSpaceAndSymbols) {
     EXPECT_EQ(selected(), "good");
     hold('0');
     EXPECT_EQ(text(), "good5good0");
-    // '*' opens the symbol grid with the device's symbols; the chosen one is inserted.
-    press('*');
-    EXPECT_STREQ(NqGridPicker::LastText(), "@#$%&");
-    ASSERT_TRUE(NqGridPicker::Choose("%"));
-    drain();
-    EXPECT_EQ(text(), "good5good0%");
-    // A chosen symbol is UTF-8: the euro sign goes in as one character.
-    press('*');
-    ASSERT_TRUE(NqGridPicker::Choose("\xe2\x82\xac"));
-    drain();
-    ASSERT_EQ(field->getTextLength(), 12);
-    EXPECT_EQ(field->getText()[11], 0x20AC);
+    // '*' and the symbol grid: T9Picker below, with an application to show the grid in.
     // '#' switches the field's input mode, its long press the second switch.
     press('#');
     hold('#');
@@ -344,6 +329,7 @@ TEST_F(T9Inputer, FactoryLanguagesAndRefusal) {
     EXPECT_NE(DevT9SetLanguage(3), 1);
     NqTextInputer* refused = nullptr;
     EXPECT_EQ(thrown_by([&] { refused = make(3, 3); }), 5000);
+    NqTextInputer::UnregisterFactory(DevCreateT9Inputer); // the throw passed make's own
     EXPECT_EQ(refused, nullptr);
     EXPECT_EQ(NqTextInputer::T9References(), 0);
     // The Chinese languages: the layer has no Chinese module.
@@ -410,4 +396,85 @@ TEST_F(T9Inputer, FieldChangesAndWordEditing) {
     press(NqTextInputer_T9::kDownKey);
     EXPECT_EQ(text(), "say " + words[(at + 1) % words.size()]);
     EXPECT_FALSE(inputer->EditWordAt(3, 1, &start, &length, false)); // b > 0: nothing
+}
+
+namespace {
+
+// The symbol grid through the real grid picker: an application in front shows it, the keys
+// walk its cells and OK inserts the chosen symbol.
+class T9Picker : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        FILE* f = std::fopen(T9_LDB, "rb");
+        ASSERT_NE(f, nullptr) << T9_LDB;
+        g_ldb_size = u32(std::fread(g_ldb, 1, sizeof g_ldb, f));
+        std::fclose(f);
+        launch();
+        DevSetSymbolPickerText(kSymbols, sizeof kSymbols - 1);
+        DevT9Hooks = {open_udb, nullptr, loader, nullptr};
+        field = new NqTextEditView();
+        NqTextInputer::RegisterFactory(DevCreateT9Inputer);
+        inputer = NqTextInputer::Create(field, 3, 0, 3);
+        NqTextInputer::UnregisterFactory(DevCreateT9Inputer);
+        ASSERT_NE(inputer, nullptr);
+    }
+    void TearDown() override {
+        delete inputer;
+        delete field;
+        uidemo::harness_run(10);
+        ViewSuite::TearDown();
+    }
+    void key(uint16_t code) {
+        uidemo::harness_key(code, true);
+        uidemo::harness_key(code, false);
+    }
+    // '*' to the inputer, then right steps in the grid and OK.
+    void pick(int32_t rights) {
+        NqKeyEvent down('*', inputer->getSinkID());
+        inputer->HandleEvent(&down);
+        NqKeyUpEvent up('*', inputer->getSinkID());
+        inputer->HandleEvent(&up);
+        uidemo::harness_run(10);
+        for (int32_t i = 0; i < rights; i++)
+            key(233);
+        key(212);
+        uidemo::harness_run(10);
+    }
+    NqTextEditView* field = nullptr;
+    NqTextInputer* inputer = nullptr;
+};
+
+TEST_F(T9Picker, StarPicksASymbolFromTheGrid) {
+    pick(3);
+    ASSERT_EQ(field->getTextLength(), 1);
+    EXPECT_EQ(field->getText()[0], u'%');
+    // A symbol is a UTF-8 character: the euro sign is one cell and goes in as one character.
+    pick(5);
+    ASSERT_EQ(field->getTextLength(), 2);
+    EXPECT_EQ(field->getText()[1], 0x20AC);
+    // Past the last cell the walk wraps to the first.
+    pick(6);
+    ASSERT_EQ(field->getTextLength(), 3);
+    EXPECT_EQ(field->getText()[2], u'@');
+}
+
+} // namespace
+
+// Without the test's own registration the inputer comes from the factory that the services'
+// first level registers, and none is made once that level has ended.
+TEST_F(T9Inputer, FactoryRegisteredWithTheFirstServiceLevel) {
+    delete inputer;
+    inputer = nullptr;
+    EXPECT_EQ(NqTextInputer::Create(field, 3, 0, 3), nullptr);
+    NqInitObject::InitToLevel(NqInitObject::kFirstNonCoreService);
+    inputer = NqTextInputer::Create(field, 3, 0, 3);
+    ASSERT_NE(inputer, nullptr);
+    EXPECT_EQ(inputer->getKind(), 3);
+    type("4663");
+    EXPECT_EQ(text(), layer_candidates("4663")[0]);
+    delete inputer;
+    inputer = nullptr;
+    NqInitObject::TerminateToLevel(NqInitObject::kFirstNonCoreService);
+    EXPECT_EQ(NqTextInputer::Create(field, 3, 0, 3), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "browser/framework/common/xml/nq_handset.h"
 #include "tests/browser/ores_test_image.h"
 #include "tests/browser/suite_fixture.h"
+#include "ruda/klvn/devlayer/dev_input.h"
 
 namespace {
 
@@ -58,7 +59,31 @@ TEST_F(Handset, TheBuildsDescription) {
     EXPECT_EQ(nq_handset_GetScrollIndicatorStyle(&flags), 3);
     EXPECT_EQ(flags, 0u);
     EXPECT_TRUE(nq_handset_IsCascadingPopup());
+    EXPECT_TRUE(DevT9LongPressClearsWord()); // "t9input" reaches the predictive inputer
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The "t9input" element is handed to the predictive inputer, which takes "longpress-clear" from
+// its two words and reports a missing or unknown choice.
+TEST_F(Handset, PredictiveInputOption) {
+    struct Case {
+        const char* xml;
+        bool clearsWord;
+        uint32_t asserts;
+    } const cases[] = {
+        {"<handset><t9input longpress-clear='word'/></handset>", true, 0},
+        {"<handset><t9input longpress-clear='all'/></handset>", false, 0},
+        {"<handset><t9input longpress-clear='word'/></handset>", true, 0},
+        {"<handset><t9input/></handset>", false, 1},
+        {"<handset><t9input longpress-clear='word'/></handset>", true, 0},
+        {"<handset><t9input longpress-clear='some'/></handset>", false, 1},
+    };
+    for (const Case& c : cases) {
+        use(c.xml);
+        nq_handset_Start();
+        EXPECT_EQ(DevT9LongPressClearsWord(), c.clearsWord) << c.xml;
+        EXPECT_EQ(new_asserts(), c.asserts) << c.xml;
+    }
 }
 
 TEST_F(Handset, Keys) {

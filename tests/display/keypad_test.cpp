@@ -237,6 +237,13 @@ TEST(InputQueue, ModifiersRemapAndAReleaseNeverPressed) {
         KCHECK(e->time == 12345);
         input_event_free(q, e);
         KCHECK(keycode_index(0xE04B) == 13 && keycode_index(0x1234) == 255);
+        // The special keys by index, as the key code table of the handset lists them.
+        static const u32 kByIndex[18] = {0xE04C, 0x30, 0xE0B3, 0xE0B2, 0x08,   0xE0B4,
+                                         0xE0B5, 0x23, 0xFF,   0xE043, 0x31,   0x31,
+                                         0x2A,   0xE04B, 0xE020, 0x01, 0xE020, 0xE04B};
+        for (u32 i = 0; i < 18; i++)
+            KCHECK(keycode_by_index(i) == kByIndex[i]);
+        KCHECK(keycode_by_index(18) == 0 && keycode_index(0xE0B4) == 5 && keycode_index(0xE0B5) == 6);
         // Digit remapping after 0xE06B.
         input_post_key(q, 401, 0xE06B, 0);
         input_post_key(q, 401, '5', '5');

@@ -2,6 +2,7 @@
 // clipping, damage and the copy of a frame buffer onto itself.
 #include <gtest/gtest.h>
 
+#include "ruda/grl/fbr/pixel.h"
 #include "ruda/grl/pixfmt.h"
 #include "tests/grl/grl_fixture.h"
 #include "tests/support/host_kernel.h"
@@ -310,6 +311,33 @@ TEST(Blit32, PixelRules) {
     fbr_32_blitS32Key(key24.r, image<u32>(a, 2, 1, {0x7700FF00, 0x12345678}, 11, 0xFF00FF00),
                       a.rect(0, 0, 2, 1), grl_pack(0, 0), 0);
     EXPECT_EQ(key24.pixels(), (std::vector<u32>{5, 0x12345678}));
+}
+
+// The ARGB "over" rule as written, with its division, against the renderer's blend: every
+// effective alpha and destination alpha, with component values at the edges and in between.
+TEST(PixelRules, ArgbBlendDividesByTheResultingAlpha) {
+    auto rule = [](u32 s, u32 d, u32 l) {
+        u32 A = (l + (((255 - l) * (d >> 24)) >> 8)) & 0xFF;
+        u32 out = A << 24;
+        for (int sh = 0; sh <= 16; sh += 8) {
+            u32 x = (l * (s >> sh & 0xFF) + (255 - l) * (d >> sh & 0xFF) + 255) >> 8;
+            out |= (x > A ? 255 : (x * 256) / (A + 1)) << sh;
+        }
+        return out;
+    };
+    const u32 colours[] = {0x000000, 0xFFFFFF, 0x01FE80, 0x7F8081, 0x123456, 0xFEDCBA};
+    s32 bad = 0;
+    for (u32 l = 0; l < 256; l++)
+        for (u32 ad = 0; ad < 256; ad++)
+            for (u32 cs : colours)
+                for (u32 cd : colours) {
+                    u32 s = 0x5A000000u | cs, d = ad << 24 | cd;
+                    if (blend_argb(s, d, l) != rule(s, d, l) && bad++ < 5)
+                        ADD_FAILURE() << std::hex << s << " over " << d << " at " << l;
+                }
+    EXPECT_EQ(bad, 0);
+    // The rule's own example: 0x80FF0000 over opaque black.
+    EXPECT_EQ(blend_argb(0x80FF0000u, 0xFF000000u, 0x80), 0xFE800000u);
 }
 
 TEST(Yuv, ConversionValuesAndRectangleFixUps) {

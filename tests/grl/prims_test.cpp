@@ -88,6 +88,30 @@ TEST(Primitives, FillsAtTheEdgesOfTheCoordinateRangeAndAlphaLimits) {
     EXPECT_EQ(set_pixels(c).size(), 1u);
 }
 
+// Solid fills store whole blocks and then single pixels: every start and width from 0 to 41 on
+// both depths, with colours whose bytes differ and agree, leave exactly their rectangle set.
+template <typename T> void check_fills(u32 colour, void (*fill)(Fbr*, s32, s32, s32, s32)) {
+    Arena a;
+    const s32 W = 48;
+    for (s32 x = 0; x < 7; x++)
+        for (s32 w = 0; w <= 41; w++) {
+            Canvas<T> c(a, W, 3, T(0x5A5A5A5A));
+            c.r->colour = colour;
+            fill(c.r, x, 1, w, 1);
+            std::vector<T> want(size_t(W) * 3, T(0x5A5A5A5A));
+            for (s32 i = x; i < x + w && i < W; i++)
+                want[size_t(W) + i] = T(colour);
+            ASSERT_EQ(c.pixels(), want) << "start " << x << " width " << w << " colour " << colour;
+        }
+}
+
+TEST(Primitives, SolidFillsOfEveryStartAndWidth) {
+    for (u32 colour : {0x39E7u, 0xFFFFu, 0x1212u})
+        check_fills<u16>(colour, fbr_16_fillrect);
+    for (u32 colour : {0xFF3C3C3Cu, 0u, 0x7F7F7F7Fu, 0x12345678u})
+        check_fills<u32>(colour, fbr_32_fillrect);
+}
+
 TEST(Primitives, PolygonsOfTwoThreeAndElevenPoints) {
     Arena a;
     Canvas<u16> c(a, 32, 32);

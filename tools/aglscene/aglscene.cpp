@@ -25,6 +25,8 @@ void usage(FILE* to) {
             "       aglscene measure sans|serif|mono SIZE TEXT\n"
             "                               the text's advance and each character's width\n"
             "       aglscene color TEXT     the colour value of TEXT (0xAARRGGBB) or null\n"
+            "       aglscene linebreak WIDTH SIZE TEXT\n"
+            "                               the lines of TEXT in WIDTH pixels at SIZE (sans)\n"
             "       aglscene --help         this text\n"
             "\n"
             "path prints the stored path, one verb a line (move X Y, line X Y, quad X1 Y1 X2 Y2,\n"
@@ -44,7 +46,10 @@ void usage(FILE* to) {
             "s64_mul s64_mul_s32 s64_div_s32 s64_div s64_fixed_div s64_fract_div s64_sqrt\n"
             "s64_cbrt.\n\n"
             "measure prints the advance of the UTF-8 TEXT (escapes \\\", \\\\ and \\u{HEX}) at SIZE\n"
-            "pixels in raw 16.16, then one width a character, one number a line.\n",
+            "pixels in raw 16.16, then one width a character, one number a line.\n\n"
+            "linebreak prints one line \"LINE SKIP FIT\" a line of the text (bytes of the line, of\n"
+            "the white space and terminator after it, and of the raw fit before word breaking);\n"
+            "a first character wider than WIDTH makes a line alone.\n",
             kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands, kAglTextCommands);
 }
 
@@ -152,6 +157,7 @@ int main(int argc, char** argv) {
     bool mathMode = argc == 2 && !strcmp(argv[1], "math");
     bool measureMode = argc == 5 && !strcmp(argv[1], "measure");
     bool colorMode = argc == 3 && !strcmp(argv[1], "color");
+    bool linebreakMode = argc == 5 && !strcmp(argv[1], "linebreak");
     // render: SCENE OUT.png [--raw OUT.bin], repeated.
     struct Job {
         const char* scene;
@@ -177,7 +183,7 @@ int main(int argc, char** argv) {
         }
         jobs.push_back(j);
     }
-    if (!pathMode && !mathMode && !renderMode && !measureMode && !colorMode) {
+    if (!pathMode && !mathMode && !renderMode && !measureMode && !colorMode && !linebreakMode) {
         usage(stderr);
         return 2;
     }
@@ -188,6 +194,8 @@ int main(int argc, char** argv) {
     int status = 0;
     if (colorMode)
         status = agl_color(argv[2]);
+    else if (linebreakMode)
+        status = agl_linebreak(argv[2], argv[3], argv[4]);
     else if (measureMode)
         status = agl_measure(argv[2], argv[3], argv[4]);
     else if (renderMode)

@@ -7,6 +7,8 @@
 
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGTextContext.h"
+#include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/graphics/NqTextLineBreak.h"
 #include "browser/framework/graphics/hsGFontList_V7.h"
 #include "browser/framework/graphics/nq_color.h"
 #include "tools/aglscene/render.h"
@@ -91,7 +93,7 @@ int agl_measure(const char* font, const char* size, const char* text) {
         return 1;
     }
     hsGAttribute* attr = new hsGAttribute(hsGAttribute::kSmooth_Flag);
-    attr->SetFontTag(agl_font_id(font, false, false));
+    attr->SetFont(reinterpret_cast<void*>(uintptr_t(agl_font_id(font, false, false))));
     attr->SetTextSize(hsGFixed(s * 65536.0 + 0.5));
     hsGMatrix identity;
     identity.Reset();
@@ -115,5 +117,38 @@ int agl_color(const char* text) {
         printf("null\n");
     else
         printf("0x%08X\n", c);
+    return 0;
+}
+
+int agl_linebreak(const char* width, const char* size, const char* text) {
+    char* end = nullptr;
+    double wv = std::strtod(width, &end);
+    if (!end || *end || !(wv >= 0) || wv > 30000) {
+        fprintf(stderr, "aglscene: bad width %s\n", width);
+        return 1;
+    }
+    double s = std::strtod(size, &end);
+    if (!end || *end || !(s > 0) || s > 1000) {
+        fprintf(stderr, "aglscene: bad size %s\n", size);
+        return 1;
+    }
+    std::string bytes, error;
+    if (!agl_text_unescape(text, &bytes, &error)) {
+        fprintf(stderr, "aglscene: %s\n", error.c_str());
+        return 1;
+    }
+    NqPaint paint;
+    paint.setTextSize(hsGFixed(s * 65536.0 + 0.5));
+    hsGFixed limit = hsGFixed(wv * 65536.0 + 0.5);
+    int32_t at = 0, total = int32_t(bytes.size());
+    while (at < total) {
+        NqLineBreakInfo info;
+        NqTextLineBreak(bytes.data() + at, total - at, paint, limit, kNqLineBreakAtLeastOneChar,
+                        &info);
+        printf("%d %d %d\n", info.lineBytes, info.skipBytes, info.fitBytes);
+        int32_t step = info.lineBytes + info.skipBytes;
+        if (step <= 0) break; // nothing fits and nothing is skipped
+        at += step;
+    }
     return 0;
 }

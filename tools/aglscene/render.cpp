@@ -189,6 +189,7 @@ bool agl_render_colour(const std::string& word, uint32_t* out) {
 
 AglRender::~AglRender() {
     agl_render_free_device(this);
+    agl_render_free_text(this);
     if (attr) attr->Release();
     agl_render_free_bitmaps(this);
     delete pixels;

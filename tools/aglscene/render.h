@@ -11,6 +11,7 @@
 #include "browser/framework/agl/impulse/hsGRegion.h"
 
 class hsPath;
+class NqPaint;
 class hsGRasterDevice;
 class hsGSpriteBlitter;
 struct hsGMatrix;
@@ -43,6 +44,9 @@ struct AglRender {
     hsGSpriteBlitter* sprite = nullptr;
     int32_t spriteAlpha = -1;
     const void* spriteXfer = nullptr;
+    // The paint of the text commands (made on first use) and the anchor bits of text.
+    NqPaint* textPaint = nullptr;
+    uint32_t textAnchor = 0;
 };
 
 // True when words[0] names a render command.
@@ -78,9 +82,13 @@ extern const char kAglImageCommands[];
 
 // Text: the scene's text escapes (\", \\, \u{HEX}) turned into UTF-8; the device font id of
 // sans, serif or mono; the measure mode.
+// Frees the paint of the text commands.
+void agl_render_free_text(AglRender* r);
 bool agl_text_unescape(const std::string& in, std::string* out, std::string* error);
 int32_t agl_font_id(const char* family, bool bold, bool italic);
 int agl_measure(const char* font, const char* size, const char* text);
+// The line-break mode: for each line of the text at the width, its bytes, skip and raw fit.
+int agl_linebreak(const char* width, const char* size, const char* text);
 // The colour mode: 0xAARRGGBB or null.
 int agl_color(const char* text);
 // The text commands (render_text.cpp).

@@ -253,8 +253,8 @@ std::string extended_word(const std::string& k, const std::string& value, Extend
     }
     if (k == "lfo") {
         std::vector<std::string> f = fields(value, ':');
-        uint32_t dest, wave;
-        long period, steady, depth;
+        uint32_t dest = 0, wave = 0;
+        long period = 0, steady = 0, depth = 0;
         if (f.size() != 5 || !code_of(f[0], &dest) || !code_of(f[1], &wave) ||
             !number(f[2], 0, 0x7FFFFFFFL, &period) ||
             !number(f[3], -0x7FFFFFFFL, 0x7FFFFFFFL, &steady) ||

@@ -14,6 +14,12 @@ namespace uidemo {
 // ui_scene_softkeys.cpp
 NqApplication* build_softkeys();
 void setup_softkeys(NqAppContainer* ac);
+// ui_scene_menu.cpp
+NqApplication* build_menu();
+void setup_menu(NqAppContainer* ac);
+// ui_scene_dialogs.cpp
+NqApplication* build_dialogs();
+void setup_dialogs(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -139,9 +145,19 @@ const Scene kScenes[] = {
      build_views, setup_views},
     {"softkeys", "OK and Cancel on the soft keys; 3 adds Edit and Send behind Options",
      build_softkeys, setup_softkeys},
+    {"menu", "a list menu of --items N rows in --style WORD; * inserts above the selection, # "
+             "removes it",
+     build_menu, setup_menu},
+    {"dialogs", "a notice (1), a progress dialog (2), a radio group (3), a grid picker (4)",
+     build_dialogs, setup_dialogs},
 };
 
 } // namespace
+
+SceneOptions& scene_options() {
+    static SceneOptions options;
+    return options;
+}
 
 const Scene* scenes(int32_t* count) {
     *count = int32_t(sizeof kScenes / sizeof kScenes[0]);

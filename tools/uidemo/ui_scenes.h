@@ -13,6 +13,13 @@ struct Scene {
     void (*setup)(NqAppContainer* ac);
 };
 
+// What "--items N" and "--style WORD" set for the scenes that take them.
+struct SceneOptions {
+    int32_t items = 10;
+    const char* style = "wrap";
+};
+SceneOptions& scene_options();
+
 const Scene* find_scene(const char* name);
 // A skin document of the host with the pictures in its folder, read through the suite's file
 // layer; nil when it is refused.

@@ -18,7 +18,8 @@
 namespace {
 
 void usage(FILE* f) {
-    fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR]\n"
+    fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
+          "                    [--style WORD]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -30,6 +31,12 @@ void usage(FILE* f) {
           "  T repaint X Y W H   (each rectangle handed to the device)\n"
           "  T key VIEW CODE REPEAT LONG   T keyup VIEW CODE   T focus VIEW\n"
           "  T label POSITION TEXT   T softkey TEXT   T popup open   T popup close REASON\n"
+          "  T select VIEW INDEX TOP (a menu's selection changed; INDEX -1 for none)\n"
+          "--items N (0-1000, default 10) and --style WORD (none wrap oem4 roll oem2 dial oem1\n"
+          "oem1a oem3, default wrap) set the menu scene's rows and scroll style. In a script\n"
+          "a word starting with # is a comment: the # key is its code, 35.\n"
+          "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
+          "  T pick TEXT (T pick -1: none)\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -53,6 +60,14 @@ bool parse_number(const char* s, long lo, long hi, long* out) {
     if (*end || errno || v < lo || v > hi) return false;
     *out = v;
     return true;
+}
+
+bool known_style(const char* word) {
+    static const char* const kStyles[] = {"none", "wrap", "oem4",  "roll", "oem2",
+                                          "dial", "oem1", "oem1a", "oem3"};
+    for (const char* s : kStyles)
+        if (!strcmp(s, word)) return true;
+    return false;
 }
 
 bool parse_key(const char* s, uint16_t* code) {
@@ -206,6 +221,21 @@ int main(int argc, char** argv) {
             outDir = argv[++i];
         else if (!strcmp(argv[i], "--skin") && i + 1 < argc)
             skin = argv[++i];
+        else if (!strcmp(argv[i], "--items") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], 0, 1000, &n)) {
+                fprintf(stderr, "uidemo: --items takes 0-1000\n");
+                return 2;
+            }
+            uidemo::scene_options().items = int32_t(n);
+        } else if (!strcmp(argv[i], "--style") && i + 1 < argc) {
+            const char* word = argv[++i];
+            if (!known_style(word)) {
+                fprintf(stderr, "uidemo: unknown scroll style %s\n", word);
+                return 2;
+            }
+            uidemo::scene_options().style = word;
+        }
         else if (argv[i][0] != '-' && !sceneName)
             sceneName = argv[i];
         else {

@@ -1,8 +1,8 @@
-// What the device layer's text inputers use of the toolkit's text fields, inputer base and grid
-// picker. Until the toolkit's text-edit views land, text_input_standin.cpp holds the least of
-// them behind their names: a field of UTF-16 text with a selection, a maximum length, an input
-// hint and an input-mode switch; the inputer base with its factory list and its T9 reference
-// count; a grid picker that keeps its request until a test answers it.
+// What the device layer's text inputers use of the toolkit's text fields and inputer base (the
+// grid picker is the widgets' own). Until the toolkit's text-edit views land,
+// text_input_standin.cpp holds the least of them behind their names: a field of UTF-16 text with a
+// selection, a maximum length, an input hint and an input-mode switch; the inputer base with its
+// factory list and its T9 reference count.
 #pragma once
 
 #include <cstdint>
@@ -101,13 +101,4 @@ class NqTextInputer : public NqEventSink {
     int32_t fLanguage;
     int32_t fInputMode = 0;
     int32_t fCount = 0;
-};
-
-// The symbol grid: Open keeps the text and the reply event (owned) until Choose posts the reply
-// with the chosen symbol under the parameter name.
-class NqGridPicker {
-  public:
-    static void Open(const char* text, NqEvent* reply, const char* parameter);
-    static const char* LastText();
-    static bool Choose(const char* symbol);
 };

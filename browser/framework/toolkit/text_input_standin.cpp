@@ -184,34 +184,3 @@ NqTextInputer* NqTextInputer::Create(NqTextEditView* field, int32_t kind, uint32
         if (NqTextInputer* t = g_factories[i](field, kind, flags, language)) return t;
     return nullptr;
 }
-
-// The grid picker.
-namespace {
-
-char g_picker_text[64];
-NqEvent* g_picker_reply;
-const char* g_picker_parameter;
-
-} // namespace
-
-void NqGridPicker::Open(const char* text, NqEvent* reply, const char* parameter) {
-    int32_t i = 0;
-    for (; text && text[i] && i < int32_t(sizeof g_picker_text) - 1; i++)
-        g_picker_text[i] = text[i];
-    g_picker_text[i] = 0;
-    delete g_picker_reply;
-    g_picker_reply = reply;
-    g_picker_parameter = parameter;
-}
-
-const char* NqGridPicker::LastText() {
-    return g_picker_text;
-}
-
-bool NqGridPicker::Choose(const char* symbol) {
-    if (!g_picker_reply) return false;
-    g_picker_reply->addString(g_picker_parameter, symbol);
-    NqEvent::Post(g_picker_reply);
-    g_picker_reply = nullptr;
-    return true;
-}

@@ -9,6 +9,7 @@
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
+#include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
@@ -59,7 +60,8 @@ bool NqApplication::handleAppEvent(uint16_t, NqEvent*) {
 }
 
 void NqApplication::dismissDialogs() {
-    // Dialogs come with the dialog manager.
+    // The application's end counts as the user's dismissal of every dialog it shows.
+    NqDialogMgr::FireDismissActions(getSinkID());
 }
 
 bool NqApplication::handleException(int32_t) {

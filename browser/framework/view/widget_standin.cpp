@@ -5,6 +5,7 @@
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
+#include "browser/framework/widgets/NqStockWidgets.h"
 
 namespace {
 class BarStandin : public NqView {
@@ -31,6 +32,7 @@ class BarStandin : public NqView {
 } // namespace
 
 NqView* NqWidget_CreateStock(int32_t type, uint32_t flags) {
+    if (NqView* w = NqStockWidgets_Create(type, flags)) return w;
     if (type != kNqSoftKeyView_WidgetType && type != kNqTitleBar_WidgetType) return nullptr;
     return new BarStandin((flags & NqView::kViewFlagsMask) | NqView::kVisible_Flag,
                           type == kNqSoftKeyView_WidgetType);

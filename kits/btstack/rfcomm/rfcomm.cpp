@@ -390,6 +390,10 @@ void control_message(u32 s, const u8* p, u32 n) {
             u8 v[PN_LENGTH];
             pn_encode(r, v);
             send_message(s, MCC_PN, false, v, PN_LENGTH);
+        } else if (m.type == MCC_MSC && m.cr && m.length >= 2) {
+            send_message(s, m.type, false, m.value, m.length);
+            Dlc* d = dlc_at(s, u8(m.value[0] >> 2));
+            if (d && d->state == D_OPEN) tell(*d, RFCOMM_MODEM, u8(m.value[1] & 0xFE));
         } else if (m.type == MCC_MSC || m.type == MCC_RPN || m.type == MCC_RLS ||
                    m.type == MCC_TEST || m.type == MCC_FCON || m.type == MCC_FCOFF) {
             if (m.cr && m.length <= 16) send_message(s, m.type, false, m.value, m.length);
@@ -788,6 +792,19 @@ bool rfcomm_is_open(u16 handle) {
     bool open = d && d->state == D_OPEN;
     diziv_exit();
     return open;
+}
+
+u32 rfcomm_modem_status(u16 handle, u8 signals) {
+    diziv_enter();
+    Dlc* d = dlc_of(handle);
+    u32 result = 8;
+    if (d && d->state == D_OPEN) {
+        u8 v[2] = {u8(d->dlci << 2 | 2 | 1), u8(signals | 1)};
+        send_message(d->session, MCC_MSC, true, v, 2);
+        result = 0;
+    }
+    diziv_exit();
+    return result;
 }
 
 const RfcommStats* rfcomm_stats() {

@@ -13,6 +13,7 @@ enum : u8 {
     RFCOMM_DISCONNECTED = 2, // the DLC is gone (status 0), or never opened (status 8)
     RFCOMM_DATA = 3,         // data and length: the bytes that arrived
     RFCOMM_SENT = 4,         // everything written went to L2CAP
+    RFCOMM_MODEM = 5,        // the peer's modem status command: its V.24 signal byte in status
     RFCOMM_REGISTERED = 11,  // status 0 with the channel, or 8
 };
 
@@ -57,6 +58,10 @@ u32 rfcomm_disconnect(u16 handle); // RFCOMM_DISCONNECTED follows; 8 for no such
 // waits for (BT_AUTHORIZE with service 1); granted, RFCOMM_INCOMING follows. 8 when none waits.
 u32 rfcomm_authorize(const u8 address[6], u8 channel, bool granted);
 bool rfcomm_is_open(u16 handle);
+// Sends the peer a modem status command for the DLC with the V.24 signal byte (bit 1 flow
+// control, 2 ready to communicate, 3 ready to receive, 6 incoming call, 7 data valid; the
+// extension bit is added). 8 when the DLC is not open.
+u32 rfcomm_modem_status(u16 handle, u8 signals);
 
 struct RfcommStats {
     u32 frames_in, frames_out;

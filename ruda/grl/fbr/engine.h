@@ -101,22 +101,25 @@ template <typename Span> void clip_walk_reverse(const Fbr* r, const FbrRect& des
 
 // --- destination kinds -----------------------------------------------------------------------
 
-// n pixels of value v: a byte fill when all bytes agree, else a few pixels stored and then
-// copied onto the rest in doubling blocks.
+// n pixels of value v: a byte fill when all bytes agree, else 16-byte stores of the repeated
+// value and the last few pixels one by one.
 template <typename T> void fill_pixels(T* p, s32 n, T v) {
     if (n <= 0) return;
     if (T(u8(v) * (T(-1) / 0xFF)) == v) {
         memset(p, u8(v), size_t(n) * sizeof(T));
         return;
     }
-    s32 done = n < 16 ? n : 16;
-    for (s32 i = 0; i < done; i++)
-        p[i] = v;
-    while (done < n) {
-        s32 chunk = done < n - done ? done : n - done;
-        memcpy(p + done, p, size_t(chunk) * sizeof(T));
-        done += chunk;
+    using Block = u32 __attribute__((vector_size(16)));
+    constexpr s32 kPer = 16 / sizeof(T);
+    u32 word = sizeof(T) == 2 ? u32(v) * 0x10001u : u32(v);
+    Block b = {word, word, word, word};
+    s32 i = 0;
+    for (; i + 2 * kPer <= n; i += 2 * kPer) {
+        memcpy(p + i, &b, 16);
+        memcpy(p + i + kPer, &b, 16);
     }
+    for (; i < n; i++)
+        p[i] = v;
 }
 
 struct Dest16 {

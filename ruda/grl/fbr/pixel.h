@@ -41,17 +41,28 @@ inline u32 blend_xrgb(u32 s, u32 d, u32 a) {
     return out;
 }
 
-// ARGB target: s over d with effective source alpha l, colours kept unpremultiplied.
-inline u32 blend_argb(u32 s, u32 d, u32 l) {
-    u32 ad = d >> 24;
-    u32 A = (l + (((255 - l) * ad) >> 8)) & 0xFF;
-    u32 out = A << 24;
-    for (int sh = 0; sh <= 16; sh += 8) {
-        u32 x = (l * (s >> sh & 0xFF) + (255 - l) * (d >> sh & 0xFF) + 255) >> 8;
-        u32 c = x > A ? 255 : (x * 256) / (A + 1);
-        out |= (c & 0xFF) << sh;
+// ceil(2^32 / (a + 1)): x * 256 / (a + 1) is (x * kReciprocal[a]) >> 24 for every x <= 255
+// (the product's error stays below 2^-16, and the quotient's fraction below 1 - 1/256).
+struct AlphaReciprocals {
+    u32 v[256];
+    constexpr AlphaReciprocals() : v() {
+        for (u32 a = 0; a < 256; a++)
+            v[a] = u32(((u64(1) << 32) + a) / (a + 1));
     }
-    return out;
+};
+inline constexpr AlphaReciprocals kAlphaReciprocals{};
+
+// ARGB target: s over d with effective source alpha l, colours kept unpremultiplied: each
+// component mixed, then divided by the resulting alpha A as x * 256 / (A + 1), 255 beyond A.
+// Red and blue are mixed together in one word (each sum stays below 2^16).
+inline u32 blend_argb(u32 s, u32 d, u32 l) {
+    u32 nl = 255 - l;
+    u32 A = (l + ((nl * (d >> 24)) >> 8)) & 0xFF;
+    u32 rb = (((s & 0xFF00FF) * l + (d & 0xFF00FF) * nl + 0xFF00FF) >> 8) & 0xFF00FF;
+    u32 g = ((s >> 8 & 0xFF) * l + (d >> 8 & 0xFF) * nl + 255) >> 8;
+    u64 m = kAlphaReciprocals.v[A];
+    auto divide = [A, m](u32 x) { return x > A ? 255u : u32((x * m) >> 24); };
+    return A << 24 | divide(rb >> 16) << 16 | divide(g) << 8 | divide(rb & 0xFF);
 }
 
 // Weight of a source alpha (or coverage) v drawn with the renderer's alpha.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bluetooth/btport.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/ip/ppp/ppp.h"
 #include "ruda/ip/slip/slip.h"
@@ -175,8 +176,9 @@ void tcp_send_command(char** w, char* answer, u32 size) {
 }
 
 // A serial port by name and the name it goes by: a UART (opened, its reads waiting up to
-// 100 ms), a GSM serial port (opened) or a data channel of the packet multiplexer ("MUXn",
-// opened); null when there is none.
+// 100 ms), a GSM serial port (opened), a data channel of the packet multiplexer ("MUXn",
+// opened) or the Bluetooth modem service ("MODEM", once the serial profiles run); null when
+// there is none.
 PppSerialPort* serial_by_name(const char* name, const char** port_name) {
     if (UartPort* u = uart_lookup(name)) {
         if (!uart_open(u)) return nullptr;
@@ -192,6 +194,10 @@ PppSerialPort* serial_by_name(const char* name, const char** port_name) {
     if (MuxSerialPort* m = mux_serial_lookup(name)) {
         *port_name = m->name;
         return reinterpret_cast<PppSerialPort*>(m);
+    }
+    if (BluetoothPort* b = btport_lookup(name)) {
+        *port_name = b->name;
+        return reinterpret_cast<PppSerialPort*>(b);
     }
     return nullptr;
 }

@@ -36,9 +36,6 @@ KernelTimer* g_timer;
 KernelThread* g_thread;
 u32 g_users;
 
-constexpr u16 kSpecial[18] = {0xE04C, 0x30,   0xE0B3, 0xE0B2, 0x08, 0xE0B5, 0xE0B4, 0x23, 0xFF,
-                              0xE043, 0x31,   0x31,   0x2A,   0xE04B, 0xE020, 0x01, 0xE020, 0xE04B};
-
 void post(KeyRepeatConfig* c, u32 type, u32 key_code, u32 character) {
     if (c->queue) input_post_key(c->queue, type, key_code, character);
 }
@@ -205,12 +202,3 @@ void key_event(u32 type, u32 key_code, u32 character, u32 long_code, u32 second_
     lock_release(&g_lock);
 }
 
-u32 keycode_by_index(u32 index) {
-    return index < 18 ? kSpecial[index] : 0;
-}
-
-u32 keycode_index(u32 code) {
-    for (u32 i = 0; i < 18; i++)
-        if (kSpecial[i] == code) return i;
-    return 255;
-}

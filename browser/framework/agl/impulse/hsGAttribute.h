@@ -11,6 +11,8 @@
 #include "browser/framework/agl/utils/hsGMatrix.h"
 
 class hsGBlitter;
+class hsGGlyphCache;
+class hsPath;
 class hsGTextContext;
 class hsGShader;
 class hsGXferMode;
@@ -120,6 +122,30 @@ class hsGAttribute : public hsGRefObject {
                            const hsGIRect* bounds);
     // A text context for this attribute's glyphs under the matrix, with a reference for the caller.
     hsGTextContext* NewTextContext(const hsGMatrix& matrix);
+    // The font drawn with: the font, else the toolkit's default font (also kept as the resolved
+    // font).
+    void* ResolveFont();
+    // Text services, over the attribute's encoding.
+    int32_t CountChars(int32_t byteLength, const void* text) const;
+    // The byte length of the first count characters.
+    int32_t ClampCharBytes(int32_t count, int32_t byteLength, const void* text) const;
+    // The character count; each advance (with the layout's spacing) in widths when given.
+    int32_t GetCharWidths(int32_t byteLength, const void* text, hsGFixed widths[]);
+    // The sum of the advances; the strike's ascent and descent vectors when asked.
+    hsGFixed MeasureText(int32_t byteLength, const void* text, hsGPoint* ascent = nullptr,
+                         hsGPoint* descent = nullptr);
+    // The underline band of a text of the width; false without an underline style.
+    bool GetUnderlineRect(hsGFixed width, hsGRect* out) const;
+    // The glyph outlines of the text at their pen positions appended to path (shifted back by
+    // the alignment of the total advance), stopping before the first glyph beyond xLimit when
+    // it is not negative, and the underline band.
+    void GetTextPath(int32_t byteLength, const void* text, hsGFixed x, hsGFixed y, hsGFixed xLimit,
+                     hsPath* path);
+    // The glyph strike of this attribute under the matrix (null: identity), with a reference for
+    // the caller.
+    hsGGlyphCache* GetGlyphCache(const hsGMatrix* matrix);
+    // The strike's advance of the character plus the layout's word or letter spacing.
+    hsGFixed GetAdvance(uint16_t character);
     hsGBlitter* GetBitmapBlitter(const hsGBitmap& device, int32_t maskType, const hsGBitmap& source,
                                  const hsGMatrix& matrix);
 

@@ -3,11 +3,14 @@
 
 #include <cstring>
 
+#include "browser/framework/agl/effects/hsGEffect.h"
 #include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
+#include "browser/framework/agl/impulse/hsGMask.h"
 #include "browser/framework/agl/impulse/hsGMemAlloc.h"
 #include "browser/framework/agl/utils/nq_math.h"
 #include "browser/framework/agl/utils/path/hsPath.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/graphics/hsGFontList_V7.h"
 
 hsGScalerContext::hsGScalerContext(const hsGGlyphDescriptor* desc) {
@@ -16,6 +19,18 @@ hsGScalerContext::hsGScalerContext(const hsGGlyphDescriptor* desc) {
     if (!rec || length < sizeof(hsGTextRec)) NqThrow("S32", 5000);
     std::memcpy(&fRec, rec, sizeof fRec);
     std::memcpy(fMatrix.fMat, fRec.fMatrix, sizeof fMatrix.fMat);
+    const uint8_t* filter = static_cast<const uint8_t*>(
+        hsGGlyphDescriptor::Find(desc, hsGTag("MskF"), &length, nullptr));
+    hsGEffectFactory factory = nullptr;
+    if (filter && length >= sizeof factory) {
+        std::memcpy(&factory, filter, sizeof factory);
+        const uint8_t* cursor = filter + sizeof factory;
+        if (factory) fMaskFilter = static_cast<hsGMaskFilter*>(factory(&cursor, fRec.fTextSize));
+    }
+}
+
+hsGScalerContext::~hsGScalerContext() {
+    if (fMaskFilter) fMaskFilter->Release();
 }
 
 void hsGScalerContext::GenerateMetrics(hsGGlyph*) {}
@@ -49,6 +64,20 @@ void hsGScalerContext::GlyphMetrics(hsGGlyph* glyph) {
     NQ_END_TRY
     glyph->fCode = code;
     glyph->fFlags = NqGlyphColorQuery(code, nullptr) ? hsGGlyph::kOwnColor_Flag : 0;
+    if (fMaskFilter && glyph->fWidth != 0) {
+        // The filter widens the glyph's own bounds (origin rounded to whole pixels).
+        int32_t left = glyph->fLeft >> 16, top = glyph->fTop >> 16;
+        hsGIRect b = {left, top, left + glyph->fWidth, top + glyph->fHeight};
+        fMaskFilter->ComputeBounds(fMatrix, &b);
+        if (b.Width() <= 0 || b.Height() <= 0 || b.Width() > 0xFFFF || b.Height() > 0xFFFF) {
+            glyph->fWidth = glyph->fHeight = 0;
+        } else {
+            glyph->fWidth = uint16_t(b.Width());
+            glyph->fHeight = uint16_t(b.Height());
+            glyph->fLeft = hsGFixed(uint32_t(b.left) << 16);
+            glyph->fTop = hsGFixed(uint32_t(b.top) << 16);
+        }
+    }
     int32_t mask = GetMaskType();
     if (mask == k1Bit_MaskType)
         glyph->fRowBytes = uint16_t((glyph->fWidth + 7) >> 3);
@@ -58,8 +87,75 @@ void hsGScalerContext::GlyphMetrics(hsGGlyph* glyph) {
         NqThrow("S32", 5000);
 }
 
+namespace {
+
+// Frees a mask's image when the scope ends or an exception passes.
+class MaskImage : public NqStackCleanup {
+  public:
+    ~MaskImage() override {
+        if (mask.fImage) mask.UnlockImage();
+        mask.FreeImage();
+    }
+    hsGMask mask;
+};
+
+} // namespace
+
+void hsGScalerContext::UnfilteredImage(const hsGGlyph& glyph, hsGMask* mask) {
+    hsGGlyph plain = glyph;
+    GenerateMetrics(&plain);
+    int32_t left = plain.fLeft >> 16, top = plain.fTop >> 16;
+    int32_t w = plain.fWidth, h = plain.fHeight;
+    if (w == 0 || h == 0) {
+        mask->fBounds = hsGIRect{0, 0, 0, 0};
+        return;
+    }
+    if (!mask->Set(hsGIRect{left, top, left + w, top + h}, uint16_t(w), hsGMask::kAlpha_MaskType,
+                   kNqMemSeverityFatal))
+        NqThrow("S32", 5000);
+    uint8_t* image = mask->LockImage();
+    if (!image) NqThrow("S32", 5000);
+    if (fMaskType == kAlpha_MaskType) {
+        plain.fRowBytes = uint16_t(w);
+        GenerateImage(plain, image);
+        return;
+    }
+    // 1-bit images are expanded in place, bottom row first, each bit becoming 0 or 0xFF.
+    plain.fRowBytes = uint16_t((w + 7) >> 3);
+    GenerateImage(plain, image);
+    for (int32_t y = h - 1; y >= 0; y--) {
+        const uint8_t* bits = image + y * plain.fRowBytes;
+        uint8_t* row = image + y * w;
+        for (int32_t x = w - 1; x >= 0; x--)
+            row[x] = (bits[x >> 3] >> (7 - (x & 7))) & 1 ? 0xFF : 0;
+    }
+}
+
 void hsGScalerContext::GlyphImage(const hsGGlyph& glyph, uint8_t* dst) {
-    GenerateImage(glyph, dst);
+    if (!fMaskFilter) {
+        GenerateImage(glyph, dst);
+        return;
+    }
+    std::memset(dst, 0, size_t(glyph.fHeight) * glyph.fRowBytes);
+    MaskImage src, out;
+    UnfilteredImage(glyph, &src.mask);
+    if (src.mask.fBounds.IsEmpty()) return;
+    fMaskFilter->FilterMask(fMatrix, src.mask, &out.mask);
+    const uint8_t* image = out.mask.LockImage();
+    if (!image) return;
+    // The filtered mask into the record's bounds.
+    int32_t left = glyph.fLeft >> 16, top = glyph.fTop >> 16;
+    const hsGIRect& b = out.mask.fBounds;
+    for (int32_t y = b.top; y < b.bottom; y++) {
+        int32_t dy = y - top;
+        if (dy < 0 || dy >= glyph.fHeight) continue;
+        for (int32_t x = b.left; x < b.right; x++) {
+            int32_t dx = x - left;
+            if (dx >= 0 && dx < glyph.fWidth)
+                dst[dy * glyph.fRowBytes + dx] =
+                    image[(y - b.top) * out.mask.fRowBytes + (x - b.left)];
+        }
+    }
 }
 
 void hsGScalerContext::GlyphPath(const hsGGlyph& glyph,

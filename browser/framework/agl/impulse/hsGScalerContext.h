@@ -9,6 +9,7 @@
 #include "browser/framework/memory/nq_heap_object.h"
 
 struct hsGGlyphDescriptor;
+class hsGMaskFilter;
 class hsPath;
 
 struct hsGGlyph {
@@ -46,7 +47,7 @@ class hsGScalerContext : public NqHeapObject {
 
     // Throws ("S32", 5000) when the descriptor has no 'TRec' entry.
     explicit hsGScalerContext(const hsGGlyphDescriptor* desc);
-    virtual ~hsGScalerContext() {}
+    virtual ~hsGScalerContext();
 
     // Fill the record's size, origin and advances.
     virtual void GenerateMetrics(hsGGlyph* glyph);
@@ -59,7 +60,9 @@ class hsGScalerContext : public NqHeapObject {
     virtual void Kern(int32_t count, const uint16_t codes[], hsGGlyph glyphs[],
                       hsGPoint positions[]);
 
-    int32_t GetMaskType() const { return fMaskType; }
+    // 8-bit coverage under a mask filter, else the scaler's own type.
+    int32_t GetMaskType() const { return fMaskFilter ? kAlpha_MaskType : fMaskType; }
+    hsGMaskFilter* MaskFilter() const { return fMaskFilter; }
     bool Kerns() const { return fKerning; }
     const hsGTextRec& Rec() const { return fRec; }
 
@@ -74,6 +77,11 @@ class hsGScalerContext : public NqHeapObject {
     hsGMatrix fMatrix;
     int32_t fMaskType = kAlpha_MaskType;
     bool fKerning = false;
+
+  private:
+    // The glyph's image before the mask filter, as 8-bit coverage in mask.
+    void UnfilteredImage(const hsGGlyph& glyph, struct hsGMask* mask);
+    hsGMaskFilter* fMaskFilter = nullptr; // re-created from the descriptor's 'MskF' entry
 };
 
 // A strike's glyph records by code: records in creation order, an index sorted by code and a

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "browser/framework/agl/effects/hsGEffect.h"
 #include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
@@ -84,7 +85,7 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     std::memcpy(rec.fMatrix, m.fMat, sizeof rec.fMatrix);
     rec.fFlags = uint16_t(fFlags & (kSmooth_Flag | kKerning_Flag));
     rec.fEncoding = fTextEncoding;
-    rec.fFontId = fFontTag >= 0 ? fFontTag : 0;
+    rec.fFontId = int32_t(uintptr_t(ResolveFont()));
     rec.fWeight = style ? style->weight : 0x10000;
     rec.fSkew = style ? style->skew : 0;
     rec.fScaleX = style ? style->scaleX : 0x10000;
@@ -92,10 +93,17 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     rec.fMiterLimit = fMiterLimit;
     rec.fStrokeStyle = GetStrokeStyleCode();
     hsGScalerFactory factory = hsGFontList_V7::CreateScalerContext;
-    uint32_t lengths[2] = {sizeof rec, sizeof factory};
-    hsGGlyphDescriptor* desc = hsGGlyphDescriptor::AllocFor(2, lengths);
+    // A mask filter goes into the descriptor as its factory followed by its flattened form.
+    hsGMaskFilter* filter = static_cast<hsGMaskFilter*>(fMaskFilter);
+    hsGEffectFactory filterFactory = filter ? filter->GetFactory() : nullptr;
+    int32_t filterSize = filterFactory ? filter->Flatten(nullptr) : 0;
+    if (filterFactory) rec.fFlags |= kSmooth_Flag;
+    int32_t entries = filterFactory ? 3 : 2;
+    uint32_t lengths[3] = {sizeof rec, sizeof factory,
+                           uint32_t(sizeof filterFactory) + uint32_t(filterSize)};
+    hsGGlyphDescriptor* desc = hsGGlyphDescriptor::AllocFor(entries, lengths);
     uint32_t* words = reinterpret_cast<uint32_t*>(desc);
-    desc->fCount = 2;
+    desc->fCount = uint32_t(entries);
     uint32_t at = hsGGlyphDescriptor::kHeaderSize / 4;
     words[at++] = hsGTag("TRec");
     words[at++] = sizeof rec;
@@ -105,7 +113,16 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     words[at++] = sizeof factory;
     std::memset(&words[at], 0, hsGGlyphDescriptor::Pad(sizeof factory));
     std::memcpy(&words[at], &factory, sizeof factory);
-    desc->fLength = hsGGlyphDescriptor::ComputeSize(2, lengths);
+    at += hsGGlyphDescriptor::Pad(sizeof factory) / 4;
+    if (filterFactory) {
+        words[at++] = hsGTag("MskF");
+        words[at++] = lengths[2];
+        uint8_t* data = reinterpret_cast<uint8_t*>(&words[at]);
+        std::memset(data, 0, hsGGlyphDescriptor::Pad(lengths[2]));
+        std::memcpy(data, &filterFactory, sizeof filterFactory);
+        filter->Flatten(data + sizeof filterFactory);
+    }
+    desc->fLength = hsGGlyphDescriptor::ComputeSize(entries, lengths);
     hsGGlyphDescriptor::ComputeCheck(desc);
 
     hsGTextContext* ctx = new hsGTextContext();

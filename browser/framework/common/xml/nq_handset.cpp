@@ -10,6 +10,8 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqRootView.h"
+#include "browser/framework/view/menu/NqMenuSkin.h"
+#include "ruda/klvn/devlayer/input/nq_text_inputer_t9.h"
 
 namespace {
 
@@ -47,7 +49,6 @@ const KeyName kKeys[] = {
 };
 
 const char kNavigation[] = "prev-focus;prev-screen;next-focus;next-screen";
-const char kScrollStyles[] = "none;wrap;oem4;roll;oem2;dial;oem1;oem1a;oem3";
 
 void keys(NqRODom* dom, const Node* e) {
     static const uint8_t kFixed[] = {42, 35, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57};
@@ -100,11 +101,12 @@ void gui(NqRODom*, const Node* e) {
         uint8_t(NqRODom::findAttrList(e, "input-mode-case-display", "dual,combined", ',') + 1);
 }
 
-void menu(NqRODom*, const Node* e) {
-    int32_t s = NqRODom::findAttrList(e, "softkey-scroll-style", kScrollStyles, ';');
-    int32_t g = NqRODom::findAttrList(e, "global-scroll-style", kScrollStyles, ';');
-    if (NqRODom::GetAttr(e, "softkey-scroll-style")) gInfo.softkeyScrollStyle = uint32_t(s + 1);
-    if (NqRODom::GetAttr(e, "global-scroll-style")) gInfo.globalScrollStyle = uint32_t(g + 1);
+void menu(NqRODom* dom, const Node* e) {
+    uint16_t style;
+    if (NqMenuViewSkin::ReadScrollStyle(dom, e, "softkey-scroll-style", &style))
+        gInfo.softkeyScrollStyle = style;
+    if (NqMenuViewSkin::ReadScrollStyle(dom, e, "global-scroll-style", &style))
+        gInfo.globalScrollStyle = style;
 }
 
 void scrollbar(NqRODom*, const Node* e) {
@@ -153,7 +155,7 @@ const Handler kHandlers[] = {
     {"scrollspeeds", NqScrollParameters::ParseHandsetSettings},
     {"sms", NqSMS::ParseHandsetSettings},
     {"softkey", softkey},
-    {"t9input", NqTextInputerT9::ParseHandsetSettings},
+    {"t9input", NqTextInputer_T9::ReadHandsetOptions},
     {"texteditview", NqTextEditView::ParseHandsetSettings},
     {"thumbnail-cache", NqThumbnailProvider::ParseHandsetSettings},
     {"transitions", NqTransition::ParseHandsetSettings},

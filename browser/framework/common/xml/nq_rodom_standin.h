@@ -16,10 +16,6 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color);
 
 #include "browser/framework/view/skin/nq_image.h"
 
-class NqTextInputerT9 {
-  public:
-    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-};
 #include "browser/framework/view/transition/NqTransition.h"
 class NqThumbnailProvider {
   public:

@@ -12,6 +12,7 @@
 
 class NqCanvas;
 class NqImage;
+class NqMenuViewSkin;
 class NqRODom;
 struct NqRODomNode;
 class NqResources;
@@ -179,7 +180,22 @@ class NqUISkin : public NqRefCnt {
     const SoftKeys& softKeys() const { return fSoftKeys; }
     const Title& title() const { return fTitle; }
     const Progress& progress() const { return fProgress; }
+    // The skin-wide menu record, whose boxes stand in for those a menu leaves out.
+    const NqMenuViewSkin* menuSkin() const { return fMenuSkin; }
     int32_t scrollBarWidth() const { return fScrollBarWidth; }
+    // The stock widgets' metrics (16.16): the button's text y, icon space and height; the
+    // check box's and radio button's height, text and part positions; the progress line's
+    // rules {size, colour} (top, bottom) and label font.
+    const NqUISkinFont& buttonFont() const { return fButtonFont; }
+    int32_t buttonTextY() const { return fButtonTextY; }
+    int32_t buttonIconSpace() const { return fButtonIconSpace; }
+    int32_t buttonHeight() const { return fButtonHeight << 16; }
+    const NqUISkinFont& checkFont(bool radio) const { return radio ? fRadioFont : fCheckFont; }
+    int32_t checkHeight(bool radio) const { return radio ? fRadioHeight : fCheckHeight; }
+    const int32_t* checkText(bool radio) const { return radio ? fRadioText : fCheckText; }
+    const int32_t* checkPart(bool radio) const { return radio ? fRadioPart : fCheckPart; }
+    const int32_t* progressViewLine(int32_t which) const { return fProgressViewLines[which]; }
+    const NqUISkinFont& progressViewFont() const { return fProgressViewFont; }
     bool hasBitmapScrollBar() const { return !fNoBitmapScrollBar; }
 
     // The dialog frame state of each dialog intent.
@@ -220,6 +236,7 @@ class NqUISkin : public NqRefCnt {
     uint32_t fClockColors[3];
     bool fClockAnalog = true, fClockDigital = true;
     int32_t fMenuIndexParts = 0;
+    NqMenuViewSkin* fMenuSkin;
     NqImage** fImages = nullptr;
     int32_t fImageCount = 0;
     NqString fName;

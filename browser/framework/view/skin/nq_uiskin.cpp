@@ -10,6 +10,7 @@
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/view/menu/NqMenuSkin.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
 
@@ -114,7 +115,7 @@ char* read_file(const char* path, int32_t* length) {
 
 } // namespace
 
-NqUISkin::NqUISkin() : fSerial(++g_serial) {
+NqUISkin::NqUISkin() : fSerial(++g_serial), fMenuSkin(new NqMenuViewSkin) {
     memset(fParts, 0, sizeof fParts);
     for (Part& p : fParts)
         for (auto& o : p.fOrigin) {
@@ -140,6 +141,7 @@ NqUISkin::NqUISkin() : fSerial(++g_serial) {
 }
 
 NqUISkin::~NqUISkin() {
+    delete fMenuSkin;
     FreeBitmaps(fImages, fImageCount);
     delete fDialog.fLayout;
     for (int32_t i = 0; i < fCustomCount; i++)

@@ -44,8 +44,6 @@ struct NqUISkinReader {
 bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,
                        uint32_t* out);
 
-// What the menu view's and the text edit view's skin records read from their elements (stand-ins
-// in skin_records_standin.cpp until those widgets exist): true when the element was taken.
-bool NqUISkin_ReadMenuRecord(const NqRODom* dom, const NqRODomNode* element,
-                             int32_t* scrollIndicatorHeight);
+// What the text edit view's skin record reads from its element (a stand-in in
+// skin_records_standin.cpp until that widget exists): true when the element was taken.
 bool NqUISkin_ReadTextEditRecord(const NqRODom* dom, const NqRODomNode* element);

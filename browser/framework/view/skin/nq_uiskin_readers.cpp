@@ -5,6 +5,7 @@
 #include "browser/framework/common/nq_file_item.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/view/menu/NqMenuSkin.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
 
 namespace {
@@ -292,7 +293,8 @@ bool NqUISkinReader::idleClock(const Node* e) {
 }
 
 bool NqUISkinReader::menu(const Node* e) {
-    if (!NqUISkin_ReadMenuRecord(dom, e, &menuScrollIndicatorHeight)) return false;
+    skin->fMenuSkin->readAttributes(dom, e);
+    menuScrollIndicatorHeight = skin->fMenuSkin->fScrollIndicatorHeight;
     const Node* parts = NqRODom::findChildElement(e, "menu-parts");
     if (!parts) return false;
     static const char* const kIndex24 =
@@ -303,6 +305,7 @@ bool NqUISkinReader::menu(const Node* e) {
         skin->fMenuIndexParts = 2;
     else if (group(parts, "indexnum", kIndex20, 16))
         skin->fMenuIndexParts = 1;
+    skin->fMenuSkin->fIndexNumberParts = skin->fMenuIndexParts;
     group(parts, "tabcap", "SL,SR,UL,UR", 43);
     group(parts, "tabmid", "S,U", 44);
     for (int32_t i = 0; i < 8; i++)

@@ -18,6 +18,8 @@ struct Reader {
     u8 busy;
 };
 Reader serial_reader, stdio_reader;
+// Writers of the debug channel hand it whole buffers: two threads' lines never interleave.
+LockWord serial_writer;
 
 // Takes the channel for the calling thread; false (with IOException) when another holds it.
 bool claim(Reader* r, const char* in_use) {
@@ -66,15 +68,20 @@ NATIVE_METHOD("com/veltra/io/ConsoleStream", "serialRead", "()I", console_serial
 }
 
 NATIVE_METHOD("com/veltra/io/ConsoleStream", "serialWrite", "(I)V", console_serialWriteByte) {
+    lock_acquire(&serial_writer);
     serial_put(u8(p[0]));
+    lock_release(&serial_writer);
     return p;
 }
 
 NATIVE_METHOD("com/veltra/io/ConsoleStream", "serialWrite", "([BII)V", console_serialWriteBytes) {
     s32 length;
     const u8* bytes = checked_range(p, &length);
-    for (s32 i = 0; bytes && i < length; i++)
+    if (!bytes) return p;
+    lock_acquire(&serial_writer);
+    for (s32 i = 0; i < length; i++)
         serial_put(bytes[i]);
+    lock_release(&serial_writer);
     return p;
 }
 

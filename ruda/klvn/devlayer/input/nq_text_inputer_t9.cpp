@@ -6,6 +6,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/text/nq_text.h"
+#include "browser/framework/widgets/NqGridPicker.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "ruda/klvn/devlayer/dev_input.h"
 #include "ruda/klvn/devlayer/input/dev_t9_core.h"

@@ -4,3 +4,5 @@
 
 void bt_dut_start();
 void bt_hci_usb_start();
+// Hands the BT UART over to the bridge: the stack stops for the rest of the boot.
+void bt_hci_uart_release();

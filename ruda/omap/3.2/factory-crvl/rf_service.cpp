@@ -14,8 +14,10 @@ void bt_dut_menu() {
         if (chosen == 2) return;
         if (chosen == 0)
             bt_dut_start();
-        else if (chosen == 1)
+        else if (chosen == 1) {
+            bt_hci_uart_release();
             bt_hci_usb_start();
+        }
         if (chosen >= 0) con_dialog_set_default(chosen);
     }
 }

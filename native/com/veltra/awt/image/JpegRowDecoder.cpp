@@ -205,10 +205,6 @@ void target_size(const u32* w, u32 out_w, u32 out_h, u32* tw, u32* th) {
     *th = u32(rh < 1 ? 1 : rh);
 }
 
-u16 rgb565(const JSAMPLE* p) {
-    return u16((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
-}
-
 // One step; answers 1 when the stage asked for is done.
 u32 step(u32 object, bool rows) {
     u32* w = fields(object);
@@ -242,7 +238,10 @@ u32 step(u32 object, bool rows) {
             w[kError] = kErrHeader;
             return 0;
         }
-        d->out_color_space = JCS_RGB;
+        // libjpeg packs its RGB rows into RGB565 itself (each component's top bits, no
+        // dithering), so rows can be decoded straight into the Java array.
+        d->out_color_space = JCS_RGB565;
+        d->dither_mode = JDITHER_NONE;
         w[kWidth] = d->image_width;
         w[kHeight] = d->image_height;
         w[kHeaderDone] = 1;
@@ -279,7 +278,7 @@ u32 step(u32 object, bool rows) {
         w[kOutWidth] = d->output_width;
         w[kOutHeight] = d->output_height;
         r->row = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
-                                         d->output_width * 3, 1);
+                                         d->output_width * 2, 1);
         u32 tw = d->output_width, th = d->output_height;
         if (scaled) target_size(w, d->output_width, d->output_height, &tw, &th);
         u64 n = u64(tw) * (scaled ? th + 1 : th);
@@ -307,24 +306,25 @@ u32 step(u32 object, bool rows) {
     u32 step_y = (d->output_height << 16) / r->target_h;
     while (d->output_scanline < d->output_height) {
         u32 line = d->output_scanline;
-        if (jpeg_read_scanlines(d, r->row, 1) != 1) return 0;
+        // libjpeg calls nothing in Java while it decodes, so the array stays where it is.
         ObjHandle* array = native_object(w[kPixels]);
         u32 room = handle_array_length(array);
         u16* out = native_fields<u16>(array);
-        const JSAMPLE* p = r->row[0];
         if (!scaled) {
             u32 at = line * d->output_width;
-            if (at + d->output_width > room) continue;
-            for (u32 x = 0; x < d->output_width; x++)
-                out[at + x] = rgb565(p + 3 * x);
+            JSAMPROW into =
+                at + d->output_width <= room ? reinterpret_cast<JSAMPROW>(out + at) : r->row[0];
+            if (jpeg_read_scanlines(d, &into, 1) != 1) return 0;
             continue;
         }
+        if (jpeg_read_scanlines(d, r->row, 1) != 1) return 0;
+        const u16* p = reinterpret_cast<const u16*>(r->row[0]);
         // A source row is taken once the scanline reaches the accumulator's upper half.
         while (line >= (w[kRowAccumulator] >> 16) && r->write < r->target_h) {
             u32 at = r->write * r->target_w;
             if (at + r->target_w > room) break;
             for (u32 x = 0; x < r->target_w; x++)
-                out[at + x] = rgb565(p + 3 * ((u64(x) * step_x) >> 16));
+                out[at + x] = p[(u64(x) * step_x) >> 16];
             r->write++;
             w[kRowAccumulator] += step_y;
         }

@@ -6,6 +6,7 @@
 #include "bluetooth/bt_request.h"
 #include "bluetooth/bt_sdp.h"
 #include "bluetooth/bt_start.h"
+#include "bluetooth/btport.h"
 #include "bluetooth/btreq.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/com/veltra/svc/bluetooth/bt_natives.h"
@@ -29,6 +30,11 @@ s32 discoverable_mode(u32 access) {
 
 NATIVE_METHOD("com/veltra/svc/bluetooth/BCC", "initBluetooth", "()I", bcc_initBluetooth) {
     return native_return(p, bt_init_system());
+}
+
+NATIVE_METHOD("com/veltra/svc/bluetooth/BCC", "startSerialProfiles", "()I", bcc_startSerial) {
+    bt_start_serial_profiles();
+    return native_return(p, 0);
 }
 
 NATIVE_METHOD("com/veltra/svc/bluetooth/BCC", "btNoOp", "(I)I", bcc_btNoOp) {

@@ -15,6 +15,8 @@ import javax.bluetooth.RemoteDevice;
 public final class BCC {
     // Start-up, the local device, inquiries and device discoveries.
     public static native int initBluetooth();
+    /** The dial-up modem service and the audio gateway's roles; 0. */
+    public static native int startSerialProfiles();
     public native int btNoOp(int value);
     public static native int disconnectAllLinks();
     public native int setScanModes(int connectable, int discoverable);

@@ -1,0 +1,254 @@
+// The canvas's target, state, matrix and clip calls, forwarded to its raster device.
+#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/graphics/NqCanvas.h"
+
+void nq_canvas_Start() {}
+
+void nq_canvas_Stop() {
+    hsGGlyphCache::Shutdown();
+}
+
+NqCanvas::NqCanvas() : fDevice(new hsGRasterDevice()), fAttr(new hsGAttribute(0)) {}
+
+NqCanvas::NqCanvas(const NqBitmap* bitmap) : NqCanvas() {
+    setBitmap(bitmap);
+}
+
+NqCanvas::NqCanvas(const RawDraw& rd) : NqCanvas() {
+    NQ_ASSERT_MSG(rd.fBitmap, "rd.fPixels");
+    NQ_ASSERT_MSG(rd.fMatrix, "rd.fMatrix");
+    if (rd.fBitmap) setBitmap(rd.fBitmap);
+    if (rd.fMatrix) fDevice->Concat(*rd.fMatrix);
+    if (rd.fClip) setClipRgn(rd.fClip);
+}
+
+NqCanvas::~NqCanvas() {
+    fAttr->Release();
+    fDevice->Release();
+}
+
+void NqCanvas::syncEngineBitmap() {
+    fBitmap.toEngineBitmap(&fEngineBitmap);
+    fHasBitmap = fBitmap.config() != NqBitmap::kNoConfig;
+    fDevice->SetBitmap(fHasBitmap ? &fEngineBitmap : nullptr, false);
+    applyClip();
+}
+
+void NqCanvas::setBitmap(const hsGBitmap* bitmap) {
+    if (!bitmap) {
+        setBitmap(static_cast<const NqBitmap*>(nullptr));
+        return;
+    }
+    NqBitmap b(*bitmap);
+    setBitmap(&b);
+    // The engine record's own configuration stays (the toolkit bitmap knows fewer of them).
+    fEngineBitmap = *bitmap;
+    fHasBitmap = true;
+    fDevice->SetBitmap(&fEngineBitmap, false);
+    applyClip();
+}
+
+void NqCanvas::setBitmap(const NqBitmap* bitmap) {
+    if (bitmap) {
+        fBitmap = *bitmap;
+    } else {
+        fBitmap.setPixels(nullptr);
+        fBitmap.setConfig(NqBitmap::kNoConfig, 0, 0);
+    }
+    syncEngineBitmap();
+}
+
+bool NqCanvas::allocBitmap(const NqRect& r, uint8_t config, int32_t severity) {
+    NqBitmap b;
+    b.setConfig(config, r.right - r.left, r.bottom - r.top);
+    if (b.config() == NqBitmap::kNoConfig || !b.allocPixels(severity)) return false;
+    fDevice->SetOrigin(r.left, r.top);
+    setBitmap(&b);
+    return true;
+}
+
+void NqCanvas::setOrigin(int32_t x, int32_t y) {
+    fDevice->SetOrigin(x, y);
+}
+
+void NqCanvas::getOrigin(int16_t* x, int16_t* y) const {
+    int32_t ox, oy;
+    fDevice->GetOrigin(&ox, &oy);
+    if (x) *x = int16_t(ox);
+    if (y) *y = int16_t(oy);
+}
+
+hsGRasterDevice* NqCanvas::prepareDevice() {
+    void* pixels = fBitmap.lockPixels();
+    fEngineBitmap.SetPixels(pixels);
+    fDevice->SetPixels(pixels);
+    return fDevice;
+}
+
+void NqCanvas::unlockBitmap() {
+    fBitmap.unlockPixels();
+}
+
+int32_t NqCanvas::save() {
+    int32_t n = fDevice->GetSaveCount();
+    fDevice->Save();
+    return n;
+}
+
+void NqCanvas::restore() {
+    fDevice->Restore();
+}
+
+void NqCanvas::restoreToCount(int32_t count) {
+    fDevice->RestoreToCount(count);
+}
+
+int32_t NqCanvas::getSaveCount() const {
+    return fDevice->GetSaveCount();
+}
+
+void NqCanvas::translate(hsGFixed dx, hsGFixed dy) {
+    fDevice->Translate(dx, dy);
+}
+
+void NqCanvas::scale(hsGFixed sx, hsGFixed sy) {
+    fDevice->Scale(sx, sy, 0, 0);
+}
+
+void NqCanvas::scale(hsGFixed sx, hsGFixed sy, hsGFixed px, hsGFixed py) {
+    fDevice->Scale(sx, sy, px, py);
+}
+
+void NqCanvas::rotate(hsGFixed degrees, hsGFixed px, hsGFixed py) {
+    fDevice->Rotate(degrees, px, py);
+}
+
+void NqCanvas::reflect(hsGFixed x0, hsGFixed y0, hsGFixed x1, hsGFixed y1) {
+    hsGMatrix m;
+    m.SetReflect(x0, y0, x1, y1);
+    fDevice->Concat(m);
+}
+
+void NqCanvas::concat(const hsGMatrix& matrix) {
+    fDevice->Concat(matrix);
+}
+
+void NqCanvas::getTotalMatrix(hsGMatrix* out) const {
+    fDevice->GetTotalMatrix(out);
+}
+
+bool NqCanvas::clipRect(const NqRect& r) {
+    fDevice->ClipRect(hsGRect{r.left, r.top, r.right, r.bottom});
+    return !isClipEmpty();
+}
+
+bool NqCanvas::clipPath(const hsPath& path) {
+    fDevice->ClipPath(path);
+    return !isClipEmpty();
+}
+
+bool NqCanvas::clipPath(const NqPath& path) {
+    if (path.path()) return clipPath(*path.path());
+    hsPath empty;
+    return clipPath(empty);
+}
+
+bool NqCanvas::isClipEmpty() const {
+    hsGIRect b;
+    getDeviceClipBounds(&b);
+    return b.left >= b.right || b.top >= b.bottom;
+}
+
+void NqCanvas::getDeviceClipBounds(hsGIRect* out) const {
+    hsGRect local;
+    *out = hsGIRect{0, 0, 0, 0};
+    if (!fHasBitmap || !fDevice->GetLocalClipBounds(&local)) return;
+    hsGRect dev;
+    if (!fDevice->MapRect(local, &dev)) return;
+    // The local bounds came from whole pixels: round to the nearest to undo the mapping.
+    *out = hsGIRect{(dev.left + 0x8000) >> 16, (dev.top + 0x8000) >> 16, (dev.right + 0x8000) >> 16,
+                    (dev.bottom + 0x8000) >> 16};
+}
+
+bool NqCanvas::getClipBounds(NqRect* out) const {
+    hsGRect local = {0, 0, 0, 0};
+    bool ok = fHasBitmap && fDevice->GetLocalClipBounds(&local);
+    if (out) out->set(local.left, local.top, local.right, local.bottom);
+    return ok && local.left < local.right && local.top < local.bottom;
+}
+
+bool NqCanvas::intersectLocalClip(NqRect* r) const {
+    hsGRect h = {r->left, r->top, r->right, r->bottom};
+    bool ok = fDevice->IntersectLocalClip(&h);
+    r->set(h.left, h.top, h.right, h.bottom);
+    return ok;
+}
+
+const hsGRegion* NqCanvas::getClip() const {
+    return fDevice->GetClip();
+}
+
+int32_t NqCanvas::getClipRects(int32_t out[]) const {
+    const hsGRegion* clip = getClip();
+    if (!clip || clip->IsEmpty()) return 0;
+    hsGRegion::RectIter it(*clip);
+    int32_t n = 0;
+    hsGIRect r;
+    while (it.Next(&r)) {
+        if (out) {
+            out[4 * n] = r.left;
+            out[4 * n + 1] = r.top;
+            out[4 * n + 2] = r.right;
+            out[4 * n + 3] = r.bottom;
+        }
+        n++;
+    }
+    return n;
+}
+
+void NqCanvas::setClipRgn(const hsGRegion* region) {
+    fHasClipRgn = region != nullptr;
+    if (region)
+        fClipRgn = *region;
+    else
+        fClipRgn.SetEmpty();
+    applyClip();
+}
+
+void NqCanvas::addDeviceClip(const hsGRegion& region) {
+    if (!fHasClipRgn) {
+        setClipRgn(&region);
+        return;
+    }
+    hsGRegion joined;
+    joined.Union(fClipRgn, region);
+    setClipRgn(&joined);
+}
+
+void NqCanvas::setExclusionRgn(const hsGRegion* region) {
+    fHasExclusion = region != nullptr && !region->IsEmpty();
+    if (fHasExclusion)
+        fExclusion = *region;
+    else
+        fExclusion.SetEmpty();
+    applyClip();
+}
+
+void NqCanvas::applyClip() {
+    if (!fHasClipRgn && !fHasExclusion) {
+        fDevice->SetDeviceClip(nullptr);
+        return;
+    }
+    hsGRegion base;
+    if (fHasClipRgn)
+        base = fClipRgn;
+    else
+        base.SetRect(0, 0, fEngineBitmap.Width(), fEngineBitmap.Height());
+    if (fHasExclusion)
+        fEffective.Difference(base, fExclusion);
+    else
+        fEffective = base;
+    fDevice->SetDeviceClip(&fEffective);
+}

@@ -1,0 +1,55 @@
+// What the canvas's drawing files share: the pixel lock of one drawing call, the save depth
+// guard and the fresh attribute of one paint layer, each undone when its scope ends or an
+// exception passes.
+#pragma once
+
+#include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/graphics/NqCanvas.h"
+
+// Locks the canvas's pixels for one drawing call.
+class NqCanvasPixelLock : public NqStackCleanup {
+  public:
+    explicit NqCanvasPixelLock(NqCanvas* canvas)
+        : fCanvas(canvas), fDevice(canvas->prepareDevice()) {}
+    ~NqCanvasPixelLock() override { fCanvas->unlockBitmap(); }
+    hsGRasterDevice* device() const { return fDevice; }
+
+  private:
+    NqCanvas* fCanvas;
+    hsGRasterDevice* fDevice;
+};
+
+// A fresh attribute filled from a paint, released at the end of its scope.
+class NqPaintAttribute : public NqStackCleanup {
+  public:
+    explicit NqPaintAttribute(const NqPaint* paint) : fAttr(new hsGAttribute(0)) {
+        if (paint) paint->toAttribute(fAttr);
+    }
+    ~NqPaintAttribute() override { fAttr->Release(); }
+    hsGAttribute* get() const { return fAttr; }
+
+  private:
+    hsGAttribute* fAttr;
+};
+
+// Runs a drawing once per layer of the paint (each in a saved state translated by the layer's
+// offset), or once with the paint itself when it has none; the save depth is kept.
+template <typename Draw>
+void nq_canvas_for_each_layer(NqCanvas* canvas, const NqPaint& paint, Draw draw) {
+    int32_t n = paint.getLayerCount();
+    if (n == 0) {
+        draw(paint);
+        return;
+    }
+    NqAutoCanvasRestore keep(canvas);
+    for (int32_t i = 0; i < n; i++) {
+        if (i > 0) {
+            canvas->restore();
+            canvas->save();
+        }
+        hsGPoint offset;
+        const NqPaint* layer = paint.getLayer(i, &offset);
+        canvas->translate(offset.x, offset.y);
+        draw(*layer);
+    }
+}

@@ -1,0 +1,73 @@
+// What the menus use of the content services' data sources and of the toolkit's text marquee:
+// a data source is an event sink answering row counts and the strings, images and integers of
+// its rows, and telling its listeners of changes with data-source events (type 7).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/graphics/NqGeometry.h"
+#include "browser/framework/text/nq_string.h"
+
+class NqCanvas;
+class NqImage;
+class NqPaint;
+class NqView;
+
+class NqDataSource : public NqEventSink {
+  public:
+    enum FieldKind : int32_t {
+        kAllFields = 0,
+        kImageFields = 1,
+        kStringFields = 2,
+        kIntFields = 3
+    };
+    NqDataSource() = default;
+    virtual int32_t getRowCount();
+    virtual int32_t getFieldCount(int32_t kind);
+    // A new reference, or nil.
+    virtual NqImage* getImage(int32_t number, int32_t row);
+    virtual bool getString(NqString* out, int32_t number, int32_t row);
+    virtual int32_t getInteger(int32_t number, int32_t row);
+};
+
+class NqDataSourceEvent : public NqEvent {
+  public:
+    static constexpr uint16_t kType = 7;
+    enum Code : int32_t { kUnknownChange = 0, kInsert = 1, kRemove = 2, kChange = 3 };
+    NqDataSourceEvent(int32_t code, int32_t row);
+    static NqDataSourceEvent* FromEvent(NqEvent* e);
+    int32_t getCode() const { return int32_t(getFast16()); }
+    int32_t getRow() const { return int32_t(getFast32()); }
+};
+
+// A data source answering for another one, whose changes it follows.
+class NqDataSourceProxy : public NqDataSource {
+  public:
+    explicit NqDataSourceProxy(NqDataSource* wrapped);
+    ~NqDataSourceProxy() override;
+    NqDataSource* getWrapped() const { return fWrapped; }
+    int32_t getRowCount() override;
+    int32_t getFieldCount(int32_t kind) override;
+    NqImage* getImage(int32_t number, int32_t row) override;
+    bool getString(NqString* out, int32_t number, int32_t row) override;
+    int32_t getInteger(int32_t number, int32_t row) override;
+    bool HandleEvent(NqEvent* e) override;
+    // A change of the wrapped source; the proxy tells its own listeners.
+    virtual void sourceChanged(int32_t code, int32_t row);
+
+  private:
+    NqDataSource* fWrapped;
+};
+
+// Draws a text in a width, scrolling it over time when it does not fit.
+class NqTextMarquee : public NqEventSink {
+  public:
+    NqTextMarquee(NqView* view, int32_t mode);
+    void draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x, int32_t y,
+              int32_t width, const NqPaint& paint, uint32_t anchor);
+
+  private:
+    NqView* fView;
+    int32_t fMode;
+};

@@ -1,0 +1,48 @@
+// The menu's zoom balloon, a pop-up in the layer's floater showing the selected item with the
+// zoomed box after a delay, and the tagged texts of menu items.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/view/NqView.h"
+
+class NqMenuView;
+
+class NqMenuZoomView : public NqView {
+  public:
+    static constexpr uint16_t kZoomEvent = 22;
+    static constexpr int32_t kFadeDuration = 800, kFadeStep = 200;
+    explicit NqMenuZoomView(NqMenuView* menu);
+    ~NqMenuZoomView() override;
+    void show(uint16_t item, const NqRect& itemRect);
+    void hide();
+    bool shown() const { return fShown; }
+    uint16_t item() const { return fItem; }
+    bool HandleEvent(NqEvent* e) override;
+    void onDraw(NqCanvas* canvas) override;
+
+  private:
+    void startFade(int32_t from, int32_t to);
+    static void FadeProc(NqEventSink* sink, NqEvent* e);
+    NqMenuView* fMenu;
+    uint16_t fItem = 0xFFFF;
+    uint32_t fPending = 0;
+    uint32_t fFadeGeneration = 0;
+    int32_t fFadeFrom = 0, fFadeTo = 0, fFadeElapsed = 0;
+    bool fFading = false;
+    bool fShown = false; // in the floater
+    int32_t fZoomDelay, fZoomTime;
+};
+
+// One run of a tagged text: bytes drawn with the style bits (bold 1, italic 2, underline 4).
+struct NqMenuTaggedRun {
+    const char* fText;
+    int32_t fLength;
+    uint32_t fStyle;
+};
+
+// Splits a tagged text into runs: "<b>", "<i>", "<u>" and their closing tags set and clear
+// style bits, "&lt;", "&gt;" and "&amp;" are one-character runs; any other tag or entity, and
+// a '<' or '&' left open at the end, ends the text. Answers the run count (at most max kept).
+int32_t NqMenu_TaggedRuns(const char* text, int32_t length, uint32_t style, NqMenuTaggedRun* runs,
+                          int32_t max);

@@ -1,0 +1,59 @@
+// The soft-key bar (widget type 10): the skin's soft-key background with a label widget per
+// labelled soft key (left and right, or left, centre and right with three keys), showing what
+// the container's soft-key handler put on each key.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/text/nq_string.h"
+#include "browser/framework/view/NqView.h"
+
+class NqSoftKeyLabel : public NqView {
+  public:
+    enum Crop : uint8_t { kNone_Crop = 0, kEllipsis_Crop = 1, kScroll_Crop = 2 };
+    explicit NqSoftKeyLabel(int32_t position);
+    void setLabel(const char* text);
+    void setPressed(bool on);
+    const char* getLabel() const { return fText.text(); }
+    bool isCropped() const { return fCropped; }
+    // What the label shows: the whole text, or with an ellipsis the part that fits and "...".
+    void getShownText(NqString* out) const;
+    int32_t getTextX() const { return fTextX; }
+    int32_t getTextWidth() const { return fTextWidth; }
+    void onDraw(NqCanvas* canvas) override;
+    void sizeChanged() override;
+
+  private:
+    void layout();
+    NqString fText;
+    int32_t fPosition;
+    uint8_t fAlign = 0, fCrop = 0;
+    bool fPressed = false, fCropped = false;
+    int32_t fTextX = 0, fTextWidth = 0;
+};
+
+class NqSoftKeyView : public NqView {
+  public:
+    explicit NqSoftKeyView(uint32_t flags);
+    static NqSoftKeyView* Create(uint32_t flags);
+    // Index 0 the left label, 1 the right one; with three keys 2 is the centre.
+    void setLabel(int32_t index, const char* text);
+    NqSoftKeyLabel* getLabelView(int32_t index) const;
+    int32_t countLabels() const { return fLabelCount; }
+    bool getPreferredSize(NqSize* out, const NqSize* available) override;
+    void onDraw(NqCanvas* canvas) override;
+    void sizeChanged() override;
+    // Forgets the handset's soft-key settings (read again by the next view).
+    static void ReloadSettings();
+    // The states of the two-way indicator's top and bottom pieces (N 0, S 1, n 2, s 3) for a
+    // layer's indicator bits (1 up, 2 down).
+    static void TwoWayStates(uint32_t bits, int32_t* top, int32_t* bottom);
+    // The direction indicator's rectangle between the labels (empty without one).
+    void getIndicatorRect(NqRect* out) const { *out = fIndicator; }
+
+  private:
+    void layoutLabels();
+    NqSoftKeyLabel* fLabels[3] = {};
+    int32_t fLabelCount = 0;
+    NqRect fIndicator = {0, 0, 0, 0};
+};

@@ -1,0 +1,10 @@
+// The stock widgets this module makes for the widget factory: buttons (1), check boxes (2),
+// radio groups (3), progress bars (7), progress lines (8), scroll bars (9) and the soft-key
+// bar (10); nil for other types.
+#pragma once
+
+#include <cstdint>
+
+class NqView;
+
+NqView* NqStockWidgets_Create(int32_t type, uint32_t flags);

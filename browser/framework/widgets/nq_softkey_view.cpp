@@ -1,0 +1,214 @@
+// The soft-key bar and its labels.
+#include <cstring>
+
+#include "browser/framework/common/xml/nq_handset.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/NqSoftKeyView.h"
+#include "browser/framework/widgets/NqTextView.h"
+#include "browser/framework/widgets/nq_widget_skin.h"
+
+namespace {
+constexpr int32_t kLabelLeft = 40, kLabelMiddle = 41, kLabelRight = 42;
+constexpr int32_t kOnePixel = 1 << 16;
+
+constexpr int32_t kTwoWay = 7;
+
+// The handset's soft-key settings, read when the first view is made.
+int32_t gLabelCount = -1;
+int32_t gScrollStyle = 0;
+
+void read_settings() {
+    if (gLabelCount >= 0) return;
+    uint32_t flags = 0;
+    gScrollStyle = nq_handset_GetScrollIndicatorStyle(&flags);
+    int32_t n = nq_handset_GetSoftkeyCount(&flags);
+    NQ_ASSERT_MSG(n == 0 || n == 2 || n == 3, "gLabelCount == 0 || gLabelCount == 2");
+    gLabelCount = n == 2 || n == 3 ? n : 0;
+}
+
+const char kEllipsis[] = "...";
+} // namespace
+
+// --- label -----------------------------------------------------------------------------------
+
+NqSoftKeyLabel::NqSoftKeyLabel(int32_t position) : NqView(9), fPosition(position) {
+    NqWidgetSkin skin(this);
+    if (skin && position >= 0 && position < 3) {
+        fAlign = skin->softKeys().fAlign[position];
+        fCrop = skin->softKeys().fCrop[position];
+    }
+}
+
+void NqSoftKeyLabel::setLabel(const char* text) {
+    if (!text) text = "";
+    if (strcmp(text, fText.text()) == 0) return;
+    fText.set(text);
+    layout();
+    invalidate();
+}
+
+void NqSoftKeyLabel::setPressed(bool on) {
+    if (on == fPressed) return;
+    fPressed = on;
+    layout();
+    invalidate();
+}
+
+void NqSoftKeyLabel::sizeChanged() {
+    NqView::sizeChanged();
+    layout();
+}
+
+void NqSoftKeyLabel::layout() {
+    NqWidgetSkin skin(this);
+    int32_t size = skin ? int32_t(skin->softKeys().fFonts[fPressed ? 1 : 0].fSize) << 16 : 12 << 16;
+    int32_t content = NqTextView_MeasureText(fText.text(), fText.length(), size);
+    int32_t room = getWidth() - 2 * kOnePixel;
+    if (room < 0) room = 0;
+    fCropped = content > room && fCrop != kNone_Crop;
+    fTextWidth = content > room ? room : content;
+    int32_t shown = fTextWidth;
+    fTextX = fAlign == 1   ? (room - shown) / 2 + kOnePixel
+             : fAlign == 2 ? room - shown + kOnePixel
+                           : kOnePixel;
+}
+
+void NqSoftKeyLabel::getShownText(NqString* out) const {
+    if (!fCropped || fCrop != kEllipsis_Crop) {
+        *out = fText;
+        return;
+    }
+    // The longest run of whole characters that leaves room for the ellipsis.
+    NqWidgetSkin skin(this);
+    int32_t size = skin ? int32_t(skin->softKeys().fFonts[fPressed ? 1 : 0].fSize) << 16 : 12 << 16;
+    int32_t room = fTextWidth - NqTextView_MeasureText(kEllipsis, 3, size);
+    const char* t = fText.text();
+    int32_t keep = 0;
+    for (int32_t i = 1; i <= fText.length(); i++) {
+        if (i < fText.length() && (uint8_t(t[i]) & 0xC0) == 0x80) continue;
+        if (NqTextView_MeasureText(t, i, size) > room) break;
+        keep = i;
+    }
+    out->setBytes(t, keep);
+    out->append(kEllipsis);
+}
+
+void NqSoftKeyLabel::onDraw(NqCanvas* canvas) {
+    if (fText.isEmpty()) return;
+    NqWidgetSkin skin(this);
+    if (!skin) return;
+    int32_t state = fPressed ? 1 : 0;
+    int32_t wl = skin->part(kLabelLeft).fWidth << 16, wr = skin->part(kLabelRight).fWidth << 16;
+    NQ_ASSERT_MSG((skin->part(kLabelMiddle).fHeight << 16) == getHeight(),
+                  "label parts as high as the label");
+    NqRect d;
+    d.set(0, 0, wl, getHeight());
+    skin->drawPart(canvas, d, kLabelLeft, state);
+    d.set(getWidth() - wr, 0, getWidth(), getHeight());
+    skin->drawPart(canvas, d, kLabelRight, state);
+    if (getWidth() - wr > wl) {
+        d.set(wl, 0, getWidth() - wr, getHeight());
+        skin->drawPart(canvas, d, kLabelMiddle, state);
+    }
+    // The text itself (at fTextX, cut as getShownText says) once the canvas draws text.
+}
+
+// --- view ------------------------------------------------------------------------------------
+
+void NqSoftKeyView::ReloadSettings() {
+    gLabelCount = -1;
+}
+
+NqSoftKeyView::NqSoftKeyView(uint32_t flags) : NqView(flags & kViewFlagsMask) {
+    read_settings();
+    NqWidgetSkin skin(this);
+    if (skin && (skin->getBGFlags(NqUISkin::kSoftKeys_BGType) & NqUISkin::kOpaque_BGFlag))
+        setOpaque(true);
+    fLabelCount = gLabelCount;
+    // Two keys: left and right; three: left, centre and right, each from its skin record.
+    static const int32_t kPositions[2][3] = {{0, 2, -1}, {0, 2, 1}};
+    for (int32_t i = 0; i < fLabelCount; i++) {
+        fLabels[i] = new NqSoftKeyLabel(kPositions[fLabelCount == 3][i]);
+        adoptChild(fLabels[i]);
+    }
+    setSize(0, skin ? skin->softKeys().fHeight : 16 << 16);
+}
+
+NqSoftKeyView* NqSoftKeyView::Create(uint32_t flags) {
+    return new NqSoftKeyView(flags | kVisible_Flag);
+}
+
+NqSoftKeyLabel* NqSoftKeyView::getLabelView(int32_t index) const {
+    return index >= 0 && index < fLabelCount ? fLabels[index] : nullptr;
+}
+
+void NqSoftKeyView::setLabel(int32_t index, const char* text) {
+    NQ_ASSERT_MSG(index >= 0 && index < (fLabelCount == 3 ? 3 : 2), "index == 0 || index == 1");
+    if (NqSoftKeyLabel* l = getLabelView(index)) l->setLabel(text);
+}
+
+bool NqSoftKeyView::getPreferredSize(NqSize* out, const NqSize* available) {
+    NqWidgetSkin skin(this);
+    out->fWidth = available ? available->fWidth : getWidth();
+    out->fHeight = skin ? skin->softKeys().fHeight : 16 << 16;
+    return true;
+}
+
+void NqSoftKeyView::sizeChanged() {
+    NqView::sizeChanged();
+    layoutLabels();
+}
+
+void NqSoftKeyView::layoutLabels() {
+    NqWidgetSkin skin(this);
+    if (!skin || fLabelCount == 0) return;
+    const NqUISkin::SoftKeys& sk = skin->softKeys();
+    int32_t W = getWidth(), H = getHeight();
+    // The two-way indicator takes the centre size between two labels.
+    int32_t e = fLabelCount == 3 || gScrollStyle == 1 ? sk.fCenterSize[0] : 0;
+    int32_t m = (W - 2 * sk.fEdgeMargin - 2 * sk.fIntraMargin - e) / 2;
+    if (m < 0) m = 0;
+    fLabels[0]->setBounds(sk.fEdgeMargin, 0, m, H);
+    fLabels[1]->setBounds(W - sk.fEdgeMargin - m, 0, m, H);
+    if (fLabelCount == 3) fLabels[2]->setBounds(sk.fEdgeMargin + m + sk.fIntraMargin, 0, e, H);
+    fIndicator.set(0, 0, 0, 0);
+    if (fLabelCount == 2 && gScrollStyle == 1) {
+        int32_t right = W - sk.fEdgeMargin - m - sk.fIntraMargin;
+        int32_t h = sk.fCenterSize[1] < H ? sk.fCenterSize[1] : H;
+        fIndicator.set(right - e, (H - h) / 2, right, (H - h) / 2 + h);
+    }
+}
+
+void NqSoftKeyView::TwoWayStates(uint32_t bits, int32_t* top, int32_t* bottom) {
+    *top = bits & 1 ? 0 : 2;
+    *bottom = bits & 2 ? 1 : 3;
+}
+
+void NqSoftKeyView::onDraw(NqCanvas* canvas) {
+    NqWidgetSkin skin(this);
+    NqRect r;
+    getLocalBounds(&r);
+    if (skin) skin->drawBackground(NqUISkin::kSoftKeys_BGType, canvas, r);
+    // The labels show what the handler put on the keys: its positions are left, right and,
+    // with three keys, centre.
+    NqAppContainer* ac = getRootAC();
+    NqSKHandler* handler = ac ? ac->getSKHandler() : nullptr;
+    for (int32_t i = 0; handler && i < fLabelCount; i++) {
+        NqSKItem* item = handler->labelItem(i);
+        fLabels[i]->setLabel(item ? item->getLabel() : nullptr);
+    }
+    // The two-way indicator from the top layer's scroll bits: up at the top, down at the bottom.
+    NqViewLayer* top = ac ? ac->getTopLayer(nullptr) : nullptr;
+    if (!skin || !top || fIndicator.isEmpty()) return;
+    int32_t upState, downState;
+    TwoWayStates(top->getIndicatorBits(), &upState, &downState);
+    int32_t pw = skin->part(kTwoWay).fWidth << 16, ph = skin->part(kTwoWay).fHeight << 16;
+    int32_t x = fIndicator.left + (fIndicator.width() - pw) / 2;
+    skin->drawPartAt(canvas, x, fIndicator.top, kTwoWay, upState);
+    skin->drawPartAt(canvas, x, fIndicator.bottom - ph, kTwoWay, downState);
+}

@@ -1,0 +1,30 @@
+// The skin a widget draws with: its application's, else the current skin (held for the scope).
+#pragma once
+
+#include "browser/framework/view/NqApplication.h"
+#include "browser/framework/view/skin/NqUISkin.h"
+
+class NqWidgetSkin {
+  public:
+    explicit NqWidgetSkin(const NqView* view) {
+        NqApplication* app = view ? view->getApplication() : nullptr;
+        if (!app) app = NqApplication::GetCurrApp();
+        fSkin = app ? app->getSkin() : nullptr;
+        if (!fSkin) {
+            fSkin = NqUISkin::GetCurrent();
+            fHeld = true;
+        }
+    }
+    ~NqWidgetSkin() {
+        if (fHeld && fSkin) NqUISkin::Release(fSkin);
+    }
+    NqWidgetSkin(const NqWidgetSkin&) = delete;
+    NqWidgetSkin& operator=(const NqWidgetSkin&) = delete;
+    explicit operator bool() const { return fSkin != nullptr; }
+    const NqUISkin* operator->() const { return fSkin; }
+    operator const NqUISkin*() const { return fSkin; }
+
+  private:
+    NqUISkin* fSkin;
+    bool fHeld = false;
+};

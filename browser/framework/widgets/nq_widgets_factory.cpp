@@ -1,0 +1,26 @@
+// The widget factory's makers for this module's widgets.
+#include "browser/framework/widgets/NqProgressWidget.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "browser/framework/widgets/NqSoftKeyView.h"
+#include "browser/framework/widgets/NqStockWidgets.h"
+
+NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
+    switch (type) {
+    case 1:
+        return new NqButtonWidget(flags);
+    case 2:
+        return new NqCheckBoxWidget(flags);
+    case 3:
+        return NqRadioGroupWidget::Create(flags);
+    case 7:
+        return NqProgressWidget::Create(flags);
+    case 8:
+        return NqProgressView::Create(flags);
+    case 9:
+        return NqScrollBar::Create(flags);
+    case 10:
+        return NqSoftKeyView::Create(flags);
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,499 @@
+// The stock widgets on uidemo's host loop: radio groups and digit keys, the grid view's focus
+// moves, the progress bar's texts, ranges and ticks, and the scroll bar's thumb.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/framework/common/xml/nq_handset.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
+#include "browser/framework/view/widget/NqWidget.h"
+#include "browser/framework/widgets/NqGridPicker.h"
+#include "browser/framework/widgets/NqGridView.h"
+#include "browser/framework/widgets/NqProgressWidget.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "browser/framework/widgets/NqSoftKeyView.h"
+#include "browser/framework/widgets/NqTextView.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+// The widget events a listener hears: "KIND INDEX".
+class WidgetListener : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        NqWidgetEvent* w = NqWidgetEvent::FromEvent(e);
+        if (!w) return false;
+        heard.push_back(std::to_string(w->getWidgetType()) + " " + std::to_string(w->getIndex()));
+        return true;
+    }
+    std::vector<std::string> heard;
+};
+
+class Widgets : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        launch();
+        NqApplication::setTitleVisible(app_, false); // the application starts at the top
+        uidemo::harness_run(10);
+    }
+    void key(uint16_t code) {
+        uidemo::harness_key(code, true);
+        uidemo::harness_key(code, false);
+    }
+    uint16_t pixel(int32_t x, int32_t y) { return uidemo::harness_pixels()[y * 176 + x]; }
+};
+
+TEST_F(Widgets, DigitsSelectRadiosByPosition) {
+    NqView* made = NqWidget::Create(3, NqView::kVisible_Flag);
+    ASSERT_NE(made, nullptr);
+    auto* group = static_cast<NqRadioGroupWidget*>(made);
+    group->setSize(160 << 16, 0);
+    app_->adoptChildAt(group, 8 << 16, 8 << 16);
+    for (const char* label : {"R1", "R2", "R3", "R4", "R5"})
+        group->addRadio(label, group->countChildren());
+    WidgetListener* listener = new WidgetListener;
+    NqEventSink::AddListener(group, listener);
+    group->getChild(0)->takeFocus(true);
+    uidemo::harness_run(10);
+    // Radios stack top to bottom at the group's width.
+    EXPECT_EQ(group->getChild(1)->getY(), group->getChild(0)->getHeight());
+    EXPECT_EQ(group->getChild(4)->getWidth(), 160 << 16);
+    EXPECT_EQ(group->getHeight(), 5 * group->getChild(0)->getHeight());
+    struct Case {
+        uint16_t key;
+        int32_t selected;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {'3', 2, {"0 2"}}, // the third radio
+        {'0', 2, {}},      // a tenth radio does not exist
+        {'3', 2, {"0 2"}}, // checking it again is told again
+        {'5', 4, {"0 4"}}, {'6', 4, {}},
+    };
+    for (const Case& c : cases) {
+        listener->heard.clear();
+        key(c.key);
+        EXPECT_EQ(group->getSelected(), c.selected) << char(c.key);
+        EXPECT_EQ(listener->heard, c.heard) << char(c.key);
+    }
+    for (int32_t i = 0; i < 5; i++)
+        EXPECT_EQ(group->getRadio(i)->isChecked(), i == 4) << i;
+    EXPECT_STREQ(group->getLabel(2), "R3");
+    // Removing the selected radio leaves no selection.
+    group->removeRadio(4);
+    EXPECT_EQ(group->getSelected(), -1);
+    EXPECT_EQ(group->getFocusedIndex(), 0);
+    listener->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(Widgets, GridMovesWrapAroundTheTenCellTable) {
+    NqGridView grid(NqView::kVisible_Flag);
+    grid.setCellSize(18 << 16, 18 << 16);
+    grid.setCellCount(10);
+    grid.setWrapCount(4);
+    EXPECT_EQ(grid.getColumns(), 4);
+    EXPECT_EQ(grid.getRows(), 3);
+    struct Move {
+        int32_t from;
+        uint16_t key;
+        int32_t to;
+    };
+    const Move moves[] = {
+        {9, 233, 0}, {0, 232, 9}, {4, 233, 5}, {8, 211, 1}, {9, 211, 2}, {7, 211, 0},
+        {1, 211, 5}, {1, 210, 8}, {0, 210, 7}, {5, 210, 1}, {3, 210, 6}, {4, 48, -1},
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(grid.moveTarget(m.from, m.key), m.to) << m.from << " key " << m.key;
+    NqRect r;
+    grid.getCellBounds(9, &r);
+    EXPECT_EQ(r.left, 18 << 16);
+    EXPECT_EQ(r.top, 36 << 16);
+    EXPECT_EQ(grid.indexAt(3, 2), 7); // past the last cell: one row up
+    // No cells: no move, whatever the key (and no remainder by 0).
+    NqGridView empty(NqView::kVisible_Flag);
+    for (uint16_t k : {210, 211, 232, 233})
+        EXPECT_EQ(empty.moveTarget(0, k), -1);
+    empty.setWrapCount(4);
+    EXPECT_EQ(empty.moveTarget(0, 233), -1);
+    // No wrap count: one row of all the cells.
+    NqGridView row(NqView::kVisible_Flag);
+    row.setCellCount(3);
+    EXPECT_EQ(row.getRows(), 1);
+    EXPECT_EQ(row.moveTarget(2, 233), 0);
+    EXPECT_EQ(row.moveTarget(1, 211), 2);
+    // Fitting: whole cells across, at least one row.
+    grid.fitTo(80 << 16, 10 << 16);
+    EXPECT_EQ(grid.getColumns(), 4);
+    EXPECT_EQ(grid.getWidth(), 72 << 16);
+    EXPECT_EQ(grid.getHeight(), 18 << 16);
+}
+
+TEST_F(Widgets, GridKeysMoveTheFocusCellOnlyWithInnerFocus) {
+    NqGridView* grid = new NqGridView(NqView::kVisible_Flag);
+    grid->setCellSize(18 << 16, 18 << 16);
+    grid->setCellCount(10);
+    grid->setWrapCount(4);
+    grid->setAutoEdit(true);
+    app_->adoptChildAt(grid, 0, 0);
+    grid->takeFocus(true);
+    uidemo::harness_run(10);
+    EXPECT_EQ(grid->getFocusKind(), NqGridView::kInnerFocus);
+    EXPECT_EQ(grid->getFocusIndex(), 0);
+    key(232);
+    EXPECT_EQ(grid->getFocusIndex(), 9);
+    key(233);
+    EXPECT_EQ(grid->getFocusIndex(), 0);
+    key(210);
+    EXPECT_EQ(grid->getFocusIndex(), 7);
+}
+
+TEST_F(Widgets, ProgressTextsAndRanges) {
+    struct Case {
+        int32_t range, progress;
+        bool percent;
+        const char* text;
+        int32_t stored;
+    };
+    const Case cases[] = {
+        {200, 50, true, "25%", 50},    {200, 50, false, "50/200", 50},
+        {100, 300, true, "100%", 100}, {1000, 999, true, "99%", 999},
+        {100, 0, false, "0/100", 0},
+    };
+    for (const Case& c : cases) {
+        NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+        w->setPercent(c.percent);
+        w->setRange(c.range);
+        w->setProgress(c.progress);
+        NqString text;
+        w->getText(&text);
+        EXPECT_STREQ(text.text(), c.text) << c.range << " " << c.progress;
+        EXPECT_EQ(w->getProgress(), c.stored);
+        w->Release();
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Ranges of 0 and -1 draw the empty bar and divide by nothing; a full bar draws full.
+TEST_F(Widgets, ProgressRangeZeroShowsAnEmptyBar) {
+    // The built-in skin's bar: full is #3060C8, empty #C8C8C8.
+    const uint16_t full = uint16_t((0x30 >> 3) << 11 | (0x60 >> 2) << 5 | (0xC8 >> 3));
+    const uint16_t empty = uint16_t((0xC8 >> 3) << 11 | (0xC8 >> 2) << 5 | (0xC8 >> 3));
+    struct Case {
+        int32_t range, progress;
+        uint16_t middle;
+    };
+    const Case cases[] = {{0, 5, empty}, {-1, 5, empty}, {10, 10, full}, {10, 0, empty}};
+    for (const Case& c : cases) {
+        NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+        w->setAutosize(false);
+        w->setProgress(c.progress);
+        w->setRange(c.range);
+        w->setBoundsPixels(20, 40, 100, 8);
+        app_->adoptChild(w);
+        uidemo::harness_run(10);
+        EXPECT_EQ(pixel(70, 44), c.middle) << c.range;
+        w->removeFromParent();
+        uidemo::harness_run(10);
+    }
+    new_asserts(); // the refused ranges are reported
+}
+
+TEST_F(Widgets, ActivityTicksStopAtProgressZero) {
+    NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+    w->setMode(NqProgressWidget::kActivity_Mode);
+    w->setProgress(1);
+    w->setBoundsPixels(20, 40, 100, 8);
+    app_->adoptChild(w);
+    uidemo::harness_run(10);
+    EXPECT_EQ(w->getProgress(), 1);
+    uidemo::harness_run(350); // ticks every 100 ms move the phase by 2
+    EXPECT_EQ(w->getProgress(), 7);
+    w->setProgress(0);
+    uidemo::harness_run(500);
+    EXPECT_EQ(w->getProgress(), 0);
+    w->setProgress(1);
+    uidemo::harness_run(150);
+    EXPECT_EQ(w->getProgress(), 3);
+}
+
+TEST_F(Widgets, ProgressViewSwitchesBetweenActivityAndItsOwnBar) {
+    NqProgressView* v = NqProgressView::Create(NqView::kVisible_Flag);
+    EXPECT_NE(v->getActivityWidget(), nullptr);
+    v->setRange(10);
+    EXPECT_EQ(v->getActivityWidget(), nullptr);
+    EXPECT_EQ(v->countChildren(), 1);
+    v->setRange(0);
+    EXPECT_NE(v->getActivityWidget(), nullptr);
+    v->Release();
+}
+
+TEST_F(Widgets, ScrollThumbFollowsPageAndRange) {
+    struct Case {
+        int32_t value, range, page;
+        int32_t start, length;
+    };
+    // A 100-unit track starting at 4.
+    const Case cases[] = {
+        {0, 100, 25, 4, 25}, {50, 100, 25, 54, 25}, {90, 100, 25, 94, 10},
+        {0, 100, 100, 0, 0}, {0, 0, 0, 4, 100},     {200, 100, 10, 104, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t start, length;
+        NqScrollBar::ThumbSpan(4, 100, c.value, c.range, c.page, &start, &length);
+        EXPECT_EQ(start, c.start) << c.value << " " << c.range << " " << c.page;
+        EXPECT_EQ(length, c.length) << c.value << " " << c.range << " " << c.page;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Widgets, ButtonSizesToItsLabelAndCentresItWhenWider) {
+    auto* ok = static_cast<NqButtonWidget*>(NqWidget::Create(1, NqView::kVisible_Flag));
+    ASSERT_NE(ok, nullptr);
+    ok->setLabel("OK");
+    // The built-in skin's ends are 3 pixels each.
+    int32_t label = NqTextView_MeasureText("OK", 2, 12 << 16);
+    EXPECT_EQ(ok->getWidth(), (6 << 16) + label);
+    EXPECT_EQ(ok->labelX(), 3 << 16);
+    ok->setAutosize(false);
+    ok->setSize(100 << 16, ok->getHeight());
+    EXPECT_EQ(ok->labelX(), (3 << 16) + ((100 << 16) - (6 << 16) - label) / 2);
+    ok->Release();
+}
+
+TEST_F(Widgets, CheckBoxTellsOnlyChecking) {
+    auto* box = static_cast<NqCheckBoxWidget*>(NqWidget::Create(2, NqView::kVisible_Flag));
+    ASSERT_NE(box, nullptr);
+    box->setLabel("C");
+    app_->adoptChildAt(box, 0, 0);
+    WidgetListener* listener = new WidgetListener;
+    NqEventSink::AddListener(box, listener);
+    NqPoint p = {1 << 16, 1 << 16};
+    box->penDown(p, true);
+    box->penUp(p, true);
+    EXPECT_TRUE(box->isChecked());
+    box->penDown(p, true);
+    box->penUp(p, true);
+    EXPECT_FALSE(box->isChecked());
+    box->penDown(p, true);
+    box->penUp(p, false); // released outside: nothing changes
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(listener->heard, std::vector<std::string>{"1 -1"});
+    listener->Release();
+}
+
+// The adorner's fill and frame, read back from the frame buffer.
+class Adorned : public NqView {
+  public:
+    explicit Adorned(NqColorAdorner* a) : NqView(kVisible_Flag), fAdorner(a) {}
+    void onDraw(NqCanvas* canvas) override { fAdorner->draw(this, canvas); }
+    NqColorAdorner* fAdorner;
+};
+
+TEST_F(Widgets, AdornerFillsAndFramesOnlyWithAlphaAndSize) {
+    struct Case {
+        uint32_t bg;
+        int32_t frame;
+        uint16_t edge, inside;
+    };
+    const Case cases[] = {
+        {0xFF00FF00, 2 << 16, 0x0000, 0x07E0}, // green inside a black 2-pixel frame
+        {0x0000FF00, 2 << 16, 0x0000, 0xFFFF}, // no fill: the white application shows
+        {0xFF00FF00, 0, 0x07E0, 0x07E0},       // no frame
+    };
+    for (const Case& c : cases) {
+        NqColorAdorner* a = new NqColorAdorner(c.bg, c.frame, 0xFF000000);
+        Adorned* v = new Adorned(a);
+        v->setBoundsPixels(10, 10, 40, 20);
+        app_->adoptChild(v);
+        uidemo::harness_run(10);
+        EXPECT_EQ(pixel(11, 11), c.edge) << std::hex << c.bg << " " << c.frame;
+        EXPECT_EQ(pixel(30, 20), c.inside) << std::hex << c.bg << " " << c.frame;
+        v->removeFromParent();
+        a->Release();
+        uidemo::harness_run(10);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The soft-key bar with 0, 2 and 3 labelled keys: as many label widgets, showing what the
+// handler put on the keys.
+TEST_F(Widgets, SoftKeyBarShowsALabelPerKey) {
+    NqHandsetInfo saved = *nq_handset_Get();
+    struct Case {
+        int32_t keys;
+        std::vector<std::string> labels;
+    };
+    const Case cases[] = {{0, {}}, {2, {"OK", "Options"}}, {3, {"OK", "Cancel", "Edit"}}};
+    for (const Case& c : cases) {
+        NqHandsetInfo h = saved;
+        h.softkeyCount = uint8_t(c.keys);
+        *const_cast<NqHandsetInfo*>(nq_handset_Get()) = h;
+        NqSKHandler::ReloadConfig();
+        NqSoftKeyView::ReloadSettings();
+        app_->setSoftKeys(nullptr); // the handler places the keys again
+        uidemo::harness_run(10);
+        NqSoftKeys* keys = new NqSoftKeys;
+        keys->addCommand(1, 0, app_->getSinkID(), "OK", nullptr, NqSoftKeys::kOK_Intent);
+        keys->addCommand(2, 0, app_->getSinkID(), "Cancel", nullptr, NqSoftKeys::kCancel_Intent);
+        keys->addCommand(3, 0, app_->getSinkID(), "Edit", nullptr, 0);
+        app_->setSoftKeys(keys);
+        keys->Release();
+        auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+        ASSERT_NE(bar, nullptr);
+        app_->adoptChildAt(bar, 0, 100 << 16);
+        bar->setSize(176 << 16, bar->getHeight());
+        uidemo::harness_run(10);
+        NqCanvas canvas; // the bar reads the handler's labels when it draws
+        bar->onDraw(&canvas);
+        ASSERT_EQ(bar->countLabels(), c.keys);
+        std::vector<std::string> shown;
+        for (int32_t i = 0; i < bar->countLabels(); i++)
+            shown.push_back(bar->getLabelView(i)->getLabel());
+        EXPECT_EQ(shown, c.labels) << c.keys;
+        if (c.keys >= 2) { // left at the edge margin, right ending at the other
+            EXPECT_EQ(bar->getLabelView(0)->getX(), 2 << 16);
+            NqSoftKeyLabel* right = bar->getLabelView(1);
+            EXPECT_EQ(right->getX() + right->getWidth(), (176 - 2) << 16);
+        }
+        bar->removeFromParent();
+    }
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = saved;
+    NqSKHandler::ReloadConfig();
+    NqSoftKeyView::ReloadSettings();
+}
+
+TEST_F(Widgets, LongLabelsEndInAnEllipsisOrScroll) {
+    // The built-in skin crops the left label with an ellipsis and scrolls the right one.
+    NqSoftKeyLabel* left = new NqSoftKeyLabel(0);
+    NqSoftKeyLabel* right = new NqSoftKeyLabel(2);
+    left->setSize(40 << 16, 16 << 16);
+    right->setSize(40 << 16, 16 << 16);
+    const char* text = "Preferences and settings";
+    left->setLabel(text);
+    right->setLabel(text);
+    NqString shown;
+    left->getShownText(&shown);
+    EXPECT_TRUE(left->isCropped());
+    std::string s = shown.text();
+    ASSERT_GT(s.size(), 3u);
+    EXPECT_EQ(s.substr(s.size() - 3), "...");
+    EXPECT_EQ(std::string(text).find(s.substr(0, s.size() - 3)), 0u);
+    EXPECT_LE(NqTextView_MeasureText(s.c_str(), int32_t(s.size()), 12 << 16), 38 << 16);
+    right->getShownText(&shown);
+    EXPECT_TRUE(right->isCropped());
+    EXPECT_STREQ(shown.text(), text); // scrolled whole
+    EXPECT_EQ(right->getTextX(), 1 << 16);
+    // A label that fits is not cut, and a right-aligned one ends one pixel in.
+    right->setLabel("OK");
+    EXPECT_FALSE(right->isCropped());
+    EXPECT_EQ(right->getTextX() + right->getTextWidth(), (40 - 1) << 16);
+    left->Release();
+    right->Release();
+}
+
+} // namespace
+
+namespace {
+
+// Replies of the grid picker, read back from the reply event.
+class PickRecorder : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        if (e->getType() != kCustom_NqEvent) return false;
+        const char* t = e->findString("picked");
+        picks.push_back(t ? t : "-1");
+        return true;
+    }
+    std::vector<std::string> picks;
+};
+
+TEST_F(Widgets, GridPickerRepliesOnceWithTheCellsText) {
+    PickRecorder* rec = new PickRecorder;
+    auto reply = [&] { return new NqEvent(kCustom_NqEvent, rec->getSinkID()); };
+    // No cells: -1 at once, nothing shown.
+    NqGridPicker::Open("", reply(), "picked");
+    uidemo::harness_run(10);
+    EXPECT_EQ(rec->picks, std::vector<std::string>{"-1"});
+    bool isDialog = true;
+    EXPECT_EQ(ac_->getTopLayer(&isDialog), app_);
+    // A blank shows "SP" and inserts a blank; Cancel answers without the text.
+    const char* const texts[] = {"x", " ", "\n"};
+    NqGridPicker* model = new NqGridPicker(texts, 3, reply(), "picked");
+    EXPECT_STREQ(model->displayText(1), "SP");
+    EXPECT_STREQ(model->insertText(1), " ");
+    EXPECT_STREQ(model->displayText(2), "LF");
+    model->Release(); // an unsent reply goes with it
+    NqGridPicker::OpenList(texts, 3, reply(), "picked");
+    uidemo::harness_run(10);
+    ac_->getTopLayer(&isDialog);
+    ASSERT_TRUE(isDialog);
+    key(233);
+    key(212); // OK
+    uidemo::harness_run(10);
+    EXPECT_EQ(ac_->getTopLayer(&isDialog), app_); // the layer went after the reply
+    NqGridPicker::OpenList(texts, 3, reply(), "picked");
+    uidemo::harness_run(10);
+    key(213); // Cancel
+    uidemo::harness_run(10);
+    EXPECT_EQ(rec->picks, (std::vector<std::string>{"-1", " ", "-1"}));
+    rec->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The two-way scroll indicator between two labels: states by the layer's bits, and its place
+// right before the right label's margin.
+TEST_F(Widgets, TwoWayIndicatorShowsWhereTheLayerCanScroll) {
+    struct Case {
+        uint32_t bits;
+        int32_t top, bottom;
+    };
+    // N 0, S 1, n 2, s 3: down only gives n above S.
+    const Case cases[] = {{2, 2, 1}, {1, 0, 3}, {3, 0, 1}, {0, 2, 3}, {4 | 8, 2, 3}};
+    for (const Case& c : cases) {
+        int32_t top, bottom;
+        NqSoftKeyView::TwoWayStates(c.bits, &top, &bottom);
+        EXPECT_EQ(top, c.top) << c.bits;
+        EXPECT_EQ(bottom, c.bottom) << c.bits;
+    }
+    NqHandsetInfo saved = *nq_handset_Get();
+    NqHandsetInfo h = saved;
+    h.scrollIndicatorStyle = 1;
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = h;
+    NqSoftKeyView::ReloadSettings();
+    auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+    bar->setSize(176 << 16, 16 << 16);
+    NqRect r;
+    bar->getIndicatorRect(&r);
+    // Built-in skin: centre size 24 x 16, margins 2: labels of (176 - 4 - 4 - 24) / 2 = 72.
+    EXPECT_EQ(bar->getLabelView(1)->getX(), (176 - 2 - 72) << 16);
+    EXPECT_EQ(r.right, (176 - 2 - 72 - 2) << 16);
+    EXPECT_EQ(r.width(), 24 << 16);
+    EXPECT_EQ(r.height(), 16 << 16);
+    bar->Release();
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = saved;
+    NqSoftKeyView::ReloadSettings();
+    // Without the two-way style there is none.
+    bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+    bar->setSize(176 << 16, 16 << 16);
+    bar->getIndicatorRect(&r);
+    EXPECT_TRUE(r.isEmpty());
+    bar->Release();
+}
+
+} // namespace

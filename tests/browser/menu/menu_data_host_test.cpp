@@ -1,0 +1,378 @@
+// Menu skin records read from mark-up, the row cache's slots, the selection and marks kept
+// across data-source changes, tagged texts, and items drawn into the frame buffer.
+#include <cstring>
+
+#include "browser/framework/view/menu/nq_menu_zoom.h"
+#include "browser/framework/view/skin/NqUISkin.h"
+#include "tests/browser/menu/menu_fixture.h"
+
+namespace {
+
+using Skin = NqMenuViewSkin;
+
+// A record read from "<menu ATTRS>BODY</menu>" over an optional parent.
+struct ReadSkin {
+    ReadSkin(const std::string& attrs, const std::string& body = "", const Skin* parent = nullptr)
+        : text("<menu " + attrs + ">" + body + "</menu>"),
+          dom(text.c_str(), int32_t(text.size()), nullptr, true) {
+        skin.initFrom(parent);
+        skin.readAttributes(&dom, dom.getRootNode());
+    }
+    std::string text;
+    NqRODom dom;
+    Skin skin;
+};
+
+TEST_F(MenuSuite, SkinRecordAttributes) {
+    struct {
+        const char* attrs;
+        uint16_t scroll, focus;
+        int32_t scrollbar, delay;
+    } cases[] = {
+        {"", Skin::kScrollWrap, 0, 1, 300},
+        {"scroll-style='none'", Skin::kScrollNone, 0, 1, 300},
+        {"scroll-style='oem3'", Skin::kScrollOem3, 0, 1, 300},
+        {"scroll-style='sideways'", Skin::kScrollWrap, 0, 1, 300},
+        {"selection-focus-style='previous' focus-style='always'", Skin::kScrollWrap, 1, 1, 300},
+        {"scrollbar-style='on'", Skin::kScrollWrap, 0, 2, 300},
+        {"scrollbar-style='sometimes'", Skin::kScrollWrap, 0, 1, 300},
+        {"zoom-delay='-5'", Skin::kScrollWrap, 0, 1, 300},
+        {"zoom-delay='40'", Skin::kScrollWrap, 0, 1, 40},
+    };
+    for (const auto& c : cases) {
+        ReadSkin r(c.attrs);
+        EXPECT_EQ(r.skin.fScrollStyle, c.scroll) << c.attrs;
+        EXPECT_EQ(r.skin.fFocusStyle, c.focus) << c.attrs;
+        EXPECT_EQ(r.skin.fScrollbarStyle, c.scrollbar) << c.attrs;
+        EXPECT_EQ(r.skin.fZoomDelay, c.delay) << c.attrs;
+    }
+    // A scrollbar word outside the list falls back to auto even over another value.
+    Skin s;
+    s.fScrollbarStyle = 0;
+    NqRODom dom("<menu scrollbar-style='x'/>", 26, nullptr, true);
+    s.readAttributes(&dom, dom.getRootNode());
+    EXPECT_EQ(s.fScrollbarStyle, 1);
+}
+
+TEST_F(MenuSuite, StateBoxesFallBackToTheParent) {
+    ReadSkin parent("", item_box("normal", "#ff00ff00", 24) + item_box("selected", "#ffff0000"));
+    ReadSkin own("",
+                 "<box type='selected' height='30'><text/></box>"
+                 "<box type='sideways' height='9'/>"
+                 "<box type='normal' height='0'><rect/></box>",
+                 &parent.skin);
+    EXPECT_EQ(&own.skin.getNormal(), &parent.skin.fNormal);
+    EXPECT_EQ(own.skin.getNormal().fHeight, 24 << 16);
+    EXPECT_EQ(&own.skin.getSelected(), &own.skin.fSelected);
+    EXPECT_EQ(own.skin.getSelected().fHeight, 30 << 16);
+    // A normal box of height 0 is refused even without a parent; layout keeps 1.0 at least.
+    ReadSkin flat("", "<box type='normal' height='-3'><rect/></box>");
+    EXPECT_FALSE(flat.skin.fNormal.valid());
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(MenuSuite, BoxElementsFromMarkUp) {
+    ReadSkin r("", "<box type='normal' height='20' vertical='true' align='end'>"
+                   "<text font-style='bold' style='italic' index='2' crop='ellipsis'/>"
+                   "<text style='italic;underline'/>"
+                   "<wobble/>"
+                   "<rect width='-1' style='popup' color='#80102030' show='odd' left-inset='2'/>"
+                   "<imagepart xy='3 4' bitmap='1' width='8' height='6'/>"
+                   "<box width='10'><mark style='child'/></box>"
+                   "</box>");
+    const NqMenuBoxElement& b = r.skin.fNormal;
+    ASSERT_TRUE(b.valid());
+    EXPECT_TRUE(b.fVertical);
+    EXPECT_EQ(b.fAlign, NqMenuBoxElement::kBoxEnd);
+    ASSERT_EQ(b.fList->count(), 5);
+    auto* t0 = static_cast<NqMenuTextElement*>(b.fList->at(0));
+    EXPECT_EQ(t0->fFontStyle, 1u);
+    EXPECT_EQ(t0->fIndex, 2);
+    EXPECT_EQ(t0->fCrop, NqMenuTextElement::kCropEllipsis);
+    EXPECT_EQ(static_cast<NqMenuTextElement*>(b.fList->at(1))->fFontStyle, 6u);
+    auto* rect = static_cast<NqMenuRectElement*>(b.fList->at(2));
+    EXPECT_EQ(rect->fType, NqMenuElement::kRectElement);
+    EXPECT_EQ(rect->fWidth, -0x10000);
+    EXPECT_EQ(rect->fStyle, NqMenuRectElement::kPopup);
+    EXPECT_EQ(rect->fColor, 0x80102030u);
+    EXPECT_EQ(rect->fShow, NqMenuRectElement::kShowOdd);
+    EXPECT_EQ(rect->fInsets[0], 2 << 16);
+    auto* part = static_cast<NqMenuImagePartElement*>(b.fList->at(3));
+    EXPECT_EQ(part->fX, 3);
+    EXPECT_EQ(part->fY, 4);
+    EXPECT_EQ(part->fBitmap, 1);
+    auto* nested = static_cast<NqMenuBoxElement*>(b.fList->at(4));
+    ASSERT_EQ(nested->fType, NqMenuElement::kBox);
+    EXPECT_EQ(nested->fWidth, 10 << 16);
+    ASSERT_EQ(nested->fList->count(), 1);
+    EXPECT_EQ(static_cast<NqMenuMarkElement*>(nested->fList->at(0))->fStyle,
+              NqMenuMarkElement::kChild);
+}
+
+TEST_F(MenuSuite, CacheSlotsRotateAfterTheOffset) {
+    TestRows* r = rows(3);
+    NqMenuViewCache cache;
+    cache.bind(r);
+    cache.resize(8, true);
+    EXPECT_EQ(cache.slotOf(0), 5);
+    EXPECT_EQ(cache.slotOf(1), 6);
+    EXPECT_EQ(cache.slotOf(2), 7);
+    EXPECT_EQ(std::string(cache.GetString(1, 0).text()), "Row 1");
+    // A string fetched once is kept; an empty one is asked for again.
+    int32_t reads = r->stringReads;
+    cache.GetString(1, 0);
+    EXPECT_EQ(r->stringReads, reads);
+    r->fText[2] = "";
+    cache.GetString(2, 0);
+    cache.GetString(2, 0);
+    EXPECT_EQ(r->stringReads, reads + 2);
+    // Twenty rows over 8 slots: a row past the offset takes over the slot of an older one.
+    TestRows* many = rows(20);
+    cache.bind(many);
+    cache.resize(8, true);
+    EXPECT_EQ(cache.slotOf(12), 12 % 8);
+    EXPECT_EQ(std::string(cache.GetString(12, 0).text()), "Row 12");
+    EXPECT_EQ(std::string(cache.GetString(4, 0).text()), "Row 4"); // same slot, taken over
+    EXPECT_EQ(std::string(cache.GetString(12, 0).text()), "Row 12");
+}
+
+TEST_F(MenuSuite, NegativeRowCountIsNoRows) {
+    TestRows* r = rows(2);
+    r->fCountOverride = -4;
+    NqMenuView* m = menu(r, "", 176, 80);
+    EXPECT_EQ(m->core()->fCount, 0);
+    EXPECT_EQ(m->getSelection(), -1);
+    EXPECT_FALSE(m->move(NqMenuViewCore::kDown));
+    uidemo::harness_run(300);
+    EXPECT_GE(new_asserts(), 1u);
+}
+
+TEST_F(MenuSuite, SelectionFollowsInsertsAndRemoves) {
+    struct {
+        const char* name;
+        int32_t selected;
+        bool insert;
+        int32_t row;
+        int32_t selection;
+        const char* text; // of the selected row afterwards
+    } cases[] = {
+        {"insert above", 5, true, 2, 6, "Row 5"},
+        {"insert at", 5, true, 5, 6, "Row 5"},
+        {"insert below", 5, true, 8, 5, "Row 5"},
+        {"remove above", 5, false, 1, 4, "Row 5"},
+        {"remove below", 5, false, 8, 5, "Row 5"},
+        {"remove selected", 5, false, 5, 5, "Row 6"},
+        {"remove selected last", 9, false, 9, 8, "Row 8"},
+    };
+    for (const auto& c : cases) {
+        TestRows* r = rows(10);
+        NqMenuView* m = menu(r, "", 176, 80);
+        ASSERT_TRUE(m->setSelection(c.selected));
+        if (c.insert)
+            r->insert(c.row, "New");
+        else
+            r->remove(c.row);
+        EXPECT_EQ(m->getSelection(), c.selection) << c.name;
+        ASSERT_GE(m->getSelection(), 0) << c.name;
+        EXPECT_EQ(r->fText[size_t(m->getSelection())], c.text) << c.name;
+        EXPECT_GE(m->core()->rowOfItem(uint16_t(m->getSelection())), 0) << c.name;
+        m->removeFromParent();
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(MenuSuite, NoSelectionUntilFocusWithPreviousStyle) {
+    TestRows* r = rows(0);
+    NqMenuView* m = menu(r, "selection-focus-style='previous'", 176, 80, "", false);
+    r->append("Row 0");
+    r->append("Row 1");
+    r->tell(NqDataSourceEvent::kUnknownChange, -1);
+    EXPECT_EQ(m->getSelection(), -1);
+    app_->setFocus(m, NqView::kDirectFocus);
+    EXPECT_EQ(m->getSelection(), 0);
+}
+
+TEST_F(MenuSuite, MarksFollowTheRows) {
+    TestRows* r = rows(5);
+    NqMenuView* m = menu(r, "auto-mark='true'", 176, 100,
+                         item_box("normal", "#ffffffff") + item_box("selected", "#ff0000ff") +
+                             "<softkey-cmds><cmd command='mark' label='Mark'/>"
+                             "<cmd command='unmark' label='Unmark'/>"
+                             "<cmd command='markall' label='All'/>"
+                             "<cmd command='unmarkall' label='None'/></softkey-cmds>");
+    ASSERT_TRUE(m->hasMarks());
+    EXPECT_EQ(m->getDataSource(), r);
+    auto mark = [&](int32_t row) {
+        m->setSelection(row);
+        NqCmdEvent cmd(1, 0, m->getSinkID());
+        EXPECT_TRUE(m->HandleEvent(&cmd));
+    };
+    auto marked = [&]() {
+        std::string s;
+        for (int32_t i = 0; i < r->getRowCount(); i++)
+            s += m->isChecked(i) ? 'x' : '.';
+        return s;
+    };
+    mark(1);
+    mark(3);
+    EXPECT_EQ(marked(), ".x.x.");
+    mark(3); // toggles off
+    mark(4);
+    EXPECT_EQ(marked(), ".x..x");
+    r->insert(2, "New");
+    EXPECT_EQ(marked(), ".x...x");
+    r->remove(1);
+    EXPECT_EQ(marked(), "....x");
+    // An append lies past the marks: the mark source takes it as a full change.
+    r->fText.push_back("Last");
+    r->fInts.push_back({0});
+    r->tell(NqDataSourceEvent::kInsert, 5);
+    EXPECT_EQ(marked(), "......");
+    NqCmdEvent all(2, 0, m->getSinkID());
+    m->HandleEvent(&all);
+    EXPECT_EQ(marked(), "xxxxxx");
+    // Other commands are taken without effect while marks are on.
+    NqCmdEvent select(3, 0, m->getSinkID());
+    EXPECT_TRUE(m->HandleEvent(&select));
+    EXPECT_EQ(marked(), "xxxxxx");
+    m->setAutoMark(false);
+    EXPECT_FALSE(m->hasMarks());
+    EXPECT_FALSE(m->isChecked(0));
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(MenuSuite, TaggedTextRuns) {
+    struct {
+        const char* text;
+        std::vector<std::string> runs; // text and style digit
+    } cases[] = {
+        {"a&lt;b", {"a0", "<0", "b0"}},
+        {"a&nbsp;b", {"a0"}},
+        {"x&amp;&gt;", {"x0", "&0", ">0"}},
+        {"<b>B</b>n<i>I<u>U</i>", {"B1", "n0", "I2", "U6"}},
+        {"ab<q>c", {"ab0"}},
+        {"ab<b", {"ab0"}},
+        {"ab&lt", {"ab0"}},
+        {"&", {}},
+    };
+    for (const auto& c : cases) {
+        NqMenuTaggedRun runs[8];
+        int32_t n = NqMenu_TaggedRuns(c.text, int32_t(strlen(c.text)), 0, runs, 8);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < n; i++)
+            got.push_back(std::string(runs[i].fText, size_t(runs[i].fLength)) +
+                          std::to_string(runs[i].fStyle));
+        EXPECT_EQ(got, c.runs) << c.text;
+    }
+    // The length bounds the text: a tag cut by it is open.
+    NqMenuTaggedRun runs[4];
+    EXPECT_EQ(NqMenu_TaggedRuns("ab<b>cd", 4, 0, runs, 4), 1);
+}
+
+// The frame buffer's pixel at (x, y) as 0xRRGGBB widened from 565.
+uint32_t pixel(int32_t x, int32_t y) {
+    uint16_t p = uidemo::harness_pixels()[y * uidemo::kScreenWidth + x];
+    uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+TEST_F(MenuSuite, FlexibleChildrenShareTheFreeWidth) {
+    auto box = [](const char* type) {
+        return std::string("<box type='") + type +
+               "' width='100' height='20'>"
+               "<rect width='20' style='solid' color='#ffff0000'/>"
+               "<rect style='solid' color='#ff00ff00'/>"
+               "<rect style='solid' color='#ff0000ff'/></box>";
+    };
+    menu(rows(1), "", 100, 20, box("normal") + box("selected"), false);
+    uidemo::harness_run(300);
+    for (int32_t x = 0; x < 100; x++) {
+        uint32_t expect = x < 20 ? 0xFF0000 : x < 60 ? 0x00FF00 : 0x0000FF;
+        ASSERT_EQ(pixel(x, 10), expect) << x;
+    }
+}
+
+TEST_F(MenuSuite, HugeLengthsFromMarkUpAreBounded) {
+    // Lengths far past any screen, added up in a box, must neither overflow nor draw outside.
+    std::string box = "<box type='normal' height='20' left-inset='30000'>"
+                      "<rect width='30000' style='frame' top-inset='30000' color='#ffff0000'/>"
+                      "<rect width='30000' style='frame' color='#ffff0000'/>"
+                      "<rect width='30000' style='frame' color='#ffff0000'/>"
+                      "<text indent='30000'/></box>";
+    ReadSkin r("", box);
+    auto* rect = static_cast<NqMenuRectElement*>(r.skin.fNormal.fList->at(0));
+    EXPECT_EQ(rect->fWidth, 1024 << 16);
+    EXPECT_EQ(rect->fInsets[1], 1024 << 16);
+    EXPECT_EQ(r.skin.fNormal.fInsets[0], 1024 << 16);
+    NqMenuView* m = menu(rows(3), "", 176, 60,
+                         box + "<box type='selected' height='20'><rect width='-1' style='solid' "
+                               "color='#ff00ff00'/></box>");
+    NqSize size;
+    NqSize max{0, 0};
+    m->getPreferredSize(&size, &max);
+    uidemo::harness_run(300);
+    EXPECT_EQ(pixel(100, 10), 0x00FF00u); // the selected row
+    for (int32_t y = 20; y < 192; y++)    // the soft-key bar lies below
+        for (int32_t x = 0; x < 176; x += 5)
+            ASSERT_EQ(pixel(x, y), 0xFFFFFFu) << x << " " << y;
+}
+
+TEST_F(MenuSuite, RectShowOddDrawsFirstThirdFifthRows) {
+    std::string box = "<box type='normal' height='10'>"
+                      "<rect width='-1' style='solid' color='#ffff0000' show='odd'/></box>";
+    menu(rows(5), "", 50, 50, box + "<box type='selected' height='10'/>", false);
+    NqMenuView* m = menus_.back();
+    m->setSelection(-1);
+    uidemo::harness_run(300);
+    for (int32_t row = 0; row < 5; row++)
+        EXPECT_EQ(pixel(25, row * 10 + 5), row % 2 == 0 ? 0xFF0000u : 0xFFFFFFu) << row;
+}
+
+TEST_F(MenuSuite, EmptyOpaqueListDrawsHintInTheFill) {
+    NqMenuView* m = menu(rows(0), "opaque='true' text-hint='Empty'", 176, 80);
+    EXPECT_EQ(m->getSelection(), -1);
+    uidemo::harness_run(300);
+    // The light grey-blue fill everywhere but where the hint's glyphs are, around the centre.
+    uint32_t fill = pixel(2, 2);
+    EXPECT_EQ(fill, 0xA5BEDEu);
+    int32_t inked = 0, outside = 0;
+    for (int32_t y = 0; y < 80; y++)
+        for (int32_t x = 0; x < 176; x++)
+            if (pixel(x, y) != fill) {
+                if (x > 60 && x < 116 && y > 28 && y < 52)
+                    inked++;
+                else
+                    outside++;
+            }
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(MenuSuite, BalloonNearTheBottomGoesAbove) {
+    TestRows* r = rows(10, 1);
+    std::string boxes = item_box("normal", "#ffffffff") + item_box("selected", "#ff0000ff") +
+                        "<box type='zoomed' width='100' height='40'>"
+                        "<rect width='-1' style='popup'/></box>";
+    // Column 0 holds the zoomed texts: the strings themselves.
+    NqMenuView* m = menu(r, "zoom-style='overlay' zoomed='0' zoom-delay='100'", 176, 80, boxes);
+    m->setBoundsPixels(0, 128, 176, 80);
+    uidemo::harness_run(0);
+    m->setSelection(9); // the last visible row: y 188-208 on the screen
+    NqMenuZoomView* z = m->core()->fZoom;
+    ASSERT_NE(z, nullptr);
+    EXPECT_TRUE(z->shown());
+    EXPECT_TRUE(m->core()->fBalloonAbove);
+    EXPECT_EQ(z->getY() + z->getHeight(), (188 + 4) << 16);
+    EXPECT_EQ(z->getX(), ((176 - 100) / 4 * 3) << 16);
+    EXPECT_FALSE(z->isVisible());
+    uidemo::harness_run(150);
+    EXPECT_TRUE(z->isVisible());
+    // An item with room below it gets the balloon there.
+    m->setSelection(6);
+    EXPECT_FALSE(m->core()->fBalloonAbove);
+    NqRect item;
+    ASSERT_TRUE(m->core()->itemRect(6, &item));
+    EXPECT_EQ(z->getY(), (128 << 16) + item.bottom - (4 << 16));
+}
+
+} // namespace
