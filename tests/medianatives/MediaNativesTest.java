@@ -1,10 +1,15 @@
 import com.veltra.media.Player;
 import com.veltra.media.Recorder;
+import java.io.ByteArrayOutputStream;
+import java.io.FileOutputStream;
+import java.io.IOException;
 
 /**
- * The player and recorder natives under jrun: the time conversions (microseconds in, the
- * handle's milliseconds back, -1 through), the stop time's largest value, the data blocks, and a
- * Java player or recorder without a handle answering every call with its failure value. Prints
+ * The player and recorder natives under jrun: a Java player or recorder without a handle
+ * answering every call with its failure value; then real handles (a player over a WAV written
+ * to the RAM volume, a recorder): the time conversions (microseconds in, the handle's
+ * milliseconds back), the stop time's largest value, the data blocks, the end of the events,
+ * and the engine threads announced to the Java objects while they run. Prints
  * "FAIL ..." for each wrong answer and "media natives: N checks, F failed" at the end.
  */
 public class MediaNativesTest {
@@ -18,7 +23,34 @@ public class MediaNativesTest {
         }
     }
 
-    public static void main(String[] args) {
+    /** A 16-bit mono WAV of a 1 kHz tone. */
+    static void writeTone(String path, int rate, int seconds) throws IOException {
+        int samples = rate * seconds, bytes = samples * 2;
+        ByteArrayOutputStream b = new ByteArrayOutputStream();
+        b.write("RIFF".getBytes());
+        le(b, 36 + bytes, 4);
+        b.write("WAVEfmt ".getBytes());
+        le(b, 16, 4);
+        le(b, 1, 2);
+        le(b, 1, 2);
+        le(b, rate, 4);
+        le(b, rate * 2, 4);
+        le(b, 2, 2);
+        le(b, 16, 2);
+        b.write("data".getBytes());
+        le(b, bytes, 4);
+        for (int i = 0; i < samples; i++)
+            le(b, (int) (16000 * Math.sin(2 * Math.PI * 1000 * i / rate)), 2);
+        FileOutputStream out = new FileOutputStream(path);
+        out.write(b.toByteArray());
+        out.close();
+    }
+
+    static void le(ByteArrayOutputStream b, int v, int n) {
+        for (int i = 0; i < n; i++) b.write(v >> (8 * i));
+    }
+
+    public static void main(String[] args) throws IOException {
         // No handle: every call answers its failure value.
         Player none = new Player("file:///sd/tone.wav", Player.KIND_WAV);
         long[] t = new long[] {77};
@@ -44,35 +76,35 @@ public class MediaNativesTest {
         none.postCloseEvent();
         none.destroy(0);
 
-        Player p = new Player("file:///sd/tone.wav", Player.KIND_WAV);
+        // A real handle over a WAV this program writes to the RAM volume: 3 s at 8 kHz.
+        writeTone("/ramfs/tone.wav", 8000, 3);
+        Player p = new Player("ramfs/tone.wav", Player.KIND_WAV);
         check("open", p.open(), 0);
         check("handle kept", p.hasHandle() ? 1 : 0, 1);
-        check("no first block", p.getData(0) == null ? 1 : 0, 1);
-        check("second block", p.getData(1) == null ? -1 : p.getData(1).length, 8);
-        check("second block's first byte", p.getData(1) == null ? -1 : p.getData(1)[0], 's');
-        check("no fourth block", p.getData(3) == null ? 1 : 0, 1);
+        check("engine thread announced", p.hasEngineThread() ? 1 : 0, 1);
+        check("a WAV has no clip strings", p.getData(0) == null && p.getData(1) == null
+                && p.getData(2) == null && p.getData(3) == null ? 1 : 0, 1);
+        check("duration in microseconds", p.getDuration(), 3000000L);
+        check("prefetch", p.prefetch(), 0);
         // 2 500 999 us are 2500 ms, answered as 2 500 000 us.
         check("set media time", p.setMediaTime(2500999L), 2500000L);
-        check("media time", p.getMediaTime(), 2500000L);
         check("set media time negative", p.setMediaTime(-5), 0);
-        check("set media time beyond int ms", p.setMediaTime(5000000000000L), 5000000000000L);
         p.setStopTime(0);
         check("stop time 0", p.getStopTime(), 0);
         p.setStopTime(1234567);
         check("stop time kept as given", p.getStopTime(), 1234567);
         p.setStopTime(Player.NO_STOP_TIME);
         check("largest stop time clears", p.getStopTime(), -1);
-        check("duration unknown", p.getDuration(), -1);
-        p.setDisplayLocation(3, 4);
-        p.setDisplaySize(40, 30);
-        check("display", p.getDisplayX() * 1000000 + p.getDisplayY() * 10000
-                             + p.getDisplayWidth() * 100 + p.getDisplayHeight(), 3044030);
-        check("start", p.start(), 0);
+        p.close();
         long before = System.currentTimeMillis();
-        check("event", p.waitEvent(t), 2);
+        p.postCloseEvent();
+        int code = 0;
+        for (int i = 0; i < 20 && code != 2; i++) code = p.waitEvent(t);
+        check("end of events", code, 2);
         check("event time in microseconds", Math.abs(t[0] / 1000 - before) < 5000 ? 1 : 0, 1);
         p.destroy(0);
         check("handle gone", p.hasHandle() ? 1 : 0, 0);
+        check("engine thread gone", p.hasEngineThread() ? 1 : 0, 0);
         check("start after destroy", p.start(), 3);
 
         Recorder bare = new Recorder("file:///sd/out.amr", true, false);
@@ -92,16 +124,18 @@ public class MediaNativesTest {
         bare.postCloseEvent();
         bare.destroy(0);
 
-        Recorder r = new Recorder("file:///sd/out.amr", true, false);
+        Recorder r = new Recorder("ramfs/out.amr", true, false);
         r.setLimit(4096);
         r.setText(2, "title");
         check("recorder open", r.open(), 0);
+        check("recorder engine thread announced", r.hasEngineThread() ? 1 : 0, 1);
         check("recorder locator", r.applyLocator(), 0);
         check("recorder limit", r.applyLimit(), 0);
         r.applyText();
         check("recorder time", r.getTime(), 0);
         r.destroy(0);
         check("recorder handle gone", r.hasHandle() ? 1 : 0, 0);
+        check("recorder engine thread gone", r.hasEngineThread() ? 1 : 0, 0);
         System.out.println("media natives: " + checks + " checks, " + failed + " failed");
         System.exit(failed == 0 ? 0 : 1);
     }

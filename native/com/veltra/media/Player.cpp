@@ -4,20 +4,22 @@
 #include <cstring>
 
 #include "jvm/runtime/util/javastring.h"
+#include "native/com/veltra/audio/media_object.h"
 #include "native/com/veltra/media/media_natives.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "native/stub_preamble.h"
 
 namespace {
 
+// After the media object's four words.
 enum PlayerWord : u32 {
-    kRepeat = 0,
-    kDisplay = 1,
-    kLocator = 2,
-    kHandle = 3,
-    kKind = 4,
-    kData = 5, // four byte[]
-    kInfo = 9, // four ints
+    kRepeat = 4,
+    kDisplay = 5,
+    kLocator = 6,
+    kHandle = 7,
+    kKind = 8,
+    kData = 9,  // four byte[]
+    kInfo = 13, // four ints
 };
 constexpr s64 kLargestLong = 0x7fffffffffffffffll;
 
@@ -33,7 +35,10 @@ veltra_player* handle(u32 self) {
 
 NATIVE_METHOD("com/veltra/media/Player", "open", "()I", playerNative_open) {
     u32* w = fields(p[0]);
-    veltra_player* h = veltra_player_create(w);
+    MediaObject* media = media_object_of(native_object(p[0]));
+    media_announce_engine_threads();
+    media_object_create_lock(media);
+    veltra_player* h = veltra_player_create(media);
     if (!h) return native_return(p, 1);
     w[kHandle] = ptr_word(h);
     u32 count = 0;
@@ -107,6 +112,7 @@ NATIVE_METHOD("com/veltra/media/Player", "destroy", "(I)V", playerNative_destroy
     if (veltra_player* h = handle(p[0])) {
         fields(p[0])[kHandle] = 0;
         veltra_player_destroy(h, word_ptr<void>(p[1]));
+        media_object_free_lock(media_object_of(native_object(p[0]))); // the engine has ended
     }
     return p;
 }

@@ -3,22 +3,24 @@
 // failure value without one (3 for a status, -1 for a time), never calling through a null
 // handle.
 #include "jvm/runtime/util/javastring.h"
+#include "native/com/veltra/audio/media_object.h"
 #include "native/com/veltra/media/media_natives.h"
 #include "ruda/pvmedia/recorder/veltra_recorder.h"
 #include "native/stub_preamble.h"
 
 namespace {
 
+// After the media object's four words.
 enum RecorderWord : u32 {
-    kAudio = 0,
-    kVideo = 1,
-    kLocator = 2,
-    kHandle = 3,
-    kLimit = 4,
-    kTextIndex = 5,
-    kText = 6,
-    kText2 = 7,
-    kVideoParameter = 8,
+    kAudio = 4,
+    kVideo = 5,
+    kLocator = 6,
+    kHandle = 7,
+    kLimit = 8,
+    kTextIndex = 9,
+    kText = 10,
+    kText2 = 11,
+    kVideoParameter = 12,
 };
 constexpr u32 kNoHandle = 3;
 
@@ -46,7 +48,10 @@ const u16* chars_of(u32 string, u32* count) {
 
 NATIVE_METHOD("com/veltra/media/Recorder", "open", "()I", recorderNative_open) {
     u32* w = fields(p[0]);
-    VeltraRecorder* h = veltra_recorder_create(word_ptr<MediaObject>(native_object(p[0])->data));
+    MediaObject* media = media_object_of(native_object(p[0]));
+    media_announce_engine_threads();
+    media_object_create_lock(media);
+    VeltraRecorder* h = veltra_recorder_create(media);
     if (!h) return native_return(p, 1);
     w[kHandle] = ptr_word(h);
     veltra_recorder_set_video_bitrate(h, s32(w[kVideoParameter]));
@@ -124,7 +129,11 @@ NATIVE_METHOD("com/veltra/media/Recorder", "postCloseEvent", "()V", recorderNati
 NATIVE_METHOD("com/veltra/media/Recorder", "destroy", "(I)V", recorderNative_destroy) {
     if (VeltraRecorder* h = handle(p[0])) {
         fields(p[0])[kHandle] = 0;
+        // The handle's destructor waits for its engine thread, which only a close ends: a
+        // recorder destroyed without one is closed first (a second close does nothing).
+        veltra_recorder_close(h);
         veltra_recorder_destroy(h);
+        media_object_free_lock(media_object_of(native_object(p[0]))); // the engine has ended
     }
     return p;
 }

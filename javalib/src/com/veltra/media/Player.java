@@ -1,5 +1,6 @@
 package com.veltra.media;
 
+import com.veltra.audio.MediaObject;
 import com.veltra.grl.ScreenComponent;
 
 /**
@@ -8,19 +9,20 @@ import com.veltra.grl.ScreenComponent;
  * memory, 3 not allowed now, 4 failed, 5 interrupted. The source's four clip strings arrive in
  * {@link #getData} with the encoding the player reported for each.
  */
-public class Player {
+public class Player extends MediaObject {
     /** Source kinds for which the player reads the clip's duration and frame rate. */
     public static final int KIND_MPEG4 = 1000, KIND_MP3 = 1005, KIND_WAV = 1006;
     /** The largest time: a stop time of this value clears the stop time. */
     public static final long NO_STOP_TIME = Long.MAX_VALUE;
 
-    int repeat;                 // 0
-    ScreenComponent display;    // 1
-    String locator;             // 2
-    int handle;                 // 3
-    int kind;                   // 4
-    byte[] data0, data1, data2, data3; // 5-8
-    int info0, info1, info2, info3;    // 9-12
+    // Words 0-3 are the media object's.
+    int repeat;                 // 4
+    ScreenComponent display;    // 5
+    String locator;             // 6
+    int handle;                 // 7
+    int kind;                   // 8
+    byte[] data0, data1, data2, data3; // 9-12
+    int info0, info1, info2, info3;    // 13-16
 
     public Player(String locator, int kind) {
         this.locator = locator;

@@ -1,18 +1,21 @@
 package com.veltra.media;
 
+import com.veltra.audio.MediaObject;
+
 /**
  * A media recorder: one native recorder handle, kept in {@link #handle}, driven by these
  * natives. Statuses as {@link Player}'s; times are microseconds.
  */
-public class Recorder {
-    int audio, video;          // 0, 1: what to record
-    String locator;            // 2: the output
-    int handle;                // 3
-    int limit;                 // 4: the largest file in bytes
-    int textIndex;             // 5
-    String text;               // 6: the clip string of textIndex
-    String text2;              // 7
-    int videoParameter;        // 8
+public class Recorder extends MediaObject {
+    // Words 0-3 are the media object's.
+    int audio, video;          // 4, 5: what to record
+    String locator;            // 6: the output
+    int handle;                // 7
+    int limit;                 // 8: the largest file in bytes
+    int textIndex;             // 9
+    String text;               // 10: the clip string of textIndex
+    String text2;              // 11
+    int videoParameter;        // 12
 
     public Recorder(String locator, boolean audio, boolean video) {
         this.locator = locator;
