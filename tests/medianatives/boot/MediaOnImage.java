@@ -7,7 +7,8 @@ import com.veltra.media.Recorder;
  * card twice (from the start, then from a media time set before starting), and the recorder
  * natives record 2 s of the capture to the card. Each step prints "media: WHAT VALUE"; before a
  * play it prints "media: cue NAME" and waits 1 s, in which the test points the audio model's
- * playback at a WAV of its own.
+ * playback at a WAV of its own, and after it "media: NAME silence" and waits 1 s, in which the
+ * test ends that WAV.
  */
 public class MediaOnImage {
     static void say(String what, Object value) {
@@ -64,10 +65,12 @@ public class MediaOnImage {
         events.start();
         cue(name);
         say(name + " start", p.start());
+        Thread.sleep(1500);
+        say(name + " time", p.getMediaTime()); // 1.5 s after the start (reported each second)
         say(name + " ended", String.valueOf(events.awaitEnd(15000)));
-        say(name + " time", p.getMediaTime());
         Thread.sleep(500); // the last buffers play out
         say(name + " silence", "");
+        Thread.sleep(1000); // the test ends its playback WAV while the stream still runs
         p.stop();
         p.close();
         p.postCloseEvent();

@@ -3,6 +3,7 @@
 // failure value without one (3 for a status, -1 for a time), never calling through a null
 // handle.
 #include "jvm/runtime/util/javastring.h"
+#include "native/com/veltra/audio/capture_route.h"
 #include "native/com/veltra/audio/media_object.h"
 #include "native/com/veltra/media/media_natives.h"
 #include "ruda/pvmedia/recorder/veltra_recorder.h"
@@ -21,6 +22,7 @@ enum RecorderWord : u32 {
     kText = 10,
     kText2 = 11,
     kVideoParameter = 12,
+    kCaptureRoute = 13,
 };
 constexpr u32 kNoHandle = 3;
 
@@ -42,6 +44,15 @@ const u16* chars_of(u32 string, u32* count) {
     const u16* c = vm_stringChars(native_object(string), count);
     if (!c) *count = 0;
     return c;
+}
+
+// The capture route a recording of audio asked for at its start goes back once, at close or
+// destroy.
+void give_back_route(u32 self) {
+    u32* w = fields(self);
+    if (!w[kCaptureRoute]) return;
+    w[kCaptureRoute] = 0;
+    capture_route_give_back();
 }
 
 } // namespace
@@ -103,7 +114,11 @@ NATIVE_METHOD("com/veltra/media/Recorder", "applyText2", "()V", recorderNative_s
     return p;
 }
 
+// A recording of audio asks for the capture route before its first start.
 NATIVE_METHOD("com/veltra/media/Recorder", "start", "()I", recorderNative_start) {
+    u32* w = fields(p[0]);
+    if (handle(p[0]) && w[kAudio] && !w[kCaptureRoute])
+        w[kCaptureRoute] = capture_route_take() ? 1 : 0;
     return status(p, handle(p[0]), veltra_recorder_start);
 }
 NATIVE_METHOD("com/veltra/media/Recorder", "pause", "()I", recorderNative_pause) {
@@ -118,6 +133,7 @@ NATIVE_METHOD("com/veltra/media/Recorder", "reset", "()I", recorderNative_reset)
 
 NATIVE_METHOD("com/veltra/media/Recorder", "close", "(I)V", recorderNative_close) {
     if (VeltraRecorder* h = handle(p[0])) veltra_recorder_close(h);
+    give_back_route(p[0]);
     return p;
 }
 
@@ -133,6 +149,7 @@ NATIVE_METHOD("com/veltra/media/Recorder", "destroy", "(I)V", recorderNative_des
         // recorder destroyed without one is closed first (a second close does nothing).
         veltra_recorder_close(h);
         veltra_recorder_destroy(h);
+        give_back_route(p[0]);
         media_object_free_lock(media_object_of(native_object(p[0]))); // the engine has ended
     }
     return p;

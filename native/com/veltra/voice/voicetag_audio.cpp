@@ -1,6 +1,7 @@
 // The recogniser thread and the audio input of a listening run: PCM capture from the capture
 // queue handed to the recogniser 100 samples at a time until the run's time-out, then silence.
 #include "native/com/veltra/voice/voicetag_natives.h"
+#include "native/com/veltra/audio/capture_route.h"
 #include "native/voicetag_entry.h"
 
 #include <cstring>
@@ -141,25 +142,19 @@ u32 recogniser_thread(u32) {
     return 0;
 }
 
-u32 route_before = ~0u; // the path mode to go back to, ~0 when the capture did not change it
+bool route_taken; // whether the capture asked for the capture route
 
 } // namespace
 
-// Capture needs the capture route: while the Java side's route requests do not reach the audio
-// path, the capture asks for it itself and gives the previous mode back once it has ended.
 s32 voicetag_capture_start() {
-    if (eac_state.capture_designation != 2) {
-        route_before = eac_state.mode;
-        eac_set_state(3, eac_state.output, eac_state.option, eac_state.volume);
-    }
+    route_taken = capture_route_take();
     return pcm_capture_start();
 }
 
 void voicetag_capture_done() {
-    if (route_before == ~0u) return;
-    u32 mode = route_before;
-    route_before = ~0u;
-    eac_set_state(mode, eac_state.output, eac_state.option, eac_state.volume);
+    if (!route_taken) return;
+    route_taken = false;
+    capture_route_give_back();
 }
 
 const VtPlatform voicetag_platform = {audio_open, audio_read,   audio_close,   first_tag,

@@ -16,6 +16,7 @@ public class Recorder extends MediaObject {
     String text;               // 10: the clip string of textIndex
     String text2;              // 11
     int videoParameter;        // 12
+    int captureRoute;          // 13: whether start asked for the capture route
 
     public Recorder(String locator, boolean audio, boolean video) {
         this.locator = locator;
