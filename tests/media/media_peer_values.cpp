@@ -10,7 +10,6 @@
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
 #include "native/media_entry.h"
-#include "ruda/pvmedia/media_threads.h"
 #include "ruda/pvmedia/net/peer.h"
 
 u32 media_peer_new_name(const char* bytes, u32 count, u32* hold) {

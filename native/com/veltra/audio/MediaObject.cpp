@@ -4,8 +4,8 @@
 // com.veltra.media.PeerChannel objects whose first words are the shared record) are what the
 // media threads started for it use; and the media clock.
 #include "native/com/veltra/audio/media_object.h"
+#include "native/media_entry.h"
 #include "native/stub_preamble.h"
-#include "ruda/pvmedia/media_threads.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "ruda/pvmedia/recorder/recorder_handle.h"
 #include "ruda/arm/sched/thread.h"
