@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "native/media_entry.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"

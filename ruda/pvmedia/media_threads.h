@@ -40,6 +40,3 @@ PeerChannel* media_net_channel();
 void media_thread_mark_terminating(const KernelThread* thread);
 u32 media_thread_count(); // entries in the list
 
-// The Java media object's channel fields (the media natives' record).
-PeerChannel* media_object_file_channel(const MediaObject* object);
-PeerChannel* media_object_net_channel(const MediaObject* object);

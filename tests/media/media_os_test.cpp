@@ -288,7 +288,7 @@ u32 child_body(u32) {
 }
 
 u32 engine_body(u32) {
-    u32 object[2] = {ptr_word(kFile), ptr_word(kNet)};
+    u32 object[4] = {0, 0, ptr_word(kFile), ptr_word(kNet)}; // engine thread, lock, channels
     KCHECK(media_thread_register(reinterpret_cast<MediaObject*>(object), thr_current()));
     KCHECK(oscl_thread_create(&g_child, child_body, 0, 0, OSCL_START_RUNNING) == 0);
     return 0;

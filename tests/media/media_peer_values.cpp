@@ -1,7 +1,9 @@
 // The Java values of a peer channel for kernel tests without a virtual machine (the test peer of
 // media_peer.h and the mediakit tool): a name is a kernel heap copy of its bytes, NUL-terminated;
-// an address array is a kernel heap block {count, words...}. The system links the natives' own
-// (native/com/veltra/media/PeerChannel.cpp), over Java strings and arrays.
+// an address array is a kernel heap block {count, words...}; a media object is four words whose
+// last two point at its file and network channels' records. The system links the natives' own
+// (native/com/veltra/media/PeerChannel.cpp and native/com/veltra/audio/MediaObject.cpp), over
+// Java strings, arrays and objects.
 #include <cstring>
 
 #include "ruda/arm/cpu.h"
@@ -38,4 +40,12 @@ u32 media_peer_bytes_count(u32 array) {
 
 const u8* media_peer_bytes_data(u32 array) {
     return reinterpret_cast<const u8*>(word_ptr<u32>(array) + 1);
+}
+
+PeerChannel* media_object_file_channel(const MediaObject* object) {
+    return object ? word_ptr<PeerChannel>(reinterpret_cast<const u32*>(object)[2]) : nullptr;
+}
+
+PeerChannel* media_object_net_channel(const MediaObject* object) {
+    return object ? word_ptr<PeerChannel>(reinterpret_cast<const u32*>(object)[3]) : nullptr;
 }

@@ -487,7 +487,7 @@ TEST(Ramfs, PagesComeFromTheKernelsMemory) {
         for (u8* p = node->page; p; p = page_next(p)) {
             u32 va = ptr_word(p), pa = vm_virt_to_phys(va);
             KCHECK(va >= ramfs_range.lo && va < ramfs_range.hi && va % PAGESIZE == 0);
-            KCHECK(pa >= ptr_word(_end) && pa < safe_ram_end());
+            KCHECK(pa >= ptr_word(_end) && pa < board_safe_ram_end());
         }
         u32 left = ramfs_page_limit - vm_stats.ramfs_pages;
         KCHECK(ramfs_free_bytes() ==

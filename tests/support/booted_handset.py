@@ -94,7 +94,7 @@ class BootedHandset:
         if self.process:
             self.process.kill()
             self.process.wait()
-        if failure:
+        if failure and os.path.exists(self.logpath):
             sys.stdout.write(open(self.logpath, errors="replace").read()[-3000:])
         shutil.rmtree(self.work, ignore_errors=True)
 

@@ -21,8 +21,9 @@ constexpr u32 kPinConf = regblock::pinconf.phys;
 constexpr auto& kUarts = regblock::uart_phys;
 constexpr u32 kBoardBits[3] = {regblock::conf_4800.phys + 0x60, regblock::conf_5000.phys + 0x40,
                                regblock::conf_4000.phys + 0x30};
-// Top of the RAM whose pages survive a reset.
+// Top of the RAM whose pages survive a reset, and the least room kept above a large image.
 constexpr u32 kSafeEnd = 0x10FFF000u;
+constexpr u32 kSafeRoom = 4u << 20;
 
 // Interrupt controller bank: everything masked, new-interrupt agreement for IRQ and FIQ, no
 // interrupt latched.
@@ -50,8 +51,8 @@ void board_early_init() {
     // Assigned here, not in an initialiser: the page map hook must be set on every start.
     sdram_pagemap_hook = [](u32 base, u32 pages) { pagemap_add(base, pages << 12); };
     sdram_size(0);
-    u32 image_end = (u32(uptr(_end)) + 0xFFF) & ~0xFFFu;
-    if (image_end < kSafeEnd) pagemap_mark_safe(image_end, kSafeEnd - image_end);
+    u32 image_end = board_image_end();
+    pagemap_mark_safe(image_end, board_safe_ram_end() - image_end);
 
     reg_clear32(kPinConf + 0x1C, 1u << 16);
     reg_set32(kPinConf + 0x24, 1u << 5);
@@ -59,6 +60,15 @@ void board_early_init() {
         reg_set32(a, 1);
     for (u32 u : kUarts)
         reg_write8(u + 0x15, 0x11);
+}
+
+u32 board_image_end() {
+    return (u32(uptr(_end)) + 0xFFF) & ~0xFFFu;
+}
+
+u32 board_safe_ram_end() {
+    u32 image_end = board_image_end();
+    return image_end + kSafeRoom > kSafeEnd ? image_end + kSafeRoom : kSafeEnd;
 }
 
 void board_absent_part() {}

@@ -7,6 +7,12 @@
 // SDRAM into the page map, marks the RAM above the image as reset-surviving pages and sets the
 // board bits. Runs with the memory unit off (physical addresses).
 void board_early_init();
+// The image's end, rounded up to a page.
+u32 board_image_end();
+// Top of the RAM whose pages survive a reset (the safe pages run from the image's end up to it):
+// the board's fixed top, or 4 MB past the image's end when the image reaches near or past that
+// top, so that a large image still leaves the RAM file system pages.
+u32 board_safe_ram_end();
 // The build banner's six strings, in the order the banner prints them.
 struct BuildInfo {
     const char* system;

@@ -174,10 +174,14 @@ void veltra_player_engine_event(veltra_player* p, u32 code, s64 value) {
     }
 }
 
+void (*player_engine_thread_hook)(MediaObject* peer, KernelThread* thread);
+
 void veltra_player_engine_thread(void* arg) {
     auto* p = static_cast<veltra_player*>(arg);
     p->engine_thread = oscl_thread_self();
-    if (p->peer) media_thread_register(static_cast<const MediaObject*>(p->peer), p->engine_thread);
+    auto* peer = static_cast<MediaObject*>(p->peer);
+    if (peer && player_engine_thread_hook) player_engine_thread_hook(peer, p->engine_thread);
+    if (peer) media_thread_register(peer, p->engine_thread);
     lock_acquire(&p->lock);
     auto* pi = new VeltraPvPlayerInterface();
     p->interface = pi;
@@ -185,6 +189,7 @@ void veltra_player_engine_thread(void* arg) {
     lock_release(&p->lock);
     if (pi) pi->PostRequest(1, nullptr, 0);
     kit_sched_uninstall();
+    if (peer && player_engine_thread_hook) player_engine_thread_hook(peer, nullptr);
     lock_acquire(&p->lock);
     delete p->interface;
     p->interface = nullptr;

@@ -11,6 +11,8 @@
 #include "ruda/pvmedia/player/player_events.h"
 
 struct veltra_player;
+struct KernelThread;
+struct MediaObject;
 class ScreenComponent;
 class VeltraVideoPlaybackPvmi;
 
@@ -113,3 +115,7 @@ bool veltra_player_is_aborted(veltra_player* p);
 bool veltra_player_stop_time_set(veltra_player* p);
 // The engine thread's entry (argument: the handle).
 void veltra_player_engine_thread(void* handle);
+
+// The Java media object hook: the media natives set it to tell a player's peer (its media
+// object) which kernel thread runs its engine (null once that thread ends).
+extern void (*player_engine_thread_hook)(MediaObject* peer, KernelThread* thread);

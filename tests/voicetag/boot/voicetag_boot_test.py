@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Voice tags on the booted image: an application archive with one application (the class
+VoiceOnImage) trains two words that sox synthesises, written to the audio model's capture WAV
+before each listening run, and matches third utterances of them; an unknown word, silence and a
+deleted tag are refused; the raw capture of a 1 kHz tone is played back into the playback WAV at
+the voice rate.
+
+usage: voicetag_boot_test.py BUILD CLASSES_DIR"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+import zipfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import handset_control  # noqa: E402
+
+BUILD, CLASSES = sys.argv[1], sys.argv[2]
+
+# Two-tone "words" between half a second of silence before and one and a half after.
+WORDS = {
+    "a1": "synth 0.60 sine 300-700 sine mix 1200-900 fade 0.05 0.60 0.05 vol 0.50",
+    "a2": "synth 0.68 sine 290-690 sine mix 1230-920 fade 0.05 0.68 0.05 vol 0.35",
+    "a3": "synth 0.64 sine 305-710 sine mix 1190-890 fade 0.05 0.64 0.05 vol 0.45",
+    "b1": "synth 0.60 sine 2000-1000 sine mix 500-300 fade 0.05 0.60 0.05 vol 0.50",
+    "b2": "synth 0.55 sine 2050-1050 sine mix 520-310 fade 0.05 0.55 0.05 vol 0.40",
+    "b3": "synth 0.58 sine 1980-990 sine mix 510-305 fade 0.05 0.58 0.05 vol 0.45",
+    "c1": "synth 0.60 square 200 sine mix 3000-3200 fade 0.05 0.60 0.05 vol 0.30",
+}
+
+
+def make_wavs(work):
+    paths = {}
+    for name, effects in WORDS.items():
+        path = os.path.join(work, name + ".wav")
+        subprocess.check_call(["sox", "-n", "-r", "8000", "-b", "16", "-c", "1", path]
+                              + effects.split() + ["pad", "0.5", "1.5"])
+        paths[name] = path
+    paths["silence"] = "silence"
+    paths["tone"] = os.path.join(work, "tone.wav")
+    subprocess.check_call(["sox", "-n", "-r", "8000", "-b", "16", "-c", "1", paths["tone"],
+                           "synth", "10", "sine", "1000", "vol", "0.5"])
+    return paths
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="voicetag-boot-")
+    failures = []
+    p = None
+    try:
+        wavs = make_wavs(work)
+        nand, sd = os.path.join(work, "nand.img"), os.path.join(work, "sd.img")
+        shutil.copy(os.path.join(BUILD, "images", "nand.img"), nand)
+        shutil.copy(os.path.join(BUILD, "images", "sd.img"), sd)
+        jar = os.path.join(work, "apps.jar")
+        with zipfile.ZipFile(jar, "w") as z:
+            z.writestr("apps/table", "voice VoiceOnImage\n")
+            z.write(os.path.join(CLASSES, "VoiceOnImage.class"), "VoiceOnImage.class")
+        subprocess.check_call([os.path.join(BUILD, "bin", "nandimg"), "put", nand, "0",
+                               "/jre/lib/ext/apps.jar", jar])
+        sock, logpath = os.path.join(work, "control.sock"), os.path.join(work, "log")
+        out = os.path.join(work, "playback.wav")
+        log = open(logpath, "wb")
+        p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
+                              "--control", sock, "--limit", "400"], stdout=log, stderr=log,
+                             stdin=subprocess.DEVNULL)
+        seen, end = 0, time.time() + 330
+        while time.time() < end:
+            text = open(logpath, "rb").read().decode(errors="replace")
+            cues = re.findall(r"voice: listen (\S+)", text)
+            for name in cues[seen:]:
+                if name == "tone":  # the playback that follows is recorded from its start
+                    handset_control.command(sock, "audio playback " + out, 20)
+                got = handset_control.command(sock, "audio capture " + wavs[name], 20)
+                if got != "ok":
+                    failures.append(f"audio capture {name}: {got!r}")
+            seen = len(cues)
+            if "voice: done" in text:
+                break
+            time.sleep(0.2)
+        handset_control.command(sock, "audio playback none", 20)
+        text = open(logpath, "rb").read().decode(errors="replace")
+        for want in ("voice: open true false", "voice: not the owner true true",
+                     "voice: match silence IOException too soft",
+                     "voice: match a1 IOException no matches were found",
+                     "voice: train mixed IOException voice recordings too dissimilar",
+                     "voice: dissimilar refused", "voice: train alpha 183", "voice: add alpha true",
+                     "voice: train bravo 183", "voice: add bravo true",
+                     "voice: match a3 alpha", "voice: match b3 bravo",
+                     "voice: match c1 IOException no matches were found",
+                     "voice: replace alpha true", "voice: short template false",
+                     "voice: long name false", "voice: delete bravo true false",
+                     "voice: capture true true", "voice: reopened true", "voice: done",
+                     "VoiceTag: Successfully added voicetag alpha",
+                     "VoiceTag: Error -- unable to delete voicetag bravo"):
+            if want not in text:
+                failures.append(f"no {want!r}")
+        if text.count("voice: match b3 ") != 2 or \
+                "voice: match b3 IOException no matches were found" not in text:
+            failures.append("the deleted tag still matched")
+        if not failures:
+            with wave.open(out) as w:
+                rate, channels = w.getframerate(), w.getnchannels()
+                d = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(float)
+            x = d[0::channels]
+            loud = np.nonzero(np.abs(x) > 2000)[0]
+            if rate != 8000 or len(loud) == 0:
+                failures.append(f"playback at {rate} Hz with {len(loud)} loud samples")
+            else:
+                body = x[loud[0]:loud[-1] + 1]
+                seconds = len(body) / rate
+                spectrum = np.abs(np.fft.rfft(body * np.hanning(len(body))))
+                peak = np.argmax(spectrum) * rate / len(body)
+                print(f"playback: {seconds:.2f} s of tone, peak {peak:.1f} Hz")
+                # 64000 bytes are 32000 samples: 4 s at 8 kHz.
+                if abs(seconds - 4.0) > 0.1 or abs(peak - 1000) > 5:
+                    failures.append(f"played {seconds:.2f} s peaking at {peak:.1f} Hz")
+        if failures:
+            print(text[-5000:])
+    finally:
+        if p:
+            p.kill()
+            p.wait()
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL", f)
+    print("ok" if not failures else f"{len(failures)} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
