@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/agl/impulse/hsGTextContext.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -49,6 +50,9 @@ void measure(uint8_t encoding, const uint8_t* data, size_t size) {
     }
     ctx->Release();
     attr->Release();
+    // Each input starts with no strike: one kept from run to run would hold every code the
+    // session ever asked for.
+    hsGGlyphCache::PurgeIdle();
 }
 
 void load_face(const uint8_t* data, size_t size) {
@@ -78,18 +82,7 @@ void load_face(const uint8_t* data, size_t size) {
     hsGFontList_V7::CheckFace(font.data(), int32_t(font.size()));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = false;
-    if (!started) {
-        NqInitObject::InitToLevel(1001);
-        NqExceptions_Init();
-        NqMemoryManager_Init();
-        atexit(nq_canvas_Stop);
-        started = true;
-    }
-    if (size < 1) return 0;
+void run_one(const uint8_t* data, size_t size) {
     switch (data[0] % 4) {
     case 3: {
         std::vector<char> text(data + 1, data + size);
@@ -108,5 +101,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         load_face(data + 1, size - 1);
         break;
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool started = false;
+    if (!started) {
+        NqInitObject::InitToLevel(1001);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        atexit(nq_canvas_Stop);
+        started = true;
+    }
+    if (size < 1) return 0;
+    // The suite's heap running out is a suite exception, which the suite's own callers catch: an
+    // answer, not a crash.
+    NQ_TRY(frame) {
+        run_one(data, size);
+    }
+    NQ_CATCH(frame) {
+        hsGGlyphCache::PurgeIdle();
+    }
+    NQ_END_TRY
     return 0;
 }
+
