@@ -237,7 +237,7 @@ TEST_F(T9Inputer, LongPressDigitSpaceAndSymbols) {
     // '#' switches the field's input mode: in word mode with initial capital the short press
     // gives upper case, the long press alpha mode.
     ASSERT_TRUE(field->setInputMode(3, false));
-    ASSERT_EQ(field->getInputCase(), 1);
+    ASSERT_TRUE(field->setInputCase(1));
     press('#');
     EXPECT_EQ(field->getInputCase(), 0);
     EXPECT_EQ(field->getInputMode(), 3);

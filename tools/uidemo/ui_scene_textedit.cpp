@@ -95,11 +95,11 @@ class TextEditApp : public NqApplication {
     NqTextEditView* make(int32_t y, bool password) {
         auto* view = static_cast<NqTextEditView*>(NqTextEditView::Create(NqView::kVisible_Flag));
         view->setBoundsPixels(8, y, 160, 24);
+        if (password) view->setSettings(NqTextEditView::kPassword_Setting);
         view->setInputModes(0x3); // both cases: the case below is the view's own
         view->setInputMode(NqTextInputer::kAlpha_Mode, false);
         view->setInputCase(NqTextInputer::kLower_Case);
         view->setMaxCharacters(20);
-        if (password) view->setSettings(NqTextEditView::kPassword_Setting);
         adoptChild(view, -1);
         NqEventSink::AddListener(view, this);
         return view;

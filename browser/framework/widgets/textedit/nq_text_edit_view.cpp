@@ -264,9 +264,11 @@ bool NqTextEditView::getWordBounds(int32_t index, int32_t* start, int32_t* end) 
 
 bool NqTextEditView::inputerSetSelection(int32_t start, int32_t count, int32_t cursor) {
     if (cursor != fLastToldCursor) {
+        // Initial capital holds for one character: a cursor that moved on ends it (the first
+        // notice of a new inputer moves nothing).
+        if (fLastToldCursor >= 0 && fInputCase == NqTextInputer::kInitialCap_Case)
+            setInputCase(NqTextInputer::kLower_Case);
         fLastToldCursor = cursor;
-        if (fInputCase == NqTextInputer::kInitialCap_Case && cursor != start) {
-        }
         if (fInputer) fInputer->selectionChanged(cursor, count);
     }
     bool verdict;
