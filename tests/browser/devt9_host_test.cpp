@@ -100,7 +100,8 @@ class T9Inputer : public EventSuite {
         EventSuite::SetUp();
         DevT9Hooks = {open_udb, nullptr, loader, nullptr};
         DevT9SetLongPressClearsWord(true);
-        field = new NqTextEditView();
+        field = new NqTextEditView(0);
+        new_asserts(); // a view belongs in an application's context; this one is the framework's
         inputer = make(3, 3);
         ASSERT_NE(inputer, nullptr);
     }
@@ -108,15 +109,12 @@ class T9Inputer : public EventSuite {
         delete inputer;
         EXPECT_EQ(NqTextInputer::T9References(), 0);
         EXPECT_FALSE(DevT9CoreReady()); // shut down with the last inputer
-        delete field;
+        field->Release();
         drain();
         EventSuite::TearDown();
     }
     NqTextInputer* make(int32_t kind, int32_t language) {
-        NqTextInputer::RegisterFactory(DevCreateT9Inputer);
-        NqTextInputer* t = NqTextInputer::Create(field, kind, 0, language);
-        NqTextInputer::UnregisterFactory(DevCreateT9Inputer);
-        return t;
+        return DevCreateT9Inputer(field, kind, 0, language);
     }
 
     bool press(uint16_t key) {
@@ -142,12 +140,21 @@ class T9Inputer : public EventSuite {
     }
     std::string text() const {
         std::string s;
-        for (int32_t i = 0; i < field->getTextLength(); i++)
-            s += char(field->getText()[i]);
+        std::vector<uint16_t> units(size_t(field->getLength()) + 1);
+        int32_t n = field->getChars(0, -1, units.data());
+        for (int32_t i = 0; i < n; i++)
+            s += char(units[size_t(i)]);
         return s;
     }
+    int32_t selectionStart() const {
+        int32_t start;
+        field->getSelection(&start);
+        return start;
+    }
+    int32_t selectionLength() const { return field->getSelection(nullptr); }
+    int32_t cursor() const { return selectionStart() + selectionLength(); }
     std::string selected() const {
-        return text().substr(size_t(field->selectionStart()), size_t(field->selectionLength()));
+        return text().substr(size_t(selectionStart()), size_t(selectionLength()));
     }
     auto* t9() { return static_cast<NqTextInputer_T9*>(inputer); }
 
@@ -176,8 +183,8 @@ TEST_F(T9Inputer, CandidatesInTheLayersOrder) {
         EXPECT_EQ(selected(), want[0]); // wrapped round
         press('0');
         EXPECT_EQ(text(), want[0] + " ");
-        EXPECT_EQ(field->selectionLength(), 0);
-        EXPECT_EQ(field->cursor(), int32_t(want[0].size() + 1));
+        EXPECT_EQ(selectionLength(), 0);
+        EXPECT_EQ(cursor(), int32_t(want[0].size() + 1));
         EXPECT_EQ(t9()->composedLength(), 0);
         EXPECT_EQ(t9()->lastSymbol(), 127u);
     }
@@ -218,8 +225,8 @@ TEST_F(T9Inputer, LongPressDigitSpaceAndSymbols) {
     type("4663");
     hold('5'); // the digit goes in through the inputer's own event and ends composing
     EXPECT_EQ(text(), "good5");
-    EXPECT_EQ(field->selectionLength(), 0);
-    EXPECT_EQ(field->cursor(), 5);
+    EXPECT_EQ(selectionLength(), 0);
+    EXPECT_EQ(cursor(), 5);
     EXPECT_EQ(t9()->composedLength(), 0);
     type("4663");
     EXPECT_EQ(text(), "good5good");
@@ -227,11 +234,15 @@ TEST_F(T9Inputer, LongPressDigitSpaceAndSymbols) {
     hold('0');
     EXPECT_EQ(text(), "good5good0");
     // '*' and the symbol grid: T9Picker below, with an application to show the grid in.
-    // '#' switches the field's input mode, its long press the second switch.
+    // '#' switches the field's input mode: in word mode with initial capital the short press
+    // gives upper case, the long press alpha mode.
+    ASSERT_TRUE(field->setInputMode(3, false));
+    ASSERT_TRUE(field->setInputCase(1));
     press('#');
+    EXPECT_EQ(field->getInputCase(), 0);
+    EXPECT_EQ(field->getInputMode(), 3);
     hold('#');
-    EXPECT_EQ(field->fModeSwitches[0], 1);
-    EXPECT_EQ(field->fModeSwitches[1], 1);
+    EXPECT_EQ(field->getInputMode(), 1);
     EXPECT_EQ(new_asserts(), 0u);
 }
 
@@ -263,7 +274,7 @@ TEST_F(T9Inputer, ClearByCharacterWordAndAll) {
 
 // A digit's first press in a full field is refused, as is a key past the longest sequence.
 TEST_F(T9Inputer, FullFieldAndLongestSequence) {
-    field->setMaxLength(3);
+    field->setMaxCharacters(3);
     EXPECT_TRUE(press('4'));
     EXPECT_TRUE(press('6'));
     EXPECT_TRUE(press('6'));
@@ -272,7 +283,7 @@ TEST_F(T9Inputer, FullFieldAndLongestSequence) {
     press('0');
     EXPECT_EQ(text().size(), 3u); // the space did not fit either
     delete inputer;
-    field->setMaxLength(-1);
+    field->setMaxCharacters(-1);
     field->setText("");
     // A 64-letter user word: its 64 keys compose it, a 65th is refused and nothing grows.
     std::u16string word;
@@ -307,8 +318,8 @@ TEST_F(T9Inputer, FactoryLanguagesAndRefusal) {
     EXPECT_EQ(NqTextInputer::T9References(), 1);
     NqTextInputer* chinese = make(3, 58);
     ASSERT_NE(chinese, nullptr);
-    EXPECT_EQ(chinese->getLanguage(), 4);
-    EXPECT_EQ(chinese->getKind(), 3);
+    EXPECT_EQ(chinese->getInputerLanguage(), 4);
+    EXPECT_EQ(chinese->getMode(), 3);
     EXPECT_EQ(NqTextInputer::T9References(), 2);
     delete chinese;
     // Suite language 3 is T9 language 9; 0 is T9 language 0, which the database refuses, so
@@ -329,7 +340,6 @@ TEST_F(T9Inputer, FactoryLanguagesAndRefusal) {
     EXPECT_NE(DevT9SetLanguage(3), 1);
     NqTextInputer* refused = nullptr;
     EXPECT_EQ(thrown_by([&] { refused = make(3, 3); }), 5000);
-    NqTextInputer::UnregisterFactory(DevCreateT9Inputer); // the throw passed make's own
     EXPECT_EQ(refused, nullptr);
     EXPECT_EQ(NqTextInputer::T9References(), 0);
     // The Chinese languages: the layer has no Chinese module.
@@ -369,19 +379,22 @@ TEST_F(T9Inputer, KeyTableAfterConstruction) {
 TEST_F(T9Inputer, FieldChangesAndWordEditing) {
     type("4663");
     NqEvent change(kTextEdit_NqEvent, inputer->getSinkID());
-    change.setFast32(0x01);
+    change.setFast16(NqTextEditView::kFocus_Change);
     EXPECT_FALSE(inputer->HandleEvent(&change));
     EXPECT_EQ(t9()->composedLength(), 4);
-    change.setFast32(NqTextEditView::kChangeFlush);
+    change.setFast16(NqTextEditView::kCutCopy_Change);
     EXPECT_TRUE(inputer->HandleEvent(&change));
     EXPECT_EQ(t9()->composedLength(), 0);
     EXPECT_EQ(t9()->lastSymbol(), 127u);
 
     field->setText("say home");
+    // A cursor step: at the word's start backwards or at its end forwards nothing changes.
     int32_t start = -1, length = -1;
-    EXPECT_FALSE(inputer->EditWordAt(4, 0, &start, &length, false)); // at the start, not at end
-    EXPECT_FALSE(inputer->EditWordAt(8, 0, &start, &length, true));  // at the end, at end
-    EXPECT_TRUE(inputer->EditWordAt(6, 0, &start, &length, false));
+    inputer->adjustCursorStep(4, 0, &start, &length, false);
+    inputer->adjustCursorStep(8, 0, &start, &length, true);
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(length, -1);
+    inputer->adjustCursorStep(6, 0, &start, &length, false);
     EXPECT_EQ(start, 4);
     EXPECT_EQ(length, 4);
     EXPECT_EQ(t9()->composedStart(), 4);
@@ -392,10 +405,12 @@ TEST_F(T9Inputer, FieldChangesAndWordEditing) {
     while (at < words.size() && words[at] != "home")
         at++;
     ASSERT_LT(at, words.size());
-    field->setSelection(4, 4, 8);
+    field->setSelection(4, 4);
     press(NqTextInputer_T9::kDownKey);
     EXPECT_EQ(text(), "say " + words[(at + 1) % words.size()]);
-    EXPECT_FALSE(inputer->EditWordAt(3, 1, &start, &length, false)); // b > 0: nothing
+    start = length = -1;
+    inputer->adjustCursorStep(3, 1, &start, &length, false); // a selection: nothing more
+    EXPECT_EQ(start, -1);
 }
 
 namespace {
@@ -413,15 +428,13 @@ class T9Picker : public ViewSuite {
         launch();
         DevSetSymbolPickerText(kSymbols, sizeof kSymbols - 1);
         DevT9Hooks = {open_udb, nullptr, loader, nullptr};
-        field = new NqTextEditView();
-        NqTextInputer::RegisterFactory(DevCreateT9Inputer);
-        inputer = NqTextInputer::Create(field, 3, 0, 3);
-        NqTextInputer::UnregisterFactory(DevCreateT9Inputer);
+        field = new NqTextEditView(0);
+        inputer = DevCreateT9Inputer(field, 3, 0, 3);
         ASSERT_NE(inputer, nullptr);
     }
     void TearDown() override {
         delete inputer;
-        delete field;
+        field->Release();
         uidemo::harness_run(10);
         ViewSuite::TearDown();
     }
@@ -446,35 +459,45 @@ class T9Picker : public ViewSuite {
 };
 
 TEST_F(T9Picker, StarPicksASymbolFromTheGrid) {
+    uint16_t units[4];
     pick(3);
-    ASSERT_EQ(field->getTextLength(), 1);
-    EXPECT_EQ(field->getText()[0], u'%');
+    ASSERT_EQ(field->getLength(), 1);
+    field->getChars(0, -1, units);
+    EXPECT_EQ(units[0], u'%');
     // A symbol is a UTF-8 character: the euro sign is one cell and goes in as one character.
     pick(5);
-    ASSERT_EQ(field->getTextLength(), 2);
-    EXPECT_EQ(field->getText()[1], 0x20AC);
+    ASSERT_EQ(field->getLength(), 2);
+    field->getChars(0, -1, units);
+    EXPECT_EQ(units[1], 0x20AC);
     // Past the last cell the walk wraps to the first.
     pick(6);
-    ASSERT_EQ(field->getTextLength(), 3);
-    EXPECT_EQ(field->getText()[2], u'@');
+    ASSERT_EQ(field->getLength(), 3);
+    field->getChars(0, -1, units);
+    EXPECT_EQ(units[2], u'@');
 }
 
 } // namespace
 
-// Without the test's own registration the inputer comes from the factory that the services'
-// first level registers, and none is made once that level has ended.
+// The inputer base asks the factory that the services' first level registers, with the current
+// input language; without it word mode gets the built-in inputer of the fixed language 4.
 TEST_F(T9Inputer, FactoryRegisteredWithTheFirstServiceLevel) {
     delete inputer;
-    inputer = nullptr;
-    EXPECT_EQ(NqTextInputer::Create(field, 3, 0, 3), nullptr);
-    NqInitObject::InitToLevel(NqInitObject::kFirstNonCoreService);
-    inputer = NqTextInputer::Create(field, 3, 0, 3);
+    inputer = NqTextInputer::Create(field, 3, 0);
     ASSERT_NE(inputer, nullptr);
-    EXPECT_EQ(inputer->getKind(), 3);
+    EXPECT_EQ(inputer->getInputerLanguage(), NqTextInputer::kBuiltInT9Language);
+    delete inputer;
+    NqInitObject::InitToLevel(NqInitObject::kFirstNonCoreService);
+    inputer = NqTextInputer::Create(field, 3, 0);
+    ASSERT_NE(inputer, nullptr);
+    EXPECT_EQ(inputer->getMode(), 3);
+    int32_t language = NqTextInputer::GetLanguage();
+    EXPECT_EQ(inputer->getInputerLanguage(), language >= 57 && language <= 59 ? 4 : language);
     type("4663");
     EXPECT_EQ(text(), layer_candidates("4663")[0]);
     delete inputer;
     inputer = nullptr;
     NqInitObject::TerminateToLevel(NqInitObject::kFirstNonCoreService);
-    EXPECT_EQ(NqTextInputer::Create(field, 3, 0, 3), nullptr);
+    inputer = NqTextInputer::Create(field, 3, 0);
+    ASSERT_NE(inputer, nullptr);
+    EXPECT_EQ(inputer->getInputerLanguage(), NqTextInputer::kBuiltInT9Language);
 }

@@ -89,6 +89,7 @@ void note_scene_line(const char* line) {
 void harness_start() {
     g_now = 0;
     set_scene_note_sink(note_scene_line);
+    use_host_t9_files();
     if (!g_core_started) {
         // The start-up queue runs once per process; the memory manager starts per run.
         if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);

@@ -9,4 +9,7 @@ namespace uidemo {
 // layer; nil when it is refused.
 NqUISkin* load_skin_file(const char* hostPath);
 
+// The textedit scene's T9 engine runs over the build's English database, read from the host.
+void use_host_t9_files();
+
 } // namespace uidemo

@@ -8,12 +8,14 @@
 
 template <typename Factory, int32_t Capacity = 16> class NqFactoryList {
   public:
-    // A full list keeps what it has.
-    void add(Factory factory) {
-        if (!factory) return;
+    // A full list keeps what it has and answers false.
+    bool add(Factory factory) {
+        if (!factory) return true;
         fLock.enter();
-        if (fCount < Capacity) fFactories[fCount++] = factory;
+        bool room = fCount < Capacity;
+        if (room) fFactories[fCount++] = factory;
         fLock.leave();
+        return room;
     }
     // The newest registration of the factory goes.
     void remove(Factory factory) {

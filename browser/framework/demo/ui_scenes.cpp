@@ -10,6 +10,9 @@
 #include "browser/framework/view/NqAppContainer.h"
 
 namespace uidemo {
+// ui_scene_textedit.cpp
+NqApplication* build_textedit();
+void setup_textedit(NqAppContainer* ac);
 // ui_scene_softkeys.cpp
 NqApplication* build_softkeys();
 void setup_softkeys(NqAppContainer* ac);
@@ -149,6 +152,9 @@ const Scene kScenes[] = {
      build_menu, setup_menu},
     {"dialogs", "a notice (1), a progress dialog (2), a radio group (3), a grid picker (4)",
      build_dialogs, setup_dialogs},
+    {"textedit", "two one-line fields in alpha mode, edit and the password field pw; down and up "
+                 "move between them",
+     build_textedit, setup_textedit},
 };
 
 } // namespace

@@ -23,6 +23,9 @@ struct SceneOptions {
 SceneOptions& scene_options();
 
 const Scene* find_scene(const char* name);
+// What the textedit scene runs before it builds its application (uidemo sets its T9 databases).
+using SceneStartHook = void (*)();
+void set_textedit_start(SceneStartHook hook);
 const Scene* scenes(int32_t* count);
 
 // What the scenes tell (a focus change, a key, a soft key), one line each, to the sink (nil:

@@ -3,6 +3,7 @@
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
 #include "browser/framework/widgets/NqStockWidgets.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
     switch (type) {
@@ -20,6 +21,8 @@ NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
         return NqScrollBar::Create(flags);
     case 10:
         return NqSoftKeyView::Create(flags);
+    case 13:
+        return NqTextEditView::Create(flags);
     default:
         return nullptr;
     }

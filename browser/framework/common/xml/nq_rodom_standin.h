@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "browser/framework/resource/nq_resources.h"
-#include "browser/framework/toolkit/nq_text_input_standin.h" // NqTextEditView
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 class NqRODom;
 struct NqRODomNode;

@@ -20,7 +20,6 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color) {
     return true;
 }
 
-void NqTextEditView::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqThumbnailProvider::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqNetConfig::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqSMS::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}

@@ -44,6 +44,3 @@ struct NqUISkinReader {
 bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,
                        uint32_t* out);
 
-// What the text edit view's skin record reads from its element (a stand-in in
-// skin_records_standin.cpp until that widget exists): true when the element was taken.
-bool NqUISkin_ReadTextEditRecord(const NqRODom* dom, const NqRODomNode* element);

@@ -7,6 +7,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/view/menu/NqMenuSkin.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 namespace {
 

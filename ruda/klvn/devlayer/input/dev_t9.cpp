@@ -23,7 +23,7 @@ T9InputerRegistration g_registration;
 
 } // namespace
 
-NqTextInputer* DevCreateT9Inputer(NqTextEditView* field, int32_t kind, uint32_t, int32_t language) {
+NqTextInputer* DevCreateT9Inputer(NqTextEditView* field, int32_t kind, int32_t, int32_t language) {
     if (kind != NqTextInputer_T9::kKind) return nullptr;
     if (chinese(language)) language = 4;
     // T9 is taken before anything is allocated: a refusal throws with nothing to undo.

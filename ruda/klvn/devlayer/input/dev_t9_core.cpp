@@ -141,3 +141,16 @@ void DevT9CoreSetContext(const uint16_t* chars, int32_t count) {
     }
     if (count > 0) T9AWInsert(record(), chars, uint32_t(count));
 }
+
+void DevT9CoreLearnText(const uint16_t* chars, int32_t count) {
+    if (!DevT9CoreReady()) return;
+    // Each run of letters is a word for the user database (at most the longest word).
+    int32_t start = 0;
+    for (int32_t i = 0; i <= count; i++) {
+        bool letter = i < count && key_of(chars[i]) != 0;
+        if (letter) continue;
+        int32_t n = i - start;
+        if (n > 0 && n <= kDevT9MaxWordSize) T9AWUdbAdd(record(), chars + start, uint32_t(n));
+        start = i + 1;
+    }
+}

@@ -37,3 +37,5 @@ int32_t DevT9CoreNextCandidate(); // the next candidate's length, 0 when there i
 // The word to edit, typed again on its keys and its candidate chosen; the text before the cursor.
 void DevT9CoreSetWord(const uint16_t* chars, int32_t count);
 void DevT9CoreSetContext(const uint16_t* chars, int32_t count);
+// Teaches the user database the words of a text (runs of letters).
+void DevT9CoreLearnText(const uint16_t* chars, int32_t count);

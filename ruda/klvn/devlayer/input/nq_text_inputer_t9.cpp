@@ -55,22 +55,23 @@ NqTextInputer_T9::NqTextInputer_T9(NqTextEditView* field, int32_t language)
     SetKeyAction(0, 0, 7);   // '#' long: the field's second mode switch
     SetKeyAction(7, 0, 6);   // '#' short: the field's first mode switch
     NqKeyHandlerHelper::Init(&fKeyHelper, gRanges, RunKeyAction, getSinkID());
-    refreshCount();
-    int32_t n = field ? field->getTextLength() : 0;
+    // The field's text is the context of the first word; a password never goes to T9.
+    int32_t n = field && !field->isPassword() ? field->getLength() : 0;
     if (n > 0 && n <= 1024) {
         uint16_t small[16];
         uint16_t* chars = n <= 16 ? small : new uint16_t[n];
         if (chars) {
-            NqTextEditView::copyText(field, 0, n, chars);
+            field->getChars(0, n, chars);
             DevT9CoreSetContext(chars, n);
             if (chars != small) delete[] chars;
         }
     }
     if (field) NqEventSink::AddListener(field, this);
+    fListening = field;
 }
 
 NqTextInputer_T9::~NqTextInputer_T9() {
-    if (getField()) NqEventSink::RemoveListener(getField(), this);
+    if (fListening) NqEventSink::RemoveListener(fListening, this);
     NqTextInputer::ReleaseT9();
 }
 
@@ -123,14 +124,25 @@ void NqTextInputer_T9::flush() {
     fComposedLength = 0;
 }
 
+int32_t NqTextInputer_T9::replaceUnits(const uint16_t* text, int32_t count, bool select) {
+    if (!fTarget) return 0;
+    char small[64] = {};
+    int32_t bytes = count > 0 ? NqUCS2ToUTF8(text, count, nullptr) : 0;
+    char* utf8 = bytes < int32_t(sizeof small) ? small : new char[size_t(bytes) + 1];
+    if (count > 0) NqUCS2ToUTF8(text, count, utf8);
+    int32_t inserted = 0;
+    fTarget->replaceSelection(utf8, bytes, select, &inserted);
+    if (utf8 != small) delete[] utf8;
+    return inserted;
+}
+
 // The text at the end of the selection, the cursor after it.
 void NqTextInputer_T9::insertAtEnd(const uint16_t* text, int32_t count) {
-    int32_t start, length;
-    getSelection(&start, &length);
+    int32_t start;
+    int32_t length = getSelection(&start);
     setSelection(start + length, 0, start + length);
-    int32_t inserted = insertText(text, count);
+    int32_t inserted = replaceUnits(text, count, false);
     setSelection(start + length + inserted, 0, start + length + inserted);
-    refreshCount();
 }
 
 void NqTextInputer_T9::postCommand(uint32_t command, uint16_t argument, const char* param,
@@ -150,8 +162,8 @@ bool NqTextInputer_T9::run(uint16_t key, uint16_t action) {
     case 2: {
         // A digit's first press: refused in a full field, and a letter key past the longest
         // key sequence ('0' ends the word).
-        NqTextEditView* f = getField();
-        if (f && f->getMaxLength() >= 0 && f->getTextLength() >= f->getMaxLength()) return false;
+        NqTextEditView* f = getTarget();
+        if (f && f->getMaxCharacters() >= 0 && f->getLength() >= f->getMaxCharacters()) return false;
         return key == '0' || DevT9CoreKeyCount() < kDevT9MaxWordSize;
     }
     case 3: {
@@ -196,10 +208,10 @@ bool NqTextInputer_T9::run(uint16_t key, uint16_t action) {
         return true;
     }
     case 6:
-        if (getField() && getField()->switchInputMode(0) == 3) refreshCount();
+        if (getTarget()) getTarget()->switchMode(false);
         return true;
     case 7:
-        if (getField()) getField()->switchInputMode(1);
+        if (getTarget()) getTarget()->switchMode(true);
         return true;
     case 8: {
         flush();
@@ -214,7 +226,7 @@ bool NqTextInputer_T9::run(uint16_t key, uint16_t action) {
             ClearComposedWord();
         } else {
             flush();
-            baseClear();
+            clearAll();
         }
         return true;
     case 11:
@@ -230,15 +242,13 @@ bool NqTextInputer_T9::run(uint16_t key, uint16_t action) {
 }
 
 void NqTextInputer_T9::ReplaceComposed(const uint16_t* text, int32_t length) {
-    int32_t start, selected;
-    getSelection(&start, &selected);
+    int32_t start;
+    getSelection(&start);
     if (fComposedLength == 0) fComposedStart = start;
     setSelection(fComposedStart, fComposedLength, fComposedStart + fComposedLength);
-    if (length > 0) refreshCount();
-    int32_t inserted = insertText(text, length);
+    int32_t inserted = replaceUnits(text, length, true);
     fComposedLength = inserted;
     setSelection(fComposedStart, inserted, fComposedStart + inserted);
-    refreshCount();
 }
 
 bool NqTextInputer_T9::ClearComposedWord() {
@@ -287,37 +297,34 @@ bool NqTextInputer_T9::HandleEvent(NqEvent* event) {
         }
     }
     if (NqTextEditView::AsChangeEvent(event) &&
-        (NqTextEditView::GetChangeFlags(event) & NqTextEditView::kChangeFlush)) {
+        (NqTextEditView::GetChangeFlags(event) & NqTextEditView::kCutCopy_Change)) {
         flush();
         return true;
     }
     return NqEventSink::HandleEvent(event);
 }
 
-void NqTextInputer_T9::Commit() {
-    int32_t start, length;
-    getSelection(&start, &length);
-    setSelection(start + length, 0, start + length);
-    NqTextInputer::Commit();
+void NqTextInputer_T9::willDetach(NqTextEditView* view, int32_t) {
+    if (!view) return;
+    int32_t start;
+    int32_t length = view->getSelection(&start);
+    if (length) view->inputerSetSelection(start + length, 0, start + length);
 }
 
-bool NqTextInputer_T9::EditWordAt(int32_t position, int32_t b, int32_t* start, int32_t* length,
-                                  bool atEnd) {
+void NqTextInputer_T9::adjustCursorStep(int32_t position, int32_t count, int32_t* target,
+                                        int32_t* newCount, bool forward) {
     flush();
     int32_t s, e;
-    NqTextEditView* f = getField();
-    if (b > 0 || !f || !f->getWordAt(position, &s, &e)) return false;
-    if ((position == s && !atEnd) || (position == e && atEnd)) return false;
-    if (start) *start = s;
-    if (length) *length = e - s;
+    NqTextEditView* f = getTarget();
+    if (count > 0 || !f || !f->getWordBounds(position, &s, &e)) return;
+    if ((position == s && !forward) || (position == e && forward)) return;
     int32_t n = e - s;
-    uint16_t small[16];
-    uint16_t* chars = n <= 16 ? small : new uint16_t[n];
-    if (!chars) return false;
-    NqTextEditView::copyText(f, s, n, chars);
+    if (n <= 0 || n > kDevT9MaxWordSize) return;
+    *target = s;
+    *newCount = n;
+    uint16_t chars[kDevT9MaxWordSize];
+    f->getChars(s, n, chars);
     DevT9CoreSetWord(chars, n);
-    if (chars != small) delete[] chars;
     fComposedStart = s;
     fComposedLength = n;
-    return true;
 }

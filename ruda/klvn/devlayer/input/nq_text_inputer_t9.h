@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "browser/framework/event/nq_key_helper.h"
-#include "browser/framework/toolkit/nq_text_input_standin.h"
+#include "browser/framework/event/nq_text_inputer.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 class NqRODom;
 struct NqRODomNode;
@@ -27,9 +28,10 @@ class NqTextInputer_T9 : public NqTextInputer {
     ~NqTextInputer_T9() override;
 
     bool HandleEvent(NqEvent* event) override;
-    void Commit() override;
-    bool EditWordAt(int32_t position, int32_t b, int32_t* start, int32_t* length,
-                    bool atEnd) override;
+    // Detaching accepts the composed word; a cursor step into a word composes it again.
+    void willDetach(NqTextEditView* view, int32_t flag) override;
+    void adjustCursorStep(int32_t start, int32_t count, int32_t* target, int32_t* newCount,
+                          bool forward) override;
 
     static void ReadHandsetOptions(NqRODom* dom, const NqRODomNode* element);
     // Key index 0..17 of the keypad's special key codes; non-zero actions replace the table's.
@@ -45,6 +47,8 @@ class NqTextInputer_T9 : public NqTextInputer {
     bool run(uint16_t key, uint16_t action);
     void flush();
     void insertAtEnd(const uint16_t* text, int32_t count);
+    // Replaces the selection with UTF-16 text (cut to the field's maximum); the units placed.
+    int32_t replaceUnits(const uint16_t* text, int32_t count, bool select);
     void ReplaceComposed(const uint16_t* text, int32_t length);
     bool ClearComposedWord();
     void postCommand(uint32_t command, uint16_t argument, const char* param, const char* text);
@@ -53,9 +57,10 @@ class NqTextInputer_T9 : public NqTextInputer {
     int32_t fComposedStart = 0;
     int32_t fComposedLength = 0;
     uint32_t fLastT9Symbol;
+    NqTextEditView* fListening = nullptr; // the field whose changes end composing
 };
 
 // The inputer factory (kind 3 only; the Chinese languages 57 to 59 as 4), registered with the
 // inputer base at the services' first level. Throws ("S32", 5000) when T9 refuses the language.
-NqTextInputer* DevCreateT9Inputer(NqTextEditView* field, int32_t kind, uint32_t flags,
+NqTextInputer* DevCreateT9Inputer(NqTextEditView* field, int32_t kind, int32_t previousKind,
                                   int32_t language);

@@ -1,0 +1,57 @@
+// The built-in inputers: multi-tap for the alpha and digit modes over the device's key maps,
+// the symbol inputer that opens the symbol grid once and returns to the mode it came from, and
+// the Chinese inputer of the pinyin and stroke modes with its candidate panel.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/event/nq_key_helper.h"
+#include "browser/framework/event/nq_text_inputer.h"
+
+struct DevKeyMapEntry;
+
+class NqTextInputer_AlphaNum : public NqTextInputer {
+  public:
+    static constexpr uint16_t kInsertTextArgument = 12345;
+    static constexpr const char* kInsertTextParam = "NqAlphaNumTI-insert-text-reply-id";
+    static constexpr const char* kGridPickerParam = "invoke-gridpicker-text";
+    static constexpr const char* kCycleTimeKey = "ui:entry.cycletime.current";
+
+    NqTextInputer_AlphaNum(NqTextEditView* view, int32_t mode, int32_t language);
+    ~NqTextInputer_AlphaNum() override;
+    bool HandleEvent(NqEvent* event) override;
+
+    bool isCycling() const { return fWaitingOnKeyTimer; }
+    int32_t pendingIndex() const { return fPendingIndex; }
+
+  private:
+    static bool OnKeyActionProc(uint16_t key, uint16_t action, int32_t kind, uint32_t context);
+    bool OnKeyAction(uint16_t key, uint16_t action);
+    bool DoKeyAction(uint16_t key, bool longPress);
+    void Tap(const DevKeyMapEntry* entry, int32_t start, int32_t count, bool longPress,
+             const char* sequence);
+    const DevKeyMapEntry* find(uint16_t key) const;
+    void clearPending();
+    void collapseToEnd();
+    void learnText();
+
+    const DevKeyMapEntry* fKeyMap;
+    const DevKeyMapEntry* fPendingEntry = nullptr;
+    int32_t fPendingIndex = -1;
+    uint32_t fTimerSequence = 0;
+    uint8_t fCyclePosition = 0;
+    bool fWaitingOnKeyTimer = false;
+    uint8_t fPendingPress = 0;
+    NqKeyHandlerHelper fKeys;
+};
+
+class NqTextInputer_Symbol : public NqTextInputer {
+  public:
+    static constexpr const char* kReplyParam = "nq-insert-text";
+    NqTextInputer_Symbol(NqTextEditView* view, int32_t returnMode, int32_t language);
+    bool HandleEvent(NqEvent* event) override;
+    bool isPersistentMode() override;
+
+  private:
+    int32_t fReturnMode;
+};

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Key sessions through `uidemo textedit`: the text and selection each change event reports after
+each press, on the fake clock; and the pixels of the two fields read with PIL: the password field
+looks the same whatever three letters were typed, the plain field does not."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+UIDEMO = sys.argv.pop(1)
+# The fields' rectangles (x, y, w, h) as the scene places them.
+EDIT, PW = (8, 40, 160, 24), (8, 80, 160, 24)
+
+
+class Session:
+    def __init__(self, script):
+        self.dir = tempfile.TemporaryDirectory()
+        path = os.path.join(self.dir.name, "keys")
+        with open(path, "w") as f:
+            f.write(script)
+        p = subprocess.run([UIDEMO, "textedit", "--keys", path, "--out", self.dir.name],
+                           capture_output=True, text=True, timeout=60)
+        self.status, self.err = p.returncode, p.stderr
+        self.lines = p.stdout.splitlines()
+
+    def texts(self, view):
+        """(time, text, start, count) of each change event of the view."""
+        out = []
+        for line in self.lines:
+            parts = line.split(" ")
+            if len(parts) >= 6 and parts[1] == "text" and parts[2] == view:
+                text = " ".join(parts[3:-2])
+                out.append((int(parts[0]), text[1:-1], int(parts[-2]), int(parts[-1])))
+        return out
+
+    def at(self, view, time):
+        """The view's last reported state at or before a time."""
+        last = None
+        for t, text, start, count in self.texts(view):
+            if t <= time:
+                last = (text, start, count)
+        return last
+
+    def region(self, frame, rect):
+        img = np.asarray(Image.open(os.path.join(self.dir.name, frame + ".png")).convert("RGB"))
+        x, y, w, h = rect
+        return img[y:y + h, x:x + w]
+
+
+def taps(keys, gap=200):
+    """Presses of the keys, gap ms apart (press, 100 ms, release, then the rest of the gap)."""
+    return "".join(f"key {k}\nwait {gap - 100}\n" for k in keys)
+
+
+class TextEditSceneTest(unittest.TestCase):
+    def run_session(self, script):
+        s = Session(script)
+        self.assertEqual(s.status, 0, s.err)
+        return s
+
+    def test_cycles_within_the_cycle_time(self):
+        s = self.run_session(taps("222") + "wait 2000\n")
+        # Each press is released at 100 ms into its 200 ms step.
+        self.assertEqual(s.at("edit", 150), ("a", 0, 1))
+        self.assertEqual(s.at("edit", 350), ("b", 0, 1))
+        self.assertEqual(s.at("edit", 550), ("c", 0, 1))
+        self.assertEqual(s.at("edit", 2400), ("c", 0, 1))  # 2000 ms after the last press: not yet
+        self.assertEqual(s.at("edit", 2700), ("c", 1, 0))
+
+    def test_another_key_commits(self):
+        s = self.run_session(taps("23"))
+        self.assertEqual(s.at("edit", 150), ("a", 0, 1))
+        self.assertEqual(s.at("edit", 350), ("ad", 1, 1))
+
+    def test_five_presses(self):
+        s = self.run_session(taps("22222"))
+        got = [s.at("edit", 150 + 200 * i) for i in range(5)]
+        self.assertEqual(got, [(c, 0, 1) for c in "abc2a"])
+
+    def test_long_press(self):
+        hold = "press 2\nwait 1500\nrelease 2\nwait 100\n"
+        s = self.run_session(hold + "key down\nwait 300\n" + hold + "wait 2100\n")
+        self.assertEqual(s.at("edit", 1700), ("2", 1, 0))  # final at once
+        pw = s.texts("pw")
+        self.assertTrue(pw, s.lines)
+        first = [e for e in pw if e[1] == "2"][0][0]
+        self.assertEqual(s.at("pw", first + 100), ("2", 0, 1))  # stays selected in a password
+        self.assertEqual(s.at("pw", first + 2200), ("2", 1, 0))
+
+    def test_password_pixels_hide_the_letters(self):
+        def session(word_keys):
+            # word_keys: a list of key runs ("2", "22", "222") with the cycle time between them.
+            runs = "".join(taps(run) + "wait 2100\n" for run in word_keys)
+            script = runs + "frame edit\nkey down\nwait 300\n" + runs + "frame pw\n"
+            return self.run_session(script)
+
+        abc = session(["2", "22", "222"])
+        tuv = session(["8", "88", "888"])
+        self.assertEqual(abc.at("edit", 10 ** 9)[0], "abc")
+        self.assertEqual(tuv.at("edit", 10 ** 9)[0], "tuv")
+        self.assertEqual(abc.at("pw", 10 ** 9)[0], "abc")
+        self.assertEqual(tuv.at("pw", 10 ** 9)[0], "tuv")
+        # The plain field shows the letters; the password field only stars.
+        self.assertFalse(np.array_equal(abc.region("edit", EDIT), tuv.region("edit", EDIT)))
+        self.assertTrue(np.array_equal(abc.region("pw", PW), tuv.region("pw", PW)))
+        # And the stars are drawn: the field is not blank inside its halo.
+        inner = abc.region("pw", PW)[4:-4, 4:-4]
+        self.assertGreater(len(np.unique(inner.reshape(-1, 3), axis=0)), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
