@@ -52,7 +52,7 @@ bool neighbour(const M3gKeyframeSequence* s, u32 k, int dir, u32 first, u32 last
 // 2·seg / (seg + after).
 void spline(const M3gKeyframeSequence* s, u32 a, u32 b, float seg, float u, u32 first, u32 last,
             bool loops, float* out) {
-    u32 n = s->component_count, pa, nb;
+    u32 n = s->component_count, pa = a, nb = b;
     float before = 0, after = 0;
     bool has_before = neighbour(s, a, -1, first, last, loops, &pa, &before);
     bool has_after = neighbour(s, b, 1, first, last, loops, &nb, &after);
