@@ -349,7 +349,7 @@ TEST(BtPair, ScoLinksBesideAnAclLinkAndTheirEnds) {
     pclose(p);
     unlink(name);
     EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
-    // The independent decoder reads the SCO exchange as the core specification lays it out.
+    // The independent decoder reads the SCO exchange as the Bluetooth host interface lays it out.
     for (const char* want :
          {"HCI Command: Add SCO Connection", "Link type: SCO", "HCI Event: Disconnect Complete"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\n" << out;
