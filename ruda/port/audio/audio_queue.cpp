@@ -211,6 +211,20 @@ void aq_release(AudioQueue* q, AudioBuffer* b) {
     sem_signal_noyield(sem(q->free_list.semaphore));
 }
 
+u32 aq_read_full(AudioQueue* q, u8* out, u32 want) {
+    u32 have = 0;
+    while (have < want && aq_wait_full(q) == 0) {
+        u32 length = 0;
+        AudioBuffer* b = aq_get_full(q, &length);
+        if (!b || is_error_ptr(b)) continue;
+        u32 n = length < want - have ? length : want - have;
+        memcpy(out + have, b->data, n);
+        have += n;
+        aq_release(q, b);
+    }
+    return have;
+}
+
 void aq_stop(AudioQueue* q) {
     lock_acquire(&q->state_lock);
     u32 old = q->state;

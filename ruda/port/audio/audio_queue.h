@@ -63,6 +63,9 @@ AudioBuffer* aq_get_full(AudioQueue* q, u32* length);
 AudioBuffer* aq_get_full_ts(AudioQueue* q, u32* length, u64* stamp);
 void aq_release(AudioQueue* q, AudioBuffer* b);
 void aq_stop(AudioQueue* q);
+// Copies the bytes of full buffers into out until it holds `want` bytes or the queue closes;
+// answers how many it holds.
+u32 aq_read_full(AudioQueue* q, u8* out, u32 want);
 
 Semaphore* aq_full_semaphore(AudioQueue* q);
 Semaphore* aq_free_semaphore(AudioQueue* q);

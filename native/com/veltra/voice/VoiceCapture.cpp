@@ -38,16 +38,7 @@ bool captureVoiceTag() {
     }
     AudioQueue* q = aq_capture_queue();
     u64 start = time_now_ms();
-    u32 have = 0;
-    while (have < kRecordingBytes && aq_wait_full(q) == 0) {
-        u32 length = 0;
-        AudioBuffer* b = aq_get_full(q, &length);
-        if (!b || is_error_ptr(b)) continue;
-        u32 n = length < kRecordingBytes - have ? length : kRecordingBytes - have;
-        memcpy(buffer + have, b->data, n);
-        have += n;
-        aq_release(q, b);
-    }
+    aq_read_full(q, buffer, kRecordingBytes);
     kprintf("Got %ld ms of data\n", long(time_now_ms() - start));
     aq_stop(q);
     for (u32 i = 0; i < 200 && eac_capture_running; i++)

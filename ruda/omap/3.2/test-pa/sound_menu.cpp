@@ -72,16 +72,7 @@ void record() {
         return;
     }
     u64 started = time_now_ms();
-    u32 held = 0;
-    while (held < kRecordingBytes) {
-        if (aq_wait_full(q) != 0) break;
-        u32 length = 0;
-        AudioBuffer* b = aq_get_full(q, &length);
-        u32 n = length < kRecordingBytes - held ? length : kRecordingBytes - held;
-        memcpy(g_recording + held, b->data, n);
-        held += n;
-        aq_release(q, b);
-    }
+    u32 held = aq_read_full(q, g_recording, kRecordingBytes);
     kprintf("Got %ud ms of data\n", u32(time_now_ms() - started));
     aq_stop(q);
     if (held) g_recorded = 1;
