@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -230,13 +231,16 @@ int mediakit_file_main(int argc, char** argv) {
         fprintf(stderr, "mediakit: cannot open %s for writing\n", g_sd.c_str());
         return 2;
     }
-    ffstest::ScratchImage flash;
+    // Only the flash volume needs a scratch chip: writing its 64 MB of erased flash would
+    // otherwise be most of an SD card run's time.
+    std::optional<ffstest::ScratchImage> flash;
     if (g_volume == "flash") {
-        if (flash.path.empty()) {
+        flash.emplace();
+        if (flash->path.empty()) {
             fputs("mediakit: cannot make a scratch flash image\n", stderr);
             return 2;
         }
-        g_flash_path = flash.path;
+        g_flash_path = flash->path;
     }
     sim::testing::RunOptions options;
     options.timeout_s = 1200;
