@@ -118,6 +118,14 @@ void bus_phys_write(uint32_t pa, uint32_t value, unsigned size) {
     if (uint8_t* p = phys(pa, size)) memcpy(p, &value, size);
 }
 
+bool bus_phys_stream(uint32_t pa, uint8_t* memory, uint32_t count, unsigned size, bool to_device) {
+    if (!g_device_over_memory && phys(pa, size)) return false;
+    const Block* b = find(pa);
+    if (!b || !b->ops->stream) return false;
+    b->ops->stream(b->ctx, pa - b->base, memory, count, size, to_device);
+    return true;
+}
+
 void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx,
                 const char* name) {
     if (over_memory(phys_base, size)) g_device_over_memory = true;

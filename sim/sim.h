@@ -91,6 +91,11 @@ uint32_t load_paging_directory(const char* nand_image);
 struct DeviceOps {
     uint32_t (*read)(void* ctx, uint32_t offset, unsigned size);
     void (*write)(void* ctx, uint32_t offset, uint32_t value, unsigned size);
+    // Optional: count elements of size bytes in a row at one register, taken from memory
+    // (to_device) or stored into it, exactly as that many writes or reads would. The DMA model
+    // moves a frame's elements through it in one call.
+    void (*stream)(void* ctx, uint32_t offset, uint8_t* memory, uint32_t count, unsigned size,
+                   bool to_device) = nullptr;
 };
 void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx,
                 const char* name);

@@ -106,6 +106,41 @@ bool move_element(unsigned n) {
     return true;
 }
 
+// Moves up to limit elements of the current frame, never its last, in one call to the device
+// when one side is a device register at a constant address and the other steps through memory
+// element by element (the frame's last element may use the frame index, so it is left to
+// move_element); returns how many it moved (0 when that does not apply).
+uint32_t move_run(unsigned n, uint32_t limit) {
+    Channel& c = g.ch[n];
+    uint32_t cen = r(c, DMA_CEN) ? r(c, DMA_CEN) : 1;
+    if (c.element + 1 >= cen) return 0;
+    uint32_t count = cen - 1 - c.element;
+    if (count > limit) count = limit;
+    if (!count) return 0;
+    uint16_t ccr = r(c, DMA_CCR);
+    unsigned es = size_of(c), sm = ccr >> 12 & 3, dm = ccr >> 14 & 3;
+    // Inside a frame, the indexed modes step by one element when the element index is 1.
+    auto steps = [&](unsigned mode, unsigned ei_reg) {
+        return mode == 1 || (mode >= 2 && int16_t(r(c, ei_reg)) == 1);
+    };
+    bool to_device;
+    if (dm == 0 && steps(sm, DMA_CSEI))
+        to_device = true;
+    else if (sm == 0 && steps(dm, DMA_CDEI))
+        to_device = false;
+    else
+        return 0;
+    uint32_t mem = to_device ? c.src : c.dst, reg = to_device ? c.dst : c.src;
+    uint8_t* p = phys(mem, count * es);
+    if (!p || !bus_phys_stream(reg, p, count, es, to_device)) return 0;
+    c.moved += count;
+    c.element += count;
+    (to_device ? c.src : c.dst) += count * es;
+    r(c, DMA_CSAC) = uint16_t(c.src);
+    r(c, DMA_CDAC) = uint16_t(c.dst);
+    return count;
+}
+
 // Runs every enabled channel as far as its request line allows.
 void service() {
     if (g.servicing) return;
@@ -120,12 +155,15 @@ void service() {
             if (line && !g.request[line]) continue;
             progress = true;
             if (!line) {
-                while (!move_element(n)) {
-                }
+                do
+                    move_run(n, UINT32_MAX);
+                while (!move_element(n));
             } else if (ccr & DMA_CCR_FRAME_SYNC) {
                 uint32_t cen = r(c, DMA_CEN) ? r(c, DMA_CEN) : 1;
-                for (uint32_t e = 0; e < cen; e++)
+                for (uint32_t e = 0; e < cen; e++) {
+                    e += move_run(n, cen - 1 - e);
                     if (move_element(n)) break;
+                }
             } else {
                 move_element(n);
             }

@@ -367,7 +367,30 @@ void mmc_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_unlock();
 }
 
-const DeviceOps kOps = {mmc_read, mmc_write};
+// The data register's run of elements, as that many 16-bit accesses.
+void mmc_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned size, bool to_device) {
+    models_lock();
+    for (uint32_t i = 0; i < count; i++, memory += size) {
+        if (off != MMC_DATA) {
+            uint32_t v = 0;
+            memcpy(&v, memory, size);
+            if (to_device)
+                mmc_write(nullptr, off, v, size);
+            else
+                v = mmc_read(nullptr, off, size), memcpy(memory, &v, size);
+        } else if (to_device) {
+            uint32_t v = 0;
+            memcpy(&v, memory, size);
+            write_data(uint16_t(v));
+        } else {
+            uint32_t v = read_data();
+            memcpy(memory, &v, size);
+        }
+    }
+    models_unlock();
+}
+
+const DeviceOps kOps = {mmc_read, mmc_write, mmc_stream};
 
 const char* const kVerbs = "insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
                            "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | "
