@@ -3,7 +3,9 @@
 // frames without pixels, the oldest stored frame first, four frames in flight and a fifth
 // dropped without blocking the dispatch, the overflow when the node refuses a frame and its
 // recovery, the camera client withdrawn before the component goes; and the 4:2:2 to 4:2:0
-// conversion against a direct computation.
+// conversion against a direct computation. The microphone component against the audio model's
+// capture: buffer stamps, buffers given back, the sound up to a pause kept and nothing after it,
+// a pause without buffers, and the capability keys.
 #include <gtest/gtest.h>
 
 #include <cstring>
