@@ -4,13 +4,14 @@
 # as the difference of a long and a short recording over their difference in seconds, beside
 # ffmpeg encoding the same pictures to H.263 in 3GP plus sox encoding the same PCM to AMR-NB,
 # measured the same way; prints both and the ratio mediarec / peers. --benchmark_out=FILE writes the figures as JSON.
-# HANDSET_BENCH_QUICK records 1 and 2 seconds instead of 2 and 8.
+# HANDSET_BENCH_QUICK records 1 and 2 seconds instead of 2 and 32: the peers take about 5 ms a
+# second, so a shorter difference drowns in the noise of a loaded machine.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 dir=$(cd "$(dirname "$0")" && pwd)
 source "$dir/bench_json.sh"
 rec="$dir/mediarec"
-short=2 long=8
+short=2 long=32
 if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then short=1 long=2; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,7 +3,9 @@
 // frames without pixels, the oldest stored frame first, four frames in flight and a fifth
 // dropped without blocking the dispatch, the overflow when the node refuses a frame and its
 // recovery, the camera client withdrawn before the component goes; and the 4:2:2 to 4:2:0
-// conversion against a direct computation.
+// conversion against a direct computation. The microphone component against the audio model's
+// capture: buffer stamps, buffers given back, the sound up to a pause kept and nothing after it,
+// a pause without buffers, and the capability keys.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -78,6 +80,7 @@ struct Node : MioObserver, MioTransfer {
         u32 stamp;
         u8 mark;
         void* context;
+        u32 length;
     };
     std::vector<u32> reports;
     std::vector<Write> writes;
@@ -89,8 +92,10 @@ struct Node : MioObserver, MioTransfer {
     u32 writeAsync(u8, u32, const u8* data, u32 length, u32, const u32* ts, u32,
                    void* context) override {
         if (refuse) kit_leave(KIT_LEAVE_BUSY);
-        if (length != length_wanted) fail("a write of %u bytes", length);
-        writes.push_back({*ts, data[0], context});
+        // Only the sound kept from a closed queue (no queue buffer) may be shorter.
+        if (length != length_wanted && (context || length > length_wanted))
+            fail("a write of %u bytes", length);
+        writes.push_back({*ts, data[0], context, length});
         return u32(writes.size());
     }
     void writeComplete(s32, u32, void*) override {}
@@ -361,6 +366,45 @@ TEST(AudioCapture, StampsFromTheFirstBufferAndReturnedBuffers) {
         run();
         KCHECK(c->State() == MIO_ST_STOPPED);
         delete c; // ends the capture thread
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// What was recorded up to a pause reaches the node, and nothing after it: the capture thread
+// sees the pause only when the buffer being filled is full, and that buffer is handed on up to
+// the pause's moment, as one more write that names no queue buffer.
+TEST(AudioCapture, APauseKeepsTheSoundBeforeItAndNothingAfter) {
+    RunResult r = run_kernel([] {
+        boot_microphone();
+        Node node;
+        u64 t0 = time_now_ms();
+        VeltraAudioCapturePvmi* c = microphone(&node);
+        size_t completed = 0;
+        while (time_now_ms() < t0 + 1100) {
+            run(1);
+            for (; completed < node.writes.size(); completed++)
+                c->Transfer()->writeComplete(1, u32(completed), node.writes[completed].context);
+            wait_ms(5);
+        }
+        u64 paused = time_now_ms();
+        c->Control()->Pause();
+        run();
+        KCHECK(c->State() == MIO_ST_PAUSED && c->ReleaseThreshold() == c->WritesIssued());
+        u64 bytes = 0;
+        for (const Node::Write& w : node.writes)
+            bytes += w.length;
+        const Node::Write& last = node.writes.back();
+        u64 want = (paused - t0) * 16; // 8000 samples of 2 bytes a second
+        if (bytes + 160 < want || bytes > want + 160 || last.context || last.length >= 4000 ||
+            last.stamp != 250 * (node.writes.size() - 1))
+            fail("%zu writes of %llu bytes for %llu ms, the last %u bytes at %u",
+                 node.writes.size(), (unsigned long long)bytes, (unsigned long long)(paused - t0),
+                 last.length, last.stamp);
+        c->Control()->Stop();
+        run();
+        KCHECK(c->State() == MIO_ST_STOPPED && node.writes.size() == 5);
+        delete c;
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -1,7 +1,7 @@
 // mediakit: one call of the media layers on the simulated handset, for people and tests. The
 // handset boots its kernel with the IP stack (loopback only) and a network peer thread that
 // approves every endpoint; the call's result, its status and the virtual milliseconds it took
-// are printed on stdout.
+// are printed on stdout. A lookup runs mediakit-lookup, which boots the virtual machine too.
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,8 +43,13 @@ constexpr const char* kUsage =
     "                                  reads them back; for 127.0.0.1 the handset's own TCP\n"
     "                                  echo service listens on PORT\n"
     "  os udp-send HOST PORT BYTES     one datagram of BYTES through the media sockets\n"
-    "  os lookup NAME                  a host lookup through the network peer (it knows\n"
-    "                                  localhost and dotted addresses)\n"
+    "  os lookup [--tap IFACE --dns ADDR] NAME\n"
+    "                                  a host lookup through the network peer, the Java peer\n"
+    "                                  on the handset's virtual machine, which asks the class\n"
+    "                                  library's resolver; with --tap the handset's USB\n"
+    "                                  Ethernet link is bridged to the host's TAP device IFACE\n"
+    "                                  (made and addressed by the caller; the handset is\n"
+    "                                  192.168.254.1) and ADDR is the link's name server\n"
     "  --help                          this text\n"
     "The handset's network is its loopback interface. Exit status 0 when the call succeeded,\n"
     "1 when it failed, 2 for bad arguments.\n";
@@ -105,7 +110,8 @@ void on_done(MediaSockRequest*, u32 kind, const MediaSockCompletion& c) {
 }
 
 const MediaSockCompletion& wait_for(u32 kind, u32 count) {
-    while (g_done.of_kind[kind] < count) sem_wait(g_done.sem);
+    while (g_done.of_kind[kind] < count)
+        sem_wait(g_done.sem);
     return g_done.last[kind];
 }
 
@@ -147,7 +153,8 @@ s32 tcp_echo(u32 host, u32 port, u32 bytes, u64 t0) {
             media_sock_server_close(&server);
             return 1;
         }
-        for (u32 i = 0; i < bytes; i++) sent[i] = u8(i % 251);
+        for (u32 i = 0; i < bytes; i++)
+            sent[i] = u8(i % 251);
         media_sock_begin(&c, MSOCK_SEND, sent, bytes);
         u32 receives = 0;
         while (got < bytes) {
@@ -159,7 +166,8 @@ s32 tcp_echo(u32 host, u32 port, u32 bytes, u64 t0) {
             }
             got += d.bytes;
         }
-        if (bytes > 0 && wait_for(MSOCK_SEND, 1).status != MSOCK_DONE) status = g_done.last[MSOCK_SEND].error;
+        if (bytes > 0 && wait_for(MSOCK_SEND, 1).status != MSOCK_DONE)
+            status = g_done.last[MSOCK_SEND].error;
         bool same = got == bytes && memcmp(sent, back, bytes) == 0;
         char r[96];
         snprintf(r, sizeof r, "echoed %u of %u bytes%s", got, bytes, same ? "" : " (different)");
@@ -230,18 +238,10 @@ u32 run(u32) {
         report(r, 0, t0);
         return 0;
     }
-    if (g_verb == "tcp-echo") return u32(tcp_echo(address_of(g_args[0]), number(g_args[1]), number(g_args[2]), t0));
-    if (g_verb == "udp-send") return u32(udp_send(address_of(g_args[0]), number(g_args[1]), number(g_args[2]), t0));
-    if (g_verb == "lookup") {
-        u32 a = address_of(g_args[0]);
-        mediatest::g_lookup_addresses[0] = a;
-        mediatest::g_lookup_count = a ? 1 : 0;
-        char text[20];
-        s32 st = media_sock_host_request(g_args[0].c_str(), text);
-        snprintf(r, sizeof r, "%s %s", g_args[0].c_str(), st == 0 ? text : "not found");
-        report(r, st, t0);
-        return st == 0 ? 0 : 1;
-    }
+    if (g_verb == "tcp-echo")
+        return u32(tcp_echo(address_of(g_args[0]), number(g_args[1]), number(g_args[2]), t0));
+    if (g_verb == "udp-send")
+        return u32(udp_send(address_of(g_args[0]), number(g_args[1]), number(g_args[2]), t0));
     return 2;
 }
 
@@ -254,10 +254,41 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && !strcmp(argv[1], "file")) return mediakit_file_main(argc, argv);
     if (argc >= 2 && !strcmp(argv[1], "out")) return mediakit_out_main(argc, argv);
+    if (argc >= 4 && !strcmp(argv[1], "os") && !strcmp(argv[2], "lookup")) {
+        std::string tap;
+        u32 dns = 0;
+        int i = 3;
+        for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+            if (!strcmp(argv[i], "--tap"))
+                tap = argv[i + 1];
+            else if (!strcmp(argv[i], "--dns") && address_of(argv[i + 1]))
+                dns = address_of(argv[i + 1]);
+            else
+                break;
+        }
+        if (i + 1 != argc || tap.size() > 15 || tap.empty() != (dns == 0)) {
+            fprintf(stderr, "mediakit: bad arguments: os lookup [--tap IFACE --dns ADDR] NAME\n%s",
+                    kUsage);
+            return 2;
+        }
+        // The lookup runs the virtual machine: an image of its own beside this one.
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        std::string image = n > 0 ? std::string(self, size_t(n)) : std::string(argv[0]);
+        image = image.substr(0, image.rfind('/') + 1) + "mediakit-lookup";
+        std::string server = std::to_string(dns);
+        if (tap.empty())
+            execl(image.c_str(), image.c_str(), argv[i], static_cast<char*>(nullptr));
+        else
+            execl(image.c_str(), image.c_str(), argv[i], tap.c_str(), server.c_str(),
+                  static_cast<char*>(nullptr));
+        fprintf(stderr, "mediakit: cannot run %s\n", image.c_str());
+        return 2;
+    }
     struct Verb {
         const char* name;
         u32 args;
-    } verbs[] = {{"sem-wait", 1}, {"sleep", 1}, {"ntp", 0}, {"tcp-echo", 3}, {"udp-send", 3}, {"lookup", 1}};
+    } verbs[] = {{"sem-wait", 1}, {"sleep", 1}, {"ntp", 0}, {"tcp-echo", 3}, {"udp-send", 3}};
     if (argc < 3 || strcmp(argv[1], "os") != 0) {
         fputs(kUsage, stderr);
         return 2;
@@ -267,13 +298,16 @@ int main(int argc, char** argv) {
     for (const Verb& x : verbs)
         if (g_verb == x.name) v = &x;
     if (!v || u32(argc - 3) != v->args) {
-        fprintf(stderr, "mediakit: unknown verb or wrong arguments: os %s\n%s", g_verb.c_str(), kUsage);
+        fprintf(stderr, "mediakit: unknown verb or wrong arguments: os %s\n%s", g_verb.c_str(),
+                kUsage);
         return 2;
     }
-    for (u32 i = 0; i < v->args; i++) g_args[i] = argv[3 + i];
+    for (u32 i = 0; i < v->args; i++)
+        g_args[i] = argv[3 + i];
     g_nargs = v->args;
     if ((g_verb == "tcp-echo" || g_verb == "udp-send") && !address_of(g_args[0])) {
-        fprintf(stderr, "mediakit: %s is not an address (dotted quad or localhost)\n", g_args[0].c_str());
+        fprintf(stderr, "mediakit: %s is not an address (dotted quad or localhost)\n",
+                g_args[0].c_str());
         return 2;
     }
     // Milliseconds up to a day; ports up to 65535; at most 64 MiB of data.
@@ -282,7 +316,8 @@ int main(int argc, char** argv) {
     if (g_verb == "tcp-echo" || g_verb == "udp-send")
         numbers_ok = is_number(g_args[1], 65535) && is_number(g_args[2], kMaxBytes);
     if (!numbers_ok) {
-        fprintf(stderr, "mediakit: bad number in: os %s (ms <= 86400000, port <= 65535, bytes <= %u)\n",
+        fprintf(stderr,
+                "mediakit: bad number in: os %s (ms <= 86400000, port <= 65535, bytes <= %u)\n",
                 g_verb.c_str(), kMaxBytes);
         return 2;
     }

@@ -1,10 +1,10 @@
 #!/bin/sh
 # mediarec: AMR recordings of the microphone model read by ffprobe (amr_nb, 8000 Hz, mono, the
-# recorded time), decoded by ffmpeg and measured by sox (the fed tone's frequency), on the RAM
-# volume and on an SD card image; a recording stopped by its size limit stays under the limit
-# and decodes to its end; a pause leaves only the recorded time in the file; 3GP files of the
-# camera model's pictures and the microphone, whole and size-limited, read by ffprobe, exiftool
-# and ffmpeg, the pictures showing what the camera was given.
+# recorded time; 2 s to a frame or two), decoded by ffmpeg and measured by sox (the fed tone's
+# frequency), on the RAM volume and on an SD card image; a recording stopped by its size limit
+# stays under the limit and decodes to its end; a pause leaves only the recorded time in the file;
+# 3GP files of the camera model's pictures and the microphone, whole and size-limited, read by
+# ffprobe, exiftool and ffmpeg, the pictures showing what the camera was given.
 # usage: record_test.sh MEDIAREC MAKE_SD_IMAGE
 set -e
 rec=$1 make_sd=$2
@@ -36,6 +36,13 @@ sox -n -r 8000 -c 1 -b 16 -e signed-integer "$tmp/mic.wav" synth 5 sine 1000 vol
 "$rec" --seconds 2 --mic "$tmp/mic.wav" --sd "$tmp/sd.img" "$tmp/b.amr" > "$tmp/b.txt" ||
     { cat "$tmp/b.txt"; exit 1; }
 check_amr "$tmp/b.amr" 2 1000
+# Nothing recorded is lost at the stop, nor is sound after it kept: ffprobe counts 2 s of 20 ms
+# frames, to two, and they decode to as many samples.
+frames=$(ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$tmp/b.amr")
+[ "$frames" -ge 98 ] && [ "$frames" -le 102 ] || { echo "2 s recorded, $frames frames"; exit 1; }
+samples=$(( $(ffmpeg -v error -i "$tmp/b.amr" -f s16le - | wc -c) / 2 ))
+[ "$samples" -eq $((frames * 160)) ] || { echo "2 s recorded, $samples samples of $frames frames"; exit 1; }
+echo "2 s recorded: $frames frames, $samples samples"
 # The size limit: event 6, a file under the limit that decodes to its end.
 "$rec" --seconds 5 --max-size 3000 "$tmp/c.amr" > "$tmp/c.txt" || { cat "$tmp/c.txt"; exit 1; }
 size=$(stat -c %s "$tmp/c.amr")

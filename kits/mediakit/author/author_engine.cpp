@@ -196,7 +196,9 @@ class PVAuthorEngine::Sink : public InputNodeSink {
     void NodeCommandDone(PvmfMediaInputNode*, u32, s32 status) override {
         if (!e_->node_reports_wanted_) return;
         if (status != MIO_SUCCESS) e_->node_status_ = AUTHOR_FAILURE;
-        if (--e_->node_reports_wanted_ == 0 && e_->command_pending_) e_->Finish(e_->node_status_);
+        if (--e_->node_reports_wanted_ != 0 || !e_->command_pending_) return;
+        e_->NodesStopped();
+        e_->Finish(e_->node_status_);
     }
 
   private:
@@ -238,6 +240,7 @@ s32 PVAuthorEngine::Queue(s32 kind, PvmfMediaInputNode* node) {
     command_pending_ = true;
     node_reports_wanted_ = 0;
     node_status_ = AUTHOR_SUCCESS;
+    after_nodes_ = AFTER_NOTHING;
     if (!IsBusy()) {
         SetBusy();
         Complete(0);
@@ -478,6 +481,21 @@ void PVAuthorEngine::ConsumeVideo(const u8* data, u32 length, u32 stamp_ms) {
     video_pictures_++;
 }
 
+// A pause or stop once the nodes have stopped: what they handed on while stopping is in.
+void PVAuthorEngine::NodesStopped() {
+    AfterNodes after = after_nodes_;
+    after_nodes_ = AFTER_NOTHING;
+    if (after == AFTER_NOTHING) return;
+    recording_ = false;
+    if (after == AFTER_PAUSE) return;
+    CloseOutput(true);
+    if (after == AFTER_RESET) {
+        composer_ = audio_track_ = video_track_ = false;
+        max_size_enabled_ = false;
+    }
+    state_ = state_ == AUTHOR_IDLE ? AUTHOR_IDLE : AUTHOR_OPENED;
+}
+
 void PVAuthorEngine::Run() {
     if (!command_pending_) return;
     s32 ok = AUTHOR_SUCCESS;
@@ -551,8 +569,9 @@ void PVAuthorEngine::Run() {
             break;
         }
         state_ = AUTHOR_PAUSED;
-        recording_ = false;
+        after_nodes_ = AFTER_PAUSE;
         if (!limited_ && NodesCommand(MIO_CMD_PAUSE)) return;
+        NodesStopped();
         break;
     case CMD_RESUME:
         if (state_ != AUTHOR_PAUSED) {
@@ -567,14 +586,9 @@ void PVAuthorEngine::Run() {
     case CMD_STOP:
     case CMD_RESET: {
         bool was_running = state_ >= AUTHOR_INITIALIZED && state_ <= AUTHOR_PAUSED;
-        recording_ = false;
-        CloseOutput(true);
-        if (command_.kind == CMD_RESET) {
-            composer_ = audio_track_ = video_track_ = false;
-            max_size_enabled_ = false;
-        }
-        state_ = state_ == AUTHOR_IDLE ? AUTHOR_IDLE : AUTHOR_OPENED;
+        after_nodes_ = command_.kind == CMD_RESET ? AFTER_RESET : AFTER_STOP;
         if (was_running && NodesCommand(MIO_CMD_STOP)) return;
+        NodesStopped();
         break;
     }
     default:

@@ -162,6 +162,10 @@ class PVAuthorEngine : public KitActive {
     Command command_{};
     bool command_pending_ = false;
     u32 node_reports_wanted_ = 0;
+    // What a pause or stop does once the nodes have reported: the sound and pictures they
+    // hand on while they stop still belong to the recording.
+    enum AfterNodes : u8 { AFTER_NOTHING, AFTER_PAUSE, AFTER_STOP, AFTER_RESET };
+    AfterNodes after_nodes_ = AFTER_NOTHING;
     s32 node_status_ = AUTHOR_SUCCESS;
     PvmfMediaInputNode* sources_[2] = {};
     PvmfMediaInputNode* audio_node_ = nullptr;
@@ -184,4 +188,6 @@ class PVAuthorEngine : public KitActive {
     s64 last_picture_ = -1;
     u32 video_offset_ms_ = 0, last_stamp_ms_ = 0;
     u8* picture_ = nullptr; // 4:2:0 copy of the component's picture
+
+    void NodesStopped();
 };

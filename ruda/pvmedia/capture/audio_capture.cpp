@@ -9,7 +9,9 @@
 #include "ruda/omap/3.2/eac-crvl/eac.h"
 #include "ruda/port/audio/audio_queue.h"
 #include "ruda/port/errors/errors.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
+#include "ruda/port/time/timeconv.h"
 #include "ruda/port/time/timer.h"
 
 namespace {
@@ -17,6 +19,19 @@ namespace {
 AudioQueue* g_queue;
 constexpr u64 kWatchdogTicks = 6500000; // one second
 constexpr u32 kFormatPcm16 = 3;
+constexpr u32 kBytesPerMs = 16; // 8000 samples of 16 bits a second, one channel
+constexpr u32 kKeptBytes = AQ_BUFFERS * AQ_BUFFER_BYTES;
+
+// The bytes of a filled buffer that were recorded before stop_ms: a buffer is stamped when it
+// is queued full, so its sound ends at its stamp.
+u32 bytes_before(u64 stop_ms, u64 stamp, u32 length) {
+    if (stop_ms >= stamp) return length;
+    u64 span = length / kBytesPerMs;
+    u64 start = stamp > span ? stamp - span : 0;
+    if (stop_ms <= start) return 0;
+    u64 keep = (stop_ms - start) * kBytesPerMs;
+    return keep < length ? u32(keep) : length;
+}
 
 struct ParameterKey {
     const char* asked;
@@ -58,6 +73,7 @@ VeltraAudioCapturePvmi::~VeltraAudioCapturePvmi() {
     if (stopped_) sem_destroy(stopped_);
     if (notifier_) EndNotifier(notifier_);
     notifier_ = nullptr;
+    if (kept_) efree(kept_);
 }
 
 s32 VeltraAudioCapturePvmi::connect(void** handle, MioObserver* observer) {
@@ -140,6 +156,11 @@ s32 VeltraAudioCapturePvmi::InitAction() {
     }
     request_ = r;
     stopped_ = s;
+    // Without room for the queued sound a stop drops it, as it drops a partial transfer.
+    if (!kept_) {
+        void* kept = emalloc(kKeptBytes);
+        kept_ = !kept || is_error_ptr(kept) ? nullptr : static_cast<u8*>(kept);
+    }
     KernelThread* t = thr_create(nullptr, capture_thread, ptr_word(this));
     if (!t || is_error_ptr(t)) return MIO_FAILURE;
     thread_ = t;
@@ -174,12 +195,14 @@ s32 VeltraAudioCapturePvmi::StopCapture(bool exit) {
         bool ended = !thread_ || capture_ended_;
         bool close_here = ended && restarted_;
         restarted_ = 0;
+        stop_ms_ = time_now_ms();
         if (!ended) sem_signal_noyield(request_);
         stop_requested_ = 1;
         state_ = MIO_ST_PAUSED;
         lock_release(&state_lock_);
         if (close_here) CloseCaptureQueue();
         if (!ended) sem_wait(stopped_);
+        DeliverKeptSound();
         return MIO_SUCCESS;
     }
     if (!stop_requested_) StopCapture(false);
@@ -194,13 +217,60 @@ s32 VeltraAudioCapturePvmi::StopCapture(bool exit) {
     return MIO_SUCCESS;
 }
 
+// The filled buffers still queued hold sound recorded before the stop (the capture thread
+// waits for the transfer under way to end before it sees the stop): what precedes the stop
+// is copied aside for the node. They stay taken; aq_stop gives them back.
 void VeltraAudioCapturePvmi::CloseCaptureQueue() {
-    if (g_queue->full_list.count) {
+    kept_length_ = 0;
+    lock_acquire(&state_lock_);
+    u64 stop_ms = stop_requested_ ? stop_ms_ : 0; // after a failure nothing is kept
+    lock_release(&state_lock_);
+    while (g_queue->full_list.count) {
         u32 length = 0;
-        aq_get_full(g_queue, &length); // the oldest buffer is dropped with the queue
+        u64 stamp = 0;
+        AudioBuffer* b = aq_get_full_ts(g_queue, &length, &stamp);
+        u32 keep = bytes_before(stop_ms, stamp, length) & ~1u;
+        if (!kept_ || !keep || kept_length_ + keep > kKeptBytes) continue;
+        if (!kept_length_) kept_stamp_ = stamp;
+        memcpy(kept_ + kept_length_, b->data, keep);
+        kept_length_ += keep;
     }
     aq_stop(g_queue);
     release_threshold_ = writes_issued_;
+}
+
+// The stamp a buffer queued at `stamp` is sent with: 0 for the first, then the time since it.
+u32 VeltraAudioCapturePvmi::RelativeStamp(u64 stamp) {
+    if (first_buffer_) {
+        first_buffer_ = 0;
+        first_stamp_ = u32(stamp);
+        last_stamp_ = stamp;
+        relative_stamp_ = 0;
+    } else {
+        // Whole stamps, so that a wrap of their low words never turns time back.
+        u64 since = stamp > last_stamp_ ? stamp - last_stamp_ : 0;
+        relative_stamp_ += u32(since);
+        last_stamp_ = stamp > last_stamp_ ? stamp : last_stamp_;
+    }
+    return relative_stamp_;
+}
+
+// On the engine thread, once the queue is closed: the sound kept from it goes to the node as
+// one more write, which names no queue buffer.
+void VeltraAudioCapturePvmi::DeliverKeptSound() {
+    u32 length = kept_length_;
+    kept_length_ = 0;
+    MioTransferPeer* peer = peer_;
+    if (!length || !peer) return;
+    u32 stamp_word = RelativeStamp(kept_stamp_);
+    u8* data = kept_;
+    u32 sequence = sequence_;
+    s32 left = kit_trap_do(
+        [&] { peer->writeAsync(0, 1, data, length, sequence, &stamp_word, 0, nullptr); });
+    sequence_++;
+    writes_issued_++;
+    release_threshold_ = writes_issued_; // it came from the closed queue
+    if (left != 0) stdio_printf("Error from writeAsync %d\n", left);
 }
 
 u32 VeltraAudioCapturePvmi::capture_thread(u32 argument) {
@@ -275,18 +345,7 @@ s32 VeltraAudioCapturePvmi::DeliverCapturedBuffer() {
     u64 stamp = 0;
     current_ = aq_get_full_ts(g_queue, &buffer_length_, &stamp);
     holding_ = 1;
-    if (first_buffer_) {
-        first_buffer_ = 0;
-        first_stamp_ = u32(stamp);
-        last_stamp_ = stamp;
-        relative_stamp_ = 0;
-    } else {
-        // Whole stamps, so that a wrap of their low words never turns time back.
-        u64 since = stamp > last_stamp_ ? stamp - last_stamp_ : 0;
-        relative_stamp_ += u32(since);
-        last_stamp_ = stamp > last_stamp_ ? stamp : last_stamp_;
-    }
-    u32 stamp_word = relative_stamp_;
+    u32 stamp_word = RelativeStamp(stamp);
     AudioBuffer* b = current_;
     u32 length = buffer_length_, sequence = sequence_;
     MioTransferPeer* peer = peer_;

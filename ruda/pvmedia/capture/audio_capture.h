@@ -43,6 +43,8 @@ class VeltraAudioCapturePvmi : public MioComponent {
     s32 DeliverCapturedBuffer();
     s32 DropCapturedBuffer();
     void CloseCaptureQueue();
+    u32 RelativeStamp(u64 stamp);
+    void DeliverKeptSound();
 
     MioNotifier* notifier_ = nullptr;
     Semaphore* request_ = nullptr;
@@ -63,6 +65,12 @@ class VeltraAudioCapturePvmi : public MioComponent {
     u8 queue_closed_ = 0;  // the capture thread closed the queue since the last start
     u8 capture_ended_ = 0; // the capture thread captures no more (its queue stays closed)
     u8 restarted_ = 0;     // a start opened the queue since it was last closed
+    // Sound that was still queued when the queue closed, up to the moment the stop was asked
+    // for: handed to the node once the queue is closed.
+    u8* kept_ = nullptr;
+    u32 kept_length_ = 0;
+    u64 kept_stamp_ = 0;
+    u64 stop_ms_ = 0; // when the last stop was asked for
 };
 
 // The capture queue the components use (set by the Init action).

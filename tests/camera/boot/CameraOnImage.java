@@ -11,13 +11,16 @@ import com.veltra.hw.vid.NativeMode;
  * Run from the application table of the booted image: the camera natives on the camera model.
  * Each line is "cam: WHAT VALUE"; pictures are printed as "cam: data NAME HEX" lines of 64
  * bytes each, then "cam: end NAME". The program waits 4 s after "cam: ready" for the camera
- * model's scene to be set; the viewfinder then runs into a component over the whole LCD for 8 s
- * after "cam: viewfinder shown".
+ * model's scene to be set; the viewfinder then runs into a component over the whole LCD for 11 s
+ * after "cam: viewfinder shown", with an overlay from "cam: overlay shown" on.
  */
 public class CameraOnImage {
     static void say(String what, Object value) {
         System.out.println("cam: " + what + " " + value);
     }
+
+    static final int OVERLAY_X = 20, OVERLAY_Y = 30, OVERLAY_W = 40, OVERLAY_H = 30;
+    static final int OVERLAY_KEY = 0x07E0; // pure green: drawn as see-through
 
     static final char[] HEX = "0123456789abcdef".toCharArray();
 
@@ -136,7 +139,23 @@ public class CameraOnImage {
         say("attach", new Boolean(vf.attach()));
         Thread.sleep(3000);
         say("viewfinder shown", m.getWidth() + "x" + m.getHeight());
-        Thread.sleep(8000);
+        Thread.sleep(4000);
+        // An overlay over the viewfinder: a keyed RGB565 picture, opaque red with a hole of the
+        // key colour through which the scene shows, placed inside the picture's box.
+        Bitmap mark = Bitmap.create(Bitmap.RGB565, OVERLAY_W, OVERLAY_H);
+        short[] px = (short[]) mark.getPixels();
+        for (int y = 0; y < OVERLAY_H; y++)
+            for (int x = 0; x < OVERLAY_W; x++) {
+                boolean hole = x >= 10 && x < 30 && y >= 8 && y < 22;
+                px[y * OVERLAY_W + x] = (short) (hole ? OVERLAY_KEY : 0xF800);
+            }
+        cam.setOverlayCount(1);
+        cam.setOverlay(0, mark, OVERLAY_X, OVERLAY_Y, OVERLAY_KEY);
+        cam.setDispatchFlags(true, 1);
+        cam.setOverlaysEnabled(true);
+        Thread.sleep(3000);
+        say("overlay shown", OVERLAY_X + "," + OVERLAY_Y + " " + OVERLAY_W + "x" + OVERLAY_H);
+        Thread.sleep(4000);
         vf.detach();
         cam.stopViewfinder();
         say("stopped", new Boolean(cam.isViewfinderRunning()));

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The camera natives on the booted image: an application archive with one application (the
-class CameraOnImage) takes pictures of the camera model's scene (a PNG made here) and runs the
-viewfinder on the LCD. The RGB565 picture equals the scene within 2 LSB a channel; the JPEG
-pictures are JPEGs of the chosen size to ffprobe and decode with PIL to the scene (scaled by
-area averaging as the sensor does) within a PSNR of 30 dB; the LCD's screenshot holds the scene
-turned as the sensor's orientation says, centred; the program's own lines (format and zoom
-rules, one viewfinder in the system) are as expected.
+"""The camera natives on the booted image: an application archive with one application (the class
+CameraOnImage) takes pictures of the camera model's scene (a PNG made here) and runs the viewfinder
+on the LCD. The RGB565 picture equals the scene within 2 LSB a channel; the JPEG pictures are JPEGs
+of the chosen size to ffprobe and decode with PIL to the scene (scaled by area averaging as the
+sensor does) within a PSNR of 30 dB; the LCD's screenshot holds the scene turned as the sensor's
+orientation says, centred, and then with a keyed overlay over it (opaque where the overlay is, the
+scene through its key-coloured hole); the program's own lines (format and zoom rules, one
+viewfinder in the system) are as expected.
 
 usage: camera_boot_test.py BUILD CLASSES_DIR"""
 import io
@@ -92,6 +93,40 @@ def ffprobe(data, work):
     return json.loads(out.stdout)["streams"][0]
 
 
+# The overlay the program sets (its place in the picture's box, its size, and its hole of the
+# key colour), and the red it is drawn in (0xF800, which the screenshot widens to 255).
+OVERLAY = (20, 30, 40, 30)
+HOLE = (10, 8, 20, 14)
+RED = (255, 0, 0)
+
+
+def overlay_faults(lcd, turned, x0, y0):
+    """The screenshot with the overlay: red where the overlay is opaque, the scene through its
+    hole and everywhere else in the box."""
+    faults = []
+    th, tw = turned.shape[:2]
+    box = lcd[y0:y0 + th, x0:x0 + tw].astype(int)
+    ox, oy, ow, oh = OVERLAY
+    hx, hy, hw, hh = HOLE
+    covered = np.zeros((th, tw), bool)
+    covered[oy:oy + oh, ox:ox + ow] = True
+    hole = np.zeros((th, tw), bool)
+    hole[oy + hy:oy + hy + hh, ox + hx:ox + hx + hw] = True
+    opaque = covered & ~hole
+    red_off = int(np.abs(box[opaque] - np.array(RED)).max())
+    q_hole = psnr(box[hole], turned[hole])
+    q_rest = psnr(box[~covered], turned[~covered])
+    print(f"overlay: opaque part at most {red_off} off red, hole {q_hole:.1f} dB, "
+          f"rest of the box {q_rest:.1f} dB")
+    if red_off > 8:
+        faults.append(f"the overlay's opaque part is {red_off} off its red")
+    if q_hole < 30:
+        faults.append(f"the scene shows through the overlay's key hole at {q_hole:.1f} dB")
+    if q_rest < 30:
+        faults.append(f"the box around the overlay shows the scene at {q_rest:.1f} dB")
+    return faults
+
+
 def main():
     work = tempfile.mkdtemp(prefix="camera-boot-")
     failures = []
@@ -114,7 +149,7 @@ def main():
         p = subprocess.Popen([os.path.join(BUILD, "bin", "jcrvl"), "--nand", nand, "--sd", sd,
                               "--control", sock, "--limit", "300"], stdout=log, stderr=log,
                              stdin=subprocess.DEVNULL)
-        shot = os.path.join(work, "lcd.png")
+        shot, overlaid = os.path.join(work, "lcd.png"), os.path.join(work, "overlay.png")
         if not wait_for(logpath, b"cam: ready", 150):
             failures.append("the application did not start")
         else:
@@ -127,6 +162,12 @@ def main():
                 got = handset_control.command(sock, "lcd screenshot " + shot, 20)
                 if not got.startswith("ok"):
                     failures.append(f"lcd screenshot: {got!r}")
+                if not wait_for(logpath, b"cam: overlay shown", 60):
+                    failures.append("the overlay was not set")
+                else:
+                    got = handset_control.command(sock, "lcd screenshot " + overlaid, 20)
+                    if not got.startswith("ok"):
+                        failures.append(f"lcd screenshot: {got!r}")
             if not wait_for(logpath, b"cam: done", 60):
                 failures.append("the application did not finish")
         text = open(logpath, "rb").read().decode(errors="replace")
@@ -191,6 +232,9 @@ def main():
             outside = np.concatenate([lcd[:y0].reshape(-1, 3), lcd[y0 + th:].reshape(-1, 3)])
             if outside.size and outside.max() > 8:
                 failures.append("the viewfinder drew outside its centred box")
+            if os.path.exists(overlaid):
+                failures += overlay_faults(np.asarray(Image.open(overlaid).convert("RGB")),
+                                           turned, x0, y0)
         if failures:
             print(text[-4000:])
     finally:

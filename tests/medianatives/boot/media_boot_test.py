@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The player and recorder natives on the booted image: an application (the class MediaOnImage)
-plays a 1 kHz WAV that sox made from the card, once from the start and once from a media time set
-before starting, each into a playback WAV of the audio model's; sox's statistics and an FFT give
-the tone's length and pitch, ffprobe the clip's duration that getDuration must agree with, and
-the media time during each play must lie past where it started.
-It then records 2 s of a 440 Hz capture WAV to the card, which ffprobe must read as AMR at 8 kHz
-with about the recorded length, and whose decoding (ffmpeg) sox finds to be the 440 Hz tone. The engine threads are announced to the Java objects while they run.
+plays a 1 kHz WAV that sox made from the card, once from the start and once from a media time set before
+starting, each into a playback WAV of the audio model's; sox's statistics and an FFT give the
+tone's length and pitch, ffprobe the clip's duration that getDuration must agree with, and the
+media time during each play must lie past where it started. It then records 2 s of a 440 Hz capture
+WAV to the card, which ffprobe must read as AMR at 8 kHz with the recorded 2 s to five 20 ms
+frames, and whose decoding (ffmpeg) sox finds to be the 440 Hz tone. The engine threads are
+announced to the Java objects while they run.
 
 usage: media_boot_test.py BUILD CLASSES_DIR"""
 import os
@@ -27,6 +28,13 @@ SECONDS = 3.0
 def probe(path, entry):
     return subprocess.check_output(["ffprobe", "-v", "error", "-show_entries", entry, "-of",
                                     "default=nw=1:nk=1", path]).decode().strip()
+
+
+def frames(path):
+    """The frames ffprobe counts in a file of one stream."""
+    return int(subprocess.check_output(["ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                                        "stream=nb_read_packets", "-of", "default=nw=1:nk=1",
+                                        path]).decode().strip())
 
 
 def tone_of(path):
@@ -108,7 +116,7 @@ def main():
                                   text=True).stderr
             hz = re.search(r"Rough\s+frequency:\s+([0-9]+)", stat)
             recorded = (probe(rec, "stream=codec_name"), probe(rec, "stream=sample_rate"),
-                        probe(rec, "stream=channels"), float(probe(rec, "format=duration")),
+                        probe(rec, "stream=channels"), frames(rec) * 0.02,
                         int(hz.group(1)) if hz else 0)
             transcript.append("rec.amr: {} {} Hz {} ch {:.2f} s, a {} Hz tone".format(*recorded))
 
@@ -143,10 +151,13 @@ def main():
             told = int(got.get("rec time", "0")) / 1e6
             if not recorded:
                 failure = "no rec.amr on the card"
-            elif recorded[:3] != ("amr_nb", "8000", "1") or abs(recorded[3] - 2.0) > 0.3 or \
+            # The file's 20 ms frames hold the 2 s between the start and the stop, to five frames
+            # (the capture starts a little after the start; the handle counts until the stop
+            # has ended).
+            elif recorded[:3] != ("amr_nb", "8000", "1") or abs(recorded[3] - 2.0) > 0.1 or \
                     abs(told - 2.0) > 0.1 or abs(recorded[4] - 440) > 18:
                 failure = f"rec.amr is not 2 s of the 440 Hz capture as AMR at 8 kHz mono " \
-                          f"(getTime {told:.2f} s)"
+                          f"({recorded[3]:.2f} s, getTime {told:.2f} s)"
     except Exception as e:  # noqa: BLE001
         failure = f"{type(e).__name__}: {e}"
     finally:
