@@ -356,7 +356,24 @@ void i2c_write(void*, uint32_t off, uint32_t value, unsigned) {
     models_unlock();
 }
 
-const DeviceOps kCamifOps = {camif_read, camif_write};
+// A run of the DMA's reads of the FIFO (or of any register), as that many single accesses.
+void camif_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned size,
+                  bool to_device) {
+    models_lock();
+    for (uint32_t i = 0; i < count; i++, memory += size) {
+        uint32_t v = 0;
+        if (to_device) {
+            memcpy(&v, memory, size);
+            camif_write(nullptr, off, v, size);
+        } else {
+            v = camif_read(nullptr, off, size);
+            memcpy(memory, &v, size);
+        }
+    }
+    models_unlock();
+}
+
+const DeviceOps kCamifOps = {camif_read, camif_write, camif_stream};
 const DeviceOps kI2cOps = {i2c_read, i2c_write};
 
 std::string state_text() {
