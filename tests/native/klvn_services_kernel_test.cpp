@@ -41,6 +41,15 @@ namespace {
 
 using Native = u8 (*)(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 
+// The engine's name queries: completions seen and the last one's outcome (answers come on the
+// connection manager's threads).
+volatile u32 g_dns_calls;
+volatile bool g_dns_success;
+void dns_done(DnsQuery*, bool success) {
+    g_dns_success = success;
+    g_dns_calls = g_dns_calls + 1;
+}
+
 u32 call(Native f, std::vector<u32> args) {
     args.push_back(0);
     f(nullptr, nullptr, args.data(), nullptr);
@@ -372,14 +381,28 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         count = 0;
         KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
         KCHECK(DevDnsResolveHostname(nullptr, 0, &id, addresses, &count) == 0);
-        // A name no server can answer (there is none): pending, then answered with no address.
-        DnsStandinLog before = *dns_standin_log();
-        count = 4;
-        KCHECK(DevDnsResolveHostname("nowhere.example", 0, &id, addresses, &count) == 2 && id > 0);
-        for (u32 i = 0; i < 500 && dns_standin_log()->answers == before.answers; i++)
+        // A name no server can answer (there is none): the engine's query pends with the
+        // connection manager's id, then fails through its callback.
+        DnsQuery query = {};
+        query.fHostname = "nowhere.example";
+        query.fCallback = dns_done;
+        query.fNumAddrs = 4;
+        g_dns_calls = 0;
+        DnsQueryStart(&query);
+        KCHECK(query.fState == 1 && s32(query.fHandle) > 0 && g_dns_calls == 0);
+        for (u32 i = 0; i < 500 && !g_dns_calls; i++)
             sleep_ticks(ticks_from_ms(10));
-        KCHECK(dns_standin_log()->answers == before.answers + 1);
-        KCHECK(dns_standin_log()->last_handle == u32(id) && dns_standin_log()->last_count == 0);
+        KCHECK(g_dns_calls == 1 && !g_dns_success && query.fNumAddrs == 0);
+        KCHECK(DnsPendingCount() == 0);
+        // One the engine answers itself and one the connection manager answers at once.
+        DnsQuery literal = {nullptr, 0, 0, "10.9.8.7", dns_done, 0, 0, 2, {}};
+        DnsQueryStart(&literal);
+        KCHECK(g_dns_calls == 2 && g_dns_success && literal.fNumAddrs == 1);
+        KCHECK(literal.fAddrs[0] == 0x0A090807);
+        DnsQuery local = {nullptr, 0, 0, "localhost", dns_done, 0, 0, 2, {}};
+        DnsQueryStart(&local);
+        KCHECK(g_dns_calls == 3 && g_dns_success && local.fNumAddrs == 1);
+        KCHECK(local.fAddrs[0] == 0x7F000001);
         // Datagrams: out to the kernel's echo, back with their source.
         g_udp = udp_open();
         KCHECK(g_udp && !is_error_ptr(g_udp) && udp_bind(g_udp, 0, kEchoUdp) == 0);
@@ -399,21 +422,21 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
     });
 }
 
-// The answer of a pending query reaches the suite with its count cut to the array: a count
-// beyond it, a negative count and a null array are never read past.
+// The answer of a pending query reaches the engine's query with its count cut to the array and
+// the query's room: a count beyond them, a negative count and a null array are never read past.
 TEST(KlvnServices, DnsAnswerCountsCutToTheArray) {
     vmtest::run([] {
         struct Case {
-            u32 id;
             std::vector<u32> array; // empty: null
             s32 count;
             std::vector<u32> want;
         } cases[] = {
-            {5, {0x0A000001, 0x0A000002}, 5, {0x0A000001, 0x0A000002}},
-            {6, {}, 3, {}},
-            {7, {0x0A000003, 0x0A000004, 0x0A000005}, -1, {}},
-            {8, {0x0A000006, 0x0A000007, 0x0A000008}, 2, {0x0A000006, 0x0A000007}},
-            {9, {0x0A000009}, 0, {}},
+            {{0x0A000001, 0x0A000002}, 5, {0x0A000001, 0x0A000002}},
+            {{1, 2, 3, 4, 5, 6}, 6, {1, 2, 3, 4}}, // beyond the query's room
+            {{}, 3, {}},
+            {{0x0A000003, 0x0A000004, 0x0A000005}, -1, {}},
+            {{0x0A000006, 0x0A000007, 0x0A000008}, 2, {0x0A000006, 0x0A000007}},
+            {{0x0A000009}, 0, {}},
         };
         for (const Case& c : cases) {
             u32 array = 0;
@@ -424,14 +447,20 @@ TEST(KlvnServices, DnsAnswerCountsCutToTheArray) {
                     object_data<u32>(a)[i] = c.array[i];
                 array = ptr_word(a);
             }
-            u32 answers = dns_standin_log()->answers;
-            call(klvn_native_dnsAnswer, {c.id, array, u32(c.count)});
-            const DnsStandinLog* log = dns_standin_log();
-            KCHECK(log->answers == answers + 1 && log->last_handle == c.id);
-            KCHECK(log->last_count == c.want.size());
+            // An engine query the connection manager holds pending; its own answer is called
+            // off, so that the answer below is the only one.
+            DnsQuery query = {nullptr, 0, 0, "nowhere.example", dns_done, 0, 0, 4, {}};
+            DnsQueryStart(&query);
+            KCHECK(query.fState == 1);
+            DevDnsCancelResolve(s32(query.fHandle));
+            u32 calls = g_dns_calls;
+            call(klvn_native_dnsAnswer, {query.fHandle, array, u32(c.count)});
+            KCHECK(g_dns_calls == calls + 1 && g_dns_success == !c.want.empty());
+            KCHECK(query.fNumAddrs == c.want.size());
             for (size_t i = 0; i < c.want.size(); i++)
-                KCHECK(log->last_addresses[i] == c.want[i]);
+                KCHECK(query.fAddrs[i] == c.want[i]);
         }
+        KCHECK(DnsPendingCount() == 0);
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }
@@ -491,7 +520,8 @@ std::vector<std::pair<int, u32>> g_wdp_events;
 class WdpSink : public NqEventSink {
   public:
     bool HandleEvent(NqEvent* e) override {
-        if (e->getType() == kCustom_NqEvent) g_wdp_events.push_back({e->getFast16(), e->getFast32()});
+        if (e->getType() == kCustom_NqEvent)
+            g_wdp_events.push_back({e->getFast16(), e->getFast32()});
         return true;
     }
 };
@@ -609,6 +639,19 @@ TEST(KlvnServices, BearerStateTransactionsAndOwnAddresses) {
         }
         netif_remove(&extra);
         KCHECK(DevGetInterfaceState(1, 0) == 1 && DevGetIPAddress(1, 0, out) == -1);
+        // Java's answers beyond its four states (and below them) read as 0.
+        ObjHandle* cm = DevGetConnectionManager();
+        KCHECK(cm);
+        struct Answer {
+            s32 java, want;
+        } answers[] = {{2, 1}, {3, 2}, {4, 3}, {5, 4},  {7, 0},
+                       {6, 0}, {1, 0}, {0, 0}, {-1, 0}, {0x10003, 0}};
+        for (const Answer& a : answers) {
+            vm_callMethod(nullptr, cm, "overrideInterfaceState", "(ZI)V", 1, a.java);
+            KCHECK(DevGetInterfaceState(1, 0) == a.want && DevGetInterfaceState(4, 0) == a.want);
+        }
+        vm_callMethod(nullptr, cm, "overrideInterfaceState", "(ZI)V", 0, 0);
+        KCHECK(DevGetInterfaceState(1, 0) == 1 && DevGetInterfaceState(4, 0) == 4);
         // The SMS bearer's address is the subscriber number, fetched once.
         const char* kAttrs = "com/veltra/svc/klvn/DeviceAttributes";
         static_call(kAttrs, "setSubscriberNumber", "(Ljava/lang/String;)V",
