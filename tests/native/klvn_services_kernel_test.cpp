@@ -22,6 +22,8 @@
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/port/threads/kthread.h"
 #include "browser/engine/framework/net/nq_dns.h"
+#include "browser/engine/framework/net/nq_sms.h"
+#include "browser/engine/framework/net/wdp_adapter.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
@@ -35,6 +37,8 @@ u8 klvn_native_storeBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_storeAddress(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_bearerGoingDown(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_dnsAnswer(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_datagramArrived(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_smsArrived(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -416,6 +420,18 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         KCHECK(DevReceivePDU(1, 9201, 0, source, &source_port, data, &length) == 0);
         KCHECK(length == 12 && memcmp(data, pdu, 12) == 0);
         KCHECK(memcmp(source, loopback, 4) == 0 && source_port == kEchoUdp);
+        // A datagram announced from the Java side: the adapter fetches it itself.
+        const char announced[] = "announced";
+        kernel_thread_start(udp_echo, 12);
+        KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, announced, 9) == 0);
+        WdpStandinLog wdp = *wdp_standin_log();
+        call(klvn_native_datagramArrived, {1, 9201, 0});
+        KCHECK(wdp_standin_log()->arrivals == wdp.arrivals + 1);
+        KCHECK(wdp_standin_log()->fetched == wdp.fetched + 1);
+        KCHECK(wdp_standin_log()->lastLength == 9);
+        KCHECK(memcmp(wdp_standin_log()->lastData, announced, 9) == 0);
+        KCHECK(memcmp(wdp_standin_log()->lastSource, loopback, 4) == 0);
+        KCHECK(wdp_standin_log()->lastSourcePort == kEchoUdp);
         KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
         udp_close(g_udp);
         expect("no exception", vmtest::take_exception(), "<none>");
@@ -461,6 +477,39 @@ TEST(KlvnServices, DnsAnswerCountsCutToTheArray) {
                 KCHECK(query.fAddrs[i] == c.want[i]);
         }
         KCHECK(DnsPendingCount() == 0);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+// Received SMS messages reach the SMS layer with their bytes and value only while it runs; a
+// message sent in fragments is reported sent fragment by fragment, so the whole request ends.
+TEST(KlvnServices, SmsArrivalsAndSends) {
+    vmtest::run([] {
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        const NqSMSStandinLog* log = nq_sms_standin_log();
+        u32 message = byte_array({0x00, 0x04, 0x81, 0x21, 0x43, 0x00, 0x00, 'h', 'i'});
+        u32 received = log->received;
+        KCHECK(call(klvn_native_smsArrived, {message, 77}) == 1); // the layer is not running
+        KCHECK(log->received == received);
+        NqSMSOpen();
+        KCHECK(call(klvn_native_smsArrived, {message, 77}) == 0);
+        KCHECK(log->received == received + 1 && log->lastKind == 0 && log->lastValue == 77);
+        KCHECK(log->lastLength == 9 && memcmp(log->lastData, "\x00\x04\x81\x21\x43\0\0hi", 9) == 0);
+        KCHECK(call(klvn_native_smsArrived, {0, 78}) == 1); // no message: nothing handed on
+        KCHECK(call(klvn_native_smsArrived, {byte_array({}), 79}) == 0);
+        KCHECK(log->received == received + 2 && log->lastLength == 0 && log->lastValue == 79);
+        // Two messages of three and one fragments: every fragment is reported sent.
+        const uint8_t a[] = {1}, b[] = {2, 2}, c[] = {3, 3, 3};
+        const uint8_t* three[] = {a, b, c};
+        const int32_t lengths[] = {1, 2, 3};
+        u32 fragments = log->fragmentsSent, messages = log->messagesSent;
+        KCHECK(NqSMSSendMessage(0, three, lengths, 3));
+        KCHECK(NqSMSSendMessage(0, three, lengths, 1));
+        KCHECK(log->fragmentsSent == fragments + 4 && log->messagesSent == messages + 2);
+        KCHECK(log->pending == 0 && log->failures == 0);
+        NqSMSClose();
+        KCHECK(call(klvn_native_smsArrived, {message, 80}) == 1);
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }

@@ -8,25 +8,16 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/view/nq_config.h"
-#include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 
 namespace {
 
 DnsQuery* gHead;
-NqMutex* gLock;
 
-void DestroyLock() {
-    delete gLock;
-    gLock = nullptr;
-}
-
+// Made on first use; its kernel monitor is made on the first lock.
 NqMutex* Lock() {
-    if (!gLock) {
-        gLock = new NqMutex;
-        DevAtExit(DestroyLock);
-    }
-    return gLock;
+    static NqMutex lock;
+    return &lock;
 }
 
 class Locked {

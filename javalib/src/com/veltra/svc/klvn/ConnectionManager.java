@@ -282,6 +282,18 @@ public class ConnectionManager {
      */
     public static native int engineLookup(String name, int room, boolean cancel);
 
+    /**
+     * Hands a received SMS message (its bytes and the receiver's value) to the browser suite's
+     * SMS layer: 0 when taken, 1 when the layer is not running or there is no message.
+     */
+    public static native int smsArrived(byte[] message, int value);
+
+    /**
+     * Tells the browser suite that a datagram waits on the channel (bearer, port); the suite
+     * fetches it through {@link #receivePDU}.
+     */
+    public static native void datagramArrived(short bearer, short port, char unused);
+
     private synchronized DatagramSocket channel(int bearer, int port) throws IOException {
         Integer key = new Integer(bearer << 16 | port);
         DatagramSocket d = (DatagramSocket) fChannels.get(key);
