@@ -20,8 +20,8 @@ bool NqSMSSendMessage(int32_t kind, const uint8_t* const* fragments, const int32
 
 // What the stand-in of the SMS layer keeps, for tests.
 struct NqSMSStandinLog {
-    uint32_t received;      // messages taken
-    int32_t lastKind;       // the last one's kind, length and value
+    uint32_t received; // messages taken
+    int32_t lastKind;  // the last one's kind, length and value
     int32_t lastLength;
     int32_t lastValue;
     uint8_t lastData[160];  // its first bytes

@@ -21,7 +21,8 @@ void WdpDatagramArrived(int16_t a, int16_t b, uint16_t port) {
     memcpy(g_log.lastSource, source, 4);
     g_log.lastSourcePort = sourcePort;
     memset(g_log.lastData, 0, sizeof g_log.lastData);
-    memcpy(g_log.lastData, g_buffer, size_t(length) < sizeof g_log.lastData ? size_t(length) : sizeof g_log.lastData);
+    memcpy(g_log.lastData, g_buffer,
+           size_t(length) < sizeof g_log.lastData ? size_t(length) : sizeof g_log.lastData);
 }
 
 const WdpStandinLog* wdp_standin_log() {

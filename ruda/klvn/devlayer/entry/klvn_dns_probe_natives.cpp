@@ -22,11 +22,11 @@ void done(DnsQuery* query, bool success) {
     char* at = line;
     for (uint32_t i = 0; i < query->fNumAddrs; i++) {
         uint32_t a = query->fAddrs[i];
-        at += ksnprintf(at, int(line + sizeof line - at), " %u.%u.%u.%u", a >> 24, a >> 16 & 255,
-                        a >> 8 & 255, a & 255);
+        at += ksnprintf(at, int(line + sizeof line - at), " %d.%d.%d.%d", int(a >> 24),
+                        int(a >> 16 & 255), int(a >> 8 & 255), int(a & 255));
     }
-    kprintf("DnsQuery: %s %s %u%s\n", probe->name, success ? "success" : "failed",
-            u32(query->fNumAddrs), line);
+    kprintf("DnsQuery: %s %s %d%s\n", probe->name, success ? "success" : "failed",
+            int(query->fNumAddrs), line);
     probe->busy = false;
 }
 
