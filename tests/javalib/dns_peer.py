@@ -98,9 +98,8 @@ def expected():
             "brief.test brief.test 10.7.7.7",
             "own spoof.test 10.4.4.4", "own loop.test unknown loop.test",
             "own question.test unknown question.test", "own one.test 10.1.2.3",
-            "suite pending.test status 2 query 1", "suite missing.test status 2 query 2",
-            "suite one.test status 3 count 1 10.1.2.3", "suite 10.20.30.40 status 3 count 1 10.20.30.40",
-            "suite cancelled.test status 2 query 3"]
+            "engine pending.test state 1", "engine missing.test state 1", "engine one.test state 0",
+            "engine 10.20.30.40 state 0", "engine multi.test state 0", "engine cancelled.test state 1"]
 
 
 def main():
@@ -132,17 +131,22 @@ def main():
                     failure += " (dnsmasq ended with %d)" % dnsmasq.returncode
         text = open(h.logpath, errors="replace").read()
         lines = [l.split("dns: ", 1)[1] for l in text.splitlines() if "dns: " in l]
-        results = [l.split("DnsResult: ", 1)[1] for l in text.splitlines() if "DnsResult: " in l]
-        transcript += lines + ["DnsResult: " + r for r in results]
+        results = [l.split("DnsQuery: ", 1)[1] for l in text.splitlines() if "DnsQuery: " in l]
+        transcript += lines + ["DnsQuery: " + r for r in results]
         for want in expected():
             if not failure and want not in lines:
                 failure = "missing line " + want
         if not failure and lines.count("brief.test brief.test 10.7.7.7") != 2:
             failure = "brief.test not looked up twice"
-        if not failure and not any(l.startswith("suite multi.test status 3 count 1 10.0.0.") for l in lines):
-            failure = "the cached name with room for one address"
-        # The pending queries' answers reach the suite; the cancelled one's never does.
-        if not failure and sorted(results) != ["query 1, 1 addresses 10.5.5.5", "query 2, 0 addresses"]:
+        # The suite's queries complete through their callbacks, the pending ones when the
+        # connection manager's answer comes; the cancelled one never does.
+        multi = [r for r in results if r.startswith("multi.test ")]
+        if not failure and (len(multi) != 1 or multi[0] not in ("multi.test success 1 10.0.0.1",
+                                                                "multi.test success 1 10.0.0.2")):
+            failure = "the suite's query with room for one address: %r" % multi
+        want = ["10.20.30.40 success 1 10.20.30.40", "missing.test failed 0",
+                "one.test success 1 10.1.2.3", "pending.test success 1 10.5.5.5"]
+        if not failure and sorted(r for r in results if r not in multi) != want:
             failure = "suite answers %r" % results
     finally:
         if dnsmasq:

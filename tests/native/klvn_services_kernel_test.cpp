@@ -22,6 +22,8 @@
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/port/threads/kthread.h"
 #include "browser/engine/framework/net/nq_dns.h"
+#include "browser/engine/framework/net/nq_sms.h"
+#include "browser/engine/framework/net/wdp_adapter.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
@@ -35,11 +37,22 @@ u8 klvn_native_storeBytes(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_storeAddress(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_bearerGoingDown(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 u8 klvn_native_dnsAnswer(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_datagramArrived(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_smsArrived(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
 
 using Native = u8 (*)(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+
+// The engine's name queries: completions seen and the last one's outcome (answers come on the
+// connection manager's threads).
+volatile u32 g_dns_calls;
+volatile bool g_dns_success;
+void dns_done(DnsQuery*, bool success) {
+    g_dns_success = success;
+    g_dns_calls = g_dns_calls + 1;
+}
 
 u32 call(Native f, std::vector<u32> args) {
     args.push_back(0);
@@ -372,14 +385,28 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         count = 0;
         KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
         KCHECK(DevDnsResolveHostname(nullptr, 0, &id, addresses, &count) == 0);
-        // A name no server can answer (there is none): pending, then answered with no address.
-        DnsStandinLog before = *dns_standin_log();
-        count = 4;
-        KCHECK(DevDnsResolveHostname("nowhere.example", 0, &id, addresses, &count) == 2 && id > 0);
-        for (u32 i = 0; i < 500 && dns_standin_log()->answers == before.answers; i++)
+        // A name no server can answer (there is none): the engine's query pends with the
+        // connection manager's id, then fails through its callback.
+        DnsQuery query = {};
+        query.fHostname = "nowhere.example";
+        query.fCallback = dns_done;
+        query.fNumAddrs = 4;
+        g_dns_calls = 0;
+        DnsQueryStart(&query);
+        KCHECK(query.fState == 1 && s32(query.fHandle) > 0 && g_dns_calls == 0);
+        for (u32 i = 0; i < 500 && !g_dns_calls; i++)
             sleep_ticks(ticks_from_ms(10));
-        KCHECK(dns_standin_log()->answers == before.answers + 1);
-        KCHECK(dns_standin_log()->last_handle == u32(id) && dns_standin_log()->last_count == 0);
+        KCHECK(g_dns_calls == 1 && !g_dns_success && query.fNumAddrs == 0);
+        KCHECK(DnsPendingCount() == 0);
+        // One the engine answers itself and one the connection manager answers at once.
+        DnsQuery literal = {nullptr, 0, 0, "10.9.8.7", dns_done, 0, 0, 2, {}};
+        DnsQueryStart(&literal);
+        KCHECK(g_dns_calls == 2 && g_dns_success && literal.fNumAddrs == 1);
+        KCHECK(literal.fAddrs[0] == 0x0A090807);
+        DnsQuery local = {nullptr, 0, 0, "localhost", dns_done, 0, 0, 2, {}};
+        DnsQueryStart(&local);
+        KCHECK(g_dns_calls == 3 && g_dns_success && local.fNumAddrs == 1);
+        KCHECK(local.fAddrs[0] == 0x7F000001);
         // Datagrams: out to the kernel's echo, back with their source.
         g_udp = udp_open();
         KCHECK(g_udp && !is_error_ptr(g_udp) && udp_bind(g_udp, 0, kEchoUdp) == 0);
@@ -393,27 +420,39 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         KCHECK(DevReceivePDU(1, 9201, 0, source, &source_port, data, &length) == 0);
         KCHECK(length == 12 && memcmp(data, pdu, 12) == 0);
         KCHECK(memcmp(source, loopback, 4) == 0 && source_port == kEchoUdp);
+        // A datagram announced from the Java side: the adapter fetches it itself.
+        const char announced[] = "announced";
+        kernel_thread_start(udp_echo, 12);
+        KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, announced, 9) == 0);
+        WdpStandinLog wdp = *wdp_standin_log();
+        call(klvn_native_datagramArrived, {1, 9201, 0});
+        KCHECK(wdp_standin_log()->arrivals == wdp.arrivals + 1);
+        KCHECK(wdp_standin_log()->fetched == wdp.fetched + 1);
+        KCHECK(wdp_standin_log()->lastLength == 9);
+        KCHECK(memcmp(wdp_standin_log()->lastData, announced, 9) == 0);
+        KCHECK(memcmp(wdp_standin_log()->lastSource, loopback, 4) == 0);
+        KCHECK(wdp_standin_log()->lastSourcePort == kEchoUdp);
         KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
         udp_close(g_udp);
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }
 
-// The answer of a pending query reaches the suite with its count cut to the array: a count
-// beyond it, a negative count and a null array are never read past.
+// The answer of a pending query reaches the engine's query with its count cut to the array and
+// the query's room: a count beyond them, a negative count and a null array are never read past.
 TEST(KlvnServices, DnsAnswerCountsCutToTheArray) {
     vmtest::run([] {
         struct Case {
-            u32 id;
             std::vector<u32> array; // empty: null
             s32 count;
             std::vector<u32> want;
         } cases[] = {
-            {5, {0x0A000001, 0x0A000002}, 5, {0x0A000001, 0x0A000002}},
-            {6, {}, 3, {}},
-            {7, {0x0A000003, 0x0A000004, 0x0A000005}, -1, {}},
-            {8, {0x0A000006, 0x0A000007, 0x0A000008}, 2, {0x0A000006, 0x0A000007}},
-            {9, {0x0A000009}, 0, {}},
+            {{0x0A000001, 0x0A000002}, 5, {0x0A000001, 0x0A000002}},
+            {{1, 2, 3, 4, 5, 6}, 6, {1, 2, 3, 4}}, // beyond the query's room
+            {{}, 3, {}},
+            {{0x0A000003, 0x0A000004, 0x0A000005}, -1, {}},
+            {{0x0A000006, 0x0A000007, 0x0A000008}, 2, {0x0A000006, 0x0A000007}},
+            {{0x0A000009}, 0, {}},
         };
         for (const Case& c : cases) {
             u32 array = 0;
@@ -424,14 +463,53 @@ TEST(KlvnServices, DnsAnswerCountsCutToTheArray) {
                     object_data<u32>(a)[i] = c.array[i];
                 array = ptr_word(a);
             }
-            u32 answers = dns_standin_log()->answers;
-            call(klvn_native_dnsAnswer, {c.id, array, u32(c.count)});
-            const DnsStandinLog* log = dns_standin_log();
-            KCHECK(log->answers == answers + 1 && log->last_handle == c.id);
-            KCHECK(log->last_count == c.want.size());
+            // An engine query the connection manager holds pending; its own answer is called
+            // off, so that the answer below is the only one.
+            DnsQuery query = {nullptr, 0, 0, "nowhere.example", dns_done, 0, 0, 4, {}};
+            DnsQueryStart(&query);
+            KCHECK(query.fState == 1);
+            DevDnsCancelResolve(s32(query.fHandle));
+            u32 calls = g_dns_calls;
+            call(klvn_native_dnsAnswer, {query.fHandle, array, u32(c.count)});
+            KCHECK(g_dns_calls == calls + 1 && g_dns_success == !c.want.empty());
+            KCHECK(query.fNumAddrs == c.want.size());
             for (size_t i = 0; i < c.want.size(); i++)
-                KCHECK(log->last_addresses[i] == c.want[i]);
+                KCHECK(query.fAddrs[i] == c.want[i]);
         }
+        KCHECK(DnsPendingCount() == 0);
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+// Received SMS messages reach the SMS layer with their bytes and value only while it runs; a
+// message sent in fragments is reported sent fragment by fragment, so the whole request ends.
+TEST(KlvnServices, SmsArrivalsAndSends) {
+    vmtest::run([] {
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        const NqSMSStandinLog* log = nq_sms_standin_log();
+        u32 message = byte_array({0x00, 0x04, 0x81, 0x21, 0x43, 0x00, 0x00, 'h', 'i'});
+        u32 received = log->received;
+        KCHECK(call(klvn_native_smsArrived, {message, 77}) == 1); // the layer is not running
+        KCHECK(log->received == received);
+        NqSMSOpen();
+        KCHECK(call(klvn_native_smsArrived, {message, 77}) == 0);
+        KCHECK(log->received == received + 1 && log->lastKind == 0 && log->lastValue == 77);
+        KCHECK(log->lastLength == 9 && memcmp(log->lastData, "\x00\x04\x81\x21\x43\0\0hi", 9) == 0);
+        KCHECK(call(klvn_native_smsArrived, {0, 78}) == 1); // no message: nothing handed on
+        KCHECK(call(klvn_native_smsArrived, {byte_array({}), 79}) == 0);
+        KCHECK(log->received == received + 2 && log->lastLength == 0 && log->lastValue == 79);
+        // Two messages of three and one fragments: every fragment is reported sent.
+        const uint8_t a[] = {1}, b[] = {2, 2}, c[] = {3, 3, 3};
+        const uint8_t* three[] = {a, b, c};
+        const int32_t lengths[] = {1, 2, 3};
+        u32 fragments = log->fragmentsSent, messages = log->messagesSent;
+        KCHECK(NqSMSSendMessage(0, three, lengths, 3));
+        KCHECK(NqSMSSendMessage(0, three, lengths, 1));
+        KCHECK(log->fragmentsSent == fragments + 4 && log->messagesSent == messages + 2);
+        KCHECK(log->pending == 0 && log->failures == 0);
+        NqSMSClose();
+        KCHECK(call(klvn_native_smsArrived, {message, 80}) == 1);
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }
@@ -491,7 +569,8 @@ std::vector<std::pair<int, u32>> g_wdp_events;
 class WdpSink : public NqEventSink {
   public:
     bool HandleEvent(NqEvent* e) override {
-        if (e->getType() == kCustom_NqEvent) g_wdp_events.push_back({e->getFast16(), e->getFast32()});
+        if (e->getType() == kCustom_NqEvent)
+            g_wdp_events.push_back({e->getFast16(), e->getFast32()});
         return true;
     }
 };
@@ -609,6 +688,19 @@ TEST(KlvnServices, BearerStateTransactionsAndOwnAddresses) {
         }
         netif_remove(&extra);
         KCHECK(DevGetInterfaceState(1, 0) == 1 && DevGetIPAddress(1, 0, out) == -1);
+        // Java's answers beyond its four states (and below them) read as 0.
+        ObjHandle* cm = DevGetConnectionManager();
+        KCHECK(cm);
+        struct Answer {
+            s32 java, want;
+        } answers[] = {{2, 1}, {3, 2}, {4, 3}, {5, 4},  {7, 0},
+                       {6, 0}, {1, 0}, {0, 0}, {-1, 0}, {0x10003, 0}};
+        for (const Answer& a : answers) {
+            vm_callMethod(nullptr, cm, "overrideInterfaceState", "(ZI)V", 1, a.java);
+            KCHECK(DevGetInterfaceState(1, 0) == a.want && DevGetInterfaceState(4, 0) == a.want);
+        }
+        vm_callMethod(nullptr, cm, "overrideInterfaceState", "(ZI)V", 0, 0);
+        KCHECK(DevGetInterfaceState(1, 0) == 1 && DevGetInterfaceState(4, 0) == 4);
         // The SMS bearer's address is the subscriber number, fetched once.
         const char* kAttrs = "com/veltra/svc/klvn/DeviceAttributes";
         static_call(kAttrs, "setSubscriberNumber", "(Ljava/lang/String;)V",

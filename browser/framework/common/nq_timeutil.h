@@ -35,5 +35,3 @@ int32_t nq_timeutil_strftime(char* buf, int32_t smax, const char* fmt, const nq_
                              bool useResources);
 int32_t nq_timeutil_FormatDuration(char* buf, int32_t smax, const nq_tm* tp);
 
-// Neighbour (timeutil_standin.cpp until the configuration store exists).
-bool NqConfigGetBinaryBuf(const char* key, void* buffer, int32_t* length);

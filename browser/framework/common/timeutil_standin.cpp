@@ -1,25 +1,11 @@
-// Stand-in for the configuration store's binary read until it exists: it holds what tests (or
-// the device port) put in it, and nothing else.
-#include <cstring>
-
-#include "browser/framework/common/nq_timeutil.h"
+// The local time the configuration store's stand-in holds for the time utilities
+// ("phone:localtime", 4 bytes), for tests.
 #include "browser/framework/common/timeutil_standin.h"
-
-namespace {
-
-bool g_localtime_set;
-uint32_t g_localtime;
-
-} // namespace
+#include "browser/framework/view/nq_config.h"
 
 void nq_standin_set_localtime(bool present, uint32_t seconds) {
-    g_localtime_set = present;
-    g_localtime = seconds;
-}
-
-bool NqConfigGetBinaryBuf(const char* key, void* buffer, int32_t* length) {
-    if (!key || strcmp(key, "phone:localtime") != 0 || !g_localtime_set) return false;
-    if (*length >= 4) memcpy(buffer, &g_localtime, 4);
-    *length = 4;
-    return true;
+    if (present)
+        nq_config_standin_set_binary("phone:localtime", &seconds, 4);
+    else
+        nq_config_standin_remove("phone:localtime");
 }

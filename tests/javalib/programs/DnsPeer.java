@@ -1,7 +1,6 @@
 import com.veltra.net.NetNames;
 import com.veltra.net.Resolver;
 import com.veltra.svc.klvn.ConnectionManager;
-import com.veltra.svc.klvn.WAPSvcProc;
 import java.io.IOException;
 import java.net.InetAddress;
 import java.net.UnknownHostException;
@@ -11,7 +10,8 @@ import java.net.UnknownHostException;
  * of the USB Ethernet link: the USB interface is given a server that never answers (.9) and the
  * real one (.2), and the domain "lan.test"; then names are looked up through java.net, through
  * resolvers of their own against a faulty server (.3), and through the browser suite's
- * connection manager, each result a line beginning "dns: ".
+ * connection manager, each result a line beginning "dns: " (the suite's queries answer on the
+ * console as lines beginning "DnsQuery: ").
  */
 public class DnsPeer {
     static final int OWN = 0xC0A8FE01, SILENT = 0xC0A8FE09, SERVER = 0xC0A8FE02, FAULTY = 0xC0A8FE03;
@@ -57,14 +57,14 @@ public class DnsPeer {
         lookup(faulty, "question.test");
         lookup(new Resolver(new int[] {FAULTY, SERVER}, "", 1500, 1), "one.test");
 
-        // The suite's resolution: pending and answered, pending and failed, at once, cancelled.
-        ConnectionManager cm = WAPSvcProc.getConnectionManagerInstance();
-        suite(cm, "pending.test", 4, false);
-        suite(cm, "missing.test", 4, false);
-        suite(cm, "one.test", 4, false);
-        suite(cm, "10.20.30.40", 4, false);
-        suite(cm, "multi.test", 1, false);
-        suite(cm, "cancelled.test", 4, true);
+        // The browser suite's own queries over the connection manager: pending and answered,
+        // pending and failed, at once, a dotted quad, room for one, cancelled.
+        engine("pending.test", 4, false);
+        engine("missing.test", 4, false);
+        engine("one.test", 4, false);
+        engine("10.20.30.40", 4, false);
+        engine("multi.test", 1, false);
+        engine("cancelled.test", 4, true);
         Thread.sleep(10000); // the failing name waits out the silent server twice; the cancelled one would be answered by now
         System.out.println("dns: done");
     }
@@ -91,19 +91,8 @@ public class DnsPeer {
         }
     }
 
-    static void suite(ConnectionManager cm, String host, int room, boolean cancel) {
-        int[] id = new int[1], addresses = new int[room];
-        byte[] count = {(byte) room};
-        int status = cm.getAddressesByName(host, (byte) 0, id, addresses, count);
-        if (cancel && status == 2) cm.dnsCancelResolve(id[0]);
-        StringBuffer line = new StringBuffer("dns: suite " + host + " status " + status);
-        if (status == 2) line.append(" query ").append(id[0]);
-        if (status == 3) {
-            int[] got = new int[count[0]];
-            System.arraycopy(addresses, 0, got, 0, got.length);
-            line.append(" count ").append(count[0]).append(text(got));
-        }
-        System.out.println(line);
+    static void engine(String host, int room, boolean cancel) {
+        System.out.println("dns: engine " + host + " state " + ConnectionManager.engineLookup(host, room, cancel));
     }
 
     /** The addresses in ascending order (servers may rotate them). */

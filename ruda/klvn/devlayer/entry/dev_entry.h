@@ -45,5 +45,5 @@ DevLoopCounters DevLoopGetCounters();
 // Copies the transition log into the buffer (cut to its size) and empties it.
 void DevTakeLevelLog(char* buffer, uint32_t size);
 
-// Neighbour (entry_standin.cpp until it exists): whether a provisioning launch is pending.
+// Whether a provisioning launch is pending (dev_config.h).
 bool DevProvisioningLaunchPending();

@@ -1,5 +1,6 @@
 // The Java service objects of the device layer, fetched once and kept.
 #include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "ruda/klvn/devlayer/entry/dev_config.h"
 
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/exceptions.h"
@@ -34,6 +35,7 @@ ObjHandle* fetch_once(JRef* kept, const char* class_name, const char* method,
 
 JRef g_wap_svc_proc;
 JRef g_connection_manager;
+JRef g_config_manager;
 
 } // namespace
 
@@ -45,4 +47,9 @@ ObjHandle* DevGetWAPSvcProc() {
 ObjHandle* DevGetConnectionManager() {
     return fetch_once(&g_connection_manager, kWapSvcProc, "getConnectionManagerInstance",
                       "()Lcom/veltra/svc/klvn/ConnectionManager;");
+}
+
+ObjHandle* DevGetConfigManager() {
+    return fetch_once(&g_config_manager, "com/veltra/svc/klvn/ConfigManager", "getInstance",
+                      "()Lcom/veltra/svc/klvn/ConfigManager;");
 }

@@ -6,6 +6,7 @@
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/javacall.h"
+#include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/util/javastring.h"
 
 namespace devjava {
@@ -46,5 +47,19 @@ struct LocalFrame {
     }
     ObjHandle* ints(u32 length) { return hold(gc_newArray(kTypeInt, length)); }
 };
+
+// A String[] of the C strings held by the frame (null entries stay null); null without memory.
+inline ObjHandle* string_array(LocalFrame& f, char* const* texts, s32 count) {
+    ObjHandle* string_class = vm_findClass("java/lang/String", true, true, nullptr, true, nullptr);
+    if (!string_class) return nullptr;
+    ObjHandle* array = f.hold(gc_newObjectArray(string_class, count));
+    for (s32 i = 0; array && i < count; i++) {
+        if (!texts[i]) continue;
+        ObjHandle* s = vm_newStringFromUtf8(texts[i]);
+        if (!s) return nullptr;
+        object_data<u32>(array)[i] = ptr_word(s);
+    }
+    return array;
+}
 
 } // namespace devjava

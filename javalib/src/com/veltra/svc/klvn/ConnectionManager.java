@@ -33,6 +33,8 @@ public class ConnectionManager {
     private int fGoingDownEvents;
     private int fLastBearer = -1;
     private int fLastNap = -1;
+    private boolean fStateOverridden;
+    private int fOverriddenState;
 
     ConnectionManager() {
     }
@@ -93,10 +95,20 @@ public class ConnectionManager {
      * point runs, else idle.
      */
     public synchronized int getInterfaceState(int bearer, int nap) {
+        if (fStateOverridden) return fOverriddenState;
         if (isSms(bearer)) return STATE_IDLE;
         if (getIPAddress(bearer, nap) == 0) return STATE_UNAVAILABLE;
         Integer n = (Integer) fTransactions.get(new Integer(bearer << 16 | nap));
         return n != null && n.intValue() > 0 ? STATE_ACTIVE : STATE_IDLE;
+    }
+
+    /**
+     * Test hook: with on, every bearer's state is the given value, whatever it is; without, the
+     * state follows the interfaces and transactions again.
+     */
+    public synchronized void overrideInterfaceState(boolean on, int state) {
+        fStateOverridden = on;
+        fOverriddenState = state;
     }
 
     /** A network transaction of the bearer and access point starts. */
@@ -261,6 +273,26 @@ public class ConnectionManager {
      * far as it goes), count 0 completing it as failed.
      */
     public static native void dnsAnswer(int id, int[] addresses, int count);
+
+    /**
+     * Engineering probe of the browser suite's own name queries: starts one for the name with
+     * room for that many addresses (cancelled at once when asked); each completion is a console
+     * line "DnsQuery: NAME success|failed COUNT ADDRESSES". The query's state after the start:
+     * 0 done, 1 waiting for this class's answer, 2 delayed; -1 for bad arguments.
+     */
+    public static native int engineLookup(String name, int room, boolean cancel);
+
+    /**
+     * Hands a received SMS message (its bytes and the receiver's value) to the browser suite's
+     * SMS layer: 0 when taken, 1 when the layer is not running or there is no message.
+     */
+    public static native int smsArrived(byte[] message, int value);
+
+    /**
+     * Tells the browser suite that a datagram waits on the channel (bearer, port); the suite
+     * fetches it through {@link #receivePDU}.
+     */
+    public static native void datagramArrived(short bearer, short port, char unused);
 
     private synchronized DatagramSocket channel(int bearer, int port) throws IOException {
         Integer key = new Integer(bearer << 16 | port);

@@ -10,6 +10,7 @@ public class WAPSvcProc {
     private static ConnectionManager sConnectionManager;
     private String fLastRtspUrl;
     private int fRtspUrls;
+    private static int sProvisioningLaunches;
 
     private WAPSvcProc() {
     }
@@ -29,6 +30,16 @@ public class WAPSvcProc {
 
     /** Starts the browser suite's cycle proxy application. */
     public static native void launchCycleProxy();
+
+    /** Brings the browser up for a provisioning session that the suite started. */
+    public static synchronized void launchBrowserXletForProv() {
+        sProvisioningLaunches++;
+    }
+
+    /** How many provisioning launches the suite asked for. */
+    public static synchronized int provisioningLaunches() {
+        return sProvisioningLaunches;
+    }
 
     /** A streaming URL the suite cannot play, for the handset's media player. */
     public synchronized void handleRTSPURL(String url) {

@@ -1,0 +1,243 @@
+// Requests of Java programs through the suite's HTTP layer and the natives of
+// com.veltra.svc.klvn.WSPRequest (stack convention).
+#include "ruda/klvn/devlayer/entry/dev_java_http.h"
+
+#include <cstring>
+
+#include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/jni/jniref.h"
+#include "native/stub_preamble.h"
+#include "ruda/klvn/devlayer/dev_net.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/klvn/devlayer/entry/dev_java_calls.h"
+
+using devjava::clean;
+using devjava::LocalFrame;
+
+namespace {
+
+// The request object's fields, in slot order.
+enum : u32 { kUrl, kCacheFlag, kBody, kBodyLength, kProxyName, kNative };
+constexpr uint32_t kOptions = 2048;
+constexpr int32_t kSlots = 16;
+
+struct Slot {
+    NqJavaHTTPRequest* request;
+    uint32_t generation;
+};
+Slot g_slots[kSlots];
+
+ObjHandle* object_of(JRef ref) {
+    return ref ? ref_handle(ref) : nullptr;
+}
+
+// The header list as text, or null without headers (the list is freed either way).
+ObjHandle* header_text(LocalFrame& f, MimeHeaderList* headers) {
+    char text[1024];
+    int32_t n = headers ? MimeHeaderListText(headers, text, sizeof text) : 0;
+    MimeHeaderFree(headers);
+    return n > 0 ? f.string(text) : nullptr;
+}
+
+} // namespace
+
+NqJavaHTTPRequest* NqJavaHTTPRequest::Create(ObjHandle* object) {
+    for (int32_t i = 0; i < kSlots; i++) {
+        if (g_slots[i].request) continue;
+        JRef ref = vm_newGlobalRef(object);
+        if (!ref) {
+            clean();
+            return nullptr;
+        }
+        auto* r = new NqJavaHTTPRequest;
+        if (!r) {
+            vm_deleteGlobalRef(ref);
+            return nullptr;
+        }
+        g_slots[i].generation++;
+        g_slots[i].request = r;
+        r->fId = (g_slots[i].generation & 0xFFFFFF) << 5 | uint32_t(i + 1);
+        r->fObject = ref;
+        return r;
+    }
+    return nullptr;
+}
+
+NqJavaHTTPRequest* NqJavaHTTPRequest::FromId(uint32_t id) {
+    uint32_t slot = (id & 31) - 1;
+    if (!id || slot >= uint32_t(kSlots)) return nullptr;
+    NqJavaHTTPRequest* r = g_slots[slot].request;
+    return r && r->fId == id ? r : nullptr;
+}
+
+NqJavaHTTPRequest::~NqJavaHTTPRequest() {
+    uint32_t slot = (fId & 31) - 1;
+    if (slot < uint32_t(kSlots) && g_slots[slot].request == this) g_slots[slot].request = nullptr;
+    if (fObject) vm_deleteGlobalRef(fObject);
+    DevFree(fBody);
+}
+
+bool NqJavaHTTPRequest::SetBody(const uint8_t* data, int32_t length) {
+    DevFree(fBody);
+    fBody = nullptr;
+    fBodyLength = 0;
+    if (!data || length <= 0) return true;
+    fBody = static_cast<uint8_t*>(DevMalloc(uint32_t(length)));
+    if (!fBody) return false;
+    memcpy(fBody, data, size_t(length));
+    fBodyLength = length;
+    return true;
+}
+
+void NqJavaHTTPRequest::Issue(const char* url, const char* method, MimeHeaderList* headers) {
+    static const struct {
+        const char* name;
+        Method method;
+    } kMethods[] = {{"GET", kGet}, {"POST", kPost}, {"PUT", kPut}, {"HEAD", kHead}};
+    for (const auto& m : kMethods)
+        if (strcmp(method, m.name) == 0) {
+            NqHTTPRequest::Issue(m.method, url, kOptions, headers);
+            return;
+        }
+    MimeHeaderFree(headers);
+}
+
+void NqJavaHTTPRequest::ResponseStart(int32_t status, MimeHeaderList* headers) {
+    LocalFrame f(4);
+    ObjHandle* text = header_text(f, headers);
+    if (ObjHandle* o = object_of(fObject))
+        vm_callMethod(nullptr, o, "wspResponseStart", "(ILjava/lang/String;)V", status, text);
+    clean();
+}
+
+void NqJavaHTTPRequest::ResponseData(const void* data, int32_t length) {
+    ObjHandle* o = object_of(fObject);
+    if (!o || length < 0 || (length && !data)) return;
+    // The data is lent for the call: Java reaches it only through the buffer's handle.
+    uint32_t loan = DevNativeBufferLend(const_cast<void*>(data), uint32_t(length));
+    if (!loan) return;
+    ObjHandle* c =
+        vm_findClass("com/veltra/svc/klvn/NativeBuffer", true, false, nullptr, true, nullptr);
+    LocalFrame f(4);
+    ObjHandle* buffer = c ? f.hold(word_ptr<ObjHandle>(vm_callStaticMethod(
+                                nullptr, c, "createInstance",
+                                "(II)Lcom/veltra/svc/klvn/NativeBuffer;", loan, length)))
+                          : nullptr;
+    if (buffer && clean())
+        vm_callMethod(nullptr, o, "wspResponseData", "(Lcom/veltra/svc/klvn/NativeBuffer;)V",
+                      buffer);
+    clean();
+    DevNativeBufferReturn(loan);
+}
+
+void NqJavaHTTPRequest::ResponseEnd() {
+    if (ObjHandle* o = object_of(fObject)) vm_callMethod(nullptr, o, "wspResponseEnd", "()V");
+    clean();
+    NqReleasePinnedHandles();
+}
+
+int32_t NqJavaHTTPRequest::ResponseError(int32_t code, MimeHeaderList* headers, const void* body,
+                                         int32_t length) {
+    LocalFrame f(4);
+    ObjHandle* text = header_text(f, headers);
+    ObjHandle* bytes = body && length > 0 ? f.bytes(body, u32(length)) : nullptr;
+    if (ObjHandle* o = object_of(fObject))
+        vm_callMethod(nullptr, o, "wspResponseError", "(ILjava/lang/String;[B)V", code & 0x7FFF,
+                      text, bytes);
+    clean();
+    NqReleasePinnedHandles();
+    return 0;
+}
+
+int32_t NqJavaHTTPRequest::ReadBody(int32_t offset, void* buffer, int32_t n) {
+    if (!fBody) return 0;
+    if (!buffer) return fBodyLength;
+    if (offset < 0 || offset >= fBodyLength || n <= 0) return 0;
+    int32_t count = fBodyLength - offset < n ? fBodyLength - offset : n;
+    memcpy(buffer, fBody + offset, size_t(count));
+    return count;
+}
+
+namespace {
+
+// The string as UTF-8 in a heap block (nil for null or without memory).
+char* text_of(const ObjHandle* s) {
+    if (!s) return nullptr;
+    u32 count = 0;
+    vm_stringChars(s, &count);
+    u32 size = count * 3 + 1; // UTF-8 takes at most 3 bytes a character
+    auto* t = static_cast<char*>(DevMalloc(size));
+    if (t) vm_stringToUtf8(s, t, size);
+    return t;
+}
+
+} // namespace
+
+NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
+              "(Ljava/lang/String;[Ljava/lang/String;[Ljava/lang/String;)Z",
+              klvn_native_startRequest) {
+    ObjHandle* self = native_object(p[0]);
+    const ObjHandle* method = native_object(p[1]);
+    const ObjHandle* names = native_object(p[2]);
+    const ObjHandle* values = native_object(p[3]);
+    if (!self) return native_return(p, 0);
+    NqJavaHTTPRequest* r = NqJavaHTTPRequest::Create(self);
+    if (!r) return native_return(p, 0);
+    native_fields(self)[kNative] = r->id();
+    if (const ObjHandle* proxy = native_object(native_fields(self)[kProxyName])) {
+        char name[64];
+        vm_stringToUtf8(proxy, name, sizeof name);
+        r->SetProxy(ProxyFindByName(name));
+    }
+    r->SetCacheOption(native_fields(self)[kCacheFlag] == 0);
+    MimeHeaderList* headers = MimeHeaderListNew();
+    u32 count = names ? handle_array_length(names) : 0;
+    for (u32 i = 0; headers && i < count; i++) {
+        auto* n = word_ptr<ObjHandle>(object_data<u32>(names)[i]);
+        auto* v = values && i < handle_array_length(values)
+                      ? word_ptr<ObjHandle>(object_data<u32>(values)[i])
+                      : nullptr;
+        if (!n || !v) continue;
+        char name[64], value[256];
+        vm_stringToUtf8(n, name, sizeof name);
+        vm_stringToUtf8(v, value, sizeof value);
+        MimeHeaderSetString(headers, MimeHeaderNameToId(name), value);
+    }
+    char* method_text = text_of(method);
+    char* url = text_of(native_object(native_fields(self)[kUrl]));
+    const ObjHandle* body = native_object(native_fields(self)[kBody]);
+    if (body) {
+        // As far as the array goes.
+        s32 length = s32(native_fields(self)[kBodyLength]);
+        if (length < 0) length = 0;
+        if (u32(length) > handle_array_length(body)) length = s32(handle_array_length(body));
+        r->SetBody(object_data<u8>(body), length);
+    }
+    if (method_text && url)
+        r->Issue(url, method_text, headers);
+    else
+        MimeHeaderFree(headers);
+    NqReleasePinnedHandles();
+    DevFree(method_text);
+    DevFree(url);
+    return native_return(p, 1);
+}
+
+NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "cancel", "()V", klvn_native_cancelRequest) {
+    ObjHandle* self = native_object(p[0]);
+    NqJavaHTTPRequest* r = self ? NqJavaHTTPRequest::FromId(native_fields(self)[kNative]) : nullptr;
+    if (!r) return p;
+    r->Abort(1);
+    delete r;
+    native_fields(self)[kNative] = 0;
+    NqReleasePinnedHandles();
+    return p;
+}
+
+NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "abort", "()V", klvn_native_abortRequest) {
+    ObjHandle* self = native_object(p[0]);
+    if (NqJavaHTTPRequest* r =
+            self ? NqJavaHTTPRequest::FromId(native_fields(self)[kNative]) : nullptr)
+        r->Abort(1);
+    return p;
+}

@@ -1,0 +1,275 @@
+// The configuration bridges on a booted VM with the class library: provisioning exported to and
+// imported from the Java ConfigManager (read back on the Java side), the first start's
+// bootstrap, the "phone" store served by Java, the reload, the provisioning launch, and the
+// natives.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "browser/framework/view/nq_config.h"
+#include "jvm/runtime/javacall.h"
+#include "jvm/runtime/util/javastring.h"
+#include "native/stub_preamble.h"
+#include "ruda/klvn/devlayer/dev_net.h"
+#include "ruda/klvn/devlayer/entry/dev_config.h"
+#include "ruda/klvn/devlayer/entry/dev_entry.h"
+#include "tests/jvm/test_loader.h"
+#include "tests/jvm/vm_boot.h"
+
+extern "C" {
+u8 klvn_native_reloadProvisioning(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_exportAllConfig(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_readConfigString(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_hasConfigString(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_runMMCDocument(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_setConfigFlag(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+}
+
+namespace {
+
+using Native = u8 (*)(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+
+u32 call(Native f, std::vector<u32> args) {
+    args.push_back(0);
+    f(nullptr, nullptr, args.data(), nullptr);
+    return args[0];
+}
+
+void expect(const char* what, const std::string& got, const std::string& want) {
+    if (got != want) sim::testing::fail("%s: got '%s', want '%s'", what, got.c_str(), want.c_str());
+}
+
+std::string text_of(u32 string) {
+    ObjHandle* s = word_ptr<ObjHandle>(string);
+    return s ? vmtest::string_text(s) : "null";
+}
+
+u32 str(const char* text) {
+    return text ? ptr_word(vm_newStringFromUtf8(text)) : 0;
+}
+
+ObjHandle* manager() {
+    ObjHandle* cm = DevGetConfigManager();
+    KCHECK(cm && DevGetConfigManager() == cm);
+    return cm;
+}
+
+std::string mmc(const char* service, const char* key) {
+    return text_of(vm_callMethod(nullptr, manager(), "getMMCValue",
+                                 "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+                                 str(service), str(key)));
+}
+
+void put_mmc(const char* service, const char* key, const char* value) {
+    vm_callMethod(nullptr, manager(), "putMMCValue",
+                  "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", str(service),
+                  str(key), str(value));
+}
+
+std::string phone(const char* path) {
+    return text_of(vm_callMethod(nullptr, manager(), "getPhoneValue",
+                                 "(Ljava/lang/String;)Ljava/lang/String;", str(path)));
+}
+
+u32 counter(const char* method) {
+    return vm_callMethod(nullptr, manager(), method, "()I");
+}
+
+std::string config(const char* key) {
+    char text[256];
+    return NqConfigGetString(key, text, sizeof text) ? text : "<none>";
+}
+
+// The suite's provisioning beside settings of other namespaces.
+void provision() {
+    nq_config_standin_reset();
+    NqConfigSetInt("browser:pxlogical.proxy.port", 5);
+    KCHECK(NqConfigSetString("browser:access.apn", "internet"));
+    nq_config_standin_set_binary("browser:bootstrap.enabled", "\x07", 1);
+    nq_config_standin_set_binary("browser:access.cert", "abc", 3);
+    KCHECK(NqConfigSetString("app:application.name", "wap"));
+    KCHECK(NqConfigSetString("ui:theme", "dark"));
+}
+
+} // namespace
+
+// The export gives integers as text, one-byte binary values as "1" and leaves longer ones out;
+// the full export gives them as "<binary data>" and takes every namespace.
+TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
+    vmtest::run([] {
+        provision();
+        KCHECK(DevExportProvisioning() == 0);
+        const char* wap = "net.veltra.svc.WAP";
+        expect("port", mmc(wap, "pxlogical.proxy.port"), "5");
+        expect("apn", mmc(wap, "access.apn"), "internet");
+        expect("one byte", mmc(wap, "bootstrap.enabled"), "1");
+        expect("three bytes", mmc(wap, "access.cert"), "null");
+        expect("other prefix", mmc(wap, "app:application.name"), "wap");
+        expect("not provisioning", mmc(wap, "ui:theme"), "null");
+
+        ObjHandle* c = vmtest::load_linked("com/veltra/svc/klvn/ConfigExport", nullptr);
+        ObjHandle* holder = gc_newObject(c);
+        KCHECK(holder);
+        call(klvn_native_exportAllConfig, {ptr_word(holder)});
+        KCHECK(!vm_exceptionPending());
+        ObjHandle* keys = word_ptr<ObjHandle>(native_fields(holder)[0]);
+        ObjHandle* values = word_ptr<ObjHandle>(native_fields(holder)[1]);
+        KCHECK(keys && values && handle_array_length(keys) == handle_array_length(values));
+        std::map<std::string, std::string> all;
+        for (u32 i = 0; i < handle_array_length(keys); i++)
+            all[text_of(object_data<u32>(keys)[i])] = text_of(object_data<u32>(values)[i]);
+        std::map<std::string, std::string> want = {
+            {"app:application.name", "wap"},          {"browser:access.apn", "internet"},
+            {"browser:access.cert", "<binary data>"}, {"browser:bootstrap.enabled", "1"},
+            {"browser:pxlogical.proxy.port", "5"},    {"ui:theme", "dark"}};
+        KCHECK(all == want);
+        // Nothing to export: both fields null, no exception.
+        nq_config_standin_reset();
+        call(klvn_native_exportAllConfig, {ptr_word(holder)});
+        KCHECK(!vm_exceptionPending() && !native_fields(holder)[0] && !native_fields(holder)[1]);
+    });
+}
+
+// Values are set in one transaction: null values are skipped, a failed write sets nothing.
+TEST(KlvnConfig, AppliedValuesAreAllOrNothing) {
+    vmtest::run([] {
+        nq_config_standin_reset();
+        const char* keys[] = {"browser:a", "browser:b", "browser:c", "browser:d"};
+        const char* values[] = {"1", "2", nullptr, "4"};
+        KCHECK(DevApplyConfigValues(keys, values, 4));
+        expect("a", config("browser:a"), "1");
+        expect("d", config("browser:d"), "4");
+        KCHECK(NqConfigGetType("browser:c") == kNqConfigAbsent);
+        std::string long_key = "browser:" + std::string(120, 'k');
+        const char* bad[] = {"browser:e", long_key.c_str(), "browser:f"};
+        const char* bad_values[] = {"5", "6", "7"};
+        KCHECK(!DevApplyConfigValues(bad, bad_values, 3));
+        KCHECK(NqConfigGetType("browser:e") == kNqConfigAbsent);
+        KCHECK(NqConfigGetType("browser:f") == kNqConfigAbsent);
+    });
+}
+
+// The first start imports the browser's and the bookmarks' values and sets the flag; the second
+// imports only the WAP provisioning. The reload drops the provisioning keys and imports again.
+TEST(KlvnConfig, BootstrapOnceThenProvisioningOnly) {
+    vmtest::run([] {
+        nq_config_standin_reset();
+        put_mmc("net.veltra.svc.klvn.Browser", "homepage", "http://home.example/");
+        put_mmc("net.veltra.svc.klvn.Bookmarks", "1.title", "Home");
+        put_mmc("net.veltra.svc.WAP", "access.apn", "wap.example");
+        DevConfigAvailable();
+        KCHECK(counter("availableCalls") == 1 && counter("bootstrappedCalls") == 1);
+        expect("first imports",
+               text_of(vm_callMethod(nullptr, manager(), "importsAsked", "()Ljava/lang/String;")),
+               "net.veltra.svc.klvn.Browser browser:,net.veltra.svc.klvn.Bookmarks mark:,"
+               "net.veltra.svc.WAP browser:");
+        expect("homepage", config("browser:homepage"), "http://home.example/");
+        expect("bookmark", config("mark:1.title"), "Home");
+        expect("apn", config("browser:access.apn"), "wap.example");
+        expect("flag", config("browser:bootstrappedFlag"), "true");
+        put_mmc("net.veltra.svc.klvn.Browser", "homepage", "http://other.example/");
+        KCHECK(DevImportBootstrap() == 0);
+        expect("second imports",
+               text_of(vm_callMethod(nullptr, manager(), "importsAsked", "()Ljava/lang/String;")),
+               "net.veltra.svc.klvn.Browser browser:,net.veltra.svc.klvn.Bookmarks mark:,"
+               "net.veltra.svc.WAP browser:,net.veltra.svc.WAP browser:");
+        expect("homepage kept", config("browser:homepage"), "http://home.example/");
+
+        KCHECK(NqConfigSetString("browser:access.stale", "x"));
+        KCHECK(NqConfigSetString("browser:pxlogical.name", "old"));
+        put_mmc("net.veltra.svc.WAP", "access.apn", "new.example");
+        call(klvn_native_reloadProvisioning, {});
+        KCHECK(!vm_exceptionPending());
+        expect("reloaded", config("browser:access.apn"), "new.example");
+        KCHECK(NqConfigGetType("browser:access.stale") == kNqConfigAbsent);
+        KCHECK(NqConfigGetType("browser:pxlogical") == kNqConfigAbsent);
+        expect("not provisioning", config("browser:homepage"), "http://home.example/");
+    });
+}
+
+// The "phone:" keys live on the Java side: reads (cut to the buffer), writes, types, children,
+// deletion with everything below, and transactions that commit or roll back there.
+TEST(KlvnConfig, PhoneStoreServedByJava) {
+    vmtest::run([] {
+        nq_config_standin_reset();
+        KCHECK(DevRegisterPhoneConfigStore());
+        vm_callMethod(nullptr, manager(), "putPhoneValue",
+                      "(Ljava/lang/String;Ljava/lang/String;)V", str("phone:owner.name"),
+                      str("Annemarie"));
+        expect("read", config("phone:owner.name"), "Annemarie");
+        char small[4];
+        KCHECK(NqConfigGetString("phone:owner.name", small, sizeof small));
+        expect("cut", small, "Ann");
+        KCHECK(NqConfigGetType("phone:owner") == kNqConfigFolder);
+        KCHECK(NqConfigGetType("phone:owner.name") == kNqConfigString);
+        KCHECK(NqConfigGetType("phone:nobody") == kNqConfigAbsent);
+        expect("absent", config("phone:nobody"), "<none>");
+        KCHECK(NqConfigSetString("phone:owner.tel", "+4930123"));
+        expect("written", phone("phone:owner.tel"), "+4930123");
+        std::vector<std::string> children;
+        NqConfigCursor* cursor = NqConfigOpenCursor("phone:owner");
+        KCHECK(cursor);
+        while (const char* child = NqConfigCursorNext(cursor))
+            children.push_back(child);
+        NqConfigCloseCursor(cursor);
+        std::sort(children.begin(), children.end());
+        KCHECK(children == (std::vector<std::string>{".name", ".tel"}));
+        // The natives read through the same store.
+        expect("native read", text_of(call(klvn_native_readConfigString, {str("phone:owner.tel")})),
+               "+4930123");
+        KCHECK(call(klvn_native_hasConfigString, {str("phone:owner.tel")}) == 1);
+        KCHECK(call(klvn_native_hasConfigString, {str("phone:owner")}) == 0);
+        KCHECK(call(klvn_native_readConfigString, {0}) == 0);
+        // Transactions.
+        u32 commits = counter("commits"), rollbacks = counter("rollbacks");
+        NqConfigTransaction* t = NqConfigTransaction::Begin();
+        KCHECK(t && t->SetString("phone:net.mode", "gprs") && t->Commit());
+        KCHECK(counter("commits") == commits + 1);
+        expect("committed", phone("phone:net.mode"), "gprs");
+        t = NqConfigTransaction::Begin();
+        KCHECK(t && t->SetString("phone:net.mode", "csd"));
+        t->Rollback();
+        KCHECK(counter("rollbacks") == rollbacks + 1);
+        // Deletion takes the folder's keys.
+        NqConfigDelete("phone:owner");
+        expect("deleted name", phone("phone:owner.name"), "null");
+        expect("deleted tel", phone("phone:owner.tel"), "null");
+        expect("kept", phone("phone:net.mode"), "csd"); // this store writes at once
+        KCHECK(!vm_exceptionPending());
+    });
+}
+
+// A provisioning launch is pending from the launch to its end, which exports the provisioning.
+TEST(KlvnConfig, ProvisioningLaunchAndDocuments) {
+    vmtest::run([] {
+        provision();
+        ObjHandle* svc = vmtest::load_linked("com/veltra/svc/klvn/WAPSvcProc", nullptr);
+        KCHECK(!DevProvisioningLaunchPending());
+        DevLaunchBrowserForProv();
+        KCHECK(DevProvisioningLaunchPending());
+        KCHECK(vm_callStaticMethod(nullptr, svc, "provisioningLaunches", "()I") == 1);
+        expect("not yet exported", mmc("net.veltra.svc.WAP", "access.apn"), "null");
+        DevProvisioningDone();
+        KCHECK(!DevProvisioningLaunchPending());
+        expect("exported", mmc("net.veltra.svc.WAP", "access.apn"), "internet");
+        // A settings document in a lent buffer, and ranges outside it.
+        static uint8_t document[] = {0x02, 0x00, 0x00, 0x6A, 0x00, 0x45, 0x01};
+        u32 handle = DevNativeBufferLend(document, sizeof document);
+        KCHECK(handle);
+        int32_t last = 0;
+        KCHECK(call(klvn_native_runMMCDocument, {handle, sizeof document}) == 0);
+        KCHECK(nq_config_standin_documents(&last) == 1 && last == int32_t(sizeof document));
+        KCHECK(s32(call(klvn_native_runMMCDocument, {handle, sizeof document + 1})) == -1);
+        KCHECK(s32(call(klvn_native_runMMCDocument, {handle + 1, 1})) == -1);
+        KCHECK(s32(call(klvn_native_runMMCDocument, {handle, 0})) == -1);
+        DevNativeBufferReturn(handle);
+        KCHECK(s32(call(klvn_native_runMMCDocument, {handle, 1})) == -1);
+        KCHECK(nq_config_standin_documents(&last) == 1);
+        KCHECK(!nq_config_standin_flag());
+        call(klvn_native_setConfigFlag, {});
+        KCHECK(nq_config_standin_flag());
+        char empty[4] = "xyz";
+        KCHECK(DevConfigDefault("browser:any", empty, sizeof empty) == 0 && empty[0] == 0);
+    });
+}
