@@ -425,15 +425,13 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
     case OP_ADD_SOURCE:
         if (state_ != PVP_STATE_IDLE || data_source_) return PVMF_ERR_INVALID_STATE;
         data_source_ = static_cast<PVPlayerDataSourceURL*>(c.a);
-        if (data_source_->format == PVMF_FORMAT_RTSP_URL) {
-            data_source_ = nullptr;
-            return PVMF_ERR_NOT_SUPPORTED;
-        }
         return PVMF_SUCCESS;
     case OP_INIT: {
         if (!data_source_ || state_ != PVP_STATE_IDLE) return PVMF_ERR_INVALID_STATE;
         s32 outcome = 0;
-        source_ = engine_source_open(data_source_->url, &probe_, &outcome);
+        source_ = data_source_->format == PVMF_FORMAT_RTSP_URL
+                      ? engine_source_open_stream(data_source_->url, &probe_, &outcome)
+                      : engine_source_open(data_source_->url, &probe_, &outcome);
         if (!source_) return outcome == PROBE_NO_MEMORY ? PVMF_ERR_RESOURCE : PVMF_FAILURE;
         for (u32 i = 0; i < probe_.value_count; i++)
             if (!strncmp(probe_.values[i].key, "track-info/video/format", 23))
@@ -612,7 +610,9 @@ void PVPlayerEngineImpl::Play() {
             (!audio_sink_ || busy >= kAudioBuffers / 2))
             break;
         if (!audio_sink_ && !video_sink_) break;
-        if (engine_source_step(source_, sink) == SOURCE_END) {
+        s32 step = engine_source_step(source_, sink);
+        if (step == SOURCE_WAIT) break; // a stream's next packet has not come
+        if (step == SOURCE_END) {
             FlushPcm();
             ended_ = true;
             end_written_ = false;

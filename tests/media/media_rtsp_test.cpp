@@ -1,0 +1,210 @@
+// The player on an RTSP stream from GStreamer's RTSP server, Linux's TCP stack on the far side:
+// the server runs in a network namespace of the test's own and is reached over the USB Ethernet
+// link's TAP device. The clip ffmpeg made is described, set up and played through the media
+// socket server; its duration, tracks and picture size match ffprobe's reading of the file,
+// the pictures move on the screen, and the sound in the audio model's WAV is ffmpeg's own
+// decoding of the clip.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "kits/mediakit/oscl.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/grl/surface/screen_update.h"
+#include "ruda/grl/surface/surface.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
+#include "ruda/omap/3.2/eac-crvl/eac.h"
+#include "ruda/omap/console/lcdcon.h"
+#include "ruda/port/audio/audio_queue.h"
+#include "ruda/port/input/input.h"
+#include "ruda/port/print/print.h"
+#include "ruda/pvmedia/media_threads.h"
+#include "ruda/pvmedia/mio/audio_output.h"
+#include "ruda/pvmedia/player/veltra_player.h"
+#include "sim/control.h"
+#include "tests/ip/usb_link.h"
+#include "tests/media/media_peer.h"
+#include "tests/media/media_screen.h"
+#include "tests/media/media_volumes.h"
+
+using namespace sim::testing;
+
+namespace {
+
+constexpr u16 kPort = 8554;
+std::string g_iface, g_dir, g_played;
+s64 g_probe_ms; // ffprobe's duration of the clip
+
+std::string sh(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return "failed: popen";
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, p)) out += buffer;
+    int status = pclose(p);
+    return status == 0 ? out : "failed: " + out;
+}
+
+void host(void*) {
+    std::string error;
+    HCHECK(nettest::usb_tap_up(g_iface, "ip addr add 192.168.254.2/30 dev " + g_iface, &error));
+    g_step = 1;
+}
+
+void control(const std::string& line) {
+    std::string r = sim::control_command(line);
+    if (r.rfind("ok", 0) != 0) fail("'%s': %s", line.c_str(), r.c_str());
+}
+
+// The kernel with the IP stack on the USB link, and what a player needs: the sound engine on
+// the audio model, the LCD with the screen component the video output draws on.
+void boot() {
+    kt::boot(true);
+    cache_ops_init();
+    panic_swi_register();
+    osEventInit();
+    netbufs();
+    tcpip_init();
+    ip_start();
+    group_set_std_device(tcpip_group, 1, 0);
+    group_set_std_device(tcpip_group, 2, 0);
+    nv_cfg_none();
+    devicemgr_init();
+    dma_init();
+    audio_init();
+    eac_init();
+    input_system_queue_init();
+    con_attach();
+    grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
+    make_surface();
+    sim::usb_cable(true);
+    usb_start();
+    wait_until([] { return usb_drv.service_thread != nullptr; });
+    sim::start_device_thread(host, nullptr, "linux host");
+    EtherIf& e = usb_eth.ifc;
+    wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
+    wait_kernel(1);
+}
+
+struct Seen {
+    u32 code;
+    s64 value;
+};
+Seen g_seen[64];
+volatile u32 g_count;
+veltra_player* g_player;
+
+u32 read_events(u32) {
+    for (;;) {
+        PlayerEvent e = veltra_player_next_event(g_player);
+        if (e.code == PLAYER_EVENT_END) return 0;
+        if (g_count < 64) g_seen[g_count] = {e.code, s64(e.value)};
+        g_count = g_count + 1;
+    }
+}
+
+bool wait_for(u32 code, u32 ms) {
+    for (u32 t = 0; t < ms; t += 20) {
+        for (u32 i = 0; i < g_count && i < 64; i++)
+            if (g_seen[i].code == code) return true;
+        oscl_thread_sleep(20);
+    }
+    return false;
+}
+
+int play_stream() {
+    boot();
+    mediatest::start_peer();
+    KCHECK(media_thread_register_channels(thr_current(), nullptr, &mediatest::g_channel));
+    control("audio playback " + g_played);
+    veltra_player* p = g_player = veltra_player_create(nullptr);
+    KCHECK(p);
+    OsclThread reader{};
+    KCHECK(oscl_thread_create(&reader, read_events, 0, 0, 0) == 0);
+    mediavol::Wide url("rtsp://192.168.254.2:8554/clip");
+    s32 status = veltra_player_set_data_source(p, url.units, u32(url.length), PLAYER_CLIP_RTSP);
+    if (status != PLAYER_OK) fail("set data source %d", status);
+    // The connection went to the server's address, approved by the network peer.
+    KCHECK(mediatest::asked(PEER_NET_CONNECT) >= 1);
+    s64 d = veltra_player_get_duration(p);
+    if (d < g_probe_ms - 100 || d > g_probe_ms + 100)
+        fail("duration %lld, ffprobe %lld", (long long)d, (long long)g_probe_ms);
+    KCHECK(veltra_player_prepare(p) == PLAYER_OK);
+    bool audio, video;
+    veltra_player_outputs(p, &audio, &video);
+    KCHECK(audio && video);
+    KCHECK(veltra_player_get_source_width(p) == 176 && veltra_player_get_source_height(p) == 144);
+    veltra_player_set_display_target(p, &g_target, 0);
+    KCHECK(veltra_player_start(p) == PLAYER_OK);
+    oscl_thread_sleep(1500);
+    static u16 early[SW * SH];
+    memcpy(early, g_pixels, sizeof early);
+    if (!wait_for(PLAYER_EVENT_END_OF_MEDIA_2, 20000)) fail("no end of media");
+    u32 colours = 0, changed = 0;
+    static u8 seen[65536];
+    for (u32 i = 0; i < SW * SH; i++) {
+        colours += !seen[g_pixels[i]];
+        seen[g_pixels[i]] = 1;
+        changed += g_pixels[i] != early[i];
+    }
+    if (colours < 50 || changed < 100) fail("%u colours, %u pixels changed", colours, changed);
+    control("audio playback none");
+    veltra_player_close(p);
+    veltra_player_end_events(p);
+    oscl_thread_sleep(40);
+    veltra_player_destroy(p, nullptr);
+    kprintf("MEDIA stream played\n");
+    return 0;
+}
+
+} // namespace
+
+TEST(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegDecodesTheClip) {
+    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
+        GTEST_SKIP() << "no network namespace or TAP";
+    char tmpl[] = "/tmp/media_rtsp_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    g_dir = tmpl;
+    g_iface = "hsr" + std::to_string(getpid() % 10000);
+    g_played = g_dir + "/played.wav";
+    std::string clip = g_dir + "/clip.mp4", raw = g_dir + "/clip.raw";
+    std::string made = sh("ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=10 -f lavfi"
+                          " -i sine=frequency=440:sample_rate=16000 -t 4 -c:v mpeg4 -c:a aac -ac 1"
+                          " -b:a 32k " + clip + " && ffmpeg -v error -y -i " + clip +
+                          " -vn -f s16le -ac 1 -ar 16000 " + raw);
+    ASSERT_EQ(made.rfind("failed", 0), std::string::npos) << made;
+    std::string probed = sh("ffprobe -v error -show_entries format=duration -of csv=p=0 " + clip);
+    ASSERT_EQ(probed.rfind("failed", 0), std::string::npos) << probed;
+    g_probe_ms = s64(atof(probed.c_str()) * 1000 + 0.5);
+    // The server, in this namespace on every address: the TAP device's comes with the kernel.
+    std::string pid = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/rtsp_serve.py ") + clip +
+                         " 0.0.0.0 " + std::to_string(kPort) + " > " + g_dir +
+                         "/server.log 2>&1 & echo $!");
+    ASSERT_EQ(pid.rfind("failed", 0), std::string::npos) << pid;
+    std::string server = std::to_string(atoi(pid.c_str()));
+    bool listening = false;
+    for (int i = 0; i < 200 && !listening; i++) {
+        listening = sh("grep -q listening " + g_dir + "/server.log").rfind("failed", 0) != 0;
+        if (!listening) usleep(50000);
+    }
+    ASSERT_TRUE(listening) << sh("cat " + g_dir + "/server.log");
+    RunOptions o = wall();
+    o.timeout_s = 300;
+    RunResult r = run_kernel(play_stream, o);
+    std::string log = sh("cat " + g_dir + "/server.log");
+    system(("kill -9 " + server + " 2>/dev/null").c_str());
+    ASSERT_FALSE(r.timed_out) << r.output << r.errors << log;
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << log;
+    u32 tolerance = VeltraAudioPlaybackPvmi::BufferBytes(16000) / 2;
+    std::string check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py play ") +
+                           g_played + " " + raw + " 16000 1 16 " + std::to_string(tolerance));
+    EXPECT_EQ(check.rfind("ok:", 0), 0u) << check;
+    printf("%s", check.c_str());
+    system(("rm -rf " + g_dir).c_str());
+}
