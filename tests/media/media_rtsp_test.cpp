@@ -132,9 +132,8 @@ int play_stream() {
     if (status != PLAYER_OK) fail("set data source %d", status);
     // The connection went to the server's address, approved by the network peer.
     KCHECK(mediatest::asked(PEER_NET_CONNECT) >= 1);
-    s64 d = veltra_player_get_duration(p);
-    if (d < g_probe_ms - 100 || d > g_probe_ms + 100)
-        fail("duration %lld, ffprobe %lld", (long long)d, (long long)g_probe_ms);
+    // A stream's clip information is not read: its duration is known once it has played.
+    KCHECK(veltra_player_get_duration(p) == -1);
     KCHECK(veltra_player_prepare(p) == PLAYER_OK);
     bool audio, video;
     veltra_player_outputs(p, &audio, &video);
@@ -154,6 +153,9 @@ int play_stream() {
         changed += g_pixels[i] != early[i];
     }
     if (colours < 50 || changed < 100) fail("%u colours, %u pixels changed", colours, changed);
+    s64 d = veltra_player_get_duration(p);
+    if (d < g_probe_ms - 100 || d > g_probe_ms + 100)
+        fail("played %lld ms, ffprobe %lld", (long long)d, (long long)g_probe_ms);
     control("audio playback none");
     veltra_player_close(p);
     veltra_player_end_events(p);
@@ -206,5 +208,5 @@ TEST(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegDecodesTheClip) {
                            g_played + " " + raw + " 16000 1 16 " + std::to_string(tolerance));
     EXPECT_EQ(check.rfind("ok:", 0), 0u) << check;
     printf("%s", check.c_str());
-    system(("rm -rf " + g_dir).c_str());
+    if (getenv("KEEPDIR") == nullptr) system(("rm -rf " + g_dir).c_str());
 }

@@ -377,6 +377,10 @@ s32 engine_source_step(EngineSource* s, const EngineSourceSink& sink) {
     return SOURCE_MORE;
 }
 
+bool engine_source_start(EngineSource* s) {
+    return !s->rtsp || rtsp_source_start(s->rtsp);
+}
+
 bool engine_source_seek(EngineSource* s, u32 ms) {
     if (s->rtsp) return false; // a stream plays from where it is
     if (avformat_seek_file(s->format, -1, INT64_MIN, s64(ms) * 1000, s64(ms) * 1000, 0) < 0 &&

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr u32 kConnectMs = 5000, kReplyMs = 5000, kSilentMs = 3000;
+// What arrives in the first half second after PLAY is gathered before playback starts, so that
+// the sound starts with that much in hand against the network's jitter.
+constexpr u32 kPrerollMs = 500;
 constexpr u32 kInput = 4 + 65535 + 4096;
 constexpr u32 kVideoUnit = 128 * 1024, kAudioUnit = 8 * 1024;
 constexpr u32 kAacFrame = 1024; // samples of an AAC frame
@@ -262,6 +265,16 @@ void rtsp_source_close(RtspSource* s) {
     oscl_tcp_close(s->tcp);
     for (Track& t : s->tracks) kit_delete_block(t.unit.data);
     delete s;
+}
+
+bool rtsp_source_start(RtspSource* s) {
+    if (s->playing) return true;
+    if (!play(s)) return false;
+    u64 until = oscl_time_now_ms() + kPrerollMs;
+    for (u64 now = oscl_time_now_ms(); now < until && s->in_length < kInput / 2 && !s->ended;
+         now = oscl_time_now_ms())
+        fill(s, u32(until - now));
+    return true;
 }
 
 s32 rtsp_source_poll(RtspSource* s, RtspUnit unit, void* owner) {

@@ -1,6 +1,6 @@
 // An RTSP presentation as the player engine's source: DESCRIBE, SETUP of one MPEG-4 video and
-// one AAC track (RTP interleaved on the RTSP connection, channels 0 and 2), PLAY when the first
-// data is asked for, TEARDOWN at the close. The connection is the kit's TCP port. Units come
+// one AAC track (RTP interleaved on the RTSP connection, channels 0 and 2), PLAY when playback
+// starts, TEARDOWN at the close. The connection is the kit's TCP port. Units come
 // out with their media time in milliseconds from the start of the range (by the RTP-Info
 // times, else by each track's first packet).
 #pragma once
@@ -25,6 +25,9 @@ bool rtsp_source_track(const RtspSource* s, bool video, RtspTrackSetup* out);
 void rtsp_source_close(RtspSource* s);
 
 enum : s32 { RTSP_MORE = 0, RTSP_END = 1, RTSP_WAIT = 2, RTSP_FAILED = -1 };
+// Sends PLAY and gathers the first half second of the stream (or half the source's buffer):
+// false when the server refuses. The first poll does it when nothing did before.
+bool rtsp_source_start(RtspSource* s);
 // Takes what has come, one interleaved frame at a time, and hands every complete unit to unit.
 // RTSP_WAIT when nothing has come yet; RTSP_END once the server said BYE, closed the
 // connection, or sent nothing for three seconds.
