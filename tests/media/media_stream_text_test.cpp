@@ -21,7 +21,8 @@ const char kDescription[] =
     "i=rtsp-server\r\nt=0 0\r\na=tool:GStreamer\r\na=type:broadcast\r\na=control:*\r\n"
     "a=range:npt=now-4\r\nm=video 0 RTP/AVP 96\r\nc=IN IP4 0.0.0.0\r\nb=AS:200\r\n"
     "a=rtpmap:96 MP4V-ES/90000\r\na=framerate:10\r\n"
-    "a=fmtp:96 profile-level-id=1;config=000001b001000001b58913000001000000012000c48d8800550584121443"
+    "a=fmtp:96 "
+    "profile-level-id=1;config=000001b001000001b58913000001000000012000c48d8800550584121443"
     "000001b24c61766335392e33372e313030\r\na=control:stream=0\r\na=ts-refclk:local\r\n"
     "m=audio 0 RTP/AVP 97\r\nc=IN IP4 0.0.0.0\r\nb=AS:32\r\na=rtpmap:97 MPEG4-GENERIC/16000/1\r\n"
     "a=fmtp:97 streamtype=5;profile-level-id=2;mode=AAC-hbr;config=140856e500;sizelength=13;"
@@ -72,9 +73,9 @@ TEST(MediaStreamText, DescriptionEdges) {
     } cases[] = {
         {"v=0\na=range:npt=0-12.5\nm=audio 0 RTP/AVP 0\n", true, 12500, 1, 0},
         {"v=0\na=range:npt=2.25-3\n", true, 750, 0, 0},
-        {"v=0\na=range:npt=0-\n", true, 0, 0, 0},        // open: a live stream
-        {"a=range:npt=0-5\n", false, 5000, 0, 0},        // no version line
-        {"v=0\nm=video 0 RTP/AVP 96\na=fmtp:96 config=0g\n", true, 0, 1, 0}, // not hex
+        {"v=0\na=range:npt=0-\n", true, 0, 0, 0},                             // open: a live stream
+        {"a=range:npt=0-5\n", false, 5000, 0, 0},                             // no version line
+        {"v=0\nm=video 0 RTP/AVP 96\na=fmtp:96 config=0g\n", true, 0, 1, 0},  // not hex
         {"v=0\nm=video 0 RTP/AVP 96\na=fmtp:96 config=abc\n", true, 0, 1, 0}, // odd digits
         {"v=0\nm=video 0 RTP/AVP 96\na=fmtp:97 config=abcd\n", true, 0, 1, 0}, // another payload
         {"v=0\nm=text 0 RTP/AVP 98\nm=application 0 RTP/AVP 99\n", true, 0, 0, 0},
@@ -122,7 +123,7 @@ TEST(MediaStreamText, MalformedResponseHeads) {
     const char* heads[] = {
         "HTTP/1.1 200 OK\r\nCSeq: 1\r\n\r\n",
         "RTSP/1.0 2x0 OK\r\nCSeq: 1\r\n\r\n",
-        "RTSP/1.0 200 OK\r\n\r\n",                                // no CSeq
+        "RTSP/1.0 200 OK\r\n\r\n", // no CSeq
         "RTSP/1.0 200 OK\r\nCSeq: 1a\r\n\r\n",
         "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 99999999999\r\n\r\n",
         "RTSP/1.0 200 OK\r\nCSeq: 1\r\nContent-Length: 8193\r\n\r\n", // a body beyond the buffer
@@ -178,12 +179,23 @@ namespace {
 std::vector<u8> rtp(u8 pt, bool marker, u16 seq, u32 ts, const std::vector<u8>& payload,
                     u8 csrcs = 0, bool extension = false, u8 padding = 0) {
     std::vector<u8> p = {u8(0x80 | csrcs | (extension ? 0x10 : 0) | (padding ? 0x20 : 0)),
-                         u8((marker ? 0x80 : 0) | pt), u8(seq >> 8), u8(seq), u8(ts >> 24),
-                         u8(ts >> 16), u8(ts >> 8), u8(ts), 1, 2, 3, 4};
-    for (u8 i = 0; i < csrcs * 4; i++) p.push_back(0xCC);
+                         u8((marker ? 0x80 : 0) | pt),
+                         u8(seq >> 8),
+                         u8(seq),
+                         u8(ts >> 24),
+                         u8(ts >> 16),
+                         u8(ts >> 8),
+                         u8(ts),
+                         1,
+                         2,
+                         3,
+                         4};
+    for (u8 i = 0; i < csrcs * 4; i++)
+        p.push_back(0xCC);
     if (extension) p.insert(p.end(), {0xBE, 0xDE, 0, 1, 9, 9, 9, 9});
     p.insert(p.end(), payload.begin(), payload.end());
-    for (u8 i = 0; i < padding; i++) p.push_back(i + 1 == padding ? padding : 0);
+    for (u8 i = 0; i < padding; i++)
+        p.push_back(i + 1 == padding ? padding : 0);
     return p;
 }
 
@@ -202,7 +214,8 @@ struct Units {
 std::vector<u8> generic(const std::vector<u32>& sizes, u32 carried = ~0u) {
     u32 bits = u32(sizes.size()) * 16;
     std::vector<u8> p = {u8(bits >> 8), u8(bits)};
-    for (u32 s : sizes) p.insert(p.end(), {u8(s >> 5), u8((s & 31) << 3)});
+    for (u32 s : sizes)
+        p.insert(p.end(), {u8(s >> 5), u8((s & 31) << 3)});
     for (u32 i = 0; i < sizes.size(); i++)
         p.insert(p.end(), carried == ~0u ? sizes[i] : carried, u8(i + 1));
     return p;
@@ -229,15 +242,15 @@ TEST(MediaStreamText, RtpHeadersWithCsrcsExtensionAndPadding) {
     // Cut or wrong: a short header, CSRCs or extension past the end, padding beyond the
     // payload, version 1.
     std::vector<u8> csrcs = plain, padded = rtp(96, false, 0, 0, {1, 2}, 0, false, 9);
-    csrcs[0] |= 15;       // 60 bytes of CSRCs in a 14-byte packet
+    csrcs[0] |= 15;     // 60 bytes of CSRCs in a 14-byte packet
     padded.back() = 20; // more padding than payload
-    std::vector<std::vector<u8>> bad = {std::vector<u8>(plain.begin(), plain.begin() + 11),
-                                        csrcs, std::vector<u8>(all.begin(), all.begin() + 20),
-                                        padded};
+    std::vector<std::vector<u8>> bad = {std::vector<u8>(plain.begin(), plain.begin() + 11), csrcs,
+                                        std::vector<u8>(all.begin(), all.begin() + 20), padded};
     std::vector<u8> v1 = plain;
     v1[0] = 0x40;
     bad.push_back(v1);
-    for (const auto& b : bad) EXPECT_FALSE(rtp_parse(b.data(), u32(b.size()), &p)) << b.size();
+    for (const auto& b : bad)
+        EXPECT_FALSE(rtp_parse(b.data(), u32(b.size()), &p)) << b.size();
 }
 
 TEST(MediaStreamText, VideoFramesEndAtTheMarkerOrANewTimestamp) {
@@ -251,9 +264,9 @@ TEST(MediaStreamText, VideoFramesEndAtTheMarkerOrANewTimestamp) {
         rtp_video_packet(&unit, p, Units::take, &out);
     };
     feed(false, 100, {1, 2});
-    feed(true, 100, {3});         // frame 100: 1 2 3
-    feed(false, 200, {4, 5});     // its marker lost ...
-    feed(true, 300, {6});         // ... so 300 closes 200 and is a frame of its own
+    feed(true, 100, {3});     // frame 100: 1 2 3
+    feed(false, 200, {4, 5}); // its marker lost ...
+    feed(true, 300, {6});     // ... so 300 closes 200 and is a frame of its own
     feed(false, 400, {1, 2, 3, 4, 5});
     feed(true, 400, {6, 7, 8, 9}); // 9 bytes: over the buffer, dropped whole
     feed(true, 500, {7});
@@ -306,7 +319,8 @@ TEST(MediaStreamText, InterleavedFramesAndRtcpBye) {
     EXPECT_EQ(rtsp_interleaved(frame, 8, &channel, &length), RTSP_COMPLETE);
     EXPECT_EQ(channel, 2);
     EXPECT_EQ(length, 3u);
-    for (u32 n = 0; n < 7; n++) EXPECT_EQ(rtsp_interleaved(frame, n, &channel, &length), RTSP_INCOMPLETE) << n;
+    for (u32 n = 0; n < 7; n++)
+        EXPECT_EQ(rtsp_interleaved(frame, n, &channel, &length), RTSP_INCOMPLETE) << n;
     EXPECT_EQ(rtsp_interleaved(frame + 4, 4, &channel, &length), RTSP_MALFORMED);
     // A sender report, then a BYE; a report alone; a length running past the end.
     const u8 sr_bye[] = {0x80, 200, 0, 1, 0, 0, 0, 1, 0x81, 203, 0, 1, 0, 0, 0, 1};

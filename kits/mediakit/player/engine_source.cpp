@@ -192,8 +192,7 @@ bool stream_picture_size(const RtspTrackSetup& t, u32* width, u32* height) {
         int out_size = 0;
         av_parser_parse2(parser, c, &out, &out_size, data, int(t.config_length), AV_NOPTS_VALUE,
                          AV_NOPTS_VALUE, 0);
-        av_parser_parse2(parser, c, &out, &out_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE,
-                         0);
+        av_parser_parse2(parser, c, &out, &out_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
         int w = parser->width > 0 ? parser->width : c->width;
         int h = parser->height > 0 ? parser->height : c->height;
         if (w > 0 && h > 0 && w <= 4096 && h <= 4096) {

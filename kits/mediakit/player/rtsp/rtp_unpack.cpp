@@ -32,7 +32,8 @@ struct Bits {
     bool read(u32 n, u32* out) {
         if (n > 32 || at + n > bits) return false;
         u32 v = 0;
-        for (u32 i = 0; i < n; i++, at++) v = v << 1 | ((data[at >> 3] >> (7 - (at & 7))) & 1);
+        for (u32 i = 0; i < n; i++, at++)
+            v = v << 1 | ((data[at >> 3] >> (7 - (at & 7))) & 1);
         *out = v;
         return true;
     }
@@ -80,9 +81,8 @@ void rtp_video_packet(RtpUnit* u, const RtpPacket& p, RtpUnitDone done, void* ow
     if (p.marker) finish(u, done, owner);
 }
 
-bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length,
-                        u32 index_length, u32 index_delta_length, u32 frame_ticks,
-                        RtpUnitDone done, void* owner) {
+bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length, u32 index_length,
+                        u32 index_delta_length, u32 frame_ticks, RtpUnitDone done, void* owner) {
     if (p.length < 2 || size_length == 0 || size_length > 16 || index_length > 16 ||
         index_delta_length > 16)
         return false;

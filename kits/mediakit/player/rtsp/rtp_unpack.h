@@ -37,6 +37,5 @@ void rtp_video_packet(RtpUnit* u, const RtpPacket& p, RtpUnitDone done, void* ow
 // The generic MPEG-4 payload: AU-headers-length, the headers of size_length + index bits, the
 // units. Calls done per unit (timestamps advance by frame_ticks per unit); false when the
 // headers do not fit the packet.
-bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length,
-                        u32 index_length, u32 index_delta_length, u32 frame_ticks,
-                        RtpUnitDone done, void* owner);
+bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length, u32 index_length,
+                        u32 index_delta_length, u32 frame_ticks, RtpUnitDone done, void* owner);

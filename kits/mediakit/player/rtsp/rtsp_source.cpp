@@ -50,8 +50,9 @@ namespace {
 
 bool send_request(RtspSource* s, const char* method, const char* url, const char* extra) {
     char head[1024];
-    int n = snprintf(head, sizeof head, "%s %s RTSP/1.0\r\nCSeq: %u\r\nUser-Agent: handset\r\n%s%s%s%s\r\n",
-                     method, url, ++s->cseq, s->session[0] ? "Session: " : "", s->session,
+    int n = snprintf(head, sizeof head,
+                     "%s %s RTSP/1.0\r\nCSeq: %u\r\nUser-Agent: handset\r\n%s%s%s%s\r\n", method,
+                     url, ++s->cseq, s->session[0] ? "Session: " : "", s->session,
                      s->session[0] ? "\r\n" : "", extra);
     if (n <= 0 || u32(n) >= sizeof head) return false;
     return oscl_tcp_send(s->tcp, head, u32(n), kReplyMs) == OSCL_OK;
@@ -158,8 +159,7 @@ bool setup(RtspSource* s) {
 
 bool play(RtspSource* s) {
     RtspResponse r;
-    if (!transact(s, "PLAY", s->base, "Range: npt=0.000-\r\n", &r) || r.status != 200)
-        return false;
+    if (!transact(s, "PLAY", s->base, "Range: npt=0.000-\r\n", &r) || r.status != 200) return false;
     for (Track& t : s->tracks) {
         if (!t.sdp) continue;
         t.have_base = rtsp_rtp_time(r.rtp_info, t.sdp->control, &t.base);
@@ -226,9 +226,8 @@ RtspSource* rtsp_source_open(const char* url, ProbeResult* probe, s32* outcome) 
     s32 error = 0;
     if (address) s->tcp = oscl_tcp_connect(address, parts.port, kConnectMs, &error);
     RtspResponse r;
-    if (!s->tcp ||
-        !transact(s, "DESCRIBE", s->url, "Accept: application/sdp\r\n", &r) || r.status != 200 ||
-        !sdp_parse(s->body, r.content_length, &s->sdp)) {
+    if (!s->tcp || !transact(s, "DESCRIBE", s->url, "Accept: application/sdp\r\n", &r) ||
+        r.status != 200 || !sdp_parse(s->body, r.content_length, &s->sdp)) {
         rtsp_source_close(s);
         return nullptr;
     }
@@ -263,7 +262,8 @@ void rtsp_source_close(RtspSource* s) {
     if (!s) return;
     if (s->tcp && s->session[0] && !s->ended) send_request(s, "TEARDOWN", s->base, "");
     oscl_tcp_close(s->tcp);
-    for (Track& t : s->tracks) kit_delete_block(t.unit.data);
+    for (Track& t : s->tracks)
+        kit_delete_block(t.unit.data);
     delete s;
 }
 

@@ -18,7 +18,8 @@ const char* header(const char* line, u32 length, const char* name, u32* value_le
     if (length <= n || line[n] != ':' || strncasecmp(line, name, n) != 0) return nullptr;
     const char* v = line + n + 1;
     const char* end = line + length;
-    while (v < end && (*v == ' ' || *v == '\t')) v++;
+    while (v < end && (*v == ' ' || *v == '\t'))
+        v++;
     *value_length = u32(end - v);
     return v;
 }
@@ -42,7 +43,8 @@ bool rtsp_parse_url(const char* url, RtspUrl* out) {
     if (strncasecmp(url, "rtsp://", 7) != 0) return false;
     const char* h = url + 7;
     u32 n = 0;
-    while (h[n] && h[n] != ':' && h[n] != '/') n++;
+    while (h[n] && h[n] != ':' && h[n] != '/')
+        n++;
     if (n == 0 || n >= sizeof out->host) return false;
     for (u32 i = 0; i < n; i++)
         if (!(h[i] == '-' || h[i] == '.' || (h[i] >= '0' && h[i] <= '9') ||
@@ -53,7 +55,8 @@ bool rtsp_parse_url(const char* url, RtspUrl* out) {
     if (h[n] == ':') {
         const char* p = h + n + 1;
         u32 digits = 0;
-        while (p[digits] >= '0' && p[digits] <= '9') digits++;
+        while (p[digits] >= '0' && p[digits] <= '9')
+            digits++;
         u32 port = 0;
         if (digits > 5 || !decimal(p, digits, &port) || port == 0 || port > 65535) return false;
         if (p[digits] && p[digits] != '/') return false;
@@ -95,7 +98,8 @@ s32 rtsp_parse_response(const char* data, u32 length, RtspResponse* r) {
     bool cseq = false;
     for (u32 at = 0; at < end - 2;) {
         u32 eol = at;
-        while (eol < end && data[eol] != '\r') eol++;
+        while (eol < end && data[eol] != '\r')
+            eol++;
         const char* line = data + at;
         u32 n = eol - at, vl = 0;
         const char* v;
@@ -107,7 +111,8 @@ s32 rtsp_parse_response(const char* data, u32 length, RtspResponse* r) {
                 return RTSP_MALFORMED;
         } else if ((v = header(line, n, "Session", &vl))) {
             u32 k = 0;
-            while (k < vl && v[k] != ';' && v[k] != ' ') k++;
+            while (k < vl && v[k] != ';' && v[k] != ' ')
+                k++;
             copy(r->session, sizeof r->session, v, k);
         } else if ((v = header(line, n, "Content-Base", &vl))) {
             copy(r->content_base, sizeof r->content_base, v, vl);
@@ -115,9 +120,11 @@ s32 rtsp_parse_response(const char* data, u32 length, RtspResponse* r) {
             for (u32 k = 0; k + 12 <= vl; k++) {
                 if (strncmp(v + k, "interleaved=", 12) != 0) continue;
                 u32 d = 0;
-                while (k + 12 + d < vl && d < 3 && v[k + 12 + d] >= '0' && v[k + 12 + d] <= '9') d++;
+                while (k + 12 + d < vl && d < 3 && v[k + 12 + d] >= '0' && v[k + 12 + d] <= '9')
+                    d++;
                 u32 channel = 0;
-                if (decimal(v + k + 12, d, &channel) && channel < 256) r->interleaved = s32(channel);
+                if (decimal(v + k + 12, d, &channel) && channel < 256)
+                    r->interleaved = s32(channel);
                 break;
             }
         } else if ((v = header(line, n, "RTP-Info", &vl))) {
@@ -134,14 +141,17 @@ bool rtsp_rtp_time(const char* info, const char* control, u32* rtptime) {
     u32 c = u32(strlen(control));
     if (!c) return false;
     for (const char* entry = info; *entry;) {
-        while (*entry == ' ' || *entry == ',') entry++;
+        while (*entry == ' ' || *entry == ',')
+            entry++;
         u32 n = 0;
-        while (entry[n] && entry[n] != ',') n++;
+        while (entry[n] && entry[n] != ',')
+            n++;
         // url=...;seq=...;rtptime=...
         bool match = false;
         for (u32 at = 0; at < n;) {
             u32 f = at;
-            while (f < n && entry[f] != ';') f++;
+            while (f < n && entry[f] != ';')
+                f++;
             const char* field = entry + at;
             u32 length = f - at;
             if (length >= 4 && !strncmp(field, "url=", 4))

@@ -23,11 +23,11 @@ struct RtspResponse {
     u32 status;
     u32 cseq;
     u32 content_length;
-    char session[64];      // without its ";timeout=" part
+    char session[64]; // without its ";timeout=" part
     char content_base[RTSP_URL_MAX];
     char rtp_info[512];
-    s32 interleaved;       // the first channel of the Transport's "interleaved=", else -1
-    u32 head_length;       // bytes of the head, its blank line included
+    s32 interleaved; // the first channel of the Transport's "interleaved=", else -1
+    u32 head_length; // bytes of the head, its blank line included
 };
 
 enum : s32 { RTSP_INCOMPLETE = 0, RTSP_COMPLETE = 1, RTSP_MALFORMED = -1 };

@@ -88,15 +88,19 @@ void fmtp(SdpTrack* t, const char* v) {
     const char* p = strchr(v, ' ');
     if (!p) return;
     while (*p) {
-        while (*p == ' ' || *p == ';') p++;
+        while (*p == ' ' || *p == ';')
+            p++;
         const char* key = p;
-        while (*p && *p != '=' && *p != ';') p++;
+        while (*p && *p != '=' && *p != ';')
+            p++;
         u32 key_length = u32(p - key);
         if (*p != '=') continue;
         const char* value = ++p;
-        while (*p && *p != ';') p++;
+        while (*p && *p != ';')
+            p++;
         u32 length = u32(p - value);
-        while (length && value[length - 1] == ' ') length--;
+        while (length && value[length - 1] == ' ')
+            length--;
         parameter(t, key, key_length, value, length);
     }
 }
@@ -131,7 +135,8 @@ bool sdp_parse(const char* text, u32 length, SdpSession* out) {
     char line[kLineMax + 1];
     for (u32 at = 0; at < length;) {
         u32 end = at;
-        while (end < length && text[end] != '\n') end++;
+        while (end < length && text[end] != '\n')
+            end++;
         u32 n = end - at;
         if (n && text[at + n - 1] == '\r') n--;
         if (n > kLineMax) return false;
