@@ -160,15 +160,20 @@ int play_stream() {
     boot();
     mediatest::start_peer();
     KCHECK(media_thread_register_channels(thr_current(), nullptr, &mediatest::g_channel));
-    // Streams that cannot be played answer a failure at once, never a wait: a path the server
-    // does not serve (404), a port nothing listens on, a connection the network peer refuses.
+    // Streams that cannot be played answer a failure, never a hang: at once for a path the
+    // server does not serve (404), a port nothing listens on, a connection the network peer
+    // refuses and a server that answers in another protocol; after the 5 s wait for a reply
+    // from a server that takes the connection and says nothing.
     struct Refused {
         const char* url;
         s32 refuse_op;
+        u32 least_ms, most_ms;
     } refused[] = {
-        {"rtsp://192.168.254.2:8554/none", -1},
-        {"rtsp://192.168.254.2:8555/clip", -1},
-        {"rtsp://192.168.254.2:8554/clip", PEER_NET_CONNECT},
+        {"rtsp://192.168.254.2:8554/none", -1, 0, 2500},
+        {"rtsp://192.168.254.2:8555/clip", -1, 0, 2500},
+        {"rtsp://192.168.254.2:8554/clip", PEER_NET_CONNECT, 0, 2500},
+        {"rtsp://192.168.254.2:8557/clip", -1, 0, 2500},
+        {"rtsp://192.168.254.2:8556/clip", -1, 4900, 8000},
     };
     for (const Refused& r : refused) {
         mediatest::g_refuse_op = r.refuse_op;
@@ -176,8 +181,9 @@ int play_stream() {
         s32 status;
         veltra_player* p = open_stream(r.url, &status);
         if (status == PLAYER_OK) fail("%s (peer refusing %d) was accepted", r.url, r.refuse_op);
-        if (oscl_time_now_ms() - t0 > 6000)
-            fail("%s took %u ms", r.url, u32(oscl_time_now_ms() - t0));
+        u32 took = u32(oscl_time_now_ms() - t0);
+        kprintf("MEDIA refused %s (peer refusing %d) in %d ms\n", r.url, r.refuse_op, took);
+        if (took < r.least_ms || took > r.most_ms) fail("%s took %u ms", r.url, took);
         finish(p);
     }
     mediatest::g_refuse_op = -1;
@@ -259,6 +265,18 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
         if (!listening) usleep(50000);
     }
     ASSERT_TRUE(listening) << sh("cat " + g_dir + "/server.log");
+    // A server that takes connections and never answers (8556), and one that answers every
+    // connection in HTTP (8557).
+    std::string others = sh(std::string(DEBIAN_PYTHON3) +
+                            " -c 'import socket,time\n"
+                            "s=socket.socket();s.bind((\"0.0.0.0\",8556));s.listen(8)\n"
+                            "h=socket.socket();h.bind((\"0.0.0.0\",8557));h.listen(8)\n"
+                            "while True:\n"
+                            " c,a=h.accept();c.recv(4096)\n"
+                            " c.sendall(b\"HTTP/1.1 400 Bad Request\\r\\n\\r\\n\");c.close()'"
+                            " > /dev/null 2>&1 & echo $!");
+    ASSERT_EQ(others.rfind("failed", 0), std::string::npos) << others;
+    std::string other_pid = std::to_string(atoi(others.c_str()));
     // What the server streams, as ffmpeg's RTSP client receives and decodes it: the sound the
     // handset must play (the server's demuxer keeps to the clip's edit list, so it can differ
     // from the file's own decoding at the ends).
@@ -272,9 +290,12 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
     o.timeout_s = 300;
     RunResult r = run_kernel(play_stream, o);
     std::string log = sh("cat " + g_dir + "/server.log");
-    system(("kill -9 " + server + " 2>/dev/null").c_str());
+    system(("kill -9 " + server + " " + other_pid + " 2>/dev/null").c_str());
     ASSERT_FALSE(r.timed_out) << r.output << r.errors << log;
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << log;
+    for (size_t at = r.output.find("MEDIA refused"); at != std::string::npos;
+         at = r.output.find("MEDIA refused", at + 1))
+        printf("%s", r.output.substr(at, r.output.find('\n', at) + 1 - at).c_str());
     std::string check;
     if (g_pause) {
         check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py gap ") + g_played +
