@@ -162,8 +162,8 @@ int play_stream() {
     KCHECK(media_thread_register_channels(thr_current(), nullptr, &mediatest::g_channel));
     // Streams that cannot be played answer a failure, never a hang: at once for a path the
     // server does not serve (404), a port nothing listens on, a connection the network peer
-    // refuses and a server that answers in another protocol; after the 5 s wait for a reply
-    // from a server that takes the connection and says nothing.
+    // refuses, a server that answers in another protocol and a stream of L16 PCM; after the 5 s
+    // wait for a reply from a server that takes the connection and says nothing.
     struct Refused {
         const char* url;
         s32 refuse_op;
@@ -173,6 +173,7 @@ int play_stream() {
         {"rtsp://192.168.254.2:8555/clip", -1, 0, 2500},
         {"rtsp://192.168.254.2:8554/clip", PEER_NET_CONNECT, 0, 2500},
         {"rtsp://192.168.254.2:8557/clip", -1, 0, 2500},
+        {"rtsp://192.168.254.2:8554/pcm", -1, 0, 2500}, // no track the handset plays
         {"rtsp://192.168.254.2:8556/clip", -1, 4900, 8000},
     };
     for (const Refused& r : refused) {

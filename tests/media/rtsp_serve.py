@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A GStreamer RTSP server of one MPEG-4 clip (its MPEG-4 video and AAC tracks) at
-rtsp://ADDRESS:PORT/clip, for the player's stream tests.
+rtsp://ADDRESS:PORT/clip, and of a tone as L16 PCM at rtsp://ADDRESS:PORT/pcm, for the player's
+stream tests.
 
     rtsp_serve.py CLIP ADDRESS PORT
         Serves until killed; prints "listening" once the server is attached.
@@ -29,6 +30,10 @@ def main():
         "d.video_0 ! queue ! rtpmp4vpay name=pay0 pt=96 config-interval=1 "
         "d.audio_0 ! queue ! aacparse ! rtpmp4gpay name=pay1 pt=97 )" % clip)
     server.get_mount_points().add_factory("/clip", factory)
+    # A stream of nothing the handset plays: 16-bit PCM as L16.
+    pcm = GstRtspServer.RTSPMediaFactory()
+    pcm.set_launch("( audiotestsrc num-buffers=50 ! audioconvert ! rtpL16pay name=pay0 )")
+    server.get_mount_points().add_factory("/pcm", pcm)
     if server.attach(None) == 0:
         print("cannot listen on %s:%s" % (address, port), file=sys.stderr)
         return 1
