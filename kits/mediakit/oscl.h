@@ -135,3 +135,19 @@ s32 media_file_tell(VeltraFile* file);
 s32 media_file_flush(VeltraFile* file);
 s32 media_file_eof(VeltraFile* file);
 u32 media_file_delete(const u16* path, s32 length);
+
+// The socket port: TCP connections of the kit's streaming, each served by a media socket server
+// of its own on the kernel's stack (the endpoints approved by the calling thread's network
+// peer). Waits are bounded: a call that finds nothing within its wait answers 0.
+struct OsclTcp;
+enum : s32 { OSCL_TCP_CLOSED = -1, OSCL_TCP_FAILED = -2 };
+// address: host order; null with *error (the kernel's code, or OSCL_TIMED_OUT).
+OsclTcp* oscl_tcp_connect(u32 address, u16 port, u32 wait_ms, s32* error);
+// The address of a dotted quad or a host name looked up through the network peer; 0 when none.
+u32 oscl_tcp_resolve(const char* host);
+// Sends all length bytes: OSCL_OK, OSCL_TIMED_OUT or OSCL_TCP_FAILED.
+s32 oscl_tcp_send(OsclTcp* t, const void* data, u32 length, u32 wait_ms);
+// Bytes received (up to size), 0 when none came within wait_ms, OSCL_TCP_CLOSED once the peer
+// has closed, OSCL_TCP_FAILED on an error.
+s32 oscl_tcp_recv(OsclTcp* t, void* buffer, u32 size, u32 wait_ms);
+void oscl_tcp_close(OsclTcp* t);

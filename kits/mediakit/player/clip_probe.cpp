@@ -80,14 +80,11 @@ ProbeValue* add(ProbeResult* r, const char* key) {
 }
 
 void add_number(ProbeResult* r, const char* key, u32 number) {
-    if (ProbeValue* v = add(r, key)) v->number = number;
+    probe_add_number(r, key, number);
 }
 
 void add_narrow(ProbeResult* r, const char* key, const char* text) {
-    if (ProbeValue* v = add(r, key)) {
-        v->has_text = 1;
-        snprintf(v->narrow, sizeof v->narrow, "%s", text);
-    }
+    probe_add_text(r, key, text);
 }
 
 // UTF-8 to UTF-16 units stored big-endian, as MPEG-4 clips hand out their wide strings
@@ -208,6 +205,17 @@ void add_tracks(AVFormatContext* f, ProbeResult* r) {
 }
 
 } // namespace
+
+void probe_add_number(ProbeResult* r, const char* key, u32 number) {
+    if (ProbeValue* v = add(r, key)) v->number = number;
+}
+
+void probe_add_text(ProbeResult* r, const char* key, const char* text) {
+    if (ProbeValue* v = add(r, key)) {
+        v->has_text = 1;
+        snprintf(v->narrow, sizeof v->narrow, "%s", text);
+    }
+}
 
 s32 clip_probe(const ProbeReader& reader, ProbeResult* result) {
     memset(result, 0, sizeof *result);

@@ -21,6 +21,7 @@ enum : u32 {
     PROBE_KIND_MPEG4 = 1000,
     PROBE_KIND_MP3 = 1005,
     PROBE_KIND_WAV = 1006,
+    PROBE_KIND_RTSP = 1501,
 };
 
 // Outcomes.
@@ -60,3 +61,7 @@ struct ProbeResult {
 // Opens the clip through reader and fills result; PROBE_OK or a failure outcome, never a crash
 // on bad input.
 s32 clip_probe(const ProbeReader& reader, ProbeResult* result);
+
+// A value added to result (dropped once PROBE_MAX_VALUES are held): a number, or 8-bit text.
+void probe_add_number(ProbeResult* result, const char* key, u32 number);
+void probe_add_text(ProbeResult* result, const char* key, const char* text);

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "kits/mediakit/player/rtsp/rtsp_source.h"
+#include "kits/mediakit/player/rtsp/rtsp_text.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -25,6 +28,11 @@ struct EngineSource {
     AVCodecContext* audio = nullptr;
     AVCodecContext* video = nullptr;
     int audio_index = -1, video_index = -1;
+    // The time bases of the decoders' timestamps and the tracks' first times.
+    AVRational audio_base{1, 1000}, video_base{1, 1000};
+    s64 audio_start = AV_NOPTS_VALUE, video_start = AV_NOPTS_VALUE;
+    RtspSource* rtsp = nullptr;
+    const EngineSourceSink* sink = nullptr; // while a stream's units are decoded
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     bool draining = false;
@@ -72,11 +80,11 @@ AVCodecContext* open_decoder(AVStream* stream) {
     return c;
 }
 
-u32 ms_of(const AVFrame* f, const AVStream* st) {
+u32 ms_of(const AVFrame* f, AVRational base, s64 start) {
     s64 pts = f->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return 0;
-    if (st->start_time != AV_NOPTS_VALUE) pts -= st->start_time;
-    s64 ms = av_rescale_q(pts, st->time_base, AVRational{1, 1000});
+    if (start != AV_NOPTS_VALUE) pts -= start;
+    s64 ms = av_rescale_q(pts, base, AVRational{1, 1000});
     return ms < 0 ? 0 : u32(ms);
 }
 
@@ -89,7 +97,7 @@ void hand_pcm(EngineSource* s, const EngineSourceSink& sink) {
     const AVFrame* f = s->frame;
     u32 channels = u32(f->ch_layout.nb_channels);
     if (channels == 0 || channels > 2) return;
-    u32 ms = ms_of(f, s->format->streams[s->audio_index]);
+    u32 ms = ms_of(f, s->audio_base, s->audio_start);
     for (u32 at = 0; at < u32(f->nb_samples);) {
         u32 n = u32(f->nb_samples) - at < kMostSamples ? u32(f->nb_samples) - at : kMostSamples;
         for (u32 i = 0; i < n; i++) {
@@ -130,7 +138,7 @@ void hand_picture(EngineSource* s, const EngineSourceSink& sink) {
     const u8* planes[3] = {f->data[0], f->data[1], f->data[2]};
     s32 pitches[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
     sink.picture(sink.owner, planes, pitches, u32(f->width) & ~1u, u32(f->height) & ~1u,
-                 ms_of(f, s->format->streams[s->video_index]));
+                 ms_of(f, s->video_base, s->video_start));
 }
 
 // Takes every frame a decoder has ready.
@@ -144,7 +152,127 @@ void receive(EngineSource* s, AVCodecContext* c, const EngineSourceSink& sink) {
     }
 }
 
+// A decoder configured from a stream's track (its configuration as the codec's extradata); its
+// timestamps are milliseconds.
+AVCodecContext* open_stream_decoder(AVCodecID id, const RtspTrackSetup& t) {
+    const AVCodec* codec = avcodec_find_decoder(id);
+    if (!codec) return nullptr;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c) return nullptr;
+    c->thread_count = 1;
+    c->pkt_timebase = AVRational{1, 1000};
+    if (t.config_length) {
+        c->extradata = static_cast<u8*>(av_mallocz(t.config_length + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!c->extradata) {
+            avcodec_free_context(&c);
+            return nullptr;
+        }
+        memcpy(c->extradata, t.config, t.config_length);
+        c->extradata_size = int(t.config_length);
+    }
+    if (id == AV_CODEC_ID_AAC) {
+        c->sample_rate = int(t.clock);
+        av_channel_layout_default(&c->ch_layout, int(t.channels));
+    }
+    if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
+    return c;
+}
+
+// The picture size the MPEG-4 video headers of a stream's configuration give; false when they
+// give none.
+bool stream_picture_size(const RtspTrackSetup& t, u32* width, u32* height) {
+    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
+    AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+    auto* data = static_cast<u8*>(av_mallocz(t.config_length + AV_INPUT_BUFFER_PADDING_SIZE));
+    bool found = false;
+    if (parser && c && data && t.config_length) {
+        memcpy(data, t.config, t.config_length);
+        u8* out = nullptr;
+        int out_size = 0;
+        av_parser_parse2(parser, c, &out, &out_size, data, int(t.config_length), AV_NOPTS_VALUE,
+                         AV_NOPTS_VALUE, 0);
+        av_parser_parse2(parser, c, &out, &out_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
+        int w = parser->width > 0 ? parser->width : c->width;
+        int h = parser->height > 0 ? parser->height : c->height;
+        if (w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+            *width = u32(w);
+            *height = u32(h);
+            found = true;
+        }
+    }
+    av_free(data);
+    avcodec_free_context(&c);
+    if (parser) av_parser_close(parser);
+    return found;
+}
+
+void stream_unit(void* owner, bool video, const u8* data, u32 length, u32 ms) {
+    auto* s = static_cast<EngineSource*>(owner);
+    AVCodecContext* c = video ? s->video : s->audio;
+    if (!c || av_new_packet(s->packet, int(length)) < 0) return;
+    memcpy(s->packet->data, data, length);
+    s->packet->pts = ms;
+    if (avcodec_send_packet(c, s->packet) == 0) receive(s, c, *s->sink);
+    av_packet_unref(s->packet);
+}
+
+s32 stream_step(EngineSource* s, const EngineSourceSink& sink) {
+    s->sink = &sink;
+    s32 r = rtsp_source_poll(s->rtsp, stream_unit, s);
+    s->sink = nullptr;
+    if (r == RTSP_MORE) return SOURCE_MORE;
+    if (r == RTSP_WAIT) return SOURCE_WAIT;
+    for (AVCodecContext* c : {s->audio, s->video}) { // the end: what the decoders hold plays
+        if (!c) continue;
+        avcodec_send_packet(c, nullptr);
+        receive(s, c, sink);
+    }
+    s->draining = true;
+    return SOURCE_END;
+}
+
 } // namespace
+
+EngineSource* engine_source_open_stream(const u16* url, ProbeResult* probe, s32* outcome) {
+    *outcome = PROBE_UNREADABLE;
+    char text[RTSP_URL_MAX];
+    u32 n = 0;
+    for (; url[n] && n + 1 < sizeof text; n++) {
+        if (url[n] < 0x21 || url[n] > 0x7E) return nullptr; // a URL is printable ASCII
+        text[n] = char(url[n]);
+    }
+    if (url[n]) return nullptr;
+    text[n] = 0;
+    auto* s = new EngineSource();
+    if (!s) {
+        *outcome = PROBE_NO_MEMORY;
+        return nullptr;
+    }
+    s->rtsp = rtsp_source_open(text, probe, outcome);
+    s->packet = av_packet_alloc();
+    s->frame = av_frame_alloc();
+    if (!s->rtsp || !s->packet || !s->frame) {
+        if (s->rtsp) *outcome = PROBE_NO_MEMORY;
+        engine_source_close(s);
+        return nullptr;
+    }
+    RtspTrackSetup t;
+    if (probe->has_video && rtsp_source_track(s->rtsp, true, &t) &&
+        stream_picture_size(t, &probe->width, &probe->height))
+        s->video = open_stream_decoder(AV_CODEC_ID_MPEG4, t);
+    if (probe->has_audio && rtsp_source_track(s->rtsp, false, &t))
+        s->audio = open_stream_decoder(AV_CODEC_ID_AAC, t);
+    probe->has_video = s->video != nullptr;
+    probe->has_audio = s->audio != nullptr;
+    if (!s->audio && !s->video) {
+        *outcome = PROBE_NO_TRACK;
+        engine_source_close(s);
+        return nullptr;
+    }
+    *outcome = PROBE_OK;
+    return s;
+}
 
 EngineSource* engine_source_open(const u16* path, ProbeResult* probe, s32* outcome) {
     auto* s = new EngineSource();
@@ -186,10 +314,18 @@ EngineSource* engine_source_open(const u16* path, ProbeResult* probe, s32* outco
     for (unsigned i = 0; i < s->format->nb_streams; i++) {
         AVStream* st = s->format->streams[i];
         if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !s->audio && probe->has_audio) {
-            if ((s->audio = open_decoder(st))) s->audio_index = int(i);
+            if ((s->audio = open_decoder(st))) {
+                s->audio_index = int(i);
+                s->audio_base = st->time_base;
+                s->audio_start = st->start_time;
+            }
         } else if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !s->video &&
                    probe->has_video) {
-            if ((s->video = open_decoder(st))) s->video_index = int(i);
+            if ((s->video = open_decoder(st))) {
+                s->video_index = int(i);
+                s->video_base = st->time_base;
+                s->video_start = st->start_time;
+            }
         }
     }
     if (!s->audio && !s->video) {
@@ -203,6 +339,7 @@ EngineSource* engine_source_open(const u16* path, ProbeResult* probe, s32* outco
 
 void engine_source_close(EngineSource* s) {
     if (!s) return;
+    rtsp_source_close(s->rtsp);
     avcodec_free_context(&s->audio);
     avcodec_free_context(&s->video);
     av_packet_free(&s->packet);
@@ -220,6 +357,7 @@ void engine_source_close(EngineSource* s) {
 
 s32 engine_source_step(EngineSource* s, const EngineSourceSink& sink) {
     if (s->draining) return SOURCE_END;
+    if (s->rtsp) return stream_step(s, sink);
     int r = av_read_frame(s->format, s->packet);
     if (r < 0) { // the end, or a clip cut short: what the decoders hold still plays
         for (AVCodecContext* c : {s->audio, s->video}) {
@@ -238,7 +376,12 @@ s32 engine_source_step(EngineSource* s, const EngineSourceSink& sink) {
     return SOURCE_MORE;
 }
 
+bool engine_source_start(EngineSource* s) {
+    return !s->rtsp || rtsp_source_start(s->rtsp);
+}
+
 bool engine_source_seek(EngineSource* s, u32 ms) {
+    if (s->rtsp) return false; // a stream plays from where it is
     if (avformat_seek_file(s->format, -1, INT64_MIN, s64(ms) * 1000, s64(ms) * 1000, 0) < 0 &&
         av_seek_frame(s->format, -1, s64(ms) * 1000, AVSEEK_FLAG_BACKWARD) < 0)
         return false;

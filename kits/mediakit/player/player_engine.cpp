@@ -272,6 +272,7 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
         if (!source_) return false;
         if (!engine_source_seek(source_, ms)) return false;
         position_ms_ = ms;
+        decoded_end_ms_ = 0;
         played_ms_ = 0;
         started_at_ = ClockMs();
         ended_ = false;
@@ -317,6 +318,7 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     // Playback.
     bool playing_ = false, ended_ = false, end_reached_sent_ = false, end_written_ = false;
     u32 position_ms_ = 0;
+    u32 decoded_end_ms_ = 0; // media time at the end of the last sound or picture decoded
     mutable u64 started_at_ = 0, played_ms_ = 0; // the clock's last reading, media time since
     u64 last_position_report_ = 0, last_clock_ = 0, stalled_since_ = 0; // last_clock_: buffers out
     s32 end_ms_ = -1;
@@ -332,9 +334,13 @@ class PVPlayerEngineImpl final : public PVPlayerEngine, public KitTimerActive, p
     u32 fill_slot_ = 0;
 };
 
-void PVPlayerEngineImpl::Pcm(void* owner, const s16* samples, u32 count, u32 channels, u32) {
+void PVPlayerEngineImpl::Pcm(void* owner, const s16* samples, u32 count, u32 channels, u32 ms) {
     auto* e = static_cast<PVPlayerEngineImpl*>(owner);
     if (!e->audio_sink_) return;
+    if (e->probe_.sample_rate) {
+        u32 end = ms + u32(u64(count) * 1000 / e->probe_.sample_rate);
+        if (end > e->decoded_end_ms_) e->decoded_end_ms_ = end;
+    }
     e->pcm_channels_ = channels;
     const u8* bytes = reinterpret_cast<const u8*>(samples);
     u32 total = count * channels * 2;
@@ -366,6 +372,7 @@ void PVPlayerEngineImpl::Picture(void* owner, const u8* const planes[3], const s
                                  u32 w, u32 h, u32 ms) {
     auto* e = static_cast<PVPlayerEngineImpl*>(owner);
     if (!e->video_sink_ || w != e->probe_.width || h != e->probe_.height) return;
+    if (!e->audio_sink_ && ms > e->decoded_end_ms_) e->decoded_end_ms_ = ms;
     u32 slot = 0;
     while (slot < kVideoBuffers && ((e->video_busy_ | e->video_queued_) & (1u << slot)))
         slot++;
@@ -425,15 +432,13 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
     case OP_ADD_SOURCE:
         if (state_ != PVP_STATE_IDLE || data_source_) return PVMF_ERR_INVALID_STATE;
         data_source_ = static_cast<PVPlayerDataSourceURL*>(c.a);
-        if (data_source_->format == PVMF_FORMAT_RTSP_URL) {
-            data_source_ = nullptr;
-            return PVMF_ERR_NOT_SUPPORTED;
-        }
         return PVMF_SUCCESS;
     case OP_INIT: {
         if (!data_source_ || state_ != PVP_STATE_IDLE) return PVMF_ERR_INVALID_STATE;
         s32 outcome = 0;
-        source_ = engine_source_open(data_source_->url, &probe_, &outcome);
+        source_ = data_source_->format == PVMF_FORMAT_RTSP_URL
+                      ? engine_source_open_stream(data_source_->url, &probe_, &outcome)
+                      : engine_source_open(data_source_->url, &probe_, &outcome);
         if (!source_) return outcome == PROBE_NO_MEMORY ? PVMF_ERR_RESOURCE : PVMF_FAILURE;
         for (u32 i = 0; i < probe_.value_count; i++)
             if (!strncmp(probe_.values[i].key, "track-info/video/format", 23))
@@ -490,6 +495,8 @@ s32 PVPlayerEngineImpl::Serve(Command& c) {
     }
     case OP_START:
         if (state_ != PVP_STATE_PREPARED) return PVMF_ERR_INVALID_STATE;
+        // A stream has its start in hand before the outputs and their clock run.
+        if (source_ && !engine_source_start(source_)) return PVMF_FAILURE;
         [[fallthrough]];
     case OP_RESUME:
         if (c.op == OP_RESUME && state_ != PVP_STATE_PAUSED) return PVMF_ERR_INVALID_STATE;
@@ -612,7 +619,9 @@ void PVPlayerEngineImpl::Play() {
             (!audio_sink_ || busy >= kAudioBuffers / 2))
             break;
         if (!audio_sink_ && !video_sink_) break;
-        if (engine_source_step(source_, sink) == SOURCE_END) {
+        s32 step = engine_source_step(source_, sink);
+        if (step == SOURCE_WAIT) break; // a stream's next packet has not come
+        if (step == SOURCE_END) {
             FlushPcm();
             ended_ = true;
             end_written_ = false;
@@ -641,6 +650,12 @@ void PVPlayerEngineImpl::Play() {
         if (played || wall - stalled_since_ >= 1000) {
             Present(~0u); // the pictures of the clip's last moment
             Freeze();
+            // All of it has played: the media time is the end of what was decoded, wherever
+            // the output's clock stands after its last corrections.
+            if (decoded_end_ms_ > position_ms_)
+                position_ms_ = probe_.duration_ms && decoded_end_ms_ > probe_.duration_ms
+                                   ? probe_.duration_ms
+                                   : decoded_end_ms_;
             if (!probe_.duration_ms) probe_.duration_ms = position_ms_;
             for (PVPlayerDataSinkPVMFNode* s : {audio_sink_, video_sink_})
                 if (s) s->node->Pause();

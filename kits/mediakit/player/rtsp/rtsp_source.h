@@ -1,0 +1,35 @@
+// An RTSP presentation as the player engine's source: DESCRIBE, SETUP of one MPEG-4 video and
+// one AAC track (RTP interleaved on the RTSP connection, channels 0 and 2), PLAY when playback
+// starts, TEARDOWN at the close. The connection is the kit's TCP port. Units come
+// out with their media time in milliseconds from the start of the range (by the RTP-Info
+// times, else by each track's first packet).
+#pragma once
+
+#include "kits/mediakit/player/clip_probe.h"
+#include "kits/mediakit/player/rtsp/sdp.h"
+
+struct RtspSource;
+
+struct RtspTrackSetup {
+    const u8* config; // the decoder's configuration (the VOL headers, the AudioSpecificConfig)
+    u32 config_length;
+    u32 clock, channels;
+};
+
+// Opens url (zero-terminated text); null with *outcome (a PROBE_ outcome) when the server cannot
+// be reached, answers an error, or describes no track the player plays. The probe gets kind
+// 1501, the duration, the tracks' flags, formats, frame rate and sample rate.
+RtspSource* rtsp_source_open(const char* url, ProbeResult* probe, s32* outcome);
+// The track's set-up; false when the presentation has no such track.
+bool rtsp_source_track(const RtspSource* s, bool video, RtspTrackSetup* out);
+void rtsp_source_close(RtspSource* s);
+
+enum : s32 { RTSP_MORE = 0, RTSP_END = 1, RTSP_WAIT = 2, RTSP_FAILED = -1 };
+// Sends PLAY and gathers the first half second of the stream (or half the source's buffer):
+// false when the server refuses. The first poll does it when nothing did before.
+bool rtsp_source_start(RtspSource* s);
+// Takes what has come, one interleaved frame at a time, and hands every complete unit to unit.
+// RTSP_WAIT when nothing has come yet; RTSP_END once the server said BYE, closed the
+// connection, or sent nothing for three seconds.
+using RtspUnit = void (*)(void* owner, bool video, const u8* data, u32 length, u32 ms);
+s32 rtsp_source_poll(RtspSource* s, RtspUnit unit, void* owner);

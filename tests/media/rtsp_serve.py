@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""A GStreamer RTSP server of one MPEG-4 clip (its MPEG-4 video and AAC tracks) at
+rtsp://ADDRESS:PORT/clip, and of a tone as L16 PCM at rtsp://ADDRESS:PORT/pcm, for the player's
+stream tests.
+
+    rtsp_serve.py CLIP ADDRESS PORT
+        Serves until killed; prints "listening" once the server is attached.
+"""
+import sys
+
+import gi
+
+gi.require_version("Gst", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return 0 if len(sys.argv) == 2 else 2
+    clip, address, port = sys.argv[1:]
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address(address)
+    server.set_service(port)
+    factory = GstRtspServer.RTSPMediaFactory()
+    factory.set_launch(
+        "( filesrc location=%s ! qtdemux name=d "
+        "d.video_0 ! queue ! rtpmp4vpay name=pay0 pt=96 config-interval=1 "
+        "d.audio_0 ! queue ! aacparse ! rtpmp4gpay name=pay1 pt=97 )" % clip)
+    server.get_mount_points().add_factory("/clip", factory)
+    # A stream of nothing the handset plays: 16-bit PCM as L16.
+    pcm = GstRtspServer.RTSPMediaFactory()
+    pcm.set_launch("( audiotestsrc num-buffers=50 ! audioconvert ! rtpL16pay name=pay0 )")
+    server.get_mount_points().add_factory("/pcm", pcm)
+    if server.attach(None) == 0:
+        print("cannot listen on %s:%s" % (address, port), file=sys.stderr)
+        return 1
+    print("listening", flush=True)
+    GLib.MainLoop().run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
