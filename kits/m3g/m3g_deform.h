@@ -1,0 +1,19 @@
+// The vertices of a mesh as its morph targets and bones move them, shared by rendering and
+// picking so that both see the same shape.
+#pragma once
+
+#include "kits/m3g/m3g_engine.h"
+
+// Component k of vertex v's position in the mesh's space, scaled and biased by the vertex
+// buffer: a morphing mesh's base moved towards each target by its weight (the targets' raw
+// components, under the base's scale and bias). mesh may be null (immediate mode).
+float m3g_meshPosition(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 v, u32 k);
+
+// A skinned mesh's bones as they stand: each bone's transform to the mesh after the inverse of
+// its rest, one matrix per bone in a block the caller frees; null when the mesh has no bones
+// (then *ok is true) or when no memory is left (*ok false).
+float* m3g_boneMatrices(const M3gMesh* mesh, bool* ok);
+
+// A vertex (w 1) or normal (w 0) moved by the bones over vertex v, each by its share of their
+// weights; one that no bone moves stays.
+void m3g_skinVertex(const M3gMesh* mesh, const float* bones, u32 v, float* xyz, float w);
