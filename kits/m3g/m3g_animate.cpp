@@ -34,14 +34,20 @@ bool neighbour(const M3gKeyframeSequence* s, u32 k, int dir, u32 first, u32 last
                u32* out, float* gap) {
     float d = float(s->duration);
     if (dir < 0) {
-        if (k > first) *out = k - 1;
-        else if (loops) *out = last;
-        else return false;
+        if (k > first)
+            *out = k - 1;
+        else if (loops)
+            *out = last;
+        else
+            return false;
         *gap = float(s->times[k]) - float(s->times[*out]) + (k > first ? 0 : d);
     } else {
-        if (k < last) *out = k + 1;
-        else if (loops) *out = first;
-        else return false;
+        if (k < last)
+            *out = k + 1;
+        else if (loops)
+            *out = first;
+        else
+            return false;
         *gap = float(s->times[*out]) - float(s->times[k]) + (k < last ? 0 : d);
     }
     return true;

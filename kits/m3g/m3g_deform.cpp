@@ -1,18 +1,48 @@
 // Morphing and skinning of mesh vertices.
 #include "kits/m3g/m3g_deform.h"
 
-float m3g_meshPosition(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 v, u32 k) {
-    float p = m3g_vertexComponent(vb->positions, v, k);
+const M3gVertexArray* m3g_bufferArray(const M3gVertexBuffer* vb, u32 which) {
+    switch (which) {
+    case M3G_MORPH_POSITIONS:
+        return vb->positions;
+    case M3G_MORPH_NORMALS:
+        return vb->normals;
+    case M3G_MORPH_COLORS:
+        return vb->colors;
+    default:
+        return which - M3G_MORPH_TEXCOORDS < kM3gTextureUnits
+                   ? vb->texcoords[which - M3G_MORPH_TEXCOORDS]
+                   : nullptr;
+    }
+}
+
+namespace {
+
+float raw(const M3gVertexArray* va, u32 which, u32 v, u32 k) {
+    if (which == M3G_MORPH_COLORS)
+        return float(static_cast<const u8*>(va->data)[v * va->component_count + k]);
+    return m3g_vertexComponent(va, v, k);
+}
+
+} // namespace
+
+float m3g_morphedComponent(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 which, u32 v,
+                           u32 k) {
+    float base = raw(m3g_bufferArray(vb, which), which, v, k), p = base;
     if (mesh && mesh->class_code == M3G_MORPHING_MESH) {
         auto* mm = static_cast<const M3gMorphingMesh*>(mesh);
-        float base = p;
         for (u32 t = 0; t < mm->target_count; t++) {
-            const M3gVertexArray* tp = mm->targets[t]->positions;
-            if (tp && v < tp->vertex_count)
-                p += mm->weights[t] * (m3g_vertexComponent(tp, v, k) - base);
+            const M3gVertexArray* ta = m3g_bufferArray(mm->targets[t], which);
+            if (ta && v < ta->vertex_count && k < ta->component_count)
+                p += mm->weights[t] * (raw(ta, which, v, k) - base);
         }
     }
-    return p * vb->position_scale + vb->position_bias[k];
+    return p;
+}
+
+float m3g_meshPosition(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 v, u32 k) {
+    return m3g_morphedComponent(mesh, vb, M3G_MORPH_POSITIONS, v, k) * vb->position_scale +
+           vb->position_bias[k];
 }
 
 float* m3g_boneMatrices(const M3gMesh* mesh, bool* ok) {

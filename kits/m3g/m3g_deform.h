@@ -4,9 +4,19 @@
 
 #include "kits/m3g/m3g_engine.h"
 
-// Component k of vertex v's position in the mesh's space, scaled and biased by the vertex
-// buffer: a morphing mesh's base moved towards each target by its weight (the targets' raw
-// components, under the base's scale and bias). mesh may be null (immediate mode).
+// The vertex arrays of a buffer that a morphing mesh moves: positions, normals, colours and the
+// texture coordinates of unit u at M3G_MORPH_TEXCOORDS + u.
+enum : u32 { M3G_MORPH_POSITIONS, M3G_MORPH_NORMALS, M3G_MORPH_COLORS, M3G_MORPH_TEXCOORDS };
+const M3gVertexArray* m3g_bufferArray(const M3gVertexBuffer* vb, u32 which);
+
+// Component k of vertex v of the buffer's array `which` (which must exist and have the
+// component), before scale and bias, colours as bytes 0..255: a morphing mesh's base moved
+// towards each target by the target's weight. A target without that array or that vertex
+// leaves the base as it is; the targets' own scale and bias are not used. mesh may be null
+// (immediate mode).
+float m3g_morphedComponent(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 which, u32 v, u32 k);
+
+// Component k of vertex v's position in the mesh's space: morphed, then scaled and biased.
 float m3g_meshPosition(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 v, u32 k);
 
 // A skinned mesh's bones as they stand: each bone's transform to the mesh after the inverse of

@@ -149,7 +149,9 @@ bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direc
             result->s[unit] = result->t[unit] = 0;
             if (!tc) continue;
             auto at = [&](u32 i, u32 k) {
-                return m3g_vertexComponent(tc, i, k) * vb->tex_scale[unit] + vb->tex_bias[unit][k];
+                return m3g_morphedComponent(best.mesh, vb, M3G_MORPH_TEXCOORDS + unit, i, k) *
+                           vb->tex_scale[unit] +
+                       vb->tex_bias[unit][k];
             };
             result->s[unit] =
                 w0 * at(best.i0, 0) + best.u * at(best.i1, 0) + best.v * at(best.i2, 0);

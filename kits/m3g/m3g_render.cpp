@@ -301,12 +301,12 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
         m3g_matApply(d.proj, eye, p.clip);
         float vc[4];
         if (vb->colors) {
-            for (u32 k = 0; k < 4; k++)
-                vc[k] = k < vb->colors->component_count
-                            ? float(u8(static_cast<s8*>(
-                                  vb->colors->data)[v * vb->colors->component_count + k])) /
-                                  255.0f
-                            : 1.0f;
+            for (u32 k = 0; k < 4; k++) {
+                float byte = k < vb->colors->component_count
+                                 ? m3g_morphedComponent(mesh, vb, M3G_MORPH_COLORS, v, k)
+                                 : 255.0f;
+                vc[k] = std::fmin(std::fmax(byte, 0.0f), 255.0f) / 255.0f;
+            }
         } else {
             vc[0] = ch(vb->default_color, 16);
             vc[1] = ch(vb->default_color, 8);
@@ -318,7 +318,7 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
             float n[4] = {0, 0, 1, 0};
             if (vb->normals)
                 for (int k = 0; k < 3; k++)
-                    n[k] = m3g_vertexComponent(vb->normals, v, k);
+                    n[k] = m3g_morphedComponent(mesh, vb, M3G_MORPH_NORMALS, v, k);
             if (bones) m3g_skinVertex(mesh, bones, v, n, 0);
             m3g_matApply(nm, n, n);
             normalize3(n);
@@ -340,7 +340,9 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
             float st[4] = {0, 0, 0, 1};
             if (tc)
                 for (u32 k = 0; k < tc->component_count && k < 3; k++)
-                    st[k] = m3g_vertexComponent(tc, v, k) * vb->tex_scale[u] + vb->tex_bias[u][k];
+                    st[k] = m3g_morphedComponent(mesh, vb, M3G_MORPH_TEXCOORDS + u, v, k) *
+                                vb->tex_scale[u] +
+                            vb->tex_bias[u][k];
             if (tex) {
                 float tm[16];
                 m3g_composite(tex, tm);

@@ -245,8 +245,7 @@ bool m3g_vertexArrayGet(const M3gVertexArray* va, u32 first, u32 count, void* va
                         u32 value_size) {
     if (!vertex_range_ok(va, first, count, values, value_size)) return false;
     u32 stride = va->component_count * va->component_size;
-    m3g_services()->copy(values, static_cast<const u8*>(va->data) + first * stride,
-                         count * stride);
+    m3g_services()->copy(values, static_cast<const u8*>(va->data) + first * stride, count * stride);
     return true;
 }
 

@@ -316,22 +316,23 @@ MORPH_MODEL = ref.trs((0.2, 0.1, -5))
 
 
 def morph_file():
-    """A quad moved half way one unit to the right and its last corner 0.6 of two units up."""
+    """A quad moved half way one unit to the right (its texture coordinates with it) and its
+    last corner 0.6 of two units up."""
     def build(s):
         pa = s.vertex_array([c * 50 for p in QUAD for c in p], 3)
         tc = s.vertex_array([0, 100, 100, 100, 0, 0, 100, 0], 2, size=1, user_id=31)
         vb = s.vertex_buffer(pa, scale=0.02, texcoords=[(tc, 0.01, (0, 0, 0))])
+        shifted = s.vertex_array([0 + 20, 100, 100 + 20, 100, 0 + 20, 0, 100 + 20, 0], 2,
+                                 size=1)
         right = s.vertex_buffer(s.vertex_array([(x + 1) * 50 if i == 0 else x * 50
                                                 for p in QUAD for i, x in enumerate(p)], 3),
-                                scale=0.02)
+                                scale=0.02, texcoords=[(shifted, 1.0, (0, 0, 0))])
         up = s.vertex_array([c * 50 for p in QUAD[:3] for c in p] + [50, 50, 100], 3)
         raised = s.vertex_buffer(up, scale=0.02)
         ib = s.strips([4], indices=[0, 1, 2, 3])
         app = s.appearance()
-        data = (w.node(user_id=30, translation=(0.2, 0.1, -5)) + w.u32(vb) + w.u32(1)
-                + w.u32(ib) + w.u32(app) + w.u32(2) + w.u32(right) + w.f32(MORPH_WEIGHTS[0])
-                + w.u32(raised) + w.f32(MORPH_WEIGHTS[1]))
-        return [s.add("MorphingMesh", data)]
+        return [s.morphing_mesh(vb, [(ib, app)], list(zip((right, raised), MORPH_WEIGHTS)),
+                                node_kw=dict(user_id=30, translation=(0.2, 0.1, -5)))]
     return scene(build)
 
 
@@ -341,7 +342,8 @@ def check_morph():
     raised = base.copy()
     raised[3, 2] = 2.0
     verts = base + MORPH_WEIGHTS[0] * (right - base) + MORPH_WEIGHTS[1] * (raised - base)
-    tc = np.array([[0, 1], [1, 1], [0, 0], [1, 0]], float)
+    # The first target's texture coordinates are 0.2 further in s, under the base's scale.
+    tc = np.array([[0, 1], [1, 1], [0, 0], [1, 0]], float) + MORPH_WEIGHTS[0] * np.array([0.2, 0])
     triangles = strip_triangles([4], [0, 1, 2, 3])
     # Only on the moved quad, only on the quad at rest, on the raised triangle (head-on and
     # slanted), on the flat one.

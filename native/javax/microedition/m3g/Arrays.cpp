@@ -18,8 +18,7 @@ M3gObject* self_of(JNIEnv* env, JniRef self, u32 slot, u32 class_code, bool* ok)
 // Moves count vertices from first between the array and a Java array of values of size bytes
 // (into the vertex array when set is true). The Java array must hold count × components values
 // from its start; the engine copies straight into or out of the pinned elements.
-void move_values(ExecEnv* e, JniRef self, s32 first, s32 count, JniRef values, u32 size,
-                 bool set) {
+void move_values(ExecEnv* e, JniRef self, s32 first, s32 count, JniRef values, u32 size, bool set) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
     auto* va =
