@@ -105,15 +105,22 @@ bool walk(const M3gNode* n, u32 scope, const float* group_to_node, const float* 
         if (!pick_mesh(static_cast<const M3gMesh*>(n), group_to_node, origin, dir, best))
             return false;
     }
+    auto child = [&](const M3gNode* c) {
+        float local[16], inverse[16], next[16];
+        m3g_composite(c, local);
+        if (!m3g_matInvert(inverse, local)) return true;
+        m3g_matMul(next, inverse, group_to_node);
+        return walk(c, scope, next, origin, dir, best, depth + 1);
+    };
     if (m3g_isA(n, M3G_GROUP)) {
         auto* g = static_cast<const M3gGroup*>(n);
-        for (u32 i = 0; i < g->child_count; i++) {
-            float local[16], inverse[16], next[16];
-            m3g_composite(g->children[i], local);
-            if (!m3g_matInvert(inverse, local)) continue;
-            m3g_matMul(next, inverse, group_to_node);
-            if (!walk(g->children[i], scope, next, origin, dir, best, depth + 1)) return false;
-        }
+        for (u32 i = 0; i < g->child_count; i++)
+            if (!child(g->children[i])) return false;
+    }
+    // A skinned mesh's skeleton is its child: what hangs on the bones is picked too.
+    if (n->class_code == M3G_SKINNED_MESH) {
+        auto* sm = static_cast<const M3gSkinnedMesh*>(n);
+        if (sm->skeleton && !child(sm->skeleton)) return false;
     }
     return true;
 }

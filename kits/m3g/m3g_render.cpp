@@ -493,6 +493,11 @@ void collect(Collector& out, const M3gNode* n, const float* parent, float alpha,
         for (u32 i = 0; i < g->child_count; i++)
             collect(out, g->children[i], model, alpha, depth + 1);
     }
+    // What hangs on a skinned mesh's bones draws with the mesh, as its child.
+    if (n->class_code == M3G_SKINNED_MESH) {
+        auto* sm = static_cast<const M3gSkinnedMesh*>(n);
+        if (sm->skeleton) collect(out, sm->skeleton, model, alpha, depth + 1);
+    }
 }
 
 bool draw_items(Draw& d, const M3gNode* root, const float* transform) {
@@ -537,6 +542,10 @@ void gather_lights(M3gContext* c, const M3gNode* n, u32 depth) {
         auto* g = static_cast<const M3gGroup*>(n);
         for (u32 i = 0; i < g->child_count; i++)
             gather_lights(c, g->children[i], depth + 1);
+    }
+    if (n->class_code == M3G_SKINNED_MESH) {
+        auto* sm = static_cast<const M3gSkinnedMesh*>(n);
+        if (sm->skeleton) gather_lights(c, sm->skeleton, depth + 1);
     }
 }
 

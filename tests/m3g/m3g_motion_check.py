@@ -6,7 +6,8 @@ loaded by a Java program under jrun, animated and questioned; every answer is re
   matrices and rotation vectors (not quaternions), its tangents in the logarithm space scaled
   for the keyframe spacing as a spline's are, and zero at the ends of a sequence that does not
   loop.
-- Picking through a skinned mesh whose bone an animation turns, and through a morphing mesh:
+- Picking through a skinned mesh whose bone an animation turns (and a mesh hung on the bone),
+  and through a morphing mesh:
   ray/triangle intersection (Möller–Trumbore) on the vertices as the bones and morph targets
   place them; the mesh, submesh, distance, texture coordinates and normal must agree.
 - VertexArray.get of 16- and 8-bit arrays: the values the writer wrote, and the exception and an
@@ -200,23 +201,25 @@ def strip_triangles(lengths, indices):
     return out
 
 
-def pick_reference(model, verts, texcoords, triangles, origin, direction):
-    """The nearest hit of the world-space ray on the mesh-space triangles: (t, s, t', normal)."""
-    inv = np.linalg.inv(model)
-    o = (inv @ np.r_[origin, 1.0])[:3]
-    d = (inv @ np.r_[direction, 0.0])[:3]
+def pick_reference(meshes, origin, direction):
+    """The nearest hit of the world-space ray on the meshes, each (user ID, world transform,
+    vertices, texture coordinates, triangles) in its own space: (t, s t, normal, user ID)."""
     best = None
-    for i, j, k in triangles:
-        hit = intersect(o, d, verts[i], verts[j], verts[k])
-        if hit and (best is None or hit[0] < best[0]):
-            t, u, v = hit
-            st = (1 - u - v) * texcoords[i] + u * texcoords[j] + v * texcoords[k]
-            n = np.cross(verts[j] - verts[i], verts[k] - verts[i])
-            best = (t, st, n / np.linalg.norm(n))
+    for uid, model, verts, texcoords, triangles in meshes:
+        inv = np.linalg.inv(model)
+        o = (inv @ np.r_[origin, 1.0])[:3]
+        d = (inv @ np.r_[direction, 0.0])[:3]
+        for i, j, k in triangles:
+            hit = intersect(o, d, verts[i], verts[j], verts[k])
+            if hit and (best is None or hit[0] < best[0]):
+                t, u, v = hit
+                st = (1 - u - v) * texcoords[i] + u * texcoords[j] + v * texcoords[k]
+                n = np.cross(verts[j] - verts[i], verts[k] - verts[i])
+                best = (t, st, n / np.linalg.norm(n), uid)
     return best
 
 
-def check_picks(lines, name, uid, time, rays, want_of, expect):
+def check_picks(lines, name, time, rays, want_of, expect):
     """rays: world-space (origin, direction); want_of(ray) the reference; expect the hits and
     misses the rays were chosen for, so that a pick on the undeformed mesh would fail."""
     for i, (r, expected_hit) in enumerate(zip(rays, expect)):
@@ -233,6 +236,7 @@ def check_picks(lines, name, uid, time, rays, want_of, expect):
         if want is None:
             check(words == ["miss"], f"{what} misses: {words}")
             continue
+        uid = want[3]
         ok = words[0] == "hit" and int(words[1]) == uid and int(words[2]) == 0
         if ok:
             num = np.array([float(x) for x in words[3:9]])
@@ -249,7 +253,8 @@ SKIN_TC = [(i // 2 * 40, (i % 2) * 100) for i in range(8)]  # 8-bit texture coor
 
 def skin_file():
     """A bar of three quads: the skeleton's root holds the left part, a bone at x = 0.5, turned
-    about z from 0 to 80 degrees over a second, the right part, both the middle column."""
+    about z from 0 to 80 degrees over a second, the right part, both the middle column; a small
+    quad (user ID 25) hangs on the bone beyond the bar's end."""
     def build(s):
         pa = s.vertex_array([round(c * 4) for p in SKIN_XYZ for c in p], 3, user_id=21)
         tc = s.vertex_array([c for p in SKIN_TC for c in p], 2, size=1, user_id=22)
@@ -259,7 +264,11 @@ def skin_file():
         seq = s.sequence([0, 1000], list(quat(0, (0, 0, 1))) + list(quat(80, (0, 0, 1))), 4,
                          interpolation=177)
         trk = s.track(seq, s.controller(), 268)
-        bone = s.group([], node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
+        hung_pa = s.vertex_array([c for p in QUAD for c in p], 3)
+        hung = s.mesh(s.vertex_buffer(hung_pa), [(s.strips([4], indices=[0, 1, 2, 3]),
+                                                 s.appearance())],
+                      node_kw=dict(user_id=25, translation=HUNG_AT, scale=HUNG_SCALE))
+        bone = s.group([hung], node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
         root = s.group([bone])
         mesh = s.skinned_mesh(vb, [(ib, app)], root, [(root, 0, 6, 1), (bone, 4, 4, 1)],
                               node_kw=dict(user_id=20, translation=(-0.2, -0.3, -4), angle=30,
@@ -269,6 +278,7 @@ def skin_file():
 
 
 SKIN_MODEL = ref.trs((-0.2, -0.3, -4), 30, (0, 1, 0))
+HUNG_AT, HUNG_SCALE = (1.4, 0, 0), (0.15, 0.15, 1)
 
 
 def skin_vertices(angle):
@@ -292,9 +302,11 @@ def world_ray(model, target_mesh, direction):
 def check_skin():
     triangles = strip_triangles([8], list(range(8)))
     tc = np.array(SKIN_TC, float) * 0.01 + np.array([0.1, 0.2])
-    # Mesh-space points: on the turned part only, on the resting part only, on the root's part.
+    # Mesh-space points: on the turned part only, on the resting part only, on the root's part,
+    # on the hung quad at rest and turned by 40 degrees.
     at0 = [((1.3, 0.0, 0), (0, 0, -1)), ((1.2, 0.6, 0), (0, 0, -1)),
-           ((-0.6, 0.1, 0), (0.1, -0.05, -1)), ((1.0, 0.55, 0), (-0.2, 0.1, -1))]
+           ((-0.6, 0.1, 0), (0.1, -0.05, -1)), ((1.0, 0.55, 0), (-0.2, 0.1, -1)),
+           ((1.92, 0.03, 0), (0, 0, -1)), ((1.6, 0.93, 0), (0.1, 0, -1))]
     rays = [world_ray(SKIN_MODEL, p, d) for p, d in at0]
     script = ["load", skin_file()]
     for t in (0, 500):
@@ -302,12 +314,15 @@ def check_skin():
         for i, (o, d) in enumerate(rays):
             script += ["pick", f"s{t}_{i}", *o, *d]
     lines = run(script)
-    for time, angle, expect in ((0, 0, (True, False, True, False)),
-                                (500, 40, (False, True, True, True))):
-        verts = skin_vertices(angle)
-        check_picks(lines, "skinned mesh", 20, time, rays,
-                    lambda r: pick_reference(SKIN_MODEL, verts, tc, triangles,
-                                             np.array(r[0]), np.array(r[1])), expect)
+    hung_verts = np.array(QUAD, float)
+    for time, angle, expect in ((0, 0, (True, False, True, False, True, False)),
+                                (500, 40, (False, True, True, True, False, True))):
+        hung_model = (SKIN_MODEL @ ref.trs((0.5, 0, 0), angle, (0, 0, 1))
+                      @ ref.trs(HUNG_AT, scale=HUNG_SCALE))
+        meshes = [(20, SKIN_MODEL, skin_vertices(angle), tc, triangles),
+                  (25, hung_model, hung_verts, np.zeros((4, 2)), strip_triangles([4], [0, 1, 2, 3]))]
+        check_picks(lines, "skinned mesh", time, rays,
+                    lambda r: pick_reference(meshes, np.array(r[0]), np.array(r[1])), expect)
 
 
 QUAD = [(-1, -1, 0), (1, -1, 0), (-1, 1, 0), (1, 1, 0)]
@@ -355,8 +370,8 @@ def check_morph():
     for i, (o, d) in enumerate(rays):
         script += ["pick", f"m0_{i}", *o, *d]
     lines = run(script)
-    check_picks(lines, "morphing mesh", 30, 0, rays,
-                lambda r: pick_reference(MORPH_MODEL, verts, tc, triangles, np.array(r[0]),
+    check_picks(lines, "morphing mesh", 0, rays,
+                lambda r: pick_reference([(30, MORPH_MODEL, verts, tc, triangles)], np.array(r[0]),
                                          np.array(r[1])), (True, False, True, True, True))
 
 

@@ -250,9 +250,10 @@ def background_image_scene(modes, crop):
     return s.build(), target
 
 
-def skin_scene(angle):
+def skin_scene(angle, attached=False):
     """A bar of three quads bent by its bones: the skeleton's root holds the left part, a bone
-    at x = 0.5, turned by an animation about z, the right part, both the middle column."""
+    at x = 0.5, turned by an animation about z, the right part, both the middle column. With
+    attached, a small quad hangs on the bone beyond the bar's end and turns with it."""
     s, cam, bg = base_file()
     xs = [-1.0, 0.0, 0.5, 1.5]
     xyz = [(x, y, 0.0) for x in xs for y in (-0.25, 0.25)]
@@ -263,7 +264,9 @@ def skin_scene(angle):
     half = np.radians(angle) / 2
     seq = s.sequence([0], [0.0, 0.0, float(np.sin(half)), float(np.cos(half))], 4)
     trk = s.track(seq, s.controller(), 268)  # orientation
-    bone = s.group([], node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
+    hung_kw = dict(translation=(1.45, 0, 0), scale=(0.35, 0.35, 1))
+    hung = [quad_file(s, color=0xFF40A0F0, node_kw=hung_kw)] if attached else []
+    bone = s.group(hung, node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
     root = s.group([bone])
     kw = dict(translation=(-0.2, -0.3, -4))
     mesh = s.skinned_mesh(vb, [(ib, app)], root, [(root, 0, 6, 1), (bone, 4, 4, 1)],
@@ -285,6 +288,9 @@ def skin_scene(angle):
     for k in range(6):
         tri = [k, k + 1, k + 2] if k % 2 == 0 else [k + 1, k, k + 2]
         target.triangle(clip[tri], attrs[tri], lambda v: (v[:, :3], v[:, 3], "replace"), False)
+    if attached:
+        quad_reference(target, model @ ref.trs((0.5, 0, 0), angle, (0, 0, 1))
+                       @ ref.trs(hung_kw["translation"], scale=hung_kw["scale"]), 0xFF40A0F0)
     return s.build(), target
 
 
@@ -467,6 +473,8 @@ def main():
     for angle in (0, 40, -75):
         data, target = skin_scene(angle)
         compare(f"skinning_{angle}", render(data), target)
+    data, target = skin_scene(40, attached=True)
+    compare("skeleton_attachment_40", render(data), target)
     data, target = morph_scene()
     compare("morph_colours_normals", render(data), target)
     for name, modes, crop in (("background_border", (32, 32), (-1, -1, 7, 5)),
