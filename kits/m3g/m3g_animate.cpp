@@ -403,8 +403,11 @@ void animate_tree(M3gObject* o, s32 world_time, u32 depth) {
 } // namespace
 
 M3gKeyframeSequence* m3g_sequenceCreate(u32 keyframes, u32 components, u32 interpolation) {
+    // Slerp and squad turn quaternions, so they take four components.
+    bool quaternion = interpolation == M3G_INTERP_SLERP || interpolation == M3G_INTERP_SQUAD;
     if (keyframes < 1 || keyframes > 65535 || components < 1 || components > 255 ||
-        interpolation < M3G_INTERP_LINEAR || interpolation > M3G_INTERP_STEP) {
+        interpolation < M3G_INTERP_LINEAR || interpolation > M3G_INTERP_STEP ||
+        (quaternion && components != 4)) {
         m3g_setError(M3G_E_ARGUMENT);
         return nullptr;
     }

@@ -139,6 +139,16 @@ TEST_F(Engine, ErrorKindsOfFailedOperations) {
         {"no vertices",
          [](M3gVertexArray*, s16*) { return m3g_vertexArrayCreate(0, 3, 2) != nullptr; },
          M3G_E_ARGUMENT},
+        {"slerp of three components",
+         [](M3gVertexArray*, s16*) {
+             return m3g_sequenceCreate(2, 3, M3G_INTERP_SLERP) != nullptr;
+         },
+         M3G_E_ARGUMENT},
+        {"squad of five components",
+         [](M3gVertexArray*, s16*) {
+             return m3g_sequenceCreate(2, 5, M3G_INTERP_SQUAD) != nullptr;
+         },
+         M3G_E_ARGUMENT},
         {"an image format beyond RGBA",
          [](M3gVertexArray*, s16*) { return m3g_imageCreate(101, 4, 4, true) != nullptr; },
          M3G_E_ARGUMENT},
