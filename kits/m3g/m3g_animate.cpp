@@ -34,14 +34,20 @@ bool neighbour(const M3gKeyframeSequence* s, u32 k, int dir, u32 first, u32 last
                u32* out, float* gap) {
     float d = float(s->duration);
     if (dir < 0) {
-        if (k > first) *out = k - 1;
-        else if (loops) *out = last;
-        else return false;
+        if (k > first)
+            *out = k - 1;
+        else if (loops)
+            *out = last;
+        else
+            return false;
         *gap = float(s->times[k]) - float(s->times[*out]) + (k > first ? 0 : d);
     } else {
-        if (k < last) *out = k + 1;
-        else if (loops) *out = first;
-        else return false;
+        if (k < last)
+            *out = k + 1;
+        else if (loops)
+            *out = first;
+        else
+            return false;
         *gap = float(s->times[*out]) - float(s->times[k]) + (k < last ? 0 : d);
     }
     return true;
@@ -66,6 +72,103 @@ void spline(const M3gKeyframeSequence* s, u32 a, u32 b, float seg, float u, u32 
         float tb = has_after ? fb * 0.5f * (v[nb * n + c] - v[a * n + c]) : 0;
         out[c] = h00 * v[a * n + c] + h10 * ta + h01 * v[b * n + c] + h11 * tb;
     }
+}
+
+// Quaternions x, y, z, w: the product, the conjugate (the inverse of a unit one), the logarithm
+// of a unit quaternion (half its angle times its axis) and the exponential of such a vector.
+void quat_mul(const float* a, const float* b, float* out) {
+    float x = a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1];
+    float y = a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0];
+    float z = a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3];
+    float w = a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = w;
+}
+
+void quat_log(const float* q, float* out3) {
+    float s = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    float half = std::atan2(s, q[3]);
+    float f = s > 1e-7f ? half / s : 1;
+    for (int i = 0; i < 3; i++)
+        out3[i] = q[i] * f;
+}
+
+void quat_exp(const float* v3, float* out) {
+    float half = std::sqrt(v3[0] * v3[0] + v3[1] * v3[1] + v3[2] * v3[2]);
+    float f = half > 1e-7f ? std::sin(half) / half : 1;
+    for (int i = 0; i < 3; i++)
+        out[i] = v3[i] * f;
+    out[3] = std::cos(half);
+}
+
+// log(a⁻¹ b): the turn from a to b, b taken on a's side of the sphere.
+void quat_step(const float* a, const float* b, float* out3) {
+    float ia[4] = {-a[0], -a[1], -a[2], a[3]}, d[4];
+    quat_mul(ia, b, d);
+    if (d[3] < 0)
+        for (float& c : d)
+            c = -c;
+    quat_log(d, out3);
+}
+
+// A unit copy of keyframe k's quaternion.
+void key_quat(const M3gKeyframeSequence* s, u32 k, float* q) {
+    for (int i = 0; i < 4; i++)
+        q[i] = s->values[k * 4 + i];
+    m3g_quatNormalize(q);
+}
+
+// Spherical quadrangle interpolation from keyframe a to b at u: slerp(slerp(qa, qb, u),
+// slerp(A, B, u), 2u(1 - u)), with the inner quaternions made from tangents in the logarithm
+// space like the spline's: the tangent at a key is the mean of its turns from the key before and
+// to the key after, scaled for uneven spacing as the spline scales it, and zero at the ends of a
+// sequence that does not loop. A = qa exp((Ta - log(qa⁻¹ qb)) / 2) and
+// B = qb exp((log(qa⁻¹ qb) - Tb) / 2).
+void squad(const M3gKeyframeSequence* s, u32 a, u32 b, float seg, float u, u32 first, u32 last,
+           bool loops, float* out) {
+    u32 pa = a, nb = b;
+    float before = 0, after = 0;
+    bool has_before = neighbour(s, a, -1, first, last, loops, &pa, &before);
+    bool has_after = neighbour(s, b, 1, first, last, loops, &nb, &after);
+    float qa[4], qb[4];
+    key_quat(s, a, qa);
+    key_quat(s, b, qb);
+    if (qa[0] * qb[0] + qa[1] * qb[1] + qa[2] * qb[2] + qa[3] * qb[3] < 0)
+        for (float& c : qb)
+            c = -c;
+    float step[3], ta[3] = {0, 0, 0}, tb[3] = {0, 0, 0};
+    quat_step(qa, qb, step);
+    if (has_before && before + seg > 0) {
+        float qp[4], in[3];
+        key_quat(s, pa, qp);
+        quat_step(qp, qa, in);
+        float f = 2 * seg / (before + seg);
+        for (int i = 0; i < 3; i++)
+            ta[i] = f * 0.5f * (in[i] + step[i]);
+    }
+    if (has_after && seg + after > 0) {
+        float qn[4], outward[3];
+        key_quat(s, nb, qn);
+        quat_step(qb, qn, outward);
+        float f = 2 * seg / (seg + after);
+        for (int i = 0; i < 3; i++)
+            tb[i] = f * 0.5f * (step[i] + outward[i]);
+    }
+    float va[3], vb[3], ea[4], eb[4], inner_a[4], inner_b[4];
+    for (int i = 0; i < 3; i++) {
+        va[i] = 0.5f * (ta[i] - step[i]);
+        vb[i] = 0.5f * (step[i] - tb[i]);
+    }
+    quat_exp(va, ea);
+    quat_exp(vb, eb);
+    quat_mul(qa, ea, inner_a);
+    quat_mul(qb, eb, inner_b);
+    float outer[4], inner[4];
+    m3g_quatSlerp(outer, qa, qb, u);
+    m3g_quatSlerp(inner, inner_a, inner_b, u);
+    m3g_quatSlerp(out, outer, inner, 2 * u * (1 - u));
 }
 
 // The sequence's value at a sequence time.
@@ -112,7 +215,11 @@ void sample(const M3gKeyframeSequence* s, float t, float* out) {
         spline(s, from, to, t1 - t0, u, first, last, wraps, out);
         return;
     }
-    if ((s->interpolation == M3G_INTERP_SLERP || s->interpolation == M3G_INTERP_SQUAD) && n == 4) {
+    if (s->interpolation == M3G_INTERP_SQUAD && n == 4) {
+        squad(s, from, to, t1 - t0, u, first, last, wraps, out);
+        return;
+    }
+    if (s->interpolation == M3G_INTERP_SLERP && n == 4) {
         m3g_quatSlerp(out, v + from * n, v + to * n, u);
         return;
     }
@@ -296,8 +403,11 @@ void animate_tree(M3gObject* o, s32 world_time, u32 depth) {
 } // namespace
 
 M3gKeyframeSequence* m3g_sequenceCreate(u32 keyframes, u32 components, u32 interpolation) {
+    // Slerp and squad turn quaternions, so they take four components.
+    bool quaternion = interpolation == M3G_INTERP_SLERP || interpolation == M3G_INTERP_SQUAD;
     if (keyframes < 1 || keyframes > 65535 || components < 1 || components > 255 ||
-        interpolation < M3G_INTERP_LINEAR || interpolation > M3G_INTERP_STEP) {
+        interpolation < M3G_INTERP_LINEAR || interpolation > M3G_INTERP_STEP ||
+        (quaternion && components != 4)) {
         m3g_setError(M3G_E_ARGUMENT);
         return nullptr;
     }

@@ -28,7 +28,11 @@ M3gImage2D* m3g_imageCreate(u32 format, u32 width, u32 height, bool is_mutable);
 u32 m3g_imageBytesPerPixel(u32 format);
 void m3g_imageSetPixel(M3gImage2D* image, u32 x, u32 y, const u8* pixel);
 M3gVertexArray* m3g_vertexArrayCreate(u32 vertex_count, u32 component_count, u32 component_size);
+// Components of count vertices from first, into or out of the array; the values must have the
+// array's component size (else M3G_E_STATE), the vertices must lie in it (else M3G_E_INDEX).
 bool m3g_vertexArraySet(M3gVertexArray* va, u32 first, u32 count, const void* values,
+                        u32 value_size);
+bool m3g_vertexArrayGet(const M3gVertexArray* va, u32 first, u32 count, void* values,
                         u32 value_size);
 float m3g_vertexComponent(const M3gVertexArray* va, u32 vertex, u32 component);
 M3gVertexBuffer* m3g_vertexBufferCreate();
@@ -60,8 +64,9 @@ M3gObject* m3g_duplicate(M3gObject* o);
 // A bone of a skinned mesh: a node of its skeleton moving count vertices from first.
 bool m3g_skinAddBone(M3gSkinnedMesh* m, M3gNode* bone, s32 weight, u32 first, u32 count);
 
-// Picking: the nearest pickable submesh or sprite of the group's scope that the ray from
-// origin along direction (in the group's space) meets; false when none (not an error).
+// Picking: the nearest pickable submesh of the group's scope that the ray from origin along
+// direction (in the group's space) meets, the triangles where morph targets and bones put them;
+// false when none (not an error), or with M3G_E_NO_MEMORY when the vertices could not be placed.
 bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direction,
                  M3gRayIntersection* result);
 // The ray through viewport point (x, y) in 0..1 of the camera.

@@ -2,7 +2,7 @@
 // space, nearest hit first.
 #include <cmath>
 
-#include "kits/m3g/m3g_engine.h"
+#include "kits/m3g/m3g_deform.h"
 
 namespace {
 
@@ -12,13 +12,25 @@ struct Hit {
     u32 submesh;
     float u, v; // barycentric weights of the second and third vertex
     u32 i0, i1, i2;
+    float corner[3][3]; // the triangle as it stood, in the mesh's space
 };
 
-void mesh_vertex(const M3gMesh* m, u32 index, float* out) {
-    const M3gVertexBuffer* vb = m->vertices;
-    for (u32 k = 0; k < 3; k++)
-        out[k] = m3g_vertexComponent(vb->positions, index, k) * vb->position_scale +
-                 vb->position_bias[k];
+// The mesh's vertex positions as morph targets and bones place them, three floats each, in a
+// block the caller frees; null when no memory is left.
+float* deformed_positions(const M3gMesh* m, u32 count) {
+    bool bones_ok;
+    float* bones = m3g_boneMatrices(m, &bones_ok);
+    if (!bones_ok) return nullptr;
+    float* out = static_cast<float*>(m3g_alloc((count ? count : 1) * 3 * sizeof(float)));
+    if (out)
+        for (u32 v = 0; v < count; v++) {
+            float* p = out + 3 * v;
+            for (u32 k = 0; k < 3; k++)
+                p[k] = m3g_meshPosition(m, m->vertices, v, k);
+            if (bones) m3g_skinVertex(m, bones, v, p, 1);
+        }
+    m3g_free(bones);
+    return out;
 }
 
 // Möller–Trumbore: the distance along the ray, or a negative value.
@@ -46,13 +58,16 @@ float intersect(const float* o, const float* d, const float* a, const float* b, 
     return (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
 }
 
-void pick_mesh(const M3gMesh* m, const float* to_mesh, const float* origin, const float* dir,
+// False when the mesh's vertices could not be placed for want of memory.
+bool pick_mesh(const M3gMesh* m, const float* to_mesh, const float* origin, const float* dir,
                Hit& best) {
-    if (!m->vertices || !m->vertices->positions) return;
+    if (!m->vertices || !m->vertices->positions) return true;
     float o4[4] = {origin[0], origin[1], origin[2], 1}, d4[4] = {dir[0], dir[1], dir[2], 0};
     m3g_matApply(to_mesh, o4, o4);
     m3g_matApply(to_mesh, d4, d4);
     u32 count = m->vertices->positions->vertex_count;
+    float* at_vertex = deformed_positions(m, count);
+    if (!at_vertex) return false;
     for (u32 s = 0; s < m->submesh_count; s++) {
         const M3gTriangleStripArray* ib = m->index_buffers[s];
         u32 at = 0;
@@ -63,39 +78,54 @@ void pick_mesh(const M3gMesh* m, const float* to_mesh, const float* origin, cons
                 // vertices swap so that all face the same side.
                 u32 idx[3] = {strip_at[k & 1], strip_at[1 - (k & 1)], strip_at[2]};
                 if (idx[0] >= count || idx[1] >= count || idx[2] >= count) continue;
-                float a[3], b[3], c[3], u, v;
-                mesh_vertex(m, idx[0], a);
-                mesh_vertex(m, idx[1], b);
-                mesh_vertex(m, idx[2], c);
+                const float *a = at_vertex + 3 * idx[0], *b = at_vertex + 3 * idx[1],
+                            *c = at_vertex + 3 * idx[2];
+                float u, v;
                 float t = intersect(o4, d4, a, b, c, &u, &v);
-                if (t >= 0 && (best.mesh == nullptr || t < best.t))
-                    best = Hit{m, t, s, u, v, idx[0], idx[1], idx[2]};
+                if (t >= 0 && (best.mesh == nullptr || t < best.t)) {
+                    best = Hit{m, t, s, u, v, idx[0], idx[1], idx[2], {}};
+                    for (int i = 0; i < 3; i++) {
+                        best.corner[0][i] = a[i];
+                        best.corner[1][i] = b[i];
+                        best.corner[2][i] = c[i];
+                    }
+                }
             }
             at += ib->strips[strip];
         }
     }
+    m3g_free(at_vertex);
+    return true;
 }
 
-void walk(const M3gNode* n, u32 scope, const float* group_to_node, const float* origin,
+bool walk(const M3gNode* n, u32 scope, const float* group_to_node, const float* origin,
           const float* dir, Hit& best, u32 depth) {
-    if (!n->picking || depth > 64) return;
+    if (!n->picking || depth > 64) return true;
     if (m3g_isA(n, M3G_MESH) && (n->scope & scope)) {
-        pick_mesh(static_cast<const M3gMesh*>(n), group_to_node, origin, dir, best);
+        if (!pick_mesh(static_cast<const M3gMesh*>(n), group_to_node, origin, dir, best))
+            return false;
     }
+    auto child = [&](const M3gNode* c) {
+        float local[16], inverse[16], next[16];
+        m3g_composite(c, local);
+        if (!m3g_matInvert(inverse, local)) return true;
+        m3g_matMul(next, inverse, group_to_node);
+        return walk(c, scope, next, origin, dir, best, depth + 1);
+    };
     if (m3g_isA(n, M3G_GROUP)) {
         auto* g = static_cast<const M3gGroup*>(n);
-        for (u32 i = 0; i < g->child_count; i++) {
-            float local[16], inverse[16], next[16];
-            m3g_composite(g->children[i], local);
-            if (!m3g_matInvert(inverse, local)) continue;
-            m3g_matMul(next, inverse, group_to_node);
-            walk(g->children[i], scope, next, origin, dir, best, depth + 1);
-        }
+        for (u32 i = 0; i < g->child_count; i++)
+            if (!child(g->children[i])) return false;
     }
+    // A skinned mesh's skeleton is its child: what hangs on the bones is picked too.
+    if (n->class_code == M3G_SKINNED_MESH) {
+        auto* sm = static_cast<const M3gSkinnedMesh*>(n);
+        if (sm->skeleton && !child(sm->skeleton)) return false;
+    }
+    return true;
 }
 
 } // namespace
-
 bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direction,
                  M3gRayIntersection* result) {
     if (!g || !origin || !direction) {
@@ -109,7 +139,7 @@ bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direc
     float identity[16];
     m3g_matIdentity(identity);
     Hit best{};
-    walk(g, scope, identity, origin, direction, best, 0);
+    if (!walk(g, scope, identity, origin, direction, best, 0)) return false;
     if (!best.mesh) return false;
     if (result) {
         m3g_assign(&result->intersected, static_cast<M3gNode*>(const_cast<M3gMesh*>(best.mesh)));
@@ -126,20 +156,19 @@ bool m3g_pickRay(M3gGroup* g, u32 scope, const float* origin, const float* direc
             result->s[unit] = result->t[unit] = 0;
             if (!tc) continue;
             auto at = [&](u32 i, u32 k) {
-                return m3g_vertexComponent(tc, i, k) * vb->tex_scale[unit] + vb->tex_bias[unit][k];
+                return m3g_morphedComponent(best.mesh, vb, M3G_MORPH_TEXCOORDS + unit, i, k) *
+                           vb->tex_scale[unit] +
+                       vb->tex_bias[unit][k];
             };
             result->s[unit] =
                 w0 * at(best.i0, 0) + best.u * at(best.i1, 0) + best.v * at(best.i2, 0);
             result->t[unit] =
                 w0 * at(best.i0, 1) + best.u * at(best.i1, 1) + best.v * at(best.i2, 1);
         }
-        float a[3], b[3], c[3], e1[3], e2[3];
-        mesh_vertex(best.mesh, best.i0, a);
-        mesh_vertex(best.mesh, best.i1, b);
-        mesh_vertex(best.mesh, best.i2, c);
+        float e1[3], e2[3];
         for (int i = 0; i < 3; i++) {
-            e1[i] = b[i] - a[i];
-            e2[i] = c[i] - a[i];
+            e1[i] = best.corner[1][i] - best.corner[0][i];
+            e2[i] = best.corner[2][i] - best.corner[0][i];
         }
         float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                       e1[0] * e2[1] - e1[1] * e2[0]};

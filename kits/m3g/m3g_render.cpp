@@ -3,6 +3,7 @@
 // the walk of a world or node in layer order.
 #include <cmath>
 
+#include "kits/m3g/m3g_deform.h"
 #include "kits/m3g/m3g_render_internal.h"
 
 namespace {
@@ -116,60 +117,6 @@ void light_vertex(const M3gMaterial* m, const EyeLight* lights, u32 count, const
     for (int i = 0; i < 3; i++)
         out[i] = out[i] > 1 ? 1 : out[i];
     out[3] = dif[3];
-}
-
-float position_of(const M3gMesh* mesh, const M3gVertexBuffer* vb, u32 v, u32 k) {
-    float p = m3g_vertexComponent(vb->positions, v, k);
-    if (mesh && mesh->class_code == M3G_MORPHING_MESH) {
-        auto* mm = static_cast<const M3gMorphingMesh*>(mesh);
-        float base = p;
-        for (u32 t = 0; t < mm->target_count; t++) {
-            const M3gVertexArray* tp = mm->targets[t]->positions;
-            if (tp && v < tp->vertex_count)
-                p += mm->weights[t] * (m3g_vertexComponent(tp, v, k) - base);
-        }
-    }
-    return p * vb->position_scale + vb->position_bias[k];
-}
-
-// A skinned mesh's bones as they stand: each bone's transform to the mesh after the inverse of
-// its rest, one matrix per bone (null when the mesh has no bones).
-float* bone_matrices(const M3gMesh* mesh, bool* ok) {
-    *ok = true;
-    if (!mesh || mesh->class_code != M3G_SKINNED_MESH) return nullptr;
-    auto* sm = static_cast<const M3gSkinnedMesh*>(mesh);
-    if (!sm->bone_count) return nullptr;
-    float* out = static_cast<float*>(m3g_alloc(sm->bone_count * 16 * sizeof(float)));
-    if (!out) {
-        *ok = false;
-        return nullptr;
-    }
-    for (u32 b = 0; b < sm->bone_count; b++) {
-        float to_mesh[16];
-        if (!m3g_nodeTransformTo(sm->bones[b].node, sm, to_mesh)) m3g_matIdentity(to_mesh);
-        m3g_matMul(out + 16 * b, to_mesh, sm->bones[b].rest);
-    }
-    return out;
-}
-
-// A vertex moved by the bones over it, each by its share of their weights; a vertex no bone
-// moves stays. w is 1 for a position, 0 for a normal.
-void skin_vertex(const M3gMesh* mesh, const float* bones, u32 v, float* xyz, float w) {
-    auto* sm = static_cast<const M3gSkinnedMesh*>(mesh);
-    float in[4] = {xyz[0], xyz[1], xyz[2], w}, sum[4] = {0, 0, 0, 0};
-    s64 total = 0;
-    for (u32 b = 0; b < sm->bone_count; b++) {
-        const M3gSkinBone& bone = sm->bones[b];
-        if (v < bone.first || v - bone.first >= bone.count) continue;
-        float moved[4];
-        m3g_matApply(bones + 16 * b, in, moved);
-        for (int k = 0; k < 3; k++)
-            sum[k] += float(bone.weight) * moved[k];
-        total += bone.weight;
-    }
-    if (total <= 0) return;
-    for (int k = 0; k < 3; k++)
-        xyz[k] = sum[k] / float(total);
 }
 
 struct Draw {
@@ -335,7 +282,7 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
     bool two_sided = pm && pm->two_sided && app->material;
     bool local = pm && pm->local_camera;
     bool bones_ok;
-    float* bones = bone_matrices(mesh, &bones_ok);
+    float* bones = m3g_boneMatrices(mesh, &bones_ok);
     if (!bones_ok) return false;
     Processed* pv = static_cast<Processed*>(m3g_alloc(count * sizeof(Processed)));
     if (!pv) {
@@ -344,9 +291,9 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
     }
     for (u32 v = 0; v < count; v++) {
         Processed& p = pv[v];
-        float obj[4] = {position_of(mesh, vb, v, 0), position_of(mesh, vb, v, 1),
-                        position_of(mesh, vb, v, 2), 1};
-        if (bones) skin_vertex(mesh, bones, v, obj, 1);
+        float obj[4] = {m3g_meshPosition(mesh, vb, v, 0), m3g_meshPosition(mesh, vb, v, 1),
+                        m3g_meshPosition(mesh, vb, v, 2), 1};
+        if (bones) m3g_skinVertex(mesh, bones, v, obj, 1);
         float eye[4];
         m3g_matApply(mv, obj, eye);
         for (int k = 0; k < 3; k++)
@@ -354,12 +301,12 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
         m3g_matApply(d.proj, eye, p.clip);
         float vc[4];
         if (vb->colors) {
-            for (u32 k = 0; k < 4; k++)
-                vc[k] = k < vb->colors->component_count
-                            ? float(u8(static_cast<s8*>(
-                                  vb->colors->data)[v * vb->colors->component_count + k])) /
-                                  255.0f
-                            : 1.0f;
+            for (u32 k = 0; k < 4; k++) {
+                float byte = k < vb->colors->component_count
+                                 ? m3g_morphedComponent(mesh, vb, M3G_MORPH_COLORS, v, k)
+                                 : 255.0f;
+                vc[k] = std::fmin(std::fmax(byte, 0.0f), 255.0f) / 255.0f;
+            }
         } else {
             vc[0] = ch(vb->default_color, 16);
             vc[1] = ch(vb->default_color, 8);
@@ -371,8 +318,8 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
             float n[4] = {0, 0, 1, 0};
             if (vb->normals)
                 for (int k = 0; k < 3; k++)
-                    n[k] = m3g_vertexComponent(vb->normals, v, k);
-            if (bones) skin_vertex(mesh, bones, v, n, 0);
+                    n[k] = m3g_morphedComponent(mesh, vb, M3G_MORPH_NORMALS, v, k);
+            if (bones) m3g_skinVertex(mesh, bones, v, n, 0);
             m3g_matApply(nm, n, n);
             normalize3(n);
             light_vertex(app->material, lights, nlights, p.eye, n, vc, local, rgba);
@@ -393,7 +340,9 @@ bool submesh(Draw& d, const M3gMesh* mesh, const M3gVertexBuffer* vb,
             float st[4] = {0, 0, 0, 1};
             if (tc)
                 for (u32 k = 0; k < tc->component_count && k < 3; k++)
-                    st[k] = m3g_vertexComponent(tc, v, k) * vb->tex_scale[u] + vb->tex_bias[u][k];
+                    st[k] = m3g_morphedComponent(mesh, vb, M3G_MORPH_TEXCOORDS + u, v, k) *
+                                vb->tex_scale[u] +
+                            vb->tex_bias[u][k];
             if (tex) {
                 float tm[16];
                 m3g_composite(tex, tm);
@@ -544,6 +493,11 @@ void collect(Collector& out, const M3gNode* n, const float* parent, float alpha,
         for (u32 i = 0; i < g->child_count; i++)
             collect(out, g->children[i], model, alpha, depth + 1);
     }
+    // What hangs on a skinned mesh's bones draws with the mesh, as its child.
+    if (n->class_code == M3G_SKINNED_MESH) {
+        auto* sm = static_cast<const M3gSkinnedMesh*>(n);
+        if (sm->skeleton) collect(out, sm->skeleton, model, alpha, depth + 1);
+    }
 }
 
 bool draw_items(Draw& d, const M3gNode* root, const float* transform) {
@@ -588,6 +542,10 @@ void gather_lights(M3gContext* c, const M3gNode* n, u32 depth) {
         auto* g = static_cast<const M3gGroup*>(n);
         for (u32 i = 0; i < g->child_count; i++)
             gather_lights(c, g->children[i], depth + 1);
+    }
+    if (n->class_code == M3G_SKINNED_MESH) {
+        auto* sm = static_cast<const M3gSkinnedMesh*>(n);
+        if (sm->skeleton) gather_lights(c, sm->skeleton, depth + 1);
     }
 }
 

@@ -210,22 +210,42 @@ M3gVertexArray* m3g_vertexArrayCreate(u32 vertex_count, u32 component_count, u32
     return va;
 }
 
-bool m3g_vertexArraySet(M3gVertexArray* va, u32 first, u32 count, const void* values,
-                        u32 value_size) {
+namespace {
+
+// Whether values of value_size bytes may pass between the array's vertices first..first+count
+// and a caller's block (the error kind left when not).
+bool vertex_range_ok(const M3gVertexArray* va, u32 first, u32 count, const void* values,
+                     u32 value_size) {
     if (!va || !values) {
         m3g_setError(M3G_E_NULL);
         return false;
     }
     if (value_size != va->component_size) {
-        m3g_setError(M3G_E_ARGUMENT);
+        m3g_setError(M3G_E_STATE);
         return false;
     }
     if (first > va->vertex_count || count > va->vertex_count - first) {
         m3g_setError(M3G_E_INDEX);
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool m3g_vertexArraySet(M3gVertexArray* va, u32 first, u32 count, const void* values,
+                        u32 value_size) {
+    if (!vertex_range_ok(va, first, count, values, value_size)) return false;
     u32 stride = va->component_count * va->component_size;
     m3g_services()->copy(static_cast<u8*>(va->data) + first * stride, values, count * stride);
+    return true;
+}
+
+bool m3g_vertexArrayGet(const M3gVertexArray* va, u32 first, u32 count, void* values,
+                        u32 value_size) {
+    if (!vertex_range_ok(va, first, count, values, value_size)) return false;
+    u32 stride = va->component_count * va->component_size;
+    m3g_services()->copy(values, static_cast<const u8*>(va->data) + first * stride, count * stride);
     return true;
 }
 

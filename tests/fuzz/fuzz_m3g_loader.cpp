@@ -71,6 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 M3gObject* o = m3g_loaderObject(l, i);
                 m3g_animate(o, 100);
                 if (o->class_code == M3G_WORLD) m3g_renderWorld(c, static_cast<M3gWorld*>(o));
+                if (m3g_isA(o, M3G_GROUP)) {
+                    // A ray through the group, meeting meshes as their bones and morph
+                    // targets place them.
+                    M3gObject* ri = m3g_create(M3G_RAY_INTERSECTION);
+                    const float origin[3] = {0.1f, 0.2f, 10}, direction[3] = {0.01f, -0.02f, -1};
+                    m3g_pickRay(static_cast<M3gGroup*>(o), ~0u, origin, direction,
+                                static_cast<M3gRayIntersection*>(ri));
+                    if (ri) m3g_unref(ri);
+                }
             }
         }
         if (c) m3g_unref(m3g_contextAsObject(c));

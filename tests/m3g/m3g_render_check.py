@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """m3g_render_check.py M3GRENDER: scenes written by the independent Python writer (a lit cube,
 a textured quad with each texture function and each blending mode, linear and exponential fog,
-scaled and unscaled sprites, a keyframe animation at two times) are rendered by m3grender and by
+scaled and unscaled sprites, a keyframe animation at two times, morphed colours and normals) are rendered by m3grender and by
 the numpy reference rasteriser; each pair must reach a PSNR of 30 dB and differ in coverage in
 fewer than 1% of the pixels."""
 import os
@@ -250,9 +250,10 @@ def background_image_scene(modes, crop):
     return s.build(), target
 
 
-def skin_scene(angle):
+def skin_scene(angle, attached=False):
     """A bar of three quads bent by its bones: the skeleton's root holds the left part, a bone
-    at x = 0.5, turned by an animation about z, the right part, both the middle column."""
+    at x = 0.5, turned by an animation about z, the right part, both the middle column. With
+    attached, a small quad hangs on the bone beyond the bar's end and turns with it."""
     s, cam, bg = base_file()
     xs = [-1.0, 0.0, 0.5, 1.5]
     xyz = [(x, y, 0.0) for x in xs for y in (-0.25, 0.25)]
@@ -263,7 +264,9 @@ def skin_scene(angle):
     half = np.radians(angle) / 2
     seq = s.sequence([0], [0.0, 0.0, float(np.sin(half)), float(np.cos(half))], 4)
     trk = s.track(seq, s.controller(), 268)  # orientation
-    bone = s.group([], node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
+    hung_kw = dict(translation=(1.45, 0, 0), scale=(0.35, 0.35, 1))
+    hung = [quad_file(s, color=0xFF40A0F0, node_kw=hung_kw)] if attached else []
+    bone = s.group(hung, node_kw=dict(translation=(0.5, 0, 0), tracks=[trk]))
     root = s.group([bone])
     kw = dict(translation=(-0.2, -0.3, -4))
     mesh = s.skinned_mesh(vb, [(ib, app)], root, [(root, 0, 6, 1), (bone, 4, 4, 1)],
@@ -285,6 +288,67 @@ def skin_scene(angle):
     for k in range(6):
         tri = [k, k + 1, k + 2] if k % 2 == 0 else [k + 1, k, k + 2]
         target.triangle(clip[tri], attrs[tri], lambda v: (v[:, :3], v[:, 3], "replace"), False)
+    if attached:
+        quad_reference(target, model @ ref.trs((0.5, 0, 0), angle, (0, 0, 1))
+                       @ ref.trs(hung_kw["translation"], scale=hung_kw["scale"]), 0xFF40A0F0)
+    return s.build(), target
+
+
+def signed_bytes(values):
+    return [v - 256 if v > 127 else v for v in values]
+
+
+def morph_scene():
+    """Two morphing quads: on the left, unlit, per-vertex colours 0.4 of the way to a target's;
+    on the right, lit, normals facing the camera 0.7 of the way to a target's tilted ones."""
+    s, cam, bg = base_file()
+    xyz = [c for x, y in QUAD_XY for c in (x, y, 0)]
+    strip = s.strips([4], indices=[0, 1, 2, 3])
+    colors = [(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 0, 255)]
+    target_colors = [(0, 0, 255, 255), (255, 0, 255, 255), (0, 255, 255, 255), (40, 40, 40, 255)]
+    normals = [(0, 0, 127)] * 4
+    target_normals = [(90, 0, 80), (-90, 0, 80), (0, 90, 80), (0, -90, 80)]
+    w_color, w_normal = 0.4, 0.7
+
+    def buffer(color_list=None, normal_list=None):
+        pa = s.vertex_array(xyz, 3)
+        ca = s.vertex_array(signed_bytes([c for v in color_list for c in v]), 4, size=1) \
+            if color_list else 0
+        na = s.vertex_array([c for v in normal_list for c in v], 3, size=1) \
+            if normal_list else 0
+        return s.vertex_buffer(pa, colors=ca, normals=na)
+
+    left_kw = dict(translation=(-1.1, 0, -5), scale=(0.8, 0.8, 1))
+    left = s.morphing_mesh(buffer(colors), [(strip, s.appearance())],
+                           [(buffer(target_colors), w_color)], node_kw=left_kw)
+    material = dict(ambient=0x202020, diffuse=0xFFC08040, emissive=0, specular=0, shininess=0)
+    mat = s.material(**material)
+    right_kw = dict(translation=(1.1, 0, -5), scale=(0.8, 0.8, 1))
+    right = s.morphing_mesh(buffer(normal_list=normals), [(strip, s.appearance(material=mat))],
+                            [(buffer(normal_list=target_normals), w_normal)], node_kw=right_kw)
+    amb = s.light(mode=128, color=0x404040, intensity=1.0)
+    sun = s.light(mode=129, color=0xFFFFFF, intensity=1.0, node_kw=dict(angle=-30, axis=(1, 0, 0)))
+    s.world([cam, left, right, amb, sun], cam, bg)
+
+    target = ref.Target(W, H, BACKGROUND & 0xFFFFFF)
+    p4 = np.c_[np.array(xyz, float).reshape(4, 3), np.ones(4)]
+    base_c, to_c = np.array(colors, float), np.array(target_colors, float)
+    rgba_left = (base_c + w_color * (to_c - base_c)) / 255
+    base_n, to_n = np.array(normals, float), np.array(target_normals, float)
+    model_right = ref.trs(right_kw["translation"], scale=right_kw["scale"])
+    n_eye = (np.linalg.inv(model_right[:3, :3]).T @ (base_n + w_normal * (to_n - base_n)).T).T
+    n_eye /= np.linalg.norm(n_eye, axis=1, keepdims=True)
+    direction = (ref.rotation(-30, (1, 0, 0)) @ np.array([0, 0, -1, 0]))[:3]
+    lights = [dict(mode="ambient", color=0x404040, intensity=1.0),
+              dict(mode="directional", color=0xFFFFFF, intensity=1.0, direction=direction)]
+    eye_right = (model_right @ p4.T).T
+    lit = ref.light_vertices(eye_right[:, :3], n_eye, material, lights)
+    model_left = ref.trs(left_kw["translation"], scale=left_kw["scale"])
+    for model, rgba in ((model_left, rgba_left), (model_right, np.c_[lit, np.ones(4)])):
+        clip = (PROJ @ (model @ p4.T)).T
+        for tri in ((0, 1, 2), (2, 1, 3)):
+            target.triangle(clip[list(tri)], rgba[list(tri)],
+                            lambda v: (v[:, :3], v[:, 3], "replace"))
     return s.build(), target
 
 
@@ -409,6 +473,10 @@ def main():
     for angle in (0, 40, -75):
         data, target = skin_scene(angle)
         compare(f"skinning_{angle}", render(data), target)
+    data, target = skin_scene(40, attached=True)
+    compare("skeleton_attachment_40", render(data), target)
+    data, target = morph_scene()
+    compare("morph_colours_normals", render(data), target)
     for name, modes, crop in (("background_border", (32, 32), (-1, -1, 7, 5)),
                               ("background_repeat", (33, 33), (2, 1, 11, 5)),
                               ("background_mixed", (33, 32), (0, 1, 5, 2))):

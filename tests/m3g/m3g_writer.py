@@ -134,6 +134,14 @@ class SceneFile:
             data += u32(bone) + u32(first) + u32(count) + i32(weight)
         return self.add("SkinnedMesh", data)
 
+    def morphing_mesh(self, vertex_buffer, submeshes, targets, node_kw=None):
+        """targets: (vertex buffer, initial weight) each."""
+        data = node(**(node_kw or {})) + u32(vertex_buffer) + u32(len(submeshes))
+        for ib, app in submeshes:
+            data += u32(ib) + u32(app)
+        data += u32(len(targets)) + b"".join(u32(t) + f32(weight) for t, weight in targets)
+        return self.add("MorphingMesh", data)
+
     def mesh(self, vertex_buffer, submeshes, node_kw=None):
         data = node(**(node_kw or {})) + u32(vertex_buffer) + u32(len(submeshes))
         for ib, app in submeshes:

@@ -15,7 +15,10 @@ M3gObject* self_of(JNIEnv* env, JniRef self, u32 slot, u32 class_code, bool* ok)
     return o;
 }
 
-void set_values(ExecEnv* e, JniRef self, s32 first, s32 count, JniRef values, u32 size) {
+// Moves count vertices from first between the array and a Java array of values of size bytes
+// (into the vertex array when set is true). The Java array must hold count × components values
+// from its start; the engine copies straight into or out of the pinned elements.
+void move_values(ExecEnv* e, JniRef self, s32 first, s32 count, JniRef values, u32 size, bool set) {
     JNIEnv* env = jni_env(e);
     bool ok = true;
     auto* va =
@@ -26,10 +29,17 @@ void set_values(ExecEnv* e, JniRef self, s32 first, s32 count, JniRef values, u3
         return;
     }
     u32 length = u32(env->GetArrayLength(jni_ref<jarray>(values)));
-    if (count < 0 || !m3g_rangeOk(env, 0, s32(s64(count) * va->component_count), length)) return;
+    s64 needed = s64(count) * va->component_count;
+    if (count < 0 || needed > s64(length)) {
+        m3g_raiseKind(env, M3G_E_INDEX);
+        return;
+    }
     M3gPin pin;
     if (!m3g_pin(env, values, size, -1, &pin)) return;
-    m3g_call(env, [&] { return m3g_vertexArraySet(va, u32(first), u32(count), pin.data, size); });
+    m3g_call(env, [&] {
+        return set ? m3g_vertexArraySet(va, u32(first), u32(count), pin.data, size)
+                   : m3g_vertexArrayGet(va, u32(first), u32(count), pin.data, size);
+    });
     m3g_unpin(env, &pin);
 }
 
@@ -46,15 +56,27 @@ NATIVE_JNI("javax/microedition/m3g/VertexArray", "create", "(III)I", m3g_VertexA
 
 extern "C" void m3g_VertexArray_setShorts(ExecEnv* e, JniRef self, s32 first, s32 count,
                                           JniRef values) {
-    set_values(e, self, first, count, values, 2);
+    move_values(e, self, first, count, values, 2, true);
 }
 NATIVE_JNI("javax/microedition/m3g/VertexArray", "setShorts", "(II[S)V", m3g_VertexArray_setShorts);
 
 extern "C" void m3g_VertexArray_setBytes(ExecEnv* e, JniRef self, s32 first, s32 count,
                                          JniRef values) {
-    set_values(e, self, first, count, values, 1);
+    move_values(e, self, first, count, values, 1, true);
 }
 NATIVE_JNI("javax/microedition/m3g/VertexArray", "setBytes", "(II[B)V", m3g_VertexArray_setBytes);
+
+extern "C" void m3g_VertexArray_getShorts(ExecEnv* e, JniRef self, s32 first, s32 count,
+                                          JniRef values) {
+    move_values(e, self, first, count, values, 2, false);
+}
+NATIVE_JNI("javax/microedition/m3g/VertexArray", "getShorts", "(II[S)V", m3g_VertexArray_getShorts);
+
+extern "C" void m3g_VertexArray_getBytes(ExecEnv* e, JniRef self, s32 first, s32 count,
+                                         JniRef values) {
+    move_values(e, self, first, count, values, 1, false);
+}
+NATIVE_JNI("javax/microedition/m3g/VertexArray", "getBytes", "(II[B)V", m3g_VertexArray_getBytes);
 
 extern "C" s32 m3g_Image2D_createEmpty(ExecEnv* e, JniRef, s32 format, s32 width, s32 height) {
     M3gImage2D* img = nullptr;
