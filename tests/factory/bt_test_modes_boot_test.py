@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""The "BT DUT Menu"'s HCI bridge on the booted system image: on a flash in factory mode (the
-Bluetooth service runs), the left soft key and '*' held at start-up open "RF Service";
-"Bluetooth Service Menu" -> "HCI->USB Console" hands the Bluetooth UART to the bridge. A BCSP
+"""The "BT DUT Menu"'s test modes on the booted system image, each in a boot of its own (neither
+returns): on a flash in factory mode (the Bluetooth service runs), the left soft key and '*'
+held at start-up open "RF Service", and "Bluetooth Service Menu" the "BT DUT Menu".
+- "Enable BT DUT": the chip model, warm-reset once, holds the fixed test address (NAP 0x0605,
+  UAP 0x04, LAP 0x010302), scans for pages and inquiries, accepts connections by itself and is
+  in its device-under-test mode; the screen says "Bluetooth DUT Active".
+- "HCI->USB Console" hands the Bluetooth UART to the bridge. A BCSP
 host written here from the protocol's description (SLIP frames, the 4-byte header and its
 checksum, the CRC, link establishment, reliable packets with acknowledgements) talks through
 the USB console's pty to the chip model: HCI Reset gets its Command Complete, and the screen's
 counters show the bytes sent exactly and at least the bytes received.
 
-usage: hci_bridge_boot_test.py BUILD"""
+usage: bt_test_modes_boot_test.py BUILD"""
 import os
 import re
 import select
@@ -113,43 +117,79 @@ class Host:
         return None
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
-    failure, transcript, text = None, [], ScreenText()
-    h = BootedHandset(build, "hci-bridge-")
+def boot(build, prefix, transcript):
+    """A handset on a factory-mode flash showing the "BT DUT Menu"; (handset, failure)."""
+    h = BootedHandset(build, prefix)
     ffs = os.path.join(h.work, "factory.ffs")
     subprocess.check_call([os.path.join(build, "bin", "modemfw"), "ffs", ffs, "65536"])
     h.put("/gsm/factory.ffs", ffs)
-    fd = None
+    h.start(300)
+    for code in ("0xE0C1", "*"):
+        h.control("key press " + code, 60)
+    if not h.wait_log(b"ffs_mountall", 120):
+        return h, "the start-up did not reach the factory step"
+    time.sleep(2)
+    for code in ("0xE0C1", "*"):
+        h.control("key release " + code)
+    time.sleep(2)
+    h.control("key " + SELECT)  # "Bluetooth Service Menu"
+    time.sleep(1.0)
+    return h, None
 
-    def key(code, pause=0.3):
-        h.control("key " + code)
-        time.sleep(pause)
 
-    def screen():
-        path = os.path.join(h.work, "shot.png")
-        h.control("lcd screenshot " + path)
-        return text.lines(path)
+def screen(h, text):
+    path = os.path.join(h.work, "shot.png")
+    h.control("lcd screenshot " + path)
+    return [l.strip() for l in text.lines(path) if l.strip()]
 
+
+def bt_state(h):
+    return dict(w.split("=", 1) for w in h.control("bt state").split() if "=" in w)
+
+
+def dut_mode(build, transcript, text):
+    h, failure = boot(build, "bt-dut-", transcript)
     try:
-        h.start(300)
-        for code in ("0xE0C1", "*"):
-            h.control("key press " + code, 60)
-        if not h.wait_log(b"ffs_mountall", 120):
-            failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for code in ("0xE0C1", "*"):
-            h.control("key release " + code)
-        time.sleep(2)
         if not failure:
-            key(SELECT, 1.0)  # "Bluetooth Service Menu"
-            key(DOWN)
-            key(SELECT, 2.0)  # "HCI->USB Console"
-            lines = [l.strip() for l in screen() if l.strip()]
-            transcript.append("screen: %r" % lines)
+            time.sleep(3)  # the stack's own start-up settles
+            before = bt_state(h)
+            h.control("key " + SELECT)  # "Enable BT DUT"
+            end, lines = time.time() + 20, []
+            while time.time() < end and "Bluetooth DUT Active" not in lines:
+                time.sleep(0.5)
+                lines = screen(h, text)
+            after = bt_state(h)
+            keys = ("address", "warm_resets", "scan", "dut", "auto_accept")
+            transcript.append("dut: screen %r" % lines)
+            transcript.append("dut: before %r" % {k: before.get(k) for k in keys})
+            transcript.append("dut: after %r" % {k: after.get(k) for k in keys})
+            if "Bluetooth DUT Active" not in lines:
+                failure = "no \"Bluetooth DUT Active\": %r" % lines
+            elif before.get("dut") != "0" or after.get("dut") != "1":
+                failure = "the chip's test mode: before %r, after %r" % (
+                    before.get("dut"), after.get("dut"))
+            elif int(after["warm_resets"]) != int(before["warm_resets"]) + 1:
+                failure = "warm resets %s -> %s" % (before["warm_resets"], after["warm_resets"])
+            elif after.get("address") != "06:05:04:01:03:02":
+                failure = "the chip's address is %r" % after.get("address")
+            elif after.get("scan") != "3" or after.get("auto_accept") != "2":
+                failure = "scan %r, auto-accept %r" % (after.get("scan"), after.get("auto_accept"))
+    finally:
+        h.stop(failure)
+    return failure
+
+
+def hci_bridge(build, transcript, text):
+    h, failure = boot(build, "hci-bridge-", transcript)
+    fd = None
+    try:
+        if not failure:
+            h.control("key " + DOWN)
+            time.sleep(0.3)
+            h.control("key " + SELECT)  # "HCI->USB Console"
+            time.sleep(2.0)
+            lines = screen(h, text)
+            transcript.append("bridge: screen %r" % lines)
             if "Bluetooth HCI Active" not in lines:
                 failure = "the bridge did not start: %r" % lines
         if not failure:
@@ -170,8 +210,7 @@ def main():
                 failure = "HCI Reset answered %r" % event
         if not failure:
             time.sleep(1)
-            lines = screen()
-            got = {m.group(1): int(m.group(2)) for l in lines
+            got = {m.group(1): int(m.group(2)) for l in screen(h, text)
                    for m in [re.search(r"(BT->USB|USB->BT): (\d+) bytes", l)] if m}
             transcript.append("counters %r; the host sent %d and read %d bytes" %
                               (got, host.sent, host.received))
@@ -182,7 +221,17 @@ def main():
         if fd is not None:
             os.close(fd)
         h.stop(failure)
-    return verdict("hci_bridge_boot_test", failure, transcript)
+    return failure
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return 0 if len(sys.argv) == 2 else 2
+    build = sys.argv[1]
+    transcript, text = [], ScreenText()
+    failure = dut_mode(build, transcript, text) or hci_bridge(build, transcript, text)
+    return verdict("bt_test_modes_boot_test", failure, transcript)
 
 
 if __name__ == "__main__":
