@@ -96,6 +96,9 @@ struct GpioBankState {
     uint32_t data_in, data_out, direction, edge, mask, status;
 };
 GpioBankState gpio_bank_state(unsigned bank);
+// The lights and the vibrator as the control socket reports them (lights.cpp): device "lights",
+// verbs "state" and "gpio LINE...".
+void lights_model_init();
 
 // One lock for all interrupt-carrying models (controllers, timers, clock, GPIO): they call each
 // other while holding it.

@@ -3,6 +3,7 @@
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
+#include "ruda/omap/3.2/factory-crvl/bt_dut.h"
 #include "ruda/omap/3.2/factory-crvl/factory.h"
 #include "ruda/omap/3.2/factory-crvl/selftest.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
@@ -10,6 +11,7 @@
 #include "ruda/omap/3.2/test-pa/selftest_screens.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/port/board/board.h"
+#include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 #include "ruda/sysmgr/condialog.h"
@@ -153,6 +155,9 @@ void selftest_wait() {
     };
     constexpr s32 kCount = sizeof kEntries / sizeof kEntries[0];
     static_assert(kCount == 18);
+    // The power manager's deep sleep goes ahead while the Self Test runs ("Sleep" relies on
+    // it), whatever other threads are ready.
+    factory_mode_flags[0] = 1;
     crash_reboot = 0;
     con_dialog_open();
     for (;;) {
@@ -169,6 +174,9 @@ void selftest_wait() {
             break;
         case 2:
             irda_test_menu();
+            break;
+        case 3:
+            bt_factory_test();
             break;
         case 4:
             selftest_leds();
@@ -211,9 +219,6 @@ void selftest_wait() {
             break;
         case 17:
             reboot();
-        default:
-            // The Bluetooth chip's test is not in this build.
-            con_message(kEntries[chosen], "Not available");
             break;
         }
         con_dialog_set_default(chosen);

@@ -1,5 +1,5 @@
 // The Self Test "Power Management" menu: the charger and battery status twice a second, the
-// charge current and the full-power load.
+// full-power load, a sleep until a wake-up source fires, and the charge current.
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/3.2/camera-crvl/camera.h"
@@ -12,6 +12,7 @@
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/port/board/power.h"
+#include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/power/power_monitor.h"
 #include "ruda/port/time/timer.h"
 #include "ruda/sysmgr/condialog.h"
@@ -93,9 +94,31 @@ void max_power() {
     if (tone) thr_join(tone);
 }
 
-const ScreenMenuItem kItems[] = {
-    {"Max Power", max_power, 7, 5}, {"Charge Rate", charge_rate, 7, 7}, {"Return", nullptr, 7, 8}};
-ScreenMenu g_menu = {kItems, 3, 0};
+constexpr u32 kKeypadLightDevice = 24, kBacklightDevice = 52;
+
+// Through the device's level hook, as the power manager would.
+void set_level(Device* d, s32 level) {
+    if (d && d->level != level) deviceChangeLevel(d, level);
+}
+
+void sleep_now() {
+    Device* audio = deviceLookup(kAudioDeviceId);
+    sleep_ticks(1000 * 6500);
+    if (audio) deviceChangeLevel(audio, 0);
+    Device* keypad_light = deviceLookup(kKeypadLightDevice);
+    Device* backlight = deviceLookup(kBacklightDevice);
+    set_level(keypad_light, 0);
+    set_level(backlight, 0);
+    systemStateChange(0, kSystemSuspendLevel);
+    set_level(keypad_light, 100);
+    set_level(backlight, 100);
+}
+
+const ScreenMenuItem kItems[] = {{"Max Power", max_power, 7, 5},
+                                 {"Sleep", sleep_now, 7, 6},
+                                 {"Charge Rate", charge_rate, 7, 7},
+                                 {"Return", nullptr, 7, 8}};
+ScreenMenu g_menu = {kItems, 4, 0};
 
 void redraw() {
     con_clear();
