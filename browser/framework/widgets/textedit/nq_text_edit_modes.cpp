@@ -140,7 +140,6 @@ void NqTextEditView::ResetHandsetSettings() {
     delete g_handset.softkeyTemplate;
     g_handset = {nullptr, 8, true, 0, 0, 0, 0x5F};
     g_ring_count = -1;
-    g_filter = nullptr;
     g_emoji_pref = g_emoticon_pref = true;
 }
 
