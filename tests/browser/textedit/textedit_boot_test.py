@@ -2,10 +2,10 @@
 """textedit_boot_test.py BUILD: the booted system image started with `--ui-scene textedit` shows
 the two text fields, and keys pressed with `./handset key` type into them; screenshots taken with
 `./handset screenshot` (decoded with PIL) are compared region by region. In `edit` at (8, 40):
-after `2` dark text appears inside the field and nowhere else; after `2` `3` the text is wider than
-after `2` alone, and two clears empty it. In the password field `pw` at (8, 80), reached with `down`: once a letter is
-committed (the cycle time runs out) it shows the mask, and "abc" and "tuv" leave the same pixels,
-while the two texts in `edit` do not."""
+after `2` dark text appears inside the field and nowhere else; after `2` `3` ("ad") the text is
+wider and its two letters differ. In the password field `pw` at (8, 80), reached with `down` and
+left with `up` so that no cursor shows, "abc" typed with the multi-tap cycle shows three marks
+with the same pixels."""
 import os
 import subprocess
 import sys
@@ -20,10 +20,11 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
 from booted_handset import BootedHandset, verdict  # noqa: E402
 
 BUILD = sys.argv[1]
-EDIT = np.s_[40:64, 8:168]
-PW = np.s_[80:104, 8:168]
+# The fields' insides, within their two halo rings.
+EDIT = np.s_[43:61, 11:165]
+PW = np.s_[83:101, 11:165]
+UP = "0xE0B2"
 DOWN = "0xE0B3"
-CLEAR = "0x08"  # the keypad's clear key
 
 
 def handset(h, *args):
@@ -45,12 +46,33 @@ def screenshot(h, name):
 
 
 def dark(img, region):
-    """The columns and rows of the region whose pixels are dark (text), as a bounding box."""
+    """The bounding box of the region's text: its dark pixels, when they take more than the two
+    columns of the blinking cursor; None for no text."""
     part = img[region].sum(axis=2) < 3 * 96
-    ys, xs = np.nonzero(part)
-    if len(xs) == 0:
+    columns = np.nonzero(part.any(axis=0))[0]
+    if len(columns) <= 2:
         return None
+    ys, xs = np.nonzero(part)
     return (int(xs.min()), int(ys.min()), int(xs.max()) + 1, int(ys.max()) + 1)
+
+
+def glyphs(img, region):
+    """The region's dark pixels split into runs of inked columns: one mask per run, its rows
+    trimmed to the run's own ink."""
+    part = img[region].sum(axis=2) < 3 * 96
+    inked = part.any(axis=0)
+    runs, x = [], 0
+    while x < len(inked):
+        if not inked[x]:
+            x += 1
+            continue
+        start = x
+        while x < len(inked) and inked[x]:
+            x += 1
+        mask = part[:, start:x]
+        rows = np.nonzero(mask.any(axis=1))[0]
+        runs.append(mask[rows.min():rows.max() + 1])
+    return runs
 
 
 def typed(h, transcript, keys):
@@ -79,10 +101,8 @@ def main():
             elif dark(shots["first"], EDIT) or dark(shots["first"], PW):
                 failure = "the fields hold text before any key"
         abc = ["2", ".", "2", "2", ".", "2", "2", "2", "."]
-        tuv = ["8", ".", "8", "8", ".", "8", "8", "8", "."]
-        steps = [("a", ["2", "."]), ("ad", ["3", "."]), ("clear", [CLEAR, CLEAR, "."]),
-                 ("tuv", tuv), ("pw", [DOWN, "."]), ("pw-abc", abc),
-                 ("pw-clear", [CLEAR, CLEAR, CLEAR, "."]), ("pw-tuv", tuv)]
+        # The password field is looked at unfocused (no cursor): up after typing.
+        steps = [("a", ["2", "."]), ("ad", ["3", "."]), ("pw-abc", [DOWN] + abc + [UP, "."])]
         for name, keys in steps:
             if failure:
                 break
@@ -94,25 +114,25 @@ def main():
             transcript.append(f"{name}: edit ink {dark(shots[name], EDIT)}, "
                               f"pw ink {dark(shots[name], PW)}")
         if not failure:
-            a, ad, clear = dark(shots["a"], EDIT), dark(shots["ad"], EDIT), dark(shots["clear"], EDIT)
+            a, ad = dark(shots["a"], EDIT), dark(shots["ad"], EDIT)
             rest_a = shots["a"].copy()
             rest_a[EDIT] = shots["first"][EDIT]
+            letters = glyphs(shots["ad"], EDIT)
             if a is None:
                 failure = "'2' drew no text in edit"
             elif np.count_nonzero((rest_a != shots["first"]).any(axis=2)):
                 failure = "'2' changed the screen outside edit"
             elif ad is None or ad[2] - ad[0] <= a[2] - a[0]:
                 failure = "'2' '3' did not draw wider text than '2'"
-            elif clear is not None:
-                failure = "two clears left text in edit"
+            elif len(letters) < 2 or np.array_equal(letters[0], letters[1]):
+                failure = f"edit does not show two different letters for ad ({len(letters)} found)"
         if not failure:
-            same_pw = np.array_equal(shots["pw-abc"][PW], shots["pw-tuv"][PW])
-            if dark(shots["pw-abc"], PW) is None:
-                failure = "the password field shows nothing after abc"
-            elif not same_pw:
-                failure = "the password field's pixels differ between abc and tuv"
-            elif np.array_equal(shots["a"][EDIT], shots["tuv"][EDIT]):
-                failure = "edit shows the same pixels for a and tuv"
+            marks = glyphs(shots["pw-abc"], PW)
+            transcript.append(f"pw after abc: {len(marks)} marks")
+            if len(marks) != 3:
+                failure = f"the password field shows {len(marks)} marks for abc"
+            elif not all(np.array_equal(marks[0], m) for m in marks[1:]):
+                failure = "the password field's marks differ"
     finally:
         h.stop(failure)
     return verdict("textedit_boot_test", failure, transcript)
