@@ -65,7 +65,8 @@ void NqChineseEditView::attachTo(NqTextEditView* field) {
     layout(W);
     if (getParent()) getParent()->removeChild(this);
     int32_t y = top > H / 2 ? 0 : H - P(kHeight);
-    layer->adoptChildAt(this, 0, y);
+    // The layer takes a reference of its own; the inputer keeps its one.
+    layer->addChildAt(this, 0, y);
 }
 
 void NqChineseEditView::detach() {

@@ -338,10 +338,15 @@ TEST_F(Chinese, PanelTakesTheSideAwayFromTheField) {
         EXPECT_EQ(p->getHeight(), NqChineseEditView::kHeight << 16);
         EXPECT_EQ(p->getY(), c.atTop ? 0 : layer->getHeight() - (NqChineseEditView::kHeight << 16))
             << c.fieldY;
-        // Another mode takes the panel away.
+        // The layer and the inputer hold the panel each; another mode takes it away, and only
+        // the reference held here is left.
+        p->AddRef();
+        EXPECT_EQ(p->RefCount(), 3);
         v->setInputMode(NqTextInputer::kAlpha_Mode, false);
         uidemo::harness_run(10);
         EXPECT_EQ(p->getParent(), nullptr);
+        EXPECT_EQ(p->RefCount(), 1);
+        p->Release();
         v->setFocusState(NqTextEditView::kUnfocused);
         app_->removeChild(v);
         v->Release();
