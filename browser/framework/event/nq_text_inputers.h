@@ -55,3 +55,51 @@ class NqTextInputer_Symbol : public NqTextInputer {
   private:
     int32_t fReturnMode;
 };
+
+class NqChineseEditView;
+
+// Pinyin (mode 10) and strokes (mode 12) over the T9 layer's Chinese calls: keys enter
+// spellings or strokes, the panel shows them with nine numbered candidates, a long press of a
+// digit takes its candidate, and a character before the cursor gives associated candidates.
+class NqTextInputer_T9Chinese : public NqTextInputer {
+  public:
+    static constexpr uint32_t kInsertTextCommand = 0x69746578; // 'itex'
+    static constexpr uint32_t kGridPickerCommand = 0x69766770; // 'ivgp'
+    static constexpr uint16_t kInsertTextArgument = 12345;
+    static constexpr const char* kInsertTextParam = "NqT9Inputer-insert-text-reply-id";
+    static constexpr const char* kGridPickerParam = "invoke-gridpicker-text";
+
+    // The engine is taken for the language by the factory, and released by the destructor.
+    NqTextInputer_T9Chinese(NqTextEditView* view, int32_t language, int32_t mode);
+    ~NqTextInputer_T9Chinese() override;
+    bool HandleEvent(NqEvent* event) override;
+    bool hasPendingInput() override;
+    bool allowsPredictions() override;
+    void willDetach(NqTextEditView* view, int32_t flag) override;
+    void selectionChanged(int32_t index, int32_t count) override;
+
+    // Modes 10 and 12 for a Chinese language, else the locale's Chinese kind; nil without one.
+    static NqTextInputer* Factory(NqTextEditView* view, int32_t mode, int32_t previousMode,
+                                  int32_t language);
+    // Chinese: the bits without bopomofo; otherwise without pinyin, bopomofo and strokes.
+    static uint32_t ModeFilter(uint32_t bits, int32_t language);
+    static bool IsChineseLanguage(int32_t language) { return language >= 57 && language <= 59; }
+
+    NqChineseEditView* getPanel() const { return fChineseEditor; }
+
+  private:
+    static bool RunKeyAction(uint16_t key, uint16_t action, int32_t kind, uint32_t context);
+    bool run(uint16_t key, uint16_t action);
+    bool strokes() const { return fMode == kStrokes_Mode; }
+    void send(uint32_t symbol);
+    void ownInsert(const char* utf8, bool own);
+    void setContextBefore(int32_t index);
+    void refresh();
+    void refreshSpelling();
+    void refreshStrokes();
+
+    NqChineseEditView* fChineseEditor;
+    NqKeyHandlerHelper fKeys;
+    uint8_t fOwnInsert = 0;
+    NqTextEditView* fListening = nullptr;
+};

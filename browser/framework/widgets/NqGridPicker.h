@@ -31,8 +31,17 @@ class NqGridPicker : public NqRefCnt {
     static void OpenList(const char* const* texts, int32_t count, NqEvent* reply,
                          const char* replyID);
 
+  protected:
+    // Shows the picker (one reference taken over) with the focus on a cell.
+    static void Show(NqGridPicker* picker, int32_t focus = 0);
+    // The reply event, handed over once (nil afterwards).
+    NqEvent* takeReply() {
+        NqEvent* e = fReply;
+        fReply = nullptr;
+        return e;
+    }
+
   private:
-    static void Show(NqGridPicker* picker);
     NqString* fTexts;
     int32_t fCount;
     NqEvent* fReply;

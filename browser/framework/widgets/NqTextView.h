@@ -1,17 +1,23 @@
-// The static text widget (widget type 12) as the dialogs and radio buttons use it: a text, a
-// font size and style, flags (bit 0 breaks lines at the width, bit 1 takes the text's size).
+// The static text widget (widget type 12): a UTF-8 text drawn with the skin's "textview" font,
+// back colour and margins unless set otherwise. Flags: bit 0 breaks lines at the view's width,
+// bit 1 makes the view take the size of its text (with bit 0 only its height), bit 2 cuts a
+// line that does not fit with "...". Hard line breaks ("\n", "\r") always start a new line.
 #pragma once
 
 #include <cstdint>
 
+#include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/NqView.h"
 
 class NqTextView : public NqView {
   public:
-    enum Flags : uint32_t { kWrap_Flag = 1, kAutoSize_Flag = 2 };
+    enum Flags : uint32_t { kWrap_Flag = 1, kAutoSize_Flag = 2, kEllipsis_Flag = 4, kAllFlags = 7 };
+    enum Align : int32_t { kStart_Align = 0, kMiddle_Align = 1, kEnd_Align = 2 };
+    // The view flags without focus (bit 1) and click (bit 3).
     explicit NqTextView(uint32_t flags);
     static NqTextView* Create(uint32_t flags);
+    // Filter 1 asks for emoticon text as images; it is remembered, the text is drawn as given.
     void setText(const char* text, int32_t filter);
     void getText(NqString* out) const { *out = fText; }
     const char* text() const { return fText.text(); }
@@ -21,17 +27,44 @@ class NqTextView : public NqView {
     void setTextAlign(int32_t align);
     void setBackColor(uint32_t color);
     void setFlags(uint32_t flags);
+    void setWrap(bool on) { setFlags(on ? fTextFlags | kWrap_Flag : fTextFlags & ~kWrap_Flag); }
+    void setEllipsis(bool on) {
+        setFlags(on ? fTextFlags | kEllipsis_Flag : fTextFlags & ~kEllipsis_Flag);
+    }
+    void setMargins(int32_t x, int32_t y);
+
+    int32_t getTextSize() const { return fPaint.getTextSize(); }
+    uint32_t getTextColor() const { return fPaint.getColor(); }
+    uint32_t getFontStyle() const { return fPaint.getFontStyle(); }
+    int32_t getTextAlign() const { return fAlign; }
+    uint32_t getBackColor() const { return fBackColor; }
+    uint32_t getFlags() const { return fTextFlags; }
+    int32_t getFilter() const { return fFilter; }
+    // The lines the text takes at the view's width (one for an empty text).
+    int32_t countLines() const;
+
     void onDraw(NqCanvas* canvas) override;
     bool getPreferredSize(NqSize* out, const NqSize* available) override;
+    void sizeChanged() override;
 
   private:
+    // One line of the text: its bytes and its width.
+    struct Line {
+        int32_t start, bytes;
+        hsGFixed width;
+    };
+    // Calls fn(line) for each line at the content width limit (< 0: no limit); the line count.
+    template <typename Fn> int32_t forEachLine(hsGFixed limit, Fn fn) const;
+    hsGFixed wrapLimit(hsGFixed viewWidth) const;
     void measure();
+
     NqString fText;
-    int32_t fTextSize = 12 << 16;
-    uint32_t fColor = 0xFF000000, fBackColor = 0, fStyle = 0, fTextFlags = 0;
-    int32_t fAlign = 0;
+    NqPaint fPaint;
+    uint32_t fBackColor = 0, fTextFlags = 0;
+    int32_t fAlign = kStart_Align, fFilter = 0;
+    int32_t fMarginX = 0, fMarginY = 0;
+    bool fMeasuring = false;
 };
 
-// The advance the text services give a text at a size (16.16), and a line's height.
+// What a text of the default font at a size (16.16) advances, for the widgets that place labels.
 int32_t NqTextView_MeasureText(const char* text, int32_t length, int32_t size);
-int32_t NqTextView_LineHeight(int32_t size);

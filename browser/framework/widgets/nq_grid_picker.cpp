@@ -6,6 +6,7 @@
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialogView.h"
@@ -61,9 +62,21 @@ const char* NqGridPicker::displayText(int32_t index) const {
     return t;
 }
 
-void NqGridPicker::drawCell(NqCanvas* canvas, const NqRect& bounds, int32_t, bool focused) {
+void NqGridPicker::drawCell(NqCanvas* canvas, const NqRect& bounds, int32_t index, bool focused) {
     if (focused) canvas->drawRect(bounds, 0x80FFFF00);
-    // The cell's display text is drawn once the canvas draws text.
+    const char* text = displayText(index);
+    if (!text || !*text) return;
+    // The display text in the middle of the cell, cut with "..." when wider.
+    NqPaint paint;
+    paint.setTextSize(12 << 16);
+    hsGFixed ascent, descent;
+    paint.getFontMetrics(&ascent, &descent);
+    int32_t length = int32_t(strlen(text));
+    hsGFixed w = paint.measureText(text, length);
+    hsGFixed room = bounds.width() - (2 << 16);
+    hsGFixed x = bounds.left + (w < room ? (bounds.width() - w) / 2 : 1 << 16);
+    hsGFixed y = bounds.top + (bounds.height() - (descent - ascent)) / 2 - ascent;
+    canvas->drawTextEllipsis(text, length, x, y, room, paint);
 }
 
 void NqGridPicker::reply(int32_t index) {
@@ -106,7 +119,7 @@ void NqGridPicker::OpenList(const char* const* texts, int32_t count, NqEvent* re
     Show(new NqGridPicker(texts, texts ? count : 0, reply, replyID));
 }
 
-void NqGridPicker::Show(NqGridPicker* picker) {
+void NqGridPicker::Show(NqGridPicker* picker, int32_t focus) {
     NqApplication* app = NqApplication::GetCurrApp();
     int32_t w, h;
     int32_t cells = picker->cellCount(&w, &h);
@@ -123,7 +136,7 @@ void NqGridPicker::Show(NqGridPicker* picker) {
     view->setCellCount(cells);
     view->fitTo(content->getWidth(), content->getHeight());
     content->adoptChildAt(view, 0, 0);
-    view->setFocusIndex(0);
+    view->setFocusIndex(focus >= 0 && focus < cells ? focus : 0);
     NqSoftKeys* keys = new NqSoftKeys;
     keys->addStandardCommand(kOKCommand, 0, view->getSinkID(), NqSoftKeys::kOK_Intent);
     keys->addStandardCommand(kCancelCommand, 0, view->getSinkID(), NqSoftKeys::kCancel_Intent);

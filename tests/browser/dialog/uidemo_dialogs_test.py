@@ -127,9 +127,16 @@ def main():
         g0, g1 = (Image.open(os.path.join(d, n + ".png")).convert("RGB") for n in ("g0", "g1"))
         # The focus cell is filled with yellow at alpha 128 over the dialog colour.
         want = widened(tuple((c + 255 * w) // 2 for c, w in zip(skin.getpixel((4, 4)), (1, 1, 0))))
-        cell_a, cell_j = (4 + 9, 20 + 9), (4 + 18 + 9, 20 + 36 + 9)
+        # A corner of each cell, clear of its letter, which is drawn in the middle.
+        cell_a, cell_j = (4 + 2, 20 + 2), (4 + 18 + 2, 20 + 36 + 2)
         def near(p, q):
             return all(abs(x - y) <= 8 for x, y in zip(p, q))
+        def ink(img, corner):
+            x0, y0 = corner[0] - 2, corner[1] - 2
+            return sum(1 for y in range(y0, y0 + 18) for x in range(x0, x0 + 18)
+                       if sum(img.getpixel((x, y))) < 3 * 96)
+        check(ink(g0, cell_a) > 4 and ink(g0, cell_j) > 4,
+              f"the cells show their letters: {ink(g0, cell_a)} {ink(g0, cell_j)} dark pixels")
         check(near(g0.getpixel(cell_a), want) and g0.getpixel(cell_j) == frame_fill,
               f"focus on a: {g0.getpixel(cell_a)} {g0.getpixel(cell_j)} want {want}")
         check(near(g1.getpixel(cell_j), want) and g1.getpixel(cell_a) == frame_fill,

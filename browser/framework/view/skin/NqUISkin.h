@@ -197,6 +197,10 @@ class NqUISkin : public NqRefCnt {
     const int32_t* progressViewLine(int32_t which) const { return fProgressViewLines[which]; }
     const NqUISkinFont& progressViewFont() const { return fProgressViewFont; }
     bool hasBitmapScrollBar() const { return !fNoBitmapScrollBar; }
+    // The static text view's font, back colour (0: none) and margins (x, y; 16.16).
+    const NqUISkinFont& textViewFont() const { return fTextViewFont; }
+    uint32_t textViewBack() const { return fTextViewBack; }
+    const int32_t* textViewMargin() const { return fTextViewMargin; }
 
     // The dialog frame state of each dialog intent.
     static int32_t DialogFrameState(int32_t intent);

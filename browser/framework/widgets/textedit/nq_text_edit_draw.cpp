@@ -21,7 +21,9 @@ namespace {
 
 constexpr int32_t kMaxPredictions = 8;
 
-NqTextEditSkin make_default() {
+// Constant-initialised, so that the look is there however early a skin is read and whether or
+// not the image runs the file's constructors.
+constexpr NqTextEditSkin make_default() {
     NqTextEditSkin s = {};
     s.fTextSize = 12 << 16;
     s.fMarginX = 2 << 16;
@@ -43,8 +45,8 @@ NqTextEditSkin make_default() {
     return s;
 }
 
-NqTextEditSkin g_default = make_default();
-NqTextEditSkin g_current = make_default();
+constinit NqTextEditSkin g_default = make_default();
+constinit NqTextEditSkin g_current = make_default();
 
 bool g_clear_key_known, g_clear_key;
 

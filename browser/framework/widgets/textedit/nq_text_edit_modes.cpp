@@ -13,6 +13,7 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/nq_config.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/NqLanguagePicker.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "browser/framework/widgets/textedit/nq_text_edit_internal.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
@@ -140,7 +141,6 @@ void NqTextEditView::ResetHandsetSettings() {
     delete g_handset.softkeyTemplate;
     g_handset = {nullptr, 8, true, 0, 0, 0, 0x5F};
     g_ring_count = -1;
-    g_filter = nullptr;
     g_emoji_pref = g_emoticon_pref = true;
 }
 
@@ -422,9 +422,11 @@ bool NqTextEditView::doPickerAction(int32_t id, uint16_t) {
     if (fFocusState != kEditing || unsigned(id) >= unsigned(kPickerIDCount)) return false;
     switch (id) {
     case 2: {
+        // The picker answers with the chosen language as the command's integer.
         auto* cmd = new NqCmdEvent(kLanguage_Cmd, 0, getSinkID());
-        cmd->addString("nq-te-change-language", "");
-        NqEvent::Post(cmd);
+        int32_t count = 0;
+        const int32_t* languages = fInputer ? fInputer->getLanguages(0, &count) : nullptr;
+        NqLanguagePicker::Open(cmd, languages, count, NqTextInputer::GetLanguage());
         return true;
     }
     case 3:
