@@ -20,6 +20,69 @@ int32_t clampi(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// The nearest source column or row of a 16.16 coordinate, clamped to the source.
+int32_t nearest_index(hsGFixed f, int32_t n) {
+    return clampi(int32_t((int64_t(f) + 0x8000) >> 16), 0, n - 1);
+}
+
+// Quantised colour (8-bit channels) with alpha a over a 565 pixel (rules A and B).
+inline void over565(uint16_t* d, uint32_t r8, uint32_t g8, uint32_t b8, uint32_t a) {
+    if (a == 0) return;
+    uint32_t r = r8 >> 3, g = g8 >> 2, b = b8 >> 3;
+    if (a < 255) {
+        uint32_t dst = *d;
+        r += ((dst >> 11) * (256 - a)) >> 8;
+        g += (((dst >> 5) & 63) * (256 - a)) >> 8;
+        b += ((dst & 31) * (256 - a)) >> 8;
+    }
+    *d = hsGPack565(r & 31, g & 63, b & 31);
+}
+
+// One row of a 32-bit source drawn nearest onto 565 pixels: the source column of each pixel
+// steps by dx from fx, the row is fixed. alphaBits is 0xFF000000 for opaque sources.
+void row_32_to_565(uint16_t* d, int32_t n, const uint32_t* src, int32_t sw, hsGFixed fx, hsGFixed dx,
+                   uint32_t alphaBits, uint32_t s) {
+    uint32_t last = 0;
+    uint16_t lastOpaque = 0;
+    bool haveLast = false;
+    for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx)) {
+        uint32_t p = src[nearest_index(fx, sw)] | alphaBits, A = hsGGetA32(p);
+        if (s >= 256) {
+            if (A == 255) {
+                // Opaque pixels do not depend on the destination: repeated ones are copied.
+                if (!haveLast || p != last) {
+                    last = p;
+                    haveLast = true;
+                    lastOpaque = hsGPack565From8(hsGGetR32(p), hsGGetG32(p), hsGGetB32(p));
+                }
+                d[i] = lastOpaque;
+            } else {
+                over565(d + i, hsGGetR32(p), hsGGetG32(p), hsGGetB32(p), A);
+            }
+        } else {
+            over565(d + i, (s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8, (s * hsGGetB32(p)) >> 8,
+                    (s * A) >> 8);
+        }
+    }
+}
+
+// One row of a 565 source drawn nearest onto 565 pixels at weight s (256: copied).
+void row_565_to_565(uint16_t* d, int32_t n, const uint16_t* src, int32_t sw, hsGFixed fx, hsGFixed dx,
+                    int32_t s) {
+    if (s == 256) {
+        for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx))
+            d[i] = src[nearest_index(fx, sw)];
+        return;
+    }
+    for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx)) {
+        int32_t v = src[nearest_index(fx, sw)], dv = d[i];
+        int32_t dr = dv >> 11, dg = (dv >> 5) & 63, db = dv & 31;
+        d[i] = hsGPack565(uint32_t(dr + ((s * ((v >> 11) - dr)) >> 8)),
+                          uint32_t(dg + ((s * (((v >> 5) & 63) - dg)) >> 8)),
+                          uint32_t(db + ((s * ((v & 31) - db)) >> 8)));
+    }
+}
+
 // Indexed sources that need alpha, filtering, rotation or a transfer mode: a clamped bitmap
 // shader drawn through the shader blitter.
 hsGBlitter* indexed_by_shader(const hsGBitmap& device, int32_t maskType, const hsGBitmap& source,
@@ -160,17 +223,7 @@ void hsGBitmapBlitter::Pixel565(uint16_t* d, hsGFixed fx, hsGFixed fy) {
         int32_t ix = fx >> 16, iy = fy >> 16;
         return ix >= 0 && iy >= 0 && ix < w && iy < h;
     };
-    // Quantised colour c (8-bit channels) with alpha a over the destination (rules A and B).
-    auto over = [&](uint32_t r8, uint32_t g8, uint32_t b8, uint32_t a) {
-        if (a == 0) return;
-        uint32_t r = r8 >> 3, g = g8 >> 2, b = b8 >> 3;
-        if (a < 255) {
-            r += (uint32_t(dr) * (256 - a)) >> 8;
-            g += (uint32_t(dg) * (256 - a)) >> 8;
-            b += (uint32_t(db) * (256 - a)) >> 8;
-        }
-        *d = hsGPack565(r & 31, g & 63, b & 31);
-    };
+    auto over = [&](uint32_t r8, uint32_t g8, uint32_t b8, uint32_t a) { over565(d, r8, g8, b8, a); };
     switch (fMember) {
     case kIndex565: {
         int32_t sx, sy;
@@ -366,6 +419,17 @@ void hsGBitmapBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
     fInverse.MapPoints(1, &p, &p, fInverseType);
     hsGFixed sdx = fInverse.fMat[hsGMatrix::kScaleX], sdy = fInverse.fMat[hsGMatrix::kSkewY];
     uint8_t* row = Row(y);
+    if (sdy == 0 && fDevice.BitsPerPixel() == 16 && (fMember == k32To565 || fMember == k565To565)) {
+        // No skew: the whole row samples one source row, so it is drawn as a row.
+        const uint8_t* srow = fSource.RowAddr(nearest_index(p.y, fSource.Height()));
+        uint16_t* d = reinterpret_cast<uint16_t*>(row) + x;
+        if (fMember == k565To565)
+            row_565_to_565(d, width, reinterpret_cast<const uint16_t*>(srow), fSource.Width(), p.x, sdx, fScale);
+        else
+            row_32_to_565(d, width, reinterpret_cast<const uint32_t*>(srow), fSource.Width(), p.x, sdx,
+                          fSourceAlpha ? 0u : 0xFF000000u, uint32_t(fScale));
+        return;
+    }
     for (int32_t i = 0; i < width; i++) {
         if (transfer && i > 0) {
             p = hsGPoint{hsGFixed(uint32_t(x + i) << 16), hsGFixed(uint32_t(y) << 16)};
