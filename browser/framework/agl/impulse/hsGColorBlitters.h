@@ -82,7 +82,6 @@ class hsGAlphaColorBlitter16 : public hsGRasterBlitter {
 
   private:
     void Uniform(uint16_t* p, int32_t n, int32_t h);
-    uint16_t Blend(uint16_t d, int32_t w) const;
     hsGColor fColor;
     bool fBitMask = false; // rows of a 1-bit mask: every pixel with weight a + 1
     uint16_t fLastDst = 0, fLastResult = 0;
