@@ -44,7 +44,8 @@ uint16_t rule(uint32_t src, bool is565, bool opaque, int32_t s, uint16_t d) {
         return uint16_t((dr + ((s * (r - dr)) >> 8)) << 11 | (dg + ((s * (g - dg)) >> 8)) << 5 |
                         (db + ((s * (b - db)) >> 8)));
     }
-    uint32_t R = src & 0xFF, G = (src >> 8) & 0xFF, B = (src >> 16) & 0xFF, A = opaque ? 255 : src >> 24;
+    uint32_t R = src & 0xFF, G = (src >> 8) & 0xFF, B = (src >> 16) & 0xFF,
+             A = opaque ? 255 : src >> 24;
     if (s < 256) {
         R = (uint32_t(s) * R) >> 8;
         G = (uint32_t(s) * G) >> 8;
@@ -79,7 +80,8 @@ TEST_F(AglBitmapRows, NearestRowsFollowThePixelRules) {
         {"mirrored in y", fx(1.5), fx(-1), fx(0), fx(8), 0},
         {"turned a quarter, x2", fx(2), fx(2), fx(22), fx(0), 1},
     };
-    const uint8_t kSources[] = {hsGBitmap::kConfigRGB32, hsGBitmap::kConfigARGB32, hsGBitmap::kConfig565};
+    const uint8_t kSources[] = {hsGBitmap::kConfigRGB32, hsGBitmap::kConfigARGB32,
+                                hsGBitmap::kConfig565};
     const uint8_t kAlphas[] = {255, 128, 1, 0};
     const int32_t W = 23, H = 11, SW = 7, SH = 5;
     std::mt19937 rng(85);
@@ -89,7 +91,8 @@ TEST_F(AglBitmapRows, NearestRowsFollowThePixelRules) {
             for (int32_t x = 0; x < SW; x++) {
                 uint32_t v = rng();
                 // Alpha sources hold the edge alphas too.
-                if (config == hsGBitmap::kConfigARGB32 && x == 0) v = (v & 0x00FFFFFF) | (y == 0 ? 0u : 0xFF000000u);
+                if (config == hsGBitmap::kConfigARGB32 && x == 0)
+                    v = (v & 0x00FFFFFF) | (y == 0 ? 0u : 0xFF000000u);
                 if (config == hsGBitmap::kConfig565)
                     src.Row16(y)[x] = uint16_t(v);
                 else
@@ -97,8 +100,8 @@ TEST_F(AglBitmapRows, NearestRowsFollowThePixelRules) {
             }
         for (const Mapping& m : kMappings)
             for (uint8_t alpha : kAlphas) {
-                std::string what = std::string(m.name) + " config " + std::to_string(config) + " alpha " +
-                                   std::to_string(alpha);
+                std::string what = std::string(m.name) + " config " + std::to_string(config) +
+                                   " alpha " + std::to_string(alpha);
                 Pixels dst(hsGBitmap::kConfig565, W, H), want(hsGBitmap::kConfig565, W, H);
                 for (int32_t y = 0; y < H; y++)
                     for (int32_t x = 0; x < W; x++)
@@ -132,17 +135,19 @@ TEST_F(AglBitmapRows, NearestRowsFollowThePixelRules) {
                         inverse.MapPoints(1, &p, &p);
                         int32_t ix = clamp(int32_t((int64_t(p.x) + 0x8000) >> 16), SW);
                         int32_t iy = clamp(int32_t((int64_t(p.y) + 0x8000) >> 16), SH);
-                        uint32_t s = config == hsGBitmap::kConfig565 ? src.Row16(iy)[ix] : src.Row32(iy)[ix];
+                        uint32_t s =
+                            config == hsGBitmap::kConfig565 ? src.Row16(iy)[ix] : src.Row32(iy)[ix];
                         uint16_t* d = &want.Row16(y)[x];
-                        *d = rule(s, config == hsGBitmap::kConfig565, config == hsGBitmap::kConfigRGB32,
-                                  alpha + 1, *d);
+                        *d = rule(s, config == hsGBitmap::kConfig565,
+                                  config == hsGBitmap::kConfigRGB32, alpha + 1, *d);
                     }
                 int32_t wrong = 0;
                 for (int32_t y = 0; y < H; y++)
                     for (int32_t x = 0; x < W; x++)
                         if (dst.Row16(y)[x] != want.Row16(y)[x] && wrong++ < 3)
-                            ADD_FAILURE() << what << " at (" << x << ", " << y << "): " << dst.Row16(y)[x]
-                                          << " want " << want.Row16(y)[x];
+                            ADD_FAILURE()
+                                << what << " at (" << x << ", " << y << "): " << dst.Row16(y)[x]
+                                << " want " << want.Row16(y)[x];
                 EXPECT_EQ(wrong, 0) << what;
             }
     }
@@ -157,8 +162,10 @@ TEST_F(AglBitmapRows, SolidFillsOfEveryStartAndWidth) {
             hsGFill32(row32.data() + 1 + start, n, 0xCAFEF00Du);
             for (int32_t i = 0; i < 80; i++) {
                 bool inside = i > start && i <= start + n;
-                ASSERT_EQ(row16[size_t(i)], inside ? 0xBEEF : 0x1234) << start << " " << n << " " << i;
-                ASSERT_EQ(row32[size_t(i)], inside ? 0xCAFEF00Du : 0x12345678u) << start << " " << n << " " << i;
+                ASSERT_EQ(row16[size_t(i)], inside ? 0xBEEF : 0x1234)
+                    << start << " " << n << " " << i;
+                ASSERT_EQ(row32[size_t(i)], inside ? 0xCAFEF00Du : 0x12345678u)
+                    << start << " " << n << " " << i;
             }
         }
 }
