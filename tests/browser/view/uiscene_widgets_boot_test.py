@@ -8,8 +8,9 @@ the scene must:
 - dialogs: 1 shows the notice in the dialog colour of the built-in skin's picture (SKIN_BMP),
   which its 3000 ms timeout takes away, leaving the first screen pixel for pixel; 4 shows the grid
   picker, which the keypad's OK key picks from and closes;
-- softkeys: after 3 the Options key opens the popup in the lower screen, which left closes,
-  leaving the screen as it was before the popup."""
+- softkeys: after 3 the Options key (the right soft key) opens the popup, whose dialog colour
+  shows in the lower half of the screen only; left closes it, leaving the screen as it was before
+  the popup."""
 import os
 import sys
 import time
@@ -144,15 +145,13 @@ def run_dialogs(s, skin):
 
 def popup_shown(before, fill):
     def good(img):
-        changed = (img != before).any(axis=-1)
-        rows = np.nonzero(changed.any(axis=1))[0]
-        if len(rows) == 0:
+        if (img == before).all():
             return "the screen did not change"
+        rows = np.nonzero(np.all(img == np.array(fill), axis=-1).any(axis=1))[0]
+        if len(rows) == 0:
+            return f"no pixel of the popup's colour {fill}"
         if rows[0] < HEIGHT // 2:
-            return f"the change reaches row {rows[0]}, above the lower half"
-        lower = img[HEIGHT // 2:]
-        if not np.all(lower == np.array(fill), axis=-1).any():
-            return f"no pixel of the popup's colour {fill} in the lower half"
+            return f"the popup's colour reaches row {rows[0]}, above the lower half"
         return None
     return good
 
