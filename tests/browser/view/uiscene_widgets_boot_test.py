@@ -53,7 +53,10 @@ class Session:
         return None
 
     def key(self, code, hold=100):
+        """A press held for hold ms; returns once the key is up again, so that the next key is
+        not pressed while this one is held."""
         self.transcript.append(f"key {code} -> " + self.h.control(f"key {code} {hold}").strip())
+        time.sleep(hold / 1000 + 0.3)
 
     def until(self, what, good, seconds=10.0):
         """The first screenshot for which good() gives no complaint, else the last complaint."""
@@ -74,6 +77,9 @@ class Session:
 
 def menu_rows(selected):
     def good(img):
+        blue = [row for row in range(4) if share(img[row * 20:(row + 1) * 20, :], BLUE) >= 0.7]
+        if blue != [selected]:
+            return f"the blue rows are {blue}, not [{selected}]"
         for row in range(4):
             region = img[row * 20:(row + 1) * 20, :]
             if row == selected and share(region, BLUE) < 0.7:
