@@ -128,8 +128,14 @@ NqAppContainer* harness_launch(NqApplication* app) {
 
 void harness_run(int32_t ms) {
     step_until_idle();
-    for (int32_t i = 0; i < ms; i++) {
-        g_now++;
+    for (int32_t left = ms; left > 0;) {
+        // Idle until the next timer is due: nothing happens in the milliseconds between, so the
+        // clock goes there (or to the end) at once.
+        uint32_t next = 0;
+        int32_t step = NqTimer_NextDue(&next) ? (next > 1 ? int32_t(next < uint32_t(left) ? next : uint32_t(left)) : 1)
+                                              : left;
+        g_now += uint32_t(step);
+        left -= step;
         NqTimer_FireDue();
         step_until_idle();
     }
