@@ -79,6 +79,10 @@ TEST_F(AglBitmapRows, NearestRowsFollowThePixelRules) {
         {"mirrored in x", fx(-2), fx(2), fx(20), fx(0.5), 0},
         {"mirrored in y", fx(1.5), fx(-1), fx(0), fx(8), 0},
         {"turned a quarter, x2", fx(2), fx(2), fx(22), fx(0), 1},
+        {"x2 at whole pixels: samples on column edges", fx(2), fx(2), fx(3), fx(1), 0},
+        {"x2.3 at (0.7, 0)", fx(2.3), fx(1.7), fx(0.7), fx(0), 0},
+        {"x0.3, beyond the source", fx(0.3), fx(0.6), fx(-1.2), fx(0.4), 0},
+        {"x11, one column over the row", fx(11), fx(3), fx(-30), fx(-1), 0},
     };
     const uint8_t kSources[] = {hsGBitmap::kConfigRGB32, hsGBitmap::kConfigARGB32,
                                 hsGBitmap::kConfig565};

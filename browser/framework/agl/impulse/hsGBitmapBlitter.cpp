@@ -38,48 +38,88 @@ inline void over565(uint16_t* d, uint32_t r8, uint32_t g8, uint32_t b8, uint32_t
     *d = hsGPack565(r & 31, g & 63, b & 31);
 }
 
+// Rows whose source column never goes down and whose coordinates stay in 16.16 range are
+// drawn in runs of pixels that sample the same column.
+bool runs_fit(hsGFixed fx, hsGFixed dx, int32_t n) {
+    return dx >= 0 && int64_t(fx) + int64_t(n - 1) * dx <= INT32_MAX;
+}
+
+// The clamped source column at cur (16.16) in *ix, and how many of the next left pixels,
+// stepping by dx >= 0, sample it.
+int32_t run_length(int64_t cur, hsGFixed dx, int32_t sw, int32_t left, int32_t* ix) {
+    int32_t raw = int32_t((cur + 0x8000) >> 16);
+    *ix = clampi(raw, 0, sw - 1);
+    if (dx == 0 || raw >= sw - 1) return left;
+    // The column changes where cur + 0x8000 reaches the next whole column (column 1 for the
+    // columns clamped to 0).
+    int64_t boundary = (int64_t(raw < 0 ? 0 : raw) + 1) * 0x10000 - 0x8000;
+    int64_t k = (boundary - cur + dx - 1) / dx;
+    return k < left ? int32_t(k) : left;
+}
+
+// Source pixel p (8-bit channels, alpha A) at paint weight s over a 565 pixel.
+inline void pixel_32_to_565(uint16_t* d, uint32_t p, uint32_t A, uint32_t s) {
+    if (s >= 256)
+        over565(d, hsGGetR32(p), hsGGetG32(p), hsGGetB32(p), A);
+    else
+        over565(d, (s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8, (s * hsGGetB32(p)) >> 8, (s * A) >> 8);
+}
+
+// A 565 source pixel v mixed into a 565 pixel at weight s (1..255).
+inline void mix_565(uint16_t* d, int32_t v, int32_t s) {
+    int32_t dv = *d, dr = dv >> 11, dg = (dv >> 5) & 63, db = dv & 31;
+    *d = hsGPack565(uint32_t(dr + ((s * ((v >> 11) - dr)) >> 8)), uint32_t(dg + ((s * (((v >> 5) & 63) - dg)) >> 8)),
+                    uint32_t(db + ((s * ((v & 31) - db)) >> 8)));
+}
+
 // One row of a 32-bit source drawn nearest onto 565 pixels: the source column of each pixel
 // steps by dx from fx, the row is fixed. alphaBits is 0xFF000000 for opaque sources.
 void row_32_to_565(uint16_t* d, int32_t n, const uint32_t* src, int32_t sw, hsGFixed fx, hsGFixed dx,
                    uint32_t alphaBits, uint32_t s) {
-    uint32_t last = 0;
-    uint16_t lastOpaque = 0;
-    bool haveLast = false;
-    for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx)) {
-        uint32_t p = src[nearest_index(fx, sw)] | alphaBits, A = hsGGetA32(p);
-        if (s >= 256) {
-            if (A == 255) {
-                // Opaque pixels do not depend on the destination: repeated ones are copied.
-                if (!haveLast || p != last) {
-                    last = p;
-                    haveLast = true;
-                    lastOpaque = hsGPack565From8(hsGGetR32(p), hsGGetG32(p), hsGGetB32(p));
-                }
-                d[i] = lastOpaque;
-            } else {
-                over565(d + i, hsGGetR32(p), hsGGetG32(p), hsGGetB32(p), A);
-            }
-        } else {
-            over565(d + i, (s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8, (s * hsGGetB32(p)) >> 8,
-                    (s * A) >> 8);
+    if (runs_fit(fx, dx, n)) {
+        int64_t cur = fx;
+        for (int32_t i = 0; i < n;) {
+            int32_t ix, k = run_length(cur, dx, sw, n - i, &ix);
+            uint32_t p = src[ix] | alphaBits, A = hsGGetA32(p);
+            // Opaque pixels do not depend on the destination: a run of one is a fill.
+            if (s >= 256 && A == 255)
+                hsGFill16(d + i, k, hsGPack565From8(hsGGetR32(p), hsGGetG32(p), hsGGetB32(p)));
+            else
+                for (int32_t j = 0; j < k; j++)
+                    pixel_32_to_565(d + i + j, p, A, s);
+            i += k;
+            cur += int64_t(k) * dx;
         }
+        return;
+    }
+    for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx)) {
+        uint32_t p = src[nearest_index(fx, sw)] | alphaBits;
+        pixel_32_to_565(d + i, p, hsGGetA32(p), s);
     }
 }
 
 // One row of a 565 source drawn nearest onto 565 pixels at weight s (256: copied).
 void row_565_to_565(uint16_t* d, int32_t n, const uint16_t* src, int32_t sw, hsGFixed fx, hsGFixed dx,
                     int32_t s) {
-    if (s == 256) {
-        for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx))
-            d[i] = src[nearest_index(fx, sw)];
+    if (runs_fit(fx, dx, n)) {
+        int64_t cur = fx;
+        for (int32_t i = 0; i < n;) {
+            int32_t ix, k = run_length(cur, dx, sw, n - i, &ix);
+            if (s == 256)
+                hsGFill16(d + i, k, src[ix]);
+            else
+                for (int32_t j = 0; j < k; j++)
+                    mix_565(d + i + j, src[ix], s);
+            i += k;
+            cur += int64_t(k) * dx;
+        }
         return;
     }
     for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx)) {
-        int32_t v = src[nearest_index(fx, sw)], dv = d[i];
-        int32_t dr = dv >> 11, dg = (dv >> 5) & 63, db = dv & 31;
-        d[i] = hsGPack565(uint32_t(dr + ((s * ((v >> 11) - dr)) >> 8)),
-                          uint32_t(dg + ((s * (((v >> 5) & 63) - dg)) >> 8)),
-                          uint32_t(db + ((s * ((v & 31) - db)) >> 8)));
+        if (s == 256)
+            d[i] = src[nearest_index(fx, sw)];
+        else
+            mix_565(d + i, src[nearest_index(fx, sw)], s);
     }
 }
 
