@@ -38,10 +38,10 @@ inline void over565(uint16_t* d, uint32_t r8, uint32_t g8, uint32_t b8, uint32_t
     *d = hsGPack565(r & 31, g & 63, b & 31);
 }
 
-// Rows whose source column never goes down and whose coordinates stay in 16.16 range are
-// drawn in runs of pixels that sample the same column.
+// Stretched rows (the source column goes up by less than one a pixel) whose coordinates stay in
+// 16.16 range are drawn in runs of pixels that sample the same column.
 bool runs_fit(hsGFixed fx, hsGFixed dx, int32_t n) {
-    return dx >= 0 && int64_t(fx) + int64_t(n - 1) * dx <= INT32_MAX;
+    return dx >= 0 && dx < 0x10000 && int64_t(fx) + int64_t(n - 1) * dx <= INT32_MAX;
 }
 
 // The clamped source column at cur (16.16) in *ix, and how many of the next left pixels,
