@@ -132,8 +132,9 @@ void harness_run(int32_t ms) {
         // Idle until the next timer is due: nothing happens in the milliseconds between, so the
         // clock goes there (or to the end) at once.
         uint32_t next = 0;
-        int32_t step = NqTimer_NextDue(&next) ? (next > 1 ? int32_t(next < uint32_t(left) ? next : uint32_t(left)) : 1)
-                                              : left;
+        int32_t step = left;
+        if (NqTimer_NextDue(&next))
+            step = next <= 1 ? 1 : next < uint32_t(left) ? int32_t(next) : left;
         g_now += uint32_t(step);
         left -= step;
         NqTimer_FireDue();

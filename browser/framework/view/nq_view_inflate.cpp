@@ -69,7 +69,8 @@ void NqView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     // another sink); a layer's soft keys are the layer's own business.
     if (!isLayer()) {
         if (const NqRODomNode* sk = NqRODom::findChildElement(node, "softkeys")) {
-            if (NqSoftKeys* keys = NqSoftKeys::inflate(dom, sk, getSinkID(), nullptr, nullptr, nullptr)) {
+            if (NqSoftKeys* keys =
+                    NqSoftKeys::inflate(dom, sk, getSinkID(), nullptr, nullptr, nullptr)) {
                 bool exclusive = false;
                 dom->findBool(sk, "exclusive", &exclusive);
                 setSoftKeys(keys, exclusive);

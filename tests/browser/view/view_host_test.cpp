@@ -248,7 +248,8 @@ TEST_F(ViewTree, InflateReadsAViewsSoftKeys) {
         const char* label; // of the first entry; nil for no set
         bool exclusive;
     } cases[] = {
-        {"<view><softkeys exclusive='true'><cmd command='3' label='Save'/></softkeys></view>", false, "Save", true},
+        {"<view><softkeys exclusive='true'><cmd command='3' label='Save'/></softkeys></view>",
+         false, "Save", true},
         {"<view><softkeys><cmd command='4' intent='18'/></softkeys></view>", false, "OK", false},
         {"<view><softkeys/></view>", false, nullptr, false},
         {"<view><softkeys><cmd command='3' label='Save'/></softkeys></view>", true, nullptr, false},
