@@ -262,12 +262,17 @@ uint32_t test_clock() {
 TEST_F(DeviceSuite, TimersFireInDueOrder) {
     NqTimer_SetClock(test_clock);
     g_now = 1000;
+    uint32_t next = 77;
+    EXPECT_FALSE(NqTimer_NextDue(&next)); // none pending
+    EXPECT_EQ(next, 77u);
     uint32_t a = NqEvent::PostDelayed(numbered(kTimer_NqEvent, id(0), 1), 50);
     uint32_t b = NqEvent::PostDelayed(numbered(kTimer_NqEvent, id(0), 2), 10);
     uint32_t c = NqEvent::PostDelayed(numbered(kTimer_NqEvent, id(0), 3), 50);
     EXPECT_EQ(a, 1u);
     EXPECT_EQ(b, 2u);
     EXPECT_EQ(c, 3u);
+    ASSERT_TRUE(NqTimer_NextDue(&next));
+    EXPECT_EQ(next, 10u); // the earliest, though posted second
     g_now = 1009;
     EXPECT_FALSE(NqTimer_FireDue());
     g_now = 1010;
@@ -276,9 +281,14 @@ TEST_F(DeviceSuite, TimersFireInDueOrder) {
     g_now = 1020;
     EXPECT_EQ(NqTimer_Remaining(a), 30u);
     EXPECT_EQ(NqTimer_Remaining(99), 0u);
+    ASSERT_TRUE(NqTimer_NextDue(&next));
+    EXPECT_EQ(next, 30u);
     g_now = 1060;
+    ASSERT_TRUE(NqTimer_NextDue(&next));
+    EXPECT_EQ(next, 0u); // overdue counts as due now
     EXPECT_EQ(DevPostLegacyEvent(25, 0), 0); // the device timer's tick
     drain();
+    EXPECT_FALSE(NqTimer_NextDue(&next));
     EXPECT_EQ(results(), (std::vector<std::pair<uint32_t, int32_t>>{{2, 0}, {1, 0}, {3, 0}}));
     EXPECT_FALSE(NqTimer_Cancel(a)); // fired already
     EXPECT_EQ(NqTimer_Count(), 0);
@@ -298,6 +308,9 @@ TEST_F(DeviceSuite, TimersAcrossTheMillisecondWrap) {
     g_now = 0x8; // wrapped: nothing else due yet
     EXPECT_FALSE(NqTimer_FireDue());
     EXPECT_EQ(NqTimer_Remaining(late), 8u);
+    uint32_t next = 0;
+    ASSERT_TRUE(NqTimer_NextDue(&next));
+    EXPECT_EQ(next, 8u);
     g_now = 0x18;
     EXPECT_TRUE(NqTimer_FireDue());
     drain();

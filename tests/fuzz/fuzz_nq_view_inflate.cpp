@@ -1,6 +1,7 @@
-// Views read from any mark-up: the bytes are parsed into a read-only DOM (trimmed) and its root
-// inflates a view and a layer inside a small tree, which is then invalidated, drawn into a 565
-// canvas, focused through and torn down. The heap must stay sound and nothing may stay queued.
+// Views read from any mark-up, a view's own soft keys included: the bytes are parsed into a
+// read-only DOM (trimmed) and its root inflates a view and a layer inside a small tree, which is
+// then invalidated, drawn into a 565 canvas, focused through and torn down. The heap must stay
+// sound and nothing may stay queued.
 #include <cstdint>
 #include <cstring>
 

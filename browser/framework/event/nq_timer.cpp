@@ -210,6 +210,23 @@ uint32_t NqTimer_Remaining(uint32_t id) {
     return remaining;
 }
 
+bool NqTimer_NextDue(uint32_t* ms) {
+    if (!gTimersAreActive) return false;
+    bool pending = false;
+    gTimerLock.enter();
+    NqAutoCriticalSection guard(&gTimerLock);
+    if (gTimers) {
+        NqAutoMidArray a(gTimers, sizeof(NqTimerRecord));
+        if (a.count() > 0) {
+            int32_t left = int32_t(a.get<NqTimerRecord>(0).fTime - now_ms());
+            *ms = left > 0 ? uint32_t(left) : 0;
+            pending = true;
+        }
+    }
+    gTimerLock.leave();
+    return pending;
+}
+
 int32_t NqTimer_Count() {
     gTimerLock.enter();
     int32_t n = NqArrayMid_Count(gTimers);

@@ -20,6 +20,9 @@ bool NqTimer_Cancel(uint32_t id);
 // Milliseconds until a pending timer is due (what is due fires first); 0 for no such timer.
 uint32_t NqTimer_Remaining(uint32_t id);
 int32_t NqTimer_Count();
+// Milliseconds until the first pending timer is due (0 when one is due now) in *ms; false when
+// none is pending.
+bool NqTimer_NextDue(uint32_t* ms);
 
 // The millisecond clock the timers read (nq_timeutil_GetMilliseconds unless a test sets one;
 // nil restores it).

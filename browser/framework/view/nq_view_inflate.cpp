@@ -1,6 +1,8 @@
-// Views read from mark-up: the view attributes and the "view-dict" properties.
+// Views read from mark-up: the view attributes, the "view-dict" properties and a view's own
+// soft keys.
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqView.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 namespace {
 
@@ -63,6 +65,18 @@ void NqView::inflate(const NqRODom* dom, const NqRODomNode* node) {
         if (dom->getAttrInts(d, "value", &value, 1) != 1) value = 0;
         SetProperty(name, value);
     }
-    // "softkeys" children are read with the soft keys.
+    // A view's "softkeys" element is its soft-key set (entries sent to the view unless they name
+    // another sink); a layer's soft keys are the layer's own business.
+    if (!isLayer()) {
+        if (const NqRODomNode* sk = NqRODom::findChildElement(node, "softkeys")) {
+            if (NqSoftKeys* keys =
+                    NqSoftKeys::inflate(dom, sk, getSinkID(), nullptr, nullptr, nullptr)) {
+                bool exclusive = false;
+                dom->findBool(sk, "exclusive", &exclusive);
+                setSoftKeys(keys, exclusive);
+                keys->Release();
+            }
+        }
+    }
     inflateChildren(dom, node);
 }

@@ -43,6 +43,7 @@ class NqSoftKeyView : public NqView {
     bool getPreferredSize(NqSize* out, const NqSize* available) override;
     void onDraw(NqCanvas* canvas) override;
     void sizeChanged() override;
+    bool HandleEvent(NqEvent* e) override;
     // Forgets the handset's soft-key settings (read again by the next view).
     static void ReloadSettings();
     // The states of the two-way indicator's top and bottom pieces (N 0, S 1, n 2, s 3) for a

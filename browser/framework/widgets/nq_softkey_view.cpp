@@ -3,7 +3,9 @@
 
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
@@ -21,11 +23,13 @@ constexpr int32_t kTwoWay = 7;
 // The handset's soft-key settings, read when the first view is made.
 int32_t gLabelCount = -1;
 int32_t gScrollStyle = 0;
+int32_t gCenterKeyStyle = 0;
 
 void read_settings() {
     if (gLabelCount >= 0) return;
     uint32_t flags = 0;
     gScrollStyle = nq_handset_GetScrollIndicatorStyle(&flags);
+    gCenterKeyStyle = nq_handset_GetCenterKeyIndicatorStyle();
     int32_t n = nq_handset_GetSoftkeyCount(&flags);
     NQ_ASSERT_MSG(n == 0 || n == 2 || n == 3, "gLabelCount == 0 || gLabelCount == 2");
     gLabelCount = n == 2 || n == 3 ? n : 0;
@@ -115,7 +119,23 @@ void NqSoftKeyLabel::onDraw(NqCanvas* canvas) {
         d.set(wl, 0, getWidth() - wr, getHeight());
         skin->drawPart(canvas, d, kLabelMiddle, state);
     }
-    // The text itself (at fTextX, cut as getShownText says) once the canvas draws text.
+    // The text in the state's font, its baseline anchor at the middle of the label: cut with
+    // an ellipsis to the text width, or whole (a scrolling label shows its start).
+    const NqUISkinFont& font = skin->softKeys().fFonts[state];
+    NqPaint paint;
+    paint.setColor(font.fColor);
+    if (font.fSize) paint.setTextSize(int32_t(font.fSize) << 16);
+    paint.setFontStyle(font.fStyle & NqPaint::kFontStyleMask);
+    NqAutoCanvasRestore restore(canvas);
+    NqRect clip;
+    clip.set(fTextX, 0, fTextX + fTextWidth, getHeight());
+    canvas->clipRect(clip);
+    uint32_t anchor = NqCanvas::kLeftAnchor | NqCanvas::kVCenterAnchor;
+    if (fCropped && fCrop == kEllipsis_Crop)
+        canvas->drawTextEllipsis(fText.text(), fText.length(), fTextX, getHeight() / 2, fTextWidth,
+                                 paint, anchor);
+    else
+        canvas->drawText(fText.text(), fText.length(), fTextX, getHeight() / 2, paint, anchor);
 }
 
 // --- view ------------------------------------------------------------------------------------
@@ -182,6 +202,17 @@ void NqSoftKeyView::layoutLabels() {
         int32_t h = sk.fCenterSize[1] < H ? sk.fCenterSize[1] : H;
         fIndicator.set(right - e, (H - h) / 2, right, (H - h) / 2 + h);
     }
+}
+
+bool NqSoftKeyView::HandleEvent(NqEvent* e) {
+    // A changed indicator state redraws the indicator rectangles only.
+    if (e->getType() == kAppStatus_NqEvent &&
+        (NqAppStatusEvent::GetStatus(e) & NqViewLayer::kIndicator_Status) &&
+        (gScrollStyle == 1 || gScrollStyle == 2 || gCenterKeyStyle == 4)) {
+        if (!fIndicator.isEmpty()) invalidateRect(&fIndicator);
+        return true;
+    }
+    return NqView::HandleEvent(e);
 }
 
 void NqSoftKeyView::TwoWayStates(uint32_t bits, int32_t* top, int32_t* bottom) {

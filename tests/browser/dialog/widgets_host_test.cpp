@@ -497,3 +497,93 @@ TEST_F(Widgets, TwoWayIndicatorShowsWhereTheLayerCanScroll) {
 }
 
 } // namespace
+
+namespace {
+
+// A changed indicator state (application status bit 8) redraws the indicator rectangle and
+// nothing else, with a scroll-indicator style that shows one; other states and styles go to the
+// base view.
+TEST_F(Widgets, IndicatorStatusRedrawsTheIndicatorOnly) {
+    NqHandsetInfo saved = *nq_handset_Get();
+    struct Case {
+        uint8_t style;
+        uint32_t status;
+        bool redrawn;
+    };
+    const Case cases[] = {{1, 8, true}, {1, 8 | 1, true}, {1, 1, false}, {0, 8, false}};
+    for (const Case& c : cases) {
+        NqHandsetInfo h = saved;
+        h.scrollIndicatorStyle = c.style;
+        *const_cast<NqHandsetInfo*>(nq_handset_Get()) = h;
+        NqSoftKeyView::ReloadSettings();
+        auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+        app_->adoptChildAt(bar, 0, 100 << 16);
+        bar->setSize(176 << 16, 16 << 16);
+        uidemo::harness_run(300);
+        repaints();
+        NqAppStatusEvent e(c.status, 0);
+        EXPECT_EQ(bar->HandleEvent(&e), c.redrawn) << int(c.style) << " " << c.status;
+        uidemo::harness_run(300);
+        std::vector<std::string> got;
+        for (const std::string& l : repaints())
+            got.push_back(l.substr(l.find("repaint")));
+        NqRect r;
+        bar->getIndicatorRect(&r);
+        std::vector<std::string> want;
+        if (c.redrawn)
+            want.push_back("repaint " + std::to_string(r.left >> 16) + " " +
+                           std::to_string(100 + (r.top >> 16)) + " " +
+                           std::to_string(r.width() >> 16) + " " +
+                           std::to_string(r.height() >> 16));
+        EXPECT_EQ(got, want) << int(c.style) << " " << c.status;
+        bar->removeFromParent();
+    }
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = saved;
+    NqSoftKeyView::ReloadSettings();
+}
+
+// A label's text is drawn in its font inside the label's text rectangle: a label "OK" differs
+// from a blank one there, and nowhere else above the container's own bar (the screen's last 16
+// rows), which shows the same keys.
+TEST_F(Widgets, LabelTextIsDrawnInItsRectangle) {
+    std::vector<uint16_t> frames[2];
+    NqRect text;
+    const char* labels[2] = {" ", "OK"};
+    for (int32_t k = 0; k < 2; k++) {
+        auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+        app_->adoptChildAt(bar, 0, 100 << 16);
+        bar->setSize(176 << 16, bar->getHeight());
+        NqSoftKeys* keys = new NqSoftKeys;
+        keys->addCommand(1, 0, app_->getSinkID(), labels[k], nullptr, 0);
+        app_->setSoftKeys(keys);
+        keys->Release();
+        app_->invalidate();
+        uidemo::harness_run(300);
+        // The bar takes its labels when it draws: once more so the frame shows them.
+        bar->invalidate();
+        uidemo::harness_run(300);
+        frames[k].assign(uidemo::harness_pixels(), uidemo::harness_pixels() + 176 * 208);
+        NqSoftKeyLabel* label = nullptr;
+        for (int32_t i = 0; i < bar->countLabels(); i++)
+            if (std::string(bar->getLabelView(i)->getLabel()) == labels[k])
+                label = bar->getLabelView(i);
+        ASSERT_NE(label, nullptr) << labels[k];
+        text.set(label->getX() + label->getTextX(), (100 << 16) + label->getY(),
+                 label->getX() + label->getTextX() + label->getTextWidth(),
+                 (100 << 16) + label->getY() + label->getHeight());
+        bar->removeFromParent();
+        app_->setSoftKeys(nullptr);
+    }
+    int32_t inside = 0, outside = 0;
+    for (int32_t y = 0; y < 208 - 16; y++)
+        for (int32_t x = 0; x < 176; x++) {
+            if (frames[0][size_t(y * 176 + x)] == frames[1][size_t(y * 176 + x)]) continue;
+            bool in = (x << 16) >= text.left && (x << 16) < text.right && (y << 16) >= text.top &&
+                      (y << 16) < text.bottom;
+            (in ? inside : outside)++;
+        }
+    EXPECT_GT(inside, 5);
+    EXPECT_EQ(outside, 0);
+}
+
+} // namespace

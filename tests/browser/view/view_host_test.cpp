@@ -4,6 +4,7 @@
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -234,6 +235,43 @@ TEST_F(ViewTree, InflateReadsTheViewAttributes) {
         app_->adoptChild(w, -1);
         w->inflate(&d, d.getRootNode());
         EXPECT_EQ(w->isVisible(), c.after) << c.xml << " from " << c.before;
+    }
+}
+
+// A view's "softkeys" element becomes its soft-key set, sent to the view, exclusive when the
+// element says so; a layer does not take it as a view's set.
+TEST_F(ViewTree, InflateReadsAViewsSoftKeys) {
+    launch();
+    struct Case {
+        const char* xml;
+        bool layer;
+        const char* label; // of the first entry; nil for no set
+        bool exclusive;
+    } cases[] = {
+        {"<view><softkeys exclusive='true'><cmd command='3' label='Save'/></softkeys></view>",
+         false, "Save", true},
+        {"<view><softkeys><cmd command='4' intent='18'/></softkeys></view>", false, "OK", false},
+        {"<view><softkeys/></view>", false, nullptr, false},
+        {"<view><softkeys><cmd command='3' label='Save'/></softkeys></view>", true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        NqRODom dom(c.xml, int32_t(strlen(c.xml)), nullptr, true);
+        ASSERT_TRUE(dom.valid()) << c.xml;
+        NqView* v = c.layer ? new NqViewLayer(0) : new NqView(0);
+        app_->adoptChild(v, -1);
+        v->inflate(&dom, dom.getRootNode());
+        bool exclusive = !c.exclusive;
+        NqSoftKeys* keys = v->getSoftKeys(&exclusive);
+        if (!c.label) {
+            EXPECT_EQ(keys, nullptr) << c.xml;
+        } else {
+            ASSERT_NE(keys, nullptr) << c.xml;
+            ASSERT_NE(keys->itemAt(0), nullptr) << c.xml;
+            EXPECT_STREQ(keys->itemAt(0)->getLabel(), c.label) << c.xml;
+            EXPECT_EQ(keys->itemAt(0)->getTarget(), v->getSinkID()) << c.xml;
+            EXPECT_EQ(exclusive, c.exclusive) << c.xml;
+        }
+        v->removeFromParent();
     }
 }
 

@@ -20,6 +20,109 @@ int32_t clampi(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// The nearest source column or row of a 16.16 coordinate, clamped to the source.
+int32_t nearest_index(hsGFixed f, int32_t n) {
+    return clampi(int32_t((int64_t(f) + 0x8000) >> 16), 0, n - 1);
+}
+
+// Quantised colour (8-bit channels) with alpha a over a 565 pixel (rules A and B).
+inline void over565(uint16_t* d, uint32_t r8, uint32_t g8, uint32_t b8, uint32_t a) {
+    if (a == 0) return;
+    uint32_t r = r8 >> 3, g = g8 >> 2, b = b8 >> 3;
+    if (a < 255) {
+        uint32_t dst = *d;
+        r += ((dst >> 11) * (256 - a)) >> 8;
+        g += (((dst >> 5) & 63) * (256 - a)) >> 8;
+        b += ((dst & 31) * (256 - a)) >> 8;
+    }
+    *d = hsGPack565(r & 31, g & 63, b & 31);
+}
+
+// Stretched rows (the source column goes up by less than one a pixel) whose coordinates stay in
+// 16.16 range are drawn in runs of pixels that sample the same column.
+bool runs_fit(hsGFixed fx, hsGFixed dx, int32_t n) {
+    return dx >= 0 && dx < 0x10000 && int64_t(fx) + int64_t(n - 1) * dx <= INT32_MAX;
+}
+
+// The clamped source column at cur (16.16) in *ix, and how many of the next left pixels,
+// stepping by dx >= 0, sample it.
+int32_t run_length(int64_t cur, hsGFixed dx, int32_t sw, int32_t left, int32_t* ix) {
+    int32_t raw = int32_t((cur + 0x8000) >> 16);
+    *ix = clampi(raw, 0, sw - 1);
+    if (dx == 0 || raw >= sw - 1) return left;
+    // The column changes where cur + 0x8000 reaches the next whole column (column 1 for the
+    // columns clamped to 0).
+    int64_t boundary = (int64_t(raw < 0 ? 0 : raw) + 1) * 0x10000 - 0x8000;
+    int64_t k = (boundary - cur + dx - 1) / dx;
+    return k < left ? int32_t(k) : left;
+}
+
+// Source pixel p (8-bit channels, alpha A) at paint weight s over a 565 pixel.
+inline void pixel_32_to_565(uint16_t* d, uint32_t p, uint32_t A, uint32_t s) {
+    if (s >= 256)
+        over565(d, hsGGetR32(p), hsGGetG32(p), hsGGetB32(p), A);
+    else
+        over565(d, (s * hsGGetR32(p)) >> 8, (s * hsGGetG32(p)) >> 8, (s * hsGGetB32(p)) >> 8, (s * A) >> 8);
+}
+
+// A 565 source pixel v mixed into a 565 pixel at weight s (1..255).
+inline void mix_565(uint16_t* d, int32_t v, int32_t s) {
+    int32_t dv = *d, dr = dv >> 11, dg = (dv >> 5) & 63, db = dv & 31;
+    *d = hsGPack565(uint32_t(dr + ((s * ((v >> 11) - dr)) >> 8)), uint32_t(dg + ((s * (((v >> 5) & 63) - dg)) >> 8)),
+                    uint32_t(db + ((s * ((v & 31) - db)) >> 8)));
+}
+
+// One row of a 32-bit source drawn nearest onto 565 pixels: the source column of each pixel
+// steps by dx from fx, the row is fixed. alphaBits is 0xFF000000 for opaque sources.
+void row_32_to_565(uint16_t* d, int32_t n, const uint32_t* src, int32_t sw, hsGFixed fx, hsGFixed dx,
+                   uint32_t alphaBits, uint32_t s) {
+    if (runs_fit(fx, dx, n)) {
+        int64_t cur = fx;
+        for (int32_t i = 0; i < n;) {
+            int32_t ix, k = run_length(cur, dx, sw, n - i, &ix);
+            uint32_t p = src[ix] | alphaBits, A = hsGGetA32(p);
+            // Opaque pixels do not depend on the destination: a run of one is a fill.
+            if (s >= 256 && A == 255)
+                hsGFill16(d + i, k, hsGPack565From8(hsGGetR32(p), hsGGetG32(p), hsGGetB32(p)));
+            else
+                for (int32_t j = 0; j < k; j++)
+                    pixel_32_to_565(d + i + j, p, A, s);
+            i += k;
+            cur += int64_t(k) * dx;
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx)) {
+        uint32_t p = src[nearest_index(fx, sw)] | alphaBits;
+        pixel_32_to_565(d + i, p, hsGGetA32(p), s);
+    }
+}
+
+// One row of a 565 source drawn nearest onto 565 pixels at weight s (256: copied).
+void row_565_to_565(uint16_t* d, int32_t n, const uint16_t* src, int32_t sw, hsGFixed fx, hsGFixed dx,
+                    int32_t s) {
+    if (runs_fit(fx, dx, n)) {
+        int64_t cur = fx;
+        for (int32_t i = 0; i < n;) {
+            int32_t ix, k = run_length(cur, dx, sw, n - i, &ix);
+            if (s == 256)
+                hsGFill16(d + i, k, src[ix]);
+            else
+                for (int32_t j = 0; j < k; j++)
+                    mix_565(d + i + j, src[ix], s);
+            i += k;
+            cur += int64_t(k) * dx;
+        }
+        return;
+    }
+    for (int32_t i = 0; i < n; i++, fx = hsGAdd(fx, dx)) {
+        if (s == 256)
+            d[i] = src[nearest_index(fx, sw)];
+        else
+            mix_565(d + i, src[nearest_index(fx, sw)], s);
+    }
+}
+
 // Indexed sources that need alpha, filtering, rotation or a transfer mode: a clamped bitmap
 // shader drawn through the shader blitter.
 hsGBlitter* indexed_by_shader(const hsGBitmap& device, int32_t maskType, const hsGBitmap& source,
@@ -160,17 +263,7 @@ void hsGBitmapBlitter::Pixel565(uint16_t* d, hsGFixed fx, hsGFixed fy) {
         int32_t ix = fx >> 16, iy = fy >> 16;
         return ix >= 0 && iy >= 0 && ix < w && iy < h;
     };
-    // Quantised colour c (8-bit channels) with alpha a over the destination (rules A and B).
-    auto over = [&](uint32_t r8, uint32_t g8, uint32_t b8, uint32_t a) {
-        if (a == 0) return;
-        uint32_t r = r8 >> 3, g = g8 >> 2, b = b8 >> 3;
-        if (a < 255) {
-            r += (uint32_t(dr) * (256 - a)) >> 8;
-            g += (uint32_t(dg) * (256 - a)) >> 8;
-            b += (uint32_t(db) * (256 - a)) >> 8;
-        }
-        *d = hsGPack565(r & 31, g & 63, b & 31);
-    };
+    auto over = [&](uint32_t r8, uint32_t g8, uint32_t b8, uint32_t a) { over565(d, r8, g8, b8, a); };
     switch (fMember) {
     case kIndex565: {
         int32_t sx, sy;
@@ -366,6 +459,17 @@ void hsGBitmapBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
     fInverse.MapPoints(1, &p, &p, fInverseType);
     hsGFixed sdx = fInverse.fMat[hsGMatrix::kScaleX], sdy = fInverse.fMat[hsGMatrix::kSkewY];
     uint8_t* row = Row(y);
+    if (sdy == 0 && fDevice.BitsPerPixel() == 16 && (fMember == k32To565 || fMember == k565To565)) {
+        // No skew: the whole row samples one source row, so it is drawn as a row.
+        const uint8_t* srow = fSource.RowAddr(nearest_index(p.y, fSource.Height()));
+        uint16_t* d = reinterpret_cast<uint16_t*>(row) + x;
+        if (fMember == k565To565)
+            row_565_to_565(d, width, reinterpret_cast<const uint16_t*>(srow), fSource.Width(), p.x, sdx, fScale);
+        else
+            row_32_to_565(d, width, reinterpret_cast<const uint32_t*>(srow), fSource.Width(), p.x, sdx,
+                          fSourceAlpha ? 0u : 0xFF000000u, uint32_t(fScale));
+        return;
+    }
     for (int32_t i = 0; i < width; i++) {
         if (transfer && i > 0) {
             p = hsGPoint{hsGFixed(uint32_t(x + i) << 16), hsGFixed(uint32_t(y) << 16)};

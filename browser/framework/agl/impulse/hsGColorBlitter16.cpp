@@ -79,21 +79,29 @@ void hsGAlphaColorBlitter16::Uniform(uint16_t* p, int32_t n, int32_t h) {
     }
 }
 
-uint16_t hsGAlphaColorBlitter16::Blend(uint16_t d, int32_t w) const {
-    int32_t R5 = fColor.r >> 11, G6 = fColor.g >> 10, B5 = fColor.b >> 11;
-    int32_t r = d >> 11, g = (d >> 5) & 63, b = d & 31;
-    r += (w * (R5 - r)) >> 8;
-    g += (w * (G6 - g)) >> 8;
-    b += (w * (B5 - b)) >> 8;
-    return hsGPack565(uint32_t(r), uint32_t(g), uint32_t(b));
-}
+namespace {
+// The colour's 565 channels mixed into destination pixels at weight w (1..256). A copy of the
+// channels, so that the compiler need not read the colour again after every pixel store.
+struct Mix565 {
+    explicit Mix565(const hsGColor& c) : R5(c.r >> 11), G6(c.g >> 10), B5(c.b >> 11) {}
+    uint16_t operator()(uint16_t d, int32_t w) const {
+        int32_t r = d >> 11, g = (d >> 5) & 63, b = d & 31;
+        r += (w * (R5 - r)) >> 8;
+        g += (w * (G6 - g)) >> 8;
+        b += (w * (B5 - b)) >> 8;
+        return hsGPack565(uint32_t(r), uint32_t(g), uint32_t(b));
+    }
+    int32_t R5, G6, B5;
+};
+} // namespace
 
 void hsGAlphaColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
     uint16_t* p = row16(fDevice, y, x);
     int32_t a = fColor.a >> 8;
+    const Mix565 mix(fColor);
     if (fBitMask) {
         for (int32_t i = 0; i < width; i++)
-            p[i] = Blend(p[i], a + 1);
+            p[i] = mix(p[i], a + 1);
         return;
     }
     if (!fCoverage) {
@@ -102,15 +110,16 @@ void hsGAlphaColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
         return;
     }
     uint16_t solid = hsGPack565(fColor.r >> 11, fColor.g >> 10, fColor.b >> 11);
+    const uint8_t* coverage = fCoverage;
     for (int32_t i = 0; i < width; i++) {
-        int32_t c = fCoverage[i];
+        int32_t c = coverage[i];
         if (a == 255) {
             if (c == 0) continue;
-            p[i] = c == 255 ? solid : Blend(p[i], c + 1);
+            p[i] = c == 255 ? solid : mix(p[i], c + 1);
         } else {
             int32_t k = ((a + 1) * c) >> 8;
             if (k == 0) continue;
-            p[i] = Blend(p[i], k + 1);
+            p[i] = mix(p[i], k + 1);
         }
     }
 }
@@ -127,6 +136,7 @@ void hsGAlphaColorBlitter16::BlitAntiH(int32_t y, int32_t x, const int32_t runs[
     uint16_t* p = row16(fDevice, y, x);
     int32_t a = fColor.a >> 8;
     uint16_t solid = hsGPack565(fColor.r >> 11, fColor.g >> 10, fColor.b >> 11);
+    const Mix565 mix(fColor);
     for (int32_t i = 0;;) {
         int32_t n = runs[i];
         if (n <= 0 || n > kRunEnd) break;
@@ -140,7 +150,7 @@ void hsGAlphaColorBlitter16::BlitAntiH(int32_t y, int32_t x, const int32_t runs[
                     p[i + k] = solid;
             } else {
                 for (int32_t k = 0; k < n; k++)
-                    p[i + k] = Blend(p[i + k], al + 1);
+                    p[i + k] = mix(p[i + k], al + 1);
             }
         }
         i += n;

@@ -9,29 +9,48 @@
 class hsGShader;
 class hsGXferMode;
 
-// Fills n pixels with v: short runs pixel by pixel, longer ones two pixels a word once aligned
-// (the words alias the device's 16-bit pixels).
+// Sixteen bytes of repeated pixels, stored at any address (they alias the device's pixels).
+typedef uint16_t hsGPixels16x8 __attribute__((vector_size(16), aligned(1), may_alias));
+typedef uint32_t hsGPixels32x4 __attribute__((vector_size(16), aligned(1), may_alias));
+
+// Fills n pixels with v: short runs pixel by pixel, longer ones sixteen bytes a store, the
+// last store ending on the last pixel (it may overlap the one before).
 inline void hsGFill16(uint16_t* p, int32_t n, uint16_t v) {
-    typedef uint32_t __attribute__((may_alias)) PixelPair;
     if (n < 8) {
         for (int32_t i = 0; i < n; i++)
             p[i] = v;
         return;
     }
-    if (reinterpret_cast<uintptr_t>(p) & 2) {
-        *p++ = v;
-        n--;
+    hsGPixels16x8 eight = {v, v, v, v, v, v, v, v};
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        *reinterpret_cast<hsGPixels16x8*>(p + i) = eight;
+        *reinterpret_cast<hsGPixels16x8*>(p + i + 8) = eight;
+        *reinterpret_cast<hsGPixels16x8*>(p + i + 16) = eight;
+        *reinterpret_cast<hsGPixels16x8*>(p + i + 24) = eight;
     }
-    PixelPair two = uint32_t(v) * 0x10001u;
-    PixelPair* w = reinterpret_cast<PixelPair*>(p);
-    for (int32_t i = 0, pairs = n >> 1; i < pairs; i++)
-        w[i] = two;
-    if (n & 1) p[n - 1] = v;
+    for (; i + 8 <= n; i += 8)
+        *reinterpret_cast<hsGPixels16x8*>(p + i) = eight;
+    if (i < n) *reinterpret_cast<hsGPixels16x8*>(p + n - 8) = eight;
 }
 
 inline void hsGFill32(uint32_t* p, int32_t n, uint32_t v) {
-    for (int32_t i = 0; i < n; i++)
-        p[i] = v;
+    if (n < 4) {
+        for (int32_t i = 0; i < n; i++)
+            p[i] = v;
+        return;
+    }
+    hsGPixels32x4 four = {v, v, v, v};
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        *reinterpret_cast<hsGPixels32x4*>(p + i) = four;
+        *reinterpret_cast<hsGPixels32x4*>(p + i + 4) = four;
+        *reinterpret_cast<hsGPixels32x4*>(p + i + 8) = four;
+        *reinterpret_cast<hsGPixels32x4*>(p + i + 12) = four;
+    }
+    for (; i + 4 <= n; i += 4)
+        *reinterpret_cast<hsGPixels32x4*>(p + i) = four;
+    if (i < n) *reinterpret_cast<hsGPixels32x4*>(p + n - 4) = four;
 }
 
 class hsGColorBlitter16 : public hsGRasterBlitter {
@@ -63,7 +82,6 @@ class hsGAlphaColorBlitter16 : public hsGRasterBlitter {
 
   private:
     void Uniform(uint16_t* p, int32_t n, int32_t h);
-    uint16_t Blend(uint16_t d, int32_t w) const;
     hsGColor fColor;
     bool fBitMask = false; // rows of a 1-bit mask: every pixel with weight a + 1
     uint16_t fLastDst = 0, fLastResult = 0;

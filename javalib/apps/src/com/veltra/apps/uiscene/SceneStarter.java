@@ -20,9 +20,9 @@ public final class SceneStarter implements KeyListener {
     static final int WIDTH = 176, HEIGHT = 220;
     static final int PUSH_MS = 50;
 
-    /** Keypad code and Java key code: arrows, soft keys, back, '*' and '#'. */
+    /** Keypad code and Java key code: arrows, OK, soft keys, back, '*' and '#'. */
     private static final int[][] KEYS = {
-        {0xE0B2, 38}, {0xE0B3, 40}, {0xE0B4, 37}, {0xE0B5, 39},
+        {0xE0B2, 38}, {0xE0B3, 40}, {0xE0B4, 37}, {0xE0B5, 39}, {0xE0A5, 114},
         {0xE0C1, 112}, {0xE0C4, 115}, {0xE0A7, 27}, {'*', 151}, {'#', 520},
     };
 
