@@ -16,6 +16,7 @@
 #include "ruda/klvn/devlayer/entry/dev_entry.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
+#include "tests/native/native_call.h"
 
 extern "C" {
 u8 klvn_native_reloadProvisioning(ObjHandle*, VmMethod*, u32*, ExecEnv*);
@@ -28,26 +29,7 @@ u8 klvn_native_setConfigFlag(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 
 namespace {
 
-using Native = u8 (*)(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-
-u32 call(Native f, std::vector<u32> args) {
-    args.push_back(0);
-    f(nullptr, nullptr, args.data(), nullptr);
-    return args[0];
-}
-
-void expect(const char* what, const std::string& got, const std::string& want) {
-    if (got != want) sim::testing::fail("%s: got '%s', want '%s'", what, got.c_str(), want.c_str());
-}
-
-std::string text_of(u32 string) {
-    ObjHandle* s = word_ptr<ObjHandle>(string);
-    return s ? vmtest::string_text(s) : "null";
-}
-
-u32 str(const char* text) {
-    return text ? ptr_word(vm_newStringFromUtf8(text)) : 0;
-}
+using namespace nativetest;
 
 ObjHandle* manager() {
     ObjHandle* cm = DevGetConfigManager();
