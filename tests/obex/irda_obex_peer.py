@@ -10,9 +10,10 @@ secondary that answers the handset's discovery and SNRM, its IAS query for "OBEX
 connection, and an Object Push server on that connection. It prints each request it answers and
 then "pushed NAME TYPE LENGTH", and succeeds when the object pushed is "beam.bin" of type
 "application/octet-stream" holding BYTES of the pattern, and the Disconnect came before TinyTP's
-disconnect and IrLAP's DISC.
+disconnect and IrLAP's DISC. push-drop is the same server that, at the first packet of the Put,
+disconnects TinyTP instead of answering, and then waits for the handset's DISC.
 
-usage: irda_obex_peer.py LISTENING_FD obex|push-server [BYTES]"""
+usage: irda_obex_peer.py LISTENING_FD obex|push-server|push-drop [BYTES]"""
 import os
 import struct
 import sys
@@ -55,7 +56,8 @@ class PushServer:
     """Object Push over a byte stream: requests are gathered from what arrives, each answered
     whole (Connect with our 1 KB packet size, Put with continue until its final packet)."""
 
-    def __init__(self):
+    def __init__(self, drop=False):
+        self.drop, self.dropped = drop, False
         self.inbox, self.name, self.mime, self.body = bytearray(), None, None, bytearray()
         self.pushed, self.connected, self.disconnected = False, False, False
 
@@ -91,6 +93,9 @@ class PushServer:
                     ir.fail("a type without its NUL")
                 self.mime = h[ob.TYPE][:-1].decode()
             self.body += h.get(ob.BODY, b"") + h.get(ob.EOB, b"")
+            if self.drop:
+                self.dropped = True
+                return None  # no answer: TinyTP's disconnect instead
             if code & ob.FINAL == 0:
                 return ob.packet(ob.CONTINUE)
             self.pushed = True
@@ -102,7 +107,7 @@ class PushServer:
         return ob.packet(ob.BAD_REQUEST)
 
 
-def push_server(air, total):
+def push_server(air, total, drop=False):
     """The handset is the IrLAP primary: discovery answered in slot 2, SNRM accepted at 115200
     bit/s with 512-byte frames, IAS "OBEX" answered with LSAP 14, TinyTP accepted with credit
     3, and the OBEX requests on it answered in frames sent on the handset's credit."""
@@ -111,7 +116,7 @@ def push_server(air, total):
     outbox, replies = [], []  # LM-PDUs waiting for IrLAP; OBEX answers waiting for credit
     vs = vr = 0
     my_credit, handset_credit = 0, 0  # what we may send; what the handset may send
-    server = PushServer()
+    server = PushServer(drop)
     ttp_gone = False
     start = time.time()
     while time.time() - start < 60:
@@ -135,6 +140,12 @@ def push_server(air, total):
             ir.fail("frame for another link %s" % f.hex())
         if ctl & ~0x10 == 0x43:  # DISC
             air.send(bytes([ca, 0x73]) + me)
+            if drop:
+                if not server.dropped or server.disconnected:
+                    ir.fail("DISC with dropped %s, OBEX disconnect %s" % (server.dropped,
+                                                                        server.disconnected))
+                print("peer: ok, dropped after %d bytes" % len(server.body), flush=True)
+                return
             ok = (server.pushed and server.disconnected and ttp_gone and not replies
                   and (server.name, server.mime) == ("beam.bin", "application/octet-stream")
                   and bytes(server.body) == bytes(ir.pattern(total)))
@@ -172,7 +183,11 @@ def push_server(air, total):
                     handset_credit -= 1
                     if handset_credit < 0:
                         ir.fail("the handset sent without credit")
-                    replies += server.take(pdu[3:])
+                    for answer in server.take(pdu[3:]):
+                        if answer is None:
+                            outbox.append(bytes([0x87, lsap, 0x02, 0x01]))  # TinyTP disconnect
+                        elif not server.dropped:
+                            replies.append(answer)
                     if handset_credit <= 1 and not (replies and my_credit > 0):
                         handset_credit += 2
                         outbox.append(bytes([0x07, lsap, 2]))
@@ -197,8 +212,8 @@ def main():
     listener.settimeout(60)
     conn, _ = listener.accept()
     total = int(sys.argv[3]) if len(sys.argv) > 3 else 3000
-    if sys.argv[2] == "push-server":
-        push_server(ir.Air(conn), total)
+    if sys.argv[2] in ("push-server", "push-drop"):
+        push_server(ir.Air(conn), total, drop=sys.argv[2] == "push-drop")
         conn.close()
         return 0
     link = ir.Link(ir.Air(conn))

@@ -169,3 +169,67 @@ TEST(ObexIrda, PushToAPythonObjectPushServer) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_EQ(peer.finish(), 0);
 }
+
+// The peer disconnects TinyTP at the first packet of the Put: the Put ends failed, Java hears
+// that the client is gone, the client stays without its session until Java disconnects it,
+// and the disconnect then takes the link down.
+TEST(ObexIrda, PushEndsWhenThePeerDropsTheConnection) {
+    SirPeerProcess peer("push-drop", IRDA_OBEX_PEER, "3000");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    ScratchImage img;
+    g_image = img.path;
+    RunResult r = run_kernel(
+        [] {
+            boot_with_irda_servers();
+            KCHECK(!is_error(put(1, "/service/op/beam.bin", std::string(3000, 'b'))));
+            s32 q = obex_evq_create();
+            KCHECK(irdrv_open(true) == 0);
+            std::string reply =
+                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            obex_irda_start(irdrv_open_obex());
+            s32 cookie = obex_client_connect(q, OBEX_KIND_PUSH, OBEX_TRANSPORT_IRDA, nullptr);
+            KCHECK(cookie > 0);
+            lock_acquire(&obex_service_lock);
+            ObexClient* c = obex_client_by_cookie(u32(cookie), nullptr);
+            c->op_queue = q;
+            c->endpoint = 0x4321;
+            lock_release(&obex_service_lock);
+            KCHECK(obex_push_put(u32(cookie), "/service/op/beam.bin", "beam.bin", "text/plain") ==
+                   0);
+            bool put_failed = false, gone = false;
+            while (!put_failed || !gone) {
+                BtEvent e;
+                KCHECK(obex_evq_get(q, &e) == 1 && e.a == u32(cookie));
+                if (e.code == 0x20006) {
+                    KCHECK(e.c == 2 && e.b == 0x4321);
+                    put_failed = true;
+                } else if (e.code == 0x20002) {
+                    gone = true;
+                } else if (e.code != 0x20009) {
+                    fail("event 0x%x", e.code);
+                }
+            }
+            KCHECK(obex_irda.session == 0);
+            lock_acquire(&obex_service_lock);
+            c = obex_client_by_cookie(u32(cookie), nullptr);
+            KCHECK(c && c->service == 0 && c->state == OBEX_CLIENT_CREATED);
+            lock_release(&obex_service_lock);
+            KCHECK(obex_push_put(u32(cookie), "/service/op/beam.bin", "again.bin", nullptr) ==
+                   OBEX_FAILED);
+            KCHECK(obex_client_disconnect(u32(cookie), 0) == 0);
+            lock_acquire(&obex_service_lock);
+            KCHECK(obex_client_by_cookie(u32(cookie), nullptr) == nullptr);
+            lock_release(&obex_service_lock);
+            for (int i = 0; i < 300 && g_irlap.state != IRLAP_NDM; i++)
+                sleep_ticks(ticks_from_ms(10));
+            KCHECK(g_irlap.state == IRLAP_NDM);
+            obex_irda_stop(nullptr);
+            irdrv_close();
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
