@@ -3,11 +3,15 @@
 starts it, it makes the servers served by Java and starts the USB transport's thread when the
 USB function announces the port. The independent Python client (obex_client_peer.py "keeps")
 runs its Folder Browsing and Object Push checks on the port's pty host end through the
-service's object store; then the handset is stopped and the objects the client sent are read
-back from the flash image with nandimg, byte for byte.
+service's object store. Then the IrDA link is opened and the same client, carried through
+IAS and TinyTP by the independent IrDA primary (irda_obex_peer.py), puts and gets a file over
+the IrOBEX port, whose thread the service starts when the port is announced. Then the handset
+is stopped and the objects the clients sent are read back from the flash image with nandimg,
+byte for byte.
 
 usage: obex_service_boot_test.py BUILD"""
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -19,6 +23,7 @@ from booted_handset import BootedHandset, verdict  # noqa: E402
 
 # What the client's checks send (obex_client_peer.py).
 BIG = bytes((i * 7 + i // 251) & 0xFF for i in range(100 * 1024))
+IR = bytes((i * 7 + (i >> 9)) & 0xFF for i in range(3000))  # irda_obex_peer.py's
 CARD = b"BEGIN:VCARD\r\nVERSION:2.1\r\nN:Peer;Python\r\nTEL:+15550100\r\nEND:VCARD\r\n"
 
 
@@ -66,12 +71,38 @@ def main():
             transcript.append((r.stdout + r.stderr).decode(errors="replace").strip())
             if r.returncode != 0:
                 failure = "the Python client's checks"
+        if not failure:
+            answer = h.control("irda open")
+            transcript.append("irda open -> " + answer)
+            if not answer.startswith("ok open secondary"):
+                failure = "irda open"
+        if not failure:
+            listener = socket.socket()
+            listener.bind(("127.0.0.1", 0))
+            listener.listen(1)
+            # The system's Python, which has the IrDA peer's CRC module (python3-crcmod).
+            peer = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "irda_obex_peer.py"),
+                                     str(listener.fileno()), "obex", "3000"],
+                                    pass_fds=[listener.fileno()], stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT)
+            answer = h.control("irda air tcp:%d" % listener.getsockname()[1])
+            transcript.append("irda air -> " + answer)
+            try:
+                out, _ = peer.communicate(timeout=120)
+            except subprocess.TimeoutExpired:
+                peer.kill()
+                out, _ = peer.communicate()
+            listener.close()
+            transcript.append(out.decode(errors="replace").strip())
+            if peer.returncode != 0 or b"peer: ok" not in out:
+                failure = "the Python client over IrDA"
         if h.process:
             h.process.kill()
             h.process.wait()
             h.process = None
         for path, want in (("/service/ft/big.bin", BIG), ("/service/ft/sub/inner.txt", b"inside"),
-                           ("/service/ft/small.bin", BIG[:3000]), ("/service/op/peer.vcf", CARD)):
+                           ("/service/ft/small.bin", BIG[:3000]), ("/service/op/peer.vcf", CARD),
+                           ("/service/ft/ir.bin", IR)):
             if failure:
                 break
             r = subprocess.run([os.path.join(build, "bin", "nandimg"), "get", h.nand, "1", path],
