@@ -1,9 +1,9 @@
 // Host ends of the composite function's serial ports: each is a pty whose master two host
 // threads bridge to the port's bulk endpoints through the host-controller model, one each way,
-// as a host's ACM or OBEX driver would. Starting one configures the handset (enumeration, configuration 1) when
-// no configuration is set, and opens the port for the host: DTR for the ACM ports, alternate 1
-// of interface 5 for OBEX. A reset of the handset keeps them: the pty goes over to the next
-// boot, which plugs the cable and opens the port again by itself.
+// as a host's ACM or OBEX driver would. Starting one configures the handset (enumeration,
+// configuration 1) when no configuration is set, and opens the port for the host: DTR for the
+// ACM ports, alternate 1 of interface 5 for OBEX. A reset of the handset keeps them: the pty
+// goes over to the next boot, which plugs the cable and opens the port again by itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
