@@ -48,7 +48,26 @@ void connect_complete(u32 status) {
 } // namespace
 
 ObexSerial obex_irda = {
-    OBEX_TRANSPORT_IRDA, &kIrdaOps, nullptr, {0, 0, 0}, 0, true, nullptr, 0, 0, 0};
+    OBEX_TRANSPORT_IRDA, &kIrdaOps, nullptr, {0, 0, 0}, 0, true, nullptr, 0, 0, 0, 0, 0};
+
+const obex::TransportOps obex_irda_transport = {
+    [](u32, const u8* data, u32 n) { return obex_serial_send(&obex_irda, data, n); }};
+
+void obex_irda_session_join(u32 session, u32 cookie) {
+    obex_irda.session_cookie = cookie;
+    obex_irda.session = session;
+}
+
+void obex_irda_session_ended(u32 session) {
+    if (session && obex_irda.session == session) {
+        obex_irda.session = 0;
+        obex_irda.session_cookie = 0;
+    }
+}
+
+void obex_irda_drop_link() {
+    if (g_irdrv.obex) irdrv_obex_disconnect(g_irdrv.obex, nullptr);
+}
 
 u32 obex_irda_thread(u32 port) {
     return obex_serial_thread(&obex_irda, word_ptr<IrPort>(port));

@@ -4,6 +4,7 @@
 #include "bluetooth/obex/obex_push_client.h"
 
 #include "bluetooth/evq.h"
+#include "bluetooth/obex/obex_serial.h"
 #include "ruda/port/mem/heap.h"
 
 namespace {
@@ -110,6 +111,7 @@ void obex_push_session_close(u32 id) {
     if (s) g_sessions[id - 1] = 0;
     lock_release(&g_lock);
     if (!s) return;
+    obex_irda_session_ended(id);
     obex::client_reset(s); // an operation in progress ends with response 0
     efree(s);
 }

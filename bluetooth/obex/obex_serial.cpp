@@ -2,6 +2,8 @@
 // from the port, and the send.
 #include "bluetooth/obex/obex_serial.h"
 
+#include "bluetooth/evq.h"
+#include "bluetooth/obex/obex_push_client.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/port/mem/heap.h"
 
@@ -90,10 +92,14 @@ void obex_serial_close(ObexSerial* t, u32 connection) {
 
 void obex_serial_move_bytes(ObexSerial* t) {
     while (u32 n = t->ops->rx_count(t->port)) {
-        u8* buffer = t->connection ? static_cast<u8*>(emalloc(n)) : nullptr;
+        u32 session = t->session; // an outgoing connection's answers come before the incoming
+        u8* buffer = session || t->connection ? static_cast<u8*>(emalloc(n)) : nullptr;
         if (buffer) {
             u32 got = t->ops->read(t->port, buffer, n);
-            if (!is_error(got) && got) obex_connection_receive(t->connection, buffer, got);
+            if (!is_error(got) && got && session)
+                obex_push_session_input(session, buffer, got);
+            else if (!is_error(got) && got)
+                obex_connection_receive(t->connection, buffer, got);
             efree(buffer);
             if (is_error(got) || !got) return;
             continue;
@@ -118,6 +124,23 @@ u32 obex_serial_send(ObexSerial* t, const u8* data, u32 n) {
     return obex::SEND_OK;
 }
 
+void obex_serial_session_lost(ObexSerial* t) {
+    u32 session = t->session, cookie = t->session_cookie;
+    if (!session) return;
+    // First the session: whoever waits on its Connect or Disconnect wakes with a failure, and
+    // an operation in progress posts its failed end.
+    obex_push_session_close(session);
+    lock_acquire(&obex_service_lock);
+    ObexServer* s;
+    ObexClient* c = obex_client_by_cookie(cookie, &s);
+    if (c && (c->state == OBEX_CLIENT_CONNECTED || c->state == OBEX_CLIENT_RUNNING)) {
+        obex_evq_post(s->java_queue, s->kind << 16 | 2, cookie, 0, 0, 0);
+        c->state = OBEX_CLIENT_CREATED;
+        c->service = 0;
+    }
+    lock_release(&obex_service_lock);
+}
+
 u32 obex_serial_thread(ObexSerial* t, void* port) {
     t->port = port;
     if (!t->all_ready && (!t->start_sem || sem_wait(t->start_sem))) return 0;
@@ -126,9 +149,12 @@ u32 obex_serial_thread(ObexSerial* t, void* port) {
         if (e.type == SERIAL_DSR) {
             if (e.new_value == 1) {
                 if (!t->connection) t->connection = obex_serial_open(t);
-            } else if (t->connection) {
-                obex_serial_close(t, t->connection);
-                t->connection = 0;
+            } else {
+                if (t->session) obex_serial_session_lost(t);
+                if (t->connection) {
+                    obex_serial_close(t, t->connection);
+                    t->connection = 0;
+                }
             }
         } else if (e.type == SERIAL_DATA_AVAILABLE) {
             obex_serial_move_bytes(t);

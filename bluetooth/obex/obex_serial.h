@@ -27,6 +27,9 @@ struct ObexSerial {
     Semaphore* start_sem;
     u32 connection; // the incoming connection, 0 when none
     u32 sends, send_failures;
+    // IrDA: the Object Push session of the outgoing connection and its client's cookie; while
+    // it is set, received bytes are its peer's answers.
+    u32 session, session_cookie;
 };
 
 extern ObexSerial obex_usb, obex_irda;
@@ -51,6 +54,18 @@ void obex_usb_server_added(const ObexServer* s);
 void obex_irda_server_added(const ObexServer* s);
 u32 obx_tp_irda_connect(u32 cookie);
 u32 obx_tp_irda_disconnect(u32 cookie);
+// The outgoing connection's link: what its session sends goes to the IrOBEX port.
+extern const obex::TransportOps obex_irda_transport;
+// Joins a session to the outgoing IrDA link: the thread routes the port's bytes to it.
+void obex_irda_session_join(u32 session, u32 cookie);
+// The session ended (obex_push_session_close calls it): the port's bytes go to the incoming
+// connection again.
+void obex_irda_session_ended(u32 session);
+// The link came down under the session: the session ends, an operation in progress fails, and
+// the client, linked no more, is told to Java as gone (the service lock not held).
+void obex_serial_session_lost(ObexSerial* t);
+// Takes down the IrDA link of an outgoing connection whose OBEX Connect failed.
+void obex_irda_drop_link();
 // Starting and stopping the service threads (what the natives do), with the ports.
 void obex_usb_start(UsbSerialPort* port);
 void obex_usb_stop(UsbSerialPort* port);

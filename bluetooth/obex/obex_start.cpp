@@ -25,12 +25,16 @@ bool wait_unlocked(u32 sem) {
 
 // The Object Push session over a client's outgoing link (the service lock held, released while
 // waiting): the protocol's client side joined to the link and its Connect answered with success.
-// The IrDA link carries no session yet.
+// Over IrDA the service thread routes the port's bytes to the session while it is joined.
 bool session_start(u32 cookie) {
     ObexServer* s;
     ObexClient* c = obex_client_by_cookie(cookie, &s);
-    if (!c || s->transport != OBEX_TRANSPORT_BT) return false;
-    if (!obex_push_session_open(c, cookie, &obex_bt_transport)) return false;
+    if (!c) return false;
+    bool irda = s->transport == OBEX_TRANSPORT_IRDA;
+    if (!irda && s->transport != OBEX_TRANSPORT_BT) return false;
+    u32 id = obex_push_session_open(c, cookie, irda ? &obex_irda_transport : &obex_bt_transport);
+    if (!id) return false;
+    if (irda) obex_irda_session_join(id, cookie);
     u32 sem = c->sem;
     c->result = -1;
     lock_release(&obex_service_lock);
@@ -48,10 +52,12 @@ void drop_client(ObexServer* s, ObexClient* c) {
     u32 session = c->service;
     u16 handle = c->rfcomm;
     bool bt = s->transport == OBEX_TRANSPORT_BT;
+    bool irda_link = s->transport == OBEX_TRANSPORT_IRDA && c->state == OBEX_CLIENT_CONNECTED;
     obex_client_remove(s, c);
     lock_release(&obex_service_lock);
     if (session) obex_push_session_close(session);
     if (bt) obex_bt_drop_link(handle);
+    if (irda_link) obex_irda_drop_link();
     lock_acquire(&obex_service_lock);
 }
 

@@ -22,7 +22,7 @@ constexpr u32 USB_OBEX_EVENTS = 0x8012; // the queue, data available and the car
 } // namespace
 
 ObexSerial obex_usb = {
-    OBEX_TRANSPORT_USB, &kUsbOps, nullptr, {0, 0, 0}, 0, false, nullptr, 0, 0, 0};
+    OBEX_TRANSPORT_USB, &kUsbOps, nullptr, {0, 0, 0}, 0, false, nullptr, 0, 0, 0, 0, 0};
 
 u32 obex_usb_thread(u32 port) {
     return obex_serial_thread(&obex_usb, word_ptr<UsbSerialPort>(port));

@@ -6,7 +6,11 @@
 // The cable and the bus power are two lines: the cable's detect line is GPIO 34; the bus power
 // (VBUS) comes through the cable when the host's port supplies it, and shows on the board's
 // bus-power lines (GPIO 84, or 80 on the other board revision) and as the attach bit.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include "sim/devices/devices.h"
 #include "ruda/omap/usb/usb_regs.h"
@@ -55,6 +59,22 @@ struct Controller {
 };
 
 Controller g;
+
+// Each change the device makes to its endpoints (what can end a NAK), counted for the host
+// ends that wait for one; the waiters asleep are woken, the others see the count move.
+std::mutex g_change_lock;
+std::condition_variable g_change;
+std::atomic<uint64_t> g_changes;
+std::atomic<unsigned> g_sleepers;
+constexpr unsigned kSpinUs = 50;
+
+void count_change() {
+    g_changes.fetch_add(1);
+    if (g_sleepers.load()) {
+        std::lock_guard<std::mutex> lk(g_change_lock);
+        g_change.notify_all();
+    }
+}
 
 unsigned out_capacity(unsigned ep) {
     return (g.out_cfg[ep] & 0x4000) ? 2 : 1;
@@ -178,6 +198,7 @@ void command(uint16_t v) {
         }
     }
     update_lines();
+    count_change();
 }
 
 void syscon2(uint16_t v) {
@@ -191,6 +212,7 @@ void syscon2(uint16_t v) {
         update_lines();
     }
     if (v & USB_SYSCON2_STALL_CMD) g.ep0_stalled = true;
+    count_change();
     if ((v & USB_SYSCON2_DEV_CFG) && (g.devstat & USB_DEVSTAT_ADD)) g.devstat |= USB_DEVSTAT_CFG;
     if (v & USB_SYSCON2_CLR_CFG) g.devstat &= uint16_t(~USB_DEVSTAT_CFG);
 }
@@ -498,6 +520,23 @@ void usb_port_power(bool on) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     g.port_power = on;
     apply_lines();
+}
+
+uint64_t usb_bus_changes() {
+    return g_changes.load();
+}
+
+bool usb_bus_wait_change(uint64_t seen, unsigned timeout_us) {
+    // A running device answers a packet within microseconds: look for a while before sleeping.
+    auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinUs);
+    while (std::chrono::steady_clock::now() < spin_until)
+        if (g_changes.load() != seen) return true;
+    g_sleepers.fetch_add(1);
+    std::unique_lock<std::mutex> lk(g_change_lock);
+    bool changed = g_change.wait_for(lk, std::chrono::microseconds(timeout_us),
+                                     [seen] { return g_changes.load() != seen; });
+    g_sleepers.fetch_sub(1);
+    return changed;
 }
 
 UsbModelState usb_model_state() {

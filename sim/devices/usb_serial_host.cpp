@@ -1,9 +1,9 @@
-// Host ends of the composite function's serial ports: each is a pty whose master a host thread
-// bridges to the port's bulk endpoints through the host-controller model, as a host's ACM or
-// OBEX driver would. Starting one configures the handset (enumeration, configuration 1) when
-// no configuration is set, and opens the port for the host: DTR for the ACM ports, alternate 1
-// of interface 5 for OBEX. A reset of the handset keeps them: the pty goes over to the next
-// boot, which plugs the cable and opens the port again by itself.
+// Host ends of the composite function's serial ports: each is a pty whose master two host
+// threads bridge to the port's bulk endpoints through the host-controller model, one each way,
+// as a host's ACM or OBEX driver would. Starting one configures the handset (enumeration,
+// configuration 1) when no configuration is set, and opens the port for the host: DTR for the
+// ACM ports, alternate 1 of interface 5 for OBEX. A reset of the handset keeps them: the pty
+// goes over to the next boot, which plugs the cable and opens the port again by itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -42,29 +42,56 @@ SerialEnd g_ends[3] = {{"acm", 6, 7, 2}, {"console", 8, 9, 6}, {"obex", 3, 4, 0}
 std::mutex g_lock;
 bool g_configured;
 
-// One packet out, tried again while the device NAKs (the device may be gone meanwhile).
+// One packet out, tried again at the device's next change while it NAKs (the device may be
+// gone meanwhile).
 bool send_packet(unsigned ep, const uint8_t* data, unsigned n) {
     for (;;) {
+        uint64_t seen = usb_bus_changes();
         UsbResult r = usb_bus_out(ep, data, n);
         if (r == UsbResult::Ack) return true;
         if (r != UsbResult::Nak) return false;
-        usleep(200);
+        usb_bus_wait_change(seen, 10000);
     }
 }
 
-void bridge(void* arg) {
+// The host's bytes to the port: what the pty holds goes out in 64-byte packets, the last one
+// short.
+void bridge_out(void* arg) {
     SerialEnd& e = *static_cast<SerialEnd*>(arg);
-    uint8_t buf[64];
+    uint8_t buf[4096];
     for (;;) {
-        pollfd p = {e.master, POLLIN, 0};
         if (!e.ready) {
             usleep(10000); // what the host types waits in the pty meanwhile
             continue;
         }
-        if (poll(&p, 1, 1) > 0 && (p.revents & POLLIN)) {
-            ssize_t n = read(e.master, buf, sizeof buf);
-            if (n > 0 && !send_packet(e.out, buf, unsigned(n))) usleep(10000);
+        pollfd p = {e.master, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        if (!(p.revents & POLLIN)) { // no one has the pty open
+            usleep(10000);
+            continue;
         }
+        ssize_t n = read(e.master, buf, sizeof buf);
+        for (ssize_t at = 0; at < n;) {
+            unsigned k = n - at < 64 ? unsigned(n - at) : 64;
+            if (!send_packet(e.out, buf + at, k)) {
+                usleep(10000);
+                break;
+            }
+            at += k;
+        }
+    }
+}
+
+// The port's bytes to the host: each packet the device has ready, as soon as it has it.
+void bridge_in(void* arg) {
+    SerialEnd& e = *static_cast<SerialEnd*>(arg);
+    uint8_t buf[64];
+    for (;;) {
+        if (!e.ready) {
+            usleep(10000);
+            continue;
+        }
+        uint64_t seen = usb_bus_changes();
         unsigned len = 0;
         UsbResult r = usb_bus_in(e.in, buf, &len);
         if (r == UsbResult::Ack && len) {
@@ -74,10 +101,17 @@ void bridge(void* arg) {
                 if (w <= 0) break;
                 at += w;
             }
-        } else if (r == UsbResult::NoDevice || r == UsbResult::Stall) {
+        } else if (r == UsbResult::Nak) {
+            usb_bus_wait_change(seen, 10000);
+        } else if (r != UsbResult::Ack) {
             usleep(10000);
         }
     }
+}
+
+void start_bridge(SerialEnd* e) {
+    start_device_thread(bridge_out, e, "usb serial end out");
+    start_device_thread(bridge_in, e, "usb serial end in");
 }
 
 int open_pty(std::string* path) {
@@ -179,7 +213,7 @@ std::string usb_serial_host_start(const std::string& which, std::string* error) 
             return {};
         }
         e->running = true;
-        start_device_thread(bridge, e, "usb serial end");
+        start_bridge(e);
     }
     e->ready = true;
     return e->path;
@@ -215,7 +249,7 @@ void usb_serial_take_over() {
         e->master = fd;
         e->path = name ? name : "";
         e->running = true;
-        start_device_thread(bridge, e, "usb serial end");
+        start_bridge(e);
         start_device_thread(reopen, e, "usb serial reopen");
     }
 }

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -40,6 +41,12 @@ def main():
         print(__doc__)
         return 0 if len(sys.argv) == 2 else 2
     h = BootedHandset(sys.argv[1], "obex-boot-")
+    # The servers come from the control socket here: an application table without the OBEX
+    # service, which would have made them first.
+    jar = os.path.join(h.work, "apps.jar")
+    with zipfile.ZipFile(jar, "w") as z:
+        z.writestr("apps/table", "# no applications\n")
+    h.put("/jre/lib/ext/apps.jar", jar)
     h.start(240)
     failure, transcript = None, []
     host = tempfile.mkdtemp(prefix="obex-host-")

@@ -8,6 +8,8 @@ Scenarios:
   checks OUTDIR   Folder Browsing and Object Push against the server's rules (printed as
                   "ok NAME" lines; the first failure exits 1). OUTDIR receives the fetched
                   copies and the listing.
+  keeps OUTDIR    The same checks for a store that removes nothing (put-delete is refused
+                  and the object stays).
   put SIZE        Object Push of SIZE bytes, printing the seconds it took.
   push NAME FILE TYPE
                   Object Push of the file's bytes under NAME with TYPE, printing the codes of
@@ -198,7 +200,7 @@ def expect(name, got, want):
     print("ok " + name, flush=True)
 
 
-def checks(link, outdir):
+def checks(link, outdir, removes=True):
     c = Client(link)
     code, h = c.connect(FBS)
     expect("connect with the folder-browsing target", code, OK)
@@ -253,8 +255,13 @@ def checks(link, outdir):
     expect("a name without its terminator",
            c.raw(PUT | FINAL, c.cid() + b"\x01\x00\x07\x00a\x00b"), BAD_REQUEST)
     expect("the server still answers", c.get("big.bin")[0], OK)
-    expect("put-delete", c.raw(PUT | FINAL, c.cid() + unicode_header(NAME, "big.bin")), OK)
-    expect("the deleted file is gone", c.get("big.bin")[0], NOT_FOUND)
+    if removes:
+        expect("put-delete", c.raw(PUT | FINAL, c.cid() + unicode_header(NAME, "big.bin")), OK)
+        expect("the deleted file is gone", c.get("big.bin")[0], NOT_FOUND)
+    else:
+        expect("put-delete is refused",
+               c.raw(PUT | FINAL, c.cid() + unicode_header(NAME, "big.bin")), FORBIDDEN)
+        expect("the file stays", c.get("big.bin")[:2], (OK, payload))
     expect("disconnect", c.disconnect(), OK)
 
     # Object Push: no target, no connection id.
@@ -325,6 +332,8 @@ def main():
     link = Link(sys.argv[1])
     if sys.argv[2] == "checks":
         checks(link, sys.argv[3])
+    elif sys.argv[2] == "keeps":
+        checks(link, sys.argv[3], removes=False)
     elif sys.argv[2] == "serve":
         serve(link)
     elif sys.argv[2] == "push" and len(sys.argv) == 6:

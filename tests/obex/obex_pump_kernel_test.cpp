@@ -206,6 +206,9 @@ TEST(ObexPump, BuildsTheObjectOfEachEvent) {
             {0x50004, 0, 0, request("[J]/service/op/card.vcf", "", "", 9),
              "event/FSEvt 327684 request=0 path=[J]/service/op/card.vcf second=null third=null "
              "value=0"},
+            {0x50007, 0, 0, request("[J]/service/ft/sub", "", "", 1), // create
+             "event/FSEvt 327687 request=0 path=[J]/service/ft/sub second=null third=null "
+             "value=1"},
             {0x50009, 0, 0, request("", "", "", 7),
              "event/FSEvt 327689 request=0 path=null second=null third=null value=7"},
             {0x50011, 0, 0, request("one", "two", "three", 0),

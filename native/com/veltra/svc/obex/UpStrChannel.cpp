@@ -141,13 +141,13 @@ ObjHandle* event_of(ObjHandle* ch, const BtEvent& e) {
     switch (t) {
     case 0x50001:
     case 0x50006:
+    case 0x50007: // with its create flag: a Java store cannot tell a SetPath that creates else
     case 0x50008:
         return vm_newInstanceByName(nullptr, nullptr, OBEX_CLASS("event/FSEvt"),
                                     UPS "ILjava/lang/String;I)", ch, t, a, field_text(d, 0),
                                     *word_ptr<u32>(d + kRequestWord));
     case 0x50004:
     case 0x50005:
-    case 0x50007:
         return vm_newInstanceByName(nullptr, nullptr, OBEX_CLASS("event/FSEvt"),
                                     UPS "ILjava/lang/String;)", ch, t, a, field_text(d, 0));
     case 0x50009:

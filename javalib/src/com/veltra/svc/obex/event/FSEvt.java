@@ -6,7 +6,8 @@ import com.veltra.svc.obex.UpStrChannel;
 /**
  * A request of the object store for a path Java serves; each gets exactly one answer through
  * {@link com.veltra.svc.obex.ObexFileSystem}. Open (0x50001, value the mode: 1 read, 2 write,
- * 16 append), close (0x50004), information (0x50005), folder (0x50007, value 1 to create it),
+ * 16 append), close (0x50004), information (0x50005), folder (0x50007, value 1 to create it
+ * when missing),
  * first entry of a folder (0x50008, value the search), next entry and end of a search (0x50009,
  * 0x50010, value the search), and the three-text request (0x50011).
  */
