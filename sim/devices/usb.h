@@ -24,9 +24,9 @@ UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len);
 // that usb_bus_in answers Timeout with no data.
 void usb_bus_lose_next_in(unsigned ep);
 void usb_bus_reset();
-// The device's changes to its endpoints and lines, counted: a host that was NAKed waits for the
-// next change after the count it read before the packet, instead of trying again blindly;
-// false when timeout_us passed first.
+// The device's changes to its endpoints and lines, counted: a serial host end that was NAKed
+// waits for the next change after the count it read before the packet, instead of trying again
+// blindly; false when timeout_us passed first.
 uint64_t usb_bus_changes();
 bool usb_bus_wait_change(uint64_t seen, unsigned timeout_us);
 void usb_bus_suspend(bool suspended);
@@ -42,8 +42,8 @@ struct UsbModelState {
 };
 UsbModelState usb_model_state();
 
-// The host controller. Each packet that the device NAKs is tried again, at the device's next
-// change (or after 200 µs), until the time limit (ms) passes. Results of transfers: 0 done, else the UsbResult that ended it.
+// The host controller. Each packet that the device NAKs is tried again every 200 µs until the
+// time limit (ms) passes. Results of transfers: 0 done, else the UsbResult that ended it.
 void usb_host_init();
 void usb_host_set_nak_limit_ms(unsigned ms);
 // A control transfer: data (IN: up to wLength bytes read; OUT: wLength bytes sent).

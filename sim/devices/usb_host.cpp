@@ -1,6 +1,5 @@
 // The host-controller model: control and bulk transfers packet by packet over the controller
-// model's bus, with NAKed packets tried again at the device's next change (at most 200 µs
-// later) up to a time limit, and the "usb"
+// model's bus, with NAKed packets tried again every 200 µs up to a time limit, and the "usb"
 // commands of the control socket. It runs on the caller's host thread (a test's or the control
 // socket's), never on the processor's.
 #include <unistd.h>
@@ -22,11 +21,12 @@ unsigned g_last_packets; // data packets of the last control transfer
 UsbResult retry(UsbResult (*once)(unsigned, void*), unsigned ep, void* ctx) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_nak_limit_ms);
     for (;;) {
-        uint64_t seen = usb_bus_changes();
         UsbResult r = once(ep, ctx);
         if (r != UsbResult::Nak) return r;
         if (std::chrono::steady_clock::now() > until) return UsbResult::Timeout;
-        usb_bus_wait_change(seen, 200);
+        // A fixed pause, not a wait for the device's next change: retried at every change, the
+        // storage host's commands timed out on a loaded host.
+        usleep(200);
     }
 }
 
