@@ -22,25 +22,43 @@
 
 namespace nettest {
 
-// In the kernel: boots (after_boot, when given, runs right after the kernel's boot), starts the
-// stack and the USB driver with the cable in, then host on a device thread named "linux host".
-// The USB Ethernet interface, which comes up once the host selects its data interface.
-inline EtherIf& boot_usb_ethernet(void (*host)(void*), void (*after_boot)() = nullptr) {
-    kt::boot(true);
-    if (after_boot) after_boot();
+// In the kernel: the IP stack's buffers and threads started.
+inline void start_ip_stack() {
     osEventInit();
     netbufs();
     tcpip_init();
     ip_start();
     group_set_std_device(tcpip_group, 1, 0); // no LCD console: the stack's prints dropped
     group_set_std_device(tcpip_group, 2, 0);
-    nv_cfg_none();
-    devicemgr_init();
+}
+
+// In the kernel, once the device manager runs: the cable in and the USB driver started, then
+// host on a device thread named "linux host". The USB Ethernet interface.
+inline EtherIf& plug_usb_ethernet(void (*host)(void*)) {
     sim::usb_cable(true);
     usb_start();
     wait_until([] { return usb_drv.service_thread != nullptr; });
     sim::start_device_thread(host, nullptr, "linux host");
     return usb_eth.ifc;
+}
+
+// In the kernel: waits until the host has selected the interface's data interface and the
+// host thread has done its first step (g_step 1).
+inline void wait_usb_ethernet_up(EtherIf& e) {
+    wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
+    wait_kernel(1);
+}
+
+// In the kernel: boots (after_boot, when given, runs right after the kernel's boot), starts the
+// stack and the USB driver with the cable in, then host on a device thread named "linux host".
+// The USB Ethernet interface, which comes up once the host selects its data interface.
+inline EtherIf& boot_usb_ethernet(void (*host)(void*), void (*after_boot)() = nullptr) {
+    kt::boot(true);
+    if (after_boot) after_boot();
+    start_ip_stack();
+    nv_cfg_none();
+    devicemgr_init();
+    return plug_usb_ethernet(host);
 }
 
 // On the host: the link's TAP device iface opened, given the address the handset expects of its

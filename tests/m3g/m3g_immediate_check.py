@@ -101,23 +101,6 @@ def compare(name, got, expected_and_bg):
           f"{name}: PSNR {psnr:.1f} dB, coverage difference {coverage * 100:.2f}%")
 
 
-def intersect(origin, direction, a, b, c):
-    """Möller–Trumbore: (t, u, v) of the ray and triangle, or None."""
-    e1, e2 = b - a, c - a
-    p = np.cross(direction, e2)
-    det = e1 @ p
-    if abs(det) < 1e-12:
-        return None
-    s = origin - a
-    u = (s @ p) / det
-    q = np.cross(s, e1)
-    v = (direction @ q) / det
-    t = (e2 @ q) / det
-    if u < 0 or v < 0 or u + v > 1 or t < 0:
-        return None
-    return t, u, v
-
-
 def pick_reference(origin, direction):
     tc = np.array([[0, 1], [1, 1], [0, 0], [1, 0]], float)
     meshes = [(11, ref.trs(translation=(0, 0, -4), angle=30, axis=(0, 1, 0)), [(0, 1, 2), (2, 1, 3)]),
@@ -126,7 +109,7 @@ def pick_reference(origin, direction):
     for uid, model, submeshes in meshes:
         world = (model @ QUAD.T).T[:, :3]
         for k, (i, j, l) in enumerate(submeshes):
-            hit = intersect(origin, direction, world[i], world[j], world[l])
+            hit = ref.intersect(origin, direction, world[i], world[j], world[l])
             if hit and (best is None or hit[0] < best[0]):
                 t, u, v = hit
                 st = (1 - u - v) * tc[i] + u * tc[j] + v * tc[l]

@@ -174,23 +174,6 @@ def check_squad():
     check(apart > 0.05, f"squad and slerp differ by up to {apart:.3f} at the times asked")
 
 
-def intersect(origin, direction, a, b, c):
-    """Möller–Trumbore: (t, u, v), or None."""
-    e1, e2 = b - a, c - a
-    p = np.cross(direction, e2)
-    det = e1 @ p
-    if abs(det) < 1e-12:
-        return None
-    s = origin - a
-    u = (s @ p) / det
-    q = np.cross(s, e1)
-    v = (direction @ q) / det
-    t = (e2 @ q) / det
-    if u < 0 or v < 0 or u + v > 1 or t < 0:
-        return None
-    return t, u, v
-
-
 def strip_triangles(lengths, indices):
     at, out = 0, []
     for n in lengths:
@@ -210,7 +193,7 @@ def pick_reference(meshes, origin, direction):
         o = (inv @ np.r_[origin, 1.0])[:3]
         d = (inv @ np.r_[direction, 0.0])[:3]
         for i, j, k in triangles:
-            hit = intersect(o, d, verts[i], verts[j], verts[k])
+            hit = ref.intersect(o, d, verts[i], verts[j], verts[k])
             if hit and (best is None or hit[0] < best[0]):
                 t, u, v = hit
                 st = (1 - u - v) * texcoords[i] + u * texcoords[j] + v * texcoords[k]

@@ -176,3 +176,20 @@ def light_vertices(pos_eye, n_eye, material, lights):
 def psnr(a, b):
     mse = np.mean((a.astype(float) - b.astype(float)) ** 2)
     return float("inf") if mse == 0 else 10 * math.log10(255 ** 2 / mse)
+
+
+def intersect(origin, direction, a, b, c):
+    """Möller–Trumbore: (t, u, v) of the ray and triangle, or None."""
+    e1, e2 = b - a, c - a
+    p = np.cross(direction, e2)
+    det = e1 @ p
+    if abs(det) < 1e-12:
+        return None
+    s = origin - a
+    u = (s @ p) / det
+    q = np.cross(s, e1)
+    v = (direction @ q) / det
+    t = (e2 @ q) / det
+    if u < 0 or v < 0 or u + v > 1 or t < 0:
+        return None
+    return t, u, v

@@ -32,6 +32,7 @@
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/ip/usb_link.h"
+#include "tests/media/media_java_peer.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/usb/usb_host_fixture.h"
@@ -89,25 +90,6 @@ void host(void*) {
     g_step = 3;
 }
 
-// The VM's boot with the IP stack and the USB Ethernet link beside it.
-EtherIf& boot() {
-    vmtest::boot_names_and_archive(true);
-    osEventInit();
-    netbufs();
-    tcpip_init();
-    ip_start();
-    group_set_std_device(tcpip_group, 1, 0);
-    group_set_std_device(tcpip_group, 2, 0);
-    devicemgr_init();
-    sim::usb_cable(true);
-    usb_start();
-    wait_until([] { return usb_drv.service_thread != nullptr; });
-    sim::start_device_thread(host, nullptr, "linux host");
-    vm_beginBootstrap();
-    KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
-    return usb_eth.ifc;
-}
-
 struct Lookup {
     const char* name;
     u32 status, count, addresses[MEDIA_HOST_ADDRESSES];
@@ -137,12 +119,6 @@ u32 media_body(u32) {
     return 0;
 }
 
-PeerChannel* channel_of(ObjHandle* peer, const char* name) {
-    u32* value = vm_staticFieldAddress(vmtest::field_named(peer, name));
-    KCHECK(value && *value);
-    return native_fields<PeerChannel>(word_ptr<ObjHandle>(*value));
-}
-
 TEST(MediaDnsPeer, LookupsGoThroughTheResolverToDnsmasq) {
     if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
         GTEST_SKIP() << "no network namespace or TAP";
@@ -154,17 +130,11 @@ TEST(MediaDnsPeer, LookupsGoThroughTheResolverToDnsmasq) {
     g_pid_file = g_work + "/dnsmasq.pid";
     RunResult r = run_kernel(
         [] {
-            EtherIf& e = boot();
-            wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
-            wait_kernel(1);
+            EtherIf& e = *mediatest::boot_vm_beside_ip_stack(host);
             e.base.dns1 = kServer; // as PPP or a program sets the interface's name server
-            KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
-            vmtest::DirLoader* loader = vmtest::new_dir_loader(MEDIA_TEST_CLASSES);
-            ObjHandle* peer = vmtest::load_linked("MediaPeer", loader);
-            vm_callStaticMethod(nullptr, peer, "open", "()V");
-            KCHECK(!vm_exceptionPending());
+            ObjHandle* peer = mediatest::open_media_peer();
             g_side = {};
-            g_side.network = channel_of(peer, "network");
+            g_side.network = mediatest::peer_channel(peer, "network");
             kt::spawn(media_body, 0, 16);
             // This thread is the Java peer: three lookups and the socket server's one.
             KCHECK(vm_callStaticMethod(nullptr, peer, "serveNetwork", "(I)I", 4) == 4);

@@ -23,6 +23,7 @@
 #include "ruda/pvmedia/media_threads.h"
 #include "ruda/pvmedia/net/media_sock.h"
 #include "ruda/pvmedia/net/peer.h"
+#include "tests/media/media_java_peer.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 
@@ -70,23 +71,13 @@ u32 media_body(u32) {
     return 0;
 }
 
-PeerChannel* channel_of(ObjHandle* peer, const char* name) {
-    u32* value = vm_staticFieldAddress(vmtest::field_named(peer, name));
-    KCHECK(value && *value);
-    return native_fields<PeerChannel>(word_ptr<ObjHandle>(*value));
-}
-
 TEST(MediaJavaPeer, ServesTheFileAndNetworkChannelsOfAMediaThread) {
     sim::testing::RunResult r = sim::testing::run_kernel([] {
         vmtest::boot_vm(true);
-        KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
-        vmtest::DirLoader* loader = vmtest::new_dir_loader(MEDIA_TEST_CLASSES);
-        ObjHandle* peer = vmtest::load_linked("MediaPeer", loader);
-        vm_callStaticMethod(nullptr, peer, "open", "()V");
-        KCHECK(!vm_exceptionPending());
+        ObjHandle* peer = mediatest::open_media_peer();
         g_side = {};
-        g_side.files = channel_of(peer, "files");
-        g_side.network = channel_of(peer, "network");
+        g_side.files = mediatest::peer_channel(peer, "files");
+        g_side.network = mediatest::peer_channel(peer, "network");
         KCHECK(g_side.files->request && g_side.files->reply && g_side.network->request);
         kt::spawn(media_body, 0, 16);
         // This thread is the Java peer: the file requests come first, then the network's.

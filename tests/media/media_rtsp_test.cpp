@@ -85,12 +85,7 @@ void boot() {
     kt::boot(true);
     cache_ops_init();
     panic_swi_register();
-    osEventInit();
-    netbufs();
-    tcpip_init();
-    ip_start();
-    group_set_std_device(tcpip_group, 1, 0);
-    group_set_std_device(tcpip_group, 2, 0);
+    nettest::start_ip_stack();
     nv_cfg_none();
     devicemgr_init();
     dma_init();
@@ -100,13 +95,7 @@ void boot() {
     con_attach();
     grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
     make_surface();
-    sim::usb_cable(true);
-    usb_start();
-    wait_until([] { return usb_drv.service_thread != nullptr; });
-    sim::start_device_thread(host, nullptr, "linux host");
-    EtherIf& e = usb_eth.ifc;
-    wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
-    wait_kernel(1);
+    nettest::wait_usb_ethernet_up(nettest::plug_usb_ethernet(host));
 }
 
 struct Seen {

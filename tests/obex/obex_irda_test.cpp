@@ -30,58 +30,6 @@ std::string g_image;
 const std::string& image_path() {
     return g_image;
 }
-} // namespace
-
-TEST(ObexIrda, PythonClientThroughTinyTp) {
-    SirPeerProcess peer("obex", IRDA_OBEX_PEER, "3000");
-    ASSERT_GT(peer.pid, 0);
-    g_port_for_kernel = peer.port;
-    ScratchImage img;
-    static std::string image;
-    image = img.path;
-    RunResult r = run_kernel(
-        [] {
-            kt::boot(true);
-            cache_ops_init();
-            panic_swi_register();
-            rtc_access_init();
-            attach(image);
-            format_volume(0);
-            format_volume(1);
-            osEventInit();
-            devicemgr_init();
-            irda_init();
-            KCHECK(obex_start() == 0);
-            obex_flash_roots_prepare();
-            KCHECK(obex_push_server_create(OBEX_TRANSPORT_IRDA, 0));
-            KCHECK(obex_ft_server_create(OBEX_TRANSPORT_IRDA, 0));
-            KCHECK(obex_sync_server_create(OBEX_TRANSPORT_IRDA, 0));
-            KCHECK(irdrv_open(false) == 0);
-            obex_irda_start(irdrv_open_obex());
-            std::string reply =
-                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
-            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
-            // The peer puts, gets and disconnects; then the link ends.
-            for (int i = 0; i < 6000 && ffs_filesize(1, "/service/ft/ir.bin") != 3000; i++)
-                sleep_ticks(ticks_from_ms(10));
-            KCHECK(ffs_filesize(1, "/service/ft/ir.bin") == 3000);
-            std::string got = get(1, "/service/ft/ir.bin");
-            for (u32 i = 0; i < 3000; i++)
-                if (u8(got[i]) != u8(i * 7 + (i >> 9))) fail("byte %u differs", unsigned(i));
-            for (int i = 0; i < 3000 && g_irlap.state != IRLAP_NDM; i++)
-                sleep_ticks(ticks_from_ms(10));
-            KCHECK(g_irlap.state == IRLAP_NDM);
-            KCHECK(obex_irda.send_failures == 0);
-            obex_irda_stop(nullptr);
-            irdrv_close();
-            return 0;
-        },
-        peer_options());
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_EQ(peer.finish(), 0);
-}
-
-namespace {
 
 void boot_with_irda_servers() {
     kt::boot(true);
@@ -101,7 +49,49 @@ void boot_with_irda_servers() {
     KCHECK(obex_sync_server_create(OBEX_TRANSPORT_IRDA, 0));
 }
 
+// Puts the handset's IrDA port on the air towards the peer process.
+void join_peer_air() {
+    std::string reply = sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
+    if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+}
+
+// Waits up to tries * 10 ms for the link to end.
+void wait_for_link_down(int tries) {
+    for (int i = 0; i < tries && g_irlap.state != IRLAP_NDM; i++)
+        sleep_ticks(ticks_from_ms(10));
+    KCHECK(g_irlap.state == IRLAP_NDM);
+}
 } // namespace
+
+TEST(ObexIrda, PythonClientThroughTinyTp) {
+    SirPeerProcess peer("obex", IRDA_OBEX_PEER, "3000");
+    ASSERT_GT(peer.pid, 0);
+    g_port_for_kernel = peer.port;
+    ScratchImage img;
+    g_image = img.path;
+    RunResult r = run_kernel(
+        [] {
+            boot_with_irda_servers();
+            KCHECK(irdrv_open(false) == 0);
+            obex_irda_start(irdrv_open_obex());
+            join_peer_air();
+            // The peer puts, gets and disconnects; then the link ends.
+            for (int i = 0; i < 6000 && ffs_filesize(1, "/service/ft/ir.bin") != 3000; i++)
+                sleep_ticks(ticks_from_ms(10));
+            KCHECK(ffs_filesize(1, "/service/ft/ir.bin") == 3000);
+            std::string got = get(1, "/service/ft/ir.bin");
+            for (u32 i = 0; i < 3000; i++)
+                if (u8(got[i]) != u8(i * 7 + (i >> 9))) fail("byte %u differs", unsigned(i));
+            wait_for_link_down(3000);
+            KCHECK(obex_irda.send_failures == 0);
+            obex_irda_stop(nullptr);
+            irdrv_close();
+            return 0;
+        },
+        peer_options());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(peer.finish(), 0);
+}
 
 // The handset beams a file: the link, IAS, TinyTP and the OBEX Connect come up in
 // obex_client_connect, the Put goes in 1 KB packets with its progress and end events, the peer
@@ -122,9 +112,7 @@ TEST(ObexIrda, PushToAPythonObjectPushServer) {
             s32 q = obex_evq_create();
             KCHECK(q >= 0);
             KCHECK(irdrv_open(true) == 0);
-            std::string reply =
-                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
-            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            join_peer_air();
             obex_irda_start(irdrv_open_obex());
             s32 cookie = obex_client_connect(q, OBEX_KIND_PUSH, OBEX_TRANSPORT_IRDA, nullptr);
             KCHECK(cookie > 0);
@@ -158,9 +146,7 @@ TEST(ObexIrda, PushToAPythonObjectPushServer) {
             KCHECK(obex_client_by_cookie(u32(cookie), nullptr) == nullptr);
             lock_release(&obex_service_lock);
             KCHECK(obex_irda.session == 0);
-            for (int i = 0; i < 300 && g_irlap.state != IRLAP_NDM; i++)
-                sleep_ticks(ticks_from_ms(10));
-            KCHECK(g_irlap.state == IRLAP_NDM);
+            wait_for_link_down(300);
             obex_irda_stop(nullptr);
             irdrv_close();
             return 0;
@@ -185,9 +171,7 @@ TEST(ObexIrda, PushEndsWhenThePeerDropsTheConnection) {
             KCHECK(!is_error(put(1, "/service/op/beam.bin", std::string(3000, 'b'))));
             s32 q = obex_evq_create();
             KCHECK(irdrv_open(true) == 0);
-            std::string reply =
-                sim::control_command("irda air tcp:" + std::to_string(g_port_for_kernel));
-            if (reply.rfind("ok", 0)) fail("%s", reply.c_str());
+            join_peer_air();
             obex_irda_start(irdrv_open_obex());
             s32 cookie = obex_client_connect(q, OBEX_KIND_PUSH, OBEX_TRANSPORT_IRDA, nullptr);
             KCHECK(cookie > 0);
@@ -222,9 +206,7 @@ TEST(ObexIrda, PushEndsWhenThePeerDropsTheConnection) {
             lock_acquire(&obex_service_lock);
             KCHECK(obex_client_by_cookie(u32(cookie), nullptr) == nullptr);
             lock_release(&obex_service_lock);
-            for (int i = 0; i < 300 && g_irlap.state != IRLAP_NDM; i++)
-                sleep_ticks(ticks_from_ms(10));
-            KCHECK(g_irlap.state == IRLAP_NDM);
+            wait_for_link_down(300);
             obex_irda_stop(nullptr);
             irdrv_close();
             return 0;

@@ -18,6 +18,7 @@
 #include "ruda/pvmedia/net/peer.h"
 #include "ruda/pvmedia/net/sock_server.h"
 #include "tests/ip/usb_link.h"
+#include "tests/media/media_java_peer.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 
@@ -52,42 +53,12 @@ void host(void*) {
     g_step = 1;
 }
 
-PeerChannel* channel_of(ObjHandle* peer, const char* name) {
-    u32* value = vm_staticFieldAddress(vmtest::field_named(peer, name));
-    KCHECK(value && *value);
-    return native_fields<PeerChannel>(word_ptr<ObjHandle>(*value));
-}
-
 u32 run(u32) {
-    vmtest::boot_names_and_archive(true);
-    osEventInit();
-    netbufs();
-    tcpip_init();
-    ip_start();
-    group_set_std_device(tcpip_group, 1, 0);
-    group_set_std_device(tcpip_group, 2, 0);
-    if (!g_tap.empty()) {
-        devicemgr_init();
-        sim::usb_cable(true);
-        usb_start();
-        wait_until([] { return usb_drv.service_thread != nullptr; });
-        sim::start_device_thread(host, nullptr, "linux host");
-    }
-    vm_beginBootstrap();
-    KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
-    if (!g_tap.empty()) {
-        EtherIf& e = usb_eth.ifc;
-        wait_until([&] { return e.up != 0 && e.service_thread != 0; }, 5000);
-        wait_kernel(1);
-        e.base.dns1 = g_dns;
-    }
-    KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
-    vmtest::DirLoader* loader = vmtest::new_dir_loader(MEDIA_TEST_CLASSES);
-    ObjHandle* peer = vmtest::load_linked("MediaPeer", loader);
-    vm_callStaticMethod(nullptr, peer, "open", "()V");
-    KCHECK(!vm_exceptionPending());
+    EtherIf* link = mediatest::boot_vm_beside_ip_stack(g_tap.empty() ? nullptr : host);
+    if (link) link->base.dns1 = g_dns;
+    ObjHandle* peer = mediatest::open_media_peer();
     g_side = {};
-    g_side.network = channel_of(peer, "network");
+    g_side.network = mediatest::peer_channel(peer, "network");
     u64 t0 = time_now_ms();
     kt::spawn(media_body, 0, 16);
     KCHECK(vm_callStaticMethod(nullptr, peer, "serveNetwork", "(I)I", 1) == 1);

@@ -14,11 +14,9 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/widgets/NqChineseEditView.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "kits/t9/t9.h"
 #include "kits/t9/t9_chinese.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
-#include "ruda/klvn/devlayer/input/dev_t9_core.h"
-#include "tests/browser/view/view_fixture.h"
+#include "tests/browser/textedit/t9_database_fixture.h"
 
 namespace {
 
@@ -105,18 +103,6 @@ const T9ChineseModule kModule = {
 uint32_t chinese_loader(T9Record*, void*) {
     return 0;
 }
-// The build's English database for the multi-tap modes.
-alignas(8) uint8_t g_ldb[1 << 20];
-uint32_t g_ldb_size;
-uint32_t loader(T9Record*, uint32_t, const uint8_t** buffer, uint32_t*) {
-    *buffer = g_ldb;
-    return g_ldb_size & 0xFFFF;
-}
-alignas(8) uint8_t g_udb[kT9UdbSize];
-uint32_t open_udb(uint8_t** buffer) {
-    *buffer = g_udb;
-    return 0;
-}
 
 constexpr uint16_t kDown = 211, kUp = 210, kLeft = 232, kRight = 233, kClear = 224;
 
@@ -135,16 +121,10 @@ std::string utf8(const std::vector<uint16_t>& units) {
     return s;
 }
 
-class Chinese : public ViewSuite {
+class Chinese : public T9ViewSuite {
   protected:
-    static void SetUpTestSuite() {
-        FILE* f = std::fopen(T9_LDB, "rb");
-        ASSERT_NE(f, nullptr) << T9_LDB;
-        g_ldb_size = uint32_t(std::fread(g_ldb, 1, sizeof g_ldb, f));
-        std::fclose(f);
-    }
     void SetUp() override {
-        ViewSuite::SetUp();
+        T9ViewSuite::SetUp();
         g.reset();
         T9ChineseInstall(&kModule);
         DevT9Hooks = {open_udb, nullptr, loader, chinese_loader};

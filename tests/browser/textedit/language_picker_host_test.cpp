@@ -10,36 +10,16 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/widgets/NqLanguagePicker.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "kits/t9/t9.h"
-#include "ruda/klvn/devlayer/input/dev_t9_core.h"
-#include "tests/browser/view/view_fixture.h"
+#include "tests/browser/textedit/t9_database_fixture.h"
 
 namespace {
 
-alignas(8) uint8_t g_ldb[1 << 20];
-uint32_t g_ldb_size;
-alignas(8) uint8_t g_udb[kT9UdbSize];
-uint32_t open_udb(uint8_t** buffer) {
-    *buffer = g_udb;
-    return 0;
-}
-uint32_t loader(T9Record*, uint32_t, const uint8_t** buffer, uint32_t*) {
-    *buffer = g_ldb;
-    return g_ldb_size & 0xFFFF;
-}
-
 constexpr uint16_t kRight = 233, kSelect = 212, kBack = 213;
 
-class LanguagePicker : public ViewSuite {
+class LanguagePicker : public T9ViewSuite {
   protected:
-    static void SetUpTestSuite() {
-        FILE* f = std::fopen(T9_LDB, "rb");
-        ASSERT_NE(f, nullptr) << T9_LDB;
-        g_ldb_size = uint32_t(std::fread(g_ldb, 1, sizeof g_ldb, f));
-        std::fclose(f);
-    }
     void SetUp() override {
-        ViewSuite::SetUp();
+        T9ViewSuite::SetUp();
         DevT9Hooks = {open_udb, nullptr, loader, nullptr};
         NqTextEditView::ResetTextInputState();
         launch();
