@@ -39,6 +39,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "display"))
 from booted_handset import BootedHandset, verdict  # noqa: E402
 from console_model import read_png  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
+from sir_air import sir_frames, sir_wrap  # noqa: E402
 
 W, H, CELL_W, CELL_H = 176, 220, 7, 9
 COLS, ROWS = W // CELL_W, H // CELL_H
@@ -96,42 +97,6 @@ def compare(got, want, tolerance=None, where=None):
 
 
 TEST_FRAME = bytes(range(0xA5, 0xB1))
-
-
-def fcs16(data):
-    """The infrared link's frame check: CRC-16 (reflected 0x8408, from 0xFFFF, complemented)."""
-    crc = 0xFFFF
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
-    return crc ^ 0xFFFF
-
-
-def sir_wrap(frame):
-    body = frame + fcs16(frame).to_bytes(2, "little")
-    out = bytearray(b"\xc0" * 10)
-    for b in body:
-        out += bytes([0x7D, b ^ 0x20]) if b in (0xC0, 0xC1, 0x7D) else bytes([b])
-    return bytes(out + b"\xc1")
-
-
-def sir_frames(air):
-    """The frames in the bytes from the air: (frame without its FCS, whether the FCS holds)."""
-    frames, frame, inside, escaped = [], bytearray(), False, False
-    for b in air:
-        if b == 0xC0:
-            frame, inside, escaped = bytearray(), True, False
-        elif b == 0xC1 and inside:
-            ok = len(frame) >= 2 and fcs16(frame[:-2]) == int.from_bytes(frame[-2:], "little")
-            frames.append((bytes(frame[:-2]), ok))
-            inside = False
-        elif inside and b == 0x7D:
-            escaped = True
-        elif inside:
-            frame.append(b ^ 0x20 if escaped else b)
-            escaped = False
-    return frames
 
 
 def played_tone(path, transcript):

@@ -30,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from booted_handset import BootedHandset, verdict  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
+from sir_air import sir_frames  # noqa: E402
 
 UP, DOWN, SELECT, END = "0xE0B2", "0xE0B3", "0xE0B5", "0xE0A7"
 TEST_FRAME = bytes(range(0xA5, 0xB1))
@@ -44,33 +45,6 @@ ALL_ON = {"backlight": "off", "keypad": "0", "led": "red", "vibrator": "on", "fl
 
 def fields(reply):
     return dict(w.split("=", 1) for w in reply.split()[1:] if "=" in w)
-
-
-def fcs16(data):
-    crc = 0xFFFF
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0x8408 if crc & 1 else crc >> 1
-    return crc ^ 0xFFFF
-
-
-def sir_frames(air):
-    """The frames on the infrared air (BOF C0, EOF C1, 7D escapes), each with its FCS checked."""
-    frames, frame, inside, escaped = [], bytearray(), False, False
-    for b in air:
-        if b == 0xC0:
-            frame, inside, escaped = bytearray(), True, False
-        elif b == 0xC1 and inside:
-            ok = len(frame) >= 2 and fcs16(frame[:-2]) == int.from_bytes(frame[-2:], "little")
-            frames.append((bytes(frame[:-2]), ok))
-            inside = False
-        elif inside and b == 0x7D:
-            escaped = True
-        elif inside:
-            frame.append(b ^ 0x20 if escaped else b)
-            escaped = False
-    return frames
 
 
 def loud_samples(path):

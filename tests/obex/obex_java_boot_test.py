@@ -39,15 +39,7 @@ def main():
         if not h.wait_log(b"obexj: waiting", 200):
             failure = "the program did not start its server"
         if not failure:
-            answer = ""
-            for _ in range(50):
-                answer = h.control("usb host configure")
-                if answer == "ok":
-                    break
-                time.sleep(0.2)
-            transcript.append("usb host configure -> " + answer)
-            if answer != "ok":
-                failure = "usb host configure"
+            failure = h.usb_host_configure(transcript)
         if not failure and not h.wait_log(b"obexj: usb thread started", 60):
             failure = "the program did not start the port's thread"
         pty = ""

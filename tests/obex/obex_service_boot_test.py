@@ -40,15 +40,7 @@ def main():
         if not h.wait_log(b"obex: serving on queue 0 (start 0)", 200):
             failure = "the OBEX service did not start"
         if not failure:
-            answer = ""
-            for _ in range(50):
-                answer = h.control("usb host configure")
-                if answer == "ok":
-                    break
-                time.sleep(0.2)
-            transcript.append("usb host configure -> " + answer)
-            if answer != "ok":
-                failure = "usb host configure"
+            failure = h.usb_host_configure(transcript)
         state = ""
         for _ in range(100 if not failure else 0):
             state = h.control("obex state")

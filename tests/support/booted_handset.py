@@ -71,6 +71,18 @@ class BootedHandset:
     def control(self, line, wait=20):
         return handset_control.command(self.sock, line, wait) or "no control socket"
 
+    def usb_host_configure(self, transcript):
+        """The host's end of the USB cable configures the handset's device, asked again until
+        the handset is ready for it. None, or what failed."""
+        answer = ""
+        for _ in range(50):
+            answer = self.control("usb host configure")
+            if answer == "ok":
+                break
+            time.sleep(0.2)
+        transcript.append("usb host configure -> " + answer)
+        return None if answer == "ok" else "usb host configure"
+
     def usb_ethernet_up(self, iface, host_cidr, transcript):
         """The cable in and the handset's USB Ethernet link on the TAP device iface, brought up
         with the loopback and the host's address host_cidr (run in a network namespace of the

@@ -17,6 +17,7 @@
 #include "ruda/pvmedia/file/veltra_file.h"
 #include "tests/media/media_volumes.h"
 #include "tools/mediakit/file_mode.h"
+#include "tools/mediakit/run_result.h"
 
 namespace {
 
@@ -245,9 +246,5 @@ int mediakit_file_main(int argc, char** argv) {
     sim::testing::RunOptions options;
     options.timeout_s = 1200;
     sim::testing::RunResult r = sim::testing::run_kernel([] { return run_script(); }, options);
-    if (r.exit_code != 0) fwrite(r.output.data(), 1, r.output.size(), stderr);
-    fwrite(r.errors.data(), 1, r.errors.size(), stderr);
-    fflush(nullptr);
-    if (r.timed_out) return 124;
-    return r.exit_code;
+    return mediakit::finish_run(r, 0);
 }

@@ -21,6 +21,7 @@
 #include "tests/media/media_java_peer.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
+#include "tools/mediakit/run_result.h"
 
 namespace {
 
@@ -98,9 +99,5 @@ int main(int argc, char** argv) {
     options.timeout_s = 120;
     options.virtual_time = tap.empty(); // a real server answers in real time
     sim::testing::RunResult r = sim::testing::run_kernel([] { return run(0); }, options);
-    if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
-    fwrite(r.errors.data(), 1, r.errors.size(), stderr);
-    fflush(nullptr);
-    if (r.timed_out) return 124;
-    return r.exit_code;
+    return mediakit::finish_run(r, 1);
 }

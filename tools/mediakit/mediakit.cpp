@@ -27,6 +27,7 @@
 #include "tests/media/media_peer.h"
 #include "tools/mediakit/file_mode.h"
 #include "tools/mediakit/out_mode.h"
+#include "tools/mediakit/run_result.h"
 
 namespace {
 
@@ -325,9 +326,5 @@ int main(int argc, char** argv) {
     sim::testing::RunOptions options;
     options.timeout_s = 600;
     sim::testing::RunResult r = sim::testing::run_kernel([] { return run(0); }, options);
-    if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
-    fwrite(r.errors.data(), 1, r.errors.size(), stderr);
-    fflush(nullptr);
-    if (r.timed_out) return 124;
-    return r.exit_code;
+    return mediakit::finish_run(r, 1);
 }

@@ -30,6 +30,7 @@
 #include "tests/media/media_screen.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tools/mediakit/out_mode.h"
+#include "tools/mediakit/run_result.h"
 
 namespace {
 
@@ -281,9 +282,5 @@ int mediakit_out_main(int argc, char** argv) {
     options.timeout_s = 600;
     sim::testing::RunResult r =
         sim::testing::run_kernel([] { return g_audio ? play_audio() : draw_video(); }, options);
-    if (r.exit_code != 0) fwrite(r.output.data(), 1, r.output.size(), stderr);
-    fwrite(r.errors.data(), 1, r.errors.size(), stderr);
-    fflush(nullptr);
-    if (r.timed_out) return 124;
-    return r.exit_code;
+    return mediakit::finish_run(r, 0);
 }
