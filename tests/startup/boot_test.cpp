@@ -90,3 +90,14 @@ TEST(Boot, InitMainThatReturnsStopsAndTheHandsetRestarts) {
     EXPECT_GE(stops, 2u) << o;
     EXPECT_LE(boots - stops, 1u) << o;
 }
+
+// The entry code clears the zero-initialised data and then runs the image's constructors, so a
+// computed first value and a self-registering object are there when the kernel starts, and a
+// value the host left behind is not.
+TEST(Boot, EntryCodeClearsDataThenRunsTheConstructors) {
+    RunResult r = run_program(bin_dir() + "/constructors_image", {"--limit", "20"}, 30);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.errors.find("sim: computed 0x1235 0x246a listed 2 tags 21 host 0 blank 0\n"),
+              std::string::npos)
+        << r.errors;
+}

@@ -1,6 +1,7 @@
 /* Entry code of the images: the first instruction the boot code enters, with the two argument
    registers in r0 (edi) and r1 (esi). The boot stack is the first object of the zero-initialised
-   data, which is why this file is the first of every image. */
+   data, which is why this file is the first of every image. The host ran the constructors
+   before the boot code entered, on data that step 5 clears, so they run again here. */
 
         .bss
         .align  16
@@ -34,13 +35,33 @@ image_entry:
 1:      /* 4. boot stack; no link or frame register */
         movq    $boot_stack_top, %rsp
         xorl    %ebp, %ebp
-        /* 5. clear the zero-initialised data, word by word, without a stack */
+        /* 5. clear the zero-initialised data, word by word, without a stack; the bytes after
+           the last whole word too (the data need not start on a word) */
         movq    $__bss_start, %rdi
-        movq    $_end, %rcx
-        subq    %rdi, %rcx
+        movq    $_end, %rdx
+        subq    %rdi, %rdx
+        movq    %rdx, %rcx
         shrq    $3, %rcx
         xorl    %eax, %eax
         rep stosq
+        movq    %rdx, %rcx
+        andq    $7, %rcx
+        rep stosb
+        /* 5b. the static constructors: objects whose first value is computed (locks, lists,
+           tables of word pointers) get it again now that their data is clear */
+        movq    $__init_array_start, %rbx
+        movq    $__init_array_end, %r14
+3:      cmpq    %r14, %rbx
+        jae     4f
+        movq    (%rbx), %rax
+        addq    $8, %rbx
+        testq   %rax, %rax
+        jz      3b
+        cmpq    $-1, %rax
+        je      3b
+        call    *%rax
+        jmp     3b
+4:
         /* 6. __start(r0, r1); should it return, loop for ever */
         movl    %r12d, %edi
         movl    %r13d, %esi
