@@ -232,6 +232,22 @@ TEST_F(TextEdit, HashSwitching) {
     EXPECT_EQ(field->getInputMode(), 3);
 }
 
+// Choosing a mode to be remembered makes it the global mode when its inputer keeps modes: the
+// multi-tap and word inputers do, the symbol inputer (a mode the field returns from) does not.
+TEST_F(TextEdit, RememberedModeFollowsTheInputer) {
+    field->setInputModes(0x5F);
+    edit(field);
+    struct Case {
+        int32_t mode, global;
+    };
+    const Case kCases[] = {{3, 3}, {1, 1}, {2, 2}, {4, 2}, {1, 1}, {4, 1}};
+    for (const Case& c : kCases) {
+        field->setInputMode(c.mode, true);
+        ASSERT_EQ(field->getInputMode(), c.mode);
+        EXPECT_EQ(NqTextInputer::GetGlobalMode(), c.global) << c.mode;
+    }
+}
+
 TEST_F(TextEdit, RememberedModeOutOfRange) {
     struct Case {
         int32_t stored, want;
