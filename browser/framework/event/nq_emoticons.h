@@ -13,15 +13,14 @@ class NqEmotPickerDataSource {
     };
     constexpr NqEmotPickerDataSource(const Range* ranges, int32_t count)
         : fRanges(ranges), fUseCount(count) {}
-    virtual ~NqEmotPickerDataSource() = default;
     // The set of an input mode (5 or 6), or nil.
     static const NqEmotPickerDataSource* ForMode(int32_t mode);
     // Items over the ranges in order: end - start + 1 each, 1 for a range starting at 0.
-    virtual int32_t countItems() const;
+    int32_t countItems() const;
     // The character of an item (0 for a range starting at 0, or an index out of the set).
-    virtual uint32_t itemAt(int32_t index) const;
+    uint32_t itemAt(int32_t index) const;
     // The range at an index below the range count.
-    virtual void getRange(int32_t index, uint32_t* start, uint32_t* end) const;
+    void getRange(int32_t index, uint32_t* start, uint32_t* end) const;
     // Every item that is a character, in order, as UTF-8.
     void appendText(NqString* out) const;
 
