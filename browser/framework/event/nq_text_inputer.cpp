@@ -113,11 +113,14 @@ NqTextInputer* NqTextInputer::Create(NqTextEditView* view, int32_t mode, int32_t
         return new NqTextInputer_T9(view, kBuiltInT9Language);
     case kSymbol_Mode:
         return new NqTextInputer_Symbol(view, previousMode, language);
+    case kEmoticon_Mode:
+    case kEmoji_Mode:
+        return new NqTextInputer_Emoticon(view, mode, previousMode, language);
     case kNone_Mode:
         return nullptr;
     default:
-        // Emoticons and modes 7-17 have no inputer of their own in this build: only a
-        // registered factory serves them.
+        // Modes 7-17 have no inputer of their own in this build: only a registered factory
+        // serves them.
         NqAssertFailed("bad inputer mode", __FILE__, __LINE__);
         return nullptr;
     }

@@ -56,6 +56,19 @@ class NqTextInputer_Symbol : public NqTextInputer {
     int32_t fReturnMode;
 };
 
+// Emoticons (mode 5) and emoji (mode 6): offers the mode's set in the grid picker, inserts the
+// chosen character and asks the view for the mode it came from.
+class NqTextInputer_Emoticon : public NqTextInputer {
+  public:
+    NqTextInputer_Emoticon(NqTextEditView* view, int32_t mode, int32_t returnMode,
+                           int32_t language);
+    bool HandleEvent(NqEvent* event) override;
+    bool isPersistentMode() override;
+
+  private:
+    int32_t fReturnMode;
+};
+
 class NqChineseEditView;
 
 // Pinyin (mode 10) and strokes (mode 12) over the T9 layer's Chinese calls: keys enter

@@ -8,6 +8,8 @@
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/NqView.h"
 
+class NqPaint;
+
 class NqSoftKeyLabel : public NqView {
   public:
     enum Crop : uint8_t { kNone_Crop = 0, kEllipsis_Crop = 1, kScroll_Crop = 2 };
@@ -25,6 +27,7 @@ class NqSoftKeyLabel : public NqView {
 
   private:
     void layout();
+    void labelPaint(NqPaint* paint) const;
     NqString fText;
     int32_t fPosition;
     uint8_t fAlign = 0, fCrop = 0;

@@ -26,8 +26,23 @@ char* copy_label(char* old, const char* text) {
 }
 
 int32_t text_width(const char* text, const NqUISkinFont& font) {
-    return text ? NqTextView_MeasureText(text, int32_t(strlen(text)), int32_t(font.fSize) << 16)
-                : 0;
+    if (!text || !*text) return 0;
+    NqPaint paint;
+    NqWidgetSkin_FontPaint(font, &paint);
+    return paint.measureText(text, int32_t(strlen(text)));
+}
+
+// A label in a skin font from x on its baseline y, cut with "..." where it runs past right.
+void draw_label(NqCanvas* canvas, const char* text, const NqUISkinFont& font, hsGFixed x,
+                hsGFixed y, hsGFixed right) {
+    if (!text || !*text || right <= x) return;
+    NqPaint paint;
+    NqWidgetSkin_FontPaint(font, &paint);
+    int32_t length = int32_t(strlen(text));
+    if (paint.measureText(text, length) > right - x)
+        canvas->drawTextEllipsis(text, length, x, y, right - x, paint);
+    else
+        canvas->drawText(text, length, x, y, paint);
 }
 
 int32_t width_of(const NqUISkin* skin, int32_t part) {
@@ -115,7 +130,9 @@ void NqButtonWidget::onDraw(NqCanvas* canvas) {
     getLocalBounds(&r);
     int32_t state = fState == 2 ? 2 : getLayerFocus() == this ? 1 : 0;
     NqButtonWidget_DrawParts(canvas, skin, r, state);
-    // The label is drawn at labelX() once the canvas draws text.
+    if (skin)
+        draw_label(canvas, fLabel, skin->buttonFont(), labelX(), skin->buttonTextY(),
+                   r.right - width_of(skin, kRight));
 }
 
 bool NqButtonWidget::HandleEvent(NqEvent* event) {
@@ -231,6 +248,8 @@ void NqCheckBoxWidget::onDraw(NqCanvas* canvas) {
         skin->drawPartAt(canvas, at[0] + (w - pw) / 2, at[1] + (h - ph) / 2, kBoxPad, 0);
     }
     skin->drawPartAt(canvas, at[0], at[1], kBox, fPressed ? 2 : fChecked ? 1 : 0);
+    const int32_t* text = skin->checkText(false);
+    draw_label(canvas, fLabel, skin->checkFont(false), text[0], text[1], getWidth());
 }
 
 void NqCheckBoxWidget::penDown(const NqPoint&, bool inside) {

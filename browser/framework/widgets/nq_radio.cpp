@@ -50,6 +50,8 @@ NqRadioWidget::NqRadioWidget(uint32_t flags) : NqView((flags | 0xE) & kViewFlags
     if (skin) {
         const NqUISkinFont& f = skin->checkFont(true);
         if (f.fSize) fLabelView->setTextSize(int32_t(f.fSize) << 16);
+        if (f.fColor) fLabelView->setTextColor(f.fColor);
+        fLabelView->setFontStyle(f.fStyle & NqPaint::kFontStyleMask);
         fLabelView->setLocation(skin->checkText(true)[0], 0);
     }
     fLabelView->setFlags(NqTextView::kAutoSize_Flag);

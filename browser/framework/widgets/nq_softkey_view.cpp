@@ -11,7 +11,6 @@
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
-#include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/nq_widget_skin.h"
 
 namespace {
@@ -68,10 +67,22 @@ void NqSoftKeyLabel::sizeChanged() {
     layout();
 }
 
-void NqSoftKeyLabel::layout() {
+// The state's font: the text is measured and drawn with the same paint.
+void NqSoftKeyLabel::labelPaint(NqPaint* paint) const {
     NqWidgetSkin skin(this);
-    int32_t size = skin ? int32_t(skin->softKeys().fFonts[fPressed ? 1 : 0].fSize) << 16 : 12 << 16;
-    int32_t content = NqTextView_MeasureText(fText.text(), fText.length(), size);
+    if (!skin) {
+        paint->setTextSize(12 << 16);
+        return;
+    }
+    const NqUISkinFont& font = skin->softKeys().fFonts[fPressed ? 1 : 0];
+    paint->setColor(font.fColor);
+    NqWidgetSkin_FontPaint(font, paint);
+}
+
+void NqSoftKeyLabel::layout() {
+    NqPaint paint;
+    labelPaint(&paint);
+    int32_t content = fText.isEmpty() ? 0 : paint.measureText(fText.text(), fText.length());
     int32_t room = getWidth() - 2 * kOnePixel;
     if (room < 0) room = 0;
     fCropped = content > room && fCrop != kNone_Crop;
@@ -88,14 +99,14 @@ void NqSoftKeyLabel::getShownText(NqString* out) const {
         return;
     }
     // The longest run of whole characters that leaves room for the ellipsis.
-    NqWidgetSkin skin(this);
-    int32_t size = skin ? int32_t(skin->softKeys().fFonts[fPressed ? 1 : 0].fSize) << 16 : 12 << 16;
-    int32_t room = fTextWidth - NqTextView_MeasureText(kEllipsis, 3, size);
+    NqPaint paint;
+    labelPaint(&paint);
+    int32_t room = fTextWidth - paint.measureText(kEllipsis, 3);
     const char* t = fText.text();
     int32_t keep = 0;
     for (int32_t i = 1; i <= fText.length(); i++) {
         if (i < fText.length() && (uint8_t(t[i]) & 0xC0) == 0x80) continue;
-        if (NqTextView_MeasureText(t, i, size) > room) break;
+        if (paint.measureText(t, i) > room) break;
         keep = i;
     }
     out->setBytes(t, keep);
@@ -121,11 +132,8 @@ void NqSoftKeyLabel::onDraw(NqCanvas* canvas) {
     }
     // The text in the state's font, its baseline anchor at the middle of the label: cut with
     // an ellipsis to the text width, or whole (a scrolling label shows its start).
-    const NqUISkinFont& font = skin->softKeys().fFonts[state];
     NqPaint paint;
-    paint.setColor(font.fColor);
-    if (font.fSize) paint.setTextSize(int32_t(font.fSize) << 16);
-    paint.setFontStyle(font.fStyle & NqPaint::kFontStyleMask);
+    labelPaint(&paint);
     NqAutoCanvasRestore restore(canvas);
     NqRect clip;
     clip.set(fTextX, 0, fTextX + fTextWidth, getHeight());

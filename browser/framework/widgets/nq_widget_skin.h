@@ -1,6 +1,7 @@
 // The skin a widget draws with: its application's, else the current skin (held for the scope).
 #pragma once
 
+#include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 
@@ -28,3 +29,10 @@ class NqWidgetSkin {
     NqUISkin* fSkin;
     bool fHeld = false;
 };
+
+// A paint in a skin font: its size, style and colour (a size or colour of 0 keeps the default).
+inline void NqWidgetSkin_FontPaint(const NqUISkinFont& font, NqPaint* paint) {
+    if (font.fSize) paint->setTextSize(int32_t(font.fSize) << 16);
+    paint->setFontStyle(font.fStyle & NqPaint::kFontStyleMask);
+    if (font.fColor) paint->setColor(font.fColor);
+}

@@ -17,6 +17,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqTextView.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -233,6 +234,55 @@ TEST_F(Dialogs, EntriesStackBelowTheHeaderFourPixelsApart) {
     EXPECT_EQ(rec_->passes[0], "secret");
     EXPECT_EQ(NqDialogMgr::DialogIDToDialog(id), nullptr);
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// An input entry is a text field with the entry's settings and its text with the cursor at
+// the end; what is typed into it is what the chosen action reports.
+TEST_F(Dialogs, InputEntryIsATextFieldWithTheEntrysSettings) {
+    NqDialog* d = new NqDialog(NqDialog::kConfirm_Intent);
+    d->addInputEntry("ab", 0, 2, "pass", 0, 0x6, NqTextEditView::kPassword_Setting, nullptr,
+                     nullptr, 1, 2);
+    d->addInputEntry("", 1, 1, "phone", 0, 0x7, 0, nullptr, nullptr, NqDialog::kNoInputMode,
+                     NqDialog::kNoInputCase);
+    // Values the field does not take leave its defaults.
+    d->addInputEntry("x", 9, 0, "odd", 5, 0, 0x40, nullptr, nullptr, 40, 7);
+    d->addStandardAction(NqSoftKeys::kOK_Intent, note(kOK), true);
+    uint32_t id = NqDialog::show(d, app_, nullptr);
+    uidemo::harness_run(10);
+    NqView* content = layerOf(id)->getContentView();
+    ASSERT_EQ(content->countChildren(), 4);
+    auto* pass = static_cast<NqTextEditView*>(content->getChild(1));
+    auto* phone = static_cast<NqTextEditView*>(content->getChild(2));
+    auto* odd = static_cast<NqTextEditView*>(content->getChild(3));
+    NqString text;
+    pass->getText(0, -1, &text);
+    EXPECT_STREQ(text.text(), "ab");
+    int32_t start = -1;
+    EXPECT_EQ(pass->getSelection(&start), 0);
+    EXPECT_EQ(start, 2) << "the cursor at the end";
+    EXPECT_TRUE(pass->isPassword());
+    EXPECT_EQ(pass->getInputModes(), 0x6u);
+    EXPECT_EQ(pass->getInputMode(), 1);
+    EXPECT_EQ(pass->getInputCase(), 2);
+    EXPECT_GT(pass->getHeight(), phone->getHeight()) << "two lines";
+    EXPECT_EQ(phone->getContentHint(), 1);
+    EXPECT_EQ(phone->getInputModes(), 0x7u);
+    NqTextEditView* fresh = static_cast<NqTextEditView*>(NqTextEditView::Create(1));
+    EXPECT_EQ(odd->getContentHint(), fresh->getContentHint());
+    EXPECT_EQ(odd->getSettings(), fresh->getSettings());
+    EXPECT_EQ(odd->getInputMode(), fresh->getInputMode());
+    EXPECT_EQ(odd->getHeight(), phone->getHeight());
+    fresh->Release();
+    // Text put into the focused field, then chosen: the action reports the field's text.
+    ASSERT_EQ(layerOf(id)->getFocusView(), pass);
+    int32_t inserted = 0;
+    ASSERT_TRUE(pass->replaceSelection("cd", 2, false, &inserted));
+    EXPECT_EQ(inserted, 2);
+    uidemo::harness_key(212, true);
+    uidemo::harness_key(212, false);
+    uidemo::harness_run(10);
+    ASSERT_EQ(rec_->passes.size(), 1u);
+    EXPECT_EQ(rec_->passes[0], "abcd");
 }
 
 // An application that is never placed: the install gives up after its retries and answers

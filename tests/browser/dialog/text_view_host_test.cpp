@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/NqDialogView.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "tests/browser/view/view_fixture.h"
 
@@ -73,6 +76,15 @@ class Target {
         fCanvas->drawARGB(255, 255, 255, 255);
         v->onDraw(fCanvas);
     }
+    // Where this and another drawing of the same size differ by more than a quarter of green.
+    Box diff(Target& other) {
+        Box b;
+        for (int32_t y = 0; y < fH; y++)
+            for (int32_t x = 0; x < fW; x++)
+                if (std::abs(((at(x, y) >> 5) & 0x3F) - ((other.at(x, y) >> 5) & 0x3F)) > 16)
+                    b.add(x, y);
+        return b;
+    }
     uint16_t at(int32_t x, int32_t y) {
         auto* p = static_cast<uint16_t*>(fBitmap.lockPixels());
         uint16_t v = p[y * (fBitmap.rowBytes() / 2) + x];
@@ -111,9 +123,7 @@ class TextViews : public ViewSuite {
         v->setFlags(flags);
         return v;
     }
-    int32_t lineHeightPx(NqTextView* v) {
-        return (v->getHeight() >> 16) / v->countLines();
-    }
+    int32_t lineHeightPx(NqTextView* v) { return (v->getHeight() >> 16) / v->countLines(); }
 };
 
 void expect_near(const Box& got, const Box& want, int32_t dx, int32_t dy, const char* what) {
@@ -175,7 +185,8 @@ TEST_F(TextViews, AlignmentPlacesTheLineInItsWidth) {
         t.draw(v);
         Box got = t.ink();
         int32_t dx = int32_t(c.origin + (c.origin < 0 ? -0.5 : 0.5));
-        expect_near(got, line.ink, dx, 2 + want.ascent, ("align " + std::to_string(c.align)).c_str());
+        expect_near(got, line.ink, dx, 2 + want.ascent,
+                    ("align " + std::to_string(c.align)).c_str());
         v->Release();
     }
 }
@@ -278,6 +289,98 @@ TEST_F(TextViews, DialogTextEntryDrawsItsText) {
     ASSERT_FALSE(got.empty()) << "the entry draws its text";
     EXPECT_NEAR(got.right - got.left, want.lines[0].ink.right - want.lines[0].ink.left, 2);
     EXPECT_NEAR(got.bottom - got.top, want.lines[0].ink.bottom - want.lines[0].ink.top, 2);
+}
+
+// Button and check box labels: the ink a label adds to the widget's look lies where FreeType
+// puts the same text at the skin's label origin, in the skin's font; a button too narrow for
+// its label cuts it with dots before its right end.
+TEST_F(TextViews, WidgetLabelsInkWhereTheSkinPutsThem) {
+    NqUISkin* skin = NqUISkin::GetCurrent();
+    ASSERT_NE(skin, nullptr);
+    const int32_t rightEnd = skin->part(NqUISkin::kButtonLeft_Part + 2).fWidth;
+    const int32_t ends = skin->part(NqUISkin::kButtonLeft_Part).fWidth + rightEnd;
+    struct Case {
+        bool button, autosize;
+        int32_t widthPx; // without autosize
+        const char* label;
+    } cases[] = {
+        {true, true, 0, "OK"},
+        {true, true, 0, "Cancel"},
+        {true, false, 90, "Send"},
+        {false, true, 0, "Remember me"},
+    };
+    for (const Case& c : cases) {
+        const NqUISkinFont& font = c.button ? skin->buttonFont() : skin->checkFont(false);
+        Peer want = peer(font.fSize, 1000, c.label);
+        ASSERT_EQ(want.lines.size(), 1u) << c.label;
+        const PeerLine& line = want.lines[0];
+        auto draw = [&](const char* label, Target& t) {
+            NqView* v;
+            int32_t originX, baseline;
+            if (c.button) {
+                auto* b = new NqButtonWidget(NqView::kVisible_Flag);
+                b->setAutosize(c.autosize);
+                if (!c.autosize) b->setSize(c.widthPx << 16, b->getHeight());
+                b->setLabel(label);
+                originX = b->labelX(), baseline = skin->buttonTextY();
+                v = b;
+            } else {
+                auto* b = new NqCheckBoxWidget(NqView::kVisible_Flag);
+                b->setSize(120 << 16, b->getHeight());
+                b->setAutosize(false);
+                b->setLabel(label);
+                originX = skin->checkText(false)[0], baseline = skin->checkText(false)[1];
+                v = b;
+            }
+            if (c.button && c.autosize && label) {
+                EXPECT_NEAR(v->getWidth() / 65536.0, ends + line.advance64 / 64.0, 0.5)
+                    << "the width of the ends and the label, " << c.label;
+            }
+            t.draw(v);
+            v->Release();
+            return std::pair<int32_t, int32_t>((originX + 0x8000) >> 16, baseline >> 16);
+        };
+        Target with(160, 24), without(160, 24);
+        auto origin = draw(c.label, with);
+        // The same widget without its label, as wide as the labelled one.
+        if (c.button && c.autosize) {
+            auto* b = new NqButtonWidget(NqView::kVisible_Flag);
+            b->setLabel(c.label);
+            int32_t w = b->getWidth();
+            b->setLabel(nullptr);
+            b->setAutosize(false);
+            b->setSize(w, b->getHeight());
+            without.draw(b);
+            b->Release();
+        } else {
+            draw(nullptr, without);
+        }
+        Box got = with.diff(without);
+        ASSERT_FALSE(got.empty()) << c.label << " draws its label";
+        expect_near(got, line.ink, origin.first, origin.second, c.label);
+    }
+    // Too narrow: the ink stays before the right end part and ends in a dot on the baseline.
+    auto* b = new NqButtonWidget(NqView::kVisible_Flag);
+    b->setAutosize(false);
+    b->setSize(44 << 16, b->getHeight());
+    b->setLabel("Disconnect");
+    ASSERT_EQ(b->getWidth(), 44 << 16);
+    Target with(160, 24), without(160, 24);
+    with.draw(b);
+    b->setLabel(nullptr);
+    b->setSize(44 << 16, b->getHeight());
+    without.draw(b);
+    b->Release();
+    Box got = with.diff(without);
+    ASSERT_FALSE(got.empty());
+    EXPECT_LE(got.right, 44 - rightEnd);
+    Box last;
+    for (int32_t y = 0; y < 24; y++)
+        if (std::abs(((with.at(got.right - 1, y) >> 5) & 0x3F) -
+                     ((without.at(got.right - 1, y) >> 5) & 0x3F)) > 16)
+            last.add(got.right - 1, y);
+    EXPECT_GE(last.top, (skin->buttonTextY() >> 16) - 3) << "a dot ends the label";
+    NqUISkin::Release(skin);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
@@ -401,6 +403,33 @@ TEST_F(Widgets, LongLabelsEndInAnEllipsisOrScroll) {
     EXPECT_EQ(right->getTextX() + right->getTextWidth(), (40 - 1) << 16);
     left->Release();
     right->Release();
+}
+
+// A bold label font: the label is measured in the font it is drawn in, so the kept part and its
+// dots fit the label in bold too.
+TEST_F(Widgets, CutLabelsFitInTheirOwnFontStyle) {
+    NqUISkin* skin = NqUISkin::GetCurrent();
+    ASSERT_NE(skin, nullptr);
+    NqUISkinFont& font = const_cast<NqUISkinFont&>(skin->softKeys().fFonts[0]);
+    NqUISkinFont saved = font;
+    font.fStyle = NqPaint::kBold_FontStyle;
+    NqSoftKeyLabel* left = new NqSoftKeyLabel(0);
+    left->setSize(60 << 16, 16 << 16);
+    left->setLabel("Preferences and settings");
+    NqString shown;
+    left->getShownText(&shown);
+    ASSERT_TRUE(left->isCropped());
+    NqPaint bold, plain;
+    bold.setTextSize((font.fSize ? font.fSize : 12) << 16);
+    plain.setTextSize((font.fSize ? font.fSize : 12) << 16);
+    bold.setFontStyle(NqPaint::kBold_FontStyle);
+    ASSERT_GT(bold.measureText("Preferences", 11), plain.measureText("Preferences", 11))
+        << "bold is wider";
+    EXPECT_LE(bold.measureText(shown.text(), shown.length()), left->getTextWidth());
+    EXPECT_LE(left->getTextWidth(), 58 << 16);
+    left->Release();
+    font = saved;
+    NqUISkin::Release(skin);
 }
 
 } // namespace

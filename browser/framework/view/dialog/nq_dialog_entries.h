@@ -3,6 +3,7 @@
 
 #include "browser/framework/view/dialog/NqDialog.h"
 
+class NqTextEditView;
 class NqTextView;
 class NqProgressWidget;
 
@@ -37,7 +38,7 @@ class NqDialog::InputEntry : public NqDialog::Entry {
     int32_t fInitialMode, fInputCase;
     bool fModeSet = false;
     int32_t fMode = 0;
-    NqTextView* fView = nullptr;
+    NqTextEditView* fView = nullptr;
 };
 
 class NqDialog::ImageEntry : public NqDialog::Entry {

@@ -4,8 +4,11 @@
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqTextView.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 namespace {
+constexpr int32_t kInputModes = 18; // the text field's modes 0-17
+
 NqTextView* text_view(const char* text, int32_t width, const NqUISkinFont* font) {
     NqTextView* v = NqTextView::Create(1);
     v->setSize(width, 0);
@@ -32,33 +35,50 @@ NqView* NqDialog::TextEntry::createView(NqView*, int32_t width, int32_t, int32_t
     return fView;
 }
 
-// The text field stands in for the text edit view until that lands: it holds the text that
-// the entry reports.
 bool NqDialog::InputEntry::collect(NqEvent* event) {
     if (!fView || fName.isEmpty()) return false;
-    event->addString(fName.text(), fView->text());
+    NqString text;
+    fView->getText(0, -1, &text);
+    event->addString(fName.text(), text.text());
     return true;
 }
 
 bool NqDialog::InputEntry::setText(const char* text) {
-    if (fView)
-        fView->setText(text, 0);
-    else
+    if (fView) {
+        fView->setText(text ? text : "");
+        fView->invalidate();
+    } else {
         fInitialText.set(text ? text : "");
+    }
     return true;
 }
 
 bool NqDialog::InputEntry::setInputMode(int32_t mode) {
     fModeSet = true;
     fMode = mode;
+    if (fView && mode >= 0 && mode < kInputModes) fView->setInputMode(mode, false);
     return true;
 }
 
+// A text field with the entry's settings; a value the field does not take (a caller's or the
+// mark-up's) leaves its default.
 NqView* NqDialog::InputEntry::createView(NqView*, int32_t width, int32_t, int32_t*,
-                                         const NqUISkinFont* font) {
-    fView = text_view(fInitialText.text(), width, font);
-    fView->setFocusable(true);
-    return fView;
+                                         const NqUISkinFont*) {
+    auto* v = static_cast<NqTextEditView*>(NqTextEditView::Create(1));
+    v->setSize(width, v->getHeight());
+    v->setText(fInitialText.text());
+    v->setSelection(v->getLength(), 0);
+    if (fContentHint >= 0 && fContentHint < 5) v->setContentHint(fContentHint);
+    if (fLineCount >= 1) v->setLineCount(fLineCount);
+    if (fAllowedModes <= NqTextEditView::kAllInputModes) v->setInputModes(fAllowedModes);
+    if (fEditMode == 0 || fEditMode == 1) v->setEditMode(fEditMode);
+    if (fSettings <= NqTextEditView::kSettingsMask) v->setSettings(fSettings);
+    if (fAutofillCategory) v->setAutofill(fAutofillKey, fAutofillCategory);
+    if (fModeSet && fMode >= 0 && fMode < kInputModes) v->setInputMode(fMode, false);
+    if (fInitialMode >= 0 && fInitialMode < kInputModes) v->setInputMode(fInitialMode, false);
+    if (fInputCase >= 0 && fInputCase < 3) v->setInputCase(fInputCase);
+    fView = v;
+    return v;
 }
 
 NqView* NqDialog::ImageEntry::createView(NqView*, int32_t, int32_t, int32_t*, const NqUISkinFont*) {

@@ -8,6 +8,7 @@
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 namespace {
 using Node = NqRODomNode;
@@ -108,8 +109,8 @@ NqDialog* NqDialog::Inflate(NqMDict** ids, const NqRODom* dom, const NqRODomNode
             store_id(ids, c,
                      d->addInputEntry(text.text(), int_attr(dom, c, "content-hint", 0),
                                       int_attr(dom, c, "line-count", 1), contents.text(),
-                                      mode < 0 ? 0 : mode, 0, 0, nullptr, nullptr, kNoInputMode,
-                                      kNoInputCase));
+                                      mode < 0 ? 0 : mode, NqTextEditView::GetDefaultInputModes(),
+                                      0, nullptr, nullptr, kNoInputMode, kNoInputCase));
         } else if (strcmp(name, "view-dict") == 0) {
             const char* key = NqRODom::GetAttr(c, "name");
             if (key) d->setViewValue(key, int_attr(dom, c, "value", 0));

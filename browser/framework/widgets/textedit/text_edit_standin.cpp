@@ -1,5 +1,6 @@
 // The least text engine, format masks and autofill store until they land (see hsGTextEdit.h).
 #include <cstring>
+#include <span>
 
 #include "browser/framework/text/nq_text.h"
 #include "browser/framework/widgets/textedit/hsGTextEdit.h"
@@ -60,7 +61,8 @@ int32_t hsGTextEdit::deleteBytes(int32_t offset, int32_t length) {
     int32_t at = offset / 2, n = length / 2;
     memmove(fUnits + at, fUnits + at + n, size_t(fCount - at - n) * 2);
     fCount -= n;
-    if (fSelOffset > offset) fSelOffset = fSelOffset >= offset + length ? fSelOffset - length : offset;
+    if (fSelOffset > offset)
+        fSelOffset = fSelOffset >= offset + length ? fSelOffset - length : offset;
     int32_t dummy = fSelLength;
     clamp(&fSelOffset, &dummy);
     fSelLength = dummy;
@@ -124,7 +126,8 @@ int32_t hsGTextEdit::lineOffset(int32_t line, int32_t which) const {
 }
 
 void hsGTextEdit::cursorToLine(int32_t line) {
-    int32_t column = fGoalColumn >= 0 ? fGoalColumn : fSelOffset - lineOffset(lineOf(fSelOffset), 1);
+    int32_t column =
+        fGoalColumn >= 0 ? fGoalColumn : fSelOffset - lineOffset(lineOf(fSelOffset), 1);
     int32_t start = lineOffset(line, 1), end = lineOffset(line, 2);
     int32_t at = start + column > end ? end : start + column;
     fSelOffset = at;
@@ -202,7 +205,12 @@ struct Remembered {
     NqString field, group, text;
     bool used;
 };
-Remembered g_remembered[kAutofillSlots];
+// Made on first use, not by the start-up code: nothing of the store depends on the order in
+// which file-scope objects are set up.
+Remembered* remembered() {
+    static Remembered slots[kAutofillSlots];
+    return slots;
+}
 uint32_t g_stamp[kAutofillSlots];
 uint32_t g_clock;
 } // namespace
@@ -215,12 +223,13 @@ void NqAutofillStore::add(const char* text) {
     if (!text || !*text) return;
     int32_t free = -1, oldest = -1, mine = 0;
     for (int32_t i = 0; i < kAutofillSlots; i++) {
-        Remembered& r = g_remembered[i];
+        Remembered& r = remembered()[i];
         if (!r.used) {
             if (free < 0) free = i;
             continue;
         }
-        if (strcmp(r.field.text(), fField.text()) || strcmp(r.group.text(), fGroup.text())) continue;
+        if (strcmp(r.field.text(), fField.text()) || strcmp(r.group.text(), fGroup.text()))
+            continue;
         if (!strcmp(r.text.text(), text)) {
             g_stamp[i] = ++g_clock;
             return;
@@ -230,14 +239,15 @@ void NqAutofillStore::add(const char* text) {
     }
     int32_t slot = mine >= fMax && oldest >= 0 ? oldest : free;
     if (slot < 0) return;
-    g_remembered[slot] = {fField, fGroup, NqString(text), true};
+    remembered()[slot] = {fField, fGroup, NqString(text), true};
     g_stamp[slot] = ++g_clock;
 }
 
 int32_t NqAutofillStore::count() const {
     int32_t n = 0;
-    for (const Remembered& r : g_remembered)
-        if (r.used && !strcmp(r.field.text(), fField.text()) && !strcmp(r.group.text(), fGroup.text()))
+    for (const Remembered& r : std::span(remembered(), kAutofillSlots))
+        if (r.used && !strcmp(r.field.text(), fField.text()) &&
+            !strcmp(r.group.text(), fGroup.text()))
             n++;
     return n;
 }
@@ -248,25 +258,26 @@ const char* NqAutofillStore::at(int32_t index) const {
     for (int32_t k = 0; k <= index; k++) {
         int32_t best = -1;
         for (int32_t i = 0; i < kAutofillSlots; i++) {
-            const Remembered& r = g_remembered[i];
-            if (!r.used || strcmp(r.field.text(), fField.text()) || strcmp(r.group.text(), fGroup.text()))
+            const Remembered& r = remembered()[i];
+            if (!r.used || strcmp(r.field.text(), fField.text()) ||
+                strcmp(r.group.text(), fGroup.text()))
                 continue;
             if (g_stamp[i] < below && (best < 0 || g_stamp[i] > g_stamp[best])) best = i;
         }
         if (best < 0) return nullptr;
-        if (k == index) return g_remembered[best].text.text();
+        if (k == index) return remembered()[best].text.text();
         below = g_stamp[best];
     }
     return nullptr;
 }
 
 void NqAutofillStore::Forget(const char* groupName) {
-    for (Remembered& r : g_remembered)
+    for (Remembered& r : std::span(remembered(), kAutofillSlots))
         if (r.used && groupName && !strcmp(r.group.text(), groupName)) r = Remembered{};
 }
 
 void NqAutofillStore::ForgetAll() {
-    for (Remembered& r : g_remembered)
+    for (Remembered& r : std::span(remembered(), kAutofillSlots))
         r = Remembered{};
 }
 
