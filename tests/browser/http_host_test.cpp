@@ -189,6 +189,8 @@ TEST_F(HttpPeer, RequestsArriveAsSentAndResponsesAsServed) {
         {NqHTTPRequest::kGet, "/chunked", "", "/chunked",
          "start 200 Server: x\r\nDate: x\r\nTransfer-Encoding: chunked\r\n|end|",
          "first chunk, " + std::string(5000, 'x') + " last"},
+        {NqHTTPRequest::kGet, "/interim", "", "/interim",
+         "start 200 Content-Type: text/plain\r\n|end|", "until the end"},
         {NqHTTPRequest::kPost, "/echo", big, "/echo",
          "start 200 Server: x\r\nDate: x\r\nContent-Type: application/octet-stream\r\n"
          "Content-Length: 3000\r\n|end|",

@@ -9,6 +9,7 @@ as it came, and "body HEX", so the test compares what arrived with what it sent.
   /missing    404 with a short body
   /garbage    bytes that are no HTTP response
   /cut        a Content-Length of 100 and 10 bytes, then the connection closes
+  /interim    a 100 Continue, then a 200 whose body ends with the connection
 Anything else (a proxy's absolute target included) is answered like /small."""
 import http.server
 import sys
@@ -57,6 +58,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(404, b'not here')
         elif path == '/garbage':
             self.wfile.write(b'SPDY/9 hello\r\n\r\n')
+            self.close_connection = True
+        elif path == '/interim':
+            self.wfile.write(b'HTTP/1.1 100 Continue\r\nX-Early: 1\r\n\r\n'
+                             b'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the end')
             self.close_connection = True
         elif path == '/cut':
             self.wfile.write(b'HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789')
