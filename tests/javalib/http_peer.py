@@ -2,7 +2,7 @@
 """http_peer.py BUILD CLASSES: the browser suite's HTTP requests (Java's WSPRequest) on the booted
 image against Python's http.server on the host's side of the USB Ethernet link, in a network
 namespace of the test's own (run under unshare -rn): a file, a chunked reply, a posted body sent
-back, a HEAD and a missing file. What the server received is compared with what the program
+back, a HEAD, a missing file, and a request cancelled from its first piece of data. What the server received is compared with what the program
 sent, and what the program printed (status, length and CRC-32 of the body) with what the
 server sent."""
 import http.server
@@ -71,6 +71,7 @@ def main():
         'echo started true status 200 ended true bytes %d crc %s error -1 type false' % (len(BODY), crc(BODY)),
         'head started true status 200 ended true bytes 0 crc 0 error -1 type true',
         'missing started true status -1 ended false bytes %d crc %s error 404 type true' % (len(MISSING), crc(MISSING)),
+        'cancelled started true calls 2 ended false native 0',
     ]
     host = HOST + ':7010'
     sent = [
@@ -81,9 +82,10 @@ def main():
                            ('Content-Length', '3000'), ('Connection', 'close')], BODY),
         ('HEAD', '/small.txt', [('Host', host), ('Connection', 'close')], b''),
         ('GET', '/missing', [('Host', host), ('Connection', 'close')], b''),
+        ('GET', '/chunked', [('Host', host), ('Connection', 'close')], b''),
     ]
     h = BootedHandset(BUILD, "http-boot-")
-    h.put_app("http", CLASSES, "HttpPeer")
+    h.put_app("http", CLASSES, "HttpPeer", also=("HttpPeer$CancelledOnData",))
     h.start(300)
     failure, transcript, server = None, [], None
     try:

@@ -32,7 +32,24 @@ public class HttpPeer {
             new String[] {"Content-Type"}, new String[] {"application/octet-stream"});
         run("head", new WSPRequest(BASE + "small.txt", 0, null, null), "HEAD", null, null);
         run("missing", new WSPRequest(BASE + "missing", 0, null, null), "GET", null, null);
+        // Cancelled from its first piece of data: nothing follows, and the request is gone.
+        CancelledOnData c = new CancelledOnData(BASE + "chunked");
+        boolean started = c.start("GET", null, null);
+        System.out.println("http: cancelled started " + started + " calls " + c.calls() + " ended " + c.ended()
+                           + " native " + c.nativeRequest());
+        c.cancel();
         System.out.println("http: done");
+    }
+
+    static class CancelledOnData extends WSPRequest {
+        CancelledOnData(String url) {
+            super(url, 0, null, null);
+        }
+
+        public void wspResponseData(com.veltra.svc.klvn.NativeBuffer data) {
+            super.wspResponseData(data);
+            cancel();
+        }
     }
 
     static void run(String name, WSPRequest r, String method, String[] names, String[] values) {
