@@ -258,8 +258,8 @@ TEST_F(HttpPeer, NamesAndProxies) {
     g_asked.clear();
     Recorder viaProxy;
     viaProxy.SetProxy(proxy);
-    ASSERT_TRUE(viaProxy.Issue(NqHTTPRequest::kGet, "http://far.example/page?x=1#top", 2048,
-                               nullptr));
+    ASSERT_TRUE(
+        viaProxy.Issue(NqHTTPRequest::kGet, "http://far.example/page?x=1#top", 2048, nullptr));
     EXPECT_EQ(viaProxy.data, "hello from the peer\n");
     EXPECT_TRUE(g_asked.empty());
     EXPECT_EQ(received(), "request GET /\nheader Host: peer.test:" + std::to_string(fPort) +
@@ -272,8 +272,8 @@ TEST_F(HttpPeer, NamesAndProxies) {
 // nothing else; an abort from a notification stops the response there.
 TEST_F(HttpPeer, ErrorsAndAbort) {
     Recorder missing;
-    ASSERT_TRUE(missing.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/missing").c_str(), 0,
-                              nullptr));
+    ASSERT_TRUE(
+        missing.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/missing").c_str(), 0, nullptr));
     EXPECT_NE(missing.events.find("error 404 Server: "), std::string::npos) << missing.events;
     EXPECT_NE(missing.events.find("Content-Length: 8\r\n not here|"), std::string::npos)
         << missing.events;
@@ -315,8 +315,8 @@ TEST_F(HttpPeer, ErrorsAndAbort) {
 
     Recorder stopped;
     stopped.abortAfter = 1;
-    ASSERT_TRUE(stopped.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/chunked").c_str(), 0,
-                              nullptr));
+    ASSERT_TRUE(
+        stopped.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/chunked").c_str(), 0, nullptr));
     EXPECT_EQ(stopped.data, "first chunk, ");
     EXPECT_EQ(stopped.events.rfind("start 200 ", 0), 0u) << stopped.events;
     EXPECT_EQ(stopped.events.find("|"), stopped.events.size() - 1) << "only the start";

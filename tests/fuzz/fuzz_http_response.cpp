@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     read(&whole, head, rest, n, n, false);
     read(&split, head, rest, n, cut, false);
     read(&bytewise, head, rest, n, 0, true);
-    if (whole.r.body.size() > n || !same(whole, split) || !same(whole, bytewise))
-        __builtin_trap();
+    if (whole.r.body.size() > n || !same(whole, split) || !same(whole, bytewise)) __builtin_trap();
     if (head && !whole.r.body.empty()) __builtin_trap();
     return 0;
 }

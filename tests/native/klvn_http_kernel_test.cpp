@@ -136,7 +136,8 @@ TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
                "GET http://a.example/page HTTP/1.1\r\nHost: a.example\r\n"
                "Accept: text/html, image/png\r\nConnection: close\r\n\r\n");
         KCHECK(vm_callMethod(nullptr, get, "status", "()I") == 200);
-        expect("reply headers", text_of(vm_callMethod(nullptr, get, "headers", "()Ljava/lang/String;")),
+        expect("reply headers",
+               text_of(vm_callMethod(nullptr, get, "headers", "()Ljava/lang/String;")),
                "Content-Type: text/plain\r\nContent-Length: 2\r\n");
         expect("reply", bytes_of(vm_callMethod(nullptr, get, "data", "()[B")), "ok");
         KCHECK(vm_callMethod(nullptr, get, "ended", "()Z") == 1);

@@ -30,8 +30,8 @@ struct Url {
 };
 
 bool host_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
 }
 
 bool parse_url(const char* url, Url* u) {
@@ -170,7 +170,8 @@ class Reader : public HttpResponseListener {
         int32_t room = NqHTTPRequest::kErrorBodyMax - fErrorLength;
         if (length > room) length = room;
         if (length <= 0) return true;
-        if (!fErrorBody) fErrorBody = static_cast<uint8_t*>(DevMalloc(NqHTTPRequest::kErrorBodyMax));
+        if (!fErrorBody)
+            fErrorBody = static_cast<uint8_t*>(DevMalloc(NqHTTPRequest::kErrorBodyMax));
         if (!fErrorBody) return true; // the body is dropped, the status still reported
         memcpy(fErrorBody + fErrorLength, data, size_t(length));
         fErrorLength += length;
@@ -313,8 +314,8 @@ bool NqHTTPRequest::Issue(Method method, const char* url, uint32_t, MimeHeaderLi
         return true;
     }
 
-    int16_t socket = DevSocketTCPOpen(kBearer, int32_t(address >> 16), int32_t(address & 0xFFFF),
-                                      port, 0);
+    int16_t socket =
+        DevSocketTCPOpen(kBearer, int32_t(address >> 16), int32_t(address & 0xFFFF), port, 0);
     if (socket < 0) {
         fail(this, kErrorConnect);
         return true;

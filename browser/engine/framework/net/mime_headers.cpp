@@ -9,15 +9,35 @@
 namespace {
 
 // The headers the layer knows, by id.
-const char* const kHeaderNames[] = {
-    "Accept",          "Accept-Language",   "Content-Type",     "User-Agent",
-    "Cookie",          "Authorization",     "Cache-Control",    "X-Wap-Profile",
-    "Content-Length",  "Referer",           "Accept-Charset",   "Accept-Encoding",
-    "Connection",      "Content-Encoding",  "Content-Language", "Date",
-    "ETag",            "Expires",           "Host",             "If-Modified-Since",
-    "Last-Modified",   "Location",          "Pragma",           "Proxy-Authorization",
-    "Range",           "Server",            "Set-Cookie",       "Transfer-Encoding",
-    "WWW-Authenticate"};
+const char* const kHeaderNames[] = {"Accept",
+                                    "Accept-Language",
+                                    "Content-Type",
+                                    "User-Agent",
+                                    "Cookie",
+                                    "Authorization",
+                                    "Cache-Control",
+                                    "X-Wap-Profile",
+                                    "Content-Length",
+                                    "Referer",
+                                    "Accept-Charset",
+                                    "Accept-Encoding",
+                                    "Connection",
+                                    "Content-Encoding",
+                                    "Content-Language",
+                                    "Date",
+                                    "ETag",
+                                    "Expires",
+                                    "Host",
+                                    "If-Modified-Since",
+                                    "Last-Modified",
+                                    "Location",
+                                    "Pragma",
+                                    "Proxy-Authorization",
+                                    "Range",
+                                    "Server",
+                                    "Set-Cookie",
+                                    "Transfer-Encoding",
+                                    "WWW-Authenticate"};
 constexpr int32_t kHeaderCount = int32_t(sizeof kHeaderNames / sizeof kHeaderNames[0]);
 
 int32_t lower(int32_t c) {

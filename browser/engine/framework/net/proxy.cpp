@@ -20,8 +20,8 @@ constexpr int32_t kMostProxies = 8;
 NqProxy g_proxies[kMostProxies];
 
 bool is_name_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 // "ADDRESS:PORT" with a dotted IPv4 address and a port of 1 to 65535.
