@@ -1,15 +1,20 @@
 // Java requests through the suite's HTTP layer on a booted VM with the class library: what the
-// natives set and issue (read back from the HTTP layer's stand-in), the notifications as the
-// Java object records them, the body provider, and cancellation.
+// natives issue (read by a server on the kernel's own TCP), the notifications as the Java object
+// records them, the body provider, and cancellation.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/framework/view/nq_config.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
+#include "ruda/ip/netif.h"
+#include "ruda/ip/tcp/tcp.h"
 #include "ruda/klvn/devlayer/entry/dev_java_http.h"
+#include "ruda/port/threads/kthread.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/native/native_call.h"
@@ -60,52 +65,124 @@ u32 id_of(ObjHandle* o) {
     return vm_callMethod(nullptr, o, "nativeRequest", "()I");
 }
 
-NqHTTPStandinRecord* record_of(ObjHandle* o) {
-    return nq_http_standin_record(NqJavaHTTPRequest::FromId(id_of(o)));
+} // namespace
+
+namespace {
+
+constexpr u32 kServerPort = 7080;
+TcpSocket* g_listener;
+std::vector<std::string> g_requests; // as the server read them
+const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+
+// A server on the kernel's own TCP: each connection's request (the head, then as many bytes as
+// its Content-Length says) is kept, and the reply above sent.
+u32 serve(u32) {
+    for (;;) {
+        TcpSocket* c = tcp_accept(g_listener, 20000);
+        if (!c || is_error_ptr(c)) return 0;
+        std::string got;
+        char b[512];
+        s32 n;
+        size_t want = std::string::npos;
+        while (got.size() < want && (n = tcp_read(c, b, sizeof b, 10000)) > 0) {
+            got.append(b, size_t(n));
+            size_t end = got.find("\r\n\r\n");
+            if (end != std::string::npos && want == std::string::npos) {
+                size_t at = got.find("Content-Length: ");
+                want = end + 4 + (at < end ? size_t(atoi(got.c_str() + at + 16)) : 0);
+            }
+        }
+        g_requests.push_back(got);
+        tcp_write(c, kReply, s32(sizeof kReply - 1));
+        tcp_close(c);
+    }
+}
+
+void run_networked(void (*body)()) {
+    static void (*current)();
+    current = body;
+    sim::testing::RunResult r = sim::testing::run_kernel([] {
+        vmtest::boot_vm(true);
+        netbufs();
+        tcpip_init();
+        ip_start();
+        g_listener = tcp_open();
+        KCHECK(g_listener && !is_error_ptr(g_listener));
+        KCHECK(tcp_bind(g_listener, kServerPort, 0) == 1 && tcp_listen(g_listener) == 1);
+        kernel_thread_start(serve, 12);
+        current();
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 } // namespace
 
-// What the natives set and issue: method, URL, options, headers (repeated ones joined, unknown
-// ones dropped), the cache option from the flag, the proxy by name, the body.
+// What the natives issue, as the kernel's own TCP server on loopback reads it through the
+// connection manager's sockets: method, target, headers (repeated ones joined, unknown ones
+// dropped), the body; the cache option from the flag, the proxy by name; the reply as the
+// Java object records it.
 TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
-    vmtest::run([] {
-        int32_t pinned = nq_http_standin_pinned_releases();
-        ObjHandle* get = request("http://a.example/", 0, nullptr, "wap.gateway");
+    run_networked([] {
+        KCHECK(NqConfigSetString("net:proxy.wap.gateway", "127.0.0.1:7080"));
+        ObjHandle* get = request("http://a.example/page#top", 0, nullptr, "wap.gateway");
         KCHECK(call(klvn_native_startRequest,
                     {ptr_word(get), str("GET"), strings({"Accept", "accept", "X-Unknown"}),
                      strings({"text/html", "image/png", "x"})}) == 1);
-        NqHTTPStandinRecord* r = record_of(get);
-        KCHECK(r && r->issued && r->method == NqHTTPRequest::kGet && r->options == 2048);
-        expect("url", r->url, "http://a.example/");
-        expect("headers", r->headers, "Accept: text/html, image/png\r\n");
-        KCHECK(r->useCache && r->proxy == ProxyFindByName("wap.gateway") && r->proxy);
-        KCHECK(nq_http_standin_pinned_releases() == pinned + 1);
+        NqJavaHTTPRequest* r = NqJavaHTTPRequest::FromId(id_of(get));
+        KCHECK(r && r->issued() && r->useCache() && r->proxy() == ProxyFindByName("wap.gateway"));
+        KCHECK(g_requests.size() == 1);
+        expect("through the proxy", g_requests[0].c_str(),
+               "GET http://a.example/page HTTP/1.1\r\nHost: a.example\r\n"
+               "Accept: text/html, image/png\r\nConnection: close\r\n\r\n");
+        KCHECK(vm_callMethod(nullptr, get, "status", "()I") == 200);
+        expect("reply headers",
+               text_of(vm_callMethod(nullptr, get, "headers", "()Ljava/lang/String;")),
+               "Content-Type: text/plain\r\nContent-Length: 2\r\n");
+        expect("reply", bytes_of(vm_callMethod(nullptr, get, "data", "()[B")), "ok");
+        KCHECK(vm_callMethod(nullptr, get, "ended", "()Z") == 1);
+        KCHECK(vm_callMethod(nullptr, get, "calls", "()I") >= 3); // start, data, end
 
-        ObjHandle* post = request("http://b.example/form", 1, "name=value", "nowhere");
+        ObjHandle* post = request("http://127.0.0.1:7080/form", 1, "name=value", "nowhere");
         KCHECK(call(klvn_native_startRequest, {ptr_word(post), str("POST"), 0, 0}) == 1);
-        r = record_of(post);
-        KCHECK(r && r->issued && r->method == NqHTTPRequest::kPost && !r->useCache && !r->proxy);
-        KCHECK(r->bodyLength == 10 && memcmp(r->body, "name=value", 10) == 0);
-        expect("no headers", r->headers, "");
+        r = NqJavaHTTPRequest::FromId(id_of(post));
+        KCHECK(r && !r->useCache() && !r->proxy() && g_requests.size() == 2);
+        expect("post", g_requests[1].c_str(),
+               "POST /form HTTP/1.1\r\nHost: 127.0.0.1:7080\r\nContent-Length: 10\r\n"
+               "Connection: close\r\n\r\nname=value");
 
-        ObjHandle* put = request("http://c.example/", 0, "abc", nullptr);
+        ObjHandle* put = request("http://127.0.0.1:7080/", 0, "abc", nullptr);
         native_fields(put)[3] = 1000; // a body length beyond the array
         KCHECK(call(klvn_native_startRequest, {ptr_word(put), str("PUT"), 0, 0}) == 1);
-        r = record_of(put);
-        KCHECK(r && r->method == NqHTTPRequest::kPut && r->bodyLength == 3);
-        ObjHandle* head = request("http://d.example/", 0, nullptr, nullptr);
+        KCHECK(g_requests.size() == 3);
+        expect("put", g_requests[2].c_str(),
+               "PUT / HTTP/1.1\r\nHost: 127.0.0.1:7080\r\nContent-Length: 3\r\n"
+               "Connection: close\r\n\r\nabc");
+        ObjHandle* head = request("http://127.0.0.1:7080/h", 0, nullptr, nullptr);
         KCHECK(call(klvn_native_startRequest, {ptr_word(head), str("HEAD"), 0, 0}) == 1);
-        KCHECK(record_of(head)->method == NqHTTPRequest::kHead);
+        KCHECK(g_requests.size() == 4);
+        expect("head", g_requests[3].c_str(),
+               "HEAD /h HTTP/1.1\r\nHost: 127.0.0.1:7080\r\nConnection: close\r\n\r\n");
+        expect("no body after HEAD", bytes_of(vm_callMethod(nullptr, head, "data", "()[B")), "");
+        KCHECK(vm_callMethod(nullptr, head, "ended", "()Z") == 1);
 
         // An unknown method: created, true, never issued nor called back.
-        ObjHandle* del = request("http://e.example/", 0, nullptr, nullptr);
+        ObjHandle* del = request("http://127.0.0.1:7080/", 0, nullptr, nullptr);
         KCHECK(call(klvn_native_startRequest, {ptr_word(del), str("DELETE"), 0, 0}) == 1);
-        r = record_of(del);
-        KCHECK(r && !r->issued && vm_callMethod(nullptr, del, "calls", "()I") == 0);
-        for (ObjHandle* o : {get, post, put, head, del})
+        r = NqJavaHTTPRequest::FromId(id_of(del));
+        KCHECK(r && !r->issued() && vm_callMethod(nullptr, del, "calls", "()I") == 0);
+        KCHECK(g_requests.size() == 4);
+        // A port nothing listens on: the error reaches the Java side.
+        ObjHandle* refused = request("http://127.0.0.1:7081/", 0, nullptr, nullptr);
+        KCHECK(call(klvn_native_startRequest, {ptr_word(refused), str("GET"), 0, 0}) == 1);
+        KCHECK(vm_callMethod(nullptr, refused, "errorCode", "()I") == NqHTTPRequest::kErrorConnect);
+        for (ObjHandle* o : {get, post, put, head, del, refused}) {
+            u32 id = id_of(o);
             call(klvn_native_cancelRequest, {ptr_word(o)});
-        KCHECK(nq_http_standin_live() == 0);
+            KCHECK(id_of(o) == 0 && !NqJavaHTTPRequest::FromId(id));
+        }
+        tcp_close(g_listener);
+        KCHECK(!vm_exceptionPending());
     });
 }
 
@@ -113,8 +190,9 @@ TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
 // buffer, the end, and errors with the code masked and an empty body as null.
 TEST(KlvnHttp, NotificationsReachTheJavaObject) {
     vmtest::run([] {
+        // Created and never issued: the notifications come from the test alone.
         ObjHandle* o = request("http://a.example/", 0, nullptr, nullptr);
-        KCHECK(call(klvn_native_startRequest, {ptr_word(o), str("GET"), 0, 0}) == 1);
+        KCHECK(call(klvn_native_startRequest, {ptr_word(o), str("OPTIONS"), 0, 0}) == 1);
         NqJavaHTTPRequest* r = NqJavaHTTPRequest::FromId(id_of(o));
         KCHECK(r);
         r->ResponseStart(200, nullptr);
@@ -157,24 +235,23 @@ TEST(KlvnHttp, BodyAbortAndCancel) {
         KCHECK(r->ReadBody(2, b, 4) == 4 && memcmp(b, "2345", 4) == 0);
         KCHECK(r->ReadBody(10, b, 4) == 0 && r->ReadBody(-1, b, 4) == 0);
         u32 id = id_of(o);
+        KCHECK(!r->aborted());
         call(klvn_native_abortRequest, {ptr_word(o)});
-        KCHECK(id_of(o) == id && nq_http_standin_record(r)->aborts == 1);
-        int32_t live = nq_http_standin_live();
+        KCHECK(id_of(o) == id && NqJavaHTTPRequest::FromId(id) == r && r->aborted());
         call(klvn_native_cancelRequest, {ptr_word(o)});
-        KCHECK(id_of(o) == 0 && nq_http_standin_live() == live - 1);
-        KCHECK(!NqJavaHTTPRequest::FromId(id));
+        KCHECK(id_of(o) == 0 && !NqJavaHTTPRequest::FromId(id));
         call(klvn_native_cancelRequest, {ptr_word(o)});
-        KCHECK(nq_http_standin_live() == live - 1);
+        KCHECK(id_of(o) == 0);
         // A new request in the same slot: the old id stays dead.
         ObjHandle* other = request("http://b.example/", 0, nullptr, nullptr);
-        KCHECK(call(klvn_native_startRequest, {ptr_word(other), str("GET"), 0, 0}) == 1);
+        KCHECK(call(klvn_native_startRequest, {ptr_word(other), str("OPTIONS"), 0, 0}) == 1);
         KCHECK(id_of(other) != id && NqJavaHTTPRequest::FromId(id_of(other)));
         native_fields(o)[5] = id;
         call(klvn_native_cancelRequest, {ptr_word(o)});
-        KCHECK(NqJavaHTTPRequest::FromId(id_of(other)) && nq_http_standin_live() == live);
+        KCHECK(NqJavaHTTPRequest::FromId(id_of(other)));
         native_fields(o)[5] = 0x12345678;
         call(klvn_native_abortRequest, {ptr_word(o)});
-        KCHECK(nq_http_standin_record(NqJavaHTTPRequest::FromId(id_of(other)))->aborts == 0);
+        KCHECK(!NqJavaHTTPRequest::FromId(id_of(other))->aborted());
         call(klvn_native_cancelRequest, {ptr_word(other)});
         KCHECK(!vm_exceptionPending());
     });

@@ -5,34 +5,70 @@
 #include <cstdint>
 
 // Header lists: header ids from names, string headers (a repeated header is joined to the one
-// before with ", "), the list in its text form ("Name: value" lines ending in CR LF).
+// before with ", "), the list in its text form ("Name: value" lines ending in CR LF, in the order
+// the headers were first set). A list also keeps headers that have no id (a response's), by
+// name.
 struct MimeHeaderList;
 MimeHeaderList* MimeHeaderListNew();          // nil without memory
 int32_t MimeHeaderNameToId(const char* name); // -1 for a name that is not a header
+const char* MimeHeaderIdName(int32_t id);     // nil for an id that is not a header's
 bool MimeHeaderSetString(MimeHeaderList* list, int32_t id, const char* text);
+// By name, with or without an id (false for an empty name or text with CR or LF, or no memory).
+bool MimeHeaderAdd(MimeHeaderList* list, const char* name, const char* text);
+// The value of a header (nil when absent); it lasts until the list changes.
+const char* MimeHeaderGetString(const MimeHeaderList* list, int32_t id);
+void MimeHeaderRemove(MimeHeaderList* list, int32_t id);
 // The text form into buffer (capacity size, NUL-terminated): its length, or -1 when it does not
 // fit; 0 for an empty list.
 int32_t MimeHeaderListText(const MimeHeaderList* list, char* buffer, int32_t size);
 void MimeHeaderFree(MimeHeaderList* list);
 
+// Proxies by name: the configuration's "net:proxy.NAME" holds "ADDRESS:PORT" (an IPv4 address).
 struct NqProxy;
 NqProxy* ProxyFindByName(const char* name); // nil when no proxy has the name
+// The proxy's address (most significant byte first) and port; false for nil.
+bool ProxyAddress(const NqProxy* proxy, uint32_t* address, int32_t* port);
 
 // Releases the memory handles pinned for legacy code on this thread.
 void NqReleasePinnedHandles();
 
 // A request: issued once by method, aborted, and told of its response by the notifications,
 // which subclasses override. The body of POST and PUT comes from ReadBody.
+//
+// The exchange runs on the issuing thread over the device's TCP sockets, one connection per
+// request ("Connection: close"): a URL "http://HOST[:PORT][/PATH]" (HOST a name or an IPv4
+// address), or through the proxy with the whole URL as the target. A final status below 400
+// gives ResponseStart, the body in pieces through ResponseData, then ResponseEnd; a status of
+// 400 and above gives ResponseError with the headers and the body (at most kErrorBodyMax bytes).
+// A failed exchange gives ResponseError with one of the codes below and no headers.
 class NqHTTPRequest {
   public:
     enum Method : int32_t { kGet, kPost, kPut, kHead };
+    enum Error : int32_t {
+        kErrorBadURL = 1,      // not an http URL this layer can reach
+        kErrorNoHost = 2,      // the name did not resolve
+        kErrorConnect = 3,     // no connection to the server or proxy
+        kErrorSend = 4,        // the request could not be written
+        kErrorBadResponse = 5, // what came back is not an HTTP response
+        kErrorCut = 6,         // the connection ended before the response did
+        kErrorNoMemory = 7,
+    };
+    static constexpr int32_t kErrorBodyMax = 16384;
     NqHTTPRequest();
     virtual ~NqHTTPRequest();
     void SetProxy(NqProxy* proxy);
     void SetCacheOption(bool useCache);
-    // Takes the headers (nil: none); false when the request was issued before.
+    // Takes the headers (nil: none); false when the request was issued before. Host,
+    // Content-Length, Connection and Transfer-Encoding are the layer's own: the caller's are
+    // not sent.
     bool Issue(Method method, const char* url, uint32_t options, MimeHeaderList* headers);
+    // Stops the traffic: no notification follows (an exchange in progress stops at its next
+    // piece).
     void Abort(int32_t flag);
+    bool aborted() const { return fAborted; }
+    bool useCache() const { return fUseCache; } // kept for the cache layer; nothing caches yet
+    NqProxy* proxy() const { return fProxy; }
+    bool issued() const { return fIssued; }
 
     // The notifications: the header lists are the callee's to free.
     virtual void ResponseStart(int32_t status, MimeHeaderList* headers);
@@ -46,25 +82,10 @@ class NqHTTPRequest {
 
     NqHTTPRequest(const NqHTTPRequest&) = delete;
     NqHTTPRequest& operator=(const NqHTTPRequest&) = delete;
-};
 
-// What the stand-in of the HTTP layer keeps, for tests: the live requests (newest last), and of
-// each what was set and issued.
-struct NqHTTPStandinRecord {
-    NqHTTPRequest* request;
-    bool issued;
-    int32_t method;
-    char url[128];
-    uint32_t options;
-    char headers[256]; // the text form
-    bool useCache;
-    NqProxy* proxy;
-    int32_t aborts; // Abort calls
-    int32_t lastAbortFlag;
-    uint8_t body[64]; // read through ReadBody when issued
-    int32_t bodyLength;
+  private:
+    NqProxy* fProxy = nullptr;
+    bool fUseCache = true;
+    bool fIssued = false;
+    bool fAborted = false;
 };
-// The record of a live request, nil for none.
-NqHTTPStandinRecord* nq_http_standin_record(const NqHTTPRequest* request);
-int32_t nq_http_standin_live();
-int32_t nq_http_standin_pinned_releases();

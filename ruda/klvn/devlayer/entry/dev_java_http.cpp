@@ -33,10 +33,17 @@ ObjHandle* object_of(JRef ref) {
 
 // The header list as text, or null without headers (the list is freed either way).
 ObjHandle* header_text(LocalFrame& f, MimeHeaderList* headers) {
-    char text[1024];
-    int32_t n = headers ? MimeHeaderListText(headers, text, sizeof text) : 0;
+    ObjHandle* s = nullptr;
+    for (int32_t size = 1024; headers && size <= 65536; size *= 2) {
+        auto* text = static_cast<char*>(DevMalloc(uint32_t(size)));
+        if (!text) break;
+        int32_t n = MimeHeaderListText(headers, text, size);
+        if (n > 0) s = f.string(text);
+        DevFree(text);
+        if (n >= 0) break;
+    }
     MimeHeaderFree(headers);
-    return n > 0 ? f.string(text) : nullptr;
+    return s;
 }
 
 } // namespace
@@ -89,17 +96,30 @@ bool NqJavaHTTPRequest::SetBody(const uint8_t* data, int32_t length) {
     return true;
 }
 
-void NqJavaHTTPRequest::Issue(const char* url, const char* method, MimeHeaderList* headers) {
+bool NqJavaHTTPRequest::Issue(const char* url, const char* method, MimeHeaderList* headers) {
     static const struct {
         const char* name;
         Method method;
     } kMethods[] = {{"GET", kGet}, {"POST", kPost}, {"PUT", kPut}, {"HEAD", kHead}};
     for (const auto& m : kMethods)
         if (strcmp(method, m.name) == 0) {
+            fInExchange = true;
             NqHTTPRequest::Issue(m.method, url, kOptions, headers);
-            return;
+            fInExchange = false;
+            if (!fReleased) return true;
+            delete this;
+            return false;
         }
     MimeHeaderFree(headers);
+    return true;
+}
+
+void NqJavaHTTPRequest::Release() {
+    Abort(1);
+    if (fInExchange)
+        fReleased = true;
+    else
+        delete this;
 }
 
 void NqJavaHTTPRequest::ResponseStart(int32_t status, MimeHeaderList* headers) {
@@ -213,6 +233,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         if (u32(length) > handle_array_length(body)) length = s32(handle_array_length(body));
         r->SetBody(object_data<u8>(body), length);
     }
+    // The request may be cancelled from its own notifications: r is not used after Issue.
     if (method_text && url)
         r->Issue(url, method_text, headers);
     else
@@ -227,9 +248,8 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "cancel", "()V", klvn_native_can
     ObjHandle* self = native_object(p[0]);
     NqJavaHTTPRequest* r = self ? NqJavaHTTPRequest::FromId(native_fields(self)[kNative]) : nullptr;
     if (!r) return p;
-    r->Abort(1);
-    delete r;
     native_fields(self)[kNative] = 0;
+    r->Release();
     NqReleasePinnedHandles();
     return p;
 }

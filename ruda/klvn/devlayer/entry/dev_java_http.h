@@ -20,8 +20,11 @@ class NqJavaHTTPRequest : public NqHTTPRequest {
     // A copy of the body (false without memory); ReadBody serves it.
     bool SetBody(const uint8_t* data, int32_t length);
     // "GET", "POST", "PUT" and "HEAD" issue with options 2048 and take the headers; any other
-    // method issues nothing (the headers are freed).
-    void Issue(const char* url, const char* method, MimeHeaderList* headers);
+    // method issues nothing (the headers are freed). The exchange runs before this returns, and
+    // its notifications may release the request: false when they did (it is gone).
+    bool Issue(const char* url, const char* method, MimeHeaderList* headers);
+    // Deletes the request, or, during its exchange, once the exchange has ended.
+    void Release();
 
     void ResponseStart(int32_t status, MimeHeaderList* headers) override;
     void ResponseData(const void* data, int32_t length) override;
@@ -36,4 +39,6 @@ class NqJavaHTTPRequest : public NqHTTPRequest {
     uint32_t* fObject = nullptr; // the Java object's global reference
     uint8_t* fBody = nullptr;
     int32_t fBodyLength = 0;
+    bool fInExchange = false;
+    bool fReleased = false;
 };

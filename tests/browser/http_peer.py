@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""http_peer.py LOG: an HTTP/1.1 server (Python's http.server) on 127.0.0.1 at a free port for the
+suite's HTTP requests. It writes its port to LOG.port and serves until its input closes. Every request it
+reads is appended to LOG as lines "request METHOD TARGET", "header NAME: VALUE" for each header
+as it came, and "body HEX", so the test compares what arrived with what it sent. Paths:
+  /small...   200, text/plain, the bytes of SMALL with a Content-Length
+  /chunked    200, the parts of CHUNKED as chunks
+  /echo       200, the request's body back, application/octet-stream
+  /missing    404 with a short body
+  /garbage    bytes that are no HTTP response
+  /cut        a Content-Length of 100 and 10 bytes, then the connection closes
+  /interim    a 100 Continue, then a 200 whose body ends with the connection
+Anything else (a proxy's absolute target included) is answered like /small."""
+import http.server
+import sys
+import threading
+
+SMALL = b'hello from the peer\n'
+CHUNKED = [b'first chunk, ', b'x' * 5000, b' last']
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+
+    def log_message(self, *args):
+        pass
+
+    def record(self):
+        length = int(self.headers.get('Content-Length') or 0)
+        body = self.rfile.read(length) if length else b''
+        with open(LOG, 'a') as f:
+            f.write('request %s %s\n' % (self.command, self.path) +
+                    ''.join('header %s: %s\n' % (k, v) for k, v in self.headers.items()) +
+                    'body %s\n' % body.hex())
+        return body
+
+    def reply(self, status, body, kind='text/plain'):
+        self.send_response(status)
+        self.send_header('Content-Type', kind)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        if self.command != 'HEAD':
+            self.wfile.write(body)
+
+    def answer(self):
+        body = self.record()
+        path = self.path
+        if path == '/chunked':
+            self.send_response(200)
+            self.send_header('Transfer-Encoding', 'chunked')
+            self.end_headers()
+            for part in CHUNKED:
+                self.wfile.write(b'%x\r\n%s\r\n' % (len(part), part))
+            self.wfile.write(b'0\r\n\r\n')
+        elif path == '/echo':
+            self.reply(200, body, 'application/octet-stream')
+        elif path == '/missing':
+            self.reply(404, b'not here')
+        elif path == '/garbage':
+            self.wfile.write(b'SPDY/9 hello\r\n\r\n')
+            self.close_connection = True
+        elif path == '/interim':
+            self.wfile.write(b'HTTP/1.1 100 Continue\r\nX-Early: 1\r\n\r\n'
+                             b'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the end')
+            self.close_connection = True
+        elif path == '/cut':
+            self.wfile.write(b'HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789')
+            self.close_connection = True
+        else:
+            self.reply(200, SMALL)
+
+    do_GET = do_POST = do_PUT = do_HEAD = answer
+
+
+LOG = sys.argv[1]
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+with open(LOG + '.tmp', 'w') as f:
+    f.write(str(server.server_address[1]))
+import os  # noqa: E402
+os.rename(LOG + '.tmp', LOG + '.port')
+sys.stdin.read()
+server.shutdown()
