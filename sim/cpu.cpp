@@ -276,7 +276,7 @@ static long futex(std::atomic<uint32_t>* addr, int op, uint32_t val, const times
 static void notify_line_change(bool asserted) {
     g_cpu.attention.fetch_add(1);
     if (g_cpu.running && pthread_equal(pthread_self(), g_cpu.thread)) return;
-    futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (g_cpu.waiting.load()) futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
     if (asserted && g_cpu.running) syscall(SYS_tgkill, getpid(), g_cpu.tid, SIGUSR1);
 }
 
@@ -294,9 +294,12 @@ void set_fiq_line(bool asserted) {
 
 bool irq_line() { return g_cpu.irq_line.load() != 0; }
 
+// Only a processor asleep in wait-for-interrupt needs the system call: it announces itself in
+// waiting before it checks attention a last time, and every waker bumps attention before it
+// looks at waiting, so one of the two sees the other.
 void wake() {
     g_cpu.attention.fetch_add(1);
-    futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (g_cpu.waiting.load()) futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
 }
 
 void call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top) {
@@ -398,7 +401,10 @@ void arm_wfi(void) {
         if (g_cpu.irq_line.load() || g_cpu.fiq_line.load()) return;
         if (virtual_time() && clock_run_next_virtual_event()) continue;
         // A wake without an interrupt also ends the wait.
-        futex(&g_cpu.attention, FUTEX_WAIT_PRIVATE, seen, nullptr);
+        g_cpu.waiting.store(1);
+        if (g_cpu.attention.load() == seen)
+            futex(&g_cpu.attention, FUTEX_WAIT_PRIVATE, seen, nullptr);
+        g_cpu.waiting.store(0);
         if (g_cpu.attention.load() != seen) return;
     }
 }
@@ -417,12 +423,14 @@ void cp15_write(Cp15Reg reg, u32 value) {
         uint32_t old = g_cpu.cp15[CP15_CONTROL];
         g_cpu.cp15[CP15_CONTROL] = value;
         vector_cache_drop();
+        bus_register_tlb_drop();
         if ((old ^ value) & (CP15_CTRL_M | CP15_CTRL_S | CP15_CTRL_R)) mirror_reset_all();
         return;
     }
     case CP15_TTB:
         g_cpu.cp15[CP15_TTB] = value & 0xFFFFC000u;
         vector_cache_drop();
+        bus_register_tlb_drop();
         return;
     case CP15_DACR: {
         uint32_t old = g_cpu.cp15[CP15_DACR];
@@ -435,10 +443,12 @@ void cp15_write(Cp15Reg reg, u32 value) {
     }
     case CP15_TLB_INV_ALL:
         vector_cache_drop();
+        bus_register_tlb_drop();
         mirror_reset_all();
         return;
     case CP15_TLB_INV_MVA:
         vector_cache_drop();
+        bus_register_tlb_drop();
         mirror_invalidate_va(value);
         return;
     case CP15_DCACHE_CLEAN_INV_ALL:

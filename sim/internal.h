@@ -24,6 +24,7 @@ struct Cpu {
     std::atomic<uint32_t> irq_line{0};
     std::atomic<uint32_t> fiq_line{0};
     std::atomic<uint32_t> attention{0};  // bumped on every line change and wake
+    std::atomic<uint32_t> waiting{0};    // the processor sleeps (or is about to) on attention
     int tid = 0;                         // host thread id of the processor
     pthread_t thread{};
     bool running = false;                // signal handling installed
@@ -168,6 +169,8 @@ void clock_virtual_work(uint64_t budget);  // virtual time: the processor worked
 
 // bus.cpp
 void bus_after_access();
+// Forget the register pages translated so far (the translation tables or their use changed).
+void bus_register_tlb_drop();
 
 // dbgport.cpp
 void dbgport_init();
