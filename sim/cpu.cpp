@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -273,23 +274,28 @@ static long futex(std::atomic<uint32_t>* addr, int op, uint32_t val, const times
 // A line changed: wake a waiting processor and, from another thread, interrupt it. The
 // processor's own thread cannot be waiting, and takes an unmasked interrupt after the device
 // access that raised it.
-static void notify_line_change(bool asserted) {
+static void notify_line_change(bool asserted, uint32_t mask_bit) {
     g_cpu.attention.fetch_add(1);
     if (g_cpu.running && pthread_equal(pthread_self(), g_cpu.thread)) return;
-    if (g_cpu.waiting.load()) futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (g_cpu.waiting.load()) {
+        futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+        // A processor that waits with interrupts masked takes the line when it unmasks them
+        // after the wait, which the wake ends: no signal is needed to interrupt it.
+        if (g_cpu.cpsr & mask_bit) return;
+    }
     if (asserted && g_cpu.running) syscall(SYS_tgkill, getpid(), g_cpu.tid, SIGUSR1);
 }
 
 void set_irq_line(bool asserted) {
     uint32_t v = asserted ? 1 : 0;
     if (g_cpu.irq_line.exchange(v) == v) return;
-    notify_line_change(asserted);
+    notify_line_change(asserted, PSR_I);
 }
 
 void set_fiq_line(bool asserted) {
     uint32_t v = asserted ? 1 : 0;
     if (g_cpu.fiq_line.exchange(v) == v) return;
-    notify_line_change(asserted);
+    notify_line_change(asserted, PSR_F);
 }
 
 bool irq_line() { return g_cpu.irq_line.load() != 0; }
@@ -395,6 +401,19 @@ u32 arm_exception_lr(void) { return g_cpu.exception_lr; }
 
 uptr arm_sp(void) { return uptr(__builtin_frame_address(0)); }
 
+// A device that answers the processor's last access usually raises its line within
+// microseconds: the wait looks for that a while before it sleeps in the host's scheduler.
+static constexpr auto kWfiSpin = std::chrono::microseconds(30);
+
+static bool attention_within_spin(uint32_t seen) {
+    auto until = std::chrono::steady_clock::now() + kWfiSpin;
+    for (unsigned i = 1;; i++) {
+        if (g_cpu.attention.load(std::memory_order_relaxed) != seen) return true;
+        __builtin_ia32_pause();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 void arm_wfi(void) {
     for (;;) {
         uint32_t seen = g_cpu.attention.load();
@@ -402,7 +421,7 @@ void arm_wfi(void) {
         if (virtual_time() && clock_run_next_virtual_event()) continue;
         // A wake without an interrupt also ends the wait.
         g_cpu.waiting.store(1);
-        if (g_cpu.attention.load() == seen)
+        if (g_cpu.attention.load() == seen && (virtual_time() || !attention_within_spin(seen)))
             futex(&g_cpu.attention, FUTEX_WAIT_PRIVATE, seen, nullptr);
         g_cpu.waiting.store(0);
         if (g_cpu.attention.load() != seen) return;
