@@ -261,7 +261,7 @@ void after_fifo_read() {
 void fifo_read_run(uint8_t* memory, uint32_t count) {
     size_t n = g.fifo.size() - g.fifo_at;
     if (n > count) n = count;
-    memcpy(memory, g.fifo.data() + g.fifo_at, n * 4);
+    if (n) memcpy(memory, g.fifo.data() + g.fifo_at, n * 4);
     memset(memory + n * 4, 0, (count - n) * 4);
     g.fifo_at += n;
     after_fifo_read();
