@@ -277,8 +277,8 @@ static long futex(std::atomic<uint32_t>* addr, int op, uint32_t val, const times
 static void notify_line_change(bool asserted, uint32_t mask_bit) {
     g_cpu.attention.fetch_add(1);
     if (g_cpu.running && pthread_equal(pthread_self(), g_cpu.thread)) return;
-    if (g_cpu.waiting.load()) {
-        futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (uint32_t waiting = g_cpu.waiting.load()) {
+        if (waiting == kWaitSleeping) futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
         // A processor that waits with interrupts masked takes the line when it unmasks them
         // after the wait, which the wake ends: no signal is needed to interrupt it.
         if (g_cpu.cpsr & mask_bit) return;
@@ -300,12 +300,13 @@ void set_fiq_line(bool asserted) {
 
 bool irq_line() { return g_cpu.irq_line.load() != 0; }
 
-// Only a processor asleep in wait-for-interrupt needs the system call: it announces itself in
+// Only a processor asleep in wait-for-interrupt needs the system call: it announces its sleep in
 // waiting before it checks attention a last time, and every waker bumps attention before it
 // looks at waiting, so one of the two sees the other.
 void wake() {
     g_cpu.attention.fetch_add(1);
-    if (g_cpu.waiting.load()) futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (g_cpu.waiting.load() == kWaitSleeping)
+        futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
 }
 
 void call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top) {
@@ -420,9 +421,12 @@ void arm_wfi(void) {
         if (g_cpu.irq_line.load() || g_cpu.fiq_line.load()) return;
         if (virtual_time() && clock_run_next_virtual_event()) continue;
         // A wake without an interrupt also ends the wait.
-        g_cpu.waiting.store(1);
-        if (g_cpu.attention.load() == seen && (virtual_time() || !attention_within_spin(seen)))
-            futex(&g_cpu.attention, FUTEX_WAIT_PRIVATE, seen, nullptr);
+        g_cpu.waiting.store(kWaitSpinning);
+        if (g_cpu.attention.load() == seen && (virtual_time() || !attention_within_spin(seen))) {
+            g_cpu.waiting.store(kWaitSleeping);
+            if (g_cpu.attention.load() == seen)
+                futex(&g_cpu.attention, FUTEX_WAIT_PRIVATE, seen, nullptr);
+        }
         g_cpu.waiting.store(0);
         if (g_cpu.attention.load() != seen) return;
     }

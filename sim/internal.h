@@ -24,7 +24,7 @@ struct Cpu {
     std::atomic<uint32_t> irq_line{0};
     std::atomic<uint32_t> fiq_line{0};
     std::atomic<uint32_t> attention{0};  // bumped on every line change and wake
-    std::atomic<uint32_t> waiting{0};    // the processor sleeps (or is about to) on attention
+    std::atomic<uint32_t> waiting{0};    // 0 or what the processor's wait-for-interrupt does:
     int tid = 0;                         // host thread id of the processor
     pthread_t thread{};
     bool running = false;                // signal handling installed
@@ -39,6 +39,9 @@ struct Cpu {
     volatile int host_calls = 0;
     volatile bool latched_in_host_call = false;
 };
+
+// Cpu::waiting: looking at attention, or asleep on it (or about to be).
+constexpr uint32_t kWaitSpinning = 1, kWaitSleeping = 2;
 
 extern Cpu g_cpu;
 extern Counters g_counters;
