@@ -252,7 +252,9 @@ constexpr u32 kRegisterA = 0xFFFD4000u, kRegisterB = 0xFFFD5000u, kRegisterVa = 
 u32 g_written[2];
 
 u32 named_read(void* ctx, u32 offset, unsigned) { return u32(uintptr_t(ctx)) + offset; }
-void named_write(void* ctx, u32, u32 value, unsigned) { g_written[uintptr_t(ctx) == 0xB000] = value; }
+void named_write(void* ctx, u32, u32 value, unsigned) {
+    g_written[uintptr_t(ctx) == 0xB000] = value;
+}
 const sim::DeviceOps kNamedOps = {named_read, named_write};
 
 void noting_abort(ArmTrapFrame*) {
