@@ -46,22 +46,79 @@ const Block* find(uint32_t pa) {
     return nullptr;
 }
 
-// Translate for a register access; a fault is delivered as the processor's data abort.
-bool translate(uint32_t va, unsigned access, uint32_t* pa) {
-    Walk w = mmu_walk(va, access, privileged());
-    if (w.ok) {
-        *pa = w.pa;
+// The register pages translated last, as the processor's TLB keeps them: an entry holds for one
+// page, one kind of access and one privilege while its domain's access is what it was at the
+// walk, and stands until the translation base, the control register or the TLB is written (the
+// events that drop the mirror's pages) or a device block is mapped. Only translations that
+// allowed the access and reached a device are kept, so every fault still comes from a walk.
+struct RegisterTlbEntry {
+    uint32_t tag; // page number << 3 | access << 1 | privileged (never 0: access is 1 or 2)
+    uint32_t pa_page;
+    const Block* block;
+    uint8_t domain, domain_access;
+};
+
+unsigned domain_access(unsigned domain) {
+    return g_cpu.cp15[CP15_DACR] >> (2 * domain) & 3;
+}
+constexpr unsigned kRegisterTlbEntries = 256; // indexed by the tag's low bits
+RegisterTlbEntry g_register_tlb[kRegisterTlbEntries];
+
+// The block of each 64-byte piece of register space looked up last on the processor's thread,
+// where one page holds several blocks; kept only for a piece that one block covers whole while
+// no blocks overlap.
+constexpr unsigned kPieceEntries = 64;
+struct PieceEntry {
+    uint32_t piece; // physical address >> 6, plus one (0: empty)
+    const Block* block;
+};
+PieceEntry g_pieces[kPieceEntries];
+
+const Block* find_register_block(uint32_t pa) {
+    uint32_t piece = pa >> 6;
+    PieceEntry& p = g_pieces[piece % kPieceEntries];
+    if (p.piece == piece + 1) return p.block;
+    const Block* b = find(pa);
+    uint64_t lo = uint64_t(piece) << 6;
+    if (b && !g_blocks_overlap && b->base <= lo && lo + 64 <= uint64_t(b->base) + b->size)
+        p = {piece + 1, b};
+    return b;
+}
+
+uint32_t tlb_tag(uint32_t va, unsigned access, bool priv) {
+    return (va >> 12) << 3 | access << 1 | (priv ? 1u : 0u);
+}
+
+// Translate for a register access and find its device (null: plain memory); a fault is
+// delivered as the processor's data abort.
+bool translate(uint32_t va, unsigned access, uint32_t* pa, const Block** block) {
+    bool priv = privileged();
+    uint32_t tag = tlb_tag(va, access, priv);
+    RegisterTlbEntry& e = g_register_tlb[tag % kRegisterTlbEntries];
+    if (e.tag == tag && domain_access(e.domain) == e.domain_access) {
+        *pa = e.pa_page | (va & 0xFFFu);
+        const Block* b = e.block;
+        *block = !g_blocks_overlap && *pa - b->base < b->size ? b : find_register_block(*pa);
         return true;
     }
-    deliver_sync_abort(va, w.fsr, false);
-    return false;
+    Walk w = mmu_walk(va, access, priv);
+    if (!w.ok) {
+        deliver_sync_abort(va, w.fsr, false);
+        return false;
+    }
+    *pa = w.pa;
+    *block = find_register_block(w.pa);
+    if (*block && w.device)
+        e = {tag, w.pa & ~0xFFFu, *block, uint8_t(w.domain), uint8_t(domain_access(w.domain))};
+    return true;
 }
 
 uint32_t bus_read(uint32_t va, unsigned size) {
     HostCall call;
     uint32_t pa;
-    if (!translate(va, ACC_READ, &pa)) return 0;
-    if (const Block* b = find(pa)) {
+    const Block* b;
+    if (!translate(va, ACC_READ, &pa, &b)) return 0;
+    if (b) {
         uint32_t v = b->ops->read(b->ctx, pa - b->base, size);
         bus_after_access();
         return v;
@@ -78,8 +135,9 @@ uint32_t bus_read(uint32_t va, unsigned size) {
 void bus_write(uint32_t va, uint32_t value, unsigned size) {
     HostCall call;
     uint32_t pa;
-    if (!translate(va, ACC_WRITE, &pa)) return;
-    if (const Block* b = find(pa)) {
+    const Block* b;
+    if (!translate(va, ACC_WRITE, &pa, &b)) return;
+    if (b) {
         b->ops->write(b->ctx, pa - b->base, value, size);
         bus_after_access();
         return;
@@ -91,6 +149,18 @@ void bus_write(uint32_t va, uint32_t value, unsigned size) {
     deliver_sync_abort(va, FSR_EXTERNAL, false);
 }
 
+} // namespace
+
+void bus_register_tlb_drop() {
+    for (RegisterTlbEntry& e : g_register_tlb)
+        e.tag = 0;
+}
+
+namespace {
+void drop_register_pieces() {
+    for (PieceEntry& p : g_pieces)
+        p.piece = 0;
+}
 } // namespace
 
 uint32_t bus_phys_read(uint32_t pa, unsigned size) {
@@ -128,6 +198,8 @@ bool bus_phys_stream(uint32_t pa, uint8_t* memory, uint32_t count, unsigned size
 
 void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx,
                 const char* name) {
+    bus_register_tlb_drop();
+    drop_register_pieces();
     if (over_memory(phys_base, size)) g_device_over_memory = true;
     for (int i = 0; i < g_nblocks; i++)
         if (g_blocks[i].base != phys_base &&

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -273,30 +274,39 @@ static long futex(std::atomic<uint32_t>* addr, int op, uint32_t val, const times
 // A line changed: wake a waiting processor and, from another thread, interrupt it. The
 // processor's own thread cannot be waiting, and takes an unmasked interrupt after the device
 // access that raised it.
-static void notify_line_change(bool asserted) {
+static void notify_line_change(bool asserted, uint32_t mask_bit) {
     g_cpu.attention.fetch_add(1);
     if (g_cpu.running && pthread_equal(pthread_self(), g_cpu.thread)) return;
-    futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (uint32_t waiting = g_cpu.waiting.load()) {
+        if (waiting == kWaitSleeping) futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+        // A processor that waits with interrupts masked takes the line when it unmasks them
+        // after the wait, which the wake ends: no signal is needed to interrupt it.
+        if (g_cpu.cpsr & mask_bit) return;
+    }
     if (asserted && g_cpu.running) syscall(SYS_tgkill, getpid(), g_cpu.tid, SIGUSR1);
 }
 
 void set_irq_line(bool asserted) {
     uint32_t v = asserted ? 1 : 0;
     if (g_cpu.irq_line.exchange(v) == v) return;
-    notify_line_change(asserted);
+    notify_line_change(asserted, PSR_I);
 }
 
 void set_fiq_line(bool asserted) {
     uint32_t v = asserted ? 1 : 0;
     if (g_cpu.fiq_line.exchange(v) == v) return;
-    notify_line_change(asserted);
+    notify_line_change(asserted, PSR_F);
 }
 
 bool irq_line() { return g_cpu.irq_line.load() != 0; }
 
+// Only a processor asleep in wait-for-interrupt needs the system call: it announces its sleep in
+// waiting before it checks attention a last time, and every waker bumps attention before it
+// looks at waiting, so one of the two sees the other.
 void wake() {
     g_cpu.attention.fetch_add(1);
-    futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+    if (g_cpu.waiting.load() == kWaitSleeping)
+        futex(&g_cpu.attention, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
 }
 
 void call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top) {
@@ -392,13 +402,32 @@ u32 arm_exception_lr(void) { return g_cpu.exception_lr; }
 
 uptr arm_sp(void) { return uptr(__builtin_frame_address(0)); }
 
+// A device that answers the processor's last access usually raises its line within
+// microseconds: the wait looks for that a while before it sleeps in the host's scheduler.
+static constexpr auto kWfiSpin = std::chrono::microseconds(30);
+
+static bool attention_within_spin(uint32_t seen) {
+    auto until = std::chrono::steady_clock::now() + kWfiSpin;
+    for (unsigned i = 1;; i++) {
+        if (g_cpu.attention.load(std::memory_order_relaxed) != seen) return true;
+        __builtin_ia32_pause();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 void arm_wfi(void) {
     for (;;) {
         uint32_t seen = g_cpu.attention.load();
         if (g_cpu.irq_line.load() || g_cpu.fiq_line.load()) return;
         if (virtual_time() && clock_run_next_virtual_event()) continue;
         // A wake without an interrupt also ends the wait.
-        futex(&g_cpu.attention, FUTEX_WAIT_PRIVATE, seen, nullptr);
+        g_cpu.waiting.store(kWaitSpinning);
+        if (g_cpu.attention.load() == seen && (virtual_time() || !attention_within_spin(seen))) {
+            g_cpu.waiting.store(kWaitSleeping);
+            if (g_cpu.attention.load() == seen)
+                futex(&g_cpu.attention, FUTEX_WAIT_PRIVATE, seen, nullptr);
+        }
+        g_cpu.waiting.store(0);
         if (g_cpu.attention.load() != seen) return;
     }
 }
@@ -417,12 +446,14 @@ void cp15_write(Cp15Reg reg, u32 value) {
         uint32_t old = g_cpu.cp15[CP15_CONTROL];
         g_cpu.cp15[CP15_CONTROL] = value;
         vector_cache_drop();
+        bus_register_tlb_drop();
         if ((old ^ value) & (CP15_CTRL_M | CP15_CTRL_S | CP15_CTRL_R)) mirror_reset_all();
         return;
     }
     case CP15_TTB:
         g_cpu.cp15[CP15_TTB] = value & 0xFFFFC000u;
         vector_cache_drop();
+        bus_register_tlb_drop();
         return;
     case CP15_DACR: {
         uint32_t old = g_cpu.cp15[CP15_DACR];
@@ -435,10 +466,12 @@ void cp15_write(Cp15Reg reg, u32 value) {
     }
     case CP15_TLB_INV_ALL:
         vector_cache_drop();
+        bus_register_tlb_drop();
         mirror_reset_all();
         return;
     case CP15_TLB_INV_MVA:
         vector_cache_drop();
+        bus_register_tlb_drop();
         mirror_invalidate_va(value);
         return;
     case CP15_DCACHE_CLEAN_INV_ALL:

@@ -24,6 +24,7 @@ struct Cpu {
     std::atomic<uint32_t> irq_line{0};
     std::atomic<uint32_t> fiq_line{0};
     std::atomic<uint32_t> attention{0};  // bumped on every line change and wake
+    std::atomic<uint32_t> waiting{0};    // 0 or what the processor's wait-for-interrupt does:
     int tid = 0;                         // host thread id of the processor
     pthread_t thread{};
     bool running = false;                // signal handling installed
@@ -38,6 +39,9 @@ struct Cpu {
     volatile int host_calls = 0;
     volatile bool latched_in_host_call = false;
 };
+
+// Cpu::waiting: looking at attention, or asleep on it (or about to be).
+constexpr uint32_t kWaitSpinning = 1, kWaitSleeping = 2;
 
 extern Cpu g_cpu;
 extern Counters g_counters;
@@ -168,6 +172,8 @@ void clock_virtual_work(uint64_t budget);  // virtual time: the processor worked
 
 // bus.cpp
 void bus_after_access();
+// Forget the register pages translated so far (the translation tables or their use changed).
+void bus_register_tlb_drop();
 
 // dbgport.cpp
 void dbgport_init();

@@ -246,17 +246,34 @@ void stop_capture() {
     update_request();
 }
 
+// What a read of the FIFO's data register does besides taking a word: the request line drops
+// below the threshold, and the frame's end follows once the FIFO is empty.
+void after_fifo_read() {
+    if (g.fifo.size() - g.fifo_at < threshold()) update_request();
+    // The frame ends a little after its last data left (the handler of the DMA's last block
+    // comes first).
+    if (g.end_pending && g.fifo_at == g.fifo.size() && g.end_event < 0)
+        g.end_event = schedule_event(ticks() + kEndDelay, frame_end_event, nullptr);
+}
+
+// count reads of the FIFO's data register into memory at once (words past the FIFO's end read
+// 0): the FIFO only shrinks, so checking after the last read is what each read would have done.
+void fifo_read_run(uint8_t* memory, uint32_t count) {
+    size_t n = g.fifo.size() - g.fifo_at;
+    if (n > count) n = count;
+    if (n) memcpy(memory, g.fifo.data() + g.fifo_at, n * 4);
+    memset(memory + n * 4, 0, (count - n) * 4);
+    g.fifo_at += n;
+    after_fifo_read();
+}
+
 uint32_t camif_read(void*, uint32_t off, unsigned) {
     models_lock();
     uint32_t v = 0;
     switch (off) {
     case CAMIF_CAMDATA:
         if (g.fifo_at < g.fifo.size()) v = g.fifo[g.fifo_at++];
-        if (g.fifo.size() - g.fifo_at < threshold()) update_request();
-        // The frame ends a little after its last data left (the handler of the DMA's last
-        // block comes first).
-        if (g.end_pending && g.fifo_at == g.fifo.size() && g.end_event < 0)
-            g.end_event = schedule_event(ticks() + kEndDelay, frame_end_event, nullptr);
+        after_fifo_read();
         break;
     case CAMIF_IT_STATUS:
         v = r(CAMIF_IT_STATUS);
@@ -360,6 +377,11 @@ void i2c_write(void*, uint32_t off, uint32_t value, unsigned) {
 void camif_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned size,
                   bool to_device) {
     models_lock();
+    if (off == CAMIF_CAMDATA && size == 4 && !to_device) {
+        fifo_read_run(memory, count);
+        models_unlock();
+        return;
+    }
     for (uint32_t i = 0; i < count; i++, memory += size) {
         uint32_t v = 0;
         if (to_device) {

@@ -3,6 +3,7 @@
 // DMA controller, the card-detect switch on a GPIO line, and faults scripted through the
 // control socket ("sd ...") or by tests.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ constexpr uint32_t kStatusAppCmd = 1 << 5, kReadyForData = 1 << 8;
 
 struct Card {
     int fd = -1;
+    // The image mapped shared (null: not mappable, then read and written through fd): a block
+    // moves with one copy, and what the card holds is in the image file at once.
+    uint8_t* map = nullptr;
+    size_t map_len = 0;
     uint32_t sectors = 0; // what the CSD says
     bool mmc = false, never_ready = false, read_only = false;
     unsigned state = 0;
@@ -134,6 +139,30 @@ void data_ready_rx() {
     if (r(MMC_BUF) & 0x8000) request_dma(MMC_DMA_RX_REQUEST);
 }
 
+bool load_sector(const Card& c, uint32_t sector) {
+    uint64_t at = uint64_t(sector) * 512;
+    if (c.map && at + 512 <= c.map_len) {
+        memcpy(g.fifo, c.map + at, 512);
+        return true;
+    }
+    return pread(c.fd, g.fifo, 512, off_t(at)) == 512;
+}
+
+bool store_sector(Card& c, uint32_t sector) {
+    uint64_t at = uint64_t(sector) * 512;
+    if (c.map && at + 512 <= c.map_len) {
+        memcpy(c.map + at, g.fifo, 512);
+        return true;
+    }
+    return pwrite(c.fd, g.fifo, 512, off_t(at)) == 512;
+}
+
+void close_card(Card& c) {
+    if (c.map) munmap(c.map, c.map_len);
+    if (c.fd >= 0) close(c.fd);
+    c = Card{};
+}
+
 // The answer of the card to one command; false when it does not answer (a time-out).
 bool card_command(unsigned index, uint32_t arg) {
     Card& c = g.card;
@@ -215,7 +244,7 @@ bool card_command(unsigned index, uint32_t arg) {
             respond32(card_status() | 0x80000000u); // OUT_OF_RANGE
             return true;
         }
-        if (pread(c.fd, g.fifo, 512, off_t(sector) * 512) != 512) memset(g.fifo, 0, 512);
+        if (!load_sector(c, sector)) memset(g.fifo, 0, 512);
         g.fifo_len = 512;
         c.reads++;
         respond32(card_status());
@@ -292,33 +321,65 @@ void command(uint16_t word) {
     update_irq();
 }
 
+// The buffer's last word was read.
+void read_done() {
+    dma_request(MMC_DMA_RX_REQUEST, false);
+    if (g.rx) {
+        r(MMC_STAT) |= MMC_ST_BRS;
+        g.card.state = 4;
+    }
+    g.rx = false;
+    g.fifo_len = 0;
+    update_irq();
+}
+
 uint16_t read_data() {
     if (g.fifo_pos + 2 > g.fifo_len || g.tx) return 0;
     uint16_t v = uint16_t(g.fifo[g.fifo_pos] | g.fifo[g.fifo_pos + 1] << 8);
     g.fifo_pos += 2;
-    if (g.fifo_pos >= g.fifo_len) {
-        dma_request(MMC_DMA_RX_REQUEST, false);
-        if (g.rx) {
-            r(MMC_STAT) |= MMC_ST_BRS;
-            g.card.state = 4;
-        }
-        g.rx = false;
-        g.fifo_len = 0;
-        update_irq();
-    }
+    if (g.fifo_pos >= g.fifo_len) read_done();
     return v;
 }
+
+// count 16-bit reads of the data register into memory, as many read_data calls.
+void read_data_run(uint8_t* memory, uint32_t count) {
+    uint32_t bytes = count * 2, n = 0;
+    if (!g.tx && g.fifo_pos < g.fifo_len) {
+        n = (g.fifo_len - g.fifo_pos) & ~1u;
+        if (n > bytes) n = bytes;
+        memcpy(memory, g.fifo + g.fifo_pos, n);
+        g.fifo_pos += n;
+        if (n && g.fifo_pos >= g.fifo_len) read_done();
+    }
+    memset(memory + n, 0, bytes - n);
+}
+
+void write_done();
 
 void write_data(uint16_t v) {
     if (!g.tx || g.fifo_pos + 2 > g.fifo_len) return;
     g.fifo[g.fifo_pos] = uint8_t(v);
     g.fifo[g.fifo_pos + 1] = uint8_t(v >> 8);
     g.fifo_pos += 2;
-    if (g.fifo_pos < g.fifo_len) return;
+    if (g.fifo_pos >= g.fifo_len) write_done();
+}
+
+// count 16-bit writes of the data register from memory, as many write_data calls.
+void write_data_run(const uint8_t* memory, uint32_t count) {
+    if (!g.tx || g.fifo_pos + 2 > g.fifo_len) return;
+    uint32_t n = (g.fifo_len - g.fifo_pos) & ~1u;
+    if (n > count * 2) n = count * 2;
+    memcpy(g.fifo + g.fifo_pos, memory, n);
+    g.fifo_pos += n;
+    if (g.fifo_pos >= g.fifo_len) write_done();
+}
+
+// The buffer is full: the block goes to the card.
+void write_done() {
     dma_request(MMC_DMA_TX_REQUEST, false);
     g.tx = false;
     g.fifo_len = 0;
-    if (g.card.fd >= 0 && pwrite(g.card.fd, g.fifo, 512, off_t(g.tx_sector) * 512) == 512) {
+    if (g.card.fd >= 0 && store_sector(g.card, g.tx_sector)) {
         g.card.writes++;
         g.card.state = 7;
         r(MMC_STAT) |= MMC_ST_BRS;
@@ -378,6 +439,12 @@ void mmc_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned s
                 mmc_write(nullptr, off, v, size);
             else
                 v = mmc_read(nullptr, off, size), memcpy(memory, &v, size);
+        } else if (size == 2) {
+            if (to_device)
+                write_data_run(memory, count);
+            else
+                read_data_run(memory, count);
+            break;
         } else if (to_device) {
             uint32_t v = 0;
             memcpy(&v, memory, size);
@@ -468,10 +535,16 @@ bool sd_insert(const char* image, bool mmc, bool never_ready, bool read_only) {
         if (fd >= 0) close(fd);
         return false;
     }
+    void* map = st.st_size > 0 ? mmap(nullptr, size_t(st.st_size),
+                                      PROT_READ | (read_only ? 0 : PROT_WRITE), MAP_SHARED, fd, 0)
+                               : MAP_FAILED;
     models_lock();
-    if (g.card.fd >= 0) close(g.card.fd);
-    g.card = Card{};
+    close_card(g.card);
     g.card.fd = fd;
+    if (map != MAP_FAILED) {
+        g.card.map = static_cast<uint8_t*>(map);
+        g.card.map_len = size_t(st.st_size);
+    }
     g.card.mmc = mmc;
     g.card.never_ready = never_ready;
     g.card.read_only = read_only;
@@ -483,8 +556,7 @@ bool sd_insert(const char* image, bool mmc, bool never_ready, bool read_only) {
 
 namespace {
 void pull_card() {
-    if (g.card.fd >= 0) close(g.card.fd);
-    g.card = Card{};
+    close_card(g.card);
     g.rx = g.tx = false;
     g.remove_after = -1;
     dma_request(MMC_DMA_RX_REQUEST, false);

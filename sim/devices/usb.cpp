@@ -528,9 +528,13 @@ uint64_t usb_bus_changes() {
 
 bool usb_bus_wait_change(uint64_t seen, unsigned timeout_us) {
     // A running device answers a packet within microseconds: look for a while before sleeping.
+    // The clock is read every 64 looks only: each read costs more than a look.
     auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinUs);
-    while (std::chrono::steady_clock::now() < spin_until)
-        if (g_changes.load() != seen) return true;
+    for (unsigned i = 1;; i++) {
+        if (g_changes.load(std::memory_order_relaxed) != seen) return true;
+        __builtin_ia32_pause();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= spin_until) break;
+    }
     g_sleepers.fetch_add(1);
     std::unique_lock<std::mutex> lk(g_change_lock);
     bool changed = g_change.wait_for(lk, std::chrono::microseconds(timeout_us),

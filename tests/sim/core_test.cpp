@@ -246,6 +246,73 @@ TEST(SimCore, UserWriteToReadOnlyPageIsAPermissionFault) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Register accesses through the tables: each access follows the translation in force, its
+// privilege and the domain's access, as the tables say at that moment.
+constexpr u32 kRegisterA = 0xFFFD4000u, kRegisterB = 0xFFFD5000u, kRegisterVa = 0x32000000u;
+u32 g_written[2];
+
+u32 named_read(void* ctx, u32 offset, unsigned) { return u32(uintptr_t(ctx)) + offset; }
+void named_write(void* ctx, u32, u32 value, unsigned) {
+    g_written[uintptr_t(ctx) == 0xB000] = value;
+}
+const sim::DeviceOps kNamedOps = {named_read, named_write};
+
+void noting_abort(ArmTrapFrame*) {
+    g_aborts++;
+    g_abort_fsr = cp15_read(CP15_FSR);
+    g_abort_far = cp15_read(CP15_FAR);
+}
+
+TEST(SimCore, RegisterAccessesFollowTheTablesPrivilegeAndDomain) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        vector_install(VEC_DATA_ABORT, fn_word(noting_abort));
+        sim::map_device(kRegisterA, 0x100, &kNamedOps, reinterpret_cast<void*>(0xA000), "A");
+        sim::map_device(kRegisterB, 0x100, &kNamedOps, reinterpret_cast<void*>(0xB000), "B");
+        map_pages(kRegisterVa, kRegisterA, 4096, 3);
+        KCHECK(reg_read32(kRegisterVa + 8) == 0xA008);
+        reg_write32(kRegisterVa, 0x11);
+        KCHECK(g_written[0] == 0x11 && g_aborts == 0);
+        // The same page moved to the other device: reads and writes go there at once.
+        map_pages(kRegisterVa, kRegisterB, 4096, 3);
+        KCHECK(reg_read32(kRegisterVa + 4) == 0xB004);
+        reg_write32(kRegisterVa, 0x22);
+        KCHECK(g_written[1] == 0x22 && g_written[0] == 0x11);
+        // The page's section in domain 2, a client: then without access, a domain fault each
+        // time, until access comes back.
+        u32* l1 = reinterpret_cast<u32*>(uintptr_t(cp15_read(CP15_TTB)));
+        l1[kRegisterVa >> 20] = (l1[kRegisterVa >> 20] & ~0x1E0u) | 2u << 5;
+        cp15_write(CP15_TLB_INV_MVA, kRegisterVa);
+        u32 dacr = cp15_read(CP15_DACR) | 1u << 4;
+        cp15_write(CP15_DACR, dacr);
+        KCHECK(reg_read32(kRegisterVa + 4) == 0xB004);
+        cp15_write(CP15_DACR, dacr & ~(3u << 4));
+        for (int i = 0; i < 2; i++) {
+            u32 aborts = g_aborts;
+            KCHECK(reg_read32(kRegisterVa + 4) == 0);
+            KCHECK(g_aborts == aborts + 1 && (g_abort_fsr & 0xF) == FSR_DOMAIN_PAGE);
+            KCHECK(g_abort_far == kRegisterVa + 4);
+        }
+        cp15_write(CP15_DACR, dacr);
+        KCHECK(reg_read32(kRegisterVa + 4) == 0xB004);
+        // Unmapped: a translation fault, and the device sees nothing.
+        map_pages(kRegisterVa, ~0u, 4096, 0);
+        u32 aborts = g_aborts;
+        reg_write32(kRegisterVa, 0x33);
+        KCHECK(g_aborts == aborts + 1 && (g_abort_fsr & 0xF) == FSR_TRANSLATION_PAGE);
+        KCHECK(g_written[1] == 0x22);
+        // Privileged only: read in a privileged mode, then refused in user mode.
+        map_pages(kRegisterVa, kRegisterA, 4096, 1);
+        KCHECK(reg_read32(kRegisterVa + 12) == 0xA00C);
+        arm_cpsr_write(PSR_USR | PSR_I | PSR_F);
+        aborts = g_aborts;
+        KCHECK(reg_read32(kRegisterVa + 12) == 0);
+        KCHECK(g_aborts == aborts + 1 && (g_abort_fsr & 0xF) == FSR_PERMISSION_PAGE);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 volatile u32 g_undef;
 
 void undefined_handler(ArmTrapFrame* f) {
