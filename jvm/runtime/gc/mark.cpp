@@ -58,8 +58,13 @@ HeldRoot held_roots[kHeldRoots];
 u32 held_count;
 bool holding_roots, held_full;
 
-bool bound(u32 word) {
-    return gc_isHandleAddress(word) && word_ptr<ObjHandle>(word)->data;
+// An 8-byte-aligned word inside the mapped handle space (one compare for the range).
+inline bool handle_address(u32 word) {
+    return !(word & 7) && word - gc_handleStart < gc_handleEnd - gc_handleStart;
+}
+
+inline bool bound(u32 word) {
+    return handle_address(word) && word_ptr<ObjHandle>(word)->data;
 }
 
 void trace(ObjHandle* h, u32 depth);
@@ -336,8 +341,11 @@ void gc_markRoot(u32 word, GcKind kind) {
 
 void gc_markRange(const void* from, const void* to, GcKind kind) {
     uptr a = (reinterpret_cast<uptr>(from) + 3) & ~uptr(3);
-    for (; a + 4 <= reinterpret_cast<uptr>(to); a += 4)
-        gc_markRoot(*reinterpret_cast<const u32*>(a), kind);
+    // Most words of a stack or of the image's data are no handle address: the test is inline.
+    for (; a + 4 <= reinterpret_cast<uptr>(to); a += 4) {
+        u32 word = *reinterpret_cast<const u32*>(a);
+        if (handle_address(word)) gc_markRoot(word, kind);
+    }
 }
 
 void gc_markChild(u32 word, u32 referrer, GcKind kind) {
