@@ -241,6 +241,27 @@ TEST(JavaHeap, TheHandleSpaceGrowsWhenItsFreeListRunsOut) {
     });
 }
 
+// A program that drops what it allocated between collections needs the same pages again
+// after each one: the collections keep them mapped, and give them back once four collections
+// found them unused.
+TEST(JavaHeap, CollectionsKeepThePagesOfTheLastOnesMapped) {
+    run([] {
+        gc_collectGarbage(0);
+        s32 peak = 0;
+        for (u32 round = 0; round < 6; round++) {
+            for (u32 i = 0; i < 256; i++) // 1 MB of arrays, unreachable at once
+                KCHECK(gc_newArray(kTypeInt, 1000));
+            u32 before = vm_stats.free_pages;
+            if (vm_stats.heap_bytes > peak) peak = vm_stats.heap_bytes;
+            gc_collectGarbage(0);
+            KCHECK(round == 0 || vm_stats.free_pages <= before + 4);
+        }
+        for (u32 round = 0; round < 5; round++)
+            gc_collectGarbage(0);
+        KCHECK(vm_stats.heap_bytes + s32(768u << 10) <= peak);
+    });
+}
+
 TEST(JavaHeap, MarkBitsCoverTheHandleSpaceAndFollowItsSize) {
     run([] {
         KCHECK(gc_newArray(kTypeInt, 0));

@@ -785,14 +785,13 @@ void heap_release_idle_pages() {
         lock_acquire(&heap->lock);
         cache_flush(false);
     }
-    u32 t = top(), peak = heap->top_peak;
+    // This round's peak replaces the oldest one's.
+    u32 round = heap->round++, t = top(), peak = t;
+    heap->round_peaks[round % kIdleRounds] = heap->top_peak;
+    heap->top_peak = t;
     for (u32 p : heap->round_peaks)
         if (p > peak) peak = p;
-    heap->round_peaks[heap->round % kIdleRounds] = heap->top_peak;
-    u32 round = heap->round++;
-    heap->top_peak = t;
     // The top: down to the highest top of the last rounds, and 64 KB above it.
-    if (peak < t) peak = t;
     u32 keep_end = (peak + kReleaseKeep + kMinChunk + 0xFFFF) & ~0xFFFFu;
     u32 brk_before = heap->region.first_page;
     if (brk_before > keep_end) {
