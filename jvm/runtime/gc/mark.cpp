@@ -341,8 +341,22 @@ void gc_markRoot(u32 word, GcKind kind) {
 
 void gc_markRange(const void* from, const void* to, GcKind kind) {
     uptr a = (reinterpret_cast<uptr>(from) + 3) & ~uptr(3);
-    // Most words of a stack or of the image's data are no handle address: the test is inline.
-    for (; a + 4 <= reinterpret_cast<uptr>(to); a += 4) {
+    uptr end = reinterpret_cast<uptr>(to);
+    // Most words of a stack or of the image's data are no handle address: a block of words is
+    // tested at once (a loop without calls, which the compiler vectorises), and only a block
+    // that holds one is looked at word by word.
+    constexpr u32 kBlock = 16;
+    const u32 start = gc_handleStart, span = gc_handleEnd - gc_handleStart;
+    for (; a + 4 * kBlock <= end; a += 4 * kBlock) {
+        const u32* words = reinterpret_cast<const u32*>(a);
+        u32 any = 0;
+        for (u32 i = 0; i < kBlock; i++)
+            any |= u32(words[i] - start < span) & u32((words[i] & 7) == 0);
+        if (!any) continue;
+        for (u32 i = 0; i < kBlock; i++)
+            if (handle_address(words[i])) gc_markRoot(words[i], kind);
+    }
+    for (; a + 4 <= end; a += 4) {
         u32 word = *reinterpret_cast<const u32*>(a);
         if (handle_address(word)) gc_markRoot(word, kind);
     }
