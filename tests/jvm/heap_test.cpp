@@ -4,6 +4,7 @@
 
 #include "jvm/runtime/classes/classlink.h"
 #include "jvm/runtime/gc.h"
+#include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
 #include "jvm/runtime/util/javastring.h"
@@ -238,6 +239,60 @@ TEST(JavaHeap, TheHandleSpaceGrowsWhenItsFreeListRunsOut) {
         KCHECK(!gc_growHandleSpace());
         vm_stats.reserved_pages = reserved;
         KCHECK(gc_growHandleSpace() && gc_handleEnd == end + 2 * kHandleGrowth);
+    });
+}
+
+// A program that drops what it allocated between collections needs the same pages again
+// after each one: the collections keep them mapped, and give them back once four collections
+// found them unused.
+TEST(JavaHeap, CollectionsKeepThePagesOfTheLastOnesMapped) {
+    run([] {
+        gc_collectGarbage(0);
+        s32 peak = 0;
+        for (u32 round = 0; round < 6; round++) {
+            for (u32 i = 0; i < 256; i++) // 1 MB of arrays, unreachable at once
+                KCHECK(gc_newArray(kTypeInt, 1000));
+            u32 before = vm_stats.free_pages;
+            if (vm_stats.heap_bytes > peak) peak = vm_stats.heap_bytes;
+            gc_collectGarbage(0);
+            KCHECK(round == 0 || vm_stats.free_pages <= before + 4);
+        }
+        for (u32 round = 0; round < 5; round++)
+            gc_collectGarbage(0);
+        KCHECK(vm_stats.heap_bytes + s32(768u << 10) <= peak);
+    });
+}
+
+// The conservative scan of a range of words (stacks, the image's data) marks the handle at
+// any position of the range, at the edges of its blocks of words and in its tail, and nothing
+// outside it; words near handles (unaligned, past the space) mark nothing.
+TEST(JavaHeap, AScannedRangeMarksEveryHandleInsideItAndNothingElse) {
+    run([] {
+        static u32 words[41];
+        static ObjHandle* held[41];
+        for (u32 i = 0; i < 41; i++) {
+            held[i] = gc_newArray(kTypeInt, 1);
+            KCHECK(held[i]);
+        }
+        struct Case {
+            u32 from, to;
+        };
+        for (Case c : {Case{0, 41}, Case{1, 41}, Case{0, 17}, Case{15, 33}, Case{16, 32},
+                       Case{17, 40}, Case{32, 33}, Case{40, 41}}) {
+            for (u32 i = 0; i < 41; i++)
+                words[i] = i % 5 == 4 ? ptr_word(held[i]) + 4 : ptr_word(held[i]);
+            words[20] = gc_handleEnd; // just past the space
+            gc_clearMarks();
+            gc_beginMarking(false);
+            gc_markRange(words + c.from, words + c.to, kGcNativeFrame);
+            for (u32 i = 0; i < 41; i++) {
+                bool inside = i >= c.from && i < c.to && i % 5 != 4 && i != 20;
+                if (gc_isMarked(held[i]) != inside)
+                    sim::testing::fail("range %u..%u: word %u marked %d", c.from, c.to, i,
+                                       int(gc_isMarked(held[i])));
+            }
+        }
+        gc_clearMarks();
     });
 }
 

@@ -83,6 +83,7 @@ u32 run_trace(u64 seed, u32 ops) {
     for (u32 i = 0; i < ops; i++) {
         if (i % 4096 == 0) check_no_overlap();
         if (i % 20000 == 19999) heap_release_pages(); // as after a collection
+        if (i % 20000 == 9999) heap_release_idle_pages();
         Live& b = g_live[r.next() % kSlots];
         u32 op = r.next() % 10;
         if (b.p && op < 4) {
@@ -461,6 +462,72 @@ TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+// After each collection the heap keeps mapped what it needed within the last four: the
+// highest top of those rounds and the free chunks filed again in them. What stays unused for
+// four rounds goes back, and with physical memory short everything goes back at once.
+TEST(Heap, IdleReleaseKeepsWhatTheLastFourRoundsUsed) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        heap_release_pages();
+        s32 base = vm_stats.heap_bytes;
+        // The collector's blocks: freed into the top without trimming it.
+        constexpr u32 kBlocks = 32, kBlock = 64000; // too large for the hole below
+        static void* blocks[kBlocks];
+        auto fill_and_free = [] {
+            for (void*& b : blocks) {
+                b = emalloc_fromgc(kBlock);
+                KCHECK(!is_error_ptr(b));
+                memset(b, 0x6B, kBlock);
+            }
+            for (void*& b : blocks)
+                efree_fromgc(b);
+        };
+        // A free chunk in a sorted bin, fenced off the top.
+        auto* hole = static_cast<u8*>(emalloc_fromgc(60000));
+        void* fence = emalloc(100);
+        memset(hole, 0x5A, 60000);
+        efree_fromgc(hole);
+        fill_and_free();
+        s32 peak = vm_stats.heap_bytes;
+        KCHECK(peak >= base + s32(kBlocks * kBlock));
+        heap_release_idle_pages();
+        KCHECK(vm_stats.heap_bytes == peak);
+        // The same work again maps nothing new.
+        u32 free_pages = vm_stats.free_pages;
+        fill_and_free();
+        KCHECK(vm_stats.free_pages == free_pages && vm_stats.heap_bytes == peak);
+        // Three more rounds keep it all. The next gives back the pages inside the hole, last
+        // filed four rounds ago; the one after it the top, last used four rounds before.
+        for (u32 round = 1; round <= 3; round++) {
+            heap_release_idle_pages();
+            KCHECK(vm_stats.heap_bytes == peak);
+        }
+        heap_release_idle_pages();
+        KCHECK(vm_stats.heap_bytes <= peak - 13 * 4096 && vm_stats.heap_bytes >= peak - 15 * 4096);
+        heap_release_idle_pages();
+        out("heap %d -> %d -> %d\n", base, peak, vm_stats.heap_bytes);
+        KCHECK(vm_stats.heap_bytes <= base + 65536 + 4096 - 13 * 4096);
+        // The hole's pages are mapped again when it is used.
+        auto* again = static_cast<u8*>(emalloc_fromgc(60000));
+        KCHECK(again == hole);
+        memset(again, 0xC3, 60000);
+        for (u32 i = 0; i < 60000; i += 4096)
+            KCHECK(again[i] == 0xC3);
+        efree_fromgc(again);
+        // Short of physical pages: all of it at once.
+        fill_and_free();
+        peak = vm_stats.heap_bytes;
+        u32 saved = vm_stats.free_pages;
+        vm_stats.free_pages = 100;
+        heap_release_idle_pages();
+        vm_stats.free_pages = saved + (vm_stats.free_pages - 100);
+        KCHECK(vm_stats.heap_bytes <= base + 65536 + 4096);
+        efree(fence);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 u32 g_collections;
 void counting_collector(bool full) {
     g_collections += full ? 100 : 1;

@@ -160,7 +160,7 @@ void gc_collect(bool clear_soft_references) {
     }
 
     if (pending && ref_lock) mon_notify(object_monitor(ref_lock), 1);
-    heap_release_pages();
+    heap_release_idle_pages();
     u64 end = ticks_now();
     vm_stats.gc_start_ms = ms_of(start);
     vm_stats.gc_stopped_us = us_of(stopped_end - start);

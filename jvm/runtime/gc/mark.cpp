@@ -58,8 +58,13 @@ HeldRoot held_roots[kHeldRoots];
 u32 held_count;
 bool holding_roots, held_full;
 
-bool bound(u32 word) {
-    return gc_isHandleAddress(word) && word_ptr<ObjHandle>(word)->data;
+// An 8-byte-aligned word inside the mapped handle space (one compare for the range).
+inline bool handle_address(u32 word) {
+    return !(word & 7) && word - gc_handleStart < gc_handleEnd - gc_handleStart;
+}
+
+inline bool bound(u32 word) {
+    return handle_address(word) && word_ptr<ObjHandle>(word)->data;
 }
 
 void trace(ObjHandle* h, u32 depth);
@@ -336,8 +341,25 @@ void gc_markRoot(u32 word, GcKind kind) {
 
 void gc_markRange(const void* from, const void* to, GcKind kind) {
     uptr a = (reinterpret_cast<uptr>(from) + 3) & ~uptr(3);
-    for (; a + 4 <= reinterpret_cast<uptr>(to); a += 4)
-        gc_markRoot(*reinterpret_cast<const u32*>(a), kind);
+    uptr end = reinterpret_cast<uptr>(to);
+    // Most words of a stack or of the image's data are no handle address: a block of words is
+    // tested at once (a loop without calls, which the compiler vectorises), and only a block
+    // that holds one is looked at word by word.
+    constexpr u32 kBlock = 16;
+    const u32 start = gc_handleStart, span = gc_handleEnd - gc_handleStart;
+    for (; a + 4 * kBlock <= end; a += 4 * kBlock) {
+        const u32* words = reinterpret_cast<const u32*>(a);
+        u32 any = 0;
+        for (u32 i = 0; i < kBlock; i++)
+            any |= u32(words[i] - start < span) & u32((words[i] & 7) == 0);
+        if (!any) continue;
+        for (u32 i = 0; i < kBlock; i++)
+            if (handle_address(words[i])) gc_markRoot(words[i], kind);
+    }
+    for (; a + 4 <= end; a += 4) {
+        u32 word = *reinterpret_cast<const u32*>(a);
+        if (handle_address(word)) gc_markRoot(word, kind);
+    }
 }
 
 void gc_markChild(u32 word, u32 referrer, GcKind kind) {

@@ -33,6 +33,13 @@ constexpr u32 kTrimThreshold = 1u << 20;
 constexpr u32 kTopPad = 256u << 10;
 // What heap_release_pages leaves in the top.
 constexpr u32 kReleaseKeep = 0x10000;
+// heap_release_idle_pages keeps mapped what the heap needed within the last kIdleRounds rounds:
+// the highest top reached, and free chunks freed again since. With fewer than kIdleFloorPages
+// free physical pages it gives back as heap_release_pages does.
+constexpr u32 kIdleRounds = 4;
+constexpr u32 kIdleFloorPages = 384;
+// A free chunk of kStampMin bytes or more notes at kStampAt the round in which it was filed.
+constexpr u32 kStampMin = 4112, kStampAt = 24;
 constexpr u32 kSortedMin = 512;
 // The per-size lists of freed small chunks: sizes kMinChunk..kCacheMax, kCacheDepth each. A
 // listed chunk holds {next listed, kCacheKey ^ heap} where a free chunk holds {fd, bk}.
@@ -52,6 +59,10 @@ struct HeapRecord {
     u32 first_chunk;
     u32 cache[kCacheBins];
     u8 cache_count[kCacheBins];
+    // The rounds of heap_release_idle_pages: the highest top of this one and the last ones.
+    u32 round;
+    u32 top_peak;
+    u32 round_peaks[kIdleRounds];
 };
 
 HeapRecord* heap;
@@ -181,6 +192,7 @@ void insert_before(u32 f, u32 c) {
 void file(u32 c) {
     u32 s = csize(c), i = bin_index(s), bin = bin_at(i);
     mark_bin(i);
+    if (s >= kStampMin && !(cflags(c) & kReleased)) W(c + kStampAt) = heap->round;
     if (s < kSortedMin) {
         insert_front(bin, c);
         return;
@@ -232,15 +244,15 @@ bool cached(u32 c) {
     return false;
 }
 
-void free_chunk(u32 c);
+void free_chunk(u32 c, bool trim = true);
 
 // Every listed chunk back into the bins.
-void cache_flush() {
+void cache_flush(bool trim = true) {
     for (u32 i = 0; i < kCacheBins; i++) {
         while (u32 c = heap->cache[i]) {
             heap->cache[i] = W(c + 8);
             W(c + 12) = 0;
-            free_chunk(c);
+            free_chunk(c, trim);
         }
         heap->cache_count[i] = 0;
     }
@@ -375,6 +387,7 @@ u32 chunk_alloc(u32 s, bool expand) {
         set_head(t, s, cflags(t) & kPrevInUse);
         top() = t + s;
         set_head(t + s, size - s, kPrevInUse);
+        if (t + s > heap->top_peak) heap->top_peak = t + s;
         return t;
     }
     if (!expand) return HEAP_E_MISC;
@@ -511,7 +524,8 @@ u32 chunk_of(const void* p) {
     return c;
 }
 
-void free_chunk(u32 c) {
+// A chunk merged into the top gives pages back (trim) once the top has grown large.
+void free_chunk(u32 c, bool trim) {
     u32 size = csize(c);
     u32 rel = cflags(c) & kReleased;
     u32 next = c + size;
@@ -526,7 +540,7 @@ void free_chunk(u32 c) {
         size += csize(next);
         set_head(c, size, kPrevInUse);
         top() = c;
-        if (size >= kTrimThreshold) {
+        if (trim && size >= kTrimThreshold) {
             u32 brk_before = heap->region.first_page;
             u32 brk = vmem_region_break(&heap->region, -s32(size - kTopPad));
             if (!is_error(brk) && brk < brk_before)
@@ -573,7 +587,8 @@ void release(void* p, bool java) {
         heap->cache[i] = c;
         heap->cache_count[i]++;
     } else {
-        free_chunk(c);
+        // What the collector frees stays mapped until it asks for pages to be given back.
+        free_chunk(c, !java);
     }
     lock_release(&heap->lock);
 }
@@ -706,6 +721,7 @@ void* erealloc(void* p, u32 n) {
             set_head(c, s, cflags(c) & kPrevInUse);
             top() = c + s;
             set_head(c + s, tsize - (s - size), kPrevInUse);
+            if (c + s > heap->top_peak) heap->top_peak = c + s;
             count(c, false, true);
             lock_release(&heap->lock);
             return p;
@@ -752,6 +768,44 @@ void heap_release_pages() {
             if (csize(c) <= 4111 || released(c)) continue;
             // The chunk keeps its links (and size links) mapped.
             u32 first = (c + 24 + 0xFFF) & ~0xFFFu, end = (c + csize(c)) & ~0xFFFu;
+            if (end <= first) continue;
+            vmem_region_release(&heap->region, first, end - first);
+            W(c + 4) |= kReleased;
+        }
+    }
+    lock_release(&heap->lock);
+}
+
+void heap_release_idle_pages() {
+    if (!heap) return;
+    if (vm_stats.free_pages < kIdleFloorPages) {
+        heap_release_pages();
+        lock_acquire(&heap->lock);
+    } else {
+        lock_acquire(&heap->lock);
+        cache_flush(false);
+    }
+    // This round's peak replaces the oldest one's.
+    u32 round = heap->round++, t = top(), peak = t;
+    heap->round_peaks[round % kIdleRounds] = heap->top_peak;
+    heap->top_peak = t;
+    for (u32 p : heap->round_peaks)
+        if (p > peak) peak = p;
+    // The top: down to the highest top of the last rounds, and 64 KB above it.
+    u32 keep_end = (peak + kReleaseKeep + kMinChunk + 0xFFFF) & ~0xFFFFu;
+    u32 brk_before = heap->region.first_page;
+    if (brk_before > keep_end) {
+        u32 brk = vmem_region_break(&heap->region, -s32(brk_before - keep_end));
+        if (!is_error(brk) && brk < brk_before)
+            set_head(t, csize(t) - (brk_before - brk), kPrevInUse);
+    }
+    // Free chunks that none of the last rounds filed again.
+    for (u32 i = 126; i >= 100; i--) {
+        u32 bin = bin_at(i);
+        for (u32 c = fd(bin); c != bin; c = fd(c)) {
+            if (csize(c) < kStampMin || released(c)) continue;
+            if (round - W(c + kStampAt) < kIdleRounds) continue;
+            u32 first = (c + kStampAt + 4 + 0xFFF) & ~0xFFFu, end = (c + csize(c)) & ~0xFFFu;
             if (end <= first) continue;
             vmem_region_release(&heap->region, first, end - first);
             W(c + 4) |= kReleased;

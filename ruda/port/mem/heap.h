@@ -13,6 +13,9 @@ void efree_fromgc(void* p);
 void efree(void* p);
 void* erealloc(void* p, u32 n);
 void heap_release_pages();
+// After a collection: gives back the pages the heap has not needed for a few collections (and
+// all that heap_release_pages would when physical memory runs short).
+void heap_release_idle_pages();
 void heap_dump();
 void heap_init();
 

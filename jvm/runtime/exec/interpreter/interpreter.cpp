@@ -48,6 +48,13 @@ inline double get_double(const u32* at) {
 inline void put_double(u32* at, double v) {
     memcpy(at, &v, 8);
 }
+// A long or double moved as one 8-byte access: a later 8-byte read of it (the arithmetic's)
+// then takes the value straight from the store instead of waiting for two 4-byte stores.
+inline void copy_pair(u32* to, const u32* from) {
+    u64 v;
+    memcpy(&v, from, 8);
+    memcpy(to, &v, 8);
+}
 inline float get_float(const u32* at) {
     float v;
     memcpy(&v, at, 4);
@@ -55,6 +62,12 @@ inline float get_float(const u32* at) {
 }
 inline void put_float(u32* at, float v) {
     memcpy(at, &v, 4);
+}
+
+// The word of a pc inside a method's code, which lies in handset memory (below 4 GB, as
+// word_ptr of the method's code word made it): no range check on every instruction.
+inline u32 pc_word(const u8* pc) {
+    return static_cast<u32>(reinterpret_cast<uptr>(pc));
 }
 
 inline u32 u16_at(const u8* p) {
@@ -341,7 +354,7 @@ template <bool kDebug> u8 interpret(const u8* start_pc) {
 // Before every instruction: its address as the frame's last pc.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
-        frame->last_pc = ptr_word(pc);                                                             \
+        frame->last_pc = pc_word(pc);                                                              \
         op = *pc;                                                                                  \
         if constexpr (kDebug)                                                                      \
             goto debug_check;                                                                      \

@@ -24,7 +24,61 @@ public class Arith {
         }
     }
 
+    long lfield;
+    double dfield;
+    static long lstatic;
+    static double dstatic;
+
+    // Longs and doubles through every place a pair of words is kept (locals past the short
+    // forms, fields, statics, arrays, a compound assignment on an element), the long bitwise
+    // operations, and each integer branch on both sides of its edge.
+    static void pairs() {
+        long[] longs = {Long.MIN_VALUE, -1L, 0L, 1L, 0x7FFFFFFF80000001L, Long.MAX_VALUE};
+        for (int i = 0; i < longs.length; i++)
+            for (int j = 0; j < longs.length; j++) {
+                long a = longs[i], b = longs[j];
+                show("and " + i + j, a & b);
+                show("or " + i + j, a | b);
+                show("xor " + i + j, a ^ b);
+            }
+        Arith o = new Arith();
+        long[] la = new long[3];
+        double[] da = new double[3];
+        int x0 = 1, x1 = 2, x2 = 3, x3 = 4;
+        long l4 = 0x1234567890ABCDEFL;
+        double d6 = -1.25e-300;
+        for (int k = 0; k < 3; k++) {
+            o.lfield = l4 + k;
+            o.dfield = d6 * k;
+            lstatic = o.lfield ^ -1L;
+            dstatic = o.dfield + 0.5;
+            la[k] = lstatic;
+            la[k] += l4;
+            da[k] = dstatic;
+            da[k] *= d6;
+            l4 = la[k] - 3;
+            d6 = da[k] + d6;
+            show("pair l " + k, l4);
+            bits("pair d " + k, d6);
+        }
+        show("locals", x0 + x1 + x2 + x3);
+        int[] ints = {Integer.MIN_VALUE, -1, 0, 1, Integer.MAX_VALUE};
+        for (int i = 0; i < ints.length; i++) {
+            int v = ints[i];
+            int z = (v == 0 ? 1 : 0) | (v != 0 ? 2 : 0) | (v < 0 ? 4 : 0) | (v >= 0 ? 8 : 0)
+                    | (v > 0 ? 16 : 0) | (v <= 0 ? 32 : 0);
+            show("if " + i, z);
+            for (int j = 0; j < ints.length; j++) {
+                int w = ints[j];
+                int c = (v == w ? 1 : 0) | (v != w ? 2 : 0) | (v < w ? 4 : 0) | (v >= w ? 8 : 0)
+                        | (v > w ? 16 : 0) | (v <= w ? 32 : 0);
+                show("icmp " + i + j, c);
+            }
+        }
+    }
+
     public static void main(String[] args) {
+        pairs();
         int max = Integer.MAX_VALUE, min = Integer.MIN_VALUE;
         long lmax = Long.MAX_VALUE, lmin = Long.MIN_VALUE;
         show("int overflow", max + 1);
