@@ -15,7 +15,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
-#include "ruda/omap/3.2/factory-crvl/bt_dut.h"
+#include "bluetooth/bt_testmodes.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/uart-omap/uart.h"
 #include "ruda/omap/usb/serial/usbcons.h"

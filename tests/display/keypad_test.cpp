@@ -361,6 +361,32 @@ TEST(Keypad, DeviceHoldsWakeTestLightAndSuspend) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A key pressed while the suspend walk holds the board device's lock (around the board's sleep
+// and its wake-up checks) shows in the wake-up test at once; the board's "keyscan" hold follows
+// when the walk lets the board go.
+TEST(Keypad, KeyDuringTheBoardsSleepShowsInTheWakeTest) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        Device* board = test_device(0x0B, "crvl");
+        keypad_init();
+        wait_ms(10);
+        keypad_wake_check(0, 0); // armed before the suspend
+        lock_acquire(&board->lock);
+        control("key press 5");
+        wait_ms(100);
+        KCHECK(keypad_wake_check(0, 1) == 1);
+        KCHECK(board->state_lock_count == 0);
+        lock_release(&board->lock);
+        wait_ms(100);
+        KCHECK(board->state_lock_count == 1);
+        control("key release 5");
+        wait_ms(100);
+        KCHECK(board->state_lock_count == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // Below full power without auto-lock, a press is swallowed (and raises the keypad's level) and
 // the next one is reported; with auto-lock set to 10 s, a key 11 s after the level went down
 // posts 0xE0AA and then the key, the next one no second 0xE0AA; the time spent suspended

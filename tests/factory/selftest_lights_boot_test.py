@@ -138,7 +138,7 @@ def led_menu(s):
 
 
 def power_sleep(s):
-    """Last: nothing on the simulated handset wakes it from this sleep yet."""
+    """Last, as the handset is left asleep (sleep_boot_test wakes it with keys)."""
     s.choose(8, 18)
     time.sleep(0.5)
     awake = s.lights()

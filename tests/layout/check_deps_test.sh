@@ -92,6 +92,11 @@ printf '#pragma once\nunsigned long ticks_now();\n' > "$tmp/t/ruda/port/board/ti
 expect 0 '' "an interface the board implements"
 
 tree
+mkdir -p "$tmp/t/ruda/omap/keypad"
+printf '#pragma once\nunsigned long ticks_now();\n' > "$tmp/t/ruda/omap/keypad/ticks_copy.h"
+expect 1 '^ruda/omap/keypad/ticks_copy.h:2: declares ticks_now, which ruda/omap/tick defines' "a header of a folder that implements an interface"
+
+tree
 printf '#include "ruda/arm/regs.h"\n// the timer block at 0xFFFEC500\nunsigned timer_base() { return 0xFFFEC500u; }\n' > "$tmp/t/ruda/omap/tick/tick_regs.cpp"
 expect 1 '^ruda/omap/tick/tick_regs.cpp:3: writes the register address 0xFFFEC500u' "a register address outside the table"
 

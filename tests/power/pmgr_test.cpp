@@ -17,6 +17,7 @@
 #include "ruda/port/board/board.h"
 #include "ruda/port/board/display.h"
 #include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/time/rtc_wake.h"
 #include "ruda/port/neighbours/neighbour_standins.h"
 #include "ruda/port/neighbours/neighbours.h"
 #include "ruda/port/power/power_monitor.h"
@@ -251,6 +252,37 @@ TEST(BoardDevice, SystemSuspendSleepsOnceAndArmsTheWakeup) {
         return 0;
     });
     EXPECT_RUN_OK(r);
+}
+
+// A thread that waits for a wall-clock time below the suspending thread's priority (as the
+// charging screen's alarm check waits below its display thread) wakes with the RTC alarm: it is
+// ready when the board would sleep again, so the handset stays awake for it.
+TEST(BoardDevice, AThreadWokenByItsAlarmEndsTheSleep) {
+    RunResult r = run_kernel([] {
+        boot();
+        pmgr_init();
+        settle_idle();
+        power_test::advance(10 * 6500000ull);
+        static u32 due, woke_at;
+        due = rtc_get_true_seconds() + 60;
+        kt::spawn(
+            [](u32) -> u32 {
+                KCHECK(wake_list_sleep_until(due) == 0);
+                woke_at = rtc_get_true_seconds();
+                return 0;
+            },
+            0, 5);
+        sleep_ticks(6500); // it starts waiting
+        systemStateChange(0, 10);
+        u32 back = rtc_get_true_seconds();
+        sleep_ticks(6500); // it runs
+        KCHECK(back >= due && back <= due + 2);
+        KCHECK(woke_at >= due && woke_at <= due + 2);
+        KCHECK(pmgr_sleep_count() == 1);
+        return 0;
+    });
+    EXPECT_RUN_OK(r);
+    EXPECT_NE(r.output.find("Woke up due to RTC interrupt"), std::string::npos);
 }
 
 // The battery monitor's wake-up module: a LOW battery keeps the handset awake after a wake-up,

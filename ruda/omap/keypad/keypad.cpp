@@ -223,10 +223,12 @@ u32 scan_thread(u32) {
             release_keyscan_hold();
             continue;
         }
-        if (!g_keyscan_held && g_board)
-            g_keyscan_held = lockDeviceState(g_board, 100, "keyscan") != 0;
+        // The rows are read before the board is held: after a wake-up the suspend walk holds
+        // the board device until a wake-up check (the flag) tells it to stay awake.
         u32 rows = read_rows();
         g_rows_read = true;
+        if (!g_keyscan_held && g_board)
+            g_keyscan_held = lockDeviceState(g_board, 100, "keyscan") != 0;
         drive(0xFFFF);
         if (!rows) {
             for (u32 col = 0; col < 5; col++)

@@ -46,7 +46,7 @@ u32 level_hook(u32, s32 level) {
 
 const DeviceDescriptor kDevice = {USB_DEVICE_ID,
                                   ptr_word("USB"),
-                                  kSystemClass,
+                                  50,
                                   0,
                                   0,
                                   fn_word(suspend_hook),

@@ -92,7 +92,7 @@ u32 level_hook(u32, s32 level) {
 const DeviceDescriptor kDescriptor = {
     kDeviceId,
     ptr_word("Camera"),
-    kSystemClass,
+    110,
     fn_word(open_hook),
     fn_word(close_hook),
     fn_word(suspend_hook),

@@ -37,7 +37,7 @@ u32 power_off_hook(u32) {
 const DeviceDescriptor kDescriptor = {
     kAudioDeviceId,
     ptr_word("OMAP audio"),
-    kSystemClass,
+    100,
     fn_word(open_hook),
     fn_word(close_hook),
     0,

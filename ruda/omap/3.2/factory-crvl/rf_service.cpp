@@ -1,5 +1,5 @@
 // The "RF Service" menu and its "BT DUT Menu".
-#include "ruda/omap/3.2/factory-crvl/bt_dut.h"
+#include "bluetooth/bt_testmodes.h"
 #include "ruda/arm/crash/crash.h"
 #include "ruda/omap/3.2/factory-crvl/factory.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"

@@ -1,9 +1,9 @@
 // The "Self Test" menu, its key wait and the keyboard test.
+#include "bluetooth/bt_start.h"
 #include "ruda/arm/crash/crash.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
-#include "ruda/omap/3.2/factory-crvl/bt_dut.h"
 #include "ruda/omap/3.2/factory-crvl/factory.h"
 #include "ruda/omap/3.2/factory-crvl/selftest.h"
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"

@@ -131,7 +131,7 @@ u32 gsm_start() {
     descriptor = DeviceDescriptor{};
     descriptor.id = kDeviceId;
     descriptor.name = ptr_word(kDeviceName);
-    descriptor.klass = kSystemClass;
+    descriptor.klass = 0;
     descriptor.level_change = fn_word(level_change);
     gsm.device = deviceRegister(&descriptor, 0, kDeviceLevel, nullptr);
     return 1;
