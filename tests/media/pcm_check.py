@@ -4,7 +4,9 @@ output component.
 
     pcm_check.py play PLAYED.wav SENT.raw RATE CHANNELS BITS TOLERANCE_FRAMES
         The sound in the WAV (the stretch between its first and last audible frames) is as long
-        as the PCM sent, within the tolerance, and correlates with it after resampling.
+        as the PCM sent, within the tolerance, and correlates with it after resampling; its
+        first and last half seconds line up with the PCM at the same offset (within 2 output
+        frames), so the sound plays at the rate it was sent at.
     pcm_check.py gap PLAYED.wav MS SOUND_MS
         The WAV holds SOUND_MS of sound (within 60 ms: nothing lost or played twice) with one
         silence inside it, at least 100 ms and at most MS + 60 ms long (the engine writes nothing
@@ -80,7 +82,30 @@ def play(played, sent, rate, channels, bits, tolerance):
             best, best_at = c, shift
     if best < 0.97:
         return "correlation %.4f at shift %d" % (best, best_at)
-    return "ok: %d frames, correlation %.4f" % (got, best)
+    drift = offset_at(channel, resampled, start + best_at, len(resampled) - out_rate // 2,
+                      out_rate // 2) - offset_at(channel, resampled, start + best_at, 0,
+                                                 out_rate // 2)
+    if abs(drift) > 2:
+        return "the last half second lies %.1f frames from where the first does" % drift
+    return "ok: %d frames, correlation %.4f, drift %.2f frames" % (got, best, drift)
+
+
+def offset_at(channel, resampled, at, begin, n):
+    """Where the stretch [begin, begin + n) of the resampled source lies in the output, in
+    frames (to a tenth of one, by a parabola through the correlations), relative to at."""
+    ref = resampled[begin : begin + n]
+    scores = []
+    for shift in range(-20, 21):
+        a = at + begin + shift
+        seg = channel[a : a + n] if a >= 0 else np.zeros(0)
+        scores.append(np.dot(seg, ref[: len(seg)]) if len(seg) == n else -np.inf)
+    k = int(np.argmax(scores))
+    frac = 0.0
+    if 0 < k < len(scores) - 1 and np.isfinite(scores[k - 1]) and np.isfinite(scores[k + 1]):
+        l, c, r = scores[k - 1], scores[k], scores[k + 1]
+        if l - 2 * c + r != 0:
+            frac = 0.5 * (l - r) / (l - 2 * c + r)
+    return k - 20 + frac
 
 
 def gap(played, ms, sound_ms):
