@@ -68,8 +68,11 @@ def play(played, sent, rate, channels, bits, tolerance):
     # Left channel of the source is the WAV's second channel.
     channel = out[:, 1] if channels == 2 else out[:, 0]
     start = first - int(sspan[0] * out_rate / rate)
+    # The first audible frames line the two up only roughly: a decoder that starts quietly (AMR)
+    # crosses the threshold later at a lower level, so 25 ms either way are searched.
     best, best_at = -2.0, 0
-    for shift in range(-40, 41):
+    reach = out_rate // 40
+    for shift in range(-reach, reach + 1):
         a = start + shift
         if a < 0:
             continue
