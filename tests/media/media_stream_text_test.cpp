@@ -93,6 +93,19 @@ TEST(MediaStreamText, DescriptionEdges) {
             EXPECT_EQ(s.tracks[0].config_length, c.config_length) << c.text;
         }
     }
+    // AMR as GStreamer's payloader describes it; only the octet-aligned form is taken.
+    for (const char* align : {"1", "0"}) {
+        std::string amr = std::string("v=0\r\nm=audio 0 RTP/AVP 97\r\na=rtpmap:97 AMR/8000/1\r\n"
+                                      "a=fmtp:97 octet-align=") +
+                          align + ";crc=0\r\n";
+        SdpSession s;
+        ASSERT_TRUE(sdp_parse(amr.c_str(), u32(amr.size()), &s));
+        ASSERT_EQ(s.track_count, 1u);
+        EXPECT_STREQ(s.tracks[0].encoding, "AMR");
+        EXPECT_EQ(s.tracks[0].clock, 8000u);
+        EXPECT_EQ(s.tracks[0].channels, 1u);
+        EXPECT_EQ(s.tracks[0].octet_align, align[0] == '1' ? 1 : 0) << amr;
+    }
     // A line longer than the parser holds is refused, not cut.
     std::string longer = "v=0\ns=" + std::string(2000, 'x') + "\n";
     SdpSession s;
