@@ -96,13 +96,17 @@ def play(played, sent, rate, channels, bits, tolerance):
 
 def rate_drift(channel, resampled, at, out_rate):
     """How far the sound's end drifts from the PCM against its start, in output frames: where
-    windows of a quarter second every half second lie in the output (to a tenth of a frame),
+    windows of a quarter second, every half second (at least eight of them), lie in the output
+    (to a tenth of a frame),
     and the median of the slopes between every two of them (so that a stretch lost or delayed
     by the network counts as a step, not as a rate) over the length. Also how many windows lie
     more than 2 frames off that line. None when fewer than four windows line up."""
     n = out_rate // 4
+    if len(resampled) < 2 * n:
+        return None, 0
+    count = max(8, (len(resampled) - n) // (out_rate // 2) + 1)
     points = []
-    for begin in range(0, len(resampled) - n, out_rate // 2):
+    for begin in np.linspace(0, len(resampled) - n, count).astype(int):
         offset = offset_at(channel, resampled, at, begin, n)
         if offset is not None:
             points.append((begin, offset))
