@@ -154,6 +154,11 @@ struct SndVoice {
     // The sample voice's own: its sample record and its volume as set (0 to 127).
     u32 sample_record;
     s32 volume;
+    // A stream's voice: its rate as given (16.16 Hz; 0 for the others) and the part of its
+    // exact output step that the 20.12 step cannot hold, gathered in 1/65536 of a step unit
+    // (without it a 16 kHz stream plays 54 ppm slow at 44.1 kHz).
+    u32 exact_rate;
+    u32 step_carry;
 };
 
 using SndMixRoutine = void (*)(SndVoice* voice, u32 loop, u32 context);
@@ -297,6 +302,11 @@ void snd_updateNoteScale();
 void snd_convertStereo16(void* output);
 void snd_convertMono16(void* output);
 u32 snd_outputStep(u32 pitch);
+// Adds to a voice's position what its 20.12 step (`step`, used for this slice) fell short of its
+// exact rate; nothing for a voice without one, or whose pitch changed since it was given.
+void snd_carryStepRemainder(SndVoice* voice, u32 step);
+// A stream's voice: its rate (16.16 Hz) is kept exactly, beside the pitch step made from it.
+void snd_setVoiceExactRate(s32 voice, u32 rate);
 void snd_voiceDone(SndVoice* voice, u32 context);
 bool snd_voiceRefill(SndRefill refill, SndVoice* voice);
 void snd_fillRoutineTable(bool stereo);

@@ -158,6 +158,22 @@ u32 snd_outputStep(u32 pitch) {
     }
 }
 
+void snd_carryStepRemainder(SndVoice* v, u32 step) {
+    SndMixer* m = snd_mixer;
+    if (!m || v->exact_rate == 0 || v->pitch != v->exact_rate / 22050) return;
+    if (v->state != SND_VOICE_PLAYING && v->state != SND_VOICE_RELEASING) return;
+    // The mixer's own frame rate: the device's, halved where each mixed frame is sent twice.
+    SndRate r = snd_rateOf(m->rate_code);
+    u64 per_second = u64(r.hz) * r.mix_frames;
+    if (per_second == 0 || r.output_frames == 0) return;
+    // The exact step in 1/65536 of a 20.12 unit: rate (16.16) x 4096 / mixed frames a second.
+    s64 exact = s64((u64(v->exact_rate) << 12) * r.output_frames / per_second);
+    s64 carry = s64(v->step_carry) + (exact - (s64(step) << 16)) * s64(m->mix_frames);
+    if (carry < 0) carry = 0; // a step that runs ahead is left as it is
+    v->position += u32(u64(carry) >> 16);
+    v->step_carry = u32(u64(carry) & 0xFFFF);
+}
+
 void snd_voiceDone(SndVoice* voice, u32 context) {
     if (voice->done) voice->done(voice->user, context);
 }

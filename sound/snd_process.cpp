@@ -179,6 +179,7 @@ void snd_processVoice(SndVoice* v, u32 context) {
     bool filtered = (v->filter_amount != 0 || v->filter_resonance != 0) && v->sample_channels == 1;
     u32 slot = (v->sample_bits == 16 ? SND_MIX16 : SND_MIX8) + (fast ? 1 : 0) + (filtered ? 4 : 0);
     m->routines[slot](v, loop ? 1 : 0, context);
+    snd_carryStepRemainder(v, step);
 
     if (v->state == SND_VOICE_RELEASING) {
         if (flat) {

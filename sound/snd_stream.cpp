@@ -402,7 +402,7 @@ void snd_streamSetRate(SndStream* handle, u32 rate) {
     s->rate = rate;
     s->info.rate = rate;
     s->factor_rate = 0;
-    if (s->voice >= 0) snd_setVoiceRate(s->voice, rate);
+    if (s->voice >= 0) snd_setVoiceExactRate(s->voice, rate);
 }
 
 u32 snd_streamGetRate(SndStream* handle) {

@@ -232,6 +232,7 @@ bool snd_streamPrepareVoice(SndStream* s, u32 half) {
                                        s->rate, s->bits, s->channels, s->volume, s->pan,
                                        ptr_word(s), snd_streamSwap, snd_streamVoiceEnded);
     if (voice < 0) return false;
+    snd_setVoiceExactRate(voice, s->rate);
     if (s->reverb_on) snd_setVoiceReverb(voice, true);
     if (s->reverb_level) snd_setVoiceReverbLevel(voice, s->reverb_level);
     if (s->filter_amount) snd_setVoiceFilterAmount(voice, s->filter_amount);

@@ -205,6 +205,13 @@ void snd_setVoiceRate(s32 voice, u32 rate) {
     if (SndVoice* v = snd_sampleVoiceAt(voice)) v->pitch = rate / 22050;
 }
 
+void snd_setVoiceExactRate(s32 voice, u32 rate) {
+    if (SndVoice* v = snd_sampleVoiceAt(voice)) {
+        v->pitch = rate / 22050;
+        v->exact_rate = rate;
+    }
+}
+
 u32 snd_getVoiceRate(s32 voice) {
     SndVoice* v = snd_sampleVoiceAt(voice);
     return v ? v->pitch * 22050 : 22050u * 0x10000u;

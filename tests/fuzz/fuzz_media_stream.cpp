@@ -21,6 +21,12 @@ void unit(void*, const u8* data, u32 length, u32) {
     if (!in_input && !gathered) abort();
 }
 
+// An AMR frame as a file stores it: its table-of-contents byte (no follow bit, no padding
+// bits), then at most 31 speech bytes.
+void amr_frame(void*, const u8* data, u32 length, u32) {
+    if (length < 1 || length > 32 || (data[0] & 0x83) != 0) abort();
+}
+
 void terminated(const char* text, size_t size) {
     if (!memchr(text, 0, size)) abort();
 }
@@ -69,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (packet.payload < p || packet.payload + packet.length > p + length) abort();
             rtp_video_packet(&video, packet, unit, nullptr);
             rtp_generic_packet(&audio, packet, 13, 3, 3, 1024, unit, nullptr);
+            rtp_amr_packet(packet, amr_frame, nullptr);
         }
         rtcp_has_bye(p, length);
         at += 4 + length;

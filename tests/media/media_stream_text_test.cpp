@@ -93,6 +93,19 @@ TEST(MediaStreamText, DescriptionEdges) {
             EXPECT_EQ(s.tracks[0].config_length, c.config_length) << c.text;
         }
     }
+    // AMR as GStreamer's payloader describes it; only the octet-aligned form is taken.
+    for (const char* align : {"1", "0"}) {
+        std::string amr = std::string("v=0\r\nm=audio 0 RTP/AVP 97\r\na=rtpmap:97 AMR/8000/1\r\n"
+                                      "a=fmtp:97 octet-align=") +
+                          align + ";crc=0\r\n";
+        SdpSession s;
+        ASSERT_TRUE(sdp_parse(amr.c_str(), u32(amr.size()), &s));
+        ASSERT_EQ(s.track_count, 1u);
+        EXPECT_STREQ(s.tracks[0].encoding, "AMR");
+        EXPECT_EQ(s.tracks[0].clock, 8000u);
+        EXPECT_EQ(s.tracks[0].channels, 1u);
+        EXPECT_EQ(s.tracks[0].octet_align, align[0] == '1' ? 1 : 0) << amr;
+    }
     // A line longer than the parser holds is refused, not cut.
     std::string longer = "v=0\ns=" + std::string(2000, 'x') + "\n";
     SdpSession s;
@@ -310,6 +323,48 @@ TEST(MediaStreamText, GenericPayloadUnitsAndFragments) {
     EXPECT_FALSE(feed(true, 1, second));
     EXPECT_FALSE(feed(true, 1, {0x00}));
     EXPECT_EQ(out.data.size(), 4u + 1); // the first unit of the packet that failed came out
+}
+
+// Octet-aligned AMR-NB: the mode request, the table (follow bit, type, quality), the speech
+// bytes. Each frame comes out as a file stores it, 160 ticks after the one before.
+TEST(MediaStreamText, AmrFramesBehindTheirTableOfContents) {
+    Units out;
+    auto feed = [&](u32 ts, const std::vector<u8>& payload) {
+        std::vector<u8> b = rtp(97, true, 0, ts, payload);
+        RtpPacket p;
+        EXPECT_TRUE(rtp_parse(b.data(), u32(b.size()), &p));
+        return rtp_amr_packet(p, Units::take, &out);
+    };
+    // Mode 7 (31 bytes), then SID (5), then no data (0), the last without the follow bit.
+    std::vector<u8> three = {0xF0, 0x80 | 7 << 3 | 4, 0x80 | 8 << 3 | 4, 15 << 3 | 4};
+    three.insert(three.end(), 31, 0x11);
+    three.insert(three.end(), 5, 0x22);
+    EXPECT_TRUE(feed(8000, three));
+    ASSERT_EQ(out.data.size(), 3u);
+    std::vector<u8> mode7 = {7 << 3 | 4};
+    mode7.insert(mode7.end(), 31, 0x11);
+    EXPECT_EQ(out.data[0], mode7);
+    EXPECT_EQ(out.data[1], (std::vector<u8>{8 << 3 | 4, 0x22, 0x22, 0x22, 0x22, 0x22}));
+    EXPECT_EQ(out.data[2], (std::vector<u8>{15 << 3 | 4}));
+    EXPECT_EQ(out.times, (std::vector<u32>{8000, 8160, 8320}));
+    // Nothing comes of a packet whose speech is one byte short, whose table runs off its end,
+    // that names a reserved type, or that holds only the mode request; a GSM SID's bytes are
+    // stepped over.
+    std::vector<u8> shorter = three;
+    shorter.pop_back();
+    std::vector<u8> endless = {0xF0, 0x84, 0x84};
+    std::vector<u8> reserved = {0xF0, 13 << 3 | 4, 0, 0};
+    std::vector<u8> gsm = {0xF0, 0x80 | 9 << 3 | 4, 0 << 3 | 4};
+    gsm.insert(gsm.end(), 6, 0x33);
+    gsm.insert(gsm.end(), 12, 0x44);
+    for (const auto& bad : {shorter, endless, reserved, std::vector<u8>{0xF0}})
+        EXPECT_FALSE(feed(1, bad)) << bad.size();
+    EXPECT_EQ(out.data.size(), 3u);
+    EXPECT_TRUE(feed(16000, gsm));
+    ASSERT_EQ(out.data.size(), 4u);
+    EXPECT_EQ(out.data[3].size(), 13u);
+    EXPECT_EQ(out.data[3][1], 0x44);
+    EXPECT_EQ(out.times[3], 16160u);
 }
 
 TEST(MediaStreamText, InterleavedFramesAndRtcpBye) {

@@ -4,7 +4,9 @@ output component.
 
     pcm_check.py play PLAYED.wav SENT.raw RATE CHANNELS BITS TOLERANCE_FRAMES
         The sound in the WAV (the stretch between its first and last audible frames) is as long
-        as the PCM sent, within the tolerance, and correlates with it after resampling.
+        as the PCM sent, within the tolerance, and correlates with it after resampling; along
+        its length it lines up with the PCM at one offset (its end drifts at most 2 output
+        frames against its start), so the sound plays at the rate it was sent at.
     pcm_check.py gap PLAYED.wav MS SOUND_MS
         The WAV holds SOUND_MS of sound (within 60 ms: nothing lost or played twice) with one
         silence inside it, at least 100 ms and at most MS + 60 ms long (the engine writes nothing
@@ -66,8 +68,11 @@ def play(played, sent, rate, channels, bits, tolerance):
     # Left channel of the source is the WAV's second channel.
     channel = out[:, 1] if channels == 2 else out[:, 0]
     start = first - int(sspan[0] * out_rate / rate)
+    # The first audible frames line the two up only roughly: a decoder that starts quietly (AMR)
+    # crosses the threshold later at a lower level, so 25 ms either way are searched.
     best, best_at = -2.0, 0
-    for shift in range(-40, 41):
+    reach = out_rate // 40
+    for shift in range(-reach, reach + 1):
         a = start + shift
         if a < 0:
             continue
@@ -80,7 +85,61 @@ def play(played, sent, rate, channels, bits, tolerance):
             best, best_at = c, shift
     if best < 0.97:
         return "correlation %.4f at shift %d" % (best, best_at)
-    return "ok: %d frames, correlation %.4f" % (got, best)
+    drift, steps = rate_drift(channel, resampled, start + best_at, out_rate)
+    if drift is None:
+        return "the sound cannot be lined up with the PCM along its length"
+    if abs(drift) > 2:
+        return "the sound drifts %.1f frames from the PCM over its length" % drift
+    return "ok: %d frames, correlation %.4f, drift %.2f frames, %d windows off the line" % (
+        got, best, drift, steps)
+
+
+def rate_drift(channel, resampled, at, out_rate):
+    """How far the sound's end drifts from the PCM against its start, in output frames: where
+    windows of a quarter second, every half second (at least eight of them), lie in the output
+    (to a tenth of a frame),
+    and the median of the slopes between every two of them (so that a stretch lost or delayed
+    by the network counts as a step, not as a rate) over the length. Also how many windows lie
+    more than 2 frames off that line. None when fewer than four windows line up."""
+    n = out_rate // 4
+    if len(resampled) < 2 * n:
+        return None, 0
+    count = max(8, (len(resampled) - n) // (out_rate // 2) + 1)
+    points = []
+    for begin in np.linspace(0, len(resampled) - n, count).astype(int):
+        offset = offset_at(channel, resampled, at, begin, n)
+        if offset is not None:
+            points.append((begin, offset))
+    if len(points) < 4:
+        return None, 0
+    slopes = [(b[1] - a[1]) / (b[0] - a[0]) for i, a in enumerate(points) for b in points[i + 1:]]
+    slope = float(np.median(slopes))
+    middle = float(np.median([o - slope * b for b, o in points]))
+    steps = sum(1 for b, o in points if abs(o - middle - slope * b) > 2)
+    return slope * len(resampled), steps
+
+
+def offset_at(channel, resampled, at, begin, n):
+    """Where the stretch [begin, begin + n) of the resampled source lies in the output, in
+    frames relative to at (to a tenth of one, by a parabola through the correlations); None
+    when it lies beyond 40 frames or nowhere."""
+    ref = resampled[begin : begin + n]
+    scores = []
+    for shift in range(-40, 41):
+        a = at + begin + shift
+        seg = channel[a : a + n] if a >= 0 else np.zeros(0)
+        scores.append(np.dot(seg, ref) if len(seg) == n else -np.inf)
+    k = int(np.argmax(scores))
+    if k == 0 or k == len(scores) - 1 or not np.isfinite(scores[k]):
+        return None
+    seg = channel[at + begin + k - 40 : at + begin + k - 40 + n]
+    if np.corrcoef(seg, ref)[0, 1] < 0.9:
+        return None
+    l, c, r = scores[k - 1], scores[k], scores[k + 1]
+    frac = 0.0
+    if np.isfinite(l + r) and l - 2 * c + r != 0:  # (not at the output's first frame)
+        frac = 0.5 * (l - r) / (l - 2 * c + r)
+    return k - 40 + frac
 
 
 def gap(played, ms, sound_ms):

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """A GStreamer RTSP server of one MPEG-4 clip (its MPEG-4 video and AAC tracks) at
 rtsp://ADDRESS:PORT/clip, and of a tone as L16 PCM at rtsp://ADDRESS:PORT/pcm, for the player's
-stream tests.
+stream tests; with AMR_CLIP also of that 3GP's AMR-NB track at rtsp://ADDRESS:PORT/amr.
 
-    rtsp_serve.py CLIP ADDRESS PORT
+    rtsp_serve.py CLIP ADDRESS PORT [AMR_CLIP]
         Serves until killed; prints "listening" once the server is attached.
 """
 import sys
@@ -16,10 +16,10 @@ from gi.repository import GLib, Gst, GstRtspServer  # noqa: E402
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] in ("-h", "--help"):
+    if len(sys.argv) not in (4, 5) or sys.argv[1] in ("-h", "--help"):
         print(__doc__)
         return 0 if len(sys.argv) == 2 else 2
-    clip, address, port = sys.argv[1:]
+    clip, address, port = sys.argv[1:4]
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address(address)
@@ -34,6 +34,11 @@ def main():
     pcm = GstRtspServer.RTSPMediaFactory()
     pcm.set_launch("( audiotestsrc num-buffers=50 ! audioconvert ! rtpL16pay name=pay0 )")
     server.get_mount_points().add_factory("/pcm", pcm)
+    if len(sys.argv) == 5:
+        amr = GstRtspServer.RTSPMediaFactory()
+        amr.set_launch("( filesrc location=%s ! qtdemux name=d d.audio_0 ! queue ! "
+                       "rtpamrpay name=pay0 pt=97 )" % sys.argv[4])
+        server.get_mount_points().add_factory("/amr", amr)
     if server.attach(None) == 0:
         print("cannot listen on %s:%s" % (address, port), file=sys.stderr)
         return 1

@@ -51,6 +51,28 @@ public class MediaNativesTest {
     }
 
     public static void main(String[] args) throws IOException {
+        // The source kind a locator gives a player.
+        Object[][] kinds = {
+            {"rtsp://192.168.254.2:8554/clip", new Integer(Player.KIND_RTSP)},
+            {"RTSP://host/a.wav", new Integer(Player.KIND_RTSP)},
+            {"rtsp:host/clip.mp3", new Integer(Player.KIND_RTSP)},
+            {"ramfs/tone.wav", new Integer(Player.KIND_WAV)},
+            {"file:///sd/TONE.WAV", new Integer(Player.KIND_WAV)},
+            {"cf0/song.mp3", new Integer(Player.KIND_MP3)},
+            {"cf0/song.mp3?x=.wav", new Integer(Player.KIND_MP3)},
+            {"cf0/clip.wav#t.mp3", new Integer(Player.KIND_WAV)},
+            {"cf0/clip.3gp", new Integer(Player.KIND_MPEG4)},
+            {"cf0/clip.mp4", new Integer(Player.KIND_MPEG4)},
+            {"http://host/a.mp3.3gp", new Integer(Player.KIND_MPEG4)},
+            {".mp3", new Integer(Player.KIND_MP3)},
+            {"mp3", new Integer(Player.KIND_MPEG4)},
+            {"", new Integer(0)},
+            {null, new Integer(0)},
+        };
+        for (int i = 0; i < kinds.length; i++)
+            check("kind of " + kinds[i][0], Player.kindOf((String) kinds[i][0]),
+                    ((Integer) kinds[i][1]).intValue());
+
         // No handle: every call answers its failure value.
         Player none = new Player("file:///sd/tone.wav", Player.KIND_WAV);
         long[] t = new long[] {77};
@@ -78,7 +100,7 @@ public class MediaNativesTest {
 
         // A real handle over a WAV this program writes to the RAM volume: 3 s at 8 kHz.
         writeTone("/ramfs/tone.wav", 8000, 3);
-        Player p = new Player("ramfs/tone.wav", Player.KIND_WAV);
+        Player p = new Player("ramfs/tone.wav");
         check("open", p.open(), 0);
         check("handle kept", p.hasHandle() ? 1 : 0, 1);
         check("engine thread announced", p.hasEngineThread() ? 1 : 0, 1);

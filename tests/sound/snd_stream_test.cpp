@@ -148,6 +148,47 @@ TEST(SndStream, PlaysEveryFrameOnceAcrossTheHalves) {
     }));
 }
 
+// A stream whose rate the mix's 20.12 step cannot hold exactly still plays at its own rate:
+// over 400 slices (4.6 s at 44100 Hz) a tone's last rising zero crossing lies where its first
+// and its period say, within half a frame (54 ppm slow would put a 16 kHz stream 11 frames
+// late), and the tone is heard at its frequency.
+TEST(SndStream, PlaysAtItsOwnRateWhenTheStepIsInexact) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        const u32 cases[][2] = {{8000, 500}, {16000, 1000}, {32000, 1000}, {11025, 441}};
+        for (const auto& c : cases) {
+            u32 rate = c[0], hz = c[1], period = rate / hz;
+            static std::vector<s16> d;
+            d.assign(rate * 5, 0);
+            for (u32 i = 0; i < d.size(); i++)
+                d[i] = s16(12000 * __builtin_sin(6.283185307179586 * (i % period) / period));
+            SndStream* s = start_client(d, 5000, 8000, rate);
+            KCHECK(snd_streamStart(s) == SND_OK);
+            std::vector<s32> out;
+            for (u32 i = 0; i < 400; i++)
+                slice(&out);
+            snd_streamStop(0, s);
+            for (u32 i = 0; i < 20 && snd_streamIsValid(s); i++)
+                slice();
+            std::vector<double> up; // rising zero crossings, in output frames
+            for (u32 i = 1; i < out.size(); i++)
+                if (out[i - 1] < 0 && out[i] >= 0)
+                    up.push_back(i - 1 + double(out[i - 1]) / (out[i - 1] - out[i]));
+            KCHECK(up.size() > 100);
+            double each = 44100.0 / hz;
+            // The first crossings after the start, and the last one of the tone.
+            double first = up[2], last = up.back();
+            double periods = __builtin_round((last - first) / each);
+            double late = last - first - periods * each;
+            if (late > 0.5 || late < -0.5)
+                fail((std::to_string(rate) + " Hz: the tone's last crossing is " +
+                      std::to_string(late) + " frames from where its period puts it")
+                         .c_str());
+        }
+        return 0;
+    }));
+}
+
 // The end of data: message 8 once, never 7 or 10, and no data request after the answer 20.
 TEST(SndStream, EndOfDataEndsWithMessage8Only) {
     expect_ok(run_kernel([] {

@@ -1,33 +1,43 @@
 // mediaplay: one clip through a player handle on the simulated handset. The clip is put on the
-// handset's RAM file system and read from there through the media file layer; the handle's
-// engine thread demultiplexes and decodes it and plays it through the audio output (into the
-// audio model's playback WAV) and the video output (onto the LCD).
+// handset's RAM file system and read from there through the media file layer, or it is an RTSP
+// stream that the handset reaches over its USB Ethernet link and the kernel's IP stack; the
+// handle's engine thread demultiplexes and decodes it and plays it through the audio output
+// (into the audio model's playback WAV) and the video output (onto the LCD).
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "kits/mediakit/oscl.h"
+#include "ruda/pvmedia/media_threads.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "sim/control.h"
+#include "tests/ip/usb_link.h"
+#include "tests/media/media_peer.h"
 #include "tests/media/media_player_rig.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: mediaplay [--info] [--wav OUT.wav] [--seconds N] CLIP\n"
+    "       mediaplay --tap IFACE [--info] [--wav OUT.wav] [--seconds N] rtsp://HOST[:PORT]/PATH\n"
     "Plays CLIP (an MPEG-4/3GP, MP3 or WAV file) through one player handle on the simulated\n"
     "handset (virtual time). The clip is copied onto the handset's RAM file system and read\n"
     "from there by the media file layer.\n"
+    "An rtsp:// URL is played as a stream (wall time): the handset's USB Ethernet link is\n"
+    "bridged to the TAP device IFACE, which the caller has made and given the host's address\n"
+    "(192.168.254.2/24; the handset is 192.168.254.1), and every endpoint is approved.\n"
     "  --info         prints what the player reads of the clip, one 'name value' per line:\n"
-    "                 duration_ms, format (mpeg4, mp3, wav), audio, video (1 or 0),\n"
-    "                 frame_rate, width, height, artist, title, copyright, date\n"
+    "                 duration_ms (-1 for a stream, whose duration is known once played),\n"
+    "                 format (mpeg4, mp3, wav, rtsp), audio, video (1 or 0),\n"
+    "                 frame_rate (0 for a stream), width, height, artist, title, copyright, date\n"
     "  --wav OUT.wav  the audio model's playback (16-bit stereo at the sound engine's rate)\n"
     "                 goes to OUT.wav; the video is drawn on the LCD\n"
     "  --seconds N    stops after N seconds of media time (default: the clip's end, or 3 s\n"
@@ -51,7 +61,7 @@ void out(const char* format, ...) {
 }
 
 std::vector<u8> g_clip;
-std::string g_wav;
+std::string g_wav, g_url, g_tap;
 bool g_info;
 u32 g_seconds;
 u32 g_kind;
@@ -146,12 +156,45 @@ void print_info(veltra_player* p) {
         out("%s %s\n", names[i], text_of(b[i], len[i], enc[i]).c_str());
 }
 
+// The host's end of the USB Ethernet link: the caller's TAP device, with its address.
+void host(void*) {
+    std::string error;
+    if (!nettest::usb_tap_up(g_tap, "", &error)) sim::testing::fail("%s", error.c_str());
+    g_step = 1;
+}
+
+// What a stream needs beside the player's devices: the IP stack on the USB Ethernet link and a
+// network peer of this thread (which the handle's engine thread takes on) approving endpoints.
+void start_with_network() {
+    kt::boot(true);
+    cache_ops_init();
+    panic_swi_register();
+    nettest::start_ip_stack();
+    nv_cfg_none();
+    devicemgr_init();
+    dma_init();
+    audio_init();
+    eac_init();
+    input_system_queue_init();
+    con_attach();
+    grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
+    make_surface();
+    nettest::wait_usb_ethernet_up(nettest::plug_usb_ethernet(host));
+    mediatest::start_peer();
+    if (!media_thread_register_channels(thr_current(), nullptr, &mediatest::g_channel))
+        sim::testing::fail("the network peer cannot be registered");
+}
+
 int run() {
-    playrig::start();
-    mediavol::Wide path("ramfs/clip");
-    if (!playrig::put(path, g_clip)) {
-        out("the clip could not be written to the RAM file system\n");
-        return 1;
+    mediavol::Wide path(g_url.empty() ? "ramfs/clip" : g_url.c_str());
+    if (!g_url.empty()) {
+        start_with_network();
+    } else {
+        playrig::start();
+        if (!playrig::put(path, g_clip)) {
+            out("the clip could not be written to the RAM file system\n");
+            return 1;
+        }
     }
     if (!g_wav.empty()) control("audio playback " + g_wav);
     veltra_player* p = g_player = veltra_player_create(nullptr);
@@ -212,6 +255,8 @@ int main(int argc, char** argv) {
             g_wav = argv[++i];
         } else if (a == "--seconds" && i + 1 < argc) {
             g_seconds = u32(strtoul(argv[++i], nullptr, 10));
+        } else if (a == "--tap" && i + 1 < argc) {
+            g_tap = argv[++i];
         } else {
             break;
         }
@@ -220,15 +265,33 @@ int main(int argc, char** argv) {
         fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(argv[i], std::ios::binary);
-    if (!in) {
-        fprintf(stderr, "mediaplay: cannot read %s\n", argv[i]);
-        return 2;
-    }
-    g_clip.assign(std::istreambuf_iterator<char>(in), {});
-    g_kind = kind_of(g_clip);
     sim::testing::RunOptions options;
     options.timeout_s = 1200;
+    if (!strncasecmp(argv[i], "rtsp://", 7)) {
+        // The URL goes to the handle as UTF-16 of its bytes: it must be plain ASCII.
+        g_url = argv[i];
+        bool ascii = g_url.size() < 600; // what a media path holds
+        for (char c : g_url)
+            ascii = ascii && u8(c) > 0x20 && u8(c) < 0x7F;
+        if (!ascii || g_tap.empty() || g_tap.size() > 15) {
+            fprintf(stderr, "mediaplay: a stream needs --tap IFACE and a URL of printable ASCII\n");
+            return 2;
+        }
+        g_kind = PLAYER_CLIP_RTSP;
+        options.virtual_time = false; // a real server answers in real time
+    } else {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            fprintf(stderr, "mediaplay: cannot read %s\n", argv[i]);
+            return 2;
+        }
+        if (!g_tap.empty()) {
+            fprintf(stderr, "mediaplay: --tap is for rtsp:// URLs\n");
+            return 2;
+        }
+        g_clip.assign(std::istreambuf_iterator<char>(in), {});
+        g_kind = kind_of(g_clip);
+    }
     sim::testing::RunResult r = sim::testing::run_kernel([] { return run(); }, options);
     if (r.exit_code != 0 && r.exit_code != 1) fwrite(r.output.data(), 1, r.output.size(), stderr);
     fwrite(r.errors.data(), 1, r.errors.size(), stderr);

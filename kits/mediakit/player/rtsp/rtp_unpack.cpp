@@ -81,6 +81,39 @@ void rtp_video_packet(RtpUnit* u, const RtpPacket& p, RtpUnitDone done, void* ow
     if (p.marker) finish(u, done, owner);
 }
 
+bool rtp_amr_packet(const RtpPacket& p, RtpUnitDone done, void* owner) {
+    // Speech bytes per frame type: the eight modes, SID, three other SIDs (not AMR's own:
+    // their bytes are skipped), three reserved, no data.
+    static const u8 kBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 6, 5, 5, 0, 0, 0, 0};
+    constexpr u32 kMaxFrames = 64;
+    if (p.length < 2) return false;
+    u32 frames = 0, toc = 1;
+    u32 bytes = 0;
+    for (;; frames++) {
+        if (toc + frames >= p.length || frames == kMaxFrames) return false;
+        u8 entry = p.payload[toc + frames];
+        u32 type = entry >> 3 & 15;
+        if (type >= 12 && type <= 14) return false;
+        bytes += kBytes[type];
+        if (!(entry & 0x80)) break;
+    }
+    frames++;
+    if (toc + frames + bytes > p.length) return false;
+    const u8* speech = p.payload + toc + frames;
+    for (u32 i = 0; i < frames; i++) {
+        u8 entry = p.payload[toc + i];
+        u32 type = entry >> 3 & 15, n = kBytes[type];
+        if (type <= 8 || type == 15) {
+            u8 frame[1 + 31];
+            frame[0] = u8(entry & 0x7C);
+            memcpy(frame + 1, speech, n);
+            done(owner, frame, 1 + n, p.timestamp + i * 160);
+        }
+        speech += n;
+    }
+    return true;
+}
+
 bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length, u32 index_length,
                         u32 index_delta_length, u32 frame_ticks, RtpUnitDone done, void* owner) {
     if (p.length < 2 || size_length == 0 || size_length > 16 || index_length > 16 ||

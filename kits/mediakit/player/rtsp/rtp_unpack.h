@@ -1,7 +1,7 @@
-// RTP packets and the two payload formats the player takes apart: MPEG-4 visual elementary
-// streams (a frame's packets up to the one with the marker bit) and the generic MPEG-4 format's
-// access units behind their AU headers (AAC; a unit larger than one packet comes in fragments
-// up to the marker bit).
+// RTP packets and the payload formats the player takes apart: MPEG-4 visual elementary streams
+// (a frame's packets up to the one with the marker bit), the generic MPEG-4 format's access
+// units behind their AU headers (AAC; a unit larger than one packet comes in fragments up to
+// the marker bit), and AMR-NB speech frames in the octet-aligned form.
 #pragma once
 
 #include "ruda/port/types.h"
@@ -39,3 +39,9 @@ void rtp_video_packet(RtpUnit* u, const RtpPacket& p, RtpUnitDone done, void* ow
 // headers do not fit the packet.
 bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length, u32 index_length,
                         u32 index_delta_length, u32 frame_ticks, RtpUnitDone done, void* owner);
+
+// AMR-NB, octet-aligned, one channel: the mode request, the table of contents, the frames. Calls
+// done per frame with the frame as a file stores it (its table-of-contents byte without the
+// follow bit, then its speech bytes), 160 ticks apart; false when the table or the frames do not
+// fit the packet or name a reserved frame type (then nothing is handed on).
+bool rtp_amr_packet(const RtpPacket& p, RtpUnitDone done, void* owner);

@@ -107,9 +107,14 @@ bool transact(RtspSource* s, const char* method, const char* url, const char* ex
     }
 }
 
+bool is_amr(const SdpTrack& t) {
+    return !t.video && !strcmp(t.encoding, "AMR");
+}
+
 bool playable(const SdpTrack& t) {
     if (t.clock == 0) return false;
     if (t.video) return !strcmp(t.encoding, "MP4V-ES");
+    if (is_amr(t)) return t.clock == 8000 && t.octet_align && t.channels <= 1;
     return !strcmp(t.encoding, "MPEG4-GENERIC") && t.config_length && t.size_length &&
            !strncasecmp(t.mode, "AAC", 3);
 }
@@ -134,7 +139,7 @@ void describe_tracks(RtspSource* s, ProbeResult* p) {
         p->sample_rate = a->clock;
         p->channels = a->channels ? a->channels : 1;
         snprintf(key, sizeof key, "track-info/audio/format;valtype=char*;index=%u", index);
-        probe_add_text(p, key, "MP4A-LATM");
+        probe_add_text(p, key, is_amr(*a) ? "X-AMR-IETF-SEPARATE" : "MP4A-LATM");
         index++;
     }
     probe_add_number(p, "num-tracks;valtype=uint32", index);
@@ -195,6 +200,8 @@ void packet(RtspSource* s, u8 channel, const u8* data, u32 length) {
         s->unit_video = i == 0;
         if (i == 0)
             rtp_video_packet(&t.unit, p, unit_done, s);
+        else if (is_amr(*t.sdp))
+            rtp_amr_packet(p, unit_done, s);
         else
             rtp_generic_packet(&t.unit, p, t.sdp->size_length, t.sdp->index_length,
                                t.sdp->index_delta_length, kAacFrame, unit_done, s);
@@ -254,7 +261,7 @@ RtspSource* rtsp_source_open(const char* url, ProbeResult* probe, s32* outcome) 
 bool rtsp_source_track(const RtspSource* s, bool video, RtspTrackSetup* out) {
     const SdpTrack* t = s->tracks[video ? 0 : 1].sdp;
     if (!t) return false;
-    *out = {t->config, t->config_length, t->clock, t->channels ? t->channels : 1};
+    *out = {t->config, t->config_length, t->clock, t->channels ? t->channels : 1, is_amr(*t)};
     return true;
 }
 

@@ -1,8 +1,8 @@
 // An RTSP presentation as the player engine's source: DESCRIBE, SETUP of one MPEG-4 video and
-// one AAC track (RTP interleaved on the RTSP connection, channels 0 and 2), PLAY when playback
-// starts, TEARDOWN at the close. The connection is the kit's TCP port. Units come
-// out with their media time in milliseconds from the start of the range (by the RTP-Info
-// times, else by each track's first packet).
+// one AAC or AMR-NB track (RTP interleaved on the RTSP connection, channels 0 and 2), PLAY when
+// playback starts, TEARDOWN at the close. The connection is the kit's TCP port. Units come out with
+// their media time in milliseconds from the start of the range (by the RTP-Info times, else by each
+// track's first packet).
 #pragma once
 
 #include "kits/mediakit/player/clip_probe.h"
@@ -14,6 +14,7 @@ struct RtspTrackSetup {
     const u8* config; // the decoder's configuration (the VOL headers, the AudioSpecificConfig)
     u32 config_length;
     u32 clock, channels;
+    bool amr; // the audio is AMR-NB (no configuration), not AAC
 };
 
 // Opens url (zero-terminated text); null with *outcome (a PROBE_ outcome) when the server cannot

@@ -79,6 +79,8 @@ void parameter(SdpTrack* t, const char* key, u32 key_length, const char* value, 
         t->index_length = number(value);
     } else if (is("indexdeltalength")) {
         t->index_delta_length = number(value);
+    } else if (is("octet-align")) {
+        t->octet_align = number(value) == 1;
     } else if (is("mode")) {
         copy(t->mode, sizeof t->mode, value, length);
     }

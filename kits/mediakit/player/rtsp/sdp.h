@@ -19,6 +19,7 @@ struct SdpTrack {
     u32 config_length;
     u32 size_length, index_length, index_delta_length;
     char mode[16];
+    u8 octet_align; // the AMR payload's octet-aligned form (octet-align=1)
     u32 frame_rate; // rounded; 0 when not given
 };
 

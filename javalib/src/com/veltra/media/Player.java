@@ -12,6 +12,8 @@ import com.veltra.grl.ScreenComponent;
 public class Player extends MediaObject {
     /** Source kinds for which the player reads the clip's duration and frame rate. */
     public static final int KIND_MPEG4 = 1000, KIND_MP3 = 1005, KIND_WAV = 1006;
+    /** The source kind of a stream: a locator of the scheme "rtsp". */
+    public static final int KIND_RTSP = 1501;
     /** The largest time: a stop time of this value clears the stop time. */
     public static final long NO_STOP_TIME = Long.MAX_VALUE;
 
@@ -27,6 +29,35 @@ public class Player extends MediaObject {
     public Player(String locator, int kind) {
         this.locator = locator;
         this.kind = kind;
+    }
+
+    /** A player of the locator, of the source kind {@link #kindOf} gives it. */
+    public Player(String locator) {
+        this(locator, kindOf(locator));
+    }
+
+    /**
+     * The source kind of a locator: a stream for the scheme "rtsp:" (in any case), else by the
+     * file name's extension (".mp3", ".wav"; in any case), else an MPEG-4 or 3GP file; 0 for
+     * null or an empty locator.
+     */
+    public static int kindOf(String locator) {
+        if (locator == null || locator.length() == 0) return 0;
+        if (locator.regionMatches(true, 0, "rtsp:", 0, 5)) return KIND_RTSP;
+        int end = locator.length();
+        // Only the path counts: a query or fragment of a file URL does not name its kind.
+        int cut = locator.indexOf('?');
+        if (cut >= 0) end = cut;
+        cut = locator.indexOf('#');
+        if (cut >= 0 && cut < end) end = cut;
+        if (endsWith(locator, end, ".mp3")) return KIND_MP3;
+        if (endsWith(locator, end, ".wav")) return KIND_WAV;
+        return KIND_MPEG4;
+    }
+
+    private static boolean endsWith(String s, int end, String suffix) {
+        int at = end - suffix.length();
+        return at >= 0 && s.regionMatches(true, at, suffix, 0, suffix.length());
     }
 
     public void setRepeat(int count) { repeat = count; }
