@@ -1,5 +1,6 @@
 // The record's set-up, the language database, the text buffer's edits and the cursor.
 #include "kits/t9/t9_cdb.h"
+#include "kits/t9/t9_chinese.h"
 #include "kits/t9/t9_chinese_module.h"
 #include "kits/t9/t9_internal.h"
 
@@ -247,8 +248,13 @@ u32 T9CCSetLanguage(T9Record* r, u32, u32, u32) {
     if (!ready(r)) return kT9StatNoInit;
     return T9CdbIsChinese(word_ptr<u8>(get32(r, kT9OffAux))) ? kT9StatNone : kT9StatNoLanguage;
 }
-u32 T9CCOperation(T9Record* r, u32, u32) {
-    return ready(r) ? kT9StatNoLanguage : kT9StatNoInit;
+// Over a Chinese database, operation 0 (the initialisation's last step) starts with no keys;
+// the layer has no other Chinese-mode operations.
+u32 T9CCOperation(T9Record* r, u32 which, u32) {
+    if (!ready(r)) return kT9StatNoInit;
+    if (which != 0 || !T9CdbIsChinese(word_ptr<u8>(get32(r, kT9OffAux)))) return kT9StatNoLanguage;
+    T9ChineseClearKeys();
+    return kT9StatNone;
 }
 
 } // extern "C"

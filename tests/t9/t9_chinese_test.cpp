@@ -189,6 +189,10 @@ TEST_F(ChineseModule, KeysThatTypeNothingAreRefusedAndClearingStepsBack) {
     send("2");
     EXPECT_FALSE(T9ChineseHasPrevPage());
     EXPECT_EQ(T9ChineseSpellings(nullptr, 0), 0u) << "strokes have no spellings";
+    // The initialisation's last operation starts with no keys; there are no others.
+    EXPECT_EQ(T9CCOperation(record(), 0, 0), kT9StatNone);
+    EXPECT_EQ(T9ChineseKeyCount(), 0u);
+    EXPECT_EQ(T9CCOperation(record(), 1, 0), kT9StatNoLanguage);
 }
 
 TEST_F(ChineseModule, DamagedDatabasesAreRefused) {
