@@ -1,8 +1,9 @@
 // Chinese entry of our T9 layer: the calls the Chinese inputer makes (pinyin from key sequences,
 // characters from strokes, nine candidates a page, association after a chosen character). The
-// calls go to the Chinese module installed with T9ChineseInstall; this layer carries no Chinese
-// language module of its own, so without one nothing is entered (no keys, no candidates) and
-// every symbol is answered kT9StatNoLanguage.
+// calls go to the Chinese module installed with T9ChineseInstall: the layer's own over a Chinese
+// database (T9CCInitialize installs it when its loader hands over one, t9_chinese_module.h) or
+// one of the caller's. Without a module nothing is entered (no keys, no candidates) and every
+// symbol is answered kT9StatNoLanguage.
 #pragma once
 
 #include "ruda/port/types.h"

@@ -1,4 +1,7 @@
 // The record's set-up, the language database, the text buffer's edits and the cursor.
+#include "kits/t9/t9_cdb.h"
+#include "kits/t9/t9_chinese.h"
+#include "kits/t9/t9_chinese_module.h"
 #include "kits/t9/t9_internal.h"
 
 using namespace t9;
@@ -227,17 +230,31 @@ u32 T9CCInitialize(T9Record* r, u16* text_buffer, u8* aux, u32 capacity, u32,
     if (!r || !text_buffer || !aux || !handler || !loader || capacity == 0 || capacity > 0x7FFF)
         return kT9StatError;
     reset_fields(r, text_buffer, aux, capacity, kHeader, fn_word(handler), 0);
+    memset(aux, 0, kHeader);
     u32 status = loader(r, aux);
+    // A Chinese database puts the layer's own Chinese module over it; a header without one
+    // leaves the module that the caller installed (T9ChineseInstall).
+    if (!status && T9CdbIsChinese(aux)) {
+        T9Cdb db;
+        status = T9CdbCheck(aux, &db);
+        if (!status) T9ChineseUseDatabase(&db);
+    }
     if (status) set32(r, kT9OffMagic, 0);
     return status;
 }
 
-// No Chinese language module is part of this layer.
+// The languages are those of the Chinese database; without one the layer has none.
 u32 T9CCSetLanguage(T9Record* r, u32, u32, u32) {
-    return ready(r) ? kT9StatNoLanguage : kT9StatNoInit;
+    if (!ready(r)) return kT9StatNoInit;
+    return T9CdbIsChinese(word_ptr<u8>(get32(r, kT9OffAux))) ? kT9StatNone : kT9StatNoLanguage;
 }
-u32 T9CCOperation(T9Record* r, u32, u32) {
-    return ready(r) ? kT9StatNoLanguage : kT9StatNoInit;
+// Over a Chinese database, operation 0 (the initialisation's last step) starts with no keys;
+// the layer has no other Chinese-mode operations.
+u32 T9CCOperation(T9Record* r, u32 which, u32) {
+    if (!ready(r)) return kT9StatNoInit;
+    if (which != 0 || !T9CdbIsChinese(word_ptr<u8>(get32(r, kT9OffAux)))) return kT9StatNoLanguage;
+    T9ChineseClearKeys();
+    return kT9StatNone;
 }
 
 } // extern "C"

@@ -34,6 +34,13 @@ def chinese(offsets):
     return bytes(range(192)) + struct.pack("<66I", *offsets) + bytes(80)
 
 
+def damaged_chinese():
+    """The image's Chinese database with one byte of its tables changed."""
+    data = bytearray(subprocess.check_output([NANDIMG, "get", NAND, "0", "/jre/lib/t9/chinese.cdb"]))
+    data[600] ^= 0x55
+    return bytes(data)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="t9-jrun-")
     try:
@@ -42,7 +49,8 @@ def main():
         size = 192 + 66 * 4 + 80
         for name, data in [("good.chn", chinese([0] + [192 + 66 * 4 + i for i in range(65)])),
                            ("bad.chn", chinese([0] * 65 + [size])),
-                           ("short.chn", bytes(300))]:
+                           ("short.chn", bytes(300)),
+                           ("damaged.cdb", damaged_chinese())]:
             path = os.path.join(work, name)
             open(path, "wb").write(data)
             subprocess.check_call([NANDIMG, "put", image, "0", "/jre/lib/t9/" + name, path])
@@ -75,6 +83,8 @@ def main():
         check("Chinese: missing, then a good file", run(image, "T9Check", "chinese", "/jre/lib/t9/none.chn", "/jre/lib/t9/good.chn"), ["58", "58"])
         check("Chinese: a good file, then a bad one", run(image, "T9Check", "chinese", "/jre/lib/t9/good.chn", "/jre/lib/t9/bad.chn"), ["14", "14"])
         check("Chinese: an offset outside the file", run(image, "T9Check", "chinese", "/jre/lib/t9/bad.chn", "/jre/lib/t9/good.chn"), ["58", "58"])
+        check("Chinese: the image's database", run(image, "T9Check", "chinese", "/jre/lib/t9/chinese.cdb", "/jre/lib/t9/none.chn"), ["0", "0"])
+        check("Chinese: our database damaged", run(image, "T9Check", "chinese", "/jre/lib/t9/damaged.cdb", "/jre/lib/t9/chinese.cdb"), ["7", "7"])
         check("Chinese: shorter than its tables", run(image, "T9Check", "chinese", "/jre/lib/t9/short.chn", "/jre/lib/t9/good.chn"), ["58", "58"])
 
         # A user database file of 100 bytes is refused; the empty database saved is whole.

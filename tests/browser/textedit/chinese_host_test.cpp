@@ -1,7 +1,9 @@
 // Chinese input on uidemo's host loop over a deterministic Chinese module installed in the T9
 // layer: pinyin spellings and their choice, candidate pages, a long press taking a candidate and
 // the associations that follow it, the clear key, strokes with the omission mark and the partial
-// character, the panel's place, and which languages and locales get the inputer and the modes.
+// character, the panel's place, and which languages and locales get the inputer and the modes;
+// then pinyin and strokes over the T9 layer's own Chinese module and the build's Chinese
+// database (T9_CDB), loaded as the device's Chinese loader hands it over.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/widgets/NqChineseEditView.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
+#include "kits/t9/t9_cdb.h"
 #include "kits/t9/t9_chinese.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "tests/browser/textedit/t9_database_fixture.h"
@@ -22,8 +25,9 @@ namespace {
 
 // The module: keys make three spellings (the first, second and third letters of each key);
 // spelling s (1-based) on page p has candidates U+5000 + 100 s + 10 p + i, nine on page 0 and
-// four on page 1; strokes have the module's reserved characters U+E000 + i. With no keys a context character c has the associations c + 1 .. c + 3.
-// Strokes are kept as entered; a partial character stands for the strokes before its position.
+// four on page 1; strokes have the module's reserved characters U+E000 + i. With no keys a context
+// character c has the associations c + 1 .. c + 3. Strokes are kept as entered; a partial character
+// stands for the strokes before its position.
 struct Double {
     bool pinyin = true;
     std::vector<uint8_t> keys;
@@ -361,6 +365,111 @@ TEST_F(Chinese, LanguageAndLocaleDecideTheInputerAndTheModes) {
         v->Release();
     }
     EXPECT_EQ(NqTextInputer::T9References(), 0);
+}
+
+alignas(8) uint8_t g_chinese_db[1 << 16];
+uint32_t g_chinese_db_size;
+
+uint32_t database_loader(T9Record*, void* header) {
+    return T9CdbFillHeader(g_chinese_db, g_chinese_db_size, header);
+}
+
+// The same inputer over the module that the Chinese database brings.
+class ChineseDatabase : public Chinese {
+  protected:
+    static void SetUpTestSuite() {
+        Chinese::SetUpTestSuite();
+        FILE* f = std::fopen(T9_CDB, "rb");
+        ASSERT_NE(f, nullptr) << T9_CDB;
+        g_chinese_db_size = uint32_t(std::fread(g_chinese_db, 1, sizeof g_chinese_db, f));
+        std::fclose(f);
+    }
+    void SetUp() override {
+        Chinese::SetUp();
+        T9ChineseInstall(nullptr);
+        DevT9Hooks.chineseLoader = database_loader;
+    }
+    static std::string chars(const std::vector<uint16_t>& cs) {
+        std::string all;
+        for (size_t i = 0; i < 9; i++)
+            all += (i ? " " : "") + (i < cs.size() ? utf8({cs[i]}) : std::string("_"));
+        return all;
+    }
+};
+
+TEST_F(ChineseDatabase, PinyinKeysSpellTheTablesSyllablesAndTakeTheirCharacters) {
+    NqTextEditView* v = add(40, NqTextInputer::kPinyin_Mode);
+    ASSERT_NE(panel(v), nullptr);
+    EXPECT_TRUE(g.sent.empty()) << "the database's module, not the double, takes the keys";
+    press('6');
+    press('4');
+    EXPECT_TRUE(g.sent.empty());
+    // 6 4 spells "ni" and "mi"; "ni" is 你, and 年, 鸟 and 牛 begin with it.
+    EXPECT_EQ(spelling(v), "ni mi|0,2");
+    EXPECT_EQ(slots(v), chars({0x4F60, 0x5E74, 0x9E1F, 0x725B}));
+    EXPECT_FALSE(panel(v)->hasNextArrow());
+    hold('9');
+    EXPECT_EQ(text(v), "") << "a slot without a candidate";
+    press(kRight);
+    EXPECT_EQ(spelling(v), "ni mi|3,2");
+    EXPECT_EQ(slots(v), chars({0x7C73, 0x9762, 0x6C11, 0x660E}));
+    press(kLeft);
+    // A long 3 takes the third candidate, 鸟; the first takes 你, then 们 follows it (你们).
+    hold('3');
+    EXPECT_EQ(text(v), utf8({0x9E1F}));
+    EXPECT_EQ(spelling(v), "");
+    EXPECT_EQ(slots(v), chars({}));
+    press('6');
+    press('4');
+    hold('1');
+    EXPECT_EQ(slots(v), chars({0x4EEC}));
+    hold('1');
+    EXPECT_EQ(text(v), utf8({0x9E1F, 0x4F60, 0x4EEC}));
+    EXPECT_EQ(slots(v), chars({}));
+    // A key that spells nothing is not kept: 9 after 9 4 ("yi", "zh", "zi", "xi").
+    press('9');
+    press('4');
+    press('9');
+    EXPECT_EQ(spelling(v), "yi zh zi xi|0,2");
+    EXPECT_EQ(slots(v), chars({0x4E00, 0x4EE5, 0x5DF2, 0x610F}));
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(ChineseDatabase, StrokesNarrowToTheCharacterAndTenShowTheLastEight) {
+    NqTextEditView* v = add(40, NqTextInputer::kStrokes_Mode);
+    ASSERT_NE(panel(v), nullptr);
+    // The first ten of 道's twelve strokes; only 道 has them.
+    const char* strokes = "4313251114";
+    for (const char* s = strokes; *s; s++)
+        press(uint16_t(*s));
+    EXPECT_EQ(slots(v), chars({0x9053}));
+    const std::vector<uint16_t> glyph = {0, 0x4E00, 0x4E28, 0x4E3F, 0x4E36, 0x4E5B, 0xFF1F};
+    std::vector<uint16_t> want = {0x2026};
+    for (const char* s = strokes + 2; *s; s++)
+        want.push_back(glyph[size_t(*s - '0')]);
+    EXPECT_EQ(spelling(v), utf8(want));
+    // 7, 8 and 9 are no strokes; 6 stands for any one.
+    press('7');
+    press('9');
+    press(kClear);
+    press(kClear);
+    press('6');
+    press('6');
+    EXPECT_EQ(slots(v), chars({0x9053}));
+    hold('1');
+    EXPECT_EQ(text(v), utf8({0x9053}));
+    EXPECT_EQ(spelling(v), "");
+    // Twelve characters begin with 3 4: nine on the first page in the table's order, three on
+    // the next.
+    press('3');
+    press('4');
+    EXPECT_EQ(slots(v),
+              chars({0x4EBA, 0x4E2A, 0x4F1A, 0x516C, 0x4ECE, 0x5206, 0x7231, 0x4ECA, 0x5165}));
+    EXPECT_TRUE(panel(v)->hasNextArrow());
+    press(kDown);
+    EXPECT_EQ(slots(v), chars({0x516B, 0x7236, 0x7238}));
+    EXPECT_TRUE(panel(v)->hasPrevArrow());
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

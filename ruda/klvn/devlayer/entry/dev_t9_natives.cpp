@@ -38,11 +38,17 @@ uint32_t load_database(T9Record* record, uint32_t unused, const uint8_t** buffer
     return LoadT9LDB(record, unused, buffer, word);
 }
 
+// The Chinese database of the handset's pinyin and stroke input, unless the natives named one.
+uint32_t load_chinese(T9Record* record, void* header) {
+    if (!default_path(&t9_state.chinese_path, "/jre/lib/t9/chinese.cdb")) return 58;
+    return t9_readChineseLdb(record, header);
+}
+
 } // namespace
 
 void DevT9UseNatives() {
     DevT9Hooks.openUserDatabase = open_user_database;
     DevT9Hooks.freeUserDatabase = free_user_database;
     DevT9Hooks.loader = load_database;
-    DevT9Hooks.chineseLoader = t9_readChineseLdb;
+    DevT9Hooks.chineseLoader = load_chinese;
 }

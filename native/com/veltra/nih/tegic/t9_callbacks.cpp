@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jvm/runtime/exceptions.h"
+#include "kits/t9/t9_cdb.h"
 #include "kits/t9/t9_ldb.h"
 #include "native/com/veltra/nih/tegic/t9_natives.h"
 #include "ruda/fs/ffs/ffs.h"
@@ -166,7 +167,6 @@ u32 LoadT9LDB(T9Record* request, u32, const u8** buffer, u32* word) {
 }
 
 u32 t9_readChineseLdb(T9Record*, void* header) {
-    constexpr u32 kTables = 66, kTableWords = 192;
     T9NativeState& s = t9_state;
     if (!s.chinese) {
         u8* data = nullptr;
@@ -175,18 +175,8 @@ u32 t9_readChineseLdb(T9Record*, void* header) {
         s.chinese = data;
         s.chinese_size = size;
     }
-    if (s.chinese_size < kTableWords + kTables * 4) return 58;
-    u32 offsets[kTables];
-    memcpy(offsets, s.chinese + kTableWords, sizeof offsets);
-    for (u32 i = 0; i < kTables; i++)
-        if (offsets[i] >= s.chinese_size) return 58; // outside the file: a bad database
-    u8* h = static_cast<u8*>(header);
-    memcpy(h, s.chinese, kTableWords);
-    for (u32 i = 0; i < kTables; i++) {
-        u32 address = offsets[i] ? ptr_word(s.chinese + offsets[i]) : 0;
-        memcpy(h + kTableWords + 4 * i, &address, 4);
-    }
-    return 0;
+    // The tables' offsets become addresses; one outside the file makes a bad database.
+    return T9CdbFillHeader(s.chinese, s.chinese_size, header) ? 58 : 0;
 }
 
 u32 t9_handleRequest(T9Record* record, T9Request* request) {
