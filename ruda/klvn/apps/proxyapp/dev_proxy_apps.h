@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "browser/framework/apps/nq_apps_neighbours.h"
+
 class NqEvent;
 
 // Opens the URL in the suite: "app:browser" goes to that service as a request, any other URL
@@ -25,3 +27,59 @@ bool DevHandleMailtoScheme(uint16_t kind, const char* url, NqEvent* response, in
                            NqEvent* request);
 // Registers both with the registry (the content level of the start-up does this).
 void DevRegisterSchemeHandlers();
+
+// --- the port's applications ------------------------------------------------------------------
+
+class NqApplication;
+
+// The root application the launcher creates first: its first activation only notes that it
+// ran; a later activation (the browser coming back to the front) tells the Java side to quit
+// the browser service, unless a provisioning launch is pending.
+NqApplication* DevNewRootApp();
+// The content proxy application of the table's first row.
+NqApplication* DevNewContentProxyApp();
+// The cycle proxy application of the table's second row (at most one lives at a time).
+NqApplication* DevNewCycleProxyApp();
+// The living cycle proxy, or nil.
+NqApplication* DevCycleProxy();
+// Asks the cycle proxy to redraw and activate; while none lives, the refresh stays pending until
+// the next one gets its command with false (an application event of message 0 whose
+// payload is the flag).
+void DevRefreshCycleProxy();
+// Whether a refresh waits for a cycle proxy, and whether the living one was last activated.
+bool DevCycleProxyRefreshPending();
+bool DevCycleProxyIsActive();
+// The cycle proxy's command operation: the application's default, then a pending refresh.
+bool DevCycleProxyCommand(NqApplication* app, bool on);
+
+// --- MIME types the Java side handles ---------------------------------------------------------
+
+// Registers (after dropping any earlier registration) the device's content handler for the
+// type; a refusal is reported on the console. Nil, or any type while the suite's heap is not
+// running, is ignored.
+void DevRegisterMimeType(const char* type);
+// Drops the type's registration when there is one.
+void DevUnregisterMimeType(const char* type);
+// The content handler: for requests and previews, content of the source's type and the
+// request's content length that launches the content proxy when handled; nil otherwise.
+NqContent* DevMimeContentHandler(uint16_t kind, NqContent* source, NqEvent* request);
+// Hands content to the content proxy ("app:Veltra_Proxy_App"); with none, a plain request to
+// "Veltra_Proxy_App:" whose answer is returned.
+bool DevLaunchContentProxy(NqContent* content);
+
+// Content of a type the Java side registered: its MIME type text (a type of 256 characters or
+// more is an assertion failure and kept as the empty type) and length (-1 when not given).
+// It handles itself by launching the content proxy.
+class DevProxyContent : public NqContent {
+  public:
+    enum : uint32_t { kMimeTypeSize = 256 };
+    DevProxyContent(const char* mimeType, int32_t length);
+    uint32_t getFlags() override;
+    void handleSelf() override;
+    const char* getMimeType() override { return fMimeType; }
+    int32_t getLength() const { return fLength; }
+
+  private:
+    char fMimeType[kMimeTypeSize];
+    int32_t fLength;
+};

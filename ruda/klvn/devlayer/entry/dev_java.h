@@ -72,6 +72,8 @@ const char* DevGetOSName();
 // Hands an "rtsp:" URL to the browser service's Java side ("handleRTSPURL"). Weak like the
 // display names below: the suite's scheme handler tests the address first.
 void DevHandOffRtspURL(const char* url) __attribute__((weak));
+// Tells the browser service's Java side to quit ("sendQuitCommand"); weak in the same way.
+void DevSendQuitCommand() __attribute__((weak));
 
 // The display name of a locale's language from the Java side, in UTF-8: false when the id is
 // not in the table, the Java side has none, or no memory.

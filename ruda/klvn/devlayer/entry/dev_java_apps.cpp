@@ -19,6 +19,13 @@ void DevHandOffRtspURL(const char* url) {
     clean();
 }
 
+void DevSendQuitCommand() {
+    ObjHandle* svc = DevGetWAPSvcProc();
+    if (!svc) return;
+    vm_callMethod(nullptr, svc, "sendQuitCommand", "()V");
+    clean();
+}
+
 // The URL as UTF-8 opened in the suite; a null URL opens nothing.
 NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "openURL", "(Ljava/lang/String;)V",
               klvn_native_openURL) {
@@ -40,4 +47,41 @@ NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "launchCycleProxy", "()V",
               klvn_native_launchCycleProxy) {
     DevLaunchCycleProxy();
     return p;
+}
+
+// Redraws and activates the cycle proxy, or leaves the refresh pending until one runs.
+NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "refreshCycleProxy", "()V",
+              klvn_native_refreshCycleProxy) {
+    DevRefreshCycleProxy();
+    return p;
+}
+
+namespace {
+// The MIME type as UTF-8 for the registry; an OutOfMemoryError when no buffer is left.
+template <void (*Apply)(const char*)> u32* with_mime_type(u32* p) {
+    ObjHandle* type = native_object(p[0]);
+    if (!type) return p;
+    u32 count = 0;
+    vm_stringChars(type, &count);
+    u32 size = 3 * count + 1;
+    auto* text = static_cast<char*>(DevMalloc(size));
+    if (!text) {
+        vm_throwOutOfMemoryError();
+        return p;
+    }
+    vm_stringToUtf8(type, text, size);
+    Apply(text);
+    DevFree(text);
+    return p;
+}
+} // namespace
+
+NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "registerMimeType", "(Ljava/lang/String;)V",
+              klvn_native_registerMimeType) {
+    return with_mime_type<DevRegisterMimeType>(p);
+}
+
+NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "unregisterMimeType", "(Ljava/lang/String;)V",
+              klvn_native_unregisterMimeType) {
+    return with_mime_type<DevUnregisterMimeType>(p);
 }
