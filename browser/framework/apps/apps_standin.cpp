@@ -1,7 +1,7 @@
 // Stand-ins for the neighbours of the applications, launcher and services until they exist:
 // the service-proxy application and the applications of the table (each a plain application
-// that notes what reaches it), the device's content proxy application, the file finder's
-// request, the content object, the engine's content types and URL resolution.
+// that notes what reaches it), the file finder's request, the content object, the engine's
+// content types and URL resolution.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +101,15 @@ void NqContent::handleSelf() {}
 const char* NqContent::getMimeType() {
     return nullptr;
 }
+const char* NqContent::getLocation() {
+    return nullptr;
+}
+int32_t NqContent::getContentLength() {
+    return -1;
+}
+NqIStream* NqContent::openSourceStream() {
+    return nullptr;
+}
 
 const char* NqFinder::AppName() {
     return "NqFinder";
@@ -150,10 +159,6 @@ NqApplication* NqDefaultRootApp() {
 }
 uint32_t provagent(int32_t, const char*, void*, NqEvent*) {
     return 0; // no provisioning agent runs
-}
-
-NqApplication* DevNewContentProxyApp() {
-    return make("Veltra_Proxy_App");
 }
 
 int32_t ContentTypeFromString(const char* mimeType) {

@@ -9,6 +9,7 @@
 #include "browser/framework/view/NqApplication.h"
 
 class NqEvent;
+class NqIStream;
 
 // Content handed between services: a reference-counted object with a flag word, which may be
 // able to handle itself.
@@ -19,6 +20,12 @@ class NqContent : public NqRefCnt {
     virtual void handleSelf();
     // The content's MIME type text; nil when it has none.
     virtual const char* getMimeType();
+    // Where the content came from (its URL); nil when not known.
+    virtual const char* getLocation();
+    // The content's length in bytes, -1 when not known.
+    virtual int32_t getContentLength();
+    // A new stream of the content's bytes, the caller's to delete; nil when it has none.
+    virtual NqIStream* openSourceStream();
 };
 
 // An application that serves a named service (nil for none) on behalf of another party.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "browser/framework/apps/NqAppTable.h"
+#include "browser/framework/common/nq_istream.h"
 #include "ruda/klvn/apps/proxyapp/dev_proxy_apps.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
@@ -13,7 +14,43 @@
 namespace {
 int g_quit_commands;
 bool g_provisioning_pending;
+
+// This test's Java content launchers: what each call brought, and the bytes written.
+std::vector<std::string> g_launcher_calls;
+std::string g_launcher_bytes;
+int g_launcher_accept_writes = -1; // writes answered "go on" before the first refusal
+int g_launchers_made;
 } // namespace
+
+struct DevContentLauncher {
+    int id;
+};
+DevContentLauncher* DevNewContentLauncher(const char* url, const char* type) {
+    g_launcher_calls.push_back(std::string("new ") + (url ? url : "-") + " " + (type ? type : "-"));
+    return new DevContentLauncher{++g_launchers_made};
+}
+void DevContentLauncherAddHeader(DevContentLauncher*, const char* name, const char* value) {
+    g_launcher_calls.push_back(std::string("header ") + name + ": " + value);
+}
+void DevContentLauncherStart(DevContentLauncher*, int32_t length) {
+    g_launcher_calls.push_back("start " + std::to_string(length));
+}
+bool DevContentLauncherWrite(DevContentLauncher*, const void* data, int32_t length) {
+    g_launcher_calls.push_back("write " + std::to_string(length));
+    g_launcher_bytes.append(static_cast<const char*>(data), size_t(length));
+    if (g_launcher_accept_writes < 0) return true;
+    return g_launcher_accept_writes-- > 0;
+}
+void DevContentLauncherFinish(DevContentLauncher*, int32_t status) {
+    g_launcher_calls.push_back("finish " + std::to_string(status));
+}
+void DevContentLauncherCancel(DevContentLauncher*) {
+    g_launcher_calls.push_back("cancel");
+}
+void DevContentLauncherRelease(DevContentLauncher* l) {
+    g_launcher_calls.push_back("release");
+    delete l;
+}
 
 // This test's ends of the Java side.
 void DevSendQuitCommand() {
@@ -25,13 +62,28 @@ bool DevProvisioningLaunchPending() {
 
 namespace {
 
-// Content of a given MIME type, as the engine hands it to a content handler.
+// Content of a given MIME type, as the engine hands it to a content handler, with its URL and
+// bytes when given.
 class TypedContent : public NqContent {
   public:
-    explicit TypedContent(const char* type) : fType(type) {}
+    explicit TypedContent(const char* type, const char* url = nullptr, std::string bytes = "")
+        : fType(type), fUrl(url), fBytes(std::move(bytes)) {}
     const char* getMimeType() override { return fType; }
+    const char* getLocation() override { return fUrl; }
+    NqIStream* openSourceStream() override {
+        return fUrl ? new NqMemIStream(fBytes.data(), uint32_t(fBytes.size()), false) : nullptr;
+    }
     const char* fType;
+    const char* fUrl;
+    std::string fBytes;
 };
+
+std::string pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++)
+        s[i] = char((i * 7 + i / 251) & 0xFF);
+    return s;
+}
 
 // Keeps the result and content of each response it receives.
 class Responses : public NqEventSink {
@@ -77,6 +129,9 @@ class DeviceApps : public AppsSuite {
         g_provisioning_pending = false;
         gDevRootViewStopPending = 0;
         DevPrintClear();
+        g_launcher_calls.clear();
+        g_launcher_bytes.clear();
+        g_launcher_accept_writes = -1;
     }
     static void launch(const char* name) {
         NqAppLauncher::Launch(name, false, nullptr);
@@ -234,13 +289,10 @@ TEST_F(DeviceApps, ProxyContentWithoutAReplyLaunchesTheContentProxy) {
     run();
     EXPECT_EQ(app_requests(), (std::vector<std::string>{"1 Veltra_Proxy_App audio/midi 10"}));
     // With no content the launch is a plain request to the proxy's service.
-    nq_apps_standin_clear();
+    EXPECT_EQ(NqAppLauncher::CountInstances("Veltra_Proxy_App"), 0);
     EXPECT_TRUE(DevLaunchContentProxy(nullptr));
     run();
-    EXPECT_NE(
-        std::string(nq_apps_standin_log()).find("Veltra_Proxy_App service Veltra_Proxy_App: 1"),
-        std::string::npos)
-        << nq_apps_standin_log();
+    EXPECT_EQ(NqAppLauncher::CountInstances("Veltra_Proxy_App"), 1);
 }
 
 TEST_F(DeviceApps, AnOverlongMimeTypeIsAnAssertionAndKeptEmpty) {
@@ -254,6 +306,109 @@ TEST_F(DeviceApps, AnOverlongMimeTypeIsAnAssertionAndKeptEmpty) {
     EXPECT_STREQ(cut->getMimeType(), "");
     fits->Release();
     cut->Release();
+}
+
+// Content handed to the content proxy streams to a new Java launcher once the proxy is in
+// front, in pieces of 1024 bytes, and the finish ends the proxy; a launcher that refuses a
+// write gets no more, and the finish still reports and ends it.
+TEST_F(DeviceApps, TheContentProxyStreamsItsContentToTheJavaLauncher) {
+    NqAppLauncher::Start();
+    run();
+    struct Case {
+        const char* name;
+        size_t size;
+        int accept;
+        std::vector<std::string> calls;
+        size_t delivered;
+    } cases[] = {
+        {"whole",
+         2500,
+         -1,
+         {"new http://media.test/a.amr audio/amr", "header Content-Type: audio/amr", "start 2500",
+          "write 1024", "write 1024", "write 452", "finish 0", "release"},
+         2500},
+        {"refused after the first",
+         2500,
+         0,
+         {"new http://media.test/a.amr audio/amr", "header Content-Type: audio/amr", "start 2500",
+          "write 1024", "finish 0", "release"},
+         1024},
+        {"empty",
+         0,
+         -1,
+         {"new http://media.test/a.amr audio/amr", "header Content-Type: audio/amr", "start 2500",
+          "finish 0", "release"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_launcher_calls.clear();
+        g_launcher_bytes.clear();
+        g_launcher_accept_writes = c.accept;
+        const std::string bytes = pattern(c.size);
+        TypedContent* source = new TypedContent("audio/amr", "http://media.test/a.amr", bytes);
+        DevProxyContent* content = new DevProxyContent("audio/amr", 2500, source);
+        source->Release();
+        NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+        e->SetContent(content);
+        content->Release();
+        NqService::Send("Veltra_Proxy_App", e);
+        run();
+        EXPECT_EQ(g_launcher_calls, c.calls);
+        EXPECT_EQ(g_launcher_bytes, bytes.substr(0, c.delivered));
+        EXPECT_EQ(NqAppLauncher::CountInstances("Veltra_Proxy_App"), 0) << "the finish ends it";
+        EXPECT_STREQ(NqAppLauncher::GetAppName(NqAppLauncher::GetFrontACID()), "root-app");
+    }
+    // Content without bytes makes no launcher and the proxy stays.
+    NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+    DevProxyContent* bare = new DevProxyContent("audio/amr", -1);
+    e->SetContent(bare);
+    bare->Release();
+    g_launcher_calls.clear();
+    NqService::Send("Veltra_Proxy_App", e);
+    run();
+    EXPECT_TRUE(g_launcher_calls.empty());
+    EXPECT_EQ(NqAppLauncher::CountInstances("Veltra_Proxy_App"), 1);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+// The sink's ends: finish and cancel only while a request is active, each ending the owner;
+// only the cancel error code cancels; no launcher means no start and no writes.
+TEST_F(DeviceApps, TheLauncherSinkEndsOnceAndOnlyForTheCancelError) {
+    ASSERT_TRUE(DevLaunchCycleProxy());
+    run();
+    NqApplication* owner = DevCycleProxy();
+    ASSERT_NE(owner, nullptr);
+    {
+        DevLauncherSink sink(owner, DevNewContentLauncher("u", "t"), 5);
+        sink.finish(3); // not started: nothing
+        sink.error(-1001);
+        EXPECT_TRUE(sink.start());
+        EXPECT_TRUE(sink.isActive());
+        int32_t taken = -1;
+        EXPECT_EQ(sink.write("abc", 3, &taken), 1);
+        EXPECT_EQ(taken, 3);
+        sink.error(-1001); // other errors are ignored
+        EXPECT_TRUE(sink.isActive());
+        sink.error(DevLauncherSink::kCancelledError);
+        EXPECT_FALSE(sink.isActive());
+        sink.cancel();
+        sink.finish(0);
+        EXPECT_EQ(sink.progress(), 0);
+    }
+    EXPECT_EQ(g_launcher_calls,
+              (std::vector<std::string>{"new u t", "start 5", "write 3", "cancel", "release"}));
+    run();
+    EXPECT_EQ(DevCycleProxy(), nullptr) << "the cancel ended the owner";
+
+    g_launcher_calls.clear();
+    DevLauncherSink none(nullptr, nullptr, 5);
+    EXPECT_FALSE(none.start());
+    int32_t taken = -1;
+    EXPECT_EQ(none.write("x", 1, &taken), 0);
+    EXPECT_EQ(taken, 0);
+    none.headers("text/plain");
+    EXPECT_TRUE(g_launcher_calls.empty());
 }
 
 } // namespace

@@ -22,7 +22,9 @@ bool is_request(uint16_t kind) {
 
 } // namespace
 
-DevProxyContent::DevProxyContent(const char* mimeType, int32_t length) : fLength(length) {
+DevProxyContent::DevProxyContent(const char* mimeType, int32_t length, NqContent* source)
+    : fLength(length), fSource(source) {
+    if (fSource) fSource->AddRef();
     fMimeType[0] = '\0';
     size_t n = mimeType ? std::strlen(mimeType) : 0;
     if (n >= kMimeTypeSize) {
@@ -30,6 +32,18 @@ DevProxyContent::DevProxyContent(const char* mimeType, int32_t length) : fLength
         return;
     }
     if (n) std::memcpy(fMimeType, mimeType, n + 1);
+}
+
+DevProxyContent::~DevProxyContent() {
+    if (fSource) fSource->Release();
+}
+
+const char* DevProxyContent::getLocation() {
+    return fSource ? fSource->getLocation() : nullptr;
+}
+
+NqIStream* DevProxyContent::openSourceStream() {
+    return fSource ? fSource->openSourceStream() : nullptr;
 }
 
 uint32_t DevProxyContent::getFlags() {
@@ -63,7 +77,7 @@ NqContent* DevMimeContentHandler(uint16_t kind, NqContent* source, NqEvent* requ
     NQ_TRY(frame) {
         const char* type = source ? source->getMimeType() : nullptr;
         NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
-        made = new DevProxyContent(type, s ? s->getContentLength() : -1);
+        made = new DevProxyContent(type, s ? s->getContentLength() : -1, source);
     }
     NQ_CATCH(frame) {
         made = nullptr;

@@ -73,13 +73,58 @@ bool DevLaunchContentProxy(NqContent* content);
 class DevProxyContent : public NqContent {
   public:
     enum : uint32_t { kMimeTypeSize = 256 };
-    DevProxyContent(const char* mimeType, int32_t length);
+    // The source (a reference is kept, nil for none) gives the location and the bytes.
+    DevProxyContent(const char* mimeType, int32_t length, NqContent* source = nullptr);
+    ~DevProxyContent() override;
     uint32_t getFlags() override;
     void handleSelf() override;
     const char* getMimeType() override { return fMimeType; }
+    const char* getLocation() override;
+    NqIStream* openSourceStream() override;
+    int32_t getContentLength() override { return fLength; }
     int32_t getLength() const { return fLength; }
 
   private:
     char fMimeType[kMimeTypeSize];
     int32_t fLength;
+    NqContent* fSource;
 };
+
+// --- the content hand-off to the Java side's launcher -----------------------------------------
+
+struct DevContentLauncher;
+
+// Streams content to a Java content launcher for the application that owns it: start, any
+// number of writes, then finish or cancel, each of which asks the owner to quit.
+class DevLauncherSink {
+  public:
+    enum : int32_t { kCancelledError = -1002 };
+    // Takes the launcher (nil when the Java side made none).
+    DevLauncherSink(NqApplication* owner, DevContentLauncher* launcher, int32_t length);
+    ~DevLauncherSink();
+    // The response's content type, when it has one, goes to the launcher as a header.
+    void headers(const char* contentType);
+    bool start();
+    // 0 without a launcher or once a write was refused; otherwise the launcher's answer.
+    int32_t write(const void* data, int32_t length, int32_t* taken);
+    void finish(int32_t status);
+    void cancel();
+    void endOfData(int32_t status) { finish(status); }
+    void error(int32_t code);
+    int32_t progress() { return 0; }
+    bool isActive() const { return fActive; }
+    bool isRefused() const { return fRefused; }
+
+  private:
+    void endOwner();
+    NqApplication* fOwner;
+    DevContentLauncher* fLauncher;
+    int32_t fLength;
+    bool fActive = false;
+    bool fRefused = false;
+};
+
+// The content proxy's hand-off of content it was given: the content's bytes streamed to a new
+// launcher for its location and type, in pieces of 1024 bytes, until the content ends or the
+// launcher refuses more; then the finish ends the owner. False when the content has no bytes.
+bool DevStreamContentToLauncher(NqContent* content, NqApplication* owner);
