@@ -251,6 +251,32 @@ TEST_F(DeviceApps, AMimeTypeRegisteredTwiceHasOneRegistration) {
     EXPECT_STREQ(DevPrintCaptured(), "");
 }
 
+// Names that are not MIME types are refused with the warning and leave the registry as it was:
+// services and schemes keep their handlers.
+TEST_F(DeviceApps, NamesThatAreNotMimeTypesAreRefused) {
+    DevRegisterSchemeHandlers();
+    const char* refused[] = {"rtsp",        "bookmarks",   "", "/plain", "text", "text/plain\r\nx",
+                             "text/pl ain", "text/plain/x"};
+    int32_t before = NqService::GetDevContentCount();
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        bool registered = NqService::IsRegistered(name);
+        DevPrintClear();
+        DevRegisterMimeType(name);
+        EXPECT_EQ(DevPrintCaptured(), std::string("WARNING: mimeType ") + name +
+                                          " could not be registered with Kelvane \n");
+        DevUnregisterMimeType(name);
+        EXPECT_EQ(NqService::IsRegistered(name), registered);
+    }
+    EXPECT_EQ(NqService::GetDevContentCount(), before);
+    EXPECT_TRUE(NqService::IsRegistered("rtsp") && NqService::IsRegistered("bookmarks"));
+    // A family is a type too.
+    DevPrintClear();
+    DevRegisterMimeType("image/");
+    EXPECT_STREQ(DevPrintCaptured(), "");
+    EXPECT_TRUE(NqService::IsRegistered("image/"));
+}
+
 TEST_F(DeviceApps, ContentOfARegisteredTypeBecomesProxyContentForRequestsOnly) {
     DevRegisterMimeType("video/3gpp");
     TypedContent* source = new TypedContent("video/3gpp");

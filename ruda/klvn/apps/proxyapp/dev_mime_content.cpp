@@ -16,6 +16,24 @@ constexpr uint32_t kMimeHandlerFlags = 2048;
 constexpr const char kContentProxyService[] = "app:Veltra_Proxy_App";
 constexpr const char kContentProxyURL[] = "Veltra_Proxy_App:";
 
+// A MIME type or family, "type/subtype" or "type/", in token characters: nothing else may
+// take a name in the registry, where service names and URL schemes live too.
+bool is_token_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c && std::strchr("!#$%&'*+-.^_`|~", c));
+}
+
+bool is_mime_type(const char* type) {
+    const char* p = type;
+    while (is_token_char(*p))
+        p++;
+    if (p == type || *p != '/') return false;
+    p++;
+    while (is_token_char(*p))
+        p++;
+    return *p == '\0';
+}
+
 bool is_request(uint16_t kind) {
     return kind == NqServiceEvent::kRequest || kind == NqServiceEvent::kRequestPreview;
 }
@@ -55,14 +73,15 @@ void DevProxyContent::handleSelf() {
 }
 
 void DevUnregisterMimeType(const char* type) {
-    if (!type || !NqMemoryManager_Running()) return;
+    if (!type || !NqMemoryManager_Running() || !is_mime_type(type)) return;
     NqService::UnregisterContentHandler(type);
 }
 
 void DevRegisterMimeType(const char* type) {
     if (!type || !NqMemoryManager_Running()) return;
     DevUnregisterMimeType(type);
-    if (NqService::RegisterContentHandler(type, false, kMimeHandlerFlags, DevMimeContentHandler))
+    if (is_mime_type(type) &&
+        NqService::RegisterContentHandler(type, false, kMimeHandlerFlags, DevMimeContentHandler))
         return;
     char line[DevProxyContent::kMimeTypeSize + 64];
     std::snprintf(line, sizeof line,

@@ -55,7 +55,9 @@ bool DevCycleProxyCommand(NqApplication* app, bool on);
 // --- MIME types the Java side handles ---------------------------------------------------------
 
 // Registers (after dropping any earlier registration) the device's content handler for the
-// type; a refusal is reported on the console. Nil, or any type while the suite's heap is not
+// type; a refusal, and a name that is not a MIME type ("type/subtype" or the family "type/" in
+// token characters, so that no service or URL scheme is taken over), is reported on the
+// console. Nil, or any type while the suite's heap is not
 // running, is ignored.
 void DevRegisterMimeType(const char* type);
 // Drops the type's registration when there is one.
