@@ -208,9 +208,11 @@ TEST_F(DeviceApps, ARefreshBeforeTheCycleProxyRunsWaitsForItsCommand) {
     EXPECT_FALSE(DevCycleProxyRefreshPending());
     EXPECT_TRUE(DevCycleProxyIsActive()) << "the refresh activates it";
 
-    // A refresh while it runs happens at once; a second launch reuses it.
+    // A refresh while it runs reaches it on the loop as its command; a second launch reuses it.
     app->activate(false);
     DevRefreshCycleProxy();
+    EXPECT_FALSE(DevCycleProxyIsActive()) << "not on the caller's thread";
+    run();
     EXPECT_FALSE(DevCycleProxyRefreshPending());
     EXPECT_TRUE(DevCycleProxyIsActive());
     ASSERT_TRUE(DevLaunchCycleProxy());

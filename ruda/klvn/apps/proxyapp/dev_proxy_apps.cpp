@@ -103,11 +103,15 @@ NqApplication* DevCycleProxy() {
     return g_cycle_proxy;
 }
 
+// The Java side asks on its own thread: the refresh is marked pending and, while a cycle proxy
+// lives, its command with false is posted to it, so the refresh runs on the loop.
 void DevRefreshCycleProxy() {
-    if (g_cycle_proxy)
-        g_cycle_proxy->refresh();
-    else
-        g_refresh_pending = true;
+    g_refresh_pending = true;
+    if (CycleProxyApp* app = g_cycle_proxy) {
+        NqAppEvent* command = new NqAppEvent(0, app->getSinkID());
+        command->setFast32(0);
+        NqEvent::Post(command);
+    }
 }
 
 bool DevCycleProxyRefreshPending() {

@@ -42,8 +42,9 @@ NqApplication* DevNewContentProxyApp();
 NqApplication* DevNewCycleProxyApp();
 // The living cycle proxy, or nil.
 NqApplication* DevCycleProxy();
-// Asks the cycle proxy to redraw and activate; while none lives, the refresh stays pending until
-// the next one gets its command with false (an application event of message 0 whose
+// Asks the cycle proxy to redraw and activate: the refresh is marked pending and, while one
+// lives, its command with false is posted to it (any thread); otherwise it waits until the next
+// one gets its command with false (an application event of message 0 whose
 // payload is the flag).
 void DevRefreshCycleProxy();
 // Whether a refresh waits for a cycle proxy, and whether the living one was last activated.
