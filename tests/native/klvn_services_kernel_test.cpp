@@ -16,6 +16,7 @@
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/event/nq_legacy_events.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/text/nq_string.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
@@ -24,6 +25,7 @@
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/engine/framework/net/nq_sms.h"
 #include "browser/engine/framework/net/wdp_adapter.h"
+#include "ruda/klvn/apps/proxyapp/dev_proxy_apps.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
@@ -742,6 +744,102 @@ TEST(KlvnServices, RtspURLsReachTheBrowserService) {
         KCHECK(vm_callMethod(nullptr, svc, "rtspURLs", "()I") == before + 2);
         u32 last = vm_callMethod(nullptr, svc, "lastRTSPURL", "()Ljava/lang/String;");
         expect("last", text_of(last), "rtsp://media.test/\xc3\xa9t\xc3\xa9");
+        expect("no exception", vmtest::take_exception(), "<none>");
+    });
+}
+
+extern "C" {
+u8 klvn_native_registerMimeType(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 klvn_native_unregisterMimeType(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+}
+
+// MIME types the Java side registers reach the suite's services once, through the Java method
+// and the native alike, and leave again; the root's quit and the cycle proxy's refresh reach
+// their ends.
+TEST(KlvnServices, MimeTypesQuitAndRefreshBetweenJavaAndTheSuite) {
+    vmtest::run([] {
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        NqService_Start();
+        ObjHandle* cls = vmtest::load_linked("com/veltra/svc/klvn/WAPSvcProc", nullptr);
+        KCHECK(cls != nullptr);
+        int32_t before = NqService::GetDevContentCount(), index = -1;
+        u32 amr = ptr_word(vm_newStringFromUtf8("audio/amr"));
+        vm_callStaticMethod(nullptr, cls, "registerMimeType", "(Ljava/lang/String;)V", amr);
+        call(klvn_native_registerMimeType, {amr});
+        KCHECK(NqService::GetDevContentCount() == before + 1);
+        KCHECK(NqService::FindDevContent("audio/amr", &index));
+        KCHECK(NqService::GetDevContentFlags(index) == 2048);
+        call(klvn_native_registerMimeType, {0}); // null: nothing
+        KCHECK(NqService::GetDevContentCount() == before + 1);
+        vm_callStaticMethod(nullptr, cls, "unregisterMimeType", "(Ljava/lang/String;)V", amr);
+        KCHECK(!NqService::FindDevContent("audio/amr", &index));
+        KCHECK(NqService::GetDevContentCount() == before);
+        call(klvn_native_unregisterMimeType, {amr}); // none left: nothing
+        expect("console", DevPrintCaptured(), "");
+
+        ObjHandle* svc = DevGetWAPSvcProc();
+        KCHECK(svc != nullptr);
+        u32 quits = vm_callMethod(nullptr, svc, "quitCommands", "()I");
+        DevSendQuitCommand();
+        KCHECK(vm_callMethod(nullptr, svc, "quitCommands", "()I") == quits + 1);
+
+        KCHECK(!DevCycleProxyRefreshPending() && DevCycleProxy() == nullptr);
+        vm_callStaticMethod(nullptr, cls, "refreshCycleProxy", "()V");
+        KCHECK(DevCycleProxyRefreshPending());
+        expect("no exception", vmtest::take_exception(), "<none>");
+        NqService_Stop();
+    });
+}
+
+// The content launcher on the Java side receives the hand-off as the suite made it: its URL and
+// type, the header, the length, the bytes in order and the status; a launcher that refuses
+// answers false, and a cancel is seen.
+TEST(KlvnServices, ContentLaunchersReceiveTheHandOff) {
+    vmtest::run([] {
+        ObjHandle* cls =
+            vmtest::load_linked("com/veltra/svc/klvn/ContentServiceAppLauncher", nullptr);
+        KCHECK(cls != nullptr);
+        DevContentLauncher* l =
+            DevNewContentLauncher("http://media.test/\xc3\xa9.amr", "audio/amr");
+        KCHECK(l != nullptr);
+        ObjHandle* last = word_ptr<ObjHandle>(vm_callStaticMethod(
+            nullptr, cls, "last", "()Lcom/veltra/svc/klvn/ContentServiceAppLauncher;"));
+        KCHECK(last != nullptr);
+        DevContentLauncherAddHeader(l, "Content-Type", "audio/amr");
+        DevContentLauncherStart(l, 1500);
+        std::vector<u8> sent(1500);
+        for (size_t i = 0; i < sent.size(); i++)
+            sent[i] = u8(i * 13 + 5);
+        KCHECK(DevContentLauncherWrite(l, sent.data(), 1024));
+        KCHECK(DevContentLauncherWrite(l, sent.data() + 1024, 476));
+        KCHECK(!DevContentLauncherWrite(l, nullptr, 3)); // no data: refused before Java
+        DevContentLauncherFinish(l, 0);
+        expect("url", text_of(vm_callMethod(nullptr, last, "url", "()Ljava/lang/String;")),
+               "http://media.test/\xc3\xa9.amr");
+        expect("type", text_of(vm_callMethod(nullptr, last, "mimeType", "()Ljava/lang/String;")),
+               "audio/amr");
+        expect("headers", text_of(vm_callMethod(nullptr, last, "headers", "()Ljava/lang/String;")),
+               "Content-Type: audio/amr\n");
+        KCHECK(vm_callMethod(nullptr, last, "length", "()I") == 1500);
+        KCHECK(vm_callMethod(nullptr, last, "writes", "()I") == 2);
+        KCHECK(vm_callMethod(nullptr, last, "status", "()I") == 0);
+        KCHECK(bytes_of(vm_callMethod(nullptr, last, "data", "()[B")) == sent);
+        DevContentLauncherRelease(l);
+
+        // A launcher that takes 10 bytes refuses the write that reaches them; a cancel is seen.
+        vm_callStaticMethod(nullptr, cls, "setAcceptLimit", "(I)V", 10);
+        l = DevNewContentLauncher("u", "t");
+        last = word_ptr<ObjHandle>(vm_callStaticMethod(
+            nullptr, cls, "last", "()Lcom/veltra/svc/klvn/ContentServiceAppLauncher;"));
+        KCHECK(DevContentLauncherWrite(l, sent.data(), 4));
+        KCHECK(!DevContentLauncherWrite(l, sent.data(), 6));
+        DevContentLauncherCancel(l);
+        KCHECK(vm_callMethod(nullptr, last, "cancelled", "()Z") == 1);
+        KCHECK(vm_callMethod(nullptr, last, "status", "()I") == u32(-2));
+        DevContentLauncherRelease(l);
+        vm_callStaticMethod(nullptr, cls, "setAcceptLimit", "(I)V", u32(-1));
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }

@@ -1,7 +1,7 @@
 // Stand-ins for the neighbours of the applications, launcher and services until they exist:
-// the applications of the table (each a plain application that notes what reaches it), the
-// device layer's rows and start-up choices, the file finder's request, the content object, the
-// engine's content types and URL resolution.
+// the service-proxy application and the applications of the table (each a plain application
+// that notes what reaches it), the file finder's request, the content object, the engine's
+// content types and URL resolution.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/view/NqApplication.h"
+#include "ruda/klvn/apps/proxyapp/dev_proxy_apps.h"
 
 namespace {
 char g_log[8192];
@@ -29,44 +30,14 @@ void note(const char* format, const char* a, const char* b, int32_t n) {
 }
 
 // A plain application under the name of the one it stands for.
-class StandinApp : public NqApplication {
+class StandinApp : public NqProxyApplication {
   public:
-    explicit StandinApp(const char* name) : NqApplication(0), fName(name) { setOpaque(true); }
-    bool HandleEvent(NqEvent* e) override {
-        if (NqServiceEvent* s = NqServiceEvent::FromEvent(e)) {
-            const char* url = s->getURL();
-            note("%s service %s %d", fName, url ? url : "-", s->getFast16());
-            // A request is served at once: its response (if any) is answered with 1.
-            uint16_t m = s->getFast16();
-            if (m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview)
-                if (NqEvent* response = s->getResponse()) {
-                    NqServiceEvent::SetResult(response, 1);
-                    NqEvent::Post(response);
-                }
-            return true;
-        }
-        if (e->getType() == kApp_NqEvent) note("%s%s app %d", fName, "", e->getFast16());
-        return NqApplication::HandleEvent(e);
-    }
-    const char* fName;
+    explicit StandinApp(const char* name) : NqProxyApplication(name) {}
 };
 
 NqApplication* make(const char* name) {
     return new StandinApp(name);
 }
-
-NqApplication* proxy_app() {
-    return make("Veltra_Proxy_App");
-}
-NqApplication* cycle_proxy_app() {
-    return make("Veltra_Cycle_Proxy_App");
-}
-
-const NqAppTableRow kDeviceRows[] = {
-    {[]() -> const char* { return "Veltra_Proxy_App"; }, proxy_app, 0, NqAppTable::kMultiInstance},
-    {[]() -> const char* { return "Veltra_Cycle_Proxy_App"; }, cycle_proxy_app, 0,
-     NqAppTable::kSingleInstance},
-};
 
 struct KnownType {
     const char* name;
@@ -91,6 +62,29 @@ bool same_ignoring_case(const char* a, const char* b) {
 }
 } // namespace
 
+NqProxyApplication::NqProxyApplication(const char* service) : NqApplication(0), fService(service) {
+    setOpaque(true);
+}
+
+// Notes what reaches it under its service's name ("root-app" without one).
+bool NqProxyApplication::HandleEvent(NqEvent* e) {
+    const char* name = fService ? fService : "root-app";
+    if (NqServiceEvent* s = NqServiceEvent::FromEvent(e)) {
+        const char* url = s->getURL();
+        note("%s service %s %d", name, url ? url : "-", s->getFast16());
+        // A request is served at once: its response (if any) is answered with 1.
+        uint16_t m = s->getFast16();
+        if (m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview)
+            if (NqEvent* response = s->getResponse()) {
+                NqServiceEvent::SetResult(response, 1);
+                NqEvent::Post(response);
+            }
+        return true;
+    }
+    if (e->getType() == kApp_NqEvent) note("%s%s app %d", name, "", e->getFast16());
+    return NqApplication::HandleEvent(e);
+}
+
 const char* nq_apps_standin_log() {
     return g_log;
 }
@@ -104,6 +98,18 @@ uint32_t NqContent::getFlags() {
     return 0;
 }
 void NqContent::handleSelf() {}
+const char* NqContent::getMimeType() {
+    return nullptr;
+}
+const char* NqContent::getLocation() {
+    return nullptr;
+}
+int32_t NqContent::getContentLength() {
+    return -1;
+}
+NqIStream* NqContent::openSourceStream() {
+    return nullptr;
+}
 
 const char* NqFinder::AppName() {
     return "NqFinder";
@@ -149,23 +155,10 @@ NqApplication* provagentapp() {
     return make("provagentapp");
 }
 NqApplication* NqDefaultRootApp() {
-    return make("root-app");
+    return new NqProxyApplication(nullptr);
 }
 uint32_t provagent(int32_t, const char*, void*, NqEvent*) {
     return 0; // no provisioning agent runs
-}
-
-int32_t DevGetDeviceAppCount() {
-    return 2;
-}
-const NqAppTableRow* DevGetDeviceAppTable() {
-    return kDeviceRows;
-}
-NqApplicationFactory DevGetRootAppFactory() {
-    return nullptr; // the suite's default root application serves
-}
-const char* DevGetStartupAppName() {
-    return "";
 }
 
 int32_t ContentTypeFromString(const char* mimeType) {

@@ -6,9 +6,10 @@
 #include <cstdint>
 
 #include "browser/framework/core/nq_refcnt.h"
+#include "browser/framework/view/NqApplication.h"
 
-class NqApplication;
 class NqEvent;
+class NqIStream;
 
 // Content handed between services: a reference-counted object with a flag word, which may be
 // able to handle itself.
@@ -17,6 +18,25 @@ class NqContent : public NqRefCnt {
     enum : uint32_t { kHandlesItself_Flag = 0x40, kNoSelfHandling_Flag = 0x100 };
     virtual uint32_t getFlags();
     virtual void handleSelf();
+    // The content's MIME type text; nil when it has none.
+    virtual const char* getMimeType();
+    // Where the content came from (its URL); nil when not known.
+    virtual const char* getLocation();
+    // The content's length in bytes, -1 when not known.
+    virtual int32_t getContentLength();
+    // A new stream of the content's bytes, the caller's to delete; nil when it has none.
+    virtual NqIStream* openSourceStream();
+};
+
+// An application that serves a named service (nil for none) on behalf of another party.
+class NqProxyApplication : public NqApplication {
+  public:
+    explicit NqProxyApplication(const char* service);
+    bool HandleEvent(NqEvent* event) override;
+    const char* getService() const { return fService; }
+
+  private:
+    const char* fService;
 };
 
 class NqFinder {

@@ -97,14 +97,16 @@ TEST_F(DeviceUrls, RtspGoesToTheJavaSideAndMailtoIsTakenForRequestsOnly) {
 TEST_F(DeviceUrls, TheCycleProxyStartsThroughItsServiceWhileItIsRegistered) {
     ASSERT_TRUE(DevLaunchCycleProxy());
     run();
-    // Launched for the request (then the launcher's own application events follow).
-    const std::string log = nq_apps_standin_log();
-    EXPECT_EQ(log.substr(0, log.find('\n')),
-              "Veltra_Cycle_Proxy_App service Veltra_Cycle_Proxy_App: 1");
+    // Launched for the request: the application runs in front.
+    ASSERT_NE(DevCycleProxy(), nullptr);
+    EXPECT_STREQ(NqAppLauncher::GetAppName(NqAppLauncher::GetFrontACID()),
+                 "Veltra_Cycle_Proxy_App");
+    NqAppLauncher::QuitAllForShutdown();
+    run();
+    ASSERT_EQ(DevCycleProxy(), nullptr);
     ASSERT_TRUE(
         NqEventHandler::Unregister("Veltra_Cycle_Proxy_App", NqEventHandler::kGlobal_Search));
-    nq_apps_standin_clear();
     EXPECT_FALSE(DevLaunchCycleProxy());
     run();
-    EXPECT_STREQ(nq_apps_standin_log(), "");
+    EXPECT_EQ(DevCycleProxy(), nullptr);
 }

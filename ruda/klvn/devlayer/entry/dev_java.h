@@ -72,6 +72,23 @@ const char* DevGetOSName();
 // Hands an "rtsp:" URL to the browser service's Java side ("handleRTSPURL"). Weak like the
 // display names below: the suite's scheme handler tests the address first.
 void DevHandOffRtspURL(const char* url) __attribute__((weak));
+// The Java side's content launcher ("ContentServiceAppLauncher") for content of the URL and
+// MIME type: a kept reference, nil when the Java side makes none. The calls pass on to its
+// methods; write answers the launcher's "go on" (false also when the call fails). Weak in the
+// same way as the hand-off below.
+struct DevContentLauncher;
+DevContentLauncher* DevNewContentLauncher(const char* url, const char* type) __attribute__((weak));
+void DevContentLauncherAddHeader(DevContentLauncher* l, const char* name, const char* value)
+    __attribute__((weak));
+void DevContentLauncherStart(DevContentLauncher* l, int32_t length) __attribute__((weak));
+bool DevContentLauncherWrite(DevContentLauncher* l, const void* data, int32_t length)
+    __attribute__((weak));
+void DevContentLauncherFinish(DevContentLauncher* l, int32_t status) __attribute__((weak));
+void DevContentLauncherCancel(DevContentLauncher* l) __attribute__((weak));
+void DevContentLauncherRelease(DevContentLauncher* l) __attribute__((weak));
+
+// Tells the browser service's Java side to quit ("sendQuitCommand"); weak in the same way.
+void DevSendQuitCommand() __attribute__((weak));
 
 // The display name of a locale's language from the Java side, in UTF-8: false when the id is
 // not in the table, the Java side has none, or no memory.

@@ -11,6 +11,7 @@ public class WAPSvcProc {
     private String fLastRtspUrl;
     private int fRtspUrls;
     private static int sProvisioningLaunches;
+    private int fQuitCommands;
 
     private WAPSvcProc() {
     }
@@ -30,6 +31,25 @@ public class WAPSvcProc {
 
     /** Starts the browser suite's cycle proxy application. */
     public static native void launchCycleProxy();
+
+    /** Redraws the cycle proxy application, or does so once it next runs. */
+    public static native void refreshCycleProxy();
+
+    /** Lets the browser suite hand content of this MIME type to the handset. */
+    public static native void registerMimeType(String mimeType);
+
+    /** Takes the MIME type's registration back. */
+    public static native void unregisterMimeType(String mimeType);
+
+    /** The browser came back to its root: the browser service is to quit. */
+    public synchronized void sendQuitCommand() {
+        fQuitCommands++;
+    }
+
+    /** How many times the suite asked the browser service to quit. */
+    public synchronized int quitCommands() {
+        return fQuitCommands;
+    }
 
     /** Brings the browser up for a provisioning session that the suite started. */
     public static synchronized void launchBrowserXletForProv() {
