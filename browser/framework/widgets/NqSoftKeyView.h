@@ -8,6 +8,9 @@
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/NqView.h"
 
+class NqImage;
+class NqUISkin;
+
 class NqSoftKeyLabel : public NqView {
   public:
     enum Crop : uint8_t { kNone_Crop = 0, kEllipsis_Crop = 1, kScroll_Crop = 2 };
@@ -49,12 +52,18 @@ class NqSoftKeyView : public NqView {
     // The states of the two-way indicator's top and bottom pieces (N 0, S 1, n 2, s 3) for a
     // layer's indicator bits (1 up, 2 down).
     static void TwoWayStates(uint32_t bits, int32_t* top, int32_t* bottom);
-    // The direction indicator's rectangle between the labels (empty without one).
+    // The direction indicator's rectangle between the labels (empty without one), and the menu
+    // key's rectangle left of it (empty unless the menu and select keys show apart).
     void getIndicatorRect(NqRect* out) const { *out = fIndicator; }
+    void getMenuIndicatorRect(NqRect* out) const { *out = fMenuIndicator; }
 
   private:
     void layoutLabels();
+    void drawFourWay(NqCanvas* canvas, const NqUISkin* skin, uint32_t bits);
+    // Whether the key does something for the front layer (with style 4, the image of its entry).
+    bool keyHasFunction(uint16_t key, NqImage** image) const;
     NqSoftKeyLabel* fLabels[3] = {};
     int32_t fLabelCount = 0;
     NqRect fIndicator = {0, 0, 0, 0};
+    NqRect fMenuIndicator = {0, 0, 0, 0};
 };
