@@ -8,6 +8,7 @@
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/NqView.h"
 
+class NqAnimate;
 class NqImage;
 class NqUISkin;
 
@@ -38,7 +39,12 @@ class NqSoftKeyLabel : public NqView {
 class NqSoftKeyView : public NqView {
   public:
     explicit NqSoftKeyView(uint32_t flags);
+    ~NqSoftKeyView() override;
     static NqSoftKeyView* Create(uint32_t flags);
+    // Moves the bar to the position and size in steps of 100 ms, 4 ms per pixel of the largest
+    // change of its edges (16.16 values); a slide under way gives way to the new one.
+    void slideTo(const NqPoint& position, const NqSize& size);
+    bool isSliding() const;
     // Index 0 the left label, 1 the right one; with three keys 2 is the centre.
     void setLabel(int32_t index, const char* text);
     NqSoftKeyLabel* getLabelView(int32_t index) const;
@@ -66,4 +72,5 @@ class NqSoftKeyView : public NqView {
     int32_t fLabelCount = 0;
     NqRect fIndicator = {0, 0, 0, 0};
     NqRect fMenuIndicator = {0, 0, 0, 0};
+    NqAnimate* fSlide = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/view/NqAnimate.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/skin/nq_image.h"
@@ -164,6 +165,40 @@ NqSoftKeyView::NqSoftKeyView(uint32_t flags) : NqView(flags & kViewFlagsMask) {
         adoptChild(fLabels[i]);
     }
     setSize(0, skin ? skin->softKeys().fHeight : 16 << 16);
+}
+
+NqSoftKeyView::~NqSoftKeyView() {
+    if (fSlide) {
+        fSlide->stop();
+        fSlide->Release();
+    }
+}
+
+void NqSoftKeyView::slideTo(const NqPoint& position, const NqSize& size) {
+    auto pixels = [](int32_t a, int32_t b) {
+        int32_t d = a > b ? a - b : b - a;
+        return (d + 0x8000) >> 16;
+    };
+    const int32_t change[4] = {pixels(getX(), position.x), pixels(getY(), position.y),
+                               pixels(getWidth(), size.fWidth), pixels(getHeight(), size.fHeight)};
+    int32_t most = 0;
+    for (int32_t d : change)
+        if (d > most) most = d;
+    if (fSlide) {
+        fSlide->stop();
+        fSlide->Release();
+    }
+    fSlide = new NqAnimate(this, NqAnimate::kMove_Kind, 1, 0x8000);
+    NqRect to;
+    to.set(position.x, position.y, position.x + size.fWidth, position.y + size.fHeight);
+    fSlide->setTarget(to);
+    fSlide->setDuration(4 * most);
+    fSlide->setStepInterval(100);
+    fSlide->start();
+}
+
+bool NqSoftKeyView::isSliding() const {
+    return fSlide && fSlide->isRunning();
 }
 
 NqSoftKeyView* NqSoftKeyView::Create(uint32_t flags) {
