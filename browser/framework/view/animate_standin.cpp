@@ -42,6 +42,7 @@ void NqAnimate::step() {
         return done ? b : a + int32_t(int64_t(b - a) * fElapsed / fDuration);
     };
     int32_t left = at(fFrom.left, fTo.left), top = at(fFrom.top, fTo.top);
-    view->setBounds(left, top, at(fFrom.right, fTo.right) - left, at(fFrom.bottom, fTo.bottom) - top);
+    view->setBounds(left, top, at(fFrom.right, fTo.right) - left,
+                    at(fFrom.bottom, fTo.bottom) - top);
     if (!done) fTimer = NqEvent::PostTimer(fInterval, getSinkID());
 }

@@ -330,7 +330,8 @@ TEST_F(Launcher, TheMagicContainerCoversOnlyWhereItsDialogsAre) {
     uint32_t magic = NqAppLauncher::GetMagicACID();
     NqSetCurrAppCtx(NqEventSink::IDToAppCtx(magic)); // the views are made in its context
     auto* ac = static_cast<NqAppContainer*>(NqEventSink::Lookup(magic));
-    auto* app = static_cast<NqApplication*>(NqEventSink::Lookup(NqAppContainerList::ACToAppID(magic)));
+    auto* app =
+        static_cast<NqApplication*>(NqEventSink::Lookup(NqAppContainerList::ACToAppID(magic)));
     ASSERT_NE(ac, nullptr);
     ASSERT_NE(app, nullptr);
     NqView* dialog = new NqView(NqView::kVisible_Flag);
@@ -349,7 +350,8 @@ TEST_F(Launcher, TheMagicContainerCoversOnlyWhereItsDialogsAre) {
         if (bar && bar->isVisibleInTree()) withBars.Union(withBars, device(bar));
     struct Case {
         bool cover, visible, covered;
-    } cases[] = {{false, true, false}, {true, false, false}, {true, true, true}, {false, true, false}};
+    } cases[] = {
+        {false, true, false}, {true, false, false}, {true, true, true}, {false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cover) + " " + std::to_string(c.visible));
         dialog->setCoverSurface(c.cover);

@@ -27,8 +27,8 @@ struct Block {
 };
 // N, S, E, W, centre, background, menu; the background is drawn first, the others over it.
 const Block kPieces[7] = {
-    {"N", 0, 0, 6, 3, 255, 0, 0},        {"S", 8, 0, 6, 3, 0, 255, 0},
-    {"E", 16, 0, 3, 6, 0, 0, 255},       {"W", 20, 0, 3, 6, 255, 255, 0},
+    {"N", 0, 0, 6, 3, 255, 0, 0},         {"S", 8, 0, 6, 3, 0, 255, 0},
+    {"E", 16, 0, 3, 6, 0, 0, 255},        {"W", 20, 0, 3, 6, 255, 255, 0},
     {"center", 24, 0, 4, 4, 255, 0, 255}, {"bg", 32, 0, 16, 14, 128, 128, 128},
     {"menu", 48, 0, 8, 8, 0, 255, 255},
 };
@@ -205,8 +205,13 @@ TEST_F(FourWay, PiecesShowTheDirectionsAndTheKeysFunctions) {
     struct At {
         int32_t x, y;
     } at[7] = {
-        {ix + 8, iy + 1},  {ix + 8, iy + 12}, {ix + 14, iy + 7}, {ix + 1, iy + 7},
-        {ix + 8, iy + 7},  {ix + 8, iy + 4},  {(menu.left >> 16) + 4, 100 + (menu.top >> 16) + 4},
+        {ix + 8, iy + 1},
+        {ix + 8, iy + 12},
+        {ix + 14, iy + 7},
+        {ix + 1, iy + 7},
+        {ix + 8, iy + 7},
+        {ix + 8, iy + 4},
+        {(menu.left >> 16) + 4, 100 + (menu.top >> 16) + 4},
     };
     struct Case {
         uint32_t bits;
@@ -223,9 +228,8 @@ TEST_F(FourWay, PiecesShowTheDirectionsAndTheKeysFunctions) {
         show(c.bits, keys_with(c.ok, c.commands));
         for (int32_t i = 0; i < 7; i++) {
             const Block& p = kPieces[i];
-            std::string what = std::string(p.state) + " bits " + std::to_string(c.bits) +
-                               " ok " + std::to_string(c.ok) + " commands " +
-                               std::to_string(c.commands);
+            std::string what = std::string(p.state) + " bits " + std::to_string(c.bits) + " ok " +
+                               std::to_string(c.ok) + " commands " + std::to_string(c.commands);
             if (c.shown[i]) {
                 EXPECT_EQ(pixel(at[i].x, at[i].y), rgb565(p.r, p.g, p.b)) << what;
                 // Whole, and once: the background shows around the pieces drawn over it.
