@@ -72,6 +72,7 @@ class NqAppContainer : public NqView {
     void notifyDevice(int32_t code);
 
   private:
+    void updateCoveredArea();
     int32_t topLayerIndex() const { return countChildren() - 4; }
     bool routeClick(NqEvent* e);
     bool routeKey(NqEvent* e);

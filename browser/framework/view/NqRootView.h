@@ -38,9 +38,12 @@ class NqRootView : public NqHeapObject {
     static void ClearScreen();
     static bool GetScreen(NqSize* size, uint32_t* generation);
     static void InvalidateRect(const NqRect& r);
+    // A rectangle of the containers' coordinates as whole screen pixels (empty without a screen).
+    static void MapToDevice(const NqRect& r, hsGIRect* out);
     static void InvalidateDeviceRect(const hsGIRect* r);
     static void InvalidateDeviceRects(const NqDeviceRect* rects, int32_t count);
     static void SetMagicRegion(const hsGRegion& region);
+    static void GetMagicRegion(hsGRegion* out);
     static void RequestRedraw();
     static int32_t GetDrawDelay();
     static bool Draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full, uint32_t generation);

@@ -343,8 +343,47 @@ void NqAppContainer::onDraw(NqCanvas* canvas) {
     if (!fApp->getSkin()->drawBackground(NqUISkin::kApp_BGType, canvas, r)) invalidate();
 }
 
+namespace {
+// The screen area of a view in the containers' coordinates.
+void add_device_bounds(const NqView* v, hsGRegion* to) {
+    NqRect local;
+    v->getLocalBounds(&local);
+    hsGMatrix m;
+    v->rootTransform(&m);
+    hsGRect top;
+    m.MapRect(hsGRect{local.left, local.top, local.right, local.bottom}, &top);
+    NqRect r;
+    r.set(top.left, top.top, top.right, top.bottom);
+    hsGIRect dev;
+    NqRootView::MapToDevice(r, &dev);
+    if (dev.right > dev.left && dev.bottom > dev.top) to->Union(*to, dev);
+}
+
+// Every visible view marked as a covering surface (dialog views) under v.
+void add_covering(const NqView* v, hsGRegion* to) {
+    if (!v->isVisible()) return;
+    if (v->getPrivFlags() & NqView::kCoverSurface_PrivFlag) add_device_bounds(v, to);
+    for (int32_t i = 0, n = v->countChildren(); i < n; i++)
+        add_covering(v->getChild(i), to);
+}
+} // namespace
+
+// The magic container covers the screen only where its dialogs are, with its soft-key bar and
+// title then: it holds the keys while it covers anything.
+void NqAppContainer::updateCoveredArea() {
+    hsGRegion covered;
+    add_covering(this, &covered);
+    if (!covered.IsEmpty()) {
+        if (fSKView && fSKView->isVisibleInTree()) add_device_bounds(fSKView, &covered);
+        if (fTitleView && fTitleView->isVisibleInTree()) add_device_bounds(fTitleView, &covered);
+    }
+    NqAppLauncher::SetMagicAppKeys(!covered.IsEmpty());
+    NqRootView::SetMagicRegion(covered);
+}
+
 void NqAppContainer::invalidateTop(const NqRect& r) {
     if (fDestroying || !isVisible()) return;
+    if (getSinkID() == NqAppLauncher::GetMagicACID()) updateCoveredArea();
     NqRootView::InvalidateRect(r);
     if (!fRedrawPending) fRedrawRequested = true;
 }

@@ -132,13 +132,21 @@ bool NqRootView::GetScreen(NqSize* size, uint32_t* generation) {
     return true;
 }
 
-void NqRootView::InvalidateRect(const NqRect& r) {
+void NqRootView::MapToDevice(const NqRect& r, hsGIRect* out) {
     NqRootView* rv = gScreenMgr;
+    *out = hsGIRect{0, 0, 0, 0};
     if (!rv || !rv->fHasScreen) return;
     hsGRect dev;
     rv->fMatrix.MapRect(hsGRect{r.left, r.top, r.right, r.bottom}, &dev);
-    hsGIRect ir = {dev.left >> 16, dev.top >> 16, (dev.right + 0xFFFF) >> 16,
-                   (dev.bottom + 0xFFFF) >> 16};
+    *out = hsGIRect{dev.left >> 16, dev.top >> 16, (dev.right + 0xFFFF) >> 16,
+                    (dev.bottom + 0xFFFF) >> 16};
+}
+
+void NqRootView::InvalidateRect(const NqRect& r) {
+    NqRootView* rv = gScreenMgr;
+    if (!rv || !rv->fHasScreen) return;
+    hsGIRect ir;
+    MapToDevice(r, &ir);
     InvalidateDeviceRect(&ir);
 }
 
@@ -174,6 +182,16 @@ void NqRootView::SetMagicRegion(const hsGRegion& region) {
         rv->fDirty.Union(rv->fDirty, region);
     }
     RequestRedraw();
+}
+
+void NqRootView::GetMagicRegion(hsGRegion* out) {
+    NqRootView* rv = gScreenMgr;
+    if (!rv) {
+        out->SetEmpty();
+        return;
+    }
+    ScreenLock lock;
+    *out = rv->fMagicRgn;
 }
 
 void NqRootView::RequestRedraw() {

@@ -513,8 +513,10 @@ bool NqViewLayer::keyUp(uint16_t key) {
 
 bool NqViewLayer::startFocusScroll(NqView* view, int32_t mode) {
     NQ_ASSERT(mode == kPrevFocus || mode == kNextFocus);
-    if (fScrollState) return false;
     if (!view->moveFocus(mode == kNextFocus)) return false;
+    // A press made while another key drives the scrolling takes the scrolling over; the held
+    // key's later release no longer stops it (it is not the scroll key then).
+    if (fScrollState) stopFocusScroll();
     fScrollState = new ScrollState;
     fScrollState->view = view;
     fScrollState->mode = mode;

@@ -8,7 +8,10 @@
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/NqView.h"
 
+class NqAnimate;
+class NqImage;
 class NqPaint;
+class NqUISkin;
 
 class NqSoftKeyLabel : public NqView {
   public:
@@ -38,7 +41,12 @@ class NqSoftKeyLabel : public NqView {
 class NqSoftKeyView : public NqView {
   public:
     explicit NqSoftKeyView(uint32_t flags);
+    ~NqSoftKeyView() override;
     static NqSoftKeyView* Create(uint32_t flags);
+    // Moves the bar to the position and size in steps of 100 ms, 4 ms per pixel of the largest
+    // change of its edges (16.16 values); a slide under way gives way to the new one.
+    void slideTo(const NqPoint& position, const NqSize& size);
+    bool isSliding() const;
     // Index 0 the left label, 1 the right one; with three keys 2 is the centre.
     void setLabel(int32_t index, const char* text);
     NqSoftKeyLabel* getLabelView(int32_t index) const;
@@ -52,12 +60,19 @@ class NqSoftKeyView : public NqView {
     // The states of the two-way indicator's top and bottom pieces (N 0, S 1, n 2, s 3) for a
     // layer's indicator bits (1 up, 2 down).
     static void TwoWayStates(uint32_t bits, int32_t* top, int32_t* bottom);
-    // The direction indicator's rectangle between the labels (empty without one).
+    // The direction indicator's rectangle between the labels (empty without one), and the menu
+    // key's rectangle left of it (empty unless the menu and select keys show apart).
     void getIndicatorRect(NqRect* out) const { *out = fIndicator; }
+    void getMenuIndicatorRect(NqRect* out) const { *out = fMenuIndicator; }
 
   private:
     void layoutLabels();
+    void drawFourWay(NqCanvas* canvas, const NqUISkin* skin, uint32_t bits);
+    // Whether the key does something for the front layer (with style 4, the image of its entry).
+    bool keyHasFunction(uint16_t key, NqImage** image) const;
     NqSoftKeyLabel* fLabels[3] = {};
     int32_t fLabelCount = 0;
     NqRect fIndicator = {0, 0, 0, 0};
+    NqRect fMenuIndicator = {0, 0, 0, 0};
+    NqAnimate* fSlide = nullptr;
 };

@@ -1,13 +1,16 @@
 // The soft-key bar and its labels.
 #include <cstring>
 
+#include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/view/NqAnimate.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
@@ -18,6 +21,9 @@ constexpr int32_t kLabelLeft = 40, kLabelMiddle = 41, kLabelRight = 42;
 constexpr int32_t kOnePixel = 1 << 16;
 
 constexpr int32_t kTwoWay = 7;
+// The four-way pieces: N, S, E, W, centre, background, menu.
+constexpr int32_t kFourN = 45, kFourCenter = 49, kFourBackground = 50, kFourMenu = 51;
+constexpr uint16_t kSelectKey = 244, kMenuKey = 235;
 
 // The handset's soft-key settings, read when the first view is made.
 int32_t gLabelCount = -1;
@@ -29,6 +35,8 @@ void read_settings() {
     uint32_t flags = 0;
     gScrollStyle = nq_handset_GetScrollIndicatorStyle(&flags);
     gCenterKeyStyle = nq_handset_GetCenterKeyIndicatorStyle();
+    NQ_ASSERT_MSG(gCenterKeyStyle >= 0 && gCenterKeyStyle <= 4, "centre-key indicator style 0-4");
+    if (gCenterKeyStyle < 0 || gCenterKeyStyle > 4) gCenterKeyStyle = 0;
     int32_t n = nq_handset_GetSoftkeyCount(&flags);
     NQ_ASSERT_MSG(n == 0 || n == 2 || n == 3, "gLabelCount == 0 || gLabelCount == 2");
     gLabelCount = n == 2 || n == 3 ? n : 0;
@@ -167,6 +175,40 @@ NqSoftKeyView::NqSoftKeyView(uint32_t flags) : NqView(flags & kViewFlagsMask) {
     setSize(0, skin ? skin->softKeys().fHeight : 16 << 16);
 }
 
+NqSoftKeyView::~NqSoftKeyView() {
+    if (fSlide) {
+        fSlide->stop();
+        fSlide->Release();
+    }
+}
+
+void NqSoftKeyView::slideTo(const NqPoint& position, const NqSize& size) {
+    auto pixels = [](int32_t a, int32_t b) {
+        int32_t d = a > b ? a - b : b - a;
+        return (d + 0x8000) >> 16;
+    };
+    const int32_t change[4] = {pixels(getX(), position.x), pixels(getY(), position.y),
+                               pixels(getWidth(), size.fWidth), pixels(getHeight(), size.fHeight)};
+    int32_t most = 0;
+    for (int32_t d : change)
+        if (d > most) most = d;
+    if (fSlide) {
+        fSlide->stop();
+        fSlide->Release();
+    }
+    fSlide = new NqAnimate(this, NqAnimate::kMove_Kind, 1, 0x8000);
+    NqRect to;
+    to.set(position.x, position.y, position.x + size.fWidth, position.y + size.fHeight);
+    fSlide->setTarget(to);
+    fSlide->setDuration(4 * most);
+    fSlide->setStepInterval(100);
+    fSlide->start();
+}
+
+bool NqSoftKeyView::isSliding() const {
+    return fSlide && fSlide->isRunning();
+}
+
 NqSoftKeyView* NqSoftKeyView::Create(uint32_t flags) {
     return new NqSoftKeyView(flags | kVisible_Flag);
 }
@@ -197,19 +239,56 @@ void NqSoftKeyView::layoutLabels() {
     if (!skin || fLabelCount == 0) return;
     const NqUISkin::SoftKeys& sk = skin->softKeys();
     int32_t W = getWidth(), H = getHeight();
-    // The two-way indicator takes the centre size between two labels.
-    int32_t e = fLabelCount == 3 || gScrollStyle == 1 ? sk.fCenterSize[0] : 0;
-    int32_t m = (W - 2 * sk.fEdgeMargin - 2 * sk.fIntraMargin - e) / 2;
+    // Between two labels the indicator takes the centre size (two-way) or the four-way
+    // background's width, at least 16 pixels for the command image; a third label the centre
+    // size.
+    int32_t e = 0, h = 0, menu = 0;
+    if (fLabelCount == 3 || gScrollStyle == 1) {
+        e = sk.fCenterSize[0];
+        h = sk.fCenterSize[1];
+    } else if (gScrollStyle == 2) {
+        e = skin->part(kFourBackground).fWidth << 16;
+        h = skin->part(kFourBackground).fHeight << 16;
+    }
+    if (fLabelCount == 2 && gCenterKeyStyle == 4 && e < 16 * kOnePixel) e = 16 * kOnePixel;
+    if (fLabelCount == 2 && gCenterKeyStyle == 4 && h == 0) h = H;
+    if (fLabelCount == 2 && gCenterKeyStyle == 3) menu = skin->part(kFourMenu).fWidth << 16;
+    int32_t rest = W - 2 * sk.fEdgeMargin - 2 * sk.fIntraMargin - e;
+    if (menu) rest -= menu + sk.fIntraMargin;
+    int32_t m = rest / 2;
     if (m < 0) m = 0;
     fLabels[0]->setBounds(sk.fEdgeMargin, 0, m, H);
     fLabels[1]->setBounds(W - sk.fEdgeMargin - m, 0, m, H);
     if (fLabelCount == 3) fLabels[2]->setBounds(sk.fEdgeMargin + m + sk.fIntraMargin, 0, e, H);
     fIndicator.set(0, 0, 0, 0);
-    if (fLabelCount == 2 && gScrollStyle == 1) {
+    fMenuIndicator.set(0, 0, 0, 0);
+    if (fLabelCount == 2 && e > 0) {
         int32_t right = W - sk.fEdgeMargin - m - sk.fIntraMargin;
-        int32_t h = sk.fCenterSize[1] < H ? sk.fCenterSize[1] : H;
+        if (h > H) h = H;
         fIndicator.set(right - e, (H - h) / 2, right, (H - h) / 2 + h);
+        if (menu) {
+            int32_t mh = skin->part(kFourMenu).fHeight << 16;
+            if (mh > H) mh = H;
+            int32_t mr = fIndicator.left - sk.fIntraMargin;
+            fMenuIndicator.set(mr - menu, (H - mh) / 2, mr, (H - mh) / 2 + mh);
+        }
     }
+}
+
+bool NqSoftKeyView::keyHasFunction(uint16_t key, NqImage** image) const {
+    if (image) *image = nullptr;
+    NqAppContainer* ac = getRootAC();
+    NqSKHandler* handler = ac ? ac->getSKHandler() : nullptr;
+    if (!handler) return false;
+    NqViewLayer* top = ac->getTopLayer(nullptr);
+    NqView* focus = top ? top->getFocusView() : nullptr;
+    // The container's answer: an entry, a contextual set or the menu behind the key.
+    if (!image && (key == kMenuKey || gCenterKeyStyle == 1))
+        return handler->handleKey(key, focus, NqSKHandler::kQuery, nullptr);
+    // The application's own entries on the key (by its intents).
+    NqSKItem* item = handler->findKey(key);
+    if (item && image && (*image = item->getImage())) (*image)->AddRef();
+    return item != nullptr;
 }
 
 bool NqSoftKeyView::HandleEvent(NqEvent* e) {
@@ -218,6 +297,7 @@ bool NqSoftKeyView::HandleEvent(NqEvent* e) {
         (NqAppStatusEvent::GetStatus(e) & NqViewLayer::kIndicator_Status) &&
         (gScrollStyle == 1 || gScrollStyle == 2 || gCenterKeyStyle == 4)) {
         if (!fIndicator.isEmpty()) invalidateRect(&fIndicator);
+        if (!fMenuIndicator.isEmpty()) invalidateRect(&fMenuIndicator);
         return true;
     }
     return NqView::HandleEvent(e);
@@ -241,13 +321,76 @@ void NqSoftKeyView::onDraw(NqCanvas* canvas) {
         NqSKItem* item = handler->labelItem(i);
         fLabels[i]->setLabel(item ? item->getLabel() : nullptr);
     }
-    // The two-way indicator from the top layer's scroll bits: up at the top, down at the bottom.
     NqViewLayer* top = ac ? ac->getTopLayer(nullptr) : nullptr;
     if (!skin || !top || fIndicator.isEmpty()) return;
-    int32_t upState, downState;
-    TwoWayStates(top->getIndicatorBits(), &upState, &downState);
-    int32_t pw = skin->part(kTwoWay).fWidth << 16, ph = skin->part(kTwoWay).fHeight << 16;
-    int32_t x = fIndicator.left + (fIndicator.width() - pw) / 2;
-    skin->drawPartAt(canvas, x, fIndicator.top, kTwoWay, upState);
-    skin->drawPartAt(canvas, x, fIndicator.bottom - ph, kTwoWay, downState);
+    uint32_t bits = top->getIndicatorBits();
+    if (gScrollStyle == 1) {
+        // Two-way: up at the top, down at the bottom.
+        int32_t upState, downState;
+        TwoWayStates(bits, &upState, &downState);
+        int32_t pw = skin->part(kTwoWay).fWidth << 16, ph = skin->part(kTwoWay).fHeight << 16;
+        int32_t x = fIndicator.left + (fIndicator.width() - pw) / 2;
+        skin->drawPartAt(canvas, x, fIndicator.top, kTwoWay, upState);
+        skin->drawPartAt(canvas, x, fIndicator.bottom - ph, kTwoWay, downState);
+        return;
+    }
+    if (gScrollStyle != 2 && gCenterKeyStyle == 0) return;
+    drawFourWay(canvas, skin, gScrollStyle == 2 ? bits : 0);
+}
+
+void NqSoftKeyView::drawFourWay(NqCanvas* canvas, const NqUISkin* skin, uint32_t bits) {
+    // The centre key's function by the handset's style; style 4 shows the select entry's image
+    // in place of the centre piece.
+    bool center = false;
+    NqImage* image = nullptr;
+    switch (gCenterKeyStyle) {
+    case 1:
+    case 2:
+        center = keyHasFunction(kSelectKey, nullptr);
+        break;
+    case 3:
+        center = keyHasFunction(kSelectKey, nullptr) && keyHasFunction(kMenuKey, nullptr);
+        break;
+    case 4:
+        center = keyHasFunction(kSelectKey, &image);
+        break;
+    default:
+        break;
+    }
+    auto centred = [&](const NqRect& r, int32_t part, int32_t* x, int32_t* y) {
+        *x = r.left + (r.width() - (skin->part(part).fWidth << 16)) / 2;
+        *y = r.top + (r.height() - (skin->part(part).fHeight << 16)) / 2;
+    };
+    int32_t x, y;
+    centred(fIndicator, kFourBackground, &x, &y);
+    skin->drawPartAt(canvas, x, y, kFourBackground, 0);
+    if (center && !image) {
+        centred(fIndicator, kFourCenter, &x, &y);
+        skin->drawPartAt(canvas, x, y, kFourCenter, 0);
+    }
+    if (!fMenuIndicator.isEmpty() && keyHasFunction(kMenuKey, nullptr))
+        skin->drawPartAt(canvas, fMenuIndicator.left, fMenuIndicator.top, kFourMenu, 0);
+    // The directions: N at the top, S at the bottom, E right and W left, each centred across.
+    for (int32_t d = 0; d < 4; d++) {
+        if (!(bits >> d & 1)) continue;
+        int32_t part = kFourN + d;
+        int32_t pw = skin->part(part).fWidth << 16, ph = skin->part(part).fHeight << 16;
+        int32_t cx = fIndicator.left + (fIndicator.width() - pw) / 2;
+        int32_t cy = fIndicator.top + (fIndicator.height() - ph) / 2;
+        if (d == 0) skin->drawPartAt(canvas, cx, fIndicator.top, part, 0);
+        if (d == 1) skin->drawPartAt(canvas, cx, fIndicator.bottom - ph, part, 0);
+        if (d == 2) skin->drawPartAt(canvas, fIndicator.right - pw, cy, part, 0);
+        if (d == 3) skin->drawPartAt(canvas, fIndicator.left, cy, part, 0);
+    }
+    if (image) {
+        NqRect r;
+        getLocalBounds(&r);
+        int32_t iw = image->width() << 16, ih = image->height() << 16;
+        hsGBitmap b;
+        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
+        b.SetPixels(image->pixels());
+        canvas->drawBitmap(b, r.left + (r.width() - iw) / 2, r.top + (r.height() - ih) / 2, 255);
+        b.SetPixels(nullptr);
+        image->Release();
+    }
 }

@@ -323,4 +323,58 @@ TEST_F(Launcher, ASeededRunAgreesWithTheModelAfterEveryStep) {
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }
 
+// The magic container covers the screen only where its visible covering views (dialog views)
+// are, together with its visible title and soft-key bar; it holds the keys while it covers
+// anything.
+TEST_F(Launcher, TheMagicContainerCoversOnlyWhereItsDialogsAre) {
+    uint32_t magic = NqAppLauncher::GetMagicACID();
+    NqSetCurrAppCtx(NqEventSink::IDToAppCtx(magic)); // the views are made in its context
+    auto* ac = static_cast<NqAppContainer*>(NqEventSink::Lookup(magic));
+    auto* app =
+        static_cast<NqApplication*>(NqEventSink::Lookup(NqAppContainerList::ACToAppID(magic)));
+    ASSERT_NE(ac, nullptr);
+    ASSERT_NE(app, nullptr);
+    NqView* dialog = new NqView(NqView::kVisible_Flag);
+    dialog->setBounds(20 << 16, 30 << 16, 100 << 16, 40 << 16);
+    app->adoptChild(dialog, -1);
+    auto device = [](const NqView* v) {
+        hsGMatrix m;
+        v->rootTransform(&m);
+        hsGRect r;
+        m.MapRect(hsGRect{0, 0, v->getWidth(), v->getHeight()}, &r);
+        return hsGIRect{r.left >> 16, r.top >> 16, r.right >> 16, r.bottom >> 16};
+    };
+    hsGRegion withBars;
+    withBars.SetRect(device(dialog));
+    for (NqView* bar : {ac->getTitleView(), ac->getSoftKeyView()})
+        if (bar && bar->isVisibleInTree()) withBars.Union(withBars, device(bar));
+    struct Case {
+        bool cover, visible, covered;
+    } cases[] = {
+        {false, true, false}, {true, false, false}, {true, true, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cover) + " " + std::to_string(c.visible));
+        dialog->setCoverSurface(c.cover);
+        dialog->setVisible(c.visible);
+        ac->invalidate();
+        NqSetCurrAppCtx(0);
+        run();
+        NqSetCurrAppCtx(NqEventSink::IDToAppCtx(magic));
+        hsGRegion got;
+        NqRootView::GetMagicRegion(&got);
+        EXPECT_EQ(NqAppLauncher::MagicHoldsKeys(), c.covered);
+        EXPECT_EQ(NqEvent::GetReceiver(kFrontApp_Receiver),
+                  c.covered ? magic : NqAppLauncher::GetRootACID());
+        if (c.covered) {
+            EXPECT_TRUE(got == withBars);
+            EXPECT_TRUE(got.Contains(device(dialog)));
+        } else {
+            EXPECT_TRUE(got.IsEmpty());
+        }
+    }
+    dialog->removeFromParent();
+    NqSetCurrAppCtx(0);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
 } // namespace

@@ -616,3 +616,39 @@ TEST_F(Widgets, LabelTextIsDrawnInItsRectangle) {
 }
 
 } // namespace
+
+namespace {
+
+// A slide moves the bar in steps of 100 ms and takes 4 ms per pixel of its largest change: 40
+// pixels up take 160 ms, so the second step ends it; a new slide takes over from where the bar
+// is.
+TEST_F(Widgets, TheBarSlidesToItsTargetInSteps) {
+    auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+    app_->adoptChildAt(bar, 0, 100 << 16);
+    bar->setSize(176 << 16, 16 << 16);
+    bar->slideTo(NqPoint{0, 60 << 16}, NqSize{176 << 16, 16 << 16});
+    EXPECT_TRUE(bar->isSliding());
+    uidemo::harness_run(99);
+    EXPECT_EQ(bar->getY(), 100 << 16);
+    uidemo::harness_run(1);
+    EXPECT_EQ(bar->getY(), 75 << 16); // 100 of 160 ms
+    EXPECT_EQ(bar->getHeight(), 16 << 16);
+    uidemo::harness_run(100);
+    EXPECT_EQ(bar->getY(), 60 << 16);
+    EXPECT_FALSE(bar->isSliding());
+    uidemo::harness_run(500);
+    EXPECT_EQ(bar->getY(), 60 << 16);
+    // Wider by 100 pixels and 20 to the right: 400 ms, a quarter after the first step.
+    bar->slideTo(NqPoint{20 << 16, 60 << 16}, NqSize{76 << 16, 16 << 16});
+    uidemo::harness_run(100);
+    EXPECT_EQ(bar->getX(), 5 << 16);
+    EXPECT_EQ(bar->getWidth(), 151 << 16);
+    bar->slideTo(NqPoint{0, 60 << 16}, NqSize{176 << 16, 16 << 16}); // back, from where it is
+    uidemo::harness_run(300);
+    EXPECT_EQ(bar->getX(), 0);
+    EXPECT_EQ(bar->getWidth(), 176 << 16);
+    EXPECT_FALSE(bar->isSliding());
+    bar->removeFromParent();
+}
+
+} // namespace

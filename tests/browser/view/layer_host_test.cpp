@@ -135,4 +135,34 @@ TEST_F(Layers, UpAndDownMoveTheFocusWithRepeatWhileHeld) {
     EXPECT_EQ(app_->getFocusView(), views[2]);
 }
 
+TEST_F(Layers, ADirectionKeyPressedWhileAnotherIsHeldTakesTheScrollingOver) {
+    launch();
+    Rec* views[6];
+    for (int i = 0; i < 6; i++) {
+        static const char* names[] = {"a", "b", "c", "d", "e", "f"};
+        views[i] = new Rec(names[i], NqView::kVisible_Flag | NqView::kCanFocus_Flag, false);
+        views[i]->setBoundsPixels(0, 20 * i, 40, 18);
+        app_->adoptChild(views[i], -1);
+    }
+    app_->setFocus(views[2], NqView::kDirectFocus);
+    uidemo::harness_key(211, true);
+    EXPECT_EQ(app_->getFocusView(), views[3]);
+    uidemo::harness_run(100);
+    uidemo::harness_key(210, true); // down still held
+    EXPECT_EQ(app_->getFocusView(), views[2]);
+    // The held down key's pulse (500 ms after its press) no longer moves anything; its release
+    // leaves the up key's scrolling running, whose first pulse comes 500 ms after its press.
+    uidemo::harness_run(100);
+    uidemo::harness_key(211, false);
+    uidemo::harness_run(399);
+    EXPECT_EQ(app_->getFocusView(), views[2]);
+    EXPECT_TRUE(app_->isFocusScrolling());
+    uidemo::harness_run(1);
+    EXPECT_EQ(app_->getFocusView(), views[1]);
+    uidemo::harness_key(210, false);
+    uidemo::harness_run(1000);
+    EXPECT_EQ(app_->getFocusView(), views[1]);
+    EXPECT_FALSE(app_->isFocusScrolling());
+}
+
 } // namespace

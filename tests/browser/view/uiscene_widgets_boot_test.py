@@ -4,7 +4,8 @@
 through the control socket's keypad drive it, and the screenshots (decoded with PIL) show what
 the scene must:
 - menu: the selected row of the 20-pixel rows blue, the other visible rows white; down moves the
-  selection to the second row, up back to the first;
+  selection to the second row, up back to the first; up pressed and released while down is held
+  moves it back too;
 - dialogs: 1 shows the notice in the dialog colour of the built-in skin's picture (SKIN_BMP),
   which its 3000 ms timeout takes away, leaving the first screen pixel for pixel; 4 shows the grid
   picker, which the keypad's OK key picks from and closes;
@@ -102,6 +103,30 @@ def run_menu(s):
         return bad
     s.key(UP)
     _, bad = s.until("up: item 0 selected again", menu_rows(0))
+    if bad:
+        return bad
+    return run_menu_overlapping_keys(s)
+
+
+def run_menu_overlapping_keys(s):
+    """Down held, and up pressed and released before down is: each press moves the selection.
+    Up comes well within the 500 ms before a held key starts repeating its move."""
+    s.transcript.append(f"press {DOWN} -> " + s.h.control(f"key press {DOWN}").strip())
+    try:
+        moved, end = None, time.time() + 0.4
+        while moved is None and time.time() < end:
+            time.sleep(0.05)
+            img = s.screenshot()
+            if img is not None and img.shape == (HEIGHT, WIDTH, 3) and not menu_rows(1)(img):
+                moved = img
+        if moved is None:
+            return "held down: item 1 not selected"
+        s.transcript.append("held down: item 1 selected")
+        s.transcript.append(f"key {UP} 100 -> " + s.h.control(f"key {UP} 100").strip())
+        time.sleep(0.3)
+    finally:
+        s.transcript.append(f"release {DOWN} -> " + s.h.control(f"key release {DOWN}").strip())
+    _, bad = s.until("up while down was held: item 0 selected again", menu_rows(0), 5)
     return bad
 
 
