@@ -68,7 +68,7 @@ template <int N>
     memcpy(dst, &out, sizeof out);
 }
 
-void blend_tail(u32* dst, const u32* src, s32 n, u32 alpha) {
+[[gnu::always_inline]] inline void blend_tail(u32* dst, const u32* src, s32 n, u32 alpha) {
     for (s32 i = 0; i < n; i++) {
         u32 w = fbr_weight(src[i] >> 24, alpha);
         if (w == 0) continue;
@@ -91,12 +91,16 @@ void blend_row_default(u32* dst, const u32* src, s32 n, u32 alpha) {
 }
 
 #if defined(__x86_64__)
+// Each wide form clears the vectors' upper halves before it returns: left dirty, they slow
+// down the plain SSE code that runs after it (measured: pixman's blend at twice its time).
 [[gnu::target("avx2")]] void blend_row_avx2(u32* dst, const u32* src, s32 n, u32 alpha) {
     blend_row<8>(dst, src, n, alpha);
+    __builtin_ia32_vzeroupper();
 }
 
 [[gnu::target("avx512f")]] void blend_row_avx512(u32* dst, const u32* src, s32 n, u32 alpha) {
     blend_row<16>(dst, src, n, alpha);
+    __builtin_ia32_vzeroupper();
 }
 
 RowFn pick_row() {
