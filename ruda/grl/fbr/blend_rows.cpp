@@ -41,29 +41,30 @@ template <int N>
 }
 
 template <int N>
-[[gnu::always_inline]] inline void blend_lanes(u32* dst, const u32* src, float weight) {
+[[gnu::always_inline]] inline void blend_lanes(u32* dst, const u32* src, u32 weight) {
     using L = Lanes<N>;
     using U = typename L::U;
     using F = typename L::F;
+    using S = typename L::S;
     U s, d;
     memcpy(&s, src, sizeof s);
     memcpy(&d, dst, sizeof d);
-    using S = typename L::S;
-    // Conversions go through signed lanes (every value is below 2^24), which the processor
-    // converts in one step.
-    auto to_float = [](U v) { return __builtin_convertvector(S(v), F); };
-    auto to_int = [](F v) { return U(__builtin_convertvector(v, S)); };
-    auto part = [&](U v, int shift) { return to_float((v >> shift) & 0xFF); };
-    F l = whole<N>(to_float(s >> 24) * weight);
-    F nl = 255 - l;
-    F A = l + whole<N>(nl * to_float(d >> 24) * (1.0f / 256));
-    F rcp = 256 / (A + 1);
-    auto mix = [&](int shift) {
-        F x = whole<N>((part(s, shift) * l + part(d, shift) * nl + 255) * (1.0f / 256));
-        return to_int(divide<N>(x, A, rcp));
-    };
-    U out = to_int(A) << 24 | mix(16) << 16 | mix(8) << 8 | mix(0);
-    U none = U(l == 0), full = U(l >= 255);
+    // The mixes in whole-number lanes, red and blue together (each sum stays below 2^16); only
+    // the division goes through floats, converted from signed lanes (one instruction each way).
+#define to_float(v) __builtin_convertvector(S(v), F)
+#define to_int(v) U(__builtin_convertvector((v), S))
+    U l = ((s >> 24) * weight) >> 8;
+    U nl = 255 - l;
+    U A = l + ((nl * (d >> 24)) >> 8);
+    U rb = (((s & 0xFF00FF) * l + (d & 0xFF00FF) * nl + 0xFF00FF) >> 8) & 0xFF00FF;
+    U g = (((s >> 8) & 0xFF) * l + ((d >> 8) & 0xFF) * nl + 255) >> 8;
+    F fa = to_float(A), rcp = 256 / (fa + 1);
+#define quotient(x) to_int(divide<N>(to_float(x), fa, rcp))
+    U out = A << 24 | quotient(rb >> 16) << 16 | quotient(g) << 8 | quotient(rb & 0xFF);
+#undef quotient
+#undef to_int
+#undef to_float
+    U none = U(S(l) == 0), full = U(S(l) >= 255);
     out = (none & d) | (~none & ((full & s) | (~full & out)));
     memcpy(dst, &out, sizeof out);
 }
@@ -77,7 +78,7 @@ template <int N>
 }
 
 template <int N> [[gnu::always_inline]] inline void blend_row(u32* dst, const u32* src, s32 n, u32 alpha) {
-    float weight = float(alpha + 1) / 256;
+    u32 weight = alpha + 1;
     s32 i = 0;
     for (; i + N <= n; i += N)
         blend_lanes<N>(dst + i, src + i, weight);
