@@ -3,11 +3,11 @@
 // the same file from mkbank's SoundFont of the same instruments (fluidsynth -F and timidity -Ow,
 // chorus and reverberation off; timidity interpolating linearly between frames, as the engine
 // does) in the same run. All run as child processes; prints seconds of
-// song rendered per second of CPU for each and the ratios (engine / peer). The notes never overlap on a channel and their
-// releases end before the channel's next note, so no more voices sound than the engine's song
-// budget allows and neither side steals one; channel 9 is percussion on both sides and neither
-// bank has drums, so it is silent on both. The run fails unless the peers' renders have the
-// engine's length and per-500 ms energy envelopes that agree with it.
+// song rendered per second of CPU for each and the ratios (engine / peer). The notes never overlap
+// on a channel and their releases end before the channel's next note, so no more voices sound than
+// the engine's song budget allows and neither side steals one; channel 9 is percussion on both
+// sides and neither bank has drums, so it is silent on both. The run fails unless the peers'
+// renders have the engine's length and per-500 ms energy envelopes that agree with it.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -204,13 +204,13 @@ int main(int argc, char** argv) {
     double theirs = ok ? cpu_of("fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.cpu-cores=1 -F " +
                                 dir + "/fs.wav " + font + " " + mid)
                        : -1;
-    // timidity reads only the configuration it is given: the one SoundFont.
-    double timidity =
-        ok && write_file(dir + "/timidity.cfg", "soundfont " + font + "\n")
-            ? cpu_of("timidity -c " + dir + "/timidity.cfg -Ow -o " + dir +
-                     "/tm.wav -s 44100 --output-stereo --output-16bit -EFresamp=l -EFreverb=0 -EFchorus=0 " +
-                     mid)
-            : -1;
+    // timidity gets a configuration of its own: the one SoundFont.
+    double timidity = ok && write_file(dir + "/timidity.cfg", "soundfont " + font + "\n")
+                          ? cpu_of("timidity -c " + dir + "/timidity.cfg -Ow -o " + dir +
+                                   "/tm.wav -s 44100 --output-stereo --output-16bit -EFresamp=l "
+                                   "-EFreverb=0 -EFchorus=0 " +
+                                   mid)
+                          : -1;
     double r = 0, rt = 0;
     std::vector<double> mine = envelope(dir + "/ours.wav");
     bool same = ours > 0 && theirs > 0 && timidity > 0 &&

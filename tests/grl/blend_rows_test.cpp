@@ -52,9 +52,9 @@ TEST(BlendRows, EveryFormGivesThePixelRule) {
                         fbr_blend_argb_row_by(kind, dst.data(), src.data(), 256, alpha);
                         for (u32 i = 0; i < 256; i++)
                             if (dst[i] != want[i] && bad++ < 5)
-                                ADD_FAILURE() << "form " << kind << std::hex << ": " << src[i]
-                                              << " over " << (ad << 24 | cd) << " alpha "
-                                              << alpha << " gave " << dst[i];
+                                ADD_FAILURE()
+                                    << "form " << kind << std::hex << ": " << src[i] << " over "
+                                    << (ad << 24 | cd) << " alpha " << alpha << " gave " << dst[i];
                     }
         for (s32 n = 0; n <= 40; n++) {
             std::vector<u32> s(n + 2), d(n + 2);

@@ -23,16 +23,14 @@ template <int N> struct Lanes {
     using F [[gnu::vector_size(N * 4)]] = float;
 };
 
-template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::F whole(typename Lanes<N>::F v) {
+template <int N> [[gnu::always_inline]] inline typename Lanes<N>::F whole(typename Lanes<N>::F v) {
     using L = Lanes<N>;
     return __builtin_convertvector(__builtin_convertvector(v, typename L::S), typename L::F);
 }
 
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::F divide(typename Lanes<N>::F x,
-                                                         typename Lanes<N>::F A,
-                                                         typename Lanes<N>::F rcp) {
+[[gnu::always_inline]] inline typename Lanes<N>::F
+divide(typename Lanes<N>::F x, typename Lanes<N>::F A, typename Lanes<N>::F rcp) {
     using L = Lanes<N>;
     using S = typename L::S;
     S q = S(whole<N>(x * rcp + 1.0f / 1024));
@@ -77,7 +75,8 @@ template <int N>
     }
 }
 
-template <int N> [[gnu::always_inline]] inline void blend_row(u32* dst, const u32* src, s32 n, u32 alpha) {
+template <int N>
+[[gnu::always_inline]] inline void blend_row(u32* dst, const u32* src, s32 n, u32 alpha) {
     u32 weight = alpha + 1;
     s32 i = 0;
     for (; i + N <= n; i += N)
