@@ -65,6 +65,10 @@ void setup(s32 w, s32 h) {
     g_img16.format = 6;
     g_img32.pixels = ptr_word(&g_src32_ref);
     g_img32.format = 11;
+    // Every benchmark starts from the same destination: the time of a blend may depend on what
+    // it blends over, and the previous benchmark's iterations would otherwise decide it.
+    memset(g_dst16, 0, sizeof g_dst16);
+    memset(g_dst32, 0, sizeof g_dst32);
     for (s32 i = 0; i < w * h; i++) {
         g_src16[i] = u16(i * 2654435761u >> 16);
         g_src32[i] = (u32(i % 255) << 24) | (i * 2654435761u >> 8);

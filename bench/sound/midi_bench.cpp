@@ -1,12 +1,13 @@
 // Songs: a 16-track MIDI file (a run of notes on every channel, one instrument per channel with
-// an envelope) played to its end by sndrender --midi, beside fluidsynth rendering the same file
-// from mkbank's SoundFont of the same instruments (fluidsynth -F, chorus and reverberation off)
-// in the same run. Both run as child processes; prints seconds of song rendered per second of CPU
-// for each and the ratio (engine / fluidsynth). The notes never overlap on a channel and their
-// releases end before the channel's next note, so no more voices sound than the engine's song
-// budget allows and neither side steals one; channel 9 is percussion on both sides and neither
-// bank has drums, so it is silent on both. The run fails unless the two renders have the same
-// length and per-500 ms energy envelopes that agree.
+// an envelope) played to its end by sndrender --midi, beside fluidsynth and timidity rendering
+// the same file from mkbank's SoundFont of the same instruments (fluidsynth -F and timidity -Ow,
+// chorus and reverberation off; timidity interpolating linearly between frames, as the engine
+// does) in the same run. All run as child processes; prints seconds of
+// song rendered per second of CPU for each and the ratios (engine / peer). The notes never overlap
+// on a channel and their releases end before the channel's next note, so no more voices sound than
+// the engine's song budget allows and neither side steals one; channel 9 is percussion on both
+// sides and neither bank has drums, so it is silent on both. The run fails unless the peers'
+// renders have the engine's length and per-500 ms energy envelopes that agree with it.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr unsigned kRate = 44100;
+// timidity lets the last notes ring on after their release: about 4 s of decaying sound (500 ms
+// windows) after the song's end.
+constexpr size_t kTimidityRing = 12;
 
 bool write_file(const std::string& path, const std::string& data) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -133,12 +137,14 @@ size_t sounding(const std::vector<double>& e) {
     return n;
 }
 
-// The two renders hold the same song: the same sounding length within 1% (and a window), and
-// envelopes whose correlation over that length is above 0.9.
-bool same_song(const std::vector<double>& a, const std::vector<double>& b, double* r) {
+// The two renders hold the same song: the peer's sounding length b is a's within 1% (and a
+// window), or up to `ring` windows longer, and the envelopes correlate above 0.9 over a's length.
+bool same_song(const std::vector<double>& a, const std::vector<double>& b, double* r,
+               size_t ring = 0) {
     size_t na = sounding(a), nb = sounding(b);
     *r = 0;
-    if (!na || !nb || double(std::max(na, nb) - std::min(na, nb)) > 1 + 0.01 * double(na))
+    double slack = 1 + 0.01 * double(na);
+    if (!na || !nb || double(na) > double(nb) + slack || double(nb) > double(na + ring) + slack)
         return false;
     size_t n = std::min(na, nb);
     double ma = 0, mb = 0;
@@ -170,9 +176,10 @@ double cpu_of(const std::string& cmd) {
 
 const char kUsage[] =
     "usage: bench_sound_midi [--help]\n"
-    "A 16-track MIDI file played by sndrender --midi beside fluidsynth playing it from the\n"
-    "same instruments' SoundFont; prints seconds of song per second of CPU of each and their\n"
-    "ratio, and fails when the two renders differ in length or energy envelope.\n";
+    "A 16-track MIDI file played by sndrender --midi beside fluidsynth and timidity -Ow\n"
+    "playing it from the same instruments' SoundFont; prints seconds of song per second of CPU\n"
+    "of each and the ratios, and fails when a peer's render differs from the engine's in\n"
+    "length or energy envelope.\n";
 
 } // namespace
 
@@ -197,24 +204,39 @@ int main(int argc, char** argv) {
     double theirs = ok ? cpu_of("fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.cpu-cores=1 -F " +
                                 dir + "/fs.wav " + font + " " + mid)
                        : -1;
-    double r = 0;
-    bool same = ours > 0 && theirs > 0 &&
-                same_song(envelope(dir + "/ours.wav"), envelope(dir + "/fs.wav"), &r);
+    // timidity gets a configuration of its own: the one SoundFont.
+    double timidity = ok && write_file(dir + "/timidity.cfg", "soundfont " + font + "\n")
+                          ? cpu_of("timidity -c " + dir + "/timidity.cfg -Ow -o " + dir +
+                                   "/tm.wav -s 44100 --output-stereo --output-16bit -EFresamp=l "
+                                   "-EFreverb=0 -EFchorus=0 " +
+                                   mid)
+                          : -1;
+    double r = 0, rt = 0;
+    std::vector<double> mine = envelope(dir + "/ours.wav");
+    bool same = ours > 0 && theirs > 0 && timidity > 0 &&
+                same_song(mine, envelope(dir + "/fs.wav"), &r) &&
+                same_song(mine, envelope(dir + "/tm.wav"), &rt, kTimidityRing);
     if (system(("rm -rf " + dir).c_str()) != 0) return 1;
-    if (ours <= 0 || theirs <= 0) {
+    if (ours <= 0 || theirs <= 0 || timidity <= 0) {
         fprintf(stderr, "bench_sound_midi: a render failed\n");
         return 1;
     }
     if (!same) {
-        fprintf(stderr, "bench_sound_midi: the renders differ (envelope correlation %.3f)\n", r);
+        fprintf(stderr,
+                "bench_sound_midi: the renders differ (envelope correlation with fluidsynth "
+                "%.3f, with timidity %.3f)\n",
+                r, rt);
         return 1;
     }
-    printf("seconds of a 16-channel song per CPU second: engine %.1f, fluidsynth %.1f; ratio "
-           "engine/fluidsynth %.2fx (envelopes correlate %.3f)\n",
-           seconds / ours, seconds / theirs, theirs / ours, r);
+    printf("seconds of a 16-channel song per CPU second: engine %.1f, fluidsynth %.1f, timidity "
+           "%.1f\nratio engine/fluidsynth %.2fx, engine/timidity %.2fx (above 1: the engine "
+           "renders more song per CPU second; envelopes correlate %.3f and %.3f)\n",
+           seconds / ours, seconds / theirs, seconds / timidity, theirs / ours, timidity / ours, r,
+           rt);
     std::string out = bench_out_path(argc, argv);
     return bench_add_record(out, "BM_SndrenderSong", ours * 1e9) &&
-                   bench_add_record(out, "BM_FluidsynthSong", theirs * 1e9)
+                   bench_add_record(out, "BM_FluidsynthSong", theirs * 1e9) &&
+                   bench_add_record(out, "BM_TimiditySong", timidity * 1e9)
                ? 0
                : 1;
 }

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
+#include "ruda/grl/fbr/blend_rows.h"
 #include "ruda/grl/fbr/geometry.h"
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/grl/pixfmt.h"
@@ -512,6 +514,13 @@ u32 blit_view(const Fbr* r, const ImageView& im, FbrRect s, s32 px, s32 py, u32 
         if constexpr (Src::kLinear) {
             // Element sources step by one offset per pixel.
             s64 i = s64(iy) * im.scanline + ix, di = s64(sy) * im.scanline + sx;
+            if constexpr (std::is_same_v<Dest, Dest32> && std::is_same_v<Src, SrcS32Alpha>) {
+                // Unturned ARGB over ARGB with the whole span inside the image: by rows.
+                if (di == 1 && src.alpha <= 255 && im.ok(i) && im.ok(i + (x1 - x0) - 1)) {
+                    fbr_blend_argb_row(p, im.at<u32>() + i, x1 - x0, src.alpha);
+                    return;
+                }
+            }
             for (s32 x = x0; x < x1; x++, i += di, p++) {
                 u32 v, w;
                 if (src.fetch_i(i, x, y, &v, &w)) dst.apply(p, v, w);

@@ -1,0 +1,145 @@
+// The lane form of blend_argb. Every step is carried in 32-bit float lanes, where each sum and
+// product of the rule stays a whole number below 2^24 and is therefore exact; the divisions by
+// 256 are exact too, and a conversion to integer lanes truncates, so those steps equal the
+// integer rule's. The last step, x * 256 / (A + 1) rounded down for x <= A, is
+//     q = trunc(x * fl(256 / (A + 1)) + 2^-10):
+// the two roundings move x * 256 / (A + 1) (below 256) by less than 2^-14, and its fraction is
+// either 0 or between 1 / (A + 1) >= 2^-8 and 1 - 2^-8, so adding 2^-10 never carries it across
+// a whole number and always lifts an exact quotient above it.
+#include "ruda/grl/fbr/blend_rows.h"
+
+#include <cstring>
+
+#include "ruda/grl/fbr/pixel.h"
+
+// Every lane helper is internal and inlined, so wide vectors never cross a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+template <int N> struct Lanes {
+    using U [[gnu::vector_size(N * 4)]] = u32;
+    using S [[gnu::vector_size(N * 4)]] = s32;
+    using F [[gnu::vector_size(N * 4)]] = float;
+};
+
+template <int N> [[gnu::always_inline]] inline typename Lanes<N>::F whole(typename Lanes<N>::F v) {
+    using L = Lanes<N>;
+    return __builtin_convertvector(__builtin_convertvector(v, typename L::S), typename L::F);
+}
+
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::F
+divide(typename Lanes<N>::F x, typename Lanes<N>::F A, typename Lanes<N>::F rcp) {
+    using L = Lanes<N>;
+    using S = typename L::S;
+    S q = S(whole<N>(x * rcp + 1.0f / 1024));
+    S over = x > A; // all ones where x > A
+    return typename L::F((over & S(typename L::F{} + 255)) | (~over & q));
+}
+
+template <int N>
+[[gnu::always_inline]] inline void blend_lanes(u32* dst, const u32* src, u32 weight) {
+    using L = Lanes<N>;
+    using U = typename L::U;
+    using F = typename L::F;
+    using S = typename L::S;
+    U s, d;
+    memcpy(&s, src, sizeof s);
+    memcpy(&d, dst, sizeof d);
+    // The mixes in whole-number lanes, red and blue together (each sum stays below 2^16); only
+    // the division goes through floats, converted from signed lanes (one instruction each way).
+#define to_float(v) __builtin_convertvector(S(v), F)
+#define to_int(v) U(__builtin_convertvector((v), S))
+    U l = ((s >> 24) * weight) >> 8;
+    U nl = 255 - l;
+    U A = l + ((nl * (d >> 24)) >> 8);
+    U rb = (((s & 0xFF00FF) * l + (d & 0xFF00FF) * nl + 0xFF00FF) >> 8) & 0xFF00FF;
+    U g = (((s >> 8) & 0xFF) * l + ((d >> 8) & 0xFF) * nl + 255) >> 8;
+    F fa = to_float(A), rcp = 256 / (fa + 1);
+#define quotient(x) to_int(divide<N>(to_float(x), fa, rcp))
+    U out = A << 24 | quotient(rb >> 16) << 16 | quotient(g) << 8 | quotient(rb & 0xFF);
+#undef quotient
+#undef to_int
+#undef to_float
+    U none = U(S(l) == 0), full = U(S(l) >= 255);
+    out = (none & d) | (~none & ((full & s) | (~full & out)));
+    memcpy(dst, &out, sizeof out);
+}
+
+[[gnu::always_inline]] inline void blend_tail(u32* dst, const u32* src, s32 n, u32 alpha) {
+    for (s32 i = 0; i < n; i++) {
+        u32 w = fbr_weight(src[i] >> 24, alpha);
+        if (w == 0) continue;
+        dst[i] = w >= 255 ? src[i] : blend_argb(src[i], dst[i], w);
+    }
+}
+
+template <int N>
+[[gnu::always_inline]] inline void blend_row(u32* dst, const u32* src, s32 n, u32 alpha) {
+    u32 weight = alpha + 1;
+    s32 i = 0;
+    for (; i + N <= n; i += N)
+        blend_lanes<N>(dst + i, src + i, weight);
+    blend_tail(dst + i, src + i, n - i, alpha);
+}
+
+using RowFn = void (*)(u32*, const u32*, s32, u32);
+
+void blend_row_default(u32* dst, const u32* src, s32 n, u32 alpha) {
+    blend_row<8>(dst, src, n, alpha);
+}
+
+#if defined(__x86_64__)
+// Each wide form clears the vectors' upper halves before it returns: left dirty, they slow
+// down the plain SSE code that runs after it (measured: pixman's blend at twice its time).
+[[gnu::target("avx2")]] void blend_row_avx2(u32* dst, const u32* src, s32 n, u32 alpha) {
+    blend_row<8>(dst, src, n, alpha);
+    __builtin_ia32_vzeroupper();
+}
+
+[[gnu::target("avx512f")]] void blend_row_avx512(u32* dst, const u32* src, s32 n, u32 alpha) {
+    blend_row<16>(dst, src, n, alpha);
+    __builtin_ia32_vzeroupper();
+}
+
+RowFn pick_row() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return blend_row_avx512;
+    return __builtin_cpu_supports("avx2") ? blend_row_avx2 : blend_row_default;
+}
+#else
+RowFn pick_row() {
+    return blend_row_default;
+}
+#endif
+
+RowFn g_row = nullptr;
+
+} // namespace
+
+void fbr_blend_argb_row(u32* dst, const u32* src, s32 n, u32 alpha) {
+    RowFn f = __atomic_load_n(&g_row, __ATOMIC_RELAXED);
+    if (!f) {
+        f = pick_row();
+        __atomic_store_n(&g_row, f, __ATOMIC_RELAXED);
+    }
+    f(dst, src, n, alpha);
+}
+
+bool fbr_blend_argb_row_by(u32 kind, u32* dst, const u32* src, s32 n, u32 alpha) {
+    RowFn f = kind == 0 ? blend_row_default : nullptr;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (kind == 1 && __builtin_cpu_supports("avx2")) f = blend_row_avx2;
+    if (kind == 2 && __builtin_cpu_supports("avx512f")) f = blend_row_avx512;
+#endif
+    if (f) f(dst, src, n, alpha);
+    return f != nullptr;
+}
+
+u32 fbr_blend_lane_divide(u32 x, u32 A) {
+    using F = Lanes<4>::F;
+    F fx = F{} + float(x), fa = F{} + float(A);
+    return u32(divide<4>(fx, fa, 256 / (fa + 1))[0]);
+}

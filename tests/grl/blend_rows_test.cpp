@@ -1,0 +1,104 @@
+// The ARGB "over" blend by rows of lanes against the pixel-at-a-time rule, in every form of the
+// lanes the processor has, and through the renderer's blit.
+#include <gtest/gtest.h>
+
+#include "ruda/grl/fbr/blend_rows.h"
+#include "ruda/grl/fbr/pixel.h"
+#include "tests/grl/grl_fixture.h"
+#include "tests/support/host_kernel.h"
+
+using namespace grltest;
+
+namespace {
+
+// One source pixel over one destination pixel as the blitter's pixel walk draws it.
+u32 over(u32 s, u32 d, u32 alpha) {
+    u32 w = fbr_weight(s >> 24, alpha);
+    if (w == 0) return d;
+    return w >= 255 ? s : blend_argb(s, d, w);
+}
+
+TEST(BlendRows, TheLanesDivisionIsExactForEveryQuotient) {
+    s32 bad = 0;
+    for (u32 A = 0; A < 256; A++)
+        for (u32 x = 0; x <= A; x++)
+            if (fbr_blend_lane_divide(x, A) != x * 256 / (A + 1) && bad++ < 5)
+                ADD_FAILURE() << x << " / " << A;
+    EXPECT_EQ(bad, 0);
+}
+
+// Every source alpha over every destination alpha, with components at the edges and between,
+// for renderer alphas that make weights 0, 255 and everything between; then rows of every
+// length up to 40 at an odd start, where the pixels around the row must stay as they were.
+TEST(BlendRows, EveryFormGivesThePixelRule) {
+    const u32 colours[] = {0x000000, 0xFFFFFF, 0x01FE80, 0x7F8081, 0x123456, 0xFEDCBA};
+    const u32 alphas[] = {255, 254, 128, 1, 0};
+    std::vector<u32> src(256), dst(256), want(256);
+    s32 forms = 0;
+    for (u32 kind = 0; kind < 3; kind++) {
+        u32 probe = 0;
+        if (!fbr_blend_argb_row_by(kind, &probe, &probe, 1, 255)) continue;
+        forms++;
+        s32 bad = 0;
+        for (u32 alpha : alphas)
+            for (u32 ad = 0; ad < 256; ad++)
+                for (u32 cs : colours)
+                    for (u32 cd : colours) {
+                        for (u32 as = 0; as < 256; as++) {
+                            src[as] = as << 24 | (cs ^ as * 0x010101u);
+                            dst[as] = ad << 24 | cd;
+                            want[as] = over(src[as], dst[as], alpha);
+                        }
+                        fbr_blend_argb_row_by(kind, dst.data(), src.data(), 256, alpha);
+                        for (u32 i = 0; i < 256; i++)
+                            if (dst[i] != want[i] && bad++ < 5)
+                                ADD_FAILURE()
+                                    << "form " << kind << std::hex << ": " << src[i] << " over "
+                                    << (ad << 24 | cd) << " alpha " << alpha << " gave " << dst[i];
+                    }
+        for (s32 n = 0; n <= 40; n++) {
+            std::vector<u32> s(n + 2), d(n + 2);
+            for (s32 i = 0; i < n + 2; i++) {
+                s[i] = u32(i * 2654435761u);
+                d[i] = u32(i * 40503u + 0x80000000u);
+            }
+            std::vector<u32> w = d;
+            for (s32 i = 1; i <= n; i++)
+                w[i] = over(s[i], d[i], 200);
+            fbr_blend_argb_row_by(kind, d.data() + 1, s.data() + 1, n, 200);
+            EXPECT_EQ(d, w) << "form " << kind << ", " << n << " pixels";
+        }
+        EXPECT_EQ(bad, 0) << "form " << kind;
+    }
+    EXPECT_GE(forms, 1);
+}
+
+// The renderer's unturned ARGB blit, placed partly off the canvas and through a clip of two
+// boxes, equals the rule pixel by pixel, with the pixels outside the clip untouched.
+TEST(BlendRows, TheBlitDrawsTheRuleInsideItsClip) {
+    Arena a;
+    const s32 W = 53, H = 7, IW = 41, IH = 5;
+    Canvas<u32> c(a, W, H, 0x80336699);
+    for (s32 i = 0; i < W * H; i++)
+        c.px[i] = u32(i * 2246822519u) | 0x01000000;
+    std::vector<u32> before = c.pixels(), pixels(IW * IH);
+    for (s32 i = 0; i < IW * IH; i++)
+        pixels[i] = u32(i * 3266489917u);
+    // Rows 0-2 columns 0-30 and rows 3-6 columns 20-52.
+    c.r->clip = a.region({{0, 0, 31, 3}, {20, 3, 53, 7}});
+    c.r->alpha = 230;
+    const s32 px = -3, py = 1;
+    fbr_32_blitS32Alpha(c.r, image<u32>(a, IW, IH, pixels, 11), a.rect(0, 0, IW, IH),
+                        grl_pack(px, py), 0);
+    for (s32 y = 0; y < H; y++)
+        for (s32 x = 0; x < W; x++) {
+            bool inside = y < 3 ? x < 31 : x >= 20;
+            s32 ix = x - px, iy = y - py;
+            u32 want = before[y * W + x];
+            if (inside && ix >= 0 && ix < IW && iy >= 0 && iy < IH)
+                want = over(pixels[iy * IW + ix], want, 230);
+            ASSERT_EQ(c.at(x, y), want) << x << "," << y;
+        }
+}
+
+} // namespace
