@@ -72,6 +72,11 @@ struct Text {
     ~Text() { DevFree(data); }
     void add(const char* text, int32_t n) {
         if (failed) return;
+        // A request's text stays far below 1 GB; anything else is a fault of the caller's.
+        if (n < 0 || n >= (1 << 30) - length) {
+            failed = true;
+            return;
+        }
         if (length + n + 1 > capacity) {
             int32_t grown = capacity ? capacity * 2 : 512;
             while (grown < length + n + 1)
