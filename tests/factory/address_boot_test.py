@@ -54,14 +54,8 @@ def main():
     fd = None
     try:
         h.start(300)
-        for key in ("0xE0C1", "#"):
-            transcript.append("key press %s -> %s" % (key, h.control("key press " + key, 60)))
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "#"), b"Starting autotest detect", transcript):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for key in ("0xE0C1", "#"):
-            h.control("key release " + key)
-        time.sleep(1)
         for _ in range(11):  # "Assign Addresses" is the twelfth entry
             h.control("key 0xE0B3")
             time.sleep(0.3)

@@ -33,18 +33,12 @@ def main():
     failure, transcript = None, []
     text = ScreenText()
     h = BootedHandset(build, "calibration-")
-    shots = 0
 
     def lines():
-        nonlocal shots
-        shots += 1
-        path = os.path.join(h.work, "shot%d.png" % shots)
-        h.control("lcd screenshot " + path)
-        return [l.strip() for l in text.lines(path)]
+        return [l.strip() for l in text.lines(h.screenshot())]
 
     def key(code, pause=0.25):
-        h.control("key " + code)
-        time.sleep(pause)
+        h.key(code, pause)
 
     def calibration_screen(what):
         """None once the screen shows all its rows within 120 s, else what it shows."""
@@ -87,14 +81,8 @@ def main():
     try:
         # A development image boots on after the detection: its flag was never written.
         h.start(600)
-        for code in ("0xE0C1", "*"):
-            h.control("key press " + code, 60)
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "*"), b"Starting autotest detect"):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for code in ("0xE0C1", "*"):
-            h.control("key release " + code)
-        time.sleep(1)
         if not failure and "RF Service" not in " ".join(lines()):
             failure = "no RF Service menu"
         if not failure:

@@ -51,25 +51,13 @@ def main():
     build = sys.argv[1]
     failure, transcript = None, []
     h = BootedHandset(build, "keyboard-")
-    shots = 0
-
     def shot():
-        nonlocal shots
-        shots += 1
-        path = os.path.join(h.work, "shot%d.png" % shots)
-        h.control("lcd screenshot " + path)
-        return read_png(path)[2]
+        return read_png(h.screenshot())[2]
 
     try:
         h.start(300)
-        for key in ("0xE0C1", "#"):
-            h.control("key press " + key, 60)
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "#"), b"Starting autotest detect"):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for key in ("0xE0C1", "#"):
-            h.control("key release " + key)
-        time.sleep(1)
         for _ in range(6):  # "Keyboard" is the seventh entry
             h.control("key 0xE0B3")
             time.sleep(0.3)

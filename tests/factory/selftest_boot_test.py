@@ -130,18 +130,7 @@ def main():
     failure, transcript = None, []
     text = ScreenText()
     h = BootedHandset(build, "selftest-")
-    shots = 0
-
-    def shot():
-        nonlocal shots
-        shots += 1
-        path = os.path.join(h.work, "shot%d.png" % shots)
-        h.control("lcd screenshot " + path)
-        return path
-
-    def key(code, pause=0.25):
-        h.control("key " + code)
-        time.sleep(pause)
+    shot, key = h.screenshot, h.key
 
     def choose(index, count):
         """The dialog's entry index: to the top first, whatever the default is."""
@@ -164,14 +153,8 @@ def main():
 
     try:
         h.start(600)
-        for code in ("0xE0C1", "#"):
-            h.control("key press " + code, 60)
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "#"), b"Starting autotest detect"):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for code in ("0xE0C1", "#"):
-            h.control("key release " + code)
-        time.sleep(1)
 
         # "LCD Display": eight pictures, each left with a key.
         if not failure:
