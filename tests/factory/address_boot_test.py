@@ -20,7 +20,7 @@ import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 
 ANSWER = b"####\x00"
 
@@ -45,10 +45,7 @@ def nand_file(build, nand, path):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     h = BootedHandset(build, "address-")
     fd = None

@@ -17,7 +17,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 
 UP, DOWN, SELECT, VOLUP, VOLDN = "0xE0B2", "0xE0B3", "0xE0B5", "0xE073", "0xE072"
@@ -26,10 +26,7 @@ SCREEN = {1: "Factory Calibration", 2: "Waiting for calibration", 9: "Press:",
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     text = ScreenText()
     h = BootedHandset(build, "calibration-")

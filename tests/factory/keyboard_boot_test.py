@@ -13,7 +13,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "display"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from console_model import read_png  # noqa: E402
 
 CELL_W, CELL_H = 7, 9
@@ -45,10 +45,7 @@ def colours(rows, column, row, width):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     h = BootedHandset(build, "keyboard-")
     def shot():

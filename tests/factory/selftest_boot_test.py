@@ -36,7 +36,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "display"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from console_model import read_png  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 from sir_air import sir_frames, sir_wrap  # noqa: E402
@@ -123,10 +123,7 @@ def played_tone(path, transcript):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     text = ScreenText()
     h = BootedHandset(build, "selftest-")

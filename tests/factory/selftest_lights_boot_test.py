@@ -28,7 +28,7 @@ import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 from sir_air import sir_frames  # noqa: E402
 
@@ -266,10 +266,7 @@ def burn_in(s):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
 
     # The development image: run mode 0, the Bluetooth UART given to the autotest.

@@ -139,6 +139,15 @@ class BootedHandset:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
+def build_argument(doc):
+    """The build folder, a boot test's one argument. With -h or --help the usage (doc) and the
+    exit with 0; with no argument or more than one, the usage and the exit with 2."""
+    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
+        print(doc)
+        sys.exit(0 if len(sys.argv) == 2 else 2)
+    return sys.argv[1]
+
+
 def verdict(name, failure, transcript):
     """Prints the transcript and the verdict; the exit code."""
     print("\n".join(transcript))
