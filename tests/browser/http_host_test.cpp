@@ -16,6 +16,7 @@
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/framework/view/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "tests/support/net_namespace.h"
 
 namespace {
 
@@ -80,18 +81,6 @@ std::string hex(const std::string& b) {
     return h;
 }
 
-std::string read_file(const std::string& path) {
-    std::string s;
-    if (FILE* f = fopen(path.c_str(), "r")) {
-        char b[4096];
-        size_t n;
-        while ((n = fread(b, 1, sizeof b, f)) > 0)
-            s.append(b, n);
-        fclose(f);
-    }
-    return s;
-}
-
 // A request that writes down its notifications.
 class Recorder : public NqHTTPRequest {
   public:
@@ -137,7 +126,7 @@ class HttpPeer : public ::testing::Test {
         fServer = popen(("python3 " HTTP_PEER " " + fLog).c_str(), "w");
         ASSERT_TRUE(fServer);
         for (int i = 0; i < 200 && fPort == 0; i++) {
-            fPort = atoi(read_file(fLog + ".port").c_str());
+            fPort = atoi(nettest::read_text(fLog + ".port").c_str());
             if (!fPort) usleep(50000);
         }
         ASSERT_NE(fPort, 0) << "the peer did not start";
@@ -154,7 +143,7 @@ class HttpPeer : public ::testing::Test {
     }
     std::string authority() const { return "127.0.0.1:" + std::to_string(fPort); }
     // The requests the server read, as it logged them.
-    std::string received() const { return read_file(fLog); }
+    std::string received() const { return nettest::read_text(fLog); }
     FILE* fServer = nullptr;
     std::string fLog;
     int fPort = 0;

@@ -12,51 +12,24 @@ as it came, and "body HEX", so the test compares what arrived with what it sent.
   /interim    a 100 Continue, then a 200 whose body ends with the connection
 Anything else (a proxy's absolute target included) is answered like /small."""
 import http.server
+import os
 import sys
 import threading
 
-SMALL = b'hello from the peer\n'
-CHUNKED = [b'first chunk, ', b'x' * 5000, b' last']
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from http_test_handler import TestHandler  # noqa: E402
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = 'HTTP/1.1'
-
-    def log_message(self, *args):
-        pass
-
-    def record(self):
-        length = int(self.headers.get('Content-Length') or 0)
-        body = self.rfile.read(length) if length else b''
+class Handler(TestHandler):
+    def record(self, body):
         with open(LOG, 'a') as f:
             f.write('request %s %s\n' % (self.command, self.path) +
                     ''.join('header %s: %s\n' % (k, v) for k, v in self.headers.items()) +
                     'body %s\n' % body.hex())
-        return body
 
-    def reply(self, status, body, kind='text/plain'):
-        self.send_response(status)
-        self.send_header('Content-Type', kind)
-        self.send_header('Content-Length', str(len(body)))
-        self.end_headers()
-        if self.command != 'HEAD':
-            self.wfile.write(body)
-
-    def answer(self):
-        body = self.record()
+    def other(self, body):
         path = self.path
-        if path == '/chunked':
-            self.send_response(200)
-            self.send_header('Transfer-Encoding', 'chunked')
-            self.end_headers()
-            for part in CHUNKED:
-                self.wfile.write(b'%x\r\n%s\r\n' % (len(part), part))
-            self.wfile.write(b'0\r\n\r\n')
-        elif path == '/echo':
-            self.reply(200, body, 'application/octet-stream')
-        elif path == '/missing':
-            self.reply(404, b'not here')
-        elif path == '/garbage':
+        if path == '/garbage':
             self.wfile.write(b'SPDY/9 hello\r\n\r\n')
             self.close_connection = True
         elif path == '/interim':
@@ -67,9 +40,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b'HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789')
             self.close_connection = True
         else:
-            self.reply(200, SMALL)
+            TestHandler.other(self, body)
 
-    do_GET = do_POST = do_PUT = do_HEAD = answer
+    do_GET = do_POST = do_PUT = do_HEAD = TestHandler.answer
 
 
 LOG = sys.argv[1]
@@ -77,7 +50,6 @@ server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 with open(LOG + '.tmp', 'w') as f:
     f.write(str(server.server_address[1]))
-import os  # noqa: E402
 os.rename(LOG + '.tmp', LOG + '.port')
 sys.stdin.read()
 server.shutdown()

@@ -20,7 +20,7 @@ import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 
 ANSWER = b"####\x00"
 
@@ -45,23 +45,14 @@ def nand_file(build, nand, path):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     h = BootedHandset(build, "address-")
     fd = None
     try:
         h.start(300)
-        for key in ("0xE0C1", "#"):
-            transcript.append("key press %s -> %s" % (key, h.control("key press " + key, 60)))
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "#"), b"Starting autotest detect", transcript):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for key in ("0xE0C1", "#"):
-            h.control("key release " + key)
-        time.sleep(1)
         for _ in range(11):  # "Assign Addresses" is the twelfth entry
             h.control("key 0xE0B3")
             time.sleep(0.3)

@@ -17,7 +17,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 
 UP, DOWN, SELECT, VOLUP, VOLDN = "0xE0B2", "0xE0B3", "0xE0B5", "0xE073", "0xE072"
@@ -26,25 +26,16 @@ SCREEN = {1: "Factory Calibration", 2: "Waiting for calibration", 9: "Press:",
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     text = ScreenText()
     h = BootedHandset(build, "calibration-")
-    shots = 0
 
     def lines():
-        nonlocal shots
-        shots += 1
-        path = os.path.join(h.work, "shot%d.png" % shots)
-        h.control("lcd screenshot " + path)
-        return [l.strip() for l in text.lines(path)]
+        return [l.strip() for l in text.lines(h.screenshot())]
 
     def key(code, pause=0.25):
-        h.control("key " + code)
-        time.sleep(pause)
+        h.key(code, pause)
 
     def calibration_screen(what):
         """None once the screen shows all its rows within 120 s, else what it shows."""
@@ -87,14 +78,8 @@ def main():
     try:
         # A development image boots on after the detection: its flag was never written.
         h.start(600)
-        for code in ("0xE0C1", "*"):
-            h.control("key press " + code, 60)
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "*"), b"Starting autotest detect"):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for code in ("0xE0C1", "*"):
-            h.control("key release " + code)
-        time.sleep(1)
         if not failure and "RF Service" not in " ".join(lines()):
             failure = "no RF Service menu"
         if not failure:

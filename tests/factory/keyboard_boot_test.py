@@ -13,7 +13,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "display"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from console_model import read_png  # noqa: E402
 
 CELL_W, CELL_H = 7, 9
@@ -45,31 +45,16 @@ def colours(rows, column, row, width):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     h = BootedHandset(build, "keyboard-")
-    shots = 0
-
     def shot():
-        nonlocal shots
-        shots += 1
-        path = os.path.join(h.work, "shot%d.png" % shots)
-        h.control("lcd screenshot " + path)
-        return read_png(path)[2]
+        return read_png(h.screenshot())[2]
 
     try:
         h.start(300)
-        for key in ("0xE0C1", "#"):
-            h.control("key press " + key, 60)
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "#"), b"Starting autotest detect"):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for key in ("0xE0C1", "#"):
-            h.control("key release " + key)
-        time.sleep(1)
         for _ in range(6):  # "Keyboard" is the seventh entry
             h.control("key 0xE0B3")
             time.sleep(0.3)

@@ -36,7 +36,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "display"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from console_model import read_png  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 from sir_air import sir_frames, sir_wrap  # noqa: E402
@@ -123,25 +123,11 @@ def played_tone(path, transcript):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     text = ScreenText()
     h = BootedHandset(build, "selftest-")
-    shots = 0
-
-    def shot():
-        nonlocal shots
-        shots += 1
-        path = os.path.join(h.work, "shot%d.png" % shots)
-        h.control("lcd screenshot " + path)
-        return path
-
-    def key(code, pause=0.25):
-        h.control("key " + code)
-        time.sleep(pause)
+    shot, key = h.screenshot, h.key
 
     def choose(index, count):
         """The dialog's entry index: to the top first, whatever the default is."""
@@ -164,14 +150,8 @@ def main():
 
     try:
         h.start(600)
-        for code in ("0xE0C1", "#"):
-            h.control("key press " + code, 60)
-        if not h.wait_log(b"Starting autotest detect", 120):
+        if not h.hold_keys(("0xE0C1", "#"), b"Starting autotest detect"):
             failure = "the start-up did not reach the factory step"
-        time.sleep(2)
-        for code in ("0xE0C1", "#"):
-            h.control("key release " + code)
-        time.sleep(1)
 
         # "LCD Display": eight pictures, each left with a key.
         if not failure:

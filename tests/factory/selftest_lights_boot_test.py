@@ -28,7 +28,7 @@ import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 from sir_air import sir_frames  # noqa: E402
 
@@ -62,19 +62,16 @@ class Screens:
     """Keys in, screen text and model state out."""
 
     def __init__(self, h, transcript):
-        self.h, self.transcript, self.text, self.shots = h, transcript, ScreenText(), 0
+        self.h, self.transcript, self.text = h, transcript, ScreenText()
 
     def lines(self):
-        self.shots += 1
-        path = os.path.join(self.h.work, "shot%d.png" % self.shots)
-        self.h.control("lcd screenshot " + path)
+        path = self.h.screenshot()
         got = self.text.lines(path)
         os.unlink(path)
         return got
 
     def key(self, code, pause=0.25):
-        self.h.control("key " + code)
-        time.sleep(pause)
+        self.h.key(code, pause)
 
     def choose(self, index, count):
         for _ in range(count):
@@ -99,14 +96,7 @@ class Screens:
 
 
 def hold_for_self_test(h, marker):
-    for code in ("0xE0C1", "#"):
-        h.control("key press " + code, 60)
-    ok = h.wait_log(marker, 120)
-    time.sleep(2)
-    for code in ("0xE0C1", "#"):
-        h.control("key release " + code)
-    time.sleep(1)
-    return ok
+    return h.hold_keys(("0xE0C1", "#"), marker)
 
 
 def led_menu(s):
@@ -276,10 +266,7 @@ def burn_in(s):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
 
     # The development image: run mode 0, the Bluetooth UART given to the autotest.

@@ -11,7 +11,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from selftest_lights_boot_test import DOWN, SELECT, Screens, hold_for_self_test  # noqa: E402
 
 WOKE = b"Woke up due to RTC interrupt"
@@ -60,10 +60,7 @@ def sleep_and_wake(s, wake_key):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     failure, transcript = None, []
     h = BootedHandset(build, "sleep-boot-")
     try:

@@ -13,50 +13,21 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from booted_handset import BootedHandset, verdict  # noqa: E402
+from http_test_handler import CHUNKED, MISSING, SMALL, TestHandler  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
 IFACE = f"hsh{os.getpid() % 10000}"
 HOST = "192.168.254.2"
-SMALL = b'hello from the peer\n'
-CHUNKED = [b'first chunk, ', b'x' * 5000, b' last']
 BODY = bytes((i * 7 + 3) & 255 for i in range(3000))
-MISSING = b'not here'
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = 'HTTP/1.1'
+class Handler(TestHandler):
     received = []
 
-    def log_message(self, *args):
-        pass
-
-    def reply(self, status, body, kind='text/plain'):
-        self.send_response(status)
-        self.send_header('Content-Type', kind)
-        self.send_header('Content-Length', str(len(body)))
-        self.end_headers()
-        if self.command != 'HEAD':
-            self.wfile.write(body)
-
-    def answer(self):
-        length = int(self.headers.get('Content-Length') or 0)
-        body = self.rfile.read(length) if length else b''
+    def record(self, body):
         Handler.received.append((self.command, self.path, list(self.headers.items()), body))
-        if self.path == '/chunked':
-            self.send_response(200)
-            self.send_header('Transfer-Encoding', 'chunked')
-            self.end_headers()
-            for part in CHUNKED:
-                self.wfile.write(b'%x\r\n%s\r\n' % (len(part), part))
-            self.wfile.write(b'0\r\n\r\n')
-        elif self.path == '/echo':
-            self.reply(200, body, 'application/octet-stream')
-        elif self.path == '/missing':
-            self.reply(404, MISSING)
-        else:
-            self.reply(200, SMALL)
 
-    do_GET = do_POST = do_HEAD = answer
+    do_GET = do_POST = do_HEAD = TestHandler.answer
 
 
 def crc(b):

@@ -23,6 +23,17 @@
 
 namespace playrig {
 
+// The sound engine on the audio model, the key input and the LCD with the screen component,
+// once the devices and the DMA run.
+inline void start_player_devices() {
+    audio_init();
+    eac_init();
+    input_system_queue_init();
+    con_attach();
+    grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
+    make_surface();
+}
+
 // Inside the run.
 inline void start() {
     mediavol::start("");
@@ -31,12 +42,7 @@ inline void start() {
     devicemgr_init();
     dma_init();
     osEventInit();
-    audio_init();
-    eac_init();
-    input_system_queue_init();
-    con_attach();
-    grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
-    make_surface();
+    start_player_devices();
 }
 
 // The bytes as a file of the RAM file system ("ramfs/NAME"); false when it cannot be written.

@@ -32,6 +32,7 @@
 #include "tests/ip/usb_link.h"
 #include "tests/media/media_peer.h"
 #include "tests/media/media_screen.h"
+#include "tests/media/media_stream_rig.h"
 #include "tests/media/media_volumes.h"
 
 using namespace sim::testing;
@@ -82,20 +83,7 @@ void control(const std::string& line) {
 // The kernel with the IP stack on the USB link, and what a player needs: the sound engine on
 // the audio model, the LCD with the screen component the video output draws on.
 void boot() {
-    kt::boot(true);
-    cache_ops_init();
-    panic_swi_register();
-    nettest::start_ip_stack();
-    nv_cfg_none();
-    devicemgr_init();
-    dma_init();
-    audio_init();
-    eac_init();
-    input_system_queue_init();
-    con_attach();
-    grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
-    make_surface();
-    nettest::wait_usb_ethernet_up(nettest::plug_usb_ethernet(host));
+    playrig::start_with_network(host);
 }
 
 struct Seen {

@@ -18,6 +18,7 @@
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/native/native_call.h"
+#include "tests/native/networked_vm.h"
 
 extern "C" {
 u8 klvn_native_startRequest(ObjHandle*, VmMethod*, u32*, ExecEnv*);
@@ -98,22 +99,12 @@ u32 serve(u32) {
     }
 }
 
-void run_networked(void (*body)()) {
-    static void (*current)();
-    current = body;
-    sim::testing::RunResult r = sim::testing::run_kernel([] {
-        vmtest::boot_vm(true);
-        netbufs();
-        tcpip_init();
-        ip_start();
-        g_listener = tcp_open();
-        KCHECK(g_listener && !is_error_ptr(g_listener));
-        KCHECK(tcp_bind(g_listener, kServerPort, 0) == 1 && tcp_listen(g_listener) == 1);
-        kernel_thread_start(serve, 12);
-        current();
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+// The kernel's own TCP server on loopback, answering each request with kReply.
+void start_server() {
+    g_listener = tcp_open();
+    KCHECK(g_listener && !is_error_ptr(g_listener));
+    KCHECK(tcp_bind(g_listener, kServerPort, 0) == 1 && tcp_listen(g_listener) == 1);
+    kernel_thread_start(serve, 12);
 }
 
 } // namespace
@@ -124,6 +115,7 @@ void run_networked(void (*body)()) {
 // Java object records it.
 TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
     run_networked([] {
+        start_server();
         KCHECK(NqConfigSetString("net:proxy.wap.gateway", "127.0.0.1:7080"));
         ObjHandle* get = request("http://a.example/page#top", 0, nullptr, "wap.gateway");
         KCHECK(call(klvn_native_startRequest,

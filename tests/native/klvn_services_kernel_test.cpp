@@ -29,6 +29,7 @@
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
+#include "tests/native/networked_vm.h"
 
 extern "C" {
 u8 klvn_native_getBearerCount(ObjHandle*, VmMethod*, u32*, ExecEnv*);
@@ -335,19 +336,7 @@ u32 udp_echo(u32) {
     return 0;
 }
 
-void run_networked(void (*body)()) {
-    static void (*current)();
-    current = body;
-    sim::testing::RunResult r = sim::testing::run_kernel([] {
-        vmtest::boot_vm(true);
-        netbufs();
-        tcpip_init();
-        ip_start();
-        current();
-        return 0;
-    });
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-}
+using nativetest::run_networked;
 
 } // namespace
 

@@ -24,6 +24,7 @@ class BootedHandset:
         self.sock = os.path.join(self.work, "control.sock")
         self.logpath = os.path.join(self.work, "log")
         self.process = None
+        self.shots = 0
 
     def put(self, path, host_file):
         """The host file as path on the NAND's volume 0, before start()."""
@@ -71,6 +72,33 @@ class BootedHandset:
     def control(self, line, wait=20):
         return handset_control.command(self.sock, line, wait) or "no control socket"
 
+    def hold_keys(self, keys, marker, transcript=None):
+        """Holds the keys down through the start-up until the log holds the marker (at most
+        120 s), 2 s more, then lets them go and waits 1 s: whether the marker came. With a
+        transcript, the answers to the presses go into it."""
+        for key in keys:
+            got = self.control("key press " + key, 60)
+            if transcript is not None:
+                transcript.append("key press %s -> %s" % (key, got))
+        ok = self.wait_log(marker, 120)
+        time.sleep(2)
+        for key in keys:
+            self.control("key release " + key)
+        time.sleep(1)
+        return ok
+
+    def key(self, code, pause=0.25):
+        """A press and release of the key, then the pause for the screen to follow."""
+        self.control("key " + code)
+        time.sleep(pause)
+
+    def screenshot(self):
+        """The LCD's next screenshot, as the path of a new PNG in the work folder."""
+        self.shots += 1
+        path = os.path.join(self.work, "shot%d.png" % self.shots)
+        self.control("lcd screenshot " + path)
+        return path
+
     def usb_host_configure(self, transcript):
         """The host's end of the USB cable configures the handset's device, asked again until
         the handset is ready for it. None, or what failed."""
@@ -109,6 +137,15 @@ class BootedHandset:
         if failure and os.path.exists(self.logpath):
             sys.stdout.write(open(self.logpath, errors="replace").read()[-3000:])
         shutil.rmtree(self.work, ignore_errors=True)
+
+
+def build_argument(doc):
+    """The build folder, a boot test's one argument. With -h or --help the usage (doc) and the
+    exit with 0; with no argument or more than one, the usage and the exit with 2."""
+    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
+        print(doc)
+        sys.exit(0 if len(sys.argv) == 2 else 2)
+    return sys.argv[1]
 
 
 def verdict(name, failure, transcript):

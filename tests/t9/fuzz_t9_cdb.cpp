@@ -24,14 +24,8 @@ u32 loader(T9Record*, void* header) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size > sizeof g_db) return 0;
-    bool reseal = data[0] & 1;
-    g_size = u32(size - 1);
-    memcpy(g_db, data + 1, g_size);
-    if (reseal && g_size >= 16) {
-        u32 crc = t9_crc32(g_db + 16, g_size - 16);
-        memcpy(g_db + 12, &crc, 4);
-    }
+    g_size = t9fuzz::take_input(g_db, sizeof g_db, data, size, 16, false);
+    if (!g_size) return 0;
     u8 header[kT9CdbTableList];
     bool accepted = T9CdbFillHeader(g_db, g_size, header) == 0 && T9CdbIsChinese(header) &&
                     T9CdbCheck(header, nullptr) == 0;

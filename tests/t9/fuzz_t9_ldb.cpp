@@ -24,16 +24,8 @@ u32 loader(T9Record*, u32, const u8** buffer, u32*) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2 || size > sizeof g_db) return 0;
-    bool reseal = data[0] & 1;
-    g_size = u32(size - 1);
-    memcpy(g_db, data + 1, g_size);
-    if (reseal && g_size >= 32) {
-        u32 n = g_size;
-        memcpy(g_db + 8, &n, 4);
-        u32 crc = t9_crc32(g_db + 16, n - 16);
-        memcpy(g_db + 12, &crc, 4);
-    }
+    g_size = t9fuzz::take_input(g_db, sizeof g_db, data, size, 32, true);
+    if (!g_size) return 0;
     T9Ldb view = {};
     u32 checked = T9LdbCheck(g_db, g_size, &view);
     T9Record* r = reinterpret_cast<T9Record*>(g_record);

@@ -2,6 +2,8 @@
 // few words) and a request handler.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,6 +44,24 @@ inline u32 make_ldb(u8* out, const char* const* words, u32 count) {
     put32(28, at - list);
     put32(12, t9_crc32(out + 16, at - 16));
     return at;
+}
+
+// The fuzz input after its first byte, copied to db of capacity bytes: its length, or 0 when
+// the input is shorter than 2 bytes or longer than capacity. When the first byte's bit 0 is set
+// and the copy holds at least header bytes, the input is resealed: with seal_size its length
+// at 8, then the checksum at 12 of the bytes from 16 on.
+inline u32 take_input(u8* db, size_t capacity, const uint8_t* data, size_t size, u32 header,
+                      bool seal_size) {
+    if (size < 2 || size > capacity) return 0;
+    bool reseal = data[0] & 1;
+    u32 n = u32(size - 1);
+    memcpy(db, data + 1, n);
+    if (reseal && n >= header) {
+        if (seal_size) memcpy(db + 8, &n, 4);
+        u32 crc = t9_crc32(db + 16, n - 16);
+        memcpy(db + 12, &crc, 4);
+    }
+    return n;
 }
 
 inline u32 handler(T9Record* r, T9Request* q) {

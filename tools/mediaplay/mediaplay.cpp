@@ -22,6 +22,7 @@
 #include "tests/ip/usb_link.h"
 #include "tests/media/media_peer.h"
 #include "tests/media/media_player_rig.h"
+#include "tests/media/media_stream_rig.h"
 
 namespace {
 
@@ -166,20 +167,7 @@ void host(void*) {
 // What a stream needs beside the player's devices: the IP stack on the USB Ethernet link and a
 // network peer of this thread (which the handle's engine thread takes on) approving endpoints.
 void start_with_network() {
-    kt::boot(true);
-    cache_ops_init();
-    panic_swi_register();
-    nettest::start_ip_stack();
-    nv_cfg_none();
-    devicemgr_init();
-    dma_init();
-    audio_init();
-    eac_init();
-    input_system_queue_init();
-    con_attach();
-    grl_set_screen_target(con_surface()->renderer, 0, 0, 0);
-    make_surface();
-    nettest::wait_usb_ethernet_up(nettest::plug_usb_ethernet(host));
+    playrig::start_with_network(host);
     mediatest::start_peer();
     if (!media_thread_register_channels(thr_current(), nullptr, &mediatest::g_channel))
         sim::testing::fail("the network peer cannot be registered");

@@ -14,7 +14,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "support"))
-from booted_handset import BootedHandset, verdict  # noqa: E402
+from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 
 WIDTH, HEIGHT, BAR = 176, 220, 16
 FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
@@ -103,10 +103,7 @@ def check_notice(img):
 
 
 def main():
-    if len(sys.argv) != 2 or sys.argv[1] in ("-h", "--help"):
-        print(__doc__)
-        return 0 if len(sys.argv) == 2 else 2
-    build = sys.argv[1]
+    build = build_argument(__doc__)
     transcript, failure = [], None
     h = BootedHandset(build, "dialog-text-")
     try:

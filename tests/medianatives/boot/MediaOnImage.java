@@ -19,35 +19,6 @@ public class MediaOnImage {
         say(what, new Long(value));
     }
 
-    /** The events of one player until its stream ends, as "code,code,...". */
-    static final class Events extends Thread {
-        final Player player;
-        final StringBuffer codes = new StringBuffer();
-        volatile boolean ended;
-
-        Events(Player p) { player = p; }
-
-        public void run() {
-            long[] time = new long[1];
-            for (;;) {
-                int code = player.waitEvent(time);
-                synchronized (this) {
-                    codes.append(code).append(',');
-                    if (code == 6 || code == 7) ended = true;
-                    notifyAll();
-                }
-                if (code == 2) return;
-            }
-        }
-
-        synchronized boolean awaitEnd(long ms) throws InterruptedException {
-            long until = System.currentTimeMillis() + ms;
-            while (!ended && System.currentTimeMillis() < until)
-                wait(100);
-            return ended;
-        }
-    }
-
     static void cue(String name) throws InterruptedException {
         say("cue", name);
         Thread.sleep(1000);
@@ -61,7 +32,7 @@ public class MediaOnImage {
         say(name + " duration", p.getDuration());
         say(name + " prefetch", p.prefetch());
         if (seekUs >= 0) say(name + " seek", p.setMediaTime(seekUs));
-        Events events = new Events(p);
+        PlayerEvents events = new PlayerEvents(p);
         events.start();
         cue(name);
         say(name + " start", p.start());

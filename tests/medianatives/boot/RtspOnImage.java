@@ -39,35 +39,6 @@ public class RtspOnImage {
         }
     }
 
-    /** The events of the player until its stream ends, as "code,code,...". */
-    static final class Events extends Thread {
-        final Player player;
-        final StringBuffer codes = new StringBuffer();
-        volatile boolean ended;
-
-        Events(Player p) { player = p; }
-
-        public void run() {
-            long[] time = new long[1];
-            for (;;) {
-                int code = player.waitEvent(time);
-                synchronized (this) {
-                    codes.append(code).append(',');
-                    if (code == 6 || code == 7) ended = true;
-                    notifyAll();
-                }
-                if (code == 2) return;
-            }
-        }
-
-        synchronized boolean awaitEnd(long ms) throws InterruptedException {
-            long until = System.currentTimeMillis() + ms;
-            while (!ended && System.currentTimeMillis() < until)
-                wait(100);
-            return ended;
-        }
-    }
-
     public static void main(String[] args) throws Exception {
         Peer peer = new Peer();
         peer.setDaemon(true);
@@ -95,7 +66,7 @@ public class RtspOnImage {
         say("duration before", p.getDuration());
         say("prefetch", p.prefetch());
         say("size", p.getSourceWidth() + "x" + p.getSourceHeight());
-        Events events = new Events(p);
+        PlayerEvents events = new PlayerEvents(p);
         events.start();
         say("cue", "");
         Thread.sleep(1000);

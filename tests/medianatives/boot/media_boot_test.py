@@ -75,7 +75,7 @@ def main():
         subprocess.run(["mkfs.fat", "-C", h.sd, "16384"], check=True, capture_output=True)
         subprocess.run(["mcopy", "-i", h.sd, tone, "::/tone.wav"], check=True)
         clip_us = float(probe(tone, "format=duration")) * 1e6
-        h.put_app("media", CLASSES, "MediaOnImage", ["MediaOnImage$Events"])
+        h.put_app("media", CLASSES, "MediaOnImage", ["PlayerEvents"])
         h.start(300)
         done, end, text = 0, time.time() + 240, ""
         while time.time() < end and "media: done" not in text:

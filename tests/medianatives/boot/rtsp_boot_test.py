@@ -65,7 +65,7 @@ def main():
             transcript.append(f"ffmpeg received {audible_ms(raw)} ms of sound; ffprobe reads"
                               f" {probe_ms:.0f} ms")
         if not failure:
-            h.put_app("rtsp", CLASSES, "RtspOnImage", ["RtspOnImage$Peer", "RtspOnImage$Events"])
+            h.put_app("rtsp", CLASSES, "RtspOnImage", ["RtspOnImage$Peer", "PlayerEvents"])
             h.start(300)
             if not h.wait_log(b"Init: started", 90):
                 failure = "the Java side did not start"
