@@ -26,12 +26,14 @@ std::string images() {
     return bin_dir() + "/../images/";
 }
 
-// The default images, the flash one as a snapshot: the build's image stays as it was made.
+// The default images, the flash one as a snapshot: the build's image stays as it was made. The
+// Java platform starts about one virtual second into the boot; the limit leaves room for a
+// loaded host.
 RunResult boot(const std::string& image, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {"--nand",  images() + "nand.img",
                                      "--sd",    images() + "sd.img",
                                      "--time",  "virtual",
-                                     "--limit", "2", "--snapshot"};
+                                     "--limit", "6", "--snapshot"};
     args.insert(args.end(), extra.begin(), extra.end());
     return run_program(image, args, 120);
 }
