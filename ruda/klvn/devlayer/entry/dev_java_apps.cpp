@@ -10,6 +10,7 @@
 
 using devjava::clean;
 using devjava::LocalFrame;
+using devjava::utf8_copy;
 
 void DevHandOffRtspURL(const char* url) {
     ObjHandle* svc = DevGetWAPSvcProc();
@@ -33,12 +34,8 @@ NATIVE_METHOD("com/veltra/svc/klvn/WAPSvcProc", "openURL", "(Ljava/lang/String;)
               klvn_native_openURL) {
     ObjHandle* url = native_object(p[1]);
     if (!url) return p;
-    u32 count = 0;
-    vm_stringChars(url, &count);
-    u32 size = 3 * count + 1;
-    auto* text = static_cast<char*>(DevMalloc(size));
+    char* text = utf8_copy(url);
     if (!text) return p;
-    vm_stringToUtf8(url, text, size);
     DevOpenURL(text);
     DevFree(text);
     return p;
@@ -63,15 +60,11 @@ namespace {
 template <void (*Apply)(const char*)> u32* with_mime_type(u32* p) {
     ObjHandle* type = native_object(p[0]);
     if (!type) return p;
-    u32 count = 0;
-    vm_stringChars(type, &count);
-    u32 size = 3 * count + 1;
-    auto* text = static_cast<char*>(DevMalloc(size));
+    char* text = utf8_copy(type);
     if (!text) {
         vm_throwOutOfMemoryError();
         return p;
     }
-    vm_stringToUtf8(type, text, size);
     Apply(text);
     DevFree(text);
     return p;

@@ -8,6 +8,7 @@
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/util/javastring.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 
 namespace devjava {
 
@@ -60,6 +61,16 @@ inline ObjHandle* string_array(LocalFrame& f, char* const* texts, s32 count) {
         object_data<u32>(array)[i] = ptr_word(s);
     }
     return array;
+}
+
+// The string as UTF-8 in a new block of 3 × length + 1 bytes (DevFree), or null.
+inline char* utf8_copy(ObjHandle* string) {
+    u32 count = 0;
+    vm_stringChars(string, &count);
+    u32 size = 3 * count + 1;
+    auto* text = static_cast<char*>(DevMalloc(size));
+    if (text) vm_stringToUtf8(string, text, size);
+    return text;
 }
 
 } // namespace devjava

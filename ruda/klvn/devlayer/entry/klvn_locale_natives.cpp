@@ -11,19 +11,7 @@
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "ruda/klvn/devlayer/entry/dev_java_calls.h"
 
-namespace {
-
-// The string as UTF-8 in a new block of 3 × length + 1 bytes (DevFree), or null.
-char* utf8_copy(ObjHandle* string) {
-    u32 count = 0;
-    vm_stringChars(string, &count);
-    u32 size = 3 * count + 1;
-    auto* text = static_cast<char*>(DevMalloc(size));
-    if (text) vm_stringToUtf8(string, text, size);
-    return text;
-}
-
-} // namespace
+using devjava::utf8_copy;
 
 // The locale of the Java side: selects the table's entry by name and keeps the text.
 NATIVE_METHOD("com/veltra/svc/klvn/DeviceAttributes", "setLocale", "(Ljava/lang/String;)V",
