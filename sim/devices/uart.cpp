@@ -2,8 +2,8 @@
 // set with its banks, 64-byte FIFOs, line and modem status, one interrupt output, automatic RTS
 // and CTS.
 // The host end of each port is a pty, a loopback TCP port or a descriptor; bytes are received
-// at the programmed baud rate. Line errors, break and the modem inputs come from the control
-// socket ("uart N ...").
+// at the programmed baud rate, held back while the receive FIFO is full. Line errors, break and
+// the modem inputs come from the control socket ("uart N ...").
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -379,8 +379,13 @@ void rx_thread(void* arg) {
             u.pending_at = 0;
             u.pending_len = unsigned(n);
         }
+        // The host's bytes wait while the FIFO is full: the processor reading it runs on a host
+        // thread that the host may hold up for longer than the line's pace allows, which a real
+        // line never sees. Overruns come from the control socket.
         models_lock();
-        for (unsigned i = 0; i < per_ms && u.pending_at < u.pending_len && rts_asserted(u); i++)
+        for (unsigned i = 0; i < per_ms && u.pending_at < u.pending_len && rts_asserted(u) &&
+                             u.rx_count < kFifo;
+             i++)
             receive(u, u.pending[u.pending_at++], 0);
         models_unlock();
         sleep_ms(1);

@@ -314,6 +314,51 @@ TEST(Uart, ReceiveFlowHoldAndRelease) {
     EXPECT_NE(r.output.find("UART RX buffer full, character dropped!"), std::string::npos);
 }
 
+// The FIFO fills while the driver takes nothing from it: the host's bytes wait at the line
+// instead of overrunning, and arrive in order once the driver reads again.
+TEST(Uart, HostBytesWaitWhileTheReceiveFifoIsFull) {
+    Pty a;
+    SocatEcho peer(a.slave);
+    ASSERT_TRUE(peer.running());
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            UartPort* p = uart_open(uart_port(0));
+            KCHECK(!uart_configure(p, 115200, 8, 1, 0));
+            uart_setflow(p, UART_FLOW_NONE);
+            constexpr u32 kTotal = 300;
+            static u8 out[kTotal], in[kTotal];
+            for (u32 i = 0; i < kTotal; i++)
+                out[i] = pattern(i, 9);
+            // A line without automatic RTS (as a polled port runs it): RTS stays up.
+            u8 lcr = uart_rd(p, UART_LCR);
+            uart_wr(p, UART_LCR, LCR_CONFIG_B);
+            u8 efr = uart_rd(p, UART_EFR);
+            uart_wr(p, UART_EFR, u8(efr & ~EFR_AUTO_RTS));
+            uart_wr(p, UART_LCR, lcr);
+            uart_wr(p, UART_MCR, u8(uart_rd(p, UART_MCR) | MCR_RTS));
+            u32 ier = uart_rd(p, UART_IER);
+            uart_wr(p, UART_IER, ier & ~IER_RX);
+            KCHECK(uart_write(p, out, kTotal) == kTotal);
+            uart_drain(p);
+            for (int i = 0; i < 200 && model_state(1, "rxfifo") < 64; i++)
+                sleep_ticks(ticks_from_ms(10));
+            sleep_ticks(ticks_from_ms(100));
+            long fifo = model_state(1, "rxfifo");
+            if (fifo != 64 || uart_rxcount(p) != 0)
+                fail("FIFO %ld, ring %u", fifo, uart_rxcount(p));
+            uart_wr(p, UART_IER, ier);
+            KCHECK(read_all(p, in, kTotal) == kTotal);
+            for (u32 i = 0; i < kTotal; i++)
+                if (in[i] != out[i]) fail("byte %u: %02x, sent %02x", i, in[i], out[i]);
+            KCHECK(!(uart_rd(p, UART_LSR) & LSR_OVERRUN));
+            uart_close(p);
+            return 0;
+        },
+        wall_options(a));
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // Line errors, break and the modem inputs, driven through the control socket by a host client.
 TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
     Pty a;
