@@ -223,8 +223,11 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
     g_iface = "hsr" + std::to_string(getpid() % 10000);
     g_played = g_dir + "/played.wav";
     std::string clip = g_dir + "/clip.mp4", raw = g_dir + "/received.raw";
+    // The sound is a tone rising from 300 Hz, never the same stretch twice: a part played
+    // twice or lost around the pause shows against what ffmpeg receives.
     std::string made = sh("ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=10 -f lavfi"
-                          " -i sine=frequency=440:sample_rate=16000 -t 4 -c:v mpeg4 -c:a aac -ac 1"
+                          " -i 'aevalsrc=0.5*sin(2*PI*(300*t+100*t*t)):s=16000' -t 4 -c:v mpeg4 -c:a aac"
+                          " -ac 1"
                           " -b:a 32k " +
                           clip);
     ASSERT_EQ(made.rfind("failed", 0), std::string::npos) << made;
@@ -275,11 +278,12 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
          at = r.output.find("MEDIA refused", at + 1))
         printf("%s", r.output.substr(at, r.output.find('\n', at) + 1 - at).c_str());
     std::string check;
+    u32 tolerance = VeltraAudioPlaybackPvmi::BufferBytes(16000) / 2;
     if (g_pause) {
         check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py gap ") + g_played +
-                   " 1000 " + std::to_string(sound_ms));
+                   " 1000 " + std::to_string(sound_ms) + " " + raw + " 16000 " +
+                   std::to_string(tolerance));
     } else {
-        u32 tolerance = VeltraAudioPlaybackPvmi::BufferBytes(16000) / 2;
         check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py play ") + g_played +
                    " " + raw + " 16000 1 16 " + std::to_string(tolerance));
     }
