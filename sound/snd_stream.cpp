@@ -279,7 +279,8 @@ void snd_streamPause(SndStream* handle) {
     s->stop_reason = 4;
     s->paused = 1;
     s->paused_at = 0;
-    if (s->voice >= 0 && !snd_isVoiceFree(s->voice)) {
+    s->paused_voice = s->voice >= 0 && !snd_isVoiceFree(s->voice);
+    if (s->paused_voice) {
         SndVoice* v = snd_sampleVoiceAt(s->voice);
         u32 length = v ? snd_voiceFrames(v) : 0;
         u32 at = snd_getVoicePosition(s->voice);
@@ -308,7 +309,10 @@ void snd_streamResume(SndStream* handle) {
     if (s->start_state != 0) s->start_state = 1;
     if (s->no_restart) return;
     u32 half = s->state & 0x7F;
-    if (half == 0) half = s->saved_state;
+    // 0: between halves; stop pending: the last half of the data was playing, and still is to
+    // be played to its end (the state stays, so the stream stops after it).
+    if (half == SND_STREAM_STOP_PENDING && !s->paused_voice) return; // it had played to its end
+    if (half == 0 || half == SND_STREAM_STOP_PENDING) half = s->saved_state;
     u32 at = s->paused_at;
     s->paused_at = 0;
     if (half == 1 || half == 2) {

@@ -312,7 +312,8 @@ TEST(SndStream, PauseGivesMessage7AndResumeMessage6) {
 
 // A stream paused inside a half goes on from the frame it stopped at: what plays before the
 // pause and after the resume is every frame once, in order, whether the pause comes early or
-// late in a half or just after a swap; the stream's position stands still over the pause.
+// late in a half, just after a swap or in the last half of the data (which then still plays to
+// its end); the stream's position stands still over the pause.
 TEST(SndStream, ResumeGoesOnFromThePausedFrame) {
     expect_ok(run_kernel([] {
         snd_test::boot_engine();
@@ -320,7 +321,7 @@ TEST(SndStream, ResumeGoesOnFromThePausedFrame) {
         static std::vector<s16> d(20000);
         for (u32 i = 0; i < d.size(); i++)
             d[i] = s16(1000 + (i * 7) % 10000);
-        for (u32 before : {1u, 2u, 3u, 4u, 5u, 7u, 9u}) {
+        for (u32 before : {1u, 2u, 3u, 4u, 5u, 7u, 9u, 36u, 37u, 38u, 39u}) {
             SndStream* s = start_client(d, 5000);
             KCHECK(snd_streamStart(s) == SND_OK);
             std::vector<s32> out, paused;
