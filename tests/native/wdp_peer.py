@@ -2,14 +2,12 @@
 """wdp_peer.py ADDRESS PORT LOG: a UDP peer for the suite's datagrams. Each datagram received is
 logged as "HEX SOURCE_PORT" (one line, flushed) and answered to its source with b"peer:" and
 the datagram's bytes reversed. Runs until killed; prints "ready" once it listens."""
-import os
 import socket
 import sys
 
 
 def main():
     address, port, log = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-    os.closerange(3, 1024)  # what the starter left open is not the peer's to hold
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.bind((address, port))
     print("ready", flush=True)

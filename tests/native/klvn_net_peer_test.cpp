@@ -1,8 +1,9 @@
-// The suite's datagrams against a UDP peer in Python on the host's side of the USB Ethernet
-// link, in a network namespace of the test's own: what the device layer sends through the
-// connection manager arrives at the peer byte for byte from the channel's port, and the peer's
-// answers come back to the channel, are announced by the connection manager and fetched by the
-// datagram adapter with the peer's address and port.
+// The device layer's sockets and datagrams through the connection manager against Linux peers
+// on the host's side of the USB Ethernet link, in a network namespace of the test's own: a TCP
+// connection to socat's echo carries a pattern there and back, a port nobody serves refuses;
+// what the device layer sends as datagrams arrives at a Python UDP peer byte for byte from the
+// channel's port, and the peer's answers come back to the channel, are announced by the
+// connection manager and fetched by the datagram adapter with the peer's address and port.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <unistd.h>
@@ -25,42 +26,56 @@ using namespace sim::testing;
 
 namespace {
 
-constexpr u16 kPeerPort = 9200, kChannelPort = 9201;
+constexpr u16 kPeerPort = 9200, kChannelPort = 9201, kEchoPort = 7007, kNobodyPort = 7009;
 const uint8_t kPeer[4] = {192, 168, 254, 2};
-std::string g_iface, g_work, g_pid_file;
+std::string g_iface, g_work;
 
-void kill_pid_in(const std::string& file) {
+void kill_pids_in(const std::string& file) {
     if (FILE* f = fopen(file.c_str(), "r")) {
         char pid[32] = {};
-        if (fgets(pid, sizeof pid, f) && atoi(pid) > 0)
-            system(("kill -9 " + std::to_string(atoi(pid)) + " 2>/dev/null").c_str());
+        while (fgets(pid, sizeof pid, f))
+            if (atoi(pid) > 0) system(("kill -9 " + std::to_string(atoi(pid)) + " 2>/dev/null").c_str());
         fclose(f);
     }
+}
+
+// Starts the command in the background with nothing of the run's open beyond its output file
+// (a peer that held the run's output open would keep the run from ending); its pid goes to the
+// pid file. The peers inherit the simulator's blocked signals: only SIGKILL ends them.
+bool start_peer(const std::string& command, const std::string& out) {
+    std::string cmd = "python3 -c 'import os, sys; os.closerange(3, 1024); "
+                      "os.execvp(sys.argv[1], sys.argv[1:])' " + command + " > " + out +
+                      " 2>&1 & echo $!";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    char pid[32] = {};
+    bool ok = fgets(pid, sizeof pid, p) != nullptr;
+    pclose(p);
+    if (FILE* f = fopen((g_work + "/peers.pid").c_str(), "a")) {
+        fputs(pid, f);
+        fclose(f);
+    }
+    return ok;
 }
 
 void host(void*) {
     std::string error;
     HCHECK(nettest::usb_tap_up(g_iface, "ip addr add 192.168.254.2/24 dev " + g_iface, &error));
-    // The peer inherits the simulator's blocked signals: only SIGKILL ends it.
-    std::string cmd = "python3 " WDP_PEER " 192.168.254.2 " + std::to_string(kPeerPort) + " " +
-                      g_work + "/peer.log > " + g_work + "/peer.out 2>&1 & echo $!";
-    FILE* p = popen(cmd.c_str(), "r");
-    HCHECK(p);
-    char pid[32] = {};
-    HCHECK(fgets(pid, sizeof pid, p));
-    pclose(p);
-    if (FILE* f = fopen(g_pid_file.c_str(), "w")) {
-        fputs(pid, f);
-        fclose(f);
-    }
+    HCHECK(start_peer(std::string("python3 " WDP_PEER " 192.168.254.2 ") +
+                          std::to_string(kPeerPort) + " " + g_work + "/peer.log",
+                      g_work + "/peer.out"));
+    HCHECK(start_peer("socat -b 2048 TCP-LISTEN:" + std::to_string(kEchoPort) +
+                          ",bind=192.168.254.2,reuseaddr PIPE",
+                      g_work + "/socat.out"));
     for (int i = 0; i < 250; i++) {
-        if (nettest::read_text(g_work + "/peer.out").find("ready") != std::string::npos) break;
+        if (nettest::read_text(g_work + "/peer.out").find("ready") != std::string::npos &&
+            system(("ss -ltn | grep -q '192.168.254.2:" + std::to_string(kEchoPort) + " '").c_str()) == 0)
+            break;
         usleep(20000);
     }
     g_step = 1;
-    // The peer goes either way: it holds the run's output open while it lives.
     bool done = host_wait(2);
-    kill_pid_in(g_pid_file);
+    kill_pids_in(g_work + "/peers.pid");
     if (done) g_step = 3;
 }
 
@@ -96,14 +111,40 @@ std::string hex(const std::string& s) {
     return out;
 }
 
-TEST(KlvnWdpPeer, DatagramsGoToAPythonPeerAndItsAnswersComeBack) {
+// TCP through the connection manager to socat's echo: 3000 bytes there and back in pieces, then
+// a port nobody serves.
+void echo_through_socat() {
+    const uint16_t peer_high = uint16_t(kPeer[0] << 8 | kPeer[1]);
+    const uint16_t peer_low = uint16_t(kPeer[2] << 8 | kPeer[3]);
+    int16_t h = DevSocketTCPOpen(1, peer_high, peer_low, kEchoPort, 0);
+    if (h <= 0) give_up("no connection to socat: %d", h);
+    static char out[3000], back[3000];
+    for (size_t i = 0; i < sizeof out; i++)
+        out[i] = char(i * 7 + i / 256);
+    if (DevSocketWrite(h, out, int32_t(sizeof out)) != int32_t(sizeof out)) give_up("write cut");
+    int32_t got = 0, reads = 0;
+    while (got < int32_t(sizeof back)) {
+        int32_t n = DevSocketRead(h, back + got, int32_t(sizeof back) - got);
+        if (n <= 0) give_up("echo ended at %d: %d", got, n);
+        got += n;
+        reads++;
+    }
+    if (memcmp(out, back, sizeof out) != 0) give_up("the echo differs");
+    DevSocketClose(h, 0);
+    if (DevSocketRead(h, back, 4) != -1) give_up("a closed socket read");
+    int16_t refused = DevSocketTCPOpen(1, peer_high, peer_low, kNobodyPort, 0);
+    if (refused != -1) give_up("a port nobody serves answered %d", refused);
+    kprintf("TCP echo of %d bytes from socat in %d reads\n", got, reads);
+}
+
+TEST(KlvnNetPeer, SocketsAndDatagramsReachLinuxPeers) {
     if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
         GTEST_SKIP() << "no network namespace or TAP";
+    if (system("command -v socat >/dev/null") != 0) GTEST_SKIP() << "no socat";
     char work[] = "/tmp/klvn-wdp-XXXXXX";
     ASSERT_TRUE(mkdtemp(work));
     g_work = work;
     g_iface = "hsw" + std::to_string(getpid() % 10000);
-    g_pid_file = g_work + "/peer.pid";
     RunResult r = run_kernel(
         [] {
             // The machine booted beside the IP stack, the link up and the peer listening.
@@ -135,6 +176,7 @@ TEST(KlvnWdpPeer, DatagramsGoToAPythonPeerAndItsAnswersComeBack) {
                          after.lastSource[2], after.lastSource[3], after.lastSourcePort);
                 kprintf("WDP answer of %d bytes from the peer\n", after.lastLength);
             }
+            echo_through_socat();
             g_step = 2;
             wait_kernel(3);
             return 0;
@@ -144,13 +186,14 @@ TEST(KlvnWdpPeer, DatagramsGoToAPythonPeerAndItsAnswersComeBack) {
             o.timeout_s = 240;
             return o;
         }());
-    kill_pid_in(g_pid_file); // whatever became of the kernel's side
+    kill_pids_in(g_work + "/peers.pid"); // whatever became of the kernel's side
     const std::string log = nettest::read_text(g_work + "/peer.log");
     system(("rm -rf " + g_work).c_str());
     ASSERT_FALSE(r.timed_out) << r.output << r.errors;
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << log;
-    for (size_t at = r.output.find("WDP "); at != std::string::npos; at = r.output.find("WDP ", at + 1))
-        printf("%s", r.output.substr(at, r.output.find('\n', at) + 1 - at).c_str());
+    for (const char* mark : {"WDP ", "TCP "})
+        for (size_t at = r.output.find(mark); at != std::string::npos; at = r.output.find(mark, at + 1))
+            printf("%s", r.output.substr(at, r.output.find('\n', at) + 1 - at).c_str());
     // The peer got each datagram byte for byte, from the channel's port.
     std::string want;
     for (const std::string& d : datagrams())
