@@ -563,4 +563,34 @@ TEST_F(DeviceApps, ArrivingContentIsFedToTheLauncherAndTheProxysCommandReachesIt
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }
 
+// A transfer may hold the proxy's sink beyond the proxy: its end still reaches the Java launcher,
+// and never the proxy that is gone.
+TEST_F(DeviceApps, ASinkThatOutlivesTheProxyEndsWithoutIt) {
+    NqAppLauncher::Start();
+    run();
+    g_launcher_calls.clear();
+    ArrivingContent* content = new ArrivingContent(false);
+    NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+    e->SetContent(content);
+    NqService::Send("Veltra_Proxy_App", e);
+    run();
+    ASSERT_NE(content->last, nullptr);
+    NqDataSink* held = content->last->sink;
+    ASSERT_NE(held, nullptr);
+    held->AddRef(); // the transfer's own reference
+    EXPECT_TRUE(held->start());
+    ASSERT_TRUE(NqAppLauncher::RequestQuitFront());
+    run();
+    EXPECT_EQ(NqAppLauncher::CountInstances("Veltra_Proxy_App"), 0);
+    held->finish(0);
+    held->Release();
+    run();
+    EXPECT_EQ(g_launcher_calls,
+              (std::vector<std::string>{"new http://media.test/bells.amr audio/amr", "start 3000",
+                                        "finish 0", "release"}));
+    EXPECT_STREQ(NqAppLauncher::GetAppName(NqAppLauncher::GetFrontACID()), "root-app");
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+    content->Release();
+}
+
 } // namespace

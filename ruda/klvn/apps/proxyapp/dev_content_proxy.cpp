@@ -19,7 +19,10 @@ class DevContentProxyApp : public NqApplication {
     DevContentProxyApp() : NqApplication(0) {}
     ~DevContentProxyApp() override {
         delete fStream;
-        if (fSink) fSink->Release();
+        if (fSink) {
+            fSink->orphan();
+            fSink->Release();
+        }
         if (fContent) fContent->Release();
     }
     bool HandleEvent(NqEvent* e) override {
@@ -68,7 +71,10 @@ class DevContentProxyApp : public NqApplication {
             DevNewContentLauncher ? DevNewContentLauncher(text ? text : "", fContent->getMimeType())
                                   : nullptr;
         DevLauncherSink* sink = new DevLauncherSink(this, launcher, fContent->getContentLength());
-        if (fSink) fSink->Release();
+        if (fSink) {
+            fSink->orphan();
+            fSink->Release();
+        }
         fSink = sink;
         fStream->feed(fSink);
         return true;
@@ -122,6 +128,7 @@ int32_t DevLauncherSink::write(const void* data, int32_t length, int32_t* taken)
 }
 
 void DevLauncherSink::endOwner() {
+    if (fOrphaned) return;
     NQ_ASSERT_MSG(fOwner != nullptr && fOwner->getSinkID() != 0, "id");
     if (fOwner) NqApplication::requestQuit(fOwner, true, false);
 }

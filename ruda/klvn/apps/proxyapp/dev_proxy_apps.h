@@ -121,6 +121,11 @@ class DevLauncherSink : public NqDataSink {
     int32_t progress() { return 0; }
     bool isActive() const { return fActive; }
     bool isRefused() const { return fRefused; }
+    // The owner is gone (whoever still feeds the sink holds it): the ends no longer reach it.
+    void orphan() {
+        fOwner = nullptr;
+        fOrphaned = true;
+    }
 
     enum : int32_t { kStatusCommand = 2 };
 
@@ -131,6 +136,7 @@ class DevLauncherSink : public NqDataSink {
     int32_t fLength;
     bool fActive = false;
     bool fRefused = false;
+    bool fOrphaned = false;
 };
 
 // The content proxy's hand-off of content it was given: the content's bytes streamed to a new
