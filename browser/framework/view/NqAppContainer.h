@@ -9,6 +9,7 @@
 
 #include "browser/framework/apps/NqAppTable.h"
 #include "browser/framework/view/NqView.h"
+#include "browser/framework/view/skin/NqUISkinBackground.h"
 
 class NqApplication;
 class NqViewLayer;
@@ -89,6 +90,7 @@ class NqAppContainer : public NqView {
     NqView* fProgressHost = nullptr;
     NqViewLayer* fDimmerLayer = nullptr;
     NqOpaqueNode* fOpaqueList = nullptr;
+    NqUISkinBackground fBackground; // the application background, prepared for the container
     NqRect fMinContentBounds = {0, 0, 0, 0};
     uint32_t fGeneration = 0;
     uint32_t fPenTarget = 0;
