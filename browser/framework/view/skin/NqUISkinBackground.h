@@ -27,7 +27,8 @@ class NqUISkinBackground {
     bool isOpaque(const NqUISkin* skin, int32_t type) const;
     // The image's current frame in the rectangle (the handler's answer), else the colour stack,
     // else opaque white (true).
-    bool draw(const NqUISkin* skin, int32_t type, NqCanvas* canvas, NqView* view, const NqRect& r);
+    bool draw(const NqUISkin* skin, int32_t type, NqCanvas* canvas, NqView* view,
+              const NqRect& r) const;
     void release();
     bool hasImage() const { return fHandler != nullptr; }
 

@@ -27,7 +27,7 @@ bool NqUISkinBackground::isOpaque(const NqUISkin* skin, int32_t type) const {
 }
 
 bool NqUISkinBackground::draw(const NqUISkin* skin, int32_t type, NqCanvas* canvas, NqView* view,
-                              const NqRect& r) {
+                              const NqRect& r) const {
     NQ_ASSERT(canvas);
     if (!canvas || !skin) return false;
     if (fHandler && skin->hasBackgroundImage(type)) {
