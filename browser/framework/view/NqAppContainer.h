@@ -66,6 +66,10 @@ class NqAppContainer : public NqView {
     int32_t skDialogCount() const { return fSKDialogCount; }
     void addSKDialog(int32_t delta) { fSKDialogCount += delta; }
     int32_t penState() const { return fPenState; }
+    // The application background as prepared for the application's skin; the application
+    // prepares it again when it changes skin.
+    const NqUISkinBackground& background() const { return fBackground; }
+    void prepareBackground();
 
     static void SetNeedsFullDraw(NqView* view);
     static void FreeOpaqueViewList(NqOpaqueNode* list);

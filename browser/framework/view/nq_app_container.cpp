@@ -88,7 +88,7 @@ NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0)
     AddListener(app, fSKView);
     refreshSoftKeys(app);
     notifyListeners(nullptr, NqViewLayer::kTitle_Status);
-    fBackground.prepare(app->getSkin(), NqUISkin::kApp_BGType, this);
+    prepareBackground();
     NQ_ASSERT(app->getSkin()->getBGFlags(NqUISkin::kApp_BGType) & NqUISkin::kOpaque_BGFlag);
     setOpaque(true);
     NqAppContainerList::SetOps(&kContainerOps);
@@ -337,6 +337,11 @@ void NqAppContainer::sizeChanged() {
 }
 
 // --- drawing ---------------------------------------------------------------------------------
+
+void NqAppContainer::prepareBackground() {
+    fBackground.release();
+    fBackground.prepare(fApp->getSkin(), NqUISkin::kApp_BGType, this);
+}
 
 void NqAppContainer::onDraw(NqCanvas* canvas) {
     if (getSinkID() == NqAppLauncher::GetMagicACID()) return;

@@ -222,7 +222,10 @@ void NqApplication::setSkin(NqApplication* app, NqUISkin* skin) {
     }
     app->fSkin->Release();
     app->fSkin = skin;
-    if (NqAppContainer* ac = app->getRootAC()) ac->invalidate();
+    if (NqAppContainer* ac = app->getRootAC()) {
+        ac->prepareBackground();
+        ac->invalidate();
+    }
 }
 
 void NqApplication::requestQuit(NqView* view, bool close, bool forced) {

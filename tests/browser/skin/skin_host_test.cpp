@@ -381,4 +381,20 @@ TEST_F(Skin, ABackgroundIsPreparedOnce) {
     skin->Release();
 }
 
+// A skin change prepares the container's background again: the picture of the new skin's
+// application background, nothing once the skin has a colour stack there again.
+TEST_F(Skin, AChangeOfSkinPreparesTheContainersBackgroundAgain) {
+    put("bgimage.bmp", "/skins/bgimage.bmp");
+    NqUISkin* skin = load("bgimage.xml");
+    ASSERT_NE(skin, nullptr);
+    launch();
+    EXPECT_FALSE(ac_->background().hasImage());
+    NqApplication::setSkin(app_, skin);
+    EXPECT_TRUE(ac_->background().hasImage());
+    NqApplication::setSkin(app_, nullptr);
+    EXPECT_FALSE(ac_->background().hasImage());
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace
