@@ -1,17 +1,12 @@
 // The least image decoding the skins need until the content services bring theirs: pictures
 // in the uncompressed BMP form (a 40-byte or longer information header, 24 or 32 bits per
 // pixel, rows bottom-up or top-down), from a file of the suite's file layer or from an image
-// resource. Every field is checked against the bytes given before a pixel is read. The image
-// handler shows such a picture of one frame.
+// resource. Every field is checked against the bytes given before a pixel is read.
 #include <cstring>
 
-#include "browser/framework/agl/impulse/hsGBitmap.h"
-#include "browser/framework/agl/utils/hsGMatrix.h"
 #include "browser/framework/common/nq_fs.h"
-#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_resources.h"
-#include "browser/framework/view/NqView.h"
 #include "browser/framework/view/skin/nq_image.h"
 
 namespace {
@@ -21,10 +16,6 @@ uint32_t le16(const uint8_t* p) {
 }
 uint32_t le32(const uint8_t* p) {
     return le16(p) | le16(p + 2) << 16;
-}
-
-int32_t fixed_div(int32_t a, int32_t b) {
-    return b ? int32_t((int64_t(a) << 16) / b) : 0;
 }
 
 // The files a skin names are small; a larger one is refused before it is read.
@@ -101,54 +92,4 @@ NqImage* NqImage::CreateFromFile(const char* path) {
     }
     NqFsClose(fd);
     return image;
-}
-
-void NqImage::drawRect(NqCanvas* canvas, const NqRect& src, const NqRect& dst,
-                       uint8_t alpha) const {
-    if (!canvas || src.isEmpty() || dst.isEmpty()) return;
-    // The source must lie inside the picture.
-    if (src.left < 0 || src.top < 0 || src.right > fWidth || src.bottom > fHeight) return;
-    hsGBitmap b;
-    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, fWidth, fHeight);
-    b.SetPixels(fPixels);
-    int32_t sw = src.width(), sh = src.height();
-    NqAutoCanvasRestore keep(canvas);
-    if (canvas->clipRect(dst)) {
-        canvas->translate(dst.left, dst.top);
-        if (dst.width() != sw << 16 || dst.height() != sh << 16) {
-            hsGMatrix scale;
-            scale.SetScale(fixed_div(dst.width(), sw << 16), fixed_div(dst.height(), sh << 16), 0,
-                           0);
-            canvas->concat(scale);
-        }
-        canvas->drawBitmap(b, -(src.left << 16), -(src.top << 16), alpha);
-    }
-    b.SetPixels(nullptr);
-}
-
-// --- the image handler ------------------------------------------------------------------------
-
-NqImageHandler::~NqImageHandler() {
-    if (fImage) fImage->Release();
-}
-
-void NqImageHandler::setImage(NqImage* image, bool) {
-    if (image) image->AddRef();
-    if (fImage) fImage->Release();
-    fImage = image;
-    if (!fImage) fRunning = false;
-}
-
-void NqImageHandler::setTarget(NqView* view, const NqRect& r, uint8_t) {
-    fSink = view ? view->getSinkID() : 0;
-    fRect = r;
-}
-
-bool NqImageHandler::draw(NqCanvas* canvas, const NqRect& r, uint8_t alpha, int32_t) const {
-    int32_t w, h;
-    if (!fImage || !fImage->getSize(&w, &h) || !canvas) return false;
-    NqRect src;
-    src.set(0, 0, w, h);
-    fImage->drawRect(canvas, src, r, alpha);
-    return true;
 }
