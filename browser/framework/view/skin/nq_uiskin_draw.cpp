@@ -9,15 +9,8 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/nq_color.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
+#include "browser/framework/view/skin/NqUISkinBackground.h"
 #include "browser/framework/view/skin/nq_image.h"
-
-namespace {
-
-int32_t fixed_div(int32_t a, int32_t b) {
-    return b ? int32_t((int64_t(a) << 16) / b) : 0;
-}
-
-} // namespace
 
 void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
     NQ_ASSERT(dp >= 0 && dp < kDrawParts_Count);
@@ -30,24 +23,7 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
                               const NqRect& dst) const {
     if (src.isEmpty() || dst.isEmpty()) return;
     if (!NQ_CHECK(bitmap >= 0 && bitmap < fImageCount)) return;
-    NqImage* image = fImages[bitmap];
-    // The source must lie inside the picture.
-    if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
-        return;
-    hsGBitmap b;
-    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
-    b.SetPixels(image->pixels());
-    int32_t sw = src.width(), sh = src.height();
-    NqAutoCanvasRestore keep(canvas);
-    if (!canvas->clipRect(dst)) return;
-    canvas->translate(dst.left, dst.top);
-    if (dst.width() != sw << 16 || dst.height() != sh << 16) {
-        hsGMatrix scale;
-        scale.SetScale(fixed_div(dst.width(), sw << 16), fixed_div(dst.height(), sh << 16), 0, 0);
-        canvas->concat(scale);
-    }
-    canvas->drawBitmap(b, -(src.left << 16), -(src.top << 16), 255);
-    b.SetPixels(nullptr);
+    fImages[bitmap]->drawRect(canvas, src, dst, 255);
 }
 
 void NqUISkin::drawPart(NqCanvas* canvas, const NqRect& dst, int32_t dp, int32_t state) const {
@@ -187,23 +163,9 @@ uint32_t NqUISkin::getBGFlags(int32_t type) const {
 }
 
 bool NqUISkin::drawBackground(int32_t type, NqCanvas* canvas, const NqRect& r) const {
-    if (NqImage* image = loadBackgroundImage(type)) {
-        NqAutoCanvasRestore keep(canvas);
-        canvas->clipRect(r);
-        hsGBitmap b;
-        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
-        b.SetPixels(image->pixels());
-        canvas->drawBitmap(b, r.left, r.top, 255);
-        b.SetPixels(nullptr);
-        image->Release();
-        return true;
-    }
-    const NqColorStack* s = getBackgroundColorStack(type);
-    if (s && !s->isEmpty())
-        s->draw(canvas, r);
-    else
-        canvas->drawRect(r, 0xFFFFFFFF);
-    return true;
+    NqUISkinBackground once;
+    once.prepare(this, type, nullptr);
+    return once.draw(this, type, canvas, nullptr, r);
 }
 
 bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,
