@@ -1,7 +1,7 @@
 // RFCOMM throughput: 64 KB written to the Python remote host's echo channel over the chip
 // model's bridge and read back, beside the same program echoing 64 KB over a local TCP socket as
-// if the bytes crossed a line of the HCI UART's rate each way. The handset's bytes cross UART 1
-// at 921.6 kbaud (10 bits a byte) to the chip model and back, which alone takes 0.71 s for 64 KB;
+// if the bytes crossed a line of the HCI UART's rate each way. The echoed bytes come back to the
+// handset over UART 1 at 921.6 kbaud (10 bits a byte), which alone takes 0.71 s for 64 KB;
 // an echo on a bare socket would measure that line against the host's loopback. Each kernel batch
 // runs in a fresh simulated handset in wall time and times itself from the open channel to the
 // last byte back; the ratio of the two is printed at the end.
