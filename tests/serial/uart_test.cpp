@@ -617,3 +617,55 @@ TEST(Uart, LauncherOptionsForTheHostEnds) {
     RunResult help = run_program(jcrvl, {"--help"}, 20);
     EXPECT_NE(help.output.find("--control PATH"), std::string::npos) << help.output;
 }
+
+// The model hands the host's bytes over at the programmed rate, 10 bits a byte, however late
+// the host wakes its thread: half a second of bytes takes half a second, within the host's
+// jitter, and none is lost or changed. (A model that counted its sleeps instead of the clock ran
+// at about half the rate on a loaded host.) At 460800 baud the reader keeps up, so automatic
+// RTS does not hold the line and the time is the model's.
+TEST(Uart, ReceivesAtTheProgrammedRate) {
+    constexpr u32 kBytes = 23040; // 0.5 s at 460,800 baud
+    Pty a;
+    ASSERT_GE(a.master, 0);
+    std::thread writer([&] {
+        int fd = open(a.slave.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) return;
+        termios t;
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        static u8 data[kBytes];
+        for (u32 i = 0; i < kBytes; i++)
+            data[i] = pattern(i, 5);
+        usleep(500000); // the port is open by then; earlier bytes would wait in the pty
+        for (u32 at = 0; at < kBytes;) {
+            ssize_t w = write(fd, data + at, kBytes - at);
+            if (w <= 0) break;
+            at += u32(w);
+        }
+        usleep(2000000);
+        close(fd);
+    });
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            UartPort* p = uart_open(uart_port(0));
+            KCHECK(uart_configure(p, 460800, 8, 1, 0) == nullptr);
+            static u8 in[kBytes];
+            KCHECK(read_all(p, in, 1) == 1);
+            u64 start = ticks_now();
+            KCHECK(read_all(p, in + 1, kBytes - 1) == kBytes - 1);
+            u64 us = (ticks_now() - start) * 1000 / TICKS_PER_MS;
+            for (u32 i = 0; i < kBytes; i++)
+                if (in[i] != pattern(i, 5)) fail("byte %u is %02x", i, in[i]);
+            u64 line_us = u64(kBytes - 1) * 10 * 1000000 / 460800;
+            if (us < line_us * 95 / 100 || us > line_us * 13 / 10)
+                fail("%u bytes took %llu us; the line carries them in %llu us", kBytes - 1,
+                     (unsigned long long)us, (unsigned long long)line_us);
+            uart_close(p);
+            return 0;
+        },
+        wall_options(a));
+    writer.join();
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
