@@ -10,8 +10,7 @@
 
 namespace {
 
-template <int Bytes>
-[[gnu::always_inline]] inline void move_block(u8* to, const u8* from) {
+template <int Bytes> [[gnu::always_inline]] inline void move_block(u8* to, const u8* from) {
     using V [[gnu::vector_size(Bytes)]] = u32;
     V a, b, c, d;
     memcpy(&a, from, Bytes);
