@@ -198,6 +198,10 @@ void* emalloc_fromgc(u32 n) {
 void efree_fromgc(void* p) {
     efree(p);
 }
+void efree_fromgc_blocks(void* const* blocks, u32 n) {
+    for (u32 i = 0; i < n; i++)
+        efree(blocks[i]);
+}
 
 void efree(void* p) {
     if (!p || is_error_ptr(p)) return;
