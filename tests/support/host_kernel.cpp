@@ -14,6 +14,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 #include "ruda/port/print/print.h"
 
 namespace {

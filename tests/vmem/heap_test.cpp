@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ruda/arm/sched/group.h"
+#include "ruda/port/mem/heap_batch.h"
 #include "ruda/port/mem/mmgr.h"
 #include "ruda/port/mem/zone.h"
 #include "sim/testing/harness.h"

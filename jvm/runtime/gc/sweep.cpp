@@ -14,6 +14,7 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 
 volatile Monitor gc_nativeFinalizeMonitor;
 u32 gc_finalizingSubstitute;

@@ -7,6 +7,7 @@
 // handed out again from there without splitting or coalescing; the lists go back into the bins
 // when an allocation finds no room, on release of pages and before a dump.
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 
 #include <cstring>
 

@@ -10,10 +10,6 @@ void* emalloc_nogc(u32 n);
 void* emallocz_nogc(u32 n);
 void* emalloc_fromgc(u32 n);
 void efree_fromgc(void* p);
-// Frees n blocks of emalloc_fromgc under one lock; blocks that lie next to each other in the
-// heap (in either order in the list) go back as one chunk. A pointer that is no live block is
-// reported and left alone, as efree does.
-void efree_fromgc_blocks(void* const* blocks, u32 n);
 void efree(void* p);
 void* erealloc(void* p, u32 n);
 void heap_release_pages();

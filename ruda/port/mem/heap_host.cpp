@@ -2,6 +2,7 @@
 // over a pool in the program's zero-initialised data, blocks headed by their size, free blocks
 // merged with free neighbours.
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 
 #include <cstring>
 
