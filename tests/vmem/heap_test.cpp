@@ -518,6 +518,72 @@ TEST(Heap, BlocksFreedInABatchJoinAndLeaveTheRestAlone) {
     EXPECT_EQ(reports, 2u) << r.output;
 }
 
+// The collector's pattern at random: blocks of the collector between kernel blocks, then a sweep
+// that frees a random part of the collector's in batches listed in slot order, in address order
+// or in reverse; every other block keeps its bytes and none overlaps another.
+TEST(Heap, RandomBatchFreesKeepTheOtherBlocksIntact) {
+    RunOptions o;
+    o.timeout_s = 280;
+    RunResult r = run_kernel(
+        [] {
+            boot_memory();
+            Rng rng{4242};
+            u32 tag = 1, count = vm_stats.jalloc_count, bytes = vm_stats.jalloc_bytes;
+            static bool java[kSlots];
+            static void* batch[kSlots];
+            for (u32 round = 0; round < 300; round++) {
+                for (u32 i = 0; i < kSlots; i++) {
+                    Live& b = g_live[i];
+                    if (b.p || rng.next() % 2) continue;
+                    u32 k = rng.next() % 400;
+                    u32 n = k == 0 ? (1u << 20) + rng.next() % 65536 // a mapping of its own
+                            : k < 40 ? random_size(rng)
+                                     : 4 + rng.next() % 120;
+                    java[i] = rng.next() % 8 != 0;
+                    void* q = java[i] ? emalloc_fromgc(n) : emalloc(n);
+                    KCHECK(!is_error_ptr(q));
+                    b = {static_cast<u8*>(q), n, tag++};
+                    stamp(b);
+                }
+                u32 n = 0;
+                for (u32 i = 0; i < kSlots; i++) {
+                    Live& b = g_live[i];
+                    if (!b.p || !java[i] || rng.next() % 3 == 0) continue;
+                    if (!intact(b, b.n)) fail("block %p corrupted in round %u", (void*)b.p, round);
+                    batch[n++] = b.p;
+                    b.p = nullptr;
+                }
+                u32 order = rng.next() % 3;
+                if (order == 1) std::sort(batch, batch + n);
+                if (order == 2) std::sort(batch, batch + n, [](void* x, void* y) { return x > y; });
+                for (u32 at = 0; at < n; at += 256)
+                    efree_fromgc_blocks(batch + at, n - at < 256 ? n - at : 256);
+                for (const Live& b : g_live)
+                    if (b.p && !intact(b, b.n))
+                        fail("block %p corrupted by the batch of round %u", (void*)b.p, round);
+                check_no_overlap();
+                if (round % 40 == 39) heap_release_idle_pages();
+            }
+            for (u32 i = 0; i < kSlots; i++) {
+                Live& b = g_live[i];
+                if (!b.p) continue;
+                if (java[i])
+                    efree_fromgc(b.p);
+                else
+                    efree(b.p);
+                b.p = nullptr;
+            }
+            KCHECK(vm_stats.jalloc_count == count && vm_stats.jalloc_bytes == bytes);
+            KCHECK(vm_stats.large_count == 0);
+            out("batches done\n");
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("batches done"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not a live heap block"), std::string::npos) << r.output;
+}
+
 // After each collection the heap keeps mapped what it needed within the last four: the
 // highest top of those rounds and the free chunks filed again in them. What stays unused for
 // four rounds goes back, and with physical memory short everything goes back at once.
