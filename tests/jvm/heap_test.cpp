@@ -7,7 +7,9 @@
 #include "jvm/runtime/gc/collector.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/heap/heapspace.h"
+#include "jvm/runtime/jthread.h"
 #include "jvm/runtime/util/javastring.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/mem/heap.h"
 #include "tests/jvm/vm_boot.h"
@@ -239,6 +241,41 @@ TEST(JavaHeap, TheHandleSpaceGrowsWhenItsFreeListRunsOut) {
         KCHECK(!gc_growHandleSpace());
         vm_stats.reserved_pages = reserved;
         KCHECK(gc_growHandleSpace() && gc_handleEnd == end + 2 * kHandleGrowth);
+    });
+}
+
+// A large live set: the handle space grows until a collection leaves free as many handles as
+// half the live ones, so collections come after allocations in proportion to the live set and
+// not after every 16384.
+TEST(JavaHeap, ALargeLiveSetGrowsTheFreeHandlesInProportion) {
+    run([] {
+        gc_collectGarbage(0);
+        static ObjHandle* chain;
+        chain = nullptr;
+        constexpr u32 kLive = 100000;
+        for (u32 i = 0; i < kLive; i++) {
+            ObjHandle* a = gc_newObjectArray(vm_objectClass, 1);
+            KCHECK(a);
+            object_data(a)[0] = ptr_word(chain);
+            chain = a;
+        }
+        auto collections = [] { return group_current()->vm_stats[kStatCollections]; };
+        auto garbage = [](u32 n) {
+            for (u32 i = 0; i < n; i++)
+                KCHECK(gc_newArray(kTypeInt, 2));
+        };
+        garbage(300000); // the handle space grows meanwhile
+        u32 before = collections();
+        garbage(400000);
+        u32 made = collections() - before;
+        // 400,000 allocations with at least 50,000 handles free after each collection.
+        KCHECK(made >= 1 && made <= 9);
+        // Every object of the chain is still there.
+        u32 n = 0;
+        for (ObjHandle* a = chain; a; a = word_ptr<ObjHandle>(object_data(a)[0]))
+            n++;
+        KCHECK(n == kLive);
+        chain = nullptr;
     });
 }
 

@@ -14,6 +14,7 @@
 
 #include "ruda/arm/sync/lock.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 #include "ruda/port/print/print.h"
 
 namespace {
@@ -197,6 +198,10 @@ void* emalloc_fromgc(u32 n) {
 }
 void efree_fromgc(void* p) {
     efree(p);
+}
+void efree_fromgc_blocks(void* const* blocks, u32 n) {
+    for (u32 i = 0; i < n; i++)
+        efree(blocks[i]);
 }
 
 void efree(void* p) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ruda/arm/sched/group.h"
+#include "ruda/port/mem/heap_batch.h"
 #include "ruda/port/mem/mmgr.h"
 #include "ruda/port/mem/zone.h"
 #include "sim/testing/harness.h"
@@ -462,6 +463,127 @@ TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+// The collector's batches: blocks next to each other, listed in either order, go back as one
+// chunk that a request of their joint size takes whole; a block left out keeps its bytes; a
+// pointer that is no live block (one inside a block, one listed twice) is reported and skipped.
+TEST(Heap, BlocksFreedInABatchJoinAndLeaveTheRestAlone) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        heap_release_pages();
+        constexpr u32 kBlocks = 40, kChunk = 48, kKept = 20;
+        auto* before = static_cast<u8*>(emalloc(100)); // fences: in use on both sides
+        memset(before, 0x11, 100);
+        static u8* blocks[kBlocks];
+        for (u32 i = 0; i < kBlocks; i++) {
+            blocks[i] = static_cast<u8*>(emalloc_fromgc(kChunk - 8));
+            KCHECK(!is_error_ptr(blocks[i]) && blocks[i] == blocks[0] + i * kChunk);
+            memset(blocks[i], int(0x40 + i), kChunk - 8);
+        }
+        auto* after = static_cast<u8*>(emalloc(100));
+        memset(after, 0x22, 100);
+        u32 count = vm_stats.jalloc_count, bytes = vm_stats.jalloc_bytes;
+        static void* list[kBlocks + 2];
+        u32 n = 0;
+        for (u32 i = 0; i < kKept; i++) {
+            list[n++] = blocks[i];
+            if (i == 7) list[n++] = blocks[5];    // listed twice
+            if (i == 12) list[n++] = blocks[3] + 8; // inside a block
+        }
+        for (u32 i = kBlocks - 1; i > kKept; i--)
+            list[n++] = blocks[i];
+        efree_fromgc_blocks(list, n);
+        KCHECK(vm_stats.jalloc_count == count - (kBlocks - 1));
+        KCHECK(vm_stats.jalloc_bytes == bytes - (kBlocks - 1) * kChunk);
+        for (u32 i = 0; i < kChunk - 8; i++)
+            KCHECK(blocks[kKept][i] == 0x40 + kKept);
+        for (u32 i = 0; i < 100; i++)
+            KCHECK(before[i] == 0x11 && after[i] == 0x22);
+        // Each run is one free chunk now, of exactly its blocks' size.
+        void* low = emalloc_fromgc(kKept * kChunk - 12);
+        void* high = emalloc_fromgc((kBlocks - kKept - 1) * kChunk - 12);
+        KCHECK(low == blocks[0] && high == blocks[kKept + 1]);
+        efree_fromgc(low);
+        efree_fromgc(high);
+        efree_fromgc(blocks[kKept]);
+        efree(before);
+        efree(after);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    // The two pointers that are no live block, and nothing else.
+    size_t reports = 0;
+    for (size_t at = r.output.find("not a live heap block"); at != std::string::npos;
+         at = r.output.find("not a live heap block", at + 1))
+        reports++;
+    EXPECT_EQ(reports, 2u) << r.output;
+}
+
+// The collector's pattern at random: blocks of the collector between kernel blocks, then a sweep
+// that frees a random part of the collector's in batches listed in slot order, in address order
+// or in reverse; every other block keeps its bytes and none overlaps another.
+TEST(Heap, RandomBatchFreesKeepTheOtherBlocksIntact) {
+    RunOptions o;
+    o.timeout_s = 280;
+    RunResult r = run_kernel(
+        [] {
+            boot_memory();
+            Rng rng{4242};
+            u32 tag = 1, count = vm_stats.jalloc_count, bytes = vm_stats.jalloc_bytes;
+            static bool java[kSlots];
+            static void* batch[kSlots];
+            for (u32 round = 0; round < 300; round++) {
+                for (u32 i = 0; i < kSlots; i++) {
+                    Live& b = g_live[i];
+                    if (b.p || rng.next() % 2) continue;
+                    u32 k = rng.next() % 400;
+                    u32 n = k == 0 ? (1u << 20) + rng.next() % 65536 // a mapping of its own
+                            : k < 40 ? random_size(rng)
+                                     : 4 + rng.next() % 120;
+                    java[i] = rng.next() % 8 != 0;
+                    void* q = java[i] ? emalloc_fromgc(n) : emalloc(n);
+                    KCHECK(!is_error_ptr(q));
+                    b = {static_cast<u8*>(q), n, tag++};
+                    stamp(b);
+                }
+                u32 n = 0;
+                for (u32 i = 0; i < kSlots; i++) {
+                    Live& b = g_live[i];
+                    if (!b.p || !java[i] || rng.next() % 3 == 0) continue;
+                    if (!intact(b, b.n)) fail("block %p corrupted in round %u", (void*)b.p, round);
+                    batch[n++] = b.p;
+                    b.p = nullptr;
+                }
+                u32 order = rng.next() % 3;
+                if (order == 1) std::sort(batch, batch + n);
+                if (order == 2) std::sort(batch, batch + n, [](void* x, void* y) { return x > y; });
+                for (u32 at = 0; at < n; at += 256)
+                    efree_fromgc_blocks(batch + at, n - at < 256 ? n - at : 256);
+                for (const Live& b : g_live)
+                    if (b.p && !intact(b, b.n))
+                        fail("block %p corrupted by the batch of round %u", (void*)b.p, round);
+                check_no_overlap();
+                if (round % 40 == 39) heap_release_idle_pages();
+            }
+            for (u32 i = 0; i < kSlots; i++) {
+                Live& b = g_live[i];
+                if (!b.p) continue;
+                if (java[i])
+                    efree_fromgc(b.p);
+                else
+                    efree(b.p);
+                b.p = nullptr;
+            }
+            KCHECK(vm_stats.jalloc_count == count && vm_stats.jalloc_bytes == bytes);
+            KCHECK(vm_stats.large_count == 0);
+            out("batches done\n");
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("batches done"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not a live heap block"), std::string::npos) << r.output;
+}
+
 // After each collection the heap keeps mapped what it needed within the last four: the
 // highest top of those rounds and the free chunks filed again in them. What stays unused for
 // four rounds goes back, and with physical memory short everything goes back at once.

@@ -68,11 +68,21 @@ inline bool bound(u32 word) {
 }
 
 void trace(ObjHandle* h, u32 depth);
+void marked_child(u32 word, u32 referrer, GcKind kind, u32 depth);
 
-void child(u32 word, u32 referrer, GcKind kind, u32 depth) {
-    if (!bound(word)) return;
+// Most children are marked already (an instance's class, shared objects): the mark bit is
+// tested first, inline, and only a bound handle marked now goes on to be traced.
+inline void child(u32 word, u32 referrer, GcKind kind, u32 depth) {
+    if (!handle_address(word)) return;
+    u32* marks = gc_markWord(word);
+    u32 mask = gc_markMask(word);
+    if ((*marks & mask) || !word_ptr<ObjHandle>(word)->data) return;
+    *marks |= mask;
+    marked_child(word, referrer, kind, depth);
+}
+
+__attribute__((noinline)) void marked_child(u32 word, u32 referrer, GcKind kind, u32 depth) {
     auto* c = word_ptr<ObjHandle>(word);
-    if (gc_setMark(c)) return;
     if (gc_dumping) gc_dumpLine(kind, word, referrer);
     if (word >= scan_position) return; // the walk traces it when it gets there
     if (depth < kMaxDepth) {

@@ -14,6 +14,7 @@
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 
 volatile Monitor gc_nativeFinalizeMonitor;
 u32 gc_finalizingSubstitute;
@@ -62,6 +63,25 @@ void queue_finalization(ObjHandle* h, VmMethod* finalize) {
 
 volatile u32 running; // a finalizer runs now
 
+// The storage of dead objects, given back in batches: the kernel heap returns blocks that lie
+// next to each other as one chunk.
+constexpr u32 kFreeBatch = 256;
+void* free_batch[kFreeBatch];
+u32 batched;
+
+void flush_frees() {
+    efree_fromgc_blocks(free_batch, batched);
+    batched = 0;
+}
+
+void free_batched(ObjHandle* h) {
+    u32* monitor = object_monitor(h);
+    if (*monitor) mon_destroy(monitor);
+    free_batch[batched++] = gc_objectStorage(h);
+    gc_freeHandle(h);
+    if (batched == kFreeBatch) flush_frees();
+}
+
 void free_dead(ObjHandle* h) {
     u32 info = h->method_table;
     if (!(info & 0x1F) && info) {
@@ -79,7 +99,7 @@ void free_dead(ObjHandle* h) {
             }
         }
     }
-    gc_freeObject(h);
+    free_batched(h);
 }
 
 // Calls the finalize of one dead object: the substitute handle {data, 0xcafe} as the receiver,
@@ -159,6 +179,7 @@ u32 gc_sweep() {
                 free_dead(h);
         }
     }
+    flush_frees();
     if (queued != before) mon_notify(&gc_nativeFinalizeMonitor, 0);
     mon_exit(&gc_nativeFinalizeMonitor);
     return live;

@@ -132,6 +132,13 @@ bool gc_growHandleSpace() {
     return true;
 }
 
+u32 gc_handleLowWater() {
+    // With a large live set a fixed number of free handles would mean a collection, marking
+    // every live object, after each few thousand allocations.
+    u32 half = vm_stats.handles_used / 2;
+    return half > kHandleLowWater ? half : kHandleLowWater;
+}
+
 ObjHandle* gc_allocHandle(u32 info, void* data) {
     if (!data) return nullptr;
     if (ObjHandle* h = pop(info, data)) return h;
@@ -140,7 +147,7 @@ ObjHandle* gc_allocHandle(u32 info, void* data) {
         return pop(info, data);
     }
     gc_collect(false);
-    if (gc_freeHandleCount() < kHandleLowWater) gc_growHandleSpace();
+    if (gc_freeHandleCount() < gc_handleLowWater()) gc_growHandleSpace();
     return pop(info, data);
 }
 

@@ -14,7 +14,8 @@ constexpr u32 kHandleRange = 64u << 20;
 constexpr u32 kHandleInitialBytes = 640u << 10; // 81920 handles
 constexpr u32 kHandleGrowth = 64u << 10;        // 8192 handles
 constexpr u32 kHandleSize = sizeof(ObjHandle);
-// Growth is considered only when a collection left fewer free handles than this.
+// Growth is considered only when a collection left fewer free handles than this, or than half
+// the handles in use (gc_handleLowWater).
 constexpr u32 kHandleLowWater = 16384;
 // The mark bits: one bit per handle in a range of 4 MB, 16 KB mapped at start.
 constexpr u32 kMarkRange = 4u << 20;
@@ -76,6 +77,10 @@ void gc_freeHandle(ObjHandle* h);
 
 // Free handles: handles_total - handles_used.
 u32 gc_freeHandleCount();
+// The free handles below which a collection that ran out grows the handle space: kHandleLowWater,
+// or half the handles in use when that is more, so that the collections of a program with a
+// large live set come after allocations in proportion to it.
+u32 gc_handleLowWater();
 
 // Visits every handle of the mapped space in address order, free ones included (data null).
 template <typename F> inline void gc_forEachHandle(F&& visit) {

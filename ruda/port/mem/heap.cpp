@@ -7,6 +7,7 @@
 // handed out again from there without splitting or coalescing; the lists go back into the bins
 // when an allocation finds no room, on release of pages and before a dump.
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 
 #include <cstring>
 
@@ -560,6 +561,16 @@ void free_chunk(u32 c, bool trim) {
     file(c);
 }
 
+void release_large(u32 c) {
+    u32 map = csize(c);
+    heap->large_bytes -= map;
+    heap->large_count--;
+    vm_stats.large_bytes -= map;
+    vm_stats.large_count--;
+    W(c) = 0;
+    vmem_free(c, &heap->large);
+}
+
 void release(void* p, bool java) {
     if (!p) return;
     if (!heap) return;
@@ -572,13 +583,7 @@ void release(void* p, bool java) {
     }
     count(c, java, false);
     if (cflags(c) & kLarge) {
-        u32 map = csize(c);
-        heap->large_bytes -= map;
-        heap->large_count--;
-        vm_stats.large_bytes -= map;
-        vm_stats.large_count--;
-        W(c) = 0;
-        vmem_free(c, &heap->large);
+        release_large(c);
     } else if (csize(c) <= kCacheMax &&
                heap->cache_count[(csize(c) - kMinChunk) / 8] < kCacheDepth) {
         u32 i = (csize(c) - kMinChunk) / 8;
@@ -593,7 +598,49 @@ void release(void* p, bool java) {
     lock_release(&heap->lock);
 }
 
+// A run of chunks in use that lie next to each other, freed as one chunk: its first chunk's
+// head takes the run's size (the heads inside are left as they are, inside a free chunk now).
+struct Run {
+    u32 start = 0, end = 0;
+    void flush() {
+        if (!start) return;
+        set_head(start, end - start, cflags(start) & kPrevInUse);
+        free_chunk(start, false);
+        start = 0;
+    }
+};
+
 } // namespace
+
+void efree_fromgc_blocks(void* const* blocks, u32 n) {
+    if (!heap || !n) return;
+    lock_acquire(&heap->lock);
+    Run run;
+    for (u32 i = 0; i < n; i++) {
+        u32 c = chunk_of(blocks[i]);
+        if (!c || (run.start && c >= run.start && c < run.end)) {
+            kprintf("efree(%p): not a live heap block\n", blocks[i]);
+            continue;
+        }
+        count(c, true, false);
+        if (cflags(c) & kLarge) {
+            release_large(c);
+            continue;
+        }
+        u32 end = c + csize(c);
+        if (run.start && c == run.end) {
+            run.end = end;
+        } else if (run.start && end == run.start) {
+            run.start = c;
+        } else {
+            run.flush();
+            run.start = c;
+            run.end = end;
+        }
+    }
+    run.flush();
+    lock_release(&heap->lock);
+}
 
 void heap_run_gc(bool full) {
     // The collector tells the memory manager itself when it has run.

@@ -2,6 +2,7 @@
 // over a pool in the program's zero-initialised data, blocks headed by their size, free blocks
 // merged with free neighbours.
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/mem/heap_batch.h"
 
 #include <cstring>
 
@@ -64,6 +65,10 @@ void* emalloc_nogc(u32 n) { return emalloc(n); }
 void* emallocz_nogc(u32 n) { return emallocz(n); }
 void* emalloc_fromgc(u32 n) { return emalloc(n); }
 void efree_fromgc(void* p) { efree(p); }
+void efree_fromgc_blocks(void* const* blocks, u32 n) {
+    for (u32 i = 0; i < n; i++)
+        efree(blocks[i]);
+}
 
 void efree(void* p) {
     if (!p || is_error_ptr(p)) return;
