@@ -650,6 +650,90 @@ TEST(Heap, IdleReleaseKeepsWhatTheLastFourRoundsUsed) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Large blocks the collector frees stay mapped for the next large request: it maps no page.
+// They go back after four rounds without use, all at once when pages run short or an expansion
+// is refused, and at once when they would hold more than the free pages or the bounds allow.
+TEST(Heap, LargeBlocksTheCollectorFreesServeTheNextLargeRequest) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        constexpr u32 kBig = 1536 << 10, kMapPages = (kBig + 4096) / 4096;
+        efree(emalloc(kBig)); // the range's second-level tables stay
+        u32 base = vm_stats.free_pages;
+        out("free pages %u\n", base);
+        auto* a = static_cast<u8*>(emalloc_fromgc(kBig));
+        memset(a, 0x5A, kBig);
+        efree_fromgc(a);
+        KCHECK(vm_stats.free_pages == base - kMapPages && vm_stats.large_count == 1 &&
+               vm_stats.large_bytes == kMapPages * 4096 && vm_stats.jalloc_count == 0);
+        // A kept block is no live block.
+        KCHECK(heap_block_size(a) == 0);
+        efree_fromgc(a);
+        KCHECK(vm_stats.large_count == 1);
+        // Taken by a request of either kind, smaller within 64 KB: no page mapped.
+        auto* b = static_cast<u8*>(emalloc(kBig - 60000));
+        KCHECK(b == a && vm_stats.free_pages == base - kMapPages);
+        KCHECK(heap_block_size(b) == kMapPages * 4096 - 8);
+        memset(b, 0xC3, kBig - 60000);
+        for (u32 i = 0; i < kBig - 60000; i += 4096)
+            KCHECK(b[i] == 0xC3);
+        // The kernel's own frees unmap at once.
+        efree(b);
+        KCHECK(vm_stats.free_pages == base && vm_stats.large_count == 0 &&
+               vm_stats.large_bytes == 0);
+        // A much smaller request gives back the tail beyond its own mapping.
+        efree_fromgc(emalloc_fromgc(2 * kBig));
+        auto* c = static_cast<u8*>(emalloc_fromgc(kBig));
+        KCHECK(vm_stats.free_pages == base - kMapPages && vm_stats.large_bytes == kMapPages * 4096);
+        memset(c, 0x11, kBig);
+        efree_fromgc(c);
+        // Four rounds keep it, the fifth gives it back; a block taken again starts anew.
+        for (u32 round = 1; round <= 4; round++) {
+            if (round == 2) efree_fromgc(emalloc_fromgc(kBig));
+            heap_release_idle_pages();
+            KCHECK(vm_stats.large_count == 1);
+        }
+        heap_release_idle_pages();
+        KCHECK(vm_stats.large_count == 1);
+        heap_release_idle_pages();
+        KCHECK(vm_stats.large_count == 0 && vm_stats.large_bytes == 0);
+        // Bounds: eight blocks at most, and never more bytes than the free pages.
+        static void* many[9];
+        for (void*& m : many)
+            m = emalloc_fromgc(1 << 20);
+        for (void* m : many) {
+            KCHECK(!is_error_ptr(m));
+            efree_fromgc(m);
+        }
+        KCHECK(vm_stats.large_count == 8);
+        heap_release_pages(); // gives back every kept block
+        KCHECK(vm_stats.large_count == 0);
+        u32 saved = vm_stats.free_pages, fake = 384 + kMapPages - 1;
+        vm_stats.free_pages = fake;
+        efree_fromgc(emalloc_fromgc(kBig));
+        vm_stats.free_pages = saved + (vm_stats.free_pages - fake);
+        KCHECK(vm_stats.large_count == 0);
+        // Short of pages after a collection: all of them go back.
+        efree_fromgc(emalloc_fromgc(kBig));
+        saved = vm_stats.free_pages;
+        vm_stats.free_pages = 100;
+        heap_release_idle_pages();
+        vm_stats.free_pages = saved + (vm_stats.free_pages - 100);
+        KCHECK(vm_stats.large_count == 0);
+        // A refused expansion: a kept block that fits still serves, one that does not goes back.
+        efree_fromgc(emalloc_fromgc(kBig));
+        group_current()->page_reserve = 1u << 30;
+        void* e = emalloc_nogc(kBig);
+        KCHECK(!is_error_ptr(e) && vm_stats.large_count == 1);
+        efree_fromgc(e);
+        KCHECK(ptr_word(emalloc_nogc(2 * kBig)) == VM_E_NO_PHYS);
+        KCHECK(vm_stats.large_count == 0 && vm_stats.large_bytes == 0);
+        group_current()->page_reserve = 0;
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("not a live heap block"), std::string::npos) << r.output;
+}
+
 u32 g_collections;
 void counting_collector(bool full) {
     g_collections += full ? 100 : 1;

@@ -15,3 +15,11 @@ bool fbr_blend_argb_row_by(u32 kind, u32* dst, const u32* src, s32 n, u32 alpha)
 
 // floor(x x 256 / (A + 1)) for x <= A <= 255, as the lanes compute it (for the tests).
 u32 fbr_blend_lane_divide(u32 x, u32 A);
+
+// Each of the n ARGB source pixels drawn over the RGB565 pixel below it with blend565 and the
+// weight (As x (alpha + 1)) >> 8 (0 leaves the pixel, 255 stores the source packed), exactly as
+// the pixel-at-a-time path draws it. alpha is at most 255.
+void fbr_blend_argb_565_row(u16* dst, const u32* src, s32 n, u32 alpha);
+
+// The same through one form of the lanes (0 portable, 1 AVX2, 2 AVX-512), as above.
+bool fbr_blend_argb_565_row_by(u32 kind, u16* dst, const u32* src, s32 n, u32 alpha);

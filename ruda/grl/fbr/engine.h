@@ -13,6 +13,7 @@
 #include "ruda/grl/fbr/copy_rows.h"
 #include "ruda/grl/fbr/geometry.h"
 #include "ruda/grl/fbr/pixel.h"
+#include "ruda/grl/fbr/widen_rows.h"
 #include "ruda/grl/pixfmt.h"
 #include "ruda/grl/region.h"
 #include "ruda/port/mem/heap.h"
@@ -563,6 +564,20 @@ u32 blit_view(const Fbr* r, const ImageView& im, FbrRect s, s32 px, s32 py, u32 
                 // Unturned ARGB over ARGB with the whole span inside the image: by rows.
                 if (di == 1 && src.alpha <= 255 && im.ok(i) && im.ok(i + (x1 - x0) - 1)) {
                     fbr_blend_argb_row(p, im.at<u32>() + i, x1 - x0, src.alpha);
+                    return;
+                }
+            }
+            if constexpr (std::is_same_v<Dest, Dest16> && std::is_same_v<Src, SrcS32Alpha>) {
+                // Unturned ARGB over 565 with the whole span inside the image: by rows.
+                if (di == 1 && src.alpha <= 255 && im.ok(i) && im.ok(i + (x1 - x0) - 1)) {
+                    fbr_blend_argb_565_row(p, im.at<u32>() + i, x1 - x0, src.alpha);
+                    return;
+                }
+            }
+            if constexpr (std::is_base_of_v<Dest32, Dest> && std::is_same_v<Src, SrcS16>) {
+                // Unturned opaque 565 into either 32-bit kind, the span inside the image: by rows.
+                if (di == 1 && src.alpha >= 255 && im.ok(i) && im.ok(i + (x1 - x0) - 1)) {
+                    fbr_565_to_argb_row(p, im.at<u16>() + i, x1 - x0, src.key);
                     return;
                 }
             }

@@ -2,7 +2,8 @@
 // link {next, previous} in 128 bins (exact sizes below 512 bytes, sorted ranges above, where the
 // first chunk of each size also links {next size, previous size} so that a walk skips equal
 // sizes). The top chunk borders the region's break, which goes back only once the top holds
-// far more than it keeps; requests of 1 MB and more get their own mapping. A freed chunk of up to
+// far more than it keeps; requests of 1 MB and more get their own mapping, and those the collector
+// frees stay mapped for a few collections to serve the next large request. A freed chunk of up to
 // kCacheMax bytes first goes to a short list of its size, still in use to its neighbours, and is
 // handed out again from there without splitting or coalescing; the lists go back into the bins
 // when an allocation finds no room, on release of pages and before a dump.
@@ -48,6 +49,16 @@ constexpr u32 kCacheMax = 280;
 constexpr u32 kCacheBins = (kCacheMax - kMinChunk) / 8 + 1;
 constexpr u32 kCacheDepth = 7;
 constexpr u32 kCacheKey = 0x5CA7C4E5u;
+// Large blocks the collector frees stay mapped for the next large request (a picture decoded
+// again maps no page anew): up to kKeptMax blocks and kKeptBytes in all, never more than the
+// free pages hold besides kIdleFloorPages, each for kIdleRounds rounds unless taken again.
+constexpr u32 kKeptMax = 8, kKeptBytes = 32u << 20;
+// A kept block larger than the request by this much gives back its tail when taken.
+constexpr u32 kKeptSlack = 64u << 10;
+
+struct KeptBlock {
+    u32 at, map, round;
+};
 
 struct HeapRecord {
     u32 binmap[4]; // one bit per bin that holds chunks
@@ -64,6 +75,8 @@ struct HeapRecord {
     u32 round;
     u32 top_peak;
     u32 round_peaks[kIdleRounds];
+    KeptBlock kept[kKeptMax];
+    u32 kept_count;
 };
 
 HeapRecord* heap;
@@ -305,6 +318,70 @@ u32 alloc_large(u32 s) {
     return a;
 }
 
+void unmap_large(u32 c, u32 map) {
+    heap->large_bytes -= map;
+    heap->large_count--;
+    vm_stats.large_bytes -= map;
+    vm_stats.large_count--;
+    W(c) = 0;
+    vmem_free(c, &heap->large);
+}
+
+void drop_kept(u32 i) {
+    KeptBlock k = heap->kept[i];
+    heap->kept[i] = heap->kept[--heap->kept_count];
+    unmap_large(k.at, k.map);
+}
+
+// Kept blocks go back to the system: all of them, or those idle for kIdleRounds rounds.
+void give_back_kept(bool all, u32 round) {
+    for (u32 i = heap->kept_count; i-- > 0;)
+        if (all || round - heap->kept[i].round >= kIdleRounds) drop_kept(i);
+}
+
+u32 kept_bytes() {
+    u32 n = 0;
+    for (u32 i = 0; i < heap->kept_count; i++)
+        n += heap->kept[i].map;
+    return n;
+}
+
+// A large block the collector freed: kept mapped while the bounds allow, else unmapped.
+void keep_or_unmap(u32 c, u32 map) {
+    u64 kept = u64(kept_bytes()) + map, free_pages = vm_stats.free_pages;
+    if (heap->kept_count == kKeptMax || kept > kKeptBytes ||
+        free_pages < kIdleFloorPages + map / PAGESIZE || kept > free_pages * PAGESIZE) {
+        unmap_large(c, map);
+        return;
+    }
+    W(c) = 0; // no longer a live block
+    heap->kept[heap->kept_count++] = {c, map, heap->round};
+}
+
+// The smallest kept block that holds chunk size s, its tail beyond kKeptSlack given back; or 0.
+u32 take_kept(u32 s) {
+    u32 want = (s + 4099) & ~4095u, best = kKeptMax;
+    for (u32 i = 0; i < heap->kept_count; i++)
+        if (heap->kept[i].map >= want &&
+            (best == kKeptMax || heap->kept[i].map < heap->kept[best].map))
+            best = i;
+    if (best == kKeptMax) return 0;
+    KeptBlock k = heap->kept[best];
+    heap->kept[best] = heap->kept[--heap->kept_count];
+    if (k.map - want >= kKeptSlack) {
+        u32 got = want;
+        if (!is_error(vmem_resize(k.at, &got, want, &heap->large)) && got >= want &&
+            got < k.map) {
+            heap->large_bytes -= k.map - got;
+            vm_stats.large_bytes -= k.map - got;
+            k.map = got;
+        }
+    }
+    W(k.at) = ptr_word(heap);
+    W(k.at + 4) = k.map | kLarge;
+    return k.at;
+}
+
 u32 grow_top(u32 s) {
     u32 t = top();
     u32 brk_before = heap->region.first_page;
@@ -391,6 +468,9 @@ u32 chunk_alloc(u32 s, bool expand) {
         if (t + s > heap->top_peak) heap->top_peak = t + s;
         return t;
     }
+    // A kept large block is mapped already: it needs no permission.
+    if (s >= kLargeThreshold && heap->kept_count)
+        if (u32 a = take_kept(s)) return a;
     if (!expand) return HEAP_E_MISC;
     if (s >= kLargeThreshold) return alloc_large(s);
     u32 err = grow_top(s + kMinChunk - (csize(t) < s + kMinChunk ? csize(t) : 0));
@@ -401,6 +481,7 @@ u32 chunk_alloc(u32 s, bool expand) {
 // The chunk after a collection (or none): from expansion where the memory manager allows it,
 // else from what the bins hold for a small request; the message names the failure.
 u32 chunk_alloc_after_gc(u32 s, const char** failure) {
+    if (!mmgr_may_expand(s) && heap->kept_count) give_back_kept(true, 0);
     if (mmgr_may_expand(s)) {
         u32 c = chunk_alloc(s, true);
         if (is_error(c)) *failure = "could not expand";
@@ -481,6 +562,7 @@ void* allocate(u32 n, Kind kind) {
     }
     if (is_error(c)) {
         if (kind == NOGC) {
+            if (!mmgr_may_expand(s) && heap->kept_count) give_back_kept(true, 0);
             if (!mmgr_may_expand(s)) {
                 lock_release(&heap->lock);
                 kprintf("emalloc_nogc(%d) - memory manager denied\n", int(n));
@@ -561,16 +643,6 @@ void free_chunk(u32 c, bool trim) {
     file(c);
 }
 
-void release_large(u32 c) {
-    u32 map = csize(c);
-    heap->large_bytes -= map;
-    heap->large_count--;
-    vm_stats.large_bytes -= map;
-    vm_stats.large_count--;
-    W(c) = 0;
-    vmem_free(c, &heap->large);
-}
-
 void release(void* p, bool java) {
     if (!p) return;
     if (!heap) return;
@@ -583,7 +655,10 @@ void release(void* p, bool java) {
     }
     count(c, java, false);
     if (cflags(c) & kLarge) {
-        release_large(c);
+        if (java)
+            keep_or_unmap(c, csize(c));
+        else
+            unmap_large(c, csize(c));
     } else if (csize(c) <= kCacheMax &&
                heap->cache_count[(csize(c) - kMinChunk) / 8] < kCacheDepth) {
         u32 i = (csize(c) - kMinChunk) / 8;
@@ -624,7 +699,7 @@ void efree_fromgc_blocks(void* const* blocks, u32 n) {
         }
         count(c, true, false);
         if (cflags(c) & kLarge) {
-            release_large(c);
+            keep_or_unmap(c, csize(c));
             continue;
         }
         u32 end = c + csize(c);
@@ -802,6 +877,7 @@ void heap_release_pages() {
     if (!heap) return;
     lock_acquire(&heap->lock);
     cache_flush();
+    give_back_kept(true, 0);
     u32 t = top();
     if (csize(t) > kReleaseKeep + kMinChunk) {
         u32 brk_before = heap->region.first_page;
@@ -838,6 +914,7 @@ void heap_release_idle_pages() {
     heap->top_peak = t;
     for (u32 p : heap->round_peaks)
         if (p > peak) peak = p;
+    give_back_kept(false, round);
     // The top: down to the highest top of the last rounds, and 64 KB above it.
     u32 keep_end = (peak + kReleaseKeep + kMinChunk + 0xFFFF) & ~0xFFFFu;
     u32 brk_before = heap->region.first_page;

@@ -1,0 +1,107 @@
+// The lane form of the ARGB-over-RGB565 blend. blend565 with weight 0 gives the destination
+// back and with weight 255 the source packed (each field's sum is 256 x the kept value plus a
+// remainder below 256), so every lane runs the one rule whatever its weight.
+#include <cstring>
+
+#include "ruda/grl/fbr/blend_rows.h"
+#include "ruda/grl/fbr/pixel.h"
+
+// Every lane helper is internal and inlined, so wide vectors never cross a call boundary.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+template <int N> struct Lanes {
+    using H [[gnu::vector_size(N * 2)]] = u16;
+    using U [[gnu::vector_size(N * 4)]] = u32;
+};
+
+template <int N>
+[[gnu::always_inline]] inline void blend_lanes(u16* dst, const u32* src, u32 weight) {
+    using H = typename Lanes<N>::H;
+    using U = typename Lanes<N>::U;
+    U s;
+    H h;
+    memcpy(&s, src, sizeof s);
+    memcpy(&h, dst, sizeof h);
+    U d = __builtin_convertvector(h, U);
+    U a = ((s >> 24) * weight) >> 8;
+    U na = 255 - a;
+    U rd = ((d >> 8) & 0xF8) | (d >> 13);
+    U gd = ((d >> 3) & 0xFC) | ((d >> 9) & 3);
+    U bd = ((d << 3) & 0xF8) | ((d >> 2) & 7);
+    U tr = a * ((s >> 16) & 0xFF) + na * rd + 255;
+    U tg = a * ((s >> 8) & 0xFF) + na * gd + 255;
+    U tb = a * (s & 0xFF) + na * bd + 255;
+    H out = __builtin_convertvector((tr & 0xF800) | ((tg >> 5) & 0x07E0) | ((tb >> 11) & 0x1F), H);
+    memcpy(dst, &out, sizeof out);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void blend_row(u16* dst, const u32* src, s32 n, u32 alpha) {
+    s32 i = 0;
+    for (; i + N <= n; i += N)
+        blend_lanes<N>(dst + i, src + i, alpha + 1);
+    for (; i < n; i++) {
+        u32 w = fbr_weight(src[i] >> 24, alpha);
+        if (w) dst[i] = u16(w >= 255 ? argb_to_565(src[i]) : blend565(src[i], dst[i], w));
+    }
+}
+
+using RowFn = void (*)(u16*, const u32*, s32, u32);
+
+void blend_row_default(u16* dst, const u32* src, s32 n, u32 alpha) {
+    blend_row<8>(dst, src, n, alpha);
+}
+
+#if defined(__x86_64__)
+// Each wide form clears the vectors' upper halves before it returns.
+[[gnu::target("avx2")]] void blend_row_avx2(u16* dst, const u32* src, s32 n, u32 alpha) {
+    blend_row<8>(dst, src, n, alpha);
+    __builtin_ia32_vzeroupper();
+}
+
+[[gnu::target("avx512f,avx512bw")]] void blend_row_avx512(u16* dst, const u32* src, s32 n,
+                                                           u32 alpha) {
+    blend_row<16>(dst, src, n, alpha);
+    __builtin_ia32_vzeroupper();
+}
+
+bool has_avx512() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+
+RowFn pick_row() {
+    __builtin_cpu_init();
+    if (has_avx512()) return blend_row_avx512;
+    return __builtin_cpu_supports("avx2") ? blend_row_avx2 : blend_row_default;
+}
+#else
+RowFn pick_row() {
+    return blend_row_default;
+}
+#endif
+
+RowFn g_row = nullptr;
+
+} // namespace
+
+void fbr_blend_argb_565_row(u16* dst, const u32* src, s32 n, u32 alpha) {
+    RowFn f = __atomic_load_n(&g_row, __ATOMIC_RELAXED);
+    if (!f) {
+        f = pick_row();
+        __atomic_store_n(&g_row, f, __ATOMIC_RELAXED);
+    }
+    f(dst, src, n, alpha);
+}
+
+bool fbr_blend_argb_565_row_by(u32 kind, u16* dst, const u32* src, s32 n, u32 alpha) {
+    RowFn f = kind == 0 ? blend_row_default : nullptr;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (kind == 1 && __builtin_cpu_supports("avx2")) f = blend_row_avx2;
+    if (kind == 2 && has_avx512()) f = blend_row_avx512;
+#endif
+    if (f) f(dst, src, n, alpha);
+    return f != nullptr;
+}
