@@ -133,7 +133,9 @@ void pace(void*) {
         g.cap_credit = uint32_t(have);
     }
     update_requests();
-    wav_flush();
+    // The file follows the sound 50 ms at a time (and at once at a rate change, a stop, a
+    // query of the state or a new path).
+    if (g.pending.size() >= rate() / 20) wav_flush();
     schedule_pace();
     models_unlock();
 }
@@ -233,7 +235,10 @@ std::string state_text() {
 
 std::string control(const std::vector<std::string>& a) {
     std::lock_guard<std::recursive_mutex> hold(models_mutex());
-    if (a.size() == 1 && a[0] == "state") return state_text();
+    if (a.size() == 1 && a[0] == "state") {
+        wav_flush();
+        return state_text();
+    }
     if (a.size() == 2 && a[0] == "headset" && (a[1] == "in" || a[1] == "out")) {
         g.jack = a[1] == "in";
         drive_jack();

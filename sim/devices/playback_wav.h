@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,7 +31,7 @@ class PlaybackWav {
     void header();
 
     std::string path_;
-    FILE* file_ = nullptr;
+    int fd_ = -1;
     uint32_t file_rate_ = 0, segment_rate_ = 0;
     uint64_t frames_ = 0;
     std::unique_ptr<Upsampler> up_; // while the segment's rate is below the file's
