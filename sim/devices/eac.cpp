@@ -6,6 +6,7 @@
 // changes, playback_wav.h), capture reads one or a tone.
 // Control verbs (device "audio"): state, headset in|out, playback PATH|none,
 // capture PATH|tone HZ [AMPLITUDE]|silence.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint64_t kPace = kTicksPerSecond / 500; // 2 ms between pacing steps
+constexpr uint64_t kPace = kTicksPerSecond / 500; // at most 2 ms between pacing steps
 constexpr uint32_t kFifo = 64;                    // frames each way
 
 struct Capture {
@@ -96,7 +97,11 @@ void pace(void*);
 
 void schedule_pace() {
     if (g.pace_event < 0 && (g.play_on || g.cap_on))
-        g.pace_event = schedule_event(ticks() + kPace, pace, nullptr);
+        // A step never lets the codec take more than half a FIFO, so a DMA that refills it
+        // between steps keeps up at every rate (2 ms are 96 frames at 48 kHz).
+        g.pace_event = schedule_event(
+            ticks() + std::min<uint64_t>(kPace, kTicksPerSecond * (kFifo / 2) / rate()), pace,
+            nullptr);
 }
 
 // The frames the codec took or made since the path started, by the clock.
