@@ -28,6 +28,8 @@ class NqGlobalCacheList : public NqInitObject {
     using Predicate = bool (*)(NqGlobalCacheEntry* entry, void* data);
 
     explicit NqGlobalCacheList(int32_t severity);
+    // The framework's list, purged from severity 1 on.
+    static NqGlobalCacheList& Shared();
     void Init() override;
     void Terminate() override;
 
