@@ -33,6 +33,8 @@ class NqGlobalCacheList : public NqInitObject {
     void Init() override;
     void Terminate() override;
 
+    // Between Init and Terminate: only then may entries be listed (Terminate frees them).
+    bool isRunning() const { return fReclaimer != nullptr; }
     void add(NqGlobalCacheEntry* entry);
     // Unlinks and answers the newest entry the predicate accepts (nil for a nil predicate).
     NqGlobalCacheEntry* removeFirst(Predicate predicate, void* data);

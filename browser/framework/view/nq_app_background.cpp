@@ -85,10 +85,11 @@ bool draw_opaque(const NqUISkin* skin, int32_t type, const NqUISkinBackground& b
 bool NqAppBackground::Draw(const NqUISkin* skin, int32_t type, const NqUISkinBackground& background,
                            NqCanvas* canvas, NqView* view, const NqRect& r) {
     if (!skin || !canvas) return false;
-    if (!(skin->getBGFlags(type) & NqUISkin::kCacheable_BGFlag))
+    NqGlobalCacheList& list = NqGlobalCacheList::Shared();
+    // Without a running list nothing would free an entry: the background is drawn straight.
+    if (!(skin->getBGFlags(type) & NqUISkin::kCacheable_BGFlag) || !list.isRunning())
         return draw_opaque(skin, type, background, canvas, view, r);
     Key key = {skin->serial(), type, (r.width() + 0x8000) >> 16, (r.height() + 0x8000) >> 16};
-    NqGlobalCacheList& list = NqGlobalCacheList::Shared();
     auto* entry = static_cast<BackgroundEntry*>(list.removeFirst(BackgroundEntry::Matches, &key));
     if (!entry) {
         entry = new BackgroundEntry(key);
