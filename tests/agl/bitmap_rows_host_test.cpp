@@ -1,5 +1,6 @@
 // Scaled, mirrored and turned bitmaps drawn nearest onto 565 canvases, compared pixel by pixel
-// with the pixel rules applied to each device pixel's own source sample: opaque, alpha and 565
+// with the pixel rules applied to each device pixel's own source sample (the source pixel under
+// the pixel's centre): opaque, alpha and 565
 // sources at several paint alphas over a seeded destination. Solid row fills of every start and
 // width on both depths.
 #include <gtest/gtest.h>
@@ -135,10 +136,12 @@ TEST_F(AglBitmapRows, NearestRowsFollowThePixelRules) {
                 ASSERT_TRUE(matrix.Invert(&inverse)) << what;
                 for (int32_t y = 0; y < H; y++)
                     for (int32_t x = 0; x < W; x++) {
-                        hsGPoint p = {hsGFixed(uint32_t(x) << 16), hsGFixed(uint32_t(y) << 16)};
+                        // The source pixel under the device pixel's centre.
+                        hsGPoint p = {hsGFixed((uint32_t(x) << 16) + 0x8000),
+                                      hsGFixed((uint32_t(y) << 16) + 0x8000)};
                         inverse.MapPoints(1, &p, &p);
-                        int32_t ix = clamp(int32_t((int64_t(p.x) + 0x8000) >> 16), SW);
-                        int32_t iy = clamp(int32_t((int64_t(p.y) + 0x8000) >> 16), SH);
+                        int32_t ix = clamp(p.x >> 16, SW);
+                        int32_t iy = clamp(p.y >> 16, SH);
                         uint32_t s =
                             config == hsGBitmap::kConfig565 ? src.Row16(iy)[ix] : src.Row32(iy)[ix];
                         uint16_t* d = &want.Row16(y)[x];

@@ -193,14 +193,15 @@ def sprite_cases(rng):
 
 def scale_cases(rng):
     """Up-scales of an RGB32 bitmap by (2, 4) through the bitmap blitters and a bitmap shader,
-    nearest and filtered; the model maps each device corner through the exact inverse."""
+    nearest and filtered; the model maps each device pixel's centre (nearest) or corner
+    (filtered) through the exact inverse."""
     scenes, models = [], []
     src = random_source(rng, "rgb32", 5, 4)
     sw, sh = 5, 4
 
     def sample(fx, fy, filt, tile):
         if not filt:
-            ix, iy = (fx + 0x8000) >> 16, (fy + 0x8000) >> 16
+            ix, iy = fx >> 16, fy >> 16  # the pixel under the mapped centre
         else:
             ix, iy = fx >> 16, fy >> 16
         ix, iy = tile(ix, sw), tile(iy, sh)
@@ -233,7 +234,7 @@ def scale_cases(rng):
         want = np.full((H, W), 0xFF000000, dtype=np.int64)
         for y in range(H):
             for x in range(W):
-                fx, fy = (x - 2) * 0x8000, y * 0x4000
+                fx, fy = ((x - 2) * 0x8000, y * 0x4000) if filt else ((2 * x - 3) * 0x4000, (2 * y + 1) * 0x2000)
                 if 2 <= x < 2 + 2 * sw and y < 4 * sh:
                     want[y, x] = sample(fx, fy, filt, clamp)
         models.append(("image x2 x4 %s" % ("filtered" if filt else "nearest"), want))
@@ -245,7 +246,8 @@ def scale_cases(rng):
             want = np.zeros((H, W), dtype=np.int64)
             for y in range(H):
                 for x in range(W):
-                    want[y, x] = sample(x * 0x8000, y * 0x8000, filt, tile)
+                    c = 0 if filt else 0x4000  # nearest samples at the pixel's centre
+                    want[y, x] = sample(x * 0x8000 + c, y * 0x8000 + c, filt, tile)
             models.append(("shader %s x2 %s" % (name, "filtered" if filt else "nearest"), want))
     return scenes, models
 

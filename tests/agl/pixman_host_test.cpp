@@ -84,9 +84,10 @@ TEST_F(AglPixman, SourceOverOn565) {
 }
 
 // Nearest scaling of an RGB32 bitmap through the bitmap blitters beside pixman's nearest filter
-// with the same inverse matrix, padded at the edges as the nearest members clamp. The engine maps
-// pixel corners and rounds, pixman maps pixel centres and truncates just below: pixman's
-// translation is moved by half a pixel less half a step, plus one unit, to sample the same point.
+// with the same inverse matrix, padded at the edges as the nearest members clamp. Both map pixel
+// centres; the engine takes the source pixel that holds the mapped centre, pixman truncates just
+// below it, so pixman's translation is moved by one unit to sample the same pixel where the
+// centre falls on a source pixel's edge.
 TEST_F(AglPixman, NearestScaling) {
     std::mt19937 rng(83);
     const int sw = 7, sh = 5, dw = 40, dh = 30;
@@ -121,9 +122,7 @@ TEST_F(AglPixman, NearestScaling) {
             pixman_image_t* pd = pixman_image_create_bits(wide ? PIXMAN_a8b8g8r8 : PIXMAN_r5g6b5, dw, dh,
                                                           theirs.data(), wide ? dw * 4 : device.RowBytes());
             const int32_t* im = inv.fMat;
-            pixman_transform_t t = {{{im[0], im[1], im[2] + 0x8000 + 1 - im[0] / 2 - im[1] / 2},
-                                     {im[3], im[4], im[5] + 0x8000 + 1 - im[3] / 2 - im[4] / 2},
-                                     {0, 0, 0x10000}}};
+            pixman_transform_t t = {{{im[0], im[1], im[2] + 1}, {im[3], im[4], im[5] + 1}, {0, 0, 0x10000}}};
             ASSERT_TRUE(pixman_image_set_transform(ps, &t));
             pixman_image_set_filter(ps, PIXMAN_FILTER_NEAREST, nullptr, 0);
             pixman_image_set_repeat(ps, PIXMAN_REPEAT_PAD);

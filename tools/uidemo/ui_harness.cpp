@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/framework/apps/NqAppContainerList.h"
+#include "browser/framework/common/nq_global_cache_list.h"
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/core/init_object.h"
@@ -104,6 +105,7 @@ void harness_start() {
     nq_config_standin_reset();
     NqRootView::Start();
     NqViewBuffer::Start();
+    NqGlobalCacheList::Shared().Init(); // its level is above the ones this loop starts
     NqViewLayer::StartKeyConfig();
     NqScrollParameters::StartConfigListener();
     memset(g_pixels, 0, sizeof g_pixels);
@@ -175,6 +177,7 @@ void harness_stop() {
     NqEventQ* queue = NqEventQ::Get(g_ctx); // nil when a close event ended the context
     if (queue) NqEventQueue::DiscardList(queue->queue().TakeAll());
     NqViewBuffer::Stop();
+    NqGlobalCacheList::Shared().Terminate();
     NqSetCurrAppCtx(0);
     NqScrollParameters::StopConfigListener();
     NqViewLayer::StopKeyConfig();

@@ -28,9 +28,13 @@ class NqGlobalCacheList : public NqInitObject {
     using Predicate = bool (*)(NqGlobalCacheEntry* entry, void* data);
 
     explicit NqGlobalCacheList(int32_t severity);
+    // The framework's list, purged from severity 1 on.
+    static NqGlobalCacheList& Shared();
     void Init() override;
     void Terminate() override;
 
+    // Between Init and Terminate: only then may entries be listed (Terminate frees them).
+    bool isRunning() const { return fReclaimer != nullptr; }
     void add(NqGlobalCacheEntry* entry);
     // Unlinks and answers the newest entry the predicate accepts (nil for a nil predicate).
     NqGlobalCacheEntry* removeFirst(Predicate predicate, void* data);

@@ -53,6 +53,7 @@ void nq_reclaim_stop() {
 }
 
 NqReclaimer* NqMemAddReclaimer(NqReclaimProc callback, void* user) {
+    if (!gHead) return nullptr; // no memory manager running: nothing to allocate the node from
     NqReclaimer* n = new_node();
     if (!n) return nullptr;
     gRingLock.lock();

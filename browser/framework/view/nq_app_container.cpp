@@ -9,6 +9,7 @@
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
+#include "browser/framework/view/nq_app_background.h"
 #include "browser/framework/view/nq_skin.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/transition/NqTransition.h"
@@ -89,7 +90,8 @@ NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0)
     refreshSoftKeys(app);
     notifyListeners(nullptr, NqViewLayer::kTitle_Status);
     prepareBackground();
-    NQ_ASSERT(app->getSkin()->getBGFlags(NqUISkin::kApp_BGType) & NqUISkin::kOpaque_BGFlag);
+    // Opaque whatever the skin's background: one that may let anything through is drawn over
+    // white (NqAppBackground).
     setOpaque(true);
     NqAppContainerList::SetOps(&kContainerOps);
     NqAppContainerList::Add(this, name);
@@ -347,7 +349,8 @@ void NqAppContainer::onDraw(NqCanvas* canvas) {
     if (getSinkID() == NqAppLauncher::GetMagicACID()) return;
     NqRect r;
     getLocalBounds(&r);
-    if (!fBackground.draw(fApp->getSkin(), NqUISkin::kApp_BGType, canvas, this, r)) invalidate();
+    if (!NqAppBackground::Draw(fApp->getSkin(), NqUISkin::kApp_BGType, fBackground, canvas, this, r))
+        invalidate();
 }
 
 namespace {

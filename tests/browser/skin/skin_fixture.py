@@ -102,6 +102,12 @@ IMAGE_BACKGROUNDS = ('<app-background><bg-image src="file://bgimage.bmp"/></app-
                      '</idle-background>' + BACKGROUNDS[BACKGROUNDS.index("<menu-background>"):])
 
 
+# The application background as a translucent colour stack.
+TRANSLUCENT_BACKGROUNDS = ('<app-background><color-stack><band color="#80000000"/></color-stack>'
+                           '</app-background>' + BACKGROUNDS[BACKGROUNDS.index("<idle-background>"):])
+SCALED = [(24, 40), (176, 208)]
+
+
 def document(name="fixture", leave_out=None, backgrounds=BACKGROUNDS, **kw):
     els = elements(**kw)
     body = "".join(v for k, v in els.items() if k != leave_out)
@@ -126,6 +132,10 @@ def main():
         x, y = (i % 2) * half, (i // 2) * half
         picture.paste(colour, (x, y, x + half, y + half))
     picture.save(os.path.join(out, "bgimage.bmp"))
+    # Pillow's nearest enlargements of the picture: into a background rectangle, and to the
+    # size of the screen the containers fill.
+    for w, h in SCALED:
+        picture.resize((w, h), Image.NEAREST).save(os.path.join(out, f"bgimage-{w}x{h}.ppm"))
 
     def write(name, text):
         with open(os.path.join(out, name), "w") as f:
@@ -145,6 +155,7 @@ def main():
     write("fourway-negative.xml", document(indicator=four_way("-1,0,2,2")))
     write("fourway-empty.xml", document(indicator=four_way("0,0,0,2")))
     write("bgimage.xml", document(name="bgimage", backgrounds=IMAGE_BACKGROUNDS))
+    write("translucent.xml", document(name="translucent", backgrounds=TRANSLUCENT_BACKGROUNDS))
     with open(os.path.join(out, "expected.txt"), "w") as f:
         f.write("name fixture\n")
         f.write(f"required {' '.join(names)}\n")

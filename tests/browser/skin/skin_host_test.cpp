@@ -12,11 +12,15 @@
 #include <vector>
 
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/common/nq_global_cache_list.h"
 #include "browser/framework/common/xml/nq_handset.h"
+#include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/nq_app_background.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/skin/NqUISkinBackground.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "tests/browser/view/view_fixture.h"
+#include "tools/uidemo/ui_harness.h"
 
 namespace {
 
@@ -208,6 +212,38 @@ TEST_F(Skin, ACurrskinFileOfWhiteSpaceLeavesTheBuiltInSkin) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// A binary PPM picture as 565 pixels (empty unless it is w by h).
+std::vector<uint16_t> ppm565(const std::string& path, int32_t w, int32_t h) {
+    std::istringstream in(slurp(path));
+    std::string magic;
+    int32_t pw = 0, ph = 0, max = 0;
+    in >> magic >> pw >> ph >> max;
+    in.get();
+    std::vector<uint16_t> out;
+    if (magic != "P6" || pw != w || ph != h || max != 255) return out;
+    for (int32_t i = 0; i < w * h; i++) {
+        int r = in.get(), g = in.get(), b = in.get();
+        if (b < 0) return {};
+        out.push_back(uint16_t((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3)));
+    }
+    return out;
+}
+
+// A screen-sized 565 buffer filled with one colour.
+struct Screen {
+    static constexpr int32_t W = uidemo::kScreenWidth, H = uidemo::kScreenHeight;
+    std::vector<uint16_t> pixels;
+    hsGBitmap bitmap;
+    NqCanvas canvas;
+    explicit Screen(uint16_t fill) : pixels(size_t(W * H), fill) {
+        bitmap.SetConfigAndSize(hsGBitmap::kConfig565, W, H);
+        bitmap.SetPixels(pixels.data());
+        canvas.setBitmap(&bitmap);
+    }
+    ~Screen() { bitmap.SetPixels(nullptr); }
+    uint16_t at(int32_t x, int32_t y) const { return pixels[size_t(y * W + x)]; }
+};
+
 // A 565 drawing surface that reads back as 8-bit channels.
 struct Surface {
     static constexpr int32_t W = 64, H = 48;
@@ -323,18 +359,25 @@ TEST_F(Skin, BackgroundsDrawTheirPictureOrTheirColourStack) {
         EXPECT_EQ(wrong, 0);
     }
     {
-        // Scaled into a rectangle three times its size: the quadrants' middles and the far
-        // corner, nothing past the rectangle.
+        // Scaled into a rectangle three times as wide and five times as high: every pixel is
+        // Pillow's nearest enlargement, nothing past the rectangle.
         NqUISkinBackground bg;
         bg.prepare(skin, NqUISkin::kApp_BGType, view);
         Surface s;
-        int32_t l = 10, t = 6, n = 3 * side, q = n / 2;
-        ASSERT_TRUE(bg.draw(skin, NqUISkin::kApp_BGType, &s.canvas, view, fx(l, t, l + n, t + n)));
-        for (int32_t i = 0; i < 4; i++)
-            EXPECT_EQ(s.at(l + (i % 2) * q + q / 2, t + (i / 2) * q + q / 2), quad[i]) << i;
-        EXPECT_EQ(s.at(l + n - 1, t + n - 1), quad[3]);
-        EXPECT_EQ(s.at(l + n, t + n - 1), 0xFFFF);
-        EXPECT_EQ(s.at(l + n - 1, t + n), 0xFFFF);
+        const int32_t l = 10, t = 6, w = 24, h = 40;
+        ASSERT_TRUE(bg.draw(skin, NqUISkin::kApp_BGType, &s.canvas, view, fx(l, t, l + w, t + h)));
+        std::vector<uint16_t> want = ppm565(g_dir + "/bgimage-24x40.ppm", w, h);
+        ASSERT_EQ(want.size(), size_t(w * h));
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < Surface::H; y++)
+            for (int32_t x = 0; x < Surface::W; x++) {
+                bool inside = x >= l && x < l + w && y >= t && y < t + h;
+                uint16_t expect = inside ? want[size_t((y - t) * w + x - l)] : uint16_t(0xFFFF);
+                if (s.at(x, y) != expect && wrong++ < 5)
+                    ADD_FAILURE() << "scaled pixel " << x << "," << y << " " << s.at(x, y)
+                                  << " not " << expect;
+            }
+        EXPECT_EQ(wrong, 0);
     }
     {
         // Colour stacks: the translucent idle one is not opaque, the title's is.
@@ -393,6 +436,120 @@ TEST_F(Skin, AChangeOfSkinPreparesTheContainersBackgroundAgain) {
     EXPECT_TRUE(ac_->background().hasImage());
     NqApplication::setSkin(app_, nullptr);
     EXPECT_FALSE(ac_->background().hasImage());
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A container whose skin gives its application background as a picture is built without an
+// assertion, stays opaque and fills the screen with Pillow's nearest enlargement of the
+// picture, whatever was on the screen before.
+TEST_F(Skin, AContainerOverAPictureBackgroundCoversTheScreenWithIt) {
+    put("bgimage.bmp", "/skins/bgimage.bmp");
+    NqUISkin* skin = load("bgimage.xml");
+    ASSERT_NE(skin, nullptr);
+    NqUISkin::SetCurrent(skin);
+    launch();
+    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_TRUE(ac_->getPrivFlags() & NqView::kOpaque_PrivFlag);
+    EXPECT_EQ(NqAppBackground::CachedPixels(skin->serial(), NqUISkin::kApp_BGType, Screen::W,
+                                            Screen::H),
+              nullptr); // a picture is drawn straight
+    Screen s(0xF800);
+    ac_->onDraw(&s.canvas);
+    std::vector<uint16_t> want = ppm565(g_dir + "/bgimage-176x208.ppm", Screen::W, Screen::H);
+    ASSERT_EQ(want.size(), s.pixels.size());
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < Screen::H; y++)
+        for (int32_t x = 0; x < Screen::W; x++)
+            if (s.at(x, y) != want[size_t(y * Screen::W + x)] && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " " << s.at(x, y) << " not "
+                              << want[size_t(y * Screen::W + x)];
+    EXPECT_EQ(wrong, 0);
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A translucent application background is laid over white, not over what the screen held,
+// and the container stays opaque without an assertion.
+TEST_F(Skin, AContainerOverATranslucentBackgroundDrawsItOverWhite) {
+    NqUISkin* skin = load("translucent.xml");
+    ASSERT_NE(skin, nullptr);
+    NqUISkin::SetCurrent(skin);
+    launch();
+    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_TRUE(ac_->getPrivFlags() & NqView::kOpaque_PrivFlag);
+    // The colour stack drawn over white by itself.
+    Surface ref;
+    const NqColorStack* stack = skin->getBackgroundColorStack(NqUISkin::kApp_BGType);
+    ASSERT_NE(stack, nullptr);
+    stack->draw(&ref.canvas, fx(0, 0, 4, 4));
+    uint16_t grey = ref.at(2, 2);
+    EXPECT_NE(grey, 0xFFFF);
+    EXPECT_NE(grey, 0);
+    Screen s(0xF800);
+    ac_->onDraw(&s.canvas);
+    for (auto [x, y] : {std::pair{0, 0}, {Screen::W / 2, Screen::H / 2}, {Screen::W - 1, Screen::H - 1}})
+        EXPECT_EQ(s.at(x, y), grey) << x << "," << y;
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A cacheable background is drawn once into a 16-bit bitmap in the global cache list and
+// copied from there (a mark put into the bitmap shows on the next drawing); a use moves the
+// entry to the list's front, so a reclaim takes the background used least lately first, and a
+// reclaim below the list's severity takes nothing. A new skin gets an entry of its own.
+TEST_F(Skin, TheContainersBackgroundIsDrawnOnceAndCopiedFromTheCache) {
+    NqUISkin* skin = load("ok.xml");
+    ASSERT_NE(skin, nullptr);
+    NqUISkin::SetCurrent(skin);
+    launch();
+    const int32_t kApp = NqUISkin::kApp_BGType, W = Screen::W, H = Screen::H;
+    ASSERT_TRUE(skin->getBGFlags(kApp) & NqUISkin::kCacheable_BGFlag);
+    {
+        Screen s(0xF800);
+        ac_->onDraw(&s.canvas);
+        EXPECT_EQ(s.at(0, 0), 0xFFFF);
+        EXPECT_EQ(s.at(W - 1, H - 1), 0xFFFF);
+    }
+    uint16_t* cached = NqAppBackground::CachedPixels(skin->serial(), kApp, W, H);
+    ASSERT_NE(cached, nullptr);
+    int32_t count = NqAppBackground::CachedCount();
+    cached[5 * W + 7] = 0x1234;
+    {
+        Screen s(0xF800);
+        ac_->onDraw(&s.canvas);
+        EXPECT_EQ(s.at(7, 5), 0x1234); // copied, not drawn again
+        EXPECT_EQ(s.at(8, 5), 0xFFFF);
+        EXPECT_EQ(s.at(W - 1, H - 1), 0xFFFF);
+    }
+    EXPECT_EQ(NqAppBackground::CachedCount(), count);
+    // A smaller rectangle is another entry; the screen-sized one used after it is the newer.
+    {
+        Surface s;
+        ASSERT_TRUE(NqAppBackground::Draw(skin, kApp, ac_->background(), &s.canvas, ac_,
+                                          fx(0, 0, 40, 30)));
+        ASSERT_NE(NqAppBackground::CachedPixels(skin->serial(), kApp, 40, 30), nullptr);
+        Screen big(0);
+        ac_->onDraw(&big.canvas);
+    }
+    EXPECT_EQ(NqAppBackground::CachedCount(), count + 1);
+    EXPECT_EQ(NqGlobalCacheList::Shared().reclaim(1, 0), 0);
+    EXPECT_EQ(NqAppBackground::CachedCount(), count + 1);
+    EXPECT_GE(NqGlobalCacheList::Shared().reclaim(1, 1), 40 * 30 * 2);
+    EXPECT_EQ(NqAppBackground::CachedPixels(skin->serial(), kApp, 40, 30), nullptr);
+    EXPECT_EQ(NqAppBackground::CachedPixels(skin->serial(), kApp, W, H), cached);
+    // Another skin: its own background, drawn afresh.
+    NqUISkin* other = load("translucent.xml");
+    ASSERT_NE(other, nullptr);
+    NqApplication::setSkin(app_, other);
+    {
+        Screen s(0xF800);
+        ac_->onDraw(&s.canvas);
+        EXPECT_NE(s.at(7, 5), 0x1234);
+        EXPECT_NE(s.at(7, 5), 0xFFFF);
+    }
+    EXPECT_NE(NqAppBackground::CachedPixels(other->serial(), kApp, W, H), nullptr);
+    other->Release();
     skin->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }

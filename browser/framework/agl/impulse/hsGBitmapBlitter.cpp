@@ -5,6 +5,7 @@
 #include "browser/framework/agl/impulse/hsGBitmapShader.h"
 #include "browser/framework/agl/impulse/hsGColorBlitters.h"
 #include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGNearest.h"
 #include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
 #include "browser/framework/agl/impulse/hsGXferMode.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -455,8 +456,15 @@ void hsGBitmapBlitter::Pixel32(uint32_t* d, hsGFixed fx, hsGFixed fy) {
 void hsGBitmapBlitter::BlitH(int32_t y, int32_t x, int32_t width) {
     if (fSource.Width() <= 0 || fSource.Height() <= 0 || !fSource.Pixels()) return;
     bool transfer = fMember == kXfer32To565 || fMember == kXfer565To565 || fMember == kXfer32To32;
-    hsGPoint p = {hsGFixed(uint32_t(x) << 16), hsGFixed(uint32_t(y) << 16)};
-    fInverse.MapPoints(1, &p, &p, fInverseType);
+    bool filtered = fMember == k32To565Filter || fMember == k565To565Filter ||
+                    fMember == kRGB32Filter || fMember == kARGB32Filter;
+    hsGPoint p;
+    if (transfer || filtered) {
+        p = hsGPoint{hsGFixed(uint32_t(x) << 16), hsGFixed(uint32_t(y) << 16)};
+        fInverse.MapPoints(1, &p, &p, fInverseType);
+    } else {
+        p = hsGNearestStart(fInverse, fInverseType, x, y);
+    }
     hsGFixed sdx = fInverse.fMat[hsGMatrix::kScaleX], sdy = fInverse.fMat[hsGMatrix::kSkewY];
     uint8_t* row = Row(y);
     if (sdy == 0 && fDevice.BitsPerPixel() == 16 && (fMember == k32To565 || fMember == k565To565)) {

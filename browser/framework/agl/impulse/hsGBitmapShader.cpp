@@ -7,6 +7,7 @@
 #include "browser/framework/agl/effects/hsGEffect.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGNearest.h"
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {
@@ -313,8 +314,13 @@ void hsGBitmapShaderContext::ShadeRow(int32_t x, int32_t y, uint32_t colors[], i
         return;
     }
     for (int32_t i = 0; i < count; i++) {
-        hsGPoint p = {hsGFixed(uint32_t(x + i) << 16), hsGFixed(uint32_t(y) << 16)};
-        fInverse.MapPoints(1, &p, &p, fInverseType);
+        hsGPoint p;
+        if (fFilter) {
+            p = hsGPoint{hsGFixed(uint32_t(x + i) << 16), hsGFixed(uint32_t(y) << 16)};
+            fInverse.MapPoints(1, &p, &p, fInverseType);
+        } else {
+            p = hsGNearestStart(fInverse, fInverseType, x + i, y);
+        }
         colors[i] = Sample(p.x, p.y);
     }
 }
