@@ -33,7 +33,7 @@ from dialog_keys import GSM, LEDS, SELF_TEST, DialogKeys  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 from sir_air import sir_frames  # noqa: E402
 
-UP, DOWN, SELECT, END = "0xE0B2", "0xE0B3", "0xE0B5", "0xE0A7"
+DOWN, SELECT, END = "0xE0B3", "0xE0B5", "0xE0A7"
 TEST_FRAME = bytes(range(0xA5, 0xB1))
 # The LED menu's toggles: the field of "lights state" each one moves, after the first press
 # and after the second.
