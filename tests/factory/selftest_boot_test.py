@@ -100,6 +100,18 @@ def compare(got, want, tolerance=None, where=None):
 TEST_FRAME = bytes(range(0xA5, 0xB1))
 
 
+def loud_samples(path):
+    """Of the audio model's WAV file (none when nothing was played, and read while it is
+    written): the samples above 1000."""
+    try:
+        with wave.open(path) as w:
+            data = w.readframes(w.getnframes())
+    except (OSError, EOFError, wave.Error):
+        return 0
+    samples = np.frombuffer(data[:len(data) // 2 * 2], dtype="<i2")
+    return int((np.abs(samples.astype(np.int32)) > 1000).sum())
+
+
 def played_tone(path, transcript):
     """None when the WAV file holds 4 s of a 1 kHz tone (between silences), else why not."""
     if not os.path.exists(path):
@@ -349,15 +361,14 @@ def main():
             wav = os.path.join(h.work, "burn.wav")
             h.control("audio playback " + wav)
             choose(10, SELF_TEST)
-            time.sleep(3 + 8 * 2 + 6)  # the first screen, the display test, then the sweep
+            # The first screen, the display test, then the sweep: the key once it plays.
+            end = time.time() + 3 + 8 * 2 + 6
+            while time.time() < end and loud_samples(wav) < 1000:
+                time.sleep(0.5)
             key("0", 1.0)
             line, ok = wait_text(1, r"Burn Test Complete", 10)
             h.control("audio playback none")
-            loud = 0  # the model writes no file when nothing was played
-            if os.path.exists(wav):
-                with wave.open(wav) as w:
-                    samples = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-                loud = int((np.abs(samples.astype(np.int32)) > 1000).sum())
+            loud = loud_samples(wav)
             transcript.append("burn-in sound pass: %d loud samples" % loud)
             if not ok:
                 failure = "the second burn-in did not end: %r" % line
