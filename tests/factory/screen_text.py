@@ -35,6 +35,20 @@ class ScreenText:
         return self.shapes.get(tuple(shape), "?")
 
     def lines(self, path):
+        return self.read(path)[0]
+
+    def read(self, path, ink=None):
+        """The lines, and the indexes of the rows that hold a pixel of the ink colour (an RGB
+        tuple; none without one)."""
         width, height, rows = read_png(path)
-        return ["".join(self.cell(rows, c, r) for c in range(width // CELL_W)).rstrip()
-                for r in range(height // CELL_H)]
+        lines = ["".join(self.cell(rows, c, r) for c in range(width // CELL_W)).rstrip()
+                 for r in range(height // CELL_H)]
+        inked = []
+        if ink is not None:
+            pixel = bytes(ink)
+            for r in range(height // CELL_H):
+                band = rows[r * CELL_H:(r + 1) * CELL_H]
+                if any(any(line[i:i + 3] == pixel for i in range(0, 3 * width, 3))
+                       for line in band):
+                    inked.append(r)
+        return lines, inked

@@ -38,13 +38,14 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "display"))
 from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from console_model import read_png  # noqa: E402
+from dialog_keys import GSM, IRDA, SELF_TEST, DialogKeys  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 from sir_air import sir_frames, sir_wrap  # noqa: E402
 
 W, H, CELL_W, CELL_H = 176, 220, 7, 9
 COLS, ROWS = W // CELL_W, H // CELL_H
 PALETTE = {0: (0, 0, 0), 1: (255, 0, 0), 2: (0, 255, 0), 4: (0, 0, 255), 7: (255, 255, 255)}
-UP, DOWN, SELECT = "0xE0B2", "0xE0B3", "0xE0B5"
+DOWN = "0xE0B3"
 PICTURE_SOURCE = os.path.join(HERE, "..", "..", "ruda", "omap", "3.2", "factory-crvl",
                               "selftest_picture.cpp")
 
@@ -99,6 +100,18 @@ def compare(got, want, tolerance=None, where=None):
 TEST_FRAME = bytes(range(0xA5, 0xB1))
 
 
+def loud_samples(path):
+    """Of the audio model's WAV file (none when nothing was played, and read while it is
+    written): the samples above 1000."""
+    try:
+        with wave.open(path) as w:
+            data = w.readframes(w.getnframes())
+    except (OSError, EOFError, wave.Error):
+        return 0
+    samples = np.frombuffer(data[:len(data) // 2 * 2], dtype="<i2")
+    return int((np.abs(samples.astype(np.int32)) > 1000).sum())
+
+
 def played_tone(path, transcript):
     """None when the WAV file holds 4 s of a 1 kHz tone (between silences), else why not."""
     if not os.path.exists(path):
@@ -129,13 +142,7 @@ def main():
     h = BootedHandset(build, "selftest-")
     shot, key = h.screenshot, h.key
 
-    def choose(index, count):
-        """The dialog's entry index: to the top first, whatever the default is."""
-        for _ in range(count):
-            key(UP, 0.3)
-        for _ in range(index):
-            key(DOWN, 0.3)
-        key(SELECT, 1.0)
+    choose = DialogKeys(h, text).choose
 
     def wait_text(row, pattern, seconds):
         """The text of the row once it matches, or the last text read."""
@@ -155,7 +162,7 @@ def main():
 
         # "LCD Display": eight pictures, each left with a key.
         if not failure:
-            choose(5, 18)
+            choose(5, SELF_TEST)
             pictures = [("frame", framed(), None)]
             pictures += [("colour %d" % c, filled(c), None) for c in (0, 7, 1, 4, 2, 7)]
             pictures.append(("picture",) + picture_frame())
@@ -174,8 +181,8 @@ def main():
 
         # "GSM": the IMEI and IMSI, then a call.
         if not failure:
-            choose(9, 18)
-            choose(2, 4)
+            choose(9, SELF_TEST)
+            choose(2, GSM)
             line, ok = wait_text(14, r"IMSI: ", 20)
             lines = text.lines(shot())
             transcript += ["imei/imsi screen %2d: %s" % (i, l) for i, l in enumerate(lines) if l]
@@ -185,7 +192,7 @@ def main():
                 failure = "the IMSI row reads %r" % lines[14]
             key("0", 1.0)
         if not failure:
-            choose(1, 4)
+            choose(1, GSM)
             line, ok = wait_text(10, r"Dial and Send", 20)
             if not ok:
                 failure = "no dial screen: %r" % line
@@ -213,12 +220,12 @@ def main():
             if "call=0" not in state:
                 failure = "the call was not hung up: " + state
         if not failure:
-            choose(3, 4)  # "Return"
+            choose(3, GSM)  # "Return"
 
         # "SD Card": the build's card is in; then it is removed.
         if not failure:
             size = os.path.getsize(h.sd)
-            choose(1, 18)
+            choose(1, SELF_TEST)
             line, ok = wait_text(10, r"Cap: ", 15)
             lines = text.lines(shot())
             transcript += ["sd: " + lines[r] for r in (10, 11, 20)]
@@ -242,8 +249,8 @@ def main():
             srv.settimeout(10)
             transcript.append("air -> " + h.control("irda air tcp:%d" % srv.getsockname()[1]))
             air = srv.accept()[0]
-            choose(2, 18)
-            choose(0, 3)  # "Start Transmitting"
+            choose(2, SELF_TEST)
+            choose(0, IRDA)  # "Start Transmitting"
             heard, end = b"", time.time() + 12
             while time.time() < end:
                 if select.select([air], [], [], 0.2)[0]:
@@ -261,7 +268,7 @@ def main():
                 failure = "no end of the transmission: %r" % line
             key("0", 1.0)
         if not failure:
-            choose(1, 3)  # "Start Receiving"
+            choose(1, IRDA)  # "Start Receiving"
             time.sleep(0.3)
             air.sendall(sir_wrap(TEST_FRAME))
             line, ok = wait_text(2, r"IRDA rx", 8)
@@ -270,7 +277,7 @@ def main():
                 failure = "the test frame sent to the handset: %r" % line
             key("0", 1.0)
         if not failure:
-            choose(1, 3)  # a frame that is not the test frame fails
+            choose(1, IRDA)  # a frame that is not the test frame fails
             time.sleep(0.3)
             air.sendall(sir_wrap(TEST_FRAME[:-1] + b"\x00"))
             line, ok = wait_text(2, r"IRDA rx", 8)
@@ -278,13 +285,13 @@ def main():
             if line.strip() != "IRDA rx failed!":
                 failure = "a frame other than the test frame: %r" % line
             key("0", 1.0)
-            choose(2, 3)
+            choose(2, IRDA)
             air.close()
             srv.close()
 
         # "Camera": two preview passes of 5 s, then the menu; then a sensor of the wrong kind.
         if not failure:
-            choose(0, 18)
+            choose(0, SELF_TEST)
             time.sleep(1)
             during = h.control("camera state")
             time.sleep(11)
@@ -296,7 +303,7 @@ def main():
                 failure = "the preview test: %s / %s" % (during, after)
         if not failure:
             h.control("camera sensor 12 34")
-            choose(0, 18)
+            choose(0, SELF_TEST)
             screen = text.lines(shot())
             transcript += ["camera failed: " + screen[r].strip() for r in (22, 23)]
             if [screen[r].strip() for r in (22, 23)] != ["Unable to turn on camera",
@@ -307,7 +314,7 @@ def main():
 
         # "Burn": stopped by a key while its first display test runs.
         if not failure:
-            choose(10, 18)
+            choose(10, SELF_TEST)
             first = text.lines(shot())
             transcript += ["burn: " + first[r].strip() for r in (1, 6, 7)]
             if [first[r].strip() for r in (1, 6, 7)] != ["Burn Test", "Iteration: 1",
@@ -329,7 +336,7 @@ def main():
             wav = os.path.join(h.work, "played.wav")
             transcript.append("capture -> " + h.control("audio capture tone 1000 8000"))
             transcript.append("playback -> " + h.control("audio playback " + wav))
-            choose(7, 18)
+            choose(7, SELF_TEST)
             for _ in range(3):
                 key(DOWN, 0.3)
             key("0xE0A5", 1.0)  # "Record from Handset"
@@ -353,16 +360,15 @@ def main():
         if not failure:
             wav = os.path.join(h.work, "burn.wav")
             h.control("audio playback " + wav)
-            choose(10, 18)
-            time.sleep(3 + 8 * 2 + 6)  # the first screen, the display test, then the sweep
+            choose(10, SELF_TEST)
+            # The first screen, the display test, then the sweep: the key once it plays.
+            end = time.time() + 3 + 8 * 2 + 6
+            while time.time() < end and loud_samples(wav) < 1000:
+                time.sleep(0.5)
             key("0", 1.0)
             line, ok = wait_text(1, r"Burn Test Complete", 10)
             h.control("audio playback none")
-            loud = 0  # the model writes no file when nothing was played
-            if os.path.exists(wav):
-                with wave.open(wav) as w:
-                    samples = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2")
-                loud = int((np.abs(samples.astype(np.int32)) > 1000).sum())
+            loud = loud_samples(wav)
             transcript.append("burn-in sound pass: %d loud samples" % loud)
             if not ok:
                 failure = "the second burn-in did not end: %r" % line

@@ -29,10 +29,11 @@ import wave
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
+from dialog_keys import GSM, LEDS, SELF_TEST, DialogKeys  # noqa: E402
 from screen_text import ScreenText  # noqa: E402
 from sir_air import sir_frames  # noqa: E402
 
-UP, DOWN, SELECT, END = "0xE0B2", "0xE0B3", "0xE0B5", "0xE0A7"
+DOWN, SELECT, END = "0xE0B3", "0xE0B5", "0xE0A7"
 TEST_FRAME = bytes(range(0xA5, 0xB1))
 # The LED menu's toggles: the field of "lights state" each one moves, after the first press
 # and after the second.
@@ -63,6 +64,7 @@ class Screens:
 
     def __init__(self, h, transcript):
         self.h, self.transcript, self.text = h, transcript, ScreenText()
+        self.dialog = DialogKeys(h, self.text)
 
     def lines(self):
         path = self.h.screenshot()
@@ -73,12 +75,8 @@ class Screens:
     def key(self, code, pause=0.25):
         self.h.key(code, pause)
 
-    def choose(self, index, count):
-        for _ in range(count):
-            self.key(UP, 0.3)
-        for _ in range(index):
-            self.key(DOWN, 0.3)
-        self.key(SELECT, 1.0)
+    def choose(self, index, choices):
+        self.dialog.choose(index, choices)
 
     def wait_text(self, pattern, seconds, row=None):
         """The first screen (as lines) on which the row, or any row, matches; else None."""
@@ -100,13 +98,13 @@ def hold_for_self_test(h, marker):
 
 
 def led_menu(s):
-    s.choose(4, 18)
+    s.choose(4, SELF_TEST)
     before = s.lights()
     s.transcript.append("lights at the LED menu: %r" % before)
     prev = before
     for i, (field, first, second) in enumerate(TOGGLES):
         for press, want in ((1, first), (2, second)):
-            s.choose(i, 7)
+            s.choose(i, LEDS)
             got = s.lights()
             s.transcript.append("toggle %d press %d: %s=%s" % (i, press, field, got.get(field)))
             if got.get(field) != want:
@@ -118,9 +116,9 @@ def led_menu(s):
             if others(got) != others(prev):
                 return "toggle %d moved other lights: %r, before %r" % (i, got, prev)
         prev = got
-    s.choose(0, 7)  # the backlight off, then left that way ...
-    s.choose(4, 7)  # ... and the vibrator on
-    s.choose(6, 7)  # "Back to Self-test Menu" puts everything back
+    s.choose(0, LEDS)  # the backlight off, then left that way ...
+    s.choose(4, LEDS)  # ... and the vibrator on
+    s.choose(6, LEDS)  # "Back to Self-test Menu" puts everything back
     got = s.lights()
     s.transcript.append("after the LED menu: %r" % got)
     wrong = {k: got.get(k) for k, v in PUT_BACK.items() if got.get(k) != v}
@@ -129,7 +127,7 @@ def led_menu(s):
 
 def power_sleep(s):
     """Last, as the handset is left asleep (sleep_boot_test wakes it with keys)."""
-    s.choose(8, 18)
+    s.choose(8, SELF_TEST)
     time.sleep(0.5)
     awake = s.lights()
     screen = s.lines()
@@ -148,9 +146,9 @@ def power_sleep(s):
 
 
 def gsm_screens(s):
-    s.choose(9, 18)
+    s.choose(9, SELF_TEST)
     lines_before = int(re.search(r"lines=(\d+)", s.h.control("modem at")).group(1))
-    s.choose(0, 4)  # "Verify SIM card"
+    s.choose(0, GSM)  # "Verify SIM card"
     screen = s.wait_text(r"Sim Card OK", 6, 12)
     state = s.h.control("modem at")
     s.transcript.append("verify sim: %r; modem %s" % (screen and screen[12].strip(), state))
@@ -161,7 +159,7 @@ def gsm_screens(s):
         return "the modem took %d lines (ATE, CMEE, CFUN, ATH expected): %s" % (
             lines - lines_before, state)
     time.sleep(1.5)
-    s.choose(1, 4)  # "Make a Call"
+    s.choose(1, GSM)  # "Make a Call"
     if not s.wait_text(r"Dial and Send", 20, 10):
         return "no dial screen"
     time.sleep(1)
@@ -178,12 +176,12 @@ def gsm_screens(s):
     time.sleep(1.5)
     if "call=0" not in s.h.control("modem at"):
         return "not hung up: " + s.h.control("modem at")
-    s.choose(3, 4)  # "Return"
+    s.choose(3, GSM)  # "Return"
     return None
 
 
 def bluetooth_result(s, want):
-    s.choose(3, 18)
+    s.choose(3, SELF_TEST)
     screen = s.wait_text(r"Test (PASS|FAIL)", 45)
     got = [l.strip() for l in screen or s.lines() if l.strip()]
     s.transcript.append("bluetooth: %r" % got)
@@ -218,7 +216,7 @@ def burn_in(s):
     h.control("audio capture tone 1000 8000")  # what the pass records and plays back
     loud = 0
     try:
-        s.choose(10, 18)
+        s.choose(10, SELF_TEST)
         all_on, put_back, end = None, None, time.time() + 240
         while time.time() < end:
             got = s.lights()

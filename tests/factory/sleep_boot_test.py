@@ -12,6 +12,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
+from dialog_keys import SELF_TEST  # noqa: E402
 from selftest_lights_boot_test import DOWN, SELECT, Screens, hold_for_self_test  # noqa: E402
 
 WOKE = b"Woke up due to RTC interrupt"
@@ -71,7 +72,7 @@ def main():
         if not failure and not s.wait_text(r"Self Test", 60):
             failure = "no Self Test menu: %r" % [l for l in s.lines() if l.strip()]
         if not failure:
-            s.choose(8, 18)  # "Power Management"
+            s.choose(8, SELF_TEST)  # "Power Management"
             time.sleep(0.5)
             before = s.lights()
             transcript.append("power menu: %r" % before)
