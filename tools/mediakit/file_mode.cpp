@@ -1,6 +1,7 @@
 // mediakit file: a script of media file operations run through the media file layer, its
 // asynchronous writer and the media log on the simulated handset, so that a recording's write
 // pattern can be replayed and the volume inspected afterwards.
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mediakit file [--sd IMG | --volume ram|flash] SCRIPT\n"
+    "usage: mediakit file [--sd IMG | --volume ram|flash] [--time] SCRIPT\n"
     "Runs SCRIPT (one operation a line, '#' starts a comment) through the media file layer on\n"
     "the simulated handset and prints one line per operation:\n"
     "  open PATH MODE [direct]   a media path (\"cf0/...\" or a bare name on the card,\n"
@@ -39,10 +40,14 @@ constexpr const char* kUsage =
     "  --sd IMG      the card image (a partitioned FAT volume); written in place\n"
     "  --volume V    ram or flash (a scratch flash image with volume 0 formatted); the files\n"
     "                written are listed with their sizes and CRC-32 at the end\n"
+    "  --time        prints \"write phase: N us\" at the end: the host's monotonic time from the\n"
+    "                first write's start to the end of the last close (the handset's start,\n"
+    "                mount and opens before the first write are not in it)\n"
     "Each write line prints the CRC-32 of all bytes written to the open file so far.\n"
     "Exit status 0 when every operation succeeded, 1 otherwise, 2 for bad arguments.\n";
 
 std::string g_sd, g_volume, g_flash_path;
+bool g_time;
 std::vector<std::string> g_lines;
 
 void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -78,6 +83,12 @@ bool number(const std::string& s, s64 low, s64 high, s64* v) {
     return true;
 }
 
+u64 now_us() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return u64(t.tv_sec) * 1000000u + u64(t.tv_nsec) / 1000u;
+}
+
 struct Open {
     VeltraFile* file = nullptr;
     std::string path;
@@ -91,6 +102,7 @@ int run_script() {
     std::vector<std::string> written;
     int status = 0;
     std::vector<u8> buffer;
+    u64 first_write = 0, last_close = 0;
     for (size_t n = 0; n < g_lines.size(); n++) {
         std::vector<std::string> w = words(g_lines[n]);
         if (w.empty()) continue;
@@ -115,6 +127,7 @@ int run_script() {
         } else if (op == "write" && (w.size() == 3 || w.size() == 4) &&
                    number(w[1], 1, 16 << 20, &a) && number(w[2], 0, 0xFFFFFFFFll, &b) &&
                    (w.size() == 3 || number(w[3], 1, 1 << 20, &c))) {
+            if (!first_write) first_write = now_us();
             u32 taken = 0;
             for (s64 i = 0; i < c && o.file; i++) {
                 std::string data = mediavol::pattern(size_t(a), unsigned(b + i));
@@ -151,6 +164,7 @@ int run_script() {
             out("read: %u bytes crc32 %08x\n", got, u32(crc32(0, buffer.data(), got)));
         } else if (op == "close" && w.size() == 1) {
             s32 r = o.file ? veltra_file_close(o.file) : -1;
+            last_close = now_us();
             o.file = nullptr;
             ok = r == 0;
             out("close: %d\n", r);
@@ -178,8 +192,14 @@ int run_script() {
         }
         if (!ok) status = 1;
     }
-    if (o.file) veltra_file_close(o.file);
+    if (o.file) {
+        veltra_file_close(o.file);
+        last_close = now_us();
+    }
     fkprint_close();
+    if (g_time)
+        out("write phase: %llu us\n",
+            (unsigned long long)(first_write && last_close > first_write ? last_close - first_write : 0));
     if (g_volume == "ram" || g_volume == "flash") {
         for (const std::string& path : written) {
             mediavol::Wide p(path.c_str());
@@ -204,13 +224,19 @@ int run_script() {
 
 int mediakit_file_main(int argc, char** argv) {
     int i = 2;
-    for (; i < argc - 1; i += 2) {
-        if (!strcmp(argv[i], "--sd"))
+    while (i < argc - 1) {
+        if (!strcmp(argv[i], "--time")) {
+            g_time = true;
+            i++;
+        } else if (!strcmp(argv[i], "--sd")) {
             g_sd = argv[i + 1];
-        else if (!strcmp(argv[i], "--volume"))
+            i += 2;
+        } else if (!strcmp(argv[i], "--volume")) {
             g_volume = argv[i + 1];
-        else
+            i += 2;
+        } else {
             break;
+        }
     }
     if (argc >= 3 && (!strcmp(argv[2], "--help") || !strcmp(argv[2], "-h"))) {
         fputs(kUsage, stdout);
