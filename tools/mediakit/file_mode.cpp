@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,17 +51,57 @@ std::string g_sd, g_volume, g_flash_path;
 bool g_time;
 std::vector<std::string> g_lines;
 
-void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void out(const char* format, ...) {
-    char line[600];
-    va_list ap;
-    va_start(ap, format);
-    int n = vsnprintf(line, sizeof line, format, ap);
-    va_end(ap);
+// Lines of successful writes are held back, at most a buffer's worth, and go out with the next
+// other line: a recording's script has thousands of them, and a host write for each would cost
+// more than the writes they report.
+char g_held[4096];
+size_t g_held_bytes;
+
+void send(const char* text, size_t n) {
+    if (!n) return;
     sim::blocking_begin();
-    ssize_t ignored = write(1, line, size_t(n < 0 ? 0 : n > 599 ? 599 : n));
+    ssize_t ignored = write(1, text, n);
     (void)ignored;
     sim::blocking_end();
+}
+
+void release_held() {
+    send(g_held, g_held_bytes);
+    g_held_bytes = 0;
+}
+
+void emit(bool hold, const char* format, va_list ap) {
+    char line[600];
+    int n = vsnprintf(line, sizeof line, format, ap);
+    size_t length = size_t(n < 0 ? 0 : n > 599 ? 599 : n);
+    if (hold && g_held_bytes + length <= sizeof g_held) {
+        memcpy(g_held + g_held_bytes, line, length);
+        g_held_bytes += length;
+        return;
+    }
+    release_held();
+    if (hold) {
+        memcpy(g_held, line, length);
+        g_held_bytes = length;
+    } else {
+        send(line, length);
+    }
+}
+
+void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void out(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    emit(false, format, ap);
+    va_end(ap);
+}
+
+void out_held(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void out_held(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    emit(true, format, ap);
+    va_end(ap);
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -141,8 +182,8 @@ int run_script() {
                 taken++;
             }
             ok = ok && o.file;
-            out("write %lld x %u: %s, %llu bytes crc32 %08x\n", (long long)a, taken,
-                ok ? "ok" : "refused", (unsigned long long)o.bytes, o.crc);
+            (ok ? out_held : out)("write %lld x %u: %s, %llu bytes crc32 %08x\n", (long long)a,
+                                  taken, ok ? "ok" : "refused", (unsigned long long)o.bytes, o.crc);
         } else if (op == "flush" && w.size() == 1) {
             s32 r = o.file ? veltra_file_flush(o.file) : -1;
             ok = r == 0;
@@ -217,6 +258,7 @@ int run_script() {
             out("file %s %llu bytes crc32 %08x\n", path.c_str(), (unsigned long long)total, crc);
         }
     }
+    release_held();
     return status;
 }
 
