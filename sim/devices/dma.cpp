@@ -141,12 +141,13 @@ uint32_t move_run(unsigned n, uint32_t limit) {
     return count;
 }
 
-// The whole frames of a frame-synchronised channel, each as one call to the device, for as long
-// as its request line stays raised: when one side is a device register at a constant address and
-// the other steps through memory element by element across the frames too (so a frame's last
-// element steps like the others), and no frame interrupt is asked for. The line is looked at
-// before every frame, as the controller does. Returns false when that does not apply (nothing
-// moved); true once the frames stopped, the block ended or the line fell.
+// The whole frames of a frame-synchronised channel, for as long as its request line stays
+// raised: when one side is a device register at a constant address and the other steps through
+// memory element by element across the frames too (so a frame's last element steps like the
+// others), and no frame interrupt is asked for. The line is looked at before every frame, as the
+// controller does; the frames the device takes or gives before its request can change (its
+// stream room) go in one call, else one frame a call. Returns false when that does not apply
+// (nothing moved); true once the block ended or the line fell.
 bool move_frames(unsigned n, unsigned line) {
     Channel& c = g.ch[n];
     if (c.element != 0 || (r(c, DMA_CICR) & 0x08)) return false;
@@ -168,14 +169,22 @@ bool move_frames(unsigned n, unsigned line) {
     uint32_t reg = to_device ? c.dst : c.src;
     uint32_t frame_bytes = cen * es;
     uint8_t* p = phys(mem, (cfn - c.frame) * frame_bytes);
-    if (!p || !bus_phys_stream(reg, p, cen, es, to_device)) return false;
+    if (!p) return false;
+    // As many frames in one call as the device takes or gives before its request can change.
+    auto frames_now = [&] {
+        uint32_t k = bus_phys_stream_room(reg, es, to_device) / cen;
+        return k < 1 ? 1u : k > cfn - c.frame ? cfn - c.frame : k;
+    };
+    uint32_t k = frames_now();
+    if (!bus_phys_stream(reg, p, k * cen, es, to_device)) return false;
     for (;;) {
-        c.moved += cen;
-        mem += frame_bytes;
-        p += frame_bytes;
+        c.moved += k * cen;
+        mem += k * frame_bytes;
+        p += k * frame_bytes;
         r(c, DMA_CSAC) = uint16_t(c.src);
         r(c, DMA_CDAC) = uint16_t(c.dst);
-        if (++c.frame >= cfn) {
+        c.frame += k;
+        if (c.frame >= cfn) {
             c.frame = 0;
             c.blocks++;
             r(c, DMA_CSR) |= 0x20;
@@ -185,7 +194,8 @@ bool move_frames(unsigned n, unsigned line) {
             return true;
         }
         if (!(r(c, DMA_CCR) & DMA_CCR_ENABLE) || !g.request[line]) return true;
-        bus_phys_stream(reg, p, cen, es, to_device);
+        k = frames_now();
+        bus_phys_stream(reg, p, k * cen, es, to_device);
     }
 }
 
