@@ -196,6 +196,13 @@ bool bus_phys_stream(uint32_t pa, uint8_t* memory, uint32_t count, unsigned size
     return true;
 }
 
+uint32_t bus_phys_stream_room(uint32_t pa, unsigned size, bool to_device) {
+    if (!g_device_over_memory && phys(pa, size)) return 0;
+    const Block* b = find(pa);
+    if (!b || !b->ops->stream || !b->ops->stream_room) return 0;
+    return b->ops->stream_room(b->ctx, pa - b->base, size, to_device);
+}
+
 void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx,
                 const char* name) {
     bus_register_tlb_drop();

@@ -96,6 +96,10 @@ struct DeviceOps {
     // moves a frame's elements through it in one call.
     void (*stream)(void* ctx, uint32_t offset, uint8_t* memory, uint32_t count, unsigned size,
                    bool to_device) = nullptr;
+    // Optional, with stream: how many elements in a row the register takes (to_device) or gives
+    // now before anything else of the device can change, its DMA requests included (a
+    // buffer's room or its data left); the DMA model moves that many in one stream call.
+    uint32_t (*stream_room)(void* ctx, uint32_t offset, unsigned size, bool to_device) = nullptr;
 };
 void map_device(uint32_t phys_base, uint32_t size, const DeviceOps* ops, void* ctx,
                 const char* name);

@@ -180,6 +180,8 @@ void bus_phys_write(uint32_t pa, uint32_t value, unsigned size);
 // count elements at the device register pa through its stream operation; false (nothing moved)
 // when pa is memory or its device has none.
 bool bus_phys_stream(uint32_t pa, uint8_t* memory, uint32_t count, unsigned size, bool to_device);
+// The elements the device register pa takes or gives in a row now (its stream_room; 0 without).
+uint32_t bus_phys_stream_room(uint32_t pa, unsigned size, bool to_device);
 
 // System DMA controller at 0xFFFED800: 16 logical channels of 0x40 bytes (16-bit registers:
 // CSDP 0, CCR 2, CICR 4, CSR 6 (read clears), CSSA 8/0xA, CDSA 0xC/0xE, CEN 0x10, CFN 0x12,

@@ -141,6 +141,64 @@ uint32_t move_run(unsigned n, uint32_t limit) {
     return count;
 }
 
+// The whole frames of a frame-synchronised channel, for as long as its request line stays
+// raised: when one side is a device register at a constant address and the other steps through
+// memory element by element across the frames too (so a frame's last element steps like the
+// others), and no frame interrupt is asked for. The line is looked at before every frame, as the
+// controller does; the frames the device takes or gives before its request can change (its
+// stream room) go in one call, else one frame a call. Returns false when that does not apply
+// (nothing moved); true once the block ended or the line fell.
+bool move_frames(unsigned n, unsigned line) {
+    Channel& c = g.ch[n];
+    if (c.element != 0 || (r(c, DMA_CICR) & 0x08)) return false;
+    uint16_t ccr = r(c, DMA_CCR);
+    unsigned es = size_of(c), sm = ccr >> 12 & 3, dm = ccr >> 14 & 3;
+    auto steps = [&](unsigned mode, unsigned ei_reg, unsigned fi_reg) {
+        return mode == 1 || (mode == 2 && int16_t(r(c, ei_reg)) == 1) ||
+               (mode == 3 && int16_t(r(c, ei_reg)) == 1 && int16_t(r(c, fi_reg)) == 1);
+    };
+    bool to_device;
+    if (dm == 0 && steps(sm, DMA_CSEI, DMA_CSFI))
+        to_device = true;
+    else if (sm == 0 && steps(dm, DMA_CDEI, DMA_CDFI))
+        to_device = false;
+    else
+        return false;
+    uint32_t cen = r(c, DMA_CEN) ? r(c, DMA_CEN) : 1, cfn = r(c, DMA_CFN) ? r(c, DMA_CFN) : 1;
+    uint32_t& mem = to_device ? c.src : c.dst;
+    uint32_t reg = to_device ? c.dst : c.src;
+    uint32_t frame_bytes = cen * es;
+    uint8_t* p = phys(mem, (cfn - c.frame) * frame_bytes);
+    if (!p) return false;
+    // As many frames in one call as the device takes or gives before its request can change.
+    auto frames_now = [&] {
+        uint32_t k = bus_phys_stream_room(reg, es, to_device) / cen;
+        return k < 1 ? 1u : k > cfn - c.frame ? cfn - c.frame : k;
+    };
+    uint32_t k = frames_now();
+    if (!bus_phys_stream(reg, p, k * cen, es, to_device)) return false;
+    for (;;) {
+        c.moved += k * cen;
+        mem += k * frame_bytes;
+        p += k * frame_bytes;
+        r(c, DMA_CSAC) = uint16_t(c.src);
+        r(c, DMA_CDAC) = uint16_t(c.dst);
+        c.frame += k;
+        if (c.frame >= cfn) {
+            c.frame = 0;
+            c.blocks++;
+            r(c, DMA_CSR) |= 0x20;
+            r(c, DMA_CCR) &= uint16_t(~DMA_CCR_ENABLE);
+            if (r(c, DMA_CICR) & 0x20) raise(n);
+            link(c);
+            return true;
+        }
+        if (!(r(c, DMA_CCR) & DMA_CCR_ENABLE) || !g.request[line]) return true;
+        k = frames_now();
+        bus_phys_stream(reg, p, k * cen, es, to_device);
+    }
+}
+
 // Runs every enabled channel as far as its request line allows.
 void service() {
     if (g.servicing) return;
@@ -159,6 +217,7 @@ void service() {
                     move_run(n, UINT32_MAX);
                 while (!move_element(n));
             } else if (ccr & DMA_CCR_FRAME_SYNC) {
+                if (move_frames(n, line)) continue;
                 uint32_t cen = r(c, DMA_CEN) ? r(c, DMA_CEN) : 1;
                 for (uint32_t e = 0; e < cen; e++) {
                     e += move_run(n, cen - 1 - e);

@@ -520,7 +520,19 @@ void mmc_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned s
     models_unlock();
 }
 
-const DeviceOps kOps = {mmc_read, mmc_write, mmc_stream};
+// The data register takes the rest of the block being written, or gives the rest of the block
+// read, before the buffer turns over (and the DMA requests change).
+uint32_t mmc_room(void*, uint32_t off, unsigned size, bool to_device) {
+    models_lock();
+    uint32_t n = 0;
+    if (off == MMC_DATA && size == 2 && g.tx == to_device && (g.tx || g.rx) &&
+        g.fifo_pos < g.fifo_len)
+        n = (g.fifo_len - g.fifo_pos) / 2;
+    models_unlock();
+    return n;
+}
+
+const DeviceOps kOps = {mmc_read, mmc_write, mmc_stream, mmc_room};
 
 const char* const kVerbs = "insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
                            "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | "

@@ -145,13 +145,28 @@ inline std::string listing(u32 vol) {
     return s;
 }
 
+// Byte i is bits 16-23 of the (i+1)th step of x = x * 1103515245 + 12345 from seed * 2654435761
+// + 1. Eight steps apart, the same generator is x = x * A8 + C8, so eight lanes step at once.
 inline std::string pattern(size_t n, unsigned seed) {
+    typedef u32 Lanes __attribute__((vector_size(32)));
+    constexpr u32 kA = 1103515245u, kC = 12345u;
     std::string s(n, 0);
-    unsigned x = seed * 2654435761u + 1;
-    for (auto& c : s) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 16);
+    Lanes lane;
+    u32 x = seed * 2654435761u + 1, a8 = 1, c8 = 0;
+    for (unsigned k = 0; k < 8; k++) {
+        x = x * kA + kC;
+        lane[k] = x;
+        c8 = c8 * kA + kC;
+        a8 *= kA;
     }
+    char* out = s.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Lanes bytes = lane >> 16;
+        for (unsigned k = 0; k < 8; k++) out[i + k] = char(bytes[k]);
+        lane = lane * a8 + c8;
+    }
+    for (unsigned k = 0; k < 8 && i < n; k++, i++) out[i] = char(lane[k] >> 16);
     return s;
 }
 

@@ -412,6 +412,46 @@ TEST_F(SdTest, RunsOfSectorsReadBackAndStopAtTheCardsEnd) {
     EXPECT_EQ(u64(st.st_size), u64(n) * 512);
 }
 
+// A run's DMA channel moves frames only while the card asks for them, not one element more: a
+// read reaching the card's end stops after the blocks before the end, and a write whose card is
+// pulled out after k blocks stops after k blocks, which are all that reach the image.
+TEST_F(SdTest, RunDmaStopsOnTheFrameWhereTheCardStops) {
+    std::string a = image("a.img");
+    const u32 first = 2048 + 900, pulled_after = 3;
+    RunResult r = run_kernel([a, first] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+        const u32 n = sd_card.sector_count;
+        SdHost* h = &sd_card.host;
+        static u8 data[8 * 512], back[8 * 512];
+        lock_acquire(&sd_card.lock);
+        ErrorCode read = sdhost_read_run(h, (n - 2) * 512, 4, back);
+        sd_card.state = 7;
+        lock_release(&sd_card.lock);
+        KCHECK(read != 0);
+        sim::DmaChannelState rx = sim::dma_channel_state(h->rx_channel);
+        out("rx moved %u blocks %u\n", rx.elements_moved, rx.blocks_done);
+        KCHECK(rx.elements_moved == 2 * 256);
+        fill_run(data, first, 8, 5);
+        u32 blocks = sim::dma_channel_state(h->tx_channel).blocks_done;
+        sim::sd_remove_after_writes(pulled_after);
+        lock_acquire(&sd_card.lock);
+        ErrorCode wrote = sdhost_write_run(h, first * 512, 8, data);
+        lock_release(&sd_card.lock);
+        KCHECK(wrote != 0);
+        sim::DmaChannelState tx = sim::dma_channel_state(h->tx_channel);
+        out("tx moved %u blocks %u\n", tx.elements_moved, tx.blocks_done);
+        KCHECK(tx.elements_moved == pulled_after * 256);
+        KCHECK(tx.blocks_done == blocks);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_TRUE(image_holds(a, first, pulled_after, 5));
+    EXPECT_FALSE(image_holds(a, first + pulled_after, 1, 5));
+}
+
 // The control socket's verbs reach the model; bad ones are refused with a reason.
 TEST_F(SdTest, ControlVerbs) {
     std::string a = image("a.img");

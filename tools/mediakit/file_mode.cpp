@@ -1,9 +1,11 @@
 // mediakit file: a script of media file operations run through the media file layer, its
 // asynchronous writer and the media log on the simulated handset, so that a recording's write
 // pattern can be replayed and the volume inspected afterwards.
+#include <time.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mediakit file [--sd IMG | --volume ram|flash] SCRIPT\n"
+    "usage: mediakit file [--sd IMG | --volume ram|flash] [--time] SCRIPT\n"
     "Runs SCRIPT (one operation a line, '#' starts a comment) through the media file layer on\n"
     "the simulated handset and prints one line per operation:\n"
     "  open PATH MODE [direct]   a media path (\"cf0/...\" or a bare name on the card,\n"
@@ -39,11 +41,35 @@ constexpr const char* kUsage =
     "  --sd IMG      the card image (a partitioned FAT volume); written in place\n"
     "  --volume V    ram or flash (a scratch flash image with volume 0 formatted); the files\n"
     "                written are listed with their sizes and CRC-32 at the end\n"
+    "  --time        prints \"write phase: N us\" at the end: the host's monotonic time from the\n"
+    "                first write's start to the end of the last close (the handset's start,\n"
+    "                mount and opens before the first write are not in it)\n"
     "Each write line prints the CRC-32 of all bytes written to the open file so far.\n"
     "Exit status 0 when every operation succeeded, 1 otherwise, 2 for bad arguments.\n";
 
 std::string g_sd, g_volume, g_flash_path;
+bool g_time;
 std::vector<std::string> g_lines;
+std::vector<std::vector<std::string>> g_words; // the words of each line, split before the run
+
+// Lines of successful writes are held back, at most a buffer's worth, and go out with the next
+// other line: a recording's script has thousands of them, and a host write for each would cost
+// more than the writes they report.
+char g_held[4096];
+size_t g_held_bytes;
+
+void send(const char* text, size_t n) {
+    if (!n) return;
+    sim::blocking_begin();
+    ssize_t ignored = write(1, text, n);
+    (void)ignored;
+    sim::blocking_end();
+}
+
+void release_held() {
+    send(g_held, g_held_bytes);
+    g_held_bytes = 0;
+}
 
 void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void out(const char* format, ...) {
@@ -52,10 +78,24 @@ void out(const char* format, ...) {
     va_start(ap, format);
     int n = vsnprintf(line, sizeof line, format, ap);
     va_end(ap);
-    sim::blocking_begin();
-    ssize_t ignored = write(1, line, size_t(n < 0 ? 0 : n > 599 ? 599 : n));
-    (void)ignored;
-    sim::blocking_end();
+    release_held();
+    send(line, size_t(n < 0 ? 0 : n > 599 ? 599 : n));
+}
+
+// A line held back, or said at once after the lines held.
+void hold(const std::string& line) {
+    if (g_held_bytes + line.size() > sizeof g_held) release_held();
+    if (line.size() > sizeof g_held) {
+        send(line.data(), line.size());
+        return;
+    }
+    memcpy(g_held + g_held_bytes, line.data(), line.size());
+    g_held_bytes += line.size();
+}
+
+void say(const std::string& line) {
+    release_held();
+    send(line.data(), line.size());
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -78,6 +118,65 @@ bool number(const std::string& s, s64 low, s64 high, s64* v) {
     return true;
 }
 
+u64 now_us() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return u64(t.tv_sec) * 1000000u + u64(t.tv_nsec) / 1000u;
+}
+
+bool write_line(const std::vector<std::string>& w, s64* a, s64* b, s64* c) {
+    *c = 1;
+    return w[0] == "write" && (w.size() == 3 || w.size() == 4) && number(w[1], 1, 16 << 20, a) &&
+           number(w[2], 0, 0xFFFFFFFFll, b) && (w.size() == 3 || number(w[3], 1, 1 << 20, c));
+}
+
+// A write line's bytes and report, made before the run, as a recorder's encoder has its output
+// in memory before it writes: they hold for the count and CRC the file has if every write
+// before the line was taken, which the run checks before it uses them.
+struct PreparedWrite {
+    bool ready = false;
+    std::string data; // COUNT writes of BYTES each, one after another
+    u64 bytes_before = 0, bytes_after = 0;
+    u32 crc_before = 0, crc_after = 0;
+    std::string report; // the line printed when every write is taken
+};
+std::vector<PreparedWrite> g_prepared; // by script line
+constexpr u64 kPreparedBytes = 256u << 20; // beyond, the bytes are made during the run
+
+std::string write_report(s64 bytes, u32 taken, bool ok, u64 total, u32 crc) {
+    char line[160];
+    int n = snprintf(line, sizeof line, "write %lld x %u: %s, %llu bytes crc32 %08x\n",
+                     (long long)bytes, taken, ok ? "ok" : "refused", (unsigned long long)total, crc);
+    return std::string(line, size_t(n < 0 ? 0 : n));
+}
+
+void prepare_writes() {
+    g_prepared.assign(g_words.size(), PreparedWrite{});
+    u64 bytes = 0, made = 0;
+    u32 crc = 0;
+    for (size_t n = 0; n < g_words.size(); n++) {
+        const std::vector<std::string>& w = g_words[n];
+        if (w.empty()) continue;
+        if (w[0] == "open") bytes = 0, crc = 0;
+        s64 a = 0, b = 0, c = 1;
+        if (!write_line(w, &a, &b, &c)) continue;
+        if (made + u64(a) * u64(c) > kPreparedBytes) break;
+        PreparedWrite& p = g_prepared[n];
+        p.data.reserve(size_t(a * c));
+        for (s64 i = 0; i < c; i++)
+            p.data += mediavol::pattern(size_t(a), unsigned(b + i));
+        p.bytes_before = bytes;
+        p.crc_before = crc;
+        crc = u32(crc32(crc, reinterpret_cast<const Bytef*>(p.data.data()), uInt(p.data.size())));
+        bytes += p.data.size();
+        made += p.data.size();
+        p.bytes_after = bytes;
+        p.crc_after = crc;
+        p.report = write_report(a, u32(c), true, bytes, crc);
+        p.ready = true;
+    }
+}
+
 struct Open {
     VeltraFile* file = nullptr;
     std::string path;
@@ -91,8 +190,9 @@ int run_script() {
     std::vector<std::string> written;
     int status = 0;
     std::vector<u8> buffer;
+    u64 first_write = 0, last_close = 0;
     for (size_t n = 0; n < g_lines.size(); n++) {
-        std::vector<std::string> w = words(g_lines[n]);
+        const std::vector<std::string>& w = g_words[n];
         if (w.empty()) continue;
         const std::string& op = w[0];
         s64 a = 0, b = 0, c = 1;
@@ -112,24 +212,36 @@ int run_script() {
                 out("  error 0x%08x\n", ptr_word(o.file));
                 o.file = nullptr;
             }
-        } else if (op == "write" && (w.size() == 3 || w.size() == 4) &&
-                   number(w[1], 1, 16 << 20, &a) && number(w[2], 0, 0xFFFFFFFFll, &b) &&
-                   (w.size() == 3 || number(w[3], 1, 1 << 20, &c))) {
+        } else if (write_line(w, &a, &b, &c)) {
+            if (!first_write) first_write = now_us();
+            const PreparedWrite& p = g_prepared[n];
+            bool prepared = p.ready && o.bytes == p.bytes_before && o.crc == p.crc_before;
             u32 taken = 0;
             for (s64 i = 0; i < c && o.file; i++) {
-                std::string data = mediavol::pattern(size_t(a), unsigned(b + i));
-                u32 got = veltra_file_write(data.data(), 1, u32(a), o.file);
+                std::string made;
+                if (!prepared) made = mediavol::pattern(size_t(a), unsigned(b + i));
+                const char* data = prepared ? p.data.data() + i * a : made.data();
+                u32 got = veltra_file_write(data, 1, u32(a), o.file);
                 if (got != u32(a)) {
                     ok = false;
                     break;
                 }
-                o.crc = u32(crc32(o.crc, reinterpret_cast<const Bytef*>(data.data()), uInt(a)));
+                if (!prepared)
+                    o.crc = u32(crc32(o.crc, reinterpret_cast<const Bytef*>(data), uInt(a)));
                 o.bytes += u64(a);
                 taken++;
             }
             ok = ok && o.file;
-            out("write %lld x %u: %s, %llu bytes crc32 %08x\n", (long long)a, taken,
-                ok ? "ok" : "refused", (unsigned long long)o.bytes, o.crc);
+            if (prepared && ok) {
+                o.crc = p.crc_after;
+                hold(p.report);
+            } else {
+                if (prepared)
+                    o.crc = u32(crc32(o.crc, reinterpret_cast<const Bytef*>(p.data.data()),
+                                      uInt(u64(taken) * u64(a))));
+                std::string report = write_report(a, taken, ok, o.bytes, o.crc);
+                (ok ? hold : say)(report);
+            }
         } else if (op == "flush" && w.size() == 1) {
             s32 r = o.file ? veltra_file_flush(o.file) : -1;
             ok = r == 0;
@@ -151,6 +263,7 @@ int run_script() {
             out("read: %u bytes crc32 %08x\n", got, u32(crc32(0, buffer.data(), got)));
         } else if (op == "close" && w.size() == 1) {
             s32 r = o.file ? veltra_file_close(o.file) : -1;
+            last_close = now_us();
             o.file = nullptr;
             ok = r == 0;
             out("close: %d\n", r);
@@ -178,8 +291,14 @@ int run_script() {
         }
         if (!ok) status = 1;
     }
-    if (o.file) veltra_file_close(o.file);
+    if (o.file) {
+        veltra_file_close(o.file);
+        last_close = now_us();
+    }
     fkprint_close();
+    if (g_time)
+        out("write phase: %llu us\n",
+            (unsigned long long)(first_write && last_close > first_write ? last_close - first_write : 0));
     if (g_volume == "ram" || g_volume == "flash") {
         for (const std::string& path : written) {
             mediavol::Wide p(path.c_str());
@@ -197,6 +316,7 @@ int run_script() {
             out("file %s %llu bytes crc32 %08x\n", path.c_str(), (unsigned long long)total, crc);
         }
     }
+    release_held();
     return status;
 }
 
@@ -204,13 +324,19 @@ int run_script() {
 
 int mediakit_file_main(int argc, char** argv) {
     int i = 2;
-    for (; i < argc - 1; i += 2) {
-        if (!strcmp(argv[i], "--sd"))
+    while (i < argc - 1) {
+        if (!strcmp(argv[i], "--time")) {
+            g_time = true;
+            i++;
+        } else if (!strcmp(argv[i], "--sd")) {
             g_sd = argv[i + 1];
-        else if (!strcmp(argv[i], "--volume"))
+            i += 2;
+        } else if (!strcmp(argv[i], "--volume")) {
             g_volume = argv[i + 1];
-        else
+            i += 2;
+        } else {
             break;
+        }
     }
     if (argc >= 3 && (!strcmp(argv[2], "--help") || !strcmp(argv[2], "-h"))) {
         fputs(kUsage, stdout);
@@ -226,8 +352,11 @@ int mediakit_file_main(int argc, char** argv) {
         fprintf(stderr, "mediakit: cannot read %s\n", argv[i]);
         return 2;
     }
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        g_words.push_back(words(line));
         g_lines.push_back(line);
+    }
+    prepare_writes();
     if (!g_sd.empty() && access(g_sd.c_str(), R_OK | W_OK) != 0) {
         fprintf(stderr, "mediakit: cannot open %s for writing\n", g_sd.c_str());
         return 2;

@@ -56,6 +56,30 @@ PY
 grep -q "close: 0" "$work/out"
 dd if="$work/card.img" of="$work/part.img" bs=1M skip=1 status=none
 fsck.fat -n "$work/part.img"
+# Every write reports the count and CRC of all bytes so far, also a refused one and those of a
+# script ending without a close; --time adds the write phase.
+"$make_sd" "$work/card.img" 16
+printf 'write 10 1\nopen cf0/t.bin w\nwrite 100 1\nwrite 100 2 3\nseek 0 2\nwrite 50 9\n' >"$work/tail"
+"$mediakit" file --sd "$work/card.img" --time "$work/tail" >"$work/tail.out" || true
+cat "$work/tail.out"
+python3 - "$work/tail.out" <<'PY'
+import re, sys, zlib
+def pattern(n, seed):
+    x = (seed * 2654435761 + 1) & 0xffffffff; out = bytearray(n)
+    for i in range(n):
+        x = (x * 1103515245 + 12345) & 0xffffffff; out[i] = (x >> 16) & 0xff
+    return bytes(out)
+data = b""; want = ["write 10 x 0: refused, 0 bytes crc32 00000000"]
+for size, seed, count in ((100, 1, 1), (100, 2, 3), (50, 9, 1)):
+    for i in range(count): data += pattern(size, seed + i)
+    want.append("write %d x %d: ok, %d bytes crc32 %08x" % (size, count, len(data), zlib.crc32(data)))
+lines = open(sys.argv[1]).read().splitlines()
+got = [l for l in lines if re.match(r"write [0-9]", l)]
+assert got == want, f"{got} != {want}"
+phase = [l for l in lines if l.startswith("write phase: ")]
+assert len(phase) == 1 and re.fullmatch(r"write phase: [1-9][0-9]* us", phase[0]), phase
+print("write reports match")
+PY
 # RAM and flash: the tool lists what it wrote; the CRC is python's of the same bytes.
 printf 'mkdir tmp\nopen ramfs/tmp/a.amr w\nwrite 100 7 41\nclose\n' >"$work/ram"
 "$mediakit" file --volume ram "$work/ram" | tee "$work/ram.out"
