@@ -199,7 +199,8 @@ TEST_F(Widgets, ProgressRangeZeroShowsAnEmptyBar) {
         w->setBoundsPixels(20, 40, 100, 8);
         app_->adoptChild(w);
         uidemo::harness_run(10);
-        EXPECT_EQ(pixel(70, 44), c.middle) << c.range;
+        // Left of the text over the bar's middle.
+        EXPECT_EQ(pixel(30, 44), c.middle) << c.range;
         w->removeFromParent();
         uidemo::harness_run(10);
     }

@@ -35,9 +35,18 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
     if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
         return;
     hsGBitmap b;
+    int32_t sw = src.width(), sh = src.height();
+    if (dst.width() == sw << 16 && dst.height() == sh << 16) {
+        // At its own size the part is drawn as a picture of its own, inside the skin's rows.
+        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, sw, sh);
+        b.SetRowBytes(image->width() * 4);
+        b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
+        canvas->drawBitmap(b, dst.left, dst.top, 255);
+        b.SetPixels(nullptr);
+        return;
+    }
     b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
     b.SetPixels(image->pixels());
-    int32_t sw = src.width(), sh = src.height();
     NqAutoCanvasRestore keep(canvas);
     if (!canvas->clipRect(dst)) return;
     canvas->translate(dst.left, dst.top);
