@@ -29,7 +29,25 @@ void NqTextMarquee::schedule(int32_t delay) {
 void NqTextMarquee::draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x, int32_t y,
                          int32_t width, const NqPaint& paint, uint32_t anchor) {
     if (!text || length <= 0 || width <= 0) return;
-    int32_t size = paint.getTextSize();
+    // The text's rows by its vertical anchor, a pixel more on each side.
+    hsGFixed ascent, descent;
+    paint.getFontMetrics(&ascent, &descent);
+    hsGFixed h = descent - ascent, top = y + ascent;
+    switch (anchor & NqCanvas::kVAnchorMask) {
+    case NqCanvas::kTopAnchor:
+        top = y;
+        break;
+    case NqCanvas::kBottomAnchor:
+        top = y - h;
+        break;
+    case NqCanvas::kVCenterAnchor:
+        top = y - h / 2;
+        break;
+    default:
+        break;
+    }
+    NqRect area;
+    area.set(x, top - (1 << 16), x + width, top + h + (1 << 16));
     hsGFixed full = paint.measureText(text, length);
     bool mine = !fText.isEmpty() && fText.length() == length &&
                 memcmp(fText.text(), text, size_t(length)) == 0;
@@ -50,13 +68,11 @@ void NqTextMarquee::draw(NqCanvas* canvas, const char* text, int32_t length, int
         fTravel = full - width;
         if (fOffset > fTravel) fOffset = fTravel;
         offset = fOffset;
-        fArea.set(x, y - 2 * size, x + width, y + 2 * size);
+        fArea = area;
         fDrawn = true;
     }
     NqAutoCanvasRestore restore(canvas);
-    NqRect clip;
-    clip.set(x, y - 2 * size, x + width, y + 2 * size);
-    canvas->clipRect(clip);
+    canvas->clipRect(area);
     canvas->drawText(text, length, x - offset, y, paint,
                      (anchor & NqCanvas::kVAnchorMask) | NqCanvas::kLeftAnchor);
 }
