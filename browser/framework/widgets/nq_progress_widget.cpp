@@ -218,8 +218,10 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
     if (text.isEmpty()) return;
     NqPaint paint;
     NqWidgetSkin_FontPaint(skin->progress().fFont, &paint);
+    // Centred by the text's own alignment, which places it from the glyphs it draws.
+    paint.setTextAlign(NqPaint::kCenterAlign);
     canvas->drawText(text.text(), text.length(), W / 2, skin->progress().fTextY, paint,
-                     NqCanvas::kHCenterAnchor | NqCanvas::kBaselineAnchor);
+                     NqCanvas::kLeftAnchor | NqCanvas::kBaselineAnchor);
 }
 
 void NqProgressWidget::drawActivity(NqCanvas* canvas, const NqUISkin* skin) {

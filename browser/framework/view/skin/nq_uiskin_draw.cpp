@@ -34,28 +34,23 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
     // The source must lie inside the picture.
     if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
         return;
+    // The part as a picture of its own inside the skin's rows: drawn at its size, or scaled
+    // onto the destination, it covers the destination's pixels and no more.
     hsGBitmap b;
     int32_t sw = src.width(), sh = src.height();
+    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, sw, sh);
+    b.SetRowBytes(image->width() * 4);
+    b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
     if (dst.width() == sw << 16 && dst.height() == sh << 16) {
-        // At its own size the part is drawn as a picture of its own, inside the skin's rows.
-        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, sw, sh);
-        b.SetRowBytes(image->width() * 4);
-        b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
         canvas->drawBitmap(b, dst.left, dst.top, 255);
-        b.SetPixels(nullptr);
-        return;
-    }
-    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
-    b.SetPixels(image->pixels());
-    NqAutoCanvasRestore keep(canvas);
-    if (!canvas->clipRect(dst)) return;
-    canvas->translate(dst.left, dst.top);
-    if (dst.width() != sw << 16 || dst.height() != sh << 16) {
+    } else {
+        NqAutoCanvasRestore keep(canvas);
+        canvas->translate(dst.left, dst.top);
         hsGMatrix scale;
         scale.SetScale(fixed_div(dst.width(), sw << 16), fixed_div(dst.height(), sh << 16), 0, 0);
         canvas->concat(scale);
+        canvas->drawBitmap(b, 0, 0, 255);
     }
-    canvas->drawBitmap(b, -(src.left << 16), -(src.top << 16), 255);
     b.SetPixels(nullptr);
 }
 
