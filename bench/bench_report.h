@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+// With --benchmark_repetitions a benchmark's figure is the median of its repetitions, kept under
+// the benchmark's own name; its other aggregates (mean, spread) are not figures and are left out.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            ns[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -6,6 +6,7 @@
 #include "bluetooth/bccmd.h"
 #include "bluetooth/bluecore.h"
 #include "bluetooth/bt_neighbours.h"
+#include "bluetooth/btport.h"
 #include "bluetooth/btstore.h"
 #include "bluetooth/profile.h"
 #include "bluetooth/port/diziv_port.h"
@@ -26,6 +27,7 @@ Semaphore* g_start_done;
 Semaphore* g_bootstrap_sem;
 volatile u32 g_flags;
 volatile u8 g_running;
+volatile u32 g_stack_up; // the last start brought the stack up
 s32 g_connectable = 2, g_discoverable = 2;
 bool g_modes_asked; // a caller set the scan modes since the start began
 
@@ -66,6 +68,10 @@ bool bt_running() {
     return g_running != 0;
 }
 
+bool bt_stack_up() {
+    return g_stack_up != 0;
+}
+
 Semaphore* bt_start_done() {
     return g_start_done;
 }
@@ -101,6 +107,7 @@ void bt_start() {
     g_group = group;
     g_start_done = sem_create();
     g_modes_asked = false;
+    g_stack_up = 0;
     KernelThread* t = thr_create(group, bt_thread, 0);
     if (is_error_ptr(t)) return;
     thr_set_priority(t, 19);
@@ -134,6 +141,8 @@ u32 bt_thread(u32) {
         bt_set_modes(g_connectable, g_discoverable);
     else
         bt_set_modes(2, 2);
+    g_stack_up = 1;
+    bt_serial_profiles_after_start();
     if (sem_ok(g_start_done)) sem_signal(g_start_done);
     return 0;
 }

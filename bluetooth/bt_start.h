@@ -19,6 +19,7 @@ void bt_factory_test();
 ThreadGroup* bt_thread_group();
 UartPort* bt_uart();
 bool bt_running();          // the start thread ran
+bool bt_stack_up();         // the start thread brought the stack up
 Semaphore* bt_start_done(); // signalled once the stack is up
 // The console inquiry test: one inquiry (at most 30 s), its answers on the LCD console; the
 // number of devices that answered.

@@ -45,6 +45,9 @@ struct BluetoothPort {
 
 // The modem service and the audio gateway's two roles; the modem port is made once.
 void bt_start_serial_profiles();
+// Called by the start thread once the stack is up: the serial profiles asked for while it came
+// up start now.
+void bt_serial_profiles_after_start();
 BluetoothPort* btport_create_modem(const char* name); // null when the serial layer failed
 BluetoothPort* btport_modem();                        // null until it is made
 BluetoothPort* btport_lookup(const char* name);       // "MODEM", or null

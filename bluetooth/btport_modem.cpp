@@ -3,10 +3,12 @@
 #include <string.h>
 
 #include "bluetooth/btport.h"
+#include "bluetooth/bt_start.h"
 #include "bluetooth/port/diziv_port.h"
 #include "bluetooth/profile.h"
 #include "kits/btstack/rfcomm/rfcomm.h"
 #include "kits/btstack/sdp/sdp.h"
+#include "ruda/arm/cpu.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
@@ -236,11 +238,35 @@ BluetoothPort* btport_create_modem(const char* name) {
     return p;
 }
 
-void bt_start_serial_profiles() {
+namespace {
+
+// The serial profiles were asked for while the stack was still coming up.
+volatile u32 g_profiles_asked;
+
+void start_profiles_now() {
     if (!g_modem) g_modem = btport_create_modem("MODEM");
     if (!g_modem) kprintf("bt: the modem service did not start\n");
     ag_headset_register(0);
     ag_handsfree_register(0);
+}
+
+} // namespace
+
+// The Java side asks for the profiles as soon as the start thread runs, which is long before
+// the chip's bootstrap brought the stack up: such a request is kept and carried out by the
+// start thread at its end, instead of failing. Whoever takes the request word first (the caller
+// once the stack is up, or the start thread) starts them, so they start once.
+void bt_start_serial_profiles() {
+    if (bt_running() && !bt_stack_up()) {
+        g_profiles_asked = 1;
+        if (!bt_stack_up()) return;
+        if (!arm_swap(&g_profiles_asked, 0)) return; // the start thread took it
+    }
+    start_profiles_now();
+}
+
+void bt_serial_profiles_after_start() {
+    if (arm_swap(&g_profiles_asked, 0)) start_profiles_now();
 }
 
 BluetoothPort* btport_modem() {

@@ -270,13 +270,22 @@ void snd_streamStopAll(u32 context) {
         if (s->started) snd_streamStop(context, s);
 }
 
-// Pausing stops the voice and reports the stream silent (message 7) at the next service.
+// Pausing stops the voice and reports the stream silent (message 7) at the next service. The
+// frames of its half the voice has played are kept, so the resume plays none of them again.
 void snd_streamPause(SndStream* handle) {
     Held h;
     SndStream* s = find(handle);
     if (!s || !s->started || s->paused) return;
     s->stop_reason = 4;
     s->paused = 1;
+    s->paused_at = 0;
+    s->paused_voice = s->voice >= 0 && !snd_isVoiceFree(s->voice);
+    if (s->paused_voice) {
+        SndVoice* v = snd_sampleVoiceAt(s->voice);
+        u32 length = v ? snd_voiceFrames(v) : 0;
+        u32 at = snd_getVoicePosition(s->voice);
+        s->paused_at = length == 0 ? 0 : at < length ? at : length - 1;
+    }
     if (s->voice >= 0) snd_voiceStop(s->voice);
     s->voice = -1;
     s->prepared = 0;
@@ -300,9 +309,18 @@ void snd_streamResume(SndStream* handle) {
     if (s->start_state != 0) s->start_state = 1;
     if (s->no_restart) return;
     u32 half = s->state & 0x7F;
-    if (half == 0) half = s->saved_state;
+    // 0: between halves; stop pending: the last half of the data was playing, and still is to
+    // be played to its end (the state stays, so the stream stops after it).
+    if (half == SND_STREAM_STOP_PENDING && !s->paused_voice) return; // it had played to its end
+    if (half == 0 || half == SND_STREAM_STOP_PENDING) half = s->saved_state;
+    u32 at = s->paused_at;
+    s->paused_at = 0;
     if (half == 1 || half == 2) {
-        if (snd_streamPrepareVoice(s, half)) snd_streamStartVoice(s);
+        if (!snd_streamPrepareVoice(s, half)) return;
+        // The voice enters its half where the pause left it.
+        SndVoice* v = snd_sampleVoiceAt(s->voice);
+        if (v && at < snd_voiceFrames(v)) v->position = at << 12;
+        snd_streamStartVoice(s);
     }
 }
 
@@ -430,7 +448,10 @@ u64 snd_streamPosition(SndStream* handle) {
     SndStream* s = find(handle);
     if (!s || !s->started) return 0;
     u64 p = s->consumed;
-    if (s->voice >= 0 && !snd_isVoiceFree(s->voice)) p += snd_getVoicePosition(s->voice);
+    if (s->voice >= 0 && !snd_isVoiceFree(s->voice))
+        p += snd_getVoicePosition(s->voice);
+    else if (s->paused)
+        p += s->paused_at;
     return p;
 }
 

@@ -59,6 +59,8 @@ struct SndStream {
     u32 played_at_stop;
     u8 stop_pending;
     u8 prepared, started, end_of_data, paused, guard_pending, drained, no_restart;
+    u32 paused_at; // frames of the current half played before a pause, where the resume starts
+    u8 paused_voice; // a voice was playing at the pause
     s32 fade_step;
     s32 fade_current;
     s16 fade_upper, fade_lower;

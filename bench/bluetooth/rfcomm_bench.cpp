@@ -1,7 +1,10 @@
 // RFCOMM throughput: 64 KB written to the Python remote host's echo channel over the chip
-// model's bridge and read back, beside the same program echoing 64 KB over a local TCP socket.
-// Each kernel batch runs in a fresh simulated handset in wall time and times itself from the open
-// channel to the last byte back; the ratio of the two is printed at the end.
+// model's bridge and read back, beside the same program echoing 64 KB over a local TCP socket as
+// if the bytes crossed a line of the HCI UART's rate each way. The echoed bytes come back to the
+// handset over UART 1 at 921.6 kbaud (10 bits a byte), which alone takes 0.71 s for 64 KB;
+// an echo on a bare socket would measure that line against the host's loopback. Each kernel batch
+// runs in a fresh simulated handset in wall time and times itself from the open channel to the
+// last byte back; the ratio of the two is printed at the end.
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,12 +40,14 @@ using namespace sim::testing;
 namespace {
 
 constexpr u32 kBytes = 65536;
+// The HCI UART's rate once the chip is up, which the yardstick's two lines run at.
+const char* const kLineRate = "921600";
 const u8 kPeer[6] = {0x55, 0x44, 0x33, 0x22, 0x11, 0x00};
 int g_port;
 
 // The peer program, its port read from its first line; pid 0 when it did not start. Its output
 // stays open in *out until the caller closes it.
-pid_t start_peer(const char* mode, int* port, FILE** output) {
+pid_t start_peer(const char* mode, const char* rate, int* port, FILE** output) {
     int out[2];
     if (pipe(out) != 0) return 0;
     posix_spawn_file_actions_t fa;
@@ -50,7 +55,7 @@ pid_t start_peer(const char* mode, int* port, FILE** output) {
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     std::string script = std::string(SOURCE_DIR) + "/tests/bluetooth/bt_remote_host.py";
-    const char* argv[] = {"/usr/bin/python3", script.c_str(), mode, nullptr};
+    const char* argv[] = {"/usr/bin/python3", script.c_str(), mode, rate, nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
     close(out[1]);
@@ -75,7 +80,7 @@ void on_rfcomm(const RfcommMessage* m, u32) {
 double rfcomm_batch() {
     int port = 0;
     FILE* output = nullptr;
-    pid_t pid = start_peer("/dev/null", &port, &output);
+    pid_t pid = start_peer("/dev/null", nullptr, &port, &output);
     if (!pid) return -1;
     g_port = port;
     RunOptions o;
@@ -147,11 +152,13 @@ void BM_RfcommToPythonPeer(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kBytes);
 }
 
-// The same 64 KB in the same 1000-byte writes, echoed by the peer program over local TCP.
-void BM_TcpEchoToPythonPeer(benchmark::State& state) {
+// The same 64 KB in the same 1000-byte writes, echoed by the peer program over local TCP, each
+// write held for its time on the inbound line and then on the outbound one (both at the UART's
+// rate, running at the same time).
+void BM_TcpEchoAtLineRate(benchmark::State& state) {
     int port = 0;
     FILE* output = nullptr;
-    pid_t pid = start_peer("--tcp-echo", &port, &output);
+    pid_t pid = start_peer("--tcp-echo", kLineRate, &port, &output);
     if (!pid) {
         state.SkipWithError("no peer");
         return;
@@ -190,7 +197,7 @@ void BM_TcpEchoToPythonPeer(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RfcommToPythonPeer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TcpEchoToPythonPeer)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TcpEchoAtLineRate)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -198,9 +205,11 @@ int main(int argc, char** argv) {
     if (bench_help(argc, argv,
                    "usage: bench_rfcomm [benchmark options]\n"
                    "64 KB echoed over RFCOMM by a Python remote host behind the chip model's\n"
-                   "bridge, beside the same program echoing over local TCP; prints the ratio.\n"))
+                   "bridge (the HCI UART at 921.6 kbaud), beside the same program echoing over\n"
+                   "local TCP as if over a 921.6 kbaud line each way; prints the ratio (target\n"
+                   "<= 3).\n"))
         return 0;
-    run_benchmarks_with_ratio(argc, argv, "BM_RfcommToPythonPeer", "BM_TcpEchoToPythonPeer",
-                              "RFCOMM to the python peer / python TCP echo");
+    run_benchmarks_with_ratio(argc, argv, "BM_RfcommToPythonPeer", "BM_TcpEchoAtLineRate",
+                              "RFCOMM to the python peer / python TCP echo at the line rate");
     return 0;
 }

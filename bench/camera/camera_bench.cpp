@@ -125,11 +125,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> ns;
     std::map<std::string, double> fps, sensor;
     void ReportRuns(const std::vector<Run>& runs) override {
+        // Under --benchmark_repetitions, the median of the repetitions stands for the run.
         for (const Run& r : runs) {
-            ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            std::string name = r.run_name.str();
+            ns[name] = r.GetAdjustedRealTime();
             auto f = r.counters.find("fps"), s = r.counters.find("sensor_fps");
-            if (f != r.counters.end()) fps[r.benchmark_name()] = f->second;
-            if (s != r.counters.end()) sensor[r.benchmark_name()] = s->second;
+            if (f != r.counters.end()) fps[name] = f->second;
+            if (s != r.counters.end()) sensor[name] = s->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench_report.h"
 #include "ruda/grl/fbr/fbr.h"
@@ -191,7 +192,14 @@ int main(int argc, char** argv) {
                 "library/memcpy time ratios.\n");
             return 0;
         }
-    benchmark::Initialize(&argc, argv);
+    // Each of the 42 cases runs a tenth of a second a repetition unless the command line says
+    // otherwise (the library's default is half a second): enough iterations of the 3 us to 8 ms
+    // operations for a steady median, and three repetitions take about 20 s in place of 100.
+    std::vector<char*> args_with_time{argv[0], const_cast<char*>("--benchmark_min_time=0.1")};
+    args_with_time.insert(args_with_time.end(), argv + 1, argv + argc);
+    int count = int(args_with_time.size());
+    args_with_time.push_back(nullptr);
+    benchmark::Initialize(&count, args_with_time.data());
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     std::printf("\n%-8s %-10s %14s %14s\n", "op", "size", "lib/pixman", "lib/memcpy");

@@ -1,7 +1,7 @@
 // TCP throughput over the USB Ethernet link: the handset's stack sends 4 MB to a socat sink on
 // Linux through a TAP device in a network namespace of the bench's own; then the same transfer
 // between two Linux network namespaces joined by a veth pair, socat to socat. Prints both rates
-// and their ratio.
+// and their ratio; --benchmark_out=FILE writes both times as JSON.
 #include <sched.h>
 #include <unistd.h>
 
@@ -66,6 +66,21 @@ void host(void*) {
     g_step = 3;
 }
 
+bool write_json(const char* path) {
+    FILE* f = fopen(path, "w");
+    if (!f) return false;
+    const char* row = "{\"name\": \"%s\", \"run_name\": \"%s\", \"iterations\": 1, "
+                      "\"real_time\": %.6f, \"cpu_time\": %.6f, \"time_unit\": \"s\"}";
+    fprintf(f, "{\"context\": {\"executable\": \"bench_usbnet_tcp\"}, \"benchmarks\": [");
+    fprintf(f, row, "BM_UsbEthernetTcpToSocat", "BM_UsbEthernetTcpToSocat", g_seconds[0],
+            g_seconds[0]);
+    fprintf(f, ", ");
+    fprintf(f, row, "BM_SocatBetweenNamespaces", "BM_SocatBetweenNamespaces", g_seconds[1],
+            g_seconds[1]);
+    fprintf(f, "]}\n");
+    return fclose(f) == 0;
+}
+
 void send_all() {
     TcpSocket* s = tcp_open();
     KCHECK(s && tcp_connect(s, kHost, kPort) == 1);
@@ -84,13 +99,17 @@ void send_all() {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; i++)
+    const char* json = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (!strncmp(argv[i], "--benchmark_out=", 16)) json = argv[i] + 16;
         if (!strcmp(argv[i], "--help")) {
-            printf("usage: bench_usbnet_tcp\n4 MB from the handset's TCP to a socat sink over the "
-                   "USB Ethernet link (a TAP device),\nbeside socat to socat between two Linux "
-                   "namespaces over a veth pair; prints the ratio (target <= 4).\n");
+            printf("usage: bench_usbnet_tcp [--benchmark_out=FILE]\n4 MB from the handset's TCP "
+                   "to a socat sink over the USB Ethernet link (a TAP device),\nbeside socat to "
+                   "socat between two Linux namespaces over a veth pair; prints the ratio\n"
+                   "(target <= 4); --benchmark_out=FILE writes both times as JSON.\n");
             return 0;
         }
+    }
     if (unshare(CLONE_NEWNET) != 0) {
         printf("bench_usbnet_tcp: no network namespace\n");
         return 0;
@@ -124,5 +143,10 @@ int main(int argc, char** argv) {
     printf("TCP over USB Ethernet to socat: %.1f MB/s; socat between two namespaces: %.1f MB/s\n",
            mb / ours, mb / theirs);
     printf("\nhandset TCP time / Linux TCP time: %.1f\n", ours / theirs);
+    g_seconds[0] = ours, g_seconds[1] = theirs;
+    if (json && !write_json(json)) {
+        fprintf(stderr, "bench_usbnet_tcp: cannot write %s\n", json);
+        return 1;
+    }
     return 0;
 }

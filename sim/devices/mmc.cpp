@@ -48,6 +48,11 @@ struct Mmc {
     bool rx = false, tx = false, polled = false;
     bool dma_stalled = false; // the data of this command never reaches the DMA controller
     uint32_t tx_sector = 0;
+    // A multi-block command (CMD18, CMD25): the sector of the block in the buffer, the blocks
+    // still to come after it (the controller's block count), and whether the run reached the
+    // card's end, which the card reports in its answer to CMD12.
+    uint32_t run_sector = 0, run_left = 0;
+    bool run = false, out_of_range = false;
     long remove_after = -1; // block writes before the card is pulled out
 } g;
 
@@ -163,6 +168,30 @@ void close_card(Card& c) {
     c = Card{};
 }
 
+// A multi-block command took its first block: the card is sending (5) or receiving (6) data
+// until CMD12, for as many blocks as the controller counts.
+void start_run(uint32_t sector, unsigned state) {
+    g.run = true;
+    g.out_of_range = false;
+    g.run_sector = sector;
+    g.run_left = r(MMC_NBLK);
+    g.card.state = state;
+}
+
+// The run's next block: false (the data phase ends in a time-out) when it lies past the card's
+// end, which the card reports at CMD12.
+bool run_next() {
+    if (g.run_sector + 1 >= g.card.sectors) {
+        g.out_of_range = true;
+        g.run_left = 0;
+        r(MMC_STAT) |= MMC_ST_DTO;
+        return false;
+    }
+    g.run_sector++;
+    g.run_left--;
+    return true;
+}
+
 // The answer of the card to one command; false when it does not answer (a time-out).
 bool card_command(unsigned index, uint32_t arg) {
     Card& c = g.card;
@@ -237,7 +266,8 @@ bool card_command(unsigned index, uint32_t arg) {
     case 16:
         respond32(card_status());
         return true;
-    case 17: {
+    case 17:
+    case 18: {
         if (c.state != 4) return false;
         uint32_t sector = arg / 512;
         if (sector >= c.sectors) {
@@ -248,9 +278,11 @@ bool card_command(unsigned index, uint32_t arg) {
         g.fifo_len = 512;
         c.reads++;
         respond32(card_status());
+        if (index == 18) start_run(sector, 5);
         return true;
     }
-    case 24: {
+    case 24:
+    case 25: {
         if (c.state != 4) return false;
         uint32_t sector = arg / 512;
         if (sector >= c.sectors) {
@@ -266,6 +298,16 @@ bool card_command(unsigned index, uint32_t arg) {
         g.fifo_pos = 0;
         g.tx = true;
         respond32(card_status());
+        if (index == 25) start_run(sector, 6);
+        return true;
+    }
+    case 12: {
+        // The end of a run: sending-data goes back to transfer, receiving-data to programming.
+        if (c.state != 5 && c.state != 6) return false;
+        c.state = c.state == 5 ? 4 : 7;
+        respond32(card_status() | (g.out_of_range ? 0x80000000u : 0));
+        g.run = g.out_of_range = false;
+        g.run_left = 0;
         return true;
     }
     default:
@@ -299,7 +341,8 @@ void command(uint16_t word) {
         r(MMC_STAT) |= MMC_ST_CCRC | MMC_ST_EOC;
     } else {
         r(MMC_STAT) |= MMC_ST_EOC;
-        bool data = (index == 17 || index == 24) && g.fifo_len == 512 && !(r(MMC_RSP0 + 14) & 0x8000) &&
+        bool read = index == 17 || index == 18, write = index == 24 || index == 25;
+        bool data = (read || write) && g.fifo_len == 512 && !(r(MMC_RSP0 + 14) & 0x8000) &&
                     !(r(MMC_RSP0 + 14) & 0x0400);
         if (data && fault == SdFault::DmaStall) {
             g.fault = SdFault::None;
@@ -310,9 +353,9 @@ void command(uint16_t word) {
             r(MMC_STAT) |= MMC_ST_DTO;
             g.fifo_len = 0;
             g.tx = false;
-        } else if (index == 17 && data) {
+        } else if (read && data) {
             data_ready_rx();
-        } else if (index == 24 && g.tx && (r(MMC_BUF) & 0x80)) {
+        } else if (write && g.tx && (r(MMC_BUF) & 0x80)) {
             request_dma(MMC_DMA_TX_REQUEST);
         } else if (g.polled) {
             r(MMC_STAT) |= MMC_ST_AF;
@@ -321,12 +364,19 @@ void command(uint16_t word) {
     update_irq();
 }
 
-// The buffer's last word was read.
+// The buffer's last word was read: the run's next block comes in, or the data phase ends.
 void read_done() {
     dma_request(MMC_DMA_RX_REQUEST, false);
-    if (g.rx) {
+    if (g.rx && g.run && g.run_left) {
+        if (run_next()) {
+            if (!load_sector(g.card, g.run_sector)) memset(g.fifo, 0, 512);
+            g.card.reads++;
+            data_ready_rx();
+            return;
+        }
+    } else if (g.rx) {
         r(MMC_STAT) |= MMC_ST_BRS;
-        g.card.state = 4;
+        if (!g.run) g.card.state = 4;
     }
     g.rx = false;
     g.fifo_len = 0;
@@ -374,16 +424,29 @@ void write_data_run(const uint8_t* memory, uint32_t count) {
     if (g.fifo_pos >= g.fifo_len) write_done();
 }
 
-// The buffer is full: the block goes to the card.
+// The buffer is full: the block goes to the card, and the run's next block is asked for.
 void write_done() {
     dma_request(MMC_DMA_TX_REQUEST, false);
     g.tx = false;
     g.fifo_len = 0;
     if (g.card.fd >= 0 && store_sector(g.card, g.tx_sector)) {
         g.card.writes++;
-        g.card.state = 7;
-        r(MMC_STAT) |= MMC_ST_BRS;
-        if (g.remove_after > 0 && --g.remove_after == 0) pull_card();
+        if (g.remove_after > 0 && --g.remove_after == 0) {
+            pull_card();
+            r(MMC_STAT) |= g.run ? MMC_ST_DTO : MMC_ST_BRS;
+        } else if (g.run && g.run_left) {
+            if (run_next()) {
+                g.tx_sector = g.run_sector;
+                g.fifo_len = 512;
+                g.fifo_pos = 0;
+                g.tx = true;
+                request_dma(MMC_DMA_TX_REQUEST);
+                return;
+            }
+        } else {
+            if (!g.run) g.card.state = 7;
+            r(MMC_STAT) |= MMC_ST_BRS;
+        }
     } else {
         r(MMC_STAT) |= MMC_ST_DTO;
     }
@@ -520,7 +583,6 @@ std::string host_end(const std::vector<std::string>& a) {
 
 } // namespace
 
-
 void mmc_model_init() {
     map_device(kMmcBase, MMC_SIZE, &kOps, nullptr, "MMC/SD host");
     control_register("sd", control, kVerbs);
@@ -557,7 +619,7 @@ bool sd_insert(const char* image, bool mmc, bool never_ready, bool read_only) {
 namespace {
 void pull_card() {
     close_card(g.card);
-    g.rx = g.tx = false;
+    g.rx = g.tx = g.run = false;
     g.remove_after = -1;
     dma_request(MMC_DMA_RX_REQUEST, false);
     dma_request(MMC_DMA_TX_REQUEST, false);

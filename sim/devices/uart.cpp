@@ -2,8 +2,8 @@
 // set with its banks, 64-byte FIFOs, line and modem status, one interrupt output, automatic RTS
 // and CTS.
 // The host end of each port is a pty, a loopback TCP port or a descriptor; bytes are received
-// at the programmed baud rate. Line errors, break and the modem inputs come from the control
-// socket ("uart N ...").
+// at the programmed baud rate, held back while the receive FIFO is full. Line errors, break and
+// the modem inputs come from the control socket ("uart N ...").
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -346,8 +346,27 @@ void sleep_ms(unsigned ms) {
     nanosleep(&ts, nullptr);
 }
 
+void sleep_ns(uint64_t ns) {
+    timespec ts{time_t(ns / 1000000000u), long(ns % 1000000000u)};
+    nanosleep(&ts, nullptr);
+}
+
+uint64_t monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
+}
+
+// How far the line may run behind its clock and make up for it: a host that wakes the thread
+// late loses no line time within this, but an idle line banks none.
+constexpr uint64_t kCatchUpNs = 5000000;
+
 // Takes bytes from the host and passes them into the FIFO at the line's rate (10 bits a byte),
-// while the receiver is enabled and RTS lets the peer send.
+// while the receiver is enabled and RTS lets the peer send. Each byte is due one byte time after
+// the one before it, or after it came from the host when the line was idle; the thread hands
+// over the bytes that are due, at most a millisecond's worth at a time, and sleeps until the next
+// ones are. Timed by the clock, not by counting sleeps, so a sleep that lasts longer than asked
+// does not slow the line.
 void rx_thread(void* arg) {
     Uart& u = *static_cast<Uart*>(arg);
     int listener = -1;
@@ -361,13 +380,17 @@ void rx_thread(void* arg) {
         u.tx_cv.notify_all();
         models_unlock();
     }
+    uint64_t line_ns = 0; // when the line has carried the last byte handed over
     for (;;) {
         models_lock();
         while (!enabled(u) || !rts_asserted(u) || !baud(u))
             u.rx_cv.wait(models_mutex());
-        unsigned per_ms = baud(u) / 10000 + 1;
+        unsigned rate = baud(u), per_ms = rate / 10000 + 1;
         models_unlock();
+        uint64_t per_byte = 10000000000ull / rate;
         if (u.pending_at == u.pending_len) {
+            pollfd pf = {u.fd, POLLIN, 0};
+            bool waiting = poll(&pf, 1, 0) == 1; // bytes were there: the line went on
             ssize_t n = read(u.fd, u.pending, sizeof u.pending);
             // A pty whose other end is closed reads EIO until a program opens it again: the
             // line waits for the next one.
@@ -378,12 +401,31 @@ void rx_thread(void* arg) {
             if (n <= 0) return;
             u.pending_at = 0;
             u.pending_len = unsigned(n);
+            uint64_t now = monotonic_ns();
+            if (!waiting || line_ns + kCatchUpNs < now) line_ns = now;
         }
+        uint64_t now = monotonic_ns();
+        if (line_ns + kCatchUpNs < now) line_ns = now - kCatchUpNs; // held back by RTS
+        unsigned given = 0;
+        // The host's bytes also wait while the FIFO is full: the processor reading it runs on a
+        // host thread that the host may hold up for longer than the line's pace allows, which a
+        // real line never sees. Overruns come from the control socket.
         models_lock();
-        for (unsigned i = 0; i < per_ms && u.pending_at < u.pending_len && rts_asserted(u); i++)
+        while (given < per_ms && u.pending_at < u.pending_len && rts_asserted(u) &&
+               u.rx_count < kFifo && line_ns + per_byte <= now) {
             receive(u, u.pending[u.pending_at++], 0);
+            line_ns += per_byte;
+            given++;
+        }
         models_unlock();
-        sleep_ms(1);
+        if (u.pending_at == u.pending_len) continue;
+        // The next bytes: a millisecond's worth, or what is left; when the line is behind, no
+        // faster than twice its rate, so the receiver can keep up.
+        unsigned left = u.pending_len - u.pending_at;
+        uint64_t next = line_ns + per_byte * (left < per_ms ? left : per_ms);
+        uint64_t least = given * per_byte / 2 + 20000;
+        now = monotonic_ns();
+        sleep_ns(next > now + least ? next - now : least);
     }
 }
 

@@ -109,12 +109,14 @@ class DunLink(rh.RfcommInitiator):
             self.signals.append(b[at + 3])
         super().frame(b)
 
-    def open(self, channel):
+    def open(self, channel, frame_size=127):
+        """Opens the multiplexer and the DLC to the channel, proposing frames of frame_size
+        bytes; "open" or what failed."""
         self.send(0, rh.SABM | rh.PF, cr=True)
         if not self.wait(lambda d, k, i, c: d == 0 and k == rh.UA, 10):
             return "no UA for the multiplexer"
         dlci = channel << 1
-        pn = bytes([dlci, 0xF0, 0, 0]) + struct.pack("<H", 127) + bytes([0, 7])
+        pn = bytes([dlci, 0xF0, 0, 0]) + struct.pack("<H", frame_size) + bytes([0, 7])
         self.send(0, rh.UIH, bytes([0x83, (8 << 1) | 1]) + pn, cr=True)
         r = self.wait(lambda d, k, i, c: d == 0 and k == rh.UIH and i[:1] == b"\x81", 10)
         if not r:

@@ -4,8 +4,8 @@ and RFCOMM layouts of the published Bluetooth core standard. Each L2CAP frame (b
 crosses the socket with a 2-byte little-endian length in front.
 
 It listens on 127.0.0.1 (the port it got is its first output line: "port N"; every line also
-goes to the log file its argument names; with --tcp-echo it only echoes one TCP connection's
-bytes), answers L2CAP
+goes to the log file its argument names; with --tcp-echo [BAUD] it only echoes one TCP
+connection's bytes, as if over a serial line of BAUD bit/s each way), answers L2CAP
 connections on PSM 0x1001 (echo), 1 (an SDP server with one serial-port record, RFCOMM channel 1)
 and 3 (RFCOMM, channel 1 echoes); on the line "rfcomm CH TEXT" read from its input it opens a
 multiplexer of its own to the handset, sends TEXT on server channel CH and prints "rfcomm got
@@ -13,6 +13,7 @@ ANSWER"; on the command line "search UUID16" read from its input it
 asks the handset's SDP server for the records of that class and prints "found HANDLE NAME" for
 each, then "search done N". L2CAP signalling is taken apart and built with scapy's layers.
 """
+import select
 import socket
 import struct
 import sys
@@ -631,25 +632,44 @@ class RfcommInitiator(Rfcomm):
         return 'got ' + got.decode('latin-1')
 
 
-def tcp_echo():
-    """The same program's plain TCP echo, the yardstick of the RFCOMM bench."""
+def tcp_echo(baud):
+    """The same program's TCP echo, the yardstick of the RFCOMM bench. With a rate (bit/s) the
+    bytes cross two lines of that rate, 10 bits a byte, one each way, as the handset's bytes
+    cross its HCI UART to the chip and back: what the client writes is echoed once it has come
+    in over the inbound line and has then gone out over the outbound one. Both lines run at
+    the same time, as a UART's two directions do. Without a rate it echoes at once."""
     srv = socket.socket()
     srv.bind(('127.0.0.1', 0))
     srv.listen(1)
     say('port', srv.getsockname()[1])
     conn, _ = srv.accept()
     conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    per_byte = 10.0 / baud if baud else 0.0
+    inbound_free = outbound_free = 0.0  # when each line has carried what it was given
+    due = []  # (time the echo has crossed the outbound line, bytes), in order
     while True:
-        data = conn.recv(65536)
-        if not data:
-            break
-        conn.sendall(data)
+        wait = max(0.0, due[0][0] - time.monotonic()) if due else None
+        readable, _, _ = select.select([conn], [], [], wait)
+        if readable:
+            data = conn.recv(65536)
+            if not data:
+                break
+            # In pieces, as a line streams its bytes: a piece goes back once it has come in,
+            # not after all that one read took.
+            now = time.monotonic()
+            for at in range(0, len(data), 256):
+                piece = data[at:at + 256]
+                inbound_free = max(now, inbound_free) + len(piece) * per_byte
+                outbound_free = max(inbound_free, outbound_free) + len(piece) * per_byte
+                due.append((outbound_free, piece))
+        while due and due[0][0] <= time.monotonic():
+            conn.sendall(due.pop(0)[1])
 
 
 def main():
     global log
     if sys.argv[1:2] == ['--tcp-echo']:
-        return tcp_echo()
+        return tcp_echo(int(sys.argv[2]) if len(sys.argv) > 2 else 0)
     if len(sys.argv) > 1:
         log = open(sys.argv[1], 'w')
     srv = socket.socket()

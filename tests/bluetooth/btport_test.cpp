@@ -3,11 +3,17 @@
 // data events, a reader released when the queue is turned off, and the modem-status rule.
 #include <gtest/gtest.h>
 
+#include "bluetooth/bluecore.h"
+#include "bluetooth/bt_start.h"
 #include "bluetooth/btport.h"
+#include "kits/btstack/btstack.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/uart-omap/uart.h"
+#include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/nv/nv_cfg.h"
+#include "ruda/port/queue/osevent.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/time/ticks_convert.h"
@@ -138,4 +144,35 @@ TEST(BtPort, WithoutALink) {
         },
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The Java side asks for the serial profiles as soon as the start thread runs, long before the
+// chip's bootstrap brings the stack up: the modem service still starts, once, when the stack is
+// up, and a second request makes no second port.
+TEST(BtPort, ProfilesAskedForWhileTheStackStarts) {
+    RunResult r = run_kernel(
+        [] {
+            kt::boot(true);
+            devicemgr_init();
+            nv_cfg_none();
+            osEventInit();
+            uart_init();
+            bluecore_init();
+            bt_start();
+            for (int i = 0; i < 1000 && !bt_running(); i++)
+                sleep_ticks(ticks_from_ms(1));
+            KCHECK(bt_running() && !bt_stack_up());
+            bt_start_serial_profiles();
+            KCHECK(btport_modem() == nullptr);
+            KCHECK(sem_wait(bt_start_done()) == 0);
+            KCHECK(bt_stack_up() && btstack_running());
+            BluetoothPort* modem = btport_modem();
+            if (!modem) fail("no modem service after the start");
+            KCHECK(modem->channel != 0 && !strcmp(modem->name, "MODEM"));
+            bt_start_serial_profiles();
+            KCHECK(btport_modem() == modem);
+            return 0;
+        },
+        wall());
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
 }

@@ -22,6 +22,8 @@
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/view/widget/NqWidget.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/dev_revisions.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -370,6 +372,28 @@ TEST_F(Life, LoopStepIsIdleUntilEventsStartAndBusyWhileEventsWait) {
     EXPECT_EQ(s->messages, (std::vector<int32_t>{NqAppEvent::kResume, NqAppEvent::kRequestQuit}));
     s->Release();
     nqi_life_Stop(0);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+// The views' stop frees the handset's widget command list, so a restarted suite reads the
+// handset description into an empty list instead of keeping the commands of the last run.
+TEST_F(Life, TheViewsStopFreesTheHandsetsWidgetCommands) {
+    start_all();
+    int32_t handset = NqWidget::GetDefaultSoftKeyCmds()->count();
+    const char* markup = "<softkey-cmds><cmd command='select' intent='18'/></softkey-cmds>";
+    {
+        NqRODom dom(markup, int32_t(strlen(markup)), nullptr, true);
+        NqWidget::ParseSoftkeyCmds(nullptr, &dom, dom.getRootNode());
+    }
+    EXPECT_EQ(NqWidget::GetDefaultSoftKeyCmds()->count(), handset + 1);
+    for (int32_t g = 3; g >= 0; g--)
+        nqi_life_Stop(g);
+    EXPECT_EQ(NqWidget::GetDefaultSoftKeyCmds()->count(), 0);
+    start_all();
+    EXPECT_EQ(NqWidget::GetDefaultSoftKeyCmds()->count(), handset);
+    for (int32_t g = 3; g >= 0; g--)
+        nqi_life_Stop(g);
+    joined();
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
 

@@ -99,6 +99,33 @@ TEST_F(BlockTest, FailedFillIsReusedFirst) {
     EXPECT_EQ(block_buffer_info(u32(failed)).sector, 60u);
 }
 
+// A blank sector is never read: zeros whether or not the sector was cached (with its old data),
+// written at its put and found in the cache afterwards; with every buffer held it is refused.
+TEST_F(BlockTest, BlankSectorIsZerosWithoutAReadAndWrittenAtItsPut) {
+    block_put(block_get(dev(), 30, 0)); // cached with its old bytes
+    u32 reads = d_.disk.reads, writes = d_.disk.writes;
+    for (u32 s : {30u, 31u}) {
+        u8* p = block_get_blank(dev(), s);
+        ASSERT_FALSE(is_error_ptr(p));
+        EXPECT_EQ(std::vector<u8>(p, p + 512), std::vector<u8>(512, 0)) << s;
+        p[5] = u8(0xB0 + s);
+        EXPECT_EQ(block_put(p), 0u);
+        EXPECT_EQ(d_.data[s * 512 + 5], u8(0xB0 + s));
+        EXPECT_EQ(d_.data[s * 512 + 6], 0);
+        u8* again = block_get(dev(), s, 0);
+        EXPECT_EQ(again[5], u8(0xB0 + s));
+        block_put(again);
+    }
+    EXPECT_EQ(d_.disk.reads, reads);
+    EXPECT_EQ(d_.disk.writes - writes, 2u);
+    std::vector<u8*> held;
+    for (u32 s = 0; s < kBlockBuffers; s++)
+        held.push_back(block_get(dev(), 100 + s, 0));
+    EXPECT_EQ(ptr_word(block_get_blank(dev(), 99)), kBlockNoBuffer);
+    for (u8* p : held)
+        block_put(p);
+}
+
 TEST_F(BlockTest, ReadOfAnExclusivelyHeldSectorCopiesNothing) {
     u8* p = block_get(dev(), 3, 1);
     u8 out[512];

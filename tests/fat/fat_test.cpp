@@ -443,6 +443,62 @@ TEST_F(FatVolumeTest, AWritersChainReachesTheMediumAtClose) {
     EXPECT_EQ(get("old"), pattern(600, 3));
 }
 
+// Runs of whole sectors the device moves in one call, recorded as (first sector, count).
+std::vector<std::pair<u32, u32>> g_runs;
+RamDisk* g_run_disk;
+ErrorCode run_write(BlockDevice*, u32 sector, u32 count, const void* in) {
+    g_runs.push_back({sector, count});
+    memcpy(g_run_disk->data + u64(sector) * 512, in, count * 512);
+    g_run_disk->writes += count;
+    return 0;
+}
+ErrorCode run_read(BlockDevice*, u32 sector, u32 count, void* out) {
+    g_runs.push_back({sector, count});
+    memcpy(out, g_run_disk->data + u64(sector) * 512, count * 512);
+    return 0;
+}
+
+// Whole sectors go to the device as one run across clusters that follow each other on the
+// medium, and the run ends where the next cluster lies elsewhere; what is read back is what
+// was written, and the volume remounts with it.
+TEST_F(FatVolumeTest, WholeSectorsRunAcrossClustersThatFollowOnTheMedium) {
+    format(); // one sector a cluster
+    ASSERT_EQ(mount(), 0u);
+    g_run_disk = &disk_;
+    g_runs.clear();
+    disk_.device.write_multi = run_write;
+    disk_.device.read_multi = run_read;
+    auto a = pattern(40 * 512 + 100, 5);
+    put("a", std::vector<u8>(a.begin(), a.begin() + 2 * 512));
+    put("b", pattern(512, 6)); // takes the cluster after a's two
+    FatEntry* e = look("a");
+    FatFile* w = fat_entry_open(e, kFatWrite);
+    ASSERT_FALSE(is_error_ptr(w));
+    ASSERT_EQ(fat_seek(w, 2 * 512), 2 * 512);
+    g_runs.clear();
+    ASSERT_EQ(fat_write(w, a.data() + 2 * 512, s32(a.size() - 2 * 512)), s32(a.size() - 2 * 512));
+    // 38 whole sectors in clusters that follow b's: one run; the last 100 bytes on their own.
+    ASSERT_EQ(g_runs.size(), 1u);
+    EXPECT_EQ(g_runs[0].second, 38u);
+    u32 third = fat_chain_cluster(e, 2, nullptr), first = fat_chain_cluster(e, 0, nullptr);
+    EXPECT_EQ(g_runs[0].first, fat_cluster_sector(vol(), third));
+    EXPECT_EQ(fat_file_close(w), 0u);
+    fat_file_release(w);
+    fat_entry_put(e);
+    block_cache_reset();
+    g_runs.clear();
+    EXPECT_EQ(get("a"), a);
+    // Read: the first two clusters, then (b's cluster between) the 38 after them.
+    ASSERT_EQ(g_runs.size(), 2u);
+    EXPECT_EQ(g_runs[0], std::make_pair(fat_cluster_sector(vol(), first), 2u));
+    EXPECT_EQ(g_runs[1], std::make_pair(fat_cluster_sector(vol(), third), 38u));
+    ASSERT_EQ(remount(), 0u);
+    EXPECT_EQ(get("a"), a);
+    EXPECT_EQ(get("b"), pattern(512, 6));
+    disk_.device.write_multi = nullptr;
+    disk_.device.read_multi = nullptr;
+}
+
 // Readers of a file share one chain table built at the first open and find every position's
 // cluster in it, across its 128-item blocks, even where the FAT changed under them.
 TEST_F(FatVolumeTest, ReadersShareOneChainTableAcrossItsBlocks) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bluetooth/bt_start.h"
 #include "bluetooth/btport.h"
 #include "bluetooth/port/diziv_port.h"
 #include "bluetooth/profile.h"
@@ -72,6 +73,13 @@ KernelTimer* timer_create(Semaphore*) {
 }
 void timer_destroy(KernelTimer*) {}
 bool btstack_running() {
+    return true;
+}
+// The stack came up before the fuzzed messages.
+bool bt_running() {
+    return true;
+}
+bool bt_stack_up() {
     return true;
 }
 void diziv_enter() {}

@@ -1,5 +1,6 @@
 // What an RTSP server sends the player: the input read as a session description, a response
-// head, interleaved frames and RTP packets taken apart by both payload formats. Every text ends
+// head, interleaved frames and RTP packets taken apart by every payload format, an H.263
+// picture header's size. Every text ends
 // inside its field, every unit lies inside the input, a response's head lies inside the input.
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace {
 
 const uint8_t* g_begin;
 size_t g_size;
-u8 g_unit[2048];
+u8 g_unit[2048], g_h263[2048];
 
 void unit(void*, const u8* data, u32 length, u32) {
     bool in_input = data >= g_begin && data + length <= g_begin + g_size;
@@ -25,6 +26,15 @@ void unit(void*, const u8* data, u32 length, u32) {
 // bits), then at most 31 speech bytes.
 void amr_frame(void*, const u8* data, u32 length, u32) {
     if (length < 1 || length > 32 || (data[0] & 0x83) != 0) abort();
+}
+
+// An H.263 picture gathered in its own buffer; its size, when its header gives one, is one an
+// H.263 picture can have.
+void h263_unit(void*, const u8* data, u32 length, u32) {
+    if (data != g_h263 || length > sizeof g_h263) abort();
+    u32 w, h;
+    if (h263_picture_size(data, length, &w, &h) && (w == 0 || h == 0 || w > 2048 || h > 2048))
+        abort();
 }
 
 void terminated(const char* text, size_t size) {
@@ -65,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Interleaved frames, each an RTP packet given to both payload formats.
     RtpUnit video{g_unit, sizeof g_unit, 0, 0, false, false};
     RtpUnit audio{g_unit, sizeof g_unit, 0, 0, false, false};
+    RtpUnit h263{g_h263, sizeof g_h263, 0, 0, false, false};
+    u32 w, h;
+    if (h263_picture_size(data, u32(size), &w, &h) && (w == 0 || h == 0 || w > 2048 || h > 2048))
+        abort();
     for (u32 at = 0; at < size;) {
         u8 channel;
         u32 length;
@@ -76,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rtp_video_packet(&video, packet, unit, nullptr);
             rtp_generic_packet(&audio, packet, 13, 3, 3, 1024, unit, nullptr);
             rtp_amr_packet(packet, amr_frame, nullptr);
+            rtp_h263_packet(&h263, packet, h263_unit, nullptr);
         }
         rtcp_has_bye(p, length);
         at += 4 + length;

@@ -2,6 +2,9 @@
 // clipping, damage and the copy of a frame buffer onto itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ruda/grl/fbr/copy_rows.h"
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/grl/pixfmt.h"
 #include "tests/grl/grl_fixture.h"
@@ -249,15 +252,15 @@ TEST(Blit16, TextureMaskTakesTheTexelUnderEachPixel) {
 
 // A frame buffer copied onto itself, through a clip of several rectangles, in every direction:
 // the same pixels as a copy through a separate buffer.
-template <typename T> void self_copy_case(s32 px, s32 py) {
+constexpr s32 kSelfW = 24, kSelfH = 16;
+
+template <typename T> void self_copy_case(s32 px, s32 py, const std::vector<GrlBox>& clip) {
     Arena a;
-    const s32 W = 24, H = 16;
+    const s32 W = kSelfW, H = kSelfH;
     Canvas<T> c(a, W, H, 0);
     for (s32 i = 0; i < W * H; i++)
         c.px[i] = T(i * 7 + 1);
     std::vector<T> orig = c.pixels();
-    std::vector<GrlBox> clip = {
-        {0, 0, 10, 6}, {12, 0, 20, 6}, {2, 6, 22, 9}, {0, 11, 6, 16}, {8, 11, 24, 16}};
     c.r->clip = a.region(clip);
     GrlImage* self = a.make<GrlImage>();
     self->width = W;
@@ -284,9 +287,50 @@ template <typename T> void self_copy_case(s32 px, s32 py) {
 TEST(BlitSelf, OverlappingCopiesThroughAClipOfManyRectangles) {
     const s32 moves[][2] = {{0, 1}, {0, 3},  {0, -2}, {3, 0}, {-3, 0},
                             {2, 2}, {-2, 1}, {5, -1}, {1, 10}};
-    for (auto& m : moves) {
-        self_copy_case<u16>(m[0], m[1]);
-        self_copy_case<u32>(m[0], m[1]);
+    // Bands of one span and of several, none as wide as the buffer.
+    std::vector<GrlBox> parts = {
+        {0, 0, 10, 6}, {12, 0, 20, 6}, {2, 6, 22, 9}, {0, 11, 6, 16}, {8, 11, 24, 16}};
+    // Bands of whole scanlines (each such band is moved as one run) between bands of two spans
+    // and of one narrower span.
+    std::vector<GrlBox> whole = {{0, 0, kSelfW, 5},       {0, 5, 7, 8},
+                                 {9, 5, kSelfW, 8},       {0, 8, kSelfW, 12},
+                                 {3, 12, kSelfW - 2, 13}, {0, 13, kSelfW, 16}};
+    for (const auto* clip : {&parts, &whole})
+        for (auto& m : moves) {
+            self_copy_case<u16>(m[0], m[1], *clip);
+            self_copy_case<u32>(m[0], m[1], *clip);
+        }
+}
+
+// Opaque copies of whole scanlines move a band of rows as one run, but never past the end of
+// the source's array: a source array that ends inside its last row gives the rows it holds and
+// leaves the rest, with and without the band of whole scanlines.
+TEST(Blit, WholeScanlineCopiesStopAtTheSourceArray) {
+    Arena a;
+    const s32 W = 37, H = 9;
+    for (bool split : {false, true}) {
+        Canvas<u32> c32(a, W, H, 0x55);
+        Canvas<u16> c16(a, W, H, 0x55);
+        std::vector<u32> p32(size_t(W) * (H - 1) + 5);
+        std::vector<u16> p16(p32.size());
+        for (size_t i = 0; i < p32.size(); i++) {
+            p32[i] = u32(i * 2654435761u);
+            p16[i] = u16(i * 40503u);
+        }
+        GrlImage* i32 = image<u32>(a, W, H, p32, 12);
+        GrlImage* i16 = image<u16>(a, W, H, p16, 6);
+        if (split)
+            c32.r->clip = c16.r->clip = a.region({{0, 0, W, 4}, {0, 4, 20, 9}, {22, 4, W, 9}});
+        fbr_32RGB_32RGB_blit(c32.r, i32, a.rect(0, 0, W, H), grl_pack(0, 0), 0);
+        fbr_16_16_blit(c16.r, i16, a.rect(0, 0, W, H), grl_pack(0, 0), 0);
+        for (s32 y = 0; y < H; y++)
+            for (s32 x = 0; x < W; x++) {
+                bool drawn = y < H - 1 && (!split || y < 4 || x < 20 || x >= 22);
+                size_t i = size_t(y) * W + x;
+                ASSERT_EQ(c32.at(x, y), drawn ? p32[i] : 0x55u) << split << " " << x << "," << y;
+                ASSERT_EQ(c16.at(x, y), drawn ? p16[i] : 0x55u) << split << " " << x << "," << y;
+            }
+        EXPECT_EQ(c32.damage->y1, H);
     }
 }
 
@@ -311,6 +355,33 @@ TEST(Blit32, PixelRules) {
     fbr_32_blitS32Key(key24.r, image<u32>(a, 2, 1, {0x7700FF00, 0x12345678}, 11, 0xFF00FF00),
                       a.rect(0, 0, 2, 1), grl_pack(0, 0), 0);
     EXPECT_EQ(key24.pixels(), (std::vector<u32>{5, 0x12345678}));
+}
+
+// The run copy of opaque blits, in each form the processor has: every length from 64 to 300
+// bytes and a long one, from and to every alignment within a vector; the bytes around the
+// destination stay as they were.
+TEST(CopyRuns, EveryFormCopiesEveryLengthAndAlignment) {
+    std::vector<u8> src(6000), dst(6000);
+    for (size_t i = 0; i < src.size(); i++)
+        src[i] = u8(i * 131 + 7);
+    for (u32 form : {0u, 1u}) {
+        std::vector<size_t> lengths;
+        for (size_t n = 64; n <= 300; n++)
+            lengths.push_back(n);
+        lengths.push_back(5003);
+        for (size_t n : lengths)
+            for (size_t from : {0, 1, 3, 16, 31})
+                for (size_t to : {0, 2, 17, 32}) {
+                    std::fill(dst.begin(), dst.end(), u8(0xEE));
+                    if (!fbr_copy_run_by(form, dst.data() + 64 + to, src.data() + from, n)) break;
+                    for (size_t i = 0; i < dst.size(); i++) {
+                        bool in = i >= 64 + to && i < 64 + to + n;
+                        u8 want = in ? src[from + i - 64 - to] : u8(0xEE);
+                        ASSERT_EQ(dst[i], want) << "form " << form << " length " << n << " from "
+                                                << from << " to " << to << " byte " << i;
+                    }
+                }
+    }
 }
 
 // The ARGB "over" rule as written, with its division, against the renderer's blend: every

@@ -112,6 +112,46 @@ TEST(Primitives, SolidFillsOfEveryStartAndWidth) {
         check_fills<u32>(colour, fbr_32_fillrect);
 }
 
+// A fill through bands of whole scanlines (one run each), of two spans and of one narrower
+// span, at full and half alpha, in both depths and the XOR kind: the pixels inside the clip and
+// the rectangle, each band's damage, nothing else.
+template <typename T>
+void check_band_fill(u32 colour, u32 alpha, void (*fill)(Fbr*, s32, s32, s32, s32)) {
+    Arena a;
+    const s32 W = 29, H = 14;
+    std::vector<GrlBox> clip = {{0, 0, W, 4},  {0, 4, 5, 6},       {9, 4, W, 6},
+                                {0, 6, W, 11}, {2, 11, W - 3, 12}, {0, 12, W, 14}};
+    Canvas<T> c(a, W, H, T(0x5A5A5A5A));
+    Canvas<T> one(a, 1, 1, T(0x5A5A5A5A));
+    c.r->clip = a.region(clip);
+    c.r->colour = one.r->colour = colour;
+    c.r->alpha = one.r->alpha = alpha;
+    fill(one.r, 0, 0, 1, 1); // the pixel the rule gives over the background
+    fill(c.r, 0, 1, W, 12);  // rows 1 .. 12
+    for (s32 y = 0; y < H; y++)
+        for (s32 x = 0; x < W; x++) {
+            bool in = false;
+            for (const GrlBox& b : clip)
+                in |= x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+            in &= y >= 1 && y < 13;
+            ASSERT_EQ(c.at(x, y), in ? one.at(0, 0) : T(0x5A5A5A5A))
+                << "colour " << colour << " alpha " << alpha << " at " << x << "," << y;
+        }
+    EXPECT_EQ(c.damage->x0, 0);
+    EXPECT_EQ(c.damage->x1, W);
+    EXPECT_EQ(c.damage->y0, 1);
+    EXPECT_EQ(c.damage->y1, 13);
+}
+
+TEST(Primitives, FillsThroughBandsOfWholeScanlines) {
+    for (u32 alpha : {255u, 128u}) {
+        check_band_fill<u16>(0x39E7, alpha, fbr_16_fillrect);
+        check_band_fill<u16>(0x39E7, alpha, fbr_16x_fillrect);
+        check_band_fill<u32>(0xFF3C3C3C, alpha, fbr_32_fillrect);
+        check_band_fill<u32>(0x12345678, alpha, fbr_32RGB_fillrect);
+    }
+}
+
 TEST(Primitives, PolygonsOfTwoThreeAndElevenPoints) {
     Arena a;
     Canvas<u16> c(a, 32, 32);

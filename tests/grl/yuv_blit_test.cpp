@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
+#include "ruda/grl/fbr/yuv_wide.h"
 #include "tests/grl/grl_fixture.h"
 #include "tests/support/host_kernel.h"
 
@@ -96,32 +98,37 @@ Picture picture(std::mt19937& rng, s32 scan, s32 rows) {
     return p;
 }
 
-TEST(YuvBlit, EveryRotationAndPlacementMatchesThePairWalk) {
-    Arena a;
-    std::mt19937 rng(4207);
-    const s32 W = 61, H = 53; // odd canvas sides
-    struct Case {
-        s32 sw, sh, scan; // source rectangle and scanline
-        std::vector<GrlBox> clip;
-    } cases[] = {
-        {40, 30, 40, {{0, 0, W, H}}},
-        {37, 29, 38, {{0, 0, W, H}}},                                     // odd source sides
-        {48, 40, 47, {{0, 0, W, H}}},                                     // odd scanline
-        {33, 33, 64, {{3, 1, 20, 40}, {25, 1, 58, 40}, {0, 44, 61, 51}}}, // several boxes
-        {56, 50, 56, {{1, 0, 60, 7}, {2, 7, 59, 53}}},
-    };
-    s32 placements[][2] = {{0, 0},   {1, 1},    {5, 2},   {-7, -3},
-                           {-20, 9}, {12, -15}, {30, 40}, {8, 50}};
+// Draws through each vector form the processor has (the portable one, AVX2, AVX-512), then
+// leaves the widest in use again.
+template <typename Fn> void for_each_form(Fn&& fn) {
+    for (u32 form : {0u, 1u, 2u}) {
+        if (!fbr_yuv_use_lanes(form)) continue;
+        SCOPED_TRACE(testing::Message() << "lanes form " << form);
+        fn();
+        if (testing::Test::HasFatalFailure()) break;
+    }
+    fbr_yuv_use_lanes(3);
+}
+
+struct SourceCase {
+    s32 sw, sh, scan; // source rectangle and scanline
+    std::vector<GrlBox> clip;
+};
+
+// Every case at every placement, full and half size, under all eight rotation flags, on a
+// W x H canvas; the number of blits drawn.
+s32 check_placements(Arena& a, std::mt19937& rng, s32 W, s32 H,
+                     const std::vector<SourceCase>& cases,
+                     const std::vector<std::pair<s32, s32>>& placements, s32 turn_shift) {
     s32 n = 0;
-    for (const Case& c : cases) {
+    for (const SourceCase& c : cases) {
         Picture pic = picture(rng, c.scan, 2 * c.sh + 8);
         for (bool half : {false, true})
             for (u32 flags = 0; flags < 8; flags++)
-                for (auto& pl : placements) {
-                    s32 ox = pl[0], oy = pl[1];
+                for (auto [ox, oy] : placements) {
                     // Mirrored axes draw to the left of or above the position.
-                    if (flags & (FBR_SWAP | FBR_MIRROR_X)) ox += 30;
-                    if (flags & (FBR_SWAP | FBR_MIRROR_Y)) oy += 30;
+                    if (flags & (FBR_SWAP | FBR_MIRROR_X)) ox += turn_shift;
+                    if (flags & (FBR_SWAP | FBR_MIRROR_Y)) oy += turn_shift;
                     Canvas<u16> got(a, W, H, 0x5A5A);
                     got.r->clip = a.region(c.clip);
                     std::vector<u16> want = got.pixels();
@@ -135,13 +142,49 @@ TEST(YuvBlit, EveryRotationAndPlacementMatchesThePairWalk) {
                     else
                         fbr_16_yuv420_blit(got.r, pic.Y.data(), pic.U.data(), pic.V.data(),
                                            pic.scan, region, grl_pack(ox, oy), flags);
-                    ASSERT_EQ(got.pixels(), want)
+                    EXPECT_EQ(got.pixels(), want)
                         << "source " << c.sw << "x" << c.sh << " scan " << c.scan << " half "
                         << half << " flags " << flags << " at " << ox << "," << oy;
+                    if (testing::Test::HasFailure()) return n;
                     n++;
                 }
     }
-    EXPECT_EQ(n, 5 * 2 * 8 * 8);
+    return n;
+}
+
+TEST(YuvBlit, EveryRotationAndPlacementMatchesThePairWalk) {
+    Arena a;
+    std::mt19937 rng(4207);
+    const s32 W = 61, H = 53; // odd canvas sides
+    std::vector<SourceCase> cases = {
+        {40, 30, 40, {{0, 0, W, H}}},
+        {37, 29, 38, {{0, 0, W, H}}},                                     // odd source sides
+        {48, 40, 47, {{0, 0, W, H}}},                                     // odd scanline
+        {33, 33, 64, {{3, 1, 20, 40}, {25, 1, 58, 40}, {0, 44, 61, 51}}}, // several boxes
+        {56, 50, 56, {{1, 0, 60, 7}, {2, 7, 59, 53}}},
+    };
+    std::vector<std::pair<s32, s32>> placements = {{0, 0},   {1, 1},    {5, 2},   {-7, -3},
+                                                   {-20, 9}, {12, -15}, {30, 40}, {8, 50}};
+    for_each_form(
+        [&] { EXPECT_EQ(check_placements(a, rng, W, H, cases, placements, 30), 5 * 2 * 8 * 8); });
+}
+
+// Pictures tall and wide enough for the widest lanes' blocks and rows (64 luma columns a
+// block, 64 pixels a row step) and for every narrower step after them: sides that leave 32, 16
+// and fewer than 16 rows or columns over, odd starts (a block's first luma column in the middle
+// of a chroma sample), and clip boxes that cut blocks.
+TEST(YuvBlit, WideLanesMatchThePairWalk) {
+    Arena a;
+    std::mt19937 rng(515);
+    const s32 W = 190, H = 181;
+    std::vector<SourceCase> cases = {
+        {176, 144, 176, {{0, 0, W, H}}},
+        {150, 118, 152, {{0, 0, W, H}}}, // 150 = 2 x 64 + 16 + 6
+        {113, 161, 114, {{3, 2, 99, 90}, {101, 2, 187, 90}, {0, 93, 190, 180}}},
+    };
+    std::vector<std::pair<s32, s32>> placements = {{0, 0}, {1, 3}, {-9, -4}, {6, 11}};
+    for_each_form(
+        [&] { EXPECT_EQ(check_placements(a, rng, W, H, cases, placements, 170), 3 * 2 * 8 * 4); });
 }
 
 // The frame the video output draws (176 x 144, turned on the portrait screen and centred
@@ -160,15 +203,17 @@ TEST(YuvBlit, VideoFrameRectanglesMatchThePairWalk) {
                  {5, 16, 22 + 175, 19, 30, 42, 61},   {0, 0, 38, 0, 38, 176, 182},
                  {0, 0, 38, 3, 39, 171, 180},         {0, 1, 37, 5, 41, 170, 173},
                  {2, 0, 181, 0, 38, 176, 182},        {6, 159, 22, 16, 22, 160, 198}};
-    for (const Case& c : cases) {
-        Canvas<u16> got(a, W, H, 0x1234);
-        std::vector<u16> want = got.pixels();
-        model_rect(want.data(), W, mp, c.x0, c.y0, c.x1, c.y1, c.ox, c.oy, c.flags);
-        fbr_16_yuv420_rect(got.r, pic.Y.data(), pic.U.data(), pic.V.data(), 176,
-                           grl_pack(c.x0, c.y0), grl_pack(c.x1, c.y1), grl_pack(c.ox, c.oy),
-                           c.flags);
-        EXPECT_EQ(got.pixels(), want) << "flags " << c.flags << " rect " << c.x0 << "," << c.y0;
-    }
+    for_each_form([&] {
+        for (const Case& c : cases) {
+            Canvas<u16> got(a, W, H, 0x1234);
+            std::vector<u16> want = got.pixels();
+            model_rect(want.data(), W, mp, c.x0, c.y0, c.x1, c.y1, c.ox, c.oy, c.flags);
+            fbr_16_yuv420_rect(got.r, pic.Y.data(), pic.U.data(), pic.V.data(), 176,
+                               grl_pack(c.x0, c.y0), grl_pack(c.x1, c.y1), grl_pack(c.ox, c.oy),
+                               c.flags);
+            EXPECT_EQ(got.pixels(), want) << "flags " << c.flags << " rect " << c.x0 << "," << c.y0;
+        }
+    });
 }
 
 // Every (Y, U, V): a 256 x 1024 picture whose chroma planes hold each (U, V) once, drawn 64
@@ -183,24 +228,27 @@ TEST(YuvBlit, EveryValueConvertsAsTheScalarRule) {
     }
     Canvas<u16> c(a, S, R, 0);
     u32 region = a.rect(0, 0, S, R);
-    for (s32 k = 0; k < 64; k++) {
-        for (s32 y = 0; y < R; y++)
-            for (s32 x = 0; x < S; x++)
-                Y[size_t(y) * S + x] = u8(4 * k + (y & 1) * 2 + (x & 1));
-        fbr_16_yuv420_blit(c.r, Y.data(), U.data(), V.data(), S, region, grl_pack(0, 0), 0);
-        s32 bad = 0;
-        for (s32 y = 0; y < R && bad < 5; y++)
-            for (s32 x = 0; x < S && bad < 5; x++) {
-                size_t ci = size_t(y / 2) * (S / 2) + x / 2;
-                u32 want = fbr_yuv_to_565(Y[size_t(y) * S + x], U[ci], V[ci]);
-                if (c.at(x, y) != want) {
-                    ADD_FAILURE() << "Y " << int(Y[size_t(y) * S + x]) << " U " << int(U[ci])
-                                  << " V " << int(V[ci]) << ": " << c.at(x, y) << " not " << want;
-                    bad++;
+    for_each_form([&] {
+        for (s32 k = 0; k < 64; k++) {
+            for (s32 y = 0; y < R; y++)
+                for (s32 x = 0; x < S; x++)
+                    Y[size_t(y) * S + x] = u8(4 * k + (y & 1) * 2 + (x & 1));
+            fbr_16_yuv420_blit(c.r, Y.data(), U.data(), V.data(), S, region, grl_pack(0, 0), 0);
+            s32 bad = 0;
+            for (s32 y = 0; y < R && bad < 5; y++)
+                for (s32 x = 0; x < S && bad < 5; x++) {
+                    size_t ci = size_t(y / 2) * (S / 2) + x / 2;
+                    u32 want = fbr_yuv_to_565(Y[size_t(y) * S + x], U[ci], V[ci]);
+                    if (c.at(x, y) != want) {
+                        ADD_FAILURE()
+                            << "Y " << int(Y[size_t(y) * S + x]) << " U " << int(U[ci]) << " V "
+                            << int(V[ci]) << ": " << c.at(x, y) << " not " << want;
+                        bad++;
+                    }
                 }
-            }
-        ASSERT_EQ(bad, 0);
-    }
+            ASSERT_EQ(bad, 0);
+        }
+    });
 }
 
 } // namespace

@@ -24,6 +24,7 @@ struct Pipe {
 struct PipePort {
     PppSerialPort port;
     Pipe to_link, from_link;
+    u32 writes; // calls of the write operation
 };
 
 inline PipePort* g_port;
@@ -40,6 +41,7 @@ inline u32 pipe_read(PppSerialPort* p, void* buffer, u32 max) {
 
 inline u32 pipe_write(PppSerialPort* p, const void* bytes, u32 count) {
     Pipe& out = reinterpret_cast<PipePort*>(p)->from_link;
+    reinterpret_cast<PipePort*>(p)->writes++;
     for (u32 i = 0; i < count; i++)
         out.data[out.put++ % sizeof out.data] = static_cast<const u8*>(bytes)[i];
     return count;

@@ -181,6 +181,42 @@ TEST(PppLink, NegotiationPingEchoAndPeerTermination) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Each frame reaches the port in one write, whatever its escapes: a port that carries every
+// write in frames of its own (a multiplexer channel) then sends one frame of it, not one per
+// piece. An echo of 1400 bytes of every value (about 1600 bytes on the line) comes back intact;
+// so does an LCP echo, which escapes every control character.
+TEST(PppLink, FramesGoToThePortInOneWrite) {
+    auto r = run_kernel([] {
+        PppIf* p = open_link();
+        lcp_up(p, {});
+        ipcp_up(p);
+        iptest::route_all(&p->base);
+        Bytes data(1400);
+        for (size_t i = 0; i < data.size(); i++)
+            data[i] = u8(i * 7 + i / 256);
+        Bytes echo = concat({{8, 0, 0, 0, 0x12, 0x34, 0, 2}, data});
+        u16 c = u16(~iptest::sum16(echo.data(), echo.size()));
+        echo[2] = u8(c >> 8), echo[3] = u8(c);
+        u32 before = g_port->writes;
+        send(PPP_IP, iptest::ip_packet(0x0A010001, 0x0A010002, 1, echo));
+        Frame reply = expect(PPP_IP);
+        if (g_port->writes - before != 1) fail("the reply took %u writes", g_port->writes - before);
+        KCHECK(reply.raw.size() > 1516);
+        KCHECK(reply.info.size() == 20 + echo.size() && reply.info[20] == 0);
+        KCHECK(Bytes(reply.info.begin() + 28, reply.info.end()) == data);
+        Bytes controls(64);
+        for (size_t i = 0; i < controls.size(); i++)
+            controls[i] = u8(i % 0x20);
+        before = g_port->writes;
+        send(PPP_LCP, packet(ECHOREQ, 5, concat({u32be(1), controls})));
+        Frame er = expect(PPP_LCP);
+        KCHECK(g_port->writes - before == 1);
+        KCHECK(er.info == packet(ECHOREP, 5, concat({u32be(p->magic), controls})));
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // A peer that never answers: ten Configure-Requests 3 s apart, then LCP restarts once (one
 // request with a new identifier) and rests in Sclosed.
 TEST(PppLink, SilentPeerTiming) {

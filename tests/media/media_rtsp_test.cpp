@@ -132,6 +132,7 @@ void finish(veltra_player* p) {
 }
 
 bool g_pause; // the stream is paused for a second after 1.5 s
+const char* g_path = "/clip"; // the stream played
 
 int play_stream() {
     boot();
@@ -168,7 +169,8 @@ int play_stream() {
     u32 connects = mediatest::asked(PEER_NET_CONNECT);
     control("audio playback " + g_played);
     s32 status;
-    veltra_player* p = open_stream("rtsp://192.168.254.2:8554/clip", &status);
+    veltra_player* p = open_stream((std::string("rtsp://192.168.254.2:8554") + g_path).c_str(),
+                                   &status);
     if (status != PLAYER_OK) fail("set data source %d", status);
     // The connection went to the server's address, approved by the network peer.
     KCHECK(mediatest::asked(PEER_NET_CONNECT) == connects + 1);
@@ -209,12 +211,15 @@ int play_stream() {
 
 } // namespace
 
-// Both runs play the whole clip; the second pauses it for a second, which the sound shows as one
-// silence with all of the clip's sound around it.
-class MediaRtsp : public ::testing::TestWithParam<bool> {};
+// Every run plays the whole clip; the paused one pauses it for a second, which the sound shows as
+// one silence with all of the clip's sound around it; the H.263 one plays the same pictures and
+// sound from a 3GP with H.263 video, whose picture size only the pictures give.
+enum Run { STRAIGHT, PAUSED, H263 };
+class MediaRtsp : public ::testing::TestWithParam<Run> {};
 
 TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
-    g_pause = GetParam();
+    g_pause = GetParam() == PAUSED;
+    g_path = GetParam() == H263 ? "/h263" : "/clip";
     if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
         GTEST_SKIP() << "no network namespace or TAP";
     char tmpl[] = "/tmp/media_rtsp_XXXXXX";
@@ -223,18 +228,25 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
     g_iface = "hsr" + std::to_string(getpid() % 10000);
     g_played = g_dir + "/played.wav";
     std::string clip = g_dir + "/clip.mp4", raw = g_dir + "/received.raw";
+    // The sound is a tone rising from 300 Hz, never the same stretch twice: a part played
+    // twice or lost around the pause shows against what ffmpeg receives.
     std::string made = sh("ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=10 -f lavfi"
-                          " -i sine=frequency=440:sample_rate=16000 -t 4 -c:v mpeg4 -c:a aac -ac 1"
+                          " -i 'aevalsrc=0.5*sin(2*PI*(300*t+100*t*t)):s=16000' -t 4 -c:v mpeg4 -c:a aac"
+                          " -ac 1"
                           " -b:a 32k " +
                           clip);
     ASSERT_EQ(made.rfind("failed", 0), std::string::npos) << made;
-    std::string probed = sh("ffprobe -v error -show_entries format=duration -of csv=p=0 " + clip);
+    std::string h263 = g_dir + "/h263.3gp";
+    made = sh("ffmpeg -v error -y -i " + clip + " -c:v h263 -c:a copy " + h263);
+    ASSERT_EQ(made.rfind("failed", 0), std::string::npos) << made;
+    std::string probed = sh("ffprobe -v error -show_entries format=duration -of csv=p=0 " +
+                            (GetParam() == H263 ? h263 : clip));
     ASSERT_EQ(probed.rfind("failed", 0), std::string::npos) << probed;
     g_probe_ms = s64(atof(probed.c_str()) * 1000 + 0.5);
     // The server, in this namespace on every address: the TAP device's comes with the kernel.
     std::string pid =
         sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/rtsp_serve.py ") + clip + " 0.0.0.0 " +
-           std::to_string(kPort) + " > " + g_dir + "/server.log 2>&1 & echo $!");
+           std::to_string(kPort) + " - " + h263 + " > " + g_dir + "/server.log 2>&1 & echo $!");
     ASSERT_EQ(pid.rfind("failed", 0), std::string::npos) << pid;
     std::string server = std::to_string(atoi(pid.c_str()));
     bool listening = false;
@@ -260,7 +272,7 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
     // from the file's own decoding at the ends).
     std::string received = sh("ip link set lo up && ffmpeg -v error -y -rtsp_transport tcp -i"
                               " rtsp://127.0.0.1:" +
-                              std::to_string(kPort) + "/clip -vn -f s16le -ac 1 -ar 16000 " + raw);
+                              std::to_string(kPort) + g_path + " -vn -f s16le -ac 1 -ar 16000 " + raw);
     ASSERT_EQ(received.rfind("failed", 0), std::string::npos) << received;
     u32 sound_ms = audible_ms(raw);
     ASSERT_GT(sound_ms, 3800u);
@@ -275,11 +287,12 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
          at = r.output.find("MEDIA refused", at + 1))
         printf("%s", r.output.substr(at, r.output.find('\n', at) + 1 - at).c_str());
     std::string check;
+    u32 tolerance = VeltraAudioPlaybackPvmi::BufferBytes(16000) / 2;
     if (g_pause) {
         check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py gap ") + g_played +
-                   " 1000 " + std::to_string(sound_ms));
+                   " 1000 " + std::to_string(sound_ms) + " " + raw + " 16000 " +
+                   std::to_string(tolerance));
     } else {
-        u32 tolerance = VeltraAudioPlaybackPvmi::BufferBytes(16000) / 2;
         check = sh(std::string(DEBIAN_PYTHON3 " " MEDIA_TEST_DIR "/pcm_check.py play ") + g_played +
                    " " + raw + " 16000 1 16 " + std::to_string(tolerance));
     }
@@ -288,7 +301,9 @@ TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
     system(("rm -rf " + g_dir).c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, MediaRtsp, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return std::string(i.param ? "PausedForASecond" : "Straight");
+INSTANTIATE_TEST_SUITE_P(Runs, MediaRtsp, ::testing::Values(STRAIGHT, PAUSED, H263),
+                         [](const ::testing::TestParamInfo<Run>& i) {
+                             return std::string(i.param == PAUSED ? "PausedForASecond"
+                                                : i.param == H263 ? "H263Video"
+                                                                  : "Straight");
                          });

@@ -2,7 +2,8 @@
 // description and PLAY answer, response heads cut short or malformed, URLs, and RTP packets of
 // both payload formats built here bit by bit (a frame over several packets, a new timestamp
 // closing a frame whose marker was lost, AU headers with several units, a unit in fragments,
-// headers that overrun their packet).
+// headers that overrun their packet), and H.263 from GStreamer's payloader against ffmpeg's
+// elementary stream.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -383,4 +384,176 @@ TEST(MediaStreamText, InterleavedFramesAndRtcpBye) {
     EXPECT_FALSE(rtcp_has_bye(sr_bye, 8));
     const u8 runaway[] = {0x80, 200, 0xFF, 0xFF, 0, 0, 0, 0};
     EXPECT_FALSE(rtcp_has_bye(runaway, sizeof runaway));
+}
+
+// H.263 packets: the 2-byte header's P bit gives back the start code's two zero bytes, V skips
+// the VRC byte and PLEN the extra picture header; frames end at the marker or a new timestamp;
+// headers that do not fit are refused and hand nothing on.
+TEST(MediaStreamText, H263PacketsGiveBackTheirStartCodes) {
+    u8 buffer[64];
+    RtpUnit unit{buffer, sizeof buffer, 0, 0, false, false};
+    Units out;
+    auto feed = [&](bool marker, u32 ts, std::vector<u8> payload) {
+        std::vector<u8> b = rtp(96, marker, 0, ts, payload);
+        RtpPacket p;
+        EXPECT_TRUE(rtp_parse(b.data(), u32(b.size()), &p));
+        return rtp_h263_packet(&unit, p, Units::take, &out);
+    };
+    EXPECT_TRUE(feed(false, 100, {0x04, 0x00, 0x80, 0x02})); // P: a picture start
+    EXPECT_TRUE(feed(false, 100, {0x00, 0x00, 0x11, 0x12}));  // a continuation
+    EXPECT_TRUE(feed(true, 100, {0x04, 0x00, 0x83}));         // P again: a slice start
+    EXPECT_TRUE(feed(true, 200, {0x06, 0x00, 0x55, 0x80}));   // V: the VRC byte 0x55
+    EXPECT_TRUE(feed(true, 300, {0x04, 0x18, 0xAA, 0xBB, 0xCC, 0x80})); // PLEN 3
+    EXPECT_TRUE(feed(false, 400, {0x04, 0x00, 0x81}));         // marker lost ...
+    EXPECT_TRUE(feed(true, 500, {0x04, 0x00, 0x82})); // ... so 500 closes 400
+    EXPECT_FALSE(feed(true, 600, {0x05, 0x00, 1, 2, 3})); // PLEN 32 does not fit
+    EXPECT_FALSE(feed(true, 600, {0x04}));
+    ASSERT_EQ(out.data.size(), 5u);
+    EXPECT_EQ(out.data[0], (std::vector<u8>{0, 0, 0x80, 0x02, 0x11, 0x12, 0, 0, 0x83}));
+    EXPECT_EQ(out.data[1], (std::vector<u8>{0, 0, 0x80}));
+    EXPECT_EQ(out.data[2], (std::vector<u8>{0, 0, 0x80}));
+    EXPECT_EQ(out.data[3], (std::vector<u8>{0, 0, 0x81}));
+    EXPECT_EQ(out.data[4], (std::vector<u8>{0, 0, 0x82}));
+    EXPECT_EQ(out.times, (std::vector<u32>{100, 200, 300, 400, 500}));
+}
+
+namespace {
+
+// Bits written most significant first.
+struct BitWriter {
+    std::vector<u8> bytes;
+    u32 bits = 0;
+    void put(u32 v, u32 n) {
+        for (u32 i = n; i-- > 0; bits++) {
+            if (bits % 8 == 0) bytes.push_back(0);
+            if ((v >> i) & 1) bytes.back() |= u8(0x80 >> (bits % 8));
+        }
+    }
+};
+
+// A picture header: start code, TR, PTYPE with the format; behind format 7 PLUSPTYPE with its
+// update flag, the optional part's format and, for 6, a custom width and height.
+std::vector<u8> h263_header(u32 format, u32 ufep = 1, u32 plus = 0, u32 w = 0, u32 h = 0,
+                            u32 cpm = 0) {
+    BitWriter b;
+    b.put(0x20, 22);
+    b.put(5, 8);
+    b.put(2, 2);
+    b.put(0, 3);
+    b.put(format, 3);
+    if (format == 7) {
+        b.put(ufep, 3);
+        b.put(plus, 3);
+        b.put(0, 15);
+        b.put(0, 9);
+        b.put(cpm, 1);
+        if (cpm) b.put(3, 2);
+        if (plus == 6) {
+            b.put(2, 4);
+            b.put(w / 4 - 1, 9);
+            b.put(1, 1);
+            b.put(h / 4, 9);
+        }
+    } else {
+        b.put(0, 5);
+    }
+    b.put(0, 16);
+    return b.bytes;
+}
+
+} // namespace
+
+TEST(MediaStreamText, H263PictureSizes) {
+    struct Case {
+        const char* what;
+        std::vector<u8> header;
+        bool ok;
+        u32 width, height;
+    } cases[] = {
+        {"sub-QCIF", h263_header(1), true, 128, 96},
+        {"QCIF", h263_header(2), true, 176, 144},
+        {"CIF", h263_header(3), true, 352, 288},
+        {"16CIF", h263_header(5), true, 1408, 1152},
+        {"QCIF behind PLUSPTYPE", h263_header(7, 1, 2), true, 176, 144},
+        {"custom 320 x 240", h263_header(7, 1, 6, 320, 240), true, 320, 240},
+        {"custom with CPM", h263_header(7, 1, 6, 96, 80, 1), true, 96, 80},
+        {"forbidden format 0", h263_header(0), false, 0, 0},
+        {"reserved format 6", h263_header(6), false, 0, 0},
+        {"PLUSPTYPE without its optional part", h263_header(7, 0, 2), false, 0, 0},
+        {"custom height 0", h263_header(7, 1, 6, 320, 0), false, 0, 0},
+        {"no start code", {0, 0, 0x40, 0x02, 0x08, 0, 0}, false, 0, 0},
+        {"cut short", {0, 0, 0x80, 0x02}, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        u32 w = 0, h = 0;
+        EXPECT_EQ(h263_picture_size(c.header.data(), u32(c.header.size()), &w, &h), c.ok) << c.what;
+        if (c.ok) {
+            EXPECT_TRUE(w == c.width && h == c.height) << c.what << ": " << w << "x" << h;
+        }
+    }
+    // Every shorter cut of a good header is refused, never read past.
+    std::vector<u8> custom = h263_header(7, 1, 6, 320, 240);
+    for (u32 n = 0; n < 9; n++) {
+        std::vector<u8> cut(custom.begin(), custom.begin() + n);
+        u32 w, h;
+        EXPECT_FALSE(h263_picture_size(cut.data(), n, &w, &h)) << n;
+    }
+}
+
+// GStreamer's H263-1998 payloader on an H.263 clip ffmpeg made, its packets small enough to
+// split pictures: the frames taken apart again are ffmpeg's own elementary stream of the clip,
+// byte for byte, and the first says QCIF.
+TEST(MediaStreamText, H263FromGStreamerIsFfmpegsElementaryStream) {
+    char dir[] = "/tmp/h263_rtp_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string d = dir;
+    std::string make =
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=176x144:rate=10 -t 3 -c:v h263 " + d +
+        "/clip.3gp && ffmpeg -v error -y -i " + d + "/clip.3gp -c:v copy -f h263 " + d +
+        "/es.h263 && /usr/bin/python3 -c 'import sys, gi\n"
+        "gi.require_version(\"Gst\", \"1.0\")\nfrom gi.repository import Gst\nGst.init(None)\n"
+        "p = Gst.parse_launch(sys.argv[1])\np.set_state(Gst.State.PLAYING)\n"
+        "m = p.get_bus().timed_pop_filtered(20 * Gst.SECOND, Gst.MessageType.ERROR | "
+        "Gst.MessageType.EOS)\np.set_state(Gst.State.NULL)\n"
+        "sys.exit(0 if m and m.type == Gst.MessageType.EOS else 1)' 'filesrc location=" +
+        d + "/clip.3gp ! qtdemux ! capssetter caps=video/x-h263,h263version=(string)h263 ! "
+        "rtph263ppay mtu=300 ! rtpstreampay ! filesink location=" + d + "/packets'";
+    ASSERT_EQ(system(make.c_str()), 0) << make;
+    auto read = [](const std::string& path) {
+        std::vector<u8> v;
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f) return v;
+        u8 b[4096];
+        size_t n;
+        while ((n = fread(b, 1, sizeof b, f)) > 0)
+            v.insert(v.end(), b, b + n);
+        fclose(f);
+        return v;
+    };
+    std::vector<u8> stream = read(d + "/packets"), es = read(d + "/es.h263");
+    system(("rm -rf " + d).c_str());
+    ASSERT_FALSE(stream.empty() || es.empty());
+    static u8 buffer[128 * 1024];
+    RtpUnit unit{buffer, sizeof buffer, 0, 0, false, false};
+    Units out;
+    u32 packets = 0, split = 0, at = 0;
+    for (; at + 2 <= stream.size(); packets++) {
+        u32 n = u32(stream[at]) << 8 | stream[at + 1];
+        ASSERT_LE(at + 2 + n, stream.size());
+        RtpPacket p;
+        ASSERT_TRUE(rtp_parse(stream.data() + at + 2, n, &p));
+        split += !p.marker;
+        ASSERT_TRUE(rtp_h263_packet(&unit, p, Units::take, &out));
+        at += 2 + n;
+    }
+    EXPECT_EQ(at, stream.size());
+    EXPECT_GT(split, 10u); // pictures over several packets
+    ASSERT_EQ(out.data.size(), 30u);
+    std::vector<u8> joined;
+    for (const auto& f : out.data)
+        joined.insert(joined.end(), f.begin(), f.end());
+    EXPECT_TRUE(joined == es) << joined.size() << " bytes taken apart, ffmpeg wrote " << es.size();
+    u32 w = 0, h = 0;
+    EXPECT_TRUE(h263_picture_size(out.data[0].data(), u32(out.data[0].size()), &w, &h));
+    EXPECT_TRUE(w == 176 && h == 144) << w << "x" << h;
 }

@@ -57,7 +57,9 @@ TEST_F(MediaWriter, SmallWritesGatherAndLargeOnesKeepOrder) {
         KCHECK(veltra_file_flush(f) == 0);
         c = veltra_writer_counts(f->writer);
         KCHECK(c.last_serial_written == 4 && c.in_use == 0 && c.failed == 0);
-        KCHECK(f->direct_writes == 3 && f->bytes_written == 4420 && f->write_calls == 104);
+        // The three buffers waited in the queue (the writer thread runs below this one), so
+        // the file got them in one write.
+        KCHECK(f->direct_writes == 1 && f->bytes_written == 4420 && f->write_calls == 104);
         KCHECK(veltra_file_close(f) == 0);
         return 0;
     });
@@ -65,6 +67,47 @@ TEST_F(MediaWriter, SmallWritesGatherAndLargeOnesKeepOrder) {
     EXPECT_EQ(card.get("/gather.bin"), pattern(4420, 7));
     EXPECT_EQ(r.output.find("serial"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("not written"), std::string::npos) << r.output;
+}
+
+// Buffers waiting in the queue reach the file together, up to 32 KiB a write: a buffer that
+// would pass it starts the next write, one larger than that goes alone, and a flush ends the
+// gathering; the file holds every byte in order.
+TEST_F(MediaWriter, WaitingBuffersGatherUpTo32KiB) {
+    std::string img = card.image;
+    const u32 sizes[] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
+                         1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 20000, 40000,
+                         300,  300,  300};
+    u32 total = 0;
+    for (u32 n : sizes)
+        total += n;
+    auto r = run_kernel([img, sizes, total] {
+        mediavol::start(img);
+        VeltraFile* f = open("cf0/gathered.bin", "w", true);
+        KCHECK(veltra_file_is_open(f) && f->writer);
+        std::string data = pattern(total + 600, 11);
+        u32 at = 0;
+        for (u32 n : sizes) {
+            KCHECK(veltra_file_write(data.data() + at, 1, n, f) == n);
+            at += n;
+        }
+        KCHECK(veltra_writer_counts(f->writer).last_serial_used == 25);
+        KCHECK(veltra_file_flush(f) == 0);
+        // 20 x 1000; 20000 (40000 more would pass 32 KiB); 40000 alone; 3 x 300.
+        KCHECK(f->direct_writes == 4 && f->bytes_written == s32(total));
+        KCHECK(veltra_file_write(data.data() + at, 1, 300, f) == 300);
+        KCHECK(veltra_file_flush(f) == 0);
+        KCHECK(veltra_file_write(data.data() + at + 300, 1, 300, f) == 300);
+        KCHECK(veltra_file_flush(f) == 0);
+        KCHECK(f->direct_writes == 6);
+        VeltraWriterCounts c = veltra_writer_counts(f->writer);
+        KCHECK(c.last_serial_written == c.last_serial_used && c.in_use == 0 && c.failed == 0);
+        KCHECK(veltra_file_close(f) == 0);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_TRUE(card.get("/gathered.bin") == pattern(total + 600, 11));
+    EXPECT_EQ(r.output.find("serial"), std::string::npos) << r.output;
+    EXPECT_EQ(card.fsck(), 0);
 }
 
 // A seeded mix of 1- to 2000-byte writes (most of them 40 to 400 bytes) with flushes and seeks

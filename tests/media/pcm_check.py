@@ -7,10 +7,12 @@ output component.
         as the PCM sent, within the tolerance, and correlates with it after resampling; along
         its length it lines up with the PCM at one offset (its end drifts at most 2 output
         frames against its start), so the sound plays at the rate it was sent at.
-    pcm_check.py gap PLAYED.wav MS SOUND_MS
+    pcm_check.py gap PLAYED.wav MS SOUND_MS [SENT.raw RATE TOLERANCE_FRAMES]
         The WAV holds SOUND_MS of sound (within 60 ms: nothing lost or played twice) with one
         silence inside it, at least 100 ms and at most MS + 60 ms long (the engine writes nothing
         while no voice plays, so the model's file holds less than a paused stream's wall time).
+        With SENT.raw (16-bit mono at RATE), the sound with that silence cut out must also pass
+        "play" against it: the two sides of the pause join without a repeat or a hole.
 
 The WAV is the engine's 16-bit stereo at its own rate, with the engine's right channel first:
 the second channel of the WAV is the left channel of a stereo source.
@@ -49,7 +51,10 @@ def sound_span(x):
 
 def play(played, sent, rate, channels, bits, tolerance):
     out_rate, out = read_wav(played)
-    src = read_raw(sent, channels, bits)
+    return compare(out_rate, out, read_raw(sent, channels, bits), rate, channels, bits, tolerance)
+
+
+def compare(out_rate, out, src, rate, channels, bits, tolerance):
     span = sound_span(out)
     if span is None:
         return "no sound in the playback"
@@ -142,7 +147,7 @@ def offset_at(channel, resampled, at, begin, n):
     return k - 40 + frac
 
 
-def gap(played, ms, sound_ms):
+def gap(played, ms, sound_ms, sent=None, rate=0, tolerance=0):
     out_rate, out = read_wav(played)
     loud = np.max(np.abs(out), axis=1) > THRESHOLD
     idx = np.nonzero(loud)[0]
@@ -156,6 +161,15 @@ def gap(played, ms, sound_ms):
         return "%d silences, the longest %.1f ms, for a pause of %d ms" % (silences, longest, ms)
     if abs(sound - sound_ms) > 60:
         return "%.1f ms of sound, %d sent" % (sound, sound_ms)
+    if sent is not None:
+        # Without its silence the sound is the mono PCM sent, as in "play": what was heard
+        # before the pause and after it join up, nothing played twice or left out between.
+        k = int(np.argmax(gaps))
+        joined = np.concatenate((out[: idx[k] + 1], out[idx[k + 1]:]))
+        r = compare(out_rate, joined, read_raw(sent, 1, 16), rate, 1, 16, tolerance)
+        if not r.startswith("ok:"):
+            return "around the silence: " + r
+        return "ok: silence %.1f ms, sound %.1f ms; joined: %s" % (longest, sound, r[4:])
     return "ok: silence %.1f ms, sound %.1f ms" % (longest, sound)
 
 
@@ -164,7 +178,11 @@ def main():
         print(play(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]),
                    int(sys.argv[6]), int(sys.argv[7])))
     elif sys.argv[1] == "gap":
-        print(gap(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
+        if len(sys.argv) > 5:
+            print(gap(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5],
+                      int(sys.argv[6]), int(sys.argv[7])))
+        else:
+            print(gap(sys.argv[2], int(sys.argv[3]), int(sys.argv[4])))
     else:
         print(__doc__)
 

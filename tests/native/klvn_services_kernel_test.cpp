@@ -398,31 +398,39 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         DnsQueryStart(&local);
         KCHECK(g_dns_calls == 3 && g_dns_success && local.fNumAddrs == 1);
         KCHECK(local.fAddrs[0] == 0x7F000001);
-        // Datagrams: out to the kernel's echo, back with their source.
+        // Datagrams: out to the kernel's echo; what comes back to the channel is announced by
+        // the connection manager's channel thread, and the adapter fetches it with its source.
         g_udp = udp_open();
         KCHECK(g_udp && !is_error_ptr(g_udp) && udp_bind(g_udp, 0, kEchoUdp) == 0);
-        kernel_thread_start(udp_echo, 12);
         const uint8_t loopback[4] = {127, 0, 0, 1};
         const char pdu[] = "wdp datagram";
-        KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, pdu, 12) == 0);
-        uint8_t data[4096], source[4] = {};
+        const char announced[] = "announced";
+        struct Echo {
+            const char* data;
+            int32_t length;
+        } echoes[] = {{pdu, 12}, {announced, 9}};
+        for (const Echo& echo : echoes) {
+            kernel_thread_start(udp_echo, 12);
+            const WdpStandinLog before = *wdp_standin_log();
+            KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, echo.data, echo.length) == 0);
+            for (u32 i = 0; i < 500 && wdp_standin_log()->fetched == before.fetched; i++)
+                sleep_ticks(ticks_from_ms(10));
+            const WdpStandinLog& after = *wdp_standin_log();
+            KCHECK(after.arrivals == before.arrivals + 1 && after.fetched == before.fetched + 1);
+            KCHECK(after.lastLength == echo.length &&
+                   memcmp(after.lastData, echo.data, size_t(echo.length)) == 0);
+            KCHECK(memcmp(after.lastSource, loopback, 4) == 0 && after.lastSourcePort == kEchoUdp);
+        }
+        // Nothing waiting: a fetch answers -1 once the channel has waited, it never blocks the
+        // caller for good; an announcement of nothing gives the adapter nothing.
+        uint8_t data[64], source[4] = {};
         uint32_t source_port = 0;
         int32_t length = sizeof data;
-        KCHECK(DevReceivePDU(1, 9201, 0, source, &source_port, data, &length) == 0);
-        KCHECK(length == 12 && memcmp(data, pdu, 12) == 0);
-        KCHECK(memcmp(source, loopback, 4) == 0 && source_port == kEchoUdp);
-        // A datagram announced from the Java side: the adapter fetches it itself.
-        const char announced[] = "announced";
-        kernel_thread_start(udp_echo, 12);
-        KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, announced, 9) == 0);
-        WdpStandinLog wdp = *wdp_standin_log();
+        KCHECK(DevReceivePDU(1, 9201, 0, source, &source_port, data, &length) == -1);
+        const WdpStandinLog before = *wdp_standin_log();
         call(klvn_native_datagramArrived, {1, 9201, 0});
-        KCHECK(wdp_standin_log()->arrivals == wdp.arrivals + 1);
-        KCHECK(wdp_standin_log()->fetched == wdp.fetched + 1);
-        KCHECK(wdp_standin_log()->lastLength == 9);
-        KCHECK(memcmp(wdp_standin_log()->lastData, announced, 9) == 0);
-        KCHECK(memcmp(wdp_standin_log()->lastSource, loopback, 4) == 0);
-        KCHECK(wdp_standin_log()->lastSourcePort == kEchoUdp);
+        KCHECK(wdp_standin_log()->arrivals == before.arrivals + 1);
+        KCHECK(wdp_standin_log()->fetched == before.fetched);
         KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
         udp_close(g_udp);
         expect("no exception", vmtest::take_exception(), "<none>");

@@ -2,6 +2,7 @@
 // through the host controller and DMA models, the partition scan and FAT mount, transfers
 // with command faults, MMC and never-ready cards, removal, suspend and resume.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ruda/omap/3.2/dma-fast-omap/dma_fast.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
@@ -295,6 +297,119 @@ TEST_F(SdTest, SilentControllerAndStalledDmaEndInTimeOuts) {
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Bytes of count sectors from first, different in every sector and for every salt.
+void fill_run(u8* p, u32 first, u32 count, u32 salt) {
+    for (u32 i = 0; i < count * 512; i++)
+        p[i] = u8((first + i / 512) * 131 + i * 7 + salt * 29);
+}
+
+bool image_holds(const std::string& path, u32 first, u32 count, u32 salt) {
+    std::vector<u8> want(count * 512), got(count * 512);
+    fill_run(want.data(), first, count, salt);
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = fseek(f, long(first) * 512, SEEK_SET) == 0 &&
+              fread(got.data(), 1, got.size(), f) == got.size();
+    fclose(f);
+    return ok && got == want;
+}
+
+// Runs of sectors move as multi-block commands (a few commands a run, not one a sector) and
+// read back what was written, in the card's image too; a run that reaches past the card's end
+// is refused before anything moves; the controller and card model end such a run themselves
+// with an error and no block beyond the end; faults in a run are retried.
+TEST_F(SdTest, RunsOfSectorsReadBackAndStopAtTheCardsEnd) {
+    std::string a = image("a.img");
+    const struct {
+        u32 first, count;
+        bool from_end; // first counted back from the card's end
+    } runs[] = {
+        {2048 + 300, 2, false}, {2048 + 400, 32, false}, {2048 + 500, 71, false}, {40, 40, true}};
+    RunResult r = run_kernel([a, runs] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+        const u32 n = sd_card.sector_count;
+        static u8 data[80 * 512], back[80 * 512];
+        for (const auto& run : runs) {
+            u32 first = run.from_end ? n - run.first : run.first;
+            fill_run(data, first, run.count, 1);
+            sim::SdCardState before = sim::sd_card_state();
+            KCHECK(block_write_n(&sd_card.block, first, run.count, data) == 0);
+            sim::SdCardState after = sim::sd_card_state();
+            KCHECK(after.blocks_written - before.blocks_written == run.count);
+            // A selection, the run's command and its stop for every run of up to 32 sectors.
+            u32 pieces = (run.count + kSdHostRunBlocks - 1) / kSdHostRunBlocks;
+            KCHECK(after.commands - before.commands <= 3 * pieces);
+            memset(back, 0, sizeof back);
+            KCHECK(block_read_n(&sd_card.block, first, run.count, back) == 0);
+            KCHECK(memcmp(back, data, run.count * 512) == 0);
+            KCHECK(sim::sd_card_state().blocks_read - after.blocks_read == run.count);
+        }
+        // Past the end: refused, nothing written, the last sectors as they were.
+        u8 last[3 * 512];
+        KCHECK(sd_read(&sd_card, n - 3, 3, last) == 0);
+        fill_run(data, n - 3, 5, 2);
+        u32 written = sim::sd_card_state().blocks_written;
+        KCHECK(sd_write(&sd_card, n - 3, 5, data) == kSdBadLba);
+        KCHECK(sd_read(&sd_card, n - 3, 5, back) == kSdBadLba);
+        KCHECK(sd_write(&sd_card, n, 2, data) == kSdBadLba);
+        KCHECK(sd_write(&sd_card, 0xFFFFFFFFu, 2, data) == kSdBadLba);
+        KCHECK(sim::sd_card_state().blocks_written == written);
+        KCHECK(sd_read(&sd_card, n - 3, 3, back) == 0 && memcmp(back, last, sizeof last) == 0);
+        // The host layer asked directly for runs crossing the end: the card takes the blocks
+        // before it, none beyond, and reports the run as failed; the card works on.
+        SdHost* h = &sd_card.host;
+        lock_acquire(&sd_card.lock);
+        ErrorCode wrote = sdhost_write_run(h, (n - 2) * 512, 4, data);
+        sd_card.state = 7;
+        lock_release(&sd_card.lock);
+        KCHECK(wrote != 0);
+        KCHECK(sim::sd_card_state().blocks_written == written + 2);
+        KCHECK(sd_read(&sd_card, n - 2, 2, back) == 0 && memcmp(back, data, 2 * 512) == 0);
+        lock_acquire(&sd_card.lock);
+        memset(back, 0xEE, 4 * 512);
+        ErrorCode read = sdhost_read_run(h, (n - 2) * 512, 4, back);
+        sd_card.state = 7;
+        lock_release(&sd_card.lock);
+        KCHECK(read != 0);
+        KCHECK(sd_write(&sd_card, n - 3, 3, last) == 0);
+        KCHECK(sd_read(&sd_card, n - 3, 3, back) == 0 && memcmp(back, last, sizeof last) == 0);
+        // Faults on a run's command or data are retried, and the run still reads back.
+        const struct {
+            sim::SdFault fault;
+            bool write;
+        } faults[] = {{sim::SdFault::CommandCrc, true},
+                      {sim::SdFault::CommandTimeout, false},
+                      {sim::SdFault::DataTimeout, true},
+                      {sim::SdFault::DataTimeout, false}};
+        u32 salt = 3;
+        for (const auto& f : faults) {
+            const u32 first = 2048 + 700, count = 40;
+            fill_run(data, first, count, salt++);
+            if (!f.write) KCHECK(sd_write(&sd_card, first, count, data) == 0);
+            sim::sd_fail_next(f.fault);
+            memset(back, 0, sizeof back);
+            KCHECK((f.write ? sd_write(&sd_card, first, count, data)
+                            : sd_read(&sd_card, first, count, back)) == 0);
+            if (f.write) KCHECK(sd_read(&sd_card, first, count, back) == 0);
+            KCHECK(memcmp(back, data, count * 512) == 0);
+        }
+        KCHECK(read_file("hello.txt") == "first card\n");
+        out("sectors %u\n", n);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    u32 n = u32(strtoul(r.output.substr(r.output.find("sectors ") + 8).c_str(), nullptr, 10));
+    for (const auto& run : runs)
+        EXPECT_TRUE(image_holds(a, run.from_end ? n - run.first : run.first, run.count, 1));
+    // The blocks the card took before its end, and nothing after it: the image keeps its size.
+    struct stat st;
+    ASSERT_EQ(stat(a.c_str(), &st), 0);
+    EXPECT_EQ(u64(st.st_size), u64(n) * 512);
 }
 
 // The control socket's verbs reach the model; bad ones are refused with a reason.

@@ -314,6 +314,51 @@ TEST(Uart, ReceiveFlowHoldAndRelease) {
     EXPECT_NE(r.output.find("UART RX buffer full, character dropped!"), std::string::npos);
 }
 
+// The FIFO fills while the driver takes nothing from it: the host's bytes wait at the line
+// instead of overrunning, and arrive in order once the driver reads again.
+TEST(Uart, HostBytesWaitWhileTheReceiveFifoIsFull) {
+    Pty a;
+    SocatEcho peer(a.slave);
+    ASSERT_TRUE(peer.running());
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            UartPort* p = uart_open(uart_port(0));
+            KCHECK(!uart_configure(p, 115200, 8, 1, 0));
+            uart_setflow(p, UART_FLOW_NONE);
+            constexpr u32 kTotal = 300;
+            static u8 out[kTotal], in[kTotal];
+            for (u32 i = 0; i < kTotal; i++)
+                out[i] = pattern(i, 9);
+            // A line without automatic RTS (as a polled port runs it): RTS stays up.
+            u8 lcr = uart_rd(p, UART_LCR);
+            uart_wr(p, UART_LCR, LCR_CONFIG_B);
+            u8 efr = uart_rd(p, UART_EFR);
+            uart_wr(p, UART_EFR, u8(efr & ~EFR_AUTO_RTS));
+            uart_wr(p, UART_LCR, lcr);
+            uart_wr(p, UART_MCR, u8(uart_rd(p, UART_MCR) | MCR_RTS));
+            u32 ier = uart_rd(p, UART_IER);
+            uart_wr(p, UART_IER, ier & ~IER_RX);
+            KCHECK(uart_write(p, out, kTotal) == kTotal);
+            uart_drain(p);
+            for (int i = 0; i < 200 && model_state(1, "rxfifo") < 64; i++)
+                sleep_ticks(ticks_from_ms(10));
+            sleep_ticks(ticks_from_ms(100));
+            long fifo = model_state(1, "rxfifo");
+            if (fifo != 64 || uart_rxcount(p) != 0)
+                fail("FIFO %ld, ring %u", fifo, uart_rxcount(p));
+            uart_wr(p, UART_IER, ier);
+            KCHECK(read_all(p, in, kTotal) == kTotal);
+            for (u32 i = 0; i < kTotal; i++)
+                if (in[i] != out[i]) fail("byte %u: %02x, sent %02x", i, in[i], out[i]);
+            KCHECK(!(uart_rd(p, UART_LSR) & LSR_OVERRUN));
+            uart_close(p);
+            return 0;
+        },
+        wall_options(a));
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // Line errors, break and the modem inputs, driven through the control socket by a host client.
 TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
     Pty a;
@@ -571,4 +616,56 @@ TEST(Uart, LauncherOptionsForTheHostEnds) {
         << bad.errors;
     RunResult help = run_program(jcrvl, {"--help"}, 20);
     EXPECT_NE(help.output.find("--control PATH"), std::string::npos) << help.output;
+}
+
+// The model hands the host's bytes over at the programmed rate, 10 bits a byte, however late
+// the host wakes its thread: half a second of bytes takes half a second, within the host's
+// jitter, and none is lost or changed. (A model that counted its sleeps instead of the clock ran
+// at about half the rate on a loaded host.) At 460800 baud the reader keeps up, so automatic
+// RTS does not hold the line and the time is the model's.
+TEST(Uart, ReceivesAtTheProgrammedRate) {
+    constexpr u32 kBytes = 23040; // 0.5 s at 460,800 baud
+    Pty a;
+    ASSERT_GE(a.master, 0);
+    std::thread writer([&] {
+        int fd = open(a.slave.c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0) return;
+        termios t;
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        static u8 data[kBytes];
+        for (u32 i = 0; i < kBytes; i++)
+            data[i] = pattern(i, 5);
+        usleep(500000); // the port is open by then; earlier bytes would wait in the pty
+        for (u32 at = 0; at < kBytes;) {
+            ssize_t w = write(fd, data + at, kBytes - at);
+            if (w <= 0) break;
+            at += u32(w);
+        }
+        usleep(2000000);
+        close(fd);
+    });
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            UartPort* p = uart_open(uart_port(0));
+            KCHECK(uart_configure(p, 460800, 8, 1, 0) == nullptr);
+            static u8 in[kBytes];
+            KCHECK(read_all(p, in, 1) == 1);
+            u64 start = ticks_now();
+            KCHECK(read_all(p, in + 1, kBytes - 1) == kBytes - 1);
+            u64 us = (ticks_now() - start) * 1000 / TICKS_PER_MS;
+            for (u32 i = 0; i < kBytes; i++)
+                if (in[i] != pattern(i, 5)) fail("byte %u is %02x", i, in[i]);
+            u64 line_us = u64(kBytes - 1) * 10 * 1000000 / 460800;
+            if (us < line_us * 95 / 100 || us > line_us * 13 / 10)
+                fail("%u bytes took %llu us; the line carries them in %llu us", kBytes - 1,
+                     (unsigned long long)us, (unsigned long long)line_us);
+            uart_close(p);
+            return 0;
+        },
+        wall_options(a));
+    writer.join();
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }

@@ -310,6 +310,60 @@ TEST(SndStream, PauseGivesMessage7AndResumeMessage6) {
     }));
 }
 
+// A stream paused inside a half goes on from the frame it stopped at: what plays before the
+// pause and after the resume is every frame once, in order, whether the pause comes early or
+// late in a half, just after a swap or in the last half of the data (which then still plays to
+// its end); the stream's position stands still over the pause.
+TEST(SndStream, ResumeGoesOnFromThePausedFrame) {
+    expect_ok(run_kernel([] {
+        snd_test::boot_engine();
+        // Never 0, so the start of the sound shows.
+        static std::vector<s16> d(20000);
+        for (u32 i = 0; i < d.size(); i++)
+            d[i] = s16(1000 + (i * 7) % 10000);
+        for (u32 before : {1u, 2u, 3u, 4u, 5u, 7u, 9u, 36u, 37u, 38u, 39u}) {
+            SndStream* s = start_client(d, 5000);
+            KCHECK(snd_streamStart(s) == SND_OK);
+            std::vector<s32> out, paused;
+            for (u32 i = 0; i < before; i++)
+                slice(&out);
+            snd_streamPause(s);
+            u64 at_pause = snd_streamPosition(s);
+            slice(&paused);
+            slice(&paused);
+            for (s32 v : paused)
+                KCHECK(v == 0);
+            if (snd_streamPosition(s) != at_pause)
+                fail("position %llu at the pause after %u slices, %llu paused",
+                     (unsigned long long)at_pause, before,
+                     (unsigned long long)snd_streamPosition(s));
+            snd_streamResume(s);
+            for (u32 i = 0; i < 400 && snd_streamIsValid(s); i++)
+                slice(&out);
+            KCHECK(!snd_streamIsValid(s));
+            u32 first = 0;
+            while (first < out.size() && out[first] == 0)
+                first++;
+            KCHECK(first + d.size() <= out.size());
+            double gain = double(out[first]) / d[0];
+            u32 bad = 0, first_bad = 0;
+            for (u32 i = 0; i < d.size(); i++) {
+                double want = d[i] * gain;
+                if (out[first + i] < want - 2 || out[first + i] > want + 2) {
+                    if (!bad) first_bad = i;
+                    bad++;
+                }
+            }
+            if (bad)
+                fail("paused after %u slices: %u frames differ from frame %u on", before, bad,
+                     first_bad);
+            for (u32 i = first + u32(d.size()) + 1; i < out.size(); i++)
+                KCHECK(out[i] == 0);
+        }
+        return 0;
+    }));
+}
+
 // Stopping a stream that never delivered a frame destroys it without a stop event.
 TEST(SndStream, StopWithoutDataDestroysWithoutEvents) {
     expect_ok(run_kernel([] {

@@ -168,6 +168,44 @@ TEST(Threads, ExitWaitsForTheGroupLockAndTheExitContextStaysUsable) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+volatile LockWord g_held;
+volatile u32 g_after_lock;
+
+// An exit callback that reclaims its thread, which ends and destroys the thread's group, and then
+// waits for a lock word held elsewhere.
+void reclaim_then_lock(u32 tw) {
+    thr_reclaim(word_ptr<KernelThread>(tw));
+    lock_acquire(&g_held);
+    g_after_lock = 1;
+    lock_release(&g_held);
+}
+
+TEST(Threads, ExitContextWaitsOnALockAfterItsThreadsGroupIsGone) {
+    RunResult r = run_kernel([] {
+        boot();
+        ThreadGroup* g = group_create(nullptr);
+        KCHECK(!is_error_ptr(g));
+        KernelThread* t = thr_create(g, noting, 7);
+        thr_set_exit_callback(t, reclaim_then_lock, ptr_word(t));
+        lock_acquire(&g_held);
+        thr_set_priority(t, 11);
+        thr_yield();
+        // The group ended with its last thread; the exit context waits for the lock word.
+        KCHECK(g_logged == 1 && group_init_record.first_child == 0 && g_after_lock == 0);
+        // Handing the lock on wakes the exit context, whose group record is unmapped now.
+        lock_release(&g_held);
+        thr_yield();
+        KCHECK(g_after_lock == 1);
+        // The exit context serves later exits as before.
+        KernelThread* j = thr_create(nullptr, noting, 8);
+        thr_joinable(j);
+        thr_set_priority(j, 12);
+        KCHECK(thr_join(j) == 80 && g_logged == 2);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 volatile u64 g_spins[2];
 Semaphore* g_done;
 

@@ -46,6 +46,25 @@ std::vector<s16> with_noise(std::vector<s16> v, double level) {
     return v;
 }
 
+// A word spoken by espeak-ng at a speed (words a minute) and pitch (0 to 99), at 8 kHz with the
+// same silence around it.
+std::vector<s16> spoken(const char* text, int speed, int pitch, double volume) {
+    char e[300];
+    snprintf(e, sizeof e,
+             "espeak-ng --stdout -s %d -p %d '%s' 2>/dev/null | sox -t wav - -r 8000 -b 16 -c 1"
+             " -t raw -e signed-integer - vol %.2f pad 0.5 1.5",
+             speed, pitch, text, volume);
+    FILE* f = popen(e, "r");
+    std::vector<s16> v;
+    if (!f) return v;
+    s16 buf[1024];
+    size_t n;
+    while ((n = fread(buf, 2, 1024, f)) > 0)
+        v.insert(v.end(), buf, buf + n);
+    pclose(f);
+    return v;
+}
+
 struct Tag {
     std::string name;
     u8 t[VT_TEMPLATE_BYTES];
@@ -161,6 +180,22 @@ TEST_F(Recogniser, TrainsTwoWordsAndMatchesEachOneOnly) {
     auto c = sox("synth 0.6 square 200 sine mix 3000-3200 fade 0.05 0.6 0.05 vol 0.3 pad 0.5 1.5");
     EXPECT_EQ(match(c, &state), "");
     EXPECT_EQ(state, VT_NO_MATCH);
+    EXPECT_EQ(fake.opened, fake.closed);
+}
+
+// Speech, not tones: two words spoken by espeak-ng train two tags; a third utterance of each,
+// faster or slower, higher or lower and at another level, matches its own tag only.
+TEST_F(Recogniser, SpokenWordsMatchTheirOwnTags) {
+    auto p1 = spoken("telephone", 150, 45, 0.9), p2 = spoken("telephone", 170, 55, 0.7);
+    auto m1 = spoken("music", 150, 45, 0.9), m2 = spoken("music", 170, 55, 0.7);
+    ASSERT_FALSE(p1.empty() || m1.empty()) << "espeak-ng or sox did not run";
+    ASSERT_EQ(train("telephone", {p1, p2}), VT_OK);
+    ASSERT_EQ(train("music", {m1, m2}), VT_OK);
+    u32 state = 0;
+    EXPECT_EQ(match(spoken("telephone", 160, 50, 0.8), &state), "telephone");
+    EXPECT_EQ(state, VT_OK);
+    EXPECT_EQ(match(spoken("music", 160, 50, 0.8), &state), "music");
+    EXPECT_EQ(state, VT_OK);
     EXPECT_EQ(fake.opened, fake.closed);
 }
 

@@ -19,7 +19,8 @@ constexpr uint32_t kCounterMask = (1u << 27) - 1;
 
 // Edits the handle array kept under a tag and keeps the tag list's entry in step: an array
 // made here is stored under the tag, an emptied one is dropped from the list.
-template <typename F> void edit_tag_array(NqMTagList& tags, int32_t tag, int32_t elemSize, F body) {
+template <typename F>
+void edit_tag_array(NqMTagList& tags, uint16_t tag, int32_t elemSize, F body) {
     NqMID* m = tags.findMid(tag);
     bool had = m != nullptr;
     if (m) NqMidRef(m); // the editor's own, which it drops when it empties the array
@@ -28,9 +29,9 @@ template <typename F> void edit_tag_array(NqMTagList& tags, int32_t tag, int32_t
         body(e);
     }
     if (had && !m) {
-        tags.remove(tag);
+        tags.remove(tag, NqMTagList::kMid_Type);
     } else if (m) {
-        if (!had) tags.addMid(tag, m);
+        tags.set(tag, reinterpret_cast<uintptr_t>(m), NqMTagList::kMid_Type);
         NqMidUnref(m);
     }
 }
@@ -70,11 +71,8 @@ NqEventSink::NqEventSink() : fNext(nullptr), fSinkID(NewSinkID(NqGetCurrAppCtx()
 }
 
 NqEventSink::~NqEventSink() {
-    uintptr_t dict = 0;
-    if (fTagList.find(kProperties_TagList, &dict)) {
-        fTagList.remove(kProperties_TagList);
+    if (uintptr_t dict = fTagList.remove(kProperties_TagList, NqMTagList::kWord_Type))
         delete reinterpret_cast<NqMDict*>(dict);
-    }
     while (NqMID* owned = fTagList.findMid(kOwned_TagList)) {
         NqRefCnt* o;
         {
@@ -130,9 +128,11 @@ int32_t NqEventSink::Dispatch(NqEventSink* sink, NqEvent* event) {
 void NqEventSink::SetDelegate(NqEventSink* sink, NqEventDelegate* delegate) {
     if (!NQ_CHECK(sink != nullptr)) return;
     if (delegate)
-        sink->fTagList.addRefCnt(kDelegate_TagList, delegate);
+        sink->fTagList.set(kDelegate_TagList,
+                           reinterpret_cast<uintptr_t>(static_cast<NqRefCnt*>(delegate)),
+                           NqMTagList::kRefCnt_Type);
     else
-        sink->fTagList.remove(kDelegate_TagList);
+        sink->fTagList.remove(kDelegate_TagList, NqMTagList::kRefCnt_Type);
 }
 
 NqEventDelegate* NqEventSink::GetDelegate(NqEventSink* sink) {
@@ -144,11 +144,11 @@ NqEventDelegate* NqEventSink::GetDelegate(NqEventSink* sink) {
 
 void NqEventSink::AddListenerID(NqEventSink* sink, uint32_t id) {
     if (!sink || id == kNqInvalidEventSinkID) return;
-    uintptr_t single = 0;
-    bool hasSingle = sink->fTagList.find(kListener_TagList, &single);
+    uintptr_t single = sink->fTagList.find(kListener_TagList, NqMTagList::kWord_Type);
+    bool hasSingle = single != 0;
     if (hasSingle && single == id) return;
     if (!hasSingle && !sink->fTagList.findMid(kNotifyList_TagList)) {
-        sink->fTagList.addWord(kListener_TagList, id);
+        sink->fTagList.set(kListener_TagList, id, NqMTagList::kWord_Type);
         sink->ListenerChanged(id, true);
         return;
     }
@@ -164,7 +164,7 @@ void NqEventSink::AddListenerID(NqEventSink* sink, uint32_t id) {
                            e.Write(-1, 1, &s, kNqMemSeverityFatal);
                        }
                    });
-    if (hasSingle) sink->fTagList.remove(kListener_TagList);
+    if (hasSingle) sink->fTagList.remove(kListener_TagList, NqMTagList::kWord_Type);
     if (added) sink->ListenerChanged(id, true);
 }
 
@@ -175,10 +175,9 @@ void NqEventSink::AddListener(NqEventSink* sink, NqEventSink* other) {
 bool NqEventSink::RemoveListenerID(NqEventSink* sink, uint32_t id) {
     if (!sink || id == kNqInvalidEventSinkID) return false;
     bool removed = false;
-    uintptr_t single = 0;
-    if (sink->fTagList.find(kListener_TagList, &single) && single == id) {
+    if (sink->fTagList.find(kListener_TagList, NqMTagList::kWord_Type) == id) {
         NQ_ASSERT(sink->fTagList.findMid(kNotifyList_TagList) == nullptr);
-        sink->fTagList.remove(kListener_TagList);
+        sink->fTagList.remove(kListener_TagList, NqMTagList::kWord_Type);
         removed = true;
     } else if (index_in<uint32_t>(sink->fTagList.findMid(kNotifyList_TagList), id) >= 0) {
         edit_tag_array(sink->fTagList, kNotifyList_TagList, sizeof(uint32_t),
@@ -204,8 +203,7 @@ int32_t NqEventSink::ListenerCount(NqEventSink* sink) {
 }
 
 int32_t NqEventSink::copyListeners(uint32_t* ids, int32_t room) {
-    uintptr_t single = 0;
-    if (fTagList.find(kListener_TagList, &single)) {
+    if (uintptr_t single = fTagList.find(kListener_TagList, NqMTagList::kWord_Type)) {
         if (room > 0) ids[0] = uint32_t(single);
         return 1;
     }
@@ -276,20 +274,20 @@ void NqEventSink::SendToListeners(NqEventSink* sink, NqEvent* event) {
 // --- properties and owned objects -------------------------------------------------------------
 
 void NqEventSink::SetProperty(const char* name, int32_t value) {
-    uintptr_t word = 0;
+    uintptr_t word = fTagList.find(kProperties_TagList, NqMTagList::kWord_Type);
     NqMDict* d;
-    if (fTagList.find(kProperties_TagList, &word)) {
+    if (word) {
         d = reinterpret_cast<NqMDict*>(word);
     } else {
         d = new NqMDict(sizeof(int32_t));
-        fTagList.addWord(kProperties_TagList, reinterpret_cast<uintptr_t>(d));
+        fTagList.set(kProperties_TagList, reinterpret_cast<uintptr_t>(d), NqMTagList::kWord_Type);
     }
     d->Set(name, &value, nullptr);
 }
 
 bool NqEventSink::GetProperty(const char* name, int32_t* value) {
-    uintptr_t word = 0;
-    if (!name || !fTagList.find(kProperties_TagList, &word)) return false;
+    uintptr_t word = name ? fTagList.find(kProperties_TagList, NqMTagList::kWord_Type) : 0;
+    if (!word) return false;
     return reinterpret_cast<NqMDict*>(word)->Get(name, value);
 }
 
@@ -299,12 +297,12 @@ bool NqEventSink::HasProperty(const char* name, int32_t value) {
 }
 
 bool NqEventSink::RemoveProperty(const char* name) {
-    uintptr_t word = 0;
-    if (!name || !fTagList.find(kProperties_TagList, &word)) return false;
+    uintptr_t word = name ? fTagList.find(kProperties_TagList, NqMTagList::kWord_Type) : 0;
+    if (!word) return false;
     NqMDict* d = reinterpret_cast<NqMDict*>(word);
     bool removed = d->Remove(name, nullptr);
     if (d->Count() == 0) {
-        fTagList.remove(kProperties_TagList);
+        fTagList.remove(kProperties_TagList, NqMTagList::kWord_Type);
         delete d;
     }
     return removed;
@@ -312,9 +310,8 @@ bool NqEventSink::RemoveProperty(const char* name) {
 
 bool NqEventSink::AddOwned(NqRefCnt* object) {
     if (!object || object == this || IsOwned(object)) return false;
-    edit_tag_array(fTagList, kOwned_TagList, sizeof(NqRefCnt*), [&](NqAutoMidArrayEditor& e) {
-        e.Write(-1, 1, &object, kNqMemSeverityFatal);
-    });
+    edit_tag_array(fTagList, kOwned_TagList, sizeof(NqRefCnt*),
+                   [&](NqAutoMidArrayEditor& e) { e.Write(-1, 1, &object, kNqMemSeverityFatal); });
     object->AddRef();
     return true;
 }

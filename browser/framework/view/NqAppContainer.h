@@ -9,6 +9,7 @@
 
 #include "browser/framework/apps/NqAppTable.h"
 #include "browser/framework/view/NqView.h"
+#include "browser/framework/view/skin/NqUISkinBackground.h"
 
 class NqApplication;
 class NqViewLayer;
@@ -65,6 +66,10 @@ class NqAppContainer : public NqView {
     int32_t skDialogCount() const { return fSKDialogCount; }
     void addSKDialog(int32_t delta) { fSKDialogCount += delta; }
     int32_t penState() const { return fPenState; }
+    // The application background as prepared for the application's skin; the application
+    // prepares it again when it changes skin.
+    const NqUISkinBackground& background() const { return fBackground; }
+    void prepareBackground();
 
     static void SetNeedsFullDraw(NqView* view);
     static void FreeOpaqueViewList(NqOpaqueNode* list);
@@ -89,6 +94,7 @@ class NqAppContainer : public NqView {
     NqView* fProgressHost = nullptr;
     NqViewLayer* fDimmerLayer = nullptr;
     NqOpaqueNode* fOpaqueList = nullptr;
+    NqUISkinBackground fBackground; // the application background, prepared for the container
     NqRect fMinContentBounds = {0, 0, 0, 0};
     uint32_t fGeneration = 0;
     uint32_t fPenTarget = 0;

@@ -8,6 +8,7 @@
 
 #include "browser/framework/view/NqViewLayer.h"
 
+class NqTransitionSet;
 class NqUISkin;
 
 class NqApplication : public NqViewLayer {
@@ -35,20 +36,44 @@ class NqApplication : public NqViewLayer {
     NqUISkin* getSkin() const { return fSkin; }
 
     static NqApplication* GetCurrApp();
+    // The launcher's front application, its quit request, and the return to the idle screen
+    // (then every download listener and sink is told to quit).
+    static uint32_t GetFrontAppID();
+    static void RequestQuitFront();
+    static void ReturnToIdle();
+    // Asks every stacked application, through a procedure event, whether it should quit
+    // (predicate: application, out close, out forced); each one that answers true requests
+    // its own quit with the flags it gave.
+    using QuitPredicate = bool (*)(NqApplication* app, bool* close, bool* forced);
+    static void QuitWhere(QuitPredicate predicate);
     static NqViewLayer* getTopLayer(NqView* view);
     static void pushLayer(NqView* view, NqViewLayer* layer, int32_t type);
     static void popLayer(NqView* view, NqViewLayer* layer);
+    static bool isSoftKeyMenuOpen(NqView* view);
+    // Carries out the soft key for the top layer of the view's container; handled (may be nil)
+    // tells whether the handler took it.
+    static bool performSoftKey(NqView* view, uint16_t key, bool* handled);
     static bool getMinContentBounds(NqView* view, NqRect* bounds);
+    static NqTransitionSet* getTransitions(NqView* view);
     static bool isTitleVisible(NqView* view);
     static void setTitleVisible(NqView* view, bool on);
     static void setSkin(NqApplication* app, NqUISkin* skin);
     static void requestQuit(NqView* view, bool close, bool forced);
+    // Keeps the text (the pointer: it must outlive its use; nil removes it) as the
+    // application's activity priority, told to the alert service when it is in front.
+    static void setActivityPriority(NqApplication* app, const char* priority);
+    static void bringToFront(NqView* view);
+    // True when an event waiting in the queue of the view's container satisfies the predicate
+    // (searched under the queue's lock).
+    using QueuedPredicate = bool (*)(void* data, const NqEvent* queued);
+    static bool hasQueuedEvent(NqView* view, QueuedPredicate predicate, void* data);
     static void GetScreenResolution(NqSize* out);
 
   private:
     uint8_t fAppCtx;
     NqUISkin* fSkin;
     NqMID* fEventHandlers = nullptr;
+    const char* fActivityPriority = nullptr;
 };
 
 // Widget types the container asks its application for.

@@ -88,6 +88,7 @@ NqAppContainer::NqAppContainer(NqApplication* app, const char* name) : NqView(0)
     AddListener(app, fSKView);
     refreshSoftKeys(app);
     notifyListeners(nullptr, NqViewLayer::kTitle_Status);
+    prepareBackground();
     NQ_ASSERT(app->getSkin()->getBGFlags(NqUISkin::kApp_BGType) & NqUISkin::kOpaque_BGFlag);
     setOpaque(true);
     NqAppContainerList::SetOps(&kContainerOps);
@@ -116,6 +117,7 @@ NqAppContainer::~NqAppContainer() {
     }
     delete fSKHandler;
     fSKHandler = nullptr;
+    fBackground.release();
 }
 
 // --- layers ----------------------------------------------------------------------------------
@@ -336,11 +338,16 @@ void NqAppContainer::sizeChanged() {
 
 // --- drawing ---------------------------------------------------------------------------------
 
+void NqAppContainer::prepareBackground() {
+    fBackground.release();
+    fBackground.prepare(fApp->getSkin(), NqUISkin::kApp_BGType, this);
+}
+
 void NqAppContainer::onDraw(NqCanvas* canvas) {
     if (getSinkID() == NqAppLauncher::GetMagicACID()) return;
     NqRect r;
     getLocalBounds(&r);
-    if (!fApp->getSkin()->drawBackground(NqUISkin::kApp_BGType, canvas, r)) invalidate();
+    if (!fBackground.draw(fApp->getSkin(), NqUISkin::kApp_BGType, canvas, this, r)) invalidate();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/nq_alert.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
@@ -160,6 +161,7 @@ void NqAppContainer::onAppMessage(NqEvent* e, bool handled) {
     case 0:
     case NqAppEvent::kResume:
         fRedrawPending = false;
+        NqAlertSetCurrentApp(fApp->getActivityPriority());
         if (NqViewLayer* top = getTopLayer(nullptr)) top->activate(true);
         setVisible(true);
         notifyDevice(1);

@@ -3,14 +3,19 @@
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/common/xml/nq_rodom_standin.h"
+#include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_download.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/nq_alert.h"
 #include "browser/framework/view/nq_skin.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 namespace {
@@ -18,6 +23,28 @@ NqAppContainer* ac_of(NqView* view) {
     NqAppContainer* ac = view ? view->getRootAC() : nullptr;
     NQ_ASSERT(ac != nullptr);
     return ac;
+}
+
+constexpr const char kQuitPredicate[] = "nq-app-quit-where";
+
+// Runs in each stacked application: its answer to the predicate the event carries.
+void quit_where_proc(NqEventSink* sink, NqEvent* e) {
+    void* p = nullptr;
+    if (!sink || !e->findPtr(kQuitPredicate, &p) || !p) return;
+    auto* app = static_cast<NqApplication*>(sink);
+    bool close = false, forced = false;
+    if (reinterpret_cast<NqApplication::QuitPredicate>(p)(app, &close, &forced))
+        NqApplication::requestQuit(app, close, forced);
+}
+
+struct QueuedSearch {
+    NqApplication::QueuedPredicate predicate;
+    void* data;
+};
+
+bool queued_matches(const NqEvent* e, void* user) {
+    auto* s = static_cast<QueuedSearch*>(user);
+    return s->predicate(s->data, e);
 }
 } // namespace
 
@@ -39,12 +66,33 @@ NqApplication* NqApplication::GetCurrApp() {
     return NqAppCtx_GetApp(NqGetCurrAppCtx());
 }
 
+uint32_t NqApplication::GetFrontAppID() {
+    return NqAppLauncher::GetFrontAppID();
+}
+
+void NqApplication::RequestQuitFront() {
+    NqAppLauncher::RequestQuitFront();
+}
+
+void NqApplication::ReturnToIdle() {
+    NqAppLauncher::ReturnToIdle();
+    NqDownloadServiceBroadcast();
+}
+
+void NqApplication::QuitWhere(QuitPredicate predicate) {
+    NQ_ASSERT_MSG(predicate != nullptr, "predicate != NULL");
+    if (!predicate) return;
+    NqRPCEvent e(quit_where_proc, 0);
+    e.addPtr(kQuitPredicate, reinterpret_cast<void*>(predicate));
+    NqAppLauncher::BroadcastToStack(&e);
+}
+
 NqView* NqApplication::createWidget(int32_t type, uint32_t flags) {
     return NqWidget::Create(type, flags);
 }
 
-NqView* NqApplication::createWidgetByName(const char*, uint32_t) {
-    return nullptr; // the widget factory's names come with the widgets
+NqView* NqApplication::createWidgetByName(const char* name, uint32_t flags) {
+    return NqWidget::CreateByName(name, flags);
 }
 
 void NqApplication::notifyDeviceActive() {
@@ -69,7 +117,7 @@ bool NqApplication::handleException(int32_t) {
 }
 
 const char* NqApplication::getActivityPriority() {
-    return "MEDIUM";
+    return fActivityPriority ? fActivityPriority : "MEDIUM";
 }
 
 void NqApplication::ListenerChanged(uint32_t listener, bool added) {
@@ -124,6 +172,25 @@ void NqApplication::popLayer(NqView* view, NqViewLayer* layer) {
     if (NqAppContainer* ac = ac_of(view)) ac->popLayer(layer);
 }
 
+bool NqApplication::isSoftKeyMenuOpen(NqView* view) {
+    NqAppContainer* ac = ac_of(view);
+    return ac && ac->skDialogCount() > 0;
+}
+
+bool NqApplication::performSoftKey(NqView* view, uint16_t key, bool* handled) {
+    NqAppContainer* ac = ac_of(view);
+    NqViewLayer* top = ac ? ac->getTopLayer(nullptr) : nullptr;
+    bool took = top && ac->getSKHandler() &&
+                ac->getSKHandler()->handleKey(key, top->getFocusView(), 1, nullptr);
+    if (handled) *handled = took;
+    return took;
+}
+
+NqTransitionSet* NqApplication::getTransitions(NqView* view) {
+    NqAppContainer* ac = ac_of(view);
+    return ac ? ac->transitions() : nullptr;
+}
+
 bool NqApplication::getMinContentBounds(NqView* view, NqRect* bounds) {
     NQ_ASSERT(bounds);
     NqAppContainer* ac = ac_of(view);
@@ -155,7 +222,10 @@ void NqApplication::setSkin(NqApplication* app, NqUISkin* skin) {
     }
     app->fSkin->Release();
     app->fSkin = skin;
-    if (NqAppContainer* ac = app->getRootAC()) ac->invalidate();
+    if (NqAppContainer* ac = app->getRootAC()) {
+        ac->prepareBackground();
+        ac->invalidate();
+    }
 }
 
 void NqApplication::requestQuit(NqView* view, bool close, bool forced) {
@@ -165,6 +235,24 @@ void NqApplication::requestQuit(NqView* view, bool close, bool forced) {
     e->setQuitBit0(close);
     e->setQuitBit1(forced);
     NqEvent::Post(e);
+}
+
+void NqApplication::setActivityPriority(NqApplication* app, const char* priority) {
+    if (!NQ_CHECK(app != nullptr)) return;
+    app->fActivityPriority = priority;
+    if (app->getSinkID() == GetFrontAppID()) NqAlertSetCurrentApp(app->getActivityPriority());
+}
+
+void NqApplication::bringToFront(NqView* view) {
+    if (NqAppContainer* ac = ac_of(view)) NqAppLauncher::SwitchTo(ac->getSinkID());
+}
+
+bool NqApplication::hasQueuedEvent(NqView* view, QueuedPredicate predicate, void* data) {
+    NqAppContainer* ac = ac_of(view);
+    NqEventQ* q = ac ? NqEventQ::Get(NqEventSink::IDToAppCtx(ac->getSinkID())) : nullptr;
+    if (!q || !predicate) return false;
+    QueuedSearch search = {predicate, data};
+    return q->queue().FindIf(queued_matches, &search);
 }
 
 void NqApplication::GetScreenResolution(NqSize* out) {

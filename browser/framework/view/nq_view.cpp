@@ -15,9 +15,8 @@ NqView* const NqView::kBehindLast = reinterpret_cast<NqView*>(intptr_t(-1));
 
 namespace {
 
-template <typename T> T* tag_record(const NqMTagList& tags, int32_t tag) {
-    uintptr_t w = 0;
-    return tags.find(tag, &w) ? reinterpret_cast<T*>(w) : nullptr;
+template <typename T> T* tag_record(const NqMTagList& tags, uint16_t tag) {
+    return reinterpret_cast<T*>(tags.find(tag, NqMTagList::kWord_Type));
 }
 } // namespace
 
@@ -48,7 +47,7 @@ NqView::~NqView() {
     setScrollbarMode(0);
     setContentBounds(nullptr);
     if (auto* t = tag_record<NqViewTranslate>(tagList(), kViewTranslate_TagList)) {
-        tagList().remove(kViewTranslate_TagList);
+        tagList().remove(kViewTranslate_TagList, NqMTagList::kWord_Type);
         delete t;
     }
     setClipPath(nullptr);
@@ -560,14 +559,14 @@ void NqView::rootTransform(hsGMatrix* out) const {
 
 void NqView::setClipPath(const hsPath* path) {
     if (auto* old = tag_record<NqViewClipPath>(tagList(), kViewClipPath_TagList)) {
-        tagList().remove(kViewClipPath_TagList);
+        tagList().remove(kViewClipPath_TagList, NqMTagList::kWord_Type);
         delete old;
     }
     setPrivFlag(kHasClipPath_PrivFlag, path != nullptr);
     if (!path) return;
     auto* rec = new NqViewClipPath;
     rec->path = *path;
-    tagList().addWord(kViewClipPath_TagList, reinterpret_cast<uintptr_t>(rec));
+    tagList().set(kViewClipPath_TagList, reinterpret_cast<uintptr_t>(rec), NqMTagList::kWord_Type);
 }
 
 void NqView::setScrollOffset(int32_t x, int32_t y) {
@@ -575,14 +574,15 @@ void NqView::setScrollOffset(int32_t x, int32_t y) {
     NQ_ASSERT((t != nullptr) == ((fPrivFlags & kHasTranslate_PrivFlag) != 0));
     if (x == 0 && y == 0) {
         if (!t) return;
-        tagList().remove(kViewTranslate_TagList);
+        tagList().remove(kViewTranslate_TagList, NqMTagList::kWord_Type);
         delete t;
         setPrivFlag(kHasTranslate_PrivFlag, false);
     } else {
         if (t && t->x == x && t->y == y) return;
         if (!t) {
             t = new NqViewTranslate;
-            tagList().addWord(kViewTranslate_TagList, reinterpret_cast<uintptr_t>(t));
+            tagList().set(kViewTranslate_TagList, reinterpret_cast<uintptr_t>(t),
+                          NqMTagList::kWord_Type);
             setPrivFlag(kHasTranslate_PrivFlag, true);
         }
         t->x = x;
@@ -615,14 +615,15 @@ bool NqView::setContentBounds(const NqRect* bounds) {
     auto* rec = tag_record<NqViewContentBounds>(tagList(), kViewContentBounds_TagList);
     if (!bounds) {
         if (!rec) return false;
-        tagList().remove(kViewContentBounds_TagList);
+        tagList().remove(kViewContentBounds_TagList, NqMTagList::kWord_Type);
         delete rec;
         setPrivFlag(kHasContentBounds_PrivFlag, false);
     } else {
         if (rec && memcmp(&rec->r, bounds, sizeof(NqRect)) == 0) return false;
         if (!rec) {
             rec = new NqViewContentBounds;
-            tagList().addWord(kViewContentBounds_TagList, reinterpret_cast<uintptr_t>(rec));
+            tagList().set(kViewContentBounds_TagList, reinterpret_cast<uintptr_t>(rec),
+                          NqMTagList::kWord_Type);
             setPrivFlag(kHasContentBounds_PrivFlag, true);
         }
         rec->r = *bounds;
@@ -643,7 +644,7 @@ bool NqView::getContentBounds(NqRect* out) const {
 void NqView::setSoftKeys(NqSoftKeys* keys, bool exclusive) {
     auto* rec = tag_record<NqViewSoftKeysRec>(tagList(), kViewSoftKeys_TagList);
     if (rec) {
-        tagList().remove(kViewSoftKeys_TagList);
+        tagList().remove(kViewSoftKeys_TagList, NqMTagList::kWord_Type);
         if (rec->keys) rec->keys->Release();
         delete rec;
     }
@@ -653,7 +654,7 @@ void NqView::setSoftKeys(NqSoftKeys* keys, bool exclusive) {
     keys->AddRef();
     rec->keys = keys;
     rec->exclusive = exclusive;
-    tagList().addWord(kViewSoftKeys_TagList, reinterpret_cast<uintptr_t>(rec));
+    tagList().set(kViewSoftKeys_TagList, reinterpret_cast<uintptr_t>(rec), NqMTagList::kWord_Type);
 }
 
 NqSoftKeys* NqView::getSoftKeys(bool* exclusive) const {

@@ -11,9 +11,8 @@
 namespace {
 NqViewClipPath* clip_path_of(const NqView* v, const NqMTagList& tags) {
     (void)v;
-    uintptr_t w = 0;
-    return tags.find(NqView::kViewClipPath_TagList, &w) ? reinterpret_cast<NqViewClipPath*>(w)
-                                                        : nullptr;
+    return reinterpret_cast<NqViewClipPath*>(
+        tags.find(NqView::kViewClipPath_TagList, NqMTagList::kWord_Type));
 }
 
 const char kInvalArea[] = "nq-view-inval-area";

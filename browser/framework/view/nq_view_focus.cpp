@@ -12,10 +12,8 @@ namespace {
 constexpr int32_t kHalfAndOne = 0x18000; // 1.5 pixels
 
 NqViewScrollParamsRec* params_of(const NqMTagList& tags) {
-    uintptr_t w = 0;
-    return tags.find(NqView::kViewScrollParams_TagList, &w)
-               ? reinterpret_cast<NqViewScrollParamsRec*>(w)
-               : nullptr;
+    return reinterpret_cast<NqViewScrollParamsRec*>(
+        tags.find(NqView::kViewScrollParams_TagList, NqMTagList::kWord_Type));
 }
 
 // The vertical span of a view in the coordinates of an ancestor's content.
@@ -69,14 +67,15 @@ void NqView::setScrollbarMode(int32_t mode) {
     NqViewScrollParamsRec* p = params_of(tagList());
     if ((p && p->p.fMode == mode) || (mode == 0 && !p)) return;
     if (mode == 0) {
-        tagList().remove(kViewScrollParams_TagList);
+        tagList().remove(kViewScrollParams_TagList, NqMTagList::kWord_Type);
         delete p;
         setPrivFlag(kHasScrollParams_PrivFlag, false);
         return;
     }
     if (!p) {
         p = new NqViewScrollParamsRec;
-        tagList().addWord(kViewScrollParams_TagList, reinterpret_cast<uintptr_t>(p));
+        tagList().set(kViewScrollParams_TagList, reinterpret_cast<uintptr_t>(p),
+                      NqMTagList::kWord_Type);
         setPrivFlag(kHasScrollParams_PrivFlag, true);
     }
     int32_t pos, content, visible;

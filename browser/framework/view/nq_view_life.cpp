@@ -6,6 +6,7 @@
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 namespace {
 bool gViewsStarted;
@@ -24,17 +25,18 @@ void NqRootView_Stop() {
 void NqViewInit_Start() {
     if (!NqMemoryManager_Running() || !NqEvent_Started()) return;
     gViewsStarted = true;
+    NqViewBuffer::Start();
     NqViewLayer::StartKeyConfig();
     NqScrollParameters::StartConfigListener();
-    NqViewBuffer::Start();
 }
 
 void NqViewInit_Stop() {
     if (!gViewsStarted) return;
     gViewsStarted = false;
-    NqViewBuffer::Stop();
+    NqWidget::Stop();
     NqScrollParameters::StopConfigListener();
     NqViewLayer::StopKeyConfig();
+    NqViewBuffer::Stop();
 }
 
 void NqRootView_Create(int32_t width, int32_t height, int32_t stride, const int32_t transform[6],

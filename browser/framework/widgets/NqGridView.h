@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
-class NqGridView : public NqView {
+class NqGridView : public NqWidget {
   public:
     enum FocusKind : uint8_t { kNoFocus = 0, kOuterFocus = 1, kInnerFocus = 2 };
     explicit NqGridView(uint32_t flags);

@@ -5,12 +5,12 @@
 
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/text/nq_string.h"
-#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 class NqTextView;
 class NqUISkin;
 
-class NqRadioWidget : public NqView {
+class NqRadioWidget : public NqWidget {
   public:
     explicit NqRadioWidget(uint32_t flags);
     static NqRadioWidget* Create(uint32_t flags);
@@ -38,7 +38,7 @@ class NqRadioWidget : public NqView {
     bool fChecked = false, fPressed = false;
 };
 
-class NqRadioGroupWidget : public NqView {
+class NqRadioGroupWidget : public NqWidget {
   public:
     explicit NqRadioGroupWidget(uint32_t flags);
     static NqRadioGroupWidget* Create(uint32_t flags);
@@ -72,7 +72,7 @@ class NqRadioGroupWidget : public NqView {
 void NqButtonWidget_DrawParts(NqCanvas* canvas, const NqUISkin* skin, const NqRect& r,
                               int32_t state);
 
-class NqButtonWidget : public NqView {
+class NqButtonWidget : public NqWidget {
   public:
     explicit NqButtonWidget(uint32_t flags);
     ~NqButtonWidget() override;
@@ -96,7 +96,7 @@ class NqButtonWidget : public NqView {
     bool fAutosize = true;
 };
 
-class NqCheckBoxWidget : public NqView {
+class NqCheckBoxWidget : public NqWidget {
   public:
     explicit NqCheckBoxWidget(uint32_t flags);
     ~NqCheckBoxWidget() override;

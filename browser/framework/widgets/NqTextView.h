@@ -8,9 +8,9 @@
 
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/text/nq_string.h"
-#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
-class NqTextView : public NqView {
+class NqTextView : public NqWidget {
   public:
     enum Flags : uint32_t { kWrap_Flag = 1, kAutoSize_Flag = 2, kEllipsis_Flag = 4, kAllFlags = 7 };
     enum Align : int32_t { kStart_Align = 0, kMiddle_Align = 1, kEnd_Align = 2 };

@@ -67,7 +67,7 @@ void NqButtonWidget_DrawParts(NqCanvas* canvas, const NqUISkin* skin, const NqRe
 
 // --- button ----------------------------------------------------------------------------------
 
-NqButtonWidget::NqButtonWidget(uint32_t flags) : NqView((flags | 0xE) & kViewFlagsMask) {
+NqButtonWidget::NqButtonWidget(uint32_t flags) : NqWidget((flags | 0xE) & kViewFlagsMask) {
     resize();
 }
 
@@ -145,7 +145,7 @@ bool NqButtonWidget::HandleEvent(NqEvent* event) {
 }
 
 void NqButtonWidget::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     NqString label;
     if (dom->findString(node, "label", &label) && !label.isEmpty()) setLabel(label.text());
     bool on;
@@ -171,7 +171,7 @@ void NqButtonWidget::penUp(const NqPoint&, bool inside) {
 
 // --- check box -------------------------------------------------------------------------------
 
-NqCheckBoxWidget::NqCheckBoxWidget(uint32_t flags) : NqView((flags | 0xE) & kViewFlagsMask) {
+NqCheckBoxWidget::NqCheckBoxWidget(uint32_t flags) : NqWidget((flags | 0xE) & kViewFlagsMask) {
     resize();
 }
 
@@ -230,7 +230,7 @@ bool NqCheckBoxWidget::HandleEvent(NqEvent* event) {
 }
 
 void NqCheckBoxWidget::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     NqString label;
     if (dom->findString(node, "label", &label) && !label.isEmpty()) setLabel(label.text());
     bool on;

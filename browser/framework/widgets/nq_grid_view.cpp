@@ -12,7 +12,7 @@ constexpr uint16_t kUp = 210, kDown = 211, kLeft = 232, kRight = 233;
 constexpr uint32_t kDoneCommand = 7, kEditCommand = 8;
 } // namespace
 
-NqGridView::NqGridView(uint32_t flags) : NqView((flags | 0x1A) & kViewFlagsMask) {}
+NqGridView::NqGridView(uint32_t flags) : NqWidget((flags | 0x1A) & kViewFlagsMask) {}
 
 void NqGridView::recompute() {
     if (fWrap) {
@@ -215,7 +215,7 @@ void NqGridView::onDraw(NqCanvas* canvas) {
 }
 
 void NqGridView::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     int32_t v[2];
     if (dom->getAttrInts(node, "cell-count", v, 1) == 1) setCellCount(v[0]);
     if (dom->getAttrScalars(node, "cell-size", v, 2) == 2) setCellSize(v[0], v[1]);

@@ -25,7 +25,7 @@ bool is_radio(NqView* v) {
 }
 
 // The focus view's soft keys while a widget has the focus: its "select" command.
-void offer_select(NqView* widget, bool gained) {
+void offer_select(NqWidget* widget, bool gained) {
     NqViewLayer* layer = widget->getLayer();
     if (!layer) return;
     if (!gained) {
@@ -35,7 +35,7 @@ void offer_select(NqView* widget, bool gained) {
     NqWidgetSoftKeyCmds* cmds = NqWidget::GetDefaultSoftKeyCmds();
     if (!cmds || !cmds->find(int32_t(kSelectCommand))) return; // the handset offers none
     NqSoftKeys* set = new NqSoftKeys;
-    if (NqWidget::addSoftKeyCmd(widget, nullptr, set, int32_t(kSelectCommand)))
+    if (NqWidget::addSoftKeyCmd(widget, set, int32_t(kSelectCommand)))
         layer->setFocusViewSoftKeys(set, false);
     set->Release();
 }
@@ -43,7 +43,7 @@ void offer_select(NqView* widget, bool gained) {
 
 // --- radio button ----------------------------------------------------------------------------
 
-NqRadioWidget::NqRadioWidget(uint32_t flags) : NqView((flags | 0xE) & kViewFlagsMask) {
+NqRadioWidget::NqRadioWidget(uint32_t flags) : NqWidget((flags | 0xE) & kViewFlagsMask) {
     SetProperty(kRadioProperty, 1);
     fLabelView = NqTextView::Create(kVisible_Flag);
     NqWidgetSkin skin(this);
@@ -135,7 +135,7 @@ void NqRadioWidget::sizeChanged() {
 }
 
 void NqRadioWidget::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     if (const char* label = NqRODom::GetAttr(node, "label")) setLabel(label);
     bool on;
     if (dom->findBool(node, "checked", &on) && on) setChecked(true);
@@ -173,7 +173,7 @@ void NqRadioWidget::penUp(const NqPoint&, bool inside) {
 // --- radio group -----------------------------------------------------------------------------
 
 NqRadioGroupWidget::NqRadioGroupWidget(uint32_t flags)
-    : NqView(((flags & ~0x1Au) | 0x10) & kViewFlagsMask) {
+    : NqWidget(((flags & ~0x1Au) | 0x10) & kViewFlagsMask) {
     SetProperty(kGroupProperty, 1);
 }
 
@@ -327,7 +327,7 @@ void NqRadioGroupWidget::setFlags(uint32_t newFlags, uint32_t oldFlags) {
 }
 
 void NqRadioGroupWidget::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     NqRODom::ElementIterator it(dom, node);
     while (const NqRODomNode* c = it.Next()) {
         const char* label = NqRODom::GetAttr(c, "label");

@@ -19,7 +19,7 @@ int32_t NqTextView_MeasureText(const char* text, int32_t length, int32_t size) {
     return paint.measureText(text, length);
 }
 
-NqTextView::NqTextView(uint32_t flags) : NqView(flags & kNoFocusNoClick & kViewFlagsMask) {
+NqTextView::NqTextView(uint32_t flags) : NqWidget(flags & kNoFocusNoClick & kViewFlagsMask) {
     NqWidgetSkin skin(this);
     if (!skin) return;
     const NqUISkinFont& font = skin->textViewFont();

@@ -1,12 +1,16 @@
-// The skin a widget draws with: its application's, else the current skin (held for the scope).
+// The skin a widget draws with: the one a widget holds; for another view its application's,
+// else the current skin (held for the scope).
 #pragma once
 
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 class NqWidgetSkin {
   public:
+    // A widget draws with the skin it holds.
+    explicit NqWidgetSkin(const NqWidget* widget) : fSkin(widget ? widget->getSkin() : nullptr) {}
     explicit NqWidgetSkin(const NqView* view) {
         NqApplication* app = view ? view->getApplication() : nullptr;
         if (!app) app = NqApplication::GetCurrApp();

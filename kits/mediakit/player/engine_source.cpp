@@ -170,7 +170,10 @@ AVCodecContext* open_stream_decoder(AVCodecID id, const RtspTrackSetup& t) {
         memcpy(c->extradata, t.config, t.config_length);
         c->extradata_size = int(t.config_length);
     }
-    if (id != AV_CODEC_ID_MPEG4) {
+    if (id == AV_CODEC_ID_H263) {
+        c->width = int(t.width);
+        c->height = int(t.height);
+    } else if (id != AV_CODEC_ID_MPEG4) {
         c->sample_rate = int(t.clock);
         av_channel_layout_default(&c->ch_layout, int(t.channels));
     }
@@ -258,9 +261,15 @@ EngineSource* engine_source_open_stream(const u16* url, ProbeResult* probe, s32*
         return nullptr;
     }
     RtspTrackSetup t;
-    if (probe->has_video && rtsp_source_track(s->rtsp, true, &t) &&
-        stream_picture_size(t, &probe->width, &probe->height))
-        s->video = open_stream_decoder(AV_CODEC_ID_MPEG4, t);
+    if (probe->has_video && rtsp_source_track(s->rtsp, true, &t)) {
+        if (t.h263) {
+            probe->width = t.width;
+            probe->height = t.height;
+            s->video = open_stream_decoder(AV_CODEC_ID_H263, t);
+        } else if (stream_picture_size(t, &probe->width, &probe->height)) {
+            s->video = open_stream_decoder(AV_CODEC_ID_MPEG4, t);
+        }
+    }
     if (probe->has_audio && rtsp_source_track(s->rtsp, false, &t))
         s->audio = open_stream_decoder(t.amr ? AV_CODEC_ID_AMR_NB : AV_CODEC_ID_AAC, t);
     probe->has_video = s->video != nullptr;

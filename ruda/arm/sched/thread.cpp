@@ -130,7 +130,9 @@ void switch_to(KernelThread* from, KernelThread* to) {
 }
 
 bool group_is_stopped(KernelThread* t) {
-    if (!t->group) return false;
+    // The exit context finishes an exit whatever the group does: the group may even be gone
+    // while the context waits for a lock word on the way.
+    if (!t->group || t == &exit_thread) return false;
     u32 saved = group_record_open(G(t->group));
     bool stopped = G(t->group)->stopped;
     group_record_close(saved);
@@ -280,7 +282,15 @@ u64 reclaim_handler(u32 tw, u32, u32, u32) {
         vmem_stack_trim(exception_segment(t), STACK_KIND_KERNEL, 0, 0);
         zone_free(thread_zone, t);
     }
-    if (empty) group_ended(g, 0);
+    if (empty) {
+        // An exit context running for the group's last thread leaves it for the first group
+        // before the group's end can unmap its record.
+        if (exit_thread.group == ptr_word(g)) {
+            exit_thread.group = exit_thread.home_group = ptr_word(&group_init_record);
+            if (thr_current() == &exit_thread) group_current_word = exit_thread.group;
+        }
+        group_ended(g, 0);
+    }
     group_record_close(access);
     return 0;
 }

@@ -45,6 +45,17 @@ template <typename D> struct ColourPaint {
             for (s32 x = x0; x < x1; x++)
                 d.apply(p++, v, w);
     }
+    // Rows y0 .. y1 - 1 of [x0, x1): one run of pixels where the rows follow each other in
+    // memory.
+    void rows(s32 y0, s32 y1, s32 x0, s32 x1) const {
+        s64 n = s64(y1 - y0) * (x1 - x0);
+        if (w == kRaw && x1 - x0 == d.stride && n <= 0x7FFFFFFF) {
+            d.fill(d.at(x0, y0), s32(n), v);
+            return;
+        }
+        for (s32 y = y0; y < y1; y++)
+            run(y, x0, x1);
+    }
     void pixel(s32 x, s32 y) const { d.apply(d.at(x, y), v, w); }
 };
 
@@ -62,6 +73,10 @@ struct TexturePaint {
         for (s32 x = x0; x < x1; x++)
             pixel(x, y);
     }
+    void rows(s32 y0, s32 y1, s32 x0, s32 x1) const {
+        for (s32 y = y0; y < y1; y++)
+            run(y, x0, x1);
+    }
 };
 
 inline FbrRect rect_of(s32 x, s32 y, s32 w, s32 h) {
@@ -72,8 +87,8 @@ inline FbrRect rect_of(s32 x, s32 y, s32 w, s32 h) {
 
 template <typename P> void fill(const Fbr* r, const P& paint, s32 x, s32 y, s32 w, s32 h) {
     if (!paint.visible()) return;
-    clip_walk(r, rect_of(x, y, w, h), false,
-              [&](s32 yy, s32 x0, s32 x1) { paint.run(yy, x0, x1); });
+    clip_walk_rows(r, rect_of(x, y, w, h),
+                   [&](s32 y0, s32 y1, s32 x0, s32 x1) { paint.rows(y0, y1, x0, x1); });
 }
 
 template <typename P>

@@ -23,19 +23,15 @@ template <int N> struct Lanes {
     using F [[gnu::vector_size(N * 4)]] = float;
 };
 
-template <int N> [[gnu::always_inline]] inline typename Lanes<N>::F whole(typename Lanes<N>::F v) {
-    using L = Lanes<N>;
-    return __builtin_convertvector(__builtin_convertvector(v, typename L::S), typename L::F);
-}
-
+// floor(x * 256 / (A + 1)) where x <= A, else 255, in whole-number lanes: the conversion
+// truncates.
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::F
+[[gnu::always_inline]] inline typename Lanes<N>::S
 divide(typename Lanes<N>::F x, typename Lanes<N>::F A, typename Lanes<N>::F rcp) {
-    using L = Lanes<N>;
-    using S = typename L::S;
-    S q = S(whole<N>(x * rcp + 1.0f / 1024));
+    using S = typename Lanes<N>::S;
+    S q = __builtin_convertvector(x * rcp + 1.0f / 1024, S);
     S over = x > A; // all ones where x > A
-    return typename L::F((over & S(typename L::F{} + 255)) | (~over & q));
+    return (over & 255) | (~over & q);
 }
 
 template <int N>
@@ -50,17 +46,15 @@ template <int N>
     // The mixes in whole-number lanes, red and blue together (each sum stays below 2^16); only
     // the division goes through floats, converted from signed lanes (one instruction each way).
 #define to_float(v) __builtin_convertvector(S(v), F)
-#define to_int(v) U(__builtin_convertvector((v), S))
     U l = ((s >> 24) * weight) >> 8;
     U nl = 255 - l;
     U A = l + ((nl * (d >> 24)) >> 8);
     U rb = (((s & 0xFF00FF) * l + (d & 0xFF00FF) * nl + 0xFF00FF) >> 8) & 0xFF00FF;
     U g = (((s >> 8) & 0xFF) * l + ((d >> 8) & 0xFF) * nl + 255) >> 8;
     F fa = to_float(A), rcp = 256 / (fa + 1);
-#define quotient(x) to_int(divide<N>(to_float(x), fa, rcp))
+#define quotient(x) U(divide<N>(to_float(x), fa, rcp))
     U out = A << 24 | quotient(rb >> 16) << 16 | quotient(g) << 8 | quotient(rb & 0xFF);
 #undef quotient
-#undef to_int
 #undef to_float
     U none = U(S(l) == 0), full = U(S(l) >= 255);
     out = (none & d) | (~none & ((full & s) | (~full & out)));

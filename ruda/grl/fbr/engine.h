@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "ruda/grl/fbr/blend_rows.h"
+#include "ruda/grl/fbr/copy_rows.h"
 #include "ruda/grl/fbr/geometry.h"
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/grl/pixfmt.h"
@@ -77,6 +78,38 @@ bool clip_walk(const Fbr* r, const FbrRect& dest, bool row_damage, Span&& span) 
     return any;
 }
 
+// As clip_walk without row damage, but rows(y0, y1, x0, x1) takes a block of rows at once where
+// a band of the clip has one span inside d; the rows of a band of several spans come one row
+// high, span by span. Either way the pixels come in increasing address order, as clip_walk gives
+// them (what a forward copy inside one buffer relies on).
+template <typename Rows> bool clip_walk_rows(const Fbr* r, const FbrRect& dest, Rows&& rows) {
+    FbrRect d = intersect(dest, target_box(r));
+    if (empty(d)) return false;
+    Fri it;
+    fri_init(&it, r->clip);
+    GrlDamage* dmg = grl_deref<GrlDamage>(r->damage);
+    bool any = false;
+    while (fri_begin_rect(&it, d.x0, d.y0, d.x1, d.y1)) {
+        any = true;
+        s32 spans = 0;
+        do {
+            damage_add(dmg, it.x0, it.y, it.x1, it.y_end);
+            spans++;
+        } while (fri_span_next(&it));
+        fri_row_restart(&it);
+        if (spans == 1) {
+            rows(it.y, it.y_end, it.x0, it.x1);
+            continue;
+        }
+        do {
+            do
+                rows(it.y, it.y + 1, it.x0, it.x1);
+            while (fri_span_next(&it));
+        } while (fri_row_next(&it));
+    }
+    return any;
+}
+
 // The spans of the clip inside d in decreasing address order (rows from the bottom, spans from
 // the right): the order in which a copy inside one buffer towards higher addresses never reads
 // a pixel it has already written. Allocates nothing; each row is looked up again.
@@ -122,6 +155,18 @@ template <typename T> void fill_pixels(T* p, s32 n, T v) {
     }
     for (; i < n; i++)
         p[i] = v;
+}
+
+// n elements of T from s to d: a vector copy where the two runs do not overlap, else memmove.
+template <typename T> void copy_pixels(T* d, const T* s, s32 n) {
+    if (n <= 0) return;
+    size_t bytes = size_t(n) * sizeof(T);
+    auto* db = reinterpret_cast<u8*>(d);
+    auto* sb = reinterpret_cast<const u8*>(s);
+    if (bytes < 64 || (db < sb + bytes && sb < db + bytes))
+        memmove(d, s, bytes);
+    else
+        fbr_copy_run(d, s, bytes);
 }
 
 struct Dest16 {
@@ -592,7 +637,18 @@ u32 copy_blocks(const Fbr* r, const GrlImage* img, u32 region, u32 position, con
     auto copy = [&](s32 y, s32 x0, s32 x1) {
         s64 i = s64(y - py) * scan + (x0 - px);
         if (!im.ok(i) || !im.ok(i + (x1 - x0) - 1)) return;
-        memmove(dst.at(x0, y), src + i, size_t(x1 - x0) * sizeof(T));
+        copy_pixels(dst.at(x0, y), src + i, x1 - x0);
+    };
+    // Forwards, a block of rows that fill whole scanlines on both sides is one run.
+    auto copy_rows = [&](s32 y0, s32 y1, s32 x0, s32 x1) {
+        s64 i = s64(y0 - py) * scan + (x0 - px), n = s64(y1 - y0) * (x1 - x0);
+        if (x1 - x0 == scan && scan == dst.stride && n <= 0x7FFFFFFF && im.ok(i) &&
+            im.ok(i + n - 1)) {
+            copy_pixels(dst.at(x0, y0), src + i, s32(n));
+            return;
+        }
+        for (s32 y = y0; y < y1; y++)
+            copy(y, x0, x1);
     };
     // With one layout, dest(X, Y) - source(X, Y) is one constant number of elements.
     s64 sp = s64(reinterpret_cast<uptr>(src));
@@ -605,7 +661,7 @@ u32 copy_blocks(const Fbr* r, const GrlImage* img, u32 region, u32 position, con
         clip_walk_reverse(r, d, copy);
         return 1;
     }
-    return clip_walk(r, d, false, copy);
+    return clip_walk_rows(r, d, copy_rows);
 }
 
 } // namespace fbr

@@ -12,6 +12,10 @@ constexpr u32 PPP_KIND = 10;
 constexpr s32 PPP_THREAD_PRIORITY = 19;
 constexpr u32 PPP_MAX_COUNTED = 1512; // bytes after the header of one received frame
 constexpr u32 PPP_HEADROOM = 4;       // in front of the information field of every buffer
+constexpr u32 PPP_MAX_MTU = 2000;     // the largest information field sent
+// An escaped frame of the largest MTU: both flags, every byte of header, information and FCS
+// escaped.
+constexpr u32 PPP_TX_FRAME = 2 + 2 * (4 + PPP_MAX_MTU + 2);
 constexpr u32 PPP_RETRIES = 10;
 constexpr u64 PPP_TICK = 19500000; // the protocol timer: 3000 ms
 constexpr u32 PPP_CHAP_MD5 = 5;
@@ -90,6 +94,7 @@ struct PppIf {
     u8 rx_chunk[64];   // bytes read from the port and not yet taken by getframe
     u32 rx_pos, rx_len;
     u32 live_threads; // link threads started and not yet ended
+    u8 tx_frame[PPP_TX_FRAME]; // the escaped frame being written, under the output lock
 };
 
 PppIf* ppp_attach(PppSerialPort* port);

@@ -139,7 +139,7 @@ void configure_request(PppIf* p, PppCtl* m, Netbuf* b, u32 length) {
             p->lq.period = period;
             p->tx_map = accm;
             u32 mtu = has_mru ? mru : p->mtu;
-            if (mtu > 2000) mtu = 2000;
+            if (mtu > PPP_MAX_MTU) mtu = PPP_MAX_MTU;
             if (mtu < 128) mtu = 128;
             p->mtu = u16(mtu);
             m->negotiated |= (pfc ? PPP_NEG_PFC : 0) | (acfc ? PPP_NEG_ACFC : 0);

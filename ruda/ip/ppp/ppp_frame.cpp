@@ -26,11 +26,14 @@ struct FcsTable {
 };
 constexpr FcsTable kFcs;
 
-// The escaped frame is written in chunks; every write is repeated until the port took it all.
+// The escaped frame is collected in the link's transmit buffer, which holds the largest frame,
+// and goes to the port in one write: a port that carries each write in frames of its own (a
+// multiplexer channel) then sends one frame of it, not one per piece. Every write is repeated
+// until the port took it all.
 struct Writer {
     PppSerialPort* port;
     u32 map;
-    u8 chunk[256];
+    u8* chunk;
     u32 n = 0;
     u16 fcs = 0xFFFF;
 
@@ -50,7 +53,7 @@ struct Writer {
         n = 0;
     }
     void raw(u8 c) {
-        if (n == sizeof chunk) flush();
+        if (n == PPP_TX_FRAME) flush();
         chunk[n++] = c;
     }
     void escaped(u8 c) {
@@ -153,7 +156,7 @@ void putframe(PppIf* p, u32 protocol, const u8* info, u32 length) {
         ether_log_packet(&p->base, info, length, lh, log_header(lh, protocol));
     }
     stdio_printf("PPP: putframe len=%d\n", int(hn + length));
-    Writer w{port_of(p), lcp ? 0xFFFFFFFFu : p->tx_map};
+    Writer w{port_of(p), lcp ? 0xFFFFFFFFu : p->tx_map, p->tx_frame};
     w.raw(kFlag);
     w.data(h, hn);
     w.data(info, length);

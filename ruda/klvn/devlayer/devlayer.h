@@ -91,7 +91,8 @@ int32_t DevAtExit(void (*function)());
 
 // The legacy device events of the suite (browser/framework/event): -1 before run level 0.
 int32_t DevPostLegacyEvent(int32_t code, int32_t value);
-// Neighbours of the device layer (see devlayer_standin.cpp until they exist).
+// The browser's Java side shows what the suite drew ("repaintBrowser" of WAPBrowser, in the
+// entry; a counting stand-in, devlayer_standin.cpp, where no Java side is linked).
 void DevJavaRepaintBrowser();
 // The event loop's (dev_loop.h): the hooks' debug stop clears a pending reset request.
 void NqEventLoop_ClearResetRequest();

@@ -1,5 +1,6 @@
-// Stand-in for the device layer's neighbour until it exists: the Java side's browser repaint.
-// It only counts its calls (for tests).
+// Stand-in for the device layer's neighbour in programs without the Java side (the suite's
+// kernel and host tests): the browser repaint only counts its calls. Weak: wherever the entry's
+// natives are linked, their repaint through the Java side wins.
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -8,7 +9,7 @@ DevStandinCounts dev_standin_counts;
 
 extern "C" {
 
-void DevJavaRepaintBrowser() {
+__attribute__((weak)) void DevJavaRepaintBrowser() {
     dev_standin_counts.repaints = dev_standin_counts.repaints + 1;
 }
 }

@@ -1,5 +1,6 @@
-// Commands through the MMC controller and blocks by DMA through the bounce buffer. Every
-// completion is a semaphore signal from the controller's or a DMA channel's interrupt line.
+// Commands through the MMC controller, and blocks and runs of blocks by DMA through the bounce
+// buffer. Every completion is a semaphore signal from the controller's or a DMA channel's
+// interrupt line.
 #include "ruda/omap/sd/sdhost.h"
 
 #include <cstring>
@@ -141,19 +142,20 @@ void drop_channel(u32 channel, s32* line, Semaphore** sem, KernelTimer** timer) 
     *line = -1;
 }
 
-// The channel's block, waited for at most 1 s; a channel that did not finish is stopped so
-// that it cannot write into the bounce buffer later.
-ErrorCode dma_block(SdHost* h, bool write) {
+// The channel's block (the blocks of a run back to back), waited for at most 1 s; a channel
+// that did not finish is stopped so that it cannot write into the bounce buffer later.
+ErrorCode dma_block(SdHost* h, u32 count, bool write) {
     u32 ch = write ? h->tx_channel : h->rx_channel;
     Semaphore* s = write ? h->tx_sem : h->rx_sem;
     u32 line = u32(write ? h->tx_line : h->rx_line);
+    u32 bytes = count * h->block_size;
     dma_status(ch); // a status left from before
     arm_wait(s, line);
-    dma_set_counts(ch, h->block_size / 32, 16);
+    dma_set_counts(ch, bytes / 32, 16);
     if (write)
-        dma_set_src(ch, h->bounce, h->block_size);
+        dma_set_src(ch, h->bounce, bytes);
     else
-        dma_set_dst(ch, h->bounce, h->block_size);
+        dma_set_dst(ch, h->bounce, bytes);
     dma_start(ch);
     timed_wait(s, write ? h->tx_timer : h->rx_timer, kSdDmaTicks, line);
     if (dma_status(ch) & DMA_CSR_BLOCK) return 0;
@@ -161,32 +163,52 @@ ErrorCode dma_block(SdHost* h, bool write) {
     return kSdTimeout;
 }
 
-ErrorCode block(SdHost* h, u32 address, void* buffer, bool write) {
-    if (!h->bounce || !h->block_size) return kSdError;
+// The card back in the transfer state after a run, whatever became of its data: CMD12 with
+// its busy wait. Its answer tells of a run that went past the card's end.
+ErrorCode stop_transmission(SdHost* h) {
+    u8 r[6];
+    ErrorCode e = command(h, 12, 0, 0x19, r, false);
+    if (!e) e = card_status_error(h);
+    return e;
+}
+
+// One block (CMD17, CMD24) or a run of them (CMD18, CMD25, ended by CMD12) through the bounce
+// buffer, which holds the whole run.
+ErrorCode blocks(SdHost* h, u32 address, u32 count, void* buffer, bool write) {
+    if (!h->bounce || !h->block_size || !count || count > kSdHostRunBlocks ||
+        u64(count) * h->block_size > h->bounce_size)
+        return kSdError;
+    u32 bytes = count * h->block_size;
+    bool run = count > 1;
     wr(h, MMC_BLEN, h->block_size - 1);
-    wr(h, MMC_NBLK, 0);
+    wr(h, MMC_NBLK, count - 1);
     wr(h, MMC_STAT, 0x7FFF);
     arm_wait(h->command_sem, h->line);
     wr(h, MMC_IE, 0x51E9);
     wr(h, MMC_ARGL, address & 0xFFFF);
     wr(h, MMC_ARGH, address >> 16);
     wr(h, MMC_BUF, write ? 0x008F : 0x8F00);
-    if (write) memcpy(h->bounce, buffer, h->block_size);
+    if (write) memcpy(h->bounce, buffer, bytes);
     set_con(h, h->divider);
-    wr(h, MMC_CMD, write ? 0x3118 : 0xB111);
+    wr(h, MMC_CMD, write ? (run ? 0x3119 : 0x3118) : (run ? 0xB112 : 0xB111));
     ErrorCode e = status_error(wait_status(h));
     if (!e) e = card_status_error(h);
     if (!e) {
-        e = dma_block(h, write);
+        e = dma_block(h, count, write);
         if (!e) {
             u16 stat = wait_status(h); // the data phase's end
             e = status_error(stat);
             if (!e && !(stat & MMC_ST_BRS)) e = kSdTimeout;
         }
-        if (!e && !write) memcpy(buffer, h->bounce, h->block_size);
     }
     wr(h, MMC_IE, 0);
     wr(h, MMC_BUF, 0);
+    if (run) wr(h, MMC_NBLK, 0);
+    if (run) { // also after a failed command: the card may have taken it
+        ErrorCode stop = stop_transmission(h);
+        if (!e) e = stop;
+    }
+    if (!e && !write) memcpy(buffer, h->bounce, bytes);
     set_con(h, 0);
     return e;
 }
@@ -255,15 +277,13 @@ ErrorCode sdhost_init(SdHost* h, u32 registers, u32 line) {
     wr(h, MMC_IE, 0);
     set_con(h, 0);
     u32 data = devreg_ranges[DEV_7800].phys + MMC_DATA;
-    if (ErrorCode e = make_channel(&h->rx_channel, &h->rx_line, &h->rx_sem, &h->rx_timer))
-        return e;
-    dma_configure(h->rx_channel, u16(MMC_DMA_RX_REQUEST | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb, 0, 0, 0,
-                  0, 0);
+    if (ErrorCode e = make_channel(&h->rx_channel, &h->rx_line, &h->rx_sem, &h->rx_timer)) return e;
+    dma_configure(h->rx_channel, u16(MMC_DMA_RX_REQUEST | DMA_CCR_FRAME_SYNC), DMA_DATA_16, kTipb,
+                  0, 0, 0, 0, 0);
     dma_set_src_fixed(h->rx_channel, data);
-    if (ErrorCode e = make_channel(&h->tx_channel, &h->tx_line, &h->tx_sem, &h->tx_timer))
-        return e;
-    dma_configure(h->tx_channel, u16(MMC_DMA_TX_REQUEST | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0, kTipb,
-                  0, 0);
+    if (ErrorCode e = make_channel(&h->tx_channel, &h->tx_line, &h->tx_sem, &h->tx_timer)) return e;
+    dma_configure(h->tx_channel, u16(MMC_DMA_TX_REQUEST | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0, 0, 0,
+                  kTipb, 0, 0);
     dma_set_dst_fixed(h->tx_channel, data);
     h->ready = 1;
     h->count = 0;
@@ -332,32 +352,60 @@ ErrorCode sdhost_cmd_read(SdHost* h, u32 index, u32 count, u8* buffer) {
     return 0;
 }
 
+namespace {
+
+// A bounce buffer of at least bytes (rounded up to whole pages); a smaller one is freed first.
+ErrorCode bounce_at_least(SdHost* h, u32 bytes) {
+    if (h->bounce && h->bounce_size < bytes) free_bounce(h);
+    if (h->bounce) return 0;
+    u32 n = (bytes + 4095) & ~4095u;
+    ThreadGroup* g = sd_dma_group();
+    if (is_error_ptr(g)) return ptr_word(g);
+    u32 pa = vm_allocphys(n);
+    if (is_error(pa)) return pa;
+    u32 va = vmem_map_physical_in(pa, n, word_ptr<AddressSpace>(g->space), kUncached);
+    if (is_error(va)) {
+        vm_freephys(pa, n);
+        return va;
+    }
+    h->bounce = word_ptr<u8>(va);
+    h->bounce_size = n;
+    return 0;
+}
+
+} // namespace
+
 ErrorCode sdhost_dmabuf(SdHost* h, s32 size) {
     if (size < 0) return kSdError;
-    if (h->bounce && h->bounce_size < u32(size)) free_bounce(h);
-    if (!h->bounce) {
-        u32 n = (u32(size) + 4095) & ~4095u;
-        ThreadGroup* g = sd_dma_group();
-        if (is_error_ptr(g)) return ptr_word(g);
-        u32 pa = vm_allocphys(n);
-        if (is_error(pa)) return pa;
-        u32 va = vmem_map_physical_in(pa, n, word_ptr<AddressSpace>(g->space), kUncached);
-        if (is_error(va)) {
-            vm_freephys(pa, n);
-            return va;
-        }
-        h->bounce = word_ptr<u8>(va);
-        h->bounce_size = n;
-    }
+    if (ErrorCode e = bounce_at_least(h, u32(size))) return e;
     wr(h, MMC_NBLK, 0);
     h->block_size = u32(size);
     return 0;
 }
 
+ErrorCode sdhost_dmabuf_run(SdHost* h, u32 count) {
+    if (!h->block_size || !count || count > kSdHostRunBlocks) return kSdError;
+    return bounce_at_least(h, count * h->block_size);
+}
+
+u32 sdhost_run_limit(const SdHost* h) {
+    if (!h->bounce || !h->block_size) return 0;
+    u32 n = h->bounce_size / h->block_size;
+    return n < kSdHostRunBlocks ? n : kSdHostRunBlocks;
+}
+
 ErrorCode sdhost_read_blocks(SdHost* h, u32 address, void* buffer) {
-    return block(h, address, buffer, false);
+    return blocks(h, address, 1, buffer, false);
 }
 
 ErrorCode sdhost_write_blocks(SdHost* h, u32 address, const void* buffer) {
-    return block(h, address, const_cast<void*>(buffer), true);
+    return blocks(h, address, 1, const_cast<void*>(buffer), true);
+}
+
+ErrorCode sdhost_read_run(SdHost* h, u32 address, u32 count, void* buffer) {
+    return blocks(h, address, count, buffer, false);
+}
+
+ErrorCode sdhost_write_run(SdHost* h, u32 address, u32 count, const void* buffer) {
+    return blocks(h, address, count, const_cast<void*>(buffer), true);
 }

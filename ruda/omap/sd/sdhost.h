@@ -1,5 +1,6 @@
-// The MMC/SD host controller: commands, short data reads by polling and single blocks by DMA
-// through a bounce buffer; the card-detect thread "sd_detect" and the slot device "SD Slot".
+// The MMC/SD host controller: commands, short data reads by polling and blocks and runs of
+// blocks by DMA through a bounce buffer; the card-detect thread "sd_detect" and the slot device
+// "SD Slot".
 #pragma once
 
 #include "ruda/arm/sync/sem.h"

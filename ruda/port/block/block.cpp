@@ -76,9 +76,21 @@ ErrorCode update_cached(BlockDevice* device, u32 sector, const void* source) {
     return 0;
 }
 
+u8* get(BlockDevice* device, u32 sector, u8 exclusive, bool blank);
+
 } // namespace
 
 u8* block_get(BlockDevice* device, u32 sector, u8 exclusive) {
+    return get(device, sector, exclusive, false);
+}
+
+u8* block_get_blank(BlockDevice* device, u32 sector) {
+    return get(device, sector, 1, true);
+}
+
+namespace {
+
+u8* get(BlockDevice* device, u32 sector, u8 exclusive, bool blank) {
     for (;;) {
         lock_acquire(&table_lock);
         SectorBuffer* b = find(device, sector);
@@ -87,6 +99,7 @@ u8* block_get(BlockDevice* device, u32 sector, u8 exclusive) {
             b->state = exclusive ? -1 : b->state + 1;
             stamp(b);
             lock_release(&table_lock);
+            if (blank) memset(data_of(b), 0, kBlockSectorSize);
             return data_of(b);
         }
         for (SectorBuffer& c : buffers)
@@ -98,7 +111,11 @@ u8* block_get(BlockDevice* device, u32 sector, u8 exclusive) {
         b->device = nullptr;
         b->state = exclusive ? -1 : 1;
         lock_release(&table_lock);
-        ErrorCode e = device->read(device, sector, data_of(b));
+        ErrorCode e = 0;
+        if (blank)
+            memset(data_of(b), 0, kBlockSectorSize);
+        else
+            e = device->read(device, sector, data_of(b));
         lock_acquire(&table_lock);
         if (e) {
             b->stamp = s32(0x80000000u);
@@ -121,6 +138,8 @@ u8* block_get(BlockDevice* device, u32 sector, u8 exclusive) {
         return data_of(b);
     }
 }
+
+} // namespace
 
 ErrorCode block_put(const void* data) {
     lock_acquire(&table_lock);

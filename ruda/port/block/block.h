@@ -39,6 +39,9 @@ constexpr ErrorCode kBlockWriteProtected = 0x80791000u;
 // The sector's 512 bytes in the cache (loaded when absent), or an ErrorCode. Shared use when
 // exclusive is 0; an exclusive buffer is written back at its put.
 u8* block_get(BlockDevice* device, u32 sector, u8 exclusive);
+// An exclusive buffer for a sector whose old contents do not matter: zeros, never read from the
+// device (the caller writes what the sector holds, and its put writes it); errors as block_get.
+u8* block_get_blank(BlockDevice* device, u32 sector);
 ErrorCode block_put(const void* data);
 ErrorCode block_read(BlockDevice* device, u32 sector, void* destination);
 // 1 when every sector came from the cache, else 0 or the device's error.

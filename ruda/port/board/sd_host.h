@@ -1,6 +1,6 @@
 // The MMC/SD host controller as the card driver sees it: the host record, commands with their
-// responses, single blocks in and out, and the host's error codes. The board's host layer
-// implements it (ruda/omap/sd).
+// responses, single blocks and runs of blocks in and out, and the host's error codes. The
+// board's host layer implements it (ruda/omap/sd).
 #pragma once
 
 #include "ruda/port/errors/errors.h"
@@ -49,3 +49,14 @@ ErrorCode sdhost_cmd_read(SdHost* host, u32 index, u32 count, u8* buffer);
 ErrorCode sdhost_dmabuf(SdHost* host, s32 block_size);
 ErrorCode sdhost_read_blocks(SdHost* host, u32 address, void* buffer);
 ErrorCode sdhost_write_blocks(SdHost* host, u32 address, const void* buffer);
+
+// Runs of blocks: one multi-block command (CMD18 or CMD25) and one DMA transfer for up to
+// kSdHostRunBlocks blocks of the current block size, ended by CMD12 (also after a failed data
+// phase, so the card is back in the transfer state). The bounce buffer must hold the run:
+// sdhost_dmabuf_run grows it after sdhost_dmabuf, and sdhost_run_limit says how many blocks
+// one run may move now (0 before sdhost_dmabuf).
+constexpr u32 kSdHostRunBlocks = 32;
+ErrorCode sdhost_dmabuf_run(SdHost* host, u32 count);
+u32 sdhost_run_limit(const SdHost* host);
+ErrorCode sdhost_read_run(SdHost* host, u32 address, u32 count, void* buffer);
+ErrorCode sdhost_write_run(SdHost* host, u32 address, u32 count, const void* buffer);

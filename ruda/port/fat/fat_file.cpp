@@ -1,8 +1,8 @@
 // Open files: the open rules, reads and writes through the sector cache (whole sectors straight
-// to and from the caller's buffer), seeking, lengths and closing. An open file's clusters come
-// from its chain table; a writer's new links and its directory entry reach the medium at close,
-// so a medium that goes before then still holds the file as it was. Without a table (a
-// directory handle) the chain is walked in the FAT.
+// to and from the caller's buffer, in runs across clusters that follow on the medium), seeking,
+// lengths and closing. An open file's clusters come from its chain table; a writer's new links
+// and its directory entry reach the medium at close, so a medium that goes before then still
+// holds the file as it was. Without a table (a directory handle) the chain is walked in the FAT.
 #include <cstring>
 
 #include "ruda/port/block/block.h"
@@ -98,6 +98,17 @@ s32 write_locked(FatFile* f, const u8* in, u32 count) {
         u32 left = count - done, n;
         if (byte == 0 && left >= 512) {
             u32 sectors = ((cb - in_cluster) < left ? cb - in_cluster : left) / 512;
+            // The run goes on into the next clusters while they follow on the medium (an
+            // allocation that fails or lands elsewhere ends it; the next piece meets it).
+            for (u32 index = pos / cb, last = c;;) {
+                u32 ran = in_cluster + sectors * 512, rest = left - sectors * 512, next;
+                if (ran % cb || rest < 512 || cluster_for_write(f, index + 1, &w, &next) ||
+                    next != last + 1)
+                    break;
+                index++;
+                last = next;
+                sectors += (rest < cb ? rest : cb) / 512;
+            }
             if ((err = block_write_n(v->device, sector, sectors, in + done))) break;
             n = sectors * 512;
         } else {
@@ -111,10 +122,20 @@ s32 write_locked(FatFile* f, const u8* in, u32 count) {
                 memcpy(s + byte, in + done, n);
                 if ((err = block_put(s))) break;
             } else {
-                // No file data in this sector yet: the rest of it is zeros.
-                u8 fresh[512] = {};
-                memcpy(fresh + byte, in + done, n);
-                if ((err = block_write(v->device, sector, fresh))) break;
+                // No file data in this sector yet: the rest of it is zeros. The sector stays
+                // in the cache, so the write that goes on in it reads nothing.
+                u8* s = block_get_blank(v->device, sector);
+                if (ptr_word(s) == kBlockNoBuffer) { // every buffer held: straight to the medium
+                    u8 fresh[512] = {};
+                    memcpy(fresh + byte, in + done, n);
+                    if ((err = block_write(v->device, sector, fresh))) break;
+                } else if (is_error_ptr(s)) {
+                    err = ptr_word(s);
+                    break;
+                } else {
+                    memcpy(s + byte, in + done, n);
+                    if ((err = block_put(s))) break;
+                }
             }
         }
         done += n;
@@ -226,6 +247,16 @@ s32 fat_read(FatFile* f, void* buffer, s32 count) {
             u32 left = want - done, n;
             if (byte == 0 && left >= 512 && !(uptr(out + done) & 1)) {
                 u32 sectors = ((cb - in_cluster) < left ? cb - in_cluster : left) / 512;
+                // On into the next clusters while they follow on the medium.
+                for (u32 index = pos / cb, last = c;;) {
+                    u32 ran = in_cluster + sectors * 512, rest = left - sectors * 512, next;
+                    if (ran % cb || rest < 512 || cluster_at(f, index + 1, &next) ||
+                        next != last + 1)
+                        break;
+                    index++;
+                    last = next;
+                    sectors += (rest < cb ? rest : cb) / 512;
+                }
                 ErrorCode r = block_read_n(v->device, sector, sectors, out + done);
                 if (r > 1) {
                     err = r;

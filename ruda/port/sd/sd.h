@@ -1,6 +1,6 @@
 // The SD/MMC card in the handset's slot as a block device of 512-byte sectors: the card's
-// initialisation, single-sector transfers through the host layer, and insertion, removal,
-// suspend and resume.
+// initialisation, transfers of single sectors and of multi-block runs through the host layer,
+// and insertion, removal, suspend and resume.
 #pragma once
 
 #include "ruda/arm/sync/lock.h"

@@ -1,4 +1,4 @@
-// The card's initialisation sequence, selection and single-sector transfers.
+// The card's initialisation sequence, selection, and transfers of single sectors and of runs.
 #include <zlib.h>
 
 #include <cstring>
@@ -112,6 +112,12 @@ ErrorCode op_read(BlockDevice* d, u32 sector, void* out) {
 ErrorCode op_write(BlockDevice* d, u32 sector, const void* in) {
     return sd_write(reinterpret_cast<SdCard*>(d), sector, 1, in);
 }
+ErrorCode op_read_multi(BlockDevice* d, u32 sector, u32 count, void* out) {
+    return sd_read(reinterpret_cast<SdCard*>(d), sector, count, out);
+}
+ErrorCode op_write_multi(BlockDevice* d, u32 sector, u32 count, const void* in) {
+    return sd_write(reinterpret_cast<SdCard*>(d), sector, count, in);
+}
 
 // Selection before a transfer: the card in the transfer state.
 ErrorCode sd_select(SdCard* c) {
@@ -155,19 +161,42 @@ ErrorCode transfer(SdCard* c, u32 sector, u32 count, void* buffer, bool write) {
         if (!e) {
             c->block_length_set = 1;
             c->block_length = 512;
+            // Room for whole runs; without it runs are as long as the buffer allows.
+            sdhost_dmabuf_run(&c->host, kSdHostRunBlocks);
         }
     }
-    if (!e) {
-        if (count > 1) {
-            // Built without the multi-block routine: the block layer only moves one sector.
-            panic("ruda/port/sd", 361, "SD multi-block I/O not linked in");
-        }
+    if (!e && count <= 1) {
         if (write) c->state = 7; // the next selection waits for programming to end
         for (u32 i = 0; i < 3; i++) {
             e = write ? sdhost_write_blocks(&c->host, sector * 512, buffer)
                       : sdhost_read_blocks(&c->host, sector * 512, buffer);
             if (!e) break;
         }
+    }
+    // More than one sector: multi-block runs as long as the bounce buffer holds. A run leaves
+    // the card to be selected again (for a write, after its programming).
+    u8* at = static_cast<u8*>(buffer);
+    for (u32 done = 0; !e && count > 1 && done < count;) {
+        u32 n = count - done, limit = sdhost_run_limit(&c->host);
+        if (n > limit) n = limit;
+        if (!n) {
+            e = kSdError;
+            break;
+        }
+        if (done && (e = sd_select(c))) break;
+        u32 address = (sector + done) * 512;
+        for (u32 i = 0; i < 3; i++) {
+            // A failed run was stopped: the card is selected again (after its programming).
+            if (i && (e = sd_select(c))) break;
+            c->state = 7;
+            e = n == 1 ? (write ? sdhost_write_blocks(&c->host, address, at)
+                                : sdhost_read_blocks(&c->host, address, at))
+                       : (write ? sdhost_write_run(&c->host, address, n, at)
+                                : sdhost_read_run(&c->host, address, n, at));
+            if (!e) break;
+        }
+        done += n;
+        at += n * 512;
     }
     lock_release(&c->lock);
     return e;
@@ -292,8 +321,8 @@ ErrorCode sd_write(SdCard* c, u32 sector, u32 count, const void* buffer) {
 void sd_ops_fill(SdCard* c) {
     c->block.read = op_read;
     c->block.write = op_write;
-    c->block.read_multi = nullptr; // no multi-block routine in this system
-    c->block.write_multi = nullptr;
+    c->block.read_multi = op_read_multi;
+    c->block.write_multi = op_write_multi;
     c->block.sector_count = op_sectors;
     c->block.sector_size = op_sector_size;
     c->block.media_id = op_media_id;

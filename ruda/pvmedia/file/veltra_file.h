@@ -67,6 +67,8 @@ u32 veltra_writer_write(const void* data, u32 size, u32 count, VeltraWriter* wri
 s32 veltra_writer_flush(VeltraWriter* writer);
 void veltra_writer_close(VeltraWriter* writer);
 constexpr u32 VWRITER_DESCS = 32, VWRITER_QUEUE = 33, VWRITER_BUFFER = 4096, VWRITER_SMALL = 256;
+// The most the writer thread hands the file system at once from buffers waiting in its queue.
+constexpr u32 VWRITER_GATHER = 32768;
 // What a test may read of a writer.
 struct VeltraWriterCounts {
     s32 last_serial_used, last_serial_written, in_use, most_in_use;

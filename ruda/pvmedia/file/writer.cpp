@@ -1,6 +1,7 @@
 // The asynchronous media file writer: small writes gathered into 4 KiB buffers, larger ones
 // copied once, each handed to a writer thread through a message queue; flush and close are
-// ordered messages of the same queue. A record, buffer or semaphore that cannot be made puts the
+// ordered messages of the same queue. The thread writes the buffers waiting in the queue
+// together, up to 32 KiB at a time. A record, buffer or semaphore that cannot be made puts the
 // writer in the failed state (writes 0, flushes -1) rather than dropping data silently.
 #include <cstring>
 
@@ -42,6 +43,7 @@ struct VeltraWriter {
     u8 failed;
     MsgQueue queue;
     MsgQueue free_queue;
+    u8* gather; // the thread's buffer for gathered writes (null: each write on its own)
 };
 
 namespace {
@@ -114,26 +116,66 @@ void queue_pending(VeltraWriter* w) {
     w->pending = nullptr;
 }
 
+// The next message, its serial checked; null when the queue was closed or the wait interrupted.
+WriterDesc* take(VeltraWriter* w) {
+    auto* d = static_cast<WriterDesc*>(msgq_get(&w->queue));
+    if (!d) return nullptr;
+    if (d->serial != w->last_serial_written + 1)
+        stdio_printf("%s: received serial %d but previous one received was %d\n", "writer_thread",
+                     d->serial, w->last_serial_written);
+    w->last_serial_written = d->serial;
+    return d;
+}
+
+void write_out(VeltraWriter* w, VeltraFile* file, const void* data, u32 length) {
+    if (veltra_file_write_direct(data, length, 1, file) == 0) {
+        stdio_printf("%s: write error!\n", "writer_thread");
+        set_failed(w);
+    }
+}
+
+void release_write(VeltraWriter* w, WriterDesc* d) {
+    efree(d->buffer);
+    put_desc(w, d);
+}
+
+// A write message, with the write messages already queued behind it gathered into one buffer
+// of up to VWRITER_GATHER bytes: while the thread waits for the medium the producer runs
+// ahead, and the file system then sees one large write where the producer made many. Returns
+// the message taken that was not gathered (the next to handle), or null.
+WriterDesc* write_gathered(VeltraWriter* w, VeltraFile* file, WriterDesc* d) {
+    if (!w->gather || d->length >= VWRITER_GATHER || msgq_is_empty(&w->queue)) {
+        write_out(w, file, d->buffer, d->length);
+        release_write(w, d);
+        return nullptr;
+    }
+    u32 length = d->length;
+    memcpy(w->gather, d->buffer, length);
+    release_write(w, d);
+    WriterDesc* next = nullptr;
+    while (!msgq_is_empty(&w->queue) && (next = take(w))) {
+        if (next->type != kWrite || VWRITER_GATHER - length < next->length) break;
+        memcpy(w->gather + length, next->buffer, next->length);
+        length += next->length;
+        release_write(w, next);
+        next = nullptr;
+    }
+    write_out(w, file, w->gather, length);
+    return next;
+}
+
 u32 writer_thread(u32 arg) {
     auto* w = word_ptr<VeltraWriter>(arg);
     lock_acquire(&w->lock);
     VeltraFile* file = w->file;
     lock_release(&w->lock);
-    for (;;) {
-        auto* d = static_cast<WriterDesc*>(msgq_get(&w->queue));
+    for (WriterDesc* next = nullptr;;) {
+        WriterDesc* d = next ? next : take(w);
+        next = nullptr;
         if (!d) return 0;
-        if (d->serial != w->last_serial_written + 1)
-            stdio_printf("%s: received serial %d but previous one received was %d\n",
-                         "writer_thread", d->serial, w->last_serial_written);
-        w->last_serial_written = d->serial;
         switch (d->type) {
         case kWrite:
-            if (veltra_file_write_direct(d->buffer, d->length, 1, file) == 0) {
-                stdio_printf("%s: write error!\n", "writer_thread");
-                set_failed(w);
-            }
-            efree(d->buffer);
-            put_desc(w, d);
+            next = write_gathered(w, file, d);
             break;
         case kFlush:
             if (veltra_file_flush_direct(file) != 0) {
@@ -173,6 +215,7 @@ void free_desc(void* item) {
 void free_writer(VeltraWriter* w) {
     msgq_close(&w->queue, wbuf_free_in_use);
     msgq_close(&w->free_queue, free_desc);
+    if (w->gather) efree(w->gather);
     efree(w);
 }
 
@@ -198,6 +241,9 @@ bool open_locked(VeltraFile* file) {
         memset(d, 0, sizeof *d);
         msgq_put(&w->free_queue, d);
     }
+    // Without a gathering buffer every write goes to the file on its own.
+    void* gather = emalloc(VWRITER_GATHER);
+    w->gather = gather && !is_error_ptr(gather) ? static_cast<u8*>(gather) : nullptr;
     KernelThread* t = g_fail_thread ? nullptr : thr_create(nullptr, writer_thread, ptr_word(w));
     if (!t || is_error_ptr(t)) {
         stdio_printf("%s: cannot create file writer thread!\n", "veltra_writer_open_init");
@@ -329,6 +375,7 @@ void veltra_writer_close(VeltraWriter* w) {
     }
     lock_release(&w->lock);
     if (w->file) w->file->writer = nullptr;
+    if (w->gather) efree(w->gather);
     memset(w, 0, sizeof *w);
     efree(w);
 }

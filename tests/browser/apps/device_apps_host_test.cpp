@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/framework/apps/NqAppTable.h"
 #include "browser/framework/common/nq_istream.h"
 #include "ruda/klvn/apps/proxyapp/dev_proxy_apps.h"
@@ -437,6 +438,159 @@ TEST_F(DeviceApps, TheLauncherSinkEndsOnceAndOnlyForTheCancelError) {
     EXPECT_EQ(taken, 0);
     none.headers("text/plain");
     EXPECT_TRUE(g_launcher_calls.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The stream of content still arriving: it keeps the sink it feeds, and the test delivers.
+struct ArrivingStream : NqContentSinkStream {
+    ~ArrivingStream() override {
+        if (sink) sink->Release();
+        closed++;
+    }
+    void feed(NqDataSink* s) override {
+        s->AddRef();
+        sink = s;
+    }
+    NqDataSink* sink = nullptr;
+    static int closed;
+};
+int ArrivingStream::closed;
+
+struct Title : NqContentDescription {
+    const char* getText() override { return "Ring tone: Bells"; }
+};
+
+// Content on its way from a transfer: a sink stream, optionally a description; no source.
+class ArrivingContent : public NqContent {
+  public:
+    explicit ArrivingContent(bool described) : fDescribed(described) {}
+    const char* getMimeType() override { return "audio/amr"; }
+    const char* getLocation() override { return "http://media.test/bells.amr"; }
+    int32_t getContentLength() override { return 3000; }
+    NqContentDescription* getDescription() override { return fDescribed ? &fTitle : nullptr; }
+    NqContentSinkStream* openSinkStream(uint32_t flags) override {
+        askedFlags = flags;
+        return last = new ArrivingStream;
+    }
+    ArrivingStream* last = nullptr;
+    uint32_t askedFlags = 0;
+
+  private:
+    bool fDescribed;
+    Title fTitle;
+};
+
+// The proxy's command with the code, sent straight to it: whether it was handled.
+bool command_handled(uint32_t app, int32_t code) {
+    NqEvent* command = new NqAppEvent(0, app);
+    command->setFast32(code);
+    bool handled = NqEvent::SendTo(command, app) == kNqEventHandled;
+    delete command;
+    return handled;
+}
+
+// Content that is still arriving is fed to a launcher sink as it comes: the launcher is named by
+// the description (else the location), the response's content type goes to it as a header, the
+// proxy's status command is the sink's while the hand-off runs, and the finish or the cancel
+// ends the proxy.
+TEST_F(DeviceApps, ArrivingContentIsFedToTheLauncherAndTheProxysCommandReachesItsSink) {
+    NqAppLauncher::Start();
+    run();
+    struct Case {
+        const char* name;
+        bool described;
+        bool cancel;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"described, finished",
+         true,
+         false,
+         {"new Ring tone: Bells audio/amr", "header Content-Type: audio/amr; x=1", "start 3000",
+          "write 1000", "write 700", "finish 5", "release"}},
+        {"by location, cancelled",
+         false,
+         true,
+         {"new http://media.test/bells.amr audio/amr", "header Content-Type: audio/amr; x=1",
+          "start 3000", "write 1000", "write 700", "cancel", "release"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_launcher_calls.clear();
+        g_launcher_bytes.clear();
+        ArrivingStream::closed = 0;
+        ArrivingContent* content = new ArrivingContent(c.described);
+        NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+        e->SetContent(content);
+        NqService::Send("Veltra_Proxy_App", e);
+        run();
+        ASSERT_NE(content->last, nullptr) << "asked for the arriving stream";
+        EXPECT_EQ(content->askedFlags, 1u);
+        NqDataSink* sink = content->last->sink;
+        ASSERT_NE(sink, nullptr) << "the stream feeds the proxy's sink";
+        ASSERT_STREQ(NqAppLauncher::GetAppName(NqAppLauncher::GetFrontACID()), "Veltra_Proxy_App");
+        const uint32_t proxyId = NqAppLauncher::GetFrontAppID();
+
+        MimeHeaderList* response = MimeHeaderListNew();
+        ASSERT_TRUE(MimeHeaderAdd(response, "Content-Type", "audio/amr; x=1"));
+        ASSERT_TRUE(MimeHeaderAdd(response, "Server", "peer"));
+        sink->headers(response);
+        MimeHeaderFree(response);
+        EXPECT_TRUE(sink->start());
+        const std::string bytes = pattern(1700);
+        int32_t taken = 0;
+        EXPECT_EQ(sink->write(bytes.data(), 1000, &taken), 1);
+        EXPECT_EQ(taken, 1000);
+        EXPECT_EQ(sink->write(bytes.data() + 1000, 700, &taken), 1);
+        // While the hand-off runs the status command is the sink's; other codes are not.
+        EXPECT_TRUE(command_handled(proxyId, DevLauncherSink::kStatusCommand));
+        EXPECT_FALSE(command_handled(proxyId, 1));
+        if (c.cancel)
+            sink->cancel();
+        else
+            sink->finish(5);
+        EXPECT_FALSE(command_handled(proxyId, DevLauncherSink::kStatusCommand))
+            << "nothing is under way";
+        run();
+        EXPECT_EQ(g_launcher_calls, c.calls);
+        EXPECT_EQ(g_launcher_bytes, bytes);
+        EXPECT_EQ(NqAppLauncher::CountInstances("Veltra_Proxy_App"), 0) << "the end ends it";
+        EXPECT_EQ(ArrivingStream::closed, 1) << "the proxy's end closes the stream";
+        content->Release();
+    }
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+// A transfer may hold the proxy's sink beyond the proxy: its end still reaches the Java launcher,
+// and never the proxy that is gone.
+TEST_F(DeviceApps, ASinkThatOutlivesTheProxyEndsWithoutIt) {
+    NqAppLauncher::Start();
+    run();
+    g_launcher_calls.clear();
+    ArrivingContent* content = new ArrivingContent(false);
+    NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+    e->SetContent(content);
+    NqService::Send("Veltra_Proxy_App", e);
+    run();
+    ASSERT_NE(content->last, nullptr);
+    NqDataSink* held = content->last->sink;
+    ASSERT_NE(held, nullptr);
+    held->AddRef(); // the transfer's own reference
+    EXPECT_TRUE(held->start());
+    ASSERT_TRUE(NqAppLauncher::RequestQuitFront());
+    run();
+    EXPECT_EQ(NqAppLauncher::CountInstances("Veltra_Proxy_App"), 0);
+    held->finish(0);
+    held->Release();
+    run();
+    EXPECT_EQ(g_launcher_calls,
+              (std::vector<std::string>{"new http://media.test/bells.amr audio/amr", "start 3000",
+                                        "finish 0", "release"}));
+    EXPECT_STREQ(NqAppLauncher::GetAppName(NqAppLauncher::GetFrontACID()), "root-app");
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+    content->Release();
 }
 
 } // namespace

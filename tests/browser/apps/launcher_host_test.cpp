@@ -2,8 +2,11 @@
 // in both modes, previews, quits back to the root, the quit of all in order, switches, the
 // browser stacked twice, failed launches, the table listing, front listeners and launches by
 // service name, URL scheme and content type.
+#include <algorithm>
 #include <map>
 
+#include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/NqApplication.h"
 #include "tests/browser/apps/apps_fixture.h"
 #include "tests/browser/apps/launcher_model.h"
 
@@ -374,6 +377,31 @@ TEST_F(Launcher, TheMagicContainerCoversOnlyWhereItsDialogsAre) {
     }
     dialog->removeFromParent();
     NqSetCurrAppCtx(0);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+// Every stacked application is asked in turn; those that answer true request their own quit
+// with the flags they gave, the others stay.
+TEST_F(Launcher, QuitWhereEndsTheStackedApplicationsThatAnswerTrue) {
+    launch("bookmarks");
+    launch("editurl");
+    launch("about");
+    static std::vector<std::string> asked;
+    asked.clear();
+    NqApplication::QuitWhere([](NqApplication* app, bool* close, bool* forced) {
+        std::string name = name_of(app->getRootAC()->getSinkID());
+        asked.push_back(name);
+        *close = true;
+        *forced = false;
+        return name != "about";
+    });
+    run();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"about", "bookmarks", "editurl"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"about"}));
+    EXPECT_EQ(front(), "about");
+    EXPECT_EQ(NqAppLauncher::CountInstances("editurl"), 0);
+    EXPECT_EQ(NqAppLauncher::CountInstances("bookmarks"), 0);
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }
 

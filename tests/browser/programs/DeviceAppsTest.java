@@ -1,11 +1,13 @@
 import com.veltra.svc.klvn.BrowserScreen;
 import com.veltra.svc.klvn.BrowserSuite;
+import com.veltra.svc.klvn.WAPBrowser;
 import com.veltra.svc.klvn.WAPSvcProc;
 
 // The port's applications on the running suite, driven from Java: the root application's first
 // activation does not quit the browser service; MIME types (one of them a scheme's name, which
 // is refused) are registered and taken back, and the cycle proxy is refreshed before and after
-// its launch, all while the loop runs. Prints a transcript (compared with
+// its launch, all while the loop runs; the root view's drawing reaches the browser's Java
+// object as repaints. Prints a transcript (compared with
 // DeviceAppsTest.expected).
 public class DeviceAppsTest {
     static final int LOOP_RUNS = 4;
@@ -26,6 +28,7 @@ public class DeviceAppsTest {
         BrowserSuite suite = BrowserSuite.launch(new BrowserScreen(new short[180 * 208], 360, 176, 208));
         settle();
         say("started: loop runs " + BrowserSuite.counter(LOOP_RUNS) + ", quits " + svc.quitCommands());
+        say("repainted: " + (WAPBrowser.getInstance().repaints() > 0));
         WAPSvcProc.registerMimeType("audio/amr");
         WAPSvcProc.registerMimeType("audio/amr");
         WAPSvcProc.registerMimeType("rtsp");

@@ -570,7 +570,17 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
         slurp(NQ_TEST_DIR "/../../browser/framework/view/skin/res/builtin_skin.xml");
     std::vector<uint8_t> bmp =
         slurp(NQ_TEST_DIR "/../../browser/framework/view/skin/res/builtin_skin.bmp");
-    EXPECT_EQ(common, "version 2\n1500 text/xml " + std::to_string(xml.size()) + " " +
+    // The intent icons the build drew come first (1100-1123).
+    std::string icons;
+    for (int32_t intent = 1; intent <= 24; intent++) {
+        std::vector<uint8_t> icon =
+            slurp(std::string(NQ_RESOURCE_BUILD_DIR) + "/intent_icons/intent_" +
+                  std::to_string(intent) + ".bmp");
+        ASSERT_FALSE(icon.empty()) << intent;
+        icons += std::to_string(1099 + intent) + " image/bmp " + std::to_string(icon.size()) + " " +
+                 hex(icon.data(), icon.size()) + "\n";
+    }
+    EXPECT_EQ(common, "version 2\n" + icons + "1500 text/xml " + std::to_string(xml.size()) + " " +
                           hex(xml.data(), xml.size()) + "\n1501 text/xml " +
                           std::to_string(skin.size()) + " " + hex(skin.data(), skin.size()) +
                           "\n1502 image/bmp " + std::to_string(bmp.size()) + " " +
@@ -580,7 +590,8 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
                  "/kNqSysResCommon.ores",
                  &rc);
     ASSERT_EQ(rc, 0) << common;
-    EXPECT_EQ(common.rfind("version 2\n1500 application/x-compiled-xml ", 0), 0u) << common;
+    EXPECT_EQ(common.rfind("version 2\n1100 image/bmp ", 0), 0u) << common;
+    EXPECT_NE(common.find("\n1500 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find(hex("litl", 4)), std::string::npos);
 }
 

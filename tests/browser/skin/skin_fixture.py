@@ -92,11 +92,21 @@ BACKGROUNDS = ('<app-background><color-stack><band color="#FFFFFF"/></color-stac
                '</color-stack></menu-background>')
 
 
-def document(name="fixture", leave_out=None, **kw):
+# The background picture: four quadrants of their own colours (top left, top right, bottom
+# left, bottom right).
+BG_SIZE = 8
+BG_QUADS = [(250, 10, 10), (10, 250, 10), (10, 10, 250), (250, 250, 10)]
+# The application background as that picture, the idle background a translucent colour stack.
+IMAGE_BACKGROUNDS = ('<app-background><bg-image src="file://bgimage.bmp"/></app-background>'
+                     '<idle-background><color-stack><band color="#80000000"/></color-stack>'
+                     '</idle-background>' + BACKGROUNDS[BACKGROUNDS.index("<menu-background>"):])
+
+
+def document(name="fixture", leave_out=None, backgrounds=BACKGROUNDS, **kw):
     els = elements(**kw)
     body = "".join(v for k, v in els.items() if k != leave_out)
     return (f'<?xml version="1.0"?>\n<skin name="{name}"><bitmaps><bitmap src="blocks0.bmp"/>'
-            f'<bitmap src="blocks1.bmp"/></bitmaps>{BACKGROUNDS}{body}</skin>\n')
+            f'<bitmap src="blocks1.bmp"/></bitmaps>{backgrounds}{body}</skin>\n')
 
 
 def main():
@@ -110,6 +120,12 @@ def main():
     for i, ((_, w, h), colour) in enumerate(zip(FRAME, FRAME_COLOURS)):
         frame.paste(colour, (i * 8, 0, i * 8 + w, h))
     frame.save(os.path.join(out, "blocks1.bmp"))
+    half = BG_SIZE // 2
+    picture = Image.new("RGB", (BG_SIZE, BG_SIZE))
+    for i, colour in enumerate(BG_QUADS):
+        x, y = (i % 2) * half, (i // 2) * half
+        picture.paste(colour, (x, y, x + half, y + half))
+    picture.save(os.path.join(out, "bgimage.bmp"))
 
     def write(name, text):
         with open(os.path.join(out, name), "w") as f:
@@ -128,6 +144,7 @@ def main():
     write("fourway.xml", document(indicator=four_way()))
     write("fourway-negative.xml", document(indicator=four_way("-1,0,2,2")))
     write("fourway-empty.xml", document(indicator=four_way("0,0,0,2")))
+    write("bgimage.xml", document(name="bgimage", backgrounds=IMAGE_BACKGROUNDS))
     with open(os.path.join(out, "expected.txt"), "w") as f:
         f.write("name fixture\n")
         f.write(f"required {' '.join(names)}\n")
@@ -135,6 +152,9 @@ def main():
             f.write(f"framepart {i} {w} {h} {i * 8} 0 {colour[0]} {colour[1]} {colour[2]}\n")
         f.write(f"dialogbg {DIALOG_BG[0]} {DIALOG_BG[1]} {DIALOG_BG[2]}\n")
         f.write(f"highlight {HIGHLIGHT[0]} {HIGHLIGHT[1]} {HIGHLIGHT[2]}\n")
+        f.write(f"bgsize {BG_SIZE}\n")
+        for colour in BG_QUADS:
+            f.write(f"bgquad {colour[0]} {colour[1]} {colour[2]}\n")
         f.write("inset 3 4\noutset 1 2 1 2\nnormalfont 12 16\nlargefont 16\ndelay 40\n")
     return 0
 

@@ -14,6 +14,8 @@
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/skin/NqUISkinBackground.h"
+#include "browser/framework/view/skin/nq_image.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -68,7 +70,8 @@ class Skin : public ViewSuite {
     }
     // The file layer's files live in the suite heap, which every test starts afresh.
     void TearDown() override {
-        for (const char* p : {"/skins/blocks0.bmp", "/skins/blocks1.bmp", "/skins/skin.xml"})
+        for (const char* p :
+             {"/skins/blocks0.bmp", "/skins/blocks1.bmp", "/skins/skin.xml", "/skins/bgimage.bmp"})
             NqFsDelete(p);
         ViewSuite::TearDown();
     }
@@ -279,6 +282,119 @@ TEST_F(Skin, DrawFramePutsCornersEdgesAndFillWhereTheyBelong) {
         EXPECT_EQ(s.at(r - 1, t + h[TR]), colour[R]);
     }
     skin->Release();
+}
+
+// A background that is a picture is held by an image handler bound to the view, looping and
+// started; it draws the picture scaled into the rectangle and is not opaque. A colour stack
+// needs no handler and is opaque when every band is; a picture that cannot be read leaves
+// nothing prepared and the rectangle white.
+TEST_F(Skin, BackgroundsDrawTheirPictureOrTheirColourStack) {
+    auto want = expected();
+    put("bgimage.bmp", "/skins/bgimage.bmp");
+    NqUISkin* skin = load("bgimage.xml");
+    ASSERT_NE(skin, nullptr);
+    EXPECT_TRUE(skin->hasBackgroundImage(NqUISkin::kApp_BGType));
+    NqView* view = new NqView(NqView::kVisible_Flag);
+    int32_t side = num(want["bgsize"], 0);
+    uint16_t quad[4];
+    for (int32_t i = 0; i < 4; i++)
+        quad[i] = Surface::rgb(num(want["bgquad"], i * 3), num(want["bgquad"], i * 3 + 1),
+                               num(want["bgquad"], i * 3 + 2));
+    {
+        NqUISkinBackground bg;
+        bg.prepare(skin, NqUISkin::kApp_BGType, view);
+        ASSERT_TRUE(bg.hasImage());
+        EXPECT_FALSE(bg.isOpaque(skin, NqUISkin::kApp_BGType));
+        // At its own size at (6, 4): every pixel of each quadrant, white around it.
+        Surface s;
+        int32_t l = 6, t = 4, half = side / 2;
+        ASSERT_TRUE(
+            bg.draw(skin, NqUISkin::kApp_BGType, &s.canvas, view, fx(l, t, l + side, t + side)));
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < Surface::H; y++)
+            for (int32_t x = 0; x < Surface::W; x++) {
+                bool inside = x >= l && x < l + side && y >= t && y < t + side;
+                uint16_t expect =
+                    inside ? quad[((y - t) / half) * 2 + (x - l) / half] : uint16_t(0xFFFF);
+                if (s.at(x, y) != expect && wrong++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " " << s.at(x, y) << " not "
+                                  << expect;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    {
+        // Scaled into a rectangle three times its size: the quadrants' middles and the far
+        // corner, nothing past the rectangle.
+        NqUISkinBackground bg;
+        bg.prepare(skin, NqUISkin::kApp_BGType, view);
+        Surface s;
+        int32_t l = 10, t = 6, n = 3 * side, q = n / 2;
+        ASSERT_TRUE(bg.draw(skin, NqUISkin::kApp_BGType, &s.canvas, view, fx(l, t, l + n, t + n)));
+        for (int32_t i = 0; i < 4; i++)
+            EXPECT_EQ(s.at(l + (i % 2) * q + q / 2, t + (i / 2) * q + q / 2), quad[i]) << i;
+        EXPECT_EQ(s.at(l + n - 1, t + n - 1), quad[3]);
+        EXPECT_EQ(s.at(l + n, t + n - 1), 0xFFFF);
+        EXPECT_EQ(s.at(l + n - 1, t + n), 0xFFFF);
+    }
+    {
+        // Colour stacks: the translucent idle one is not opaque, the title's is.
+        NqUISkinBackground idle, title;
+        idle.prepare(skin, NqUISkin::kIdle_BGType, view);
+        title.prepare(skin, NqUISkin::kTitle_BGType, view);
+        EXPECT_FALSE(idle.hasImage());
+        EXPECT_FALSE(idle.isOpaque(skin, NqUISkin::kIdle_BGType));
+        EXPECT_TRUE(title.isOpaque(skin, NqUISkin::kTitle_BGType));
+        Surface s;
+        ASSERT_TRUE(title.draw(skin, NqUISkin::kTitle_BGType, &s.canvas, view, fx(0, 0, 4, 4)));
+        EXPECT_EQ(s.at(2, 2), Surface::rgb(0x30, 0x60, 0xC8));
+    }
+    {
+        // The picture gone: nothing is prepared and the rectangle is filled white.
+        NqFsDelete("/skins/bgimage.bmp");
+        NqUISkinBackground bg;
+        bg.prepare(skin, NqUISkin::kApp_BGType, view);
+        EXPECT_FALSE(bg.hasImage());
+        Surface s;
+        s.pixels[5 * Surface::W + 5] = 0;
+        ASSERT_TRUE(bg.draw(skin, NqUISkin::kApp_BGType, &s.canvas, view, fx(0, 0, 10, 10)));
+        EXPECT_EQ(s.at(5, 5), 0xFFFF);
+    }
+    view->Release();
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Preparing twice is reported and keeps the first handler; release lets the picture go.
+TEST_F(Skin, ABackgroundIsPreparedOnce) {
+    put("bgimage.bmp", "/skins/bgimage.bmp");
+    NqUISkin* skin = load("bgimage.xml");
+    ASSERT_NE(skin, nullptr);
+    NqUISkinBackground bg;
+    bg.prepare(skin, NqUISkin::kApp_BGType, nullptr);
+    ASSERT_TRUE(bg.hasImage());
+    bg.prepare(skin, NqUISkin::kApp_BGType, nullptr);
+    EXPECT_EQ(new_asserts(), 1u); // "fHandler == nil"
+    EXPECT_TRUE(bg.hasImage());
+    bg.release();
+    EXPECT_FALSE(bg.hasImage());
+    EXPECT_TRUE(bg.isOpaque(skin, NqUISkin::kMenu_BGType));
+    skin->Release();
+}
+
+// A skin change prepares the container's background again: the picture of the new skin's
+// application background, nothing once the skin has a colour stack there again.
+TEST_F(Skin, AChangeOfSkinPreparesTheContainersBackgroundAgain) {
+    put("bgimage.bmp", "/skins/bgimage.bmp");
+    NqUISkin* skin = load("bgimage.xml");
+    ASSERT_NE(skin, nullptr);
+    launch();
+    EXPECT_FALSE(ac_->background().hasImage());
+    NqApplication::setSkin(app_, skin);
+    EXPECT_TRUE(ac_->background().hasImage());
+    NqApplication::setSkin(app_, nullptr);
+    EXPECT_FALSE(ac_->background().hasImage());
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
+#include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -200,6 +202,79 @@ TEST_F(Widgets, SoftKeyCommandsFromMarkup) {
     set->Release();
     widget->Release();
     new_asserts();
+}
+
+// A widget made in an application holds that application's skin until it ends, and keeps it
+// when the application changes skin later; a widget made after the change takes the new one.
+TEST_F(Widgets, AWidgetKeepsTheSkinOfItsApplicationFromItsConstruction) {
+    launch();
+    NqUISkin* first = app_->getSkin();
+    int32_t firstRefs = first->RefCount();
+    auto* before = static_cast<NqButtonWidget*>(NqWidget::Create(1, NqView::kVisible_Flag));
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->getSkin(), first);
+    EXPECT_EQ(first->RefCount(), firstRefs + 1);
+    before->setLabel("OK");
+    int32_t height = before->getHeight();
+    EXPECT_EQ(height, first->buttonHeight());
+    ASSERT_GT(height, 0);
+
+    NqUISkin* bare = new NqUISkin; // no parts: a button in it has no height
+    NqApplication::setSkin(app_, bare);
+    EXPECT_EQ(app_->getSkin(), bare);
+    auto* after = static_cast<NqButtonWidget*>(NqWidget::Create(1, NqView::kVisible_Flag));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->getSkin(), bare);
+    after->setLabel("OK");
+    EXPECT_EQ(after->getHeight(), 0);
+    before->setLabel("Cancel");
+    EXPECT_EQ(before->getHeight(), height); // still measured in the skin it was made with
+    EXPECT_EQ(before->getSkin(), first);
+
+    before->Release();
+    EXPECT_EQ(first->RefCount(), firstRefs - 1); // the application let go of it too
+    int32_t bareRefs = bare->RefCount();
+    after->Release();
+    EXPECT_EQ(bare->RefCount(), bareRefs - 1);
+    NqApplication::setSkin(app_, nullptr);
+    bare->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+class OwnCommands : public NqWidget {
+  public:
+    OwnCommands() : NqWidget(kVisible_Flag) {}
+    NqWidgetSoftKeyCmds* getSoftKeyCmds() override { return &fCmds; }
+    NqWidgetSoftKeyCmds fCmds;
+};
+
+// Inflate reads a "softkey-cmds" child into the widget's own list; the commands are then found
+// for the widget. A widget without a list of its own reads nothing and finds nothing.
+TEST_F(Widgets, InflateReadsTheWidgetsOwnSoftKeyCommands) {
+    launch();
+    const char* markup = "<view width='30'><softkey-cmds><cmd command='mark' intent='15'/>"
+                         "<cmd command='unmarkall' label='None'/></softkey-cmds></view>";
+    NqRODom dom(markup, int32_t(strlen(markup)), nullptr, true);
+    OwnCommands* own = new OwnCommands;
+    NqWidget* plain = new NqWidget(NqView::kVisible_Flag);
+    for (NqWidget* w : {static_cast<NqWidget*>(own), plain})
+        w->inflate(&dom, dom.getRootNode());
+    EXPECT_EQ(own->getWidth(), 30 << 16); // the view's attributes are read as well
+    ASSERT_EQ(own->fCmds.count(), 2);
+    NqSoftKeys* set = new NqSoftKeys;
+    EXPECT_TRUE(NqWidget::addSoftKeyCmd(own, set, 5));
+    EXPECT_TRUE(NqWidget::addSoftKeyCmd(own, set, 1));
+    ASSERT_EQ(set->countCmds(), 2);
+    EXPECT_STREQ(set->first()->getLabel(), "None");
+    EXPECT_STREQ(set->itemAt(1)->getLabel(), "Mark");
+    EXPECT_EQ(set->first()->getTarget(), own->getSinkID());
+    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_FALSE(NqWidget::addSoftKeyCmd(plain, set, 1));
+    EXPECT_EQ(new_asserts(), 1u); // "missing widget softkey cmd"
+    EXPECT_EQ(set->countCmds(), 2);
+    set->Release();
+    own->Release();
+    plain->Release();
 }
 
 } // namespace

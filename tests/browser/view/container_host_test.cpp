@@ -4,6 +4,7 @@
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewBuffer.h"
+#include "browser/framework/view/nq_alert.h"
 #include "browser/framework/view/nq_config.h"
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -365,6 +366,56 @@ TEST_F(Apps, TheQuitKeysEndTheApplicationUnlessItRefusesThem) {
             EXPECT_TRUE(ac_->isVisible());
         }
     }
+}
+
+// The activity priority is the application's own text, "MEDIUM" without one; the alert
+// service hears it when the application is in front.
+TEST_F(Apps, TheActivityPriorityReachesTheAlertServiceFromTheFront) {
+    launch();
+    EXPECT_STREQ(app_->getActivityPriority(), "MEDIUM");
+    EXPECT_STREQ(NqAlertGetCurrentApp(), "MEDIUM"); // told when the container came to front
+    static const char kHigh[] = "HIGH";
+    NqApplication::setActivityPriority(app_, kHigh);
+    EXPECT_STREQ(app_->getActivityPriority(), "HIGH");
+    EXPECT_EQ(NqAlertGetCurrentApp(), kHigh);
+    NqApplication::setActivityPriority(app_, nullptr);
+    EXPECT_STREQ(app_->getActivityPriority(), "MEDIUM");
+    EXPECT_STREQ(NqAlertGetCurrentApp(), "MEDIUM");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A waiting event is found in the container's queue until it has been delivered.
+TEST_F(Apps, HasQueuedEventSearchesTheContainersQueue) {
+    launch();
+    static constexpr uint16_t kType = 14;
+    auto is_ours = [](void* data, const NqEvent* e) {
+        return e->getType() == kType && e->getSinkID() == *static_cast<uint32_t*>(data);
+    };
+    uint32_t target = app_->getSinkID();
+    EXPECT_FALSE(NqApplication::hasQueuedEvent(app_, is_ours, &target));
+    NqEvent::Post(new NqEvent(kType, target));
+    EXPECT_TRUE(NqApplication::hasQueuedEvent(app_, is_ours, &target));
+    uint32_t other = ac_->getSinkID();
+    EXPECT_FALSE(NqApplication::hasQueuedEvent(app_, is_ours, &other));
+    uidemo::harness_run(0);
+    EXPECT_FALSE(NqApplication::hasQueuedEvent(app_, is_ours, &target));
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// By name the application makes what the widget factory makes.
+TEST_F(Apps, TheApplicationMakesWidgetsByName) {
+    launch();
+    NqView* v = app_->createWidgetByName("view", NqView::kVisible_Flag);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(v->isLayer());
+    v->Release();
+    NqView* layer = app_->createWidgetByName("layer", 0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isLayer());
+    layer->Release();
+    EXPECT_EQ(app_->createWidgetByName("gauge", 0), nullptr);
+    EXPECT_FALSE(NqApplication::isSoftKeyMenuOpen(app_));
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

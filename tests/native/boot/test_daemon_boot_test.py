@@ -90,7 +90,8 @@ def main():
                 if got != want:
                     failure = f"{source} {payload!r}: {got!r}, want {want!r}"
                     break
-        if not failure:
+        # The watchdog does not depend on the link: one variant waits out its two minutes.
+        if not failure and LINK == "mux":
             started = time.time()
             if not h.wait_log(b"JAVA HANG", 250):
                 failure = "no JAVA HANG within 250 s"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Voice tags on the booted image: an application archive with one application (the class
-VoiceOnImage) trains two words that sox synthesises, written to the audio model's capture WAV
-before each listening run, and matches third utterances of them; an unknown word, silence and a
+VoiceOnImage) trains two words that espeak-ng speaks, written to the audio model's capture WAV
+before each listening run, and matches third utterances of them, faster or slower, higher or
+lower; an unknown word, silence and a
 deleted tag are refused; the raw capture of a 1 kHz tone is played back into the playback WAV at
 the voice rate.
 
@@ -23,25 +24,28 @@ import handset_control  # noqa: E402
 
 BUILD, CLASSES = sys.argv[1], sys.argv[2]
 
-# Two-tone "words" between half a second of silence before and one and a half after.
-WORDS = {
-    "a1": "synth 0.60 sine 300-700 sine mix 1200-900 fade 0.05 0.60 0.05 vol 0.50",
-    "a2": "synth 0.68 sine 290-690 sine mix 1230-920 fade 0.05 0.68 0.05 vol 0.35",
-    "a3": "synth 0.64 sine 305-710 sine mix 1190-890 fade 0.05 0.64 0.05 vol 0.45",
-    "b1": "synth 0.60 sine 2000-1000 sine mix 500-300 fade 0.05 0.60 0.05 vol 0.50",
-    "b2": "synth 0.55 sine 2050-1050 sine mix 520-310 fade 0.05 0.55 0.05 vol 0.40",
-    "b3": "synth 0.58 sine 1980-990 sine mix 510-305 fade 0.05 0.58 0.05 vol 0.45",
-    "c1": "synth 0.60 square 200 sine mix 3000-3200 fade 0.05 0.60 0.05 vol 0.30",
+# Spoken words (text, words a minute, pitch, level), and a buzz no tag was trained on, between
+# half a second of silence before and one and a half after.
+SPOKEN = {
+    "a1": ("telephone", 150, 45, 0.9), "a2": ("telephone", 170, 55, 0.7),
+    "a3": ("telephone", 160, 50, 0.8),
+    "b1": ("music", 150, 45, 0.9), "b2": ("music", 170, 55, 0.7), "b3": ("music", 160, 50, 0.8),
 }
+BUZZ = "synth 0.60 square 200 sine mix 3000-3200 fade 0.05 0.60 0.05 vol 0.30"
 
 
 def make_wavs(work):
     paths = {}
-    for name, effects in WORDS.items():
+    for name, (text, speed, pitch, level) in SPOKEN.items():
         path = os.path.join(work, name + ".wav")
-        subprocess.check_call(["sox", "-n", "-r", "8000", "-b", "16", "-c", "1", path]
-                              + effects.split() + ["pad", "0.5", "1.5"])
+        spoken = subprocess.run(["espeak-ng", "--stdout", "-s", str(speed), "-p", str(pitch), text],
+                                check=True, capture_output=True).stdout
+        subprocess.run(["sox", "-t", "wav", "-", "-r", "8000", "-b", "16", "-c", "1", path,
+                        "vol", str(level), "pad", "0.5", "1.5"], input=spoken, check=True)
         paths[name] = path
+    paths["c1"] = os.path.join(work, "c1.wav")
+    subprocess.check_call(["sox", "-n", "-r", "8000", "-b", "16", "-c", "1", paths["c1"]]
+                          + BUZZ.split() + ["pad", "0.5", "1.5"])
     paths["silence"] = "silence"
     paths["tone"] = os.path.join(work, "tone.wav")
     subprocess.check_call(["sox", "-n", "-r", "8000", "-b", "16", "-c", "1", paths["tone"],

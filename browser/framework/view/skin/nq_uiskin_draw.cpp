@@ -9,15 +9,8 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/nq_color.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
+#include "browser/framework/view/skin/NqUISkinBackground.h"
 #include "browser/framework/view/skin/nq_image.h"
-
-namespace {
-
-int32_t fixed_div(int32_t a, int32_t b) {
-    return b ? int32_t((int64_t(a) << 16) / b) : 0;
-}
-
-} // namespace
 
 void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
     NQ_ASSERT(dp >= 0 && dp < kDrawParts_Count);
@@ -191,23 +184,9 @@ uint32_t NqUISkin::getBGFlags(int32_t type) const {
 }
 
 bool NqUISkin::drawBackground(int32_t type, NqCanvas* canvas, const NqRect& r) const {
-    if (NqImage* image = loadBackgroundImage(type)) {
-        NqAutoCanvasRestore keep(canvas);
-        canvas->clipRect(r);
-        hsGBitmap b;
-        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
-        b.SetPixels(image->pixels());
-        canvas->drawBitmap(b, r.left, r.top, 255);
-        b.SetPixels(nullptr);
-        image->Release();
-        return true;
-    }
-    const NqColorStack* s = getBackgroundColorStack(type);
-    if (s && !s->isEmpty())
-        s->draw(canvas, r);
-    else
-        canvas->drawRect(r, 0xFFFFFFFF);
-    return true;
+    NqUISkinBackground once;
+    once.prepare(this, type, nullptr);
+    return once.draw(this, type, canvas, nullptr, r);
 }
 
 bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,

@@ -43,4 +43,3 @@ struct NqUISkinReader {
 // resource or variable reference.
 bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* name,
                        uint32_t* out);
-

@@ -1,4 +1,4 @@
-// The widget factory by type and name, and the soft-key commands of widgets.
+// The widget base, the widget factory by type and name, and the soft-key commands of widgets.
 #include <cstring>
 #include <new>
 
@@ -8,9 +8,11 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_locale.h"
 #include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/menu/NqTabMenuView.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqWidget.h"
 
@@ -28,7 +30,37 @@ constexpr const char* kNames[NqWidget::kTypeCount] = {
     "text",  "textedit", "textinputstatus", "titlebar",   "view"};
 constexpr const char* kCommands = "none,mark,markall,select,unmark,unmarkall";
 
+// The skin of the application the widget is made in, with a reference of the widget's own; a
+// widget made outside every application is reported and takes the current skin.
+NqUISkin* app_skin() {
+    NqApplication* app = NqApplication::GetCurrApp();
+    NQ_ASSERT_MSG(app, "app");
+    NqUISkin* skin = app ? app->getSkin() : nullptr;
+    if (!skin) return NqUISkin::GetCurrent();
+    NqUISkin::AddRef(skin);
+    return skin;
+}
+
 } // namespace
+
+NqWidget::NqWidget(uint32_t flags) : NqView(flags), fSkin(app_skin()) {}
+
+NqWidget::~NqWidget() {
+    NqUISkin::Release(fSkin);
+    fSkin = nullptr;
+}
+
+NqWidgetSoftKeyCmds* NqWidget::getSoftKeyCmds() {
+    return nullptr;
+}
+
+void NqWidget::inflate(const NqRODom* dom, const NqRODomNode* node) {
+    NqView::inflate(dom, node);
+    if (!dom || !node) return;
+    const NqRODomNode* cmds = NqRODom::FirstChild(node, "softkey-cmds");
+    NqWidgetSoftKeyCmds* own = cmds ? getSoftKeyCmds() : nullptr;
+    if (own) ParseSoftkeyCmds(own, dom, cmds);
+}
 
 NqView* NqWidget::Create(int32_t type, uint32_t flags) {
     if (NqView* v = g_factories.ask(static_cast<const char*>(nullptr), type, flags)) return v;
@@ -96,7 +128,7 @@ void NqWidgetSoftKeyCmds::append(const NqWidgetSoftKeyCmd& cmd) {
     new (&fItems[fCount++]) NqWidgetSoftKeyCmd(cmd);
 }
 
-void NqWidget::ParseSoftkeyCmds(NqWidgetSoftKeyCmds* list, NqRODom* dom,
+void NqWidget::ParseSoftkeyCmds(NqWidgetSoftKeyCmds* list, const NqRODom* dom,
                                 const NqRODomNode* element) {
     if (!dom || !element) return;
     if (!list) list = &g_defaults;
@@ -139,6 +171,10 @@ bool NqWidget::addSoftKeyCmd(NqView* widget, NqWidgetSoftKeyCmds* own, NqSoftKey
         c->fLabel.isEmpty() ? NqSoftKeys::GetStandardLabel(c->fIntent) : c->fLabel.text();
     set->addCommand(uint32_t(command), 0, widget->getSinkID(), label, nullptr, c->fIntent);
     return true;
+}
+
+bool NqWidget::addSoftKeyCmd(NqWidget* widget, NqSoftKeys* set, int32_t command) {
+    return addSoftKeyCmd(widget, widget ? widget->getSoftKeyCmds() : nullptr, set, command);
 }
 
 void NqWidget::Stop() {

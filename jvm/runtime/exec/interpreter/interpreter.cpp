@@ -235,7 +235,12 @@ namespace {
 
 // The loop, with the debugger's checks before every instruction (kDebug, while a debugger is
 // served) or without any (so that the plain loop pays nothing for them).
-template <bool kDebug> u8 interpret(const u8* start_pc) {
+// Every instruction's code starts a cache line of its own, the loop's first one too: the
+// indirect jumps that end the instructions then never share a line, and where they lie does
+// not change with the code around the loop. Packed as the compiler places them, one layout ran
+// the prime sieve in 1.6 times the time of another that differed only by where the loop began.
+template <bool kDebug>
+[[gnu::aligned(64), gnu::optimize("align-labels=64")]] u8 interpret(const u8* start_pc) {
     if (native_stack_exhausted()) {
         vm_throwByClassName(nullptr, "java/lang/StackOverflowError", nullptr);
         return false;

@@ -155,3 +155,56 @@ bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length,
     }
     return true;
 }
+
+bool rtp_h263_packet(RtpUnit* u, const RtpPacket& p, RtpUnitDone done, void* owner) {
+    if (p.length < 2) return false;
+    bool start = p.payload[0] & 0x04, vrc = p.payload[0] & 0x02;
+    u32 extra = u32(p.payload[0] & 0x01) << 5 | p.payload[1] >> 3; // PLEN
+    u32 at = 2 + (vrc ? 1 : 0) + extra;
+    if (at > p.length) return false;
+    if (u->open && u->timestamp != p.timestamp) finish(u, done, owner);
+    // A picture or slice start: the payload begins after the start code's two zero bytes.
+    static const u8 kZeros[2] = {0, 0};
+    if (start) append(u, kZeros, 2, p.timestamp);
+    append(u, p.payload + at, p.length - at, p.timestamp);
+    if (p.marker) finish(u, done, owner);
+    return true;
+}
+
+bool h263_picture_size(const u8* data, u32 length, u32* width, u32* height) {
+    // The five standard formats by their 3-bit code (1 to 5).
+    static const u16 kSizes[6][2] = {{0, 0}, {128, 96}, {176, 144}, {352, 288}, {704, 576},
+                                     {1408, 1152}};
+    Bits b{data, length * 8, 0};
+    u32 psc, v;
+    if (!b.read(22, &psc) || psc != 0x20) return false;
+    if (!b.read(8, &v) || !b.read(2, &v) || v != 2 || !b.read(3, &v)) return false; // TR, PTYPE
+    u32 format;
+    if (!b.read(3, &format)) return false;
+    if (format >= 1 && format <= 5) {
+        *width = kSizes[format][0];
+        *height = kSizes[format][1];
+        return true;
+    }
+    if (format != 7) return false;
+    // PLUSPTYPE: the update flag, then (when set) the optional part with the format.
+    u32 ufep;
+    if (!b.read(3, &ufep) || ufep != 1 || !b.read(3, &format)) return false;
+    if (format >= 1 && format <= 5) {
+        *width = kSizes[format][0];
+        *height = kSizes[format][1];
+        return true;
+    }
+    if (format != 6) return false;
+    // The rest of OPPTYPE (15 bits), MPPTYPE (9), CPM and PSBI, then the custom format.
+    u32 cpm;
+    if (!b.read(15, &v) || !b.read(9, &v) || !b.read(1, &cpm) || (cpm && !b.read(2, &v)))
+        return false;
+    u32 par, pwi, one, phi;
+    if (!b.read(4, &par) || !b.read(9, &pwi) || !b.read(1, &one) || one != 1 || !b.read(9, &phi) ||
+        phi == 0)
+        return false;
+    *width = (pwi + 1) * 4;
+    *height = phi * 4;
+    return true;
+}

@@ -1,7 +1,8 @@
 // RTP packets and the payload formats the player takes apart: MPEG-4 visual elementary streams
 // (a frame's packets up to the one with the marker bit), the generic MPEG-4 format's access
 // units behind their AU headers (AAC; a unit larger than one packet comes in fragments up to
-// the marker bit), and AMR-NB speech frames in the octet-aligned form.
+// the marker bit), AMR-NB speech frames in the octet-aligned form, and H.263 pictures in the
+// H263-1998/2000 form.
 #pragma once
 
 #include "ruda/port/types.h"
@@ -45,3 +46,12 @@ bool rtp_generic_packet(RtpUnit* fragments, const RtpPacket& p, u32 size_length,
 // follow bit, then its speech bytes), 160 ticks apart; false when the table or the frames do not
 // fit the packet or name a reserved frame type (then nothing is handed on).
 bool rtp_amr_packet(const RtpPacket& p, RtpUnitDone done, void* owner);
+
+// H.263 in the H263-1998/2000 form: a 2-byte header (P, V, PLEN), the optional VRC byte and
+// extra picture header skipped; a picture or slice start (P) gets back the start code's two
+// zero bytes. Frames end as rtp_video_packet's do; false when the headers do not fit.
+bool rtp_h263_packet(RtpUnit* u, const RtpPacket& p, RtpUnitDone done, void* owner);
+
+// The picture size an H.263 picture header gives (the five standard formats, also behind
+// PLUSPTYPE, and a custom format); false when data does not start with one.
+bool h263_picture_size(const u8* data, u32 length, u32* width, u32* height);

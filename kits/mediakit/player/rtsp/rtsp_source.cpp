@@ -36,7 +36,8 @@ struct RtspSource {
     u32 cseq = 0;
     SdpSession sdp{};
     Track tracks[2]; // video, audio
-    bool playing = false, ended = false;
+    bool playing = false, ended = false, gathered = false;
+    u32 width = 0, height = 0; // an H.263 track's, from its first picture header
     u64 last_data = 0;
     RtspUnit unit = nullptr;
     void* owner = nullptr;
@@ -111,9 +112,13 @@ bool is_amr(const SdpTrack& t) {
     return !t.video && !strcmp(t.encoding, "AMR");
 }
 
+bool is_h263(const SdpTrack& t) {
+    return t.video && (!strcmp(t.encoding, "H263-1998") || !strcmp(t.encoding, "H263-2000"));
+}
+
 bool playable(const SdpTrack& t) {
     if (t.clock == 0) return false;
-    if (t.video) return !strcmp(t.encoding, "MP4V-ES");
+    if (t.video) return !strcmp(t.encoding, "MP4V-ES") || is_h263(t);
     if (is_amr(t)) return t.clock == 8000 && t.octet_align && t.channels <= 1;
     return !strcmp(t.encoding, "MPEG4-GENERIC") && t.config_length && t.size_length &&
            !strncasecmp(t.mode, "AAC", 3);
@@ -129,7 +134,7 @@ void describe_tracks(RtspSource* s, ProbeResult* p) {
         p->has_video = 1;
         p->frame_rate = v->frame_rate;
         snprintf(key, sizeof key, "track-info/video/format;valtype=char*;index=%u", index);
-        probe_add_text(p, key, "MP4V-ES");
+        probe_add_text(p, key, is_h263(*v) ? "H263-2000" : "MP4V-ES");
         snprintf(key, sizeof key, "track-info/frame-rate;valtype=uint32;index=%u", index);
         probe_add_number(p, key, p->frame_rate);
         index++;
@@ -198,7 +203,9 @@ void packet(RtspSource* s, u8 channel, const u8* data, u32 length) {
             t.have_base = true;
         }
         s->unit_video = i == 0;
-        if (i == 0)
+        if (i == 0 && is_h263(*t.sdp))
+            rtp_h263_packet(&t.unit, p, unit_done, s);
+        else if (i == 0)
             rtp_video_packet(&t.unit, p, unit_done, s);
         else if (is_amr(*t.sdp))
             rtp_amr_packet(p, unit_done, s);
@@ -206,6 +213,48 @@ void packet(RtspSource* s, u8 channel, const u8* data, u32 length) {
             rtp_generic_packet(&t.unit, p, t.sdp->size_length, t.sdp->index_length,
                                t.sdp->index_delta_length, kAacFrame, unit_done, s);
         return;
+    }
+}
+
+// An H.263 track's picture size is in its pictures, not in the description: the stream is played
+// and what comes is looked through, none of it taken, up to the first picture header. false
+// when none comes in time or within the source's buffer.
+bool first_picture_size(RtspSource* s) {
+    if (!play(s)) return false;
+    const Track& t = s->tracks[0];
+    u64 until = oscl_time_now_ms() + kReplyMs;
+    for (u32 at = 0;;) {
+        while (at < s->in_length) {
+            u8 channel;
+            u32 length;
+            s32 f = rtsp_interleaved(s->in + at, s->in_length - at, &channel, &length);
+            if (f == RTSP_INCOMPLETE) break;
+            if (f == RTSP_MALFORMED) { // a response of the server's own
+                RtspResponse r;
+                s32 h = rtsp_parse_response(reinterpret_cast<const char*>(s->in + at),
+                                            s->in_length - at, &r);
+                if (h == RTSP_MALFORMED) return false;
+                if (h == RTSP_INCOMPLETE || s->in_length - at < r.head_length + r.content_length)
+                    break;
+                at += r.head_length + r.content_length;
+                continue;
+            }
+            RtpPacket p;
+            if (channel == t.channel && rtp_parse(s->in + at + 4, length, &p) &&
+                p.payload_type == t.sdp->payload && p.length >= 2 && (p.payload[0] & 0x04)) {
+                u32 skip = 2 + ((p.payload[0] & 0x02) ? 1 : 0) +
+                           (u32(p.payload[0] & 0x01) << 5 | p.payload[1] >> 3);
+                u8 head[16] = {};
+                u32 n = skip < p.length ? p.length - skip : 0;
+                if (n > sizeof head - 2) n = sizeof head - 2;
+                memcpy(head + 2, p.payload + skip, n);
+                if (h263_picture_size(head, 2 + n, &s->width, &s->height)) return true;
+            }
+            at += 4 + length;
+        }
+        u64 now = oscl_time_now_ms();
+        if (now >= until || s->ended || s->in_length == kInput) return false;
+        fill(s, u32(until - now));
     }
 }
 
@@ -253,6 +302,14 @@ RtspSource* rtsp_source_open(const char* url, ProbeResult* probe, s32* outcome) 
         rtsp_source_close(s);
         return nullptr;
     }
+    if (s->tracks[0].sdp && is_h263(*s->tracks[0].sdp) && !first_picture_size(s)) {
+        s->tracks[0].sdp = nullptr; // no picture to show: the sound alone, if there is one
+        if (!s->tracks[1].sdp || !s->playing) {
+            *outcome = s->playing ? PROBE_NO_TRACK : PROBE_UNREADABLE;
+            rtsp_source_close(s);
+            return nullptr;
+        }
+    }
     describe_tracks(s, probe);
     *outcome = PROBE_OK;
     return s;
@@ -261,7 +318,8 @@ RtspSource* rtsp_source_open(const char* url, ProbeResult* probe, s32* outcome) 
 bool rtsp_source_track(const RtspSource* s, bool video, RtspTrackSetup* out) {
     const SdpTrack* t = s->tracks[video ? 0 : 1].sdp;
     if (!t) return false;
-    *out = {t->config, t->config_length, t->clock, t->channels ? t->channels : 1, is_amr(*t)};
+    *out = {t->config, t->config_length, t->clock, t->channels ? t->channels : 1, is_amr(*t),
+            is_h263(*t), s->width, s->height};
     return true;
 }
 
@@ -275,8 +333,9 @@ void rtsp_source_close(RtspSource* s) {
 }
 
 bool rtsp_source_start(RtspSource* s) {
-    if (s->playing) return true;
-    if (!play(s)) return false;
+    if (s->gathered) return true;
+    if (!s->playing && !play(s)) return false;
+    s->gathered = true;
     u64 until = oscl_time_now_ms() + kPrerollMs;
     for (u64 now = oscl_time_now_ms(); now < until && s->in_length < kInput / 2 && !s->ended;
          now = oscl_time_now_ms())

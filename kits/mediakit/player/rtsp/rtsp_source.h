@@ -1,6 +1,7 @@
-// An RTSP presentation as the player engine's source: DESCRIBE, SETUP of one MPEG-4 video and
-// one AAC or AMR-NB track (RTP interleaved on the RTSP connection, channels 0 and 2), PLAY when
-// playback starts, TEARDOWN at the close. The connection is the kit's TCP port. Units come out with
+// An RTSP presentation as the player engine's source: DESCRIBE, SETUP of one MPEG-4 or H.263
+// video and one AAC or AMR-NB track (RTP interleaved on the RTSP connection, channels 0 and 2),
+// PLAY when playback starts (at the open for H.263, whose picture size only its pictures give),
+// TEARDOWN at the close. The connection is the kit's TCP port. Units come out with
 // their media time in milliseconds from the start of the range (by the RTP-Info times, else by each
 // track's first packet).
 #pragma once
@@ -15,6 +16,8 @@ struct RtspTrackSetup {
     u32 config_length;
     u32 clock, channels;
     bool amr; // the audio is AMR-NB (no configuration), not AAC
+    bool h263; // the video is H.263 (no configuration), not MPEG-4
+    u32 width, height; // an H.263 track's picture size
 };
 
 // Opens url (zero-terminated text); null with *outcome (a PROBE_ outcome) when the server cannot

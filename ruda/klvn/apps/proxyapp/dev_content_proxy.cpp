@@ -1,6 +1,8 @@
 // The content proxy application: content of the MIME types the Java side registered arrives in
-// a service request, and once the application is activated its bytes stream to a content
-// launcher on the Java side, which ends the application when the stream ends.
+// a service request, and once the application is activated its bytes go to a content launcher
+// on the Java side (fed as they arrive, or read from the content's source), which ends the
+// application when the stream ends.
+#include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_istream.h"
 #include "browser/framework/core/nq_assert.h"
@@ -16,6 +18,11 @@ class DevContentProxyApp : public NqApplication {
   public:
     DevContentProxyApp() : NqApplication(0) {}
     ~DevContentProxyApp() override {
+        delete fStream;
+        if (fSink) {
+            fSink->orphan();
+            fSink->Release();
+        }
         if (fContent) fContent->Release();
     }
     bool HandleEvent(NqEvent* e) override {
@@ -38,11 +45,44 @@ class DevContentProxyApp : public NqApplication {
         fActive = true;
         if (!fContent || fStreamed) return;
         fStreamed = true;
+        if (feedArrivingContent()) return;
         if (DevStreamContentToLauncher(fContent, this)) invalidate();
+    }
+    // Its command, an application event of message 0 with the code as payload: the status query
+    // goes to the hand-off's sink first.
+    bool handleAppEvent(uint16_t message, NqEvent* e) override {
+        if (message == 0 && e && e->getFast32() == DevLauncherSink::kStatusCommand && fSink &&
+            fSink->command(DevLauncherSink::kStatusCommand))
+            return true;
+        return NqApplication::handleAppEvent(message, e);
     }
 
   private:
+    // Content still arriving is fed, as it comes, to a launcher sink that becomes the current
+    // one; the launcher is named by the content's description, else its location.
+    bool feedArrivingContent() {
+        NqContentSinkStream* stream = fContent->openSinkStream(1);
+        if (!stream) return false;
+        delete fStream;
+        fStream = stream;
+        NqContentDescription* description = fContent->getDescription();
+        const char* text = description ? description->getText() : fContent->getLocation();
+        DevContentLauncher* launcher =
+            DevNewContentLauncher ? DevNewContentLauncher(text ? text : "", fContent->getMimeType())
+                                  : nullptr;
+        DevLauncherSink* sink = new DevLauncherSink(this, launcher, fContent->getContentLength());
+        if (fSink) {
+            fSink->orphan();
+            fSink->Release();
+        }
+        fSink = sink;
+        fStream->feed(fSink);
+        return true;
+    }
+
     NqContent* fContent = nullptr;
+    NqContentSinkStream* fStream = nullptr;
+    DevLauncherSink* fSink = nullptr;
     bool fActive = false;
     bool fStreamed = false;
 };
@@ -58,6 +98,12 @@ DevLauncherSink::DevLauncherSink(NqApplication* owner, DevContentLauncher* launc
 
 DevLauncherSink::~DevLauncherSink() {
     if (fLauncher && DevContentLauncherRelease) DevContentLauncherRelease(fLauncher);
+}
+
+void DevLauncherSink::headers(const MimeHeaderList* list) {
+    const char* type = list ? MimeHeaderGetString(list, MimeHeaderNameToId("Content-Type")) : nullptr;
+    headers(type);
+    NqDataSink::headers(list);
 }
 
 void DevLauncherSink::headers(const char* contentType) {
@@ -82,6 +128,7 @@ int32_t DevLauncherSink::write(const void* data, int32_t length, int32_t* taken)
 }
 
 void DevLauncherSink::endOwner() {
+    if (fOrphaned) return;
     NQ_ASSERT_MSG(fOwner != nullptr && fOwner->getSinkID() != 0, "id");
     if (fOwner) NqApplication::requestQuit(fOwner, true, false);
 }
@@ -90,6 +137,8 @@ void DevLauncherSink::finish(int32_t status) {
     if (!fActive) return;
     fActive = false;
     if (fLauncher && DevContentLauncherFinish) DevContentLauncherFinish(fLauncher, status);
+    if (fLauncher && DevContentLauncherRelease) DevContentLauncherRelease(fLauncher);
+    fLauncher = nullptr;
     endOwner();
 }
 

@@ -99,24 +99,35 @@ struct DevContentLauncher;
 
 // Streams content to a Java content launcher for the application that owns it: start, any
 // number of writes, then finish or cancel, each of which asks the owner to quit.
-class DevLauncherSink {
+class DevLauncherSink : public NqDataSink {
   public:
     enum : int32_t { kCancelledError = -1002 };
     // Takes the launcher (nil when the Java side made none).
     DevLauncherSink(NqApplication* owner, DevContentLauncher* launcher, int32_t length);
-    ~DevLauncherSink();
-    // The response's content type, when it has one, goes to the launcher as a header.
+    ~DevLauncherSink() override;
+    // The response's content type, when the headers hold one, goes to the launcher as a header.
+    void headers(const MimeHeaderList* headers) override;
     void headers(const char* contentType);
-    bool start();
+    bool start() override;
     // 0 without a launcher or once a write was refused; otherwise the launcher's answer.
-    int32_t write(const void* data, int32_t length, int32_t* taken);
-    void finish(int32_t status);
-    void cancel();
+    int32_t write(const void* data, int32_t length, int32_t* taken) override;
+    // The finish also lets the launcher go: the hand-off is over.
+    void finish(int32_t status) override;
+    void cancel() override;
+    // The owner's command is the sink's status query: used while a request is active.
+    bool command(int32_t code) override { return code == kStatusCommand && fActive; }
     void endOfData(int32_t status) { finish(status); }
     void error(int32_t code);
     int32_t progress() { return 0; }
     bool isActive() const { return fActive; }
     bool isRefused() const { return fRefused; }
+    // The owner is gone (whoever still feeds the sink holds it): the ends no longer reach it.
+    void orphan() {
+        fOwner = nullptr;
+        fOrphaned = true;
+    }
+
+    enum : int32_t { kStatusCommand = 2 };
 
   private:
     void endOwner();
@@ -125,6 +136,7 @@ class DevLauncherSink {
     int32_t fLength;
     bool fActive = false;
     bool fRefused = false;
+    bool fOrphaned = false;
 };
 
 // The content proxy's hand-off of content it was given: the content's bytes streamed to a new

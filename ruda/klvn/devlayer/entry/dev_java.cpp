@@ -36,6 +36,7 @@ ObjHandle* fetch_once(JRef* kept, const char* class_name, const char* method,
 JRef g_wap_svc_proc;
 JRef g_connection_manager;
 JRef g_config_manager;
+JRef g_wap_browser;
 
 } // namespace
 
@@ -52,4 +53,9 @@ ObjHandle* DevGetConnectionManager() {
 ObjHandle* DevGetConfigManager() {
     return fetch_once(&g_config_manager, "com/veltra/svc/klvn/ConfigManager", "getInstance",
                       "()Lcom/veltra/svc/klvn/ConfigManager;");
+}
+
+ObjHandle* DevGetWAPBrowser() {
+    return fetch_once(&g_wap_browser, "com/veltra/svc/klvn/WAPBrowser", "getInstance",
+                      "()Lcom/veltra/svc/klvn/WAPBrowser;");
 }

@@ -7,6 +7,8 @@
 struct ObjHandle;
 
 ObjHandle* DevGetWAPSvcProc();
+// The browser's Java object ("WAPBrowser"), which shows what the suite drew; fetched once.
+ObjHandle* DevGetWAPBrowser();
 ObjHandle* DevGetConnectionManager();
 
 #include <cstdint>

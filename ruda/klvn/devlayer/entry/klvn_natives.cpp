@@ -9,6 +9,8 @@
 #include "native/stub_preamble.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/entry/dev_entry.h"
+#include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "ruda/klvn/devlayer/entry/dev_java_calls.h"
 
 namespace {
 
@@ -103,6 +105,14 @@ NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "setScreen",
     DevRecordScreen(object_data<void>(pixels), width, height, stride);
     if (old) vm_deleteGlobalRef(old);
     return p;
+}
+
+// A drawing that changed the screen is shown by the browser's Java side.
+extern "C" void DevJavaRepaintBrowser() {
+    ObjHandle* browser = DevGetWAPBrowser();
+    if (!browser) return;
+    vm_callMethod(nullptr, browser, "repaintBrowser", "()V");
+    devjava::clean();
 }
 
 // The demo scene the boot names, "" for none.

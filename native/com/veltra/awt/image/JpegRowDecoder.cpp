@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "native/com/veltra/awt/image/exif.h"
+#include "native/com/veltra/awt/image/rgb565_rows.h"
 #include "native/java/lang/strings.h"
 #include "native/com/veltra/awt/image/codec_escape.h"
 #include "native/stub_preamble.h"
@@ -58,7 +59,7 @@ struct Record {
     CodecEscape escape;
     u32 object;      // the decoder object's handle, for the source and error calls
     const u8* chunk; // the chunk's data when the source was last set up
-    JSAMPARRAY row;  // one row of libjpeg's output
+    JSAMPARRAY row;  // one row of libjpeg's output (R, G, B, X bytes a pixel)
     u32 write;       // the next target row
     u32 state;
     u32 target_w, target_h;
@@ -238,10 +239,9 @@ u32 step(u32 object, bool rows) {
             w[kError] = kErrHeader;
             return 0;
         }
-        // libjpeg packs its RGB rows into RGB565 itself (each component's top bits, no
-        // dithering), so rows can be decoded straight into the Java array.
-        d->out_color_space = JCS_RGB565;
-        d->dither_mode = JDITHER_NONE;
+        // Rows come as four bytes a pixel, which libjpeg converts in vector code (its own RGB565
+        // output is a plain loop), and are packed into RGB565 here, each component's top bits.
+        d->out_color_space = JCS_EXT_RGBX;
         w[kWidth] = d->image_width;
         w[kHeight] = d->image_height;
         w[kHeaderDone] = 1;
@@ -271,14 +271,14 @@ u32 step(u32 object, bool rows) {
             d->scale_denom = ratio < 125 ? 8 : ratio < 250 ? 4 : ratio < 500 ? 2 : 1;
         }
         if (!jpeg_start_decompress(d)) return 0;
-        if (d->output_components != 3) {
+        if (d->output_components != 4) {
             w[kError] = kErrHeader;
             return 0;
         }
         w[kOutWidth] = d->output_width;
         w[kOutHeight] = d->output_height;
         r->row = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
-                                         d->output_width * 2, 1);
+                                         d->output_width * 4, 1);
         u32 tw = d->output_width, th = d->output_height;
         if (scaled) target_size(w, d->output_width, d->output_height, &tw, &th);
         u64 n = u64(tw) * (scaled ? th + 1 : th);
@@ -310,21 +310,19 @@ u32 step(u32 object, bool rows) {
         ObjHandle* array = native_object(w[kPixels]);
         u32 room = handle_array_length(array);
         u16* out = native_fields<u16>(array);
+        if (jpeg_read_scanlines(d, r->row, 1) != 1) return 0;
+        const u8* p = r->row[0];
         if (!scaled) {
             u32 at = line * d->output_width;
-            JSAMPROW into =
-                at + d->output_width <= room ? reinterpret_cast<JSAMPROW>(out + at) : r->row[0];
-            if (jpeg_read_scanlines(d, &into, 1) != 1) return 0;
+            if (at + d->output_width <= room) rgbx_row_to_565(out + at, p, d->output_width);
             continue;
         }
-        if (jpeg_read_scanlines(d, r->row, 1) != 1) return 0;
-        const u16* p = reinterpret_cast<const u16*>(r->row[0]);
         // A source row is taken once the scanline reaches the accumulator's upper half.
         while (line >= (w[kRowAccumulator] >> 16) && r->write < r->target_h) {
             u32 at = r->write * r->target_w;
             if (at + r->target_w > room) break;
             for (u32 x = 0; x < r->target_w; x++)
-                out[at + x] = p[(u64(x) * step_x) >> 16];
+                out[at + x] = rgbx_to_565(p + 4 * ((u64(x) * step_x) >> 16));
             r->write++;
             w[kRowAccumulator] += step_y;
         }

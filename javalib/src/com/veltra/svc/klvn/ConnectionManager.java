@@ -5,7 +5,6 @@ import com.veltra.net.Resolver;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.DatagramPacket;
-import java.net.DatagramSocket;
 import java.net.InetAddress;
 import java.net.Socket;
 import java.util.Hashtable;
@@ -294,14 +293,14 @@ public class ConnectionManager {
      */
     public static native void datagramArrived(short bearer, short port, char unused);
 
-    private synchronized DatagramSocket channel(int bearer, int port) throws IOException {
+    private synchronized WdpChannel channel(int bearer, int port) throws IOException {
         Integer key = new Integer(bearer << 16 | port);
-        DatagramSocket d = (DatagramSocket) fChannels.get(key);
-        if (d == null) {
-            d = new DatagramSocket(port);
-            fChannels.put(key, d);
+        WdpChannel c = (WdpChannel) fChannels.get(key);
+        if (c == null) {
+            c = new WdpChannel(bearer, port);
+            fChannels.put(key, c);
         }
-        return d;
+        return c;
     }
 
     public boolean sendPDU(int bearer, int port, int unused, byte[] destination, int destinationPort,
@@ -309,27 +308,31 @@ public class ConnectionManager {
         try {
             DatagramPacket p = new DatagramPacket(data, data.length,
                                                   InetAddress.getByAddress(destination), destinationPort);
-            channel(bearer, port).send(p);
+            channel(bearer, port).socket.send(p);
             return true;
         } catch (IOException e) {
             return false;
         }
     }
 
+    /** How long a fetch waits for a datagram that has not come yet. */
+    static final int RECEIVE_WAIT_MS = 2000;
+
     /**
-     * Receives the next datagram of the channel into the lent data buffer and
-     * its source (address and port) into the lent source record: its length, or
-     * -1 on error.
+     * Takes the oldest datagram that arrived at the channel (waiting a while
+     * for one) into the lent data buffer, cut to its capacity, and its source
+     * (address and port) into the lent source record: its length, or -1 when
+     * none came or on error.
      */
     public int receivePDU(int bearer, int port, int unused, int data, int capacity, int source) {
         try {
-            byte[] bytes = new byte[capacity];
-            DatagramPacket p = new DatagramPacket(bytes, capacity);
-            channel(bearer, port).receive(p);
+            DatagramPacket p = channel(bearer, port).take(RECEIVE_WAIT_MS);
+            if (p == null || capacity < 0) return -1;
+            int n = p.getLength() < capacity ? p.getLength() : capacity;
             NativeBuffer b = NativeBuffer.createInstance(data, capacity);
-            if (!b.copyFromArray(bytes, 0, 0, p.getLength())) return -1;
+            if (!b.copyFromArray(p.getData(), 0, 0, n)) return -1;
             if (!b.storeAddress(source, p.getAddress().getAddress(), p.getPort())) return -1;
-            return p.getLength();
+            return n;
         } catch (IOException e) {
             return -1;
         }

@@ -1,0 +1,64 @@
+// The drawing half of the image stand-in, apart from the decoding so that what only reads
+// pictures does not link the canvas: a picture drawn scaled into a rectangle, and the image
+// handler, which shows a picture of one frame for a view.
+#include "browser/framework/agl/impulse/hsGBitmap.h"
+#include "browser/framework/agl/utils/hsGMatrix.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/skin/nq_image.h"
+
+namespace {
+int32_t fixed_div(int32_t a, int32_t b) {
+    return b ? int32_t((int64_t(a) << 16) / b) : 0;
+}
+} // namespace
+
+void NqImage::drawRect(NqCanvas* canvas, const NqRect& src, const NqRect& dst,
+                       uint8_t alpha) const {
+    if (!canvas || src.isEmpty() || dst.isEmpty()) return;
+    // The source must lie inside the picture.
+    if (src.left < 0 || src.top < 0 || src.right > fWidth || src.bottom > fHeight) return;
+    hsGBitmap b;
+    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, fWidth, fHeight);
+    b.SetPixels(fPixels);
+    int32_t sw = src.width(), sh = src.height();
+    NqAutoCanvasRestore keep(canvas);
+    if (canvas->clipRect(dst)) {
+        canvas->translate(dst.left, dst.top);
+        if (dst.width() != sw << 16 || dst.height() != sh << 16) {
+            hsGMatrix scale;
+            scale.SetScale(fixed_div(dst.width(), sw << 16), fixed_div(dst.height(), sh << 16), 0,
+                           0);
+            canvas->concat(scale);
+        }
+        canvas->drawBitmap(b, -(src.left << 16), -(src.top << 16), alpha);
+    }
+    b.SetPixels(nullptr);
+}
+
+// --- the image handler ------------------------------------------------------------------------
+
+NqImageHandler::~NqImageHandler() {
+    if (fImage) fImage->Release();
+}
+
+void NqImageHandler::setImage(NqImage* image, bool) {
+    if (image) image->AddRef();
+    if (fImage) fImage->Release();
+    fImage = image;
+    if (!fImage) fRunning = false;
+}
+
+void NqImageHandler::setTarget(NqView* view, const NqRect& r, uint8_t) {
+    fSink = view ? view->getSinkID() : 0;
+    fRect = r;
+}
+
+bool NqImageHandler::draw(NqCanvas* canvas, const NqRect& r, uint8_t alpha, int32_t) const {
+    int32_t w, h;
+    if (!fImage || !fImage->getSize(&w, &h) || !canvas) return false;
+    NqRect src;
+    src.set(0, 0, w, h);
+    fImage->drawRect(canvas, src, r, alpha);
+    return true;
+}
