@@ -12,6 +12,14 @@
 #include "browser/framework/view/skin/NqUISkinBackground.h"
 #include "browser/framework/view/skin/nq_image.h"
 
+namespace {
+
+int32_t fixed_div(int32_t a, int32_t b) {
+    return b ? int32_t((int64_t(a) << 16) / b) : 0;
+}
+
+} // namespace
+
 void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
     NQ_ASSERT(dp >= 0 && dp < kDrawParts_Count);
     const Part& p = part(dp);
