@@ -2,9 +2,9 @@
 // every update moves its value by one (0 to 100 and round again); each update is carried out
 // in the owner's context and the bar redrawn into the 176 x 208 565 frame buffer. Beside it
 // pixman fills the same bar rectangles (left cap, full middle, empty middle, right cap) and
-// composites the percent text's glyph masks, rendered once with FreeType, into a 565 buffer.
-// The toolkit draws no text yet (its canvas has no text call), so its side holds the bar only.
-// "x_pixman" is the toolkit's time per update over pixman's.
+// composites the percent text's glyph masks, rendered once with FreeType, into a 565 buffer;
+// the toolkit draws the same bar and its percentage. "x_pixman" is the toolkit's time per
+// update over pixman's.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
             "carried out in the owner's context and drawn into the 176 x 208 565 frame\n"
             "buffer, beside pixman filling the same bar rectangles and compositing the\n"
             "percent text's glyph masks (rendered once with FreeType) into a 565 buffer;\n"
-            "x_pixman is the toolkit's time over pixman's. The toolkit side draws no text.\n"))
+            "x_pixman is the toolkit's time over pixman's.\n"))
         return 0;
     if (!render_glyphs()) {
         fprintf(stderr, "bench_ui_progress: cannot render the glyphs\n");

@@ -26,9 +26,18 @@ namespace {
 
 std::vector<uint8_t> gFont;
 
+// A host vector that a suite exception passing through its scope frees, as a cleanup object.
+template <typename T> struct HeldVector : NqStackCleanup {
+    HeldVector() = default;
+    HeldVector(const T* from, const T* to) : v(from, to) {}
+    explicit HeldVector(size_t n) : v(n) {}
+    std::vector<T> v;
+};
+
 void measure(uint8_t encoding, const uint8_t* data, size_t size) {
     // A copy of exactly the input, so that reading past it is caught.
-    std::vector<uint8_t> text(data, data + size);
+    HeldVector<uint8_t> held(data, data + size);
+    std::vector<uint8_t>& text = held.v;
     hsGAttribute* attr = new hsGAttribute(hsGAttribute::kSmooth_Flag | hsGAttribute::kKerning_Flag);
     attr->SetTextEncoding(encoding);
     attr->SetTextSize(12 << 16);
@@ -40,7 +49,8 @@ void measure(uint8_t encoding, const uint8_t* data, size_t size) {
     hsGTextContext* ctx = attr->NewTextContext(identity);
     int32_t n = ctx->SetText(int32_t(text.size()), text.data());
     const hsGPoint* pos = ctx->GetPositions(nullptr, &layout);
-    std::vector<hsGFixed> widths(text.size() + 1);
+    HeldVector<hsGFixed> heldWidths(text.size() + 1);
+    std::vector<hsGFixed>& widths = heldWidths.v;
     int32_t m = ctx->GetWidths(int32_t(text.size()), text.data(), &layout, widths.data(), 4);
     if (m != n || (n > 0 && !pos)) __builtin_trap();
     for (int32_t i = 0; i < n && i < 4; i++) {
@@ -67,7 +77,8 @@ void load_face(const uint8_t* data, size_t size) {
     }
     // Patches of (24-bit offset into the first 16 MB scaled to the file, byte); the first 2 bytes
     // cut the file when non-zero (its length in units of 1/65536).
-    std::vector<uint8_t> font = gFont;
+    HeldVector<uint8_t> heldFont(gFont.data(), gFont.data() + gFont.size());
+    std::vector<uint8_t>& font = heldFont.v;
     if (size >= 2) {
         uint32_t cut = uint32_t(data[0]) << 8 | data[1];
         if (cut) font.resize(size_t(uint64_t(font.size()) * cut / 65536));
@@ -85,7 +96,9 @@ void load_face(const uint8_t* data, size_t size) {
 void run_one(const uint8_t* data, size_t size) {
     switch (data[0] % 4) {
     case 3: {
-        std::vector<char> text(data + 1, data + size);
+        HeldVector<char> held(reinterpret_cast<const char*>(data) + 1,
+                              reinterpret_cast<const char*>(data) + size);
+        std::vector<char>& text = held.v;
         NqColor c;
         const char* end = nq_color_parse(text.data(), int32_t(text.size()), &c);
         if (end && (end < text.data() || end > text.data() + text.size())) __builtin_trap();

@@ -221,6 +221,44 @@ TEST(Monitors, WaitWithoutASemaphoreEndsAsTimedOut) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+u32 mon_holder(u32 id) {
+    mon_enter(&g_mon);
+    g_order[g_n++] = id;
+    g_holder_seen = mon_owner(&g_mon);
+    mon_exit(&g_mon);
+    return 0;
+}
+
+// The owner's re-entries and inner exits make no system call; the first entry and the last
+// exit still do, and the last one hands the monitor to the thread queued meanwhile.
+TEST(Monitors, OwnerReentryStaysOutOfTheKernelAndTheLastExitHandsOn) {
+    RunResult r = run_kernel([] {
+        boot();
+        mon_init(&g_mon);
+        u64 swis = sim::counters().swis;
+        KCHECK(mon_enter(&g_mon) == 0 && sim::counters().swis == swis + 1);
+        KernelThread* e = spawn(mon_holder, 7, 20);
+        thr_yield(); // the 20 queues for the monitor
+        KCHECK(e->state == THR_MONENTER && mon_entry_queue(&g_mon) == ptr_word(e));
+        swis = sim::counters().swis;
+        for (int i = 0; i < 3; i++)
+            KCHECK(mon_enter(&g_mon) == 0);
+        KCHECK(mon_count(&g_mon) == 4);
+        for (int i = 0; i < 3; i++)
+            KCHECK(mon_exit(&g_mon) == 0);
+        KCHECK(sim::counters().swis == swis);
+        KCHECK(mon_count(&g_mon) == 1 && mon_is_owner(&g_mon) && g_n == 0);
+        // An interruptible entry by the owner still goes through the kernel's interrupt check.
+        KCHECK(mon_enter_interruptible(&g_mon) == 0 && sim::counters().swis == swis + 1);
+        KCHECK(mon_exit(&g_mon) == 0 && mon_count(&g_mon) == 1 && g_n == 0);
+        KCHECK(mon_exit(&g_mon) == 0);
+        KCHECK(g_n == 1 && g_order[0] == 7 && g_holder_seen == ptr_word(e));
+        KCHECK(!mon_is_held(&g_mon) && mon_exit(&g_mon) == ERR_NOT_OWNER);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(Monitors, RecursionOwnershipWaitAndNotify) {
     RunResult r = run_kernel([] {
         boot(true);  // the timed wait below needs the kernel timers

@@ -141,10 +141,11 @@ uint32_t NqTimer_Add(int32_t delay, NqEvent* event) {
     NqTimerRecord rec = {id, now + uint32_t(delay), event};
     {
         NqAutoMidArrayEditor e(&gTimers, sizeof(NqTimerRecord));
-        int32_t i = 0;
-        while (i < e.count() &&
-               int32_t(static_cast<NqTimerRecord*>(e.at(i))->fTime - rec.fTime) <= 0)
-            i++;
+        // After every timer due no later; a new timer is most often the last due, so the
+        // walk starts at the end.
+        int32_t i = e.count();
+        while (i > 0 && int32_t(static_cast<NqTimerRecord*>(e.at(i - 1))->fTime - rec.fTime) > 0)
+            i--;
         void* slot = e.Insert(i, kNqMemSeverityFatal);
         *static_cast<NqTimerRecord*>(slot) = rec;
     }

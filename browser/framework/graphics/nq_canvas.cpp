@@ -156,6 +156,11 @@ bool NqCanvas::clipPath(const NqPath& path) {
 }
 
 bool NqCanvas::isClipEmpty() const {
+    if (!fHasBitmap) return true;
+    // Under a translation the device's pixel clip answers directly.
+    const hsGRegion* clip = fDevice->GetClip();
+    if (!clip || clip->IsEmpty()) return true;
+    if (fDevice->TopState()->matrix.ComputeType() <= hsGMatrix::kTranslate_Type) return false;
     hsGIRect b;
     getDeviceClipBounds(&b);
     return b.left >= b.right || b.top >= b.bottom;

@@ -25,6 +25,7 @@ struct NqViewLayer::KeyRecord : NqHeapObject {
 struct NqViewLayer::ScrollState : NqHeapObject {
     NqView* view;
     int32_t mode;
+    uint32_t timer = 0; // the pending step's delayed event
 };
 
 namespace {
@@ -356,6 +357,8 @@ void NqViewLayer::removeRecord(KeyRecord* rec) {
 
 void NqViewLayer::stopFocusScroll() {
     fScrollGeneration++;
+    // The pending step goes too, so that key presses leave no timers behind.
+    if (fScrollState && fScrollState->timer) NqEvent::CancelDelayed(fScrollState->timer);
     delete fScrollState;
     fScrollState = nullptr;
 }
@@ -524,7 +527,7 @@ bool NqViewLayer::startFocusScroll(NqView* view, int32_t mode) {
     NqEvent* e = new NqRPCEvent(ScrollProc, getSinkID());
     e->setFast32(fScrollGeneration);
     e->setFast16(uint16_t(s.fPulses));
-    NqEvent::PostDelayedTo(e, s.fInitialDelay, getSinkID());
+    fScrollState->timer = NqEvent::PostDelayedTo(e, s.fInitialDelay, getSinkID());
     return true;
 }
 
@@ -532,6 +535,7 @@ void NqViewLayer::ScrollProc(NqEventSink* sink, NqEvent* e) {
     NqViewLayer* layer = static_cast<NqViewLayer*>(sink);
     if (e->getFast32() != layer->fScrollGeneration) return; // stopped meanwhile
     if (!NQ_CHECK(layer->fScrollState)) return;
+    layer->fScrollState->timer = 0;
     layer->fScrollState->view->moveFocus(layer->fScrollState->mode == kNextFocus);
     if (!layer->fScrollState || e->getFast32() != layer->fScrollGeneration) return;
     const NqScrollSpeed& s = NqScrollParameters::CurrentSpeed();
@@ -539,7 +543,8 @@ void NqViewLayer::ScrollProc(NqEventSink* sink, NqEvent* e) {
     NqEvent* next = new NqRPCEvent(ScrollProc, layer->getSinkID());
     next->setFast32(layer->fScrollGeneration);
     next->setFast16(pulses > 0 ? uint16_t(pulses - 1) : 0);
-    NqEvent::PostDelayedTo(next, pulses > 0 ? s.fNormalDelay : s.fFastDelay, layer->getSinkID());
+    layer->fScrollState->timer = NqEvent::PostDelayedTo(
+        next, pulses > 0 ? s.fNormalDelay : s.fFastDelay, layer->getSinkID());
 }
 
 // --- key timing ------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 class NqAnimate;
 class NqImage;
+class NqImageView;
+class NqTextMarquee;
 class NqPaint;
 class NqUISkin;
 
@@ -17,7 +19,11 @@ class NqSoftKeyLabel : public NqView {
   public:
     enum Crop : uint8_t { kNone_Crop = 0, kEllipsis_Crop = 1, kScroll_Crop = 2 };
     explicit NqSoftKeyLabel(int32_t position);
-    void setLabel(const char* text);
+    ~NqSoftKeyLabel() override;
+    // The text and, when not nil, a picture before it (scaled down to the bar's height).
+    void setLabel(const char* text, NqImage* image = nullptr);
+    NqImageView* getImageView() const { return fImage; }
+    NqTextMarquee* getMarquee() const { return fMarquee; }
     void setPressed(bool on);
     const char* getLabel() const { return fText.text(); }
     bool isCropped() const { return fCropped; }
@@ -32,6 +38,8 @@ class NqSoftKeyLabel : public NqView {
     void layout();
     void labelPaint(NqPaint* paint) const;
     NqString fText;
+    NqImageView* fImage = nullptr;
+    NqTextMarquee* fMarquee = nullptr;
     int32_t fPosition;
     uint8_t fAlign = 0, fCrop = 0;
     bool fPressed = false, fCropped = false;
@@ -48,7 +56,7 @@ class NqSoftKeyView : public NqView {
     void slideTo(const NqPoint& position, const NqSize& size);
     bool isSliding() const;
     // Index 0 the left label, 1 the right one; with three keys 2 is the centre.
-    void setLabel(int32_t index, const char* text);
+    void setLabel(int32_t index, const char* text, NqImage* image = nullptr);
     NqSoftKeyLabel* getLabelView(int32_t index) const;
     int32_t countLabels() const { return fLabelCount; }
     bool getPreferredSize(NqSize* out, const NqSize* available) override;

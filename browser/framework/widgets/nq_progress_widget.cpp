@@ -211,6 +211,17 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
         skin->drawPart(canvas, d, kMiddle, kEmpty);
     }
     skin->drawPartAt(canvas, end, y, kRightCap, p16 < r16 - rightSpan / 2 ? kEmpty : kFull);
+    // The percentage or "value/range", centred over the bar on the skin's text line.
+    if (!skin->progress().fShowText) return;
+    NqString text;
+    getText(&text);
+    if (text.isEmpty()) return;
+    NqPaint paint;
+    NqWidgetSkin_FontPaint(skin->progress().fFont, &paint);
+    // Centred by the text's own alignment, which places it from the glyphs it draws.
+    paint.setTextAlign(NqPaint::kCenterAlign);
+    canvas->drawText(text.text(), text.length(), W / 2, skin->progress().fTextY, paint,
+                     NqCanvas::kLeftAnchor | NqCanvas::kBaselineAnchor);
 }
 
 void NqProgressWidget::drawActivity(NqCanvas* canvas, const NqUISkin* skin) {

@@ -10,9 +10,11 @@
 #include "browser/framework/view/NqAnimate.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/view/menu/NqTextMarquee.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/NqImageView.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
 #include "browser/framework/widgets/nq_widget_skin.h"
 
@@ -55,10 +57,26 @@ NqSoftKeyLabel::NqSoftKeyLabel(int32_t position) : NqView(9), fPosition(position
     }
 }
 
-void NqSoftKeyLabel::setLabel(const char* text) {
+NqSoftKeyLabel::~NqSoftKeyLabel() {
+    delete fMarquee;
+}
+
+void NqSoftKeyLabel::setLabel(const char* text, NqImage* image) {
     if (!text) text = "";
-    if (strcmp(text, fText.text()) == 0) return;
+    bool sameImage = image == (fImage ? fImage->getImage() : nullptr);
+    if (strcmp(text, fText.text()) == 0 && sameImage) return;
     fText.set(text);
+    if (image && !sameImage) {
+        if (!fImage) {
+            fImage = new NqImageView(kVisible_Flag);
+            adoptChild(fImage);
+        }
+        fImage->setImage(image, true);
+        fImage->play();
+    } else if (!image && fImage) {
+        removeChild(fImage);
+        fImage = nullptr;
+    }
     layout();
     invalidate();
 }
@@ -90,15 +108,28 @@ void NqSoftKeyLabel::labelPaint(NqPaint* paint) const {
 void NqSoftKeyLabel::layout() {
     NqPaint paint;
     labelPaint(&paint);
-    int32_t content = fText.isEmpty() ? 0 : paint.measureText(fText.text(), fText.length());
+    int32_t text = fText.isEmpty() ? 0 : paint.measureText(fText.text(), fText.length());
+    if (fImage) {
+        // At its own size, or scaled down to the bar's height keeping its aspect.
+        NqSize size, avail = {0, getHeight()};
+        if (fImage->getPreferredSize(&size, getHeight() > 0 ? &avail : nullptr))
+            fImage->setSize(size.fWidth, size.fHeight);
+    }
+    // A picture comes first, 3 pixels before the text.
+    int32_t picture = fImage ? fImage->getWidth() + (text ? 3 * kOnePixel : 0) : 0;
+    int32_t content = picture + text;
     int32_t room = getWidth() - 2 * kOnePixel;
     if (room < 0) room = 0;
     fCropped = content > room && fCrop != kNone_Crop;
-    fTextWidth = content > room ? room : content;
-    int32_t shown = fTextWidth;
-    fTextX = fAlign == 1   ? (room - shown) / 2 + kOnePixel
-             : fAlign == 2 ? room - shown + kOnePixel
-                           : kOnePixel;
+    if (!fCropped && fMarquee) fMarquee->reset();
+    int32_t left = room - picture;
+    fTextWidth = content > room ? (left > 0 ? left : 0) : text;
+    int32_t shown = picture + fTextWidth;
+    int32_t start = fAlign == 1   ? (room - shown) / 2 + kOnePixel
+                    : fAlign == 2 ? room - shown + kOnePixel
+                                  : kOnePixel;
+    if (fImage) fImage->setLocation(start, (getHeight() - fImage->getHeight()) / 2);
+    fTextX = start + picture;
 }
 
 void NqSoftKeyLabel::getShownText(NqString* out) const {
@@ -122,7 +153,7 @@ void NqSoftKeyLabel::getShownText(NqString* out) const {
 }
 
 void NqSoftKeyLabel::onDraw(NqCanvas* canvas) {
-    if (fText.isEmpty()) return;
+    if (fText.isEmpty() && !fImage) return;
     NqWidgetSkin skin(this);
     if (!skin) return;
     int32_t state = fPressed ? 1 : 0;
@@ -138,10 +169,18 @@ void NqSoftKeyLabel::onDraw(NqCanvas* canvas) {
         d.set(wl, 0, getWidth() - wr, getHeight());
         skin->drawPart(canvas, d, kLabelMiddle, state);
     }
-    // The text in the state's font, its baseline anchor at the middle of the label: cut with
-    // an ellipsis to the text width, or whole (a scrolling label shows its start).
+    // The text in the state's font, its baseline anchor at the middle of the label: moved
+    // through the marquee, cut with an ellipsis to the text width, or whole.
+    if (fText.isEmpty() || fTextWidth <= 0) return;
     NqPaint paint;
     labelPaint(&paint);
+    uint32_t vcentre = NqCanvas::kLeftAnchor | NqCanvas::kVCenterAnchor;
+    if (fCropped && fCrop == kScroll_Crop) {
+        if (!fMarquee) fMarquee = new NqTextMarquee(this, 2);
+        fMarquee->draw(canvas, fText.text(), fText.length(), fTextX, getHeight() / 2, fTextWidth,
+                       paint, vcentre);
+        return;
+    }
     NqAutoCanvasRestore restore(canvas);
     NqRect clip;
     clip.set(fTextX, 0, fTextX + fTextWidth, getHeight());
@@ -217,9 +256,9 @@ NqSoftKeyLabel* NqSoftKeyView::getLabelView(int32_t index) const {
     return index >= 0 && index < fLabelCount ? fLabels[index] : nullptr;
 }
 
-void NqSoftKeyView::setLabel(int32_t index, const char* text) {
+void NqSoftKeyView::setLabel(int32_t index, const char* text, NqImage* image) {
     NQ_ASSERT_MSG(index >= 0 && index < (fLabelCount == 3 ? 3 : 2), "index == 0 || index == 1");
-    if (NqSoftKeyLabel* l = getLabelView(index)) l->setLabel(text);
+    if (NqSoftKeyLabel* l = getLabelView(index)) l->setLabel(text, image);
 }
 
 bool NqSoftKeyView::getPreferredSize(NqSize* out, const NqSize* available) {
@@ -319,7 +358,7 @@ void NqSoftKeyView::onDraw(NqCanvas* canvas) {
     NqSKHandler* handler = ac ? ac->getSKHandler() : nullptr;
     for (int32_t i = 0; handler && i < fLabelCount; i++) {
         NqSKItem* item = handler->labelItem(i);
-        fLabels[i]->setLabel(item ? item->getLabel() : nullptr);
+        fLabels[i]->setLabel(item ? item->getLabel() : nullptr, item ? item->getImage() : nullptr);
     }
     NqViewLayer* top = ac ? ac->getTopLayer(nullptr) : nullptr;
     if (!skin || !top || fIndicator.isEmpty()) return;

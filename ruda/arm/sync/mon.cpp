@@ -249,7 +249,20 @@ void mon_init(volatile Monitor* word) {
     *word = 0;
 }
 
+// The owner's own re-entry and inner exits stay out of the kernel: while a thread owns the
+// monitor, no other thread writes its owner or its count (they only queue), so the owner may
+// read and change them in its own code. The first entry and the last exit, which take or give
+// the monitor and may hand it on, are system calls.
+static bool owned_by_me(volatile Monitor* word) {
+    u32 sub = *word;
+    return sub && word_ptr<Submonitor>(sub)->owner == thr_current_word;
+}
+
 u32 mon_enter(volatile Monitor* word) {
+    if (owned_by_me(word)) {
+        SUB(word)->count++;
+        return 0;
+    }
     swi_call(SWI_MON_ENTER, enter_handler, ptr_word(const_cast<Monitor*>(word)), 0);
     return 0;
 }
@@ -260,6 +273,10 @@ u32 mon_enter_interruptible(volatile Monitor* word) {
 }
 
 u32 mon_exit(volatile Monitor* word) {
+    if (owned_by_me(word) && SUB(word)->count > 1) {
+        SUB(word)->count--;
+        return 0;
+    }
     return swi_result_low(
         swi_call(SWI_MON_EXIT, exit_handler, ptr_word(const_cast<Monitor*>(word))));
 }

@@ -22,6 +22,7 @@ int32_t g_key_capacity;
 TlsThread* g_threads;
 uint32_t g_thread_count;
 uint32_t g_thread_capacity;
+uint32_t g_last_thread;
 int32_t g_saved_priority = -1;
 
 uintptr_t* new_slots(int32_t capacity) {
@@ -33,8 +34,14 @@ uintptr_t* new_slots(int32_t capacity) {
 // The calling thread's slot array, added to the table when absent. Under the TLS lock.
 uintptr_t* own_slots() {
     KernelThread* self = thr_current();
+    // The thread asked last is most often the one asking again.
+    if (g_last_thread < g_thread_count && g_threads[g_last_thread].thread == self)
+        return g_threads[g_last_thread].slots;
     for (uint32_t i = 0; i < g_thread_count; i++)
-        if (g_threads[i].thread == self) return g_threads[i].slots;
+        if (g_threads[i].thread == self) {
+            g_last_thread = i;
+            return g_threads[i].slots;
+        }
     if (g_thread_count == g_thread_capacity) {
         void* p = erealloc(g_threads, (g_thread_capacity + kThreadStep) * sizeof(TlsThread));
         if (!p || is_error_ptr(p))

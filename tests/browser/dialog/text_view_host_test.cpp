@@ -15,6 +15,7 @@
 #include "browser/framework/view/dialog/NqDialogView.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "tests/browser/view/view_fixture.h"
@@ -384,3 +385,47 @@ TEST_F(TextViews, WidgetLabelsInkWhereTheSkinPutsThem) {
 }
 
 } // namespace
+
+// The bar's text: the percentage of the halved values or "value/range", its ink where FreeType
+// puts the same text centred over the bar on the skin's text line, in the progress font.
+TEST_F(TextViews, ProgressBarTextIsCentredOnTheSkinsTextLine) {
+    NqUISkin* skin = NqUISkin::GetCurrent();
+    ASSERT_NE(skin, nullptr);
+    const NqUISkinFont& font = skin->progress().fFont;
+    const int32_t baseline = skin->progress().fTextY >> 16;
+    struct Case {
+        int32_t range, progress;
+        bool percent;
+        const char* text;
+    } cases[] = {{200, 50, true, "25%"}, {200, 50, false, "50/200"}, {100, 100, true, "100%"},
+                 {1000, 999, true, "99%"}};
+    for (const Case& c : cases) {
+        Peer want = peer(font.fSize ? font.fSize : 12, 1000, c.text);
+        ASSERT_EQ(want.lines.size(), 1u) << c.text;
+        auto draw = [&](bool text, Target& t) {
+            NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+            w->setAutosize(false);
+            w->setRange(c.range);
+            w->setProgress(c.progress);
+            w->setPercent(c.percent);
+            w->setShowText(text);
+            w->setSize(168 << 16, w->getHeight());
+            NqString shown;
+            w->getText(&shown);
+            if (text) {
+                EXPECT_STREQ(shown.text(), c.text);
+            }
+            t.draw(w);
+            w->Release();
+        };
+        Target with(168, 24), without(168, 24);
+        draw(true, with);
+        draw(false, without);
+        Box got = with.diff(without);
+        ASSERT_FALSE(got.empty()) << c.text << " is drawn";
+        const PeerLine& line = want.lines[0];
+        int32_t originX = int32_t(84 - line.advance64 / 128.0 + 0.5);
+        expect_near(got, line.ink, originX, baseline, c.text);
+    }
+    skin->Release();
+}

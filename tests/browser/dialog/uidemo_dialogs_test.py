@@ -100,7 +100,9 @@ def main():
                 if any(p1.getpixel((x, y)) != p2.getpixel((x, y)) for x in range(176))]
         check(rows and rows[-1] - rows[0] + 1 <= 40, f"changed rows {rows[:1]}..{rows[-1:]}")
         if shows and rows:
-            y = rows[len(rows) // 2]
+            # The bar's row with the most bar pixels: one the percentage text leaves alone.
+            y = max(rows, key=lambda r: sum(1 for x in range(176)
+                                            if p1.getpixel((x, r)) in (bar_full, bar_empty)))
             for img, t in ((p1, 1410), (p2, 2910)):
                 value = min(100, 10 * ((t - shows[0]) // 500))
                 full = sum(1 for x in range(176) if img.getpixel((x, y)) == bar_full)

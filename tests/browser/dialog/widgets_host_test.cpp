@@ -8,13 +8,16 @@
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/view/menu/NqTextMarquee.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
 #include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/NqGridView.h"
+#include "browser/framework/widgets/NqImageView.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
@@ -199,7 +202,8 @@ TEST_F(Widgets, ProgressRangeZeroShowsAnEmptyBar) {
         w->setBoundsPixels(20, 40, 100, 8);
         app_->adoptChild(w);
         uidemo::harness_run(10);
-        EXPECT_EQ(pixel(70, 44), c.middle) << c.range;
+        // Left of the text over the bar's middle.
+        EXPECT_EQ(pixel(30, 44), c.middle) << c.range;
         w->removeFromParent();
         uidemo::harness_run(10);
     }
@@ -403,6 +407,86 @@ TEST_F(Widgets, LongLabelsEndInAnEllipsisOrScroll) {
     EXPECT_EQ(right->getTextX() + right->getTextWidth(), (40 - 1) << 16);
     left->Release();
     right->Release();
+}
+
+// A scrolling label that does not fit moves its text through its marquee while it is shown, and
+// stops once a text that fits replaces it.
+TEST_F(Widgets, ScrollingLabelMovesItsTextWhileShown) {
+    NqSoftKeyLabel* right = new NqSoftKeyLabel(2); // the built-in skin scrolls the right label
+    app_->adoptChildAt(right, 0, 100 << 16);
+    right->setSize(40 << 16, 16 << 16);
+    right->setLabel("Preferences and settings");
+    uidemo::harness_run(10);
+    ASSERT_TRUE(right->isCropped());
+    ASSERT_NE(right->getMarquee(), nullptr) << "drawn through the marquee";
+    EXPECT_EQ(right->getMarquee()->getOffset(), 0);
+    uidemo::harness_run(1000);
+    EXPECT_EQ(right->getMarquee()->getOffset(), 2 << 16);
+    uidemo::harness_run(300);
+    EXPECT_EQ(right->getMarquee()->getOffset(), 8 << 16);
+    right->setLabel("OK");
+    uidemo::harness_run(1000);
+    EXPECT_FALSE(right->getMarquee()->isScrolling());
+    EXPECT_EQ(right->getMarquee()->getOffset(), 0);
+    right->removeFromParent();
+}
+
+// A 24-bit BMP of the size in one colour.
+std::vector<uint8_t> bmp(int32_t w, int32_t h, uint8_t r, uint8_t g, uint8_t b) {
+    int32_t row = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> f(size_t(54 + row * h), 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            f[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    f[0] = 'B', f[1] = 'M';
+    put32(2, uint32_t(f.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    f[26] = 1, f[28] = 24;
+    for (int32_t y = 0; y < h; y++)
+        for (int32_t x = 0; x < w; x++) {
+            size_t at = size_t(54 + y * row + x * 3);
+            f[at] = b, f[at + 1] = g, f[at + 2] = r;
+        }
+    return f;
+}
+
+// A label's picture stands before its text, 3 pixels apart, scaled down to the bar's height
+// with its aspect kept; the text keeps the room that is left, and no picture leaves no view.
+TEST_F(Widgets, LabelPicturesStandBeforeTheTextAtTheBarsHeight) {
+    struct Case {
+        int32_t w, h;         // the picture
+        int32_t shownW;       // its width in the 16-pixel label
+        const char* text;
+    } cases[] = {{10, 32, 5, "Go"}, {8, 8, 8, "Go"}, {12, 12, 12, ""}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file = bmp(c.w, c.h, 0xFF, 0, 0);
+        NqImage* image = NqImage::CreateFromBytes(file.data(), int32_t(file.size()));
+        ASSERT_NE(image, nullptr);
+        NqSoftKeyLabel* left = new NqSoftKeyLabel(0); // left aligned
+        left->setSize(60 << 16, 16 << 16);
+        left->setLabel(c.text, image);
+        image->Release();
+        NqImageView* v = left->getImageView();
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->getWidth(), c.shownW << 16) << c.w << "x" << c.h;
+        EXPECT_EQ(v->getHeight(), (c.h > 16 ? 16 : c.h) << 16);
+        EXPECT_EQ(v->getX(), 1 << 16);
+        EXPECT_EQ(v->getY(), ((16 << 16) - v->getHeight()) / 2);
+        if (*c.text) {
+            EXPECT_EQ(left->getTextX(), (1 + c.shownW + 3) << 16);
+        }
+        // Drawn: the picture's red where the view stands.
+        app_->adoptChildAt(left, 0, 100 << 16);
+        uidemo::harness_run(10);
+        EXPECT_EQ(pixel(1 + c.shownW / 2, 108), 0xF800) << c.w << "x" << c.h;
+        left->setLabel(c.text, nullptr);
+        EXPECT_EQ(left->getImageView(), nullptr);
+        left->removeFromParent();
+    }
 }
 
 // A bold label font: the label is measured in the font it is drawn in, so the kept part and its

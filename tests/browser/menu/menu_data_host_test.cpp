@@ -2,7 +2,9 @@
 // across data-source changes, tagged texts, and items drawn into the frame buffer.
 #include <cstring>
 
+#include "browser/framework/view/menu/NqTabMenuView.h"
 #include "browser/framework/view/menu/nq_menu_zoom.h"
+#include "browser/framework/view/widget/NqWidget.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "tests/browser/menu/menu_fixture.h"
 
@@ -373,6 +375,33 @@ TEST_F(MenuSuite, BalloonNearTheBottomGoesAbove) {
     NqRect item;
     ASSERT_TRUE(m->core()->itemRect(6, &item));
     EXPECT_EQ(z->getY(), (128 << 16) + item.bottom - (4 << 16));
+}
+
+// Widget type 11 and "tabmenu" make a tab menu: a menu without a source, with no tabs and
+// none current, that lists a source given later from the top of its area like any menu.
+TEST_F(MenuSuite, TabMenuIsAMenuMadeWithoutSourceOrTabs) {
+    NqView* made[2] = {NqWidget::Create(NqTabMenuView::kWidgetType, NqView::kVisible_Flag),
+                       NqWidget::CreateByName("tabmenu", NqView::kVisible_Flag)};
+    for (NqView* v : made) {
+        ASSERT_NE(v, nullptr);
+        auto* t = static_cast<NqTabMenuView*>(v);
+        ASSERT_NE(t->getDataSource(), nullptr);
+        EXPECT_EQ(t->getDataSource()->getRowCount(), 0) << "an empty source of its own";
+        EXPECT_EQ(t->getSelection(), -1);
+        EXPECT_EQ(t->getTabCount(), 0);
+        EXPECT_EQ(t->getCurrentTab(), -1);
+        t->setDataSource(rows(3));
+        t->setBoundsPixels(0, 0, 100, 60);
+        app_->adoptChild(t, -1);
+        app_->setFocus(t, NqView::kDirectFocus);
+        uidemo::harness_run(10);
+        EXPECT_EQ(t->getSelection(), 0);
+        NqRect item;
+        ASSERT_TRUE(t->core()->itemRect(0, &item));
+        EXPECT_EQ(item.top, 0) << "no room kept above the items";
+        t->removeFromParent();
+        t->Release();
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // View layers: key records, repeat and long-press timing with its configuration, lost key-ups,
 // focus movement by the up and down keys.
+#include "browser/framework/event/nq_timer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/nq_config.h"
 #include "tests/browser/view/view_fixture.h"
@@ -163,6 +164,32 @@ TEST_F(Layers, ADirectionKeyPressedWhileAnotherIsHeldTakesTheScrollingOver) {
     uidemo::harness_run(1000);
     EXPECT_EQ(app_->getFocusView(), views[1]);
     EXPECT_FALSE(app_->isFocusScrolling());
+}
+
+// Quick presses of a direction key leave no pending steps behind: the timers pending after
+// twenty taps are the ones pending before.
+TEST_F(Layers, TappedDirectionKeysLeaveNoTimersBehind) {
+    launch();
+    Rec* views[3];
+    for (int i = 0; i < 3; i++) {
+        static const char* names[] = {"a", "b", "c"};
+        views[i] = new Rec(names[i], NqView::kVisible_Flag | NqView::kCanFocus_Flag, false);
+        views[i]->setBoundsPixels(0, 20 * i, 40, 18);
+        app_->adoptChild(views[i], -1);
+    }
+    app_->setFocus(views[0], NqView::kDirectFocus);
+    uidemo::harness_run(10);
+    int32_t before = NqTimer_Count();
+    for (int i = 0; i < 20; i++) {
+        uint16_t key = i % 2 ? 210 : 211;
+        uidemo::harness_key(key, true);
+        uidemo::harness_run(1);
+        uidemo::harness_key(key, false);
+        uidemo::harness_run(1);
+    }
+    EXPECT_EQ(app_->getFocusView(), views[0]);
+    EXPECT_FALSE(app_->isFocusScrolling());
+    EXPECT_EQ(NqTimer_Count(), before);
 }
 
 } // namespace

@@ -204,7 +204,34 @@ hsGFixed hsGGlyphCache::GetAdvance(uint16_t code) {
 uint8_t* hsGGlyphCache::GetGlyphImage(uint16_t code) {
     Locked g(gGlyphLock);
     hsGGlyph* glyph = fLookup.FindGlyph(code);
-    if (glyph->fWidth == 0) return nullptr;
+    if (!MakeImage(glyph)) return nullptr;
+    fImageLocks++;
+    return fImages + glyph->fImage;
+}
+
+int32_t hsGGlyphCache::GetGlyphImages(int32_t count, const hsGGlyph glyphs[], uint8_t* out[]) {
+    Locked g(gGlyphLock);
+    // All images first: making one may move the block the others lie in (or, short of memory,
+    // drop them), and finding a new glyph may move the records.
+    bool any = false;
+    for (int32_t i = 0; i < count; i++)
+        any |= MakeImage(fLookup.FindGlyph(glyphs[i].fCode));
+    int32_t given = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const hsGGlyph* glyph = any ? fLookup.FindGlyph(glyphs[i].fCode) : nullptr;
+        out[i] = glyph && glyph->fWidth != 0 && glyph->fImage >= 0 ? fImages + glyph->fImage : nullptr;
+        if (out[i]) given++;
+    }
+    fImageLocks += given;
+    return given;
+}
+
+void hsGGlyphCache::UnlockImages(int32_t n) {
+    fImageLocks = fImageLocks > n ? fImageLocks - n : 0;
+}
+
+bool hsGGlyphCache::MakeImage(hsGGlyph* glyph) {
+    if (glyph->fWidth == 0) return false;
     if (glyph->fImage < 0) {
         int32_t size = int32_t(glyph->fHeight) * glyph->fRowBytes;
         if (fImageSize + size > fImageCapacity) {
@@ -222,7 +249,7 @@ uint8_t* hsGGlyphCache::GetGlyphImage(uint16_t code) {
             }
             if (!grown) {
                 fImageFailure = true;
-                return nullptr;
+                return false;
             }
             if (fImageSize) std::memcpy(grown, fImages, fImageSize);
             if (fImages) hsGMemFree(fImages);
@@ -240,13 +267,12 @@ uint8_t* hsGGlyphCache::GetGlyphImage(uint16_t code) {
         NQ_END_TRY
         if (failed) {
             fImageFailure = true;
-            return nullptr;
+            return false;
         }
         fImageSize += size;
         glyph->fImage = offset;
     }
-    fImageLocks++;
-    return fImages + glyph->fImage;
+    return true;
 }
 
 void hsGGlyphCache::UnlockImage() {

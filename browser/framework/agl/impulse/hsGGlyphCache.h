@@ -27,6 +27,11 @@ class hsGGlyphCache : public NqHeapObject {
     // null the image memory stays locked once for the caller, who calls UnlockImage after drawing.
     uint8_t* GetGlyphImage(uint16_t code);
     void UnlockImage();
+    // The images of count glyphs under one taking of the glyph lock (null where a glyph has
+    // none); the memory stays locked once for each image given, UnlockImages(n) gives it back.
+    // Answers how many were given.
+    int32_t GetGlyphImages(int32_t count, const hsGGlyph glyphs[], uint8_t* out[]);
+    void UnlockImages(int32_t n);
     // The glyph's outline, owned by the strike; null for a glyph of width 0.
     const hsPath* GetGlyphPath(const hsGGlyph& glyph);
     void GetFontMetrics(hsGPoint* ascent, hsGPoint* descent, hsGPoint* baseline);
@@ -60,6 +65,8 @@ class hsGGlyphCache : public NqHeapObject {
     int32_t fRefCnt = 1;
     uint8_t* fImages = nullptr;
     int32_t fImageSize = 0, fImageCapacity = 0, fImageLocks = 0;
+    // Makes the glyph's image under the glyph lock; false when it has none.
+    bool MakeImage(hsGGlyph* glyph);
     hsG16BitLookup fLookup;
     struct Outline;
     Outline* fOutlines = nullptr;

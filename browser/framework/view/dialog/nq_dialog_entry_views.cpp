@@ -95,8 +95,8 @@ bool NqDialog::ProgressEntry::setProgress(int32_t value, int32_t range) {
         fView->setMode(NqProgressWidget::kDeterminate_Mode);
         fView->setRange(range);
     }
+    // Each setter redraws the bar when it changes something.
     fView->setProgress(value);
-    fView->invalidate();
     return true;
 }
 

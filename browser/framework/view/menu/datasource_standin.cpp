@@ -1,8 +1,5 @@
-// The least data source, data-source event, proxy and text marquee until the content services
-// and the toolkit's marquee land: the base source has no rows; the marquee draws the text in
-// its width, ended with "..." when it does not fit, without scrolling.
-#include "browser/framework/graphics/NqCanvas.h"
-#include "browser/framework/graphics/NqPaint.h"
+// The least data source, data-source event and proxy until the content services land: the base
+// source has no rows.
 #include "browser/framework/view/menu/nq_data_source.h"
 
 int32_t NqDataSource::getRowCount() {
@@ -80,15 +77,4 @@ bool NqDataSourceProxy::HandleEvent(NqEvent* e) {
 void NqDataSourceProxy::sourceChanged(int32_t code, int32_t row) {
     NqDataSourceEvent e(code, row);
     NqEventSink::SendToListeners(this, &e);
-}
-
-NqTextMarquee::NqTextMarquee(NqView* view, int32_t mode) : fView(view), fMode(mode) {}
-
-void NqTextMarquee::draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x, int32_t y,
-                         int32_t width, const NqPaint& paint, uint32_t anchor) {
-    NqAutoCanvasRestore restore(canvas);
-    NqRect clip;
-    clip.set(x, y - paint.getTextSize(), x + width, y + paint.getTextSize());
-    canvas->clipRect(clip);
-    canvas->drawTextEllipsis(text, length, x, y, width, paint, anchor);
 }

@@ -1,6 +1,6 @@
-// What the menus use of the content services' data sources and of the toolkit's text marquee:
-// a data source is an event sink answering row counts and the strings, images and integers of
-// its rows, and telling its listeners of changes with data-source events (type 7).
+// What the menus use of the content services' data sources: a data source is an event sink
+// answering row counts and the strings, images and integers of its rows, and telling its
+// listeners of changes with data-source events (type 7).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,7 @@
 #include "browser/framework/graphics/NqGeometry.h"
 #include "browser/framework/text/nq_string.h"
 
-class NqCanvas;
 class NqImage;
-class NqPaint;
-class NqView;
 
 class NqDataSource : public NqEventSink {
   public:
@@ -58,16 +55,4 @@ class NqDataSourceProxy : public NqDataSource {
 
   private:
     NqDataSource* fWrapped;
-};
-
-// Draws a text in a width, scrolling it over time when it does not fit.
-class NqTextMarquee : public NqEventSink {
-  public:
-    NqTextMarquee(NqView* view, int32_t mode);
-    void draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x, int32_t y,
-              int32_t width, const NqPaint& paint, uint32_t anchor);
-
-  private:
-    NqView* fView;
-    int32_t fMode;
 };

@@ -6,6 +6,7 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/view/menu/NqMenuView.h"
+#include "browser/framework/view/menu/NqTextMarquee.h"
 #include "browser/framework/view/menu/nq_menu_zoom.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/skin/nq_image.h"

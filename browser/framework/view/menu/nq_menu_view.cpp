@@ -1,6 +1,7 @@
 // The menu view: construction, the data source, selection, settings, marks, keys, commands,
 // focus and the pen.
 #include "browser/framework/view/menu/NqMenuView.h"
+#include "browser/framework/view/menu/NqTextMarquee.h"
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"

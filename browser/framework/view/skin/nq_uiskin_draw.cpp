@@ -12,6 +12,14 @@
 #include "browser/framework/view/skin/NqUISkinBackground.h"
 #include "browser/framework/view/skin/nq_image.h"
 
+namespace {
+
+int32_t fixed_div(int32_t a, int32_t b) {
+    return b ? int32_t((int64_t(a) << 16) / b) : 0;
+}
+
+} // namespace
+
 void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
     NQ_ASSERT(dp >= 0 && dp < kDrawParts_Count);
     const Part& p = part(dp);
@@ -23,7 +31,28 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
                               const NqRect& dst) const {
     if (src.isEmpty() || dst.isEmpty()) return;
     if (!NQ_CHECK(bitmap >= 0 && bitmap < fImageCount)) return;
-    fImages[bitmap]->drawRect(canvas, src, dst, 255);
+    NqImage* image = fImages[bitmap];
+    // The source must lie inside the picture.
+    if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
+        return;
+    // The part as a picture of its own inside the skin's rows: drawn at its size, or scaled
+    // onto the destination, it covers the destination's pixels and no more.
+    hsGBitmap b;
+    int32_t sw = src.width(), sh = src.height();
+    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, sw, sh);
+    b.SetRowBytes(image->width() * 4);
+    b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
+    if (dst.width() == sw << 16 && dst.height() == sh << 16) {
+        canvas->drawBitmap(b, dst.left, dst.top, 255);
+    } else {
+        NqAutoCanvasRestore keep(canvas);
+        canvas->translate(dst.left, dst.top);
+        hsGMatrix scale;
+        scale.SetScale(fixed_div(dst.width(), sw << 16), fixed_div(dst.height(), sh << 16), 0, 0);
+        canvas->concat(scale);
+        canvas->drawBitmap(b, 0, 0, 255);
+    }
+    b.SetPixels(nullptr);
 }
 
 void NqUISkin::drawPart(NqCanvas* canvas, const NqRect& dst, int32_t dp, int32_t state) const {

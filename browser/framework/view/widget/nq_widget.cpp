@@ -11,6 +11,7 @@
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
+#include "browser/framework/view/menu/NqTabMenuView.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqWidget.h"
@@ -71,6 +72,7 @@ NqView* NqWidget::Create(int32_t type, uint32_t flags) {
     if (type == kView) return new NqView(flags & NqView::kViewFlagsMask);
     if (type == 5) return new NqViewLayer(flags & NqView::kViewFlagsMask);
     if (type == NqMenuView::kWidgetType) return NqMenuView_New(flags);
+    if (type == NqTabMenuView::kWidgetType) return NqTabMenuView_New(flags);
     return NqWidget_CreateStock(type, flags);
 }
 

@@ -39,6 +39,19 @@ class ImageLock : public NqStackCleanup {
     hsGGlyphCache* fStrike;
 };
 
+// Unlocks the images fetched for a text when it is drawn or an exception passes.
+class ImagesLock : public NqStackCleanup {
+  public:
+    ImagesLock(hsGGlyphCache* strike, int32_t n) : fStrike(strike), fCount(n) {}
+    ~ImagesLock() override { fStrike->UnlockImages(fCount); }
+
+  private:
+    hsGGlyphCache* fStrike;
+    int32_t fCount;
+};
+
+constexpr int32_t kPrefetchGlyphs = 64;
+
 // A temporary block freed when the scope ends or an exception passes.
 class TempBlock : public NqStackCleanup {
   public:
@@ -82,7 +95,13 @@ bool begin_glyphs(RawDraw& raw, hsGTextContext* ctx, hsGMatrix* inverse, hsGGlyp
 
 } // namespace
 
-void RawDraw::DrawGlyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGFixed y) {
+namespace {
+void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, uint8_t* image);
+
+// Draws one glyph; with fetched, the image fetched for it beforehand (null: it has none), which
+// the caller unlocks; without, the image is fetched and unlocked here.
+void draw_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGFixed y, bool prefetched,
+                uint8_t* fetched) {
     RawDraw& raw = *d.raw;
     if (glyph.fFlags & hsGGlyph::kAttachment_Flag) {
         if (hsGAttachment* att = static_cast<hsGAttachment*>(d.attr->GetAttachment())) {
@@ -101,10 +120,25 @@ void RawDraw::DrawGlyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGF
     if (raw.Cancelled(bounds)) return;
     hsGIRect visible = bounds;
     if (bounds.IsEmpty() || !visible.Intersect(d.clipBounds)) return;
+    if (prefetched) {
+        if (fetched) blit_glyph(d, glyph, bounds, fetched);
+        return;
+    }
     hsGGlyphCache* strike = d.context->Strike();
     uint8_t* image = strike->GetGlyphImage(glyph.fCode);
     if (!image) return;
     ImageLock lock(strike);
+    blit_glyph(d, glyph, bounds, image);
+}
+} // namespace
+
+void RawDraw::DrawGlyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGFixed y) {
+    draw_glyph(d, glyph, x, y, false, nullptr);
+}
+
+namespace {
+void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, uint8_t* image) {
+    RawDraw& raw = *d.raw;
     hsGRegion* clip = raw.fClip;
     if (d.clipIsRect && d.clipBounds.Contains(bounds)) clip = nullptr;
     hsGMask mask;
@@ -131,6 +165,7 @@ void RawDraw::DrawGlyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGF
     if (swapped) d.blitter->SwapColor(uint8_t(old >> 16), uint8_t(old >> 8), uint8_t(old), uint8_t(old >> 24), &own);
     mask.SetImage(nullptr);
 }
+} // namespace
 
 void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixed y) {
     if (byteLength <= 0 || !text) return;
@@ -156,8 +191,18 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
     if (!begin_glyphs(*this, ctx.get(), &inverse, &d)) return;
     hsGAutoBlitter blitter(fAttr->GetBlitter(*fBitmap, d.maskFormat, fMatrix, nullptr));
     d.blitter = blitter.get();
-    for (int32_t i = 0; i < count; i++)
-        DrawGlyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y));
+    if (count <= kPrefetchGlyphs) {
+        // The images of a short text in one visit to the strike.
+        uint8_t* images[kPrefetchGlyphs];
+        hsGGlyphCache* strike = ctx.get()->Strike();
+        ImagesLock lock(strike, strike->GetGlyphImages(count, glyphs, images));
+        for (int32_t i = 0; i < count; i++)
+            draw_glyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y), true,
+                       images[i]);
+    } else {
+        for (int32_t i = 0; i < count; i++)
+            DrawGlyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y));
+    }
     if (ctx.get()->HasUnderline()) ctx.get()->DrawUnderline(*this, origin.x, origin.y, end.x, end.y);
 }
 

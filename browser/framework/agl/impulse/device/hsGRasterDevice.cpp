@@ -54,10 +54,10 @@ void hsGRasterDevice::SetBitmap(const hsGBitmap* bitmap, bool allocate) {
         fBitmap.SetColorTable(nullptr);
         fBitmap.SetConfigAndSize(hsGBitmap::kConfigNone, 0, 0);
         fBitmap.SetPixels(nullptr);
-        fClipStale = true;
+        clipChanged();
         return;
     }
-    if (bitmap->Width() != fBitmap.Width() || bitmap->Height() != fBitmap.Height()) fClipStale = true;
+    if (bitmap->Width() != fBitmap.Width() || bitmap->Height() != fBitmap.Height()) clipChanged();
     fBitmap = *bitmap;
     if (allocate && !fBitmap.Pixels() && fBitmap.ByteSize() > 0) {
         fBitmap.SetPixels(NqMallocEx(int32_t(fBitmap.ByteSize()), kNqMemSeverityFatal));
@@ -111,28 +111,28 @@ void hsGRasterDevice::SetOrigin(int32_t x, int32_t y) {
     fOriginY = y;
     fMatrixStale = true;
     // The clip records move with the drawing.
-    fClipStale = true;
+    clipChanged();
 }
 
 void hsGRasterDevice::SetDeviceClip(hsGRegion* region) {
     if (!fOutsideClip && !region) return;
     fOutsideClip = fActiveClip = region;
     fClipUnion.SetEmpty();
-    fClipStale = true;
+    clipChanged();
 }
 
 void hsGRasterDevice::AddDeviceClip(const hsGRegion& region) {
     if (!fOutsideClip) return;
     fClipUnion.Union(*fOutsideClip, region);
     fActiveClip = &fClipUnion;
-    fClipStale = true;
+    clipChanged();
 }
 
 void hsGRasterDevice::ResetDeviceClip() {
     if (fActiveClip == fOutsideClip) return;
     fActiveClip = fOutsideClip;
     fClipUnion.SetEmpty();
-    fClipStale = true;
+    clipChanged();
 }
 
 void hsGRasterDevice::Validate() {
@@ -175,13 +175,29 @@ hsGMatrix* hsGRasterDevice::GetTotalMatrix(hsGMatrix* out) {
 }
 
 void hsGRasterDevice::ClipRect(const hsGRect& r) {
+    // A rectangle in a state without a path, under a plain matrix, cuts the pixel clip already
+    // built; anything else builds it again.
+    hsGDeviceState* s = fTop;
+    bool incremental = !fClipStale && !s->clipPaths &&
+                       s->matrix.ComputeType() < hsGMatrix::kAffine_Type;
+    bool first = !s->HasClipRect();
+    if (incremental && first) {
+        fSnapClip = fPixelClip;
+        fSnapState = s;
+    }
     hsGDevice::ClipRect(r);
-    fClipStale = true;
+    if (!incremental || !s->HasClipRect()) {
+        clipChanged();
+        return;
+    }
+    int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
+    fPixelClip.Intersect(fPixelClip, hsGIRect{s->clipLeft - ox, s->clipTop - oy, s->clipRight - ox,
+                                              s->clipBottom - oy});
 }
 
 void hsGRasterDevice::ClipPath(const hsPath& path) {
     hsGDevice::ClipPath(path);
-    fClipStale = true;
+    clipChanged();
 }
 
 void hsGRasterDevice::Concat(const hsGMatrix& m) {
@@ -245,7 +261,8 @@ void hsGRasterDevice::SaveLayer(const hsGRect* bounds, hsGAttribute* attr) {
         fLayerX += b.left;
         fLayerY += b.top;
         fDraw.fBitmap = &l->bitmap;
-        fClipStale = fMatrixStale = true;
+        clipChanged();
+        fMatrixStale = true;
     }
     NQ_CATCH(frame) {}
     NQ_END_TRY
@@ -255,7 +272,16 @@ void hsGRasterDevice::SaveLayer(const hsGRect* bounds, hsGAttribute* attr) {
 void hsGRasterDevice::Restore() {
     if (GetSaveCount() == 0) hsGThrowBadState();
     fMatrixStale = true;
-    if (fTop->clipPaths || fTop->HasClipRect()) fClipStale = true;
+    bool layer = fLayers && fLayers->state == fTop->previous;
+    if (fTop == fSnapState && !fClipStale && !fTop->clipPaths && !layer) {
+        // Only this state's rectangle cut the clip: the clip from before it comes back.
+        fPixelClip.Swap(fSnapClip);
+        fSnapState = nullptr;
+    } else if (fTop->clipPaths || fTop->HasClipRect()) {
+        clipChanged();
+    } else if (fTop == fSnapState) {
+        fSnapState = nullptr;
+    }
     hsGDevice::Restore();
     if (fLayers && fLayers->state == fTop) {
         hsGLayer* l = fLayers;
@@ -268,7 +294,8 @@ void hsGRasterDevice::CloseLayer(hsGLayer* l) {
     fDraw.fBitmap = fLayers ? &fLayers->bitmap : &fBitmap;
     fLayerX -= l->x;
     fLayerY -= l->y;
-    fClipStale = fMatrixStale = true;
+    clipChanged();
+        fMatrixStale = true;
     hsGLayer* volatile layer = l;
     NQ_TRY(frame) {
         if (l->pixels) {

@@ -89,4 +89,13 @@ class hsGRasterDevice : public hsGDevice {
     hsGLayer* fLayers = nullptr;
     int32_t fLayerX = 0, fLayerY = 0;
     bool fClipStale = true, fMatrixStale = true, fOwnsPixels = false;
+    // The pixel clip from before the first clip rectangle of one state (fSnapState), put back
+    // when that state is restored instead of building the clip again; dropped by any other
+    // change of the clip.
+    hsGRegion fSnapClip;
+    const hsGDeviceState* fSnapState = nullptr;
+    void clipChanged() {
+        fClipStale = true;
+        fSnapState = nullptr;
+    }
 };
