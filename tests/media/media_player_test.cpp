@@ -1,8 +1,8 @@
 // The player handle on its engine thread with the real engine, on clips that ffmpeg makes (and
 // opencore's encoder for AMR): the states and requests of start, pause and deallocate, loops,
 // the stop time, frame seeks clamped to the clip, the rotation read back, a prepare that fails,
-// a handle whose clip was refused, which still shuts its engine thread down, and a request the
-// interface cannot queue for want of steps, answered at once.
+// a handle whose clip was refused, which still shuts its engine thread down, and requests the
+// interface refuses (no step left, the engine's error state), answered at once.
 #include <gtest/gtest.h>
 #include <opencore-amrnb/interf_enc.h>
 
@@ -14,6 +14,7 @@
 
 #include "kits/mediakit/oscl.h"
 #include "ruda/arm/sched/thread.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "tests/media/media_player_rig.h"
@@ -427,6 +428,54 @@ TEST_F(MediaPlayer, RequestBeyondTheStepPoolIsAnsweredAtOnce) {
         // Every step came back: a request still runs.
         KCHECK(veltra_player_set_media_time(p, 500) >= 0);
         KCHECK(veltra_player_start(p) == PLAYER_OK);
+        finish(p);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Takes the kernel heap's memory until none is left, then gives back keep bytes of it.
+void* g_hog[4096];
+u32 g_hogged;
+void hog_memory(u32 keep) {
+    g_hogged = 0;
+    for (u32 size : {1u << 20, 32u << 10, 1u << 10}) {
+        while (g_hogged < 4096) {
+            void* b = emalloc(size);
+            if (is_error_ptr(b) || !b) break;
+            g_hog[g_hogged++] = b;
+        }
+    }
+    for (u32 kept = 0; kept < keep && g_hogged; kept += 1024)
+        efree(g_hog[--g_hogged]);
+}
+void free_hog() {
+    while (g_hogged)
+        efree(g_hog[--g_hogged]);
+}
+
+// A resource error of the engine puts the interface into its error state, where it refuses
+// every request: each is answered 4 at once and the handle keeps its state. The engine never
+// ends its error handling here, yet close still shuts the engine thread down and destruction
+// returns.
+TEST_F(MediaPlayer, RequestsInTheEngineErrorStateAreAnsweredAtOnce) {
+    RunResult r = run_with("amr10.3gp", PLAYER_CLIP_MPEG4, [] {
+        s32 status;
+        veltra_player* p = open_clip(&status);
+        KCHECK(status == PLAYER_OK);
+        // Room for the sinks but not for the pictures decoded ahead.
+        hog_memory(16 << 10);
+        s32 prepared = veltra_player_prepare(p);
+        free_hog();
+        KCHECK(prepared == PLAYER_FAILED && veltra_player_state(p) == PLAYER_STATE_CLIP);
+        KCHECK(!veltra_player_is_aborted(p));
+        for (u32 i = 0; i < 3; i++) {
+            KCHECK(veltra_player_set_media_time(p, 100) == -1);
+            veltra_player_set_stop_time(p, 500, 500000);
+            KCHECK(veltra_player_get_stop_time(p) == -1);
+            KCHECK(veltra_player_prepare(p) == PLAYER_FAILED);
+            KCHECK(veltra_player_state(p) == PLAYER_STATE_CLIP && !veltra_player_is_aborted(p));
+        }
         finish(p);
         return 0;
     });
