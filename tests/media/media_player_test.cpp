@@ -1,7 +1,8 @@
 // The player handle on its engine thread with the real engine, on clips that ffmpeg makes (and
 // opencore's encoder for AMR): the states and requests of start, pause and deallocate, loops,
 // the stop time, frame seeks clamped to the clip, the rotation read back, a prepare that fails,
-// and a handle whose clip was refused, which still shuts its engine thread down.
+// a handle whose clip was refused, which still shuts its engine thread down, and requests the
+// interface refuses (no step left, the engine's error state), answered at once.
 #include <gtest/gtest.h>
 #include <opencore-amrnb/interf_enc.h>
 
@@ -12,6 +13,8 @@
 #include <iterator>
 
 #include "kits/mediakit/oscl.h"
+#include "ruda/arm/sched/thread.h"
+#include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "tests/media/media_player_rig.h"
@@ -353,6 +356,100 @@ TEST_F(MediaPlayer, RefusedClipShutsTheEngineDown) {
         veltra_player_end_events(p);
         oscl_thread_sleep(40);
         veltra_player_destroy(p, nullptr);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Fifteen callers at once, each a one-step seek, above the engine thread's priority so that it
+// serves none before all have posted: the fourteen steps go to the first fourteen, and the
+// fifteenth is answered 4 at once (-1) while the others still wait. Then each of the fourteen
+// gets its reply and the handle is still prepared.
+u32 g_seek_done;   // callers returned
+s64 g_seek_got[15];
+u32 g_seek_order[15];  // callers returned before this one
+u32 seek_caller(u32 i) {
+    g_seek_got[i] = veltra_player_set_media_time(g_player, 0);
+    g_seek_order[i] = g_seek_done;
+    g_seek_done = g_seek_done + 1;
+    return 0;
+}
+
+TEST_F(MediaPlayer, RequestBeyondTheStepPoolIsAnsweredAtOnce) {
+    RunResult r = run_with("three.wav", PLAYER_CLIP_WAV, [] {
+        s32 status;
+        veltra_player* p = open_clip(&status);
+        KCHECK(status == PLAYER_OK && veltra_player_prepare(p) == PLAYER_OK);
+        g_seek_done = 0;
+        for (u32 i = 0; i < 15; i++)
+            thr_set_priority(thr_create(nullptr, seek_caller, i), 20);
+        for (u32 t = 0; t < 5000 && g_seek_done < 15; t += 20)
+            oscl_thread_sleep(20);
+        if (g_seek_done != 15) fail("%u of 15 callers returned", g_seek_done);
+        u32 refused = 0;
+        for (u32 i = 0; i < 15; i++) {
+            if (g_seek_got[i] == -1) {
+                refused++;
+                if (i != 14 || g_seek_order[i] != 0)
+                    fail("caller %u refused after %u others returned", i, g_seek_order[i]);
+            } else if (g_seek_got[i] != 0) {
+                fail("caller %u at %lld", i, (long long)g_seek_got[i]);
+            }
+        }
+        KCHECK(refused == 1);
+        KCHECK(veltra_player_state(p) == PLAYER_STATE_PREPARED && !veltra_player_is_aborted(p));
+        // Every step came back: a request still runs.
+        KCHECK(veltra_player_set_media_time(p, 500) >= 0);
+        KCHECK(veltra_player_start(p) == PLAYER_OK);
+        finish(p);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Takes the kernel heap's memory until none is left, then gives back keep bytes of it.
+void* g_hog[4096];
+u32 g_hogged;
+void hog_memory(u32 keep) {
+    g_hogged = 0;
+    for (u32 size : {1u << 20, 32u << 10, 1u << 10}) {
+        while (g_hogged < 4096) {
+            void* b = emalloc(size);
+            if (is_error_ptr(b) || !b) break;
+            g_hog[g_hogged++] = b;
+        }
+    }
+    for (u32 kept = 0; kept < keep && g_hogged; kept += 1024)
+        efree(g_hog[--g_hogged]);
+}
+void free_hog() {
+    while (g_hogged)
+        efree(g_hog[--g_hogged]);
+}
+
+// A resource error of the engine puts the interface into its error state, where it refuses
+// every request: each is answered 4 at once and the handle keeps its state. The engine never
+// ends its error handling here, yet close still shuts the engine thread down and destruction
+// returns.
+TEST_F(MediaPlayer, RequestsInTheEngineErrorStateAreAnsweredAtOnce) {
+    RunResult r = run_with("amr10.3gp", PLAYER_CLIP_MPEG4, [] {
+        s32 status;
+        veltra_player* p = open_clip(&status);
+        KCHECK(status == PLAYER_OK);
+        // Room for the sinks but not for the pictures decoded ahead.
+        hog_memory(16 << 10);
+        s32 prepared = veltra_player_prepare(p);
+        free_hog();
+        KCHECK(prepared == PLAYER_FAILED && veltra_player_state(p) == PLAYER_STATE_CLIP);
+        KCHECK(!veltra_player_is_aborted(p));
+        for (u32 i = 0; i < 3; i++) {
+            KCHECK(veltra_player_set_media_time(p, 100) == -1);
+            veltra_player_set_stop_time(p, 500, 500000);
+            KCHECK(veltra_player_get_stop_time(p) == -1);
+            KCHECK(veltra_player_prepare(p) == PLAYER_FAILED);
+            KCHECK(veltra_player_state(p) == PLAYER_STATE_CLIP && !veltra_player_is_aborted(p));
+        }
+        finish(p);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -132,6 +132,19 @@ s32 VeltraPvPlayerInterface::PostRequest(u32 code, const void* argument, s32 val
         if (KitScheduler* sched = kit_sched_current()) kit_sched_run(sched);
         return 0;
     }
+    if (code == 18 && state_ == PI_ENGINE_ERROR && notifier_) {
+        // The engine may never end its error handling (which tears it down): the shutdown is
+        // served in the error state, ahead of anything queued, so that the thread still ends.
+        PlayerStep* s;
+        if (!TakeSteps(1, &s)) return 0;
+        s->code = 18;
+        s->chained = nullptr;
+        PushFront(s);
+        request_code_ = 18;
+        shutdown_asked_ = 1;
+        notifier_->CompleteFromThread(0);
+        return 1;
+    }
     if (state_ == PI_ENGINE_ERROR || state_ == PI_SHUT_DOWN || !notifier_) return 0;
     static const RequestSteps kTable[] = {
         {2, {19, 20}}, {3, {21, 22}}, {4, {}},        {5, {5}},   {7, {}},    {8, {33}},
@@ -445,10 +458,14 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
 
 void VeltraPvPlayerInterface::Run() {
     if (state_ == PI_ENGINE_ERROR) {
-        RunIfNotReady(500);
+        if (!shutdown_asked_) {
+            RunIfNotReady(500);
+            return;
+        }
+        DropChain(); // what the failed request left is not run: the shutdown is next
+    } else if (state_ != PI_IDLE && state_ != PI_RECOVERY) {
         return;
     }
-    if (state_ != PI_IDLE && state_ != PI_RECOVERY) return;
     if (delay_next_) {
         delay_next_ = 0;
         RunIfNotReady(100);

@@ -116,6 +116,7 @@ class VeltraPvPlayerInterface : public KitTimerActive,
     u8 has_audio_ = 1, has_video_ = 1;
     u8 audio_added_ = 0, video_added_ = 0;
     u8 issued_ = 0, delay_next_ = 0, started_ = 0, loop_filter_ = 0, recovery_ = 0;
+    u8 shutdown_asked_ = 0; // a shutdown was queued in the engine error state
     PlayerFrameTime frame_time_{};
     KitFrameTime* queried_ = nullptr;
 
