@@ -59,13 +59,7 @@ def transfer(h, data, transcript):
     port = srv.getsockname()[1]
     if not h.wait_log(b"dun-bench: ready", 240):
         return "the reader did not start the profiles"
-    c = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port
-    transcript.append(c + " -> " + h.control(c))
-    for _ in range(30):
-        answer = h.control("bt remote connect 00:11:22:33:44:55")
-        if not answer.startswith("error the handset is not connectable"):
-            break
-        time.sleep(1)
+    rh.connect_remote(h, port, transcript)
     srv.settimeout(60)
     try:
         conn, _ = srv.accept()
