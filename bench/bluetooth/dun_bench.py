@@ -42,7 +42,7 @@ def dun_seconds(data, transcript):
     ffs = os.path.join(h.work, "factory.ffs")  # factory mode keeps the Bluetooth UART
     subprocess.check_call([os.path.join(BUILD, "bin", "modemfw"), "ffs", ffs, "65536"])
     h.put("/gsm/factory.ffs", ffs)
-    h.put_app("dun-bench", CLASSES, "DunReader")
+    h.put_app("dun-bench", CLASSES, "DunReader", also=("ModemPortOnImage",))
     h.start(600)
     result = "the run ended early"
     try:

@@ -63,7 +63,7 @@ def main():
     ffs = os.path.join(h.work, "factory.ffs")  # factory mode keeps the Bluetooth UART
     subprocess.check_call([os.path.join(build, "bin", "modemfw"), "ffs", ffs, "65536"])
     h.put("/gsm/factory.ffs", ffs)
-    h.put_app("comm", classes, "CommOnImage")
+    h.put_app("comm", classes, "CommOnImage", also=("ModemPortOnImage",))
     h.start(400)
     failure, transcript = None, []
     stop = threading.Event()
