@@ -28,6 +28,7 @@
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
+#include "tests/bluetooth/bt_chip_boot.h"
 #include "tests/threads/kernel_fixture.h"
 
 extern char** environ;
@@ -44,12 +45,7 @@ double chip_batch() {
     o.timeout_s = 120;
     RunResult r = run_kernel(
         [] {
-            kt::boot(true);
-            devicemgr_init();
-            nv_cfg_none();
-            osEventInit();
-            uart_init();
-            bluecore_init();
+            boot_to_bt_chip();
             bt_start();
             for (int i = 0; i < 1000 && !btstack_local_info()->ready; i++)
                 sleep_ticks(ticks_from_ms(10));

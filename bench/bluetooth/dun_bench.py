@@ -42,7 +42,7 @@ def dun_seconds(data, transcript):
     ffs = os.path.join(h.work, "factory.ffs")  # factory mode keeps the Bluetooth UART
     subprocess.check_call([os.path.join(BUILD, "bin", "modemfw"), "ffs", ffs, "65536"])
     h.put("/gsm/factory.ffs", ffs)
-    h.put_app("dun-bench", CLASSES, "DunReader")
+    h.put_app("dun-bench", CLASSES, "DunReader", also=("ModemPortOnImage",))
     h.start(600)
     result = "the run ended early"
     try:
@@ -59,13 +59,7 @@ def transfer(h, data, transcript):
     port = srv.getsockname()[1]
     if not h.wait_log(b"dun-bench: ready", 240):
         return "the reader did not start the profiles"
-    c = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port
-    transcript.append(c + " -> " + h.control(c))
-    for _ in range(30):
-        answer = h.control("bt remote connect 00:11:22:33:44:55")
-        if not answer.startswith("error the handset is not connectable"):
-            break
-        time.sleep(1)
+    rh.connect_remote(h, port, transcript)
     srv.settimeout(60)
     try:
         conn, _ = srv.accept()

@@ -32,6 +32,7 @@
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "sim/control.h"
+#include "tests/bluetooth/bt_chip_boot.h"
 #include "tests/threads/kernel_fixture.h"
 
 extern char** environ;
@@ -88,12 +89,7 @@ double rfcomm_batch() {
     o.timeout_s = 120;
     RunResult r = run_kernel(
         [] {
-            kt::boot(true);
-            devicemgr_init();
-            nv_cfg_none();
-            osEventInit();
-            uart_init();
-            bluecore_init();
+            boot_to_bt_chip();
             bt_start();
             for (int i = 0; i < 1000 && !btstack_local_info()->ready; i++)
                 sleep_ticks(ticks_from_ms(10));

@@ -18,6 +18,7 @@
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "sim/control.h"
+#include "tests/bluetooth/bt_chip_boot.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -32,15 +33,6 @@ std::string chip_value(const char* key) {
     size_t end = r.find(' ', at + k.size());
     return r.substr(at + k.size(),
                     end == std::string::npos ? std::string::npos : end - at - k.size());
-}
-
-void boot() {
-    kt::boot(true);
-    devicemgr_init();
-    nv_cfg_none();
-    osEventInit();
-    uart_init();
-    bluecore_init();
 }
 
 // Waits up to 10 s for the stack to report the controller ready.
@@ -95,7 +87,7 @@ TEST(BtChip, StartUpBootstrapsTheChipAndFollowsItToTheHighRate) {
     g_snoop = name;
     RunResult r = run_kernel(
         [] {
-            boot();
+            boot_to_bt_chip();
             KCHECK(bt_init_system() == BT_FAILED); // the start thread has not run
             bt_start();
             if (!wait_ready()) fail("not ready: %s", sim::control_command("bt state").c_str());
@@ -151,7 +143,7 @@ TEST(BtChip, StartUpBootstrapsTheChipAndFollowsItToTheHighRate) {
 TEST(BtChip, ChipCommandsAndTheirFailures) {
     RunResult r = run_kernel(
         [] {
-            boot();
+            boot_to_bt_chip();
             bt_start();
             if (!wait_ready()) fail("not ready: %s", sim::control_command("bt state").c_str());
             u8 buf[8] = {};

@@ -63,7 +63,7 @@ def main():
     ffs = os.path.join(h.work, "factory.ffs")  # factory mode keeps the Bluetooth UART
     subprocess.check_call([os.path.join(build, "bin", "modemfw"), "ffs", ffs, "65536"])
     h.put("/gsm/factory.ffs", ffs)
-    h.put_app("comm", classes, "CommOnImage")
+    h.put_app("comm", classes, "CommOnImage", also=("ModemPortOnImage",))
     h.start(400)
     failure, transcript = None, []
     stop = threading.Event()
@@ -72,13 +72,7 @@ def main():
         if not h.wait_log(b"comm: ready", 180):
             failure = "the program did not start the profiles"
         if not failure:
-            c = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port
-            transcript.append(c + " -> " + h.control(c))
-            for _ in range(30):
-                answer = h.control("bt remote connect 00:11:22:33:44:55")
-                if not answer.startswith("error the handset is not connectable"):
-                    break
-                time.sleep(1)
+            answer = rh.connect_remote(h, port, transcript)
             transcript.append("bt remote connect -> " + answer)
             srv.settimeout(60)
             try:

@@ -23,6 +23,7 @@
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "sim/control.h"
+#include "tests/bluetooth/bt_chip_boot.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -40,12 +41,7 @@ std::string chip_value(const char* key) {
 }
 
 void start_bluetooth() {
-    kt::boot(true);
-    devicemgr_init();
-    nv_cfg_none();
-    osEventInit();
-    uart_init();
-    bluecore_init();
+    boot_to_bt_chip();
     bt_start();
     for (int i = 0; i < 1000 && !(btstack_local_info()->ready && bt_connectable() == 2); i++)
         sleep_ticks(ticks_from_ms(10));

@@ -18,7 +18,6 @@ import struct
 import subprocess
 import sys
 import threading
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
@@ -177,14 +176,7 @@ def main():
         if not h.wait_log(b"dun: ready", 180):
             failure = "the program did not start the profiles"
         if not failure:
-            c = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port
-            transcript.append(c + " -> " + h.control(c))
-            # The scan modes reach the chip shortly after the program set them.
-            for _ in range(30):
-                answer = h.control("bt remote connect 00:11:22:33:44:55")
-                if not answer.startswith("error the handset is not connectable"):
-                    break
-                time.sleep(1)
+            answer = rh.connect_remote(h, port, transcript)
             transcript.append("bt remote connect -> " + answer)
             srv.settimeout(60)
             try:

@@ -24,6 +24,7 @@
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
+#include "tests/bluetooth/bt_chip_boot.h"
 #include "tests/serial/uart_peer.h"
 #include "tests/threads/kernel_fixture.h"
 
@@ -79,12 +80,7 @@ TEST(BtH4, StartUpSleepAndRestartAgainstAScapyController) {
     o.uart_host[0] = pty.host_end.c_str();
     RunResult r = run_kernel(
         [] {
-            kt::boot(true);
-            devicemgr_init();
-            nv_cfg_none();
-            osEventInit();
-            uart_init();
-            bluecore_init();
+            boot_to_bt_chip();
             diziv_set_uart(uart_lookup("BTUART"));
             KCHECK(btstack_init(ready, 0, "baud:115200 data:8 parity:n stop:1 hci:h4") == 0);
             KCHECK(btstack_driver() == HciDriver::H4);

@@ -22,6 +22,7 @@
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
 #include "ruda/port/time/ticks_convert.h"
+#include "tests/bluetooth/bt_chip_boot.h"
 #include "tests/serial/uart_peer.h"
 #include "tests/threads/kernel_fixture.h"
 
@@ -66,12 +67,7 @@ TEST(BtPeer, PythonChipSeesTheBootstrap) {
     o.uart_host[0] = pty.host_end.c_str();
     RunResult r = run_kernel(
         [] {
-            kt::boot(true);
-            devicemgr_init();
-            nv_cfg_none();
-            osEventInit();
-            uart_init();
-            bluecore_init();
+            boot_to_bt_chip();
             bt_start();
             for (int i = 0; i < 2000 && !btstack_local_info()->ready; i++)
                 sleep_ticks(ticks_from_ms(10));

@@ -30,6 +30,20 @@ out_lock = threading.Lock()
 log = None
 
 
+def connect_remote(h, port, transcript):
+    """Adds this remote host, listening on the TCP port, to the booted handset's chip model and
+    has it connect, asking again for up to 30 s while the handset is not connectable yet (the
+    scan modes reach the chip shortly after the program set them); the last answer."""
+    c = "bt remote add 00:11:22:33:44:55 Peer 0x1F00 tcp:%d" % port
+    transcript.append(c + " -> " + h.control(c))
+    for _ in range(30):
+        answer = h.control("bt remote connect 00:11:22:33:44:55")
+        if not answer.startswith("error the handset is not connectable"):
+            break
+        time.sleep(1)
+    return answer
+
+
 def say(*words):
     with out_lock:
         print(*words, flush=True)

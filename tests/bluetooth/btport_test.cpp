@@ -18,6 +18,7 @@
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/time/ticks_convert.h"
 #include "ruda/port/time/timer.h"
+#include "tests/bluetooth/bt_chip_boot.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -152,12 +153,7 @@ TEST(BtPort, WithoutALink) {
 TEST(BtPort, ProfilesAskedForWhileTheStackStarts) {
     RunResult r = run_kernel(
         [] {
-            kt::boot(true);
-            devicemgr_init();
-            nv_cfg_none();
-            osEventInit();
-            uart_init();
-            bluecore_init();
+            boot_to_bt_chip();
             bt_start();
             for (int i = 0; i < 1000 && !bt_running(); i++)
                 sleep_ticks(ticks_from_ms(1));

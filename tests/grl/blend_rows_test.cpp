@@ -25,6 +25,25 @@ u32 over(u32 s, u32 d, u32 alpha) {
     return w >= 255 ? s : blend_argb(s, d, w);
 }
 
+// Rows of every length up to 40 at an odd start through one form of a blend, at renderer
+// alpha 200: each pixel of the row is the rule's, the pixels around it stay as they were.
+template <typename D, typename Seed, typename Rule, typename Row>
+void expect_rows_of_every_length(u32 kind, Seed seed, Rule rule, Row row) {
+    for (s32 n = 0; n <= 40; n++) {
+        std::vector<u32> s(n + 2);
+        std::vector<D> d(n + 2);
+        for (s32 i = 0; i < n + 2; i++) {
+            s[i] = u32(i * 2654435761u);
+            d[i] = seed(u32(i));
+        }
+        std::vector<D> w = d;
+        for (s32 i = 1; i <= n; i++)
+            w[i] = rule(s[i], d[i], 200);
+        row(kind, d.data() + 1, s.data() + 1, n, 200);
+        EXPECT_EQ(d, w) << "form " << kind << ", " << n << " pixels";
+    }
+}
+
 TEST(BlendRows, TheLanesDivisionIsExactForEveryQuotient) {
     s32 bad = 0;
     for (u32 A = 0; A < 256; A++)
@@ -63,18 +82,8 @@ TEST(BlendRows, EveryFormGivesThePixelRule) {
                                     << "form " << kind << std::hex << ": " << src[i] << " over "
                                     << (ad << 24 | cd) << " alpha " << alpha << " gave " << dst[i];
                     }
-        for (s32 n = 0; n <= 40; n++) {
-            std::vector<u32> s(n + 2), d(n + 2);
-            for (s32 i = 0; i < n + 2; i++) {
-                s[i] = u32(i * 2654435761u);
-                d[i] = u32(i * 40503u + 0x80000000u);
-            }
-            std::vector<u32> w = d;
-            for (s32 i = 1; i <= n; i++)
-                w[i] = over(s[i], d[i], 200);
-            fbr_blend_argb_row_by(kind, d.data() + 1, s.data() + 1, n, 200);
-            EXPECT_EQ(d, w) << "form " << kind << ", " << n << " pixels";
-        }
+        expect_rows_of_every_length<u32>(
+            kind, [](u32 i) { return u32(i * 40503u + 0x80000000u); }, over, fbr_blend_argb_row_by);
         EXPECT_EQ(bad, 0) << "form " << kind;
     }
     EXPECT_GE(forms, 1);
@@ -136,19 +145,8 @@ TEST(BlendRows, EveryFormGivesThe565Rule) {
                         ADD_FAILURE() << "form " << kind << std::hex << ": " << src[i] << " over "
                                       << i << " alpha " << alpha << " gave " << dst[i];
             }
-        for (s32 n = 0; n <= 40; n++) {
-            std::vector<u32> s(n + 2);
-            std::vector<u16> d(n + 2);
-            for (s32 i = 0; i < n + 2; i++) {
-                s[i] = u32(i * 2654435761u);
-                d[i] = u16(i * 40503u);
-            }
-            std::vector<u16> w = d;
-            for (s32 i = 1; i <= n; i++)
-                w[i] = over565(s[i], d[i], 200);
-            fbr_blend_argb_565_row_by(kind, d.data() + 1, s.data() + 1, n, 200);
-            EXPECT_EQ(d, w) << "form " << kind << ", " << n << " pixels";
-        }
+        expect_rows_of_every_length<u16>(
+            kind, [](u32 i) { return u16(i * 40503u); }, over565, fbr_blend_argb_565_row_by);
         EXPECT_EQ(bad, 0) << "form " << kind;
     }
     EXPECT_GE(forms, 1);

@@ -33,6 +33,7 @@
 #include "sim/sim.h"
 #include "tests/ip/usb_link.h"
 #include "tests/media/media_java_peer.h"
+#include "tests/support/net_namespace.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/usb/usb_host_fixture.h"
@@ -48,15 +49,6 @@ std::string g_iface, g_work, g_pid_file;
 const char* const kRecords[] = {"one.test,10.1.2.3", "six.test,10.0.0.1", "six.test,10.0.0.2",
                                 "six.test,10.0.0.3", "six.test,10.0.0.4", "six.test,10.0.0.5",
                                 "six.test,10.0.0.6"};
-
-void kill_pid_in(const std::string& file) {
-    if (FILE* f = fopen(file.c_str(), "r")) {
-        char pid[32] = {};
-        if (fgets(pid, sizeof pid, f) && atoi(pid) > 0)
-            system(("kill -9 " + std::to_string(atoi(pid)) + " 2>/dev/null").c_str());
-        fclose(f);
-    }
-}
 
 void host(void*) {
     std::string error;
@@ -86,7 +78,7 @@ void host(void*) {
     }
     g_step = 1;
     if (!host_wait(2)) return;
-    kill_pid_in(g_pid_file);
+    nettest::kill_pids_in(g_pid_file);
     g_step = 3;
 }
 
@@ -164,14 +156,8 @@ TEST(MediaDnsPeer, LookupsGoThroughTheResolverToDnsmasq) {
             o.timeout_s = 240;
             return o;
         }());
-    kill_pid_in(g_pid_file); // whatever became of the kernel's side
-    std::string log;
-    if (FILE* f = fopen((g_work + "/dnsmasq.log").c_str(), "r")) {
-        char line[512];
-        while (fgets(line, sizeof line, f))
-            log += line;
-        fclose(f);
-    }
+    nettest::kill_pids_in(g_pid_file); // whatever became of the kernel's side
+    const std::string log = nettest::read_text(g_work + "/dnsmasq.log");
     system(("rm -rf " + g_work).c_str());
     ASSERT_FALSE(r.timed_out) << r.output << r.errors;
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors << log;

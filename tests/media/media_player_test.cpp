@@ -87,16 +87,22 @@ bool wait_for(u32 code, u32 n, u32 ms) {
     return count_of(code) >= n;
 }
 
-// A handle with the clip set (status of set data source in *status) and its event reader.
-veltra_player* open_clip(s32* status) {
+// The clip put at path and a new handle with its event reader, no data source set yet.
+veltra_player* open_handle(const mediavol::Wide& path) {
     playrig::start();
-    mediavol::Wide path("ramfs/clip");
     KCHECK(playrig::put(path, g_clip));
     g_count = 0;
     veltra_player* p = g_player = veltra_player_create(nullptr);
     KCHECK(p);
     OsclThread reader{};
     KCHECK(oscl_thread_create(&reader, read_events, 0, 0, 0) == 0);
+    return p;
+}
+
+// A handle with the clip set (status of set data source in *status) and its event reader.
+veltra_player* open_clip(s32* status) {
+    mediavol::Wide path("ramfs/clip");
+    veltra_player* p = open_handle(path);
     *status = veltra_player_set_data_source(p, path.units, u32(path.length), g_kind);
     return p;
 }

@@ -30,15 +30,6 @@ constexpr u16 kPeerPort = 9200, kChannelPort = 9201, kEchoPort = 7007, kNobodyPo
 const uint8_t kPeer[4] = {192, 168, 254, 2};
 std::string g_iface, g_work;
 
-void kill_pids_in(const std::string& file) {
-    if (FILE* f = fopen(file.c_str(), "r")) {
-        char pid[32] = {};
-        while (fgets(pid, sizeof pid, f))
-            if (atoi(pid) > 0) system(("kill -9 " + std::to_string(atoi(pid)) + " 2>/dev/null").c_str());
-        fclose(f);
-    }
-}
-
 // Starts the command in the background with nothing of the run's open beyond its output file
 // (a peer that held the run's output open would keep the run from ending); its pid goes to the
 // pid file. The peers inherit the simulator's blocked signals: only SIGKILL ends them.
@@ -75,7 +66,7 @@ void host(void*) {
     }
     g_step = 1;
     bool done = host_wait(2);
-    kill_pids_in(g_work + "/peers.pid");
+    nettest::kill_pids_in(g_work + "/peers.pid");
     if (done) g_step = 3;
 }
 
@@ -186,7 +177,7 @@ TEST(KlvnNetPeer, SocketsAndDatagramsReachLinuxPeers) {
             o.timeout_s = 240;
             return o;
         }());
-    kill_pids_in(g_work + "/peers.pid"); // whatever became of the kernel's side
+    nettest::kill_pids_in(g_work + "/peers.pid"); // whatever became of the kernel's side
     const std::string log = nettest::read_text(g_work + "/peer.log");
     system(("rm -rf " + g_work).c_str());
     ASSERT_FALSE(r.timed_out) << r.output << r.errors;

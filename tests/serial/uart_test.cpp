@@ -48,6 +48,31 @@ u8 pattern(u32 i, u32 seed) {
     return u8(i * 7 + seed + (i >> 8));
 }
 
+void fill_pattern(u8* out, u32 n, u32 seed) {
+    for (u32 i = 0; i < n; i++)
+        out[i] = pattern(i, seed);
+}
+
+// Fails at the first byte of in that differs from out.
+void expect_bytes(const u8* in, const u8* out, u32 n) {
+    for (u32 i = 0; i < n; i++)
+        if (in[i] != out[i]) fail("byte %u: %02x, sent %02x", i, in[i], out[i]);
+}
+
+// Boots and opens the first port at the rate, 8 data bits, 1 stop bit, no parity.
+UartPort* boot_and_open(u32 baud) {
+    boot();
+    UartPort* p = uart_open(uart_port(0));
+    KCHECK(!uart_configure(p, baud, 8, 1, 0));
+    return p;
+}
+
+// Waits up to 10 s for n bytes in the receive ring.
+void wait_received(UartPort* p, u32 n) {
+    for (int i = 0; i < 1000 && uart_rxcount(p) < n; i++)
+        sleep_ticks(ticks_from_ms(10));
+}
+
 // Reads exactly n bytes (each read waits up to 5 s); the count read.
 u32 read_all(UartPort* p, u8* out, u32 n) {
     uart_settimeout(p, 5000);
@@ -63,8 +88,7 @@ u32 read_all(UartPort* p, u8* out, u32 n) {
 // Writes and reads back through the echo peer, writing in pieces the ring takes.
 void echo_round(UartPort* p, u32 n, u32 seed) {
     static u8 out[8192], in[8192];
-    for (u32 i = 0; i < n; i++)
-        out[i] = pattern(i, seed);
+    fill_pattern(out, n, seed);
     u32 sent = 0, got = 0;
     uart_settimeout(p, 5000);
     while (got < n) {
@@ -229,8 +253,7 @@ TEST(Uart, TransmitRingLimitAndCtsHold) {
                    e.new_value == 0);
             KCHECK(uart_get_lines(p, SERIAL_LINE_CTS | SERIAL_LINE_DSR) == SERIAL_LINE_DSR);
             static u8 out[UART_RING], in[UART_RING];
-            for (u32 i = 0; i < UART_RING; i++)
-                out[i] = pattern(i, 3);
+            fill_pattern(out, UART_RING, 3);
             KCHECK(uart_write(p, out, UART_RING) == UART_RING - 1);
             sleep_ticks(ticks_from_ms(300));
             // Held: the FIFO took its bytes, the ring keeps the rest, nothing went out.
@@ -264,20 +287,16 @@ TEST(Uart, ReceiveFlowHoldAndRelease) {
     ASSERT_TRUE(peer.running());
     RunResult r = run_kernel(
         [] {
-            boot();
-            UartPort* p = uart_open(uart_port(0));
-            KCHECK(!uart_configure(p, 921600, 8, 1, 0));
+            UartPort* p = boot_and_open(921600);
             uart_setflow(p, UART_FLOW_RTSCTS);
             KCHECK(uart_getflow(p) == UART_FLOW_RTSCTS);
             uart_setflow(p, 2); // not a mode: ignored
             KCHECK(uart_getflow(p) == UART_FLOW_RTSCTS);
             constexpr u32 kTotal = 6100;
             static u8 out[kTotal], in[UART_RING];
-            for (u32 i = 0; i < kTotal; i++)
-                out[i] = pattern(i, 5);
+            fill_pattern(out, kTotal, 5);
             KCHECK(uart_write(p, out, kTotal) == kTotal);
-            for (int i = 0; i < 1000 && uart_rxcount(p) < UART_FLOW_HOLD; i++)
-                sleep_ticks(ticks_from_ms(10));
+            wait_received(p, UART_FLOW_HOLD);
             KCHECK(uart_rxcount(p) >= UART_FLOW_HOLD);
             sleep_ticks(ticks_from_ms(300));
             u32 held = uart_rxcount(p);
@@ -300,12 +319,10 @@ TEST(Uart, ReceiveFlowHoldAndRelease) {
             uart_drain(p);
             static u8 more[800];
             KCHECK(uart_write(p, more, sizeof more) == sizeof more);
-            for (int i = 0; i < 1000 && uart_rxcount(p) < UART_RING - 1; i++)
-                sleep_ticks(ticks_from_ms(10));
+            wait_received(p, UART_RING - 1);
             KCHECK(uart_rxcount(p) == UART_RING - 1);
             KCHECK(read_all(p, in, UART_RING - 1) == UART_RING - 1);
-            for (u32 i = 0; i < kTotal; i++)
-                if (in[i] != out[i]) fail("byte %u: %02x, sent %02x", i, in[i], out[i]);
+            expect_bytes(in, out, kTotal);
             uart_close(p);
             return 0;
         },
@@ -322,9 +339,7 @@ TEST(Uart, HostBytesWaitWhileTheReceiveFifoIsFull) {
     ASSERT_TRUE(peer.running());
     RunResult r = run_kernel(
         [] {
-            boot();
-            UartPort* p = uart_open(uart_port(0));
-            KCHECK(!uart_configure(p, 115200, 8, 1, 0));
+            UartPort* p = boot_and_open(115200);
             uart_setflow(p, UART_FLOW_NONE);
             constexpr u32 kTotal = 300;
             static u8 out[kTotal], in[kTotal];
@@ -349,8 +364,7 @@ TEST(Uart, HostBytesWaitWhileTheReceiveFifoIsFull) {
                 fail("FIFO %ld, ring %u", fifo, uart_rxcount(p));
             uart_wr(p, UART_IER, ier);
             KCHECK(read_all(p, in, kTotal) == kTotal);
-            for (u32 i = 0; i < kTotal; i++)
-                if (in[i] != out[i]) fail("byte %u: %02x, sent %02x", i, in[i], out[i]);
+            expect_bytes(in, out, kTotal);
             KCHECK(!(uart_rd(p, UART_LSR) & LSR_OVERRUN));
             uart_close(p);
             return 0;
@@ -635,8 +649,7 @@ TEST(Uart, ReceivesAtTheProgrammedRate) {
         cfmakeraw(&t);
         tcsetattr(fd, TCSANOW, &t);
         static u8 data[kBytes];
-        for (u32 i = 0; i < kBytes; i++)
-            data[i] = pattern(i, 5);
+        fill_pattern(data, kBytes, 5);
         usleep(500000); // the port is open by then; earlier bytes would wait in the pty
         for (u32 at = 0; at < kBytes;) {
             ssize_t w = write(fd, data + at, kBytes - at);

@@ -90,6 +90,31 @@ void slice(std::vector<s32>* out = nullptr) {
             out->push_back(s16(words[i] >> 16));
 }
 
+// Where the data d starts in the mixed frames out: the first frame after the silence before it,
+// with all of d following.
+u32 sound_start(const std::vector<s32>& out, const std::vector<s16>& d) {
+    u32 first = 0;
+    while (first < out.size() && out[first] == 0)
+        first++;
+    KCHECK(first + d.size() <= out.size());
+    return first;
+}
+
+// The frames of d that the mixed frames from out[first] on miss by more than 2, at the gain of
+// the first frame; *first_bad the first of them.
+u32 frames_off(const std::vector<s32>& out, const std::vector<s16>& d, u32 first, u32* first_bad) {
+    double gain = double(out[first]) / d[0];
+    u32 bad = 0;
+    for (u32 i = 0; i < d.size(); i++) {
+        double want = d[i] * gain;
+        if (out[first + i] < want - 2 || out[first + i] > want + 2) {
+            if (!bad) *first_bad = i;
+            bad++;
+        }
+    }
+    return bad;
+}
+
 // A ramp of distinct values, so that a repeated or missing frame shows.
 std::vector<s16> ramp(u32 n) {
     std::vector<s16> d(n);
@@ -256,16 +281,10 @@ TEST(SndStream, RefillOfADryStreamPlaysTheRefilledFramesFirst) {
         for (u32 i = 0; i < 100 && snd_streamIsValid(s); i++)
             slice(&out);
         KCHECK(!snd_streamIsValid(s));
-        u32 first = 0;
-        while (first < out.size() && out[first] == 0)
-            first++;
-        KCHECK(first + d.size() <= out.size());
-        double gain = double(out[first]) / d[0];
-        for (u32 i = 0; i < d.size(); i++) {
-            double want = d[i] * gain;
-            if (out[first + i] < want - 2 || out[first + i] > want + 2)
-                fail(("frame " + std::to_string(i) + " differs").c_str());
-        }
+        u32 first = sound_start(out, d);
+        u32 first_bad = 0;
+        if (frames_off(out, d, first, &first_bad))
+            fail(("frame " + std::to_string(first_bad) + " differs").c_str());
         KCHECK(count(g_client.log, SND_STREAM_ENDED) == 1);
 
         g_client = Client{d.data(), u32(d.size()), 0, 1500, 0, 0, false, false, {}};
@@ -341,19 +360,8 @@ TEST(SndStream, ResumeGoesOnFromThePausedFrame) {
             for (u32 i = 0; i < 400 && snd_streamIsValid(s); i++)
                 slice(&out);
             KCHECK(!snd_streamIsValid(s));
-            u32 first = 0;
-            while (first < out.size() && out[first] == 0)
-                first++;
-            KCHECK(first + d.size() <= out.size());
-            double gain = double(out[first]) / d[0];
-            u32 bad = 0, first_bad = 0;
-            for (u32 i = 0; i < d.size(); i++) {
-                double want = d[i] * gain;
-                if (out[first + i] < want - 2 || out[first + i] > want + 2) {
-                    if (!bad) first_bad = i;
-                    bad++;
-                }
-            }
+            u32 first = sound_start(out, d);
+            u32 first_bad = 0, bad = frames_off(out, d, first, &first_bad);
             if (bad)
                 fail("paused after %u slices: %u frames differ from frame %u on", before, bad,
                      first_bad);

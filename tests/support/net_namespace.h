@@ -1,12 +1,13 @@
 // For the tests that put Linux's network stack beside the handset's: a network namespace of the
-// test process's own (a user namespace too where plain unshare is not allowed), and the text of a
-// peer's output file.
+// test process's own (a user namespace too where plain unshare is not allowed), the text of a
+// peer's output file, and the end of the peers a pid file names.
 #pragma once
 
 #include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace nettest {
@@ -39,6 +40,17 @@ inline std::string read_text(const std::string& path) {
         fclose(f);
     }
     return s;
+}
+
+// Kills (SIGKILL) every process whose pid stands on a line of the file.
+inline void kill_pids_in(const std::string& file) {
+    if (FILE* f = fopen(file.c_str(), "r")) {
+        char pid[32] = {};
+        while (fgets(pid, sizeof pid, f))
+            if (atoi(pid) > 0)
+                system(("kill -9 " + std::to_string(atoi(pid)) + " 2>/dev/null").c_str());
+        fclose(f);
+    }
 }
 
 } // namespace nettest

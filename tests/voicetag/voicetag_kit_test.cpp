@@ -14,10 +14,9 @@
 
 namespace {
 
-// A sox command line's output as 8 kHz 16-bit mono samples.
-std::vector<s16> sox(const std::string& effects) {
-    std::string cmd = "sox -n -r 8000 -b 16 -c 1 -t raw -e signed-integer - " + effects;
-    FILE* f = popen(cmd.c_str(), "r");
+// The raw 16-bit samples a shell command writes to its output.
+std::vector<s16> command_samples(const char* cmd) {
+    FILE* f = popen(cmd, "r");
     std::vector<s16> v;
     if (!f) return v;
     s16 buf[1024];
@@ -26,6 +25,12 @@ std::vector<s16> sox(const std::string& effects) {
         v.insert(v.end(), buf, buf + n);
     pclose(f);
     return v;
+}
+
+// A sox command line's output as 8 kHz 16-bit mono samples.
+std::vector<s16> sox(const std::string& effects) {
+    return command_samples(
+        ("sox -n -r 8000 -b 16 -c 1 -t raw -e signed-integer - " + effects).c_str());
 }
 
 // A two-part "word": two tones sweeping between their frequencies, with a soft start and end,
@@ -54,15 +59,7 @@ std::vector<s16> spoken(const char* text, int speed, int pitch, double volume) {
              "espeak-ng --stdout -s %d -p %d '%s' 2>/dev/null | sox -t wav - -r 8000 -b 16 -c 1"
              " -t raw -e signed-integer - vol %.2f pad 0.5 1.5",
              speed, pitch, text, volume);
-    FILE* f = popen(e, "r");
-    std::vector<s16> v;
-    if (!f) return v;
-    s16 buf[1024];
-    size_t n;
-    while ((n = fread(buf, 2, 1024, f)) > 0)
-        v.insert(v.end(), buf, buf + n);
-    pclose(f);
-    return v;
+    return command_samples(e);
 }
 
 struct Tag {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ruda/grl/fbr/pixel.h"
+#include "ruda/grl/fbr/row_forms.h"
 
 // Every lane helper is internal and inlined, so wide vectors never cross a call boundary.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -96,38 +97,30 @@ void blend_row_default(u32* dst, const u32* src, s32 n, u32 alpha) {
     blend_row<16>(dst, src, n, alpha);
     __builtin_ia32_vzeroupper();
 }
-
-RowFn pick_row() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return blend_row_avx512;
-    return __builtin_cpu_supports("avx2") ? blend_row_avx2 : blend_row_default;
-}
-#else
-RowFn pick_row() {
-    return blend_row_default;
-}
 #endif
+
+constexpr RowForms<RowFn> kForms = {
+    blend_row_default,
+#if defined(__x86_64__)
+    blend_row_avx2,
+    blend_row_avx512,
+#else
+    nullptr,
+    nullptr,
+#endif
+    false,
+};
 
 RowFn g_row = nullptr;
 
 } // namespace
 
 void fbr_blend_argb_row(u32* dst, const u32* src, s32 n, u32 alpha) {
-    RowFn f = __atomic_load_n(&g_row, __ATOMIC_RELAXED);
-    if (!f) {
-        f = pick_row();
-        __atomic_store_n(&g_row, f, __ATOMIC_RELAXED);
-    }
-    f(dst, src, n, alpha);
+    row_form_best(g_row, kForms)(dst, src, n, alpha);
 }
 
 bool fbr_blend_argb_row_by(u32 kind, u32* dst, const u32* src, s32 n, u32 alpha) {
-    RowFn f = kind == 0 ? blend_row_default : nullptr;
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (kind == 1 && __builtin_cpu_supports("avx2")) f = blend_row_avx2;
-    if (kind == 2 && __builtin_cpu_supports("avx512f")) f = blend_row_avx512;
-#endif
+    RowFn f = row_form(kForms, kind);
     if (f) f(dst, src, n, alpha);
     return f != nullptr;
 }

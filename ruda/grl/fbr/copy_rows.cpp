@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "ruda/grl/fbr/row_forms.h"
+
 // Every vector helper is internal and inlined, so wide vectors never cross a call boundary.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -52,36 +54,30 @@ void copy_run_default(void* dst, const void* src, size_t n) {
     copy_run<32>(dst, src, n);
     __builtin_ia32_vzeroupper();
 }
-
-RunFn pick_run() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? copy_run_avx2 : copy_run_default;
-}
-#else
-RunFn pick_run() {
-    return copy_run_default;
-}
 #endif
+
+constexpr RowForms<RunFn> kForms = {
+    copy_run_default,
+#if defined(__x86_64__)
+    copy_run_avx2,
+    nullptr,
+#else
+    nullptr,
+    nullptr,
+#endif
+    false,
+};
 
 RunFn g_run = nullptr;
 
 } // namespace
 
 void fbr_copy_run(void* dst, const void* src, size_t n) {
-    RunFn f = __atomic_load_n(&g_run, __ATOMIC_RELAXED);
-    if (!f) {
-        f = pick_run();
-        __atomic_store_n(&g_run, f, __ATOMIC_RELAXED);
-    }
-    f(dst, src, n);
+    row_form_best(g_run, kForms)(dst, src, n);
 }
 
 bool fbr_copy_run_by(u32 kind, void* dst, const void* src, size_t n) {
-    RunFn f = kind == 0 ? copy_run_default : nullptr;
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (kind == 1 && __builtin_cpu_supports("avx2")) f = copy_run_avx2;
-#endif
+    RunFn f = row_form(kForms, kind);
     if (f) f(dst, src, n);
     return f != nullptr;
 }

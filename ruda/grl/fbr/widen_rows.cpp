@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ruda/grl/fbr/pixel.h"
+#include "ruda/grl/fbr/row_forms.h"
 
 // Every lane helper is internal and inlined, so wide vectors never cross a call boundary.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -69,38 +70,30 @@ void widen_row_default(u32* dst, const u16* src, s32 n, u32 key) {
     widen_row<32>(dst, src, n, key);
     __builtin_ia32_vzeroupper();
 }
-
-RowFn pick_row() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return widen_row_avx512;
-    return __builtin_cpu_supports("avx2") ? widen_row_avx2 : widen_row_default;
-}
-#else
-RowFn pick_row() {
-    return widen_row_default;
-}
 #endif
+
+constexpr RowForms<RowFn> kForms = {
+    widen_row_default,
+#if defined(__x86_64__)
+    widen_row_avx2,
+    widen_row_avx512,
+#else
+    nullptr,
+    nullptr,
+#endif
+    false,
+};
 
 RowFn g_row = nullptr;
 
 } // namespace
 
 void fbr_565_to_argb_row(u32* dst, const u16* src, s32 n, u32 key) {
-    RowFn f = __atomic_load_n(&g_row, __ATOMIC_RELAXED);
-    if (!f) {
-        f = pick_row();
-        __atomic_store_n(&g_row, f, __ATOMIC_RELAXED);
-    }
-    f(dst, src, n, key);
+    row_form_best(g_row, kForms)(dst, src, n, key);
 }
 
 bool fbr_565_to_argb_row_by(u32 kind, u32* dst, const u16* src, s32 n, u32 key) {
-    RowFn f = kind == 0 ? widen_row_default : nullptr;
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (kind == 1 && __builtin_cpu_supports("avx2")) f = widen_row_avx2;
-    if (kind == 2 && __builtin_cpu_supports("avx512f")) f = widen_row_avx512;
-#endif
+    RowFn f = row_form(kForms, kind);
     if (f) f(dst, src, n, key);
     return f != nullptr;
 }

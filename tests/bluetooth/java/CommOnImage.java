@@ -1,8 +1,6 @@
-import com.veltra.svc.bluetooth.BCC;
 import java.io.InputStream;
 import java.io.InterruptedIOException;
 import java.io.OutputStream;
-import javax.comm.CommPortIdentifier;
 import javax.comm.SerialPort;
 
 /**
@@ -27,26 +25,7 @@ public class CommOnImage {
     }
 
     static void run() throws Exception {
-        int init = 8;
-        for (int i = 0; i < 600 && init != 0; i++) {
-            init = BCC.initBluetooth();
-            if (init != 0) Thread.sleep(100);
-        }
-        say("init " + init);
-        say("serial profiles " + BCC.startSerialProfiles());
-        Thread.sleep(3000); // the start thread's own scan modes come first
-        say("scan " + new BCC().setScanModes(1, 1));
-        say("ready");
-        CommPortIdentifier id = null;
-        for (int i = 0; i < 1200 && id == null; i++) {
-            try {
-                id = CommPortIdentifier.getPortIdentifier("MODEM");
-            } catch (javax.comm.NoSuchPortException e) {
-                Thread.sleep(100);
-            }
-        }
-        if (id == null) throw new Exception("no MODEM port");
-        SerialPort port = (SerialPort) id.open("comm", 1000);
+        SerialPort port = ModemPortOnImage.open("comm: ", "comm");
         say("opened " + port.getName() + " " + port.getClass().getName());
         Thread.sleep(300); // the peer's modem status
         say("signals cts " + port.isCTS() + " dsr " + port.isDSR() + " cd " + port.isCD() + " ri "
