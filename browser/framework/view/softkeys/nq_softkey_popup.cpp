@@ -203,8 +203,8 @@ void NqSoftKeyPopup::showTop(bool opening) {
     if (previous) {
         if (flags & kNqSoftkeyDisableMenuTransitions) {
             previous->removeFromParent();
-            previous->Release();
         } else {
+            previous->AddRef(); // the reference the removal at the end of the slide gives back
             NqTransition::run(fAC ? fAC->transitions() : nullptr,
                               opening ? NqTransition::kPopupForward : NqTransition::kPopupBack,
                               previous, menu, &NqTransition::RemoveViewDone, previous, nullptr,
