@@ -78,7 +78,8 @@ void NqTabMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
 }
 
 void NqTabMenuView::placeTabs() {
-    if (!fTabMenu) return;
+    // Without a size of its own yet the row is placed when the view gets one.
+    if (!fTabMenu || getWidth() <= 0 || getHeight() <= 0) return;
     NqSize room{getWidth(), getHeight()}, want{0, 0};
     fTabMenu->getPreferredSize(&want, &room);
     fTabMenu->setBounds(0, 0, want.fWidth, want.fHeight);
