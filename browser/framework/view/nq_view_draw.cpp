@@ -146,25 +146,18 @@ void NqView::drawPlain(NqCanvas* canvas) {
     drawNormal(canvas);
 }
 
-// Whether nothing of the view (its box, which clips it and its children) can reach the
-// pixels: its box misses the clip. The clip leaves out the opaque views still to be drawn, so a
-// view holding the next of them is never left out (that one must draw and leave the list).
-static bool outside_clip(const NqView* v, NqCanvas* canvas) {
+// Whether the next opaque view still to be drawn lies in the view's tree: that one must draw
+// (and leave the list) even where the clip, which leaves it out, is empty.
+static bool holds_next_opaque(const NqView* v, NqCanvas* canvas) {
     NqOpaqueNode* next = static_cast<NqOpaqueNode*>(canvas->getOpaqueViewList());
-    if (next && v->isAncestorOf(next->view)) return false;
-    NqRect clip;
-    if (!canvas->getClipBounds(&clip)) return true;
-    int32_t x = v->getX(), y = v->getY();
-    return x >= clip.right || x + v->getWidth() <= clip.left || y >= clip.bottom ||
-           y + v->getHeight() <= clip.top;
+    return next && v->isAncestorOf(next->view);
 }
 
 void NqView::drawNormal(NqCanvas* canvas) {
     if (!isVisible() || fWidth <= 0 || fHeight <= 0) return;
     if (isOpaqueForDrawing() && !takeFromOpaqueList(canvas)) return;
-    bool bar = scrollbarShows();
-    if (!bar && outside_clip(this, canvas)) return;
     NqAutoCanvasRestore outer(canvas);
+    bool bar = scrollbarShows();
     int32_t inner = bar ? canvas->save() : -1;
     canvas->translate(fX, fY);
     NqRect box;
@@ -175,8 +168,10 @@ void NqView::drawNormal(NqCanvas* canvas) {
     NqPoint t;
     if (getScrollOffset(&t)) canvas->translate(t.x, t.y);
     if (!empty) onDraw(canvas);
-    for (NqView* c = fFirstChild; c; c = c->nextSibling())
-        c->draw(canvas);
+    // The children draw inside this clip: with an empty one they have nothing to draw.
+    if (!empty || holds_next_opaque(this, canvas))
+        for (NqView* c = fFirstChild; c; c = c->nextSibling())
+            c->draw(canvas);
     onDrawOver(canvas);
     if (bar) {
         canvas->restoreToCount(inner);
