@@ -22,6 +22,7 @@ class NqSKDataSource : public NqDataSource {
         kIntColumns = 4
     };
     static constexpr int32_t kMaxLeftOut = 3;
+    static constexpr int32_t kIntents = 25; // the soft keys' intent count
 
     // The index list is -1 terminated (at most three indexes) or nil.
     NqSKDataSource(NqSoftKeys* set, const int32_t* leftOut, bool disableIcons);
@@ -43,6 +44,9 @@ class NqSKDataSource : public NqDataSource {
   private:
     bool listed(int32_t index, const NqSKItem* item) const;
     NqSoftKeys* fSet;
+    // The intents' icons, fetched from the resources once each (nil: not asked yet).
+    NqImage* fIcons[kIntents] = {};
+    bool fIconAsked[kIntents] = {};
     int32_t fLeftOut[kMaxLeftOut + 1] = {-1, -1, -1, -1};
     bool fNoIcons;
 };

@@ -7,6 +7,8 @@
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 
+static_assert(NqSKDataSource::kIntents == NqSoftKeys::kCountIntents);
+
 NqSKDataSource::NqSKDataSource(NqSoftKeys* set, const int32_t* leftOut, bool disableIcons)
     : fSet(set), fNoIcons(disableIcons) {
     if (fSet) fSet->AddRef();
@@ -15,6 +17,8 @@ NqSKDataSource::NqSKDataSource(NqSoftKeys* set, const int32_t* leftOut, bool dis
 }
 
 NqSKDataSource::~NqSKDataSource() {
+    for (NqImage* icon : fIcons)
+        if (icon) icon->Release();
     if (fSet) fSet->Release();
 }
 
@@ -63,7 +67,14 @@ NqImage* NqSKDataSource::getImage(int32_t number, int32_t row) {
         image->AddRef();
         return image;
     }
-    return NqSKHandler::GetIntentIcon(item->getIntent());
+    uint8_t intent = item->getIntent();
+    if (intent >= NqSoftKeys::kCountIntents) return nullptr;
+    if (!fIconAsked[intent]) {
+        fIconAsked[intent] = true;
+        fIcons[intent] = NqSKHandler::GetIntentIcon(intent);
+    }
+    if (fIcons[intent]) fIcons[intent]->AddRef();
+    return fIcons[intent];
 }
 
 bool NqSKDataSource::getString(NqString* out, int32_t number, int32_t row) {
