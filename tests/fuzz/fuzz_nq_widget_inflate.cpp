@@ -1,6 +1,6 @@
 // Stock widgets from any mark-up: the root's name picks the widget (button, check box, radio
-// group, progress bar, progress line, scroll bar, grid view), which inflates from the root, is
-// sized, takes a few keys and is released. The heap must stay sound.
+// group, progress bar, progress line, scroll bar, grid view, tab menu with its tabs), which
+// inflates from the root, is sized, takes a few keys and is released. The heap must stay sound.
 #include <cstdint>
 #include <cstring>
 

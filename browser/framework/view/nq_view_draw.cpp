@@ -146,6 +146,13 @@ void NqView::drawPlain(NqCanvas* canvas) {
     drawNormal(canvas);
 }
 
+// Whether the next opaque view still to be drawn lies in the view's tree: that one must draw
+// (and leave the list) even where the clip, which leaves it out, is empty.
+static bool holds_next_opaque(const NqView* v, NqCanvas* canvas) {
+    NqOpaqueNode* next = static_cast<NqOpaqueNode*>(canvas->getOpaqueViewList());
+    return next && v->isAncestorOf(next->view);
+}
+
 void NqView::drawNormal(NqCanvas* canvas) {
     if (!isVisible() || fWidth <= 0 || fHeight <= 0) return;
     if (isOpaqueForDrawing() && !takeFromOpaqueList(canvas)) return;
@@ -161,8 +168,10 @@ void NqView::drawNormal(NqCanvas* canvas) {
     NqPoint t;
     if (getScrollOffset(&t)) canvas->translate(t.x, t.y);
     if (!empty) onDraw(canvas);
-    for (NqView* c = fFirstChild; c; c = c->nextSibling())
-        c->draw(canvas);
+    // The children draw inside this clip: with an empty one they have nothing to draw.
+    if (!empty || holds_next_opaque(this, canvas))
+        for (NqView* c = fFirstChild; c; c = c->nextSibling())
+            c->draw(canvas);
     onDrawOver(canvas);
     if (bar) {
         canvas->restoreToCount(inner);

@@ -236,6 +236,41 @@ TEST_F(Dialogs, EntriesStackBelowTheHeaderFourPixelsApart) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// With the handset's "title-display" "none" the header holds no title (and, with no intent icon
+// shown, nothing): the first entry starts 4 pixels below an empty header.
+TEST_F(Dialogs, TitleDisplayNoneLeavesTheTitleOutOfTheHeader) {
+    NqHandsetInfo saved = *nq_handset_Get();
+    for (uint8_t display : {uint8_t(0), uint8_t(1)}) {
+        NqHandsetInfo h = saved;
+        h.titleDisplay = display;
+        *const_cast<NqHandsetInfo*>(nq_handset_Get()) = h;
+        NqDialog* d = new NqDialog(NqDialog::kConfirm_Intent);
+        d->setTitle("Sign in");
+        d->addText("Proxy password");
+        d->addStandardAction(NqSoftKeys::kOK_Intent, note(kOK), true);
+        uint32_t id = NqDialog::show(d, app_, nullptr);
+        uidemo::harness_run(10);
+        NqView* content = layerOf(id)->getContentView();
+        ASSERT_EQ(content->countChildren(), 2) << int(display);
+        NqView* header = content->getChild(0);
+        NqView* text = content->getChild(1);
+        if (display == 0) {
+            EXPECT_EQ(header->countChildren(), 1) << "the title";
+            EXPECT_GT(header->getHeight(), 0);
+        } else {
+            EXPECT_EQ(header->countChildren(), 0);
+            EXPECT_EQ(header->getHeight(), 0);
+        }
+        EXPECT_EQ(text->getY(), header->getHeight() + (4 << 16)) << int(display);
+        uidemo::harness_key(212, true);
+        uidemo::harness_key(212, false);
+        uidemo::harness_run(10);
+        EXPECT_EQ(NqDialogMgr::DialogIDToDialog(id), nullptr);
+    }
+    *const_cast<NqHandsetInfo*>(nq_handset_Get()) = saved;
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // An input entry is a text field with the entry's settings and its text with the cursor at
 // the end; what is typed into it is what the chosen action reports.
 TEST_F(Dialogs, InputEntryIsATextFieldWithTheEntrysSettings) {

@@ -377,8 +377,8 @@ TEST_F(MenuSuite, BalloonNearTheBottomGoesAbove) {
     EXPECT_EQ(z->getY(), (128 << 16) + item.bottom - (4 << 16));
 }
 
-// Widget type 11 and "tabmenu" make a tab menu: a menu without a source, with no tabs and
-// none current, that lists a source given later from the top of its area like any menu.
+// Widget type 11 and "tabmenu" make a tab menu: a menu without a source, with no tabs (the
+// selected tab is 0), that lists a source given later from the top of its area like any menu.
 TEST_F(MenuSuite, TabMenuIsAMenuMadeWithoutSourceOrTabs) {
     NqView* made[2] = {NqWidget::Create(NqTabMenuView::kWidgetType, NqView::kVisible_Flag),
                        NqWidget::CreateByName("tabmenu", NqView::kVisible_Flag)};
@@ -389,7 +389,8 @@ TEST_F(MenuSuite, TabMenuIsAMenuMadeWithoutSourceOrTabs) {
         EXPECT_EQ(t->getDataSource()->getRowCount(), 0) << "an empty source of its own";
         EXPECT_EQ(t->getSelection(), -1);
         EXPECT_EQ(t->getTabCount(), 0);
-        EXPECT_EQ(t->getCurrentTab(), -1);
+        EXPECT_EQ(t->getSelectedTab(), 0);
+        EXPECT_EQ(t->getTabMenu(), nullptr);
         t->setDataSource(rows(3));
         t->setBoundsPixels(0, 0, 100, 60);
         app_->adoptChild(t, -1);
@@ -402,6 +403,72 @@ TEST_F(MenuSuite, TabMenuIsAMenuMadeWithoutSourceOrTabs) {
         t->removeFromParent();
         t->Release();
     }
+}
+
+// A tab menu from mark-up: three tabs over "default-data", two "tab-content-data" elements (the
+// second without a source), tabs on top moved by left and right, the content below them moved
+// by up and down.
+TEST_F(MenuSuite, TabMenuMakesItsTabsAndTheirSourcesFromMarkup) {
+    const std::string markup =
+        "<tabmenu><box type='normal' width='30' height='12'><text/></box>"
+        "<box type='selected' width='30' height='12'><rect width='-1' style='solid'"
+        " color='#ff00ff00'/><text/></box>"
+        "<default-data><data label='One'/><data label='Two'/><data label=''/>"
+        "<data label='Three'/></default-data>"
+        "<tab-content-menu>" + item_box("normal", "#ffffffff") +
+        item_box("selected", "#ff0000ff") + "</tab-content-menu>"
+        "<tab-content-data><default-data><data label='A'/><data label='B'/></default-data>"
+        "</tab-content-data>"
+        "<tab-content-data/><tab-content-data><default-data/></tab-content-data>"
+        "</tabmenu>";
+    auto* t = static_cast<NqTabMenuView*>(NqWidget::CreateByName("tabmenu", NqView::kVisible_Flag));
+    ASSERT_NE(t, nullptr);
+    TestRows* own = rows(5);
+    t->setDataSource(own);
+    NqRODom dom(markup.c_str(), int32_t(markup.size()), nullptr, true);
+    t->inflate(&dom, dom.getRootNode());
+    t->setBoundsPixels(0, 0, 120, 100);
+    app_->adoptChild(t, -1);
+    app_->setFocus(t, NqView::kDirectFocus);
+    uidemo::harness_run(10);
+
+    // Tabs: the empty label is no row; every tab has its entry.
+    NqMenuView* tabs = t->getTabMenu();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->getParent(), t);
+    ASSERT_EQ(tabs->getDataSource()->getRowCount(), 3);
+    NqString label;
+    ASSERT_TRUE(tabs->getDataSource()->getString(&label, 0, 2));
+    EXPECT_TRUE(label.equalsCString("Three"));
+    ASSERT_EQ(t->getTabCount(), 3);
+    EXPECT_EQ(t->getTabData(0), own);
+    ASSERT_NE(t->getTabData(1), nullptr);
+    EXPECT_EQ(t->getTabData(1)->getRowCount(), 2);
+    EXPECT_EQ(t->getTabData(2), nullptr) << "an element without a child element";
+    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_EQ(t->getTabData(3), nullptr);
+    EXPECT_EQ(new_asserts(), 1u) << "a tab out of range is an invariant broken";
+
+    // The tab row sits on top at its preferred height; the content's first item below it.
+    EXPECT_EQ(tabs->getY(), 0);
+    EXPECT_EQ(tabs->getHeight(), 12 << 16);
+    NqRect item;
+    ASSERT_TRUE(t->core()->itemRect(0, &item));
+    EXPECT_EQ(item.top, 12 << 16);
+
+    struct Step {
+        uint16_t key;
+        int32_t tab, row;
+    } steps[] = {{233, 1, 0}, {233, 2, 0}, {211, 2, 1}, {232, 1, 1}, {232, 0, 1}, {211, 0, 2}};
+    for (const Step& s : steps) {
+        uidemo::harness_key(s.key, true);
+        uidemo::harness_key(s.key, false);
+        uidemo::harness_run(10);
+        EXPECT_EQ(t->getSelectedTab(), s.tab) << "key " << s.key;
+        EXPECT_EQ(t->getSelection(), s.row) << "key " << s.key;
+    }
+    t->removeFromParent();
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

@@ -142,6 +142,26 @@ TEST_F(MenuSuite, GridOfSevenInThreeColumns) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// A one-row grid with narrow cells never shows more columns than it has cells: its preferred
+// width without a bound is its cells' (not 32767 one-pixel columns and as many cache slots).
+TEST_F(MenuSuite, OneRowGridWantsNoMoreColumnsThanCells) {
+    struct Case {
+        int32_t cells, cellWidth, width, cols;
+    } cases[] = {{3, 1, 0, 3}, {3, 20, 0, 3}, {3, 20, 176, 3}, {12, 20, 176, 8}, {0, 1, 0, 1}};
+    for (const Case& k : cases) {
+        std::string box = "width='" + std::to_string(k.cellWidth) + "' height='12'/>";
+        NqMenuView* m = menu(rows(k.cells), "type='grid' row-count='1'", 176, 40,
+                             "<box type='normal' " + box + "<box type='selected' " + box, false);
+        NqSize size{0, 0}, room{k.width << 16, 0};
+        ASSERT_TRUE(m->getPreferredSize(&size, &room));
+        EXPECT_EQ(size.fWidth, (k.cols * k.cellWidth) << 16) << k.cells << " of " << k.cellWidth;
+        m->setSize(size.fWidth, size.fHeight);
+        EXPECT_EQ(m->core()->fVisibleCols, k.cols) << k.cells << " of " << k.cellWidth;
+        EXPECT_LE(m->core()->fCache.fSize, k.cols) << k.cells << " of " << k.cellWidth;
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(MenuSuite, KeysThroughTheContainer) {
     NqMenuView* m = menu(rows(10), "scroll-style='none'", 176, 80);
     uidemo::harness_key(211, true);

@@ -198,6 +198,48 @@ TEST_F(ViewTree, AnOpaqueChildKeepsItsParentFromDrawingUnderIt) {
     EXPECT_GT(cover->draws, 0);
 }
 
+// A view whose box misses what is redrawn is left out with its children; an opaque child that
+// covers its parent still draws when the parent's area is redrawn (the parent itself is all
+// covered, so only the child reaches the pixels).
+TEST_F(ViewTree, RedrawsLeaveOutViewsAwayFromTheDirtyAreaButNotCoveredOnesOpaqueChildren) {
+    launch();
+    Rec* parent = new Rec("parent", NqView::kVisible_Flag);
+    parent->colour = 0xFFFF0000;
+    Rec* cover = new Rec("cover", NqView::kVisible_Flag);
+    cover->setOpaque(true);
+    cover->colour = 0xFF0000FF;
+    Rec* aside = new Rec("aside", NqView::kVisible_Flag);
+    aside->colour = 0xFF00FF00;
+    app_->adoptChildAt(parent, 20 << 16, 40 << 16, -1);
+    parent->setSizePixels(60, 40);
+    parent->adoptChildAt(cover, 0, 0, -1);
+    cover->setSizePixels(60, 40);
+    app_->adoptChildAt(aside, 100 << 16, 120 << 16, -1);
+    aside->setSizePixels(30, 20);
+    uidemo::harness_run(0);
+    auto at = [](int32_t x, int32_t y) { return uidemo::harness_pixels()[y * 176 + x]; };
+    ASSERT_EQ(at(50, 60), 0x001F);
+    ASSERT_EQ(at(110, 145), 0x07E0);
+    struct Step {
+        NqView* dirty;
+        uint32_t coverColour;
+        uint16_t coverPixel;
+        int32_t coverDraws, asideDraws;
+    } steps[] = {{parent, 0xFFFFFF00, 0xFFE0, 1, 0}, {aside, 0xFF000000, 0xFFE0, 0, 1},
+                 {cover, 0xFF000000, 0x0000, 1, 0}};
+    for (const Step& s : steps) {
+        int32_t c = cover->draws, a = aside->draws;
+        cover->colour = s.coverColour;
+        s.dirty->invalidate();
+        uidemo::harness_run(0);
+        EXPECT_EQ(at(50, 60), s.coverPixel);
+        EXPECT_EQ(at(110, 145), 0x07E0);
+        EXPECT_EQ(cover->draws - c, s.coverDraws);
+        EXPECT_EQ(aside->draws - a, s.asideDraws);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(ViewTree, InflateReadsTheViewAttributes) {
     launch();
     const char xml[] =

@@ -1,6 +1,8 @@
-// What the toolkit's other parts use of the tab menu (widget type 11): a menu view made
-// without a data source and with its tab state cleared. It has no tabs yet, so it keeps no
-// room above its items.
+// The tab menu (widget type 11, "tabmenu"): a menu view with a row of tabs on top. The tabs are
+// a menu of their own over the labels of the mark-up's "default-data"; left and right move
+// between them. Every tab after the first may name the data source of its content in a
+// "tab-content-data" element; the first tab's content is the menu's own source. The owner
+// follows the tab row (getTabMenu) and puts getTabData of the selected tab into the menu.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +13,27 @@ class NqTabMenuView : public NqMenuView {
   public:
     static constexpr int32_t kWidgetType = 11;
     explicit NqTabMenuView(uint32_t flags);
+    ~NqTabMenuView() override;
+
+    bool HandleEvent(NqEvent* e) override;
+    bool onKey(NqEvent* e) override;
+    void inflate(const NqRODom* dom, const NqRODomNode* node) override;
+    void sizeChanged() override;
+    int32_t getTopReserve() override;
+
+    // The tab row's selection, 0 without tabs.
+    int32_t getSelectedTab();
+    NqMenuView* getTabMenu() const { return fTabMenu; }
     int32_t getTabCount() const { return fTabCount; }
-    // -1 for none.
-    int32_t getCurrentTab() const { return fCurrentTab; }
-    int32_t getTopReserve() override { return 0; }
+    // A tab's content source (no new reference), nil for none or a tab out of range.
+    NqDataSource* getTabData(int32_t index) const;
 
   private:
+    void releaseTabs();
+    void placeTabs();
+    NqMenuView* fTabMenu = nullptr;
+    NqDataSource** fTabData = nullptr;
     int32_t fTabCount = 0;
-    int32_t fCurrentTab = -1;
 };
 
 // Made by the widget factory for type 11.

@@ -1,5 +1,8 @@
 // The least data source, data-source event and proxy until the content services land: the base
-// source has no rows.
+// source has no rows; the list source keeps labels only (no pictures).
+#include <cstring>
+
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/menu/nq_data_source.h"
 
 int32_t NqDataSource::getRowCount() {
@@ -21,6 +24,47 @@ bool NqDataSource::getString(NqString*, int32_t, int32_t) {
 
 int32_t NqDataSource::getInteger(int32_t, int32_t) {
     return 0;
+}
+
+void NqDataSource::inflate(const NqRODom*, const NqRODomNode*) {}
+
+NqDataSource* NqDataSource::Create(const char* name) {
+    if (name && strcmp(name, "default-data") == 0) return new NqListDataSource;
+    return nullptr;
+}
+
+void NqDataSource::notifyChange(int32_t row, int32_t code) {
+    NqDataSourceEvent e(code, row);
+    NqEventSink::SendToListeners(this, &e);
+}
+
+int32_t NqListDataSource::getFieldCount(int32_t kind) {
+    return kind == kAllFields || kind == kStringFields ? 1 : 0;
+}
+
+bool NqListDataSource::getString(NqString* out, int32_t number, int32_t row) {
+    if (number != 0 || row < 0 || row >= fLabels.count()) return false;
+    NqStringBag::Locker lock(fLabels);
+    int32_t length = 0;
+    const char* text = lock.getAt(row, &length);
+    if (!text) return false;
+    out->setBytes(text, length);
+    return true;
+}
+
+bool NqListDataSource::addRow(const char* label) {
+    if (fLabels.addCString(label ? label : "", true) == kNqStringBagRefused) return false;
+    notifyChange(fLabels.count() - 1, NqDataSourceEvent::kInsert);
+    return true;
+}
+
+void NqListDataSource::inflate(const NqRODom* dom, const NqRODomNode* element) {
+    if (!dom || !element) return;
+    NqRODom::ElementIterator it(dom, element, "data");
+    while (const NqRODomNode* data = it.Next()) {
+        const char* label = NqRODom::GetAttr(data, "label");
+        if (label && *label && !addRow(label)) return;
+    }
 }
 
 NqDataSourceEvent::NqDataSourceEvent(int32_t code, int32_t row) : NqEvent(kType, 0) {

@@ -8,8 +8,11 @@
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/graphics/NqGeometry.h"
 #include "browser/framework/text/nq_string.h"
+#include "browser/framework/text/nq_string_bag.h"
 
 class NqImage;
+class NqRODom;
+struct NqRODomNode;
 
 class NqDataSource : public NqEventSink {
   public:
@@ -26,6 +29,27 @@ class NqDataSource : public NqEventSink {
     virtual NqImage* getImage(int32_t number, int32_t row);
     virtual bool getString(NqString* out, int32_t number, int32_t row);
     virtual int32_t getInteger(int32_t number, int32_t row);
+    // Fills the source from mark-up; the base takes nothing.
+    virtual void inflate(const NqRODom* dom, const NqRODomNode* element);
+    // A new source for a mark-up element name ("default-data"), nil for other names.
+    static NqDataSource* Create(const char* name);
+    // Tells the listeners of a change (synchronously).
+    void notifyChange(int32_t row, int32_t code);
+};
+
+// Rows of one label each, added in code or from "data" elements with a "label".
+class NqListDataSource : public NqDataSource {
+  public:
+    NqListDataSource() = default;
+    int32_t getRowCount() override { return fLabels.count(); }
+    int32_t getFieldCount(int32_t kind) override;
+    bool getString(NqString* out, int32_t number, int32_t row) override;
+    void inflate(const NqRODom* dom, const NqRODomNode* element) override;
+    // False when the label cannot be kept.
+    bool addRow(const char* label);
+
+  private:
+    NqStringBag fLabels;
 };
 
 class NqDataSourceEvent : public NqEvent {

@@ -87,9 +87,13 @@ void NqMenuViewCore::layoutPass(const NqRect& bounds, bool measuring, bool autoW
             rowsN = 1;
             if (fColCount)
                 colsN = fColCount;
-            else if (cellW > 0)
+            else if (cellW > 0) {
+                // Never more columns than cells to show: an unbounded width (a preferred
+                // size) or a narrow cell would otherwise ask for thousands of cache slots.
                 colsN = w / cellW > 0 ? w / cellW : 1;
-            else {
+                int32_t cells = fCount ? fCount : 1;
+                if (colsN > cells) colsN = cells;
+            } else {
                 colsN = fCount ? fCount : 1;
                 cellW = w / colsN;
             }

@@ -1,12 +1,15 @@
-// The soft-key popup: the entries that did not fit on the soft keys, listed in a dialog frame
-// that slides up from the bottom edge; cascades open one level at a time, and the popup
-// closes with a reason (0 chosen, 1 dismissed, 2 left at the first level).
+// The soft-key popup: the entries that did not fit on the soft keys, listed by a menu view over
+// a soft-key data source in a dialog frame that slides up from the bottom edge; cascades open
+// one level at a time (a menu per level, sliding over the one before), and the popup closes
+// with a reason (0 chosen, 1 dismissed, 2 left at the first level).
 #pragma once
 
 #include <cstdint>
 
 #include "browser/framework/view/NqView.h"
 
+class NqMenuView;
+class NqSKDataSource;
 class NqSoftKeys;
 class NqSKItem;
 class NqViewLayer;
@@ -28,7 +31,6 @@ class NqSoftKeyPopup : public NqView {
 
     bool HandleEvent(NqEvent* event) override;
     bool onKey(NqEvent* keyEvent) override;
-    void onDraw(NqCanvas* canvas) override;
     bool getScrollIndicator(uint32_t* bits) override;
 
     void push(NqSoftKeys* set);
@@ -36,12 +38,14 @@ class NqSoftKeyPopup : public NqView {
     void choose();
     void close(int32_t reason);
     int32_t depth() const { return fLevels; }
-    int32_t selected() const { return fLevels ? fStack[fLevels - 1].fSelected : -1; }
+    // The selected row of the top menu, -1 for none.
+    int32_t selected() const;
     NqView* frame() const { return fFrame; }
     NqViewLayer* popupLayer() const { return fLayer; }
     // The entries listed at the top level, in order.
     int32_t countRows() const;
     NqSKItem* rowAt(int32_t row) const;
+    NqMenuView* menu() const { return fMenu; }
 
     // What a host tool sees: "open" and "close" with the reason.
     using Observer = void (*)(const char* what, int32_t reason);
@@ -54,7 +58,8 @@ class NqSoftKeyPopup : public NqView {
         NqSoftKeys* fSet;
         int32_t fSelected;
     };
-    bool listed(int32_t level, int32_t index, NqSKItem* item) const;
+    // Builds the top level's menu; the previous one slides out (or goes at once).
+    void showTop(bool opening);
     void layoutFrame();
 
     Level fStack[kMaxLevels];
@@ -65,5 +70,7 @@ class NqSoftKeyPopup : public NqView {
     NqViewLayer* fLayer = nullptr;
     NqView* fFrame = nullptr;
     NqAppContainer* fAC = nullptr;
+    NqMenuView* fMenu = nullptr;       // the top level's, held by this view
+    NqSKDataSource* fSource = nullptr; // the top menu's rows, one reference
     bool fClosing = false;
 };

@@ -1,18 +1,23 @@
 // The soft-key popup: a popup layer holding a dialog frame with the list of entries; it opens
 // with the popup-open slide and closes with the popup-close slide, which pops its layer.
 #include <cstring>
+#include <cstdio>
 
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
+#include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/softkeys/NqSKDataSource.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeyPopup.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/transition/NqTransition.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/common/xml/nq_handset.h"
 
 namespace {
@@ -34,9 +39,21 @@ class PopupFrame : public NqView {
     }
 };
 
-bool is_listed_type(const NqSKItem* item) {
-    return !item->isSeparator() && !item->isMarker() && item->isVisible();
-}
+// The item boxes of the popup's menus: a row of the skin's menu font, the selected row on the
+// skin's highlight, disabled rows in grey; a cascade shows its child mark.
+const char kMenuMarkup[] =
+    "<menu scrollbar-style='none' zoom-style='none' index-numbers='false'>"
+    "<box type='normal' height='16' insets='2,0,2,0'><image width='12'/><text crop='ellipsis'/>"
+    "<mark style='child' width='8'/></box>"
+    "<box type='selected' height='16' insets='2,0,2,0'>"
+    "<rect width='-1' style='solid' color='#%08x'/><image width='12'/>"
+    "<text crop='scroll' color='#ffffffff'/><mark style='child' width='8'/></box>"
+    "<box type='disabled' height='16' insets='2,0,2,0'><image width='12'/>"
+    "<text crop='ellipsis' color='#ff808080'/><mark style='child' width='8'/></box>"
+    "<box type='disabled-selected' height='16' insets='2,0,2,0'>"
+    "<rect width='-1' style='solid' color='#%08x'/><image width='12'/>"
+    "<text crop='ellipsis' color='#ff808080'/><mark style='child' width='8'/></box>"
+    "</menu>";
 
 } // namespace
 
@@ -89,6 +106,8 @@ NqSoftKeyPopup::~NqSoftKeyPopup() {
     }
     delete fCloseEvent;
     if (fParam) NqFree(fParam);
+    if (fMenu) NqEventSink::RemoveListener(fMenu, this);
+    if (fSource) fSource->Release();
     for (int32_t i = 0; i < fLevels; i++)
         fStack[i].fSet->Release();
 }
@@ -106,7 +125,7 @@ bool NqSoftKeyPopup::Open(NqSoftKeys* set, const int32_t* indexes, NqEvent* clos
     popup->layoutFrame();
     NqViewLayer* layer = popup->fLayer;
     ac->pushLayer(layer, NqAppContainer::kDialog_LayerType);
-    layer->setFocus(popup, kDirectFocus);
+    layer->setFocus(popup->fMenu ? static_cast<NqView*>(popup->fMenu) : popup, kDirectFocus);
     if (g_observer) g_observer("open", 0);
     layer->AddRef(); // the reference the pop at the end of the slide gives back
     NqTransition::run(ac->transitions(), NqTransition::kPopupOpen, nullptr, popup->fFrame, nullptr,
@@ -117,32 +136,20 @@ bool NqSoftKeyPopup::Open(NqSoftKeys* set, const int32_t* indexes, NqEvent* clos
     return true;
 }
 
-bool NqSoftKeyPopup::listed(int32_t level, int32_t index, NqSKItem* item) const {
-    if (!is_listed_type(item)) return false;
-    if (level == 0)
-        for (int32_t i = 0; fIndexes[i] >= 0; i++)
-            if (fIndexes[i] == index) return false;
-    return true;
+int32_t NqSoftKeyPopup::selected() const {
+    return fMenu ? fMenu->getSelection() : -1;
 }
 
 int32_t NqSoftKeyPopup::countRows() const {
-    if (!fLevels) return 0;
-    int32_t n = 0, index = 0;
-    for (NqSKItem* i = fStack[fLevels - 1].fSet->first(); i; i = i->fNext, index++)
-        if (listed(fLevels - 1, index, i)) n++;
-    return n;
+    return fSource ? fSource->getRowCount() : 0;
 }
 
 NqSKItem* NqSoftKeyPopup::rowAt(int32_t row) const {
-    if (!fLevels || row < 0) return nullptr;
-    int32_t index = 0;
-    for (NqSKItem* i = fStack[fLevels - 1].fSet->first(); i; i = i->fNext, index++)
-        if (listed(fLevels - 1, index, i) && row-- == 0) return i;
-    return nullptr;
+    return fSource ? fSource->entryAt(row) : nullptr;
 }
 
 void NqSoftKeyPopup::layoutFrame() {
-    if (!fAC) return;
+    if (!fAC || !fMenu) return;
     NqApplication* app = fAC->getApp();
     NqUISkin* skin = app->getSkin();
     int32_t l, t, r, b, unused;
@@ -150,35 +157,75 @@ void NqSoftKeyPopup::layoutFrame() {
     skin->getPartSize(NqUISkin::kDialogFrame_Part + 1, &unused, &t);
     skin->getPartSize(NqUISkin::kDialogFrame_Part + 3, &r, &unused);
     skin->getPartSize(NqUISkin::kDialogFrame_Part + 5, &unused, &b);
-    int32_t rows = countRows();
-    int32_t height = (rows * kRowHeight << 16) + t + b;
-    int32_t areaBottom = app->getY() + app->getHeight();
+    int32_t width = app->getWidth() - l - r;
+    NqSize room{width, app->getHeight() - t - b}, want{0, 0};
+    fMenu->getPreferredSize(&want, &room);
+    int32_t height = want.fHeight + t + b;
     if (height > app->getHeight()) height = app->getHeight();
+    int32_t areaBottom = app->getY() + app->getHeight();
     // Bottom of the application's area, across its width.
     fFrame->setBounds(app->getX(), areaBottom - height, app->getWidth(), height);
-    setBounds(l, t, app->getWidth() - l - r, height - t - b);
+    setBounds(l, t, width, height - t - b);
+    fMenu->setBounds(0, 0, width, height - t - b);
     invalidate();
+}
+
+void NqSoftKeyPopup::showTop(bool opening) {
+    Level& level = fStack[fLevels - 1];
+    uint32_t flags = 0;
+    nq_handset_GetSoftkeyCount(&flags);
+    NqMenuView* previous = fMenu;
+    if (previous) NqEventSink::RemoveListener(previous, this);
+    if (fSource) fSource->Release();
+    fSource = new NqSKDataSource(level.fSet, fLevels == 1 ? fIndexes : nullptr, false);
+    NqMenuView* menu = new NqMenuView(nullptr, kVisible_Flag);
+    NqUISkin* skin = fAC && fAC->getApp() ? fAC->getApp()->getSkin() : nullptr;
+    uint32_t highlight = skin ? skin->getColor(NqUISkin::kHighlight_Color) : 0xFF3060C0;
+    char text[sizeof kMenuMarkup + 8];
+    snprintf(text, sizeof text, kMenuMarkup, unsigned(highlight), unsigned(highlight));
+    NqRODom dom(text, int32_t(strlen(text)), nullptr, true);
+    menu->inflate(&dom, dom.getRootNode());
+    if (uint32_t style = nq_handset_GetSoftkeyScrollStyle()) menu->setScrollStyle(int32_t(style));
+    fSource->bind(menu);
+    fMenu = menu;
+    addChild(menu);
+    layoutFrame();
+    int32_t select = level.fSelected;
+    if (select < 0)
+        for (int32_t row = 0; rowAt(row); row++)
+            if (rowAt(row)->isEnabled()) {
+                select = row;
+                break;
+            }
+    menu->setSelection(select < 0 ? 0 : select);
+    NqEventSink::AddListener(menu, this);
+    if (NqViewLayer* layer = getLayer()) layer->setFocus(menu, kDirectFocus);
+    if (previous) {
+        if (flags & kNqSoftkeyDisableMenuTransitions) {
+            previous->removeFromParent();
+        } else {
+            previous->AddRef(); // the reference the removal at the end of the slide gives back
+            NqTransition::run(fAC ? fAC->transitions() : nullptr,
+                              opening ? NqTransition::kPopupForward : NqTransition::kPopupBack,
+                              previous, menu, &NqTransition::RemoveViewDone, previous, nullptr,
+                              nullptr);
+        }
+    }
+    menu->Release(); // this view holds it
 }
 
 void NqSoftKeyPopup::push(NqSoftKeys* set) {
     if (!set || fLevels >= kMaxLevels) return;
+    if (fLevels) fStack[fLevels - 1].fSelected = selected();
     set->AddRef();
-    int32_t first = -1;
     fStack[fLevels++] = Level{set, -1};
-    for (int32_t row = 0; rowAt(row); row++)
-        if (rowAt(row)->isEnabled()) {
-            first = row;
-            break;
-        }
-    fStack[fLevels - 1].fSelected = first < 0 ? 0 : first;
-    if (fLevels > 1) layoutFrame();
-    invalidate();
+    showTop(true);
 }
 
 void NqSoftKeyPopup::pop() {
     if (fLevels <= 1) return;
     fStack[--fLevels].fSet->Release();
-    layoutFrame();
+    showTop(false);
 }
 
 void NqSoftKeyPopup::choose() {
@@ -210,6 +257,10 @@ void NqSoftKeyPopup::close(int32_t reason) {
 }
 
 bool NqSoftKeyPopup::HandleEvent(NqEvent* e) {
+    if (e->getType() == NqWidgetEvent::kType && NqWidgetEvent::TypeOf(e) == NqWidgetEvent::kChosen) {
+        if (!fClosing) choose();
+        return true;
+    }
     uint32_t flags = 0;
     int32_t keys = nq_handset_GetSoftkeyCount(&flags);
     if (e->getType() == kCmd_NqEvent && keys > 1) {
@@ -252,35 +303,20 @@ bool NqSoftKeyPopup::onKey(NqEvent* e) {
     case 244:
         choose();
         return true;
-    case 210:
-    case 211: {
-        int32_t n = countRows();
-        if (!n) return true;
-        int32_t step = NqBaseKeyEvent::GetKey(e) == 211 ? 1 : n - 1;
-        fStack[fLevels - 1].fSelected = (selected() + step) % n;
-        invalidate();
-        return true;
-    }
     default:
         return NqView::onKey(e);
     }
 }
 
 bool NqSoftKeyPopup::getScrollIndicator(uint32_t* bits) {
-    *bits = fLevels > 1 ? 8u : 0u;
+    uint32_t flags = 0;
+    nq_handset_GetScrollIndicatorStyle(&flags);
     NqSKItem* item = rowAt(selected());
+    if (flags & kNqScrollIndicateLegal) {
+        *bits = 8u | (selected() >= 0 ? 4u : 0u);
+        return true;
+    }
+    *bits = fLevels > 1 ? 8u : 0u;
     if (item && item->dataIsSoftKeys()) *bits |= 4;
     return true;
-}
-
-void NqSoftKeyPopup::onDraw(NqCanvas* canvas) {
-    NqApplication* app = getApplication();
-    if (!app || !app->getSkin()) return;
-    uint32_t highlight = app->getSkin()->getColor(NqUISkin::kHighlight_Color);
-    int32_t n = countRows();
-    for (int32_t row = 0; row < n; row++) {
-        NqRect r;
-        r.set(0, row * kRowHeight << 16, getWidth(), (row + 1) * kRowHeight << 16);
-        if (row == selected()) canvas->drawRect(r, highlight);
-    }
 }
