@@ -49,7 +49,7 @@ const char kEllipsis[] = "...";
 
 // --- label -----------------------------------------------------------------------------------
 
-NqSoftKeyLabel::NqSoftKeyLabel(int32_t position) : NqView(9), fPosition(position) {
+NqSoftKeyLabel::NqSoftKeyLabel(int32_t position) : NqWidget(9), fPosition(position) {
     NqWidgetSkin skin(this);
     if (skin && position >= 0 && position < 3) {
         fAlign = skin->softKeys().fAlign[position];
@@ -199,7 +199,7 @@ void NqSoftKeyView::ReloadSettings() {
     gLabelCount = -1;
 }
 
-NqSoftKeyView::NqSoftKeyView(uint32_t flags) : NqView(flags & kViewFlagsMask) {
+NqSoftKeyView::NqSoftKeyView(uint32_t flags) : NqWidget(flags & kViewFlagsMask) {
     read_settings();
     NqWidgetSkin skin(this);
     if (skin && (skin->getBGFlags(NqUISkin::kSoftKeys_BGType) & NqUISkin::kOpaque_BGFlag))

@@ -9,7 +9,7 @@
 #include "browser/framework/event/nq_key_helper.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/text/nq_string.h"
-#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 class hsGTextEdit;
 class NqTextInputer;
@@ -42,7 +42,7 @@ struct NqTextEditSkin {
 // The skin's reader of the "textedit" element: true when the element was taken.
 bool NqUISkin_ReadTextEditRecord(const NqRODom* dom, const NqRODomNode* element);
 
-class NqTextEditView : public NqView {
+class NqTextEditView : public NqWidget {
   public:
     enum FocusState : uint8_t { kUnfocused = 0, kSelected = 1, kEditing = 2, kFocusState_Count = 3 };
     enum HeightMode : uint8_t { kFixed_Height = 0, kGrow_Height, kNoWrap_Height, kIgnore_Height };

@@ -617,7 +617,7 @@ void NqTextEditView::setHalo(bool on) {
 // --- inflate ---------------------------------------------------------------------------------
 
 void NqTextEditView::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     bool b;
     if (dom->findBool(node, "auto-edit", &b) && b)
         NqAssertFailed("auto-edit is obsolete: use edit-mode", __FILE__, __LINE__);
