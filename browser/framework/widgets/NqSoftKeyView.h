@@ -76,7 +76,8 @@ class NqSoftKeyView : public NqWidget {
   private:
     void layoutLabels();
     void drawFourWay(NqCanvas* canvas, const NqUISkin* skin, uint32_t bits);
-    // Whether the key does something for the front layer (with style 4, the image of its entry).
+    // Whether the key does something for the front layer; asked for an image, also the key's
+    // icon (its entry's picture, else its intent's icon).
     bool keyHasFunction(uint16_t key, NqImage** image) const;
     NqSoftKeyLabel* fLabels[3] = {};
     int32_t fLabelCount = 0;
