@@ -554,4 +554,55 @@ TEST_F(Skin, TheContainersBackgroundIsDrawnOnceAndCopiedFromTheCache) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// A cached bitmap whose pixels cannot be had leaves the background drawn straight: nothing is
+// listed, every pixel is what the cached copy shows once memory is there again, and both are
+// the skin's bands laid over white.
+int32_t g_refusedAllocations = 0;
+void* refuse_pixels(int32_t, int32_t) {
+    g_refusedAllocations++;
+    return nullptr;
+}
+
+TEST_F(Skin, AFailedCacheAllocationDrawsTheBackgroundStraight) {
+    NqUISkin* skin = load("banded.xml");
+    ASSERT_NE(skin, nullptr);
+    const int32_t kApp = NqUISkin::kApp_BGType, W = Screen::W, H = Screen::H;
+    ASSERT_TRUE(skin->getBGFlags(kApp) & NqUISkin::kCacheable_BGFlag);
+    const NqColorStack* stack = skin->getBackgroundColorStack(kApp);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->fCount, 3);
+    Screen want(0xFFFF);
+    stack->draw(&want.canvas, fx(0, 0, W, H));
+    NqUISkin::SetCurrent(skin);
+    g_refusedAllocations = 0;
+    NqAppBackground::PixelAllocator old = NqAppBackground::SetPixelAllocator(refuse_pixels);
+    int32_t count = NqAppBackground::CachedCount();
+    launch();
+    Screen straight(0xF800);
+    ac_->onDraw(&straight.canvas);
+    EXPECT_GE(g_refusedAllocations, 2); // the launch's drawing and this one each tried
+    EXPECT_EQ(NqAppBackground::CachedCount(), count);
+    EXPECT_EQ(NqAppBackground::CachedPixels(skin->serial(), kApp, W, H), nullptr);
+    NqAppBackground::SetPixelAllocator(old);
+    Screen cached(0xF800);
+    ac_->onDraw(&cached.canvas);
+    EXPECT_NE(NqAppBackground::CachedPixels(skin->serial(), kApp, W, H), nullptr);
+    int32_t wrong = 0, different = 0;
+    for (int32_t y = 0; y < H; y++)
+        for (int32_t x = 0; x < W; x++) {
+            if (straight.at(x, y) != want.at(x, y) && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " " << straight.at(x, y) << " not "
+                              << want.at(x, y);
+            different += straight.at(x, y) != cached.at(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(different, 0);
+    // The three bands, the middle one over white: red, a light green, blue.
+    EXPECT_EQ(want.at(5, 2), 0xC108);
+    EXPECT_NE(want.at(5, H / 2), want.at(5, 2));
+    EXPECT_NE(want.at(5, H - 2), want.at(5, H / 2));
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace
