@@ -19,6 +19,8 @@
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/skin/NqUISkinBackground.h"
 #include "browser/framework/view/skin/nq_image.h"
+#include "browser/framework/view/widget/NqWidget.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "tests/browser/view/view_fixture.h"
 #include "tools/uidemo/ui_harness.h"
 
@@ -602,6 +604,47 @@ TEST_F(Skin, AFailedCacheAllocationDrawsTheBackgroundStraight) {
     EXPECT_NE(want.at(5, H / 2), want.at(5, 2));
     EXPECT_NE(want.at(5, H - 2), want.at(5, H / 2));
     skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A text field takes its margins from the "textedit" record of the skin it holds: skins read
+// later, a refused one among them, change nothing for fields made in the same application, and
+// a field made after the application changed skin takes the new skin's record.
+TEST_F(Skin, TextFieldsTakeTheRecordOfTheSkinTheyHold) {
+    auto with_margin = [&](const std::string& name, int32_t y) -> NqUISkin* {
+        std::string doc = slurp(g_dir + "/" + name);
+        size_t at = doc.find("<textedit/>");
+        if (at == std::string::npos) return nullptr;
+        doc.replace(at, strlen("<textedit/>"),
+                    "<textedit margin=\"1," + std::to_string(y) + "\"/>");
+        putText("/skins/skin.xml", doc.c_str());
+        return NqUISkin::Load("/skins/skin.xml", nullptr);
+    };
+    launch();
+    NqUISkin* six = with_margin("ok.xml", 6);
+    ASSERT_NE(six, nullptr);
+    NqApplication::setSkin(app_, six);
+    auto offset = [] {
+        auto* field = static_cast<NqTextEditView*>(NqWidget::Create(13, NqView::kVisible_Flag));
+        int32_t off = -1;
+        if (field) {
+            field->getMetrics(&off, nullptr);
+            off -= field->haloWidth() << 16;
+            field->Release();
+        }
+        return off;
+    };
+    EXPECT_EQ(offset(), 6 << 16);
+    NqUISkin* two = with_margin("ok.xml", 2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(with_margin("without-dialog.xml", 9), nullptr);
+    new_asserts();
+    EXPECT_EQ(offset(), 6 << 16);
+    NqApplication::setSkin(app_, two);
+    EXPECT_EQ(offset(), 2 << 16);
+    NqApplication::setSkin(app_, nullptr);
+    six->Release();
+    two->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }
 

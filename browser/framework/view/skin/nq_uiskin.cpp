@@ -11,6 +11,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/view/menu/NqMenuSkin.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
 
@@ -142,6 +143,7 @@ NqUISkin::NqUISkin() : fSerial(++g_serial), fMenuSkin(new NqMenuViewSkin) {
 
 NqUISkin::~NqUISkin() {
     delete fMenuSkin;
+    delete fTextEditSkin;
     FreeBitmaps(fImages, fImageCount);
     delete fDialog.fLayout;
     for (int32_t i = 0; i < fCustomCount; i++)

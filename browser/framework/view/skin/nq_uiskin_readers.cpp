@@ -468,7 +468,11 @@ bool NqUISkinReader::softKeys(const Node* e) {
 }
 
 bool NqUISkinReader::textEdit(const Node* e) {
-    return NqUISkin_ReadTextEditRecord(dom, e);
+    NqTextEditSkin record;
+    if (!NqTextEditSkin::Parse(&record, dom, e)) return false;
+    if (!skin->fTextEditSkin) skin->fTextEditSkin = new NqTextEditSkin;
+    *skin->fTextEditSkin = record;
+    return true;
 }
 
 bool NqUISkinReader::textView(const Node* e) {

@@ -20,6 +20,7 @@ class NqRODom;
 struct NqRODomNode;
 class NqEvent;
 class NqTextEditContent;
+class NqUISkin;
 
 
 // The "textedit" skin record: per focus state {text, background, rings 5 down to 1, opaque}.
@@ -36,11 +37,9 @@ struct NqTextEditSkin {
     // Reads a "textedit" element; false (the record untouched) when a required colour is missing.
     static bool Parse(NqTextEditSkin* out, const NqRODom* dom, const NqRODomNode* element);
     static const NqTextEditSkin& Default();
-    static const NqTextEditSkin& Current(); // the last skin's record, else the default
+    // The record of a skin, else the default.
+    static const NqTextEditSkin& Of(const NqUISkin* skin);
 };
-
-// The skin's reader of the "textedit" element: true when the element was taken.
-bool NqUISkin_ReadTextEditRecord(const NqRODom* dom, const NqRODomNode* element);
 
 class NqTextEditView : public NqWidget {
   public:
