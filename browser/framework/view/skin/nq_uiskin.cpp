@@ -11,7 +11,6 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/view/menu/NqMenuSkin.h"
-#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
 
@@ -143,7 +142,7 @@ NqUISkin::NqUISkin() : fSerial(++g_serial), fMenuSkin(new NqMenuViewSkin) {
 
 NqUISkin::~NqUISkin() {
     delete fMenuSkin;
-    delete fTextEditSkin;
+    if (fTextEditSkin) NqFree(fTextEditSkin); // a plain record in the framework heap
     FreeBitmaps(fImages, fImageCount);
     delete fDialog.fLayout;
     for (int32_t i = 0; i < fCustomCount; i++)
