@@ -13,6 +13,7 @@
 
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "kits/t9/t9.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "ruda/klvn/devlayer/dev_input.h"
@@ -111,6 +112,9 @@ class T9Inputer : public EventSuite {
         EXPECT_FALSE(DevT9CoreReady()); // shut down with the last inputer
         field->Release();
         drain();
+        // Made outside every application, the field took the current skin: it goes with the
+        // suite's heap, before the next test's heap.
+        NqUISkin::Shutdown();
         EventSuite::TearDown();
     }
     NqTextInputer* make(int32_t kind, int32_t language) {

@@ -26,10 +26,15 @@ class BootedHandset:
         self.process = None
         self.shots = 0
 
-    def put(self, path, host_file):
-        """The host file as path on the NAND's volume 0, before start()."""
-        subprocess.check_call([os.path.join(self.build, "bin", "nandimg"), "put", self.nand, "0",
-                               path, host_file])
+    def put(self, path, host_file, volume=0):
+        """The host file as path on the NAND's volume (0 unless given), before start()."""
+        subprocess.check_call([os.path.join(self.build, "bin", "nandimg"), "put", self.nand,
+                               str(volume), path, host_file])
+
+    def mkdir(self, path, volume=0):
+        """A directory on the NAND's volume, before start()."""
+        subprocess.check_call([os.path.join(self.build, "bin", "nandimg"), "mkdir", self.nand,
+                               str(volume), path])
 
     def put_app(self, name, classes, class_name, also=()):
         """An application archive with the one application name (the class class_name, from the

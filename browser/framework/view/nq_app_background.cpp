@@ -18,6 +18,8 @@ struct Key {
     }
 };
 
+NqAppBackground::PixelAllocator gAllocate = NqMallocEx;
+
 class BackgroundEntry;
 // The entries of this file, so that the list's other entries are never taken for ours.
 BackgroundEntry* gMine;
@@ -39,7 +41,7 @@ class BackgroundEntry : public NqGlobalCacheEntry {
                 break;
             }
         gMineLock.leave();
-        NqFree(fPixels);
+        if (fPixels) NqFree(fPixels); // none when their allocation failed
     }
     int32_t purge() override { return int32_t(sizeof(*this)) + int32_t(fBitmap.ByteSize()); }
 
@@ -50,7 +52,7 @@ class BackgroundEntry : public NqGlobalCacheEntry {
             return false;
         int64_t bytes = fBitmap.ByteSize();
         if (bytes <= 0 || bytes > 0x7FFFFFFF) return false;
-        fPixels = NqMallocEx(int32_t(bytes), 2);
+        fPixels = gAllocate(int32_t(bytes), 2);
         if (!fPixels) return false;
         fBitmap.SetPixels(fPixels);
         return true;
@@ -111,6 +113,12 @@ bool NqAppBackground::Draw(const NqUISkin* skin, int32_t type, const NqUISkinBac
     canvas->drawBitmap(entry->fBitmap, r.left, r.top, 255);
     list.add(entry);
     return true;
+}
+
+NqAppBackground::PixelAllocator NqAppBackground::SetPixelAllocator(PixelAllocator allocator) {
+    PixelAllocator old = gAllocate;
+    gAllocate = allocator ? allocator : NqMallocEx;
+    return old;
 }
 
 int32_t NqAppBackground::CachedCount() {

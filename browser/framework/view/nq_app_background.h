@@ -25,4 +25,8 @@ bool Draw(const NqUISkin* skin, int32_t type, const NqUISkinBackground& backgrou
 // tests.
 int32_t CachedCount();
 uint16_t* CachedPixels(uint32_t skinSerial, int32_t type, int32_t width, int32_t height);
+// What allocates a cached bitmap's pixels (the framework heap at the cache's severity unless
+// a test puts an allocator that fails in its place); answers the one it replaces.
+using PixelAllocator = void* (*)(int32_t bytes, int32_t severity);
+PixelAllocator SetPixelAllocator(PixelAllocator allocator);
 } // namespace NqAppBackground

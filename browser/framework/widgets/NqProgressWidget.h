@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 class NqUISkin;
 class NqTextView;
 
-class NqProgressWidget : public NqView {
+class NqProgressWidget : public NqWidget {
   public:
     enum Mode : int32_t { kDeterminate_Mode = 0, kActivity_Mode = 1 };
     enum Flags : uint8_t { kAutosize_Flag = 1, kPercent_Flag = 2, kShowText_Flag = 4 };
@@ -52,7 +52,7 @@ class NqProgressWidget : public NqView {
     uint32_t fTickSeq = 0;
 };
 
-class NqProgressView : public NqView {
+class NqProgressView : public NqWidget {
   public:
     explicit NqProgressView(uint32_t flags);
     static NqProgressView* Create(uint32_t flags);
@@ -73,7 +73,7 @@ class NqProgressView : public NqView {
     int32_t fValue = 0, fRange = 0;
 };
 
-class NqScrollBar : public NqView {
+class NqScrollBar : public NqWidget {
   public:
     explicit NqScrollBar(uint32_t flags);
     static NqScrollBar* Create(uint32_t flags);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "browser/framework/text/nq_string.h"
-#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 class NqAnimate;
 class NqImage;
@@ -15,7 +15,7 @@ class NqTextMarquee;
 class NqPaint;
 class NqUISkin;
 
-class NqSoftKeyLabel : public NqView {
+class NqSoftKeyLabel : public NqWidget {
   public:
     enum Crop : uint8_t { kNone_Crop = 0, kEllipsis_Crop = 1, kScroll_Crop = 2 };
     explicit NqSoftKeyLabel(int32_t position);
@@ -46,7 +46,7 @@ class NqSoftKeyLabel : public NqView {
     int32_t fTextX = 0, fTextWidth = 0;
 };
 
-class NqSoftKeyView : public NqView {
+class NqSoftKeyView : public NqWidget {
   public:
     explicit NqSoftKeyView(uint32_t flags);
     ~NqSoftKeyView() override;
@@ -76,7 +76,8 @@ class NqSoftKeyView : public NqView {
   private:
     void layoutLabels();
     void drawFourWay(NqCanvas* canvas, const NqUISkin* skin, uint32_t bits);
-    // Whether the key does something for the front layer (with style 4, the image of its entry).
+    // Whether the key does something for the front layer; asked for an image, also the key's
+    // icon (its entry's picture, else its intent's icon).
     bool keyHasFunction(uint16_t key, NqImage** image) const;
     NqSoftKeyLabel* fLabels[3] = {};
     int32_t fLabelCount = 0;

@@ -31,7 +31,7 @@ void draw_segment(const NqUISkin* skin, NqCanvas* canvas, int32_t W, int32_t top
 }
 } // namespace
 
-NqProgressView::NqProgressView(uint32_t flags) : NqView(flags & kViewFlagsMask) {
+NqProgressView::NqProgressView(uint32_t flags) : NqWidget(flags & kViewFlagsMask) {
     fLabel = NqTextView::Create(kVisible_Flag);
     NqWidgetSkin skin(this);
     if (skin) {

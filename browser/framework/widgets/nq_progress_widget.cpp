@@ -16,7 +16,7 @@ constexpr int32_t kActLeft = 9, kActMiddle = 10, kActRight = 11;
 constexpr int32_t kFull = 1, kEmpty = 2;
 } // namespace
 
-NqProgressWidget::NqProgressWidget(uint32_t flags) : NqView(flags & ~0xAu & kViewFlagsMask) {
+NqProgressWidget::NqProgressWidget(uint32_t flags) : NqWidget(flags & ~0xAu & kViewFlagsMask) {
     NqWidgetSkin skin(this);
     if (skin) {
         fDelay = skin->progress().fAnimationDelay;
@@ -121,7 +121,7 @@ void NqProgressWidget::getText(NqString* out) const {
 }
 
 void NqProgressWidget::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     int32_t value;
     bool on;
     if (dom->getAttrInts(node, "range", &value, 1) == 1) {

@@ -9,7 +9,7 @@ constexpr int32_t kPoint = 18, kCap = 19, kMid = 20;
 constexpr int32_t kTop = 0, kBottom = 1, kFore = 0, kBack = 1;
 } // namespace
 
-NqScrollBar::NqScrollBar(uint32_t flags) : NqView(flags & ~0xAu & kViewFlagsMask) {
+NqScrollBar::NqScrollBar(uint32_t flags) : NqWidget(flags & ~0xAu & kViewFlagsMask) {
     NqWidgetSkin skin(this);
     NqView::setSize(skin ? skin->scrollBarWidth() : 0, 0);
 }

@@ -49,7 +49,7 @@ const char kEllipsis[] = "...";
 
 // --- label -----------------------------------------------------------------------------------
 
-NqSoftKeyLabel::NqSoftKeyLabel(int32_t position) : NqView(9), fPosition(position) {
+NqSoftKeyLabel::NqSoftKeyLabel(int32_t position) : NqWidget(9), fPosition(position) {
     NqWidgetSkin skin(this);
     if (skin && position >= 0 && position < 3) {
         fAlign = skin->softKeys().fAlign[position];
@@ -199,7 +199,7 @@ void NqSoftKeyView::ReloadSettings() {
     gLabelCount = -1;
 }
 
-NqSoftKeyView::NqSoftKeyView(uint32_t flags) : NqView(flags & kViewFlagsMask) {
+NqSoftKeyView::NqSoftKeyView(uint32_t flags) : NqWidget(flags & kViewFlagsMask) {
     read_settings();
     NqWidgetSkin skin(this);
     if (skin && (skin->getBGFlags(NqUISkin::kSoftKeys_BGType) & NqUISkin::kOpaque_BGFlag))
@@ -321,13 +321,12 @@ bool NqSoftKeyView::keyHasFunction(uint16_t key, NqImage** image) const {
     if (!handler) return false;
     NqViewLayer* top = ac->getTopLayer(nullptr);
     NqView* focus = top ? top->getFocusView() : nullptr;
-    // The container's answer: an entry, a contextual set or the menu behind the key.
-    if (!image && (key == kMenuKey || gCenterKeyStyle == 1))
-        return handler->handleKey(key, focus, NqSKHandler::kQuery, nullptr);
+    // The container's answer: an entry, a contextual set or the menu behind the key, with the
+    // key's icon (the entry's picture, else its intent's icon; the menu's for the menu).
+    if (image || key == kMenuKey || gCenterKeyStyle == 1)
+        return handler->handleKey(key, focus, NqSKHandler::kQuery, image);
     // The application's own entries on the key (by its intents).
-    NqSKItem* item = handler->findKey(key);
-    if (item && image && (*image = item->getImage())) (*image)->AddRef();
-    return item != nullptr;
+    return handler->findKey(key) != nullptr;
 }
 
 bool NqSoftKeyView::HandleEvent(NqEvent* e) {

@@ -13,6 +13,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/skin/nq_image.h"
+#include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqWidget.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
@@ -244,9 +245,10 @@ TEST_F(FourWay, PiecesShowTheDirectionsAndTheKeysFunctions) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
-// With the item-icon style the select entry's image shows in the middle of the bar in place of
-// the centre piece.
-TEST_F(FourWay, TheSelectEntrysImageTakesTheCentresPlace) {
+// With the item-icon style the select key's icon shows in the middle of the bar in place of
+// the centre piece: its entry's own picture, else the icon of the entry's intent (OK, resource
+// 1117); a key without an entry shows neither.
+TEST_F(FourWay, TheSelectKeysIconTakesTheCentresPlace) {
     ASSERT_NO_FATAL_FAILURE(use(4));
     std::string icon = bmp(6, 6, [](int32_t, int32_t, uint8_t* rgb) {
         rgb[0] = 0;
@@ -255,23 +257,40 @@ TEST_F(FourWay, TheSelectEntrysImageTakesTheCentresPlace) {
     });
     NqImage* image = NqImage::CreateFromBytes(icon.data(), int32_t(icon.size()));
     ASSERT_NE(image, nullptr);
+    NqImage* ok = NqSKHandler::GetIntentIcon(NqSoftKeys::kOK_Intent);
+    ASSERT_NE(ok, nullptr);
     const Block navy = {"icon", 0, 0, 6, 6, 0, 0, 128};
     struct Case {
-        bool withImage;
-        int32_t iconPixels;
-        bool centre;
-    } cases[] = {{true, 36, false}, {false, 0, true}};
+        NqImage* picture;
+        uint8_t intent;
+        NqImage* shown; // what the middle of the bar shows, nil for nothing
+    } cases[] = {
+        {image, NqSoftKeys::kOK_Intent, image},
+        {nullptr, NqSoftKeys::kOK_Intent, ok},
+        {nullptr, 0, nullptr}, // no intent key 244 stands for: no entry on the key
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent);
         NqSoftKeys* keys = new NqSoftKeys;
-        keys->addCommand(20, 0, 1, "Go", c.withImage ? image : nullptr, NqSoftKeys::kOK_Intent);
+        keys->addCommand(20, 0, 1, "Go", c.picture, c.intent);
         show(0, keys);
-        EXPECT_EQ(count(navy), c.iconPixels) << c.withImage;
-        if (c.withImage) {
-            EXPECT_EQ(pixel(88, 100 + 8), rgb565(0, 0, 128));
+        EXPECT_EQ(count(navy), c.shown == image ? 36 : 0);
+        if (c.shown) {
+            // Centred in the bar (176 wide, 16 high at y 100), pixel for pixel.
+            int32_t w = c.shown->width(), h = c.shown->height(), wrong = 0;
+            int32_t x0 = (176 - w) / 2, y0 = 100 + (16 - h) / 2;
+            for (int32_t y = 0; y < h; y++)
+                for (int32_t x = 0; x < w; x++) {
+                    uint32_t p = c.shown->pixels()[y * w + x];
+                    wrong += pixel(x0 + x, y0 + y) !=
+                             rgb565(uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16));
+                }
+            EXPECT_EQ(wrong, 0);
         }
-        EXPECT_EQ(count(kPieces[4]) > 0, c.centre) << c.withImage;
+        EXPECT_EQ(count(kPieces[4]), 0) << "no centre piece with an icon or without an entry";
         EXPECT_GT(count(kPieces[5]), 0) << "the background always shows";
     }
+    ok->Release();
     image->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }

@@ -105,6 +105,11 @@ IMAGE_BACKGROUNDS = ('<app-background><bg-image src="file://bgimage.bmp"/></app-
 # The application background as a translucent colour stack.
 TRANSLUCENT_BACKGROUNDS = ('<app-background><color-stack><band color="#80000000"/></color-stack>'
                            '</app-background>' + BACKGROUNDS[BACKGROUNDS.index("<idle-background>"):])
+# The application background as three bands, the middle one translucent.
+BANDED_BACKGROUNDS = ('<app-background><color-stack><band color="#C02040"/>'
+                      '<band color="#8000A000" weight="2"/><band color="#2040C0"/></color-stack>'
+                      '</app-background>' +
+                      BACKGROUNDS[BACKGROUNDS.index("<idle-background>"):])
 SCALED = [(24, 40), (176, 208)]
 
 
@@ -156,6 +161,7 @@ def main():
     write("fourway-empty.xml", document(indicator=four_way("0,0,0,2")))
     write("bgimage.xml", document(name="bgimage", backgrounds=IMAGE_BACKGROUNDS))
     write("translucent.xml", document(name="translucent", backgrounds=TRANSLUCENT_BACKGROUNDS))
+    write("banded.xml", document(name="banded", backgrounds=BANDED_BACKGROUNDS))
     with open(os.path.join(out, "expected.txt"), "w") as f:
         f.write("name fixture\n")
         f.write(f"required {' '.join(names)}\n")

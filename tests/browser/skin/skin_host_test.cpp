@@ -19,6 +19,8 @@
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/skin/NqUISkinBackground.h"
 #include "browser/framework/view/skin/nq_image.h"
+#include "browser/framework/view/widget/NqWidget.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "tests/browser/view/view_fixture.h"
 #include "tools/uidemo/ui_harness.h"
 
@@ -551,6 +553,98 @@ TEST_F(Skin, TheContainersBackgroundIsDrawnOnceAndCopiedFromTheCache) {
     EXPECT_NE(NqAppBackground::CachedPixels(other->serial(), kApp, W, H), nullptr);
     other->Release();
     skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A cached bitmap whose pixels cannot be had leaves the background drawn straight: nothing is
+// listed, every pixel is what the cached copy shows once memory is there again, and both are
+// the skin's bands laid over white.
+int32_t g_refusedAllocations = 0;
+void* refuse_pixels(int32_t, int32_t) {
+    g_refusedAllocations++;
+    return nullptr;
+}
+
+TEST_F(Skin, AFailedCacheAllocationDrawsTheBackgroundStraight) {
+    NqUISkin* skin = load("banded.xml");
+    ASSERT_NE(skin, nullptr);
+    const int32_t kApp = NqUISkin::kApp_BGType, W = Screen::W, H = Screen::H;
+    ASSERT_TRUE(skin->getBGFlags(kApp) & NqUISkin::kCacheable_BGFlag);
+    const NqColorStack* stack = skin->getBackgroundColorStack(kApp);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->fCount, 3);
+    Screen want(0xFFFF);
+    stack->draw(&want.canvas, fx(0, 0, W, H));
+    NqUISkin::SetCurrent(skin);
+    g_refusedAllocations = 0;
+    NqAppBackground::PixelAllocator old = NqAppBackground::SetPixelAllocator(refuse_pixels);
+    int32_t count = NqAppBackground::CachedCount();
+    launch();
+    Screen straight(0xF800);
+    ac_->onDraw(&straight.canvas);
+    EXPECT_GE(g_refusedAllocations, 2); // the launch's drawing and this one each tried
+    EXPECT_EQ(NqAppBackground::CachedCount(), count);
+    EXPECT_EQ(NqAppBackground::CachedPixels(skin->serial(), kApp, W, H), nullptr);
+    NqAppBackground::SetPixelAllocator(old);
+    Screen cached(0xF800);
+    ac_->onDraw(&cached.canvas);
+    EXPECT_NE(NqAppBackground::CachedPixels(skin->serial(), kApp, W, H), nullptr);
+    int32_t wrong = 0, different = 0;
+    for (int32_t y = 0; y < H; y++)
+        for (int32_t x = 0; x < W; x++) {
+            if (straight.at(x, y) != want.at(x, y) && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " " << straight.at(x, y) << " not "
+                              << want.at(x, y);
+            different += straight.at(x, y) != cached.at(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(different, 0);
+    // The three bands, the middle one over white: red, a light green, blue.
+    EXPECT_EQ(want.at(5, 2), 0xC108);
+    EXPECT_NE(want.at(5, H / 2), want.at(5, 2));
+    EXPECT_NE(want.at(5, H - 2), want.at(5, H / 2));
+    skin->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A text field takes its margins from the "textedit" record of the skin it holds: skins read
+// later, a refused one among them, change nothing for fields made in the same application, and
+// a field made after the application changed skin takes the new skin's record.
+TEST_F(Skin, TextFieldsTakeTheRecordOfTheSkinTheyHold) {
+    auto with_margin = [&](const std::string& name, int32_t y) -> NqUISkin* {
+        std::string doc = slurp(g_dir + "/" + name);
+        size_t at = doc.find("<textedit/>");
+        if (at == std::string::npos) return nullptr;
+        doc.replace(at, strlen("<textedit/>"),
+                    "<textedit margin=\"1," + std::to_string(y) + "\"/>");
+        putText("/skins/skin.xml", doc.c_str());
+        return NqUISkin::Load("/skins/skin.xml", nullptr);
+    };
+    launch();
+    NqUISkin* six = with_margin("ok.xml", 6);
+    ASSERT_NE(six, nullptr);
+    NqApplication::setSkin(app_, six);
+    auto offset = [] {
+        auto* field = static_cast<NqTextEditView*>(NqWidget::Create(13, NqView::kVisible_Flag));
+        int32_t off = -1;
+        if (field) {
+            field->getMetrics(&off, nullptr);
+            off -= field->haloWidth() << 16;
+            field->Release();
+        }
+        return off;
+    };
+    EXPECT_EQ(offset(), 6 << 16);
+    NqUISkin* two = with_margin("ok.xml", 2);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(with_margin("without-dialog.xml", 9), nullptr);
+    new_asserts();
+    EXPECT_EQ(offset(), 6 << 16);
+    NqApplication::setSkin(app_, two);
+    EXPECT_EQ(offset(), 2 << 16);
+    NqApplication::setSkin(app_, nullptr);
+    six->Release();
+    two->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }
 

@@ -10,7 +10,10 @@
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/menu/NqMenuView.h"
+#include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "browser/framework/widgets/NqSoftKeyView.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -236,6 +239,60 @@ TEST_F(Widgets, AWidgetKeepsTheSkinOfItsApplicationFromItsConstruction) {
     int32_t bareRefs = bare->RefCount();
     after->Release();
     EXPECT_EQ(bare->RefCount(), bareRefs - 1);
+    NqApplication::setSkin(app_, nullptr);
+    bare->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The menu, tab menu, progress widgets, scroll bar, soft-key bar and text field are widgets:
+// each holds the skin of the application it was made in, not the current skin, and lets go of
+// it when it ends.
+TEST_F(Widgets, EveryStockWidgetHoldsItsApplicationsSkin) {
+    launch();
+    NqUISkin* current = app_->getSkin();
+    NqUISkin* bare = new NqUISkin;
+    NqApplication::setSkin(app_, bare); // the application's skin is not the current one
+    for (int32_t type : {6, 7, 8, 9, 10, 11, 13}) {
+        SCOPED_TRACE(type);
+        int32_t refs = bare->RefCount(), currentRefs = current->RefCount();
+        auto* w = static_cast<NqWidget*>(NqWidget::Create(type, NqView::kVisible_Flag));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->getSkin(), bare);
+        EXPECT_GT(bare->RefCount(), refs);
+        EXPECT_EQ(current->RefCount(), currentRefs);
+        w->Release();
+        EXPECT_EQ(bare->RefCount(), refs);
+    }
+    NqApplication::setSkin(app_, nullptr);
+    bare->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A widget measures itself in the skin it was made with after its application changed skin.
+TEST_F(Widgets, StockWidgetsMeasureInTheSkinTheyWereMadeWith) {
+    launch();
+    NqUISkin* skin = app_->getSkin();
+    ASSERT_GT(skin->scrollBarWidth(), 0);
+    ASSERT_GT(skin->softKeys().fHeight, 0);
+    auto* progress = static_cast<NqProgressWidget*>(NqWidget::Create(7, NqView::kVisible_Flag));
+    auto* bar = static_cast<NqScrollBar*>(NqWidget::Create(9, NqView::kVisible_Flag));
+    auto* keys = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+    auto* menu = static_cast<NqMenuView*>(NqWidget::Create(6, NqView::kVisible_Flag));
+    ASSERT_TRUE(progress && bar && keys && menu);
+    int32_t width = progress->getPreferredWidth();
+    ASSERT_GT(width, 0);
+    NqUISkin* bare = new NqUISkin;
+    NqApplication::setSkin(app_, bare);
+    EXPECT_EQ(progress->getPreferredWidth(), width);
+    bar->setSize(3 << 16, 40 << 16);
+    EXPECT_EQ(bar->getWidth(), skin->scrollBarWidth());
+    NqSize size, avail = {176 << 16, 208 << 16};
+    ASSERT_TRUE(keys->getPreferredSize(&size, &avail));
+    EXPECT_EQ(size.fHeight, skin->softKeys().fHeight);
+    EXPECT_EQ(menu->uiSkin(), skin);
+    for (NqView* v : {static_cast<NqView*>(progress), static_cast<NqView*>(bar),
+                      static_cast<NqView*>(keys), static_cast<NqView*>(menu)})
+        v->Release();
     NqApplication::setSkin(app_, nullptr);
     bare->Release();
     EXPECT_EQ(new_asserts(), 0u);

@@ -187,8 +187,7 @@ def popup_shown(before, fill):
     return good
 
 
-def run_softkeys(s, skin, options_key):
-    fill = widened(skin.getpixel((4, 4)))
+def run_softkeys(s, fill, options_key):
     time.sleep(1)
     s.key("3")
     time.sleep(1)
@@ -224,7 +223,7 @@ def main():
             elif scene == "dialogs":
                 failure = run_dialogs(s, skin)
             elif scene == "softkeys":
-                failure = run_softkeys(s, skin, SOFT2)
+                failure = run_softkeys(s, widened(skin.getpixel((4, 4))), SOFT2)
             else:
                 failure = f"no checks for the scene {scene}"
     finally:

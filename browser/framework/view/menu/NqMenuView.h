@@ -138,7 +138,7 @@ struct NqMenuViewCore : NqHeapObject {
     void paintFor(const NqMenuTextElement* t, NqPaint* paint);
 };
 
-class NqMenuView : public NqView {
+class NqMenuView : public NqWidget {
   public:
     using Skin = NqMenuViewSkin;
     using Core = NqMenuViewCore;
@@ -162,7 +162,7 @@ class NqMenuView : public NqView {
     void sizeChanged() override;
     void postLayout() override;
     bool moveFocus(bool forward) override;
-    virtual NqWidgetSoftKeyCmds* getSoftKeyCmds() { return &fCmds; }
+    NqWidgetSoftKeyCmds* getSoftKeyCmds() override { return &fCmds; }
     // The height kept free above the items.
     virtual int32_t getTopReserve() { return 0; }
 
@@ -171,7 +171,8 @@ class NqMenuView : public NqView {
     NqDataSource* getDataSource() const;
     Skin& getSkin() { return fCore->fSkin; }
     Core* core() { return fCore; }
-    NqUISkin* uiSkin() const { return fUISkin; }
+    // The UI skin the menu was made with (held by the widget base).
+    NqUISkin* uiSkin() const { return NqWidget::getSkin(); }
 
     int32_t getSelection();
     bool setSelection(int32_t index);
@@ -205,7 +206,6 @@ class NqMenuView : public NqView {
   private:
     void setShownSource(NqDataSource* source);
     Core* fCore;
-    NqUISkin* fUISkin;
     bool fMoved = false; // the last focus step moved the selection
     NqWidgetSoftKeyCmds fCmds;
 };

@@ -36,11 +36,10 @@ NqMenuView* NqMenuView::CreateWithSource(NqDataSource* source, uint32_t flags) {
 }
 
 NqMenuView::NqMenuView(NqDataSource* source, uint32_t flags)
-    : NqView((flags & kViewFlagsMask) | kCanFocus_Flag), fCore(new Core),
-      fUISkin(NqUISkin::GetCurrent()) {
+    : NqWidget((flags & kViewFlagsMask) | kCanFocus_Flag), fCore(new Core) {
     Core* c = fCore;
     c->fView = this;
-    c->fSkin.initFrom(fUISkin ? fUISkin->menuSkin() : nullptr);
+    c->fSkin.initFrom(uiSkin() ? uiSkin()->menuSkin() : nullptr);
     if (source)
         source->AddRef();
     else
@@ -73,7 +72,6 @@ NqMenuView::~NqMenuView() {
     if (c->fMarkSource) c->fMarkSource->Release();
     delete c;
     if (g_penFocus == this) g_penFocus = nullptr;
-    if (fUISkin) fUISkin->Release();
 }
 
 // --- the data source -------------------------------------------------------------------------
@@ -229,10 +227,8 @@ void NqMenuView::setFocused(bool on) {
 // --- mark-up ---------------------------------------------------------------------------------
 
 void NqMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     if (!dom || !node) return;
-    if (const NqRODomNode* cmds = NqRODom::findChildElement(node, "softkey-cmds"))
-        NqWidget::ParseSoftkeyCmds(&fCmds, const_cast<NqRODom*>(dom), cmds);
     Core* c = fCore;
     int32_t v;
     if (dom->getAttrInts(node, "row-count", &v, 1) == 1) c->fRowCount = uint16_t(v);
@@ -434,11 +430,10 @@ void NqMenuViewCore::rebuildMarkingSoftKeys() {
     if (fMarkSource && fSelection != kInvalidIndex && fSelection < fCount) {
         bool markable = !hasField(kMarkableField) || fieldInt(kMarkableField, fSelection);
         if (markable)
-            NqWidget::addSoftKeyCmd(fView, fView->getSoftKeyCmds(), set,
-                                    fMarkSource->getMark(fSelection) ? kUnmark : kMark);
+            NqWidget::addSoftKeyCmd(fView, set, fMarkSource->getMark(fSelection) ? kUnmark : kMark);
         if (fCount) {
-            NqWidget::addSoftKeyCmd(fView, fView->getSoftKeyCmds(), set, kMarkAll);
-            NqWidget::addSoftKeyCmd(fView, fView->getSoftKeyCmds(), set, kUnmarkAll);
+            NqWidget::addSoftKeyCmd(fView, set, kMarkAll);
+            NqWidget::addSoftKeyCmd(fView, set, kUnmarkAll);
         }
     }
     bool exclusive;

@@ -16,6 +16,7 @@ class NqMenuViewSkin;
 class NqRODom;
 struct NqRODomNode;
 class NqResources;
+struct NqTextEditSkin;
 
 // A stack of colour bands filling a rectangle from top to bottom, each with its share of the
 // height (the last band takes what is left).
@@ -182,6 +183,8 @@ class NqUISkin : public NqRefCnt {
     const Progress& progress() const { return fProgress; }
     // The skin-wide menu record, whose boxes stand in for those a menu leaves out.
     const NqMenuViewSkin* menuSkin() const { return fMenuSkin; }
+    // The text fields' record read from the skin's "textedit" element (nil: the built-in look).
+    const NqTextEditSkin* textEditSkin() const { return fTextEditSkin; }
     int32_t scrollBarWidth() const { return fScrollBarWidth; }
     // The stock widgets' metrics (16.16): the button's text y, icon space and height; the
     // check box's and radio button's height, text and part positions; the progress line's
@@ -241,6 +244,7 @@ class NqUISkin : public NqRefCnt {
     bool fClockAnalog = true, fClockDigital = true;
     int32_t fMenuIndexParts = 0;
     NqMenuViewSkin* fMenuSkin;
+    NqTextEditSkin* fTextEditSkin = nullptr;
     NqImage** fImages = nullptr;
     int32_t fImageCount = 0;
     NqString fName;

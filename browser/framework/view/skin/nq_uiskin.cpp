@@ -142,6 +142,7 @@ NqUISkin::NqUISkin() : fSerial(++g_serial), fMenuSkin(new NqMenuViewSkin) {
 
 NqUISkin::~NqUISkin() {
     delete fMenuSkin;
+    if (fTextEditSkin) NqFree(fTextEditSkin); // a plain record in the framework heap
     FreeBitmaps(fImages, fImageCount);
     delete fDialog.fLayout;
     for (int32_t i = 0; i < fCustomCount; i++)

@@ -5,6 +5,7 @@
 #include "browser/framework/common/nq_file_item.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/view/menu/NqMenuSkin.h"
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
@@ -468,7 +469,13 @@ bool NqUISkinReader::softKeys(const Node* e) {
 }
 
 bool NqUISkinReader::textEdit(const Node* e) {
-    return NqUISkin_ReadTextEditRecord(dom, e);
+    NqTextEditSkin record;
+    if (!NqTextEditSkin::Parse(&record, dom, e)) return false;
+    if (!skin->fTextEditSkin)
+        skin->fTextEditSkin = static_cast<NqTextEditSkin*>(
+            NqMallocEx(int32_t(sizeof(NqTextEditSkin)), kNqMemSeverityFatal));
+    *skin->fTextEditSkin = record;
+    return true;
 }
 
 bool NqUISkinReader::textView(const Node* e) {

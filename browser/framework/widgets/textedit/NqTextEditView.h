@@ -9,7 +9,7 @@
 #include "browser/framework/event/nq_key_helper.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/text/nq_string.h"
-#include "browser/framework/view/NqView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 
 class hsGTextEdit;
 class NqTextInputer;
@@ -20,6 +20,7 @@ class NqRODom;
 struct NqRODomNode;
 class NqEvent;
 class NqTextEditContent;
+class NqUISkin;
 
 
 // The "textedit" skin record: per focus state {text, background, rings 5 down to 1, opaque}.
@@ -36,13 +37,11 @@ struct NqTextEditSkin {
     // Reads a "textedit" element; false (the record untouched) when a required colour is missing.
     static bool Parse(NqTextEditSkin* out, const NqRODom* dom, const NqRODomNode* element);
     static const NqTextEditSkin& Default();
-    static const NqTextEditSkin& Current(); // the last skin's record, else the default
+    // The record of a skin, else the default.
+    static const NqTextEditSkin& Of(const NqUISkin* skin);
 };
 
-// The skin's reader of the "textedit" element: true when the element was taken.
-bool NqUISkin_ReadTextEditRecord(const NqRODom* dom, const NqRODomNode* element);
-
-class NqTextEditView : public NqView {
+class NqTextEditView : public NqWidget {
   public:
     enum FocusState : uint8_t { kUnfocused = 0, kSelected = 1, kEditing = 2, kFocusState_Count = 3 };
     enum HeightMode : uint8_t { kFixed_Height = 0, kGrow_Height, kNoWrap_Height, kIgnore_Height };

@@ -46,7 +46,6 @@ constexpr NqTextEditSkin make_default() {
 }
 
 constinit NqTextEditSkin g_default = make_default();
-constinit NqTextEditSkin g_current = make_default();
 
 bool g_clear_key_known, g_clear_key;
 
@@ -86,8 +85,9 @@ const NqTextEditSkin& NqTextEditSkin::Default() {
     return g_default;
 }
 
-const NqTextEditSkin& NqTextEditSkin::Current() {
-    return g_current;
+const NqTextEditSkin& NqTextEditSkin::Of(const NqUISkin* skin) {
+    const NqTextEditSkin* own = skin ? skin->textEditSkin() : nullptr;
+    return own ? *own : g_default;
 }
 
 bool NqTextEditSkin::Parse(NqTextEditSkin* out, const NqRODom* dom, const NqRODomNode* element) {
@@ -147,10 +147,6 @@ bool NqTextEditSkin::Parse(NqTextEditSkin* out, const NqRODom* dom, const NqRODo
     }
     *out = s;
     return true;
-}
-
-bool NqUISkin_ReadTextEditRecord(const NqRODom* dom, const NqRODomNode* element) {
-    return NqTextEditSkin::Parse(&g_current, dom, element);
 }
 
 void nq_te_note_clear_key() {
@@ -617,7 +613,7 @@ void NqTextEditView::setHalo(bool on) {
 // --- inflate ---------------------------------------------------------------------------------
 
 void NqTextEditView::inflate(const NqRODom* dom, const NqRODomNode* node) {
-    NqView::inflate(dom, node);
+    NqWidget::inflate(dom, node);
     bool b;
     if (dom->findBool(node, "auto-edit", &b) && b)
         NqAssertFailed("auto-edit is obsolete: use edit-mode", __FILE__, __LINE__);

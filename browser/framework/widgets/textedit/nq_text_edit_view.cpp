@@ -54,8 +54,8 @@ int32_t nq_te_utf8_to_units(const char* text, int32_t bytes, uint16_t* out) {
 }
 
 NqTextEditView::NqTextEditView(uint32_t flags)
-    : NqView((flags & kViewFlagsMask) | 0xA), fEngine(new hsGTextEdit()),
-      fSkin(NqTextEditSkin::Current()), fInputModes(GetDefaultInputModes()),
+    : NqWidget((flags & kViewFlagsMask) | 0xA), fEngine(new hsGTextEdit()),
+      fSkin(NqTextEditSkin::Of(getSkin())), fInputModes(GetDefaultInputModes()),
       fOptions(nq_te_handset().options), fSettings(uint8_t(nq_te_handset().settings)),
       fKeyLeftMode(nq_te_handset().keyLeftMode) {
     fContent = new NqTextEditContent(this);
