@@ -69,9 +69,9 @@ TEST_F(MediaWriter, SmallWritesGatherAndLargeOnesKeepOrder) {
     EXPECT_EQ(r.output.find("not written"), std::string::npos) << r.output;
 }
 
-// Buffers waiting in the queue reach the file together, up to 32 KiB a write: a buffer that
-// would pass it starts the next write, one larger than that goes alone, and a flush ends the
-// gathering; the file holds every byte in order.
+// Buffers waiting in the queue reach the file together, streamed into writes of 32 KiB (a
+// buffer larger than that is split across them), and a flush ends the gathering with what is
+// left; the file holds every byte in order.
 TEST_F(MediaWriter, WaitingBuffersGatherUpTo32KiB) {
     std::string img = card.image;
     const u32 sizes[] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
@@ -92,13 +92,13 @@ TEST_F(MediaWriter, WaitingBuffersGatherUpTo32KiB) {
         }
         KCHECK(veltra_writer_counts(f->writer).last_serial_used == 25);
         KCHECK(veltra_file_flush(f) == 0);
-        // 20 x 1000; 20000 (40000 more would pass 32 KiB); 40000 alone; 3 x 300.
-        KCHECK(f->direct_writes == 4 && f->bytes_written == s32(total));
+        // 80900 bytes: two writes of 32768, then the 15364 left at the flush.
+        KCHECK(f->direct_writes == 3 && f->bytes_written == s32(total));
         KCHECK(veltra_file_write(data.data() + at, 1, 300, f) == 300);
         KCHECK(veltra_file_flush(f) == 0);
         KCHECK(veltra_file_write(data.data() + at + 300, 1, 300, f) == 300);
         KCHECK(veltra_file_flush(f) == 0);
-        KCHECK(f->direct_writes == 6);
+        KCHECK(f->direct_writes == 5);
         VeltraWriterCounts c = veltra_writer_counts(f->writer);
         KCHECK(c.last_serial_written == c.last_serial_used && c.in_use == 0 && c.failed == 0);
         KCHECK(veltra_file_close(f) == 0);
