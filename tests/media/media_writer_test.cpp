@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "kits/mediakit/kit_log.h"
 #include "ruda/port/fat/fat.h"
@@ -107,6 +109,44 @@ TEST_F(MediaWriter, WaitingBuffersGatherUpTo32KiB) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_TRUE(card.get("/gathered.bin") == pattern(total + 600, 11));
     EXPECT_EQ(r.output.find("serial"), std::string::npos) << r.output;
+    EXPECT_EQ(card.fsck(), 0);
+}
+
+// A recording's small writes waiting in the queue reach the card as whole sectors, each data
+// sector written once: no write ends inside a sector that the next one must write again.
+// Checked twice, from the start of the file and from a flush that left a sector half full.
+TEST_F(MediaWriter, WaitingWritesReachTheCardAsWholeSectors) {
+    std::string img = card.image;
+    auto r = run_kernel([img] {
+        mediavol::start(img);
+        VeltraFile* f = open("cf0/sectors.bin", "w", true);
+        KCHECK(veltra_file_is_open(f) && f->writer);
+        std::string data = pattern(300000, 5);
+        std::mt19937 rng(78);
+        u32 at = 0;
+        // Blocks the card took for the writes up to a flush (the FAT and directory wait for
+        // the close), against the sectors the flush's data touches.
+        auto segment = [&](u32 bytes) {
+            u32 before = sim::sd_card_state().blocks_written, first = at / 512;
+            for (u32 end = at + bytes; at < end;) {
+                u32 n = 40 + rng() % 361;
+                if (n > end - at) n = end - at;
+                KCHECK(veltra_file_write(data.data() + at, 1, n, f) == n);
+                at += n;
+            }
+            KCHECK(veltra_file_flush(f) == 0);
+            return std::pair<u32, u32>(sim::sd_card_state().blocks_written - before,
+                                       (at + 511) / 512 - first);
+        };
+        auto [written, sectors] = segment(150000 + 100);
+        KCHECK(written == sectors);
+        std::tie(written, sectors) = segment(149900);
+        KCHECK(written == sectors);
+        KCHECK(veltra_file_close(f) == 0);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_TRUE(card.get("/sectors.bin") == pattern(300000, 5));
     EXPECT_EQ(card.fsck(), 0);
 }
 
