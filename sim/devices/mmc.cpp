@@ -633,6 +633,12 @@ std::string host_end(const std::vector<std::string>& a) {
 
 } // namespace
 
+void mmc_before_reset() {
+    models_lock();
+    flush_stage(g.card);
+    models_unlock();
+}
+
 void mmc_model_init() {
     map_device(kMmcBase, MMC_SIZE, &kOps, nullptr, "MMC/SD host");
     control_register("sd", control, kVerbs);
