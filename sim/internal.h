@@ -189,6 +189,9 @@ void doc_before_exec(); // hand the flash snapshot to the next boot
 // uart.cpp
 void uart_before_exec(); // hand the UARTs' ptys to the next boot
 
+// mmc.cpp
+void mmc_before_reset(); // blocks of a data phase left unfinished go to the card's image
+
 // control.cpp
 void control_host_ends_before_exec(); // hand the host ends set through the socket to the next boot
 void control_host_ends_take_over();   // set them again once the models are up

@@ -185,6 +185,7 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
 
 [[noreturn]] void reset() {
     extern char** g_argv;
+    mmc_before_reset();
     if (g_options.exit_on_reset || g_fd < 0) {
         fflush(nullptr);
         _exit(kExitReset);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,10 +24,17 @@ namespace {
 
 constexpr uint32_t kStatusAppCmd = 1 << 5, kReadyForData = 1 << 8;
 
+// Blocks of a multi-block write gathered before they go to the image in one host write: a
+// fresh image is sparse, and a block stored through the shared mapping first faults its host
+// page in (read, zeroed, made writable), several times the cost of one write of the run.
+constexpr uint32_t kStageBlocks = 64;
+
 struct Card {
     int fd = -1;
-    // The image mapped shared (null: not mappable, then read and written through fd): a block
-    // moves with one copy, and what the card holds is in the image file at once.
+    // The image mapped shared (null: not mappable, then read through fd). Blocks are read
+    // through it with one copy; blocks written go to the file through fd (a run's blocks
+    // together, see kStageBlocks), so what the card holds is in the image file by the end of
+    // each data phase.
     uint8_t* map = nullptr;
     size_t map_len = 0;
     uint32_t sectors = 0; // what the CSD says
@@ -45,6 +53,9 @@ struct Mmc {
     SdFault fault = SdFault::None;
     uint8_t fifo[512];
     unsigned fifo_len = 0, fifo_pos = 0;
+    // Written blocks not yet in the image: stage_count blocks from sector stage_first.
+    uint8_t stage[kStageBlocks * 512];
+    uint32_t stage_first = 0, stage_count = 0;
     bool rx = false, tx = false, polled = false;
     bool dma_stalled = false; // the data of this command never reaches the DMA controller
     uint32_t tx_sector = 0;
@@ -153,16 +164,40 @@ bool load_sector(const Card& c, uint32_t sector) {
     return pread(c.fd, g.fifo, 512, off_t(at)) == 512;
 }
 
-bool store_sector(Card& c, uint32_t sector) {
-    uint64_t at = uint64_t(sector) * 512;
-    if (c.map && at + 512 <= c.map_len) {
-        memcpy(c.map + at, g.fifo, 512);
-        return true;
+// The staged blocks go to the image; false when the host write fails (the blocks are lost,
+// as a card's buffer would be).
+bool flush_stage(Card& c) {
+    uint32_t count = g.stage_count;
+    g.stage_count = 0;
+    if (!count || c.fd < 0) return true;
+    size_t bytes = size_t(count) * 512;
+    off_t at = off_t(uint64_t(g.stage_first) * 512);
+    for (size_t done = 0; done < bytes;) {
+        ssize_t n = pwrite(c.fd, g.stage + done, bytes - done, at + off_t(done));
+        if (n <= 0) {
+            fprintf(stderr, "sd: cannot write %u blocks from sector %u to the image\n", count,
+                    g.stage_first);
+            return false;
+        }
+        done += size_t(n);
     }
-    return pwrite(c.fd, g.fifo, 512, off_t(at)) == 512;
+    return true;
+}
+
+// The block in the buffer is staged; the stage goes to the image when it is full or the block
+// does not follow it (the caller ends each data phase with flush_stage).
+bool store_sector(Card& c, uint32_t sector) {
+    bool ok = true;
+    if (g.stage_count && (g.stage_count == kStageBlocks || sector != g.stage_first + g.stage_count))
+        ok = flush_stage(c);
+    if (!g.stage_count) g.stage_first = sector;
+    memcpy(g.stage + size_t(g.stage_count) * 512, g.fifo, 512);
+    g.stage_count++;
+    return ok;
 }
 
 void close_card(Card& c) {
+    flush_stage(c);
     if (c.map) munmap(c.map, c.map_len);
     if (c.fd >= 0) close(c.fd);
     c = Card{};
@@ -318,6 +353,7 @@ bool card_command(unsigned index, uint32_t arg) {
 void command(uint16_t word) {
     unsigned index = word & 0x3F;
     uint32_t arg = uint32_t(r(MMC_ARGH)) << 16 | r(MMC_ARGL);
+    flush_stage(g.card); // a command ends a data phase the host gave up
     g.rx = g.tx = g.polled = g.dma_stalled = false;
     dma_request(MMC_DMA_RX_REQUEST, false);
     dma_request(MMC_DMA_TX_REQUEST, false);
@@ -450,6 +486,8 @@ void write_done() {
     } else {
         r(MMC_STAT) |= MMC_ST_DTO;
     }
+    // The data phase is over: its blocks are in the image before the host hears of it.
+    if (!flush_stage(g.card)) r(MMC_STAT) |= MMC_ST_DTO;
     update_irq();
 }
 
@@ -595,6 +633,12 @@ std::string host_end(const std::vector<std::string>& a) {
 
 } // namespace
 
+void mmc_before_reset() {
+    models_lock();
+    flush_stage(g.card);
+    models_unlock();
+}
+
 void mmc_model_init() {
     map_device(kMmcBase, MMC_SIZE, &kOps, nullptr, "MMC/SD host");
     control_register("sd", control, kVerbs);
@@ -609,8 +653,7 @@ bool sd_insert(const char* image, bool mmc, bool never_ready, bool read_only) {
         if (fd >= 0) close(fd);
         return false;
     }
-    void* map = st.st_size > 0 ? mmap(nullptr, size_t(st.st_size),
-                                      PROT_READ | (read_only ? 0 : PROT_WRITE), MAP_SHARED, fd, 0)
+    void* map = st.st_size > 0 ? mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, fd, 0)
                                : MAP_FAILED;
     models_lock();
     close_card(g.card);
@@ -659,6 +702,7 @@ void sd_fail_next(SdFault fault) {
 
 SdCardState sd_card_state() {
     models_lock();
+    flush_stage(g.card);
     SdCardState s{g.card.fd >= 0,  g.card.mmc,   g.card.state,
                   g.card.commands, g.card.reads, g.card.writes};
     models_unlock();

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "kits/mediakit/kit_log.h"
 #include "ruda/port/fat/fat.h"
@@ -69,9 +71,9 @@ TEST_F(MediaWriter, SmallWritesGatherAndLargeOnesKeepOrder) {
     EXPECT_EQ(r.output.find("not written"), std::string::npos) << r.output;
 }
 
-// Buffers waiting in the queue reach the file together, up to 32 KiB a write: a buffer that
-// would pass it starts the next write, one larger than that goes alone, and a flush ends the
-// gathering; the file holds every byte in order.
+// Buffers waiting in the queue reach the file together, streamed into writes of 32 KiB (a
+// buffer larger than that is split across them), and a flush ends the gathering with what is
+// left; the file holds every byte in order.
 TEST_F(MediaWriter, WaitingBuffersGatherUpTo32KiB) {
     std::string img = card.image;
     const u32 sizes[] = {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000,
@@ -92,13 +94,13 @@ TEST_F(MediaWriter, WaitingBuffersGatherUpTo32KiB) {
         }
         KCHECK(veltra_writer_counts(f->writer).last_serial_used == 25);
         KCHECK(veltra_file_flush(f) == 0);
-        // 20 x 1000; 20000 (40000 more would pass 32 KiB); 40000 alone; 3 x 300.
-        KCHECK(f->direct_writes == 4 && f->bytes_written == s32(total));
+        // 80900 bytes: two writes of 32768, then the 15364 left at the flush.
+        KCHECK(f->direct_writes == 3 && f->bytes_written == s32(total));
         KCHECK(veltra_file_write(data.data() + at, 1, 300, f) == 300);
         KCHECK(veltra_file_flush(f) == 0);
         KCHECK(veltra_file_write(data.data() + at + 300, 1, 300, f) == 300);
         KCHECK(veltra_file_flush(f) == 0);
-        KCHECK(f->direct_writes == 6);
+        KCHECK(f->direct_writes == 5);
         VeltraWriterCounts c = veltra_writer_counts(f->writer);
         KCHECK(c.last_serial_written == c.last_serial_used && c.in_use == 0 && c.failed == 0);
         KCHECK(veltra_file_close(f) == 0);
@@ -107,6 +109,44 @@ TEST_F(MediaWriter, WaitingBuffersGatherUpTo32KiB) {
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_TRUE(card.get("/gathered.bin") == pattern(total + 600, 11));
     EXPECT_EQ(r.output.find("serial"), std::string::npos) << r.output;
+    EXPECT_EQ(card.fsck(), 0);
+}
+
+// A recording's small writes waiting in the queue reach the card as whole sectors, each data
+// sector written once: no write ends inside a sector that the next one must write again.
+// Checked twice, from the start of the file and from a flush that left a sector half full.
+TEST_F(MediaWriter, WaitingWritesReachTheCardAsWholeSectors) {
+    std::string img = card.image;
+    auto r = run_kernel([img] {
+        mediavol::start(img);
+        VeltraFile* f = open("cf0/sectors.bin", "w", true);
+        KCHECK(veltra_file_is_open(f) && f->writer);
+        std::string data = pattern(300000, 5);
+        std::mt19937 rng(78);
+        u32 at = 0;
+        // Blocks the card took for the writes up to a flush (the FAT and directory wait for
+        // the close), against the sectors the flush's data touches.
+        auto segment = [&](u32 bytes) {
+            u32 before = sim::sd_card_state().blocks_written, first = at / 512;
+            for (u32 end = at + bytes; at < end;) {
+                u32 n = 40 + rng() % 361;
+                if (n > end - at) n = end - at;
+                KCHECK(veltra_file_write(data.data() + at, 1, n, f) == n);
+                at += n;
+            }
+            KCHECK(veltra_file_flush(f) == 0);
+            return std::pair<u32, u32>(sim::sd_card_state().blocks_written - before,
+                                       (at + 511) / 512 - first);
+        };
+        auto [written, sectors] = segment(150000 + 100);
+        KCHECK(written == sectors);
+        std::tie(written, sectors) = segment(149900);
+        KCHECK(written == sectors);
+        KCHECK(veltra_file_close(f) == 0);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_TRUE(card.get("/sectors.bin") == pattern(300000, 5));
     EXPECT_EQ(card.fsck(), 0);
 }
 

@@ -43,7 +43,8 @@ constexpr const char* kUsage =
     "                written are listed with their sizes and CRC-32 at the end\n"
     "  --time        prints \"write phase: N us\" at the end: the host's monotonic time from the\n"
     "                first write's start to the end of the last close (the handset's start,\n"
-    "                mount and opens before the first write are not in it)\n"
+    "                mount and opens before the first write are not in it); what the script\n"
+    "                prints is held in memory until the end of the run\n"
     "Each write line prints the CRC-32 of all bytes written to the open file so far.\n"
     "Exit status 0 when every operation succeeded, 1 otherwise, 2 for bad arguments.\n";
 
@@ -58,8 +59,22 @@ std::vector<std::vector<std::string>> g_words; // the words of each line, split 
 char g_held[4096];
 size_t g_held_bytes;
 
+// With --time, what the script prints waits in memory until the end of the run, so that the
+// write phase holds no host writes of the tool's own; the report lines of prepared writes are
+// kept by reference.
+struct Later {
+    const std::string* ref;
+    std::string text;
+};
+std::vector<Later> g_later;
+bool g_defer; // set with --time until the end of the run
+
 void send(const char* text, size_t n) {
     if (!n) return;
+    if (g_defer) {
+        g_later.push_back({nullptr, std::string(text, n)});
+        return;
+    }
     sim::blocking_begin();
     ssize_t ignored = write(1, text, n);
     (void)ignored;
@@ -91,6 +106,23 @@ void hold(const std::string& line) {
     }
     memcpy(g_held + g_held_bytes, line.data(), line.size());
     g_held_bytes += line.size();
+}
+
+// A line that lives until the end of the run (a prepared write's report).
+void hold_kept(const std::string& line) {
+    if (!g_defer) return hold(line);
+    release_held();
+    g_later.push_back({&line, {}});
+}
+
+// What waited for the end of the run goes out.
+void print_later() {
+    release_held();
+    g_defer = false;
+    for (const Later& l : g_later)
+        hold(l.ref ? *l.ref : l.text);
+    release_held();
+    g_later.clear();
 }
 
 void say(const std::string& line) {
@@ -234,7 +266,7 @@ int run_script() {
             ok = ok && o.file;
             if (prepared && ok) {
                 o.crc = p.crc_after;
-                hold(p.report);
+                hold_kept(p.report);
             } else {
                 if (prepared)
                     o.crc = u32(crc32(o.crc, reinterpret_cast<const Bytef*>(p.data.data()),
@@ -287,6 +319,7 @@ int run_script() {
             out("logclose\n");
         } else {
             out("line %zu: cannot run: %s\n", n + 1, g_lines[n].c_str());
+            print_later();
             return 2;
         }
         if (!ok) status = 1;
@@ -316,7 +349,7 @@ int run_script() {
             out("file %s %llu bytes crc32 %08x\n", path.c_str(), (unsigned long long)total, crc);
         }
     }
-    release_held();
+    print_later();
     return status;
 }
 
@@ -326,7 +359,7 @@ int mediakit_file_main(int argc, char** argv) {
     int i = 2;
     while (i < argc - 1) {
         if (!strcmp(argv[i], "--time")) {
-            g_time = true;
+            g_time = g_defer = true;
             i++;
         } else if (!strcmp(argv[i], "--sd")) {
             g_sd = argv[i + 1];

@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: mediarec [--video] [--seconds N] [--max-size BYTES] [--camera PNG] [--mic WAV]\n"
-    "                [--sd IMG] [--pause-after MS --resume-after MS] OUT\n"
+    "                [--sd IMG] [--media-log] [--pause-after MS --resume-after MS] OUT\n"
     "Boots a kernel on the simulated handset and records through a recorder handle: sound\n"
     "alone as an AMR file, or with --video pictures and sound as a 3GP file. The file is\n"
     "written on the RAM volume (or with --sd on the SD card image IMG) and copied out to OUT.\n"
@@ -36,12 +36,14 @@ constexpr const char* kUsage =
     "  --camera PNG       what the camera sees (default its colour bars)\n"
     "  --pause-after MS   pauses MS milliseconds after the start, and resumes\n"
     "  --resume-after MS  MS milliseconds after the pause\n"
+    "  --media-log        the media kit's log lines go to the media log (\"pvdebug.log\" in\n"
+    "                     the card's root with --sd, else standard output once a flush)\n"
     "  --help             this text\n"
     "The handle's events are printed as \"event CODE VALUE\", then \"duration MS\" and\n"
     "\"bytes N\". Exit status 0 when the recording was made, 1 when it failed, 2 for bad\n"
     "arguments.\n";
 
-bool g_video;
+bool g_video, g_media_log;
 u32 g_seconds = 3;
 s64 g_max_size = -1;
 std::string g_mic, g_camera, g_sd, g_out;
@@ -139,6 +141,7 @@ void boot() {
 
 int record() {
     boot();
+    if (g_media_log) fkprint_attach_kit_log(true);
     if (g_video) {
         if (camera_open(&camera_device) != 0 || camdispatch_start(&camera_device) != 1) {
             out("mediarec: the camera does not start\n");
@@ -189,6 +192,10 @@ int record() {
     veltra_recorder_end_events(r);
     if (t) thr_join(t);
     veltra_recorder_destroy(r);
+    if (g_media_log) {
+        fkprint_attach_kit_log(false);
+        fkprint_close();
+    }
     out("status %d\n", status);
     if (status != RECORDER_OK) return 1;
     return copy_out(path) ? 0 : 1;
@@ -215,6 +222,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--video") {
             g_video = true;
+        } else if (a == "--media-log") {
+            g_media_log = true;
         } else if (a == "--seconds" && i + 1 < argc && number(argv[i + 1], 600, &v) && v) {
             g_seconds = u32(v);
             i++;

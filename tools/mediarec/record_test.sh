@@ -4,7 +4,8 @@
 # frequency), on the RAM volume and on an SD card image; a recording stopped by its size limit
 # stays under the limit and decodes to its end; a pause leaves only the recorded time in the file;
 # 3GP files of the camera model's pictures and the microphone, whole and size-limited, read by
-# ffprobe, exiftool and ffmpeg, the pictures showing what the camera was given.
+# ffprobe, exiftool and ffmpeg, the pictures showing what the camera was given; the media log
+# on the card with --media-log (mtools).
 # usage: record_test.sh MEDIAREC MAKE_SD_IMAGE
 set -e
 rec=$1 make_sd=$2
@@ -43,6 +44,12 @@ frames=$(ffprobe -v error -count_packets -show_entries stream=nb_read_packets -o
 samples=$(( $(ffmpeg -v error -i "$tmp/b.amr" -f s16le - | wc -c) / 2 ))
 [ "$samples" -eq $((frames * 160)) ] || { echo "2 s recorded, $samples samples of $frames frames"; exit 1; }
 echo "2 s recorded: $frames frames, $samples samples"
+# The media log: "pvdebug.log" in the card's root with --media-log, and only then.
+echo "drive x: file=\"$tmp/sd.img\" offset=1048576" >"$tmp/mtoolsrc"
+if MTOOLSRC=$tmp/mtoolsrc mdir -b x:/pvdebug.log >/dev/null 2>&1; then echo "a media log without --media-log"; exit 1; fi
+"$rec" --seconds 1 --sd "$tmp/sd.img" --media-log "$tmp/l.amr" > "$tmp/l.txt" || { cat "$tmp/l.txt"; exit 1; }
+MTOOLSRC=$tmp/mtoolsrc mdir -b x:/pvdebug.log >/dev/null || { echo "no media log with --media-log"; exit 1; }
+check_amr "$tmp/l.amr" 1 440
 # The size limit: event 6, a file under the limit that decodes to its end.
 "$rec" --seconds 5 --max-size 3000 "$tmp/c.amr" > "$tmp/c.txt" || { cat "$tmp/c.txt"; exit 1; }
 size=$(stat -c %s "$tmp/c.amr")

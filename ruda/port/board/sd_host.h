@@ -55,7 +55,7 @@ ErrorCode sdhost_write_blocks(SdHost* host, u32 address, const void* buffer);
 // phase, so the card is back in the transfer state). The bounce buffer must hold the run:
 // sdhost_dmabuf_run grows it after sdhost_dmabuf, and sdhost_run_limit says how many blocks
 // one run may move now (0 before sdhost_dmabuf).
-constexpr u32 kSdHostRunBlocks = 32;
+constexpr u32 kSdHostRunBlocks = 64;
 ErrorCode sdhost_dmabuf_run(SdHost* host, u32 count);
 u32 sdhost_run_limit(const SdHost* host);
 ErrorCode sdhost_read_run(SdHost* host, u32 address, u32 count, void* buffer);

@@ -150,6 +150,11 @@ s32 veltra_file_seek(VeltraFile* f, s32 offset, s32 whence) {
 s32 veltra_file_tell(VeltraFile* f) {
     if (!native(f)) return 0;
     flush_writer(f);
+    return veltra_file_tell_direct(f);
+}
+
+s32 veltra_file_tell_direct(VeltraFile* f) {
+    if (!native(f)) return 0;
     switch (f->kind) {
     case VFILE_FFS:
         return s32(ffs_tell(ffs(f)));

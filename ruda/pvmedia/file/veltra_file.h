@@ -47,6 +47,7 @@ u32 veltra_file_write_direct(const void* data, u32 size, u32 count, VeltraFile* 
 u32 veltra_file_read(void* buffer, u32 size, u32 count, VeltraFile* file);
 s32 veltra_file_seek(VeltraFile* file, s32 offset, s32 whence); // 0, an error code, or -1
 s32 veltra_file_tell(VeltraFile* file);
+s32 veltra_file_tell_direct(VeltraFile* file); // without flushing the writer (its own thread's)
 s32 veltra_file_flush(VeltraFile* file);
 s32 veltra_file_flush_direct(VeltraFile* file);
 s32 veltra_file_flush_unbuffered(VeltraFile* file);
@@ -67,8 +68,9 @@ u32 veltra_writer_write(const void* data, u32 size, u32 count, VeltraWriter* wri
 s32 veltra_writer_flush(VeltraWriter* writer);
 void veltra_writer_close(VeltraWriter* writer);
 constexpr u32 VWRITER_DESCS = 32, VWRITER_QUEUE = 33, VWRITER_BUFFER = 4096, VWRITER_SMALL = 256;
-// The most the writer thread hands the file system at once from buffers waiting in its queue.
-constexpr u32 VWRITER_GATHER = 32768;
+// The most the writer thread hands the file system at once from buffers waiting in its queue;
+// while more writes wait, each of its writes ends on a 512-byte sector boundary of the file.
+constexpr u32 VWRITER_GATHER = 32768, VWRITER_SECTOR = 512;
 // What a test may read of a writer.
 struct VeltraWriterCounts {
     s32 last_serial_used, last_serial_written, in_use, most_in_use;

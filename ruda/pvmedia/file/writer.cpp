@@ -1,7 +1,8 @@
 // The asynchronous media file writer: small writes gathered into 4 KiB buffers, larger ones
 // copied once, each handed to a writer thread through a message queue; flush and close are
 // ordered messages of the same queue. The thread writes the buffers waiting in the queue
-// together, up to 32 KiB at a time. A record, buffer or semaphore that cannot be made puts the
+// together, in writes of whole sectors of up to 32 KiB, holding what is left of a sector until
+// the next message. A record, buffer or semaphore that cannot be made puts the
 // writer in the failed state (writes 0, flushes -1) rather than dropping data silently.
 #include <cstring>
 
@@ -44,6 +45,7 @@ struct VeltraWriter {
     MsgQueue queue;
     MsgQueue free_queue;
     u8* gather; // the thread's buffer for gathered writes (null: each write on its own)
+    u32 carry;  // bytes held at its start, not yet written (less than a sector)
 };
 
 namespace {
@@ -139,28 +141,58 @@ void release_write(VeltraWriter* w, WriterDesc* d) {
     put_desc(w, d);
 }
 
-// A write message, with the write messages already queued behind it gathered into one buffer
-// of up to VWRITER_GATHER bytes: while the thread waits for the medium the producer runs
-// ahead, and the file system then sees one large write where the producer made many. Returns
-// the message taken that was not gathered (the next to handle), or null.
+// The bytes the thread holds (less than a sector, at the start of its buffer) go to the file.
+void write_carry(VeltraWriter* w, VeltraFile* file) {
+    if (!w->carry) return;
+    write_out(w, file, w->gather, w->carry);
+    w->carry = 0;
+}
+
+// A write message and the write messages already queued behind it, streamed through the
+// thread's buffer: while the thread waits for the medium the producer runs ahead, and the file
+// system then sees large writes where the producer made many. The buffer goes to the file each
+// time it fills up to a sector boundary of the file (at most VWRITER_GATHER bytes), so that its
+// writes cover whole sectors, which go straight to the medium. When no message waits, the bytes
+// after the last sector boundary stay in the buffer for the next message (a flush or close
+// writes them), so the next write does not rewrite that sector. Returns the message taken that
+// was not a write (the next to handle), or null.
 WriterDesc* write_gathered(VeltraWriter* w, VeltraFile* file, WriterDesc* d) {
-    if (!w->gather || d->length >= VWRITER_GATHER || msgq_is_empty(&w->queue)) {
+    if (!w->gather) {
         write_out(w, file, d->buffer, d->length);
         release_write(w, d);
         return nullptr;
     }
-    u32 length = d->length;
-    memcpy(w->gather, d->buffer, length);
-    release_write(w, d);
+    s32 told = veltra_file_tell_direct(file); // where the buffer's first byte goes
+    u32 at = told > 0 ? u32(told) : 0;
+    u32 length = w->carry, limit = VWRITER_GATHER - at % VWRITER_SECTOR;
     WriterDesc* next = nullptr;
-    while (!msgq_is_empty(&w->queue) && (next = take(w))) {
-        if (next->type != kWrite || VWRITER_GATHER - length < next->length) break;
-        memcpy(w->gather + length, next->buffer, next->length);
-        length += next->length;
-        release_write(w, next);
-        next = nullptr;
+    for (WriterDesc* m = d; m;) {
+        const u8* data = static_cast<const u8*>(m->buffer);
+        for (u32 left = m->length; left;) {
+            u32 n = limit - length < left ? limit - length : left;
+            memcpy(w->gather + length, data, n);
+            length += n;
+            data += n;
+            left -= n;
+            if (length == limit) {
+                write_out(w, file, w->gather, length);
+                at += length;
+                length = 0;
+                limit = VWRITER_GATHER;
+            }
+        }
+        release_write(w, m);
+        m = msgq_is_empty(&w->queue) ? nullptr : take(w);
+        if (m && m->type != kWrite) {
+            next = m;
+            break;
+        }
     }
-    write_out(w, file, w->gather, length);
+    u32 keep = next ? 0 : (at + length) % VWRITER_SECTOR;
+    if (keep > length) keep = length;
+    if (length > keep) write_out(w, file, w->gather, length - keep);
+    if (keep) memmove(w->gather, w->gather + length - keep, keep);
+    w->carry = keep;
     return next;
 }
 
@@ -172,12 +204,16 @@ u32 writer_thread(u32 arg) {
     for (WriterDesc* next = nullptr;;) {
         WriterDesc* d = next ? next : take(w);
         next = nullptr;
-        if (!d) return 0;
+        if (!d) {
+            write_carry(w, file);
+            return 0;
+        }
         switch (d->type) {
         case kWrite:
             next = write_gathered(w, file, d);
             break;
         case kFlush:
+            write_carry(w, file);
             if (veltra_file_flush_direct(file) != 0) {
                 stdio_printf("%s: flush error!\n", "writer_thread");
                 set_failed(w);
@@ -185,6 +221,7 @@ u32 writer_thread(u32 arg) {
             sem_signal_noyield(static_cast<Semaphore*>(d->buffer));
             break;
         case kClose:
+            write_carry(w, file);
             put_desc(w, d);
             return 0;
         default:
