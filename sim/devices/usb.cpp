@@ -37,7 +37,18 @@ struct InEp {
     unsigned events; // packets taken by the host and not yet acknowledged
 };
 
+// A receive DMA channel of the controller: the out-endpoint it serves and its transfer.
+struct RxDma {
+    unsigned ep; // 0: none
+    bool active, ended_short;
+    unsigned left;  // packets the transfer may still take
+    unsigned bytes; // moved by the transfer
+    unsigned frame; // bytes of the current frame read through the DMA port
+};
+
 struct Controller {
+    RxDma rxdma[USB_RXDMA_CHANNELS];
+    uint16_t dma_irq_src;
     uint16_t ep_num, syscon1, irq_en, irq_src, devstat;
     uint16_t out_cfg[16], in_cfg[16];
     uint16_t stat_ack; // last transaction of each endpoint/direction acknowledged: bit set = ACK
@@ -89,11 +100,12 @@ void update_lines() {
     }
     if (epn_rx) src |= USB_IRQ_EPN_RX;
     if (epn_tx) src |= USB_IRQ_EPN_TX;
+    src = uint16_t(g.dma_irq_src ? src | USB_IRQ_DMA : src & ~USB_IRQ_DMA);
     g.irq_src = src;
     uint16_t on = src & g.irq_en;
     intc_set_input(USB_GENERAL_LINE,
                    (on & (USB_IRQ_DS_CHG | USB_IRQ_EP0_RX | USB_IRQ_EP0_TX | USB_IRQ_SETUP)) != 0);
-    intc_set_input(USB_ENDPOINT_LINE, (on & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX)) != 0);
+    intc_set_input(USB_ENDPOINT_LINE, (on & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX | USB_IRQ_DMA)) != 0);
     wake();
 }
 
@@ -109,12 +121,106 @@ bool selected_in() {
     return (g.ep_num & USB_EP_DIR_IN) != 0;
 }
 
+void pop_out(OutEp& e) {
+    if (!e.full) return;
+    e.data[0][0] = 0;
+    memmove(e.data[0], e.data[1], 64);
+    e.len[0] = e.len[1];
+    e.len[1] = 0;
+    e.full--;
+    e.read = 0;
+}
+
+// The receive DMA channel serving out-endpoint ep, or -1.
+int rx_channel(unsigned ep) {
+    for (unsigned n = 0; ep && n < USB_RXDMA_CHANNELS; n++)
+        if (g.rxdma[n].ep == ep) return int(n);
+    return -1;
+}
+
+// Ends channel n's transfer: the endpoint NAKs until the next one, the end is reported.
+void rx_end(unsigned n, bool ended_short) {
+    RxDma& c = g.rxdma[n];
+    c.active = false;
+    c.ended_short = ended_short;
+    g.out[c.ep].enabled = false;
+    dma_request(USB_DMA_RX_REQUEST + n, false);
+    g.dma_irq_src |= uint16_t(1u << n);
+}
+
+// A packet waits for channel n: a zero-length one ends the transfer at once, one with data asks
+// the DMA controller for a frame.
+void rx_offer(unsigned n) {
+    RxDma& c = g.rxdma[n];
+    OutEp& e = g.out[c.ep];
+    if (!c.active || !e.full) return;
+    if (e.len[0] == 0) {
+        pop_out(e);
+        rx_end(n, true);
+        return;
+    }
+    dma_request(USB_DMA_RX_REQUEST + n, true);
+}
+
+// The DMA port of channel n: bytes of the oldest packet as one frame of 64, the bytes after a
+// short packet's end as 0; a frame read to its end takes the packet and may end the transfer.
+void rx_port_read(unsigned n, uint8_t* out, unsigned count) {
+    RxDma& c = g.rxdma[n];
+    for (unsigned i = 0; i < count; i++) {
+        OutEp& e = g.out[c.ep];
+        bool have = c.active && e.full && c.frame < 64;
+        out[i] = have && c.frame < e.len[0] ? e.data[0][c.frame] : 0;
+        if (!have || ++c.frame < 64) continue;
+        unsigned len = e.len[0];
+        c.frame = 0;
+        c.bytes += len;
+        c.left--;
+        pop_out(e);
+        if (len < 64 || c.left == 0)
+            rx_end(n, len < 64);
+        else if (!e.full)
+            dma_request(USB_DMA_RX_REQUEST + n, false);
+        else
+            rx_offer(n);
+        update_lines();
+        count_change();
+    }
+}
+
+void rxdma_control(unsigned n, uint16_t v) {
+    RxDma& c = g.rxdma[n];
+    if (!c.ep) return;
+    if ((v & USB_RXDMA_STOP) && c.active) {
+        rx_end(n, false);
+    } else if (v & USB_RXDMA_START) {
+        c.active = true;
+        c.ended_short = false;
+        c.left = (v & USB_RXDMA_PACKETS) ? v & USB_RXDMA_PACKETS : 1;
+        c.bytes = c.frame = 0;
+        g.out[c.ep].enabled = true;
+        rx_offer(n);
+    }
+    update_lines();
+    count_change();
+}
+
+// Transfers under way end without a report (a reset, lost bus power).
+void rxdma_drop() {
+    for (unsigned n = 0; n < USB_RXDMA_CHANNELS; n++) {
+        g.rxdma[n].active = false;
+        g.rxdma[n].frame = 0;
+        dma_request(USB_DMA_RX_REQUEST + n, false);
+    }
+    g.dma_irq_src = 0;
+}
+
 void reset_endpoints() {
     for (unsigned i = 0; i < 16; i++) {
         g.out[i] = OutEp{};
         g.in[i] = InEp{};
     }
     g.setup_pending = g.hw_active = g.ep0_stalled = false;
+    rxdma_drop();
 }
 
 uint16_t stat_flags() {
@@ -163,16 +269,6 @@ void write_data(uint32_t value, unsigned size) {
         e.data[e.len++] = uint8_t(value >> (8 * i));
 }
 
-void pop_out(OutEp& e) {
-    if (!e.full) return;
-    e.data[0][0] = 0;
-    memmove(e.data[0], e.data[1], 64);
-    e.len[0] = e.len[1];
-    e.len[1] = 0;
-    e.full--;
-    e.read = 0;
-}
-
 void command(uint16_t v) {
     unsigned ep = selected();
     if (selected_in()) {
@@ -208,6 +304,8 @@ void syscon2(uint16_t v) {
             g.out_cfg[i] = g.in_cfg[i] = 0;
         g.irq_en = 0;
         g.irq_src = 0;
+        for (RxDma& c : g.rxdma)
+            c = RxDma{};
         g.devstat &= uint16_t(USB_DEVSTAT_ATT);
         update_lines();
     }
@@ -228,6 +326,60 @@ void ack_sources(uint16_t v) {
     update_lines();
 }
 
+void set_rxdma_cfg(uint16_t v) {
+    for (unsigned n = 0; n < USB_RXDMA_CHANNELS; n++) {
+        unsigned ep = v >> (4 * n) & 0xF;
+        if (g.rxdma[n].ep == ep) continue;
+        if (g.rxdma[n].active) rx_end(n, false);
+        g.rxdma[n] = RxDma{};
+        g.rxdma[n].ep = ep;
+    }
+    update_lines();
+}
+
+uint16_t rxdma_cfg() {
+    uint16_t v = 0;
+    for (unsigned n = 0; n < USB_RXDMA_CHANNELS; n++)
+        v |= uint16_t(g.rxdma[n].ep << (4 * n));
+    return v;
+}
+
+// The receive DMA registers (USB_RXDMA_CFG to the DMA ports); true when off was one.
+bool rxdma_read(uint32_t off, unsigned size, uint32_t* v) {
+    if (off == USB_RXDMA_CFG) {
+        *v = rxdma_cfg();
+    } else if (off == USB_DMA_IRQ_SRC) {
+        *v = g.dma_irq_src;
+    } else if (off >= USB_RXDMA0 && off < USB_RXDMA0 + 4 * USB_RXDMA_CHANNELS) {
+        const RxDma& c = g.rxdma[(off - USB_RXDMA0) / 4];
+        *v = (c.active ? USB_RXDMA_ACTIVE : 0) | (c.ended_short ? USB_RXDMA_SHORT : 0) |
+             (c.left & USB_RXDMA_PACKETS);
+    } else if (off >= USB_RXDMA_COUNT0 && off < USB_RXDMA_COUNT0 + 4 * USB_RXDMA_CHANNELS) {
+        *v = g.rxdma[(off - USB_RXDMA_COUNT0) / 4].bytes;
+    } else if (off >= USB_DATA_DMA0 && off < USB_DATA_DMA0 + 4 * USB_RXDMA_CHANNELS) {
+        uint8_t b[4] = {};
+        rx_port_read((off - USB_DATA_DMA0) / 4, b, size > 4 ? 4 : size);
+        *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool rxdma_write(uint32_t off, uint16_t v) {
+    if (off == USB_RXDMA_CFG) {
+        set_rxdma_cfg(v);
+    } else if (off == USB_DMA_IRQ_SRC) {
+        g.dma_irq_src &= uint16_t(~v);
+        update_lines();
+    } else if (off >= USB_RXDMA0 && off < USB_RXDMA0 + 4 * USB_RXDMA_CHANNELS) {
+        rxdma_control((off - USB_RXDMA0) / 4, v);
+    } else {
+        return off >= USB_RXDMA_COUNT0 && off < USB_DATA_DMA0 + 4 * USB_RXDMA_CHANNELS;
+    }
+    return true;
+}
+
 uint16_t epn_stat() {
     uint16_t v = 0;
     for (unsigned i = 1; i < 16; i++)
@@ -245,6 +397,8 @@ uint16_t epn_stat() {
 
 uint32_t reg_read(void*, uint32_t off, unsigned size) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    uint32_t dv = 0;
+    if (rxdma_read(off, size, &dv)) return dv;
     switch (off) {
     case USB_REV:
         return 0x20;
@@ -283,6 +437,7 @@ uint32_t reg_read(void*, uint32_t off, unsigned size) {
 void reg_write(void*, uint32_t off, uint32_t value, unsigned size) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     uint16_t v = uint16_t(value);
+    if (rxdma_write(off, v)) return;
     switch (off) {
     case USB_EP_NUM:
         if ((v & USB_EP_SETUP_SEL) && !(g.ep_num & USB_EP_SETUP_SEL)) g.setup_read = 0;
@@ -327,7 +482,33 @@ void reg_write(void*, uint32_t off, uint32_t value, unsigned size) {
     }
 }
 
-const DeviceOps kOps = {reg_read, reg_write};
+// The DMA controller's frames from a receive channel's port in one call.
+void reg_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned size, bool to_device) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (!to_device && off >= USB_DATA_DMA0 && off < USB_DATA_DMA0 + 4 * USB_RXDMA_CHANNELS) {
+        rx_port_read((off - USB_DATA_DMA0) / 4, memory, count * size);
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++, memory += size) {
+        uint32_t v = 0;
+        memcpy(&v, memory, size);
+        if (to_device)
+            reg_write(nullptr, off, v, size);
+        else
+            v = reg_read(nullptr, off, size), memcpy(memory, &v, size);
+    }
+}
+
+// A receive channel's port gives the rest of the packet's frame before its request can change.
+uint32_t reg_room(void*, uint32_t off, unsigned size, bool to_device) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (to_device || off < USB_DATA_DMA0 || off >= USB_DATA_DMA0 + 4 * USB_RXDMA_CHANNELS)
+        return 0;
+    const RxDma& c = g.rxdma[(off - USB_DATA_DMA0) / 4];
+    return c.active && g.out[c.ep].full ? (64 - c.frame) / size : 0;
+}
+
+const DeviceOps kOps = {reg_read, reg_write, reg_stream, reg_room};
 
 bool on_bus() {
     return g.cable && g.vbus && (g.syscon1 & USB_SYSCON1_PULLUP);
@@ -475,6 +656,17 @@ UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len) {
     if (ep && !(g.out_cfg[ep] & 0x8000)) return UsbResult::Stall;
     if (e.halted) return UsbResult::Stall;
     if (len > 64) len = 64;
+    int dma = rx_channel(ep);
+    if (dma >= 0) { // between transfers, or while the FIFO holds what the channel has not read
+        if (!g.rxdma[dma].active || e.full >= out_capacity(ep)) return UsbResult::Nak;
+        memcpy(e.data[e.full], data, len);
+        e.len[e.full] = len;
+        e.full++;
+        set_ack(ep, true);
+        rx_offer(unsigned(dma));
+        update_lines();
+        return UsbResult::Ack;
+    }
     if (!e.enabled || e.full >= out_capacity(ep)) return UsbResult::Nak;
     memcpy(e.data[e.full], data, len);
     e.len[e.full] = len;
