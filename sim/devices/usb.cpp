@@ -46,8 +46,18 @@ struct RxDma {
     unsigned frame; // bytes of the current frame read through the DMA port
 };
 
+// A transmit DMA channel: the in-endpoint it feeds and its transfer.
+struct TxDma {
+    unsigned ep; // 0: none
+    bool active, zlp, noack;
+    unsigned left;  // bytes of the transfer not yet in a packet
+    unsigned frame; // bytes of the current frame written through the DMA port
+    bool zlp_due;   // whole packets sent: a zero-length packet ends the transfer
+};
+
 struct Controller {
     RxDma rxdma[USB_RXDMA_CHANNELS];
+    TxDma txdma[USB_TXDMA_CHANNELS];
     uint16_t dma_irq_src;
     uint16_t ep_num, syscon1, irq_en, irq_src, devstat;
     uint16_t out_cfg[16], in_cfg[16];
@@ -187,6 +197,83 @@ void rx_port_read(unsigned n, uint8_t* out, unsigned count) {
     }
 }
 
+int tx_channel(unsigned ep) {
+    for (unsigned n = 0; ep && n < USB_TXDMA_CHANNELS; n++)
+        if (g.txdma[n].ep == ep) return int(n);
+    return -1;
+}
+
+void tx_end(unsigned n, bool noack) {
+    TxDma& c = g.txdma[n];
+    c.active = false;
+    c.noack = noack;
+    c.zlp_due = false;
+    dma_request(USB_DMA_TX_REQUEST + n, false);
+    g.dma_irq_src |= uint16_t(1u << (USB_DMA_TX_DONE + n));
+}
+
+// The in-endpoint's FIFO is free: the next packet of channel n's transfer asked for, a
+// zero-length packet placed, or the transfer's end reported.
+void tx_next(unsigned n) {
+    TxDma& c = g.txdma[n];
+    InEp& e = g.in[c.ep];
+    if (!c.active || e.ready) return;
+    if (c.left) {
+        dma_request(USB_DMA_TX_REQUEST + n, true);
+    } else if (c.zlp_due) {
+        c.zlp_due = false;
+        e.len = 0;
+        e.ready = true;
+    } else {
+        tx_end(n, false);
+    }
+}
+
+// The DMA port of transmit channel n: frames of 64 bytes into the FIFO, of which the packet
+// keeps what the transfer holds.
+void tx_port_write(unsigned n, const uint8_t* in, unsigned count) {
+    TxDma& c = g.txdma[n];
+    for (unsigned i = 0; i < count; i++) {
+        InEp& e = g.in[c.ep];
+        if (!c.active || e.ready) continue;
+        if (c.frame < c.left && c.frame < 64) e.data[c.frame] = in[i];
+        if (++c.frame < 64) continue;
+        e.len = c.left < 64 ? c.left : 64;
+        c.left -= e.len;
+        c.frame = 0;
+        c.zlp_due = c.left == 0 && e.len == 64 && c.zlp;
+        e.ready = true;
+        dma_request(USB_DMA_TX_REQUEST + n, false);
+        count_change();
+    }
+}
+
+void txdma_control(unsigned n, uint16_t v) {
+    TxDma& c = g.txdma[n];
+    if (!c.ep || !(v & USB_TXDMA_START)) return;
+    c.active = true;
+    c.noack = false;
+    c.left = v & USB_TXDMA_BYTES;
+    if (c.left > 4096) c.left = 4096;
+    c.zlp = (v & USB_TXDMA_ZLP) != 0;
+    c.zlp_due = c.left == 0 && c.zlp;
+    c.frame = 0;
+    tx_next(n);
+    update_lines();
+    count_change();
+}
+
+void set_txdma_cfg(uint16_t v) {
+    for (unsigned n = 0; n < USB_TXDMA_CHANNELS; n++) {
+        unsigned ep = v >> (4 * n) & 0xF;
+        if (g.txdma[n].ep == ep) continue;
+        if (g.txdma[n].active) tx_end(n, true);
+        g.txdma[n] = TxDma{};
+        g.txdma[n].ep = ep;
+    }
+    update_lines();
+}
+
 void rxdma_control(unsigned n, uint16_t v) {
     RxDma& c = g.rxdma[n];
     if (!c.ep) return;
@@ -210,6 +297,11 @@ void rxdma_drop() {
         g.rxdma[n].active = false;
         g.rxdma[n].frame = 0;
         dma_request(USB_DMA_RX_REQUEST + n, false);
+    }
+    for (unsigned n = 0; n < USB_TXDMA_CHANNELS; n++) {
+        g.txdma[n].active = g.txdma[n].zlp_due = false;
+        g.txdma[n].frame = 0;
+        dma_request(USB_DMA_TX_REQUEST + n, false);
     }
     g.dma_irq_src = 0;
 }
@@ -306,6 +398,8 @@ void syscon2(uint16_t v) {
         g.irq_src = 0;
         for (RxDma& c : g.rxdma)
             c = RxDma{};
+        for (TxDma& c : g.txdma)
+            c = TxDma{};
         g.devstat &= uint16_t(USB_DEVSTAT_ATT);
         update_lines();
     }
@@ -356,6 +450,16 @@ bool rxdma_read(uint32_t off, unsigned size, uint32_t* v) {
              (c.left & USB_RXDMA_PACKETS);
     } else if (off >= USB_RXDMA_COUNT0 && off < USB_RXDMA_COUNT0 + 4 * USB_RXDMA_CHANNELS) {
         *v = g.rxdma[(off - USB_RXDMA_COUNT0) / 4].bytes;
+    } else if (off == USB_TXDMA_CFG) {
+        *v = 0;
+        for (unsigned n = 0; n < USB_TXDMA_CHANNELS; n++)
+            *v |= g.txdma[n].ep << (4 * n);
+    } else if (off >= USB_TXDMA0 && off < USB_TXDMA0 + 4 * USB_TXDMA_CHANNELS) {
+        const TxDma& c = g.txdma[(off - USB_TXDMA0) / 4];
+        *v = (c.active ? USB_TXDMA_ACTIVE : 0) | (c.noack ? USB_TXDMA_NOACK : 0) |
+             (c.left & USB_TXDMA_BYTES);
+    } else if (off >= USB_TX_DATA_DMA0 && off < USB_TX_DATA_DMA0 + 4 * USB_TXDMA_CHANNELS) {
+        *v = 0;
     } else if (off >= USB_DATA_DMA0 && off < USB_DATA_DMA0 + 4 * USB_RXDMA_CHANNELS) {
         uint8_t b[4] = {};
         rx_port_read((off - USB_DATA_DMA0) / 4, b, size > 4 ? 4 : size);
@@ -374,6 +478,13 @@ bool rxdma_write(uint32_t off, uint16_t v) {
         update_lines();
     } else if (off >= USB_RXDMA0 && off < USB_RXDMA0 + 4 * USB_RXDMA_CHANNELS) {
         rxdma_control((off - USB_RXDMA0) / 4, v);
+    } else if (off == USB_TXDMA_CFG) {
+        set_txdma_cfg(v);
+    } else if (off >= USB_TXDMA0 && off < USB_TXDMA0 + 4 * USB_TXDMA_CHANNELS) {
+        txdma_control((off - USB_TXDMA0) / 4, v);
+    } else if (off >= USB_TX_DATA_DMA0 && off < USB_TX_DATA_DMA0 + 4 * USB_TXDMA_CHANNELS) {
+        const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        tx_port_write((off - USB_TX_DATA_DMA0) / 4, b, 2);
     } else {
         return off >= USB_RXDMA_COUNT0 && off < USB_DATA_DMA0 + 4 * USB_RXDMA_CHANNELS;
     }
@@ -489,6 +600,10 @@ void reg_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned s
         rx_port_read((off - USB_DATA_DMA0) / 4, memory, count * size);
         return;
     }
+    if (to_device && off >= USB_TX_DATA_DMA0 && off < USB_TX_DATA_DMA0 + 4 * USB_TXDMA_CHANNELS) {
+        tx_port_write((off - USB_TX_DATA_DMA0) / 4, memory, count * size);
+        return;
+    }
     for (uint32_t i = 0; i < count; i++, memory += size) {
         uint32_t v = 0;
         memcpy(&v, memory, size);
@@ -502,6 +617,10 @@ void reg_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned s
 // A receive channel's port gives the rest of the packet's frame before its request can change.
 uint32_t reg_room(void*, uint32_t off, unsigned size, bool to_device) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (to_device && off >= USB_TX_DATA_DMA0 && off < USB_TX_DATA_DMA0 + 4 * USB_TXDMA_CHANNELS) {
+        const TxDma& c = g.txdma[(off - USB_TX_DATA_DMA0) / 4];
+        return c.active && !g.in[c.ep].ready ? (64 - c.frame) / size : 0;
+    }
     if (to_device || off < USB_DATA_DMA0 || off >= USB_DATA_DMA0 + 4 * USB_RXDMA_CHANNELS)
         return 0;
     const RxDma& c = g.rxdma[(off - USB_DATA_DMA0) / 4];
@@ -631,6 +750,14 @@ UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
     e.len = 0;
     e.ready = false;
     set_ack(ep, !lost); // a damaged packet gets no handshake from the host
+    if (int n = tx_channel(ep); n >= 0) { // the next packet at once, no event per packet
+        if (lost)
+            tx_end(unsigned(n), true);
+        else
+            tx_next(unsigned(n));
+        update_lines();
+        return lost ? UsbResult::Timeout : UsbResult::Ack;
+    }
     if (ep == 0)
         g.irq_src |= USB_IRQ_EP0_TX;
     else

@@ -15,6 +15,7 @@
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/omap/usb/usb_rxdma.h"
+#include "ruda/omap/usb/usb_txdma.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/time/timer.h"
 
@@ -90,6 +91,9 @@ void configure_endpoints() {
     usb_rxdma_bind(2, USBETH_RX_PACKETS, usbeth_rx_dma, nullptr);
     usb_rxdma_bind(4, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);
     usb_rxdma_bind(7, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);
+    constexpr u32 kDmaIn[] = {1, 3, 6}; // and the bulk in-endpoints
+    for (u32 ep : kDmaIn)
+        usb_txdma_bind(ep, &usb_txq[ep]);
 }
 
 void reset_out_endpoints() {
@@ -106,6 +110,7 @@ void state_change() {
         usb_ctl_lock();
         reset_out_endpoints();
         usb_rxdma_arm_all(); // the reset dropped the transfers under way
+        usb_txdma_restart();
         usb_ctl_unlock();
         usb_drv.ep0.state = EP0_IDLE;
     }
@@ -165,6 +170,7 @@ void shut_down(Semaphore* s) {
     irq_detach(s, USB_GENERAL_LINE);
     irq_detach(s, USB_ENDPOINT_LINE);
     usb_rxdma_release();
+    usb_txdma_release();
     usb_drv.service_sem = nullptr;
     sem_destroy(s);
     for (u32 ep = 0; ep < 16; ep++) {
@@ -229,7 +235,10 @@ u32 usb_service_thread(u32) {
         for (u32 guard = 0; guard < 64; guard++) {
             u32 src = usb_rd(USB_IRQ_SRC) & kIrqEnable;
             if (!src) break;
-            if (src & USB_IRQ_DMA) usb_rxdma_events();
+            if (src & USB_IRQ_DMA) {
+                usb_rxdma_events();
+                usb_txdma_events();
+            }
             if (src & USB_IRQ_DS_CHG) state_change();
             if (src & USB_IRQ_EP0_RX) ep0_out_event(&usb_drv.ep0);
             if (src & USB_IRQ_EP0_TX) ep0_in_event(&usb_drv.ep0);
@@ -288,7 +297,9 @@ void usb_tx_kick(UsbTxQueue* q) {
     if (!q->packet) return;
     usb_ctl_lock();
     lock_acquire(&q->lock);
-    if (q->head && !q->busy) {
+    if (usb_txdma_bound(q->endpoint)) {
+        usb_txdma_start(q);
+    } else if (q->head && !q->busy) {
         usb_select(q->endpoint, true);
         q->busy = 1;
         fill(q);
