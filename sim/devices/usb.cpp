@@ -268,6 +268,7 @@ void set_txdma_cfg(uint16_t v) {
         unsigned ep = v >> (4 * n) & 0xF;
         if (g.txdma[n].ep == ep) continue;
         if (g.txdma[n].active) tx_end(n, true);
+        g.dma_irq_src &= uint16_t(~(1u << (USB_DMA_TX_DONE + n)));
         g.txdma[n] = TxDma{};
         g.txdma[n].ep = ep;
     }
@@ -425,6 +426,7 @@ void set_rxdma_cfg(uint16_t v) {
         unsigned ep = v >> (4 * n) & 0xF;
         if (g.rxdma[n].ep == ep) continue;
         if (g.rxdma[n].active) rx_end(n, false);
+        g.dma_irq_src &= uint16_t(~(1u << n)); // an unbound channel reports nothing
         g.rxdma[n] = RxDma{};
         g.rxdma[n].ep = ep;
     }

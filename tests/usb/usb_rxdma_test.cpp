@@ -261,6 +261,7 @@ TEST(UsbRxDma, AHostThatLeavesMidTransfer) {
             wait_kernel(100);
             wait_until([&] { return usb_rxdma_bound(4); }, 10000);
             KCHECK(read_port(p, 300) == pattern(300, 9));
+            KCHECK(usb_rxdma_ended(4) == 1); // by DMA, on the channel bound afresh
             sleep_ticks(20 * TICKS_PER_MS);
             KCHECK(usbacm_rxcount(p) == 0);
             return 0;

@@ -120,6 +120,10 @@ void usb_rxdma_events() {
         if (!(ended & (1u << n)) || !b.ep) continue;
         usb_ctl_lock();
         u32 state = usb_rd(USB_RXDMA0 + 4 * n);
+        if (state & USB_RXDMA_ACTIVE) { // not this transfer's end
+            usb_ctl_unlock();
+            continue;
+        }
         u32 bytes = usb_rd(USB_RXDMA_COUNT0 + 4 * n);
         dma_stop(b.channel); // a short packet ends the transfer before the channel's block
         b.armed = 0;

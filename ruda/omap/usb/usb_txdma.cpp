@@ -117,7 +117,9 @@ void usb_txdma_events() {
         Binding& b = g_bind[n];
         if (!(ended & (1u << n)) || !b.ep) continue;
         UsbTxQueue* q = b.q;
-        bool noack = usb_rd(USB_TXDMA0 + 4 * n) & USB_TXDMA_NOACK;
+        u32 state = usb_rd(USB_TXDMA0 + 4 * n);
+        if (state & USB_TXDMA_ACTIVE) continue; // not this page's end
+        bool noack = state & USB_TXDMA_NOACK;
         dma_stop(b.channel);
         lock_acquire(&q->lock);
         if (UsbTransfer* t = q->head) {
