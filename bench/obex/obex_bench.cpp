@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "bluetooth/obex/obex_serial.h"
 #include "ruda/arm/crash/panic.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/omap/rtc/rtc.h"
 #include "ruda/omap/usb/serial/usbserial.h"
@@ -71,6 +72,7 @@ double usb_batch() {
             osEventInit();
             nv_cfg_none();
             devicemgr_init();
+            dma_init(); // as the image's start: the function receives by DMA
             sim::usb_cable(true);
             usb_start();
             for (int i = 0; i < 1000 && !usb_drv.service_thread; i++)

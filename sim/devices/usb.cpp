@@ -15,48 +15,12 @@
 #include "sim/devices/devices.h"
 #include "ruda/omap/usb/usb_regs.h"
 #include "sim/devices/usb.h"
+#include "sim/devices/usb_controller.h"
 #include "sim/internal.h"
 
 namespace sim {
 
-namespace {
-
-struct OutEp {
-    uint8_t data[2][64];
-    unsigned len[2];
-    unsigned full; // packets held (oldest first), at most 1 or 2
-    unsigned read; // read position in the oldest packet
-    bool enabled, halted;
-    unsigned events; // packets received and not yet acknowledged
-};
-
-struct InEp {
-    uint8_t data[64];
-    unsigned len;
-    bool ready, halted;
-    unsigned events; // packets taken by the host and not yet acknowledged
-};
-
-struct Controller {
-    uint16_t ep_num, syscon1, irq_en, irq_src, devstat;
-    uint16_t out_cfg[16], in_cfg[16];
-    uint16_t stat_ack; // last transaction of each endpoint/direction acknowledged: bit set = ACK
-    OutEp out[16];
-    InEp in[16];
-    uint8_t setup[8];
-    unsigned setup_read;
-    bool setup_pending, ep0_stalled;
-    // Answers the controller gives itself.
-    uint8_t hw_data[2];
-    unsigned hw_len;
-    bool hw_active, hw_status_in; // a request handled here: its data or status stage follows
-    uint8_t config_value, alt[16];
-    bool cable;
-    bool port_power;      // the host's port supplies bus power (set at start)
-    bool vbus;            // bus power reaches the handset: cable in and port powered
-    uint16_t lose_in;     // in-endpoints whose next packet reaches the host damaged
-    uint16_t other[0x40]; // plain words (for the transceiver bits the board switch sets)
-};
+namespace usbc {
 
 Controller g;
 
@@ -89,11 +53,12 @@ void update_lines() {
     }
     if (epn_rx) src |= USB_IRQ_EPN_RX;
     if (epn_tx) src |= USB_IRQ_EPN_TX;
+    src = uint16_t(g.dma_irq_src ? src | USB_IRQ_DMA : src & ~USB_IRQ_DMA);
     g.irq_src = src;
     uint16_t on = src & g.irq_en;
     intc_set_input(USB_GENERAL_LINE,
                    (on & (USB_IRQ_DS_CHG | USB_IRQ_EP0_RX | USB_IRQ_EP0_TX | USB_IRQ_SETUP)) != 0);
-    intc_set_input(USB_ENDPOINT_LINE, (on & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX)) != 0);
+    intc_set_input(USB_ENDPOINT_LINE, (on & (USB_IRQ_EPN_RX | USB_IRQ_EPN_TX | USB_IRQ_DMA)) != 0);
     wake();
 }
 
@@ -109,12 +74,29 @@ bool selected_in() {
     return (g.ep_num & USB_EP_DIR_IN) != 0;
 }
 
+void pop_out(OutEp& e) {
+    if (!e.full) return;
+    e.data[0][0] = 0;
+    memmove(e.data[0], e.data[1], 64);
+    e.len[0] = e.len[1];
+    e.len[1] = 0;
+    e.full--;
+    e.read = 0;
+}
+
+} // namespace usbc
+
+using namespace usbc;
+
+namespace {
+
 void reset_endpoints() {
     for (unsigned i = 0; i < 16; i++) {
         g.out[i] = OutEp{};
         g.in[i] = InEp{};
     }
     g.setup_pending = g.hw_active = g.ep0_stalled = false;
+    rxdma_drop();
 }
 
 uint16_t stat_flags() {
@@ -163,16 +145,6 @@ void write_data(uint32_t value, unsigned size) {
         e.data[e.len++] = uint8_t(value >> (8 * i));
 }
 
-void pop_out(OutEp& e) {
-    if (!e.full) return;
-    e.data[0][0] = 0;
-    memmove(e.data[0], e.data[1], 64);
-    e.len[0] = e.len[1];
-    e.len[1] = 0;
-    e.full--;
-    e.read = 0;
-}
-
 void command(uint16_t v) {
     unsigned ep = selected();
     if (selected_in()) {
@@ -208,6 +180,7 @@ void syscon2(uint16_t v) {
             g.out_cfg[i] = g.in_cfg[i] = 0;
         g.irq_en = 0;
         g.irq_src = 0;
+        dma_soft_reset();
         g.devstat &= uint16_t(USB_DEVSTAT_ATT);
         update_lines();
     }
@@ -245,6 +218,8 @@ uint16_t epn_stat() {
 
 uint32_t reg_read(void*, uint32_t off, unsigned size) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    uint32_t dv = 0;
+    if (dma_reg_read(off, size, &dv)) return dv;
     switch (off) {
     case USB_REV:
         return 0x20;
@@ -283,6 +258,7 @@ uint32_t reg_read(void*, uint32_t off, unsigned size) {
 void reg_write(void*, uint32_t off, uint32_t value, unsigned size) {
     std::lock_guard<std::recursive_mutex> lk(models_mutex());
     uint16_t v = uint16_t(value);
+    if (dma_reg_write(off, v)) return;
     switch (off) {
     case USB_EP_NUM:
         if ((v & USB_EP_SETUP_SEL) && !(g.ep_num & USB_EP_SETUP_SEL)) g.setup_read = 0;
@@ -327,7 +303,29 @@ void reg_write(void*, uint32_t off, uint32_t value, unsigned size) {
     }
 }
 
-const DeviceOps kOps = {reg_read, reg_write};
+// The DMA controller's frames through a channel's port in one call (usb_dma.cpp), any other
+// register as that many accesses.
+void reg_stream(void*, uint32_t off, uint8_t* memory, uint32_t count, unsigned size, bool to_device) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (dma_stream(off, memory, count, size, to_device)) return;
+    for (uint32_t i = 0; i < count; i++, memory += size) {
+        uint32_t v = 0;
+        memcpy(&v, memory, size);
+        if (to_device)
+            reg_write(nullptr, off, v, size);
+        else
+            v = reg_read(nullptr, off, size), memcpy(memory, &v, size);
+    }
+}
+
+// A channel's port takes or gives the rest of its packet's frame before its request can change.
+uint32_t reg_room(void*, uint32_t off, unsigned size, bool to_device) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    uint32_t room = 0;
+    return dma_room(off, size, to_device, &room) ? room : 0;
+}
+
+const DeviceOps kOps = {reg_read, reg_write, reg_stream, reg_room};
 
 bool on_bus() {
     return g.cable && g.vbus && (g.syscon1 & USB_SYSCON1_PULLUP);
@@ -450,6 +448,14 @@ UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
     e.len = 0;
     e.ready = false;
     set_ack(ep, !lost); // a damaged packet gets no handshake from the host
+    if (int n = tx_channel(ep); n >= 0) { // the next packet at once, no event per packet
+        if (lost)
+            tx_end(unsigned(n), true);
+        else
+            tx_next(unsigned(n));
+        update_lines();
+        return lost ? UsbResult::Timeout : UsbResult::Ack;
+    }
     if (ep == 0)
         g.irq_src |= USB_IRQ_EP0_TX;
     else
@@ -475,6 +481,17 @@ UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len) {
     if (ep && !(g.out_cfg[ep] & 0x8000)) return UsbResult::Stall;
     if (e.halted) return UsbResult::Stall;
     if (len > 64) len = 64;
+    int dma = rx_channel(ep);
+    if (dma >= 0) { // between transfers, or while the FIFO holds what the channel has not read
+        if (!g.rxdma[dma].active || e.full >= out_capacity(ep)) return UsbResult::Nak;
+        memcpy(e.data[e.full], data, len);
+        e.len[e.full] = len;
+        e.full++;
+        set_ack(ep, true);
+        rx_offer(unsigned(dma));
+        update_lines();
+        return UsbResult::Ack;
+    }
     if (!e.enabled || e.full >= out_capacity(ep)) return UsbResult::Nak;
     memcpy(e.data[e.full], data, len);
     e.len[e.full] = len;

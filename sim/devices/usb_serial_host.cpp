@@ -55,7 +55,7 @@ bool send_packet(unsigned ep, const uint8_t* data, unsigned n) {
 }
 
 // The host's bytes to the port: what the pty holds goes out in 64-byte packets, the last one
-// short.
+// short or a zero-length one after it.
 void bridge_out(void* arg) {
     SerialEnd& e = *static_cast<SerialEnd*>(arg);
     uint8_t buf[4096];
@@ -71,12 +71,15 @@ void bridge_out(void* arg) {
             continue;
         }
         ssize_t n = read(e.master, buf, sizeof buf);
-        for (ssize_t at = 0; at < n;) {
+        // One bulk transfer: a zero-length packet ends one of whole packets, as a host's
+        // driver does for a device that moves its transfers by DMA.
+        for (ssize_t at = 0; at < n || (n > 0 && at == n && n % 64 == 0);) {
             unsigned k = n - at < 64 ? unsigned(n - at) : 64;
             if (!send_packet(e.out, buf + at, k)) {
                 usleep(10000);
                 break;
             }
+            if (!k) break;
             at += k;
         }
     }

@@ -5,7 +5,11 @@
 // filling again. A model of the framing written from the rules (a frame that outgrows its buffer
 // is dropped whole, one shorter than its header is a runt, a frame without a buffer is lost)
 // says which frames must reach ether_input; each one that does must carry exactly the bytes
-// sent, with its type, and no buffer may be lost.
+// sent, with its type, and no buffer may be lost. An input whose first byte is 0xFF is the
+// receive DMA's instead: each packet record is one ended transfer (up to 24 packets' bytes, ended
+// by a short packet or by its count) handed to usbeth_rx_dma, against the same rules per
+// transfer (a transfer ended by its count is more than a frame and is dropped with the rest of
+// its frame).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +33,7 @@ namespace {
 constexpr u32 kPacket = 64;
 constexpr u32 kFrameRoom = NETBUF_SIZE - USBETH_RX_START; // the buffer from the frame's start
 constexpr u8 kNak = 65, kLinkToggle = 66, kPoolDry = 67, kPoolRefill = 68;
+constexpr u32 kDmaRoom = USBETH_RX_PACKETS * kPacket; // the bytes of one receive transfer
 
 struct Model {
     bool buffer;  // the function holds a buffer for the frame being received
@@ -92,6 +97,31 @@ void packet(bool acknowledged, const u8* data, u32 count) {
     if (netbuf_free_count() != NETBUF_POOL - in_use) fail("a network buffer was lost");
 }
 
+bool g_dma_dropping; // the model's frame in DMA transfers that outgrew one
+
+// One ended receive transfer, through the model and the function.
+void dma_transfer(bool ended_short, const u8* data, u32 count) {
+    bool had_buffer = usb_eth.rx != nullptr || netbuf_free_count() > 0;
+    if (!ended_short || g_dma_dropping) {
+        if (!g_dma_dropping) g_dropped++;
+        g_dma_dropping = !ended_short;
+    } else if (!had_buffer) {
+        // no buffer: the frame is lost
+    } else if (count < ETHER_HEADER) {
+        g_runts++;
+    } else if (USBETH_RX_START + count > NETBUF_SIZE) {
+        g_dropped++;
+    } else if (usb_eth.ifc.up) {
+        g_expected.emplace_back(data, data + count);
+    }
+    if (!usbeth_rx_dma(2, data, count, ended_short)) fail("a transfer was declined");
+    if (g_delivered != g_expected) fail("the frames handed on differ from the frames sent");
+    if (usb_eth.rx_runts != g_runts || usb_eth.rx_dropped != g_dropped)
+        fail("runts or drops miscounted");
+    u32 in_use = u32(g_held.size()) + (usb_eth.rx ? 1 : 0);
+    if (netbuf_free_count() != NETBUF_POOL - in_use) fail("a network buffer was lost");
+}
+
 } // namespace
 
 // The frames' receiver: what it gets is compared with what was sent, then freed.
@@ -139,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_expected.clear();
     g_delivered.clear();
     g_runts = g_dropped = 0;
-    for (size_t i = 0; i < size;) {
+    g_dma_dropping = false;
+    bool dma = size && data[0] == 0xFF;
+    for (size_t i = dma ? 1 : 0; i < size;) {
         u8 kind = data[i++] & 0x7F;
         if (kind == kLinkToggle) {
             usb_eth.ifc.up ^= 1;
@@ -148,6 +180,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 g_held.push_back(b);
         } else if (kind == kPoolRefill) {
             refill();
+        } else if (dma) {
+            // A transfer: bit 7 of the kind ends it short, the next byte gives its length in
+            // packets and the last packet's bytes; the body is the input, then a counting pattern.
+            static u8 body[kDmaRoom];
+            bool ended_short = data[i - 1] & 0x80;
+            u8 shape = i < size ? data[i++] : 0;
+            u32 packets = shape % (USBETH_RX_PACKETS + 1);
+            u32 count = ended_short ? (packets ? packets - 1 : 0) * kPacket + kind % kPacket
+                                    : USBETH_RX_PACKETS * kPacket;
+            for (u32 k = 0; k < count; k++)
+                body[k] = i + k < size ? data[i + k] : u8(k * 7);
+            i += count < size - i ? count : size - i;
+            dma_transfer(ended_short, body, count);
         } else {
             // A long frame is mostly repeated bytes: the last input byte stands for the rest.
             u8 body[kPacket];

@@ -10,6 +10,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/port/dev/devicemgr.h"
@@ -32,9 +33,11 @@ inline void start_ip_stack() {
     group_set_std_device(tcpip_group, 2, 0);
 }
 
-// In the kernel, once the device manager runs: the cable in and the USB driver started, then
-// host on a device thread named "linux host". The USB Ethernet interface.
+// In the kernel, once the device manager runs: the DMA controller (as the image's start has it,
+// so the function receives by DMA), the cable in and the USB driver started, then host on a
+// device thread named "linux host". The USB Ethernet interface.
 inline EtherIf& plug_usb_ethernet(void (*host)(void*)) {
+    if (!dma_ready()) dma_init();
     sim::usb_cable(true);
     usb_start();
     wait_until([] { return usb_drv.service_thread != nullptr; });

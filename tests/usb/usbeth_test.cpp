@@ -25,9 +25,11 @@
 
 #include "ruda/arm/sched/group.h"
 #include "ruda/ip/ip.h"
+#include "ruda/omap/3.2/dma-omap/dma.h"
 #include "tests/ip/packet_log_tap.h"
 #include "ruda/omap/usb/eth/usbeth.h"
 #include "ruda/omap/usb/usb.h"
+#include "ruda/omap/usb/usb_rxdma.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/queue/osevent.h"
@@ -41,8 +43,11 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
+bool g_dma; // the DMA controller started first: the function receives by DMA
+
 void boot_usb() {
     kt::boot(true);
+    if (g_dma) dma_init();
     osEventInit();
     netbufs();
     tcpip_init();
@@ -160,10 +165,15 @@ TEST(UsbEthernet, ClientAddresses) {
         EXPECT_EQ(usbeth_client_address(c.address, c.netmask), c.client) << std::hex << c.address;
 }
 
-TEST(UsbEthernet, FramesThroughTheFunction) {
+// Packet by packet, and by DMA (a transfer per frame): the same frames, runts and drops.
+class UsbEthernetFrames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UsbEthernetFrames, FramesThroughTheFunction) {
+    g_dma = GetParam();
     RunResult r = run_kernel(
         [] {
             boot_usb();
+            KCHECK(usb_rxdma_bound(2) == g_dma);
             EtherIf& e = usb_eth.ifc;
             KCHECK(!strcmp(word_ptr<const char>(e.base.name), "usbc_ether"));
             KCHECK(!strcmp(word_ptr<const char>(e.base.short_name), "usb"));
@@ -211,6 +221,11 @@ TEST(UsbEthernet, FramesThroughTheFunction) {
               std::string::npos)
         << r.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(UsbEthernet, UsbEthernetFrames, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "ByDma" : "PacketByPacket";
+                         });
 
 namespace {
 

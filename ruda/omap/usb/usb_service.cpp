@@ -14,6 +14,8 @@
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
+#include "ruda/omap/usb/usb_rxdma.h"
+#include "ruda/omap/usb/usb_txdma.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/time/timer.h"
 
@@ -22,6 +24,7 @@ UsbTxQueue usb_txq[16];
 namespace {
 
 constexpr u32 kOutEndpoints[] = {2, 4, 7, 9, 12};
+constexpr u32 kIrqEnable = 0x3F | USB_IRQ_DMA;
 constexpr u32 kQueuedIn[] = {1, 5, 3, 10, 6, 15, 8}; // the order the service thread starts them
 
 // FIFO layout: {endpoint, in, size code, double}, handed out from offset 8.
@@ -83,6 +86,14 @@ void configure_endpoints() {
             usb_ep_rx_reset(s.ep);
         }
     }
+    // The bulk out-endpoints of the Ethernet, OBEX and ACM functions by DMA: a frame (at most
+    // 1518 bytes) in one transfer, the byte streams in pages.
+    usb_rxdma_bind(2, USBETH_RX_PACKETS, usbeth_rx_dma, nullptr);
+    usb_rxdma_bind(4, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);
+    usb_rxdma_bind(7, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);
+    constexpr u32 kDmaIn[] = {1, 3, 6}; // and the bulk in-endpoints
+    for (u32 ep : kDmaIn)
+        usb_txdma_bind(ep, &usb_txq[ep]);
 }
 
 void reset_out_endpoints() {
@@ -95,9 +106,11 @@ void state_change() {
     if ((now & USB_DEVSTAT_USB_RESET) || ((now ^ usb_drv.devstat) & USB_DEVSTAT_DEF)) {
         usb_drv.configuration = 0;
         sleep_ticks(100 * TICKS_PER_MS);
-        usb_wr(USB_IRQ_EN, 0x3F);
+        usb_wr(USB_IRQ_EN, kIrqEnable);
         usb_ctl_lock();
         reset_out_endpoints();
+        usb_rxdma_arm_all(); // the reset dropped the transfers under way
+        usb_txdma_restart();
         usb_ctl_unlock();
         usb_drv.ep0.state = EP0_IDLE;
     }
@@ -156,6 +169,8 @@ void shut_down(Semaphore* s) {
     usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) & ~(USB_SYSCON1_PULLUP | USB_SYSCON1_CFG_LOCK));
     irq_detach(s, USB_GENERAL_LINE);
     irq_detach(s, USB_ENDPOINT_LINE);
+    usb_rxdma_release();
+    usb_txdma_release();
     usb_drv.service_sem = nullptr;
     sem_destroy(s);
     for (u32 ep = 0; ep < 16; ep++) {
@@ -206,7 +221,7 @@ u32 usb_service_thread(u32) {
     usb_ctl_unlock();
     usbeth_rx_start();
     usbms_start();
-    usb_wr(USB_IRQ_EN, 0x3F);
+    usb_wr(USB_IRQ_EN, kIrqEnable);
     usb_wr(USB_SYSCON1, usb_rd(USB_SYSCON1) | USB_SYSCON1_CFG_LOCK | USB_SYSCON1_PULLUP);
     usb_drv.devstat = usb_rd(USB_DEVSTAT);
     irq_enable(USB_GENERAL_LINE);
@@ -216,9 +231,14 @@ u32 usb_service_thread(u32) {
         for (u32 ep : kQueuedIn)
             usb_tx_kick(&usb_txq[ep]);
         usbms_tx_kick();
+        usb_rxdma_resume();
         for (u32 guard = 0; guard < 64; guard++) {
-            u32 src = usb_rd(USB_IRQ_SRC) & 0x3F;
+            u32 src = usb_rd(USB_IRQ_SRC) & kIrqEnable;
             if (!src) break;
+            if (src & USB_IRQ_DMA) {
+                usb_rxdma_events();
+                usb_txdma_events();
+            }
             if (src & USB_IRQ_DS_CHG) state_change();
             if (src & USB_IRQ_EP0_RX) ep0_out_event(&usb_drv.ep0);
             if (src & USB_IRQ_EP0_TX) ep0_in_event(&usb_drv.ep0);
@@ -277,7 +297,9 @@ void usb_tx_kick(UsbTxQueue* q) {
     if (!q->packet) return;
     usb_ctl_lock();
     lock_acquire(&q->lock);
-    if (q->head && !q->busy) {
+    if (usb_txdma_bound(q->endpoint)) {
+        usb_txdma_start(q);
+    } else if (q->head && !q->busy) {
         usb_select(q->endpoint, true);
         q->busy = 1;
         fill(q);

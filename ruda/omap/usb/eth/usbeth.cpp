@@ -260,6 +260,39 @@ void usbeth_rx_start() {
     usb_ctl_unlock();
 }
 
+bool usbeth_rx_dma(u32, const u8* data, u32 bytes, bool ended_short) {
+    if (!ended_short || usb_eth.rx_dropping) { // more than a frame, or the rest of one
+        if (!usb_eth.rx_dropping) usb_eth.rx_dropped++;
+        usb_eth.rx_dropping = !ended_short;
+        return true;
+    }
+    usb_ctl_lock();
+    if (!usb_eth.rx) take_rx();
+    Netbuf* done = usb_eth.rx;
+    if (done && bytes < USBETH_RX_DATA - USBETH_RX_START) {
+        done = nullptr; // shorter than its header (a lone zero-length packet too)
+        usb_eth.rx_runts++;
+    } else if (done && USBETH_RX_START + bytes > NETBUF_SIZE) {
+        done = nullptr;
+        usb_eth.rx_dropped++;
+    }
+    if (done) {
+        memcpy(reinterpret_cast<u8*>(done) + USBETH_RX_START, data, bytes);
+        take_rx();
+    }
+    usb_ctl_unlock();
+    if (!done) return true;
+    if (!usb_eth.ifc.up) { // the IP side of the link is down
+        netbuf_free(done);
+        return true;
+    }
+    const u8* d = netbuf_data(done);
+    done->length = s32(USBETH_RX_START + bytes - USBETH_RX_DATA);
+    done->interface = ptr_word(&usb_eth.ifc.base);
+    ether_input(done, u32(d[-2]) | u32(d[-1]) << 8);
+    return true;
+}
+
 void usbeth_rx() {
     usb_ctl_lock();
     s32 packet = usb_rx_select(2);

@@ -27,6 +27,7 @@ struct UsbEth {
     Netbuf* rx; // the netbuf being filled from endpoint 2
     u32 rx_pos; // write offset into it
     u32 rx_runts, rx_dropped;
+    u8 rx_dropping; // by DMA: a frame longer than a transfer, dropped until its short packet
     u8 multicast[USBETH_MULTICAST][6]; // the stack's multicast list
     u32 multicast_count;
 };
@@ -48,4 +49,9 @@ void usbeth_addresses(u8 host_mac[6]);
 void usbeth_supervise();
 void usbeth_rx_start();
 void usbeth_rx();
+// The same for a transfer moved by DMA (usb_rxdma.h): one frame, which a short or zero-length
+// packet ends; a transfer of USBETH_RX_PACKETS full packets is more than a frame and is dropped
+// with the rest of it.
+constexpr u32 USBETH_RX_PACKETS = 24;
+bool usbeth_rx_dma(u32 endpoint, const u8* data, u32 bytes, bool ended_short);
 void usbeth_set_alternate(u32 alternate);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "ruda/arm/sync/sem.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/port/mem/heap.h"
@@ -137,6 +138,77 @@ void usbserial_rx(u32 ep) {
     }
 }
 
+namespace {
+
+bool g_held[3]; // the port's next DMA transfer waits for its reader
+
+u32 index_of(UsbSerialPort* p) {
+    return u32(p - usb_ports);
+}
+
+} // namespace
+
+bool usbserial_rx_dma(u32 ep, const u8* data, u32 bytes, bool) {
+    UsbSerialPort* p = port_of_endpoint(ep);
+    if (!p || !p->open || !bytes) return true; // nothing to keep, or no one to keep it for
+    UsbRxList* l = list_of(p);
+    // The chunks the bytes may need, allocated before the list's lock.
+    UsbRxChunk* fresh = nullptr;
+    for (u32 i = 0; i < (bytes + USB_CHUNK_DATA - 1) / USB_CHUNK_DATA; i++) {
+        void* c = emallocz(sizeof(UsbRxChunk));
+        if (!c || is_error_ptr(c)) break;
+        static_cast<UsbRxChunk*>(c)->next = ptr_word(fresh);
+        fresh = static_cast<UsbRxChunk*>(c);
+    }
+    lock_acquire(&l->lock);
+    u16 before = l->queued;
+    u32 at = 0;
+    while (at < bytes) {
+        UsbRxChunk* last = last_chunk(l);
+        u32 room = USB_CHUNK_DATA - last->offset - last->length;
+        if (!room) {
+            UsbRxChunk* c = fresh;
+            if (!c && l->spare) {
+                c = word_ptr<UsbRxChunk>(l->spare);
+                l->spare = 0;
+            }
+            if (!c) break; // memory is short: the rest is lost
+            if (c == fresh) fresh = word_ptr<UsbRxChunk>(c->next);
+            c->next = 0;
+            *word_ptr<u32>(l->tail_next) = ptr_word(c);
+            l->tail_next = ptr_word(&c->next);
+            continue;
+        }
+        u32 n = bytes - at < room ? bytes - at : room;
+        memcpy(last->data + last->offset + last->length, data + at, n);
+        last->length += n;
+        at += n;
+    }
+    l->queued = u16(l->queued + at);
+    p->bytes_received += at;
+    bool again = l->queued < USBSERIAL_RX_HELD;
+    if (!again) g_held[index_of(p)] = true;
+    lock_release(&l->lock);
+    while (fresh) {
+        UsbRxChunk* next = word_ptr<UsbRxChunk>(fresh->next);
+        efree(fresh);
+        fresh = next;
+    }
+    if (at && before == 0) usbserial_event(p, SERIAL_DATA_AVAILABLE, 1);
+    return again;
+}
+
+bool usbserial_rx_ready(u32 ep) {
+    UsbSerialPort* p = port_of_endpoint(ep);
+    if (!p) return true;
+    UsbRxList* l = list_of(p);
+    lock_acquire(&l->lock);
+    bool ready = l->queued < USBSERIAL_RX_HELD || !p->open;
+    if (ready) g_held[index_of(p)] = false;
+    lock_release(&l->lock);
+    return ready;
+}
+
 u32 usbacm_read(UsbSerialPort* p, void* buffer, u32 max) {
     UsbRxList* l = list_of(p);
     u8* out = static_cast<u8*>(buffer);
@@ -167,7 +239,10 @@ u32 usbacm_read(UsbSerialPort* p, void* buffer, u32 max) {
         c = next;
     }
     l->queued = u16(l->queued - done);
+    bool resume = g_held[index_of(p)] && l->queued < USBSERIAL_RX_HELD;
     lock_release(&l->lock);
+    // The DMA transfer held back for this reader goes on (the service thread arms it).
+    if (resume && usb_drv.service_sem) sem_signal(usb_drv.service_sem);
     return done;
 }
 
