@@ -343,6 +343,33 @@ TEST_F(MediaPlayer, FailedPrepareLeavesTheClipUnprepared) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A locator whose copy (two bytes a unit and the end) would not fit in 32 bits is refused as
+// out of memory before anything is copied, and the handle takes a good one after.
+TEST_F(MediaPlayer, LocatorTooLongToCopyIsRefused) {
+    RunResult r = run_with("one.wav", PLAYER_CLIP_WAV, [] {
+        playrig::start();
+        mediavol::Wide path("ramfs/clip");
+        KCHECK(playrig::put(path, g_clip));
+        g_count = 0;
+        veltra_player* p = g_player = veltra_player_create(nullptr);
+        KCHECK(p);
+        OsclThread reader{};
+        KCHECK(oscl_thread_create(&reader, read_events, 0, 0, 0) == 0);
+        // The counts whose byte count wraps to 0 or 2, and the largest.
+        for (u32 count : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x3FFFFFFFu}) {
+            KCHECK(veltra_player_set_data_source(p, path.units, count, PLAYER_CLIP_WAV) ==
+                   PLAYER_NO_MEMORY);
+            KCHECK(veltra_player_state(p) == PLAYER_STATE_CREATED && !veltra_player_is_aborted(p));
+        }
+        KCHECK(veltra_player_set_data_source(p, path.units, u32(path.length), PLAYER_CLIP_WAV) ==
+               PLAYER_OK);
+        KCHECK(veltra_player_state(p) == PLAYER_STATE_CLIP);
+        finish(p);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // A clip the engine cannot read marks the handle aborted; every operation then fails at once,
 // close still shuts the engine thread down and destruction returns.
 TEST_F(MediaPlayer, RefusedClipShutsTheEngineDown) {

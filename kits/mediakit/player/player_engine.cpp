@@ -637,9 +637,12 @@ void PVPlayerEngineImpl::Play() {
             last_clock_ = busy_audio;
             stalled_since_ = wall;
         }
-        // With the clip all decoded, every buffer back means every sound played (whatever
-        // duration the clip claims); without sound, every picture shown.
-        bool played = audio_sink_ ? busy_audio == 0 : queue_count_ == 0;
+        // With the clip all decoded, every buffer back and the output's clock at the end of
+        // the decoded sound mean every sound played (whatever duration the clip claims): a
+        // buffer comes back once the sound path has taken it, some 200 ms before that sound
+        // is heard. Without sound, every picture shown.
+        bool played = audio_sink_ ? busy_audio == 0 && Elapsed() + 5 >= decoded_end_ms_
+                                  : queue_count_ == 0;
         // The audio output keeps a part-filled buffer of its stream until more data comes or
         // the data ends: once no buffer has come back for a while, the end of data is written.
         if (!played && audio_sink_ && busy_audio && !end_written_ && wall - stalled_since_ >= 200) {
