@@ -620,7 +620,13 @@ void PVPlayerEngineImpl::Play() {
             break;
         if (!audio_sink_ && !video_sink_) break;
         s32 step = engine_source_step(source_, sink);
-        if (step == SOURCE_WAIT) break; // a stream's next packet has not come
+        if (step == SOURCE_WAIT) { // a stream's next packet has not come
+            // What is decoded goes to the output now, not when a buffer is full: the sound
+            // in hand against the network's jitter is all of it (a 4 KB buffer holds 256 ms
+            // of 8 kHz mono).
+            FlushPcm();
+            break;
+        }
         if (step == SOURCE_END) {
             FlushPcm();
             ended_ = true;
