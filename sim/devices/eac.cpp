@@ -126,16 +126,23 @@ void pace(void*) {
     }
     if (g.cap_on) {
         uint64_t d = due(g.cap_start);
-        uint64_t add = d - g.cap_due;
+        uint64_t owed = d - g.cap_due;
         g.cap_due = d;
-        uint64_t have = g.cap_credit + add;
-        if (have > kFifo) {
-            g.overruns += have - kFifo; // samples the DMA did not take in time are lost
-            for (uint64_t i = kFifo; i < have; i++)
-                capture_sample();
-            have = kFifo;
+        // A step that comes late (the host held this thread up) hands what fell due over a FIFO
+        // at a time, as the codec would have over the steps it missed: the DMA takes each at
+        // once. Samples are lost (an overrun) only when the DMA takes no more.
+        for (;;) {
+            uint64_t put = std::min<uint64_t>(owed, kFifo - g.cap_credit);
+            g.cap_credit += uint32_t(put);
+            owed -= put;
+            if (!owed) break;
+            uint32_t before = g.cap_credit;
+            dma_request(EAC_CAPTURE_REQUEST, true);
+            if (g.cap_credit == before) break;
         }
-        g.cap_credit = uint32_t(have);
+        g.overruns += owed;
+        for (; owed; owed--)
+            capture_sample();
     }
     update_requests();
     // The file follows the sound 50 ms at a time (and at once at a rate change, a stop, a

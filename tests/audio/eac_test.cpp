@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/gsm-etm/etm.h"
@@ -19,6 +21,8 @@
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/queue/osevent.h"
 #include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "sim/sim.h"
 #include "tests/modem/modem_fixture.h"
 
 using sim::testing::fail;
@@ -387,6 +391,51 @@ TEST(EacCapture, SamplesOfAWavInOrder) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("pcm_capture_start: not designated"), std::string::npos) << r.output;
+}
+
+// The host holds the audio model up for 60 ms (480 samples at 8 kHz, over seven FIFOs) right
+// after a buffer came: when it runs again it hands what fell due to the DMA, which takes it, so
+// nothing is lost: every buffer is the source's next 4000 bytes and no overrun is counted.
+TEST(EacCapture, ALateModelStepLosesNoSamples) {
+    TempFile src(".wav");
+    sh("sox -n -r 8000 -c 1 -b 16 -e signed-integer " + src.path + " synth 3 whitenoise vol 0.8");
+    std::string in = pcm_of(src.path);
+    ASSERT_EQ(in.size(), 48000u);
+    // In wall time: the host clock runs on while the model is held.
+    sim::testing::RunOptions wall;
+    wall.virtual_time = false;
+    RunResult r = run_kernel([&] {
+        boot_audio();
+        control("audio capture " + src.path);
+        eac_set_state(3, 0, 0, 80);
+        AudioQueue* q = aq_capture_queue();
+        KCHECK(pcm_capture_start() == 0);
+        u32 got = 0;
+        for (u32 n = 0; n < 6; n++) {
+            KCHECK(aq_wait_full(q) == 0);
+            u32 len = 0;
+            AudioBuffer* b = aq_get_full(q, &len);
+            KCHECK(len == 4000);
+            if (memcmp(b->data, in.data() + got, len) != 0)
+                fail("buffer %u differs from the source", n);
+            got += len;
+            aq_release(q, b);
+            if (n == 1 || n == 3) {
+                sim::blocking_begin();
+                sim::models_lock();
+                usleep(60000);
+                sim::models_unlock();
+                sim::blocking_end();
+            }
+        }
+        aq_stop(q);
+        for (int i = 0; i < 100 && eac_capture_running; i++)
+            wait_ms(10);
+        KCHECK(!eac_capture_running);
+        KCHECK(audio("overruns") == 0);
+        return 0;
+    }, wall);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 // A route change away from mode 3 ends a running capture before it applies: the consumer sees
