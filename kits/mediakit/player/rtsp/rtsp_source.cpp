@@ -12,10 +12,10 @@
 namespace {
 
 constexpr u32 kConnectMs = 5000, kReplyMs = 5000, kSilentMs = 3000;
-// Half a second of the stream's media time is gathered before playback starts, so that the
-// sound starts with that much in hand against the network's jitter, however late the server's
-// first packets come (for at most two seconds).
-constexpr u32 kPrerollMs = 500, kPrerollWaitMs = 2000;
+// A second of the stream's media time is gathered before playback starts, so that the sound
+// starts with that much in hand against the network's jitter (and a server held up on a loaded
+// host), however late the server's first packets come (for at most two seconds).
+constexpr u32 kPrerollMs = 1000, kPrerollWaitMs = 2000;
 constexpr u32 kInput = 4 + 65535 + 4096;
 constexpr u32 kVideoUnit = 128 * 1024, kAudioUnit = 8 * 1024;
 constexpr u32 kAacFrame = 1024; // samples of an AAC frame
