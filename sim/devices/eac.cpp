@@ -2,9 +2,11 @@
 // output registers the driver programs; the playback and capture data registers as DMA
 // endpoints paced at the sample rate in the simulation's time (a small FIFO each way, whose
 // request line is raised while it has room or data); the headset jack on GPIO 82 and the
-// amplifier line GPIO 67. Playback lands in a WAV file on the host, capture reads one or a tone.
+// amplifier line GPIO 67. Playback lands in a WAV file on the host (one file across rate
+// changes, playback_wav.h), capture reads one or a tone.
 // Control verbs (device "audio"): state, headset in|out, playback PATH|none,
 // capture PATH|tone HZ [AMPLITUDE]|silence.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/devices/media_parse.h"
+#include "sim/devices/playback_wav.h"
 #include "sim/internal.h"
 #include "sim/sim.h"
 
@@ -24,7 +27,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint64_t kPace = kTicksPerSecond / 500; // 2 ms between pacing steps
+constexpr uint64_t kPace = kTicksPerSecond / 500; // at most 2 ms between pacing steps
 constexpr uint32_t kFifo = 64;                    // frames each way
 
 struct Capture {
@@ -37,10 +40,7 @@ struct Capture {
 struct Eac {
     uint16_t reg[EAC_SIZE / 2];
     // Playback.
-    std::string wav_path;
-    FILE* wav = nullptr;
-    uint32_t wav_rate = 0;
-    uint64_t wav_frames = 0;
+    PlaybackWav wav;
     std::vector<uint32_t> pending; // frames not yet written to the file
     uint64_t play_start = 0, play_due = 0, played = 0, underruns = 0;
     uint32_t play_credit = 0;
@@ -68,58 +68,10 @@ bool powered() {
     return (r(EAC_POWER) & (EAC_POWER_ON | EAC_CLOCK_ON)) == (EAC_POWER_ON | EAC_CLOCK_ON);
 }
 
-void put32(FILE* f, uint32_t v) {
-    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    fwrite(b, 1, 4, f);
-}
-
-// A 16-bit stereo PCM header for the frames written so far.
-void wav_header() {
-    uint32_t data = uint32_t(g.wav_frames * 4);
-    fseek(g.wav, 0, SEEK_SET);
-    fwrite("RIFF", 1, 4, g.wav);
-    put32(g.wav, 36 + data);
-    fwrite("WAVEfmt ", 1, 8, g.wav);
-    put32(g.wav, 16);
-    put32(g.wav, 1 | 2u << 16); // PCM, two channels
-    put32(g.wav, g.wav_rate);
-    put32(g.wav, g.wav_rate * 4);
-    put32(g.wav, 4 | 16u << 16); // block align, bits
-    fwrite("data", 1, 4, g.wav);
-    put32(g.wav, data);
-    fseek(g.wav, 0, SEEK_END);
-}
-
-void wav_close() {
-    if (!g.wav) return;
-    wav_header();
-    fclose(g.wav);
-    g.wav = nullptr;
-}
-
-// Frames reach the file at the rate in force when it was opened; a new rate starts it again.
+// Frames the codec took reach the file at the rate they were played at.
 void wav_flush() {
-    if (g.pending.empty() || g.wav_path.empty()) {
-        g.pending.clear();
-        return;
-    }
-    if (g.wav && g.wav_rate != rate()) wav_close();
-    if (!g.wav) {
-        g.wav = fopen(g.wav_path.c_str(), "w+b");
-        if (!g.wav) {
-            g.pending.clear();
-            return;
-        }
-        g.wav_rate = rate();
-        g.wav_frames = 0;
-        wav_header();
-    }
-    for (uint32_t f : g.pending)
-        put32(g.wav, f);
-    g.wav_frames += g.pending.size();
+    g.wav.write(g.pending, rate());
     g.pending.clear();
-    wav_header();
-    fflush(g.wav);
 }
 
 int16_t capture_sample() {
@@ -145,7 +97,11 @@ void pace(void*);
 
 void schedule_pace() {
     if (g.pace_event < 0 && (g.play_on || g.cap_on))
-        g.pace_event = schedule_event(ticks() + kPace, pace, nullptr);
+        // A step never lets the codec take more than half a FIFO, so a DMA that refills it
+        // between steps keeps up at every rate (2 ms are 96 frames at 48 kHz).
+        g.pace_event = schedule_event(
+            ticks() + std::min<uint64_t>(kPace, kTicksPerSecond * (kFifo / 2) / rate()), pace,
+            nullptr);
 }
 
 // The frames the codec took or made since the path started, by the clock.
@@ -170,19 +126,28 @@ void pace(void*) {
     }
     if (g.cap_on) {
         uint64_t d = due(g.cap_start);
-        uint64_t add = d - g.cap_due;
+        uint64_t owed = d - g.cap_due;
         g.cap_due = d;
-        uint64_t have = g.cap_credit + add;
-        if (have > kFifo) {
-            g.overruns += have - kFifo; // samples the DMA did not take in time are lost
-            for (uint64_t i = kFifo; i < have; i++)
-                capture_sample();
-            have = kFifo;
+        // A step that comes late (the host held this thread up) hands what fell due over a FIFO
+        // at a time, as the codec would have over the steps it missed: the DMA takes each at
+        // once. Samples are lost (an overrun) only when the DMA takes no more.
+        for (;;) {
+            uint64_t put = std::min<uint64_t>(owed, kFifo - g.cap_credit);
+            g.cap_credit += uint32_t(put);
+            owed -= put;
+            if (!owed) break;
+            uint32_t before = g.cap_credit;
+            dma_request(EAC_CAPTURE_REQUEST, true);
+            if (g.cap_credit == before) break;
         }
-        g.cap_credit = uint32_t(have);
+        g.overruns += owed;
+        for (; owed; owed--)
+            capture_sample();
     }
     update_requests();
-    wav_flush();
+    // The file follows the sound 50 ms at a time (and at once at a rate change, a stop, a
+    // query of the state or a new path).
+    if (g.pending.size() >= rate() / 20) wav_flush();
     schedule_pace();
     models_unlock();
 }
@@ -282,7 +247,10 @@ std::string state_text() {
 
 std::string control(const std::vector<std::string>& a) {
     std::lock_guard<std::recursive_mutex> hold(models_mutex());
-    if (a.size() == 1 && a[0] == "state") return state_text();
+    if (a.size() == 1 && a[0] == "state") {
+        wav_flush();
+        return state_text();
+    }
     if (a.size() == 2 && a[0] == "headset" && (a[1] == "in" || a[1] == "out")) {
         g.jack = a[1] == "in";
         drive_jack();
@@ -290,8 +258,7 @@ std::string control(const std::vector<std::string>& a) {
     }
     if (a.size() == 2 && a[0] == "playback") {
         wav_flush();
-        wav_close();
-        g.wav_path = a[1] == "none" ? "" : a[1];
+        g.wav.set_path(a[1] == "none" ? "" : a[1]);
         return "ok";
     }
     if (a.size() >= 2 && a[0] == "capture") {
@@ -327,7 +294,7 @@ std::string host_end(const std::vector<std::string>& a) {
 
 
 void eac_model_init() {
-    wav_close();
+    g.wav.close();
     g.~Eac();
     new (&g) Eac();
     map_device(EAC_PHYS, EAC_SIZE, &kOps, nullptr, "EAC audio interface");

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
 #include "ruda/omap/3.2/gsm-etm/etm.h"
@@ -19,6 +21,8 @@
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/queue/osevent.h"
 #include "sim/control.h"
+#include "sim/devices/devices.h"
+#include "sim/sim.h"
 #include "tests/modem/modem_fixture.h"
 
 using sim::testing::fail;
@@ -270,6 +274,83 @@ TEST(EacPlayback, VoiceRateWhileTheQueueRunsAt8000) {
     EXPECT_NEAR(sox_stat(out.path, "RMS     amplitude", "trim 0s 4800s"), 0.3 / sqrt(2), 0.005);
 }
 
+// One playback WAV across rate changes: it keeps the highest rate its frames came at. Sound at
+// 8000 Hz after 44.1 kHz is resampled into the file; 44.1 kHz after 8000 Hz first turns what
+// the file holds into 44.1 kHz. Each part keeps its length, pitch and level, as sox and ffprobe
+// read the file back, and sound played at the file's own rate stays sample for sample.
+TEST(EacPlayback, OneWavAcrossRateChanges) {
+    TempFile high(".wav"), low(".wav"), out1(".wav"), out2(".wav");
+    sh("sox -n -r 44100 -c 2 -b 16 -e signed-integer " + high.path + " synth 1 sine 3250 vol 0.5");
+    sh("sox -n -r 8000 -c 2 -b 16 -e signed-integer " + low.path + " synth 0.6 sine 1000 vol 0.3");
+    std::string a = pcm_of(high.path), b = pcm_of(low.path);
+    ASSERT_EQ(a.size(), 176400u) << "sox made no tone";
+    ASSERT_EQ(b.size(), 19200u);
+    RunResult r = run_kernel([&] {
+        boot_audio();
+        audioDeviceOpen();
+        control("audio playback " + out1.path);
+        play(a, 44100);
+        play(b, 8000);
+        play(a, 44100);
+        control("audio playback " + out2.path);
+        play(b, 8000);
+        play(a, 44100);
+        control("audio playback none");
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    // Whole transfers of 2048 frames: 22 of the 44.1 kHz tone, 3 of the 8000 Hz one, which
+    // last 6144 * 44100 / 8000 frames at 44.1 kHz.
+    const size_t fa = 22 * 2048, fb = (3 * 2048 * 44100 + 7999) / 8000;
+    std::string padded_a = a + std::string(fa * 4 - a.size(), '\0');
+    struct Part {
+        size_t from, count;
+        double hz, rms;
+        bool exact; // played at the file's rate
+    };
+    struct Case {
+        const std::string* path;
+        std::vector<Part> parts;
+    } cases[] = {
+        {&out1.path, {{0, fa, 3250, 0.5, true}, {fa, fb, 1000, 0.3, false},
+                      {fa + fb, fa, 3250, 0.5, true}}},
+        {&out2.path, {{0, fb, 1000, 0.3, false}, {fb, fa, 3250, 0.5, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.path);
+        Wav w = read_wav(*c.path);
+        size_t total = 0;
+        for (const Part& p : c.parts)
+            total += p.count;
+        EXPECT_EQ(w.rate, 44100u);
+        EXPECT_EQ(w.data.size(), total * 4);
+        EXPECT_EQ(atol(sh("sox --i -s " + *c.path).c_str()), long(total));
+        double seconds = atof(sh("ffprobe -v error -show_entries format=duration -of "
+                                 "default=nw=1:nk=1 " + *c.path).c_str());
+        EXPECT_NEAR(seconds, double(total) / 44100, 0.001);
+        for (const Part& p : c.parts) {
+            SCOPED_TRACE(p.from);
+            if (p.exact) {
+                EXPECT_TRUE(w.data.compare(p.from * 4, p.count * 4, padded_a) == 0)
+                    << "the 44.1 kHz frames differ";
+                continue;
+            }
+            // The tone's 0.6 s, away from the edges where the filter meets silence.
+            size_t tone = 26460, skip = 441;
+            EXPECT_NEAR(frequency(w, p.from + skip, tone - 2 * skip), p.hz, 2);
+            std::string trim = "trim " + std::to_string(p.from + skip) + "s " +
+                               std::to_string(tone - 2 * skip) + "s";
+            EXPECT_NEAR(sox_stat(*c.path, "RMS     amplitude", trim), p.rms / sqrt(2), 0.005);
+            EXPECT_NEAR(sox_stat(*c.path, "Maximum amplitude", trim), p.rms, 0.01);
+            EXPECT_NEAR(sox_stat(*c.path, "Rough   frequency", trim + " remix 1"), p.hz, 10);
+            // The padding after the tone stays quiet.
+            std::string after = "trim " + std::to_string(p.from + tone + skip) + "s " +
+                                std::to_string(p.count - tone - 2 * skip) + "s";
+            EXPECT_LT(sox_stat(*c.path, "Maximum amplitude", after), 0.002);
+        }
+    }
+}
+
 // Capture in mode 3 hands the source WAV's samples over in order, 4000 bytes a buffer; capture
 // outside mode 3 is refused; a consumer's stop ends the thread, and a second capture starts.
 TEST(EacCapture, SamplesOfAWavInOrder) {
@@ -310,6 +391,51 @@ TEST(EacCapture, SamplesOfAWavInOrder) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("pcm_capture_start: not designated"), std::string::npos) << r.output;
+}
+
+// The host holds the audio model up for 60 ms (480 samples at 8 kHz, over seven FIFOs) right
+// after a buffer came: when it runs again it hands what fell due to the DMA, which takes it, so
+// nothing is lost: every buffer is the source's next 4000 bytes and no overrun is counted.
+TEST(EacCapture, ALateModelStepLosesNoSamples) {
+    TempFile src(".wav");
+    sh("sox -n -r 8000 -c 1 -b 16 -e signed-integer " + src.path + " synth 3 whitenoise vol 0.8");
+    std::string in = pcm_of(src.path);
+    ASSERT_EQ(in.size(), 48000u);
+    // In wall time: the host clock runs on while the model is held.
+    sim::testing::RunOptions wall;
+    wall.virtual_time = false;
+    RunResult r = run_kernel([&] {
+        boot_audio();
+        control("audio capture " + src.path);
+        eac_set_state(3, 0, 0, 80);
+        AudioQueue* q = aq_capture_queue();
+        KCHECK(pcm_capture_start() == 0);
+        u32 got = 0;
+        for (u32 n = 0; n < 6; n++) {
+            KCHECK(aq_wait_full(q) == 0);
+            u32 len = 0;
+            AudioBuffer* b = aq_get_full(q, &len);
+            KCHECK(len == 4000);
+            if (memcmp(b->data, in.data() + got, len) != 0)
+                fail("buffer %u differs from the source", n);
+            got += len;
+            aq_release(q, b);
+            if (n == 1 || n == 3) {
+                sim::blocking_begin();
+                sim::models_lock();
+                usleep(60000);
+                sim::models_unlock();
+                sim::blocking_end();
+            }
+        }
+        aq_stop(q);
+        for (int i = 0; i < 100 && eac_capture_running; i++)
+            wait_ms(10);
+        KCHECK(!eac_capture_running);
+        KCHECK(audio("overruns") == 0);
+        return 0;
+    }, wall);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 // A route change away from mode 3 ends a running capture before it applies: the consumer sees

@@ -49,8 +49,8 @@ def fields(reply):
 
 
 def loud_samples(path):
-    """Of the audio model's WAV file, which it starts again at each new rate (so it is read
-    while the sound pass plays): the samples above 1000."""
+    """Of the audio model's WAV file, read while the sound pass plays: the samples above
+    1000."""
     try:
         with wave.open(path) as w:
             samples = array.array("h", w.readframes(w.getnframes()))

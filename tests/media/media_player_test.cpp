@@ -16,10 +16,19 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/print/print.h"
+#include "ruda/pvmedia/player/player_interface.h"
 #include "ruda/pvmedia/player/veltra_player.h"
 #include "tests/media/media_player_rig.h"
 
 using namespace sim::testing;
+
+// The track flags of the interface, which no clip clears together.
+struct PlayerInterfaceTestPeer {
+    static void SetTracks(VeltraPvPlayerInterface* pi, bool audio, bool video) {
+        pi->has_audio_ = audio;
+        pi->has_video_ = video;
+    }
+};
 
 namespace {
 
@@ -343,6 +352,33 @@ TEST_F(MediaPlayer, FailedPrepareLeavesTheClipUnprepared) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A locator whose copy (two bytes a unit and the end) would not fit in 32 bits is refused as
+// out of memory before anything is copied, and the handle takes a good one after.
+TEST_F(MediaPlayer, LocatorTooLongToCopyIsRefused) {
+    RunResult r = run_with("one.wav", PLAYER_CLIP_WAV, [] {
+        playrig::start();
+        mediavol::Wide path("ramfs/clip");
+        KCHECK(playrig::put(path, g_clip));
+        g_count = 0;
+        veltra_player* p = g_player = veltra_player_create(nullptr);
+        KCHECK(p);
+        OsclThread reader{};
+        KCHECK(oscl_thread_create(&reader, read_events, 0, 0, 0) == 0);
+        // The counts whose byte count wraps to 0 or 2, and the largest.
+        for (u32 count : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x3FFFFFFFu}) {
+            KCHECK(veltra_player_set_data_source(p, path.units, count, PLAYER_CLIP_WAV) ==
+                   PLAYER_NO_MEMORY);
+            KCHECK(veltra_player_state(p) == PLAYER_STATE_CREATED && !veltra_player_is_aborted(p));
+        }
+        KCHECK(veltra_player_set_data_source(p, path.units, u32(path.length), PLAYER_CLIP_WAV) ==
+               PLAYER_OK);
+        KCHECK(veltra_player_state(p) == PLAYER_STATE_CLIP);
+        finish(p);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // A clip the engine cannot read marks the handle aborted; every operation then fails at once,
 // close still shuts the engine thread down and destruction returns.
 TEST_F(MediaPlayer, RefusedClipShutsTheEngineDown) {
@@ -455,6 +491,36 @@ TEST_F(MediaPlayer, RequestsInTheEngineErrorStateAreAnsweredAtOnce) {
             KCHECK(veltra_player_prepare(p) == PLAYER_FAILED);
             KCHECK(veltra_player_state(p) == PLAYER_STATE_CLIP && !veltra_player_is_aborted(p));
         }
+        finish(p);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The refusals the handle cannot bring about: a request code outside the table (the handle
+// posts only the table's) and a prepare of a clip with neither track (the handle's clips always
+// have one). Posted below the handle, each is refused at once with nothing queued (no reply
+// follows); a prepare through the handle then answers 4 at once and leaves the clip
+// unprepared; with the tracks back every step is still free and no stray reply is waiting:
+// prepare and start run and answer their own requests.
+TEST_F(MediaPlayer, RefusalsTheHandleNeverPostsAreAnsweredAtOnce) {
+    RunResult r = run_with("three.wav", PLAYER_CLIP_WAV, [] {
+        s32 status;
+        veltra_player* p = open_clip(&status);
+        KCHECK(status == PLAYER_OK);
+        VeltraPvPlayerInterface* pi = veltra_player_interface(p);
+        KCHECK(pi != nullptr);
+        for (u32 code : {0u, 6u, 9u, 36u, 99u, 0xFFFFFFFFu})
+            if (pi->PostRequest(code, nullptr, 0) != 0) fail("request %u was taken", code);
+        PlayerInterfaceTestPeer::SetTracks(pi, false, false);
+        for (u32 i = 0; i < 16; i++) // more than the step pool holds: nothing is kept
+            KCHECK(pi->PostRequest(4, nullptr, 0) == 0);
+        KCHECK(veltra_player_prepare(p) == PLAYER_FAILED);
+        KCHECK(veltra_player_state(p) == PLAYER_STATE_CLIP && !veltra_player_is_aborted(p));
+        PlayerInterfaceTestPeer::SetTracks(pi, true, false);
+        KCHECK(veltra_player_prepare(p) == PLAYER_OK);
+        KCHECK(veltra_player_state(p) == PLAYER_STATE_PREPARED);
+        KCHECK(veltra_player_start(p) == PLAYER_OK);
         finish(p);
         return 0;
     });

@@ -5,7 +5,8 @@
 # --info reads the stream as ffprobe reads the file (format rtsp, both tracks, 176x144; the
 # duration unknown until played); the played sound is what ffmpeg's own RTSP client receives
 # and decodes of the same stream (pcm_check.py: length, correlation, no drift); so is a 3 s
-# AMR-NB stream (sox's encoder, in a 3GP) as audio alone; a path the
+# AMR-NB stream (sox's encoder, in a 3GP) as audio alone, also with the server held up for
+# 0.5 s in the middle; a path the
 # server does not serve fails with a status (exit status 1), as a clip that cannot be read does.
 # usage: rtsp_test.sh MEDIAPLAY TESTS_MEDIA_DIR PYTHON3
 set -e
@@ -58,6 +59,21 @@ echo "amr info: $info"
 grep -q "^event 6 " "$tmp/play.txt" || { echo "no end of the AMR stream"; cat "$tmp/play.txt"; exit 1; }
 result=$("$python" "$dir/pcm_check.py" play "$tmp/played_amr.wav" "$tmp/received_amr.raw" 8000 1 16 2048)
 echo "played amr: $result"
+case $result in ok:*) ;; *) cat "$tmp/play.txt"; exit 1 ;; esac
+
+# The same with the server held up for 0.5 s once a second of sound has played (what a loaded
+# machine or a network does to a stream): the sound in hand bridges it, nothing is left out.
+"$mediaplay" --tap "$tap" --wav "$tmp/held_amr.wav" rtsp://192.168.254.2:8554/amr > "$tmp/play.txt" &
+player=$!
+i=0
+until [ "$(stat -c %s "$tmp/held_amr.wav" 2>/dev/null || echo 0)" -ge 176444 ]; do
+    i=$((i + 1)); [ $i -lt 3000 ] || { echo "no sound played"; exit 1; }; sleep 0.02
+done
+kill -STOP $server; sleep 0.5; kill -CONT $server
+wait $player
+grep -q "^event 6 " "$tmp/play.txt" || { echo "no end of the held AMR stream"; cat "$tmp/play.txt"; exit 1; }
+result=$("$python" "$dir/pcm_check.py" play "$tmp/held_amr.wav" "$tmp/received_amr.raw" 8000 1 16 2048)
+echo "played amr, server held up: $result"
 case $result in ok:*) ;; *) cat "$tmp/play.txt"; exit 1 ;; esac
 
 status=0

@@ -620,7 +620,13 @@ void PVPlayerEngineImpl::Play() {
             break;
         if (!audio_sink_ && !video_sink_) break;
         s32 step = engine_source_step(source_, sink);
-        if (step == SOURCE_WAIT) break; // a stream's next packet has not come
+        if (step == SOURCE_WAIT) { // a stream's next packet has not come
+            // What is decoded goes to the output now, not when a buffer is full: the sound
+            // in hand against the network's jitter is all of it (a 4 KB buffer holds 256 ms
+            // of 8 kHz mono).
+            FlushPcm();
+            break;
+        }
         if (step == SOURCE_END) {
             FlushPcm();
             ended_ = true;
@@ -637,9 +643,12 @@ void PVPlayerEngineImpl::Play() {
             last_clock_ = busy_audio;
             stalled_since_ = wall;
         }
-        // With the clip all decoded, every buffer back means every sound played (whatever
-        // duration the clip claims); without sound, every picture shown.
-        bool played = audio_sink_ ? busy_audio == 0 : queue_count_ == 0;
+        // With the clip all decoded, every buffer back and the output's clock at the end of
+        // the decoded sound mean every sound played (whatever duration the clip claims): a
+        // buffer comes back once the sound path has taken it, some 200 ms before that sound
+        // is heard. Without sound, every picture shown.
+        bool played = audio_sink_ ? busy_audio == 0 && Elapsed() + 5 >= decoded_end_ms_
+                                  : queue_count_ == 0;
         // The audio output keeps a part-filled buffer of its stream until more data comes or
         // the data ends: once no buffer has come back for a while, the end of data is written.
         if (!played && audio_sink_ && busy_audio && !end_written_ && wall - stalled_since_ >= 200) {

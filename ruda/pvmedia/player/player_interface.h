@@ -72,6 +72,7 @@ class VeltraPvPlayerInterface : public KitTimerActive,
     veltra_player* handle = nullptr;
 
   private:
+    friend struct PlayerInterfaceTestPeer; // sets the track flags no clip gives together
     bool TakeSteps(u32 n, PlayerStep** out);
     void GiveBack(PlayerStep* s);
     void DropChain();

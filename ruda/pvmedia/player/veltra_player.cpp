@@ -584,6 +584,13 @@ u32 veltra_player_state(veltra_player* p) {
     return p->state;
 }
 
+VeltraPvPlayerInterface* veltra_player_interface(veltra_player* p) {
+    lock_acquire(&p->lock);
+    VeltraPvPlayerInterface* pi = p->interface;
+    lock_release(&p->lock);
+    return pi;
+}
+
 void veltra_player_outputs(veltra_player* p, bool* audio, bool* video) {
     *audio = p->audio != nullptr;
     *video = p->video != nullptr;

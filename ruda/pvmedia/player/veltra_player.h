@@ -15,6 +15,7 @@ struct KernelThread;
 struct MediaObject;
 class ScreenComponent;
 class VeltraVideoPlaybackPvmi;
+class VeltraPvPlayerInterface;
 
 // Statuses.
 enum : s32 {
@@ -104,6 +105,9 @@ void veltra_player_repaint_video(VeltraVideoPlaybackPvmi* video);
 u32 veltra_player_state(veltra_player* p);
 s32 veltra_player_get_rotation(veltra_player* p);
 void veltra_player_outputs(veltra_player* p, bool* audio, bool* video);
+// For tests of the requests the handle never posts: the interface below it (null before the
+// engine thread made it or after it ended).
+VeltraPvPlayerInterface* veltra_player_interface(veltra_player* p);
 
 // For the player interface on the engine thread.
 void veltra_player_complete(veltra_player* p, u32 request, s32 status, s64 value, u32 value_a,

@@ -12,9 +12,10 @@
 namespace {
 
 constexpr u32 kConnectMs = 5000, kReplyMs = 5000, kSilentMs = 3000;
-// What arrives in the first half second after PLAY is gathered before playback starts, so that
-// the sound starts with that much in hand against the network's jitter.
-constexpr u32 kPrerollMs = 500;
+// A second of the stream's media time is gathered before playback starts, so that the sound
+// starts with that much in hand against the network's jitter (and a server held up on a loaded
+// host), however late the server's first packets come (for at most two seconds).
+constexpr u32 kPrerollMs = 1000, kPrerollWaitMs = 2000;
 constexpr u32 kInput = 4 + 65535 + 4096;
 constexpr u32 kVideoUnit = 128 * 1024, kAudioUnit = 8 * 1024;
 constexpr u32 kAacFrame = 1024; // samples of an AAC frame
@@ -258,6 +259,31 @@ bool first_picture_size(RtspSource* s) {
     }
 }
 
+// The media time the input holds of the sound (of the pictures when there is no sound): from
+// its first packet's time to its last's. bye: the server has said the stream ends.
+u32 held_ms(const RtspSource* s, bool* bye) {
+    const Track& t = s->tracks[s->tracks[1].sdp ? 1 : 0];
+    u32 first = 0, most = 0;
+    bool any = false;
+    for (u32 at = 0; at < s->in_length;) {
+        u8 channel;
+        u32 length;
+        if (rtsp_interleaved(s->in + at, s->in_length - at, &channel, &length) != RTSP_COMPLETE)
+            break; // incomplete, or a response the poll skips
+        const u8* data = s->in + at + 4;
+        RtpPacket p;
+        if (channel == t.channel + 1 && rtcp_has_bye(data, length)) *bye = true;
+        if (channel == t.channel && rtp_parse(data, length, &p) &&
+            p.payload_type == t.sdp->payload) {
+            if (!any) first = p.timestamp, any = true;
+            u32 span = p.timestamp - first;
+            if (span < 0x80000000u && span > most) most = span;
+        }
+        at += 4 + length;
+    }
+    return u32(u64(most) * 1000 / t.sdp->clock);
+}
+
 } // namespace
 
 RtspSource* rtsp_source_open(const char* url, ProbeResult* probe, s32* outcome) {
@@ -336,8 +362,11 @@ bool rtsp_source_start(RtspSource* s) {
     if (s->gathered) return true;
     if (!s->playing && !play(s)) return false;
     s->gathered = true;
-    u64 until = oscl_time_now_ms() + kPrerollMs;
-    for (u64 now = oscl_time_now_ms(); now < until && s->in_length < kInput / 2 && !s->ended;
+    u64 until = oscl_time_now_ms() + kPrerollWaitMs;
+    bool bye = false;
+    for (u64 now = oscl_time_now_ms();
+         now < until && s->in_length < kInput / 2 && !s->ended && held_ms(s, &bye) < kPrerollMs &&
+         !bye;
          now = oscl_time_now_ms())
         fill(s, u32(until - now));
     return true;

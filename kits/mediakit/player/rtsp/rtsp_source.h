@@ -29,8 +29,9 @@ bool rtsp_source_track(const RtspSource* s, bool video, RtspTrackSetup* out);
 void rtsp_source_close(RtspSource* s);
 
 enum : s32 { RTSP_MORE = 0, RTSP_END = 1, RTSP_WAIT = 2, RTSP_FAILED = -1 };
-// Sends PLAY and gathers the first half second of the stream (or half the source's buffer):
-// false when the server refuses. The first poll does it when nothing did before.
+// Sends PLAY and gathers a second of the stream's media time (or half the source's buffer,
+// or what comes in two seconds, or up to the stream's end): false when the server refuses. The
+// first poll does it when nothing did before.
 bool rtsp_source_start(RtspSource* s);
 // Takes what has come, one interleaved frame at a time, and hands every complete unit to unit.
 // RTSP_WAIT when nothing has come yet; RTSP_END once the server said BYE, closed the
