@@ -197,6 +197,38 @@ unsigned domain_access(uint32_t dacr, unsigned d) {
 
 bool map_now(uint32_t va, unsigned access, bool priv);
 
+// Small pages of one coarse table whose entries say the same as va's (type, rights, cache
+// bits) and whose physical pages follow each other, as a translation look-aside buffer may hold
+// them: the run around va that is not mirrored yet goes to the host in one mapping (a block of
+// fresh pages is then mapped once, not page by page). Sets [*map_va, *map_va + *len) and *map_pa.
+void small_run(uint32_t va, uint32_t* map_va, uint32_t* map_pa, uint32_t* len) {
+    if (!(g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_M)) return;
+    uint32_t l1 = read_phys32(g_cpu.cp15[CP15_TTB] + (va >> 20) * 4);
+    if ((l1 & 3) != 1) return;
+    uint8_t* table = phys(l1 & 0xFFFFFC00u, 1024);
+    if (!table) return;
+    auto entry = [table](uint32_t i) {
+        uint32_t e;
+        memcpy(&e, table + 4 * i, 4);
+        return e;
+    };
+    uint32_t at = (va >> 12) & 0xFF, e = entry(at);
+    auto joins = [&](uint32_t i) {
+        uint32_t f = entry(i);
+        uint32_t page = (va >> 12) - at + i;
+        return (f & 0xFFFu) == (e & 0xFFFu) && (f >> 12) == (e >> 12) + i - at &&
+               kind_of(g_page[page]) == KIND_NONE && uintptr_t(page) << 12 >= kLowestMappable;
+    };
+    uint32_t lo = at, hi = at + 1;
+    while (lo > 0 && joins(lo - 1)) lo--;
+    while (hi < 256 && joins(hi)) hi++;
+    uint32_t first_pa = (e & 0xFFFFF000u) - (at - lo) * kPage;
+    if (hi - lo < 2 || !is_sdram(first_pa, (hi - lo) * kPage)) return;
+    *map_va = (va & 0xFFF00000u) + lo * kPage;
+    *map_pa = first_pa;
+    *len = (hi - lo) * kPage;
+}
+
 }  // namespace
 
 Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
@@ -318,9 +350,12 @@ bool map_now(uint32_t va, unsigned access, bool priv) {
             len = w.map_len;
         }
     }
+    if (w.kind == KIND_SMALL) small_run(va, &map_va, &map_pa, &len);
     uint64_t file_offset = 0;
     ram_offset(map_pa, len, &file_offset);
-    void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot, MAP_SHARED | MAP_FIXED,
+    // A run of small pages is filled at once (its pages are those of a block just mapped).
+    int populate = len > kPage && w.kind == KIND_SMALL ? MAP_POPULATE : 0;
+    void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot, MAP_SHARED | MAP_FIXED | populate,
                    sdram_fd(), off_t(file_offset));
     if (r == MAP_FAILED) fatal("mirror: cannot map %#x -> %#x", map_va, map_pa);
     uint32_t first = map_va >> 12, pages = len >> 12;

@@ -44,12 +44,15 @@ void expect_rows_of_every_length(u32 kind, Seed seed, Rule rule, Row row) {
     }
 }
 
+// Every component over every alpha, those above it included (they give 255).
 TEST(BlendRows, TheLanesDivisionIsExactForEveryQuotient) {
     s32 bad = 0;
     for (u32 A = 0; A < 256; A++)
-        for (u32 x = 0; x <= A; x++)
-            if (fbr_blend_lane_divide(x, A) != x * 256 / (A + 1) && bad++ < 5)
-                ADD_FAILURE() << x << " / " << A;
+        for (u32 x = 0; x < 256; x++) {
+            u32 want = x > A ? 255 : x * 256 / (A + 1);
+            if (fbr_blend_lane_divide(x, A) != want && bad++ < 5)
+                ADD_FAILURE() << x << " / " << A << " gave " << fbr_blend_lane_divide(x, A);
+        }
     EXPECT_EQ(bad, 0);
 }
 

@@ -25,14 +25,14 @@ template <int N> struct Lanes {
 };
 
 // floor(x * 256 / (A + 1)) where x <= A, else 255, in whole-number lanes: the conversion
-// truncates.
+// truncates. Where x > A the quotient is 256 or more (x >= A + 1), so the least of it and 255 is
+// 255, and where x <= A it is below 256, so the least changes nothing that truncation keeps.
 template <int N>
 [[gnu::always_inline]] inline typename Lanes<N>::S
-divide(typename Lanes<N>::F x, typename Lanes<N>::F A, typename Lanes<N>::F rcp) {
+divide(typename Lanes<N>::F x, typename Lanes<N>::F rcp) {
     using S = typename Lanes<N>::S;
     S q = __builtin_convertvector(x * rcp + 1.0f / 1024, S);
-    S over = x > A; // all ones where x > A
-    return (over & 255) | (~over & q);
+    return q < 255 ? q : S{} + 255;
 }
 
 template <int N>
@@ -52,13 +52,14 @@ template <int N>
     U A = l + ((nl * (d >> 24)) >> 8);
     U rb = (((s & 0xFF00FF) * l + (d & 0xFF00FF) * nl + 0xFF00FF) >> 8) & 0xFF00FF;
     U g = (((s >> 8) & 0xFF) * l + ((d >> 8) & 0xFF) * nl + 255) >> 8;
-    F fa = to_float(A), rcp = 256 / (fa + 1);
-#define quotient(x) U(divide<N>(to_float(x), fa, rcp))
+    F rcp = 256 / (to_float(A) + 1);
+#define quotient(x) U(divide<N>(to_float(x), rcp))
     U out = A << 24 | quotient(rb >> 16) << 16 | quotient(g) << 8 | quotient(rb & 0xFF);
 #undef quotient
 #undef to_float
-    U none = U(S(l) == 0), full = U(S(l) >= 255);
-    out = (none & d) | (~none & ((full & s) | (~full & out)));
+    // Weight 255 needs no case of its own: A is 255, each mix (c x 255 + 255) >> 8 is c and
+    // its quotient c again, so out is the source. Weight 0 keeps the destination.
+    out = S(l) == 0 ? d : out;
     memcpy(dst, &out, sizeof out);
 }
 
@@ -128,5 +129,5 @@ bool fbr_blend_argb_row_by(u32 kind, u32* dst, const u32* src, s32 n, u32 alpha)
 u32 fbr_blend_lane_divide(u32 x, u32 A) {
     using F = Lanes<4>::F;
     F fx = F{} + float(x), fa = F{} + float(A);
-    return u32(divide<4>(fx, fa, 256 / (fa + 1))[0]);
+    return u32(divide<4>(fx, 256 / (fa + 1))[0]);
 }
