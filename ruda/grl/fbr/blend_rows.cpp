@@ -82,12 +82,31 @@ template <int N>
     blend_tail(dst + i, src + i, n - i, alpha);
 }
 
+// The quotient step alone, for the tests: n (a multiple of 16) components x over one A.
+template <int N>
+[[gnu::always_inline]] inline void divide_row(u32* q, const u32* x, s32 n, u32 A) {
+    using L = Lanes<N>;
+    using U = typename L::U;
+    using F = typename L::F;
+    using S = typename L::S;
+    F rcp = 256 / (__builtin_convertvector(S{} + s32(A), F) + 1);
+    for (s32 i = 0; i + N <= n; i += N) {
+        U v;
+        memcpy(&v, x + i, sizeof v);
+        U out = U(divide<N>(__builtin_convertvector(S(v), F), rcp));
+        memcpy(q + i, &out, sizeof out);
+    }
+}
+
 using RowFn = void (*)(u32*, const u32*, s32, u32);
 
 constexpr RowForms<RowFn> kForms =
     RowFormsOf<RowFn>::make<blend_row<8>, blend_row<8>, blend_row<16>, true>();
 
 RowFn g_row = nullptr;
+
+constexpr auto kDivideForms =
+    RowFormsOf<RowFn>::make<divide_row<8>, divide_row<8>, divide_row<16>, true>();
 
 } // namespace
 
@@ -99,8 +118,6 @@ bool fbr_blend_argb_row_by(u32 kind, u32* dst, const u32* src, s32 n, u32 alpha)
     return row_run_by(kForms, kind, dst, src, n, alpha);
 }
 
-u32 fbr_blend_lane_divide(u32 x, u32 A) {
-    using F = Lanes<4>::F;
-    F fx = F{} + float(x), fa = F{} + float(A);
-    return u32(divide<4>(fx, 256 / (fa + 1))[0]);
+bool fbr_blend_lane_divide_by(u32 kind, u32* q, const u32* x, s32 n, u32 A) {
+    return row_run_by(kDivideForms, kind, q, x, n, A);
 }
