@@ -355,8 +355,8 @@ bool map_now(uint32_t va, unsigned access, bool priv) {
     ram_offset(map_pa, len, &file_offset);
     // A run of small pages is filled at once (its pages are those of a block just mapped).
     int populate = len > kPage && w.kind == KIND_SMALL ? MAP_POPULATE : 0;
-    void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot, MAP_SHARED | MAP_FIXED | populate,
-                   sdram_fd(), off_t(file_offset));
+    void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot,
+                   MAP_SHARED | MAP_FIXED | populate, sdram_fd(), off_t(file_offset));
     if (r == MAP_FAILED) fatal("mirror: cannot map %#x -> %#x", map_va, map_pa);
     uint32_t first = map_va >> 12, pages = len >> 12;
     std::fill(g_page + first, g_page + first + pages, pack(w.kind, w.domain, rely, prot));
