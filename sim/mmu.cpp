@@ -350,7 +350,9 @@ bool map_now(uint32_t va, unsigned access, bool priv) {
             len = w.map_len;
         }
     }
-    if (w.kind == KIND_SMALL) small_run(va, &map_va, &map_pa, &len);
+    // Runs only where the rights are the user's own: a run that relied on privilege or on
+    // manager access would go again at the next return to user mode or domain switch.
+    if (w.kind == KIND_SMALL && rely == RELY_NONE) small_run(va, &map_va, &map_pa, &len);
     uint64_t file_offset = 0;
     ram_offset(map_pa, len, &file_offset);
     // A run of small pages is filled at once (its pages are those of a block just mapped).
