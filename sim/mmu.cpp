@@ -113,6 +113,7 @@ void unmap_host(uintptr_t va, size_t len) {
     void* r = mmap(reinterpret_cast<void*>(va), len, PROT_NONE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
     if (r == MAP_FAILED) fatal("mirror: cannot unmap %#lx", (unsigned long)va);
+    g_counters.mirror_drops++;
 }
 
 void* reserve_table(size_t bytes) {
@@ -227,6 +228,23 @@ void small_run(uint32_t va, uint32_t* map_va, uint32_t* map_pa, uint32_t* len) {
     *map_va = (va & 0xFFF00000u) + lo * kPage;
     *map_pa = first_pa;
     *len = (hi - lo) * kPage;
+}
+
+// How many small pages follow page in its coarse table that are mirrored while their entries
+// are invalid now.
+uint32_t cleared_after(uint32_t page) {
+    if (!(g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_M) || kind_of(g_page[page]) != KIND_SMALL) return 0;
+    uint32_t l1 = read_phys32(g_cpu.cp15[CP15_TTB] + (page >> 8) * 4);
+    if ((l1 & 3) != 1) return 0;
+    uint8_t* table = phys(l1 & 0xFFFFFC00u, 1024);
+    if (!table) return 0;
+    uint32_t n = 0;
+    for (uint32_t q = page + 1; (q & 0xFF) != 0 && kind_of(g_page[q]) == KIND_SMALL; q++, n++) {
+        uint32_t e;
+        memcpy(&e, table + 4 * (q & 0xFF), 4);
+        if (e & 3) break;
+    }
+    return n;
 }
 
 }  // namespace
@@ -414,13 +432,16 @@ void mirror_reset_all() {
 
 // An invalidated address drops every mirrored page of the translations that covered it: the
 // pages of its section, of its 64 KB large page, and its own page.
+// The mirrored small pages after it in its coarse table whose entries are no longer valid go in
+// the same host call: their own invalidations then find nothing to drop (a block whose entries
+// were all cleared before their invalidations is dropped at once).
 void mirror_invalidate_va(uint32_t va) {
     Locked lk;
     ensure_tables();
     uint32_t page = va >> 12;
     drop_where(page & ~255u, 256, [](uint16_t r) { return kind_of(r) == KIND_SECTION; });
     drop_where(page & ~15u, 16, [](uint16_t r) { return kind_of(r) == KIND_LARGE; });
-    drop_where(page, 1, [](uint16_t) { return true; });
+    drop_where(page, 1 + cleared_after(page), [](uint16_t) { return true; });
 }
 
 // A domain that loses all access loses its pages; one that goes from manager to client loses

@@ -8,6 +8,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/vmem/vm_java_standin.h"
+#include "sim/sim.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 
@@ -322,7 +323,8 @@ TEST(Vmem, PhysicalPagesSafeClassReservationAndContiguousRuns) {
 
 // Fresh pages of a run rise with its virtual pages: after boot (the free lists hand out falling
 // addresses) and again after the run was given back and taken anew, so that the host mirror
-// maps such a block in one piece. A failed run takes back every page it mapped.
+// maps such a block in one piece, and drops it in a piece per table when it is freed. A failed
+// run takes back every page it mapped.
 TEST(Vmem, FreshRunsRiseInPhysicalOrder) {
     RunResult r = run_kernel([] {
         boot_memory();
@@ -337,7 +339,13 @@ TEST(Vmem, FreshRunsRiseInPhysicalOrder) {
             KCHECK(vm_virt_to_phys(a + 4096) == vm_virt_to_phys(a) + 4096);
             for (u32 off = 0; off < len; off += 4096) *word_ptr<volatile u32>(a + off) = off;
             for (u32 off = 0; off < len; off += 4096) KCHECK(*word_ptr<volatile u32>(a + off) == off);
+            // Its pages leave the host mirror in a call per second-level table, not per page.
+            u64 drops = sim::counters().mirror_drops;
             KCHECK(vmem_free(a, s) == 0);
+            if (sim::counters().mirror_drops - drops > 3)
+                fail("round %d: 300 pages left the mirror in %u calls", round,
+                     unsigned(sim::counters().mirror_drops - drops));
+            KCHECK(!mapped(a) && !mapped(a + len - 4096));
         }
         // More pages than are free, in a range with room for them.
         static AddressSpace big;
