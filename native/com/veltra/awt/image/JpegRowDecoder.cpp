@@ -69,11 +69,13 @@ struct Record {
 // A one-row sample array from libjpeg's image pool whose row starts 4 bytes past a 32-byte
 // boundary: the library's vector colour conversion stores aligned rows with non-temporal stores,
 // which take the row out of the cache just before it is packed (measured: the packing's loads
-// were a third of a decode's time); an unaligned row is stored through the cache.
+// were a third of a decode's time); an unaligned row is stored through the cache. Like the
+// library's own rows, the row has room for whole vectors past its end (64 bytes and more).
 JSAMPARRAY cached_row(j_decompress_ptr d, u32 bytes) {
     auto c = reinterpret_cast<j_common_ptr>(d);
     auto rows = static_cast<JSAMPARRAY>((*d->mem->alloc_small)(c, JPOOL_IMAGE, sizeof(JSAMPROW)));
-    auto buf = static_cast<JSAMPROW>((*d->mem->alloc_large)(c, JPOOL_IMAGE, bytes + 36));
+    size_t room = ((size_t(bytes) + 63) & ~size_t(63)) + 64;
+    auto buf = static_cast<JSAMPROW>((*d->mem->alloc_large)(c, JPOOL_IMAGE, room + 32));
     rows[0] = buf + ((36 - (uptr(buf) & 31)) & 31);
     return rows;
 }
