@@ -113,6 +113,7 @@ void unmap_host(uintptr_t va, size_t len) {
     void* r = mmap(reinterpret_cast<void*>(va), len, PROT_NONE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
     if (r == MAP_FAILED) fatal("mirror: cannot unmap %#lx", (unsigned long)va);
+    g_counters.mirror_drops++;
 }
 
 void* reserve_table(size_t bytes) {
@@ -196,6 +197,55 @@ unsigned domain_access(uint32_t dacr, unsigned d) {
 }
 
 bool map_now(uint32_t va, unsigned access, bool priv);
+
+// Small pages of one coarse table whose entries say the same as va's (type, rights, cache
+// bits) and whose physical pages follow each other, as a translation look-aside buffer may hold
+// them: the run around va that is not mirrored yet goes to the host in one mapping (a block of
+// fresh pages is then mapped once, not page by page). Sets [*map_va, *map_va + *len) and *map_pa.
+void small_run(uint32_t va, uint32_t* map_va, uint32_t* map_pa, uint32_t* len) {
+    if (!(g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_M)) return;
+    uint32_t l1 = read_phys32(g_cpu.cp15[CP15_TTB] + (va >> 20) * 4);
+    if ((l1 & 3) != 1) return;
+    uint8_t* table = phys(l1 & 0xFFFFFC00u, 1024);
+    if (!table) return;
+    auto entry = [table](uint32_t i) {
+        uint32_t e;
+        memcpy(&e, table + 4 * i, 4);
+        return e;
+    };
+    uint32_t at = (va >> 12) & 0xFF, e = entry(at);
+    auto joins = [&](uint32_t i) {
+        uint32_t f = entry(i);
+        uint32_t page = (va >> 12) - at + i;
+        return (f & 0xFFFu) == (e & 0xFFFu) && (f >> 12) == (e >> 12) + i - at &&
+               kind_of(g_page[page]) == KIND_NONE && uintptr_t(page) << 12 >= kLowestMappable;
+    };
+    uint32_t lo = at, hi = at + 1;
+    while (lo > 0 && joins(lo - 1)) lo--;
+    while (hi < 256 && joins(hi)) hi++;
+    uint32_t first_pa = (e & 0xFFFFF000u) - (at - lo) * kPage;
+    if (hi - lo < 2 || !is_sdram(first_pa, (hi - lo) * kPage)) return;
+    *map_va = (va & 0xFFF00000u) + lo * kPage;
+    *map_pa = first_pa;
+    *len = (hi - lo) * kPage;
+}
+
+// How many small pages follow page in its coarse table that are mirrored while their entries
+// are invalid now.
+uint32_t cleared_after(uint32_t page) {
+    if (!(g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_M) || kind_of(g_page[page]) != KIND_SMALL) return 0;
+    uint32_t l1 = read_phys32(g_cpu.cp15[CP15_TTB] + (page >> 8) * 4);
+    if ((l1 & 3) != 1) return 0;
+    uint8_t* table = phys(l1 & 0xFFFFFC00u, 1024);
+    if (!table) return 0;
+    uint32_t n = 0;
+    for (uint32_t q = page + 1; (q & 0xFF) != 0 && kind_of(g_page[q]) == KIND_SMALL; q++, n++) {
+        uint32_t e;
+        memcpy(&e, table + 4 * (q & 0xFF), 4);
+        if (e & 3) break;
+    }
+    return n;
+}
 
 }  // namespace
 
@@ -318,10 +368,15 @@ bool map_now(uint32_t va, unsigned access, bool priv) {
             len = w.map_len;
         }
     }
+    // Runs only where the rights are the user's own: a run that relied on privilege or on
+    // manager access would go again at the next return to user mode or domain switch.
+    if (w.kind == KIND_SMALL && rely == RELY_NONE) small_run(va, &map_va, &map_pa, &len);
     uint64_t file_offset = 0;
     ram_offset(map_pa, len, &file_offset);
-    void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot, MAP_SHARED | MAP_FIXED,
-                   sdram_fd(), off_t(file_offset));
+    // A run of small pages is filled at once (its pages are those of a block just mapped).
+    int populate = len > kPage && w.kind == KIND_SMALL ? MAP_POPULATE : 0;
+    void* r = mmap(reinterpret_cast<void*>(uintptr_t(map_va)), len, prot,
+                   MAP_SHARED | MAP_FIXED | populate, sdram_fd(), off_t(file_offset));
     if (r == MAP_FAILED) fatal("mirror: cannot map %#x -> %#x", map_va, map_pa);
     uint32_t first = map_va >> 12, pages = len >> 12;
     std::fill(g_page + first, g_page + first + pages, pack(w.kind, w.domain, rely, prot));
@@ -377,13 +432,16 @@ void mirror_reset_all() {
 
 // An invalidated address drops every mirrored page of the translations that covered it: the
 // pages of its section, of its 64 KB large page, and its own page.
+// The mirrored small pages after it in its coarse table whose entries are no longer valid go in
+// the same host call: their own invalidations then find nothing to drop (a block whose entries
+// were all cleared before their invalidations is dropped at once).
 void mirror_invalidate_va(uint32_t va) {
     Locked lk;
     ensure_tables();
     uint32_t page = va >> 12;
     drop_where(page & ~255u, 256, [](uint16_t r) { return kind_of(r) == KIND_SECTION; });
     drop_where(page & ~15u, 16, [](uint16_t r) { return kind_of(r) == KIND_LARGE; });
-    drop_where(page, 1, [](uint16_t) { return true; });
+    drop_where(page, 1 + cleared_after(page), [](uint16_t) { return true; });
 }
 
 // A domain that loses all access loses its pages; one that goes from manager to client loses

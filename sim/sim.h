@@ -150,6 +150,7 @@ struct Counters {
     uint64_t aborts;
     uint64_t mirror_maps;
     uint64_t mirror_misses; // host faults of the processor that only missed the mirror
+    uint64_t mirror_drops;  // host calls that took mirrored pages away
     uint64_t swis;
 };
 const Counters& counters();

@@ -11,7 +11,7 @@ source "$dir/bench_json.sh"
 jrun="$dir/jrun"
 classes="$dir/../bench/codec/classes"
 PATH=$PATH:/usr/sbin:/sbin
-w=1600 h=1200 runs=3 n=10
+w=1600 h=1200 runs=5 n=10
 if [ -n "${HANDSET_BENCH_QUICK:-}" ]; then w=320 h=240 runs=1 n=1; fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

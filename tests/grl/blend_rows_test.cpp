@@ -44,13 +44,27 @@ void expect_rows_of_every_length(u32 kind, Seed seed, Rule rule, Row row) {
     }
 }
 
+// Every component over every alpha, those above it included (they give 255), in every form.
 TEST(BlendRows, TheLanesDivisionIsExactForEveryQuotient) {
-    s32 bad = 0;
-    for (u32 A = 0; A < 256; A++)
-        for (u32 x = 0; x <= A; x++)
-            if (fbr_blend_lane_divide(x, A) != x * 256 / (A + 1) && bad++ < 5)
-                ADD_FAILURE() << x << " / " << A;
-    EXPECT_EQ(bad, 0);
+    std::vector<u32> x(256), q(256);
+    for (u32 i = 0; i < 256; i++)
+        x[i] = i;
+    s32 forms = 0;
+    for (u32 kind = 0; kind < 3; kind++) {
+        if (!fbr_blend_lane_divide_by(kind, q.data(), x.data(), 256, 0)) continue;
+        forms++;
+        s32 bad = 0;
+        for (u32 A = 0; A < 256; A++) {
+            fbr_blend_lane_divide_by(kind, q.data(), x.data(), 256, A);
+            for (u32 i = 0; i < 256; i++) {
+                u32 want = i > A ? 255 : i * 256 / (A + 1);
+                if (q[i] != want && bad++ < 5)
+                    ADD_FAILURE() << "form " << kind << ": " << i << " / " << A << " gave " << q[i];
+            }
+        }
+        EXPECT_EQ(bad, 0) << "form " << kind;
+    }
+    EXPECT_GE(forms, 1);
 }
 
 // Every source alpha over every destination alpha, with components at the edges and between,

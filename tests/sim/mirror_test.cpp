@@ -90,6 +90,46 @@ TEST(SimMirror, OneInvalidationDropsEverythingMirroredForTheTranslation) {
     }
 }
 
+// --- runs of small pages mapped at once -------------------------------------------------------
+
+// A coarse table of 256 small pages: physically contiguous runs, broken by a page of other
+// rights (50) and a page placed elsewhere (100). Touching every page reads what each entry
+// names, and each unbroken run costs one mapping; then one page of a run is pointed elsewhere
+// and invalidated alone: it reads its new page and its neighbours keep theirs.
+int run_small_runs() {
+    g_l1 = minimal_memory_map();
+    u32 scratch = scratch_area();
+    for (u32 mb = 0; mb < 2; mb++)
+        for (u32 off = 0; off < kMb; off += 4096) *word_ptr<u32>(scratch + mb * kMb + off) = pattern(mb, off);
+    auto pa_of = [scratch](u32 i) { return i == 100 ? scratch + kMb + 0x5000 : scratch + (i << 12); };
+    for (u32 i = 0; i < 256; i++) g_coarse[i] = pa_of(i) | ap_all(i == 50 ? 2 : 3) | 0xC | 2;
+    word_ptr<u32>(g_l1)[kVa >> 20] = ptr_word(g_coarse) | 0x11;
+    cp15_write(CP15_TLB_INV_ALL, 0);
+    u64 maps = sim::counters().mirror_maps;
+    for (u32 i = 0; i < 256; i++) {
+        u32 got = *word_ptr<volatile u32>(kVa + (i << 12));
+        u32 want = i == 100 ? pattern(1, 0x5000) : pattern(0, i << 12);
+        if (got != want) fail("page %u reads %#x, not %#x", i, got, want);
+    }
+    // [0, 50), 50, [51, 100), 100, [101, 256)
+    u64 used = sim::counters().mirror_maps - maps;
+    if (used != 5) fail("256 pages in 5 runs took %u mappings", unsigned(used));
+    g_coarse[7] = (scratch + kMb + 0x9000) | ap_all(3) | 0xC | 2;
+    cp15_write(CP15_TLB_INV_MVA, kVa + 0x7000);
+    KCHECK(*word_ptr<volatile u32>(kVa + 0x7000) == pattern(1, 0x9000));
+    KCHECK(*word_ptr<volatile u32>(kVa + 0x6000) == pattern(0, 0x6000));
+    KCHECK(*word_ptr<volatile u32>(kVa + 0x8000) == pattern(0, 0x8000));
+    // Writes through the run land in the physical pages the entries name.
+    *word_ptr<volatile u32>(kVa + 0x20004) = 0x5EE5A11u;
+    KCHECK(*word_ptr<u32>(scratch + 0x20004) == 0x5EE5A11u);
+    return 0;
+}
+
+TEST(SimMirror, RunsOfContiguousSmallPagesAreMappedOnceEach) {
+    RunResult res = run_kernel(run_small_runs);
+    EXPECT_EQ(res.exit_code, 0) << res.output << res.errors;
+}
+
 // --- device models' threads --------------------------------------------------------------------
 
 std::atomic<int> g_device_step;

@@ -8,6 +8,7 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vm_internal.h"
 #include "ruda/arm/vmem/vm_java_standin.h"
+#include "sim/sim.h"
 #include "sim/testing/harness.h"
 #include "tests/support/kernel_boot.h"
 
@@ -315,6 +316,51 @@ TEST(Vmem, PhysicalPagesSafeClassReservationAndContiguousRuns) {
         KCHECK(vm_stats.free_pages == free0 && vm_stats.reserved_pages == res0);
         u32 al = vm_allocphys_aligned(4096, 0x10000);
         KCHECK(!is_error(al) && (al & 0xFFFF) == 0 && vm_stats.reserved_pages == res0 + 1);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Fresh pages of a run rise with its virtual pages: after boot (the free lists hand out falling
+// addresses) and again after the run was given back and taken anew, so that the host mirror
+// maps such a block in one piece, and drops it in a piece per table when it is freed. A failed
+// run takes back every page it mapped.
+TEST(Vmem, FreshRunsRiseInPhysicalOrder) {
+    RunResult r = run_kernel([] {
+        boot_memory();
+        AddressSpace* s = ks();
+        const u32 len = 300 * 4096;
+        for (int round = 0; round < 2; round++) {
+            u32 a = vmem_alloc(0, len, s, 0xF);
+            KCHECK(!is_error(a));
+            if (vm_phys_contiguous(a, len) != len)
+                fail("round %d: contiguous for %#x of %#x bytes", round, vm_phys_contiguous(a, len),
+                     len);
+            KCHECK(vm_virt_to_phys(a + 4096) == vm_virt_to_phys(a) + 4096);
+            for (u32 off = 0; off < len; off += 4096) *word_ptr<volatile u32>(a + off) = off;
+            for (u32 off = 0; off < len; off += 4096) KCHECK(*word_ptr<volatile u32>(a + off) == off);
+            // Its pages leave the host mirror in a call per second-level table, not per page.
+            u64 drops = sim::counters().mirror_drops;
+            KCHECK(vmem_free(a, s) == 0);
+            if (sim::counters().mirror_drops - drops > 3)
+                fail("round %d: 300 pages left the mirror in %u calls", round,
+                     unsigned(sim::counters().mirror_drops - drops));
+            KCHECK(!mapped(a) && !mapped(a + len - 4096));
+        }
+        // More pages than are free, in a range with room for them.
+        static AddressSpace big;
+        big.size = 256u << 20;
+        big.lo = 0;
+        big.hi = big.size;
+        KCHECK(vmrange_alloc(&big) == 0);
+        u32 phys0 = vm_stats.free_pages, free0 = big.free_pages;
+        KCHECK(vmem_alloc(0, (phys0 + 10) * 4096, &big, 0xF) == VM_E_NO_PHYS);
+        // Every page comes back but those of the second-level tables the run made (four to a
+        // page), which stay with the range.
+        u32 tables = ((phys0 + 10) / 256 + 1 + 3) / 4;
+        if (vm_stats.free_pages + tables < phys0 || big.free_pages != free0)
+            fail("free pages %u -> %u, range pages %u -> %u", phys0, vm_stats.free_pages, free0,
+                 big.free_pages);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

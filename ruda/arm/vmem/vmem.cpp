@@ -43,19 +43,21 @@ u32 produce(Producer kind, u32 arg, u32 i, u32 attrs) {
     return VM_E_BAD_RANGE;
 }
 
-// Map pages [p, p + n) of the range; on a failure the pages mapped so far are undone.
+// Map pages [p, p + n) of the range; on a failure the pages mapped so far are undone. Fresh
+// pages are placed from the run's last page down: the free lists hand out falling addresses
+// (after a rebuild, and after a run was given back in rising order), so the run's pages come out
+// in rising physical order, one contiguous piece wherever the lists allow.
 u32 map_run(AddressSpace* as, u32 p, u32 n, Producer kind, u32 arg, u32 attrs) {
-    for (u32 i = 0; i < n; i++) {
+    bool down = kind == FRESH;
+    for (u32 k = 0; k < n; k++) {
+        u32 i = down ? n - 1 - k : k;
         u32 pa = produce(kind, arg, i, attrs);
-        if (is_error(pa)) {
-            range_unmap(as, p, i, 0);
-            return pa;
-        }
-        u32* e = range_entry(as, p + i, true);
+        u32* e = is_error(pa) ? nullptr : range_entry(as, p + i, true);
         if (!e) {
-            if (kind == FRESH) pagemap_release_page(pa);
-            range_unmap(as, p, i, 0);
-            return VM_E_NO_PHYS;
+            if (!is_error(pa) && kind == FRESH) pagemap_release_page(pa);
+            if (down) range_unmap(as, p + i + 1, n - 1 - i, 0);
+            else range_unmap(as, p, i, 0);
+            return is_error(pa) ? pa : VM_E_NO_PHYS;
         }
         *e = vm_small_page(pa, attrs);
     }

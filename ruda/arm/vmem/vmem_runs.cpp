@@ -218,22 +218,32 @@ void run_release(AddressSpace* as, u32 header, u32 pages) {
     LinkSlot{as, prev}.set(link_word(s32(start)));
 }
 
+// One second-level table at a time: its entries are all written before their pages' TLB
+// entries are invalidated and the pages released, so that the first invalidation finds the
+// pages after it already unmapped (the memory unit may drop them together).
 void range_unmap(AddressSpace* as, u32 p, u32 count, u32 value) {
     if (!count) return;
     cp15_write(CP15_DCACHE_CLEAN_ALL, 0);
-    for (u32 i = 0; i < count; i++) {
-        u32 page = p + i;
+    u32 end = p + count;
+    for (u32 page = p; page < end;) {
+        u32 stop = (page | 0xFF) + 1 < end ? (page | 0xFF) + 1 : end;
         u32* e = range_entry(as, page, false);
-        if (!e) {
-            i += 255 - (page & 0xFF); // no table: skip the rest of the MB
+        if (!e) { // no table: skip the rest of the MB
+            page = stop;
             continue;
         }
-        u32 old = *e;
-        *e = value;
-        if (vm_entry_mapped(old)) {
-            if (vm_paging_on) vm_tlb_invalidate(as->base + (page << 12));
-            pagemap_release_page(old & ~0xFFFu);
+        u32 old[256];
+        u32 n = stop - page;
+        for (u32 i = 0; i < n; i++) {
+            old[i] = e[i];
+            e[i] = value;
         }
+        for (u32 i = 0; i < n; i++)
+            if (vm_entry_mapped(old[i])) {
+                if (vm_paging_on) vm_tlb_invalidate(as->base + ((page + i) << 12));
+                pagemap_release_page(old[i] & ~0xFFFu);
+            }
+        page = stop;
     }
 }
 

@@ -51,47 +51,17 @@ template <int N>
 
 using RowFn = void (*)(u16*, const u32*, s32, u32);
 
-void blend_row_default(u16* dst, const u32* src, s32 n, u32 alpha) {
-    blend_row<8>(dst, src, n, alpha);
-}
-
-#if defined(__x86_64__)
-// Each wide form clears the vectors' upper halves before it returns.
-[[gnu::target("avx2")]] void blend_row_avx2(u16* dst, const u32* src, s32 n, u32 alpha) {
-    blend_row<8>(dst, src, n, alpha);
-    __builtin_ia32_vzeroupper();
-}
-
-[[gnu::target("avx512f,avx512bw")]] void blend_row_avx512(u16* dst, const u32* src, s32 n,
-                                                           u32 alpha) {
-    blend_row<16>(dst, src, n, alpha);
-    __builtin_ia32_vzeroupper();
-}
-
-#endif
-
-constexpr RowForms<RowFn> kForms = {
-    blend_row_default,
-#if defined(__x86_64__)
-    blend_row_avx2,
-    blend_row_avx512,
-#else
-    nullptr,
-    nullptr,
-#endif
-    true,
-};
+constexpr RowForms<RowFn> kForms =
+    RowFormsOf<RowFn>::make<blend_row<8>, blend_row<8>, blend_row<16>, true>();
 
 RowFn g_row = nullptr;
 
 } // namespace
 
 void fbr_blend_argb_565_row(u16* dst, const u32* src, s32 n, u32 alpha) {
-    row_form_best(g_row, kForms)(dst, src, n, alpha);
+    row_run(g_row, kForms, dst, src, n, alpha);
 }
 
 bool fbr_blend_argb_565_row_by(u32 kind, u16* dst, const u32* src, s32 n, u32 alpha) {
-    RowFn f = row_form(kForms, kind);
-    if (f) f(dst, src, n, alpha);
-    return f != nullptr;
+    return row_run_by(kForms, kind, dst, src, n, alpha);
 }

@@ -1,6 +1,4 @@
-// The lane form of blend_argb. Every step is carried in 32-bit float lanes, where each sum and
-// product of the rule stays a whole number below 2^24 and is therefore exact; the divisions by
-// 256 are exact too, and a conversion to integer lanes truncates, so those steps equal the
+// The lane form of blend_argb. The mixes are whole numbers in 16-bit halves, exact as the
 // integer rule's. The last step, x * 256 / (A + 1) rounded down for x <= A, is
 //     q = trunc(x * fl(256 / (A + 1)) + 2^-10):
 // the two roundings move x * 256 / (A + 1) (below 256) by less than 2^-14, and its fraction is
@@ -22,43 +20,48 @@ template <int N> struct Lanes {
     using U [[gnu::vector_size(N * 4)]] = u32;
     using S [[gnu::vector_size(N * 4)]] = s32;
     using F [[gnu::vector_size(N * 4)]] = float;
+    using H [[gnu::vector_size(N * 4)]] = u16; // the same words as 16-bit halves
 };
 
 // floor(x * 256 / (A + 1)) where x <= A, else 255, in whole-number lanes: the conversion
-// truncates.
+// truncates. Where x > A the quotient is 256 or more (x >= A + 1), so the least of it and 255 is
+// 255, and where x <= A it is below 256, so the least changes nothing that truncation keeps.
 template <int N>
 [[gnu::always_inline]] inline typename Lanes<N>::S
-divide(typename Lanes<N>::F x, typename Lanes<N>::F A, typename Lanes<N>::F rcp) {
+divide(typename Lanes<N>::F x, typename Lanes<N>::F rcp) {
     using S = typename Lanes<N>::S;
     S q = __builtin_convertvector(x * rcp + 1.0f / 1024, S);
-    S over = x > A; // all ones where x > A
-    return (over & 255) | (~over & q);
+    return q > 255 ? S{} + 255 : q;
 }
 
 template <int N>
 [[gnu::always_inline]] inline void blend_lanes(u32* dst, const u32* src, u32 weight) {
     using L = Lanes<N>;
     using U = typename L::U;
+    using H = typename L::H;
     using F = typename L::F;
     using S = typename L::S;
     U s, d;
     memcpy(&s, src, sizeof s);
     memcpy(&d, dst, sizeof d);
-    // The mixes in whole-number lanes, red and blue together (each sum stays below 2^16); only
-    // the division goes through floats, converted from signed lanes (one instruction each way).
+    // The mixes in 16-bit halves of each pixel's word (every product and sum stays below 2^16):
+    // blue and red in one pair, green and the destination's alpha term in the other. Only the
+    // division goes through floats, converted from signed lanes (one instruction each way).
 #define to_float(v) __builtin_convertvector(S(v), F)
-    U l = ((s >> 24) * weight) >> 8;
-    U nl = 255 - l;
-    U A = l + ((nl * (d >> 24)) >> 8);
-    U rb = (((s & 0xFF00FF) * l + (d & 0xFF00FF) * nl + 0xFF00FF) >> 8) & 0xFF00FF;
-    U g = (((s >> 8) & 0xFF) * l + ((d >> 8) & 0xFF) * nl + 255) >> 8;
-    F fa = to_float(A), rcp = 256 / (fa + 1);
-#define quotient(x) U(divide<N>(to_float(x), fa, rcp))
-    U out = A << 24 | quotient(rb >> 16) << 16 | quotient(g) << 8 | quotient(rb & 0xFF);
+    U l = U(H(s >> 24) * H(U{} + weight)) >> 8;
+    U nl = 255 - l, l2 = l | l << 16, nl2 = nl | nl << 16;
+    U rb = U((H(s & 0xFF00FF) * H(l2) + H(d & 0xFF00FF) * H(nl2) + H(U{} + 0xFF00FF)) >> 8);
+    // Low half: green's mix; high half: (255 - l) x the destination's alpha, >> 8.
+    U ga = U((H((s >> 8) & 0xFF) * H(l) + H((d >> 8) & 0xFF00FF) * H(nl2) + H(U{} + 255)) >> 8);
+    U A = l + (ga >> 16);
+    F rcp = 256 / (to_float(A) + 1);
+#define quotient(x) U(divide<N>(to_float(x), rcp))
+    U out = A << 24 | quotient(rb >> 16) << 16 | quotient(ga & 0xFF) << 8 | quotient(rb & 0xFF);
 #undef quotient
 #undef to_float
-    U none = U(S(l) == 0), full = U(S(l) >= 255);
-    out = (none & d) | (~none & ((full & s) | (~full & out)));
+    // Weight 255 needs no case of its own: A is 255, each mix (c x 255 + 255) >> 8 is c and
+    // its quotient c again, so out is the source. Weight 0 keeps the destination.
+    out = S(l) == 0 ? d : out;
     memcpy(dst, &out, sizeof out);
 }
 
@@ -79,54 +82,42 @@ template <int N>
     blend_tail(dst + i, src + i, n - i, alpha);
 }
 
+// The quotient step alone, for the tests: n (a multiple of 16) components x over one A.
+template <int N>
+[[gnu::always_inline]] inline void divide_row(u32* q, const u32* x, s32 n, u32 A) {
+    using L = Lanes<N>;
+    using U = typename L::U;
+    using F = typename L::F;
+    using S = typename L::S;
+    F rcp = 256 / (__builtin_convertvector(S{} + s32(A), F) + 1);
+    for (s32 i = 0; i + N <= n; i += N) {
+        U v;
+        memcpy(&v, x + i, sizeof v);
+        U out = U(divide<N>(__builtin_convertvector(S(v), F), rcp));
+        memcpy(q + i, &out, sizeof out);
+    }
+}
+
 using RowFn = void (*)(u32*, const u32*, s32, u32);
 
-void blend_row_default(u32* dst, const u32* src, s32 n, u32 alpha) {
-    blend_row<8>(dst, src, n, alpha);
-}
-
-#if defined(__x86_64__)
-// Each wide form clears the vectors' upper halves before it returns: left dirty, they slow
-// down the plain SSE code that runs after it (measured: pixman's blend at twice its time).
-[[gnu::target("avx2")]] void blend_row_avx2(u32* dst, const u32* src, s32 n, u32 alpha) {
-    blend_row<8>(dst, src, n, alpha);
-    __builtin_ia32_vzeroupper();
-}
-
-[[gnu::target("avx512f")]] void blend_row_avx512(u32* dst, const u32* src, s32 n, u32 alpha) {
-    blend_row<16>(dst, src, n, alpha);
-    __builtin_ia32_vzeroupper();
-}
-#endif
-
-constexpr RowForms<RowFn> kForms = {
-    blend_row_default,
-#if defined(__x86_64__)
-    blend_row_avx2,
-    blend_row_avx512,
-#else
-    nullptr,
-    nullptr,
-#endif
-    false,
-};
+constexpr RowForms<RowFn> kForms =
+    RowFormsOf<RowFn>::make<blend_row<8>, blend_row<8>, blend_row<16>, true>();
 
 RowFn g_row = nullptr;
+
+constexpr auto kDivideForms =
+    RowFormsOf<RowFn>::make<divide_row<8>, divide_row<8>, divide_row<16>, true>();
 
 } // namespace
 
 void fbr_blend_argb_row(u32* dst, const u32* src, s32 n, u32 alpha) {
-    row_form_best(g_row, kForms)(dst, src, n, alpha);
+    row_run(g_row, kForms, dst, src, n, alpha);
 }
 
 bool fbr_blend_argb_row_by(u32 kind, u32* dst, const u32* src, s32 n, u32 alpha) {
-    RowFn f = row_form(kForms, kind);
-    if (f) f(dst, src, n, alpha);
-    return f != nullptr;
+    return row_run_by(kForms, kind, dst, src, n, alpha);
 }
 
-u32 fbr_blend_lane_divide(u32 x, u32 A) {
-    using F = Lanes<4>::F;
-    F fx = F{} + float(x), fa = F{} + float(A);
-    return u32(divide<4>(fx, fa, 256 / (fa + 1))[0]);
+bool fbr_blend_lane_divide_by(u32 kind, u32* q, const u32* x, s32 n, u32 A) {
+    return row_run_by(kDivideForms, kind, q, x, n, A);
 }

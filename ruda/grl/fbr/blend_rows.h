@@ -13,8 +13,10 @@ void fbr_blend_argb_row(u32* dst, const u32* src, s32 n, u32 alpha);
 // extension, 2 sixteen of AVX-512; false (nothing drawn) where the processor lacks the form.
 bool fbr_blend_argb_row_by(u32 kind, u32* dst, const u32* src, s32 n, u32 alpha);
 
-// floor(x x 256 / (A + 1)) for x <= A <= 255, as the lanes compute it (for the tests).
-u32 fbr_blend_lane_divide(u32 x, u32 A);
+// q[i] = floor(x[i] x 256 / (A + 1)) for x[i] <= A <= 255, and 255 for x[i] > A, as the lanes
+// of one form compute it (for the tests); n is a multiple of 16. False where the processor lacks
+// the form.
+bool fbr_blend_lane_divide_by(u32 kind, u32* q, const u32* x, s32 n, u32 A);
 
 // Each of the n ARGB source pixels drawn over the RGB565 pixel below it with blend565 and the
 // weight (As x (alpha + 1)) >> 8 (0 leaves the pixel, 255 stores the source packed), exactly as

@@ -35,3 +35,56 @@ template <typename Fn> Fn row_form_best(Fn& slot, const RowForms<Fn>& forms) {
     __atomic_store_n(&slot, f, __ATOMIC_RELAXED);
     return f;
 }
+
+// The forms of a routine made from its lane template: Row is the row at one lane count, always
+// inlined into the form, so that its wide vectors never cross a call. Each wide form clears the
+// vector registers' upper halves before it returns: left dirty, they slow down the plain SSE code
+// that runs after it (measured: pixman's blend at twice its time).
+template <auto Row, typename... A> void row_portable(A... a) {
+    Row(a...);
+}
+#if defined(__x86_64__)
+template <auto Row, typename... A> [[gnu::target("avx2")]] void row_avx2(A... a) {
+    Row(a...);
+    __builtin_ia32_vzeroupper();
+}
+template <auto Row, typename... A> [[gnu::target("avx512f")]] void row_avx512(A... a) {
+    Row(a...);
+    __builtin_ia32_vzeroupper();
+}
+template <auto Row, typename... A> [[gnu::target("avx512f,avx512bw")]] void row_avx512bw(A... a) {
+    Row(a...);
+    __builtin_ia32_vzeroupper();
+}
+#endif
+
+template <typename Fn> struct RowFormsOf;
+template <typename... A> struct RowFormsOf<void (*)(A...)> {
+    using Fn = void (*)(A...);
+    // Portable, Avx2 and Avx512: the row at the lane counts of the three forms; Bw: the AVX-512
+    // form needs the byte and word instructions.
+    template <Fn Portable, Fn Avx2, Fn Avx512, bool Bw> static constexpr RowForms<Fn> make() {
+#if defined(__x86_64__)
+        if constexpr (Bw)
+            return {row_portable<Portable, A...>, row_avx2<Avx2, A...>,
+                    row_avx512bw<Avx512, A...>, true};
+        else
+            return {row_portable<Portable, A...>, row_avx2<Avx2, A...>, row_avx512<Avx512, A...>,
+                    false};
+#else
+        return {row_portable<Portable, A...>, nullptr, nullptr, Bw};
+#endif
+    }
+};
+
+// A row through the widest form (chosen once, kept in slot).
+template <typename Fn, typename... A> void row_run(Fn& slot, const RowForms<Fn>& forms, A... a) {
+    row_form_best(slot, forms)(a...);
+}
+
+// A row through the form of the kind; false (nothing drawn) where the processor lacks it.
+template <typename Fn, typename... A> bool row_run_by(const RowForms<Fn>& forms, u32 kind, A... a) {
+    Fn f = row_form(forms, kind);
+    if (f) f(a...);
+    return f != nullptr;
+}

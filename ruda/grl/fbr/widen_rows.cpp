@@ -54,46 +54,17 @@ template <int N>
 
 using RowFn = void (*)(u32*, const u16*, s32, u32);
 
-void widen_row_default(u32* dst, const u16* src, s32 n, u32 key) {
-    widen_row<8>(dst, src, n, key);
-}
-
-#if defined(__x86_64__)
-// Each wide form clears the vectors' upper halves before it returns (left dirty, they slow
-// down the plain SSE code that runs after it).
-[[gnu::target("avx2")]] void widen_row_avx2(u32* dst, const u16* src, s32 n, u32 key) {
-    widen_row<16>(dst, src, n, key);
-    __builtin_ia32_vzeroupper();
-}
-
-[[gnu::target("avx512f")]] void widen_row_avx512(u32* dst, const u16* src, s32 n, u32 key) {
-    widen_row<32>(dst, src, n, key);
-    __builtin_ia32_vzeroupper();
-}
-#endif
-
-constexpr RowForms<RowFn> kForms = {
-    widen_row_default,
-#if defined(__x86_64__)
-    widen_row_avx2,
-    widen_row_avx512,
-#else
-    nullptr,
-    nullptr,
-#endif
-    false,
-};
+constexpr RowForms<RowFn> kForms =
+    RowFormsOf<RowFn>::make<widen_row<8>, widen_row<16>, widen_row<32>, false>();
 
 RowFn g_row = nullptr;
 
 } // namespace
 
 void fbr_565_to_argb_row(u32* dst, const u16* src, s32 n, u32 key) {
-    row_form_best(g_row, kForms)(dst, src, n, key);
+    row_run(g_row, kForms, dst, src, n, key);
 }
 
 bool fbr_565_to_argb_row_by(u32 kind, u32* dst, const u16* src, s32 n, u32 key) {
-    RowFn f = row_form(kForms, kind);
-    if (f) f(dst, src, n, key);
-    return f != nullptr;
+    return row_run_by(kForms, kind, dst, src, n, key);
 }

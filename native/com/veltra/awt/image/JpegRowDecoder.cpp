@@ -66,6 +66,20 @@ struct Record {
     jpeg_source_mgr source;
 };
 
+// A one-row sample array from libjpeg's image pool whose row starts 4 bytes past a 32-byte
+// boundary: the library's vector colour conversion stores aligned rows with non-temporal stores,
+// which take the row out of the cache just before it is packed (measured: the packing's loads
+// were a third of a decode's time); an unaligned row is stored through the cache. Like the
+// library's own rows, the row has room for whole vectors past its end (64 bytes and more).
+JSAMPARRAY cached_row(j_decompress_ptr d, u32 bytes) {
+    auto c = reinterpret_cast<j_common_ptr>(d);
+    auto rows = static_cast<JSAMPARRAY>((*d->mem->alloc_small)(c, JPOOL_IMAGE, sizeof(JSAMPROW)));
+    size_t room = ((size_t(bytes) + 63) & ~size_t(63)) + 64;
+    auto buf = static_cast<JSAMPROW>((*d->mem->alloc_large)(c, JPOOL_IMAGE, room + 32));
+    rows[0] = buf + ((36 - (uptr(buf) & 31)) & 31);
+    return rows;
+}
+
 u32* fields(u32 object) {
     return native_fields(native_object(object));
 }
@@ -277,8 +291,7 @@ u32 step(u32 object, bool rows) {
         }
         w[kOutWidth] = d->output_width;
         w[kOutHeight] = d->output_height;
-        r->row = (*d->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(d), JPOOL_IMAGE,
-                                         d->output_width * 4, 1);
+        r->row = cached_row(d, d->output_width * 4);
         u32 tw = d->output_width, th = d->output_height;
         if (scaled) target_size(w, d->output_width, d->output_height, &tw, &th);
         u64 n = u64(tw) * (scaled ? th + 1 : th);
