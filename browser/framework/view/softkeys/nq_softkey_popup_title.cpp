@@ -7,6 +7,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/graphics/nq_color.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/view/NqApplication.h"
@@ -31,9 +32,8 @@ class TitleView : public NqView {
         uint32_t style = 0;
         if (NqRODom::GetAttrFlags(e, "font-style", "bold;italic;underline;strike", ';', &style))
             fStyle = style;
-        NqColor c;
-        if (dom->getAttrColor(e, "font-color", &c)) fTextColor = c;
-        if (dom->getAttrColor(e, "bg-color", &c)) fBackColor = c;
+        read_color(dom, e, "font-color", &fTextColor);
+        read_color(dom, e, "bg-color", &fBackColor);
         int32_t anchor = NqRODom::findAttrList(e, "text-anchor", "left;right;middle", ';');
         if (anchor >= 0) fAnchor = uint32_t(anchor);
         fImage = dom->getAttrImage(e, "bg-image-id");
@@ -76,8 +76,7 @@ class TitleView : public NqView {
             dst.set(0, 0, fImage->width() << 16, fImage->height() << 16);
             fImage->drawRect(canvas, src, dst, 255);
         } else {
-            NqRect clip;
-            if (canvas->getClipBounds(&clip)) canvas->drawRect(clip, fBackColor);
+            canvas->drawRect(r, fBackColor);
         }
         const char* text = fText;
         if (!text) {
@@ -97,6 +96,16 @@ class TitleView : public NqView {
     }
 
   private:
+    // A colour literal ("#AARRGGBB", "#RRGGBB", a name), else what the DOM resolves.
+    static void read_color(const NqRODom* dom, const NqRODom::Node* e, const char* name,
+                           NqColor* out) {
+        const char* text = NqRODom::GetAttr(e, name);
+        if (!text) return;
+        NqColor c;
+        if (nq_color_parse(text, int32_t(strlen(text)), &c) != nullptr ||
+            dom->getAttrColor(e, name, &c))
+            *out = c;
+    }
     void setUp(NqPaint* paint) const {
         paint->setTextSize(fTextSize);
         paint->setFontStyle(fStyle);
