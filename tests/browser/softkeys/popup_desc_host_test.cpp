@@ -292,6 +292,34 @@ TEST_F(CascadingPopup, ACascadeOpensBesideItsParentOneStepUpAndLeft) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+TEST_F(CascadingPopup, EveryLevelFollowsTheContainersContentBounds) {
+    NqSoftKeyPopup* p = open();
+    ASSERT_NE(p, nullptr);
+    press(211, 400);
+    press(211, 400);
+    press(244, 400); // "More"
+    ASSERT_EQ(p->depth(), 2);
+    NqRect before;
+    area(&before);
+    Box first = screenBox(p->frame());
+    ASSERT_EQ(first.y + first.h, before.bottom);
+    ac_->setSizePixels(176, 160); // a smaller screen: the dialog area ends higher
+    uidemo::harness_run(10);
+    NqRect a;
+    area(&a);
+    ASSERT_LT(a.bottom, before.bottom);
+    Box moved = screenBox(p->frame());
+    EXPECT_EQ(moved, (Box{first.x, a.bottom - first.h, first.w, first.h}));
+    EXPECT_EQ(screenBox(p->levelBox(1)), (Box{a.left, moved.y - 6, moved.w - 6, moved.h}));
+    int32_t l, t, r, b;
+    insets(&l, &t, &r, &b);
+    EXPECT_EQ(screenBox(p->menu()), (Box{a.left + l, moved.y - 6 + t, moved.w - 6 - l - r,
+                                         moved.h - t - b}));
+    press(224, 0);
+    EXPECT_EQ(ac_->skDialogCount(), 0);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(CascadingPopup, DeeperLevelsStepOnUntilTheAreasTopStopsThem) {
     // Placement alone: a box of the area's height cannot move up, it gets shorter.
     NqSoftKeyPopupDesc d;
