@@ -232,6 +232,26 @@ TEST_F(PopupDesc, TheTitleBarStandsAboveTheListInItsColourWithItsText) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+TEST_F(PopupDesc, WithoutItsOwnTextTheTitleBarShowsTheApplicationsTitleAsItChanges) {
+    const uint32_t bg = 0xFF183060;
+    describe("<p><titlebar bg-color='#ff183060' font-color='#ffffffff'/></p>");
+    app_->setTitle("Inbox");
+    NqSoftKeyPopup* p = open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->titleView(), nullptr);
+    hsGIRect tr = onScreen(p->titleView());
+    EXPECT_GT(ink(tr, tr.top, tr.bottom), 20);
+    app_->setTitle("");
+    uidemo::harness_run(50);
+    EXPECT_EQ(ink(tr, tr.top, tr.bottom), 0);
+    EXPECT_EQ(share(tr, tr.top, tr.bottom, bg), 100);
+    app_->setTitle("Outbox");
+    uidemo::harness_run(50);
+    EXPECT_GT(ink(tr, tr.top, tr.bottom), 20);
+    press(224, 400);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 class CascadingPopup : public PopupDesc {
   protected:
     void SetUp() override {

@@ -98,6 +98,7 @@ class NqSoftKeyPopup : public NqView {
     NqMenuView* fMenu = nullptr;       // the top level's, held by this view
     NqSKDataSource* fSource = nullptr; // the top menu's rows (one reference unless side by side)
     NqView* fTitle = nullptr;          // held by the frame
+    uint32_t fTitleID = 0;
     int32_t fTitleGap = 0;
     NqSoftKeyPopupDesc fDesc;
     bool fCascading = false;

@@ -115,6 +115,7 @@ NqSoftKeyPopup::NqSoftKeyPopup(NqSoftKeys* set, const int32_t* indexes, NqEvent*
     if (fTitle) {
         fFrame->addChild(fTitle);
         fTitle->Release(); // the frame holds it
+        fTitleID = fTitle->getSinkID();
         if (app) NqEventSink::AddListener(app, fTitle);
     }
     fFrame->addChild(this);
@@ -145,9 +146,10 @@ NqSoftKeyPopup::~NqSoftKeyPopup() {
         fAC->addSKDialog(-1);
         NqEventSink::RemoveListener(fAC, this);
     }
-    if (fTitle) {
+    // By id: the title may have left the frame before this view.
+    if (fTitleID) {
         if (NqApplication* app = fAC ? fAC->getApp() : nullptr)
-            NqEventSink::RemoveListener(app, fTitle);
+            NqEventSink::RemoveListenerID(app, fTitleID);
     }
     delete fCloseEvent;
     if (fParam) NqFree(fParam);
