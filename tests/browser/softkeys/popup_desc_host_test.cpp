@@ -252,6 +252,28 @@ TEST_F(PopupDesc, WithoutItsOwnTextTheTitleBarShowsTheApplicationsTitleAsItChang
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+TEST_F(PopupDesc, NewSoftKeysOnTheLayerOfItsEntriesDismissThePopup) {
+    std::vector<int32_t> reasons;
+    static std::vector<int32_t>* seen;
+    seen = &reasons;
+    NqSoftKeyPopup::SetObserver([](const char* what, int32_t reason) {
+        if (strcmp(what, "close") == 0) seen->push_back(reason);
+    });
+    NqSoftKeyPopup* p = open();
+    ASSERT_NE(p, nullptr);
+    uidemo::harness_run(10);
+    EXPECT_EQ(ac_->skDialogCount(), 1);
+    NqSoftKeys* other = new NqSoftKeys;
+    other->addIntentCommand(app_->getSinkID(), 18);
+    app_->setSoftKeys(other);
+    other->Release();
+    uidemo::harness_run(400);
+    NqSoftKeyPopup::SetObserver(nullptr);
+    EXPECT_EQ(reasons, (std::vector<int32_t>{1}));
+    EXPECT_EQ(ac_->skDialogCount(), 0);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 class CascadingPopup : public PopupDesc {
   protected:
     void SetUp() override {

@@ -99,6 +99,7 @@ class NqSoftKeyPopup : public NqView {
     NqSKDataSource* fSource = nullptr; // the top menu's rows (one reference unless side by side)
     NqView* fTitle = nullptr;          // held by the frame
     uint32_t fTitleID = 0;
+    uint32_t fRootLayerID = 0; // the layer of the root set, listened to
     int32_t fTitleGap = 0;
     NqSoftKeyPopupDesc fDesc;
     bool fCascading = false;

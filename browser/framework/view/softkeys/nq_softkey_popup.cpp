@@ -138,9 +138,19 @@ NqSoftKeyPopup::NqSoftKeyPopup(NqSoftKeys* set, const int32_t* indexes, NqEvent*
         keys->Release();
     }
     push(set);
+    // The set's layer going away or changing its keys closes the popup.
+    // (A copied set names its layer by id only.)
+    uint32_t ownerID = set ? set->getLayerID() : 0;
+    if (NqEventSink* owner = ownerID ? NqEventSink::Lookup(ownerID) : nullptr) {
+        fRootLayerID = ownerID;
+        NqEventSink::AddListener(owner, this);
+    }
 }
 
 NqSoftKeyPopup::~NqSoftKeyPopup() {
+    if (fRootLayerID)
+        if (NqEventSink* owner = NqEventSink::Lookup(fRootLayerID))
+            NqEventSink::RemoveListener(owner, this);
     if (fAC) {
         NQ_ASSERT(fAC->skDialogCount() > 0);
         fAC->addSKDialog(-1);
@@ -459,6 +469,14 @@ bool NqSoftKeyPopup::HandleEvent(NqEvent* e) {
     if (e->getType() == NqWidgetEvent::kType && NqWidgetEvent::TypeOf(e) == NqWidgetEvent::kChosen) {
         if (!fClosing) choose();
         return true;
+    }
+    if (e->getType() == kViewNotify_NqEvent) {
+        int32_t code = NqView::NotifyCode(e);
+        if (fRootLayerID && NqView::NotifyViewID(e) == fRootLayerID &&
+            (code == kDestroyed_Notify || code == kSoftKeysChanged_Notify)) {
+            close(kDismissed);
+            return true;
+        }
     }
     if (e->getType() == kNotify_NqEvent) {
         const char* info = e->findString("info");
