@@ -570,7 +570,10 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
         slurp(NQ_TEST_DIR "/../../browser/framework/view/skin/res/builtin_skin.xml");
     std::vector<uint8_t> bmp =
         slurp(NQ_TEST_DIR "/../../browser/framework/view/skin/res/builtin_skin.bmp");
-    // The intent icons the build drew come first (1100-1123).
+    std::vector<uint8_t> popup =
+        slurp(NQ_TEST_DIR "/../../browser/framework/view/softkeys/res/softkey_popup.xml");
+    ASSERT_FALSE(popup.empty());
+    // The intent icons the build drew come first (1100-1123), then the popup's description.
     std::string icons;
     for (int32_t intent = 1; intent <= 24; intent++) {
         std::vector<uint8_t> icon =
@@ -580,6 +583,8 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
         icons += std::to_string(1099 + intent) + " image/bmp " + std::to_string(icon.size()) + " " +
                  hex(icon.data(), icon.size()) + "\n";
     }
+    icons += "1131 text/xml " + std::to_string(popup.size()) + " " +
+             hex(popup.data(), popup.size()) + "\n";
     EXPECT_EQ(common, "version 2\n" + icons + "1500 text/xml " + std::to_string(xml.size()) + " " +
                           hex(xml.data(), xml.size()) + "\n1501 text/xml " +
                           std::to_string(skin.size()) + " " + hex(skin.data(), skin.size()) +
@@ -592,6 +597,7 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     ASSERT_EQ(rc, 0) << common;
     EXPECT_EQ(common.rfind("version 2\n1100 image/bmp ", 0), 0u) << common;
     EXPECT_NE(common.find("\n1500 application/x-compiled-xml "), std::string::npos) << common;
+    EXPECT_NE(common.find("\n1131 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find(hex("litl", 4)), std::string::npos);
 }
 

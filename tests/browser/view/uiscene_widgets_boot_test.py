@@ -10,8 +10,8 @@ the scene must:
   which its 3000 ms timeout takes away, leaving the first screen pixel for pixel; 4 shows the grid
   picker, which the keypad's OK key picks from and closes;
 - softkeys: after 3 the Options key (the right soft key) opens the popup, whose dialog colour
-  shows in the lower half of the screen only; left closes it, leaving the screen as it was before
-  the popup."""
+  shows in the lower half of the screen only, with a line of text on each of its three rows
+  (Cancel, Edit, Send); left closes it, leaving the screen as it was before the popup."""
 import os
 import sys
 import time
@@ -187,6 +187,35 @@ def popup_shown(before, fill):
     return good
 
 
+def label_lines(img, before, fill):
+    """The runs of pixel rows of the popup (from the first row the popup changed down to the last
+    its colour reaches, above the soft-key bar) that hold text: pixels of the text column that
+    are neither the popup's colour nor their row's most common one."""
+    rows = np.nonzero(np.all(img == np.array(fill), axis=-1).any(axis=1))[0]
+    changed = np.nonzero((img != before).any(axis=(1, 2)))[0]
+    if len(rows) == 0 or len(changed) == 0:
+        return 0
+    runs, inside = 0, False
+    for y in range(changed[0], rows[-1] + 1):
+        line = img[y, 20:WIDTH - 20]
+        colours, counts = np.unique(line.reshape(-1, 3), axis=0, return_counts=True)
+        common = colours[np.argmax(counts)]
+        ink = ~np.all(np.abs(line - np.array(fill)) <= 8, axis=-1) & \
+            ~np.all(np.abs(line - common) <= 8, axis=-1)
+        has = int(ink.sum()) >= 2
+        if has and not inside:
+            runs += 1
+        inside = has
+    return runs
+
+
+def popup_labelled(before, fill, lines):
+    def good(img):
+        n = label_lines(img, before, fill)
+        return None if n >= lines else f"{n} lines of text in the popup, not {lines}"
+    return good
+
+
 def run_softkeys(s, fill, options_key):
     time.sleep(1)
     s.key("3")
@@ -199,6 +228,10 @@ def run_softkeys(s, fill, options_key):
     if bad:
         return bad
     time.sleep(1)
+    # Cancel, Edit and Send: the entries the soft keys leave to the popup.
+    _, bad = s.until("the popup's labels", popup_labelled(before, fill, 3), 6)
+    if bad:
+        return bad
     s.key(LEFT)
     _, bad = s.until("left: the popup closed", same_as(before), 6)
     return bad
