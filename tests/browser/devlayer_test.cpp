@@ -65,14 +65,21 @@ TEST(DevLayer, ThreadStorageKeysGrowEveryThreadsSlots) {
 }
 
 // Slots past the first few blocks, set while another thread hands out keys, read back as
-// written; a thread's slot of a key it never set reads 0 however far the key lies.
+// written; a thread's slot of a key it never set reads 0 however far the key lies; the slot
+// itself stays put while keys are added.
 DevTLSKey g_far[3];
 volatile bool g_far_ready;
 
 u32 far_thread(u32 base) {
     DevTLSSetValue(g_keys[0], base);
+    uintptr_t* own = DevTLSSlot(g_keys[0]);
+    KCHECK(own && *own == base);
     while (!g_far_ready)
         thr_yield(); // the main thread hands out 600 keys meanwhile
+    KCHECK(DevTLSSlot(g_keys[0]) == own); // the slot did not move
+    *own = base + 1;
+    KCHECK(DevTLSGetValue(g_keys[0]) == base + 1);
+    DevTLSSetValue(g_keys[0], base);
     for (DevTLSKey k : g_far)
         KCHECK(DevTLSGetValue(k) == 0);
     for (int i = 0; i < 3; i++)
@@ -111,6 +118,8 @@ TEST(DevLayer, ThreadStorageFarKeysKeepEachThreadsValues) {
         KCHECK(DevTLSGetValue(g_far[2]) == 7 && DevTLSGetValue(last + 1) == 0);
         DevTLSSetValue(last + 1, 9); // never handed out: ignored
         KCHECK(DevTLSGetValue(last + 1) == 0);
+        KCHECK(DevTLSSlot(last + 1) == nullptr && DevTLSSlot(0) == nullptr);
+        KCHECK(DevTLSGetValue(g_keys[0]) == 0); // the threads' slots were their own
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -149,6 +149,10 @@ void DevTLSSetValue(DevTLSKey key, uintptr_t value) {
     if (!handed_out(key)) return;
     *slot_of(own_record(), key, true) = value;
 }
+
+uintptr_t* DevTLSSlot(DevTLSKey key) {
+    return handed_out(key) ? slot_of(own_record(), key, true) : nullptr;
+}
 }
 
 extern "C" [[noreturn]] void DevFatalError(const char* text) {
