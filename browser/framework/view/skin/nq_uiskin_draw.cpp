@@ -18,6 +18,29 @@ int32_t fixed_div(int32_t a, int32_t b) {
     return b ? int32_t((int64_t(a) << 16) / b) : 0;
 }
 
+// The colour (0xAARRGGBB) of a source rectangle whose pixels are all one opaque colour.
+bool one_opaque_colour(const NqImage* image, const NqRect& src, uint32_t* argb) {
+    const uint32_t* row = image->pixels() + intptr_t(src.top) * image->width() + src.left;
+    uint32_t first = row[0];
+    if ((first >> 24) != 0xFF) return false;
+    for (int32_t y = src.top; y < src.bottom; y++, row += image->width())
+        for (int32_t x = 0; x < src.width(); x++)
+            if (row[x] != first) return false;
+    // Pixels are A << 24 | B << 16 | G << 8 | R.
+    *argb = (first & 0xFF00FF00) | (first >> 16 & 0xFF) | (first & 0xFF) << 16;
+    return true;
+}
+
+// Whether the destination falls on whole device pixels under a matrix that only moves.
+bool on_whole_pixels(const NqCanvas* canvas, const NqRect& dst) {
+    hsGMatrix m;
+    canvas->getTotalMatrix(&m);
+    if (m.ComputeType() & ~uint32_t(hsGMatrix::kTranslate_Type)) return false;
+    int32_t tx = m.fMat[hsGMatrix::kTransX], ty = m.fMat[hsGMatrix::kTransY];
+    return (((dst.left + tx) | (dst.right + tx) | (dst.top + ty) | (dst.bottom + ty)) & 0xFFFF) ==
+           0;
+}
+
 } // namespace
 
 void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
@@ -35,6 +58,13 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
     // The source must lie inside the picture.
     if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
         return;
+    // A part of one opaque colour on whole pixels is that colour's rectangle: the pixels the
+    // picture would give, without sampling it.
+    uint32_t argb;
+    if (one_opaque_colour(image, src, &argb) && on_whole_pixels(canvas, dst)) {
+        canvas->drawRect(dst, argb);
+        return;
+    }
     // The part as a picture of its own inside the skin's rows: drawn at its size, or scaled
     // onto the destination, it covers the destination's pixels and no more.
     hsGBitmap b;
