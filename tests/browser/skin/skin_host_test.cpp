@@ -347,8 +347,9 @@ void draw_as_picture(NqCanvas* canvas, const NqImage* image, const NqRect& src,
 }
 
 // The built-in skin's parts (one colour each: the bar's caps and middles) and its whole picture,
-// at their size and stretched, on whole and half pixels, moved, scaled and clipped: the skin's
-// drawing gives the picture's pixels exactly.
+// at their size and stretched, on whole and part pixels, moved, scaled and clipped, and the
+// bar's middles at every value of a range of 100: the skin's drawing gives the picture's pixels
+// exactly.
 TEST_F(Skin, PartsOfOneColourDrawThePixelsOfTheirPicture) {
     NqUISkin::Shutdown();
     NqFsDelete("/sys/currskin.txt");
@@ -377,8 +378,22 @@ TEST_F(Skin, PartsOfOneColourDrawThePixelsOfTheirPicture) {
         {"canvas scaled", 39, 0, 6, 8, fx(4, 40, 80, 48), 0, 0, 0x18000, false},
         {"clipped", 15, 4, 6, 8, fx(4, 40, 164, 48), 0, 0, 1 << 16, true},
         {"whole picture", 0, 0, 48, 32, fx(10, 60, 150, 130), 0, 0, 1 << 16, false},
+        {"on a ninth of a pixel", 39, 0, 6, 8, {0x1C71C, 0x38E38, 0x6AAAAA, 0x80000}, 0x5555, 0,
+         1 << 16, false},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // The bar's full and empty middles at every value of a range of 100 over 168 pixels: the
+    // fill ends between pixels.
+    for (int32_t v = 0; v <= 100; v++) {
+        int32_t fill = int32_t(int64_t(v) * (168 << 16) / 100);
+        if (fill > (3 << 16)) all.push_back({"full to the value", 39, 0, 6, 8,
+                                             {3 << 16, 0, fill, 8 << 16}, 4 << 16, 40 << 16,
+                                             1 << 16, false});
+        if (fill < (165 << 16)) all.push_back({"empty from the value", 15, 4, 6, 8,
+                                               {fill, 0, 165 << 16, 8 << 16}, 4 << 16, 40 << 16,
+                                               1 << 16, false});
+    }
+    for (const Case& c : all) {
         Screen skinDrawn(0x1234), picture(0x1234);
         NqRect src;
         src.set(c.sx, c.sy, c.sx + c.sw, c.sy + c.sh);
@@ -390,7 +405,9 @@ TEST_F(Skin, PartsOfOneColourDrawThePixelsOfTheirPicture) {
         skin->drawBitmapRect(&skinDrawn.canvas, 0, src, c.dst);
         draw_as_picture(&picture.canvas, image, src, c.dst);
         EXPECT_EQ(skinDrawn.pixels, picture.pixels) << c.name;
-        EXPECT_NE(picture.pixels, Screen(0x1234).pixels) << c.name; // something was drawn
+        if (c.dst.width() >= 1 << 16) { // something was drawn
+            EXPECT_NE(picture.pixels, Screen(0x1234).pixels) << c.name;
+        }
     }
     image->Release();
     skin->Release();

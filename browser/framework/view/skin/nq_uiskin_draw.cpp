@@ -31,14 +31,12 @@ bool one_opaque_colour(const NqImage* image, const NqRect& src, uint32_t* argb) 
     return true;
 }
 
-// Whether the destination falls on whole device pixels under a matrix that only moves.
-bool on_whole_pixels(const NqCanvas* canvas, const NqRect& dst) {
+// Whether the canvas's matrix only moves: then a picture and a rectangle over the same bounds
+// cover the same device pixels (both are filled without smoothing).
+bool only_moves(const NqCanvas* canvas) {
     hsGMatrix m;
     canvas->getTotalMatrix(&m);
-    if (m.ComputeType() & ~uint32_t(hsGMatrix::kTranslate_Type)) return false;
-    int32_t tx = m.fMat[hsGMatrix::kTransX], ty = m.fMat[hsGMatrix::kTransY];
-    return (((dst.left + tx) | (dst.right + tx) | (dst.top + ty) | (dst.bottom + ty)) & 0xFFFF) ==
-           0;
+    return (m.ComputeType() & ~uint32_t(hsGMatrix::kTranslate_Type)) == 0;
 }
 
 } // namespace
@@ -58,21 +56,28 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
     // The source must lie inside the picture.
     if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
         return;
-    // A part of one opaque colour on whole pixels is that colour's rectangle: the pixels the
-    // picture would give, without sampling it.
+    int32_t sw = src.width(), sh = src.height();
+    bool natural = dst.width() == sw << 16 && dst.height() == sh << 16;
+    // A part of one opaque colour is that colour's rectangle: the pixels the picture would give,
+    // without sampling it. Scaled, the picture spans its size times the scale, which is the
+    // destination's size over the source's, cut to 16.16.
     uint32_t argb;
-    if (one_opaque_colour(image, src, &argb) && on_whole_pixels(canvas, dst)) {
-        canvas->drawRect(dst, argb);
+    if (one_opaque_colour(image, src, &argb) && only_moves(canvas)) {
+        NqRect r = dst;
+        if (!natural) {
+            r.right = dst.left + sw * fixed_div(dst.width(), sw << 16);
+            r.bottom = dst.top + sh * fixed_div(dst.height(), sh << 16);
+        }
+        canvas->drawRect(r, argb);
         return;
     }
     // The part as a picture of its own inside the skin's rows: drawn at its size, or scaled
     // onto the destination, it covers the destination's pixels and no more.
     hsGBitmap b;
-    int32_t sw = src.width(), sh = src.height();
     b.SetConfigAndSize(hsGBitmap::kConfigARGB32, sw, sh);
     b.SetRowBytes(image->width() * 4);
     b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
-    if (dst.width() == sw << 16 && dst.height() == sh << 16) {
+    if (natural) {
         canvas->drawBitmap(b, dst.left, dst.top, 255);
     } else {
         NqAutoCanvasRestore keep(canvas);
