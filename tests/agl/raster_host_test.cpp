@@ -474,6 +474,84 @@ TEST_F(AglRaster, MasksAndAntiRuns) {
     EXPECT_NE(c.At32(3, 0), 0xFF102030u);
 }
 
+// The 565 coverage blend of every destination pixel with every coverage, for an opaque black,
+// white and odd colour and a translucent one, against the blend written out channel by channel:
+// d + floor(w * (s - d) / 256) at w = coverage + 1 (times the colour's alpha when translucent),
+// coverage 0 leaving the pixel and full coverage of an opaque colour giving the colour itself.
+// Then a mask with runs of empty bytes between written ones.
+uint16_t blend565(uint16_t d, uint32_t argb, int32_t c) {
+    int32_t a = int32_t(argb >> 24), R5 = int32_t(argb >> 19 & 31), G6 = int32_t(argb >> 10 & 63),
+            B5 = int32_t(argb >> 3 & 31);
+    int32_t w;
+    if (a == 255) {
+        if (c == 0) return d;
+        if (c == 255) return uint16_t(R5 << 11 | G6 << 5 | B5);
+        w = c + 1;
+    } else {
+        int32_t k = ((a + 1) * c) >> 8;
+        if (k == 0) return d;
+        w = k + 1;
+    }
+    int32_t r = d >> 11, g = d >> 5 & 63, b = d & 31;
+    r += (w * (R5 - r)) >> 8;
+    g += (w * (G6 - g)) >> 8;
+    b += (w * (B5 - b)) >> 8;
+    return uint16_t(r << 11 | g << 5 | b);
+}
+
+TEST_F(AglRaster, CoverageBlendOf565PixelsForEveryPixelAndCoverage) {
+    std::vector<uint8_t> cov(256 * 256);
+    for (uint32_t colour : {0xFF000000u, 0xFFFFFFFFu, 0xFF12A5C7u, 0x80FF4020u}) {
+        size_t wrong = 0;
+        for (int32_t k = 0; k < 256; k++) {
+            Canvas c(hsGBitmap::kConfig565, 256, 256);
+            uint16_t* px = reinterpret_cast<uint16_t*>(c.pixels.data());
+            for (int32_t i = 0; i < 256 * 256; i++) {
+                px[i] = uint16_t(i);
+                cov[size_t(i)] = uint8_t((i % 256 + i / 256 + k) & 255);
+            }
+            hsGAttribute a(0);
+            a.SetColor(hsGColor::FromARGB(colour));
+            hsGBlitter* b = a.GetBlitter(c.bitmap, 1, nullptr, nullptr);
+            hsGMask m;
+            m.fBounds = {0, 0, 256, 256};
+            m.fRowBytes = 256;
+            m.fType = hsGMask::kAlpha_MaskType;
+            m.SetImage(cov.data());
+            b->BlitMask(m, nullptr);
+            m.SetImage(nullptr);
+            b->Release();
+            for (int32_t i = 0; i < 256 * 256; i++)
+                if (px[i] != blend565(uint16_t(i), colour, cov[size_t(i)]) && wrong++ < 5)
+                    ADD_FAILURE() << std::hex << "colour " << colour << " pixel " << i
+                                  << " coverage " << int(cov[size_t(i)]) << ": " << px[i];
+        }
+        EXPECT_EQ(wrong, 0u) << std::hex << colour;
+    }
+    // A 37-pixel row: eight empty, eight written, nine empty, twelve written at odd offsets.
+    Canvas c(hsGBitmap::kConfig565, 37, 1);
+    uint16_t* px = reinterpret_cast<uint16_t*>(c.pixels.data());
+    uint8_t row[37] = {};
+    for (int32_t x = 0; x < 37; x++) {
+        px[x] = uint16_t(0x1234 + x * 977);
+        if ((x >= 8 && x < 16) || x >= 25) row[x] = uint8_t(x * 41 + 1);
+    }
+    std::vector<uint16_t> before(px, px + 37);
+    hsGAttribute a(0);
+    a.SetColor(hsGColor::FromARGB(0xFF3366CC));
+    hsGBlitter* b = a.GetBlitter(c.bitmap, 1, nullptr, nullptr);
+    hsGMask m;
+    m.fBounds = {0, 0, 37, 1};
+    m.fRowBytes = 37;
+    m.fType = hsGMask::kAlpha_MaskType;
+    m.SetImage(row);
+    b->BlitMask(m, nullptr);
+    m.SetImage(nullptr);
+    b->Release();
+    for (int32_t x = 0; x < 37; x++)
+        EXPECT_EQ(px[x], blend565(before[size_t(x)], 0xFF3366CC, row[x])) << x;
+}
+
 TEST_F(AglRaster, BlitterChoicePerDeviceAndColour) {
     Canvas c16(hsGBitmap::kConfig565, 4, 4), c32(hsGBitmap::kConfigARGB32, 4, 4), odd(hsGBitmap::kConfigRGB32, 4, 4),
         idx(hsGBitmap::kConfigIndex8, 4, 4), a8(hsGBitmap::kConfigA8, 4, 4);

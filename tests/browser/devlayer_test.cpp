@@ -64,6 +64,67 @@ TEST(DevLayer, ThreadStorageKeysGrowEveryThreadsSlots) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Slots past the first few blocks, set while another thread hands out keys, read back as
+// written; a thread's slot of a key it never set reads 0 however far the key lies; the slot
+// itself stays put while keys are added.
+DevTLSKey g_far[3];
+volatile bool g_far_ready;
+
+u32 far_thread(u32 base) {
+    DevTLSSetValue(g_keys[0], base);
+    uintptr_t* own = DevTLSSlot(g_keys[0]);
+    KCHECK(own && *own == base);
+    while (!g_far_ready)
+        thr_yield(); // the main thread hands out 600 keys meanwhile
+    KCHECK(DevTLSSlot(g_keys[0]) == own); // the slot did not move
+    *own = base + 1;
+    KCHECK(DevTLSGetValue(g_keys[0]) == base + 1);
+    DevTLSSetValue(g_keys[0], base);
+    for (DevTLSKey k : g_far)
+        KCHECK(DevTLSGetValue(k) == 0);
+    for (int i = 0; i < 3; i++)
+        DevTLSSetValue(g_far[i], base + 10 + uintptr_t(i));
+    thr_yield();
+    KCHECK(DevTLSGetValue(g_keys[0]) == base);
+    for (int i = 0; i < 3; i++)
+        KCHECK(DevTLSGetValue(g_far[i]) == base + 10 + uintptr_t(i));
+    return 0;
+}
+
+TEST(DevLayer, ThreadStorageFarKeysKeepEachThreadsValues) {
+    RunResult r = run_kernel([] {
+        boot();
+        g_keys[0] = DevTLSAlloc();
+        KernelThread* a = thr_create(nullptr, far_thread, 100);
+        KernelThread* b = thr_create(nullptr, far_thread, 200);
+        thr_joinable(a);
+        thr_joinable(b);
+        thr_set_priority(a, 10);
+        thr_set_priority(b, 10);
+        thr_yield();
+        DevTLSKey last = 0;
+        for (int k = 0; k < 600; k++) {
+            last = DevTLSAlloc();
+            if (k == 15) g_far[0] = last; // the first key of the second block
+            if (k == 16) g_far[1] = last;
+        }
+        g_far[2] = last; // far past the blocks a thread names itself
+        KCHECK(g_far[0] == 17 && g_far[2] == 601);
+        g_far_ready = true;
+        KCHECK(thr_join(a) == 0 && thr_join(b) == 0);
+        for (DevTLSKey k : g_far)
+            KCHECK(DevTLSGetValue(k) == 0); // the main thread set none of them
+        DevTLSSetValue(g_far[2], 7);
+        KCHECK(DevTLSGetValue(g_far[2]) == 7 && DevTLSGetValue(last + 1) == 0);
+        DevTLSSetValue(last + 1, 9); // never handed out: ignored
+        KCHECK(DevTLSGetValue(last + 1) == 0);
+        KCHECK(DevTLSSlot(last + 1) == nullptr && DevTLSSlot(0) == nullptr);
+        KCHECK(DevTLSGetValue(g_keys[0]) == 0); // the threads' slots were their own
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 DevSemaphore g_sem;
 volatile int32_t g_wait_result = -1;
 

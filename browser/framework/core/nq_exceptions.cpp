@@ -36,14 +36,21 @@ void NqExceptions_SetTopFrame(uintptr_t link) {
     NqTLSSetValue(sTopKey, link);
 }
 
-NqStackCleanup::NqStackCleanup() {
+uintptr_t* NqExceptions_TopSlot() {
+    if (!NQ_CHECK(sOEInited)) return nullptr;
+    return DevTLSSlot(sTopKey);
+}
+
+// A cleanup object lives and dies on its thread's stack, so the slot found by the constructor
+// is the one the destructor restores.
+NqStackCleanup::NqStackCleanup() : fTop(NqExceptions_TopSlot()) {
     NQ_ASSERT(NqThread::AddrOnStack(this));
-    fOuter = NqExceptions_GetTopFrame();
-    NqExceptions_SetTopFrame(reinterpret_cast<uintptr_t>(this) + 1);
+    fOuter = fTop ? *fTop : 0;
+    if (fTop) *fTop = reinterpret_cast<uintptr_t>(this) + 1;
 }
 
 NqStackCleanup::~NqStackCleanup() {
-    NqExceptions_SetTopFrame(fOuter);
+    if (fTop) *fTop = fOuter;
 }
 
 void NqStackCleanup::Cleanup() {

@@ -38,6 +38,7 @@ void NqExceptions_Term();
 bool NqExceptions_Inited();
 uintptr_t NqExceptions_GetTopFrame();
 void NqExceptions_SetTopFrame(uintptr_t link);
+uintptr_t* NqExceptions_TopSlot(); // the calling thread's top link itself, null before Init
 
 [[noreturn]] void NqThrow(const char* type, int32_t value);
 
@@ -54,6 +55,7 @@ class NqStackCleanup {
 
   protected:
     uintptr_t fOuter;
+    uintptr_t* fTop; // the thread's top link, found once per object
     friend void NqThrow(const char*, int32_t);
 };
 

@@ -8,54 +8,98 @@
 namespace {
 
 constexpr int32_t kBoostPriority = 10;
-constexpr int32_t kKeyStep = 5;
-constexpr uint32_t kThreadStep = 32;
+
+// Thread-local storage is read on every stack cleanup object and context switch of the suite,
+// so a thread reaches its own slots without the TLS lock: nothing a reader follows ever moves
+// or is freed. Each thread has one record, pushed at the head of a list and never taken off;
+// its slots are fixed blocks, the first ones named by the record and the rest chained, that
+// only the owning thread adds. The lock is taken only to add a record or a block (both
+// allocate).
+constexpr int32_t kBlockSlots = 16;
+constexpr int32_t kDirectBlocks = 32;
+
+struct TlsBlock {
+    TlsBlock* next;
+    uintptr_t slots[kBlockSlots];
+};
 
 struct TlsThread {
     KernelThread* thread;
-    uintptr_t* slots;
+    TlsThread* next;
+    TlsBlock* direct[kDirectBlocks];
+    TlsBlock* chain; // blocks from kDirectBlocks on
 };
 
 volatile LockWord g_tls_lock;
 int32_t g_key_count;
-int32_t g_key_capacity;
-TlsThread* g_threads;
-uint32_t g_thread_count;
-uint32_t g_thread_capacity;
-uint32_t g_last_thread;
+TlsThread* g_threads;    // the list's head
+TlsThread* g_last;       // the record found last: most often the one asked for again
 int32_t g_saved_priority = -1;
 
-uintptr_t* new_slots(int32_t capacity) {
-    void* p = emallocz(u32(capacity > 0 ? capacity : 1) * sizeof(uintptr_t));
-    if (is_error_ptr(p)) return nullptr;
-    return static_cast<uintptr_t*>(p);
+template <class T> T* load(T* const& p) {
+    return __atomic_load_n(&p, __ATOMIC_ACQUIRE);
+}
+template <class T> void publish(T*& p, T* v) {
+    __atomic_store_n(&p, v, __ATOMIC_RELEASE);
 }
 
-// The calling thread's slot array, added to the table when absent. Under the TLS lock.
-uintptr_t* own_slots() {
-    KernelThread* self = thr_current();
-    // The thread asked last is most often the one asking again.
-    if (g_last_thread < g_thread_count && g_threads[g_last_thread].thread == self)
-        return g_threads[g_last_thread].slots;
-    for (uint32_t i = 0; i < g_thread_count; i++)
-        if (g_threads[i].thread == self) {
-            g_last_thread = i;
-            return g_threads[i].slots;
+// The calling thread's record, or null when it has none yet.
+TlsThread* find_own(KernelThread* self) {
+    TlsThread* t = load(g_last);
+    if (t && t->thread == self) return t;
+    for (t = load(g_threads); t; t = load(t->next))
+        if (t->thread == self) {
+            publish(g_last, t);
+            return t;
         }
-    if (g_thread_count == g_thread_capacity) {
-        void* p = erealloc(g_threads, (g_thread_capacity + kThreadStep) * sizeof(TlsThread));
-        if (!p || is_error_ptr(p))
-            panic(__FILE__, __LINE__,
-                  "erealloc failed in DevTLS[GS]etValue - no way to report error! (1)");
-        g_threads = static_cast<TlsThread*>(p);
-        g_thread_capacity += kThreadStep;
-    }
-    uintptr_t* slots = new_slots(g_key_capacity);
-    if (!slots)
+    return nullptr;
+}
+
+// The calling thread's record, added when absent. Stops the system when there is no memory
+// for it (there is no way to report the error to the caller).
+TlsThread* own_record() {
+    KernelThread* self = thr_current();
+    TlsThread* t = find_own(self);
+    if (t) return t;
+    lock_acquire(&g_tls_lock);
+    void* p = emallocz(sizeof(TlsThread));
+    if (!p || is_error_ptr(p))
         panic(__FILE__, __LINE__,
-              "erealloc failed in DevTLS[GS]etValue - no way to report error! (2)");
-    g_threads[g_thread_count++] = {self, slots};
-    return slots;
+              "emalloc failed in DevTLS[GS]etValue - no way to report error! (1)");
+    t = static_cast<TlsThread*>(p);
+    t->thread = self;
+    t->next = g_threads;
+    publish(g_threads, t);
+    lock_release(&g_tls_lock);
+    publish(g_last, t);
+    return t;
+}
+
+// The slot of key (from 1) in the thread's blocks; null when its block is missing and grow is
+// false. Only the owning thread calls this on its record.
+uintptr_t* slot_of(TlsThread* t, int32_t key, bool grow) {
+    int32_t b = (key - 1) / kBlockSlots;
+    TlsBlock** link = b < kDirectBlocks ? &t->direct[b] : &t->chain;
+    for (b = b < kDirectBlocks ? 0 : b - kDirectBlocks;; b--) {
+        TlsBlock* block = load(*link);
+        if (!block) {
+            if (!grow) return nullptr;
+            lock_acquire(&g_tls_lock);
+            void* p = emallocz(sizeof(TlsBlock));
+            lock_release(&g_tls_lock);
+            if (!p || is_error_ptr(p))
+                panic(__FILE__, __LINE__,
+                      "emalloc failed in DevTLS[GS]etValue - no way to report error! (2)");
+            block = static_cast<TlsBlock*>(p);
+            publish(*link, block);
+        }
+        if (b == 0) return &block->slots[(key - 1) % kBlockSlots];
+        link = &block->next;
+    }
+}
+
+bool handed_out(DevTLSKey key) {
+    return key >= 1 && key <= __atomic_load_n(&g_key_count, __ATOMIC_ACQUIRE);
 }
 
 } // namespace
@@ -82,51 +126,32 @@ void DevThreadRestorePriority() {
     thr_set_priority(thr_current(), p);
 }
 
-// A slot array that cannot be enlarged leaves a key that some thread could not hold: like the
-// thread table, that stops the system (there is no way to report it to the caller).
+// Keys are never handed out twice, so a new key's slot holds 0 in every thread: blocks come
+// zeroed and no slot past the key count is ever written.
 DevTLSKey DevTLSAlloc() {
     lock_acquire(&g_tls_lock);
-    int32_t key = ++g_key_count;
-    if (key > g_key_capacity) {
-        int32_t grown = g_key_capacity + kKeyStep;
-        bool all = true;
-        for (uint32_t i = 0; i < g_thread_count; i++) {
-            void* p = erealloc(g_threads[i].slots, u32(grown) * sizeof(uintptr_t));
-            if (!p || is_error_ptr(p)) {
-                all = false;
-                continue;
-            }
-            uintptr_t* s = static_cast<uintptr_t*>(p);
-            for (int32_t k = g_key_capacity; k < grown; k++)
-                s[k] = 0;
-            g_threads[i].slots = s;
-        }
-        if (!all) panic(__FILE__, __LINE__, "DevTLSAlloc: no memory for a thread's slots");
-        g_key_capacity = grown;
-    }
+    int32_t key = g_key_count + 1;
+    __atomic_store_n(&g_key_count, key, __ATOMIC_RELEASE);
     lock_release(&g_tls_lock);
     return key;
 }
 
-void DevTLSFree(DevTLSKey) {
-    lock_acquire(&g_tls_lock);
-    lock_release(&g_tls_lock);
-}
+void DevTLSFree(DevTLSKey) {}
 
 uintptr_t DevTLSGetValue(DevTLSKey key) {
-    lock_acquire(&g_tls_lock);
-    uintptr_t v = 0;
-    uintptr_t* slots = own_slots();
-    if (key >= 1 && key <= g_key_capacity) v = slots[key - 1];
-    lock_release(&g_tls_lock);
-    return v;
+    if (!handed_out(key)) return 0;
+    TlsThread* t = find_own(thr_current());
+    uintptr_t* slot = t ? slot_of(t, key, false) : nullptr;
+    return slot ? *slot : 0;
 }
 
 void DevTLSSetValue(DevTLSKey key, uintptr_t value) {
-    lock_acquire(&g_tls_lock);
-    uintptr_t* slots = own_slots();
-    if (key >= 1 && key <= g_key_capacity) slots[key - 1] = value;
-    lock_release(&g_tls_lock);
+    if (!handed_out(key)) return;
+    *slot_of(own_record(), key, true) = value;
+}
+
+uintptr_t* DevTLSSlot(DevTLSKey key) {
+    return handed_out(key) ? slot_of(own_record(), key, true) : nullptr;
 }
 }
 

@@ -24,6 +24,9 @@ DevTLSKey DevTLSAlloc();
 void DevTLSFree(DevTLSKey key);
 uintptr_t DevTLSGetValue(DevTLSKey key);
 void DevTLSSetValue(DevTLSKey key, uintptr_t value);
+// The calling thread's slot of key itself, for callers that read and write it often: it stays
+// where it is for the thread's life. Null for a key never handed out.
+uintptr_t* DevTLSSlot(DevTLSKey key);
 
 // Semaphores: Create returns 1 (0 and a null handle when the kernel has none left).
 int32_t DevSemaphoreCreate(DevSemaphore* handle, int32_t count);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <vector>
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -20,7 +21,7 @@ struct HostSemaphore {
 int g_self;
 int32_t g_priority = 10;
 int32_t g_saved_priority = -1;
-std::vector<uintptr_t> g_slots;
+std::deque<uintptr_t> g_slots; // a slot stays where it is as keys are added
 int32_t g_key_count;
 uint64_t g_time_base;
 
@@ -66,6 +67,9 @@ uintptr_t DevTLSGetValue(DevTLSKey key) {
 }
 void DevTLSSetValue(DevTLSKey key, uintptr_t value) {
     if (key >= 1 && key <= g_key_count) g_slots[size_t(key - 1)] = value;
+}
+uintptr_t* DevTLSSlot(DevTLSKey key) {
+    return key >= 1 && key <= g_key_count ? &g_slots[size_t(key - 1)] : nullptr;
 }
 
 int32_t DevSemaphoreCreate(DevSemaphore* handle, int32_t count) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/agl/utils/hsGMatrix.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_global_cache_list.h"
 #include "browser/framework/common/xml/nq_handset.h"
@@ -326,6 +327,94 @@ TEST_F(Skin, DrawFramePutsCornersEdgesAndFillWhereTheyBelong) {
 // started; it draws the picture scaled into the rectangle and is not opaque. A colour stack
 // needs no handler and is opaque when every band is; a picture that cannot be read leaves
 // nothing prepared and the rectangle white.
+// A skin picture's rectangle drawn as a picture of its own, translated and scaled onto the
+// destination: what every part is, whatever the skin does to draw it faster.
+void draw_as_picture(NqCanvas* canvas, const NqImage* image, const NqRect& src,
+                     const NqRect& dst) {
+    hsGBitmap b;
+    b.SetConfigAndSize(hsGBitmap::kConfigARGB32, src.width(), src.height());
+    b.SetRowBytes(image->width() * 4);
+    b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
+    canvas->save();
+    canvas->translate(dst.left, dst.top);
+    hsGMatrix scale;
+    scale.SetScale(int32_t((int64_t(dst.width()) << 16) / (src.width() << 16)),
+                   int32_t((int64_t(dst.height()) << 16) / (src.height() << 16)), 0, 0);
+    canvas->concat(scale);
+    canvas->drawBitmap(b, 0, 0, 255);
+    canvas->restore();
+    b.SetPixels(nullptr);
+}
+
+// The built-in skin's parts (one colour each: the bar's caps and middles) and its whole picture,
+// at their size and stretched, on whole and part pixels, moved, scaled and clipped, and the
+// bar's middles at every value of a range of 100: the skin's drawing gives the picture's pixels
+// exactly.
+TEST_F(Skin, PartsOfOneColourDrawThePixelsOfTheirPicture) {
+    NqUISkin::Shutdown();
+    NqFsDelete("/sys/currskin.txt");
+    NqUISkin* skin = NqUISkin::GetCurrent();
+    ASSERT_STREQ(skin->getName(), "builtin");
+    std::string bytes = slurp(std::string(NQ_TEST_DIR) +
+                              "/../../browser/framework/view/skin/res/builtin_skin.bmp");
+    NqImage* image = NqImage::CreateFromBytes(bytes.data(), int32_t(bytes.size()));
+    ASSERT_NE(image, nullptr);
+    struct Case {
+        const char* name;
+        int32_t sx, sy, sw, sh;   // source pixels
+        NqRect dst;               // 16.16
+        int32_t moveX, moveY;     // the canvas's translation, 16.16
+        int32_t scale;            // the canvas's scale, 16.16
+        bool clip;
+    } cases[] = {
+        {"full middle stretched", 39, 0, 6, 8, fx(4, 40, 164, 48), 0, 0, 1 << 16, false},
+        {"empty middle stretched", 15, 4, 6, 8, fx(30, 40, 169, 48), 0, 0, 1 << 16, false},
+        {"left cap at its size", 36, 0, 3, 8, fx(4, 40, 7, 48), 0, 0, 1 << 16, false},
+        {"on half pixels", 39, 0, 6, 8, {(10 << 16) + 0x8000, 20 << 16, 90 << 16, 28 << 16},
+         0, 0, 1 << 16, false},
+        {"canvas moved", 39, 0, 6, 8, fx(4, 40, 164, 48), 3 << 16, 5 << 16, 1 << 16, false},
+        {"canvas moved half a pixel", 15, 4, 6, 8, fx(4, 40, 164, 48), 0x8000, 0, 1 << 16,
+         false},
+        {"canvas scaled", 39, 0, 6, 8, fx(4, 40, 80, 48), 0, 0, 0x18000, false},
+        {"clipped", 15, 4, 6, 8, fx(4, 40, 164, 48), 0, 0, 1 << 16, true},
+        {"whole picture", 0, 0, 48, 32, fx(10, 60, 150, 130), 0, 0, 1 << 16, false},
+        {"on a ninth of a pixel", 39, 0, 6, 8, {0x1C71C, 0x38E38, 0x6AAAAA, 0x80000}, 0x5555, 0,
+         1 << 16, false},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // The bar's full and empty middles at every value of a range of 100 over 168 pixels: the
+    // fill ends between pixels.
+    for (int32_t v = 0; v <= 100; v++) {
+        int32_t fill = int32_t(int64_t(v) * (168 << 16) / 100);
+        if (fill > (3 << 16)) all.push_back({"full to the value", 39, 0, 6, 8,
+                                             {3 << 16, 0, fill, 8 << 16}, 4 << 16, 40 << 16,
+                                             1 << 16, false});
+        if (fill < (165 << 16)) all.push_back({"empty from the value", 15, 4, 6, 8,
+                                               {fill, 0, 165 << 16, 8 << 16}, 4 << 16, 40 << 16,
+                                               1 << 16, false});
+    }
+    for (const Case& c : all) {
+        Screen skinDrawn(0x1234), picture(0x1234);
+        NqRect src;
+        src.set(c.sx, c.sy, c.sx + c.sw, c.sy + c.sh);
+        for (NqCanvas* canvas : {&skinDrawn.canvas, &picture.canvas}) {
+            canvas->translate(c.moveX, c.moveY);
+            canvas->scale(c.scale, c.scale);
+            if (c.clip) canvas->clipRect(fx(50, 42, 120, 90));
+        }
+        skin->drawBitmapRect(&skinDrawn.canvas, 0, src, c.dst);
+        draw_as_picture(&picture.canvas, image, src, c.dst);
+        EXPECT_EQ(skinDrawn.pixels, picture.pixels) << c.name;
+        if (c.dst.width() >= 1 << 16) { // something was drawn
+            EXPECT_NE(picture.pixels, Screen(0x1234).pixels) << c.name;
+        }
+    }
+    image->Release();
+    skin->Release();
+    NqUISkin::Shutdown();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(Skin, BackgroundsDrawTheirPictureOrTheirColourStack) {
     auto want = expected();
     put("bgimage.bmp", "/skins/bgimage.bmp");

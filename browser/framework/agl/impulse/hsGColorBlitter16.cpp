@@ -1,4 +1,6 @@
 // Colour blitters of 565 devices.
+#include <cstring>
+
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGColorBlitters.h"
 #include "browser/framework/agl/impulse/hsGMask.h"
@@ -80,18 +82,18 @@ void hsGAlphaColorBlitter16::Uniform(uint16_t* p, int32_t n, int32_t h) {
 }
 
 namespace {
-// The colour's 565 channels mixed into destination pixels at weight w (1..256). A copy of the
-// channels, so that the compiler need not read the colour again after every pixel store.
+// The colour's 565 channels mixed into destination pixels at weight w (1..256): per channel
+// d + floor(w * (s - d) / 256), which is (d * (256 - w) + s * w) >> 8 and has no negative term,
+// so the three channels ride in one 64-bit word, 16 bits apart, through two multiplies.
 struct Mix565 {
-    explicit Mix565(const hsGColor& c) : R5(c.r >> 11), G6(c.g >> 10), B5(c.b >> 11) {}
+    explicit Mix565(const hsGColor& c)
+        : fSource(uint64_t(c.r >> 11) << 32 | uint64_t(c.g >> 10) << 16 | uint64_t(c.b >> 11)) {}
     uint16_t operator()(uint16_t d, int32_t w) const {
-        int32_t r = d >> 11, g = (d >> 5) & 63, b = d & 31;
-        r += (w * (R5 - r)) >> 8;
-        g += (w * (G6 - g)) >> 8;
-        b += (w * (B5 - b)) >> 8;
-        return hsGPack565(uint32_t(r), uint32_t(g), uint32_t(b));
+        uint64_t s = uint64_t(d >> 11) << 32 | uint64_t(d >> 5 & 63) << 16 | uint64_t(d & 31);
+        uint64_t t = s * uint64_t(256 - w) + fSource * uint64_t(w);
+        return uint16_t((t >> 40 & 31) << 11 | (t >> 24 & 63) << 5 | (t >> 8 & 31));
     }
-    int32_t R5, G6, B5;
+    uint64_t fSource;
 };
 } // namespace
 
@@ -109,18 +111,29 @@ void hsGAlphaColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
         Uniform(p, width, (a + 1) >> 3);
         return;
     }
-    uint16_t solid = hsGPack565(fColor.r >> 11, fColor.g >> 10, fColor.b >> 11);
     const uint8_t* coverage = fCoverage;
-    for (int32_t i = 0; i < width; i++) {
-        int32_t c = coverage[i];
-        if (a == 255) {
-            if (c == 0) continue;
-            p[i] = c == 255 ? solid : mix(p[i], c + 1);
-        } else {
-            int32_t k = ((a + 1) * c) >> 8;
-            if (k == 0) continue;
-            p[i] = mix(p[i], k + 1);
+    if (a != 255) {
+        for (int32_t i = 0; i < width; i++) {
+            int32_t k = ((a + 1) * coverage[i]) >> 8;
+            if (k != 0) p[i] = mix(p[i], k + 1);
         }
+        return;
+    }
+    // Glyph masks are mostly empty: eight empty bytes are passed over at once.
+    uint16_t solid = hsGPack565(fColor.r >> 11, fColor.g >> 10, fColor.b >> 11);
+    int32_t i = 0;
+    for (; i + 8 <= width; i += 8) {
+        uint64_t eight;
+        memcpy(&eight, coverage + i, 8);
+        if (eight == 0) continue;
+        for (int32_t k = i; k < i + 8; k++) {
+            int32_t c = coverage[k];
+            if (c != 0) p[k] = c == 255 ? solid : mix(p[k], c + 1);
+        }
+    }
+    for (; i < width; i++) {
+        int32_t c = coverage[i];
+        if (c != 0) p[i] = c == 255 ? solid : mix(p[i], c + 1);
     }
 }
 

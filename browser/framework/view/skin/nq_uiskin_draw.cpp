@@ -18,6 +18,27 @@ int32_t fixed_div(int32_t a, int32_t b) {
     return b ? int32_t((int64_t(a) << 16) / b) : 0;
 }
 
+// The colour (0xAARRGGBB) of a source rectangle whose pixels are all one opaque colour.
+bool one_opaque_colour(const NqImage* image, const NqRect& src, uint32_t* argb) {
+    const uint32_t* row = image->pixels() + intptr_t(src.top) * image->width() + src.left;
+    uint32_t first = row[0];
+    if ((first >> 24) != 0xFF) return false;
+    for (int32_t y = src.top; y < src.bottom; y++, row += image->width())
+        for (int32_t x = 0; x < src.width(); x++)
+            if (row[x] != first) return false;
+    // Pixels are A << 24 | B << 16 | G << 8 | R.
+    *argb = (first & 0xFF00FF00) | (first >> 16 & 0xFF) | (first & 0xFF) << 16;
+    return true;
+}
+
+// Whether the canvas's matrix only moves: then a picture and a rectangle over the same bounds
+// cover the same device pixels (both are filled without smoothing).
+bool only_moves(const NqCanvas* canvas) {
+    hsGMatrix m;
+    canvas->getTotalMatrix(&m);
+    return (m.ComputeType() & ~uint32_t(hsGMatrix::kTranslate_Type)) == 0;
+}
+
 } // namespace
 
 void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
@@ -35,14 +56,28 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
     // The source must lie inside the picture.
     if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
         return;
+    int32_t sw = src.width(), sh = src.height();
+    bool natural = dst.width() == sw << 16 && dst.height() == sh << 16;
+    // A part of one opaque colour is that colour's rectangle: the pixels the picture would give,
+    // without sampling it. Scaled, the picture spans its size times the scale, which is the
+    // destination's size over the source's, cut to 16.16.
+    uint32_t argb;
+    if (one_opaque_colour(image, src, &argb) && only_moves(canvas)) {
+        NqRect r = dst;
+        if (!natural) {
+            r.right = dst.left + sw * fixed_div(dst.width(), sw << 16);
+            r.bottom = dst.top + sh * fixed_div(dst.height(), sh << 16);
+        }
+        canvas->drawRect(r, argb);
+        return;
+    }
     // The part as a picture of its own inside the skin's rows: drawn at its size, or scaled
     // onto the destination, it covers the destination's pixels and no more.
     hsGBitmap b;
-    int32_t sw = src.width(), sh = src.height();
     b.SetConfigAndSize(hsGBitmap::kConfigARGB32, sw, sh);
     b.SetRowBytes(image->width() * 4);
     b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
-    if (dst.width() == sw << 16 && dst.height() == sh << 16) {
+    if (natural) {
         canvas->drawBitmap(b, dst.left, dst.top, 255);
     } else {
         NqAutoCanvasRestore keep(canvas);
