@@ -19,7 +19,7 @@ using namespace sim::testing;
 namespace {
 
 s32 g_queue;
-std::vector<u8> g_sent;         // what the server answered
+std::vector<u8> g_sent;          // what the server answered
 std::vector<std::string> g_seen; // what Java saw, in order
 
 u32 capture(u32, const u8* data, u32 n) {
