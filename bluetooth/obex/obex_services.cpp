@@ -48,8 +48,10 @@ char* copy_text(const char* text) {
     return c;
 }
 
-void post(s32 queue, u32 code, u32 a, u32 b = 0, u32 c = 0, u32 d = 0) {
-    if (queue >= 0 && !obex_evq_post(queue, code, a, b, c, d) && d) efree(word_ptr<void>(d));
+bool post(s32 queue, u32 code, u32 a, u32 b = 0, u32 c = 0, u32 d = 0) {
+    if (queue >= 0 && obex_evq_post(queue, code, a, b, c, d)) return true;
+    if (d) efree(word_ptr<void>(d));
+    return false;
 }
 
 // The object offered: {name or null, -, -, type or null, length or -1}, freed by the reader.
@@ -67,10 +69,32 @@ void signal_client(ObexClient* c, s32 result) {
     sem_signal(word_ptr<Semaphore>(c->sem));
 }
 
+// Waits, the service lock released meanwhile, for Java's verdict on C (obex_client_accept): the
+// client looked up again when Java accepted it, else null.
+ObexClient* await_verdict(ObexServer* s, ObexClient* c) {
+    c->result = VERDICT_PENDING;
+    u32 id = c->id, sid = s->id;
+    Semaphore* sem = word_ptr<Semaphore>(c->sem);
+    sem_wait_prepare(sem);
+    lock_release(&obex_service_lock);
+    u32 interrupted = sem_wait_complete();
+    lock_acquire(&obex_service_lock);
+    c = obex_client_find(sid, id);
+    return c && !interrupted && c->result == 0 ? c : nullptr;
+}
+
+// A Java-served client announced on the first queue: until Java has accepted it, neither its
+// server's queue nor the store's queue of its kind is known, and an offer or a store request
+// would be lost or fail. So the connection's next request waits for Java's answer (the Connect
+// itself has been answered already).
+void await_acceptance(ObexServer* s, ObexClient* c, bool announced) {
+    if (announced && s->java_served && c->java_queue < 0) await_verdict(s, c);
+}
+
 u32 push_indication(ObexServer* s, ObexClient* c, u32 cookie, const obex::Indication* i) {
     switch (i->kind) {
     case obex::INDICATION_CONNECTED:
-        post(kFirstQueue, 0x20001, cookie);
+        await_acceptance(s, c, post(kFirstQueue, 0x20001, cookie));
         break;
     case obex::INDICATION_DISCONNECTED:
         c->state = c->state == OBEX_CLIENT_CREATED ? OBEX_CLIENT_CREATED : OBEX_CLIENT_CONNECTED;
@@ -92,15 +116,7 @@ u32 push_indication(ObexServer* s, ObexClient* c, u32 cookie, const obex::Indica
         post(s->java_queue, 0x20003, cookie, 0, 0, offer_block(i));
         // A Java-served server decides: the verdict comes through obex_client_accept.
         if (!s->java_served || s->java_queue < 0) return 1;
-        c->result = VERDICT_PENDING;
-        u32 id = c->id, sid = s->id;
-        Semaphore* sem = word_ptr<Semaphore>(c->sem);
-        sem_wait_prepare(sem);
-        lock_release(&obex_service_lock);
-        u32 interrupted = sem_wait_complete();
-        lock_acquire(&obex_service_lock);
-        c = obex_client_find(sid, id);
-        return c && !interrupted && c->result == 0 ? 1 : 0;
+        return await_verdict(s, c) ? 1 : 0;
     }
     case obex::INDICATION_PUT_DONE:
     case obex::INDICATION_GET_DONE:
@@ -133,7 +149,7 @@ u32 indicate(u32 cookie, const obex::Indication* i) {
         case OBEX_KIND_SYNC:
             if (i->kind == obex::INDICATION_CONNECTED) {
                 c->state = OBEX_CLIENT_RUNNING;
-                post(kFirstQueue, base | 1, cookie);
+                await_acceptance(s, c, post(kFirstQueue, base | 1, cookie));
             } else if (i->kind == obex::INDICATION_DISCONNECTED) {
                 c->state = OBEX_CLIENT_CONNECTED;
                 post(s->java_queue, base | 2, cookie);
