@@ -125,6 +125,44 @@ TEST(DevLayer, ThreadStorageFarKeysKeepEachThreadsValues) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Kernel thread records are reused once a thread is reclaimed: a thread made in an ended
+// thread's record starts with every slot empty, whether it reads through get or its slot.
+volatile uintptr_t g_inherited[2] = {1, 1};
+
+u32 set_and_end(u32 v) {
+    DevTLSSetValue(g_keys[0], v);
+    *DevTLSSlot(g_keys[1]) = v + 1;
+    return 0;
+}
+
+u32 read_fresh(u32) {
+    g_inherited[0] = DevTLSGetValue(g_keys[0]);
+    g_inherited[1] = *DevTLSSlot(g_keys[1]);
+    DevTLSSetValue(g_keys[0], 9);
+    return 0;
+}
+
+TEST(DevLayer, AThreadInAnEndedThreadsRecordStartsWithEmptySlots) {
+    RunResult r = run_kernel([] {
+        boot();
+        g_keys[0] = DevTLSAlloc();
+        g_keys[1] = DevTLSAlloc();
+        KernelThread* a = thr_create(nullptr, set_and_end, 55);
+        thr_joinable(a);
+        thr_set_priority(a, 10);
+        KCHECK(thr_join(a) == 0);
+        KernelThread* b = thr_create(nullptr, read_fresh, 0);
+        KCHECK(b == a); // the same record again, or the check below shows nothing
+        thr_joinable(b);
+        thr_set_priority(b, 10);
+        KCHECK(thr_join(b) == 0);
+        KCHECK(g_inherited[0] == 0 && g_inherited[1] == 0);
+        KCHECK(DevTLSGetValue(g_keys[0]) == 0); // and the main thread's own stayed its own
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 DevSemaphore g_sem;
 volatile int32_t g_wait_result = -1;
 

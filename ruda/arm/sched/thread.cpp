@@ -178,6 +178,8 @@ u64 create_handler(u32 group_w, u32 entry, u32 arg, u32) {
         set_dacr(saved);
         return err;
     }
+    static u32 created;
+    t->serial = ++created;
     t->priority = THR_PRIO_NEW;
     t->state = THR_STARTING;
     t->stack_base = base;

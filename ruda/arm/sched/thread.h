@@ -60,6 +60,7 @@ struct KernelThread {
     u32 last_error[2]; // last raised error code and its program counter
     u32 group_prev;    // KernelThread: the one before it on its group's list (0 for the first)
     u32 run_prev;      // KernelThread: the one before it on its run queue (0 for the head)
+    u32 serial;        // counts creations, so two threads that held one record differ (0: boot)
 };
 
 struct RunQueue {

@@ -14,7 +14,8 @@ constexpr int32_t kBoostPriority = 10;
 // or is freed. Each thread has one record, pushed at the head of a list and never taken off;
 // its slots are fixed blocks, the first ones named by the record and the rest chained, that
 // only the owning thread adds. The lock is taken only to add a record or a block (both
-// allocate).
+// allocate). Kernel thread records are reused: a record names the thread's serial too, and
+// a new thread that finds the record of an ended one at its address empties it first.
 constexpr int32_t kBlockSlots = 16;
 constexpr int32_t kDirectBlocks = 32;
 
@@ -25,6 +26,7 @@ struct TlsBlock {
 
 struct TlsThread {
     KernelThread* thread;
+    uint32_t serial; // the thread's; another means the thread that had the record has ended
     TlsThread* next;
     TlsBlock* direct[kDirectBlocks];
     TlsBlock* chain; // blocks from kDirectBlocks on
@@ -43,16 +45,27 @@ template <class T> void publish(T*& p, T* v) {
     __atomic_store_n(&p, v, __ATOMIC_RELEASE);
 }
 
+// Takes over the record of an ended thread whose kernel record the caller now has: its slots
+// read 0 again. Only the caller reaches the record's slots from here on.
+void take_over(TlsThread* t, KernelThread* self) {
+    for (TlsBlock* b : t->direct)
+        if (b) __builtin_memset(b->slots, 0, sizeof b->slots);
+    for (TlsBlock* b = t->chain; b; b = b->next)
+        __builtin_memset(b->slots, 0, sizeof b->slots);
+    t->serial = self->serial;
+}
+
 // The calling thread's record, or null when it has none yet.
 TlsThread* find_own(KernelThread* self) {
     TlsThread* t = load(g_last);
-    if (t && t->thread == self) return t;
-    for (t = load(g_threads); t; t = load(t->next))
-        if (t->thread == self) {
-            publish(g_last, t);
-            return t;
+    if (!t || t->thread != self) {
+        for (t = load(g_threads); t && t->thread != self; t = load(t->next)) {
         }
-    return nullptr;
+        if (!t) return nullptr;
+        publish(g_last, t);
+    }
+    if (t->serial != self->serial) take_over(t, self);
+    return t;
 }
 
 // The calling thread's record, added when absent. Stops the system when there is no memory
@@ -68,6 +81,7 @@ TlsThread* own_record() {
               "emalloc failed in DevTLS[GS]etValue - no way to report error! (1)");
     t = static_cast<TlsThread*>(p);
     t->thread = self;
+    t->serial = self->serial;
     t->next = g_threads;
     publish(g_threads, t);
     lock_release(&g_tls_lock);
