@@ -9,7 +9,8 @@
 #      runs kernels on the simulated processor; with HOST it is an ordinary AddressSanitizer build.
 #  handset_test_objects(NAME SOURCES ... DEPS ... [HOST])
 #      Helpers that several tests share, compiled once with the flags of handset_test (HOST or
-#      not) into an object library that the tests name in their DEPS.
+#      not) into an object library that the tests name in their DEPS. HOST flags are also those
+#      of handset_tool, so host tools share such objects too.
 #  handset_tool(NAME SOURCES ... DEPS ...)
 #      A host tool in build/bin.
 #  handset_bench(NAME SOURCES ... DEPS ...)
