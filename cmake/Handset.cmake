@@ -7,6 +7,10 @@
 #  handset_test(NAME SOURCES ... DEPS ... [HOST] [LABELS ...])
 #      A GoogleTest executable registered with CTest. Without HOST it is linked like an image and
 #      runs kernels on the simulated processor; with HOST it is an ordinary AddressSanitizer build.
+#  handset_test_objects(NAME SOURCES ... DEPS ... [HOST])
+#      Helpers that several tests share, compiled once with the flags of handset_test (HOST or
+#      not) into an object library that the tests name in their DEPS. HOST flags are also those
+#      of handset_tool, so host tools share such objects too.
 #  handset_tool(NAME SOURCES ... DEPS ...)
 #      A host tool in build/bin.
 #  handset_bench(NAME SOURCES ... DEPS ...)
@@ -162,6 +166,22 @@ function(handset_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+endfunction()
+
+# handset_test_objects(NAME [HOST] SOURCES ... DEPS ...): a test's own files shared by several
+# tests of the same kind. Their objects go into each test that names NAME in its DEPS, as if the
+# test listed the files itself.
+function(handset_test_objects name)
+  cmake_parse_arguments(A "HOST" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  if(A_HOST)
+    target_compile_options(${name} PRIVATE ${HANDSET_WARNINGS} ${HANDSET_ASAN_FLAGS} -fno-pie)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  else()
+    _handset_system_target(${name})
+    target_compile_options(${name} PRIVATE ${HANDSET_UBSAN_FLAGS} -fexceptions)
+  endif()
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 
 function(handset_tool name)
