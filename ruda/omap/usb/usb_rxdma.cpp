@@ -1,11 +1,10 @@
 #include "ruda/omap/usb/usb_rxdma.h"
 
-#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/usb/usb.h"
+#include "ruda/omap/usb/usb_dma_page.h"
 #include "ruda/omap/usb/usb_hw.h"
-#include "ruda/port/mem/heap.h"
 
 namespace {
 
@@ -14,10 +13,8 @@ constexpr u32 kTipb = 3; // the DMA controller's port of the peripheral bus
 
 struct Binding {
     u32 ep;        // 0: none
-    u32 channel;   // of the system DMA controller
+    UsbDmaPage mem;
     u32 packets;   // per transfer
-    void* block;   // the heap block holding page
-    u8* page;      // one page: physically contiguous whatever the mapping
     u8 armed;      // a transfer is under way
     u8 waiting;    // the function declined the last one
     u32 ended;     // transfers handed on
@@ -41,19 +38,18 @@ u32 port_phys(u32 n) {
 // Under the controller lock: the system channel over the page, then the controller's transfer.
 void arm(u32 n) {
     Binding& b = g_bind[n];
-    dma_stop(b.channel);
-    dma_status(b.channel); // clears what the last block reported
-    dma_set_dst(b.channel, b.page, b.packets * kPacket);
-    dma_set_counts(b.channel, b.packets, kPacket / 2);
-    dma_start(b.channel);
+    dma_stop(b.mem.channel);
+    dma_status(b.mem.channel); // clears what the last block reported
+    dma_set_dst(b.mem.channel, b.mem.page, b.packets * kPacket);
+    dma_set_counts(b.mem.channel, b.packets, kPacket / 2);
+    dma_start(b.mem.channel);
     usb_wr(USB_RXDMA0 + 4 * n, USB_RXDMA_START | b.packets);
     b.armed = 1;
     b.waiting = 0;
 }
 
 void free_binding(Binding& b) {
-    if (b.ep) dma_free_channel(b.channel);
-    if (b.block) efree(b.block);
+    if (b.ep) usb_dma_page_give(&b.mem);
     b = Binding{};
 }
 
@@ -65,25 +61,12 @@ bool usb_rxdma_bind(u32 ep, u32 packets, UsbRxDmaDone done, UsbRxDmaReady ready)
     while (n < USB_RXDMA_CHANNELS && g_bind[n].ep) n++;
     if (n == USB_RXDMA_CHANNELS) return false;
     Binding& b = g_bind[n];
-    b.block = emalloc_nogc(2 * kPage);
-    if (!b.block || is_error_ptr(b.block)) {
-        b.block = nullptr;
-        return false;
-    }
-    b.page = word_ptr<u8>((ptr_word(b.block) + kPage - 1) & ~(kPage - 1));
-    s32 line = -1;
-    dma_alloc_channel(&b.channel, &line);
-    if (line < 0 || vm_virt_to_phys(ptr_word(b.page)) == ~0u) {
-        if (line >= 0) dma_free_channel(b.channel);
-        efree(b.block);
-        b = Binding{};
-        return false;
-    }
+    if (!usb_dma_page_take(&b.mem)) return false;
     // Frames of one packet (32 halfwords), one per request of the controller; its own report
     // ends the transfer, so the channel's interrupt line is left alone.
-    dma_configure(b.channel, u16((USB_DMA_RX_REQUEST + n) | DMA_CCR_FRAME_SYNC), DMA_DATA_16,
+    dma_configure(b.mem.channel, u16((USB_DMA_RX_REQUEST + n) | DMA_CCR_FRAME_SYNC), DMA_DATA_16,
                   kTipb, 0, 0, 0, 0, 0);
-    dma_set_src_fixed(b.channel, port_phys(n));
+    dma_set_src_fixed(b.mem.channel, port_phys(n));
     b.ep = ep;
     b.packets = packets;
     b.done = done;
@@ -125,12 +108,12 @@ void usb_rxdma_events() {
             continue;
         }
         u32 bytes = usb_rd(USB_RXDMA_COUNT0 + 4 * n);
-        dma_stop(b.channel); // a short packet ends the transfer before the channel's block
+        dma_stop(b.mem.channel); // a short packet ends the transfer before the channel's block
         b.armed = 0;
         b.ended++;
         usb_ctl_unlock();
         if (bytes > b.packets * kPacket) bytes = b.packets * kPacket;
-        bool again = b.done(b.ep, b.page, bytes, (state & USB_RXDMA_SHORT) != 0);
+        bool again = b.done(b.ep, b.mem.page, bytes, (state & USB_RXDMA_SHORT) != 0);
         usb_ctl_lock();
         if (again)
             arm(n);
@@ -153,7 +136,7 @@ void usb_rxdma_resume() {
 void usb_rxdma_release() {
     usb_ctl_lock();
     for (Binding& b : g_bind)
-        if (b.ep) dma_stop(b.channel);
+        if (b.ep) dma_stop(b.mem.channel);
     usb_wr(USB_RXDMA_CFG, 0);
     usb_ctl_unlock();
     for (Binding& b : g_bind)

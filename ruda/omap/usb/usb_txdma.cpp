@@ -2,10 +2,10 @@
 
 #include <string.h>
 
-#include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/omap/usb/usb.h"
+#include "ruda/omap/usb/usb_dma_page.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/port/mem/heap.h"
 
@@ -16,10 +16,8 @@ constexpr u32 kTipb = 3; // the DMA controller's port of the peripheral bus
 
 struct Binding {
     u32 ep; // 0: none
-    u32 channel;
+    UsbDmaPage mem;
     UsbTxQueue* q;
-    void* block;
-    u8* page;  // one page: physically contiguous whatever the mapping
     u32 piece; // bytes of the head transfer in the page under way
 };
 
@@ -45,21 +43,20 @@ void start_piece(u32 n) {
     UsbTransfer* t = b.q->head;
     u32 left = t->length - t->placed;
     b.piece = left < kPage ? left : kPage;
-    memcpy(b.page, t->data + t->placed, b.piece);
+    memcpy(b.mem.page, t->data + t->placed, b.piece);
     bool last = t->placed + b.piece == t->length;
     u32 frames = (b.piece + kPacket - 1) / kPacket;
-    dma_stop(b.channel);
-    dma_status(b.channel);
-    dma_set_src(b.channel, b.page, b.piece);
-    dma_set_counts(b.channel, frames ? frames : 1, kPacket / 2);
-    dma_start(b.channel);
+    dma_stop(b.mem.channel);
+    dma_status(b.mem.channel);
+    dma_set_src(b.mem.channel, b.mem.page, b.piece);
+    dma_set_counts(b.mem.channel, frames ? frames : 1, kPacket / 2);
+    dma_start(b.mem.channel);
     u32 zlp = last && t->length % kPacket == 0 ? USB_TXDMA_ZLP : 0;
     usb_wr(USB_TXDMA0 + 4 * n, USB_TXDMA_START | zlp | b.piece);
 }
 
 void free_binding(Binding& b) {
-    if (b.ep) dma_free_channel(b.channel);
-    if (b.block) efree(b.block);
+    if (b.ep) usb_dma_page_give(&b.mem);
     b = Binding{};
 }
 
@@ -71,23 +68,10 @@ bool usb_txdma_bind(u32 ep, UsbTxQueue* q) {
     while (n < USB_TXDMA_CHANNELS && g_bind[n].ep) n++;
     if (n == USB_TXDMA_CHANNELS) return false;
     Binding& b = g_bind[n];
-    b.block = emalloc_nogc(2 * kPage);
-    if (!b.block || is_error_ptr(b.block)) {
-        b.block = nullptr;
-        return false;
-    }
-    b.page = word_ptr<u8>((ptr_word(b.block) + kPage - 1) & ~(kPage - 1));
-    s32 line = -1;
-    dma_alloc_channel(&b.channel, &line);
-    if (line < 0 || vm_virt_to_phys(ptr_word(b.page)) == ~0u) {
-        if (line >= 0) dma_free_channel(b.channel);
-        efree(b.block);
-        b = Binding{};
-        return false;
-    }
-    dma_configure(b.channel, u16((USB_DMA_TX_REQUEST + n) | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0,
+    if (!usb_dma_page_take(&b.mem)) return false;
+    dma_configure(b.mem.channel, u16((USB_DMA_TX_REQUEST + n) | DMA_CCR_FRAME_SYNC), DMA_DATA_16, 0,
                   0, 0, kTipb, 0, 0);
-    dma_set_dst_fixed(b.channel, devreg_ranges[DEV_USB].phys + USB_TX_DATA_DMA0 + 4 * n);
+    dma_set_dst_fixed(b.mem.channel, devreg_ranges[DEV_USB].phys + USB_TX_DATA_DMA0 + 4 * n);
     b.ep = ep;
     b.q = q;
     write_cfg();
@@ -120,7 +104,7 @@ void usb_txdma_events() {
         u32 state = usb_rd(USB_TXDMA0 + 4 * n);
         if (state & USB_TXDMA_ACTIVE) continue; // not this page's end
         bool noack = state & USB_TXDMA_NOACK;
-        dma_stop(b.channel);
+        dma_stop(b.mem.channel);
         lock_acquire(&q->lock);
         if (UsbTransfer* t = q->head) {
             t->placed += b.piece;
@@ -156,7 +140,7 @@ void usb_txdma_restart() {
 void usb_txdma_release() {
     usb_ctl_lock();
     for (Binding& b : g_bind)
-        if (b.ep) dma_stop(b.channel);
+        if (b.ep) dma_stop(b.mem.channel);
     usb_wr(USB_TXDMA_CFG, 0);
     usb_ctl_unlock();
     for (Binding& b : g_bind)
