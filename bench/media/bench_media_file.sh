@@ -65,7 +65,13 @@ handset=$(median "${phase[@]}") run=$(median "${whole[@]}")
 mcopy_all=$(median "${copy[@]}") mcopy_start=$(median "${start[@]}")
 # mcopy's work: its 4 MiB copy less its zero-length one (process start, mount, the directory
 # entry and the FAT written back), as the handset's figure leaves out its start and mount.
-mtools=$(awk -v a="$mcopy_all" -v b="$mcopy_start" 'BEGIN { d = a - b; printf "%.6f", (d > 0.0005 ? d : 0.0005) }')
+mtools=$(awk -v a="$mcopy_all" -v b="$mcopy_start" 'BEGIN { printf "%.6f", a - b }')
+if awk -v m="$mtools" 'BEGIN { exit !(m <= 0) }'; then
+  # The quick mode only shows that the bench works; a full run must be long enough to compare.
+  [ -n "${HANDSET_BENCH_QUICK:-}" ] && { bench_write; exit 0; }
+  echo "bench_media_file: mcopy's copy took no longer than its zero-length one: too short to compare"
+  exit 1
+fi
 awk -v h="$handset" -v r="$run" -v a="$mcopy_all" -v s="$mcopy_start" -v m="$mtools" \
   -v n=$((total >> 10)) -v k="$runs" 'BEGIN {
     printf "%d KiB recording pattern, medians of %d: handset write phase %.3f s (whole run %.3f s)\n", n, k, h, r
