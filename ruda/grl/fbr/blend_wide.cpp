@@ -116,7 +116,7 @@ template <bool Full> WIDE void blend_row(u32* dst, const u32* src, s32 n, u32 we
     for (; i + 16 <= n; i += 16)
         blend16<Full>(dst + i, _mm512_loadu_si512(src + i), _mm512_loadu_si512(dst + i), weight,
                       0xFFFF);
-    if (i == n) return;
+    if (i >= n) return;
     // The last 1-15 pixels through masked lanes (masked loads touch nothing beyond the row).
     __mmask16 live = __mmask16((1u << (n - i)) - 1);
     blend16<Full>(dst + i, _mm512_maskz_loadu_epi32(live, src + i),
