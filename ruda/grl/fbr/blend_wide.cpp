@@ -95,9 +95,9 @@ WIDE void blend16(u32* dst, __m512i s, __m512i d, u32 weight, __mmask16 live) {
     // (s & 0xFFFFFF) ^ bias: the source's components less 128, its alpha byte -128.
     __m512i sb = _mm512_ternarylogic_epi32(s, _mm512_set1_epi32(0x00FFFFFF), bias, 0x6A);
     __m512i db = _mm512_xor_si512(d, bias);
-    // Bytes Sb Db Sr Dr, and Sg Dg -128 Da (selects: even bytes from the second operand).
-    __m512i prb = _mm512_ternarylogic_epi32(even, sb, _mm512_slli_epi32(db, 8), 0xCA);
-    __m512i pga = _mm512_ternarylogic_epi32(even, _mm512_srli_epi32(sb, 8), db, 0xCA);
+    // Bytes Sb Db Sr Dr, and Sg Dg -128 Da (selects: even bytes from the first operand).
+    __m512i prb = _mm512_ternarylogic_epi32(sb, _mm512_slli_epi32(db, 8), even, 0xE4);
+    __m512i pga = _mm512_ternarylogic_epi32(_mm512_srli_epi32(sb, 8), db, even, 0xE4);
     __m512i mrb = _mm512_add_epi16(_mm512_maddubs_epi16(w, prb), _mm512_set1_epi16(0x807F));
     __m512i mga = _mm512_add_epi16(_mm512_maddubs_epi16(w, pga),
                                    _mm512_set1_epi32(s32(0x7F80807Fu)));
