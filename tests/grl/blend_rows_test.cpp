@@ -26,22 +26,24 @@ u32 over(u32 s, u32 d, u32 alpha) {
 }
 
 // Rows of every length up to 40 at an odd start through one form of a blend, at renderer
-// alpha 200: each pixel of the row is the rule's, the pixels around it stay as they were.
+// alphas 200 and 255 (a form may take each weight straight from the source alpha there): each
+// pixel of the row is the rule's, the pixels around it stay as they were.
 template <typename D, typename Seed, typename Rule, typename Row>
 void expect_rows_of_every_length(u32 kind, Seed seed, Rule rule, Row row) {
-    for (s32 n = 0; n <= 40; n++) {
-        std::vector<u32> s(n + 2);
-        std::vector<D> d(n + 2);
-        for (s32 i = 0; i < n + 2; i++) {
-            s[i] = u32(i * 2654435761u);
-            d[i] = seed(u32(i));
+    for (u32 alpha : {200u, 255u})
+        for (s32 n = 0; n <= 40; n++) {
+            std::vector<u32> s(n + 2);
+            std::vector<D> d(n + 2);
+            for (s32 i = 0; i < n + 2; i++) {
+                s[i] = u32(i * 2654435761u);
+                d[i] = seed(u32(i));
+            }
+            std::vector<D> w = d;
+            for (s32 i = 1; i <= n; i++)
+                w[i] = rule(s[i], d[i], alpha);
+            row(kind, d.data() + 1, s.data() + 1, n, alpha);
+            EXPECT_EQ(d, w) << "form " << kind << ", " << n << " pixels, alpha " << alpha;
         }
-        std::vector<D> w = d;
-        for (s32 i = 1; i <= n; i++)
-            w[i] = rule(s[i], d[i], 200);
-        row(kind, d.data() + 1, s.data() + 1, n, 200);
-        EXPECT_EQ(d, w) << "form " << kind << ", " << n << " pixels";
-    }
 }
 
 // Every component over every alpha, those above it included (they give 255), in every form.

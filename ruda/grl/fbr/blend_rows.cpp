@@ -1,5 +1,5 @@
-// The lane form of blend_argb. The mixes are whole numbers in 16-bit halves, exact as the
-// integer rule's. The last step, x * 256 / (A + 1) rounded down for x <= A, is
+// The portable and AVX2 forms of blend_argb over rows (the AVX-512 form is blend_wide.cpp). The
+// mixes are whole numbers in 16-bit halves, exact as the integer rule's. The last step, x * 256 / (A + 1) rounded down for x <= A, is
 //     q = trunc(x * fl(256 / (A + 1)) + 2^-10):
 // the two roundings move x * 256 / (A + 1) (below 256) by less than 2^-14, and its fraction is
 // either 0 or between 1 / (A + 1) >= 2^-8 and 1 - 2^-8, so adding 2^-10 never carries it across
@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "ruda/grl/fbr/blend_wide.h"
 #include "ruda/grl/fbr/pixel.h"
 #include "ruda/grl/fbr/row_forms.h"
 
@@ -100,13 +101,20 @@ template <int N>
 
 using RowFn = void (*)(u32*, const u32*, s32, u32);
 
+#if defined(__x86_64__)
+#define WIDE_FORM(f) f
+#else
+#define WIDE_FORM(f) nullptr
+#endif
+
 constexpr RowForms<RowFn> kForms =
-    RowFormsOf<RowFn>::make<blend_row<8>, blend_row<8>, blend_row<16>, true>();
+    RowFormsOf<RowFn>::make_wide<blend_row<8>, blend_row<8>>(WIDE_FORM(fbr_blend_argb_row_512));
 
 RowFn g_row = nullptr;
 
-constexpr auto kDivideForms =
-    RowFormsOf<RowFn>::make<divide_row<8>, divide_row<8>, divide_row<16>, true>();
+constexpr auto kDivideForms = RowFormsOf<RowFn>::make_wide<divide_row<8>, divide_row<8>>(
+    WIDE_FORM(fbr_blend_lane_divide_512));
+#undef WIDE_FORM
 
 } // namespace
 

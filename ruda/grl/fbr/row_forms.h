@@ -75,6 +75,15 @@ template <typename... A> struct RowFormsOf<void (*)(A...)> {
         return {row_portable<Portable, A...>, nullptr, nullptr, Bw};
 #endif
     }
+    // The portable and AVX2 forms from the lane template, and an AVX-512 form written on its own
+    // (x86-64 only; it needs the byte and word instructions).
+    template <Fn Portable, Fn Avx2> static constexpr RowForms<Fn> make_wide([[maybe_unused]] Fn avx512) {
+#if defined(__x86_64__)
+        return {row_portable<Portable, A...>, row_avx2<Avx2, A...>, avx512, true};
+#else
+        return {row_portable<Portable, A...>, nullptr, nullptr, true};
+#endif
+    }
 };
 
 // A row through the widest form (chosen once, kept in slot).
