@@ -58,7 +58,7 @@ best_copy() {
 whole=$(best_copy "$work/big")
 start=$(best_copy "$work/empty")
 m=$(bench_calc "$whole - $start")
-if [ "$(bench_calc "$j > 0 && $m > 0")" = 0.000000000 ]; then
+if [ "$(bench_calc "($j > 0 && $m > 0)")" = 0.000000000 ]; then
   # The quick mode only shows that the program works; a full run must be long enough to compare.
   [ -n "${HANDSET_BENCH_QUICK:-}" ] && { bench_write; exit 0; }
   echo "bench_files: too short to compare (jrun $j s, mtools $m s)"

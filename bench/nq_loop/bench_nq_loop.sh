@@ -21,7 +21,7 @@ suite_s=$(per_handoff suite)
 java_s=$(per_handoff java)
 printf 'per hand-off: suite loop %.0f ns, Java wait/notify %.0f ns' \
     "$(bench_calc "$suite_s * 1e9")" "$(bench_calc "$java_s * 1e9")"
-if [ "$(bench_calc "$java_s > 0")" != 0.000000000 ]; then
+if [ "$(bench_calc "($java_s > 0)")" != 0.000000000 ]; then
     printf ', ratio %.2f\n' "$(bench_calc "$suite_s / $java_s")"
 else
     printf ' (too short to compare)\n'
